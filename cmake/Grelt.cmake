@@ -1,0 +1,69 @@
+# Small helpers so every folder declares its library, tests, benchmarks and
+# fuzz targets the same way.
+#
+#   grelt_library(<target> SOURCES ... [PUBLIC ...] [PRIVATE ...] [INCLUDE ...])
+#   grelt_test(<target> SOURCES ... [DEPS ...] [LABELS ...])
+#   grelt_benchmark(<target> SOURCES ... [DEPS ...])
+#   grelt_fuzzer(<target> SOURCES ... [DEPS ...] CORPUS <dir>)
+#   grelt_executable(<target> SOURCES ... [DEPS ...])
+
+# A static library; the repository root is on its public include path so that
+# engine and game headers are included as "engine/core/Id.h".
+function(grelt_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;PUBLIC;PRIVATE;INCLUDE" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${L_INCLUDE})
+  target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+endfunction()
+
+function(grelt_executable name)
+  cmake_parse_arguments(E "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${E_SOURCES})
+  target_link_libraries(${name} PRIVATE ${E_DEPS})
+endfunction()
+
+# A GoogleTest program; each TEST becomes one ctest entry, discovered when
+# ctest runs (not at build time) and run from the repository root so that
+# fixtures are found by their repository paths.
+function(grelt_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE GRELT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set(props TIMEOUT 600)
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    PROPERTIES ${props})
+endfunction()
+
+# A Google Benchmark program, built with everything else and gathered under
+# the `bench` target.
+function(grelt_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_compile_definitions(${name} PRIVATE GRELT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_dependencies(bench ${name})
+endfunction()
+
+# A libFuzzer target. With clang and GRELT_FUZZ it links libFuzzer; otherwise
+# it links a replay driver, and ctest replays the corpus through it so every
+# build checks that the corpus still runs clean.
+function(grelt_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;DEPS;CORPUS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_DEPS})
+  if(GRELT_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
+    add_test(NAME ${name}.corpus COMMAND ${name} ${F_CORPUS}
+             WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    set_tests_properties(${name}.corpus PROPERTIES TIMEOUT 600 LABELS fuzz)
+  endif()
+endfunction()
