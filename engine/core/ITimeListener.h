@@ -1,0 +1,15 @@
+#pragma once
+
+namespace grelt {
+
+// Per-frame callback registered with a TimeManager. Listeners read the frame
+// time they need from the Timer. A listener must stay alive while registered.
+class ITimeListener {
+public:
+    virtual void onUpdate() = 0;
+
+protected:
+    virtual ~ITimeListener() = default;
+};
+
+} // namespace grelt
