@@ -1,0 +1,212 @@
+#include "engine/world/World.h"
+
+#include <utility>
+
+#include "engine/core/Allocator.h"
+#include "engine/core/TimeManager.h"
+#include "engine/world/EntityHierarchy.h"
+
+namespace grelt {
+
+namespace {
+constexpr std::size_t slotIndex(BuiltinProcessor slot) { return static_cast<std::size_t>(slot); }
+
+// Update order of the built-ins that run after the game processors; physics
+// runs first of all, on its own.
+constexpr BuiltinProcessor kLateUpdateOrder[] = {
+    BuiltinProcessor::SceneGraph, BuiltinProcessor::ParticleSystem, BuiltinProcessor::StaticMesh,
+    BuiltinProcessor::Sprite2D,   BuiltinProcessor::Tags,
+};
+
+// Deletion order at teardown: the scene graph goes last because the others
+// may still read transforms while they release their records.
+constexpr BuiltinProcessor kTeardownOrder[] = {
+    BuiltinProcessor::Tags,           BuiltinProcessor::StaticMesh, BuiltinProcessor::Sprite2D,
+    BuiltinProcessor::ParticleSystem, BuiltinProcessor::Physics,    BuiltinProcessor::SceneGraph,
+};
+}  // namespace
+
+World::World() : World(WorldBuiltins::global()) {}
+
+World::World(const WorldBuiltins& builtins)
+    : bag_(handleAllocator()),
+      entityLoader_(std::make_unique<EntityLoader>()),
+      timeManager_(std::make_unique<TimeManager>()),
+      lightWriter_(builtins.lightWriter()),
+      descriptionLookup_(builtins.descriptionLookup()),
+      frameTime_(builtins.frameTime()) {
+    processorMap_.max_load_factor(1.0f);
+    for (const auto& [typeName, makeLoader] : builtins.loaders()) {
+        if (makeLoader) {
+            entityLoader_->registerLoader(typeName, makeLoader());
+        }
+    }
+    // Built in the built-in order, so a processor's factory may look up the
+    // ones before it (the scene graph finds physics this way).
+    for (std::size_t i = 0; i < kBuiltinProcessorCount; ++i) {
+        const auto& factory = builtins.processor(static_cast<BuiltinProcessor>(i));
+        if (factory) {
+            builtins_[i] = factory(*this);
+        }
+    }
+    hierarchy_ = dynamic_cast<EntityHierarchy*>(builtins_[slotIndex(BuiltinProcessor::SceneGraph)].get());
+    if (const auto& makeCamera = builtins.cameraFactory()) {
+        camera_ = makeCamera();
+    }
+}
+
+World::~World() { destroyWorld(); }
+
+Allocator& World::handleAllocator() {
+    if (MallocAllocator* global = getGlobalAllocator()) {
+        return *global;
+    }
+    ownAllocator_ = std::make_unique<MallocAllocator>();
+    return *ownAllocator_;
+}
+
+Entity World::spawn() {
+    const Entity entity(bag_.getNew());
+    if (hierarchy_ != nullptr) {
+        hierarchy_->add(entity);
+    }
+    return entity;
+}
+
+Entity World::spawnFromFile(const std::string& path) {
+    if (!descriptionLookup_) {
+        return Entity();
+    }
+    const Json::Value* description = descriptionLookup_(path);
+    if (description == nullptr) {
+        return Entity();
+    }
+    return entityLoader_->createEntity(*description, *this);
+}
+
+Entity World::spawnFromJson(const Json::Value& description) { return entityLoader_->createEntity(description, *this); }
+
+bool World::alive(Entity entity) const { return entity.isValid() && bag_.isValid(entity.getID()); }
+
+void World::destroy(Entity entity) {
+    if (!alive(entity)) {
+        return;
+    }
+    for (auto& processor : builtins_) {
+        if (processor && processor->has(entity)) {
+            processor->remove(entity);
+        }
+    }
+    for (auto& processor : gameProcessors_) {
+        if (processor->has(entity)) {
+            processor->remove(entity);
+        }
+    }
+    bag_.release(entity.getID());
+}
+
+void World::destroyWithChildren(Entity entity) {
+    if (!alive(entity)) {
+        return;
+    }
+    if (hierarchy_ == nullptr) {
+        destroy(entity);
+        return;
+    }
+    // An explicit stack instead of recursion: a long chain of children must
+    // not exhaust the call stack. Each frame keeps its own copy of the
+    // children, since destroying a child detaches it from the live list.
+    struct Frame {
+        Entity entity;
+        std::vector<Entity> children;
+        std::size_t next = 0;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({entity, hierarchy_->getChildren(entity)});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next < top.children.size()) {
+            const Entity child = top.children[top.next++];
+            if (alive(child)) {
+                stack.push_back({child, hierarchy_->getChildren(child)});
+            }
+            continue;
+        }
+        const Entity done = top.entity;
+        stack.pop_back();
+        destroy(done);
+    }
+}
+
+std::int32_t World::getEntitiesCount() const { return bag_.getLiveCount(); }
+
+EntityComponentProcessor* World::builtin(BuiltinProcessor slot) const { return builtins_[slotIndex(slot)].get(); }
+
+void World::registerEntityComponentLoader(Id typeName, std::unique_ptr<EntityComponentLoader> loader) {
+    entityLoader_->registerLoader(typeName, std::move(loader));
+}
+
+TimeManager& World::timeManager() { return *timeManager_; }
+
+void World::updateBuiltin(BuiltinProcessor slot) {
+    if (EntityComponentProcessor* processor = builtin(slot)) {
+        processor->update();
+    }
+}
+
+void World::update() {
+    if (paused_) {
+        timeManager_->cleanup();
+        return;
+    }
+    updateBuiltin(BuiltinProcessor::Physics);
+    timeManager_->update(frameTime_ ? frameTime_() : 0.0f);
+    // Indexed: a processor's update may register another game processor.
+    for (std::size_t i = 0; i < gameProcessors_.size(); ++i) {
+        gameProcessors_[i]->update();
+    }
+    for (BuiltinProcessor slot : kLateUpdateOrder) {
+        updateBuiltin(slot);
+    }
+    timeManager_->cleanup();
+}
+
+void World::collectRenderOperations(RenderQueue& queue) {
+    if (lightWriter_) {
+        const auto& lights = renderingParams_.getLights();
+        for (std::size_t i = 0; i < lights.size() && i < WorldRenderingParams::kMaxLights; ++i) {
+            lightWriter_(queue, static_cast<int>(i), lights[i]);
+        }
+    }
+    for (auto& processor : builtins_) {
+        if (processor) {
+            processor->draw(queue);
+        }
+    }
+    for (std::size_t i = 0; i < gameProcessors_.size(); ++i) {
+        gameProcessors_[i]->draw(queue);
+    }
+}
+
+void World::destroyWorld() {
+    // Moved out first so that a processor reaching back into the world
+    // while it is deleted finds the list already empty.
+    auto gameProcessors = std::move(gameProcessors_);
+    gameProcessors_.clear();
+    processorMap_.clear();
+    for (auto& processor : gameProcessors) {
+        processor.reset();
+    }
+    hierarchy_ = nullptr;
+    for (BuiltinProcessor slot : kTeardownOrder) {
+        auto processor = std::move(builtins_[slotIndex(slot)]);
+        processor.reset();
+    }
+    camera_.reset();
+    // A fresh, empty manager drops pending tasks and timers unrun while
+    // keeping timeManager() usable for anything that unregisters late.
+    timeManager_ = std::make_unique<TimeManager>();
+    bag_.cleanup();
+}
+
+}  // namespace grelt

@@ -1,0 +1,171 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Allocator.h"
+#include "engine/core/Entity.h"
+#include "engine/core/HandleBag.h"
+#include "engine/core/Id.h"
+#include "engine/core/NonCopyable.h"
+#include "engine/world/EntityComponentLoader.h"
+#include "engine/world/EntityComponentProcessor.h"
+#include "engine/world/EntityLoader.h"
+#include "engine/world/TypeId.h"
+#include "engine/world/WorldBuiltins.h"
+#include "engine/world/WorldRenderingParams.h"
+
+namespace Json {
+class Value;
+}
+
+namespace grelt {
+
+class Camera;
+class EntityHierarchy;
+class TimeManager;
+class RenderQueue;
+class SceneGraphComponentProcessor;
+class StaticMeshComponentProcessor;
+class ParticleSystemComponentProcessor;
+class PhysicsComponentProcessor;
+class Sprite2DComponentProcessor;
+class TagComponentProcessor;
+
+// The entity-component container of one scene: entity handles, the built-in
+// processors (see WorldBuiltins for how they are supplied), the game's
+// processors, the camera, lighting and fog, and a time manager on game time.
+//
+// Every operation taking an entity does nothing for the null entity or a
+// handle that is no longer current.
+class World : public NonCopyable {
+public:
+    // Built from WorldBuiltins::global().
+    World();
+    explicit World(const WorldBuiltins& builtins);
+    // Runs destroyWorld() if the owner has not.
+    ~World();
+
+    // A new entity with a scene-graph record (identity transform, no parent).
+    Entity spawn();
+    // The entity of a loaded ".entity" resource; null when it is not loaded.
+    Entity spawnFromFile(const std::string& path);
+    Entity spawnFromJson(const Json::Value& description);
+    bool alive(Entity entity) const;
+    // Removes the entity's components (built-ins first, then game
+    // processors) and retires the handle. Children keep living; the scene
+    // graph turns them into roots.
+    void destroy(Entity entity);
+    // Depth first: grandchildren before children before the entity.
+    void destroyWithChildren(Entity entity);
+    std::int32_t getEntitiesCount() const;
+
+    // The built-in processors. Calling one whose library did not register it
+    // throws std::logic_error. The templates only defer the need for the
+    // complete type to the caller, who includes the processor's header.
+    template <class P = SceneGraphComponentProcessor>
+    P& sceneGraph() const { return builtinAs<P>(BuiltinProcessor::SceneGraph); }
+    template <class P = StaticMeshComponentProcessor>
+    P& staticMesh() const { return builtinAs<P>(BuiltinProcessor::StaticMesh); }
+    template <class P = ParticleSystemComponentProcessor>
+    P& vfx() const { return builtinAs<P>(BuiltinProcessor::ParticleSystem); }
+    template <class P = PhysicsComponentProcessor>
+    P& physics() const { return builtinAs<P>(BuiltinProcessor::Physics); }
+    template <class P = Sprite2DComponentProcessor>
+    P& sprite2d() const { return builtinAs<P>(BuiltinProcessor::Sprite2D); }
+    template <class P = TagComponentProcessor>
+    P& tags() const { return builtinAs<P>(BuiltinProcessor::Tags); }
+
+    // Null when that slot was not registered (or after destroyWorld).
+    EntityComponentProcessor* builtin(BuiltinProcessor slot) const;
+    // The scene-graph slot as the world sees it; null without one.
+    EntityHierarchy* hierarchy() const { return hierarchy_; }
+
+    // Appends a game processor (updated in registration order) and maps T's
+    // type id to it; a second processor of the same type is owned and
+    // updated too, but getProcessor keeps finding the first.
+    template <class T>
+    T& addProcessor(std::unique_ptr<T> processor) {
+        T& ref = *processor;
+        processorMap_.try_emplace(utils::getTypeId<T>(), &ref);
+        gameProcessors_.push_back(std::move(processor));
+        return ref;
+    }
+    // Throws std::logic_error when T was never registered.
+    template <class T>
+    T& getProcessor() const {
+        T* processor = findProcessor<T>();
+        if (processor == nullptr) {
+            throw std::logic_error("World: processor type not registered");
+        }
+        return *processor;
+    }
+    template <class T>
+    T* findProcessor() const {
+        auto it = processorMap_.find(utils::getTypeId<T>());
+        return it == processorMap_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
+    void registerEntityComponentLoader(Id typeName, std::unique_ptr<EntityComponentLoader> loader);
+    EntityLoader& entityLoader() { return *entityLoader_; }
+
+    std::shared_ptr<Camera> getCamera() const { return camera_; }
+    void setCamera(std::shared_ptr<Camera> camera) { camera_ = std::move(camera); }
+
+    WorldRenderingParams& getRenderingParams() { return renderingParams_; }
+    const WorldRenderingParams& getRenderingParams() const { return renderingParams_; }
+
+    TimeManager& timeManager();
+
+    void pauseSimulation(bool paused) { paused_ = paused; }
+    bool isPaused() const { return paused_; }
+
+    // Once a frame: physics, the world time manager (with the game frame
+    // time), game processors in registration order, then scene graph,
+    // particles, static mesh, 2D sprite and tags. While paused only the time
+    // manager's cleanup runs.
+    void update();
+    // Lights into the queue's light slots, then every processor's draw:
+    // built-ins in built-in order, then game processors. Runs while paused.
+    void collectRenderOperations(RenderQueue& queue);
+    // Teardown before deletion: game processors, then built-ins (tags,
+    // static mesh, sprite, particles, physics, scene graph), camera, time
+    // manager, handles. Safe to call twice.
+    void destroyWorld();
+
+private:
+    template <class P>
+    P& builtinAs(BuiltinProcessor slot) const {
+        EntityComponentProcessor* processor = builtin(slot);
+        if (processor == nullptr) {
+            throw std::logic_error("World: built-in processor not registered");
+        }
+        return static_cast<P&>(*processor);
+    }
+    void updateBuiltin(BuiltinProcessor slot);
+    Allocator& handleAllocator();
+
+    // Used only when the engine has not created the global allocator yet
+    // (tools and tests building a world on their own).
+    std::unique_ptr<Allocator> ownAllocator_;
+    HandleBag bag_;
+    std::unique_ptr<EntityLoader> entityLoader_;
+    std::array<std::unique_ptr<EntityComponentProcessor>, kBuiltinProcessorCount> builtins_;
+    EntityHierarchy* hierarchy_ = nullptr;
+    std::shared_ptr<Camera> camera_;
+    WorldRenderingParams renderingParams_;
+    bool paused_ = false;
+    std::unique_ptr<TimeManager> timeManager_;
+    std::vector<std::unique_ptr<EntityComponentProcessor>> gameProcessors_;
+    std::unordered_map<std::uint64_t, EntityComponentProcessor*> processorMap_;
+    WorldBuiltins::LightWriter lightWriter_;
+    WorldBuiltins::DescriptionLookup descriptionLookup_;
+    WorldBuiltins::FrameTime frameTime_;
+};
+
+}  // namespace grelt
