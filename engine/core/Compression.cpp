@@ -1,0 +1,99 @@
+#include "engine/core/Compression.h"
+
+#include <limits>
+#include <zlib.h>
+
+namespace grelt::utils {
+namespace {
+
+constexpr std::size_t kChunk = 32768;
+
+bool fitsInUInt(std::size_t n) {
+    return n <= std::numeric_limits<uInt>::max();
+}
+
+} // namespace
+
+Bytes zlibCompress(const Bytes& input) {
+    if (!fitsInUInt(input.size())) {
+        return {};
+    }
+    z_stream stream{};
+    if (deflateInit(&stream, 9) != Z_OK) {
+        return {};
+    }
+    Bytes output;
+    std::uint8_t buffer[kChunk];
+    stream.next_in = const_cast<Bytef*>(input.data());
+    stream.avail_in = static_cast<uInt>(input.size());
+    int result = Z_OK;
+    do {
+        stream.next_out = buffer;
+        stream.avail_out = kChunk;
+        result = deflate(&stream, Z_FINISH);
+        if (result == Z_STREAM_ERROR) {
+            break;
+        }
+        output.insert(output.end(), buffer, buffer + (kChunk - stream.avail_out));
+    } while (result == Z_OK || result == Z_BUF_ERROR);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END) {
+        return {};
+    }
+    return output;
+}
+
+Bytes zlibUncompress(const Bytes& input, std::size_t maxOutputBytes) {
+    if (input.empty() || !fitsInUInt(input.size())) {
+        return {};
+    }
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        return {};
+    }
+    Bytes output;
+    std::uint8_t buffer[kChunk];
+    stream.next_in = const_cast<Bytef*>(input.data());
+    stream.avail_in = static_cast<uInt>(input.size());
+    int result = Z_OK;
+    for (;;) {
+        stream.next_out = buffer;
+        stream.avail_out = kChunk;
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END) {
+            break;  // corrupt data, or Z_BUF_ERROR: the input ran out before the end
+        }
+        const std::size_t produced = kChunk - stream.avail_out;
+        if (maxOutputBytes != 0 && output.size() + produced > maxOutputBytes) {
+            result = Z_MEM_ERROR;
+            break;
+        }
+        output.insert(output.end(), buffer, buffer + produced);
+        if (result == Z_STREAM_END) {
+            break;
+        }
+        if (produced == 0 && stream.avail_in == 0) {
+            result = Z_BUF_ERROR;
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END) {
+        return {};
+    }
+    return output;
+}
+
+bool uncompressTo(std::uint8_t* dest, std::size_t destSize, const std::uint8_t* source, std::size_t sourceSize) {
+    if (!dest || !source || sourceSize == 0) {
+        return false;
+    }
+    uLongf destLen = static_cast<uLongf>(destSize);
+    if (destLen != destSize || static_cast<uLong>(sourceSize) != sourceSize) {
+        return false;
+    }
+    const int result = uncompress(dest, &destLen, source, static_cast<uLong>(sourceSize));
+    return result == Z_OK && destLen == destSize;
+}
+
+} // namespace grelt::utils
