@@ -1,0 +1,87 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tb/TBTypedObject.h"
+
+namespace tb {
+
+class TBValue;
+
+// An owned list of values.
+class TBValueArray {
+public:
+    TBValueArray() = default;
+    TBValueArray(const TBValueArray& o);
+    TBValueArray& operator=(const TBValueArray& o);
+    TBValue* AddValue();
+    TBValue* GetValue(int index) const;
+    int GetLength() const { return static_cast<int>(list_.size()); }
+
+private:
+    std::vector<std::unique_ptr<TBValue>> list_;
+};
+
+// A typed value: what the node reader produces and what widgets carry as
+// their data. An object value is owned and deleted with the value.
+class TBValue {
+public:
+    enum TYPE { TYPE_NULL, TYPE_STRING, TYPE_FLOAT, TYPE_INT, TYPE_OBJECT, TYPE_ARRAY };
+    enum SET { SET_NEW_COPY, SET_AS_STATIC };
+
+    TBValue() = default;
+    TBValue(TYPE type);
+    TBValue(int value) { SetInt(value); }
+    TBValue(float value) { SetFloat(value); }
+    TBValue(const char* value) { SetString(value); }
+    TBValue(TBTypedObject* object) { SetObject(object); }
+    TBValue(const TBValue& o) { Copy(o); }
+    TBValue& operator=(const TBValue& o) { if (this != &o) Copy(o); return *this; }
+    ~TBValue() = default;
+
+    void Copy(const TBValue& source);
+    void SetNull();
+    void SetInt(int value);
+    void SetFloat(float value);
+    void SetString(const char* value, SET set = SET_NEW_COPY);
+    void SetString(const std::string& value) { SetString(value.c_str()); }
+    // Takes ownership of the object (deleted when the value changes or dies).
+    void SetObject(TBTypedObject* object);
+    void SetArray(TBValueArray* arr);
+    TBValueArray* SetArray();
+
+    // Reads a bare token: an integer, a float, or else a string.
+    void SetFromStringAuto(const char* str, SET set = SET_NEW_COPY);
+
+    int GetInt() const;
+    float GetFloat() const;
+    // Numbers come back formatted; null and objects give "".
+    const char* GetString() const;
+    TBTypedObject* GetObject() const { return type_ == TYPE_OBJECT ? object_.get() : nullptr; }
+    TBValueArray* GetArray() const { return type_ == TYPE_ARRAY ? array_.get() : nullptr; }
+    int GetArrayLength() const { return array_ ? array_->GetLength() : 0; }
+
+    TYPE GetType() const { return type_; }
+    bool IsString() const { return type_ == TYPE_STRING; }
+    bool IsFloat() const { return type_ == TYPE_FLOAT; }
+    bool IsInt() const { return type_ == TYPE_INT; }
+    bool IsObject() const { return type_ == TYPE_OBJECT; }
+    bool IsArray() const { return type_ == TYPE_ARRAY; }
+    bool IsNull() const { return type_ == TYPE_NULL; }
+
+private:
+    TYPE type_ = TYPE_NULL;
+    int int_ = 0;
+    float float_ = 0;
+    std::string string_;
+    mutable std::string formatted_;
+    std::unique_ptr<TBTypedObject> object_;
+    std::unique_ptr<TBValueArray> array_;
+};
+
+// True when the whole text is a decimal integer or float ("12", "-3", "1.5",
+// "2e3"); sets *is_float for the latter.
+bool tb_is_number(const char* str, size_t len, bool* is_float);
+
+}  // namespace tb

@@ -1,0 +1,8 @@
+execute_process(COMMAND ${TBDUMP} ${INPUT} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "tbdump failed with ${rc}")
+endif()
+file(READ ${EXPECTED} expected)
+if(NOT out STREQUAL expected)
+  message(FATAL_ERROR "tbdump output differs:\n${out}\nexpected:\n${expected}")
+endif()
