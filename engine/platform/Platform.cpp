@@ -1,0 +1,170 @@
+#include "engine/platform/Platform.h"
+
+#include "engine/core/FileSystemHelpers.h"
+
+#include "os/DeviceInfo.h"
+#include "os/UserDefaults.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <utility>
+
+namespace grelt {
+namespace {
+
+std::atomic<AppDelegate*> g_appDelegate{nullptr};
+
+std::mutex g_mutex;
+std::filesystem::path g_bundleRoot;
+std::function<void()> g_startAccelerometer;
+std::function<void()> g_stopAccelerometer;
+std::atomic<int> g_orientation{3};
+
+struct DpiEntry {
+    std::string_view model;
+    std::int32_t dpi;
+};
+
+constexpr std::array<DpiEntry, 60> kDpiTable{{
+    {"iPad1,1", 132}, {"iPad1,2", 132}, {"iPad2,1", 132}, {"iPad2,2", 132}, {"iPad2,3", 132},
+    {"iPad2,4", 132},
+    {"iPod1,1", 163}, {"iPod2,1", 163}, {"iPod3,1", 163}, {"iPhone1,1", 163}, {"iPhone1,2", 163},
+    {"iPhone2,1", 163}, {"iPad2,5", 163}, {"iPad2,6", 163}, {"iPad2,7", 163},
+    {"iPad3,1", 264}, {"iPad3,2", 264}, {"iPad3,3", 264}, {"iPad3,4", 264}, {"iPad3,5", 264},
+    {"iPad3,6", 264}, {"iPad4,1", 264}, {"iPad4,2", 264}, {"iPad4,3", 264}, {"iPad5,3", 264},
+    {"iPad5,4", 264}, {"iPad6,3", 264}, {"iPad6,4", 264}, {"iPad6,7", 264}, {"iPad6,8", 264},
+    {"iPod4,1", 326}, {"iPod5,1", 326}, {"iPod7,1", 326}, {"iPhone3,1", 326}, {"iPhone3,2", 326},
+    {"iPhone3,3", 326}, {"iPhone4,1", 326}, {"iPhone5,1", 326}, {"iPhone5,2", 326}, {"iPhone5,3", 326},
+    {"iPhone5,4", 326}, {"iPhone6,1", 326}, {"iPhone6,2", 326}, {"iPhone7,2", 326}, {"iPhone8,1", 326},
+    {"iPhone8,4", 326}, {"iPhone9,1", 326}, {"iPhone9,3", 326}, {"iPad4,4", 326}, {"iPad4,5", 326},
+    {"iPad4,6", 326}, {"iPad4,7", 326}, {"iPad4,8", 326}, {"iPad4,9", 326}, {"iPad5,1", 326},
+    {"iPad5,2", 326},
+    {"iPhone7,1", 401}, {"iPhone8,2", 401}, {"iPhone9,2", 401}, {"iPhone9,4", 401},
+}};
+
+static_assert(kDpiTable.back().dpi == 401, "every row of the table is filled in");
+
+constexpr std::int32_t kDefaultDpi = 326;
+
+} // namespace
+
+void setAppDelegate(AppDelegate* delegate) {
+    g_appDelegate.store(delegate);
+}
+
+AppDelegate* getAppDelegate() {
+    return g_appDelegate.load();
+}
+
+namespace platform {
+
+void setBundleRoot(const std::filesystem::path& root) {
+    std::lock_guard lock(g_mutex);
+    g_bundleRoot = root;
+}
+
+std::filesystem::path getBundleRoot() {
+    std::lock_guard lock(g_mutex);
+    return g_bundleRoot.empty() ? std::filesystem::path(".") : g_bundleRoot;
+}
+
+std::optional<std::filesystem::path> resolveBundlePath(std::string_view relativePath) {
+    if (!FileSystemHelpers::isSafeRelativePath(relativePath)) {
+        return std::nullopt;
+    }
+    return getBundleRoot() / std::filesystem::path(relativePath);
+}
+
+void saveBytes(std::string_view key, const std::vector<std::uint8_t>& bytes) {
+    os::UserDefaults defaults = os::UserDefaults::standard();
+    defaults.setData(key, bytes);
+    defaults.synchronize();
+}
+
+void loadBytes(std::string_view key, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    if (auto record = os::UserDefaults::standard().dataForKey(key)) {
+        bytes = std::move(*record);
+    }
+}
+
+std::int32_t getScreenDPIForModel(std::string_view model) {
+    for (const auto& entry : kDpiTable) {
+        if (entry.model == model) {
+            return entry.dpi;
+        }
+    }
+    return kDefaultDpi;
+}
+
+std::int32_t getScreenDPI() {
+    return getScreenDPIForModel(getDeviceModel());
+}
+
+std::string getDeviceModel() {
+    return os::DeviceInfo::modelIdentifier();
+}
+
+void setDeviceModel(std::optional<std::string> model) {
+    os::DeviceInfo::setModelIdentifier(std::move(model));
+}
+
+unsigned getHardwareThreads() {
+    return os::DeviceInfo::hardwareThreads();
+}
+
+bool isLowEndDevice() {
+    return getDeviceModel().starts_with("iPhone6");
+}
+
+void setDeviceOrientation(int orientation) {
+    g_orientation.store(orientation);
+}
+
+bool isLandscapeLeft() {
+    return g_orientation.load() == 3;
+}
+
+void setAccelerometerHandlers(std::function<void()> start, std::function<void()> stop) {
+    std::lock_guard lock(g_mutex);
+    g_startAccelerometer = std::move(start);
+    g_stopAccelerometer = std::move(stop);
+}
+
+void startAccelerometer() {
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(g_mutex);
+        handler = g_startAccelerometer;
+    }
+    if (handler) {
+        handler();
+    }
+}
+
+void stopAccelerometer() {
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(g_mutex);
+        handler = g_stopAccelerometer;
+    }
+    if (handler) {
+        handler();
+    }
+}
+
+bool scheduleLocalNotification(std::int32_t, std::string_view, double delaySeconds) {
+    return delaySeconds > 0.0;
+}
+
+void cancelLocalNotification(std::int32_t) {}
+
+void quitApp() {}
+
+void setPointerVisible(bool) {}
+
+void readyHook() {}
+
+} // namespace platform
+} // namespace grelt

@@ -1,0 +1,181 @@
+#include "os/UserDefaults.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace os {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> bytesOf(std::string_view text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "grelt-defaults-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    std::vector<fs::path> filesIn(const fs::path& folder) {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            files.push_back(entry.path().filename());
+        }
+        return files;
+    }
+
+    fs::path root;
+};
+
+TEST_F(UserDefaultsTest, StoresAndReadsBackRecords) {
+    UserDefaults defaults(root / "defaults");
+    EXPECT_FALSE(defaults.dataForKey("orwe_a").has_value());
+    const std::vector<std::uint8_t> record{0, 1, 2, 255, 0, 42};
+    ASSERT_TRUE(defaults.setData("orwe_a", record));
+    EXPECT_EQ(defaults.dataForKey("orwe_a"), record);
+    ASSERT_TRUE(defaults.setData("orwe_a", bytesOf("newer")));
+    EXPECT_EQ(defaults.dataForKey("orwe_a"), bytesOf("newer"));
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(filesIn(root / "defaults").size(), 1u) << "no temporary file left behind";
+}
+
+TEST_F(UserDefaultsTest, EmptyRecordIsKeptAndRemovalForgetsIt) {
+    UserDefaults defaults(root);
+    ASSERT_TRUE(defaults.setData("empty", {}));
+    ASSERT_TRUE(defaults.dataForKey("empty").has_value());
+    EXPECT_TRUE(defaults.dataForKey("empty")->empty());
+    EXPECT_TRUE(defaults.removeObjectForKey("empty"));
+    EXPECT_FALSE(defaults.dataForKey("empty").has_value());
+    EXPECT_TRUE(defaults.removeObjectForKey("empty")) << "removing an absent key is fine";
+}
+
+TEST_F(UserDefaultsTest, HostileKeysStayInsideTheFolder) {
+    const fs::path folder = root / "defaults";
+    UserDefaults defaults(folder);
+    const std::string keys[] = {"../escape", "/etc/passwd", "a/b", ".", "..", "", std::string("nul\0key", 7)};
+    for (const auto& key : keys) {
+        ASSERT_TRUE(defaults.setData(key, bytesOf(key))) << key;
+    }
+    for (const auto& key : keys) {
+        EXPECT_EQ(defaults.dataForKey(key), bytesOf(key)) << key;
+    }
+    EXPECT_EQ(filesIn(folder).size(), std::size(keys)) << "each key is one distinct file";
+    EXPECT_EQ(filesIn(root).size(), 1u) << "nothing was written beside the folder";
+    EXPECT_FALSE(defaults.setData(std::string(UserDefaults::kMaxKeyBytes + 1, 'k'), bytesOf("x")));
+}
+
+TEST_F(UserDefaultsTest, RecordWrittenByOneProcessIsReadByAnother) {
+    const fs::path folder = root / "defaults";
+    const auto record = bytesOf("saved by the child process");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool ok = UserDefaults(folder).setData("orwe_a", record);
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(UserDefaults(folder).dataForKey("orwe_a"), record);
+}
+
+// The writer is killed by the kernel in the middle of writing (its file size
+// limit makes the write raise SIGXFSZ). The previous record must survive.
+TEST_F(UserDefaultsTest, WriterKilledMidWriteNeverReplacesThePreviousRecord) {
+    const fs::path folder = root / "defaults";
+    UserDefaults defaults(folder);
+    const auto previous = bytesOf("the previous, complete record");
+    ASSERT_TRUE(defaults.setData("orwe_a", previous));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        rlimit small{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_DFL);
+        const std::vector<std::uint8_t> big(1 << 20, 0xAB);
+        UserDefaults(folder).setData("orwe_a", big);
+        ::_exit(3);  // not reached when the kernel kills the writer
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was expected to die mid-write";
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+
+    EXPECT_EQ(defaults.dataForKey("orwe_a"), previous);
+    // The dead writer's partial temporary file is not a record of any key.
+    std::size_t records = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        records += entry.path().extension() == ".rec";
+    }
+    EXPECT_EQ(records, 1u);
+    // And the next write still works.
+    ASSERT_TRUE(defaults.setData("orwe_a", bytesOf("after the crash")));
+    EXPECT_EQ(defaults.dataForKey("orwe_a"), bytesOf("after the crash"));
+}
+
+// A writer killed at an arbitrary moment while rewriting one key over and
+// over: whatever the moment, the record is one of the complete versions.
+TEST_F(UserDefaultsTest, RecordIsAlwaysCompleteWhateverMomentTheWriterDies) {
+    const fs::path folder = root / "defaults";
+    const std::vector<std::uint8_t> a(300000, 'A');
+    const std::vector<std::uint8_t> b(200000, 'B');
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        UserDefaults writer(folder);
+        for (unsigned i = 0;; ++i) {
+            writer.setData("orwe_a", i % 2 ? b : a);
+            if (i < 3) {
+                const char done = 'w';
+                (void)!::write(pipeFds[1], &done, 1);
+            }
+        }
+    }
+    ::close(pipeFds[1]);
+    char c = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(::read(pipeFds[0], &c, 1), 1);
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeFds[0]);
+    const auto record = UserDefaults(folder).dataForKey("orwe_a");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_TRUE(*record == a || *record == b) << "record of " << record->size() << " bytes is torn";
+}
+
+TEST_F(UserDefaultsTest, FileNamesAreHexOfTheKey) {
+    EXPECT_EQ(UserDefaults::fileNameForKey("orwe_a"), "k6f7277655f61.rec");
+    EXPECT_EQ(UserDefaults::fileNameForKey(""), "k.rec");
+    EXPECT_NE(UserDefaults::fileNameForKey("ab"), UserDefaults::fileNameForKey("AB"));
+}
+
+TEST_F(UserDefaultsTest, UnwritableFolderReportsFailure) {
+    // A regular file where the folder should be.
+    std::ofstream(root / "blocker") << "x";
+    UserDefaults defaults(root / "blocker");
+    EXPECT_FALSE(defaults.setData("k", bytesOf("v")));
+    EXPECT_FALSE(defaults.dataForKey("k").has_value());
+}
+
+} // namespace
+} // namespace os
