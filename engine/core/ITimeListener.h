@@ -6,10 +6,8 @@ namespace grelt {
 // time they need from the Timer. A listener must stay alive while registered.
 class ITimeListener {
 public:
-    virtual void onUpdate() = 0;
-
-protected:
     virtual ~ITimeListener() = default;
+    virtual void onUpdate() = 0;
 };
 
 } // namespace grelt

@@ -119,3 +119,24 @@ TEST_F(HandleBagTest, ManyHandlesStayDistinctAcrossGrowth) {
 
 } // namespace
 } // namespace grelt
+
+namespace grelt {
+namespace {
+
+TEST(HandleBagLimit, RefusesRatherThanAliasingPastTheIndexRange) {
+    MallocAllocator allocator;
+    HandleBag bag(allocator);
+    std::uint32_t last = 0;
+    for (std::uint32_t i = 0; i <= Entity::kMaxIndex; ++i) {
+        last = bag.getNew();
+        ASSERT_NE(last, HandleBag::kNullHandle) << i;
+    }
+    EXPECT_EQ(HandleBag::getIdx(last), Entity::kMaxIndex);
+    EXPECT_EQ(bag.getNew(), HandleBag::kNullHandle) << "index 0 would be issued again";
+    EXPECT_EQ(bag.getLiveCount(), static_cast<std::int32_t>(Entity::kMaxIndex + 1));
+    ASSERT_TRUE(bag.release(last));
+    EXPECT_EQ(bag.getNew(), Entity::make(Entity::kMaxIndex, 2).getID());
+}
+
+} // namespace
+} // namespace grelt

@@ -34,6 +34,7 @@ private:
 };
 
 // Records task numbers and lets the test wait until a number of them ran.
+// Declared before the pool in each test, so that it outlives the workers.
 class Journal {
 public:
     void add(int n) {
@@ -60,9 +61,9 @@ private:
 };
 
 TEST(ThreadPool, OneWorkerRunsTasksInQueueOrder) {
-    ThreadPool pool(1);
     Journal journal;
     Gate gate;
+    ThreadPool pool(1);
     pool.enqueue([&] { gate.wait(); });
     for (int i = 0; i < 50; ++i) {
         pool.enqueue([&journal, i] { journal.add(i); });
@@ -78,9 +79,9 @@ TEST(ThreadPool, OneWorkerRunsTasksInQueueOrder) {
 }
 
 TEST(ThreadPool, InFlightDropsOnlyAfterTheTaskHasRun) {
-    ThreadPool pool(2);
     Gate gate;
     std::promise<void> started;
+    ThreadPool pool(2);
     pool.enqueue([&] {
         started.set_value();
         gate.wait();
@@ -107,10 +108,10 @@ TEST(ThreadPool, ZeroThreadsCountsButNeverRuns) {
 }
 
 TEST(ThreadPool, SuspendWaitsForTheRunningTaskAndKeepsTheQueue) {
-    ThreadPool pool(1);
     Journal journal;
     Gate gate;
     std::promise<void> started;
+    ThreadPool pool(1);
     pool.enqueue([&] {
         started.set_value();
         gate.wait();
@@ -143,10 +144,10 @@ TEST(ThreadPool, SuspendWaitsForTheRunningTaskAndKeepsTheQueue) {
 }
 
 TEST(ThreadPool, ResumeWhileRunningStartsNoExtraWorkers) {
+    Journal journal;
     ThreadPool pool(2);
     pool.resume();
     pool.resume();
-    Journal journal;
     for (int i = 0; i < 20; ++i) {
         pool.enqueue([&journal, i] { journal.add(i); });
     }
@@ -156,8 +157,8 @@ TEST(ThreadPool, ResumeWhileRunningStartsNoExtraWorkers) {
 }
 
 TEST(ThreadPool, ThrowingTaskDoesNotEndTheProcessOrTheWorker) {
-    ThreadPool pool(1);
     Journal journal;
+    ThreadPool pool(1);
     pool.enqueue([] { throw std::runtime_error("decoder failed"); });
     pool.enqueue([] { throw 42; });
     pool.enqueue([&journal] { journal.add(7); });
@@ -171,8 +172,8 @@ TEST(ThreadPool, ManyTasksOnManyWorkersAllRunOnce) {
     constexpr int kTasks = 2000;
     std::vector<std::atomic<int>> hits(kTasks);
     {
-        ThreadPool pool(4);
         Journal journal;
+        ThreadPool pool(4);
         for (int i = 0; i < kTasks; ++i) {
             pool.enqueue([&hits, &journal, i] {
                 hits[i].fetch_add(1);
@@ -187,10 +188,10 @@ TEST(ThreadPool, ManyTasksOnManyWorkersAllRunOnce) {
 }
 
 TEST(ThreadPool, TwoPoolsNeverShareThreads) {
-    ThreadPool a(1);
-    ThreadPool b(1);
     std::promise<std::thread::id> idA;
     std::promise<std::thread::id> idB;
+    ThreadPool a(1);
+    ThreadPool b(1);
     a.enqueue([&] { idA.set_value(std::this_thread::get_id()); });
     b.enqueue([&] { idB.set_value(std::this_thread::get_id()); });
     const auto ta = idA.get_future().get();

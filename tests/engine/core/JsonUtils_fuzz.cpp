@@ -1,0 +1,20 @@
+// Any text either parses or is the null value; what parses writes out and
+// reads back to the same value.
+#include "engine/core/JsonUtils.h"
+
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const Json::Value value = grelt::JsonUtils::fromString(text);
+    if (!value.isNull()) {
+        const Json::Value again = grelt::JsonUtils::fromString(grelt::JsonUtils::toString(value));
+        // Doubles may print with less precision than they parse; compare the
+        // shape, which must survive.
+        if (again.type() != value.type() || again.size() != value.size()) {
+            std::abort();
+        }
+    }
+    return 0;
+}
