@@ -1,0 +1,185 @@
+// Emission: flow, tank, force and the direction of each emitter kind.
+#include "SPK/Log.h"
+#include "SPK/NormalEmitter.h"
+#include "SPK/SphericEmitter.h"
+#include "SPK/StraightEmitter.h"
+
+#include "MathUtil.h"
+
+#include <glm/mat3x3.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace SPK {
+
+namespace {
+
+constexpr float kTwoPi = 6.28318530718f;
+
+Vector3D checkedEmitterDirection(const Vector3D& direction, const char* where) {
+    Vector3D n;
+    if (detail::isFinite(direction) && detail::tryNormalize(direction, n)) return n;
+    logMessage(LogLevel::Warning, std::string(where) + " - the direction is null - it is set to (0,0,-1)");
+    return {0.0f, 0.0f, -1.0f};
+}
+
+} // namespace
+
+Emitter::Emitter(const Ref<Zone>& zone, bool full, int tank, float flow, float forceMin, float forceMax)
+    : zone_(zone), full_(full), flow_(flow) {
+    setTank(tank, tank);
+    setForce(forceMin, forceMax);
+}
+
+void Emitter::setForce(float minForce, float maxForce) {
+    if (minForce > maxForce) {
+        logMessage(LogLevel::Warning,
+                   "Emitter::setForce(float,float) - minForce is greater than maxForce - Values are swapped");
+        std::swap(minForce, maxForce);
+    }
+    forceMin_ = minForce;
+    forceMax_ = maxForce;
+}
+
+void Emitter::setTank(int minTank, int maxTank) {
+    if (minTank < 0 || maxTank < 0) {
+        if (minTank >= 0 || maxTank >= 0)
+            logMessage(LogLevel::Warning,
+                       "Emitter::setTank(int,int) - only one bound is negative - the tank is set to infinite");
+        minTank_ = maxTank_ = tank_ = -1;
+        tankDrawn_ = true;
+        return;
+    }
+    if (minTank > maxTank) {
+        logMessage(LogLevel::Warning,
+                   "Emitter::setTank(int,int) - minTank is greater than maxTank - Values are swapped");
+        std::swap(minTank, maxTank);
+    }
+    minTank_ = minTank;
+    maxTank_ = maxTank;
+    tank_ = minTank;
+    tankDrawn_ = minTank == maxTank;
+}
+
+void Emitter::resetTank() {
+    tank_ = minTank_;
+    tankDrawn_ = minTank_ == maxTank_;
+    fraction_ = 0.0;
+}
+
+bool Emitter::canEmit() const { return active_ && getCurrentTank() != 0 && flow_ != 0.0f && !std::isnan(flow_); }
+
+std::size_t Emitter::computeBornCount(float deltaTime, Random& random) {
+    if (!active_) return 0;
+    if (!tankDrawn_) {
+        tank_ = random.rangeInt(minTank_, maxTank_);
+        tankDrawn_ = true;
+    }
+    if (tank_ == 0) return 0;
+    std::size_t count = 0;
+    if (flow_ < 0.0f) {
+        if (tank_ < 0) return 0;
+        count = static_cast<std::size_t>(tank_);
+    } else if (flow_ > 0.0f && deltaTime > 0.0f && std::isfinite(flow_)) {
+        fraction_ += static_cast<double>(flow_) * static_cast<double>(deltaTime);
+        const double whole = std::floor(fraction_);
+        fraction_ -= whole;
+        // Far beyond any group's capacity; keeps the conversion defined.
+        count = static_cast<std::size_t>(std::min(whole, 1e9));
+    } else {
+        return 0;
+    }
+    if (tank_ > 0) {
+        count = std::min(count, static_cast<std::size_t>(tank_));
+        tank_ -= static_cast<int>(count);
+    }
+    return count;
+}
+
+void Emitter::generate(Vector3D& position, Vector3D& velocity, const glm::mat4& transform, Random& random) const {
+    const Vector3D local = zone_ ? zone_->generatePosition(full_, random) : Vector3D(0.0f);
+    const Vector3D direction = generateDirection(local, random);
+    const float speed = random.range(forceMin_, forceMax_);
+    position = Vector3D(transform * glm::vec4(local, 1.0f));
+    Vector3D worldDirection = glm::mat3(transform) * direction;
+    if (!detail::tryNormalize(worldDirection, worldDirection)) worldDirection = Vector3D(0.0f);
+    velocity = worldDirection * speed;
+}
+
+SPKObject* Emitter::findByName(const std::string& name) {
+    if (SPKObject* self = SPKObject::findByName(name)) return self;
+    return zone_ ? zone_->findByName(name) : nullptr;
+}
+
+// ---- StraightEmitter
+
+StraightEmitter::StraightEmitter(const Vector3D& direction, const Ref<Zone>& zone, bool full, int tank, float flow,
+                                 float forceMin, float forceMax)
+    : Emitter(zone, full, tank, flow, forceMin, forceMax) {
+    setDirection(direction);
+}
+
+void StraightEmitter::setDirection(const Vector3D& direction) {
+    direction_ = checkedEmitterDirection(direction, "StraightEmitter::setDirection(const Vector3D&)");
+}
+
+// ---- SphericEmitter
+
+SphericEmitter::SphericEmitter(const Vector3D& direction, float angleA, float angleB, const Ref<Zone>& zone,
+                               bool full, int tank, float flow, float forceMin, float forceMax)
+    : Emitter(zone, full, tank, flow, forceMin, forceMax) {
+    setDirection(direction);
+    setAngles(angleA, angleB);
+}
+
+void SphericEmitter::setDirection(const Vector3D& direction) {
+    direction_ = checkedEmitterDirection(direction, "SphericEmitter::setDirection(const Vector3D&)");
+}
+
+void SphericEmitter::setAngles(float angleA, float angleB) {
+    auto clampAngle = [](float a) {
+        if (!(a >= 0.0f) || a > kTwoPi) {
+            logMessage(LogLevel::Warning,
+                       "SphericEmitter::setAngles(float,float) - an angle is outside [0,2PI] - it is clamped");
+            return std::isnan(a) ? 0.0f : std::clamp(a, 0.0f, kTwoPi);
+        }
+        return a;
+    };
+    angleA = clampAngle(angleA);
+    angleB = clampAngle(angleB);
+    if (angleA > angleB) {
+        logMessage(LogLevel::Warning,
+                   "SphericEmitter::setAngles(float,float) - angleA is greater than angleB - Values are swapped");
+        std::swap(angleA, angleB);
+    }
+    angleA_ = angleA;
+    angleB_ = angleB;
+}
+
+Vector3D SphericEmitter::generateDirection(const Vector3D&, Random& random) const {
+    const float cosInner = std::cos(angleA_ * 0.5f);
+    const float cosOuter = std::cos(angleB_ * 0.5f);
+    const float z = random.range(cosOuter, cosInner);
+    const float phi = random.range(0.0f, kTwoPi);
+    const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
+    Vector3D a, b;
+    detail::orthonormalBasis(direction_, a, b);
+    return direction_ * z + (a * std::cos(phi) + b * std::sin(phi)) * r;
+}
+
+// ---- NormalEmitter
+
+Vector3D NormalEmitter::generateDirection(const Vector3D& position, Random& random) const {
+    const Zone* zone = normalZone_ ? normalZone_.get() : getZone().get();
+    const Vector3D normal = zone ? zone->computeNormal(position, random) : random.unitVector();
+    return inverted_ ? -normal : normal;
+}
+
+SPKObject* NormalEmitter::findByName(const std::string& name) {
+    if (SPKObject* found = Emitter::findByName(name)) return found;
+    return normalZone_ ? normalZone_->findByName(name) : nullptr;
+}
+
+} // namespace SPK
