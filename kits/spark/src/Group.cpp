@@ -203,20 +203,23 @@ void Group::kill(std::size_t index) {
 }
 
 void Group::emit(Emitter& emitter, std::size_t count) {
+    const std::size_t first = getNbParticles();
+    const std::size_t born = std::min(count, capacity_ - std::min(capacity_, first));
+    if (born == 0) return;
     Random& random = getRandom();
     const glm::mat4& transform = getTransform();
-    for (std::size_t k = 0; k < count && getNbParticles() < capacity_; ++k) {
-        const std::size_t i = getNbParticles();
-        Vector3D position, velocity;
-        emitter.generate(position, velocity, transform, random);
-        positions_.push_back(position);
-        velocities_.push_back(velocity);
-        ages_.push_back(0.0f);
-        lives_.push_back(random.range(minLife_, maxLife_));
-        colors_.emplace_back();
-        for (std::size_t p = 0; p < NB_PARAMS; ++p) params_[p].push_back(defaultParamValue(static_cast<Param>(p)));
-        sqrDistances_.push_back(0.0f);
-        resizeDataSets();
+    const std::size_t n = first + born;
+    positions_.resize(n);
+    velocities_.resize(n);
+    ages_.resize(n, 0.0f);
+    lives_.resize(n);
+    colors_.resize(n);
+    for (std::size_t p = 0; p < NB_PARAMS; ++p) params_[p].resize(n, defaultParamValue(static_cast<Param>(p)));
+    sqrDistances_.resize(n, 0.0f);
+    resizeDataSets();
+    for (std::size_t i = first; i < n; ++i) {
+        emitter.generate(positions_[i], velocities_[i], transform, random);
+        lives_[i] = random.range(minLife_, maxLife_);
         if (colorInterpolator_) colorInterpolator_->birth(colors_[i], colorData_.at(i), random);
         for (std::size_t p = 0; p < NB_PARAMS; ++p) {
             if (paramInterpolators_[p]) paramInterpolators_[p]->birth(params_[p][i], paramData_[p].at(i), random);
