@@ -14,8 +14,6 @@ namespace {
 
 const glm::mat4 kIdentity(1.0f);
 
-float lifeRatio(float age, float life) { return life > 0.0f ? detail::clamp01(age / life) : 1.0f; }
-
 template <class T> void permute(std::vector<T>& values, const std::vector<std::size_t>& order) {
     std::vector<T> sorted;
     sorted.reserve(values.size());
@@ -157,6 +155,7 @@ void Group::setParamInterpolator(Param param, const Ref<Interpolator<float>>& in
 void Group::setRenderer(const Ref<Renderer>& renderer) {
     if (renderer == renderer_) return;
     renderBuffer_.reset();
+    bufferAttached_ = false;
     renderer_ = renderer;
     rendererData_ = DataSet(renderer && renderer->isNeedingDataSet() ? renderer->dataStride() : 0);
     rendererData_.resize(getNbParticles());
@@ -246,13 +245,13 @@ void Group::update(float deltaTime) {
     const std::size_t n = getNbParticles();
     if (colorInterpolator_ && !colorInterpolator_->isInitializer()) {
         for (std::size_t i = 0; i < n; ++i)
-            colorInterpolator_->interpolate(colors_[i], lifeRatio(ages_[i], lives_[i]), colorData_.at(i));
+            colorInterpolator_->interpolate(colors_[i], detail::lifeRatio(ages_[i], lives_[i]), colorData_.at(i));
     }
     for (std::size_t p = 0; p < NB_PARAMS; ++p) {
         const auto& interpolator = paramInterpolators_[p];
         if (!interpolator || interpolator->isInitializer()) continue;
         for (std::size_t i = 0; i < n; ++i)
-            interpolator->interpolate(params_[p][i], lifeRatio(ages_[i], lives_[i]), paramData_[p].at(i));
+            interpolator->interpolate(params_[p][i], detail::lifeRatio(ages_[i], lives_[i]), paramData_[p].at(i));
     }
 
     if (!still_) {
@@ -297,7 +296,10 @@ void Group::sortBackToFront() {
 
 void Group::render() {
     if (!renderer_ || !renderer_->isActive()) return;
-    if (!renderBuffer_) renderBuffer_ = renderer_->attachRenderBuffer(*this);
+    if (!bufferAttached_) {
+        renderBuffer_ = renderer_->attachRenderBuffer(*this);
+        bufferAttached_ = true; // a renderer that wants no buffer is not asked again
+    }
     renderer_->render(*this, rendererData_.isEmpty() ? nullptr : &rendererData_, renderBuffer_.get());
 }
 
@@ -363,16 +365,5 @@ Ref<SPKObject> Group::cloneObject(CopyContext& context) const {
     g->aabbMax_ = aabbMax_;
     return g;
 }
-
-// ---- Particle
-
-const Vector3D& Particle::position() const { return group_->getPositions()[index_]; }
-const Vector3D& Particle::velocity() const { return group_->getVelocities()[index_]; }
-const Color& Particle::getColor() const { return group_->getColors()[index_]; }
-float Particle::getParam(Param param) const { return group_->getParamValues(param)[index_]; }
-float Particle::getAge() const { return group_->getAges()[index_]; }
-float Particle::getLifeTime() const { return group_->getLifeTimes()[index_]; }
-float Particle::getLifeRatio() const { return lifeRatio(getAge(), getLifeTime()); }
-float Particle::getSqrDistanceFromCamera() const { return group_->getSqrDistances()[index_]; }
 
 } // namespace SPK

@@ -30,4 +30,9 @@ inline void orthonormalBasis(const Vector3D& n, Vector3D& a, Vector3D& b) {
 
 inline float clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
 
+constexpr float kTwoPi = 6.28318530718f;
+
+// Life ratio of a particle: age over life time in [0, 1]; 1 for a zero life time.
+inline float lifeRatio(float age, float life) { return life > 0.0f ? clamp01(age / life) : 1.0f; }
+
 } // namespace SPK::detail

@@ -212,6 +212,36 @@ TEST(System, RenderCallsActiveRenderersAndAttachesBuffersOnce) {
     EXPECT_EQ(other->renders, 1);
 }
 
+// Draws without a render buffer of its own.
+class BufferlessRenderer : public Renderer {
+public:
+    std::unique_ptr<RenderBuffer> attachRenderBuffer(const Group&) const override {
+        ++attaches;
+        return nullptr;
+    }
+    void render(const Group&, const DataSet*, RenderBuffer* buffer) override {
+        ++renders;
+        sawBuffer |= buffer != nullptr;
+    }
+    void computeAABB(Vector3D&, Vector3D&, const Group&, const DataSet*) const override {}
+    Ref<Renderer> clone() const override { return nullptr; }
+    mutable int attaches = 0;
+    int renders = 0;
+    bool sawBuffer = false;
+};
+
+TEST(System, RendererWithoutBufferIsAskedOnce) {
+    auto renderer = std::make_shared<BufferlessRenderer>();
+    auto system = System::create();
+    auto group = Group::create(10);
+    group->setRenderer(renderer);
+    system->addGroup(group);
+    for (int i = 0; i < 3; ++i) system->renderParticles();
+    EXPECT_EQ(renderer->attaches, 1);
+    EXPECT_EQ(renderer->renders, 3);
+    EXPECT_FALSE(renderer->sawBuffer);
+}
+
 TEST(System, AliveWhileParticlesOrEmissionRemain) {
     StepSettingsGuard guard;
     auto emitter = StaticEmitter::create(Point::create(), true, 2, -1.0f);

@@ -80,6 +80,9 @@ protected:
     // Unit emission direction in local space for a particle born at `position`.
     virtual Vector3D generateDirection(const Vector3D& position, Random& random) const = 0;
 
+    // Normalised direction; (0, 0, -1) with a message naming `where` when it is null.
+    static Vector3D checkedDirection(const Vector3D& direction, const char* where);
+
     // For subclasses' cloneObject: copies the shared references through the context.
     void copyReferences(CopyContext& context) { zone_ = context.copyOf(zone_); }
 

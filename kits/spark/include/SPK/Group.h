@@ -171,6 +171,7 @@ private:
     std::array<Ref<Interpolator<float>>, NB_PARAMS> paramInterpolators_;
     Ref<Renderer> renderer_;
     std::unique_ptr<RenderBuffer> renderBuffer_;
+    bool bufferAttached_ = false;
 
     std::vector<Vector3D> positions_;
     std::vector<Vector3D> velocities_;

@@ -1,8 +1,6 @@
-// Emission: flow, tank, force and the direction of each emitter kind.
+#include "SPK/Emitter.h"
+
 #include "SPK/Log.h"
-#include "SPK/NormalEmitter.h"
-#include "SPK/SphericEmitter.h"
-#include "SPK/StraightEmitter.h"
 
 #include "MathUtil.h"
 
@@ -14,18 +12,12 @@
 
 namespace SPK {
 
-namespace {
-
-constexpr float kTwoPi = 6.28318530718f;
-
-Vector3D checkedEmitterDirection(const Vector3D& direction, const char* where) {
+Vector3D Emitter::checkedDirection(const Vector3D& direction, const char* where) {
     Vector3D n;
     if (detail::isFinite(direction) && detail::tryNormalize(direction, n)) return n;
     logMessage(LogLevel::Warning, std::string(where) + " - the direction is null - it is set to (0,0,-1)");
     return {0.0f, 0.0f, -1.0f};
 }
-
-} // namespace
 
 Emitter::Emitter(const Ref<Zone>& zone, bool full, int tank, float flow, float forceMin, float forceMax)
     : zone_(zone), full_(full), flow_(flow) {
@@ -111,75 +103,6 @@ void Emitter::generate(Vector3D& position, Vector3D& velocity, const glm::mat4& 
 SPKObject* Emitter::findByName(const std::string& name) {
     if (SPKObject* self = SPKObject::findByName(name)) return self;
     return zone_ ? zone_->findByName(name) : nullptr;
-}
-
-// ---- StraightEmitter
-
-StraightEmitter::StraightEmitter(const Vector3D& direction, const Ref<Zone>& zone, bool full, int tank, float flow,
-                                 float forceMin, float forceMax)
-    : Emitter(zone, full, tank, flow, forceMin, forceMax) {
-    setDirection(direction);
-}
-
-void StraightEmitter::setDirection(const Vector3D& direction) {
-    direction_ = checkedEmitterDirection(direction, "StraightEmitter::setDirection(const Vector3D&)");
-}
-
-// ---- SphericEmitter
-
-SphericEmitter::SphericEmitter(const Vector3D& direction, float angleA, float angleB, const Ref<Zone>& zone,
-                               bool full, int tank, float flow, float forceMin, float forceMax)
-    : Emitter(zone, full, tank, flow, forceMin, forceMax) {
-    setDirection(direction);
-    setAngles(angleA, angleB);
-}
-
-void SphericEmitter::setDirection(const Vector3D& direction) {
-    direction_ = checkedEmitterDirection(direction, "SphericEmitter::setDirection(const Vector3D&)");
-}
-
-void SphericEmitter::setAngles(float angleA, float angleB) {
-    auto clampAngle = [](float a) {
-        if (!(a >= 0.0f) || a > kTwoPi) {
-            logMessage(LogLevel::Warning,
-                       "SphericEmitter::setAngles(float,float) - an angle is outside [0,2PI] - it is clamped");
-            return std::isnan(a) ? 0.0f : std::clamp(a, 0.0f, kTwoPi);
-        }
-        return a;
-    };
-    angleA = clampAngle(angleA);
-    angleB = clampAngle(angleB);
-    if (angleA > angleB) {
-        logMessage(LogLevel::Warning,
-                   "SphericEmitter::setAngles(float,float) - angleA is greater than angleB - Values are swapped");
-        std::swap(angleA, angleB);
-    }
-    angleA_ = angleA;
-    angleB_ = angleB;
-}
-
-Vector3D SphericEmitter::generateDirection(const Vector3D&, Random& random) const {
-    const float cosInner = std::cos(angleA_ * 0.5f);
-    const float cosOuter = std::cos(angleB_ * 0.5f);
-    const float z = random.range(cosOuter, cosInner);
-    const float phi = random.range(0.0f, kTwoPi);
-    const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
-    Vector3D a, b;
-    detail::orthonormalBasis(direction_, a, b);
-    return direction_ * z + (a * std::cos(phi) + b * std::sin(phi)) * r;
-}
-
-// ---- NormalEmitter
-
-Vector3D NormalEmitter::generateDirection(const Vector3D& position, Random& random) const {
-    const Zone* zone = normalZone_ ? normalZone_.get() : getZone().get();
-    const Vector3D normal = zone ? zone->computeNormal(position, random) : random.unitVector();
-    return inverted_ ? -normal : normal;
-}
-
-SPKObject* NormalEmitter::findByName(const std::string& name) {
-    if (SPKObject* found = Emitter::findByName(name)) return found;
-    return normalZone_ ? normalZone_->findByName(name) : nullptr;
 }
 
 } // namespace SPK

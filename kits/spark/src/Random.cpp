@@ -1,27 +1,12 @@
-// Kit-wide services: message hook, random numbers, object names.
-#include "SPK/Log.h"
 #include "SPK/Random.h"
-#include "SPK/SPKObject.h"
 
-#include "MathUtil.h"
-
+#include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <mutex>
 
 namespace SPK {
 
 namespace {
-
-std::mutex& logMutex() {
-    static std::mutex m;
-    return m;
-}
-
-LogHandler& logHandler() {
-    static LogHandler handler;
-    return handler;
-}
 
 std::uint64_t splitMix(std::uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
@@ -35,20 +20,6 @@ std::atomic<std::uint64_t> globalSeed{kDefaultGlobalSeed};
 std::atomic<std::uint64_t> systemCounter{0};
 
 } // namespace
-
-void setLogHandler(LogHandler handler) {
-    std::lock_guard<std::mutex> lock(logMutex());
-    logHandler() = std::move(handler);
-}
-
-void logMessage(LogLevel level, const std::string& message) {
-    LogHandler handler;
-    {
-        std::lock_guard<std::mutex> lock(logMutex());
-        handler = logHandler();
-    }
-    if (handler) handler(level, message);
-}
 
 void Random::setSeed(std::uint64_t seed) { state_ = splitMix(seed); }
 
@@ -80,7 +51,5 @@ void setGlobalSeed(std::uint64_t seed) {
 }
 
 std::uint64_t nextSystemSeed() { return splitMix(globalSeed.load() ^ splitMix(systemCounter.fetch_add(1))); }
-
-SPKObject* SPKObject::findByName(const std::string& name) { return name_ == name ? this : nullptr; }
 
 } // namespace SPK
