@@ -26,6 +26,11 @@ Emitter::Emitter(const Ref<Zone>& zone, bool full, int tank, float flow, float f
 }
 
 void Emitter::setForce(float minForce, float maxForce) {
+    if (std::isnan(minForce) || std::isnan(maxForce)) {
+        logMessage(LogLevel::Warning, "Emitter::setForce(float,float) - a force is not a number - it is set to 0");
+        if (std::isnan(minForce)) minForce = 0.0f;
+        if (std::isnan(maxForce)) maxForce = 0.0f;
+    }
     if (minForce > maxForce) {
         logMessage(LogLevel::Warning,
                    "Emitter::setForce(float,float) - minForce is greater than maxForce - Values are swapped");

@@ -159,7 +159,7 @@ TEST(Emitter, KindsGiveTheirDirections) {
 
 TEST(Emitter, StaticEmitterBirthsAtRest) {
     StepSettingsGuard steps;
-    auto emitter = StaticEmitter::create(Sphere::create(Vector3D(0), 1.0f), true, 20, -1.0f);
+    auto emitter = StaticEmitter::create(Sphere::create(Vector3D(0), 1.0f), true, 20, -1.0f, 3.0f, 4.0f);
     OneGroup fx(emitter);
     fx.system->updateParticles(0.1f);
     ASSERT_EQ(fx.group->getNbParticles(), 20u);
@@ -172,6 +172,8 @@ TEST(Emitter, BadSetterInputIsCorrectedWithAMessage) {
     straight->setForce(5.0f, 2.0f);
     EXPECT_EQ(straight->getForceMin(), 2.0f);
     EXPECT_EQ(straight->getForceMax(), 5.0f);
+    straight->setForce(NAN, 1.0f);
+    EXPECT_EQ(straight->getForceMin(), 0.0f);
     straight->setTank(9, 4);
     EXPECT_EQ(straight->getMinTank(), 4);
     EXPECT_EQ(straight->getMaxTank(), 9);
@@ -185,6 +187,7 @@ TEST(Emitter, BadSetterInputIsCorrectedWithAMessage) {
     EXPECT_EQ(spheric->getAngleB(), 2.0f);
     EXPECT_EQ(log.messages, (std::vector<std::string>{
         "Emitter::setForce(float,float) - minForce is greater than maxForce - Values are swapped",
+        "Emitter::setForce(float,float) - a force is not a number - it is set to 0",
         "Emitter::setTank(int,int) - minTank is greater than maxTank - Values are swapped",
         "Emitter::setTank(int,int) - only one bound is negative - the tank is set to infinite",
         "StraightEmitter::setDirection(const Vector3D&) - the direction is null - it is set to (0,0,-1)",

@@ -230,6 +230,21 @@ public:
     bool sawBuffer = false;
 };
 
+TEST(Renderer, BaseSettings) {
+    BufferlessRenderer r;
+    EXPECT_TRUE(r.isActive());
+    EXPECT_TRUE(r.isRenderingOptionEnabled(RENDERING_OPTION_DEPTH_WRITE));
+    EXPECT_FALSE(r.isRenderingOptionEnabled(RENDERING_OPTION_ALPHA_TEST));
+    r.enableRenderingOption(RENDERING_OPTION_DEPTH_WRITE, false);
+    EXPECT_FALSE(r.isRenderingOptionEnabled(RENDERING_OPTION_DEPTH_WRITE));
+    EXPECT_EQ(r.getAlphaTestThreshold(), 1.0f);
+    EXPECT_EQ(r.getBlendMode(), BLEND_MODE_NONE);
+    r.setBlendMode(2);
+    EXPECT_EQ(r.getBlendMode(), BLEND_MODE_ADD);
+    r.setBlendMode(7);
+    EXPECT_EQ(r.getBlendMode(), BLEND_MODE_ADD);
+}
+
 TEST(System, RendererWithoutBufferIsAskedOnce) {
     auto renderer = std::make_shared<BufferlessRenderer>();
     auto system = System::create();

@@ -29,6 +29,9 @@
 // born now; replacing one keeps their current values and only prepares the
 // new interpolator's data; removing one resets the value to its default.
 // Without a colour interpolator particles are white (255, 255, 255, 255).
+//
+// A new group: capacity as given, life time 1 s, mortal, moving, graphical
+// radius 1, physical radius 0, no sorting, no emitters, no renderer.
 
 #include "SPK/Color.h"
 #include "SPK/DataSet.h"

@@ -55,8 +55,13 @@ public:
     virtual bool isRenderingOptionEnabled(int optionMask) const { return (renderingOptions_ & optionMask) != 0; }
     virtual void setAlphaTestThreshold(float threshold) { alphaThreshold_ = threshold; }
     virtual float getAlphaTestThreshold() const { return alphaThreshold_; }
-    // BlendMode values; what unknown values do is the subclass's choice.
-    virtual void setBlendMode(int blendMode) { (void)blendMode; }
+    // BlendMode values; other values leave the mode unchanged. Subclasses
+    // that override it to set up their drawing should call this too so
+    // getBlendMode stays true.
+    virtual void setBlendMode(int blendMode) {
+        if (blendMode >= BLEND_MODE_NONE && blendMode <= BLEND_MODE_ADD) blendMode_ = blendMode;
+    }
+    int getBlendMode() const { return blendMode_; }
 
     // A copy of this renderer for a deep copy of its system; none by default.
     virtual Ref<Renderer> clone() const { return nullptr; }
@@ -87,6 +92,7 @@ private:
     bool active_ = true;
     int renderingOptions_ = RENDERING_OPTION_DEPTH_WRITE;
     float alphaThreshold_ = 1.0f;
+    int blendMode_ = BLEND_MODE_NONE;
 };
 
 } // namespace SPK
