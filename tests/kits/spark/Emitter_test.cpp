@@ -81,6 +81,20 @@ TEST(Emitter, FullGroupDropsParticlesButSpendsTheTank) {
     EXPECT_FALSE(emitter->canEmit());
 }
 
+TEST(Emitter, ResetTankRefillsIt) {
+    StepSettingsGuard steps;
+    auto emitter = StaticEmitter::create(Point::create(), true, 3, -1.0f);
+    OneGroup fx(emitter);
+    fx.system->updateParticles(0.1f);
+    fx.system->updateParticles(0.1f);
+    EXPECT_EQ(fx.group->getNbParticles(), 3u);
+    EXPECT_EQ(emitter->getCurrentTank(), 0);
+    emitter->resetTank();
+    EXPECT_EQ(emitter->getCurrentTank(), 3);
+    fx.system->updateParticles(0.1f);
+    EXPECT_EQ(fx.group->getNbParticles(), 6u);
+}
+
 TEST(Emitter, RandomTankIsDrawnWithinBounds) {
     StepSettingsGuard steps;
     std::set<std::size_t> seen;

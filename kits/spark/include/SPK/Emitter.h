@@ -3,8 +3,8 @@
 //
 // Flow and tank:
 //   - flow > 0: particles per second. Each step adds flow * dt to a running
-//     fraction; the whole part is emitted and the fraction carried, so 2.5
-//     particles per second over steps of 0.2 s emit 0, 1, 0, 1, 1, ...
+//     fraction; the whole part is emitted and the fraction carried, so 3
+//     particles per second over steps of 0.25 s emit 0, 1, 1, 1, 0, 1, 1, 1, ...
 //   - flow == 0: nothing is emitted.
 //   - flow < 0: the whole remaining tank is emitted at the next step (an
 //     infinite tank then emits nothing).
