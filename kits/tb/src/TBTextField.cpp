@@ -25,6 +25,7 @@ PreferredSize TBTextField::OnCalculatePreferredSize(const SizeConstraints&) {
     int h = font ? font->GetHeight() : 0;
     PreferredSize ps(w + pad_w, h + pad_h);
     ps.max_w = 10000;
+    ps.max_h = ps.pref_h;  // one line never grows taller
     if (squeezable_) ps.min_w = pad_w;
     return ps;
 }

@@ -368,6 +368,15 @@ PreferredSize TBWidget::GetPreferredSize(const SizeConstraints& sc) {
         if (lp.pref_h != LayoutParams::UNSPECIFIED) ps.pref_h = lp.pref_h;
         if (lp.min_w != LayoutParams::UNSPECIFIED) ps.min_w = lp.min_w;
         if (lp.min_h != LayoutParams::UNSPECIFIED) ps.min_h = lp.min_h;
+        // An explicit preferred size wins over limits that were not given.
+        if (lp.pref_w != LayoutParams::UNSPECIFIED) {
+            if (lp.min_w == LayoutParams::UNSPECIFIED) ps.min_w = std::min(ps.min_w, ps.pref_w);
+            if (lp.max_w == LayoutParams::UNSPECIFIED) ps.max_w = std::max(ps.max_w, ps.pref_w);
+        }
+        if (lp.pref_h != LayoutParams::UNSPECIFIED) {
+            if (lp.min_h == LayoutParams::UNSPECIFIED) ps.min_h = std::min(ps.min_h, ps.pref_h);
+            if (lp.max_h == LayoutParams::UNSPECIFIED) ps.max_h = std::max(ps.max_h, ps.pref_h);
+        }
     }
     ps.max_w = std::max(ps.max_w, ps.min_w);
     ps.max_h = std::max(ps.max_h, ps.min_h);
