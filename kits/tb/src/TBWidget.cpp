@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "tb/TBCore.h"
+#include "tb/TBMessageHandler.h"
 #include "tb/TBRenderer.h"
+#include "tb/TBSystem.h"
 #include "tb/TBWindow.h"
 
 namespace tb {
@@ -26,6 +28,44 @@ std::function<bool()> g_focus_display_predicate;
 std::function<bool(AXIS, bool)> g_navigation_hook;
 int g_defer_depth = 0;
 std::vector<TBWidget*> g_pending_delete;
+
+// Fires a long click on the primary pointer's widget when it is held still
+// for the long-click delay; a handled long click cancels the click.
+class LongClickTimer : public TBMessageHandler {
+public:
+    void Start(TBWidget* target, int x, int y) {
+        DeleteAllMessages();
+        target_.Set(target);
+        x_ = x;
+        y_ = y;
+        PostMessageDelayed(TBID("long_click"), nullptr, static_cast<uint32_t>(std::max(0, TBSystem::GetLongClickDelayMS())));
+    }
+    void Stop() {
+        DeleteAllMessages();
+        target_.Set(nullptr);
+    }
+    void Moved(int x, int y) {
+        int t = std::max(1, TBSystem::GetPanThreshold());
+        if (std::abs(x - x_) > t || std::abs(y - y_) > t) Stop();
+    }
+    void OnMessageReceived(TBMessage*) override {
+        TBWidget* w = target_.Get();
+        target_.Set(nullptr);
+        if (!w || TBWidget::captured_widget != w) return;
+        TBWidgetEvent ev(EVENT_TYPE_LONG_CLICK, x_, y_, true);
+        w->ConvertFromRoot(ev.target_x, ev.target_y);
+        if (w->InvokeEvent(ev)) TBWidget::CancelClick();
+    }
+
+private:
+    TBWidgetSafePointer target_;
+    int x_ = 0, y_ = 0;
+};
+
+LongClickTimer& long_click() {
+    static LongClickTimer timer;
+    return timer;
+}
 
 }  // namespace
 
@@ -643,6 +683,9 @@ bool TBWidget::InvokePointerDownSlot0(int x, int y, int click_count, MODIFIER_KE
     TBWidgetEvent ev(EVENT_TYPE_POINTER_DOWN, tx, ty, touch, modifiers);
     ev.count = click_count;
     ev.touch_id = 0;
+    int rx = x, ry = y;
+    ConvertToRoot(rx, ry);
+    long_click().Start(target.Get(), rx, ry);
     target->InvokeEvent(ev);
     return true;
 }
@@ -672,6 +715,7 @@ bool TBWidget::InvokePointerUp(int x, int y, MODIFIER_KEYS modifiers, bool touch
         }
         captured_widget = nullptr;
         cancel_click_ = false;
+        long_click().Stop();
         // On touch screens nothing stays hovered after the finger lifts.
         if (touch) hovered_widget = nullptr;
     }
@@ -685,6 +729,11 @@ void TBWidget::InvokePointerMove(int x, int y, MODIFIER_KEYS modifiers, bool tou
     if (slot == 0) {
         TBWidget* hit = GetWidgetAt(x, y, true);
         SetHoveredWidget(hit);
+        if (captured_widget) {
+            int rx = x, ry = y;
+            ConvertToRoot(rx, ry);
+            long_click().Moved(rx, ry);
+        }
         target = captured_widget ? captured_widget : hit;
     } else {
         target = g_slot_capture[slot];
@@ -706,6 +755,7 @@ void TBWidget::InvokePointerCancel(int slot) {
         captured_widget = nullptr;
         hovered_widget = nullptr;
         cancel_click_ = false;
+        long_click().Stop();
     } else {
         g_slot_capture[slot] = nullptr;
     }
@@ -887,6 +937,7 @@ bool TBWidget::IsFocusDisplayAllowed() {
 void TBWidget::SetFocusNavigationHook(std::function<bool(AXIS, bool)> hook) { g_navigation_hook = std::move(hook); }
 
 void TBWidget::ReleaseAllCaptures() {
+    long_click().Stop();
     captured_widget = nullptr;
     hovered_widget = nullptr;
     for (TBWidget*& w : g_slot_capture) w = nullptr;

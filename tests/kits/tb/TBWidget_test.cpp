@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "TBCoreFixture.h"
 #include "tb/TBButton.h"
+#include "tb/TBMessageHandler.h"
 #include "tb/TBWindow.h"
 
 using namespace tb;
@@ -107,6 +109,35 @@ TEST_F(WidgetTest, ReleaseOutsideOrCancelledClickDoesNotClick) {
     root.InvokePointerCancel(0);
     EXPECT_FALSE(root.InvokePointerUp(115, 115, TB_MODIFIER_NONE, true));
     EXPECT_EQ(g_log.back(), "outer:8@inner");
+}
+
+TEST_F(WidgetTest, HoldingStillGivesLongClickWhichCancelsTheClick) {
+    root.InvokePointerDown(115, 115, 1, TB_MODIFIER_NONE, true);
+    clock.Advance(499);
+    TBMessageHandler::ProcessMessages();
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "inner:1@inner"), 0);
+    clock.Advance(1);
+    TBMessageHandler::ProcessMessages();
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "inner:1@inner"), 1);
+    root.InvokePointerUp(115, 115, TB_MODIFIER_NONE, true);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "inner:0@inner"), 1);  // not handled: the click still comes
+
+    g_log.clear();
+    inner->handle_ = true;
+    root.InvokePointerDown(115, 115, 1, TB_MODIFIER_NONE, true);
+    clock.Advance(500);
+    TBMessageHandler::ProcessMessages();
+    root.InvokePointerUp(115, 115, TB_MODIFIER_NONE, true);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "inner:1@inner"), 1);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "inner:0@inner"), 0);
+
+    g_log.clear();
+    root.InvokePointerDown(115, 115, 1, TB_MODIFIER_NONE, true);
+    root.InvokePointerMove(140, 140, TB_MODIFIER_NONE, true);  // moved beyond the pan threshold
+    clock.Advance(500);
+    TBMessageHandler::ProcessMessages();
+    root.InvokePointerUp(140, 140, TB_MODIFIER_NONE, true);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "inner:1@inner"), 0);
 }
 
 TEST_F(WidgetTest, PointerPositionIsInTargetCoordinates) {
