@@ -1,6 +1,7 @@
 #include "tb/TBImageWidget.h"
 
 #include "tb/TBCore.h"
+#include "tb/TBFile.h"
 #include "tb/TBNode.h"
 #include "tb/TBRenderer.h"
 #include "tb/TBWidgetsReader.h"
@@ -32,8 +33,11 @@ void TBImageWidget::OnPaint(TBSkinPaintProps&) {
 }
 
 void TBImageWidget::OnInflate(const INFLATE_INFO& info) {
-    if (const char* path = info.node->GetValueString("filename", nullptr)) SetImage(path);
-    else if (const char* p2 = info.node->GetValueString("image", nullptr)) SetImage(p2);
+    const char* path = info.node->GetValueString("image", nullptr);
+    if (!path) path = info.node->GetValueString("filename", nullptr);
+    // A layout names images inside the data tree only.
+    std::string clean;
+    if (path && tb_resolve_data_path("", path, clean)) SetImage(clean.c_str());
     TBWidget::OnInflate(info);
 }
 

@@ -182,6 +182,18 @@ TBWidgetsReader::TBWidgetsReader() {
     AddFactory("TBSlider", [](INFLATE_INFO*) { return new TBSlider(); });
     AddFactory("TBTabContainer", [](INFLATE_INFO*) { return new TBTabContainer(); });
     AddFactory("TBTabLayout", [](INFLATE_INFO*) { return new TBTabLayout(); });
+    // Containers that other layouts name; here they group and skin children.
+    AddFactory("TBContainer", [](INFLATE_INFO*) {
+        auto* w = new TBWidget();
+        w->SetSkinBg(TBID("TBContainer"), WIDGET_INVOKE_INFO_NO_CALLBACKS);
+        return w;
+    });
+    AddFactory("TBScrollContainer", [](INFLATE_INFO*) { return new TBWidget(); });
+    AddFactory("TBSeparator", [](INFLATE_INFO*) {
+        auto* w = new TBWidget();
+        w->SetSkinBg(TBID("TBSeparator"), WIDGET_INVOKE_INFO_NO_CALLBACKS);
+        return w;
+    });
 }
 
 TBWidgetsReader::~TBWidgetsReader() = default;
@@ -234,8 +246,11 @@ bool TBWidgetsReader::CreateWidget(TBWidget* target, TBNode* node) {
     ++depth_;
     widget->OnInflate(info);
     info.target->AddChild(widget);
+    TBWidgetSafePointer safe(widget);
     for (int i = 0; i < node->GetChildCount(); ++i) CreateWidget(widget, node->GetChild(i));
-    info.target->OnInflateChild(widget);
+    if (safe.Get()) info.target->OnInflateChild(widget);
+    bool autofocus = false;
+    if (safe.Get() && node_bool(node, "autofocus", autofocus) && autofocus) widget->SetFocus(WIDGET_FOCUS_REASON_UNKNOWN);
     --depth_;
     return true;
 }

@@ -5,6 +5,7 @@
 #include "TBCoreFixture.h"
 #include "tb/TBButton.h"
 #include "tb/TBEditField.h"
+#include "tb/TBImageLoader.h"
 #include "tb/TBImageWidget.h"
 #include "tb/TBLanguage.h"
 #include "tb/TBLayout.h"
@@ -104,7 +105,10 @@ TEST_F(ReaderTest, CommonPropertiesAndFactories) {
         "\tTBProgressSpinner: id: sp, value: 1, frame-delay: 83\n"
         "\tGooglePlaySignInButton: id: g, is-focusable: 0\n"
         "\t\tfont: name: Orb, size: 18\n"
-        "\tUnknownThing: id: nope\n";
+        "\tUnknownThing: id: nope\n"
+        "\t\tTBButton: id: lost\n"
+        "\tTBContainer: id: box\n"
+        "\t\tTBButton: id: focus_me, autofocus: 1\n";
     ASSERT_TRUE(g_widgets_reader->LoadData(&root, layout)) << g_widgets_reader->GetLastError();
     auto* l = root.GetWidgetByIDAndType<TBLayout>(TBID("l"));
     ASSERT_NE(l, nullptr);
@@ -138,6 +142,23 @@ TEST_F(ReaderTest, CommonPropertiesAndFactories) {
     EXPECT_EQ(g->GetFontDescription().GetID(), TBID("Orb"));
     EXPECT_EQ(g->GetFontDescription().GetSize(), 18u);
     EXPECT_EQ(root.GetWidgetByID(TBID("nope")), nullptr);
+    EXPECT_EQ(root.GetWidgetByID(TBID("lost")), nullptr);  // under an unknown class
+    EXPECT_EQ(root.GetWidgetByID(TBID("box"))->GetSkinBg(), TBID("TBContainer"));
+    EXPECT_EQ(TBWidget::focused_widget, root.GetWidgetByID(TBID("focus_me")));
+}
+
+TEST_F(ReaderTest, LayoutImagePathsStayInsideTheDataTree) {
+    std::vector<std::string> asked;
+    TBImageLoader::SetFactory([&](const char* name) -> TBImageLoader* {
+        asked.push_back(name);
+        return nullptr;
+    });
+    g_widgets_reader->LoadData(&root,
+                               "TBImageWidget: id: a, image: /etc/passwd\n"
+                               "TBImageWidget: id: b, image: ../../secret.png\n"
+                               "TBImageWidget: id: c, image: data/gui/./x/../ok.texture\n");
+    TBImageLoader::SetFactory(nullptr);
+    EXPECT_EQ(asked, (std::vector<std::string>{"data/gui/ok.texture"}));
 }
 
 TEST_F(ReaderTest, MissingOrBrokenLayoutIsAnErrorNotACrash) {

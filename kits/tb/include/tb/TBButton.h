@@ -18,7 +18,6 @@ public:
     void SetToggleMode(bool toggle) { toggle_ = toggle; }
     bool GetToggleMode() const { return toggle_; }
 
-    bool GetIsFocusableByDefault() const override { return true; }
     PreferredSize OnCalculatePreferredSize(const SizeConstraints& constraints) override;
     void OnPaint(TBSkinPaintProps& props) override;
     bool OnEvent(const TBWidgetEvent& ev) override;
@@ -37,7 +36,6 @@ public:
     TBCheckBox();
     void SetValue(int value) override;
     int GetValue() override { return value_; }
-    bool GetIsFocusableByDefault() const override { return true; }
     PreferredSize OnCalculatePreferredSize(const SizeConstraints& constraints) override;
     bool OnEvent(const TBWidgetEvent& ev) override;
 

@@ -20,7 +20,6 @@ public:
     void SetValue(int value) override { SetValueDouble(value); }
     int GetValue() override { return static_cast<int>(value_ + (value_ >= 0 ? 0.5 : -0.5)); }
 
-    bool GetIsFocusableByDefault() const override { return true; }
     PreferredSize OnCalculatePreferredSize(const SizeConstraints& constraints) override;
     bool OnEvent(const TBWidgetEvent& ev) override;
     void OnPaint(TBSkinPaintProps& props) override;

@@ -246,7 +246,6 @@ public:
     virtual void OnVisibilityChanged() {}
     // Reads the widget's own properties from a layout node.
     virtual void OnInflate(const INFLATE_INFO& info);
-    virtual bool GetIsFocusableByDefault() const { return false; }
 
     // Frame work -------------------------------------------------------------
     void InvokeProcess();
