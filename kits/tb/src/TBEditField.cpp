@@ -69,6 +69,21 @@ std::vector<Piece> tokenize(const std::string& text, bool styling, bool multilin
             ++i;
             continue;
         }
+        if (static_cast<unsigned char>(c) >= 0xE0) {
+            // Chinese, Japanese and Korean text has no spaces: every
+            // character may start a new line.
+            int pos = static_cast<int>(i);
+            uint32_t cp = tb_utf8_decode(text.c_str(), static_cast<int>(text.size()), pos);
+            bool cjk = (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+                       (cp >= 0xFF00 && cp <= 0xFFEF);
+            if (cjk) {
+                flush();
+                word.assign(text, i, static_cast<size_t>(pos) - i);
+                flush();
+                i = static_cast<size_t>(pos);
+                continue;
+            }
+        }
         word += c;
         ++i;
     }

@@ -289,6 +289,17 @@ TEST_F(ReaderTest, EditFieldWrapsAndParsesColourMarkup) {
     EXPECT_EQ(ef.LayoutText(100).size(), 1u);
 }
 
+TEST_F(ReaderTest, EditFieldBreaksCjkTextPerCharacter) {
+    TBEditField ef;
+    ef.SetMultiline(true);
+    ef.SetText("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xED\x95\x9C");  // 日本語한
+    std::vector<TBEditField::Line> lines = ef.LayoutText(2 * 7);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].fragments.size(), 2u);
+    EXPECT_EQ(lines[1].fragments[0].text, "\xE8\xAA\x9E");
+    EXPECT_EQ(lines[1].fragments[1].text, "\xED\x95\x9C");
+}
+
 TEST_F(ReaderTest, CheckBoxSliderAndButtonValues) {
     auto* cb = new TBCheckBox();
     cb->SetRect(TBRect(0, 0, 20, 20));
