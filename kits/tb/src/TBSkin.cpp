@@ -1,5 +1,6 @@
 #include "tb/TBSkin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,13 @@ void TBDimensionConverter::SetScale(int screen_width, int reference_width) {
     scale_ = (screen_width > 0 && reference_width > 0) ? static_cast<float>(screen_width) / reference_width : 1.0f;
 }
 
-int TBDimensionConverter::DpToPx(int dp) const { return static_cast<int>(std::lround(dp * scale_)); }
+namespace {
+// Lengths from data files are limited so that rectangle sums cannot overflow.
+constexpr double kMaxLength = 1e7;
+int clamp_length(double v) { return static_cast<int>(std::lround(std::clamp(v, -kMaxLength, kMaxLength))); }
+}  // namespace
+
+int TBDimensionConverter::DpToPx(int dp) const { return clamp_length(static_cast<double>(dp) * scale_); }
 
 int TBDimensionConverter::GetPxFromString(const char* str, int def) const {
     if (!str) return def;
@@ -33,14 +40,17 @@ int TBDimensionConverter::GetPxFromString(const char* str, int def) const {
     bool is_float = false;
     if (!tb_is_number(str, len, &is_float)) return def;
     double v = std::strtod(std::string(str, len).c_str(), nullptr);
-    if (!std::isfinite(v) || std::fabs(v) > 1e7) return def;
-    return px ? static_cast<int>(std::lround(v)) : static_cast<int>(std::lround(v * scale_));
+    if (!std::isfinite(v) || std::fabs(v) > kMaxLength) return def;
+    return px ? clamp_length(v) : clamp_length(v * scale_);
 }
 
 int TBDimensionConverter::GetPxFromValue(const TBValue* value, int def) const {
     if (!value) return def;
     if (value->IsInt()) return DpToPx(value->GetInt());
-    if (value->IsFloat()) return static_cast<int>(std::lround(value->GetFloat() * scale_));
+    if (value->IsFloat()) {
+        double v = static_cast<double>(value->GetFloat()) * scale_;
+        return std::isfinite(v) ? clamp_length(v) : def;
+    }
     if (value->IsString()) return GetPxFromString(value->GetString(), def);
     return def;
 }

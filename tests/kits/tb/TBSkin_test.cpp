@@ -29,6 +29,8 @@ TEST(TBDimensionConverter, ConvertsDpAndPx) {
     EXPECT_EQ(dc.GetPxFromString(nullptr, 7), 7);
     TBValue v(12);
     EXPECT_EQ(dc.GetPxFromValue(&v, -1), 24);
+    v.SetInt(2000000000);  // limited, so rectangle sums cannot overflow
+    EXPECT_EQ(dc.GetPxFromValue(&v, -1), 10000000);
     dc.SetScale(0, 800);  // unknown screen: 1:1
     EXPECT_EQ(dc.DpToPx(10), 10);
 }
