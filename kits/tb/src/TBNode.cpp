@@ -56,7 +56,10 @@ void append_utf8(std::string& out, uint32_t cp) {
 
 class TBNodeParser {
 public:
-    TBNodeParser(TBNode* root, int include_depth) : root_(root), include_depth_(include_depth) {}
+    // The node budget is shared with the including file's parser, so
+    // includes cannot multiply a tree past it either.
+    TBNodeParser(TBNode* root, int include_depth, size_t* nodes)
+        : root_(root), include_depth_(include_depth), nodes_(nodes ? nodes : &own_nodes_) {}
 
     bool Parse(const char* data, size_t len, TBNode* target, const std::string& filename);
     std::string error;
@@ -80,7 +83,8 @@ private:
 
     TBNode* root_;
     int include_depth_;
-    size_t nodes_ = 0;
+    size_t own_nodes_ = 0;
+    size_t* nodes_;
     std::string filename_;
     int line_ = 0;
 };
@@ -150,7 +154,7 @@ bool TBNodeParser::ParseLine(const std::string& content, TBNode* parent, TBNode*
         std::vector<char> bytes;
         if (!TBFile::ReadAll(path.c_str(), bytes)) return Fail("cannot read include " + path);
         TBNode included;
-        TBNodeParser sub(&included, include_depth_ + 1);
+        TBNodeParser sub(&included, include_depth_ + 1, nodes_);
         if (!sub.Parse(bytes.data(), bytes.size(), &included, path)) {
             error = sub.error;
             return false;
@@ -170,14 +174,14 @@ bool TBNodeParser::ParseLine(const std::string& content, TBNode* parent, TBNode*
         if (source == parent || source->GetParent() == nullptr) return Fail("@include of an enclosing node");
         for (TBNode* p = parent; p; p = p->GetParent())
             if (p == source) return Fail("@include of an enclosing node");
-        nodes_ += count_nodes(source);
-        if (nodes_ > kMaxNodes) return Fail("too many nodes");
+        *nodes_ += count_nodes(source);
+        if (*nodes_ > kMaxNodes) return Fail("too many nodes");
         parent->CloneChildren(source);
         added = nullptr;
         return true;
     }
 
-    if (++nodes_ > kMaxNodes) return Fail("too many nodes");
+    if (++*nodes_ > kMaxNodes) return Fail("too many nodes");
     auto node = std::make_unique<TBNode>(name.c_str());
     if (!rest.empty()) {
         bool inline_props = false;
@@ -429,7 +433,7 @@ bool TBNode::ReadData(const char* data, size_t length, const char* filename) {
     Clear();
     error_.clear();
     if (!data) return true;
-    TBNodeParser parser(this, 0);
+    TBNodeParser parser(this, 0, nullptr);
     bool ok = parser.Parse(data, length, this, filename ? filename : "");
     if (!ok) error_ = parser.error;
     return ok;

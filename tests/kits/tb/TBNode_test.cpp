@@ -172,6 +172,12 @@ TEST(TBNode, FileIncludeIsRelativeToIncludingFile) {
     EXPECT_STREQ(root.GetNode("root")->GetChild(0)->GetName(), "included");
 }
 
+TEST(TBNode, SelfIncludingFileStopsAtTheIncludeDepth) {
+    TBNode root;
+    EXPECT_FALSE(root.ReadFile("tests/kits/tb/fixtures/include/self.tb.txt"));
+    EXPECT_NE(root.GetError().find("includes nested too deep"), std::string::npos) << root.GetError();
+}
+
 TEST(TBNode, FileIncludeCannotLeaveTheDataTree) {
     TBNode root;
     EXPECT_FALSE(root.ReadFile("tests/kits/tb/fixtures/include/escape.tb.txt"));

@@ -1,0 +1,47 @@
+#!/usr/bin/env python3
+"""Writes the sample skin's bitmaps (small RGBA PNGs) next to this script.
+
+Run it again after changing a shape; the PNGs in the tree are its output.
+Only the standard library is used so it runs anywhere Python 3 does.
+"""
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def png(path, w, h, pixel):
+    rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(w)) for y in range(h))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+    data += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+    with open(os.path.join(HERE, path), "wb") as f:
+        f.write(data)
+
+
+def box(fill, border, radius=0):
+    def pixel(x, y, w=16, h=16):
+        edge = x == 0 or y == 0 or x == w - 1 or y == h - 1
+        corner = radius and (min(x, w - 1 - x) + min(y, h - 1 - y)) < radius
+        if corner:
+            return (0, 0, 0, 0)
+        return border if edge else fill
+    return pixel
+
+
+png("button.png", 16, 16, box((60, 90, 140, 255), (150, 180, 230, 255), 2))
+png("button_pressed.png", 16, 16, box((30, 50, 90, 255), (150, 180, 230, 255), 2))
+png("window.png", 16, 16, box((20, 24, 32, 235), (90, 110, 140, 255)))
+png("focus.png", 16, 16, box((0, 0, 0, 0), (255, 210, 80, 255)))
+png("tab.png", 16, 16, box((40, 60, 90, 255), (110, 130, 170, 255)))
+png("close.png", 12, 12, lambda x, y: (230, 80, 70, 255) if x == y or x == 11 - y else (0, 0, 0, 0))
+png("check.png", 12, 12, box((240, 240, 240, 255), (60, 60, 60, 255)))
+# Spinner: four 12x12 frames side by side, a dot going round.
+dots = [(2, 2), (9, 2), (9, 9), (2, 9)]
+png("spinner.png", 48, 12,
+    lambda x, y: (255, 255, 255, 255) if abs(x % 12 - dots[x // 12][0]) <= 1 and abs(y - dots[x // 12][1]) <= 1 else (0, 0, 0, 0))

@@ -1,0 +1,61 @@
+#pragma once
+#include <vector>
+
+#include "tb/TBWidget.h"
+
+namespace tb {
+
+// Shows text over one or more lines: word wrap, "\n" breaks and, with
+// styling on, colour mark-up "<color #rrggbb>...</color>". It is used for
+// display only; it takes no text input.
+class TBEditField : public TBWidget {
+public:
+    TBOBJECT_SUBCLASS(TBEditField, TBWidget);
+    TBEditField();
+
+    bool SetText(const char* text) override;
+    bool GetText(TBStr& text) override { text.Set(text_.c_str()); return true; }
+    using TBWidget::GetText;
+    void SetMultiline(bool m) { multiline_ = m; InvalidateLayout(); }
+    bool GetMultiline() const { return multiline_; }
+    void SetStyling(bool s) { styling_ = s; InvalidateLayout(); }
+    bool GetStyling() const { return styling_; }
+    void SetReadOnly(bool r) { readonly_ = r; }
+    bool GetReadOnly() const { return readonly_; }
+    void SetWrapping(bool w) { wrapping_ = w; InvalidateLayout(); }
+    void SetTextAlign(TB_TEXT_ALIGN align) { align_ = align; }
+    TB_TEXT_ALIGN GetTextAlign() const { return align_; }
+    // The preferred size follows the text instead of a fixed box.
+    void SetAdaptToContentSize(bool a) { adapt_ = a; InvalidateLayout(); }
+    bool GetAdaptToContentSize() const { return adapt_; }
+
+    // A run of text with one colour, placed on a line.
+    struct Fragment {
+        std::string text;
+        TBColor color;
+        bool has_color = false;
+        int x = 0;
+        int width = 0;
+    };
+    struct Line {
+        std::vector<Fragment> fragments;
+        int width = 0;
+    };
+    // Lays the text out for a width (no wrap when width <= 0).
+    std::vector<Line> LayoutText(int width) const;
+
+    PreferredSize OnCalculatePreferredSize(const SizeConstraints& constraints) override;
+    void OnPaint(TBSkinPaintProps& props) override;
+    void OnInflate(const INFLATE_INFO& info) override;
+
+private:
+    std::string text_;
+    bool multiline_ = false;
+    bool styling_ = false;
+    bool readonly_ = true;
+    bool wrapping_ = true;
+    bool adapt_ = false;
+    TB_TEXT_ALIGN align_ = TB_TEXT_ALIGN_LEFT;
+};
+
+}  // namespace tb

@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+#include <unordered_map>
+
+#include "tb/TBID.h"
+
+namespace tb {
+
+// The string table of one language: key (a TBID of the key text) to text.
+// A language file is a node tree whose top-level nodes are "KEY text" or
+// "KEY: \"text\"" lines; quote texts that contain "word:" or start with a
+// number list.
+class TBLanguage {
+public:
+    static constexpr const char* kMissingText = "<TRANSLATE!>";
+
+    // Adds the file's strings to the table (later keys replace earlier ones).
+    bool Load(const char* filename);
+    bool LoadData(const char* data, size_t length);
+    void Clear() { strings_.clear(); }
+    void SetString(const TBID& id, const char* text) { strings_[id] = text ? text : ""; }
+    bool HasString(const TBID& id) const { return strings_.count(id) != 0; }
+    // The text of the key, or kMissingText; never null.
+    const char* GetString(const TBID& id) const;
+    size_t Size() const { return strings_.size(); }
+
+private:
+    std::unordered_map<TBID, std::string> strings_;
+};
+
+}  // namespace tb

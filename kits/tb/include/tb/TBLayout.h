@@ -1,0 +1,79 @@
+#pragma once
+#include "tb/TBWidget.h"
+
+namespace tb {
+
+// How children are sized across the axis.
+enum LAYOUT_SIZE {
+    LAYOUT_SIZE_GRAVITY,    // fill when the child's gravity spans the cross axis, else preferred
+    LAYOUT_SIZE_PREFERRED,
+    LAYOUT_SIZE_AVAILABLE
+};
+// Where children are placed across the axis.
+enum LAYOUT_POSITION { LAYOUT_POSITION_CENTER, LAYOUT_POSITION_LEFT_TOP, LAYOUT_POSITION_RIGHT_BOTTOM, LAYOUT_POSITION_GRAVITY };
+// How spare space along the axis is shared.
+enum LAYOUT_DISTRIBUTION {
+    LAYOUT_DISTRIBUTION_PREFERRED,  // nobody grows
+    LAYOUT_DISTRIBUTION_AVAILABLE,  // everybody grows up to its maximum
+    LAYOUT_DISTRIBUTION_GRAVITY     // children whose gravity spans the axis grow
+};
+// Where the group of children sits along the axis when space is left.
+enum LAYOUT_DISTRIBUTION_POSITION {
+    LAYOUT_DISTRIBUTION_POSITION_CENTER,
+    LAYOUT_DISTRIBUTION_POSITION_LEFT_TOP,
+    LAYOUT_DISTRIBUTION_POSITION_RIGHT_BOTTOM
+};
+enum LAYOUT_OVERFLOW { LAYOUT_OVERFLOW_CLIP, LAYOUT_OVERFLOW_SCROLL };
+
+// Lines its children up along one axis.
+class TBLayout : public TBWidget {
+public:
+    TBOBJECT_SUBCLASS(TBLayout, TBWidget);
+    static constexpr int SPACING_FROM_SKIN = TB_INVALID_DIMENSION;
+
+    explicit TBLayout(AXIS axis = AXIS_X);
+
+    void SetAxis(AXIS axis) override;
+    AXIS GetAxis() const override { return axis_; }
+    void SetSpacing(int spacing);
+    int GetSpacing() const;
+    void SetLayoutSize(LAYOUT_SIZE v) { layout_size_ = v; InvalidateLayout(); }
+    LAYOUT_SIZE GetLayoutSize() const { return layout_size_; }
+    void SetLayoutPosition(LAYOUT_POSITION v) { layout_position_ = v; InvalidateLayout(); }
+    LAYOUT_POSITION GetLayoutPosition() const { return layout_position_; }
+    void SetLayoutDistribution(LAYOUT_DISTRIBUTION v) { distribution_ = v; InvalidateLayout(); }
+    LAYOUT_DISTRIBUTION GetLayoutDistribution() const { return distribution_; }
+    void SetLayoutDistributionPosition(LAYOUT_DISTRIBUTION_POSITION v) { distribution_position_ = v; InvalidateLayout(); }
+    LAYOUT_DISTRIBUTION_POSITION GetLayoutDistributionPosition() const { return distribution_position_; }
+    void SetLayoutOverflow(LAYOUT_OVERFLOW v) { overflow_ = v; InvalidateLayout(); }
+    LAYOUT_OVERFLOW GetLayoutOverflow() const { return overflow_; }
+    // Scroll offset along the axis when children overflow (scroll mode).
+    void SetOverflowScroll(int scroll);
+    int GetOverflowScroll() const { return overflow_scroll_; }
+    int GetOverflow() const { return overflow_; }
+
+    PreferredSize OnCalculatePreferredSize(const SizeConstraints& constraints) override;
+    void InvalidateLayout(INVALIDATE_LAYOUT il = INVALIDATE_LAYOUT_RECURSIVE) override;
+    void ValidateLayout() override;
+    void OnResized(int old_w, int old_h) override;
+    void OnInflateChild(TBWidget* child) override { (void)child; }
+    void OnInflate(const INFLATE_INFO& info) override;
+    void OnPaintChildren(TBSkinPaintProps& props) override;
+
+private:
+    void DoLayout();
+
+    AXIS axis_;
+    int spacing_ = SPACING_FROM_SKIN;
+    LAYOUT_SIZE layout_size_ = LAYOUT_SIZE_GRAVITY;
+    LAYOUT_POSITION layout_position_ = LAYOUT_POSITION_CENTER;
+    LAYOUT_DISTRIBUTION distribution_ = LAYOUT_DISTRIBUTION_PREFERRED;
+    LAYOUT_DISTRIBUTION_POSITION distribution_position_ = LAYOUT_DISTRIBUTION_POSITION_CENTER;
+    LAYOUT_OVERFLOW overflow_ = LAYOUT_OVERFLOW_CLIP;
+    int overflow_scroll_ = 0;
+    int overflow_size_ = 0;
+    bool dirty_ = true;
+    bool in_layout_ = false;
+};
+
+}  // namespace tb

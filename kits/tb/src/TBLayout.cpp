@@ -1,0 +1,205 @@
+#include "tb/TBLayout.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "tb/TBCore.h"
+#include "tb/TBRenderer.h"
+#include "tb/TBSkin.h"
+
+namespace tb {
+
+TBLayout::TBLayout(AXIS axis) : axis_(axis) {}
+
+void TBLayout::SetAxis(AXIS axis) {
+    if (axis_ == axis) return;
+    axis_ = axis;
+    InvalidateLayout();
+}
+
+void TBLayout::SetSpacing(int spacing) {
+    spacing_ = spacing;
+    InvalidateLayout();
+}
+
+int TBLayout::GetSpacing() const {
+    if (spacing_ != SPACING_FROM_SKIN) return spacing_;
+    return g_tb_skin ? g_tb_skin->GetDefaultSpacing() : 0;
+}
+
+void TBLayout::SetOverflowScroll(int scroll) {
+    scroll = std::clamp(scroll, 0, std::max(0, overflow_size_));
+    if (scroll == overflow_scroll_) return;
+    overflow_scroll_ = scroll;
+    dirty_ = true;
+    ValidateLayout();
+}
+
+void TBLayout::InvalidateLayout(INVALIDATE_LAYOUT il) {
+    if (!in_layout_) dirty_ = true;
+    TBWidget::InvalidateLayout(il);
+}
+
+void TBLayout::ValidateLayout() {
+    if (dirty_) DoLayout();
+}
+
+void TBLayout::OnResized(int, int) { DoLayout(); }
+
+namespace {
+
+struct Item {
+    TBWidget* w;
+    PreferredSize ps;
+    int size;
+};
+
+int along_pref(const PreferredSize& ps, AXIS a) { return a == AXIS_X ? ps.pref_w : ps.pref_h; }
+int along_min(const PreferredSize& ps, AXIS a) { return a == AXIS_X ? ps.min_w : ps.min_h; }
+int along_max(const PreferredSize& ps, AXIS a) { return a == AXIS_X ? ps.max_w : ps.max_h; }
+int cross_pref(const PreferredSize& ps, AXIS a) { return a == AXIS_X ? ps.pref_h : ps.pref_w; }
+int cross_min(const PreferredSize& ps, AXIS a) { return a == AXIS_X ? ps.min_h : ps.min_w; }
+int cross_max(const PreferredSize& ps, AXIS a) { return a == AXIS_X ? ps.max_h : ps.max_w; }
+
+bool spans_along(uint32_t g, AXIS a) {
+    return a == AXIS_X ? (g & WIDGET_GRAVITY_LEFT_RIGHT) == WIDGET_GRAVITY_LEFT_RIGHT
+                       : (g & WIDGET_GRAVITY_TOP_BOTTOM) == WIDGET_GRAVITY_TOP_BOTTOM;
+}
+bool spans_cross(uint32_t g, AXIS a) { return spans_along(g, a == AXIS_X ? AXIS_Y : AXIS_X); }
+
+}  // namespace
+
+PreferredSize TBLayout::OnCalculatePreferredSize(const SizeConstraints& sc) {
+    TBSkinElement* e = GetSkinBgElement();
+    int pad_w = e ? e->GetPaddingH() : 0, pad_h = e ? e->GetPaddingV() : 0;
+    SizeConstraints inner(sc.available_w == SizeConstraints::NO_RESTRICTION ? sc.available_w : std::max(0, sc.available_w - pad_w),
+                          sc.available_h == SizeConstraints::NO_RESTRICTION ? sc.available_h : std::max(0, sc.available_h - pad_h));
+    int spacing = GetSpacing();
+    long long sum_pref = 0, sum_min = 0, sum_max = 0;
+    int c_pref = 0, c_min = 0, c_max = 0, n = 0;
+    for (TBWidget* c = GetFirstChild(); c; c = c->GetNext()) {
+        if (c->GetVisibility() == WIDGET_VISIBILITY_GONE) continue;
+        PreferredSize ps = c->GetPreferredSize(inner);
+        sum_pref += along_pref(ps, axis_);
+        sum_min += along_min(ps, axis_);
+        sum_max += along_max(ps, axis_);
+        c_pref = std::max(c_pref, cross_pref(ps, axis_));
+        c_min = std::max(c_min, cross_min(ps, axis_));
+        c_max = std::max(c_max, cross_max(ps, axis_));
+        ++n;
+    }
+    long long gaps = n > 1 ? static_cast<long long>(spacing) * (n - 1) : 0;
+    auto cap = [](long long v) { return static_cast<int>(std::min<long long>(v, 10000)); };
+    PreferredSize ps;
+    int a_pref = cap(sum_pref + gaps), a_min = cap(sum_min + gaps), a_max = n ? cap(sum_max + gaps) : 10000;
+    if (!n) c_max = 10000;
+    if (axis_ == AXIS_X) {
+        ps.pref_w = a_pref; ps.min_w = a_min; ps.max_w = a_max;
+        ps.pref_h = c_pref; ps.min_h = c_min; ps.max_h = c_max;
+    } else {
+        ps.pref_h = a_pref; ps.min_h = a_min; ps.max_h = a_max;
+        ps.pref_w = c_pref; ps.min_w = c_min; ps.max_w = c_max;
+    }
+    ps.pref_w += pad_w; ps.min_w += pad_w; ps.pref_h += pad_h; ps.min_h += pad_h;
+    if (ps.max_w < 10000) ps.max_w += pad_w;
+    if (ps.max_h < 10000) ps.max_h += pad_h;
+    return ps;
+}
+
+void TBLayout::DoLayout() {
+    dirty_ = false;
+    in_layout_ = true;
+    TBRect pad = GetPaddingRect();
+    int avail_along = axis_ == AXIS_X ? pad.w : pad.h;
+    int avail_cross = axis_ == AXIS_X ? pad.h : pad.w;
+    SizeConstraints sc = axis_ == AXIS_X ? SizeConstraints(SizeConstraints::NO_RESTRICTION, pad.h)
+                                         : SizeConstraints(pad.w, SizeConstraints::NO_RESTRICTION);
+    std::vector<Item> items;
+    for (TBWidget* c = GetFirstChild(); c; c = c->GetNext()) {
+        if (c->GetVisibility() == WIDGET_VISIBILITY_GONE) continue;
+        PreferredSize ps = c->GetPreferredSize(sc);
+        items.push_back({c, ps, along_pref(ps, axis_)});
+    }
+    int spacing = GetSpacing();
+    long long gaps = items.size() > 1 ? static_cast<long long>(spacing) * (static_cast<long long>(items.size()) - 1) : 0;
+    auto total = [&]() {
+        long long t = gaps;
+        for (auto& it : items) t += it.size;
+        return t;
+    };
+    long long used = total();
+    if (used > avail_along) {
+        // Shrink toward the minimum sizes, in proportion to what each can give.
+        long long need = used - avail_along, give = 0;
+        for (auto& it : items) give += std::max(0, it.size - along_min(it.ps, axis_));
+        if (give > 0)
+            for (auto& it : items) {
+                int can = std::max(0, it.size - along_min(it.ps, axis_));
+                it.size -= static_cast<int>(std::min<long long>(can, (can * std::min(need, give) + give - 1) / give));
+            }
+    } else if (used < avail_along && distribution_ != LAYOUT_DISTRIBUTION_PREFERRED) {
+        for (int pass = 0; pass < 4; ++pass) {
+            long long extra = avail_along - total();
+            if (extra <= 0) break;
+            std::vector<Item*> grow;
+            for (auto& it : items) {
+                bool eligible = distribution_ == LAYOUT_DISTRIBUTION_AVAILABLE || spans_along(it.w->GetGravity(), axis_);
+                if (eligible && it.size < along_max(it.ps, axis_)) grow.push_back(&it);
+            }
+            if (grow.empty()) break;
+            long long share = extra / static_cast<long long>(grow.size()), rest = extra % static_cast<long long>(grow.size());
+            for (Item* it : grow) {
+                long long add = share + (rest-- > 0 ? 1 : 0);
+                it->size = static_cast<int>(std::min<long long>(along_max(it->ps, axis_), it->size + add));
+            }
+        }
+    }
+    used = total();
+    overflow_size_ = static_cast<int>(std::max<long long>(0, used - avail_along));
+    if (overflow_ == LAYOUT_OVERFLOW_CLIP) overflow_scroll_ = 0;
+    overflow_scroll_ = std::clamp(overflow_scroll_, 0, overflow_size_);
+    long long pos = 0;
+    if (used < avail_along) {
+        if (distribution_position_ == LAYOUT_DISTRIBUTION_POSITION_CENTER) pos = (avail_along - used) / 2;
+        else if (distribution_position_ == LAYOUT_DISTRIBUTION_POSITION_RIGHT_BOTTOM) pos = avail_along - used;
+    }
+    pos -= overflow_scroll_;
+    for (auto& it : items) {
+        uint32_t g = it.w->GetGravity();
+        int cross;
+        if (layout_size_ == LAYOUT_SIZE_AVAILABLE || (layout_size_ == LAYOUT_SIZE_GRAVITY && spans_cross(g, axis_)))
+            cross = std::min(avail_cross, cross_max(it.ps, axis_));
+        else
+            cross = std::min(avail_cross, cross_pref(it.ps, axis_));
+        cross = std::max(cross, 0);
+        int cpos;
+        LAYOUT_POSITION lpos = layout_position_;
+        if (lpos == LAYOUT_POSITION_GRAVITY) {
+            bool start = axis_ == AXIS_X ? (g & WIDGET_GRAVITY_TOP) != 0 : (g & WIDGET_GRAVITY_LEFT) != 0;
+            bool end = axis_ == AXIS_X ? (g & WIDGET_GRAVITY_BOTTOM) != 0 : (g & WIDGET_GRAVITY_RIGHT) != 0;
+            lpos = start == end ? LAYOUT_POSITION_CENTER : (start ? LAYOUT_POSITION_LEFT_TOP : LAYOUT_POSITION_RIGHT_BOTTOM);
+        }
+        if (lpos == LAYOUT_POSITION_LEFT_TOP) cpos = 0;
+        else if (lpos == LAYOUT_POSITION_RIGHT_BOTTOM) cpos = avail_cross - cross;
+        else cpos = (avail_cross - cross) / 2;
+        TBRect r = axis_ == AXIS_X ? TBRect(pad.x + static_cast<int>(pos), pad.y + cpos, it.size, cross)
+                                   : TBRect(pad.x + cpos, pad.y + static_cast<int>(pos), cross, it.size);
+        it.w->SetRect(r);
+        it.w->ValidateLayout();
+        pos += it.size + spacing;
+    }
+    in_layout_ = false;
+}
+
+void TBLayout::OnPaintChildren(TBSkinPaintProps& props) {
+    // Overflowing children are clipped to the padding rectangle.
+    if (overflow_size_ > 0 && g_renderer) {
+        TBRect old = g_renderer->SetClipRect(GetPaddingRect(), true);
+        TBWidget::OnPaintChildren(props);
+        g_renderer->SetClipRect(old, false);
+    } else {
+        TBWidget::OnPaintChildren(props);
+    }
+}
+
+}  // namespace tb

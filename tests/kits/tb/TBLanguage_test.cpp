@@ -1,0 +1,50 @@
+#include "tb/TBLanguage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace tb;
+
+namespace {
+
+TEST(TBLanguage, LooksUpByHashedKeyWithMissingKeyText) {
+    TBLanguage lng;
+    const char* data =
+        "# English\n"
+        "TAP_TO_CONTINUE Tap to continue\n"
+        "LEVEL_REQUIRED: \"Level %d required\"\n"
+        "COLOURED \"%s <color #d5a060>%s</color>\"\n"
+        "MULTI \"two\\nlines\"\n"
+        "NUMBERS 1 2\n";
+    ASSERT_TRUE(lng.LoadData(data, std::strlen(data)));
+    EXPECT_STREQ(lng.GetString(TBID("TAP_TO_CONTINUE")), "Tap to continue");
+    EXPECT_STREQ(lng.GetString(TBID("LEVEL_REQUIRED")), "Level %d required");
+    EXPECT_STREQ(lng.GetString(TBID("COLOURED")), "%s <color #d5a060>%s</color>");
+    EXPECT_STREQ(lng.GetString(TBID("MULTI")), "two\nlines");
+    EXPECT_STREQ(lng.GetString(TBID("NUMBERS")), "1 2");
+    // The key of an engine id made from the same text finds the entry.
+    EXPECT_STREQ(lng.GetString(TBID(TBID::Hash("TAP_TO_CONTINUE"))), "Tap to continue");
+    EXPECT_STREQ(lng.GetString(TBID("NOPE")), "<TRANSLATE!>");
+    EXPECT_STREQ(lng.GetString(TBID()), "<TRANSLATE!>");
+}
+
+TEST(TBLanguage, LoadsTheSampleFileAndClears) {
+    TBLanguage lng;
+    ASSERT_TRUE(lng.Load("data/gui/language/lng_en.txt"));
+    EXPECT_STREQ(lng.GetString(TBID("TAP_TO_CONTINUE")), "Tap to continue");
+    EXPECT_NE(std::string(lng.GetString(TBID("LEVEL_REQUIRED"))).find("%d"), std::string::npos);
+    lng.Clear();
+    EXPECT_STREQ(lng.GetString(TBID("TAP_TO_CONTINUE")), TBLanguage::kMissingText);
+    EXPECT_FALSE(lng.Load("data/gui/language/lng_xx.txt"));
+}
+
+TEST(TBLanguage, BrokenFileKeepsWhatWasReadBeforeTheError) {
+    TBLanguage lng;
+    const char* data = "A first\nB \"unterminated\nC third\n";
+    EXPECT_FALSE(lng.LoadData(data, std::strlen(data)));
+    EXPECT_STREQ(lng.GetString(TBID("A")), "first");
+    EXPECT_STREQ(lng.GetString(TBID("C")), "<TRANSLATE!>");
+}
+
+}  // namespace
