@@ -2,7 +2,7 @@
 # fuzz targets the same way.
 #
 #   grelt_library(<target> SOURCES ... [PUBLIC ...] [PRIVATE ...] [INCLUDE ...])
-#   grelt_test(<target> SOURCES ... [DEPS ...] [LABELS ...])
+#   grelt_test(<target> SOURCES ... [DEPS ...] [LABELS ...])   (label "threads": also run under TSan)
 #   grelt_benchmark(<target> SOURCES ... [DEPS ...])
 #   grelt_fuzzer(<target> SOURCES ... [DEPS ...] CORPUS <dir>)
 #   grelt_executable(<target> SOURCES ... [DEPS ...])
@@ -34,8 +34,14 @@ function(grelt_test name)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
+  # Programs labelled "threads" also get a ThreadSanitizer pass (scripts/test
+  # builds the threads_tests target in a TSan tree and runs ctest -L threads).
+  if("threads" IN_LIST T_LABELS)
+    add_dependencies(threads_tests ${name})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     PROPERTIES ${props})
 endfunction()
