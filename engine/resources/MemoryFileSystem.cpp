@@ -13,6 +13,7 @@ struct MemoryFileSystem::OpenFile {
     MemoryDataSource source;
 };
 
+MemoryFileSystem::MemoryFileSystem() = default;
 MemoryFileSystem::~MemoryFileSystem() = default;
 
 void MemoryFileSystem::write(std::string path, std::string content) {

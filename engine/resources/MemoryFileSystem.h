@@ -15,7 +15,7 @@ namespace grelt {
 // a file replaced or removed while open stays readable through that source.
 class MemoryFileSystem final : public ResourceFileSystem {
 public:
-    MemoryFileSystem() = default;
+    MemoryFileSystem();
     ~MemoryFileSystem() override;
 
     void write(std::string path, std::string content);

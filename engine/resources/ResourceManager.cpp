@@ -298,6 +298,7 @@ void ResourceManager::eraseFailedLocked(Id id) {
 
 void ResourceManager::poll() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_polls.fetch_add(1, std::memory_order_relaxed);
     if (!m_job) {
         return;
     }
@@ -357,9 +358,31 @@ void ResourceManager::poll() {
     if (!progressed && job.outstanding == 0 && !job.decoded.empty()) {
         // Nothing left to decode and nothing ready: the rest wait on each
         // other through a dependency cycle. Creating one of them breaks it.
-        const Id stuck = job.decoded.begin()->first;
+        // Walk the waits until one repeats: that resource is on the cycle,
+        // not merely waiting behind it.
+        Id at = job.decoded.begin()->first;
+        std::unordered_set<Id> seen;
+        while (seen.insert(at).second) {
+            auto deps = job.dependencies.find(at);
+            if (deps == job.dependencies.end()) {
+                break;
+            }
+            bool moved = false;
+            for (const std::string& path : deps->second) {
+                const Id dependency(path);
+                auto entry = m_table.find(dependency);
+                if (entry != m_table.end() && !entry->second.loaded && job.decoded.count(dependency) != 0) {
+                    at = dependency;
+                    moved = true;
+                    break;
+                }
+            }
+            if (!moved) {
+                break;
+            }
+        }
         log("dependency cycle: creating a resource before its dependencies");
-        create(stuck);
+        create(at);
     }
     if (job.outstanding == 0 && job.decoded.empty()) {
         m_job.reset();
@@ -388,6 +411,7 @@ bool ResourceManager::flushLoading() {
             return false;
         }
         const std::uint64_t seen = m_tasksDone;
+        m_flushWaits.fetch_add(1, std::memory_order_relaxed);
         m_taskDone.wait(lock, [&] { return m_tasksDone != seen; });
     }
 }

@@ -97,6 +97,11 @@ public:
     std::int32_t getReferenceCount(Id id) const;
     bool isLoaded(Id id) const;
     std::size_t getResourceCount() const;
+    // How often poll ran, and how often flushLoading went to sleep waiting
+    // for a loader thread: a flush that only polls would show many polls
+    // and no sleeps.
+    std::uint64_t getPollCount() const { return m_polls.load(std::memory_order_relaxed); }
+    std::uint64_t getFlushWaitCount() const { return m_flushWaits.load(std::memory_order_relaxed); }
 
     // The loader threads finish their current task and stop; queued work
     // stays queued. Nothing without a job.
@@ -140,6 +145,8 @@ private:
     // Tells flushLoading that a loader task has recorded its result.
     mutable std::condition_variable_any m_taskDone;
     std::uint64_t m_tasksDone = 0;
+    std::atomic<std::uint64_t> m_polls{0};
+    std::atomic<std::uint64_t> m_flushWaits{0};
 
     std::unique_ptr<Allocator> m_ownAllocator;
     Allocator* m_allocator;
