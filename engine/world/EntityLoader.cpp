@@ -34,6 +34,9 @@ Entity EntityLoader::createEntity(const Json::Value& description, World& world) 
         // destroyed the partly built entity on its way out.
         std::fprintf(stderr, "Failed to create entity: %s\n", error.what());
         return Entity();
+    } catch (...) {
+        std::fprintf(stderr, "Failed to create entity\n");
+        return Entity();
     }
 }
 
