@@ -320,6 +320,9 @@ thread_local std::string gRexError;
 }  // namespace
 
 SQRESULT sqstd_format(HSQUIRRELVM v, SQInteger nformatstringidx, SQInteger* outlen, SQChar** output) {
+    // The arguments follow the format string, so a relative index is made
+    // absolute before counting them.
+    if (nformatstringidx < 0) nformatstringidx = sq_gettop(v) + nformatstringidx + 1;
     const SQChar* fmt = nullptr;
     SQInteger fmtLen = 0;
     if (SQ_FAILED(sq_getstringandsize(v, nformatstringidx, &fmt, &fmtLen)))
