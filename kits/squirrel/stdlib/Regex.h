@@ -1,0 +1,74 @@
+#pragma once
+// The regular expression engine behind the string library's `regexp` class.
+// Patterns compile to a small program run by a backtracking matcher with an
+// explicit stack, so deep inputs do not exhaust the C++ stack, and with a step
+// budget, so pathological patterns stop with an error instead of hanging.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sqstd {
+
+class Regex {
+public:
+    enum class Result { NoMatch, Match, StepLimit };
+
+    // A capture as byte offsets into the searched text; both are -1 when the
+    // group took no part in the match.
+    struct Span {
+        std::ptrdiff_t begin = -1;
+        std::ptrdiff_t end = -1;
+    };
+
+    static constexpr std::uint64_t kDefaultStepLimit = 20'000'000;
+
+    // Returns null and fills `error` when the pattern is malformed or too large.
+    static std::unique_ptr<Regex> compile(std::string_view pattern, std::string& error);
+
+    // True only when the whole text matches.
+    Result match(std::string_view text);
+    // Leftmost match starting at or after `start`; `^` anchors at `start`.
+    Result search(std::string_view text, std::size_t start = 0);
+
+    // The whole match plus one per capturing group.
+    std::size_t subExpressionCount() const { return groups_ + 1; }
+    // Valid after a Match result; index 0 is the whole match.
+    const std::vector<Span>& captures() const { return captures_; }
+
+    void setStepLimit(std::uint64_t limit) { stepLimit_ = limit; }
+
+    enum class Op : std::uint8_t {
+        Char, Any, Set, Bol, Eol, WordBoundary, NotWordBoundary,
+        Split, Jump, Save, Mark, LoopIfProgress, Match
+    };
+    struct Instruction {
+        Op op;
+        std::uint8_t ch = 0;
+        std::uint32_t a = 0;  // set, slot or first branch
+        std::uint32_t b = 0;  // second branch or loop target
+    };
+    struct CharSet {
+        std::uint64_t bits[4] = {0, 0, 0, 0};
+        bool has(unsigned char c) const { return (bits[c >> 6] >> (c & 63)) & 1; }
+        void add(unsigned char c) { bits[c >> 6] |= std::uint64_t{1} << (c & 63); }
+    };
+
+private:
+    Regex() = default;
+    Result run(std::string_view text, std::size_t bol, std::size_t at, bool wholeText);
+
+    std::vector<Instruction> program_;
+    std::vector<CharSet> sets_;
+    std::size_t groups_ = 0;
+    std::size_t loops_ = 0;
+    std::uint64_t stepLimit_ = kDefaultStepLimit;
+    std::uint64_t steps_ = 0;
+    std::vector<Span> captures_;
+
+    friend class RegexCompiler;
+};
+
+}  // namespace sqstd

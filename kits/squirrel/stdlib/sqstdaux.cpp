@@ -1,0 +1,127 @@
+#include "sqstdaux.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The print hooks are printf-like; everything goes through "%s" so that
+// script text containing '%' is printed as it is.
+void emit(HSQUIRRELVM v, const std::string& text) {
+    SQPRINTFUNCTION pf = sq_geterrorfunc(v);
+    if (pf) pf(v, "%s", text.c_str());
+}
+
+std::string describeLocal(HSQUIRRELVM v, const char* name) {
+    std::string line = "[";
+    line += name;
+    line += "] ";
+    char buf[64];
+    switch (sq_gettype(v, -1)) {
+        case OT_NULL: line += "NULL"; break;
+        case OT_INTEGER: {
+            SQInteger i = 0;
+            sq_getinteger(v, -1, &i);
+            std::snprintf(buf, sizeof buf, "%" PRId64, static_cast<std::int64_t>(i));
+            line += buf;
+            break;
+        }
+        case OT_FLOAT: {
+            SQFloat f = 0;
+            sq_getfloat(v, -1, &f);
+            std::snprintf(buf, sizeof buf, "%.14g", static_cast<double>(f));
+            line += buf;
+            break;
+        }
+        case OT_USERPOINTER: line += "USERPOINTER"; break;
+        case OT_STRING: {
+            const SQChar* s = nullptr;
+            SQInteger len = 0;
+            sq_getstringandsize(v, -1, &s, &len);
+            line += '"';
+            if (s) line.append(s, static_cast<std::size_t>(len));
+            line += '"';
+            break;
+        }
+        case OT_TABLE: line += "TABLE"; break;
+        case OT_ARRAY: line += "ARRAY"; break;
+        case OT_CLOSURE: line += "CLOSURE"; break;
+        case OT_NATIVECLOSURE: line += "NATIVECLOSURE"; break;
+        case OT_GENERATOR: line += "GENERATOR"; break;
+        case OT_USERDATA: line += "USERDATA"; break;
+        case OT_THREAD: line += "THREAD"; break;
+        case OT_CLASS: line += "CLASS"; break;
+        case OT_INSTANCE: line += "INSTANCE"; break;
+        case OT_WEAKREF: line += "WEAKREF"; break;
+        case OT_BOOL: {
+            SQBool b = SQFalse;
+            sq_getbool(v, -1, &b);
+            line += b ? "true" : "false";
+            break;
+        }
+        default: line += "UNKNOWN"; break;
+    }
+    return line + "\n";
+}
+
+// Frames below this depth are listed but their locals are not, so a deep
+// recursion does not flood the output.
+constexpr SQInteger kLocalsDepth = 10;
+
+SQInteger runtimeErrorHandler(HSQUIRRELVM v) {
+    if (!sq_geterrorfunc(v)) return 0;
+    const SQChar* err = nullptr;
+    if (sq_gettop(v) >= 2 && SQ_SUCCEEDED(sq_getstring(v, 2, &err)) && err)
+        emit(v, std::string("\nAN ERROR HAS OCCURRED [") + err + "]\n");
+    else
+        emit(v, "\nAN ERROR HAS OCCURRED [unknown]\n");
+    sqstd_printcallstack(v);
+    return 0;
+}
+
+void compilerErrorHandler(HSQUIRRELVM v, const SQChar* desc, const SQChar* source, SQInteger line,
+                          SQInteger column) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " line = (%" PRId64 ") column = (%" PRId64 ") : error ",
+                  static_cast<std::int64_t>(line), static_cast<std::int64_t>(column));
+    emit(v, std::string(source ? source : "") + buf + (desc ? desc : "") + "\n");
+}
+
+}  // namespace
+
+void sqstd_printcallstack(HSQUIRRELVM v) {
+    if (!sq_geterrorfunc(v)) return;
+    std::string out = "\nCALLSTACK\n";
+    SQStackInfos si;
+    // Level 0 is the native function asking for the dump (the error handler
+    // or the caller's own native), which is not part of the script's story.
+    SQInteger level = 1;
+    while (SQ_SUCCEEDED(sq_stackinfos(v, level, &si))) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, " line [%" PRId64 "]\n", static_cast<std::int64_t>(si.line));
+        out += "*FUNCTION [";
+        out += si.funcname ? si.funcname : "unknown";
+        out += "()] ";
+        out += si.source ? si.source : "unknown";
+        out += buf;
+        ++level;
+    }
+    out += "\nLOCALS\n";
+    for (level = 1; level <= kLocalsDepth; ++level) {
+        for (SQUnsignedInteger seq = 0;; ++seq) {
+            const SQChar* name = sq_getlocal(v, static_cast<SQUnsignedInteger>(level), seq);
+            if (!name) break;
+            out += describeLocal(v, name);
+            sq_pop(v, 1);
+        }
+    }
+    emit(v, out);
+}
+
+void sqstd_seterrorhandlers(HSQUIRRELVM v) {
+    sq_setcompilererrorhandler(v, compilerErrorHandler);
+    sq_newclosure(v, runtimeErrorHandler, 0);
+    sq_setnativeclosurename(v, -1, "errorhandler");
+    sq_seterrorhandler(v);
+}

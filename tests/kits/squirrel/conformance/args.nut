@@ -1,0 +1,2 @@
+print(vargv.len() + "\n");
+print(vargv[0] + "\n");

@@ -1,0 +1,21 @@
+function p(x) { print(x + "\n"); }
+local t = {};
+local a = ["first", "second", "third"];
+t.thearray <- a.weakref();
+p(t.thearray[0]);
+a = 123;
+p(typeof(t.thearray));
+local tt = {};
+local weakobj = tt.weakref();
+p(typeof(weakobj));
+p(typeof(weakobj.ref()));
+p((5).weakref());
+p((2.5).weakref());
+tt = null;
+p(weakobj.ref());
+class Thing {}
+local inst = Thing();
+local w = inst.weakref();
+p(w.ref() == inst);
+inst = null;
+p(w.ref());

@@ -1,0 +1,1 @@
+local a = 7 / 2; local b = -7 % 3; local c = 1.5 * 4; print(a + b + c);

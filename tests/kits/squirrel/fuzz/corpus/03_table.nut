@@ -1,0 +1,1 @@
+local t = {a = 1, [2] = "x"}; t.b <- 3; foreach (k, v in t) print(k + "=" + v); delete t.a;

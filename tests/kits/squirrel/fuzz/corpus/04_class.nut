@@ -1,0 +1,1 @@
+class A { x = 1; constructor(v) { x = v; } function get() { return x; } } class B extends A { function get() { return base.get() * 2; } } print(B(4).get());

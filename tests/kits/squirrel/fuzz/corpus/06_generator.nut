@@ -1,0 +1,1 @@
+function g() { for (local i = 0; i < 3; i++) yield i; } foreach (v in g()) print(v);

@@ -1,0 +1,1 @@
+local t = newthread(function(a) { local r = suspend(a + 1); return r * 2; }); print(t.call(1)); print(t.wakeup(5));

@@ -1,0 +1,1 @@
+try { throw "x"; } catch (e) { print(e); } try { local z = 0; print(1 / z); } catch (e) { print(e); }

@@ -1,0 +1,1 @@
+local r = regexp(@"(\d+)-(\w+)"); local c = r.capture("id 12-ab"); if (c) foreach (m in c) print(m.begin + ":" + m.end);

@@ -1,0 +1,1 @@
+local b = blob(8); b.writen(1234, 'i'); b.seek(0); print(b.readn('i')); b.swap4(); print(b[0]);

@@ -1,0 +1,1 @@
+srand(3); print(rand() % 10); print(sqrt(2) + sin(PI) + pow(2, 0.5) + abs(-3) + floor(-1.5));

@@ -1,0 +1,1 @@
+local s = "  Hello "; print(strip(s).toupper().slice(1, 3)); print(split("a,b,,c", ",").len()); print(escape("\t\"x"));

@@ -1,0 +1,1 @@
+local d = { _get = function(k) { return k + "!"; } }; local t = {}.setdelegate(d); print(t.foo);

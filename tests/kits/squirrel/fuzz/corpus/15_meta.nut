@@ -1,0 +1,1 @@
+class V { x = 0; constructor(a) { x = a; } function _add(o) { return V(x + o.x); } function _tostring() { return "V" + x; } } print(V(1) + V(2));

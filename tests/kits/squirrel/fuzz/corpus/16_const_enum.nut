@@ -1,0 +1,1 @@
+const K = 3; enum E { a, b = "s", c = 1.5 } print(K + E.a + E.b + E.c);

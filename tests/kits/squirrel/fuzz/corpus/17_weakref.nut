@@ -1,0 +1,1 @@
+local a = [1]; local w = a.weakref(); a = null; print(w.ref());

@@ -1,0 +1,1 @@
+local a = [5, 3, 1, 4]; a.sort(@(x, y) y <=> x); print(a[0]); a.reverse(); print(a.map(@(v) v * 2).reduce(@(p, c) p + c));

@@ -1,0 +1,1 @@
+local r = regexp("(a*)*(a*)*(a*)*(a*)*c"); try { r.search("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab"); } catch (e) { print(e); }

@@ -1,0 +1,1 @@
+local s = "never closed

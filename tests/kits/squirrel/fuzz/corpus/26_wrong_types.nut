@@ -1,0 +1,1 @@
+local x = "a" - {}; print(x);

@@ -1,0 +1,1 @@
+format("%d %s"); blob(-5); regexp("[z-a]"); split("abc", ""); (null)(); ({}).x();

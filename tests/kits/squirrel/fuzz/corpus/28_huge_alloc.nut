@@ -1,0 +1,1 @@
+local a = array(-1); local b = blob(1000000000000);

@@ -1,0 +1,1 @@
+local a = {}; local b = { a = a }; a.b <- b; a = null; b = null; print(collectgarbage());

@@ -1,0 +1,1 @@
+local s = ""; for (local i = 0; i < 1000; i++) s += i; print(s.len());

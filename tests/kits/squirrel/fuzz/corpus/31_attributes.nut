@@ -1,0 +1,1 @@
+class A </ x = 1 /> { </ y = 2 /> m = 0; } print(A.getattributes(null).x + A.getattributes("m").y);

@@ -1,0 +1,1 @@
+seterrorhandler(function(e) { print("handled " + e); }); local t = {}; t.nope;

@@ -1,0 +1,1 @@
+function g(n) { if (n > 0) { foreach (v in g(n - 1)) yield v; } yield n; } local s = 0; foreach (v in g(20)) s += v; print(s);

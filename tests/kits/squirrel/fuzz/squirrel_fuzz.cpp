@@ -1,0 +1,54 @@
+// Compiles each input as a script and runs it with the standard libraries.
+// Output is discarded; the run stops after a fixed number of debug-hook events
+// so that endless loops end instead of stalling the fuzzer.
+#include <cstddef>
+#include <cstdint>
+
+#include "sqstdaux.h"
+#include "sqstdblob.h"
+#include "sqstdmath.h"
+#include "sqstdstring.h"
+
+namespace {
+
+constexpr std::size_t kMaxInput = 64 * 1024;
+constexpr std::uint64_t kEventBudget = 200000;
+
+struct Budget {
+    std::uint64_t events = 0;
+};
+
+void discard(HSQUIRRELVM, const SQChar*, ...) {}
+
+void countEvents(HSQUIRRELVM v, SQInteger, const SQChar*, SQInteger, const SQChar*) {
+    auto* budget = static_cast<Budget*>(sq_getforeignptr(v));
+    if (budget && ++budget->events == kEventBudget) sq_throwerror(v, "fuzz budget exhausted");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > kMaxInput) return 0;
+    HSQUIRRELVM v = sq_open(1024);
+    if (!v) return 0;
+    Budget budget;
+    sq_setforeignptr(v, &budget);
+    sq_setprintfunc(v, discard, discard);
+    sq_pushroottable(v);
+    sqstd_register_mathlib(v);
+    sqstd_register_stringlib(v);
+    sqstd_register_bloblib(v);
+    sq_pop(v, 1);
+    sqstd_seterrorhandlers(v);
+    sq_enabledebuginfo(v, SQTrue);
+    sq_setnativedebughook(v, countEvents);
+    if (SQ_SUCCEEDED(sq_compilebuffer(v, reinterpret_cast<const SQChar*>(data), static_cast<SQInteger>(size),
+                                      "fuzz", SQTrue))) {
+        sq_pushroottable(v);
+        sq_call(v, 1, SQFalse, SQTrue);
+        sq_pop(v, 1);
+    }
+    sq_collectgarbage(v);
+    sq_close(v);
+    return 0;
+}
