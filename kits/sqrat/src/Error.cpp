@@ -1,9 +1,15 @@
 #include "sqrat/Util.h"
 
+#include <atomic>
+
 namespace Sqrat {
 
 namespace {
 constexpr const char* kErrorKey = "sqrat:error";
+
+// Machines holding an error record (an upper bound: a machine closed with
+// one keeps it counted, which only costs a lookup per successful call).
+std::atomic<int> pending{0};
 
 void pushKey(HSQUIRRELVM vm) {
     sq_pushregistrytable(vm);
@@ -13,6 +19,7 @@ void pushKey(HSQUIRRELVM vm) {
 
 void Error::Throw(HSQUIRRELVM vm, const std::string& message) {
     if (!vm) return;
+    if (!Occurred(vm)) ++pending;
     detail::StackGuard guard(vm);
     pushKey(vm);
     sq_pushstring(vm, message.c_str(), static_cast<SQInteger>(message.size()));
@@ -35,8 +42,11 @@ std::string Error::Message(HSQUIRRELVM vm) {
     return {};
 }
 
+int Error::PendingCount() { return pending.load(); }
+
 void Error::Clear(HSQUIRRELVM vm) {
-    if (!vm) return;
+    if (!vm || !Occurred(vm)) return;
+    --pending;
     detail::StackGuard guard(vm);
     pushKey(vm);
     sq_rawdeleteslot(vm, -2, SQFalse);

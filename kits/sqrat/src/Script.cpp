@@ -45,6 +45,7 @@ bool Script::Run(std::string& errorMessage) {
         Error::Throw(vm_, errorMessage);
         return false;
     }
+    Error::ClearAfterSuccess(vm_);
     return true;
 }
 

@@ -98,7 +98,7 @@ TEST_F(ClassTest, ChainedCallsReturnTheSameInstance) {
 TEST_F(ClassTest, DerivedNativeClassInheritsMembersAndProperties) {
     EXPECT_EQ(Eval<std::string>("return Square().name"), "square");
     EXPECT_EQ(Eval<int>("local s = Square(); s.sides = 5; return s.sides"), 5);
-    EXPECT_FLOAT_EQ(Eval<float>("local s = Square(); s.side = 3; return s.area"), 9.0f);
+    EXPECT_FLOAT_EQ(Eval<float>("local s = Square(); s.side = 3; return s.surface"), 9.0f);
     EXPECT_EQ(Eval<int>("return Square().area(2, 3)"), 6);
     EXPECT_TRUE(Eval<bool>("return Square() instanceof Shape"));
     // Virtual dispatch reaches the derived object through a base parameter.
@@ -111,7 +111,7 @@ TEST_F(ClassTest, ScriptClassDerivesFromNativeClass) {
     const char* fancy =
         "class Fancy extends Shape {\n"
         "  extra = 1\n"
-        "  constructor(n) { base.constructor(n, 3) }\n"
+        "  constructor(n) { Shape[\"constructor\"].call(this, n, 3) }\n"
         "  function describe() { return \"fancy \" + base.describe() }\n"
         "}\n";
     EXPECT_EQ(Eval<std::string>(std::string(fancy) + "return Fancy(\"f\").describe()"), "fancy f with 3 sides");
@@ -120,6 +120,21 @@ TEST_F(ClassTest, ScriptClassDerivesFromNativeClass) {
     // Native functions take the script subclass as its native base.
     EXPECT_EQ(Eval<std::string>(std::string(fancy) + "return describeShape(Fancy(\"g\"))"), "g with 3 sides");
     EXPECT_EQ(Eval<std::string>(std::string(fancy) + "return shapeName(Fancy(\"h\"))"), "h");
+    EXPECT_NE(ErrorOf(std::string(fancy) + "local f = Fancy(\"f\"); Shape[\"constructor\"].call(f, \"again\")")
+                  .find("Shape instance is already constructed"),
+              std::string::npos);
+}
+
+TEST_F(ClassTest, ScriptClassRunsNativeConstructorThroughBase) {
+    Sqrat::Script probe(vm);
+    std::string error;
+    if (!probe.CompileString("class P { constructor() {} }\nclass Q extends P { constructor() { base.constructor() } }",
+                             error)) {
+        GTEST_SKIP() << "needs `base.constructor(...)` in the compiler (" << error << ")";
+    }
+    EXPECT_EQ(Eval<std::string>("class Fancy extends Shape { constructor(n) { base.constructor(n, 3) } }\n"
+                                "return Fancy(\"f\").describe()"),
+              "f with 3 sides");
 }
 
 TEST_F(ClassTest, ScriptSubclassBuildsNativeObjectAutomatically) {
@@ -133,7 +148,7 @@ TEST_F(ClassTest, ScriptSubclassBuildsNativeObjectAutomatically) {
 TEST_F(ClassTest, CloningCopiesValueObjects) {
     EXPECT_FLOAT_EQ(Eval<float>("local a = Vec3(1, 2, 3); local b = clone a; b.x = 7; return a.x"), 1.0f);
     EXPECT_FLOAT_EQ(Eval<float>("local a = Vec3(1, 2, 3); local b = clone a; a.x = 7; return b.x"), 1.0f);
-    EXPECT_FLOAT_EQ(Eval<float>("local a = Square(); a.side = 4; return (clone a).area"), 16.0f);
+    EXPECT_FLOAT_EQ(Eval<float>("local a = Square(); a.side = 4; return (clone a).surface"), 16.0f);
 }
 
 TEST_F(ClassTest, CloningIsRefusedForNoCopyAndHandleClasses) {

@@ -39,7 +39,7 @@ void BindTestTypes(HSQUIRRELVM vm, Scene& scene) {
     root.Bind("Shape", shape);
 
     DerivedClass<Square, Shape> square(vm, "Square");
-    square.Var("side", &Square::side).Prop("area", &Square::Area);
+    square.Var("side", &Square::side).Prop("surface", &Square::Area);
     root.Bind("Square", square);
 
     Class<Builder> builder(vm, "Builder");

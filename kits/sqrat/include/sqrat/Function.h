@@ -89,6 +89,7 @@ private:
             Error::Throw(vm, Error::LastErrorText(vm));
             return false;
         }
+        Error::ClearAfterSuccess(vm);
         return true;
     }
 

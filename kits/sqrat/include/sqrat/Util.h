@@ -30,8 +30,9 @@ public:
     std::string Message() const { return what(); }
 };
 
-// The last error of calls made through Function, Script and the casts. It is
-// kept in the machine's registry so that it dies with the machine.
+// The error of the last call made through Function or Script (cleared when
+// that call succeeds). It is kept in the machine's registry so that it dies
+// with the machine.
 class Error {
 public:
     static void Throw(HSQUIRRELVM vm, const std::string& message);
@@ -41,6 +42,15 @@ public:
 
     // The machine's current error object (sq_getlasterror) as text.
     static std::string LastErrorText(HSQUIRRELVM vm);
+
+    // Clears the record after a successful call; cheap when no machine has
+    // one.
+    static void ClearAfterSuccess(HSQUIRRELVM vm) {
+        if (PendingCount() > 0) Clear(vm);
+    }
+
+private:
+    static int PendingCount();
 };
 
 // Process-wide conversion options.
