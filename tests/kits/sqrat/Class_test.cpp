@@ -213,8 +213,25 @@ TEST_F(ClassTest, WrongArgumentTypesAreScriptErrors) {
         {"hitTurret(Vec3())", "parameter 1: expected an instance of Turret"},
         {"local v = Vec3(); v.x = \"fast\"", "property 'x': expected float, got string"},
         {"local s = Shape(\"a\"); s.position = 3", "property 'position': expected an instance of Vec3"},
+        {"Shape.describe.call(Vec3())", "expected an instance of Shape, got an instance of Vec3"},
+        {"Shape[\"constructor\"].call(Vec3(), \"a\")", "Shape constructor called on an instance of another class"},
+        {"Shape[\"constructor\"].call(5, \"a\")", "Shape constructor called without an instance"},
     };
     for (const auto& c : cases) EXPECT_NE(ErrorOf(c.body).find(c.error), std::string::npos) << c.body;
+}
+
+TEST_F(ClassTest, NativeFailuresBecomeScriptErrors) {
+    EXPECT_NE(ErrorOf("explode()").find("native failure"), std::string::npos);
+    EXPECT_NE(ErrorOf("unbound()").find("is not bound in this machine"), std::string::npos);
+    // The machine is still usable afterwards.
+    EXPECT_EQ(Eval<int>("try { explode() } catch (e) {} return twice(4)"), 8);
+}
+
+TEST_F(ClassTest, CloningAReferenceGivesAnOwnedCopy) {
+    Shape shape("native", 3);
+    Sqrat::RootTable(vm).SetInstance("live", &shape);
+    EXPECT_EQ(Eval<int>("local c = clone live; c.sides = 7; return live.sides"), 3);
+    EXPECT_EQ(shape.sides, 3);
 }
 
 TEST_F(ClassTest, NumberParametersAcceptNumbersAndBools) {
@@ -225,6 +242,15 @@ TEST_F(ClassTest, NumberParametersAcceptNumbersAndBools) {
     EXPECT_EQ(Eval<int>("return twice(true)"), 2);
     EXPECT_EQ(Eval<std::string>("return typeof twice(1)"), "integer");
     EXPECT_EQ(Eval<std::string>("return typeof half(1)"), "float");
+}
+
+TEST_F(ClassTest, LenientNumbersReadOtherValuesAsZero) {
+    Sqrat::ConversionOptions::NonNumberAsZero() = true;
+    float half = Eval<float>("return half(\"x\")");
+    int twice = Eval<int>("return twice(null)");
+    Sqrat::ConversionOptions::NonNumberAsZero() = false;
+    EXPECT_FLOAT_EQ(half, 0.0f);
+    EXPECT_EQ(twice, 0);
 }
 
 TEST_F(ClassTest, BoolAndStringParametersTakeAnyValue) {

@@ -28,6 +28,18 @@ TEST_F(FunctionTest, EvaluateYieldsNothingWhenThereIsNoValue) {
     EXPECT_FALSE(Sqrat::Function(root, "fails").Execute());
 }
 
+TEST_F(FunctionTest, ErrorRecordFollowsTheLastCall) {
+    ASSERT_TRUE(Exec("function fails() { throw \"boom\" }\nfunction fine() { return 1 }").ok);
+    Sqrat::RootTable root(vm);
+    EXPECT_FALSE(Sqrat::Function(root, "fails").Execute());
+    EXPECT_TRUE(Sqrat::Error::Occurred(vm));
+    EXPECT_NE(Sqrat::Error::Message(vm).find("boom"), std::string::npos);
+    EXPECT_TRUE(Sqrat::Function(root, "fine").Execute());
+    EXPECT_FALSE(Sqrat::Error::Occurred(vm));
+    EXPECT_EQ(Sqrat::Function(root, "fine").Evaluate<Vec3>(), nullptr);
+    EXPECT_NE(Sqrat::Error::Message(vm).find("cannot convert the result"), std::string::npos);
+}
+
 TEST_F(FunctionTest, MissingFunctionIsNull) {
     Sqrat::Function f(Sqrat::RootTable(vm), "nowhere");
     EXPECT_TRUE(f.IsNull());

@@ -84,7 +84,9 @@ void BindTestTypes(HSQUIRRELVM vm, Scene& scene) {
         .Func("shapeName", [](Shape* s) { return s ? s->name : std::string("(none)"); })
         .Func("getTurret", [&scene]() { return scene.turret.get(); })
         .Func("getCamera", [&scene]() { return scene.camera.get(); })
-        .Func("hitTurret", [](Turret* t) { t->Hit(); });
+        .Func("hitTurret", [](Turret* t) { t->Hit(); })
+        .Func("explode", []() -> int { throw std::runtime_error("native failure"); })
+        .Func("unbound", []() { return Unbound{}; });
 }
 
 void SqratTest::SetUp() {

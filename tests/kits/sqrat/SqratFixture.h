@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "sqrat.h"
@@ -105,6 +106,11 @@ public:
 struct Tag {
     std::string name;
     bool Empty() const { return name.empty(); }
+};
+
+// Never bound to a script class.
+struct Unbound {
+    int v = 0;
 };
 
 struct Scene {
