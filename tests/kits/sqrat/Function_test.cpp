@@ -69,6 +69,22 @@ TEST_F(FunctionTest, EnvironmentIsThis) {
     EXPECT_EQ(*Sqrat::Function(obj, "get").Evaluate<int>(), 5);
 }
 
+TEST_F(FunctionTest, CallingAClassMakesAnInstanceWhoseMethodsCanBeKept) {
+    ASSERT_TRUE(Exec("class Spinner { turns = 0; step = 0; constructor(s) { step = s }\n"
+                     "  function onUpdate(dt) { turns += step * dt; return turns } }")
+                    .ok);
+    Sqrat::RootTable root(vm);
+    auto instance = Sqrat::Function(root, "Spinner").Evaluate<Sqrat::Object>(2);
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(instance->GetType(), OT_INSTANCE);
+    Sqrat::Function update(*instance, "onUpdate");
+    ASSERT_FALSE(update.IsNull());
+    instance.reset();
+    sq_collectgarbage(vm);
+    EXPECT_EQ(*update.Evaluate<int>(3), 6);
+    EXPECT_EQ(*update.Evaluate<int>(1), 8);
+}
+
 TEST_F(FunctionTest, NativeCallsBackIntoScriptsReentrantly) {
     ASSERT_TRUE(Exec("events <- []; function OnEvent(e) { events.append(e) }").ok);
     Sqrat::RootTable root(vm);
