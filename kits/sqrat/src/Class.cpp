@@ -29,6 +29,7 @@ SQInteger notFound(HSQUIRRELVM vm) {
 
 SQInteger PropertyGetEntry(HSQUIRRELVM vm) {
     // 1 instance, 2 key, 3 the getter table.
+    if (sq_gettop(vm) != 3) return sq_throwerror(vm, kWrongParameterCount);
     Callable* getter = findAccessor(vm, 3);
     if (!getter) return notFound(vm);
     try {
@@ -42,6 +43,7 @@ SQInteger PropertyGetEntry(HSQUIRRELVM vm) {
 
 SQInteger PropertySetEntry(HSQUIRRELVM vm) {
     // 1 instance, 2 key, 3 value, 4 the setter table.
+    if (sq_gettop(vm) != 4) return sq_throwerror(vm, kWrongParameterCount);
     Callable* setter = findAccessor(vm, 4);
     if (!setter) return notFound(vm);
     try {
@@ -56,15 +58,23 @@ SQInteger PropertySetEntry(HSQUIRRELVM vm) {
 
 SQInteger ClonedEntry(HSQUIRRELVM vm) {
     // 1 the new instance, 2 the original, 3 the ClassInfo of the class.
-    SQUserPointer up = nullptr;
-    sq_getinstanceup(vm, 2, &up, nullptr);
-    auto* original = static_cast<InstanceHolder*>(up);
-    // Whatever the machine copied into the clone, it must never share the
-    // original's holder.
-    sq_setinstanceup(vm, 1, nullptr);
+    if (sq_gettop(vm) != 3) return sq_throwerror(vm, kWrongParameterCount);
     SQUserPointer infoPtr = nullptr;
     sq_getuserpointer(vm, 3, &infoPtr);
     const auto* info = static_cast<const ClassInfo*>(infoPtr);
+    // Both must be instances of this class; the clone either has no holder or
+    // the original's, copied by the machine. Anything else is a script
+    // calling _cloned by hand.
+    SQUserPointer originalUp = nullptr;
+    SQUserPointer cloneUp = nullptr;
+    if (sq_gettype(vm, 1) != OT_INSTANCE || sq_gettype(vm, 2) != OT_INSTANCE ||
+        SQ_FAILED(sq_getinstanceup(vm, 2, &originalUp, infoPtr)) ||
+        SQ_FAILED(sq_getinstanceup(vm, 1, &cloneUp, infoPtr)) || (cloneUp && cloneUp != originalUp)) {
+        return sq_throwerror(vm, "_cloned called outside of clone");
+    }
+    auto* original = static_cast<InstanceHolder*>(originalUp);
+    // The clone must never share the original's holder.
+    sq_setinstanceup(vm, 1, nullptr);
     const ClassInfo* actual = original ? original->info : info;
     if (!actual || !actual->copy) {
         std::string name = actual ? actual->name : std::string("object");

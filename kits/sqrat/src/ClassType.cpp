@@ -1,6 +1,32 @@
 #include "sqrat/ClassType.h"
 
+#include <mutex>
+#include <unordered_set>
+
 namespace Sqrat::detail {
+
+namespace {
+struct KnownClasses {
+    std::mutex mutex;
+    std::unordered_set<const void*> infos;
+};
+KnownClasses& knownClasses() {
+    static KnownClasses k;
+    return k;
+}
+}  // namespace
+
+void RegisterClassInfo(const ClassInfo* info) {
+    KnownClasses& k = knownClasses();
+    std::lock_guard lock(k.mutex);
+    k.infos.insert(info);
+}
+
+bool IsClassInfo(const void* tag) {
+    KnownClasses& k = knownClasses();
+    std::lock_guard lock(k.mutex);
+    return k.infos.count(tag) != 0;
+}
 
 bool PushClassEntry(HSQUIRRELVM vm, const ClassInfo* info, int which) {
     SQInteger top = sq_gettop(vm);
@@ -37,7 +63,9 @@ const ClassInfo* NativeClassOf(HSQUIRRELVM vm, SQInteger idx) {
     // Bounded walk: class chains are short, and a broken VM must not hang us.
     for (int depth = 0; depth < 256; ++depth) {
         SQUserPointer tag = nullptr;
-        if (SQ_SUCCEEDED(sq_gettypetag(vm, -1, &tag)) && tag) return static_cast<const ClassInfo*>(tag);
+        if (SQ_SUCCEEDED(sq_gettypetag(vm, -1, &tag)) && tag) {
+            return IsClassInfo(tag) ? static_cast<const ClassInfo*>(tag) : nullptr;
+        }
         if (SQ_FAILED(sq_getbase(vm, -1)) || sq_gettype(vm, -1) != OT_CLASS) return nullptr;
     }
     return nullptr;

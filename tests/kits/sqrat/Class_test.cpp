@@ -227,6 +227,35 @@ TEST_F(ClassTest, NativeFailuresBecomeScriptErrors) {
     EXPECT_EQ(Eval<int>("try { explode() } catch (e) {} return twice(4)"), 8);
 }
 
+TEST_F(ClassTest, MetamethodsCalledByHandAreRefused) {
+    struct Case {
+        const char* body;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"local v = Vec3(1, 2, 3); v._cloned(Vec3())", "_cloned called outside of clone"},
+        {"Vec3()._cloned(5)", "_cloned called outside of clone"},
+        {"Vec3()._get(\"x\", 1)", "wrong number of parameters"},
+        {"Vec3()._set(\"x\")", "wrong number of parameters"},
+    };
+    for (const auto& c : cases) EXPECT_NE(ErrorOf(c.body).find(c.error), std::string::npos) << c.body;
+    // The instances involved are intact.
+    EXPECT_FLOAT_EQ(Eval<float>("local v = Vec3(1, 2, 3); try { v._cloned(Vec3()) } catch (e) {} return v.z"), 3.0f);
+}
+
+TEST_F(ClassTest, InstancesOfForeignClassesAreNeverTakenForOurs) {
+    // A class tagged by some other library.
+    static int foreignTag;
+    sq_pushroottable(vm);
+    sq_pushstring(vm, "Foreign", -1);
+    sq_newclass(vm, SQFalse);
+    sq_settypetag(vm, -1, &foreignTag);
+    sq_newslot(vm, -3, SQFalse);
+    sq_pop(vm, 1);
+    EXPECT_NE(ErrorOf("Vec3().add(Foreign())").find("expected an instance of Vec3, got instance"), std::string::npos);
+    EXPECT_EQ(Eval<std::string>("return tagName(Foreign())"), "(empty)");
+}
+
 TEST_F(ClassTest, CloningAReferenceGivesAnOwnedCopy) {
     Shape shape("native", 3);
     Sqrat::RootTable(vm).SetInstance("live", &shape);

@@ -265,6 +265,7 @@ private:
             return;
         }
         info.name = className;
+        RegisterClassInfo(&info);
         if constexpr (A::kCopyable && std::is_copy_constructible_v<T>) {
             info.copy = [](const void* p) -> void* { return new T(*static_cast<const T*>(p)); };
         } else {

@@ -35,6 +35,11 @@ ClassInfo& InfoOf() {
     return info;
 }
 
+// Whether a type tag found on a class is one of ours (other libraries tag
+// their classes too, with tags that are no ClassInfo).
+void RegisterClassInfo(const ClassInfo* info);
+bool IsClassInfo(const void* tag);
+
 template <class T>
 SQUserPointer TagOf() {
     return static_cast<SQUserPointer>(&InfoOf<T>());
