@@ -44,6 +44,17 @@ TEST_F(ObjectTest, CastConvertsByTheParameterRules) {
     EXPECT_THROW(data.GetSlot("n").Cast<Vec3>(), Sqrat::Exception);
 }
 
+TEST_F(ObjectTest, InstanceSlotsIncludeBoundProperties) {
+    ASSERT_TRUE(Exec("shape <- Shape(\"s\", 4)").ok);
+    Sqrat::Object shape = Sqrat::RootTable(vm).GetSlot("shape");
+    EXPECT_EQ(shape.GetSlot("sides").Cast<int>(), 4);
+    EXPECT_EQ(shape.GetSlot("name").Cast<std::string>(), "s");
+    EXPECT_EQ(shape.GetSlot("describe").GetType(), OT_NATIVECLOSURE);
+    shape.SetValue("sides", 6);
+    EXPECT_EQ(shape.Cast<Shape*>()->sides, 6);
+    EXPECT_THROW(shape.SetValue("nothing", 1), Sqrat::Exception);
+}
+
 TEST_F(ObjectTest, SetValueStoresNativeValuesAndInstances) {
     Sqrat::Table t(vm);
     Shape shape("native", 3);
