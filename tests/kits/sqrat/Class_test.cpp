@@ -47,6 +47,16 @@ TEST_F(ClassTest, PropertiesCopyInAndOut) {
                     1.0f);
 }
 
+TEST_F(ClassTest, ObjectVariablesHoldAnyScriptValue) {
+    EXPECT_EQ(Eval<int>("local p = Params(); p.extra = { a = 1 }; return p.extra.a"), 1);
+    // The value lives as long as the native object holding it, through
+    // collections, and is released with it when the machine closes.
+    ASSERT_TRUE(Exec("kept <- Params(); kept.extra = { b = [1, 2, 3] }; kept.extra.self <- kept.extra").ok);
+    sq_collectgarbage(vm);
+    EXPECT_EQ(Eval<int>("return kept.extra.b.len()"), 3);
+    EXPECT_EQ(Eval<std::string>("return typeof Params().extra"), "null");
+}
+
 TEST_F(ClassTest, GetterAndSetterProperties) {
     EXPECT_FLOAT_EQ(Eval<float>("return Vec3(3, 4, 0).length"), 5.0f);
     // The setter clamps, so the value goes through the native setter.

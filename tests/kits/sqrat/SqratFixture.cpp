@@ -50,7 +50,7 @@ void BindTestTypes(HSQUIRRELVM vm, Scene& scene) {
     root.Bind("Builder", builder);
 
     Class<Params> params(vm, "Params");
-    params.Ctor().Var("hasPhysics", &Params::hasPhysics);
+    params.Ctor().Var("hasPhysics", &Params::hasPhysics).Var("extra", &Params::extra);
     root.Bind("Params", params);
 
     Class<Gun, NoCopy<Gun>> gun(vm, "Gun");

@@ -77,6 +77,7 @@ struct Builder {
 // Only the no-argument constructor is bound.
 struct Params {
     bool hasPhysics = false;
+    Sqrat::Object extra;  // any script value, held while the params live
 };
 
 // Constructible, never cloned.
