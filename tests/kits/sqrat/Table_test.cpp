@@ -68,6 +68,19 @@ TEST_F(TableTest, EnumerationsAreSubstitutedAtCompileTime) {
     EXPECT_TRUE(Sqrat::RootTable(vm).GetSlot("Kind").IsNull());
 }
 
+SQInteger rawSum(HSQUIRRELVM vm) {
+    // A raw native function using the conversions directly.
+    int a = Sqrat::Var<int>(vm, 2).value;
+    float b = Sqrat::Var<float>(vm, 3).value;
+    Sqrat::PushVar(vm, Vec3(static_cast<float>(a), b, 0));
+    return 1;
+}
+
+TEST_F(TableTest, RawFunctionsUseTheConversions) {
+    Sqrat::RootTable(vm).SquirrelFunc("rawSum", &rawSum);
+    EXPECT_FLOAT_EQ(Eval<float>("local v = rawSum(2, true); return v.x + v.y"), 3.0f);
+}
+
 TEST_F(TableTest, DefaultMachine) {
     EXPECT_EQ(Sqrat::DefaultVM::Get(), vm);
     Sqrat::RootTable root;  // the default machine

@@ -18,6 +18,9 @@
 //  - anything else is a script error naming the expected and the given type.
 // Results: bound class values are pushed as new instances owning a copy;
 // pointers as instances referring to the object (null for nullptr).
+// A value that does not convert throws Sqrat::Exception; the bound-function
+// wrappers turn it into a script error, raw SQFUNCTIONs must catch it
+// themselves (it must never unwind through the machine).
 #pragma once
 
 #include "sqrat/ClassType.h"
@@ -222,4 +225,11 @@ void PushReturn(HSQUIRRELVM vm, R&& r, const void* self) {
 }
 
 }  // namespace detail
+
+// Pushes a C++ value by the rules above (for raw native functions).
+template <class V>
+void PushVar(HSQUIRRELVM vm, V&& value) {
+    detail::PushValue(vm, std::forward<V>(value));
+}
+
 }  // namespace Sqrat
