@@ -117,6 +117,29 @@ TEST_F(ClassTest, DerivedNativeClassInheritsMembersAndProperties) {
     EXPECT_NE(ErrorOf("squareArea(Shape(\"a\"))").find("expected an instance of Square"), std::string::npos);
 }
 
+// Shape sits at a non-zero offset inside Badge.
+struct Extra {
+    virtual ~Extra() = default;
+    int pad[4] = {1, 2, 3, 4};
+};
+class Badge : public Extra, public Shape {
+public:
+    Badge() : Shape("badge", 1) {}
+    int Pad() const { return pad[3]; }
+};
+
+TEST_F(ClassTest, DerivedClassAtAnOffsetReachesItsBase) {
+    Badge sample;
+    ASSERT_NE(static_cast<void*>(static_cast<Shape*>(&sample)), static_cast<void*>(&sample));
+    Sqrat::DerivedClass<Badge, Shape> badge(vm, "Badge");
+    badge.Ctor().Prop("pad", &Badge::Pad);
+    Sqrat::RootTable(vm).Bind("Badge", badge);
+    EXPECT_EQ(Eval<std::string>("local b = Badge(); b.sides = 6; return describeShape(b) + b.pad"),
+              "badge with 6 sides4");
+    EXPECT_EQ(Eval<int>("return Badge().area(2, 4)"), 8);
+    EXPECT_EQ(Eval<int>("return (clone Badge().grow()).sides"), 2);
+}
+
 TEST_F(ClassTest, ScriptClassDerivesFromNativeClass) {
     const char* fancy =
         "class Fancy extends Shape {\n"
