@@ -140,6 +140,32 @@ TEST_F(ClassTest, DerivedClassAtAnOffsetReachesItsBase) {
     EXPECT_EQ(Eval<int>("return (clone Badge().grow()).sides"), 2);
 }
 
+// An abstract, non-copyable engine service reached only through pointers.
+class Processor {
+public:
+    Processor() = default;
+    Processor(const Processor&) = delete;
+    Processor& operator=(const Processor&) = delete;
+    virtual ~Processor() = default;
+    virtual int Count() const = 0;
+};
+class TagProcessor final : public Processor {
+public:
+    int Count() const override { return 7; }
+};
+
+TEST_F(ClassTest, AbstractHandleClassesDispatchVirtually) {
+    TagProcessor processor;
+    Sqrat::Class<Processor, Sqrat::NoConstructor<Processor>> cls(vm, "Processor");
+    cls.Func("count", &Processor::Count);
+    Sqrat::RootTable root(vm);
+    root.Bind("Processor", cls);
+    root.Func("getProcessor", [&processor]() -> Processor* { return &processor; });
+    EXPECT_EQ(Eval<int>("return getProcessor().count()"), 7);
+    EXPECT_NE(ErrorOf("clone getProcessor()").find("Processor cloning is not allowed"), std::string::npos);
+    EXPECT_NE(ErrorOf("Processor()").find("Processor cannot be constructed by scripts"), std::string::npos);
+}
+
 TEST_F(ClassTest, ScriptClassDerivesFromNativeClass) {
     const char* fancy =
         "class Fancy extends Shape {\n"
