@@ -47,6 +47,11 @@ struct SQRefCounted {
     SQWeakRef *GetWeakRef(SQObjectType type);
 };
 
+struct SQWeakRef : SQRefCounted {
+    SQObject _obj;
+    ~SQWeakRef() override;
+};
+
 inline void sq_addref_raw(const SQObject &o) {
     if (ISREFCOUNTED(o._type)) o._unVal.pRefCounted->_uiRef++;
 }
@@ -215,7 +220,9 @@ struct SQTable : SQDelegable {
     inline bool Get(const SQObject &key, SQObjectPtr &val) const {
         Node *n = FindNode(key);
         if (!n) return false;
-        val = n->val;
+        // weak references stored in slots read as the object they point to
+        if (sq_type(n->val) == OT_WEAKREF) val = _weakref(n->val)->_obj;
+        else val = n->val;
         return true;
     }
     inline bool Set(const SQObject &key, const SQObject &val) {
@@ -480,10 +487,6 @@ struct SQUserData : SQDelegable {
     static size_t AlignedSize() { return (sizeof(SQUserData) + 15) & ~size_t(15); }
 };
 
-struct SQWeakRef : SQRefCounted {
-    SQObject _obj;
-    ~SQWeakRef() override;
-};
 
 #define _realval(o) (sq_type((o)) != OT_WEAKREF ? (SQObject)(o) : _weakref(o)->_obj)
 
