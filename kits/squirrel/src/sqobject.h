@@ -12,6 +12,12 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__GNUC__)
+#define SQ_INLINE inline __attribute__((always_inline))
+#else
+#define SQ_INLINE inline
+#endif
+
 struct SQSharedState;
 struct SQVM;
 struct SQWeakRef;
@@ -52,10 +58,10 @@ struct SQWeakRef : SQRefCounted {
     ~SQWeakRef() override;
 };
 
-inline void sq_addref_raw(const SQObject &o) {
+SQ_INLINE void sq_addref_raw(const SQObject &o) {
     if (ISREFCOUNTED(o._type)) o._unVal.pRefCounted->_uiRef++;
 }
-inline void sq_release_raw(SQObjectType t, SQObjectValue v) {
+SQ_INLINE void sq_release_raw(SQObjectType t, SQObjectValue v) {
     if (ISREFCOUNTED(t) && --v.pRefCounted->_uiRef == 0) v.pRefCounted->Release();
 }
 
@@ -86,8 +92,8 @@ struct SQObjectPtr : SQObject {
 #undef SQ_PTR_CTOR
     ~SQObjectPtr() { sq_release_raw(_type, _unVal); }
 
-    SQObjectPtr &operator=(const SQObjectPtr &o) { return assign(o); }
-    SQObjectPtr &operator=(const SQObject &o) { return assign(o); }
+    SQ_INLINE SQObjectPtr &operator=(const SQObjectPtr &o) { return assign(o); }
+    SQ_INLINE SQObjectPtr &operator=(const SQObject &o) { return assign(o); }
     SQObjectPtr &operator=(SQObjectPtr &&o) noexcept {
         if (this != &o) {
             SQObjectType t = _type;
@@ -100,7 +106,7 @@ struct SQObjectPtr : SQObject {
         }
         return *this;
     }
-    SQObjectPtr &assign(const SQObject &o) {
+    SQ_INLINE SQObjectPtr &assign(const SQObject &o) {
         SQObjectType t = _type;
         SQObjectValue v = _unVal;
         _type = o._type;
@@ -177,11 +183,20 @@ struct SQDelegable : SQCollectable {
 };
 
 // ---------------------------------------------------------------- table
-inline SQHash HashObj(const SQObject &key) {
-    if (sq_type(key) == OT_STRING) return _string(key)->_hash;
-    uint64_t x = (uint64_t)_rawval(key) ^ ((uint64_t)sq_type(key) << 40);
-    x *= 0x9E3779B97F4A7C15ULL;
-    return x ^ (x >> 29);
+SQ_INLINE SQHash HashObj(const SQObject &key) {
+    switch (sq_type(key)) {
+    case OT_STRING: return _string(key)->_hash;
+    case OT_INTEGER: {
+        // consecutive integer keys land in consecutive slots: cache friendly for array-like use
+        uint64_t x = (uint64_t)_integer(key);
+        return x ^ (x >> 32);
+    }
+    default: {
+        uint64_t x = (uint64_t)_rawval(key) ^ ((uint64_t)sq_type(key) << 40);
+        x *= 0x9E3779B97F4A7C15ULL;
+        return x ^ (x >> 29);
+    }
+    }
 }
 
 struct SQTable : SQDelegable {
@@ -203,7 +218,7 @@ struct SQTable : SQDelegable {
     void Traverse(SQVisitFn fn, void *ud) override;
     void Finalize() override;
 
-    inline Node *FindNode(const SQObject &key) const {
+    SQ_INLINE Node *FindNode(const SQObject &key) const {
         if (!_index) return nullptr;
         SQHash h = HashObj(key);
         uint32_t i = (uint32_t)h & _indexmask;

@@ -5,18 +5,18 @@
 #include <cstdio>
 
 namespace {
-inline void SetInt(SQObjectPtr &d, SQInteger v) {
+SQ_INLINE void SetInt(SQObjectPtr &d, SQInteger v) {
     if (ISREFCOUNTED(d._type)) { d = v; return; }
     d._type = OT_INTEGER;
     d._unVal.nInteger = v;
 }
-inline void SetFloat(SQObjectPtr &d, SQFloat v) {
+SQ_INLINE void SetFloat(SQObjectPtr &d, SQFloat v) {
     if (ISREFCOUNTED(d._type)) { d = v; return; }
     d._type = OT_FLOAT;
     d._unVal.raw = 0;
     d._unVal.fFloat = v;
 }
-inline void SetBool(SQObjectPtr &d, bool v) {
+SQ_INLINE void SetBool(SQObjectPtr &d, bool v) {
     if (ISREFCOUNTED(d._type)) { d = v; return; }
     d._type = OT_BOOL;
     d._unVal.raw = v ? 1 : 0;
@@ -1368,6 +1368,12 @@ exec_frame:
                     R(I.a + 1) = std::move(self);
                     continue;
                 }
+            } else if (sq_type(self) == OT_CLASS) {
+                if (_class(self)->Get(key, tmp)) {
+                    R(I.a) = std::move(tmp);
+                    R(I.a + 1) = std::move(self);
+                    continue;
+                }
             } else if (sq_type(self) == OT_TABLE) {
                 SQTable::Node *n = _table(self)->FindNode(key);
                 if (n && sq_type(n->val) != OT_WEAKREF) {
@@ -1507,7 +1513,16 @@ exec_frame:
         }
         case OP_DIV:
         case OP_MOD: {
-            SQObjectPtr a = R(I.b), b = R(I.c);
+            const SQObjectPtr &x = R(I.b), &y = R(I.c);
+            if (sq_type(x) == OT_INTEGER && sq_type(y) == OT_INTEGER && _integer(y) > 0) {
+                SetInt(R(I.a), I.op == OP_DIV ? _integer(x) / _integer(y) : _integer(x) % _integer(y));
+                continue;
+            }
+            if (sq_type(x) == OT_FLOAT && sq_type(y) == OT_FLOAT && I.op == OP_DIV) {
+                SetFloat(R(I.a), _float(x) / _float(y));
+                continue;
+            }
+            SQObjectPtr a = x, b = y;
             SLOWOP(ARITH_OP(I.op == OP_DIV ? '/' : '%', tmp, a, b));
             R(I.a) = std::move(tmp);
             continue;
