@@ -56,4 +56,20 @@ TEST(SqstdBlob, OversizedAndNegativeRequestsFailCleanly) {
     EXPECT_EQ(m.captured.out, "errerr resize");
 }
 
+TEST(SqstdBlob, DoublesBeyondTheFloatRangeReadAsInfinity) {
+    sqtest::Machine m;
+    SQInteger top = sq_gettop(m.v);
+    auto* bytes = static_cast<unsigned char*>(sqstd_createblob(m.v, 16));
+    ASSERT_NE(bytes, nullptr);
+    const double values[2] = {1e300, -1e300};
+    std::memcpy(bytes, values, sizeof values);
+    sq_pushroottable(m.v);
+    sq_pushstring(m.v, "b", -1);
+    sq_push(m.v, -3);
+    sq_newslot(m.v, -3, SQFalse);
+    sq_settop(m.v, top);
+    ASSERT_TRUE(m.run("local a = b.readn('d'); local c = b.readn('d'); print((a > 1e38) + \" \" + (c < -1e38));"));
+    EXPECT_EQ(m.captured.out, "true true");
+}
+
 }  // namespace

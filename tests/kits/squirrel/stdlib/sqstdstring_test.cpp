@@ -48,6 +48,12 @@ TEST(SqstdString, FormatFromCUsesTheStackArguments) {
     sq_settop(m.v, top);
 }
 
+TEST(SqstdString, FormatSaturatesFloatsBeyondTheIntegerRange) {
+    sqtest::Machine m;
+    EXPECT_TRUE(m.run("print(format(\"%d %d\", 1e30, -1e30));"));
+    EXPECT_EQ(m.captured.out, "9223372036854775807 -9223372036854775808");
+}
+
 TEST(SqstdString, PathologicalRegexpRaisesAnErrorInsteadOfHanging) {
     sqtest::Machine m;
     EXPECT_TRUE(m.run("try { regexp(\"(a*)*(a*)*(a*)*(a*)*(a*)*c\").search(\"" + std::string(60, 'a') +
