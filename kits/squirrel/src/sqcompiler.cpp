@@ -778,7 +778,13 @@ private:
             switch (_token) {
             case '.': {
                 Lex();
-                SQObjectPtr id = ExpectId();
+                SQObjectPtr id;
+                if (_token == TK_CONSTRUCTOR) {
+                    id = SQObjectPtr(_ss->Str("constructor"));
+                    Lex();
+                } else {
+                    id = ExpectId();
+                }
                 if (e.k == E_CONSTOBJ) {
                     if (sq_type(e.cobj) != OT_TABLE) Error("invalid constant");
                     SQObjectPtr v;
@@ -858,6 +864,8 @@ private:
             if (_token == ',') {
                 Lex();
                 if (_token == ')') Error("expression expected, found ')'");
+            } else if (_token != ')') {
+                Error("expected ')' or ','");
             }
         }
         Lex();
@@ -991,7 +999,7 @@ private:
         }
         case '(': {
             Lex();
-            Expression(e);
+            CommaExpr(e);
             Expect(')');
             // a parenthesised comparison is still a value
             return;
@@ -1264,6 +1272,8 @@ private:
         default: {
             Exp e;
             CommaExpr(e);
+            // a bare lookup still runs: it may fail or invoke metamethods
+            if (e.k == E_INDEX || e.k == E_INDEXK || e.k == E_THISK || e.k == E_CMP) ToNextReg(e);
             FreeExp(e);
             break;
         }

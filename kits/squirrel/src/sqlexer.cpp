@@ -336,7 +336,10 @@ SQInteger SQLexer::ReadNumber() {
         if (CUR_CHAR < 0x80 && isdigit((int)CUR_CHAR)) Error("invalid octal number");
     } else {
         _longstr.push_back((char)firstchar);
-        while (CUR_CHAR == '.' || (CUR_CHAR < 0x80 && isdigit((int)CUR_CHAR)) || toupper((int)CUR_CHAR) == 'E') {
+        bool dot = false;
+        while ((CUR_CHAR == '.' && !dot && type != TSCIENTIFIC) || (CUR_CHAR < 0x80 && isdigit((int)CUR_CHAR)) ||
+               (toupper((int)CUR_CHAR) == 'E' && type != TSCIENTIFIC)) {
+            if (CUR_CHAR == '.') dot = true;
             if (CUR_CHAR == '.' || toupper((int)CUR_CHAR) == 'E') type = TFLOAT;
             if (toupper((int)CUR_CHAR) == 'E') {
                 type = TSCIENTIFIC;

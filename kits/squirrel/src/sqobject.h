@@ -12,6 +12,12 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__GNUC__)
+#define SQ_INLINE inline __attribute__((always_inline))
+#else
+#define SQ_INLINE inline
+#endif
+
 struct SQSharedState;
 struct SQVM;
 struct SQWeakRef;
@@ -47,10 +53,15 @@ struct SQRefCounted {
     SQWeakRef *GetWeakRef(SQObjectType type);
 };
 
-inline void sq_addref_raw(const SQObject &o) {
+struct SQWeakRef : SQRefCounted {
+    SQObject _obj;
+    ~SQWeakRef() override;
+};
+
+SQ_INLINE void sq_addref_raw(const SQObject &o) {
     if (ISREFCOUNTED(o._type)) o._unVal.pRefCounted->_uiRef++;
 }
-inline void sq_release_raw(SQObjectType t, SQObjectValue v) {
+SQ_INLINE void sq_release_raw(SQObjectType t, SQObjectValue v) {
     if (ISREFCOUNTED(t) && --v.pRefCounted->_uiRef == 0) v.pRefCounted->Release();
 }
 
@@ -81,8 +92,8 @@ struct SQObjectPtr : SQObject {
 #undef SQ_PTR_CTOR
     ~SQObjectPtr() { sq_release_raw(_type, _unVal); }
 
-    SQObjectPtr &operator=(const SQObjectPtr &o) { return assign(o); }
-    SQObjectPtr &operator=(const SQObject &o) { return assign(o); }
+    SQ_INLINE SQObjectPtr &operator=(const SQObjectPtr &o) { return assign(o); }
+    SQ_INLINE SQObjectPtr &operator=(const SQObject &o) { return assign(o); }
     SQObjectPtr &operator=(SQObjectPtr &&o) noexcept {
         if (this != &o) {
             SQObjectType t = _type;
@@ -95,7 +106,7 @@ struct SQObjectPtr : SQObject {
         }
         return *this;
     }
-    SQObjectPtr &assign(const SQObject &o) {
+    SQ_INLINE SQObjectPtr &assign(const SQObject &o) {
         SQObjectType t = _type;
         SQObjectValue v = _unVal;
         _type = o._type;
@@ -172,11 +183,20 @@ struct SQDelegable : SQCollectable {
 };
 
 // ---------------------------------------------------------------- table
-inline SQHash HashObj(const SQObject &key) {
-    if (sq_type(key) == OT_STRING) return _string(key)->_hash;
-    uint64_t x = (uint64_t)_rawval(key) ^ ((uint64_t)sq_type(key) << 40);
-    x *= 0x9E3779B97F4A7C15ULL;
-    return x ^ (x >> 29);
+SQ_INLINE SQHash HashObj(const SQObject &key) {
+    switch (sq_type(key)) {
+    case OT_STRING: return _string(key)->_hash;
+    case OT_INTEGER: {
+        // consecutive integer keys land in consecutive slots: cache friendly for array-like use
+        uint64_t x = (uint64_t)_integer(key);
+        return x ^ (x >> 32);
+    }
+    default: {
+        uint64_t x = (uint64_t)_rawval(key) ^ ((uint64_t)sq_type(key) << 40);
+        x *= 0x9E3779B97F4A7C15ULL;
+        return x ^ (x >> 29);
+    }
+    }
 }
 
 struct SQTable : SQDelegable {
@@ -198,7 +218,7 @@ struct SQTable : SQDelegable {
     void Traverse(SQVisitFn fn, void *ud) override;
     void Finalize() override;
 
-    inline Node *FindNode(const SQObject &key) const {
+    SQ_INLINE Node *FindNode(const SQObject &key) const {
         if (!_index) return nullptr;
         SQHash h = HashObj(key);
         uint32_t i = (uint32_t)h & _indexmask;
@@ -215,7 +235,9 @@ struct SQTable : SQDelegable {
     inline bool Get(const SQObject &key, SQObjectPtr &val) const {
         Node *n = FindNode(key);
         if (!n) return false;
-        val = n->val;
+        // weak references stored in slots read as the object they point to
+        if (sq_type(n->val) == OT_WEAKREF) val = _weakref(n->val)->_obj;
+        else val = n->val;
         return true;
     }
     inline bool Set(const SQObject &key, const SQObject &val) {
@@ -480,10 +502,6 @@ struct SQUserData : SQDelegable {
     static size_t AlignedSize() { return (sizeof(SQUserData) + 15) & ~size_t(15); }
 };
 
-struct SQWeakRef : SQRefCounted {
-    SQObject _obj;
-    ~SQWeakRef() override;
-};
 
 #define _realval(o) (sq_type((o)) != OT_WEAKREF ? (SQObject)(o) : _weakref(o)->_obj)
 

@@ -5,18 +5,18 @@
 #include <cstdio>
 
 namespace {
-inline void SetInt(SQObjectPtr &d, SQInteger v) {
+SQ_INLINE void SetInt(SQObjectPtr &d, SQInteger v) {
     if (ISREFCOUNTED(d._type)) { d = v; return; }
     d._type = OT_INTEGER;
     d._unVal.nInteger = v;
 }
-inline void SetFloat(SQObjectPtr &d, SQFloat v) {
+SQ_INLINE void SetFloat(SQObjectPtr &d, SQFloat v) {
     if (ISREFCOUNTED(d._type)) { d = v; return; }
     d._type = OT_FLOAT;
     d._unVal.raw = 0;
     d._unVal.fFloat = v;
 }
-inline void SetBool(SQObjectPtr &d, bool v) {
+SQ_INLINE void SetBool(SQObjectPtr &d, bool v) {
     if (ISREFCOUNTED(d._type)) { d = v; return; }
     d._type = OT_BOOL;
     d._unVal.raw = v ? 1 : 0;
@@ -321,7 +321,7 @@ bool SQVM::Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &des
             SQInteger idx = ToInteger(key);
             SQArray *a = _array(self);
             if (idx >= 0 && idx < a->Size()) {
-                dest = a->_values[(size_t)idx];
+                dest = _realval(a->_values[(size_t)idx]);
                 return true;
             }
             Raise_IdxError(key);
@@ -550,9 +550,18 @@ bool SQVM::DeleteSlot(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectP
 
 bool SQVM::Clone(const SQObjectPtr &self, SQObjectPtr &target) {
     switch (sq_type(self)) {
-    case OT_TABLE:
-        target = SQObjectPtr(_table(self)->Clone());
+    case OT_TABLE: {
+        SQObjectPtr newobj(_table(self)->Clone());
+        SQObjectPtr closure;
+        if (_table(self)->GetMetaMethod(this, MT_CLONED, closure)) {
+            SQObjectPtr res;
+            Push(newobj);
+            Push(self);
+            if (!CallMetaMethod(closure, MT_CLONED, 2, res)) return false;
+        }
+        target = newobj;
         break;
+    }
     case OT_INSTANCE: {
         SQObjectPtr newobj(_instance(self)->Clone(_ss));
         SQObjectPtr closure;
@@ -772,13 +781,10 @@ bool SQVM::ARITH_OP(int op, SQObjectPtr &trg, const SQObjectPtr &o1, const SQObj
         return true;
     }
     if (op == '+' && (t1 == OT_STRING || t2 == OT_STRING)) {
-        // a string on the left concatenates; on the right too unless the left has an _add
-        if (t1 == OT_STRING || !(t1 & SQOBJECT_DELEGABLE)) {
-            SQObjectPtr tmp;
-            if (!StringCat(o1, o2, tmp)) return false;
-            trg = std::move(tmp);
-            return true;
-        }
+        SQObjectPtr tmp;
+        if (!StringCat(o1, o2, tmp)) return false;
+        trg = std::move(tmp);
+        return true;
     }
     SQObjectPtr tmp;
     if (!ArithMetaMethod(op, o1, o2, tmp)) return false;
@@ -1260,7 +1266,7 @@ exec_frame:
             const SQObjectPtr &key = K[I.c];
             if (sq_type(o) == OT_TABLE) {
                 SQTable::Node *n = _table(o)->FindNode(key);
-                if (n) { R(I.a) = n->val; continue; }
+                if (n && sq_type(n->val) != OT_WEAKREF) { R(I.a) = n->val; continue; }
             } else if (sq_type(o) == OT_INSTANCE) {
                 SQInstance *inst = _instance(o);
                 SQTable::Node *n = inst->_class->_members->FindNode(key);
@@ -1282,13 +1288,14 @@ exec_frame:
             if (sq_type(o) == OT_ARRAY && sq_type(key) == OT_INTEGER) {
                 SQArray *a = _array(o);
                 SQInteger idx = _integer(key);
-                if ((uint64_t)idx < (uint64_t)a->_values.size()) {
+                if ((uint64_t)idx < (uint64_t)a->_values.size() &&
+                    sq_type(a->_values[(size_t)idx]) != OT_WEAKREF) {
                     R(I.a) = a->_values[(size_t)idx];
                     continue;
                 }
             } else if (sq_type(o) == OT_TABLE) {
                 SQTable::Node *n = _table(o)->FindNode(key);
-                if (n) { R(I.a) = n->val; continue; }
+                if (n && sq_type(n->val) != OT_WEAKREF) { R(I.a) = n->val; continue; }
             }
             SQObjectPtr self = o, k = key;
             SLOWOP(Get(self, k, tmp, false, false));
@@ -1361,9 +1368,15 @@ exec_frame:
                     R(I.a + 1) = std::move(self);
                     continue;
                 }
+            } else if (sq_type(self) == OT_CLASS) {
+                if (_class(self)->Get(key, tmp)) {
+                    R(I.a) = std::move(tmp);
+                    R(I.a + 1) = std::move(self);
+                    continue;
+                }
             } else if (sq_type(self) == OT_TABLE) {
                 SQTable::Node *n = _table(self)->FindNode(key);
-                if (n) {
+                if (n && sq_type(n->val) != OT_WEAKREF) {
                     R(I.a) = n->val;
                     R(I.a + 1) = std::move(self);
                     continue;
@@ -1500,7 +1513,16 @@ exec_frame:
         }
         case OP_DIV:
         case OP_MOD: {
-            SQObjectPtr a = R(I.b), b = R(I.c);
+            const SQObjectPtr &x = R(I.b), &y = R(I.c);
+            if (sq_type(x) == OT_INTEGER && sq_type(y) == OT_INTEGER && _integer(y) > 0) {
+                SetInt(R(I.a), I.op == OP_DIV ? _integer(x) / _integer(y) : _integer(x) % _integer(y));
+                continue;
+            }
+            if (sq_type(x) == OT_FLOAT && sq_type(y) == OT_FLOAT && I.op == OP_DIV) {
+                SetFloat(R(I.a), _float(x) / _float(y));
+                continue;
+            }
+            SQObjectPtr a = x, b = y;
             SLOWOP(ARITH_OP(I.op == OP_DIV ? '/' : '%', tmp, a, b));
             R(I.a) = std::move(tmp);
             continue;

@@ -1,1 +1,0 @@
-local i = 0; while (true) { i++; }
