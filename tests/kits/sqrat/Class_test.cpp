@@ -170,7 +170,7 @@ TEST_F(ClassTest, ScriptClassDerivesFromNativeClass) {
     const char* fancy =
         "class Fancy extends Shape {\n"
         "  extra = 1\n"
-        "  constructor(n) { Shape[\"constructor\"].call(this, n, 3) }\n"
+        "  constructor(n) { base.constructor(n, 3) }\n"
         "  function describe() { return \"fancy \" + base.describe() }\n"
         "}\n";
     EXPECT_EQ(Eval<std::string>(std::string(fancy) + "return Fancy(\"f\").describe()"), "fancy f with 3 sides");
@@ -182,18 +182,6 @@ TEST_F(ClassTest, ScriptClassDerivesFromNativeClass) {
     EXPECT_NE(ErrorOf(std::string(fancy) + "local f = Fancy(\"f\"); Shape[\"constructor\"].call(f, \"again\")")
                   .find("Shape instance is already constructed"),
               std::string::npos);
-}
-
-TEST_F(ClassTest, ScriptClassRunsNativeConstructorThroughBase) {
-    Sqrat::Script probe(vm);
-    std::string error;
-    if (!probe.CompileString("class P { constructor() {} }\nclass Q extends P { constructor() { base.constructor() } }",
-                             error)) {
-        GTEST_SKIP() << "needs `base.constructor(...)` in the compiler (" << error << ")";
-    }
-    EXPECT_EQ(Eval<std::string>("class Fancy extends Shape { constructor(n) { base.constructor(n, 3) } }\n"
-                                "return Fancy(\"f\").describe()"),
-              "f with 3 sides");
 }
 
 TEST_F(ClassTest, ScriptSubclassBuildsNativeObjectAutomatically) {
