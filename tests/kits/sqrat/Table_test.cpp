@@ -86,6 +86,12 @@ TEST_F(TableTest, DefaultMachine) {
     Sqrat::RootTable root;  // the default machine
     root.SetValue("viaDefault", 1);
     EXPECT_EQ(Eval<int>("return viaDefault"), 1);
+
+    Sqrat::DefaultVM::Set(nullptr);
+    EXPECT_THROW(Sqrat::RootTable{}, Sqrat::Exception);
+    EXPECT_THROW(Sqrat::Table{}, Sqrat::Exception);
+    EXPECT_THROW((Sqrat::Class<Vec3>{}), Sqrat::Exception);
+    Sqrat::DefaultVM::Set(vm);
 }
 
 }  // namespace

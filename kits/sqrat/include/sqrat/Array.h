@@ -54,6 +54,7 @@ public:
 class Array : public ArrayBase {
 public:
     explicit Array(HSQUIRRELVM vm = DefaultVM::Get(), SQInteger size = 0) {
+        detail::RequireVm(vm);
         sq_newarray(vm, size < 0 ? 0 : size);
         sq_getstackobj(vm, -1, &obj_);
         vm_ = vm;

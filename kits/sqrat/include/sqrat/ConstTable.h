@@ -10,6 +10,7 @@ class Enumeration : public Object {
 public:
     explicit Enumeration(HSQUIRRELVM vm = DefaultVM::Get(), bool createTable = true) {
         if (!createTable) return;
+        detail::RequireVm(vm);
         sq_newtable(vm);
         sq_getstackobj(vm, -1, &obj_);
         vm_ = vm;
@@ -27,6 +28,7 @@ public:
 class ConstTable : public Object {
 public:
     explicit ConstTable(HSQUIRRELVM vm = DefaultVM::Get()) {
+        detail::RequireVm(vm);
         sq_pushconsttable(vm);
         sq_getstackobj(vm, -1, &obj_);
         vm_ = vm;

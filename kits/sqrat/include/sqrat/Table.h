@@ -80,6 +80,7 @@ class Table : public TableBase {
 public:
     // A new, empty table.
     explicit Table(HSQUIRRELVM vm = DefaultVM::Get()) {
+        detail::RequireVm(vm);
         sq_newtable(vm);
         sq_getstackobj(vm, -1, &obj_);
         vm_ = vm;
@@ -93,6 +94,7 @@ public:
 class RootTable : public TableBase {
 public:
     explicit RootTable(HSQUIRRELVM vm = DefaultVM::Get()) {
+        detail::RequireVm(vm);
         sq_pushroottable(vm);
         sq_getstackobj(vm, -1, &obj_);
         vm_ = vm;
@@ -104,6 +106,7 @@ public:
 class RegistryTable : public TableBase {
 public:
     explicit RegistryTable(HSQUIRRELVM vm = DefaultVM::Get()) {
+        detail::RequireVm(vm);
         sq_pushregistrytable(vm);
         sq_getstackobj(vm, -1, &obj_);
         vm_ = vm;

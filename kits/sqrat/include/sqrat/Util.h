@@ -90,6 +90,12 @@ private:
     SQInteger index_;
 };
 
+// Binding objects made before any machine exists fail cleanly.
+inline HSQUIRRELVM RequireVm(HSQUIRRELVM vm) {
+    if (!vm) throw Exception("no script machine (set Sqrat::DefaultVM first)");
+    return vm;
+}
+
 inline SQInteger AbsIndex(HSQUIRRELVM vm, SQInteger idx) {
     return idx < 0 ? sq_gettop(vm) + idx + 1 : idx;
 }
