@@ -39,7 +39,8 @@ struct SQVM : SQCollectable {
     SQDEBUGHOOK _debughook_native = nullptr;
     bool _debughook = false;
     bool _errorhandled = false;  // the handler already saw _lasterror
-    bool _lasterror_isreal = false;  // last failed Get was an error, not a miss
+    bool _lasterror_isreal = false;
+    SQUnsignedInteger _errorgen = 0;  // bumped by every raised error  // last failed Get was an error, not a miss
     SQSharedState *_ss;
     SQUserPointer _foreignptr = nullptr;
     SQRELEASEHOOK _releasehook = nullptr;
@@ -92,7 +93,7 @@ struct SQVM : SQCollectable {
     bool EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall);
     void LeaveFrame();
     void CallErrorHandler(SQObjectPtr &e);
-    void CallDebugHook(SQInteger type, SQInteger forcedline = 0);
+    bool CallDebugHook(SQInteger type, SQInteger forcedline = 0);
     bool CallMetaMethod(SQObjectPtr &closure, SQMetaMethod mm, SQInteger nparams, SQObjectPtr &outres);
     void CloseOuters(SQInteger stackidx);
     void FindOuter(SQObjectPtr &target, SQInteger stackidx);
