@@ -110,8 +110,8 @@ void SQVM::GrowStack(SQInteger needed) {
     SQObjectPtr *old = _stack;
     _stack = ns;
     _stackcap = newcap;
-    free(old);
     RelocateOuters(old);
+    free(old);
 }
 
 void SQVM::RelocateOuters(SQObjectPtr *) {
@@ -282,7 +282,7 @@ int SQVM::FallBackGet(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectP
         } else {
             return FALLBACK_NO_MATCH;
         }
-        // fall through: look for _get in the delegate
+        [[fallthrough]];  // look for _get in the delegate
     case OT_INSTANCE: {
         SQObjectPtr closure;
         bool has = sq_type(self) == OT_INSTANCE ? _instance(self)->GetMetaMethod(this, MT_GET, closure)

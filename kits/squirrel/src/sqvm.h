@@ -59,7 +59,12 @@ struct SQVM : SQCollectable {
         if (_top + n > _stackcap) GrowStack(_top + n);
     }
     inline void Push(const SQObject &o) {
-        if (_top >= _stackcap) GrowStack(_top + 1);
+        if (_top >= _stackcap) {
+            SQObjectPtr keep(o);  // o may live in the stack being reallocated
+            GrowStack(_top + 1);
+            _stack[_top++] = std::move(keep);
+            return;
+        }
         _stack[_top++] = o;
     }
     inline void PushNull() {
