@@ -1018,12 +1018,14 @@ void sq_resetobject(HSQOBJECT *po) {
 SQRESULT sq_throwerror(HSQUIRRELVM v, const SQChar *err) {
     v->_lasterror = SQStr(v->_ss, err);
     v->_errorhandled = false;
+    v->_errorgen++;
     return SQ_ERROR;
 }
 
 SQRESULT sq_throwobject(HSQUIRRELVM v) {
     v->_lasterror = v->GetUp(-1);
     v->_errorhandled = false;
+    v->_errorgen++;
     v->Pop();
     return SQ_ERROR;
 }

@@ -59,7 +59,7 @@ struct FuncState {
 class Compiler {
 public:
     Compiler(SQVM *vm, const std::string &src, const SQChar *sourcename, bool debuginfo)
-        : _vm(vm), _ss(vm->_ss), _lex(vm->_ss, src), _debuginfo(debuginfo) {
+        : _lex(vm->_ss, src), _vm(vm), _ss(vm->_ss), _debuginfo(debuginfo) {
         _sourcename = _ss->Str(sourcename ? sourcename : "");
     }
 

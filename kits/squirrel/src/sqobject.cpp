@@ -685,36 +685,30 @@ SQChar *SQSharedState::GetScratchPad(SQInteger size) {
 
 void SQSharedState::AddRef(const SQObject &o) {
     if (!ISREFCOUNTED(sq_type(o))) return;
-    for (auto &n : _refnodes) {
-        if (sq_type(n.obj) == sq_type(o) && _rawval(n.obj) == _rawval(o)) {
-            n.refs++;
-            return;
-        }
+    auto it = _refnodes.find(_refcounted(o));
+    if (it != _refnodes.end()) {
+        it->second.refs++;
+        return;
     }
-    _refnodes.push_back(RefNode{SQObjectPtr(o), 1});
+    _refnodes.emplace(_refcounted(o), RefNode{SQObjectPtr(o), 1});
 }
 
 bool SQSharedState::ReleaseRef(const SQObject &o) {
     if (!ISREFCOUNTED(sq_type(o))) return true;
-    for (size_t i = 0; i < _refnodes.size(); i++) {
-        RefNode &n = _refnodes[i];
-        if (sq_type(n.obj) == sq_type(o) && _rawval(n.obj) == _rawval(o)) {
-            if (--n.refs == 0) {
-                RefNode tmp = std::move(n);
-                _refnodes[i] = std::move(_refnodes.back());
-                _refnodes.pop_back();
-                return true;
-            }
-            return false;
-        }
+    auto it = _refnodes.find(_refcounted(o));
+    if (it == _refnodes.end()) return true;
+    if (--it->second.refs == 0) {
+        RefNode tmp = std::move(it->second);  // released after the map is consistent
+        _refnodes.erase(it);
+        return true;
     }
-    return true;
+    return false;
 }
 
 SQUnsignedInteger SQSharedState::GetRefCount(const SQObject &o) {
-    for (auto &n : _refnodes)
-        if (sq_type(n.obj) == sq_type(o) && _rawval(n.obj) == _rawval(o)) return n.refs;
-    return 0;
+    if (!ISREFCOUNTED(sq_type(o))) return 0;
+    auto it = _refnodes.find(_refcounted(o));
+    return it == _refnodes.end() ? 0 : it->second.refs;
 }
 
 // Cycle collector: objects whose counted references all come from other tracked

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #if defined(__GNUC__)
@@ -536,10 +537,9 @@ struct SQSharedState {
     SQUserPointer _foreignptr = nullptr;
     SQRELEASEHOOK _releasehook = nullptr;
     std::vector<SQChar> _scratchpad;
-    std::vector<SQObjectPtr> _refs;  // objects held by sq_addref
-    // Maps of objects held through sq_addref: object -> count.
+    // Objects held through sq_addref: object -> (strong reference, count).
     struct RefNode { SQObjectPtr obj; SQUnsignedInteger refs; };
-    std::vector<RefNode> _refnodes;
+    std::unordered_map<SQRefCounted *, RefNode> _refnodes;
     bool _collecting = false;
 
     SQString *Str(const SQChar *s, SQInteger len = -1) { return SQString::Create(this, s, len); }

@@ -110,8 +110,8 @@ void SQVM::GrowStack(SQInteger needed) {
     SQObjectPtr *old = _stack;
     _stack = ns;
     _stackcap = newcap;
-    free(old);
     RelocateOuters(old);
+    free(old);
 }
 
 void SQVM::RelocateOuters(SQObjectPtr *) {
@@ -161,11 +161,13 @@ void SQVM::Raise_Error(const SQChar *s, ...) {
     va_end(vl);
     _lasterror = SQStr(_ss, buf);
     _errorhandled = false;
+    _errorgen++;
 }
 
 void SQVM::Raise_Error(const SQObjectPtr &desc) {
     _lasterror = desc;
     _errorhandled = false;
+    _errorgen++;
 }
 
 SQString *SQVM::PrintObjVal(const SQObjectPtr &o) {
@@ -224,9 +226,13 @@ void SQVM::CallErrorHandler(SQObjectPtr &error) {
     }
 }
 
-void SQVM::CallDebugHook(SQInteger type, SQInteger forcedline) {
-    if (!_debughook) return;
+// Returns false when the hook raised an error; the error then stops the script
+// (a host can end runaway scripts from its hook).
+bool SQVM::CallDebugHook(SQInteger type, SQInteger forcedline) {
+    if (!_debughook) return true;
     _debughook = false;  // no hook events from inside the hook
+    SQUnsignedInteger gen = _errorgen;
+    bool ok = true;
     SQInteger line = forcedline;
     const SQChar *src = nullptr, *fname = nullptr;
     if (ci && sq_type(ci->_closure) == OT_CLOSURE) {
@@ -237,6 +243,7 @@ void SQVM::CallDebugHook(SQInteger type, SQInteger forcedline) {
     }
     if (_debughook_native) {
         _debughook_native(this, type, src, line, fname);
+        if (_errorgen != gen) ok = false;
     } else if (sq_type(_debughook_closure) != OT_NULL) {
         SQObjectPtr hook = _debughook_closure, out;
         SQInteger nparams = 5;
@@ -245,10 +252,11 @@ void SQVM::CallDebugHook(SQInteger type, SQInteger forcedline) {
         if (src) Push(SQStr(_ss, src)); else PushNull();
         Push(SQObjectPtr(line));
         if (fname) Push(SQStr(_ss, fname)); else PushNull();
-        Call(hook, nparams, _top - nparams, out, SQFalse);
+        ok = Call(hook, nparams, _top - nparams, out, SQFalse);
         Pop(nparams);
     }
-    _debughook = true;
+    _debughook = _debughook_native != nullptr || sq_type(_debughook_closure) != OT_NULL;
+    return ok;
 }
 
 // ---------------------------------------------------------------- object protocol
@@ -274,7 +282,7 @@ int SQVM::FallBackGet(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectP
         } else {
             return FALLBACK_NO_MATCH;
         }
-        // fall through: look for _get in the delegate
+        [[fallthrough]];  // look for _get in the delegate
     case OT_INSTANCE: {
         SQObjectPtr closure;
         bool has = sq_type(self) == OT_INSTANCE ? _instance(self)->GetMetaMethod(this, MT_GET, closure)
@@ -1137,6 +1145,8 @@ bool SQVM::Call(SQObjectPtr &closure, SQInteger nparams, SQInteger stackbase, SQ
 
 // ---------------------------------------------------------------- interpreter
 #define R(x) stk[x]
+#define SQ_NEXT continue
+#define I (*pI)
 #define SYNC() (ci->_ip = ip)
 #define RELOAD() (stk = _stack + _stackbase)
 #define THROW() { SYNC(); goto exception_trap; }
@@ -1160,6 +1170,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
     SQObjectPtr *K = nullptr;
     SQClosure *cl = nullptr;
     SQObjectPtr tmp;
+    const SQInstruction *pI = nullptr;
 
     switch (et) {
     case ET_CALL: {
@@ -1236,37 +1247,37 @@ exec_frame:
     RELOAD();
 
     for (;;) {
-        const SQInstruction &I = *ip++;
+        pI = ip++;
         switch (I.op) {
         case OP_LINE:
             if (_debughook) {
                 SYNC();
-                CallDebugHook('l', I.b);
+                if (!CallDebugHook('l', I.b)) goto exception_trap;
                 RELOAD();
             }
-            continue;
-        case OP_LOAD: R(I.a) = K[I.b]; continue;
-        case OP_LOADINT: SetInt(R(I.a), I.b); continue;
+            SQ_NEXT;
+        case OP_LOAD: R(I.a) = K[I.b]; SQ_NEXT;
+        case OP_LOADINT: SetInt(R(I.a), I.b); SQ_NEXT;
         case OP_LOADFLOAT: {
             SQFloat f;
             memcpy(&f, &I.b, 4);
             SetFloat(R(I.a), f);
-            continue;
+            SQ_NEXT;
         }
         case OP_LOADNULLS:
             for (int32_t i = 0; i < I.b; i++) R(I.a + i).Null();
-            continue;
-        case OP_LOADBOOL: SetBool(R(I.a), I.b != 0); continue;
-        case OP_LOADROOT: R(I.a) = _roottable; continue;
-        case OP_MOVE: R(I.a) = R(I.b); continue;
-        case OP_GETOUTER: R(I.a) = *_outer(cl->_outervalues[(size_t)I.b])->_valptr; continue;
-        case OP_SETOUTER: *_outer(cl->_outervalues[(size_t)I.b])->_valptr = R(I.c); continue;
+            SQ_NEXT;
+        case OP_LOADBOOL: SetBool(R(I.a), I.b != 0); SQ_NEXT;
+        case OP_LOADROOT: R(I.a) = _roottable; SQ_NEXT;
+        case OP_MOVE: R(I.a) = R(I.b); SQ_NEXT;
+        case OP_GETOUTER: R(I.a) = *_outer(cl->_outervalues[(size_t)I.b])->_valptr; SQ_NEXT;
+        case OP_SETOUTER: *_outer(cl->_outervalues[(size_t)I.b])->_valptr = R(I.c); SQ_NEXT;
         case OP_GETK: {
             const SQObjectPtr &o = R(I.b);
             const SQObjectPtr &key = K[I.c];
             if (sq_type(o) == OT_TABLE) {
                 SQTable::Node *n = _table(o)->FindNode(key);
-                if (n && sq_type(n->val) != OT_WEAKREF) { R(I.a) = n->val; continue; }
+                if (n && sq_type(n->val) != OT_WEAKREF) { R(I.a) = n->val; SQ_NEXT; }
             } else if (sq_type(o) == OT_INSTANCE) {
                 SQInstance *inst = _instance(o);
                 SQTable::Node *n = inst->_class->_members->FindNode(key);
@@ -1274,13 +1285,13 @@ exec_frame:
                     SQInteger m = _integer(n->val);
                     if (m & MEMBER_TYPE_FIELD) R(I.a) = inst->_values[m & 0xFFFFFF];
                     else R(I.a) = inst->_class->_methods[m & 0xFFFFFF].val;
-                    continue;
+                    SQ_NEXT;
                 }
             }
             SQObjectPtr self = o;
             SLOWOP(Get(self, key, tmp, false, I.x != 0));
             R(I.a) = std::move(tmp);
-            continue;
+            SQ_NEXT;
         }
         case OP_GET: {
             const SQObjectPtr &o = R(I.b);
@@ -1291,29 +1302,29 @@ exec_frame:
                 if ((uint64_t)idx < (uint64_t)a->_values.size() &&
                     sq_type(a->_values[(size_t)idx]) != OT_WEAKREF) {
                     R(I.a) = a->_values[(size_t)idx];
-                    continue;
+                    SQ_NEXT;
                 }
             } else if (sq_type(o) == OT_TABLE) {
                 SQTable::Node *n = _table(o)->FindNode(key);
-                if (n && sq_type(n->val) != OT_WEAKREF) { R(I.a) = n->val; continue; }
+                if (n && sq_type(n->val) != OT_WEAKREF) { R(I.a) = n->val; SQ_NEXT; }
             }
             SQObjectPtr self = o, k = key;
             SLOWOP(Get(self, k, tmp, false, false));
             R(I.a) = std::move(tmp);
-            continue;
+            SQ_NEXT;
         }
         case OP_SETK: {
             const SQObjectPtr &o = R(I.a);
             const SQObjectPtr &key = K[I.b];
             if (sq_type(o) == OT_TABLE) {
                 SQTable::Node *n = _table(o)->FindNode(key);
-                if (n) { n->val = R(I.c); continue; }
+                if (n) { n->val = R(I.c); SQ_NEXT; }
             } else if (sq_type(o) == OT_INSTANCE) {
-                if (_instance(o)->Set(key, R(I.c))) continue;
+                if (_instance(o)->Set(key, R(I.c))) SQ_NEXT;
             }
             SQObjectPtr self = o, val = R(I.c);
             SLOWOP(Set(self, key, val, I.x != 0));
-            continue;
+            SQ_NEXT;
         }
         case OP_SET: {
             const SQObjectPtr &o = R(I.a);
@@ -1323,36 +1334,36 @@ exec_frame:
                 SQInteger idx = _integer(key);
                 if ((uint64_t)idx < (uint64_t)a->_values.size()) {
                     a->_values[(size_t)idx] = R(I.c);
-                    continue;
+                    SQ_NEXT;
                 }
             } else if (sq_type(o) == OT_TABLE) {
                 SQTable::Node *n = _table(o)->FindNode(key);
-                if (n) { n->val = R(I.c); continue; }
+                if (n) { n->val = R(I.c); SQ_NEXT; }
             }
             SQObjectPtr self = o, k = key, val = R(I.c);
             SLOWOP(Set(self, k, val, false));
-            continue;
+            SQ_NEXT;
         }
         case OP_NEWSLOT: {
             SQObjectPtr self = R(I.a), k = R(I.b), val = R(I.c);
             if (sq_type(self) == OT_TABLE && !_table(self)->_delegate && sq_type(k) != OT_NULL) {
                 _table(self)->NewSlot(k, val);
-                continue;
+                SQ_NEXT;
             }
             SLOWOP(NewSlot(self, k, val, false));
-            continue;
+            SQ_NEXT;
         }
         case OP_NEWSLOTA: {
             SQObjectPtr self = R(I.a), k = R(I.b), val = R(I.b + 1);
             SQObjectPtr attrs = (I.x & 2) ? R(I.b + 2) : SQObjectPtr();
             SLOWOP(NewSlotA(self, k, val, attrs, (I.x & 1) != 0, false));
-            continue;
+            SQ_NEXT;
         }
         case OP_DELETE: {
             SQObjectPtr self = R(I.b), k = R(I.c);
             SLOWOP(DeleteSlot(self, k, tmp));
             R(I.a) = std::move(tmp);
-            continue;
+            SQ_NEXT;
         }
         case OP_PREPCALL:
         case OP_PREPCALLK: {
@@ -1366,27 +1377,27 @@ exec_frame:
                     if (m & MEMBER_TYPE_FIELD) R(I.a) = inst->_values[m & 0xFFFFFF];
                     else R(I.a) = inst->_class->_methods[m & 0xFFFFFF].val;
                     R(I.a + 1) = std::move(self);
-                    continue;
+                    SQ_NEXT;
                 }
             } else if (sq_type(self) == OT_CLASS) {
                 if (_class(self)->Get(key, tmp)) {
                     R(I.a) = std::move(tmp);
                     R(I.a + 1) = std::move(self);
-                    continue;
+                    SQ_NEXT;
                 }
             } else if (sq_type(self) == OT_TABLE) {
                 SQTable::Node *n = _table(self)->FindNode(key);
                 if (n && sq_type(n->val) != OT_WEAKREF) {
                     R(I.a) = n->val;
                     R(I.a + 1) = std::move(self);
-                    continue;
+                    SQ_NEXT;
                 }
             }
             SQObjectPtr k = key;
             SLOWOP(Get(self, k, tmp, false, I.x != 0));
             R(I.a) = std::move(tmp);
             R(I.a + 1) = std::move(self);
-            continue;
+            SQ_NEXT;
         }
         case OP_CALL:
         case OP_TAILCALL: {
@@ -1403,7 +1414,7 @@ exec_frame:
                     if (!Execute(fobj, nargs, newbase, tmp, SQFalse)) goto exception_trap;
                     RELOAD();
                     R(I.a) = std::move(tmp);
-                    continue;
+                    SQ_NEXT;
                 }
                 SYNC();
                 if (nargs == p->_nparameters && !p->_varparams && sq_type(c->_env) == OT_NULL &&
@@ -1445,7 +1456,7 @@ exec_frame:
                     return true;
                 }
                 R(I.a) = std::move(tmp);
-                continue;
+                SQ_NEXT;
             }
             default: {
                 SQObjectPtr fobj = f;
@@ -1453,7 +1464,7 @@ exec_frame:
                 if (!Call(fobj, nargs, newbase, tmp, SQFalse)) goto exception_trap;
                 RELOAD();
                 R(I.a) = std::move(tmp);
-                continue;
+                SQ_NEXT;
             }
             }
         }
@@ -1463,7 +1474,7 @@ exec_frame:
             if (ci->_generator) ci->_generator->Kill();
             bool root = ci->_root;
             SQInteger target = ci->_target;
-            if (_debughook) { SYNC(); CallDebugHook('r'); }
+            if (_debughook) { SYNC(); CallDebugHook('r'); RELOAD(); if (I.x) retval = R(I.a); }
             LeaveFrame();
             if (root) {
                 outres = std::move(retval);
@@ -1483,7 +1494,7 @@ exec_frame:
                 SLOWOP(ARITH_OP('+', tmp, a, b));
                 R(I.a) = std::move(tmp);
             }
-            continue;
+            SQ_NEXT;
         }
         case OP_SUB: {
             const SQObjectPtr &x = R(I.b), &y = R(I.c);
@@ -1496,7 +1507,7 @@ exec_frame:
                 SLOWOP(ARITH_OP('-', tmp, a, b));
                 R(I.a) = std::move(tmp);
             }
-            continue;
+            SQ_NEXT;
         }
         case OP_MUL: {
             const SQObjectPtr &x = R(I.b), &y = R(I.c);
@@ -1509,23 +1520,23 @@ exec_frame:
                 SLOWOP(ARITH_OP('*', tmp, a, b));
                 R(I.a) = std::move(tmp);
             }
-            continue;
+            SQ_NEXT;
         }
         case OP_DIV:
         case OP_MOD: {
             const SQObjectPtr &x = R(I.b), &y = R(I.c);
             if (sq_type(x) == OT_INTEGER && sq_type(y) == OT_INTEGER && _integer(y) > 0) {
                 SetInt(R(I.a), I.op == OP_DIV ? _integer(x) / _integer(y) : _integer(x) % _integer(y));
-                continue;
+                SQ_NEXT;
             }
             if (sq_type(x) == OT_FLOAT && sq_type(y) == OT_FLOAT && I.op == OP_DIV) {
                 SetFloat(R(I.a), _float(x) / _float(y));
-                continue;
+                SQ_NEXT;
             }
             SQObjectPtr a = x, b = y;
             SLOWOP(ARITH_OP(I.op == OP_DIV ? '/' : '%', tmp, a, b));
             R(I.a) = std::move(tmp);
-            continue;
+            SQ_NEXT;
         }
         case OP_ADDI: {
             const SQObjectPtr &x = R(I.b);
@@ -1536,20 +1547,20 @@ exec_frame:
                 SLOWOP(ARITH_OP('+', tmp, a, b));
                 R(I.a) = std::move(tmp);
             }
-            continue;
+            SQ_NEXT;
         }
         case OP_BITW: {
             SQObjectPtr a = R(I.b), b = R(I.c);
             SLOWOP(BW_OP(I.x, tmp, a, b));
             R(I.a) = std::move(tmp);
-            continue;
+            SQ_NEXT;
         }
         case OP_EQ:
         case OP_NE: {
             bool res;
             IsEqual(R(I.b), R(I.c), res);
             SetBool(R(I.a), I.op == OP_EQ ? res : !res);
-            continue;
+            SQ_NEXT;
         }
         case OP_CMP: {
             const SQObjectPtr &x = R(I.b), &y = R(I.c);
@@ -1557,12 +1568,12 @@ exec_frame:
                 SQInteger a = _integer(x), b = _integer(y);
                 bool r = I.x == CMP_LT ? a < b : I.x == CMP_LE ? a <= b : I.x == CMP_GT ? a > b : a >= b;
                 SetBool(R(I.a), r);
-                continue;
+                SQ_NEXT;
             }
             SQObjectPtr a = x, b = y;
             SLOWOP(CMP_OP(I.x, a, b, tmp));
             R(I.a) = std::move(tmp);
-            continue;
+            SQ_NEXT;
         }
         case OP_JCMP: {
             const SQObjectPtr &x = R(I.a), &y = R(I.b);
@@ -1588,33 +1599,41 @@ exec_frame:
                 SLOWOP(CMP_OP_B(I.x, a, b, r));
             }
             if (!r) ip += I.c;
-            continue;
+            SQ_NEXT;
         }
-        case OP_NOT: SetBool(R(I.a), IsFalse(R(I.b))); continue;
+        case OP_NOT: SetBool(R(I.a), IsFalse(R(I.b))); SQ_NEXT;
         case OP_NEG: {
             SQObjectPtr a = R(I.b);
             SLOWOP(NEG_OP(tmp, a));
             R(I.a) = std::move(tmp);
-            continue;
+            SQ_NEXT;
         }
         case OP_BNOT:
             if (sq_type(R(I.b)) == OT_INTEGER) {
                 SetInt(R(I.a), ~_integer(R(I.b)));
-                continue;
+                SQ_NEXT;
             }
             Raise_Error("attempt to perform a bitwise op on a %s", GetTypeName(R(I.b)));
             THROW();
-        case OP_JMP: ip += I.b; continue;
-        case OP_JZ: if (IsFalse(R(I.a))) ip += I.b; continue;
-        case OP_JNZ: if (!IsFalse(R(I.a))) ip += I.b; continue;
-        case OP_NEWTABLE: R(I.a) = SQObjectPtr(SQTable::Create(_ss, I.b)); continue;
+        case OP_JMP:
+            ip += I.b;
+            if (I.b < 0 && _debughook) {
+                // loops report a line event per iteration even on a single line
+                SYNC();
+                if (!CallDebugHook('l')) goto exception_trap;
+                RELOAD();
+            }
+            SQ_NEXT;
+        case OP_JZ: if (IsFalse(R(I.a))) ip += I.b; SQ_NEXT;
+        case OP_JNZ: if (!IsFalse(R(I.a))) ip += I.b; SQ_NEXT;
+        case OP_NEWTABLE: R(I.a) = SQObjectPtr(SQTable::Create(_ss, I.b)); SQ_NEXT;
         case OP_NEWARRAY: {
             SQArray *a = SQArray::Create(_ss, 0);
             a->_values.reserve((size_t)I.b);
             R(I.a) = SQObjectPtr(a);
-            continue;
+            SQ_NEXT;
         }
-        case OP_APPENDARRAY: _array(R(I.a))->_values.push_back(R(I.b)); continue;
+        case OP_APPENDARRAY: _array(R(I.a))->_values.push_back(R(I.b)); SQ_NEXT;
         case OP_NEWCLASS: {
             SQClass *base = nullptr;
             SQObjectPtr baseobj, attrs;
@@ -1636,7 +1655,7 @@ exec_frame:
                 SLOWOP(CallMetaMethod(mm, MT_INHERITED, 2, tmp));
             }
             R(I.a) = std::move(cls);
-            continue;
+            SQ_NEXT;
         }
         case OP_CLOSURE: {
             SQFunctionProto *fp = _funcproto(cl->proto()->_functions[(size_t)I.b]);
@@ -1649,20 +1668,20 @@ exec_frame:
             }
             for (SQInteger i = 0; i < fp->_ndefaultparams; i++) nc->_defaultparams[(size_t)i] = R(I.c + i);
             R(I.a) = std::move(ncobj);
-            continue;
+            SQ_NEXT;
         }
         case OP_TYPEOF: {
             SQObjectPtr a = R(I.b);
             SLOWOP(TypeOf(a, tmp));
             R(I.a) = std::move(tmp);
-            continue;
+            SQ_NEXT;
         }
         case OP_INSTANCEOF: {
             bool res;
             SQObjectPtr a = R(I.b), b = R(I.c);
             SLOWOP(InstanceOf(a, b, res));
             SetBool(R(I.a), res);
-            continue;
+            SQ_NEXT;
         }
         case OP_IN: {
             SQObjectPtr k = R(I.b), o = R(I.c);
@@ -1674,13 +1693,13 @@ exec_frame:
             }
             RELOAD();
             SetBool(R(I.a), found);
-            continue;
+            SQ_NEXT;
         }
         case OP_CLONE: {
             SQObjectPtr a = R(I.b);
             SLOWOP(Clone(a, tmp));
             R(I.a) = std::move(tmp);
-            continue;
+            SQ_NEXT;
         }
         case OP_INCL: {
             SQObjectPtr &x = R(I.a);
@@ -1692,7 +1711,7 @@ exec_frame:
                 SLOWOP(ARITH_OP('+', tmp, a, b));
                 R(I.a) = std::move(tmp);
             }
-            continue;
+            SQ_NEXT;
         }
         case OP_FOREACH: {
             bool done;
@@ -1701,17 +1720,17 @@ exec_frame:
                 SQObjectPtr &itr = R(I.a + 1);
                 SQInteger idx = sq_type(itr) == OT_NULL ? 0 : _integer(itr);
                 SQArray *arr = _array(c);
-                if (idx >= arr->Size()) { ip += I.b; continue; }
+                if (idx >= arr->Size()) { ip += I.b; SQ_NEXT; }
                 SetInt(itr, idx + 1);
                 SetInt(R(I.a + 2), idx);
                 R(I.a + 3) = arr->_values[(size_t)idx];
-                continue;
+                SQ_NEXT;
             }
             SLOWOP(ForeachStep(this, _stackbase + I.a, done));
             if (done) ip += I.b;
-            continue;
+            SQ_NEXT;
         }
-        case OP_POSTFOREACH: continue;
+        case OP_POSTFOREACH: SQ_NEXT;
         case OP_YIELD: {
             if (!ci->_generator) {
                 Raise_Error("trying to yield a '%s',only genenerator can be yielded", "function");
@@ -1749,7 +1768,7 @@ exec_frame:
             if (!Execute(g, 0, _top, tmp, SQFalse, ET_RESUME_GENERATOR)) goto exception_trap;
             RELOAD();
             R(I.a) = std::move(tmp);
-            continue;
+            SQ_NEXT;
         }
         case OP_PUSHTRAP: {
             SQExceptionTrap t;
@@ -1757,18 +1776,18 @@ exec_frame:
             t._ip = ip + I.b;
             t._extarget = I.a;
             _etraps.push_back(t);
-            continue;
+            SQ_NEXT;
         }
         case OP_POPTRAP:
             for (int32_t i = 0; i < I.b && !_etraps.empty(); i++) _etraps.pop_back();
-            continue;
+            SQ_NEXT;
         case OP_THROW:
             _lasterror = R(I.a);
             _errorhandled = false;
             THROW();
         case OP_CLOSE:
             if (_openouters && _openouters->_idx >= _stackbase + I.a) CloseOuters(_stackbase + I.a);
-            continue;
+            SQ_NEXT;
         case OP_GETBASE: {
             SQObjectPtr r;
             if (sq_type(cl->_baseref) == OT_WEAKREF) {
@@ -1776,9 +1795,9 @@ exec_frame:
                 if (sq_type(c) == OT_CLASS && _class(c)->_base) r = SQObjectPtr(_class(c)->_base);
             }
             R(I.a) = std::move(r);
-            continue;
+            SQ_NEXT;
         }
-        case OP_GETCALLEE: R(I.a) = ci->_closure; continue;
+        case OP_GETCALLEE: R(I.a) = ci->_closure; SQ_NEXT;
         default:
             Raise_Error("invalid instruction");
             THROW();

@@ -39,7 +39,8 @@ struct SQVM : SQCollectable {
     SQDEBUGHOOK _debughook_native = nullptr;
     bool _debughook = false;
     bool _errorhandled = false;  // the handler already saw _lasterror
-    bool _lasterror_isreal = false;  // last failed Get was an error, not a miss
+    bool _lasterror_isreal = false;
+    SQUnsignedInteger _errorgen = 0;  // bumped by every raised error  // last failed Get was an error, not a miss
     SQSharedState *_ss;
     SQUserPointer _foreignptr = nullptr;
     SQRELEASEHOOK _releasehook = nullptr;
@@ -58,7 +59,12 @@ struct SQVM : SQCollectable {
         if (_top + n > _stackcap) GrowStack(_top + n);
     }
     inline void Push(const SQObject &o) {
-        if (_top >= _stackcap) GrowStack(_top + 1);
+        if (_top >= _stackcap) {
+            SQObjectPtr keep(o);  // o may live in the stack being reallocated
+            GrowStack(_top + 1);
+            _stack[_top++] = std::move(keep);
+            return;
+        }
         _stack[_top++] = o;
     }
     inline void PushNull() {
@@ -92,7 +98,7 @@ struct SQVM : SQCollectable {
     bool EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall);
     void LeaveFrame();
     void CallErrorHandler(SQObjectPtr &e);
-    void CallDebugHook(SQInteger type, SQInteger forcedline = 0);
+    bool CallDebugHook(SQInteger type, SQInteger forcedline = 0);
     bool CallMetaMethod(SQObjectPtr &closure, SQMetaMethod mm, SQInteger nparams, SQObjectPtr &outres);
     void CloseOuters(SQInteger stackidx);
     void FindOuter(SQObjectPtr &target, SQInteger stackidx);

@@ -224,3 +224,40 @@ TEST_F(SquirrelTest, ToStringTypeofAndConversions) {
     sq_getinteger(v, -1, &i);
     EXPECT_EQ(2166136261LL, i);
 }
+
+namespace {
+struct HookLog {
+    int lines = 0, calls = 0, returns = 0;
+    int budget = -1;
+};
+void CountingHook(HSQUIRRELVM v, SQInteger type, const SQChar *, SQInteger, const SQChar *) {
+    HookLog *log = static_cast<HookLog *>(sq_getforeignptr(v));
+    if (type == 'l') log->lines++;
+    if (type == 'c') log->calls++;
+    if (type == 'r') log->returns++;
+    if (log->budget > 0 && --log->budget == 0) sq_throwerror(v, "budget exhausted");
+}
+}  // namespace
+
+TEST_F(SquirrelTest, NativeDebugHookSeesEventsAndCanStopRunawayScripts) {
+    HookLog log;
+    sq_setforeignptr(v, &log);
+    sq_enabledebuginfo(v, SQTrue);
+    sq_setnativedebughook(v, CountingHook);
+    EXPECT_EQ("6", Eval("function f(x) {\n  return x * 2;\n}\nprint(f(3));"));
+    EXPECT_GT(log.lines, 0);
+    EXPECT_GE(log.calls, 2);  // main and f
+    EXPECT_GE(log.returns, 2);
+    log.budget = 1000;
+    EXPECT_EQ("ERROR: budget exhausted", Eval("while (true) {}"));
+    sq_setnativedebughook(v, nullptr);
+    EXPECT_EQ("ok", Eval("print(\"ok\")"));
+}
+
+TEST_F(SquirrelTest, ScriptDebugHookReceivesLineEvents) {
+    sq_enabledebuginfo(v, SQTrue);
+    EXPECT_EQ("l3 ", Eval("local seen = {}; setdebughook(function(t, src, line, fn) { if (t == 'l' && line == 3 && !(line in seen)) { seen[line] <- 1; print(\"l\" + line + \" \"); } });\n"
+                          "local a = 1;\n"
+                          "a = a + 1;\n"
+                          "setdebughook(null);"));
+}

@@ -68,6 +68,10 @@ TEST_F(SquirrelTest, RuntimeFaultsBecomeScriptErrors) {
     EXPECT_EQ("ERROR: sort failed", Eval("try { [3, 1, 2].sort(@(a, b) a.x); } catch (e) { throw \"sort failed\"; }"));
     // inconsistent comparators cannot corrupt the array
     EXPECT_EQ("5", Eval("local a = [5, 4, 3, 2, 1]; a.sort(@(x, y) 1); print(a.len());"));
+    // stack growth while metamethods and natives run deep in the call stack
+    EXPECT_EQ("T3000", Eval("class T { n = 0; function _tostring() { return \"T\" + n; } } "
+                            "function r(n, o) { local a = n, b = [n], c = {x = n}; if (n == 0) return o + \"\"; o.n++; return r(n - 1, o); } "
+                            "print(r(3000, T()))"));
     // the VM stays usable after all of that
     EXPECT_EQ("ok", Eval("print(\"ok\")"));
 }
