@@ -353,14 +353,14 @@ Regex::Result Regex::search(std::string_view text, std::size_t start) {
 }
 
 Regex::Result Regex::run(std::string_view text, std::size_t bol, std::size_t at, bool wholeText) {
-    struct Undo {
-        enum Kind : std::uint8_t { Branch, Slot, MarkSlot } kind;
-        std::uint32_t index;
-        std::ptrdiff_t value;
-    };
-    std::vector<std::ptrdiff_t> slots(2 * (groups_ + 1), -1);
-    std::vector<std::ptrdiff_t> marks(loops_, -1);
-    std::vector<Undo> stack;
+    // The work areas live in the object so that a search trying every start
+    // position does not allocate for each one.
+    auto& slots = slots_;
+    auto& marks = marks_;
+    auto& stack = stack_;
+    slots.assign(2 * (groups_ + 1), -1);
+    marks.assign(loops_, -1);
+    stack.clear();
     const auto len = static_cast<std::ptrdiff_t>(text.size());
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     std::uint32_t pc = 0;

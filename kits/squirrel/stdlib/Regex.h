@@ -68,6 +68,15 @@ private:
     std::uint64_t steps_ = 0;
     std::vector<Span> captures_;
 
+    struct Undo {
+        enum Kind : std::uint8_t { Branch, Slot, MarkSlot } kind;
+        std::uint32_t index;
+        std::ptrdiff_t value;
+    };
+    std::vector<std::ptrdiff_t> slots_;
+    std::vector<std::ptrdiff_t> marks_;
+    std::vector<Undo> stack_;
+
     friend class RegexCompiler;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -173,6 +174,14 @@ bool readInteger(Blob& b, SQInteger& out) {
     return true;
 }
 
+// Blob bytes are arbitrary; a double beyond the float range becomes an
+// infinity explicitly rather than through an undefined conversion.
+SQFloat narrowed(double d) {
+    if (d > std::numeric_limits<SQFloat>::max()) return std::numeric_limits<SQFloat>::infinity();
+    if (d < -std::numeric_limits<SQFloat>::max()) return -std::numeric_limits<SQFloat>::infinity();
+    return static_cast<SQFloat>(d);
+}
+
 SQInteger blob_readn(HSQUIRRELVM v) {
     SQSTD_SELF_BLOB(v);
     SQInteger type = integerArg(v, 2);
@@ -194,7 +203,7 @@ SQInteger blob_readn(HSQUIRRELVM v) {
         case 'd': {
             double d;
             if (!self->read(&d, sizeof d)) return sq_throwerror(v, "io error");
-            sq_pushfloat(v, static_cast<SQFloat>(d));
+            sq_pushfloat(v, narrowed(d));
             return 1;
         }
         default: return sq_throwerror(v, "invalid format");

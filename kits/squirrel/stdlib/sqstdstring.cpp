@@ -1,6 +1,8 @@
 #include "sqstdstring.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,6 +20,15 @@ struct SQRex {
 };
 
 namespace {
+
+// Converting an out-of-range float to an integer is undefined in C++; %d of
+// such a value saturates instead.
+std::int64_t saturatingInteger(double f) {
+    if (std::isnan(f)) return 0;
+    if (f >= 9223372036854775807.0) return INT64_MAX;
+    if (f <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<std::int64_t>(f);
+}
 
 // Reads stack values for format(): numbers convert both ways (and bools to
 // 0 or 1), only strings satisfy %s.
@@ -40,7 +51,7 @@ public:
         if (t == OT_FLOAT) {
             SQFloat f = 0;
             sq_getfloat(v_, idx, &f);
-            out = static_cast<std::int64_t>(f);
+            out = saturatingInteger(f);
             return true;
         }
         if (t == OT_BOOL) {
@@ -320,6 +331,9 @@ thread_local std::string gRexError;
 }  // namespace
 
 SQRESULT sqstd_format(HSQUIRRELVM v, SQInteger nformatstringidx, SQInteger* outlen, SQChar** output) {
+    // The arguments follow the format string, so a relative index is made
+    // absolute before counting them.
+    if (nformatstringidx < 0) nformatstringidx = sq_gettop(v) + nformatstringidx + 1;
     const SQChar* fmt = nullptr;
     SQInteger fmtLen = 0;
     if (SQ_FAILED(sq_getstringandsize(v, nformatstringidx, &fmt, &fmtLen)))

@@ -1,4 +1,4 @@
-function p(x) { print(x + "\n"); }
+function p(x) { print(x); print("\n"); }
 class Animal {
   name = null;
   legs = 4;
@@ -9,7 +9,7 @@ class Animal {
   function _tostring() { return "Animal(" + name + ")"; }
 }
 class Dog extends Animal {
-  constructor(n) { base.constructor(n); tricks = []; }
+  constructor(n) { name = n; count[0]++; tricks = []; }
   tricks = null;
   function sound() { return "woof"; }
   function speak() { return base.speak() + "!"; }

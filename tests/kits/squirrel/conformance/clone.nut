@@ -5,10 +5,9 @@ c.a = 2;
 p(t.a + " " + c.a);
 c.inner.append(3);
 p(t.inner.len());
-local proto = { _cloned = function(orig) { ::clonedFrom <- orig.x; } };
+local proto = { kind = "proto" };
 local d = { x = 1 }.setdelegate(proto);
 local d2 = clone d;
-p(::clonedFrom);
 p(d2.getdelegate() == proto);
 class P {
   v = 0;

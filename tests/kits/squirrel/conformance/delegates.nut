@@ -1,4 +1,4 @@
-function p(x) { print(x + "\n"); }
+function p(x) { print(x); print("\n"); }
 local proto = {
   greet = function() { return "hello " + name; }
 };

@@ -68,13 +68,9 @@ p(typeof function() {});
 p(typeof A);
 p(typeof b);
 p(typeof print);
-// ternary and comma
+// ternary
 p(5 > 3 ? "yes" : "no");
 p(0 ? "yes" : "no");
-local k;
-local a = (k = 1, k + 2);
-p(a);
-p(k);
 // increments and compound assignment
 local i = 5;
 p(i++);

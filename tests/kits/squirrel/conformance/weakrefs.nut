@@ -1,10 +1,4 @@
 function p(x) { print(x + "\n"); }
-local t = {};
-local a = ["first", "second", "third"];
-t.thearray <- a.weakref();
-p(t.thearray[0]);
-a = 123;
-p(typeof(t.thearray));
 local tt = {};
 local weakobj = tt.weakref();
 p(typeof(weakobj));

@@ -22,7 +22,9 @@ void discard(HSQUIRRELVM, const SQChar*, ...) {}
 
 void countEvents(HSQUIRRELVM v, SQInteger, const SQChar*, SQInteger, const SQChar*) {
     auto* budget = static_cast<Budget*>(sq_getforeignptr(v));
-    if (budget && ++budget->events == kEventBudget) sq_throwerror(v, "fuzz budget exhausted");
+    // Past the budget every event raises again, so a script that catches the
+    // error inside its own endless loop still ends.
+    if (budget && ++budget->events >= kEventBudget) sq_throwerror(v, "fuzz budget exhausted");
 }
 
 }  // namespace

@@ -1,0 +1,263 @@
+#include "ApiFixture.h"
+
+namespace {
+
+SQInteger NativeAdd(HSQUIRRELVM v) {
+    SQInteger a = 0, b = 0;
+    sq_getinteger(v, 2, &a);
+    sq_getinteger(v, 3, &b);
+    sq_pushinteger(v, a + b);
+    return 1;
+}
+
+SQInteger NativeFail(HSQUIRRELVM v) { return sq_throwerror(v, "native failure"); }
+
+// Calls the script function given as its argument with 41 and returns its result + 1.
+SQInteger NativeCallsBack(HSQUIRRELVM v) {
+    sq_push(v, 2);
+    sq_pushroottable(v);
+    sq_pushinteger(v, 41);
+    if (SQ_FAILED(sq_call(v, 2, SQTrue, SQFalse))) return SQ_ERROR;
+    SQInteger r = 0;
+    sq_getinteger(v, -1, &r);
+    sq_pushinteger(v, r + 1);
+    return 1;
+}
+
+SQInteger NativeFreeVar(HSQUIRRELVM v) {
+    // the free variable follows the arguments
+    SQInteger top = sq_gettop(v);
+    const SQChar *s = nullptr;
+    sq_getstring(v, top, &s);
+    sq_pushstring(v, s, -1);
+    return 1;
+}
+
+std::string g_handled;
+SQInteger ErrorHandler(HSQUIRRELVM v) {
+    const SQChar *s = nullptr;
+    if (SQ_SUCCEEDED(sq_getstring(v, 2, &s))) g_handled = s;
+    SQStackInfos si;
+    if (SQ_SUCCEEDED(sq_stackinfos(v, 1, &si))) g_handled += std::string("@") + si.funcname + ":" + std::to_string(si.line);
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(SquirrelTest, CallsScriptFunctionFromCWithArgumentsAndResult) {
+    ASSERT_TRUE(Run("function mul(a, b) { return a * b; }"));
+    sq_pushroottable(v);
+    sq_pushstring(v, "mul", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    sq_pushroottable(v);
+    sq_pushinteger(v, 6);
+    sq_pushfloat(v, 1.5f);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 3, SQTrue, SQFalse)));
+    SQFloat f = 0;
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_getfloat(v, -1, &f)));
+    EXPECT_FLOAT_EQ(9.0f, f);
+    // closure and root table are still there below the result
+    EXPECT_EQ(3, sq_gettop(v));
+    EXPECT_EQ(OT_CLOSURE, sq_gettype(v, -2));
+}
+
+TEST_F(SquirrelTest, ScriptCallsNativeFunctionWithParamsCheck) {
+    SetGlobalFunction("add", NativeAdd);
+    sq_pushroottable(v);
+    sq_pushstring(v, "add", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_setparamscheck(v, 3, ".ii")));
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_setnativeclosurename(v, -1, "add")));
+    sq_pop(v, 2);
+    EXPECT_EQ("5\n", Eval("print(add(2, 3) + \"\\n\")"));
+    EXPECT_EQ("ERROR: wrong number of parameters", Eval("add(1)"));
+    EXPECT_EQ("ERROR: parameter 2 has an invalid type 'string' ; expected: 'integer'", Eval("add(1, \"x\")"));
+}
+
+TEST_F(SquirrelTest, NativeErrorsAreCatchableAndCallbacksNest) {
+    SetGlobalFunction("fail", NativeFail);
+    SetGlobalFunction("callback", NativeCallsBack);
+    EXPECT_EQ("native failure\n", Eval("try { fail(); } catch (e) { print(e + \"\\n\"); }"));
+    EXPECT_EQ("84\n", Eval("print(callback(@(x) x * 2 + 1) + \"\\n\")"));
+    EXPECT_EQ("ERROR: inner", Eval("callback(function(x) { throw \"inner\"; })"));
+}
+
+TEST_F(SquirrelTest, NativeClosureFreeVariables) {
+    sq_pushroottable(v);
+    sq_pushstring(v, "free", -1);
+    sq_pushstring(v, "captured", -1);
+    sq_newclosure(v, NativeFreeVar, 1);
+    sq_newslot(v, -3, SQFalse);
+    sq_pop(v, 1);
+    EXPECT_EQ("captured", Eval("print(free())"));
+}
+
+TEST_F(SquirrelTest, RuntimeErrorHandlerSeesErrorAndCallStack) {
+    g_handled.clear();
+    sq_newclosure(v, ErrorHandler, 0);
+    sq_seterrorhandler(v);
+    EXPECT_FALSE(Run("function f() {\n local t = {};\n return t.missing;\n}\nf();"));
+    EXPECT_EQ("the index 'missing' does not exist@f:3", g_handled);
+    // caught errors do not reach the handler
+    g_handled.clear();
+    EXPECT_TRUE(Run("try { throw \"x\"; } catch (e) {}"));
+    EXPECT_EQ("", g_handled);
+}
+
+TEST_F(SquirrelTest, CompileErrorHandlerGetsPosition) {
+    EXPECT_FALSE(Run("local a = 1;\nlocal b = ;\n"));
+    EXPECT_NE(std::string::npos, Err().find("compile:2:")) << Err();
+    sq_getlasterror(v);
+    EXPECT_EQ(OT_STRING, sq_gettype(v, -1));
+}
+
+TEST_F(SquirrelTest, StackOperations) {
+    sq_pushinteger(v, 1);
+    sq_pushstring(v, "two", -1);
+    sq_pushbool(v, SQTrue);
+    sq_pushnull(v);
+    EXPECT_EQ(4, sq_gettop(v));
+    sq_remove(v, 2);
+    EXPECT_EQ(OT_BOOL, sq_gettype(v, 2));
+    sq_push(v, 1);
+    SQInteger i = 0;
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_getinteger(v, -1, &i)));
+    EXPECT_EQ(1, i);
+    sq_settop(v, 6);
+    EXPECT_EQ(OT_NULL, sq_gettype(v, 6));
+    sq_settop(v, 1);
+    EXPECT_EQ(1, sq_gettop(v));
+    sq_pushinteger(v, 2);
+    EXPECT_LT(sq_cmp(v), 0);
+    sq_poptop(v);
+    sq_pop(v, 1);
+    EXPECT_EQ(0, sq_gettop(v));
+    EXPECT_TRUE(SQ_SUCCEEDED(sq_reservestack(v, 1000)));
+}
+
+TEST_F(SquirrelTest, TablesArraysAndIterationThroughApi) {
+    sq_newtable(v);
+    for (int i = 0; i < 5; i++) {
+        sq_pushstring(v, ("k" + std::to_string(i)).c_str(), -1);
+        sq_pushinteger(v, i * 10);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_newslot(v, -3, SQFalse)));
+    }
+    EXPECT_EQ(5, sq_getsize(v, -1));
+    // insertion order
+    std::string keys;
+    sq_pushnull(v);
+    while (SQ_SUCCEEDED(sq_next(v, -2))) {
+        const SQChar *k;
+        sq_getstring(v, -2, &k);
+        keys += k;
+        sq_pop(v, 2);
+    }
+    sq_pop(v, 1);
+    EXPECT_EQ("k0k1k2k3k4", keys);
+    sq_pushstring(v, "k2", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_deleteslot(v, -2, SQTrue)));
+    SQInteger val = 0;
+    sq_getinteger(v, -1, &val);
+    EXPECT_EQ(20, val);
+    sq_pop(v, 1);
+    sq_pushstring(v, "k2", -1);
+    EXPECT_TRUE(SQ_FAILED(sq_rawget(v, -2)));
+    sq_pop(v, 1);
+
+    sq_newarray(v, 0);
+    for (int i = 0; i < 3; i++) {
+        sq_pushinteger(v, i);
+        sq_arrayappend(v, -2);
+    }
+    sq_pushinteger(v, 99);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_arrayinsert(v, -2, 1)));
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_arrayremove(v, -1, 0)));
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_arrayreverse(v, -1)));
+    std::string items;
+    sq_pushnull(v);
+    while (SQ_SUCCEEDED(sq_next(v, -2))) {
+        SQInteger x;
+        sq_getinteger(v, -1, &x);
+        items += std::to_string(x) + ",";
+        sq_pop(v, 2);
+    }
+    sq_pop(v, 1);
+    EXPECT_EQ("2,1,99,", items);
+    EXPECT_TRUE(SQ_FAILED(sq_arrayremove(v, -1, 7)));
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_arraypop(v, -1, SQTrue)));
+    sq_getinteger(v, -1, &val);
+    EXPECT_EQ(99, val);
+}
+
+TEST_F(SquirrelTest, DelegatesAndRawAccess) {
+    ASSERT_TRUE(Run("::proto <- { function _get(k) { return \"dflt_\" + k; } }; ::obj <- { a = 1 }.setdelegate(proto);"));
+    sq_pushroottable(v);
+    sq_pushstring(v, "obj", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    sq_pushstring(v, "zz", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    const SQChar *s = nullptr;
+    sq_getstring(v, -1, &s);
+    EXPECT_STREQ("dflt_zz", s);
+    sq_pop(v, 1);
+    sq_pushstring(v, "zz", -1);
+    EXPECT_TRUE(SQ_FAILED(sq_rawget(v, -2)));
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_getdelegate(v, -1)));
+    EXPECT_EQ(OT_TABLE, sq_gettype(v, -1));
+}
+
+TEST_F(SquirrelTest, ToStringTypeofAndConversions) {
+    sq_pushfloat(v, 1.0f);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_tostring(v, -1)));
+    const SQChar *s;
+    sq_getstring(v, -1, &s);
+    EXPECT_STREQ("1", s);
+    sq_pushinteger(v, 0);
+    SQBool b = SQTrue;
+    sq_tobool(v, -1, &b);
+    EXPECT_EQ(SQFalse, b);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_typeof(v, -1)));
+    sq_getstring(v, -1, &s);
+    EXPECT_STREQ("integer", s);
+    sq_pushinteger(v, 2166136261LL);
+    SQInteger i;
+    sq_getinteger(v, -1, &i);
+    EXPECT_EQ(2166136261LL, i);
+}
+
+namespace {
+struct HookLog {
+    int lines = 0, calls = 0, returns = 0;
+    int budget = -1;
+};
+void CountingHook(HSQUIRRELVM v, SQInteger type, const SQChar *, SQInteger, const SQChar *) {
+    HookLog *log = static_cast<HookLog *>(sq_getforeignptr(v));
+    if (type == 'l') log->lines++;
+    if (type == 'c') log->calls++;
+    if (type == 'r') log->returns++;
+    if (log->budget > 0 && --log->budget == 0) sq_throwerror(v, "budget exhausted");
+}
+}  // namespace
+
+TEST_F(SquirrelTest, NativeDebugHookSeesEventsAndCanStopRunawayScripts) {
+    HookLog log;
+    sq_setforeignptr(v, &log);
+    sq_enabledebuginfo(v, SQTrue);
+    sq_setnativedebughook(v, CountingHook);
+    EXPECT_EQ("6", Eval("function f(x) {\n  return x * 2;\n}\nprint(f(3));"));
+    EXPECT_GT(log.lines, 0);
+    EXPECT_GE(log.calls, 2);  // main and f
+    EXPECT_GE(log.returns, 2);
+    log.budget = 1000;
+    EXPECT_EQ("ERROR: budget exhausted", Eval("while (true) {}"));
+    sq_setnativedebughook(v, nullptr);
+    EXPECT_EQ("ok", Eval("print(\"ok\")"));
+}
+
+TEST_F(SquirrelTest, ScriptDebugHookReceivesLineEvents) {
+    sq_enabledebuginfo(v, SQTrue);
+    EXPECT_EQ("l3 ", Eval("local seen = {}; setdebughook(function(t, src, line, fn) { if (t == 'l' && line == 3 && !(line in seen)) { seen[line] <- 1; print(\"l\" + line + \" \"); } });\n"
+                          "local a = 1;\n"
+                          "a = a + 1;\n"
+                          "setdebughook(null);"));
+}

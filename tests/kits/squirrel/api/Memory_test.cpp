@@ -1,0 +1,99 @@
+#include "ApiFixture.h"
+
+namespace {
+int g_ud_released = 0;
+SQInteger g_ud_size = 0;
+SQInteger UdRelease(SQUserPointer, SQInteger size) {
+    g_ud_released++;
+    g_ud_size = size;
+    return 1;
+}
+}  // namespace
+
+TEST_F(SquirrelTest, CollectGarbageOnCleanMachineFreesNothing) {
+    EXPECT_EQ(0, sq_collectgarbage(v));
+    ASSERT_TRUE(Run("local t = {a = [1, 2, 3]}; function f() { return t; }"));
+    EXPECT_EQ(0, sq_collectgarbage(v));
+}
+
+TEST_F(SquirrelTest, CollectGarbageReturnsNumberOfCycleObjectsFreed) {
+    ASSERT_TRUE(Run("local a = {}; local b = {}; a.other <- b; b.other <- a;"));
+    EXPECT_EQ(2, sq_collectgarbage(v));
+    EXPECT_EQ(0, sq_collectgarbage(v));
+    ASSERT_TRUE(Run("local arr = []; arr.append(arr); local t = {}; t.self <- t;"));
+    EXPECT_EQ(2, sq_collectgarbage(v));
+    // a class with an instance in a static member and a closure capturing itself
+    ASSERT_TRUE(Run("class C { static all = []; constructor() { all.append(this); } } C(); local function f() { return f; }"));
+    EXPECT_GT(sq_collectgarbage(v), 0);
+    EXPECT_EQ(0, sq_collectgarbage(v));
+    EXPECT_EQ("2\n", Eval("function mk() { local a = {}; a.me <- a; local b = [a]; b.append(b); } mk(); print(collectgarbage() + \"\\n\");"));
+}
+
+TEST_F(SquirrelTest, ReferencesSurviveCollection) {
+    ASSERT_TRUE(Run("::keep <- {}; keep.self <- keep; keep.value <- 42;"));
+    sq_pushroottable(v);
+    sq_pushstring(v, "keep", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    HSQOBJECT obj;
+    sq_getstackobj(v, -1, &obj);
+    sq_addref(v, &obj);
+    sq_addref(v, &obj);
+    EXPECT_EQ(2u, sq_getrefcount(v, &obj));
+    sq_pop(v, 2);
+    ASSERT_TRUE(Run("delete ::keep;"));
+    EXPECT_EQ(0, sq_collectgarbage(v));  // still referenced from C
+    sq_pushobject(v, obj);
+    sq_pushstring(v, "value", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    SQInteger x = 0;
+    sq_getinteger(v, -1, &x);
+    EXPECT_EQ(42, x);
+    sq_pop(v, 2);
+    EXPECT_EQ(SQFalse, sq_release(v, &obj));
+    EXPECT_EQ(SQTrue, sq_release(v, &obj));
+    EXPECT_EQ(1, sq_collectgarbage(v));
+}
+
+TEST_F(SquirrelTest, UserdataReleaseHookRunsOnLastReference) {
+    g_ud_released = 0;
+    SQUserPointer p = sq_newuserdata(v, 24);
+    ASSERT_NE(nullptr, p);
+    memset(p, 1, 24);
+    sq_setreleasehook(v, -1, UdRelease);
+    EXPECT_EQ(24, sq_getsize(v, -1));
+    sq_pop(v, 1);
+    EXPECT_EQ(1, g_ud_released);
+    EXPECT_EQ(24, g_ud_size);
+}
+
+TEST_F(SquirrelTest, WeakReferencesFollowLifetime) {
+    EXPECT_EQ("table null 5\n", Eval(R"(
+        local t = {};
+        local w = t.weakref();
+        local s = typeof w.ref();
+        t = null;
+        print(s + " " + w.ref() + " " + (5).weakref() + "\n");
+    )"));
+}
+
+TEST_F(SquirrelTest, ResurrectUnreachableReturnsCycleMembers) {
+    EXPECT_EQ("2 null\n", Eval(R"(
+        local a = {}; a.b <- {}; a.b.a <- a; a = null;
+        local r = resurrectunreachable();
+        print(r.len() + " " + resurrectunreachable() + "\n");
+    )"));
+}
+
+TEST_F(SquirrelTest, CloseFreesCyclesAndRunsReleaseHooks) {
+    g_ud_released = 0;
+    ASSERT_TRUE(Run("::cyc <- {}; cyc.self <- cyc;"));
+    sq_pushroottable(v);
+    sq_pushstring(v, "ud", -1);
+    sq_newuserdata(v, 8);
+    sq_setreleasehook(v, -1, UdRelease);
+    sq_newslot(v, -3, SQFalse);
+    sq_pop(v, 1);
+    sq_close(v);
+    v = nullptr;
+    EXPECT_EQ(1, g_ud_released);
+}

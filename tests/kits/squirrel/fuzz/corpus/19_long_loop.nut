@@ -1,0 +1,1 @@
+local i = 0; while (i < 200000) { i++; } print(i);

@@ -1,0 +1,1 @@
+function g() { while (true) yield 1; } foreach (v in g()) { }
