@@ -4,9 +4,6 @@
 #include <map>
 #include <mutex>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace MTL {
 
@@ -66,27 +63,5 @@ std::vector<std::string> Library::functionNames() const
     return names;
 }
 
-namespace quad {
-QuadFloat sqrt(QuadFloat v)
-{
-#if defined(__SSE2__)
-    return (QuadFloat)_mm_sqrt_ps(_mm_max_ps((__m128)v, _mm_setzero_ps()));
-#else
-    QuadFloat r;
-    for (int i = 0; i < 4; ++i)
-        r[i] = v[i] > 0.0f ? std::sqrt(v[i]) : 0.0f;
-    return r;
-#endif
-}
-
-QuadFloat rsqrt(QuadFloat v)
-{
-    QuadFloat s = sqrt(v);
-    QuadFloat one = splat(1.0f);
-    QuadFloat safe = s > splat(0.0f) ? s : one;
-    QuadFloat r = one / safe;
-    return s > splat(0.0f) ? r : splat(0.0f);
-}
-} // namespace quad
 
 } // namespace MTL

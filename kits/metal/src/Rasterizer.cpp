@@ -33,6 +33,7 @@ constexpr float kSubPixel = 1 << kSubPixelBits;
 constexpr float kWindowLimit = 16384.0f;
 
 const QuadFloat kLaneX = {0.0f, 1.0f, 0.0f, 1.0f};
+constexpr std::uint8_t kLaneCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 const QuadFloat kLaneY = {0.0f, 0.0f, 1.0f, 1.0f};
 
 struct Target {
@@ -610,7 +611,7 @@ struct TileRaster {
     void quad(const Prim& p, int qx, int qy, unsigned cover)
     {
         const DrawContext& dc = *p.dc;
-        stats.rasterizedFragments += std::popcount(cover);
+        stats.rasterizedFragments += kLaneCount[cover];
         const float fx = static_cast<float>(qx) - p.refX;
         const float fy = static_cast<float>(qy) - p.refY;
         const int xr = std::min(qx + 1, target.width - 1);
@@ -636,7 +637,7 @@ struct TileRaster {
                 if (mask & 8) d1[xr] = z[3];
             }
         }
-        stats.shadedFragments += std::popcount(mask);
+        stats.shadedFragments += kLaneCount[mask];
         if (!target.color)
             return;
 

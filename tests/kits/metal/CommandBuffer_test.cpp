@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <semaphore>
 
@@ -77,22 +78,26 @@ TEST(CommandBuffer, FourthFrameWaitsForACompletion)
         ~Opener() { open(); } // never leave the execution thread blocked
     } opener{gate};
 
+    std::atomic<int> completions{0};
     std::vector<MTL::CommandBufferPtr> inFlight;
     for (int frame = 0; frame < 3; ++frame) {
         ASSERT_TRUE(frames.try_acquire());
         auto cb = queue->commandBuffer();
         if (frame == 0)
             cb->addScheduledHandler([opened](MTL::CommandBuffer&) { opened.wait(); }); // holds the GPU busy
-        cb->addCompletedHandler([&frames](MTL::CommandBuffer&) { frames.release(); });
+        cb->addCompletedHandler([&frames, &completions](MTL::CommandBuffer&) {
+            ++completions;
+            frames.release();
+        });
         cb->commit();
         inFlight.push_back(cb);
     }
     // All three slots are taken and nothing can have completed.
     EXPECT_FALSE(frames.try_acquire());
-    EXPECT_NE(inFlight[0]->status(), MTL::CommandBufferStatus::Completed);
+    EXPECT_EQ(completions.load(), 0);
     opener.open();
     frames.acquire(); // returns once a frame completes
-    EXPECT_EQ(inFlight[0]->status(), MTL::CommandBufferStatus::Completed);
+    EXPECT_GE(completions.load(), 1);
     for (auto& cb : inFlight)
         cb->waitUntilCompleted();
 }

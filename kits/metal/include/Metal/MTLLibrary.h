@@ -4,6 +4,7 @@
 #include "Metal/MTLTypes.h"
 
 #include <initializer_list>
+#include <xmmintrin.h>
 #include <vector>
 
 namespace MTL {
@@ -128,8 +129,19 @@ inline QuadFloat splat(float v) { return QuadFloat{v, v, v, v}; }
 inline QuadFloat min(QuadFloat a, QuadFloat b) { return a < b ? a : b; }
 inline QuadFloat max(QuadFloat a, QuadFloat b) { return a > b ? a : b; }
 inline QuadFloat clamp(QuadFloat v, float lo, float hi) { return min(max(v, splat(lo)), splat(hi)); }
-QuadFloat sqrt(QuadFloat v);
-QuadFloat rsqrt(QuadFloat v); // exact 1/sqrt, 0 where v <= 0
+// Lane-wise square root; 0 where v <= 0.
+inline QuadFloat sqrt(QuadFloat v)
+{
+    return (QuadFloat)_mm_sqrt_ps(_mm_max_ps((__m128)v, _mm_setzero_ps()));
+}
+// 1/sqrt(v) (correctly rounded division, not an estimate); 0 where v <= 0.
+inline QuadFloat rsqrt(QuadFloat v)
+{
+    __m128 s = _mm_sqrt_ps(_mm_max_ps((__m128)v, _mm_setzero_ps()));
+    __m128 positive = _mm_cmpgt_ps(s, _mm_setzero_ps());
+    __m128 r = _mm_div_ps(_mm_set1_ps(1.0f), _mm_or_ps(_mm_and_ps(positive, s), _mm_andnot_ps(positive, _mm_set1_ps(1.0f))));
+    return (QuadFloat)_mm_and_ps(r, positive);
+}
 } // namespace quad
 
 } // namespace MTL
