@@ -176,16 +176,18 @@ Texels sampleLevel(const Texture::Level& level, const SamplerDescriptor& s, Samp
     return lerp(top, bottom, wy);
 }
 
-// log2 to about 1e-4, plenty for choosing and blending mip levels.
+// log2 within about 0.001 and exact at powers of two: plenty for choosing
+// and blending mip levels (the blend weight has 8 bits), without a division.
 inline float fastLog2(float x)
 {
     std::uint32_t bits;
     std::memcpy(&bits, &x, 4);
-    std::uint32_t mbits = (bits & 0x007FFFFFu) | 0x3F000000u;
-    float m;
+    const int exponent = static_cast<int>((bits >> 23) & 0xFF) - 127;
+    std::uint32_t mbits = (bits & 0x007FFFFFu) | 0x3F800000u;
+    float m; // mantissa in [1, 2)
     std::memcpy(&m, &mbits, 4);
-    float y = static_cast<float>(bits) * 1.1920928955078125e-7f;
-    return y - 124.22551499f - 1.498030302f * m - 1.72587999f / (0.3520887068f + m);
+    const float t = m - 1.0f;
+    return static_cast<float>(exponent) + t * (1.42086454f + t * (-0.57725065f + t * 0.15638611f));
 }
 
 } // namespace
