@@ -268,9 +268,17 @@ struct ChunkWriter {
     }
 };
 
+inline bool finite(const WindowVertex* v)
+{
+    return std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z) && std::isfinite(v->iw);
+}
+
 void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVertex* v1, const WindowVertex* v2,
                    ChunkWriter& out)
 {
+    // A vertex function that produced NaN or infinity gets its primitive dropped.
+    if (!finite(v0) || !finite(v1) || !finite(v2))
+        return;
     std::int64_t X[3] = {snap(v0->x), snap(v1->x), snap(v2->x)};
     std::int64_t Y[3] = {snap(v0->y), snap(v1->y), snap(v2->y)};
     std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
@@ -336,6 +344,8 @@ void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVe
 
 void setupLine(const DrawContext& dc, const WindowVertex* a, const WindowVertex* b, ChunkWriter& out)
 {
+    if (!finite(a) || !finite(b))
+        return;
     float dx = b->x - a->x, dy = b->y - a->y;
     float len2 = dx * dx + dy * dy;
     if (!(len2 > 1e-12f))

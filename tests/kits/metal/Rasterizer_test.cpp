@@ -374,3 +374,23 @@ TEST(Rasterizer, SameFrameWithOneAndEightThreadsIsIdentical)
     EXPECT_EQ(s1.shadedFragments, s8.shadedFragments);
     EXPECT_TRUE(one == eight);
 }
+
+TEST(Rasterizer, NonFinitePositionsDropTheirPrimitives)
+{
+    Target t(16, 16);
+    auto pso = t.pipeline();
+    const float nan = std::nanf(""), inf = INFINITY;
+    std::vector<Vertex> v = {
+        V(-1, -1, 0.5f, kRed), V(1, -1, 0.5f, kRed), V(nan, 1, 0.5f, kRed),              // NaN x
+        V(-1, -1, 0.5f, kRed), V(1, -1, 0.5f, kRed), V(0, 1, 0.5f, kRed, 0, 0, inf),     // infinite w
+        V(-1, -1, nan, kRed),  V(1, -1, 0.5f, kRed), V(-1, 1, 0.5f, kRed),               // NaN depth
+        V(-1, 1, 0.5f, kGreen), V(1, 1, 0.5f, kGreen), V(1, 0.5f, 0.5f, kGreen, 0, 0, 1e-30f), // w near zero
+    };
+    t.render([&](MTL::RenderCommandEncoder& e) {
+        e.setRenderPipelineState(pso);
+        Target::drawVertices(e, v);
+        Target::drawVertices(e, {V(-1, -1, 0.5f, kBlue), V(nan, nan, nan, kBlue)}, MTL::PrimitiveType::Line);
+    });
+    EXPECT_EQ(countPixels(t, RGBA{255, 0, 0, 255}), 0);
+    EXPECT_EQ(countPixels(t, RGBA{0, 0, 255, 255}), 0);
+}
