@@ -11,7 +11,6 @@
 #include "ThreadPool.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
@@ -119,7 +118,6 @@ struct DrawContext {
     std::uint32_t vertexCount = 0; // vertices shaded
     const std::uint32_t* indexMap = nullptr; // primitive vertex position -> shaded slot (indexed draws)
     bool perPosition = false;      // indexed draw shaded per index position
-    std::uint32_t positions = 0;   // vertex positions the primitives use
     std::uint32_t primitiveCount = 0;
 };
 
@@ -970,20 +968,14 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
                 // Sparse indices: shade per position instead of the range.
                 dc->perPosition = true;
                 dc->vertexCount = count;
-                dc->indexMap = nullptr;
-                dc->vertexBase = 0;
-                std::uint32_t* idsCopy = ids;
-                dc->vertices = nullptr;
-                dc->positions = count;
                 dc->vertices = frame.allocateArray<float>(std::size_t(count) * dc->vertexStride);
                 for (std::uint32_t b = 0; b < count; b += kVertexChunk)
-                    vertexJobs.push_back(VertexJob{dc, b, std::min(count, b + kVertexChunk), idsCopy});
+                    vertexJobs.push_back(VertexJob{dc, b, std::min(count, b + kVertexChunk), ids});
             }
         } else {
             dc->vertexBase = d.first;
             dc->vertexCount = count;
         }
-        dc->positions = count;
         dc->primitiveCount = primitiveCount(d.type, count);
         if (!dc->perPosition) {
             dc->vertices = frame.allocateArray<float>(std::size_t(dc->vertexCount) * dc->vertexStride);
