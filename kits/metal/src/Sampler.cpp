@@ -177,7 +177,16 @@ Texels sampleLevel(const Texture::Level& level, const SamplerDescriptor& s, Samp
     x0 = wrap(x0, w, s.sAddressMode);
     y0 = wrap(y0, h, s.tAddressMode);
     __m128i t00, t10, t01, t11;
-    __m128i row0 = mul32((__m128i)y0, stride), row1 = mul32((__m128i)y1, stride);
+    __m128i row0, row1;
+    if ((stride & (stride - 1)) == 0) {
+        // Power-of-two rows (the usual case): a shift instead of a multiply.
+        const __m128i shift = _mm_cvtsi32_si128(__builtin_ctz(static_cast<unsigned>(stride)));
+        row0 = _mm_sll_epi32((__m128i)y0, shift);
+        row1 = _mm_sll_epi32((__m128i)y1, shift);
+    } else {
+        row0 = mul32((__m128i)y0, stride);
+        row1 = mul32((__m128i)y1, stride);
+    }
     __m128i left = _mm_slli_epi32((__m128i)x0, 2);
     if (_mm_movemask_ps(_mm_castsi128_ps((__m128i)(x1 == x0 + 1))) == 0xF) {
         gatherPairs(data, _mm_add_epi32(row0, left), t00, t10);
