@@ -326,7 +326,9 @@ void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVe
     float fx0 = static_cast<float>(X[0]) / kSubPixel, fy0 = static_cast<float>(Y[0]) / kSubPixel;
     float dx1 = static_cast<float>(X[1] - X[0]) / kSubPixel, dy1 = static_cast<float>(Y[1] - Y[0]) / kSubPixel;
     float dx2 = static_cast<float>(X[2] - X[0]) / kSubPixel, dy2 = static_cast<float>(Y[2] - Y[0]) / kSubPixel;
-    float invDet = 1.0f / (dx1 * dy2 - dx2 * dy1);
+    // The exact fixed-point area: never zero here, unlike the float product
+    // for slivers far from the origin.
+    float invDet = (kSubPixel * kSubPixel) / static_cast<float>(area < 0 ? -area : area);
     // Planes are evaluated at (px - ref, py - ref) for pixel indices, i.e.
     // relative to vertex 0 with the half-pixel centre offset folded in.
     p->refX = fx0 - 0.5f;
