@@ -652,8 +652,8 @@ inline QuadInt toUnorm8(QuadFloat v)
 struct TileRaster {
     const Target& target;
     Statistics stats;
-    FragmentInput in;
-    FragmentOutput out;
+    FragmentInput in{}; // varyings a function does not write read as 0
+    FragmentOutput out{};
     const DrawContext* boundDraw = nullptr;
 
     explicit TileRaster(const Target& t) : target(t) {}
