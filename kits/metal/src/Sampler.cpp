@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace MTL {
 
@@ -203,6 +203,110 @@ Texels sampleLevel(const Texture::Level& level, const SamplerDescriptor& s, Samp
     return lerp(top, bottom, wy);
 }
 
+#define MTL_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+MTL_AVX2 __m256i floorInt8(__m256 x)
+{
+    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-kCoordLimit)), _mm256_set1_ps(kCoordLimit));
+    __m256i i = _mm256_cvttps_epi32(x);
+    __m256 back = _mm256_cvtepi32_ps(i);
+    return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(back, x, _CMP_GT_OQ)));
+}
+
+MTL_AVX2 __m256i weights8x(__m256 f)
+{
+    __m256i w = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(f, _mm256_set1_ps(256.0f)), _mm256_set1_ps(0.5f)));
+    return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+}
+
+MTL_AVX2 __m256i wrap8(__m256i i, int sizeA, int sizeB, bool repeat)
+{
+    const __m256i last = _mm256_setr_epi32(sizeA - 1, sizeA - 1, sizeA - 1, sizeA - 1, sizeB - 1, sizeB - 1,
+                                           sizeB - 1, sizeB - 1);
+    if (repeat)
+        return _mm256_and_si256(i, last);
+    return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
+}
+
+MTL_AVX2 __m256i lerp16x(__m256i x, __m256i y, __m256i w)
+{
+    __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(x, _mm256_sub_epi16(_mm256_set1_epi16(256), w)),
+                                   _mm256_mullo_epi16(y, w));
+    return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
+}
+
+// Trilinear filtering of two levels at once in 256-bit registers (level A
+// in the low half, level B in the high half), for processors with AVX2. It
+// performs exactly the operations of sampleLevel and lerp above, in the same
+// order and without fused multiply-adds, so its results are bit-identical.
+// False when the sampler needs the general path (non-power-of-two repeat).
+__attribute__((target("avx2"))) bool trilinearAvx2(const Texture& texture, int l0, const SamplerDescriptor& s,
+                                                   const float* uv, int f8, Texels& out)
+{
+    const Texture::Level a = texture.level(l0);
+    const Texture::Level b = texture.level(l0 + 1);
+    const bool repeatS = s.sAddressMode == SamplerAddressMode::Repeat;
+    const bool repeatT = s.tAddressMode == SamplerAddressMode::Repeat;
+    auto pow2 = [](UInteger n) { return (n & (n - 1)) == 0; };
+    if ((repeatS && (!pow2(a.width) || !pow2(b.width))) || (repeatT && (!pow2(a.height) || !pow2(b.height))))
+        return false;
+    const std::uint8_t* base = texture.level(0).data;
+    const float wa = static_cast<float>(a.width), wb = static_cast<float>(b.width);
+    const float ha = static_cast<float>(a.height), hb = static_cast<float>(b.height);
+    const __m256 width = _mm256_setr_ps(wa, wa, wa, wa, wb, wb, wb, wb);
+    const __m256 height = _mm256_setr_ps(ha, ha, ha, ha, hb, hb, hb, hb);
+    const __m128 u4 = _mm_loadu_ps(uv), v4 = _mm_loadu_ps(uv + 4);
+    const __m256 u8 = _mm256_set_m128(u4, u4);
+    const __m256 v8 = _mm256_set_m128(v4, v4);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 fx = _mm256_sub_ps(_mm256_mul_ps(u8, width), half);
+    const __m256 fy = _mm256_sub_ps(_mm256_mul_ps(v8, height), half);
+    __m256i x0 = floorInt8(fx), y0 = floorInt8(fy);
+    const __m256i wx = weights8x(_mm256_sub_ps(fx, _mm256_cvtepi32_ps(x0)));
+    const __m256i wy = weights8x(_mm256_sub_ps(fy, _mm256_cvtepi32_ps(y0)));
+    const int iwa = static_cast<int>(a.width), iwb = static_cast<int>(b.width);
+    const int iha = static_cast<int>(a.height), ihb = static_cast<int>(b.height);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i x1 = wrap8(_mm256_add_epi32(x0, one), iwa, iwb, repeatS);
+    const __m256i y1 = wrap8(_mm256_add_epi32(y0, one), iha, ihb, repeatT);
+    x0 = wrap8(x0, iwa, iwb, repeatS);
+    y0 = wrap8(y0, iha, ihb, repeatT);
+    const int offA = static_cast<int>(a.data - base), offB = static_cast<int>(b.data - base);
+    const int sa = static_cast<int>(a.bytesPerRow), sb = static_cast<int>(b.bytesPerRow);
+    const __m256i levelOffset = _mm256_setr_epi32(offA, offA, offA, offA, offB, offB, offB, offB);
+    const __m256i stride = _mm256_setr_epi32(sa, sa, sa, sa, sb, sb, sb, sb);
+    const __m256i row0 = _mm256_add_epi32(levelOffset, _mm256_mullo_epi32(y0, stride));
+    const __m256i row1 = _mm256_add_epi32(levelOffset, _mm256_mullo_epi32(y1, stride));
+    const __m256i left = _mm256_slli_epi32(x0, 2), right = _mm256_slli_epi32(x1, 2);
+    // Loads one by one: hardware gathers are slow on processors that carry
+    // the gather data sampling mitigation.
+    alignas(32) std::int32_t o[4][8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o[0]), _mm256_add_epi32(row0, left));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o[1]), _mm256_add_epi32(row0, right));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o[2]), _mm256_add_epi32(row1, left));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o[3]), _mm256_add_epi32(row1, right));
+    alignas(32) std::uint32_t texels[4][8];
+    for (int k = 0; k < 4; ++k)
+        for (int l = 0; l < 8; ++l)
+            texels[k][l] = load32(base + o[k][l]);
+    const __m256i t00 = _mm256_load_si256(reinterpret_cast<const __m256i*>(texels[0]));
+    const __m256i t10 = _mm256_load_si256(reinterpret_cast<const __m256i*>(texels[1]));
+    const __m256i t01 = _mm256_load_si256(reinterpret_cast<const __m256i*>(texels[2]));
+    const __m256i t11 = _mm256_load_si256(reinterpret_cast<const __m256i*>(texels[3]));
+    const __m256i mask = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i topRB = lerp16x(_mm256_and_si256(t00, mask), _mm256_and_si256(t10, mask), wx);
+    const __m256i topAG = lerp16x(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wx);
+    const __m256i botRB = lerp16x(_mm256_and_si256(t01, mask), _mm256_and_si256(t11, mask), wx);
+    const __m256i botAG = lerp16x(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wx);
+    const __m256i resRB = lerp16x(topRB, botRB, wy), resAG = lerp16x(topAG, botAG, wy);
+    const Texels la{_mm256_castsi256_si128(resRB), _mm256_castsi256_si128(resAG)};
+    const Texels lb{_mm256_extracti128_si256(resRB, 1), _mm256_extracti128_si256(resAG, 1)};
+    out = lerp(la, lb, _mm_set1_epi16(static_cast<short>(f8)));
+    return true;
+}
+
+bool g_useAvx2 = __builtin_cpu_supports("avx2");
+
 // log2 within about 0.001 and exact at powers of two: plenty for choosing
 // and blending mip levels (the blend weight has 8 bits), without a division.
 inline float fastLog2(float x)
@@ -255,9 +359,15 @@ void sampleQuad(const Texture& texture, const SamplerDescriptor& s, QuadFloat u,
             if (l0 >= levels - 1 || f8 == 0) {
                 t = sampleLevel(texture.level(std::min(l0, levels - 1)), s, s.minFilter, u, v);
             } else {
-                Texels a = sampleLevel(texture.level(l0), s, s.minFilter, u, v);
-                Texels b = sampleLevel(texture.level(l0 + 1), s, s.minFilter, u, v);
-                t = lerp(a, b, _mm_set1_epi16(static_cast<short>(f8)));
+                alignas(16) float uv[8];
+                std::memcpy(uv, &u, 16);
+                std::memcpy(uv + 4, &v, 16);
+                if (!(g_useAvx2 && s.minFilter == SamplerMinMagFilter::Linear &&
+                      trilinearAvx2(texture, l0, s, uv, f8, t))) {
+                    Texels a = sampleLevel(texture.level(l0), s, s.minFilter, u, v);
+                    Texels b = sampleLevel(texture.level(l0 + 1), s, s.minFilter, u, v);
+                    t = lerp(a, b, _mm_set1_epi16(static_cast<short>(f8)));
+                }
             }
         }
     }
@@ -271,6 +381,8 @@ void sampleQuad(const Texture& texture, const SamplerDescriptor& s, QuadFloat u,
     rgba[2] = bgra ? red : blue;
     rgba[3] = __builtin_convertvector((QuadInt)_mm_srli_epi32(t.ag, 16), QuadFloat) * scale;
 }
+
+void setSamplerVectorWidth(bool wide) { g_useAvx2 = wide && __builtin_cpu_supports("avx2"); }
 
 void generateMipmaps(const Texture& texture)
 {

@@ -17,4 +17,8 @@ struct FragmentBindings {
 void sampleQuad(const Texture& texture, const SamplerDescriptor& sampler, QuadFloat u, QuadFloat v,
                 QuadFloat rgba[4]);
 
+// Lets tests compare the 256-bit trilinear path with the 128-bit one; on
+// by default where the processor has AVX2.
+void setSamplerVectorWidth(bool wide);
+
 } // namespace MTL::detail

@@ -1,6 +1,10 @@
 #include "MetalTestSupport.h"
 
+#include "kits/metal/src/Sampler.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace metal_test;
 
@@ -117,4 +121,48 @@ TEST(Sampler, UnboundTextureSamplesOpaqueBlack)
         },
         {1, 1, 1, 1});
     EXPECT_EQ(t.pixel(2, 2), (RGBA{0, 0, 0, 255}));
+}
+
+// The 256-bit trilinear path must give the same bytes as the 128-bit one.
+TEST(Sampler, WideAndNarrowTrilinearPathsAgree)
+{
+    Target t(96, 64);
+    auto pso = t.pipeline("test_vs_textured", "test_fs_textured");
+    auto tex = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, 64, 32, true));
+    std::vector<std::uint8_t> texels(64 * 32 * 4);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<std::uint8_t>((i * 89) ^ (i >> 5));
+    tex->replaceRegion(MTL::Region::Make2D(0, 0, 64, 32), 0, texels.data(), 64 * 4);
+    auto cb = t.queue->commandBuffer();
+    auto blit = cb->blitCommandEncoder();
+    blit->generateMipmaps(tex);
+    blit->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    // A receding, stretched quad so the level of detail varies across it.
+    std::vector<Vertex> v = {V(-1, -1, 0.5f, {}, -3, -2, 1), V(1, -1, 0.5f, {}, 5, -2, 1), V(1, 1, 0.5f, {}, 5, 7, 6),
+                             V(-1, -1, 0.5f, {}, -3, -2, 1), V(1, 1, 0.5f, {}, 5, 7, 6), V(-1, 1, 0.5f, {}, -3, 7, 6)};
+    for (auto mode : {MTL::SamplerAddressMode::Repeat, MTL::SamplerAddressMode::ClampToEdge}) {
+        MTL::SamplerDescriptor sd;
+        sd.minFilter = sd.magFilter = MTL::SamplerMinMagFilter::Linear;
+        sd.mipFilter = MTL::SamplerMipFilter::Linear;
+        sd.sAddressMode = sd.tAddressMode = mode;
+        auto sampler = t.device->newSamplerState(sd);
+        auto draw = [&](bool wide) {
+            MTL::detail::setSamplerVectorWidth(wide);
+            t.render([&](MTL::RenderCommandEncoder& e) {
+                e.setRenderPipelineState(pso);
+                e.setFragmentTexture(tex, 0);
+                e.setFragmentSamplerState(sampler, 0);
+                Target::drawVertices(e, v);
+            });
+            return t.bytes();
+        };
+        auto narrow = draw(false);
+        auto wide = draw(true);
+        MTL::detail::setSamplerVectorWidth(true);
+        EXPECT_TRUE(narrow == wide);
+        // The quad really spans several levels: not one flat colour.
+        EXPECT_NE(std::count(narrow.begin(), narrow.end(), narrow[0]), static_cast<long>(narrow.size()));
+    }
 }
