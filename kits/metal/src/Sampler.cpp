@@ -3,6 +3,7 @@
 #include "Executor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
@@ -305,7 +306,7 @@ __attribute__((target("avx2"))) bool trilinearAvx2(const Texture& texture, int l
     return true;
 }
 
-bool g_useAvx2 = __builtin_cpu_supports("avx2");
+std::atomic<bool> g_useAvx2{(__builtin_cpu_init(), __builtin_cpu_supports("avx2"))};
 
 // log2 within about 0.001 and exact at powers of two: plenty for choosing
 // and blending mip levels (the blend weight has 8 bits), without a division.
@@ -362,7 +363,7 @@ void sampleQuad(const Texture& texture, const SamplerDescriptor& s, QuadFloat u,
                 alignas(16) float uv[8];
                 std::memcpy(uv, &u, 16);
                 std::memcpy(uv + 4, &v, 16);
-                if (!(g_useAvx2 && s.minFilter == SamplerMinMagFilter::Linear &&
+                if (!(g_useAvx2.load(std::memory_order_relaxed) && s.minFilter == SamplerMinMagFilter::Linear &&
                       trilinearAvx2(texture, l0, s, uv, f8, t))) {
                     Texels a = sampleLevel(texture.level(l0), s, s.minFilter, u, v);
                     Texels b = sampleLevel(texture.level(l0 + 1), s, s.minFilter, u, v);
@@ -382,7 +383,7 @@ void sampleQuad(const Texture& texture, const SamplerDescriptor& s, QuadFloat u,
     rgba[3] = __builtin_convertvector((QuadInt)_mm_srli_epi32(t.ag, 16), QuadFloat) * scale;
 }
 
-void setSamplerVectorWidth(bool wide) { g_useAvx2 = wide && __builtin_cpu_supports("avx2"); }
+void setSamplerVectorWidth(bool wide) { g_useAvx2 = wide && (__builtin_cpu_init(), __builtin_cpu_supports("avx2")); }
 
 void generateMipmaps(const Texture& texture)
 {
