@@ -306,7 +306,7 @@ __attribute__((target("avx2"))) bool trilinearAvx2(const Texture& texture, int l
     return true;
 }
 
-std::atomic<bool> g_useAvx2{(__builtin_cpu_init(), __builtin_cpu_supports("avx2"))};
+std::atomic<bool> g_useAvx2{(__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0)};
 
 // log2 within about 0.001 and exact at powers of two: plenty for choosing
 // and blending mip levels (the blend weight has 8 bits), without a division.
