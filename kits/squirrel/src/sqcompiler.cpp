@@ -1216,6 +1216,10 @@ private:
                 Exp e;
                 CommaExpr(e);
                 int r = ToAnyReg(e);
+                // a call in tail position outside try blocks may reuse this frame
+                if (!isyield && _fs->ntraps == 0 && e.k == E_REG && CodeSize() > 0 &&
+                    Ins(CodeSize() - 1).op == OP_CALL && Ins(CodeSize() - 1).a == r)
+                    Ins(CodeSize() - 1).op = OP_TAILCALL;
                 Emit(isyield ? OP_YIELD : OP_RETURN, r, 0, 0, 1);
                 FreeExp(e);
             } else {

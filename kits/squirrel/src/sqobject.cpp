@@ -15,6 +15,28 @@ SQRefCounted::~SQRefCounted() {
     }
 }
 
+void SQRefCounted::Release() {
+    static thread_local int depth = 0;
+    static thread_local std::vector<SQRefCounted *> pending;
+    if (depth) {
+        // nothing may reach a dying object through a weak reference
+        if (_weakref) {
+            _weakref->_obj._type = OT_NULL;
+            _weakref->_obj._unVal.raw = 0;
+        }
+        pending.push_back(this);
+        return;
+    }
+    depth = 1;
+    Destroy();
+    while (!pending.empty()) {
+        SQRefCounted *o = pending.back();
+        pending.pop_back();
+        o->Destroy();
+    }
+    depth = 0;
+}
+
 SQWeakRef *SQRefCounted::GetWeakRef(SQObjectType type) {
     if (!_weakref) {
         _weakref = new SQWeakRef();
@@ -43,7 +65,7 @@ SQString *SQString::Create(SQSharedState *ss, const SQChar *s, SQInteger len) {
     return ss->_stringtable->Add(s, len);
 }
 
-void SQString::Release() {
+void SQString::Destroy() {
     _sharedstate->_stringtable->Remove(this);
 }
 
@@ -171,7 +193,7 @@ SQTable::~SQTable() {
     free(_index);
 }
 
-void SQTable::Release() { delete this; }
+void SQTable::Destroy() { delete this; }
 
 void SQTable::Traverse(SQVisitFn fn, void *ud) {
     if (_delegate) {
@@ -540,7 +562,7 @@ SQInstance *SQInstance::Clone(SQSharedState *ss) {
 
 SQInstance::~SQInstance() {}
 
-void SQInstance::Release() {
+void SQInstance::Destroy() {
     // the release hook sees the instance before its members go away
     _uiRef++;
     if (_hook) {
@@ -595,7 +617,7 @@ SQUserData *SQUserData::Create(SQSharedState *ss, SQInteger size) {
 
 SQUserData::~SQUserData() {}
 
-void SQUserData::Release() {
+void SQUserData::Destroy() {
     _uiRef++;
     if (_hook) {
         SQRELEASEHOOK h = _hook;

@@ -49,8 +49,11 @@ struct SQRefCounted {
     SQUnsignedInteger _uiRef = 0;
     SQWeakRef *_weakref = nullptr;
     virtual ~SQRefCounted();
-    // Called when the last reference goes away.
-    virtual void Release() { delete this; }
+    // Called when the last reference goes away. Releases that happen while another
+    // object is being destroyed are queued, so tearing down long chains of objects
+    // does not recurse.
+    void Release();
+    virtual void Destroy() { delete this; }
     SQWeakRef *GetWeakRef(SQObjectType type);
 };
 
@@ -141,7 +144,7 @@ struct SQString : SQRefCounted {
     SQInteger _len;
     SQChar _val[1];
     static SQString *Create(SQSharedState *ss, const SQChar *s, SQInteger len = -1);
-    void Release() override;
+    void Destroy() override;
 };
 
 SQHash sq_hashstring(const SQChar *s, size_t len);
@@ -214,7 +217,7 @@ struct SQTable : SQDelegable {
 
     static SQTable *Create(SQSharedState *ss, SQInteger ninitialsize);
     ~SQTable() override;
-    void Release() override;
+    void Destroy() override;
     SQObjectType GetType() override { return OT_TABLE; }
     void Traverse(SQVisitFn fn, void *ud) override;
     void Finalize() override;
@@ -461,7 +464,7 @@ struct SQInstance : SQDelegable {
     static SQInstance *Create(SQSharedState *ss, SQClass *theclass);
     SQInstance *Clone(SQSharedState *ss);
     ~SQInstance() override;
-    void Release() override;
+    void Destroy() override;
     SQObjectType GetType() override { return OT_INSTANCE; }
     void Traverse(SQVisitFn fn, void *ud) override;
     void Finalize() override;
@@ -495,7 +498,7 @@ struct SQUserData : SQDelegable {
     SQUserPointer _typetag = nullptr;
     static SQUserData *Create(SQSharedState *ss, SQInteger size);
     ~SQUserData() override;
-    void Release() override;
+    void Destroy() override;
     SQObjectType GetType() override { return OT_USERDATA; }
     void Traverse(SQVisitFn fn, void *ud) override;
     void Finalize() override;

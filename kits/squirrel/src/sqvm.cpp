@@ -214,6 +214,12 @@ void SQVM::Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger 
 void SQVM::CallErrorHandler(SQObjectPtr &error) {
     _errorhandled = true;
     if (sq_type(_errorhandler) != OT_NULL) {
+        // the handler runs even when the error was a stack overflow
+        struct Headroom {
+            SQInteger &m;
+            explicit Headroom(SQInteger &mm) : m(mm) { m += 64; }
+            ~Headroom() { m -= 64; }
+        } headroom(_maxcalls);
         SQObjectPtr out;
         SQObjectPtr h = _errorhandler;
         SQObjectPtr saved = _lasterror;
@@ -964,7 +970,7 @@ static bool ForeachStep(SQVM *v, SQInteger base, bool &done) {
 
 // ---------------------------------------------------------------- calls
 bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop, bool) {
-    if (_ncalls >= SQ_MAX_CALL_DEPTH || newtop > SQ_MAX_STACK_SLOTS) {
+    if (_ncalls >= _maxcalls || newtop > SQ_MAX_STACK_SLOTS + (_maxcalls - SQ_MAX_CALL_DEPTH) * 64) {
         Raise_Error("stack overflow");
         return false;
     }
@@ -1003,7 +1009,7 @@ bool SQVM::StartCall(SQClosure *closure, SQInteger target, SQInteger nargs, SQIn
     SQInteger paramssize = func->_nparameters;
     SQInteger newtop = stackbase + func->_stacksize;
     if (newtop + SQ_MIN_STACK_OVERHEAD > _stackcap) {
-        if (newtop > SQ_MAX_STACK_SLOTS) {
+        if (newtop > SQ_MAX_STACK_SLOTS + (_maxcalls - SQ_MAX_CALL_DEPTH) * 64) {
             Raise_Error("stack overflow");
             return false;
         }
@@ -1404,6 +1410,34 @@ exec_frame:
             SQObjectPtr &f = R(I.b);
             SQInteger nargs = I.c;
             SQInteger newbase = _stackbase + I.b + 1;
+            // tail recursion reuses the frame; other tail calls keep their caller visible to stack traces
+            if (I.op == OP_TAILCALL && sq_type(f) == OT_CLOSURE && _closure(f)->proto() == cl->proto() &&
+                !_closure(f)->proto()->_bgenerator &&
+                !ci->_generator && !_debughook && (SQInteger)_etraps.size() == ci->_etraps) {
+                // replace the current frame by the callee's
+                SQObjectPtr fobj = f;
+                std::vector<SQObjectPtr> args((size_t)nargs);
+                for (SQInteger i = 0; i < nargs; i++) args[(size_t)i] = std::move(R(I.b + 1 + i));
+                bool root = ci->_root;
+                SQInteger target = ci->_target;
+                SQInteger base = _stackbase;
+                LeaveFrame();
+                if (base + nargs + SQ_MIN_STACK_OVERHEAD > _stackcap) GrowStack(base + nargs + SQ_MIN_STACK_OVERHEAD);
+                for (SQInteger i = 0; i < nargs; i++) _stack[base + i] = std::move(args[(size_t)i]);
+                if (!StartCall(_closure(fobj), target, nargs, base, false)) {
+                    for (SQInteger i = 0; i < nargs; i++) _stack[base + i].Null();
+                    if (root) {
+                        // the failed callee replaced this call's entry frame: report to our caller
+                        _lasterror_isreal = true;
+                        if (raiseerror && !_errorhandled && _etraps.empty()) CallErrorHandler(_lasterror);
+                        return false;
+                    }
+                    RELOAD();
+                    goto exception_trap;
+                }
+                ci->_root = root;
+                goto exec_frame;
+            }
             switch (sq_type(f)) {
             case OT_CLOSURE: {
                 SQClosure *c = _closure(f);
@@ -1418,7 +1452,7 @@ exec_frame:
                 }
                 SYNC();
                 if (nargs == p->_nparameters && !p->_varparams && sq_type(c->_env) == OT_NULL &&
-                    _ncalls < SQ_MAX_CALL_DEPTH && newbase + p->_stacksize + SQ_MIN_STACK_OVERHEAD <= _stackcap &&
+                    _ncalls < _maxcalls && newbase + p->_stacksize + SQ_MIN_STACK_OVERHEAD <= _stackcap &&
                     (size_t)_ncalls < _callsstack.size() && !_debughook) {
                     SQCallInfo &nci = _callsstack[(size_t)_ncalls++];
                     nci._prevstkbase = _stackbase;

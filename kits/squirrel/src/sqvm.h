@@ -40,7 +40,8 @@ struct SQVM : SQCollectable {
     bool _debughook = false;
     bool _errorhandled = false;  // the handler already saw _lasterror
     bool _lasterror_isreal = false;
-    SQUnsignedInteger _errorgen = 0;  // bumped by every raised error  // last failed Get was an error, not a miss
+    SQUnsignedInteger _errorgen = 0;
+    SQInteger _maxcalls = SQ_MAX_CALL_DEPTH;  // raised while an error handler runs  // bumped by every raised error  // last failed Get was an error, not a miss
     SQSharedState *_ss;
     SQUserPointer _foreignptr = nullptr;
     SQRELEASEHOOK _releasehook = nullptr;

@@ -94,9 +94,11 @@ void sqstd_printcallstack(HSQUIRRELVM v) {
     if (!sq_geterrorfunc(v)) return;
     std::string out = "\nCALLSTACK\n";
     SQStackInfos si;
-    // Level 0 is the native function asking for the dump (the error handler
-    // or the caller's own native), which is not part of the script's story.
-    SQInteger level = 1;
+    // When the dump is asked for by a native function (the error handler, or
+    // a host function), that frame is not part of the script's story.
+    SQInteger first = 0;
+    if (SQ_SUCCEEDED(sq_stackinfos(v, 0, &si)) && si.line < 0) first = 1;
+    SQInteger level = first;
     while (SQ_SUCCEEDED(sq_stackinfos(v, level, &si))) {
         char buf[64];
         std::snprintf(buf, sizeof buf, " line [%" PRId64 "]\n", static_cast<std::int64_t>(si.line));
@@ -108,7 +110,7 @@ void sqstd_printcallstack(HSQUIRRELVM v) {
         ++level;
     }
     out += "\nLOCALS\n";
-    for (level = 1; level <= kLocalsDepth; ++level) {
+    for (level = first; level < first + kLocalsDepth; ++level) {
         for (SQUnsignedInteger seq = 0;; ++seq) {
             const SQChar* name = sq_getlocal(v, static_cast<SQUnsignedInteger>(level), seq);
             if (!name) break;

@@ -104,6 +104,15 @@ TEST_F(SquirrelTest, RuntimeErrorHandlerSeesErrorAndCallStack) {
     EXPECT_EQ("", g_handled);
 }
 
+TEST_F(SquirrelTest, ErrorHandlerRunsAfterStackOverflow) {
+    g_handled.clear();
+    sq_newclosure(v, ErrorHandler, 0);
+    sq_seterrorhandler(v);
+    EXPECT_FALSE(Run("function deeper(n) { return 1 + deeper(n + 1); }\ndeeper(0);"));
+    EXPECT_EQ("stack overflow@deeper:1", g_handled);
+    EXPECT_EQ("ok", Eval("print(\"ok\")"));
+}
+
 TEST_F(SquirrelTest, CompileErrorHandlerGetsPosition) {
     EXPECT_FALSE(Run("local a = 1;\nlocal b = ;\n"));
     EXPECT_NE(std::string::npos, Err().find("compile:2:")) << Err();

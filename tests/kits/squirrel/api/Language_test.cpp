@@ -142,3 +142,31 @@ TEST_P(LanguageTest, ScriptPrintsExpected) {
 INSTANTIATE_TEST_SUITE_P(Scripts, LanguageTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 }  // namespace
+
+TEST_F(SquirrelTest, EnumTablesRegisteredInConstTableAreSubstituted) {
+    EXPECT_EQ("ERROR: the index 'MissionKind' does not exist", Eval("print(MissionKind.FREE_HUNT)"));
+    sq_pushconsttable(v);
+    sq_pushstring(v, "MissionKind", -1);
+    sq_newtable(v);
+    sq_pushstring(v, "FREE_HUNT", -1);
+    sq_pushinteger(v, 3);
+    sq_newslot(v, -3, SQFalse);
+    sq_newslot(v, -3, SQFalse);
+    sq_pop(v, 1);
+    EXPECT_EQ("3", Eval("print(MissionKind.FREE_HUNT)"));
+    // substitution happens at compile time: later changes do not reach compiled code
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, "return MissionKind.FREE_HUNT", 28, "", SQFalse)));
+    sq_pushconsttable(v);
+    sq_pushstring(v, "MissionKind", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    sq_pushstring(v, "FREE_HUNT", -1);
+    sq_pushinteger(v, 4);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_set(v, -3)));
+    sq_pop(v, 2);
+    sq_pushroottable(v);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQFalse)));
+    SQInteger r = 0;
+    sq_getinteger(v, -1, &r);
+    EXPECT_EQ(3, r);
+    EXPECT_EQ("ERROR: invalid enum", Eval("print(MissionKind.NOPE)").substr(0, 19));
+}

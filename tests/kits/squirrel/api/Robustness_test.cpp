@@ -72,6 +72,13 @@ TEST_F(SquirrelTest, RuntimeFaultsBecomeScriptErrors) {
     EXPECT_EQ("T3000", Eval("class T { n = 0; function _tostring() { return \"T\" + n; } } "
                             "function r(n, o) { local a = n, b = [n], c = {x = n}; if (n == 0) return o + \"\"; o.n++; return r(n - 1, o); } "
                             "print(r(3000, T()))"));
+    // tearing down very long chains of objects does not recurse on the C stack
+    EXPECT_EQ("done", Eval("local l = null; for (local i = 0; i < 200000; i++) l = [l]; "
+                           "local t = null; for (local i = 0; i < 200000; i++) t = {next = t}; "
+                           "class N { next = null; constructor(n) { next = n; } } local c = null; "
+                           "for (local i = 0; i < 100000; i++) c = N(c); l = null; t = null; c = null; print(\"done\")"));
+    // tail recursion runs in constant stack
+    EXPECT_EQ("100000", Eval("function count(n, acc) { if (n == 0) return acc; return count(n - 1, acc + 1); } print(count(100000, 0))"));
     // the VM stays usable after all of that
     EXPECT_EQ("ok", Eval("print(\"ok\")"));
 }

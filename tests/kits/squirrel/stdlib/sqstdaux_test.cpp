@@ -51,3 +51,35 @@ TEST(SqstdAux, WithoutAnErrorFunctionNothingIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+SQInteger dumpStack(HSQUIRRELVM v) {
+    sqstd_printcallstack(v);
+    return 0;
+}
+
+TEST(SqstdAux, HostFunctionCanDumpTheScriptCallStack) {
+    sqtest::Machine m;
+    sq_pushroottable(m.v);
+    sq_pushstring(m.v, "dump", -1);
+    sq_newclosure(m.v, dumpStack, 0);
+    sq_setnativeclosurename(m.v, -1, "dump");
+    sq_newslot(m.v, -3, SQFalse);
+    sq_pop(m.v, 1);
+    ASSERT_TRUE(m.run("function inner(n) { local twice = n * 2; dump(); }\n"
+                      "function outer() { inner(21); }\n"
+                      "outer();\n",
+                      "dump.nut"));
+    const std::string& err = m.captured.err;
+    EXPECT_EQ(err.find("AN ERROR HAS OCCURRED"), std::string::npos) << err;
+    const auto inner = err.find("*FUNCTION [inner()] dump.nut line [1]");
+    const auto outer = err.find("*FUNCTION [outer()] dump.nut line [2]");
+    ASSERT_NE(inner, std::string::npos) << err;
+    ASSERT_NE(outer, std::string::npos) << err;
+    EXPECT_LT(inner, outer);
+    EXPECT_EQ(err.find("[dump()]"), std::string::npos) << err;
+    EXPECT_NE(err.find("[twice] 42"), std::string::npos) << err;
+}
+
+}  // namespace
