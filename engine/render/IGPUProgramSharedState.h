@@ -37,6 +37,9 @@ public:
     // started.
     virtual void setCameraPosition(const glm::vec3& position) = 0;
     virtual void setElapsedTime(float seconds) = 0;
+    // The back end remembered by clear is going away (device lost, shutdown);
+    // nothing may be written to it any more.
+    virtual void onBackendDestroyed() {}
 };
 
 }  // namespace grelt

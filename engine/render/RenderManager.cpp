@@ -47,11 +47,16 @@ void RenderManager::shutdown() {
 
 void RenderManager::createBackend() {
     ambientPrePass_ = factory_.ambientPrePass;
-    backend_.reset();
+    destroyBackend();
     backend_ = factory_.createBackend ? factory_.createBackend(params_) : nullptr;
 }
 
-void RenderManager::destroyBackend() { backend_.reset(); }
+void RenderManager::destroyBackend() {
+    if (sharedState_) {
+        sharedState_->onBackendDestroyed();
+    }
+    backend_.reset();
+}
 
 void RenderManager::loadEmbedResources() {
     unloadEmbedResources();

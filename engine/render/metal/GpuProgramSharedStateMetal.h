@@ -31,6 +31,7 @@ public:
     void updateSharedUniforms(const GpuProgram& program) override;
     void setCameraPosition(const glm::vec3& position) override { cameraPosition_ = glm::vec4(position, 0.0f); }
     void setElapsedTime(float seconds) override { elapsedTime_ = seconds; }
+    void onBackendDestroyed() override { backend_ = nullptr; }
 
     const glm::mat4& getProjectionMatrix() const { return projection_; }
     const glm::vec4& getAmbientColor() const { return ambient_; }

@@ -141,8 +141,13 @@ TEST_F(SharedStateMetalTest, LightsAmbientFogCameraAndTime) {
     EXPECT_EQ(state.getLightColor(0), glm::vec4(2.0f, 1.0f, 0.5f, 2.0f));
 }
 
-TEST_F(SharedStateMetalTest, NothingIsWrittenBeforeABackEndIsKnown) {
+TEST_F(SharedStateMetalTest, NothingIsWrittenWithoutALiveBackEnd) {
     GpuProgram* p = program({"u_worldMatrix"});
+    state.setWorldMatrix(glm::mat4(3.0f));
+    state.updateSharedUniforms(*p);
+    EXPECT_EQ(mat(backend.uniformBlock().worldMatrix), glm::mat4(0.0f));
+    state.clear(backend);
+    state.onBackendDestroyed();
     state.setWorldMatrix(glm::mat4(3.0f));
     state.updateSharedUniforms(*p);
     EXPECT_EQ(mat(backend.uniformBlock().worldMatrix), glm::mat4(0.0f));

@@ -337,6 +337,82 @@ TEST_F(RenderBackendMetalTest, IndexedDrawsNeedALiveIndexBuffer) {
     EXPECT_TRUE(near(surface.pixel(3, 3), RGBA{0, 0, 0, 0}));
 }
 
+// A white textured colored-program setup for pixel tests; returns the program.
+GpuProgramHandle whiteColoredProgram(RenderBackendMetal& backend) {
+    const GpuProgramHandle program = backend.createGpuProgram("ColoredPass_VertexMain", "ColoredPass_FragmentMain");
+    const UniformHandle diffuse = backend.getUniform(program, "material_diffuse");
+    const UniformHandle diffuseMap = backend.getUniform(program, "diffuseMap");
+    const TextureHandle white = backend.createTexture(test::solidImage(1, 1, {255, 255, 255, 255}), TextureFlag::NEAREST);
+    backend.bindTexture(program, white, diffuseMap, 0);
+    const float one[4] = {1, 1, 1, 1};
+    backend.setUniformValue(program, diffuse, one);
+    return program;
+}
+
+TEST_F(RenderBackendMetalTest, ScissorLimitsDrawingOnlyWhileOn) {
+    const GpuProgramHandle program = whiteColoredProgram(*backend);
+    const auto quad = test::quad(-1, -1, 1, 1, 0.5f, {1, 1, 1, 1});
+    const VertexBufferHandle buffer = backend->createStaticVertexBuffer(quad.format(), 6, quad.data());
+    backend->setScissorTest(true, 0, 0, 1, 1);  // no frame open: no effect
+    frame([&] {
+        backend->setScissorTest(true, 8, 4, 4, 2);
+        drawQuad(program, buffer, 0);
+    });
+    int lit = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) lit += surface.pixel(x, y)[0] == 255 ? 1 : 0;
+    EXPECT_EQ(lit, 8);
+    EXPECT_EQ(surface.pixel(8, 4)[0], 255);
+    EXPECT_EQ(surface.pixel(12, 4)[0], 0);
+    frame([&] {
+        backend->setScissorTest(true, -5, -5, 1000, 1000);  // kept inside the surface
+        drawQuad(program, buffer, 0);
+        backend->setScissorTest(false, 0, 0, 0, 0);
+        drawQuad(program, buffer, 0);
+    });
+    EXPECT_TRUE(near(surface.pixel(31, 31), RGBA{255, 255, 255, 255}));
+}
+
+TEST_F(RenderBackendMetalTest, DynamicBufferUpdatedOnceShowsAnOlderRingBufferNextFrame) {
+    const GpuProgramHandle program = whiteColoredProgram(*backend);
+    // 120 vertices of 36 bytes: too large to travel with the draw.
+    auto makeQuads = [](std::array<float, 4> colour) {
+        VertexData data(vertexFormatP3Tx2C4());
+        for (int i = 0; i < 20; ++i) {
+            auto q = test::quad(-1, -1, 1, 1, 0.5f, colour);
+            const std::size_t at = data.size();
+            data.addVertices(6);
+            std::memcpy(const_cast<std::uint8_t*>(data.data()) + at, q.data(), q.size());
+        }
+        return data;
+    };
+    const VertexData green = makeQuads({0, 1, 0, 1});
+    const VertexData red = makeQuads({1, 0, 0, 1});
+    const VertexBufferHandle buffer = backend->createDynamicVertexBuffer(green.format(), 120, green.data());
+    ASSERT_NE(dynamic_cast<const MetalDynamicVertexBuffer*>(backend->getVertexBuffer(buffer)), nullptr);
+    frame([&] {
+        backend->updateVertexBuffer(buffer, 0, 120, red.data());
+        backend->updateVertexBuffer(buffer, 100, 21, red.data());  // past the end: ignored
+        drawQuad(program, buffer, 0);
+    });
+    EXPECT_TRUE(near(surface.pixel(16, 16), RGBA{255, 0, 0, 255}));
+    frame([&] { drawQuad(program, buffer, 0); });
+    EXPECT_TRUE(near(surface.pixel(16, 16), RGBA{0, 255, 0, 255}));
+}
+
+TEST_F(RenderBackendMetalTest, UniformValuesOutliveTheProgramThatSetThem) {
+    const GpuProgramHandle writer = whiteColoredProgram(*backend);
+    const float blue[4] = {0, 0, 1, 1};
+    backend->setUniformValue(writer, backend->getUniform(writer, "material_diffuse"), blue);
+    // A second program that never names "material_diffuse".
+    const GpuProgramHandle reader = backend->createGpuProgram("ColoredPass_VertexMain", "ColoredPass_FragmentMain");
+    backend->bindTexture(reader, backend->textureUnit(0), backend->getUniform(reader, "diffuseMap"), 0);
+    const auto quad = test::quad(-1, -1, 1, 1, 0.5f, {1, 1, 1, 1});
+    const VertexBufferHandle buffer = backend->createStaticVertexBuffer(quad.format(), 6, quad.data());
+    frame([&] { drawQuad(reader, buffer, 0); });
+    EXPECT_TRUE(near(surface.pixel(16, 16), RGBA{0, 0, 255, 255}));
+}
+
 TEST_F(RenderBackendMetalTest, FramesWithoutADrawableStillCompleteAndDrawNothing) {
     surface.view.setDrawablesAvailable(false);
     const GpuProgramHandle program = coloredProgram();

@@ -154,6 +154,23 @@ TEST_F(MetalFrameTest, AmbientProgramShowsTheWorldAmbient) {
     EXPECT_TRUE(near(surface.pixel(16, 16), RGBA{64, 128, 191, 255}));
 }
 
+TEST_F(MetalFrameTest, DeviceLostSequenceDrawsAgainWithNewResources) {
+    manager.getBackend()->onDeviceLost();
+    manager.unloadEmbedResources();
+    manager.destroyBackend();
+    // Drawing between the steps must not reach the destroyed back end.
+    RenderPass stale;
+    manager.drawRenderOperation(RenderOperation{glm::mat4(1.0f), &stale, PrimitiveType::TRIANGLES, 1, 0, 0, 3, 0.0f});
+    manager.createBackend();
+    manager.loadEmbedResources();
+    ASSERT_NE(manager.getEmbedResources().coloredProgram, nullptr);
+    RenderPass& pass = coloredPass(0x00, RenderPassGroup::NOT_LIT);
+    ops->twoD.push_back(operation(test::quad(0, 0, 16, 32, 0.0f, {1, 1, 1, 1}), pass));
+    frame();
+    EXPECT_TRUE(near(surface.pixel(4, 4), RGBA{255, 255, 255, 255}));
+    EXPECT_TRUE(near(surface.pixel(20, 4), RGBA{0, 0, 0, 0}));
+}
+
 VertexData litQuad(float half) {
     VertexData data(vertexFormatP3N3Tx2Tan3Bitan3());
     const float corners[6][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, -half}, {half, half}, {-half, half}};
