@@ -1,7 +1,7 @@
 // The rasteriser benchmark scene: 50,000 textured, lit, depth-tested
 // triangles in five layers at 1280x720, drawn back to front (btf) and front
 // to back (ftb), plus a pass with the depth test off (nodepth) whose
-// fragment count is the scene's overdraw figure. The scene is specified in
+// fragment count is the scene's overdraw figure. The scene is written in
 // OpenGL conventions; the projection is converted to clip depth 0..1 and the
 // viewport flips y, which covers the same pixels (mirrored in memory).
 //

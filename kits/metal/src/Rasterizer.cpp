@@ -11,7 +11,6 @@
 #include "ThreadPool.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
@@ -33,6 +32,47 @@ constexpr float kSubPixel = 1 << kSubPixelBits;
 constexpr float kWindowLimit = 16384.0f;
 
 const QuadFloat kLaneX = {0.0f, 1.0f, 0.0f, 1.0f};
+// Lane i all ones where bit i of the index is set.
+struct LaneMasks {
+    __m128i m[16];
+    LaneMasks()
+    {
+        for (int i = 0; i < 16; ++i)
+            m[i] = _mm_setr_epi32(i & 1 ? -1 : 0, i & 2 ? -1 : 0, i & 4 ? -1 : 0, i & 8 ? -1 : 0);
+    }
+};
+const LaneMasks kLaneMasks;
+
+// The four pixels of a quad in lane order. xr / second row may be clamped
+// copies at the target's right / bottom edge; their lanes are never covered.
+inline __m128i loadQuad(const std::uint32_t* r0, const std::uint32_t* r1, int qx, int xr)
+{
+    if (xr == qx + 1)
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + qx)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + qx)));
+    return _mm_setr_epi32(static_cast<int>(r0[qx]), static_cast<int>(r0[xr]), static_cast<int>(r1[qx]),
+                          static_cast<int>(r1[xr]));
+}
+
+// Writes the masked lanes without branching on the mask. The second row is
+// written first: when it is a clamped copy of the first, the first row's
+// store (which holds the new values) lands last.
+inline void storeQuad(std::uint32_t* r0, std::uint32_t* r1, int qx, int xr, __m128i value, unsigned mask)
+{
+    if (xr == qx + 1) {
+        __m128i old = loadQuad(r0, r1, qx, xr);
+        __m128i sel = kLaneMasks.m[mask];
+        __m128i v = _mm_or_si128(_mm_and_si128(sel, value), _mm_andnot_si128(sel, old));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(r1 + qx), _mm_unpackhi_epi64(v, v));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(r0 + qx), v);
+        return;
+    }
+    alignas(16) std::uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), value);
+    if (mask & 1) r0[qx] = lanes[0];
+    if (mask & 4) r1[qx] = lanes[2];
+}
+
 constexpr std::uint8_t kLaneCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 const QuadFloat kLaneY = {0.0f, 0.0f, 1.0f, 1.0f};
 
@@ -78,7 +118,6 @@ struct DrawContext {
     std::uint32_t vertexCount = 0; // vertices shaded
     const std::uint32_t* indexMap = nullptr; // primitive vertex position -> shaded slot (indexed draws)
     bool perPosition = false;      // indexed draw shaded per index position
-    std::uint32_t positions = 0;   // vertex positions the primitives use
     std::uint32_t primitiveCount = 0;
 };
 
@@ -227,9 +266,17 @@ struct ChunkWriter {
     }
 };
 
+inline bool finite(const WindowVertex* v)
+{
+    return std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z) && std::isfinite(v->iw);
+}
+
 void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVertex* v1, const WindowVertex* v2,
                    ChunkWriter& out)
 {
+    // A vertex function that produced NaN or infinity gets its primitive dropped.
+    if (!finite(v0) || !finite(v1) || !finite(v2))
+        return;
     std::int64_t X[3] = {snap(v0->x), snap(v1->x), snap(v2->x)};
     std::int64_t Y[3] = {snap(v0->y), snap(v1->y), snap(v2->y)};
     std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
@@ -279,7 +326,9 @@ void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVe
     float fx0 = static_cast<float>(X[0]) / kSubPixel, fy0 = static_cast<float>(Y[0]) / kSubPixel;
     float dx1 = static_cast<float>(X[1] - X[0]) / kSubPixel, dy1 = static_cast<float>(Y[1] - Y[0]) / kSubPixel;
     float dx2 = static_cast<float>(X[2] - X[0]) / kSubPixel, dy2 = static_cast<float>(Y[2] - Y[0]) / kSubPixel;
-    float invDet = 1.0f / (dx1 * dy2 - dx2 * dy1);
+    // The exact fixed-point area: never zero here, unlike the float product
+    // for slivers far from the origin.
+    float invDet = (kSubPixel * kSubPixel) / static_cast<float>(area < 0 ? -area : area);
     // Planes are evaluated at (px - ref, py - ref) for pixel indices, i.e.
     // relative to vertex 0 with the half-pixel centre offset folded in.
     p->refX = fx0 - 0.5f;
@@ -295,6 +344,8 @@ void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVe
 
 void setupLine(const DrawContext& dc, const WindowVertex* a, const WindowVertex* b, ChunkWriter& out)
 {
+    if (!finite(a) || !finite(b))
+        return;
     float dx = b->x - a->x, dy = b->y - a->y;
     float len2 = dx * dx + dy * dy;
     if (!(len2 > 1e-12f))
@@ -601,8 +652,8 @@ inline QuadInt toUnorm8(QuadFloat v)
 struct TileRaster {
     const Target& target;
     Statistics stats;
-    FragmentInput in;
-    FragmentOutput out;
+    FragmentInput in{}; // varyings a function does not write read as 0
+    FragmentOutput out{};
     const DrawContext* boundDraw = nullptr;
 
     explicit TileRaster(const Target& t) : target(t) {}
@@ -619,23 +670,17 @@ struct TileRaster {
         QuadFloat z = (p.z[0] + p.z[1] * fx + p.z[2] * fy) + p.z[1] * kLaneX + p.z[2] * kLaneY;
         z = quad::clamp(z, dc.zMin, dc.zMax);
         unsigned mask = cover;
-        float* d0 = nullptr;
-        float* d1 = nullptr;
         if (target.depth) {
-            d0 = target.depth + std::size_t(qy) * target.depthStride;
-            d1 = target.depth + std::size_t(yr) * target.depthStride;
+            auto* d0 = reinterpret_cast<std::uint32_t*>(target.depth + std::size_t(qy) * target.depthStride);
+            auto* d1 = reinterpret_cast<std::uint32_t*>(target.depth + std::size_t(yr) * target.depthStride);
             if (dc.depthCompare != CompareFunction::Always) {
-                QuadFloat stored = {d0[qx], d0[xr], d1[qx], d1[xr]};
+                QuadFloat stored = (QuadFloat)_mm_castsi128_ps(loadQuad(d0, d1, qx, xr));
                 mask &= depthPass(dc.depthCompare, z, stored);
                 if (!mask)
                     return;
             }
-            if (dc.depthWrite) {
-                if (mask & 1) d0[qx] = z[0];
-                if (mask & 2) d0[xr] = z[1];
-                if (mask & 4) d1[qx] = z[2];
-                if (mask & 8) d1[xr] = z[3];
-            }
+            if (dc.depthWrite)
+                storeQuad(d0, d1, qx, xr, _mm_castps_si128((__m128)z), mask);
         }
         stats.shadedFragments += kLaneCount[mask];
         if (!target.color)
@@ -665,8 +710,7 @@ struct TileRaster {
             std::swap(src[0], src[2]);
         QuadFloat res[4];
         if (dc.blend) {
-            QuadInt packed = {static_cast<int>(c0[qx]), static_cast<int>(c0[xr]), static_cast<int>(c1[qx]),
-                              static_cast<int>(c1[xr])};
+            QuadInt packed = (QuadInt)loadQuad(c0, c1, qx, xr);
             QuadFloat dst[4];
             for (int c = 0; c < 4; ++c)
                 dst[c] = __builtin_convertvector((packed >> (8 * c)) & 0xFF, QuadFloat) * (1.0f / 255.0f);
@@ -678,37 +722,54 @@ struct TileRaster {
                 res[c] = src[c];
         }
         QuadInt px = toUnorm8(res[0]) | (toUnorm8(res[1]) << 8) | (toUnorm8(res[2]) << 16) | (toUnorm8(res[3]) << 24);
-        if (mask & 1) c0[qx] = static_cast<std::uint32_t>(px[0]);
-        if (mask & 2) c0[xr] = static_cast<std::uint32_t>(px[1]);
-        if (mask & 4) c1[qx] = static_cast<std::uint32_t>(px[2]);
-        if (mask & 8) c1[xr] = static_cast<std::uint32_t>(px[3]);
+        storeQuad(c0, c1, qx, xr, (__m128i)px, mask);
     }
 
+    // Edge values here are floor(E / 256): stepping by whole pixels keeps
+    // them exact, the sign test is unchanged, and within the rectangle of one
+    // tile they fit 32 bits, so a quad's four lanes are one SSE2 vector.
     void triangle(const Prim& p, int rx0, int ry0, int rx1, int ry1)
     {
         const int qx0 = rx0 & ~1, qy0 = ry0 & ~1;
+        const std::int64_t spanX = rx1 - qx0 + 1, spanY = ry1 - qy0 + 1;
+        __m128i row[3], stepX[3], stepY[3];
+        for (int i = 0; i < 3; ++i) {
+            const std::int64_t e = (p.A[i] * qx0 + p.B[i] * qy0 + p.C[i]) >> kSubPixelBits;
+            const std::int64_t a = p.A[i] >> kSubPixelBits, b = p.B[i] >> kSubPixelBits;
+            const std::int64_t lo = e + std::min<std::int64_t>(0, a * spanX) + std::min<std::int64_t>(0, b * spanY);
+            const std::int64_t hi = e + std::max<std::int64_t>(0, a * spanX) + std::max<std::int64_t>(0, b * spanY);
+            if (hi < 0)
+                return; // the whole rectangle is outside this edge
+            if (lo >= 0) {
+                // Inside this edge everywhere: it never clears a lane.
+                row[i] = stepX[i] = stepY[i] = _mm_setzero_si128();
+                continue;
+            }
+            const int e32 = static_cast<int>(e), a32 = static_cast<int>(a), b32 = static_cast<int>(b);
+            row[i] = _mm_setr_epi32(e32, e32 + a32, e32 + b32, e32 + a32 + b32);
+            stepX[i] = _mm_set1_epi32(2 * a32);
+            stepY[i] = _mm_set1_epi32(2 * b32);
+        }
         for (int qy = qy0; qy <= ry1; qy += 2) {
             unsigned rowMask = 0xF;
             if (qy < ry0) rowMask &= 0xC;
             if (qy + 1 > ry1) rowMask &= 0x3;
-            std::int64_t e[3];
-            for (int i = 0; i < 3; ++i)
-                e[i] = p.A[i] * qx0 + p.B[i] * qy + p.C[i];
+            __m128i e0 = row[0], e1 = row[1], e2 = row[2];
             for (int qx = qx0; qx <= rx1; qx += 2) {
                 unsigned m = rowMask;
                 if (qx < rx0) m &= 0xA;
                 if (qx + 1 > rx1) m &= 0x5;
-                std::int64_t l0 = e[0] | e[1] | e[2];
-                std::int64_t l1 = (e[0] + p.A[0]) | (e[1] + p.A[1]) | (e[2] + p.A[2]);
-                std::int64_t l2 = (e[0] + p.B[0]) | (e[1] + p.B[1]) | (e[2] + p.B[2]);
-                std::int64_t l3 = (e[0] + p.A[0] + p.B[0]) | (e[1] + p.A[1] + p.B[1]) | (e[2] + p.A[2] + p.B[2]);
-                unsigned cover = (l0 >= 0 ? 1u : 0u) | (l1 >= 0 ? 2u : 0u) | (l2 >= 0 ? 4u : 0u) | (l3 >= 0 ? 8u : 0u);
-                cover &= m;
+                __m128i any = _mm_or_si128(_mm_or_si128(e0, e1), e2);
+                unsigned cover = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(any))) & m;
                 if (cover)
                     quad(p, qx, qy, cover);
-                for (int i = 0; i < 3; ++i)
-                    e[i] += 2 * p.A[i];
+                e0 = _mm_add_epi32(e0, stepX[0]);
+                e1 = _mm_add_epi32(e1, stepX[1]);
+                e2 = _mm_add_epi32(e2, stepX[2]);
             }
+            row[0] = _mm_add_epi32(row[0], stepY[0]);
+            row[1] = _mm_add_epi32(row[1], stepY[1]);
+            row[2] = _mm_add_epi32(row[2], stepY[2]);
         }
     }
 
@@ -909,20 +970,14 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
                 // Sparse indices: shade per position instead of the range.
                 dc->perPosition = true;
                 dc->vertexCount = count;
-                dc->indexMap = nullptr;
-                dc->vertexBase = 0;
-                std::uint32_t* idsCopy = ids;
-                dc->vertices = nullptr;
-                dc->positions = count;
                 dc->vertices = frame.allocateArray<float>(std::size_t(count) * dc->vertexStride);
                 for (std::uint32_t b = 0; b < count; b += kVertexChunk)
-                    vertexJobs.push_back(VertexJob{dc, b, std::min(count, b + kVertexChunk), idsCopy});
+                    vertexJobs.push_back(VertexJob{dc, b, std::min(count, b + kVertexChunk), ids});
             }
         } else {
             dc->vertexBase = d.first;
             dc->vertexCount = count;
         }
-        dc->positions = count;
         dc->primitiveCount = primitiveCount(d.type, count);
         if (!dc->perPosition) {
             dc->vertices = frame.allocateArray<float>(std::size_t(dc->vertexCount) * dc->vertexStride);

@@ -216,7 +216,7 @@ void RenderCommandEncoder::drawPrimitives(PrimitiveType type, UInteger vertexSta
         reportValidationError("drawPrimitives: points are not supported");
         return;
     }
-    if (vertexStart + vertexCount > 0xFFFFFFFFull) {
+    if (vertexStart + vertexCount > 0xFFFFFFFFull || vertexCount > kMaxDrawCount) {
         reportValidationError("drawPrimitives: vertex range too large");
         return;
     }
@@ -248,7 +248,7 @@ void RenderCommandEncoder::drawIndexedPrimitives(PrimitiveType type, UInteger in
         reportValidationError("drawIndexedPrimitives: index buffer offset not aligned to the index size");
         return;
     }
-    if (indexCount > 0xFFFFFFFFull) {
+    if (indexCount > kMaxDrawCount) {
         reportValidationError("drawIndexedPrimitives: too many indices");
         return;
     }

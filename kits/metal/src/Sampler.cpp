@@ -114,22 +114,37 @@ inline __m128i weights8(QuadFloat f)
     return _mm_or_si128((__m128i)w, _mm_slli_epi32((__m128i)w, 16));
 }
 
-inline __m128i gather(const std::uint8_t* data, std::size_t stride, QuadInt x, QuadInt y)
+// Lane-wise 32-bit product (SSE2 has no pmulld). Byte offsets of texels fit
+// 32 bits: textures are at most 16384 x 16384 x 4 bytes.
+inline __m128i mul32(__m128i a, int b)
 {
-    return _mm_setr_epi32(static_cast<int>(load32(data + y[0] * stride + x[0] * 4)),
-                          static_cast<int>(load32(data + y[1] * stride + x[1] * 4)),
-                          static_cast<int>(load32(data + y[2] * stride + x[2] * 4)),
-                          static_cast<int>(load32(data + y[3] * stride + x[3] * 4)));
+    const __m128i bb = _mm_set1_epi32(b);
+    __m128i even = _mm_mul_epu32(a, bb);
+    __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), bb);
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+inline __m128i byteOffsets(QuadInt x, QuadInt y, int stride)
+{
+    return _mm_add_epi32(mul32((__m128i)y, stride), _mm_slli_epi32((__m128i)x, 2));
+}
+
+inline __m128i gather(const std::uint8_t* data, __m128i offsets)
+{
+    alignas(16) std::int32_t o[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(o), offsets);
+    return _mm_setr_epi32(static_cast<int>(load32(data + o[0])), static_cast<int>(load32(data + o[1])),
+                          static_cast<int>(load32(data + o[2])), static_cast<int>(load32(data + o[3])));
 }
 
 // Left and right texels of a row for four lanes whose right neighbour is the
 // next texel in memory: one 8-byte load per lane.
-inline void gatherPairs(const std::uint8_t* data, std::size_t stride, QuadInt x, QuadInt y, __m128i& left,
-                        __m128i& right)
+inline void gatherPairs(const std::uint8_t* data, __m128i offsets, __m128i& left, __m128i& right)
 {
-    auto pair = [&](int l) {
-        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + y[l] * stride + x[l] * 4));
-    };
+    alignas(16) std::int32_t o[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(o), offsets);
+    auto pair = [&](int l) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + o[l])); };
     __m128 lo = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));
     __m128 hi = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
     left = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
@@ -143,13 +158,13 @@ Texels sampleLevel(const Texture::Level& level, const SamplerDescriptor& s, Samp
     const int w = static_cast<int>(level.width);
     const int h = static_cast<int>(level.height);
     const std::uint8_t* data = level.data;
-    const std::size_t stride = level.bytesPerRow;
+    const int stride = static_cast<int>(level.bytesPerRow);
     QuadFloat fw = quad::splat(static_cast<float>(w));
     QuadFloat fh = quad::splat(static_cast<float>(h));
     if (filter == SamplerMinMagFilter::Nearest) {
         QuadInt x = wrap(floorToInt(u * fw), w, s.sAddressMode);
         QuadInt y = wrap(floorToInt(v * fh), h, s.tAddressMode);
-        return split(gather(data, stride, x, y));
+        return split(gather(data, byteOffsets(x, y, stride)));
     }
     QuadFloat fx = u * fw - 0.5f;
     QuadFloat fy = v * fh - 0.5f;
@@ -162,30 +177,44 @@ Texels sampleLevel(const Texture::Level& level, const SamplerDescriptor& s, Samp
     x0 = wrap(x0, w, s.sAddressMode);
     y0 = wrap(y0, h, s.tAddressMode);
     __m128i t00, t10, t01, t11;
-    if (_mm_movemask_ps(_mm_castsi128_ps((__m128i)(x1 == x0 + 1))) == 0xF) {
-        gatherPairs(data, stride, x0, y0, t00, t10);
-        gatherPairs(data, stride, x0, y1, t01, t11);
+    __m128i row0, row1;
+    if ((stride & (stride - 1)) == 0) {
+        // Power-of-two rows (the usual case): a shift instead of a multiply.
+        const __m128i shift = _mm_cvtsi32_si128(__builtin_ctz(static_cast<unsigned>(stride)));
+        row0 = _mm_sll_epi32((__m128i)y0, shift);
+        row1 = _mm_sll_epi32((__m128i)y1, shift);
     } else {
-        t00 = gather(data, stride, x0, y0);
-        t10 = gather(data, stride, x1, y0);
-        t01 = gather(data, stride, x0, y1);
-        t11 = gather(data, stride, x1, y1);
+        row0 = mul32((__m128i)y0, stride);
+        row1 = mul32((__m128i)y1, stride);
+    }
+    __m128i left = _mm_slli_epi32((__m128i)x0, 2);
+    if (_mm_movemask_ps(_mm_castsi128_ps((__m128i)(x1 == x0 + 1))) == 0xF) {
+        gatherPairs(data, _mm_add_epi32(row0, left), t00, t10);
+        gatherPairs(data, _mm_add_epi32(row1, left), t01, t11);
+    } else {
+        __m128i right = _mm_slli_epi32((__m128i)x1, 2);
+        t00 = gather(data, _mm_add_epi32(row0, left));
+        t10 = gather(data, _mm_add_epi32(row0, right));
+        t01 = gather(data, _mm_add_epi32(row1, left));
+        t11 = gather(data, _mm_add_epi32(row1, right));
     }
     Texels top = lerp(split(t00), split(t10), wx);
     Texels bottom = lerp(split(t01), split(t11), wx);
     return lerp(top, bottom, wy);
 }
 
-// log2 to about 1e-4, plenty for choosing and blending mip levels.
+// log2 within about 0.001 and exact at powers of two: plenty for choosing
+// and blending mip levels (the blend weight has 8 bits), without a division.
 inline float fastLog2(float x)
 {
     std::uint32_t bits;
     std::memcpy(&bits, &x, 4);
-    std::uint32_t mbits = (bits & 0x007FFFFFu) | 0x3F000000u;
-    float m;
+    const int exponent = static_cast<int>((bits >> 23) & 0xFF) - 127;
+    std::uint32_t mbits = (bits & 0x007FFFFFu) | 0x3F800000u;
+    float m; // mantissa in [1, 2)
     std::memcpy(&m, &mbits, 4);
-    float y = static_cast<float>(bits) * 1.1920928955078125e-7f;
-    return y - 124.22551499f - 1.498030302f * m - 1.72587999f / (0.3520887068f + m);
+    const float t = m - 1.0f;
+    return static_cast<float>(exponent) + t * (1.42086454f + t * (-0.57725065f + t * 0.15638611f));
 }
 
 } // namespace

@@ -374,3 +374,81 @@ TEST(Rasterizer, SameFrameWithOneAndEightThreadsIsIdentical)
     EXPECT_EQ(s1.shadedFragments, s8.shadedFragments);
     EXPECT_TRUE(one == eight);
 }
+
+TEST(Rasterizer, NonFinitePositionsDropTheirPrimitives)
+{
+    Target t(16, 16);
+    auto pso = t.pipeline();
+    const float nan = std::nanf(""), inf = INFINITY;
+    std::vector<Vertex> v = {
+        V(-1, -1, 0.5f, kRed), V(1, -1, 0.5f, kRed), V(nan, 1, 0.5f, kRed),              // NaN x
+        V(-1, -1, 0.5f, kRed), V(1, -1, 0.5f, kRed), V(0, 1, 0.5f, kRed, 0, 0, inf),     // infinite w
+        V(-1, -1, nan, kRed),  V(1, -1, 0.5f, kRed), V(-1, 1, 0.5f, kRed),               // NaN depth
+        V(-1, 1, 0.5f, kGreen), V(1, 1, 0.5f, kGreen), V(1, 0.5f, 0.5f, kGreen, 0, 0, 1e-30f), // w near zero
+    };
+    t.render([&](MTL::RenderCommandEncoder& e) {
+        e.setRenderPipelineState(pso);
+        Target::drawVertices(e, v);
+        Target::drawVertices(e, {V(-1, -1, 0.5f, kBlue), V(nan, nan, nan, kBlue)}, MTL::PrimitiveType::Line);
+    });
+    EXPECT_EQ(countPixels(t, RGBA{255, 0, 0, 255}), 0);
+    EXPECT_EQ(countPixels(t, RGBA{0, 0, 255, 255}), 0);
+}
+
+TEST(Rasterizer, LoadActionLoadKeepsThePreviousPassAcrossPasses)
+{
+    Target t(16, 16);
+    auto pso = t.pipeline();
+    auto depthWrite = t.depthState(MTL::CompareFunction::LessEqual, true);
+    auto cb = t.queue->commandBuffer();
+    // Pass 1 clears and draws the left half red at depth 0.3.
+    auto first = cb->renderCommandEncoder(t.pass({0, 0, 1, 1}));
+    first->setRenderPipelineState(pso);
+    first->setDepthStencilState(depthWrite);
+    Target::drawVertices(*first, {V(-1, -1, 0.3f, kRed), V(0, -1, 0.3f, kRed), V(0, 1, 0.3f, kRed),
+                                  V(-1, -1, 0.3f, kRed), V(0, 1, 0.3f, kRed), V(-1, 1, 0.3f, kRed)});
+    first->endEncoding();
+    // Pass 2 loads colour and depth and draws a full-screen green quad behind the red.
+    MTL::RenderPassDescriptor keep = t.pass();
+    keep.colorAttachments[0].loadAction = MTL::LoadAction::Load;
+    keep.depthAttachment.loadAction = MTL::LoadAction::Load;
+    auto second = cb->renderCommandEncoder(keep);
+    second->setRenderPipelineState(pso);
+    second->setDepthStencilState(depthWrite);
+    Target::drawVertices(*second, fullQuad(0.6f, kGreen));
+    second->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    EXPECT_EQ(t.pixel(3, 8), (RGBA{255, 0, 0, 255}));
+    EXPECT_EQ(t.pixel(12, 8), (RGBA{0, 255, 0, 255}));
+    EXPECT_EQ(cb->statistics().shadedFragments, 128u + 128u);
+}
+
+TEST(Rasterizer, DepthOnlyPassWritesDepth)
+{
+    Target t(8, 8);
+    MTL::RenderPipelineDescriptor d;
+    d.vertexFunction = t.library->newFunctionWithName("test_vs_colour");
+    d.fragmentFunction = t.library->newFunctionWithName("test_fs_colour");
+    d.vertexDescriptor = vertexLayout();
+    d.depthAttachmentPixelFormat = MTL::PixelFormat::Depth32Float;
+    auto pso = t.device->newRenderPipelineState(d);
+    ASSERT_TRUE(pso);
+    MTL::RenderPassDescriptor pass;
+    pass.depthAttachment.texture = t.depth;
+    pass.depthAttachment.loadAction = MTL::LoadAction::Clear;
+    pass.depthAttachment.clearDepth = 0.75;
+    auto cb = t.queue->commandBuffer();
+    auto enc = cb->renderCommandEncoder(pass);
+    enc->setRenderPipelineState(pso);
+    enc->setDepthStencilState(t.depthState(MTL::CompareFunction::Less, true));
+    Target::drawVertices(*enc, {V(-1, -1, 0.25f), V(3, -1, 0.25f), V(-1, 3, 0.25f), // passes
+                                V(-1, -1, 0.9f), V(3, -1, 0.9f), V(-1, 3, 0.9f)}); // fails
+    enc->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    std::vector<float> depth(64);
+    t.depth->getBytes(depth.data(), 32, MTL::Region::Make2D(0, 0, 8, 8), 0);
+    for (float z : depth)
+        ASSERT_FLOAT_EQ(z, 0.25f);
+}

@@ -185,3 +185,21 @@ TEST(RenderCommandEncoder, EncodingAfterEndOrCommitIsRefused)
     EXPECT_FALSE(cb->renderCommandEncoder(t.pass()));
     EXPECT_EQ(errors.messages.size(), 3u);
 }
+
+TEST(RenderCommandEncoder, OversizedDrawsAreRefused)
+{
+    CapturedErrors errors;
+    Target t(4, 4);
+    auto pso = t.pipeline();
+    auto ib = t.device->newBuffer(64);
+    t.render([&](MTL::RenderCommandEncoder& e) {
+        e.setRenderPipelineState(pso);
+        e.setVertexBytes(cover().data(), 3 * sizeof(Vertex), 0);
+        e.drawPrimitives(MTL::PrimitiveType::Triangle, 0, MTL::RenderCommandEncoder::kMaxDrawCount + 1);
+        e.drawIndexedPrimitives(MTL::PrimitiveType::Triangle, MTL::RenderCommandEncoder::kMaxDrawCount + 1,
+                                MTL::IndexType::UInt32, ib, 0);
+        e.drawPrimitives(MTL::PrimitiveType::Triangle, 0xFFFFFFF0u, 30);
+    });
+    EXPECT_EQ(errors.messages.size(), 3u);
+    EXPECT_EQ(t.pixel(1, 1), (RGBA{0, 0, 0, 255}));
+}

@@ -126,8 +126,9 @@ using LibraryPtr = std::shared_ptr<Library>;
 // Small lane-wise helpers for shader functions.
 namespace quad {
 inline QuadFloat splat(float v) { return QuadFloat{v, v, v, v}; }
-inline QuadFloat min(QuadFloat a, QuadFloat b) { return a < b ? a : b; }
-inline QuadFloat max(QuadFloat a, QuadFloat b) { return a > b ? a : b; }
+// Where a is NaN the result is b.
+inline QuadFloat min(QuadFloat a, QuadFloat b) { return (QuadFloat)_mm_min_ps((__m128)a, (__m128)b); }
+inline QuadFloat max(QuadFloat a, QuadFloat b) { return (QuadFloat)_mm_max_ps((__m128)a, (__m128)b); }
 inline QuadFloat clamp(QuadFloat v, float lo, float hi) { return min(max(v, splat(lo)), splat(hi)); }
 // Lane-wise square root; 0 where v <= 0.
 inline QuadFloat sqrt(QuadFloat v)

@@ -19,6 +19,9 @@ struct RenderPass;
 class RenderCommandEncoder {
 public:
     static constexpr UInteger kMaxInlineBytes = 4096;
+    // Vertices or indices of one draw; larger draws are refused rather than
+    // letting the executor try to allocate for them.
+    static constexpr UInteger kMaxDrawCount = UInteger(1) << 26;
 
     RenderCommandEncoder(std::shared_ptr<CommandBuffer> owner, detail::RenderPass* pass);
     ~RenderCommandEncoder();
