@@ -158,6 +158,43 @@ TEST_F(PhysicsProcessorTest, EachShapeIsBuiltFromTheMeshAndTheEntityScale) {
     EXPECT_NEAR(meshHigh.z() - meshLow.z(), 3.0f, 0.1f);  // bounds recomputed after scaling
 }
 
+TEST_F(PhysicsProcessorTest, TriangleMeshShapesKeepTheirMeshAlive) {
+    WorldBuiltins builtins = makeBuiltins(R"({"gravity": [0, -10, 0], "collisionGroups": {"a": ["a"]}})");
+    World world(builtins);
+    auto& physics = world.physics();
+    auto& graph = world.sceneGraph();
+    addMesh("ground.mesh", makeBoxMesh(glm::vec3(-10.0f, -1.0f, -10.0f), glm::vec3(10.0f, 0.0f, 10.0f)));
+    addMesh("rock.mesh", makeBoxMesh(glm::vec3(-1.0f), glm::vec3(1.0f)));
+    std::weak_ptr<test::TestMesh> ground = meshes[Id("ground.mesh").getId()];
+    std::weak_ptr<test::TestMesh> rock = meshes[Id("rock.mesh").getId()];
+
+    const Entity floor = world.spawn();
+    physics.add(floor, paramsFor("static_mesh", 0.0f, "a"), Id("ground.mesh"));
+    const Entity tumbler = world.spawn();
+    graph.setPosition(tumbler, glm::vec3(0.0f, 3.0f, 0.0f));
+    physics.add(tumbler, paramsFor("dynamic_mesh", 1.0f, "a"), Id("rock.mesh"));
+    const Entity ball = world.spawn();
+    graph.setPosition(ball, glm::vec3(5.0f, 3.0f, 0.0f));
+    physics.add(ball, paramsFor("sphere", 1.0f, "a"), Id("rock.mesh"));
+
+    // The meshes are unloaded; the bodies still collide against their
+    // triangles (a freed array would be read here).
+    meshes.clear();
+    EXPECT_FALSE(ground.expired());
+    EXPECT_FALSE(rock.expired());
+    for (int i = 0; i < 90; ++i) {
+        world.update();
+    }
+    EXPECT_NEAR(graph.getWorldPosition(tumbler).y, 1.0f, 0.15f);
+    EXPECT_NEAR(graph.getWorldPosition(ball).y, std::sqrt(3.0f), 0.15f);  // the box's half diagonal
+
+    // A shape that does not use the triangles does not hold the mesh.
+    world.destroy(tumbler);
+    EXPECT_TRUE(rock.expired());
+    world.destroy(floor);
+    EXPECT_TRUE(ground.expired());
+}
+
 TEST_F(PhysicsProcessorTest, NoShapeGivesARecordWithoutABody) {
     WorldBuiltins builtins = makeBuiltins();
     World world(builtins);
@@ -264,11 +301,16 @@ TEST_F(PhysicsProcessorTest, FactoriesBuildShapesBodiesAndMotionStates) {
     WorldBuiltins builtins = makeBuiltins(R"({"collisionGroups": {"pickup": ["pickup"]}})");
     World world(builtins);
     auto& physics = world.physics();
-    EXPECT_NE(dynamic_cast<btCapsuleShapeX*>(physics.createCapsuleShape(0, 1.0f, 2.0f)), nullptr);
     EXPECT_EQ(physics.createCapsuleShape(3, 1.0f, 2.0f), nullptr);
-    btCollisionShape* capsules[] = {physics.createCapsuleShape(1, 1.0f, 2.0f), physics.createCapsuleShape(2, 1.0f, 2.0f)};
-    EXPECT_EQ(static_cast<btCapsuleShape*>(capsules[0])->getUpAxis(), 1);
-    EXPECT_EQ(static_cast<btCapsuleShape*>(capsules[1])->getUpAxis(), 2);
+    EXPECT_EQ(physics.createCapsuleShape(-1, 1.0f, 2.0f), nullptr);
+    btCollisionShape* capsules[] = {physics.createCapsuleShape(0, 1.0f, 2.0f), physics.createCapsuleShape(1, 1.0f, 2.0f),
+                                    physics.createCapsuleShape(2, 1.0f, 2.0f)};
+    EXPECT_NE(dynamic_cast<btCapsuleShapeX*>(capsules[0]), nullptr);
+    EXPECT_NE(dynamic_cast<btCapsuleShape*>(capsules[1]), nullptr);
+    EXPECT_NE(dynamic_cast<btCapsuleShapeZ*>(capsules[2]), nullptr);
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(static_cast<btCapsuleShape*>(capsules[axis])->getUpAxis(), axis);
+    }
 
     const Entity e = world.spawn();
     world.sceneGraph().setPosition(e, glm::vec3(0.0f, 7.0f, 0.0f));
@@ -282,15 +324,12 @@ TEST_F(PhysicsProcessorTest, FactoriesBuildShapesBodiesAndMotionStates) {
     EXPECT_EQ(body->getUserIndex(), static_cast<int>(e.getID()));
     EXPECT_EQ(body->getBroadphaseHandle()->m_collisionFilterGroup, 1);
 
-    // Capsules made but never handed over are the caller's to release;
-    // the processor's allocator takes them back.
+    // Shapes made but never handed over are the caller's to release; the
+    // processor's allocator takes them back.
     for (btCollisionShape* shape : capsules) {
         shape->~btCollisionShape();
         physics.allocator().dealloc(shape);
     }
-    btCollisionShape* x = physics.createCapsuleShape(0, 1.0f, 2.0f);
-    x->~btCollisionShape();
-    physics.allocator().dealloc(x);
 }
 
 TEST_F(PhysicsProcessorTest, KinematicBodiesFollowTheirEntity) {
