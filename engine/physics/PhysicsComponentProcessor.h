@@ -109,7 +109,8 @@ public:
     // Returns false when the body was refused (group not in the table, or
     // the entity already has a record): it is then kept outside the
     // dynamics world, still valid for the caller, and released with the
-    // processor rather than leaked.
+    // processor rather than leaked. A null body, or one already in the
+    // dynamics world, is not taken at all.
     bool addBody(Entity entity, btRigidBody* body, Id groupName);
     bool addBodyWithMask(Entity entity, btRigidBody* body, std::int16_t group, std::int16_t mask);
 
