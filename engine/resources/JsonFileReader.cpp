@@ -1,5 +1,7 @@
 #include "engine/resources/JsonFileReader.h"
 
+#include "engine/resources/ResourceManager.h"
+
 #include <string>
 
 namespace grelt::JsonUtils {
@@ -14,6 +16,14 @@ Json::Value fromFile(ResourceFileSystem& fileSystem, std::string_view path) {
     } catch (...) {
         return Json::Value();
     }
+}
+
+Json::Value fromFile(std::string_view path) {
+    ResourceManager* manager = ResourceManager::installed();
+    if (manager == nullptr) {
+        return Json::Value();
+    }
+    return fromFile(manager->getFileSystem(), path);
 }
 
 Json::Value fromSource(ResourceDataSource& source) {

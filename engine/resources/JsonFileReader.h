@@ -14,6 +14,10 @@ namespace grelt::JsonUtils {
 // Opens the path with the file system, parses it and closes it again.
 Json::Value fromFile(ResourceFileSystem& fileSystem, std::string_view path);
 
+// Reads through the file system of the installed resource manager
+// (ResourceManager::install); null when none is installed.
+Json::Value fromFile(std::string_view path);
+
 // Parses the source's bytes from its current position.
 Json::Value fromSource(ResourceDataSource& source);
 

@@ -73,11 +73,12 @@ Entity World::spawn() {
     return entity;
 }
 
+const Json::Value* World::findDescription(const std::string& path) const {
+    return descriptionLookup_ ? descriptionLookup_(path) : nullptr;
+}
+
 Entity World::spawnFromFile(const std::string& path) {
-    if (!descriptionLookup_) {
-        return Entity();
-    }
-    const Json::Value* description = descriptionLookup_(path);
+    const Json::Value* description = findDescription(path);
     if (description == nullptr) {
         return Entity();
     }

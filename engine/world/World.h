@@ -55,6 +55,9 @@ public:
     Entity spawn();
     // The entity of a loaded ".entity" resource; null when it is not loaded.
     Entity spawnFromFile(const std::string& path);
+    // The parsed ".entity" or ".world" description the builtins' lookup
+    // finds for the path; null when it is not loaded.
+    const Json::Value* findDescription(const std::string& path) const;
     Entity spawnFromJson(const Json::Value& description);
     bool alive(Entity entity) const;
     // Removes the entity's components (built-ins first, then game

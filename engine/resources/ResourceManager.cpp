@@ -1,0 +1,505 @@
+#include "engine/resources/ResourceManager.h"
+
+#include "engine/core/ThreadPool.h"
+#include "engine/platform/Platform.h"
+#include "engine/resources/DefaultFileSystem.h"
+#include "engine/resources/EntityHolder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <string_view>
+
+namespace grelt {
+
+namespace {
+
+std::atomic<ResourceManager*> g_installed{nullptr};
+
+// What a manager reads through before it has a file system.
+class EmptyFileSystem final : public ResourceFileSystem {
+public:
+    ResourceDataSource* open(std::string_view) override { return nullptr; }
+    void close(ResourceDataSource*) override {}
+};
+
+EmptyFileSystem& emptyFileSystem() {
+    static EmptyFileSystem fileSystem;
+    return fileSystem;
+}
+
+// Paths come from data files: keep them relative and inside the data tree
+// whatever file system is installed.
+bool isSafeDataPath(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
+        path.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) {
+            end = path.size();
+        }
+        if (path.substr(start, end - start) == "..") {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+// Members are destroyed in reverse order: the pool goes first, so its
+// threads are joined before the tables they write to.
+struct ResourceManager::LoadingJob {
+    explicit LoadingJob(std::size_t threads) : pool(threads) {}
+
+    // Guarded by the manager's lock from the first enqueue on.
+    std::unordered_map<Id, std::shared_ptr<IResourceHolder>> decoded;
+    std::unordered_map<Id, std::int32_t> pendingTasks;
+    std::int64_t outstanding = 0;
+    // Written while gathering, before any task runs; read by poll.
+    std::unordered_map<Id, std::unordered_set<std::string>> dependencies;
+    ThreadPool pool;
+};
+
+ResourceManager::ResourceManager()
+    : m_allocator(getGlobalAllocator()),
+      m_loaderThreads(platform::getHardwareThreads() < 2 || platform::isLowEndDevice() ? 1 : 2) {
+    if (m_allocator == nullptr) {
+        // Tools and tests that run without the engine's global allocator.
+        m_ownAllocator = std::make_unique<MallocAllocator>();
+        m_allocator = m_ownAllocator.get();
+    }
+    m_holders.registerSuffix(".entity", [] { return std::make_shared<EntityHolder>(); });
+    m_holders.registerSuffix(".world", [] { return std::make_shared<EntityHolder>(); });
+}
+
+ResourceManager::~ResourceManager() {
+    ResourceManager* self = this;
+    g_installed.compare_exchange_strong(self, nullptr);
+    shutdown();
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_table.clear();
+}
+
+void ResourceManager::initialize() {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_fileSystem = std::make_unique<DefaultFileSystem>(m_allocator);
+}
+
+void ResourceManager::shutdown() {
+    if (m_job) {
+        // Running tasks take the lock to record their result, so they are
+        // let finish before the lock is taken here.
+        m_job->pool.suspend();
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_job) {
+        for (auto& [id, holder] : m_job->decoded) {
+            holder->decodeCleanup(*m_allocator);
+            eraseFailedLocked(id);
+        }
+        m_job->decoded.clear();
+        // Entries whose tasks never ran would otherwise stay claimed.
+        for (auto it = m_table.begin(); it != m_table.end();) {
+            it = it->second.loaded ? std::next(it) : m_table.erase(it);
+        }
+        m_job.reset();
+        m_current = nullptr;
+    }
+    m_fileSystem.reset();
+}
+
+void ResourceManager::install(ResourceManager* manager) { g_installed.store(manager, std::memory_order_release); }
+
+ResourceManager* ResourceManager::installed() { return g_installed.load(std::memory_order_acquire); }
+
+bool ResourceManager::setFileSystem(std::unique_ptr<ResourceFileSystem> fileSystem) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (jobBusyLocked()) {
+        log("file system not replaced: a package is loading through it");
+        return false;
+    }
+    m_fileSystem = std::move(fileSystem);
+    return true;
+}
+
+ResourceFileSystem& ResourceManager::getFileSystem() const {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_fileSystem) {
+        return *m_fileSystem;
+    }
+    return emptyFileSystem();
+}
+
+std::shared_ptr<IResourceHolder> ResourceManager::createResourceHolder(const std::string& path) const {
+    return m_holders.create(path);
+}
+
+void ResourceManager::setLoaderThreadCount(std::size_t count) { m_loaderThreads = std::max<std::size_t>(count, 1); }
+
+void ResourceManager::setLogSink(LogSink sink) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_log = std::move(sink);
+}
+
+void ResourceManager::log(const std::string& message) const {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_log) {
+        m_log(message);
+    } else {
+        std::fprintf(stderr, "ResourceManager: %s\n", message.c_str());
+    }
+}
+
+std::vector<std::string> ResourceManager::gatherDependencies(const std::vector<std::string>& paths) {
+    std::vector<std::string> out;
+    std::vector<Id> stack;
+    gather(paths, out, nullptr, stack);
+    return out;
+}
+
+void ResourceManager::gather(const std::vector<std::string>& paths, std::vector<std::string>& out, LoadingJob* job,
+                             std::vector<Id>& stack) {
+    for (const std::string& path : paths) {
+        if (!isSafeDataPath(path)) {
+            if (!path.empty()) {
+                log("skipped \"" + path + "\": not a path inside the data tree");
+            }
+            continue;
+        }
+        const Id id(path);
+        if (std::find(stack.begin(), stack.end(), id) != stack.end()) {
+            // Following it again would never end; poll breaks the wait.
+            log("dependency cycle through \"" + path + "\"");
+            continue;
+        }
+        std::shared_ptr<IResourceHolder> holder = createResourceHolder(path);
+        if (!holder) {
+            continue;
+        }
+        ResourceFileSystem& fileSystem = getFileSystem();
+        ScopedDataSource source = openScoped(fileSystem, path);
+        if (!source) {
+            continue;
+        }
+        out.push_back(path);
+        std::vector<std::string> dependencies;
+        try {
+            holder->listDependencies(*source, dependencies);
+        } catch (const std::exception& error) {
+            log("\"" + path + "\" lists no dependencies: " + error.what());
+            dependencies.clear();
+        }
+        source.reset();
+        if (job != nullptr) {
+            job->dependencies[id].insert(dependencies.begin(), dependencies.end());
+        }
+        stack.push_back(id);
+        gather(dependencies, out, job, stack);
+        stack.pop_back();
+    }
+}
+
+bool ResourceManager::jobBusyLocked() const {
+    return m_job && (m_job->outstanding > 0 || !m_job->decoded.empty());
+}
+
+bool ResourceManager::loadPackageAsync(const std::vector<std::string>& paths) {
+    if (paths.empty()) {
+        return true;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (jobBusyLocked()) {
+            log("package of " + std::to_string(paths.size()) + " paths refused: another package is still loading");
+            return false;
+        }
+        // The idle job's threads wait only on their own pool.
+        m_job.reset();
+        m_current = nullptr;
+    }
+    auto job = std::make_unique<LoadingJob>(m_loaderThreads);
+    std::vector<std::string> flat;
+    std::vector<Id> stack;
+    gather(paths, flat, job.get(), stack);
+
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_loads.push_back(LoadRecord{paths, {}});
+    m_current = &m_loads.back();
+    m_job = std::move(job);
+    LoadingJob& current = *m_job;
+    for (const std::string& path : flat) {
+        std::shared_ptr<IResourceHolder> holder = createResourceHolder(path);
+        ++current.pendingTasks[Id(path)];
+        ++current.outstanding;
+        current.pool.enqueue([this, &current, path, holder = std::move(holder)]() mutable {
+            runLoaderTask(current, path, std::move(holder));
+        });
+    }
+    return true;
+}
+
+void ResourceManager::runLoaderTask(LoadingJob& job, const std::string& path, std::shared_ptr<IResourceHolder> holder) {
+    const Id id(path);
+    auto finish = [&] {
+        if (--job.pendingTasks[id] <= 0) {
+            job.pendingTasks.erase(id);
+        }
+        --job.outstanding;
+        ++m_tasksDone;
+        m_taskDone.notify_all();
+    };
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        ++m_current->references[id];
+        auto it = m_table.find(id);
+        if (it != m_table.end()) {
+            ++it->second.count;
+            finish();
+            return;
+        }
+        m_table.emplace(id, Entry{holder, 1, false});
+    }
+    bool decoded = false;
+    std::string failure = "the file cannot be opened";
+    {
+        ResourceFileSystem& fileSystem = getFileSystem();
+        ScopedDataSource source = openScoped(fileSystem, path);
+        if (source) {
+            failure = "the file does not decode";
+            try {
+                decoded = holder->decodeStartAsync(*source, *m_allocator);
+            } catch (const std::exception& error) {
+                failure = error.what();
+            } catch (...) {
+            }
+        }
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (decoded) {
+        job.decoded[id] = std::move(holder);
+    } else {
+        eraseFailedLocked(id);
+        log("\"" + path + "\" not loaded: " + failure);
+    }
+    finish();
+}
+
+void ResourceManager::eraseFailedLocked(Id id) {
+    m_table.erase(id);
+    if (m_current != nullptr) {
+        m_current->references.erase(id);
+    }
+}
+
+void ResourceManager::poll() {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_polls.fetch_add(1, std::memory_order_relaxed);
+    if (!m_job) {
+        return;
+    }
+    LoadingJob& job = *m_job;
+    std::vector<Id> waiting;
+    waiting.reserve(job.decoded.size());
+    for (const auto& entry : job.decoded) {
+        waiting.push_back(entry.first);
+    }
+    auto create = [&](Id id) {
+        auto found = job.decoded.find(id);
+        std::shared_ptr<IResourceHolder> holder = std::move(found->second);
+        job.decoded.erase(found);
+        bool created = false;
+        try {
+            created = holder->createResource(*m_allocator);
+        } catch (const std::exception& error) {
+            log(std::string("creation threw: ") + error.what());
+        }
+        auto entry = m_table.find(id);
+        if (created && entry != m_table.end()) {
+            entry->second.loaded = true;
+        } else {
+            eraseFailedLocked(id);
+        }
+        try {
+            holder->decodeCleanup(*m_allocator);
+        } catch (const std::exception& error) {
+            log(std::string("decode cleanup threw: ") + error.what());
+        }
+    };
+
+    bool progressed = false;
+    for (Id id : waiting) {
+        bool ready = true;
+        auto deps = job.dependencies.find(id);
+        if (deps != job.dependencies.end()) {
+            for (const std::string& path : deps->second) {
+                const Id dependency(path);
+                auto entry = m_table.find(dependency);
+                if (entry != m_table.end()) {
+                    ready = ready && entry->second.loaded;
+                } else if (job.pendingTasks.count(dependency) != 0) {
+                    ready = false;
+                }
+                // Otherwise it never loads (missing, no holder, failed):
+                // waiting for it would hold the job forever, so the
+                // resource is created without it; holders already treat a
+                // dependency they cannot find as absent.
+            }
+        }
+        if (ready) {
+            create(id);
+            progressed = true;
+        }
+    }
+    if (!progressed && job.outstanding == 0 && !job.decoded.empty()) {
+        // Nothing left to decode and nothing ready: the rest wait on each
+        // other through a dependency cycle. Creating one of them breaks it.
+        // Walk the waits until one repeats: that resource is on the cycle,
+        // not merely waiting behind it.
+        Id at = job.decoded.begin()->first;
+        std::unordered_set<Id> seen;
+        while (seen.insert(at).second) {
+            auto deps = job.dependencies.find(at);
+            if (deps == job.dependencies.end()) {
+                break;
+            }
+            bool moved = false;
+            for (const std::string& path : deps->second) {
+                const Id dependency(path);
+                auto entry = m_table.find(dependency);
+                if (entry != m_table.end() && !entry->second.loaded && job.decoded.count(dependency) != 0) {
+                    at = dependency;
+                    moved = true;
+                    break;
+                }
+            }
+            if (!moved) {
+                break;
+            }
+        }
+        log("dependency cycle: creating a resource before its dependencies");
+        create(at);
+    }
+    if (job.outstanding == 0 && job.decoded.empty()) {
+        m_job.reset();
+        m_current = nullptr;
+    }
+}
+
+bool ResourceManager::isLoading() const {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return jobBusyLocked();
+}
+
+bool ResourceManager::flushLoading() {
+    std::unique_lock<std::recursive_mutex> lock(m_lock);
+    for (;;) {
+        poll();
+        if (!jobBusyLocked()) {
+            return true;
+        }
+        if (m_job->outstanding == 0) {
+            // Only creation is left; every poll makes progress.
+            continue;
+        }
+        if (m_job->pool.isSuspended()) {
+            log("flush gave up: the loader threads are suspended");
+            return false;
+        }
+        const std::uint64_t seen = m_tasksDone;
+        m_flushWaits.fetch_add(1, std::memory_order_relaxed);
+        m_taskDone.wait(lock, [&] { return m_tasksDone != seen; });
+    }
+}
+
+bool ResourceManager::unloadPackage(const std::vector<std::string>& paths) {
+    if (paths.empty()) {
+        return true;
+    }
+    if (!flushLoading()) {
+        log("unload refused: the package in flight cannot finish");
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    auto record = std::find_if(m_loads.begin(), m_loads.end(),
+                               [&](const LoadRecord& load) { return load.paths == paths; });
+    if (record == m_loads.end()) {
+        log("unload of " + std::to_string(paths.size()) + " paths released nothing: no load of that list holds them");
+        return false;
+    }
+    for (const auto& [id, count] : record->references) {
+        releaseLocked(id, count);
+    }
+    m_loads.erase(record);
+    return true;
+}
+
+void ResourceManager::releaseLocked(Id id, std::int32_t count) {
+    auto entry = m_table.find(id);
+    if (entry == m_table.end()) {
+        return;
+    }
+    entry->second.count -= count;
+    if (entry->second.count > 0) {
+        return;
+    }
+    std::shared_ptr<IResourceHolder> holder = std::move(entry->second.holder);
+    const bool loaded = entry->second.loaded;
+    m_table.erase(entry);
+    if (loaded) {
+        try {
+            holder->destroyResource(*m_allocator);
+        } catch (const std::exception& error) {
+            log(std::string("destroy threw: ") + error.what());
+        }
+    }
+}
+
+void* ResourceManager::getResource(Id id) const {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    auto entry = m_table.find(id);
+    return entry == m_table.end() ? nullptr : entry->second.holder->getResource();
+}
+
+std::shared_ptr<IResourceHolder> ResourceManager::getHolder(Id id) const {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    auto entry = m_table.find(id);
+    return entry == m_table.end() ? nullptr : entry->second.holder;
+}
+
+std::int32_t ResourceManager::getReferenceCount(Id id) const {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    auto entry = m_table.find(id);
+    return entry == m_table.end() ? 0 : entry->second.count;
+}
+
+bool ResourceManager::isLoaded(Id id) const {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    auto entry = m_table.find(id);
+    return entry != m_table.end() && entry->second.loaded;
+}
+
+std::size_t ResourceManager::getResourceCount() const {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_table.size();
+}
+
+void ResourceManager::suspend() {
+    if (m_job) {
+        m_job->pool.suspend();
+    }
+}
+
+void ResourceManager::resume() {
+    if (m_job) {
+        m_job->pool.resume();
+    }
+}
+
+bool ResourceManager::isSuspended() const { return m_job && m_job->pool.isSuspended(); }
+
+} // namespace grelt

@@ -1,0 +1,137 @@
+#include "engine/world/WorldFileLoader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <glm/geometric.hpp>
+#include <json/value.h>
+
+#include "engine/scene/Camera.h"
+#include "engine/world/DescriptionValues.h"
+#include "engine/world/Light.h"
+#include "engine/world/World.h"
+
+namespace grelt {
+
+namespace {
+
+struct FogSettings {
+    float density = 0.0f;
+    glm::vec3 color{0.0f};
+};
+
+struct CameraSettings {
+    glm::vec3 position{0.0f};
+    glm::vec3 rotation{0.0f};
+    float fov = 60.0f;
+};
+
+// Every setting of a world description, read and checked before any of it
+// touches the world.
+struct WorldSettings {
+    std::optional<FogSettings> fog;
+    std::optional<glm::vec3> ambient;
+    std::optional<CameraSettings> camera;
+    std::vector<Light> lights;
+};
+
+WorldSettings readSettings(const Json::Value& description, const World& world) {
+    WorldSettings settings;
+    const Json::Value& children = description["children"];
+    if (!children.isNull() && !children.isArray()) {
+        throw std::invalid_argument("\"children\" must be an array");
+    }
+    const Json::Value& fog = description["fog"];
+    if (!fog.isNull()) {
+        description::requireObject(fog, "fog");
+        settings.fog = FogSettings{description::readFloat(fog, "density", 0.0f),
+                                   description::readVec3(fog, "color", world.getRenderingParams().getFogColor())};
+    }
+    if (!description["ambient_light"].isNull()) {
+        settings.ambient = description::readVec3(description, "ambient_light", glm::vec3(0.0f));
+    }
+    const Json::Value& camera = description["camera"];
+    if (!camera.isNull()) {
+        description::requireObject(camera, "camera");
+        settings.camera = CameraSettings{description::readVec3(camera, "position", glm::vec3(0.0f)),
+                                         description::readVec3(camera, "rotation", glm::vec3(0.0f)),
+                                         description::readFloat(camera, "fov", 60.0f)};
+    }
+    const Json::Value& lights = description["lights"];
+    if (!lights.isNull()) {
+        if (!lights.isArray()) {
+            throw std::invalid_argument("\"lights\" must be an array");
+        }
+        for (const Json::Value& entry : lights) {
+            description::requireObject(entry, "light");
+            Light light(Id(description::readString(entry, "id", std::string())));
+            const glm::vec3 direction = description::readVec3(entry, "direction", glm::vec3(0.0f));
+            light.color = description::readVec3(entry, "color", glm::vec3(1.0f));
+            light.intensity = description::readFloat(entry, "intensity", 0.0f);
+            const float length = glm::length(direction);
+            if (!(length > 0.0f) || !std::isfinite(length)) {
+                // A light without a direction cannot be normalised; it would
+                // light the scene with NaNs.
+                std::fprintf(stderr, "World description: light without a direction skipped\n");
+                continue;
+            }
+            light.direction = direction / length;
+            settings.lights.push_back(light);
+        }
+    }
+    return settings;
+}
+
+} // namespace
+
+bool loadWorldFile(const std::string& path, World& world) {
+    const Json::Value* description = world.findDescription(path);
+    if (description == nullptr) {
+        return false;
+    }
+    // A copy: building entities may look up (and so reach) other resources.
+    const Json::Value copy = *description;
+    return applyWorldDescription(copy, world);
+}
+
+bool applyWorldDescription(const Json::Value& description, World& world) {
+    if (!description.isObject()) {
+        return false;
+    }
+    WorldSettings settings;
+    try {
+        settings = readSettings(description, world);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "World description not applied: %s\n", error.what());
+        return false;
+    }
+    const Json::Value& children = description["children"];
+    if (children.isArray()) {
+        for (const Json::Value& child : children) {
+            world.spawnFromJson(child);
+        }
+    }
+    WorldRenderingParams& params = world.getRenderingParams();
+    if (settings.fog) {
+        params.setFog(settings.fog->density, settings.fog->color);
+    }
+    const glm::vec3 ambient = settings.ambient.value_or(params.getAmbientLight());
+    params.setAmbientLight(ambient.x, ambient.y, ambient.z);
+    if (settings.camera) {
+        auto camera = std::make_shared<Camera>(settings.camera->position, settings.camera->fov, 1.0f, 5000.0f);
+        camera->setPosition(settings.camera->position);
+        camera->setOrientation(settings.camera->rotation);
+        camera->setFov(settings.camera->fov);
+        world.setCamera(std::move(camera));
+    }
+    for (const Light& light : settings.lights) {
+        params.addLight(light);
+    }
+    return true;
+}
+
+} // namespace grelt
