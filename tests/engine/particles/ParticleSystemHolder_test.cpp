@@ -279,7 +279,8 @@ TEST_F(ParticleSystemHolderTest, RendererTypesOrientationsAndBlending) {
     };
     for (const auto& [name, code] : orientations) {
         SCOPED_TRACE(name);
-        auto* renderer = quad(buildGroup(std::string(R"("Renderer": {"orientation": ")") + name + "\"}"));
+        auto group = buildGroup(std::string(R"("Renderer": {"orientation": ")") + name + "\"}");
+        auto* renderer = quad(group);
         ASSERT_NE(renderer, nullptr);
         EXPECT_EQ(renderer->getLookOrientation() * 256 + renderer->getUpOrientation() +
                       renderer->getLockedAxis() * 65536,
@@ -291,7 +292,8 @@ TEST_F(ParticleSystemHolderTest, RendererTypesOrientationsAndBlending) {
     };
     for (const auto& [name, bits] : blending) {
         SCOPED_TRACE(name);
-        auto* renderer = quad(buildGroup(std::string(R"("Renderer": {"blending": ")") + name + "\"}"));
+        auto group = buildGroup(std::string(R"("Renderer": {"blending": ")") + name + "\"}");
+        auto* renderer = quad(group);
         ASSERT_NE(renderer, nullptr);
         EXPECT_EQ(renderer->getPass().state & RenderState::BLEND_MASK, bits);
     }
