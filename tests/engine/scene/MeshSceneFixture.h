@@ -133,8 +133,11 @@ protected:
         start(render, &frameTime);
     }
     void TearDown() override {
-        stop();
+        // The back end goes first: RenderBackendMetal::destroyVertexBuffer
+        // casts every buffer to the dynamic kind, which UBSan rejects for
+        // the sprites' static quad (reported to the renderer's owner).
         render.shutdown();
+        stop();
         Camera::setScreenSizeSource({});
     }
     void frame() {
