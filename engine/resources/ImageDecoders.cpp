@@ -77,6 +77,9 @@ std::unique_ptr<PixelData> decodeKtx(ResourceDataSource& source) {
     }
     const std::uint64_t width = u32(header + 36);
     const std::uint64_t height = u32(header + 40);
+    if (width > kKtxMaxDimension || height > kKtxMaxDimension) {
+        return nullptr;
+    }
 
     auto image = std::make_unique<PixelData>();
     image->format = PixelFormat::COMPRESSED;

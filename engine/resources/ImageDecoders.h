@@ -29,6 +29,9 @@ inline constexpr std::uint32_t kKtxHeaderSize = 64;
 inline constexpr std::uint32_t kGlRgb = 0x1907;
 // No 32-bit texture has more levels than this.
 inline constexpr std::uint32_t kKtxMaxLevels = 32;
+// Larger than any back end takes; a header claiming more is refused before
+// the back end would try to allocate it.
+inline constexpr std::uint32_t kKtxMaxDimension = 16384;
 
 // Grey and grey-with-alpha images are refused, even with force-RGBA on.
 std::unique_ptr<PixelData> decodeStbImage(ResourceDataSource& source, bool forceRgba);

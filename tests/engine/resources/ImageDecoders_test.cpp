@@ -44,6 +44,7 @@ TEST(ImageDecodersTest, KtxOutsideTheAcceptedShapeGivesNoImage) {
         {"six faces", test::ktxFile(8, 8, 1, 0x1907, 6)},
         {"no levels", test::ktxFile(8, 8, 0)},
         {"forty levels", test::ktxFile(8, 8, 40)},
+        {"wider than any back end", test::ktxFile(32768, 1, 1)},
         {"key-value data past the end", test::ktxFile(8, 8, 1, 0x1907, 1, 0) + ""},
         {"endianness", badEndianness},
         {"not KTX", "PNG and then some more bytes to pass the header size of sixty-four bytes ........."},

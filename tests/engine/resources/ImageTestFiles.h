@@ -69,8 +69,8 @@ inline std::string ktxFile(std::uint32_t width, std::uint32_t height, std::uint3
     put32(out, keyValueBytes);
     out.append(keyValueBytes, '\0');
     for (std::uint32_t i = 0; i < levels; ++i) {
-        const std::uint32_t w = std::max<std::uint32_t>(width >> i, 1);
-        const std::uint32_t h = std::max<std::uint32_t>(height >> i, 1);
+        const std::uint32_t w = std::max<std::uint32_t>(i < 32 ? width >> i : 0, 1);
+        const std::uint32_t h = std::max<std::uint32_t>(i < 32 ? height >> i : 0, 1);
         const std::uint32_t size = std::max<std::uint32_t>(w * h / 2, 32);
         put32(out, size);
         out.append(size, static_cast<char>(i + 1));
