@@ -1,0 +1,273 @@
+// The rasteriser benchmark scene: 50,000 textured, lit, depth-tested
+// triangles in five layers at 1280x720, drawn back to front (btf) and front
+// to back (ftb), plus a pass with the depth test off (nodepth) whose
+// fragment count is the scene's overdraw figure. The scene is written in
+// OpenGL conventions; the projection is converted to clip depth 0..1 and the
+// viewport flips y, which covers the same pixels (mirrored in memory).
+//
+// Set METAL_BENCH_PNG=<file> to write the btf frame as a PNG.
+#include "Metal/Metal.h"
+#include "MetalKit/MTKView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kWidth = 1280, kHeight = 720;
+constexpr int kLayers = 5, kColumns = 100, kRows = 50;
+
+struct SceneVertex {
+    float px, py, pz;
+    float nx, ny, nz;
+    float u, v;
+};
+
+struct Lcg {
+    std::uint32_t state = 12345;
+    float operator()()
+    {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f;
+    }
+};
+
+void sceneVertex(const MTL::VertexInput& in, MTL::VertexOutput& out)
+{
+    const float* m = static_cast<const float*>(in.buffer(1).data); // column-major 4x4
+    const float* p = in.attribute(0);
+    for (int r = 0; r < 4; ++r)
+        out.position[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+    const float* n = in.attribute(1);
+    const float* uv = in.attribute(2);
+    out.varyings[0] = n[0];
+    out.varyings[1] = n[1];
+    out.varyings[2] = n[2];
+    out.varyings[3] = uv[0];
+    out.varyings[4] = uv[1];
+}
+
+void sceneFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out)
+{
+    using namespace MTL;
+    QuadFloat nx = in.varying(0), ny = in.varying(1), nz = in.varying(2);
+    QuadFloat inv = quad::rsqrt(nx * nx + ny * ny + nz * nz);
+    const float len = std::sqrt(0.3f * 0.3f + 0.5f * 0.5f + 0.8f * 0.8f);
+    const float lx = 0.3f / len, ly = 0.5f / len, lz = 0.8f / len;
+    QuadFloat diffuse = quad::max((nx * lx + ny * ly + nz * lz) * inv, quad::splat(0.0f));
+    QuadFloat texel[4];
+    in.sample(0, in.varying(3), in.varying(4), texel);
+    QuadFloat light = 0.25f + 0.75f * diffuse;
+    out.color[0] = texel[0] * light;
+    out.color[1] = texel[1] * light;
+    out.color[2] = texel[2] * light;
+    out.color[3] = texel[3];
+}
+
+struct Scene {
+    MTL::DevicePtr device;
+    MTL::CommandQueuePtr queue;
+    MTL::BufferPtr vertices;
+    MTL::BufferPtr indices;
+    MTL::TexturePtr texture;
+    MTL::SamplerStatePtr sampler;
+    MTL::RenderPipelineStatePtr pipeline;
+    MTL::DepthStencilStatePtr depthOn;
+    MTL::DepthStencilStatePtr depthOff;
+    MTL::TexturePtr colour;
+    MTL::TexturePtr depth;
+    float projection[16];
+
+    Scene()
+    {
+        device = MTL::CreateSystemDefaultDevice();
+        queue = device->newCommandQueue();
+        buildGeometry();
+        buildTexture();
+        MTL::registerVertexFunction("bench_scene_vertex", sceneVertex, {0, 1, 2}, 5);
+        MTL::registerFragmentFunction("bench_scene_fragment", sceneFragment);
+        auto library = device->newDefaultLibrary();
+        MTL::RenderPipelineDescriptor pd;
+        pd.vertexFunction = library->newFunctionWithName("bench_scene_vertex");
+        pd.fragmentFunction = library->newFunctionWithName("bench_scene_fragment");
+        pd.vertexDescriptor.attributes[0] = {MTL::VertexFormat::Float3, 0, 0};
+        pd.vertexDescriptor.attributes[1] = {MTL::VertexFormat::Float3, 12, 0};
+        pd.vertexDescriptor.attributes[2] = {MTL::VertexFormat::Float2, 24, 0};
+        pd.vertexDescriptor.layouts[0].stride = sizeof(SceneVertex);
+        pd.colorAttachments[0].pixelFormat = MTL::PixelFormat::RGBA8Unorm;
+        pd.depthAttachmentPixelFormat = MTL::PixelFormat::Depth32Float;
+        pipeline = device->newRenderPipelineState(pd);
+        MTL::DepthStencilDescriptor dd;
+        dd.depthCompareFunction = MTL::CompareFunction::LessEqual;
+        dd.depthWriteEnabled = true;
+        depthOn = device->newDepthStencilState(dd);
+        dd.depthCompareFunction = MTL::CompareFunction::Always;
+        dd.depthWriteEnabled = false;
+        depthOff = device->newDepthStencilState(dd);
+        colour = device->newTexture(
+            MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, kWidth, kHeight, false));
+        depth = device->newTexture(
+            MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::Depth32Float, kWidth, kHeight, false));
+
+        // OpenGL perspective, then clip z' = (z + w) / 2 for depth 0..1.
+        const float f = 1.0f / std::tan(30.0f * 3.14159265358979f / 180.0f);
+        const float aspect = 1280.0f / 720.0f, zn = 1.0f, zf = 100.0f;
+        float gl[16] = {f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, (zf + zn) / (zn - zf), -1, 0, 0, 2 * zf * zn / (zn - zf), 0};
+        std::memcpy(projection, gl, sizeof gl);
+        for (int c = 0; c < 4; ++c)
+            projection[c * 4 + 2] = 0.5f * gl[c * 4 + 2] + 0.5f * gl[c * 4 + 3];
+    }
+
+    void buildGeometry()
+    {
+        Lcg R;
+        const float T = std::tan(30.0f * 3.14159265358979f / 180.0f);
+        std::vector<SceneVertex> v;
+        std::vector<std::uint32_t> idx;
+        v.reserve(kLayers * kRows * kColumns * 4);
+        for (int k = 0; k < kLayers; ++k) {
+            const float d = static_cast<float>(12 - 2 * k);
+            const float h = d * T;
+            const float w = h * 1280.0f / 720.0f;
+            const float cw = 2.0f * w / 100.0f, ch = 2.0f * h / 50.0f;
+            for (int r = 0; r < kRows; ++r)
+                for (int c = 0; c < kColumns; ++c) {
+                    float cx = -w + (static_cast<float>(c) + 0.5f) * cw;
+                    cx += (R() - 0.5f) * 0.3f * cw;
+                    float cy = -h + (static_cast<float>(r) + 0.5f) * ch;
+                    cy += (R() - 0.5f) * 0.3f * ch;
+                    const float s = 0.5f + 0.26f * R();
+                    const float hx = 0.5f * s * cw, hy = 0.5f * s * ch;
+                    const float ax[4] = {-1, 1, 1, -1}, ay[4] = {-1, -1, 1, 1};
+                    const auto base = static_cast<std::uint32_t>(v.size());
+                    for (int i = 0; i < 4; ++i) {
+                        SceneVertex sv;
+                        sv.px = cx + ax[i] * hx;
+                        sv.py = cy + ay[i] * hy;
+                        sv.pz = -d + (R() - 0.5f) * hx;
+                        float nx = R() - 0.5f;
+                        float ny = R() - 0.5f;
+                        float nl = std::sqrt(nx * nx + ny * ny + 1.0f);
+                        sv.nx = nx / nl;
+                        sv.ny = ny / nl;
+                        sv.nz = 1.0f / nl;
+                        sv.u = sv.px;
+                        sv.v = sv.py;
+                        v.push_back(sv);
+                    }
+                    for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
+                        idx.push_back(base + i);
+                }
+        }
+        vertices = device->newBuffer(v.data(), v.size() * sizeof(SceneVertex));
+        indices = device->newBuffer(idx.data(), idx.size() * sizeof(std::uint32_t));
+    }
+
+    void buildTexture()
+    {
+        texture = device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, 256, 256, true));
+        std::vector<std::uint8_t> texels(256 * 256 * 4);
+        for (unsigned y = 0; y < 256; ++y)
+            for (unsigned x = 0; x < 256; ++x) {
+                std::uint8_t* t = &texels[(y * 256 + x) * 4];
+                t[0] = static_cast<std::uint8_t>(x);
+                t[1] = static_cast<std::uint8_t>(y);
+                t[2] = (((x >> 4) ^ (y >> 4)) & 1) ? 255 : 0;
+                t[3] = 255;
+            }
+        texture->replaceRegion(MTL::Region::Make2D(0, 0, 256, 256), 0, texels.data(), 256 * 4);
+        auto cb = queue->commandBuffer();
+        auto blit = cb->blitCommandEncoder();
+        blit->generateMipmaps(texture);
+        blit->endEncoding();
+        cb->commit();
+        cb->waitUntilCompleted();
+        MTL::SamplerDescriptor sd;
+        sd.minFilter = sd.magFilter = MTL::SamplerMinMagFilter::Linear;
+        sd.mipFilter = MTL::SamplerMipFilter::Linear;
+        sd.sAddressMode = sd.tAddressMode = MTL::SamplerAddressMode::Repeat;
+        sampler = device->newSamplerState(sd);
+    }
+
+    // 0 btf, 1 ftb, 2 depth test off (btf order).
+    MTL::Statistics frame(int variant)
+    {
+        MTL::RenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = colour;
+        pass.colorAttachments[0].loadAction = MTL::LoadAction::Clear;
+        pass.colorAttachments[0].clearColor = {0.05, 0.05, 0.10, 1.0};
+        pass.depthAttachment.texture = depth;
+        pass.depthAttachment.loadAction = MTL::LoadAction::Clear;
+        pass.depthAttachment.clearDepth = 1.0;
+        auto cb = queue->commandBuffer();
+        auto enc = cb->renderCommandEncoder(pass);
+        enc->setRenderPipelineState(pipeline);
+        enc->setDepthStencilState(variant == 2 ? depthOff : depthOn);
+        enc->setViewport({0, 0, double(kWidth), double(kHeight), 0, 1});
+        enc->setVertexBuffer(vertices, 0, 0);
+        enc->setVertexBytes(projection, sizeof projection, 1);
+        enc->setFragmentTexture(texture, 0);
+        enc->setFragmentSamplerState(sampler, 0);
+        const unsigned perLayer = kRows * kColumns * 6;
+        for (int i = 0; i < kLayers; ++i) {
+            int layer = variant == 1 ? kLayers - 1 - i : i;
+            enc->drawIndexedPrimitives(MTL::PrimitiveType::Triangle, perLayer, MTL::IndexType::UInt32, indices,
+                                       std::size_t(layer) * perLayer * 4);
+        }
+        enc->endEncoding();
+        cb->commit();
+        cb->waitUntilCompleted();
+        return cb->statistics();
+    }
+};
+
+Scene& scene()
+{
+    static Scene s;
+    return s;
+}
+
+void BM_RasterScene(benchmark::State& state)
+{
+    const int variant = static_cast<int>(state.range(0));
+    const unsigned threads = static_cast<unsigned>(state.range(1));
+    Scene& s = scene();
+    MTL::setWorkerThreadCount(threads);
+    MTL::Statistics stats;
+    for (int i = 0; i < 10; ++i)
+        stats = s.frame(variant);
+    for (auto _ : state)
+        stats = s.frame(variant);
+    state.counters["threads"] = threads;
+    state.counters["rasterized"] = static_cast<double>(stats.rasterizedFragments);
+    state.counters["passed"] = static_cast<double>(stats.shadedFragments);
+    state.counters["triangles"] = static_cast<double>(stats.primitives);
+    if (const char* png = std::getenv("METAL_BENCH_PNG"); png && variant == 0)
+        MTK::writePNG(*s.colour, png);
+    state.SetLabel(variant == 0 ? "btf" : variant == 1 ? "ftb" : "nodepth");
+    MTL::setWorkerThreadCount(0);
+}
+
+void arguments(benchmark::internal::Benchmark* b)
+{
+    const long cores = std::max(1u, std::thread::hardware_concurrency());
+    for (long variant : {0, 1, 2})
+        for (long threads : {1L, cores})
+            b->Args({variant, threads});
+}
+
+} // namespace
+
+BENCHMARK(BM_RasterScene)
+    ->ArgNames({"variant", "threads"})
+    ->Apply(arguments)
+    ->Iterations(100)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -1,0 +1,148 @@
+#pragma once
+// Shader functions are plain C++ functions registered by name in one
+// process-wide registry; a device's default library looks names up there.
+#include "Metal/MTLTypes.h"
+
+#include <initializer_list>
+#include <xmmintrin.h>
+#include <vector>
+
+namespace MTL {
+
+class Texture;
+class SamplerState;
+
+// Four lanes, one per pixel of a 2x2 quad: lane 0 (x, y), 1 (x+1, y),
+// 2 (x, y+1), 3 (x+1, y+1). GCC/Clang vector type, so shader arithmetic is
+// written once for all four pixels.
+typedef float QuadFloat __attribute__((vector_size(16)));
+
+constexpr unsigned kMaxVertexAttributes = 16;
+constexpr unsigned kMaxVaryings = 16;
+constexpr unsigned kMaxBufferBindings = 31;
+constexpr unsigned kMaxTextureSlots = 4;
+
+// Bytes bound at one buffer index: set-bytes data, or a buffer from its offset
+// to its end. Empty when nothing is bound.
+struct BufferView {
+    const void* data = nullptr;
+    UInteger length = 0;
+    template <class T>
+    const T* as() const
+    {
+        return length >= sizeof(T) ? static_cast<const T*>(data) : nullptr;
+    }
+};
+
+namespace detail {
+struct FragmentBindings;
+}
+
+struct VertexInput {
+    // Attribute values by attribute index, widened to 4 floats with the
+    // missing components (0, 0, 0, 1). Only attributes the function declared
+    // are filled.
+    float attributes[kMaxVertexAttributes][4];
+    const BufferView* buffers = nullptr; // kMaxBufferBindings entries
+    std::uint32_t vertexId = 0;
+
+    const float* attribute(unsigned index) const { return attributes[index]; }
+    BufferView buffer(unsigned index) const { return index < kMaxBufferBindings ? buffers[index] : BufferView{}; }
+};
+
+struct VertexOutput {
+    // Clip position: x, y in -w..w with y up, z in 0..w.
+    float position[4];
+    float varyings[kMaxVaryings];
+};
+
+struct FragmentInput {
+    QuadFloat varyings[kMaxVaryings]; // perspective-correct
+    QuadFloat positionX;              // pixel centres (x + 0.5)
+    QuadFloat positionY;
+    QuadFloat depth;                  // window depth in the viewport's depth range
+    unsigned mask = 0;                // lanes that are covered and passed the depth test
+    bool frontFacing = true;
+    const detail::FragmentBindings* bindings = nullptr;
+
+    QuadFloat varying(unsigned index) const { return varyings[index]; }
+    BufferView buffer(unsigned index) const;
+    const Texture* texture(unsigned slot) const;
+    const SamplerState* sampler(unsigned slot) const;
+    // Samples the texture of textureSlot with the sampler of samplerSlot at
+    // normalised (u, v) for the four lanes; the level of detail comes from the
+    // differences between lanes, as screen-space derivatives on a GPU. An empty
+    // slot gives (0, 0, 0, 1).
+    void sample(unsigned textureSlot, unsigned samplerSlot, QuadFloat u, QuadFloat v, QuadFloat rgba[4]) const;
+    void sample(unsigned slot, QuadFloat u, QuadFloat v, QuadFloat rgba[4]) const { sample(slot, slot, u, v, rgba); }
+};
+
+struct FragmentOutput {
+    QuadFloat color[4]; // r, g, b, a per lane
+};
+
+using VertexFunctionPointer = void (*)(const VertexInput& in, VertexOutput& out);
+using FragmentFunctionPointer = void (*)(const FragmentInput& in, FragmentOutput& out);
+
+// Registers (or replaces) a vertex function. attributes lists every attribute
+// index the function reads; pipelines refuse vertex descriptors lacking one.
+void registerVertexFunction(const std::string& name, VertexFunctionPointer function,
+                            std::initializer_list<unsigned> attributes, unsigned varyingCount);
+void registerFragmentFunction(const std::string& name, FragmentFunctionPointer function);
+
+class Function {
+public:
+    Function(std::string name, FunctionType type, VertexFunctionPointer vertex, FragmentFunctionPointer fragment,
+             std::vector<unsigned> attributes, unsigned varyingCount);
+
+    const std::string& name() const { return m_name; }
+    FunctionType functionType() const { return m_type; }
+    VertexFunctionPointer vertexFunction() const { return m_vertex; }
+    FragmentFunctionPointer fragmentFunction() const { return m_fragment; }
+    const std::vector<unsigned>& attributes() const { return m_attributes; }
+    unsigned varyingCount() const { return m_varyingCount; }
+
+private:
+    std::string m_name;
+    FunctionType m_type;
+    VertexFunctionPointer m_vertex;
+    FragmentFunctionPointer m_fragment;
+    std::vector<unsigned> m_attributes;
+    unsigned m_varyingCount;
+};
+
+using FunctionPtr = std::shared_ptr<Function>;
+
+class Library {
+public:
+    // Null when no function of that name is registered.
+    FunctionPtr newFunctionWithName(const std::string& name) const;
+    FunctionPtr newFunction(const std::string& name) const { return newFunctionWithName(name); }
+    std::vector<std::string> functionNames() const;
+};
+
+using LibraryPtr = std::shared_ptr<Library>;
+
+// Small lane-wise helpers for shader functions.
+namespace quad {
+inline QuadFloat splat(float v) { return QuadFloat{v, v, v, v}; }
+// Where a is NaN the result is b.
+inline QuadFloat min(QuadFloat a, QuadFloat b) { return (QuadFloat)_mm_min_ps((__m128)a, (__m128)b); }
+inline QuadFloat max(QuadFloat a, QuadFloat b) { return (QuadFloat)_mm_max_ps((__m128)a, (__m128)b); }
+inline QuadFloat clamp(QuadFloat v, float lo, float hi) { return min(max(v, splat(lo)), splat(hi)); }
+// Lane-wise square root; 0 where v <= 0.
+inline QuadFloat sqrt(QuadFloat v)
+{
+    return (QuadFloat)_mm_sqrt_ps(_mm_max_ps((__m128)v, _mm_setzero_ps()));
+}
+// 1/sqrt(v) (correctly rounded division, not an estimate); 0 where v <= 0.
+inline QuadFloat rsqrt(QuadFloat v)
+{
+    __m128 s = _mm_sqrt_ps(_mm_max_ps((__m128)v, _mm_setzero_ps()));
+    __m128 positive = _mm_cmpgt_ps(s, _mm_setzero_ps());
+    __m128 r = _mm_div_ps(_mm_set1_ps(1.0f), _mm_or_ps(_mm_and_ps(positive, s), _mm_andnot_ps(positive, _mm_set1_ps(1.0f))));
+    return (QuadFloat)_mm_and_ps(r, positive);
+}
+} // namespace quad
+
+} // namespace MTL

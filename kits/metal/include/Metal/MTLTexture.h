@@ -1,0 +1,59 @@
+#pragma once
+#include "Metal/MTLTypes.h"
+
+#include <vector>
+
+namespace MTL {
+
+struct TextureDescriptor {
+    TextureType textureType = TextureType::Type2D;
+    PixelFormat pixelFormat = PixelFormat::RGBA8Unorm;
+    UInteger width = 1;
+    UInteger height = 1;
+    UInteger depth = 1;
+    UInteger mipmapLevelCount = 1;
+    UInteger sampleCount = 1;
+    std::uint32_t usage = 0;
+    ResourceOptions resourceOptions = ResourceStorageModeShared;
+
+    static TextureDescriptor texture2DDescriptor(PixelFormat format, UInteger width, UInteger height,
+                                                 bool mipmapped);
+};
+
+// A 2D texture with its mip chain in CPU memory, rows packed (bytesPerRow =
+// width x bytes per pixel). Levels halve down to 1 in each direction.
+class Texture {
+public:
+    struct Level {
+        std::uint8_t* data;
+        UInteger width;
+        UInteger height;
+        UInteger bytesPerRow;
+    };
+
+    explicit Texture(const TextureDescriptor& descriptor);
+
+    TextureType textureType() const { return TextureType::Type2D; }
+    PixelFormat pixelFormat() const { return m_format; }
+    UInteger width() const { return m_levels[0].width; }
+    UInteger height() const { return m_levels[0].height; }
+    UInteger mipmapLevelCount() const { return m_levels.size(); }
+
+    // Copies bytes into a region of one level; regions outside the level are
+    // refused with a validation error.
+    void replaceRegion(const Region& region, UInteger mipmapLevel, const void* bytes, UInteger bytesPerRow);
+    void getBytes(void* bytes, UInteger bytesPerRow, const Region& region, UInteger mipmapLevel) const;
+
+    // Direct access to a level's storage for the rasteriser and sampler.
+    Level level(UInteger index) const { return m_levels[index]; }
+
+private:
+    PixelFormat m_format;
+    UInteger m_bytesPerPixel;
+    std::vector<std::uint8_t> m_storage;
+    std::vector<Level> m_levels;
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+} // namespace MTL

@@ -1,0 +1,210 @@
+#include "Metal/MTLCommandBuffer.h"
+
+#include "Executor.h"
+#include "Metal/MTLRenderCommandEncoder.h"
+#include "ThreadPool.h"
+
+namespace MTL {
+
+namespace detail {
+
+Executor& Executor::instance()
+{
+    // The pool must outlive the executor thread, which uses it.
+    ThreadPool::instance();
+    static Executor executor;
+    return executor;
+}
+
+Executor::Executor() : m_thread([this] { loop(); }) {}
+
+Executor::~Executor()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void Executor::submit(std::shared_ptr<CommandBuffer> buffer)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(buffer));
+    }
+    m_wake.notify_all();
+}
+
+void Executor::loop()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+        if (m_queue.empty())
+            return; // stopping with nothing left
+        auto buffer = std::move(m_queue.front());
+        m_queue.pop_front();
+        lock.unlock();
+        buffer->execute();
+        buffer.reset();
+        lock.lock();
+    }
+}
+
+} // namespace detail
+
+CommandBuffer::CommandBuffer() : m_commands(std::make_unique<detail::CommandList>()) {}
+CommandBuffer::~CommandBuffer() = default;
+
+RenderCommandEncoderPtr CommandBuffer::renderCommandEncoder(const RenderPassDescriptor& descriptor)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_encoderOpen || m_status != CommandBufferStatus::NotEnqueued) {
+        reportValidationError("renderCommandEncoder: another encoder is open or the buffer was committed");
+        return nullptr;
+    }
+    const TexturePtr& colour = descriptor.colorAttachments[0].texture;
+    const TexturePtr& depth = descriptor.depthAttachment.texture;
+    if (!colour && !depth) {
+        reportValidationError("renderCommandEncoder: the pass has no attachment");
+        return nullptr;
+    }
+    if (colour && colour->pixelFormat() != PixelFormat::RGBA8Unorm && colour->pixelFormat() != PixelFormat::BGRA8Unorm) {
+        reportValidationError("renderCommandEncoder: colour attachment format is not renderable");
+        return nullptr;
+    }
+    if (depth && depth->pixelFormat() != PixelFormat::Depth32Float) {
+        reportValidationError("renderCommandEncoder: depth attachment format is not a depth format");
+        return nullptr;
+    }
+    if ((colour && descriptor.colorAttachments[0].level >= colour->mipmapLevelCount()) ||
+        (depth && descriptor.depthAttachment.level >= depth->mipmapLevelCount())) {
+        reportValidationError("renderCommandEncoder: attachment level out of range");
+        return nullptr;
+    }
+    detail::RenderPass pass;
+    pass.descriptor = descriptor;
+    m_commands->passes.emplace_back(std::move(pass));
+    m_encoderOpen = true;
+    auto* stored = &std::get<detail::RenderPass>(m_commands->passes.back());
+    return std::make_shared<RenderCommandEncoder>(shared_from_this(), stored);
+}
+
+RenderCommandEncoderPtr CommandBuffer::renderCommandEncoder(const RenderPassDescriptorPtr& descriptor)
+{
+    if (!descriptor) {
+        reportValidationError("renderCommandEncoder: no render pass descriptor");
+        return nullptr;
+    }
+    return renderCommandEncoder(*descriptor);
+}
+
+BlitCommandEncoderPtr CommandBuffer::blitCommandEncoder()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_encoderOpen || m_status != CommandBufferStatus::NotEnqueued) {
+        reportValidationError("blitCommandEncoder: another encoder is open or the buffer was committed");
+        return nullptr;
+    }
+    m_commands->passes.emplace_back(detail::BlitPass{});
+    m_encoderOpen = true;
+    return std::make_shared<BlitCommandEncoder>(shared_from_this());
+}
+
+void CommandBuffer::presentDrawable(const DrawablePtr& drawable)
+{
+    if (drawable)
+        m_drawables.push_back(drawable);
+}
+
+void CommandBuffer::addScheduledHandler(Handler handler)
+{
+    if (handler)
+        m_scheduled.push_back(std::move(handler));
+}
+
+void CommandBuffer::addCompletedHandler(Handler handler)
+{
+    if (handler)
+        m_completed.push_back(std::move(handler));
+}
+
+void CommandBuffer::commit()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_status != CommandBufferStatus::NotEnqueued) {
+            reportValidationError("commit: command buffer already committed");
+            return;
+        }
+        if (m_encoderOpen) {
+            // An encoder left open is closed here rather than losing the frame.
+            reportValidationError("commit: an encoder was not ended");
+            m_encoderOpen = false;
+        }
+        m_status = CommandBufferStatus::Committed;
+    }
+    detail::Executor::instance().submit(shared_from_this());
+}
+
+void CommandBuffer::execute()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_status = CommandBufferStatus::Scheduled;
+    }
+    for (auto& h : m_scheduled)
+        h(*this);
+    Statistics stats;
+    for (const auto& pass : m_commands->passes) {
+        if (const auto* render = std::get_if<detail::RenderPass>(&pass)) {
+            detail::executeRenderPass(*render, stats);
+        } else {
+            for (const Texture* t : std::get<detail::BlitPass>(pass).mipmapTargets)
+                detail::generateMipmaps(*t);
+        }
+    }
+    for (auto& d : m_drawables)
+        d->present();
+    {
+        std::lock_guard lock(m_mutex);
+        m_statistics = stats;
+    }
+    for (auto& h : m_completed)
+        h(*this);
+    // Resources are released now rather than when the last reference to the
+    // buffer goes, as a GPU would release them.
+    m_scheduled.clear();
+    m_completed.clear();
+    m_drawables.clear();
+    m_commands->retained.clear();
+    {
+        std::lock_guard lock(m_mutex);
+        m_status = CommandBufferStatus::Completed;
+    }
+    m_done.notify_all();
+}
+
+void CommandBuffer::waitUntilCompleted()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_status == CommandBufferStatus::NotEnqueued)
+        return; // never committed: nothing will complete
+    m_done.wait(lock, [&] { return m_status == CommandBufferStatus::Completed; });
+}
+
+CommandBufferStatus CommandBuffer::status() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_status;
+}
+
+Statistics CommandBuffer::statistics() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_statistics;
+}
+
+} // namespace MTL

@@ -1,0 +1,67 @@
+#include "Metal/MTLLibrary.h"
+
+#include <cmath>
+#include <map>
+#include <mutex>
+
+
+namespace MTL {
+
+namespace {
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, FunctionPtr> functions;
+};
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+} // namespace
+
+Function::Function(std::string name, FunctionType type, VertexFunctionPointer vertex,
+                   FragmentFunctionPointer fragment, std::vector<unsigned> attributes, unsigned varyingCount)
+    : m_name(std::move(name)), m_type(type), m_vertex(vertex), m_fragment(fragment),
+      m_attributes(std::move(attributes)), m_varyingCount(varyingCount)
+{
+}
+
+void registerVertexFunction(const std::string& name, VertexFunctionPointer function,
+                            std::initializer_list<unsigned> attributes, unsigned varyingCount)
+{
+    std::vector<unsigned> attrs;
+    for (unsigned a : attributes)
+        if (a < kMaxVertexAttributes)
+            attrs.push_back(a);
+    if (varyingCount > kMaxVaryings)
+        varyingCount = kMaxVaryings;
+    auto f = std::make_shared<Function>(name, FunctionType::Vertex, function, nullptr, std::move(attrs), varyingCount);
+    std::lock_guard lock(registry().mutex);
+    registry().functions[name] = std::move(f);
+}
+
+void registerFragmentFunction(const std::string& name, FragmentFunctionPointer function)
+{
+    auto f = std::make_shared<Function>(name, FunctionType::Fragment, nullptr, function, std::vector<unsigned>{}, 0);
+    std::lock_guard lock(registry().mutex);
+    registry().functions[name] = std::move(f);
+}
+
+FunctionPtr Library::newFunctionWithName(const std::string& name) const
+{
+    std::lock_guard lock(registry().mutex);
+    auto it = registry().functions.find(name);
+    return it == registry().functions.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> Library::functionNames() const
+{
+    std::lock_guard lock(registry().mutex);
+    std::vector<std::string> names;
+    for (const auto& [name, f] : registry().functions)
+        names.push_back(name);
+    return names;
+}
+
+
+} // namespace MTL

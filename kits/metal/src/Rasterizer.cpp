@@ -1,0 +1,1047 @@
+// Replays a recorded render pass:
+//   1. vertex functions run over every draw's vertices (parallel chunks),
+//   2. primitives are assembled, clipped, culled, set up and binned into
+//      64x64 tiles (parallel chunks, each with its own memory and bins),
+//   3. every tile walks the chunks in submission order and rasterises their
+//      primitives in 2x2 quads (parallel tiles).
+// Each pixel is written by one tile in submission order, so the image does
+// not depend on the number of worker threads.
+#include "Executor.h"
+#include "Sampler.h"
+#include "ThreadPool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <emmintrin.h>
+
+namespace MTL::detail {
+
+namespace {
+
+typedef int QuadInt __attribute__((vector_size(16)));
+
+constexpr int kTileShift = 6;
+constexpr int kTileSize = 1 << kTileShift;
+constexpr std::uint32_t kVertexChunk = 2048;
+constexpr std::uint32_t kPrimitiveChunk = 1024;
+constexpr int kSubPixelBits = 8;
+constexpr float kSubPixel = 1 << kSubPixelBits;
+// Fixed-point window coordinates stay within +-2^23 so edge products fit in
+// 64 bits with room to spare; the guard band below keeps them far inside.
+constexpr float kWindowLimit = 16384.0f;
+
+const QuadFloat kLaneX = {0.0f, 1.0f, 0.0f, 1.0f};
+// Lane i all ones where bit i of the index is set.
+struct LaneMasks {
+    __m128i m[16];
+    LaneMasks()
+    {
+        for (int i = 0; i < 16; ++i)
+            m[i] = _mm_setr_epi32(i & 1 ? -1 : 0, i & 2 ? -1 : 0, i & 4 ? -1 : 0, i & 8 ? -1 : 0);
+    }
+};
+const LaneMasks kLaneMasks;
+
+// The four pixels of a quad in lane order. xr / second row may be clamped
+// copies at the target's right / bottom edge; their lanes are never covered.
+inline __m128i loadQuad(const std::uint32_t* r0, const std::uint32_t* r1, int qx, int xr)
+{
+    if (xr == qx + 1)
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + qx)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + qx)));
+    return _mm_setr_epi32(static_cast<int>(r0[qx]), static_cast<int>(r0[xr]), static_cast<int>(r1[qx]),
+                          static_cast<int>(r1[xr]));
+}
+
+// Writes the masked lanes without branching on the mask. The second row is
+// written first: when it is a clamped copy of the first, the first row's
+// store (which holds the new values) lands last.
+inline void storeQuad(std::uint32_t* r0, std::uint32_t* r1, int qx, int xr, __m128i value, unsigned mask)
+{
+    if (xr == qx + 1) {
+        __m128i old = loadQuad(r0, r1, qx, xr);
+        __m128i sel = kLaneMasks.m[mask];
+        __m128i v = _mm_or_si128(_mm_and_si128(sel, value), _mm_andnot_si128(sel, old));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(r1 + qx), _mm_unpackhi_epi64(v, v));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(r0 + qx), v);
+        return;
+    }
+    alignas(16) std::uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), value);
+    if (mask & 1) r0[qx] = lanes[0];
+    if (mask & 4) r1[qx] = lanes[2];
+}
+
+constexpr std::uint8_t kLaneCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+const QuadFloat kLaneY = {0.0f, 0.0f, 1.0f, 1.0f};
+
+struct Target {
+    std::uint8_t* color = nullptr;
+    std::size_t colorStride = 0;
+    bool bgra = false;
+    float* depth = nullptr;
+    std::size_t depthStride = 0; // in floats
+    int width = 0;
+    int height = 0;
+};
+
+// One draw, resolved at execution time.
+struct DrawContext {
+    const Draw* draw = nullptr;
+    const DrawState* state = nullptr;
+    const RenderPipelineDescriptor* pipeline = nullptr;
+    VertexFunctionPointer vertexFunction = nullptr;
+    FragmentFunctionPointer fragmentFunction = nullptr;
+    unsigned varyingCount = 0;
+    BufferView vertexBuffers[kMaxBufferBindings];
+    FragmentBindings fragment;
+
+    // Viewport transform and clip limits.
+    float vpX = 0, vpY = 0, vpHalfW = 0, vpHalfH = 0, zNear = 0, zScale = 1, zMin = 0, zMax = 1;
+    float guardX = 1, guardY = 1;
+    int scissorX0 = 0, scissorY0 = 0, scissorX1 = -1, scissorY1 = -1; // inclusive
+
+    CompareFunction depthCompare = CompareFunction::Always;
+    bool depthWrite = false;
+    bool blend = false;
+    BlendFactor srcRGB = BlendFactor::One, dstRGB = BlendFactor::Zero;
+    BlendFactor srcA = BlendFactor::One, dstA = BlendFactor::Zero;
+    CullMode cull = CullMode::None;
+    bool ccwFront = false;
+
+    // Vertex stage output: for each shaded vertex, stride floats:
+    // clip x y z w, varyings, window x y z, 1/w, outcode bits.
+    float* vertices = nullptr;
+    std::uint32_t vertexStride = 0;
+    std::uint32_t vertexBase = 0;  // first vertex id shaded
+    std::uint32_t vertexCount = 0; // vertices shaded
+    const std::uint32_t* indexMap = nullptr; // primitive vertex position -> shaded slot (indexed draws)
+    bool perPosition = false;      // indexed draw shaded per index position
+    std::uint32_t primitiveCount = 0;
+};
+
+enum PrimKind : std::uint8_t { kTriangle, kLine };
+
+struct Prim {
+    const DrawContext* dc;
+    std::int64_t A[3], B[3], C[3];
+    int x0, y0, x1, y1; // inclusive pixel bounds after scissor
+    float refX, refY;
+    float z[3];   // value at ref, d/dx, d/dy
+    float iw[3];
+    float* var;   // varyingCount x 3, varying/w planes
+    // Lines: window end points and major axis.
+    float lx0, ly0, lx1, ly1;
+    PrimKind kind;
+    bool front;
+    bool xMajor;
+};
+
+struct Chunk {
+    const DrawContext* dc = nullptr;
+    std::uint32_t begin = 0, end = 0; // primitive range of the draw
+    Prim* prims = nullptr;
+    std::uint32_t primCount = 0;
+    std::uint32_t* binStart = nullptr; // tiles + 1 offsets into binList
+    std::uint32_t* binList = nullptr;
+    std::uint64_t setupCount = 0;
+};
+
+struct WindowVertex {
+    float x, y, z, iw;
+    const float* varyings;
+};
+
+// Memory that persists between frames on the executing thread.
+struct FrameMemory {
+    Arena frame;
+    std::vector<std::unique_ptr<Arena>> chunkArenas;
+    Arena& chunkArena(std::size_t i)
+    {
+        while (chunkArenas.size() <= i)
+            chunkArenas.push_back(std::make_unique<Arena>());
+        return *chunkArenas[i];
+    }
+};
+
+// ---------------------------------------------------------------- vertices
+
+void fetchAttributes(const DrawContext& dc, std::uint32_t vertexId, VertexInput& in)
+{
+    const VertexDescriptor& vd = dc.pipeline->vertexDescriptor;
+    for (unsigned a : dc.pipeline->vertexFunction->attributes()) {
+        const VertexAttributeDescriptor& attr = vd.attributes[a];
+        float* out = in.attributes[a];
+        out[0] = out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
+        unsigned n = static_cast<unsigned>(attr.format) - static_cast<unsigned>(VertexFormat::Float) + 1;
+        const BufferView& b = dc.vertexBuffers[attr.bufferIndex];
+        const VertexBufferLayoutDescriptor& layout = vd.layouts[attr.bufferIndex];
+        std::uint64_t element = layout.stepFunction == VertexStepFunction::Constant ? 0 : vertexId;
+        std::uint64_t at = element * layout.stride + attr.offset;
+        // Reads past the bound data give the default value, never stray memory.
+        if (!b.data || at + n * 4 > b.length)
+            continue;
+        std::memcpy(out, static_cast<const std::uint8_t*>(b.data) + at, n * 4);
+    }
+}
+
+std::uint32_t outcode(const float* p, float gx, float gy)
+{
+    float x = p[0], y = p[1], z = p[2], w = p[3];
+    std::uint32_t c = 0;
+    if (!(z >= 0.0f)) c |= 1;
+    if (!(z <= w)) c |= 2;
+    if (!(x >= -gx * w)) c |= 4;
+    if (!(x <= gx * w)) c |= 8;
+    if (!(y >= -gy * w)) c |= 16;
+    if (!(y <= gy * w)) c |= 32;
+    return c;
+}
+
+void toWindow(const DrawContext& dc, const float* clip, float* win)
+{
+    float iw = 1.0f / clip[3];
+    float x = dc.vpX + (clip[0] * iw + 1.0f) * dc.vpHalfW;
+    float y = dc.vpY + (1.0f - clip[1] * iw) * dc.vpHalfH;
+    float z = dc.zNear + clip[2] * iw * dc.zScale;
+    win[0] = std::min(std::max(x, -kWindowLimit), kWindowLimit);
+    win[1] = std::min(std::max(y, -kWindowLimit), kWindowLimit);
+    win[2] = std::min(std::max(z, dc.zMin), dc.zMax);
+    win[3] = iw;
+}
+
+void shadeVertices(const DrawContext& dc, std::uint32_t begin, std::uint32_t end, const std::uint32_t* positionIds)
+{
+    VertexInput in;
+    in.buffers = dc.vertexBuffers;
+    VertexOutput out;
+    const unsigned nv = dc.varyingCount;
+    for (std::uint32_t i = begin; i < end; ++i) {
+        std::uint32_t id = positionIds ? positionIds[i] : dc.vertexBase + i;
+        fetchAttributes(dc, id, in);
+        in.vertexId = id;
+        std::memset(&out, 0, sizeof out);
+        out.position[3] = 1.0f;
+        dc.vertexFunction(in, out);
+        float* v = dc.vertices + std::size_t(i) * dc.vertexStride;
+        std::memcpy(v, out.position, 16);
+        std::memcpy(v + 4, out.varyings, nv * 4);
+        std::uint32_t code = outcode(v, dc.guardX, dc.guardY);
+        float* win = v + 4 + nv;
+        if (code == 0)
+            toWindow(dc, v, win);
+        std::memcpy(win + 4, &code, 4);
+    }
+}
+
+// ----------------------------------------------------------------- set-up
+
+inline void makePlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, float dx2, float dy2,
+                      float invDet)
+{
+    float d1 = f1 - f0, d2 = f2 - f0;
+    plane[0] = f0;
+    plane[1] = (d1 * dy2 - d2 * dy1) * invDet;
+    plane[2] = (d2 * dx1 - d1 * dx2) * invDet;
+}
+
+inline std::int64_t snap(float v) { return static_cast<std::int64_t>(std::lrintf(v * kSubPixel)); }
+
+struct ChunkWriter {
+    Chunk& chunk;
+    Arena& arena;
+    std::uint32_t capacity;
+    Prim* alloc()
+    {
+        if (chunk.primCount == capacity) {
+            std::uint32_t grown = capacity * 2;
+            Prim* p = arena.allocateArray<Prim>(grown);
+            std::memcpy(p, chunk.prims, sizeof(Prim) * chunk.primCount);
+            chunk.prims = p;
+            capacity = grown;
+        }
+        return &chunk.prims[chunk.primCount++];
+    }
+};
+
+inline bool finite(const WindowVertex* v)
+{
+    return std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z) && std::isfinite(v->iw);
+}
+
+void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVertex* v1, const WindowVertex* v2,
+                   ChunkWriter& out)
+{
+    // A vertex function that produced NaN or infinity gets its primitive dropped.
+    if (!finite(v0) || !finite(v1) || !finite(v2))
+        return;
+    std::int64_t X[3] = {snap(v0->x), snap(v1->x), snap(v2->x)};
+    std::int64_t Y[3] = {snap(v0->y), snap(v1->y), snap(v2->y)};
+    std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0)
+        return;
+    // Window y points down, so a negative area is counter-clockwise on screen.
+    bool ccw = area < 0;
+    bool front = dc.ccwFront ? ccw : !ccw;
+    if ((dc.cull == CullMode::Back && !front) || (dc.cull == CullMode::Front && front))
+        return;
+    const WindowVertex* w[3] = {v0, v1, v2};
+    if (area < 0) {
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        std::swap(w[1], w[2]);
+    }
+    std::int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    std::int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    const std::int64_t half = 1 << (kSubPixelBits - 1);
+    const std::int64_t one = 1 << kSubPixelBits;
+    int x0 = static_cast<int>(std::max<std::int64_t>((minX - half + one - 1) >> kSubPixelBits, dc.scissorX0));
+    int x1 = static_cast<int>(std::min<std::int64_t>((maxX - half) >> kSubPixelBits, dc.scissorX1));
+    int y0 = static_cast<int>(std::max<std::int64_t>((minY - half + one - 1) >> kSubPixelBits, dc.scissorY0));
+    int y1 = static_cast<int>(std::min<std::int64_t>((maxY - half) >> kSubPixelBits, dc.scissorY1));
+    if (x0 > x1 || y0 > y1)
+        return;
+
+    Prim* p = out.alloc();
+    p->dc = &dc;
+    p->kind = kTriangle;
+    p->front = front;
+    p->x0 = x0;
+    p->y0 = y0;
+    p->x1 = x1;
+    p->y1 = y1;
+    for (int e = 0; e < 3; ++e) {
+        int a = e, b = (e + 1) % 3;
+        std::int64_t dx = X[b] - X[a], dy = Y[b] - Y[a];
+        // Edge function at pixel (px, py): A px + B py + C, pixel centres at +half.
+        p->A[e] = -dy * one;
+        p->B[e] = dx * one;
+        p->C[e] = dx * (half - Y[a]) - dy * (half - X[a]);
+        bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+        if (!topLeft)
+            p->C[e] -= 1;
+    }
+    float fx0 = static_cast<float>(X[0]) / kSubPixel, fy0 = static_cast<float>(Y[0]) / kSubPixel;
+    float dx1 = static_cast<float>(X[1] - X[0]) / kSubPixel, dy1 = static_cast<float>(Y[1] - Y[0]) / kSubPixel;
+    float dx2 = static_cast<float>(X[2] - X[0]) / kSubPixel, dy2 = static_cast<float>(Y[2] - Y[0]) / kSubPixel;
+    // The exact fixed-point area: never zero here, unlike the float product
+    // for slivers far from the origin.
+    float invDet = (kSubPixel * kSubPixel) / static_cast<float>(area < 0 ? -area : area);
+    // Planes are evaluated at (px - ref, py - ref) for pixel indices, i.e.
+    // relative to vertex 0 with the half-pixel centre offset folded in.
+    p->refX = fx0 - 0.5f;
+    p->refY = fy0 - 0.5f;
+    makePlane(p->z, w[0]->z, w[1]->z, w[2]->z, dx1, dy1, dx2, dy2, invDet);
+    makePlane(p->iw, w[0]->iw, w[1]->iw, w[2]->iw, dx1, dy1, dx2, dy2, invDet);
+    const unsigned nv = dc.varyingCount;
+    p->var = nv ? out.arena.allocateArray<float>(nv * 3) : nullptr;
+    for (unsigned k = 0; k < nv; ++k)
+        makePlane(p->var + k * 3, w[0]->varyings[k] * w[0]->iw, w[1]->varyings[k] * w[1]->iw,
+                  w[2]->varyings[k] * w[2]->iw, dx1, dy1, dx2, dy2, invDet);
+}
+
+void setupLine(const DrawContext& dc, const WindowVertex* a, const WindowVertex* b, ChunkWriter& out)
+{
+    if (!finite(a) || !finite(b))
+        return;
+    float dx = b->x - a->x, dy = b->y - a->y;
+    float len2 = dx * dx + dy * dy;
+    if (!(len2 > 1e-12f))
+        return;
+    int x0 = std::max(static_cast<int>(std::floor(std::min(a->x, b->x))), dc.scissorX0);
+    int x1 = std::min(static_cast<int>(std::floor(std::max(a->x, b->x))), dc.scissorX1);
+    int y0 = std::max(static_cast<int>(std::floor(std::min(a->y, b->y))), dc.scissorY0);
+    int y1 = std::min(static_cast<int>(std::floor(std::max(a->y, b->y))), dc.scissorY1);
+    if (x0 > x1 || y0 > y1)
+        return;
+    Prim* p = out.alloc();
+    p->dc = &dc;
+    p->kind = kLine;
+    p->front = true;
+    p->x0 = x0;
+    p->y0 = y0;
+    p->x1 = x1;
+    p->y1 = y1;
+    p->lx0 = a->x;
+    p->ly0 = a->y;
+    p->lx1 = b->x;
+    p->ly1 = b->y;
+    p->xMajor = std::fabs(dx) >= std::fabs(dy);
+    p->refX = a->x - 0.5f;
+    p->refY = a->y - 0.5f;
+    // Values vary linearly along the line: f = fa + (fb - fa) t with
+    // t = ((x, y) - a) . d / |d|^2, a plane in screen space.
+    float gx = dx / len2, gy = dy / len2;
+    auto plane = [&](float* pl, float fa, float fb) {
+        pl[0] = fa;
+        pl[1] = (fb - fa) * gx;
+        pl[2] = (fb - fa) * gy;
+    };
+    plane(p->z, a->z, b->z);
+    plane(p->iw, a->iw, b->iw);
+    const unsigned nv = dc.varyingCount;
+    p->var = nv ? out.arena.allocateArray<float>(nv * 3) : nullptr;
+    for (unsigned k = 0; k < nv; ++k)
+        plane(p->var + k * 3, a->varyings[k] * a->iw, b->varyings[k] * b->iw);
+}
+
+// Clips a polygon against the planes set in codes; vertices are clip
+// position + varyings. Returns the vertex count of the result.
+int clipPolygon(const DrawContext& dc, std::uint32_t codes, float* buffers[2], int count, int stride)
+{
+    const float gx = dc.guardX, gy = dc.guardY;
+    auto distance = [&](const float* v, int plane) -> float {
+        switch (plane) {
+        case 0: return v[2];
+        case 1: return v[3] - v[2];
+        case 2: return v[0] + gx * v[3];
+        case 3: return gx * v[3] - v[0];
+        case 4: return v[1] + gy * v[3];
+        default: return gy * v[3] - v[1];
+        }
+    };
+    int cur = 0;
+    for (int plane = 0; plane < 6; ++plane) {
+        if (!(codes & (1u << plane)))
+            continue;
+        float* in = buffers[cur];
+        float* outv = buffers[cur ^ 1];
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            const float* a = in + i * stride;
+            const float* b = in + ((i + 1) % count) * stride;
+            float da = distance(a, plane), db = distance(b, plane);
+            if (da >= 0.0f) {
+                std::memcpy(outv + n * stride, a, stride * 4);
+                ++n;
+            }
+            if ((da >= 0.0f) != (db >= 0.0f)) {
+                float t = da / (da - db);
+                float* o = outv + n * stride;
+                for (int k = 0; k < stride; ++k)
+                    o[k] = a[k] + (b[k] - a[k]) * t;
+                ++n;
+            }
+        }
+        count = n;
+        cur ^= 1;
+        if (count == 0)
+            break;
+    }
+    if (cur == 1)
+        std::memcpy(buffers[0], buffers[1], std::size_t(count) * stride * 4);
+    return count;
+}
+
+// Clips the segment held in v (two vertices) to the planes in codes,
+// parametrically; false when nothing is left.
+bool clipSegment(const DrawContext& dc, std::uint32_t codes, float* v, int stride)
+{
+    const float gx = dc.guardX, gy = dc.guardY;
+    float* a = v;
+    float* b = v + stride;
+    auto distance = [&](const float* p, int plane) -> float {
+        switch (plane) {
+        case 0: return p[2];
+        case 1: return p[3] - p[2];
+        case 2: return p[0] + gx * p[3];
+        case 3: return gx * p[3] - p[0];
+        case 4: return p[1] + gy * p[3];
+        default: return gy * p[3] - p[1];
+        }
+    };
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int plane = 0; plane < 6; ++plane) {
+        if (!(codes & (1u << plane)))
+            continue;
+        float da = distance(a, plane), db = distance(b, plane);
+        if (da < 0.0f && db < 0.0f)
+            return false;
+        if (da < 0.0f)
+            t0 = std::max(t0, da / (da - db));
+        else if (db < 0.0f)
+            t1 = std::min(t1, da / (da - db));
+    }
+    if (t0 > t1)
+        return false;
+    float na[4 + kMaxVaryings], nb[4 + kMaxVaryings];
+    for (int k = 0; k < stride; ++k) {
+        na[k] = a[k] + (b[k] - a[k]) * t0;
+        nb[k] = a[k] + (b[k] - a[k]) * t1;
+    }
+    std::memcpy(a, na, stride * 4);
+    std::memcpy(b, nb, stride * 4);
+    return true;
+}
+
+void assemble(const DrawContext& dc, std::uint32_t prim, std::uint32_t slots[3], int& n)
+{
+    const Draw& d = *dc.draw;
+    auto pos = [&](std::uint32_t position) { return dc.indexMap ? dc.indexMap[position] : position; };
+    switch (d.type) {
+    case PrimitiveType::Triangle:
+        n = 3;
+        for (int i = 0; i < 3; ++i)
+            slots[i] = pos(prim * 3 + i);
+        break;
+    case PrimitiveType::TriangleStrip:
+        n = 3;
+        // Odd triangles swap two vertices to keep the strip's winding.
+        slots[0] = pos(prim);
+        slots[1] = pos(prim + 1 + (prim & 1));
+        slots[2] = pos(prim + 2 - (prim & 1));
+        break;
+    case PrimitiveType::Line:
+        n = 2;
+        slots[0] = pos(prim * 2);
+        slots[1] = pos(prim * 2 + 1);
+        break;
+    case PrimitiveType::LineStrip:
+        n = 2;
+        slots[0] = pos(prim);
+        slots[1] = pos(prim + 1);
+        break;
+    default:
+        n = 0;
+    }
+}
+
+void setupChunk(Chunk& chunk, Arena& arena, int tilesX, int tilesY)
+{
+    const DrawContext& dc = *chunk.dc;
+    chunk.primCount = 0;
+    std::uint32_t capacity = std::max<std::uint32_t>(chunk.end - chunk.begin, 16);
+    chunk.prims = arena.allocateArray<Prim>(capacity);
+    ChunkWriter out{chunk, arena, capacity};
+    const unsigned nv = dc.varyingCount;
+    const int clipStride = 4 + nv;
+    float clipBuf[2][16 * (4 + kMaxVaryings)];
+    float* buffers[2] = {clipBuf[0], clipBuf[1]};
+
+    for (std::uint32_t prim = chunk.begin; prim < chunk.end; ++prim) {
+        std::uint32_t slots[3];
+        int n = 0;
+        assemble(dc, prim, slots, n);
+        if (n == 0)
+            continue;
+        const float* v[3];
+        std::uint32_t andCode = ~0u, orCode = 0;
+        for (int i = 0; i < n; ++i) {
+            v[i] = dc.vertices + std::size_t(slots[i]) * dc.vertexStride;
+            std::uint32_t c;
+            std::memcpy(&c, v[i] + 4 + nv + 4, 4);
+            andCode &= c;
+            orCode |= c;
+        }
+        if (andCode)
+            continue;
+        if (!orCode) {
+            WindowVertex w[3];
+            for (int i = 0; i < n; ++i) {
+                const float* win = v[i] + 4 + nv;
+                w[i] = WindowVertex{win[0], win[1], win[2], win[3], v[i] + 4};
+            }
+            if (n == 3)
+                setupTriangle(dc, &w[0], &w[1], &w[2], out);
+            else
+                setupLine(dc, &w[0], &w[1], out);
+            continue;
+        }
+        for (int i = 0; i < n; ++i)
+            std::memcpy(buffers[0] + i * clipStride, v[i], clipStride * 4);
+        int count;
+        if (n == 3) {
+            count = clipPolygon(dc, orCode, buffers, 3, clipStride);
+        } else {
+            count = clipSegment(dc, orCode, buffers[0], clipStride) ? 2 : 0;
+        }
+        if (count < n)
+            continue;
+        WindowVertex w[16];
+        float win[16][4];
+        bool ok = true;
+        for (int i = 0; i < count; ++i) {
+            const float* c = buffers[0] + i * clipStride;
+            if (!(c[3] > 0.0f)) {
+                ok = false;
+                break;
+            }
+            toWindow(dc, c, win[i]);
+            w[i] = WindowVertex{win[i][0], win[i][1], win[i][2], win[i][3], c + 4};
+        }
+        if (!ok)
+            continue;
+        if (n == 2) {
+            setupLine(dc, &w[0], &w[1], out);
+        } else {
+            for (int i = 1; i + 1 < count; ++i)
+                setupTriangle(dc, &w[0], &w[i], &w[i + 1], out);
+        }
+    }
+    chunk.setupCount = chunk.primCount;
+
+    // Bin by tile: count, prefix sums, fill (keeps submission order per tile).
+    const int tiles = tilesX * tilesY;
+    chunk.binStart = arena.allocateArray<std::uint32_t>(tiles + 1);
+    std::memset(chunk.binStart, 0, sizeof(std::uint32_t) * (tiles + 1));
+    std::uint32_t total = 0;
+    for (std::uint32_t i = 0; i < chunk.primCount; ++i) {
+        const Prim& p = chunk.prims[i];
+        for (int ty = p.y0 >> kTileShift; ty <= p.y1 >> kTileShift; ++ty)
+            for (int tx = p.x0 >> kTileShift; tx <= p.x1 >> kTileShift; ++tx) {
+                ++chunk.binStart[ty * tilesX + tx + 1];
+                ++total;
+            }
+    }
+    for (int t = 0; t < tiles; ++t)
+        chunk.binStart[t + 1] += chunk.binStart[t];
+    chunk.binList = arena.allocateArray<std::uint32_t>(total);
+    std::uint32_t* fill = arena.allocateArray<std::uint32_t>(tiles);
+    std::memcpy(fill, chunk.binStart, sizeof(std::uint32_t) * tiles);
+    for (std::uint32_t i = 0; i < chunk.primCount; ++i) {
+        const Prim& p = chunk.prims[i];
+        for (int ty = p.y0 >> kTileShift; ty <= p.y1 >> kTileShift; ++ty)
+            for (int tx = p.x0 >> kTileShift; tx <= p.x1 >> kTileShift; ++tx)
+                chunk.binList[fill[ty * tilesX + tx]++] = i;
+    }
+}
+
+// -------------------------------------------------------------- fragments
+
+inline unsigned depthPass(CompareFunction f, QuadFloat z, QuadFloat d)
+{
+    QuadInt r;
+    switch (f) {
+    case CompareFunction::Never: return 0;
+    case CompareFunction::Less: r = (QuadInt)(z < d); break;
+    case CompareFunction::Equal: r = (QuadInt)(z == d); break;
+    case CompareFunction::LessEqual: r = (QuadInt)(z <= d); break;
+    case CompareFunction::Greater: r = (QuadInt)(z > d); break;
+    case CompareFunction::NotEqual: r = (QuadInt)(z != d); break;
+    case CompareFunction::GreaterEqual: r = (QuadInt)(z >= d); break;
+    default: return 0xF;
+    }
+    return static_cast<unsigned>(_mm_movemask_ps((__m128)r));
+}
+
+inline QuadFloat blendFactor(BlendFactor f, int channel, const QuadFloat src[4], const QuadFloat dst[4])
+{
+    switch (f) {
+    case BlendFactor::Zero: return quad::splat(0.0f);
+    case BlendFactor::One: return quad::splat(1.0f);
+    case BlendFactor::SourceColor: return src[channel];
+    case BlendFactor::OneMinusSourceColor: return 1.0f - src[channel];
+    case BlendFactor::SourceAlpha: return src[3];
+    case BlendFactor::OneMinusSourceAlpha: return 1.0f - src[3];
+    case BlendFactor::DestinationColor: return dst[channel];
+    case BlendFactor::OneMinusDestinationColor: return 1.0f - dst[channel];
+    case BlendFactor::DestinationAlpha: return dst[3];
+    case BlendFactor::OneMinusDestinationAlpha: return 1.0f - dst[3];
+    }
+    return quad::splat(0.0f);
+}
+
+inline QuadInt toUnorm8(QuadFloat v)
+{
+    v = quad::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f;
+    return __builtin_convertvector(v, QuadInt);
+}
+
+struct TileRaster {
+    const Target& target;
+    Statistics stats;
+    FragmentInput in{}; // varyings a function does not write read as 0
+    FragmentOutput out{};
+    const DrawContext* boundDraw = nullptr;
+
+    explicit TileRaster(const Target& t) : target(t) {}
+
+    // Depth test, shading and output of one quad; cover = covered lanes.
+    void quad(const Prim& p, int qx, int qy, unsigned cover)
+    {
+        const DrawContext& dc = *p.dc;
+        stats.rasterizedFragments += kLaneCount[cover];
+        const float fx = static_cast<float>(qx) - p.refX;
+        const float fy = static_cast<float>(qy) - p.refY;
+        const int xr = std::min(qx + 1, target.width - 1);
+        const int yr = std::min(qy + 1, target.height - 1);
+        QuadFloat z = (p.z[0] + p.z[1] * fx + p.z[2] * fy) + p.z[1] * kLaneX + p.z[2] * kLaneY;
+        z = quad::clamp(z, dc.zMin, dc.zMax);
+        unsigned mask = cover;
+        if (target.depth) {
+            auto* d0 = reinterpret_cast<std::uint32_t*>(target.depth + std::size_t(qy) * target.depthStride);
+            auto* d1 = reinterpret_cast<std::uint32_t*>(target.depth + std::size_t(yr) * target.depthStride);
+            if (dc.depthCompare != CompareFunction::Always) {
+                QuadFloat stored = (QuadFloat)_mm_castsi128_ps(loadQuad(d0, d1, qx, xr));
+                mask &= depthPass(dc.depthCompare, z, stored);
+                if (!mask)
+                    return;
+            }
+            if (dc.depthWrite)
+                storeQuad(d0, d1, qx, xr, _mm_castps_si128((__m128)z), mask);
+        }
+        stats.shadedFragments += kLaneCount[mask];
+        if (!target.color)
+            return;
+
+        QuadFloat iw = (p.iw[0] + p.iw[1] * fx + p.iw[2] * fy) + p.iw[1] * kLaneX + p.iw[2] * kLaneY;
+        // Helper lanes outside the primitive may extrapolate 1/w through zero.
+        iw = quad::max(iw, quad::splat(1e-30f));
+        QuadFloat w = 1.0f / iw;
+        const unsigned nv = dc.varyingCount;
+        for (unsigned k = 0; k < nv; ++k) {
+            const float* pl = p.var + k * 3;
+            in.varyings[k] = ((pl[0] + pl[1] * fx + pl[2] * fy) + pl[1] * kLaneX + pl[2] * kLaneY) * w;
+        }
+        in.positionX = static_cast<float>(qx) + 0.5f + kLaneX;
+        in.positionY = static_cast<float>(qy) + 0.5f + kLaneY;
+        in.depth = z;
+        in.mask = mask;
+        in.frontFacing = p.front;
+        in.bindings = &dc.fragment;
+        dc.fragmentFunction(in, out);
+
+        std::uint32_t* c0 = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(qy) * target.colorStride);
+        std::uint32_t* c1 = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(yr) * target.colorStride);
+        QuadFloat src[4] = {out.color[0], out.color[1], out.color[2], out.color[3]};
+        if (target.bgra)
+            std::swap(src[0], src[2]);
+        QuadFloat res[4];
+        if (dc.blend) {
+            QuadInt packed = (QuadInt)loadQuad(c0, c1, qx, xr);
+            QuadFloat dst[4];
+            for (int c = 0; c < 4; ++c)
+                dst[c] = __builtin_convertvector((packed >> (8 * c)) & 0xFF, QuadFloat) * (1.0f / 255.0f);
+            for (int c = 0; c < 3; ++c)
+                res[c] = src[c] * blendFactor(dc.srcRGB, c, src, dst) + dst[c] * blendFactor(dc.dstRGB, c, src, dst);
+            res[3] = src[3] * blendFactor(dc.srcA, 3, src, dst) + dst[3] * blendFactor(dc.dstA, 3, src, dst);
+        } else {
+            for (int c = 0; c < 4; ++c)
+                res[c] = src[c];
+        }
+        QuadInt px = toUnorm8(res[0]) | (toUnorm8(res[1]) << 8) | (toUnorm8(res[2]) << 16) | (toUnorm8(res[3]) << 24);
+        storeQuad(c0, c1, qx, xr, (__m128i)px, mask);
+    }
+
+    // Edge values here are floor(E / 256): stepping by whole pixels keeps
+    // them exact, the sign test is unchanged, and within the rectangle of one
+    // tile they fit 32 bits, so a quad's four lanes are one SSE2 vector.
+    void triangle(const Prim& p, int rx0, int ry0, int rx1, int ry1)
+    {
+        const int qx0 = rx0 & ~1, qy0 = ry0 & ~1;
+        const std::int64_t spanX = rx1 - qx0 + 1, spanY = ry1 - qy0 + 1;
+        __m128i row[3], stepX[3], stepY[3];
+        for (int i = 0; i < 3; ++i) {
+            const std::int64_t e = (p.A[i] * qx0 + p.B[i] * qy0 + p.C[i]) >> kSubPixelBits;
+            const std::int64_t a = p.A[i] >> kSubPixelBits, b = p.B[i] >> kSubPixelBits;
+            const std::int64_t lo = e + std::min<std::int64_t>(0, a * spanX) + std::min<std::int64_t>(0, b * spanY);
+            const std::int64_t hi = e + std::max<std::int64_t>(0, a * spanX) + std::max<std::int64_t>(0, b * spanY);
+            if (hi < 0)
+                return; // the whole rectangle is outside this edge
+            if (lo >= 0) {
+                // Inside this edge everywhere: it never clears a lane.
+                row[i] = stepX[i] = stepY[i] = _mm_setzero_si128();
+                continue;
+            }
+            const int e32 = static_cast<int>(e), a32 = static_cast<int>(a), b32 = static_cast<int>(b);
+            row[i] = _mm_setr_epi32(e32, e32 + a32, e32 + b32, e32 + a32 + b32);
+            stepX[i] = _mm_set1_epi32(2 * a32);
+            stepY[i] = _mm_set1_epi32(2 * b32);
+        }
+        for (int qy = qy0; qy <= ry1; qy += 2) {
+            unsigned rowMask = 0xF;
+            if (qy < ry0) rowMask &= 0xC;
+            if (qy + 1 > ry1) rowMask &= 0x3;
+            __m128i e0 = row[0], e1 = row[1], e2 = row[2];
+            for (int qx = qx0; qx <= rx1; qx += 2) {
+                unsigned m = rowMask;
+                if (qx < rx0) m &= 0xA;
+                if (qx + 1 > rx1) m &= 0x5;
+                __m128i any = _mm_or_si128(_mm_or_si128(e0, e1), e2);
+                unsigned cover = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(any))) & m;
+                if (cover)
+                    quad(p, qx, qy, cover);
+                e0 = _mm_add_epi32(e0, stepX[0]);
+                e1 = _mm_add_epi32(e1, stepX[1]);
+                e2 = _mm_add_epi32(e2, stepX[2]);
+            }
+            row[0] = _mm_add_epi32(row[0], stepY[0]);
+            row[1] = _mm_add_epi32(row[1], stepY[1]);
+            row[2] = _mm_add_epi32(row[2], stepY[2]);
+        }
+    }
+
+    void line(const Prim& p, int rx0, int ry0, int rx1, int ry1)
+    {
+        // One pixel per step along the major axis: the pixel whose centre
+        // row (or column) the line crosses at that step's centre.
+        float ax = p.lx0, ay = p.ly0, bx = p.lx1, by = p.ly1;
+        if (p.xMajor) {
+            if (ax > bx) { std::swap(ax, bx); std::swap(ay, by); }
+            float slope = (by - ay) / (bx - ax);
+            int from = std::max(rx0, static_cast<int>(std::ceil(ax - 0.5f)));
+            int to = std::min(rx1, static_cast<int>(std::ceil(bx - 0.5f)) - 1);
+            for (int x = from; x <= to; ++x) {
+                float y = ay + (static_cast<float>(x) + 0.5f - ax) * slope;
+                int py = static_cast<int>(std::floor(y));
+                if (py < ry0 || py > ry1)
+                    continue;
+                quad(p, x & ~1, py & ~1, 1u << ((x & 1) | ((py & 1) << 1)));
+            }
+        } else {
+            if (ay > by) { std::swap(ax, bx); std::swap(ay, by); }
+            float slope = (bx - ax) / (by - ay);
+            int from = std::max(ry0, static_cast<int>(std::ceil(ay - 0.5f)));
+            int to = std::min(ry1, static_cast<int>(std::ceil(by - 0.5f)) - 1);
+            for (int y = from; y <= to; ++y) {
+                float x = ax + (static_cast<float>(y) + 0.5f - ay) * slope;
+                int px = static_cast<int>(std::floor(x));
+                if (px < rx0 || px > rx1)
+                    continue;
+                quad(p, px & ~1, y & ~1, 1u << ((px & 1) | ((y & 1) << 1)));
+            }
+        }
+    }
+};
+
+std::uint32_t primitiveCount(PrimitiveType type, std::uint32_t n)
+{
+    switch (type) {
+    case PrimitiveType::Triangle: return n / 3;
+    case PrimitiveType::TriangleStrip: return n >= 3 ? n - 2 : 0;
+    case PrimitiveType::Line: return n / 2;
+    case PrimitiveType::LineStrip: return n >= 2 ? n - 1 : 0;
+    default: return 0;
+    }
+}
+
+std::uint32_t packClear(const ClearColor& c, bool bgra)
+{
+    auto u8 = [](double v) {
+        v = v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+        return static_cast<std::uint32_t>(v * 255.0 + 0.5);
+    };
+    std::uint32_t r = u8(c.red), g = u8(c.green), b = u8(c.blue), a = u8(c.alpha);
+    if (bgra)
+        std::swap(r, b);
+    return r | (g << 8) | (b << 16) | (a << 24);
+}
+
+} // namespace
+
+void executeRenderPass(const RenderPass& pass, Statistics& stats)
+{
+    // Named through a reference so worker lambdas reach this thread's memory.
+    thread_local FrameMemory executorMemory;
+    FrameMemory& memory = executorMemory;
+    memory.frame.reset();
+    Arena& frame = memory.frame;
+    ThreadPool& pool = ThreadPool::instance();
+
+    const auto& ca = pass.descriptor.colorAttachments[0];
+    const auto& da = pass.descriptor.depthAttachment;
+    Target target;
+    int width = 1 << 30, height = 1 << 30;
+    if (ca.texture) {
+        Texture::Level l = ca.texture->level(ca.level);
+        target.color = l.data;
+        target.colorStride = l.bytesPerRow;
+        target.bgra = ca.texture->pixelFormat() == PixelFormat::BGRA8Unorm;
+        width = std::min<int>(width, static_cast<int>(l.width));
+        height = std::min<int>(height, static_cast<int>(l.height));
+    }
+    if (da.texture) {
+        Texture::Level l = da.texture->level(da.level);
+        target.depth = reinterpret_cast<float*>(l.data);
+        target.depthStride = l.width;
+        width = std::min<int>(width, static_cast<int>(l.width));
+        height = std::min<int>(height, static_cast<int>(l.height));
+    }
+    target.width = width;
+    target.height = height;
+    const int tilesX = (width + kTileSize - 1) >> kTileShift;
+    const int tilesY = (height + kTileSize - 1) >> kTileShift;
+    const int tiles = tilesX * tilesY;
+
+    // Resolve every draw.
+    const std::size_t drawCount = pass.draws.size();
+    DrawContext* draws = frame.allocateArray<DrawContext>(drawCount);
+    struct VertexJob {
+        DrawContext* dc;
+        std::uint32_t begin, end;
+        const std::uint32_t* ids;
+    };
+    std::vector<VertexJob> vertexJobs;
+    std::vector<Chunk> chunks;
+    for (std::size_t i = 0; i < drawCount; ++i) {
+        const Draw& d = pass.draws[i];
+        DrawContext* dc = new (&draws[i]) DrawContext();
+        dc->draw = &d;
+        dc->state = d.state;
+        dc->pipeline = &d.state->pipeline->descriptor();
+        dc->vertexFunction = dc->pipeline->vertexFunction->vertexFunction();
+        dc->fragmentFunction = dc->pipeline->fragmentFunction->fragmentFunction();
+        dc->varyingCount = dc->pipeline->vertexFunction->varyingCount();
+        for (unsigned b = 0; b < kMaxBufferBindings; ++b) {
+            dc->vertexBuffers[b] = d.state->vertex[b].resolve();
+            dc->fragment.buffers[b] = d.state->fragment[b].resolve();
+        }
+        for (unsigned t = 0; t < kMaxTextureSlots; ++t) {
+            dc->fragment.textures[t] = d.state->textures[t];
+            dc->fragment.samplers[t] = d.state->samplers[t];
+        }
+        Viewport vp = d.state->viewportSet ? d.state->viewport
+                                           : Viewport{0, 0, double(width), double(height), 0.0, 1.0};
+        dc->vpX = static_cast<float>(vp.originX);
+        dc->vpY = static_cast<float>(vp.originY);
+        dc->vpHalfW = static_cast<float>(vp.width * 0.5);
+        dc->vpHalfH = static_cast<float>(vp.height * 0.5);
+        dc->zNear = static_cast<float>(vp.znear);
+        dc->zScale = static_cast<float>(vp.zfar - vp.znear);
+        dc->zMin = static_cast<float>(std::min(vp.znear, vp.zfar));
+        dc->zMax = static_cast<float>(std::max(vp.znear, vp.zfar));
+        // Guard band: clip only where window coordinates would leave +-8192.
+        dc->guardX = std::max(1.0f, 8192.0f / std::max(1.0f, std::fabs(dc->vpHalfW) * 2.0f + std::fabs(dc->vpX)));
+        dc->guardY = std::max(1.0f, 8192.0f / std::max(1.0f, std::fabs(dc->vpHalfH) * 2.0f + std::fabs(dc->vpY)));
+        long sx0 = 0, sy0 = 0, sx1 = width - 1, sy1 = height - 1;
+        if (d.state->scissorSet) {
+            const ScissorRect& s = d.state->scissor;
+            sx0 = static_cast<long>(std::min<UInteger>(s.x, 1u << 30));
+            sy0 = static_cast<long>(std::min<UInteger>(s.y, 1u << 30));
+            sx1 = std::min<long>(sx1, sx0 + static_cast<long>(std::min<UInteger>(s.width, 1u << 30)) - 1);
+            sy1 = std::min<long>(sy1, sy0 + static_cast<long>(std::min<UInteger>(s.height, 1u << 30)) - 1);
+        }
+        dc->scissorX0 = static_cast<int>(sx0);
+        dc->scissorY0 = static_cast<int>(sy0);
+        dc->scissorX1 = static_cast<int>(sx1);
+        dc->scissorY1 = static_cast<int>(sy1);
+        if (d.state->depthStencil) {
+            dc->depthCompare = d.state->depthStencil->descriptor().depthCompareFunction;
+            dc->depthWrite = d.state->depthStencil->descriptor().depthWriteEnabled;
+        }
+        const auto& cad = dc->pipeline->colorAttachments[0];
+        dc->blend = cad.blendingEnabled;
+        dc->srcRGB = cad.sourceRGBBlendFactor;
+        dc->dstRGB = cad.destinationRGBBlendFactor;
+        dc->srcA = cad.sourceAlphaBlendFactor;
+        dc->dstA = cad.destinationAlphaBlendFactor;
+        dc->cull = d.state->cullMode;
+        dc->ccwFront = d.state->winding == Winding::CounterClockwise;
+        dc->vertexStride = 4 + dc->varyingCount + 5;
+
+        // Which vertices to shade.
+        std::uint32_t count = d.count;
+        if (d.indexed) {
+            UInteger size = d.indexType == IndexType::UInt16 ? 2 : 4;
+            UInteger avail = d.indexOffset < d.indexBuffer->length() ? (d.indexBuffer->length() - d.indexOffset) / size : 0;
+            if (avail < count) {
+                reportValidationError("draw reads past the end of its index buffer; the excess is ignored");
+                count = static_cast<std::uint32_t>(avail);
+            }
+            const std::uint8_t* base = static_cast<const std::uint8_t*>(d.indexBuffer->contents()) + d.indexOffset;
+            std::uint32_t* ids = frame.allocateArray<std::uint32_t>(count);
+            std::uint32_t lo = ~0u, hi = 0;
+            for (std::uint32_t k = 0; k < count; ++k) {
+                std::uint32_t id;
+                if (size == 2) {
+                    std::uint16_t s;
+                    std::memcpy(&s, base + k * 2, 2);
+                    id = s;
+                } else {
+                    std::memcpy(&id, base + k * 4, 4);
+                }
+                ids[k] = id;
+                lo = std::min(lo, id);
+                hi = std::max(hi, id);
+            }
+            if (count == 0)
+                continue;
+            std::uint64_t range = std::uint64_t(hi) - lo + 1;
+            if (range <= std::uint64_t(count) * 2 + 64) {
+                // Shade the index range once and map positions to it.
+                dc->vertexBase = lo;
+                dc->vertexCount = static_cast<std::uint32_t>(range);
+                for (std::uint32_t k = 0; k < count; ++k)
+                    ids[k] -= lo;
+                dc->indexMap = ids;
+            } else {
+                // Sparse indices: shade per position instead of the range.
+                dc->perPosition = true;
+                dc->vertexCount = count;
+                dc->vertices = frame.allocateArray<float>(std::size_t(count) * dc->vertexStride);
+                for (std::uint32_t b = 0; b < count; b += kVertexChunk)
+                    vertexJobs.push_back(VertexJob{dc, b, std::min(count, b + kVertexChunk), ids});
+            }
+        } else {
+            dc->vertexBase = d.first;
+            dc->vertexCount = count;
+        }
+        dc->primitiveCount = primitiveCount(d.type, count);
+        if (!dc->perPosition) {
+            dc->vertices = frame.allocateArray<float>(std::size_t(dc->vertexCount) * dc->vertexStride);
+            for (std::uint32_t b = 0; b < dc->vertexCount; b += kVertexChunk)
+                vertexJobs.push_back(VertexJob{dc, b, std::min(dc->vertexCount, b + kVertexChunk), nullptr});
+        }
+        for (std::uint32_t b = 0; b < dc->primitiveCount; b += kPrimitiveChunk) {
+            Chunk c;
+            c.dc = dc;
+            c.begin = b;
+            c.end = std::min(dc->primitiveCount, b + kPrimitiveChunk);
+            chunks.push_back(c);
+        }
+    }
+
+    pool.parallelFor(vertexJobs.size(), [&](std::size_t j, unsigned) {
+        const VertexJob& job = vertexJobs[j];
+        shadeVertices(*job.dc, job.begin, job.end, job.ids);
+    });
+    for (std::size_t c = 0; c < chunks.size(); ++c)
+        memory.chunkArena(c).reset();
+    pool.parallelFor(chunks.size(), [&](std::size_t c, unsigned) {
+        setupChunk(chunks[c], *memory.chunkArenas[c], tilesX, tilesY);
+    });
+
+    const bool clearColor = target.color && ca.loadAction == LoadAction::Clear;
+    const bool clearDepth = target.depth && da.loadAction == LoadAction::Clear;
+    const std::uint32_t clearPixel = target.color ? packClear(ca.clearColor, target.bgra) : 0;
+    const float clearDepthValue = static_cast<float>(std::min(std::max(da.clearDepth, 0.0), 1.0));
+    std::vector<Statistics> tileStats(tiles);
+    pool.parallelFor(tiles, [&](std::size_t t, unsigned) {
+        const int tx = static_cast<int>(t) % tilesX, ty = static_cast<int>(t) / tilesX;
+        const int x0 = tx << kTileShift, y0 = ty << kTileShift;
+        const int x1 = std::min(x0 + kTileSize, width) - 1, y1 = std::min(y0 + kTileSize, height) - 1;
+        for (int y = y0; y <= y1; ++y) {
+            if (clearColor) {
+                auto* row = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(y) * target.colorStride);
+                std::fill(row + x0, row + x1 + 1, clearPixel);
+            }
+            if (clearDepth) {
+                float* row = target.depth + std::size_t(y) * target.depthStride;
+                std::fill(row + x0, row + x1 + 1, clearDepthValue);
+            }
+        }
+        TileRaster raster(target);
+        for (const Chunk& c : chunks) {
+            for (std::uint32_t k = c.binStart[t]; k < c.binStart[t + 1]; ++k) {
+                const Prim& p = c.prims[c.binList[k]];
+                int rx0 = std::max(p.x0, x0), ry0 = std::max(p.y0, y0);
+                int rx1 = std::min(p.x1, x1), ry1 = std::min(p.y1, y1);
+                if (rx0 > rx1 || ry0 > ry1)
+                    continue;
+                if (p.kind == kTriangle)
+                    raster.triangle(p, rx0, ry0, rx1, ry1);
+                else
+                    raster.line(p, rx0, ry0, rx1, ry1);
+            }
+        }
+        tileStats[t] = raster.stats;
+    });
+    for (const Statistics& s : tileStats)
+        stats += s;
+    for (const Chunk& c : chunks)
+        stats.primitives += c.setupCount;
+}
+
+} // namespace MTL::detail

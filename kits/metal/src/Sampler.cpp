@@ -1,0 +1,295 @@
+#include "Sampler.h"
+
+#include "Executor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <emmintrin.h>
+
+namespace MTL {
+
+BufferView FragmentInput::buffer(unsigned index) const
+{
+    return bindings && index < kMaxBufferBindings ? bindings->buffers[index] : BufferView{};
+}
+
+const Texture* FragmentInput::texture(unsigned slot) const
+{
+    return bindings && slot < kMaxTextureSlots ? bindings->textures[slot] : nullptr;
+}
+
+const SamplerState* FragmentInput::sampler(unsigned slot) const
+{
+    return bindings && slot < kMaxTextureSlots ? bindings->samplers[slot] : nullptr;
+}
+
+void FragmentInput::sample(unsigned textureSlot, unsigned samplerSlot, QuadFloat u, QuadFloat v,
+                           QuadFloat rgba[4]) const
+{
+    const Texture* t = texture(textureSlot);
+    const SamplerState* s = sampler(samplerSlot);
+    if (!t || !s || t->pixelFormat() == PixelFormat::Depth32Float) {
+        rgba[0] = rgba[1] = rgba[2] = quad::splat(0.0f);
+        rgba[3] = quad::splat(1.0f);
+        return;
+    }
+    detail::sampleQuad(*t, s->descriptor(), u, v, rgba);
+}
+
+namespace detail {
+
+namespace {
+
+typedef int QuadInt __attribute__((vector_size(16)));
+
+// Texel coordinates far outside the texture are pulled in before they are
+// turned into integers, so the conversion is always defined.
+constexpr float kCoordLimit = 1 << 24;
+
+inline QuadInt floorToInt(QuadFloat x)
+{
+    x = quad::clamp(x, -kCoordLimit, kCoordLimit);
+    QuadInt i = __builtin_convertvector(x, QuadInt);
+    QuadFloat back = __builtin_convertvector(i, QuadFloat);
+    return i + (QuadInt)(back > x); // -1 where truncation went up
+}
+
+inline QuadInt wrap(QuadInt i, int size, SamplerAddressMode mode)
+{
+    if (mode == SamplerAddressMode::Repeat) {
+        if ((size & (size - 1)) == 0)
+            return i & (size - 1);
+        QuadInt r;
+        for (int l = 0; l < 4; ++l) {
+            int m = i[l] % size;
+            r[l] = m < 0 ? m + size : m;
+        }
+        return r;
+    }
+    QuadInt lo = {0, 0, 0, 0};
+    QuadInt hi = {size - 1, size - 1, size - 1, size - 1};
+    i = i < lo ? lo : i;
+    return i > hi ? hi : i;
+}
+
+// Texels are filtered in 16-bit fixed point, two channels per 32-bit lane
+// (red and blue in rb, green and alpha in ag), with 8-bit filter weights as
+// texture units use: integer arithmetic, so results never depend on the
+// machine or thread.
+struct Texels {
+    __m128i rb; // per lane: red in the low 16 bits, blue in the high
+    __m128i ag; // green low, alpha high
+};
+
+inline std::uint32_t load32(const std::uint8_t* p)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, p, 4);
+    return bits;
+}
+
+inline Texels split(__m128i t)
+{
+    return Texels{_mm_and_si128(t, _mm_set1_epi32(0x00FF00FF)), _mm_srli_epi16(t, 8)};
+}
+
+// (a (256 - w) + b w + 128) / 256 per 16-bit channel, w in 0..256.
+inline __m128i lerp16(__m128i a, __m128i b, __m128i w)
+{
+    const __m128i c256 = _mm_set1_epi16(256);
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(c256, w)), _mm_mullo_epi16(b, w));
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
+}
+
+inline Texels lerp(const Texels& a, const Texels& b, __m128i w)
+{
+    return Texels{lerp16(a.rb, b.rb, w), lerp16(a.ag, b.ag, w)};
+}
+
+// Weight in 0..256 per lane, in both 16-bit halves.
+inline __m128i weights8(QuadFloat f)
+{
+    QuadInt w = __builtin_convertvector(f * 256.0f + 0.5f, QuadInt);
+    return _mm_or_si128((__m128i)w, _mm_slli_epi32((__m128i)w, 16));
+}
+
+// Lane-wise 32-bit product (SSE2 has no pmulld). Byte offsets of texels fit
+// 32 bits: textures are at most 16384 x 16384 x 4 bytes.
+inline __m128i mul32(__m128i a, int b)
+{
+    const __m128i bb = _mm_set1_epi32(b);
+    __m128i even = _mm_mul_epu32(a, bb);
+    __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), bb);
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+inline __m128i byteOffsets(QuadInt x, QuadInt y, int stride)
+{
+    return _mm_add_epi32(mul32((__m128i)y, stride), _mm_slli_epi32((__m128i)x, 2));
+}
+
+inline __m128i gather(const std::uint8_t* data, __m128i offsets)
+{
+    alignas(16) std::int32_t o[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(o), offsets);
+    return _mm_setr_epi32(static_cast<int>(load32(data + o[0])), static_cast<int>(load32(data + o[1])),
+                          static_cast<int>(load32(data + o[2])), static_cast<int>(load32(data + o[3])));
+}
+
+// Left and right texels of a row for four lanes whose right neighbour is the
+// next texel in memory: one 8-byte load per lane.
+inline void gatherPairs(const std::uint8_t* data, __m128i offsets, __m128i& left, __m128i& right)
+{
+    alignas(16) std::int32_t o[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(o), offsets);
+    auto pair = [&](int l) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + o[l])); };
+    __m128 lo = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));
+    __m128 hi = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
+    left = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    right = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// One level, filtered, for the four lanes.
+Texels sampleLevel(const Texture::Level& level, const SamplerDescriptor& s, SamplerMinMagFilter filter, QuadFloat u,
+                   QuadFloat v)
+{
+    const int w = static_cast<int>(level.width);
+    const int h = static_cast<int>(level.height);
+    const std::uint8_t* data = level.data;
+    const int stride = static_cast<int>(level.bytesPerRow);
+    QuadFloat fw = quad::splat(static_cast<float>(w));
+    QuadFloat fh = quad::splat(static_cast<float>(h));
+    if (filter == SamplerMinMagFilter::Nearest) {
+        QuadInt x = wrap(floorToInt(u * fw), w, s.sAddressMode);
+        QuadInt y = wrap(floorToInt(v * fh), h, s.tAddressMode);
+        return split(gather(data, byteOffsets(x, y, stride)));
+    }
+    QuadFloat fx = u * fw - 0.5f;
+    QuadFloat fy = v * fh - 0.5f;
+    QuadInt x0 = floorToInt(fx);
+    QuadInt y0 = floorToInt(fy);
+    __m128i wx = weights8(fx - __builtin_convertvector(x0, QuadFloat));
+    __m128i wy = weights8(fy - __builtin_convertvector(y0, QuadFloat));
+    QuadInt x1 = wrap(x0 + 1, w, s.sAddressMode);
+    QuadInt y1 = wrap(y0 + 1, h, s.tAddressMode);
+    x0 = wrap(x0, w, s.sAddressMode);
+    y0 = wrap(y0, h, s.tAddressMode);
+    __m128i t00, t10, t01, t11;
+    __m128i row0, row1;
+    if ((stride & (stride - 1)) == 0) {
+        // Power-of-two rows (the usual case): a shift instead of a multiply.
+        const __m128i shift = _mm_cvtsi32_si128(__builtin_ctz(static_cast<unsigned>(stride)));
+        row0 = _mm_sll_epi32((__m128i)y0, shift);
+        row1 = _mm_sll_epi32((__m128i)y1, shift);
+    } else {
+        row0 = mul32((__m128i)y0, stride);
+        row1 = mul32((__m128i)y1, stride);
+    }
+    __m128i left = _mm_slli_epi32((__m128i)x0, 2);
+    if (_mm_movemask_ps(_mm_castsi128_ps((__m128i)(x1 == x0 + 1))) == 0xF) {
+        gatherPairs(data, _mm_add_epi32(row0, left), t00, t10);
+        gatherPairs(data, _mm_add_epi32(row1, left), t01, t11);
+    } else {
+        __m128i right = _mm_slli_epi32((__m128i)x1, 2);
+        t00 = gather(data, _mm_add_epi32(row0, left));
+        t10 = gather(data, _mm_add_epi32(row0, right));
+        t01 = gather(data, _mm_add_epi32(row1, left));
+        t11 = gather(data, _mm_add_epi32(row1, right));
+    }
+    Texels top = lerp(split(t00), split(t10), wx);
+    Texels bottom = lerp(split(t01), split(t11), wx);
+    return lerp(top, bottom, wy);
+}
+
+// log2 within about 0.001 and exact at powers of two: plenty for choosing
+// and blending mip levels (the blend weight has 8 bits), without a division.
+inline float fastLog2(float x)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, 4);
+    const int exponent = static_cast<int>((bits >> 23) & 0xFF) - 127;
+    std::uint32_t mbits = (bits & 0x007FFFFFu) | 0x3F800000u;
+    float m; // mantissa in [1, 2)
+    std::memcpy(&m, &mbits, 4);
+    const float t = m - 1.0f;
+    return static_cast<float>(exponent) + t * (1.42086454f + t * (-0.57725065f + t * 0.15638611f));
+}
+
+} // namespace
+
+void sampleQuad(const Texture& texture, const SamplerDescriptor& s, QuadFloat u, QuadFloat v, QuadFloat rgba[4])
+{
+    const Texture::Level base = texture.level(0);
+    const float bw = static_cast<float>(base.width);
+    const float bh = static_cast<float>(base.height);
+    if (!s.normalizedCoordinates) {
+        u = u / bw;
+        v = v / bh;
+    }
+    // Coarse derivatives of the quad, in texels of level 0.
+    float dudx = (u[1] - u[0]) * bw, dvdx = (v[1] - v[0]) * bh;
+    float dudy = (u[2] - u[0]) * bw, dvdy = (v[2] - v[0]) * bh;
+    float rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+    float lambda = rho2 > 1e-30f && rho2 < 1e30f ? 0.5f * fastLog2(rho2) : (rho2 >= 1e30f ? 64.0f : -128.0f);
+    if (!(lambda == lambda))
+        lambda = 0.0f; // NaN coordinates
+    const int levels = static_cast<int>(texture.mipmapLevelCount());
+    float lodMax = std::min(s.lodMaxClamp, static_cast<float>(levels - 1));
+    float lodMin = std::min(std::max(s.lodMinClamp, 0.0f), lodMax);
+
+    Texels t;
+    if (lambda <= 0.0f || s.mipFilter == SamplerMipFilter::NotMipmapped || levels == 1) {
+        SamplerMinMagFilter f = lambda <= 0.0f ? s.magFilter : s.minFilter;
+        int level = s.mipFilter == SamplerMipFilter::NotMipmapped ? 0 : static_cast<int>(lodMin);
+        t = sampleLevel(texture.level(level), s, f, u, v);
+    } else {
+        float lod = std::min(std::max(lambda, lodMin), lodMax);
+        if (s.mipFilter == SamplerMipFilter::Nearest) {
+            int level = std::min(static_cast<int>(std::ceil(lod + 0.5f)) - 1, levels - 1);
+            t = sampleLevel(texture.level(std::max(level, 0)), s, s.minFilter, u, v);
+        } else {
+            int l0 = static_cast<int>(lod);
+            int f8 = static_cast<int>((lod - static_cast<float>(l0)) * 256.0f + 0.5f);
+            if (l0 >= levels - 1 || f8 == 0) {
+                t = sampleLevel(texture.level(std::min(l0, levels - 1)), s, s.minFilter, u, v);
+            } else {
+                Texels a = sampleLevel(texture.level(l0), s, s.minFilter, u, v);
+                Texels b = sampleLevel(texture.level(l0 + 1), s, s.minFilter, u, v);
+                t = lerp(a, b, _mm_set1_epi16(static_cast<short>(f8)));
+            }
+        }
+    }
+    const __m128i low = _mm_set1_epi32(0xFFFF);
+    const float scale = 1.0f / 255.0f;
+    QuadFloat red = __builtin_convertvector((QuadInt)_mm_and_si128(t.rb, low), QuadFloat) * scale;
+    QuadFloat blue = __builtin_convertvector((QuadInt)_mm_srli_epi32(t.rb, 16), QuadFloat) * scale;
+    bool bgra = texture.pixelFormat() == PixelFormat::BGRA8Unorm;
+    rgba[0] = bgra ? blue : red;
+    rgba[1] = __builtin_convertvector((QuadInt)_mm_and_si128(t.ag, low), QuadFloat) * scale;
+    rgba[2] = bgra ? red : blue;
+    rgba[3] = __builtin_convertvector((QuadInt)_mm_srli_epi32(t.ag, 16), QuadFloat) * scale;
+}
+
+void generateMipmaps(const Texture& texture)
+{
+    for (UInteger i = 1; i < texture.mipmapLevelCount(); ++i) {
+        const Texture::Level src = texture.level(i - 1);
+        const Texture::Level dst = texture.level(i);
+        for (UInteger y = 0; y < dst.height; ++y) {
+            UInteger y0 = std::min(2 * y, src.height - 1), y1 = std::min(2 * y + 1, src.height - 1);
+            const std::uint8_t* r0 = src.data + y0 * src.bytesPerRow;
+            const std::uint8_t* r1 = src.data + y1 * src.bytesPerRow;
+            std::uint8_t* out = dst.data + y * dst.bytesPerRow;
+            for (UInteger x = 0; x < dst.width; ++x) {
+                UInteger x0 = std::min(2 * x, src.width - 1) * 4, x1 = std::min(2 * x + 1, src.width - 1) * 4;
+                for (int c = 0; c < 4; ++c)
+                    out[x * 4 + c] = static_cast<std::uint8_t>((r0[x0 + c] + r0[x1 + c] + r1[x0 + c] + r1[x1 + c] + 2) >> 2);
+            }
+        }
+    }
+}
+
+} // namespace detail
+} // namespace MTL

@@ -1,0 +1,91 @@
+#include "Metal/MTLTexture.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace MTL {
+
+TextureDescriptor TextureDescriptor::texture2DDescriptor(PixelFormat format, UInteger width, UInteger height,
+                                                         bool mipmapped)
+{
+    TextureDescriptor d;
+    d.pixelFormat = format;
+    d.width = width;
+    d.height = height;
+    if (mipmapped) {
+        UInteger levels = 1;
+        for (UInteger s = std::max(width, height); s > 1; s >>= 1)
+            ++levels;
+        d.mipmapLevelCount = levels;
+    }
+    return d;
+}
+
+Texture::Texture(const TextureDescriptor& d) : m_format(d.pixelFormat), m_bytesPerPixel(bytesPerPixel(d.pixelFormat))
+{
+    UInteger w = d.width, h = d.height, total = 0;
+    std::vector<UInteger> offsets;
+    for (UInteger i = 0; i < d.mipmapLevelCount; ++i) {
+        offsets.push_back(total);
+        // Levels start on 64-byte boundaries so rows of level 0 stay aligned.
+        total += (w * h * m_bytesPerPixel + 63) & ~UInteger(63);
+        m_levels.push_back(Level{nullptr, w, h, w * m_bytesPerPixel});
+        w = std::max<UInteger>(1, w / 2);
+        h = std::max<UInteger>(1, h / 2);
+    }
+    m_storage.assign(total, 0);
+    for (UInteger i = 0; i < m_levels.size(); ++i)
+        m_levels[i].data = m_storage.data() + offsets[i];
+}
+
+void Texture::replaceRegion(const Region& region, UInteger mipmapLevel, const void* bytes, UInteger bytesPerRow)
+{
+    if (mipmapLevel >= m_levels.size() || !bytes) {
+        reportValidationError("replaceRegion: no such mipmap level");
+        return;
+    }
+    const Level& l = m_levels[mipmapLevel];
+    const Origin& o = region.origin;
+    const Size& s = region.size;
+    if (o.x > l.width || o.y > l.height || s.width > l.width - o.x || s.height > l.height - o.y) {
+        reportValidationError("replaceRegion: region outside the texture level");
+        return;
+    }
+    UInteger rowBytes = s.width * m_bytesPerPixel;
+    if (bytesPerRow == 0)
+        bytesPerRow = rowBytes;
+    if (bytesPerRow < rowBytes) {
+        reportValidationError("replaceRegion: bytesPerRow smaller than a row");
+        return;
+    }
+    const auto* src = static_cast<const std::uint8_t*>(bytes);
+    for (UInteger y = 0; y < s.height; ++y)
+        std::memcpy(l.data + (o.y + y) * l.bytesPerRow + o.x * m_bytesPerPixel, src + y * bytesPerRow, rowBytes);
+}
+
+void Texture::getBytes(void* bytes, UInteger bytesPerRow, const Region& region, UInteger mipmapLevel) const
+{
+    if (mipmapLevel >= m_levels.size() || !bytes) {
+        reportValidationError("getBytes: no such mipmap level");
+        return;
+    }
+    const Level& l = m_levels[mipmapLevel];
+    const Origin& o = region.origin;
+    const Size& s = region.size;
+    if (o.x > l.width || o.y > l.height || s.width > l.width - o.x || s.height > l.height - o.y) {
+        reportValidationError("getBytes: region outside the texture level");
+        return;
+    }
+    UInteger rowBytes = s.width * m_bytesPerPixel;
+    if (bytesPerRow == 0)
+        bytesPerRow = rowBytes;
+    if (bytesPerRow < rowBytes) {
+        reportValidationError("getBytes: bytesPerRow smaller than a row");
+        return;
+    }
+    auto* dst = static_cast<std::uint8_t*>(bytes);
+    for (UInteger y = 0; y < s.height; ++y)
+        std::memcpy(dst + y * bytesPerRow, l.data + (o.y + y) * l.bytesPerRow + o.x * m_bytesPerPixel, rowBytes);
+}
+
+} // namespace MTL

@@ -1,0 +1,454 @@
+#include "MetalTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace metal_test;
+
+namespace {
+
+const std::array<float, 4> kRed{1, 0, 0, 1};
+const std::array<float, 4> kGreen{0, 1, 0, 1};
+const std::array<float, 4> kBlue{0, 0, 1, 1};
+
+std::vector<Vertex> fullQuad(float z, std::array<float, 4> c)
+{
+    return {V(-1, -1, z, c), V(1, -1, z, c), V(1, 1, z, c), V(-1, -1, z, c), V(1, 1, z, c), V(-1, 1, z, c)};
+}
+
+int countPixels(const Target& t, RGBA want)
+{
+    int n = 0;
+    for (unsigned y = 0; y < t.height; ++y)
+        for (unsigned x = 0; x < t.width; ++x)
+            n += t.pixel(x, y) == want;
+    return n;
+}
+
+} // namespace
+
+TEST(Rasterizer, TriangleInteriorHasItsColourAndTheRestTheClearColour)
+{
+    Target t(32, 32);
+    auto pso = t.pipeline();
+    t.render(
+        [&](MTL::RenderCommandEncoder& e) {
+            e.setRenderPipelineState(pso);
+            // Counter-clockwise on screen, left half of the target.
+            Target::drawVertices(e, {V(-1, -1, 0.5f, kRed), V(0, -1, 0.5f, kRed), V(-1, 1, 0.5f, kRed)});
+        },
+        {0, 0, 1, 1});
+    EXPECT_EQ(t.pixel(2, 28), (RGBA{255, 0, 0, 255})); // near the bottom-left corner (y grows down)
+    EXPECT_EQ(t.pixel(28, 2), (RGBA{0, 0, 255, 255}));
+    EXPECT_EQ(t.pixel(20, 28), (RGBA{0, 0, 255, 255})); // right of the triangle
+    // The hypotenuse runs from (16, 32) to (0, 0): half the left half is covered.
+    EXPECT_NEAR(countPixels(t, RGBA{255, 0, 0, 255}), 32 * 16 / 2, 16);
+}
+
+TEST(Rasterizer, VaryingsArePerspectiveCorrect)
+{
+    Target t(16, 16);
+    auto pso = t.pipeline();
+    // Same screen triangle, different w per vertex: red varies along it.
+    Vertex a = V(-1, -1, 0.5f, {0, 0, 0, 1}, 0, 0, 1.0f);
+    Vertex b = V(1, -1, 0.5f, {1, 0, 0, 1}, 0, 0, 4.0f);
+    Vertex c = V(-1, 1, 0.5f, {0, 0, 0, 1}, 0, 0, 2.0f);
+    t.render([&](MTL::RenderCommandEncoder& e) {
+        e.setRenderPipelineState(pso);
+        Target::drawVertices(e, {a, b, c});
+    });
+    for (auto [px, py] : {std::pair{3, 12}, std::pair{7, 9}, std::pair{2, 8}, std::pair{1, 14}}) {
+        float x = t.ndcX(px + 0.5f), y = t.ndcY(py + 0.5f);
+        // Screen barycentrics of (x, y) in the NDC triangle (-1,-1), (1,-1), (-1,1).
+        float bb = (x + 1) / 2, bc = (y + 1) / 2, ba = 1 - bb - bc;
+        float num = bb * 1.0f / 4.0f, den = ba / 1.0f + bb / 4.0f + bc / 2.0f;
+        float expected = num / den;
+        EXPECT_NEAR(t.pixel(px, py)[0], expected * 255.0f, 1.0f) << px << "," << py;
+    }
+}
+
+TEST(Rasterizer, DepthLessEqualWithAndWithoutDepthWrite)
+{
+    struct Case {
+        bool firstWrites;
+        MTL::CompareFunction secondCompare;
+        float secondZ;
+        RGBA expected;
+    };
+    const Case cases[] = {
+        {true, MTL::CompareFunction::LessEqual, 0.5f, {0, 255, 0, 255}},  // equal passes
+        {true, MTL::CompareFunction::LessEqual, 0.3f, {0, 255, 0, 255}},  // nearer passes
+        {true, MTL::CompareFunction::LessEqual, 0.7f, {255, 0, 0, 255}},  // farther fails
+        {false, MTL::CompareFunction::LessEqual, 0.7f, {0, 255, 0, 255}}, // no depth was written
+        {true, MTL::CompareFunction::Always, 0.9f, {0, 255, 0, 255}},
+    };
+    Target t(16, 16);
+    auto pso = t.pipeline();
+    for (const Case& c : cases) {
+        auto first = t.depthState(MTL::CompareFunction::LessEqual, c.firstWrites);
+        auto second = t.depthState(c.secondCompare, true);
+        t.render([&](MTL::RenderCommandEncoder& e) {
+            e.setRenderPipelineState(pso);
+            e.setDepthStencilState(first);
+            Target::drawVertices(e, fullQuad(0.5f, kRed));
+            e.setDepthStencilState(second);
+            Target::drawVertices(e, fullQuad(c.secondZ, kGreen));
+        });
+        EXPECT_EQ(t.pixel(5, 5), c.expected) << c.firstWrites << " " << c.secondZ;
+        float d = 0;
+        t.depth->getBytes(&d, 4, MTL::Region::Make2D(5, 5, 1, 1), 0);
+        float expectedDepth = c.expected[1] == 255 ? c.secondZ : 0.5f;
+        EXPECT_FLOAT_EQ(d, expectedDepth);
+    }
+}
+
+TEST(Rasterizer, AlphaBlendingWithinOneStep)
+{
+    struct Case {
+        BlendSetup blend;
+        std::array<float, 4> src;
+        std::array<float, 4> expected; // destination is (0, 0, 1, 1)
+    };
+    using F = MTL::BlendFactor;
+    const Case cases[] = {
+        {{true, F::SourceAlpha, F::OneMinusSourceAlpha, F::One, F::OneMinusSourceAlpha},
+         {1, 0, 0, 0.25f},
+         {0.25f, 0, 0.75f, 1.0f}},
+        {{true, F::One, F::One, F::One, F::One}, {0.2f, 0.4f, 0.1f, 0.5f}, {0.2f, 0.4f, 1.0f, 1.0f}},
+        {{true, F::Zero, F::SourceAlpha, F::Zero, F::One}, {1, 1, 1, 0.6f}, {0, 0, 0.6f, 1.0f}},
+        {{false}, {0.3f, 0.6f, 0.9f, 0.5f}, {0.3f, 0.6f, 0.9f, 0.5f}},
+    };
+    Target t(8, 8);
+    for (const Case& c : cases) {
+        auto pso = t.pipeline("test_vs_colour", "test_fs_colour", c.blend);
+        t.render(
+            [&](MTL::RenderCommandEncoder& e) {
+                e.setRenderPipelineState(pso);
+                Target::drawVertices(e, fullQuad(0.5f, c.src));
+            },
+            {0, 0, 1, 1});
+        RGBA p = t.pixel(3, 3);
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_NEAR(p[ch], c.expected[ch] * 255.0f, 1.0f) << "channel " << ch;
+    }
+}
+
+TEST(Rasterizer, CullingByWinding)
+{
+    struct Case {
+        MTL::Winding winding;
+        MTL::CullMode cull;
+        bool ccwTriangle; // as seen on screen
+        bool drawn;
+    };
+    using W = MTL::Winding;
+    using C = MTL::CullMode;
+    const Case cases[] = {
+        {W::CounterClockwise, C::Back, true, true},  {W::CounterClockwise, C::Back, false, false},
+        {W::Clockwise, C::Back, true, false},        {W::Clockwise, C::Back, false, true},
+        {W::CounterClockwise, C::Front, true, false}, {W::CounterClockwise, C::None, false, true},
+    };
+    Target t(16, 16);
+    auto pso = t.pipeline();
+    for (const Case& c : cases) {
+        std::vector<Vertex> tri = {V(-1, -1, 0.5f, kRed), V(1, -1, 0.5f, kRed), V(-1, 1, 0.5f, kRed)};
+        if (!c.ccwTriangle)
+            std::swap(tri[1], tri[2]);
+        t.render([&](MTL::RenderCommandEncoder& e) {
+            e.setRenderPipelineState(pso);
+            e.setFrontFacingWinding(c.winding);
+            e.setCullMode(c.cull);
+            Target::drawVertices(e, tri);
+        });
+        EXPECT_EQ(t.pixel(2, 13)[0], c.drawn ? 255 : 0);
+    }
+}
+
+TEST(Rasterizer, ScissorLimitsDrawing)
+{
+    Target t(32, 32);
+    auto pso = t.pipeline();
+    t.render([&](MTL::RenderCommandEncoder& e) {
+        e.setRenderPipelineState(pso);
+        e.setScissorRect({5, 7, 10, 6});
+        Target::drawVertices(e, fullQuad(0.5f, kGreen));
+    });
+    EXPECT_EQ(countPixels(t, RGBA{0, 255, 0, 255}), 60);
+    EXPECT_EQ(t.pixel(5, 7), (RGBA{0, 255, 0, 255}));
+    EXPECT_EQ(t.pixel(14, 12), (RGBA{0, 255, 0, 255}));
+    EXPECT_EQ(t.pixel(15, 12), (RGBA{0, 0, 0, 255}));
+    EXPECT_EQ(t.pixel(14, 13), (RGBA{0, 0, 0, 255}));
+}
+
+TEST(Rasterizer, ViewportPlacesTheImage)
+{
+    Target t(32, 32);
+    auto pso = t.pipeline();
+    t.render([&](MTL::RenderCommandEncoder& e) {
+        e.setRenderPipelineState(pso);
+        e.setViewport({16, 0, 16, 16, 0, 1});
+        Target::drawVertices(e, fullQuad(0.5f, kGreen));
+    });
+    EXPECT_EQ(countPixels(t, RGBA{0, 255, 0, 255}), 256);
+    EXPECT_EQ(t.pixel(16, 0)[1], 255);
+    EXPECT_EQ(t.pixel(15, 0)[1], 0);
+    EXPECT_EQ(t.pixel(16, 16)[1], 0);
+}
+
+// Adds 0.25 per cover: any pixel drawn twice would read 128, never 64.
+TEST(Rasterizer, FillRuleCoversSharedEdgesExactlyOnce)
+{
+    Target t(24, 24);
+    auto pso = t.pipeline("test_vs_colour", "test_fs_colour",
+                          {true, MTL::BlendFactor::One, MTL::BlendFactor::One, MTL::BlendFactor::One,
+                           MTL::BlendFactor::One});
+    std::array<float, 4> quarter{0.25f, 0.25f, 0.25f, 0.25f};
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> jitter(-0.9f, 0.9f);
+    for (int round = 0; round < 8; ++round) {
+        // A fan around an interior point to corners and points on the
+        // border, plus edges through pixel centres exactly (round 0).
+        float cx = round == 0 ? 0.0f : jitter(rng), cy = round == 0 ? 0.0f : jitter(rng);
+        std::vector<std::pair<float, float>> rim = {{-1, -1}, {jitter(rng), -1}, {1, -1}, {1, jitter(rng)},
+                                                    {1, 1},   {jitter(rng), 1},  {-1, 1}, {-1, jitter(rng)}};
+        if (round == 0)
+            rim = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
+        std::vector<Vertex> v;
+        for (std::size_t i = 0; i < rim.size(); ++i) {
+            auto [ax, ay] = rim[i];
+            auto [bx, by] = rim[(i + 1) % rim.size()];
+            v.push_back(V(cx, cy, 0.5f, quarter));
+            v.push_back(V(ax, ay, 0.5f, quarter));
+            v.push_back(V(bx, by, 0.5f, quarter));
+        }
+        t.render(
+            [&](MTL::RenderCommandEncoder& e) {
+                e.setRenderPipelineState(pso);
+                Target::drawVertices(e, v);
+            },
+            {0, 0, 0, 0});
+        EXPECT_EQ(countPixels(t, RGBA{64, 64, 64, 64}), 24 * 24) << "round " << round;
+    }
+}
+
+TEST(Rasterizer, TriangleStripAndIndexedDrawsCoverTheQuad)
+{
+    Target t(16, 16);
+    auto pso = t.pipeline("test_vs_colour", "test_fs_colour",
+                          {true, MTL::BlendFactor::One, MTL::BlendFactor::One, MTL::BlendFactor::One,
+                           MTL::BlendFactor::One});
+    std::array<float, 4> quarter{0.25f, 0.25f, 0.25f, 0.25f};
+    std::vector<Vertex> quad = {V(-1, -1, 0.5f, quarter), V(1, -1, 0.5f, quarter), V(-1, 1, 0.5f, quarter),
+                                V(1, 1, 0.5f, quarter)};
+    auto vb = t.device->newBuffer(quad.data(), quad.size() * sizeof(Vertex));
+    std::uint16_t i16[] = {0, 1, 3, 0, 3, 2};
+    std::uint32_t i32[] = {9, 9, 0, 1, 3, 0, 3, 2}; // drawn from offset 8
+    auto ib16 = t.device->newBuffer(i16, sizeof i16);
+    auto ib32 = t.device->newBuffer(i32, sizeof i32);
+    for (int variant = 0; variant < 3; ++variant) {
+        t.render(
+            [&](MTL::RenderCommandEncoder& e) {
+                e.setRenderPipelineState(pso);
+                e.setFrontFacingWinding(MTL::Winding::CounterClockwise);
+                e.setCullMode(MTL::CullMode::Back);
+                e.setVertexBuffer(vb, 0, 0);
+                if (variant == 0)
+                    e.drawPrimitives(MTL::PrimitiveType::TriangleStrip, 0, 4);
+                else if (variant == 1)
+                    e.drawIndexedPrimitives(MTL::PrimitiveType::Triangle, 6, MTL::IndexType::UInt16, ib16, 0);
+                else
+                    e.drawIndexedPrimitives(MTL::PrimitiveType::Triangle, 6, MTL::IndexType::UInt32, ib32, 8);
+            },
+            {0, 0, 0, 0});
+        EXPECT_EQ(countPixels(t, RGBA{64, 64, 64, 64}), 256) << "variant " << variant;
+    }
+}
+
+TEST(Rasterizer, LinesAndLineStrips)
+{
+    Target t(32, 32);
+    auto pso = t.pipeline();
+    t.render([&](MTL::RenderCommandEncoder& e) {
+        e.setRenderPipelineState(pso);
+        // Horizontal through row 10 from x = 2 to x = 20 (centres 2.5 .. 19.5).
+        Target::drawVertices(e, {V(t.ndcX(2), t.ndcY(10.5f), 0.5f, kRed), V(t.ndcX(20), t.ndcY(10.5f), 0.5f, kRed)},
+                             MTL::PrimitiveType::Line);
+        // A strip of two vertical segments in column 25, rows 1..29.
+        Target::drawVertices(e,
+                             {V(t.ndcX(25.5f), t.ndcY(1), 0.5f, kGreen), V(t.ndcX(25.5f), t.ndcY(15), 0.5f, kGreen),
+                              V(t.ndcX(25.5f), t.ndcY(30), 0.5f, kGreen)},
+                             MTL::PrimitiveType::LineStrip);
+    });
+    EXPECT_EQ(countPixels(t, RGBA{255, 0, 0, 255}), 18);
+    EXPECT_EQ(t.pixel(2, 10)[0], 255);
+    EXPECT_EQ(t.pixel(19, 10)[0], 255);
+    EXPECT_EQ(t.pixel(20, 10)[0], 0);
+    EXPECT_EQ(countPixels(t, RGBA{0, 255, 0, 255}), 29);
+}
+
+TEST(Rasterizer, NearPlaneClipsGeometryBehindIt)
+{
+    Target t(32, 32);
+    auto pso = t.pipeline();
+    // Depth runs from -1 on the left to +1 on the right; the left half lies
+    // in front of the near plane and is cut away.
+    Vertex a{-1, -1, -1, 1, 1, 0, 0, 1, 0, 0};
+    Vertex b{1, -1, 1, 1, 1, 0, 0, 1, 0, 0};
+    Vertex c{1, 1, 1, 1, 1, 0, 0, 1, 0, 0};
+    Vertex d{-1, 1, -1, 1, 1, 0, 0, 1, 0, 0};
+    auto stats = t.render([&](MTL::RenderCommandEncoder& e) {
+        e.setRenderPipelineState(pso);
+        Target::drawVertices(e, {a, b, c, a, c, d});
+    });
+    EXPECT_EQ(t.pixel(4, 16)[0], 0);
+    EXPECT_EQ(t.pixel(20, 16)[0], 255);
+    EXPECT_EQ(countPixels(t, RGBA{255, 0, 0, 255}), 16 * 32);
+    EXPECT_EQ(stats.rasterizedFragments, 16u * 32u);
+
+    // A triangle with a vertex behind the eye (w < 0) still draws its visible part.
+    Vertex p{0, -0.5f, 0.5f, 1, 0, 1, 0, 1, 0, 0};
+    Vertex q{0.5f, 0.5f, 0.5f, 1, 0, 1, 0, 1, 0, 0};
+    Vertex r{-3, 1, -2, -1, 0, 1, 0, 1, 0, 0};
+    t.render([&](MTL::RenderCommandEncoder& e) {
+        e.setRenderPipelineState(pso);
+        Target::drawVertices(e, {p, q, r});
+    });
+    EXPECT_EQ(t.pixel(17, 17)[1], 255);
+    EXPECT_LT(countPixels(t, RGBA{0, 255, 0, 255}), 32 * 32 / 2);
+}
+
+TEST(Rasterizer, SameFrameWithOneAndEightThreadsIsIdentical)
+{
+    Target t(300, 200);
+    auto pso = t.pipeline("test_vs_textured", "test_fs_textured",
+                          {true, MTL::BlendFactor::SourceAlpha, MTL::BlendFactor::OneMinusSourceAlpha,
+                           MTL::BlendFactor::One, MTL::BlendFactor::OneMinusSourceAlpha});
+    auto tex = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, 32, 32, true));
+    std::vector<std::uint8_t> texels(32 * 32 * 4);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<std::uint8_t>(i * 37 + (i >> 7));
+    tex->replaceRegion(MTL::Region::Make2D(0, 0, 32, 32), 0, texels.data(), 32 * 4);
+    MTL::SamplerDescriptor sd;
+    sd.minFilter = sd.magFilter = MTL::SamplerMinMagFilter::Linear;
+    sd.mipFilter = MTL::SamplerMipFilter::Linear;
+    sd.sAddressMode = sd.tAddressMode = MTL::SamplerAddressMode::Repeat;
+    auto sampler = t.device->newSamplerState(sd);
+    auto depth = t.depthState(MTL::CompareFunction::LessEqual, true);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> pos(-1.3f, 1.3f), zr(0.0f, 1.0f), uv(-2.0f, 3.0f), wr(0.5f, 3.0f);
+    std::vector<Vertex> v;
+    for (int i = 0; i < 3000; ++i) {
+        float z = zr(rng), w = wr(rng);
+        v.push_back(V(pos(rng), pos(rng), z, {1, 1, 1, 1}, uv(rng), uv(rng), w));
+    }
+    auto vb = t.device->newBuffer(v.data(), v.size() * sizeof(Vertex));
+    auto frame = [&](unsigned threads) {
+        MTL::setWorkerThreadCount(threads);
+        MTL::Statistics s = t.render([&](MTL::RenderCommandEncoder& e) {
+            e.setRenderPipelineState(pso);
+            e.setDepthStencilState(depth);
+            e.setFragmentTexture(tex, 0);
+            e.setFragmentSamplerState(sampler, 0);
+            e.setVertexBuffer(vb, 0, 0);
+            e.drawPrimitives(MTL::PrimitiveType::Triangle, 0, v.size());
+        });
+        auto bytes = t.bytes();
+        std::vector<std::uint8_t> depthBytes(t.width * t.height * 4);
+        t.depth->getBytes(depthBytes.data(), t.width * 4, MTL::Region::Make2D(0, 0, t.width, t.height), 0);
+        bytes.insert(bytes.end(), depthBytes.begin(), depthBytes.end());
+        return std::pair{bytes, s};
+    };
+    auto blit = t.queue->commandBuffer();
+    auto be = blit->blitCommandEncoder();
+    be->generateMipmaps(tex);
+    be->endEncoding();
+    blit->commit();
+    blit->waitUntilCompleted();
+    auto [one, s1] = frame(1);
+    auto [eight, s8] = frame(8);
+    MTL::setWorkerThreadCount(0);
+    EXPECT_GT(s1.shadedFragments, 10000u);
+    EXPECT_EQ(s1.rasterizedFragments, s8.rasterizedFragments);
+    EXPECT_EQ(s1.shadedFragments, s8.shadedFragments);
+    EXPECT_TRUE(one == eight);
+}
+
+TEST(Rasterizer, NonFinitePositionsDropTheirPrimitives)
+{
+    Target t(16, 16);
+    auto pso = t.pipeline();
+    const float nan = std::nanf(""), inf = INFINITY;
+    std::vector<Vertex> v = {
+        V(-1, -1, 0.5f, kRed), V(1, -1, 0.5f, kRed), V(nan, 1, 0.5f, kRed),              // NaN x
+        V(-1, -1, 0.5f, kRed), V(1, -1, 0.5f, kRed), V(0, 1, 0.5f, kRed, 0, 0, inf),     // infinite w
+        V(-1, -1, nan, kRed),  V(1, -1, 0.5f, kRed), V(-1, 1, 0.5f, kRed),               // NaN depth
+        V(-1, 1, 0.5f, kGreen), V(1, 1, 0.5f, kGreen), V(1, 0.5f, 0.5f, kGreen, 0, 0, 1e-30f), // w near zero
+    };
+    t.render([&](MTL::RenderCommandEncoder& e) {
+        e.setRenderPipelineState(pso);
+        Target::drawVertices(e, v);
+        Target::drawVertices(e, {V(-1, -1, 0.5f, kBlue), V(nan, nan, nan, kBlue)}, MTL::PrimitiveType::Line);
+    });
+    EXPECT_EQ(countPixels(t, RGBA{255, 0, 0, 255}), 0);
+    EXPECT_EQ(countPixels(t, RGBA{0, 0, 255, 255}), 0);
+}
+
+TEST(Rasterizer, LoadActionLoadKeepsThePreviousPassAcrossPasses)
+{
+    Target t(16, 16);
+    auto pso = t.pipeline();
+    auto depthWrite = t.depthState(MTL::CompareFunction::LessEqual, true);
+    auto cb = t.queue->commandBuffer();
+    // Pass 1 clears and draws the left half red at depth 0.3.
+    auto first = cb->renderCommandEncoder(t.pass({0, 0, 1, 1}));
+    first->setRenderPipelineState(pso);
+    first->setDepthStencilState(depthWrite);
+    Target::drawVertices(*first, {V(-1, -1, 0.3f, kRed), V(0, -1, 0.3f, kRed), V(0, 1, 0.3f, kRed),
+                                  V(-1, -1, 0.3f, kRed), V(0, 1, 0.3f, kRed), V(-1, 1, 0.3f, kRed)});
+    first->endEncoding();
+    // Pass 2 loads colour and depth and draws a full-screen green quad behind the red.
+    MTL::RenderPassDescriptor keep = t.pass();
+    keep.colorAttachments[0].loadAction = MTL::LoadAction::Load;
+    keep.depthAttachment.loadAction = MTL::LoadAction::Load;
+    auto second = cb->renderCommandEncoder(keep);
+    second->setRenderPipelineState(pso);
+    second->setDepthStencilState(depthWrite);
+    Target::drawVertices(*second, fullQuad(0.6f, kGreen));
+    second->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    EXPECT_EQ(t.pixel(3, 8), (RGBA{255, 0, 0, 255}));
+    EXPECT_EQ(t.pixel(12, 8), (RGBA{0, 255, 0, 255}));
+    EXPECT_EQ(cb->statistics().shadedFragments, 128u + 128u);
+}
+
+TEST(Rasterizer, DepthOnlyPassWritesDepth)
+{
+    Target t(8, 8);
+    MTL::RenderPipelineDescriptor d;
+    d.vertexFunction = t.library->newFunctionWithName("test_vs_colour");
+    d.fragmentFunction = t.library->newFunctionWithName("test_fs_colour");
+    d.vertexDescriptor = vertexLayout();
+    d.depthAttachmentPixelFormat = MTL::PixelFormat::Depth32Float;
+    auto pso = t.device->newRenderPipelineState(d);
+    ASSERT_TRUE(pso);
+    MTL::RenderPassDescriptor pass;
+    pass.depthAttachment.texture = t.depth;
+    pass.depthAttachment.loadAction = MTL::LoadAction::Clear;
+    pass.depthAttachment.clearDepth = 0.75;
+    auto cb = t.queue->commandBuffer();
+    auto enc = cb->renderCommandEncoder(pass);
+    enc->setRenderPipelineState(pso);
+    enc->setDepthStencilState(t.depthState(MTL::CompareFunction::Less, true));
+    Target::drawVertices(*enc, {V(-1, -1, 0.25f), V(3, -1, 0.25f), V(-1, 3, 0.25f), // passes
+                                V(-1, -1, 0.9f), V(3, -1, 0.9f), V(-1, 3, 0.9f)}); // fails
+    enc->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    std::vector<float> depth(64);
+    t.depth->getBytes(depth.data(), 32, MTL::Region::Make2D(0, 0, 8, 8), 0);
+    for (float z : depth)
+        ASSERT_FLOAT_EQ(z, 0.25f);
+}

@@ -1,0 +1,120 @@
+#include "MetalTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace metal_test;
+
+namespace {
+
+// 2x2 texture: red, green / blue, white (row 0 first).
+MTL::TexturePtr fourTexels(Target& t)
+{
+    auto tex = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, 2, 2, false));
+    const std::uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    tex->replaceRegion(MTL::Region::Make2D(0, 0, 2, 2), 0, texels, 8);
+    return tex;
+}
+
+void drawTexturedQuad(Target& t, const MTL::TexturePtr& tex, const MTL::SamplerDescriptor& sd)
+{
+    auto pso = t.pipeline("test_vs_textured", "test_fs_textured");
+    auto sampler = t.device->newSamplerState(sd);
+    // uv (0,0) at the top-left of the target.
+    std::vector<Vertex> v = {V(-1, 1, 0.5f, {}, 0, 0), V(1, 1, 0.5f, {}, 1, 0), V(1, -1, 0.5f, {}, 1, 1),
+                             V(-1, 1, 0.5f, {}, 0, 0), V(1, -1, 0.5f, {}, 1, 1), V(-1, -1, 0.5f, {}, 0, 1)};
+    t.render([&](MTL::RenderCommandEncoder& e) {
+        e.setRenderPipelineState(pso);
+        e.setFragmentTexture(tex, 0);
+        e.setFragmentSamplerState(sampler, 0);
+        Target::drawVertices(e, v);
+    });
+}
+
+} // namespace
+
+TEST(Sampler, TexturedQuadNearest)
+{
+    Target t(8, 8);
+    MTL::SamplerDescriptor sd; // nearest, clamp
+    drawTexturedQuad(t, fourTexels(t), sd);
+    EXPECT_EQ(t.pixel(1, 1), (RGBA{255, 0, 0, 255}));
+    EXPECT_EQ(t.pixel(6, 2), (RGBA{0, 255, 0, 255}));
+    EXPECT_EQ(t.pixel(3, 4), (RGBA{0, 0, 255, 255}));
+    EXPECT_EQ(t.pixel(4, 7), (RGBA{255, 255, 255, 255}));
+    EXPECT_EQ(t.pixel(3, 3), (RGBA{255, 0, 0, 255}));
+    EXPECT_EQ(t.pixel(4, 3), (RGBA{0, 255, 0, 255}));
+}
+
+TEST(Sampler, TexturedQuadLinearClampAndRepeat)
+{
+    Target t(8, 8);
+    MTL::SamplerDescriptor sd;
+    sd.minFilter = sd.magFilter = MTL::SamplerMinMagFilter::Linear;
+    drawTexturedQuad(t, fourTexels(t), sd);
+    // Pixel (3, 3): texel coordinate 0.375 in both directions, weights
+    // 0.625 * 0.625 red, 0.375 * 0.625 green, 0.625 * 0.375 blue, 0.375^2 white.
+    auto near = [](RGBA p, float r, float g, float b) {
+        EXPECT_NEAR(p[0], r * 255, 1.0f);
+        EXPECT_NEAR(p[1], g * 255, 1.0f);
+        EXPECT_NEAR(p[2], b * 255, 1.0f);
+    };
+    float red = 0.625f * 0.625f, green = 0.375f * 0.625f, blue = 0.625f * 0.375f, white = 0.375f * 0.375f;
+    near(t.pixel(3, 3), red + white, green + white, blue + white);
+    near(t.pixel(0, 0), 1, 0, 0); // clamped corner
+    sd.sAddressMode = sd.tAddressMode = MTL::SamplerAddressMode::Repeat;
+    drawTexturedQuad(t, fourTexels(t), sd);
+    // Pixel (0, 0): texel coordinate -0.375 wraps: weights 0.375 from texel 1
+    // and 0.625 from texel 0 in each direction.
+    near(t.pixel(0, 0), 0.625f * 0.625f + 0.375f * 0.375f, 0.375f * 0.625f + 0.375f * 0.375f,
+         0.625f * 0.375f + 0.375f * 0.375f);
+}
+
+TEST(Sampler, MinificationPicksTheMipLevelFromDerivatives)
+{
+    // 16x16 texture whose levels are flat colours; drawn onto 4x4 pixels the
+    // footprint is 4 texels per pixel: level 2.
+    Target t(4, 4);
+    auto tex = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, 16, 16, true));
+    ASSERT_EQ(tex->mipmapLevelCount(), 5u);
+    for (unsigned level = 0; level < 5; ++level) {
+        unsigned s = 16 >> level;
+        std::vector<std::uint8_t> texels(s * s * 4);
+        for (unsigned i = 0; i < s * s; ++i) {
+            texels[i * 4] = static_cast<std::uint8_t>(level * 50);
+            texels[i * 4 + 3] = 255;
+        }
+        tex->replaceRegion(MTL::Region::Make2D(0, 0, s, s), level, texels.data(), s * 4);
+    }
+    struct Case {
+        MTL::SamplerMipFilter mip;
+        float lodMax;
+        int red;
+    };
+    const Case cases[] = {
+        {MTL::SamplerMipFilter::NotMipmapped, 100.0f, 0},
+        {MTL::SamplerMipFilter::Nearest, 100.0f, 100},
+        {MTL::SamplerMipFilter::Linear, 100.0f, 100},
+        {MTL::SamplerMipFilter::Linear, 1.0f, 50},
+    };
+    for (const Case& c : cases) {
+        MTL::SamplerDescriptor sd;
+        sd.minFilter = sd.magFilter = MTL::SamplerMinMagFilter::Linear;
+        sd.mipFilter = c.mip;
+        sd.lodMaxClamp = c.lodMax;
+        drawTexturedQuad(t, tex, sd);
+        EXPECT_NEAR(t.pixel(1, 2)[0], c.red, 1) << static_cast<int>(c.mip) << " " << c.lodMax;
+    }
+}
+
+TEST(Sampler, UnboundTextureSamplesOpaqueBlack)
+{
+    Target t(4, 4);
+    auto pso = t.pipeline("test_vs_textured", "test_fs_textured");
+    t.render(
+        [&](MTL::RenderCommandEncoder& e) {
+            e.setRenderPipelineState(pso);
+            Target::drawVertices(e, {V(-1, -1), V(3, -1), V(-1, 3)});
+        },
+        {1, 1, 1, 1});
+    EXPECT_EQ(t.pixel(2, 2), (RGBA{0, 0, 0, 255}));
+}
