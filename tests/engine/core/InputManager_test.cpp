@@ -1,0 +1,271 @@
+#include "engine/core/InputManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tb/TBWidget.h"
+#include "tb/TBWidgetEvent.h"
+#include "tb/TBWidgetListener.h"
+
+namespace grelt {
+namespace {
+
+struct SeenEvent {
+    tb::EVENT_TYPE type;
+    int slot;
+    int count;
+};
+
+// Records every pointer and touch event the toolkit dispatches.
+class EventLog : public tb::TBWidgetListener {
+public:
+    EventLog() { AddGlobalListener(this); }
+    ~EventLog() override { RemoveGlobalListener(this); }
+    bool OnWidgetInvokeEvent(tb::TBWidget*, const tb::TBWidgetEvent& ev) override {
+        if (ev.IsPointerEvent() || ev.IsTouchEvent()) events.push_back({ev.type, ev.touch_id, ev.count});
+        return false;
+    }
+    std::vector<SeenEvent> events;
+};
+
+class InputManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(InputManager::takenSlots(), 0u) << "an earlier test left touch slots taken";
+        root.SetRect(tb::TBRect(0, 0, 200, 200));
+        input = std::make_unique<InputManager>();
+        input->setGuiRootSource([this] { return &root; });
+    }
+    void TearDown() override {
+        input.reset();
+        EXPECT_EQ(InputManager::takenSlots(), 0u);
+    }
+
+    tb::TBWidget root;
+    EventLog log;
+    std::unique_ptr<InputManager> input;
+};
+
+TEST_F(InputManagerTest, FifteenTouchesReachTheRootWithTheirSlotsAndASixteenthIsIgnored) {
+    for (int i = 0; i < 15; ++i) input->onTouch(100 + i, 10 + i, 20, InputManager::kTouchBegan);
+    ASSERT_EQ(log.events.size(), 15u);
+    for (int i = 0; i < 15; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(log.events[i].slot, i);
+        EXPECT_EQ(log.events[i].type, i == 0 ? tb::EVENT_TYPE_POINTER_DOWN : tb::EVENT_TYPE_TOUCH_DOWN);
+        EXPECT_EQ(log.events[i].count, i == 0 ? 1 : 0);
+        EXPECT_EQ(input->touches().at(100 + i).slot, i);
+    }
+    EXPECT_EQ(InputManager::takenSlots(), 0x7FFFu);
+
+    // The sixteenth finger: not recorded, and its later phases are unknown too.
+    for (int phase : {InputManager::kTouchBegan, InputManager::kTouchMoved, InputManager::kTouchEnded}) {
+        input->onTouch(999, 50, 50, phase);
+    }
+    EXPECT_EQ(log.events.size(), 15u);
+    EXPECT_EQ(input->touches().count(999), 0u);
+
+    // Slot 7 lifts; moves of slot 3; then cancel of slot 9; each reaches the GUI with its slot.
+    log.events.clear();
+    input->onTouch(107, 1, 1, InputManager::kTouchEnded);
+    input->onTouch(103, 5, 5, InputManager::kTouchMoved);
+    input->onTouch(109, 5, 5, InputManager::kTouchCancelled);
+    ASSERT_EQ(log.events.size(), 3u);
+    EXPECT_EQ(log.events[0].type, tb::EVENT_TYPE_TOUCH_UP);
+    EXPECT_EQ(log.events[0].slot, 7);
+    EXPECT_EQ(log.events[1].type, tb::EVENT_TYPE_TOUCH_MOVE);
+    EXPECT_EQ(log.events[1].slot, 3);
+    EXPECT_EQ(log.events[2].type, tb::EVENT_TYPE_TOUCH_CANCEL);
+    EXPECT_EQ(log.events[2].slot, 9);
+
+    // The freed slots go to the next fingers, lowest first.
+    input->onTouch(500, 0, 0, InputManager::kTouchBegan);
+    input->onTouch(501, 0, 0, InputManager::kTouchBegan);
+    EXPECT_EQ(input->touches().at(500).slot, 7);
+    EXPECT_EQ(input->touches().at(501).slot, 9);
+    for (auto id : {100, 101, 102, 103, 104, 105, 106, 108, 110, 111, 112, 113, 114, 500, 501})
+        input->onTouch(id, 0, 0, InputManager::kTouchEnded);
+    EXPECT_TRUE(input->touches().empty());
+}
+
+TEST_F(InputManagerTest, EmulatedMouseFollowsTheFirstFingerOnly) {
+    input->onTouch(1, 30, 40, InputManager::kTouchBegan);
+    input->onTouch(2, 90, 90, InputManager::kTouchBegan);
+    std::int32_t x = 0, y = 0, dx = 0, dy = 0;
+    input->getMousePosition(x, y);
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, 40);
+    EXPECT_TRUE(input->isMouseButtonPressed(0));
+    EXPECT_TRUE(input->mouseButtonWasPressed(0));
+
+    input->endFrame();
+    EXPECT_TRUE(input->isMouseButtonPressed(0));
+    EXPECT_FALSE(input->mouseButtonWasPressed(0)) << "only in the frame the finger went down";
+    input->getMouseDelta(dx, dy);
+    EXPECT_EQ(dx, 0);
+
+    input->onTouch(2, 10, 10, InputManager::kTouchMoved);  // second finger: GUI only
+    input->getMousePosition(x, y);
+    EXPECT_EQ(x, 30);
+    input->onTouch(1, 35, 30, InputManager::kTouchMoved);
+    input->getMousePosition(x, y);
+    input->getMouseDelta(dx, dy);
+    EXPECT_EQ(x, 35);
+    EXPECT_EQ(y, 30);
+    EXPECT_EQ(dx, 5);
+    EXPECT_EQ(dy, -10);
+
+    input->endFrame();
+    input->onTouch(1, 36, 30, InputManager::kTouchEnded);
+    EXPECT_FALSE(input->isMouseButtonPressed(0));
+    EXPECT_TRUE(input->mouseButtonWasReleased(0));
+    input->onTouch(3, 0, 0, InputManager::kTouchBegan);
+    EXPECT_EQ(input->touches().at(3).slot, 0) << "the next new finger takes slot 0 again";
+    EXPECT_EQ(input->touches().at(2).slot, 1);
+    EXPECT_TRUE(input->isMouseButtonPressed(0));
+    input->onTouch(2, 0, 0, InputManager::kTouchEnded);
+    input->onTouch(3, 0, 0, InputManager::kTouchEnded);
+}
+
+TEST_F(InputManagerTest, RepeatedBeganAndUnknownPhasesChangeNothing) {
+    input->onTouch(1, 30, 40, InputManager::kTouchBegan);
+    input->onTouch(1, 70, 70, InputManager::kTouchBegan);
+    input->onTouch(1, 70, 70, 4);
+    input->onTouch(1, 70, 70, -1);
+    EXPECT_EQ(log.events.size(), 1u);
+    EXPECT_EQ(input->touches().at(1).x, 30);
+    EXPECT_EQ(InputManager::takenSlots(), 1u);
+    input->onTouch(1, 0, 0, InputManager::kTouchEnded);
+}
+
+TEST_F(InputManagerTest, DisabledInputTracksTouchesWithoutReachingTheGuiOrTheMouse) {
+    input->setEnabled(false);
+    input->onTouch(1, 30, 40, InputManager::kTouchBegan);
+    input->onTouch(1, 35, 45, InputManager::kTouchMoved);
+    EXPECT_TRUE(log.events.empty());
+    EXPECT_FALSE(input->isMouseButtonPressed(0));
+    EXPECT_EQ(input->touches().at(1).slot, 0);
+    EXPECT_EQ(input->touches().at(1).x, 35);
+
+    // Enabled again before the finger lifts: the release is handled as
+    // usual (the GUI, which never saw the press, has nothing captured).
+    input->setEnabled(true);
+    input->endFrame();
+    input->onTouch(1, 36, 46, InputManager::kTouchEnded);
+    EXPECT_EQ(input->getMousePositionX(), 36);
+    EXPECT_FALSE(input->isMouseButtonPressed(0));
+    EXPECT_FALSE(input->mouseButtonWasReleased(0)) << "the press was never seen";
+    EXPECT_TRUE(input->touches().empty());
+    EXPECT_EQ(InputManager::takenSlots(), 0u);
+}
+
+TEST_F(InputManagerTest, DisablingResetsPointerAndKeys) {
+    input->onTouch(1, 30, 40, InputManager::kTouchBegan);
+    input->setKeyState(5, InputManager::kPressed);
+    input->setEnabled(false);
+    std::int32_t x = -1, y = -1;
+    input->getMousePosition(x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_FALSE(input->isMouseButtonPressed(0));
+    EXPECT_FALSE(input->isKeyPressed(5));
+    input->onTouch(1, 0, 0, InputManager::kTouchEnded);
+}
+
+TEST_F(InputManagerTest, KeyStatesPressedZeroReleasedOne) {
+    EXPECT_EQ(InputManager::kPressed, 0);
+    EXPECT_EQ(InputManager::kReleased, 1);
+    input->setKeyState(80, InputManager::kPressed);
+    EXPECT_TRUE(input->isKeyPressed(80));
+    EXPECT_FALSE(input->keyWasReleased(80));
+    input->endFrame();
+    input->setKeyState(80, InputManager::kReleased);
+    EXPECT_FALSE(input->isKeyPressed(80));
+    EXPECT_TRUE(input->keyWasReleased(80));
+    input->endFrame();
+    EXPECT_FALSE(input->keyWasReleased(80)) << "only in the frame it went up";
+
+    // Codes and buttons outside the arrays read as released and are not stored.
+    for (int bad : {-1, 81, 1000}) {
+        input->setKeyState(bad, InputManager::kPressed);
+        EXPECT_FALSE(input->isKeyPressed(bad));
+        EXPECT_FALSE(input->keyWasReleased(bad));
+        EXPECT_FALSE(input->isMouseButtonPressed(bad));
+        EXPECT_FALSE(input->mouseButtonWasPressed(bad));
+    }
+}
+
+class ListenerProbe : public MFiControllerListener {
+public:
+    explicit ListenerProbe(InputManager& in) : input(in) {}
+    void onControllerConnected() override { calls.push_back("connected:" + std::to_string(input.getControllersCount(1))); }
+    void onControllerDisconnected() override {
+        calls.push_back("disconnected:" + std::to_string(input.getControllersCount(1)));
+    }
+    void onButtonA(bool) override {}
+    void onButtonX(bool) override {}
+    void onButtonY(bool) override {}
+    void onButtonB(bool) override {}
+    void onPauseButton() override {}
+    void onDpadLeft(bool) override {}
+    void onDpadRight(bool) override {}
+    void onDpadUp(bool) override {}
+    void onDpadDown(bool) override {}
+    void onLeftShoulder(bool, float) override {}
+    void onRightShoulder(bool, float) override {}
+    void onLeftTrigger(bool, float) override {}
+    void onRightTrigger(bool, float) override {}
+    void onLeftThumbstick(float, float) override {}
+    void onRightThumbstick(float, float) override {}
+    InputManager& input;
+    std::vector<std::string> calls;
+};
+
+TEST_F(InputManagerTest, ControllersReachTheListenerAfterTheRegistryChanged) {
+    ListenerProbe probe(*input);
+    // Without a listener the registry is still kept.
+    input->controllerConnected(0x1000, 0);
+    EXPECT_TRUE(input->hasControllers());
+    EXPECT_TRUE(probe.calls.empty());
+
+    input->setControllerListener(&probe);
+    input->controllerConnected(0x2000, 1);
+    input->controllerConnected(0xAB00002000ull, 1);  // same low 32 bits: the same entry
+    EXPECT_EQ(input->getControllersCount(1), 1);
+    EXPECT_EQ(input->getControllersCount(0), 1);
+    input->controllerDisconnected(0x2000);
+    input->controllerDisconnected(0x1000);
+    EXPECT_FALSE(input->hasControllers());
+    EXPECT_EQ((std::vector<std::string>{"connected:1", "connected:1", "disconnected:0", "disconnected:0"}),
+              probe.calls);
+
+    input->setControllerListener(nullptr);
+    input->controllerConnected(0x3000, 1);
+    EXPECT_EQ(probe.calls.size(), 4u);
+    EXPECT_EQ(input->getControllersCount(1), 1);
+}
+
+TEST_F(InputManagerTest, AManagerDestroyedWithFingersDownGivesTheirSlotsBack) {
+    input->onTouch(1, 0, 0, InputManager::kTouchBegan);
+    input->onTouch(2, 0, 0, InputManager::kTouchBegan);
+    EXPECT_EQ(InputManager::takenSlots(), 3u);
+    input.reset();
+    EXPECT_EQ(InputManager::takenSlots(), 0u);
+    InputManager next;
+    next.onTouch(7, 0, 0, InputManager::kTouchBegan);
+    EXPECT_EQ(next.touches().at(7).slot, 0);
+    next.onTouch(7, 0, 0, InputManager::kTouchEnded);
+}
+
+TEST_F(InputManagerTest, NoGuiRootStillMovesTheMouse) {
+    input->setGuiRootSource({});
+    input->onTouch(1, 12, 13, InputManager::kTouchBegan);
+    EXPECT_TRUE(log.events.empty());
+    EXPECT_EQ(input->getMousePositionX(), 12);
+    input->onTouch(1, 12, 13, InputManager::kTouchEnded);
+}
+
+}  // namespace
+}  // namespace grelt
