@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "engine/core/InputManager.h"
 #include "engine/render/RenderQueue.h"
 #include "engine/render/metal/RenderBackendMetal.h"
 #include "engine/resources/ConsoleVariables.h"
@@ -44,6 +45,7 @@ EngineController::~EngineController() {
     m_timer.reset();
     m_timeManager.reset();
     m_scriptManager.reset();
+    m_inputManager.reset();
     if (m_resourceManager && ResourceManager::installed() == m_resourceManager.get()) {
         ResourceManager::install(nullptr);
     }
@@ -63,6 +65,7 @@ void EngineController::initialize(const EngineInitParams& params) {
     m_timeManager = std::make_unique<TimeManager>();
     m_resourceManager = std::make_unique<ResourceManager>();
     m_renderManager = std::make_unique<RenderManager>(m_backendFactory ? *m_backendFactory : metalBackendFactory());
+    m_inputManager = std::make_unique<InputManager>();
     m_scriptManager = std::make_unique<ScriptManager>();
     m_suspended = false;
 
@@ -120,6 +123,7 @@ void EngineController::shutdown() {
     m_scriptManager.reset();
     m_renderManager.reset();
     m_resourceManager.reset();
+    m_inputManager.reset();
     m_timer.reset();
     m_initialized = false;
     m_suspended = false;
@@ -151,6 +155,7 @@ void EngineController::step() {
         }
     }
 
+    m_inputManager->endFrame();
     m_timeManager->cleanup();
 }
 

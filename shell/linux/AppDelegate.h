@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,8 @@ private:
     bool didFinishLaunching(std::string& error);
     // False once the program should end.
     bool handle(const os::Event& event);
+    void forwardPadButton(const os::Event& event);
+    void forwardPadAxis(const os::Event& event);
     void presentLatestFrame();
     void trace(const std::string& line) const;
 
@@ -48,6 +51,7 @@ private:
     bool m_launched = false;
     bool m_active = false;
     bool m_terminated = false;
+    std::map<std::string, float> m_padAxes;
 
     // The newest finished frame, handed over from the kit's execution thread.
     std::mutex m_frameMutex;

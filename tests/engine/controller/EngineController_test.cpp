@@ -10,6 +10,7 @@
 
 #include "MetalKit/MetalKit.h"
 #include "engine/core/ITimeListener.h"
+#include "engine/core/InputManager.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/metal/RenderBackendMetal.h"
 #include "engine/resources/ResourceManager.h"
@@ -107,6 +108,9 @@ TEST_F(EngineControllerTest, StepWhileSuspendedTouchesNothingAndResumeMeasuresTh
     engine.step();  // moves the task into the current queue
     EXPECT_NEAR(engine.timer().getFrameDelta(Timer::Channel::Real), 0.016f, 1e-6f);
 
+    engine.inputManager().onTouch(7, 3, 4, InputManager::kTouchBegan);
+    EXPECT_TRUE(engine.inputManager().mouseButtonWasPressed(0));
+
     engine.suspend();
     engine.suspend();
     EXPECT_TRUE(engine.resourceManager().isSuspended() || !engine.resourceManager().isLoading());
@@ -114,11 +118,14 @@ TEST_F(EngineControllerTest, StepWhileSuspendedTouchesNothingAndResumeMeasuresTh
     engine.step();
     EXPECT_EQ(tasks, 0);
     EXPECT_NEAR(engine.timer().getFrameDelta(Timer::Channel::Real), 0.016f, 1e-6f);
+    EXPECT_TRUE(engine.inputManager().mouseButtonWasPressed(0)) << "the input frame did not end";
 
     engine.resume();
     EXPECT_FALSE(engine.isSuspended());
     engine.step();
     EXPECT_EQ(tasks, 1);
+    EXPECT_FALSE(engine.inputManager().mouseButtonWasPressed(0)) << "the frame ends the input frame";
+    EXPECT_TRUE(engine.inputManager().isMouseButtonPressed(0));
     EXPECT_NEAR(engine.timer().getFrameDelta(Timer::Channel::Real), 5.0f, 1e-4f);
     EXPECT_NEAR(engine.timer().getFrameDelta(Timer::Channel::Game), 0.1f, 1e-6f);
 }
