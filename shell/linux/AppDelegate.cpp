@@ -199,6 +199,33 @@ bool AppDelegate::handle(const os::Event& event) {
     return true;
 }
 
+namespace {
+
+// The frame as the screen shows it: the layer is opaque, so the cleared
+// background (alpha 0 in the drawable) is written opaque too.
+bool writeScreenshot(const MTK::View& view, const std::string& path) {
+    MTL::TexturePtr frame = view.lastPresentedTexture();
+    if (!frame || !view.device()) {
+        return false;
+    }
+    const MTL::UInteger w = frame->width();
+    const MTL::UInteger h = frame->height();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(w * h * 4));
+    frame->getBytes(bytes.data(), w * 4, MTL::Region::Make2D(0, 0, w, h), 0);
+    for (std::size_t i = 3; i < bytes.size(); i += 4) {
+        bytes[i] = 255;
+    }
+    MTL::TexturePtr opaque = view.device()->newTexture(
+        MTL::TextureDescriptor::texture2DDescriptor(frame->pixelFormat(), w, h, false));
+    if (!opaque) {
+        return false;
+    }
+    opaque->replaceRegion(MTL::Region::Make2D(0, 0, w, h), 0, bytes.data(), w * 4);
+    return MTK::writePNG(*opaque, path);
+}
+
+} // namespace
+
 int AppDelegate::run() {
     std::string error;
     if (!didFinishLaunching(error)) {
@@ -247,7 +274,7 @@ int AppDelegate::run() {
 
     applicationWillTerminate();
     if (!m_options.screenshot.empty()) {
-        if (!view.captureFrame(m_options.screenshot.string())) {
+        if (!writeScreenshot(view, m_options.screenshot.string())) {
             std::fprintf(stderr, "zorva: no frame to write to %s\n", m_options.screenshot.c_str());
             return 1;
         }

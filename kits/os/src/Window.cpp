@@ -76,6 +76,8 @@ void Window::present(const std::uint8_t* bgra, int width, int height, std::size_
         if (s.texture == nullptr) {
             return;
         }
+        // Frames are opaque whatever their alpha says.
+        SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_NONE);
     }
     // ARGB8888 is B, G, R, A in memory on little-endian machines.
     SDL_UpdateTexture(s.texture, nullptr, bgra, static_cast<int>(rowBytes));
