@@ -1,0 +1,180 @@
+#include "engine/gui/GuiManager.h"
+
+#include "engine/gui/TBFileImpl.h"
+#include "engine/gui/TBImageLoaderImpl.h"
+#include "tb/FreetypeFontRenderer.h"
+#include "tb/TBAnimation.h"
+#include "tb/TBBFRenderer.h"
+#include "tb/TBCore.h"
+#include "tb/TBFile.h"
+#include "tb/TBFont.h"
+#include "tb/TBImageLoader.h"
+#include "tb/TBLanguage.h"
+#include "tb/TBMessageHandler.h"
+#include "tb/TBSkin.h"
+#include "tb/TBSystem.h"
+#include "tb/TBWidget.h"
+#include "tb/TBWidgetsAnimationManager.h"
+#include "tb/TBWidgetsReader.h"
+
+namespace grelt {
+
+GuiManager::GuiManager(RenderManager& renderManager) : m_renderManager(renderManager) {}
+
+GuiManager::~GuiManager() {
+    if (tb::tb_core_is_initialized() && m_renderer && tb::g_renderer == m_renderer.get()) {
+        shutdown();
+    }
+    m_root.reset();
+    m_renderer.reset();
+}
+
+void GuiManager::init(std::int32_t width, std::int32_t height) {
+    if (tb::tb_core_is_initialized()) {
+        // The toolkit's bitmaps belong to the old renderer: take the core
+        // down before that renderer goes.
+        shutdown();
+    }
+    m_width = width;
+    m_height = height;
+    tb::TBSystem::SetHooks(&m_hooks);
+    tb::TBFile::SetOpener(&TBFileImpl::open);
+    tb::TBImageLoader::SetFactory(&TBImageLoaderImpl::create);
+
+    m_renderer = std::make_unique<TBRendererImpl>(m_renderManager);
+    tb::tb_core_init(m_renderer.get(), width);
+    tb::g_font_manager->AddRenderer(new tb::TBBFRenderer);
+    tb::g_font_manager->AddRenderer(new tb::FreetypeFontRenderer);
+    tb::TBWidgetsAnimationManager::Init();
+    if (tb::tb_core_is_initialized()) {
+        m_root = std::make_unique<tb::TBWidget>();
+        m_root->SetRect(tb::TBRect(0, 0, width, height));
+    }
+}
+
+void GuiManager::update() {
+    if (!m_root) {
+        return;
+    }
+    tb::TBAnimationManager::Update();
+    m_root->InvokeProcessStates();
+    m_root->InvokeProcess();
+    tb::TBMessageHandler::ProcessMessages();
+}
+
+void GuiManager::paint(std::int32_t width, std::int32_t height) {
+    if (!m_root || !m_renderer) {
+        return;
+    }
+    m_renderer->BeginPaint(width, height);
+    m_root->InvokePaint(tb::TBSkinPaintProps());
+    m_renderer->EndPaint();
+}
+
+void GuiManager::replaceRoot() {
+    if (!tb::tb_core_is_initialized()) {
+        return;
+    }
+    m_root.reset();
+    m_root = std::make_unique<tb::TBWidget>();
+    m_root->SetRect(tb::TBRect(0, 0, m_width, m_height));
+}
+
+void GuiManager::shutdown() {
+    tb::TBWidgetsAnimationManager::Shutdown();
+    m_root.reset();
+    tb::tb_core_shutdown();
+    m_renderer.reset();
+    tb::TBSystem::SetHooks(nullptr);
+    tb::TBFile::SetOpener({});
+    tb::TBImageLoader::SetFactory({});
+}
+
+bool GuiManager::fail(const std::string& file, const std::string& reason) {
+    m_lastError = file + ": " + (reason.empty() ? std::string("cannot be read") : reason);
+    return false;
+}
+
+bool GuiManager::loadSkin(const std::string& skinFile, const std::string& overrideSkinFile) {
+    tb::TBSkin* skin = gui::getSkin();
+    if (skin == nullptr) {
+        return fail(skinFile, "the GUI is not initialised");
+    }
+    if (!skin->Load(skinFile.c_str(), overrideSkinFile.empty() ? nullptr : overrideSkinFile.c_str())) {
+        return fail(skinFile, skin->GetLastError());
+    }
+    // The skin is in use, but a bitmap or the override could not be read:
+    // the game hears of it rather than finding blank elements later.
+    if (!skin->GetLastError().empty()) {
+        return fail(skinFile, skin->GetLastError());
+    }
+    return true;
+}
+
+bool GuiManager::loadLanguage(const std::string& languageFile) {
+    tb::TBLanguage* language = gui::getLanguage();
+    if (language == nullptr) {
+        return fail(languageFile, "the GUI is not initialised");
+    }
+    if (!language->Load(languageFile.c_str())) {
+        return fail(languageFile, "cannot be read as a language file");
+    }
+    return true;
+}
+
+bool GuiManager::addFont(const std::string& fontFile, const std::string& name) {
+    tb::TBFontManager* fonts = gui::getFontManager();
+    if (fonts == nullptr) {
+        return fail(fontFile, "the GUI is not initialised");
+    }
+    fonts->AddFontInfo(fontFile.c_str(), name.c_str());
+    std::unique_ptr<tb::TBFile> file(tb::TBFile::Open(fontFile.c_str(), tb::TBFile::MODE_READ));
+    if (!file) {
+        return fail(fontFile, "cannot be opened");
+    }
+    return true;
+}
+
+void GuiManager::setDefaultFont(const std::string& name, std::uint32_t sizePx) {
+    if (tb::TBFontManager* fonts = gui::getFontManager()) {
+        tb::TBFontDescription description;
+        description.SetID(tb::TBID(name.c_str()));
+        description.SetSize(sizePx);
+        fonts->SetDefaultFontDescription(description);
+    }
+}
+
+bool GuiManager::loadLayout(const std::string& layoutFile, tb::TBWidget* target) {
+    tb::TBWidgetsReader* reader = gui::getWidgetsReader();
+    tb::TBWidget* into = target != nullptr ? target : m_root.get();
+    if (reader == nullptr || into == nullptr) {
+        return fail(layoutFile, "the GUI is not initialised");
+    }
+    if (!reader->LoadFile(into, layoutFile.c_str())) {
+        return fail(layoutFile, reader->GetLastError());
+    }
+    return true;
+}
+
+namespace gui {
+tb::TBRenderer* getRenderer() {
+    return tb::g_renderer;
+}
+tb::TBSkin* getSkin() {
+    return tb::g_tb_skin;
+}
+tb::TBWidgetsReader* getWidgetsReader() {
+    return tb::g_widgets_reader;
+}
+tb::TBLanguage* getLanguage() {
+    return tb::g_tb_lng;
+}
+tb::TBFontManager* getFontManager() {
+    return tb::g_font_manager;
+}
+tb::TBImageManager* getImageManager() {
+    return tb::g_image_manager;
+}
+}  // namespace gui
+
+}  // namespace grelt
