@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/core/InputManager.h"
+#include "engine/gui/GuiManager.h"
 #include "engine/render/RenderQueue.h"
 #include "engine/render/metal/RenderBackendMetal.h"
 #include "engine/resources/ConsoleVariables.h"
@@ -46,6 +47,7 @@ EngineController::~EngineController() {
     m_timeManager.reset();
     m_scriptManager.reset();
     m_inputManager.reset();
+    m_guiManager.reset();
     if (m_resourceManager && ResourceManager::installed() == m_resourceManager.get()) {
         ResourceManager::install(nullptr);
     }
@@ -65,7 +67,9 @@ void EngineController::initialize(const EngineInitParams& params) {
     m_timeManager = std::make_unique<TimeManager>();
     m_resourceManager = std::make_unique<ResourceManager>();
     m_renderManager = std::make_unique<RenderManager>(m_backendFactory ? *m_backendFactory : metalBackendFactory());
+    m_guiManager = std::make_unique<GuiManager>(*m_renderManager);
     m_inputManager = std::make_unique<InputManager>();
+    m_inputManager->setGuiRootSource([this] { return m_guiManager ? m_guiManager->getRoot() : nullptr; });
     m_scriptManager = std::make_unique<ScriptManager>();
     m_suspended = false;
 
@@ -75,11 +79,14 @@ void EngineController::initialize(const EngineInitParams& params) {
 
     m_renderManager->setFrameHooks(RenderManager::FrameHooks{
         {},
-        {},
+        [this](RenderManager&, const Viewport& viewport) {
+            if (m_guiManager) m_guiManager->paint(viewport.width, viewport.height);
+        },
         [] { return ConsoleVariables::global().getBool(kBulletDebugDrawVariable, false); },
         [this] { return m_timer ? m_timer->getTimeSinceStart() : 0.0f; },
     });
     m_renderManager->initialize(m_params);
+    m_guiManager->init(m_params.windowWidth, m_params.windowHeight);
 
     registerWorldBuiltins();
 
@@ -109,6 +116,10 @@ void EngineController::shutdown() {
     if (m_scriptManager) {
         m_scriptManager->closeVM();
     }
+    // Only a GUI that came up goes down: the toolkit's core is process-wide.
+    if (m_guiManager && m_guiManager->getRenderer() != nullptr) {
+        m_guiManager->shutdown();
+    }
     if (m_renderManager) {
         m_renderManager->shutdown();
     }
@@ -121,6 +132,7 @@ void EngineController::shutdown() {
 
     m_timeManager.reset();
     m_scriptManager.reset();
+    m_guiManager.reset();
     m_renderManager.reset();
     m_resourceManager.reset();
     m_inputManager.reset();
@@ -134,6 +146,7 @@ void EngineController::step() {
         return;
     }
     m_timer->update();
+    m_guiManager->update();
     m_resourceManager->poll();
     m_timeManager->update(m_timer->getFrameDelta(Timer::Channel::Real));
 

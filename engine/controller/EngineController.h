@@ -14,6 +14,7 @@
 
 namespace grelt {
 
+class GuiManager;
 class InputManager;
 class ResourceManager;
 class ScriptManager;
@@ -29,7 +30,7 @@ public:
     ~EngineController();
 
     // Start: copies the parameters, makes the timer, time manager, resource,
-    // render, input and script managers, initialises them and registers what every
+    // render, GUI, input and script managers, initialises them and registers what every
     // world is built with. Failures leave as exceptions.
     void initialize(const EngineInitParams& params);
     // Stop: the world first, then every manager; safe to call when not
@@ -60,6 +61,7 @@ public:
     // The members; valid between initialize and shutdown.
     RenderManager& renderManager() { return *m_renderManager; }
     ResourceManager& resourceManager() { return *m_resourceManager; }
+    GuiManager& guiManager() { return *m_guiManager; }
     InputManager& inputManager() { return *m_inputManager; }
     ScriptManager& scriptManager() { return *m_scriptManager; }
     TimeManager& timeManager() { return *m_timeManager; }
@@ -83,6 +85,7 @@ private:
 
     std::unique_ptr<RenderManager> m_renderManager;
     std::unique_ptr<ResourceManager> m_resourceManager;
+    std::unique_ptr<GuiManager> m_guiManager;
     std::unique_ptr<InputManager> m_inputManager;
     std::unique_ptr<ScriptManager> m_scriptManager;
     std::unique_ptr<TimeManager> m_timeManager;

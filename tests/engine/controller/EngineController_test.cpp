@@ -11,6 +11,7 @@
 #include "MetalKit/MetalKit.h"
 #include "engine/core/ITimeListener.h"
 #include "engine/core/InputManager.h"
+#include "engine/gui/GuiManager.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/metal/RenderBackendMetal.h"
 #include "engine/resources/ResourceManager.h"
@@ -80,6 +81,9 @@ TEST_F(EngineControllerTest, StartMakesEveryManagerAndStopClearsThem) {
     EXPECT_NE(engine.scriptManager().getVM(), nullptr);
     EXPECT_EQ(ResourceManager::installed(), &engine.resourceManager());
     EXPECT_NE(engine.renderManager().getBackend(), nullptr);
+    ASSERT_NE(engine.guiManager().getRoot(), nullptr);
+    EXPECT_EQ(engine.guiManager().getWidth(), 32);
+    EXPECT_EQ(engine.guiManager().getHeight(), 24);
     stopEngine();
     EXPECT_FALSE(engine.isInitialized());
     EXPECT_EQ(ResourceManager::installed(), nullptr);
