@@ -222,7 +222,10 @@ void RenderBackendMetal::destroyVertexBuffer(VertexBufferHandle handle) {
         return;
     }
     auto& buffer = vertexBuffers_[static_cast<std::size_t>(slot)];
-    std::erase(dynamicBuffers_, static_cast<MetalDynamicVertexBuffer*>(buffer.get()));
+    // Only ring buffers are listed; small buffers of any kind are transient.
+    if (auto* ring = dynamic_cast<MetalDynamicVertexBuffer*>(buffer.get())) {
+        std::erase(dynamicBuffers_, ring);
+    }
     buffer.reset();
     vertexBag_.release(handle);
 }
