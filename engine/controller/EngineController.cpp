@@ -1,0 +1,254 @@
+#include "engine/controller/EngineController.h"
+
+#include <exception>
+#include <utility>
+
+#include "engine/core/InputManager.h"
+#include "engine/gui/GuiManager.h"
+#include "engine/render/RenderQueue.h"
+#include "engine/render/metal/RenderBackendMetal.h"
+#include "engine/resources/ConsoleVariables.h"
+#include "engine/resources/RenderResourceHolders.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/MeshComponentLoaders.h"
+#include "engine/scene/SceneComponents.h"
+#include "engine/script/ScriptManager.h"
+#include "engine/world/DescriptionLoaders.h"
+#include "engine/world/World.h"
+#include "engine/world/WorldBuiltins.h"
+#include "engine/world/WorldFileLoader.h"
+
+namespace grelt {
+
+namespace {
+
+constexpr const char* kBulletDebugDrawVariable = "bullet_dbg_draw";
+
+// Declared during static initialisation so that readers see them (and their
+// descriptions) before the engine starts.
+const bool kVariablesDeclared = [] {
+    ConsoleVariables& variables = ConsoleVariables::global();
+    variables.declareBool(kBulletDebugDrawVariable, false, "Draw bullet physics debug");
+    variables.declareBool(kObjIndexizeVariable, true, "Indexize obj meshes");
+    return true;
+}();
+
+} // namespace
+
+EngineController::EngineController() = default;
+
+EngineController::~EngineController() {
+    // Whatever a missing stop left behind, world first: its processors hold
+    // resources of the managers deleted after it.
+    m_retired.clear();
+    m_world.reset();
+    m_timer.reset();
+    m_timeManager.reset();
+    m_scriptManager.reset();
+    m_inputManager.reset();
+    m_guiManager.reset();
+    if (m_resourceManager && ResourceManager::installed() == m_resourceManager.get()) {
+        ResourceManager::install(nullptr);
+    }
+    m_resourceManager.reset();
+    m_renderManager.reset();
+}
+
+void EngineController::setBackendFactory(RenderManager::BackendFactory factory) {
+    m_backendFactory = std::make_unique<RenderManager::BackendFactory>(std::move(factory));
+}
+
+void EngineController::initialize(const EngineInitParams& params) {
+    (void)kVariablesDeclared;
+    m_params = params;
+
+    m_timer = std::make_unique<Timer>(m_clock);
+    m_timeManager = std::make_unique<TimeManager>();
+    m_resourceManager = std::make_unique<ResourceManager>();
+    m_renderManager = std::make_unique<RenderManager>(m_backendFactory ? *m_backendFactory : metalBackendFactory());
+    m_guiManager = std::make_unique<GuiManager>(*m_renderManager);
+    m_inputManager = std::make_unique<InputManager>();
+    m_inputManager->setGuiRootSource([this] { return m_guiManager ? m_guiManager->getRoot() : nullptr; });
+    m_scriptManager = std::make_unique<ScriptManager>();
+    m_suspended = false;
+
+    m_resourceManager->initialize();
+    ResourceManager::install(m_resourceManager.get());
+    registerRenderResourceHolders(*m_resourceManager, *m_renderManager);
+
+    m_renderManager->setFrameHooks(RenderManager::FrameHooks{
+        {},
+        [this](RenderManager&, const Viewport& viewport) {
+            if (m_guiManager) m_guiManager->paint(viewport.width, viewport.height);
+        },
+        [] { return ConsoleVariables::global().getBool(kBulletDebugDrawVariable, false); },
+        [this] { return m_timer ? m_timer->getTimeSinceStart() : 0.0f; },
+    });
+    m_renderManager->initialize(m_params);
+    m_guiManager->init(m_params.windowWidth, m_params.windowHeight);
+
+    registerWorldBuiltins();
+
+    m_scriptManager->createVM();
+
+    m_initialized = true;
+    m_timer->update();
+}
+
+void EngineController::registerWorldBuiltins() {
+    WorldBuiltins& builtins = WorldBuiltins::global();
+    registerSceneComponents(builtins);
+    registerMeshComponents(builtins, *m_resourceManager, *m_renderManager);
+    registerDescriptionLoaders(builtins);
+    RenderQueue::installLightWriter(builtins);
+    builtins.setFrameTime([this] { return m_timer ? m_timer->getFrameDelta(Timer::Channel::Game) : 0.0f; });
+    Camera::setScreenSizeSource([this] { return getScreenSize(); });
+}
+
+void EngineController::shutdown() {
+    if (m_world) {
+        m_world->destroyWorld();
+        m_world.reset();
+    }
+    dropRetiredWorlds();
+
+    if (m_scriptManager) {
+        m_scriptManager->closeVM();
+    }
+    // Only a GUI that came up goes down: the toolkit's core is process-wide.
+    if (m_guiManager && m_guiManager->getRenderer() != nullptr) {
+        m_guiManager->shutdown();
+    }
+    if (m_renderManager) {
+        m_renderManager->shutdown();
+    }
+    if (m_resourceManager) {
+        m_resourceManager->shutdown();
+        if (ResourceManager::installed() == m_resourceManager.get()) {
+            ResourceManager::install(nullptr);
+        }
+    }
+
+    m_timeManager.reset();
+    m_scriptManager.reset();
+    m_guiManager.reset();
+    m_renderManager.reset();
+    m_resourceManager.reset();
+    m_inputManager.reset();
+    m_timer.reset();
+    m_initialized = false;
+    m_suspended = false;
+}
+
+void EngineController::step() {
+    if (m_suspended || !m_initialized) {
+        return;
+    }
+    m_timer->update();
+    m_guiManager->update();
+    m_resourceManager->poll();
+    m_timeManager->update(m_timer->getFrameDelta(Timer::Channel::Real));
+
+    if (m_world) {
+        m_updatingWorld = true;
+        try {
+            m_world->update();
+        } catch (...) {
+            m_updatingWorld = false;
+            dropRetiredWorlds();
+            throw;
+        }
+        m_updatingWorld = false;
+        // Worlds that the update destroyed or replaced go only now that no
+        // frame of theirs is on the stack.
+        dropRetiredWorlds();
+        if (m_world) {
+            m_renderManager->drawWorld(*m_world);
+        }
+    }
+
+    m_inputManager->endFrame();
+    m_timeManager->cleanup();
+}
+
+void EngineController::suspend() {
+    if (m_suspended) {
+        return;
+    }
+    if (m_resourceManager) {
+        m_resourceManager->suspend();
+    }
+    m_suspended = true;
+}
+
+void EngineController::resume() {
+    if (!m_suspended) {
+        return;
+    }
+    if (m_resourceManager) {
+        m_resourceManager->resume();
+    }
+    m_suspended = false;
+}
+
+void EngineController::retireWorld() {
+    if (!m_world) {
+        return;
+    }
+    if (m_updatingWorld) {
+        // Its processors may be on the stack: tear it down after the update.
+        m_retired.push_back(std::move(m_world));
+    } else {
+        m_world->destroyWorld();
+        m_world.reset();
+    }
+}
+
+void EngineController::dropRetiredWorlds() {
+    for (std::unique_ptr<World>& world : m_retired) {
+        world->destroyWorld();
+    }
+    m_retired.clear();
+}
+
+void EngineController::createWorld() {
+    retireWorld();
+    m_world = std::make_unique<World>();
+}
+
+void EngineController::destroyWorld() { retireWorld(); }
+
+bool EngineController::loadWorld(const std::string& path) {
+    if (!m_world) {
+        return false;
+    }
+    return loadWorldFile(path, *m_world);
+}
+
+glm::vec2 EngineController::getScreenSize() const {
+    if (m_renderManager) {
+        return m_renderManager->getScreenSize();
+    }
+    return {static_cast<float>(m_params.windowWidth), static_cast<float>(m_params.windowHeight)};
+}
+
+EngineController& svc() {
+    static EngineController controller;
+    return controller;
+}
+
+bool startEngine(EngineInitParams params) {
+    try {
+        svc().initialize(params);
+        return true;
+    } catch (const std::exception&) {
+        // Nothing half made survives a failed start.
+        svc().shutdown();
+        return false;
+    }
+}
+
+void stopEngine() { svc().shutdown(); }
+
+} // namespace grelt

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/NonCopyable.h"
+#include "engine/core/TimeManager.h"
+#include "engine/core/Timer.h"
+#include "engine/render/EngineInitParams.h"
+#include "engine/render/RenderManager.h"
+
+namespace grelt {
+
+class GuiManager;
+class InputManager;
+class ResourceManager;
+class ScriptManager;
+class World;
+
+// The engine's one services object (grelt::svc): owns every engine manager
+// and the current world, brings them up and down in a fixed order and runs
+// one frame per call of step. Main thread only; other threads may only post
+// tasks to a time manager.
+class EngineController : public NonCopyable {
+public:
+    EngineController();
+    ~EngineController();
+
+    // Start: copies the parameters, makes the timer, time manager, resource,
+    // render, GUI, input and script managers, initialises them and registers what every
+    // world is built with. Failures leave as exceptions.
+    void initialize(const EngineInitParams& params);
+    // Stop: the world first, then every manager; safe to call when not
+    // started.
+    void shutdown();
+
+    // One frame; nothing at all while suspended or not started.
+    void step();
+
+    // Both idempotent. Suspending pauses the resource loader threads.
+    void suspend();
+    void resume();
+    bool isSuspended() const { return m_suspended; }
+    bool isInitialized() const { return m_initialized; }
+
+    // A fresh empty world replaces the current one. Called while the current
+    // world updates, the old world is only retired: it is deleted once its
+    // update has returned.
+    void createWorld();
+    void destroyWorld();
+    // Fills the current world from a loaded ".world" description; false when
+    // there is no world or the description is missing or bad.
+    bool loadWorld(const std::string& path);
+
+    // The render manager's viewport: the init parameters' size.
+    glm::vec2 getScreenSize() const;
+
+    // The members; valid between initialize and shutdown.
+    RenderManager& renderManager() { return *m_renderManager; }
+    ResourceManager& resourceManager() { return *m_resourceManager; }
+    GuiManager& guiManager() { return *m_guiManager; }
+    InputManager& inputManager() { return *m_inputManager; }
+    ScriptManager& scriptManager() { return *m_scriptManager; }
+    TimeManager& timeManager() { return *m_timeManager; }
+    Timer& timer() { return *m_timer; }
+    World* world() const { return m_world.get(); }
+    const EngineInitParams& initParams() const { return m_params; }
+
+    // Test and tooling seams, read at the next initialize: the timer's
+    // clock, and how the render manager makes its back end (default: Metal).
+    void setTimerClock(Timer::Clock clock) { m_clock = std::move(clock); }
+    void setBackendFactory(RenderManager::BackendFactory factory);
+
+private:
+    void registerWorldBuiltins();
+    void retireWorld();
+    void dropRetiredWorlds();
+
+    EngineInitParams m_params;
+    Timer::Clock m_clock;
+    std::unique_ptr<RenderManager::BackendFactory> m_backendFactory;
+
+    std::unique_ptr<RenderManager> m_renderManager;
+    std::unique_ptr<ResourceManager> m_resourceManager;
+    std::unique_ptr<GuiManager> m_guiManager;
+    std::unique_ptr<InputManager> m_inputManager;
+    std::unique_ptr<ScriptManager> m_scriptManager;
+    std::unique_ptr<TimeManager> m_timeManager;
+    std::unique_ptr<Timer> m_timer;
+    std::unique_ptr<World> m_world;
+    // Worlds destroyed or replaced while a world update runs; deleted after it.
+    std::vector<std::unique_ptr<World>> m_retired;
+    bool m_updatingWorld = false;
+    bool m_initialized = false;
+    bool m_suspended = false;
+};
+
+// The one services object; exists before start and after stop.
+EngineController& svc();
+// Copies the parameters and starts the engine; false when start-up threw.
+// A failed start leaves nothing half made.
+bool startEngine(EngineInitParams params);
+void stopEngine();
+
+} // namespace grelt

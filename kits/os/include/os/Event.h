@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace os {
+
+// One platform event, from the window system or from a script of events.
+struct Event {
+    enum class Kind : std::uint8_t {
+        Touch,            // touchId, x, y (view points), phase
+        Key,              // key (SDL key name), down
+        PadButton,        // pad, button (game-controller button name), down
+        PadAxis,          // pad, axis (game-controller axis name), value -1..1
+        PadConnected,     // pad, name
+        PadDisconnected,  // pad, name
+        Minimise,         // the application leaves the screen
+        Restore,          // and comes back
+        Close,            // the window is closed: terminate
+    };
+    // The shell's touch phases, numbered as the input manager takes them.
+    enum class Phase : std::uint8_t { Ended = 0, Began = 1, Moved = 2, Cancelled = 3 };
+
+    Kind kind = Kind::Touch;
+    std::int64_t touchId = 0;
+    double x = 0.0;
+    double y = 0.0;
+    Phase phase = Phase::Began;
+    std::string key;
+    bool down = false;
+    std::int32_t pad = 0;
+    std::string name;
+    float value = 0.0f;
+};
+
+} // namespace os

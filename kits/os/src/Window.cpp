@@ -1,0 +1,210 @@
+#include "os/Window.h"
+
+#include <SDL.h>
+
+#include <unordered_map>
+
+namespace os {
+
+struct Window::State {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    bool mouseDown = false;
+    bool minimised = false;
+    std::unordered_map<SDL_JoystickID, SDL_GameController*> pads;
+};
+
+namespace {
+
+// The mouse is one touch with a fixed id; fingers keep SDL's ids, offset so
+// they cannot meet the mouse's.
+constexpr std::int64_t kMouseTouchId = 1;
+constexpr std::int64_t kFingerTouchBase = 1000;
+
+} // namespace
+
+std::unique_ptr<Window> Window::create(const std::string& title, int width, int height, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<Window> made(new Window());
+    made->m_state = std::make_unique<State>();
+    State& s = *made->m_state;
+    s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    if (s.window != nullptr) {
+        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (s.renderer == nullptr) {
+            s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+        }
+    }
+    if (s.window == nullptr || s.renderer == nullptr) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    return made;
+}
+
+Window::~Window() {
+    if (!m_state) {
+        return;
+    }
+    for (auto& [id, pad] : m_state->pads) {
+        SDL_GameControllerClose(pad);
+    }
+    if (m_state->texture != nullptr) SDL_DestroyTexture(m_state->texture);
+    if (m_state->renderer != nullptr) SDL_DestroyRenderer(m_state->renderer);
+    if (m_state->window != nullptr) SDL_DestroyWindow(m_state->window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+}
+
+void Window::present(const std::uint8_t* bgra, int width, int height, std::size_t rowBytes) {
+    State& s = *m_state;
+    if (bgra == nullptr || width <= 0 || height <= 0) {
+        return;
+    }
+    if (s.texture == nullptr || s.textureWidth != width || s.textureHeight != height) {
+        if (s.texture != nullptr) SDL_DestroyTexture(s.texture);
+        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width,
+                                      height);
+        s.textureWidth = width;
+        s.textureHeight = height;
+        if (s.texture == nullptr) {
+            return;
+        }
+        // Frames are opaque whatever their alpha says.
+        SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_NONE);
+    }
+    // ARGB8888 is B, G, R, A in memory on little-endian machines.
+    SDL_UpdateTexture(s.texture, nullptr, bgra, static_cast<int>(rowBytes));
+    SDL_RenderClear(s.renderer);
+    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+    SDL_RenderPresent(s.renderer);
+}
+
+std::vector<Event> Window::pollEvents() {
+    State& s = *m_state;
+    std::vector<Event> events;
+    int windowWidth = 1;
+    int windowHeight = 1;
+    SDL_GetWindowSize(s.window, &windowWidth, &windowHeight);
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+        Event out;
+        switch (e.type) {
+        case SDL_QUIT:
+            out.kind = Event::Kind::Close;
+            events.push_back(out);
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                out.kind = Event::Kind::Close;
+                events.push_back(out);
+            } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !s.minimised) {
+                s.minimised = true;
+                out.kind = Event::Kind::Minimise;
+                events.push_back(out);
+            } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) &&
+                       s.minimised) {
+                s.minimised = false;
+                out.kind = Event::Kind::Restore;
+                events.push_back(out);
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            // Touch screens also send synthetic mouse events; the finger
+            // events already carry those touches.
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            s.mouseDown = e.type == SDL_MOUSEBUTTONDOWN;
+            out.kind = Event::Kind::Touch;
+            out.touchId = kMouseTouchId;
+            out.x = e.button.x;
+            out.y = e.button.y;
+            out.phase = s.mouseDown ? Event::Phase::Began : Event::Phase::Ended;
+            events.push_back(out);
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || !s.mouseDown) break;
+            out.kind = Event::Kind::Touch;
+            out.touchId = kMouseTouchId;
+            out.x = e.motion.x;
+            out.y = e.motion.y;
+            out.phase = Event::Phase::Moved;
+            events.push_back(out);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            out.kind = Event::Kind::Touch;
+            out.touchId = kFingerTouchBase + static_cast<std::int64_t>(e.tfinger.fingerId);
+            out.x = static_cast<double>(e.tfinger.x) * windowWidth;
+            out.y = static_cast<double>(e.tfinger.y) * windowHeight;
+            out.phase = e.type == SDL_FINGERDOWN   ? Event::Phase::Began
+                        : e.type == SDL_FINGERUP ? Event::Phase::Ended
+                                                 : Event::Phase::Moved;
+            events.push_back(out);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (e.key.repeat != 0) break;
+            out.kind = Event::Kind::Key;
+            out.key = SDL_GetKeyName(e.key.keysym.sym);
+            out.down = e.type == SDL_KEYDOWN;
+            events.push_back(out);
+            break;
+        case SDL_CONTROLLERDEVICEADDED: {
+            SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which);
+            if (pad == nullptr) break;
+            const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+            s.pads[id] = pad;
+            out.kind = Event::Kind::PadConnected;
+            out.pad = id;
+            const char* name = SDL_GameControllerName(pad);
+            out.name = name != nullptr ? name : "";
+            events.push_back(out);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            auto found = s.pads.find(e.cdevice.which);
+            if (found == s.pads.end()) break;
+            out.kind = Event::Kind::PadDisconnected;
+            out.pad = found->first;
+            const char* name = SDL_GameControllerName(found->second);
+            out.name = name != nullptr ? name : "";
+            SDL_GameControllerClose(found->second);
+            s.pads.erase(found);
+            events.push_back(out);
+            break;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            out.kind = Event::Kind::PadButton;
+            out.pad = e.cbutton.which;
+            const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button));
+            out.name = name != nullptr ? name : "";
+            out.down = e.type == SDL_CONTROLLERBUTTONDOWN;
+            events.push_back(out);
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            out.kind = Event::Kind::PadAxis;
+            out.pad = e.caxis.which;
+            const char* name = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(e.caxis.axis));
+            out.name = name != nullptr ? name : "";
+            out.value = e.caxis.value < 0 ? e.caxis.value / 32768.0f : e.caxis.value / 32767.0f;
+            events.push_back(out);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return events;
+}
+
+} // namespace os

@@ -1,0 +1,318 @@
+#include "shell/linux/AppDelegate.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/controller/AppDelegate.h"
+#include "engine/controller/EngineController.h"
+#include "engine/core/Allocator.h"
+#include "engine/core/InputManager.h"
+#include "engine/platform/Platform.h"
+#include "os/Profile.h"
+#include "shell/linux/EngineOnlyDelegate.h"
+
+namespace shell {
+
+AppDelegate::AppDelegate(ShellOptions options) : m_options(std::move(options)) {}
+
+AppDelegate::~AppDelegate() {
+    if (m_launched && !m_terminated) {
+        applicationWillTerminate();
+    }
+}
+
+void AppDelegate::trace(const std::string& line) const {
+    if (m_options.trace) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+}
+
+bool AppDelegate::didFinishLaunching(std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(m_options.bundle / "data", ec)) {
+        error = "no data folder in " + m_options.bundle.string();
+        return false;
+    }
+    if (!m_options.input.empty()) {
+        m_script = InputScript::load(m_options.input.string(), error);
+        if (!m_script) {
+            return false;
+        }
+    }
+    grelt::platform::setBundleRoot(m_options.bundle);
+    if (!m_options.profile.empty()) {
+        os::setProfileFolder(m_options.profile);
+    }
+    if (m_options.noDevice) {
+        MTL::setSystemDefaultDeviceAvailable(false);
+    }
+
+    grelt::createAllocator();
+    m_launched = true;
+    if (!m_options.headless) {
+        m_window = os::Window::create("Zorva", m_options.width, m_options.height, error);
+        if (!m_window) {
+            error = "cannot open a window: " + error;
+            return false;
+        }
+    }
+    m_rootViewController = std::make_unique<GameViewController>();
+    if (!m_rootViewController->viewDidLoad(m_options.width, m_options.height, m_options.scale)) {
+        if (m_rootViewController->view() == nullptr) {
+            error.clear();  // the view has said why
+        } else if (!grelt::svc().isInitialized()) {
+            error = "the engine did not start";
+        } else {
+            const std::string& why = EngineOnlyDelegate::instance().failure();
+            error = why.empty() ? "the game did not start" : why;
+        }
+        return false;
+    }
+    GreltView& view = *m_rootViewController->view();
+    view.setInputSink({
+        [this](std::int64_t id, int x, int y, int state) {
+            grelt::svc().inputManager().onTouch(static_cast<std::uint64_t>(id), x, y, state);
+            trace("touch " + std::to_string(id) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+                  std::to_string(state));
+        },
+        [this](std::int64_t key, bool gamepad) {
+            grelt::svc().inputManager().controllerConnected(static_cast<std::uint64_t>(key), gamepad ? 1 : 0);
+            trace("pad connected " + std::to_string(key) + (gamepad ? " gamepad" : ""));
+        },
+        [this](std::int64_t key) {
+            grelt::svc().inputManager().controllerDisconnected(static_cast<std::uint64_t>(key));
+            trace("pad disconnected " + std::to_string(key));
+        },
+    });
+    if (m_window) {
+        view.setPresenter([this](const MTL::Texture& colour) {
+            std::lock_guard lock(m_frameMutex);
+            const int w = static_cast<int>(colour.width());
+            const int h = static_cast<int>(colour.height());
+            m_frame.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+            colour.getBytes(m_frame.data(), static_cast<MTL::UInteger>(w) * 4,
+                            MTL::Region::Make2D(0, 0, static_cast<MTL::UInteger>(w), static_cast<MTL::UInteger>(h)),
+                            0);
+            m_frameWidth = w;
+            m_frameHeight = h;
+            m_frameFresh = true;
+        });
+    }
+    m_active = true;
+    trace("lifecycle active");
+    return true;
+}
+
+void AppDelegate::presentLatestFrame() {
+    std::lock_guard lock(m_frameMutex);
+    if (m_window && m_frameFresh) {
+        m_window->present(m_frame.data(), m_frameWidth, m_frameHeight, static_cast<std::size_t>(m_frameWidth) * 4);
+        m_frameFresh = false;
+    }
+}
+
+namespace {
+
+// SDL's names of game-controller buttons and axes, as the listener hears them.
+void sendButton(grelt::MFiControllerListener& l, const std::string& name, bool down) {
+    if (name == "a") l.onButtonA(down);
+    else if (name == "b") l.onButtonB(down);
+    else if (name == "x") l.onButtonX(down);
+    else if (name == "y") l.onButtonY(down);
+    else if (name == "dpleft") l.onDpadLeft(down);
+    else if (name == "dpright") l.onDpadRight(down);
+    else if (name == "dpup") l.onDpadUp(down);
+    else if (name == "dpdown") l.onDpadDown(down);
+    else if (name == "leftshoulder") l.onLeftShoulder(down, down ? 1.0f : 0.0f);
+    else if (name == "rightshoulder") l.onRightShoulder(down, down ? 1.0f : 0.0f);
+    else if (name == "start" && down) l.onPauseButton();
+}
+
+} // namespace
+
+void AppDelegate::forwardPadButton(const os::Event& event) {
+    if (grelt::MFiControllerListener* listener = grelt::svc().inputManager().getControllerListener()) {
+        sendButton(*listener, event.name, event.down);
+    }
+}
+
+void AppDelegate::forwardPadAxis(const os::Event& event) {
+    grelt::MFiControllerListener* listener = grelt::svc().inputManager().getControllerListener();
+    // Sticks come per axis; the listener takes both, so the other one is kept.
+    float& slot = m_padAxes[event.name];
+    slot = event.value;
+    if (listener == nullptr) {
+        return;
+    }
+    if (event.name == "leftx" || event.name == "lefty") {
+        // SDL's y grows downwards; the pad's grows upwards.
+        listener->onLeftThumbstick(m_padAxes["leftx"], -m_padAxes["lefty"]);
+    } else if (event.name == "rightx" || event.name == "righty") {
+        listener->onRightThumbstick(m_padAxes["rightx"], -m_padAxes["righty"]);
+    } else if (event.name == "lefttrigger") {
+        listener->onLeftTrigger(event.value > 0.0f, event.value);
+    } else if (event.name == "righttrigger") {
+        listener->onRightTrigger(event.value > 0.0f, event.value);
+    }
+}
+
+bool AppDelegate::handle(const os::Event& event) {
+    GreltView& view = *m_rootViewController->view();
+    switch (event.kind) {
+    case os::Event::Kind::Touch:
+        view.processTouch(event);
+        break;
+    case os::Event::Kind::Key:
+        trace("key " + event.key + (event.down ? " down" : " up"));
+        break;
+    case os::Event::Kind::PadConnected:
+        view.controllerWasConnected(event);
+        break;
+    case os::Event::Kind::PadDisconnected:
+        view.controllerWasDisconnected(event);
+        break;
+    case os::Event::Kind::PadButton:
+        forwardPadButton(event);
+        trace("pad " + std::to_string(event.pad) + " button " + event.name + (event.down ? " down" : " up"));
+        break;
+    case os::Event::Kind::PadAxis:
+        forwardPadAxis(event);
+        trace("pad " + std::to_string(event.pad) + " axis " + event.name + " " + std::to_string(event.value));
+        break;
+    case os::Event::Kind::Minimise:
+        // A second minimise while away changes nothing.
+        if (m_active) {
+            applicationWillResignActive();
+            applicationDidEnterBackground();
+        }
+        break;
+    case os::Event::Kind::Restore:
+        if (!m_active) {
+            applicationWillEnterForeground();
+            applicationDidBecomeActive();
+        }
+        break;
+    case os::Event::Kind::Close:
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The frame as the screen shows it: the layer is opaque, so the cleared
+// background (alpha 0 in the drawable) is written opaque too.
+bool writeScreenshot(const MTK::View& view, const std::string& path) {
+    MTL::TexturePtr frame = view.lastPresentedTexture();
+    if (!frame || !view.device()) {
+        return false;
+    }
+    const MTL::UInteger w = frame->width();
+    const MTL::UInteger h = frame->height();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(w * h * 4));
+    frame->getBytes(bytes.data(), w * 4, MTL::Region::Make2D(0, 0, w, h), 0);
+    for (std::size_t i = 3; i < bytes.size(); i += 4) {
+        bytes[i] = 255;
+    }
+    MTL::TexturePtr opaque = view.device()->newTexture(
+        MTL::TextureDescriptor::texture2DDescriptor(frame->pixelFormat(), w, h, false));
+    if (!opaque) {
+        return false;
+    }
+    opaque->replaceRegion(MTL::Region::Make2D(0, 0, w, h), 0, bytes.data(), w * 4);
+    return MTK::writePNG(*opaque, path);
+}
+
+} // namespace
+
+int AppDelegate::run() {
+    std::string error;
+    if (!didFinishLaunching(error)) {
+        if (!error.empty()) {
+            std::fprintf(stderr, "zorva: %s\n", error.c_str());
+        }
+        if (m_launched) {
+            // Undo what did start, quietly: no game to tell.
+            grelt::stopEngine();
+            m_rootViewController.reset();
+            m_window.reset();
+            grelt::destroyAllocator();
+            m_terminated = true;
+        }
+        return 1;
+    }
+
+    GreltView& view = *m_rootViewController->view();
+    bool running = true;
+    for (std::int64_t frame = 0; running && (!m_options.frames || frame < *m_options.frames); ++frame) {
+        if (m_script) {
+            for (const os::Event& event : m_script->take(frame)) {
+                running = running && handle(event);
+            }
+        }
+        if (m_window) {
+            for (const os::Event& event : m_window->pollEvents()) {
+                running = running && handle(event);
+            }
+        }
+        if (!running) {
+            break;
+        }
+        const bool skipped = grelt::svc().isSuspended();
+        view.draw();
+        if (m_options.trace) {
+            trace("frame " + std::to_string(frame) + (skipped ? " skipped" : " drawn"));
+        }
+        presentLatestFrame();
+        if (!m_options.frames && !m_window && (!m_script || m_script->empty())) {
+            // Headless with nothing left to happen and no frame budget: one
+            // more frame would be like every other, so stop rather than spin.
+            break;
+        }
+    }
+
+    applicationWillTerminate();
+    if (!m_options.screenshot.empty()) {
+        if (!writeScreenshot(view, m_options.screenshot.string())) {
+            std::fprintf(stderr, "zorva: no frame to write to %s\n", m_options.screenshot.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void AppDelegate::applicationWillResignActive() {
+    trace("lifecycle resign-active");
+    m_active = false;
+    if (grelt::AppDelegate* game = grelt::getAppDelegate()) game->onAppWillResignActive();
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+    trace("lifecycle background");
+    if (grelt::AppDelegate* game = grelt::getAppDelegate()) game->onAppDidEnterBackground();
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+    trace("lifecycle foreground");
+    if (grelt::AppDelegate* game = grelt::getAppDelegate()) game->onAppWillEnterForeground();
+}
+
+void AppDelegate::applicationDidBecomeActive() {
+    trace("lifecycle active");
+    m_active = true;
+    if (grelt::AppDelegate* game = grelt::getAppDelegate()) game->onAppDidBecomeActive();
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (m_terminated) {
+        return;
+    }
+    m_terminated = true;
+    trace("lifecycle terminate");
+    if (grelt::AppDelegate* game = grelt::getAppDelegate()) game->onAppEnded();
+    grelt::stopEngine();
+    grelt::destroyAllocator();
+}
+
+} // namespace shell

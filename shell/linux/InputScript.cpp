@@ -1,0 +1,196 @@
+#include "shell/linux/InputScript.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace shell {
+
+namespace {
+
+// Scripts are small; a larger file is a mistake, not input.
+constexpr std::size_t kMaxScriptBytes = 4u << 20;
+
+bool toInt(const std::string& text, std::int64_t& out) {
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+bool toDouble(const std::string& text, double& out) {
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && ptr == text.data() + text.size() && std::isfinite(out);
+}
+
+bool parseLine(const std::vector<std::string>& w, ScriptedEvent& out, std::string& why) {
+    using Kind = os::Event::Kind;
+    if (!toInt(w[0], out.frame) || out.frame < 0) {
+        why = "frame \"" + w[0] + "\" is not a frame number";
+        return false;
+    }
+    if (w.size() < 2) {
+        why = "no event";
+        return false;
+    }
+    os::Event& e = out.event;
+    const std::string& what = w[1];
+    auto need = [&](std::size_t n) {
+        if (w.size() != n) {
+            why = "\"" + what + "\" takes " + std::to_string(n - 2) + " values";
+            return false;
+        }
+        return true;
+    };
+    if (what == "minimise" || what == "restore" || what == "close") {
+        if (!need(2)) return false;
+        e.kind = what == "minimise" ? Kind::Minimise : what == "restore" ? Kind::Restore : Kind::Close;
+        return true;
+    }
+    if (what == "touch") {
+        if (!need(6)) return false;
+        e.kind = Kind::Touch;
+        const std::string& phase = w[2];
+        if (phase == "began") e.phase = os::Event::Phase::Began;
+        else if (phase == "moved") e.phase = os::Event::Phase::Moved;
+        else if (phase == "ended") e.phase = os::Event::Phase::Ended;
+        else if (phase == "cancelled") e.phase = os::Event::Phase::Cancelled;
+        else {
+            why = "unknown touch phase \"" + phase + "\"";
+            return false;
+        }
+        if (!toInt(w[3], e.touchId) || !toDouble(w[4], e.x) || !toDouble(w[5], e.y)) {
+            why = "touch needs ID X Y";
+            return false;
+        }
+        return true;
+    }
+    if (what == "key") {
+        if (!need(4)) return false;
+        if (w[2] != "down" && w[2] != "up") {
+            why = "key needs down or up";
+            return false;
+        }
+        e.kind = Kind::Key;
+        e.down = w[2] == "down";
+        e.key = w[3];
+        return true;
+    }
+    if (what == "pad") {
+        if (w.size() < 4) {
+            why = "pad needs an action and a pad";
+            return false;
+        }
+        std::int64_t pad = 0;
+        if (!toInt(w[3], pad) || pad < 0 || pad > INT32_MAX) {
+            why = "pad number \"" + w[3] + "\" is not valid";
+            return false;
+        }
+        e.pad = static_cast<std::int32_t>(pad);
+        const std::string& action = w[2];
+        if (action == "connect" || action == "disconnect") {
+            if (w.size() > 5) {
+                why = "pad " + action + " takes PAD [NAME]";
+                return false;
+            }
+            e.kind = action == "connect" ? Kind::PadConnected : Kind::PadDisconnected;
+            e.name = w.size() == 5 ? w[4] : "Scripted pad";
+            return true;
+        }
+        if (action == "button") {
+            if (!need(6)) return false;
+            if (w[5] != "down" && w[5] != "up") {
+                why = "pad button needs down or up";
+                return false;
+            }
+            e.kind = Kind::PadButton;
+            e.name = w[4];
+            e.down = w[5] == "down";
+            return true;
+        }
+        if (action == "axis") {
+            if (!need(6)) return false;
+            double value = 0.0;
+            if (!toDouble(w[5], value) || value < -1.0 || value > 1.0) {
+                why = "pad axis value must be in -1..1";
+                return false;
+            }
+            e.kind = Kind::PadAxis;
+            e.name = w[4];
+            e.value = static_cast<float>(value);
+            return true;
+        }
+        why = "unknown pad action \"" + action + "\"";
+        return false;
+    }
+    why = "unknown event \"" + what + "\"";
+    return false;
+}
+
+} // namespace
+
+std::optional<InputScript> InputScript::parse(const std::string& text, std::string& error) {
+    InputScript script;
+    std::istringstream lines(text);
+    std::string line;
+    std::int64_t lineNumber = 0;
+    while (std::getline(lines, line)) {
+        ++lineNumber;
+        if (const std::size_t hash = line.find('#'); hash != std::string::npos) {
+            line.erase(hash);
+        }
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) {
+            w.push_back(word);
+        }
+        if (w.empty()) {
+            continue;
+        }
+        ScriptedEvent event;
+        std::string why;
+        if (!parseLine(w, event, why)) {
+            error = "line " + std::to_string(lineNumber) + ": " + why;
+            return std::nullopt;
+        }
+        if (!script.m_events.empty() && event.frame < script.m_events.back().frame) {
+            error = "line " + std::to_string(lineNumber) + ": frame goes backwards";
+            return std::nullopt;
+        }
+        script.m_events.push_back(std::move(event));
+    }
+    return script;
+}
+
+std::optional<InputScript> InputScript::load(const std::string& path, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read " + path;
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[4096];
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(file.gcount()));
+        if (text.size() > kMaxScriptBytes) {
+            error = path + " is too large for an input script";
+            return std::nullopt;
+        }
+    }
+    std::string why;
+    auto script = parse(text, why);
+    if (!script) {
+        error = path + ": " + why;
+    }
+    return script;
+}
+
+std::vector<os::Event> InputScript::take(std::int64_t frame) {
+    std::vector<os::Event> due;
+    while (m_next < m_events.size() && m_events[m_next].frame <= frame) {
+        due.push_back(m_events[m_next].event);
+        ++m_next;
+    }
+    return due;
+}
+
+} // namespace shell

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "os/Event.h"
+
+namespace shell {
+
+// Events scripted for a run, each delivered just before the frame it names.
+// One event a line, '#' starts a comment:
+//
+//   FRAME touch began|moved|ended|cancelled ID X Y    (X, Y in view points)
+//   FRAME key down|up NAME
+//   FRAME pad connect|disconnect PAD [NAME]
+//   FRAME pad button PAD NAME down|up
+//   FRAME pad axis PAD NAME VALUE                     (VALUE in -1..1)
+//   FRAME minimise | restore | close
+//
+// Frames must not go backwards.
+struct ScriptedEvent {
+    std::int64_t frame = 0;
+    os::Event event;
+};
+
+class InputScript {
+public:
+    // Nothing, with "line N: reason" in `error`, for a malformed script.
+    static std::optional<InputScript> parse(const std::string& text, std::string& error);
+    static std::optional<InputScript> load(const std::string& path, std::string& error);
+
+    // The events due before frame `frame`, in script order; each only once.
+    std::vector<os::Event> take(std::int64_t frame);
+    bool empty() const { return m_next >= m_events.size(); }
+    const std::vector<ScriptedEvent>& events() const { return m_events; }
+
+private:
+    std::vector<ScriptedEvent> m_events;
+    std::size_t m_next = 0;
+};
+
+} // namespace shell

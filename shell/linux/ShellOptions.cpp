@@ -1,0 +1,106 @@
+#include "shell/linux/ShellOptions.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace shell {
+
+namespace {
+
+bool parseInt(const std::string& text, std::int64_t& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+bool parseDouble(const std::string& text, double& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && std::isfinite(out);
+}
+
+// Sizes beyond this would ask the rasteriser for gigabytes per frame.
+constexpr std::int64_t kMaxSide = 8192;
+
+} // namespace
+
+const char* shellUsage() {
+    return "usage: zorva [--bundle DIR] [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
+           "             [--scale S] [--profile DIR] [--input FILE] [--world PATH] [--trace]\n";
+}
+
+std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& args,
+                                              const std::filesystem::path& defaultBundle, std::string& error) {
+    ShellOptions options;
+    options.bundle = defaultBundle;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--trace") {
+            options.trace = true;
+        } else if (arg == "--no-device") {
+            options.noDevice = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--bundle") {
+            if (!value(text)) return std::nullopt;
+            options.bundle = text;
+        } else if (arg == "--frames") {
+            if (!value(text)) return std::nullopt;
+            std::int64_t frames = 0;
+            if (!parseInt(text, frames) || frames < 0) {
+                error = "--frames needs a whole number of frames, not \"" + text + "\"";
+                return std::nullopt;
+            }
+            options.frames = frames;
+        } else if (arg == "--screenshot") {
+            if (!value(text)) return std::nullopt;
+            options.screenshot = text;
+        } else if (arg == "--size") {
+            if (!value(text)) return std::nullopt;
+            const std::size_t x = text.find('x');
+            std::int64_t w = 0;
+            std::int64_t h = 0;
+            if (x == std::string::npos || !parseInt(text.substr(0, x), w) || !parseInt(text.substr(x + 1), h) ||
+                w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
+                error = "--size needs WIDTHxHEIGHT between 1 and 8192, not \"" + text + "\"";
+                return std::nullopt;
+            }
+            options.width = static_cast<int>(w);
+            options.height = static_cast<int>(h);
+        } else if (arg == "--scale") {
+            if (!value(text)) return std::nullopt;
+            double scale = 0.0;
+            if (!parseDouble(text, scale) || scale <= 0.0 || scale > 16.0) {
+                error = "--scale needs a number above 0 and at most 16, not \"" + text + "\"";
+                return std::nullopt;
+            }
+            options.scale = scale;
+        } else if (arg == "--profile") {
+            if (!value(text)) return std::nullopt;
+            options.profile = text;
+        } else if (arg == "--input") {
+            if (!value(text)) return std::nullopt;
+            options.input = text;
+        } else if (arg == "--world") {
+            if (!value(text)) return std::nullopt;
+            options.world = text;
+        } else {
+            error = "unknown option \"" + arg + "\"";
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+} // namespace shell

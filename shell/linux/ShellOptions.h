@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace shell {
+
+// What the command line asks of the desktop shell.
+struct ShellOptions {
+    std::filesystem::path bundle;            // the folder holding data/
+    bool headless = false;                   // no window; frames stay in memory
+    std::optional<std::int64_t> frames;      // stop after this many frames
+    std::filesystem::path screenshot;        // PNG of the last frame, when set
+    int width = 1280;
+    int height = 720;
+    double scale = 1.0;                      // view points to pixels, for touches
+    std::filesystem::path profile;           // empty: the platform default
+    std::filesystem::path input;             // scripted events, when set
+    std::string world = "data/worlds/sample.world";
+    bool trace = false;                      // print lifecycle, touches and frames
+    bool noDevice = false;                   // test switch: no Metal device
+    bool help = false;
+};
+
+// Parses argv (without the program name). Nothing on a bad command line,
+// with a one-line reason in `error`.
+std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& args,
+                                              const std::filesystem::path& defaultBundle, std::string& error);
+
+const char* shellUsage();
+
+} // namespace shell

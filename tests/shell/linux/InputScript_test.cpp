@@ -1,0 +1,77 @@
+#include "shell/linux/InputScript.h"
+
+#include <gtest/gtest.h>
+
+namespace shell {
+namespace {
+
+using Kind = os::Event::Kind;
+
+TEST(InputScript, ParsesEveryEventAndHandsThemOutByFrame) {
+    std::string error;
+    auto script = InputScript::parse("# a comment\n"
+                                     "0 touch began 7 10.6 20.2\n"
+                                     "0 key down Space  # trailing comment\n"
+                                     "\n"
+                                     "2 pad connect 1 Test Pad\n"
+                                     "2 pad connect 1\n"
+                                     "2 pad button 1 a down\n"
+                                     "3 pad axis 1 leftx -0.5\n"
+                                     "4 minimise\n"
+                                     "6 restore\n"
+                                     "9 close\n",
+                                     error);
+    ASSERT_FALSE(script) << "a name with a space is two words: refused";
+    EXPECT_NE(error.find("line 5"), std::string::npos) << error;
+
+    script = InputScript::parse("0 touch began 7 10.6 20.2\n0 key down Space\n2 pad connect 1 TestPad\n"
+                                "2 pad button 1 a down\n3 pad axis 1 leftx -0.5\n4 minimise\n6 restore\n9 close\n",
+                                error);
+    ASSERT_TRUE(script) << error;
+    auto first = script->take(0);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].kind, Kind::Touch);
+    EXPECT_EQ(first[0].touchId, 7);
+    EXPECT_DOUBLE_EQ(first[0].x, 10.6);
+    EXPECT_EQ(first[0].phase, os::Event::Phase::Began);
+    EXPECT_EQ(first[1].kind, Kind::Key);
+    EXPECT_EQ(first[1].key, "Space");
+    EXPECT_TRUE(first[1].down);
+    EXPECT_TRUE(script->take(1).empty());
+    auto later = script->take(5);  // everything due by frame 5, once
+    ASSERT_EQ(later.size(), 4u);
+    EXPECT_EQ(later[0].kind, Kind::PadConnected);
+    EXPECT_EQ(later[0].name, "TestPad");
+    EXPECT_EQ(later[1].kind, Kind::PadButton);
+    EXPECT_EQ(later[2].kind, Kind::PadAxis);
+    EXPECT_FLOAT_EQ(later[2].value, -0.5f);
+    EXPECT_EQ(later[3].kind, Kind::Minimise);
+    EXPECT_TRUE(script->take(5).empty());
+    EXPECT_FALSE(script->empty());
+    EXPECT_EQ(script->take(100).size(), 2u);
+    EXPECT_TRUE(script->empty());
+}
+
+TEST(InputScript, MalformedLinesNameTheLine) {
+    const std::vector<std::string> cases = {
+        "x touch began 1 0 0",   "-1 minimise",           "0",
+        "0 touch began 1 0",     "0 touch pressed 1 0 0", "0 touch began 1 nan 0",
+        "0 key sideways A",      "0 pad button 1 a",      "0 pad axis 1 leftx 2",
+        "0 pad twist 1",         "0 explode",             "5 minimise\n3 restore",
+        "0 minimise now",        "0 pad connect -4",
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::string error;
+        EXPECT_FALSE(InputScript::parse(cases[i], error)) << "case " << i;
+        EXPECT_EQ(error.rfind("line ", 0), 0u) << "case " << i << ": " << error;
+    }
+}
+
+TEST(InputScript, MissingFileIsAnError) {
+    std::string error;
+    EXPECT_FALSE(InputScript::load("/nonexistent/zorva-input.txt", error));
+    EXPECT_NE(error.find("cannot read"), std::string::npos);
+}
+
+} // namespace
+} // namespace shell
