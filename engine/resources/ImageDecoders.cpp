@@ -1,0 +1,180 @@
+#include "engine/resources/ImageDecoders.h"
+
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+#include <stb_image.h>
+#include <webp/decode.h>
+
+#include "engine/core/StringUtils.h"
+#include "engine/resources/JsonFileReader.h"
+
+namespace grelt {
+
+namespace {
+
+std::uint32_t u32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::size_t remainingBytes(const ResourceDataSource& source) {
+    const std::int64_t at = source.tell();
+    const std::size_t size = source.getSize();
+    return at < 0 || static_cast<std::size_t>(at) > size ? 0 : size - static_cast<std::size_t>(at);
+}
+
+int stbRead(void* user, char* data, int size) {
+    if (size <= 0) {
+        return 0;
+    }
+    return static_cast<int>(static_cast<ResourceDataSource*>(user)->read(data, static_cast<std::size_t>(size)));
+}
+
+void stbSkip(void* user, int n) { static_cast<ResourceDataSource*>(user)->seek(n, ResourceDataSource::Current); }
+
+int stbEof(void* user) {
+    auto* source = static_cast<ResourceDataSource*>(user);
+    return source->tell() >= static_cast<std::int64_t>(source->getSize()) ? 1 : 0;
+}
+
+} // namespace
+
+std::unique_ptr<PixelData> decodeImage(ResourceFileSystem& fileSystem, std::string_view path, bool forceRgba) {
+    ScopedDataSource source = openScoped(fileSystem, path);
+    if (!source) {
+        return nullptr;
+    }
+    const std::string text(path);
+    if (utils::endsWith(text.c_str(), ".webp")) {
+        return decodeWebp(*source, forceRgba);
+    }
+    if (utils::endsWith(text.c_str(), ".ktx")) {
+        return decodeKtx(*source);
+    }
+    return decodeStbImage(*source, forceRgba);
+}
+
+std::unique_ptr<PixelData> decodeKtx(ResourceDataSource& source) {
+    std::uint8_t header[kKtxHeaderSize];
+    if (source.read(header, sizeof(header)) != sizeof(header)) {
+        return nullptr;
+    }
+    static const std::uint8_t kMagic[4] = {0xAB, 0x4B, 0x54, 0x58};
+    if (std::memcmp(header, kMagic, 4) != 0 || u32(header + 12) != 0x04030201u || u32(header + 16) != 0 ||
+        u32(header + 24) != 0 || u32(header + 32) != kGlRgb || u32(header + 44) != 0 || u32(header + 48) != 0 ||
+        u32(header + 52) > 1) {
+        return nullptr;
+    }
+    const std::uint32_t levelCount = u32(header + 56);
+    const std::uint32_t keyValueBytes = u32(header + 60);
+    if (levelCount < 1 || levelCount > kKtxMaxLevels || keyValueBytes > remainingBytes(source) ||
+        !source.seek(static_cast<std::int32_t>(keyValueBytes), ResourceDataSource::Current)) {
+        return nullptr;
+    }
+    const std::uint64_t width = u32(header + 36);
+    const std::uint64_t height = u32(header + 40);
+
+    auto image = std::make_unique<PixelData>();
+    image->format = PixelFormat::COMPRESSED;
+    image->glInternalFormat = u32(header + 28);
+    image->glBaseInternalFormat = kGlRgb;
+    image->levels.resize(levelCount);
+
+    std::uint64_t level0Rounded = 0;
+    for (std::uint32_t i = 0; i < levelCount; ++i) {
+        std::uint8_t sizeBytes[4];
+        if (source.read(sizeBytes, 4) != 4) {
+            return nullptr;
+        }
+        const std::uint64_t imageSize = u32(sizeBytes);
+        const std::uint64_t rounded = (imageSize + 3) & ~std::uint64_t{3};
+        if (i == 0) {
+            level0Rounded = rounded;
+        } else if (rounded > level0Rounded) {
+            break;  // later levels stay empty; the back end skips them
+        }
+        if (rounded > remainingBytes(source)) {
+            return nullptr;
+        }
+        PixelData::Level& level = image->levels[i];
+        level.bytes.resize(static_cast<std::size_t>(rounded));
+        if (rounded > 0 && source.read(level.bytes.data(), level.bytes.size()) != level.bytes.size()) {
+            return nullptr;
+        }
+        level.bytes.resize(static_cast<std::size_t>(imageSize));
+        level.width = std::max<std::uint64_t>(width >> i, 1);
+        level.height = std::max<std::uint64_t>(height >> i, 1);
+    }
+    return image;
+}
+
+std::unique_ptr<PixelData> decodeStbImage(ResourceDataSource& source, bool forceRgba) {
+    stbi_io_callbacks callbacks{stbRead, stbSkip, stbEof};
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load_from_callbacks(&callbacks, &source, &width, &height, &channels, forceRgba ? 4 : 0);
+    if (pixels == nullptr) {
+        return nullptr;
+    }
+    if ((channels != 3 && channels != 4) || width <= 0 || height <= 0) {
+        stbi_image_free(pixels);
+        return nullptr;
+    }
+    const int bytesPerPixel = forceRgba ? 4 : channels;
+    auto image = std::make_unique<PixelData>();
+    image->format = bytesPerPixel == 4 ? PixelFormat::RGBA : PixelFormat::RGB;
+    PixelData::Level level;
+    level.width = static_cast<std::uint64_t>(width);
+    level.height = static_cast<std::uint64_t>(height);
+    const std::size_t byteCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * bytesPerPixel;
+    level.bytes.assign(pixels, pixels + byteCount);
+    stbi_image_free(pixels);
+    image->levels.push_back(std::move(level));
+    return image;
+}
+
+std::unique_ptr<PixelData> decodeWebp(ResourceDataSource& source, bool forceRgba) {
+    const std::size_t size = remainingBytes(source);
+    std::vector<std::uint8_t> bytes(size);
+    if (size == 0 || source.read(bytes.data(), size) != size) {
+        return nullptr;
+    }
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK || features.width <= 0 ||
+        features.height <= 0) {
+        return nullptr;
+    }
+    const bool rgba = features.has_alpha || forceRgba;
+    const int bytesPerPixel = rgba ? 4 : 3;
+    const std::size_t stride = static_cast<std::size_t>(features.width) * bytesPerPixel;
+    auto image = std::make_unique<PixelData>();
+    image->format = rgba ? PixelFormat::RGBA : PixelFormat::RGB;
+    PixelData::Level level;
+    level.width = static_cast<std::uint64_t>(features.width);
+    level.height = static_cast<std::uint64_t>(features.height);
+    level.bytes.resize(stride * static_cast<std::size_t>(features.height));
+    const int strideInt = static_cast<int>(stride);
+    const std::uint8_t* out =
+        rgba ? WebPDecodeRGBAInto(bytes.data(), bytes.size(), level.bytes.data(), level.bytes.size(), strideInt)
+             : WebPDecodeRGBInto(bytes.data(), bytes.size(), level.bytes.data(), level.bytes.size(), strideInt);
+    if (out == nullptr) {
+        return nullptr;
+    }
+    image->levels.push_back(std::move(level));
+    return image;
+}
+
+std::unique_ptr<PixelData> loadTextureImage(ResourceFileSystem& fileSystem, ResourceDataSource& description) {
+    const Json::Value document = JsonUtils::fromSource(description);
+    if (!document.isObject() || !document["path"].isString()) {
+        return nullptr;
+    }
+    return decodeImage(fileSystem, document["path"].asString(), true);
+}
+
+} // namespace grelt

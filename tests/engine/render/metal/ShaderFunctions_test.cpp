@@ -1,0 +1,240 @@
+// Whole frames through the render manager, the Metal back end and the
+// engine's shader functions on the kit's rasteriser.
+
+#include "engine/render/metal/ShaderFunctions.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/GpuProgram.h"
+#include "engine/render/RenderAllocator.h"
+#include "tests/engine/render/metal/MetalRenderTestSupport.h"
+
+namespace grelt {
+namespace {
+
+using test::kSize;
+using test::near;
+using test::RGBA;
+
+class MetalFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Camera::setScreenSizeSource([] { return glm::vec2(kSize, kSize); });
+        builtins.setCameraFactory([] { return std::make_shared<Camera>(glm::vec3(0.0f), 90.0f, 1.0f, 100.0f); });
+        RenderQueue::installLightWriter(builtins);
+        world = std::make_unique<World>(builtins);
+        ops = &world->addProcessor(std::make_unique<test::OpsProcessor>());
+        manager.initialize(surface.params);
+        ASSERT_NE(manager.getBackend(), nullptr);
+        ASSERT_NE(manager.getEmbedResources().coloredProgram, nullptr);
+    }
+    void TearDown() override {
+        manager.shutdown();
+        Camera::setScreenSizeSource({});
+    }
+
+    void frame() {
+        surface.delegate.onDraw = [this] { manager.drawWorld(*world); };
+        surface.view.draw();
+        static_cast<RenderBackendMetal*>(manager.getBackend())->waitIdle();
+    }
+
+    // A pass of the embedded coloured program, white texture, white diffuse.
+    RenderPass& coloredPass(std::uint64_t state, RenderPassGroup group) {
+        passes.emplace_back();
+        RenderPass& pass = passes.back();
+        pass.program = manager.getEmbedResources().coloredProgram;
+        pass.state = state;
+        pass.group = group;
+        pass.setParam(Id("material_diffuse"), glm::vec4(1.0f));
+        pass.setParam(Id("diffuseMap"), manager.getEmbedResources().whiteTexture);
+        return pass;
+    }
+
+    RenderOperation operation(const VertexData& vertices, RenderPass& pass, const glm::mat4& world = glm::mat4(1.0f)) {
+        RenderOperation op;
+        op.worldTransform = world;
+        op.pass = &pass;
+        op.vertexBuffer = manager.getBackend()->createStaticVertexBuffer(
+            vertices.format(), static_cast<std::uint32_t>(vertices.getVerticesCount()), vertices.data());
+        op.count = static_cast<std::uint32_t>(vertices.getVerticesCount());
+        return op;
+    }
+
+    int countPixels(const RGBA& colour) const {
+        int n = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) n += near(surface.pixel(x, y), colour) ? 1 : 0;
+        return n;
+    }
+
+    test::MetalView surface;
+    RenderManager manager{metalBackendFactory()};
+    WorldBuiltins builtins;
+    std::unique_ptr<World> world;
+    test::OpsProcessor* ops = nullptr;
+    std::deque<RenderPass> passes;
+};
+
+TEST_F(MetalFrameTest, EmptyWorldClearsToTheClearColour) {
+    frame();
+    EXPECT_EQ(countPixels(RGBA{0, 0, 0, 0}), kSize * kSize);
+    manager.getBackend()->setClearData(glm::vec3(0.0f, 1.0f, 0.0f), 1.0f);
+    frame();
+    EXPECT_EQ(countPixels(RGBA{0, 255, 0, 0}), kSize * kSize);
+}
+
+TEST_F(MetalFrameTest, ColoredQuadCoversItsPixelsInScreenSpace) {
+    // 2D list: pixel coordinates, origin top-left.
+    RenderPass& pass = coloredPass(0x00, RenderPassGroup::NOT_LIT);
+    RenderOperation op = operation(test::quad(8, 8, 24, 24, 0.0f, {1, 0, 0, 1}), pass);
+    ops->twoD.push_back(op);
+    frame();
+    EXPECT_EQ(countPixels(RGBA{255, 0, 0, 255}), 16 * 16);
+    for (auto [x, y] : {std::pair{8, 8}, {23, 23}, {8, 23}, {16, 16}}) {
+        EXPECT_TRUE(near(surface.pixel(x, y), RGBA{255, 0, 0, 255})) << x << "," << y;
+    }
+    for (auto [x, y] : {std::pair{7, 8}, {24, 24}, {0, 0}, {16, 30}}) {
+        EXPECT_TRUE(near(surface.pixel(x, y), RGBA{0, 0, 0, 0})) << x << "," << y;
+    }
+}
+
+TEST_F(MetalFrameTest, VertexColourTimesDiffuseTimesTexture) {
+    RenderPass& pass = coloredPass(0x00, RenderPassGroup::NOT_LIT);
+    pass.setParam(Id("material_diffuse"), glm::vec4(0.5f, 1.0f, 1.0f, 1.0f));
+    const TextureHandle half = manager.getBackend()->createTexture(test::solidImage(2, 2, {255, 128, 255, 255}),
+                                                                   TextureFlag::NEAREST | TextureFlag::WRAP);
+    pass.setParam(Id("diffuseMap"), half);
+    ops->twoD.push_back(operation(test::quad(0, 0, 32, 32, 0.0f, {1, 1, 0, 1}), pass));
+    frame();
+    EXPECT_TRUE(near(surface.pixel(16, 16), RGBA{128, 128, 0, 255}));
+}
+
+TEST_F(MetalFrameTest, TransparentOperationsComposeBackToFront) {
+    RenderPass& pass = coloredPass(0x3204, RenderPassGroup::TRANSPARENT);
+    const auto red = test::quad(-20, -20, 20, 20, 0.0f, {1, 0, 0, 0.5f});
+    const auto blue = test::quad(-20, -20, 20, 20, 0.0f, {0, 0, 1, 0.5f});
+    const glm::mat4 nearer = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, -5));
+    const glm::mat4 farther = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, -10));
+    // Either insertion order: the farther quad is drawn first.
+    for (bool nearFirst : {true, false}) {
+        ops->ops.clear();
+        const RenderOperation a = operation(red, pass, nearer);
+        const RenderOperation b = operation(blue, pass, farther);
+        ops->ops.push_back({nearFirst ? a : b, RenderPassGroup::TRANSPARENT});
+        ops->ops.push_back({nearFirst ? b : a, RenderPassGroup::TRANSPARENT});
+        frame();
+        EXPECT_TRUE(near(surface.pixel(16, 16), RGBA{128, 0, 64, 96})) << nearFirst;
+    }
+}
+
+TEST_F(MetalFrameTest, HigherZSpritesLieOnTop) {
+    RenderPass& pass = coloredPass(0x00, RenderPassGroup::NOT_LIT);
+    RenderOperation top = operation(test::quad(4, 4, 28, 28, 0.0f, {1, 0, 0, 1}), pass);
+    top.z = 1.0f;
+    RenderOperation bottom = operation(test::quad(0, 0, 32, 32, 0.0f, {0, 1, 0, 1}), pass);
+    bottom.z = 0.0f;
+    ops->twoD = {top, bottom};
+    frame();
+    EXPECT_TRUE(near(surface.pixel(16, 16), RGBA{255, 0, 0, 255}));
+    EXPECT_TRUE(near(surface.pixel(1, 1), RGBA{0, 255, 0, 255}));
+}
+
+TEST_F(MetalFrameTest, AmbientProgramShowsTheWorldAmbient) {
+    world->getRenderingParams().setAmbientLight(0.25f, 0.5f, 0.75f);
+    RenderPass& pass = manager.getEmbedResources().ambientPass;
+    ops->ops.push_back({operation(test::quad(-20, -20, 20, 20, 0.0f, {0, 0, 0, 0}), pass,
+                                  glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, -5))),
+                        RenderPassGroup::NOT_LIT});
+    frame();
+    EXPECT_TRUE(near(surface.pixel(16, 16), RGBA{64, 128, 191, 255}));
+}
+
+TEST_F(MetalFrameTest, DeviceLostSequenceDrawsAgainWithNewResources) {
+    manager.getBackend()->onDeviceLost();
+    manager.unloadEmbedResources();
+    manager.destroyBackend();
+    // Drawing between the steps must not reach the destroyed back end.
+    RenderPass stale;
+    manager.drawRenderOperation(RenderOperation{glm::mat4(1.0f), &stale, PrimitiveType::TRIANGLES, 1, 0, 0, 3, 0.0f});
+    manager.createBackend();
+    manager.loadEmbedResources();
+    ASSERT_NE(manager.getEmbedResources().coloredProgram, nullptr);
+    RenderPass& pass = coloredPass(0x00, RenderPassGroup::NOT_LIT);
+    ops->twoD.push_back(operation(test::quad(0, 0, 16, 32, 0.0f, {1, 1, 1, 1}), pass));
+    frame();
+    EXPECT_TRUE(near(surface.pixel(4, 4), RGBA{255, 255, 255, 255}));
+    EXPECT_TRUE(near(surface.pixel(20, 4), RGBA{0, 0, 0, 0}));
+}
+
+VertexData litQuad(float half) {
+    VertexData data(vertexFormatP3N3Tx2Tan3Bitan3());
+    const float corners[6][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, -half}, {half, half}, {-half, half}};
+    data.addVertices(6);
+    for (int i = 0; i < 6; ++i) {
+        float* p = data.getVertexAttribute(i, VertexAttribute::POSITION);
+        p[0] = corners[i][0];
+        p[1] = corners[i][1];
+        p[2] = 0.0f;
+        float* n = data.getVertexAttribute(i, VertexAttribute::NORMAL);
+        n[0] = 0.0f;
+        n[1] = 0.0f;
+        n[2] = 1.0f;
+        float* t = data.getVertexAttribute(i, VertexAttribute::TEXCOORD);
+        t[0] = 0.5f;
+        t[1] = 0.5f;
+        for (VertexAttribute a : {VertexAttribute::TANGENT, VertexAttribute::BITANGENT}) {
+            float* v = data.getVertexAttribute(i, a);
+            v[0] = v[1] = v[2] = 0.0f;
+        }
+    }
+    return data;
+}
+
+TEST_F(MetalFrameTest, LitMeshIsLitByAmbientAndLightsAndFogged) {
+    registerMetalShaderFunctions();
+    GpuProgram* lit = createGpuProgramFromFunctionNames(
+        *manager.getBackend(), "LitMesh_VertexMain", "LitMesh_FragmentMain",
+        {"u_worldViewProjectionMatrix", "u_worldViewMatrix", "u_normalMatrix", "light_0.color", "light_1.color",
+         "u_globalAmbient", "u_fogDensity", "u_fogColor", "material_diffuse", "material_specular",
+         "material_shininess", "diffuseMap"},
+        renderAllocator());
+    ASSERT_NE(lit, nullptr);
+    RenderPass pass;
+    pass.program = lit;
+    pass.group = RenderPassGroup::LIT;
+    pass.setParam(Id("material_diffuse"), glm::vec4(1, 0, 0, 1));
+    pass.setParam(Id("diffuseMap"), manager.getEmbedResources().whiteTexture);
+
+    world->getRenderingParams().setAmbientLight(0.25f, 0.25f, 0.25f);
+    Light sun{Id("sun")};
+    sun.direction = {0, 0, -1};  // rays travel into the screen, onto the quad's face
+    sun.intensity = 0.5f;
+    world->getRenderingParams().addLight(sun);
+    ops->ops.push_back({operation(litQuad(20), pass, glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, -5))),
+                        RenderPassGroup::LIT});
+    frame();
+    EXPECT_TRUE(near(surface.pixel(16, 16), RGBA{191, 0, 0, 255}));
+
+    // Fog at distance 5 with density 0.2: visibility e^-1.
+    world->getRenderingParams().setFog(0.2f, {0, 0, 1});
+    frame();
+    EXPECT_TRUE(near(surface.pixel(16, 16), RGBA{70, 0, 161, 255}));
+
+    // A light from behind adds nothing; only ambient remains.
+    world->getRenderingParams().setFog(0.0f, {0, 0, 0});
+    sun.direction = {0, 0, 1};
+    world->getRenderingParams() = WorldRenderingParams();
+    world->getRenderingParams().setAmbientLight(0.25f, 0.25f, 0.25f);
+    world->getRenderingParams().addLight(sun);
+    frame();
+    EXPECT_TRUE(near(surface.pixel(16, 16), RGBA{64, 0, 0, 255}));
+    destroyGpuProgram(manager.getBackend(), lit);
+}
+
+}  // namespace
+}  // namespace grelt

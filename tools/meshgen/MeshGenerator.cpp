@@ -1,0 +1,202 @@
+#include "tools/meshgen/MeshGenerator.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include <stb_image_write.h>
+
+namespace grelt::meshgen {
+
+namespace {
+
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+}
+
+struct V3 {
+    float x, y, z;
+};
+
+V3 sub(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V3 normalize(V3 v) {
+    const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return l > 0.0f ? V3{v.x / l, v.y / l, v.z / l} : V3{0.0f, 0.0f, 0.0f};
+}
+
+// Appends a flat triangle (counter-clockwise seen from outside).
+void addTriangle(GrmeshPart& part, V3 a, V3 b, V3 c, float ua, float va, float ub, float vb, float uc, float vc) {
+    const V3 n = normalize(cross(sub(b, a), sub(c, a)));
+    V3 t = normalize(sub(b, a));
+    const V3 bt = cross(n, t);
+    const V3 p[3] = {a, b, c};
+    const float uv[3][2] = {{ua, va}, {ub, vb}, {uc, vc}};
+    for (int i = 0; i < 3; ++i) {
+        part.indices.push_back(static_cast<std::uint16_t>(part.vertices.size() / 14));
+        const float v[14] = {p[i].x, p[i].y, p[i].z, n.x, n.y, n.z, uv[i][0], uv[i][1], t.x, t.y, t.z, bt.x, bt.y, bt.z};
+        part.vertices.insert(part.vertices.end(), v, v + 14);
+    }
+}
+
+void addQuad(GrmeshPart& part, V3 a, V3 b, V3 c, V3 d) {
+    // a b c d counter-clockwise; texture (0,1) (1,1) (1,0) (0,0).
+    addTriangle(part, a, b, c, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
+    addTriangle(part, a, c, d, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+}
+
+Picture blank(int width, int height) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    return p;
+}
+
+void setPixel(Picture& p, int x, int y, int r, int g, int b, int a) {
+    std::uint8_t* px = &p.rgba[(static_cast<std::size_t>(y) * p.width + x) * 4];
+    px[0] = static_cast<std::uint8_t>(r);
+    px[1] = static_cast<std::uint8_t>(g);
+    px[2] = static_cast<std::uint8_t>(b);
+    px[3] = static_cast<std::uint8_t>(a);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> writeGrmesh(std::uint16_t format, const std::vector<GrmeshPart>& parts) {
+    const std::uint32_t floatsPerVertex = format == 1 ? 9 : 14;
+    std::vector<std::uint8_t> out;
+    for (char c : {'G', 'R', 'M', 'E'}) {
+        out.push_back(static_cast<std::uint8_t>(c));
+    }
+    put16(out, 1);
+    put16(out, format);
+    put32(out, 2);
+    put16(out, static_cast<std::uint16_t>(parts.size()));
+    put32(out, 18);
+    for (const GrmeshPart& part : parts) {
+        const std::uint32_t vertexCount = static_cast<std::uint32_t>(part.vertices.size() / floatsPerVertex);
+        put32(out, 0);
+        put32(out, vertexCount * floatsPerVertex * 4);
+        put32(out, static_cast<std::uint32_t>(part.indices.size() * 2));
+        char name[128] = {};
+        std::strncpy(name, part.material.c_str(), sizeof(name) - 1);
+        out.insert(out.end(), name, name + sizeof(name));
+        for (std::uint32_t i = 0; i < vertexCount * floatsPerVertex; ++i) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &part.vertices[i], 4);
+            put32(out, bits);
+        }
+        for (std::uint16_t index : part.indices) {
+            put16(out, index);
+        }
+    }
+    return out;
+}
+
+GrmeshPart makeBox(const std::string& material, float hx, float hy, float hz) {
+    GrmeshPart part;
+    part.material = material;
+    const V3 c[8] = {{-hx, -hy, -hz}, {hx, -hy, -hz}, {hx, hy, -hz}, {-hx, hy, -hz},
+                     {-hx, -hy, hz},  {hx, -hy, hz},  {hx, hy, hz},  {-hx, hy, hz}};
+    addQuad(part, c[4], c[5], c[6], c[7]);  // +z
+    addQuad(part, c[1], c[0], c[3], c[2]);  // -z
+    addQuad(part, c[5], c[1], c[2], c[6]);  // +x
+    addQuad(part, c[0], c[4], c[7], c[3]);  // -x
+    addQuad(part, c[7], c[6], c[2], c[3]);  // +y
+    addQuad(part, c[0], c[1], c[5], c[4]);  // -y
+    return part;
+}
+
+std::vector<GrmeshPart> makeShip() {
+    GrmeshPart hull;
+    hull.material = "hull";
+    // Nose at -z (the camera's forward), wide flat tail at +z.
+    const V3 nose{0.0f, 0.0f, -2.0f};
+    const V3 tailTop{0.0f, 0.35f, 1.0f};
+    const V3 tailBottom{0.0f, -0.3f, 1.0f};
+    const V3 wingLeft{-1.4f, 0.0f, 0.9f};
+    const V3 wingRight{1.4f, 0.0f, 0.9f};
+    addTriangle(hull, nose, wingRight, tailTop, 0.5f, 0.0f, 1.0f, 1.0f, 0.5f, 1.0f);
+    addTriangle(hull, nose, tailTop, wingLeft, 0.5f, 0.0f, 0.5f, 1.0f, 0.0f, 1.0f);
+    addTriangle(hull, nose, tailBottom, wingRight, 0.5f, 0.0f, 0.5f, 1.0f, 1.0f, 1.0f);
+    addTriangle(hull, nose, wingLeft, tailBottom, 0.5f, 0.0f, 0.0f, 1.0f, 0.5f, 1.0f);
+    addTriangle(hull, wingRight, tailBottom, tailTop, 1.0f, 0.0f, 0.5f, 1.0f, 0.5f, 0.0f);
+    addTriangle(hull, wingLeft, tailTop, tailBottom, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f, 1.0f);
+
+    GrmeshPart cockpit;
+    cockpit.material = "cockpit";
+    const V3 front{0.0f, 0.1f, -0.9f};
+    const V3 top{0.0f, 0.45f, -0.2f};
+    const V3 left{-0.25f, 0.12f, 0.0f};
+    const V3 right{0.25f, 0.12f, 0.0f};
+    addTriangle(cockpit, front, right, top, 0.5f, 1.0f, 1.0f, 0.5f, 0.5f, 0.0f);
+    addTriangle(cockpit, front, top, left, 0.5f, 1.0f, 0.5f, 0.0f, 0.0f, 0.5f);
+    addTriangle(cockpit, left, top, right, 0.0f, 0.5f, 0.5f, 0.0f, 1.0f, 0.5f);
+    return {hull, cockpit};
+}
+
+Picture makeCratePicture(int size) {
+    Picture p = blank(size, size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const bool border = x < size / 8 || y < size / 8 || x >= size - size / 8 || y >= size - size / 8;
+            const bool brace = std::abs(x - y) < size / 12 || std::abs(x + y - size + 1) < size / 12;
+            if (border || brace) {
+                setPixel(p, x, y, 150, 96, 40, 255);
+            } else {
+                setPixel(p, x, y, 205, 160, 90, 255);
+            }
+        }
+    }
+    return p;
+}
+
+Picture makeHullPicture(int size) {
+    Picture p = blank(size, size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const bool seam = x % (size / 4) == 0 || y % (size / 4) == 0;
+            const int shade = seam ? 90 : 170 + ((x / (size / 4) + y / (size / 4)) % 2) * 20;
+            setPixel(p, x, y, shade, shade, shade + 15, 255);
+        }
+    }
+    return p;
+}
+
+Picture makeSpritePicture(int width, int height) {
+    Picture p = blank(width, height);
+    const float cx = (width - 1) * 0.5f;
+    const float cy = (height - 1) * 0.5f;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float dx = (x - cx) / (width * 0.5f);
+            const float dy = (y - cy) / (height * 0.5f);
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (d <= 1.0f) {
+                const int ring = d > 0.7f ? 255 : 120;
+                setPixel(p, x, y, ring, 230, 80, 255);
+            }
+        }
+    }
+    return p;
+}
+
+bool writePng(const std::string& path, const Picture& picture) {
+    return stbi_write_png(path.c_str(), picture.width, picture.height, 4, picture.rgba.data(), picture.width * 4) != 0;
+}
+
+bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+} // namespace grelt::meshgen

@@ -1,0 +1,31 @@
+// meshgen: regenerates the sample tree's binary files.
+//
+//   build/bin/meshgen [DATA_DIR]     (default: data)
+//
+// writes DATA_DIR/meshes/{crate,ship}.grmesh and
+// DATA_DIR/textures/{crate,hull,sprite}.png.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tools/meshgen/MeshGenerator.h"
+
+int main(int argc, char** argv) {
+    using namespace grelt::meshgen;
+    const std::filesystem::path root = argc > 1 ? argv[1] : "data";
+    std::error_code error;
+    std::filesystem::create_directories(root / "meshes", error);
+    std::filesystem::create_directories(root / "textures", error);
+    bool ok = true;
+    ok &= writeFile((root / "meshes/crate.grmesh").string(), writeGrmesh(2, {makeBox("crate", 0.5f, 0.5f, 0.5f)}));
+    ok &= writeFile((root / "meshes/ship.grmesh").string(), writeGrmesh(2, makeShip()));
+    ok &= writePng((root / "textures/crate.png").string(), makeCratePicture(32));
+    ok &= writePng((root / "textures/hull.png").string(), makeHullPicture(32));
+    ok &= writePng((root / "textures/sprite.png").string(), makeSpritePicture(16, 16));
+    if (!ok) {
+        std::fprintf(stderr, "meshgen: could not write into %s\n", root.string().c_str());
+        return 1;
+    }
+    std::printf("meshgen: wrote meshes and textures into %s\n", root.string().c_str());
+    return 0;
+}
