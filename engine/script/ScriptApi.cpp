@@ -12,6 +12,8 @@
 
 #include "engine/core/MathUtils.h"
 #include "engine/core/Random.h"
+#include "engine/physics/PhysicsComponentCreationParams.h"
+#include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/Sprite2DComponentProcessor.h"
@@ -161,6 +163,20 @@ void registerCore(Sqrat::Table& grelt, HSQUIRRELVM vm, const std::shared_ptr<Scr
         return host->scripts->doFile(path);
     });
     grelt.Func("createEntity", [](SQInteger handle) { return Entity(static_cast<std::uint32_t>(handle)); });
+
+    using PP = PhysicsComponentCreationParams;
+    Sqrat::Class<PP> params(vm, "PhysicsComponentCreationParams");
+    params.Ctor<>()
+        .Var("mass", &PP::mass)
+        .Var("friction", &PP::friction)
+        .Var("restitution", &PP::restitution)
+        .Var("linearDamping", &PP::linearDamping)
+        .Var("angularDamping", &PP::angularDamping)
+        .Var("disableDeactivation", &PP::disableDeactivation)
+        .Var("noContactResponse", &PP::noContactResponse)
+        .Var("groupId", &PP::groupId)
+        .Func("setShape", [](PP& p, const std::string& name) { p.setShape(name); });
+    grelt.Bind("PhysicsComponentCreationParams", params);
 }
 
 void registerProcessors(Sqrat::Table& grelt, HSQUIRRELVM vm) {
@@ -226,11 +242,19 @@ void registerProcessors(Sqrat::Table& grelt, HSQUIRRELVM vm) {
     tags.Func("add", [](TP& p, Entity e, Id tag) { p.add(e, tag); })
         .Func("getCountByTag", [](TP& p, Id tag) { return p.getCountByTag(tag); });
     grelt.Bind("TagComponentProcessor", tags);
+
+    using PH = PhysicsComponentProcessor;
+    Sqrat::Class<PH, NoConstructor<PH>> physics(vm, "PhysicsComponentProcessor");
+    physics.Func("add", [](PH& p, Entity e, const PhysicsComponentCreationParams& params, Id mesh) {
+        p.add(e, params, mesh);
+    });
+    grelt.Bind("PhysicsComponentProcessor", physics);
 }
 
 template <class P>
 P* builtinOf(const World& world, BuiltinProcessor slot) {
-    return static_cast<P*>(world.builtin(slot));
+    // Checked: a world may hold a stand-in of another type in the slot.
+    return dynamic_cast<P*>(world.builtin(slot));
 }
 
 void registerWorld(Sqrat::Table& grelt, HSQUIRRELVM vm, const std::shared_ptr<ScriptApiHost>& host) {
@@ -244,6 +268,7 @@ void registerWorld(Sqrat::Table& grelt, HSQUIRRELVM vm, const std::shared_ptr<Sc
     Sqrat::Class<World, NoConstructor<World>> world(vm, "World");
     world.Prop("sceneGraph", [](World& w) { return builtinOf<SceneGraphComponentProcessor>(w, BuiltinProcessor::SceneGraph); })
         .Prop("tags", [](World& w) { return builtinOf<TagComponentProcessor>(w, BuiltinProcessor::Tags); })
+        .Prop("physics", [](World& w) { return builtinOf<PhysicsComponentProcessor>(w, BuiltinProcessor::Physics); })
         .Prop("sprite2d", [](World& w) { return builtinOf<Sprite2DComponentProcessor>(w, BuiltinProcessor::Sprite2D); })
         .Prop("staticMesh",
               [](World& w) { return builtinOf<StaticMeshComponentProcessor>(w, BuiltinProcessor::StaticMesh); })

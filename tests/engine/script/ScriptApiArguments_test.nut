@@ -51,6 +51,8 @@ local targets = [
     [grelt.WorldRenderingParams, world.getRenderingParams()],
     [grelt.Sprite2DComponentProcessor, world.sceneGraph],
     [grelt.StaticMeshComponentProcessor, world.tags],
+    [grelt.PhysicsComponentProcessor, world.physics],
+    [grelt.PhysicsComponentCreationParams, grelt.PhysicsComponentCreationParams()],
 ];
 
 check(sweepFunctions(grelt, grelt) >= 14, "the table's functions are swept");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/resources/MemoryFileSystem.h"
+#include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/SceneComponents.h"
 #include "engine/script/ScriptManager.h"
@@ -29,8 +30,8 @@ std::string readFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-// A script machine with the engine table over a small world (scene graph and
-// tags, a sun light), plus two test helpers in the root table: check(cond,
+// A script machine with the engine table over a small world (scene graph,
+// tags and physics, a sun light), plus two test helpers in the root table: check(cond,
 // text) and recreateWorld(), which tears the world down the way a scene
 // change does.
 class ScriptApiTest : public ::testing::Test {
@@ -39,6 +40,8 @@ protected:
         registerSceneComponents(builtins_);
         builtins_.setProcessor(BuiltinProcessor::Tags,
                                [](World& world) { return std::make_unique<TagComponentProcessor>(&world); });
+        builtins_.setProcessor(BuiltinProcessor::Physics,
+                               [](World& world) { return std::make_unique<PhysicsComponentProcessor>(world); });
         makeWorld();
 
         auto files = std::make_unique<MemoryFileSystem>();

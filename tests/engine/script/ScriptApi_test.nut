@@ -135,6 +135,28 @@ tags.add(null, grelt.Id("enemy"));
 check(tags.getCountByTag(grelt.Id("enemy")) == 2, "getCountByTag");
 check(tags.getCountByTag(null) == 0, "no entity carries the empty tag");
 
+local pp = grelt.PhysicsComponentCreationParams();
+check(pp.mass == 1 && pp.friction == 0.5 && pp.restitution == 0, "physics parameter defaults");
+check(!pp.disableDeactivation && !pp.noContactResponse && pp.groupId.empty, "physics flag defaults");
+pp.mass = 3;
+pp.noContactResponse = true;
+pp.groupId = grelt.Id("ships");
+pp.setShape("sphere");
+check(pp.mass == 3 && pp.noContactResponse && pp.groupId.id == grelt.Id("ships").id, "physics parameters are writable");
+expectError(function() { pp.mass = "heavy"; }, "property 'mass': expected float, got string");
+pp.groupId = 5;
+check(pp.groupId.empty, "a non-Id group reads as the empty Id");
+local physics = world.physics;
+check(physics != null, "world.physics");
+physics.add(ship, pp, grelt.Id("data/meshes/missing.mesh"));
+expectError(@() physics.add(ship, grelt.vec3(), grelt.Id("x")),
+            "parameter 2: expected an instance of PhysicsComponentCreationParams, got an instance of vec3");
+world.destroy(ship);
+check(!world.alive(ship), "an entity with a physics record is destroyed");
+ship = world.spawn();
+sg.setName(ship, grelt.Id("ship"));
+sg.attachChild(ship, gun);
+
 check(world.staticMesh == null && world.sprite2d == null, "processors this world was built without read as null");
 
 local params = world.getRenderingParams();
