@@ -115,7 +115,9 @@ public:
                      std::uint32_t unit) override {
         log->push_back("bindTexture " + std::to_string(texture) + " unit " + std::to_string(unit));
         units[unit] = texture;
-        setUniformValue(program, uniform, &unit);
+        // The recorder keeps 16 bytes per value; a sampler uses the first 4.
+        const std::uint32_t value[4] = {unit, 0, 0, 0};
+        setUniformValue(program, uniform, value);
     }
     GpuProgramHandle createGpuProgram(const char* vertex, const char* fragment) override {
         auto known = [&](const char* name) {
