@@ -12,6 +12,7 @@
 
 #include "engine/core/MathUtils.h"
 #include "engine/core/Random.h"
+#include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/physics/PhysicsComponentCreationParams.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/scene/Camera.h"
@@ -230,6 +231,24 @@ void registerProcessors(Sqrat::Table& grelt, HSQUIRRELVM vm) {
         .Func("has", [](SP& p, Entity e) { return static_cast<const EntityComponentProcessor&>(p).has(e); });
     grelt.Bind("Sprite2DComponentProcessor", sprite);
 
+    // The stepping is the particle kit's and shared by every system, so the
+    // two step functions need no processor (and no entity).
+    using PS = ParticleSystemComponentProcessor;
+    Sqrat::Class<PS, NoConstructor<PS>> vfx(vm, "ParticleSystemComponentProcessor");
+    vfx.StaticFunc("useRealStep", [] { PS::useRealStep(); })
+        .StaticFunc("useConstantStep", [](float step) { PS::useConstantStep(step); })
+        .Func("stop", [](PS& p, Entity e) { p.stop(e); })
+        .Func("pause", [](PS& p, Entity e, bool paused) { p.pause(e, paused); })
+        .Func("setSystemLifeTime", [](PS& p, Entity e, float seconds) { p.setSystemLifeTime(e, seconds); })
+        .Func("setWorldTransformed", [](PS& p, Entity e, bool on) { p.setWorldTransformed(e, on); })
+        .Func("getSystemLifeTime", [](PS& p, Entity e) { return p.getSystemLifeTime(e); })
+        .Func("isWorldTransformed", [](PS& p, Entity e) { return p.isWorldTransformed(e); })
+        .Func("isPlaying", [](PS& p, Entity e) { return p.isPlaying(e); })
+        .Func("addWithResource", [](PS& p, Entity e, Id effect) { p.addWithResource(e, effect); })
+        .Func("remove", [](PS& p, Entity e) { static_cast<EntityComponentProcessor&>(p).remove(e); })
+        .Func("has", [](PS& p, Entity e) { return static_cast<const EntityComponentProcessor&>(p).has(e); });
+    grelt.Bind("ParticleSystemComponentProcessor", vfx);
+
     using SM = StaticMeshComponentProcessor;
     Sqrat::Class<SM, NoConstructor<SM>> mesh(vm, "StaticMeshComponentProcessor");
     mesh.Func("add", [](SM& p, Entity e, Id path) { p.add(e, path); })
@@ -269,6 +288,7 @@ void registerWorld(Sqrat::Table& grelt, HSQUIRRELVM vm, const std::shared_ptr<Sc
     world.Prop("sceneGraph", [](World& w) { return builtinOf<SceneGraphComponentProcessor>(w, BuiltinProcessor::SceneGraph); })
         .Prop("tags", [](World& w) { return builtinOf<TagComponentProcessor>(w, BuiltinProcessor::Tags); })
         .Prop("physics", [](World& w) { return builtinOf<PhysicsComponentProcessor>(w, BuiltinProcessor::Physics); })
+        .Prop("vfx", [](World& w) { return builtinOf<ParticleSystemComponentProcessor>(w, BuiltinProcessor::ParticleSystem); })
         .Prop("sprite2d", [](World& w) { return builtinOf<Sprite2DComponentProcessor>(w, BuiltinProcessor::Sprite2D); })
         .Prop("staticMesh",
               [](World& w) { return builtinOf<StaticMeshComponentProcessor>(w, BuiltinProcessor::StaticMesh); })

@@ -52,6 +52,7 @@ local targets = [
     [grelt.Sprite2DComponentProcessor, world.sceneGraph],
     [grelt.StaticMeshComponentProcessor, world.tags],
     [grelt.PhysicsComponentProcessor, world.physics],
+    [grelt.ParticleSystemComponentProcessor, world.sceneGraph],
     [grelt.PhysicsComponentCreationParams, grelt.PhysicsComponentCreationParams()],
 ];
 

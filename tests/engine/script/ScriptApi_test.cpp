@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/resources/MemoryFileSystem.h"
+#include "SPK/System.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/SceneComponents.h"
@@ -57,6 +58,14 @@ protected:
             ++checks_;
             if (!ok) failures_.push_back(text);
         });
+        // The particle kit's stepping as text: "real" or "constant <step>".
+        root.Func("particleStepping", [] {
+            if (SPK::System::getStepMode() == SPK::STEP_MODE_REAL) return std::string("real");
+            if (SPK::System::getStepMode() == SPK::STEP_MODE_CONSTANT) {
+                return "constant " + std::to_string(SPK::System::getConstantStep());
+            }
+            return std::string("other");
+        });
         root.Func("recreateWorld", [this] {
             releaseScriptReferences(*world_);
             world_.reset();
@@ -65,6 +74,7 @@ protected:
     }
 
     void TearDown() override {
+        SPK::System::useRealStep();
         if (world_) releaseScriptReferences(*world_);
         scripts_.closeVM();
     }

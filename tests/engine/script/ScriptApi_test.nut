@@ -84,6 +84,18 @@ local ri = grelt.random_int_range(1, 3);
 check(ri >= 1 && ri <= 3, "random_int_range in range");
 check(grelt.random_float_range(2.5, 1) == 2.5, "random_float_range gives a when b <= a");
 
+// Particle stepping: kit-wide, so it needs no processor or entity
+local vfxClass = grelt.ParticleSystemComponentProcessor;
+vfxClass.useConstantStep(0.02);
+check(particleStepping() == "constant 0.020000", "useConstantStep: " + particleStepping());
+vfxClass.useRealStep();
+check(particleStepping() == "real", "useRealStep: " + particleStepping());
+vfxClass.useConstantStep(1);
+check(particleStepping() == "constant 1.000000", "useConstantStep takes an integer: " + particleStepping());
+expectError(@() vfxClass.useConstantStep(), "wrong number of parameters");
+expectError(@() vfxClass.useConstantStep("fast"), "parameter 1: expected float, got string");
+vfxClass.useRealStep();
+
 // Entities and the world
 local e0 = grelt.Entity();
 check(!e0.valid && e0.id == 0, "Entity() is the null entity");
@@ -157,7 +169,7 @@ ship = world.spawn();
 sg.setName(ship, grelt.Id("ship"));
 sg.attachChild(ship, gun);
 
-check(world.staticMesh == null && world.sprite2d == null, "processors this world was built without read as null");
+check(world.staticMesh == null && world.sprite2d == null && world.vfx == null, "processors this world was built without read as null");
 
 local params = world.getRenderingParams();
 check(params.getLightByName(grelt.Id("missing")) == null, "unknown light is null");
