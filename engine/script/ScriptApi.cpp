@@ -329,8 +329,8 @@ void registerWorld(Sqrat::Table& grelt, HSQUIRRELVM vm, const std::shared_ptr<Sc
         .Prop("intensity", [](const Light& l) { return l.intensity; });
 
     Sqrat::Class<WorldRenderingParams, NoConstructor<WorldRenderingParams>> params(vm, "WorldRenderingParams");
-    params.Func("getLightByName", [](WorldRenderingParams& p, Id name) -> Sqrat::Object {
-        HSQUIRRELVM machine = Sqrat::DefaultVM::Get();
+    params.Func("getLightByName", [vm](WorldRenderingParams& p, Id name) -> Sqrat::Object {
+        HSQUIRRELVM machine = vm;
         const Light* found = p.getLightByName(name);
         if (found == nullptr) return Sqrat::Object();
         Sqrat::detail::PushOwned(machine, new Light(*found));
