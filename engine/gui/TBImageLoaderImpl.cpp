@@ -7,6 +7,8 @@
 
 #include <json/json.h>
 
+#include "engine/core/FileSystemHelpers.h"
+#include "engine/core/StringUtils.h"
 #include "engine/resources/ResourceDataSource.h"
 #include "engine/resources/ResourceFileSystem.h"
 #include "engine/resources/ResourceManager.h"
@@ -25,30 +27,6 @@ bool readAll(ResourceDataSource& source, std::vector<std::uint8_t>& out) {
     }
     out.resize(size);
     return source.read(out.data(), size) == size;
-}
-
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-// Paths from data files stay inside the bundle: relative, no "..".
-bool isSafeBundlePath(const std::string& path) {
-    if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos || path.find(':') != std::string::npos) {
-        return false;
-    }
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = path.find('/', start);
-        const std::string_view part = std::string_view(path).substr(start, end == std::string::npos ? end : end - start);
-        if (part == "..") {
-            return false;
-        }
-        if (end == std::string::npos) {
-            break;
-        }
-        start = end + 1;
-    }
-    return true;
 }
 
 std::unique_ptr<PixelData> decode(const std::vector<std::uint8_t>& bytes) {
@@ -107,7 +85,7 @@ tb::TBImageLoader* TBImageLoaderImpl::create(const char* filename) {
             return new TBImageLoaderImpl(nullptr);
         }
     }
-    if (!endsWith(filename, ".texture")) {
+    if (!utils::endsWith(filename, ".texture")) {
         return new TBImageLoaderImpl(decode(bytes));
     }
 
@@ -121,7 +99,7 @@ tb::TBImageLoader* TBImageLoaderImpl::create(const char* filename) {
         return new TBImageLoaderImpl(nullptr);
     }
     const std::string imagePath = description["path"].asString();
-    if (!isSafeBundlePath(imagePath)) {
+    if (!FileSystemHelpers::isSafeRelativePath(imagePath)) {
         return new TBImageLoaderImpl(nullptr);
     }
     ScopedDataSource image = openScoped(fileSystem, imagePath);

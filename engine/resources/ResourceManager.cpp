@@ -1,5 +1,6 @@
 #include "engine/resources/ResourceManager.h"
 
+#include "engine/core/FileSystemHelpers.h"
 #include "engine/core/ThreadPool.h"
 #include "engine/platform/Platform.h"
 #include "engine/resources/DefaultFileSystem.h"
@@ -28,26 +29,6 @@ EmptyFileSystem& emptyFileSystem() {
     return fileSystem;
 }
 
-// Paths come from data files: keep them relative and inside the data tree
-// whatever file system is installed.
-bool isSafeDataPath(std::string_view path) {
-    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
-        path.find('\0') != std::string_view::npos) {
-        return false;
-    }
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) {
-            end = path.size();
-        }
-        if (path.substr(start, end - start) == "..") {
-            return false;
-        }
-        start = end + 1;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -165,7 +146,7 @@ std::vector<std::string> ResourceManager::gatherDependencies(const std::vector<s
 void ResourceManager::gather(const std::vector<std::string>& paths, std::vector<std::string>& out, LoadingJob* job,
                              std::vector<Id>& stack) {
     for (const std::string& path : paths) {
-        if (!isSafeDataPath(path)) {
+        if (!FileSystemHelpers::isSafeRelativePath(path)) {
             if (!path.empty()) {
                 log("skipped \"" + path + "\": not a path inside the data tree");
             }

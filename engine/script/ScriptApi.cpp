@@ -10,6 +10,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "engine/core/FileSystemHelpers.h"
 #include "engine/core/MathUtils.h"
 #include "engine/core/Random.h"
 #include "engine/particles/ParticleSystemComponentProcessor.h"
@@ -94,20 +95,6 @@ glm::quat toQuatRHS(const glm::vec3& degrees) {
     return toQuat(radians);
 }
 
-// Script paths name resources inside the data tree; an absolute path or a
-// step out of it is refused before the file system sees it.
-bool isSafeScriptPath(std::string_view path) {
-    if (path.empty() || path.front() == '/' || path.front() == '\\') return false;
-    if (path.find(':') != std::string_view::npos) return false;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find_first_of("/\\", start);
-        if (end == std::string_view::npos) end = path.size();
-        if (path.substr(start, end - start) == "..") return false;
-        start = end + 1;
-    }
-    return true;
-}
 
 void registerMath(Sqrat::Table& grelt, HSQUIRRELVM vm) {
     Sqrat::Class<glm::vec2> vec2(vm, "vec2");
@@ -160,7 +147,7 @@ void registerCore(Sqrat::Table& grelt, HSQUIRRELVM vm, const std::shared_ptr<Scr
     grelt.Bind("Id", id);
 
     grelt.Func("executeFile", [host](const std::string& path) {
-        if (host->scripts == nullptr || !isSafeScriptPath(path)) return false;
+        if (host->scripts == nullptr || !FileSystemHelpers::isSafeRelativePath(path)) return false;
         return host->scripts->doFile(path);
     });
     grelt.Func("createEntity", [](SQInteger handle) { return Entity(static_cast<std::uint32_t>(handle)); });
