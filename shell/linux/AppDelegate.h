@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,8 +38,6 @@ private:
     bool didFinishLaunching(std::string& error);
     // False once the program should end.
     bool handle(const os::Event& event);
-    void forwardPadButton(const os::Event& event);
-    void forwardPadAxis(const os::Event& event);
     void presentLatestFrame();
     void trace(const std::string& line) const;
 
@@ -51,7 +48,6 @@ private:
     bool m_launched = false;
     bool m_active = false;
     bool m_terminated = false;
-    std::map<std::string, float> m_padAxes;
 
     // The newest finished frame, handed over from the kit's execution thread.
     std::mutex m_frameMutex;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <optional>
 #include <unordered_map>
 
 namespace os {
@@ -92,6 +93,7 @@ std::vector<Event> Window::pollEvents() {
     int windowWidth = 1;
     int windowHeight = 1;
     SDL_GetWindowSize(s.window, &windowWidth, &windowHeight);
+    std::unordered_map<std::int32_t, std::optional<std::size_t>> accelerometerSlot;
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
         Event out;
@@ -153,6 +155,7 @@ std::vector<Event> Window::pollEvents() {
         case SDL_KEYUP:
             if (e.key.repeat != 0) break;
             out.kind = Event::Kind::Key;
+            out.scancode = static_cast<std::int32_t>(e.key.keysym.scancode);
             out.key = SDL_GetKeyName(e.key.keysym.sym);
             out.down = e.type == SDL_KEYDOWN;
             events.push_back(out);
@@ -161,11 +164,21 @@ std::vector<Event> Window::pollEvents() {
             SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which);
             if (pad == nullptr) break;
             const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+            if (s.pads.count(id) != 0) {
+                // SDL announces pads present at start-up twice; the second
+                // open only added a reference.
+                SDL_GameControllerClose(pad);
+                break;
+            }
             s.pads[id] = pad;
             out.kind = Event::Kind::PadConnected;
             out.pad = id;
             const char* name = SDL_GameControllerName(pad);
             out.name = name != nullptr ? name : "";
+            out.hasAccelerometer = SDL_GameControllerHasSensor(pad, SDL_SENSOR_ACCEL) == SDL_TRUE &&
+                                   SDL_GameControllerSetSensorEnabled(pad, SDL_SENSOR_ACCEL, SDL_TRUE) == 0;
+            // The screen stays on while someone plays with a pad.
+            SDL_DisableScreenSaver();
             events.push_back(out);
             break;
         }
@@ -178,7 +191,28 @@ std::vector<Event> Window::pollEvents() {
             out.name = name != nullptr ? name : "";
             SDL_GameControllerClose(found->second);
             s.pads.erase(found);
+            if (s.pads.empty()) {
+                SDL_EnableScreenSaver();
+            }
             events.push_back(out);
+            break;
+        }
+        case SDL_CONTROLLERSENSORUPDATE: {
+            if (e.csensor.sensor != SDL_SENSOR_ACCEL || s.pads.count(e.csensor.which) == 0) break;
+            out.kind = Event::Kind::PadAccelerometer;
+            out.pad = e.csensor.which;
+            out.x = e.csensor.data[0];
+            out.y = e.csensor.data[1];
+            out.z = e.csensor.data[2];
+            // Pads sample far faster than frames come; the newest sample of
+            // each pad stands for all of this poll's.
+            auto& last = accelerometerSlot[out.pad];
+            if (last.has_value()) {
+                events[*last] = out;
+            } else {
+                last = events.size();
+                events.push_back(out);
+            }
             break;
         }
         case SDL_CONTROLLERBUTTONDOWN:
