@@ -103,6 +103,11 @@ bool AppDelegate::handle(const os::Event& event) {
     case os::Event::Kind::Touch:
         view.processTouch(event);
         break;
+    case os::Event::Kind::MouseMove:
+    case os::Event::Kind::MouseButton:
+    case os::Event::Kind::MouseWheel:
+        view.processMouse(event);
+        break;
     case os::Event::Kind::Key:
         view.processKey(event);
         break;

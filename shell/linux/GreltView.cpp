@@ -98,6 +98,32 @@ void GreltView::processTouch(const os::Event& touch) {
           std::to_string(state));
 }
 
+void GreltView::processMouse(const os::Event& mouse) {
+    grelt::InputManager* manager = input();
+    if (mouse.kind == os::Event::Kind::MouseWheel) {
+        if (manager != nullptr) {
+            manager->addMouseWheelDelta(mouse.value);
+        }
+        trace("mouse wheel " + std::to_string(mouse.value));
+        return;
+    }
+    const int x = toPixel(mouse.x * m_screenScale);
+    const int y = toPixel(mouse.y * m_screenScale);
+    if (manager != nullptr) {
+        manager->onMouseMove(x, y);
+    }
+    if (mouse.kind == os::Event::Kind::MouseButton) {
+        if (manager != nullptr) {
+            manager->setMouseButtonState(mouse.button, mouse.down ? grelt::InputManager::kPressed
+                                                                  : grelt::InputManager::kReleased);
+        }
+        trace("mouse button " + std::to_string(mouse.button) + (mouse.down ? " down " : " up ") +
+              std::to_string(x) + " " + std::to_string(y));
+    } else {
+        trace("mouse move " + std::to_string(x) + " " + std::to_string(y));
+    }
+}
+
 void GreltView::processKey(const os::Event& key) {
     trace("key " + key.key + (key.down ? " down" : " up"));
     const int code = KeyMap::engineCode(key.scancode);

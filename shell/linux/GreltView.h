@@ -37,6 +37,10 @@ public:
 
     // Every touch of one phase: point x scale, truncated.
     void processTouch(const os::Event& touch);
+    // The pointer without a touch: its moves, its right and middle buttons
+    // and its wheel drive the emulated mouse (the free-fly camera turns
+    // with the right button held).
+    void processMouse(const os::Event& mouse);
     // A key goes down or up; Escape is also the game's back button.
     void processKey(const os::Event& key);
     void controllerWasConnected(const os::Event& pad);

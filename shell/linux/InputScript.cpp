@@ -66,6 +66,40 @@ bool parseLine(const std::vector<std::string>& w, ScriptedEvent& out, std::strin
         }
         return true;
     }
+    if (what == "mouse") {
+        if (w.size() >= 3 && w[2] == "wheel") {
+            if (!need(4)) return false;
+            double delta = 0.0;
+            if (!toDouble(w[3], delta) || std::abs(delta) > 1000.0) {
+                why = "mouse wheel needs a number of notches";
+                return false;
+            }
+            e.kind = Kind::MouseWheel;
+            e.value = static_cast<float>(delta);
+            return true;
+        }
+        if (w.size() >= 3 && w[2] == "move") {
+            if (!need(5)) return false;
+            e.kind = Kind::MouseMove;
+        } else if (w.size() >= 3 && (w[2] == "right" || w[2] == "middle")) {
+            if (!need(6)) return false;
+            if (w[3] != "down" && w[3] != "up") {
+                why = "mouse " + w[2] + " needs down or up";
+                return false;
+            }
+            e.kind = Kind::MouseButton;
+            e.button = w[2] == "right" ? 1 : 2;
+            e.down = w[3] == "down";
+        } else {
+            why = "mouse takes move, right, middle or wheel";
+            return false;
+        }
+        if (!toDouble(w[w.size() - 2], e.x) || !toDouble(w[w.size() - 1], e.y)) {
+            why = "mouse needs X Y";
+            return false;
+        }
+        return true;
+    }
     if (what == "key") {
         if (!need(4)) return false;
         if (w[2] != "down" && w[2] != "up") {

@@ -13,6 +13,9 @@ namespace shell {
 // One event a line, '#' starts a comment:
 //
 //   FRAME touch began|moved|ended|cancelled ID X Y    (X, Y in view points)
+//   FRAME mouse move X Y                              (the pointer without a touch)
+//   FRAME mouse right|middle down|up X Y
+//   FRAME mouse wheel NOTCHES                         (positive: away from the user)
 //   FRAME key down|up NAME                            (a key of KeyMap: A, Up, LeftShift...)
 //   FRAME pad connect PAD [NAME [accelerometer]]      (accelerometer: the pad has one)
 //   FRAME pad disconnect PAD [NAME]

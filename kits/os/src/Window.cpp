@@ -121,7 +121,17 @@ std::vector<Event> Window::pollEvents() {
         case SDL_MOUSEBUTTONUP:
             // Touch screens also send synthetic mouse events; the finger
             // events already carry those touches.
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            if (e.button.button == SDL_BUTTON_RIGHT || e.button.button == SDL_BUTTON_MIDDLE) {
+                out.kind = Event::Kind::MouseButton;
+                out.button = e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+                out.down = e.type == SDL_MOUSEBUTTONDOWN;
+                out.x = e.button.x;
+                out.y = e.button.y;
+                events.push_back(out);
+                break;
+            }
+            if (e.button.button != SDL_BUTTON_LEFT) break;
             s.mouseDown = e.type == SDL_MOUSEBUTTONDOWN;
             out.kind = Event::Kind::Touch;
             out.touchId = kMouseTouchId;
@@ -131,12 +141,24 @@ std::vector<Event> Window::pollEvents() {
             events.push_back(out);
             break;
         case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID || !s.mouseDown) break;
-            out.kind = Event::Kind::Touch;
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            // With the left button down the mouse is a moving touch.
+            out.kind = s.mouseDown ? Event::Kind::Touch : Event::Kind::MouseMove;
             out.touchId = kMouseTouchId;
             out.x = e.motion.x;
             out.y = e.motion.y;
             out.phase = Event::Phase::Moved;
+            if (out.kind == Event::Kind::MouseMove && !events.empty() &&
+                events.back().kind == Event::Kind::MouseMove) {
+                events.back() = out;  // only where the pointer ended up matters
+            } else {
+                events.push_back(out);
+            }
+            break;
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            out.kind = Event::Kind::MouseWheel;
+            out.value = e.wheel.preciseY * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
             events.push_back(out);
             break;
         case SDL_FINGERDOWN:

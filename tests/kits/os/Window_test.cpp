@@ -3,7 +3,10 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -69,59 +72,89 @@ TEST_F(WindowEvents, KeysCarryTheirScancodeAndRepeatsAreDropped) {
     EXPECT_FALSE(events[1].down);
 }
 
-TEST_F(WindowEvents, TheLeftButtonAndFingersAreTouchesInWindowPoints) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = 5;
-    e.button.y = 6;
-    push(e);
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_RIGHT;
-    push(e);
-    e = SDL_Event{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = 7;
-    e.motion.y = 8;
-    push(e);
-    e.motion.which = SDL_TOUCH_MOUSEID;  // a finger's echo
-    push(e);
-    e = SDL_Event{};
-    e.type = SDL_FINGERDOWN;
-    e.tfinger.fingerId = 3;
-    e.tfinger.x = 0.5f;
-    e.tfinger.y = 0.25f;
-    push(e);
-    e = SDL_Event{};
-    e.type = SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = 9;
-    e.button.y = 10;
-    push(e);
-    e = SDL_Event{};
-    e.type = SDL_MOUSEMOTION;  // the button is up: no touch
-    push(e);
-
-    const auto events = window->pollEvents();
-    struct Want {
-        std::int64_t id;
-        double x, y;
-        Event::Phase phase;
-    };
-    const Want want[] = {
-        {1, 5, 6, Event::Phase::Began},
-        {1, 7, 8, Event::Phase::Moved},
-        {1003, 32, 8, Event::Phase::Began},
-        {1, 9, 10, Event::Phase::Ended},
-    };
-    ASSERT_EQ(events.size(), std::size(want));
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        EXPECT_EQ(events[i].kind, Event::Kind::Touch) << i;
-        EXPECT_EQ(events[i].touchId, want[i].id) << i;
-        EXPECT_DOUBLE_EQ(events[i].x, want[i].x) << i;
-        EXPECT_DOUBLE_EQ(events[i].y, want[i].y) << i;
-        EXPECT_EQ(events[i].phase, want[i].phase) << i;
+// One line per pointer event, for comparing sequences.
+std::string describe(const Event& e) {
+    char text[96];
+    switch (e.kind) {
+    case Event::Kind::Touch:
+        std::snprintf(text, sizeof text, "touch %lld %g %g phase %d", static_cast<long long>(e.touchId), e.x, e.y,
+                      static_cast<int>(e.phase));
+        break;
+    case Event::Kind::MouseMove:
+        std::snprintf(text, sizeof text, "move %g %g", e.x, e.y);
+        break;
+    case Event::Kind::MouseButton:
+        std::snprintf(text, sizeof text, "button %d %s %g %g", e.button, e.down ? "down" : "up", e.x, e.y);
+        break;
+    case Event::Kind::MouseWheel:
+        std::snprintf(text, sizeof text, "wheel %g", e.value);
+        break;
+    default:
+        std::snprintf(text, sizeof text, "other %d", static_cast<int>(e.kind));
+        break;
     }
+    return text;
+}
+
+TEST_F(WindowEvents, TheLeftButtonAndFingersAreTouchesTheRestIsTheMouse) {
+    auto button = [](Uint32 type, Uint8 which, Sint32 x, Sint32 y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = which;
+        e.button.x = x;
+        e.button.y = y;
+        return e;
+    };
+    auto motion = [](Sint32 x, Sint32 y, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.which = which;
+        e.motion.x = x;
+        e.motion.y = y;
+        return e;
+    };
+    auto wheel = [](float y, Uint32 direction) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.preciseY = y;
+        e.wheel.direction = direction;
+        return e;
+    };
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 3;
+    finger.tfinger.x = 0.5f;
+    finger.tfinger.y = 0.25f;
+
+    push(motion(1, 1));
+    push(motion(2, 3));  // one pointer position per poll is enough
+    push(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6));
+    push(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 6));
+    push(motion(7, 8));
+    push(motion(9, 9, SDL_TOUCH_MOUSEID));  // a finger's echo
+    push(finger);
+    push(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 9, 10));
+    push(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE, 9, 10));
+    push(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, 9, 10));
+    push(motion(11, 12));
+    push(wheel(1.5f, SDL_MOUSEWHEEL_NORMAL));
+    push(wheel(1.0f, SDL_MOUSEWHEEL_FLIPPED));
+
+    std::vector<std::string> seen;
+    for (const Event& e : window->pollEvents()) seen.push_back(describe(e));
+    const std::vector<std::string> want = {
+        "move 2 3",
+        "touch 1 5 6 phase 1",
+        "button 1 down 5 6",
+        "touch 1 7 8 phase 2",
+        "touch 1003 32 8 phase 1",  // normalised to the 64 x 32 window
+        "touch 1 9 10 phase 0",
+        "button 2 up 9 10",
+        "move 11 12",
+        "wheel 1.5",
+        "wheel -1",
+    };
+    EXPECT_EQ(seen, want);
 }
 
 TEST_F(WindowEvents, PadsConnectOnceAndReportButtonsAxesAndTheNewestAccelerometerSample) {

@@ -167,6 +167,48 @@ TEST_F(GreltViewInput, FingersTakeSlotsInOrderAndASixteenthIsIgnored) {
     EXPECT_EQ(InputManager::takenSlots(), 0u);
 }
 
+TEST_F(GreltViewInput, TheMouseTurnsTheCameraWithItsRightButtonAndItsWheelAddsUpPerFrame) {
+    auto mouse = [](os::Event::Kind kind, double x, double y, int button = 0, bool down = false, float value = 0) {
+        os::Event e;
+        e.kind = kind;
+        e.x = x;
+        e.y = y;
+        e.button = button;
+        e.down = down;
+        e.value = value;
+        return e;
+    };
+    using Kind = os::Event::Kind;
+    view->processMouse(mouse(Kind::MouseMove, 10.0, 20.0));
+    input.endFrame();
+    view->processMouse(mouse(Kind::MouseButton, 11.0, 20.0, 1, true));
+    EXPECT_TRUE(input.mouseButtonWasPressed(1));
+    EXPECT_FALSE(input.isMouseButtonPressed(0));
+    view->processMouse(mouse(Kind::MouseMove, 12.0, 19.0));
+    std::int32_t dx = 0, dy = 0;
+    input.getMouseDelta(dx, dy);
+    EXPECT_EQ(dx, 6);  // pixels since the last frame, at scale 3
+    EXPECT_EQ(dy, -3);
+    view->processMouse(mouse(Kind::MouseWheel, 0, 0, 0, false, 1.5f));
+    view->processMouse(mouse(Kind::MouseWheel, 0, 0, 0, false, -0.25f));
+    EXPECT_FLOAT_EQ(input.getMouseWheelDelta(), 1.25f);
+    input.endFrame();
+    EXPECT_FLOAT_EQ(input.getMouseWheelDelta(), 0.0f);
+    view->processMouse(mouse(Kind::MouseButton, 12.0, 19.0, 1, false));
+    EXPECT_TRUE(input.mouseButtonWasReleased(1));
+    view->processMouse(mouse(Kind::MouseButton, 12.0, 19.0, 2, true));
+    EXPECT_TRUE(input.isMouseButtonPressed(2));
+    EXPECT_EQ(trace.back(), "mouse button 2 down 36 57");
+
+    // Disabled input hears none of it.
+    input.setEnabled(false);
+    view->processMouse(mouse(Kind::MouseButton, 1.0, 1.0, 1, true));
+    view->processMouse(mouse(Kind::MouseWheel, 0, 0, 0, false, 3.0f));
+    EXPECT_FALSE(input.isMouseButtonPressed(1));
+    EXPECT_EQ(input.getMousePositionX(), 0);
+    EXPECT_FLOAT_EQ(input.getMouseWheelDelta(), 0.0f);
+}
+
 TEST_F(GreltViewInput, KeysSetTheirEngineCodes) {
     view->processKey(key("W", true));
     view->processKey(key("Up", true));

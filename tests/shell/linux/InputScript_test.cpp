@@ -64,6 +64,8 @@ TEST(InputScript, MalformedLinesNameTheLine) {
         "0 key down Spacebar",   "0 key up",
         "0 pad connect 1 P gyro", "0 pad connect 1 P accelerometer x",
         "0 pad accelerometer 1 0 0", "0 pad accelerometer 1 0 inf 0",
+        "0 mouse left down 1 1",  "0 mouse right press 1 1", "0 mouse move 1",
+        "0 mouse wheel", "0 mouse wheel 1e9", "0 mouse",
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::string error;
@@ -96,6 +98,28 @@ TEST(InputScript, KeysCarryTheirPhysicalKeyAndPadsTheirAccelerometer) {
     EXPECT_DOUBLE_EQ(events[4].x, 0.5);
     EXPECT_DOUBLE_EQ(events[4].y, -9.8);
     EXPECT_DOUBLE_EQ(events[4].z, 10.0);
+}
+
+TEST(InputScript, MouseLinesMoveClickAndScroll) {
+    std::string error;
+    auto script = InputScript::parse("0 mouse move 1.5 2\n0 mouse right down 3 4\n0 mouse middle up 5 6\n"
+                                     "0 mouse wheel -2.5\n",
+                                     error);
+    ASSERT_TRUE(script) << error;
+    const auto e = script->take(0);
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[0].kind, Kind::MouseMove);
+    EXPECT_DOUBLE_EQ(e[0].x, 1.5);
+    EXPECT_DOUBLE_EQ(e[0].y, 2.0);
+    EXPECT_EQ(e[1].kind, Kind::MouseButton);
+    EXPECT_EQ(e[1].button, 1);
+    EXPECT_TRUE(e[1].down);
+    EXPECT_DOUBLE_EQ(e[1].y, 4.0);
+    EXPECT_EQ(e[2].button, 2);
+    EXPECT_FALSE(e[2].down);
+    EXPECT_DOUBLE_EQ(e[2].x, 5.0);
+    EXPECT_EQ(e[3].kind, Kind::MouseWheel);
+    EXPECT_FLOAT_EQ(e[3].value, -2.5f);
 }
 
 TEST(InputScript, MissingFileIsAnError) {

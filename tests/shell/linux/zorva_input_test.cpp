@@ -62,7 +62,7 @@ protected:
     fs::path dir;
 };
 
-TEST_F(ZorvaInput, KeysAndPadEventsAreDeliveredOnlyForConnectedPads) {
+TEST_F(ZorvaInput, KeysMouseAndPadEventsAreDeliveredPadEventsOnlyForConnectedPads) {
     const ProgramOutput result = run("0 pad button 0 a down\n"  // no such pad yet
                            "1 pad connect 0 Pad accelerometer\n"
                            "1 key down LeftShift\n"
@@ -72,7 +72,10 @@ TEST_F(ZorvaInput, KeysAndPadEventsAreDeliveredOnlyForConnectedPads) {
                            "1 pad connect 0 Pad accelerometer\n"  // already there
                            "2 pad disconnect 0 Pad\n"
                            "2 pad button 0 a up\n"  // gone
-                           "2 pad disconnect 0 Pad\n",
+                           "2 pad disconnect 0 Pad\n"
+                           "2 mouse move 1 2\n"
+                           "2 mouse right down 3 4\n"
+                           "2 mouse wheel -1\n",
                            3);
     ASSERT_EQ(result.status, 0) << result.err;
     const std::vector<std::string> want = {
@@ -89,6 +92,9 @@ TEST_F(ZorvaInput, KeysAndPadEventsAreDeliveredOnlyForConnectedPads) {
         "Controller disconnected:",
         "Pad",
         "pad disconnected 0",
+        "mouse move 1 2",
+        "mouse button 1 down 3 4",
+        "mouse wheel -1.000000",
         "frame 2 drawn",
         "lifecycle terminate",
     };

@@ -9,6 +9,9 @@ namespace os {
 struct Event {
     enum class Kind : std::uint8_t {
         Touch,            // touchId, x, y (view points), phase
+        MouseMove,        // x, y (view points): the pointer moved with the left button up
+        MouseButton,      // button (1 right, 2 middle), down, x, y
+        MouseWheel,       // value: notches away from the user, positive
         Key,              // scancode, key (a name for people), down
         PadButton,        // pad, name (game-controller button name), down
         PadAxis,          // pad, name (game-controller axis name), value -1..1
@@ -28,6 +31,7 @@ struct Event {
     double y = 0.0;
     double z = 0.0;
     Phase phase = Phase::Began;
+    std::int32_t button = 0;
     // The physical key as a USB HID keyboard usage (SDL's scancode numbers).
     std::int32_t scancode = 0;
     std::string key;
