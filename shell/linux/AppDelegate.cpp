@@ -57,6 +57,7 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
         }
     }
     m_rootViewController = std::make_unique<GameViewController>();
+    m_rootViewController->setAccelerometerReceiver(m_accelerometerReceiver);
     if (!m_rootViewController->viewDidLoad(m_options.width, m_options.height, m_options.scale)) {
         if (m_rootViewController->view() == nullptr) {
             error.clear();  // the view has said why

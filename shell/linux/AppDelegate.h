@@ -27,6 +27,12 @@ public:
     // print one line to stderr and answer non-zero.
     int run();
 
+    // Where the accelerometer's availability and samples go (the game's
+    // handlers); set before run.
+    void setAccelerometerReceiver(GameViewController::AccelerometerReceiver receiver) {
+        m_accelerometerReceiver = std::move(receiver);
+    }
+
     // Activity changes, forwarded to the game's delegate.
     void applicationWillResignActive();
     void applicationDidEnterBackground();
@@ -45,6 +51,7 @@ private:
     std::optional<InputScript> m_script;
     std::unique_ptr<os::Window> m_window;
     std::unique_ptr<GameViewController> m_rootViewController;
+    GameViewController::AccelerometerReceiver m_accelerometerReceiver;
     bool m_launched = false;
     bool m_active = false;
     bool m_terminated = false;

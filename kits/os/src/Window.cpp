@@ -165,7 +165,9 @@ std::vector<Event> Window::pollEvents() {
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
             out.kind = Event::Kind::Touch;
-            out.touchId = kFingerTouchBase + static_cast<std::int64_t>(e.tfinger.fingerId);
+            // Wrapping arithmetic: the id is SDL's to choose.
+            out.touchId = static_cast<std::int64_t>(static_cast<std::uint64_t>(e.tfinger.fingerId) +
+                                                    static_cast<std::uint64_t>(kFingerTouchBase));
             out.x = static_cast<double>(e.tfinger.x) * windowWidth;
             out.y = static_cast<double>(e.tfinger.y) * windowHeight;
             out.phase = e.type == SDL_FINGERDOWN   ? Event::Phase::Began
