@@ -3,13 +3,21 @@
 // streams are refused with an error instead of being run.
 #include "ApiFixture.h"
 
+#include "sqstdblob.h"
+#include "sqstdmath.h"
+#include "sqstdstring.h"
+
 #include "sqobject.h"
 #include "sqopcodes.h"
 #include "sqserialize.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -437,6 +445,21 @@ TEST_F(SerializeTest, InstructionsThatReachOutsideTheirFunctionAreRefused) {
          "foreach position"},
         {"too many trap pops", "try { print(1); } catch (e) {}",
          onOp(OP_POPTRAP, [](SQInstruction &i, SQFunctionProto *) { i.b = 2; }), "more exception traps"},
+        {"jump into a try block", "local i = 0; try { i = 1; } catch (e) { i = 2; } print(i);",
+         [](SQFunctionProto *f) {
+             // the jump over the handler goes back into the protected block instead
+             int64_t trap = -1;
+             for (size_t k = 0; k < f->_instructions.size(); k++) {
+                 SQInstruction &i = f->_instructions[k];
+                 if (i.op == OP_PUSHTRAP) trap = (int64_t)k;
+                 if (i.op == OP_JMP && trap >= 0 && k > 0 && f->_instructions[k - 1].op == OP_POPTRAP) {
+                     i.b = (int32_t)(trap + 1 - ((int64_t)k + 1));
+                     return true;
+                 }
+             }
+             return false;
+         },
+         "different exception traps"},
         {"trap handler outside", "try { print(1); } catch (e) {}",
          onOp(OP_PUSHTRAP, [](SQInstruction &i, SQFunctionProto *f) { i.b = (int32_t)f->_instructions.size(); }),
          "jump target outside"},
@@ -473,5 +496,83 @@ TEST_F(SerializeTest, InstructionsThatReachOutsideTheirFunctionAreRefused) {
         ASSERT_FALSE(edited.empty());
         EXPECT_FALSE(Load(edited));
         EXPECT_NE(LastError().find(c.message), std::string::npos) << LastError();
+    }
+}
+
+// ---------------------------------------------------------------- real scripts
+namespace {
+
+std::vector<std::filesystem::path> ScriptsIn(const char *dir) {
+    std::vector<std::filesystem::path> out;
+    for (auto &e : std::filesystem::directory_iterator(std::filesystem::path(GRELT_SOURCE_DIR) / dir))
+        if (e.path().extension() == ".nut") out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string ReadFile(const std::filesystem::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+class SerializeScriptsTest : public SerializeTest {
+protected:
+    void FreshVmWithStdlib() {
+        sq_close(v);
+        SetUp();
+        sq_pushroottable(v);
+        sqstd_register_mathlib(v);
+        sqstd_register_stringlib(v);
+        sqstd_register_bloblib(v);
+        sq_pop(v, 1);
+    }
+};
+
+// The conformance scripts run the same from their saved streams as from
+// source, errors included: the verifier accepts everything the compiler makes.
+TEST_F(SerializeScriptsTest, ConformanceScriptsRunTheSameFromStreams) {
+    auto scripts = ScriptsIn("tests/kits/squirrel/conformance");
+    ASSERT_FALSE(scripts.empty());
+    for (const auto &path : scripts) {
+        SCOPED_TRACE(path.filename().string());
+        std::string src = ReadFile(path);
+        std::string name = path.filename().string();
+        FreshVmWithStdlib();
+        if (SQ_FAILED(sq_compilebuffer(v, src.data(), (SQInteger)src.size(), name.c_str(), SQFalse))) continue;
+        Bytes saved = WriteTop();
+        sq_pushroottable(v);
+        Out().clear();
+        std::string fromSource = SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQFalse)) ? Out() : Out() + "ERROR: " + LastError();
+        ASSERT_FALSE(fromSource.empty());
+
+        // getconsttable() sees what the compiler declared; the loading VM
+        // compiles the script too (without running it) to have the same table
+        FreshVmWithStdlib();
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src.data(), (SQInteger)src.size(), name.c_str(), SQFalse)));
+        sq_pop(v, 1);
+        ASSERT_TRUE(Load(saved)) << LastError();
+        sq_pushroottable(v);
+        Out().clear();
+        std::string fromStream = SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQFalse)) ? Out() : Out() + "ERROR: " + LastError();
+        EXPECT_EQ(fromStream, fromSource);
+    }
+}
+
+// Every script of the compiler fuzz corpus that compiles also verifies.
+TEST_F(SerializeScriptsTest, FuzzCorpusScriptsVerify) {
+    auto scripts = ScriptsIn("tests/kits/squirrel/fuzz/corpus");
+    ASSERT_FALSE(scripts.empty());
+    for (const auto &path : scripts) {
+        SCOPED_TRACE(path.filename().string());
+        std::string src = ReadFile(path);
+        if (SQ_FAILED(sq_compilebuffer(v, src.data(), (SQInteger)src.size(), "corpus", SQFalse))) continue;
+        Bytes saved = WriteTop();
+        sq_pop(v, 1);
+        ASSERT_TRUE(Load(saved)) << LastError();
+        sq_pop(v, 1);
     }
 }
