@@ -415,6 +415,21 @@ TEST_F(SerializeTest, InstructionsThatReachOutsideTheirFunctionAreRefused) {
              return false;
          },
          "not known to be an array"},
+        {"append to a register a closure can write",
+         "local x = null; local f = function() { x = 1; }; local y = [1, 2];",
+         [](SQFunctionProto *f) {
+             // build the array in the captured register: calls made while filling it could replace it
+             if (f->_functions.empty() || _funcproto(f->_functions[0])->_outervalues.empty()) return false;
+             uint16_t captured = (uint16_t)_funcproto(f->_functions[0])->_outervalues[0].src;
+             int edited = 0;
+             for (auto &i : f->_instructions)
+                 if (i.op == OP_NEWARRAY || i.op == OP_APPENDARRAY) {
+                     i.a = captured;
+                     edited++;
+                 }
+             return edited > 1;
+         },
+         "not known to be an array"},
         {"forged foreach position", loop,
          [](SQFunctionProto *f) {
              for (size_t k = 0; k + 1 < f->_instructions.size(); k++) {

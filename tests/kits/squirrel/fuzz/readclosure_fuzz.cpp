@@ -18,7 +18,7 @@
 namespace {
 
 constexpr std::size_t kMaxInput = 256 * 1024;
-constexpr std::uint64_t kEventBudget = 100000;
+constexpr std::uint64_t kEventBudget = 1000;
 
 struct Source {
     const std::uint8_t *data;
