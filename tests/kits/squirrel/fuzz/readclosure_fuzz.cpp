@@ -2,8 +2,8 @@
 // replaced by the stream checksum, so mutations reach the structural checks
 // and the bytecode verifier instead of stopping at the checksum. A closure
 // that loads must save again and load back, and it is run when its code can
-// only loop through backward jumps or calls, which the debug hook sees: the
-// run stops after a fixed number of hook events.
+// only loop through backward jumps or calls, which the debug hook sees, and
+// has no exception handlers: the run stops after a fixed number of hook events.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -51,13 +51,15 @@ void countEvents(HSQUIRRELVM v, SQInteger, const SQChar *, SQInteger, const SQCh
     if (budget && ++budget->events >= kEventBudget) sq_throwerror(v, "fuzz budget exhausted");
 }
 
-// Conditional branches, foreach exits and exception handlers that go
-// backwards loop without a debug hook event; such code is loaded but not run.
+// Conditional branches and foreach exits that go backwards loop without a
+// debug hook event, and exception handlers keep running after the hook
+// raised its budget error; such code is loaded but not run.
 bool endsUnderHook(const SQFunctionProto *f) {
     for (const SQInstruction &i : f->_instructions) {
         int32_t off = 0;
         switch (i.op) {
-        case OP_JZ: case OP_JNZ: case OP_FOREACH: case OP_PUSHTRAP: off = i.b; break;
+        case OP_PUSHTRAP: return false;
+        case OP_JZ: case OP_JNZ: case OP_FOREACH: off = i.b; break;
         case OP_JCMP: off = i.c; break;
         default: break;
         }
