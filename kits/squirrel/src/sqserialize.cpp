@@ -28,8 +28,8 @@ constexpr uint32_t kMaxOuters = 1u << 16;
 constexpr uint32_t kMaxStackSize = 0xFFFF;
 constexpr uint32_t kMaxStringLength = 1u << 24;
 constexpr int kMaxFunctionDepth = 256;
-// The register-type analysis keeps one byte per register per instruction.
-constexpr uint64_t kMaxVerifyCells = 1ull << 26;
+// The register-type analysis keeps one byte per tracked register per instruction.
+constexpr uint64_t kMaxVerifyCells = 1ull << 24;
 constexpr uint64_t kMaxVerifyWork = 1ull << 28;
 
 enum ObjectTag : uint8_t { TAG_NULL = 0, TAG_BOOL = 1, TAG_INTEGER = 2, TAG_FLOAT = 3, TAG_STRING = 4 };
@@ -182,7 +182,10 @@ private:
     const SQFunctionProto &_f;
     size_t _n, _s;
     std::string _error;
-    std::vector<uint8_t> _state;  // _n rows of _s registers: the state before each instruction
+    std::vector<int32_t> _slot;     // register -> tracked index, or -1
+    std::vector<size_t> _tracked;   // tracked index -> register
+    size_t _m = 0;                  // number of tracked registers
+    std::vector<uint8_t> _state;    // _n rows of _m tracked registers: the state before each instruction
     std::vector<int32_t> _trap;   // active trap chain before each instruction; kUnseen if unreached
     std::vector<Trap> _traps;
     std::map<std::tuple<int32_t, int32_t, int32_t>, int32_t> _trapIndex;
@@ -311,32 +314,52 @@ private:
         }
     }
 
-    uint8_t *row(size_t i) { return &_state[i * _s]; }
+    uint8_t *row(size_t i) { return _state.data() + i * _m; }
 
-    static void set(std::vector<uint8_t> &s, size_t r, uint8_t kind) {
-        s[r] = (uint8_t)((s[r] & K_CAPTURED) | kind);
-        // the container changed: a foreach position kept above it no longer applies
-        if (r + 1 < s.size() && (s[r + 1] & K_ITER)) s[r + 1] = (uint8_t)((s[r + 1] & ~K_ITER) | K_ANY);
+    // Only registers that an append or a foreach relies on are tracked; any
+    // other register reads as "anything".
+    int32_t slot(size_t r) const { return r < _s ? _slot[r] : -1; }
+    uint8_t get(const std::vector<uint8_t> &s, size_t r) const {
+        int32_t k = slot(r);
+        return k < 0 ? (uint8_t)K_ANY : s[(size_t)k];
     }
-
+    void set(std::vector<uint8_t> &s, size_t r, uint8_t kind) const {
+        int32_t k = slot(r);
+        if (k >= 0) s[(size_t)k] = (uint8_t)((s[(size_t)k] & K_CAPTURED) | kind);
+        // the container changed: a foreach position kept above it no longer applies
+        int32_t above = slot(r + 1);
+        if (above >= 0 && (s[(size_t)above] & K_ITER))
+            s[(size_t)above] = (uint8_t)((s[(size_t)above] & ~K_ITER) | K_ANY);
+    }
     // Any instruction may run script code (metamethods, calls) that writes
     // through an open free variable into this frame.
-    static void clobberCaptured(std::vector<uint8_t> &s) {
-        for (size_t r = 0; r < s.size(); r++)
-            if (s[r] & K_CAPTURED) set(s, r, K_ANY);
+    void clobberCaptured(std::vector<uint8_t> &s) const {
+        for (size_t k = 0; k < _m; k++)
+            if (s[k] & K_CAPTURED) set(s, _tracked[k], K_ANY);
+    }
+    // A call's frame starts right above the function register and overwrites what lies there.
+    void clobberAbove(std::vector<uint8_t> &s, size_t r) const {
+        for (size_t k = 0; k < _m; k++)
+            if (_tracked[k] > r) s[k] = (uint8_t)((s[k] & K_CAPTURED) | K_ANY);
+    }
+    void track(size_t r) {
+        if (_slot[r] < 0) {
+            _slot[r] = (int32_t)_tracked.size();
+            _tracked.push_back(r);
+        }
     }
 
     bool merge(size_t i, size_t to, const std::vector<uint8_t> &s, int32_t trap) {
         uint8_t *d = row(to);
         if (_trap[to] == kUnseen) {
             _trap[to] = trap;
-            memcpy(d, s.data(), _s);
+            if (_m) memcpy(d, s.data(), _m);
         } else {
             if (_trap[to] != trap) return fail(i, "paths reach an instruction with different exception traps");
             bool changed = false;
-            for (size_t r = 0; r < _s; r++) {
-                uint8_t m = d[r] | s[r];
-                if (m != d[r]) { d[r] = m; changed = true; }
+            for (size_t k = 0; k < _m; k++) {
+                uint8_t m = d[k] | s[k];
+                if (m != d[k]) { d[k] = m; changed = true; }
             }
             if (!changed) return true;
         }
@@ -357,32 +380,40 @@ private:
             _error = "function has no instructions";
             return false;
         }
-        if ((uint64_t)_n * _s > kMaxVerifyCells) {
+        _slot.assign(_s, -1);
+        for (const SQInstruction &I : _f._instructions) {
+            if (I.op == OP_APPENDARRAY) track(I.a);
+            if (I.op == OP_FOREACH) {
+                track(I.a);
+                track((size_t)I.a + 1);
+            }
+        }
+        _m = _tracked.size();
+        if ((uint64_t)_n * _m > kMaxVerifyCells) {
             _error = "function too large to verify";
             return false;
         }
-        _state.assign(_n * _s, 0);
+        _state.assign(_n * _m, 0);
         _trap.assign(_n, kUnseen);
         _queued.assign(_n, 0);
-        std::vector<uint8_t> entry(_s, K_ANY);
+        std::vector<uint8_t> entry(_m, K_ANY);
         if (!merge(0, 0, entry, -1)) return false;
-        std::vector<uint8_t> cur(_s), exc(_s);
+        std::vector<uint8_t> cur(_m), exc(_m);
         uint64_t work = 0;
         while (!_work.empty()) {
             size_t i = _work.back();
             _work.pop_back();
             _queued[i] = 0;
-            work += _s + 1;
+            work += _m + 1;
             if (work > kMaxVerifyWork) return fail(i, "function too complex to verify");
-            memcpy(cur.data(), row(i), _s);
+            if (_m) memcpy(cur.data(), row(i), _m);
             const int32_t trap = _trap[i];
             const SQInstruction &I = _f._instructions[i];
             const size_t a = I.a;
             if (trap >= 0) {
                 // an error here lands in the innermost handler with the registers as they are now
                 exc = cur;
-                if (I.op == OP_CALL || I.op == OP_TAILCALL)
-                    for (size_t r = (size_t)I.b + 1; r < _s; r++) exc[r] = (uint8_t)((exc[r] & K_CAPTURED) | K_ANY);
+                if (I.op == OP_CALL || I.op == OP_TAILCALL) clobberAbove(exc, (size_t)I.b);
                 const Trap t = _traps[(size_t)trap];
                 set(exc, (size_t)t.reg, K_ANY);
                 clobberCaptured(exc);
@@ -407,10 +438,10 @@ private:
                 if (!merge(i, (size_t)((int64_t)i + 1 + I.c), cur, trap)) return false;
                 break;
             case OP_APPENDARRAY:
-                if (cur[a] != K_ARRAY) return fail(i, "append target is not known to be an array");
+                if (get(cur, a) != K_ARRAY) return fail(i, "append target is not known to be an array");
                 break;
             case OP_FOREACH: {
-                uint8_t pos = cur[a + 1];
+                uint8_t pos = get(cur, a + 1);
                 if ((pos & ~(K_NULL | K_ITER)) != 0 || pos == 0)
                     return fail(i, "foreach position is not known to belong to its container");
                 clobberCaptured(cur);
@@ -436,7 +467,7 @@ private:
             }
             case OP_POPTRAP: {
                 int32_t t = trap;
-                for (int32_t k = 0; k < I.b; k++) {
+                for (int32_t k = 0; k < I.b; k++, work++) {
                     if (t < 0) return fail(i, "removes more exception traps than the function set");
                     t = _traps[(size_t)t].parent;
                 }
@@ -444,10 +475,15 @@ private:
                 continue;
             }
             case OP_LOADNULLS:
-                for (int32_t k = 0; k < I.b; k++) set(cur, a + (size_t)k, K_NULL);
+                if (I.b > 0) {
+                    for (size_t k = 0; k < _m; k++)
+                        if (_tracked[k] >= a && _tracked[k] < a + (size_t)I.b)
+                            cur[k] = (uint8_t)((cur[k] & K_CAPTURED) | K_NULL);
+                    set(cur, a + (size_t)I.b - 1, K_NULL);
+                }
                 break;
             case OP_MOVE: {
-                uint8_t v = cur[(size_t)I.b] & (uint8_t)~K_CAPTURED;
+                uint8_t v = get(cur, (size_t)I.b) & (uint8_t)~K_CAPTURED;
                 // a copied position no longer sits above its container
                 if (v & K_ITER) v = (uint8_t)((v & ~K_ITER) | K_ANY);
                 set(cur, a, v);
@@ -463,8 +499,7 @@ private:
                 break;
             case OP_CALL:
             case OP_TAILCALL:
-                // the callee's frame starts right above the function register
-                for (size_t r = (size_t)I.b + 1; r < _s; r++) cur[r] = (uint8_t)((cur[r] & K_CAPTURED) | K_ANY);
+                clobberAbove(cur, (size_t)I.b);
                 set(cur, a, K_ANY);
                 break;
             case OP_INCL:
@@ -473,17 +508,21 @@ private:
                 break;
             case OP_CLOSURE: {
                 const SQFunctionProto *fp = _funcproto(_f._functions[(size_t)I.b]);
-                for (auto &ov : fp->_outervalues)
-                    if (ov.type == 0) cur[(size_t)ov.src] |= K_CAPTURED;
+                work += fp->_outervalues.size();
+                for (auto &ov : fp->_outervalues) {
+                    int32_t k = ov.type == 0 ? slot((size_t)ov.src) : -1;
+                    if (k >= 0) cur[(size_t)k] |= K_CAPTURED;
+                }
                 set(cur, a, K_ANY);
                 break;
             }
             case OP_CLOSE:
-                for (size_t r = a; r < _s; r++) cur[r] &= (uint8_t)~K_CAPTURED;
+                for (size_t k = 0; k < _m; k++)
+                    if (_tracked[k] >= a) cur[k] &= (uint8_t)~K_CAPTURED;
                 break;
             case OP_YIELD:
                 // suspending closes every open free variable of the frame
-                for (size_t r = 0; r < _s; r++) cur[r] &= (uint8_t)~K_CAPTURED;
+                for (size_t k = 0; k < _m; k++) cur[k] &= (uint8_t)~K_CAPTURED;
                 break;
             case OP_LINE:
             case OP_POSTFOREACH:
