@@ -1,6 +1,7 @@
 // The public C API.
 #include "sqcompiler.h"
 #include "sqvm.h"
+#include "sqserialize.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -1318,11 +1319,11 @@ SQRESULT sq_resurrectunreachable(HSQUIRRELVM v) {
 }
 
 // ---------------------------------------------------------------- serialization
-SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC, SQUserPointer) {
-    return sq_throwerror(v, "bytecode serialization is not supported");
+SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC writef, SQUserPointer up) {
+    return SQWriteClosure(v, writef, up);
 }
-SQRESULT sq_readclosure(HSQUIRRELVM v, SQREADFUNC, SQUserPointer) {
-    return sq_throwerror(v, "bytecode serialization is not supported");
+SQRESULT sq_readclosure(HSQUIRRELVM v, SQREADFUNC readf, SQUserPointer up) {
+    return SQReadClosure(v, readf, up);
 }
 
 // ---------------------------------------------------------------- debug
