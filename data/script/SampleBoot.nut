@@ -11,20 +11,23 @@ if (world == null) {
 local graph = world.sceneGraph;
 local crateMesh = grelt.Id("data/meshes/crate.mesh");
 
-// The big crate of the world file becomes the ground the small one lands on.
+// The big crate of the world file, when there is one, becomes the ground the
+// small one lands on; other worlds just see the small crate fall.
+local dropAt = grelt.vec3(-2.2, 3.2, 0.2);
 local cargo = graph.getByName(grelt.Id("cargo_crate"));
-if (!world.alive(cargo)) {
-    throw "SampleBoot: the world has no cargo_crate";
+if (world.alive(cargo)) {
+    local ground = grelt.PhysicsComponentCreationParams();
+    ground.setShape("box");
+    ground.mass = 0;
+    ground.groupId = grelt.Id("obstacle");
+    world.physics.add(cargo, ground, crateMesh);
+    local top = graph.getWorldPosition(cargo);
+    dropAt = grelt.vec3(top.x, top.y + 3.2, top.z + 0.2);
 }
-local ground = grelt.PhysicsComponentCreationParams();
-ground.setShape("box");
-ground.mass = 0;
-ground.groupId = grelt.Id("obstacle");
-world.physics.add(cargo, ground, crateMesh);
 
 local falling = world.spawn();
 graph.setName(falling, grelt.Id("falling_crate"));
-graph.setPosition(falling, grelt.vec3(-2.2, 3.2, 0.2));
+graph.setPosition(falling, dropAt);
 graph.setOrientation2(falling, grelt.vec3(0, 20, 0));
 graph.setScale(falling, grelt.vec3(0.8, 0.8, 0.8));
 world.staticMesh.add(falling, crateMesh);

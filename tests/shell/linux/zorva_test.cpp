@@ -101,6 +101,12 @@ TEST_F(ZorvaTest, HeadlessRunDrawsTheSampleWorldAsTheGoldenImage) {
     EXPECT_GT(colours.size(), 10u);
 }
 
+TEST_F(ZorvaTest, TheBootScriptAlsoPopulatesAWorldWithoutTheSampleCrate) {
+    const ProgramRun result = run("--headless --frames 2 --size 32x18 --world data/worlds/training_grounds.world");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+}
+
 TEST_F(ZorvaTest, StartUpFailuresPrintOneLineAndExitNonZero) {
     fs::create_directories(dir / "empty");
     fs::create_directories(dir / "badworld/data");
