@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
@@ -319,6 +320,47 @@ TEST_F(EngineControllerTest, ScriptsReachTheCurrentWorldAndItsParticles) {
     EXPECT_EQ(scriptSlot("outcome"), "effect 1");
     svc().destroyWorld();
     EXPECT_TRUE(resources.unloadPackage({"data/vfx/sparks.vfx"}));
+}
+
+// Bright pixels of the last presented frame (any channel above a quarter).
+int litPixels(MTK::View& view) {
+    MTL::TexturePtr frame = view.lastPresentedTexture();
+    if (!frame) {
+        return -1;
+    }
+    const MTL::UInteger w = frame->width();
+    const MTL::UInteger h = frame->height();
+    std::vector<std::uint8_t> bytes(w * h * 4);
+    frame->getBytes(bytes.data(), w * 4, MTL::Region::Make2D(0, 0, w, h), 0);
+    int lit = 0;
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        lit += (bytes[i] > 64 || bytes[i + 1] > 64 || bytes[i + 2] > 64) ? 1 : 0;
+    }
+    return lit;
+}
+
+TEST_F(EngineControllerTest, ParticleEffectsOfTheWorldAreDrawn) {
+    ASSERT_TRUE(startEngine(params));
+    ResourceManager& resources = svc().resourceManager();
+    ASSERT_TRUE(resources.loadPackageAsync({"data/vfx/fountain.vfx"}) && resources.flushLoading());
+    svc().createWorld();
+    World& world = *svc().world();
+    const Entity fountain = world.spawn();
+    world.sceneGraph().setPosition(fountain, glm::vec3(0.0f, -0.5f, -3.0f));
+    for (int i = 0; i < 20; ++i) {
+        now += 16'667;
+        frame();
+    }
+    EXPECT_EQ(litPixels(*view), 0) << "an empty world draws only the clear colour";
+
+    world.vfx().addWithResource(fountain, Id("data/vfx/fountain.vfx"));
+    for (int i = 0; i < 20; ++i) {
+        now += 16'667;
+        frame();
+    }
+    EXPECT_GT(litPixels(*view), 4);
+    svc().destroyWorld();
+    EXPECT_TRUE(resources.unloadPackage({"data/vfx/fountain.vfx"}));
 }
 
 // Each way a script's world goes away under it: the script's next use is a
