@@ -1,5 +1,7 @@
 #include "engine/core/InputManager.h"
 
+#include <cmath>
+
 #include "tb/TBWidget.h"
 
 namespace grelt {
@@ -185,6 +187,24 @@ bool InputManager::keyWasReleased(int key) const {
 void InputManager::setKeyState(int key, std::int32_t state) {
     if (validKey(key) && m_enabled) {
         m_currentKeys[key] = state == kPressed ? kPressed : kReleased;
+    }
+}
+
+void InputManager::onMouseMove(std::int32_t x, std::int32_t y) {
+    if (m_enabled) {
+        moveMouse(x, y);
+    }
+}
+
+void InputManager::setMouseButtonState(int button, std::int32_t state) {
+    if (m_enabled && button > 0 && validButton(button)) {
+        m_current.buttons[button] = state == kPressed ? kPressed : kReleased;
+    }
+}
+
+void InputManager::addMouseWheelDelta(float delta) {
+    if (m_enabled && std::isfinite(delta)) {
+        m_current.wheelDelta += delta;
     }
 }
 

@@ -101,6 +101,13 @@ public:
     // For a platform that has a keyboard (the desktop shell); out-of-range
     // keys are ignored.
     void setKeyState(int key, std::int32_t state);
+    // For a platform that has a mouse (the desktop shell): the pointer moved
+    // with no touch down, a button changed (the primary one belongs to the
+    // first touch, so only 1 and 2 are taken), the wheel turned. Ignored
+    // while input is disabled.
+    void onMouseMove(std::int32_t x, std::int32_t y);
+    void setMouseButtonState(int button, std::int32_t state);
+    void addMouseWheelDelta(float delta);
 
     // The registry keeps the low 32 bits of the key: two controllers whose
     // keys share them are one entry.

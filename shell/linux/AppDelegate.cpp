@@ -6,7 +6,6 @@
 #include "engine/controller/AppDelegate.h"
 #include "engine/controller/EngineController.h"
 #include "engine/core/Allocator.h"
-#include "engine/core/InputManager.h"
 #include "engine/platform/Platform.h"
 #include "os/Profile.h"
 #include "shell/linux/EngineOnlyDelegate.h"
@@ -58,6 +57,7 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
         }
     }
     m_rootViewController = std::make_unique<GameViewController>();
+    m_rootViewController->setAccelerometerReceiver(m_accelerometerReceiver);
     if (!m_rootViewController->viewDidLoad(m_options.width, m_options.height, m_options.scale)) {
         if (m_rootViewController->view() == nullptr) {
             error.clear();  // the view has said why
@@ -70,21 +70,7 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
         return false;
     }
     GreltView& view = *m_rootViewController->view();
-    view.setInputSink({
-        [this](std::int64_t id, int x, int y, int state) {
-            grelt::svc().inputManager().onTouch(static_cast<std::uint64_t>(id), x, y, state);
-            trace("touch " + std::to_string(id) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
-                  std::to_string(state));
-        },
-        [this](std::int64_t key, bool gamepad) {
-            grelt::svc().inputManager().controllerConnected(static_cast<std::uint64_t>(key), gamepad ? 1 : 0);
-            trace("pad connected " + std::to_string(key) + (gamepad ? " gamepad" : ""));
-        },
-        [this](std::int64_t key) {
-            grelt::svc().inputManager().controllerDisconnected(static_cast<std::uint64_t>(key));
-            trace("pad disconnected " + std::to_string(key));
-        },
-    });
+    view.setTrace([this](const std::string& line) { trace(line); });
     if (m_window) {
         view.setPresenter([this](const MTL::Texture& colour) {
             std::lock_guard lock(m_frameMutex);
@@ -112,73 +98,38 @@ void AppDelegate::presentLatestFrame() {
     }
 }
 
-namespace {
-
-// SDL's names of game-controller buttons and axes, as the listener hears them.
-void sendButton(grelt::MFiControllerListener& l, const std::string& name, bool down) {
-    if (name == "a") l.onButtonA(down);
-    else if (name == "b") l.onButtonB(down);
-    else if (name == "x") l.onButtonX(down);
-    else if (name == "y") l.onButtonY(down);
-    else if (name == "dpleft") l.onDpadLeft(down);
-    else if (name == "dpright") l.onDpadRight(down);
-    else if (name == "dpup") l.onDpadUp(down);
-    else if (name == "dpdown") l.onDpadDown(down);
-    else if (name == "leftshoulder") l.onLeftShoulder(down, down ? 1.0f : 0.0f);
-    else if (name == "rightshoulder") l.onRightShoulder(down, down ? 1.0f : 0.0f);
-    else if (name == "start" && down) l.onPauseButton();
-}
-
-} // namespace
-
-void AppDelegate::forwardPadButton(const os::Event& event) {
-    if (grelt::MFiControllerListener* listener = grelt::svc().inputManager().getControllerListener()) {
-        sendButton(*listener, event.name, event.down);
-    }
-}
-
-void AppDelegate::forwardPadAxis(const os::Event& event) {
-    grelt::MFiControllerListener* listener = grelt::svc().inputManager().getControllerListener();
-    // Sticks come per axis; the listener takes both, so the other one is kept.
-    float& slot = m_padAxes[event.name];
-    slot = event.value;
-    if (listener == nullptr) {
-        return;
-    }
-    if (event.name == "leftx" || event.name == "lefty") {
-        // SDL's y grows downwards; the pad's grows upwards.
-        listener->onLeftThumbstick(m_padAxes["leftx"], -m_padAxes["lefty"]);
-    } else if (event.name == "rightx" || event.name == "righty") {
-        listener->onRightThumbstick(m_padAxes["rightx"], -m_padAxes["righty"]);
-    } else if (event.name == "lefttrigger") {
-        listener->onLeftTrigger(event.value > 0.0f, event.value);
-    } else if (event.name == "righttrigger") {
-        listener->onRightTrigger(event.value > 0.0f, event.value);
-    }
-}
-
 bool AppDelegate::handle(const os::Event& event) {
     GreltView& view = *m_rootViewController->view();
     switch (event.kind) {
     case os::Event::Kind::Touch:
         view.processTouch(event);
         break;
+    case os::Event::Kind::MouseMove:
+    case os::Event::Kind::MouseButton:
+    case os::Event::Kind::MouseWheel:
+        view.processMouse(event);
+        break;
     case os::Event::Kind::Key:
-        trace("key " + event.key + (event.down ? " down" : " up"));
+        view.processKey(event);
         break;
     case os::Event::Kind::PadConnected:
         view.controllerWasConnected(event);
+        m_rootViewController->padConnected(event);
         break;
     case os::Event::Kind::PadDisconnected:
         view.controllerWasDisconnected(event);
+        m_rootViewController->padDisconnected(event);
         break;
     case os::Event::Kind::PadButton:
-        forwardPadButton(event);
-        trace("pad " + std::to_string(event.pad) + " button " + event.name + (event.down ? " down" : " up"));
+        view.processPadButton(event);
         break;
     case os::Event::Kind::PadAxis:
-        forwardPadAxis(event);
-        trace("pad " + std::to_string(event.pad) + " axis " + event.name + " " + std::to_string(event.value));
+        view.processPadAxis(event);
+        break;
+    case os::Event::Kind::PadAccelerometer:
+        trace("pad " + std::to_string(event.pad) + " accelerometer " + std::to_string(event.x) + " " +
+              std::to_string(event.y) + " " + std::to_string(event.z));
+        m_rootViewController->processAccelerometer(event);
         break;
     case os::Event::Kind::Minimise:
         // A second minimise while away changes nothing.

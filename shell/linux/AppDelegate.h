@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,6 +27,12 @@ public:
     // print one line to stderr and answer non-zero.
     int run();
 
+    // Where the accelerometer's availability and samples go (the game's
+    // handlers); set before run.
+    void setAccelerometerReceiver(GameViewController::AccelerometerReceiver receiver) {
+        m_accelerometerReceiver = std::move(receiver);
+    }
+
     // Activity changes, forwarded to the game's delegate.
     void applicationWillResignActive();
     void applicationDidEnterBackground();
@@ -39,8 +44,6 @@ private:
     bool didFinishLaunching(std::string& error);
     // False once the program should end.
     bool handle(const os::Event& event);
-    void forwardPadButton(const os::Event& event);
-    void forwardPadAxis(const os::Event& event);
     void presentLatestFrame();
     void trace(const std::string& line) const;
 
@@ -48,10 +51,10 @@ private:
     std::optional<InputScript> m_script;
     std::unique_ptr<os::Window> m_window;
     std::unique_ptr<GameViewController> m_rootViewController;
+    GameViewController::AccelerometerReceiver m_accelerometerReceiver;
     bool m_launched = false;
     bool m_active = false;
     bool m_terminated = false;
-    std::map<std::string, float> m_padAxes;
 
     // The newest finished frame, handed over from the kit's execution thread.
     std::mutex m_frameMutex;

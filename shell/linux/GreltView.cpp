@@ -1,13 +1,16 @@
 #include "shell/linux/GreltView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
 #include "engine/controller/AppDelegate.h"
 #include "engine/controller/EngineController.h"
+#include "engine/core/InputManager.h"
 #include "engine/platform/Platform.h"
 #include "os/AudioSession.h"
+#include "shell/linux/KeyMap.h"
 
 namespace shell {
 
@@ -71,26 +74,168 @@ void GreltView::drawableSizeWillChange(MTK::View&, MTK::Size size) {
     m_viewportY = toPixel(size.height);
 }
 
+grelt::InputManager* GreltView::input() const {
+    if (m_input != nullptr) {
+        return m_input;
+    }
+    return grelt::svc().isInitialized() ? &grelt::svc().inputManager() : nullptr;
+}
+
+void GreltView::trace(const std::string& line) const {
+    if (m_trace) {
+        m_trace(line);
+    }
+}
+
 void GreltView::processTouch(const os::Event& touch) {
     const int x = toPixel(touch.x * m_screenScale);
     const int y = toPixel(touch.y * m_screenScale);
-    if (m_sink.touch) {
-        m_sink.touch(touch.touchId, x, y, static_cast<int>(touch.phase));
+    const int state = static_cast<int>(touch.phase);
+    if (grelt::InputManager* manager = input()) {
+        manager->onTouch(static_cast<std::uint64_t>(touch.touchId), x, y, state);
+    }
+    trace("touch " + std::to_string(touch.touchId) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+          std::to_string(state));
+}
+
+void GreltView::processMouse(const os::Event& mouse) {
+    grelt::InputManager* manager = input();
+    if (mouse.kind == os::Event::Kind::MouseWheel) {
+        if (manager != nullptr) {
+            manager->addMouseWheelDelta(mouse.value);
+        }
+        trace("mouse wheel " + std::to_string(mouse.value));
+        return;
+    }
+    const int x = toPixel(mouse.x * m_screenScale);
+    const int y = toPixel(mouse.y * m_screenScale);
+    if (manager != nullptr) {
+        manager->onMouseMove(x, y);
+    }
+    if (mouse.kind == os::Event::Kind::MouseButton) {
+        if (manager != nullptr) {
+            manager->setMouseButtonState(mouse.button, mouse.down ? grelt::InputManager::kPressed
+                                                                  : grelt::InputManager::kReleased);
+        }
+        trace("mouse button " + std::to_string(mouse.button) + (mouse.down ? " down " : " up ") +
+              std::to_string(x) + " " + std::to_string(y));
+    } else {
+        trace("mouse move " + std::to_string(x) + " " + std::to_string(y));
+    }
+}
+
+void GreltView::processKey(const os::Event& key) {
+    trace("key " + key.key + (key.down ? " down" : " up"));
+    const int code = KeyMap::engineCode(key.scancode);
+    if (code == KeyMap::kUnmapped) {
+        return;
+    }
+    bool sharedCodeStillHeld = false;
+    if (key.down) {
+        m_heldScancodes.insert(key.scancode);
+    } else {
+        m_heldScancodes.erase(key.scancode);
+        for (std::int32_t held : m_heldScancodes) {
+            sharedCodeStillHeld = sharedCodeStillHeld || KeyMap::engineCode(held) == code;
+        }
+    }
+    if (grelt::InputManager* manager = input(); manager != nullptr && !sharedCodeStillHeld) {
+        manager->setKeyState(code, key.down ? grelt::InputManager::kPressed : grelt::InputManager::kReleased);
+    }
+    if (code == KeyMap::kEscape) {
+        // A desktop's natural back button.
+        if (grelt::AppDelegate* game = grelt::getAppDelegate()) {
+            game->onBackButton(key.down);
+        }
     }
 }
 
 void GreltView::controllerWasConnected(const os::Event& pad) {
-    std::printf("Controller connected\nName: %s\n", pad.name.c_str());
-    // Every pad has the standard layout through SDL's game-controller API.
-    if (m_sink.controllerConnected) {
-        m_sink.controllerConnected(pad.pad, true);
+    if (!m_pads.insert(pad.pad).second) {
+        return;  // already registered: nothing changed
     }
+    std::printf("Controller connected\nName: %s\n", pad.name.c_str());
+    std::fflush(stdout);
+    // Every pad has the standard layout through SDL's game-controller API.
+    if (grelt::InputManager* manager = input()) {
+        manager->controllerConnected(static_cast<std::uint64_t>(static_cast<std::int64_t>(pad.pad)), 1);
+    }
+    trace("pad connected " + std::to_string(pad.pad) + " gamepad");
 }
 
 void GreltView::controllerWasDisconnected(const os::Event& pad) {
+    if (m_pads.erase(pad.pad) == 0) {
+        return;  // never connected: the listener must not hear of it
+    }
     std::printf("Controller disconnected:\n%s\n", pad.name.c_str());
-    if (m_sink.controllerDisconnected) {
-        m_sink.controllerDisconnected(pad.pad);
+    std::fflush(stdout);
+    for (auto it = m_padAxes.begin(); it != m_padAxes.end();) {
+        it = it->first.first == pad.pad ? m_padAxes.erase(it) : std::next(it);
+    }
+    if (grelt::InputManager* manager = input()) {
+        manager->controllerDisconnected(static_cast<std::uint64_t>(static_cast<std::int64_t>(pad.pad)));
+    }
+    trace("pad disconnected " + std::to_string(pad.pad));
+}
+
+namespace {
+
+grelt::MFiControllerListener* listenerOf(grelt::InputManager* manager) {
+    return manager != nullptr ? manager->getControllerListener() : nullptr;
+}
+
+} // namespace
+
+void GreltView::processPadButton(const os::Event& button) {
+    if (m_pads.count(button.pad) == 0) {
+        return;
+    }
+    trace("pad " + std::to_string(button.pad) + " button " + button.name + (button.down ? " down" : " up"));
+    grelt::MFiControllerListener* l = listenerOf(input());
+    if (l == nullptr) {
+        return;
+    }
+    // SDL's button names; its face buttons sit where the pad profile's do.
+    const std::string& name = button.name;
+    const bool down = button.down;
+    if (name == "a") l->onButtonA(down);
+    else if (name == "b") l->onButtonB(down);
+    else if (name == "x") l->onButtonX(down);
+    else if (name == "y") l->onButtonY(down);
+    else if (name == "dpleft") l->onDpadLeft(down);
+    else if (name == "dpright") l->onDpadRight(down);
+    else if (name == "dpup") l->onDpadUp(down);
+    else if (name == "dpdown") l->onDpadDown(down);
+    else if (name == "leftshoulder") l->onLeftShoulder(down, down ? 1.0f : 0.0f);
+    else if (name == "rightshoulder") l->onRightShoulder(down, down ? 1.0f : 0.0f);
+    else if ((name == "start" || name == "guide") && down) l->onPauseButton();
+}
+
+void GreltView::processPadAxis(const os::Event& axis) {
+    if (m_pads.count(axis.pad) == 0) {
+        return;
+    }
+    trace("pad " + std::to_string(axis.pad) + " axis " + axis.name + " " + std::to_string(axis.value));
+    const float value = std::clamp(axis.value, -1.0f, 1.0f);
+    m_padAxes[{axis.pad, axis.name}] = value;
+    grelt::MFiControllerListener* l = listenerOf(input());
+    if (l == nullptr) {
+        return;
+    }
+    auto last = [&](const char* name) {
+        const auto found = m_padAxes.find({axis.pad, name});
+        return found != m_padAxes.end() ? found->second : 0.0f;
+    };
+    // SDL's stick y grows downwards; the listener's grows upwards.
+    if (axis.name == "leftx" || axis.name == "lefty") {
+        l->onLeftThumbstick(last("leftx"), -last("lefty"));
+    } else if (axis.name == "rightx" || axis.name == "righty") {
+        l->onRightThumbstick(last("rightx"), -last("righty"));
+    } else if (axis.name == "lefttrigger" || axis.name == "righttrigger") {
+        const float pull = std::max(value, 0.0f);
+        const bool pressed = pull >= kTriggerPressThreshold;
+        if (axis.name == "lefttrigger") l->onLeftTrigger(pressed, pull);
+        else l->onRightTrigger(pressed, pull);
     }
 }
 

@@ -2,26 +2,28 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "MetalKit/MetalKit.h"
 #include "os/Event.h"
 
+namespace grelt {
+class InputManager;
+}
+
 namespace shell {
 
 // The drawing view: a MetalKit view that is its own delegate once the engine
-// has started, delivering one engine step per draw and turning touches (in
-// view points) into input events in pixels.
+// has started, delivering one engine step per draw and passing the
+// platform's input to the engine's input manager: touches (in view points)
+// in pixels, keys as engine key codes, game controllers to the registry and
+// their buttons and sticks to the game's controller listener.
 class GreltView final : public MTK::View, public MTK::ViewDelegate {
 public:
-    // Where touches and controller notices go: the input manager's feed.
-    struct InputSink {
-        std::function<void(std::int64_t touchId, int x, int y, int state)> touch;
-        std::function<void(std::int64_t key, bool gamepad)> controllerConnected;
-        std::function<void(std::int64_t key)> controllerDisconnected;
-    };
-
     // Null without a device, after logging why.
     static std::unique_ptr<GreltView> create(MTK::Rect frame, MTL::DevicePtr device, double screenScale);
 
@@ -35,22 +37,47 @@ public:
 
     // Every touch of one phase: point x scale, truncated.
     void processTouch(const os::Event& touch);
+    // The pointer without a touch: its moves, its right and middle buttons
+    // and its wheel drive the emulated mouse (the free-fly camera turns
+    // with the right button held).
+    void processMouse(const os::Event& mouse);
+    // A key goes down or up; Escape is also the game's back button.
+    void processKey(const os::Event& key);
     void controllerWasConnected(const os::Event& pad);
     void controllerWasDisconnected(const os::Event& pad);
+    void processPadButton(const os::Event& button);
+    void processPadAxis(const os::Event& axis);
 
-    void setInputSink(InputSink sink) { m_sink = std::move(sink); }
+    // Where input goes: by default the running engine's input manager (none
+    // while the engine is down); a test may name its own.
+    void setInputManager(grelt::InputManager* input) { m_input = input; }
+    // Told one line for each input event delivered, for the shell's trace.
+    void setTrace(std::function<void(const std::string&)> trace) { m_trace = std::move(trace); }
 
     int viewportX() const { return m_viewportX; }
     int viewportY() const { return m_viewportY; }
     double screenScale() const { return m_screenScale; }
 
+    // A trigger is pressed from this far in (0..1), clear of resting noise.
+    static constexpr float kTriggerPressThreshold = 0.1f;
+
 private:
     GreltView(MTK::Rect frame, MTL::DevicePtr device, double screenScale);
+    grelt::InputManager* input() const;
+    void trace(const std::string& line) const;
 
     std::int32_t m_viewportX = 0;
     std::int32_t m_viewportY = 0;
     double m_screenScale = 1.0;
-    InputSink m_sink;
+    grelt::InputManager* m_input = nullptr;
+    std::function<void(const std::string&)> m_trace;
+    // Keys held now: two keys may share an engine code (both shifts), which
+    // is released only when the last of them is.
+    std::set<std::int32_t> m_heldScancodes;
+    std::set<std::int32_t> m_pads;
+    // Sticks come one axis at a time and the listener takes both: the last
+    // value of every (pad, axis).
+    std::map<std::pair<std::int32_t, std::string>, float> m_padAxes;
 };
 
 } // namespace shell

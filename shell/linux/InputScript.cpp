@@ -1,5 +1,7 @@
 #include "shell/linux/InputScript.h"
 
+#include "shell/linux/KeyMap.h"
+
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -64,15 +66,55 @@ bool parseLine(const std::vector<std::string>& w, ScriptedEvent& out, std::strin
         }
         return true;
     }
+    if (what == "mouse") {
+        if (w.size() >= 3 && w[2] == "wheel") {
+            if (!need(4)) return false;
+            double delta = 0.0;
+            if (!toDouble(w[3], delta) || std::abs(delta) > 1000.0) {
+                why = "mouse wheel needs a number of notches";
+                return false;
+            }
+            e.kind = Kind::MouseWheel;
+            e.value = static_cast<float>(delta);
+            return true;
+        }
+        if (w.size() >= 3 && w[2] == "move") {
+            if (!need(5)) return false;
+            e.kind = Kind::MouseMove;
+        } else if (w.size() >= 3 && (w[2] == "right" || w[2] == "middle")) {
+            if (!need(6)) return false;
+            if (w[3] != "down" && w[3] != "up") {
+                why = "mouse " + w[2] + " needs down or up";
+                return false;
+            }
+            e.kind = Kind::MouseButton;
+            e.button = w[2] == "right" ? 1 : 2;
+            e.down = w[3] == "down";
+        } else {
+            why = "mouse takes move, right, middle or wheel";
+            return false;
+        }
+        if (!toDouble(w[w.size() - 2], e.x) || !toDouble(w[w.size() - 1], e.y)) {
+            why = "mouse needs X Y";
+            return false;
+        }
+        return true;
+    }
     if (what == "key") {
         if (!need(4)) return false;
         if (w[2] != "down" && w[2] != "up") {
             why = "key needs down or up";
             return false;
         }
+        const std::optional<std::int32_t> scancode = KeyMap::scancodeFromName(w[3]);
+        if (!scancode) {
+            why = "unknown key \"" + w[3] + "\"";
+            return false;
+        }
         e.kind = Kind::Key;
         e.down = w[2] == "down";
         e.key = w[3];
+        e.scancode = *scancode;
         return true;
     }
     if (what == "pad") {
@@ -87,13 +129,32 @@ bool parseLine(const std::vector<std::string>& w, ScriptedEvent& out, std::strin
         }
         e.pad = static_cast<std::int32_t>(pad);
         const std::string& action = w[2];
-        if (action == "connect" || action == "disconnect") {
-            if (w.size() > 5) {
-                why = "pad " + action + " takes PAD [NAME]";
+        if (action == "connect") {
+            if (w.size() > 6 || (w.size() == 6 && w[5] != "accelerometer")) {
+                why = "pad connect takes PAD [NAME [accelerometer]]";
                 return false;
             }
-            e.kind = action == "connect" ? Kind::PadConnected : Kind::PadDisconnected;
+            e.kind = Kind::PadConnected;
+            e.name = w.size() >= 5 ? w[4] : "Scripted pad";
+            e.hasAccelerometer = w.size() == 6;
+            return true;
+        }
+        if (action == "disconnect") {
+            if (w.size() > 5) {
+                why = "pad disconnect takes PAD [NAME]";
+                return false;
+            }
+            e.kind = Kind::PadDisconnected;
             e.name = w.size() == 5 ? w[4] : "Scripted pad";
+            return true;
+        }
+        if (action == "accelerometer") {
+            if (!need(7)) return false;
+            if (!toDouble(w[4], e.x) || !toDouble(w[5], e.y) || !toDouble(w[6], e.z)) {
+                why = "pad accelerometer needs X Y Z";
+                return false;
+            }
+            e.kind = Kind::PadAccelerometer;
             return true;
         }
         if (action == "button") {

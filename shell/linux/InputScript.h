@@ -13,10 +13,15 @@ namespace shell {
 // One event a line, '#' starts a comment:
 //
 //   FRAME touch began|moved|ended|cancelled ID X Y    (X, Y in view points)
-//   FRAME key down|up NAME
-//   FRAME pad connect|disconnect PAD [NAME]
+//   FRAME mouse move X Y                              (the pointer without a touch)
+//   FRAME mouse right|middle down|up X Y
+//   FRAME mouse wheel NOTCHES                         (positive: away from the user)
+//   FRAME key down|up NAME                            (a key of KeyMap: A, Up, LeftShift...)
+//   FRAME pad connect PAD [NAME [accelerometer]]      (accelerometer: the pad has one)
+//   FRAME pad disconnect PAD [NAME]
 //   FRAME pad button PAD NAME down|up
 //   FRAME pad axis PAD NAME VALUE                     (VALUE in -1..1)
+//   FRAME pad accelerometer PAD X Y Z                 (m/s^2 along the pad's axes)
 //   FRAME minimise | restore | close
 //
 // Frames must not go backwards.

@@ -224,6 +224,40 @@ struct Scene {
         cb->waitUntilCompleted();
         return cb->statistics();
     }
+
+    // The GUI's and particles' shape of work: many tiny draws, each with its
+    // own bytes (a translation), all depth-tested off and blended.
+    MTL::Statistics smallDraws(int count)
+    {
+        MTL::RenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = colour;
+        pass.colorAttachments[0].loadAction = MTL::LoadAction::Clear;
+        pass.depthAttachment.texture = depth;
+        pass.depthAttachment.loadAction = MTL::LoadAction::Clear;
+        auto cb = queue->commandBuffer();
+        auto enc = cb->renderCommandEncoder(pass);
+        enc->setRenderPipelineState(pipeline);
+        enc->setDepthStencilState(depthOff);
+        enc->setViewport({0, 0, double(kWidth), double(kHeight), 0, 1});
+        enc->setVertexBuffer(vertices, 0, 0);
+        enc->setFragmentTexture(texture, 0);
+        enc->setFragmentSamplerState(sampler, 0);
+        const unsigned perLayer = kRows * kColumns * 6;
+        for (int i = 0; i < count; ++i) {
+            float moved[16];
+            std::memcpy(moved, projection, sizeof moved);
+            moved[12] += 0.001f * static_cast<float>(i % 97);
+            enc->setVertexBytes(moved, sizeof moved, 1);
+            // One quad (two triangles) of the nearest layer per draw.
+            const std::size_t quad = static_cast<std::size_t>(i) % (kRows * kColumns);
+            enc->drawIndexedPrimitives(MTL::PrimitiveType::Triangle, 6, MTL::IndexType::UInt32, indices,
+                                       (std::size_t(kLayers - 1) * perLayer + quad * 6) * 4);
+        }
+        enc->endEncoding();
+        cb->commit();
+        cb->waitUntilCompleted();
+        return cb->statistics();
+    }
 };
 
 Scene& scene()
@@ -261,7 +295,32 @@ void arguments(benchmark::internal::Benchmark* b)
             b->Args({variant, threads});
 }
 
+void BM_SmallDraws(benchmark::State& state)
+{
+    const int draws = static_cast<int>(state.range(0));
+    const unsigned threads = static_cast<unsigned>(state.range(1));
+    Scene& s = scene();
+    MTL::setWorkerThreadCount(threads);
+    MTL::Statistics stats = s.smallDraws(draws);
+    for (auto _ : state)
+        stats = s.smallDraws(draws);
+    state.counters["threads"] = threads;
+    state.counters["draws"] = draws;
+    state.counters["triangles"] = static_cast<double>(stats.primitives);
+    state.counters["per_draw_us"] = benchmark::Counter(static_cast<double>(draws),
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+    MTL::setWorkerThreadCount(0);
+}
+
 } // namespace
+
+BENCHMARK(BM_SmallDraws)
+    ->ArgNames({"draws", "threads"})
+    ->Args({10000, 1})
+    ->Args({10000, static_cast<long>(std::max(1u, std::thread::hardware_concurrency()))})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_RasterScene)
     ->ArgNames({"variant", "threads"})

@@ -70,8 +70,7 @@ struct BlitPass {
 struct CommandList {
     std::deque<std::variant<RenderPass, BlitPass>> passes;
     std::vector<std::shared_ptr<const void>> retained; // everything the commands point at
-    std::deque<DrawState> states;                      // stable addresses
-    Arena bytes;                                       // set-bytes copies
+    Arena bytes;                                       // set-bytes copies and recorded draw states
 };
 
 } // namespace MTL::detail

@@ -138,9 +138,19 @@ struct Prim {
     bool xMajor;
 };
 
-struct Chunk {
+// A run of one draw's primitives.
+struct Segment {
     const DrawContext* dc = nullptr;
-    std::uint32_t begin = 0, end = 0; // primitive range of the draw
+    std::uint32_t begin = 0, end = 0;
+};
+
+// Up to kPrimitiveChunk primitives, from one draw or from several small
+// consecutive ones: many tiny draws (GUI, particles) then share one chunk and
+// its bins instead of each paying for a chunk of its own.
+struct Chunk {
+    const Segment* segments = nullptr;
+    std::uint32_t segmentCount = 0;
+    std::uint32_t primitiveTotal = 0;
     Prim* prims = nullptr;
     std::uint32_t primCount = 0;
     std::uint32_t* binStart = nullptr; // tiles + 1 offsets into binList
@@ -508,19 +518,15 @@ void assemble(const DrawContext& dc, std::uint32_t prim, std::uint32_t slots[3],
     }
 }
 
-void setupChunk(Chunk& chunk, Arena& arena, int tilesX, int tilesY)
+void setupSegment(const Segment& segment, ChunkWriter& out)
 {
-    const DrawContext& dc = *chunk.dc;
-    chunk.primCount = 0;
-    std::uint32_t capacity = std::max<std::uint32_t>(chunk.end - chunk.begin, 16);
-    chunk.prims = arena.allocateArray<Prim>(capacity);
-    ChunkWriter out{chunk, arena, capacity};
+    const DrawContext& dc = *segment.dc;
     const unsigned nv = dc.varyingCount;
     const int clipStride = 4 + nv;
     float clipBuf[2][16 * (4 + kMaxVaryings)];
     float* buffers[2] = {clipBuf[0], clipBuf[1]};
 
-    for (std::uint32_t prim = chunk.begin; prim < chunk.end; ++prim) {
+    for (std::uint32_t prim = segment.begin; prim < segment.end; ++prim) {
         std::uint32_t slots[3];
         int n = 0;
         assemble(dc, prim, slots, n);
@@ -580,6 +586,16 @@ void setupChunk(Chunk& chunk, Arena& arena, int tilesX, int tilesY)
                 setupTriangle(dc, &w[0], &w[i], &w[i + 1], out);
         }
     }
+}
+
+void setupChunk(Chunk& chunk, Arena& arena, int tilesX, int tilesY)
+{
+    chunk.primCount = 0;
+    std::uint32_t capacity = std::max<std::uint32_t>(chunk.primitiveTotal, 16);
+    chunk.prims = arena.allocateArray<Prim>(capacity);
+    ChunkWriter out{chunk, arena, capacity};
+    for (std::uint32_t i = 0; i < chunk.segmentCount; ++i)
+        setupSegment(chunk.segments[i], out);
     chunk.setupCount = chunk.primCount;
 
     // Bin by tile: count, prefix sums, fill (keeps submission order per tile).
@@ -874,7 +890,10 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
         const std::uint32_t* ids;
     };
     std::vector<VertexJob> vertexJobs;
-    std::vector<Chunk> chunks;
+    // Segments in submission order; chunks take consecutive runs of them.
+    std::vector<Segment> segments;
+    std::vector<std::uint32_t> chunkFirstSegment;
+    std::uint32_t openChunkPrimitives = kPrimitiveChunk;
     for (std::size_t i = 0; i < drawCount; ++i) {
         const Draw& d = pass.draws[i];
         DrawContext* dc = new (&draws[i]) DrawContext();
@@ -984,13 +1003,26 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
             for (std::uint32_t b = 0; b < dc->vertexCount; b += kVertexChunk)
                 vertexJobs.push_back(VertexJob{dc, b, std::min(dc->vertexCount, b + kVertexChunk), nullptr});
         }
-        for (std::uint32_t b = 0; b < dc->primitiveCount; b += kPrimitiveChunk) {
-            Chunk c;
-            c.dc = dc;
-            c.begin = b;
-            c.end = std::min(dc->primitiveCount, b + kPrimitiveChunk);
-            chunks.push_back(c);
+        for (std::uint32_t b = 0; b < dc->primitiveCount;) {
+            if (openChunkPrimitives == kPrimitiveChunk) {
+                chunkFirstSegment.push_back(static_cast<std::uint32_t>(segments.size()));
+                openChunkPrimitives = 0;
+            }
+            const std::uint32_t take = std::min(dc->primitiveCount - b, kPrimitiveChunk - openChunkPrimitives);
+            segments.push_back(Segment{dc, b, b + take});
+            openChunkPrimitives += take;
+            b += take;
         }
+    }
+    std::vector<Chunk> chunks(chunkFirstSegment.size());
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+        const std::uint32_t first = chunkFirstSegment[c];
+        const std::uint32_t last =
+            c + 1 < chunks.size() ? chunkFirstSegment[c + 1] : static_cast<std::uint32_t>(segments.size());
+        chunks[c].segments = segments.data() + first;
+        chunks[c].segmentCount = last - first;
+        for (std::uint32_t k = first; k < last; ++k)
+            chunks[c].primitiveTotal += segments[k].end - segments[k].begin;
     }
 
     pool.parallelFor(vertexJobs.size(), [&](std::size_t j, unsigned) {

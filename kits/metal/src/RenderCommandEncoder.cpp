@@ -4,6 +4,8 @@
 #include "Metal/MTLCommandBuffer.h"
 
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace MTL {
 
@@ -201,8 +203,11 @@ bool RenderCommandEncoder::drawable(const char* call)
         return false;
     }
     if (!m_recorded) {
-        m_owner->commands().states.push_back(*m_state);
-        m_recorded = &m_owner->commands().states.back();
+        // Draw states hold only plain pointers and values, so the arena may
+        // drop them without destructors.
+        static_assert(std::is_trivially_destructible_v<detail::DrawState>);
+        void* slot = m_owner->commands().bytes.allocate(sizeof(detail::DrawState), alignof(detail::DrawState));
+        m_recorded = new (slot) detail::DrawState(*m_state);
     }
     return true;
 }

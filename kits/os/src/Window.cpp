@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <optional>
 #include <unordered_map>
 
 namespace os {
@@ -92,6 +93,7 @@ std::vector<Event> Window::pollEvents() {
     int windowWidth = 1;
     int windowHeight = 1;
     SDL_GetWindowSize(s.window, &windowWidth, &windowHeight);
+    std::unordered_map<std::int32_t, std::optional<std::size_t>> accelerometerSlot;
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
         Event out;
@@ -119,7 +121,17 @@ std::vector<Event> Window::pollEvents() {
         case SDL_MOUSEBUTTONUP:
             // Touch screens also send synthetic mouse events; the finger
             // events already carry those touches.
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            if (e.button.button == SDL_BUTTON_RIGHT || e.button.button == SDL_BUTTON_MIDDLE) {
+                out.kind = Event::Kind::MouseButton;
+                out.button = e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+                out.down = e.type == SDL_MOUSEBUTTONDOWN;
+                out.x = e.button.x;
+                out.y = e.button.y;
+                events.push_back(out);
+                break;
+            }
+            if (e.button.button != SDL_BUTTON_LEFT) break;
             s.mouseDown = e.type == SDL_MOUSEBUTTONDOWN;
             out.kind = Event::Kind::Touch;
             out.touchId = kMouseTouchId;
@@ -129,19 +141,33 @@ std::vector<Event> Window::pollEvents() {
             events.push_back(out);
             break;
         case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID || !s.mouseDown) break;
-            out.kind = Event::Kind::Touch;
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            // With the left button down the mouse is a moving touch.
+            out.kind = s.mouseDown ? Event::Kind::Touch : Event::Kind::MouseMove;
             out.touchId = kMouseTouchId;
             out.x = e.motion.x;
             out.y = e.motion.y;
             out.phase = Event::Phase::Moved;
+            if (out.kind == Event::Kind::MouseMove && !events.empty() &&
+                events.back().kind == Event::Kind::MouseMove) {
+                events.back() = out;  // only where the pointer ended up matters
+            } else {
+                events.push_back(out);
+            }
+            break;
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            out.kind = Event::Kind::MouseWheel;
+            out.value = e.wheel.preciseY * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
             events.push_back(out);
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
             out.kind = Event::Kind::Touch;
-            out.touchId = kFingerTouchBase + static_cast<std::int64_t>(e.tfinger.fingerId);
+            // Wrapping arithmetic: the id is SDL's to choose.
+            out.touchId = static_cast<std::int64_t>(static_cast<std::uint64_t>(e.tfinger.fingerId) +
+                                                    static_cast<std::uint64_t>(kFingerTouchBase));
             out.x = static_cast<double>(e.tfinger.x) * windowWidth;
             out.y = static_cast<double>(e.tfinger.y) * windowHeight;
             out.phase = e.type == SDL_FINGERDOWN   ? Event::Phase::Began
@@ -153,6 +179,7 @@ std::vector<Event> Window::pollEvents() {
         case SDL_KEYUP:
             if (e.key.repeat != 0) break;
             out.kind = Event::Kind::Key;
+            out.scancode = static_cast<std::int32_t>(e.key.keysym.scancode);
             out.key = SDL_GetKeyName(e.key.keysym.sym);
             out.down = e.type == SDL_KEYDOWN;
             events.push_back(out);
@@ -161,11 +188,21 @@ std::vector<Event> Window::pollEvents() {
             SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which);
             if (pad == nullptr) break;
             const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+            if (s.pads.count(id) != 0) {
+                // SDL announces pads present at start-up twice; the second
+                // open only added a reference.
+                SDL_GameControllerClose(pad);
+                break;
+            }
             s.pads[id] = pad;
             out.kind = Event::Kind::PadConnected;
             out.pad = id;
             const char* name = SDL_GameControllerName(pad);
             out.name = name != nullptr ? name : "";
+            out.hasAccelerometer = SDL_GameControllerHasSensor(pad, SDL_SENSOR_ACCEL) == SDL_TRUE &&
+                                   SDL_GameControllerSetSensorEnabled(pad, SDL_SENSOR_ACCEL, SDL_TRUE) == 0;
+            // The screen stays on while someone plays with a pad.
+            SDL_DisableScreenSaver();
             events.push_back(out);
             break;
         }
@@ -178,7 +215,28 @@ std::vector<Event> Window::pollEvents() {
             out.name = name != nullptr ? name : "";
             SDL_GameControllerClose(found->second);
             s.pads.erase(found);
+            if (s.pads.empty()) {
+                SDL_EnableScreenSaver();
+            }
             events.push_back(out);
+            break;
+        }
+        case SDL_CONTROLLERSENSORUPDATE: {
+            if (e.csensor.sensor != SDL_SENSOR_ACCEL || s.pads.count(e.csensor.which) == 0) break;
+            out.kind = Event::Kind::PadAccelerometer;
+            out.pad = e.csensor.which;
+            out.x = e.csensor.data[0];
+            out.y = e.csensor.data[1];
+            out.z = e.csensor.data[2];
+            // Pads sample far faster than frames come; the newest sample of
+            // each pad stands for all of this poll's.
+            auto& last = accelerometerSlot[out.pad];
+            if (last.has_value()) {
+                events[*last] = out;
+            } else {
+                last = events.size();
+                events.push_back(out);
+            }
             break;
         }
         case SDL_CONTROLLERBUTTONDOWN:

@@ -452,3 +452,61 @@ TEST(Rasterizer, DepthOnlyPassWritesDepth)
     for (float z : depth)
         ASSERT_FLOAT_EQ(z, 0.25f);
 }
+
+TEST(Rasterizer, ManySmallDrawsAndALargeOneKeepSubmissionOrder)
+{
+    // Thousands of one-quad draws around one large draw: small draws share
+    // setup work, so their order must survive being grouped together and
+    // split around the large one. Each 4x4 cell of a 64x64 target is painted
+    // by several draws; the last one to touch it must win.
+    Target t(64, 64);
+    auto pso = t.pipeline();
+    auto cellQuad = [&](int cell, std::array<float, 4> c) {
+        const float x0 = t.ndcX(static_cast<float>(cell % 16 * 4)), x1 = t.ndcX(static_cast<float>(cell % 16 * 4 + 4));
+        const float y0 = t.ndcY(static_cast<float>(cell / 16 * 4)), y1 = t.ndcY(static_cast<float>(cell / 16 * 4 + 4));
+        return std::vector<Vertex>{V(x0, y0, 0.5f, c), V(x1, y0, 0.5f, c), V(x1, y1, 0.5f, c),
+                                   V(x0, y0, 0.5f, c), V(x1, y1, 0.5f, c), V(x0, y1, 0.5f, c)};
+    };
+    auto shade = [](int draw) {
+        return std::array<float, 4>{static_cast<float>(draw % 7) / 6.0f, static_cast<float>(draw % 11) / 10.0f,
+                                    static_cast<float>(draw % 13) / 12.0f, 1.0f};
+    };
+    constexpr int kSmallDraws = 1500;
+    std::vector<Vertex> large;
+    for (int cell = 0; cell < 256; cell += 2) // every other cell, 128 quads in one draw
+        for (const Vertex& v : cellQuad(cell, kRed))
+            large.push_back(v);
+    constexpr int kLargeAt = 1300;
+    auto largeBuffer = t.device->newBuffer(large.data(), large.size() * sizeof(Vertex));
+    auto frame = [&](unsigned threads) {
+        MTL::setWorkerThreadCount(threads);
+        MTL::Statistics s = t.render([&](MTL::RenderCommandEncoder& e) {
+            e.setRenderPipelineState(pso);
+            for (int draw = 0; draw < kSmallDraws; ++draw) {
+                if (draw == kLargeAt) {
+                    e.setVertexBuffer(largeBuffer, 0, 0);
+                    e.drawPrimitives(MTL::PrimitiveType::Triangle, 0, large.size());
+                }
+                Target::drawVertices(e, cellQuad(draw % 256, shade(draw)));
+            }
+        });
+        return std::pair{t.bytes(), s};
+    };
+    auto [one, s1] = frame(1);
+    auto [eight, s8] = frame(8);
+    MTL::setWorkerThreadCount(0);
+    EXPECT_EQ(s1.primitives, 2u * kSmallDraws + large.size() / 3);
+    EXPECT_TRUE(one == eight);
+    for (int cell = 0; cell < 256; ++cell) {
+        int last = cell;
+        while (last + 256 < kSmallDraws)
+            last += 256;
+        const bool largeWins = cell % 2 == 0 && last < kLargeAt;
+        const std::array<float, 4> c = largeWins ? kRed : shade(last);
+        const RGBA want{static_cast<std::uint8_t>(std::lround(c[0] * 255)),
+                        static_cast<std::uint8_t>(std::lround(c[1] * 255)),
+                        static_cast<std::uint8_t>(std::lround(c[2] * 255)), 255};
+        const unsigned px = static_cast<unsigned>(cell % 16 * 4 + 1), py = static_cast<unsigned>(cell / 16 * 4 + 2);
+        EXPECT_EQ(t.pixel(px, py), want) << "cell " << cell;
+    }
+}

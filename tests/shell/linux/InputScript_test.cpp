@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/linux/KeyMap.h"
+
 namespace shell {
 namespace {
 
@@ -59,12 +61,65 @@ TEST(InputScript, MalformedLinesNameTheLine) {
         "0 key sideways A",      "0 pad button 1 a",      "0 pad axis 1 leftx 2",
         "0 pad twist 1",         "0 explode",             "5 minimise\n3 restore",
         "0 minimise now",        "0 pad connect -4",
+        "0 key down Spacebar",   "0 key up",
+        "0 pad connect 1 P gyro", "0 pad connect 1 P accelerometer x",
+        "0 pad accelerometer 1 0 0", "0 pad accelerometer 1 0 inf 0",
+        "0 mouse left down 1 1",  "0 mouse right press 1 1", "0 mouse move 1",
+        "0 mouse wheel", "0 mouse wheel 1e9", "0 mouse",
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::string error;
         EXPECT_FALSE(InputScript::parse(cases[i], error)) << "case " << i;
         EXPECT_EQ(error.rfind("line ", 0), 0u) << "case " << i << ": " << error;
     }
+}
+
+TEST(InputScript, KeysCarryTheirPhysicalKeyAndPadsTheirAccelerometer) {
+    std::string error;
+    auto script = InputScript::parse("0 key down leftshift\n"
+                                     "0 key up Up\n"
+                                     "1 pad connect 2 SensorPad accelerometer\n"
+                                     "1 pad connect 3 PlainPad\n"
+                                     "2 pad accelerometer 2 0.5 -9.8 1e1\n",
+                                     error);
+    ASSERT_TRUE(script) << error;
+    const auto events = script->take(2);
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[0].scancode, KeyMap::scancodeFromName("LeftShift"));
+    EXPECT_EQ(KeyMap::engineCode(events[0].scancode), KeyMap::kShift);
+    EXPECT_TRUE(events[0].down);
+    EXPECT_EQ(KeyMap::engineCode(events[1].scancode), KeyMap::kUp);
+    EXPECT_FALSE(events[1].down);
+    EXPECT_TRUE(events[2].hasAccelerometer);
+    EXPECT_EQ(events[2].name, "SensorPad");
+    EXPECT_FALSE(events[3].hasAccelerometer);
+    EXPECT_EQ(events[4].kind, Kind::PadAccelerometer);
+    EXPECT_EQ(events[4].pad, 2);
+    EXPECT_DOUBLE_EQ(events[4].x, 0.5);
+    EXPECT_DOUBLE_EQ(events[4].y, -9.8);
+    EXPECT_DOUBLE_EQ(events[4].z, 10.0);
+}
+
+TEST(InputScript, MouseLinesMoveClickAndScroll) {
+    std::string error;
+    auto script = InputScript::parse("0 mouse move 1.5 2\n0 mouse right down 3 4\n0 mouse middle up 5 6\n"
+                                     "0 mouse wheel -2.5\n",
+                                     error);
+    ASSERT_TRUE(script) << error;
+    const auto e = script->take(0);
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[0].kind, Kind::MouseMove);
+    EXPECT_DOUBLE_EQ(e[0].x, 1.5);
+    EXPECT_DOUBLE_EQ(e[0].y, 2.0);
+    EXPECT_EQ(e[1].kind, Kind::MouseButton);
+    EXPECT_EQ(e[1].button, 1);
+    EXPECT_TRUE(e[1].down);
+    EXPECT_DOUBLE_EQ(e[1].y, 4.0);
+    EXPECT_EQ(e[2].button, 2);
+    EXPECT_FALSE(e[2].down);
+    EXPECT_DOUBLE_EQ(e[2].x, 5.0);
+    EXPECT_EQ(e[3].kind, Kind::MouseWheel);
+    EXPECT_FLOAT_EQ(e[3].value, -2.5f);
 }
 
 TEST(InputScript, MissingFileIsAnError) {

@@ -9,10 +9,14 @@ namespace os {
 struct Event {
     enum class Kind : std::uint8_t {
         Touch,            // touchId, x, y (view points), phase
-        Key,              // key (SDL key name), down
-        PadButton,        // pad, button (game-controller button name), down
-        PadAxis,          // pad, axis (game-controller axis name), value -1..1
-        PadConnected,     // pad, name
+        MouseMove,        // x, y (view points): the pointer moved with the left button up
+        MouseButton,      // button (1 right, 2 middle), down, x, y
+        MouseWheel,       // value: notches away from the user, positive
+        Key,              // scancode, key (a name for people), down
+        PadButton,        // pad, name (game-controller button name), down
+        PadAxis,          // pad, name (game-controller axis name), value -1..1
+        PadAccelerometer, // pad, x, y, z: m/s^2 along the pad's axes, gravity included
+        PadConnected,     // pad, name, hasAccelerometer
         PadDisconnected,  // pad, name
         Minimise,         // the application leaves the screen
         Restore,          // and comes back
@@ -25,12 +29,17 @@ struct Event {
     std::int64_t touchId = 0;
     double x = 0.0;
     double y = 0.0;
+    double z = 0.0;
     Phase phase = Phase::Began;
+    std::int32_t button = 0;
+    // The physical key as a USB HID keyboard usage (SDL's scancode numbers).
+    std::int32_t scancode = 0;
     std::string key;
     bool down = false;
     std::int32_t pad = 0;
     std::string name;
     float value = 0.0f;
+    bool hasAccelerometer = false;
 };
 
 } // namespace os

@@ -1,0 +1,225 @@
+#include "os/Window.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace os {
+namespace {
+
+// SDL's dummy video driver: a real window object without a screen. Events
+// are pushed into SDL's queue as the system would post them.
+class WindowEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        // A dummy window never has the focus that pad input otherwise needs.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        std::string error;
+        window = Window::create("test", 64, 32, error);
+        ASSERT_NE(window, nullptr) << error;
+        window->pollEvents();  // whatever the window's creation posted
+    }
+    void TearDown() override {
+        if (joystick != nullptr) SDL_JoystickClose(joystick);
+        if (virtualIndex >= 0) SDL_JoystickDetachVirtual(virtualIndex);
+        window.reset();
+    }
+
+    static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
+    static SDL_Event keyEvent(Uint32 type, SDL_Scancode scancode, Uint8 repeat = 0) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.scancode = scancode;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+        e.key.repeat = repeat;
+        return e;
+    }
+
+    // A virtual game pad; its Window-side id once the window has seen it.
+    SDL_JoystickID attachPad() {
+        virtualIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
+        EXPECT_GE(virtualIndex, 0) << SDL_GetError();
+        joystick = SDL_JoystickOpen(virtualIndex);
+        EXPECT_NE(joystick, nullptr) << SDL_GetError();
+        return joystick != nullptr ? SDL_JoystickInstanceID(joystick) : -1;
+    }
+
+    std::unique_ptr<Window> window;
+    int virtualIndex = -1;
+    SDL_Joystick* joystick = nullptr;
+};
+
+TEST_F(WindowEvents, KeysCarryTheirScancodeAndRepeatsAreDropped) {
+    push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_W));
+    push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_W, 1));
+    push(keyEvent(SDL_KEYUP, SDL_SCANCODE_LSHIFT));
+    const auto events = window->pollEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, Event::Kind::Key);
+    EXPECT_EQ(events[0].scancode, SDL_SCANCODE_W);
+    EXPECT_EQ(events[0].key, "W");
+    EXPECT_TRUE(events[0].down);
+    EXPECT_EQ(events[1].scancode, SDL_SCANCODE_LSHIFT);
+    EXPECT_FALSE(events[1].down);
+}
+
+// One line per pointer event, for comparing sequences.
+std::string describe(const Event& e) {
+    char text[96];
+    switch (e.kind) {
+    case Event::Kind::Touch:
+        std::snprintf(text, sizeof text, "touch %lld %g %g phase %d", static_cast<long long>(e.touchId), e.x, e.y,
+                      static_cast<int>(e.phase));
+        break;
+    case Event::Kind::MouseMove:
+        std::snprintf(text, sizeof text, "move %g %g", e.x, e.y);
+        break;
+    case Event::Kind::MouseButton:
+        std::snprintf(text, sizeof text, "button %d %s %g %g", e.button, e.down ? "down" : "up", e.x, e.y);
+        break;
+    case Event::Kind::MouseWheel:
+        std::snprintf(text, sizeof text, "wheel %g", e.value);
+        break;
+    default:
+        std::snprintf(text, sizeof text, "other %d", static_cast<int>(e.kind));
+        break;
+    }
+    return text;
+}
+
+TEST_F(WindowEvents, TheLeftButtonAndFingersAreTouchesTheRestIsTheMouse) {
+    auto button = [](Uint32 type, Uint8 which, Sint32 x, Sint32 y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = which;
+        e.button.x = x;
+        e.button.y = y;
+        return e;
+    };
+    auto motion = [](Sint32 x, Sint32 y, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.which = which;
+        e.motion.x = x;
+        e.motion.y = y;
+        return e;
+    };
+    auto wheel = [](float y, Uint32 direction) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.preciseY = y;
+        e.wheel.direction = direction;
+        return e;
+    };
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 3;
+    finger.tfinger.x = 0.5f;
+    finger.tfinger.y = 0.25f;
+
+    push(motion(1, 1));
+    push(motion(2, 3));  // one pointer position per poll is enough
+    push(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6));
+    push(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 6));
+    push(motion(7, 8));
+    push(motion(9, 9, SDL_TOUCH_MOUSEID));  // a finger's echo
+    push(finger);
+    push(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 9, 10));
+    push(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE, 9, 10));
+    push(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, 9, 10));
+    push(motion(11, 12));
+    push(wheel(1.5f, SDL_MOUSEWHEEL_NORMAL));
+    push(wheel(1.0f, SDL_MOUSEWHEEL_FLIPPED));
+
+    std::vector<std::string> seen;
+    for (const Event& e : window->pollEvents()) seen.push_back(describe(e));
+    const std::vector<std::string> want = {
+        "move 2 3",
+        "touch 1 5 6 phase 1",
+        "button 1 down 5 6",
+        "touch 1 7 8 phase 2",
+        "touch 1003 32 8 phase 1",  // normalised to the 64 x 32 window
+        "touch 1 9 10 phase 0",
+        "button 2 up 9 10",
+        "move 11 12",
+        "wheel 1.5",
+        "wheel -1",
+    };
+    EXPECT_EQ(seen, want);
+}
+
+TEST_F(WindowEvents, PadsConnectOnceAndReportButtonsAxesAndTheNewestAccelerometerSample) {
+    const SDL_JoystickID id = attachPad();
+    ASSERT_GE(id, 0);
+    auto events = window->pollEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, Event::Kind::PadConnected);
+    EXPECT_EQ(events[0].pad, id);
+    EXPECT_FALSE(events[0].hasAccelerometer);  // virtual pads have no sensors
+
+    // SDL announces a pad a second time when it was present at start-up.
+    SDL_Event again{};
+    again.type = SDL_CONTROLLERDEVICEADDED;
+    again.cdevice.which = virtualIndex;
+    push(again);
+    EXPECT_TRUE(window->pollEvents().empty());
+
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    SDL_JoystickUpdate();
+    auto sensor = [&](SDL_JoystickID pad, SDL_SensorType type, float y) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERSENSORUPDATE;
+        e.csensor.which = pad;
+        e.csensor.sensor = type;
+        e.csensor.data[0] = 1.0f;
+        e.csensor.data[1] = y;
+        e.csensor.data[2] = 3.0f;
+        push(e);
+    };
+    sensor(id, SDL_SENSOR_ACCEL, 1.0f);
+    sensor(id, SDL_SENSOR_GYRO, 50.0f);
+    sensor(id + 100, SDL_SENSOR_ACCEL, 60.0f);  // no such pad
+    sensor(id, SDL_SENSOR_ACCEL, 2.0f);
+    events = window->pollEvents();
+    bool sawA = false, sawLeftX = false, sawTrigger = false;
+    int samples = 0;
+    for (const Event& e : events) {
+        EXPECT_EQ(e.pad, id);
+        if (e.kind == Event::Kind::PadButton && e.name == "a") sawA = e.down;
+        if (e.kind == Event::Kind::PadAxis && e.name == "leftx") sawLeftX = e.value == -1.0f;
+        if (e.kind == Event::Kind::PadAxis && e.name == "righttrigger") sawTrigger = e.value == 1.0f;
+        if (e.kind == Event::Kind::PadAccelerometer) {
+            ++samples;
+            EXPECT_EQ(e.x, 1.0);
+            EXPECT_EQ(e.y, 2.0);
+            EXPECT_EQ(e.z, 3.0);
+        }
+    }
+    EXPECT_TRUE(sawA);
+    EXPECT_TRUE(sawLeftX);
+    EXPECT_TRUE(sawTrigger);
+    EXPECT_EQ(samples, 1);
+
+    SDL_JoystickClose(joystick);
+    joystick = nullptr;
+    ASSERT_EQ(SDL_JoystickDetachVirtual(virtualIndex), 0);
+    virtualIndex = -1;
+    events = window->pollEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().kind, Event::Kind::PadDisconnected);
+    EXPECT_EQ(events.back().pad, id);
+}
+
+} // namespace
+} // namespace os

@@ -1,0 +1,111 @@
+// The program as a whole with scripted keys and game pads: runs
+// build/bin/zorva headless and reads its trace.
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramOutput {
+    int status = -1;
+    std::vector<std::string> out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class ZorvaInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) /
+              ("zorva_input_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the program headless with `script` as its input and a trace.
+    ProgramOutput run(const std::string& script, int frames) {
+        std::ofstream(dir / "events.input") << script;
+        const fs::path out = dir / "stdout.txt";
+        const fs::path err = dir / "stderr.txt";
+        const std::string command = std::string("'") + ZORVA_PROGRAM + "' --bundle '" + GRELT_SOURCE_DIR +
+                                    "' --profile '" + (dir / "profile").string() +
+                                    "' --headless --trace --size 16x16 --frames " + std::to_string(frames) +
+                                    " --input '" + (dir / "events.input").string() + "' >'" + out.string() +
+                                    "' 2>'" + err.string() + "'";
+        ProgramOutput result;
+        const int raw = std::system(command.c_str());
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::istringstream lines(slurp(out));
+        for (std::string line; std::getline(lines, line);) result.out.push_back(line);
+        result.err = slurp(err);
+        return result;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(ZorvaInput, KeysMouseAndPadEventsAreDeliveredPadEventsOnlyForConnectedPads) {
+    const ProgramOutput result = run("0 pad button 0 a down\n"  // no such pad yet
+                           "1 pad connect 0 Pad accelerometer\n"
+                           "1 key down LeftShift\n"
+                           "1 pad button 0 a down\n"
+                           "1 pad axis 0 lefttrigger 0.5\n"
+                           "1 pad accelerometer 0 0 9.5 0\n"
+                           "1 pad connect 0 Pad accelerometer\n"  // already there
+                           "2 pad disconnect 0 Pad\n"
+                           "2 pad button 0 a up\n"  // gone
+                           "2 pad disconnect 0 Pad\n"
+                           "2 mouse move 1 2\n"
+                           "2 mouse right down 3 4\n"
+                           "2 mouse wheel -1\n",
+                           3);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> want = {
+        "lifecycle active",
+        "frame 0 drawn",
+        "Controller connected",
+        "Name: Pad",
+        "pad connected 0 gamepad",
+        "key LeftShift down",
+        "pad 0 button a down",
+        "pad 0 axis lefttrigger 0.500000",
+        "pad 0 accelerometer 0.000000 9.500000 0.000000",
+        "frame 1 drawn",
+        "Controller disconnected:",
+        "Pad",
+        "pad disconnected 0",
+        "mouse move 1 2",
+        "mouse button 1 down 3 4",
+        "mouse wheel -1.000000",
+        "frame 2 drawn",
+        "lifecycle terminate",
+    };
+    EXPECT_EQ(result.out, want);
+}
+
+TEST_F(ZorvaInput, AnUnknownKeyNameStopsStartUpWithOneLine) {
+    const ProgramOutput result = run("0 key down Up\n3 key down Hyper\n", 5);
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.err.find("line 2: unknown key \"Hyper\""), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+}
+
+} // namespace
