@@ -1,10 +1,19 @@
 #include "engine/controller/EngineController.h"
 
 #include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "engine/core/InputManager.h"
+#include "engine/core/JsonUtils.h"
 #include "engine/gui/GuiManager.h"
+#include "engine/particles/ParticleComponents.h"
+#include "engine/physics/PhysicsAllocator.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/physics/PhysicsMeshAdapter.h"
+#include "engine/physics/PhysicsSettings.h"
 #include "engine/render/RenderQueue.h"
 #include "engine/render/metal/RenderBackendMetal.h"
 #include "engine/resources/ConsoleVariables.h"
@@ -13,6 +22,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/MeshComponentLoaders.h"
 #include "engine/scene/SceneComponents.h"
+#include "engine/script/ScriptApi.h"
 #include "engine/script/ScriptManager.h"
 #include "engine/world/DescriptionLoaders.h"
 #include "engine/world/World.h"
@@ -24,12 +34,14 @@ namespace grelt {
 namespace {
 
 constexpr const char* kBulletDebugDrawVariable = "bullet_dbg_draw";
+constexpr const char* kPreferredFpsVariable = "pref_fps";
 
 // Declared during static initialisation so that readers see them (and their
 // descriptions) before the engine starts.
 const bool kVariablesDeclared = [] {
     ConsoleVariables& variables = ConsoleVariables::global();
     variables.declareBool(kBulletDebugDrawVariable, false, "Draw bullet physics debug");
+    variables.declareInt(kPreferredFpsVariable, 30, "Preferred FPS");
     variables.declareBool(kObjIndexizeVariable, true, "Indexize obj meshes");
     return true;
 }();
@@ -41,8 +53,16 @@ EngineController::EngineController() = default;
 EngineController::~EngineController() {
     // Whatever a missing stop left behind, world first: its processors hold
     // resources of the managers deleted after it.
+    for (const std::unique_ptr<World>& world : m_retired) {
+        releaseScriptReferences(*world);
+    }
     m_retired.clear();
+    if (m_world) {
+        releaseScriptReferences(*m_world);
+    }
     m_world.reset();
+    m_physicsMeshes.reset();
+    m_cameraInput.reset();
     m_timer.reset();
     m_timeManager.reset();
     m_scriptManager.reset();
@@ -62,6 +82,9 @@ void EngineController::setBackendFactory(RenderManager::BackendFactory factory) 
 void EngineController::initialize(const EngineInitParams& params) {
     (void)kVariablesDeclared;
     m_params = params;
+    // Bullet's allocation hooks are process-wide and must be in place before
+    // anything (mesh loaders computing hulls included) makes a Bullet object.
+    installBulletAllocator();
 
     m_timer = std::make_unique<Timer>(m_clock);
     m_timeManager = std::make_unique<TimeManager>();
@@ -70,15 +93,19 @@ void EngineController::initialize(const EngineInitParams& params) {
     m_guiManager = std::make_unique<GuiManager>(*m_renderManager);
     m_inputManager = std::make_unique<InputManager>();
     m_inputManager->setGuiRootSource([this] { return m_guiManager ? m_guiManager->getRoot() : nullptr; });
+    m_cameraInput = std::make_unique<InputManagerCameraInput>(*m_inputManager);
     m_scriptManager = std::make_unique<ScriptManager>();
     m_suspended = false;
 
     m_resourceManager->initialize();
     ResourceManager::install(m_resourceManager.get());
     registerRenderResourceHolders(*m_resourceManager, *m_renderManager);
+    registerParticleResourceHolders(*m_resourceManager, *m_renderManager);
+    m_physicsMeshes = std::make_unique<PhysicsMeshAdapter>(*m_resourceManager);
+    checkPhysicsSettings();
 
     m_renderManager->setFrameHooks(RenderManager::FrameHooks{
-        {},
+        [](RenderManager& render, World& world) { drawWorldParticles(render, world); },
         [this](RenderManager&, const Viewport& viewport) {
             if (m_guiManager) m_guiManager->paint(viewport.width, viewport.height);
         },
@@ -91,6 +118,8 @@ void EngineController::initialize(const EngineInitParams& params) {
     registerWorldBuiltins();
 
     m_scriptManager->createVM();
+    registerScriptApi(m_scriptManager->getVM(),
+                      ScriptApiHost{[this] { return m_world.get(); }, m_scriptManager.get()});
 
     m_initialized = true;
     m_timer->update();
@@ -101,17 +130,61 @@ void EngineController::registerWorldBuiltins() {
     registerSceneComponents(builtins);
     registerMeshComponents(builtins, *m_resourceManager, *m_renderManager);
     registerDescriptionLoaders(builtins);
+    registerParticleComponents(builtins, *m_resourceManager, *m_renderManager);
+    PhysicsComponentProcessor::Environment physics;
+    // Read through whatever file system the resource manager has when a world
+    // is made: the game may replace the one installed at start.
+    physics.settings = [this, path = m_params.physicsConfigPath] {
+        if (path.empty() || !m_resourceManager) {
+            return PhysicsSettings{};
+        }
+        return PhysicsSettings::readFile(m_resourceManager->getFileSystem(), path);
+    };
+    physics.meshes = [this](Id meshPath) -> std::optional<PhysicsMeshSource> {
+        if (!m_physicsMeshes) {
+            return std::nullopt;
+        }
+        return m_physicsMeshes->find(meshPath);
+    };
+    physics.frameTime = [this] { return m_timer ? m_timer->getFrameDelta(Timer::Channel::Game) : 0.0f; };
+    registerPhysicsComponents(builtins, std::move(physics));
     RenderQueue::installLightWriter(builtins);
     builtins.setFrameTime([this] { return m_timer ? m_timer->getFrameDelta(Timer::Channel::Game) : 0.0f; });
     Camera::setScreenSizeSource([this] { return getScreenSize(); });
 }
 
+void EngineController::checkPhysicsSettings() const {
+    const std::string& path = m_params.physicsConfigPath;
+    if (path.empty()) {
+        return;
+    }
+    ScopedDataSource source = openScoped(m_resourceManager->getFileSystem(), path);
+    if (!source) {
+        return;  // no file: no gravity and no collision groups
+    }
+    std::string text(source->getSize(), '\0');
+    text.resize(source->read(text.data(), text.size()));
+    if (!JsonUtils::fromString(text).isObject()) {
+        throw std::runtime_error("Failed to read the physics settings " + path + ": not a JSON object");
+    }
+}
+
+FPSCamera::Services EngineController::fpsCameraServices() {
+    if (!m_world || !m_cameraInput || !m_timer) {
+        throw std::logic_error("free-fly camera services need a running engine with a world");
+    }
+    return FPSCamera::Services{m_world->timeManager(), *m_cameraInput, *m_timer};
+}
+
 void EngineController::shutdown() {
     if (m_world) {
+        releaseScriptReferences(*m_world);
         m_world->destroyWorld();
         m_world.reset();
     }
     dropRetiredWorlds();
+    // After the worlds: bodies still built from it hold what they use.
+    m_physicsMeshes.reset();
 
     if (m_scriptManager) {
         m_scriptManager->closeVM();
@@ -135,6 +208,7 @@ void EngineController::shutdown() {
     m_guiManager.reset();
     m_renderManager.reset();
     m_resourceManager.reset();
+    m_cameraInput.reset();
     m_inputManager.reset();
     m_timer.reset();
     m_initialized = false;
@@ -196,6 +270,9 @@ void EngineController::retireWorld() {
     if (!m_world) {
         return;
     }
+    // Scripts lose the world the moment it stops being current, even when
+    // its teardown has to wait for the end of its update.
+    releaseScriptReferences(*m_world);
     if (m_updatingWorld) {
         // Its processors may be on the stack: tear it down after the update.
         m_retired.push_back(std::move(m_world));

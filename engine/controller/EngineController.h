@@ -11,11 +11,13 @@
 #include "engine/core/Timer.h"
 #include "engine/render/EngineInitParams.h"
 #include "engine/render/RenderManager.h"
+#include "engine/scene/FPSCamera.h"
 
 namespace grelt {
 
 class GuiManager;
 class InputManager;
+class PhysicsMeshAdapter;
 class ResourceManager;
 class ScriptManager;
 class World;
@@ -30,8 +32,11 @@ public:
     ~EngineController();
 
     // Start: copies the parameters, makes the timer, time manager, resource,
-    // render, GUI, input and script managers, initialises them and registers what every
-    // world is built with. Failures leave as exceptions.
+    // render, GUI, input and script managers, initialises them, registers
+    // what every world is built with (scene, mesh, particle and physics
+    // components) and the script table "grelt". Failures leave as
+    // exceptions; a physics settings file that exists but is not a JSON
+    // object is one (a missing file means no gravity and no groups).
     void initialize(const EngineInitParams& params);
     // Stop: the world first, then every manager; safe to call when not
     // started.
@@ -48,7 +53,9 @@ public:
 
     // A fresh empty world replaces the current one. Called while the current
     // world updates, the old world is only retired: it is deleted once its
-    // update has returned.
+    // update has returned. Script references to a world (and to its
+    // processors, camera and rendering parameters) are released as soon as
+    // it is replaced or destroyed: using one is a script error.
     void createWorld();
     void destroyWorld();
     // Fills the current world from a loaded ".world" description; false when
@@ -69,6 +76,12 @@ public:
     World* world() const { return m_world.get(); }
     const EngineInitParams& initParams() const { return m_params; }
 
+    // What a free-fly camera of the current world reads: the world's time
+    // manager, the input manager and the frame timer. Needs a current world.
+    FPSCamera::Services fpsCameraServices();
+    // The meshes the physics bodies of every world are shaped from.
+    PhysicsMeshAdapter& physicsMeshes() { return *m_physicsMeshes; }
+
     // Test and tooling seams, read at the next initialize: the timer's
     // clock, and how the render manager makes its back end (default: Metal).
     void setTimerClock(Timer::Clock clock) { m_clock = std::move(clock); }
@@ -76,6 +89,7 @@ public:
 
 private:
     void registerWorldBuiltins();
+    void checkPhysicsSettings() const;
     void retireWorld();
     void dropRetiredWorlds();
 
@@ -90,6 +104,8 @@ private:
     std::unique_ptr<ScriptManager> m_scriptManager;
     std::unique_ptr<TimeManager> m_timeManager;
     std::unique_ptr<Timer> m_timer;
+    std::unique_ptr<PhysicsMeshAdapter> m_physicsMeshes;
+    std::unique_ptr<InputManagerCameraInput> m_cameraInput;
     std::unique_ptr<World> m_world;
     // Worlds destroyed or replaced while a world update runs; deleted after it.
     std::vector<std::unique_ptr<World>> m_retired;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -7,10 +8,12 @@
 
 namespace grelt {
 
-// Named boolean switches that tools, tests and the shell can flip at run
-// time ("obj_indexize", ...). Readers name their default at the call site,
-// so a variable nobody set reads as the reader's default. Thread-safe: mesh
-// readers ask from loader threads.
+// Named switches and numbers that tools, tests and the shell can change at
+// run time ("obj_indexize", "pref_fps", ...). Readers name their default at
+// the call site, so a variable nobody set reads as the reader's default.
+// Each variable keeps the type it was first declared or set with: reading
+// or setting it as the other type reads the fallback or changes nothing.
+// Thread-safe: mesh readers ask from loader threads.
 class ConsoleVariables {
 public:
     static ConsoleVariables& global();
@@ -20,12 +23,17 @@ public:
     void declareBool(std::string_view name, bool defaultValue, std::string_view description);
     void setBool(std::string_view name, bool value);
     bool getBool(std::string_view name, bool fallback) const;
+    void declareInt(std::string_view name, std::int32_t defaultValue, std::string_view description);
+    void setInt(std::string_view name, std::int32_t value);
+    std::int32_t getInt(std::string_view name, std::int32_t fallback) const;
     // Empty for an undeclared variable.
     std::string getDescription(std::string_view name) const;
 
 private:
     struct Variable {
+        bool isInt = false;
         bool value = false;
+        std::int32_t intValue = 0;
         std::string description;
     };
     mutable std::mutex mutex_;

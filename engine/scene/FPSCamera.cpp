@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/InputManager.h"
 #include "engine/core/TimeManager.h"
 #include "engine/core/Timer.h"
 
@@ -18,6 +19,17 @@ bool anyPressed(const FPSCameraInput& input, const int (&keys)[2]) {
 }
 
 }  // namespace
+
+bool InputManagerCameraInput::isKeyPressed(int key) const { return input_.isKeyPressed(key); }
+
+bool InputManagerCameraInput::isMouseButtonPressed(int button) const { return input_.isMouseButtonPressed(button); }
+
+glm::vec2 InputManagerCameraInput::getMouseDelta() const {
+    std::int32_t dx = 0;
+    std::int32_t dy = 0;
+    input_.getMouseDelta(dx, dy);
+    return {static_cast<float>(dx), static_cast<float>(dy)};
+}
 
 FPSCamera::FPSCamera(const Services& services, bool enabled, const glm::vec3& position, float moveSpeed,
                      float rotationSpeed, float fovDegrees, float nearPlane, float farPlane)

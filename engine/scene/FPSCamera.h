@@ -8,6 +8,7 @@
 
 namespace grelt {
 
+class InputManager;
 class TimeManager;
 class Timer;
 
@@ -19,6 +20,20 @@ public:
     virtual bool isKeyPressed(int key) const = 0;
     virtual bool isMouseButtonPressed(int button) const = 0;
     virtual glm::vec2 getMouseDelta() const = 0;
+};
+
+// The engine's input manager seen through FPSCameraInput. The manager is
+// read at each call, so held keys and this frame's mouse movement count as
+// the manager has them when the camera updates; it must outlive the adapter.
+class InputManagerCameraInput final : public FPSCameraInput {
+public:
+    explicit InputManagerCameraInput(const InputManager& input) : input_(input) {}
+    bool isKeyPressed(int key) const override;
+    bool isMouseButtonPressed(int button) const override;
+    glm::vec2 getMouseDelta() const override;
+
+private:
+    const InputManager& input_;
 };
 
 // A debug camera that turns with the mouse while the second mouse button is

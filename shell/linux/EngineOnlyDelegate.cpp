@@ -1,12 +1,42 @@
 #include "shell/linux/EngineOnlyDelegate.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "SPK/Random.h"
 #include "engine/controller/EngineController.h"
+#include "engine/core/Random.h"
+#include "engine/gui/GuiManager.h"
+#include "engine/resources/PackageFile.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/script/ScriptManager.h"
 #include "engine/world/World.h"
+#include "squirrel.h"
+#include "tb/TBWidget.h"
 
 namespace shell {
+
+namespace {
+
+constexpr const char* kHudLayout = "data/gui/sample_hud.tb.txt";
+constexpr const char* kHudSkin = "data/gui/skins/default/skin.tb.txt";
+constexpr const char* kHudFont = "data/gui/fonts/Jura-DemiBold.ttf";
+// Set by the boot script as its last statement: a script that stops on an
+// error never gets there.
+constexpr const char* kBootDoneSlot = "SampleBootDone";
+
+bool rootSlotIsTrue(HSQUIRRELVM vm, const char* name) {
+    const SQInteger top = sq_gettop(vm);
+    sq_pushroottable(vm);
+    sq_pushstring(vm, name, -1);
+    SQBool value = SQFalse;
+    const bool found = SQ_SUCCEEDED(sq_get(vm, -2)) && sq_gettype(vm, -1) == OT_BOOL &&
+                       SQ_SUCCEEDED(sq_getbool(vm, -1, &value));
+    sq_settop(vm, top);
+    return found && value == SQTrue;
+}
+
+} // namespace
 
 EngineOnlyDelegate& EngineOnlyDelegate::instance() {
     static EngineOnlyDelegate delegate;
@@ -22,20 +52,26 @@ grelt::EngineInitParams EngineOnlyDelegate::getInitParams() {
     return params;
 }
 
-bool EngineOnlyDelegate::onAppStarted() {
-    m_failure.clear();
-    grelt::EngineController& engine = grelt::svc();
-    grelt::ResourceManager& resources = engine.resourceManager();
+bool EngineOnlyDelegate::loadResources() {
+    grelt::ResourceManager& resources = grelt::svc().resourceManager();
+    m_loadedPaths.clear();
+    if (!grelt::readPackageFile(resources.getFileSystem(), m_package, m_loadedPaths)) {
+        m_failure = "cannot read the package " + m_package;
+        return false;
+    }
+    if (std::find(m_loadedPaths.begin(), m_loadedPaths.end(), m_worldPath) == m_loadedPaths.end()) {
+        m_loadedPaths.push_back(m_worldPath);
+    }
     // Loader complaints are gathered so that a failed start says one thing.
     std::string firstComplaint;
     resources.setLogSink([&firstComplaint](const std::string& line) {
         if (firstComplaint.empty()) firstComplaint = line;
     });
-    const bool loaded = resources.loadPackageAsync({m_worldPath}) && resources.flushLoading();
+    m_loaded = resources.loadPackageAsync(m_loadedPaths);
+    const bool flushed = m_loaded && resources.flushLoading();
     resources.setLogSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
-    m_loaded = loaded;
-    engine.createWorld();
-    if (!loaded || !engine.loadWorld(m_worldPath)) {
+    grelt::svc().createWorld();
+    if (!flushed || !grelt::svc().loadWorld(m_worldPath)) {
         m_failure = "cannot load the world " + m_worldPath;
         if (!firstComplaint.empty()) {
             m_failure += " (" + firstComplaint + ")";
@@ -48,6 +84,44 @@ bool EngineOnlyDelegate::onAppStarted() {
     return true;
 }
 
+bool EngineOnlyDelegate::showHud() {
+    grelt::GuiManager& gui = grelt::svc().guiManager();
+    // Without the font (it is copied in at configure time) the text is laid
+    // out and drawn as boxes; the sample still runs.
+    gui.addFont(kHudFont, "Orb");
+    const std::int32_t height = gui.getHeight();
+    gui.setDefaultFont("Orb", static_cast<std::uint32_t>(std::max(8, height / 14)));
+    if (!gui.loadSkin(kHudSkin) || !gui.loadLayout(kHudLayout)) {
+        m_failure = "cannot show the sample HUD: " + gui.getLastError();
+        return false;
+    }
+    if (tb::TBWidget* hud = gui.getRoot()->GetWidgetByID(tb::TBID("sample_hud"))) {
+        const std::int32_t margin = std::max(2, height / 60);
+        hud->SetRect(tb::TBRect(margin, margin, gui.getWidth() - 2 * margin, height / 4));
+    }
+    return true;
+}
+
+bool EngineOnlyDelegate::runBootScript() {
+    grelt::ScriptManager& scripts = grelt::svc().scriptManager();
+    if (!scripts.doFile(m_bootScript) || !rootSlotIsTrue(scripts.getVM(), kBootDoneSlot)) {
+        m_failure = "the boot script " + m_bootScript + " did not run to its end";
+        return false;
+    }
+    return true;
+}
+
+bool EngineOnlyDelegate::onAppStarted() {
+    m_failure.clear();
+    grelt::EngineController& engine = grelt::svc();
+    if (m_fixedFrameTime > 0.0f) {
+        engine.timer().setFixedFrameTime(m_fixedFrameTime);
+        SPK::setGlobalSeed(1);
+        grelt::utils::srand(5489);
+    }
+    return loadResources() && showHud() && runBootScript();
+}
+
 void EngineOnlyDelegate::onAppEnded() {
     grelt::EngineController& engine = grelt::svc();
     if (!engine.isInitialized()) {
@@ -55,7 +129,7 @@ void EngineOnlyDelegate::onAppEnded() {
     }
     engine.destroyWorld();
     if (m_loaded) {
-        engine.resourceManager().unloadPackage({m_worldPath});
+        engine.resourceManager().unloadPackage(m_loadedPaths);
         m_loaded = false;
     }
 }

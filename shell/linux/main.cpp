@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
     }
     shell::EngineOnlyDelegate& game = shell::EngineOnlyDelegate::instance();
     game.setWorldPath(options->world);
+    // Headless runs are recordings for tests and screenshots: fixed 60 Hz frames.
+    game.setFixedFrameTime(options->headless ? 1.0f / 60.0f : 0.0f);
     grelt::setAppDelegate(&game);
     shell::AppDelegate app(std::move(*options));
     return app.run();

@@ -2,9 +2,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 
 #include <gtest/gtest.h>
 
@@ -12,9 +20,15 @@
 #include "engine/core/ITimeListener.h"
 #include "engine/core/InputManager.h"
 #include "engine/gui/GuiManager.h"
+#include "engine/particles/ParticleSystemComponentProcessor.h"
+#include "engine/physics/PhysicsComponentProcessor.h"
+#include "engine/physics/PhysicsMeshAdapter.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/metal/RenderBackendMetal.h"
+#include "engine/resources/ConsoleVariables.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/scene/FPSCamera.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/script/ScriptManager.h"
 #include "engine/world/World.h"
 
@@ -71,6 +85,22 @@ protected:
     std::unique_ptr<MTK::View> view;
     EngineInitParams params;
 };
+
+// A root-table slot of the engine's script machine as text ("" when it is
+// missing or not a string).
+std::string scriptSlot(const char* name) {
+    HSQUIRRELVM vm = svc().scriptManager().getVM();
+    const SQInteger top = sq_gettop(vm);
+    sq_pushroottable(vm);
+    sq_pushstring(vm, name, -1);
+    std::string value;
+    const SQChar* text = nullptr;
+    if (SQ_SUCCEEDED(sq_get(vm, -2)) && SQ_SUCCEEDED(sq_getstring(vm, -1, &text))) {
+        value = text;
+    }
+    sq_settop(vm, top);
+    return value;
+}
 
 TEST_F(EngineControllerTest, StartMakesEveryManagerAndStopClearsThem) {
     ASSERT_TRUE(startEngine(params));
@@ -196,6 +226,199 @@ TEST_F(EngineControllerTest, LoadsTheSampleWorldWithItsMeshes) {
     frame();
     svc().destroyWorld();
     EXPECT_TRUE(resources.unloadPackage({"data/worlds/sample.world"}));
+}
+
+struct ConsoleVariableCase {
+    const char* name;
+    bool isInt;
+    std::int32_t value;
+    const char* description;
+};
+
+TEST(EngineConsoleVariablesTest, DeclaredBeforeTheEngineStarts) {
+    const ConsoleVariableCase cases[] = {
+        {"bullet_dbg_draw", false, 0, "Draw bullet physics debug"},
+        {"pref_fps", true, 30, "Preferred FPS"},
+        {"obj_indexize", false, 1, "Indexize obj meshes"},
+    };
+    const ConsoleVariables& variables = ConsoleVariables::global();
+    for (const ConsoleVariableCase& c : cases) {
+        if (c.isInt) {
+            EXPECT_EQ(variables.getInt(c.name, -1), c.value) << c.name;
+        } else {
+            EXPECT_EQ(variables.getBool(c.name, c.value == 0), c.value != 0) << c.name;
+        }
+        EXPECT_EQ(variables.getDescription(c.name), c.description);
+    }
+}
+
+TEST_F(EngineControllerTest, WorldsGetPhysicsFromTheSettingsFileMeshesAndGameTime) {
+    params.physicsConfigPath = "data/configs/physics.json";
+    ASSERT_TRUE(startEngine(params));
+    ResourceManager& resources = svc().resourceManager();
+    ASSERT_TRUE(resources.loadPackageAsync({"data/meshes/crate.mesh"}) && resources.flushLoading());
+    svc().createWorld();
+    World& world = *svc().world();
+    PhysicsComponentProcessor& physics = world.physics();
+    EXPECT_NEAR(physics.getPhysicsWorld()->getGravity().y(), -9.81f, 1e-5f);
+    ASSERT_NE(physics.findCollisionGroup(Id("player")), nullptr);
+
+    const Entity crate = world.spawn();
+    PhysicsComponentCreationParams box;
+    box.setShape("box");
+    box.groupId = Id("asteroid");
+    physics.add(crate, box, Id("data/meshes/crate.mesh"));
+    ASSERT_NE(physics.getBody(crate), nullptr) << "the mesh came through the adapter";
+    EXPECT_EQ(svc().physicsMeshes().cachedCount(), 1u);
+
+    // Ten frames of 0.05 s: the crate falls by about g t^2 / 2.
+    for (int i = 0; i < 10; ++i) {
+        now += 50'000;
+        frame();
+    }
+    EXPECT_NEAR(world.sceneGraph().getWorldPosition(crate).y, -0.5f * 9.81f * 0.25f, 0.15f);
+    svc().destroyWorld();
+    EXPECT_TRUE(resources.unloadPackage({"data/meshes/crate.mesh"}));
+}
+
+TEST_F(EngineControllerTest, PhysicsSettingsFileBrokenFailsStartButMissingMeansNoGravity) {
+    std::string folder = (std::filesystem::temp_directory_path() / "grelt-controller-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    std::filesystem::create_directories(std::filesystem::path(folder) / "data/configs");
+    std::ofstream(std::filesystem::path(folder) / "data/configs/broken.json") << "{\"gravity\": [0, -9.81";
+    std::ofstream(std::filesystem::path(folder) / "data/configs/list.json") << "[1, 2]";
+    platform::setBundleRoot(folder);
+
+    for (const char* bad : {"data/configs/broken.json", "data/configs/list.json"}) {
+        params.physicsConfigPath = bad;
+        EXPECT_FALSE(startEngine(params)) << bad;
+        EXPECT_FALSE(svc().isInitialized());
+    }
+    params.physicsConfigPath = "data/configs/missing.json";
+    ASSERT_TRUE(startEngine(params));
+    svc().createWorld();
+    EXPECT_EQ(svc().world()->physics().getPhysicsWorld()->getGravity(), btVector3(0.0f, 0.0f, 0.0f));
+    stopEngine();
+    platform::setBundleRoot(GRELT_SOURCE_DIR);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(EngineControllerTest, ScriptsReachTheCurrentWorldAndItsParticles) {
+    ASSERT_TRUE(startEngine(params));
+    ResourceManager& resources = svc().resourceManager();
+    ASSERT_TRUE(resources.loadPackageAsync({"data/vfx/sparks.vfx"}) && resources.flushLoading());
+    EXPECT_TRUE(svc().scriptManager().doString("outcome <- grelt.world() == null ? \"no world\" : \"world\";"));
+    EXPECT_EQ(scriptSlot("outcome"), "no world");
+
+    svc().createWorld();
+    ASSERT_TRUE(svc().scriptManager().doString(R"(
+        local world = grelt.world();
+        local e = world.spawn();
+        world.vfx.addWithResource(e, grelt.Id("data/vfx/sparks.vfx"));
+        outcome = world.vfx.has(e) ? "effect " + world.getEntitiesCount() : "no effect";
+    )"));
+    EXPECT_EQ(scriptSlot("outcome"), "effect 1");
+    svc().destroyWorld();
+    EXPECT_TRUE(resources.unloadPackage({"data/vfx/sparks.vfx"}));
+}
+
+// Bright pixels of the last presented frame (any channel above a quarter).
+int litPixels(MTK::View& view) {
+    MTL::TexturePtr frame = view.lastPresentedTexture();
+    if (!frame) {
+        return -1;
+    }
+    const MTL::UInteger w = frame->width();
+    const MTL::UInteger h = frame->height();
+    std::vector<std::uint8_t> bytes(w * h * 4);
+    frame->getBytes(bytes.data(), w * 4, MTL::Region::Make2D(0, 0, w, h), 0);
+    int lit = 0;
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        lit += (bytes[i] > 64 || bytes[i + 1] > 64 || bytes[i + 2] > 64) ? 1 : 0;
+    }
+    return lit;
+}
+
+TEST_F(EngineControllerTest, ParticleEffectsOfTheWorldAreDrawn) {
+    ASSERT_TRUE(startEngine(params));
+    ResourceManager& resources = svc().resourceManager();
+    ASSERT_TRUE(resources.loadPackageAsync({"data/vfx/fountain.vfx"}) && resources.flushLoading());
+    svc().createWorld();
+    World& world = *svc().world();
+    const Entity fountain = world.spawn();
+    world.sceneGraph().setPosition(fountain, glm::vec3(0.0f, -0.5f, -3.0f));
+    for (int i = 0; i < 20; ++i) {
+        now += 16'667;
+        frame();
+    }
+    EXPECT_EQ(litPixels(*view), 0) << "an empty world draws only the clear colour";
+
+    world.vfx().addWithResource(fountain, Id("data/vfx/fountain.vfx"));
+    for (int i = 0; i < 20; ++i) {
+        now += 16'667;
+        frame();
+    }
+    EXPECT_GT(litPixels(*view), 4);
+    svc().destroyWorld();
+    EXPECT_TRUE(resources.unloadPackage({"data/vfx/fountain.vfx"}));
+}
+
+// Each way a script's world goes away under it: the script's next use is a
+// script error it can catch, and the engine carries on.
+TEST_F(EngineControllerTest, AWorldHeldByAScriptAcrossARecreationGivesAScriptError) {
+    const char* const uses[] = {
+        "held.getEntitiesCount()",
+        "heldPhysics.add(grelt.Entity(), grelt.PhysicsComponentCreationParams(), grelt.Id(\"x\"))",
+        "held.spawn()",
+    };
+    ASSERT_TRUE(startEngine(params));
+    ScriptManager& scripts = svc().scriptManager();
+    for (const char* use : uses) {
+        svc().createWorld();
+        ASSERT_TRUE(scripts.doString("held <- grelt.world(); heldPhysics <- held.physics;"));
+        svc().createWorld();
+        ASSERT_TRUE(scripts.doString(std::string("outcome <- \"no error\"; try { ") + use +
+                                     "; } catch (e) { outcome = e; }"));
+        EXPECT_NE(scriptSlot("outcome").find("has been released"), std::string::npos)
+            << use << ": " << scriptSlot("outcome");
+        EXPECT_TRUE(scripts.doString("outcome = \"\" + grelt.world().getEntitiesCount();"));
+        EXPECT_EQ(scriptSlot("outcome"), "0") << "the new world is usable";
+    }
+}
+
+TEST_F(EngineControllerTest, AWorldReplacedDuringItsUpdateIsReleasedForScriptsAtOnce) {
+    ASSERT_TRUE(startEngine(params));
+    svc().createWorld();
+    ScriptManager& scripts = svc().scriptManager();
+    ASSERT_TRUE(scripts.doString("held <- grelt.world();"));
+    OnceListener replacer([&scripts] {
+        svc().createWorld();
+        scripts.doString("outcome <- \"no error\"; try { held.spawn(); } catch (e) { outcome = e; }");
+    });
+    svc().world()->timeManager().registerTimeListener(&replacer);
+    frame();
+    EXPECT_NE(scriptSlot("outcome").find("has been released"), std::string::npos) << scriptSlot("outcome");
+}
+
+TEST_F(EngineControllerTest, AFreeFlyCameraFliesWhileAKeyIsHeldInTheInputManager) {
+    ASSERT_TRUE(startEngine(params));
+    svc().createWorld();
+    FPSCamera::setAngles(0.0f, 0.0f);
+    {
+        FPSCamera camera(svc().fpsCameraServices(), true, glm::vec3(0.0f), 2.0f, 0.5f, 60.0f, 0.1f, 100.0f);
+        svc().inputManager().setKeyState(FPSCamera::kKeysForward[0], InputManager::kPressed);
+        for (int i = 0; i < 3; ++i) {
+            now += 50'000;
+            frame();
+        }
+        EXPECT_NEAR(camera.getPosition().z, -0.3f, 1e-4f);
+        svc().inputManager().setKeyState(FPSCamera::kKeysForward[0], InputManager::kReleased);
+        now += 50'000;
+        frame();
+        EXPECT_NEAR(camera.getPosition().z, -0.3f, 1e-4f);
+    }
+    svc().destroyWorld();
+    EXPECT_THROW(svc().fpsCameraServices(), std::logic_error);
 }
 
 } // namespace

@@ -21,5 +21,27 @@ TEST(ConsoleVariablesTest, DeclaringAgainKeepsTheValueAndUnknownNamesReadTheFall
     EXPECT_FALSE(variables.getBool("y", false));
 }
 
+TEST(ConsoleVariablesTest, IntegersKeepTheirTypeApartFromSwitches) {
+    ConsoleVariables variables;
+    variables.declareInt("fps", 30, "Preferred FPS");
+    variables.declareInt("fps", 60, "again");
+    EXPECT_EQ(variables.getInt("fps", -1), 30);
+    variables.setInt("fps", 45);
+    EXPECT_EQ(variables.getInt("fps", -1), 45);
+    EXPECT_EQ(variables.getDescription("fps"), "Preferred FPS");
+
+    // The wrong type reads the fallback and writes nothing.
+    variables.setBool("fps", true);
+    EXPECT_EQ(variables.getInt("fps", -1), 45);
+    EXPECT_FALSE(variables.getBool("fps", false));
+    variables.declareBool("draw", true, "switch");
+    variables.setInt("draw", 7);
+    EXPECT_EQ(variables.getInt("draw", -1), -1);
+    EXPECT_TRUE(variables.getBool("draw", false));
+
+    variables.setInt("count", 3);
+    EXPECT_EQ(variables.getInt("count", 0), 3) << "setting an undeclared name makes it";
+}
+
 } // namespace
 } // namespace grelt

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "engine/core/InputManager.h"
 #include "engine/core/TimeManager.h"
 #include "engine/core/Timer.h"
 
@@ -152,6 +153,42 @@ TEST_F(FPSCameraTest, HugeMouseDeltaDoesNotHang) {
     input.mouse = {3.0e30f, 0.0f};
     frame();
     EXPECT_LE(std::abs(FPSCamera::getYaw()), 360.0f);
+}
+
+// The engine's own input manager behind the camera: a key stays held across
+// input frames until it is released, and only then does the camera stop.
+TEST_F(FPSCameraTest, KeyHeldInTheInputManagerMovesTheCamera) {
+    InputManager manager;
+    InputManagerCameraInput adapter(manager);
+    FPSCamera camera({timeManager, adapter, timer}, true, glm::vec3(0.0f), 1.0f, 0.5f, 60.0f, 0.1f, 5000.0f);
+
+    manager.setKeyState(63, InputManager::kPressed);
+    manager.setKeyState(75, InputManager::kPressed);
+    frame();
+    manager.endFrame();
+    expectNear(camera.getPosition(), {0.2f, 0.0f, 0.0f});
+    frame();
+    manager.endFrame();
+    expectNear(camera.getPosition(), {0.4f, 0.0f, 0.0f});
+
+    manager.setKeyState(63, InputManager::kReleased);
+    frame();
+    expectNear(camera.getPosition(), {0.4f, 0.0f, 0.0f});
+}
+
+TEST_F(FPSCameraTest, InputManagerAdapterReadsButtonsAndThisFramesMouseMovement) {
+    InputManager manager;
+    InputManagerCameraInput adapter(manager);
+    manager.onTouch(1, 10, 20, InputManager::kTouchBegan);
+    manager.endFrame();
+    manager.onTouch(1, 16, 12, InputManager::kTouchMoved);
+    EXPECT_EQ(adapter.getMouseDelta(), glm::vec2(6.0f, -8.0f));
+    EXPECT_TRUE(adapter.isMouseButtonPressed(0));
+    EXPECT_FALSE(adapter.isMouseButtonPressed(FPSCamera::kTurnButton)) << "touches only press the primary button";
+    EXPECT_FALSE(adapter.isKeyPressed(InputManager::kKeyCount)) << "out-of-range keys read as released";
+    manager.endFrame();
+    EXPECT_EQ(adapter.getMouseDelta(), glm::vec2(0.0f));
+    manager.onTouch(1, 16, 12, InputManager::kTouchEnded);
 }
 
 }  // namespace

@@ -101,15 +101,29 @@ TEST_F(ZorvaTest, HeadlessRunDrawsTheSampleWorldAsTheGoldenImage) {
     EXPECT_GT(colours.size(), 10u);
 }
 
+TEST_F(ZorvaTest, TheBootScriptAlsoPopulatesAWorldWithoutTheSampleCrate) {
+    const ProgramRun result = run("--headless --frames 2 --size 32x18 --world data/worlds/training_grounds.world");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+}
+
 TEST_F(ZorvaTest, StartUpFailuresPrintOneLineAndExitNonZero) {
     fs::create_directories(dir / "empty");
     fs::create_directories(dir / "badworld/data");
+    fs::create_directories(dir / "badphysics/data/configs");
+    std::ofstream(dir / "badphysics/data/configs/physics.json") << "{\"gravity\": [0, -9.81,";
+    // The whole sample tree with a boot script that stops half way.
+    fs::create_directories(dir / "badscript");
+    fs::copy(fs::path(GRELT_SOURCE_DIR) / "data", dir / "badscript/data", fs::copy_options::recursive);
+    std::ofstream(dir / "badscript/data/script/SampleBoot.nut") << "local w = grelt.world();\nthrow \"boom\";\n";
     std::ofstream(dir / "bad.input") << "0 touch began 1 2\n";
     const std::vector<std::string> cases = {
         "--bundle '" + (dir / "empty").string() + "' --headless --frames 1",
         "--no-device --headless --frames 1",
         "--headless --frames 1 --world data/worlds/missing.world",
         "--bundle '" + (dir / "badworld").string() + "' --headless --frames 1",
+        "--bundle '" + (dir / "badphysics").string() + "' --headless --frames 1",
+        "--bundle '" + (dir / "badscript").string() + "' --headless --frames 1",
         "--headless --frames 1 --input '" + (dir / "bad.input").string() + "'",
         "--headless --frames 1 --input '" + (dir / "none.input").string() + "'",
         "--frames many",
