@@ -315,16 +315,27 @@ EngineController& svc() {
     return controller;
 }
 
+namespace {
+std::string& startFailureText() {
+    static std::string text;
+    return text;
+}
+} // namespace
+
 bool startEngine(EngineInitParams params) {
+    startFailureText().clear();
     try {
         svc().initialize(params);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        startFailureText() = e.what();
         // Nothing half made survives a failed start.
         svc().shutdown();
         return false;
     }
 }
+
+const std::string& lastStartFailure() { return startFailureText(); }
 
 void stopEngine() { svc().shutdown(); }
 

@@ -119,6 +119,8 @@ EngineController& svc();
 // Copies the parameters and starts the engine; false when start-up threw.
 // A failed start leaves nothing half made.
 bool startEngine(EngineInitParams params);
+// Why the last startEngine returned false; empty after a good start.
+const std::string& lastStartFailure();
 void stopEngine();
 
 } // namespace grelt

@@ -62,7 +62,8 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
         if (m_rootViewController->view() == nullptr) {
             error.clear();  // the view has said why
         } else if (!grelt::svc().isInitialized()) {
-            error = "the engine did not start";
+            const std::string& why = grelt::lastStartFailure();
+            error = why.empty() ? "the engine did not start" : "the engine did not start: " + why;
         } else {
             const std::string& why = EngineOnlyDelegate::instance().failure();
             error = why.empty() ? "the game did not start" : why;

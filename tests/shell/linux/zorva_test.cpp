@@ -133,6 +133,9 @@ TEST_F(ZorvaTest, StartUpFailuresPrintOneLineAndExitNonZero) {
         EXPECT_NE(result.status, 0) << "case " << i;
         EXPECT_EQ(lines(result.err).size(), 1u) << "case " << i << ":\n" << result.err;
     }
+    // The line says why the engine refused to start.
+    const ProgramRun physics = run(cases[4]);
+    EXPECT_NE(physics.err.find("physics settings data/configs/physics.json"), std::string::npos) << physics.err;
 }
 
 TEST_F(ZorvaTest, ScriptedLifecycleAndTouchesArriveInOrderAndSuspendSkipsFrames) {
