@@ -1,21 +1,21 @@
 // The program as a whole with scripted keys and game pads: runs
 // build/bin/zorva headless and reads its trace.
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/shell/linux/ZorvaProgram.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+
+using namespace zorva_test;
 
 struct ProgramOutput {
     int status = -1;
@@ -23,43 +23,16 @@ struct ProgramOutput {
     std::string err;
 };
 
-std::string slurp(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-class ZorvaInput : public ::testing::Test {
+class ZorvaInput : public ZorvaProgramTest {
 protected:
-    void SetUp() override {
-        dir = fs::path(::testing::TempDir()) /
-              ("zorva_input_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // Runs the program headless with `script` as its input and a trace.
     ProgramOutput run(const std::string& script, int frames) {
         std::ofstream(dir / "events.input") << script;
-        const fs::path out = dir / "stdout.txt";
-        const fs::path err = dir / "stderr.txt";
-        const std::string command = std::string("'") + ZORVA_PROGRAM + "' --bundle '" + GRELT_SOURCE_DIR +
-                                    "' --profile '" + (dir / "profile").string() +
-                                    "' --headless --trace --size 16x16 --frames " + std::to_string(frames) +
-                                    " --input '" + (dir / "events.input").string() + "' >'" + out.string() +
-                                    "' 2>'" + err.string() + "'";
-        ProgramOutput result;
-        const int raw = std::system(command.c_str());
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::istringstream lines(slurp(out));
-        for (std::string line; std::getline(lines, line);) result.out.push_back(line);
-        result.err = slurp(err);
-        return result;
+        const ProgramRun raw = ZorvaProgramTest::run("--headless --trace --size 16x16 --frames " +
+                                                     std::to_string(frames) + " --input '" +
+                                                     (dir / "events.input").string() + "'");
+        return ProgramOutput{raw.status, lines(raw.out), raw.err};
     }
-
-    fs::path dir;
 };
 
 TEST_F(ZorvaInput, KeysMouseAndPadEventsAreDeliveredPadEventsOnlyForConnectedPads) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/shell/linux/ZorvaProgram.h"
 #include "engine/render/PixelData.h"
 #include "engine/resources/ImageDecoders.h"
 #include "engine/resources/MemoryDataSource.h"
@@ -23,52 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using namespace zorva_test;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) result.push_back(line);
-    return result;
-}
-
-class ZorvaTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::path(::testing::TempDir()) /
-              ("zorva_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    ProgramRun run(const std::string& args) {
-        const fs::path out = dir / "stdout.txt";
-        const fs::path err = dir / "stderr.txt";
-        const std::string command = std::string("'") + ZORVA_PROGRAM + "' --bundle '" + GRELT_SOURCE_DIR +
-                                    "' --profile '" + (dir / "profile").string() + "' " + args + " >'" +
-                                    out.string() + "' 2>'" + err.string() + "'";
-        ProgramRun result;
-        const int raw = std::system(command.c_str());
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = readFile(out);
-        result.err = readFile(err);
-        return result;
-    }
-
-    fs::path dir;
-};
+class ZorvaTest : public ZorvaProgramTest {};
 
 std::unique_ptr<grelt::PixelData> decodePng(const fs::path& path) {
     const std::string bytes = readFile(path);
