@@ -417,6 +417,51 @@ SQGenerator *SQGenerator::Create(SQSharedState *ss, SQClosure *closure) {
     return g;
 }
 
+SQGenerator::~SQGenerator() { CloseOuters(); }
+
+void SQGenerator::CloseOuters() { DetachOuters(false); }
+
+void SQGenerator::DetachOuters(bool breakingcycles) {
+    while (_outers) {
+        SQOuter *o = _outers;
+        // When cycles are being broken only outers a collection found reachable keep their
+        // value: handing one to a dead outer would rebuild the cycle.
+        bool keep = !breakingcycles || (_sharedstate->_collecting && o->_gcrefs > 0);
+        if (keep) o->_value = std::move(*o->_valptr);
+        o->_valptr = &o->_value;
+        _outers = o->_next;
+        o->_next = nullptr;
+        if (--o->_uiRef == 0) o->Release();
+    }
+}
+
+void SQGenerator::Traverse(SQVisitFn fn, void *ud) {
+    SQ_VISIT(_closure);
+    SQ_VISIT(_ci._closure);
+    for (auto &o : _stack) SQ_VISIT(o);
+    for (SQOuter *o = _outers; o; o = o->_next) {
+        SQObject oo;
+        oo._type = OT_OUTER;
+        oo._unVal.raw = 0;
+        oo._unVal.pOuter = o;
+        fn(oo, ud);
+    }
+}
+
+void SQGenerator::Finalize() {
+    DetachOuters(true);
+    _stack.clear();
+    _closure.Null();
+    _ci._closure.Null();
+}
+
+void SQGenerator::Kill() {
+    _state = eDead;
+    CloseOuters();
+    _stack.clear();
+    _closure.Null();
+}
+
 // ---------------------------------------------------------------- classes
 SQClass *SQClass::Create(SQSharedState *ss, SQClass *base) {
     SQClass *c = new SQClass();

@@ -388,14 +388,19 @@ struct SQGenerator : SQCollectable {
     SQCallInfo _ci;
     std::vector<SQExceptionTrap> _etraps;
     Status _state = eRunning;
+    // Outers of closures made inside the generator stay open across a yield:
+    // while suspended they point into _stack (their _idx is then frame
+    // relative), so the closures and the generator keep sharing one variable.
+    SQOuter *_outers = nullptr;
     static SQGenerator *Create(SQSharedState *ss, SQClosure *closure);
+    ~SQGenerator() override;
     SQObjectType GetType() override { return OT_GENERATOR; }
-    void Traverse(SQVisitFn fn, void *ud) override {
-        SQ_VISIT(_closure);
-        for (auto &o : _stack) SQ_VISIT(o);
-    }
-    void Finalize() override { _stack.clear(); _closure.Null(); _ci._closure.Null(); }
-    void Kill() { _state = eDead; _stack.clear(); _closure.Null(); }
+    void Traverse(SQVisitFn fn, void *ud) override;
+    void Finalize() override;
+    void Kill();
+    // Gives every parked outer its own copy of the value, as when a frame ends.
+    void CloseOuters();
+    void DetachOuters(bool breakingcycles);
 };
 
 // ---------------------------------------------------------------- classes

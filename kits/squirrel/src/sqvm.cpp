@@ -1220,6 +1220,18 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         SQInteger newbase = _top;
         if (!EnterFrame(newbase, newbase + size, false)) return false;
         for (SQInteger i = 0; i < size; i++) _stack[newbase + i] = std::move(g->_stack[(size_t)i]);
+        if (g->_outers) {
+            // the frame sits above every other frame, so its outers go first in the open list
+            SQOuter *last = g->_outers;
+            for (SQOuter *o = g->_outers; o; o = o->_next) {
+                o->_idx += newbase;
+                o->_valptr = &_stack[o->_idx];
+                last = o;
+            }
+            last->_next = _openouters;
+            _openouters = g->_outers;
+            g->_outers = nullptr;
+        }
         g->_stack.clear();
         ci->_closure = g->_ci._closure;
         ci->_ip = g->_ci._ip;
@@ -1410,21 +1422,28 @@ exec_frame:
             SQObjectPtr &f = R(I.b);
             SQInteger nargs = I.c;
             SQInteger newbase = _stackbase + I.b + 1;
-            // tail recursion reuses the frame; other tail calls keep their caller visible to stack traces
-            if (I.op == OP_TAILCALL && sq_type(f) == OT_CLOSURE && _closure(f)->proto() == cl->proto() &&
-                !_closure(f)->proto()->_bgenerator &&
+            // A Squirrel callee in tail position takes over this frame, so tail recursion (mutual or
+            // not) runs in constant depth. Generator frames must end through their own return, a
+            // pending trap must stay reachable and a debug hook expects one call event per return.
+            if (I.op == OP_TAILCALL && sq_type(f) == OT_CLOSURE && !_closure(f)->proto()->_bgenerator &&
                 !ci->_generator && !_debughook && (SQInteger)_etraps.size() == ci->_etraps) {
-                // replace the current frame by the callee's
-                SQObjectPtr fobj = f;
-                std::vector<SQObjectPtr> args((size_t)nargs);
-                for (SQInteger i = 0; i < nargs; i++) args[(size_t)i] = std::move(R(I.b + 1 + i));
+                tmp = f;
+                SQClosure *callee = _closure(tmp);
                 bool root = ci->_root;
                 SQInteger target = ci->_target;
                 SQInteger base = _stackbase;
-                LeaveFrame();
-                if (base + nargs + SQ_MIN_STACK_OVERHEAD > _stackcap) GrowStack(base + nargs + SQ_MIN_STACK_OVERHEAD);
-                for (SQInteger i = 0; i < nargs; i++) _stack[base + i] = std::move(args[(size_t)i]);
-                if (!StartCall(_closure(fobj), target, nargs, base, false)) {
+                SQInteger oldtop = _top;
+                if (_openouters && _openouters->_idx >= base) CloseOuters(base);
+                for (SQInteger i = 0; i < nargs; i++) _stack[base + i] = std::move(_stack[base + I.b + 1 + i]);
+                for (SQInteger i = base + nargs; i < oldtop; i++) _stack[i].Null();
+                _stackbase = ci->_prevstkbase;
+                _top = ci->_prevtop;
+                ci->_closure.Null();
+                _ncalls--;
+                ci = _ncalls ? &_callsstack[(size_t)_ncalls - 1] : nullptr;
+                bool started = StartCall(callee, target, nargs, base, true);
+                tmp.Null();
+                if (!started) {
                     for (SQInteger i = 0; i < nargs; i++) _stack[base + i].Null();
                     if (root) {
                         // the failed callee replaced this call's entry frame: report to our caller
@@ -1432,7 +1451,6 @@ exec_frame:
                         if (raiseerror && !_errorhandled && _etraps.empty()) CallErrorHandler(_lasterror);
                         return false;
                     }
-                    RELOAD();
                     goto exception_trap;
                 }
                 ci->_root = root;
@@ -1774,11 +1792,21 @@ exec_frame:
             SQObjectPtr retval;
             if (I.x) retval = R(I.a);
             SYNC();
-            // save the frame into the generator; open outers on it are closed
-            CloseOuters(_stackbase);
+            // save the frame into the generator; outers open on it move along with the values
             SQInteger size = _top - _stackbase;
             g->_stack.resize((size_t)size);
             for (SQInteger i = 0; i < size; i++) g->_stack[(size_t)i] = std::move(_stack[_stackbase + i]);
+            if (_openouters && _openouters->_idx >= _stackbase) {
+                SQOuter *last = _openouters;
+                while (last->_next && last->_next->_idx >= _stackbase) last = last->_next;
+                g->_outers = _openouters;
+                _openouters = last->_next;
+                last->_next = nullptr;
+                for (SQOuter *o = g->_outers; o; o = o->_next) {
+                    o->_idx -= _stackbase;
+                    o->_valptr = &g->_stack[(size_t)o->_idx];
+                }
+            }
             g->_ci._ip = ip;
             g->_ci._literals = ci->_literals;
             g->_ci._closure = ci->_closure;
