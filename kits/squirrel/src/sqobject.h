@@ -94,11 +94,11 @@ struct SQObjectPtr : SQObject {
     SQ_PTR_CTOR(SQWeakRef, OT_WEAKREF, pWeakRef)
     SQ_PTR_CTOR(SQOuter, OT_OUTER, pOuter)
 #undef SQ_PTR_CTOR
-    ~SQObjectPtr() { sq_release_raw(_type, _unVal); }
+    SQ_INLINE ~SQObjectPtr() { sq_release_raw(_type, _unVal); }
 
     SQ_INLINE SQObjectPtr &operator=(const SQObjectPtr &o) { return assign(o); }
     SQ_INLINE SQObjectPtr &operator=(const SQObject &o) { return assign(o); }
-    SQObjectPtr &operator=(SQObjectPtr &&o) noexcept {
+    SQ_INLINE SQObjectPtr &operator=(SQObjectPtr &&o) noexcept {
         if (this != &o) {
             SQObjectType t = _type;
             SQObjectValue v = _unVal;
@@ -124,14 +124,14 @@ struct SQObjectPtr : SQObject {
     // exactly bool: pointers must not silently convert to it
     template <typename T, typename = std::enable_if_t<std::is_same_v<T, bool>>>
     SQObjectPtr &operator=(T b) { setraw(OT_BOOL); _unVal.nInteger = b ? 1 : 0; return *this; }
-    void setraw(SQObjectType nt) {
+    SQ_INLINE void setraw(SQObjectType nt) {
         SQObjectType t = _type;
         SQObjectValue v = _unVal;
         _type = nt;
         _unVal.raw = 0;
         sq_release_raw(t, v);
     }
-    void Null() { setraw(OT_NULL); }
+    SQ_INLINE void Null() { setraw(OT_NULL); }
 };
 
 inline SQObject MakeInt(SQInteger i) { SQObject o; o._type = OT_INTEGER; o._unVal.nInteger = i; return o; }
@@ -258,6 +258,7 @@ struct SQTable : SQDelegable {
     SQTable *Clone();
     void Clear();
     void Rehash(uint32_t mincount);
+    void InsertIndex(uint32_t pos);  // indexes the node just placed at pos and counts it
 };
 
 // ---------------------------------------------------------------- array
