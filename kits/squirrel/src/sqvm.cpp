@@ -1158,19 +1158,6 @@ bool SQVM::Call(SQObjectPtr &closure, SQInteger nparams, SQInteger stackbase, SQ
 #define THROW() { SYNC(); goto exception_trap; }
 #define SLOWOP(expr) { SYNC(); if (!(expr)) goto exception_trap; RELOAD(); }
 
-// With GCC and Clang every fast handler ends in its own indirect jump through a label table, which the
-// branch predictor follows per opcode. A computed goto does not run destructors of the scopes it leaves,
-// so FAST_NEXT is used only where no object with a destructor is in scope; everything else returns to
-// the switch through SQ_NEXT.
-#if defined(__GNUC__)
-#define SQ_THREADED 1
-#define SQ_CASE(op) case op: L_##op:
-#define FAST_NEXT { pI = ip++; goto *dispatch[pI->op < (unsigned)OP_LAST ? (unsigned)pI->op : (unsigned)OP_LAST]; }
-#else
-#define SQ_CASE(op) case op:
-#define FAST_NEXT continue
-#endif
-
 bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &outres,
                    SQBool raiseerror, SQExecType et) {
     if (_nnativecalls + 1 > SQ_MAX_NATIVE_CALLS) {
@@ -1190,71 +1177,6 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
     SQClosure *cl = nullptr;
     SQObjectPtr tmp;
     const SQInstruction *pI = nullptr;
-#if SQ_THREADED
-    static const void *const dispatch[] = {
-        &&L_OP_LINE,
-        &&L_OP_LOAD,
-        &&L_OP_LOADINT,
-        &&L_OP_LOADFLOAT,
-        &&L_OP_LOADNULLS,
-        &&L_OP_LOADBOOL,
-        &&L_OP_LOADROOT,
-        &&L_OP_MOVE,
-        &&L_OP_GETOUTER,
-        &&L_OP_SETOUTER,
-        &&L_OP_GETK,
-        &&L_OP_GET,
-        &&L_OP_SETK,
-        &&L_OP_SET,
-        &&L_OP_NEWSLOT,
-        &&L_OP_NEWSLOTA,
-        &&L_OP_DELETE,
-        &&L_OP_PREPCALL,
-        &&L_OP_PREPCALLK,
-        &&L_OP_CALL,
-        &&L_OP_TAILCALL,
-        &&L_OP_RETURN,
-        &&L_OP_ADD,
-        &&L_OP_SUB,
-        &&L_OP_MUL,
-        &&L_OP_DIV,
-        &&L_OP_MOD,
-        &&L_OP_ADDI,
-        &&L_OP_BITW,
-        &&L_OP_EQ,
-        &&L_OP_NE,
-        &&L_OP_CMP,
-        &&L_OP_JCMP,
-        &&L_OP_NOT,
-        &&L_OP_NEG,
-        &&L_OP_BNOT,
-        &&L_OP_JMP,
-        &&L_OP_JZ,
-        &&L_OP_JNZ,
-        &&L_OP_NEWTABLE,
-        &&L_OP_NEWARRAY,
-        &&L_OP_APPENDARRAY,
-        &&L_OP_NEWCLASS,
-        &&L_OP_CLOSURE,
-        &&L_OP_TYPEOF,
-        &&L_OP_INSTANCEOF,
-        &&L_OP_IN,
-        &&L_OP_CLONE,
-        &&L_OP_INCL,
-        &&L_OP_FOREACH,
-        &&L_OP_POSTFOREACH,
-        &&L_OP_YIELD,
-        &&L_OP_RESUME,
-        &&L_OP_PUSHTRAP,
-        &&L_OP_POPTRAP,
-        &&L_OP_THROW,
-        &&L_OP_CLOSE,
-        &&L_OP_GETBASE,
-        &&L_OP_GETCALLEE,
-        &&dispatch_switch,
-    };
-    static_assert(sizeof(dispatch) / sizeof(dispatch[0]) == OP_LAST + 1, "one label per opcode");
-#endif
 
     switch (et) {
     case ET_CALL: {
@@ -1344,37 +1266,36 @@ exec_frame:
 
     for (;;) {
         pI = ip++;
-    dispatch_switch:
         switch (I.op) {
-        SQ_CASE(OP_LINE)
+        case OP_LINE:
             if (_debughook) {
                 SYNC();
                 if (!CallDebugHook('l', I.b)) goto exception_trap;
                 RELOAD();
             }
             SQ_NEXT;
-        SQ_CASE(OP_LOAD) R(I.a) = K[I.b]; FAST_NEXT;
-        SQ_CASE(OP_LOADINT) SetInt(R(I.a), I.b); FAST_NEXT;
-        SQ_CASE(OP_LOADFLOAT) {
+        case OP_LOAD: R(I.a) = K[I.b]; SQ_NEXT;
+        case OP_LOADINT: SetInt(R(I.a), I.b); SQ_NEXT;
+        case OP_LOADFLOAT: {
             SQFloat f;
             memcpy(&f, &I.b, 4);
             SetFloat(R(I.a), f);
-            FAST_NEXT;
+            SQ_NEXT;
         }
-        SQ_CASE(OP_LOADNULLS)
+        case OP_LOADNULLS:
             for (int32_t i = 0; i < I.b; i++) R(I.a + i).Null();
             SQ_NEXT;
-        SQ_CASE(OP_LOADBOOL) SetBool(R(I.a), I.b != 0); FAST_NEXT;
-        SQ_CASE(OP_LOADROOT) R(I.a) = _roottable; SQ_NEXT;
-        SQ_CASE(OP_MOVE) R(I.a) = R(I.b); FAST_NEXT;
-        SQ_CASE(OP_GETOUTER) R(I.a) = *_outer(cl->_outervalues[(size_t)I.b])->_valptr; FAST_NEXT;
-        SQ_CASE(OP_SETOUTER) *_outer(cl->_outervalues[(size_t)I.b])->_valptr = R(I.c); FAST_NEXT;
-        SQ_CASE(OP_GETK) {
+        case OP_LOADBOOL: SetBool(R(I.a), I.b != 0); SQ_NEXT;
+        case OP_LOADROOT: R(I.a) = _roottable; SQ_NEXT;
+        case OP_MOVE: R(I.a) = R(I.b); SQ_NEXT;
+        case OP_GETOUTER: R(I.a) = *_outer(cl->_outervalues[(size_t)I.b])->_valptr; SQ_NEXT;
+        case OP_SETOUTER: *_outer(cl->_outervalues[(size_t)I.b])->_valptr = R(I.c); SQ_NEXT;
+        case OP_GETK: {
             const SQObjectPtr &o = R(I.b);
             const SQObjectPtr &key = K[I.c];
             if (sq_type(o) == OT_TABLE) {
                 SQTable::Node *n = _table(o)->FindNode(key);
-                if (n && sq_type(n->val) != OT_WEAKREF) { R(I.a) = n->val; FAST_NEXT; }
+                if (n && sq_type(n->val) != OT_WEAKREF) { R(I.a) = n->val; SQ_NEXT; }
             } else if (sq_type(o) == OT_INSTANCE) {
                 SQInstance *inst = _instance(o);
                 SQTable::Node *n = inst->_class->_members->FindNode(key);
@@ -1382,7 +1303,7 @@ exec_frame:
                     SQInteger m = _integer(n->val);
                     if (m & MEMBER_TYPE_FIELD) R(I.a) = inst->_values[m & 0xFFFFFF];
                     else R(I.a) = inst->_class->_methods[m & 0xFFFFFF].val;
-                    FAST_NEXT;
+                    SQ_NEXT;
                 }
             }
             SQObjectPtr self = o;
@@ -1390,7 +1311,7 @@ exec_frame:
             R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
-        SQ_CASE(OP_GET) {
+        case OP_GET: {
             const SQObjectPtr &o = R(I.b);
             const SQObjectPtr &key = R(I.c);
             if (sq_type(o) == OT_ARRAY && sq_type(key) == OT_INTEGER) {
@@ -1399,31 +1320,31 @@ exec_frame:
                 if ((uint64_t)idx < (uint64_t)a->_values.size() &&
                     sq_type(a->_values[(size_t)idx]) != OT_WEAKREF) {
                     R(I.a) = a->_values[(size_t)idx];
-                    FAST_NEXT;
+                    SQ_NEXT;
                 }
             } else if (sq_type(o) == OT_TABLE) {
                 SQTable::Node *n = _table(o)->FindNode(key);
-                if (n && sq_type(n->val) != OT_WEAKREF) { R(I.a) = n->val; FAST_NEXT; }
+                if (n && sq_type(n->val) != OT_WEAKREF) { R(I.a) = n->val; SQ_NEXT; }
             }
             SQObjectPtr self = o, k = key;
             SLOWOP(Get(self, k, tmp, false, false));
             R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
-        SQ_CASE(OP_SETK) {
+        case OP_SETK: {
             const SQObjectPtr &o = R(I.a);
             const SQObjectPtr &key = K[I.b];
             if (sq_type(o) == OT_TABLE) {
                 SQTable::Node *n = _table(o)->FindNode(key);
-                if (n) { n->val = R(I.c); FAST_NEXT; }
+                if (n) { n->val = R(I.c); SQ_NEXT; }
             } else if (sq_type(o) == OT_INSTANCE) {
-                if (_instance(o)->Set(key, R(I.c))) FAST_NEXT;
+                if (_instance(o)->Set(key, R(I.c))) SQ_NEXT;
             }
             SQObjectPtr self = o, val = R(I.c);
             SLOWOP(Set(self, key, val, I.x != 0));
             SQ_NEXT;
         }
-        SQ_CASE(OP_SET) {
+        case OP_SET: {
             const SQObjectPtr &o = R(I.a);
             const SQObjectPtr &key = R(I.b);
             if (sq_type(o) == OT_ARRAY && sq_type(key) == OT_INTEGER) {
@@ -1431,17 +1352,17 @@ exec_frame:
                 SQInteger idx = _integer(key);
                 if ((uint64_t)idx < (uint64_t)a->_values.size()) {
                     a->_values[(size_t)idx] = R(I.c);
-                    FAST_NEXT;
+                    SQ_NEXT;
                 }
             } else if (sq_type(o) == OT_TABLE) {
                 SQTable::Node *n = _table(o)->FindNode(key);
-                if (n) { n->val = R(I.c); FAST_NEXT; }
+                if (n) { n->val = R(I.c); SQ_NEXT; }
             }
             SQObjectPtr self = o, k = key, val = R(I.c);
             SLOWOP(Set(self, k, val, false));
             SQ_NEXT;
         }
-        SQ_CASE(OP_NEWSLOT) {
+        case OP_NEWSLOT: {
             SQObjectPtr self = R(I.a), k = R(I.b), val = R(I.c);
             if (sq_type(self) == OT_TABLE && !_table(self)->_delegate && sq_type(k) != OT_NULL) {
                 _table(self)->NewSlot(k, val);
@@ -1450,19 +1371,19 @@ exec_frame:
             SLOWOP(NewSlot(self, k, val, false));
             SQ_NEXT;
         }
-        SQ_CASE(OP_NEWSLOTA) {
+        case OP_NEWSLOTA: {
             SQObjectPtr self = R(I.a), k = R(I.b), val = R(I.b + 1);
             SQObjectPtr attrs = (I.x & 2) ? R(I.b + 2) : SQObjectPtr();
             SLOWOP(NewSlotA(self, k, val, attrs, (I.x & 1) != 0, false));
             SQ_NEXT;
         }
-        SQ_CASE(OP_DELETE) {
+        case OP_DELETE: {
             SQObjectPtr self = R(I.b), k = R(I.c);
             SLOWOP(DeleteSlot(self, k, tmp));
             R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
-        SQ_CASE(OP_PREPCALLK)
+        case OP_PREPCALLK:
             if (sq_type(R(I.b)) == OT_INSTANCE || sq_type(R(I.b)) == OT_TABLE) {
                 // 'this' goes in first: it keeps the object alive while R(I.a) is overwritten
                 R(I.a + 1) = R(I.b);
@@ -1475,18 +1396,18 @@ exec_frame:
                         SQInteger m = _integer(n->val);
                         if (m & MEMBER_TYPE_FIELD) R(I.a) = inst->_values[m & 0xFFFFFF];
                         else R(I.a) = inst->_class->_methods[m & 0xFFFFFF].val;
-                        FAST_NEXT;
+                        SQ_NEXT;
                     }
                 } else {
                     SQTable::Node *n = _table(self)->FindNode(key);
                     if (n && sq_type(n->val) != OT_WEAKREF) {
                         R(I.a) = n->val;
-                        FAST_NEXT;
+                        SQ_NEXT;
                     }
                 }
             }
             [[fallthrough]];
-        SQ_CASE(OP_PREPCALL) {
+        case OP_PREPCALL: {
             SQObjectPtr self = R(I.b);
             const SQObjectPtr &key = I.op == OP_PREPCALLK ? K[I.c] : R(I.c);
             if (sq_type(self) == OT_INSTANCE) {
@@ -1519,8 +1440,8 @@ exec_frame:
             R(I.a + 1) = std::move(self);
             SQ_NEXT;
         }
-        SQ_CASE(OP_CALL)
-        SQ_CASE(OP_TAILCALL) {
+        case OP_CALL:
+        case OP_TAILCALL: {
             SQObjectPtr &f = R(I.b);
             SQInteger nargs = I.c;
             SQInteger newbase = _stackbase + I.b + 1;
@@ -1622,7 +1543,7 @@ exec_frame:
             }
             }
         }
-        SQ_CASE(OP_RETURN) {
+        case OP_RETURN: {
             if (!ci->_root && !ci->_generator && !_debughook) {
                 // return to a script caller in this same loop: the common case, kept free of calls
                 SQInteger base = _stackbase, top = _top;
@@ -1656,117 +1577,117 @@ exec_frame:
             if (target != -1) _stack[_stackbase + target] = std::move(retval);
             goto exec_frame;
         }
-        SQ_CASE(OP_ADD) {
+        case OP_ADD: {
             const SQObjectPtr &x = R(I.b), &y = R(I.c);
             if (sq_type(x) == OT_INTEGER && sq_type(y) == OT_INTEGER) {
                 SetInt(R(I.a), (SQInteger)((uint64_t)_integer(x) + (uint64_t)_integer(y)));
-                FAST_NEXT;
+                SQ_NEXT;
             }
             if (sq_type(x) == OT_FLOAT && sq_type(y) == OT_FLOAT) {
                 SetFloat(R(I.a), _float(x) + _float(y));
-                FAST_NEXT;
+                SQ_NEXT;
             }
             if (BothNumeric(x, y)) {
                 SetFloat(R(I.a), ToFloat(x) + ToFloat(y));
-                FAST_NEXT;
+                SQ_NEXT;
             }
             SQObjectPtr a = x, b = y;
             SLOWOP(ARITH_OP('+', tmp, a, b));
             R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
-        SQ_CASE(OP_SUB) {
+        case OP_SUB: {
             const SQObjectPtr &x = R(I.b), &y = R(I.c);
             if (sq_type(x) == OT_INTEGER && sq_type(y) == OT_INTEGER) {
                 SetInt(R(I.a), (SQInteger)((uint64_t)_integer(x) - (uint64_t)_integer(y)));
-                FAST_NEXT;
+                SQ_NEXT;
             }
             if (sq_type(x) == OT_FLOAT && sq_type(y) == OT_FLOAT) {
                 SetFloat(R(I.a), _float(x) - _float(y));
-                FAST_NEXT;
+                SQ_NEXT;
             }
             if (BothNumeric(x, y)) {
                 SetFloat(R(I.a), ToFloat(x) - ToFloat(y));
-                FAST_NEXT;
+                SQ_NEXT;
             }
             SQObjectPtr a = x, b = y;
             SLOWOP(ARITH_OP('-', tmp, a, b));
             R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
-        SQ_CASE(OP_MUL) {
+        case OP_MUL: {
             const SQObjectPtr &x = R(I.b), &y = R(I.c);
             if (sq_type(x) == OT_INTEGER && sq_type(y) == OT_INTEGER) {
                 SetInt(R(I.a), (SQInteger)((uint64_t)_integer(x) * (uint64_t)_integer(y)));
-                FAST_NEXT;
+                SQ_NEXT;
             }
             if (sq_type(x) == OT_FLOAT && sq_type(y) == OT_FLOAT) {
                 SetFloat(R(I.a), _float(x) * _float(y));
-                FAST_NEXT;
+                SQ_NEXT;
             }
             if (BothNumeric(x, y)) {
                 SetFloat(R(I.a), ToFloat(x) * ToFloat(y));
-                FAST_NEXT;
+                SQ_NEXT;
             }
             SQObjectPtr a = x, b = y;
             SLOWOP(ARITH_OP('*', tmp, a, b));
             R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
-        SQ_CASE(OP_DIV)
-        SQ_CASE(OP_MOD) {
+        case OP_DIV:
+        case OP_MOD: {
             const SQObjectPtr &x = R(I.b), &y = R(I.c);
             if (sq_type(x) == OT_INTEGER && sq_type(y) == OT_INTEGER && _integer(y) > 0) {
                 SetInt(R(I.a), I.op == OP_DIV ? _integer(x) / _integer(y) : _integer(x) % _integer(y));
-                FAST_NEXT;
+                SQ_NEXT;
             }
             if (I.op == OP_DIV && BothNumeric(x, y) && (sq_type(x) == OT_FLOAT || sq_type(y) == OT_FLOAT)) {
                 SetFloat(R(I.a), ToFloat(x) / ToFloat(y));
-                FAST_NEXT;
+                SQ_NEXT;
             }
             SQObjectPtr a = x, b = y;
             SLOWOP(ARITH_OP(I.op == OP_DIV ? '/' : '%', tmp, a, b));
             R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
-        SQ_CASE(OP_ADDI) {
+        case OP_ADDI: {
             const SQObjectPtr &x = R(I.b);
             if (sq_type(x) == OT_INTEGER) {
                 SetInt(R(I.a), (SQInteger)((uint64_t)_integer(x) + (uint64_t)(SQInteger)I.c));
-                FAST_NEXT;
+                SQ_NEXT;
             }
             SQObjectPtr a = x, b((SQInteger)I.c);
             SLOWOP(ARITH_OP('+', tmp, a, b));
             R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
-        SQ_CASE(OP_BITW) {
+        case OP_BITW: {
             SQObjectPtr a = R(I.b), b = R(I.c);
             SLOWOP(BW_OP(I.x, tmp, a, b));
             R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
-        SQ_CASE(OP_EQ)
-        SQ_CASE(OP_NE) {
+        case OP_EQ:
+        case OP_NE: {
             bool res;
             IsEqual(R(I.b), R(I.c), res);
             SetBool(R(I.a), I.op == OP_EQ ? res : !res);
-            FAST_NEXT;
+            SQ_NEXT;
         }
-        SQ_CASE(OP_CMP) {
+        case OP_CMP: {
             const SQObjectPtr &x = R(I.b), &y = R(I.c);
             if (sq_type(x) == OT_INTEGER && sq_type(y) == OT_INTEGER && I.x != CMP_3W) {
                 SQInteger a = _integer(x), b = _integer(y);
                 bool r = I.x == CMP_LT ? a < b : I.x == CMP_LE ? a <= b : I.x == CMP_GT ? a > b : a >= b;
                 SetBool(R(I.a), r);
-                FAST_NEXT;
+                SQ_NEXT;
             }
             SQObjectPtr a = x, b = y;
             SLOWOP(CMP_OP(I.x, a, b, tmp));
             R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
-        SQ_CASE(OP_JCMP) {
+        case OP_JCMP: {
             const SQObjectPtr &x = R(I.a), &y = R(I.b);
             bool r;
             if (sq_type(x) == OT_INTEGER && sq_type(y) == OT_INTEGER) {
@@ -1790,23 +1711,23 @@ exec_frame:
                 SLOWOP(CMP_OP_B(I.x, a, b, r));
             }
             if (!r) ip += I.c;
-            FAST_NEXT;
+            SQ_NEXT;
         }
-        SQ_CASE(OP_NOT) SetBool(R(I.a), IsFalse(R(I.b))); FAST_NEXT;
-        SQ_CASE(OP_NEG) {
+        case OP_NOT: SetBool(R(I.a), IsFalse(R(I.b))); SQ_NEXT;
+        case OP_NEG: {
             SQObjectPtr a = R(I.b);
             SLOWOP(NEG_OP(tmp, a));
             R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
-        SQ_CASE(OP_BNOT)
+        case OP_BNOT:
             if (sq_type(R(I.b)) == OT_INTEGER) {
                 SetInt(R(I.a), ~_integer(R(I.b)));
                 SQ_NEXT;
             }
             Raise_Error("attempt to perform a bitwise op on a %s", GetTypeName(R(I.b)));
             THROW();
-        SQ_CASE(OP_JMP)
+        case OP_JMP:
             ip += I.b;
             if (I.b < 0 && _debughook) {
                 // loops report a line event per iteration even on a single line
@@ -1814,18 +1735,18 @@ exec_frame:
                 if (!CallDebugHook('l')) goto exception_trap;
                 RELOAD();
             }
-            FAST_NEXT;
-        SQ_CASE(OP_JZ) if (IsFalse(R(I.a))) ip += I.b; FAST_NEXT;
-        SQ_CASE(OP_JNZ) if (!IsFalse(R(I.a))) ip += I.b; FAST_NEXT;
-        SQ_CASE(OP_NEWTABLE) R(I.a) = SQObjectPtr(SQTable::Create(_ss, I.b)); SQ_NEXT;
-        SQ_CASE(OP_NEWARRAY) {
+            SQ_NEXT;
+        case OP_JZ: if (IsFalse(R(I.a))) ip += I.b; SQ_NEXT;
+        case OP_JNZ: if (!IsFalse(R(I.a))) ip += I.b; SQ_NEXT;
+        case OP_NEWTABLE: R(I.a) = SQObjectPtr(SQTable::Create(_ss, I.b)); SQ_NEXT;
+        case OP_NEWARRAY: {
             SQArray *a = SQArray::Create(_ss, 0);
             a->_values.reserve((size_t)I.b);
             R(I.a) = SQObjectPtr(a);
             SQ_NEXT;
         }
-        SQ_CASE(OP_APPENDARRAY) _array(R(I.a))->_values.push_back(R(I.b)); SQ_NEXT;
-        SQ_CASE(OP_NEWCLASS) {
+        case OP_APPENDARRAY: _array(R(I.a))->_values.push_back(R(I.b)); SQ_NEXT;
+        case OP_NEWCLASS: {
             SQClass *base = nullptr;
             SQObjectPtr baseobj, attrs;
             if (I.b != -1) {
@@ -1848,7 +1769,7 @@ exec_frame:
             R(I.a) = std::move(cls);
             SQ_NEXT;
         }
-        SQ_CASE(OP_CLOSURE) {
+        case OP_CLOSURE: {
             SQFunctionProto *fp = _funcproto(cl->proto()->_functions[(size_t)I.b]);
             SQClosure *nc = SQClosure::Create(_ss, fp, cl->_root);
             SQObjectPtr ncobj(nc);
@@ -1861,20 +1782,20 @@ exec_frame:
             R(I.a) = std::move(ncobj);
             SQ_NEXT;
         }
-        SQ_CASE(OP_TYPEOF) {
+        case OP_TYPEOF: {
             SQObjectPtr a = R(I.b);
             SLOWOP(TypeOf(a, tmp));
             R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
-        SQ_CASE(OP_INSTANCEOF) {
+        case OP_INSTANCEOF: {
             bool res;
             SQObjectPtr a = R(I.b), b = R(I.c);
             SLOWOP(InstanceOf(a, b, res));
             SetBool(R(I.a), res);
             SQ_NEXT;
         }
-        SQ_CASE(OP_IN) {
+        case OP_IN: {
             SQObjectPtr k = R(I.b), o = R(I.c);
             SYNC();
             bool found = Get(o, k, tmp, true, false);
@@ -1886,25 +1807,25 @@ exec_frame:
             SetBool(R(I.a), found);
             SQ_NEXT;
         }
-        SQ_CASE(OP_CLONE) {
+        case OP_CLONE: {
             SQObjectPtr a = R(I.b);
             SLOWOP(Clone(a, tmp));
             R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
-        SQ_CASE(OP_INCL) {
+        case OP_INCL: {
             SQObjectPtr &x = R(I.a);
             if (I.x) R(I.b) = x;
             if (sq_type(x) == OT_INTEGER) {
                 _integer(x) = (SQInteger)((uint64_t)_integer(x) + (uint64_t)(SQInteger)I.c);
-                FAST_NEXT;
+                SQ_NEXT;
             }
             SQObjectPtr a = x, b((SQInteger)I.c);
             SLOWOP(ARITH_OP('+', tmp, a, b));
             R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
-        SQ_CASE(OP_FOREACH) {
+        case OP_FOREACH: {
             bool done;
             SQObjectPtr &c = R(I.a);
             if (sq_type(c) == OT_ARRAY) {
@@ -1915,14 +1836,14 @@ exec_frame:
                 SetInt(itr, idx + 1);
                 SetInt(R(I.a + 2), idx);
                 R(I.a + 3) = arr->_values[(size_t)idx];
-                FAST_NEXT;
+                SQ_NEXT;
             }
             SLOWOP(ForeachStep(this, _stackbase + I.a, done));
             if (done) ip += I.b;
             SQ_NEXT;
         }
-        SQ_CASE(OP_POSTFOREACH) SQ_NEXT;
-        SQ_CASE(OP_YIELD) {
+        case OP_POSTFOREACH: SQ_NEXT;
+        case OP_YIELD: {
             if (!ci->_generator) {
                 Raise_Error("trying to yield a '%s',only genenerator can be yielded", "function");
                 THROW();
@@ -1959,7 +1880,7 @@ exec_frame:
             outres = std::move(retval);
             return true;
         }
-        SQ_CASE(OP_RESUME) {
+        case OP_RESUME: {
             SQObjectPtr g = R(I.b);
             if (sq_type(g) != OT_GENERATOR) {
                 Raise_Error("trying to resume a '%s',only genenerator can be resumed", GetTypeName(g));
@@ -1971,7 +1892,7 @@ exec_frame:
             R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
-        SQ_CASE(OP_PUSHTRAP) {
+        case OP_PUSHTRAP: {
             SQExceptionTrap t;
             t._ncalls = _ncalls;
             t._ip = ip + I.b;
@@ -1979,17 +1900,17 @@ exec_frame:
             _etraps.push_back(t);
             SQ_NEXT;
         }
-        SQ_CASE(OP_POPTRAP)
+        case OP_POPTRAP:
             for (int32_t i = 0; i < I.b && !_etraps.empty(); i++) _etraps.pop_back();
             SQ_NEXT;
-        SQ_CASE(OP_THROW)
+        case OP_THROW:
             _lasterror = R(I.a);
             _errorhandled = false;
             THROW();
-        SQ_CASE(OP_CLOSE)
+        case OP_CLOSE:
             if (_openouters && _openouters->_idx >= _stackbase + I.a) CloseOuters(_stackbase + I.a);
             SQ_NEXT;
-        SQ_CASE(OP_GETBASE) {
+        case OP_GETBASE: {
             SQObjectPtr r;
             if (sq_type(cl->_baseref) == OT_WEAKREF) {
                 SQObject &c = _weakref(cl->_baseref)->_obj;
@@ -1998,7 +1919,7 @@ exec_frame:
             R(I.a) = std::move(r);
             SQ_NEXT;
         }
-        SQ_CASE(OP_GETCALLEE) R(I.a) = ci->_closure; SQ_NEXT;
+        case OP_GETCALLEE: R(I.a) = ci->_closure; SQ_NEXT;
         default:
             Raise_Error("invalid instruction");
             THROW();
