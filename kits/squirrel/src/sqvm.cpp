@@ -1713,6 +1713,48 @@ exec_frame:
             if (!r) ip += I.c;
             SQ_NEXT;
         }
+        case OP_JCMPI: {
+            const SQObjectPtr &x = R(I.a);
+            SQInteger b = I.b;
+            bool r;
+            if (sq_type(x) == OT_INTEGER) {
+                SQInteger a = _integer(x);
+                switch (I.x) {
+                case CMP_LT: r = a < b; break;
+                case CMP_LE: r = a <= b; break;
+                case CMP_GT: r = a > b; break;
+                default: r = a >= b; break;
+                }
+            } else {
+                SQObjectPtr a = x, k(b);
+                SLOWOP(CMP_OP_B(I.x, a, k, r));
+            }
+            if (!r) ip += I.c;
+            SQ_NEXT;
+        }
+        case OP_ARITHI: {
+            const SQObjectPtr &x = R(I.b);
+            SQInteger c = I.c;
+            if (sq_type(x) == OT_INTEGER) {
+                uint64_t a = (uint64_t)_integer(x);
+                switch (I.x) {
+                case '+': SetInt(R(I.a), (SQInteger)(a + (uint64_t)c)); SQ_NEXT;
+                case '-': SetInt(R(I.a), (SQInteger)(a - (uint64_t)c)); SQ_NEXT;
+                case '*': SetInt(R(I.a), (SQInteger)(a * (uint64_t)c)); SQ_NEXT;
+                case '/': if (c > 0) { SetInt(R(I.a), _integer(x) / c); SQ_NEXT; } break;
+                case '%': if (c > 0) { SetInt(R(I.a), _integer(x) % c); SQ_NEXT; } break;
+                }
+            } else if (sq_type(x) == OT_FLOAT && I.x != '%') {
+                SQFloat a = _float(x), b = (SQFloat)c;
+                SetFloat(R(I.a), I.x == '+' ? a + b : I.x == '-' ? a - b : I.x == '*' ? a * b : a / b);
+                SQ_NEXT;
+            }
+            // division by zero, modulo, strings and metamethods take the general path
+            SQObjectPtr a = x, k(c);
+            SLOWOP(ARITH_OP(I.x, tmp, a, k));
+            R(I.a) = std::move(tmp);
+            SQ_NEXT;
+        }
         case OP_NOT: SetBool(R(I.a), IsFalse(R(I.b))); SQ_NEXT;
         case OP_NEG: {
             SQObjectPtr a = R(I.b);
