@@ -1338,7 +1338,12 @@ exec_frame:
                 SQTable::Node *n = _table(o)->FindNode(key);
                 if (n) { n->val = R(I.c); SQ_NEXT; }
             } else if (sq_type(o) == OT_INSTANCE) {
-                if (_instance(o)->Set(key, R(I.c))) SQ_NEXT;
+                SQInstance *inst = _instance(o);
+                SQTable::Node *n = inst->_class->_members->FindNode(key);
+                if (n && (_integer(n->val) & MEMBER_TYPE_FIELD)) {
+                    inst->_values[_integer(n->val) & 0xFFFFFF] = R(I.c);
+                    SQ_NEXT;
+                }
             }
             SQObjectPtr self = o, val = R(I.c);
             SLOWOP(Set(self, key, val, I.x != 0));
@@ -1384,7 +1389,7 @@ exec_frame:
             SQ_NEXT;
         }
         case OP_PREPCALLK:
-            if (sq_type(R(I.b)) == OT_INSTANCE || sq_type(R(I.b)) == OT_TABLE) {
+            if (sq_type(R(I.b)) == OT_INSTANCE || sq_type(R(I.b)) == OT_TABLE || sq_type(R(I.b)) == OT_CLASS) {
                 // 'this' goes in first: it keeps the object alive while R(I.a) is overwritten
                 R(I.a + 1) = R(I.b);
                 const SQObjectPtr &self = R(I.a + 1);
@@ -1396,6 +1401,15 @@ exec_frame:
                         SQInteger m = _integer(n->val);
                         if (m & MEMBER_TYPE_FIELD) R(I.a) = inst->_values[m & 0xFFFFFF];
                         else R(I.a) = inst->_class->_methods[m & 0xFFFFFF].val;
+                        SQ_NEXT;
+                    }
+                } else if (sq_type(self) == OT_CLASS) {
+                    SQClass *c = _class(self);
+                    SQTable::Node *n = c->_members->FindNode(key);
+                    if (n) {
+                        SQInteger m = _integer(n->val);
+                        if (m & MEMBER_TYPE_FIELD) R(I.a) = c->_defaultvalues[m & 0xFFFFFF].val;
+                        else R(I.a) = c->_methods[m & 0xFFFFFF].val;
                         SQ_NEXT;
                     }
                 } else {
