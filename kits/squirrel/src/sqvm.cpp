@@ -1758,10 +1758,14 @@ exec_frame:
                 case '/': if (c > 0) { SetInt(R(I.a), _integer(x) / c); SQ_NEXT; } break;
                 case '%': if (c > 0) { SetInt(R(I.a), _integer(x) % c); SQ_NEXT; } break;
                 }
-            } else if (sq_type(x) == OT_FLOAT && I.x != '%') {
+            } else if (sq_type(x) == OT_FLOAT && (I.x == '+' || I.x == '-' || I.x == '*' || I.x == '/')) {
                 SQFloat a = _float(x), b = (SQFloat)c;
                 SetFloat(R(I.a), I.x == '+' ? a + b : I.x == '-' ? a - b : I.x == '*' ? a * b : a / b);
                 SQ_NEXT;
+            }
+            if (I.x != '+' && I.x != '-' && I.x != '*' && I.x != '/' && I.x != '%') {
+                Raise_Error("invalid instruction");  // bytecode loaded from outside
+                THROW();
             }
             // division by zero, modulo, strings and metamethods take the general path
             SQObjectPtr a = x, k(c);
