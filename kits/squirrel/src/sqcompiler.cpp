@@ -1319,11 +1319,21 @@ private:
             CommaExpr(e);
             // a bare lookup still runs: it may fail or invoke metamethods
             if (e.k == E_INDEX || e.k == E_INDEXK || e.k == E_THISK || e.k == E_CMP) ToNextReg(e);
+            DropPostfixValue(e);
             FreeExp(e);
             break;
         }
         }
         if (_fs->freereg != NLocalRegs()) Error("internal compiler error (stack)");
+    }
+    // A statement-level i++ or i-- has no reader for the old value it saves.
+    void DropPostfixValue(const Exp &e) {
+        if (e.k != E_REG || CodeSize() == 0) return;
+        SQInstruction &in = Ins(CodeSize() - 1);
+        if (in.op == OP_INCL && in.x == 1 && in.b == e.reg) {
+            in.x = 0;
+            in.b = 0;
+        }
     }
     void CommaExpr(Exp &e) {
         Expression(e);
@@ -1425,6 +1435,7 @@ private:
         else if (_token != ';') {
             Exp e;
             CommaExpr(e);
+            DropPostfixValue(e);
             FreeExp(e);
         }
         Expect(';');
@@ -1437,6 +1448,7 @@ private:
         if (_token != ')') {
             Exp e;
             CommaExpr(e);
+            DropPostfixValue(e);
             FreeExp(e);
         }
         Expect(')');

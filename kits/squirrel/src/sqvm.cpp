@@ -1368,11 +1368,13 @@ exec_frame:
             SQ_NEXT;
         }
         case OP_NEWSLOT: {
-            SQObjectPtr self = R(I.a), k = R(I.b), val = R(I.c);
-            if (sq_type(self) == OT_TABLE && !_table(self)->_delegate && sq_type(k) != OT_NULL) {
-                _table(self)->NewSlot(k, val);
+            if (sq_type(R(I.a)) == OT_TABLE && !_table(R(I.a))->_delegate && sq_type(R(I.b)) != OT_NULL) {
+                // no script runs inside, so the registers stay put; the table copes with key
+                // and value living in its own nodes
+                _table(R(I.a))->NewSlot(R(I.b), R(I.c));
                 SQ_NEXT;
             }
+            SQObjectPtr self = R(I.a), k = R(I.b), val = R(I.c);
             SLOWOP(NewSlot(self, k, val, false));
             SQ_NEXT;
         }
@@ -1758,10 +1760,14 @@ exec_frame:
                 case '/': if (c > 0) { SetInt(R(I.a), _integer(x) / c); SQ_NEXT; } break;
                 case '%': if (c > 0) { SetInt(R(I.a), _integer(x) % c); SQ_NEXT; } break;
                 }
-            } else if (sq_type(x) == OT_FLOAT && I.x != '%') {
+            } else if (sq_type(x) == OT_FLOAT && (I.x == '+' || I.x == '-' || I.x == '*' || I.x == '/')) {
                 SQFloat a = _float(x), b = (SQFloat)c;
                 SetFloat(R(I.a), I.x == '+' ? a + b : I.x == '-' ? a - b : I.x == '*' ? a * b : a / b);
                 SQ_NEXT;
+            }
+            if (I.x != '+' && I.x != '-' && I.x != '*' && I.x != '/' && I.x != '%') {
+                Raise_Error("invalid instruction");  // bytecode loaded from outside
+                THROW();
             }
             // division by zero, modulo, strings and metamethods take the general path
             SQObjectPtr a = x, k(c);
