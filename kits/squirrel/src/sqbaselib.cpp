@@ -515,7 +515,8 @@ bool SortLess(SortCtx &c, const SQObjectPtr &a, const SQObjectPtr &b, bool &less
 }
 
 // Stable merge sort: only ever compares, so inconsistent comparators cannot break it.
-bool MergeSort(SortCtx &c, std::vector<SQObjectPtr> &vals) {
+// kept out of line: inlined, GCC 12 reports a false free-nonheap-object on the swapped buffers
+[[gnu::noinline]] bool MergeSort(SortCtx &c, std::vector<SQObjectPtr> &vals) {
     size_t n = vals.size();
     std::vector<SQObjectPtr> tmp(n);
     for (size_t width = 1; width < n; width *= 2) {

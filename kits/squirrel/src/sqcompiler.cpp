@@ -22,6 +22,7 @@ struct Exp {
     int reg = 0;       // register (local/temp/object)
     int key = 0;       // key register / literal index / outer index / second operand
     int cmpop = 0;     // for E_CMP: -1 eq, -2 ne, else CMP_*
+    bool immkey = false;  // E_CMP: the second operand is the integer in ival, not a register
     SQInteger ival = 0;
     SQFloat fval = 0;
     bool isbase = false;  // object is 'base': calls keep the current 'this'
@@ -222,7 +223,8 @@ private:
             break;
         case E_INDEXK: FreeReg(e.reg); break;
         case E_CMP:
-            if (e.key > e.reg) { FreeReg(e.key); FreeReg(e.reg); }
+            if (e.immkey) FreeReg(e.reg);
+            else if (e.key > e.reg) { FreeReg(e.key); FreeReg(e.reg); }
             else { FreeReg(e.reg); FreeReg(e.key); }
             break;
         default: break;
@@ -306,6 +308,21 @@ private:
         case E_INDEXK: Emit(OP_GETK, target, e.reg, e.key); break;
         case E_THISK: Emit(OP_GETK, target, 0, e.key, 1); break;
         case E_CMP:
+            if (e.immkey) {
+                // the operand is only needed in a register when the result is a value; the
+                // comparison reads both operands before it writes, so target can hold it unless
+                // target is the left operand itself (e.reg may already be freed here)
+                if (target != e.reg) {
+                    Emit(OP_LOADINT, target, (int)e.ival);
+                    Emit(OP_CMP, target, e.reg, target, e.cmpop);
+                } else {
+                    int k = AllocReg();
+                    Emit(OP_LOADINT, k, (int)e.ival);
+                    Emit(OP_CMP, target, e.reg, k, e.cmpop);
+                    FreeReg(k);
+                }
+                break;
+            }
             if (e.cmpop == -1) Emit(OP_EQ, target, e.reg, e.key);
             else if (e.cmpop == -2) Emit(OP_NE, target, e.reg, e.key);
             else Emit(OP_CMP, target, e.reg, e.key, e.cmpop);
@@ -522,7 +539,7 @@ private:
     int JumpIfFalse(Exp &e) {
         if (e.k == E_CMP && e.cmpop >= 0 && e.cmpop != CMP_3W) {
             FreeExp(e);
-            int pc = Emit(OP_JCMP, e.reg, e.key, 0, e.cmpop);
+            int pc = e.immkey ? Emit(OP_JCMPI, e.reg, (int)e.ival, 0, e.cmpop) : Emit(OP_JCMP, e.reg, e.key, 0, e.cmpop);
             return -pc - 1;  // negative: cmp jump (offset in c)
         }
         int r = ToAnyReg(e);
@@ -593,6 +610,30 @@ private:
             Exp rhs;
             Binary(rhs, p + 1);
             if (IsConstNum(e) && IsConstNum(rhs) && FoldConst(op, e, rhs)) continue;
+            if (rhs.k == E_INT && rhs.ival >= INT32_MIN && rhs.ival <= INT32_MAX) {
+                // a small integer on the right travels inside the instruction
+                bool ordered = op == '<' || op == '>' || op == TK_LE || op == TK_GE;
+                bool arith = op == '+' || op == '-' || op == '*' || op == '/' || op == '%';
+                if (ordered || arith) {
+                    int lr = ToAnyReg(e);
+                    Exp res;
+                    if (ordered) {
+                        res.k = E_CMP;
+                        res.reg = lr;
+                        res.immkey = true;
+                        res.ival = rhs.ival;
+                        res.cmpop = op == '<' ? CMP_LT : op == '>' ? CMP_GT : op == TK_LE ? CMP_LE : CMP_GE;
+                    } else {
+                        FreeExp(e);
+                        int t = AllocReg();
+                        Emit(OP_ARITHI, t, lr, (int)rhs.ival, (int)op);
+                        res.k = E_REG;
+                        res.reg = t;
+                    }
+                    e = res;
+                    continue;
+                }
+            }
             int lr = ToAnyReg(e);
             int rr = ToAnyReg(rhs);
             // operands must be freed in reverse order of allocation
@@ -1278,11 +1319,21 @@ private:
             CommaExpr(e);
             // a bare lookup still runs: it may fail or invoke metamethods
             if (e.k == E_INDEX || e.k == E_INDEXK || e.k == E_THISK || e.k == E_CMP) ToNextReg(e);
+            DropPostfixValue(e);
             FreeExp(e);
             break;
         }
         }
         if (_fs->freereg != NLocalRegs()) Error("internal compiler error (stack)");
+    }
+    // A statement-level i++ or i-- has no reader for the old value it saves.
+    void DropPostfixValue(const Exp &e) {
+        if (e.k != E_REG || CodeSize() == 0) return;
+        SQInstruction &in = Ins(CodeSize() - 1);
+        if (in.op == OP_INCL && in.x == 1 && in.b == e.reg) {
+            in.x = 0;
+            in.b = 0;
+        }
     }
     void CommaExpr(Exp &e) {
         Expression(e);
@@ -1384,6 +1435,7 @@ private:
         else if (_token != ';') {
             Exp e;
             CommaExpr(e);
+            DropPostfixValue(e);
             FreeExp(e);
         }
         Expect(';');
@@ -1396,6 +1448,7 @@ private:
         if (_token != ')') {
             Exp e;
             CommaExpr(e);
+            DropPostfixValue(e);
             FreeExp(e);
         }
         Expect(')');

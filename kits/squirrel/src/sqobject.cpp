@@ -51,13 +51,26 @@ SQWeakRef *SQRefCounted::GetWeakRef(SQObjectType type) {
 SQWeakRef::~SQWeakRef() {}
 
 // ---------------------------------------------------------------- strings
+// Every string is interned, so every string built at run time is hashed in full; eight bytes
+// per step keep long concatenations cheap while every byte still counts.
 SQHash sq_hashstring(const SQChar *s, size_t len) {
-    uint64_t h = 1469598103934665603ULL;
-    for (size_t i = 0; i < len; i++) {
-        h ^= (unsigned char)s[i];
-        h *= 1099511628211ULL;
+    const uint64_t m = 0x9E3779B97F4A7C15ULL;
+    uint64_t h = 0x243F6A8885A308D3ULL ^ (len * m);
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        memcpy(&w, s + i, 8);
+        h = (h ^ w) * m;
+        h ^= h >> 29;
     }
-    return h;
+    if (i < len) {
+        uint64_t w = 0;
+        memcpy(&w, s + i, len - i);
+        h = (h ^ w) * m;
+        h ^= h >> 29;
+    }
+    h *= m;
+    return h ^ (h >> 32);
 }
 
 SQString *SQString::Create(SQSharedState *ss, const SQChar *s, SQInteger len) {
@@ -218,27 +231,34 @@ void SQTable::Finalize() {
 void SQTable::Rehash(uint32_t mincount) {
     uint32_t live = _count;
     uint32_t cap = std::max<uint32_t>(4, std::max(live * 2, mincount));
-    Node *nn = (Node *)malloc(sizeof(Node) * cap);
-    if (!nn) throw std::bad_alloc();
-    uint32_t j = 0;
-    for (uint32_t i = 0; i < _nodecount; i++) {
-        if (sq_type(_nodes[i].key) != OT_NULL) {
-            new (&nn[j]) Node();
-            nn[j].key = std::move(_nodes[i].key);
-            nn[j].val = std::move(_nodes[i].val);
-            j++;
-        }
-        _nodes[i].~Node();
-    }
-    free(_nodes);
-    _nodes = nn;
-    _nodecount = j;
-    _nodecap = cap;
+    // Nodes hold tagged values whose counts do not depend on their address, so they move
+    // bitwise: squeezing out deleted nodes in place and growing with realloc avoids touching
+    // every value again (large blocks are remapped rather than copied).
     uint32_t isize = 8;
     while (isize < cap * 2) isize <<= 1;
+    // allocate first so that a failure leaves the table as it was
+    int32_t *index = (int32_t *)malloc(sizeof(int32_t) * isize);
+    if (!index) throw std::bad_alloc();
+    uint32_t alloc = std::max(cap, _nodecount);
+    Node *nn = (Node *)realloc((void *)_nodes, sizeof(Node) * alloc);
+    if (!nn) {
+        free(index);
+        throw std::bad_alloc();
+    }
+    _nodes = nn;
+    uint32_t j = 0;
+    for (uint32_t i = 0; i < _nodecount; i++) {
+        if (sq_type(_nodes[i].key) == OT_NULL) continue;  // deleted: key and value already null
+        if (i != j) memcpy((void *)&_nodes[j], (const void *)&_nodes[i], sizeof(Node));
+        j++;
+    }
+    _nodecount = j;
+    if (cap < alloc) {
+        if (Node *shrunk = (Node *)realloc((void *)_nodes, sizeof(Node) * cap)) _nodes = shrunk;
+    }
+    _nodecap = cap;
     free(_index);
-    _index = (int32_t *)malloc(sizeof(int32_t) * isize);
-    if (!_index) throw std::bad_alloc();
+    _index = index;
     memset(_index, 0xFF, sizeof(int32_t) * isize);
     _indexmask = isize - 1;
     for (uint32_t i = 0; i < _nodecount; i++) {
@@ -254,14 +274,26 @@ void SQTable::NewSlot(const SQObject &key, const SQObject &val) {
         n->val = val;
         return;
     }
-    if (_nodecount >= _nodecap) Rehash(0);
-    // keep key/val alive across the possible rehash above (they may live in this table)
+    if (_nodecount >= _nodecap) {
+        // key and val may live in this table's nodes, which the rehash moves
+        SQObjectPtr k(key), v(val);
+        Rehash(0);
+        Node *nd = new (&_nodes[_nodecount]) Node();
+        nd->key = std::move(k);
+        nd->val = std::move(v);
+        InsertIndex(_nodecount);
+        return;
+    }
     Node *nd = new (&_nodes[_nodecount]) Node();
     nd->key = key;
     nd->val = val;
-    uint32_t p = (uint32_t)HashObj(key) & _indexmask;
+    InsertIndex(_nodecount);
+}
+
+void SQTable::InsertIndex(uint32_t pos) {
+    uint32_t p = (uint32_t)HashObj(_nodes[pos].key) & _indexmask;
     while (_index[p] >= 0) p = (p + 1) & _indexmask;
-    _index[p] = (int32_t)_nodecount;
+    _index[p] = (int32_t)pos;
     _nodecount++;
     _count++;
 }
@@ -415,6 +447,51 @@ SQGenerator *SQGenerator::Create(SQSharedState *ss, SQClosure *closure) {
     g->_state = eSuspended;
     g->_ci = SQCallInfo();
     return g;
+}
+
+SQGenerator::~SQGenerator() { CloseOuters(); }
+
+void SQGenerator::CloseOuters() { DetachOuters(false); }
+
+void SQGenerator::DetachOuters(bool breakingcycles) {
+    while (_outers) {
+        SQOuter *o = _outers;
+        // When cycles are being broken only outers a collection found reachable keep their
+        // value: handing one to a dead outer would rebuild the cycle.
+        bool keep = !breakingcycles || (_sharedstate->_collecting && o->_gcrefs > 0);
+        if (keep) o->_value = std::move(*o->_valptr);
+        o->_valptr = &o->_value;
+        _outers = o->_next;
+        o->_next = nullptr;
+        if (--o->_uiRef == 0) o->Release();
+    }
+}
+
+void SQGenerator::Traverse(SQVisitFn fn, void *ud) {
+    SQ_VISIT(_closure);
+    SQ_VISIT(_ci._closure);
+    for (auto &o : _stack) SQ_VISIT(o);
+    for (SQOuter *o = _outers; o; o = o->_next) {
+        SQObject oo;
+        oo._type = OT_OUTER;
+        oo._unVal.raw = 0;
+        oo._unVal.pOuter = o;
+        fn(oo, ud);
+    }
+}
+
+void SQGenerator::Finalize() {
+    DetachOuters(true);
+    _stack.clear();
+    _closure.Null();
+    _ci._closure.Null();
+}
+
+void SQGenerator::Kill() {
+    _state = eDead;
+    CloseOuters();
+    _stack.clear();
+    _closure.Null();
 }
 
 // ---------------------------------------------------------------- classes

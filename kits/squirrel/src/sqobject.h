@@ -94,11 +94,11 @@ struct SQObjectPtr : SQObject {
     SQ_PTR_CTOR(SQWeakRef, OT_WEAKREF, pWeakRef)
     SQ_PTR_CTOR(SQOuter, OT_OUTER, pOuter)
 #undef SQ_PTR_CTOR
-    ~SQObjectPtr() { sq_release_raw(_type, _unVal); }
+    SQ_INLINE ~SQObjectPtr() { sq_release_raw(_type, _unVal); }
 
     SQ_INLINE SQObjectPtr &operator=(const SQObjectPtr &o) { return assign(o); }
     SQ_INLINE SQObjectPtr &operator=(const SQObject &o) { return assign(o); }
-    SQObjectPtr &operator=(SQObjectPtr &&o) noexcept {
+    SQ_INLINE SQObjectPtr &operator=(SQObjectPtr &&o) noexcept {
         if (this != &o) {
             SQObjectType t = _type;
             SQObjectValue v = _unVal;
@@ -124,14 +124,14 @@ struct SQObjectPtr : SQObject {
     // exactly bool: pointers must not silently convert to it
     template <typename T, typename = std::enable_if_t<std::is_same_v<T, bool>>>
     SQObjectPtr &operator=(T b) { setraw(OT_BOOL); _unVal.nInteger = b ? 1 : 0; return *this; }
-    void setraw(SQObjectType nt) {
+    SQ_INLINE void setraw(SQObjectType nt) {
         SQObjectType t = _type;
         SQObjectValue v = _unVal;
         _type = nt;
         _unVal.raw = 0;
         sq_release_raw(t, v);
     }
-    void Null() { setraw(OT_NULL); }
+    SQ_INLINE void Null() { setraw(OT_NULL); }
 };
 
 inline SQObject MakeInt(SQInteger i) { SQObject o; o._type = OT_INTEGER; o._unVal.nInteger = i; return o; }
@@ -258,6 +258,7 @@ struct SQTable : SQDelegable {
     SQTable *Clone();
     void Clear();
     void Rehash(uint32_t mincount);
+    void InsertIndex(uint32_t pos);  // indexes the node just placed at pos and counts it
 };
 
 // ---------------------------------------------------------------- array
@@ -388,14 +389,19 @@ struct SQGenerator : SQCollectable {
     SQCallInfo _ci;
     std::vector<SQExceptionTrap> _etraps;
     Status _state = eRunning;
+    // Outers of closures made inside the generator stay open across a yield:
+    // while suspended they point into _stack (their _idx is then frame
+    // relative), so the closures and the generator keep sharing one variable.
+    SQOuter *_outers = nullptr;
     static SQGenerator *Create(SQSharedState *ss, SQClosure *closure);
+    ~SQGenerator() override;
     SQObjectType GetType() override { return OT_GENERATOR; }
-    void Traverse(SQVisitFn fn, void *ud) override {
-        SQ_VISIT(_closure);
-        for (auto &o : _stack) SQ_VISIT(o);
-    }
-    void Finalize() override { _stack.clear(); _closure.Null(); _ci._closure.Null(); }
-    void Kill() { _state = eDead; _stack.clear(); _closure.Null(); }
+    void Traverse(SQVisitFn fn, void *ud) override;
+    void Finalize() override;
+    void Kill();
+    // Gives every parked outer its own copy of the value, as when a frame ends.
+    void CloseOuters();
+    void DetachOuters(bool breakingcycles);
 };
 
 // ---------------------------------------------------------------- classes

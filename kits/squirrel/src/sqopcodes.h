@@ -57,6 +57,8 @@ enum SQOpcode {
     OP_CLOSE,       // close outers at registers >= a
     OP_GETBASE,     // R[a] = base class of the current method
     OP_GETCALLEE,   // R[a] = running closure
+    OP_ARITHI,      // R[a] = R[b] op c (c immediate integer); x = '+', '-', '*', '/' or '%'
+    OP_JCMPI,       // if !(R[a] cmp b) jump c (b immediate integer); x = CMP_*
     OP_LAST
 };
 

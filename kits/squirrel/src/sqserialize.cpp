@@ -286,6 +286,13 @@ private:
         case OP_JCMP:
             if (I.x > CMP_3W) return fail(i, "unknown comparison");
             return regs({a, b}) && target(c);
+        case OP_JCMPI:
+            if (I.x > CMP_GE) return fail(i, "unknown comparison");
+            return regs({a}) && target(c);
+        case OP_ARITHI:
+            if (I.x != '+' && I.x != '-' && I.x != '*' && I.x != '/' && I.x != '%')
+                return fail(i, "unknown arithmetic operation");
+            return regs({a, b});
         case OP_JMP: return target(b);
         case OP_JZ:
         case OP_JNZ:
@@ -434,6 +441,7 @@ private:
                 if (!merge(i, (size_t)((int64_t)i + 1 + I.b), cur, trap)) return false;
                 break;
             case OP_JCMP:
+            case OP_JCMPI:
                 clobberCaptured(cur);
                 if (!merge(i, (size_t)((int64_t)i + 1 + I.c), cur, trap)) return false;
                 break;
@@ -521,8 +529,9 @@ private:
                     if (_tracked[k] >= a) cur[k] &= (uint8_t)~K_CAPTURED;
                 break;
             case OP_YIELD:
-                // suspending closes every open free variable of the frame
-                for (size_t k = 0; k < _m; k++) cur[k] &= (uint8_t)~K_CAPTURED;
+                // free variables stay open on a suspended generator's frame,
+                // so closures may write captured registers before it resumes
+                set(cur, a, K_ANY);
                 break;
             case OP_LINE:
             case OP_POSTFOREACH:

@@ -1220,6 +1220,18 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         SQInteger newbase = _top;
         if (!EnterFrame(newbase, newbase + size, false)) return false;
         for (SQInteger i = 0; i < size; i++) _stack[newbase + i] = std::move(g->_stack[(size_t)i]);
+        if (g->_outers) {
+            // the frame sits above every other frame, so its outers go first in the open list
+            SQOuter *last = g->_outers;
+            for (SQOuter *o = g->_outers; o; o = o->_next) {
+                o->_idx += newbase;
+                o->_valptr = &_stack[o->_idx];
+                last = o;
+            }
+            last->_next = _openouters;
+            _openouters = g->_outers;
+            g->_outers = nullptr;
+        }
         g->_stack.clear();
         ci->_closure = g->_ci._closure;
         ci->_ip = g->_ci._ip;
@@ -1326,7 +1338,12 @@ exec_frame:
                 SQTable::Node *n = _table(o)->FindNode(key);
                 if (n) { n->val = R(I.c); SQ_NEXT; }
             } else if (sq_type(o) == OT_INSTANCE) {
-                if (_instance(o)->Set(key, R(I.c))) SQ_NEXT;
+                SQInstance *inst = _instance(o);
+                SQTable::Node *n = inst->_class->_members->FindNode(key);
+                if (n && (_integer(n->val) & MEMBER_TYPE_FIELD)) {
+                    inst->_values[_integer(n->val) & 0xFFFFFF] = R(I.c);
+                    SQ_NEXT;
+                }
             }
             SQObjectPtr self = o, val = R(I.c);
             SLOWOP(Set(self, key, val, I.x != 0));
@@ -1351,11 +1368,13 @@ exec_frame:
             SQ_NEXT;
         }
         case OP_NEWSLOT: {
-            SQObjectPtr self = R(I.a), k = R(I.b), val = R(I.c);
-            if (sq_type(self) == OT_TABLE && !_table(self)->_delegate && sq_type(k) != OT_NULL) {
-                _table(self)->NewSlot(k, val);
+            if (sq_type(R(I.a)) == OT_TABLE && !_table(R(I.a))->_delegate && sq_type(R(I.b)) != OT_NULL) {
+                // no script runs inside, so the registers stay put; the table copes with key
+                // and value living in its own nodes
+                _table(R(I.a))->NewSlot(R(I.b), R(I.c));
                 SQ_NEXT;
             }
+            SQObjectPtr self = R(I.a), k = R(I.b), val = R(I.c);
             SLOWOP(NewSlot(self, k, val, false));
             SQ_NEXT;
         }
@@ -1371,8 +1390,40 @@ exec_frame:
             R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
-        case OP_PREPCALL:
-        case OP_PREPCALLK: {
+        case OP_PREPCALLK:
+            if (sq_type(R(I.b)) == OT_INSTANCE || sq_type(R(I.b)) == OT_TABLE || sq_type(R(I.b)) == OT_CLASS) {
+                // 'this' goes in first: it keeps the object alive while R(I.a) is overwritten
+                R(I.a + 1) = R(I.b);
+                const SQObjectPtr &self = R(I.a + 1);
+                const SQObjectPtr &key = K[I.c];
+                if (sq_type(self) == OT_INSTANCE) {
+                    SQInstance *inst = _instance(self);
+                    SQTable::Node *n = inst->_class->_members->FindNode(key);
+                    if (n) {
+                        SQInteger m = _integer(n->val);
+                        if (m & MEMBER_TYPE_FIELD) R(I.a) = inst->_values[m & 0xFFFFFF];
+                        else R(I.a) = inst->_class->_methods[m & 0xFFFFFF].val;
+                        SQ_NEXT;
+                    }
+                } else if (sq_type(self) == OT_CLASS) {
+                    SQClass *c = _class(self);
+                    SQTable::Node *n = c->_members->FindNode(key);
+                    if (n) {
+                        SQInteger m = _integer(n->val);
+                        if (m & MEMBER_TYPE_FIELD) R(I.a) = c->_defaultvalues[m & 0xFFFFFF].val;
+                        else R(I.a) = c->_methods[m & 0xFFFFFF].val;
+                        SQ_NEXT;
+                    }
+                } else {
+                    SQTable::Node *n = _table(self)->FindNode(key);
+                    if (n && sq_type(n->val) != OT_WEAKREF) {
+                        R(I.a) = n->val;
+                        SQ_NEXT;
+                    }
+                }
+            }
+            [[fallthrough]];
+        case OP_PREPCALL: {
             SQObjectPtr self = R(I.b);
             const SQObjectPtr &key = I.op == OP_PREPCALLK ? K[I.c] : R(I.c);
             if (sq_type(self) == OT_INSTANCE) {
@@ -1410,21 +1461,28 @@ exec_frame:
             SQObjectPtr &f = R(I.b);
             SQInteger nargs = I.c;
             SQInteger newbase = _stackbase + I.b + 1;
-            // tail recursion reuses the frame; other tail calls keep their caller visible to stack traces
-            if (I.op == OP_TAILCALL && sq_type(f) == OT_CLOSURE && _closure(f)->proto() == cl->proto() &&
-                !_closure(f)->proto()->_bgenerator &&
+            // A Squirrel callee in tail position takes over this frame, so tail recursion (mutual or
+            // not) runs in constant depth. Generator frames must end through their own return, a
+            // pending trap must stay reachable and a debug hook expects one call event per return.
+            if (I.op == OP_TAILCALL && sq_type(f) == OT_CLOSURE && !_closure(f)->proto()->_bgenerator &&
                 !ci->_generator && !_debughook && (SQInteger)_etraps.size() == ci->_etraps) {
-                // replace the current frame by the callee's
-                SQObjectPtr fobj = f;
-                std::vector<SQObjectPtr> args((size_t)nargs);
-                for (SQInteger i = 0; i < nargs; i++) args[(size_t)i] = std::move(R(I.b + 1 + i));
+                tmp = f;
+                SQClosure *callee = _closure(tmp);
                 bool root = ci->_root;
                 SQInteger target = ci->_target;
                 SQInteger base = _stackbase;
-                LeaveFrame();
-                if (base + nargs + SQ_MIN_STACK_OVERHEAD > _stackcap) GrowStack(base + nargs + SQ_MIN_STACK_OVERHEAD);
-                for (SQInteger i = 0; i < nargs; i++) _stack[base + i] = std::move(args[(size_t)i]);
-                if (!StartCall(_closure(fobj), target, nargs, base, false)) {
+                SQInteger oldtop = _top;
+                if (_openouters && _openouters->_idx >= base) CloseOuters(base);
+                for (SQInteger i = 0; i < nargs; i++) _stack[base + i] = std::move(_stack[base + I.b + 1 + i]);
+                for (SQInteger i = base + nargs; i < oldtop; i++) _stack[i].Null();
+                _stackbase = ci->_prevstkbase;
+                _top = ci->_prevtop;
+                ci->_closure.Null();
+                _ncalls--;
+                ci = _ncalls ? &_callsstack[(size_t)_ncalls - 1] : nullptr;
+                bool started = StartCall(callee, target, nargs, base, true);
+                tmp.Null();
+                if (!started) {
                     for (SQInteger i = 0; i < nargs; i++) _stack[base + i].Null();
                     if (root) {
                         // the failed callee replaced this call's entry frame: report to our caller
@@ -1432,7 +1490,6 @@ exec_frame:
                         if (raiseerror && !_errorhandled && _etraps.empty()) CallErrorHandler(_lasterror);
                         return false;
                     }
-                    RELOAD();
                     goto exception_trap;
                 }
                 ci->_root = root;
@@ -1503,6 +1560,25 @@ exec_frame:
             }
         }
         case OP_RETURN: {
+            if (!ci->_root && !ci->_generator && !_debughook) {
+                // return to a script caller in this same loop: the common case, kept free of calls
+                SQInteger base = _stackbase, top = _top;
+                if (_openouters && _openouters->_idx >= base) CloseOuters(base);
+                if (I.x) tmp = std::move(R(I.a));
+                else tmp.Null();
+                SQCallInfo &c = *ci;
+                if ((SQInteger)_etraps.size() > c._etraps) _etraps.resize((size_t)c._etraps);
+                SQInteger target = c._target;
+                _stackbase = c._prevstkbase;
+                _top = c._prevtop;
+                _ncalls--;
+                ci = &_callsstack[(size_t)_ncalls - 1];
+                for (SQInteger i = base; i < top; i++) _stack[i].Null();
+                c._closure.Null();
+                if (target != -1) _stack[_stackbase + target] = std::move(tmp);
+                else tmp.Null();
+                goto exec_frame;
+            }
             SQObjectPtr retval;
             if (I.x) retval = R(I.a);
             if (ci->_generator) ci->_generator->Kill();
@@ -1521,39 +1597,57 @@ exec_frame:
             const SQObjectPtr &x = R(I.b), &y = R(I.c);
             if (sq_type(x) == OT_INTEGER && sq_type(y) == OT_INTEGER) {
                 SetInt(R(I.a), (SQInteger)((uint64_t)_integer(x) + (uint64_t)_integer(y)));
-            } else if (sq_type(x) == OT_FLOAT && sq_type(y) == OT_FLOAT) {
-                SetFloat(R(I.a), _float(x) + _float(y));
-            } else {
-                SQObjectPtr a = x, b = y;
-                SLOWOP(ARITH_OP('+', tmp, a, b));
-                R(I.a) = std::move(tmp);
+                SQ_NEXT;
             }
+            if (sq_type(x) == OT_FLOAT && sq_type(y) == OT_FLOAT) {
+                SetFloat(R(I.a), _float(x) + _float(y));
+                SQ_NEXT;
+            }
+            if (BothNumeric(x, y)) {
+                SetFloat(R(I.a), ToFloat(x) + ToFloat(y));
+                SQ_NEXT;
+            }
+            SQObjectPtr a = x, b = y;
+            SLOWOP(ARITH_OP('+', tmp, a, b));
+            R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
         case OP_SUB: {
             const SQObjectPtr &x = R(I.b), &y = R(I.c);
             if (sq_type(x) == OT_INTEGER && sq_type(y) == OT_INTEGER) {
                 SetInt(R(I.a), (SQInteger)((uint64_t)_integer(x) - (uint64_t)_integer(y)));
-            } else if (sq_type(x) == OT_FLOAT && sq_type(y) == OT_FLOAT) {
-                SetFloat(R(I.a), _float(x) - _float(y));
-            } else {
-                SQObjectPtr a = x, b = y;
-                SLOWOP(ARITH_OP('-', tmp, a, b));
-                R(I.a) = std::move(tmp);
+                SQ_NEXT;
             }
+            if (sq_type(x) == OT_FLOAT && sq_type(y) == OT_FLOAT) {
+                SetFloat(R(I.a), _float(x) - _float(y));
+                SQ_NEXT;
+            }
+            if (BothNumeric(x, y)) {
+                SetFloat(R(I.a), ToFloat(x) - ToFloat(y));
+                SQ_NEXT;
+            }
+            SQObjectPtr a = x, b = y;
+            SLOWOP(ARITH_OP('-', tmp, a, b));
+            R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
         case OP_MUL: {
             const SQObjectPtr &x = R(I.b), &y = R(I.c);
             if (sq_type(x) == OT_INTEGER && sq_type(y) == OT_INTEGER) {
                 SetInt(R(I.a), (SQInteger)((uint64_t)_integer(x) * (uint64_t)_integer(y)));
-            } else if (sq_type(x) == OT_FLOAT && sq_type(y) == OT_FLOAT) {
-                SetFloat(R(I.a), _float(x) * _float(y));
-            } else {
-                SQObjectPtr a = x, b = y;
-                SLOWOP(ARITH_OP('*', tmp, a, b));
-                R(I.a) = std::move(tmp);
+                SQ_NEXT;
             }
+            if (sq_type(x) == OT_FLOAT && sq_type(y) == OT_FLOAT) {
+                SetFloat(R(I.a), _float(x) * _float(y));
+                SQ_NEXT;
+            }
+            if (BothNumeric(x, y)) {
+                SetFloat(R(I.a), ToFloat(x) * ToFloat(y));
+                SQ_NEXT;
+            }
+            SQObjectPtr a = x, b = y;
+            SLOWOP(ARITH_OP('*', tmp, a, b));
+            R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
         case OP_DIV:
@@ -1563,8 +1657,8 @@ exec_frame:
                 SetInt(R(I.a), I.op == OP_DIV ? _integer(x) / _integer(y) : _integer(x) % _integer(y));
                 SQ_NEXT;
             }
-            if (sq_type(x) == OT_FLOAT && sq_type(y) == OT_FLOAT && I.op == OP_DIV) {
-                SetFloat(R(I.a), _float(x) / _float(y));
+            if (I.op == OP_DIV && BothNumeric(x, y) && (sq_type(x) == OT_FLOAT || sq_type(y) == OT_FLOAT)) {
+                SetFloat(R(I.a), ToFloat(x) / ToFloat(y));
                 SQ_NEXT;
             }
             SQObjectPtr a = x, b = y;
@@ -1576,11 +1670,11 @@ exec_frame:
             const SQObjectPtr &x = R(I.b);
             if (sq_type(x) == OT_INTEGER) {
                 SetInt(R(I.a), (SQInteger)((uint64_t)_integer(x) + (uint64_t)(SQInteger)I.c));
-            } else {
-                SQObjectPtr a = x, b((SQInteger)I.c);
-                SLOWOP(ARITH_OP('+', tmp, a, b));
-                R(I.a) = std::move(tmp);
+                SQ_NEXT;
             }
+            SQObjectPtr a = x, b((SQInteger)I.c);
+            SLOWOP(ARITH_OP('+', tmp, a, b));
+            R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
         case OP_BITW: {
@@ -1633,6 +1727,52 @@ exec_frame:
                 SLOWOP(CMP_OP_B(I.x, a, b, r));
             }
             if (!r) ip += I.c;
+            SQ_NEXT;
+        }
+        case OP_JCMPI: {
+            const SQObjectPtr &x = R(I.a);
+            SQInteger b = I.b;
+            bool r;
+            if (sq_type(x) == OT_INTEGER) {
+                SQInteger a = _integer(x);
+                switch (I.x) {
+                case CMP_LT: r = a < b; break;
+                case CMP_LE: r = a <= b; break;
+                case CMP_GT: r = a > b; break;
+                default: r = a >= b; break;
+                }
+            } else {
+                SQObjectPtr a = x, k(b);
+                SLOWOP(CMP_OP_B(I.x, a, k, r));
+            }
+            if (!r) ip += I.c;
+            SQ_NEXT;
+        }
+        case OP_ARITHI: {
+            const SQObjectPtr &x = R(I.b);
+            SQInteger c = I.c;
+            if (sq_type(x) == OT_INTEGER) {
+                uint64_t a = (uint64_t)_integer(x);
+                switch (I.x) {
+                case '+': SetInt(R(I.a), (SQInteger)(a + (uint64_t)c)); SQ_NEXT;
+                case '-': SetInt(R(I.a), (SQInteger)(a - (uint64_t)c)); SQ_NEXT;
+                case '*': SetInt(R(I.a), (SQInteger)(a * (uint64_t)c)); SQ_NEXT;
+                case '/': if (c > 0) { SetInt(R(I.a), _integer(x) / c); SQ_NEXT; } break;
+                case '%': if (c > 0) { SetInt(R(I.a), _integer(x) % c); SQ_NEXT; } break;
+                }
+            } else if (sq_type(x) == OT_FLOAT && (I.x == '+' || I.x == '-' || I.x == '*' || I.x == '/')) {
+                SQFloat a = _float(x), b = (SQFloat)c;
+                SetFloat(R(I.a), I.x == '+' ? a + b : I.x == '-' ? a - b : I.x == '*' ? a * b : a / b);
+                SQ_NEXT;
+            }
+            if (I.x != '+' && I.x != '-' && I.x != '*' && I.x != '/' && I.x != '%') {
+                Raise_Error("invalid instruction");  // bytecode loaded from outside
+                THROW();
+            }
+            // division by zero, modulo, strings and metamethods take the general path
+            SQObjectPtr a = x, k(c);
+            SLOWOP(ARITH_OP(I.x, tmp, a, k));
+            R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
         case OP_NOT: SetBool(R(I.a), IsFalse(R(I.b))); SQ_NEXT;
@@ -1740,11 +1880,11 @@ exec_frame:
             if (I.x) R(I.b) = x;
             if (sq_type(x) == OT_INTEGER) {
                 _integer(x) = (SQInteger)((uint64_t)_integer(x) + (uint64_t)(SQInteger)I.c);
-            } else {
-                SQObjectPtr a = x, b((SQInteger)I.c);
-                SLOWOP(ARITH_OP('+', tmp, a, b));
-                R(I.a) = std::move(tmp);
+                SQ_NEXT;
             }
+            SQObjectPtr a = x, b((SQInteger)I.c);
+            SLOWOP(ARITH_OP('+', tmp, a, b));
+            R(I.a) = std::move(tmp);
             SQ_NEXT;
         }
         case OP_FOREACH: {
@@ -1774,11 +1914,21 @@ exec_frame:
             SQObjectPtr retval;
             if (I.x) retval = R(I.a);
             SYNC();
-            // save the frame into the generator; open outers on it are closed
-            CloseOuters(_stackbase);
+            // save the frame into the generator; outers open on it move along with the values
             SQInteger size = _top - _stackbase;
             g->_stack.resize((size_t)size);
             for (SQInteger i = 0; i < size; i++) g->_stack[(size_t)i] = std::move(_stack[_stackbase + i]);
+            if (_openouters && _openouters->_idx >= _stackbase) {
+                SQOuter *last = _openouters;
+                while (last->_next && last->_next->_idx >= _stackbase) last = last->_next;
+                g->_outers = _openouters;
+                _openouters = last->_next;
+                last->_next = nullptr;
+                for (SQOuter *o = g->_outers; o; o = o->_next) {
+                    o->_idx -= _stackbase;
+                    o->_valptr = &g->_stack[(size_t)o->_idx];
+                }
+            }
             g->_ci._ip = ip;
             g->_ci._literals = ci->_literals;
             g->_ci._closure = ci->_closure;

@@ -1,6 +1,7 @@
 #include "Format.h"
 
 #include <cctype>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -11,11 +12,17 @@ namespace {
 
 constexpr int kMaxFieldDigits = 3;
 
-// Runs snprintf twice: once to size, once to fill.
+// One snprintf into a local buffer covers nearly every field; only longer output is
+// sized first and then written in place.
 template <typename T>
 void appendPrintf(std::string& out, const std::string& spec, T value) {
-    int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+    char buf[128];
+    int n = std::snprintf(buf, sizeof(buf), spec.c_str(), value);
     if (n <= 0) return;
+    if (static_cast<std::size_t>(n) < sizeof(buf)) {
+        out.append(buf, static_cast<std::size_t>(n));
+        return;
+    }
     std::size_t at = out.size();
     out.resize(at + static_cast<std::size_t>(n) + 1);
     std::snprintf(out.data() + at, static_cast<std::size_t>(n) + 1, spec.c_str(), value);
@@ -93,8 +100,15 @@ bool formatString(std::string_view format, FormatArguments& args, std::string& o
                                       : conv == 'x'              ? PRIx64
                                       : conv == 'X'              ? PRIX64
                                                                  : PRIo64;
-                    if (conv == 'd' || conv == 'i') appendPrintf(out, spec + len, v);
-                    else appendPrintf(out, spec + len, static_cast<std::uint64_t>(v));
+                    if ((conv == 'd' || conv == 'i') && flags.empty() && width < 0 && precision < 0) {
+                        char buf[24];
+                        auto r = std::to_chars(buf, buf + sizeof(buf), v);
+                        out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+                    } else if (conv == 'd' || conv == 'i') {
+                        appendPrintf(out, spec + len, v);
+                    } else {
+                        appendPrintf(out, spec + len, static_cast<std::uint64_t>(v));
+                    }
                 }
                 break;
             }

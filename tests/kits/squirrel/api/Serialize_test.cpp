@@ -430,6 +430,29 @@ TEST_F(SerializeTest, InstructionsThatReachOutsideTheirFunctionAreRefused) {
              return edited > 1;
          },
          "not known to be an array"},
+        {"append to a captured register after a yield",
+         "function gen() { local x = null; local f = function() { x = 1; }; yield 0; local y = [1, f()]; }",
+         nested([](SQFunctionProto *g) {
+             // the generator's free variables stay open while it is suspended, so
+             // the closure can still replace the array between creation and append
+             if (g->_functions.empty() || _funcproto(g->_functions[0])->_outervalues.empty()) return false;
+             uint16_t captured = (uint16_t)_funcproto(g->_functions[0])->_outervalues[0].src;
+             int edited = 0;
+             for (auto &i : g->_instructions)
+                 if (i.op == OP_NEWARRAY || i.op == OP_APPENDARRAY) {
+                     i.a = captured;
+                     edited++;
+                 }
+             return edited > 1;
+         }),
+         "not known to be an array"},
+        {"immediate comparison kind", "local a = 1; if (a < 2) print(a);",
+         onOp(OP_JCMPI, [](SQInstruction &i, SQFunctionProto *) { i.x = CMP_3W; }), "unknown comparison"},
+        {"immediate comparison jump", "local a = 1; if (a < 2) print(a);",
+         onOp(OP_JCMPI, [](SQInstruction &i, SQFunctionProto *f) { i.c = (int32_t)f->_instructions.size(); }),
+         "jump target outside"},
+        {"immediate arithmetic operation", "local a = 1; print(a + 2);",
+         onOp(OP_ARITHI, [](SQInstruction &i, SQFunctionProto *) { i.x = '^'; }), "unknown arithmetic operation"},
         {"forged foreach position", loop,
          [](SQFunctionProto *f) {
              for (size_t k = 0; k + 1 < f->_instructions.size(); k++) {

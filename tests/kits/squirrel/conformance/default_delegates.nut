@@ -33,7 +33,7 @@ function where() {
   return info.func + ":" + info.line + ":" + info.src;
 }
 function caller() {
-  return where();
+  local r = where(); return r;  // a tail call would hand its frame to where()
 }
 p(caller());
 function withLocals(a) { local b = a * 2; return getstackinfos(0).locals.b; }

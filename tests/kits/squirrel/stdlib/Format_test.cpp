@@ -1,5 +1,7 @@
 #include "kits/squirrel/stdlib/Format.h"
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,6 +51,7 @@ TEST(Format, Conversions) {
          "1|   42|42   |-0042|+7"},
         {"%x %X %o %#x", {std::int64_t{255}, std::int64_t{255}, std::int64_t{8}, std::int64_t{16}}, "ff FF 10 0x10"},
         {"%d", {std::int64_t{9000000000}}, "9000000000"},
+        {"%d|%i|%d", {std::int64_t{INT64_MIN}, std::int64_t{-5}, std::int64_t{0}}, "-9223372036854775808|-5|0"},
         {"%c%c", {std::int64_t{72}, std::int64_t{105}}, "Hi"},
         {"%f %.2f %8.3f", {1.5, 3.14159, 2.0}, "1.500000 3.14    2.000"},
         {"%g %g %e", {0.5, 1e20, 12345.678}, "0.5 1e+20 1.234568e+04"},
@@ -63,6 +66,13 @@ TEST(Format, Conversions) {
         ASSERT_TRUE(sqstd::formatString(c.format, args, out, error)) << c.format << ": " << error;
         EXPECT_EQ(out, c.expected) << c.format;
     }
+}
+
+TEST(Format, FieldsLongerThanAnyBufferAreWrittenInFull) {
+    VectorArgs args({std::int64_t{-7}, 1.0, std::string("end")});
+    std::string out, error;
+    ASSERT_TRUE(sqstd::formatString("%300d|%.200f|%s", args, out, error)) << error;
+    EXPECT_EQ(out, std::string(298, ' ') + "-7|1." + std::string(200, '0') + "|end");
 }
 
 TEST(Format, EmbeddedZeroBytesSurvive) {
