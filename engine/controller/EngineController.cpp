@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "engine/core/InputManager.h"
-#include "engine/core/JsonUtils.h"
 #include "engine/gui/GuiManager.h"
 #include "engine/particles/ParticleComponents.h"
 #include "engine/physics/PhysicsAllocator.h"
@@ -17,6 +16,7 @@
 #include "engine/render/RenderQueue.h"
 #include "engine/render/metal/RenderBackendMetal.h"
 #include "engine/resources/ConsoleVariables.h"
+#include "engine/resources/JsonFileReader.h"
 #include "engine/resources/RenderResourceHolders.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/Camera.h"
@@ -131,6 +131,7 @@ void EngineController::registerWorldBuiltins() {
     registerMeshComponents(builtins, *m_resourceManager, *m_renderManager);
     registerDescriptionLoaders(builtins);
     registerParticleComponents(builtins, *m_resourceManager, *m_renderManager);
+    const auto gameFrameTime = [this] { return m_timer ? m_timer->getFrameDelta(Timer::Channel::Game) : 0.0f; };
     PhysicsComponentProcessor::Environment physics;
     // Read through whatever file system the resource manager has when a world
     // is made: the game may replace the one installed at start.
@@ -146,10 +147,10 @@ void EngineController::registerWorldBuiltins() {
         }
         return m_physicsMeshes->find(meshPath);
     };
-    physics.frameTime = [this] { return m_timer ? m_timer->getFrameDelta(Timer::Channel::Game) : 0.0f; };
+    physics.frameTime = gameFrameTime;
     registerPhysicsComponents(builtins, std::move(physics));
     RenderQueue::installLightWriter(builtins);
-    builtins.setFrameTime([this] { return m_timer ? m_timer->getFrameDelta(Timer::Channel::Game) : 0.0f; });
+    builtins.setFrameTime(gameFrameTime);
     Camera::setScreenSizeSource([this] { return getScreenSize(); });
 }
 
@@ -162,9 +163,7 @@ void EngineController::checkPhysicsSettings() const {
     if (!source) {
         return;  // no file: no gravity and no collision groups
     }
-    std::string text(source->getSize(), '\0');
-    text.resize(source->read(text.data(), text.size()));
-    if (!JsonUtils::fromString(text).isObject()) {
+    if (!JsonUtils::fromSource(*source).isObject()) {
         throw std::runtime_error("Failed to read the physics settings " + path + ": not a JSON object");
     }
 }

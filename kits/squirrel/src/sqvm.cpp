@@ -21,6 +21,18 @@ SQ_INLINE void SetBool(SQObjectPtr &d, bool v) {
     d._type = OT_BOOL;
     d._unVal.raw = v ? 1 : 0;
 }
+// The fast paths of the ordering jumps; the compiler emits only the four
+// ordering comparisons there, anything else reads as '>='.
+template <class T>
+inline bool Ordered(unsigned op, T a, T b) {
+    switch (op) {
+    case CMP_LT: return a < b;
+    case CMP_LE: return a <= b;
+    case CMP_GT: return a > b;
+    default: return a >= b;
+    }
+}
+
 inline SQFloat ToFloat(const SQObject &o) {
     return sq_type(o) == OT_INTEGER ? (SQFloat)_integer(o) : _float(o);
 }
@@ -1708,20 +1720,10 @@ exec_frame:
             bool r;
             if (sq_type(x) == OT_INTEGER && sq_type(y) == OT_INTEGER) {
                 SQInteger a = _integer(x), b = _integer(y);
-                switch (I.x) {
-                case CMP_LT: r = a < b; break;
-                case CMP_LE: r = a <= b; break;
-                case CMP_GT: r = a > b; break;
-                default: r = a >= b; break;
-                }
+                r = Ordered(I.x, a, b);
             } else if (sq_type(x) == OT_FLOAT && sq_type(y) == OT_FLOAT) {
                 SQFloat a = _float(x), b = _float(y);
-                switch (I.x) {
-                case CMP_LT: r = a < b; break;
-                case CMP_LE: r = a <= b; break;
-                case CMP_GT: r = a > b; break;
-                default: r = a >= b; break;
-                }
+                r = Ordered(I.x, a, b);
             } else {
                 SQObjectPtr a = x, b = y;
                 SLOWOP(CMP_OP_B(I.x, a, b, r));
@@ -1735,12 +1737,7 @@ exec_frame:
             bool r;
             if (sq_type(x) == OT_INTEGER) {
                 SQInteger a = _integer(x);
-                switch (I.x) {
-                case CMP_LT: r = a < b; break;
-                case CMP_LE: r = a <= b; break;
-                case CMP_GT: r = a > b; break;
-                default: r = a >= b; break;
-                }
+                r = Ordered(I.x, a, b);
             } else {
                 SQObjectPtr a = x, k(b);
                 SLOWOP(CMP_OP_B(I.x, a, k, r));
