@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
 #include "GameDataFixture.h"
 #include "game/database/GameCurrency.h"
 

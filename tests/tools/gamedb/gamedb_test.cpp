@@ -9,18 +9,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct GamedbRun {
     int status = -1;
     std::string out;
     std::string err;
 };
 
 // Runs gamedb on a bundle folder, capturing both streams.
-Run gamedb(const fs::path& bundle, const fs::path& scratch) {
+GamedbRun gamedb(const fs::path& bundle, const fs::path& scratch) {
     const fs::path errFile = scratch / "stderr.txt";
     const std::string command =
         std::string("'") + GAMEDB_PATH + "' '" + bundle.string() + "' 2>'" + errFile.string() + "'";
-    Run run;
+    GamedbRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
     char buffer[4096];
@@ -55,7 +55,7 @@ protected:
 };
 
 TEST_F(GamedbTest, PrintsTheCatalogsOfTheSampleData) {
-    const Run run = gamedb(bundle(), scratch_);
+    const GamedbRun run = gamedb(bundle(), scratch_);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.err.empty()) << run.err;
     for (const char* expected : {"goods (9)", "Iron ore", "player ships (3)", "missile launcher",
@@ -69,7 +69,7 @@ TEST_F(GamedbTest, ARequiredConfigMissingOrNotJsonEndsWithOneLine) {
         const fs::path path = bundle() / "data/configs" / config;
         const fs::path kept = scratch_ / config;
         fs::rename(path, kept);
-        Run run = gamedb(bundle(), scratch_);
+        GamedbRun run = gamedb(bundle(), scratch_);
         EXPECT_EQ(run.status, 1) << config;
         EXPECT_EQ(run.err, "gamedb: Failed to find settings\n") << config;
 
@@ -90,7 +90,7 @@ TEST_F(GamedbTest, ProblemsInTheScriptTablesAreListedAndFailTheCheck) {
         std::fputs("\ng_goods.append({ id = \"no_price\", icon_path = \"\", type = 2, flags = 0 });\n", script);
         std::fclose(script);
     }
-    const Run run = gamedb(bundle(), scratch_);
+    const GamedbRun run = gamedb(bundle(), scratch_);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("missing \"price\""), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("goods (9)"), std::string::npos) << run.out;
