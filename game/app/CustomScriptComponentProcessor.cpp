@@ -66,7 +66,7 @@ Sqrat::Object CustomScriptComponentProcessor::add(grelt::Entity entity, const st
     if (const Data* existing = m_store.find(entity)) {
         return existing->instance;
     }
-    m_store.add(entity, Data{entity, instance, std::move(updateFunction), className, m_nextSerial++});
+    m_store.add(entity, Data{entity, instance, std::move(updateFunction), className, m_walk.nextSerial()});
     return instance;
 }
 
@@ -80,24 +80,18 @@ void CustomScriptComponentProcessor::update() {
         return;
     }
     const float dt = m_frameTime ? m_frameTime() : 0.0f;
-    // Scripts may add and remove records (and so move them in the store)
-    // while this runs: walk the entities of the start, look each one up again
-    // and leave out records made since.
-    m_walk.assign(m_store.entities().begin(), m_store.entities().end());
-    const std::uint64_t firstNew = m_nextSerial;
-    for (grelt::Entity entity : m_walk) {
-        const Data* data = m_store.find(entity);
-        if (data == nullptr || data->serial >= firstNew || data->updateFunction.IsNull()) {
-            continue;
+    m_walk.run(m_store, [this, dt](grelt::Entity, const Data& data) {
+        if (data.updateFunction.IsNull()) {
+            return;
         }
         StackTop restore(m_vm);
         // The stack holds its own references, so a script that destroys its
         // entity inside onUpdate does not free the running function.
-        sq_pushobject(m_vm, data->updateFunction.GetObject());
-        sq_pushobject(m_vm, data->instance.GetObject());
+        sq_pushobject(m_vm, data.updateFunction.GetObject());
+        sq_pushobject(m_vm, data.instance.GetObject());
         sq_pushfloat(m_vm, dt);
         sq_call(m_vm, 2, SQFalse, SQTrue);
-    }
+    });
 }
 
 void CustomScriptComponentLoader::loadComponent(const Json::Value& data, grelt::Entity entity, grelt::World& world) {

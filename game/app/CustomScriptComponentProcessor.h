@@ -2,12 +2,12 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "engine/world/ComponentDataStore.h"
 #include "engine/world/EntityComponentLoader.h"
 #include "engine/world/EntityComponentProcessor.h"
 #include "engine/world/WorldBuiltins.h"
+#include "game/app/RecordWalk.h"
 #include "sqrat.h"
 
 namespace zorva {
@@ -30,7 +30,7 @@ public:
         // The instance's "onUpdate"; null when it has none.
         Sqrat::Object updateFunction;
         std::string className;
-        // Order of creation: tells records made during an update apart.
+        // From the update walk: tells records made during an update apart.
         std::uint64_t serial = 0;
     };
 
@@ -58,9 +58,7 @@ private:
     HSQUIRRELVM m_vm;
     grelt::WorldBuiltins::FrameTime m_frameTime;
     grelt::ComponentDataStore<Data> m_store;
-    std::uint64_t m_nextSerial = 0;
-    // Reused by every update: the entities as they were when it began.
-    std::vector<grelt::Entity> m_walk;
+    RecordWalk m_walk;
 };
 
 // The component "script": {"classname": "<class in the root table>"}. In a

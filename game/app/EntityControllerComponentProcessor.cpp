@@ -23,7 +23,7 @@ void EntityControllerComponentProcessor::add(grelt::Entity entity, const std::st
     component.entity = entity;
     component.controller = IEntityController::create(grelt::Id(className));
     component.data = data;
-    component.serial = m_nextSerial++;
+    component.serial = m_walk.nextSerial();
     m_store.add(entity, std::move(component));
 }
 
@@ -46,35 +46,29 @@ void EntityControllerComponentProcessor::update() {
         return;
     }
     const float dt = m_frameTime ? m_frameTime() : 0.0f;
-    // Controllers may add and remove records (moving them in the store) while
-    // this runs: walk the entities of the start, look each one up again and
-    // leave out records made since.
-    m_walk.assign(m_store.entities().begin(), m_store.entities().end());
-    const std::uint64_t firstNew = m_nextSerial;
-    for (grelt::Entity entity : m_walk) {
-        Component* component = m_store.find(entity);
-        if (component == nullptr || component->serial >= firstNew || component->destroying) {
-            continue;
+    m_walk.run(m_store, [this, dt](grelt::Entity entity, Component& component) {
+        if (component.destroying) {
+            return;
         }
         // Held here so that a controller destroying its own entity finishes
         // its call on a live object.
-        const std::shared_ptr<IEntityController> controller = component->controller;
-        if (!component->initialised) {
-            component->initialised = true;
-            const Json::Value data = std::exchange(component->data, Json::Value());
+        const std::shared_ptr<IEntityController> controller = component.controller;
+        if (!component.initialised) {
+            component.initialised = true;
+            const Json::Value data = std::exchange(component.data, Json::Value());
             if (controller) {
                 controller->init(entity, data);
             }
             // init may have destroyed the entity: no onUpdate after onDestroying.
-            component = m_store.find(entity);
-            if (component == nullptr || component->destroying) {
-                continue;
+            const Component* after = m_store.find(entity);
+            if (after == nullptr || after->destroying) {
+                return;
             }
         }
         if (controller) {
             controller->onUpdate(dt);
         }
-    }
+    });
 }
 
 void EntityControllerComponentLoader::loadComponent(const Json::Value& data, grelt::Entity entity,

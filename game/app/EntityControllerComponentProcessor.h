@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <json/value.h>
 
@@ -12,6 +11,7 @@
 #include "engine/world/EntityComponentProcessor.h"
 #include "engine/world/WorldBuiltins.h"
 #include "game/app/IEntityController.h"
+#include "game/app/RecordWalk.h"
 
 namespace zorva {
 
@@ -36,7 +36,7 @@ public:
         // Set while onDestroying runs, so a second removal of the same
         // entity from inside it does not run it again.
         bool destroying = false;
-        // Order of creation: tells records made during an update apart.
+        // From the update walk: tells records made during an update apart.
         std::uint64_t serial = 0;
     };
 
@@ -57,9 +57,7 @@ public:
 private:
     grelt::WorldBuiltins::FrameTime m_frameTime;
     grelt::ComponentDataStore<Component> m_store;
-    std::uint64_t m_nextSerial = 0;
-    // Reused by every update: the entities as they were when it began.
-    std::vector<grelt::Entity> m_walk;
+    RecordWalk m_walk;
 };
 
 // The component "native_code": {"class": "<registered name>", "data": any}.

@@ -64,7 +64,7 @@ std::string entityOf(const char* className) {
 class ScriptComponentTest : public ::testing::Test {
 protected:
     ScriptComponentTest() {
-        fixture.run(kClasses);
+        EXPECT_TRUE(fixture.run(kClasses));
         fixture.describe("mover.entity", entityOf("Mover"));
     }
 

@@ -9,6 +9,7 @@
 #include "game/app/CustomScriptComponentProcessor.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/EntityControllerComponentProcessor.h"
+#include "tests/game/app/EngineFixture.h"
 #include "tests/game/app/ScriptWorldFixture.h"
 
 namespace zorva {
@@ -58,12 +59,12 @@ TEST(GameWorlds, ALevelWorldUpdatesTheGenericProcessorsThenTheGameplayOnesInOrde
     test::ScriptWorld fixture(0.25f, gameplay);
     RObject::registerType(NativeLogger::MyTypeInfo);
     Sqrat::RootTable(fixture.vm()).Func("note", [](const std::string& text) { updates.push_back(text); });
-    fixture.run(R"(
+    EXPECT_TRUE(fixture.run(R"(
         class Noting {
             constructor(e) {}
             function onUpdate(dt) { ::note("script"); }
         }
-    )");
+    )"));
     // Spawned in the opposite order of the processors.
     fixture.spawn(R"({"components": [{"type": "native_code", "data": {"class": "NativeLogger"}}]})");
     fixture.spawn(R"({"components": [{"type": "script", "data": {"classname": "Noting"}}]})");
@@ -93,6 +94,61 @@ TEST(GameWorlds, AWorldWithoutTheGameProcessorsSkipsTheirComponentsAndLoadsTheRe
     ]})"));
     ASSERT_TRUE(e.isValid());
     EXPECT_EQ(world.sceneGraph<grelt::SceneGraphComponentProcessor>().getLocalPosition(e), glm::vec3(1, 2, 3));
+}
+
+} // namespace
+} // namespace zorva
+
+namespace zorva {
+namespace {
+
+// The engine's own current world, made through the game's operations.
+class EngineGameWorldTest : public test::EngineTest {
+protected:
+    void SetUp() override { startEngine(); }
+};
+
+TEST_F(EngineGameWorldTest, AWorldFileFillsTheGameComponentsThroughTheEnginesTable) {
+    ASSERT_TRUE(grelt::svc().scriptManager().doString(R"(
+        class Drifter {
+            entity = null;
+            constructor(e) { entity = e; }
+            function onUpdate(dt) { grelt.world().sceneGraph.translate(entity, grelt.vec3(0, dt, 0)); }
+        }
+    )"));
+    grelt::ResourceManager& resources = grelt::svc().resourceManager();
+    ASSERT_TRUE(resources.loadPackageAsync({"data/worlds/game_components.world"}));
+    ASSERT_TRUE(resources.flushLoading());
+
+    ASSERT_TRUE(loadGenericWorld("data/worlds/game_components.world"));
+    const grelt::Entity drifter = world().sceneGraph<grelt::SceneGraphComponentProcessor>().getByName("drifter");
+    ASSERT_TRUE(drifter.isValid());
+    auto& data = world().getProcessor<DataComponentProcessor>();
+    EXPECT_EQ(data.getInt(drifter, "hp", 0), 40);
+    EXPECT_STREQ(data.getString(drifter, "label"), "drifter");
+    EXPECT_EQ(data.getVec2(drifter, "offset", 0.0f, 0.0f), glm::vec2(2.0f, 3.0f));
+    EXPECT_TRUE(world().getProcessor<EntityControllerComponentProcessor>().has(drifter));
+    ASSERT_TRUE(world().getProcessor<CustomScriptComponentProcessor>().has(drifter));
+
+    // The script runs with the engine's game frame time.
+    frame();
+    EXPECT_NEAR(world().sceneGraph<grelt::SceneGraphComponentProcessor>().getLocalPosition(drifter).y,
+                1.0f + kFrameSeconds, 1e-5f);
+}
+
+TEST_F(EngineGameWorldTest, EachNewWorldStartsEmptyWithItsProcessors) {
+    const grelt::Entity old = world().spawn();
+    world().getProcessor<DataComponentProcessor>().setInt(old, "hp", 3);
+    createGenericWorld();
+    EXPECT_EQ(world().getEntitiesCount(), 0);
+    EXPECT_FALSE(world().getProcessor<DataComponentProcessor>().has(old));
+    EXPECT_NE(world().findProcessor<CustomScriptComponentProcessor>(), nullptr);
+    EXPECT_NE(world().findProcessor<EntityControllerComponentProcessor>(), nullptr);
+
+    // A world file that is not loaded leaves the fresh world and its
+    // processors in place.
+    EXPECT_FALSE(loadGenericWorld("data/worlds/not_loaded.world"));
+    EXPECT_NE(world().findProcessor<DataComponentProcessor>(), nullptr);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include <gtest/gtest.h>
 #include <json/value.h>
 
 #include "engine/core/JsonUtils.h"
@@ -47,7 +46,8 @@ public:
 
     HSQUIRRELVM vm() const { return scripts.getVM(); }
 
-    void run(const std::string& script) { ASSERT_TRUE(scripts.doString(script)) << script; }
+    // False when the text does not compile.
+    bool run(const std::string& script) { return scripts.doString(script); }
 
     void describe(const std::string& path, const std::string& json) { descriptions[path] = grelt::JsonUtils::fromString(json); }
 
