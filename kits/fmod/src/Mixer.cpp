@@ -202,7 +202,7 @@ void Mixer::mixVoice(Voice& voice, float* out, int frames) {
         position += step;
         if (voice.fadeStep > 0.0f) {
             fade -= voice.fadeStep;
-            if (fade <= 0.0f) {
+            if (fade <= voice.fadeStep * 0.5f) {  // rounding must not leave one last step
                 voice.ended = true;
                 break;
             }
