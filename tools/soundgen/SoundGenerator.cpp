@@ -158,13 +158,14 @@ Pcm ambience(const SoundSpec& spec) {
     }
     const double f = loopFrequency(spec.a, spec.seconds);
     const double slow = loopFrequency(0.25, spec.seconds);
-    // The noise crossfades with itself half a loop away, so its end meets
-    // its start.
+    // The noise crossfades (at equal power) with itself half a loop away:
+    // at both ends only the shifted copy sounds, and there it runs on from
+    // the loop's last sample to its first.
     for (std::size_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / kRate;
         const double x = static_cast<double>(i) / static_cast<double>(frames);
         const float wash = static_cast<float>(std::sin(3.14159265 * x)) * air[i] +
-                           static_cast<float>(std::cos(3.14159265 * x)) * air[(i + frames / 2) % frames];
+                           static_cast<float>(std::fabs(std::cos(3.14159265 * x))) * air[(i + frames / 2) % frames];
         pcm.samples[i] = static_cast<float>(wash * 3.0 + 0.4 * (1.0 + 0.5 * std::sin(kTwoPi * slow * t)) *
                                                               (std::sin(kTwoPi * f * t) + 0.5 * std::sin(kTwoPi * 1.5 * f * t)));
     }
