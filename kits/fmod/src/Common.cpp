@@ -2,6 +2,7 @@
 
 #include "StudioImpl.h"
 
+#include <cstdio>
 #include <cstring>
 
 const char* FMOD_ErrorString(FMOD_RESULT result) {
@@ -26,6 +27,8 @@ const char* FMOD_ErrorString(FMOD_RESULT result) {
 }
 
 namespace FMOD::detail {
+
+void warn(const std::string& what) { std::fprintf(stderr, "fmod: %s\n", what.c_str()); }
 
 FMOD_RESULT copyPath(const std::string& text, char* path, int size, int* retrieved) {
     const int needed = static_cast<int>(text.size()) + 1;

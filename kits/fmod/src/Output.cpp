@@ -89,7 +89,7 @@ public:
             error = SDL_GetError();
             return nullptr;
         }
-        std::unique_ptr<SdlOutput> output(new SdlOutput(mixer));
+        std::unique_ptr<SdlOutput> output(new SdlOutput());
         SDL_AudioSpec want{};
         want.freq = mixer.sampleRate();
         want.format = AUDIO_F32SYS;
@@ -120,7 +120,7 @@ public:
     void resume() override { SDL_PauseAudioDevice(m_device, 0); }
 
 private:
-    explicit SdlOutput(Mixer& mixer) : m_mixer(mixer) {}
+    SdlOutput() = default;
 
     static void callback(void* userdata, Uint8* stream, int length) {
         auto* mixer = static_cast<Mixer*>(userdata);
@@ -128,7 +128,6 @@ private:
                    length / static_cast<int>(sizeof(float) * Mixer::kChannels));
     }
 
-    Mixer& m_mixer;
     SDL_AudioDeviceID m_device = 0;
 };
 

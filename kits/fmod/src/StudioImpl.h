@@ -107,6 +107,9 @@ struct StudioSystemImpl {
     void collectReports();
 };
 
+// One line on standard error: what the kit could not load, and why.
+void warn(const std::string& what);
+
 // Copies `text` into a caller's buffer the way the getPath calls do.
 FMOD_RESULT copyPath(const std::string& text, char* path, int size, int* retrieved);
 

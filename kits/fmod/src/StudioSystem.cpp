@@ -8,7 +8,6 @@
 #include "SoundDecoder.h"
 #include "StudioImpl.h"
 
-#include <cstdio>
 
 namespace FMOD::Studio {
 
@@ -21,8 +20,6 @@ constexpr int kSampleRate = 48000;
 StudioSystemImpl* impl(const System* system) {
     return resolve<StudioSystemImpl>(system, HandleKind::StudioSystem);
 }
-
-void warn(const std::string& what) { std::fprintf(stderr, "fmod: %s\n", what.c_str()); }
 
 } // namespace
 
@@ -305,7 +302,7 @@ std::shared_ptr<const SampleData> StudioSystemImpl::loadSample(const std::string
         result = decodeSound(bytes.data(), bytes.size(), *sample);
     }
     if (result != FMOD_OK) {
-        Studio::warn(path + ": " + FMOD_ErrorString(result) + " Its event stays silent.");
+        warn(path + ": " + FMOD_ErrorString(result) + " Its event stays silent.");
         return nullptr;
     }
     samples[path] = sample;

@@ -45,9 +45,39 @@ TEST(StudioSystem, DefaultOutputAppliesToNewSystems) {
     // The real-time null output mixes on its own thread, not on demand.
     float buffer[2];
     EXPECT_EQ(core->mixOutput(buffer, 1), FMOD_ERR_UNSUPPORTED);
-    EXPECT_EQ(core->mixerSuspend(), FMOD_OK);
-    EXPECT_EQ(core->mixerResume(), FMOD_OK);
+    // The game's calls while that thread mixes.
+    core->setFileSystem(fmodtest::memoryOpen, fmodtest::memoryClose, fmodtest::memoryRead, fmodtest::memorySeek,
+                        nullptr, nullptr, -1);
+    memoryFiles()["tone.wav"] = soundgen::encodeWav(soundgen::sineTone(440.0, 0.01, 1.0f, 48000));
+    memoryFiles()["test.bank"] = R"({"events": [{"path": "event:/tone", "sound": "tone.wav", "3d": true},
+                                                 {"path": "event:/loop", "sound": "tone.wav", "loop": true}]})";
+    FMOD::Studio::Bank* bank = nullptr;
+    ASSERT_EQ(system->loadBankFile("test.bank", FMOD_STUDIO_LOAD_BANK_NORMAL, &bank), FMOD_OK);
+    FMOD::Studio::EventDescription* tone = nullptr;
+    FMOD::Studio::EventDescription* loop = nullptr;
+    system->getEvent("event:/tone", &tone);
+    system->getEvent("event:/loop", &loop);
+    FMOD::Studio::EventInstance* looping = nullptr;
+    loop->createInstance(&looping);
+    looping->start();
+    for (int i = 0; i < 200; ++i) {
+        FMOD::Studio::EventInstance* instance = nullptr;
+        tone->createInstance(&instance);
+        FMOD_3D_ATTRIBUTES place;
+        place.position = {static_cast<float>(i % 7), 0.0f, 1.0f};
+        instance->set3DAttributes(&place);
+        instance->start();
+        instance->release();
+        looping->setPitch(1.0f + static_cast<float>(i % 3) * 0.1f);
+        if (i % 50 == 0) {
+            EXPECT_EQ(core->mixerSuspend(), FMOD_OK);
+            EXPECT_EQ(core->mixerResume(), FMOD_OK);
+        }
+        system->update();
+    }
+    bank->unload();
     system->release();
+    memoryFiles().clear();
     FMOD::System::setDefaultOutput(saved);
 }
 
