@@ -1,6 +1,7 @@
 #include "Sampler.h"
 
 #include "Executor.h"
+#include "Quad.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,24 +26,24 @@ const SamplerState* FragmentInput::sampler(unsigned slot) const
     return bindings && slot < kMaxTextureSlots ? bindings->samplers[slot] : nullptr;
 }
 
-void FragmentInput::sample(unsigned textureSlot, unsigned samplerSlot, QuadFloat u, QuadFloat v,
-                           QuadFloat rgba[4]) const
+void FragmentInput::sample(unsigned textureSlot, unsigned samplerSlot, const LaneFloat& u, const LaneFloat& v,
+                           LaneFloat rgba[4]) const
 {
     const Texture* t = texture(textureSlot);
     const SamplerState* s = sampler(samplerSlot);
     if (!t || !s || t->pixelFormat() == PixelFormat::Depth32Float) {
-        rgba[0] = rgba[1] = rgba[2] = quad::splat(0.0f);
-        rgba[3] = quad::splat(1.0f);
+        rgba[0] = rgba[1] = rgba[2] = lanes::splat(0.0f);
+        rgba[3] = lanes::splat(1.0f);
         return;
     }
-    detail::sampleQuad(*t, s->descriptor(), u, v, rgba);
+    rgba[0] = rgba[1] = rgba[2] = rgba[3] = lanes::splat(0.0f);
+    detail::sampleLanes(*t, s->descriptor(), u, v, mask, rgba);
 }
 
 namespace detail {
 
 namespace {
 
-typedef int QuadInt __attribute__((vector_size(16)));
 
 // Texel coordinates far outside the texture are pulled in before they are
 // turned into integers, so the conversion is always defined.
@@ -229,6 +230,34 @@ MTL_AVX2 __m256i wrap8(__m256i i, int sizeA, int sizeB, bool repeat)
     return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
 }
 
+// Texels at eight byte offsets. Loads one by one: hardware gathers are slow
+// on processors that carry the gather data sampling mitigation. The vector is
+// put together in registers; storing lanes to memory and reloading them as
+// one vector would stall on store forwarding.
+MTL_AVX2 __m256i texels8(const std::uint8_t* base, __m256i offsets)
+{
+    alignas(32) std::int32_t o[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o), offsets);
+    auto t = [&](int l) { return static_cast<int>(load32(base + o[l])); };
+    return _mm256_setr_epi32(t(0), t(1), t(2), t(3), t(4), t(5), t(6), t(7));
+}
+
+// Texels at eight byte offsets and their right neighbours, one 8-byte load
+// per lane.
+MTL_AVX2 void texelPairs8(const std::uint8_t* base, __m256i offsets, __m256i& left, __m256i& right)
+{
+    alignas(32) std::int32_t o[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o), offsets);
+    auto pair = [&](int l) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[l])); };
+    // Lanes 0, 1 | 4, 5 and 2, 3 | 6, 7 as left, right pairs.
+    const __m256 lo = _mm256_castsi256_ps(
+        _mm256_set_m128i(_mm_unpacklo_epi64(pair(4), pair(5)), _mm_unpacklo_epi64(pair(0), pair(1))));
+    const __m256 hi = _mm256_castsi256_ps(
+        _mm256_set_m128i(_mm_unpacklo_epi64(pair(6), pair(7)), _mm_unpacklo_epi64(pair(2), pair(3))));
+    left = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    right = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
 MTL_AVX2 __m256i lerp16x(__m256i x, __m256i y, __m256i w)
 {
     __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(x, _mm256_sub_epi16(_mm256_set1_epi16(256), w)),
@@ -278,22 +307,20 @@ __attribute__((target("avx2"))) bool trilinearAvx2(const Texture& texture, int l
     const __m256i stride = _mm256_setr_epi32(sa, sa, sa, sa, sb, sb, sb, sb);
     const __m256i row0 = _mm256_add_epi32(levelOffset, _mm256_mullo_epi32(y0, stride));
     const __m256i row1 = _mm256_add_epi32(levelOffset, _mm256_mullo_epi32(y1, stride));
-    const __m256i left = _mm256_slli_epi32(x0, 2), right = _mm256_slli_epi32(x1, 2);
-    // Loads one by one: hardware gathers are slow on processors that carry
-    // the gather data sampling mitigation.
-    alignas(32) std::int32_t o[4][8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o[0]), _mm256_add_epi32(row0, left));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o[1]), _mm256_add_epi32(row0, right));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o[2]), _mm256_add_epi32(row1, left));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o[3]), _mm256_add_epi32(row1, right));
-    alignas(32) std::uint32_t texels[4][8];
-    for (int k = 0; k < 4; ++k)
-        for (int l = 0; l < 8; ++l)
-            texels[k][l] = load32(base + o[k][l]);
-    const __m256i t00 = _mm256_load_si256(reinterpret_cast<const __m256i*>(texels[0]));
-    const __m256i t10 = _mm256_load_si256(reinterpret_cast<const __m256i*>(texels[1]));
-    const __m256i t01 = _mm256_load_si256(reinterpret_cast<const __m256i*>(texels[2]));
-    const __m256i t11 = _mm256_load_si256(reinterpret_cast<const __m256i*>(texels[3]));
+    const __m256i left = _mm256_slli_epi32(x0, 2);
+    __m256i t00, t10, t01, t11;
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one)))) == 0xFF) {
+        // Right neighbours follow their left texels in memory (no wrap or
+        // clamp in any lane): one 8-byte load per lane and row.
+        texelPairs8(base, _mm256_add_epi32(row0, left), t00, t10);
+        texelPairs8(base, _mm256_add_epi32(row1, left), t01, t11);
+    } else {
+        const __m256i right = _mm256_slli_epi32(x1, 2);
+        t00 = texels8(base, _mm256_add_epi32(row0, left));
+        t10 = texels8(base, _mm256_add_epi32(row0, right));
+        t01 = texels8(base, _mm256_add_epi32(row1, left));
+        t11 = texels8(base, _mm256_add_epi32(row1, right));
+    }
     const __m256i mask = _mm256_set1_epi32(0x00FF00FF);
     const __m256i topRB = lerp16x(_mm256_and_si256(t00, mask), _mm256_and_si256(t10, mask), wx);
     const __m256i topAG = lerp16x(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wx);
@@ -324,6 +351,9 @@ inline float fastLog2(float x)
 
 } // namespace
 
+namespace {
+
+// One 2x2 quad; its four lanes share the level of detail.
 void sampleQuad(const Texture& texture, const SamplerDescriptor& s, QuadFloat u, QuadFloat v, QuadFloat rgba[4])
 {
     const Texture::Level base = texture.level(0);
@@ -381,6 +411,23 @@ void sampleQuad(const Texture& texture, const SamplerDescriptor& s, QuadFloat u,
     rgba[1] = __builtin_convertvector((QuadInt)_mm_and_si128(t.ag, low), QuadFloat) * scale;
     rgba[2] = bgra ? red : blue;
     rgba[3] = __builtin_convertvector((QuadInt)_mm_srli_epi32(t.ag, 16), QuadFloat) * scale;
+}
+
+} // namespace
+
+void sampleLanes(const Texture& texture, const SamplerDescriptor& sampler, const LaneFloat& u, const LaneFloat& v,
+                 std::uint32_t mask, LaneFloat rgba[4])
+{
+    for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
+        if (!((mask >> (4 * q)) & 0xF))
+            continue;
+        QuadFloat uq, vq, out[4];
+        std::memcpy(&uq, reinterpret_cast<const float*>(&u) + 4 * q, 16);
+        std::memcpy(&vq, reinterpret_cast<const float*>(&v) + 4 * q, 16);
+        sampleQuad(texture, sampler, uq, vq, out);
+        for (int c = 0; c < 4; ++c)
+            std::memcpy(reinterpret_cast<float*>(&rgba[c]) + 4 * q, &out[c], 16);
+    }
 }
 
 void setSamplerVectorWidth(bool wide) { g_useAvx2 = wide && (__builtin_cpu_init(), __builtin_cpu_supports("avx2")); }
