@@ -335,41 +335,58 @@ __attribute__((target("avx2"))) bool trilinearAvx2(const Texture& texture, int l
 
 std::atomic<bool> g_useAvx2{(__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0)};
 
-// log2 within about 0.001 and exact at powers of two: plenty for choosing
-// and blending mip levels (the blend weight has 8 bits), without a division.
-inline float fastLog2(float x)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &x, 4);
-    const int exponent = static_cast<int>((bits >> 23) & 0xFF) - 127;
-    std::uint32_t mbits = (bits & 0x007FFFFFu) | 0x3F800000u;
-    float m; // mantissa in [1, 2)
-    std::memcpy(&m, &mbits, 4);
-    const float t = m - 1.0f;
-    return static_cast<float>(exponent) + t * (1.42086454f + t * (-0.57725065f + t * 0.15638611f));
-}
-
 } // namespace
 
 namespace {
 
-// One 2x2 quad; its four lanes share the level of detail.
-void sampleQuad(const Texture& texture, const SamplerDescriptor& s, QuadFloat u, QuadFloat v, QuadFloat rgba[4])
+// log2 of four values, within about 0.001 and exact at powers of two:
+// plenty for choosing and blending mip levels (the blend weight has 8 bits),
+// without a division.
+inline QuadFloat fastLog2(QuadFloat x)
+{
+    const QuadInt bits = (QuadInt)x;
+    const QuadInt exponent = ((bits >> 23) & 0xFF) - 127;
+    const QuadFloat m = (QuadFloat)((bits & 0x007FFFFF) | 0x3F800000); // mantissa in [1, 2)
+    const QuadFloat t = m - 1.0f;
+    return __builtin_convertvector(exponent, QuadFloat) + t * (1.42086454f + t * (-0.57725065f + t * 0.15638611f));
+}
+
+// The level of detail of each quad of a batch, one quad per lane, from the
+// coarse derivatives of its lanes in texels of level 0.
+QuadFloat quadLambdas(const Texture& texture, const SamplerDescriptor& s, const LaneFloat& u, const LaneFloat& v)
 {
     const Texture::Level base = texture.level(0);
     const float bw = static_cast<float>(base.width);
     const float bh = static_cast<float>(base.height);
+    const float* pu = reinterpret_cast<const float*>(&u);
+    const float* pv = reinterpret_cast<const float*>(&v);
+    // Lane l of every quad.
+    auto lane = [](const float* p, int l) { return QuadFloat{p[l], p[4 + l], p[8 + l], p[12 + l]}; };
+    QuadFloat u0 = lane(pu, 0), u1 = lane(pu, 1), u2 = lane(pu, 2);
+    QuadFloat v0 = lane(pv, 0), v1 = lane(pv, 1), v2 = lane(pv, 2);
     if (!s.normalizedCoordinates) {
-        u = u / bw;
-        v = v / bh;
+        u0 = u0 / bw, u1 = u1 / bw, u2 = u2 / bw;
+        v0 = v0 / bh, v1 = v1 / bh, v2 = v2 / bh;
     }
-    // Coarse derivatives of the quad, in texels of level 0.
-    float dudx = (u[1] - u[0]) * bw, dvdx = (v[1] - v[0]) * bh;
-    float dudy = (u[2] - u[0]) * bw, dvdy = (v[2] - v[0]) * bh;
-    float rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-    float lambda = rho2 > 1e-30f && rho2 < 1e30f ? 0.5f * fastLog2(rho2) : (rho2 >= 1e30f ? 64.0f : -128.0f);
-    if (!(lambda == lambda))
-        lambda = 0.0f; // NaN coordinates
+    const QuadFloat dudx = (u1 - u0) * bw, dvdx = (v1 - v0) * bh;
+    const QuadFloat dudy = (u2 - u0) * bw, dvdy = (v2 - v0) * bh;
+    const QuadFloat x = dudx * dudx + dvdx * dvdx, y = dudy * dudy + dvdy * dvdy;
+    const QuadFloat rho2 = x < y ? y : x;
+    const QuadInt inRange = (rho2 > 1e-30f) & (rho2 < 1e30f);
+    const QuadFloat outside = rho2 >= 1e30f ? quad::splat(64.0f) : quad::splat(-128.0f);
+    const QuadFloat lambda = inRange ? 0.5f * fastLog2(rho2) : outside;
+    return lambda == lambda ? lambda : quad::splat(0.0f); // NaN coordinates
+}
+
+// One 2x2 quad at the level of detail lambda, shared by its four lanes.
+void sampleQuad(const Texture& texture, const SamplerDescriptor& s, QuadFloat u, QuadFloat v, float lambda,
+                QuadFloat rgba[4])
+{
+    if (!s.normalizedCoordinates) {
+        const Texture::Level base = texture.level(0);
+        u = u / static_cast<float>(base.width);
+        v = v / static_cast<float>(base.height);
+    }
     const int levels = static_cast<int>(texture.mipmapLevelCount());
     float lodMax = std::min(s.lodMaxClamp, static_cast<float>(levels - 1));
     float lodMin = std::min(std::max(s.lodMinClamp, 0.0f), lodMax);
@@ -418,13 +435,14 @@ void sampleQuad(const Texture& texture, const SamplerDescriptor& s, QuadFloat u,
 void sampleLanes(const Texture& texture, const SamplerDescriptor& sampler, const LaneFloat& u, const LaneFloat& v,
                  std::uint32_t mask, LaneFloat rgba[4])
 {
+    const QuadFloat lambdas = quadLambdas(texture, sampler, u, v);
     for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
         if (!((mask >> (4 * q)) & 0xF))
             continue;
         QuadFloat uq, vq, out[4];
         std::memcpy(&uq, reinterpret_cast<const float*>(&u) + 4 * q, 16);
         std::memcpy(&vq, reinterpret_cast<const float*>(&v) + 4 * q, 16);
-        sampleQuad(texture, sampler, uq, vq, out);
+        sampleQuad(texture, sampler, uq, vq, lambdas[q], out);
         for (int c = 0; c < 4; ++c)
             std::memcpy(reinterpret_cast<float*>(&rgba[c]) + 4 * q, &out[c], 16);
     }
