@@ -44,12 +44,14 @@ namespace detail {
 
 namespace {
 
+// Everything sampleLanes calls is folded into each of its builds.
+#define MTL_INLINE __attribute__((always_inline)) inline
 
 // Texel coordinates far outside the texture are pulled in before they are
 // turned into integers, so the conversion is always defined.
 constexpr float kCoordLimit = 1 << 24;
 
-inline QuadInt floorToInt(QuadFloat x)
+MTL_INLINE QuadInt floorToInt(QuadFloat x)
 {
     x = quad::clamp(x, -kCoordLimit, kCoordLimit);
     QuadInt i = __builtin_convertvector(x, QuadInt);
@@ -57,7 +59,7 @@ inline QuadInt floorToInt(QuadFloat x)
     return i + (QuadInt)(back > x); // -1 where truncation went up
 }
 
-inline QuadInt wrap(QuadInt i, int size, SamplerAddressMode mode)
+MTL_INLINE QuadInt wrap(QuadInt i, int size, SamplerAddressMode mode)
 {
     if (mode == SamplerAddressMode::Repeat) {
         if ((size & (size - 1)) == 0)
@@ -84,33 +86,33 @@ struct Texels {
     __m128i ag; // green low, alpha high
 };
 
-inline std::uint32_t load32(const std::uint8_t* p)
+MTL_INLINE std::uint32_t load32(const std::uint8_t* p)
 {
     std::uint32_t bits;
     std::memcpy(&bits, p, 4);
     return bits;
 }
 
-inline Texels split(__m128i t)
+MTL_INLINE Texels split(__m128i t)
 {
     return Texels{_mm_and_si128(t, _mm_set1_epi32(0x00FF00FF)), _mm_srli_epi16(t, 8)};
 }
 
 // (a (256 - w) + b w + 128) / 256 per 16-bit channel, w in 0..256.
-inline __m128i lerp16(__m128i a, __m128i b, __m128i w)
+MTL_INLINE __m128i lerp16(__m128i a, __m128i b, __m128i w)
 {
     const __m128i c256 = _mm_set1_epi16(256);
     __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(c256, w)), _mm_mullo_epi16(b, w));
     return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
 }
 
-inline Texels lerp(const Texels& a, const Texels& b, __m128i w)
+MTL_INLINE Texels lerp(const Texels& a, const Texels& b, __m128i w)
 {
     return Texels{lerp16(a.rb, b.rb, w), lerp16(a.ag, b.ag, w)};
 }
 
 // Weight in 0..256 per lane, in both 16-bit halves.
-inline __m128i weights8(QuadFloat f)
+MTL_INLINE __m128i weights8(QuadFloat f)
 {
     QuadInt w = __builtin_convertvector(f * 256.0f + 0.5f, QuadInt);
     return _mm_or_si128((__m128i)w, _mm_slli_epi32((__m128i)w, 16));
@@ -118,7 +120,7 @@ inline __m128i weights8(QuadFloat f)
 
 // Lane-wise 32-bit product (SSE2 has no pmulld). Byte offsets of texels fit
 // 32 bits: textures are at most 16384 x 16384 x 4 bytes.
-inline __m128i mul32(__m128i a, int b)
+MTL_INLINE __m128i mul32(__m128i a, int b)
 {
     const __m128i bb = _mm_set1_epi32(b);
     __m128i even = _mm_mul_epu32(a, bb);
@@ -127,12 +129,12 @@ inline __m128i mul32(__m128i a, int b)
                               _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 }
 
-inline __m128i byteOffsets(QuadInt x, QuadInt y, int stride)
+MTL_INLINE __m128i byteOffsets(QuadInt x, QuadInt y, int stride)
 {
     return _mm_add_epi32(mul32((__m128i)y, stride), _mm_slli_epi32((__m128i)x, 2));
 }
 
-inline __m128i gather(const std::uint8_t* data, __m128i offsets)
+MTL_INLINE __m128i gather(const std::uint8_t* data, __m128i offsets)
 {
     alignas(16) std::int32_t o[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(o), offsets);
@@ -142,7 +144,7 @@ inline __m128i gather(const std::uint8_t* data, __m128i offsets)
 
 // Left and right texels of a row for four lanes whose right neighbour is the
 // next texel in memory: one 8-byte load per lane.
-inline void gatherPairs(const std::uint8_t* data, __m128i offsets, __m128i& left, __m128i& right)
+MTL_INLINE void gatherPairs(const std::uint8_t* data, __m128i offsets, __m128i& left, __m128i& right)
 {
     alignas(16) std::int32_t o[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(o), offsets);
@@ -154,7 +156,7 @@ inline void gatherPairs(const std::uint8_t* data, __m128i offsets, __m128i& left
 }
 
 // One level, filtered, for the four lanes.
-Texels sampleLevel(const Texture::Level& level, const SamplerDescriptor& s, SamplerMinMagFilter filter, QuadFloat u,
+MTL_INLINE Texels sampleLevel(const Texture::Level& level, const SamplerDescriptor& s, SamplerMinMagFilter filter, QuadFloat u,
                    QuadFloat v)
 {
     const int w = static_cast<int>(level.width);
@@ -342,7 +344,7 @@ namespace {
 // log2 of four values, within about 0.001 and exact at powers of two:
 // plenty for choosing and blending mip levels (the blend weight has 8 bits),
 // without a division.
-inline QuadFloat fastLog2(QuadFloat x)
+MTL_INLINE QuadFloat fastLog2(QuadFloat x)
 {
     const QuadInt bits = (QuadInt)x;
     const QuadInt exponent = ((bits >> 23) & 0xFF) - 127;
@@ -353,7 +355,7 @@ inline QuadFloat fastLog2(QuadFloat x)
 
 // The level of detail of each quad of a batch, one quad per lane, from the
 // coarse derivatives of its lanes in texels of level 0.
-QuadFloat quadLambdas(const Texture& texture, const SamplerDescriptor& s, const LaneFloat& u, const LaneFloat& v)
+MTL_INLINE QuadFloat quadLambdas(const Texture& texture, const SamplerDescriptor& s, const LaneFloat& u, const LaneFloat& v)
 {
     const Texture::Level base = texture.level(0);
     const float bw = static_cast<float>(base.width);
@@ -379,7 +381,7 @@ QuadFloat quadLambdas(const Texture& texture, const SamplerDescriptor& s, const 
 }
 
 // One 2x2 quad at the level of detail lambda, shared by its four lanes.
-void sampleQuad(const Texture& texture, const SamplerDescriptor& s, QuadFloat u, QuadFloat v, float lambda,
+MTL_INLINE void sampleQuad(const Texture& texture, const SamplerDescriptor& s, QuadFloat u, QuadFloat v, float lambda,
                 QuadFloat rgba[4])
 {
     if (!s.normalizedCoordinates) {
@@ -432,8 +434,12 @@ void sampleQuad(const Texture& texture, const SamplerDescriptor& s, QuadFloat u,
 
 } // namespace
 
-void sampleLanes(const Texture& texture, const SamplerDescriptor& sampler, const LaneFloat& u, const LaneFloat& v,
-                 std::uint32_t mask, LaneFloat rgba[4])
+// Built for AVX2 and for any x86-64 processor, picked when first called;
+// neither build contracts multiplies and adds, so both give the same bytes.
+__attribute__((target_clones("avx2", "default"))) void sampleLanes(const Texture& texture,
+                                                                const SamplerDescriptor& sampler, const LaneFloat& u,
+                                                                const LaneFloat& v, std::uint32_t mask,
+                                                                LaneFloat rgba[4])
 {
     const QuadFloat lambdas = quadLambdas(texture, sampler, u, v);
     for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
