@@ -1335,22 +1335,24 @@ private:
     // A call whose result goes straight to the return at 'ret' (directly, or
     // through moves of that value and jumps that land on the return: the last
     // branch of ?:, the last operand of && and ||) is a tail call, so such
-    // recursion runs in constant depth.
+    // recursion runs in constant depth. Only temporaries may carry the value:
+    // a store into a local (which a closure may share) must still happen.
     void MarkTailCalls(int start, int ret) {
         int r = Ins(ret).a;
+        int locals = NLocalRegs();
         auto reachesReturn = [&](int pc, int reg) {
             for (int guard = 0; guard < 64 && pc < ret; guard++) {
                 const SQInstruction &n = Ins(pc);
                 if (n.op == OP_JMP && n.b >= 0) pc = pc + 1 + n.b;
                 else if (n.op == OP_LINE) pc++;
-                else if (n.op == OP_MOVE && n.b == reg) { reg = n.a; pc++; }
+                else if (n.op == OP_MOVE && n.b == reg && n.a >= locals) { reg = n.a; pc++; }
                 else return false;
             }
             return pc == ret && reg == r;
         };
         for (int pc = start; pc < ret; pc++) {
             SQInstruction &c = Ins(pc);
-            if (c.op == OP_CALL && reachesReturn(pc + 1, c.a)) c.op = OP_TAILCALL;
+            if (c.op == OP_CALL && c.a >= locals && reachesReturn(pc + 1, c.a)) c.op = OP_TAILCALL;
         }
     }
     // A statement-level i++ or i-- has no reader for the old value it saves.

@@ -699,48 +699,46 @@ bool SQVM::IsEqual(const SQObjectPtr &o1, const SQObjectPtr &o2, bool &res) {
     return true;
 }
 
+// The text of a value that prints without metamethods, written to buf (at
+// least 64 bytes); returns its length, or -1 for values that need ToString.
+static SQInteger PlainText(const SQObject &o, char *buf) {
+    const char *word;
+    switch (sq_type(o)) {
+    case OT_INTEGER: return std::to_chars(buf, buf + 64, (long long)_integer(o)).ptr - buf;
+    case OT_FLOAT: return snprintf(buf, 64, "%g", (double)_float(o));
+    case OT_BOOL: word = _integer(o) ? "true" : "false"; break;
+    case OT_NULL: word = "null"; break;
+    default: return -1;
+    }
+    size_t n = strlen(word);
+    memcpy(buf, word, n);
+    return (SQInteger)n;
+}
+
 bool SQVM::ToString(const SQObjectPtr &o, SQObjectPtr &res) {
     char buf[64];
-    switch (sq_type(o)) {
-    case OT_STRING: res = o; return true;
-    case OT_FLOAT: snprintf(buf, sizeof(buf), "%g", (double)_float(o)); break;
-    case OT_INTEGER: snprintf(buf, sizeof(buf), "%lld", (long long)_integer(o)); break;
-    case OT_BOOL: snprintf(buf, sizeof(buf), "%s", _integer(o) ? "true" : "false"); break;
-    case OT_NULL: snprintf(buf, sizeof(buf), "null"); break;
-    case OT_TABLE:
-    case OT_USERDATA:
-    case OT_INSTANCE: {
+    if (sq_type(o) == OT_STRING) {
+        res = o;
+        return true;
+    }
+    SQInteger n = PlainText(o, buf);
+    if (n >= 0) {
+        res = SQStr(_ss, buf, n);
+        return true;
+    }
+    if (sq_type(o) == OT_TABLE || sq_type(o) == OT_USERDATA || sq_type(o) == OT_INSTANCE) {
         SQObjectPtr closure;
         bool has = sq_type(o) == OT_INSTANCE ? _instance(o)->GetMetaMethod(this, MT_TOSTRING, closure)
                                             : _delegable(o)->GetMetaMethod(this, MT_TOSTRING, closure);
         if (has) {
             Push(o);
-            if (CallMetaMethod(closure, MT_TOSTRING, 1, res)) {
-                if (sq_type(res) == OT_STRING) return true;
-            } else {
-                return false;
-            }
+            if (!CallMetaMethod(closure, MT_TOSTRING, 1, res)) return false;
+            if (sq_type(res) == OT_STRING) return true;
         }
     }
-        // fall through
-    default:
-        snprintf(buf, sizeof(buf), "(%s : 0x%p)", GetTypeName(o), (void *)_rawval(o));
-        break;
-    }
+    snprintf(buf, sizeof(buf), "(%s : 0x%p)", GetTypeName(o), (void *)_rawval(o));
     res = SQStr(_ss, buf);
     return true;
-}
-
-// The text of a value that prints without metamethods, written to buf (at
-// least 64 bytes); returns its length, or -1 for values that need ToString.
-static SQInteger PlainText(const SQObject &o, char *buf) {
-    switch (sq_type(o)) {
-    case OT_INTEGER: return std::to_chars(buf, buf + 64, (long long)_integer(o)).ptr - buf;
-    case OT_FLOAT: return snprintf(buf, 64, "%g", (double)_float(o));
-    case OT_BOOL: return _integer(o) ? (memcpy(buf, "true", 4), 4) : (memcpy(buf, "false", 5), 5);
-    case OT_NULL: memcpy(buf, "null", 4); return 4;
-    default: return -1;
-    }
 }
 
 bool SQVM::StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr &dest) {
