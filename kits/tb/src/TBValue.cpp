@@ -182,7 +182,12 @@ float TBValue::GetFloat() const {
     switch (type_) {
         case TYPE_INT: return static_cast<float>(int_);
         case TYPE_FLOAT: return float_;
-        case TYPE_STRING: return static_cast<float>(std::strtod(string_.c_str(), nullptr));
+        case TYPE_STRING: {
+            // "nan", "inf" or a number beyond the float range is no number a
+            // widget can use (and NaN would slip through every clamp).
+            double d = std::strtod(string_.c_str(), nullptr);
+            return std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max() ? static_cast<float>(d) : 0.0f;
+        }
         default: return 0;
     }
 }

@@ -186,6 +186,9 @@ TEST_F(ReaderTest, OutOfRangeValuesAreClamped) {
     EXPECT_NE(TBSafeCast<TBLayout>(root.GetFirstChild()), nullptr);
     EXPECT_EQ(root.GetWidgetByID(TBID("high"))->GetValue(), INT32_MAX);
     EXPECT_EQ(root.GetWidgetByID(TBID("low"))->GetValue(), INT32_MIN);
+    // A text is no number: "nan" reads as 0, not as a NaN that passes clamps.
+    EXPECT_EQ(root.GetWidgetByID(TBID("ghost"))->GetOpacity(), 0.0f);
+    Paint();
 }
 
 TEST_F(ReaderTest, TabContainerPagesAndTabBar) {
