@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <json/writer.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "StateFixture.h"
 
 namespace zorva::testing {
@@ -99,6 +102,22 @@ TEST_F(ShippedLevelTest, TheShippedTableStartsAtLevelOneAndRises) {
         EXPECT_GT(level.getTable()[i].first, level.getTable()[i - 1].first);
         EXPECT_EQ(level.getTable()[i].second, level.getTable()[i - 1].second + 1);
     }
+}
+
+TEST_F(ShippedLevelTest, EveryLanguageNamesEveryRank) {
+    tb::tb_core_init(nullptr);
+    for (const char* language : {"en", "ru", "ja", "kr"}) {
+        tb::g_tb_lng->Clear();
+        std::ifstream in(std::string("data/gui/language/lng_") + language + ".txt", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty()) << language;
+        tb::g_tb_lng->LoadData(text.data(), text.size());
+        for (std::int32_t level : {1, 4, 7, 10, 13, 16, 19, 23, 26, 31}) {
+            EXPECT_NE(getPlayerRankName(level), tb::TBLanguage::kMissingText) << language << " level " << level;
+        }
+    }
+    EXPECT_NE(getPlayerRankName(1), getPlayerRankName(31));
+    tb::tb_core_shutdown();
 }
 
 } // namespace
