@@ -72,6 +72,24 @@ TEST_F(GameStateTest, ANewGameStartsWithTheShipTheFirstSystemTheGunAndTheGoods) 
     EXPECT_TRUE(state.m_completeMissions.empty());
 }
 
+TEST_F(GameStateTest, ANewGameBuiltBesideTheInstalledOneFillsOnlyItself) {
+    // A reset builds the new state while the old one is still installed.
+    GameState& installed = newGame();
+    GameState replacement;
+    replacement.initNewGame();
+    EXPECT_EQ(replacement.m_itemIdsCounter, 1);
+    EXPECT_EQ(replacement.m_playerInventory->getEquipment().getItems().size(), 1u);
+    EXPECT_EQ(installed.m_itemIdsCounter, 1);
+    EXPECT_EQ(installed.m_playerInventory->getEquipment().getItems().size(), 1u);
+    installed.setPlayerShip(grelt::Id("three_slots"));
+    replacement.m_playerInventory->addItem(grelt::Id("gun"), 1, false);
+    replacement.m_playerInventory->equipItem(grelt::Id("gun"));
+    EXPECT_EQ(replacement.m_itemIdsCounter, 2);
+    EXPECT_EQ(installed.m_itemIdsCounter, 1);
+    // Its own ship, Endurance, has one slot, taken by the starting gun.
+    EXPECT_EQ(replacement.m_playerInventory->m_uniqueItems.size(), 1u);
+}
+
 TEST_F(GameStateTest, TheDeviceLanguageChoosesRussianOrEnglish) {
     database().setPreferredLanguageSource([] { return std::string("ru-RU"); });
     EXPECT_EQ(newGame().m_languageId, LANG_RU);
