@@ -72,8 +72,10 @@ void publish(const Event& event) {
     if (EventBus* bus = services().eventBus) bus->publish(event);
 }
 
-GameCurrency* slotOf(std::array<GameCurrency, 1>& slots, CurrencyKind kind) {
-    const auto index = static_cast<std::size_t>(static_cast<std::int32_t>(kind));
+// The slot of a kind; null for a value that names no currency.
+template <class Slots>
+auto* slotOf(Slots& slots, CurrencyKind kind) {
+    const auto index = static_cast<std::size_t>(static_cast<std::uint32_t>(kind));
     return index < slots.size() ? &slots[index] : nullptr;
 }
 
@@ -207,14 +209,14 @@ void GameState::setShipSkin(grelt::Id ship, std::int32_t skin) {
 // ---------------------------------------------------------------- currency
 
 GameCurrency GameState::getCurrency(CurrencyKind kind) const {
-    const auto index = static_cast<std::size_t>(static_cast<std::int32_t>(kind));
-    return index < m_currency.size() ? m_currency[index] : GameCurrency();
+    const GameCurrency* slot = slotOf(m_currency, kind);
+    return slot ? *slot : GameCurrency();
 }
 
 bool GameState::canAfford(const GameCurrency& price) const {
     if (price.amount == 0) return false;
-    const auto index = static_cast<std::size_t>(static_cast<std::int32_t>(price.kind));
-    return index < m_currency.size() && m_currency[index].amount >= price.amount;
+    const GameCurrency* slot = slotOf(m_currency, price.kind);
+    return slot != nullptr && slot->amount >= price.amount;
 }
 
 void GameState::addCurrency(const GameCurrency& amount) {
