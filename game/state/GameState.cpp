@@ -10,6 +10,7 @@
 #include "game/app/EventBus.h"
 #include "game/app/Events.h"
 #include "game/app/GameServices.h"
+#include "game/app/GameSounds.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/MissionDescription.h"
@@ -147,6 +148,14 @@ void GameState::initNewGame() {
     m_playerInventory->addItem(kStartingWeapon, 1, false);
     m_playerInventory->equipItem(kStartingWeapon);
     for (grelt::Id goods : kStartingGoods) m_playerInventory->addItem(goods, kStartingGoodsCount, false);
+    applySoundVolumes();
+}
+
+void GameState::applySoundVolumes() const {
+    GameSounds* sounds = services().sounds;
+    if (!sounds) return;
+    sounds->setMusicVolume(static_cast<float>(m_musicVolume) / 100.0f);
+    sounds->setSfxVolume(static_cast<float>(m_soundVolume) / 100.0f);
 }
 
 void GameState::rememberSettings() const {

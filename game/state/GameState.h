@@ -166,6 +166,9 @@ private:
     void readDocument(const Json::Value& document);
     void swapContents(GameState& other) noexcept;
     void rememberSettings() const;
+    // Hands the saved music and effects volumes to the sounds service, when
+    // the game has one.
+    void applySoundVolumes() const;
     void migrate();
 };
 

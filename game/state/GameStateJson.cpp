@@ -85,6 +85,7 @@ bool GameState::fromJson(const Json::Value& document) {
     }
     swapContents(incoming);
     rememberSettings();
+    applySoundVolumes();
     migrate();
     return true;
 }

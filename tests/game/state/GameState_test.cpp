@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "StateFixture.h"
+#include "engine/resources/MemoryFileSystem.h"
+#include "engine/resources/ResourceManager.h"
+#include "fmod/Studio.h"
+#include "game/app/GameSounds.h"
 #include "game/app/Events.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/GameDatabase.h"
@@ -270,6 +274,48 @@ TEST_F(GameStateTest, SettingSettersClampTheirValues) {
         EXPECT_EQ(state.getSensitivity(), c.storedSensitivity) << c.sensitivity;
         EXPECT_EQ(state.m_hudOpacity, c.storedOpacity) << c.opacity;
     }
+}
+
+// A new game and a loaded one hand their volumes to the sound buses; the
+// setters leave that to the options window.
+TEST_F(GameStateTest, NewAndLoadedGamesSetTheSoundBusVolumes) {
+    const FMOD_OUTPUTTYPE savedOutput = FMOD::System::getDefaultOutput();
+    FMOD::System::setDefaultOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+    grelt::ResourceManager resources;
+    auto bankFiles = std::make_unique<grelt::MemoryFileSystem>();
+    bankFiles->write("data/audio/Mobile/Master Bank.bank",
+                     R"({"buses": [{"path": "bus:/Music"}, {"path": "bus:/SFX"}]})");
+    resources.setFileSystem(std::move(bankFiles));
+    grelt::ResourceManager::install(&resources);
+    {
+        GameSounds sounds;
+        ASSERT_NE(sounds.getStudioSystem(), nullptr);
+        services_.sounds = &sounds;
+        const auto busVolume = [&](const char* path) {
+            FMOD::Studio::Bus* bus = nullptr;
+            float volume = -1.0f;
+            if (sounds.getStudioSystem()->getBus(path, &bus) == FMOD_OK) bus->getVolume(&volume);
+            return volume;
+        };
+
+        GameState::forgetLastSetSettings();
+        GameState& state = newGame();
+        EXPECT_EQ(busVolume("bus:/Music"), 1.0f);
+        EXPECT_EQ(busVolume("bus:/SFX"), 1.0f);
+
+        state.setMusicVolume(20);
+        state.setSoundVolume(60);
+        EXPECT_EQ(busVolume("bus:/Music"), 1.0f);
+        const Json::Value saved = state.toJson();
+        sounds.setMusicVolume(1.0f);
+        sounds.setSfxVolume(1.0f);
+        ASSERT_TRUE(freshState().fromJson(saved));
+        EXPECT_FLOAT_EQ(busVolume("bus:/Music"), 0.2f);
+        EXPECT_FLOAT_EQ(busVolume("bus:/SFX"), 0.6f);
+        services_.sounds = nullptr;
+    }
+    grelt::ResourceManager::install(nullptr);
+    FMOD::System::setDefaultOutput(savedOutput);
 }
 
 TEST_F(GameStateTest, TheLastSetSettingsSurviveAResetButAutofireDoesNot) {
