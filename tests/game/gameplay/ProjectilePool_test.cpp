@@ -19,6 +19,16 @@ namespace {
 using grelt::Entity;
 namespace fixture = combat_fixture;
 
+// The test guns' 2 s of lifetime are 60 frames of 1/30 s; whether the 60th or
+// the 61st update finds the lifetime at zero is up to the float rounding of
+// the frame time, so both count as the whole lifetime.
+constexpr int kPoolLifetimeFrames = 60;
+
+void expectWholeLifetime(int frames) {
+    EXPECT_GE(frames, kPoolLifetimeFrames);
+    EXPECT_LE(frames, kPoolLifetimeFrames + 1);
+}
+
 class PoolTest : public ::testing::Test {
 protected:
     PoolTest()
@@ -97,10 +107,9 @@ TEST_F(PoolTest, ALifetimeOfZeroEndsAtTheFirstUpdate) {
 TEST_F(PoolTest, ProjectilesExpireAfterTheirLifetime) {
     const Entity shooter = harness.spawn(fixture::gunner("test_gun"));
     ASSERT_TRUE(weapons.fireSlot(shooter, {0, 1, 0}, 0));
-    // 2 s at 1/30 s a frame: the 60th update takes it out.
-    harness.step(59);
+    harness.step(kPoolLifetimeFrames - 1);
     EXPECT_EQ(pool.size(), 1u);
-    harness.step(1);
+    harness.step(2);
     EXPECT_EQ(pool.size(), 0u);
 }
 
@@ -114,7 +123,7 @@ TEST_F(PoolTest, TwoProjectilesTouchingMakeNoHit) {
     ASSERT_EQ(pool.size(), 2u);
     const int frames = stepUntilEmpty(100);
     EXPECT_TRUE(hits.empty());
-    EXPECT_EQ(frames, 60) << "both flew their whole lifetime";
+    expectWholeLifetime(frames);
 }
 
 TEST_F(PoolTest, AFilterMissingFromTheSettingsHitsNothing) {
@@ -122,7 +131,7 @@ TEST_F(PoolTest, AFilterMissingFromTheSettingsHitsNothing) {
     ASSERT_EQ(harness.loaderReports().size(), 1u);
     harness.spawn(fixture::targetShip(), {0, 0, -20});
     ASSERT_TRUE(weapons.fireSlot(shooter, {0, 0, -1}, 0));
-    EXPECT_EQ(stepUntilEmpty(100), 60);
+    expectWholeLifetime(stepUntilEmpty(100));
     EXPECT_TRUE(hits.empty());
 }
 
@@ -131,11 +140,18 @@ TEST_F(PoolTest, WithoutDispersionProjectilesFlyExactlyAlongTheDirection) {
     ASSERT_TRUE(weapons.fireSlot(shooter, {0, 0, -1}, 0));
     const Entity projectile = pool.entities()[0];
     EXPECT_EQ(harness.position(projectile), glm::vec3(1, 2, 3)) << "one projectile starts at the muzzle";
-    harness.step(3);
+    // Speed is measured from the first move on: how far the first step takes
+    // a new body depends on the physics' own substeps.
+    harness.step(1);
+    const glm::vec3 started = harness.position(projectile);
+    harness.step(2);
     const glm::vec3 moved = harness.position(projectile);
+    EXPECT_EQ(started.x, 1.0f);
+    EXPECT_EQ(started.y, 2.0f);
+    EXPECT_LT(started.z, 3.0f);
     EXPECT_EQ(moved.x, 1.0f);
     EXPECT_EQ(moved.y, 2.0f);
-    EXPECT_NEAR(moved.z, 3.0f - 100.0f * 3 * harness.frameSeconds(), 1e-3f);
+    EXPECT_NEAR(moved.z - started.z, -100.0f * 2 * harness.frameSeconds(), 1e-3f);
 }
 
 // A shot of one projectile without dispersion or variation draws exactly two
@@ -170,10 +186,15 @@ TEST_F(PoolTest, VariationStaysWithinItsShare) {
         weapons.getWeapon(shooter, 0)->update(1.0f);
     }
     harness.step(1);
+    std::vector<float> started;
+    for (Entity projectile : projectiles) {
+        started.push_back(harness.position(projectile).x);
+    }
+    harness.step(1);
     float slowest = 1e9f;
     float fastest = 0.0f;
-    for (Entity projectile : projectiles) {
-        const float speed = harness.position(projectile).x / harness.frameSeconds();
+    for (std::size_t i = 0; i < projectiles.size(); ++i) {
+        const float speed = (harness.position(projectiles[i]).x - started[i]) / harness.frameSeconds();
         slowest = std::min(slowest, speed);
         fastest = std::max(fastest, speed);
     }
@@ -181,7 +202,7 @@ TEST_F(PoolTest, VariationStaysWithinItsShare) {
     EXPECT_LE(fastest, 110.0f + 0.01f);
     EXPECT_GT(fastest - slowest, 1.0f) << "the speeds do vary";
     // Lifetimes of 1.8 s to 2.2 s: all gone after 67 frames, some before 60.
-    harness.step(58);
+    harness.step(57);
     EXPECT_LT(pool.size(), projectiles.size());
     harness.step(8);
     EXPECT_EQ(pool.size(), 0u);

@@ -46,8 +46,8 @@ struct ReloadCase {
 TEST_F(GunTest, RefusesToFireUntilTheShotIntervalHasPassed) {
     // Half a second between shots.
     const ReloadCase attempts[] = {
-        {0.0f, true},  {0.0f, false}, {0.25f, false}, {0.125f, false}, {0.125f, true},
-        {0.5f, false}, {1.0f, true},  {0.0f, false},  {10.0f, true},
+        {0.0f, true},    {0.0f, false},  {0.25f, false}, {0.125f, false}, {0.125f, true},
+        {0.375f, false}, {0.125f, true}, {1.0f, true},   {0.0f, false},   {10.0f, true},
     };
     const Entity shooter = harness.spawn(fixture::gunner("test_gun"));
     IWeapon& gun = gunOf(shooter);
