@@ -6,6 +6,7 @@
 
 #include "game/gameplay/GameplayEvents.h"
 #include "engine/core/Random.h"
+#include "engine/physics/PhysicsComponentProcessor.h"
 #include "game/app/GameSounds.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 
@@ -23,6 +24,21 @@ TEST(GameplayHarness, SpawnsSampleEntitiesIntoARunningLevelWorld) {
     EXPECT_EQ(harness.frame(), 3);
     // No gravity by default: the ship has not moved.
     EXPECT_EQ(harness.position(fighter), glm::vec3(3, 4, -5));
+    EXPECT_TRUE(harness.loaderReports().empty());
+}
+
+// Each sample spawns whole: every component it names is loaded, with a body.
+TEST(GameplayHarness, EverySampleEntityLoadsWithoutReports) {
+    GameplayHarness harness;
+    const char* samples[] = {"data/entities/player_ship.entity", "data/entities/enemy_fighter.entity",
+                             "data/entities/obstacle_rock.entity"};
+    for (const char* sample : samples) {
+        SCOPED_TRACE(sample);
+        const grelt::Entity entity = harness.spawnFile(sample);
+        ASSERT_TRUE(entity.isValid());
+        EXPECT_TRUE(harness.world().physics<grelt::PhysicsComponentProcessor>().has(entity));
+    }
+    harness.step(1);
     EXPECT_TRUE(harness.loaderReports().empty());
 }
 
