@@ -223,19 +223,14 @@ MTL_AVX2 __m256i weights8x(__m256 f)
     return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
 }
 
-MTL_AVX2 __m256i wrap8(__m256i i, int sizeA, int sizeB, bool repeat)
+// last holds each lane's size - 1 (sizes are powers of two when repeating).
+MTL_AVX2 __m256i wrap8(__m256i i, __m256i last, bool repeat)
 {
-    const __m256i last = _mm256_setr_epi32(sizeA - 1, sizeA - 1, sizeA - 1, sizeA - 1, sizeB - 1, sizeB - 1,
-                                           sizeB - 1, sizeB - 1);
     if (repeat)
         return _mm256_and_si256(i, last);
     return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
 }
 
-// Texels at eight byte offsets. Loads one by one: hardware gathers are slow
-// on processors that carry the gather data sampling mitigation. The vector is
-// put together in registers; storing lanes to memory and reloading them as
-// one vector would stall on store forwarding.
 MTL_AVX2 __m256i texels8(const std::uint8_t* base, __m256i offsets)
 {
     alignas(32) std::int32_t o[8];
@@ -267,48 +262,34 @@ MTL_AVX2 __m256i lerp16x(__m256i x, __m256i y, __m256i w)
     return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
 }
 
-// Trilinear filtering of two levels at once in 256-bit registers (level A
-// in the low half, level B in the high half), for processors with AVX2. It
-// performs exactly the operations of sampleLevel and lerp above, in the same
-// order and without fused multiply-adds, so its results are bit-identical.
-// False when the sampler needs the general path (non-power-of-two repeat).
-__attribute__((target("avx2"))) bool trilinearAvx2(const Texture& texture, int l0, const SamplerDescriptor& s,
-                                                   const float* uv, int f8, Texels& out)
+// The geometry of the level each lane reads, for eight lanes.
+struct Levels8 {
+    __m256 width, height;
+    __m256i lastX, lastY; // size - 1
+    __m256i offset;       // of the level's first texel from level 0's
+    __m256i stride;       // bytes per row
+};
+
+// Bilinear filtering of eight lanes, each in its own level, in 256-bit
+// registers for processors with AVX2. It performs exactly the operations of
+// sampleLevel above, in the same order and without fused multiply-adds, so
+// its results are bit-identical.
+MTL_AVX2 void bilinear8(const std::uint8_t* base, __m256 u, __m256 v, const Levels8& l, bool repeatS, bool repeatT,
+                        __m256i& rb, __m256i& ag)
 {
-    const Texture::Level a = texture.level(l0);
-    const Texture::Level b = texture.level(l0 + 1);
-    const bool repeatS = s.sAddressMode == SamplerAddressMode::Repeat;
-    const bool repeatT = s.tAddressMode == SamplerAddressMode::Repeat;
-    auto pow2 = [](UInteger n) { return (n & (n - 1)) == 0; };
-    if ((repeatS && (!pow2(a.width) || !pow2(b.width))) || (repeatT && (!pow2(a.height) || !pow2(b.height))))
-        return false;
-    const std::uint8_t* base = texture.level(0).data;
-    const float wa = static_cast<float>(a.width), wb = static_cast<float>(b.width);
-    const float ha = static_cast<float>(a.height), hb = static_cast<float>(b.height);
-    const __m256 width = _mm256_setr_ps(wa, wa, wa, wa, wb, wb, wb, wb);
-    const __m256 height = _mm256_setr_ps(ha, ha, ha, ha, hb, hb, hb, hb);
-    const __m128 u4 = _mm_loadu_ps(uv), v4 = _mm_loadu_ps(uv + 4);
-    const __m256 u8 = _mm256_set_m128(u4, u4);
-    const __m256 v8 = _mm256_set_m128(v4, v4);
     const __m256 half = _mm256_set1_ps(0.5f);
-    const __m256 fx = _mm256_sub_ps(_mm256_mul_ps(u8, width), half);
-    const __m256 fy = _mm256_sub_ps(_mm256_mul_ps(v8, height), half);
+    const __m256 fx = _mm256_sub_ps(_mm256_mul_ps(u, l.width), half);
+    const __m256 fy = _mm256_sub_ps(_mm256_mul_ps(v, l.height), half);
     __m256i x0 = floorInt8(fx), y0 = floorInt8(fy);
     const __m256i wx = weights8x(_mm256_sub_ps(fx, _mm256_cvtepi32_ps(x0)));
     const __m256i wy = weights8x(_mm256_sub_ps(fy, _mm256_cvtepi32_ps(y0)));
-    const int iwa = static_cast<int>(a.width), iwb = static_cast<int>(b.width);
-    const int iha = static_cast<int>(a.height), ihb = static_cast<int>(b.height);
     const __m256i one = _mm256_set1_epi32(1);
-    const __m256i x1 = wrap8(_mm256_add_epi32(x0, one), iwa, iwb, repeatS);
-    const __m256i y1 = wrap8(_mm256_add_epi32(y0, one), iha, ihb, repeatT);
-    x0 = wrap8(x0, iwa, iwb, repeatS);
-    y0 = wrap8(y0, iha, ihb, repeatT);
-    const int offA = static_cast<int>(a.data - base), offB = static_cast<int>(b.data - base);
-    const int sa = static_cast<int>(a.bytesPerRow), sb = static_cast<int>(b.bytesPerRow);
-    const __m256i levelOffset = _mm256_setr_epi32(offA, offA, offA, offA, offB, offB, offB, offB);
-    const __m256i stride = _mm256_setr_epi32(sa, sa, sa, sa, sb, sb, sb, sb);
-    const __m256i row0 = _mm256_add_epi32(levelOffset, _mm256_mullo_epi32(y0, stride));
-    const __m256i row1 = _mm256_add_epi32(levelOffset, _mm256_mullo_epi32(y1, stride));
+    const __m256i x1 = wrap8(_mm256_add_epi32(x0, one), l.lastX, repeatS);
+    const __m256i y1 = wrap8(_mm256_add_epi32(y0, one), l.lastY, repeatT);
+    x0 = wrap8(x0, l.lastX, repeatS);
+    y0 = wrap8(y0, l.lastY, repeatT);
+    const __m256i row0 = _mm256_add_epi32(l.offset, _mm256_mullo_epi32(y0, l.stride));
+    const __m256i row1 = _mm256_add_epi32(l.offset, _mm256_mullo_epi32(y1, l.stride));
     const __m256i left = _mm256_slli_epi32(x0, 2);
     __m256i t00, t10, t01, t11;
     if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one)))) == 0xFF) {
@@ -328,10 +309,104 @@ __attribute__((target("avx2"))) bool trilinearAvx2(const Texture& texture, int l
     const __m256i topAG = lerp16x(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wx);
     const __m256i botRB = lerp16x(_mm256_and_si256(t01, mask), _mm256_and_si256(t11, mask), wx);
     const __m256i botAG = lerp16x(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wx);
-    const __m256i resRB = lerp16x(topRB, botRB, wy), resAG = lerp16x(topAG, botAG, wy);
-    const Texels la{_mm256_castsi256_si128(resRB), _mm256_castsi256_si128(resAG)};
-    const Texels lb{_mm256_extracti128_si256(resRB, 1), _mm256_extracti128_si256(resAG, 1)};
-    out = lerp(la, lb, _mm_set1_epi16(static_cast<short>(f8)));
+    rb = lerp16x(topRB, botRB, wy);
+    ag = lerp16x(topAG, botAG, wy);
+}
+
+// Two values as eight lanes: a in the low four, b in the high four.
+MTL_AVX2 __m256 halves(float a, float b) { return _mm256_set_m128(_mm_set1_ps(b), _mm_set1_ps(a)); }
+MTL_AVX2 __m256i halves(std::ptrdiff_t a, std::ptrdiff_t b)
+{
+    return _mm256_set_m128i(_mm_set1_epi32(static_cast<int>(b)), _mm_set1_epi32(static_cast<int>(a)));
+}
+
+// Two quads' levels: quad lo in the low four lanes, quad hi in the high four.
+MTL_AVX2 Levels8 levels8(const std::uint8_t* base, const Texture::Level& lo, const Texture::Level& hi)
+{
+    using D = std::ptrdiff_t;
+    return Levels8{halves(float(lo.width), float(hi.width)),
+                   halves(float(lo.height), float(hi.height)),
+                   halves(D(lo.width) - 1, D(hi.width) - 1),
+                   halves(D(lo.height) - 1, D(hi.height) - 1),
+                   halves(lo.data - base, hi.data - base),
+                   halves(D(lo.bytesPerRow), D(hi.bytesPerRow))};
+}
+
+// Trilinear filtering of the quads of a batch set in quads (one bit per
+// quad), quad q between levels l0[q] and l0[q] + 1 with blend weight f8[q],
+// two quads and one level per 256-bit pass, for processors with AVX2. Each
+// lane goes through exactly the operations of the 128-bit path (sampleLevel,
+// lerp and the conversion in sampleQuad), so the results are bit-identical.
+// Lanes of other quads keep their values. False when the sampler needs the
+// general path (repeat on a level whose size is not a power of two).
+__attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, const SamplerDescriptor& s,
+                                                        const LaneFloat& u, const LaneFloat& v, const int* l0,
+                                                        const int* f8, unsigned quads, LaneFloat rgba[4])
+{
+    const bool repeatS = s.sAddressMode == SamplerAddressMode::Repeat;
+    const bool repeatT = s.tAddressMode == SamplerAddressMode::Repeat;
+    auto pow2 = [](UInteger n) { return (n & (n - 1)) == 0; };
+    unsigned first = 0;
+    while (!((quads >> first) & 1))
+        ++first;
+    // Quads left out use the first quad's levels; their lanes are not stored.
+    int level[kQuadsPerBatch];
+    bool oneLevel = true;
+    for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
+        level[q] = l0[(quads >> q) & 1 ? q : first];
+        oneLevel = oneLevel && level[q] == level[first];
+    }
+    for (unsigned q = 0; q < kQuadsPerBatch; ++q)
+        for (int k = 0; k < 2; ++k) {
+            const Texture::Level l = texture.level(static_cast<UInteger>(level[q] + k));
+            if ((repeatS && !pow2(l.width)) || (repeatT && !pow2(l.height)))
+                return false;
+        }
+    const std::uint8_t* base = texture.level(0).data;
+    // Usually every quad of a batch reads the same two levels.
+    Levels8 geometry[kQuadsPerBatch / 2][2];
+    for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair)
+        for (int k = 0; k < 2; ++k)
+            geometry[pair][k] = oneLevel && pair > 0
+                                    ? geometry[0][k]
+                                    : levels8(base, texture.level(static_cast<UInteger>(level[2 * pair] + k)),
+                                              texture.level(static_cast<UInteger>(level[2 * pair + 1] + k)));
+    const bool bgra = texture.pixelFormat() == PixelFormat::BGRA8Unorm;
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    const __m256 scale = _mm256_set1_ps(1.0f / 255.0f);
+    const float* pu = reinterpret_cast<const float*>(&u);
+    const float* pv = reinterpret_cast<const float*>(&v);
+    for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair) {
+        const unsigned qa = 2 * pair, qb = qa + 1;
+        const unsigned bits = (quads >> qa) & 3;
+        if (!bits)
+            continue;
+        // Two 16-byte loads each: fragment inputs are usually written one
+        // quad at a time, and a wider load would wait for those stores.
+        const __m256 u8 = _mm256_set_m128(_mm_loadu_ps(pu + 8 * pair + 4), _mm_loadu_ps(pu + 8 * pair));
+        const __m256 v8 = _mm256_set_m128(_mm_loadu_ps(pv + 8 * pair + 4), _mm_loadu_ps(pv + 8 * pair));
+        __m256i rbA, agA, rbB, agB;
+        bilinear8(base, u8, v8, geometry[pair][0], repeatS, repeatT, rbA, agA);
+        bilinear8(base, u8, v8, geometry[pair][1], repeatS, repeatT, rbB, agB);
+        const __m256i w = _mm256_set_m128i(_mm_set1_epi16(static_cast<short>(f8[qb])),
+                                           _mm_set1_epi16(static_cast<short>(f8[qa])));
+        const __m256i rb = lerp16x(rbA, rbB, w), ag = lerp16x(agA, agB, w);
+        const __m256 red = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(rb, low)), scale);
+        const __m256 blue = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(rb, 16)), scale);
+        const __m256 channel[4] = {bgra ? blue : red, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(ag, low)), scale),
+                                   bgra ? red : blue, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(ag, 16)), scale)};
+        for (int c = 0; c < 4; ++c) {
+            float* out = reinterpret_cast<float*>(&rgba[c]) + 8 * pair;
+            if (bits == 3) {
+                _mm256_storeu_ps(out, channel[c]);
+            } else {
+                if (bits & 1)
+                    _mm_storeu_ps(out, _mm256_castps256_ps128(channel[c]));
+                if (bits & 2)
+                    _mm_storeu_ps(out + 4, _mm256_extractf128_ps(channel[c], 1));
+            }
+        }
+    }
     return true;
 }
 
@@ -380,47 +455,49 @@ MTL_INLINE QuadFloat quadLambdas(const Texture& texture, const SamplerDescriptor
     return lambda == lambda ? lambda : quad::splat(0.0f); // NaN coordinates
 }
 
-// One 2x2 quad at the level of detail lambda, shared by its four lanes.
-MTL_INLINE void sampleQuad(const Texture& texture, const SamplerDescriptor& s, QuadFloat u, QuadFloat v, float lambda,
-                QuadFloat rgba[4])
+// Which levels a quad with level of detail lambda reads, and how.
+struct LevelChoice {
+    enum Kind { kOne, kTwo } kind;
+    SamplerMinMagFilter filter;
+    int level; // the one level, or the finer of two
+    int f8;    // blend weight of the coarser level, 1..255 for two
+};
+
+MTL_INLINE LevelChoice chooseLevels(const Texture& texture, const SamplerDescriptor& s, float lambda)
+{
+    const int levels = static_cast<int>(texture.mipmapLevelCount());
+    float lodMax = std::min(s.lodMaxClamp, static_cast<float>(levels - 1));
+    float lodMin = std::min(std::max(s.lodMinClamp, 0.0f), lodMax);
+    if (lambda <= 0.0f || s.mipFilter == SamplerMipFilter::NotMipmapped || levels == 1) {
+        SamplerMinMagFilter f = lambda <= 0.0f ? s.magFilter : s.minFilter;
+        int level = s.mipFilter == SamplerMipFilter::NotMipmapped ? 0 : static_cast<int>(lodMin);
+        return {LevelChoice::kOne, f, level, 0};
+    }
+    float lod = std::min(std::max(lambda, lodMin), lodMax);
+    if (s.mipFilter == SamplerMipFilter::Nearest) {
+        int level = std::min(static_cast<int>(std::ceil(lod + 0.5f)) - 1, levels - 1);
+        return {LevelChoice::kOne, s.minFilter, std::max(level, 0), 0};
+    }
+    int l0 = static_cast<int>(lod);
+    int f8 = static_cast<int>((lod - static_cast<float>(l0)) * 256.0f + 0.5f);
+    if (l0 >= levels - 1 || f8 == 0)
+        return {LevelChoice::kOne, s.minFilter, std::min(l0, levels - 1), 0};
+    return {LevelChoice::kTwo, s.minFilter, l0, f8};
+}
+
+// One 2x2 quad, shared by its four lanes.
+MTL_INLINE void sampleQuad(const Texture& texture, const SamplerDescriptor& s, QuadFloat u, QuadFloat v,
+                           const LevelChoice& choice, QuadFloat rgba[4])
 {
     if (!s.normalizedCoordinates) {
         const Texture::Level base = texture.level(0);
         u = u / static_cast<float>(base.width);
         v = v / static_cast<float>(base.height);
     }
-    const int levels = static_cast<int>(texture.mipmapLevelCount());
-    float lodMax = std::min(s.lodMaxClamp, static_cast<float>(levels - 1));
-    float lodMin = std::min(std::max(s.lodMinClamp, 0.0f), lodMax);
-
-    Texels t;
-    if (lambda <= 0.0f || s.mipFilter == SamplerMipFilter::NotMipmapped || levels == 1) {
-        SamplerMinMagFilter f = lambda <= 0.0f ? s.magFilter : s.minFilter;
-        int level = s.mipFilter == SamplerMipFilter::NotMipmapped ? 0 : static_cast<int>(lodMin);
-        t = sampleLevel(texture.level(level), s, f, u, v);
-    } else {
-        float lod = std::min(std::max(lambda, lodMin), lodMax);
-        if (s.mipFilter == SamplerMipFilter::Nearest) {
-            int level = std::min(static_cast<int>(std::ceil(lod + 0.5f)) - 1, levels - 1);
-            t = sampleLevel(texture.level(std::max(level, 0)), s, s.minFilter, u, v);
-        } else {
-            int l0 = static_cast<int>(lod);
-            int f8 = static_cast<int>((lod - static_cast<float>(l0)) * 256.0f + 0.5f);
-            if (l0 >= levels - 1 || f8 == 0) {
-                t = sampleLevel(texture.level(std::min(l0, levels - 1)), s, s.minFilter, u, v);
-            } else {
-                alignas(16) float uv[8];
-                std::memcpy(uv, &u, 16);
-                std::memcpy(uv + 4, &v, 16);
-                if (!(g_useAvx2.load(std::memory_order_relaxed) && s.minFilter == SamplerMinMagFilter::Linear &&
-                      trilinearAvx2(texture, l0, s, uv, f8, t))) {
-                    Texels a = sampleLevel(texture.level(l0), s, s.minFilter, u, v);
-                    Texels b = sampleLevel(texture.level(l0 + 1), s, s.minFilter, u, v);
-                    t = lerp(a, b, _mm_set1_epi16(static_cast<short>(f8)));
-                }
-            }
-        }
-    }
+    Texels t = sampleLevel(texture.level(choice.level), s, choice.filter, u, v);
+    if (choice.kind == LevelChoice::kTwo)
+        t = lerp(t, sampleLevel(texture.level(choice.level + 1), s, choice.filter, u, v),
+                 _mm_set1_epi16(static_cast<short>(choice.f8)));
     const __m128i low = _mm_set1_epi32(0xFFFF);
     const float scale = 1.0f / 255.0f;
     QuadFloat red = __builtin_convertvector((QuadInt)_mm_and_si128(t.rb, low), QuadFloat) * scale;
@@ -442,13 +519,32 @@ MTL_CPU_CLONES void sampleLanes(const Texture& texture,
                                                                 LaneFloat rgba[4])
 {
     const QuadFloat lambdas = quadLambdas(texture, sampler, u, v);
+    LevelChoice choices[kQuadsPerBatch];
+    int l0[kQuadsPerBatch] = {}, f8[kQuadsPerBatch] = {};
+    unsigned pending = 0, trilinear = 0;
     for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
         if (!((mask >> (4 * q)) & 0xF))
+            continue;
+        pending |= 1u << q;
+        choices[q] = chooseLevels(texture, sampler, lambdas[q]);
+        if (choices[q].kind == LevelChoice::kTwo) {
+            trilinear |= 1u << q;
+            l0[q] = choices[q].level;
+            f8[q] = choices[q].f8;
+        }
+    }
+    // Linear filtering between two levels, the usual minified case, runs for
+    // the whole batch at once where the processor allows.
+    if (trilinear && sampler.minFilter == SamplerMinMagFilter::Linear && sampler.normalizedCoordinates &&
+        g_useAvx2.load(std::memory_order_relaxed) && trilinearBatchAvx2(texture, sampler, u, v, l0, f8, trilinear, rgba))
+        pending &= ~trilinear;
+    for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
+        if (!((pending >> q) & 1))
             continue;
         QuadFloat uq, vq, out[4];
         std::memcpy(&uq, reinterpret_cast<const float*>(&u) + 4 * q, 16);
         std::memcpy(&vq, reinterpret_cast<const float*>(&v) + 4 * q, 16);
-        sampleQuad(texture, sampler, uq, vq, lambdas[q], out);
+        sampleQuad(texture, sampler, uq, vq, choices[q], out);
         for (int c = 0; c < 4; ++c)
             std::memcpy(reinterpret_cast<float*>(&rgba[c]) + 4 * q, &out[c], 16);
     }

@@ -139,10 +139,16 @@ TEST(Sampler, WideAndNarrowTrilinearPathsAgree)
     blit->endEncoding();
     cb->commit();
     cb->waitUntilCompleted();
-    // A receding, stretched quad so the level of detail varies across it.
-    std::vector<Vertex> v = {V(-1, -1, 0.5f, {}, -3, -2, 1), V(1, -1, 0.5f, {}, 5, -2, 1), V(1, 1, 0.5f, {}, 5, 7, 6),
-                             V(-1, -1, 0.5f, {}, -3, -2, 1), V(1, 1, 0.5f, {}, 5, 7, 6), V(-1, 1, 0.5f, {}, -3, 7, 6)};
+    // A receding, stretched quad so the level of detail varies across it:
+    // minified everywhere at scale 1; at the small scale its near end is
+    // magnified, so fragment batches mix quads filtered between two levels
+    // with quads that read one.
+    for (float scale : {1.0f, 0.15f})
     for (auto mode : {MTL::SamplerAddressMode::Repeat, MTL::SamplerAddressMode::ClampToEdge}) {
+        const float u0 = -3 * scale, u1 = 5 * scale, v0 = -2 * scale, v1 = 7 * scale;
+        std::vector<Vertex> v = {V(-1, -1, 0.5f, {}, u0, v0, 1), V(1, -1, 0.5f, {}, u1, v0, 1),
+                                 V(1, 1, 0.5f, {}, u1, v1, 6),   V(-1, -1, 0.5f, {}, u0, v0, 1),
+                                 V(1, 1, 0.5f, {}, u1, v1, 6),   V(-1, 1, 0.5f, {}, u0, v1, 6)};
         MTL::SamplerDescriptor sd;
         sd.minFilter = sd.magFilter = MTL::SamplerMinMagFilter::Linear;
         sd.mipFilter = MTL::SamplerMipFilter::Linear;
