@@ -7,7 +7,10 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace os {
 namespace {
@@ -165,11 +168,17 @@ TEST(HttpSession, AHungServerEndsInTheTotalTimeOut) {
 }
 
 TEST(HttpSession, ARefusedConnectionIsAnErrorWithoutStatus) {
-    int port = 0;
-    {
-        httplib::Server closed;
-        port = closed.bind_to_any_port("127.0.0.1");
-    }
+    // A port that was free a moment ago and that nothing listens on.
+    const int socketFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(socketFd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ::close(socketFd);
+    const int port = ntohs(address.sin_port);
     HttpSession session;
     const HttpResult result = exchangeWith(session, getOf("http://127.0.0.1:" + std::to_string(port) + "/time"));
     EXPECT_TRUE(result.error);

@@ -1,0 +1,53 @@
+#include "game/online/SocialGamingHelpers.h"
+
+#include "OnlineTestSupport.h"
+#include "os/GameCenter.h"
+
+#include <gtest/gtest.h>
+
+namespace zorva {
+namespace {
+
+TEST(SocialGamingHelpers, OnlyTheRegisteredNamesReachTheGameCenterRecord) {
+    test::ScopedProfileFolder profile;
+    const grelt::Id allAchievements[] = {
+        ACHIEVEMENT_CRAFT_VERTEX,          ACHIEVEMENT_CRAFT_TORNADOX,      ACHIEVEMENT_CRAFT_SUPERNOVAX,
+        ACHIEVEMENT_CRAFT_AVALON,          ACHIEVEMENT_FINISH_GAME,         ACHIEVEMENT_COMPLETE_FLAMY,
+        ACHIEVEMENT_COMPLETE_BIG_PLANET,   ACHIEVEMENT_COMPLETE_FOGGY,      ACHIEVEMENT_COMPLETE_COLD,
+        ACHIEVEMENT_COMPLETE_CLOUDY,       ACHIEVEMENT_COMPLETE_DAAR_COLONY, ACHIEVEMENT_KILLER,
+        ACHIEVEMENT_CAPITAL_SHIP_KILLER,   ACHIEVEMENT_MILLIONAIRE,         ACHIEVEMENT_GEOLOGIST,
+        ACHIEVEMENT_MAX_OUT_SHIP,          ACHIEVEMENT_PANOPLIED,           ACHIEVEMENT_DESTROY_ALL_ASTEROIDS_ON_MINING_FIELD,
+        LEADERBOARD_FLAMY,
+    };
+    for (const grelt::Id name : allAchievements) {
+        SocialGamingHelpers::unlockAchievement(name);
+        SocialGamingHelpers::incrementAchievement(name, 1);
+    }
+    const std::pair<grelt::Id, std::int32_t> scores[] = {
+        {LEADERBOARD_FLAMY, 100}, {LEADERBOARD_BIG_PLANET, 200}, {LEADERBOARD_FOGGY, 300},
+        {LEADERBOARD_COLD, 400},  {LEADERBOARD_CLOUDY, 500},     {grelt::Id(), 600},
+        {ACHIEVEMENT_FINISH_GAME, 700},
+    };
+    for (const auto& [name, score] : scores) {
+        SocialGamingHelpers::reportFreehuntScore(name, score);
+    }
+
+    const std::string prefix = SocialGamingHelpers::getIdentifierPrefix() + ".";
+    const os::GameCenter record(os::GameCenter::defaultRecordFile());
+    EXPECT_EQ(record.achievements(), (std::map<std::string, double>{
+                                         {prefix + "ach_craft_ss_vertex", 100.0},
+                                         {prefix + "ach_craft_supernova_x", 100.0},
+                                         {prefix + "ach_craft_tornado_x", 100.0},
+                                         {prefix + "ach_game_complete", 100.0},
+                                     }));
+    EXPECT_EQ(record.scores(), (std::map<std::string, std::int64_t>{
+                                   {prefix + "freehunt_bigplanet", 200},
+                                   {prefix + "freehunt_cloudy", 500},
+                                   {prefix + "freehunt_cold", 400},
+                                   {prefix + "freehunt_flamy", 100},
+                                   {prefix + "freehunt_foggy", 300},
+                               }));
+}
+
+} // namespace
+} // namespace zorva
