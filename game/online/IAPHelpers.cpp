@@ -2,6 +2,7 @@
 
 #include "game/app/GameServices.h"
 #include "game/online/ServerAccessor.h"
+#include "game/state/GameState.h"
 
 namespace zorva {
 
@@ -93,9 +94,23 @@ void IAPHelpers::onProductsRequestFinished(bool success) {
     }
 }
 
+void IAPHelpers::creditConfirmedPurchase(const std::string& storeIdentifier) const {
+    GameState* state = services().gameState;
+    if (!state) {
+        return;
+    }
+    for (const ProductInfo& info : m_products) {
+        if (info.storeIdentifier == storeIdentifier) {
+            state->addCurrency(getProductCurrency(info.product));
+            return;
+        }
+    }
+}
+
 void IAPHelpers::onPurchaseFinished(std::int32_t code, const std::string& productId) {
     PurchaseResult result = PurchaseResult::FAILURE;
     if (code == os::AppStore::kPurchased) {
+        creditConfirmedPurchase(productId);
         if (ServerAccessor* server = services().server) {
             server->writeReceipt(productId);
         }

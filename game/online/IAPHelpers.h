@@ -15,9 +15,12 @@ namespace zorva {
 // The game's front to the in-app store: the store's product list, one store
 // operation at a time, results handed to the screens through stored
 // callbacks, the soft currency each currency pack grants, and a purchase
-// report to the game server for every purchase the store confirmed. A
-// purchase is only ever a success when the store says so (code 0); the
-// currency slot credits the pack on that result alone. Main thread only.
+// report to the game server for every purchase the store confirmed.
+//
+// A pack is credited here and nowhere else, and only when the store confirms
+// its purchase (code 0): the pack's currency goes to the installed game
+// state before the purchase callback runs with SUCCESS, so the currency slot
+// only shows the result and saves the game. Main thread only.
 class IAPHelpers : public InAppPurchases::Listener {
 public:
     struct ProductInfo {
@@ -56,6 +59,9 @@ public:
     static const std::vector<std::pair<const char*, std::int64_t>>& currencyPacks();
 
 private:
+    // Adds the pack of the product the store sold under that identifier.
+    void creditConfirmedPurchase(const std::string& storeIdentifier) const;
+
     std::vector<ProductInfo> m_products;
     std::unordered_map<grelt::Id, GameCurrency> m_currencies;
     bool m_busy = false;

@@ -1,6 +1,9 @@
 #include "game/online/SocialGamingHelpers.h"
 
+#include "game/app/GameServices.h"
 #include "game/online/PlatformServices.h"
+#include "game/state/GameState.h"
+#include "game/state/PlayerProgressState.h"
 
 #include <unordered_map>
 
@@ -8,6 +11,7 @@ namespace zorva {
 namespace {
 
 std::string g_prefix = "com.zorva.spacecombat";
+SocialGamingHelpers::InfoPopupPresenter g_infoPopup;
 
 using IdentifierTable = std::unordered_map<grelt::Id, std::string>;
 
@@ -75,6 +79,21 @@ void SocialGamingHelpers::incrementAchievement(grelt::Id achievement, std::int32
     if (!identifier.empty()) {
         platform::incrementAchievement(identifier.c_str());
     }
+}
+
+void SocialGamingHelpers::openLeaderboards() {
+    GameState* state = services().gameState;
+    PlayerProgressState* progress = state ? state->m_playerProgressState.get() : nullptr;
+    if (!progress || !g_infoPopup || state->m_freehuntUnlocked || progress->freehuntInfoPopupShown) {
+        platform::showLeaderboards();
+        return;
+    }
+    progress->freehuntInfoPopupShown = true;
+    g_infoPopup("LEADERBOARD_UNLOCK_FREEHUNT_FIRST", [] { platform::showLeaderboards(); });
+}
+
+void SocialGamingHelpers::setInfoPopupPresenter(InfoPopupPresenter presenter) {
+    g_infoPopup = std::move(presenter);
 }
 
 void SocialGamingHelpers::setIdentifierPrefix(std::string prefix) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/core/Id.h"
@@ -44,6 +45,17 @@ public:
     static void unlockAchievement(grelt::Id achievement);
     // The steps are not reported.
     static void incrementAchievement(grelt::Id achievement, std::int32_t steps);
+
+    // Opens the Game Center leaderboards. While free hunt is locked, the
+    // first call of a saved game explains in a popup that the leaderboards
+    // are those of free hunt, remembers that it did in the game state, and
+    // opens them when the popup is closed.
+    static void openLeaderboards();
+    // How the screens show an information popup with the text of a key;
+    // `onClose` runs when the player closes it. Until one is installed the
+    // leaderboards open directly and the popup stays unshown.
+    using InfoPopupPresenter = std::function<void(const std::string& textKey, std::function<void()> onClose)>;
+    static void setInfoPopupPresenter(InfoPopupPresenter presenter);
 
     // The identifier the name maps to; empty for an unregistered name.
     static std::string leaderboardIdentifier(grelt::Id leaderboard);

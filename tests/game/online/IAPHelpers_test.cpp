@@ -3,6 +3,7 @@
 #include "LoopbackGameServer.h"
 #include "OnlineTestSupport.h"
 #include "game/app/GameServices.h"
+#include "game/state/GameState.h"
 
 #include <gtest/gtest.h>
 
@@ -86,18 +87,42 @@ TEST_F(IAPHelpersTest, LoadedProductsAnswerAtOnceEvenDuringAPurchase) {
     EXPECT_TRUE(posted.size() == 1u) << "only the purchase went to the store";
 }
 
-TEST_F(IAPHelpersTest, PurchaseResultsByStoreCode) {
-    const std::pair<std::int32_t, Result> cases[] = {
-        {0, Result::SUCCESS}, {1, Result::CANCELLED}, {2, Result::FAILURE}, {7, Result::FAILURE}, {-1, Result::FAILURE},
+TEST_F(IAPHelpersTest, PurchaseResultsByStoreCodeAndOnlyAConfirmedPackIsCredited) {
+    struct Case {
+        std::int32_t code;
+        const char* identifier;
+        Result result;
+        std::int64_t credited;
     };
-    for (const auto& [code, expected] : cases) {
+    const Case cases[] = {
+        {0, "com.zorva.spacecombat.blueprint_06", Result::SUCCESS, 210'000},
+        {1, "com.zorva.spacecombat.blueprint_06", Result::CANCELLED, 0},
+        {2, "com.zorva.spacecombat.blueprint_06", Result::FAILURE, 0},
+        {7, "com.zorva.spacecombat.blueprint_06", Result::FAILURE, 0},
+        {-1, "com.zorva.spacecombat.blueprint_06", Result::FAILURE, 0},
+        // Sold, but nothing this front offered: nothing to credit.
+        {0, "com.zorva.spacecombat.blueprint_99", Result::SUCCESS, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        GameState state;
+        GameServices installed;
+        installed.gameState = &state;
+        ScopedGameServices scope(installed);
         IAPHelpers store;
         loadProducts(store);
         std::vector<Result> results;
-        store.purchase(grelt::Id("blueprint_06"), [&](Result r) { results.push_back(r); });
+        std::int64_t balanceAtCallback = -1;
+        store.purchase(grelt::Id("blueprint_06"), [&](Result r) {
+            results.push_back(r);
+            balanceAtCallback = state.getCurrency(CurrencyKind::SOFT).getAmount();
+        });
         store.purchase(grelt::Id("blueprint_06"), [&](Result) { ADD_FAILURE() << "ignored while busy"; });
-        InAppPurchases::instance().onPurchaseAnswer(code, "com.zorva.spacecombat.blueprint_06");
-        EXPECT_EQ(results, std::vector<Result>{expected}) << code;
+        EXPECT_EQ(state.getCurrency(CurrencyKind::SOFT).getAmount(), 0) << "nothing before the store confirms";
+        InAppPurchases::instance().onPurchaseAnswer(c.code, c.identifier);
+        EXPECT_EQ(results, std::vector<Result>{c.result});
+        EXPECT_EQ(balanceAtCallback, c.credited) << "credited before the callback runs";
+        EXPECT_EQ(state.getCurrency(CurrencyKind::SOFT).getAmount(), c.credited);
         EXPECT_FALSE(store.isBusy());
     }
 }

@@ -1,6 +1,10 @@
 #include "game/online/SocialGamingHelpers.h"
 
 #include "OnlineTestSupport.h"
+#include "game/app/GameServices.h"
+#include "game/online/PlatformServices.h"
+#include "game/state/GameState.h"
+#include "game/state/PlayerProgressState.h"
 #include "os/GameCenter.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +51,62 @@ TEST(SocialGamingHelpers, OnlyTheRegisteredNamesReachTheGameCenterRecord) {
                                    {prefix + "freehunt_flamy", 100},
                                    {prefix + "freehunt_foggy", 300},
                                }));
+}
+
+// Counts what opening the leaderboards showed: Game Center screens and
+// popups, with the popups' close actions kept for the test to run.
+class OpenLeaderboardsTest : public ::testing::Test {
+protected:
+    OpenLeaderboardsTest() {
+        installed.gameState = &state;
+        platform::setGameCenterPresenter([this](int viewState) { screens.push_back(viewState); });
+        SocialGamingHelpers::setInfoPopupPresenter([this](const std::string& key, std::function<void()> onClose) {
+            popups.push_back(key);
+            closePopup = std::move(onClose);
+        });
+    }
+    ~OpenLeaderboardsTest() override {
+        platform::setGameCenterPresenter({});
+        SocialGamingHelpers::setInfoPopupPresenter({});
+    }
+    bool popupFlag() const { return state.m_playerProgressState->freehuntInfoPopupShown; }
+
+    GameState state;
+    GameServices installed;
+    ScopedGameServices scope{installed};
+    std::vector<int> screens;
+    std::vector<std::string> popups;
+    std::function<void()> closePopup;
+};
+
+TEST_F(OpenLeaderboardsTest, WhileFreeHuntIsLockedThePopupComesOnceAndOpensThemWhenClosed) {
+    SocialGamingHelpers::openLeaderboards();
+    EXPECT_EQ(popups, std::vector<std::string>{"LEADERBOARD_UNLOCK_FREEHUNT_FIRST"});
+    EXPECT_TRUE(popupFlag());
+    EXPECT_TRUE(screens.empty()) << "not before the popup is closed";
+    ASSERT_TRUE(closePopup);
+    closePopup();
+    EXPECT_EQ(screens, std::vector<int>{0});
+
+    SocialGamingHelpers::openLeaderboards();
+    EXPECT_EQ(popups.size(), 1u);
+    EXPECT_EQ(screens, (std::vector<int>{0, 0}));
+}
+
+TEST_F(OpenLeaderboardsTest, WithFreeHuntUnlockedOrNoPopupToShowTheyOpenDirectly) {
+    state.m_freehuntUnlocked = true;
+    SocialGamingHelpers::openLeaderboards();
+    EXPECT_FALSE(popupFlag());
+
+    state.m_freehuntUnlocked = false;
+    SocialGamingHelpers::setInfoPopupPresenter({});
+    SocialGamingHelpers::openLeaderboards();
+    EXPECT_FALSE(popupFlag()) << "the popup is still owed";
+
+    installed.gameState = nullptr;
+    SocialGamingHelpers::openLeaderboards();
+    EXPECT_TRUE(popups.empty());
+    EXPECT_EQ(screens, (std::vector<int>{0, 0, 0}));
 }
 
 } // namespace
