@@ -48,6 +48,11 @@ public:
         });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
+        // stop() only ends a server that is already running: one destroyed
+        // right after construction would otherwise never stop listening.
+        while (port > 0 && !server.is_running()) {
+            std::this_thread::yield();
+        }
     }
     ~HttpSessionServer() {
         {
