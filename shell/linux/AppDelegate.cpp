@@ -7,6 +7,7 @@
 #include "engine/controller/EngineController.h"
 #include "engine/core/Allocator.h"
 #include "engine/platform/Platform.h"
+#include "os/GameServer.h"
 #include "os/Profile.h"
 #include "shell/linux/EngineOnlyDelegate.h"
 
@@ -43,6 +44,7 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
     if (!m_options.profile.empty()) {
         os::setProfileFolder(m_options.profile);
     }
+    os::setGameServerUrl(m_options.server);
     if (m_options.noDevice) {
         MTL::setSystemDefaultDeviceAvailable(false);
     }

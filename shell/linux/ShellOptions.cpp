@@ -26,7 +26,7 @@ constexpr std::int64_t kMaxSide = 8192;
 
 const char* shellUsage() {
     return "usage: zorva [--bundle DIR] [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
-           "             [--scale S] [--profile DIR] [--input FILE] [--world PATH] [--trace]\n";
+           "             [--scale S] [--profile DIR] [--input FILE] [--world PATH] [--server URL] [--trace]\n";
 }
 
 std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& args,
@@ -95,6 +95,9 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
         } else if (arg == "--world") {
             if (!value(text)) return std::nullopt;
             options.world = text;
+        } else if (arg == "--server") {
+            if (!value(text)) return std::nullopt;
+            options.server = text;
         } else {
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;

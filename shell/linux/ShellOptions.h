@@ -20,6 +20,7 @@ struct ShellOptions {
     std::filesystem::path profile;           // empty: the platform default
     std::filesystem::path input;             // scripted events, when set
     std::string world = "data/worlds/sample.world";
+    std::string server;                      // the game server's URL; empty: offline
     bool trace = false;                      // print lifecycle, touches and frames
     bool noDevice = false;                   // test switch: no Metal device
     bool help = false;

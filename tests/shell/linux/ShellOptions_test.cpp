@@ -14,10 +14,11 @@ TEST(ShellOptions, DefaultsAndEveryOption) {
     EXPECT_FALSE(plain->frames);
     EXPECT_EQ(plain->width, 1280);
     EXPECT_EQ(plain->height, 720);
+    EXPECT_TRUE(plain->server.empty()) << "offline unless a server is given";
 
     auto full = parseShellOptions({"--bundle", "/b", "--headless", "--frames", "120", "--screenshot", "s.png",
                                    "--size", "128x72", "--scale", "3", "--profile", "/p", "--input", "i.txt",
-                                   "--world", "data/worlds/x.world", "--trace"},
+                                   "--world", "data/worlds/x.world", "--server", "https://games.example.com", "--trace"},
                                   "/repo", error);
     ASSERT_TRUE(full) << error;
     EXPECT_EQ(full->bundle, "/b");
@@ -30,6 +31,7 @@ TEST(ShellOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(full->profile, "/p");
     EXPECT_EQ(full->input, "i.txt");
     EXPECT_EQ(full->world, "data/worlds/x.world");
+    EXPECT_EQ(full->server, "https://games.example.com");
     EXPECT_TRUE(full->trace);
 }
 
@@ -37,7 +39,7 @@ TEST(ShellOptions, BadCommandLinesAreRefusedWithAReason) {
     const std::vector<std::vector<std::string>> cases = {
         {"--frames"},           {"--frames", "-1"},       {"--frames", "12x"},    {"--size", "128"},
         {"--size", "0x72"},     {"--size", "99999x72"},   {"--size", "x"},        {"--scale", "0"},
-        {"--scale", "nan"},     {"--bogus"},              {"--bundle"},
+        {"--scale", "nan"},     {"--bogus"},              {"--bundle"},           {"--server"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::string error;

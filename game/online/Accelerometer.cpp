@@ -1,0 +1,83 @@
+#include "game/online/Accelerometer.h"
+
+#include "engine/controller/EngineController.h"
+#include "engine/platform/Platform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+namespace zorva {
+namespace {
+
+bool g_available = false;
+
+} // namespace
+
+void AccelerometerFilter_LowPass::addSample(const glm::vec3& sample) {
+    float alpha = kFilterConstant;
+    if (m_adaptive) {
+        const float d =
+            std::clamp(std::fabs(glm::length(m_value) - glm::length(sample)) / kMinStep - 1.0f, 0.0f, 1.0f);
+        alpha = d * kFilterConstant + (1.0f - d) * kFilterConstant / kNoiseAttenuation;
+    }
+    m_value = sample * alpha + m_value * (1.0f - alpha);
+}
+
+Accelerometer::Accelerometer() : m_filter(std::make_unique<AccelerometerFilter_LowPass>()) {}
+
+Accelerometer& Accelerometer::instance() {
+    static Accelerometer accelerometer;
+    return accelerometer;
+}
+
+void Accelerometer::reset() {
+    m_raw = glm::vec3(0.0f);
+    m_calibration = nullptr;
+    m_filter = std::make_unique<AccelerometerFilter_LowPass>();
+}
+
+void Accelerometer::onAccelerometerData(float x, float y, float z) {
+    m_raw = glm::vec3(x, y, z);
+    m_filter->addSample(m_raw);
+}
+
+bool Accelerometer::isAvailable() {
+    return g_available;
+}
+
+void Accelerometer::setAvailable(bool available) {
+    g_available = available;
+}
+
+void Accelerometer::start() {
+    grelt::platform::startAccelerometer();
+}
+
+void Accelerometer::stop() {
+    grelt::platform::stopAccelerometer();
+}
+
+void Accelerometer::startCalibration(CalibrationCallback callback) {
+    m_calibration = std::move(callback);
+    start();
+    grelt::TimeManager* timers = m_timeManager;
+    if (!timers && grelt::svc().isInitialized()) {
+        timers = &grelt::svc().timeManager();
+    }
+    if (timers) {
+        timers->addTimer([this] { onCalibrationTimer(); }, kCalibrationDelaySeconds);
+    }
+}
+
+void Accelerometer::onCalibrationTimer() {
+    if (!m_calibration) {
+        return;
+    }
+    m_filter->addSample(m_raw);
+    CalibrationCallback callback = std::move(m_calibration);
+    m_calibration = nullptr;
+    callback(m_raw.x, m_raw.y, m_raw.z);
+}
+
+} // namespace zorva

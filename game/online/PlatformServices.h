@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/core/Id.h"
+
+namespace zorva {
+class GameDatabase;
+}
+
+// The game's thin layer over the platform's device, link and Game Center
+// services. The platform layer is the one place of the online services that
+// writes diagnostic lines.
+namespace zorva::platform {
+
+// Links. Only an "https:" address is opened, and never through a shell: a
+// link from the server or from data cannot run a command. False when it was
+// refused or could not be handed over.
+bool openUrl(const char* url);
+// What opening a link means; the default hands it to the desktop's opener.
+// Tests install their own.
+void setUrlOpener(std::function<bool(const std::string& url)> opener);
+// The store's review page: the link format with "{id}" replaced by the
+// application's store identifier. Nothing is opened while the identifier is
+// empty, as it is by default.
+void openReviewPage();
+void setReviewLink(std::string format, std::string storeId);
+
+// Device facts.
+// The Id of "ru" when the user's first preferred language begins with "ru",
+// else the Id of "en".
+grelt::Id getPreferredLanguage();
+// Makes the database take its default language from the device.
+void installPreferredLanguage(GameDatabase& database);
+bool isLowEndDevice();
+// The application's version (a build setting), e.g. "1.0".
+std::string getAppVersion();
+// The vendor identifier kept in the profile; empty when none can be kept.
+std::string getVendorId();
+// The hardware model, read once and kept while it is not empty.
+std::string getDeviceModel();
+
+// Game Center. Scores and achievements go to the local record in the
+// profile; identifiers may be null, which reports nothing.
+void initGameCenter();
+void reportScore(const char* leaderboard, std::int32_t score);
+void reportAchievement(const char* achievement);
+// Steps are not reported: this does nothing.
+void incrementAchievement(const char* achievement);
+// The Game Center screen on its leaderboards (view state 0) or achievements
+// (view state 1) page.
+void showLeaderboards();
+void showAchievements();
+// What showing the Game Center screen means; the default writes a line.
+void setGameCenterPresenter(std::function<void(int viewState)> presenter);
+// The local player is always signed in; these do nothing.
+void signIn();
+void signOut();
+bool isSignedIn();
+
+} // namespace zorva::platform

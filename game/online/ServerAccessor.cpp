@@ -1,0 +1,318 @@
+#include "game/online/ServerAccessor.h"
+
+#include "engine/core/JsonUtils.h"
+#include "game/app/GameServices.h"
+#include "game/online/HttpClient.h"
+#include "game/online/LoginToken.h"
+#include "game/online/PlatformServices.h"
+#include "os/GameServer.h"
+
+#include <json/value.h>
+#include <optional>
+
+namespace zorva {
+namespace {
+
+constexpr const char* kOfflineText = "Offline: no game server is set";
+
+// The answer's JSON object, or nothing when the answer is unusable.
+std::optional<Json::Value> usableAnswer(const HttpResponse& response) {
+    if (response.error || response.body.empty() || response.status != 200) {
+        return std::nullopt;
+    }
+    Json::Value root = grelt::JsonUtils::fromString(response.body);
+    // Only an object has keys to read; anything else would make the reads
+    // below throw.
+    if (!root.isObject()) {
+        return std::nullopt;
+    }
+    return root;
+}
+
+// A missing key reads as the empty text; a present one must be a text.
+bool readText(const Json::Value& object, const char* key, std::string& out) {
+    const Json::Value& value = object[key];
+    if (value.isNull()) {
+        out.clear();
+        return true;
+    }
+    if (!value.isString()) {
+        return false;
+    }
+    out = value.asString();
+    return true;
+}
+
+bool readBool(const Json::Value& object, const char* key, bool& out) {
+    const Json::Value& value = object[key];
+    if (value.isNull()) {
+        out = false;
+        return true;
+    }
+    if (!value.isBool()) {
+        return false;
+    }
+    out = value.asBool();
+    return true;
+}
+
+// The logo configuration of "allGameDatas", whose "config_v1" is a text
+// holding a JSON object; nothing when it is absent or malformed.
+std::unique_ptr<RemoteConfig> readRemoteConfig(const Json::Value& root) {
+    const Json::Value& datas = root["allGameDatas"];
+    if (!datas.isObject() || !datas["config_v1"].isString()) {
+        return nullptr;
+    }
+    const Json::Value config = grelt::JsonUtils::fromString(datas["config_v1"].asString());
+    if (!config.isObject()) {
+        return nullptr;
+    }
+    auto out = std::make_unique<RemoteConfig>();
+    if (readBool(config, "LogoShouldShow", out->LogoShouldShow) &&
+        readBool(config, "LogoAvailableNow", out->LogoAvailableNow) &&
+        readText(config, "LogoClickUrlIOS", out->LogoClickUrlIOS) &&
+        readText(config, "LogoClickUrlTVOS", out->LogoClickUrlTVOS) &&
+        readText(config, "LogoClickUrlAndroid", out->LogoClickUrlAndroid) &&
+        readText(config, "LogoImgUrl", out->LogoImgUrl)) {
+        return out;
+    }
+    return nullptr;
+}
+
+// The token goes back to the server in a header: it must be one line of
+// visible characters.
+bool isHeaderSafe(const std::string& token) {
+    for (unsigned char c : token) {
+        if (c < 0x21 || c > 0x7E) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+ServerAccessor::Settings ServerAccessor::defaultSettings() {
+    Settings settings;
+    settings.serverUrl = os::gameServerUrl();
+    settings.signingKey = loginSigningKey();
+    settings.vendorId = [] { return platform::getVendorId(); };
+    settings.deviceModel = [] { return platform::getDeviceModel(); };
+    return settings;
+}
+
+std::string ServerAccessor::baseUrlFor(const std::string& serverUrl) {
+    std::string base = serverUrl;
+    while (!base.empty() && base.back() == '/') {
+        base.pop_back();
+    }
+    return base.empty() ? std::string() : base + "/api/client/";
+}
+
+ServerAccessor::ServerAccessor() : ServerAccessor(defaultSettings()) {}
+
+ServerAccessor::ServerAccessor(Settings settings)
+    : m_settings(std::move(settings)), m_baseUrl(baseUrlFor(m_settings.serverUrl)) {
+    if (isOnline()) {
+        m_transport = std::make_unique<HttpClient>(m_settings.transport);
+    }
+}
+
+ServerAccessor::~ServerAccessor() {
+    // The transport first: once its worker is joined no completion can touch
+    // the queues below.
+    m_transport.reset();
+    m_config.reset();
+    m_token.clear();
+    std::lock_guard requests(m_requestMutex);
+    m_requests.clear();
+    std::lock_guard answers(m_answerMutex);
+    m_answers.clear();
+}
+
+std::shared_ptr<HttpRequest> ServerAccessor::makeRequest(std::int32_t method, const char* path) const {
+    auto request = std::make_shared<HttpRequest>();
+    request->url = m_baseUrl + path;
+    request->method = method;
+    return request;
+}
+
+void ServerAccessor::queueRequest(const std::shared_ptr<HttpRequest>& request) {
+    request->headers["content-type"] = "application/json";
+    if (!m_token.empty()) {
+        request->headers["Authorization"] = "Bearer " + m_token;
+    }
+    std::lock_guard lock(m_requestMutex);
+    m_requests.push_back(request);
+}
+
+std::string ServerAccessor::makeLoginToken() const {
+    const std::string vendorId = m_settings.vendorId ? m_settings.vendorId() : std::string();
+    const std::string model = m_settings.deviceModel ? m_settings.deviceModel() : std::string();
+    Json::Value claims(Json::objectValue);
+    claims["CreateAccount"] = true;
+    claims["LoginDeviceId"] = vendorId;
+    claims["LoginDeviceModel"] = model;
+    claims["DeviceId"] = vendorId;
+    claims["DeviceModel"] = model;
+    return makeJwtHS256(claims, m_settings.signingKey.c_str());
+}
+
+void ServerAccessor::login() {
+    m_loggedIn = false;
+    m_token.clear();
+    m_loggingIn = true;
+    auto request = makeRequest(HttpRequest::POST, kLoginPath);
+    // Offline, no token is made: it would only be thrown away.
+    if (isOnline()) {
+        Json::Value body(Json::objectValue);
+        body["JWT"] = makeLoginToken();
+        request->body = grelt::JsonUtils::toString(body);
+    }
+    request->callback = [this](const std::shared_ptr<HttpResponse>& response) { onLoginAnswer(*response); };
+    queueRequest(request);
+}
+
+void ServerAccessor::logout() {
+    m_loggedIn = false;
+    m_token.clear();
+}
+
+void ServerAccessor::relogin() {
+    if (!m_loggingIn) {
+        login();
+    }
+}
+
+void ServerAccessor::onLoginAnswer(const HttpResponse& response) {
+    m_loggingIn = false;
+    const std::optional<Json::Value> root = usableAnswer(response);
+    std::string token;
+    if (!root || !readText(*root, "authToken", token) || !isHeaderSafe(token)) {
+        return;
+    }
+    m_token = token;
+    m_loggedIn = !m_token.empty();
+    m_config = readRemoteConfig(*root);
+    if (m_loggedIn) {
+        while (!m_unreportedReceipts.empty()) {
+            queueReceipt(m_unreportedReceipts.front());
+            m_unreportedReceipts.pop_front();
+        }
+    }
+}
+
+void ServerAccessor::getTime(std::function<void(const std::string& now)> callback) {
+    auto request = makeRequest(HttpRequest::GET, kTimePath);
+    request->callback = [callback = std::move(callback)](const std::shared_ptr<HttpResponse>& response) {
+        std::string now;
+        if (const std::optional<Json::Value> root = usableAnswer(*response); root && (*root)["now"].isString()) {
+            now = (*root)["now"].asString();
+        }
+        if (callback) {
+            callback(now);
+        }
+    };
+    queueRequest(request);
+}
+
+void ServerAccessor::logAnalytics(const std::string& eventName, const EventData& eventData) {
+    if (!m_loggedIn) {
+        return;
+    }
+    Json::Value body(Json::objectValue);
+    body["eventName"] = eventName;
+    body["eventData"] = Json::Value(Json::objectValue);
+    for (const auto& [key, value] : eventData) {
+        body["eventData"][key] = value;
+    }
+    auto request = makeRequest(HttpRequest::POST, kEventPath);
+    request->body = grelt::JsonUtils::toString(body);
+    request->callback = [](const std::shared_ptr<HttpResponse>&) {};
+    queueRequest(request);
+}
+
+void ServerAccessor::writeReceipt(const std::string& productId) {
+    if (!m_loggedIn) {
+        m_unreportedReceipts.push_back(productId);
+        return;
+    }
+    queueReceipt(productId);
+}
+
+void ServerAccessor::queueReceipt(const std::string& productId) {
+    Json::Value body(Json::objectValue);
+    body["ItemId"] = productId;
+    body["ItemName"] = productId;
+    auto request = makeRequest(HttpRequest::POST, kReceiptPath);
+    request->body = grelt::JsonUtils::toString(body);
+    request->callback = [](const std::shared_ptr<HttpResponse>&) {};
+    queueRequest(request);
+}
+
+RemoteConfig ServerAccessor::getRemoteConfig() const {
+    return m_config ? *m_config : RemoteConfig{};
+}
+
+void ServerAccessor::onTransportDone(std::shared_ptr<HttpResponse> response) {
+    if (response) {
+        std::lock_guard lock(m_answerMutex);
+        m_answers.push_back(std::move(response));
+    }
+    m_inFlight.store(false);
+}
+
+void ServerAccessor::onUpdate() {
+    for (;;) {
+        std::shared_ptr<HttpResponse> answer;
+        {
+            std::lock_guard lock(m_answerMutex);
+            if (m_answers.empty()) {
+                break;
+            }
+            answer = std::move(m_answers.front());
+            m_answers.pop_front();
+        }
+        if (answer->request && answer->request->callback) {
+            answer->request->callback(answer);
+        }
+    }
+
+    if (m_inFlight.load()) {
+        return;
+    }
+    std::shared_ptr<HttpRequest> request;
+    {
+        std::lock_guard lock(m_requestMutex);
+        if (m_requests.empty()) {
+            return;
+        }
+        request = std::move(m_requests.front());
+        m_requests.pop_front();
+    }
+    if (!m_token.empty()) {
+        request->headers["Authorization"] = "Bearer " + m_token;
+    }
+    if (!m_transport) {
+        auto response = std::make_shared<HttpResponse>();
+        response->errorText = kOfflineText;
+        response->request = request;
+        std::lock_guard lock(m_answerMutex);
+        m_answers.push_back(std::move(response));
+        return;
+    }
+    m_inFlight.store(true);
+    m_transport->send(request, [this](std::shared_ptr<HttpResponse> response) { onTransportDone(std::move(response)); });
+}
+
+void logAnalyticsEvent(const std::string& eventName, const ServerAccessor::EventData& eventData) {
+    if (ServerAccessor* server = services().server) {
+        server->logAnalytics(eventName, eventData);
+    }
+}
+
+void logAnalyticsEvent(const std::string& eventName) {
+    logAnalyticsEvent(eventName, {});
+}
+
+} // namespace zorva
