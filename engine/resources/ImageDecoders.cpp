@@ -6,11 +6,11 @@
 #include <vector>
 
 #include <json/value.h>
-#include <stb_image.h>
 #include <webp/decode.h>
 
 #include "engine/core/StringUtils.h"
 #include "engine/resources/JsonFileReader.h"
+#include "engine/resources/StbImage.h"
 
 namespace grelt {
 
@@ -41,7 +41,68 @@ int stbEof(void* user) {
     return source->tell() >= static_cast<std::int64_t>(source->getSize()) ? 1 : 0;
 }
 
+stb::Reader stbReader(ResourceDataSource& source) { return stb::Reader{&source, stbRead, stbSkip, stbEof}; }
+
+// Runs a header peek and puts the source back where it was.
+template <class Peek>
+auto peekAt(ResourceDataSource& source, Peek peek) {
+    const std::int64_t at = source.tell();
+    auto result = peek();
+    source.seek(static_cast<std::int32_t>(at), ResourceDataSource::Start);
+    return result;
+}
+
+constexpr std::uint8_t kKtxMagic[12] = {0xAB, 0x4B, 0x54, 0x58, 0x20, 0x31, 0x31, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
+
+std::optional<ImageSize> ktxSize(ResourceDataSource& source) {
+    std::uint8_t header[kKtxHeaderSize];
+    if (source.read(header, sizeof(header)) != sizeof(header) || std::memcmp(header, kKtxMagic, 4) != 0) {
+        return std::nullopt;
+    }
+    return ImageSize{u32(header + 36), u32(header + 40)};
+}
+
+// Enough of a WebP file for its header, the extended one included.
+constexpr std::size_t kWebpHeaderBytes = 64;
+
+std::optional<ImageSize> webpSize(const std::uint8_t* data, std::size_t size) {
+    int width = 0;
+    int height = 0;
+    if (!WebPGetInfo(data, size, &width, &height) || width <= 0 || height <= 0) {
+        return std::nullopt;
+    }
+    return ImageSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+}
+
+std::optional<ImageSize> stbSize(ResourceDataSource& source) {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (!stb::info(stbReader(source), width, height, channels) || width <= 0 || height <= 0) {
+        return std::nullopt;
+    }
+    return ImageSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+}
+
 } // namespace
+
+bool imageSizeAllowed(std::uint64_t width, std::uint64_t height) {
+    return width <= kMaxImageDimension && height <= kMaxImageDimension && width * height <= kMaxImagePixels;
+}
+
+std::optional<ImageSize> readImageSize(ResourceDataSource& source) {
+    if (auto size = peekAt(source, [&] { return ktxSize(source); })) {
+        return size;
+    }
+    auto webp = peekAt(source, [&] {
+        std::uint8_t header[kWebpHeaderBytes];
+        return webpSize(header, source.read(header, sizeof(header)));
+    });
+    if (webp) {
+        return webp;
+    }
+    return peekAt(source, [&] { return stbSize(source); });
+}
 
 std::unique_ptr<PixelData> decodeImage(ResourceFileSystem& fileSystem, std::string_view path, bool forceRgba) {
     ScopedDataSource source = openScoped(fileSystem, path);
@@ -63,8 +124,7 @@ std::unique_ptr<PixelData> decodeKtx(ResourceDataSource& source) {
     if (source.read(header, sizeof(header)) != sizeof(header)) {
         return nullptr;
     }
-    static const std::uint8_t kMagic[4] = {0xAB, 0x4B, 0x54, 0x58};
-    if (std::memcmp(header, kMagic, 4) != 0 || u32(header + 12) != 0x04030201u || u32(header + 16) != 0 ||
+    if (std::memcmp(header, kKtxMagic, 4) != 0 || u32(header + 12) != 0x04030201u || u32(header + 16) != 0 ||
         u32(header + 24) != 0 || u32(header + 32) != kGlRgb || u32(header + 44) != 0 || u32(header + 48) != 0 ||
         u32(header + 52) > 1) {
         return nullptr;
@@ -77,7 +137,7 @@ std::unique_ptr<PixelData> decodeKtx(ResourceDataSource& source) {
     }
     const std::uint64_t width = u32(header + 36);
     const std::uint64_t height = u32(header + 40);
-    if (width > kKtxMaxDimension || height > kKtxMaxDimension) {
+    if (!imageSizeAllowed(width, height)) {
         return nullptr;
     }
 
@@ -116,16 +176,22 @@ std::unique_ptr<PixelData> decodeKtx(ResourceDataSource& source) {
 }
 
 std::unique_ptr<PixelData> decodeStbImage(ResourceDataSource& source, bool forceRgba) {
-    stbi_io_callbacks callbacks{stbRead, stbSkip, stbEof};
+    const std::optional<ImageSize> size = peekAt(source, [&] { return stbSize(source); });
+    if (!size || !imageSizeAllowed(size->width, size->height)) {
+        return nullptr;
+    }
     int width = 0;
     int height = 0;
     int channels = 0;
-    stbi_uc* pixels = stbi_load_from_callbacks(&callbacks, &source, &width, &height, &channels, forceRgba ? 4 : 0);
+    std::uint8_t* pixels = stb::load(stbReader(source), width, height, channels, forceRgba ? 4 : 0);
     if (pixels == nullptr) {
         return nullptr;
     }
-    if ((channels != 3 && channels != 4) || width <= 0 || height <= 0) {
-        stbi_image_free(pixels);
+    // The header was read twice; a source that changed in between is not
+    // trusted past the checked size.
+    if ((channels != 3 && channels != 4) || width <= 0 || height <= 0 ||
+        !imageSizeAllowed(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))) {
+        stb::release(pixels);
         return nullptr;
     }
     const int bytesPerPixel = forceRgba ? 4 : channels;
@@ -136,7 +202,7 @@ std::unique_ptr<PixelData> decodeStbImage(ResourceDataSource& source, bool force
     level.height = static_cast<std::uint64_t>(height);
     const std::size_t byteCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * bytesPerPixel;
     level.bytes.assign(pixels, pixels + byteCount);
-    stbi_image_free(pixels);
+    stb::release(pixels);
     image->levels.push_back(std::move(level));
     return image;
 }
@@ -149,7 +215,8 @@ std::unique_ptr<PixelData> decodeWebp(ResourceDataSource& source, bool forceRgba
     }
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK || features.width <= 0 ||
-        features.height <= 0) {
+        features.height <= 0 ||
+        !imageSizeAllowed(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height))) {
         return nullptr;
     }
     const bool rgba = features.has_alpha || forceRgba;

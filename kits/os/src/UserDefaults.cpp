@@ -57,7 +57,7 @@ std::string UserDefaults::fileNameForKey(std::string_view key) {
 }
 
 bool UserDefaults::setData(std::string_view key, std::span<const std::uint8_t> bytes) {
-    if (key.size() > kMaxKeyBytes) {
+    if (key.size() > kMaxKeyBytes || bytes.size() > kMaxRecordBytes) {
         return false;
     }
     std::error_code ec;
@@ -94,7 +94,8 @@ std::optional<std::vector<std::uint8_t>> UserDefaults::dataForKey(std::string_vi
     }
     std::vector<std::uint8_t> data;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<std::uint64_t>(info.st_size) > kMaxRecordBytes) {
         ::close(fd);
         return std::nullopt;
     }
@@ -111,6 +112,11 @@ std::optional<std::vector<std::uint8_t>> UserDefaults::dataForKey(std::string_vi
         }
         if (n == 0) {
             break;
+        }
+        // The file may grow while it is read.
+        if (data.size() + static_cast<std::size_t>(n) > kMaxRecordBytes) {
+            ::close(fd);
+            return std::nullopt;
         }
         data.insert(data.end(), buffer, buffer + n);
     }
