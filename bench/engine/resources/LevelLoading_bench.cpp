@@ -92,9 +92,16 @@ std::string gridObj(int seed) {
 }
 
 // The level's files, made once per process: encoding takes longer than
-// loading.
+// loading. Eight distinct pictures serve the forty textures (each decoded on
+// its own all the same), so that making them stays quick.
 struct Level {
     Level() {
+        constexpr int kPictures = 8;
+        stbi_write_png_compression_level = 6;
+        for (int i = 0; i < kPictures; ++i) {
+            const std::vector<std::uint8_t> rgba = pixels(i);
+            (i % 2 == 0 ? this->png : this->webp).push_back(i % 2 == 0 ? pngOf(rgba) : webpOf(rgba));
+        }
         files = std::make_shared<std::vector<std::pair<std::string, std::string>>>();
         add("data/shaders/lit_mesh.shader", R"({"uniformNames": ["u_worldViewProjectionMatrix", "diffuseMap",
             "material_diffuse"], "metal_backend_data": {"vertexFunctionName": "LitMesh_VertexMain",
@@ -102,8 +109,7 @@ struct Level {
         for (int i = 0; i < kTextures; ++i) {
             const bool webp = i % 2 == 1;
             const std::string image = "data/level/t" + std::to_string(i) + (webp ? ".webp" : ".png");
-            const std::vector<std::uint8_t> rgba = pixels(i);
-            add(image, webp ? webpOf(rgba) : pngOf(rgba));
+            add(image, webp ? this->webp[(i / 2) % this->webp.size()] : this->png[(i / 2) % this->png.size()]);
             add("data/level/t" + std::to_string(i) + ".texture",
                 R"({"path": ")" + image + R"(", "filtering": "TRILINEAR", "wrap_mode": "WRAP"})");
         }
@@ -125,6 +131,8 @@ struct Level {
 
     std::shared_ptr<std::vector<std::pair<std::string, std::string>>> files;
     std::vector<std::string> package;
+    std::vector<std::string> png;
+    std::vector<std::string> webp;
 };
 
 const Level& level() {

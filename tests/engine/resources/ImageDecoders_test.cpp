@@ -278,11 +278,15 @@ TEST(ImageDecodersTest, HeadersAskingForHugeImagesAreRefusedBeforeDecoding) {
             MemoryDataSource source(file.data(), static_cast<std::int32_t>(file.size()));
             const auto size = readImageSize(source);
             EXPECT_EQ(source.tell(), 0);
-            if (size) EXPECT_FALSE(imageSizeAllowed(size->width, size->height));
+            if (size) {
+                EXPECT_FALSE(imageSizeAllowed(size->width, size->height));
+            }
         }
         CountingSource source(file);
         EXPECT_EQ(c.webp ? decodeWebp(source, true) : decodeStbImage(source, true), nullptr);
-        if (!c.webp) EXPECT_LT(source.bytesRead, 4096u);
+        if (!c.webp) {
+            EXPECT_LT(source.bytesRead, 4096u);
+        }
     }
 }
 
