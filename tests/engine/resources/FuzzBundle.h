@@ -64,7 +64,7 @@ inline Bundle readBundle(std::string_view text) {
 
 // The recording back end, answering as Metal or as GL (which reads GLSL
 // files and expands their includes), counting what is alive.
-class FuzzBackend final : public RecordingBackend {
+class FuzzBackend final : public test::RecordingBackend {
 public:
     FuzzBackend() {
         knownFunctions.push_back("LitMesh_VertexMain");
@@ -77,16 +77,16 @@ public:
     std::size_t live() const { return textures.size() + programs.size() + buffers_; }
     VertexBufferHandle createStaticVertexBuffer(const VertexFormat& f, std::uint32_t n, const void* b) override {
         ++buffers_;
-        return RecordingBackend::createStaticVertexBuffer(f, n, b);
+        return test::RecordingBackend::createStaticVertexBuffer(f, n, b);
     }
     VertexBufferHandle createDynamicVertexBuffer(const VertexFormat& f, std::uint32_t n, const void* b) override {
         ++buffers_;
-        return RecordingBackend::createDynamicVertexBuffer(f, n, b);
+        return test::RecordingBackend::createDynamicVertexBuffer(f, n, b);
     }
     void destroyVertexBuffer(VertexBufferHandle) override { --buffers_; }
     IndexBufferHandle createIndexBuffer(std::uint32_t n, const void* b, bool i32) override {
         ++buffers_;
-        return RecordingBackend::createIndexBuffer(n, b, i32);
+        return test::RecordingBackend::createIndexBuffer(n, b, i32);
     }
     void destroyIndexBuffer(IndexBufferHandle) override { --buffers_; }
 
@@ -103,7 +103,7 @@ struct Engine {
                                       backend = made.get();
                                       return made;
                                   },
-                                  [] { return std::make_unique<RecordingSharedState>(); }, false});
+                                  [] { return std::make_unique<test::RecordingSharedState>(); }, false});
         EngineInitParams params;
         params.windowWidth = 16;
         params.windowHeight = 16;
