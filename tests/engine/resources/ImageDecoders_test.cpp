@@ -214,7 +214,7 @@ std::string bmpHeader(std::uint32_t width, std::uint32_t height) {
     putLe(out, 24, 2);
     putLe(out, 0, 4);
     putLe(out, 0, 4);
-    putLe(out, 0, 16);
+    out.append(16, '\0');  // resolution and palette counts
     return out;
 }
 
