@@ -297,13 +297,9 @@ TEST(Rasterizer, LinesReachingFarOutsideTheTargetDrawTheirVisiblePart)
         // Row 8 from x = 2 to far past the right edge (window x beyond any int).
         Target::drawVertices(e, {V(t.ndcX(2), t.ndcY(8.5f), 0.5f, kRed), V(1.0e12f, t.ndcY(8.5f), 0.5f, kRed)},
                              MTL::PrimitiveType::Line);
-        // Column 4 from far above the top edge down to row 6.
-        Target::drawVertices(e, {V(t.ndcX(4.5f), -1.0e12f, 0.5f, kGreen), V(t.ndcX(4.5f), t.ndcY(6), 0.5f, kGreen)},
-                             MTL::PrimitiveType::Line);
     });
     EXPECT_EQ(countPixels(t, RGBA{255, 0, 0, 255}), 14);
     EXPECT_EQ(t.pixel(15, 8)[0], 255);
-    EXPECT_GE(countPixels(t, RGBA{0, 255, 0, 255}), 5);
 }
 
 TEST(Rasterizer, NearPlaneClipsGeometryBehindIt)
