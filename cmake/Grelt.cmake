@@ -2,7 +2,8 @@
 # fuzz targets the same way.
 #
 #   grelt_library(<target> SOURCES ... [PUBLIC ...] [PRIVATE ...] [INCLUDE ...])
-#   grelt_test(<target> SOURCES ... [DEPS ...] [LABELS ...])   (label "threads": also run under TSan)
+#   grelt_test(<target> SOURCES ... [DEPS ...] [LABELS ...])   (label "threads": also run under TSan;
+#                                                               sources compiled as unity batches)
 #   grelt_benchmark(<target> SOURCES ... [DEPS ...])
 #   grelt_fuzzer(<target> SOURCES ... [DEPS ...] CORPUS <dir> [REGRESSIONS <dir>])
 #   grelt_executable(<target> SOURCES ... [DEPS ...])
@@ -29,6 +30,15 @@ function(grelt_test name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # A program's test files all pull in GoogleTest, the standard library and
+  # the engine headers; compiled a batch at a time, the templates and inline
+  # code from those headers are instantiated and instrumented once per batch
+  # instead of once per file. Helpers at file scope (anonymous namespaces
+  # included) must then have names unique within the program; a file that
+  # cannot follow that is marked SKIP_UNITY_BUILD_INCLUSION.
+  if(GRELT_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   target_compile_definitions(${name} PRIVATE GRELT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(props TIMEOUT 600)
   if(T_LABELS)

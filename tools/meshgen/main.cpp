@@ -3,11 +3,13 @@
 //   build/bin/meshgen [DATA_DIR]     (default: data)
 //
 // writes DATA_DIR/meshes/{crate,ship}.grmesh and
-// DATA_DIR/textures/{crate,hull,sprite}.png.
+// DATA_DIR/textures/{crate,hull,sprite}.png and the PVRTC-compressed
+// DATA_DIR/textures/hull_pvrtc.ktx.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "tools/meshgen/KtxWriter.h"
 #include "tools/meshgen/MeshGenerator.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
     ok &= writePng((root / "textures/crate.png").string(), makeCratePicture(32));
     ok &= writePng((root / "textures/hull.png").string(), makeHullPicture(32));
     ok &= writePng((root / "textures/sprite.png").string(), makeSpritePicture(16, 16));
+    ok &= writeFile((root / "textures/hull_pvrtc.ktx").string(), writePvrtcKtx(makeHullPicture(32)));
     if (!ok) {
         std::fprintf(stderr, "meshgen: could not write into %s\n", root.string().c_str());
         return 1;

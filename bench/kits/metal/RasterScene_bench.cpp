@@ -5,12 +5,15 @@
 // OpenGL conventions; the projection is converted to clip depth 0..1 and the
 // viewport flips y, which covers the same pixels (mirrored in memory).
 //
-// Set METAL_BENCH_PNG=<file> to write the btf frame as a PNG.
+// Set METAL_BENCH_PNG=<file> to write the btf frame as a PNG, and
+// METAL_BENCH_FRAMES=<n> to time n frames per run (and warm up with at most
+// 10) instead of 100, e.g. to count instructions under callgrind.
 #include "Metal/Metal.h"
 #include "MetalKit/MTKView.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -55,14 +58,14 @@ void sceneVertex(const MTL::VertexInput& in, MTL::VertexOutput& out)
 void sceneFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out)
 {
     using namespace MTL;
-    QuadFloat nx = in.varying(0), ny = in.varying(1), nz = in.varying(2);
-    QuadFloat inv = quad::rsqrt(nx * nx + ny * ny + nz * nz);
+    const LaneFloat nx = in.varying(0), ny = in.varying(1), nz = in.varying(2);
+    const LaneFloat inv = lanes::rsqrt(nx * nx + ny * ny + nz * nz);
     const float len = std::sqrt(0.3f * 0.3f + 0.5f * 0.5f + 0.8f * 0.8f);
     const float lx = 0.3f / len, ly = 0.5f / len, lz = 0.8f / len;
-    QuadFloat diffuse = quad::max((nx * lx + ny * ly + nz * lz) * inv, quad::splat(0.0f));
-    QuadFloat texel[4];
+    const LaneFloat diffuse = lanes::max((nx * lx + ny * ly + nz * lz) * inv, lanes::splat(0.0f));
+    LaneFloat texel[4];
     in.sample(0, in.varying(3), in.varying(4), texel);
-    QuadFloat light = 0.25f + 0.75f * diffuse;
+    const LaneFloat light = 0.25f + 0.75f * diffuse;
     out.color[0] = texel[0] * light;
     out.color[1] = texel[1] * light;
     out.color[2] = texel[2] * light;
@@ -260,6 +263,13 @@ struct Scene {
     }
 };
 
+int timedFrames()
+{
+    const char* frames = std::getenv("METAL_BENCH_FRAMES");
+    const int n = frames ? std::atoi(frames) : 0;
+    return n > 0 ? n : 100;
+}
+
 Scene& scene()
 {
     static Scene s;
@@ -273,7 +283,7 @@ void BM_RasterScene(benchmark::State& state)
     Scene& s = scene();
     MTL::setWorkerThreadCount(threads);
     MTL::Statistics stats;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < std::min(10, timedFrames()); ++i)
         stats = s.frame(variant);
     for (auto _ : state)
         stats = s.frame(variant);
@@ -325,7 +335,7 @@ BENCHMARK(BM_SmallDraws)
 BENCHMARK(BM_RasterScene)
     ->ArgNames({"variant", "threads"})
     ->Apply(arguments)
-    ->Iterations(100)
+    ->Iterations(timedFrames())
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond)

@@ -328,6 +328,26 @@ MTL::SamplerStatePtr RenderBackendMetal::samplerFor(TextureFlags flags) {
     return sampler;
 }
 
+namespace {
+
+// Compressed images are PVRTC with 4 bits per pixel and no alpha unless a
+// KTX file's internal format names another PVRTC variant; decoding 2-bit
+// data as 4-bit would read garbage and past the level's bytes.
+MTL::PixelFormat pvrtcFormat(std::uint32_t glInternalFormat) {
+    switch (glInternalFormat) {
+        case 0x8C01:  // GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG
+            return MTL::PixelFormat::PVRTC_RGB_2BPP;
+        case 0x8C02:  // GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG
+            return MTL::PixelFormat::PVRTC_RGBA_4BPP;
+        case 0x8C03:  // GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG
+            return MTL::PixelFormat::PVRTC_RGBA_2BPP;
+        default:
+            return MTL::PixelFormat::PVRTC_RGB_4BPP;
+    }
+}
+
+}  // namespace
+
 TextureHandle RenderBackendMetal::createTexture(const PixelData& pixels, TextureFlags flags) {
     if (!device_ || pixels.levels.empty()) {
         return kInvalidHandle;
@@ -336,7 +356,7 @@ TextureHandle RenderBackendMetal::createTexture(const PixelData& pixels, Texture
     if (pixels.format == PixelFormat::RGBA) {
         format = MTL::PixelFormat::RGBA8Unorm;
     } else if (pixels.format == PixelFormat::COMPRESSED) {
-        format = MTL::PixelFormat::PVRTC_RGB_4BPP;
+        format = pvrtcFormat(pixels.glInternalFormat);
     } else {
         return kInvalidHandle;
     }
@@ -376,7 +396,9 @@ TextureHandle RenderBackendMetal::createTexture(const PixelData& pixels, Texture
             return kInvalidHandle;
         }
         const std::uint64_t bytesPerRow = format == MTL::PixelFormat::RGBA8Unorm ? level.width * 4 : 0;
-        if (bytesPerRow != 0 && level.bytes.size() < bytesPerRow * level.height) {
+        const std::uint64_t needed =
+            bytesPerRow != 0 ? bytesPerRow * level.height : MTL::pvrtcLevelSize(format, target.width, target.height);
+        if (level.bytes.size() < needed) {
             return kInvalidHandle;
         }
         texture->replaceRegion(MTL::Region::Make2D(0, 0, target.width, target.height), i, level.bytes.data(),

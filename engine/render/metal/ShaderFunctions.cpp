@@ -14,7 +14,7 @@ namespace grelt {
 
 namespace {
 
-using MTL::QuadFloat;
+using MTL::LaneFloat;
 
 constexpr unsigned kPosition = static_cast<unsigned>(VertexAttribute::POSITION);
 constexpr unsigned kTexcoord = static_cast<unsigned>(VertexAttribute::TEXCOORD);
@@ -53,7 +53,7 @@ void coloredVertex(const MTL::VertexInput& in, MTL::VertexOutput& out) {
 }
 
 void coloredFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
-    QuadFloat texel[4];
+    LaneFloat texel[4];
     in.sample(0, in.varying(4), in.varying(5), texel);
     for (int c = 0; c < 4; ++c) {
         out.color[c] = in.varying(c) * texel[c];
@@ -102,14 +102,18 @@ glm::vec3 safeNormalize(const glm::vec3& v) {
 
 void litFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
     const MetalUniformBlock& u = uniforms(in.buffer(1));
-    QuadFloat texel[4];
+    LaneFloat texel[4];
     in.sample(0, in.varying(6), in.varying(7), texel);
     const glm::vec3 ambient = glm::make_vec3(u.globalAmbient);
     const glm::vec3 specular = glm::make_vec3(u.materialSpecular);
     const glm::vec3 fogColor = glm::make_vec3(u.fogColor);
     const float* lightDirections[2] = {u.light0Position, u.light1Position};
     const float* lightColors[2] = {u.light0Color, u.light1Color};
-    for (int lane = 0; lane < 4; ++lane) {
+    for (unsigned lane = 0; lane < MTL::kLanes; ++lane) {
+        // Lanes that are not written are not worth lighting.
+        if (!((in.mask >> lane) & 1u)) {
+            continue;
+        }
         const glm::vec3 position(in.varying(0)[lane], in.varying(1)[lane], in.varying(2)[lane]);
         const glm::vec3 normal = safeNormalize(glm::vec3(in.varying(3)[lane], in.varying(4)[lane], in.varying(5)[lane]));
         const glm::vec3 toEye = safeNormalize(-position);

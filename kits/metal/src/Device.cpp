@@ -11,8 +11,14 @@ namespace MTL {
 namespace {
 std::atomic<bool> g_deviceAvailable{true};
 
-bool validTextureFormat(PixelFormat f)
+bool validTextureFormat(const TextureDescriptor& d)
 {
+    const PixelFormat f = d.pixelFormat;
+    if (isPvrtc(f)) {
+        // PVRTC blocks tile power-of-two textures only.
+        auto pow2 = [](UInteger n) { return n != 0 && (n & (n - 1)) == 0; };
+        return pow2(d.width) && pow2(d.height);
+    }
     return f == PixelFormat::RGBA8Unorm || f == PixelFormat::BGRA8Unorm || f == PixelFormat::Depth32Float;
 }
 
@@ -59,7 +65,7 @@ BufferPtr Device::newBuffer(const void* bytes, UInteger length, ResourceOptions 
 
 TexturePtr Device::newTexture(const TextureDescriptor& d)
 {
-    if (d.textureType != TextureType::Type2D || !validTextureFormat(d.pixelFormat) || d.width == 0 || d.height == 0 ||
+    if (d.textureType != TextureType::Type2D || !validTextureFormat(d) || d.width == 0 || d.height == 0 ||
         d.width > maxTextureSize() || d.height > maxTextureSize() || d.mipmapLevelCount == 0)
         return nullptr;
     UInteger maxLevels = 1;

@@ -7,6 +7,7 @@
 // Each pixel is written by one tile in submission order, so the image does
 // not depend on the number of worker threads.
 #include "Executor.h"
+#include "Quad.h"
 #include "Sampler.h"
 #include "ThreadPool.h"
 
@@ -19,7 +20,8 @@ namespace MTL::detail {
 
 namespace {
 
-typedef int QuadInt __attribute__((vector_size(16)));
+// Everything the tile stage calls is folded into each build of rasterTile.
+#define MTL_INLINE __attribute__((always_inline)) inline
 
 constexpr int kTileShift = 6;
 constexpr int kTileSize = 1 << kTileShift;
@@ -45,7 +47,7 @@ const LaneMasks kLaneMasks;
 
 // The four pixels of a quad in lane order. xr / second row may be clamped
 // copies at the target's right / bottom edge; their lanes are never covered.
-inline __m128i loadQuad(const std::uint32_t* r0, const std::uint32_t* r1, int qx, int xr)
+MTL_INLINE __m128i loadQuad(const std::uint32_t* r0, const std::uint32_t* r1, int qx, int xr)
 {
     if (xr == qx + 1)
         return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + qx)),
@@ -57,7 +59,7 @@ inline __m128i loadQuad(const std::uint32_t* r0, const std::uint32_t* r1, int qx
 // Writes the masked lanes without branching on the mask. The second row is
 // written first: when it is a clamped copy of the first, the first row's
 // store (which holds the new values) lands last.
-inline void storeQuad(std::uint32_t* r0, std::uint32_t* r1, int qx, int xr, __m128i value, unsigned mask)
+MTL_INLINE void storeQuad(std::uint32_t* r0, std::uint32_t* r1, int qx, int xr, __m128i value, unsigned mask)
 {
     if (xr == qx + 1) {
         __m128i old = loadQuad(r0, r1, qx, xr);
@@ -639,7 +641,7 @@ void setupChunk(Chunk& chunk, Arena& arena, int tilesX, int tilesY)
 
 // -------------------------------------------------------------- fragments
 
-inline unsigned depthPass(CompareFunction f, QuadFloat z, QuadFloat d)
+MTL_INLINE unsigned depthPass(CompareFunction f, QuadFloat z, QuadFloat d)
 {
     QuadInt r;
     switch (f) {
@@ -655,7 +657,7 @@ inline unsigned depthPass(CompareFunction f, QuadFloat z, QuadFloat d)
     return static_cast<unsigned>(_mm_movemask_ps((__m128)r));
 }
 
-inline QuadFloat blendFactor(BlendFactor f, int channel, const QuadFloat src[4], const QuadFloat dst[4])
+MTL_INLINE QuadFloat blendFactor(BlendFactor f, int channel, const QuadFloat src[4], const QuadFloat dst[4])
 {
     switch (f) {
     case BlendFactor::Zero: return quad::splat(0.0f);
@@ -672,10 +674,23 @@ inline QuadFloat blendFactor(BlendFactor f, int channel, const QuadFloat src[4],
     return quad::splat(0.0f);
 }
 
-inline QuadInt toUnorm8(QuadFloat v)
+MTL_INLINE QuadInt toUnorm8(QuadFloat v)
 {
     v = quad::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f;
     return __builtin_convertvector(v, QuadInt);
+}
+
+// Lane offsets of a batch: each quad's (x, y) offsets, four times.
+MTL_INLINE void setQuad(LaneFloat& v, unsigned q, QuadFloat value)
+{
+    std::memcpy(reinterpret_cast<float*>(&v) + 4 * q, &value, 16);
+}
+
+MTL_INLINE QuadFloat quadOf(const LaneFloat& v, unsigned q)
+{
+    QuadFloat r;
+    std::memcpy(&r, reinterpret_cast<const float*>(&v) + 4 * q, 16);
+    return r;
 }
 
 struct TileRaster {
@@ -683,23 +698,34 @@ struct TileRaster {
     Statistics stats;
     FragmentInput in{}; // varyings a function does not write read as 0
     FragmentOutput out{};
-    const DrawContext* boundDraw = nullptr;
+
+    // Quads of one primitive that passed the depth test and wait for shading.
+    struct PendingQuad {
+        int qx, qy;
+        unsigned mask;
+        QuadFloat z;
+    };
+    PendingQuad pending[kQuadsPerBatch];
+    unsigned pendingCount = 0;
 
     explicit TileRaster(const Target& t) : target(t) {}
 
-    // Depth test, shading and output of one quad; cover = covered lanes.
-    void quad(const Prim& p, int qx, int qy, unsigned cover)
+    // Depth test and depth write of one quad (cover = covered lanes); quads
+    // with lanes left wait in the batch for shading. Fragment functions
+    // cannot discard, so the depth buffer is final before shading, and only
+    // the quads that passed cost a fragment function call.
+    MTL_INLINE void quad(const Prim& p, int qx, int qy, unsigned cover)
     {
         const DrawContext& dc = *p.dc;
         stats.rasterizedFragments += kLaneCount[cover];
         const float fx = static_cast<float>(qx) - p.refX;
         const float fy = static_cast<float>(qy) - p.refY;
-        const int xr = std::min(qx + 1, target.width - 1);
-        const int yr = std::min(qy + 1, target.height - 1);
         QuadFloat z = (p.z[0] + p.z[1] * fx + p.z[2] * fy) + p.z[1] * kLaneX + p.z[2] * kLaneY;
         z = quad::clamp(z, dc.zMin, dc.zMax);
         unsigned mask = cover;
         if (target.depth) {
+            const int xr = std::min(qx + 1, target.width - 1);
+            const int yr = std::min(qy + 1, target.height - 1);
             auto* d0 = reinterpret_cast<std::uint32_t*>(target.depth + std::size_t(qy) * target.depthStride);
             auto* d1 = reinterpret_cast<std::uint32_t*>(target.depth + std::size_t(yr) * target.depthStride);
             if (dc.depthCompare != CompareFunction::Always) {
@@ -714,50 +740,83 @@ struct TileRaster {
         stats.shadedFragments += kLaneCount[mask];
         if (!target.color)
             return;
+        pending[pendingCount++] = PendingQuad{qx, qy, mask, z};
+        if (pendingCount == kQuadsPerBatch)
+            shade(p);
+    }
 
-        QuadFloat iw = (p.iw[0] + p.iw[1] * fx + p.iw[2] * fy) + p.iw[1] * kLaneX + p.iw[2] * kLaneY;
-        // Helper lanes outside the primitive may extrapolate 1/w through zero.
-        iw = quad::max(iw, quad::splat(1e-30f));
-        QuadFloat w = 1.0f / iw;
+    // Runs the fragment function once over the waiting quads of p and
+    // writes their colours. Called when the batch is full and after each
+    // primitive, so colours land in submission order.
+    MTL_INLINE void shade(const Prim& p)
+    {
+        const unsigned n = pendingCount;
+        if (n == 0)
+            return;
+        pendingCount = 0;
+        const DrawContext& dc = *p.dc;
+        // Each quad's inputs are computed as 4-lane vectors with the same
+        // operations, in the same order, as when quads were shaded one at a
+        // time, and stored straight into the batch's lanes. Unused quads of
+        // the batch repeat the first one; their lanes are masked off.
+        std::uint32_t mask = 0;
         const unsigned nv = dc.varyingCount;
-        for (unsigned k = 0; k < nv; ++k) {
-            const float* pl = p.var + k * 3;
-            in.varyings[k] = ((pl[0] + pl[1] * fx + pl[2] * fy) + pl[1] * kLaneX + pl[2] * kLaneY) * w;
+        for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
+            const PendingQuad& pq = pending[q < n ? q : 0];
+            if (q < n)
+                mask |= pq.mask << (4 * q);
+            const float fx = static_cast<float>(pq.qx) - p.refX;
+            const float fy = static_cast<float>(pq.qy) - p.refY;
+            QuadFloat iw = (p.iw[0] + p.iw[1] * fx + p.iw[2] * fy) + p.iw[1] * kLaneX + p.iw[2] * kLaneY;
+            // Helper lanes outside the primitive may extrapolate 1/w through zero.
+            iw = quad::max(iw, quad::splat(1e-30f));
+            const QuadFloat w = 1.0f / iw;
+            for (unsigned k = 0; k < nv; ++k) {
+                const float* pl = p.var + k * 3;
+                const QuadFloat v = ((pl[0] + pl[1] * fx + pl[2] * fy) + pl[1] * kLaneX + pl[2] * kLaneY) * w;
+                setQuad(in.varyings[k], q, v);
+            }
+            setQuad(in.positionX, q, static_cast<float>(pq.qx) + 0.5f + kLaneX);
+            setQuad(in.positionY, q, static_cast<float>(pq.qy) + 0.5f + kLaneY);
+            setQuad(in.depth, q, pq.z);
         }
-        in.positionX = static_cast<float>(qx) + 0.5f + kLaneX;
-        in.positionY = static_cast<float>(qy) + 0.5f + kLaneY;
-        in.depth = z;
         in.mask = mask;
         in.frontFacing = p.front;
         in.bindings = &dc.fragment;
         dc.fragmentFunction(in, out);
 
-        std::uint32_t* c0 = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(qy) * target.colorStride);
-        std::uint32_t* c1 = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(yr) * target.colorStride);
-        QuadFloat src[4] = {out.color[0], out.color[1], out.color[2], out.color[3]};
-        if (target.bgra)
-            std::swap(src[0], src[2]);
-        QuadFloat res[4];
-        if (dc.blend) {
-            QuadInt packed = (QuadInt)loadQuad(c0, c1, qx, xr);
-            QuadFloat dst[4];
-            for (int c = 0; c < 4; ++c)
-                dst[c] = __builtin_convertvector((packed >> (8 * c)) & 0xFF, QuadFloat) * (1.0f / 255.0f);
-            for (int c = 0; c < 3; ++c)
-                res[c] = src[c] * blendFactor(dc.srcRGB, c, src, dst) + dst[c] * blendFactor(dc.dstRGB, c, src, dst);
-            res[3] = src[3] * blendFactor(dc.srcA, 3, src, dst) + dst[3] * blendFactor(dc.dstA, 3, src, dst);
-        } else {
-            for (int c = 0; c < 4; ++c)
-                res[c] = src[c];
+        const int r = target.bgra ? 2 : 0, b = 2 - r;
+        for (unsigned q = 0; q < n; ++q) {
+            const PendingQuad& pq = pending[q];
+            const int xr = std::min(pq.qx + 1, target.width - 1);
+            const int yr = std::min(pq.qy + 1, target.height - 1);
+            auto* c0 = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(pq.qy) * target.colorStride);
+            auto* c1 = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(yr) * target.colorStride);
+            const QuadFloat src[4] = {quadOf(out.color[r], q), quadOf(out.color[1], q), quadOf(out.color[b], q),
+                                      quadOf(out.color[3], q)};
+            QuadFloat res[4];
+            if (dc.blend) {
+                const QuadInt old = (QuadInt)loadQuad(c0, c1, pq.qx, xr);
+                QuadFloat dst[4];
+                for (int c = 0; c < 4; ++c)
+                    dst[c] = __builtin_convertvector((old >> (8 * c)) & 0xFF, QuadFloat) * (1.0f / 255.0f);
+                for (int c = 0; c < 3; ++c)
+                    res[c] = src[c] * blendFactor(dc.srcRGB, c, src, dst) + dst[c] * blendFactor(dc.dstRGB, c, src, dst);
+                res[3] = src[3] * blendFactor(dc.srcA, 3, src, dst) + dst[3] * blendFactor(dc.dstA, 3, src, dst);
+            } else {
+                for (int c = 0; c < 4; ++c)
+                    res[c] = src[c];
+            }
+            const QuadInt pixels =
+                toUnorm8(res[0]) | (toUnorm8(res[1]) << 8) | (toUnorm8(res[2]) << 16) | (toUnorm8(res[3]) << 24);
+            storeQuad(c0, c1, pq.qx, xr, (__m128i)pixels, pq.mask);
         }
-        QuadInt px = toUnorm8(res[0]) | (toUnorm8(res[1]) << 8) | (toUnorm8(res[2]) << 16) | (toUnorm8(res[3]) << 24);
-        storeQuad(c0, c1, qx, xr, (__m128i)px, mask);
     }
 
     // Edge values here are floor(E / 256): stepping by whole pixels keeps
     // them exact, the sign test is unchanged, and within the rectangle of one
     // tile they fit 32 bits, so a quad's four lanes are one SSE2 vector.
-    void triangle(const Prim& p, int rx0, int ry0, int rx1, int ry1)
+    MTL_INLINE void triangle(const Prim& p, int rx0, int ry0, int rx1, int ry1)
     {
         const int qx0 = rx0 & ~1, qy0 = ry0 & ~1;
         const std::int64_t spanX = rx1 - qx0 + 1, spanY = ry1 - qy0 + 1;
@@ -802,7 +861,7 @@ struct TileRaster {
         }
     }
 
-    void line(const Prim& p, int rx0, int ry0, int rx1, int ry1)
+    MTL_INLINE void line(const Prim& p, int rx0, int ry0, int rx1, int ry1)
     {
         // One pixel per step along the major axis: the pixel whose centre
         // row (or column) the line crosses at that step's centre.
@@ -834,6 +893,34 @@ struct TileRaster {
         }
     }
 };
+
+// Rasterises and shades every primitive binned to tile t, clipped to the
+// tile's pixels (x0, y0)-(x1, y1). Built twice, for AVX2 and for any x86-64
+// processor, and picked when first called: the batch arithmetic works on
+// 16-lane vectors, which AVX2 holds in two registers instead of four. Neither
+// version contracts multiplies and adds, so both give the same bytes.
+__attribute__((target_clones("avx2", "default"))) Statistics rasterTile(const Target& target, const Chunk* chunks,
+                                                                     std::size_t chunkCount, std::size_t t, int x0,
+                                                                     int y0, int x1, int y1)
+{
+    TileRaster raster(target);
+    for (std::size_t ci = 0; ci < chunkCount; ++ci) {
+        const Chunk& c = chunks[ci];
+        for (std::uint32_t k = c.binStart[t]; k < c.binStart[t + 1]; ++k) {
+            const Prim& p = c.prims[c.binList[k]];
+            const int rx0 = std::max(p.x0, x0), ry0 = std::max(p.y0, y0);
+            const int rx1 = std::min(p.x1, x1), ry1 = std::min(p.y1, y1);
+            if (rx0 > rx1 || ry0 > ry1)
+                continue;
+            if (p.kind == kTriangle)
+                raster.triangle(p, rx0, ry0, rx1, ry1);
+            else
+                raster.line(p, rx0, ry0, rx1, ry1);
+            raster.shade(p);
+        }
+    }
+    return raster.stats;
+}
 
 std::uint32_t primitiveCount(PrimitiveType type, std::uint32_t n)
 {
@@ -1067,21 +1154,7 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
                 std::fill(row + x0, row + x1 + 1, clearDepthValue);
             }
         }
-        TileRaster raster(target);
-        for (const Chunk& c : chunks) {
-            for (std::uint32_t k = c.binStart[t]; k < c.binStart[t + 1]; ++k) {
-                const Prim& p = c.prims[c.binList[k]];
-                int rx0 = std::max(p.x0, x0), ry0 = std::max(p.y0, y0);
-                int rx1 = std::min(p.x1, x1), ry1 = std::min(p.y1, y1);
-                if (rx0 > rx1 || ry0 > ry1)
-                    continue;
-                if (p.kind == kTriangle)
-                    raster.triangle(p, rx0, ry0, rx1, ry1);
-                else
-                    raster.line(p, rx0, ry0, rx1, ry1);
-            }
-        }
-        tileStats[t] = raster.stats;
+        tileStats[t] = rasterTile(target, chunks.data(), chunks.size(), t, x0, y0, x1, y1);
     });
     for (const Statistics& s : tileStats)
         stats += s;

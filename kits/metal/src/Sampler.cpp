@@ -1,6 +1,7 @@
 #include "Sampler.h"
 
 #include "Executor.h"
+#include "Quad.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,30 +26,32 @@ const SamplerState* FragmentInput::sampler(unsigned slot) const
     return bindings && slot < kMaxTextureSlots ? bindings->samplers[slot] : nullptr;
 }
 
-void FragmentInput::sample(unsigned textureSlot, unsigned samplerSlot, QuadFloat u, QuadFloat v,
-                           QuadFloat rgba[4]) const
+void FragmentInput::sample(unsigned textureSlot, unsigned samplerSlot, const LaneFloat& u, const LaneFloat& v,
+                           LaneFloat rgba[4]) const
 {
     const Texture* t = texture(textureSlot);
     const SamplerState* s = sampler(samplerSlot);
     if (!t || !s || t->pixelFormat() == PixelFormat::Depth32Float) {
-        rgba[0] = rgba[1] = rgba[2] = quad::splat(0.0f);
-        rgba[3] = quad::splat(1.0f);
+        rgba[0] = rgba[1] = rgba[2] = lanes::splat(0.0f);
+        rgba[3] = lanes::splat(1.0f);
         return;
     }
-    detail::sampleQuad(*t, s->descriptor(), u, v, rgba);
+    rgba[0] = rgba[1] = rgba[2] = rgba[3] = lanes::splat(0.0f);
+    detail::sampleLanes(*t, s->descriptor(), u, v, mask, rgba);
 }
 
 namespace detail {
 
 namespace {
 
-typedef int QuadInt __attribute__((vector_size(16)));
+// Everything sampleLanes calls is folded into each of its builds.
+#define MTL_INLINE __attribute__((always_inline)) inline
 
 // Texel coordinates far outside the texture are pulled in before they are
 // turned into integers, so the conversion is always defined.
 constexpr float kCoordLimit = 1 << 24;
 
-inline QuadInt floorToInt(QuadFloat x)
+MTL_INLINE QuadInt floorToInt(QuadFloat x)
 {
     x = quad::clamp(x, -kCoordLimit, kCoordLimit);
     QuadInt i = __builtin_convertvector(x, QuadInt);
@@ -56,7 +59,7 @@ inline QuadInt floorToInt(QuadFloat x)
     return i + (QuadInt)(back > x); // -1 where truncation went up
 }
 
-inline QuadInt wrap(QuadInt i, int size, SamplerAddressMode mode)
+MTL_INLINE QuadInt wrap(QuadInt i, int size, SamplerAddressMode mode)
 {
     if (mode == SamplerAddressMode::Repeat) {
         if ((size & (size - 1)) == 0)
@@ -83,33 +86,33 @@ struct Texels {
     __m128i ag; // green low, alpha high
 };
 
-inline std::uint32_t load32(const std::uint8_t* p)
+MTL_INLINE std::uint32_t load32(const std::uint8_t* p)
 {
     std::uint32_t bits;
     std::memcpy(&bits, p, 4);
     return bits;
 }
 
-inline Texels split(__m128i t)
+MTL_INLINE Texels split(__m128i t)
 {
     return Texels{_mm_and_si128(t, _mm_set1_epi32(0x00FF00FF)), _mm_srli_epi16(t, 8)};
 }
 
 // (a (256 - w) + b w + 128) / 256 per 16-bit channel, w in 0..256.
-inline __m128i lerp16(__m128i a, __m128i b, __m128i w)
+MTL_INLINE __m128i lerp16(__m128i a, __m128i b, __m128i w)
 {
     const __m128i c256 = _mm_set1_epi16(256);
     __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(c256, w)), _mm_mullo_epi16(b, w));
     return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
 }
 
-inline Texels lerp(const Texels& a, const Texels& b, __m128i w)
+MTL_INLINE Texels lerp(const Texels& a, const Texels& b, __m128i w)
 {
     return Texels{lerp16(a.rb, b.rb, w), lerp16(a.ag, b.ag, w)};
 }
 
 // Weight in 0..256 per lane, in both 16-bit halves.
-inline __m128i weights8(QuadFloat f)
+MTL_INLINE __m128i weights8(QuadFloat f)
 {
     QuadInt w = __builtin_convertvector(f * 256.0f + 0.5f, QuadInt);
     return _mm_or_si128((__m128i)w, _mm_slli_epi32((__m128i)w, 16));
@@ -117,7 +120,7 @@ inline __m128i weights8(QuadFloat f)
 
 // Lane-wise 32-bit product (SSE2 has no pmulld). Byte offsets of texels fit
 // 32 bits: textures are at most 16384 x 16384 x 4 bytes.
-inline __m128i mul32(__m128i a, int b)
+MTL_INLINE __m128i mul32(__m128i a, int b)
 {
     const __m128i bb = _mm_set1_epi32(b);
     __m128i even = _mm_mul_epu32(a, bb);
@@ -126,12 +129,12 @@ inline __m128i mul32(__m128i a, int b)
                               _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 }
 
-inline __m128i byteOffsets(QuadInt x, QuadInt y, int stride)
+MTL_INLINE __m128i byteOffsets(QuadInt x, QuadInt y, int stride)
 {
     return _mm_add_epi32(mul32((__m128i)y, stride), _mm_slli_epi32((__m128i)x, 2));
 }
 
-inline __m128i gather(const std::uint8_t* data, __m128i offsets)
+MTL_INLINE __m128i gather(const std::uint8_t* data, __m128i offsets)
 {
     alignas(16) std::int32_t o[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(o), offsets);
@@ -141,7 +144,7 @@ inline __m128i gather(const std::uint8_t* data, __m128i offsets)
 
 // Left and right texels of a row for four lanes whose right neighbour is the
 // next texel in memory: one 8-byte load per lane.
-inline void gatherPairs(const std::uint8_t* data, __m128i offsets, __m128i& left, __m128i& right)
+MTL_INLINE void gatherPairs(const std::uint8_t* data, __m128i offsets, __m128i& left, __m128i& right)
 {
     alignas(16) std::int32_t o[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(o), offsets);
@@ -153,7 +156,7 @@ inline void gatherPairs(const std::uint8_t* data, __m128i offsets, __m128i& left
 }
 
 // One level, filtered, for the four lanes.
-Texels sampleLevel(const Texture::Level& level, const SamplerDescriptor& s, SamplerMinMagFilter filter, QuadFloat u,
+MTL_INLINE Texels sampleLevel(const Texture::Level& level, const SamplerDescriptor& s, SamplerMinMagFilter filter, QuadFloat u,
                    QuadFloat v)
 {
     const int w = static_cast<int>(level.width);
@@ -229,6 +232,34 @@ MTL_AVX2 __m256i wrap8(__m256i i, int sizeA, int sizeB, bool repeat)
     return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
 }
 
+// Texels at eight byte offsets. Loads one by one: hardware gathers are slow
+// on processors that carry the gather data sampling mitigation. The vector is
+// put together in registers; storing lanes to memory and reloading them as
+// one vector would stall on store forwarding.
+MTL_AVX2 __m256i texels8(const std::uint8_t* base, __m256i offsets)
+{
+    alignas(32) std::int32_t o[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o), offsets);
+    auto t = [&](int l) { return static_cast<int>(load32(base + o[l])); };
+    return _mm256_setr_epi32(t(0), t(1), t(2), t(3), t(4), t(5), t(6), t(7));
+}
+
+// Texels at eight byte offsets and their right neighbours, one 8-byte load
+// per lane.
+MTL_AVX2 void texelPairs8(const std::uint8_t* base, __m256i offsets, __m256i& left, __m256i& right)
+{
+    alignas(32) std::int32_t o[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o), offsets);
+    auto pair = [&](int l) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[l])); };
+    // Lanes 0, 1 | 4, 5 and 2, 3 | 6, 7 as left, right pairs.
+    const __m256 lo = _mm256_castsi256_ps(
+        _mm256_set_m128i(_mm_unpacklo_epi64(pair(4), pair(5)), _mm_unpacklo_epi64(pair(0), pair(1))));
+    const __m256 hi = _mm256_castsi256_ps(
+        _mm256_set_m128i(_mm_unpacklo_epi64(pair(6), pair(7)), _mm_unpacklo_epi64(pair(2), pair(3))));
+    left = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    right = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
 MTL_AVX2 __m256i lerp16x(__m256i x, __m256i y, __m256i w)
 {
     __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(x, _mm256_sub_epi16(_mm256_set1_epi16(256), w)),
@@ -278,22 +309,20 @@ __attribute__((target("avx2"))) bool trilinearAvx2(const Texture& texture, int l
     const __m256i stride = _mm256_setr_epi32(sa, sa, sa, sa, sb, sb, sb, sb);
     const __m256i row0 = _mm256_add_epi32(levelOffset, _mm256_mullo_epi32(y0, stride));
     const __m256i row1 = _mm256_add_epi32(levelOffset, _mm256_mullo_epi32(y1, stride));
-    const __m256i left = _mm256_slli_epi32(x0, 2), right = _mm256_slli_epi32(x1, 2);
-    // Loads one by one: hardware gathers are slow on processors that carry
-    // the gather data sampling mitigation.
-    alignas(32) std::int32_t o[4][8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o[0]), _mm256_add_epi32(row0, left));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o[1]), _mm256_add_epi32(row0, right));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o[2]), _mm256_add_epi32(row1, left));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o[3]), _mm256_add_epi32(row1, right));
-    alignas(32) std::uint32_t texels[4][8];
-    for (int k = 0; k < 4; ++k)
-        for (int l = 0; l < 8; ++l)
-            texels[k][l] = load32(base + o[k][l]);
-    const __m256i t00 = _mm256_load_si256(reinterpret_cast<const __m256i*>(texels[0]));
-    const __m256i t10 = _mm256_load_si256(reinterpret_cast<const __m256i*>(texels[1]));
-    const __m256i t01 = _mm256_load_si256(reinterpret_cast<const __m256i*>(texels[2]));
-    const __m256i t11 = _mm256_load_si256(reinterpret_cast<const __m256i*>(texels[3]));
+    const __m256i left = _mm256_slli_epi32(x0, 2);
+    __m256i t00, t10, t01, t11;
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one)))) == 0xFF) {
+        // Right neighbours follow their left texels in memory (no wrap or
+        // clamp in any lane): one 8-byte load per lane and row.
+        texelPairs8(base, _mm256_add_epi32(row0, left), t00, t10);
+        texelPairs8(base, _mm256_add_epi32(row1, left), t01, t11);
+    } else {
+        const __m256i right = _mm256_slli_epi32(x1, 2);
+        t00 = texels8(base, _mm256_add_epi32(row0, left));
+        t10 = texels8(base, _mm256_add_epi32(row0, right));
+        t01 = texels8(base, _mm256_add_epi32(row1, left));
+        t11 = texels8(base, _mm256_add_epi32(row1, right));
+    }
     const __m256i mask = _mm256_set1_epi32(0x00FF00FF);
     const __m256i topRB = lerp16x(_mm256_and_si256(t00, mask), _mm256_and_si256(t10, mask), wx);
     const __m256i topAG = lerp16x(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wx);
@@ -308,38 +337,58 @@ __attribute__((target("avx2"))) bool trilinearAvx2(const Texture& texture, int l
 
 std::atomic<bool> g_useAvx2{(__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0)};
 
-// log2 within about 0.001 and exact at powers of two: plenty for choosing
-// and blending mip levels (the blend weight has 8 bits), without a division.
-inline float fastLog2(float x)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &x, 4);
-    const int exponent = static_cast<int>((bits >> 23) & 0xFF) - 127;
-    std::uint32_t mbits = (bits & 0x007FFFFFu) | 0x3F800000u;
-    float m; // mantissa in [1, 2)
-    std::memcpy(&m, &mbits, 4);
-    const float t = m - 1.0f;
-    return static_cast<float>(exponent) + t * (1.42086454f + t * (-0.57725065f + t * 0.15638611f));
-}
-
 } // namespace
 
-void sampleQuad(const Texture& texture, const SamplerDescriptor& s, QuadFloat u, QuadFloat v, QuadFloat rgba[4])
+namespace {
+
+// log2 of four values, within about 0.001 and exact at powers of two:
+// plenty for choosing and blending mip levels (the blend weight has 8 bits),
+// without a division.
+MTL_INLINE QuadFloat fastLog2(QuadFloat x)
+{
+    const QuadInt bits = (QuadInt)x;
+    const QuadInt exponent = ((bits >> 23) & 0xFF) - 127;
+    const QuadFloat m = (QuadFloat)((bits & 0x007FFFFF) | 0x3F800000); // mantissa in [1, 2)
+    const QuadFloat t = m - 1.0f;
+    return __builtin_convertvector(exponent, QuadFloat) + t * (1.42086454f + t * (-0.57725065f + t * 0.15638611f));
+}
+
+// The level of detail of each quad of a batch, one quad per lane, from the
+// coarse derivatives of its lanes in texels of level 0.
+MTL_INLINE QuadFloat quadLambdas(const Texture& texture, const SamplerDescriptor& s, const LaneFloat& u, const LaneFloat& v)
 {
     const Texture::Level base = texture.level(0);
     const float bw = static_cast<float>(base.width);
     const float bh = static_cast<float>(base.height);
+    const float* pu = reinterpret_cast<const float*>(&u);
+    const float* pv = reinterpret_cast<const float*>(&v);
+    // Lane l of every quad.
+    auto lane = [](const float* p, int l) { return QuadFloat{p[l], p[4 + l], p[8 + l], p[12 + l]}; };
+    QuadFloat u0 = lane(pu, 0), u1 = lane(pu, 1), u2 = lane(pu, 2);
+    QuadFloat v0 = lane(pv, 0), v1 = lane(pv, 1), v2 = lane(pv, 2);
     if (!s.normalizedCoordinates) {
-        u = u / bw;
-        v = v / bh;
+        u0 = u0 / bw, u1 = u1 / bw, u2 = u2 / bw;
+        v0 = v0 / bh, v1 = v1 / bh, v2 = v2 / bh;
     }
-    // Coarse derivatives of the quad, in texels of level 0.
-    float dudx = (u[1] - u[0]) * bw, dvdx = (v[1] - v[0]) * bh;
-    float dudy = (u[2] - u[0]) * bw, dvdy = (v[2] - v[0]) * bh;
-    float rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-    float lambda = rho2 > 1e-30f && rho2 < 1e30f ? 0.5f * fastLog2(rho2) : (rho2 >= 1e30f ? 64.0f : -128.0f);
-    if (!(lambda == lambda))
-        lambda = 0.0f; // NaN coordinates
+    const QuadFloat dudx = (u1 - u0) * bw, dvdx = (v1 - v0) * bh;
+    const QuadFloat dudy = (u2 - u0) * bw, dvdy = (v2 - v0) * bh;
+    const QuadFloat x = dudx * dudx + dvdx * dvdx, y = dudy * dudy + dvdy * dvdy;
+    const QuadFloat rho2 = x < y ? y : x;
+    const QuadInt inRange = (rho2 > 1e-30f) & (rho2 < 1e30f);
+    const QuadFloat outside = rho2 >= 1e30f ? quad::splat(64.0f) : quad::splat(-128.0f);
+    const QuadFloat lambda = inRange ? 0.5f * fastLog2(rho2) : outside;
+    return lambda == lambda ? lambda : quad::splat(0.0f); // NaN coordinates
+}
+
+// One 2x2 quad at the level of detail lambda, shared by its four lanes.
+MTL_INLINE void sampleQuad(const Texture& texture, const SamplerDescriptor& s, QuadFloat u, QuadFloat v, float lambda,
+                QuadFloat rgba[4])
+{
+    if (!s.normalizedCoordinates) {
+        const Texture::Level base = texture.level(0);
+        u = u / static_cast<float>(base.width);
+        v = v / static_cast<float>(base.height);
+    }
     const int levels = static_cast<int>(texture.mipmapLevelCount());
     float lodMax = std::min(s.lodMaxClamp, static_cast<float>(levels - 1));
     float lodMin = std::min(std::max(s.lodMinClamp, 0.0f), lodMax);
@@ -381,6 +430,28 @@ void sampleQuad(const Texture& texture, const SamplerDescriptor& s, QuadFloat u,
     rgba[1] = __builtin_convertvector((QuadInt)_mm_and_si128(t.ag, low), QuadFloat) * scale;
     rgba[2] = bgra ? red : blue;
     rgba[3] = __builtin_convertvector((QuadInt)_mm_srli_epi32(t.ag, 16), QuadFloat) * scale;
+}
+
+} // namespace
+
+// Built for AVX2 and for any x86-64 processor, picked when first called;
+// neither build contracts multiplies and adds, so both give the same bytes.
+__attribute__((target_clones("avx2", "default"))) void sampleLanes(const Texture& texture,
+                                                                const SamplerDescriptor& sampler, const LaneFloat& u,
+                                                                const LaneFloat& v, std::uint32_t mask,
+                                                                LaneFloat rgba[4])
+{
+    const QuadFloat lambdas = quadLambdas(texture, sampler, u, v);
+    for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
+        if (!((mask >> (4 * q)) & 0xF))
+            continue;
+        QuadFloat uq, vq, out[4];
+        std::memcpy(&uq, reinterpret_cast<const float*>(&u) + 4 * q, 16);
+        std::memcpy(&vq, reinterpret_cast<const float*>(&v) + 4 * q, 16);
+        sampleQuad(texture, sampler, uq, vq, lambdas[q], out);
+        for (int c = 0; c < 4; ++c)
+            std::memcpy(reinterpret_cast<float*>(&rgba[c]) + 4 * q, &out[c], 16);
+    }
 }
 
 void setSamplerVectorWidth(bool wide) { g_useAvx2 = wide && (__builtin_cpu_init(), __builtin_cpu_supports("avx2")); }

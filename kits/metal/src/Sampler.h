@@ -12,10 +12,11 @@ struct FragmentBindings {
     const SamplerState* samplers[kMaxTextureSlots] = {};
 };
 
-// Samples four lanes of a 2x2 quad; the level of detail is shared by the
-// quad and comes from the lane differences.
-void sampleQuad(const Texture& texture, const SamplerDescriptor& sampler, QuadFloat u, QuadFloat v,
-                QuadFloat rgba[4]);
+// Samples the lanes of every quad that has a bit in mask (four bits per
+// quad); each quad's level of detail comes from its lane differences. Lanes
+// of empty quads are left as they are.
+void sampleLanes(const Texture& texture, const SamplerDescriptor& sampler, const LaneFloat& u, const LaneFloat& v,
+                 std::uint32_t mask, LaneFloat rgba[4]);
 
 // Lets tests compare the 256-bit trilinear path with the 128-bit one; on
 // by default where the processor has AVX2.

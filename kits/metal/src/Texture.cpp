@@ -1,9 +1,26 @@
 #include "Metal/MTLTexture.h"
 
+#include "Pvrtc.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace MTL {
+
+namespace {
+detail::PvrtcLayout pvrtcLayout(PixelFormat f)
+{
+    return detail::PvrtcLayout{f == PixelFormat::PVRTC_RGB_2BPP || f == PixelFormat::PVRTC_RGBA_2BPP,
+                               f == PixelFormat::PVRTC_RGBA_2BPP || f == PixelFormat::PVRTC_RGBA_4BPP};
+}
+} // namespace
+
+UInteger pvrtcLevelSize(PixelFormat format, UInteger width, UInteger height)
+{
+    if (!isPvrtc(format))
+        return 0;
+    return detail::pvrtcLevelSize(static_cast<unsigned>(width), static_cast<unsigned>(height), pvrtcLayout(format));
+}
 
 TextureDescriptor TextureDescriptor::texture2DDescriptor(PixelFormat format, UInteger width, UInteger height,
                                                          bool mipmapped)
@@ -21,7 +38,8 @@ TextureDescriptor TextureDescriptor::texture2DDescriptor(PixelFormat format, UIn
     return d;
 }
 
-Texture::Texture(const TextureDescriptor& d) : m_format(d.pixelFormat), m_bytesPerPixel(bytesPerPixel(d.pixelFormat))
+Texture::Texture(const TextureDescriptor& d)
+    : m_format(d.pixelFormat), m_bytesPerPixel(isPvrtc(d.pixelFormat) ? 4 : bytesPerPixel(d.pixelFormat))
 {
     UInteger w = d.width, h = d.height, total = 0;
     std::vector<UInteger> offsets;
@@ -49,6 +67,17 @@ void Texture::replaceRegion(const Region& region, UInteger mipmapLevel, const vo
     const Size& s = region.size;
     if (o.x > l.width || o.y > l.height || s.width > l.width - o.x || s.height > l.height - o.y) {
         reportValidationError("replaceRegion: region outside the texture level");
+        return;
+    }
+    if (isPvrtc(m_format)) {
+        // Blocks blend with their neighbours across the whole level, so a
+        // compressed level is replaced as a whole.
+        if (o.x != 0 || o.y != 0 || s.width != l.width || s.height != l.height || bytesPerRow != 0) {
+            reportValidationError("replaceRegion: a PVRTC level is replaced whole, with bytesPerRow 0");
+            return;
+        }
+        detail::decodePvrtc(static_cast<const std::uint8_t*>(bytes), static_cast<unsigned>(l.width),
+                            static_cast<unsigned>(l.height), pvrtcLayout(m_format), l.data);
         return;
     }
     UInteger rowBytes = s.width * m_bytesPerPixel;

@@ -19,6 +19,12 @@ UInteger bytesPerPixel(PixelFormat format)
     }
 }
 
+bool isPvrtc(PixelFormat format)
+{
+    return format == PixelFormat::PVRTC_RGB_2BPP || format == PixelFormat::PVRTC_RGB_4BPP ||
+           format == PixelFormat::PVRTC_RGBA_2BPP || format == PixelFormat::PVRTC_RGBA_4BPP;
+}
+
 namespace {
 std::mutex g_validationMutex;
 ValidationHandler& validationHandler()

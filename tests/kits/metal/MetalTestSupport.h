@@ -51,7 +51,7 @@ inline void fsBytesColour(const MTL::FragmentInput& in, MTL::FragmentOutput& out
 {
     const float* c = static_cast<const float*>(in.buffer(0).data);
     for (int i = 0; i < 4; ++i)
-        out.color[i] = MTL::quad::splat(c ? c[i] : 0.0f);
+        out.color[i] = MTL::lanes::splat(c ? c[i] : 0.0f);
 }
 
 inline void registerTestFunctions()

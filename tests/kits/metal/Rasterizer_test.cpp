@@ -524,3 +524,41 @@ TEST(Rasterizer, ManySmallDrawsAndALargeOneKeepSubmissionOrder)
         EXPECT_EQ(t.pixel(px, py), want) << "cell " << cell;
     }
 }
+
+TEST(Rasterizer, FragmentBatchesSeeEachQuadsOwnPixelsAndCoverage)
+{
+    // Each pixel writes its own centre and whether its lane is in the mask:
+    // any mix-up between the quads of a batch, or a lane outside the
+    // triangle shaded as covered, shows in the image.
+    MTL::registerFragmentFunction("test_fs_position", [](const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
+        for (unsigned lane = 0; lane < MTL::kLanes; ++lane) {
+            out.color[0][lane] = in.positionX[lane] / 255.0f;
+            out.color[1][lane] = in.positionY[lane] / 255.0f;
+            out.color[2][lane] = (in.mask >> lane) & 1u ? 1.0f : 0.5f;
+            out.color[3][lane] = 1.0f;
+        }
+    });
+    // Odd sizes leave partial quads at the right and bottom edges.
+    for (const auto [w, h] : {std::pair{37u, 29u}, std::pair{64u, 66u}}) {
+        Target t(w, h);
+        auto pso = t.pipeline("test_vs_colour", "test_fs_position");
+        t.render([&](MTL::RenderCommandEncoder& e) {
+            e.setRenderPipelineState(pso);
+            // A slanted triangle: many quads are cut by its edges.
+            Target::drawVertices(e, {V(-1, -1), V(1, -0.6f), V(-0.2f, 1)});
+        });
+        int covered = 0;
+        for (unsigned y = 0; y < h; ++y)
+            for (unsigned x = 0; x < w; ++x) {
+                const RGBA p = t.pixel(x, y);
+                if (p == RGBA{0, 0, 0, 255})
+                    continue; // the clear colour: not covered
+                ++covered;
+                // (x + 0.5) / 255 stored as 8 bits rounds to x or x + 1.
+                EXPECT_NEAR(p[0], x + 0.5, 0.5) << x << "," << y;
+                EXPECT_NEAR(p[1], y + 0.5, 0.5) << x << "," << y;
+                EXPECT_EQ(p[2], 255) << x << "," << y;
+            }
+        EXPECT_GT(covered, static_cast<int>(w * h) / 4);
+    }
+}

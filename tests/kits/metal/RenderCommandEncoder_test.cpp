@@ -99,7 +99,7 @@ TEST(RenderCommandEncoder, UniformBlockAtIndexOneReachesBothStages)
     MTL::registerFragmentFunction("test_fs_block", [](const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
         const auto* block = static_cast<const float*>(in.buffer(1).data);
         for (int c = 0; c < 4; ++c)
-            out.color[c] = MTL::quad::splat(in.buffer(1).length >= 752 ? block[544 / 4 + c] : 0.0f);
+            out.color[c] = MTL::lanes::splat(in.buffer(1).length >= 752 ? block[544 / 4 + c] : 0.0f);
     });
     Target t(8, 8);
     MTL::RenderPipelineDescriptor d;

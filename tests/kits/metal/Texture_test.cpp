@@ -53,7 +53,7 @@ TEST(Texture, CreationRefusesUnsupportedDescriptors)
 {
     auto device = MTL::CreateSystemDefaultDevice();
     using P = MTL::PixelFormat;
-    EXPECT_FALSE(device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(P::PVRTC_RGB_4BPP, 8, 8, false)));
+    EXPECT_FALSE(device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(static_cast<P>(1), 8, 8, false)));
     EXPECT_FALSE(device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(P::RGBA8Unorm, 0, 8, false)));
     MTL::TextureDescriptor d = MTL::TextureDescriptor::texture2DDescriptor(P::RGBA8Unorm, 8, 8, false);
     d.mipmapLevelCount = 5;

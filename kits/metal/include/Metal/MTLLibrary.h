@@ -12,10 +12,13 @@ namespace MTL {
 class Texture;
 class SamplerState;
 
-// Four lanes, one per pixel of a 2x2 quad: lane 0 (x, y), 1 (x+1, y),
-// 2 (x, y+1), 3 (x+1, y+1). GCC/Clang vector type, so shader arithmetic is
-// written once for all four pixels.
-typedef float QuadFloat __attribute__((vector_size(16)));
+// Fragment functions run on four 2x2 quads at once: sixteen lanes, quad q in
+// lanes 4q..4q+3, each quad in the order (x, y), (x+1, y), (x, y+1),
+// (x+1, y+1). GCC/Clang vector type, so shader arithmetic is written once for
+// all sixteen pixels.
+constexpr unsigned kQuadsPerBatch = 4;
+constexpr unsigned kLanes = 4 * kQuadsPerBatch;
+typedef float LaneFloat __attribute__((vector_size(4 * kLanes)));
 
 constexpr unsigned kMaxVertexAttributes = 16;
 constexpr unsigned kMaxVaryings = 16;
@@ -57,28 +60,34 @@ struct VertexOutput {
 };
 
 struct FragmentInput {
-    QuadFloat varyings[kMaxVaryings]; // perspective-correct
-    QuadFloat positionX;              // pixel centres (x + 0.5)
-    QuadFloat positionY;
-    QuadFloat depth;                  // window depth in the viewport's depth range
-    unsigned mask = 0;                // lanes that are covered and passed the depth test
+    LaneFloat varyings[kMaxVaryings]; // perspective-correct
+    LaneFloat positionX;              // pixel centres (x + 0.5)
+    LaneFloat positionY;
+    LaneFloat depth;                  // window depth in the viewport's depth range
+    // Lanes that are covered and passed the depth test; a quad of the batch
+    // whose four bits are clear holds no pixels at all.
+    std::uint32_t mask = 0;
     bool frontFacing = true;
     const detail::FragmentBindings* bindings = nullptr;
 
-    QuadFloat varying(unsigned index) const { return varyings[index]; }
+    const LaneFloat& varying(unsigned index) const { return varyings[index]; }
     BufferView buffer(unsigned index) const;
     const Texture* texture(unsigned slot) const;
     const SamplerState* sampler(unsigned slot) const;
     // Samples the texture of textureSlot with the sampler of samplerSlot at
-    // normalised (u, v) for the four lanes; the level of detail comes from the
-    // differences between lanes, as screen-space derivatives on a GPU. An empty
-    // slot gives (0, 0, 0, 1).
-    void sample(unsigned textureSlot, unsigned samplerSlot, QuadFloat u, QuadFloat v, QuadFloat rgba[4]) const;
-    void sample(unsigned slot, QuadFloat u, QuadFloat v, QuadFloat rgba[4]) const { sample(slot, slot, u, v, rgba); }
+    // normalised (u, v) for every lane; each quad takes its level of detail
+    // from the differences between its lanes, as screen-space derivatives on
+    // a GPU. An empty slot gives (0, 0, 0, 1).
+    void sample(unsigned textureSlot, unsigned samplerSlot, const LaneFloat& u, const LaneFloat& v,
+                LaneFloat rgba[4]) const;
+    void sample(unsigned slot, const LaneFloat& u, const LaneFloat& v, LaneFloat rgba[4]) const
+    {
+        sample(slot, slot, u, v, rgba);
+    }
 };
 
 struct FragmentOutput {
-    QuadFloat color[4]; // r, g, b, a per lane
+    LaneFloat color[4]; // r, g, b, a per lane
 };
 
 using VertexFunctionPointer = void (*)(const VertexInput& in, VertexOutput& out);
@@ -124,25 +133,51 @@ public:
 using LibraryPtr = std::shared_ptr<Library>;
 
 // Small lane-wise helpers for shader functions.
-namespace quad {
-inline QuadFloat splat(float v) { return QuadFloat{v, v, v, v}; }
-// Where a is NaN the result is b.
-inline QuadFloat min(QuadFloat a, QuadFloat b) { return (QuadFloat)_mm_min_ps((__m128)a, (__m128)b); }
-inline QuadFloat max(QuadFloat a, QuadFloat b) { return (QuadFloat)_mm_max_ps((__m128)a, (__m128)b); }
-inline QuadFloat clamp(QuadFloat v, float lo, float hi) { return min(max(v, splat(lo)), splat(hi)); }
-// Lane-wise square root; 0 where v <= 0.
-inline QuadFloat sqrt(QuadFloat v)
+namespace lanes {
+#define MTL_LANES_INLINE __attribute__((always_inline)) inline
+// Applies a 4-lane operation to each quad of the batch: compilers split wide
+// vector arithmetic well, but comparisons and selects only this way.
+template <class Op>
+MTL_LANES_INLINE LaneFloat perQuad(const LaneFloat& a, const LaneFloat& b, Op op)
 {
-    return (QuadFloat)_mm_sqrt_ps(_mm_max_ps((__m128)v, _mm_setzero_ps()));
+    LaneFloat r;
+    for (unsigned i = 0; i < kLanes; i += 4) {
+        __m128 x, y;
+        __builtin_memcpy(&x, reinterpret_cast<const float*>(&a) + i, 16);
+        __builtin_memcpy(&y, reinterpret_cast<const float*>(&b) + i, 16);
+        const __m128 z = op(x, y);
+        __builtin_memcpy(reinterpret_cast<float*>(&r) + i, &z, 16);
+    }
+    return r;
+}
+MTL_LANES_INLINE LaneFloat splat(float v) { return LaneFloat{} + v; }
+// Where a is NaN the result is b.
+MTL_LANES_INLINE LaneFloat min(LaneFloat a, LaneFloat b)
+{
+    return perQuad(a, b, [](__m128 x, __m128 y) { return _mm_min_ps(x, y); });
+}
+MTL_LANES_INLINE LaneFloat max(LaneFloat a, LaneFloat b)
+{
+    return perQuad(a, b, [](__m128 x, __m128 y) { return _mm_max_ps(x, y); });
+}
+MTL_LANES_INLINE LaneFloat clamp(LaneFloat v, float lo, float hi) { return min(max(v, splat(lo)), splat(hi)); }
+// Lane-wise square root; 0 where v <= 0.
+MTL_LANES_INLINE LaneFloat sqrt(LaneFloat v)
+{
+    return perQuad(v, v, [](__m128 x, __m128) { return _mm_sqrt_ps(_mm_max_ps(x, _mm_setzero_ps())); });
 }
 // 1/sqrt(v) (correctly rounded division, not an estimate); 0 where v <= 0.
-inline QuadFloat rsqrt(QuadFloat v)
+MTL_LANES_INLINE LaneFloat rsqrt(LaneFloat v)
 {
-    __m128 s = _mm_sqrt_ps(_mm_max_ps((__m128)v, _mm_setzero_ps()));
-    __m128 positive = _mm_cmpgt_ps(s, _mm_setzero_ps());
-    __m128 r = _mm_div_ps(_mm_set1_ps(1.0f), _mm_or_ps(_mm_and_ps(positive, s), _mm_andnot_ps(positive, _mm_set1_ps(1.0f))));
-    return (QuadFloat)_mm_and_ps(r, positive);
+    return perQuad(v, v, [](__m128 x, __m128) {
+        const __m128 s = _mm_sqrt_ps(_mm_max_ps(x, _mm_setzero_ps()));
+        const __m128 positive = _mm_cmpgt_ps(s, _mm_setzero_ps());
+        const __m128 r = _mm_div_ps(_mm_set1_ps(1.0f),
+                                    _mm_or_ps(_mm_and_ps(positive, s), _mm_andnot_ps(positive, _mm_set1_ps(1.0f))));
+        return _mm_and_ps(r, positive);
+    });
 }
-} // namespace quad
+#undef MTL_LANES_INLINE
+} // namespace lanes
 
 } // namespace MTL

@@ -22,6 +22,9 @@ struct TextureDescriptor {
 
 // A 2D texture with its mip chain in CPU memory, rows packed (bytesPerRow =
 // width x bytes per pixel). Levels halve down to 1 in each direction.
+// PVRTC textures keep their texels decoded as 8-bit RGBA: replaceRegion takes
+// a whole compressed level (bytesPerRow 0, pvrtcLevelSize bytes)
+// and getBytes reads the decoded texels back.
 class Texture {
 public:
     struct Level {
@@ -40,7 +43,7 @@ public:
     UInteger mipmapLevelCount() const { return m_levels.size(); }
 
     // Copies bytes into a region of one level; regions outside the level are
-    // refused with a validation error.
+    // refused with a validation error. For PVRTC, bytes is a whole level.
     void replaceRegion(const Region& region, UInteger mipmapLevel, const void* bytes, UInteger bytesPerRow);
     void getBytes(void* bytes, UInteger bytesPerRow, const Region& region, UInteger mipmapLevel) const;
 
@@ -55,5 +58,9 @@ private:
 };
 
 using TexturePtr = std::shared_ptr<Texture>;
+
+// Bytes of one compressed PVRTC level of width x height pixels (8 per block,
+// at least 2 x 2 blocks); 0 for other formats.
+UInteger pvrtcLevelSize(PixelFormat format, UInteger width, UInteger height);
 
 } // namespace MTL

@@ -15,7 +15,10 @@ enum class PixelFormat : std::uint32_t {
     Invalid = 0,
     RGBA8Unorm = 70,
     BGRA8Unorm = 80,
+    PVRTC_RGB_2BPP = 160,
     PVRTC_RGB_4BPP = 162,
+    PVRTC_RGBA_2BPP = 164,
+    PVRTC_RGBA_4BPP = 166,
     Depth32Float = 252,
 };
 
@@ -106,6 +109,8 @@ struct Region {
 
 // Bytes per pixel of an uncompressed format, 0 for compressed or unknown ones.
 UInteger bytesPerPixel(PixelFormat format);
+// The four PVRTC formats (2 or 4 bits per pixel, RGB or RGBA).
+bool isPvrtc(PixelFormat format);
 
 // Problems found while commands are recorded (an oversized inline byte block,
 // a draw without a pipeline...) are reported here and the command is dropped,

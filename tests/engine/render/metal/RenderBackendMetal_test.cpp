@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/resources/ImageDecoders.h"
+#include "engine/resources/MemoryDataSource.h"
 #include "tests/engine/render/metal/MetalRenderTestSupport.h"
 
 namespace grelt {
@@ -127,7 +131,11 @@ TEST_F(RenderBackendMetalTest, UnusableImagesAreRefused) {
     PixelData noLevels;
     PixelData wrongChain = test::solidImage(4, 4, {1, 2, 3, 4});
     wrongChain.levels.push_back(wrongChain.levels[0]);  // level 1 must be 2 x 2
-    for (const PixelData* pixels : {&rgb, &truncated, &noLevels, &wrongChain}) {
+    // A compressed 8 x 8 level needs 2 x 2 blocks of 8 bytes.
+    PixelData shortCompressed;
+    shortCompressed.format = PixelFormat::COMPRESSED;
+    shortCompressed.levels.push_back(PixelData::Level{std::vector<std::uint8_t>(31, 0), 8, 8});
+    for (const PixelData* pixels : {&rgb, &truncated, &noLevels, &wrongChain, &shortCompressed}) {
         EXPECT_EQ(backend->createTexture(*pixels, TextureFlag::NEAREST), 0u);
     }
     EXPECT_EQ(backend->getLastFrameStats().liveTextures(), 0u);
@@ -448,6 +456,84 @@ TEST_F(RenderBackendMetalTest, ClearUsesTheClearDataWithZeroAlpha) {
     frame([] {});
     EXPECT_TRUE(near(surface.pixel(0, 0), RGBA{255, 128, 0, 0}));
     EXPECT_TRUE(near(surface.pixel(31, 31), RGBA{255, 128, 0, 0}));
+}
+
+PixelData compressedImage(std::uint32_t internalFormat, std::uint32_t width, std::uint32_t height,
+                          std::uint32_t colours) {
+    PixelData pixels;
+    pixels.format = PixelFormat::COMPRESSED;
+    pixels.glInternalFormat = internalFormat;
+    pixels.glBaseInternalFormat = 0x1907;
+    PixelData::Level level;
+    level.width = width;
+    level.height = height;
+    // Blocks whose modulation 0 shows colour A alone.
+    for (int block = 0; block < 4; ++block) {
+        for (int i = 0; i < 8; ++i) {
+            level.bytes.push_back(i < 4 ? 0 : static_cast<std::uint8_t>(colours >> (8 * (i - 4))));
+        }
+    }
+    pixels.levels.push_back(std::move(level));
+    return pixels;
+}
+
+TEST_F(RenderBackendMetalTest, CompressedImagesBecomeThePvrtcVariantTheirInternalFormatNames) {
+    // Colour A translucent: alpha 3 of 7, red 15 of 15.
+    const std::uint32_t translucentRed = (3u << 12) | (15u << 8);
+    const struct {
+        std::uint32_t internalFormat;
+        std::uint32_t width;
+        MTL::PixelFormat format;
+        int alpha;
+    } cases[] = {
+        {0x8C00, 8, MTL::PixelFormat::PVRTC_RGB_4BPP, 255},
+        {0x8C01, 16, MTL::PixelFormat::PVRTC_RGB_2BPP, 255},
+        {0x8C02, 8, MTL::PixelFormat::PVRTC_RGBA_4BPP, 109},
+        {0x8C03, 16, MTL::PixelFormat::PVRTC_RGBA_2BPP, 109},
+        {0, 8, MTL::PixelFormat::PVRTC_RGB_4BPP, 255},  // unknown: the 4-bit RGB default
+    };
+    for (const auto& c : cases) {
+        const TextureHandle handle =
+            backend->createTexture(compressedImage(c.internalFormat, c.width, 8, translucentRed), TextureFlag::NEAREST);
+        ASSERT_NE(handle, 0u) << std::hex << c.internalFormat;
+        const MTL::TexturePtr texture = backend->getTexture(handle);
+        EXPECT_EQ(texture->pixelFormat(), c.format) << std::hex << c.internalFormat;
+        std::uint8_t texel[4] = {};
+        texture->getBytes(texel, 4, MTL::Region::Make2D(3, 3, 1, 1), 0);
+        EXPECT_EQ(texel[0], 255) << std::hex << c.internalFormat;
+        EXPECT_EQ(texel[3], c.alpha) << std::hex << c.internalFormat;
+    }
+}
+
+TEST_F(RenderBackendMetalTest, SampleKtxTextureDrawsLikeItsPicture) {
+    std::ifstream file(std::string(GRELT_SOURCE_DIR) + "/data/textures/hull_pvrtc.ktx", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    MemoryDataSource source(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    const std::unique_ptr<PixelData> ktx = decodeKtx(source);
+    ASSERT_NE(ktx, nullptr);
+    ASSERT_EQ(ktx->levels.size(), 6u);
+    const TextureHandle texture = backend->createTexture(*ktx, TextureFlag::TRILINEAR | TextureFlag::WRAP);
+    ASSERT_NE(texture, 0u);
+    EXPECT_EQ(backend->getTexture(texture)->mipmapLevelCount(), 6u);
+
+    const GpuProgramHandle program = coloredProgram();
+    backend->bindTexture(program, texture, backend->getUniform(program, "diffuseMap"), 0);
+    const float white[4] = {1, 1, 1, 1};
+    backend->setUniformValue(program, backend->getUniform(program, "material_diffuse"), white);
+    const auto quad = test::quad(-1, -1, 1, 1, 0.5f, {1, 1, 1, 1});
+    const VertexBufferHandle buffer = backend->createStaticVertexBuffer(quad.format(), 6, quad.data());
+    frame([&] { drawQuad(program, buffer, 0); });
+    // The 32 x 32 picture lands texel for texel on the 32 x 32 view: grey
+    // panels (170 and 190) between darker seams (90) every 8 pixels.
+    int panel = 0;
+    int seam = 0;
+    for (int y = 0; y < kSize; ++y) {
+        panel += surface.pixel(4, y)[0];
+        seam += surface.pixel(8, y)[0];
+    }
+    EXPECT_GT(panel / kSize, 150);
+    EXPECT_LT(seam / kSize, 130);
+    EXPECT_TRUE(near(surface.pixel(20, 20), RGBA{170, 170, 185, 255}, 16));
 }
 
 }  // namespace

@@ -1,0 +1,213 @@
+// Boot script of the game. It defines the game's data tables, which the game
+// database reads once after this script has run, and the four functions the
+// game calls: ScriptsMain() once at start, GlobalUpdate(dt) every frame,
+// OnStringEvent(text) for every string event and Cleanup() before a scene
+// ends.
+//
+// Order matters where the player sees it: goods are an array because the
+// shop lists them in this order; missions are arrays per solar system
+// because the galaxy map offers them in this order.
+
+// Questions about the player's progress go to the game's script API. Tools
+// that only read these tables run without it; then nothing counts as done.
+function IsDone(missionId) {
+    return ("IsMissionComplete" in zorva) && zorva.IsMissionComplete(missionId);
+}
+
+function Text(key) {
+    return ("TranslateString" in zorva) ? zorva.TranslateString(key) : key;
+}
+
+// Goods: every item the player can own, buy, sell, equip or mine. The id is
+// also the language key of the item's name; "<id>_descr" is its text.
+g_goods <- [
+    { id = "pixel_gun", icon_path = "data/gui/icons/pixel_gun.png", type = ItemType.PRIMARY_WEAPON,
+      flags = ItemFlag.EQUIPPABLE | ItemFlag.CAN_BUY_IN_SHOP, price = zorva.MakeCurrency(500, CurrencyKind.SOFT) },
+    { id = "laser_red", icon_path = "data/gui/icons/laser_red.png", type = ItemType.PRIMARY_WEAPON,
+      flags = ItemFlag.EQUIPPABLE | ItemFlag.CAN_BUY_IN_SHOP, price = zorva.MakeCurrency(2500, CurrencyKind.SOFT) },
+    { id = "missile_launcher_swarm_1", icon_path = "data/gui/icons/missile_swarm.png",
+      type = ItemType.SECONDARY_WEAPON, flags = ItemFlag.EQUIPPABLE | ItemFlag.CAN_BUY_IN_SHOP,
+      price = zorva.MakeCurrency(4000, CurrencyKind.SOFT) },
+    { id = "goods_ore_asteroid_soil", icon_path = "data/gui/icons/ore_soil.png", type = ItemType.ORE,
+      flags = 0, price = zorva.MakeCurrency(5, CurrencyKind.SOFT) },
+    { id = "goods_ore_iron", icon_path = "data/gui/icons/ore_iron.png", type = ItemType.ORE,
+      flags = 0, price = zorva.MakeCurrency(12, CurrencyKind.SOFT) },
+    { id = "goods_ore_crystal", icon_path = "data/gui/icons/ore_crystal.png", type = ItemType.ORE,
+      flags = 0, price = zorva.MakeCurrency(40, CurrencyKind.SOFT) },
+    // Loot boxes are bought, opened and spent on weapon upgrades, never sold.
+    { id = "loot_box_1", icon_path = "data/gui/icons/loot_box.png", type = ItemType.NPC_LOOT,
+      flags = ItemFlag.CAN_BUY_IN_SHOP | ItemFlag.CANT_SELL, price = zorva.MakeCurrency(300, CurrencyKind.SOFT) },
+    // A blueprint part: found in missions, spent on crafting the Avalon.
+    { id = "ship_part_avalon", icon_path = "data/gui/icons/blueprint_avalon.png", type = ItemType.NPC_LOOT,
+      flags = ItemFlag.USELESS, price = zorva.MakeCurrency(150, CurrencyKind.SOFT) },
+    { id = "scanning_probe", icon_path = "data/gui/icons/scanning_probe.png", type = ItemType.EQUIPMENT,
+      flags = ItemFlag.EQUIPPABLE | ItemFlag.CAN_BUY_IN_SHOP, price = zorva.MakeCurrency(100, CurrencyKind.SOFT) },
+];
+
+// Player ships. Per-level tables are keyed by level from 1.
+g_playerShips <- {
+    // The ship every new game starts with.
+    endurance = {
+        sorting_id = 1, level_required = 1, tier = 1, weapon_slots = 1,
+        model = "data/entities/scout_ship.entity", hangar_model = "data/entities/scout_ship.entity",
+        preview_icon = "data/gui/icons/ship_endurance.png",
+        scale = 1.0, max_speed = 60.0, default_thrust = 12.0, mining_thrust = 6.0,
+        price = zorva.MakeCurrency(0, CurrencyKind.SOFT), missiles = false,
+        cam_position_offset = grelt.vec3(0, 2.5, 9), mining_tool_position = grelt.vec3(0, -0.4, -2),
+        shields = { [1] = 100, [2] = 130, [3] = 160 },
+        acceleration_restore_time = { [1] = 6.0, [2] = 5.0 },
+        acceleration_thrust = { [1] = 24.0, [2] = 28.0 },
+        acceleration_time = { [1] = 1.5, [2] = 2.0 },
+        mining_damage = { [1] = 1.0, [2] = 1.5 },
+        mining_prob_modifier = { [1] = 0.0, [2] = 0.1 },
+        mining_add_resources = { [1] = grelt.vec2(0, 0), [2] = grelt.vec2(0, 1) },
+        cargo = { [1] = 20, [2] = 30 },
+    },
+    // Crafted from blueprint parts and crystals rather than bought.
+    avalon = {
+        sorting_id = 2, level_required = 4, tier = 2, weapon_slots = 2,
+        model = "data/entities/scout_ship.entity", hangar_model = "data/entities/scout_ship.entity",
+        preview_icon = "data/gui/icons/ship_avalon.png",
+        scale = 1.2, max_speed = 70.0, default_thrust = 14.0, mining_thrust = 7.0,
+        price = zorva.MakeCurrency(12000, CurrencyKind.SOFT), missiles = true,
+        cam_position_offset = grelt.vec3(0, 3, 11), mining_tool_position = grelt.vec3(0, -0.5, -2.5),
+        shields = { [1] = 180, [2] = 220, [3] = 260 },
+        acceleration_restore_time = { [1] = 5.0, [2] = 4.5, [3] = 4.0 },
+        acceleration_thrust = { [1] = 30.0, [2] = 34.0, [3] = 38.0 },
+        acceleration_time = { [1] = 2.0, [2] = 2.5, [3] = 3.0 },
+        mining_damage = { [1] = 1.5, [2] = 2.0 },
+        mining_prob_modifier = { [1] = 0.05, [2] = 0.15 },
+        mining_add_resources = { [1] = grelt.vec2(0, 1), [2] = grelt.vec2(1, 2) },
+        cargo = { [1] = 35, [2] = 50, [3] = 65 },
+        craft_data = {
+            recipe = { ship_part_avalon = 5, goods_ore_crystal = 20 },
+            craft_window_preview = "data/textures/hull.texture",
+            craft_description_lng_id = "ship_avalon_craft_descr",
+        },
+    },
+    // Bought; its pirate skin is crafted and strengthens it.
+    tornado_x = {
+        sorting_id = 3, level_required = 6, tier = 3, weapon_slots = 2,
+        model = "data/entities/scout_ship.entity", hangar_model = "data/entities/scout_ship.entity",
+        model_pirate_in_game = "data/entities/relay_station.entity",
+        pirate_model = "data/entities/relay_station.entity",
+        preview_icon = "data/gui/icons/ship_tornado_x.png",
+        scale = 1.4, max_speed = 80.0, default_thrust = 16.0, mining_thrust = 8.0,
+        price = zorva.MakeCurrency(30000, CurrencyKind.SOFT), missiles = true,
+        cam_position_offset = grelt.vec3(0, 3.5, 12), mining_tool_position = grelt.vec3(0, -0.6, -3),
+        // Level 3 comes with the next refit; until then it holds no value.
+        shields = { [1] = 100, [2] = 150, [4] = 250 },
+        acceleration_restore_time = { [1] = 4.5, [2] = 4.0 },
+        acceleration_thrust = { [1] = 36.0, [2] = 40.0 },
+        acceleration_time = { [1] = 2.5, [2] = 3.0 },
+        mining_damage = { [1] = 2.0 },
+        mining_prob_modifier = { [1] = 0.1 },
+        mining_add_resources = { [1] = grelt.vec2(1, 1) },
+        cargo = { [1] = 40, [2] = 60 },
+        pirate_skin_recipe = { loot_box_1 = 3, goods_ore_iron = 30 },
+        pirate_buffs = { shields = 20.9, acceleration_thrust = 5, cargo = 2 },
+    },
+};
+
+// Trails of the swarm missiles.
+local swarmTrails = zorva.TrailsCreationParams();
+swarmTrails.startColor = grelt.vec4(1.0, 0.6, 0.2, 1.0);
+swarmTrails.endColor = grelt.vec4(0.4, 0.1, 0.0, 0.0);
+swarmTrails.startWidth = 0.6;
+swarmTrails.pointsCount = 12;
+swarmTrails.texturePath = "data/textures/spark.texture";
+
+// Weapons by goods id. Upgrade lists are indexed by upgrade level from 0.
+g_weaponData <- {
+    pixel_gun = { kind = WeaponKind.Projectile, data = {
+        level_required = 1, shapeType = "sphere", shapeRadius = 0.25,
+        bulletLifeTime = 1.8, bulletLifeTimeWigglePercent = 10.0,
+        impulseMagnitude = 120.0, dispersion = 0.02, bulletDamage = 8.0, shotInterval = 0.25,
+        lock_on_distance = 180.0, render_projectile = "pixel_bolt", render_impact = "data/vfx/sparks.vfx",
+        upgrade = { damage = [8.0, 10.0, 12.5, 15.0], shotInterval = [0.25, 0.23, 0.21, 0.2],
+                    dispersion = [0.02, 0.018, 0.015, 0.012] } } },
+    laser_red = { kind = WeaponKind.Laser, data = {
+        level_required = 3, rayLen = 90.0, lock_on_distance = 160.0, damage_per_sec = 30.0,
+        render_laser = "laser_red_ray",
+        upgrade = { damage_per_sec = [30.0, 36.0, 44.0] } } },
+    missile_launcher_swarm_1 = { kind = WeaponKind.MissileLauncher, data = {
+        level_required = 5, trails = swarmTrails, count = 2, damage = 40.0,
+        missile_radius = 0.3, missile_mass = 1.0, rand_force_min = 4.0,
+        warhead_vfx = "data/vfx/sparks.vfx",
+        upgrade = { damage = [40.0, 48.0, 58.0], max_missiles = [4, 6, 8] } } },
+};
+
+// How projectiles and rays are drawn, by render name.
+function GetProjectileRenderData(name) {
+    local renders = {
+        pixel_bolt = { kind = "projectile_render", texture = "data/textures/spark.texture" },
+        laser_red_ray = { ray_mtl_lib = "data/meshes/ship.mtl", ray_mtl_id = "hull",
+                          ray_muzzle = "data/vfx/sparks.vfx", ray_hit_effect = "data/vfx/sparks.vfx",
+                          ray_effect_param_scale = 1.0, ray_effect_param_speed = 2.5, yScale = 0.5 },
+    };
+    return (name in renders) ? renders[name] : null;
+}
+
+// Missions by solar system, in the order the galaxy map offers them.
+g_missions <- {
+    ss_flamy = [
+        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_flamy_battle_1", idx = 0,
+          ss_location = "flamy_outpost", icon = "icon_battle", endless = false, experience = 100,
+          additional_data = null,
+          initial_player_orientation = grelt.vec3(0, 180, 0), initial_player_position = grelt.vec3(0, 0, 40),
+          preview_path = "data/textures/hull.texture",
+          function list_resources() { return ["data/worlds/training_grounds.world", "data/entities/beacon.entity"]; },
+          function isAvailable() { return !IsDone(id); },
+          function ui_descr() { return Text("ss_flamy_battle_1_descr"); } },
+        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_flamy_battle_2", idx = 1,
+          ss_location = "flamy_outpost", icon = "icon_battle", endless = false, experience = 150,
+          additional_data = { waves = 3 },
+          initial_player_orientation = grelt.vec3(0, 180, 0), initial_player_position = grelt.vec3(0, 0, 40),
+          replay_descr = "ss_flamy_battle_2_replay",
+          function list_resources() { return ["data/worlds/training_grounds.world", "data/entities/relay_station.entity"]; },
+          function isAvailable() { return IsDone("ss_flamy_battle_1") && !IsDone(id); },
+          function ui_descr() { return Text("ss_flamy_battle_2_descr"); } },
+        { type = MissionType.BATTLE, kind = MissionKind.FREE_HUNT, id = "ss_flamy_freehunt",
+          ss_location = "flamy_hunting_grounds", icon = "icon_freehunt", endless = true, experience = 60,
+          additional_data = null,
+          initial_player_orientation = grelt.vec3(0, 90, 0), initial_player_position = grelt.vec3(-30, 0, 0),
+          function list_resources() { return null; },
+          function isAvailable() { return true; },
+          function ui_descr() { return Text("ss_flamy_freehunt_descr"); } },
+        { type = MissionType.MINING, kind = MissionKind.MINING, id = "ss_flamy_mining",
+          ss_location = "flamy_ore_belt", icon = "icon_mining", endless = false, experience = 40,
+          additional_data = { ore = "goods_ore_iron" },
+          initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 10, 0),
+          function list_resources() { return ["data/entities/cargo_crate.entity"]; },
+          function isAvailable() { return true; },
+          function ui_descr() { return Text("ss_flamy_mining_descr"); } },
+    ],
+    ss_big_planet = [
+        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_big_planet_battle_1", idx = 0,
+          ss_location = "big_planet_relay", icon = "icon_battle", endless = false, experience = 200,
+          additional_data = null,
+          initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, -50),
+          function list_resources() { return ["data/entities/relay_station.entity"]; },
+          function isAvailable() { return !IsDone(id); },
+          function ui_descr() { return Text("ss_big_planet_battle_1_descr"); } },
+        { type = MissionType.BATTLE, kind = MissionKind.EXPLORATION, id = "ss_big_planet_exploration",
+          ss_location = "big_planet_wreck_field", icon = "icon_exploration", endless = false, experience = 120,
+          additional_data = { containers = 3 },
+          initial_player_orientation = grelt.vec3(0, 270, 0), initial_player_position = grelt.vec3(40, 0, 0),
+          function list_resources() { return ["data/entities/beacon.entity"]; },
+          function isAvailable() { return IsDone("ss_big_planet_battle_1"); },
+          function ui_descr() { return Text("ss_big_planet_exploration_descr"); } },
+    ],
+};
+
+function ScriptsMain() {
+}
+
+function GlobalUpdate(dt) {
+}
+
+function OnStringEvent(text) {
+}
+
+function Cleanup() {
+}

@@ -1,0 +1,108 @@
+#include "game/app/CustomScriptComponentProcessor.h"
+
+#include <stdexcept>
+
+#include <json/value.h>
+
+#include "engine/script/ScriptApi.h"
+#include "engine/world/DescriptionValues.h"
+#include "engine/world/World.h"
+
+namespace zorva {
+
+namespace {
+
+bool isCallable(const Sqrat::Object& object) {
+    const SQObjectType type = object.GetType();
+    return type == OT_CLOSURE || type == OT_NATIVECLOSURE;
+}
+
+// Restores the machine's stack top on every way out.
+struct StackTop {
+    HSQUIRRELVM vm;
+    SQInteger top;
+    explicit StackTop(HSQUIRRELVM machine) : vm(machine), top(sq_gettop(machine)) {}
+    ~StackTop() { sq_settop(vm, top); }
+};
+
+} // namespace
+
+CustomScriptComponentProcessor::CustomScriptComponentProcessor(HSQUIRRELVM vm,
+                                                               grelt::WorldBuiltins::FrameTime frameTime)
+    : m_vm(vm), m_frameTime(std::move(frameTime)) {}
+
+CustomScriptComponentProcessor::~CustomScriptComponentProcessor() = default;
+
+Sqrat::Object CustomScriptComponentProcessor::add(grelt::Entity entity, const std::string& className) {
+    if (const Data* existing = m_store.find(entity)) {
+        return existing->instance;
+    }
+    if (m_vm == nullptr) {
+        return {};
+    }
+    Sqrat::Object instance;
+    {
+        StackTop restore(m_vm);
+        sq_pushroottable(m_vm);
+        sq_pushstring(m_vm, className.c_str(), static_cast<SQInteger>(className.size()));
+        if (SQ_FAILED(sq_get(m_vm, -2))) {
+            return {};
+        }
+        sq_pushroottable(m_vm);
+        Sqrat::Var<grelt::Entity>::push(m_vm, entity);
+        if (SQ_FAILED(sq_call(m_vm, 2, SQTrue, SQTrue))) {
+            return {};
+        }
+        instance = Sqrat::Object::FromStack(m_vm, -1);
+    }
+    if (instance.IsNull()) {
+        return {};
+    }
+    Sqrat::Object updateFunction = instance.GetSlot("onUpdate");
+    if (!isCallable(updateFunction)) {
+        updateFunction.Release();
+    }
+    // The constructor may have destroyed or re-added this entity's component.
+    if (const Data* existing = m_store.find(entity)) {
+        return existing->instance;
+    }
+    m_store.add(entity, Data{entity, instance, std::move(updateFunction), className, m_walk.nextSerial()});
+    return instance;
+}
+
+Sqrat::Object CustomScriptComponentProcessor::getInstance(grelt::Entity entity) const {
+    const Data* data = m_store.find(entity);
+    return data ? data->instance : Sqrat::Object();
+}
+
+void CustomScriptComponentProcessor::update() {
+    if (m_store.empty()) {
+        return;
+    }
+    const float dt = m_frameTime ? m_frameTime() : 0.0f;
+    m_walk.run(m_store, [this, dt](grelt::Entity, const Data& data) {
+        if (data.updateFunction.IsNull()) {
+            return;
+        }
+        StackTop restore(m_vm);
+        // The stack holds its own references, so a script that destroys its
+        // entity inside onUpdate does not free the running function.
+        sq_pushobject(m_vm, data.updateFunction.GetObject());
+        sq_pushobject(m_vm, data.instance.GetObject());
+        sq_pushfloat(m_vm, dt);
+        sq_call(m_vm, 2, SQFalse, SQTrue);
+    });
+}
+
+void CustomScriptComponentLoader::loadComponent(const Json::Value& data, grelt::Entity entity, grelt::World& world) {
+    grelt::description::requireObject(data, "script component");
+    const Json::Value& className = data["classname"];
+    if (!className.isString()) {
+        throw std::invalid_argument("\"classname\" must be the text of a script class name");
+    }
+    if (auto* processor = world.findProcessor<CustomScriptComponentProcessor>()) {
+        processor->add(entity, className.asString());
+    }
+}
+
+} // namespace zorva

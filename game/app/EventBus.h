@@ -1,0 +1,293 @@
+#pragma once
+
+#include "engine/world/TypeId.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace zorva {
+
+// The machinery behind EventBus. Kept visible because publishers and the
+// subscription tokens reach the repository directly; game code normally only
+// sees EventBus and EventBus::Subscription.
+namespace EventBusImplementation {
+
+using TypeId = std::int64_t;
+using SubscriberId = std::int32_t;
+
+// One distinct id per event type for the life of the process, without any
+// registration. The value changes between runs and is never stored.
+template <class T>
+TypeId getTypeId() {
+    return static_cast<TypeId>(grelt::utils::getTypeId<T>());
+}
+
+struct Token {
+    TypeId typeId = 0;
+    SubscriberId subscriberId = 0;
+};
+
+class GenericSubscribersCollection {
+public:
+    virtual ~GenericSubscribersCollection() = default;
+    // True when the subscriber was present.
+    virtual bool unsubscribe(SubscriberId id) = 0;
+    virtual bool isEmpty() const = 0;
+
+    // While a publication of this type runs (nested ones included) the
+    // collection must stay where it is, even when it has become empty.
+    bool isDelivering() const { return m_deliveries > 0; }
+
+protected:
+    int m_deliveries = 0;
+};
+
+// The subscribers of one event type.
+//
+// Subscribing and unsubscribing are allowed from inside a handler of the same
+// type. The subscriber map is never changed while a publication walks it:
+// a handler removed during delivery is only marked and is not called again
+// (its function object, which may be the one running, is destroyed once the
+// outermost publication has finished), and a handler added during delivery
+// joins after it, so it first hears the next publication.
+template <class T>
+class SubscribersCollection final : public GenericSubscribersCollection {
+public:
+    using Handler = std::function<void(const T&)>;
+
+    SubscribersCollection() { m_subscribers.max_load_factor(1.0f); }
+
+    // Ids start at 1 and grow by one per subscription; an id still in use
+    // (only possible once the counter has wrapped) is skipped.
+    SubscriberId addSubscriber(Handler handler) {
+        do {
+            m_lastId = static_cast<SubscriberId>(static_cast<std::uint32_t>(m_lastId) + 1u);
+        } while (isInUse(m_lastId));
+        if (isDelivering()) {
+            m_joining.emplace_back(m_lastId, std::move(handler));
+        } else {
+            m_subscribers.emplace(m_lastId, Entry{std::move(handler), true});
+        }
+        ++m_liveCount;
+        return m_lastId;
+    }
+
+    bool unsubscribe(SubscriberId id) override {
+        auto found = m_subscribers.find(id);
+        if (found != m_subscribers.end()) {
+            if (!found->second.live) {
+                return false;
+            }
+            --m_liveCount;
+            if (isDelivering()) {
+                found->second.live = false;
+                m_hasRemoved = true;
+            } else {
+                m_subscribers.erase(found);
+            }
+            return true;
+        }
+        for (auto joining = m_joining.begin(); joining != m_joining.end(); ++joining) {
+            if (joining->first == id) {
+                m_joining.erase(joining);
+                --m_liveCount;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool isEmpty() const override { return m_liveCount == 0; }
+
+    // Calls every live handler once. An exception from a handler leaves with
+    // the publication; the collection is settled first.
+    void deliver(const T& event) {
+        ++m_deliveries;
+        try {
+            for (auto& [id, entry] : m_subscribers) {
+                if (entry.live) {
+                    entry.handler(event);
+                }
+            }
+        } catch (...) {
+            endDelivery();
+            throw;
+        }
+        endDelivery();
+    }
+
+private:
+    struct Entry {
+        Handler handler;
+        bool live;
+    };
+
+    bool isInUse(SubscriberId id) const {
+        if (m_subscribers.count(id) != 0) {
+            return true;
+        }
+        for (const auto& joining : m_joining) {
+            if (joining.first == id) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void endDelivery() {
+        if (--m_deliveries > 0) {
+            return;
+        }
+        if (m_hasRemoved) {
+            std::erase_if(m_subscribers, [](const auto& item) { return !item.second.live; });
+            m_hasRemoved = false;
+        }
+        for (auto& [id, handler] : m_joining) {
+            m_subscribers.emplace(id, Entry{std::move(handler), true});
+        }
+        m_joining.clear();
+    }
+
+    SubscriberId m_lastId = 0;
+    std::unordered_map<SubscriberId, Entry> m_subscribers;
+    std::vector<std::pair<SubscriberId, Handler>> m_joining;
+    std::size_t m_liveCount = 0;
+    bool m_hasRemoved = false;
+};
+
+// Event type id -> that type's subscribers. A type has a collection only while
+// it has subscribers, so its ids start again at 1 once all have gone.
+class SubscribersRepository {
+public:
+    SubscribersRepository() { m_collections.max_load_factor(1.0f); }
+    SubscribersRepository(const SubscribersRepository&) = delete;
+    SubscribersRepository& operator=(const SubscribersRepository&) = delete;
+
+    template <class T>
+    Token subscribe(typename SubscribersCollection<T>::Handler handler) {
+        const TypeId typeId = getTypeId<T>();
+        auto& slot = m_collections[typeId];
+        if (!slot) {
+            slot = std::make_unique<SubscribersCollection<T>>();
+        }
+        auto& collection = static_cast<SubscribersCollection<T>&>(*slot);
+        return Token{typeId, collection.addSubscriber(std::move(handler))};
+    }
+
+    // Synchronous: every handler of exactly type T has run when this returns.
+    // Allocates nothing unless a handler subscribes.
+    template <class T>
+    void notify(const T& event) {
+        const TypeId typeId = getTypeId<T>();
+        auto found = m_collections.find(typeId);
+        if (found == m_collections.end()) {
+            return;
+        }
+        // Handlers may subscribe other types and rehash the map, but never
+        // delete a collection that is delivering, so the reference holds.
+        auto& collection = static_cast<SubscribersCollection<T>&>(*found->second);
+        try {
+            collection.deliver(event);
+        } catch (...) {
+            dropIfDone(typeId, collection);
+            throw;
+        }
+        dropIfDone(typeId, collection);
+    }
+
+    void unsubscribe(TypeId typeId, SubscriberId subscriberId);
+
+    // The number of event types that currently have a collection.
+    std::size_t getCollectionCount() const { return m_collections.size(); }
+
+private:
+    void dropIfDone(TypeId typeId, const GenericSubscribersCollection& collection);
+
+    std::unordered_map<TypeId, std::unique_ptr<GenericSubscribersCollection>> m_collections;
+};
+
+} // namespace EventBusImplementation
+
+// The game's publish-and-subscribe bus: a publisher hands a value of some
+// event type (a structure of zorva::events, or a std::string for text events)
+// to publish(), which calls every handler subscribed to exactly that type
+// before it returns. No queue, no priorities, no inheritance between types.
+// Main thread only: there is no lock. A handler may publish further events,
+// and subscribe or unsubscribe anything, including itself.
+//
+// Handlers of one type are called in no particular order.
+class EventBus {
+public:
+    // Owns one registration and undoes it when destroyed, reassigned or
+    // unsubscribed. Safe to outlive the bus.
+    class Subscription {
+    public:
+        Subscription() = default;
+        Subscription(EventBusImplementation::Token token,
+                     const std::shared_ptr<EventBusImplementation::SubscribersRepository>& repository);
+        Subscription(Subscription&& other) noexcept = default;
+        Subscription& operator=(Subscription&& other) noexcept;
+        ~Subscription();
+
+        void unsubscribe();
+        bool isActive() const { return m_record != nullptr; }
+        // Meaningful only while active.
+        EventBusImplementation::SubscriberId getSubscriberId() const;
+
+    private:
+        struct Record {
+            EventBusImplementation::Token token;
+            std::weak_ptr<EventBusImplementation::SubscribersRepository> repository;
+        };
+        std::unique_ptr<Record> m_record;
+    };
+
+    EventBus();
+    EventBus(const EventBus&) = delete;
+    EventBus& operator=(const EventBus&) = delete;
+
+    // An empty handler is refused: the result is an inactive subscription and
+    // nothing is registered.
+    template <class T>
+    [[nodiscard]] Subscription subscribe(std::function<void(const T&)> handler) {
+        checkEventType<T>();
+        if (!handler) {
+            return {};
+        }
+        return Subscription(m_repository->subscribe<T>(std::move(handler)), m_repository);
+    }
+
+    // A member function bound to its object, the usual form for game objects
+    // that keep their subscriptions as members.
+    template <class T, class Owner>
+    [[nodiscard]] Subscription subscribe(Owner* owner, void (Owner::*method)(const T&)) {
+        if (owner == nullptr || method == nullptr) {
+            return {};
+        }
+        return subscribe<T>([owner, method](const T& event) { (owner->*method)(event); });
+    }
+
+    template <class T>
+    void publish(const T& event) {
+        checkEventType<T>();
+        m_repository->notify(event);
+    }
+
+    EventBusImplementation::SubscribersRepository& getRepository() { return *m_repository; }
+
+private:
+    template <class T>
+    static constexpr void checkEventType() {
+        static_assert(!std::is_pointer_v<T> && !std::is_array_v<T>,
+                      "text events are std::string; a character pointer or array would be a type of its own");
+    }
+
+    std::shared_ptr<EventBusImplementation::SubscribersRepository> m_repository;
+};
+
+} // namespace zorva

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+
+#include "engine/core/Id.h"
+
+namespace zorva {
+
+// Root of the native classes that data files name: entity controllers and AI
+// behaviours. Each registered class has one static type-info object that
+// carries its name and makes new objects; start-up registers them all before
+// any world exists, and the registry is only read afterwards.
+class RObject {
+public:
+    class TypeInfo {
+    public:
+        explicit TypeInfo(grelt::Id name) : m_name(name) {}
+        virtual ~TypeInfo() = default;
+        TypeInfo(const TypeInfo&) = delete;
+        TypeInfo& operator=(const TypeInfo&) = delete;
+
+        grelt::Id getName() const { return m_name; }
+        virtual std::unique_ptr<RObject> create() const = 0;
+
+    private:
+        grelt::Id m_name;
+    };
+
+    // The type-info of a default-constructible class T under its class name:
+    //   static inline const RObject::TypeInfoOf<BombController> MyTypeInfo{"BombController"};
+    template <class T>
+    class TypeInfoOf final : public TypeInfo {
+    public:
+        explicit TypeInfoOf(grelt::Id name) : TypeInfo(name) {}
+        std::unique_ptr<RObject> create() const override { return std::make_unique<T>(); }
+    };
+
+    using Registry = std::unordered_map<grelt::Id, const TypeInfo*>;
+
+    virtual ~RObject() = default;
+    virtual const TypeInfo& getTypeInfo() const = 0;
+
+    // Made empty on first use.
+    static Registry& typeRegistry();
+    // A name already registered keeps its first type-info. The object must
+    // live as long as the program.
+    static void registerType(const TypeInfo& info);
+    // A new object of the class registered under the name; null when none is.
+    static std::unique_ptr<RObject> create(grelt::Id name);
+};
+
+} // namespace zorva

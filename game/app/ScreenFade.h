@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/core/Entity.h"
+#include "game/app/Easing.h"
+
+namespace grelt {
+class World;
+}
+
+namespace zorva::utils {
+
+// A black full-screen sprite whose opacity runs from one value to another
+// over a duration, in the engine's current world. Its owner advances it with
+// the game frame time and deletes it once it reports finished; the sprite is
+// gone by then.
+//
+// The sprite lives in the world the fade was made in; delete the fade before
+// that world is replaced. A fade that outlives it leaves alone any current
+// world at another address (the old world took the sprite along).
+class ScreenFade {
+public:
+    ScreenFade(float fromOpacity, float toOpacity, float seconds);
+    ScreenFade(EasingFunction<float> easing, float fromOpacity, float toOpacity, float seconds);
+    ~ScreenFade();
+    ScreenFade(const ScreenFade&) = delete;
+    ScreenFade& operator=(const ScreenFade&) = delete;
+
+    void update(float dt);
+    bool isFinished() const { return m_finished; }
+    float getOpacity() const { return m_opacity.current; }
+    // The null entity once finished.
+    grelt::Entity getSprite() const { return m_sprite; }
+
+private:
+    // The fade's world when it is still the current one, else null.
+    grelt::World* ownWorld() const;
+    void setSpriteOpacity(float opacity);
+    void destroySprite();
+
+    Tween<float> m_opacity;
+    grelt::World* m_world;
+    grelt::Entity m_sprite;
+    bool m_finished = false;
+};
+
+} // namespace zorva::utils

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "squirrel.h"
+
+namespace zorva {
+
+// The script faces of what the catalogs read from the boot script:
+//  - the enumerations WeaponKind, ItemType, ItemFlag, ShipUpgrade,
+//    CurrencyKind, MissionType and MissionKind in the constant table, so
+//    scripts write MissionKind.FREE_HUNT and the compiler puts in 2;
+//  - the class GameCurrency (in no table: scripts get instances from
+//    zorva.MakeCurrency(amount, kind));
+//  - the class zorva.TrailsCreationParams, built without arguments.
+// The table "zorva" is made when the root table has none yet. Register
+// before compiling any script that uses these names.
+void registerCatalogScriptTypes(HSQUIRRELVM vm);
+
+} // namespace zorva

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <json/value.h>
+
+#include "engine/core/Id.h"
+
+namespace zorva {
+
+// One solar system as the galaxy map shows it.
+struct GalaxyMapSolarSystem {
+    grelt::Id name;
+    std::int32_t position[2] = {0, 0};
+    std::int32_t buttonTranslate[2] = {0, 0};
+    grelt::Id texture;
+    // Systems that completing this one opens.
+    std::vector<grelt::Id> unlocks;
+};
+
+// The systems of "data/configs/galaxy_map.json" in file order.
+struct GalaxyMapDescription {
+    std::vector<GalaxyMapSolarSystem> solarSystems;
+};
+
+// Appends one entry per element of the root's "solar_systems" array.
+// "position" and "button_translate" are optional; conversion faults throw
+// the JSON library's error.
+void readGalaxyMapDescription(GalaxyMapDescription& description, const Json::Value& root);
+
+} // namespace zorva

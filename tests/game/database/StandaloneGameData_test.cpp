@@ -1,0 +1,207 @@
+#include "game/database/StandaloneGameData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "engine/resources/DefaultFileSystem.h"
+#include "engine/resources/MemoryFileSystem.h"
+#include "game/app/GlobalIds.h"
+#include "game/database/GalaxyMapDescription.h"
+#include "game/database/GoodsCatalog.h"
+#include "game/database/MissionDescription.h"
+#include "game/database/NarrativeTable.h"
+#include "game/database/PlayerShipDescription.h"
+#include "game/database/SolarSystemSettings.h"
+#include "game/database/WeaponDescription.h"
+#include "tb/TBCore.h"
+#include "tb/TBLanguage.h"
+
+namespace zorva {
+namespace {
+
+// The game's own data tree (tests run from the repository root): what the
+// game ships must load without a single complaint and hold what its screens
+// and levels rely on.
+class SampleGameDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data_.database().setLogSink([this](const std::string& line) { reports_.push_back(line); });
+        std::string error;
+        ASSERT_TRUE(data_.runBootScript(error)) << error;
+        data_.loadDatabase();
+    }
+
+    const GameDatabase& db() { return data_.database(); }
+
+    grelt::DefaultFileSystem files_;
+    StandaloneGameData data_{files_};
+    std::vector<std::string> reports_;
+};
+
+TEST_F(SampleGameDataTest, LoadsWithoutComplaints) {
+    EXPECT_TRUE(reports_.empty()) << reports_.front();
+    EXPECT_EQ(db().getGoodsCatalog()->size(), 9u);
+    EXPECT_EQ(db().getPlayerShipIds().size(), 3u);
+}
+
+TEST_F(SampleGameDataTest, ShipsCoverTheThreeWaysToGetOne) {
+    const PlayerShipDescription* starter = db().getPlayerShip(grelt::Id("endurance"));
+    const PlayerShipDescription* crafted = db().getPlayerShip(grelt::Id("avalon"));
+    const PlayerShipDescription* pirate = db().getPlayerShip(grelt::Id("tornado_x"));
+    ASSERT_TRUE(starter && crafted && pirate);
+    EXPECT_FALSE(starter->isCraftable());
+    ASSERT_TRUE(crafted->isCraftable());
+    EXPECT_EQ(crafted->getCraftData()->getItemCount(grelt::Id("ship_part_avalon")), 5);
+    EXPECT_NE(db().getGoodsCatalog()->find(grelt::Id("ship_part_avalon")), nullptr);
+    EXPECT_TRUE(pirate->hasPirateSkin());
+    EXPECT_FALSE(crafted->hasPirateSkin());
+
+    // Shields {1, 2, 4} give four levels; level 3 holds nothing yet.
+    EXPECT_EQ(pirate->getUpgradeLevelsCount(ShipUpgrade::ARMOR), 4);
+    EXPECT_FLOAT_EQ(pirate->getShields(3, 0), 0.0f);
+    // The 20.9 shields buff counts as 20.
+    EXPECT_FLOAT_EQ(pirate->getShields(2, 1), 170.0f);
+    EXPECT_EQ(pirate->getSkinRecipe(1).getItemCount(grelt::Id("loot_box_1")), 3);
+    EXPECT_TRUE(pirate->getSkinRecipe(0).empty());
+    EXPECT_NE(pirate->getModel(1), pirate->getModel(0));
+}
+
+TEST_F(SampleGameDataTest, GoodsOfEveryTypeAndTheShopInScriptOrder) {
+    const GoodsCatalog& goods = *db().getGoodsCatalog();
+    for (ItemType type : {ItemType::PRIMARY_WEAPON, ItemType::SECONDARY_WEAPON, ItemType::ORE, ItemType::NPC_LOOT,
+                          ItemType::EQUIPMENT}) {
+        const auto all = goods.getAllItems();
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const ShopItemInfo* i) { return i->type == type; }))
+            << static_cast<int>(type);
+    }
+    std::vector<std::string> shop;
+    for (const ShopItemInfo* item : goods.getShopItems()) shop.push_back(item->idText);
+    EXPECT_EQ(shop, (std::vector<std::string>{"pixel_gun", "laser_red", "missile_launcher_swarm_1", "loot_box_1",
+                                              "scanning_probe"}));
+    EXPECT_EQ(goods.find(grelt::Id("goods_ore_iron"))->getIconTexturePath(), "data/gui/icons/ore_iron_lq.texture");
+    // The new game's starting goods exist.
+    for (const char* id : {"pixel_gun", "goods_ore_asteroid_soil", "goods_ore_iron", "goods_ore_crystal"}) {
+        EXPECT_NE(goods.find(grelt::Id(id)), nullptr) << id;
+    }
+}
+
+TEST_F(SampleGameDataTest, EveryWeaponIsSoldAndItsKindReadsItsParameters) {
+    const WeaponDescription* gun = db().getWeapon(grelt::Id("pixel_gun"));
+    const WeaponDescription* laser = db().getWeapon(grelt::Id("laser_red"));
+    const WeaponDescription* launcher = db().getWeapon(grelt::Id("missile_launcher_swarm_1"));
+    ASSERT_TRUE(gun && laser && launcher);
+    EXPECT_EQ(gun->m_kind, WeaponKind::Projectile);
+    EXPECT_EQ(laser->m_kind, WeaponKind::Laser);
+    EXPECT_EQ(launcher->m_kind, WeaponKind::MissileLauncher);
+    for (const char* id : {"pixel_gun", "laser_red", "missile_launcher_swarm_1"}) {
+        EXPECT_NE(db().getGoodsCatalog()->find(grelt::Id(id)), nullptr) << id;
+    }
+    EXPECT_EQ(gun->getProjectileGunParams().renderKind, 0);
+    EXPECT_EQ(gun->getProjectileGunParams().shapeType, 1);
+    // Upgrade lists start at level 0.
+    EXPECT_FLOAT_EQ(gun->getProjectileGunUpgrade(0).bulletDamage, 8.0f);
+    EXPECT_FLOAT_EQ(gun->getProjectileGunUpgrade(3).bulletDamage, 15.0f);
+    EXPECT_FLOAT_EQ(laser->getLaserUpgrade(2).damagePerSec, 44.0f);
+    EXPECT_EQ(launcher->getMissileLauncherParams().maxMissiles, 0);
+    EXPECT_EQ(launcher->getMissileLauncherUpgrade(2).maxMissiles, 8);
+    EXPECT_EQ(launcher->getMissileLauncherParams().trails.texturePath, "data/textures/spark.texture");
+}
+
+TEST_F(SampleGameDataTest, MissionsOfEveryKindAcrossTwoSystemsWithTheirEntrances) {
+    std::vector<std::pair<std::string, std::string>> kinds;
+    for (grelt::Id system : {SS_FLAMY, SS_BIG_PLANET}) {
+        const auto* missions = db().getMissions(system);
+        ASSERT_NE(missions, nullptr);
+        const SolarSystemSettings* settings = db().getSolarSystem(system);
+        ASSERT_NE(settings, nullptr);
+        for (const auto& mission : *missions) {
+            kinds.emplace_back(mission->getKindName(), mission->getTypeName());
+            EXPECT_TRUE(settings->hasEntrance(mission->m_ssLocation)) << mission->m_idText;
+            EXPECT_FALSE(mission->getUiDescription().empty()) << mission->m_idText;
+        }
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "FREE_HUNT"}, {"MINING", "MINING"},
+        {"BATTLE", "MAIN"}, {"BATTLE", "EXPLORATION"}};
+    EXPECT_EQ(kinds, expected);
+
+    const auto first = db().getMission(SS_FLAMY, grelt::Id("ss_flamy_battle_1"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getIdx(), 0);
+    EXPECT_EQ(first->listResources().size(), 2u);
+    // Outside the game nothing is completed, so only the openers are offered.
+    EXPECT_TRUE(first->isAvailable());
+    EXPECT_FALSE(db().getMission(SS_FLAMY, grelt::Id("ss_flamy_battle_2"))->isAvailable());
+    const auto hunt = db().getMission(SS_FLAMY, grelt::Id("ss_flamy_freehunt"));
+    EXPECT_TRUE(hunt->m_endless);
+    EXPECT_TRUE(hunt->listResources().empty());
+    EXPECT_EQ(hunt->getIdx(), -1);
+}
+
+TEST_F(SampleGameDataTest, GalaxyMapAndNarrativeAreRead) {
+    const auto& systems = db().getGalaxyMapDescription()->solarSystems;
+    ASSERT_EQ(systems.size(), 2u);
+    EXPECT_EQ(systems[0].name, SS_FLAMY);
+    EXPECT_EQ(systems[0].unlocks, std::vector<grelt::Id>{SS_BIG_PLANET});
+    EXPECT_EQ(systems[1].position[0], 160);
+    const auto* outpost = db().getNarrative()->find(grelt::Id("dlg_flamy_outpost"));
+    ASSERT_NE(outpost, nullptr);
+    EXPECT_EQ(outpost->size(), 3u);
+}
+
+// Every language file has a text for every key the catalogs look up.
+TEST_F(SampleGameDataTest, EveryLanguageHasTheGameDataTexts) {
+    std::vector<std::string> keys;
+    for (const ShopItemInfo* item : db().getGoodsCatalog()->getAllItems()) {
+        keys.push_back(item->idText);
+        keys.push_back(item->idText + "_descr");
+    }
+    for (grelt::Id id : db().getPlayerShipIds()) {
+        if (const ShipCraftData* craft = db().getPlayerShip(id)->getCraftData()) keys.push_back(craft->descriptionLngId);
+    }
+    for (grelt::Id system : {SS_FLAMY, SS_BIG_PLANET}) {
+        for (const auto& mission : *db().getMissions(system)) {
+            keys.push_back(mission->m_idText + "_descr");
+            ScriptValue replay;
+            if (mission->m_table.find("replay_descr", replay)) keys.push_back(replay.toText());
+        }
+    }
+    std::vector<std::uint32_t> lineKeys;
+    for (const char* dialogue : {"dlg_welcome", "dlg_flamy_outpost"}) {
+        for (const NarrativeLine& line : *db().getNarrative()->find(grelt::Id(dialogue))) lineKeys.push_back(line.lngId);
+    }
+
+    tb::tb_core_init(nullptr);
+    for (const char* language : {"en", "ru", "ja", "kr"}) {
+        tb::g_tb_lng->Clear();
+        const std::string path = std::string("data/gui/language/lng_") + language + ".txt";
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(tb::g_tb_lng->LoadData(text.data(), text.size())) << path;
+        for (const std::string& key : keys) EXPECT_TRUE(tb::g_tb_lng->HasString(tb::TBID(key))) << language << " " << key;
+        for (std::uint32_t key : lineKeys) EXPECT_TRUE(tb::g_tb_lng->HasString(tb::TBID(key))) << language << " " << key;
+    }
+    tb::tb_core_shutdown();
+}
+
+TEST(StandaloneGameData, ReportsWhyAScriptDidNotRun) {
+    grelt::MemoryFileSystem files;
+    files.write("data/script/Syntax.nut", "g_goods <- [");
+    files.write("data/script/Throws.nut", "throw \"no data here\";");
+    StandaloneGameData data(files);
+    std::string error;
+    EXPECT_FALSE(data.runScript("data/script/Missing.nut", error));
+    EXPECT_NE(error.find("Missing.nut"), std::string::npos) << error;
+    error.clear();
+    EXPECT_FALSE(data.runScript("data/script/Syntax.nut", error));
+    EXPECT_FALSE(error.empty());
+    error.clear();
+    EXPECT_FALSE(data.runScript("data/script/Throws.nut", error));
+    EXPECT_NE(error.find("no data here"), std::string::npos) << error;
+}
+
+} // namespace
+} // namespace zorva

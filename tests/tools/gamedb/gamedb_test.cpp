@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GamedbRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs gamedb on a bundle folder, capturing both streams.
+GamedbRun gamedb(const fs::path& bundle, const fs::path& scratch) {
+    const fs::path errFile = scratch / "stderr.txt";
+    const std::string command =
+        std::string("'") + GAMEDB_PATH + "' '" + bundle.string() + "' 2>'" + errFile.string() + "'";
+    GamedbRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
+    const int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (FILE* err = std::fopen(errFile.c_str(), "r")) {
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, err)) run.err.append(buffer, n);
+        std::fclose(err);
+    }
+    return run;
+}
+
+class GamedbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scratch_ = fs::temp_directory_path() /
+                   ("gamedb_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(scratch_);
+        fs::create_directories(scratch_ / "bundle/data");
+        for (const char* folder : {"configs", "script", "gui/language"}) {
+            fs::create_directories(scratch_ / "bundle/data" / folder);
+            fs::copy(fs::path(GRELT_SOURCE_DIR) / "data" / folder, scratch_ / "bundle/data" / folder,
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        }
+    }
+    void TearDown() override { fs::remove_all(scratch_); }
+
+    fs::path bundle() const { return scratch_ / "bundle"; }
+    fs::path scratch_;
+};
+
+TEST_F(GamedbTest, PrintsTheCatalogsOfTheSampleData) {
+    const GamedbRun run = gamedb(bundle(), scratch_);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    for (const char* expected : {"goods (9)", "Iron ore", "player ships (3)", "missile launcher",
+                                 "ss_flamy_battle_1", "FREE_HUNT", "narrative dialogues 2"}) {
+        EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+    }
+}
+
+TEST_F(GamedbTest, ARequiredConfigMissingOrNotJsonEndsWithOneLine) {
+    for (const char* config : {"common_gameplay.json", "solar_systems.json", "galaxy_map.json"}) {
+        const fs::path path = bundle() / "data/configs" / config;
+        const fs::path kept = scratch_ / config;
+        fs::rename(path, kept);
+        GamedbRun run = gamedb(bundle(), scratch_);
+        EXPECT_EQ(run.status, 1) << config;
+        EXPECT_EQ(run.err, "gamedb: Failed to find settings\n") << config;
+
+        if (FILE* broken = std::fopen(path.c_str(), "w")) {
+            std::fputs("{ \"solar_systems\": [", broken);
+            std::fclose(broken);
+        }
+        run = gamedb(bundle(), scratch_);
+        EXPECT_EQ(run.status, 1) << config;
+        EXPECT_EQ(run.err, "gamedb: Failed to find settings\n") << config;
+        fs::remove(path);
+        fs::rename(kept, path);
+    }
+}
+
+TEST_F(GamedbTest, ProblemsInTheScriptTablesAreListedAndFailTheCheck) {
+    if (FILE* script = std::fopen((bundle() / "data/script/Boot.nut").c_str(), "a")) {
+        std::fputs("\ng_goods.append({ id = \"no_price\", icon_path = \"\", type = 2, flags = 0 });\n", script);
+        std::fclose(script);
+    }
+    const GamedbRun run = gamedb(bundle(), scratch_);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("missing \"price\""), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("goods (9)"), std::string::npos) << run.out;
+}
+
+} // namespace
