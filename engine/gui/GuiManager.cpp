@@ -153,6 +153,10 @@ bool GuiManager::loadLayout(const std::string& layoutFile, tb::TBWidget* target)
     if (!reader->LoadFile(into, layoutFile.c_str())) {
         return fail(layoutFile, reader->GetLastError());
     }
+    // Inflated with what could be read; the game hears of the rest.
+    if (!reader->GetLastError().empty()) {
+        return fail(layoutFile, reader->GetLastError());
+    }
     return true;
 }
 

@@ -65,7 +65,9 @@ public:
     // opened (text then draws with the fallback face).
     bool addFont(const std::string& fontFile, const std::string& name);
     void setDefaultFont(const std::string& name, std::uint32_t sizePx);
-    // Inflates a layout file into the target widget (the root when null).
+    // Inflates a layout file into the target widget (the root when null). A
+    // layout read with reported problems (a missing include, bad
+    // indentation) is inflated with the rest and answers false.
     bool loadLayout(const std::string& layoutFile, tb::TBWidget* target = nullptr);
     const std::string& getLastError() const { return m_lastError; }
 

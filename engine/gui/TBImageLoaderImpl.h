@@ -17,15 +17,13 @@ public:
     int Height() override;
     std::uint32_t* Data() override;
 
-    // The factory the GUI manager installs. A ".texture" description names
-    // its image with "path" (a bundle path); any other name is taken as the
-    // image itself. PNG, JPEG, TGA and BMP decode. Null when the named file
+    // The factory the GUI manager installs. A ".texture" description is read
+    // with the engine's texture loader (its "path" image decoded by suffix:
+    // WebP, KTX, else PNG or JPEG); any other name is taken as the image
+    // itself and goes through the same decoders. Null when the named file
     // cannot be opened; a loader without image when the description or the
-    // image is bad.
+    // image is bad, or the image is not 8-bit RGBA (compressed KTX).
     static tb::TBImageLoader* create(const char* filename);
-
-    // Largest file read for an image or a description.
-    static constexpr std::size_t kMaxFileBytes = 64u << 20;
 
 private:
     std::unique_ptr<PixelData> m_image;

@@ -1,6 +1,7 @@
 #include "engine/gui/TBRendererImpl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <glm/vec4.hpp>
@@ -257,7 +258,8 @@ void TBRendererImpl::Translate(int dx, int dy) {
 }
 
 void TBRendererImpl::SetOpacity(float opacity) {
-    const float clamped = std::clamp(opacity, 0.0f, 1.0f);
+    // NaN passes a clamp, and converting it to an integer is undefined.
+    const float clamped = std::isnan(opacity) ? 0.0f : std::clamp(opacity, 0.0f, 1.0f);
     m_opacity = static_cast<std::uint8_t>(clamped * 255.0f);
 }
 

@@ -1,7 +1,9 @@
 // sq: runs one Squirrel script with the math, string and blob libraries.
 //   sq script.nut [args...]    the extra arguments reach the script as vargv
 // print() goes to standard output as it is; errors and the call stack go to
-// standard error; the exit status is non-zero after a compile or runtime error.
+// standard error, and a compile error of the script is also printed to standard
+// output as "Error [message]"; the exit status is non-zero after a compile or
+// runtime error.
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
@@ -44,8 +46,17 @@ int run(HSQUIRRELVM v, const char* path, int argc, char** argv) {
         return 1;
     }
     std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (SQ_FAILED(sq_compilebuffer(v, source.data(), static_cast<SQInteger>(source.size()), path, SQTrue)))
+    if (SQ_FAILED(sq_compilebuffer(v, source.data(), static_cast<SQInteger>(source.size()), path, SQTrue))) {
+        // the compile error of the main script also goes to standard output,
+        // as "Error [message]"
+        const SQChar* message = "unknown error";
+        sq_getlasterror(v);
+        if (sq_gettype(v, -1) == OT_STRING) sq_getstring(v, -1, &message);
+        std::printf("Error [%s]\n", message);
+        sq_pop(v, 1);
+        std::fflush(stdout);
         return 1;
+    }
     sq_pushroottable(v);
     for (int i = 0; i < argc; ++i) sq_pushstring(v, argv[i], -1);
     SQRESULT r = sq_call(v, argc + 1, SQFalse, SQTrue);

@@ -1,10 +1,14 @@
 // Prints a .tb.txt file as the node reader understood it: one node a line,
 // two spaces of indent per depth, "name" or "name = value" with the value as
-// typed (integer, float, "string", [array]). Exits 1 with the reader's error
-// when the file is malformed.
+// typed (integer, float with a '.', "string" with C escapes, [array]). The
+// reader's reports (a missing include, bad indentation) go to stderr, one a
+// line, and the tree is still printed. Exits 1 when the file cannot be read
+// or is not text.
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tb/TBNode.h"
 
@@ -49,14 +53,18 @@ std::string format(const tb::TBValue& v) {
     }
 }
 
-void dump(const tb::TBNode* node, int depth) {
-    for (int i = 0; i < node->GetChildCount(); ++i) {
-        const tb::TBNode* n = node->GetChild(i);
-        std::string line(static_cast<size_t>(depth) * 2, ' ');
+void dump(const tb::TBNode* root) {
+    // Iterative: included trees can be deeper than the stack allows.
+    std::vector<std::pair<const tb::TBNode*, size_t>> pending;
+    for (int i = root->GetChildCount() - 1; i >= 0; --i) pending.emplace_back(root->GetChild(i), 0);
+    while (!pending.empty()) {
+        auto [n, depth] = pending.back();
+        pending.pop_back();
+        std::string line(depth * 2, ' ');
         line += n->GetName();
         if (!n->GetValue().IsNull()) line += " = " + format(n->GetValue());
         std::puts(line.c_str());
-        dump(n, depth + 1);
+        for (int i = n->GetChildCount() - 1; i >= 0; --i) pending.emplace_back(n->GetChild(i), depth + 1);
     }
 }
 
@@ -68,10 +76,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     tb::TBNode root;
-    if (!root.ReadFile(argv[1])) {
-        std::fprintf(stderr, "tbdump: %s\n", root.GetError().c_str());
-        return 1;
-    }
-    dump(&root, 0);
+    bool read = root.ReadFile(argv[1]);
+    if (!root.GetError().empty()) std::fprintf(stderr, "%s\n", root.GetError().c_str());
+    if (!read) return 1;
+    dump(&root);
     return 0;
 }

@@ -73,6 +73,7 @@ void BM_Table1MKeys(benchmark::State& state) { runScript(state, "tables.nut"); }
 void BM_StringsAndFormat(benchmark::State& state) { runScript(state, "strings.nut"); }
 void BM_MethodCalls5M(benchmark::State& state) { runScript(state, "methods.nut"); }
 void BM_Sort1M(benchmark::State& state) { runScript(state, "sort.nut"); }
+void BM_TableStringAndIntKeys(benchmark::State& state) { runScript(state, "table_keys.nut"); }
 
 BENCHMARK(BM_Fib27)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NumericLoop20M)->Unit(benchmark::kMillisecond);
@@ -80,5 +81,6 @@ BENCHMARK(BM_Table1MKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringsAndFormat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MethodCalls5M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sort1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableStringAndIntKeys)->Unit(benchmark::kMillisecond);
 
 }  // namespace

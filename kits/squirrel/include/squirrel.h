@@ -352,6 +352,14 @@ SQUIRREL_API SQRESULT sq_writeclosure(HSQUIRRELVM vm, SQWRITEFUNC writef, SQUser
 SQUIRREL_API SQRESULT sq_readclosure(HSQUIRRELVM vm, SQREADFUNC readf, SQUserPointer up);
 
 /* memory */
+/* A host can put a budget on the memory scripts ask for: the hook is asked
+   before each allocation whose size a script chooses (arrays, string
+   concatenation, blobs); when it answers SQFalse the allocation is refused and
+   the script gets the error "out of memory". Libraries ask through
+   sq_allocationallowed, which raises that error itself. */
+typedef SQBool (*SQALLOCHOOK)(HSQUIRRELVM v, SQUnsignedInteger size);
+SQUIRREL_API void sq_setallocationhook(HSQUIRRELVM v, SQALLOCHOOK hook);
+SQUIRREL_API SQBool sq_allocationallowed(HSQUIRRELVM v, SQUnsignedInteger size);
 SQUIRREL_API void *sq_malloc(SQUnsignedInteger size);
 SQUIRREL_API void *sq_realloc(void *p, SQUnsignedInteger oldsize, SQUnsignedInteger newsize);
 SQUIRREL_API void sq_free(void *p, SQUnsignedInteger size);

@@ -39,6 +39,9 @@ SQObjectPtr &SafeGet(HSQUIRRELVM v, SQInteger idx) {
 }  // namespace
 
 // ---------------------------------------------------------------- memory
+void sq_setallocationhook(HSQUIRRELVM v, SQALLOCHOOK hook) { v->_ss->_allochook = hook; }
+SQBool sq_allocationallowed(HSQUIRRELVM v, SQUnsignedInteger size) { return v->AllocationAllowed(size) ? SQTrue : SQFalse; }
+
 void *sq_malloc(SQUnsignedInteger size) { return malloc((size_t)size); }
 void *sq_realloc(void *p, SQUnsignedInteger, SQUnsignedInteger newsize) { return realloc(p, (size_t)newsize); }
 void sq_free(void *p, SQUnsignedInteger) { free(p); }

@@ -75,39 +75,41 @@ SQInteger base_enabledebuginfo(HSQUIRRELVM v) {
     return 0;
 }
 
+// Pushes the table describing frame 'level' of 'target' (0 is its running
+// function) onto v, or nothing when there is no such frame; returns 1 or 0.
+SQInteger PushStackInfos(HSQUIRRELVM v, HSQUIRRELVM target, SQInteger level) {
+    SQStackInfos si;
+    if (SQ_FAILED(sq_stackinfos(target, level, &si))) return 0;
+    sq_newtable(v);
+    sq_pushstring(v, "func", -1);
+    sq_pushstring(v, si.funcname ? si.funcname : "unknown", -1);
+    sq_newslot(v, -3, SQFalse);
+    sq_pushstring(v, "src", -1);
+    sq_pushstring(v, si.source ? si.source : "unknown", -1);
+    sq_newslot(v, -3, SQFalse);
+    sq_pushstring(v, "line", -1);
+    sq_pushinteger(v, si.line);
+    sq_newslot(v, -3, SQFalse);
+    sq_pushstring(v, "locals", -1);
+    sq_newtable(v);
+    const SQChar *name;
+    for (SQUnsignedInteger seq = 0; (name = sq_getlocal(target, (SQUnsignedInteger)level, seq)); seq++) {
+        // the value was pushed on the target's stack; the table is built on v's
+        SQObjectPtr val = target->Top();
+        target->Pop();
+        sq_pushstring(v, name, -1);
+        v->Push(val);
+        sq_newslot(v, -3, SQFalse);
+    }
+    sq_newslot(v, -3, SQFalse);
+    return 1;
+}
+
+// Level 0 is getstackinfos itself, 1 the function calling it, and so on.
 SQInteger base_getstackinfos(HSQUIRRELVM v) {
     SQInteger level;
     sq_getinteger(v, -1, &level);
-    SQStackInfos si;
-    // level 0 is the caller of getstackinfos
-    if (SQ_SUCCEEDED(sq_stackinfos(v, level + 1, &si))) {
-        const SQChar *fn = si.funcname ? si.funcname : "unknown";
-        const SQChar *src = si.source ? si.source : "unknown";
-        sq_newtable(v);
-        sq_pushstring(v, "func", -1);
-        sq_pushstring(v, fn, -1);
-        sq_newslot(v, -3, SQFalse);
-        sq_pushstring(v, "src", -1);
-        sq_pushstring(v, src, -1);
-        sq_newslot(v, -3, SQFalse);
-        sq_pushstring(v, "line", -1);
-        sq_pushinteger(v, si.line);
-        sq_newslot(v, -3, SQFalse);
-        sq_pushstring(v, "locals", -1);
-        sq_newtable(v);
-        SQInteger seq = 0;
-        const SQChar *name;
-        while ((name = sq_getlocal(v, (SQUnsignedInteger)level + 1, (SQUnsignedInteger)seq))) {
-            sq_pushstring(v, name, -1);
-            sq_push(v, -2);
-            sq_newslot(v, -4, SQFalse);
-            sq_pop(v, 1);
-            seq++;
-        }
-        sq_newslot(v, -3, SQFalse);
-        return 1;
-    }
-    return 0;
+    return PushStackInfos(v, v, level);
 }
 
 SQInteger base_assert(HSQUIRRELVM v) {
@@ -172,6 +174,7 @@ SQInteger base_array(HSQUIRRELVM v) {
     SQInteger size;
     if (!ToIntAuto(Arg(v, 2), size)) return sq_throwerror(v, "size must be a number");
     if (size < 0 || size > (1 << 28)) return sq_throwerror(v, "invalid array size");
+    if (!v->AllocationAllowed((SQUnsignedInteger)size * sizeof(SQObjectPtr))) return SQ_ERROR;
     SQArray *a = SQArray::Create(v->_ss, size);
     SQObjectPtr ao(a);
     if (sq_gettop(v) > 2) {
@@ -224,6 +227,12 @@ SQInteger default_delegate_tofloat(HSQUIRRELVM v) {
     case OT_STRING: {
         const char *s = _stringval(o);
         char *end;
+        // text without a fraction or an exponent is a base-10 integer ("0x10" reads as 0)
+        if (!strpbrk(s, ".eE")) {
+            long long r = strtoll(s, &end, 10);
+            if (end == s) return sq_throwerror(v, "cannot convert the string");
+            return Ret(v, SQObjectPtr((SQFloat)r));
+        }
         double d = strtod(s, &end);
         if (end == s) return sq_throwerror(v, "cannot convert the string");
         return Ret(v, SQObjectPtr((SQFloat)d));
@@ -277,7 +286,7 @@ SQInteger obj_delegate_weakref(HSQUIRRELVM v) {
     return 1;
 }
 
-SQInteger obj_clear(HSQUIRRELVM v) { return SQ_SUCCEEDED(sq_clear(v, -1)) ? 1 : SQ_ERROR; }
+SQInteger obj_clear(HSQUIRRELVM v) { return SQ_SUCCEEDED(sq_clear(v, -1)) ? 0 : SQ_ERROR; }
 
 SQInteger number_delegate_tochar(HSQUIRRELVM v) {
     SQObjectPtr &o = Arg(v, 1);
@@ -360,13 +369,14 @@ SQInteger array_append(HSQUIRRELVM v) {
 
 SQInteger array_extend(HSQUIRRELVM v) {
     SQObjectPtr other = Arg(v, 2);
+    SQUnsignedInteger grown = (SQUnsignedInteger)(Arr(v)->Size() + _array(other)->Size());
+    if (!v->AllocationAllowed(grown * sizeof(SQObjectPtr))) return SQ_ERROR;
     auto copy = _array(other)->_values;
     for (auto &e : copy) Arr(v)->_values.push_back(e);
-    v->Push(Arg(v, 1));
-    return 1;
+    return 0;
 }
 
-SQInteger array_reverse(HSQUIRRELVM v) { return SQ_SUCCEEDED(sq_arrayreverse(v, -1)) ? 1 : SQ_ERROR; }
+SQInteger array_reverse(HSQUIRRELVM v) { return SQ_SUCCEEDED(sq_arrayreverse(v, -1)) ? 0 : SQ_ERROR; }
 
 SQInteger array_pop(HSQUIRRELVM v) { return SQ_SUCCEEDED(sq_arraypop(v, 1, SQTrue)) ? 1 : SQ_ERROR; }
 
@@ -400,6 +410,7 @@ SQInteger array_resize(HSQUIRRELVM v) {
     SQInteger size;
     if (!ToIntAuto(Arg(v, 2), size)) return sq_throwerror(v, "size must be a number");
     if (size < 0 || size > (1 << 28)) return sq_throwerror(v, "resizing to negative length");
+    if (size > Arr(v)->Size() && !v->AllocationAllowed((SQUnsignedInteger)size * sizeof(SQObjectPtr))) return SQ_ERROR;
     SQObjectPtr fill;
     if (sq_gettop(v) > 2) fill = Arg(v, 3);
     Arr(v)->_values.resize((size_t)size, fill);
@@ -438,7 +449,7 @@ SQInteger array_apply(HSQUIRRELVM v) {
         if (!ArrayMapCall(v, closure, 2, a, res)) return SQ_ERROR;
         if (n < _array(self)->Size()) _array(self)->_values[(size_t)n] = res;
     }
-    return Ret(v, self);
+    return 0;
 }
 
 SQInteger array_reduce(HSQUIRRELVM v) {
@@ -499,7 +510,11 @@ bool SortLess(SortCtx &c, const SQObjectPtr &a, const SQObjectPtr &b, bool &less
         SQObjectPtr a0 = c.v->_roottable;
         SQObject args[3] = {a0, a, b};
         SQObjectPtr res;
-        if (!ArrayMapCall(c.v, c.func, 3, args, res)) return false;
+        if (!ArrayMapCall(c.v, c.func, 3, args, res)) {
+            // the comparator's own error text survives; anything else it throws does not
+            if (sq_type(c.v->_lasterror) != OT_STRING) c.v->Raise_Error("compare func failed");
+            return false;
+        }
         if (sq_type(res) != OT_INTEGER) {
             if (sq_type(res) == OT_FLOAT) r = _float(res) < 0 ? -1 : (_float(res) > 0 ? 1 : 0);
             else {
@@ -557,7 +572,7 @@ SQInteger array_sort(HSQUIRRELVM v) {
             for (auto &e : a->_values) keys.push_back(_integer(e));
             std::sort(keys.begin(), keys.end());
             for (size_t i = 0; i < keys.size(); i++) _integer(a->_values[i]) = keys[i];
-            return Ret(v, self);
+            return 0;
         }
         if (allfloat) {
             std::vector<SQFloat> keys;
@@ -569,13 +584,13 @@ SQInteger array_sort(HSQUIRRELVM v) {
                 return x < y;
             });
             for (size_t i = 0; i < keys.size(); i++) a->_values[i] = SQObjectPtr(keys[i]);
-            return Ret(v, self);
+            return 0;
         }
     }
     std::vector<SQObjectPtr> vals = a->_values;
     if (!MergeSort(c, vals)) return SQ_ERROR;
     a->_values.swap(vals);
-    return Ret(v, self);
+    return 0;
 }
 
 SQInteger array_slice(HSQUIRRELVM v) {
@@ -635,8 +650,10 @@ SQInteger string_find(HSQUIRRELVM v) {
     SQString *s = _string(Arg(v, 1));
     SQString *sub = _string(Arg(v, 2));
     if (top > 2) sq_getinteger(v, 3, &start_idx);
-    if (start_idx < 0) start_idx = 0;
-    if (start_idx > s->_len) return 0;
+    // a start outside the string finds nothing, not even the empty string at its end
+    if (start_idx < 0 || start_idx >= s->_len) {
+        if (!(start_idx == 0 && sub->_len == 0)) return 0;
+    }
     if (sub->_len == 0) return Ret(v, SQObjectPtr(start_idx));
     const char *hay = s->_val + start_idx;
     size_t haylen = (size_t)(s->_len - start_idx);
@@ -647,21 +664,21 @@ SQInteger string_find(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger string_tolower(HSQUIRRELVM v) {
+// tolower/toupper([start [, end]]): only the characters in [start, end) change.
+SQInteger ChangeCase(HSQUIRRELVM v, int (*conv)(int)) {
     SQString *s = _string(Arg(v, 1));
-    std::string r(s->_val, (size_t)s->_len);
-    for (auto &c : r) c = (char)tolower((unsigned char)c);
+    SQInteger len = s->_len, sidx = 0, eidx = len;
+    if (sq_gettop(v) > 1) sq_getinteger(v, 2, &sidx);
+    if (sq_gettop(v) > 2) sq_getinteger(v, 3, &eidx);
+    if (sidx < 0 || eidx > len || sidx > eidx) return sq_throwerror(v, "slice out of range");
+    std::string r(s->_val, (size_t)len);
+    for (SQInteger i = sidx; i < eidx; i++) r[(size_t)i] = (char)conv((unsigned char)r[(size_t)i]);
     v->Push(SQStr(v->_ss, r.data(), (SQInteger)r.size()));
     return 1;
 }
 
-SQInteger string_toupper(HSQUIRRELVM v) {
-    SQString *s = _string(Arg(v, 1));
-    std::string r(s->_val, (size_t)s->_len);
-    for (auto &c : r) c = (char)toupper((unsigned char)c);
-    v->Push(SQStr(v->_ss, r.data(), (SQInteger)r.size()));
-    return 1;
-}
+SQInteger string_tolower(HSQUIRRELVM v) { return ChangeCase(v, tolower); }
+SQInteger string_toupper(HSQUIRRELVM v) { return ChangeCase(v, toupper); }
 
 const RegFn string_funcs[] = {
     {"len", default_delegate_len, 1, "s"},
@@ -670,8 +687,8 @@ const RegFn string_funcs[] = {
     {"tostring", default_delegate_tostring, 1, "."},
     {"slice", string_slice, -1, "s n  n"},
     {"find", string_find, -2, "s s n"},
-    {"tolower", string_tolower, 1, "s"},
-    {"toupper", string_toupper, 1, "s"},
+    {"tolower", string_tolower, -1, "snn"},
+    {"toupper", string_toupper, -1, "snn"},
     {"weakref", obj_delegate_weakref, 1, nullptr},
     {nullptr, nullptr, 0, nullptr}};
 
@@ -850,24 +867,9 @@ SQInteger thread_getstatus(HSQUIRRELVM v) {
 }
 
 SQInteger thread_getstackinfos(HSQUIRRELVM v) {
-    HSQUIRRELVM t = _thread(Arg(v, 1));
     SQInteger level;
     sq_getinteger(v, 2, &level);
-    SQStackInfos si;
-    if (SQ_SUCCEEDED(sq_stackinfos(t, level, &si))) {
-        sq_newtable(v);
-        sq_pushstring(v, "func", -1);
-        sq_pushstring(v, si.funcname ? si.funcname : "unknown", -1);
-        sq_newslot(v, -3, SQFalse);
-        sq_pushstring(v, "src", -1);
-        sq_pushstring(v, si.source ? si.source : "unknown", -1);
-        sq_newslot(v, -3, SQFalse);
-        sq_pushstring(v, "line", -1);
-        sq_pushinteger(v, si.line);
-        sq_newslot(v, -3, SQFalse);
-        return 1;
-    }
-    return 0;
+    return PushStackInfos(v, _thread(Arg(v, 1)), level);
 }
 
 const RegFn thread_funcs[] = {

@@ -27,6 +27,7 @@ struct Exp {
     SQFloat fval = 0;
     bool isbase = false;  // object is 'base': calls keep the current 'this'
     SQObjectPtr cobj;     // E_CONSTOBJ
+    std::string constname;  // an enum member ("E.A"): not assignable
 };
 
 struct LocalVar {
@@ -371,6 +372,7 @@ private:
         case TK_DIVEQ:
         case TK_MODEQ: {
             SQInteger op = _token;
+            if (e.constname.find('.') != std::string::npos) _lex.Error("invalid constant [%s]", e.constname.c_str());
             if (e.k != E_LOCAL && e.k != E_OUTER && e.k != E_INDEX && e.k != E_INDEXK && e.k != E_THISK)
                 Error("can't assign expression");
             if (e.k == E_LOCAL && e.reg == 0) Error("can't assign to 'this'");
@@ -775,6 +777,7 @@ private:
         e.reg = t;
     }
     void IncDec(Exp &e, int delta, bool postfix) {
+        if (e.constname.find('.') != std::string::npos) _lex.Error("invalid constant [%s]", e.constname.c_str());
         switch (e.k) {
         case E_LOCAL: {
             if (postfix) {
@@ -827,10 +830,12 @@ private:
                     id = ExpectId();
                 }
                 if (e.k == E_CONSTOBJ) {
-                    if (sq_type(e.cobj) != OT_TABLE) Error("invalid constant");
+                    std::string name = e.constname + "." + _stringval(id);
                     SQObjectPtr v;
-                    if (!_table(e.cobj)->Get(id, v)) Error("invalid enum");
+                    if (sq_type(e.cobj) != OT_TABLE || !_table(e.cobj)->Get(id, v))
+                        _lex.Error("invalid constant [%s]", name.c_str());
                     ConstToExp(v, e);
+                    e.constname = name;
                     break;
                 }
                 bool isbase = e.isbase;
@@ -965,7 +970,10 @@ private:
             }
             SQObjectPtr cv;
             if (sq_type(_ss->_consts) == OT_TABLE && _table(_ss->_consts)->Get(id, cv)) {
+                // an enumeration is no value of its own: only its members are
+                if (sq_type(cv) == OT_TABLE && _token != '.') Error("expected '.'");
                 ConstToExp(cv, e);
+                e.constname = _stringval(id);
                 return;
             }
             e.k = E_THISK;
@@ -1255,13 +1263,11 @@ private:
             if (isyield) _fs->proto->_bgenerator = true;
             if (!IsEndOfStatement()) {
                 Exp e;
+                int start = CodeSize();
                 CommaExpr(e);
                 int r = ToAnyReg(e);
-                // a call in tail position outside try blocks may reuse this frame
-                if (!isyield && _fs->ntraps == 0 && e.k == E_REG && CodeSize() > 0 &&
-                    Ins(CodeSize() - 1).op == OP_CALL && Ins(CodeSize() - 1).a == r)
-                    Ins(CodeSize() - 1).op = OP_TAILCALL;
-                Emit(isyield ? OP_YIELD : OP_RETURN, r, 0, 0, 1);
+                int ret = Emit(isyield ? OP_YIELD : OP_RETURN, r, 0, 0, 1);
+                if (!isyield && _fs->ntraps == 0) MarkTailCalls(start, ret);
                 FreeExp(e);
             } else {
                 Emit(isyield ? OP_YIELD : OP_RETURN, 0, 0, 0, 0);
@@ -1325,6 +1331,29 @@ private:
         }
         }
         if (_fs->freereg != NLocalRegs()) Error("internal compiler error (stack)");
+    }
+    // A call whose result goes straight to the return at 'ret' (directly, or
+    // through moves of that value and jumps that land on the return: the last
+    // branch of ?:, the last operand of && and ||) is a tail call, so such
+    // recursion runs in constant depth. Only temporaries may carry the value:
+    // a store into a local (which a closure may share) must still happen.
+    void MarkTailCalls(int start, int ret) {
+        int r = Ins(ret).a;
+        int locals = NLocalRegs();
+        auto reachesReturn = [&](int pc, int reg) {
+            for (int guard = 0; guard < 64 && pc < ret; guard++) {
+                const SQInstruction &n = Ins(pc);
+                if (n.op == OP_JMP && n.b >= 0) pc = pc + 1 + n.b;
+                else if (n.op == OP_LINE) pc++;
+                else if (n.op == OP_MOVE && n.b == reg && n.a >= locals) { reg = n.a; pc++; }
+                else return false;
+            }
+            return pc == ret && reg == r;
+        };
+        for (int pc = start; pc < ret; pc++) {
+            SQInstruction &c = Ins(pc);
+            if (c.op == OP_CALL && c.a >= locals && reachesReturn(pc + 1, c.a)) c.op = OP_TAILCALL;
+        }
     }
     // A statement-level i++ or i-- has no reader for the old value it saves.
     void DropPostfixValue(const Exp &e) {
@@ -1543,7 +1572,7 @@ private:
             Lex();
             Expect(':');
             size_t bl = _fs->locals.size();
-            while (_token != '}') {
+            while (_token != '}' && _token != TK_CASE && _token != TK_DEFAULT) {
                 Statement();
                 if (_lex._prevtoken != '}' && _lex._prevtoken != ';') OptionalSemicolon();
             }
@@ -1603,7 +1632,13 @@ private:
         ids.push_back(ExpectId());
         while (_token == TK_DOUBLE_COLON) {
             Lex();
-            ids.push_back(ExpectId());
+            // a class's constructor may be defined outside its body too
+            if (_token == TK_CONSTRUCTOR) {
+                ids.push_back(SQObjectPtr(_ss->Str("constructor")));
+                Lex();
+            } else {
+                ids.push_back(ExpectId());
+            }
         }
         SQObjectPtr id = ids.back();
         Exp o;
@@ -1632,14 +1667,36 @@ private:
         Lex();
         // class a.b.C -> a.b.C <- class; class C -> this.C <- class
         Exp target;
-        SQObjectPtr id = ExpectId();
-        target = ResolveName(id);
-        while (_token == '.') {
+        if (_token == TK_DOUBLE_COLON) {
+            // class ::C -> root.C <- class
             Lex();
-            SQObjectPtr sub = ExpectId();
-            int r = ToAnyReg(target);
-            Exp n; n.k = E_INDEXK; n.reg = r; n.key = Literal(sub);
-            target = n;
+            int r = AllocReg();
+            Emit(OP_LOADROOT, r);
+            target.k = E_INDEXK;
+            target.reg = r;
+            target.key = Literal(ExpectId());
+        } else {
+            target = ResolveName(ExpectId());
+        }
+        for (;;) {
+            if (_token == '.') {
+                Lex();
+                SQObjectPtr sub = ExpectId();
+                int r = ToAnyReg(target);
+                Exp n; n.k = E_INDEXK; n.reg = r; n.key = Literal(sub);
+                target = n;
+            } else if (_token == '[') {
+                Lex();
+                int r = ToAnyReg(target);
+                Exp k;
+                Expression(k);
+                int kr = ToAnyReg(k);
+                Expect(']');
+                Exp n; n.k = E_INDEX; n.reg = r; n.key = kr;
+                target = n;
+            } else {
+                break;
+            }
         }
         if (target.k == E_LOCAL || target.k == E_OUTER) {
             // class declared through a local name: plain assignment
@@ -1659,9 +1716,9 @@ private:
         switch (_token) {
         case TK_INTEGER: v = SQObjectPtr(neg ? (SQInteger)(0 - (uint64_t)_lex._nvalue) : _lex._nvalue); break;
         case TK_FLOAT: v = SQObjectPtr(neg ? -_lex._fvalue : _lex._fvalue); break;
-        case TK_STRING_LITERAL: if (neg) Error("scalar expected : integer, float"); v = _lex._svalue; break;
+        case TK_STRING_LITERAL: if (neg) Error("scalar expected : integer,float"); v = _lex._svalue; break;
         case TK_TRUE: case TK_FALSE:
-            if (neg) Error("scalar expected : integer, float");
+            if (neg) Error("scalar expected : integer,float");
             v = SQObjectPtr(_token == TK_TRUE);
             break;
         case TK_IDENTIFIER: {
@@ -1706,7 +1763,6 @@ private:
             if (_token == '=') {
                 Lex();
                 val = ConstValue();
-                if (sq_type(val) == OT_INTEGER) next = _integer(val) + 1;
             } else {
                 val = SQObjectPtr(next++);
             }

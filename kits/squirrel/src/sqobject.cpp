@@ -86,41 +86,43 @@ SQStringTable::SQStringTable(SQSharedState *ss) : _ss(ss) { Resize(256); }
 
 SQStringTable::~SQStringTable() {
     // strings still referenced from the outside are left alone; free the rest
-    for (SQUnsignedInteger i = 0; i < _numofslots; i++) {
-        SQString *s = _strings[i];
-        while (s) {
-            SQString *n = s->_next;
+    for (SQUnsignedInteger i = 0; i <= _mask; i++) {
+        if (SQString *s = _slots[i].str) {
             s->~SQString();
             free(s);
-            s = n;
         }
     }
-    free(_strings);
+    free(_slots);
 }
 
 void SQStringTable::Resize(SQUnsignedInteger size) {
-    SQString **old = _strings;
-    SQUnsignedInteger oldsize = _numofslots;
-    _strings = (SQString **)calloc(size, sizeof(SQString *));
-    _numofslots = size;
+    Slot *slots = (Slot *)calloc(size, sizeof(Slot));
+    if (!slots) throw std::bad_alloc();
+    Slot *old = _slots;
+    SQUnsignedInteger oldsize = old ? _mask + 1 : 0;
+    _slots = slots;
+    _mask = size - 1;
     for (SQUnsignedInteger i = 0; i < oldsize; i++) {
-        SQString *s = old[i];
-        while (s) {
-            SQString *n = s->_next;
-            SQHash h = s->_hash & (_numofslots - 1);
-            s->_next = _strings[h];
-            _strings[h] = s;
-            s = n;
-        }
+        if (!old[i].str) continue;
+        SQUnsignedInteger p = old[i].hash & _mask;
+        while (_slots[p].str) p = (p + 1) & _mask;
+        _slots[p] = old[i];
     }
     free(old);
 }
 
 SQString *SQStringTable::Add(const SQChar *news, SQInteger len) {
     SQHash newhash = sq_hashstring(news, (size_t)len);
-    SQHash h = newhash & (_numofslots - 1);
-    for (SQString *s = _strings[h]; s; s = s->_next) {
-        if (s->_hash == newhash && s->_len == len && memcmp(news, s->_val, (size_t)len) == 0) return s;
+    SQUnsignedInteger p = newhash & _mask;
+    for (; _slots[p].str; p = (p + 1) & _mask) {
+        SQString *s = _slots[p].str;
+        if (_slots[p].hash == newhash && s->_len == len && memcmp(news, s->_val, (size_t)len) == 0) return s;
+    }
+    // at most half full, so probe runs stay short and a miss ends quickly
+    if ((_count + 1) * 2 > _mask + 1) {
+        Resize((_mask + 1) * 2);
+        p = newhash & _mask;
+        while (_slots[p].str) p = (p + 1) & _mask;
     }
     void *mem = malloc(sizeof(SQString) + (size_t)len);
     if (!mem) throw std::bad_alloc();
@@ -130,27 +132,33 @@ SQString *SQStringTable::Add(const SQChar *news, SQInteger len) {
     t->_val[len] = 0;
     t->_len = len;
     t->_hash = newhash;
-    t->_next = _strings[h];
-    _strings[h] = t;
-    _slotused++;
-    if (_slotused > _numofslots) Resize(_numofslots * 2);
+    _slots[p].hash = newhash;
+    _slots[p].str = t;
+    _count++;
     return t;
 }
 
 void SQStringTable::Remove(SQString *bs) {
-    SQHash h = bs->_hash & (_numofslots - 1);
-    SQString *prev = nullptr;
-    for (SQString *s = _strings[h]; s; s = s->_next) {
-        if (s == bs) {
-            if (prev) prev->_next = s->_next;
-            else _strings[h] = s->_next;
-            _slotused--;
-            s->~SQString();
-            free(s);
-            return;
-        }
-        prev = s;
+    SQUnsignedInteger p = bs->_hash & _mask;
+    while (_slots[p].str != bs) {
+        if (!_slots[p].str) return;  // not interned here: nothing to unlink
+        p = (p + 1) & _mask;
     }
+    // backward shift: move later members of the run into the hole when their
+    // home slot does not lie between the hole and their position
+    SQUnsignedInteger hole = p;
+    for (SQUnsignedInteger q = (hole + 1) & _mask; _slots[q].str; q = (q + 1) & _mask) {
+        SQUnsignedInteger home = _slots[q].hash & _mask;
+        if (((q - home) & _mask) >= ((q - hole) & _mask)) {
+            _slots[hole] = _slots[q];
+            hole = q;
+        }
+    }
+    _slots[hole].str = nullptr;
+    _slots[hole].hash = 0;
+    _count--;
+    bs->~SQString();
+    free(bs);
 }
 
 SQObjectPtr SQStr(SQSharedState *ss, const SQChar *s, SQInteger len) { return SQObjectPtr(ss->Str(s, len)); }
@@ -564,12 +572,16 @@ bool SQClass::NewSlot(SQSharedState *ss, const SQObjectPtr &key, const SQObjectP
         return true;
     }
     if (belongs_to_static_table) {
+        // Metamethods live apart from the members: '.', 'in' and foreach do not
+        // see them, and inside one 'base' is null.
+        SQInteger mmidx = ss->GetMetaMethodIdxByName(key);
+        if (mmidx >= 0 && (sq_type(val) == OT_CLOSURE || sq_type(val) == OT_NATIVECLOSURE)) {
+            _metamethods[mmidx] = val;
+            return true;
+        }
         if (sq_type(val) == OT_CLOSURE && sq_type(_closure(val)->_baseref) == OT_NULL) {
             _closure(val)->_baseref = SQObjectPtr(GetWeakRef(OT_CLASS));
         }
-        SQInteger mmidx = ss->GetMetaMethodIdxByName(key);
-        if (mmidx >= 0 && (sq_type(val) == OT_CLOSURE || sq_type(val) == OT_NATIVECLOSURE))
-            _metamethods[mmidx] = val;
         if (n) {
             _methods[_member_idx(n->val)].val = val;
         } else {

@@ -139,7 +139,6 @@ inline SQObject MakeInt(SQInteger i) { SQObject o; o._type = OT_INTEGER; o._unVa
 // ---------------------------------------------------------------- strings
 struct SQString : SQRefCounted {
     SQSharedState *_sharedstate;
-    SQString *_next;
     SQHash _hash;
     SQInteger _len;
     SQChar _val[1];
@@ -149,10 +148,19 @@ struct SQString : SQRefCounted {
 
 SQHash sq_hashstring(const SQChar *s, size_t len);
 
+// Interns every string. Open addressing with linear probing; each slot keeps
+// the string's hash beside it, so probing compares hashes without touching the
+// strings, and a short-lived string (a concatenation used once as a key) is
+// added and removed within the one cache line. Removal shifts the following
+// entries back, so no tombstones build up under churn.
 struct SQStringTable {
-    SQString **_strings = nullptr;
-    SQUnsignedInteger _numofslots = 0;
-    SQUnsignedInteger _slotused = 0;
+    struct Slot {
+        SQHash hash;
+        SQString *str;  // null: empty
+    };
+    Slot *_slots = nullptr;
+    SQUnsignedInteger _mask = 0;
+    SQUnsignedInteger _count = 0;
     SQSharedState *_ss;
     explicit SQStringTable(SQSharedState *ss);
     ~SQStringTable();
@@ -185,6 +193,9 @@ struct SQDelegable : SQCollectable {
     bool SetDelegate(SQTable *m);
     bool GetMetaMethod(SQVM *v, int mm, SQObjectPtr &res);
 };
+
+// Weak references stored in containers read as the object they point to.
+#define _realval(o) (sq_type((o)) != OT_WEAKREF ? (SQObject)(o) : _weakref(o)->_obj)
 
 // ---------------------------------------------------------------- table
 SQ_INLINE SQHash HashObj(const SQObject &key) {
@@ -446,8 +457,8 @@ struct SQClass : SQCollectable {
         SQTable::Node *n = _members->FindNode(key);
         if (!n) return false;
         SQInteger m = _integer(n->val);
-        if (m & MEMBER_TYPE_FIELD) val = _defaultvalues[m & 0xFFFFFF].val;
-        else val = _methods[m & 0xFFFFFF].val;
+        const SQObjectPtr &v = (m & MEMBER_TYPE_FIELD) ? _defaultvalues[m & 0xFFFFFF].val : _methods[m & 0xFFFFFF].val;
+        val = _realval(v);
         return true;
     }
     bool GetConstructor(SQObjectPtr &ctor) {
@@ -478,8 +489,8 @@ struct SQInstance : SQDelegable {
         SQTable::Node *n = _class->_members->FindNode(key);
         if (!n) return false;
         SQInteger m = _integer(n->val);
-        if (m & MEMBER_TYPE_FIELD) val = _values[m & 0xFFFFFF];
-        else val = _class->_methods[m & 0xFFFFFF].val;
+        const SQObjectPtr &v = (m & MEMBER_TYPE_FIELD) ? _values[m & 0xFFFFFF] : _class->_methods[m & 0xFFFFFF].val;
+        val = _realval(v);
         return true;
     }
     inline bool Set(const SQObject &key, const SQObject &val) {
@@ -513,8 +524,6 @@ struct SQUserData : SQDelegable {
 };
 
 
-#define _realval(o) (sq_type((o)) != OT_WEAKREF ? (SQObject)(o) : _weakref(o)->_obj)
-
 // ---------------------------------------------------------------- shared state
 struct SQSharedState {
     SQSharedState();
@@ -545,6 +554,7 @@ struct SQSharedState {
     bool _notifyallexceptions = false;
     SQUserPointer _foreignptr = nullptr;
     SQRELEASEHOOK _releasehook = nullptr;
+    SQALLOCHOOK _allochook = nullptr;
     std::vector<SQChar> _scratchpad;
     // Objects held through sq_addref: object -> (strong reference, count).
     struct RefNode { SQObjectPtr obj; SQUnsignedInteger refs; };

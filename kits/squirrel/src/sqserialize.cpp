@@ -3,7 +3,9 @@
 #include "sqopcodes.h"
 #include "sqvm.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <tuple>
@@ -827,6 +829,23 @@ SQRESULT SQWriteClosure(SQVM *v, SQWRITEFUNC writef, SQUserPointer up) {
         left -= (size_t)put;
     }
     return SQ_OK;
+}
+
+bool SQStreamHeaderAccepted(const uint8_t *data, size_t size) {
+    struct Memory {
+        const uint8_t *data;
+        size_t left;
+    } mem{data, size};
+    auto readMemory = [](SQUserPointer up, SQUserPointer out, SQInteger n) -> SQInteger {
+        auto *m = static_cast<Memory *>(up);
+        size_t take = std::min(m->left, (size_t)n);
+        memcpy(out, m->data, take);
+        m->data += take;
+        m->left -= take;
+        return (SQInteger)take;
+    };
+    Reader r(nullptr, readMemory, &mem);
+    return r.header();
 }
 
 SQRESULT SQReadClosure(SQVM *v, SQREADFUNC readf, SQUserPointer up) {

@@ -20,6 +20,10 @@ SQRESULT SQWriteClosure(SQVM *v, SQWRITEFUNC writef, SQUserPointer up);
 // Reads a closure and pushes it, bound to the VM's root table.
 SQRESULT SQReadClosure(SQVM *v, SQREADFUNC readf, SQUserPointer up);
 
+// True when the stream's header (tag, format version, type sizes and
+// instruction set) is one this build reads: the first checks of a load.
+bool SQStreamHeaderAccepted(const uint8_t *data, size_t size);
+
 // The checksum that closes a stream; it covers every byte before it and is
 // stored as the stream's last four bytes, least significant byte first.
 uint32_t SQStreamChecksum(const uint8_t *data, size_t size);

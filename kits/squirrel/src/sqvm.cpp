@@ -1,5 +1,6 @@
 #include "sqvm.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -198,7 +199,9 @@ void SQVM::Raise_IdxError(const SQObjectPtr &o) {
 }
 
 void SQVM::Raise_CompareError(const SQObject &o1, const SQObject &o2) {
-    Raise_Error("comparison between '%.50s' and '%.50s'", GetTypeName(o1), GetTypeName(o2));
+    // numbers and strings show their values, other objects their type
+    SQObjectPtr a = PrintObjVal(o1), b = PrintObjVal(o2);
+    Raise_Error("comparison between '%.50s' and '%.50s'", _stringval(a), _stringval(b));
 }
 
 static void TypeMaskToString(SQInteger typemask, std::string &out) {
@@ -206,13 +209,15 @@ static void TypeMaskToString(SQInteger typemask, std::string &out) {
                                          OT_ARRAY, OT_USERDATA, OT_CLOSURE, OT_NATIVECLOSURE, OT_GENERATOR,
                                          OT_USERPOINTER, OT_THREAD, OT_FUNCPROTO, OT_CLASS, OT_INSTANCE,
                                          OT_WEAKREF};
-    bool first = true;
+    // names joined with '|'; closures and native closures share the name "function"
+    const SQChar *last = nullptr;
     for (SQObjectType t : types) {
-        if (typemask & _RAW_TYPE(t)) {
-            if (!first) out += " or ";
-            out += IdType2Name(t);
-            first = false;
-        }
+        if (!(typemask & _RAW_TYPE(t))) continue;
+        const SQChar *name = IdType2Name(t);
+        if (last && strcmp(last, name) == 0) continue;
+        if (last) out += "|";
+        out += name;
+        last = name;
     }
 }
 
@@ -365,6 +370,7 @@ bool SQVM::Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &des
         if (sq_isnumeric(key)) {
             SQInteger idx = ToInteger(key);
             SQString *s = _string(self);
+            if (idx < 0) idx += s->_len;
             if (idx >= 0 && idx < s->_len) {
                 dest = SQObjectPtr((SQInteger)(signed char)s->_val[idx]);
                 return true;
@@ -394,11 +400,11 @@ bool SQVM::Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &des
 int SQVM::FallBackSet(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPtr &val) {
     switch (sq_type(self)) {
     case OT_TABLE:
-        if (_table(self)->_delegate) {
-            SQObjectPtr d(_table(self)->_delegate);
-            if (_table(d)->Set(key, val)) return FALLBACK_OK;
+        // an existing slot anywhere along the delegate chain takes the value
+        for (SQTable *d = _table(self)->_delegate; d; d = d->_delegate) {
+            if (d->Set(key, val)) return FALLBACK_OK;
         }
-        // fall through
+        [[fallthrough]];
     case OT_INSTANCE:
     case OT_USERDATA: {
         SQObjectPtr closure, t;
@@ -440,15 +446,10 @@ bool SQVM::Set(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPt
             Raise_IdxError(key);
             return false;
         }
-    case OT_CLASS: {
-        SQTable::Node *n = _class(self)->_members->FindNode(key);
-        if (n) {
-            if (_isfield(n->val)) _class(self)->_defaultvalues[_member_idx(n->val)].val = val;
-            else _class(self)->_methods[_member_idx(n->val)].val = val;
-            return true;
-        }
-        break;
-    }
+    case OT_CLASS:
+        // members of a class are only added or replaced with '<-'
+        Raise_Error("trying to set '%s'", GetTypeName(self));
+        return false;
     default: break;
     }
     switch (FallBackSet(self, key, val)) {
@@ -603,9 +604,6 @@ bool SQVM::Clone(const SQObjectPtr &self, SQObjectPtr &target) {
     case OT_ARRAY:
         target = SQObjectPtr(_array(self)->Clone());
         break;
-    case OT_NULL: case OT_INTEGER: case OT_FLOAT: case OT_BOOL: case OT_STRING:
-        target = self;
-        break;
     default:
         Raise_Error("cloning a %s", GetTypeName(self));
         return false;
@@ -701,46 +699,67 @@ bool SQVM::IsEqual(const SQObjectPtr &o1, const SQObjectPtr &o2, bool &res) {
     return true;
 }
 
+// The text of a value that prints without metamethods, written to buf (at
+// least 64 bytes); returns its length, or -1 for values that need ToString.
+static SQInteger PlainText(const SQObject &o, char *buf) {
+    const char *word;
+    switch (sq_type(o)) {
+    case OT_INTEGER: return std::to_chars(buf, buf + 64, (long long)_integer(o)).ptr - buf;
+    case OT_FLOAT: return snprintf(buf, 64, "%g", (double)_float(o));
+    case OT_BOOL: word = _integer(o) ? "true" : "false"; break;
+    case OT_NULL: word = "null"; break;
+    default: return -1;
+    }
+    size_t n = strlen(word);
+    memcpy(buf, word, n);
+    return (SQInteger)n;
+}
+
 bool SQVM::ToString(const SQObjectPtr &o, SQObjectPtr &res) {
     char buf[64];
-    switch (sq_type(o)) {
-    case OT_STRING: res = o; return true;
-    case OT_FLOAT: snprintf(buf, sizeof(buf), "%g", (double)_float(o)); break;
-    case OT_INTEGER: snprintf(buf, sizeof(buf), "%lld", (long long)_integer(o)); break;
-    case OT_BOOL: snprintf(buf, sizeof(buf), "%s", _integer(o) ? "true" : "false"); break;
-    case OT_NULL: snprintf(buf, sizeof(buf), "null"); break;
-    case OT_TABLE:
-    case OT_USERDATA:
-    case OT_INSTANCE: {
+    if (sq_type(o) == OT_STRING) {
+        res = o;
+        return true;
+    }
+    SQInteger n = PlainText(o, buf);
+    if (n >= 0) {
+        res = SQStr(_ss, buf, n);
+        return true;
+    }
+    if (sq_type(o) == OT_TABLE || sq_type(o) == OT_USERDATA || sq_type(o) == OT_INSTANCE) {
         SQObjectPtr closure;
         bool has = sq_type(o) == OT_INSTANCE ? _instance(o)->GetMetaMethod(this, MT_TOSTRING, closure)
                                             : _delegable(o)->GetMetaMethod(this, MT_TOSTRING, closure);
         if (has) {
             Push(o);
-            if (CallMetaMethod(closure, MT_TOSTRING, 1, res)) {
-                if (sq_type(res) == OT_STRING) return true;
-            } else {
-                return false;
-            }
+            if (!CallMetaMethod(closure, MT_TOSTRING, 1, res)) return false;
+            if (sq_type(res) == OT_STRING) return true;
         }
     }
-        // fall through
-    default:
-        snprintf(buf, sizeof(buf), "(%s : 0x%p)", GetTypeName(o), (void *)_rawval(o));
-        break;
-    }
+    snprintf(buf, sizeof(buf), "(%s : 0x%p)", GetTypeName(o), (void *)_rawval(o));
     res = SQStr(_ss, buf);
     return true;
 }
 
 bool SQVM::StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr &dest) {
+    // Numbers and other plain values are formatted straight into the result, so
+    // that "key" + i interns one string, not two.
+    char abuf[64], bbuf[64];
     SQObjectPtr a, b;
-    if (!ToString(str, a)) return false;
-    if (!ToString(obj, b)) return false;
-    SQInteger l = _string(a)->_len, ol = _string(b)->_len;
+    const SQChar *as, *bs;
+    SQInteger l, ol;
+    if (sq_type(str) == OT_STRING) { as = _stringval(str); l = _string(str)->_len; }
+    else if ((l = PlainText(str, abuf)) >= 0) as = abuf;
+    else if (!ToString(str, a)) return false;
+    else { as = _stringval(a); l = _string(a)->_len; }
+    if (sq_type(obj) == OT_STRING) { bs = _stringval(obj); ol = _string(obj)->_len; }
+    else if ((ol = PlainText(obj, bbuf)) >= 0) bs = bbuf;
+    else if (!ToString(obj, b)) return false;
+    else { bs = _stringval(b); ol = _string(b)->_len; }
+    if (!AllocationAllowed((SQUnsignedInteger)(l + ol + 1))) return false;
     SQChar *s = _ss->GetScratchPad(l + ol + 1);
-    memcpy(s, _stringval(a), (size_t)l);
-    memcpy(s + l, _stringval(b), (size_t)ol);
+    memcpy(s, as, (size_t)l);
+    memcpy(s + l, bs, (size_t)ol);
     dest = SQStr(_ss, s, l + ol);
     return true;
 }
@@ -905,7 +924,7 @@ static bool ForeachStep(SQVM *v, SQInteger base, bool &done) {
         if (next < 0) { done = true; return true; }
         v->_stack[base + 1] = SQObjectPtr(next);
         v->_stack[base + 2] = std::move(k);
-        v->_stack[base + 3] = std::move(val);
+        v->_stack[base + 3] = _realval(val);
         return true;
     }
     case OT_ARRAY: {
@@ -913,7 +932,7 @@ static bool ForeachStep(SQVM *v, SQInteger base, bool &done) {
         if (idx >= _array(container)->Size()) { done = true; return true; }
         v->_stack[base + 1] = SQObjectPtr(idx + 1);
         v->_stack[base + 2] = SQObjectPtr(idx);
-        v->_stack[base + 3] = _array(container)->_values[(size_t)idx];
+        v->_stack[base + 3] = _realval(_array(container)->_values[(size_t)idx]);
         return true;
     }
     case OT_STRING: {
@@ -930,7 +949,7 @@ static bool ForeachStep(SQVM *v, SQInteger base, bool &done) {
         SQInteger next = _class(container)->_members->Next(pos, k, val);
         if (next < 0) { done = true; return true; }
         SQClass *c = _class(container);
-        SQObjectPtr mv = _isfield(val) ? c->_defaultvalues[_member_idx(val)].val : c->_methods[_member_idx(val)].val;
+        SQObjectPtr mv = _realval(_isfield(val) ? c->_defaultvalues[_member_idx(val)].val : c->_methods[_member_idx(val)].val);
         v->_stack[base + 1] = SQObjectPtr(next);
         v->_stack[base + 2] = std::move(k);
         v->_stack[base + 3] = std::move(mv);
@@ -952,7 +971,10 @@ static bool ForeachStep(SQVM *v, SQInteger base, bool &done) {
         if (!v->CallMetaMethod(closure, MT_NEXTI, 2, res)) return false;
         if (sq_type(res) == OT_NULL) { done = true; return true; }
         SQObjectPtr val;
-        if (!v->Get(container, res, val, false, false)) return false;
+        if (!v->Get(container, res, val, false, false)) {
+            v->Raise_Error("_nexti returned an invalid idx");
+            return false;
+        }
         v->_stack[base + 1] = res;
         v->_stack[base + 2] = res;
         v->_stack[base + 3] = val;
@@ -1298,7 +1320,11 @@ exec_frame:
             for (int32_t i = 0; i < I.b; i++) R(I.a + i).Null();
             SQ_NEXT;
         case OP_LOADBOOL: SetBool(R(I.a), I.b != 0); SQ_NEXT;
-        case OP_LOADROOT: R(I.a) = _roottable; SQ_NEXT;
+        case OP_LOADROOT:
+            // the closure's own root (setroot), else the machine's
+            if (sq_type(cl->_root) == OT_TABLE) R(I.a) = cl->_root;
+            else R(I.a) = _roottable;
+            SQ_NEXT;
         case OP_MOVE: R(I.a) = R(I.b); SQ_NEXT;
         case OP_GETOUTER: R(I.a) = *_outer(cl->_outervalues[(size_t)I.b])->_valptr; SQ_NEXT;
         case OP_SETOUTER: *_outer(cl->_outervalues[(size_t)I.b])->_valptr = R(I.c); SQ_NEXT;
@@ -1313,8 +1339,8 @@ exec_frame:
                 SQTable::Node *n = inst->_class->_members->FindNode(key);
                 if (n) {
                     SQInteger m = _integer(n->val);
-                    if (m & MEMBER_TYPE_FIELD) R(I.a) = inst->_values[m & 0xFFFFFF];
-                    else R(I.a) = inst->_class->_methods[m & 0xFFFFFF].val;
+                    if (m & MEMBER_TYPE_FIELD) R(I.a) = _realval(inst->_values[m & 0xFFFFFF]);
+                    else R(I.a) = _realval(inst->_class->_methods[m & 0xFFFFFF].val);
                     SQ_NEXT;
                 }
             }
@@ -1413,8 +1439,8 @@ exec_frame:
                     SQTable::Node *n = inst->_class->_members->FindNode(key);
                     if (n) {
                         SQInteger m = _integer(n->val);
-                        if (m & MEMBER_TYPE_FIELD) R(I.a) = inst->_values[m & 0xFFFFFF];
-                        else R(I.a) = inst->_class->_methods[m & 0xFFFFFF].val;
+                        if (m & MEMBER_TYPE_FIELD) R(I.a) = _realval(inst->_values[m & 0xFFFFFF]);
+                        else R(I.a) = _realval(inst->_class->_methods[m & 0xFFFFFF].val);
                         SQ_NEXT;
                     }
                 } else if (sq_type(self) == OT_CLASS) {
@@ -1422,8 +1448,8 @@ exec_frame:
                     SQTable::Node *n = c->_members->FindNode(key);
                     if (n) {
                         SQInteger m = _integer(n->val);
-                        if (m & MEMBER_TYPE_FIELD) R(I.a) = c->_defaultvalues[m & 0xFFFFFF].val;
-                        else R(I.a) = c->_methods[m & 0xFFFFFF].val;
+                        if (m & MEMBER_TYPE_FIELD) R(I.a) = _realval(c->_defaultvalues[m & 0xFFFFFF].val);
+                        else R(I.a) = _realval(c->_methods[m & 0xFFFFFF].val);
                         SQ_NEXT;
                     }
                 } else {
@@ -1443,8 +1469,8 @@ exec_frame:
                 SQTable::Node *n = inst->_class->_members->FindNode(key);
                 if (n) {
                     SQInteger m = _integer(n->val);
-                    if (m & MEMBER_TYPE_FIELD) R(I.a) = inst->_values[m & 0xFFFFFF];
-                    else R(I.a) = inst->_class->_methods[m & 0xFFFFFF].val;
+                    if (m & MEMBER_TYPE_FIELD) R(I.a) = _realval(inst->_values[m & 0xFFFFFF]);
+                    else R(I.a) = _realval(inst->_class->_methods[m & 0xFFFFFF].val);
                     R(I.a + 1) = std::move(self);
                     SQ_NEXT;
                 }
@@ -1855,6 +1881,14 @@ exec_frame:
             SQ_NEXT;
         }
         case OP_IN: {
+            if (sq_type(R(I.c)) == OT_TABLE && !_table(R(I.c))->_delegate) {
+                // the common case needs no error text for a miss: the table, then the
+                // default delegate, as the general path below looks them up
+                bool found = _table(R(I.c))->FindNode(R(I.b)) ||
+                             _table(_ss->_table_default_delegate)->FindNode(R(I.b));
+                SetBool(R(I.a), found);
+                SQ_NEXT;
+            }
             SQObjectPtr k = R(I.b), o = R(I.c);
             SYNC();
             bool found = Get(o, k, tmp, true, false);
@@ -1894,7 +1928,7 @@ exec_frame:
                 if (idx >= arr->Size()) { ip += I.b; SQ_NEXT; }
                 SetInt(itr, idx + 1);
                 SetInt(R(I.a + 2), idx);
-                R(I.a + 3) = arr->_values[(size_t)idx];
+                R(I.a + 3) = _realval(arr->_values[(size_t)idx]);
                 SQ_NEXT;
             }
             SLOWOP(ForeachStep(this, _stackbase + I.a, done));

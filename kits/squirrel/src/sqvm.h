@@ -139,6 +139,13 @@ struct SQVM : SQCollectable {
     void Raise_CompareError(const SQObject &o1, const SQObject &o2);
     void Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger type);
 
+    // Asks the host's allocation hook, if any; raises "out of memory" on a refusal.
+    bool AllocationAllowed(SQUnsignedInteger size) {
+        if (!_ss->_allochook || _ss->_allochook(this, size)) return true;
+        Raise_Error("out of memory");
+        return false;
+    }
+
     bool IsFalse(const SQObject &o) const {
         return ((sq_type(o) & SQOBJECT_CANBEFALSE) &&
                 ((sq_type(o) == OT_FLOAT && _float(o) == SQFloat(0.0)) || (_integer(o) == 0)));

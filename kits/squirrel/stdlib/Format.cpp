@@ -10,7 +10,7 @@ namespace sqstd {
 
 namespace {
 
-constexpr int kMaxFieldDigits = 3;
+constexpr int kMaxFieldDigits = 2;
 
 // One snprintf into a local buffer covers nearly every field; only longer output is
 // sized first and then written in place.
@@ -79,7 +79,8 @@ bool formatString(std::string_view format, FormatArguments& args, std::string& o
             return false;
         }
         if (next >= args.count()) {
-            error = "not enough parameters for the given format string";
+            // the reference interpreter's wording, which scripts match on
+            error = "not enough paramters for the given format string";
             return false;
         }
         std::string spec = "%" + flags;

@@ -12,9 +12,9 @@ constexpr int kMaxRepeat = 1000;
 constexpr int kMaxNesting = 200;
 
 struct Node {
-    enum Kind { Empty, Char, Any, Set, Bol, Eol, WordB, NotWordB, Concat, Alt, Group, Repeat } kind = Empty;
-    unsigned char ch = 0;
-    std::uint32_t set = 0;
+    enum Kind { Empty, Char, Any, Set, Bol, Eol, WordB, NotWordB, Balanced, Concat, Alt, Group, Repeat } kind = Empty;
+    unsigned char ch = 0;     // Char; Balanced: the opening character
+    std::uint32_t set = 0;    // Set; Balanced: the closing character
     int group = -1;  // capture index, -1 for (?:...)
     int min = 0, max = 0;  // max < 0: unbounded
     std::vector<Node> kids;
@@ -31,7 +31,7 @@ public:
     bool compile() {
         Node root;
         if (!parseAlt(root, 0)) return false;
-        if (pos_ < p_.size()) return fail(p_[pos_] == ')' ? "unexpected ')'" : "unexpected character");
+        if (pos_ < p_.size()) return fail("unexpected character");
         emit({Regex::Op::Save, 0, 0, 0});
         if (!gen(root)) return false;
         emit({Regex::Op::Save, 0, 1, 0});
@@ -78,7 +78,7 @@ private:
     }
 
     bool parseNumber(int& n) {
-        if (!more() || !std::isdigit(peek())) return fail("expected a number in repetition");
+        if (!more() || !std::isdigit(peek())) return fail("number expected");
         n = 0;
         while (more() && std::isdigit(peek())) {
             n = n * 10 + (peek() - '0');
@@ -172,7 +172,7 @@ private:
                 out.group = capture ? static_cast<int>(++re_.groups_) : -1;
                 Node inner;
                 if (!parseAlt(inner, depth + 1)) return false;
-                if (!more() || peek() != ')') return fail("expected ')'");
+                if (!more() || peek() != ')') return fail("expected paren");
                 ++pos_;
                 out.kids.push_back(std::move(inner));
                 return true;
@@ -181,13 +181,23 @@ private:
             case '.': out.kind = Node::Any; return true;
             case '^': out.kind = Node::Bol; return true;
             case '$': out.kind = Node::Eol; return true;
-            case '*': case '+': case '?': case '{': return fail("nothing to repeat");
+            case '*': case '+': case '?': case '{': return fail("unexpected character");
             case '\\': {
-                if (!more()) return fail("trailing backslash");
+                if (!more()) return fail("letter expected");
                 unsigned char e = peek();
                 ++pos_;
                 if (e == 'b') { out.kind = Node::WordB; return true; }
                 if (e == 'B') { out.kind = Node::NotWordB; return true; }
+                if (e == 'm') {
+                    // \mxy: a balanced run from x to its matching y, as "(a(b)c)"
+                    if (pos_ + 1 >= p_.size()) return fail("letter expected");
+                    out.kind = Node::Balanced;
+                    out.ch = static_cast<unsigned char>(p_[pos_]);
+                    out.set = static_cast<unsigned char>(p_[pos_ + 1]);
+                    if (out.ch == out.set) return fail("unexpected character");
+                    pos_ += 2;
+                    return true;
+                }
                 Regex::CharSet set;
                 if (classEscape(e, set)) {
                     out.kind = Node::Set;
@@ -260,6 +270,7 @@ private:
             case Node::Eol: emit({Op::Eol}); return true;
             case Node::WordB: emit({Op::WordBoundary}); return true;
             case Node::NotWordB: emit({Op::NotWordBoundary}); return true;
+            case Node::Balanced: emit({Op::Balanced, n.ch, n.set}); return true;
             case Node::Concat:
                 for (const auto& k : n.kids)
                     if (!gen(k)) return false;
@@ -379,6 +390,23 @@ Regex::Result Regex::run(std::string_view text, std::size_t bol, std::size_t at,
             case Op::Eol: ok = pos == len; ++pc; break;
             case Op::WordBoundary: ok = wordAt(pos - 1) != wordAt(pos); ++pc; break;
             case Op::NotWordBoundary: ok = wordAt(pos - 1) == wordAt(pos); ++pc; break;
+            case Op::Balanced: {
+                ok = false;
+                if (pos < len && s[pos] == in.ch) {
+                    std::ptrdiff_t depth = 0;
+                    // the scan counts against the step budget like any other work
+                    for (std::ptrdiff_t at = pos; at < len && ++steps_ <= stepLimit_; ++at) {
+                        if (s[at] == in.ch) ++depth;
+                        else if (s[at] == static_cast<unsigned char>(in.a) && --depth == 0) {
+                            pos = at + 1;
+                            ok = true;
+                            break;
+                        }
+                    }
+                }
+                ++pc;
+                break;
+            }
             case Op::Split:
                 stack.push_back({Undo::Branch, in.b, pos});
                 pc = in.a;

@@ -41,13 +41,13 @@ public:
     void setStepLimit(std::uint64_t limit) { stepLimit_ = limit; }
 
     enum class Op : std::uint8_t {
-        Char, Any, Set, Bol, Eol, WordBoundary, NotWordBoundary,
+        Char, Any, Set, Bol, Eol, WordBoundary, NotWordBoundary, Balanced,
         Split, Jump, Save, Mark, LoopIfProgress, Match
     };
     struct Instruction {
         Op op;
-        std::uint8_t ch = 0;
-        std::uint32_t a = 0;  // set, slot or first branch
+        std::uint8_t ch = 0;  // character; Balanced: the opening one
+        std::uint32_t a = 0;  // set, slot or first branch; Balanced: the closing character
         std::uint32_t b = 0;  // second branch or loop target
     };
     struct CharSet {

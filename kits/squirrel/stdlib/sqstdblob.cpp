@@ -18,8 +18,12 @@ struct Blob {
     std::vector<std::uint8_t> data;
     std::size_t pos = 0;
 
+    // A short read consumes what is left before it fails.
     bool read(void* out, std::size_t n) {
-        if (n > data.size() - pos) return false;
+        if (n > data.size() - pos) {
+            pos = data.size();
+            return false;
+        }
         std::memcpy(out, data.data() + pos, n);
         pos += n;
         return true;
@@ -68,7 +72,9 @@ bool attach(HSQUIRRELVM v, SQInteger idx, Blob* b) {
 
 SQInteger blob_constructor(HSQUIRRELVM v) {
     SQInteger size = integerArg(v, 2, 0);
-    if (size < 0 || size > kMaxBlobSize) return sq_throwerror(v, "cannot create blob with negative size");
+    if (size < 0) return sq_throwerror(v, "cannot create blob with negative size");
+    if (size > kMaxBlobSize) return sq_throwerror(v, "cannot create blob: size over the 2 GiB limit");
+    if (!sq_allocationallowed(v, static_cast<SQUnsignedInteger>(size))) return SQ_ERROR;
     auto* b = new (std::nothrow) Blob;
     if (!b) return sq_throwerror(v, "out of memory");
     b->data.assign(static_cast<std::size_t>(size), 0);
@@ -120,16 +126,24 @@ SQInteger blob_seek(HSQUIRRELVM v) {
         case 'e': base = static_cast<SQInteger>(self->data.size()); break;
         default: return sq_throwerror(v, "invalid origin");
     }
+    // Past either end the position stays where it was and the result says so.
     SQInteger target = base + offset;
-    if (target < 0 || target > static_cast<SQInteger>(self->data.size())) return sq_throwerror(v, "seek failed");
+    if (target < 0 || target > static_cast<SQInteger>(self->data.size())) {
+        sq_pushinteger(v, -1);
+        return 1;
+    }
     self->pos = static_cast<std::size_t>(target);
-    return 0;
+    sq_pushinteger(v, 0);
+    return 1;
 }
 
 SQInteger blob_resize(HSQUIRRELVM v) {
     SQSTD_SELF_BLOB(v);
     SQInteger size = integerArg(v, 2);
     if (size < 0 || size > kMaxBlobSize) return sq_throwerror(v, "resize failed");
+    if (static_cast<std::size_t>(size) > self->data.size() &&
+        !sq_allocationallowed(v, static_cast<SQUnsignedInteger>(size)))
+        return SQ_ERROR;
     self->data.resize(static_cast<std::size_t>(size), 0);
     if (self->pos > self->data.size()) self->pos = self->data.size();
     return 0;
@@ -239,6 +253,7 @@ SQInteger blob_readblob(HSQUIRRELVM v) {
     SQSTD_SELF_BLOB(v);
     SQInteger size = integerArg(v, 2);
     if (size < 0) return sq_throwerror(v, "invalid size");
+    if (self->pos >= self->data.size()) return sq_throwerror(v, "no data left to read");
     std::size_t n = std::min(static_cast<std::size_t>(size), self->data.size() - self->pos);
     SQUserPointer dest = sqstd_createblob(v, static_cast<SQInteger>(n));
     if (!dest) return sq_throwerror(v, "cannot create blob");
@@ -252,9 +267,13 @@ SQInteger blob_writeblob(HSQUIRRELVM v) {
     Blob* src = blobAt(v, 2);
     if (!src) return sq_throwerror(v, "blob expected");
     if (self->pos + src->data.size() > static_cast<std::size_t>(kMaxBlobSize)) return sq_throwerror(v, "io error");
+    if (self->pos + src->data.size() > self->data.size() &&
+        !sq_allocationallowed(v, static_cast<SQUnsignedInteger>(self->pos + src->data.size())))
+        return SQ_ERROR;
     std::vector<std::uint8_t> copy = src->data;  // the source may be this very blob
     self->write(copy.data(), copy.size());
-    return 0;
+    sq_pushinteger(v, static_cast<SQInteger>(copy.size()));
+    return 1;
 }
 
 // Byte access through b[i]; a key that is not an integer is reported as

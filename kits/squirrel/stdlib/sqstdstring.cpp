@@ -30,8 +30,8 @@ std::int64_t saturatingInteger(double f) {
     return static_cast<std::int64_t>(f);
 }
 
-// Reads stack values for format(): numbers convert both ways (and bools to
-// 0 or 1), only strings satisfy %s.
+// Reads stack values for format(): numbers convert both ways, bools only to
+// a float (0 or 1), only strings satisfy %s.
 class StackArguments : public sqstd::FormatArguments {
 public:
     StackArguments(HSQUIRRELVM v, SQInteger first) : v_(v), first_(first) {
@@ -54,12 +54,6 @@ public:
             out = saturatingInteger(f);
             return true;
         }
-        if (t == OT_BOOL) {
-            SQBool b = SQFalse;
-            sq_getbool(v_, idx, &b);
-            out = b ? 1 : 0;
-            return true;
-        }
         return false;
     }
     bool number(std::size_t n, double& out) override {
@@ -72,8 +66,14 @@ public:
             return true;
         }
         std::int64_t i = 0;
-        if ((t == OT_INTEGER || t == OT_BOOL) && integer(n, i)) {
+        if (t == OT_INTEGER && integer(n, i)) {
             out = static_cast<double>(i);
+            return true;
+        }
+        if (t == OT_BOOL) {
+            SQBool b = SQFalse;
+            sq_getbool(v_, idx, &b);
+            out = b ? 1.0 : 0.0;
             return true;
         }
         return false;
@@ -163,18 +163,11 @@ SQInteger str_escape(HSQUIRRELVM v) {
     std::string out;
     out.reserve(s.size());
     for (char c : s) {
+        // control characters (tab and newline too) become \xnn
         switch (c) {
-            case '\a': out += "\\a"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\v': out += "\\v"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
             case '\\': out += "\\\\"; break;
             case '"': out += "\\\""; break;
             case '\'': out += "\\'"; break;
-            case '\0': out += "\\0"; break;
             default:
                 if (std::isprint(static_cast<unsigned char>(c))) {
                     out += c;
@@ -281,6 +274,12 @@ SQInteger rex_capture(HSQUIRRELVM v) {
     SQSTD_SELF_REGEX(v);
     std::string_view s = stringArg(v, 2);
     std::size_t start = 0;
+    // nothing can be captured from past the end of the text
+    if (sq_gettop(v) >= 3 && sq_gettype(v, 3) == OT_INTEGER) {
+        SQInteger from = 0;
+        sq_getinteger(v, 3, &from);
+        if (from > static_cast<SQInteger>(s.size())) return 0;
+    }
     if (!startArg(v, 3, s.size(), start)) return sq_throwerror(v, "invalid starting position");
     auto r = self->search(s, start);
     if (r == sqstd::Regex::Result::StepLimit) return stepLimitError(v);

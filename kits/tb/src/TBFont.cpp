@@ -64,15 +64,23 @@ TBFontGlyph* TBFontFace::GetGlyph(uint32_t cp, bool render) {
         g->rendered = true;
         if (renderer_) {
             TBFontGlyphData data;
-            if (renderer_->RenderGlyph(&data, cp) && data.data8 && data.w > 0 && data.h > 0) {
+            if (renderer_->RenderGlyph(&data, cp) && (data.data8 || data.data32) && data.w > 0 && data.h > 0 &&
+                data.stride >= data.w) {
                 std::vector<uint32_t> rgba(static_cast<size_t>(data.w) * data.h);
-                for (int y = 0; y < data.h; ++y)
+                for (int y = 0; y < data.h; ++y) {
+                    if (data.data32) {
+                        std::memcpy(&rgba[static_cast<size_t>(y) * data.w], data.data32 + static_cast<size_t>(y) * data.stride,
+                                    static_cast<size_t>(data.w) * 4);
+                        continue;
+                    }
                     for (int x = 0; x < data.w; ++x) {
-                        uint32_t a = data.data8[y * data.stride + x];
+                        uint32_t a = data.data8[static_cast<size_t>(y) * data.stride + x];
                         // White with coverage in alpha; bytes r, g, b, a in memory.
                         uint8_t px[4] = {255, 255, 255, static_cast<uint8_t>(a)};
                         std::memcpy(&rgba[static_cast<size_t>(y) * data.w + x], px, 4);
                     }
+                }
+                g->has_rgb = data.data32 != nullptr;
                 g->fragment = fragments_.CreateNewFragment(TBID(cp + 1), data.w, data.h, rgba.data());
             }
         }
@@ -108,7 +116,8 @@ void TBFontFace::DrawString(int x, int y, const TBColor& color, const char* str,
             if (g->fragment)
                 g_renderer->DrawBitmapColored(
                     TBRect(pen + g->metrics.x, y + metrics_.ascent + g->metrics.y, g->fragment->Width(), g->fragment->Height()),
-                    TBRect(0, 0, g->fragment->Width(), g->fragment->Height()), color, g->fragment);
+                    TBRect(0, 0, g->fragment->Width(), g->fragment->Height()),
+                    g->has_rgb ? TBColor(255, 255, 255, color.a) : color, g->fragment);
         } else if (cp != ' ') {
             // The fallback face draws a box per glyph.
             int w = std::max(1, g->metrics.advance - 1);

@@ -6,13 +6,8 @@
 
 #include "tb/TBFile.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_TGA
-#define STBI_ONLY_BMP
-#define STBI_NO_STDIO
-#include <stb/stb_image.h>
+// The system's stb build (libstb), the one the engine's decoders use too.
+#include <stb_image.h>
 
 namespace tb {
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "tb/TBFile.h"
 
@@ -15,340 +16,447 @@ constexpr size_t kMaxNodes = 100000;
 
 size_t count_nodes(const TBNode* n) {
     size_t c = 0;
-    for (int i = 0; i < n->GetChildCount(); ++i) c += 1 + count_nodes(n->GetChild(i));
+    std::vector<const TBNode*> pending{n};
+    while (!pending.empty()) {
+        const TBNode* p = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < p->GetChildCount(); ++i) {
+            ++c;
+            pending.push_back(p->GetChild(i));
+        }
+    }
     return c;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-std::string trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (is_space(s[b]) || s[b] == '\r' || s[b] == '\n')) ++b;
-    while (e > b && (is_space(s[e - 1]) || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
-    return s.substr(b, e - b);
+std::string_view skip_blanks(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && is_blank(s[i])) ++i;
+    return s.substr(i);
 }
 
-bool is_ident_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool is_ident_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+std::string_view trim(std::string_view s) {
+    s = skip_blanks(s);
+    size_t e = s.size();
+    while (e && is_blank(s[e - 1])) --e;
+    return s.substr(0, e);
 }
 
-// "12", "1.5", "12dp", "3px": the pieces a bare list may hold.
-bool is_number_or_dimension(const std::string& s) {
-    size_t len = s.size();
-    if (len > 2 && (s.compare(len - 2, 2, "dp") == 0 || s.compare(len - 2, 2, "px") == 0)) len -= 2;
-    bool fl;
-    return tb_is_number(s.c_str(), len, &fl);
+bool is_quote(char c) { return c == '"' || c == '\''; }
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) out += char(cp);
-    else if (cp < 0x800) { out += char(0xC0 | (cp >> 6)); out += char(0x80 | (cp & 0x3F)); }
-    else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12)); out += char(0x80 | ((cp >> 6) & 0x3F)); out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18)); out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F)); out += char(0x80 | (cp & 0x3F));
+// Decodes the escape whose letter is at s[i] (just after the backslash) and
+// returns the index after it. Unknown escapes are kept as written.
+size_t decode_escape(std::string_view s, size_t i, std::string& out) {
+    char e = s[i++];
+    switch (e) {
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case 'a': out += '\a'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'v': out += '\v'; break;
+        case '0': out += '\0'; break;
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case 'x': {
+            int v = 0, n = 0;
+            while (n < 2 && i < s.size() && hex_digit(s[i]) >= 0) v = v * 16 + hex_digit(s[i++]), ++n;
+            if (n == 0) out += "\\x";
+            else out += static_cast<char>(v);
+            break;
+        }
+        default: out += '\\'; out += e; break;
+    }
+    return i;
+}
+
+std::string decode_escapes(std::string_view s) {
+    std::string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] == '\\' && i + 1 < s.size()) i = decode_escape(s, i + 1, out);
+        else out += s[i++];
+    }
+    return out;
+}
+
+// "#rgb", "#rgba", "#rrggbb" or "#rrggbbaa".
+bool is_color(std::string_view s) {
+    if (s.empty() || s[0] != '#') return false;
+    size_t n = 1;
+    while (n < s.size() && hex_digit(s[n]) >= 0) ++n;
+    size_t digits = n - 1;
+    if (n < s.size() && std::isalnum(static_cast<unsigned char>(s[n]))) return false;
+    return digits == 3 || digits == 4 || digits == 6 || digits == 8;
+}
+
+// "@name:" is a directive used as a compact child, not a reference value.
+bool is_directive_key(std::string_view s) {
+    size_t i = 1;
+    while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_' || s[i] == '-')) ++i;
+    s = skip_blanks(s.substr(i));
+    return i > 1 && !s.empty() && s[0] == ':';
+}
+
+bool is_value_start(std::string_view s) {
+    if (s.empty()) return false;
+    char c = s[0];
+    if (is_quote(c) || c == '[') return true;
+    if (c == '#') return is_color(s);
+    if (c == '@') return !is_directive_key(s);
+    return tb_is_start_of_number(s.data(), s.size());
+}
+
+bool is_truthy(const TBValue& v) {
+    switch (v.GetType()) {
+        case TBValue::TYPE_INT: return v.GetInt() != 0;
+        case TBValue::TYPE_FLOAT: return v.GetFloat() != 0;
+        case TBValue::TYPE_STRING: return *v.GetString() && std::strcmp(v.GetString(), "false") != 0;
+        case TBValue::TYPE_ARRAY: return v.GetArrayLength() > 0;
+        default: return false;
     }
 }
 
 }  // namespace
 
+// Reads the lines of one file into a target node. Included files get their
+// own parser that shares the root (for @include and @if look-ups), the
+// reports and the node budget.
 class TBNodeParser {
 public:
-    // The node budget is shared with the including file's parser, so
-    // includes cannot multiply a tree past it either.
-    TBNodeParser(TBNode* root, int include_depth, size_t* nodes)
-        : root_(root), include_depth_(include_depth), nodes_(nodes ? nodes : &own_nodes_) {}
-
-    bool Parse(const char* data, size_t len, TBNode* target, const std::string& filename);
-    std::string error;
-
-private:
-    struct Level {
-        std::string indent;
-        TBNode* node;  // null: a line that cannot take children (an include)
+    struct Shared {
+        TBNode* root = nullptr;
+        std::string reports;
+        size_t nodes = 0;
+        bool stopped = false;
     };
 
-    bool Fail(const std::string& msg) {
-        error = (filename_.empty() ? std::string("<data>") : filename_) + ":" + std::to_string(line_) + ": " + msg;
+    TBNodeParser(Shared& shared, int include_depth, std::string filename)
+        : shared_(shared), include_depth_(include_depth), filename_(std::move(filename)) {}
+
+    void Parse(std::string_view data, TBNode* target);
+
+private:
+    // Where the lines one level deeper than a line go.
+    struct Level {
+        TBNode* node = nullptr;  // null: the lines are skipped
+        // For @else: 0 no @if before at this level, 1 its branch was read, 2 it was skipped.
+        int if_state = 0;
+    };
+
+    void Report(const std::string& msg) {
+        shared_.reports += (filename_.empty() ? std::string("<data>") : filename_) + ":" + std::to_string(line_no_) + ": " +
+                           msg + "\n";
+    }
+    bool Budget(size_t more) {
+        shared_.nodes += more;
+        if (shared_.nodes <= kMaxNodes) return true;
+        if (!shared_.stopped) Report("too many nodes; the rest is not read");
+        shared_.stopped = true;
         return false;
     }
-    bool ParseLine(const std::string& content, TBNode* parent, TBNode*& added);
-    bool ParseInline(const std::string& text, TBNode* node);
-    bool ParseValue(const std::string& text, TBValue& value);
-    bool ParseQuoted(const std::string& text, size_t& pos, std::string& out);
-    bool ParseArray(const std::string& text, TBValue& value);
-    bool SplitTopLevel(const std::string& text, char sep, std::vector<std::string>& out);
+    bool NextLine(std::string_view& line);
+    // Returns the node the lines indented under this one go to (null: skip them).
+    TBNode* ParseLine(std::string_view content, TBNode* parent, bool skip, int& if_state);
+    void ParseCompact(std::string_view rest, TBNode* node, bool skip);
+    // The value at the start of text; returns how much of text it used.
+    size_t ParseCompactValue(std::string_view text, TBValue& value, bool& multiline);
+    // A quoted string at the start of text; with may_continue, a line that
+    // ends in a backslash makes it go on with the next line.
+    size_t ParseQuoted(std::string_view text, std::string& out, bool& multiline, bool may_continue);
+    size_t ParseArray(std::string_view text, TBValue& value);
+    void ParseChildren(std::string_view text, TBNode* node, bool skip);
+    TBNode* Directive(const std::string& name, const std::string& arg, TBNode* parent);
+    TBNode* IncludeFile(const std::string& arg, TBNode* parent);
+    TBNode* IncludeNode(const std::string& arg, TBNode* parent);
+    bool Condition(const std::string& arg);
 
-    TBNode* root_;
+    Shared& shared_;
     int include_depth_;
-    size_t own_nodes_ = 0;
-    size_t* nodes_;
     std::string filename_;
-    int line_ = 0;
+    std::string_view data_;
+    size_t pos_ = 0;
+    int line_no_ = 0;
 };
 
-bool TBNodeParser::Parse(const char* data, size_t len, TBNode* target, const std::string& filename) {
-    filename_ = filename;
-    std::vector<Level> stack;
-    size_t pos = 0;
-    if (len >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) pos = 3;
-    while (pos < len) {
-        size_t end = pos;
-        while (end < len && data[end] != '\n') ++end;
-        std::string line(data + pos, end - pos);
-        pos = end + 1;
-        ++line_;
-        if (line.find('\0') != std::string::npos) return Fail("unexpected NUL byte");
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        size_t ind = 0;
-        while (ind < line.size() && is_space(line[ind])) ++ind;
-        std::string indent = line.substr(0, ind);
-        std::string content = trim(line.substr(ind));
+bool TBNodeParser::NextLine(std::string_view& line) {
+    if (pos_ >= data_.size()) return false;
+    size_t end = data_.find('\n', pos_);
+    if (end == std::string_view::npos) end = data_.size();
+    line = data_.substr(pos_, end - pos_);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos_ = end + 1;
+    ++line_no_;
+    return true;
+}
+
+void TBNodeParser::Parse(std::string_view data, TBNode* target) {
+    data_ = data;
+    if (data_.substr(0, 3) == "\xEF\xBB\xBF") data_.remove_prefix(3);
+    std::vector<Level> levels{{target, 0}};
+    std::string_view line;
+    while (!shared_.stopped && NextLine(line)) {
+        size_t depth = 0;
+        while (depth < line.size() && line[depth] == '\t') ++depth;
+        std::string_view content = skip_blanks(line.substr(depth));
         if (content.empty() || content[0] == '#') continue;
-
-        TBNode* parent = target;
-        if (!stack.empty()) {
-            const Level& top = stack.back();
-            if (indent.size() > top.indent.size() && indent.compare(0, top.indent.size(), top.indent) == 0) {
-                if (!top.node) return Fail("an include line cannot have children");
-                parent = top.node;
-            } else {
-                bool found = false;
-                while (!stack.empty()) {
-                    if (stack.back().indent == indent) {
-                        stack.pop_back();
-                        found = true;
-                        break;
-                    }
-                    stack.pop_back();
-                }
-                if (!found) return Fail("bad indentation");
-                parent = stack.empty() ? target : stack.back().node;
-            }
+        if (depth >= levels.size()) {
+            Report("bad indentation (more than one tab deeper than the line above)");
+            depth = levels.size() - 1;
         }
-        if (stack.size() >= kMaxDepth) return Fail("nesting too deep");
-        TBNode* added = nullptr;
-        if (!ParseLine(content, parent, added)) return false;
-        stack.push_back({indent, added});
+        levels.resize(depth + 1);
+        Level& level = levels[depth];
+        bool skip = level.node == nullptr;
+        if (depth + 1 >= kMaxDepth) {
+            if (!skip) Report("nesting too deep; the line is skipped");
+            skip = true;
+        }
+        TBNode* parent = level.node;
+        TBNode* under = ParseLine(content, parent, skip, level.if_state);
+        levels.push_back({skip ? nullptr : under, 0});
     }
-    return true;
 }
 
-bool TBNodeParser::ParseLine(const std::string& content, TBNode* parent, TBNode*& added) {
+TBNode* TBNodeParser::ParseLine(std::string_view content, TBNode* parent, bool skip, int& if_state) {
     size_t i = 0;
-    while (i < content.size() && content[i] != ':' && !is_space(content[i])) ++i;
-    std::string name = content.substr(0, i);
-    if (name.empty()) return Fail("missing node name");
-    bool colon = i < content.size() && content[i] == ':';
-    if (colon) ++i;
-    std::string rest = trim(content.substr(i));
+    while (i < content.size() && content[i] != ':' && !is_blank(content[i])) ++i;
+    std::string name(content.substr(0, i));
+    bool compact = i < content.size() && content[i] == ':';
+    std::string_view rest = compact ? skip_blanks(content.substr(i + 1)) : skip_blanks(content.substr(i));
 
-    if (name == "@file") {
-        TBValue v;
-        if (rest.empty() || !ParseValue(rest, v) || !v.IsString()) return error.empty() ? Fail("@file needs a path") : false;
-        if (include_depth_ >= kMaxIncludeDepth) return Fail("includes nested too deep");
-        std::string path;
-        if (!tb_resolve_data_path(filename_, v.GetString(), path)) return Fail(std::string("include path leaves the data tree: ") + v.GetString());
-        std::vector<char> bytes;
-        if (!TBFile::ReadAll(path.c_str(), bytes)) return Fail("cannot read include " + path);
-        TBNode included;
-        TBNodeParser sub(&included, include_depth_ + 1, nodes_);
-        if (!sub.Parse(bytes.data(), bytes.size(), &included, path)) {
-            error = sub.error;
-            return false;
-        }
-        while (TBNode* n = included.GetFirstChild()) {
-            included.Remove(n);
-            parent->Add(n);
-        }
-        added = nullptr;
-        return true;
-    }
-    if (name == "@include") {
-        TBValue v;
-        if (rest.empty() || !ParseValue(rest, v) || !v.IsString()) return error.empty() ? Fail("@include needs a node path") : false;
-        TBNode* source = root_->GetNode(v.GetString());
-        if (!source) return Fail(std::string("@include of unknown node ") + v.GetString());
-        if (source == parent || source->GetParent() == nullptr) return Fail("@include of an enclosing node");
-        for (TBNode* p = parent; p; p = p->GetParent())
-            if (p == source) return Fail("@include of an enclosing node");
-        *nodes_ += count_nodes(source);
-        if (*nodes_ > kMaxNodes) return Fail("too many nodes");
-        parent->CloneChildren(source);
-        added = nullptr;
-        return true;
-    }
-
-    if (++*nodes_ > kMaxNodes) return Fail("too many nodes");
-    auto node = std::make_unique<TBNode>(name.c_str());
-    if (!rest.empty()) {
-        bool inline_props = false;
-        if (colon && is_ident_start(rest[0])) {
-            size_t k = 1;
-            while (k < rest.size() && is_ident_char(rest[k])) ++k;
-            while (k < rest.size() && is_space(rest[k])) ++k;
-            inline_props = k < rest.size() && rest[k] == ':';
-        }
-        if (inline_props ? !ParseInline(rest, node.get()) : !ParseValue(rest, node->GetValue())) return false;
-    }
-    added = node.get();
-    parent->Add(node.release());
-    return true;
-}
-
-bool TBNodeParser::SplitTopLevel(const std::string& text, char sep, std::vector<std::string>& out) {
-    size_t start = 0;
-    char quote = 0;
-    int brackets = 0;
-    // A quote opens a string only where a value starts, so bare text such
-    // as Don't stays bare.
-    char last = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (quote) {
-            if (c == '\\') ++i;
-            else if (c == quote) quote = 0;
-            continue;
-        }
-        if (!is_space(c)) {
-            char prev = last;
-            last = c;
-            if ((c == '"' || c == '\'') && (prev == 0 || prev == ':' || prev == '[' || prev == ',')) {
-                quote = c;
-                continue;
-            }
-        }
-        if (c == '[') {
-            ++brackets;
-        } else if (c == ']') {
-            --brackets;
-        } else if (c == sep && brackets == 0) {
-            out.push_back(text.substr(start, i - start));
-            start = i + 1;
-            last = 0;
-        }
-    }
-    if (quote) return Fail("unterminated string");
-    out.push_back(text.substr(start));
-    return true;
-}
-
-bool TBNodeParser::ParseInline(const std::string& text, TBNode* node) {
-    std::vector<std::string> items;
-    if (!SplitTopLevel(text, ',', items)) return false;
-    for (const std::string& raw : items) {
-        std::string item = trim(raw);
-        size_t k = 0;
-        while (k < item.size() && is_ident_char(item[k])) ++k;
-        std::string key = item.substr(0, k);
-        if (key.empty() || !is_ident_start(key[0])) return Fail("expected a property name in \"" + item + "\"");
-        while (k < item.size() && is_space(item[k])) ++k;
-        if (k >= item.size() || item[k] != ':') return Fail("expected ':' after " + key);
-        std::string value = trim(item.substr(k + 1));
-        auto child = std::make_unique<TBNode>(key.c_str());
-        if (!value.empty() && !ParseValue(value, child->GetValue())) return false;
-        node->Add(child.release());
-    }
-    return true;
-}
-
-bool TBNodeParser::ParseQuoted(const std::string& text, size_t& pos, std::string& out) {
-    char quote = text[pos++];
-    while (pos < text.size()) {
-        char c = text[pos++];
-        if (c == quote) return true;
-        if (c != '\\') { out += c; continue; }
-        if (pos >= text.size()) break;
-        char e = text[pos++];
-        switch (e) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case '\\': out += '\\'; break;
-            case '"': out += '"'; break;
-            case '\'': out += '\''; break;
-            case 'u': {
-                uint32_t cp = 0;
-                int n = 0;
-                while (n < 4 && pos < text.size() && std::isxdigit(static_cast<unsigned char>(text[pos]))) {
-                    char h = text[pos++];
-                    cp = cp * 16 + uint32_t(std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::tolower(h) - 'a' + 10));
-                    ++n;
-                }
-                if (n != 4) return Fail("bad \\u escape");
-                append_utf8(out, cp);
-                break;
-            }
-            default: out += '\\'; out += e; break;  // kept as written
-        }
-    }
-    return Fail("unterminated string");
-}
-
-bool TBNodeParser::ParseArray(const std::string& text, TBValue& value) {
-    if (text.back() != ']') return Fail("unterminated array");
-    std::string inner = trim(text.substr(1, text.size() - 2));
-    TBValueArray* arr = value.SetArray();
-    if (inner.empty()) return true;
-    std::vector<std::string> items;
-    if (!SplitTopLevel(inner, ',', items)) return false;
-    for (const std::string& raw : items) {
-        std::string item = trim(raw);
-        if (item.empty()) return Fail("empty array element");
-        if (item[0] == '[') return Fail("nested arrays are not supported");
-        TBValue* v = arr->AddValue();
-        if (item[0] == '"' || item[0] == '\'') {
-            size_t p = 0;
-            std::string s;
-            if (!ParseQuoted(item, p, s)) return false;
-            if (p != item.size()) return Fail("unexpected text after string");
-            v->SetString(s.c_str());
+    if (!name.empty() && name[0] == '@') {
+        // A directive's argument reads like a value; quotes around it are not part of it.
+        TBValue arg;
+        if (compact) {
+            bool multiline = false;
+            if (!rest.empty()) ParseCompactValue(rest, arg, multiline);
+            if (arg.IsNull() && !rest.empty()) arg.SetString(std::string(trim(rest)));
         } else {
-            v->SetFromStringAuto(item.c_str());
+            std::string text = decode_escapes(trim(rest));
+            if (text.size() >= 2 && is_quote(text[0]) && text.back() == text[0]) text = text.substr(1, text.size() - 2);
+            arg.SetString(text);
         }
+        std::string arg_text = arg.GetString();
+        if (name == "@if") {
+            if (skip) { if_state = 0; return nullptr; }
+            bool taken = Condition(arg_text);
+            if_state = taken ? 1 : 2;
+            return taken ? parent : nullptr;
+        }
+        if (name == "@else") {
+            int state = if_state;
+            if_state = 0;
+            if (skip) return nullptr;
+            if (state == 0) {
+                Report("@else without @if; its lines are skipped");
+                return nullptr;
+            }
+            return state == 2 ? parent : nullptr;
+        }
+        if_state = 0;
+        if (name == "@file" || name == "@include") return skip ? nullptr : Directive(name, arg_text, parent);
     }
-    return true;
+    if_state = 0;
+
+    auto node = std::make_unique<TBNode>(name.c_str());
+    if (compact) {
+        ParseCompact(rest, node.get(), skip);
+    } else if (!rest.empty()) {
+        node->GetValue().SetFromStringAuto(decode_escapes(rest).c_str());
+    }
+    if (skip || !Budget(1)) return nullptr;
+    TBNode* added = node.get();
+    parent->Add(node.release());
+    return added;
 }
 
-bool TBNodeParser::ParseValue(const std::string& raw, TBValue& value) {
-    std::string text = trim(raw);
-    if (text.empty()) { value.SetNull(); return true; }
-    if (text[0] == '"' || text[0] == '\'') {
-        size_t p = 0;
+void TBNodeParser::ParseCompact(std::string_view rest, TBNode* node, bool skip) {
+    size_t used = 0;
+    bool multiline = false;
+    if (is_value_start(rest)) used = ParseCompactValue(rest, node->GetValue(), multiline);
+    // What follows the last piece of a string continued over lines is dropped.
+    if (!multiline) ParseChildren(rest.substr(used), node, skip);
+}
+
+size_t TBNodeParser::ParseCompactValue(std::string_view text, TBValue& value, bool& multiline) {
+    if (text.empty()) return 0;
+    if (is_quote(text[0])) {
         std::string s;
-        if (!ParseQuoted(text, p, s)) return false;
-        if (!trim(text.substr(p)).empty()) return Fail("unexpected text after string");
-        value.SetString(s.c_str());
-        return true;
+        size_t used = ParseQuoted(text, s, multiline, true);
+        value.SetString(s);
+        return used;
     }
     if (text[0] == '[') return ParseArray(text, value);
+    size_t end = text.find(',');
+    if (end == std::string_view::npos) end = text.size();
+    value.SetFromStringAuto(decode_escapes(text.substr(0, end)).c_str());
+    return end;
+}
 
-    std::vector<std::string> pieces;
-    if (text.find(',') != std::string::npos) {
-        SplitTopLevel(text, ',', pieces);
-    } else {
-        size_t i = 0;
+size_t TBNodeParser::ParseQuoted(std::string_view text, std::string& out, bool& multiline, bool may_continue) {
+    char quote = text[0];
+    size_t i = 1;
+    while (true) {
+        bool closed = false;
+        bool continued = false;
         while (i < text.size()) {
-            while (i < text.size() && is_space(text[i])) ++i;
-            size_t s = i;
-            while (i < text.size() && !is_space(text[i])) ++i;
-            if (i > s) pieces.push_back(text.substr(s, i - s));
+            char c = text[i];
+            if (c == quote) {
+                ++i;
+                closed = true;
+                break;
+            }
+            if (c == '\\') {
+                if (may_continue && trim(text.substr(i + 1)).empty()) {
+                    continued = true;
+                    i = text.size();
+                    break;
+                }
+                if (i + 1 >= text.size()) {
+                    out += c;
+                    ++i;
+                    break;
+                }
+                i = decode_escape(text, i + 1, out);
+                continue;
+            }
+            out += c;
+            ++i;
         }
+        // A line that ends in a backslash after the closing quote goes on too.
+        if (closed && may_continue) {
+            std::string_view after = trim(text.substr(i));
+            continued = !after.empty() && after.back() == '\\';
+        }
+        if (!continued) return i;
+        std::string_view next;
+        if (!NextLine(next)) return text.size();
+        multiline = true;
+        text = skip_blanks(next);
+        i = 0;
+        // The next piece is quoted again, or else goes on where the string was.
+        if (!text.empty() && is_quote(text[0])) quote = text[i++];
     }
-    bool list = pieces.size() >= 2;
-    for (std::string& p : pieces) {
-        p = trim(p);
-        if (!is_number_or_dimension(p)) list = false;
+}
+
+size_t TBNodeParser::ParseArray(std::string_view text, TBValue& value) {
+    TBValueArray* arr = value.SetArray();
+    size_t i = 1;
+    while (i < text.size()) {
+        while (i < text.size() && (is_blank(text[i]) || text[i] == ',')) ++i;
+        if (i >= text.size()) break;
+        if (text[i] == ']') return i + 1;
+        if (is_quote(text[i])) {
+            std::string s;
+            bool multiline = false;
+            // An array stays on its line.
+            i += ParseQuoted(text.substr(i), s, multiline, false);
+            arr->AddValue()->SetString(s);
+            continue;
+        }
+        size_t start = i;
+        while (i < text.size() && text[i] != ',' && text[i] != ']') ++i;
+        std::string item = decode_escapes(trim(text.substr(start, i - start)));
+        if (!item.empty()) arr->AddValue()->SetFromStringAuto(item.c_str());
     }
-    if (list) {
-        TBValueArray* arr = value.SetArray();
-        for (const std::string& p : pieces) arr->AddValue()->SetFromStringAuto(p.c_str());
-        return true;
+    return text.size();
+}
+
+void TBNodeParser::ParseChildren(std::string_view text, TBNode* node, bool skip) {
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t sep = text.find_first_of(":,", i);
+        if (sep == std::string_view::npos) break;
+        if (text[sep] == ',') {  // a piece without colon makes no child
+            i = sep + 1;
+            continue;
+        }
+        std::string key(trim(text.substr(i, sep - i)));
+        std::string_view rest = skip_blanks(text.substr(sep + 1));
+        i = text.size() - rest.size();
+        TBValue value;
+        bool multiline = false;
+        if (!rest.empty() && rest[0] != ',') i += ParseCompactValue(rest, value, multiline);
+        if (value.IsNull()) value.SetString("");
+        if (!key.empty() && key[0] == '@' && (key == "@include" || key == "@file")) {
+            if (!skip) Directive(key, value.GetString(), node);
+        } else if (!skip && Budget(1)) {
+            TBNode* child = new TBNode(key.c_str());
+            child->GetValue().Copy(value);
+            node->Add(child);
+        }
+        if (multiline) break;
     }
-    value.SetFromStringAuto(text.c_str());
-    return true;
+}
+
+TBNode* TBNodeParser::Directive(const std::string& name, const std::string& arg, TBNode* parent) {
+    if (arg.empty()) {
+        Report(name + " needs an argument");
+        return nullptr;
+    }
+    return name == "@file" ? IncludeFile(arg, parent) : IncludeNode(arg, parent);
+}
+
+TBNode* TBNodeParser::IncludeFile(const std::string& arg, TBNode* parent) {
+    if (include_depth_ >= kMaxIncludeDepth) {
+        Report("includes nested too deep: " + arg);
+        return nullptr;
+    }
+    std::string path;
+    if (!tb_resolve_data_path(filename_, arg, path)) {
+        Report("include path leaves the data tree: " + arg);
+        return nullptr;
+    }
+    std::vector<char> bytes;
+    if (!TBFile::ReadAll(path.c_str(), bytes)) {
+        Report("cannot read included file " + path);
+        return nullptr;
+    }
+    if (std::memchr(bytes.data(), '\0', bytes.size())) {
+        Report("included file is not text: " + path);
+        return nullptr;
+    }
+    TBNode* before = parent->GetLastChild();
+    TBNodeParser sub(shared_, include_depth_ + 1, path);
+    sub.Parse(std::string_view(bytes.data(), bytes.size()), parent);
+    TBNode* last = parent->GetLastChild();
+    return last != before ? last : nullptr;
+}
+
+TBNode* TBNodeParser::IncludeNode(const std::string& arg, TBNode* parent) {
+    TBNode* source = shared_.root->GetNode(arg.c_str());
+    if (!source) {
+        Report("@include of a node not read (yet): " + arg);
+        return nullptr;
+    }
+    for (TBNode* p = parent; p; p = p->GetParent())
+        if (p == source) {
+            Report("@include of an enclosing node: " + arg);
+            return nullptr;
+        }
+    if (source->GetChildCount() == 0 || !Budget(count_nodes(source))) return nullptr;
+    parent->CloneChildren(source);
+    return parent->GetLastChild();
+}
+
+bool TBNodeParser::Condition(const std::string& arg) {
+    if (!arg.empty() && arg[0] == '@') {
+        size_t skip = arg.size() > 1 && arg[1] == '>' ? 2 : 1;
+        TBNode* n = shared_.root->GetNode(arg.c_str() + skip);
+        return n && is_truthy(n->GetValue());
+    }
+    TBValue v;
+    v.SetFromStringAuto(arg.c_str());
+    return is_truthy(v);
 }
 
 TBNode::~TBNode() {
@@ -392,11 +500,17 @@ void TBNode::Remove(TBNode* n) {
 }
 
 void TBNode::CloneChildren(const TBNode* source) {
-    for (const auto& c : source->children_) {
-        auto copy = std::make_unique<TBNode>(c->GetName());
-        copy->value_.Copy(c->value_);
-        copy->CloneChildren(c.get());
-        Add(copy.release());
+    // Iterative, so that a deep tree cannot exhaust the stack.
+    std::vector<std::pair<const TBNode*, TBNode*>> pending{{source, this}};
+    while (!pending.empty()) {
+        auto [from, to] = pending.back();
+        pending.pop_back();
+        for (const auto& c : from->children_) {
+            auto* copy = new TBNode(c->GetName());
+            copy->value_.Copy(c->value_);
+            to->Add(copy);
+            if (!c->children_.empty()) pending.emplace_back(c.get(), copy);
+        }
     }
 }
 
@@ -423,6 +537,7 @@ TBNode* TBNode::GetChild(int index) const {
 bool TBNode::ReadFile(const char* filename, TB_NODE_READ_FLAGS) {
     std::vector<char> bytes;
     if (!filename || !TBFile::ReadAll(filename, bytes)) {
+        Clear();
         error_ = std::string("cannot read ") + (filename ? filename : "(null)");
         return false;
     }
@@ -433,10 +548,18 @@ bool TBNode::ReadData(const char* data, size_t length, const char* filename) {
     Clear();
     error_.clear();
     if (!data) return true;
-    TBNodeParser parser(this, 0, nullptr);
-    bool ok = parser.Parse(data, length, this, filename ? filename : "");
-    if (!ok) error_ = parser.error;
-    return ok;
+    if (const void* nul = std::memchr(data, '\0', length)) {
+        error_ = std::string(filename && *filename ? filename : "<data>") + ": not a text file (NUL byte at offset " +
+                 std::to_string(static_cast<const char*>(nul) - data) + ")";
+        return false;
+    }
+    TBNodeParser::Shared shared;
+    shared.root = this;
+    TBNodeParser parser(shared, 0, filename ? filename : "");
+    parser.Parse(std::string_view(data, length), this);
+    error_ = std::move(shared.reports);
+    if (!error_.empty() && error_.back() == '\n') error_.pop_back();
+    return true;
 }
 
 TBNode* TBNode::GetNode(const char* request, GET_MISS_POLICY mp) {

@@ -157,7 +157,7 @@ bool TBSkin::LoadInternal(const char* skin_file) {
     }
     if (TBNode* bw = root.GetNode("description>base-width")) converter_.SetScale(screen_width_, bw->GetValue().GetInt());
     if (TBNode* c = root.GetNode("defaults>text-color")) default_text_color_.SetFromString(c->GetValue().GetString());
-    if (TBNode* o = root.GetNode("defaults>disabled>opacity")) disabled_opacity_ = o->GetValue().GetFloat();
+    if (TBNode* o = root.GetNode("defaults>disabled>opacity")) disabled_opacity_ = std::clamp(o->GetValue().GetFloat(), 0.0f, 1.0f);
     if (TBNode* sp = root.GetNode("defaults>spacing")) default_spacing_ = converter_.GetPxFromValue(&sp->GetValue(), 0);
     TBNode* elements = root.GetNode("elements");
     if (!elements) return true;

@@ -50,11 +50,11 @@ TBRect TBSlider::GetKnobRect() {
     int k = knob_size();
     double t = max_ > min_ ? (value_ - min_) / (max_ - min_) : 0;
     if (axis_ == AXIS_X) {
-        int x = static_cast<int>(std::lround(t * std::max(0, rect_.w - k)));
+        int x = tb_clamp_to_int(std::round(t * std::max(0, rect_.w - k)));
         return TBRect(x, (rect_.h - k) / 2, k, k);
     }
     // Vertical sliders grow upward.
-    int y = static_cast<int>(std::lround((1 - t) * std::max(0, rect_.h - k)));
+    int y = tb_clamp_to_int(std::round((1 - t) * std::max(0, rect_.h - k)));
     return TBRect((rect_.w - k) / 2, y, k, k);
 }
 

@@ -1,6 +1,9 @@
 #include "tb/TBValue.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -95,32 +98,70 @@ bool tb_is_number(const char* s, size_t len, bool* is_float) {
         ++i;
         while (i < len && std::isdigit(static_cast<unsigned char>(s[i]))) { ++i; digits = true; }
     }
-    if (!digits) return false;
-    if (i < len && (s[i] == 'e' || s[i] == 'E')) {
-        size_t j = i + 1;
-        if (j < len && (s[j] == '-' || s[j] == '+')) ++j;
-        bool exp_digits = false;
-        while (j < len && std::isdigit(static_cast<unsigned char>(s[j]))) { ++j; exp_digits = true; }
-        if (!exp_digits) return false;
-        fl = true;
-        i = j;
-    }
-    if (i != len) return false;
+    if (!digits || i != len) return false;
     if (is_float) *is_float = fl;
     return true;
+}
+
+bool tb_is_start_of_number(const char* s, size_t len) {
+    size_t i = 0;
+    if (i < len && (s[i] == '-' || s[i] == '+')) ++i;
+    if (i < len && s[i] == '.') ++i;
+    return i < len && std::isdigit(static_cast<unsigned char>(s[i]));
+}
+
+namespace {
+
+// A number read from text: an integer unless it has a '.', and a float when
+// an integer does not fit. False for a float beyond the float range.
+bool set_number(TBValue& v, const std::string& text, bool is_float) {
+    if (!is_float) {
+        errno = 0;
+        long long i = std::strtoll(text.c_str(), nullptr, 10);
+        if (errno == 0 && i >= INT32_MIN && i <= INT32_MAX) {
+            v.SetInt(static_cast<int>(i));
+            return true;
+        }
+    }
+    double d = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
+    v.SetFloat(static_cast<float>(d));
+    return true;
+}
+
+}  // namespace
+
+int tb_clamp_to_int(double value) {
+    if (std::isnan(value)) return 0;
+    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+    return static_cast<int>(value);
 }
 
 void TBValue::SetFromStringAuto(const char* str, SET set) {
     if (!str) { SetNull(); return; }
     size_t len = std::strlen(str);
+    // Trailing blanks belong to a text but not to a number.
+    size_t trimmed = len;
+    while (trimmed && (str[trimmed - 1] == ' ' || str[trimmed - 1] == '\t')) --trimmed;
     bool fl = false;
-    if (tb_is_number(str, len, &fl)) {
-        if (!fl) {
-            long long v = std::strtoll(str, nullptr, 10);
-            if (v >= INT32_MIN && v <= INT32_MAX) { SetInt(static_cast<int>(v)); return; }
+    if (tb_is_number(str, trimmed, &fl) && set_number(*this, std::string(str, trimmed), fl)) return;
+    if (tb_is_start_of_number(str, trimmed) && std::memchr(str, ' ', trimmed)) {
+        // "1 2 3", "1, 2, 3", "1px 2px": a list, each item typed on its own.
+        auto* arr = new TBValueArray();
+        size_t i = 0;
+        while (i < trimmed) {
+            while (i < trimmed && (str[i] == ' ' || str[i] == ',')) ++i;
+            size_t start = i;
+            while (i < trimmed && str[i] != ' ' && str[i] != ',') ++i;
+            if (i == start) break;
+            std::string item(str + start, i - start);
+            TBValue* v = arr->AddValue();
+            bool item_fl = false;
+            if (!(tb_is_number(item.c_str(), item.size(), &item_fl) && set_number(*v, item, item_fl))) v->SetString(item);
         }
-        double d = std::strtod(str, nullptr);
-        if (std::isfinite(static_cast<float>(d))) { SetFloat(static_cast<float>(d)); return; }
+        SetArray(arr);
+        return;
     }
     SetString(str, set);
 }
@@ -128,10 +169,7 @@ void TBValue::SetFromStringAuto(const char* str, SET set) {
 int TBValue::GetInt() const {
     switch (type_) {
         case TYPE_INT: return int_;
-        case TYPE_FLOAT: {
-            if (!(float_ > -2147483648.0f && float_ < 2147483648.0f)) return float_ > 0 ? INT32_MAX : (float_ < 0 ? INT32_MIN : 0);
-            return static_cast<int>(float_);
-        }
+        case TYPE_FLOAT: return tb_clamp_to_int(float_);
         case TYPE_STRING: {
             long long v = std::strtoll(string_.c_str(), nullptr, 10);
             return static_cast<int>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
@@ -144,7 +182,12 @@ float TBValue::GetFloat() const {
     switch (type_) {
         case TYPE_INT: return static_cast<float>(int_);
         case TYPE_FLOAT: return float_;
-        case TYPE_STRING: return static_cast<float>(std::strtod(string_.c_str(), nullptr));
+        case TYPE_STRING: {
+            // "nan", "inf" or a number beyond the float range is no number a
+            // widget can use (and NaN would slip through every clamp).
+            double d = std::strtod(string_.c_str(), nullptr);
+            return std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max() ? static_cast<float>(d) : 0.0f;
+        }
         default: return 0;
     }
 }

@@ -1,6 +1,7 @@
 #include "tb/TBWidget.h"
 
 #include <algorithm>
+#include <cmath>
 #include <climits>
 #include <vector>
 
@@ -481,7 +482,7 @@ bool TBWidget::GetVisibilityCombined() const {
     return true;
 }
 
-void TBWidget::SetOpacity(float opacity) { opacity_ = std::clamp(opacity, 0.0f, 1.0f); }
+void TBWidget::SetOpacity(float opacity) { opacity_ = std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f); }
 
 void TBWidget::SetState(WIDGET_STATE state, bool on) {
     uint32_t s = on ? (state_ | state) : (state_ & ~static_cast<uint32_t>(state));

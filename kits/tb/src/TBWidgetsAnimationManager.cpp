@@ -46,7 +46,7 @@ void TBWidgetAnimationRect::OnAnimationStart() {
 
 void TBWidgetAnimationRect::OnAnimationUpdate(float p) {
     if (!m_widget) return;
-    auto lerp = [p](int a, int b) { return a + static_cast<int>((b - a) * p); };
+    auto lerp = [p](int a, int b) { return tb_clamp_to_int(a + (static_cast<double>(b) - a) * p); };
     m_widget->SetRect(TBRect(lerp(src_rect_.x, dst_rect_.x), lerp(src_rect_.y, dst_rect_.y), lerp(src_rect_.w, dst_rect_.w),
                              lerp(src_rect_.h, dst_rect_.h)));
 }

@@ -25,6 +25,7 @@ namespace tb {
 namespace {
 
 constexpr int kMaxWidgetDepth = 64;
+constexpr const char* kTooDeep = "layout nested too deep; deeper widgets are not made";
 
 const TBDimensionConverter* converter() { return g_tb_skin ? g_tb_skin->GetDimensionConverter() : nullptr; }
 
@@ -206,23 +207,20 @@ bool TBWidgetsReader::HasFactory(const char* name) const { return name && factor
 
 bool TBWidgetsReader::LoadFile(TBWidget* target, const char* filename) {
     TBNode node;
-    if (!node.ReadFile(filename)) {
-        error_ = node.GetError();
-        return false;
-    }
-    LoadNodeTree(target, &node);
-    return true;
+    bool read = node.ReadFile(filename);
+    error_ = node.GetError();
+    if (read) LoadNodeTree(target, &node);
+    return read;
 }
 
 bool TBWidgetsReader::LoadData(TBWidget* target, const char* data, size_t length) {
     if (!data) return false;
     if (length == static_cast<size_t>(-1)) length = std::strlen(data);
     TBNode node;
-    bool ok = node.ReadData(data, length);
-    if (!ok) error_ = node.GetError();
-    // What was read before an error still inflates.
-    LoadNodeTree(target, &node);
-    return ok;
+    bool read = node.ReadData(data, length);
+    error_ = node.GetError();
+    if (read) LoadNodeTree(target, &node);
+    return read;
 }
 
 void TBWidgetsReader::LoadNodeTree(TBWidget* target, TBNode* node) {
@@ -234,7 +232,7 @@ bool TBWidgetsReader::CreateWidget(TBWidget* target, TBNode* node) {
     auto it = factories_.find(node->GetName());
     if (it == factories_.end()) return false;
     if (depth_ >= kMaxWidgetDepth) {
-        error_ = "layout nested too deep";
+        if (error_.find(kTooDeep) == std::string::npos) error_ += (error_.empty() ? "" : "\n") + std::string(kTooDeep);
         return false;
     }
     INFLATE_INFO info;

@@ -111,7 +111,7 @@ TEST_F(GuiManagerTest, ShutdownTakesTheToolkitDownAndASecondInitWorks) {
 }
 
 TEST_F(GuiManagerTest, BadFilesGiveAnErrorNamingTheFile) {
-    surface.files->write("data/gui/bad/truncated.tb.txt", "TBLayout: axis: y\n\tTBButton: text: \"unterminated");
+    surface.files->write("data/gui/bad/include.tb.txt", "TBLayout: axis: y\n\t@file missing.tb.txt\n");
     surface.files->write("data/gui/bad/deep.tb.txt", std::string(5000, '\t') + "TBWidget\n");
     surface.files->write("data/gui/bad/skin.tb.txt", "elements\n\tTBButton\n\t\tbitmap ../../../../../etc/passwd\n");
     surface.files->write("data/gui/bad/binary.tb.txt", std::string("\0\xff\xfe\x01garbage\0\0", 13));
@@ -124,8 +124,8 @@ TEST_F(GuiManagerTest, BadFilesGiveAnErrorNamingTheFile) {
     GuiManager& gui = surface.gui;
     const Case cases[] = {
         {"missing layout", [&] { return gui.loadLayout("data/gui/nope.tb.txt"); }, "data/gui/nope.tb.txt"},
-        {"truncated layout", [&] { return gui.loadLayout("data/gui/bad/truncated.tb.txt"); },
-         "data/gui/bad/truncated.tb.txt"},
+        {"layout with a missing include", [&] { return gui.loadLayout("data/gui/bad/include.tb.txt"); },
+         "data/gui/bad/include.tb.txt"},
         {"binary layout", [&] { return gui.loadLayout("data/gui/bad/binary.tb.txt"); }, "data/gui/bad/binary.tb.txt"},
         {"missing skin", [&] { return gui.loadSkin("data/gui/skins/nope/skin.tb.txt"); },
          "data/gui/skins/nope/skin.tb.txt"},

@@ -10,7 +10,7 @@
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
+#include "tests/engine/resources/ImageTestFiles.h"
 
 namespace grelt {
 namespace {
@@ -55,6 +55,34 @@ TEST_F(TBImageLoaderImplTest, TextureDescriptionAndBareImageDecodeToRgba) {
         ASSERT_NE(loader->Data(), nullptr);
         const auto* bytes = reinterpret_cast<const unsigned char*>(loader->Data());
         EXPECT_EQ(std::vector<int>(bytes, bytes + 8), (std::vector<int>{255, 0, 0, 255, 0, 0, 255, 128}));
+    }
+    EXPECT_EQ(files->getOpenCount(), 0u);
+}
+
+// The engine's decoders serve the GUI: a WebP comes out as RGBA pixels, and
+// a KTX, whose levels are compressed, gives an empty loader rather than its
+// bytes read as pixels.
+TEST_F(TBImageLoaderImplTest, WebpDecodesAndCompressedKtxIsDropped) {
+    files->write("data/textures/lossless.webp", test::webpFile(3, 2, false));
+    files->write("data/textures/lossless.texture", R"({"path": "data/textures/lossless.webp"})");
+    files->write("data/textures/pvr.ktx", test::ktxFile(8, 8, 1));
+    files->write("data/textures/pvr.texture", R"({"path": "data/textures/pvr.ktx"})");
+    for (const char* name : {"data/textures/lossless.texture", "data/textures/lossless.webp"}) {
+        SCOPED_TRACE(name);
+        auto loader = load(name);
+        ASSERT_NE(loader, nullptr);
+        EXPECT_EQ(loader->Width(), 3);
+        EXPECT_EQ(loader->Height(), 2);
+        ASSERT_NE(loader->Data(), nullptr);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(loader->Data());
+        EXPECT_EQ(std::vector<int>(bytes + 20, bytes + 24), (std::vector<int>{200, 100, 50, 255})) << "last pixel";
+    }
+    for (const char* name : {"data/textures/pvr.texture", "data/textures/pvr.ktx"}) {
+        SCOPED_TRACE(name);
+        auto loader = load(name);
+        ASSERT_NE(loader, nullptr);
+        EXPECT_EQ(loader->Width(), 0);
+        EXPECT_EQ(loader->Data(), nullptr);
     }
     EXPECT_EQ(files->getOpenCount(), 0u);
 }

@@ -21,10 +21,17 @@ argLists.append([1, 2, 3, 4, 5]);
 local calls = 0;
 local errors = 0;
 
+// extend() changes the array in place and returns null
+function withThis(self, args) {
+    local all = [self];
+    all.extend(args);
+    return all;
+}
+
 function tryCall(fn, self, args) {
     calls++;
     try {
-        fn.acall([self].extend(args));
+        fn.acall(withThis(self, args));
     } catch (e) {
         errors++;
         check(type(e) == "string" && e.len() > 0, "an error without text");
@@ -67,7 +74,7 @@ foreach (name, cls in grelt) {
     if (type(cls) != "class") continue;
     foreach (args in argLists) {
         calls++;
-        try { cls.acall([null].extend(args)); } catch (e) { errors++; check(type(e) == "string", "constructor error text"); }
+        try { cls.acall(withThis(null, args)); } catch (e) { errors++; check(type(e) == "string", "constructor error text"); }
     }
 }
 

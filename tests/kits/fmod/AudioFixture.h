@@ -16,6 +16,9 @@
 
 namespace fmodtest {
 
+// The kit's output rate: every mix in these tests runs at it.
+constexpr int kRate = 48000;
+
 // Files by name; the callbacks see only these.
 inline std::map<std::string, std::string>& memoryFiles() {
     static std::map<std::string, std::string> files;

@@ -11,7 +11,7 @@ using fmodtest::AudioSystem;
 using fmodtest::memoryFiles;
 using fmodtest::rms;
 
-constexpr int kRate = 48000;
+using fmodtest::kRate;
 
 class EventInstanceTest : public ::testing::Test {
 protected:

@@ -11,7 +11,7 @@ using fmodtest::AudioSystem;
 using fmodtest::memoryFiles;
 using fmodtest::rms;
 
-constexpr int kRate = 48000;
+using fmodtest::kRate;
 
 void addTone(const std::string& name, int sampleRate, double seconds = 2.0, double frequency = 440.0) {
     memoryFiles()[name] = soundgen::encodeWav(soundgen::sineTone(frequency, seconds, 1.0f, sampleRate));

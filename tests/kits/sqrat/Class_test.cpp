@@ -279,11 +279,12 @@ TEST_F(ClassTest, MetamethodsCalledByHandAreRefused) {
         const char* body;
         const char* error;
     };
+    // Metamethods are not members of the class, so scripts cannot reach them by name.
     const Case cases[] = {
-        {"local v = Vec3(1, 2, 3); v._cloned(Vec3())", "_cloned called outside of clone"},
-        {"Vec3()._cloned(5)", "_cloned called outside of clone"},
-        {"Vec3()._get(\"x\", 1)", "wrong number of parameters"},
-        {"Vec3()._set(\"x\")", "wrong number of parameters"},
+        {"local v = Vec3(1, 2, 3); v._cloned(Vec3())", "the index '_cloned' does not exist"},
+        {"Vec3()._cloned(5)", "the index '_cloned' does not exist"},
+        {"Vec3()._get(\"x\", 1)", "the index '_get' does not exist"},
+        {"Vec3()._set(\"x\")", "the index '_set' does not exist"},
     };
     for (const auto& c : cases) EXPECT_NE(ErrorOf(c.body).find(c.error), std::string::npos) << c.body;
     // The instances involved are intact.

@@ -14,14 +14,16 @@ TEST(TBLanguage, LooksUpByHashedKeyWithMissingKeyText) {
         "# English\n"
         "TAP_TO_CONTINUE Tap to continue\n"
         "LEVEL_REQUIRED: \"Level %d required\"\n"
-        "COLOURED \"%s <color #d5a060>%s</color>\"\n"
-        "MULTI \"two\\nlines\"\n"
+        "COLOURED: \"%s <color #d5a060>%s</color>\"\n"
+        "MULTI: \"two\\nlines\"\n"
+        "QUOTED \"kept\"\n"
         "NUMBERS 1 2\n";
     ASSERT_TRUE(lng.LoadData(data, std::strlen(data)));
     EXPECT_STREQ(lng.GetString(TBID("TAP_TO_CONTINUE")), "Tap to continue");
     EXPECT_STREQ(lng.GetString(TBID("LEVEL_REQUIRED")), "Level %d required");
     EXPECT_STREQ(lng.GetString(TBID("COLOURED")), "%s <color #d5a060>%s</color>");
     EXPECT_STREQ(lng.GetString(TBID("MULTI")), "two\nlines");
+    EXPECT_STREQ(lng.GetString(TBID("QUOTED")), "\"kept\"");
     EXPECT_STREQ(lng.GetString(TBID("NUMBERS")), "1 2");
     // The key of an engine id made from the same text finds the entry.
     EXPECT_STREQ(lng.GetString(TBID(TBID::Hash("TAP_TO_CONTINUE"))), "Tap to continue");
@@ -39,12 +41,15 @@ TEST(TBLanguage, LoadsTheSampleFileAndClears) {
     EXPECT_FALSE(lng.Load("data/gui/language/lng_xx.txt"));
 }
 
-TEST(TBLanguage, BrokenFileKeepsWhatWasReadBeforeTheError) {
+TEST(TBLanguage, UnclosedTextEndsWithItsLineAndBinaryIsRefused) {
     TBLanguage lng;
-    const char* data = "A first\nB \"unterminated\nC third\n";
-    EXPECT_FALSE(lng.LoadData(data, std::strlen(data)));
-    EXPECT_STREQ(lng.GetString(TBID("A")), "first");
-    EXPECT_STREQ(lng.GetString(TBID("C")), "<TRANSLATE!>");
+    const char* data = "A first\nB: \"unterminated\nC third\n";
+    EXPECT_TRUE(lng.LoadData(data, std::strlen(data)));
+    EXPECT_STREQ(lng.GetString(TBID("B")), "unterminated");
+    EXPECT_STREQ(lng.GetString(TBID("C")), "third");
+    const char binary[] = "D fourth\n\0\xff";
+    EXPECT_FALSE(lng.LoadData(binary, sizeof(binary) - 1));
+    EXPECT_STREQ(lng.GetString(TBID("D")), "<TRANSLATE!>");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the node reader, then inflates whatever it read
 // as a layout: both must answer with a tree or an error, never crash, hang
-// or read out of bounds.
+// or read out of bounds. Input the reader refuses as a whole (not text)
+// answers -1, so it is not kept in the corpus.
 #include <cstddef>
 #include <cstdint>
 
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = tb::tb_core_init(nullptr, 800);
     (void)ready;
     tb::TBNode root;
-    root.ReadData(reinterpret_cast<const char*>(data), size, "fuzz.tb.txt");
+    if (!root.ReadData(reinterpret_cast<const char*>(data), size, "tests/kits/tb/corpus/node/fuzz.tb.txt")) return -1;
     root.GetNode("WindowInfo>size");
     root.GetValueString("a>b>c", "");
     tb::TBWidget widget;

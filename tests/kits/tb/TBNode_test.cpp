@@ -50,16 +50,18 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"n 1.5", "n", "float:1.5"},
         ValueCase{"n word", "n", "str:word"},
         ValueCase{"n bottom left", "n", "str:bottom left"},
+        ValueCase{"n \"kept\"", "n", "str:\"kept\""},
         ValueCase{"n: \"a \\\"q\\\" \\\\ \\n\\t\"", "n", "str:a \"q\" \\ \n\t"},
-        ValueCase{"n 'single \\' q'", "n", "str:single ' q"},
-        ValueCase{"n \"\\u00e9\"", "n", "str:\xC3\xA9"},
+        ValueCase{"n: 'single \"q\"'", "n", "str:single \"q\""},
+        ValueCase{"n: \"\\x41\\x4a\"", "n", "str:AJ"},
         ValueCase{"n 12dp", "n", "str:12dp"},
-        ValueCase{"n 4px", "n", "str:4px"},
+        ValueCase{"n: 1px ", "n", "str:1px "},
         ValueCase{"n @TAP_TO_CONTINUE", "n", "str:@TAP_TO_CONTINUE"},
         ValueCase{"n 300 200", "n", "[int:300,int:200]"},
         ValueCase{"n 300dp, 20px", "n", "[str:300dp,str:20px]"},
-        ValueCase{"n [1, 2.5, \"x, y\", word]", "n", "[int:1,float:2.5,str:x, y,str:word]"},
-        ValueCase{"n []", "n", "[]"},
+        ValueCase{"n 1,2,3", "n", "str:1,2,3"},
+        ValueCase{"n: [1, 2.5, \"x, y\", word]", "n", "[int:1,float:2.5,str:x, y,str:word]"},
+        ValueCase{"n: []", "n", "[]"},
         ValueCase{"n Don't panic, really", "n", "str:Don't panic, really"},
         ValueCase{"n 99999999999", "n", "float:1e+11"},
         ValueCase{"n", "n", "null"},
@@ -69,18 +71,24 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"TBTextField: text: \"@TAP_TO_CONTINUE\", gravity: bottom left, skin: WhiteText", "TBTextField>skin",
                   "str:WhiteText"},
         ValueCase{"lp: min-width: 100dp, max-width: 20", "lp>min-width", "str:100dp"},
-        ValueCase{"title: Warning", "title", "str:Warning"}));
+        ValueCase{"title: Warning", "title", "null"}));
 
-TEST(TBNode, NestsByTabsOrSpaces) {
-    for (const char* text : {"a\n\tb\n\t\tc\n\td\ne\n", "a\n  b\n    c\n  d\ne\n", "a\r\n    b\r\n        c\r\n    d\r\ne\r\n"}) {
+TEST(TBNode, NestsByTabs) {
+    for (const char* text : {"a\n\tb\n\t\tc\n\td\ne\n", "a\r\n\tb\r\n\t\tc\r\n\td\r\ne\r\n"}) {
         TBNode root;
-        ASSERT_TRUE(root.ReadData(text)) << root.GetError();
+        ASSERT_TRUE(root.ReadData(text));
+        EXPECT_EQ(root.GetError(), "");
         ASSERT_EQ(root.GetChildCount(), 2) << text;
         EXPECT_NE(root.GetNode("a>b>c"), nullptr) << text;
         EXPECT_NE(root.GetNode("a>d"), nullptr) << text;
         EXPECT_EQ(root.GetNode("a>b>d"), nullptr) << text;
         EXPECT_STREQ(root.GetChild(1)->GetName(), "e");
     }
+    // Spaces are not indentation: a line indented by spaces is at the top.
+    TBNode root;
+    ASSERT_TRUE(root.ReadData("a\n    b 1\n"));
+    EXPECT_EQ(root.GetChildCount(), 2);
+    EXPECT_EQ(root.GetValueInt("b", 0), 1);
 }
 
 TEST(TBNode, SkipsCommentsBlankLinesAndBom) {
@@ -102,7 +110,7 @@ TEST(TBNode, InlineChildrenAndIndentedChildrenCombine) {
 
 TEST(TBNode, PathLookupAndDefaults) {
     TBNode root;
-    ASSERT_TRUE(root.ReadData("WindowInfo\n\ttitle \"T\"\n\tsize 10 20\n"));
+    ASSERT_TRUE(root.ReadData("WindowInfo\n\ttitle: \"T\"\n\tsize 10 20\n"));
     EXPECT_STREQ(root.GetValueString("WindowInfo>title", "x"), "T");
     EXPECT_STREQ(root.GetValueString("WindowInfo>missing", "x"), "x");
     EXPECT_EQ(root.GetValueInt("Nope>size", 5), 5);
@@ -112,40 +120,52 @@ TEST(TBNode, PathLookupAndDefaults) {
     EXPECT_EQ(root.GetNode("A>B"), created);
 }
 
-struct BadCase {
+struct ReportCase {
     const char* text;
-    const char* message;
+    const char* report;
 };
 
-class NodeErrorTest : public ::testing::TestWithParam<BadCase> {};
+class NodeReportTest : public ::testing::TestWithParam<ReportCase> {};
 
-TEST_P(NodeErrorTest, ReportsErrorWithLine) {
+// A problem is reported with its file and line, and the lines after it are
+// still read (the last line of every case is "z 1").
+TEST_P(NodeReportTest, ReportsAndReadsOn) {
     TBNode root;
-    EXPECT_FALSE(root.ReadData(GetParam().text, std::char_traits<char>::length(GetParam().text), "f.tb.txt"));
-    EXPECT_NE(root.GetError().find(GetParam().message), std::string::npos) << root.GetError();
+    const std::string text = std::string(GetParam().text) + "z 1\n";
+    EXPECT_TRUE(root.ReadData(text.c_str(), text.size(), "f.tb.txt"));
+    EXPECT_NE(root.GetError().find(GetParam().report), std::string::npos) << root.GetError();
     EXPECT_EQ(root.GetError().rfind("f.tb.txt:", 0), 0u) << root.GetError();
+    EXPECT_EQ(root.GetValueInt("z", 0), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Errors, NodeErrorTest,
-                         ::testing::Values(BadCase{"a\n\t\tb\n\tc\n", ":3: bad indentation"},
-                                           BadCase{"a\n\tb\n  c\n", "bad indentation"},
-                                           BadCase{"a \"open\n", ":1: unterminated string"},
-                                           BadCase{"a \"x\" y\n", "unexpected text after string"},
-                                           BadCase{"a [1, 2\n", "unterminated array"},
-                                           BadCase{"a [1, [2]]\n", "nested arrays"},
-                                           BadCase{"a: k: 1, 2\n", "expected a property name"},
-                                           BadCase{"a: k: 1, j 2\n", "expected ':'"},
-                                           BadCase{"a \"\\u12\"\n", "bad \\u escape"},
-                                           BadCase{"@include nowhere\n", "unknown node"},
-                                           BadCase{"a\n\t@include a\n", "enclosing node"},
-                                           BadCase{"@file /etc/hostname\n", "leaves the data tree"}));
+INSTANTIATE_TEST_SUITE_P(Reports, NodeReportTest,
+                         ::testing::Values(ReportCase{"a\n\t\tb\n\tc\n", ":2: bad indentation"},
+                                           ReportCase{"@include nowhere\n", ":1: @include of a node not read"},
+                                           ReportCase{"later\n\t@include z\n", "not read (yet): z"},
+                                           ReportCase{"a\n\tb 1\n\t@include a\n", ":3: @include of an enclosing node"},
+                                           ReportCase{"@include\n", "@include needs an argument"},
+                                           ReportCase{"@file /etc/hostname\n", "leaves the data tree"},
+                                           ReportCase{"@file: \"missing.tb.txt\"\n", "cannot read included file missing.tb.txt"},
+                                           ReportCase{"@else\n\tx 1\n", "@else without @if"}));
 
-TEST(TBNode, TooDeepNestingIsAnErrorNotACrash) {
-    std::string text;
-    for (int i = 0; i < 500; ++i) text += std::string(static_cast<size_t>(i), ' ') + "n\n";
+TEST(TBNode, DataWithANulByteIsRefused) {
     TBNode root;
-    EXPECT_FALSE(root.ReadData(text.c_str()));
+    const char text[] = "a 1\nb \0 2\n";
+    EXPECT_FALSE(root.ReadData(text, sizeof(text) - 1, "bin.tb.txt"));
+    EXPECT_EQ(root.GetChildCount(), 0);
+    EXPECT_NE(root.GetError().find("bin.tb.txt: not a text file (NUL byte at offset 6)"), std::string::npos)
+        << root.GetError();
+}
+
+TEST(TBNode, TooDeepNestingIsReportedNotACrash) {
+    std::string text;
+    for (int i = 0; i < 500; ++i) text += std::string(static_cast<size_t>(i), '\t') + "n\n";
+    TBNode root;
+    EXPECT_TRUE(root.ReadData(text.c_str()));
     EXPECT_NE(root.GetError().find("nesting too deep"), std::string::npos);
+    int depth = 0;
+    for (TBNode* n = root.GetFirstChild(); n; n = n->GetFirstChild()) ++depth;
+    EXPECT_EQ(depth, 127);
 }
 
 TEST(TBNode, IncludeExpandsTemplatesWithinBudget) {
@@ -154,7 +174,7 @@ TEST(TBNode, IncludeExpandsTemplatesWithinBudget) {
     for (int i = 1; i < 40; ++i)
         text += "t" + std::to_string(i) + "\n\t@include t" + std::to_string(i - 1) + "\n\t@include t" + std::to_string(i - 1) + "\n";
     TBNode root;
-    EXPECT_FALSE(root.ReadData(text.c_str()));
+    EXPECT_TRUE(root.ReadData(text.c_str()));
     EXPECT_NE(root.GetError().find("too many nodes"), std::string::npos);
 
     TBNode small;
@@ -174,13 +194,13 @@ TEST(TBNode, FileIncludeIsRelativeToIncludingFile) {
 
 TEST(TBNode, SelfIncludingFileStopsAtTheIncludeDepth) {
     TBNode root;
-    EXPECT_FALSE(root.ReadFile("tests/kits/tb/fixtures/include/self.tb.txt"));
+    EXPECT_TRUE(root.ReadFile("tests/kits/tb/fixtures/include/self.tb.txt"));
     EXPECT_NE(root.GetError().find("includes nested too deep"), std::string::npos) << root.GetError();
 }
 
 TEST(TBNode, FileIncludeCannotLeaveTheDataTree) {
     TBNode root;
-    EXPECT_FALSE(root.ReadFile("tests/kits/tb/fixtures/include/escape.tb.txt"));
+    EXPECT_TRUE(root.ReadFile("tests/kits/tb/fixtures/include/escape.tb.txt"));
     EXPECT_NE(root.GetError().find("leaves the data tree"), std::string::npos) << root.GetError();
 }
 

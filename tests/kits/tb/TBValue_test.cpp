@@ -73,6 +73,12 @@ TEST(TBValue, ConvertsBetweenTypes) {
     EXPECT_TRUE(v.IsString());
     v.SetFloat(1e20f);
     EXPECT_EQ(v.GetInt(), INT32_MAX);
+    v.SetFloat(-1e20f);
+    EXPECT_EQ(v.GetInt(), INT32_MIN);
+    for (const char* text : {"nan", "inf", "-inf", "1e999"}) {
+        v.SetString(text);
+        EXPECT_EQ(v.GetFloat(), 0.0f) << text;
+    }
     v.SetString(v.GetString());  // self-assignment from its own text
     EXPECT_TRUE(v.IsString());
 }

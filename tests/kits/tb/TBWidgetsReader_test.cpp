@@ -164,13 +164,31 @@ TEST_F(ReaderTest, LayoutImagePathsStayInsideTheDataTree) {
 TEST_F(ReaderTest, MissingOrBrokenLayoutIsAnErrorNotACrash) {
     EXPECT_FALSE(g_widgets_reader->LoadFile(&root, "tests/kits/tb/fixtures/none.tb.txt"));
     EXPECT_FALSE(g_widgets_reader->GetLastError().empty());
-    EXPECT_FALSE(g_widgets_reader->LoadData(&root, "TBButton: id: a\n\t\tTBButton: id: b\n  TBButton: id: c\n"));
-    EXPECT_NE(root.GetWidgetByID(TBID("a")), nullptr);  // read before the error
-    EXPECT_EQ(root.GetWidgetByID(TBID("c")), nullptr);
+    // A reported problem does not stop the rest of the layout.
+    EXPECT_TRUE(g_widgets_reader->LoadData(&root, "TBButton: id: a\n\t@file none.tb.txt\nTBButton: id: c\n"));
+    EXPECT_NE(g_widgets_reader->GetLastError().find("cannot read included file none.tb.txt"), std::string::npos)
+        << g_widgets_reader->GetLastError();
+    EXPECT_NE(root.GetWidgetByID(TBID("a")), nullptr);
+    EXPECT_NE(root.GetWidgetByID(TBID("c")), nullptr);
+    EXPECT_FALSE(g_widgets_reader->LoadData(&root, "TBButton: id: d\n\0", 17));
+    EXPECT_EQ(root.GetWidgetByID(TBID("d")), nullptr) << "binary data makes nothing";
     std::string deep;
     for (int i = 0; i < 100; ++i) deep += std::string(static_cast<size_t>(i), '\t') + "TBWidget\n";
     g_widgets_reader->LoadData(&root, deep.c_str());
     EXPECT_NE(g_widgets_reader->GetLastError().find("too deep"), std::string::npos);
+}
+
+// Values beyond the int range reach int-valued widgets clamped (converting
+// them unchecked would be undefined).
+TEST_F(ReaderTest, OutOfRangeValuesAreClamped) {
+    ASSERT_TRUE(g_widgets_reader->LoadFile(&root, "tests/kits/tb/fixtures/value_out_of_range.tb.txt"));
+    EXPECT_EQ(g_widgets_reader->GetLastError(), "");
+    EXPECT_NE(TBSafeCast<TBLayout>(root.GetFirstChild()), nullptr);
+    EXPECT_EQ(root.GetWidgetByID(TBID("high"))->GetValue(), INT32_MAX);
+    EXPECT_EQ(root.GetWidgetByID(TBID("low"))->GetValue(), INT32_MIN);
+    // A text is no number: "nan" reads as 0, not as a NaN that passes clamps.
+    EXPECT_EQ(root.GetWidgetByID(TBID("ghost"))->GetOpacity(), 0.0f);
+    Paint();
 }
 
 TEST_F(ReaderTest, TabContainerPagesAndTabBar) {

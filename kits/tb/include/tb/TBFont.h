@@ -43,10 +43,12 @@ struct TBGlyphMetrics {
     int y = 0;  // from the baseline to the bitmap's top (negative upward)
 };
 
-// An 8-bit coverage image of one glyph, owned by the renderer until the
-// next RenderGlyph.
+// The image of one glyph, owned by the renderer until the next RenderGlyph:
+// 8-bit coverage (drawn in the text colour), or RGBA pixels (bytes red,
+// green, blue, alpha) that keep their own colours. Stride is in pixels.
 struct TBFontGlyphData {
     const uint8_t* data8 = nullptr;
+    const uint32_t* data32 = nullptr;
     int w = 0, h = 0, stride = 0;
 };
 
@@ -72,6 +74,7 @@ struct TBFontGlyph {
     TBGlyphMetrics metrics;
     TBBitmapFragment* fragment = nullptr;
     bool rendered = false;
+    bool has_rgb = false;  // own colours: only the text colour's alpha applies
 };
 
 // Text measurement and drawing for one font description. Without a

@@ -5,8 +5,8 @@
 namespace tb {
 
 // A decoded RGBA8 image. The host supplies its own loader (for instance for
-// its texture descriptions); without one, PNG, JPEG, TGA and BMP files are
-// decoded from the file hook with stb_image.
+// its texture descriptions); without one, image files (PNG, JPEG...) are
+// decoded from the file hook with the system's stb_image.
 class TBImageLoader {
 public:
     using Factory = std::function<TBImageLoader*(const char* filename)>;

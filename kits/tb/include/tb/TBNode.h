@@ -9,19 +9,38 @@ namespace tb {
 
 // A node of a ".tb.txt" tree: a name, an optional value and children.
 //
-// The text format, one node a line:
-//   Name                      a node without value
-//   Name value  / Name: value a node with a value
-//   Name: key: v, key: v      inline children (a "key:" right after the colon)
-// Children are indented deeper than their parent, with tabs or spaces (an
-// indent must extend its parent's indent and a dedent must return to an
-// indent used before). "#" starts a comment line. Values: "quoted" or
-// 'quoted' strings with \n \t \r \\ \" \' escapes; integers; floats;
-// [a, b] arrays; bare lists of two or more numbers or dimensions
-// ("10 20", "10dp, 2px") become arrays; any other bare text is a string
-// (dimensions such as "12dp", language keys such as "@KEY").
-// "@file path" reads another file in place (relative to the including file);
-// "@include a>b" copies the children of an earlier node of the same tree.
+// The text format, one node a line, children one tab deeper than their
+// parent; a line whose first non-blank character is "#" is a comment.
+//
+//   name value        the whole rest of the line is the value: backslash
+//                     escapes are decoded, quote characters stay part of the
+//                     text. A number is an integer, or a float when it has a
+//                     '.'; text that starts like a number and has an inner
+//                     space is an array split on spaces and commas ("1 2",
+//                     "1, 2", "1px 2px"); anything else is a string, trailing
+//                     blanks included.
+//   name: value, k: v the compact form. It has a value only when what
+//                     follows the colon starts with a quote, '[', a number, a
+//                     '#' colour of 3, 4, 6 or 8 hex digits, or an '@'
+//                     reference; a quoted value is a string, a '[' value an
+//                     array, an unquoted one runs to the next comma and is
+//                     typed as above. What follows the value are "key: value"
+//                     children separated by commas (a piece without colon
+//                     makes no child).
+//   name: "a\n" \    a quoted value whose line ends in a backslash goes on
+//       "b"           with the next line's piece; the pieces join.
+//
+// Quoted strings decode \n \t \r \a \b \f \v \0 \xXX \" and \\.
+// Directives:
+//   @file path        reads another file (relative to this one, inside the
+//                     data tree) in place
+//   @include a>b      copies the children of a node read earlier
+//   @if value / @else the branch whose lines are indented under it is read,
+//                     the other skipped; "@a>b" as the condition refers to a
+//                     node read earlier (missing: false)
+// Lines indented under @file or @include become children of the last node
+// it added. Problems (a missing file or node, bad indentation) are reported
+// and the read goes on.
 class TBNode {
 public:
     enum TB_NODE_READ_FLAGS { TB_NODE_READ_FLAGS_NONE = 0 };
@@ -34,8 +53,10 @@ public:
 
     static TBNode* Create(const char* name) { return new TBNode(name); }
 
-    // Both replace the children of this node. On failure the tree holds what
-    // was read before the error, and GetError() tells where and why.
+    // Both replace the children of this node. False when the input is
+    // refused as a whole: a file that cannot be read, or data holding a NUL
+    // byte (not text). Problems inside a file that was read are reported in
+    // GetError(), one "file:line: message" a line, and the rest is read.
     bool ReadFile(const char* filename, TB_NODE_READ_FLAGS flags = TB_NODE_READ_FLAGS_NONE);
     bool ReadData(const char* data, size_t length, const char* filename = "");
     bool ReadData(const char* data) { return ReadData(data, data ? std::char_traits<char>::length(data) : 0); }

@@ -18,7 +18,8 @@ public:
     void SetValueDouble(double value) override;
     double GetValueDouble() override { return value_; }
     void SetValue(int value) override { SetValueDouble(value); }
-    int GetValue() override { return static_cast<int>(value_ + (value_ >= 0 ? 0.5 : -0.5)); }
+    // Rounded, and clamped to the int range.
+    int GetValue() override { return tb_clamp_to_int(value_ + (value_ >= 0 ? 0.5 : -0.5)); }
 
     PreferredSize OnCalculatePreferredSize(const SizeConstraints& constraints) override;
     bool OnEvent(const TBWidgetEvent& ev) override;

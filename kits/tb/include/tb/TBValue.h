@@ -51,7 +51,12 @@ public:
     void SetArray(TBValueArray* arr);
     TBValueArray* SetArray();
 
-    // Reads a bare token: an integer, a float, or else a string.
+    // Types a text as the node reader does: a whole number is an integer,
+    // or a float when it has a '.' (an integer beyond the int range becomes
+    // a float); a text that starts like a number and has an inner space is
+    // an array split on spaces and commas, each item typed the same way
+    // ("1 2", "1, 2", "1px 2px"); anything else is the text itself, trailing
+    // blanks included. Blanks after a number are not part of it.
     void SetFromStringAuto(const char* str, SET set = SET_NEW_COPY);
 
     int GetInt() const;
@@ -80,8 +85,16 @@ private:
     std::unique_ptr<TBValueArray> array_;
 };
 
-// True when the whole text is a decimal integer or float ("12", "-3", "1.5",
-// "2e3"); sets *is_float for the latter.
+// True when the whole text is a decimal number: an optional sign, digits and
+// at most one '.' ("12", "-3", "1.5", ".5"); sets *is_float when it has the '.'.
 bool tb_is_number(const char* str, size_t len, bool* is_float);
+// True when the text begins like a number: an optional sign, an optional '.',
+// then a digit.
+bool tb_is_start_of_number(const char* str, size_t len);
+
+// Truncates toward zero into the int range: values beyond it give INT_MIN or
+// INT_MAX and NaN gives 0. Every number from a data file that ends up in an
+// int goes through here, so no file can make a conversion overflow.
+int tb_clamp_to_int(double value);
 
 }  // namespace tb

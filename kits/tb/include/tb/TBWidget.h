@@ -156,7 +156,8 @@ public:
     TBStr GetText() { TBStr s; GetText(s); return s; }
     virtual void SetValue(int value) { (void)value; }
     virtual int GetValue() { return 0; }
-    virtual void SetValueDouble(double value) { SetValue(static_cast<int>(value)); }
+    // Beyond the int range the value is clamped to it (NaN gives 0).
+    virtual void SetValueDouble(double value) { SetValue(tb_clamp_to_int(value)); }
     // Layout direction, for widgets that have one (layouts, sliders).
     virtual void SetAxis(AXIS axis) { (void)axis; }
     virtual AXIS GetAxis() const { return AXIS_X; }

@@ -35,6 +35,9 @@ public:
     void AddFactory(const char* name, CreateFunction create);
     bool HasFactory(const char* name) const;
 
+    // False when the file cannot be read or is not text (nothing is made).
+    // Problems the node reader reported while reading the rest, and widget
+    // trees nested too deep, are in GetLastError() (empty when none).
     bool LoadFile(TBWidget* target, const char* filename);
     bool LoadData(TBWidget* target, const char* data, size_t length = static_cast<size_t>(-1));
     void LoadNodeTree(TBWidget* target, TBNode* node);

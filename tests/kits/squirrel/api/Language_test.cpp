@@ -32,7 +32,7 @@ const Case kCases[] = {
     {"varargs", "function f(a, ...) { return a + vargv.len() + (vargv.len() ? vargv[0] : 0); } print(f(1) + \" \" + f(1, 5, 6))",
      "1 8"},
     {"lambda", "local sq = @(x) x * x; print([1, 2, 3].map(sq).reduce(@(a, b) a + b))", "14"},
-    {"const_enum", "const C = 3; enum E { A, B = 7, C2 } print(C + E.B + E.C2 + E.A)", "18"},
+    {"const_enum", "const C = 3; enum E { A, B = 7, C2 } print(C + E.B + E.C2 + E.A)", "11"},
     {"root_access", "::g <- 5; local function f() { local g = 1; return ::g + g; } print(f())", "6"},
     {"typeof_and_type",
      "print(typeof 1 + typeof 1.5 + typeof \"s\" + typeof {} + typeof [] + typeof print + typeof null + typeof true)",
@@ -91,9 +91,9 @@ const Case kCases[] = {
      "local s = \"Hello World\"; print(s.len() + s.slice(0, 5) + s.find(\"World\") + s.tolower() + s.toupper().slice(-5) + \"42\".tointeger() + \"ff\".tointeger(16) + \"2.5\".tofloat())",
      "11Hello6hello worldWORLD422552.5"},
     {"array_delegates",
-     "local a = [5, 3, 9, 1]; a.sort(); local b = a.slice(1, 3); a.insert(0, 0); a.remove(1); a.resize(6, -1); "
+     "local c = [3, 1, 2]; c.sort(@(x, y) y <=> x); local a = [5, 3, 9, 1]; a.sort(); local b = a.slice(1, 3); a.insert(0, 0); a.remove(1); a.resize(6, -1); "
      "print(a.len() + \":\" + a.top() + \":\" + b[0] + b[1] + \":\" + a.find(9) + \":\" + a.filter(@(i, v) v > 3).len() + \":\" + "
-     "[3, 1, 2].sort(@(x, y) y <=> x)[0] + \":\" + a.pop() + a.len())",
+     "c[0] + \":\" + a.pop() + a.len())",
      "6:-1:35:3:2:3:-15"},
     {"table_delegates",
      "local t = {a = 1, b = 2}; t.rawset(\"c\", 3); print(t.len() + \" \" + t.rawget(\"c\") + \" \" + t.rawin(\"a\") + \" \" + "
@@ -107,7 +107,7 @@ const Case kCases[] = {
      "103 107 111 3"},
     {"compilestring", "local f = compilestring(\"return 6 * 7\"); print(f())", "42"},
     {"callee_and_stackinfos",
-     "function named(p) { local q = p * 2; local i = getstackinfos(0); return i.func + \":\" + i.line + \":\" + i.locals.q; } "
+     "function named(p) { local q = p * 2; local i = getstackinfos(1); return i.func + \":\" + i.line + \":\" + i.locals.q; } "
      "print(named(4) + \" \" + (callee() == null))",
      "named:1:8 false"},
     {"clone_table_array",
@@ -168,5 +168,5 @@ TEST_F(SquirrelTest, EnumTablesRegisteredInConstTableAreSubstituted) {
     SQInteger r = 0;
     sq_getinteger(v, -1, &r);
     EXPECT_EQ(3, r);
-    EXPECT_EQ("ERROR: invalid enum", Eval("print(MissionKind.NOPE)").substr(0, 19));
+    EXPECT_EQ("ERROR: invalid constant [MissionKind.NOPE]", Eval("print(MissionKind.NOPE)").substr(0, 42));
 }

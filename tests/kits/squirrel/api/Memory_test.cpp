@@ -1,4 +1,5 @@
 #include "ApiFixture.h"
+#include "sqstdblob.h"
 
 namespace {
 int g_ud_released = 0;
@@ -96,4 +97,57 @@ TEST_F(SquirrelTest, CloseFreesCyclesAndRunsReleaseHooks) {
     sq_close(v);
     v = nullptr;
     EXPECT_EQ(1, g_ud_released);
+}
+
+namespace {
+// Refuses single requests over a limit and counts what it allowed.
+struct AllocationBudget {
+    SQUnsignedInteger limit = 0;
+    SQUnsignedInteger allowed = 0;
+    int refused = 0;
+};
+SQBool BudgetHook(HSQUIRRELVM v, SQUnsignedInteger size) {
+    auto *b = static_cast<AllocationBudget *>(sq_getsharedforeignptr(v));
+    if (size > b->limit) {
+        b->refused++;
+        return SQFalse;
+    }
+    b->allowed += size;
+    return SQTrue;
+}
+}  // namespace
+
+TEST_F(SquirrelTest, AllocationHookRefusesWhatScriptsAskForBeyondItsBudget) {
+    sq_pushroottable(v);
+    sqstd_register_bloblib(v);
+    sq_pop(v, 1);
+    AllocationBudget budget;
+    budget.limit = 1 << 20;
+    sq_setsharedforeignptr(v, &budget);
+    sq_setallocationhook(v, BudgetHook);
+    struct Case {
+        const char *script;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"blob(2000000)", "ERROR: out of memory"},
+        {"array(200000)", "ERROR: out of memory"},
+        {"local a = [1]; a.resize(200000)", "ERROR: out of memory"},
+        {"local a = array(100000, 0); a.extend(a)", "ERROR: out of memory"},
+        {"local s = \"x\"; for (local i = 0; i < 40; i++) s += s", "ERROR: out of memory"},
+        {"local b = blob(8); b.resize(2000000)", "ERROR: out of memory"},
+        {"local b = blob(600000); local c = blob(600000); c.seek(600000); c.writeblob(b)", "ERROR: out of memory"},
+        // within the budget everything works, and a refusal can be caught
+        {"local b = blob(1000); local a = array(1000); print(b.len() + a.len())", "2000"},
+        {"try { blob(2000000); } catch (e) { print(\"caught \" + e); }", "caught out of memory"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(c.expected, Eval(c.script));
+    }
+    EXPECT_EQ(8, budget.refused);
+    EXPECT_GT(budget.allowed, 2000u);
+    // without a hook nothing is refused
+    sq_setallocationhook(v, nullptr);
+    EXPECT_EQ("2000000", Eval("print(blob(2000000).len())"));
 }

@@ -285,15 +285,19 @@ TEST_F(SerializeTest, StreamsFromOtherBuildsAreRefused) {
         {12, 2, "char 2"},
         {13, (uint8_t)(OP_LAST + 1), "different instruction set"},
     };
+    EXPECT_TRUE(SQStreamHeaderAccepted(good.data(), good.size()));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.offset);
         Bytes b = good;
         ASSERT_NE(b[c.offset], c.value);
         b[c.offset] = c.value;
         Reseal(b);
+        EXPECT_FALSE(SQStreamHeaderAccepted(b.data(), b.size()));
         EXPECT_FALSE(Load(b));
         EXPECT_NE(LastError().find(c.message), std::string::npos) << LastError();
     }
+    // a stream cut inside its header is refused by the same first checks
+    EXPECT_FALSE(SQStreamHeaderAccepted(good.data(), 13));
 }
 
 TEST_F(SerializeTest, TruncatedStreamsAreRefusedAtEveryLength) {

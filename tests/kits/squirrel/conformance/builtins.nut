@@ -20,7 +20,7 @@ cyc = null;
 p(collectgarbage() >= 1);
 print("no newline");
 print("\n");
-function named() { return getstackinfos(0).func; }
+function named() { return getstackinfos(1).func; }
 p(named());
 p(array(4, 1).len());
 local r = getroottable();

@@ -29,5 +29,7 @@ local arr2 = clone arr;
 arr2[0] = 9;
 arr2[1].append(3);
 p(arr[0] + " " + arr[1].len());
-p(clone 5);
-p(clone "s");
+// values are not objects: there is nothing to clone
+foreach (v in [5, "s", 1.5, true, null]) {
+  try { clone v; p("cloned"); } catch (e) { p(e); }
+}

@@ -29,14 +29,14 @@ p(([]).tostring().slice(0, 9));
 p(C.tostring().slice(0, 9));
 // stack information
 function where() {
-  local info = getstackinfos(1);
+  local info = getstackinfos(2);
   return info.func + ":" + info.line + ":" + info.src;
 }
 function caller() {
   local r = where(); return r;  // a tail call would hand its frame to where()
 }
 p(caller());
-function withLocals(a) { local b = a * 2; return getstackinfos(0).locals.b; }
+function withLocals(a) { local b = a * 2; return getstackinfos(1).locals.b; }
 p(withLocals(21));
 p(getstackinfos(100));
 // threads can be woken with an error

@@ -70,4 +70,5 @@ try { b.readn('q'); } catch (err) { p("bad type caught"); }
 local small = blob(2);
 try { small.readn('i'); } catch (err) { p("read past end caught"); }
 try { local x = small[5]; } catch (err) { p("index caught"); }
-try { small.seek(10); } catch (err) { p("seek caught"); }
+small.seek(1);
+p(small.seek(10) + " " + small.tell());

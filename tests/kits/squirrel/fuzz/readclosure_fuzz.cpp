@@ -72,13 +72,16 @@ bool endsUnderHook(const SQFunctionProto *f) {
 
 }  // namespace
 
+// Returns -1 for inputs refused before any structure is read (too large, or a
+// header from another format version or instruction set): not worth keeping.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    if (size > kMaxInput) return 0;
+    if (size > kMaxInput) return -1;
     std::vector<std::uint8_t> bytes(data, data + size);
     if (bytes.size() >= 4) {
         std::uint32_t sum = SQStreamChecksum(bytes.data(), bytes.size() - 4);
         for (int i = 0; i < 4; i++) bytes[bytes.size() - 4 + (std::size_t)i] = (std::uint8_t)(sum >> (8 * i));
     }
+    if (!SQStreamHeaderAccepted(bytes.data(), bytes.size())) return -1;
     HSQUIRRELVM v = sq_open(1024);
     if (!v) return 0;
     Budget budget;

@@ -69,10 +69,12 @@ TEST(Format, Conversions) {
 }
 
 TEST(Format, FieldsLongerThanAnyBufferAreWrittenInFull) {
-    VectorArgs args({std::int64_t{-7}, 1.0, std::string("end")});
+    // widths and precisions stop at two digits, but 1e30 at 99 decimals still
+    // outgrows the one-shot buffer
+    VectorArgs args({std::int64_t{-7}, 1e30, std::string("end")});
     std::string out, error;
-    ASSERT_TRUE(sqstd::formatString("%300d|%.200f|%s", args, out, error)) << error;
-    EXPECT_EQ(out, std::string(298, ' ') + "-7|1." + std::string(200, '0') + "|end");
+    ASSERT_TRUE(sqstd::formatString("%99d|%.99f|%s", args, out, error)) << error;
+    EXPECT_EQ(out, std::string(97, ' ') + "-7|1000000000000000019884624838656." + std::string(99, '0') + "|end");
 }
 
 TEST(Format, EmbeddedZeroBytesSurvive) {
@@ -84,14 +86,15 @@ TEST(Format, EmbeddedZeroBytesSurvive) {
 
 TEST(Format, Errors) {
     const std::vector<Case> cases = {
-        {"%d", {}, "not enough parameters for the given format string"},
+        {"%d", {}, "not enough paramters for the given format string"},
         {"%d", {std::string("x")}, "integer expected for the specified format"},
         {"%f", {std::string("x")}, "float expected for the specified format"},
         {"%s", {std::int64_t{1}}, "string expected for the specified format"},
         {"%q", {std::int64_t{1}}, "invalid format"},
         {"abc%", {std::int64_t{1}}, "invalid format"},
-        {"%1000d", {std::int64_t{1}}, "width format too long"},
-        {"%.1000f", {1.0}, "precision format too long"},
+        {"%100d", {std::int64_t{1}}, "width format too long"},
+        {"%.100f", {1.0}, "precision format too long"},
+        {"%5.100f", {1.0}, "precision format too long"},
     };
     for (const auto& c : cases) {
         VectorArgs args(c.args);
