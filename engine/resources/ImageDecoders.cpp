@@ -1,5 +1,6 @@
 #include "engine/resources/ImageDecoders.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -245,6 +246,39 @@ std::unique_ptr<PixelData> loadTextureImage(ResourceFileSystem& fileSystem, Reso
         return nullptr;
     }
     return decodeImage(fileSystem, document["path"].asString(), true);
+}
+
+void appendMipChain(PixelData& image) {
+    if (image.format != PixelFormat::RGBA || image.levels.size() != 1) {
+        return;
+    }
+    const std::uint64_t width = image.levels[0].width;
+    const std::uint64_t height = image.levels[0].height;
+    if (width == 0 || height == 0 || image.levels[0].bytes.size() < width * height * 4) {
+        return;
+    }
+    while (image.levels.back().width > 1 || image.levels.back().height > 1) {
+        const PixelData::Level& src = image.levels.back();
+        PixelData::Level dst;
+        dst.width = std::max<std::uint64_t>(1, src.width / 2);
+        dst.height = std::max<std::uint64_t>(1, src.height / 2);
+        dst.bytes.resize(dst.width * dst.height * 4);
+        const std::uint64_t srcRow = src.width * 4;
+        for (std::uint64_t y = 0; y < dst.height; ++y) {
+            const std::uint8_t* r0 = src.bytes.data() + std::min(2 * y, src.height - 1) * srcRow;
+            const std::uint8_t* r1 = src.bytes.data() + std::min(2 * y + 1, src.height - 1) * srcRow;
+            std::uint8_t* out = dst.bytes.data() + y * dst.width * 4;
+            for (std::uint64_t x = 0; x < dst.width; ++x) {
+                const std::uint64_t x0 = std::min(2 * x, src.width - 1) * 4;
+                const std::uint64_t x1 = std::min(2 * x + 1, src.width - 1) * 4;
+                for (int c = 0; c < 4; ++c) {
+                    out[x * 4 + c] =
+                        static_cast<std::uint8_t>((r0[x0 + c] + r0[x1 + c] + r1[x0 + c] + r1[x1 + c] + 2) >> 2);
+                }
+            }
+        }
+        image.levels.push_back(std::move(dst));
+    }
 }
 
 } // namespace grelt

@@ -58,4 +58,12 @@ std::unique_ptr<PixelData> decodeStbImage(ResourceDataSource& source, bool force
 // the description has no "path". Ignores filtering, wrap mode and "_lq".
 std::unique_ptr<PixelData> loadTextureImage(ResourceFileSystem& fileSystem, ResourceDataSource& description);
 
+// Appends the whole mip chain below level 0 of a one-level RGBA image: each
+// level halves the one above (never below 1) and each pixel is the rounded
+// mean of its 2x2 block, the last row or column repeated at odd edges, which
+// is what the Metal back end builds on the GPU. Loader threads call it so
+// that a mipmapped texture arrives ready to upload. Other images are left
+// as they are.
+void appendMipChain(PixelData& image);
+
 } // namespace grelt
