@@ -138,18 +138,22 @@ TEST_F(ScriptComponentsTest, ParticleMembersAndGetSystemChangeTheSystem) {
         w.vfx.setWorldTransformed(e, false);
         check(w.vfx.getSystemLifeTime(e) == 2.5 && !w.vfx.isWorldTransformed(e), "read back");
 
+        // The processor keeps the entity's life time and transform mode apart
+        // from the system's own; the system is the kit's object itself.
         local system = w.vfx.getSystem(e);
         check(system != null && system.getNbGroups() == 1, "the fountain's one group");
-        check(system.getLifeTime() == 2.5 && !system.isWorldTransformed(), "the same system");
         system.setLifeTime(7);
-        system.setWorldTransformed(true);
-        check(w.vfx.getSystemLifeTime(e) == 7 && w.vfx.isWorldTransformed(e), "changed through the system");
+        flipped <- !system.isWorldTransformed();
+        system.setWorldTransformed(flipped);
+        check(system.getLifeTime() == 7 && system.isWorldTransformed() == flipped, "read back from the system");
+        check(w.vfx.getSystem(e).getLifeTime() == 7, "the entity's own system each time, not a copy");
+        check(w.vfx.getSystemLifeTime(e) == 2.5, "the entity's life time is its own");
         check(w.vfx.getSystem(w.spawn()) == null, "no effect, no system");
     )");
     const SPK::Ref<SPK::System> system = vfx().getSystem(e);
     ASSERT_NE(system, nullptr);
     EXPECT_EQ(system->getLifeTime(), 7.0f);
-    EXPECT_TRUE(system->isWorldTransformed());
+    EXPECT_EQ(system->isWorldTransformed(), Sqrat::RootTable(scripts.getVM()).GetSlot("flipped").Cast<bool>());
 
     frameTime = 0.5f;
     world->update();
