@@ -23,9 +23,10 @@ function(grelt_executable name)
   target_link_libraries(${name} PRIVATE ${E_DEPS})
 endfunction()
 
-# A GoogleTest program; each TEST becomes one ctest entry, discovered when
-# ctest runs (not at build time) and run from the repository root so that
-# fixtures are found by their repository paths.
+# A GoogleTest program; each test suite becomes one ctest entry named
+# <program>.<suite> (cmake/GreltTestSuites.cmake lists the suites when ctest
+# runs, not at build time), run from the repository root so that fixtures
+# are found by their repository paths.
 function(grelt_test name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -40,20 +41,21 @@ function(grelt_test name)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
   target_compile_definitions(${name} PRIVATE GRELT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  set(props TIMEOUT 600)
-  if(T_LABELS)
-    list(APPEND props LABELS "${T_LABELS}")
-  endif()
   # Programs labelled "threads" also get a ThreadSanitizer pass (scripts/test
   # builds the threads_tests target in a TSan tree and runs ctest -L threads).
   if("threads" IN_LIST T_LABELS)
     add_dependencies(threads_tests ${name})
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    NO_PRETTY_VALUES
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    PROPERTIES ${props})
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(GRELT_SUITES_EXE [==[$<TARGET_FILE:${name}>]==])
+set(GRELT_SUITES_CACHE [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.txt]==])
+set(GRELT_SUITES_WORKDIR [==[${PROJECT_SOURCE_DIR}]==])
+set(GRELT_SUITES_TIMEOUT 600)
+set(GRELT_SUITES_LABELS [==[${T_LABELS}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/GreltTestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # A Google Benchmark program, built with everything else and gathered under

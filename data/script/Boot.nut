@@ -121,7 +121,7 @@ swarmTrails.texturePath = "data/textures/spark.texture";
 g_weaponData <- {
     pixel_gun = { kind = WeaponKind.Projectile, data = {
         level_required = 1, shapeType = "sphere", shapeRadius = 0.25,
-        bulletLifeTime = 1.8, bulletLifeTimeWigglePercent = 10.0,
+        bulletLifeTime = 1.8, bulletLifeTimeWigglePercent = 0.1,
         impulseMagnitude = 120.0, dispersion = 0.02, bulletDamage = 8.0, shotInterval = 0.25,
         lock_on_distance = 180.0, render_projectile = "pixel_bolt", render_impact = "data/vfx/sparks.vfx",
         upgrade = { damage = [8.0, 10.0, 12.5, 15.0], shotInterval = [0.25, 0.23, 0.21, 0.2],
@@ -146,6 +146,40 @@ function GetProjectileRenderData(name) {
                           ray_effect_param_scale = 1.0, ray_effect_param_speed = 2.5, yScale = 0.5 },
     };
     return (name in renders) ? renders[name] : null;
+}
+
+// Experience needed for each player level.
+g_expTable <- { [1] = 0, [2] = 100, [3] = 250, [4] = 500, [5] = 900, [6] = 1500, [7] = 2300, [8] = 3300,
+                [9] = 4600, [10] = 6200 };
+
+// What bringing a weapon to a level (2 to 5) costs: money and loot boxes.
+// No answer for any other weapon or level: such a step cannot be bought.
+function GetWeaponUpgradeResources(weapon, level) {
+    local prices = {
+        pixel_gun = [300, 500, 800, 1200],
+        laser_red = [1200, 1800, 2600, 3600],
+        missile_launcher_swarm_1 = [2000, 3000, 4200, 5600],
+    };
+    foreach (name, steps in prices) {
+        if (grelt.Id(name).id == weapon.id && level >= 2 && level - 2 < steps.len()) {
+            return { price = zorva.MakeCurrency(steps[level - 2], CurrencyKind.SOFT), loot_box_1 = level - 1 };
+        }
+    }
+    return null;
+}
+
+// What bringing a ship's upgrade kind to a level costs: dearer for the
+// bigger ships and for every level.
+function GetShipUpgradePrice(ship, kind, level) {
+    local perLevel = { [ShipUpgrade.ARMOR] = 400, [ShipUpgrade.ACCELERATION] = 300,
+                       [ShipUpgrade.MINING] = 250, [ShipUpgrade.CARGO] = 200 };
+    local tiers = { endurance = 1, avalon = 2, tornado_x = 3 };
+    foreach (name, tier in tiers) {
+        if (grelt.Id(name).id == ship.id && (kind in perLevel) && level >= 2) {
+            return zorva.MakeCurrency(perLevel[kind] * tier * (level - 1), CurrencyKind.SOFT);
+        }
+    }
+    return null;
 }
 
 // Missions by solar system, in the order the galaxy map offers them.

@@ -1,18 +1,122 @@
 #include "game/database/Inventory.h"
 
+#include <string>
+
+#include "engine/core/Random.h"
+#include "game/app/GameServices.h"
+#include "game/database/GameDatabase.h"
+
 namespace zorva {
 
+namespace {
+
+std::int32_t wrappingAdd(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+std::int32_t wrappingSub(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+} // namespace
+
+Inventory::Inventory() {
+    m_present.max_load_factor(1.0f);
+    m_counts.max_load_factor(1.0f);
+}
+
 void Inventory::addItem(grelt::Id item, std::int32_t count) {
-    // Counts come from script data; wrap like the 32-bit value they are
-    // rather than overflow.
-    std::int32_t& held = m_items[item];
-    held = static_cast<std::int32_t>(static_cast<std::uint32_t>(held) + static_cast<std::uint32_t>(count));
-    m_total += count;
+    m_present.insert(item);
+    std::int32_t& held = m_counts[item];
+    held = wrappingAdd(held, count);
+    m_total = wrappingAdd(m_total, count);
+}
+
+void Inventory::removeItem(grelt::Id item, std::int32_t count) {
+    std::int32_t& held = m_counts[item];
+    held = wrappingSub(held, count);
+    m_total = wrappingSub(m_total, count);
+    if (held < 0) held = 0;
+    if (m_total < 0) m_total = 0;
+    if (held == 0) {
+        m_counts.erase(item);
+        m_present.erase(item);
+    }
+}
+
+void Inventory::removeAllItems(grelt::Id item) {
+    auto found = m_counts.find(item);
+    if (found == m_counts.end()) return;
+    m_total = wrappingSub(m_total, found->second);
+    m_counts.erase(found);
+    m_present.erase(item);
+}
+
+grelt::Id Inventory::takeRandomItem() {
+    if (m_total == 0 || m_present.empty()) return grelt::Id();
+    const std::size_t k = static_cast<std::size_t>(grelt::utils::rand()) % m_present.size();
+    auto chosen = m_present.begin();
+    std::advance(chosen, static_cast<std::ptrdiff_t>(k));
+    const grelt::Id item = *chosen;
+    removeItem(item, 1);
+    return item;
 }
 
 std::int32_t Inventory::getItemCount(grelt::Id item) const {
-    auto it = m_items.find(item);
-    return it == m_items.end() ? 0 : it->second;
+    auto it = m_counts.find(item);
+    return it == m_counts.end() ? 0 : it->second;
+}
+
+std::int32_t Inventory::countByType(ItemType type) const {
+    const GameDatabase* database = services().database;
+    const GoodsCatalog* goods = database ? database->getGoodsCatalog() : nullptr;
+    if (goods == nullptr) return 0;
+    std::int32_t sum = 0;
+    for (grelt::Id item : m_present) {
+        const ShopItemInfo* info = goods->find(item);
+        if (info != nullptr && info->type == type) sum = wrappingAdd(sum, getItemCount(item));
+    }
+    return sum;
+}
+
+void Inventory::merge(const Inventory& other) {
+    if (&other == this) {
+        const Inventory copy = other;
+        merge(copy);
+        return;
+    }
+    for (grelt::Id item : other.m_present) addItem(item, other.getItemCount(item));
+}
+
+void Inventory::clear() {
+    m_present.clear();
+    m_counts.clear();
+    m_total = 0;
+}
+
+Json::Value Inventory::toJson() const {
+    Json::Value counts(Json::objectValue);
+    for (const auto& [item, count] : m_counts) counts[item.toString()] = count;
+    Json::Value value(Json::objectValue);
+    value["m_counts"] = std::move(counts);
+    return value;
+}
+
+void Inventory::fromJson(const Json::Value& value) {
+    utils::expectObject(value, "inventory");
+    clear();
+    if (!value.isMember("m_counts")) return;
+    const Json::Value& counts = utils::expectObject(value["m_counts"], "m_counts");
+    for (auto it = counts.begin(); it != counts.end(); ++it) {
+        const grelt::Id item = grelt::Id::fromString(it.name());
+        // Converted before anything changes, so a bad count leaves no half entry.
+        const std::int32_t count = it->asInt();
+        m_counts[item] = count;
+    }
+    for (const auto& [item, count] : m_counts) {
+        m_present.insert(item);
+        m_total = wrappingAdd(m_total, count);
+    }
 }
 
 } // namespace zorva

@@ -1,8 +1,12 @@
 #include "tools/meshgen/MeshGenerator.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <utility>
 
 #include <stb_image_write.h>
 
@@ -141,6 +145,91 @@ std::vector<GrmeshPart> makeShip() {
     addTriangle(cockpit, front, top, left, 0.5f, 1.0f, 0.5f, 0.0f, 0.0f, 0.5f);
     addTriangle(cockpit, left, top, right, 0.0f, 0.5f, 0.5f, 0.0f, 1.0f, 0.5f);
     return {hull, cockpit};
+}
+
+std::vector<GrmeshPart> makeFighter() {
+    GrmeshPart body;
+    body.material = "fighter";
+    const V3 nose{0.0f, 0.0f, -2.2f};
+    const V3 top{0.0f, 0.3f, 0.6f};
+    const V3 bottom{0.0f, -0.25f, 0.6f};
+    const V3 left{-0.35f, 0.0f, 0.6f};
+    const V3 right{0.35f, 0.0f, 0.6f};
+    const V3 tail{0.0f, 0.0f, 1.8f};
+    // The fuselage: two pyramids on the diamond at z 0.6.
+    const V3 ring[4] = {top, right, bottom, left};
+    for (int i = 0; i < 4; ++i) {
+        const V3 a = ring[i];
+        const V3 b = ring[(i + 1) % 4];
+        addTriangle(body, nose, a, b, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+        addTriangle(body, tail, b, a, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+    }
+    // Forward-swept wings, flat plates seen from both sides.
+    for (const float side : {-1.0f, 1.0f}) {
+        const V3 root0{0.3f * side, 0.0f, 0.2f};
+        const V3 root1{0.3f * side, 0.0f, 1.2f};
+        const V3 tip{1.8f * side, 0.0f, -0.4f};
+        addTriangle(body, root0, tip, root1, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f);
+        addTriangle(body, root0, root1, tip, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f);
+    }
+    // The tail fin.
+    const V3 finBase0{0.0f, 0.2f, 0.8f};
+    const V3 finBase1{0.0f, 0.1f, 1.7f};
+    const V3 finTop{0.0f, 0.9f, 1.6f};
+    addTriangle(body, finBase0, finBase1, finTop, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
+    addTriangle(body, finBase0, finTop, finBase1, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f);
+    return {body};
+}
+
+GrmeshPart makeRock(float radius) {
+    // The icosahedron's twelve corners and twenty faces.
+    const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
+    std::vector<V3> corners = {{-1, t, 0}, {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                               {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
+    const int faces[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9},  {5, 11, 4},
+                              {11, 10, 2}, {10, 7, 6}, {7, 1, 8},   {3, 9, 4},  {3, 4, 2},   {3, 2, 6},  {3, 6, 8},
+                              {3, 8, 9},  {4, 9, 5},  {2, 4, 11},  {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+    // Split every face in four; a shared edge gets one midpoint.
+    std::vector<std::array<int, 3>> split;
+    std::map<std::pair<int, int>, int> midpoints;
+    const auto midpoint = [&](int a, int b) {
+        const std::pair<int, int> key(std::min(a, b), std::max(a, b));
+        auto found = midpoints.find(key);
+        if (found != midpoints.end()) {
+            return found->second;
+        }
+        const V3 pa = corners[static_cast<std::size_t>(a)];
+        const V3 pb = corners[static_cast<std::size_t>(b)];
+        corners.push_back({(pa.x + pb.x) * 0.5f, (pa.y + pb.y) * 0.5f, (pa.z + pb.z) * 0.5f});
+        const int index = static_cast<int>(corners.size() - 1);
+        midpoints.emplace(key, index);
+        return index;
+    };
+    for (const auto& face : faces) {
+        const int ab = midpoint(face[0], face[1]);
+        const int bc = midpoint(face[1], face[2]);
+        const int ca = midpoint(face[2], face[0]);
+        split.push_back({face[0], ab, ca});
+        split.push_back({face[1], bc, ab});
+        split.push_back({face[2], ca, bc});
+        split.push_back({ab, bc, ca});
+    }
+    // Onto the sphere, each corner at its own fixed height: lumps without a
+    // random generator, so every run writes the same file.
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const float lump = 0.85f + 0.15f * static_cast<float>((i * 7) % 5) / 4.0f;
+        const V3 n = normalize(corners[i]);
+        corners[i] = {n.x * radius * lump, n.y * radius * lump, n.z * radius * lump};
+    }
+    GrmeshPart part;
+    part.material = "rock";
+    for (const auto& face : split) {
+        const V3 a = corners[static_cast<std::size_t>(face[0])];
+        const V3 b = corners[static_cast<std::size_t>(face[1])];
+        const V3 c = corners[static_cast<std::size_t>(face[2])];
+        addTriangle(part, a, b, c, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.0f);
+    }
+    return part;
 }
 
 Picture makeCratePicture(int size) {

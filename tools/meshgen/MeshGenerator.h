@@ -25,6 +25,13 @@ std::vector<std::uint8_t> writeGrmesh(std::uint16_t format, const std::vector<Gr
 GrmeshPart makeBox(const std::string& material, float halfX, float halfY, float halfZ);
 // A small ship: a pointed hull and a cockpit canopy, two materials.
 std::vector<GrmeshPart> makeShip();
+// An enemy fighter: a slim body with forward-swept wings and a tail fin,
+// nose at -z, one material "fighter"; about 4 units long and 3.6 wide.
+std::vector<GrmeshPart> makeFighter();
+// A rock of about the given radius: an icosahedron split once, its corners
+// pushed in and out by a fixed pattern, one material "rock". Closed and
+// convex enough to serve as its own collision hull.
+GrmeshPart makeRock(float radius);
 
 // RGBA pixels, rows top first.
 struct Picture {

@@ -2,7 +2,7 @@
 //
 //   build/bin/meshgen [DATA_DIR]     (default: data)
 //
-// writes DATA_DIR/meshes/{crate,ship}.grmesh and
+// writes DATA_DIR/meshes/{crate,ship,fighter,rock}.grmesh and
 // DATA_DIR/textures/{crate,hull,sprite}.png and the PVRTC-compressed
 // DATA_DIR/textures/hull_pvrtc.ktx.
 #include <cstdio>
@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
     bool ok = true;
     ok &= writeFile((root / "meshes/crate.grmesh").string(), writeGrmesh(2, {makeBox("crate", 0.5f, 0.5f, 0.5f)}));
     ok &= writeFile((root / "meshes/ship.grmesh").string(), writeGrmesh(2, makeShip()));
+    ok &= writeFile((root / "meshes/fighter.grmesh").string(), writeGrmesh(2, makeFighter()));
+    ok &= writeFile((root / "meshes/rock.grmesh").string(), writeGrmesh(2, {makeRock(3.0f)}));
     ok &= writePng((root / "textures/crate.png").string(), makeCratePicture(32));
     ok &= writePng((root / "textures/hull.png").string(), makeHullPicture(32));
     ok &= writePng((root / "textures/sprite.png").string(), makeSpritePicture(16, 16));

@@ -4,6 +4,16 @@
 // filtering inside the kit.
 #include <emmintrin.h>
 
+// Hot loops are built twice, for AVX2 and for any x86-64, and the dynamic
+// loader picks one while it relocates the program. ThreadSanitizer's runtime
+// is not up at that point and its instrumented picker crashes, so
+// ThreadSanitizer builds keep the generic build only.
+#if defined(__SANITIZE_THREAD__)
+#define MTL_CPU_CLONES
+#else
+#define MTL_CPU_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 namespace MTL::detail {
 
 typedef float QuadFloat __attribute__((vector_size(16)));

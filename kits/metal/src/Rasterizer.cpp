@@ -899,7 +899,7 @@ struct TileRaster {
 // processor, and picked when first called: the batch arithmetic works on
 // 16-lane vectors, which AVX2 holds in two registers instead of four. Neither
 // version contracts multiplies and adds, so both give the same bytes.
-__attribute__((target_clones("avx2", "default"))) Statistics rasterTile(const Target& target, const Chunk* chunks,
+MTL_CPU_CLONES Statistics rasterTile(const Target& target, const Chunk* chunks,
                                                                      std::size_t chunkCount, std::size_t t, int x0,
                                                                      int y0, int x1, int y1)
 {

@@ -436,7 +436,7 @@ MTL_INLINE void sampleQuad(const Texture& texture, const SamplerDescriptor& s, Q
 
 // Built for AVX2 and for any x86-64 processor, picked when first called;
 // neither build contracts multiplies and adds, so both give the same bytes.
-__attribute__((target_clones("avx2", "default"))) void sampleLanes(const Texture& texture,
+MTL_CPU_CLONES void sampleLanes(const Texture& texture,
                                                                 const SamplerDescriptor& sampler, const LaneFloat& u,
                                                                 const LaneFloat& v, std::uint32_t mask,
                                                                 LaneFloat rgba[4])

@@ -91,7 +91,7 @@ TEST_F(GoodsCatalogTest, NamesAndDescriptionsComeFromTheLanguageTable) {
     const ShopItemInfo& a = *catalog.find(grelt::Id("ore_a"));
     // Without a GUI there is no language table to ask.
     EXPECT_EQ(a.getName(), "<TRANSLATE!>");
-    loadLanguage("ore_a \"Iron ore\"\nore_a_descr \"Common ore\"\nore_b \"Crystal\"\n");
+    loadLanguage("ore_a: \"Iron ore\"\nore_a_descr: \"Common ore\"\nore_b: \"Crystal\"\n");
     EXPECT_EQ(a.getName(), "Iron ore");
     EXPECT_EQ(a.getDescription(), "Common ore");
     EXPECT_EQ(catalog.find(grelt::Id("ore_b"))->getDescription(), "<TRANSLATE!>");

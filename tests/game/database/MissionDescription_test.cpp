@@ -125,7 +125,7 @@ TEST_F(MissionDescriptionTest, OptionalSlotsAnswerNothingWhenAbsent) {
     EXPECT_FALSE(plain.getPreviewPath().has_value());
     EXPECT_FALSE(plain.getReplayDescription().has_value());
 
-    loadLanguage("m1_replay \"Play it again\"\n");
+    loadLanguage("m1_replay: \"Play it again\"\n");
     const MissionDescription full =
         build(R"(mission({ preview_path = "preview.texture", replay_descr = "m1_replay" }))");
     EXPECT_EQ(full.getPreviewPath(), "preview.texture");

@@ -1,0 +1,31 @@
+#include "game/gameplay/GameplayComponents.h"
+
+#include <memory>
+#include <utility>
+
+#include "engine/world/World.h"
+#include "game/app/GameWorlds.h"
+#include "game/gameplay/GoodsComponentProcessor.h"
+#include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/ShipMovementComponentProcessor.h"
+#include "game/gameplay/WeaponComponentProcessor.h"
+
+namespace zorva {
+
+void registerGameplayComponents(grelt::WorldBuiltins& builtins, GameplayProcessors& processors,
+                                grelt::WorldBuiltins::FrameTime frameTime) {
+    builtins.addLoader(grelt::Id("movement"), [] { return std::make_unique<ShipMovementComponentLoader>(); });
+    builtins.addLoader(grelt::Id("weapon"), [] { return std::make_unique<WeaponComponentLoader>(); });
+    builtins.addLoader(grelt::Id("health"), [] { return std::make_unique<HealthComponentLoader>(); });
+
+    processors.add([](grelt::World& world) {
+        world.addProcessor(std::make_unique<ShipMovementComponentProcessor>(world));
+    });
+    processors.add([frameTime = std::move(frameTime)](grelt::World& world) {
+        world.addProcessor(std::make_unique<WeaponComponentProcessor>(world, frameTime));
+    });
+    processors.add([](grelt::World& world) { world.addProcessor(std::make_unique<HealthComponentProcessor>()); });
+    processors.add([](grelt::World& world) { world.addProcessor(std::make_unique<GoodsComponentProcessor>()); });
+}
+
+} // namespace zorva

@@ -1,0 +1,264 @@
+#include "game/gameplay/ProjectilePool.h"
+
+#include <string>
+
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <glm/geometric.hpp>
+
+#include "engine/physics/PhysicsComponentMotionState.h"
+#include "engine/physics/PhysicsComponentProcessor.h"
+#include "engine/physics/PhysicsQueries.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/world/World.h"
+#include "game/app/EventBus.h"
+#include "game/app/GameServices.h"
+#include "game/app/GameSounds.h"
+#include "game/app/Geometry.h"
+#include "game/database/ScriptValue.h"
+#include "sqrat.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr std::int32_t kSphereShape = 1;
+constexpr std::int32_t kCapsuleShape = 0;
+constexpr int kCapsuleAlongZ = 2;
+
+grelt::PhysicsComponentProcessor* physicsOf(const grelt::World& world) {
+    return static_cast<grelt::PhysicsComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::Physics));
+}
+
+grelt::SceneGraphComponentProcessor* sceneGraphOf(const grelt::World& world) {
+    return static_cast<grelt::SceneGraphComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::SceneGraph));
+}
+
+glm::vec3 fromBullet(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
+
+// A body marks itself as a projectile through its user pointer, which the
+// physics component leaves empty on every other body.
+bool isProjectileBody(const btCollisionObject* object) { return object != nullptr && object->getUserPointer() != nullptr; }
+
+btCollisionShape* makeShape(grelt::PhysicsComponentProcessor& physics, const ProjectileWeaponDescription& shot) {
+    switch (shot.shapeType) {
+        case kSphereShape:
+            return physics.createSphereShape(shot.shapeRadius);
+        case kCapsuleShape:
+            return physics.createCapsuleShape(kCapsuleAlongZ, shot.shapeRadius, shot.shapeHeight);
+        default:
+            return nullptr;
+    }
+}
+
+// The event paths under "shoot_sound" of the look's render data; none when
+// the script has no such function, table or list.
+std::vector<std::string> shotSoundPaths(const std::string& renderName) {
+    std::vector<std::string> paths;
+    HSQUIRRELVM vm = Sqrat::DefaultVM::Get();
+    if (vm == nullptr) {
+        return paths;
+    }
+    Sqrat::Function renderData(Sqrat::RootTable(vm), "GetProjectileRenderData");
+    Sqrat::SharedPtr<Sqrat::Object> result = renderData.Evaluate<Sqrat::Object>(renderName);
+    if (!result) {
+        return paths;
+    }
+    const ScriptValue sounds = ScriptValue(*result).get("shoot_sound");
+    if (sounds.type() != OT_ARRAY) {
+        return paths;
+    }
+    sounds.forEach([&paths](const ScriptValue&, const ScriptValue& path) { paths.push_back(path.toText()); });
+    return paths;
+}
+
+} // namespace
+
+ProjectilePool::ProjectilePool(grelt::World& world) : m_world(world) { m_shotSounds.max_load_factor(1.0f); }
+
+ProjectilePool::~ProjectilePool() = default;
+
+void ProjectilePool::setRenderer(std::int32_t renderKind, std::unique_ptr<IProjectilesRender> renderer) {
+    if (renderKind >= 0 && static_cast<std::size_t>(renderKind) < kRenderKinds) {
+        m_renderers[static_cast<std::size_t>(renderKind)] = std::move(renderer);
+    }
+}
+
+void ProjectilePool::shoot(grelt::Entity shooter, const glm::vec3& position, const glm::vec3& direction,
+                           ProjectileShot& shot, std::int16_t collisionGroup, std::int16_t collisionMask,
+                           bool playSound) {
+    const ProjectileWeaponDescription& params = shot.params;
+    const grelt::Entity entity = m_world.spawn();
+    // A zero direction (a target exactly at the muzzle) keeps the default
+    // orientation instead of turning by a rotation built from NaNs.
+    const float length = glm::length(direction);
+    if (grelt::SceneGraphComponentProcessor* sceneGraph = sceneGraphOf(m_world)) {
+        sceneGraph->setPosition(entity, position);
+        if (length > 0.0f) {
+            sceneGraph->setOrientation(entity, utils::rotationBetween(glm::vec3(0.0f, 0.0f, -1.0f), direction / length));
+        }
+    }
+
+    Projectile projectile;
+    projectile.entity = entity;
+    projectile.shooter = shooter;
+    projectile.damage = params.bulletDamage;
+    projectile.impactEffect = params.renderImpact;
+    projectile.renderId = params.renderProjectile;
+    projectile.collisionGroup = collisionGroup;
+    projectile.collisionMask = collisionMask;
+    if (params.renderKind >= 0 && static_cast<std::size_t>(params.renderKind) < kRenderKinds) {
+        projectile.renderer = m_renderers[static_cast<std::size_t>(params.renderKind)].get();
+    }
+    if (projectile.renderer != nullptr) {
+        const float offset = projectile.renderer->add(params, entity);
+        if (grelt::SceneGraphComponentProcessor* sceneGraph = sceneGraphOf(m_world)) {
+            sceneGraph->translate(entity, direction * offset);
+        }
+    }
+
+    grelt::PhysicsComponentProcessor* physics = physicsOf(m_world);
+    btCollisionShape* shape = physics != nullptr ? makeShape(*physics, params) : nullptr;
+    if (shape != nullptr) {
+        const btScalar mass = 1.0f;
+        btVector3 inertia(0.0f, 0.0f, 0.0f);
+        shape->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, physics->createMotionState(entity), shape, inertia);
+        info.m_friction = 0.0f;
+        info.m_rollingFriction = 0.0f;
+        info.m_restitution = 0.0f;
+        info.m_linearDamping = 0.0f;
+        info.m_angularDamping = 0.0f;
+        info.m_linearSleepingThreshold = 0.8f;
+        info.m_angularSleepingThreshold = 1.0f;
+        info.m_additionalDamping = false;
+        info.m_additionalDampingFactor = 0.005f;
+        info.m_additionalLinearDampingThresholdSqr = 0.01f;
+        info.m_additionalAngularDampingThresholdSqr = 0.01f;
+        info.m_additionalAngularDampingFactor = 0.01f;
+        btRigidBody* body = physics->createRigidBody(info);
+        body->setActivationState(DISABLE_DEACTIVATION);
+        body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        body->setAngularFactor(0.0f);
+        physics->addBodyWithMask(entity, body, collisionGroup, collisionMask);
+        body->applyCentralImpulse(btVector3(direction.x, direction.y, direction.z) * params.impulseMagnitude);
+        body->setUserPointer(this);
+    }
+    projectile.lifetime = params.bulletLifeTime;
+
+    if (playSound) {
+        playShotSound(shot, position);
+    }
+    m_projectiles.add(entity, projectile);
+    if (EventBus* bus = services().eventBus) {
+        bus->publish(events::WeaponShot{shooter, position});
+    }
+}
+
+const std::vector<FMOD::Studio::EventDescription*>& ProjectilePool::shotSoundsOf(
+    const ProjectileWeaponDescription& shot) {
+    auto found = m_shotSounds.find(shot.renderProjectile);
+    if (found != m_shotSounds.end()) {
+        return found->second;
+    }
+    std::vector<FMOD::Studio::EventDescription*> descriptions;
+    for (const std::string& path : shotSoundPaths(shot.renderProjectileName)) {
+        descriptions.push_back(GameSounds::getEventDescription(path));
+    }
+    return m_shotSounds.emplace(shot.renderProjectile, std::move(descriptions)).first->second;
+}
+
+void ProjectilePool::playShotSound(ProjectileShot& shot, const glm::vec3& position) {
+    const std::vector<FMOD::Studio::EventDescription*>& sounds = shotSoundsOf(shot.params);
+    if (sounds.empty()) {
+        return;
+    }
+    // A counter driven negative (it wraps after 2^31 shots) still names a
+    // sound of the list.
+    const std::size_t index = static_cast<std::uint32_t>(shot.soundCounter) % sounds.size();
+    shot.soundCounter += 1;
+    if (sounds[index] != nullptr) {
+        GameSounds::playDescription3D(sounds[index], position);
+    }
+}
+
+void ProjectilePool::update(float dt) {
+    m_removeList.clear();
+    m_hits.clear();
+
+    grelt::PhysicsComponentProcessor* physics = physicsOf(m_world);
+    btDiscreteDynamicsWorld* dynamics = physics != nullptr ? physics->getPhysicsWorld() : nullptr;
+    if (dynamics != nullptr && !m_projectiles.empty()) {
+        btDispatcher& dispatcher = *dynamics->getDispatcher();
+        const int manifolds = dispatcher.getNumManifolds();
+        for (int i = 0; i < manifolds; ++i) {
+            const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
+            if (manifold->getNumContacts() < 1) {
+                continue;
+            }
+            const btCollisionObject* first = manifold->getBody0();
+            const btCollisionObject* second = manifold->getBody1();
+            const bool firstIsProjectile = isProjectileBody(first);
+            if (firstIsProjectile == isProjectileBody(second)) {
+                continue;
+            }
+            const grelt::Entity projectileEntity = grelt::entityOfCollisionObject(firstIsProjectile ? first : second);
+            const grelt::Entity target = grelt::entityOfCollisionObject(firstIsProjectile ? second : first);
+            Projectile* projectile = m_projectiles.find(projectileEntity);
+            if (!target.isValid() || projectile == nullptr) {
+                continue;
+            }
+            events::BulletCollision hit;
+            hit.target = target;
+            hit.shooter = projectile->shooter;
+            hit.position = fromBullet(manifold->getContactPoint(0).getPositionWorldOnA());
+            hit.damage = projectile->damage;
+            hit.impactEffect = projectile->impactEffect;
+            m_removeList.push_back(projectileEntity);
+            m_hits.push_back(hit);
+            projectile->lifetime = -1.0f;
+        }
+    }
+
+    // Published after the scan, so that listeners never meet a half-read
+    // set of manifolds; the list is walked by index because a listener may
+    // fire a weapon, which adds to the pool but never to the hits.
+    if (EventBus* bus = services().eventBus) {
+        for (std::size_t i = 0; i < m_hits.size(); ++i) {
+            bus->publish(m_hits[i]);
+        }
+    }
+
+    auto& records = m_projectiles.records();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].lifetime -= dt;
+        if (records[i].lifetime <= 0.0f) {
+            m_removeList.push_back(m_projectiles.entities()[i]);
+        }
+    }
+
+    for (grelt::Entity entity : m_removeList) {
+        const Projectile* projectile = m_projectiles.find(entity);
+        if (projectile == nullptr) {
+            continue;
+        }
+        if (projectile->renderer != nullptr) {
+            projectile->renderer->remove(projectile->renderId, entity);
+        }
+        m_world.destroyWithChildren(entity);
+        m_projectiles.remove(entity);
+    }
+}
+
+void ProjectilePool::draw(grelt::RenderQueue& queue) {
+    for (const std::unique_ptr<IProjectilesRender>& renderer : m_renderers) {
+        if (renderer) {
+            renderer->draw(queue);
+        }
+    }
+}
+
+} // namespace zorva

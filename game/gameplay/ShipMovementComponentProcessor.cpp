@@ -1,0 +1,154 @@
+#include "game/gameplay/ShipMovementComponentProcessor.h"
+
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+
+#include "engine/physics/PhysicsComponentProcessor.h"
+#include "engine/world/World.h"
+
+namespace zorva {
+
+namespace {
+
+btVector3 toBullet(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
+glm::vec3 fromBullet(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
+
+grelt::PhysicsComponentProcessor* physicsOf(const grelt::World& world) {
+    return static_cast<grelt::PhysicsComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::Physics));
+}
+
+} // namespace
+
+ShipMovementComponentProcessor::ShipMovementComponentProcessor(grelt::World& world) : m_world(world) {}
+
+ShipMovementComponentProcessor::~ShipMovementComponentProcessor() = default;
+
+void ShipMovementComponentProcessor::add(grelt::Entity entity) {
+    if (!entity.isValid() || m_store.has(entity)) {
+        return;
+    }
+    Data data;
+    data.entity = entity;
+    if (grelt::PhysicsComponentProcessor* physics = physicsOf(m_world)) {
+        data.body = physics->getBody(entity);
+    }
+    m_store.add(entity, data);
+}
+
+btRigidBody* ShipMovementComponentProcessor::liveBody(const Data& data) const {
+    if (data.body == nullptr) {
+        return nullptr;
+    }
+    grelt::PhysicsComponentProcessor* physics = physicsOf(m_world);
+    return physics != nullptr && physics->getBody(data.entity) == data.body ? data.body : nullptr;
+}
+
+btRigidBody* ShipMovementComponentProcessor::liveBody(grelt::Entity entity) const {
+    const Data* data = m_store.find(entity);
+    return data != nullptr ? liveBody(*data) : nullptr;
+}
+
+void ShipMovementComponentProcessor::update() {
+    for (Data& data : m_store.records()) {
+        if (data.updateDisabled) {
+            continue;
+        }
+        btRigidBody* body = liveBody(data);
+        if (body == nullptr) {
+            continue;
+        }
+        const btVector3 forward = (body->getWorldTransform().getBasis() * btVector3(0.0f, 0.0f, -1.0f)).normalized();
+        body->applyCentralForce(forward * data.thrust);
+        // The cap works on the velocity the last step produced; the force
+        // just added shows only in the next step. A ship at rest is left
+        // alone even under a (meaningless) negative cap, rather than have its
+        // velocity scaled by a division by zero.
+        const btVector3 velocity = body->getLinearVelocity();
+        const btScalar speed = velocity.length();
+        if (speed > data.maxSpeed && speed > 0.0f) {
+            body->setLinearVelocity(velocity * (data.maxSpeed / speed));
+        }
+    }
+}
+
+void ShipMovementComponentProcessor::setThrust(grelt::Entity entity, float thrust) {
+    if (Data* data = m_store.find(entity)) {
+        data->thrust = thrust;
+    }
+}
+
+void ShipMovementComponentProcessor::setMaxSpeed(grelt::Entity entity, float maxSpeed) {
+    if (Data* data = m_store.find(entity)) {
+        data->maxSpeed = maxSpeed;
+    }
+}
+
+float ShipMovementComponentProcessor::getThrust(grelt::Entity entity) const {
+    const Data* data = m_store.find(entity);
+    return data != nullptr ? data->thrust : 0.0f;
+}
+
+float ShipMovementComponentProcessor::getMaxSpeed(grelt::Entity entity) const {
+    const Data* data = m_store.find(entity);
+    return data != nullptr ? data->maxSpeed : 0.0f;
+}
+
+glm::vec3 ShipMovementComponentProcessor::getLinearVelocity(grelt::Entity entity) const {
+    const btRigidBody* body = liveBody(entity);
+    return body != nullptr ? fromBullet(body->getLinearVelocity()) : glm::vec3(0.0f);
+}
+
+void ShipMovementComponentProcessor::setUpdateDisabled(grelt::Entity entity, bool disabled) {
+    if (Data* data = m_store.find(entity)) {
+        data->updateDisabled = disabled;
+    }
+}
+
+void ShipMovementComponentProcessor::stop(grelt::Entity entity) {
+    Data* data = m_store.find(entity);
+    if (data == nullptr) {
+        return;
+    }
+    data->thrust = 0.0f;
+    if (btRigidBody* body = liveBody(*data)) {
+        body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+        body->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+    }
+}
+
+void ShipMovementComponentProcessor::applyImpulse(grelt::Entity entity, const glm::vec3& impulse) {
+    if (btRigidBody* body = liveBody(entity)) {
+        body->applyCentralImpulse(toBullet(impulse));
+    }
+}
+
+void ShipMovementComponentProcessor::applyLocalTorque(grelt::Entity entity, const glm::vec3& torque) {
+    if (btRigidBody* body = liveBody(entity)) {
+        body->applyTorque(body->getWorldTransform().getBasis() * toBullet(torque));
+    }
+}
+
+void ShipMovementComponentProcessor::applyWorldTorque(grelt::Entity entity, const glm::vec3& torque) {
+    if (btRigidBody* body = liveBody(entity)) {
+        body->applyTorque(toBullet(torque));
+    }
+}
+
+void ShipMovementComponentProcessor::applyLocalTorqueImpulse(grelt::Entity entity, const glm::vec3& impulse) {
+    if (btRigidBody* body = liveBody(entity)) {
+        body->applyTorqueImpulse(body->getWorldTransform().getBasis() * toBullet(impulse));
+    }
+}
+
+void ShipMovementComponentProcessor::applyCentralForce(grelt::Entity entity, const glm::vec3& force) {
+    if (btRigidBody* body = liveBody(entity)) {
+        body->applyCentralForce(toBullet(force));
+    }
+}
+
+void ShipMovementComponentLoader::loadComponent(const Json::Value&, grelt::Entity entity, grelt::World& world) {
+    if (auto* processor = world.findProcessor<ShipMovementComponentProcessor>()) {
+        processor->add(entity);
+    }
+}
+
+} // namespace zorva

@@ -1,0 +1,52 @@
+#include "game/state/ExplorationState.h"
+
+#include <algorithm>
+
+#include "game/state/SerializationUtils.h"
+
+namespace zorva {
+
+bool ExplorationState::isCollected(grelt::Id exploration, std::int32_t index) const {
+    if (exploration.empty()) return false;
+    auto found = m_collected.find(exploration);
+    if (found == m_collected.end()) return false;
+    return std::find(found->second.begin(), found->second.end(), index) != found->second.end();
+}
+
+void ExplorationState::add(grelt::Id exploration, std::int32_t index) {
+    if (exploration.empty() || isCollected(exploration, index)) return;
+    m_collected[exploration].push_back(index);
+}
+
+std::int32_t ExplorationState::getCount(grelt::Id exploration) const {
+    auto found = m_collected.find(exploration);
+    return found == m_collected.end() ? 0 : static_cast<std::int32_t>(found->second.size());
+}
+
+Json::Value ExplorationState::toJson() const {
+    Json::Value value(Json::objectValue);
+    for (const auto& [exploration, indices] : m_collected) {
+        Json::Value array(Json::arrayValue);
+        // Written signed so that whatever was recorded reads back.
+        for (std::int32_t index : indices) array.append(index);
+        value[exploration.toString()] = std::move(array);
+    }
+    return value;
+}
+
+void ExplorationState::fromJson(const Json::Value& value) {
+    if (value.isNull()) return;
+    utils::expectObject(value, "m_explorationState");
+    // Everything is converted before anything changes.
+    std::vector<std::pair<grelt::Id, std::vector<std::int32_t>>> read;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        std::vector<std::int32_t> indices;
+        for (const Json::Value& element : utils::expectArray(*it, "m_explorationState")) {
+            indices.push_back(element.asInt());
+        }
+        read.emplace_back(grelt::Id::fromString(it.name()), std::move(indices));
+    }
+    for (auto& [exploration, indices] : read) m_collected[exploration] = std::move(indices);
+}
+
+} // namespace zorva

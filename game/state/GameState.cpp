@@ -1,0 +1,363 @@
+#include "game/state/GameState.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "engine/platform/Platform.h"
+#include "game/app/EventBus.h"
+#include "game/app/Events.h"
+#include "game/app/GameServices.h"
+#include "game/app/GameSounds.h"
+#include "game/app/GlobalIds.h"
+#include "game/database/GameDatabase.h"
+#include "game/database/MissionDescription.h"
+#include "game/state/ExplorationState.h"
+#include "game/state/GameStateEvents.h"
+#include "game/state/PlayerInventory.h"
+#include "game/state/PlayerLevel.h"
+#include "game/state/PlayerProgressState.h"
+#include "game/state/RateGameState.h"
+#include "game/state/ShipUpgradesContainer.h"
+#include "game/state/Tutorial.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr grelt::Id kStartingShip{"endurance"};
+constexpr grelt::Id kStartingWeapon{"pixel_gun"};
+constexpr grelt::Id kStartingGoods[] = {grelt::Id("goods_ore_asteroid_soil"), grelt::Id("goods_ore_iron")};
+constexpr std::int32_t kStartingGoodsCount = 5;
+constexpr float kStartingEnergy = 100.0f;
+
+constexpr grelt::Id kStageGalaxyMap{"TUTORIAL_STAGE_GALAXY_MAP"};
+constexpr grelt::Id kStageFirstLocationUnlocked{"TUTORIAL_STAGE_FIRST_LOCATION_UNLOCKED"};
+constexpr grelt::Id kStageGalaxyMapMining{"TUTORIAL_STAGE_GALAXY_MAP_MINING"};
+constexpr grelt::Id kMissionFlamyBattle3{"ss_flamy_battle_3"};
+constexpr std::int32_t kScreenGalaxyMap = 1;
+constexpr std::int32_t kScreenSolarSystem = 2;
+
+// The story's solar systems in order; the main story ends before "ss_daar".
+constexpr grelt::Id kStoryLocations[] = {SS_FLAMY, SS_BIG_PLANET, SS_FOGGY, SS_COLD, SS_CLOUDY, SS_DAAR};
+constexpr std::size_t kMainStoryLength = 5;
+
+constexpr std::int32_t kCurrencyChangedEvent = 0;
+
+// The settings the player last chose in this process run.
+struct LastSetSettings {
+    std::optional<grelt::Id> language;
+    std::optional<std::int32_t> musicVolume;
+    std::optional<std::int32_t> soundVolume;
+    std::optional<bool> sendNotifications;
+    std::optional<float> sensitivity;
+    std::optional<float> hudOpacity;
+    std::optional<bool> invertVertical;
+    std::optional<bool> tiltControls;
+    std::optional<glm::vec3> tiltCalibration;
+};
+
+LastSetSettings& lastSet() {
+    static LastSetSettings settings;
+    return settings;
+}
+
+std::int32_t clampVolume(std::int32_t volume) {
+    return volume <= 0 ? 0 : std::min(volume, 100);
+}
+
+template <class Event>
+void publish(const Event& event) {
+    if (EventBus* bus = services().eventBus) bus->publish(event);
+}
+
+// The slot of a kind; null for a value that names no currency.
+template <class Slots>
+auto* slotOf(Slots& slots, CurrencyKind kind) {
+    const auto index = static_cast<std::size_t>(static_cast<std::uint32_t>(kind));
+    return index < slots.size() ? &slots[index] : nullptr;
+}
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
+    return sum;
+}
+
+grelt::Id defaultLanguage() {
+    const GameDatabase* database = services().database;
+    return database ? database->getDefaultLanguage() : GameDatabase::languageForDevice("");
+}
+
+} // namespace
+
+GameState::GameState() {
+    makeRecords();
+}
+
+GameState::~GameState() {
+    // Someone may still hold the shared inventory; it must not reach back.
+    if (m_playerInventory) m_playerInventory->setOwner(nullptr);
+}
+
+void GameState::makeRecords() {
+    if (m_playerInventory) m_playerInventory->setOwner(nullptr);
+    m_playerInventory = std::make_shared<PlayerInventory>(this);
+    m_playerProgressState = std::make_unique<PlayerProgressState>();
+    m_shipUpgrades = std::make_unique<ShipUpgradesContainer>();
+    m_tutorial = std::make_unique<Tutorial>();
+    m_level = std::make_unique<PlayerLevel>();
+    m_explorationState = std::make_unique<ExplorationState>();
+    m_rateGameState = std::make_unique<RateGameState>();
+}
+
+void GameState::initNewGame() {
+    m_graphicsQuality = grelt::platform::isLowEndDevice() ? 1 : 0;
+
+    const LastSetSettings& last = lastSet();
+    m_soundVolume = last.soundVolume.value_or(GameDatabase::getDefaultSoundVolume());
+    m_musicVolume = last.musicVolume.value_or(GameDatabase::getDefaultMusicVolume());
+    m_sensitivity = last.sensitivity.value_or(GameDatabase::getDefaultSensitivity());
+    m_hudOpacity = last.hudOpacity.value_or(GameDatabase::getDefaultHudOpacity());
+    m_invertVertical = last.invertVertical.value_or(GameDatabase::getDefaultInvertVertical());
+    m_sendNotifications = last.sendNotifications.value_or(true);
+    m_tiltControls = last.tiltControls.value_or(false);
+    m_tiltCalibration = last.tiltCalibration.value_or(glm::vec3(0.0f));
+    m_autofire = GameDatabase::getDefaultAutofire();
+    m_freeHuntCounter = 0;
+    m_languageId = last.language.value_or(defaultLanguage());
+
+    makeRecords();
+    // A new game starts on the current steering: the one-time reset meant
+    // for older profiles must not take the new player's calibration on the
+    // first reload.
+    m_playerProgressState->controlsV2introduced = true;
+
+    addShip(kStartingShip);
+    m_playerShip = kStartingShip;
+    m_currency[0] = MakeCurrency(0, CurrencyKind::SOFT);
+    m_currentEnergy = m_maxEnergy = kStartingEnergy;
+    m_unlockedSolarSystems.insert(SS_FLAMY);
+    m_lastVisitedSolarSystem = SS_FLAMY;
+    m_lastUnlockedLocation = SS_FLAMY;
+
+    m_playerInventory->addItem(kStartingWeapon, 1, false);
+    m_playerInventory->equipItem(kStartingWeapon);
+    for (grelt::Id goods : kStartingGoods) m_playerInventory->addItem(goods, kStartingGoodsCount, false);
+    applySoundVolumes();
+}
+
+void GameState::applySoundVolumes() const {
+    GameSounds* sounds = services().sounds;
+    if (!sounds) return;
+    sounds->setMusicVolume(static_cast<float>(m_musicVolume) / 100.0f);
+    sounds->setSfxVolume(static_cast<float>(m_soundVolume) / 100.0f);
+}
+
+void GameState::rememberSettings() const {
+    LastSetSettings& last = lastSet();
+    last.sendNotifications = m_sendNotifications;
+    last.hudOpacity = m_hudOpacity;
+    last.sensitivity = m_sensitivity;
+    last.invertVertical = m_invertVertical;
+    last.soundVolume = m_soundVolume;
+    last.musicVolume = m_musicVolume;
+    last.language = m_languageId;
+    last.tiltControls = m_tiltControls;
+    last.tiltCalibration = m_tiltCalibration;
+}
+
+void GameState::migrate() {
+    // Steering changed once: older profiles lose their tilt calibration and
+    // sensitivity, one time only.
+    if (!m_playerProgressState->controlsV2introduced) {
+        m_tiltCalibration = glm::vec3(0.0f);
+        m_hasEverBeenCalibrated = false;
+        lastSet().tiltCalibration = m_tiltCalibration;
+        m_sensitivity = std::clamp(GameDatabase::getDefaultSensitivity(), 0.0f, 1.0f);
+        lastSet().sensitivity = m_sensitivity;
+        m_playerProgressState->controlsV2introduced = true;
+    }
+    // "ss_daar" came after the first story locations: players who already
+    // finished "ss_flamy" get it unlocked.
+    if (isSolarSystemLocked(SS_DAAR) && isLocationComplete(SS_FLAMY)) unlockSolarSystem(SS_DAAR);
+}
+
+// ---------------------------------------------------------------- ships
+
+void GameState::addShip(grelt::Id ship) {
+    if (hasShip(ship)) return;
+    m_playerShips.insert(ship);
+    m_shipUpgrades->addShip(ship);
+}
+
+void GameState::removeShip(grelt::Id ship) {
+    if (!hasShip(ship) || ship == m_playerShip) return;
+    m_playerShips.erase(ship);
+    m_shipUpgrades->removeShip(ship);
+}
+
+ShipUpgradeState* GameState::getShipUpgradeState(grelt::Id ship) const {
+    auto found = m_shipUpgrades->m_states.find(ship);
+    return found == m_shipUpgrades->m_states.end() ? nullptr : &found->second;
+}
+
+std::int32_t GameState::getShipSkin(grelt::Id ship) const {
+    const ShipUpgradeState* state = getShipUpgradeState(ship);
+    return state ? state->getCurrentSkin() : 0;
+}
+
+void GameState::setShipSkin(grelt::Id ship, std::int32_t skin) {
+    if (ShipUpgradeState* state = getShipUpgradeState(ship)) state->setSkin(skin);
+}
+
+// ---------------------------------------------------------------- currency
+
+GameCurrency GameState::getCurrency(CurrencyKind kind) const {
+    const GameCurrency* slot = slotOf(m_currency, kind);
+    return slot ? *slot : GameCurrency();
+}
+
+bool GameState::canAfford(const GameCurrency& price) const {
+    if (price.amount == 0) return false;
+    const GameCurrency* slot = slotOf(m_currency, price.kind);
+    return slot != nullptr && slot->amount >= price.amount;
+}
+
+void GameState::addCurrency(const GameCurrency& amount) {
+    GameCurrency* slot = slotOf(m_currency, amount.kind);
+    if (amount.amount < 1 || slot == nullptr) return;
+    slot->amount = saturatingAdd(slot->amount, amount.amount);
+    publish(events::SimpleEvent{kCurrencyChangedEvent});
+    publish(events::EarnedCurrency{amount.amount, amount.kind});
+}
+
+void GameState::spendCurrency(const GameCurrency& amount) {
+    GameCurrency* slot = slotOf(m_currency, amount.kind);
+    if (amount.amount < 1 || slot == nullptr) return;
+    slot->amount = std::max<std::int64_t>(saturatingAdd(slot->amount, -amount.amount), 0);
+    publish(events::SimpleEvent{kCurrencyChangedEvent});
+    publish(events::SpentCurrency{amount.amount, amount.kind});
+}
+
+// ---------------------------------------------------------------- locations
+
+void GameState::unlockSolarSystem(grelt::Id location) {
+    if (!m_unlockedSolarSystems.insert(location).second) return;
+    if (location == SS_BIG_PLANET) {
+        m_tutorial->markStageCompleted(kStageGalaxyMap);
+        m_tutorial->tryEnqueue(kStageFirstLocationUnlocked, kScreenGalaxyMap);
+    }
+    m_lastUnlockedLocation = location;
+    m_newLocationUnlocked = true;
+    publish(events::LocationUnlocked{location});
+}
+
+void GameState::travelToSolarSystem(grelt::Id location) {
+    m_lastVisitedSolarSystem = location;
+    m_newLocationUnlocked = false;
+    publish(events::TraveledToLocation{location});
+}
+
+std::int32_t GameState::getMainMissionsCount(grelt::Id location) const {
+    const GameDatabase* database = services().database;
+    const auto* missions = database ? database->getMissions(location) : nullptr;
+    if (missions == nullptr) return 0;
+    return static_cast<std::int32_t>(std::count_if(missions->begin(), missions->end(), [](const auto& m) {
+        return m->m_kind == MissionKind::MAIN;
+    }));
+}
+
+std::int32_t GameState::getCompletedMainMissionsCount(grelt::Id location) const {
+    const GameDatabase* database = services().database;
+    const auto* missions = database ? database->getMissions(location) : nullptr;
+    if (missions == nullptr) return 0;
+    return static_cast<std::int32_t>(std::count_if(missions->begin(), missions->end(), [this](const auto& m) {
+        return m->m_kind == MissionKind::MAIN && isMissionComplete(m->m_id);
+    }));
+}
+
+bool GameState::isLocationComplete(grelt::Id location) const {
+    return getCompletedMainMissionsCount(location) >= getMainMissionsCount(location);
+}
+
+void GameState::markMissionComplete(const MissionDescription& mission) {
+    if (!m_completeMissions.insert(mission.m_id).second) return;
+    if (mission.m_id == kMissionFlamyBattle3) m_tutorial->tryEnqueue(kStageGalaxyMapMining, kScreenSolarSystem);
+    if (mission.m_kind == MissionKind::MAIN) {
+        m_saveMeta.lastMainMissionLocationId = mission.m_ssLocation;
+        m_saveMeta.lastMainMissionIdx = mission.getIdx();
+        m_saveMeta.lastMissionId = mission.m_id;
+    }
+}
+
+bool GameState::hasIncompleteStoryLocation() const {
+    return std::any_of(std::begin(kStoryLocations), std::end(kStoryLocations),
+                       [this](grelt::Id location) { return !isLocationComplete(location); });
+}
+
+bool GameState::isMainStoryCompleted() const {
+    return std::all_of(std::begin(kStoryLocations), std::begin(kStoryLocations) + kMainStoryLength,
+                       [this](grelt::Id location) { return isLocationComplete(location); });
+}
+
+bool GameState::isHighQualityGraphics() const {
+    return !grelt::platform::isLowEndDevice();
+}
+
+// ---------------------------------------------------------------- settings
+
+void GameState::setSoundVolume(std::int32_t volume) {
+    m_soundVolume = clampVolume(volume);
+    lastSet().soundVolume = m_soundVolume;
+}
+
+void GameState::setMusicVolume(std::int32_t volume) {
+    m_musicVolume = clampVolume(volume);
+    lastSet().musicVolume = m_musicVolume;
+}
+
+void GameState::setSensitivity(float sensitivity) {
+    m_sensitivity = std::clamp(sensitivity, 0.0f, 1.0f);
+    lastSet().sensitivity = m_sensitivity;
+}
+
+void GameState::setHudOpacity(float opacity) {
+    m_hudOpacity = std::clamp(opacity, 0.1f, 1.0f);
+    lastSet().hudOpacity = m_hudOpacity;
+}
+
+void GameState::setInvertVertical(bool invert) {
+    m_invertVertical = invert;
+    lastSet().invertVertical = invert;
+}
+
+void GameState::setSendNotifications(bool send) {
+    m_sendNotifications = send;
+    lastSet().sendNotifications = send;
+}
+
+void GameState::setTiltControls(bool tilt) {
+    m_tiltControls = tilt;
+    lastSet().tiltControls = tilt;
+}
+
+void GameState::setTiltCalibration(const glm::vec3& calibration) {
+    m_tiltCalibration = calibration;
+    lastSet().tiltCalibration = calibration;
+}
+
+void GameState::setLanguageId(grelt::Id language) {
+    m_languageId = language;
+    lastSet().language = language;
+}
+
+void GameState::forgetLastSetSettings() {
+    lastSet() = LastSetSettings();
+}
+
+} // namespace zorva

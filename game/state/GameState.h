@@ -1,0 +1,175 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+
+#include <glm/vec3.hpp>
+#include <json/value.h>
+
+#include "engine/core/Id.h"
+#include "engine/core/NonCopyable.h"
+#include "game/database/GameCurrency.h"
+#include "game/state/SaveMeta.h"
+
+namespace zorva {
+
+class ExplorationState;
+class MissionDescription;
+class PlayerInventory;
+class PlayerLevel;
+class PlayerProgressState;
+class RateGameState;
+class ShipUpgradeState;
+class Tutorial;
+
+// The player's profile: money, owned ships with their upgrades, unlocked
+// locations, completed missions, the settings, a few transient flags of the
+// hangar screens, and the owned records (inventory, level, progress flags,
+// tutorial, exploration, review prompt).
+//
+// The game controller owns one at a time and replaces it whole when a game
+// is reset or a saved one is loaded; everything else reaches it through
+// services().gameState on the main thread. Changes of currency and location
+// are published on the installed event bus.
+//
+// Settings changed through the setters (and settings read from a saved
+// game) are also kept in one process-wide last-set record, which a new game
+// prefers over the defaults: the player's settings survive a reset of the
+// game within the same run. Automatic fire and graphics quality have no
+// last-set value.
+class GameState : public grelt::NonCopyable {
+public:
+    class ShipUpgradesContainer;
+
+    // The version of the saved document; no other is read.
+    static constexpr std::int32_t kSaveVersion = 10;
+
+    GameState();
+    ~GameState();
+
+    // Fills a freshly built state with a new game: the starting ship, the
+    // first solar system, the starting weapon equipped and the starting goods.
+    void initNewGame();
+
+    // The saved document; stamps the save time into the save meta first.
+    Json::Value toJson();
+    // Reads a saved document (version 10 only). False when the document is
+    // refused; a refused document, including one with a value of the wrong
+    // JSON type anywhere, leaves this state and the last-set settings as
+    // they were. On success, runs the load-time migrations.
+    bool fromJson(const Json::Value& document);
+
+    // Ships.
+    void addShip(grelt::Id ship);
+    // Neither a ship that is not owned nor the current ship is removed.
+    void removeShip(grelt::Id ship);
+    void setPlayerShip(grelt::Id ship) { m_playerShip = ship; }
+    grelt::Id getPlayerShip() const { return m_playerShip; }
+    bool hasShip(grelt::Id ship) const { return m_playerShips.count(ship) != 0; }
+    // Null for a ship without a record.
+    ShipUpgradeState* getShipUpgradeState(grelt::Id ship) const;
+    // 0 (the standard look) for a ship without a record or without skins.
+    std::int32_t getShipSkin(grelt::Id ship) const;
+    std::int32_t getCurrentShipSkin() const { return getShipSkin(m_playerShip); }
+    void setShipSkin(grelt::Id ship, std::int32_t skin);
+
+    // Currency. A price of amount 0, or of a kind that is no currency, is
+    // never affordable. Amounts below 1 are not added or spent; spending
+    // more than is held leaves 0.
+    GameCurrency getCurrency(CurrencyKind kind) const;
+    bool canAfford(const GameCurrency& price) const;
+    void addCurrency(const GameCurrency& amount);
+    void spendCurrency(const GameCurrency& amount);
+
+    // Locations and missions. A location without missions, or without main
+    // missions, is complete.
+    bool isSolarSystemLocked(grelt::Id location) const { return m_unlockedSolarSystems.count(location) == 0; }
+    void unlockSolarSystem(grelt::Id location);
+    grelt::Id getLastVisitedSolarSystem() const { return m_lastVisitedSolarSystem; }
+    void travelToSolarSystem(grelt::Id location);
+    std::int32_t getMainMissionsCount(grelt::Id location) const;
+    std::int32_t getCompletedMainMissionsCount(grelt::Id location) const;
+    bool isLocationComplete(grelt::Id location) const;
+    bool isMissionComplete(grelt::Id mission) const { return m_completeMissions.count(mission) != 0; }
+    void markMissionComplete(const MissionDescription& mission);
+    bool hasIncompleteStoryLocation() const;
+    bool isMainStoryCompleted() const;
+    // Decided by the device class alone, not by m_graphicsQuality.
+    bool isHighQualityGraphics() const;
+
+    // Settings.
+    std::int32_t getSoundVolume() const { return m_soundVolume; }
+    std::int32_t getMusicVolume() const { return m_musicVolume; }
+    float getSensitivity() const { return m_sensitivity; }
+    bool getInvertVertical() const { return m_invertVertical; }
+    // Volumes to 0..100, sensitivity to [0, 1], HUD opacity to [0.1, 1].
+    void setSoundVolume(std::int32_t volume);
+    void setMusicVolume(std::int32_t volume);
+    void setSensitivity(float sensitivity);
+    void setHudOpacity(float opacity);
+    void setInvertVertical(bool invert);
+    void setSendNotifications(bool send);
+    void setTiltControls(bool tilt);
+    void setTiltCalibration(const glm::vec3& calibration);
+    void setLanguageId(grelt::Id language);
+
+    // For tests and tools that need a process without last-set settings.
+    static void forgetLastSetSettings();
+
+    std::shared_ptr<PlayerInventory> m_playerInventory;
+    std::unique_ptr<PlayerProgressState> m_playerProgressState;
+    // Transient: not saved.
+    std::int32_t m_equipReminderCount = 0;
+    bool m_itemBoughtSinceReminder = false;
+    bool m_newShipObtained = false;
+    bool m_newLocationUnlocked = false;
+    bool m_newShipCrafted = false;
+    bool m_freeHuntJustWon = false;
+
+    std::unordered_set<grelt::Id> m_unlockedSolarSystems;
+    // One slot per currency kind.
+    std::array<GameCurrency, 1> m_currency{};
+    grelt::Id m_playerShip;
+    std::unordered_set<grelt::Id> m_playerShips;
+    std::unique_ptr<ShipUpgradesContainer> m_shipUpgrades;
+    grelt::Id m_lastVisitedSolarSystem;
+    grelt::Id m_lastUnlockedLocation;
+    std::unordered_set<grelt::Id> m_completeMissions;
+    std::unique_ptr<Tutorial> m_tutorial;
+    std::unique_ptr<PlayerLevel> m_level;
+    std::unique_ptr<ExplorationState> m_explorationState;
+    std::unique_ptr<RateGameState> m_rateGameState;
+    float m_currentEnergy = 0.0f;
+    float m_maxEnergy = 0.0f;
+    bool m_invertVertical = false;
+    bool m_autofire = false;
+    std::int32_t m_graphicsQuality = 0;
+    std::int32_t m_soundVolume = 0;
+    std::int32_t m_musicVolume = 0;
+    float m_sensitivity = 0.0f;
+    bool m_freehuntUnlocked = false;
+    grelt::Id m_languageId;
+    float m_hudOpacity = 0.5f;
+    std::int32_t m_freeHuntCounter = 0;
+    bool m_sendNotifications = true;
+    bool m_tiltControls = false;
+    glm::vec3 m_tiltCalibration{0.0f};
+    bool m_hasEverBeenCalibrated = false;
+    // The identity last handed to a unique item.
+    std::int64_t m_itemIdsCounter = 0;
+    SaveMeta m_saveMeta;
+
+private:
+    void makeRecords();
+    void readDocument(const Json::Value& document);
+    void swapContents(GameState& other) noexcept;
+    void rememberSettings() const;
+    // Hands the saved music and effects volumes to the sounds service, when
+    // the game has one.
+    void applySoundVolumes() const;
+    void migrate();
+};
+
+} // namespace zorva

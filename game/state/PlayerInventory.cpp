@@ -1,0 +1,184 @@
+#include "game/state/PlayerInventory.h"
+
+#include <algorithm>
+
+#include "game/app/EventBus.h"
+#include "game/app/Events.h"
+#include "game/app/GameServices.h"
+#include "game/database/GameDatabase.h"
+#include "game/database/GoodsCatalog.h"
+#include "game/state/GameState.h"
+#include "game/state/SerializationUtils.h"
+
+namespace zorva {
+
+namespace {
+
+bool isWeapon(ItemType type) {
+    return type == ItemType::PRIMARY_WEAPON || type == ItemType::SECONDARY_WEAPON;
+}
+
+const ShopItemInfo* findGoods(grelt::Id item) {
+    const GameDatabase* database = services().database;
+    const GoodsCatalog* goods = database ? database->getGoodsCatalog() : nullptr;
+    return goods ? goods->find(item) : nullptr;
+}
+
+template <class Pred>
+std::vector<UniquePlayerItem>::iterator findItem(std::vector<UniquePlayerItem>& items, Pred pred) {
+    return std::find_if(items.begin(), items.end(), pred);
+}
+
+} // namespace
+
+PlayerInventory::PlayerInventory(GameState* owner) : m_equipment(owner), m_owner(owner) {}
+
+void PlayerInventory::setOwner(GameState* owner) {
+    m_owner = owner;
+    m_equipment.setOwner(owner);
+}
+
+GameState* PlayerInventory::owner() const {
+    return m_owner ? m_owner : services().gameState;
+}
+
+void PlayerInventory::publish(std::int32_t id) {
+    if (EventBus* bus = services().eventBus) bus->publish(events::SimpleEvent{id});
+}
+
+void PlayerInventory::addItem(grelt::Id item, std::int32_t count, bool markNew) {
+    const ShopItemInfo* goods = findGoods(item);
+    if (count <= 0 || goods == nullptr) return;
+    if (!isWeapon(goods->type)) {
+        m_otherItems.addItem(item, count);
+    } else {
+        GameState* state = owner();
+        // Without a profile to number them, weapons cannot be owned.
+        if (state == nullptr) return;
+        for (std::int32_t i = 0; i < count; ++i) {
+            // Wraps rather than overflows on a counter read from an edited save.
+            state->m_itemIdsCounter = static_cast<std::int64_t>(static_cast<std::uint64_t>(state->m_itemIdsCounter) + 1u);
+            const std::int64_t id = state->m_itemIdsCounter;
+            m_uniqueItems.emplace_back(id, item, 1);
+            if (markNew) m_newUniqueItems.insert(id);
+        }
+    }
+    if (markNew) publish(kItemsAddedEvent);
+}
+
+void PlayerInventory::addOtherItems(const Inventory& items) {
+    for (grelt::Id item : items.getPresentItems()) {
+        const ShopItemInfo* goods = findGoods(item);
+        if (goods != nullptr && isWeapon(goods->type)) return;
+    }
+    m_otherItems.merge(items);
+}
+
+void PlayerInventory::removeOtherItem(grelt::Id item, std::int32_t count) {
+    m_otherItems.removeItem(item, count);
+    m_newOtherItems.erase(item);
+}
+
+void PlayerInventory::removeUniqueItem(const UniquePlayerItem& item) {
+    auto found = findItem(m_uniqueItems, [&](const auto& i) { return i.m_id == item.m_id; });
+    if (found == m_uniqueItems.end()) return;
+    m_newUniqueItems.erase(found->m_id);
+    m_uniqueItems.erase(found);
+}
+
+void PlayerInventory::equipItem(grelt::Id item) {
+    auto found = findItem(m_uniqueItems, [&](const auto& i) { return i.m_name == item; });
+    if (found == m_uniqueItems.end()) return;
+    const UniquePlayerItem chosen = *found;
+    m_newUniqueItems.erase(chosen.m_id);
+    equipUniqueItem(chosen);
+}
+
+void PlayerInventory::equipUniqueItem(const UniquePlayerItem& item) {
+    auto found = findItem(m_uniqueItems, [&](const auto& i) { return i.m_id == item.m_id; });
+    if (found == m_uniqueItems.end()) return;
+    const UniquePlayerItem taken = *found;
+    m_newUniqueItems.erase(taken.m_id);
+    m_uniqueItems.erase(found);
+    if (!m_equipment.equip(taken)) m_uniqueItems.push_back(taken);
+}
+
+void PlayerInventory::unequipItem(const UniquePlayerItem& item) {
+    // A copy: the caller may pass the equipped entry itself.
+    const UniquePlayerItem given = item;
+    auto& equipped = m_equipment.getItems();
+    auto found = findItem(equipped, [&](const auto& i) { return i.m_id == given.m_id; });
+    if (found == equipped.end()) return;
+    equipped.erase(found);
+    m_uniqueItems.push_back(given);
+}
+
+void PlayerInventory::revalidateEquipment() {
+    const std::vector<UniquePlayerItem> previous = m_equipment.getItems();
+    m_equipment.getItems().clear();
+    for (const UniquePlayerItem& item : previous) {
+        if (!m_equipment.equip(item)) m_uniqueItems.push_back(item);
+    }
+}
+
+UniquePlayerItem PlayerInventory::upgradeEquippedItem(const UniquePlayerItem& item) {
+    auto& equipped = m_equipment.getItems();
+    auto found = findItem(equipped, [&](const auto& i) { return i.m_id == item.m_id; });
+    if (found == equipped.end()) return item;
+    found->m_upgradeLevel = std::min(std::max(found->m_upgradeLevel, 0), UniquePlayerItem::kMaxUpgradeLevel - 1) + 1;
+    return *found;
+}
+
+bool PlayerInventory::hasEquippedOfType(ItemType type) const {
+    return !m_equipment.getItemsOfType(type).empty();
+}
+
+bool PlayerInventory::canUpgradeAnyEquipped() const {
+    const auto& equipped = m_equipment.getItems();
+    return std::any_of(equipped.begin(), equipped.end(), [](const auto& i) { return i.canUpgrade(); });
+}
+
+void PlayerInventory::markUniqueItemSeen(std::int64_t id) {
+    m_newUniqueItems.erase(id);
+    publish(kItemSeenEvent);
+}
+
+void PlayerInventory::markOtherItemSeen(grelt::Id item) {
+    m_newOtherItems.erase(item);
+    publish(kItemSeenEvent);
+}
+
+Json::Value PlayerInventory::toJson() const {
+    Json::Value value(Json::objectValue);
+    value["m_otherItems"] = m_otherItems.toJson();
+    value["m_equipment"] = m_equipment.toJson();
+    Json::Value unique(Json::arrayValue);
+    for (const UniquePlayerItem& item : m_uniqueItems) unique.append(item.toJson());
+    value["m_uniqueItems"] = std::move(unique);
+    utils::writeIdSet(value, "m_newOtherItems", m_newOtherItems);
+    utils::writeInt64Set(value, "m_newUniqueItems", m_newUniqueItems);
+    return value;
+}
+
+void PlayerInventory::fromJson(const Json::Value& value) {
+    utils::expectObject(value, "m_playerInventory");
+    if (value.isMember("m_otherItems")) m_otherItems.fromJson(value["m_otherItems"]);
+    if (value.isMember("m_equipment")) m_equipment.fromJson(value["m_equipment"]);
+    if (value.isMember("m_uniqueItems")) {
+        m_uniqueItems.clear();
+        for (const Json::Value& element : utils::expectArray(value["m_uniqueItems"], "m_uniqueItems")) {
+            UniquePlayerItem item;
+            item.fromJson(element);
+            m_uniqueItems.push_back(item);
+        }
+    }
+    utils::readIdSet(value, "m_newOtherItems", m_newOtherItems);
+    if (value.isMember("m_newUniqueItems")) {
+        m_newUniqueItems.clear();
+        for (const Json::Value& element : utils::expectArray(value["m_newUniqueItems"], "m_newUniqueItems")) {
+            m_newUniqueItems.insert(element.asInt64());
+        }
+    }
+}
+
+} // namespace zorva

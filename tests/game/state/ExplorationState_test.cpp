@@ -1,0 +1,43 @@
+#include "game/state/ExplorationState.h"
+
+#include <gtest/gtest.h>
+#include <json/writer.h>
+
+#include "engine/core/JsonUtils.h"
+
+namespace zorva {
+namespace {
+
+TEST(ExplorationStateTest, RecordsEachIndexOnceAndIgnoresTheEmptyId) {
+    ExplorationState state;
+    EXPECT_EQ(state.toJson(), Json::Value(Json::objectValue));
+    state.add(grelt::Id("wreck"), 2);
+    state.add(grelt::Id("wreck"), 2);
+    state.add(grelt::Id(), 1);
+    EXPECT_EQ(state.getCount(grelt::Id("wreck")), 1);
+    EXPECT_FALSE(state.isCollected(grelt::Id(), 1));
+    EXPECT_EQ(state.getCount(grelt::Id()), 0);
+}
+
+TEST(ExplorationStateTest, LoadingReplacesNamedEntriesAndKeepsTheRest) {
+    ExplorationState state;
+    state.add(grelt::Id("wreck"), 1);
+    state.add(grelt::Id("field"), 4);
+    state.fromJson(Json::Value());
+    EXPECT_EQ(state.getCount(grelt::Id("field")), 1);
+
+    const std::string wreck = grelt::Id("wreck").toString();
+    state.fromJson(grelt::JsonUtils::fromString("{\"" + wreck + "\": [5, 6]}"));
+    EXPECT_FALSE(state.isCollected(grelt::Id("wreck"), 1));
+    EXPECT_TRUE(state.isCollected(grelt::Id("wreck"), 6));
+    EXPECT_TRUE(state.isCollected(grelt::Id("field"), 4));
+
+    ExplorationState back;
+    back.fromJson(state.toJson());
+    EXPECT_EQ(back.toJson(), state.toJson());
+    EXPECT_THROW(back.fromJson(grelt::JsonUtils::fromString("{\"" + wreck + "\": [\"x\"]}")), std::exception);
+    EXPECT_EQ(back.getCount(grelt::Id("wreck")), 2);
+}
+
+} // namespace
+} // namespace zorva

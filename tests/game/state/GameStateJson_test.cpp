@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include <json/writer.h>
+
+#include "StateFixture.h"
+#include "engine/core/JsonUtils.h"
+#include "game/app/GlobalIds.h"
+#include "game/state/ExplorationState.h"
+#include "game/state/GameState.h"
+#include "game/state/GameStateEvents.h"
+#include "game/state/PlayerInventory.h"
+#include "game/state/PlayerLevel.h"
+#include "game/state/PlayerProgressState.h"
+#include "game/state/RateGameState.h"
+#include "game/state/ShipUpgradeState.h"
+#include "game/state/Tutorial.h"
+
+namespace zorva::testing {
+namespace {
+
+// The document without its save time, which differs between writes.
+Json::Value timeless(Json::Value document) {
+    document["__meta"].removeMember("saveTimeStr");
+    return document;
+}
+
+Json::Value parse(const std::string& text) {
+    Json::Value value = grelt::JsonUtils::fromString(text);
+    EXPECT_FALSE(value.isNull()) << text;
+    return value;
+}
+
+class GameStateJsonTest : public StateFixture {
+protected:
+    void SetUp() override {
+        StateFixture::SetUp();
+        loadData();
+    }
+
+    // A fresh state that reads the document; the state is installed.
+    bool read(const Json::Value& document) { return freshState().fromJson(document); }
+};
+
+TEST_F(GameStateJsonTest, ANewGameReadBackWritesTheSameDocument) {
+    const Json::Value written = newGame().toJson();
+    EXPECT_EQ(written["ver"], 10);
+    ASSERT_TRUE(read(written));
+    EXPECT_EQ(timeless(state_->toJson()), timeless(written));
+}
+
+TEST_F(GameStateJsonTest, ANewPlayersCalibrationSurvivesTheFirstReload) {
+    GameState& state = newGame();
+    state.setTiltCalibration(glm::vec3(0.5f, 0.25f, 0.0f));
+    state.setSensitivity(0.8f);
+    ASSERT_TRUE(read(state.toJson()));
+    EXPECT_EQ(state_->m_tiltCalibration, glm::vec3(0.5f, 0.25f, 0.0f));
+    EXPECT_EQ(state_->getSensitivity(), 0.8f);
+}
+
+TEST_F(GameStateJsonTest, TheSaveTimeIsOneLineOfLocalTime) {
+    const std::string time = newGame().toJson()["__meta"]["saveTimeStr"].asString();
+    EXPECT_GE(time.size(), 20u) << time;
+    EXPECT_NE(time.back(), '\n');
+    EXPECT_EQ(time.find('\n'), std::string::npos);
+}
+
+TEST_F(GameStateJsonTest, EverySavedFieldComesBackAndTransientFieldsDoNot) {
+    GameState& state = newGame();
+    state.addShip(grelt::Id("three_slots"));
+    state.getShipUpgradeState(grelt::Id("three_slots"))->upgrade(ShipUpgrade::CARGO);
+    state.setShipSkin(grelt::Id("three_slots"), 2);
+    state.setPlayerShip(grelt::Id("three_slots"));
+    state.addCurrency(MakeCurrency(12345678901, CurrencyKind::SOFT));
+    state.unlockSolarSystem(SS_COLD);
+    state.travelToSolarSystem(SS_COLD);
+    state.m_completeMissions.insert(grelt::Id("flamy_1"));
+    state.m_currentEnergy = 42.5f;
+    state.m_maxEnergy = 120.0f;
+    state.m_graphicsQuality = 1;
+    state.setSoundVolume(12);
+    state.setMusicVolume(34);
+    state.setSensitivity(0.75f);
+    state.setHudOpacity(0.6f);
+    state.m_freeHuntCounter = 7;
+    state.setSendNotifications(false);
+    state.setTiltControls(true);
+    state.m_hasEverBeenCalibrated = true;
+    state.setTiltCalibration(glm::vec3(0.25f, -0.5f, 1.0f));
+    state.m_freehuntUnlocked = true;
+    state.setInvertVertical(true);
+    state.m_autofire = true;
+    state.setLanguageId(LANG_KR);
+    state.m_playerInventory->addItem(grelt::Id("gun"), 2, true);
+    state.m_playerInventory->m_newOtherItems.insert(grelt::Id("ore"));
+    state.m_tutorial->tryEnqueue(grelt::Id("TUTORIAL_STAGE_SHOP"), 0);
+    state.m_level->addExperience(260);
+    state.m_explorationState->add(grelt::Id("flamy_1"), 3);
+    state.m_rateGameState->lastTimeShown = 1700000000;
+    state.m_rateGameState->shownCount = 2;
+    state.m_playerProgressState->bonusQueue = {7, 1};
+    state.m_playerProgressState->bonusesGiven = {3};
+    state.m_playerProgressState->miningCount = 4;
+    state.m_saveMeta.lastMissionId = grelt::Id("flamy_1");
+    state.m_saveMeta.lastMainMissionIdx = 2;
+    state.m_equipReminderCount = 2;
+    state.m_newShipObtained = true;
+    state.m_freeHuntJustWon = true;
+    const Json::Value written = state.toJson();
+
+    ASSERT_TRUE(read(written));
+    const GameState& back = *state_;
+    EXPECT_EQ(timeless(state_->toJson()), timeless(written));
+    EXPECT_EQ(back.getPlayerShip(), grelt::Id("three_slots"));
+    EXPECT_EQ(back.getCurrentShipSkin(), 2);
+    EXPECT_EQ(back.getShipUpgradeState(grelt::Id("three_slots"))->getUpgradeLevel(ShipUpgrade::CARGO), 2);
+    EXPECT_EQ(back.getCurrency(CurrencyKind::SOFT).getAmount(), 12345678901);
+    EXPECT_EQ(back.getLastVisitedSolarSystem(), SS_COLD);
+    EXPECT_EQ(back.m_currentEnergy, 42.5f);
+    EXPECT_EQ(back.m_tiltCalibration, glm::vec3(0.25f, -0.5f, 1.0f));
+    EXPECT_EQ(back.m_languageId, LANG_KR);
+    EXPECT_EQ(back.m_playerInventory->m_uniqueItems.size(), 2u);
+    EXPECT_EQ(back.m_playerInventory->m_newUniqueItems.size(), 2u);
+    EXPECT_EQ(back.m_level->getLevel(), 3);
+    EXPECT_TRUE(back.m_explorationState->isCollected(grelt::Id("flamy_1"), 3));
+    EXPECT_EQ(back.m_rateGameState->lastTimeShown, 1700000000);
+    EXPECT_EQ(back.m_playerProgressState->bonusQueue, (std::vector<std::int32_t>{7, 1}));
+    EXPECT_EQ(back.m_itemIdsCounter, 3);
+    EXPECT_EQ(back.m_equipReminderCount, 0);
+    EXPECT_FALSE(back.m_newShipObtained);
+    EXPECT_FALSE(back.m_freeHuntJustWon);
+    EXPECT_FALSE(back.m_newLocationUnlocked);
+}
+
+TEST_F(GameStateJsonTest, OnlyVersionTenIsRead) {
+    const Json::Value valid = newGame().toJson();
+    struct Case {
+        const char* name;
+        std::function<void(Json::Value&)> change;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"version 10", [](Json::Value&) {}, true},
+        {"no version", [](Json::Value& d) { d.removeMember("ver"); }, false},
+        {"version 9", [](Json::Value& d) { d["ver"] = 9; }, false},
+        {"version 11", [](Json::Value& d) { d["ver"] = 11; }, false},
+        {"version as text", [](Json::Value& d) { d["ver"] = "10"; }, false},
+        {"version null", [](Json::Value& d) { d["ver"] = Json::Value(); }, false},
+    };
+    for (const Case& c : cases) {
+        Json::Value document = valid;
+        c.change(document);
+        EXPECT_EQ(read(document), c.accepted) << c.name;
+    }
+    for (const char* notADocument : {"null", "[]", "\"ver\"", "10"}) {
+        EXPECT_FALSE(read(Json::Value(grelt::JsonUtils::fromString(notADocument)))) << notADocument;
+    }
+}
+
+TEST_F(GameStateJsonTest, ADocumentWithOnlyTheVersionKeepsTheConstructorValues) {
+    ASSERT_TRUE(read(parse(R"({"ver": 10})")));
+    const GameState& state = *state_;
+    EXPECT_EQ(state.getSoundVolume(), 0);
+    EXPECT_EQ(state.getMusicVolume(), 0);
+    EXPECT_TRUE(state.m_playerShips.empty());
+    EXPECT_TRUE(state.getPlayerShip().empty());
+    EXPECT_TRUE(state.m_saveMeta.lastMissionId.empty());
+    EXPECT_EQ(state.m_level->getExperience(), 0);
+    EXPECT_TRUE(state.m_playerInventory->m_otherItems.empty());
+    // The steering migration ran.
+    EXPECT_EQ(state.getSensitivity(), 0.5f);
+    EXPECT_TRUE(state.m_playerProgressState->controlsV2introduced);
+}
+
+TEST_F(GameStateJsonTest, SavedValuesAreNotClampedOnReading) {
+    Json::Value document = newGame().toJson();
+    document["m_soundVolume"] = 250;
+    document["m_hudOpacity"] = 0.0;
+    document["m_softCurrency"] = -40;
+    ASSERT_TRUE(read(document));
+    EXPECT_EQ(state_->getSoundVolume(), 250);
+    EXPECT_EQ(state_->m_hudOpacity, 0.0f);
+    EXPECT_EQ(state_->getCurrency(CurrencyKind::SOFT).getAmount(), -40);
+}
+
+TEST_F(GameStateJsonTest, TheSteeringResetHappensOnce) {
+    Json::Value document = newGame().toJson();
+    document["m_playerProgressState"]["controlsV2introduced"] = false;
+    document["m_tiltCalibration"] = parse("[0.5, 0.25, 0.125]");
+    document["m_hasEverBeenCalibrated"] = true;
+    document["m_sensitivity"] = 0.9;
+    ASSERT_TRUE(read(document));
+    EXPECT_EQ(state_->m_tiltCalibration, glm::vec3(0.0f));
+    EXPECT_FALSE(state_->m_hasEverBeenCalibrated);
+    EXPECT_EQ(state_->getSensitivity(), 0.5f);
+    EXPECT_TRUE(state_->m_playerProgressState->controlsV2introduced);
+
+    state_->setTiltCalibration(glm::vec3(0.5f, 0.25f, 0.125f));
+    state_->setSensitivity(0.9f);
+    ASSERT_TRUE(read(state_->toJson()));
+    EXPECT_EQ(state_->m_tiltCalibration, glm::vec3(0.5f, 0.25f, 0.125f));
+    EXPECT_EQ(state_->getSensitivity(), 0.9f);
+}
+
+TEST_F(GameStateJsonTest, FinishingTheFirstSystemUnlocksTheLateOneOnLoadingOnce) {
+    Json::Value document = newGame().toJson();
+    document["m_completeMissions"] = parse(R"([")" + grelt::Id("flamy_1").toString() + R"(", ")" +
+                                           grelt::Id("flamy_2").toString() + R"("])");
+    EventLog<events::LocationUnlocked> unlocked(bus_);
+    ASSERT_TRUE(read(document));
+    EXPECT_FALSE(state_->isSolarSystemLocked(SS_DAAR));
+    ASSERT_EQ(unlocked.events.size(), 1u);
+    EXPECT_EQ(unlocked.events[0].location, SS_DAAR);
+
+    ASSERT_TRUE(read(state_->toJson()));
+    EXPECT_EQ(unlocked.events.size(), 1u);
+
+    EventLog<events::LocationUnlocked> notYet(bus_);
+    ASSERT_TRUE(read(newGame().toJson()));
+    EXPECT_TRUE(state_->isSolarSystemLocked(SS_DAAR));
+    EXPECT_TRUE(notYet.events.empty());
+}
+
+TEST_F(GameStateJsonTest, ABadDocumentIsRefusedAndLeavesTheStateAsItWas) {
+    GameState& state = newGame();
+    state.setSoundVolume(77);
+    const Json::Value before = timeless(state.toJson());
+    const Json::Value valid = state.toJson();
+    const std::string gun = grelt::Id("gun").toString();
+    struct Case {
+        const char* name;
+        std::function<void(Json::Value&)> change;
+    };
+    const Case cases[] = {
+        {"text for a number", [](Json::Value& d) { d["m_soundVolume"] = "loud"; }},
+        {"text for a boolean", [](Json::Value& d) { d["m_autofire"] = "yes"; }},
+        {"object for an array", [](Json::Value& d) { d["m_playerShips"] = Json::Value(Json::objectValue); }},
+        {"number for the tilt", [](Json::Value& d) { d["m_tiltCalibration"] = 5; }},
+        {"array for a record", [](Json::Value& d) { d["m_playerInventory"] = Json::Value(Json::arrayValue); }},
+        {"text count", [&](Json::Value& d) { d["m_playerInventory"]["m_otherItems"]["m_counts"][gun] = "5"; }},
+        {"huge count", [&](Json::Value& d) { d["m_playerInventory"]["m_otherItems"]["m_counts"][gun] = 1e12; }},
+        {"huge volume", [](Json::Value& d) { d["m_soundVolume"] = Json::Int64(1) << 40; }},
+        {"text experience", [](Json::Value& d) { d["m_level"]["m_experience"] = "lots"; }},
+        {"number meta", [](Json::Value& d) { d["__meta"] = 5; }},
+        {"array of ships", [](Json::Value& d) { d["m_shipUpgrades"]["m_states"] = Json::Value(Json::arrayValue); }},
+        {"object level list",
+         [](Json::Value& d) {
+             Json::Value& ships = d["m_shipUpgrades"]["m_states"];
+             ships[ships.getMemberNames().front()]["m_upgradeLevels"] = Json::Value(Json::objectValue);
+         }},
+        {"equipment not an array", [](Json::Value& d) { d["m_playerInventory"]["m_equipment"]["m_equipment"] = 1; }},
+        {"deep nesting in a record",
+         [](Json::Value& d) { d["m_tutorial"]["m_stageQueue"] = parse(std::string(500, '[') + std::string(500, ']')); }},
+    };
+    EventLog<events::LocationUnlocked> unlocked(bus_);
+    for (const Case& c : cases) {
+        Json::Value document = valid;
+        c.change(document);
+        EXPECT_FALSE(state.fromJson(document)) << c.name;
+        EXPECT_EQ(timeless(state.toJson()), before) << c.name;
+    }
+    EXPECT_TRUE(unlocked.events.empty());
+    // The refused documents did not reach the last-set settings either.
+    EXPECT_EQ(newGame().getSoundVolume(), 77);
+}
+
+TEST_F(GameStateJsonTest, UnknownIdsAndOddCountsAreReadAsSaved) {
+    Json::Value document = newGame().toJson();
+    const std::string unknown = grelt::Id("no_such_goods").toString();
+    Json::Value& counts = document["m_playerInventory"]["m_otherItems"]["m_counts"];
+    counts[unknown] = 3;
+    counts[grelt::Id("goods_ore_iron").toString()] = -2;
+    document["m_playerShip"] = "not a number";
+    ASSERT_TRUE(read(document));
+    const Inventory& items = state_->m_playerInventory->m_otherItems;
+    EXPECT_EQ(items.getItemCount(grelt::Id("no_such_goods")), 3);
+    EXPECT_EQ(items.getItemCount(grelt::Id("goods_ore_iron")), -2);
+    EXPECT_EQ(items.getTotalCount(), 3 - 2 + 5);
+    // The unknown goods match no type.
+    EXPECT_EQ(items.countByType(ItemType::ORE), 5 - 2);
+    EXPECT_EQ(state_->getPlayerShip(), grelt::Id::fromValue(0));
+}
+
+TEST_F(GameStateJsonTest, DeeplyNestedTextIsNoDocument) {
+    const std::string deep = "{\"ver\": 10, \"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    EXPECT_FALSE(read(grelt::JsonUtils::fromString(deep)));
+    // Nesting under a key nobody reads is harmless.
+    const std::string shallow = "{\"ver\": 10, \"x\": " + std::string(200, '[') + std::string(200, ']') + "}";
+    EXPECT_TRUE(read(parse(shallow)));
+}
+
+} // namespace
+} // namespace zorva::testing

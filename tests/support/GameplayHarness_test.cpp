@@ -1,0 +1,92 @@
+#include "tests/support/GameplayHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/gameplay/GameplayEvents.h"
+#include "engine/core/Random.h"
+#include "engine/physics/PhysicsComponentProcessor.h"
+#include "game/app/GameSounds.h"
+#include "game/gameplay/HealthComponentProcessor.h"
+
+namespace zorva::test {
+namespace {
+
+// The fighter sample carries health, movement, a gun and a convex body.
+TEST(GameplayHarness, SpawnsSampleEntitiesIntoARunningLevelWorld) {
+    GameplayHarness harness;
+    const grelt::Entity fighter = harness.spawnFile("data/entities/enemy_fighter.entity", {3, 4, -5});
+    ASSERT_TRUE(fighter.isValid());
+    EXPECT_TRUE(harness.processor<HealthComponentProcessor>().has(fighter));
+    EXPECT_EQ(harness.position(fighter), glm::vec3(3, 4, -5));
+    harness.step(3);
+    EXPECT_EQ(harness.frame(), 3);
+    // No gravity by default: the ship has not moved.
+    EXPECT_EQ(harness.position(fighter), glm::vec3(3, 4, -5));
+    EXPECT_TRUE(harness.loaderReports().empty());
+}
+
+// Each sample spawns whole: every component it names is loaded, with a body.
+TEST(GameplayHarness, EverySampleEntityLoadsWithoutReports) {
+    GameplayHarness harness;
+    const char* samples[] = {"data/entities/player_ship.entity", "data/entities/enemy_fighter.entity",
+                             "data/entities/obstacle_rock.entity"};
+    for (const char* sample : samples) {
+        SCOPED_TRACE(sample);
+        const grelt::Entity entity = harness.spawnFile(sample);
+        ASSERT_TRUE(entity.isValid());
+        EXPECT_TRUE(harness.world().physics<grelt::PhysicsComponentProcessor>().has(entity));
+    }
+    harness.step(1);
+    EXPECT_TRUE(harness.loaderReports().empty());
+}
+
+TEST(GameplayHarness, RecordsEventsFromTheFirstRequestOn) {
+    GameplayHarness harness;
+    harness.bus().publish(events::WeaponShot{grelt::Entity(7), {1, 2, 3}});
+    const auto& shots = harness.record<events::WeaponShot>();
+    harness.bus().publish(events::WeaponShot{grelt::Entity(9), {4, 5, 6}});
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].shooter, grelt::Entity(9));
+    EXPECT_EQ(&harness.record<events::WeaponShot>(), &shots);
+}
+
+TEST(GameplayHarness, CountsTheInstancesOfASoundEvent) {
+    GameplayHarness harness;
+    EXPECT_EQ(harness.soundCount("event:/Gameplay/obstacle_collision"), 0);
+    GameSounds::playSound3D("event:/Gameplay/obstacle_collision", {0, 0, 0});
+    GameSounds::playSound3D("event:/Gameplay/obstacle_collision", {1, 0, 0});
+    harness.step(2);
+    EXPECT_EQ(harness.soundCount("event:/Gameplay/obstacle_collision"), 2);
+    EXPECT_EQ(harness.soundCount("event:/Gameplay/no_such_event"), 0);
+}
+
+TEST(GameplayHarness, NamesTheParticleEffectsEntitiesGet) {
+    GameplayHarness::Options options;
+    options.resources = {"data/vfx/sparks.vfx", "data/vfx/fountain.vfx"};
+    GameplayHarness harness(options);
+    const grelt::Entity sparks =
+        harness.spawn(R"({"components": [{"type": "vfx", "data": {"path": "data/vfx/sparks.vfx"}}]})", {5, 0, 0});
+    harness.step(1);
+    harness.step(1);
+    ASSERT_EQ(harness.particleEffects().size(), 1u) << "a system is recorded once, when it appears";
+    const auto& effect = harness.particleEffects()[0];
+    EXPECT_EQ(effect.entity, sparks);
+    EXPECT_EQ(effect.effect, "data/vfx/sparks.vfx");
+    EXPECT_EQ(effect.frame, 1);
+    EXPECT_EQ(effect.position, glm::vec3(5, 0, 0));
+}
+
+TEST(GameplayHarness, SameSeedSameRun) {
+    const auto run = [] {
+        GameplayHarness::Options options;
+        options.seed = 42;
+        GameplayHarness harness(options);
+        return grelt::utils::rand();
+    };
+    EXPECT_EQ(run(), run());
+}
+
+} // namespace
+} // namespace zorva::test

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "engine/core/Id.h"
+#include "engine/core/JsonUtils.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class SavetoolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scratch_ = fs::temp_directory_path() /
+                   ("savetool_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(scratch_);
+        fs::create_directories(scratch_);
+    }
+    void TearDown() override { fs::remove_all(scratch_); }
+
+    // Runs savetool with the repository's data tree as the bundle.
+    ToolRun savetool(const std::string& arguments) {
+        const fs::path errFile = scratch_ / "stderr.txt";
+        const std::string command = std::string("'") + SAVETOOL_PATH + "' " + arguments + " 2>'" + errFile.string() + "'";
+        ToolRun run;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) return run;
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
+        const int raw = pclose(pipe);
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        run.err = slurp(errFile);
+        return run;
+    }
+
+    fs::path write(const char* name, const std::string& text) {
+        const fs::path path = scratch_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    static std::string bundle() { return std::string("'") + GRELT_SOURCE_DIR + "'"; }
+
+    fs::path scratch_;
+};
+
+bool contains(const Json::Value& array, grelt::Id id) {
+    for (const Json::Value& v : array) {
+        if (v.asString() == id.toString()) return true;
+    }
+    return false;
+}
+
+TEST_F(SavetoolTest, PrintsTheNewGameOfTheSampleData) {
+    const ToolRun run = savetool("new " + bundle());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json::Value document = grelt::JsonUtils::fromString(run.out);
+    ASSERT_TRUE(document.isObject()) << run.out;
+    EXPECT_EQ(document["ver"].asInt(), 10);
+    EXPECT_TRUE(contains(document["m_playerShips"], grelt::Id("endurance")));
+    EXPECT_EQ(document["m_playerShip"].asString(), grelt::Id("endurance").toString());
+    EXPECT_TRUE(contains(document["m_unlockedSolarSystems"], grelt::Id("ss_flamy")));
+    const Json::Value& inventory = document["m_playerInventory"];
+    ASSERT_EQ(inventory["m_equipment"]["m_equipment"].size(), 1u);
+    EXPECT_EQ(inventory["m_equipment"]["m_equipment"][0]["m_name"].asString(), grelt::Id("pixel_gun").toString());
+    for (const char* ore : {"goods_ore_asteroid_soil", "goods_ore_iron"}) {
+        EXPECT_EQ(inventory["m_otherItems"]["m_counts"][grelt::Id(ore).toString()].asInt(), 5) << ore;
+    }
+    EXPECT_EQ(document["m_softCurrency"].asInt64(), 0);
+}
+
+TEST_F(SavetoolTest, ChecksASavedDocumentAndPrintsItAsSavedAgain) {
+    const ToolRun created = savetool("new " + bundle());
+    ASSERT_EQ(created.status, 0) << created.err;
+    const fs::path file = write("save.json", created.out);
+    const ToolRun checked = savetool("check '" + file.string() + "' " + bundle());
+    ASSERT_EQ(checked.status, 0) << checked.err;
+    Json::Value before = grelt::JsonUtils::fromString(created.out);
+    Json::Value after = grelt::JsonUtils::fromString(checked.out);
+    before["__meta"].removeMember("saveTimeStr");
+    after["__meta"].removeMember("saveTimeStr");
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(SavetoolTest, ARefusedDocumentEndsWithOneLineAndStatusOne) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"old.json", R"({"ver": 9})", "refused"},
+        {"typed.json", R"({"ver": 10, "m_musicVolume": "max"})", "refused"},
+        {"broken.json", R"({"ver": 10,)", "not JSON"},
+        {"deep.json", std::string(100000, '['), "not JSON"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = savetool("check '" + write(c.name, c.text).string() + "' " + bundle());
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_TRUE(run.out.empty()) << c.name;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << c.name << ": " << run.err;
+    }
+    const ToolRun missing = savetool("check '" + (scratch_ / "absent.json").string() + "' " + bundle());
+    EXPECT_EQ(missing.status, 1);
+}
+
+TEST_F(SavetoolTest, AWrongCommandLineShowsTheUsage) {
+    for (const char* arguments : {"", "load x", "check", "new a b"}) {
+        const ToolRun run = savetool(arguments);
+        EXPECT_EQ(run.status, 2) << arguments;
+        EXPECT_NE(run.err.find("usage"), std::string::npos) << arguments;
+    }
+}
+
+} // namespace
