@@ -85,6 +85,33 @@ std::optional<ImageSize> stbSize(ResourceDataSource& source) {
     return ImageSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
 }
 
+constexpr std::uint8_t kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+
+// stb sizes its buffer for compressed PNG data from each chunk's declared
+// length before reading it, so a few hundred bytes claiming a 1.5 GB chunk
+// would allocate that much. Every chunk up to the end marker must fit in
+// what the file holds; other kinds pass.
+bool pngChunksFit(ResourceDataSource& source) {
+    std::uint8_t signature[8];
+    if (source.read(signature, sizeof(signature)) != sizeof(signature) ||
+        std::memcmp(signature, kPngSignature, sizeof(signature)) != 0) {
+        return true;
+    }
+    std::uint8_t chunk[8];
+    while (source.read(chunk, sizeof(chunk)) == sizeof(chunk)) {
+        const std::uint64_t length = (std::uint64_t{chunk[0]} << 24) | (std::uint64_t{chunk[1]} << 16) |
+                                     (std::uint64_t{chunk[2]} << 8) | std::uint64_t{chunk[3]};
+        if (length + 4 > remainingBytes(source)) {
+            return false;
+        }
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
+            return true;
+        }
+        source.seek(static_cast<std::int32_t>(length + 4), ResourceDataSource::Current);
+    }
+    return true;
+}
+
 } // namespace
 
 bool imageSizeAllowed(std::uint64_t width, std::uint64_t height) {
@@ -178,7 +205,7 @@ std::unique_ptr<PixelData> decodeKtx(ResourceDataSource& source) {
 
 std::unique_ptr<PixelData> decodeStbImage(ResourceDataSource& source, bool forceRgba) {
     const std::optional<ImageSize> size = peekAt(source, [&] { return stbSize(source); });
-    if (!size || !imageSizeAllowed(size->width, size->height)) {
+    if (!size || !imageSizeAllowed(size->width, size->height) || !peekAt(source, [&] { return pngChunksFit(source); })) {
         return nullptr;
     }
     int width = 0;

@@ -317,6 +317,22 @@ TEST(ImageDecodersTest, ReadImageSizeKnowsEveryDecodersHeader) {
     EXPECT_FALSE(readImageSize(source).has_value());
 }
 
+// stb would size its buffer from a chunk's declared length before reading.
+TEST(ImageDecodersTest, PngChunksLongerThanTheFileAreRefusedBeforeDecoding) {
+    const std::string png = test::pngFile(4, 4, 3, {1, 2, 3});
+    const std::size_t idat = png.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    std::string lying = png;
+    lying.replace(idat - 4, 4, std::string("\x61\x00\x00\x83", 4));
+    CountingSource source(lying);
+    EXPECT_EQ(decodeStbImage(source, true), nullptr);
+    EXPECT_LT(source.bytesRead, 4096u);
+
+    std::string trailing = png + std::string(64, '\xEE');
+    auto intact = sourceOf(trailing);
+    EXPECT_NE(decodeStbImage(intact, true), nullptr) << "bytes after the end marker are not chunks";
+}
+
 TEST(ImageDecodersTest, AnEmptyIdatChunkBeforeTheDataStillDecodes) {
     std::ifstream in(GRELT_SOURCE_DIR "/tests/engine/resources/regressions/image/empty_idat.png", std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
