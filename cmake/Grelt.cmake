@@ -78,8 +78,11 @@ function(grelt_fuzzer name)
   cmake_parse_arguments(F "" "" "SOURCES;DEPS;CORPUS;REGRESSIONS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_DEPS})
-  # scripts/fuzz reads where each target's inputs live from here.
-  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-inputs/${name} "${F_CORPUS}\n${F_REGRESSIONS}\n")
+  # scripts/fuzz reads where each target's inputs live from here, one
+  # folder or file a line.
+  list(JOIN F_CORPUS "\n" corpus_lines)
+  list(JOIN F_REGRESSIONS "\n" regression_lines)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-inputs/${name} "${corpus_lines}\n${regression_lines}\n")
   if(GRELT_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
