@@ -5,7 +5,7 @@
 #   grelt_test(<target> SOURCES ... [DEPS ...] [LABELS ...])   (label "threads": also run under TSan;
 #                                                               sources compiled as unity batches)
 #   grelt_benchmark(<target> SOURCES ... [DEPS ...])
-#   grelt_fuzzer(<target> SOURCES ... [DEPS ...] CORPUS <dir>)
+#   grelt_fuzzer(<target> SOURCES ... [DEPS ...] CORPUS <dir> [REGRESSIONS <dir>])
 #   grelt_executable(<target> SOURCES ... [DEPS ...])
 
 # A static library; the repository root is on its public include path so that
@@ -70,17 +70,29 @@ endfunction()
 
 # A libFuzzer target. With clang and GRELT_FUZZ it links libFuzzer; otherwise
 # it links a replay driver, and ctest replays the corpus through it so every
-# build checks that the corpus still runs clean.
+# build checks that the corpus still runs clean. CORPUS holds seeds, which
+# must get past the reader's first checks (the target returns -1 for an input
+# refused there, and the replay fails on such a stale seed); REGRESSIONS
+# holds inputs fuzzing once found, replayed without that check.
 function(grelt_fuzzer name)
-  cmake_parse_arguments(F "" "" "SOURCES;DEPS;CORPUS" ${ARGN})
+  cmake_parse_arguments(F "" "" "SOURCES;DEPS;CORPUS;REGRESSIONS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_DEPS})
+  # scripts/fuzz reads where each target's inputs live from here, one
+  # folder or file a line.
+  list(JOIN F_CORPUS "\n" corpus_lines)
+  list(JOIN F_REGRESSIONS "\n" regression_lines)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-inputs/${name} "${corpus_lines}\n${regression_lines}\n")
   if(GRELT_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
-    add_test(NAME ${name}.corpus COMMAND ${name} ${F_CORPUS}
+    set(inputs ${F_CORPUS})
+    if(F_REGRESSIONS)
+      list(APPEND inputs --regressions ${F_REGRESSIONS})
+    endif()
+    add_test(NAME ${name}.corpus COMMAND ${name} ${inputs}
              WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
     set_tests_properties(${name}.corpus PROPERTIES TIMEOUT 600 LABELS fuzz)
   endif()

@@ -1,16 +1,17 @@
 #include "engine/resources/ImageDecoders.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include <json/value.h>
-#include <stb_image.h>
 #include <webp/decode.h>
 
 #include "engine/core/StringUtils.h"
 #include "engine/resources/JsonFileReader.h"
+#include "engine/resources/StbImage.h"
 
 namespace grelt {
 
@@ -41,7 +42,95 @@ int stbEof(void* user) {
     return source->tell() >= static_cast<std::int64_t>(source->getSize()) ? 1 : 0;
 }
 
+stb::Reader stbReader(ResourceDataSource& source) { return stb::Reader{&source, stbRead, stbSkip, stbEof}; }
+
+// Runs a header peek and puts the source back where it was.
+template <class Peek>
+auto peekAt(ResourceDataSource& source, Peek peek) {
+    const std::int64_t at = source.tell();
+    auto result = peek();
+    source.seek(static_cast<std::int32_t>(at), ResourceDataSource::Start);
+    return result;
+}
+
+constexpr std::uint8_t kKtxMagic[12] = {0xAB, 0x4B, 0x54, 0x58, 0x20, 0x31, 0x31, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
+
+std::optional<ImageSize> ktxSize(ResourceDataSource& source) {
+    std::uint8_t header[kKtxHeaderSize];
+    if (source.read(header, sizeof(header)) != sizeof(header) || std::memcmp(header, kKtxMagic, 4) != 0) {
+        return std::nullopt;
+    }
+    return ImageSize{u32(header + 36), u32(header + 40)};
+}
+
+// Enough of a WebP file for its header, the extended one included.
+constexpr std::size_t kWebpHeaderBytes = 64;
+
+std::optional<ImageSize> webpSize(const std::uint8_t* data, std::size_t size) {
+    int width = 0;
+    int height = 0;
+    if (!WebPGetInfo(data, size, &width, &height) || width <= 0 || height <= 0) {
+        return std::nullopt;
+    }
+    return ImageSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+}
+
+std::optional<ImageSize> stbSize(ResourceDataSource& source) {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (!stb::info(stbReader(source), width, height, channels) || width <= 0 || height <= 0) {
+        return std::nullopt;
+    }
+    return ImageSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+}
+
+constexpr std::uint8_t kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+
+// stb sizes its buffer for compressed PNG data from each chunk's declared
+// length before reading it, so a few hundred bytes claiming a 1.5 GB chunk
+// would allocate that much. Every chunk up to the end marker must fit in
+// what the file holds; other kinds pass.
+bool pngChunksFit(ResourceDataSource& source) {
+    std::uint8_t signature[8];
+    if (source.read(signature, sizeof(signature)) != sizeof(signature) ||
+        std::memcmp(signature, kPngSignature, sizeof(signature)) != 0) {
+        return true;
+    }
+    std::uint8_t chunk[8];
+    while (source.read(chunk, sizeof(chunk)) == sizeof(chunk)) {
+        const std::uint64_t length = (std::uint64_t{chunk[0]} << 24) | (std::uint64_t{chunk[1]} << 16) |
+                                     (std::uint64_t{chunk[2]} << 8) | std::uint64_t{chunk[3]};
+        if (length + 4 > remainingBytes(source)) {
+            return false;
+        }
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
+            return true;
+        }
+        source.seek(static_cast<std::int32_t>(length + 4), ResourceDataSource::Current);
+    }
+    return true;
+}
+
 } // namespace
+
+bool imageSizeAllowed(std::uint64_t width, std::uint64_t height) {
+    return width <= kMaxImageDimension && height <= kMaxImageDimension && width * height <= kMaxImagePixels;
+}
+
+std::optional<ImageSize> readImageSize(ResourceDataSource& source) {
+    if (auto size = peekAt(source, [&] { return ktxSize(source); })) {
+        return size;
+    }
+    auto webp = peekAt(source, [&] {
+        std::uint8_t header[kWebpHeaderBytes];
+        return webpSize(header, source.read(header, sizeof(header)));
+    });
+    if (webp) {
+        return webp;
+    }
+    return peekAt(source, [&] { return stbSize(source); });
+}
 
 std::unique_ptr<PixelData> decodeImage(ResourceFileSystem& fileSystem, std::string_view path, bool forceRgba) {
     ScopedDataSource source = openScoped(fileSystem, path);
@@ -63,8 +152,7 @@ std::unique_ptr<PixelData> decodeKtx(ResourceDataSource& source) {
     if (source.read(header, sizeof(header)) != sizeof(header)) {
         return nullptr;
     }
-    static const std::uint8_t kMagic[4] = {0xAB, 0x4B, 0x54, 0x58};
-    if (std::memcmp(header, kMagic, 4) != 0 || u32(header + 12) != 0x04030201u || u32(header + 16) != 0 ||
+    if (std::memcmp(header, kKtxMagic, 4) != 0 || u32(header + 12) != 0x04030201u || u32(header + 16) != 0 ||
         u32(header + 24) != 0 || u32(header + 32) != kGlRgb || u32(header + 44) != 0 || u32(header + 48) != 0 ||
         u32(header + 52) > 1) {
         return nullptr;
@@ -77,7 +165,7 @@ std::unique_ptr<PixelData> decodeKtx(ResourceDataSource& source) {
     }
     const std::uint64_t width = u32(header + 36);
     const std::uint64_t height = u32(header + 40);
-    if (width > kKtxMaxDimension || height > kKtxMaxDimension) {
+    if (!imageSizeAllowed(width, height)) {
         return nullptr;
     }
 
@@ -116,16 +204,22 @@ std::unique_ptr<PixelData> decodeKtx(ResourceDataSource& source) {
 }
 
 std::unique_ptr<PixelData> decodeStbImage(ResourceDataSource& source, bool forceRgba) {
-    stbi_io_callbacks callbacks{stbRead, stbSkip, stbEof};
+    const std::optional<ImageSize> size = peekAt(source, [&] { return stbSize(source); });
+    if (!size || !imageSizeAllowed(size->width, size->height) || !peekAt(source, [&] { return pngChunksFit(source); })) {
+        return nullptr;
+    }
     int width = 0;
     int height = 0;
     int channels = 0;
-    stbi_uc* pixels = stbi_load_from_callbacks(&callbacks, &source, &width, &height, &channels, forceRgba ? 4 : 0);
+    std::uint8_t* pixels = stb::load(stbReader(source), width, height, channels, forceRgba ? 4 : 0);
     if (pixels == nullptr) {
         return nullptr;
     }
-    if ((channels != 3 && channels != 4) || width <= 0 || height <= 0) {
-        stbi_image_free(pixels);
+    // The header was read twice; a source that changed in between is not
+    // trusted past the checked size.
+    if ((channels != 3 && channels != 4) || width <= 0 || height <= 0 ||
+        !imageSizeAllowed(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))) {
+        stb::release(pixels);
         return nullptr;
     }
     const int bytesPerPixel = forceRgba ? 4 : channels;
@@ -136,7 +230,7 @@ std::unique_ptr<PixelData> decodeStbImage(ResourceDataSource& source, bool force
     level.height = static_cast<std::uint64_t>(height);
     const std::size_t byteCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * bytesPerPixel;
     level.bytes.assign(pixels, pixels + byteCount);
-    stbi_image_free(pixels);
+    stb::release(pixels);
     image->levels.push_back(std::move(level));
     return image;
 }
@@ -149,7 +243,8 @@ std::unique_ptr<PixelData> decodeWebp(ResourceDataSource& source, bool forceRgba
     }
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK || features.width <= 0 ||
-        features.height <= 0) {
+        features.height <= 0 ||
+        !imageSizeAllowed(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height))) {
         return nullptr;
     }
     const bool rgba = features.has_alpha || forceRgba;
@@ -178,6 +273,39 @@ std::unique_ptr<PixelData> loadTextureImage(ResourceFileSystem& fileSystem, Reso
         return nullptr;
     }
     return decodeImage(fileSystem, document["path"].asString(), true);
+}
+
+void appendMipChain(PixelData& image) {
+    if (image.format != PixelFormat::RGBA || image.levels.size() != 1) {
+        return;
+    }
+    const std::uint64_t width = image.levels[0].width;
+    const std::uint64_t height = image.levels[0].height;
+    if (width == 0 || height == 0 || image.levels[0].bytes.size() < width * height * 4) {
+        return;
+    }
+    while (image.levels.back().width > 1 || image.levels.back().height > 1) {
+        const PixelData::Level& src = image.levels.back();
+        PixelData::Level dst;
+        dst.width = std::max<std::uint64_t>(1, src.width / 2);
+        dst.height = std::max<std::uint64_t>(1, src.height / 2);
+        dst.bytes.resize(dst.width * dst.height * 4);
+        const std::uint64_t srcRow = src.width * 4;
+        for (std::uint64_t y = 0; y < dst.height; ++y) {
+            const std::uint8_t* r0 = src.bytes.data() + std::min(2 * y, src.height - 1) * srcRow;
+            const std::uint8_t* r1 = src.bytes.data() + std::min(2 * y + 1, src.height - 1) * srcRow;
+            std::uint8_t* out = dst.bytes.data() + y * dst.width * 4;
+            for (std::uint64_t x = 0; x < dst.width; ++x) {
+                const std::uint64_t x0 = std::min(2 * x, src.width - 1) * 4;
+                const std::uint64_t x1 = std::min(2 * x + 1, src.width - 1) * 4;
+                for (int c = 0; c < 4; ++c) {
+                    out[x * 4 + c] =
+                        static_cast<std::uint8_t>((r0[x0 + c] + r0[x1 + c] + r1[x0 + c] + r1[x1 + c] + 2) >> 2);
+                }
+            }
+        }
+        image.levels.push_back(std::move(dst));
+    }
 }
 
 } // namespace grelt

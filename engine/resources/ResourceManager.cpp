@@ -277,53 +277,40 @@ void ResourceManager::eraseFailedLocked(Id id) {
     }
 }
 
-void ResourceManager::poll() {
+void ResourceManager::createDecoded(Id id, std::shared_ptr<IResourceHolder> holder) {
+    bool created = false;
+    try {
+        created = holder->createResource(*m_allocator);
+    } catch (const std::exception& error) {
+        log(std::string("creation threw: ") + error.what());
+    }
+    try {
+        holder->decodeCleanup(*m_allocator);
+    } catch (const std::exception& error) {
+        log(std::string("decode cleanup threw: ") + error.what());
+    }
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_polls.fetch_add(1, std::memory_order_relaxed);
-    if (!m_job) {
-        return;
+    auto entry = m_table.find(id);
+    if (created && entry != m_table.end()) {
+        entry->second.loaded = true;
+    } else {
+        eraseFailedLocked(id);
     }
-    LoadingJob& job = *m_job;
-    std::vector<Id> waiting;
-    waiting.reserve(job.decoded.size());
-    for (const auto& entry : job.decoded) {
-        waiting.push_back(entry.first);
-    }
-    auto create = [&](Id id) {
-        auto found = job.decoded.find(id);
-        std::shared_ptr<IResourceHolder> holder = std::move(found->second);
-        job.decoded.erase(found);
-        bool created = false;
-        try {
-            created = holder->createResource(*m_allocator);
-        } catch (const std::exception& error) {
-            log(std::string("creation threw: ") + error.what());
-        }
-        auto entry = m_table.find(id);
-        if (created && entry != m_table.end()) {
-            entry->second.loaded = true;
-        } else {
-            eraseFailedLocked(id);
-        }
-        try {
-            holder->decodeCleanup(*m_allocator);
-        } catch (const std::exception& error) {
-            log(std::string("decode cleanup threw: ") + error.what());
-        }
-    };
+}
 
-    bool progressed = false;
-    for (Id id : waiting) {
-        bool ready = true;
-        auto deps = job.dependencies.find(id);
+std::vector<std::pair<Id, std::shared_ptr<IResourceHolder>>> ResourceManager::takeReadyLocked(LoadingJob& job) {
+    std::vector<std::pair<Id, std::shared_ptr<IResourceHolder>>> ready;
+    for (auto it = job.decoded.begin(); it != job.decoded.end();) {
+        bool waits = false;
+        auto deps = job.dependencies.find(it->first);
         if (deps != job.dependencies.end()) {
             for (const std::string& path : deps->second) {
                 const Id dependency(path);
                 auto entry = m_table.find(dependency);
                 if (entry != m_table.end()) {
-                    ready = ready && entry->second.loaded;
+                    waits = waits || !entry->second.loaded;
                 } else if (job.pendingTasks.count(dependency) != 0) {
-                    ready = false;
+                    waits = true;
                 }
                 // Otherwise it never loads (missing, no holder, failed):
                 // waiting for it would hold the job forever, so the
@@ -331,12 +318,14 @@ void ResourceManager::poll() {
                 // dependency they cannot find as absent.
             }
         }
-        if (ready) {
-            create(id);
-            progressed = true;
+        if (waits) {
+            ++it;
+        } else {
+            ready.emplace_back(it->first, std::move(it->second));
+            it = job.decoded.erase(it);
         }
     }
-    if (!progressed && job.outstanding == 0 && !job.decoded.empty()) {
+    if (ready.empty() && job.outstanding == 0 && !job.decoded.empty()) {
         // Nothing left to decode and nothing ready: the rest wait on each
         // other through a dependency cycle. Creating one of them breaks it.
         // Walk the waits until one repeats: that resource is on the cycle,
@@ -363,9 +352,32 @@ void ResourceManager::poll() {
             }
         }
         log("dependency cycle: creating a resource before its dependencies");
-        create(at);
+        auto found = job.decoded.find(at);
+        ready.emplace_back(at, std::move(found->second));
+        job.decoded.erase(found);
     }
-    if (job.outstanding == 0 && job.decoded.empty()) {
+    return ready;
+}
+
+void ResourceManager::poll() {
+    m_polls.fetch_add(1, std::memory_order_relaxed);
+    std::vector<std::pair<Id, std::shared_ptr<IResourceHolder>>> ready;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (!m_job) {
+            return;
+        }
+        ready = takeReadyLocked(*m_job);
+    }
+    // Created without the lock: the loader threads take it to record each
+    // decode, and creation (uploads, mip chains) must not hold them up while
+    // they still have files to decode. The taken holders are in no table a
+    // loader thread reads, and their entries stay unloaded until created.
+    for (auto& [id, holder] : ready) {
+        createDecoded(id, std::move(holder));
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_job && m_job->outstanding == 0 && m_job->decoded.empty()) {
         m_job.reset();
         m_current = nullptr;
     }
@@ -377,9 +389,16 @@ bool ResourceManager::isLoading() const {
 }
 
 bool ResourceManager::flushLoading() {
-    std::unique_lock<std::recursive_mutex> lock(m_lock);
     for (;;) {
+        std::uint64_t seen = 0;
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            seen = m_tasksDone;
+        }
+        // Polled without the lock, so that loader threads keep recording
+        // their decodes while this thread creates resources.
         poll();
+        std::unique_lock<std::recursive_mutex> lock(m_lock);
         if (!jobBusyLocked()) {
             return true;
         }
@@ -391,9 +410,11 @@ bool ResourceManager::flushLoading() {
             log("flush gave up: the loader threads are suspended");
             return false;
         }
-        const std::uint64_t seen = m_tasksDone;
-        m_flushWaits.fetch_add(1, std::memory_order_relaxed);
-        m_taskDone.wait(lock, [&] { return m_tasksDone != seen; });
+        if (m_tasksDone == seen) {
+            // Nothing decoded since the poll began: sleep until something is.
+            m_flushWaits.fetch_add(1, std::memory_order_relaxed);
+            m_taskDone.wait(lock, [&] { return m_tasksDone != seen; });
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace grelt {
@@ -133,6 +134,11 @@ private:
     void gather(const std::vector<std::string>& paths, std::vector<std::string>& out, LoadingJob* job,
                 std::vector<Id>& stack);
     void runLoaderTask(LoadingJob& job, const std::string& path, std::shared_ptr<IResourceHolder> holder);
+    // Takes out of the job's decoded set what can be created now (or, when
+    // only a dependency cycle is left, one resource of it).
+    std::vector<std::pair<Id, std::shared_ptr<IResourceHolder>>> takeReadyLocked(LoadingJob& job);
+    // Creates and cleans up one taken holder, then records the outcome.
+    void createDecoded(Id id, std::shared_ptr<IResourceHolder> holder);
     bool jobBusyLocked() const;
     // Erases an entry of the job in flight and forgets the references the
     // current load recorded for it.

@@ -65,8 +65,19 @@ bool TextureHolder::decodeStartAsync(ResourceDataSource& source, Allocator&) {
             imagePath_ = variant;
         }
     }
-    decoded_ = decodeImage(resources_.getFileSystem(), imagePath_, render_.getBackendID() == RenderBackendID::METAL);
-    return decoded_ != nullptr;
+    const bool metal = render_.getBackendID() == RenderBackendID::METAL;
+    decoded_ = decodeImage(resources_.getFileSystem(), imagePath_, metal);
+    if (decoded_ == nullptr) {
+        return false;
+    }
+    // Filtering between levels needs the mip chain, which the Metal back end
+    // would otherwise build on the thread creating resources; built here, on
+    // the loader thread, it leaves that thread only the upload.
+    const TextureFlags filter = flags_ & TextureFlag::FILTER_MASK;
+    if (metal && (filter == TextureFlag::TRILINEAR || filter == TextureFlag::ANISOTROPIC)) {
+        appendMipChain(*decoded_);
+    }
+    return true;
 }
 
 void TextureHolder::decodeCleanup(Allocator&) { decoded_.reset(); }

@@ -25,6 +25,30 @@
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
 #include "engine/world/WorldRenderingParams.h"
+#include "SPK/System.h"
+
+// "getSystem" hands scripts the particle kit's system object. The script
+// instance keeps its own share of the system, so a script that holds it
+// after the entity lost its effect still reaches a live (if orphaned)
+// system; an entity without one gives null.
+namespace Sqrat {
+
+template <>
+struct Var<SPK::Ref<SPK::System>> {
+    SPK::Ref<SPK::System> value;
+    Var(HSQUIRRELVM vm, SQInteger idx) {
+        if (const auto* system = GetInstance<SPK::Ref<SPK::System>>(vm, idx)) value = *system;
+    }
+    static void push(HSQUIRRELVM vm, const SPK::Ref<SPK::System>& system) {
+        if (system) {
+            PushInstanceCopy(vm, system);
+        } else {
+            sq_pushnull(vm);
+        }
+    }
+};
+
+}  // namespace Sqrat
 
 namespace grelt {
 
@@ -218,6 +242,20 @@ void registerProcessors(Sqrat::Table& grelt, HSQUIRRELVM vm) {
         .Func("has", [](SP& p, Entity e) { return static_cast<const EntityComponentProcessor&>(p).has(e); });
     grelt.Bind("Sprite2DComponentProcessor", sprite);
 
+    // The kit's system as "getSystem" gives it; reachable only through that
+    // call, so the table gains no slot for it.
+    using System = SPK::Ref<SPK::System>;
+    Sqrat::Class<System, NoConstructor<System>> system(vm, "ParticleSystem");
+    system.Func("isActive", [](System& s) { return s->isActive(); })
+        .Func("setActive", [](System& s, bool active) { s->setActive(active); })
+        .Func("isAlive", [](System& s) { return s->isAlive(); })
+        .Func("getNbGroups", [](System& s) { return static_cast<SQInteger>(s->getNbGroups()); })
+        .Func("getNbParticles", [](System& s) { return static_cast<SQInteger>(s->getNbParticles()); })
+        .Func("getLifeTime", [](System& s) { return s->getLifeTime(); })
+        .Func("setLifeTime", [](System& s, float seconds) { s->setLifeTime(seconds); })
+        .Func("isWorldTransformed", [](System& s) { return s->isWorldTransformed(); })
+        .Func("setWorldTransformed", [](System& s, bool on) { s->setWorldTransformed(on); });
+
     // The stepping is the particle kit's and shared by every system, so the
     // two step functions need no processor (and no entity).
     using PS = ParticleSystemComponentProcessor;
@@ -229,6 +267,7 @@ void registerProcessors(Sqrat::Table& grelt, HSQUIRRELVM vm) {
         .Func("setSystemLifeTime", [](PS& p, Entity e, float seconds) { p.setSystemLifeTime(e, seconds); })
         .Func("setWorldTransformed", [](PS& p, Entity e, bool on) { p.setWorldTransformed(e, on); })
         .Func("getSystemLifeTime", [](PS& p, Entity e) { return p.getSystemLifeTime(e); })
+        .Func("getSystem", [](PS& p, Entity e) { return p.getSystem(e); })
         .Func("isWorldTransformed", [](PS& p, Entity e) { return p.isWorldTransformed(e); })
         .Func("isPlaying", [](PS& p, Entity e) { return p.isPlaying(e); })
         .Func("addWithResource", [](PS& p, Entity e, Id effect) { p.addWithResource(e, effect); })

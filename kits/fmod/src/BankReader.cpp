@@ -129,7 +129,14 @@ FMOD_RESULT readBank(std::string_view text, BankDefinition& out, std::string& er
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string parseError;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &parseError)) {
+    bool parsed = false;
+    try {
+        parsed = reader->parse(text.data(), text.data() + text.size(), &root, &parseError);
+    } catch (const Json::Exception& e) {
+        // Nesting deeper than the reader allows is thrown, not reported.
+        parseError = e.what();
+    }
+    if (!parsed) {
         error = "not valid JSON: " + parseError;
         return FMOD_ERR_FILE_BAD;
     }

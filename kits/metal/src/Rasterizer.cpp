@@ -261,6 +261,19 @@ inline void makePlane(float* plane, float f0, float f1, float f2, float dx1, flo
 
 inline std::int64_t snap(float v) { return static_cast<std::int64_t>(std::lrintf(v * kSubPixel)); }
 
+// Window coordinates of lines reaching far outside the target (a vertex
+// near the eye plane, or huge positions in the data) do not fit an int:
+// they are pinned far outside any target before the conversion. NaN pins
+// low, which every caller then finds outside its range.
+constexpr float kPixelLimit = 1.0e9f;
+inline int floorToPixel(float v)
+{
+    if (!(v > -kPixelLimit)) return static_cast<int>(-kPixelLimit);
+    if (!(v < kPixelLimit)) return static_cast<int>(kPixelLimit);
+    return static_cast<int>(std::floor(v));
+}
+inline int ceilToPixel(float v) { return -floorToPixel(-v); }
+
 struct ChunkWriter {
     Chunk& chunk;
     Arena& arena;
@@ -362,10 +375,10 @@ void setupLine(const DrawContext& dc, const WindowVertex* a, const WindowVertex*
     float len2 = dx * dx + dy * dy;
     if (!(len2 > 1e-12f))
         return;
-    int x0 = std::max(static_cast<int>(std::floor(std::min(a->x, b->x))), dc.scissorX0);
-    int x1 = std::min(static_cast<int>(std::floor(std::max(a->x, b->x))), dc.scissorX1);
-    int y0 = std::max(static_cast<int>(std::floor(std::min(a->y, b->y))), dc.scissorY0);
-    int y1 = std::min(static_cast<int>(std::floor(std::max(a->y, b->y))), dc.scissorY1);
+    int x0 = std::max(floorToPixel(std::min(a->x, b->x)), dc.scissorX0);
+    int x1 = std::min(floorToPixel(std::max(a->x, b->x)), dc.scissorX1);
+    int y0 = std::max(floorToPixel(std::min(a->y, b->y)), dc.scissorY0);
+    int y1 = std::min(floorToPixel(std::max(a->y, b->y)), dc.scissorY1);
     if (x0 > x1 || y0 > y1)
         return;
     Prim* p = out.alloc();
@@ -856,11 +869,11 @@ struct TileRaster {
         if (p.xMajor) {
             if (ax > bx) { std::swap(ax, bx); std::swap(ay, by); }
             float slope = (by - ay) / (bx - ax);
-            int from = std::max(rx0, static_cast<int>(std::ceil(ax - 0.5f)));
-            int to = std::min(rx1, static_cast<int>(std::ceil(bx - 0.5f)) - 1);
+            int from = std::max(rx0, ceilToPixel(ax - 0.5f));
+            int to = std::min(rx1, ceilToPixel(bx - 0.5f) - 1);
             for (int x = from; x <= to; ++x) {
                 float y = ay + (static_cast<float>(x) + 0.5f - ax) * slope;
-                int py = static_cast<int>(std::floor(y));
+                int py = floorToPixel(y);
                 if (py < ry0 || py > ry1)
                     continue;
                 quad(p, x & ~1, py & ~1, 1u << ((x & 1) | ((py & 1) << 1)));
@@ -868,11 +881,11 @@ struct TileRaster {
         } else {
             if (ay > by) { std::swap(ax, bx); std::swap(ay, by); }
             float slope = (bx - ax) / (by - ay);
-            int from = std::max(ry0, static_cast<int>(std::ceil(ay - 0.5f)));
-            int to = std::min(ry1, static_cast<int>(std::ceil(by - 0.5f)) - 1);
+            int from = std::max(ry0, ceilToPixel(ay - 0.5f));
+            int to = std::min(ry1, ceilToPixel(by - 0.5f) - 1);
             for (int y = from; y <= to; ++y) {
                 float x = ax + (static_cast<float>(y) + 0.5f - ay) * slope;
-                int px = static_cast<int>(std::floor(x));
+                int px = floorToPixel(x);
                 if (px < rx0 || px > rx1)
                     continue;
                 quad(p, px & ~1, y & ~1, 1u << ((px & 1) | ((y & 1) << 1)));

@@ -2,8 +2,11 @@
 
 #include "Pvrtc.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace MTL {
 
@@ -12,6 +15,30 @@ detail::PvrtcLayout pvrtcLayout(PixelFormat f)
 {
     return detail::PvrtcLayout{f == PixelFormat::PVRTC_RGB_2BPP || f == PixelFormat::PVRTC_RGBA_2BPP,
                                f == PixelFormat::PVRTC_RGBA_2BPP || f == PixelFormat::PVRTC_RGBA_4BPP};
+}
+// A texture's storage is first written on the thread that makes it (for
+// the engine, the one creating resources while its loader threads decode),
+// one page fault per 4 KiB page. Storage of a few megabytes and up is kept
+// in huge pages where the system offers them, as a GPU maps its memory in
+// large pages, so that first touch costs a few faults instead of hundreds.
+constexpr UInteger kHugePage = UInteger(2) << 20;
+
+std::uint8_t* newStorage(UInteger bytes)
+{
+    void* storage = nullptr;
+    if (bytes >= kHugePage) {
+        const UInteger rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+        storage = std::aligned_alloc(kHugePage, rounded);
+        if (storage) {
+            ::madvise(storage, rounded, MADV_HUGEPAGE);
+            std::memset(storage, 0, bytes);
+        }
+    } else {
+        storage = std::calloc(std::max<UInteger>(bytes, 1), 1);
+    }
+    if (!storage)
+        throw std::bad_alloc();
+    return static_cast<std::uint8_t*>(storage);
 }
 } // namespace
 
@@ -51,9 +78,9 @@ Texture::Texture(const TextureDescriptor& d)
         w = std::max<UInteger>(1, w / 2);
         h = std::max<UInteger>(1, h / 2);
     }
-    m_storage.assign(total, 0);
+    m_storage.reset(newStorage(total));
     for (UInteger i = 0; i < m_levels.size(); ++i)
-        m_levels[i].data = m_storage.data() + offsets[i];
+        m_levels[i].data = m_storage.get() + offsets[i];
 }
 
 void Texture::replaceRegion(const Region& region, UInteger mipmapLevel, const void* bytes, UInteger bytesPerRow)

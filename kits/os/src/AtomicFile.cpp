@@ -63,13 +63,14 @@ bool writeFileAtomically(const std::filesystem::path& target, std::span<const st
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path) {
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path, std::size_t maxBytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return std::nullopt;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<std::uint64_t>(info.st_size) > maxBytes) {
         ::close(fd);
         return std::nullopt;
     }
@@ -87,6 +88,10 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::pa
         }
         if (n == 0) {
             break;
+        }
+        if (static_cast<std::size_t>(n) > maxBytes - data.size()) {
+            ::close(fd);
+            return std::nullopt;
         }
         data.insert(data.end(), buffer, buffer + n);
     }

@@ -16,9 +16,11 @@ namespace os::detail {
 // file then stays.
 bool writeFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
-// The file's bytes, or nothing when it is absent, not a regular file or
-// unreadable.
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path);
+// The file's bytes, or nothing when it is absent, not a regular file,
+// unreadable or longer than maxBytes (also when it grows past that while it
+// is read).
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path,
+                                                       std::size_t maxBytes = SIZE_MAX);
 
 // Flushes the folder's entries (a rename or an unlink) to disk.
 void syncFolder(const std::filesystem::path& folder);

@@ -27,7 +27,7 @@ std::string UserDefaults::fileNameForKey(std::string_view key) {
 }
 
 bool UserDefaults::setData(std::string_view key, std::span<const std::uint8_t> bytes) {
-    if (key.size() > kMaxKeyBytes) {
+    if (key.size() > kMaxKeyBytes || bytes.size() > kMaxRecordBytes) {
         return false;
     }
     return detail::writeFileAtomically(m_folder / fileNameForKey(key), bytes);
@@ -37,7 +37,7 @@ std::optional<std::vector<std::uint8_t>> UserDefaults::dataForKey(std::string_vi
     if (key.size() > kMaxKeyBytes) {
         return std::nullopt;
     }
-    return detail::readWholeFile(m_folder / fileNameForKey(key));
+    return detail::readWholeFile(m_folder / fileNameForKey(key), kMaxRecordBytes);
 }
 
 bool UserDefaults::removeObjectForKey(std::string_view key) {

@@ -1,5 +1,6 @@
 // Inflating untrusted bytes (saved games, archives) must fail cleanly or
-// give back a stream that re-compresses to the same bytes.
+// give back a stream that re-compresses to the same bytes. Bytes without a
+// zlib header are not worth keeping.
 #include "engine/core/Compression.h"
 
 #include <cstdlib>
@@ -19,5 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::uint8_t small[64];
     grelt::utils::uncompressTo(small, sizeof(small), data, size);
-    return 0;
+    // A zlib stream starts with deflate (method 8) and a check of its first
+    // two bytes.
+    const bool zlibHeader = size >= 2 && (data[0] & 0x0F) == 8 && ((data[0] << 8) | data[1]) % 31 == 0;
+    return zlibHeader ? 0 : -1;
 }

@@ -1,5 +1,5 @@
 // Any text either parses or is the null value; what parses writes out and
-// reads back to the same value.
+// reads back to the same value. Text that does not parse is not worth keeping.
 #include "engine/core/JsonUtils.h"
 
 #include <cstdlib>
@@ -8,7 +8,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const Json::Value value = grelt::JsonUtils::fromString(text);
-    if (!value.isNull()) {
+    if (value.isNull()) {
+        return -1;
+    }
+    {
         const Json::Value again = grelt::JsonUtils::fromString(grelt::JsonUtils::toString(value));
         // Doubles may print with less precision than they parse; compare the
         // shape, which must survive.

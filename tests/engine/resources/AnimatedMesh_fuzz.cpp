@@ -1,5 +1,6 @@
 // Any text read as a scene dump gives nodes that only name existing parts
-// and parts whose indices stay inside their vertices.
+// and parts whose indices stay inside their vertices. Text that gives no
+// node and no part is not worth keeping.
 #include "engine/resources/AnimatedMesh.h"
 
 #include <cstdlib>
@@ -34,5 +35,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mesh.root) {
         checkNode(*mesh.root, mesh.parts.size(), 0);
     }
-    return 0;
+    return mesh.root || !mesh.parts.empty() ? 0 : -1;
 }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
 #include "engine/resources/MemoryDataSource.h"
 #include "engine/resources/MemoryFileSystem.h"
 #include "tests/engine/resources/ImageTestFiles.h"
@@ -150,6 +155,194 @@ TEST(ImageDecodersTest, DecodeImagePicksTheDecoderBySuffix) {
     const std::string noPath = R"({"filtering": "NEAREST"})";
     auto empty = sourceOf(noPath);
     EXPECT_EQ(loadTextureImage(files, empty), nullptr);
+}
+
+// Counts what a decoder reads, to tell a refusal at the header from one
+// after decoding started.
+class CountingSource final : public ResourceDataSource {
+public:
+    explicit CountingSource(const std::string& bytes) : inner_(bytes.data(), static_cast<std::int32_t>(bytes.size())) {}
+    std::size_t read(void* destination, std::size_t count) override {
+        const std::size_t n = inner_.read(destination, count);
+        bytesRead += n;
+        return n;
+    }
+    std::size_t getSize() const override { return inner_.getSize(); }
+    std::int64_t tell() const override { return inner_.tell(); }
+    bool seek(std::int32_t offset, int origin) override { return inner_.seek(offset, origin); }
+    std::size_t bytesRead = 0;
+
+private:
+    MemoryDataSource inner_;
+};
+
+void putLe(std::string& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void putBe(std::string& out, std::uint32_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+std::string tgaHeader(std::uint32_t width, std::uint32_t height) {
+    std::string out("\0\0\x02\0\0\0\0\0\0\0\0\0", 12);
+    putLe(out, width, 2);
+    putLe(out, height, 2);
+    out += std::string("\x18\0", 2);
+    return out;
+}
+
+std::string pngHeader(std::uint32_t width, std::uint32_t height) {
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    putBe(out, 13, 4);
+    out += "IHDR";
+    putBe(out, width, 4);
+    putBe(out, height, 4);
+    out += std::string("\x08\x02\0\0\0", 5);
+    putBe(out, 0, 4);  // stb does not check the CRC
+    return out;
+}
+
+std::string bmpHeader(std::uint32_t width, std::uint32_t height) {
+    std::string out = "BM";
+    putLe(out, 0, 4);
+    putLe(out, 0, 4);
+    putLe(out, 54, 4);
+    putLe(out, 40, 4);
+    putLe(out, width, 4);
+    putLe(out, height, 4);
+    putLe(out, 1, 2);
+    putLe(out, 24, 2);
+    putLe(out, 0, 4);
+    putLe(out, 0, 4);
+    out.append(16, '\0');  // resolution and palette counts
+    return out;
+}
+
+std::string jpegHeader(std::uint32_t width, std::uint32_t height) {
+    std::string out("\xFF\xD8\xFF\xC0", 4);
+    putBe(out, 17, 2);
+    out.push_back(8);
+    putBe(out, height, 2);
+    putBe(out, width, 2);
+    out.push_back(3);
+    for (char id = 1; id <= 3; ++id) out += std::string{id, '\x11', '\0'};
+    return out;
+}
+
+// A lossless WebP header alone, as libwebp reads sizes from it.
+std::string webpHeader(std::uint32_t width, std::uint32_t height) {
+    std::string bits;
+    putLe(bits, (width - 1) | ((height - 1) << 14), 4);
+    std::string out = "RIFF";
+    putLe(out, 4 + 8 + 9, 4);
+    out += "WEBPVP8L";
+    putLe(out, 9, 4);
+    out.push_back('\x2F');
+    out += bits;
+    putLe(out, 0, 4);
+    return out;
+}
+
+TEST(ImageDecodersTest, TheSizeCapHoldsBothSidesAndThePixelCount) {
+    EXPECT_TRUE(imageSizeAllowed(16384, 1024));
+    EXPECT_TRUE(imageSizeAllowed(4096, 4096));
+    EXPECT_FALSE(imageSizeAllowed(16384, 1025));
+    EXPECT_FALSE(imageSizeAllowed(16385, 1));
+    EXPECT_FALSE(imageSizeAllowed(1, 16385));
+    EXPECT_FALSE(imageSizeAllowed(std::uint64_t{1} << 32, std::uint64_t{1} << 32));
+}
+
+TEST(ImageDecodersTest, HeadersAskingForHugeImagesAreRefusedBeforeDecoding) {
+    struct Case {
+        const char* what;
+        std::string header;
+        bool webp;
+    };
+    const Case cases[] = {
+        {"TGA of 19200 x 22612", tgaHeader(19200, 22612), false},
+        {"TGA within each side, over the pixel count", tgaHeader(16000, 16000), false},
+        {"PNG of 20000 x 20000", pngHeader(20000, 20000), false},
+        {"PNG of 16384 x 16384", pngHeader(16384, 16384), false},
+        {"BMP of 30000 x 30000", bmpHeader(30000, 30000), false},
+        {"JPEG of 60000 x 60000", jpegHeader(60000, 60000), false},
+        {"JPEG of 8192 x 8192", jpegHeader(8192, 8192), false},
+        {"WebP of 16384 x 16384", webpHeader(16384, 16384), true},
+        {"WebP of 8192 x 4096", webpHeader(8192, 4096), true},
+    };
+    // A megabyte of body: a decoder that went past the header would read it.
+    const std::string body(1 << 20, '\x55');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = c.header + body;
+        {
+            MemoryDataSource source(file.data(), static_cast<std::int32_t>(file.size()));
+            const auto size = readImageSize(source);
+            EXPECT_EQ(source.tell(), 0);
+            if (size) {
+                EXPECT_FALSE(imageSizeAllowed(size->width, size->height));
+            }
+        }
+        CountingSource source(file);
+        EXPECT_EQ(c.webp ? decodeWebp(source, true) : decodeStbImage(source, true), nullptr);
+        if (!c.webp) {
+            EXPECT_LT(source.bytesRead, 4096u);
+        }
+    }
+}
+
+TEST(ImageDecodersTest, ReadImageSizeKnowsEveryDecodersHeader) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::uint32_t width;
+        std::uint32_t height;
+    };
+    const Case cases[] = {
+        {"PNG", test::pngFile(5, 3, 4, {1, 2, 3, 4}), 5, 3},
+        {"WebP", test::webpFile(6, 2, true), 6, 2},
+        {"KTX", test::ktxFile(32, 16, 1), 32, 16},
+        {"TGA", tgaHeader(7, 9), 7, 9},
+        {"BMP", bmpHeader(11, 4), 11, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source = sourceOf(c.file);
+        const auto size = readImageSize(source);
+        ASSERT_TRUE(size.has_value());
+        EXPECT_EQ(size->width, c.width);
+        EXPECT_EQ(size->height, c.height);
+    }
+    const std::string text = "plain text, no image at all";
+    auto source = sourceOf(text);
+    EXPECT_FALSE(readImageSize(source).has_value());
+}
+
+// stb would size its buffer from a chunk's declared length before reading.
+TEST(ImageDecodersTest, PngChunksLongerThanTheFileAreRefusedBeforeDecoding) {
+    const std::string png = test::pngFile(4, 4, 3, {1, 2, 3});
+    const std::size_t idat = png.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    std::string lying = png;
+    lying.replace(idat - 4, 4, std::string("\x61\x00\x00\x83", 4));
+    CountingSource source(lying);
+    EXPECT_EQ(decodeStbImage(source, true), nullptr);
+    EXPECT_LT(source.bytesRead, 4096u);
+
+    std::string trailing = png + std::string(64, '\xEE');
+    auto intact = sourceOf(trailing);
+    EXPECT_NE(decodeStbImage(intact, true), nullptr) << "bytes after the end marker are not chunks";
+}
+
+TEST(ImageDecodersTest, AnEmptyIdatChunkBeforeTheDataStillDecodes) {
+    std::ifstream in(GRELT_SOURCE_DIR "/tests/engine/resources/regressions/image/empty_idat.png", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(file.empty());
+    auto source = sourceOf(file);
+    auto image = decodeStbImage(source, false);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->levels[0].width, 2u);
+    EXPECT_EQ((std::vector<std::uint8_t>(image->levels[0].bytes.begin(), image->levels[0].bytes.begin() + 3)),
+              (std::vector<std::uint8_t>{200, 100, 50}));
 }
 
 } // namespace

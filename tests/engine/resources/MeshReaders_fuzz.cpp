@@ -1,9 +1,10 @@
 // Any bytes either read as a ".grmesh" whose indices stay inside their
 // part, or are refused; the same bytes read as OBJ text never index outside
-// the vertices either.
+// the vertices either. Bytes that neither reader takes are not worth keeping.
 #include "engine/resources/MeshReaders.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "engine/resources/MemoryDataSource.h"
@@ -27,11 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     grelt::MemoryDataSource source(data, static_cast<std::int32_t>(size));
-    if (auto mesh = grelt::readGrmesh(source)) {
+    const bool grmeshMagic = size >= 4 && std::memcmp(data, "GRME", 4) == 0;
+    auto mesh = grelt::readGrmesh(source);
+    if (mesh) {
         checkParts(*mesh);
     }
-    if (auto obj = grelt::readObjMesh(std::string_view(reinterpret_cast<const char*>(data), size), true)) {
+    auto obj = grelt::readObjMesh(std::string_view(reinterpret_cast<const char*>(data), size), true);
+    if (obj) {
         checkParts(*obj);
     }
-    return 0;
+    return grmeshMagic || obj ? 0 : -1;
 }

@@ -5,6 +5,7 @@
 #include "engine/resources/ResourceManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -19,9 +20,11 @@ namespace grelt::testing {
 
 // What the probe holders saw, shared by all of them. A probe file is JSON:
 //   {"name": "tex", "deps": ["data/a.probe"], "decode": "fail" | "throw",
-//    "create": "fail", "wait": "gate" | "suspend"}
+//    "create": "fail", "wait": "gate" | "suspend", "createAfter": "other"}
 // "wait": "gate" holds the decode until release(); "suspend" holds it until
-// the manager's loader threads are being suspended.
+// the manager's loader threads are being suspended. "createAfter" holds the
+// creation until the named probe's decode has begun (a minute at most; a
+// creation that gave up is listed in gaveUp).
 struct ProbeRecord {
     std::mutex mutex;
     std::condition_variable changed;
@@ -33,6 +36,7 @@ struct ProbeRecord {
     std::map<std::string, std::vector<std::string>> missingAtCreate;
     std::vector<std::string> destroyed;
     std::set<std::string> entered;
+    std::set<std::string> gaveUp;
     bool released = false;
     ResourceManager* manager = nullptr;
 
@@ -89,6 +93,14 @@ public:
     void decodeCleanup(Allocator&) override { m_document = Json::Value(); }
 
     bool createResource(Allocator&) override {
+        if (m_document["createAfter"].isString()) {
+            const std::string other = m_document["createAfter"].asString();
+            std::unique_lock<std::mutex> lock(m_record->mutex);
+            if (!m_record->changed.wait_for(lock, std::chrono::minutes(1),
+                                            [&] { return m_record->entered.count(other) != 0; })) {
+                m_record->gaveUp.insert(m_name);
+            }
+        }
         std::vector<std::string> missing;
         for (const Json::Value& dependency : m_document["deps"]) {
             if (!m_record->manager->isLoaded(Id(dependency.asString()))) {

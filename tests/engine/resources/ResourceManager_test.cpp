@@ -219,6 +219,21 @@ TEST_F(ResourceManagerTest, ALoadWhileAnotherIsInFlightIsRefusedAndItsUnloadRele
     EXPECT_EQ(count("shared"), 3);
 }
 
+TEST_F(ResourceManagerTest, LoaderThreadsKeepDecodingWhileTheCallerCreates) {
+    // One loader thread: "second" starts decoding only after that thread has
+    // recorded "first", and "first" is created on the calling thread, which
+    // waits for "second" to start. Creating while holding up the loader
+    // threads would stall here until the probe gives up.
+    manager.setLoaderThreadCount(1);
+    probe("first", R"("createAfter": "second")");
+    probe("second");
+    ASSERT_TRUE(manager.loadPackageAsync({path("first"), path("second")}));
+    ASSERT_TRUE(manager.flushLoading());
+    EXPECT_TRUE(loaded("first"));
+    EXPECT_TRUE(loaded("second"));
+    EXPECT_TRUE(record->gaveUp.empty()) << "the loader thread waited for the creation to end";
+}
+
 TEST_F(ResourceManagerTest, FlushSleepsWhileTheLoaderThreadsWork) {
     probe("slow", R"("wait": "gate")");
     ASSERT_TRUE(manager.loadPackageAsync({path("slow")}));

@@ -60,6 +60,28 @@ TEST_F(TextureHolderLoadTest, UploadsRgbaWithItsFlagsAndUnloadsCleanly) {
     EXPECT_EQ(liveObjects(), 0u);
 }
 
+TEST_F(TextureHolderLoadTest, FilteringBetweenLevelsArrivesWithTheWholeMipChain) {
+    struct Case {
+        const char* filtering;
+        std::size_t levels;
+    };
+    for (const Case c : {Case{"TRILINEAR", 4}, Case{"ANISOTROPIC", 4}, Case{"BILINEAR", 1}, Case{"NEAREST", 1}}) {
+        SCOPED_TRACE(c.filtering);
+        files->write("data/t.texture", std::string(R"({"path": "data/t.png", "filtering": ")") + c.filtering + "\"}");
+        files->write("data/t.png", test::pngFile(8, 5, 4, {9, 8, 7, 255}));
+        ASSERT_TRUE(load({"data/t.texture"}));
+        const Texture* texture = get<Texture>("data/t.texture");
+        ASSERT_NE(texture, nullptr);
+        const PixelData& uploaded = backend->textures[texture->handle];
+        ASSERT_EQ(uploaded.levels.size(), c.levels);
+        EXPECT_EQ(uploaded.levels.back().width * uploaded.levels.back().height, c.levels == 1 ? 40u : 1u);
+        // A flat image stays flat down the chain.
+        EXPECT_EQ(uploaded.levels.back().bytes[0], 9);
+        EXPECT_EQ(uploaded.levels.back().bytes[3], 255);
+        ASSERT_TRUE(resources.unloadPackage({"data/t.texture"}));
+    }
+}
+
 TEST_F(TextureHolderLoadTest, OnGlRgbImagesStayRgb) {
     backend->id = RenderBackendID::GL;
     files->write("data/t.texture", R"({"path": "data/t.png"})");

@@ -1,4 +1,5 @@
 // Any bytes as a bank file: read, or refused with a reason; never a crash.
+// Text that is no JSON at all is not worth keeping.
 #include "kits/fmod/src/BankReader.h"
 
 #include <cstddef>
@@ -20,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } else if (error.empty() || !bank.events.empty()) {
         std::abort();
+    } else if (error.rfind("not valid JSON", 0) == 0) {
+        return -1;
     }
     return 0;
 }

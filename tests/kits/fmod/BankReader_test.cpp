@@ -52,6 +52,9 @@ struct BadBank {
     const char* says;  // a piece of the error text
 };
 
+// Arrays nested far deeper than any bank needs.
+const std::string kBankReaderDeepNesting = R"({"buses": )" + std::string(5000, '[');
+
 class BadBanks : public ::testing::TestWithParam<BadBank> {};
 
 TEST_P(BadBanks, AreRefusedWithAReason) {
@@ -67,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, BadBanks,
     ::testing::Values(
         BadBank{"truncated", R"({"events": [{"path": )", "not valid JSON"},
+        BadBank{"deeply_nested", kBankReaderDeepNesting.c_str(), "not valid JSON"},
         BadBank{"array", "[]", "not a JSON object"},
         BadBank{"events_not_list", R"({"events": {}})", "\"events\" is not a list"},
         BadBank{"buses_not_list", R"({"buses": "bus:/"})", "\"buses\" is not a list"},

@@ -288,6 +288,20 @@ TEST(Rasterizer, LinesAndLineStrips)
     EXPECT_EQ(countPixels(t, RGBA{0, 255, 0, 255}), 29);
 }
 
+TEST(Rasterizer, LinesReachingFarOutsideTheTargetDrawTheirVisiblePart)
+{
+    Target t(16, 16);
+    auto pso = t.pipeline();
+    t.render([&](MTL::RenderCommandEncoder& e) {
+        e.setRenderPipelineState(pso);
+        // Row 8 from x = 2 to far past the right edge (window x beyond any int).
+        Target::drawVertices(e, {V(t.ndcX(2), t.ndcY(8.5f), 0.5f, kRed), V(1.0e12f, t.ndcY(8.5f), 0.5f, kRed)},
+                             MTL::PrimitiveType::Line);
+    });
+    EXPECT_EQ(countPixels(t, RGBA{255, 0, 0, 255}), 14);
+    EXPECT_EQ(t.pixel(15, 8)[0], 255);
+}
+
 TEST(Rasterizer, NearPlaneClipsGeometryBehindIt)
 {
     Target t(32, 32);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace metal_test;
 
 TEST(Texture, ReplaceRegionAndGetBytesPerMipLevel)
@@ -30,6 +34,39 @@ TEST(Texture, ReplaceRegionAndGetBytesPerMipLevel)
     std::uint8_t level0[4] = {1, 1, 1, 1};
     tex->getBytes(level0, 4, MTL::Region::Make2D(1, 0, 1, 1), 0);
     EXPECT_EQ(level0[0], 0);
+}
+
+// Small storage and storage of several megabytes (kept in huge pages) alike:
+// every level reads as zero when new and keeps its own bytes after.
+TEST(Texture, NewLevelsReadZeroAndKeepTheirOwnBytes)
+{
+    struct Size {
+        MTL::UInteger width, height;
+    };
+    for (Size size : {Size{8, 4}, Size{1024, 1024}, Size{1500, 900}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        auto device = MTL::CreateSystemDefaultDevice();
+        auto tex = device->newTexture(
+            MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, size.width, size.height, true));
+        ASSERT_TRUE(tex);
+        for (MTL::UInteger i = 0; i < tex->mipmapLevelCount(); ++i) {
+            const MTL::Texture::Level l = tex->level(i);
+            std::vector<std::uint8_t> bytes(l.width * l.height * 4, 0xEE);
+            tex->getBytes(bytes.data(), 0, MTL::Region::Make2D(0, 0, l.width, l.height), i);
+            ASSERT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<std::ptrdiff_t>(bytes.size()))
+                << "level " << i;
+            std::fill(bytes.begin(), bytes.end(), static_cast<std::uint8_t>(i + 1));
+            tex->replaceRegion(MTL::Region::Make2D(0, 0, l.width, l.height), i, bytes.data(), 0);
+        }
+        for (MTL::UInteger i = 0; i < tex->mipmapLevelCount(); ++i) {
+            const MTL::Texture::Level l = tex->level(i);
+            std::vector<std::uint8_t> bytes(l.width * l.height * 4);
+            tex->getBytes(bytes.data(), 0, MTL::Region::Make2D(0, 0, l.width, l.height), i);
+            EXPECT_EQ(std::count(bytes.begin(), bytes.end(), static_cast<std::uint8_t>(i + 1)),
+                      static_cast<std::ptrdiff_t>(bytes.size()))
+                << "level " << i;
+        }
+    }
 }
 
 TEST(Texture, RegionsOutsideTheLevelAreRefused)

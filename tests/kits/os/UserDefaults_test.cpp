@@ -50,6 +50,23 @@ TEST_F(UserDefaultsTest, StoresAndReadsBackRecords) {
     EXPECT_EQ(filesIn(root / "defaults").size(), 1u) << "no temporary file left behind";
 }
 
+TEST_F(UserDefaultsTest, RecordsOverTheSizeCapAreNeitherWrittenNorRead) {
+    UserDefaults defaults(root);
+    std::vector<std::uint8_t> atCap(UserDefaults::kMaxRecordBytes, 7);
+    ASSERT_TRUE(defaults.setData("save", atCap));
+    EXPECT_EQ(defaults.dataForKey("save"), atCap);
+
+    atCap.push_back(7);
+    EXPECT_FALSE(defaults.setData("save", atCap));
+    EXPECT_EQ(defaults.dataForKey("save")->size(), UserDefaults::kMaxRecordBytes) << "the old record stays";
+
+    // A file put there by something else: sparse, so the test stays cheap.
+    const fs::path planted = root / UserDefaults::fileNameForKey("planted");
+    std::ofstream(planted).put('x');
+    fs::resize_file(planted, std::uintmax_t{1} << 33);
+    EXPECT_FALSE(defaults.dataForKey("planted").has_value());
+}
+
 TEST_F(UserDefaultsTest, EmptyRecordIsKeptAndRemovalForgetsIt) {
     UserDefaults defaults(root);
     ASSERT_TRUE(defaults.setData("empty", {}));

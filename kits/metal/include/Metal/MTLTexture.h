@@ -1,6 +1,8 @@
 #pragma once
 #include "Metal/MTLTypes.h"
 
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace MTL {
@@ -53,7 +55,10 @@ public:
 private:
     PixelFormat m_format;
     UInteger m_bytesPerPixel;
-    std::vector<std::uint8_t> m_storage;
+    struct FreeStorage {
+        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<std::uint8_t, FreeStorage> m_storage;
     std::vector<Level> m_levels;
 };
 

@@ -18,6 +18,10 @@ class UserDefaults {
 public:
     // Keys longer than this are refused: their file names would not fit.
     static constexpr std::size_t kMaxKeyBytes = 100;
+    // Records larger than this are neither written nor read: a record is a
+    // saved game or a setting, far below it, and a file put in the folder
+    // by anything else must not make a reader take all the memory there is.
+    static constexpr std::size_t kMaxRecordBytes = std::size_t{16} << 20;
 
     explicit UserDefaults(std::filesystem::path folder);
 
@@ -25,9 +29,11 @@ public:
     static UserDefaults standard();
 
     // Stores the bytes under the key (an empty record is kept as such).
-    // False when the record could not be written; the old one then stays.
+    // False when the record could not be written or is over the size cap;
+    // the old one then stays.
     bool setData(std::string_view key, std::span<const std::uint8_t> bytes);
-    // The record, or nothing for an absent or unreadable key.
+    // The record, or nothing for an absent or unreadable key or a record
+    // over the size cap.
     std::optional<std::vector<std::uint8_t>> dataForKey(std::string_view key) const;
     bool removeObjectForKey(std::string_view key);
     // Records are durable as soon as setData returns; kept for callers that

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -121,6 +124,37 @@ TEST_F(RenderBackendMetalTest, TrilinearSingleLevelTextureGetsAGeneratedMipChain
         backend->createTexture(test::solidImage(256, 128, {1, 2, 3, 4}), TextureFlag::NEAREST | TextureFlag::WRAP);
     EXPECT_EQ(backend->getTexture(nearest)->mipmapLevelCount(), 1u);
     EXPECT_EQ(backend->getLastFrameStats().liveTextures(), 2u);
+}
+
+// Loader threads build the mip chain ahead of creation; the texture made
+// from it must hold the very pixels of the chain the back end generates.
+TEST_F(RenderBackendMetalTest, MipChainBuiltAheadMatchesTheGeneratedOne) {
+    for (const auto [width, height] : {std::pair{37u, 20u}, std::pair{64u, 1u}, std::pair{3u, 130u}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        PixelData image = test::solidImage(width, height, {0, 0, 0, 0});
+        std::vector<std::uint8_t>& bytes = image.levels[0].bytes;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+        }
+        PixelData ahead = image;
+        appendMipChain(ahead);
+        const TextureHandle generated = backend->createTexture(image, TextureFlag::TRILINEAR);
+        const TextureHandle built = backend->createTexture(ahead, TextureFlag::TRILINEAR);
+        ASSERT_NE(generated, 0u);
+        ASSERT_NE(built, 0u);
+        const MTL::TexturePtr g = backend->getTexture(generated);
+        const MTL::TexturePtr b = backend->getTexture(built);
+        ASSERT_EQ(b->mipmapLevelCount(), g->mipmapLevelCount());
+        ASSERT_EQ(ahead.levels.size(), g->mipmapLevelCount());
+        for (MTL::UInteger level = 1; level < g->mipmapLevelCount(); ++level) {
+            const MTL::Texture::Level l = g->level(level);
+            std::vector<std::uint8_t> fromGpu(l.width * l.height * 4), fromLoader(fromGpu.size());
+            g->getBytes(fromGpu.data(), l.width * 4, MTL::Region::Make2D(0, 0, l.width, l.height), level);
+            b->getBytes(fromLoader.data(), l.width * 4, MTL::Region::Make2D(0, 0, l.width, l.height), level);
+            EXPECT_EQ(fromLoader, fromGpu) << "level " << level;
+            EXPECT_EQ(fromLoader, ahead.levels[level].bytes) << "level " << level;
+        }
+    }
 }
 
 TEST_F(RenderBackendMetalTest, UnusableImagesAreRefused) {

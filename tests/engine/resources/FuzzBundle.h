@@ -1,0 +1,145 @@
+#pragma once
+
+// What the description and dependency fuzz targets share: a fuzz input read
+// as a bundle of files, and the engine's loaders over an in-memory file
+// system and a recording back end, set up once per process.
+//
+// A bundle is text: what comes before the first line "@@ PATH" is the main
+// file, and each such line starts one more file under PATH, up to the next
+// one; the line break just before an "@@" line belongs to the marker, not
+// to the file. Binary files (images, meshes) ride in the same way.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/physics/PhysicsComponentProcessor.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "engine/physics/PhysicsSettings.h"
+#include "engine/particles/ParticleComponents.h"
+#include "engine/render/RenderManager.h"
+#include "engine/render/RenderQueue.h"
+#include "engine/resources/MemoryFileSystem.h"
+#include "engine/resources/RenderResourceHolders.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/scene/MeshComponentLoaders.h"
+#include "engine/scene/SceneComponents.h"
+#include "engine/world/DescriptionLoaders.h"
+#include "engine/world/WorldBuiltins.h"
+#include "tests/engine/render/RecordingBackend.h"
+
+namespace grelt::fuzz {
+
+struct Bundle {
+    std::string main;
+    std::vector<std::pair<std::string, std::string>> files;
+};
+
+inline Bundle readBundle(std::string_view text) {
+    Bundle bundle;
+    std::string* into = &bundle.main;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t end = text.find('\n', at);
+        const bool last = end == std::string_view::npos;
+        if (last) end = text.size();
+        const std::string_view line = text.substr(at, end - at);
+        if (line.substr(0, 3) == "@@ ") {
+            if (!into->empty() && into->back() == '\n') into->pop_back();
+            bundle.files.emplace_back(std::string(line.substr(3)), std::string());
+            into = &bundle.files.back().second;
+        } else {
+            into->append(line);
+            if (!last) into->push_back('\n');
+        }
+        if (last) break;
+        at = end + 1;
+    }
+    return bundle;
+}
+
+// The recording back end, answering as Metal or as GL (which reads GLSL
+// files and expands their includes), counting what is alive.
+class FuzzBackend final : public test::RecordingBackend {
+public:
+    FuzzBackend() {
+        knownFunctions.push_back("LitMesh_VertexMain");
+        knownFunctions.push_back("LitMesh_FragmentMain");
+        knownUniforms.push_back("u_worldViewMatrix");
+        knownUniforms.push_back("material_specular");
+    }
+    RenderBackendID id = RenderBackendID::METAL;
+    RenderBackendID getID() const override { return id; }
+    std::size_t live() const { return textures.size() + programs.size() + buffers_; }
+    VertexBufferHandle createStaticVertexBuffer(const VertexFormat& f, std::uint32_t n, const void* b) override {
+        ++buffers_;
+        return test::RecordingBackend::createStaticVertexBuffer(f, n, b);
+    }
+    VertexBufferHandle createDynamicVertexBuffer(const VertexFormat& f, std::uint32_t n, const void* b) override {
+        ++buffers_;
+        return test::RecordingBackend::createDynamicVertexBuffer(f, n, b);
+    }
+    void destroyVertexBuffer(VertexBufferHandle) override { --buffers_; }
+    IndexBufferHandle createIndexBuffer(std::uint32_t n, const void* b, bool i32) override {
+        ++buffers_;
+        return test::RecordingBackend::createIndexBuffer(n, b, i32);
+    }
+    void destroyIndexBuffer(IndexBufferHandle) override { --buffers_; }
+
+private:
+    std::size_t buffers_ = 0;
+};
+
+// One per process: the managers, every engine file kind and every built-in
+// component, as the engine controller wires them.
+struct Engine {
+    Engine() {
+        render.setBackendFactory({[this](const EngineInitParams&) {
+                                      auto made = std::make_unique<FuzzBackend>();
+                                      backend = made.get();
+                                      return made;
+                                  },
+                                  [] { return std::make_unique<test::RecordingSharedState>(); }, false});
+        EngineInitParams params;
+        params.windowWidth = 16;
+        params.windowHeight = 16;
+        render.initialize(params);
+        baseline = backend->live();
+        resources.setLoaderThreadCount(1);
+        resources.setLogSink([](const std::string&) {});
+        ResourceManager::install(&resources);
+        registerRenderResourceHolders(resources, render);
+        registerParticleResourceHolders(resources, render);
+        registerSceneComponents(builtins);
+        registerMeshComponents(builtins, resources, render);
+        registerDescriptionLoaders(builtins, &resources);
+        registerParticleComponents(builtins, resources, render);
+        PhysicsComponentProcessor::Environment physics;
+        physics.settings = [this] { return PhysicsSettings::readFile(resources.getFileSystem(), "data/configs/physics.json"); };
+        physics.frameTime = [] { return 1.0f / 60.0f; };
+        registerPhysicsComponents(builtins, std::move(physics));
+        RenderQueue::installLightWriter(builtins);
+        builtins.setFrameTime([] { return 1.0f / 60.0f; });
+    }
+
+    // A fresh file system holding the bundle, the main file under `mainPath`.
+    void mount(const Bundle& bundle, const std::string& mainPath) {
+        auto files = std::make_unique<MemoryFileSystem>();
+        files->write(mainPath, bundle.main);
+        for (const auto& [path, content] : bundle.files) files->write(path, content);
+        resources.setFileSystem(std::move(files));
+        backend->log->clear();  // a fuzz run is long: keep no history
+    }
+
+    RenderManager render;
+    FuzzBackend* backend = nullptr;
+    std::size_t baseline = 0;
+    ResourceManager resources;
+    WorldBuiltins builtins;
+};
+
+} // namespace grelt::fuzz
