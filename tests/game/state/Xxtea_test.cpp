@@ -1,12 +1,11 @@
 #include "game/state/Xxtea.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "tests/game/state/PythonRunner.h"
 
 namespace zorva {
 namespace {
@@ -59,20 +58,8 @@ std::string xxteaHex(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::string xxteaReference(const std::string& key, const std::vector<std::uint8_t>& data) {
-    const std::filesystem::path script =
-        std::filesystem::temp_directory_path() / ("xxtea-ref-" + std::to_string(::getpid()) + ".py");
-    std::ofstream(script) << kXxteaReferencePy;
-    const std::string command = "python3 " + script.string() + " " +
-                                xxteaHex(std::vector<std::uint8_t>(key.begin(), key.end())) + "00 " + xxteaHex(data);
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::fgets(buffer, sizeof(buffer), pipe)) out += buffer;
-        ::pclose(pipe);
-    }
-    std::filesystem::remove(script);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
+    return testing::runPython(kXxteaReferencePy,
+                              {xxteaHex(std::vector<std::uint8_t>(key.begin(), key.end())) + "00", xxteaHex(data)});
 }
 
 std::vector<std::uint8_t> xxteaBytes(const std::string& text) {
