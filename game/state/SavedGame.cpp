@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/platform/Platform.h"
+#include "game/app/GameServices.h"
+#include "game/state/CloudSaveWrapper.h"
 #include "game/state/GameState.h"
 #include "game/state/SaveGameCodec.h"
 
@@ -27,6 +29,14 @@ void keepAside(std::string_view key, const std::vector<std::uint8_t>& bytes) {
     }
 }
 
+// The stored record; empty (and nothing stored) when it could not be made,
+// since an empty record would read as "no saved game".
+std::vector<std::uint8_t> encodeAndStore(GameState& state, std::string_view key) {
+    std::vector<std::uint8_t> bytes = encodeGameState(state);
+    if (!bytes.empty()) grelt::platform::saveBytes(key, bytes);
+    return bytes;
+}
+
 } // namespace
 
 std::string unreadableKeyFor(std::string_view key) {
@@ -43,10 +53,7 @@ std::unique_ptr<GameState> loadGameState(std::string_view key) {
 }
 
 void saveGameState(GameState& state, std::string_view key) {
-    const std::vector<std::uint8_t> bytes = encodeGameState(state);
-    // An empty record would read as "no saved game": keep the previous one.
-    if (bytes.empty()) return;
-    grelt::platform::saveBytes(key, bytes);
+    encodeAndStore(state, key);
 }
 
 std::unique_ptr<GameState> loadGame() {
@@ -59,9 +66,13 @@ std::unique_ptr<GameState> loadGame() {
 }
 
 void saveGame(GameState& state) {
-    const std::vector<std::uint8_t> bytes = encodeGameState(state);
+    const std::vector<std::uint8_t> bytes = encodeAndStore(state, kSaveGameKey);
     if (bytes.empty()) return;
-    grelt::platform::saveBytes(kSaveGameKey, bytes);
+    CloudSaveWrapper* cloud = services().cloudSaves;
+    if (!cloud) return;
+    // Nothing goes to the cloud before the first main mission is completed.
+    const std::unique_ptr<SaveMeta> meta = readSaveMeta(bytes);
+    if (meta && !meta->lastMissionId.empty()) cloud->save(CloudSaveWrapper::autoSaveKey(), bytes);
 }
 
 } // namespace zorva

@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/core/TimeManager.h"
 #include "engine/platform/Platform.h"
+#include "game/state/CloudSaveWrapper.h"
 #include "game/state/SaveGameCodec.h"
+#include "os/CloudStore.h"
 #include "os/Profile.h"
 #include "os/UserDefaults.h"
 #include "tests/game/state/StateFixture.h"
@@ -135,6 +138,32 @@ TEST_F(SavedGameTest, UnreadableRecordIsKeptAsideNotOverwritten) {
     Bytes third;
     grelt::platform::loadBytes(unreadableKeyFor(kSaveGameKey) + ".2", third);
     EXPECT_TRUE(third.empty());
+}
+
+// The automatic cloud save follows a local save once a main mission has
+// been completed, and only then.
+TEST_F(SavedGameTest, SaveQueuesTheAutomaticCloudSaveAfterTheFirstMission) {
+    grelt::TimeManager results;
+    CloudSave cloud(root_ / "cloud", results);
+    CloudSaveWrapper queue(cloud);
+    services_.cloudSaves = &queue;
+    GameState& state = newGame();
+    saveGame(state);
+    queue.update();
+    const auto cloudRecord = [&] {
+        return os::CloudStore(root_ / "cloud").dataForKey(CloudSaveWrapper::autoSaveKey()).value_or(Bytes{});
+    };
+    EXPECT_TRUE(cloudRecord().empty()) << "no mission completed yet";
+
+    Json::Value document = state.toJson();
+    document["__meta"]["lastMissionId"] = grelt::Id("flamy_1").getId();
+    ASSERT_TRUE(state.fromJson(document));
+    saveGame(state);
+    queue.update();
+    Bytes local;
+    grelt::platform::loadBytes(kSaveGameKey, local);
+    EXPECT_EQ(cloudRecord(), local);
+    services_.cloudSaves = nullptr;
 }
 
 } // namespace
