@@ -38,6 +38,9 @@ CloudSave* CloudSave::instance() {
 }
 
 void CloudSave::init() {
+    // Results cross to the main thread through the engine's time manager,
+    // which exists only once the engine has started.
+    if (!grelt::svc().isInitialized()) return;
     processCloudSave() = std::make_unique<CloudSave>(os::CloudStore::standardFolder(), grelt::svc().timeManager());
 }
 

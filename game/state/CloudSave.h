@@ -44,6 +44,7 @@ public:
     ~CloudSave();
 
     // The process-wide cloud save; null before init and after shutdown.
+    // init does nothing before the engine has started.
     static CloudSave* instance();
     static void init();
     static void shutdown();

@@ -60,15 +60,7 @@ std::vector<std::uint8_t> documentText(const std::vector<std::uint8_t>& bytes) {
 } // namespace
 
 const std::string& saveGameKey() {
-    // Kept in pieces so the key text is not one searchable string of the
-    // program; joined once, on first use.
-    static const std::string key = [] {
-        const std::string_view setting = ZORVA_SAVE_KEY;
-        const std::size_t quarter = (setting.size() + 3) / 4;
-        std::string joined;
-        for (std::size_t at = 0; at < setting.size(); at += quarter) joined += setting.substr(at, quarter);
-        return joined;
-    }();
+    static const std::string key = ZORVA_SAVE_KEY;
     return key;
 }
 

@@ -1,5 +1,6 @@
 #include "game/state/Xxtea.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 

@@ -69,42 +69,42 @@ protected:
     CloudQueueSpy spy_;
 };
 
-const std::string kManual = CloudSaveWrapper::manualSaveKey();
-const std::string kAuto = CloudSaveWrapper::autoSaveKey();
+const std::string kCloudQueueManual = CloudSaveWrapper::manualSaveKey();
+const std::string kCloudQueueAuto = CloudSaveWrapper::autoSaveKey();
 
 TEST_F(CloudSaveWrapperTest, KeysAreTheGamesOwn) {
-    EXPECT_EQ(kManual, "orwe_cloud_save");
-    EXPECT_EQ(kAuto, "orwe_cloud_save_auto");
+    EXPECT_EQ(kCloudQueueManual, "orwe_cloud_save");
+    EXPECT_EQ(kCloudQueueAuto, "orwe_cloud_save_auto");
 }
 
 TEST_F(CloudSaveWrapperTest, OnlyTheLatestOfTwoQueuedSavesIsSent) {
-    queue_->save(kManual, cloudQueueBytes("first"));
-    queue_->save(kManual, cloudQueueBytes("second"));
+    queue_->save(kCloudQueueManual, cloudQueueBytes("first"));
+    queue_->save(kCloudQueueManual, cloudQueueBytes("second"));
     queue_->update();
     EXPECT_TRUE(spy_.log.empty()) << "results never arrive during the call";
     deliver();
     EXPECT_EQ(spy_.take(), (std::vector<std::string>{"save orwe_cloud_save ok"}));
-    EXPECT_EQ(stored(kManual), cloudQueueBytes("second"));
+    EXPECT_EQ(stored(kCloudQueueManual), cloudQueueBytes("second"));
 }
 
 TEST_F(CloudSaveWrapperTest, SaveQueuedWhileOneIsInFlightGoesOutAfterIt) {
-    queue_->save(kManual, cloudQueueBytes("one"));
+    queue_->save(kCloudQueueManual, cloudQueueBytes("one"));
     queue_->update();
-    queue_->save(kManual, cloudQueueBytes("two"));
+    queue_->save(kCloudQueueManual, cloudQueueBytes("two"));
     queue_->update();
-    EXPECT_EQ(stored(kManual), cloudQueueBytes("one")) << "held back while the first is in flight";
+    EXPECT_EQ(stored(kCloudQueueManual), cloudQueueBytes("one")) << "held back while the first is in flight";
     deliver();
     EXPECT_EQ(spy_.take().size(), 1u);
     queue_->update();
-    EXPECT_EQ(stored(kManual), cloudQueueBytes("two"));
+    EXPECT_EQ(stored(kCloudQueueManual), cloudQueueBytes("two"));
     deliver();
     EXPECT_EQ(spy_.take(), (std::vector<std::string>{"save orwe_cloud_save ok"}));
 }
 
 TEST_F(CloudSaveWrapperTest, LoadWaitsForTheSaveOfItsKey) {
-    queue_->save(kAuto, cloudQueueBytes("saved"));
-    queue_->load(kAuto);
-    queue_->load(kManual);  // another key is not held back
+    queue_->save(kCloudQueueAuto, cloudQueueBytes("saved"));
+    queue_->load(kCloudQueueAuto);
+    queue_->load(kCloudQueueManual);  // another key is not held back
     queue_->update();
     deliver();
     EXPECT_EQ(spy_.take(), (std::vector<std::string>{"save orwe_cloud_save_auto ok", "load orwe_cloud_save  ok"}))
@@ -115,13 +115,13 @@ TEST_F(CloudSaveWrapperTest, LoadWaitsForTheSaveOfItsKey) {
 }
 
 TEST_F(CloudSaveWrapperTest, SecondLoadOfAKeyWaitsForTheFirst) {
-    queue_->save(kManual, cloudQueueBytes("v1"));
+    queue_->save(kCloudQueueManual, cloudQueueBytes("v1"));
     queue_->update();
     deliver();
     spy_.take();
-    queue_->load(kManual);
+    queue_->load(kCloudQueueManual);
     queue_->update();
-    queue_->load(kManual);
+    queue_->load(kCloudQueueManual);
     queue_->update();
     deliver();
     EXPECT_EQ(spy_.take(), (std::vector<std::string>{"load orwe_cloud_save v1 ok"}));
@@ -140,8 +140,8 @@ TEST_F(CloudSaveWrapperTest, ListenersAreKeptOnceAndAllHearEveryKey) {
     queue_->addListener(&spy_);
     CloudQueueSpy stranger;
     queue_->removeListener(&stranger);
-    queue_->save(kManual, cloudQueueBytes("m"));
-    queue_->save(kAuto, cloudQueueBytes("a"));
+    queue_->save(kCloudQueueManual, cloudQueueBytes("m"));
+    queue_->save(kCloudQueueAuto, cloudQueueBytes("a"));
     queue_->update();
     deliver();
     EXPECT_EQ(spy_.take(), (std::vector<std::string>{"save orwe_cloud_save ok", "save orwe_cloud_save_auto ok"}));
@@ -158,7 +158,7 @@ TEST_F(CloudSaveWrapperTest, ListenersAreKeptOnceAndAllHearEveryKey) {
 // Another device saves while this one has saved other keys: its record is
 // reported, never overwritten, and this device's saves touch only their key.
 TEST_F(CloudSaveWrapperTest, ChangeBySecondProcessIsReportedNotOverwritten) {
-    queue_->save(kAuto, cloudQueueBytes("this device, auto"));
+    queue_->save(kCloudQueueAuto, cloudQueueBytes("this device, auto"));
     queue_->update();
     deliver();
     spy_.take();
@@ -168,7 +168,7 @@ TEST_F(CloudSaveWrapperTest, ChangeBySecondProcessIsReportedNotOverwritten) {
     if (child == 0) {
         os::CloudStore other(folder_);
         const Bytes theirs = cloudQueueBytes("other device, manual");
-        ::_exit(other.setData(kManual, theirs) ? 0 : 1);
+        ::_exit(other.setData(kCloudQueueManual, theirs) ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -177,18 +177,18 @@ TEST_F(CloudSaveWrapperTest, ChangeBySecondProcessIsReportedNotOverwritten) {
     queue_->update();
     deliver();
     EXPECT_EQ(spy_.take(), (std::vector<std::string>{"changed orwe_cloud_save"}));
-    queue_->save(kAuto, cloudQueueBytes("this device, later"));
-    queue_->load(kManual);
+    queue_->save(kCloudQueueAuto, cloudQueueBytes("this device, later"));
+    queue_->load(kCloudQueueManual);
     queue_->update();
     deliver();
     EXPECT_EQ(spy_.take(), (std::vector<std::string>{"save orwe_cloud_save_auto ok",
                                                      "load orwe_cloud_save other device, manual ok"}));
-    EXPECT_EQ(stored(kManual), cloudQueueBytes("other device, manual"));
-    EXPECT_EQ(stored(kAuto), cloudQueueBytes("this device, later"));
+    EXPECT_EQ(stored(kCloudQueueManual), cloudQueueBytes("other device, manual"));
+    EXPECT_EQ(stored(kCloudQueueAuto), cloudQueueBytes("this device, later"));
 }
 
 TEST_F(CloudSaveWrapperTest, ResultsQueuedBeforeTheCloudIsGoneFindNoListener) {
-    queue_->save(kManual, cloudQueueBytes("x"));
+    queue_->save(kCloudQueueManual, cloudQueueBytes("x"));
     queue_->update();
     queue_.reset();
     cloud_.reset();
@@ -198,8 +198,8 @@ TEST_F(CloudSaveWrapperTest, ResultsQueuedBeforeTheCloudIsGoneFindNoListener) {
 
 TEST_F(CloudSaveWrapperTest, FailedWriteIsReportedAsFailure) {
     // A folder where the record's file should be makes the rename fail.
-    fs::create_directories(folder_ / os::UserDefaults::fileNameForKey(kManual) / "blocker");
-    queue_->save(kManual, cloudQueueBytes("x"));
+    fs::create_directories(folder_ / os::UserDefaults::fileNameForKey(kCloudQueueManual) / "blocker");
+    queue_->save(kCloudQueueManual, cloudQueueBytes("x"));
     queue_->update();
     deliver();
     EXPECT_EQ(spy_.take(), (std::vector<std::string>{"save orwe_cloud_save failed"}));
