@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/NonCopyable.h"
+#include "game/state/CloudSave.h"
+
+namespace zorva {
+
+// The cloud-save queue between the game and the cloud save: per key, the
+// latest save and load asked for wait here until they may go out. At most
+// one save and one load of a key are in flight, and a load never starts
+// while a save of its key is in flight, so a load after a save sees it.
+// The cloud's results (and its reports of records changed by another
+// device) are handed on to this queue's own listeners.
+//
+// The game controller makes one after CloudSave::init and calls update()
+// once per frame; installed as services().cloudSaves, it also receives the
+// automatic cloud save of saveGame (game/state/SavedGame.h). Main thread
+// only.
+class CloudSaveWrapper : public CloudSave::Listener, public grelt::NonCopyable {
+public:
+    class Listener {
+    public:
+        virtual void onLoadFinished(const std::string& key, const std::vector<std::uint8_t>& bytes, bool success) = 0;
+        virtual void onSaveFinished(const std::string& key, bool success) = 0;
+        // Another device saved or removed the key's record; nothing of it
+        // was overwritten. Load the key to see it.
+        virtual void onChangedExternally(const std::string& /*key*/) {}
+        virtual ~Listener() = default;
+    };
+
+    explicit CloudSaveWrapper(CloudSave& cloud);
+    ~CloudSaveWrapper() override;
+
+    // The latest bytes queued for a key replace older ones not yet sent.
+    void save(const std::string& key, const std::vector<std::uint8_t>& bytes);
+    void load(const std::string& key);
+    // Sends what may be sent (saves first, then loads) and looks for
+    // records changed by other devices.
+    void update();
+
+    void addListener(Listener* listener);
+    void removeListener(Listener* listener);
+
+    static const std::string& manualSaveKey();
+    static const std::string& autoSaveKey();
+
+    void onLoadFinished(const std::string& key, const std::vector<std::uint8_t>& bytes, bool success) override;
+    void onSaveFinished(const std::string& key, bool success) override;
+    void onChangedExternally(const std::string& key) override;
+
+private:
+    CloudSave& m_cloud;
+    std::vector<Listener*> m_listeners;
+    // Ordered, so requests of several keys go out in the same order every run.
+    std::map<std::string, std::vector<std::uint8_t>> m_pendingSaves;
+    std::set<std::string> m_savesInFlight;
+    std::set<std::string> m_pendingLoads;
+    std::set<std::string> m_loadsInFlight;
+};
+
+} // namespace zorva

@@ -1,0 +1,109 @@
+#include "game/state/SaveGameCodec.h"
+
+#include <cstring>
+#include <exception>
+#include <sstream>
+#include <string_view>
+
+#include <json/writer.h>
+
+#include "engine/core/Compression.h"
+#include "engine/core/JsonUtils.h"
+#include "game/state/GameState.h"
+#include "game/state/Xxtea.h"
+
+#ifndef ZORVA_SAVE_KEY
+#define ZORVA_SAVE_KEY "orbit9dust4keel"
+#endif
+
+namespace zorva {
+namespace {
+
+void putU32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint32_t getU32(const std::vector<std::uint8_t>& in, std::size_t at) {
+    return std::uint32_t(in[at]) | std::uint32_t(in[at + 1]) << 8 | std::uint32_t(in[at + 2]) << 16 |
+           std::uint32_t(in[at + 3]) << 24;
+}
+
+bool hasHeader(const std::vector<std::uint8_t>& bytes) {
+    return bytes.size() >= savegame::kHeaderBytes &&
+           std::memcmp(bytes.data(), savegame::kMagic, savegame::kMagicBytes) == 0;
+}
+
+std::string compactText(const Json::Value& document) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, document);
+}
+
+// The JSON text of a record; empty when any stage refuses it.
+std::vector<std::uint8_t> documentText(const std::vector<std::uint8_t>& bytes) {
+    const std::string& key = saveGameKey();
+    if (!hasHeader(bytes)) {
+        // Legacy records: the enciphered text without zlib.
+        return xxteaDecrypt(bytes, key).value_or(std::vector<std::uint8_t>{});
+    }
+    const std::size_t length = getU32(bytes, 84);
+    // A length past the stored bytes would decipher zero padding, which the
+    // cipher's own length check refuses anyway; refusing it here keeps a
+    // damaged header from asking for up to 4 GiB.
+    if (length > bytes.size() - savegame::kHeaderBytes) return {};
+    const std::span<const std::uint8_t> payload(bytes.data() + savegame::kHeaderBytes, length);
+    const auto compressed = xxteaDecrypt(payload, key);
+    if (!compressed) return {};
+    return grelt::utils::zlibUncompress(*compressed, savegame::kMaxDocumentBytes);
+}
+
+} // namespace
+
+const std::string& saveGameKey() {
+    static const std::string key = ZORVA_SAVE_KEY;
+    return key;
+}
+
+std::vector<std::uint8_t> encodeGameState(GameState& state) {
+    const std::string text = compactText(state.toJson());
+    const auto compressed = grelt::utils::zlibCompress(std::vector<std::uint8_t>(text.begin(), text.end()));
+    const auto payload = xxteaEncrypt(compressed, saveGameKey()).value_or(std::vector<std::uint8_t>{});
+    if (payload.empty()) return {};
+    std::vector<std::uint8_t> record(savegame::kHeaderBytes, 0);
+    std::memcpy(record.data(), savegame::kMagic, savegame::kMagicBytes);
+    putU32(record, 80, savegame::kFormatVersion);
+    putU32(record, 84, static_cast<std::uint32_t>(payload.size()));
+    record.insert(record.end(), payload.begin(), payload.end());
+    return record;
+}
+
+Json::Value decodeSaveDocument(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty()) return Json::Value();
+    const std::vector<std::uint8_t> text = documentText(bytes);
+    if (text.empty()) return Json::Value();
+    return grelt::JsonUtils::fromString(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+}
+
+std::unique_ptr<GameState> decodeGameState(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty()) return nullptr;
+    auto state = std::make_unique<GameState>();
+    try {
+        if (!state->fromJson(decodeSaveDocument(bytes))) return nullptr;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    return state;
+}
+
+std::unique_ptr<SaveMeta> readSaveMeta(const std::vector<std::uint8_t>& bytes) {
+    const Json::Value document = decodeSaveDocument(bytes);
+    if (!document.isObject()) return nullptr;
+    try {
+        return std::make_unique<SaveMeta>(document.get("__meta", Json::Value()));
+    } catch (const std::exception&) {
+        // A meta of the wrong JSON type is a refused record, not a crash.
+        return nullptr;
+    }
+}
+
+} // namespace zorva

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "game/state/SaveMeta.h"
+
+// The saved-game record: the game-state document, written compactly,
+// deflated with zlib and enciphered with XXTEA, behind an 88-byte header
+// (all integers little-endian):
+//
+//   0   16  "_ZORVA_SAVEGAME_"
+//   16  64  zero bytes
+//   80   4  format version, 1 (written, never read)
+//   84   4  payload length n
+//   88   n  payload
+//
+// Records written before the header existed are the enciphered JSON text
+// alone and are still read. The same bytes go to the user defaults and to
+// the cloud store.
+namespace zorva {
+
+class GameState;
+
+namespace savegame {
+inline constexpr char kMagic[] = "_ZORVA_SAVEGAME_";
+inline constexpr std::size_t kMagicBytes = 16;
+inline constexpr std::size_t kHeaderBytes = 88;
+inline constexpr std::uint32_t kFormatVersion = 1;
+// No saved document comes near this; a record that inflates further is
+// refused rather than allowed to take the memory.
+inline constexpr std::size_t kMaxDocumentBytes = 16 * 1024 * 1024;
+} // namespace savegame
+
+// The key of the saved-game cipher: a build setting (ZORVA_SAVE_KEY). It is
+// obfuscation for the record, no secret worth guarding, but it is never
+// written to a log all the same.
+const std::string& saveGameKey();
+
+// The record of the state (its save time is stamped first); empty only when
+// the document could not be compressed or enciphered.
+std::vector<std::uint8_t> encodeGameState(GameState& state);
+// The document a record holds, or null for empty, damaged or foreign bytes.
+Json::Value decodeSaveDocument(const std::vector<std::uint8_t>& bytes);
+// A state read from the record, or none when the record is refused.
+std::unique_ptr<GameState> decodeGameState(const std::vector<std::uint8_t>& bytes);
+// The record's save meta, read without building a game state.
+std::unique_ptr<SaveMeta> readSaveMeta(const std::vector<std::uint8_t>& bytes);
+
+} // namespace zorva

@@ -1,0 +1,155 @@
+#include "game/state/SaveGameCodec.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <json/writer.h>
+
+#include "engine/core/Compression.h"
+#include "engine/core/JsonUtils.h"
+#include "game/state/Xxtea.h"
+#include "tests/game/state/StateFixture.h"
+
+namespace zorva {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint32_t codecU32(const Bytes& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | bytes[at + i];
+    return value;
+}
+
+Bytes codecBytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// The saved document without the save time, which every write stamps anew.
+Json::Value codecComparable(GameState& state) {
+    Json::Value document = state.toJson();
+    document["__meta"].removeMember("saveTimeStr");
+    return document;
+}
+
+class SaveGameCodecTest : public testing::StateFixture {
+protected:
+    void SetUp() override {
+        StateFixture::SetUp();
+        loadData();
+    }
+};
+
+TEST_F(SaveGameCodecTest, RecordRoundTripsTheProfile) {
+    GameState& state = newGame();
+    state.addCurrency(MakeCurrency(777, CurrencyKind::SOFT));
+    state.setSoundVolume(42);
+    const Bytes record = encodeGameState(state);
+    const auto back = decodeGameState(record);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(codecComparable(*back), codecComparable(state));
+    EXPECT_EQ(back->getCurrency(CurrencyKind::SOFT).amount, state.getCurrency(CurrencyKind::SOFT).amount);
+}
+
+TEST_F(SaveGameCodecTest, HeaderIsLaidOutAsDocumented) {
+    const Bytes record = encodeGameState(newGame());
+    ASSERT_GE(record.size(), savegame::kHeaderBytes);
+    EXPECT_EQ(std::string(record.begin(), record.begin() + 16), "_ZORVA_SAVEGAME_");
+    EXPECT_EQ(Bytes(record.begin() + 16, record.begin() + 80), Bytes(64, 0));
+    EXPECT_EQ(Bytes(record.begin() + 80, record.begin() + 84), (Bytes{1, 0, 0, 0}));
+    const std::uint32_t length = codecU32(record, 84);
+    EXPECT_EQ(length, record.size() - savegame::kHeaderBytes);
+    EXPECT_EQ(length % 4, 0u);
+    EXPECT_GE(length, 8u);
+    // The payload is the enciphered zlib stream of the compact document.
+    const auto compressed = xxteaDecrypt(Bytes(record.begin() + 88, record.end()), saveGameKey());
+    ASSERT_TRUE(compressed.has_value());
+    const Bytes text = grelt::utils::zlibUncompress(*compressed);
+    const std::string json(text.begin(), text.end());
+    EXPECT_EQ(json.find('\n'), std::string::npos);
+    EXPECT_EQ(grelt::JsonUtils::fromString(json)["ver"].asInt(), 10);
+}
+
+TEST_F(SaveGameCodecTest, LegacyRecordWithoutHeaderDecodes) {
+    GameState& state = newGame();
+    state.addCurrency(MakeCurrency(55, CurrencyKind::SOFT));
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    const std::string json = Json::writeString(builder, state.toJson());
+    const auto legacy = xxteaEncrypt(codecBytes(json), saveGameKey());
+    ASSERT_TRUE(legacy.has_value());
+    const auto back = decodeGameState(*legacy);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(codecComparable(*back), codecComparable(state));
+    EXPECT_NE(readSaveMeta(*legacy), nullptr);
+}
+
+TEST_F(SaveGameCodecTest, DamagedOrForeignRecordsGiveNoState) {
+    const Bytes good = encodeGameState(newGame());
+    Json::Value oldVersion = newGame().toJson();
+    oldVersion["ver"] = 9;
+    const std::string oldText = grelt::JsonUtils::toString(oldVersion);
+    Bytes oldRecord = *xxteaEncrypt(grelt::utils::zlibCompress(codecBytes(oldText)), saveGameKey());
+    Bytes header(good.begin(), good.begin() + 88);
+    header[84] = static_cast<std::uint8_t>(oldRecord.size());
+    header[85] = static_cast<std::uint8_t>(oldRecord.size() >> 8);
+    header[86] = header[87] = 0;
+    oldRecord.insert(oldRecord.begin(), header.begin(), header.end());
+
+    Bytes flipped = good;
+    flipped[good.size() / 2] ^= 0x40;
+    Bytes lengthPastEnd = good;
+    lengthPastEnd[87] = 0x7F;  // about 2 GiB
+    Bytes wrongMagic = good;
+    wrongMagic[0] = '-';
+    const Bytes shortOf88(good.begin(), good.begin() + 87);
+    const Bytes truncated(good.begin(), good.end() - 4);
+    Bytes notJson = *xxteaEncrypt(codecBytes("not { json"), saveGameKey());
+
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"87 bytes of a record, tried as legacy", shortOf88},
+        {"another magic, tried as legacy", wrongMagic},
+        {"a changed payload byte", flipped},
+        {"a length field past the end", lengthPastEnd},
+        {"a truncated record", truncated},
+        {"version 9 document", oldRecord},
+        {"legacy record that is not JSON", notJson},
+        {"header only", Bytes(good.begin(), good.begin() + 88)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decodeGameState(c.bytes), nullptr) << c.what;
+    }
+    EXPECT_EQ(readSaveMeta({}), nullptr);
+    EXPECT_EQ(readSaveMeta(flipped), nullptr);
+}
+
+TEST_F(SaveGameCodecTest, SaveMetaIsReadWithoutBuildingAState) {
+    GameState& state = newGame();
+    Json::Value document = state.toJson();
+    document["__meta"]["lastMissionId"] = grelt::Id("flamy_2").getId();
+    document["__meta"]["lastMainMissionLocationId"] = grelt::Id("ss_flamy").getId();
+    document["__meta"]["lastMainMissionIdx"] = 1;
+    ASSERT_TRUE(state.fromJson(document));
+    const Bytes record = encodeGameState(state);
+    const auto meta = readSaveMeta(record);
+    ASSERT_NE(meta, nullptr);
+    EXPECT_EQ(meta->lastMissionId, grelt::Id("flamy_2"));
+    EXPECT_EQ(meta->lastMainMissionLocationId, grelt::Id("ss_flamy"));
+    EXPECT_EQ(meta->lastMainMissionIdx, 1);
+    EXPECT_FALSE(meta->saveTimeStr.empty());
+
+    // Any JSON object has a meta, even one that is no game state; a meta of
+    // the wrong type is refused.
+    const Bytes bare = *xxteaEncrypt(codecBytes(R"({"__meta": "text"})"), saveGameKey());
+    EXPECT_EQ(readSaveMeta(bare), nullptr);
+    const Bytes empty = *xxteaEncrypt(codecBytes("{}"), saveGameKey());
+    const auto missing = readSaveMeta(empty);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->lastMissionId, grelt::Id::fromValue(0));
+}
+
+} // namespace
+} // namespace zorva

@@ -1,0 +1,170 @@
+#include "game/state/SavedGame.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/core/TimeManager.h"
+#include "engine/platform/Platform.h"
+#include "game/state/CloudSaveWrapper.h"
+#include "game/state/SaveGameCodec.h"
+#include "os/CloudStore.h"
+#include "os/Profile.h"
+#include "os/UserDefaults.h"
+#include "tests/game/state/StateFixture.h"
+
+namespace zorva {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// The profile data loaded, and the user defaults in a fresh folder.
+class SavedGameTest : public testing::StateFixture {
+protected:
+    void SetUp() override {
+        StateFixture::SetUp();
+        loadData();
+        std::string pattern = (fs::temp_directory_path() / "zorva-saved-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        previousProfile_ = os::profileFolder();
+        os::setProfileFolder(root_);
+    }
+    void TearDown() override {
+        os::setProfileFolder(previousProfile_);
+        fs::remove_all(root_);
+        StateFixture::TearDown();
+    }
+
+    std::int64_t money(const GameState& state) const { return state.getCurrency(CurrencyKind::SOFT).amount; }
+
+    // Runs `body` in a child process and returns its wait status.
+    template <class F>
+    int inChild(F body) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            body();
+            ::_exit(0);
+        }
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        return status;
+    }
+
+    fs::path root_;
+    fs::path previousProfile_;
+};
+
+TEST_F(SavedGameTest, SavedInOneProcessLoadedInAnother) {
+    const int status = inChild([this] {
+        GameState& state = newGame();
+        state.addCurrency(MakeCurrency(4321, CurrencyKind::SOFT));
+        saveGame(state);
+    });
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto loaded = loadGameState(kSaveGameKey);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(money(*loaded), money(newGame()) + 4321);
+}
+
+TEST_F(SavedGameTest, NothingStoredGivesANewGame) {
+    EXPECT_EQ(loadGameState(kSaveGameKey), nullptr);
+    const auto state = loadGame();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(money(*state), money(newGame()));
+    Bytes aside;
+    grelt::platform::loadBytes(unreadableKeyFor(kSaveGameKey), aside);
+    EXPECT_TRUE(aside.empty()) << "nothing to keep aside";
+}
+
+// The writer dies (its file size limit raises SIGXFSZ) after writing
+// `offset` bytes of the new record, for offsets across the header, the
+// payload and its end: the previous save always loads.
+TEST_F(SavedGameTest, WriterKilledAtAnyOffsetLeavesThePreviousSave) {
+    GameState& previous = newGame();
+    previous.addCurrency(MakeCurrency(1000, CurrencyKind::SOFT));
+    saveGame(previous);
+    const std::int64_t previousMoney = money(previous);
+
+    GameState& next = newGame();
+    next.addCurrency(MakeCurrency(999999, CurrencyKind::SOFT));
+    const std::size_t size = encodeGameState(next).size();
+    for (std::size_t offset : {std::size_t{0}, std::size_t{1}, std::size_t{16}, std::size_t{80}, std::size_t{87},
+                               std::size_t{88}, std::size_t{89}, size / 3, size / 2, size - 5, size - 1}) {
+        const int status = inChild([&] {
+            rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            rlimit limit{offset, offset};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, SIG_DFL);
+            saveGame(next);
+            ::_exit(3);
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << "offset " << offset << ": the writer was expected to die";
+        const auto loaded = loadGameState(kSaveGameKey);
+        ASSERT_NE(loaded, nullptr) << "offset " << offset;
+        EXPECT_EQ(money(*loaded), previousMoney) << "offset " << offset;
+    }
+}
+
+TEST_F(SavedGameTest, UnreadableRecordIsKeptAsideNotOverwritten) {
+    const Bytes garbage{'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e', 1, 2, 3};
+    grelt::platform::saveBytes(kSaveGameKey, garbage);
+    const auto fresh = loadGame();
+    ASSERT_NE(fresh, nullptr);
+    saveGame(*fresh);
+
+    Bytes aside;
+    grelt::platform::loadBytes(unreadableKeyFor(kSaveGameKey), aside);
+    EXPECT_EQ(aside, garbage);
+    EXPECT_NE(loadGameState(kSaveGameKey), nullptr) << "the new game was saved";
+
+    // A second, different unreadable record takes the next slot; the same
+    // one again takes none.
+    const Bytes other{'a', 'n', 'o', 't', 'h', 'e', 'r'};
+    grelt::platform::saveBytes(kSaveGameKey, other);
+    EXPECT_EQ(loadGameState(kSaveGameKey), nullptr);
+    EXPECT_EQ(loadGameState(kSaveGameKey), nullptr);
+    Bytes second;
+    grelt::platform::loadBytes(unreadableKeyFor(kSaveGameKey) + ".1", second);
+    EXPECT_EQ(second, other);
+    grelt::platform::loadBytes(unreadableKeyFor(kSaveGameKey), aside);
+    EXPECT_EQ(aside, garbage);
+    Bytes third;
+    grelt::platform::loadBytes(unreadableKeyFor(kSaveGameKey) + ".2", third);
+    EXPECT_TRUE(third.empty());
+}
+
+// The automatic cloud save follows a local save once a main mission has
+// been completed, and only then.
+TEST_F(SavedGameTest, SaveQueuesTheAutomaticCloudSaveAfterTheFirstMission) {
+    grelt::TimeManager results;
+    CloudSave cloud(root_ / "cloud", results);
+    CloudSaveWrapper queue(cloud);
+    services_.cloudSaves = &queue;
+    GameState& state = newGame();
+    saveGame(state);
+    queue.update();
+    const auto cloudRecord = [&] {
+        return os::CloudStore(root_ / "cloud").dataForKey(CloudSaveWrapper::autoSaveKey()).value_or(Bytes{});
+    };
+    EXPECT_TRUE(cloudRecord().empty()) << "no mission completed yet";
+
+    Json::Value document = state.toJson();
+    document["__meta"]["lastMissionId"] = grelt::Id("flamy_1").getId();
+    ASSERT_TRUE(state.fromJson(document));
+    saveGame(state);
+    queue.update();
+    Bytes local;
+    grelt::platform::loadBytes(kSaveGameKey, local);
+    EXPECT_EQ(cloudRecord(), local);
+    services_.cloudSaves = nullptr;
+}
+
+} // namespace
+} // namespace zorva
