@@ -26,7 +26,8 @@ constexpr std::int64_t kMaxSide = 8192;
 
 const char* shellUsage() {
     return "usage: zorva [--bundle DIR] [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
-           "             [--scale S] [--profile DIR] [--input FILE] [--world PATH] [--trace]\n";
+           "             [--scale S] [--profile DIR] [--input FILE] [--world PATH] [--trace]\n"
+           "             [--engine-sample]\n";
 }
 
 std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& args,
@@ -50,6 +51,8 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
             options.trace = true;
         } else if (arg == "--no-device") {
             options.noDevice = true;
+        } else if (arg == "--engine-sample") {
+            options.engineSample = true;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--bundle") {

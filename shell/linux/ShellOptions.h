@@ -22,6 +22,7 @@ struct ShellOptions {
     std::string world = "data/worlds/sample.world";
     bool trace = false;                      // print lifecycle, touches and frames
     bool noDevice = false;                   // test switch: no Metal device
+    bool engineSample = false;               // the engine's sample instead of the game
     bool help = false;
 };
 
