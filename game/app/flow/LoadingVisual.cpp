@@ -88,7 +88,7 @@ void LoadingVisualSimple::setTip(const std::string& text) {
     }
 }
 
-LoadingVisualLocationPreview::LoadingVisualLocationPreview(const std::string& picturePath) {
+LoadingVisualLocationPreview::LoadingVisualLocationPreview(const std::string& picturePath) : m_path(picturePath) {
     tb::TBWidget* root = guiRoot();
     if (root == nullptr) {
         return;

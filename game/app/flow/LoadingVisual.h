@@ -55,9 +55,11 @@ public:
     void setTip(const std::string& text) override;
 
     tb::TBWidget* picture() const { return m_picture.Get(); }
+    const std::string& picturePath() const { return m_path; }
     tb::TBWidget* tip() const { return m_tip.Get(); }
 
 private:
+    std::string m_path;
     tb::TBWidgetSafePointer m_picture;
     tb::TBWidgetSafePointer m_tip;
     tb::TBWidgetSafePointer m_spinner;
