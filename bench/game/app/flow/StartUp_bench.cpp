@@ -41,6 +41,10 @@ void BM_StartUpToTheMainMenu(benchmark::State& state) {
             controller->view()->draw();
             ++frames;
         }
+        if (zorva::game() == nullptr || zorva::game()->getScene() == nullptr) {
+            state.SkipWithError("the main menu was not reached");
+            break;
+        }
         controller->view()->draw();  // the menu's first frame
         state.PauseTiming();
         game.onAppEnded();
