@@ -50,6 +50,9 @@ public:
     void resume();
     bool isSuspended() const { return m_suspended; }
     bool isInitialized() const { return m_initialized; }
+    // True while the current world updates: the scene, its components and
+    // the scripts it calls are running and must not be deleted.
+    bool isUpdatingWorld() const { return m_updatingWorld; }
 
     // A fresh empty world replaces the current one. Called while the current
     // world updates, the old world is only retired: it is deleted once its

@@ -9,7 +9,6 @@
 #include "engine/platform/Platform.h"
 #include "os/GameServer.h"
 #include "os/Profile.h"
-#include "shell/linux/EngineOnlyDelegate.h"
 
 namespace shell {
 
@@ -67,7 +66,7 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
             const std::string& why = grelt::lastStartFailure();
             error = why.empty() ? "the engine did not start" : "the engine did not start: " + why;
         } else {
-            const std::string& why = EngineOnlyDelegate::instance().failure();
+            const std::string why = m_startFailure ? m_startFailure() : std::string();
             error = why.empty() ? "the game did not start" : why;
         }
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,11 +28,16 @@ public:
     // print one line to stderr and answer non-zero.
     int run();
 
+    const ShellOptions& options() const { return m_options; }
+
     // Where the accelerometer's availability and samples go (the game's
     // handlers); set before run.
     void setAccelerometerReceiver(GameViewController::AccelerometerReceiver receiver) {
         m_accelerometerReceiver = std::move(receiver);
     }
+
+    // Why the game's delegate refused to start, asked when it did.
+    void setStartFailureSource(std::function<std::string()> source) { m_startFailure = std::move(source); }
 
     // Activity changes, forwarded to the game's delegate.
     void applicationWillResignActive();
@@ -52,6 +58,7 @@ private:
     std::unique_ptr<os::Window> m_window;
     std::unique_ptr<GameViewController> m_rootViewController;
     GameViewController::AccelerometerReceiver m_accelerometerReceiver;
+    std::function<std::string()> m_startFailure;
     bool m_launched = false;
     bool m_active = false;
     bool m_terminated = false;

@@ -26,7 +26,10 @@ constexpr std::int64_t kMaxSide = 8192;
 
 const char* shellUsage() {
     return "usage: zorva [--bundle DIR] [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
-           "             [--scale S] [--profile DIR] [--input FILE] [--world PATH] [--server URL] [--trace]\n";
+           "             [--scale S] [--profile DIR] [--input FILE] [--world PATH] [--server URL] [--trace]
+"
+           "             [--engine-sample]
+";
 }
 
 std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& args,
@@ -50,6 +53,8 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
             options.trace = true;
         } else if (arg == "--no-device") {
             options.noDevice = true;
+        } else if (arg == "--engine-sample") {
+            options.engineSample = true;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--bundle") {

@@ -23,6 +23,7 @@ struct ShellOptions {
     std::string server;                      // the game server's URL; empty: offline
     bool trace = false;                      // print lifecycle, touches and frames
     bool noDevice = false;                   // test switch: no Metal device
+    bool engineSample = false;               // the engine's sample instead of the game
     bool help = false;
 };
 

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/platform/Platform.h"
+#include "fmod/System.h"
+#include "game/app/flow/Zorva3dAppDelegate.h"
 #include "shell/linux/AppDelegate.h"
 #include "shell/linux/EngineOnlyDelegate.h"
 #include "shell/linux/ShellOptions.h"
@@ -24,11 +26,24 @@ int main(int argc, char** argv) {
         std::fputs(shell::shellUsage(), stdout);
         return 0;
     }
-    shell::EngineOnlyDelegate& game = shell::EngineOnlyDelegate::instance();
-    game.setWorldPath(options->world);
-    // Headless runs are recordings for tests and screenshots: fixed 60 Hz frames.
-    game.setFixedFrameTime(options->headless ? 1.0f / 60.0f : 0.0f);
-    grelt::setAppDelegate(&game);
+    // Headless runs are recordings for tests and screenshots: fixed 60 Hz
+    // frames, and no sound device is opened.
+    const float frameTime = options->headless ? 1.0f / 60.0f : 0.0f;
+    if (options->headless) {
+        FMOD::System::setDefaultOutput(FMOD_OUTPUTTYPE_NOSOUND);
+    }
     shell::AppDelegate app(std::move(*options));
+    if (app.options().engineSample) {
+        shell::EngineOnlyDelegate& sample = shell::EngineOnlyDelegate::instance();
+        sample.setWorldPath(app.options().world);
+        sample.setFixedFrameTime(frameTime);
+        grelt::setAppDelegate(&sample);
+        app.setStartFailureSource([&sample] { return sample.failure(); });
+    } else {
+        zorva::Zorva3dAppDelegate& game = zorva::Zorva3dAppDelegate::instance();
+        game.setFixedFrameTime(frameTime);
+        grelt::setAppDelegate(&game);
+        app.setStartFailureSource([&game] { return game.failure(); });
+    }
     return app.run();
 }

@@ -28,7 +28,7 @@ protected:
     // Runs the program headless with `script` as its input and a trace.
     ProgramOutput run(const std::string& script, int frames) {
         std::ofstream(dir / "events.input") << script;
-        const ProgramRun raw = ZorvaProgramTest::run("--headless --trace --size 16x16 --frames " +
+        const ProgramRun raw = ZorvaProgramTest::run("--engine-sample --headless --trace --size 16x16 --frames " +
                                                      std::to_string(frames) + " --input '" +
                                                      (dir / "events.input").string() + "'");
         return ProgramOutput{raw.status, lines(raw.out), raw.err};

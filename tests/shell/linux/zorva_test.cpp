@@ -36,7 +36,7 @@ std::unique_ptr<grelt::PixelData> decodePng(const fs::path& path) {
 
 TEST_F(ZorvaTest, HeadlessRunDrawsTheSampleWorldAsTheGoldenImage) {
     const fs::path shot = dir / "shot.png";
-    const ProgramRun result = run("--headless --frames 120 --size 128x72 --screenshot '" + shot.string() + "'");
+    const ProgramRun result = run("--engine-sample --headless --frames 120 --size 128x72 --screenshot '" + shot.string() + "'");
     ASSERT_EQ(result.status, 0) << result.err;
     auto image = decodePng(shot);
     auto golden = decodePng(fs::path(GRELT_SOURCE_DIR) / "tests/shell/linux/golden/sample_128x72.png");
@@ -60,7 +60,7 @@ TEST_F(ZorvaTest, HeadlessRunDrawsTheSampleWorldAsTheGoldenImage) {
 }
 
 TEST_F(ZorvaTest, TheBootScriptAlsoPopulatesAWorldWithoutTheSampleCrate) {
-    const ProgramRun result = run("--headless --frames 2 --size 32x18 --world data/worlds/training_grounds.world");
+    const ProgramRun result = run("--engine-sample --headless --frames 2 --size 32x18 --world data/worlds/training_grounds.world");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
 }
@@ -76,15 +76,15 @@ TEST_F(ZorvaTest, StartUpFailuresPrintOneLineAndExitNonZero) {
     std::ofstream(dir / "badscript/data/script/SampleBoot.nut") << "local w = grelt.world();\nthrow \"boom\";\n";
     std::ofstream(dir / "bad.input") << "0 touch began 1 2\n";
     const std::vector<std::string> cases = {
-        "--bundle '" + (dir / "empty").string() + "' --headless --frames 1",
-        "--no-device --headless --frames 1",
-        "--headless --frames 1 --world data/worlds/missing.world",
-        "--bundle '" + (dir / "badworld").string() + "' --headless --frames 1",
-        "--bundle '" + (dir / "badphysics").string() + "' --headless --frames 1",
-        "--bundle '" + (dir / "badscript").string() + "' --headless --frames 1",
-        "--headless --frames 1 --input '" + (dir / "bad.input").string() + "'",
-        "--headless --frames 1 --input '" + (dir / "none.input").string() + "'",
-        "--frames many",
+        "--engine-sample --bundle '" + (dir / "empty").string() + "' --headless --frames 1",
+        "--engine-sample --no-device --headless --frames 1",
+        "--engine-sample --headless --frames 1 --world data/worlds/missing.world",
+        "--engine-sample --bundle '" + (dir / "badworld").string() + "' --headless --frames 1",
+        "--engine-sample --bundle '" + (dir / "badphysics").string() + "' --headless --frames 1",
+        "--engine-sample --bundle '" + (dir / "badscript").string() + "' --headless --frames 1",
+        "--engine-sample --headless --frames 1 --input '" + (dir / "bad.input").string() + "'",
+        "--engine-sample --headless --frames 1 --input '" + (dir / "none.input").string() + "'",
+        "--engine-sample --frames many",
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const ProgramRun result = run(cases[i]);
@@ -104,7 +104,7 @@ TEST_F(ZorvaTest, ScriptedLifecycleAndTouchesArriveInOrderAndSuspendSkipsFrames)
                                            "4 restore\n"
                                            "5 key down Space\n"
                                            "5 pad connect 0 ScriptPad\n";
-    const ProgramRun result = run("--headless --trace --frames 6 --size 32x18 --scale 3 --input '" +
+    const ProgramRun result = run("--engine-sample --headless --trace --frames 6 --size 32x18 --scale 3 --input '" +
                            (dir / "events.input").string() + "'");
     ASSERT_EQ(result.status, 0) << result.err;
     const std::vector<std::string> want = {
@@ -133,7 +133,7 @@ TEST_F(ZorvaTest, ScriptedLifecycleAndTouchesArriveInOrderAndSuspendSkipsFrames)
 TEST_F(ZorvaTest, ClosingTheWindowEndsTheRunEarly) {
     std::ofstream(dir / "close.input") << "3 close\n";
     const ProgramRun result =
-        run("--headless --trace --frames 100 --size 16x16 --input '" + (dir / "close.input").string() + "'");
+        run("--engine-sample --headless --trace --frames 100 --size 16x16 --input '" + (dir / "close.input").string() + "'");
     ASSERT_EQ(result.status, 0) << result.err;
     const auto out = lines(result.out);
     ASSERT_FALSE(out.empty());

@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Writes the ten loading-screen pictures (64 x 48 RGB PNGs, 4:3) and their
+".texture" descriptions next to this script.
+
+Each picture is a starry sky over a planet in its location's colours. Run it
+again after changing a colour; the files in the tree are its output. Only the
+standard library is used.
+"""
+import math
+import os
+import random
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+W, H = 64, 48
+
+# name: (sky colour, planet colour)
+LOCATIONS = {
+    "flamy": ((40, 8, 4), (230, 110, 30)),
+    "cold": ((4, 12, 40), (150, 200, 240)),
+    "foggy": ((30, 30, 36), (170, 170, 160)),
+    "big_planet": ((8, 8, 24), (90, 140, 80)),
+    "foggy_1": ((36, 30, 40), (190, 160, 200)),
+    "main": ((6, 6, 16), (120, 120, 220)),
+    "cloud": ((20, 24, 40), (230, 230, 240)),
+    "ice": ((10, 30, 40), (200, 250, 255)),
+    "crystal_1": ((24, 6, 36), (200, 90, 240)),
+    "daar": ((30, 4, 18), (220, 40, 80)),
+}
+
+
+def png(path, pixel):
+    rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(W)) for y in range(H))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 2, 0, 0, 0))
+    data += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+    with open(os.path.join(HERE, path), "wb") as f:
+        f.write(data)
+
+
+def picture(name, sky, planet):
+    rng = random.Random(name)
+    stars = {(rng.randrange(W), rng.randrange(H)) for _ in range(40)}
+    cx, cy, r = W * 0.65, H * 0.75, H * 0.45
+
+    def pixel(x, y):
+        d = math.hypot(x - cx, y - cy)
+        if d < r:
+            shade = 0.45 + 0.55 * max(0.0, 1.0 - d / r)
+            return tuple(int(c * shade) for c in planet)
+        if (x, y) in stars:
+            return (230, 230, 230)
+        return sky
+
+    png(name + ".png", pixel)
+    with open(os.path.join(HERE, name + ".texture"), "w") as f:
+        f.write('{"path": "data/gui_additional/loading_screens/%s.png", "filtering": "BILINEAR", "wrap_mode": "CLAMP"}\n' % name)
+
+
+for location, (sky, planet) in LOCATIONS.items():
+    picture(location, sky, planet)

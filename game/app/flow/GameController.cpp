@@ -1,0 +1,485 @@
+#include "game/app/flow/GameController.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "engine/controller/EngineController.h"
+#include "engine/core/Random.h"
+#include "engine/gui/GuiManager.h"
+#include "engine/platform/Platform.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/script/ScriptManager.h"
+#include "engine/world/World.h"
+#include "game/app/GameSounds.h"
+#include "game/app/GlobalIds.h"
+#include "game/app/ScreenFade.h"
+#include "game/app/flow/LoadingController.h"
+#include "game/app/flow/SavedGame.h"
+#include "game/database/CatalogScriptApi.h"
+#include "game/database/GameDatabase.h"
+#include "game/database/MissionDescription.h"
+#include "game/scenes/GameScene.h"
+#include "game/scenes/SceneCreationParams.h"
+#include "game/scenes/SceneFactory.h"
+#include "game/state/GameState.h"
+#include "sqrat/Function.h"
+#include "sqrat/Table.h"
+#include "tb/TBSkin.h"
+#include "tb/TBCore.h"
+#include "tb/TBLanguage.h"
+#include "tb/TBWidget.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr const char* kCommonPackage = "data/packages/common.package";
+constexpr const char* kBootScript = "data/script/Boot.nut";
+constexpr const char* kSkin = "data/gui/skins/default/skin.tb.txt";
+constexpr int kFontSizeDp = 24;
+constexpr float kFadeInSeconds = 1.5f;
+const grelt::Id kLastStoryMission("ss_daar_battle_14");
+const grelt::Id kFirstStoryMission("ss_flamy_battle_1");
+
+struct FontFace {
+    const char* file;
+    const char* name;
+};
+constexpr FontFace kFonts[] = {
+    {"data/gui/fonts/Jura-DemiBold.ttf", "Orb"},
+    {"data/gui/fonts/kaiso_next_b.otf", "Orb_ja"},
+    {"data/gui/fonts/unpen.ttf", "Orb_kr"},
+};
+
+void callScript(const char* name, auto&&... args) {
+    HSQUIRRELVM vm = grelt::svc().scriptManager().getVM();
+    if (vm == nullptr) {
+        return;
+    }
+    Sqrat::Function function(Sqrat::RootTable(vm), name);
+    if (!function.IsNull()) {
+        // A failing call is the script's business: its errors go to the
+        // machine's own handlers and the frame goes on.
+        function.Execute(std::forward<decltype(args)>(args)...);
+    }
+}
+
+} // namespace
+
+GameController::GameController() : m_database(std::make_unique<GameDatabase>()) {}
+
+GameController::~GameController() {
+    if (m_initialized) {
+        shutdown();
+    }
+    if (services().controller == this) {
+        installGameServices(nullptr);
+    }
+}
+
+void GameController::log(const std::string& line) const {
+    if (m_log) {
+        m_log(line);
+    } else {
+        std::fprintf(stderr, "zorva: %s\n", line.c_str());
+    }
+}
+
+void GameController::installServices() {
+    m_services.eventBus = &m_eventBus;
+    m_services.database = m_database.get();
+    m_services.sounds = m_sounds.get();
+    m_services.gameState = m_gameState.get();
+    m_services.controller = this;
+    installGameServices(&m_services);
+}
+
+void GameController::initialize() {
+    grelt::EngineController& engine = grelt::svc();
+    installServices();
+    if (grelt::platform::isLowEndDevice()) {
+        engine.resourceManager().setLoaderThreadCount(1);
+        engine.resourceManager().setUseLowQualityTextures(true);
+    }
+    engine.inputManager().setControllerListener(this);
+    loadCommonPackage();
+    engine.createWorld();
+    grelt::utils::srandReset();
+    initScripts();
+    m_sounds = std::make_unique<GameSounds>();
+    m_sounds->setSfxVolume(1.0f);
+    m_sounds->setMusicVolume(1.0f);
+    installServices();
+    // Without its boot script the database misses every table; the one line
+    // about the script says it all.
+    m_database->setLogSink([this](const std::string& line) {
+        if (!m_bootFailed) log(line);
+    });
+    m_database->load(engine.scriptManager().getVM(), engine.resourceManager().getFileSystem());
+    loadGame();
+    initGui();
+    engine.timeManager().registerTimeListener(&m_systemUpdater);
+    m_initialized = true;
+    gotoFirstScene();
+}
+
+void GameController::loadCommonPackage() {
+    grelt::ResourceManager& resources = grelt::svc().resourceManager();
+    m_commonPackage.clear();
+    loadPackageManifest(kCommonPackage, m_commonPackage);
+    if (m_commonPackage.empty()) {
+        log(std::string(kCommonPackage) + ": missing or empty; going on without it");
+    }
+    m_commonLoaded = resources.loadPackageAsync(m_commonPackage);
+    resources.flushLoading();
+}
+
+void GameController::unloadCommonPackage() {
+    if (!m_commonLoaded) {
+        return;
+    }
+    m_commonLoaded = false;
+    grelt::svc().resourceManager().unloadPackage(m_commonPackage);
+}
+
+void GameController::initScripts() {
+    grelt::ScriptManager& scripts = grelt::svc().scriptManager();
+    // The engine's table "grelt" is in place since the engine started; the
+    // game adds its own types before the boot script uses them.
+    registerCatalogScriptTypes(scripts.getVM());
+    if (!scripts.doFile(kBootScript)) {
+        // The game goes on with whatever the script defined; said once here
+        // because the machine itself prints nothing.
+        log(std::string(kBootScript) + ": missing or does not compile; going on without it, and without saving");
+        // A game made without its definitions must not replace the player's
+        // saved game.
+        m_bootFailed = true;
+        return;
+    }
+    callScript("ScriptsMain");
+}
+
+void GameController::loadGame() {
+    auto state = std::make_unique<GameState>();
+    m_gameState = std::move(state);
+    installServices();
+    if (!loadSavedGame(kSaveKey, *m_gameState)) {
+        // A refused document stays on disk until the next save replaces it.
+        m_gameState = std::make_unique<GameState>();
+        installServices();
+        m_gameState->initNewGame();
+    }
+}
+
+void GameController::initGui() {
+    grelt::GuiManager& gui = grelt::svc().guiManager();
+    m_loadedLanguage = m_gameState->m_languageId;
+    if (!gui.loadSkin(kSkin)) {
+        log(std::string(kSkin) + ": " + gui.getLastError() + "; the GUI draws without its skin");
+    }
+    m_fontSize = static_cast<std::uint32_t>(
+        std::max(1, tb::g_tb_skin != nullptr ? tb::g_tb_skin->GetDimensionConverter()->DpToPx(kFontSizeDp) : kFontSizeDp));
+    for (const FontFace& font : kFonts) {
+        if (!gui.addFont(font.file, font.name)) {
+            log(std::string(font.file) + ": missing; its texts draw as boxes");
+        }
+    }
+    gui.setDefaultFont("Orb", m_fontSize);
+    applyLanguage();
+}
+
+void GameController::applyLanguage() {
+    const grelt::Id language = m_gameState != nullptr ? m_gameState->m_languageId : LANG_EN;
+    const char* file = "data/gui/language/lng_en.txt";
+    const char* font = "Orb";
+    if (language == LANG_RU) {
+        file = "data/gui/language/lng_ru.txt";
+    } else if (language == LANG_JA) {
+        file = "data/gui/language/lng_ja.txt";
+        font = "Orb_ja";
+    } else if (language == LANG_KR) {
+        file = "data/gui/language/lng_kr.txt";
+        font = "Orb_kr";
+    }
+    if (m_gameState != nullptr) {
+        m_loadedLanguage = language;
+    }
+    grelt::GuiManager& gui = grelt::svc().guiManager();
+    if (tb::g_tb_lng != nullptr) {
+        tb::g_tb_lng->Clear();
+    }
+    gui.loadLanguage(file);
+    gui.setDefaultFont(font, m_fontSize);
+}
+
+void GameController::gotoFirstScene() { gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(true)); }
+
+void GameController::shutdown() {
+    grelt::EngineController& engine = grelt::svc();
+    m_initialized = false;
+    engine.resourceManager().flushLoading();
+    cleanupScene(true);
+    engine.timeManager().unregisterTimeListener(&m_systemUpdater);
+    m_sounds.reset();
+    m_fade.reset();
+    m_loading.reset();
+    unloadCommonPackage();
+    m_database.reset();
+    m_gameState.reset();
+    engine.inputManager().setControllerListener(nullptr);
+    installServices();
+}
+
+void GameController::saveGame() {
+    if (m_gameState != nullptr && !m_bootFailed && !storeSavedGame(kSaveKey, *m_gameState)) {
+        log("the game could not be saved; the previous save stays");
+    }
+}
+
+void GameController::resetGame() {
+    m_gameState = std::make_unique<GameState>();
+    installServices();
+    m_gameState->initNewGame();
+}
+
+float GameController::getAspectRatio() const {
+    const glm::vec2 size = grelt::svc().getScreenSize();
+    return size.y > 0.0f ? size.x / size.y : 1.0f;
+}
+
+void GameController::setPaused(bool paused) {
+    m_isPaused = paused;
+    if (grelt::World* world = grelt::svc().world()) {
+        world->pauseSimulation(paused);
+    }
+}
+
+void GameController::addLifecycleListener(IAppLifecycleListener* listener) {
+    if (listener != nullptr &&
+        std::find(m_lifecycleListeners.begin(), m_lifecycleListeners.end(), listener) == m_lifecycleListeners.end()) {
+        m_lifecycleListeners.push_back(listener);
+    }
+}
+
+void GameController::removeLifecycleListener(IAppLifecycleListener* listener) {
+    std::erase(m_lifecycleListeners, listener);
+}
+
+void GameController::removeScreenFade() { m_fade.reset(); }
+
+void GameController::onAppWillResignActive() {
+    if (!m_initialized || m_inBackground) {
+        return;
+    }
+    saveGame();
+    for (IAppLifecycleListener* listener : std::vector(m_lifecycleListeners)) {
+        listener->onAppPaused();
+    }
+    if (m_isPaused) {
+        m_pausedByApplication = false;
+    } else {
+        m_pausedByApplication = true;
+        setPaused(true);
+    }
+    m_inBackground = true;
+}
+
+void GameController::onAppDidBecomeActive() {
+    if (!m_initialized || !m_inBackground) {
+        return;
+    }
+    if (m_pausedByApplication) {
+        setPaused(false);
+        m_pausedByApplication = false;
+    }
+    for (IAppLifecycleListener* listener : std::vector(m_lifecycleListeners)) {
+        listener->onAppResumed();
+    }
+    m_inBackground = false;
+}
+
+void GameController::onRenderRecreated() {
+    if (!m_initialized) {
+        return;
+    }
+    // The desktop's device is never lost; the game comes back to the scene
+    // it can rebuild from nothing.
+    const grelt::Id current = m_scene != nullptr ? m_scene->getId() : grelt::Id();
+    cleanupScene(false);
+    unloadCommonPackage();
+    loadCommonPackage();
+    if (current == ASSET_LOADING_SCENE || current == GALAXY_MAP) {
+        gotoScene(current, nullptr);
+    } else if (current == MAIN_MENU) {
+        gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(false));
+    } else if (m_gameState != nullptr && m_gameState->isMissionComplete(kFirstStoryMission)) {
+        gotoScene(HANGAR, nullptr);
+    } else {
+        gotoScene(MAIN_MENU, nullptr);
+    }
+}
+
+// ---- scene switching -------------------------------------------------------
+
+bool GameController::putOffWhileWorldUpdates(const std::function<void()>& request) {
+    grelt::EngineController& engine = grelt::svc();
+    if (!engine.isUpdatingWorld()) {
+        return false;
+    }
+    // The scene, the world and the script asking are all running right now:
+    // the switch happens at the next engine update, outside the world's.
+    engine.timeManager().enqueueForNextUpdate(request);
+    return true;
+}
+
+void GameController::cleanupScene(bool createNewWorld) {
+    grelt::EngineController& engine = grelt::svc();
+    engine.timeManager().clearTasks();
+    m_fade.reset();
+    m_loading.reset();
+    m_stringEvents.unsubscribe();
+    if (m_scene != nullptr) {
+        engine.scriptManager().doString("Cleanup()");
+        const grelt::Id id = m_scene->getId();
+        if (m_sceneActive) {
+            m_scene->onDestroy();
+            if (m_sounds != nullptr) {
+                m_sounds->unloadSceneBanks(id);
+            }
+        }
+        m_scene.reset();
+        engine.guiManager().replaceRoot();
+        if (m_sceneActive && engine.world() != nullptr) {
+            engine.world()->timeManager().unregisterTimeListener(&m_gameUpdater);
+        }
+        if (createNewWorld) {
+            engine.createWorld();
+        } else {
+            engine.destroyWorld();
+        }
+        engine.scriptManager().gc();
+    } else {
+        engine.guiManager().replaceRoot();
+    }
+    if (m_gameState != nullptr && m_gameState->m_languageId != m_loadedLanguage) {
+        applyLanguage();
+    }
+    m_sceneActive = false;
+}
+
+void GameController::pickMusic(grelt::Id id, const SceneCreationParams* params) {
+    if (m_sounds == nullptr) {
+        return;
+    }
+    const auto* hangar = dynamic_cast<const HangarSceneCreationParams*>(params);
+    if (id == HANGAR && hangar != nullptr && hangar->missionWon && hangar->missionId == kLastStoryMission) {
+        m_sounds->playMusic("event:/Music/electric_dream");
+    } else if (id == HANGAR || id == MAIN_MENU || id == GALAXY_MAP || id == ASSET_LOADING_SCENE) {
+        m_sounds->playMusic("event:/Music/Hangar");
+    }
+}
+
+void GameController::gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams> params) {
+    if (m_scenesSwitching || putOffWhileWorldUpdates([this, id, params] { gotoScene(id, params); })) {
+        return;
+    }
+    if (!isKnownSceneId(id)) {
+        log("Failed to create a scene. Unknown scene id. The request is dropped.");
+        return;
+    }
+    cleanupScene(true);
+    pickMusic(id, params.get());
+    m_scenesSwitching = true;
+    m_loading = std::make_unique<LoadingController>(id, params, [this, params] { finishSwitch(params); });
+    grelt::TimeManager& tasks = grelt::svc().timeManager();
+    // Two hops: the frames in between show the empty world and the loading
+    // screen before the new scene starts loading.
+    tasks.enqueueForNextUpdate([this, id, params, &tasks] {
+        tasks.enqueueForNextUpdate([this, id, params] {
+            createSceneNow(id, params);
+            if (m_loading != nullptr) {
+                m_loading->start();
+            }
+        });
+    });
+}
+
+void GameController::createSceneNow(grelt::Id id, const std::shared_ptr<SceneCreationParams>& params) {
+    m_scene = createScene(id);
+    m_scene->loadResources(params);
+}
+
+void GameController::subscribeStringEvents() {
+    m_stringEvents = m_eventBus.subscribe<std::string>(this, &GameController::onStringEvent);
+}
+
+void GameController::enterScene() {
+    m_sceneActive = true;
+    if (grelt::World* world = grelt::svc().world()) {
+        world->timeManager().registerTimeListener(&m_gameUpdater);
+    }
+    setPaused(false);
+}
+
+void GameController::finishSwitch(const std::shared_ptr<SceneCreationParams>& params) {
+    subscribeStringEvents();
+    if (m_sounds != nullptr) {
+        m_sounds->loadSceneBanks(m_scene->getId());
+    }
+    m_scene->onResourcesLoaded(params);
+    enterScene();
+    m_fade = std::make_unique<utils::ScreenFade>(1.0f, 0.0f, kFadeInSeconds);
+    m_scenesSwitching = false;
+    // This runs inside the loading controller's update, which touches
+    // nothing of itself once it has called here.
+    m_loading.reset();
+}
+
+void GameController::gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCreationParams> params) {
+    if (putOffWhileWorldUpdates([this, id, params] { gotoSceneImmediately(id, params); })) {
+        return;
+    }
+    if (!isKnownSceneId(id)) {
+        log("Failed to create a scene. Unknown scene id. The request is dropped.");
+        return;
+    }
+    const auto* complete = dynamic_cast<const MissionCompleteSceneCreationParams*>(params.get());
+    const bool keepMusic = complete != nullptr && complete->mission != nullptr &&
+                           (complete->mission->m_kind == MissionKind::EXPLORATION ||
+                            complete->mission->m_kind == MissionKind::MINING);
+    if (!keepMusic && id == MISSION_COMPLETE_SCENE && m_sounds != nullptr) {
+        m_sounds->playMusic("event:/Music/MissionComplete");
+    }
+    cleanupScene(true);
+    m_scene = createScene(id);
+    if (m_sounds != nullptr) {
+        m_sounds->loadSceneBanks(id);
+    }
+    m_scene->loadResources(params);
+    subscribeStringEvents();
+    m_scene->onResourcesLoaded(params);
+    m_scenesSwitching = false;
+    enterScene();
+}
+
+void GameController::onStringEvent(const std::string& text) { callScript("OnStringEvent", text); }
+
+void GameController::SystemUpdater::onUpdate() {
+    GameController& game = m_owner;
+    if (game.m_sounds != nullptr) {
+        game.m_sounds->update();
+    }
+    if (game.m_fade != nullptr) {
+        game.m_fade->update(grelt::svc().timer().getFrameDelta(grelt::Timer::Channel::Game));
+        if (game.m_fade->isFinished()) {
+            game.m_fade.reset();
+        }
+    }
+}
+
+void GameController::GameUpdater::onUpdate() {
+    callScript("GlobalUpdate", grelt::svc().timer().getFrameDelta(grelt::Timer::Channel::Game));
+}
+
+} // namespace zorva

@@ -1,0 +1,191 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/ITimeListener.h"
+#include "engine/core/Id.h"
+#include "engine/core/InputManager.h"
+#include "engine/core/NonCopyable.h"
+#include "game/app/EventBus.h"
+#include "game/app/GameServices.h"
+#include "tb/TBWidgetEvent.h"
+
+namespace zorva {
+
+class GameDatabase;
+class GameScene;
+class GameSounds;
+class GameState;
+class GamepadListener;
+class LoadingController;
+struct SceneCreationParams;
+
+namespace utils {
+class ScreenFade;
+}
+
+// Told when the application leaves and comes back to the foreground.
+class IAppLifecycleListener {
+public:
+    virtual ~IAppLifecycleListener() = default;
+    virtual void onAppPaused() = 0;
+    virtual void onAppResumed() = 0;
+};
+
+// The game: brings every game service up in a fixed order, runs the boot
+// script, loads or makes the saved game, owns the current scene and switches
+// scenes behind a loading screen, saves and pauses when the application
+// leaves the foreground, and routes game-pad reports to the GUI and to the
+// current pad receiver. Main thread only.
+class GameController final : public grelt::NonCopyable, public grelt::MFiControllerListener {
+public:
+    using LogSink = std::function<void(const std::string& line)>;
+    static constexpr const char* kSaveKey = "orwe_a";
+
+    GameController();
+    ~GameController() override;
+
+    // Start-up; needs a started engine. Throws what the game database throws
+    // for missing settings; everything else missing is told through the log
+    // sink and start-up goes on.
+    void initialize();
+    void shutdown();
+
+    void saveGame();
+    void onAppWillResignActive();
+    void onAppDidBecomeActive();
+    void setPaused(bool paused);
+    void addLifecycleListener(IAppLifecycleListener* listener);
+    void removeLifecycleListener(IAppLifecycleListener* listener);
+    void removeScreenFade();
+    void resetGame();
+
+    // Scene switching. gotoScene is dropped while a switch runs; both are
+    // put off to the next engine update when asked from inside the world's
+    // update, which the old scene and world must outlive. An id without a
+    // scene is told through the log sink and dropped.
+    void gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams> params);
+    void gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCreationParams> params);
+    void cleanupScene(bool createNewWorld);
+    void onStringEvent(const std::string& text);
+    void applyLanguage();
+
+    void onBackButton(bool pressed);
+    void onRenderDestroyed() {}
+    void onRenderRecreated();
+
+    // The pad receiver: set by the receiver itself, cleared in its destructor.
+    void setGamepadListener(GamepadListener* listener) { m_gamepadListener = listener; }
+    GamepadListener* getGamepadListener() const { return m_gamepadListener; }
+
+    // grelt::MFiControllerListener.
+    void onControllerConnected() override;
+    void onControllerDisconnected() override;
+    void onButtonA(bool pressed) override;
+    void onButtonX(bool pressed) override;
+    void onButtonY(bool pressed) override;
+    void onButtonB(bool pressed) override;
+    void onPauseButton() override { pauseButton(); }
+    void onDpadLeft(bool pressed) override;
+    void onDpadRight(bool pressed) override;
+    void onDpadUp(bool pressed) override;
+    void onDpadDown(bool pressed) override;
+    void onLeftShoulder(bool pressed, float value) override;
+    void onRightShoulder(bool pressed, float value) override;
+    void onLeftTrigger(bool pressed, float value) override;
+    void onRightTrigger(bool pressed, float value) override;
+    void onLeftThumbstick(float x, float y) override;
+    void onRightThumbstick(float x, float y) override;
+    // The pause button; whether the GUI took the Escape (always true when
+    // the game handled it itself).
+    bool pauseButton();
+
+    EventBus* getEventBus() { return &m_eventBus; }
+    GameDatabase* getDatabase() const { return m_database.get(); }
+    GameState* getGameState() const { return m_gameState.get(); }
+    GameSounds* getSounds() const { return m_sounds.get(); }
+    GameScene* getScene() const { return m_scene.get(); }
+    utils::ScreenFade* getScreenFade() const { return m_fade.get(); }
+    LoadingController* getLoadingController() const { return m_loading.get(); }
+    bool isInitialized() const { return m_initialized; }
+    bool isSceneActive() const { return m_sceneActive; }
+    bool isSwitchingScenes() const { return m_scenesSwitching; }
+    bool isPaused() const { return m_isPaused; }
+    bool isInBackground() const { return m_inBackground; }
+    grelt::Id getLoadedLanguage() const { return m_loadedLanguage; }
+    float getAspectRatio() const;
+    bool isTvDevice() const { return false; }
+
+    // Where the game's complaints go (start-up problems, dropped requests).
+    // Default: standard error.
+    void setLogSink(LogSink sink) { m_log = std::move(sink); }
+
+private:
+    class SystemUpdater : public grelt::ITimeListener {
+    public:
+        explicit SystemUpdater(GameController& owner) : m_owner(owner) {}
+        void onUpdate() override;
+
+    private:
+        GameController& m_owner;
+    };
+    class GameUpdater : public grelt::ITimeListener {
+    public:
+        explicit GameUpdater(GameController& owner) : m_owner(owner) {}
+        void onUpdate() override;
+
+    private:
+        GameController& m_owner;
+    };
+
+    void loadCommonPackage();
+    void unloadCommonPackage();
+    void initScripts();
+    void loadGame();
+    void initGui();
+    void gotoFirstScene();
+    void installServices();
+    void pickMusic(grelt::Id id, const SceneCreationParams* params);
+    void createSceneNow(grelt::Id id, const std::shared_ptr<SceneCreationParams>& params);
+    void finishSwitch(const std::shared_ptr<SceneCreationParams>& params);
+    void subscribeStringEvents();
+    void enterScene();
+    bool putOffWhileWorldUpdates(const std::function<void()>& request);
+    bool sendKey(int key, tb::SPECIAL_KEY special, bool down);
+    void sendKeyPress(int key, tb::SPECIAL_KEY special);
+    bool inputEnabled() const;
+    void log(const std::string& line) const;
+
+    EventBus m_eventBus;
+    GameServices m_services;
+    std::unique_ptr<GameDatabase> m_database;
+    std::unique_ptr<GameState> m_gameState;
+    std::unique_ptr<GameSounds> m_sounds;
+    std::unique_ptr<GameScene> m_scene;
+    std::unique_ptr<LoadingController> m_loading;
+    std::unique_ptr<utils::ScreenFade> m_fade;
+    EventBus::Subscription m_stringEvents;
+    SystemUpdater m_systemUpdater{*this};
+    GameUpdater m_gameUpdater{*this};
+    std::vector<IAppLifecycleListener*> m_lifecycleListeners;
+    std::vector<std::string> m_commonPackage;
+    GamepadListener* m_gamepadListener = nullptr;
+    grelt::Id m_loadedLanguage;
+    std::uint32_t m_fontSize = 24;
+    float m_rightStickX = 0.0f;
+    float m_rightStickY = 0.0f;
+    LogSink m_log;
+    bool m_initialized = false;
+    bool m_sceneActive = false;
+    bool m_scenesSwitching = false;
+    bool m_isPaused = false;
+    bool m_pausedByApplication = false;
+    bool m_inBackground = false;
+    bool m_commonLoaded = false;
+    bool m_bootFailed = false;
+};
+
+} // namespace zorva

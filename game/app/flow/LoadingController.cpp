@@ -1,0 +1,118 @@
+#include "game/app/flow/LoadingController.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "engine/controller/EngineController.h"
+#include "engine/core/Random.h"
+#include "engine/resources/ResourceManager.h"
+#include "game/app/GlobalIds.h"
+#include "game/database/MissionDescription.h"
+#include "game/scenes/SceneCreationParams.h"
+#include "tb/TBCore.h"
+#include "tb/TBLanguage.h"
+
+namespace zorva {
+
+const char* const LoadingController::kPictures[10] = {
+    "data/gui_additional/loading_screens/flamy.texture",   "data/gui_additional/loading_screens/cold.texture",
+    "data/gui_additional/loading_screens/foggy.texture",   "data/gui_additional/loading_screens/big_planet.texture",
+    "data/gui_additional/loading_screens/foggy_1.texture", "data/gui_additional/loading_screens/main.texture",
+    "data/gui_additional/loading_screens/cloud.texture",   "data/gui_additional/loading_screens/ice.texture",
+    "data/gui_additional/loading_screens/crystal_1.texture", "data/gui_additional/loading_screens/daar.texture",
+};
+
+namespace {
+
+constexpr std::size_t kPictureCount = std::size(LoadingController::kPictures);
+constexpr int kTipCount = 10;
+const grelt::Id kFirstStoryMission("ss_flamy_battle_1");
+
+// Process-wide: the rotation runs through the whole run.
+struct Rotation {
+    bool loadingShown = false;
+    std::array<const char*, kPictureCount> pictures{};
+    std::size_t position = kPictureCount;
+    int tipCounter = 0;
+
+    Rotation() { std::copy(std::begin(LoadingController::kPictures), std::end(LoadingController::kPictures), pictures.begin()); }
+};
+
+Rotation& rotation() {
+    static Rotation state;
+    return state;
+}
+
+} // namespace
+
+void LoadingController::resetRotation() { rotation() = Rotation(); }
+
+std::string LoadingController::nextPicture() {
+    Rotation& r = rotation();
+    if (r.position >= r.pictures.size()) {
+        for (std::size_t i = 0; i + 1 < r.pictures.size(); ++i) {
+            const auto j = static_cast<std::size_t>(
+                grelt::utils::randIntRange(static_cast<std::int32_t>(i), static_cast<std::int32_t>(r.pictures.size() - 1)));
+            if (i != j) std::swap(r.pictures[i], r.pictures[j]);
+        }
+        r.position = 0;
+    }
+    return r.pictures[r.position++];
+}
+
+std::string LoadingController::nextTip() {
+    Rotation& r = rotation();
+    const int index = r.tipCounter % kTipCount;
+    r.tipCounter = index + 1;
+    const std::string key = "loading_tip_" + std::to_string(index + 1);
+    return tb::g_tb_lng != nullptr ? tb::g_tb_lng->GetString(tb::TBID(key.c_str())) : key;
+}
+
+LoadingController::LoadingController(grelt::Id sceneId, const std::shared_ptr<SceneCreationParams>& params,
+                                     Completion completion)
+    : m_completion(std::move(completion)) {
+    Rotation& r = rotation();
+    if (!r.loadingShown) {
+        m_visual = std::make_unique<LoadingVisualNull>();
+    } else if (sceneId == LEVEL) {
+        const auto* level = dynamic_cast<const LevelCreationParams*>(params.get());
+        if (level != nullptr && level->mission != nullptr && level->mission->m_id == kFirstStoryMission) {
+            m_visual = std::make_unique<LoadingVisualSimple>();
+        } else {
+            m_visual = std::make_unique<LoadingVisualLocationPreview>(nextPicture());
+            m_visual->setTip(nextTip());
+        }
+    } else {
+        m_visual = std::make_unique<LoadingVisualSimple>();
+        if (sceneId != GALAXY_MAP) {
+            m_visual->setTip(nextTip());
+        }
+    }
+    r.loadingShown = true;
+}
+
+LoadingController::~LoadingController() {
+    if (m_registered && grelt::svc().isInitialized()) {
+        grelt::svc().timeManager().unregisterTimeListener(this);
+    }
+}
+
+void LoadingController::start() {
+    grelt::svc().timeManager().registerTimeListener(this);
+    m_registered = true;
+}
+
+void LoadingController::onUpdate() {
+    m_visual->update();
+    if (grelt::svc().resourceManager().isLoading() || !m_completion) {
+        return;
+    }
+    // The completion releases this controller: it is moved out first so
+    // that it is not destroyed while it runs.
+    Completion completion = std::move(m_completion);
+    m_completion = nullptr;
+    completion();
+}
+
+} // namespace zorva

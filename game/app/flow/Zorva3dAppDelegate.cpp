@@ -1,0 +1,138 @@
+#include "game/app/flow/Zorva3dAppDelegate.h"
+
+#include <exception>
+
+#include "engine/controller/EngineController.h"
+#include "engine/core/InputManager.h"
+#include "engine/core/Random.h"
+#include "engine/platform/Platform.h"
+#include "game/app/flow/GameController.h"
+#include "game/state/GameState.h"
+#include "tb/TBCore.h"
+#include "tb/TBLanguage.h"
+#include "tb/TBWidget.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr std::int32_t kDailyNotification = 0;
+constexpr std::int32_t kSecondNotification = 1;
+constexpr std::time_t kDaySeconds = 24 * 60 * 60;
+
+void cancelNotifications() {
+    grelt::platform::cancelLocalNotification(kDailyNotification);
+    grelt::platform::cancelLocalNotification(kSecondNotification);
+}
+
+} // namespace
+
+Zorva3dAppDelegate& Zorva3dAppDelegate::instance() {
+    static Zorva3dAppDelegate delegate;
+    return delegate;
+}
+
+Zorva3dAppDelegate::~Zorva3dAppDelegate() = default;
+
+GameController* game() { return Zorva3dAppDelegate::instance().controller(); }
+
+grelt::EngineInitParams Zorva3dAppDelegate::getInitParams() {
+    grelt::EngineInitParams params;
+    params.windowWidth = 1920;
+    params.windowHeight = 1080;
+    params.secondOption = true;
+    params.physicsConfigPath = "data/configs/physics.json";
+    return params;
+}
+
+bool Zorva3dAppDelegate::onAppStarted() {
+    m_failure.clear();
+    // Focus frames only help someone steering with a pad.
+    tb::TBWidget::SetFocusDisplayPredicate([] {
+        return grelt::svc().isInitialized() && grelt::svc().inputManager().hasControllers();
+    });
+    if (m_fixedFrameTime > 0.0f) {
+        grelt::svc().timer().setFixedFrameTime(m_fixedFrameTime);
+    }
+    m_controller.reset();
+    m_controller = std::make_unique<GameController>();
+    try {
+        m_controller->initialize();
+        if (m_fixedFrameTime > 0.0f) {
+            grelt::utils::srand(5489);  // start-up reseeds from the clock
+        }
+    } catch (const std::exception& e) {
+        m_failure = e.what();
+        m_controller->shutdown();
+        m_controller.reset();
+        return false;
+    }
+    cancelNotifications();
+    return true;
+}
+
+void Zorva3dAppDelegate::onAppEnded() {
+    if (m_controller == nullptr) {
+        return;
+    }
+    m_controller->saveGame();
+    m_controller->shutdown();
+    m_controller.reset();
+}
+
+void Zorva3dAppDelegate::onAppWillResignActive() {
+    if (m_controller != nullptr) m_controller->onAppWillResignActive();
+}
+
+void Zorva3dAppDelegate::onAppDidEnterBackground() {
+    if (m_controller == nullptr) return;
+    scheduleDailyNotification();
+    grelt::svc().suspend();
+}
+
+void Zorva3dAppDelegate::onAppDidBecomeActive() {
+    if (m_controller == nullptr) return;
+    grelt::svc().resume();
+    m_controller->onAppDidBecomeActive();
+}
+
+void Zorva3dAppDelegate::onRenderDestroyed() {
+    if (m_controller != nullptr) m_controller->onRenderDestroyed();
+}
+
+void Zorva3dAppDelegate::onRenderRecreated() {
+    if (m_controller != nullptr) m_controller->onRenderRecreated();
+}
+
+void Zorva3dAppDelegate::onBackButton(bool pressed) {
+    if (m_controller != nullptr) m_controller->onBackButton(pressed);
+}
+
+void Zorva3dAppDelegate::scheduleDailyNotification() {
+    cancelNotifications();
+    if (m_controller == nullptr || m_controller->getGameState() == nullptr ||
+        !m_controller->getGameState()->m_sendNotifications) {
+        return;
+    }
+    const char* text = tb::g_tb_lng != nullptr ? tb::g_tb_lng->GetString(tb::TBID("local_notification_every_day"))
+                                               : "local_notification_every_day";
+    const std::time_t now = std::time(nullptr);
+    grelt::platform::scheduleLocalNotification(kDailyNotification, text,
+                                               static_cast<double>(dailyNotificationDelay(now)));
+}
+
+long long dailyNotificationDelay(std::time_t now) {
+    const std::time_t tomorrow = now + kDaySeconds;
+    std::tm local{};
+    localtime_r(&tomorrow, &local);
+    if (local.tm_hour <= 10) {
+        local.tm_hour = 10;
+    } else if (local.tm_hour >= 20) {
+        local.tm_hour = 20;
+    }
+    local.tm_min = 5;
+    local.tm_isdst = -1;
+    return static_cast<long long>(std::mktime(&local) - now);
+}
+
+} // namespace zorva

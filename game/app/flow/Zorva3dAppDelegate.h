@@ -1,0 +1,62 @@
+#pragma once
+
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "engine/controller/AppDelegate.h"
+
+namespace zorva {
+
+class GameController;
+
+// The game as the engine's application: owns the one game controller from
+// start-up to termination, saves and pauses through it when the application
+// leaves the foreground, schedules the daily reminder and suspends the engine
+// in the background.
+class Zorva3dAppDelegate final : public grelt::AppDelegate {
+public:
+    static Zorva3dAppDelegate& instance();
+    ~Zorva3dAppDelegate() override;
+
+    grelt::EngineInitParams getInitParams() override;
+    // Brings the game up. A start-up the game cannot go on from (a missing
+    // settings file) shuts the controller down again, keeps the reason in
+    // failure() and answers false; the saved game is not touched.
+    bool onAppStarted() override;
+    void onAppEnded() override;
+    void onAppWillResignActive() override;
+    void onAppDidEnterBackground() override;
+    void onAppWillEnterForeground() override {}
+    void onAppDidBecomeActive() override;
+    void onRenderDestroyed() override;
+    void onRenderRecreated() override;
+    void onBackButton(bool pressed) override;
+
+    void scheduleDailyNotification();
+    GameController* controller() const { return m_controller.get(); }
+    const std::string& failure() const { return m_failure; }
+
+    // A recorded run: every frame lasts exactly this many seconds and the
+    // engine's random generator starts from a fixed seed. 0 runs on the real
+    // clock.
+    void setFixedFrameTime(float seconds) { m_fixedFrameTime = seconds; }
+
+private:
+    Zorva3dAppDelegate() = default;
+
+    std::unique_ptr<GameController> m_controller;
+    std::string m_failure;
+    float m_fixedFrameTime = 0.0f;
+};
+
+// The game controller from anywhere in the game; null before start-up and
+// after the application ended.
+GameController* game();
+
+// Seconds from `now` to the daily reminder: the same time tomorrow, local
+// time, moved into the day (10:05 at the earliest, 20:05 at the latest) and
+// to five past the hour.
+long long dailyNotificationDelay(std::time_t now);
+
+} // namespace zorva

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Id.h"
+#include "engine/core/NonCopyable.h"
+
+namespace zorva {
+
+// What a scene is given when it is made. Scenes tell the concrete record by
+// dynamic cast; the parameters may be null.
+struct SceneCreationParams {
+    virtual ~SceneCreationParams() = default;
+};
+
+// One screen of the game: the main menu, the hangar, a level... The game
+// controller makes exactly one current scene from its id, lets it start its
+// loads, builds it once the resource manager is idle and destroys it when the
+// next scene comes.
+class GameScene : public grelt::NonCopyable {
+public:
+    explicit GameScene(grelt::Id id) : m_id(id) {}
+    virtual ~GameScene() = default;
+
+    grelt::Id getId() const { return m_id; }
+
+    // Collects the scene's resource paths and starts loading them (or loads
+    // them at once).
+    virtual void loadResources(const std::shared_ptr<SceneCreationParams>& params) = 0;
+    // Builds the scene; the resources asked for are in.
+    virtual void onResourcesLoaded(const std::shared_ptr<SceneCreationParams>& params) = 0;
+    // Undoes onResourcesLoaded and unloads the scene's packages. Only a scene
+    // that was built gets it.
+    virtual void onDestroy() = 0;
+
+private:
+    const grelt::Id m_id;
+};
+
+// Appends the resource paths of a ".package" manifest, read through the
+// resource manager's file system. A manifest that cannot be read or parsed
+// adds nothing.
+void loadPackageManifest(const std::string& path, std::vector<std::string>& paths);
+
+} // namespace zorva

@@ -1,0 +1,56 @@
+#include "game/scenes/MetaGameScene.h"
+
+#include "engine/controller/EngineController.h"
+#include "engine/gui/GuiManager.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/world/World.h"
+
+namespace zorva {
+
+MetaGameScene::MetaGameScene(grelt::Id id, Content content) : GameScene(id), m_content(std::move(content)) {}
+
+MetaGameScene::~MetaGameScene() { releasePackage(); }
+
+void MetaGameScene::loadResources(const std::shared_ptr<SceneCreationParams>& /*params*/) {
+    m_paths.clear();
+    loadPackageManifest(m_content.package, m_paths);
+    m_loading = grelt::svc().resourceManager().loadPackageAsync(m_paths);
+}
+
+void MetaGameScene::onResourcesLoaded(const std::shared_ptr<SceneCreationParams>& /*params*/) {
+    grelt::EngineController& engine = grelt::svc();
+    if (!m_content.world.empty()) {
+        // A missing description leaves the world empty; the scene still runs.
+        engine.loadWorld(m_content.world);
+    }
+    if (!m_content.layout.empty()) {
+        engine.guiManager().loadLayout(m_content.layout);
+    }
+    if (grelt::World* world = engine.world()) {
+        world->timeManager().registerTimeListener(this);
+    }
+    m_built = true;
+}
+
+void MetaGameScene::onDestroy() {
+    if (grelt::World* world = grelt::svc().world()) {
+        world->timeManager().unregisterTimeListener(this);
+    }
+    m_built = false;
+    releasePackage();
+}
+
+void MetaGameScene::releasePackage() {
+    if (!m_loading) {
+        return;
+    }
+    m_loading = false;
+    grelt::EngineController& engine = grelt::svc();
+    if (engine.isInitialized()) {
+        // An unload while the package still loads would be refused.
+        engine.resourceManager().flushLoading();
+        engine.resourceManager().unloadPackage(m_paths);
+    }
+}
+
+} // namespace zorva

@@ -1,0 +1,275 @@
+#include "game/app/flow/GameController.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/ITimeListener.h"
+#include "engine/world/World.h"
+#include "game/app/GameSounds.h"
+#include "game/app/GlobalIds.h"
+#include "game/app/ScreenFade.h"
+#include "game/app/flow/LoadingController.h"
+#include "game/scenes/HangarScene.h"
+#include "game/scenes/MainMenuScene.h"
+#include "game/scenes/SceneCreationParams.h"
+#include "game/state/GameState.h"
+#include "tb/TBCore.h"
+#include "tb/TBLanguage.h"
+#include "tb/TBWidget.h"
+#include "tests/game/app/flow/GameFlowFixture.h"
+
+namespace zorva::test {
+namespace {
+
+using GameControllerTest = GameFlowTest;
+
+TEST_F(GameControllerTest, StartUpReachesTheMainMenuWithItsSplashAndNoLoadingScreen) {
+    LoadingController::resetRotation();
+    startGame();
+    EXPECT_TRUE(said.empty()) << said.front();
+    ASSERT_NE(services().gameState, nullptr);
+    EXPECT_EQ(services().controller, game.get());
+    ASSERT_TRUE(game->isSwitchingScenes());
+    ASSERT_NE(game->getLoadingController(), nullptr);
+    EXPECT_NE(dynamic_cast<LoadingVisualNull*>(game->getLoadingController()->visual()), nullptr);
+    EXPECT_EQ(game->getSounds()->getMusicPath(), "event:/Music/Hangar");
+
+    // At least two engine updates pass before the scene exists: they show
+    // the empty world and the loading screen.
+    int updates = 0;
+    while (game->getScene() == nullptr && updates < 10) {
+        frame();
+        ++updates;
+    }
+    ASSERT_NE(game->getScene(), nullptr);
+    EXPECT_GE(updates, 2);
+    EXPECT_FALSE(game->isSceneActive());
+    settle();
+    ASSERT_TRUE(game->isSceneActive());
+    auto* menu = dynamic_cast<MainMenuScene*>(game->getScene());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->showsSplash());
+    EXPECT_TRUE(menu->isBuilt());
+    EXPECT_FALSE(world().isPaused());
+    ASSERT_NE(game->getScreenFade(), nullptr);
+    EXPECT_EQ(game->getLoadingController(), nullptr);
+}
+
+TEST_F(GameControllerTest, TheFadeRunsFromBlackToClearOverOneAndAHalfSeconds) {
+    startGame();
+    settle();
+    ASSERT_NE(game->getScreenFade(), nullptr);
+    EXPECT_FLOAT_EQ(game->getScreenFade()->getOpacity(), 1.0f);
+    // 50 ms frames: 29 leave a little black, the 30th ends it.
+    for (int i = 0; i < 29; ++i) frame();
+    ASSERT_NE(game->getScreenFade(), nullptr);
+    EXPECT_GT(game->getScreenFade()->getOpacity(), 0.0f);
+    frame();
+    frame();
+    EXPECT_EQ(game->getScreenFade(), nullptr);
+}
+
+TEST_F(GameControllerTest, ASecondRequestDuringASwitchIsDropped) {
+    startGame();
+    settle();
+    game->gotoScene(GALAXY_MAP, nullptr);
+    frame();
+    game->gotoScene(HANGAR, nullptr);
+    settle();
+    ASSERT_NE(game->getScene(), nullptr);
+    EXPECT_EQ(game->getScene()->getId(), GALAXY_MAP);
+    // Once the switch is over the next one is taken.
+    game->gotoScene(HANGAR, nullptr);
+    settle();
+    EXPECT_EQ(game->getScene()->getId(), HANGAR);
+}
+
+TEST_F(GameControllerTest, MusicAndBanksFollowTheScene) {
+    startGame();
+    settle();
+    struct Case {
+        grelt::Id scene;
+        std::shared_ptr<SceneCreationParams> params;
+        const char* music;
+    };
+    const Case cases[] = {
+        {HANGAR, std::make_shared<HangarSceneCreationParams>(grelt::Id("ss_daar_battle_14"), true),
+         "event:/Music/electric_dream"},
+        {MAIN_MENU, nullptr, "event:/Music/Hangar"},
+        {HANGAR, std::make_shared<HangarSceneCreationParams>(grelt::Id("ss_daar_battle_14"), false),
+         "event:/Music/Hangar"},
+        {GALAXY_MAP, nullptr, "event:/Music/Hangar"},
+        {HANGAR, std::make_shared<HangarSceneCreationParams>(grelt::Id("ss_flamy_battle_1"), true),
+         "event:/Music/Hangar"},
+        {ASSET_LOADING_SCENE, nullptr, "event:/Music/Hangar"},
+    };
+    for (const Case& c : cases) {
+        game->gotoScene(c.scene, c.params);
+        settle();
+        EXPECT_EQ(game->getSounds()->getMusicPath(), c.music) << c.music;
+        EXPECT_EQ(game->getSounds()->isBankLoaded("Hangar.bank"), c.scene == HANGAR || c.scene == GALAXY_MAP);
+        EXPECT_EQ(game->getSounds()->isBankLoaded("GalaxyMap.bank"), c.scene == GALAXY_MAP);
+    }
+}
+
+TEST_F(GameControllerTest, TheLoadingScreenShowsATipExceptOnTheWayToTheGalaxyMap) {
+    LoadingController::resetRotation();
+    startGame();
+    settle();
+    game->gotoScene(HANGAR, nullptr);
+    auto* simple = dynamic_cast<LoadingVisualSimple*>(game->getLoadingController()->visual());
+    ASSERT_NE(simple, nullptr);
+    tb::TBWidget* tip = simple->container()->GetWidgetByID(tb::TBID("txt_loading_tip"));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_STREQ(tip->GetText().CStr(), "Upgrade your weapons in the hangar between missions.");
+    settle();
+    game->gotoScene(GALAXY_MAP, nullptr);
+    simple = dynamic_cast<LoadingVisualSimple*>(game->getLoadingController()->visual());
+    ASSERT_NE(simple, nullptr);
+    EXPECT_STREQ(simple->container()->GetWidgetByID(tb::TBID("txt_loading_tip"))->GetText().CStr(), "");
+    settle();
+}
+
+// A listener of the world's time manager: runs inside the world update, as a
+// scene, a component or the script's GlobalUpdate does.
+struct SwitchFromWorldUpdate : grelt::ITimeListener {
+    GameController* game = nullptr;
+    bool immediately = false;
+    int calls = 0;
+    void onUpdate() override {
+        if (++calls > 1) return;
+        if (immediately) {
+            game->gotoSceneImmediately(HANGAR, nullptr);
+        } else {
+            game->gotoScene(GALAXY_MAP, nullptr);
+        }
+    }
+};
+
+TEST_F(GameControllerTest, ASwitchAskedFromInsideTheWorldUpdateHappensAfterIt) {
+    startGame();
+    settle();
+    for (bool immediately : {false, true}) {
+        SwitchFromWorldUpdate asker;
+        asker.game = game.get();
+        asker.immediately = immediately;
+        grelt::World* before = grelt::svc().world();
+        GameScene* scene = game->getScene();
+        before->timeManager().registerTimeListener(&asker);
+        frame();
+        // The world and the scene that asked are still the ones running.
+        EXPECT_EQ(asker.calls, 1);
+        EXPECT_EQ(grelt::svc().world(), before);
+        EXPECT_EQ(game->getScene(), scene);
+        // The put-off request runs from the engine's task queue, outside
+        // any world update.
+        frame();
+        frame();
+        EXPECT_NE(grelt::svc().world(), before);
+        settle();
+        EXPECT_EQ(game->getScene()->getId(), immediately ? HANGAR : GALAXY_MAP);
+        EXPECT_TRUE(game->isSceneActive());
+    }
+}
+
+TEST_F(GameControllerTest, AnUnknownSceneIdIsToldAndDroppedAndTheSceneStays) {
+    startGame();
+    settle();
+    GameScene* scene = game->getScene();
+    game->gotoScene(grelt::Id("no_such_scene"), nullptr);
+    game->gotoSceneImmediately(LEVEL_EDITOR_SCENE, nullptr);
+    frame();
+    EXPECT_EQ(game->getScene(), scene);
+    EXPECT_FALSE(game->isSwitchingScenes());
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_NE(said[0].find("Unknown scene id"), std::string::npos);
+}
+
+TEST_F(GameControllerTest, ImmediateSwitchBuildsTheSceneAtOnce) {
+    startGame();
+    settle();
+    game->gotoSceneImmediately(GALAXY_MAP, nullptr);
+    ASSERT_NE(game->getScene(), nullptr);
+    EXPECT_EQ(game->getScene()->getId(), GALAXY_MAP);
+    EXPECT_TRUE(game->isSceneActive());
+    EXPECT_EQ(game->getLoadingController(), nullptr);
+    EXPECT_EQ(game->getScreenFade(), nullptr);
+}
+
+struct CountingLifecycle : IAppLifecycleListener {
+    int paused = 0;
+    int resumed = 0;
+    void onAppPaused() override { ++paused; }
+    void onAppResumed() override { ++resumed; }
+};
+
+TEST_F(GameControllerTest, ResignSavesAndPausesAndActivationUndoesOnlyItsOwnPause) {
+    startGame();
+    settle();
+    CountingLifecycle listener;
+    game->addLifecycleListener(&listener);
+    game->addLifecycleListener(&listener);
+    const std::filesystem::path save = profile / "orwe_a.json";
+
+    game->onAppDidBecomeActive();  // no resign before it: nothing
+    EXPECT_EQ(listener.resumed, 0);
+
+    game->onAppWillResignActive();
+    EXPECT_TRUE(std::filesystem::exists(save));
+    EXPECT_TRUE(world().isPaused());
+    EXPECT_EQ(listener.paused, 1);
+    std::filesystem::remove(save);
+    game->onAppWillResignActive();  // a second resign: nothing
+    EXPECT_FALSE(std::filesystem::exists(save));
+    EXPECT_EQ(listener.paused, 1);
+    game->onAppDidBecomeActive();
+    EXPECT_FALSE(world().isPaused());
+    EXPECT_EQ(listener.resumed, 1);
+
+    // Paused by the player before leaving: still paused on return.
+    game->setPaused(true);
+    game->onAppWillResignActive();
+    game->onAppDidBecomeActive();
+    EXPECT_TRUE(world().isPaused());
+    EXPECT_TRUE(game->isPaused());
+    game->removeLifecycleListener(&listener);
+}
+
+TEST_F(GameControllerTest, AStoredGameIsLoadedAndABadOneLeftOnDiskForANewGame) {
+    startGame();
+    services().gameState->m_languageId = LANG_RU;
+    game->saveGame();
+    game.reset();
+    startGame();
+    EXPECT_EQ(services().gameState->m_languageId, LANG_RU);
+    EXPECT_EQ(game->getLoadedLanguage(), LANG_RU);
+    game.reset();
+
+    std::ofstream(profile / "orwe_a.json") << "{\"version\": 3";
+    startGame();
+    ASSERT_NE(services().gameState, nullptr);
+    EXPECT_FALSE(services().gameState->getPlayerShip() == grelt::Id());
+    std::ifstream in(profile / "orwe_a.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{\"version\": 3");
+}
+
+TEST_F(GameControllerTest, ALanguageChangeIsAppliedAtTheNextSceneEndAndUnknownOnesReadEnglish) {
+    startGame();
+    settle();
+    const tb::TBID tip("loading_tip_1");
+    services().gameState->m_languageId = LANG_RU;
+    EXPECT_EQ(std::string(tb::g_tb_lng->GetString(tip)), "Upgrade your weapons in the hangar between missions.");
+    game->gotoScene(HANGAR, nullptr);
+    EXPECT_EQ(game->getLoadedLanguage(), LANG_RU);
+    EXPECT_EQ(std::string(tb::g_tb_lng->GetString(tip)), "Улучшайте оружие в ангаре между миссиями.");
+    settle();
+    services().gameState->m_languageId = grelt::Id("de");
+    game->gotoScene(MAIN_MENU, nullptr);
+    EXPECT_EQ(std::string(tb::g_tb_lng->GetString(tip)), "Upgrade your weapons in the hangar between missions.");
+    settle();
+}
+
+} // namespace
+} // namespace zorva::test

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/controller/EngineController.h"
+#include "engine/resources/ResourceManager.h"
+#include "fmod/System.h"
+#include "game/app/flow/GameController.h"
+#include "os/Profile.h"
+#include "tests/game/app/EngineFixture.h"
+
+namespace zorva::test {
+
+// The real engine, headless, with a game controller started on the sample
+// tree: a fresh profile folder, the null audio output and every complaint
+// collected in `said`.
+class GameFlowTest : public EngineTest {
+protected:
+    void SetUp() override {
+        profile = std::filesystem::path(::testing::TempDir()) /
+                  ("flow_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(profile);
+        os::setProfileFolder(profile);
+        FMOD::System::setDefaultOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+        startEngine(screenWidth, 48);
+    }
+
+    void TearDown() override {
+        game.reset();
+        EngineTest::TearDown();
+        std::filesystem::remove_all(profile);
+    }
+
+    void startGame() {
+        game = std::make_unique<GameController>();
+        game->setLogSink([this](const std::string& line) { said.push_back(line); });
+        game->initialize();
+    }
+
+    // Frames until the running switch has ended; how many it took. The
+    // loader threads are waited for rather than raced.
+    int settle(int limit = 50) {
+        int frames = 0;
+        while (game->isSwitchingScenes() && frames < limit) {
+            grelt::svc().resourceManager().flushLoading();
+            frame();
+            ++frames;
+        }
+        EXPECT_FALSE(game->isSwitchingScenes());
+        return frames;
+    }
+
+    // The screen is 48 pixels high; fixtures may widen it.
+    int screenWidth = 64;
+    std::filesystem::path profile;
+    std::unique_ptr<GameController> game;
+    std::vector<std::string> said;
+};
+
+} // namespace zorva::test

@@ -1,0 +1,62 @@
+#include "game/app/flow/Zorva3dAppDelegate.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include <gtest/gtest.h>
+
+namespace zorva::test {
+namespace {
+
+// The reminder's delay for a local time of day, with the time zone fixed.
+long long delayFrom(int hour, int minute) {
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 2;
+    local.tm_mday = 10;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_isdst = -1;
+    return dailyNotificationDelay(std::mktime(&local));
+}
+
+TEST(Zorva3dAppDelegateTest, TheDailyReminderComesTomorrowBetween1005And2005) {
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    struct Case {
+        int hour, minute;
+        int wantHour, wantMinute;  // tomorrow
+    };
+    const Case cases[] = {{23, 40, 20, 5}, {7, 15, 10, 5}, {14, 30, 14, 5}, {10, 59, 10, 5}, {20, 0, 20, 5}};
+    for (const Case& c : cases) {
+        const long long want = 24 * 3600 + (c.wantHour - c.hour) * 3600 + (c.wantMinute - c.minute) * 60;
+        EXPECT_EQ(delayFrom(c.hour, c.minute), want) << c.hour << ":" << c.minute;
+    }
+    if (previous != nullptr) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
+TEST(Zorva3dAppDelegateTest, WithoutAControllerActivityChangesDoNothing) {
+    Zorva3dAppDelegate& delegate = Zorva3dAppDelegate::instance();
+    ASSERT_EQ(game(), nullptr);
+    delegate.onAppWillResignActive();
+    delegate.onAppDidEnterBackground();
+    delegate.onAppDidBecomeActive();
+    delegate.onBackButton(true);
+    delegate.onRenderRecreated();
+    delegate.onAppEnded();
+    EXPECT_EQ(game(), nullptr);
+    const grelt::EngineInitParams params = delegate.getInitParams();
+    EXPECT_EQ(params.windowWidth, 1920);
+    EXPECT_EQ(params.windowHeight, 1080);
+    EXPECT_EQ(params.physicsConfigPath, "data/configs/physics.json");
+}
+
+} // namespace
+} // namespace zorva::test

@@ -1,0 +1,120 @@
+// The game as the program starts it: headless runs on the sample tree and on
+// broken copies of it, with what they leave in the profile folder.
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <json/value.h>
+
+#include "engine/core/JsonUtils.h"
+#include "engine/render/PixelData.h"
+#include "engine/resources/ImageDecoders.h"
+#include "engine/resources/MemoryDataSource.h"
+#include "tests/shell/linux/ZorvaProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zorva_test;
+
+class ZorvaGame : public ZorvaProgramTest {
+protected:
+    // A copy of the sample tree to break.
+    fs::path copyTree(const std::string& name) {
+        const fs::path bundle = dir / name;
+        fs::create_directories(bundle);
+        fs::copy(fs::path(GRELT_SOURCE_DIR) / "data", bundle / "data", fs::copy_options::recursive);
+        return bundle;
+    }
+    fs::path savePath() const { return dir / "profile" / "orwe_a.json"; }
+    // stderr without the audio kit's notes about sounds not generated yet.
+    static std::vector<std::string> gameLines(const std::string& err) {
+        std::vector<std::string> kept;
+        for (const std::string& line : lines(err)) {
+            if (line.rfind("fmod: ", 0) != 0) kept.push_back(line);
+        }
+        return kept;
+    }
+};
+
+TEST_F(ZorvaGame, AHeadlessRunReachesTheMainMenuAndLeavesTheSavedGame) {
+    const fs::path shot = dir / "menu.png";
+    const ProgramRun result = run("--headless --frames 300 --size 320x180 --screenshot '" + shot.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(gameLines(result.err).empty()) << result.err;
+
+    const Json::Value save = grelt::JsonUtils::fromString(readFile(savePath()));
+    ASSERT_TRUE(save.isObject()) << "no saved game after the run";
+    EXPECT_TRUE(save.isMember("m_playerShip"));
+
+    // The menu names itself in white in the top left corner, over the
+    // sample world; the fade from black is over by frame 300.
+    const std::string bytes = readFile(shot);
+    grelt::MemoryDataSource source(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    auto image = grelt::decodeStbImage(source, true);
+    ASSERT_TRUE(image);
+    const auto& px = image->levels[0].bytes;
+    const std::uint32_t width = image->levels[0].width;
+    int white = 0;
+    for (std::uint32_t y = 0; y < 16; ++y) {
+        for (std::uint32_t x = 0; x < 100; ++x) {
+            const std::size_t i = (y * width + x) * 4;
+            white += px[i] > 200 && px[i + 1] > 200 && px[i + 2] > 200;
+        }
+    }
+    EXPECT_GT(white, 40);
+}
+
+TEST_F(ZorvaGame, ASecondRunLoadsTheSavedGameInsteadOfMakingANewOne) {
+    ASSERT_EQ(run("--headless --frames 5 --size 32x18").status, 0);
+    Json::Value save = grelt::JsonUtils::fromString(readFile(savePath()));
+    ASSERT_TRUE(save.isObject());
+    save["m_softCurrency"] = Json::Value(Json::Int64(987654));
+    std::ofstream(savePath()) << grelt::JsonUtils::toString(save);
+
+    ASSERT_EQ(run("--headless --frames 5 --size 32x18").status, 0);
+    const Json::Value again = grelt::JsonUtils::fromString(readFile(savePath()));
+    EXPECT_EQ(again["m_softCurrency"].asInt64(), 987654);
+}
+
+TEST_F(ZorvaGame, BrokenDataGivesOneLineAndNeverTouchesTheSavedGame) {
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path&)> breakIt;
+        bool goesOn;      // the game runs on without it
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"boot", [](const fs::path& b) { std::ofstream(b / "data/script/Boot.nut") << "function ScriptsMain( {\n"; },
+         true, "data/script/Boot.nut"},
+        {"common", [](const fs::path& b) { fs::remove(b / "data/packages/common.package"); }, true,
+         "data/packages/common.package"},
+        {"font", [](const fs::path& b) { fs::remove(b / "data/gui/fonts/Jura-DemiBold.ttf"); }, true,
+         "Jura-DemiBold.ttf"},
+        {"skin", [](const fs::path& b) { fs::remove(b / "data/gui/skins/default/skin.tb.txt"); }, true,
+         "skin.tb.txt"},
+        {"settings", [](const fs::path& b) { fs::remove(b / "data/configs/galaxy_map.json"); }, false,
+         "Failed to find settings"},
+    };
+    for (const Case& c : cases) {
+        const fs::path bundle = copyTree(c.name);
+        c.breakIt(bundle);
+        fs::create_directories(dir / "profile");
+        std::ofstream(savePath()) << "{\"kept\": true}";
+        const ProgramRun result = run("--bundle '" + bundle.string() + "' --headless --frames 20 --size 32x18");
+        EXPECT_EQ(result.status == 0, c.goesOn) << c.name << ": " << result.err;
+        const std::vector<std::string> said = gameLines(result.err);
+        ASSERT_EQ(said.size(), 1u) << c.name << ":\n" << result.err;
+        EXPECT_NE(said[0].find(c.says), std::string::npos) << c.name << ": " << said[0];
+        if (c.name == "boot" || !c.goesOn) {
+            EXPECT_EQ(readFile(savePath()), "{\"kept\": true}") << c.name;
+        }
+        fs::remove_all(bundle);
+    }
+}
+
+} // namespace
