@@ -1,6 +1,7 @@
 #include "game/state/QuestManager.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "game/app/EventBus.h"
@@ -305,9 +306,16 @@ std::int64_t QuestManager::getSecondsUntilDailyRefresh() const {
 
 namespace {
 
+// Arrays are written sorted by id, so that the same quests always write the
+// same document whatever the maps' history.
 Json::Value questArray(const std::unordered_map<std::string, std::unique_ptr<Quest>>& quests) {
+    const std::map<std::string, const Quest*> sorted = [&] {
+        std::map<std::string, const Quest*> byId;
+        for (const auto& [id, quest] : quests) byId.emplace(id, quest.get());
+        return byId;
+    }();
     Json::Value array(Json::arrayValue);
-    for (const auto& [id, quest] : quests) {
+    for (const auto& [id, quest] : sorted) {
         Json::Value element(Json::objectValue);
         element["__id"] = id;
         element["__tag"] = quest->tag;
@@ -322,7 +330,9 @@ Json::Value questArray(const std::unordered_map<std::string, std::unique_ptr<Que
 Json::Value QuestManager::toJson() const {
     Json::Value value(Json::objectValue);
     Json::Value completed(Json::arrayValue);
-    for (const std::string& id : m_completedQuests) completed.append(id);
+    for (const std::string& id : std::set<std::string>(m_completedQuests.begin(), m_completedQuests.end())) {
+        completed.append(id);
+    }
     value["m_completedQuests"] = std::move(completed);
     if (m_dailyQuestsTimepoint) value["m_dailyQuestsTimepoint"] = static_cast<Json::Int64>(*m_dailyQuestsTimepoint);
     value["m_activeQuests"] = questArray(m_activeQuests);
