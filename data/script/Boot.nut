@@ -192,7 +192,8 @@ g_missions <- {
           preview_path = "data/textures/hull.texture",
           function list_resources() { return ["data/worlds/training_grounds.world", "data/entities/beacon.entity"]; },
           function isAvailable() { return !IsDone(id); },
-          function ui_descr() { return Text("ss_flamy_battle_1_descr"); } },
+          function ui_descr() { return Text("ss_flamy_battle_1_descr"); },
+          narrative = { hangar_on_complete = "dlg_flamy_after_outpost" } },
         { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_flamy_battle_2", idx = 1,
           ss_location = "flamy_outpost", icon = "icon_battle", endless = false, experience = 150,
           additional_data = { waves = 3 },
@@ -223,7 +224,11 @@ g_missions <- {
           initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, -50),
           function list_resources() { return ["data/entities/relay_station.entity"]; },
           function isAvailable() { return !IsDone(id); },
-          function ui_descr() { return Text("ss_big_planet_battle_1_descr"); } },
+          function ui_descr() { return Text("ss_big_planet_battle_1_descr"); },
+          narrative = { hangar_on_complete = "dlg_big_planet_relay",
+                        function hangar_on_complete_evaluate() {
+                            return IsDone("ss_big_planet_exploration") ? "dlg_big_planet_all_clear" : null;
+                        } } },
         { type = MissionType.BATTLE, kind = MissionKind.EXPLORATION, id = "ss_big_planet_exploration",
           ss_location = "big_planet_wreck_field", icon = "icon_exploration", endless = false, experience = 120,
           additional_data = { containers = 3 },
@@ -233,6 +238,61 @@ g_missions <- {
           function ui_descr() { return Text("ss_big_planet_exploration_descr"); } },
     ],
 };
+
+// Bonus for completing a solar system, by its short name.
+function GetBonusLocationValue(location) {
+    local bonuses = { flamy = 2000, big_planet = 3000, foggy = 4000, cold = 5000, daar = 6000 };
+    return zorva.MakeCurrency((location in bonuses) ? bonuses[location] : 0, CurrencyKind.SOFT);
+}
+
+// Story quests: each key opens the quests it lists once it is claimed; a
+// quest that is nobody's successor is offered from the start.
+g_questsSeq <- {
+    quest_first_blood = ["quest_buy_weapon", "quest_travel_big_planet"],
+    quest_buy_weapon = ["quest_upgrade_weapon"],
+    quest_travel_big_planet = ["quest_complete_flamy"],
+    quest_reach_level_3 = [],
+};
+
+// Daily quests, all offered every day; "daily_battles" only while a story
+// location is left to complete.
+g_dailyQuests <- ["daily_battles", "daily_freehunt", "daily_mining", "daily_earn", "daily_complete_all"];
+
+// Quest kinds by their zorva.QuestType value.
+enum Quest {
+    KILL_ENEMY = 0, MISSION_COMPLETE = 1, BUY_AN_ITEM = 2, SPEND_SOFT_CURRENCY = 3, EARN_SOFT_CURRENCY = 4,
+    BUY_A_SHIP = 5, COMPLETE_LOCATION = 6, TRY_MINING = 7, MINING_WITH_FULL_CARGO = 8, COLLECT_POWERUP = 9,
+    TRAVEL_TO_LOCATION = 10, UNLOCK_FREE_HUNT = 11, COMPLETE_STORY_MISSIONS = 12, COMPLETE_FREE_HUNT = 13,
+    MINING_KG = 14, DAILY_COMPLETE_ALL = 15, PLAYER_REACH_LEVEL = 16, UPGRADE_WEAPON_ONCE = 17,
+    PURCHASE_SKIN = 18, UPGRADE_SHIP_ONCE = 19, UPGRADE_SHIP_5_STARS = 20
+}
+enum Reward { CURRENCY = 0, ITEM = 1 }
+
+// The definition of a quest: its kind, the kind's parameters and the reward.
+// The id is also the language key of its title ("<id>_title").
+function GetQuestData(id) {
+    local soft = function(amount) { return { type = Reward.CURRENCY, data = zorva.MakeCurrency(amount, CurrencyKind.SOFT) }; };
+    local item = function(goods) { return { type = Reward.ITEM, data = goods }; };
+    local quests = {
+        quest_first_blood = { type = Quest.KILL_ENEMY, data = { oneof = "fighters", count = 3 }, reward = soft(500) },
+        quest_buy_weapon = { type = Quest.BUY_AN_ITEM, data = { item = "laser_red" }, reward = item("loot_box_1") },
+        quest_travel_big_planet = { type = Quest.TRAVEL_TO_LOCATION, data = { location = "ss_big_planet" },
+                                    reward = soft(800) },
+        quest_upgrade_weapon = { type = Quest.UPGRADE_WEAPON_ONCE, data = {}, reward = soft(600) },
+        quest_complete_flamy = { type = Quest.COMPLETE_LOCATION, data = { location = "ss_flamy" },
+                                 reward = soft(1500) },
+        quest_reach_level_3 = { type = Quest.PLAYER_REACH_LEVEL, data = { level = 3 }, reward = item("loot_box_1") },
+        daily_battles = { type = Quest.COMPLETE_STORY_MISSIONS, data = { count = 1 }, reward = soft(300) },
+        daily_freehunt = { type = Quest.COMPLETE_FREE_HUNT, data = { count = 2 }, reward = soft(300) },
+        daily_mining = { type = Quest.MINING_KG, data = { count = 50 }, reward = soft(300) },
+        daily_earn = { type = Quest.EARN_SOFT_CURRENCY, data = { count = 5000 }, reward = item("loot_box_1") },
+        daily_complete_all = { type = Quest.DAILY_COMPLETE_ALL, data = {}, reward = soft(1000) },
+    };
+    if (!(id in quests)) return null;
+    local quest = quests[id];
+    quest.id <- id;
+    return quest;
+}
 
 function ScriptsMain() {
 }

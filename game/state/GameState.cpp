@@ -14,11 +14,15 @@
 #include "game/app/GlobalIds.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/MissionDescription.h"
+#include "game/state/DailyBonus.h"
 #include "game/state/ExplorationState.h"
+#include "game/state/NarrativeState.h"
 #include "game/state/GameStateEvents.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/PlayerLevel.h"
 #include "game/state/PlayerProgressState.h"
+#include "game/state/PlayerStats.h"
+#include "game/state/QuestManager.h"
 #include "game/state/RateGameState.h"
 #include "game/state/ShipUpgradesContainer.h"
 #include "game/state/Tutorial.h"
@@ -113,6 +117,11 @@ void GameState::makeRecords() {
     m_level = std::make_unique<PlayerLevel>();
     m_explorationState = std::make_unique<ExplorationState>();
     m_rateGameState = std::make_unique<RateGameState>();
+    m_narrativeState = std::make_unique<NarrativeState>();
+    m_stats = std::make_unique<PlayerStats>();
+    // Empty until a saved game is read or a new game builds its quests.
+    m_questManager = std::make_unique<QuestManager>(false);
+    m_dailyBonus = std::make_unique<DailyBonus>();
 }
 
 void GameState::initNewGame() {
@@ -132,6 +141,7 @@ void GameState::initNewGame() {
     m_languageId = last.language.value_or(defaultLanguage());
 
     makeRecords();
+    m_questManager = std::make_unique<QuestManager>(true);
     // A new game starts on the current steering: the one-time reset meant
     // for older profiles must not take the new player's calibration on the
     // first reload.

@@ -15,11 +15,15 @@
 
 namespace zorva {
 
+class DailyBonus;
 class ExplorationState;
 class MissionDescription;
+class NarrativeState;
 class PlayerInventory;
 class PlayerLevel;
 class PlayerProgressState;
+class PlayerStats;
+class QuestManager;
 class RateGameState;
 class ShipUpgradeState;
 class Tutorial;
@@ -27,7 +31,8 @@ class Tutorial;
 // The player's profile: money, owned ships with their upgrades, unlocked
 // locations, completed missions, the settings, a few transient flags of the
 // hangar screens, and the owned records (inventory, level, progress flags,
-// tutorial, exploration, review prompt).
+// tutorial, exploration, review prompt, statistics, pending narrative,
+// quests, daily bonus).
 //
 // The game controller owns one at a time and replaces it whole when a game
 // is reset or a saved one is loaded; everything else reaches it through
@@ -141,6 +146,10 @@ public:
     std::unique_ptr<PlayerLevel> m_level;
     std::unique_ptr<ExplorationState> m_explorationState;
     std::unique_ptr<RateGameState> m_rateGameState;
+    std::unique_ptr<QuestManager> m_questManager;
+    std::unique_ptr<DailyBonus> m_dailyBonus;
+    std::unique_ptr<PlayerStats> m_stats;
+    std::unique_ptr<NarrativeState> m_narrativeState;
     float m_currentEnergy = 0.0f;
     float m_maxEnergy = 0.0f;
     bool m_invertVertical = false;

@@ -3,11 +3,15 @@
 #include <utility>
 
 #include "engine/platform/Platform.h"
+#include "game/state/DailyBonus.h"
 #include "game/state/ExplorationState.h"
+#include "game/state/NarrativeState.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/PlayerLevel.h"
 #include "game/state/PlayerProgressState.h"
+#include "game/state/PlayerStats.h"
+#include "game/state/QuestManager.h"
 #include "game/state/RateGameState.h"
 #include "game/state/SerializationUtils.h"
 #include "game/state/ShipUpgradesContainer.h"
@@ -65,7 +69,11 @@ Json::Value GameState::toJson() {
     doc["m_playerInventory"] = m_playerInventory->toJson();
     doc["m_tutorial"] = m_tutorial->toJson();
     doc["m_level"] = m_level->toJson();
+    doc["m_narrativeState"] = m_narrativeState->toJson();
     doc["m_explorationState"] = m_explorationState->toJson();
+    doc["m_stats"] = m_stats->toJson();
+    doc["m_questManager"] = m_questManager->toJson();
+    doc["m_dailyBonus"] = m_dailyBonus->toJson();
     doc["m_rateGameState"] = m_rateGameState->toJson();
     doc["m_playerProgressState"] = m_playerProgressState->toJson();
     doc["m_shipUpgrades"] = m_shipUpgrades->toJson();
@@ -133,7 +141,11 @@ void GameState::readDocument(const Json::Value& doc) {
         {"m_playerInventory", m_playerInventory.get()},
         {"m_tutorial", m_tutorial.get()},
         {"m_level", m_level.get()},
+        {"m_narrativeState", m_narrativeState.get()},
         {"m_explorationState", m_explorationState.get()},
+        {"m_stats", m_stats.get()},
+        {"m_questManager", m_questManager.get()},
+        {"m_dailyBonus", m_dailyBonus.get()},
         {"m_rateGameState", m_rateGameState.get()},
         {"m_playerProgressState", m_playerProgressState.get()},
         {"m_shipUpgrades", m_shipUpgrades.get()},
@@ -165,6 +177,10 @@ void GameState::swapContents(GameState& other) noexcept {
     swap(m_level, other.m_level);
     swap(m_explorationState, other.m_explorationState);
     swap(m_rateGameState, other.m_rateGameState);
+    swap(m_questManager, other.m_questManager);
+    swap(m_dailyBonus, other.m_dailyBonus);
+    swap(m_stats, other.m_stats);
+    swap(m_narrativeState, other.m_narrativeState);
     swap(m_currentEnergy, other.m_currentEnergy);
     swap(m_maxEnergy, other.m_maxEnergy);
     swap(m_invertVertical, other.m_invertVertical);

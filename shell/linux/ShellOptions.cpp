@@ -26,10 +26,8 @@ constexpr std::int64_t kMaxSide = 8192;
 
 const char* shellUsage() {
     return "usage: zorva [--bundle DIR] [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
-           "             [--scale S] [--profile DIR] [--input FILE] [--world PATH] [--server URL] [--trace]
-"
-           "             [--engine-sample]
-";
+           "             [--scale S] [--profile DIR] [--input FILE] [--world PATH] [--server URL] [--trace]\n"
+           "             [--engine-sample]\n";
 }
 
 std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& args,

@@ -1,0 +1,107 @@
+#include "game/state/DailyBonus.h"
+
+#include <algorithm>
+
+#include "engine/core/Random.h"
+#include "game/app/GameServices.h"
+#include "game/state/GameState.h"
+#include "game/state/PlayerProgressState.h"
+#include "game/state/ProgressServices.h"
+#include "game/state/ScriptData.h"
+#include "game/state/SerializationUtils.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr grelt::Id kRewardItem{"loot_box_1"};
+constexpr float kRichChance = 0.1f;
+
+struct LocationBonus {
+    const char* scriptArgument;
+    const char* textKey;
+    const char* popupId;
+};
+
+// By kind: the solar systems "ss_flamy" to "ss_daar" in story order. The
+// last two share their argument and text.
+constexpr LocationBonus kLocationBonuses[] = {
+    {"flamy", "bonus_text_first_ss_complete", "_bonus_flamy"},
+    {"big_planet", "bonus_text_second_ss_complete", "_bonus_bigplanet"},
+    {"foggy", "bonus_text_third_ss_complete", ""},
+    {"cold", "bonus_text_4_ss_complete", ""},
+    {"daar", "bonus_text_5_ss_complete", ""},
+    {"daar", "bonus_text_5_ss_complete", ""},
+};
+constexpr std::int32_t kLocationBonusKinds = 6;
+
+} // namespace
+
+DailyBonusResult DailyBonus::claim() {
+    DailyBonusResult result;
+    const std::optional<std::int64_t> now = progressServices().serverNow();
+    if (!now) return result;
+
+    if (m_timepoint) {
+        const std::int64_t elapsed = *now - *m_timepoint;
+        if (elapsed <= kDaySeconds) {
+            result.status = DailyBonusResult::NOT_YET;
+            result.secondsLeft = kDaySeconds - elapsed;
+            // A reference time in the future (a clock set back) holds once.
+            if (elapsed < 0) m_timepoint.reset();
+            return result;
+        }
+    }
+
+    const bool rich = grelt::utils::randFloatRange(0.0f, 1.0f) < kRichChance;
+    const std::int64_t amount = rich ? grelt::utils::randIntRange(4000, 5000) : grelt::utils::randIntRange(2000, 3000);
+    result.itemCount = rich ? grelt::utils::randIntRange(20, 30) : grelt::utils::randIntRange(10, 20);
+    result.currency.amount = amount;
+    result.item = kRewardItem;
+    result.status = DailyBonusResult::GRANTED;
+    m_timepoint = progressServices().localDayStart(now, 0, 0, 1);
+    return result;
+}
+
+bool DailyBonus::isAvailable() const {
+    const std::optional<std::int64_t> now = progressServices().serverNow();
+    if (!now) return false;
+    if (!m_timepoint) return true;
+    return *now - *m_timepoint > kDaySeconds;
+}
+
+Json::Value DailyBonus::toJson() const {
+    Json::Value value(Json::objectValue);
+    if (m_timepoint) value["m_timepoint"] = static_cast<Json::Int64>(*m_timepoint);
+    return value;
+}
+
+void DailyBonus::fromJson(const Json::Value& value) {
+    utils::expectObject(value, "m_dailyBonus");
+    if (value.isMember("m_timepoint")) m_timepoint = value["m_timepoint"].asInt64();
+}
+
+bool showPendingLocationBonus(const LocationBonusPresenter& present) {
+    GameState* state = services().gameState;
+    if (state == nullptr) return false;
+    PlayerProgressState& progress = *state->m_playerProgressState;
+    while (!progress.bonusQueue.empty()) {
+        const std::int32_t kind = progress.bonusQueue.front();
+        progress.bonusQueue.erase(progress.bonusQueue.begin());
+        if (kind < 0 || kind >= kLocationBonusKinds || progress.bonusesGiven.count(kind) != 0) continue;
+
+        const LocationBonus& bonus = kLocationBonuses[kind];
+        // Without an answer the bonus is still given, at amount 0.
+        GameCurrency amount;
+        const ScriptValue answer = callScriptFunction("GetBonusLocationValue", bonus.scriptArgument);
+        if (const GameCurrency* currency = answer.instanceOf<GameCurrency>()) amount = *currency;
+        const std::string text = guiText(grelt::Id::hash(bonus.textKey));
+        state->addCurrency(amount);
+        if (present) present(text, amount, bonus.popupId);
+        progress.bonusesGiven.insert(kind);
+        return true;
+    }
+    return false;
+}
+
+} // namespace zorva

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/core/Id.h"
+#include "game/database/GameCurrency.h"
+#include "game/database/ISerializable.h"
+
+namespace zorva {
+
+// The answer of a daily-bonus claim.
+struct DailyBonusResult {
+    enum Status : std::int32_t { NO_SERVER_TIME = 0, NOT_YET = 1, GRANTED = 2 };
+
+    // "loot_box_1" when granted.
+    grelt::Id item;
+    std::int32_t itemCount = 0;
+    // The receiver grants the amount as soft currency; the kind stays unset.
+    GameCurrency currency;
+    std::int32_t status = NO_SERVER_TIME;
+    // With NOT_YET, the seconds until the claim opens.
+    std::int64_t secondsLeft = 0;
+};
+
+// The daily gift of loot boxes and soft currency, claimable once per local
+// calendar day by the server clock (never the device clock). The claim only
+// answers what to grant; the hangar grants it.
+class DailyBonus : public ISerializable {
+public:
+    static constexpr std::int64_t kDaySeconds = 86400;
+
+    Json::Value toJson() const override;
+    void fromJson(const Json::Value& value) override;
+
+    DailyBonusResult claim();
+    bool isAvailable() const;
+
+    // 00:00:01 local time of the day of the last claim; absent when never
+    // claimed.
+    std::optional<std::int64_t> m_timepoint;
+};
+
+// How the hangar shows a paid location bonus: the popup text, the amount,
+// and the popup widget's id (empty for kinds without one).
+using LocationBonusPresenter =
+    std::function<void(const std::string& text, const GameCurrency& amount, const std::string& popupId)>;
+
+// Pays the next pending location bonus of the installed game state, if any:
+// one per call. True when a bonus was paid.
+bool showPendingLocationBonus(const LocationBonusPresenter& present);
+
+} // namespace zorva

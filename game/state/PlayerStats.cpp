@@ -1,0 +1,102 @@
+#include "game/state/PlayerStats.h"
+
+#include <cstring>
+
+#include "game/app/GameServices.h"
+#include "game/database/GameDatabase.h"
+#include "game/database/GoodsCatalog.h"
+#include "game/state/GameStateEvents.h"
+#include "game/state/ProgressEvents.h"
+#include "game/state/ProgressServices.h"
+#include "game/state/SerializationUtils.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr grelt::Id kAchievementKiller{"ACHIEVEMENT_KILLER"};
+constexpr grelt::Id kAchievementCapitalShipKiller{"ACHIEVEMENT_CAPITAL_SHIP_KILLER"};
+constexpr grelt::Id kAchievementMillionaire{"ACHIEVEMENT_MILLIONAIRE"};
+constexpr grelt::Id kAchievementGeologist{"ACHIEVEMENT_GEOLOGIST"};
+constexpr grelt::Id kAchievementPanoplied{"ACHIEVEMENT_PANOPLIED"};
+
+constexpr const char* kPlainCategories[] = {"drones", "fighters", "medium_ships", "transports"};
+constexpr std::uint64_t kMillionaireAbove = 999999;
+constexpr std::size_t kPanopliedWeapons = 5;
+
+} // namespace
+
+PlayerStats::PlayerStats() {
+    m_killsByBreedId.max_load_factor(1.0f);
+    m_boughtWeapons.max_load_factor(1.0f);
+    if (EventBus* bus = services().eventBus) {
+        m_killSubscription = bus->subscribe(this, &PlayerStats::onNpcShipWillBeDestroyed);
+        m_miningSubscription = bus->subscribe(this, &PlayerStats::onMiningMissionEnded);
+        m_earnedSubscription = bus->subscribe(this, &PlayerStats::onEarnedCurrency);
+        m_boughtSubscription = bus->subscribe(this, &PlayerStats::onItemBought);
+    }
+}
+
+PlayerStats::~PlayerStats() = default;
+
+void PlayerStats::onNpcShipWillBeDestroyed(const events::NpcShipWillBeDestroyed& event) {
+    if (!event.destroyedByPlayer) return;
+    if (const char* breed = breedOfShip(event.entity)) {
+        for (const char* category : kPlainCategories) {
+            if (std::strcmp(breed, category) == 0) ++m_killsByBreedId[category];
+        }
+        if (std::strcmp(breed, "capital") == 0) {
+            ++m_killsByBreedId["capital"];
+            progressServices().incrementAchievement(kAchievementCapitalShipKiller, 1);
+        } else if (std::strcmp(breed, "boss") == 0) {
+            ++m_killsByBreedId["boss"];
+        }
+    }
+    progressServices().incrementAchievement(kAchievementKiller, 1);
+}
+
+void PlayerStats::onMiningMissionEnded(const events::MiningMissionEnded& event) {
+    m_oreMined += event.count;
+    progressServices().incrementAchievement(kAchievementGeologist, event.count);
+}
+
+void PlayerStats::onEarnedCurrency(const events::EarnedCurrency& event) {
+    if (event.kind != CurrencyKind::SOFT) return;
+    m_softCurrencyEarned += static_cast<std::uint64_t>(event.amount);
+    if (m_softCurrencyEarned > kMillionaireAbove) progressServices().unlockAchievement(kAchievementMillionaire);
+}
+
+void PlayerStats::onItemBought(const events::ItemBought& event) {
+    const GameDatabase* database = services().database;
+    const GoodsCatalog* goods = database ? database->getGoodsCatalog() : nullptr;
+    const ShopItemInfo* info = goods ? goods->find(event.item) : nullptr;
+    if (info == nullptr) return;
+    if (info->type != ItemType::PRIMARY_WEAPON && info->type != ItemType::SECONDARY_WEAPON) return;
+    m_boughtWeapons.insert(event.item);
+    if (m_boughtWeapons.size() >= kPanopliedWeapons) progressServices().unlockAchievement(kAchievementPanoplied);
+}
+
+Json::Value PlayerStats::toJson() const {
+    Json::Value value(Json::objectValue);
+    Json::Value kills(Json::objectValue);
+    for (const auto& [category, count] : m_killsByBreedId) kills[category] = count;
+    value["m_killsByBreedId"] = std::move(kills);
+    utils::writeIdSet(value, "m_boughtWeapons", m_boughtWeapons);
+    value["m_oreMined"] = m_oreMined;
+    value["m_softCurrencyEarned"] = static_cast<Json::UInt64>(m_softCurrencyEarned);
+    return value;
+}
+
+void PlayerStats::fromJson(const Json::Value& value) {
+    utils::expectObject(value, "m_stats");
+    m_killsByBreedId.clear();
+    if (value.isMember("m_killsByBreedId")) {
+        const Json::Value& kills = utils::expectObject(value["m_killsByBreedId"], "m_killsByBreedId");
+        for (const std::string& category : kills.getMemberNames()) m_killsByBreedId[category] = kills[category].asInt();
+    }
+    if (value.isMember("m_softCurrencyEarned")) m_softCurrencyEarned = value["m_softCurrencyEarned"].asUInt64();
+    utils::readField(value, "m_oreMined", m_oreMined);
+    utils::readIdSet(value, "m_boughtWeapons", m_boughtWeapons);
+}
+
+} // namespace zorva

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/core/Id.h"
+
+namespace zorva {
+
+// What the progression records (daily bonus, quests, statistics) need of the
+// online layer, which is built above them: the server clock and the Game
+// Center achievements. The online layer installs its forwarders when the
+// game starts; until then no server time is known and achievement reports go
+// nowhere. Tests install their own clock. Main thread only.
+class ProgressServices {
+public:
+    virtual ~ProgressServices() = default;
+
+    // The server time now in seconds since 1970, or nothing while none is
+    // known.
+    virtual std::optional<std::int64_t> serverNow() const { return std::nullopt; }
+    // The moment on the same local calendar day as `time` at the given time
+    // of day, by the device's time zone; nothing when no time is given.
+    virtual std::optional<std::int64_t> localDayStart(std::optional<std::int64_t> time, int hour, int minute,
+                                                      int second) const;
+
+    virtual void incrementAchievement(grelt::Id /*achievement*/, std::int32_t /*steps*/) {}
+    virtual void unlockAchievement(grelt::Id /*achievement*/) {}
+};
+
+// The installed services; a default set (no server time, silent
+// achievements) when none is installed.
+ProgressServices& progressServices();
+// Installs a set; null puts the default back. The caller keeps ownership.
+void installProgressServices(ProgressServices* installed);
+
+} // namespace zorva
+
+namespace zorva {
+
+// The text of a key in the current GUI language; empty while no language is
+// loaded. A key given as text hashes like an Id, so an item's, location's or
+// ship's name is the text under its Id.
+std::string guiText(std::uint32_t key);
+
+} // namespace zorva

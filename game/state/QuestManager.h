@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/NonCopyable.h"
+#include "game/database/ISerializable.h"
+#include "game/state/Quest.h"
+
+namespace zorva {
+
+class ScriptValue;
+
+// Every quest of the player: the story sequence of the script's
+// "g_questsSeq" (claiming a quest opens its successors) and the daily quests
+// of "g_dailyQuests", renewed once per local day by the server clock. Pays a
+// claimed quest's reward and saves the quests' data with the game.
+class QuestManager : public grelt::NonCopyable, public ISerializable {
+public:
+    static constexpr std::int32_t kSaveVersion = 1;
+
+    // A new game builds the story quests and the day's daily quests; a
+    // manager for a saved game starts empty and reads the save.
+    explicit QuestManager(bool newGame);
+    ~QuestManager() override;
+
+    Json::Value toJson() const override;
+    // Quests that can no longer be made, or whose saved data is not an
+    // object, are dropped; everything else of the record is kept.
+    void fromJson(const Json::Value& value) override;
+
+    // The quest of a script quest table; null when its kind is none of the
+    // known ones.
+    static std::unique_ptr<Quest> createQuest(const ScriptValue& table);
+    // The quest "GetQuestData" describes for the id, tagged; null when the
+    // script has none.
+    std::unique_ptr<Quest> makeQuest(const std::string& id, std::int32_t tag) const;
+
+    // Per frame: renews the daily quests on a new day.
+    void update();
+    void refreshDailyQuests();
+    // Claims a complete active quest and grants its reward, which is copied
+    // into `reward`. False, with nothing granted, for an unknown, pending,
+    // claimed or incomplete quest, and for a daily quest while no server
+    // time is known.
+    bool claimQuest(const std::string& id, QuestReward& reward);
+    void unlockSuccessors(const std::string& id);
+    void syncStoryQuests();
+
+    std::vector<std::string> getActiveQuestIdsByTag(std::int32_t tag) const;
+    // Active quests only.
+    Quest* findQuest(const std::string& id) const;
+    std::uint32_t countCompletedQuests() const;
+    bool hasCompletedQuestWithTag(std::int32_t tag) const;
+    bool isServerTimeKnown() const;
+    // -1 while the day start or the server time is unknown.
+    std::int64_t getSecondsUntilDailyRefresh() const;
+
+    std::unordered_map<std::string, std::unique_ptr<Quest>> m_activeQuests;
+    std::unordered_map<std::string, std::unique_ptr<Quest>> m_pendingQuests;
+    std::unordered_set<std::string> m_completedQuests;
+    // Local 00:00:01 of the day the daily quests were last renewed.
+    std::optional<std::int64_t> m_dailyQuestsTimepoint;
+    std::unordered_map<std::string, std::vector<std::string>> m_successors;
+
+private:
+    void readQuests(const Json::Value& value, const char* key,
+                    std::unordered_map<std::string, std::unique_ptr<Quest>>& into);
+};
+
+} // namespace zorva
