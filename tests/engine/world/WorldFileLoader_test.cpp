@@ -155,8 +155,8 @@ TEST_F(WorldFileLoaderTest, EntityFilesSpawnThroughTheLoadedDescriptions) {
     EXPECT_EQ(world.getEntitiesCount(), 2);
 }
 
-// The sample tree under data/: its common package holds a world and two
-// entity files, read through the bundle like the game does.
+// The sample tree under data/: its common package holds a world, two entity
+// files and the fade's texture, read through the bundle like the game does.
 TEST(SampleDataTest, TheCommonPackageLoadsItsWorldAndEntities) {
     platform::setBundleRoot(GRELT_SOURCE_DIR);
     ResourceManager manager;
@@ -164,7 +164,7 @@ TEST(SampleDataTest, TheCommonPackageLoadsItsWorldAndEntities) {
     ResourceManager::install(&manager);
     std::vector<std::string> package;
     ASSERT_TRUE(readPackageFile("data/packages/common.package", package));
-    ASSERT_EQ(package.size(), 3u);
+    ASSERT_EQ(package.size(), 4u);
     ASSERT_TRUE(manager.loadPackageAsync(package));
     ASSERT_TRUE(manager.flushLoading());
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace zorva_test {
 
@@ -40,8 +41,10 @@ inline std::vector<std::string> lines(const std::string& text) {
 class ZorvaProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The process id keeps runs from several checkouts at once apart.
         dir = fs::path(::testing::TempDir()) /
-              ("zorva_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("zorva_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

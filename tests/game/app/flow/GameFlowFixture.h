@@ -11,6 +11,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "fmod/System.h"
 #include "game/app/flow/GameController.h"
+#include "game/state/GameState.h"
 #include "os/Profile.h"
 #include "tests/game/app/EngineFixture.h"
 
@@ -26,12 +27,15 @@ protected:
                   ("flow_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(profile);
         os::setProfileFolder(profile);
+        // Settings a previous test chose must not reach this test's new game.
+        GameState::forgetLastSetSettings();
         FMOD::System::setDefaultOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
         startEngine(screenWidth, 48);
     }
 
     void TearDown() override {
         game.reset();
+        GameState::forgetLastSetSettings();
         EngineTest::TearDown();
         std::filesystem::remove_all(profile);
     }
