@@ -1,0 +1,165 @@
+#include "game/gameplay/TrailsComponentProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/controller/EngineController.h"
+#include "engine/render/RenderQueue.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/world/World.h"
+#include "tests/support/GameplayHarness.h"
+
+namespace zorva {
+namespace {
+
+using grelt::Entity;
+
+constexpr const char* kTrailMover = R"({"components": [{"type": "scenegraph", "data": {}}]})";
+
+class TrailsTest : public ::testing::Test {
+protected:
+    TrailsTest() : trails(harness.processor<TrailsComponentProcessor>()) {}
+
+    // Moves the entity `distance` along x, one unit per frame.
+    void fly(Entity entity, int frames, float stepLength = 1.0f) {
+        for (int i = 0; i < frames; ++i) {
+            harness.world().sceneGraph().translate(entity, {stepLength, 0, 0});
+            harness.step(1);
+        }
+    }
+
+    std::vector<std::uint32_t> drawnCounts() {
+        grelt::RenderQueue queue;
+        trails.draw(queue);
+        std::vector<std::uint32_t> counts;
+        for (const grelt::RenderOperation& op : queue.transparent()) {
+            EXPECT_EQ(op.type, grelt::PrimitiveType::TRIANGLE_STRIP);
+            EXPECT_EQ(op.vertexBuffer, trails.getVertexBuffer());
+            counts.push_back(op.count);
+        }
+        return counts;
+    }
+
+    test::GameplayHarness harness;
+    TrailsComponentProcessor& trails;
+};
+
+TEST_F(TrailsTest, ATrailDrawsTwoVerticesPerPointAfterTheOldest) {
+    const Entity mover = harness.spawn(kTrailMover, {0, 0, -20});
+    trails.add(mover, TrailsCreationParams{});
+    harness.step(3);
+    EXPECT_TRUE(trails.find(mover)->points.empty()) << "not moved: no point";
+    EXPECT_TRUE(drawnCounts().empty());
+
+    fly(mover, 1);
+    EXPECT_EQ(trails.find(mover)->points.size(), 1u);
+    fly(mover, 1);
+    EXPECT_TRUE(drawnCounts().empty()) << "two points draw nothing";
+    fly(mover, 1);
+    EXPECT_EQ(drawnCounts(), std::vector<std::uint32_t>{4});
+    fly(mover, 4);
+    EXPECT_EQ(drawnCounts(), std::vector<std::uint32_t>{12});
+    // The default keeps 10 points however long the flight.
+    fly(mover, 30);
+    EXPECT_EQ(trails.find(mover)->points.size(), 10u);
+    EXPECT_EQ(drawnCounts(), std::vector<std::uint32_t>{18});
+}
+
+TEST_F(TrailsTest, TheHeadFollowsTheEntityBetweenEmissions) {
+    const Entity mover = harness.spawn(kTrailMover, {0, 0, -20});
+    trails.add(mover, TrailsCreationParams{});
+    fly(mover, 1);
+    fly(mover, 1, 0.25f);
+    ASSERT_EQ(trails.find(mover)->points.size(), 1u);
+    EXPECT_EQ(trails.find(mover)->points.back(), glm::vec3(1.25f, 0, -20));
+}
+
+TEST_F(TrailsTest, TrailsShareTheBufferOneOperationEach) {
+    const Entity first = harness.spawn(kTrailMover, {0, 0, -20});
+    const Entity second = harness.spawn(kTrailMover, {0, 5, -20});
+    const Entity still = harness.spawn(kTrailMover, {0, 9, -20});
+    trails.add(first, TrailsCreationParams{});
+    TrailsCreationParams longer;
+    longer.pointsCount = 50;
+    trails.add(second, longer);
+    trails.add(still, TrailsCreationParams{});
+    for (int i = 0; i < 5; ++i) {
+        harness.world().sceneGraph().translate(first, {1, 0, 0});
+        harness.world().sceneGraph().translate(second, {0, 0, -2});
+        harness.step(1);
+    }
+    grelt::RenderQueue queue;
+    trails.draw(queue);
+    ASSERT_EQ(queue.transparent().size(), 2u);
+    EXPECT_EQ(queue.transparent()[0].startVertex, 0u);
+    EXPECT_EQ(queue.transparent()[0].count, 8u);
+    EXPECT_EQ(queue.transparent()[1].startVertex, 8u);
+    EXPECT_EQ(queue.transparent()[1].count, 8u);
+}
+
+TEST_F(TrailsTest, TheReservationGrowsWithEachTrailAndTheBufferNeverShrinks) {
+    const Entity first = harness.spawn(kTrailMover);
+    const Entity second = harness.spawn(kTrailMover);
+    trails.add(first, TrailsCreationParams{});
+    EXPECT_EQ(trails.getReservedVertices(), 20u);
+    EXPECT_GE(trails.getBufferCapacity(), 20u);
+    const grelt::VertexBufferHandle small = trails.getVertexBuffer();
+    EXPECT_NE(small, grelt::kInvalidHandle);
+
+    TrailsCreationParams longer;
+    longer.pointsCount = 100;
+    trails.add(second, longer);
+    EXPECT_EQ(trails.getReservedVertices(), 220u);
+    EXPECT_GE(trails.getBufferCapacity(), 220u);
+    EXPECT_GE(trails.getVertexCapacity(), 220u);
+
+    const std::size_t capacity = trails.getBufferCapacity();
+    const grelt::VertexBufferHandle large = trails.getVertexBuffer();
+    trails.remove(second);
+    EXPECT_EQ(trails.getReservedVertices(), 20u);
+    trails.remove(first);
+    trails.remove(first);
+    EXPECT_EQ(trails.getReservedVertices(), 0u);
+    EXPECT_EQ(trails.getBufferCapacity(), capacity);
+    EXPECT_EQ(trails.getVertexBuffer(), large);
+    // Within the capacity: the buffer stays.
+    trails.add(first, TrailsCreationParams{});
+    EXPECT_EQ(trails.getVertexBuffer(), large);
+}
+
+TEST_F(TrailsTest, ATrailWithoutItsTextureDrawsWhite) {
+    const Entity mover = harness.spawn(kTrailMover);
+    TrailsCreationParams params;
+    params.texturePath = "data/textures/no_such_trail.texture";
+    trails.add(mover, params);
+    const grelt::RenderPass::Param& map = trails.find(mover)->pass.getOrCreateParam(grelt::Id("diffuseMap"));
+    EXPECT_EQ(map.kind, grelt::RenderPass::ParamKind::TEXTURE);
+    EXPECT_EQ(map.value.words[0], grelt::svc().renderManager().getEmbedResources().whiteTexture);
+    EXPECT_NE(map.value.words[0], grelt::kInvalidHandle);
+}
+
+TEST_F(TrailsTest, TheLoaderReadsEveryKeyAndReportsBadOnes) {
+    const Entity full = harness.spawn(R"({"components": [{"type": "trails", "data": {
+        "startColor": [1, 0.5, 0, 1], "endColor": [0, 0, 1, 0.5], "startWidth": 0.3, "endWidth": 0.1,
+        "emitNextAtDist": 2, "pointsCount": 7, "texture": "data/textures/spark.texture"}}]})");
+    const auto* trail = trails.find(full);
+    ASSERT_NE(trail, nullptr);
+    EXPECT_EQ(trail->startColor, glm::vec4(1, 0.5f, 0, 1));
+    EXPECT_EQ(trail->endColor, glm::vec4(0, 0, 1, 0.5f));
+    EXPECT_FLOAT_EQ(trail->startWidth, 0.3f);
+    EXPECT_FLOAT_EQ(trail->endWidth, 0.1f);
+    EXPECT_EQ(trail->emitNextAtDist, 2.0f);
+    EXPECT_EQ(trail->maxPoints, 7u);
+    EXPECT_EQ(trail->texturePath, "data/textures/spark.texture");
+
+    const Entity bad = harness.spawn(R"({"components": [{"type": "trails", "data": {
+        "startColor": [1, 0], "pointsCount": -3, "startWidth": "wide"}}]})");
+    ASSERT_NE(trails.find(bad), nullptr);
+    EXPECT_EQ(trails.find(bad)->maxPoints, 10u);
+    EXPECT_EQ(trails.find(bad)->startWidth, 1.0f);
+    EXPECT_EQ(harness.loaderReports().size(), 3u);
+}
+
+} // namespace
+} // namespace zorva
