@@ -8,6 +8,7 @@
 #include "game/app/GameWorlds.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/MissileLauncherComponentProcessor.h"
 #include "game/gameplay/PlayerComponentProcessor.h"
 #include "game/gameplay/PowerupComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
@@ -20,6 +21,8 @@ void registerGameplayComponents(grelt::WorldBuiltins& builtins, GameplayProcesso
                                 grelt::WorldBuiltins::FrameTime frameTime) {
     builtins.addLoader(grelt::Id("movement"), [] { return std::make_unique<ShipMovementComponentLoader>(); });
     builtins.addLoader(grelt::Id("weapon"), [] { return std::make_unique<WeaponComponentLoader>(); });
+    builtins.addLoader(grelt::Id("missile_launcher"),
+                       [] { return std::make_unique<MissileLauncherComponentLoader>(); });
     builtins.addLoader(grelt::Id("health"), [] { return std::make_unique<HealthComponentLoader>(); });
     builtins.addLoader(grelt::Id("trails"), [] { return std::make_unique<TrailsComponentLoader>(); });
 
@@ -28,6 +31,9 @@ void registerGameplayComponents(grelt::WorldBuiltins& builtins, GameplayProcesso
     });
     processors.add([frameTime](grelt::World& world) {
         world.addProcessor(std::make_unique<WeaponComponentProcessor>(world, frameTime));
+    });
+    processors.add([frameTime](grelt::World& world) {
+        world.addProcessor(std::make_unique<MissileLauncherComponentProcessor>(world, frameTime));
     });
     processors.add([](grelt::World& world) { world.addProcessor(std::make_unique<HealthComponentProcessor>()); });
     processors.add([](grelt::World& world) { world.addProcessor(std::make_unique<GoodsComponentProcessor>()); });
