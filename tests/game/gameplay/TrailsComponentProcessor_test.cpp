@@ -2,9 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include <stb_image.h>
+#include <stb_image_write.h>
+
 #include "engine/controller/EngineController.h"
+#include "engine/scene/Camera.h"
+#include "game/database/GameDatabase.h"
+#include "game/gameplay/MissileLauncherComponentProcessor.h"
 #include "engine/render/RenderQueue.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
@@ -159,6 +168,90 @@ TEST_F(TrailsTest, TheLoaderReadsEveryKeyAndReportsBadOnes) {
     EXPECT_EQ(trails.find(bad)->maxPoints, 10u);
     EXPECT_EQ(trails.find(bad)->startWidth, 1.0f);
     EXPECT_EQ(harness.loaderReports().size(), 3u);
+}
+
+// The picture of a flight: the player's ship with its trail, seen from
+// above, and a missile with its trail and warhead flying past it. Compared
+// with goldens/<name>.png beside this file (1/255 per channel);
+// GRELT_UPDATE_GOLDENS=1 rewrites the golden instead.
+constexpr int kShotWidth = 64;
+constexpr int kShotHeight = 48;
+
+constexpr const char* kShotScript = R"(
+local shotTrails = zorva.TrailsCreationParams();
+shotTrails.startColor = grelt.vec4(1.0, 0.6, 0.2, 1.0);
+shotTrails.endColor = grelt.vec4(1.0, 0.1, 0.0, 0.0);
+shotTrails.startWidth = 0.5;
+shotTrails.pointsCount = 12;
+shotTrails.emitNextAtDist = 0.5;
+shotTrails.texturePath = "data/textures/vfx_atlas/trails/trail_002.texture";
+g_weaponData.shot_missile <- { kind = WeaponKind.MissileLauncher, data = {
+    level_required = 1, trails = shotTrails, count = 1, damage = 25.0, missile_radius = 0.3,
+    missile_mass = 1.0, rand_force_min = 0.0, warhead_vfx = "data/vfx/warhead_2.vfx" } };
+)";
+
+void trailsExpectGolden(const std::vector<std::uint8_t>& frame, const std::string& name) {
+    ASSERT_EQ(frame.size(), static_cast<std::size_t>(kShotWidth * kShotHeight * 4)) << "no frame drawn";
+    const std::string path = std::string(GRELT_SOURCE_DIR) + "/tests/game/gameplay/goldens/" + name + ".png";
+    const char* update = std::getenv("GRELT_UPDATE_GOLDENS");
+    if (update != nullptr && std::string(update) == "1") {
+        ASSERT_NE(stbi_write_png(path.c_str(), kShotWidth, kShotHeight, 4, frame.data(), kShotWidth * 4), 0) << path;
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    stbi_uc* golden = stbi_load(path.c_str(), &width, &height, &channels, 4);
+    ASSERT_NE(golden, nullptr) << "missing golden " << path << " (GRELT_UPDATE_GOLDENS=1 writes it)";
+    ASSERT_EQ(width, kShotWidth);
+    ASSERT_EQ(height, kShotHeight);
+    int wrong = 0;
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        if (std::abs(static_cast<int>(frame[i]) - static_cast<int>(golden[i])) > 1 && wrong++ < 5) {
+            ADD_FAILURE() << name << ": pixel " << (i / 4) % kShotWidth << ", " << (i / 4) / kShotWidth << " channel "
+                          << i % 4 << " is " << int(frame[i]) << ", golden " << int(golden[i]);
+        }
+    }
+    stbi_image_free(golden);
+    EXPECT_EQ(wrong, 0) << name;
+}
+
+TEST(TrailsGoldenTest, PlayerShipWithItsTrailAndAMissileInFlight) {
+    test::GameplayHarness::Options options;
+    options.viewWidth = kShotWidth;
+    options.viewHeight = kShotHeight;
+    options.script = kShotScript;
+    options.resources = {"data/meshes/ship.mesh", "data/vfx/warhead_2.vfx",
+                         "data/textures/vfx_atlas/trails/trail_002.texture"};
+    test::GameplayHarness harness(options);
+    // From above, looking down on the flight.
+    auto camera = std::make_shared<grelt::Camera>(glm::vec3(0, 14, -6), 60.0f, 1.0f, 200.0f);
+    camera->setOrientation(glm::vec3(-90.0f, 0.0f, 0.0f));
+    harness.world().setCamera(camera);
+
+    const Entity ship = harness.spawn(R"({"components": [
+        {"type": "scenegraph", "data": {"name": "entity_name_player"}},
+        {"type": "mesh", "data": {"path": "data/meshes/ship.mesh"}},
+        {"type": "trails", "data": {"startColor": [0.3, 0.7, 1, 1], "endColor": [0, 0.2, 1, 0], "startWidth": 0.8,
+                                    "emitNextAtDist": 0.5, "pointsCount": 16,
+                                    "texture": "data/textures/vfx_atlas/trails/trail_002.texture"}}]})",
+                                      {0, 0, 0});
+    const Entity target = harness.spawn(R"({"components": [{"type": "scenegraph", "data": {}}]})", {-8, 0, -16});
+    const Entity shooter = harness.spawn(R"({"components": [{"type": "scenegraph", "data": {}}]})", {8, 0, 0});
+    auto& launchers = harness.processor<MissileLauncherComponentProcessor>();
+    MissileLauncherWeaponDescription missile =
+        harness.database().getWeapon(grelt::Id("shot_missile"))->getMissileLauncherParams();
+    missile.maxMissiles = 1;
+    launchers.add(shooter, missile, grelt::Id("player_bullet"), {0, 0, 0});
+    ASSERT_TRUE(launchers.fire(shooter, target));
+
+    for (int i = 0; i < 20; ++i) {
+        harness.world().sceneGraph().translate(ship, {0.15f * ((i / 5) % 2 == 0 ? 1.0f : -1.0f), 0, -0.5f});
+        harness.step(1);
+    }
+    ASSERT_EQ(launchers.getMissiles().size(), 1u) << "the missile is still in flight";
+    EXPECT_GE(harness.processor<TrailsComponentProcessor>().find(ship)->points.size(), 3u);
+    trailsExpectGolden(harness.screenshot(), "player_trails_missile");
 }
 
 } // namespace
