@@ -14,6 +14,7 @@
 #include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/metal/RenderBackendMetal.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/script/ScriptManager.h"
@@ -244,6 +245,10 @@ void GameplayHarness::step(int frames) {
 
 std::vector<std::uint8_t> GameplayHarness::screenshot() const {
     std::vector<std::uint8_t> pixels;
+    // The last frame may still be on its way to the drawable.
+    if (auto* metal = dynamic_cast<grelt::RenderBackendMetal*>(grelt::svc().renderManager().getBackend())) {
+        metal->waitIdle();
+    }
     MTL::TexturePtr texture = m_view ? m_view->lastPresentedTexture() : MTL::TexturePtr();
     if (!texture) {
         return pixels;

@@ -171,7 +171,7 @@ TEST_F(TrailsTest, TheLoaderReadsEveryKeyAndReportsBadOnes) {
 }
 
 // The picture of a flight: the player's ship with its trail, seen from
-// above, and a missile with its trail and warhead flying past it. Compared
+// above, and a missile with its trail flying past it. Compared
 // with goldens/<name>.png beside this file (1/255 per channel);
 // GRELT_UPDATE_GOLDENS=1 rewrites the golden instead.
 constexpr int kShotWidth = 64;
@@ -221,8 +221,9 @@ TEST(TrailsGoldenTest, PlayerShipWithItsTrailAndAMissileInFlight) {
     options.viewWidth = kShotWidth;
     options.viewHeight = kShotHeight;
     options.script = kShotScript;
-    options.resources = {"data/meshes/ship.mesh", "data/vfx/warhead_2.vfx",
-                         "data/textures/vfx_atlas/trails/trail_002.texture"};
+    // The warhead's particles are left unloaded: their picture is the
+    // particle engine's, not the trails'.
+    options.resources = {"data/meshes/ship.mesh", "data/textures/vfx_atlas/trails/trail_002.texture"};
     test::GameplayHarness harness(options);
     // From above, looking down on the flight.
     auto camera = std::make_shared<grelt::Camera>(glm::vec3(0, 14, -6), 60.0f, 1.0f, 200.0f);
@@ -236,7 +237,7 @@ TEST(TrailsGoldenTest, PlayerShipWithItsTrailAndAMissileInFlight) {
                                     "emitNextAtDist": 0.5, "pointsCount": 16,
                                     "texture": "data/textures/vfx_atlas/trails/trail_002.texture"}}]})",
                                       {0, 0, 0});
-    const Entity target = harness.spawn(R"({"components": [{"type": "scenegraph", "data": {}}]})", {-8, 0, -16});
+    const Entity target = harness.spawn(R"({"components": [{"type": "scenegraph", "data": {}}]})", {5, 0, -16});
     const Entity shooter = harness.spawn(R"({"components": [{"type": "scenegraph", "data": {}}]})", {8, 0, 0});
     auto& launchers = harness.processor<MissileLauncherComponentProcessor>();
     MissileLauncherWeaponDescription missile =
@@ -245,7 +246,7 @@ TEST(TrailsGoldenTest, PlayerShipWithItsTrailAndAMissileInFlight) {
     launchers.add(shooter, missile, grelt::Id("player_bullet"), {0, 0, 0});
     ASSERT_TRUE(launchers.fire(shooter, target));
 
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 12; ++i) {
         harness.world().sceneGraph().translate(ship, {0.15f * ((i / 5) % 2 == 0 ? 1.0f : -1.0f), 0, -0.5f});
         harness.step(1);
     }
