@@ -3,11 +3,16 @@
 #include <memory>
 #include <utility>
 
+#include "engine/controller/EngineController.h"
 #include "engine/world/World.h"
 #include "game/app/GameWorlds.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/MissileLauncherComponentProcessor.h"
+#include "game/gameplay/PlayerComponentProcessor.h"
+#include "game/gameplay/PowerupComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
+#include "game/gameplay/TrailsComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
 
 namespace zorva {
@@ -16,16 +21,34 @@ void registerGameplayComponents(grelt::WorldBuiltins& builtins, GameplayProcesso
                                 grelt::WorldBuiltins::FrameTime frameTime) {
     builtins.addLoader(grelt::Id("movement"), [] { return std::make_unique<ShipMovementComponentLoader>(); });
     builtins.addLoader(grelt::Id("weapon"), [] { return std::make_unique<WeaponComponentLoader>(); });
+    builtins.addLoader(grelt::Id("missile_launcher"),
+                       [] { return std::make_unique<MissileLauncherComponentLoader>(); });
     builtins.addLoader(grelt::Id("health"), [] { return std::make_unique<HealthComponentLoader>(); });
+    builtins.addLoader(grelt::Id("trails"), [] { return std::make_unique<TrailsComponentLoader>(); });
 
     processors.add([](grelt::World& world) {
         world.addProcessor(std::make_unique<ShipMovementComponentProcessor>(world));
     });
-    processors.add([frameTime = std::move(frameTime)](grelt::World& world) {
+    processors.add([frameTime](grelt::World& world) {
         world.addProcessor(std::make_unique<WeaponComponentProcessor>(world, frameTime));
+    });
+    processors.add([frameTime](grelt::World& world) {
+        world.addProcessor(std::make_unique<MissileLauncherComponentProcessor>(world, frameTime));
     });
     processors.add([](grelt::World& world) { world.addProcessor(std::make_unique<HealthComponentProcessor>()); });
     processors.add([](grelt::World& world) { world.addProcessor(std::make_unique<GoodsComponentProcessor>()); });
+    processors.add([frameTime](grelt::World& world) {
+        world.addProcessor(std::make_unique<PowerupComponentProcessor>(
+            world, world.findProcessor<HealthComponentProcessor>(), frameTime));
+    });
+    processors.add([frameTime](grelt::World& world) {
+        world.addProcessor(std::make_unique<PlayerComponentProcessor>(world, frameTime));
+    });
+    processors.add([](grelt::World& world) {
+        grelt::EngineController& engine = grelt::svc();
+        world.addProcessor(
+            std::make_unique<TrailsComponentProcessor>(world, engine.renderManager(), engine.resourceManager()));
+    });
 }
 
 } // namespace zorva

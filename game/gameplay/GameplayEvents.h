@@ -118,6 +118,14 @@ struct PlayerGetsOreBunch {
     glm::vec3 position{0.0f};
 };
 
+// Published by the battle mode just before an NPC ship is destroyed.
+struct NpcShipWillBeDestroyed {
+    grelt::Entity entity;
+    glm::vec3 position{0.0f};
+    // The player's damage destroyed it.
+    bool destroyedByPlayer = false;
+};
+
 // The SimpleEvent ids the gameplay simulation publishes.
 namespace simple_event_ids {
 // Every frame the player's ship touches a mining portal.

@@ -14,6 +14,7 @@
 #include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/metal/RenderBackendMetal.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/script/ScriptManager.h"
@@ -113,15 +114,18 @@ void GameplayHarness::startEngine() {
     FMOD::System::setDefaultOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
     m_outputChosen = true;
     grelt::platform::setBundleRoot(GRELT_SOURCE_DIR);
-    m_view = std::make_unique<MTK::View>(MTK::Rect{0, 0, 32, 24}, MTL::CreateSystemDefaultDevice());
+    const int width = m_options.viewWidth;
+    const int height = m_options.viewHeight;
+    m_view = std::make_unique<MTK::View>(MTK::Rect{0, 0, static_cast<double>(width), static_cast<double>(height)},
+                                         MTL::CreateSystemDefaultDevice());
     m_view->setDepthStencilPixelFormat(MTL::PixelFormat::Depth32Float);
-    m_view->setDrawableSize({32, 24});
+    m_view->setDrawableSize({static_cast<double>(width), static_cast<double>(height)});
     // Fixed frames make the clock irrelevant, but it must never read the
     // real one: nothing of the run may depend on the machine's speed.
     grelt::svc().setTimerClock([this] { return m_nowMicros; });
     grelt::EngineInitParams params;
-    params.windowWidth = 32;
-    params.windowHeight = 24;
+    params.windowWidth = width;
+    params.windowHeight = height;
     params.nativeView = m_view.get();
     params.physicsConfigPath = kPhysicsSettings;
     if (!grelt::startEngine(params)) {
@@ -237,6 +241,27 @@ void GameplayHarness::step(int frames) {
         ++m_frame;
         collectParticleEffects();
     }
+}
+
+std::vector<std::uint8_t> GameplayHarness::screenshot() const {
+    std::vector<std::uint8_t> pixels;
+    // The last frame may still be on its way to the drawable.
+    if (auto* metal = dynamic_cast<grelt::RenderBackendMetal*>(grelt::svc().renderManager().getBackend())) {
+        metal->waitIdle();
+    }
+    MTL::TexturePtr texture = m_view ? m_view->lastPresentedTexture() : MTL::TexturePtr();
+    if (!texture) {
+        return pixels;
+    }
+    const auto width = static_cast<std::size_t>(m_options.viewWidth);
+    const auto height = static_cast<std::size_t>(m_options.viewHeight);
+    pixels.resize(width * height * 4);
+    texture->getBytes(pixels.data(), width * 4, MTL::Region::Make2D(0, 0, width, height), 0);
+    // The drawable is BGRA.
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        std::swap(pixels[i], pixels[i + 2]);
+    }
+    return pixels;
 }
 
 glm::vec3 GameplayHarness::position(grelt::Entity entity) const {

@@ -41,6 +41,7 @@
 //    exactly one loaded effect has the same group names);
 //  - loader reports: what the gameplay component loaders left out of entity
 //    files;
+//  - the picture: screenshot() is the last frame drawn;
 //  - database reports: what the database skipped while loading.
 // Construction throws std::runtime_error when any of this cannot be set up.
 
@@ -82,6 +83,9 @@ public:
         // loads; it may replace tables and functions of the boot script.
         std::string script;
         glm::vec3 gravity{0.0f};
+        // Size of the headless view, in pixels.
+        int viewWidth = 32;
+        int viewHeight = 24;
     };
 
     struct ParticleEffect {
@@ -143,6 +147,9 @@ public:
     }
 
     int soundCount(const std::string& eventPath) const;
+    // The last frame drawn: RGBA rows from the top, viewWidth x viewHeight;
+    // empty before the first step.
+    std::vector<std::uint8_t> screenshot() const;
     const std::vector<ParticleEffect>& particleEffects() const { return m_particleEffects; }
     std::vector<std::string>& loaderReports() { return m_loaderReports; }
     const std::vector<std::string>& databaseReports() const { return m_databaseReports; }

@@ -278,6 +278,20 @@ Picture makeSpritePicture(int width, int height) {
     return p;
 }
 
+Picture makeTrailPicture(int width, int height) {
+    Picture p = blank(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            // Across the ribbon (u) the glow is brightest in the middle.
+            const float u = (x + 0.5f) / width;
+            const float glow = 1.0f - std::abs(u - 0.5f) * 2.0f;
+            const int value = static_cast<int>(255.0f * glow * glow + 0.5f);
+            setPixel(p, x, y, value, value, value, value);
+        }
+    }
+    return p;
+}
+
 bool writePng(const std::string& path, const Picture& picture) {
     return stbi_write_png(path.c_str(), picture.width, picture.height, 4, picture.rgba.data(), picture.width * 4) != 0;
 }

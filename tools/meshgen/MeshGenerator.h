@@ -43,6 +43,8 @@ Picture makeCratePicture(int size);
 Picture makeHullPicture(int size);
 // A soft round marker with transparent corners.
 Picture makeSpritePicture(int width, int height);
+// A ribbon's glow: white, brightest and most opaque along the middle column.
+Picture makeTrailPicture(int width, int height);
 
 bool writePng(const std::string& path, const Picture& picture);
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);

@@ -3,7 +3,8 @@
 //   build/bin/meshgen [DATA_DIR]     (default: data)
 //
 // writes DATA_DIR/meshes/{crate,ship,fighter,rock}.grmesh and
-// DATA_DIR/textures/{crate,hull,sprite}.png and the PVRTC-compressed
+// DATA_DIR/textures/{crate,hull,sprite}.png, the trail glow
+// DATA_DIR/textures/vfx_atlas/trails/trail_002.png and the PVRTC-compressed
 // DATA_DIR/textures/hull_pvrtc.ktx.
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::filesystem::create_directories(root / "meshes", error);
     std::filesystem::create_directories(root / "textures", error);
+    std::filesystem::create_directories(root / "textures/vfx_atlas/trails", error);
     bool ok = true;
     ok &= writeFile((root / "meshes/crate.grmesh").string(), writeGrmesh(2, {makeBox("crate", 0.5f, 0.5f, 0.5f)}));
     ok &= writeFile((root / "meshes/ship.grmesh").string(), writeGrmesh(2, makeShip()));
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
     ok &= writePng((root / "textures/crate.png").string(), makeCratePicture(32));
     ok &= writePng((root / "textures/hull.png").string(), makeHullPicture(32));
     ok &= writePng((root / "textures/sprite.png").string(), makeSpritePicture(16, 16));
+    ok &= writePng((root / "textures/vfx_atlas/trails/trail_002.png").string(), makeTrailPicture(32, 4));
     ok &= writeFile((root / "textures/hull_pvrtc.ktx").string(), writePvrtcKtx(makeHullPicture(32)));
     if (!ok) {
         std::fprintf(stderr, "meshgen: could not write into %s\n", root.string().c_str());

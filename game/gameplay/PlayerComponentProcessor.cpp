@@ -1,0 +1,207 @@
+#include "game/gameplay/PlayerComponentProcessor.h"
+
+#include <algorithm>
+#include <string>
+
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+
+#include "engine/physics/PhysicsComponentProcessor.h"
+#include "engine/physics/PhysicsQueries.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/world/TagComponentProcessor.h"
+#include "engine/world/World.h"
+#include "game/app/EventBus.h"
+#include "game/app/Events.h"
+#include "game/app/GameServices.h"
+#include "game/app/GameSounds.h"
+#include "game/app/GlobalIds.h"
+#include "game/gameplay/GameplayEvents.h"
+#include "game/gameplay/GoodsComponentProcessor.h"
+#include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/PlayerAccelerationController.h"
+#include "game/gameplay/PowerupComponentProcessor.h"
+#include "game/gameplay/ScanningProbeLauncher.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr const char* kCollisionSound = "event:/Gameplay/obstacle_collision";
+constexpr const char* kPowerupSound = "event:/gameplay/got_powerup";
+
+glm::vec3 fromBullet(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
+
+template <class T>
+void publish(const T& event) {
+    if (EventBus* bus = services().eventBus) {
+        bus->publish(event);
+    }
+}
+
+} // namespace
+
+PlayerComponentProcessor::PlayerComponentProcessor(grelt::World& world, FrameTime frameTime)
+    : m_world(world), m_frameTime(std::move(frameTime)) {
+    m_collisionDamageFactors.emplace(NPC_TAG, kNpcDamageFactor);
+    m_collisionDamageFactors.emplace(OBSTACLE_TAG, kObstacleDamageFactor);
+}
+
+PlayerComponentProcessor::~PlayerComponentProcessor() {
+    m_probeLauncher.reset();
+    m_acceleration.reset();
+}
+
+void PlayerComponentProcessor::setPlayer(grelt::Entity entity) {
+    m_player = entity;
+    auto* physics = static_cast<grelt::PhysicsComponentProcessor*>(m_world.builtin(grelt::BuiltinProcessor::Physics));
+    m_playerBody = physics != nullptr ? physics->getBody(entity) : nullptr;
+}
+
+void PlayerComponentProcessor::initAcceleration(float maxAmount, float restoreTime, float accelerationThrust,
+                                                float defaultThrust) {
+    m_acceleration = std::make_unique<PlayerAccelerationController>(m_world, m_player, maxAmount, restoreTime,
+                                                                    accelerationThrust, defaultThrust);
+}
+
+bool PlayerComponentProcessor::launchScanningProbe() {
+    if (!m_probeLauncher) {
+        m_probeLauncher = std::make_unique<ScanningProbeLauncher>(m_world, m_player);
+    }
+    return m_probeLauncher->launch();
+}
+
+void PlayerComponentProcessor::update() {
+    if (!m_player.isValid()) {
+        return;
+    }
+    processCollisions();
+    const float dt = m_frameTime ? m_frameTime() : 0.0f;
+    // The level sets the boost up right after the player; a player set
+    // without it simply has no boost.
+    if (m_acceleration) {
+        m_acceleration->update(dt);
+    }
+    if (m_probeLauncher) {
+        m_probeLauncher->update(dt);
+    }
+}
+
+float PlayerComponentProcessor::collisionDamage(const btPersistentManifold& manifold, bool playerIsFirst,
+                                                float factor) {
+    float hardest = 0.0f;
+    for (int i = 0; i < manifold.getNumContacts(); ++i) {
+        const btManifoldPoint& point = manifold.getContactPoint(i);
+        if (!(point.getDistance() < 0.0f)) {
+            continue;
+        }
+        hardest = std::max(hardest, point.getAppliedImpulse());
+        if (point.getAppliedImpulse() <= kGrazeImpulse) {
+            const btVector3& onOther = playerIsFirst ? point.getPositionWorldOnB() : point.getPositionWorldOnA();
+            publish(events::PlayerCollidesWithObstacle{fromBullet(onOther)});
+        }
+    }
+    return hardest * factor;
+}
+
+void PlayerComponentProcessor::processCollisions() {
+    if (m_playerBody == nullptr) {
+        return;
+    }
+    auto* physics = static_cast<grelt::PhysicsComponentProcessor*>(m_world.builtin(grelt::BuiltinProcessor::Physics));
+    auto* tags = static_cast<grelt::TagComponentProcessor*>(m_world.builtin(grelt::BuiltinProcessor::Tags));
+    auto* sceneGraph =
+        static_cast<grelt::SceneGraphComponentProcessor*>(m_world.builtin(grelt::BuiltinProcessor::SceneGraph));
+    btDiscreteDynamicsWorld* dynamics = physics != nullptr ? physics->getPhysicsWorld() : nullptr;
+    if (dynamics == nullptr || tags == nullptr) {
+        return;
+    }
+
+    m_toDestroy.clear();
+    float damage = 0.0f;
+    btDispatcher& dispatcher = *dynamics->getDispatcher();
+    // Listeners run inside this loop but destroy nothing of the physics
+    // world's pairs until the manifolds have been read: entities go after.
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+        const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
+        if (manifold->getNumContacts() < 1) {
+            continue;
+        }
+        const bool playerIsFirst = manifold->getBody0() == m_playerBody;
+        if (!playerIsFirst && manifold->getBody1() != m_playerBody) {
+            continue;
+        }
+        const grelt::Entity other =
+            grelt::entityOfCollisionObject(playerIsFirst ? manifold->getBody1() : manifold->getBody0());
+        if (!m_world.alive(other)) {
+            continue;
+        }
+        const grelt::TagComponentProcessor::TagSet* otherTags = tags->getTags(other);
+        if (otherTags == nullptr) {
+            continue;
+        }
+        // A copy: a listener may tag or untag the entity.
+        const std::vector<grelt::Id> tagList(otherTags->begin(), otherTags->end());
+        for (const grelt::Id tag : tagList) {
+            if (tag == OBSTACLE_TAG || tag == NPC_TAG) {
+                damage += collisionDamage(*manifold, playerIsFirst, m_collisionDamageFactors[tag]);
+            } else if (tag == FATAL_OBSTACLE_TAG) {
+                damage += kFatalObstacleDamage;
+            } else if (tag == POWERUP_TAG || tag == HEALTH_BOX_TAG) {
+                collectPowerup(other);
+            } else if (tag == INTEL_TAG) {
+                const glm::vec3 where = sceneGraph != nullptr ? sceneGraph->getWorldPosition(other) : glm::vec3(0.0f);
+                publish(events::PlayerGetsIntel{where, other});
+                m_toDestroy.push_back(other);
+            } else if (tag == EXPLORATION_CONTAINER_TAG) {
+                const glm::vec3 where = sceneGraph != nullptr ? sceneGraph->getWorldPosition(other) : glm::vec3(0.0f);
+                publish(events::PlayerGetsExplorationContainer{where, other});
+                m_toDestroy.push_back(other);
+            } else if (tag == MINING_PORTAL_TAG) {
+                publish(events::SimpleEvent{events::simple_event_ids::kPlayerTouchesMiningPortal});
+            }
+        }
+    }
+    for (grelt::Entity entity : m_toDestroy) {
+        m_world.destroyWithChildren(entity);
+    }
+
+    auto* health = m_world.findProcessor<HealthComponentProcessor>();
+    if (damage >= kMinDamage && health != nullptr && health->has(m_player)) {
+        health->applyDamage(m_player, grelt::Entity(), damage);
+        if (damage >= kLoudDamage && sceneGraph != nullptr) {
+            GameSounds::playSound3D(kCollisionSound, sceneGraph->getWorldPosition(m_player));
+        }
+    }
+}
+
+void PlayerComponentProcessor::collectPowerup(grelt::Entity powerup) {
+    auto* powerups = m_world.findProcessor<PowerupComponentProcessor>();
+    const PowerupComponentProcessor::Data* record = powerups != nullptr ? powerups->getPowerup(powerup) : nullptr;
+    if (record == nullptr) {
+        // A tagged entity that is no power-up gives nothing and stays.
+        return;
+    }
+    const float healthAmount = record->params.health;
+    const grelt::Id item(record->params.itemId);
+
+    if (auto* health = m_world.findProcessor<HealthComponentProcessor>(); health != nullptr && health->has(m_player)) {
+        if (healthAmount > 0.0f) {
+            health->heal(m_player, std::max(healthAmount, 0.5f * health->getMaxHealth(m_player)));
+        }
+    }
+    if (!item.empty()) {
+        if (auto* goods = m_world.findProcessor<GoodsComponentProcessor>(); goods != nullptr && goods->has(m_player)) {
+            goods->addItem(m_player, item, 1);
+        }
+    }
+    auto* sceneGraph =
+        static_cast<grelt::SceneGraphComponentProcessor*>(m_world.builtin(grelt::BuiltinProcessor::SceneGraph));
+    const glm::vec3 where = sceneGraph != nullptr ? sceneGraph->getWorldPosition(powerup) : glm::vec3(0.0f);
+    publish(events::PlayerGetsPowerup{powerup, where, item});
+    GameSounds::playSound3D(kPowerupSound, where);
+    m_toDestroy.push_back(powerup);
+}
+
+} // namespace zorva

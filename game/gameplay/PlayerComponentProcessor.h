@@ -1,0 +1,81 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Entity.h"
+#include "engine/core/Id.h"
+#include "engine/world/EntityComponentProcessor.h"
+
+class btPersistentManifold;
+class btRigidBody;
+
+namespace grelt {
+class World;
+}
+
+namespace zorva {
+
+class PlayerAccelerationController;
+class ScanningProbeLauncher;
+
+// The one player ship of a level and what only it does. Each frame it reads
+// the physics contacts of the player's body: obstacles and ships hurt it by
+// the hardest impulse of the contact (fatal obstacles kill it), power-ups,
+// health boxes, intel and exploration containers are picked up and
+// destroyed, and a mining portal says so every frame of contact. It also
+// runs the player's boost controller and scanning-probe launcher, which it
+// owns.
+//
+// There is no loader: the level calls setPlayer and then initAcceleration
+// once the ship is built. Main thread only, after the physics step.
+class PlayerComponentProcessor final : public grelt::EntityComponentProcessor {
+public:
+    using FrameTime = std::function<float()>;
+
+    static constexpr float kNpcDamageFactor = 2.5f;
+    static constexpr float kObstacleDamageFactor = 6.0f;
+    static constexpr float kFatalObstacleDamage = 10000.0f;
+    // Contacts up to this impulse only graze the ship.
+    static constexpr float kGrazeImpulse = 1.0f;
+    static constexpr float kMinDamage = 1.0f;
+    static constexpr float kLoudDamage = 10.0f;
+
+    PlayerComponentProcessor(grelt::World& world, FrameTime frameTime);
+    ~PlayerComponentProcessor() override;
+
+    void update() override;
+    void draw(grelt::RenderQueue&) override {}
+    bool has(grelt::Entity entity) const override { return m_player.isValid() && m_player == entity; }
+    // The body and the owned controllers stay.
+    void remove(grelt::Entity) override { m_player = grelt::Entity(); }
+
+    void setPlayer(grelt::Entity entity);
+    grelt::Entity getPlayer() const { return m_player; }
+    // Replaces the boost controller.
+    void initAcceleration(float maxAmount, float restoreTime, float accelerationThrust, float defaultThrust);
+    PlayerAccelerationController* getAccelerationController() const { return m_acceleration.get(); }
+    // False while a scan runs or when no container is left to reveal.
+    bool launchScanningProbe();
+
+    // The hardest penetrating impulse of the manifold times `factor`; grazing
+    // contacts publish PlayerCollidesWithObstacle.
+    static float collisionDamage(const btPersistentManifold& manifold, bool playerIsFirst, float factor);
+
+private:
+    void processCollisions();
+    void collectPowerup(grelt::Entity powerup);
+
+    grelt::World& m_world;
+    FrameTime m_frameTime;
+    grelt::Entity m_player;
+    btRigidBody* m_playerBody = nullptr;
+    std::unordered_map<grelt::Id, float> m_collisionDamageFactors;
+    std::unique_ptr<PlayerAccelerationController> m_acceleration;
+    std::unique_ptr<ScanningProbeLauncher> m_probeLauncher;
+    std::vector<grelt::Entity> m_toDestroy;
+};
+
+} // namespace zorva
