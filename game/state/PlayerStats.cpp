@@ -5,6 +5,7 @@
 #include "game/app/GameServices.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/GoodsCatalog.h"
+#include "game/gameplay/GameplayEvents.h"
 #include "game/state/GameStateEvents.h"
 #include "game/state/ProgressEvents.h"
 #include "game/state/ProgressServices.h"

@@ -12,14 +12,9 @@ class MissionDescription;
 }
 
 // Events the statistics and the quests count, published by the level's game
-// modes and the hangar's buy dialogs.
+// modes and the hangar's buy dialogs. A ship's destruction is the gameplay's
+// NpcShipWillBeDestroyed (game/gameplay/GameplayEvents.h).
 namespace zorva::events {
-
-// A ship of the level starts dying. Published before the entity is gone.
-struct NpcShipWillBeDestroyed {
-    grelt::Entity entity;
-    bool destroyedByPlayer = false;
-};
 
 // A mission has ended, won or lost.
 struct MissionComplete {

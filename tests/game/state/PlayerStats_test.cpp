@@ -7,6 +7,7 @@
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/GlobalIds.h"
 #include "game/state/GameStateEvents.h"
+#include "game/gameplay/GameplayEvents.h"
 #include "game/state/ProgressEvents.h"
 #include "ProgressFixture.h"
 #include "StateFixture.h"
@@ -131,7 +132,7 @@ TEST_F(PlayerStatsKillTest, PlayerKillsCountByCategoryAndReportKillerSteps) {
     for (const Case& c : cases) {
         progress_.increments.clear();
         const auto before = stats.m_killsByBreedId;
-        bus_.publish(events::NpcShipWillBeDestroyed{ship(c.breed), c.byPlayer});
+        bus_.publish(events::NpcShipWillBeDestroyed{ship(c.breed), glm::vec3(0.0f), c.byPlayer});
         auto expected = before;
         if (c.category != nullptr) ++expected[c.category];
         EXPECT_EQ(stats.m_killsByBreedId, expected) << (c.breed ? c.breed : "no breed");

@@ -239,7 +239,7 @@ TEST_F(QuestKillEnemyTest, OnlyPlayerKillsOfTaggedEnemiesOfTheBreedCount) {
                           {"fighter", true, true, 1},   {nullptr, true, true, 1},     {"fighters", true, true, 2}};
     int notices = 0;
     for (const Case& c : cases) {
-        bus_.publish(events::NpcShipWillBeDestroyed{ship(c.breed, c.enemy), c.byPlayer});
+        bus_.publish(events::NpcShipWillBeDestroyed{ship(c.breed, c.enemy), glm::vec3(0.0f), c.byPlayer});
         EXPECT_EQ(quest.getProgress(), c.count);
         if (quest.getProgress() != notices) ++notices;
         EXPECT_EQ(progressNotices_, notices);
