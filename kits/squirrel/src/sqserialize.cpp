@@ -839,6 +839,7 @@ bool SQStreamHeaderAccepted(const uint8_t *data, size_t size) {
     auto readMemory = [](SQUserPointer up, SQUserPointer out, SQInteger n) -> SQInteger {
         auto *m = static_cast<Memory *>(up);
         size_t take = std::min(m->left, (size_t)n);
+        if (take == 0) return 0;
         memcpy(out, m->data, take);
         m->data += take;
         m->left -= take;

@@ -1,6 +1,7 @@
 #include "tb/TBFile.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace tb {
 
@@ -35,7 +36,14 @@ TBFile* TBFile::Open(const char* filename, TBFileMode mode) {
     if (opener()) return opener()(filename, mode);
     if (mode != MODE_READ) return nullptr;
     std::FILE* f = std::fopen(filename, "rb");
-    return f ? new TBDiskFile(f) : nullptr;
+    if (!f) return nullptr;
+    // A folder opens too, and then claims an endless size.
+    struct stat info {};
+    if (::fstat(::fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return new TBDiskFile(f);
 }
 
 void TBFile::SetOpener(Opener o) { opener() = std::move(o); }
@@ -44,7 +52,10 @@ bool TBFile::ReadAll(const char* filename, std::vector<char>& out) {
     std::unique_ptr<TBFile> f(Open(filename, MODE_READ));
     if (!f) return false;
     long size = f->Size();
-    if (size < 0) return false;
+    // No layout, skin, font or image the toolkit reads comes near this; a
+    // larger size is a file that is not what it claims to be.
+    constexpr long kMaxFileBytes = 256L << 20;
+    if (size < 0 || size > kMaxFileBytes) return false;
     out.resize(static_cast<size_t>(size));
     size_t got = size ? f->Read(out.data(), 1, out.size()) : 0;
     out.resize(got);

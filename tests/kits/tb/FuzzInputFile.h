@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -43,6 +45,8 @@ inline void ServeFuzzInputAs(const char* name, const uint8_t* data, size_t size)
         tb::TBFile::SetOpener([](const char* file, tb::TBFile::TBFileMode mode) -> tb::TBFile* {
             if (mode != tb::TBFile::MODE_READ) return nullptr;
             if (served == file) return new FuzzMemoryFile(input, input_size);
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
             std::ifstream in(file, std::ios::binary);
             if (!in) return nullptr;
             return new FuzzMemoryFile(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));

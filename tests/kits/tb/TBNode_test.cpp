@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tb/TBFile.h"
 
@@ -208,6 +209,15 @@ TEST(TBNode, MissingFileIsAnError) {
     TBNode root;
     EXPECT_FALSE(root.ReadFile("tests/kits/tb/fixtures/nope.tb.txt"));
     EXPECT_FALSE(root.GetError().empty());
+}
+
+// A folder opens like a file on Linux and then claims an endless size.
+TEST(TBNode, AFolderIsNoFile) {
+    TBNode root;
+    EXPECT_FALSE(root.ReadFile("tests/kits/tb/fixtures"));
+    EXPECT_FALSE(root.GetError().empty());
+    std::vector<char> bytes;
+    EXPECT_FALSE(TBFile::ReadAll("tests/kits/tb/fixtures", bytes));
 }
 
 TEST(TBNode, ReadsThroughTheHostFileHook) {
