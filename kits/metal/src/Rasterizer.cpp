@@ -477,24 +477,38 @@ bool clipSegment(const DrawContext& dc, std::uint32_t codes, float* v, int strid
         default: return gy * p[3] - p[1];
         }
     };
+    // t0 and t1 bound the visible part from a's end; u0 = 1 - t0 and
+    // u1 = 1 - t1 are kept from the same quotients, so each new end point
+    // is interpolated from the nearer original end. From the far end, an
+    // end a million screens away would swamp the visible part in rounding.
     float t0 = 0.0f, t1 = 1.0f;
+    float u0 = 1.0f, u1 = 0.0f;
     for (int plane = 0; plane < 6; ++plane) {
         if (!(codes & (1u << plane)))
             continue;
         float da = distance(a, plane), db = distance(b, plane);
         if (da < 0.0f && db < 0.0f)
             return false;
-        if (da < 0.0f)
-            t0 = std::max(t0, da / (da - db));
-        else if (db < 0.0f)
-            t1 = std::min(t1, da / (da - db));
+        if (da < 0.0f) {
+            const float t = da / (da - db);
+            if (t > t0) {
+                t0 = t;
+                u0 = db / (db - da);
+            }
+        } else if (db < 0.0f) {
+            const float t = da / (da - db);
+            if (t < t1) {
+                t1 = t;
+                u1 = db / (db - da);
+            }
+        }
     }
     if (t0 > t1)
         return false;
     float na[4 + kMaxVaryings], nb[4 + kMaxVaryings];
     for (int k = 0; k < stride; ++k) {
-        na[k] = a[k] + (b[k] - a[k]) * t0;
-        nb[k] = a[k] + (b[k] - a[k]) * t1;
+        na[k] = t0 <= 0.5f ? a[k] + (b[k] - a[k]) * t0 : b[k] + (a[k] - b[k]) * u0;
+        nb[k] = t1 >= 0.5f ? b[k] + (a[k] - b[k]) * u1 : a[k] + (b[k] - a[k]) * t1;
     }
     std::memcpy(a, na, stride * 4);
     std::memcpy(b, nb, stride * 4);

@@ -290,16 +290,32 @@ TEST(Rasterizer, LinesAndLineStrips)
 
 TEST(Rasterizer, LinesReachingFarOutsideTheTargetDrawTheirVisiblePart)
 {
-    Target t(16, 16);
-    auto pso = t.pipeline();
-    t.render([&](MTL::RenderCommandEncoder& e) {
-        e.setRenderPipelineState(pso);
-        // Row 8 from x = 2 to far past the right edge (window x beyond any int).
-        Target::drawVertices(e, {V(t.ndcX(2), t.ndcY(8.5f), 0.5f, kRed), V(1.0e12f, t.ndcY(8.5f), 0.5f, kRed)},
-                             MTL::PrimitiveType::Line);
-    });
-    EXPECT_EQ(countPixels(t, RGBA{255, 0, 0, 255}), 14);
-    EXPECT_EQ(t.pixel(15, 8)[0], 255);
+    // Row 8 from x = 2, and column 8 from y = 2, to far past the edge
+    // (window coordinates beyond any int), with either end given first.
+    struct Case {
+        const char* name;
+        bool vertical;
+        bool farFirst;
+    };
+    const Case cases[] = {
+        {"row, near end first", false, false},
+        {"row, far end first", false, true},
+        {"column, near end first", true, false},
+        {"column, far end first", true, true},
+    };
+    for (const Case& c : cases) {
+        Target t(16, 16);
+        auto pso = t.pipeline();
+        const Vertex nearEnd = c.vertical ? V(t.ndcX(8.5f), t.ndcY(2), 0.5f, kRed) : V(t.ndcX(2), t.ndcY(8.5f), 0.5f, kRed);
+        const Vertex farEnd = c.vertical ? V(t.ndcX(8.5f), -1.0e12f, 0.5f, kRed) : V(1.0e12f, t.ndcY(8.5f), 0.5f, kRed);
+        t.render([&](MTL::RenderCommandEncoder& e) {
+            e.setRenderPipelineState(pso);
+            Target::drawVertices(e, c.farFirst ? std::vector<Vertex>{farEnd, nearEnd} : std::vector<Vertex>{nearEnd, farEnd},
+                                 MTL::PrimitiveType::Line);
+        });
+        EXPECT_EQ(countPixels(t, RGBA{255, 0, 0, 255}), 14) << c.name;
+        EXPECT_EQ(c.vertical ? t.pixel(8, 15)[0] : t.pixel(15, 8)[0], 255) << c.name;
+    }
 }
 
 TEST(Rasterizer, NearPlaneClipsGeometryBehindIt)
