@@ -65,7 +65,11 @@ const std::string& saveGameKey() {
 }
 
 std::vector<std::uint8_t> encodeGameState(GameState& state) {
-    const std::string text = compactText(state.toJson());
+    return encodeSaveDocument(state.toJson());
+}
+
+std::vector<std::uint8_t> encodeSaveDocument(const Json::Value& document) {
+    const std::string text = compactText(document);
     const auto compressed = grelt::utils::zlibCompress(std::vector<std::uint8_t>(text.begin(), text.end()));
     const auto payload = xxteaEncrypt(compressed, saveGameKey()).value_or(std::vector<std::uint8_t>{});
     if (payload.empty()) return {};

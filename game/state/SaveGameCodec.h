@@ -44,6 +44,8 @@ const std::string& saveGameKey();
 // The record of the state (its save time is stamped first); empty only when
 // the document could not be compressed or enciphered.
 std::vector<std::uint8_t> encodeGameState(GameState& state);
+// The record of a document as it stands (tools and tests that edit a save).
+std::vector<std::uint8_t> encodeSaveDocument(const Json::Value& document);
 // The document a record holds, or null for empty, damaged or foreign bytes.
 Json::Value decodeSaveDocument(const std::vector<std::uint8_t>& bytes);
 // A state read from the record, or none when the record is refused.

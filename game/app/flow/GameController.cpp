@@ -3,19 +3,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 #include "engine/controller/EngineController.h"
 #include "engine/core/Random.h"
 #include "engine/gui/GuiManager.h"
 #include "engine/platform/Platform.h"
 #include "engine/resources/ResourceManager.h"
+#include "game/state/SavedGame.h"
+#include "game/state/ZorvaFileSystem.h"
 #include "engine/script/ScriptManager.h"
 #include "engine/world/World.h"
 #include "game/app/GameSounds.h"
 #include "game/app/GlobalIds.h"
 #include "game/app/ScreenFade.h"
 #include "game/app/flow/LoadingController.h"
-#include "game/app/flow/SavedGame.h"
 #include "game/database/CatalogScriptApi.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/MissionDescription.h"
@@ -98,6 +100,11 @@ void GameController::installServices() {
 void GameController::initialize() {
     grelt::EngineController& engine = grelt::svc();
     installServices();
+    // Scripts, configs and texts come from the packed archive; without it
+    // the game cannot start (installGameFileSystem throws and says why).
+    if (!installGameFileSystem(engine.resourceManager())) {
+        throw std::runtime_error("Failed to init filesystem");
+    }
     if (grelt::platform::isLowEndDevice()) {
         engine.resourceManager().setLoaderThreadCount(1);
         engine.resourceManager().setUseLowQualityTextures(true);
@@ -161,13 +168,15 @@ void GameController::initScripts() {
 }
 
 void GameController::loadGame() {
-    auto state = std::make_unique<GameState>();
-    m_gameState = std::move(state);
+    m_gameState = std::make_unique<GameState>();
     installServices();
-    if (!loadSavedGame(kSaveKey, *m_gameState)) {
-        // A refused document stays on disk until the next save replaces it.
-        m_gameState = std::make_unique<GameState>();
+    std::unique_ptr<GameState> saved = loadGameState(kSaveGameKey);
+    if (saved) {
+        m_gameState = std::move(saved);
         installServices();
+    } else {
+        // A record that could not be read has been kept aside under its own
+        // key, so the next save of this new game does not destroy it.
         m_gameState->initNewGame();
     }
 }
@@ -232,8 +241,8 @@ void GameController::shutdown() {
 }
 
 void GameController::saveGame() {
-    if (m_gameState != nullptr && !m_bootFailed && !storeSavedGame(kSaveKey, *m_gameState)) {
-        log("the game could not be saved; the previous save stays");
+    if (m_gameState != nullptr && !m_bootFailed) {
+        ::zorva::saveGame(*m_gameState);
     }
 }
 

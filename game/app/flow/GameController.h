@@ -43,7 +43,6 @@ public:
 class GameController final : public grelt::NonCopyable, public grelt::MFiControllerListener {
 public:
     using LogSink = std::function<void(const std::string& line)>;
-    static constexpr const char* kSaveKey = "orwe_a";
 
     GameController();
     ~GameController() override;

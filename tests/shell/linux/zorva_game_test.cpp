@@ -1,6 +1,7 @@
 // The game as the program starts it: headless runs on the sample tree and on
 // broken copies of it, with what they leave in the profile folder.
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -12,6 +13,9 @@
 
 #include "engine/core/JsonUtils.h"
 #include "engine/render/PixelData.h"
+#include "game/state/SaveGameCodec.h"
+#include "game/state/SavedGame.h"
+#include "os/UserDefaults.h"
 #include "engine/resources/ImageDecoders.h"
 #include "engine/resources/MemoryDataSource.h"
 #include "tests/shell/linux/ZorvaProgram.h"
@@ -30,7 +34,15 @@ protected:
         fs::copy(fs::path(GRELT_SOURCE_DIR) / "data", bundle / "data", fs::copy_options::recursive);
         return bundle;
     }
-    fs::path savePath() const { return dir / "profile" / "orwe_a.json"; }
+    // The saved game's record in the profile's user defaults, as bytes.
+    std::vector<std::uint8_t> savedRecord() const {
+        const auto bytes = os::UserDefaults(dir / "profile" / "defaults").dataForKey(zorva::kSaveGameKey);
+        return bytes.value_or(std::vector<std::uint8_t>{});
+    }
+    void storeRecord(const std::vector<std::uint8_t>& bytes) const {
+        ASSERT_TRUE(os::UserDefaults(dir / "profile" / "defaults").setData(zorva::kSaveGameKey, bytes));
+    }
+    Json::Value savedDocument() const { return zorva::decodeSaveDocument(savedRecord()); }
     // stderr without the audio kit's notes about sounds not generated yet.
     static std::vector<std::string> gameLines(const std::string& err) {
         std::vector<std::string> kept;
@@ -47,7 +59,7 @@ TEST_F(ZorvaGame, AHeadlessRunReachesTheMainMenuAndLeavesTheSavedGame) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(gameLines(result.err).empty()) << result.err;
 
-    const Json::Value save = grelt::JsonUtils::fromString(readFile(savePath()));
+    const Json::Value save = savedDocument();
     ASSERT_TRUE(save.isObject()) << "no saved game after the run";
     EXPECT_TRUE(save.isMember("m_playerShip"));
 
@@ -71,13 +83,13 @@ TEST_F(ZorvaGame, AHeadlessRunReachesTheMainMenuAndLeavesTheSavedGame) {
 
 TEST_F(ZorvaGame, ASecondRunLoadsTheSavedGameInsteadOfMakingANewOne) {
     ASSERT_EQ(run("--headless --frames 5 --size 32x18").status, 0);
-    Json::Value save = grelt::JsonUtils::fromString(readFile(savePath()));
+    Json::Value save = savedDocument();
     ASSERT_TRUE(save.isObject());
     save["m_softCurrency"] = Json::Value(Json::Int64(987654));
-    std::ofstream(savePath()) << grelt::JsonUtils::toString(save);
+    storeRecord(zorva::encodeSaveDocument(save));
 
     ASSERT_EQ(run("--headless --frames 5 --size 32x18").status, 0);
-    const Json::Value again = grelt::JsonUtils::fromString(readFile(savePath()));
+    const Json::Value again = savedDocument();
     EXPECT_EQ(again["m_softCurrency"].asInt64(), 987654);
 }
 
@@ -103,15 +115,20 @@ TEST_F(ZorvaGame, BrokenDataGivesOneLineAndNeverTouchesTheSavedGame) {
     for (const Case& c : cases) {
         const fs::path bundle = copyTree(c.name);
         c.breakIt(bundle);
-        fs::create_directories(dir / "profile");
-        std::ofstream(savePath()) << "{\"kept\": true}";
+        // The game reads its texts from the packed archive: pack the broken
+        // copy's own.
+        const std::string pack = std::string("'") + TEXTPACK_PROGRAM + "' '" + (bundle / "data/app01").string() + "' '" +
+                                 bundle.string() + "' data/script data/configs data/gui/language >/dev/null";
+        ASSERT_EQ(std::system(pack.c_str()), 0) << c.name;
+        const std::vector<std::uint8_t> kept = {'k', 'e', 'p', 't'};
+        storeRecord(kept);
         const ProgramRun result = run("--bundle '" + bundle.string() + "' --headless --frames 20 --size 32x18");
         EXPECT_EQ(result.status == 0, c.goesOn) << c.name << ": " << result.err;
         const std::vector<std::string> said = gameLines(result.err);
         ASSERT_EQ(said.size(), 1u) << c.name << ":\n" << result.err;
         EXPECT_NE(said[0].find(c.says), std::string::npos) << c.name << ": " << said[0];
         if (c.name == "boot" || !c.goesOn) {
-            EXPECT_EQ(readFile(savePath()), "{\"kept\": true}") << c.name;
+            EXPECT_EQ(savedRecord(), kept) << c.name;
         }
         fs::remove_all(bundle);
     }

@@ -15,6 +15,11 @@
 #include "game/scenes/MainMenuScene.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/state/GameState.h"
+#include "game/state/SavedGame.h"
+#include "engine/platform/Platform.h"
+#include "os/UserDefaults.h"
+#include <cstdint>
+#include <vector>
 #include "tb/TBCore.h"
 #include "tb/TBLanguage.h"
 #include "tb/TBWidget.h"
@@ -211,18 +216,22 @@ TEST_F(GameControllerTest, ResignSavesAndPausesAndActivationUndoesOnlyItsOwnPaus
     CountingLifecycle listener;
     game->addLifecycleListener(&listener);
     game->addLifecycleListener(&listener);
-    const std::filesystem::path save = profile / "orwe_a.json";
+    const auto saved = [] {
+        std::vector<std::uint8_t> bytes;
+        grelt::platform::loadBytes(kSaveGameKey, bytes);
+        return !bytes.empty();
+    };
 
     game->onAppDidBecomeActive();  // no resign before it: nothing
     EXPECT_EQ(listener.resumed, 0);
 
     game->onAppWillResignActive();
-    EXPECT_TRUE(std::filesystem::exists(save));
+    EXPECT_TRUE(saved());
     EXPECT_TRUE(world().isPaused());
     EXPECT_EQ(listener.paused, 1);
-    std::filesystem::remove(save);
+    os::UserDefaults::standard().removeObjectForKey(kSaveGameKey);
     game->onAppWillResignActive();  // a second resign: nothing
-    EXPECT_FALSE(std::filesystem::exists(save));
+    EXPECT_FALSE(saved());
     EXPECT_EQ(listener.paused, 1);
     game->onAppDidBecomeActive();
     EXPECT_FALSE(world().isPaused());
@@ -237,7 +246,7 @@ TEST_F(GameControllerTest, ResignSavesAndPausesAndActivationUndoesOnlyItsOwnPaus
     game->removeLifecycleListener(&listener);
 }
 
-TEST_F(GameControllerTest, AStoredGameIsLoadedAndABadOneLeftOnDiskForANewGame) {
+TEST_F(GameControllerTest, AStoredGameIsLoadedAndABadOneKeptAsideForANewGame) {
     startGame();
     services().gameState->m_languageId = LANG_RU;
     game->saveGame();
@@ -247,12 +256,14 @@ TEST_F(GameControllerTest, AStoredGameIsLoadedAndABadOneLeftOnDiskForANewGame) {
     EXPECT_EQ(game->getLoadedLanguage(), LANG_RU);
     game.reset();
 
-    std::ofstream(profile / "orwe_a.json") << "{\"version\": 3";
+    const std::vector<std::uint8_t> broken = {'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'};
+    grelt::platform::saveBytes(kSaveGameKey, broken);
     startGame();
     ASSERT_NE(services().gameState, nullptr);
     EXPECT_FALSE(services().gameState->getPlayerShip() == grelt::Id());
-    std::ifstream in(profile / "orwe_a.json");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{\"version\": 3");
+    std::vector<std::uint8_t> keptAside;
+    grelt::platform::loadBytes(unreadableKeyFor(kSaveGameKey), keptAside);
+    EXPECT_EQ(keptAside, broken);
 }
 
 TEST_F(GameControllerTest, ALanguageChangeIsAppliedAtTheNextSceneEndAndUnknownOnesReadEnglish) {
