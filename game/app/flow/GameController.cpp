@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/controller/EngineController.h"
@@ -10,6 +11,13 @@
 #include "engine/gui/GuiManager.h"
 #include "engine/platform/Platform.h"
 #include "engine/resources/ResourceManager.h"
+#include "game/online/ServerAccessor.h"
+#include "game/online/ServerTime.h"
+#include "game/online/SocialGamingHelpers.h"
+#include "game/state/CloudSave.h"
+#include "game/state/CloudSaveWrapper.h"
+#include "game/state/ProgressServices.h"
+#include "game/state/QuestManager.h"
 #include "game/state/SavedGame.h"
 #include "game/state/ZorvaFileSystem.h"
 #include "engine/script/ScriptManager.h"
@@ -35,6 +43,25 @@
 namespace zorva {
 
 namespace {
+
+// The progression records' view of the online layer: the server clock and
+// the Game Center achievements.
+class OnlineProgressServices final : public ProgressServices {
+public:
+    explicit OnlineProgressServices(const ServerTime& time) : m_time(time) {}
+    std::optional<std::int64_t> serverNow() const override { return m_time.now(); }
+    std::optional<std::int64_t> localDayStart(std::optional<std::int64_t> time, int hour, int minute,
+                                              int second) const override {
+        return ServerTime::getLocalDayStart(time, hour, minute, second);
+    }
+    void incrementAchievement(grelt::Id achievement, std::int32_t steps) override {
+        SocialGamingHelpers::incrementAchievement(achievement, steps);
+    }
+    void unlockAchievement(grelt::Id achievement) override { SocialGamingHelpers::unlockAchievement(achievement); }
+
+private:
+    const ServerTime& m_time;
+};
 
 constexpr const char* kCommonPackage = "data/packages/common.package";
 constexpr const char* kBootScript = "data/script/Boot.nut";
@@ -93,6 +120,9 @@ void GameController::installServices() {
     m_services.database = m_database.get();
     m_services.sounds = m_sounds.get();
     m_services.gameState = m_gameState.get();
+    m_services.server = m_server.get();
+    m_services.serverTime = m_serverTime.get();
+    m_services.cloudSaves = m_cloudSaves.get();
     m_services.controller = this;
     installGameServices(&m_services);
 }
@@ -110,6 +140,19 @@ void GameController::initialize() {
         engine.resourceManager().setUseLowQualityTextures(true);
     }
     engine.inputManager().setControllerListener(this);
+    CloudSave::init();
+    if (CloudSave* cloud = CloudSave::instance()) {
+        m_cloudSaves = std::make_unique<CloudSaveWrapper>(*cloud);
+    }
+    // The time request goes out after the login, through the installed
+    // server client.
+    m_server = std::make_unique<ServerAccessor>();
+    m_serverTime = std::make_unique<ServerTime>();
+    installServices();
+    m_server->login();
+    m_serverTime->refresh();
+    m_progressServices = std::make_unique<OnlineProgressServices>(*m_serverTime);
+    installProgressServices(m_progressServices.get());
     loadCommonPackage();
     engine.createWorld();
     grelt::utils::srandReset();
@@ -227,6 +270,11 @@ void GameController::gotoFirstScene() { gotoScene(MAIN_MENU, std::make_shared<Ma
 void GameController::shutdown() {
     grelt::EngineController& engine = grelt::svc();
     m_initialized = false;
+    installProgressServices(nullptr);
+    m_progressServices.reset();
+    m_serverTime.reset();
+    m_server.reset();
+    installServices();
     engine.resourceManager().flushLoading();
     cleanupScene(true);
     engine.timeManager().unregisterTimeListener(&m_systemUpdater);
@@ -237,6 +285,8 @@ void GameController::shutdown() {
     m_database.reset();
     m_gameState.reset();
     engine.inputManager().setControllerListener(nullptr);
+    m_cloudSaves.reset();
+    CloudSave::shutdown();
     installServices();
 }
 
@@ -291,12 +341,24 @@ void GameController::onAppWillResignActive() {
         m_pausedByApplication = true;
         setPaused(true);
     }
+    if (m_serverTime != nullptr) {
+        m_serverTime->reset();
+    }
+    if (m_server != nullptr) {
+        m_server->logout();
+    }
     m_inBackground = true;
 }
 
 void GameController::onAppDidBecomeActive() {
     if (!m_initialized || !m_inBackground) {
         return;
+    }
+    if (m_server != nullptr) {
+        m_server->relogin();
+    }
+    if (m_serverTime != nullptr) {
+        m_serverTime->refresh();
     }
     if (m_pausedByApplication) {
         setPaused(false);
@@ -478,6 +540,18 @@ void GameController::SystemUpdater::onUpdate() {
     GameController& game = m_owner;
     if (game.m_sounds != nullptr) {
         game.m_sounds->update();
+    }
+    if (game.m_server != nullptr) {
+        game.m_server->onUpdate();
+    }
+    if (game.m_serverTime != nullptr) {
+        game.m_serverTime->update();
+    }
+    if (game.m_gameState != nullptr && game.m_gameState->m_questManager != nullptr) {
+        game.m_gameState->m_questManager->update();
+    }
+    if (game.m_cloudSaves != nullptr) {
+        game.m_cloudSaves->update();
     }
     if (game.m_fade != nullptr) {
         game.m_fade->update(grelt::svc().timer().getFrameDelta(grelt::Timer::Channel::Game));

@@ -15,12 +15,16 @@
 
 namespace zorva {
 
+class CloudSaveWrapper;
 class GameDatabase;
 class GameScene;
 class GameSounds;
 class GameState;
 class GamepadListener;
 class LoadingController;
+class ProgressServices;
+class ServerAccessor;
+class ServerTime;
 struct SceneCreationParams;
 
 namespace utils {
@@ -163,6 +167,12 @@ private:
     std::unique_ptr<GameDatabase> m_database;
     std::unique_ptr<GameState> m_gameState;
     std::unique_ptr<GameSounds> m_sounds;
+    std::unique_ptr<CloudSaveWrapper> m_cloudSaves;
+    std::unique_ptr<ServerAccessor> m_server;
+    std::unique_ptr<ServerTime> m_serverTime;
+    // Hands the server clock and the achievements to the progression
+    // records while the server objects live.
+    std::unique_ptr<ProgressServices> m_progressServices;
     std::unique_ptr<GameScene> m_scene;
     std::unique_ptr<LoadingController> m_loading;
     std::unique_ptr<utils::ScreenFade> m_fade;

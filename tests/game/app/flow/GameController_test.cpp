@@ -1,5 +1,6 @@
 #include "game/app/flow/GameController.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +17,11 @@
 #include "game/scenes/SceneCreationParams.h"
 #include "game/state/GameState.h"
 #include "game/state/SavedGame.h"
+#include "game/online/LoginToken.h"
+#include "game/online/ServerAccessor.h"
+#include "game/online/ServerTime.h"
+#include "os/GameServer.h"
+#include "tests/game/online/OnlineTestSupport.h"
 #include "engine/platform/Platform.h"
 #include "os/UserDefaults.h"
 #include <cstdint>
@@ -244,6 +250,36 @@ TEST_F(GameControllerTest, ResignSavesAndPausesAndActivationUndoesOnlyItsOwnPaus
     EXPECT_TRUE(world().isPaused());
     EXPECT_TRUE(game->isPaused());
     game->removeLifecycleListener(&listener);
+}
+
+// Leaving the foreground drops the server login and the held server time;
+// coming back logs in again and asks for the time again.
+TEST_F(GameControllerTest, BackgroundDropsTheServerLoginAndForegroundRenewsIt) {
+    LoopbackGameServer server(ServerAccessor::defaultSettings().signingKey, kLoginTokenIssuer);
+    os::setGameServerUrl(server.url());
+    startGame();
+    os::setGameServerUrl("");
+    ServerAccessor* client = services().server;
+    ServerTime* time = services().serverTime;
+    ASSERT_NE(client, nullptr);
+    ASSERT_NE(time, nullptr);
+    ASSERT_TRUE(client->isOnline());
+    const auto loggedInWithTime = [&] { return client->isLoggedIn() && time->now().has_value(); };
+    EXPECT_TRUE(test::pumpUntil(*client, loggedInWithTime));
+
+    game->onAppWillResignActive();
+    EXPECT_FALSE(client->isLoggedIn());
+    EXPECT_FALSE(time->now().has_value());
+    const auto logins = [&] {
+        const auto arrivals = server.arrivals();
+        return std::count_if(arrivals.begin(), arrivals.end(),
+                             [](const LoopbackGameServer::Arrival& a) { return a.path == "login_qv1/ios"; });
+    };
+    const auto loginsBefore = logins();
+    game->onAppDidBecomeActive();
+    EXPECT_TRUE(test::pumpUntil(*client, loggedInWithTime));
+    EXPECT_EQ(logins(), loginsBefore + 1);
+    game.reset();
 }
 
 TEST_F(GameControllerTest, AStoredGameIsLoadedAndABadOneKeptAsideForANewGame) {
