@@ -31,6 +31,9 @@ function(grelt_test name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Shared test helpers are included by their repository paths
+  # ("tests/support/...").
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   # A program's test files all pull in GoogleTest, the standard library and
   # the engine headers; compiled a batch at a time, the templates and inline
   # code from those headers are instantiated and instrumented once per batch

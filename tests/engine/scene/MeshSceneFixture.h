@@ -14,8 +14,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
-#include <stb_image_write.h>
 
 #include "engine/render/RenderManager.h"
 #include "engine/render/metal/RenderBackendMetal.h"
@@ -32,6 +30,7 @@
 #include "engine/world/WorldBuiltins.h"
 #include "tests/engine/render/metal/MetalRenderTestSupport.h"
 #include "tests/engine/resources/RenderResourceFixture.h"
+#include "tests/support/GoldenImage.h"
 
 namespace grelt::test {
 
@@ -149,7 +148,6 @@ protected:
 
     // Compares the last frame with goldens/<name>.png (1/255 per channel).
     void expectGolden(const std::string& name) {
-        const std::string path = std::string(GRELT_SOURCE_DIR) + "/tests/engine/scene/goldens/" + name + ".png";
         std::vector<std::uint8_t> frame;
         for (int y = 0; y < kSize; ++y) {
             for (int x = 0; x < kSize; ++x) {
@@ -158,29 +156,7 @@ protected:
                                            static_cast<std::uint8_t>(p[2]), static_cast<std::uint8_t>(p[3])});
             }
         }
-        const char* update = std::getenv("GRELT_UPDATE_GOLDENS");
-        if (update != nullptr && std::string(update) == "1") {
-            ASSERT_NE(stbi_write_png(path.c_str(), kSize, kSize, 4, frame.data(), kSize * 4), 0) << path;
-            return;
-        }
-        int width = 0;
-        int height = 0;
-        int channels = 0;
-        stbi_uc* golden = stbi_load(path.c_str(), &width, &height, &channels, 4);
-        ASSERT_NE(golden, nullptr) << "missing golden " << path << " (GRELT_UPDATE_GOLDENS=1 writes it)";
-        ASSERT_EQ(width, kSize);
-        ASSERT_EQ(height, kSize);
-        int wrong = 0;
-        for (std::size_t i = 0; i < frame.size(); ++i) {
-            if (std::abs(static_cast<int>(frame[i]) - static_cast<int>(golden[i])) > 1) {
-                if (wrong++ < 5) {
-                    ADD_FAILURE() << name << ": pixel " << (i / 4) % kSize << ", " << (i / 4) / kSize << " channel "
-                                  << i % 4 << " is " << int(frame[i]) << ", golden " << int(golden[i]);
-                }
-            }
-        }
-        stbi_image_free(golden);
-        EXPECT_EQ(wrong, 0) << name;
+        expectMatchesGoldenPng(frame, kSize, kSize, "tests/engine/scene/goldens/" + name + ".png");
     }
 
     MetalView surface;

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <stb_image.h>
-#include <stb_image_write.h>
 
 #include "engine/controller/EngineController.h"
 #include "engine/scene/Camera.h"
@@ -18,6 +16,7 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
 #include "tests/support/GameplayHarness.h"
+#include "tests/support/GoldenImage.h"
 
 namespace zorva {
 namespace {
@@ -190,32 +189,6 @@ g_weaponData.shot_missile <- { kind = WeaponKind.MissileLauncher, data = {
     missile_mass = 1.0, rand_force_min = 0.0, warhead_vfx = "data/vfx/warhead_2.vfx" } };
 )";
 
-void trailsExpectGolden(const std::vector<std::uint8_t>& frame, const std::string& name) {
-    ASSERT_EQ(frame.size(), static_cast<std::size_t>(kShotWidth * kShotHeight * 4)) << "no frame drawn";
-    const std::string path = std::string(GRELT_SOURCE_DIR) + "/tests/game/gameplay/goldens/" + name + ".png";
-    const char* update = std::getenv("GRELT_UPDATE_GOLDENS");
-    if (update != nullptr && std::string(update) == "1") {
-        ASSERT_NE(stbi_write_png(path.c_str(), kShotWidth, kShotHeight, 4, frame.data(), kShotWidth * 4), 0) << path;
-        return;
-    }
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    stbi_uc* golden = stbi_load(path.c_str(), &width, &height, &channels, 4);
-    ASSERT_NE(golden, nullptr) << "missing golden " << path << " (GRELT_UPDATE_GOLDENS=1 writes it)";
-    ASSERT_EQ(width, kShotWidth);
-    ASSERT_EQ(height, kShotHeight);
-    int wrong = 0;
-    for (std::size_t i = 0; i < frame.size(); ++i) {
-        if (std::abs(static_cast<int>(frame[i]) - static_cast<int>(golden[i])) > 1 && wrong++ < 5) {
-            ADD_FAILURE() << name << ": pixel " << (i / 4) % kShotWidth << ", " << (i / 4) / kShotWidth << " channel "
-                          << i % 4 << " is " << int(frame[i]) << ", golden " << int(golden[i]);
-        }
-    }
-    stbi_image_free(golden);
-    EXPECT_EQ(wrong, 0) << name;
-}
-
 TEST(TrailsGoldenTest, PlayerShipWithItsTrailAndAMissileInFlight) {
     test::GameplayHarness::Options options;
     options.viewWidth = kShotWidth;
@@ -252,7 +225,8 @@ TEST(TrailsGoldenTest, PlayerShipWithItsTrailAndAMissileInFlight) {
     }
     ASSERT_EQ(launchers.getMissiles().size(), 1u) << "the missile is still in flight";
     EXPECT_GE(harness.processor<TrailsComponentProcessor>().find(ship)->points.size(), 3u);
-    trailsExpectGolden(harness.screenshot(), "player_trails_missile");
+    grelt::test::expectMatchesGoldenPng(harness.screenshot(), kShotWidth, kShotHeight,
+                                        "tests/game/gameplay/goldens/player_trails_missile.png");
 }
 
 } // namespace

@@ -3,35 +3,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
+
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct GamedbRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using GamedbRun = grelt::test::ProgramRun;
 
 // Runs gamedb on a bundle folder, capturing both streams.
 GamedbRun gamedb(const fs::path& bundle, const fs::path& scratch) {
-    const fs::path errFile = scratch / "stderr.txt";
-    const std::string command =
-        std::string("'") + GAMEDB_PATH + "' '" + bundle.string() + "' 2>'" + errFile.string() + "'";
-    GamedbRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    if (FILE* err = std::fopen(errFile.c_str(), "r")) {
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, err)) run.err.append(buffer, n);
-        std::fclose(err);
-    }
-    return run;
+    return grelt::test::runProgram(std::string("'") + GAMEDB_PATH + "' '" + bundle.string() + "'",
+                                   scratch / "stderr.txt");
 }
 
 class GamedbTest : public ::testing::Test {

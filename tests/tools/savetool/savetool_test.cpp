@@ -4,20 +4,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "engine/core/Id.h"
 #include "engine/core/JsonUtils.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using ToolRun = grelt::test::ProgramRun;
 
 std::string slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -37,17 +33,7 @@ protected:
 
     // Runs savetool with the repository's data tree as the bundle.
     ToolRun savetool(const std::string& arguments) {
-        const fs::path errFile = scratch_ / "stderr.txt";
-        const std::string command = std::string("'") + SAVETOOL_PATH + "' " + arguments + " 2>'" + errFile.string() + "'";
-        ToolRun run;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return run;
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
-        const int raw = pclose(pipe);
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.err = slurp(errFile);
-        return run;
+        return grelt::test::runProgram(std::string("'") + SAVETOOL_PATH + "' " + arguments, scratch_ / "stderr.txt");
     }
 
     fs::path write(const char* name, const std::string& text) {
