@@ -153,8 +153,16 @@ std::unique_ptr<PixelData> decodeKtx(ResourceDataSource& source) {
         return nullptr;
     }
     if (std::memcmp(header, kKtxMagic, 4) != 0 || u32(header + 12) != 0x04030201u || u32(header + 16) != 0 ||
-        u32(header + 24) != 0 || u32(header + 32) != kGlRgb || u32(header + 44) != 0 || u32(header + 48) != 0 ||
-        u32(header + 52) > 1) {
+        u32(header + 24) != 0 || u32(header + 44) != 0 || u32(header + 48) != 0 || u32(header + 52) > 1) {
+        return nullptr;
+    }
+    // PVRTC only, the RGB variants over GL_RGB and the RGBA ones over
+    // GL_RGBA: another compressed format would be drawn as PVRTC garbage.
+    const std::uint32_t internalFormat = u32(header + 28);
+    const std::uint32_t baseFormat = u32(header + 32);
+    const bool rgb = internalFormat == 0x8C00 || internalFormat == 0x8C01;
+    const bool rgba = internalFormat == 0x8C02 || internalFormat == 0x8C03;
+    if (!(rgb && baseFormat == kGlRgb) && !(rgba && baseFormat == kGlRgba)) {
         return nullptr;
     }
     const std::uint32_t levelCount = u32(header + 56);
@@ -171,8 +179,8 @@ std::unique_ptr<PixelData> decodeKtx(ResourceDataSource& source) {
 
     auto image = std::make_unique<PixelData>();
     image->format = PixelFormat::COMPRESSED;
-    image->glInternalFormat = u32(header + 28);
-    image->glBaseInternalFormat = kGlRgb;
+    image->glInternalFormat = internalFormat;
+    image->glBaseInternalFormat = baseFormat;
     image->levels.resize(levelCount);
 
     std::uint64_t level0Rounded = 0;

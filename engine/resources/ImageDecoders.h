@@ -28,6 +28,7 @@ std::unique_ptr<PixelData> decodeWebp(ResourceDataSource& source, bool forceRgba
 std::unique_ptr<PixelData> decodeKtx(ResourceDataSource& source);
 inline constexpr std::uint32_t kKtxHeaderSize = 64;
 inline constexpr std::uint32_t kGlRgb = 0x1907;
+inline constexpr std::uint32_t kGlRgba = 0x1908;
 // No 32-bit texture has more levels than this.
 inline constexpr std::uint32_t kKtxMaxLevels = 32;
 

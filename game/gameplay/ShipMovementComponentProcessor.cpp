@@ -28,18 +28,12 @@ void ShipMovementComponentProcessor::add(grelt::Entity entity) {
     }
     Data data;
     data.entity = entity;
-    if (grelt::PhysicsComponentProcessor* physics = physicsOf(m_world)) {
-        data.body = physics->getBody(entity);
-    }
     m_store.add(entity, data);
 }
 
 btRigidBody* ShipMovementComponentProcessor::liveBody(const Data& data) const {
-    if (data.body == nullptr) {
-        return nullptr;
-    }
     grelt::PhysicsComponentProcessor* physics = physicsOf(m_world);
-    return physics != nullptr && physics->getBody(data.entity) == data.body ? data.body : nullptr;
+    return physics != nullptr ? physics->getBody(data.entity) : nullptr;
 }
 
 btRigidBody* ShipMovementComponentProcessor::liveBody(grelt::Entity entity) const {

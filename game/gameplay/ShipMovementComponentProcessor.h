@@ -24,10 +24,9 @@ namespace zorva {
 // maximum. Also the impulse and torque operations through which behaviours,
 // visuals, cinematics and scripts move a ship.
 //
-// It works on the body that the physics component owns and keeps only a
-// pointer to it, taken when the record is made: an entity without a body
-// then stays bodiless here. The pointer is checked against the physics
-// component before each use, so a body removed since is treated as none.
+// It works on the body that the physics component owns, asked for before
+// each use, so a body added, rebuilt or removed after the record was made
+// is the one moved (or none).
 // A new record holds thrust 0 and maximum speed 0, so the ship is stopped
 // at the next update until its creator sets them. Nothing here wakes a
 // sleeping body.
@@ -38,7 +37,6 @@ class ShipMovementComponentProcessor final : public grelt::EntityComponentProces
 public:
     struct Data {
         grelt::Entity entity;
-        btRigidBody* body = nullptr;
         float maxSpeed = 0.0f;
         float thrust = 0.0f;
         bool updateDisabled = false;
@@ -78,7 +76,7 @@ public:
     const Data* find(grelt::Entity entity) const { return m_store.find(entity); }
 
 private:
-    // The record's body while it is still the entity's; null otherwise.
+    // The entity's body now; null without one.
     btRigidBody* liveBody(const Data& data) const;
     btRigidBody* liveBody(grelt::Entity entity) const;
 

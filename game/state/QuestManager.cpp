@@ -172,8 +172,12 @@ std::unique_ptr<Quest> QuestManager::makeQuest(const std::string& id, std::int32
 void QuestManager::update() {
     const std::optional<std::int64_t> now = serverNow();
     if (!m_dailyQuestsTimepoint && now) refreshDailyQuests();
+    // On the day the clocks go back the day lasts 25 hours: a day after its
+    // start the same day start comes back, and its quests are renewed
+    // already, so nothing is rebuilt until the next day begins.
     if (m_dailyQuestsTimepoint && now &&
-        static_cast<std::uint64_t>(*now - *m_dailyQuestsTimepoint) >= static_cast<std::uint64_t>(kDaySeconds + 1)) {
+        static_cast<std::uint64_t>(*now - *m_dailyQuestsTimepoint) >= static_cast<std::uint64_t>(kDaySeconds + 1) &&
+        progressServices().localDayStart(now, 0, 0, 1) != m_dailyQuestsTimepoint) {
         refreshDailyQuests();
     }
 }

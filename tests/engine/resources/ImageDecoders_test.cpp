@@ -44,8 +44,12 @@ TEST(ImageDecodersTest, KtxOutsideTheAcceptedShapeGivesNoImage) {
     };
     std::string badEndianness = test::ktxFile(8, 8, 1);
     badEndianness[12] = 0x04;
+    std::string etc1 = test::ktxFile(8, 8, 1);
+    etc1[28] = '\x64';  // GL_ETC1_RGB8_OES, 0x8D64
+    etc1[29] = '\x8D';
     const Case cases[] = {
         {"base format not GL_RGB", test::ktxFile(8, 8, 1, 0x1908)},
+        {"not PVRTC", etc1},
         {"six faces", test::ktxFile(8, 8, 1, 0x1907, 6)},
         {"no levels", test::ktxFile(8, 8, 0)},
         {"forty levels", test::ktxFile(8, 8, 40)},
@@ -64,6 +68,17 @@ TEST(ImageDecodersTest, KtxOutsideTheAcceptedShapeGivesNoImage) {
         auto source = sourceOf(file);
         EXPECT_EQ(decodeKtx(source), nullptr);
     }
+}
+
+// The RGBA variants of PVRTC come over GL_RGBA.
+TEST(ImageDecodersTest, RgbaPvrtcKtxKeepsItsFormats) {
+    std::string file = test::ktxFile(8, 8, 1, 0x1908);
+    file[28] = '\x02';  // GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0x8C02
+    auto source = sourceOf(file);
+    auto image = decodeKtx(source);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->glInternalFormat, 0x8C02u);
+    EXPECT_EQ(image->glBaseInternalFormat, kGlRgba);
 }
 
 TEST(ImageDecodersTest, TruncatedKtxNeverGivesShortLevels) {

@@ -130,6 +130,29 @@ TEST_F(QuestManagerTest, DailyQuestsRenewOnceADayAndAtOnceWhenTheClockGoesBack) 
     EXPECT_FALSE(manager().isServerTimeKnown());
 }
 
+// The day the clocks go back lasts 25 hours: a day after its start the same
+// day start comes back, and the quests are not rebuilt every frame until
+// the next day begins.
+TEST_F(QuestManagerTest, ALongDayRenewsItsQuestsOnceAtTheNextDayStart) {
+    struct LongDay : TestProgressServices {
+        std::optional<std::int64_t> localDayStart(std::optional<std::int64_t> time, int, int, int) const override {
+            if (!time) return std::nullopt;
+            return *time < kDay + 90000 ? kDay : kDay + 90000;
+        }
+    } longDay;
+    for (const std::int64_t now : {kDay + 86401, kDay + 88000, kDay + 89999}) {
+        longDay.now = now;
+        manager().update();
+    }
+    EXPECT_EQ(renewals, 0);
+    EXPECT_EQ(manager().m_dailyQuestsTimepoint, kDay);
+    longDay.now = kDay + 90000;
+    manager().update();
+    manager().update();
+    EXPECT_EQ(renewals, 1);
+    EXPECT_EQ(manager().m_dailyQuestsTimepoint, kDay + 90000);
+}
+
 TEST_F(QuestManagerTest, WithoutServerTimeDailyQuestsWaitAndCannotBeClaimed) {
     clock_.now.reset();
     newGame();
