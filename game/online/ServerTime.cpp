@@ -2,6 +2,7 @@
 
 #include "game/app/GameServices.h"
 #include "game/online/ServerAccessor.h"
+#include "game/state/ProgressServices.h"
 
 #include <chrono>
 #include <ctime>
@@ -81,22 +82,7 @@ std::optional<std::int64_t> ServerTime::now() const {
 
 std::optional<std::int64_t> ServerTime::getLocalDayStart(std::optional<std::int64_t> time, int hour, int minute,
                                                          int second) {
-    if (!time) {
-        return std::nullopt;
-    }
-    const std::time_t t = static_cast<std::time_t>(*time);
-    std::tm local{};
-    if (!::localtime_r(&t, &local)) {
-        return std::nullopt;
-    }
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    // The daylight-saving flag of the given moment may not hold at the new
-    // time of day (on the day the clocks change): let the time zone decide,
-    // so that every moment of a day gives that day's one start.
-    local.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&local));
+    return localCalendarDayStart(time, hour, minute, second);
 }
 
 std::optional<std::int64_t> ServerTime::localNow() {

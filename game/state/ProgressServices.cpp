@@ -20,6 +20,10 @@ ProgressServices* g_installed = nullptr;
 
 std::optional<std::int64_t> ProgressServices::localDayStart(std::optional<std::int64_t> time, int hour, int minute,
                                                             int second) const {
+    return localCalendarDayStart(time, hour, minute, second);
+}
+
+std::optional<std::int64_t> localCalendarDayStart(std::optional<std::int64_t> time, int hour, int minute, int second) {
     if (!time) return std::nullopt;
     const std::time_t moment = static_cast<std::time_t>(*time);
     std::tm local{};

@@ -29,6 +29,11 @@ public:
     virtual void unlockAchievement(grelt::Id /*achievement*/) {}
 };
 
+// The moment on the same local calendar day as `time` at the given time of
+// day, by the device's time zone (daylight saving as the zone has it then);
+// nothing when no time is given or the moment cannot be represented.
+std::optional<std::int64_t> localCalendarDayStart(std::optional<std::int64_t> time, int hour, int minute, int second);
+
 // The installed services; a default set (no server time, silent
 // achievements) when none is installed.
 ProgressServices& progressServices();

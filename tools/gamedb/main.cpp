@@ -86,7 +86,9 @@ void printWeapons(const GameDatabase& db) {
     }
 }
 
-void printMissions(const GameDatabase& db) {
+// Returns how many missions name a location their system has no entrance for.
+int printMissions(const GameDatabase& db) {
+    int problems = 0;
     std::printf("solar systems and missions\n");
     for (const GalaxyMapSolarSystem& system : db.getGalaxyMapDescription()->solarSystems) {
         const SolarSystemSettings* settings = db.getSolarSystem(system.name);
@@ -101,9 +103,11 @@ void printMissions(const GameDatabase& db) {
                         m->listResources().size());
             if (settings && !settings->hasEntrance(m->m_ssLocation)) {
                 std::fprintf(stderr, "gamedb: mission %s: its ss_location has no entrance\n", m->m_idText.c_str());
+                ++problems;
             }
         }
     }
+    return problems;
 }
 
 int run(const std::string& bundle) {
@@ -133,7 +137,7 @@ int run(const std::string& bundle) {
     printGoods(*db.getGoodsCatalog());
     printShips(db);
     printWeapons(db);
-    printMissions(db);
+    problems += printMissions(db);
     std::printf("narrative dialogues %zu\n", db.getNarrative()->size());
     tb::tb_core_shutdown();
     return problems == 0 ? 0 : 1;

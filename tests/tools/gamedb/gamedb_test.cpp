@@ -80,4 +80,25 @@ TEST_F(GamedbTest, ProblemsInTheScriptTablesAreListedAndFailTheCheck) {
     EXPECT_NE(run.out.find("goods (9)"), std::string::npos) << run.out;
 }
 
+TEST_F(GamedbTest, AMissionAtALocationWithoutEntranceFailsTheCheck) {
+    const fs::path path = bundle() / "data/script/Boot.nut";
+    std::string script;
+    if (FILE* in = std::fopen(path.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) script.append(buffer, n);
+        std::fclose(in);
+    }
+    const std::string from = "ss_location = \"flamy_hunting_grounds\"";
+    const size_t at = script.find(from);
+    ASSERT_NE(at, std::string::npos);
+    script.replace(at, from.size(), "ss_location = \"flamy_nowhere\"");
+    if (FILE* out = std::fopen(path.c_str(), "w")) {
+        std::fputs(script.c_str(), out);
+        std::fclose(out);
+    }
+    const GamedbRun run = gamedb(bundle(), scratch_);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("its ss_location has no entrance"), std::string::npos) << run.err;
+}
+
 } // namespace
