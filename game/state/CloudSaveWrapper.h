@@ -24,15 +24,10 @@ namespace zorva {
 // only.
 class CloudSaveWrapper : public CloudSave::Listener, public grelt::NonCopyable {
 public:
-    class Listener {
-    public:
-        virtual void onLoadFinished(const std::string& key, const std::vector<std::uint8_t>& bytes, bool success) = 0;
-        virtual void onSaveFinished(const std::string& key, bool success) = 0;
-        // Another device saved or removed the key's record; nothing of it
-        // was overwritten. Load the key to see it.
-        virtual void onChangedExternally(const std::string& /*key*/) {}
-        virtual ~Listener() = default;
-    };
+    // The wrapper's listeners hear what the cloud save's do: another
+    // device's change arrives as onChangedExternally, never overwritten;
+    // load the key to see it.
+    using Listener = CloudSave::Listener;
 
     explicit CloudSaveWrapper(CloudSave& cloud);
     ~CloudSaveWrapper() override;
