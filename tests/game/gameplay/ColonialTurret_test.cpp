@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -405,6 +406,47 @@ TEST_F(ColonialTurretTest, ObstacleInTheLineOfFireHoldsTheSlot) {
         }
         harness.world().destroy(target);
     }
+}
+
+TEST_F(ColonialTurretTest, PhysicalTurretTurnsOntoItsTargetAndScansWithout) {
+    // The sample description with the rack held in place, free only to
+    // swivel about y. The barrel's hinge angle grows as it dips: -60 to 10
+    // degrees lets it look up to 60 degrees and down to 10.
+    ColonialTurret turret(harness.world(), turret_fixture::placedAt({0, 0, 0}), turret_fixture::configOf(R"({
+        "rackMesh": "data/meshes/turret_rack.mesh", "gunMesh": "data/meshes/turret_gun.mesh",
+        "rackMass": 4, "hingePivotOnRack": [0, 0, 0], "gunTipLocalPivot": [0, 0, -2], "hingeGunLimits": [-60, 10],
+        "rackLinearFactor": [0, 0, 0], "rackAngularFactor": [0, 1, 0]})"));
+    ASSERT_NE(turret.getHinge(), nullptr);
+    const auto barrel = [&] { return sceneGraph().getWorldDirection(turret.getGun()); };
+
+    const glm::vec3 where(12, 6, 10);  // behind, to the right and above
+    turret.setTarget(pointAt(where));
+    frame(turret, 90);
+    const glm::vec3 wanted = glm::normalize(where - sceneGraph().getWorldPosition(turret.getGun()));
+    EXPECT_GT(glm::dot(barrel(), wanted), 0.99f);
+    EXPECT_LT(glm::length(sceneGraph().getWorldPosition(turret.getRack())), 1e-3f) << "the rack stays put";
+
+    // Scanning: the barrel keeps turning, within its pitch limits, and the
+    // idle machine goes round its states.
+    turret.setTarget(Entity());
+    std::vector<grelt::Id> states;
+    glm::vec3 last = barrel();
+    float turned = 0.0f;
+    for (int i = 0; i < 300; ++i) {
+        frame(turret);
+        if (states.empty() || states.back() != turret.getBrainState()) {
+            states.push_back(turret.getBrainState());
+        }
+        turned += std::acos(std::fmin(1.0f, glm::dot(last, barrel())));
+        last = barrel();
+        // The limits are soft and the tip constraint pulls against them.
+        EXPECT_GT(turret.getHinge()->getHingeAngle(), -1.047f - 0.15f);
+        EXPECT_LT(turret.getHinge()->getHingeAngle(), 0.175f + 0.15f);
+    }
+    EXPECT_EQ(turret.getBrainTag(), ColonialTurret::kIdleTag);
+    EXPECT_GT(turned, 1.0f) << "radians turned over ten seconds of scanning";
+    EXPECT_GE(std::count(states.begin(), states.end(), grelt::Id("choose_new_target")), 2);
+    EXPECT_GE(std::count(states.begin(), states.end(), grelt::Id("aim_at_target")), 2);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <BulletDynamics/ConstraintSolver/btHingeConstraint.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
@@ -14,6 +15,7 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "game/app/EntityControllerComponentProcessor.h"
 #include "game/gameplay/ColonialTurret.h"
+#include "game/gameplay/GameplayEvents.h"
 #include "tests/support/GameplayHarness.h"
 
 namespace zorva {
@@ -168,6 +170,28 @@ TEST_F(TurretControllerTest, PartsDestroyedFromOutsideLeaveNothingDangling) {
     harness.world().destroy(carrier);
     EXPECT_EQ(physics.getPhysicsWorld()->getNumConstraints(), 0);
     harness.step();
+}
+
+TEST_F(TurretControllerTest, SampleTurretSwivelsOntoItsTargetAndFires) {
+    const std::vector<events::WeaponShot>& shots = harness.record<events::WeaponShot>();
+    const Entity carrier = harness.spawnFile(kSampleTurret, {0, 0, 0});
+    harness.step();
+    ColonialTurret* turret = controllerOf(carrier)->getTurret();
+    ASSERT_NE(turret, nullptr);
+    const Entity target = harness.world().spawn();
+    const glm::vec3 where(-20, 8, 15);  // behind, to the left and above
+    sceneGraph().setPosition(target, where);
+    turret->setTarget(target);
+
+    harness.step(60);
+    const glm::vec3 wanted = glm::normalize(where - sceneGraph().getWorldPosition(turret->getGun()));
+    EXPECT_GT(glm::dot(sceneGraph().getWorldDirection(turret->getGun()), wanted), 0.99f);
+    EXPECT_LT(glm::length(turret->getPosition()), 0.05f) << "the mount holds the rack in place";
+    int fired = 0;
+    for (const events::WeaponShot& shot : shots) {
+        fired += shot.shooter == turret->getGun() ? 1 : 0;
+    }
+    EXPECT_GT(fired, 0);
 }
 
 } // namespace
