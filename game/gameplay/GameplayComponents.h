@@ -11,7 +11,8 @@ class GameplayProcessors;
 // the missile launcher follows the weapon, the visuals the health, and the
 // power-ups, the player and the trails the goods), and the loaders of
 // "movement", "weapon", "missile_launcher", "health" and "trails" into the
-// engine's table. Once at
+// engine's table; the native controller "TurretController" joins the type
+// registry. Once at
 // start-up, before the first level world; each level world then gets its
 // own processors, which read the game frame time from `frameTime`.
 void registerGameplayComponents(grelt::WorldBuiltins& builtins, GameplayProcessors& processors,
