@@ -88,9 +88,9 @@ FMOD_RESULT EventDescription::getLength(int* length) const {
         return FMOD_ERR_INVALID_HANDLE;
     }
     *length = 0;
-    if (event->sample && event->sample->sampleRate > 0) {
-        *length = static_cast<int>(static_cast<double>(event->sample->frameCount()) * 1000.0 /
-                                   event->sample->sampleRate);
+    const auto& sample = event->sampleData();
+    if (sample && sample->sampleRate > 0) {
+        *length = static_cast<int>(static_cast<double>(sample->frameCount()) * 1000.0 / sample->sampleRate);
     }
     return FMOD_OK;
 }

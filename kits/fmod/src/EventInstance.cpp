@@ -175,7 +175,7 @@ FMOD_RESULT EventInstance::getTimelinePosition(int* position) const {
     if (instance == nullptr) {
         return FMOD_ERR_INVALID_HANDLE;
     }
-    const auto& sample = instance->description->sample;
+    const auto& sample = instance->description->sampleData();
     *position = sample && sample->sampleRate > 0
                     ? static_cast<int>(instance->position * 1000.0 / sample->sampleRate)
                     : 0;

@@ -26,10 +26,18 @@ struct StudioSystemImpl;
 struct EventDescriptionImpl {
     std::uintptr_t handle = 0;
     EventDefinition definition;
-    std::shared_ptr<const SampleData> sample;  // null: the event is silent
     int bus = 0;
     BankImpl* bank = nullptr;
     int instanceCount = 0;
+
+    // The decoded sound, read the first time the event needs it (an instance
+    // starts, or its length is asked) as FMOD loads sample data with the
+    // first instance, not with the bank. Null: the event is silent.
+    const std::shared_ptr<const SampleData>& sampleData();
+
+private:
+    std::shared_ptr<const SampleData> m_sample;
+    bool m_sampleRead = false;
 };
 
 struct EventInstanceImpl {

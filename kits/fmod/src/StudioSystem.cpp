@@ -141,7 +141,6 @@ FMOD_RESULT System::loadBankFile(const char* filename, FMOD_STUDIO_LOAD_BANK_FLA
     for (EventDefinition& event : definition.events) {
         auto description = std::make_unique<EventDescriptionImpl>();
         description->bus = studio->ensureBus(event.bus, 1.0f)->index;
-        description->sample = studio->loadSample(event.sound);
         description->definition = std::move(event);
         description->bank = loaded.get();
         description->handle = HandleTable::instance().add(HandleKind::EventDescription, description.get());
@@ -288,6 +287,14 @@ EventDescriptionImpl* StudioSystemImpl::findEvent(const std::string& path) const
     return nullptr;
 }
 
+const std::shared_ptr<const SampleData>& EventDescriptionImpl::sampleData() {
+    if (!m_sampleRead) {
+        m_sampleRead = true;
+        m_sample = bank->system->loadSample(definition.sound);
+    }
+    return m_sample;
+}
+
 std::shared_ptr<const SampleData> StudioSystemImpl::loadSample(const std::string& path) {
     auto cached = samples.find(path);
     if (cached != samples.end()) {
@@ -314,8 +321,8 @@ void StudioSystemImpl::startVoice(EventInstanceImpl& instance) {
         stopVoice(instance, 0.0f);
     }
     instance.position = 0.0;
-    const EventDescriptionImpl& description = *instance.description;
-    if (!description.sample || !core.mixer) {
+    EventDescriptionImpl& description = *instance.description;
+    if (!description.sampleData() || !core.mixer) {
         instance.state = FMOD_STUDIO_PLAYBACK_STOPPED;  // nothing to play
         return;
     }
@@ -325,7 +332,7 @@ void StudioSystemImpl::startVoice(EventInstanceImpl& instance) {
     }
     byVoice[instance.voice] = &instance;
     VoiceSetup setup;
-    setup.sample = description.sample;
+    setup.sample = description.sampleData();
     setup.bus = description.bus;
     setup.loop = description.definition.loop;
     setup.is3D = description.definition.is3D;

@@ -144,6 +144,21 @@ TEST_P(BrokenSounds, EventStaysSilentAndItsInstanceEnds) {
     EXPECT_GT(rms(audio.mix(4800)).left, 0.5);
 }
 
+TEST(StudioSampleData, SoundsAreReadWhenTheirEventFirstNeedsThemNotWithTheBank) {
+    AudioSystem audio;
+    memoryFiles()["later.bank"] = R"({"events": [{"path": "event:/later", "sound": "later.wav"}]})";
+    ASSERT_NE(audio.load("later.bank"), nullptr);
+    // The sound arrives after its bank loaded: the event still plays it.
+    memoryFiles()["later.wav"] = soundgen::encodeWav(soundgen::sineTone(440.0, 0.5, 1.0f, 48000));
+    FMOD::Studio::EventDescription* description = nullptr;
+    ASSERT_EQ(audio.studio->getEvent("event:/later", &description), FMOD_OK);
+    int length = 0;
+    EXPECT_EQ(description->getLength(&length), FMOD_OK);
+    EXPECT_EQ(length, 500);
+    audio.instance("event:/later")->start();
+    EXPECT_GT(rms(audio.mix(4800)).left, 0.5);
+}
+
 std::string truncated(std::string bytes, std::size_t keep) {
     bytes.resize(keep);
     return bytes;
