@@ -97,13 +97,18 @@ void BombController::init(grelt::Entity entity, const Json::Value& data) {
 
     m_awareSensor.reset();
     m_damageSensor.reset();
+    m_canBeShotDown = false;
     if (m_world == nullptr) {
         return;
     }
+    // Without hit points or a sensor group the bomb is left half-made: no
+    // spheres and no health check. Only direct contact sets it off.
+    const auto* health = m_world->findProcessor<HealthComponentProcessor>();
     auto& physics = m_world->physics();
     const grelt::CollisionGroup* group = physics.findCollisionGroup(m_sensorTag);
     btDiscreteDynamicsWorld* physicsWorld = physics.getPhysicsWorld();
-    if (group == nullptr || physicsWorld == nullptr) {
+    m_canBeShotDown = health != nullptr && health->has(entity) && group != nullptr && physicsWorld != nullptr;
+    if (!m_canBeShotDown) {
         return;
     }
     const glm::vec3 position = m_world->sceneGraph().getWorldPosition(entity);
@@ -142,7 +147,7 @@ void BombController::onUpdate(float dt) {
         m_damageSensor->moveTo(position);
     }
 
-    const auto* health = m_world->findProcessor<HealthComponentProcessor>();
+    const auto* health = m_canBeShotDown ? m_world->findProcessor<HealthComponentProcessor>() : nullptr;
     if (health != nullptr && health->has(m_entity) && health->getHealthPercent(m_entity) <= 0.0f) {
         trigger();
         m_detonateTime = 0.0f;

@@ -30,9 +30,9 @@ namespace zorva {
 // itself: the explosion made for the event does.
 //
 // Both spheres are ghost objects of the "sensorTag" collision group. A
-// bomb whose "sensorTag" names no collision group makes no spheres (it can
-// still go off by direct contact, then with no targets); a bomb without a
-// health component cannot be shot down.
+// bomb without a health component, or whose "sensorTag" names no collision
+// group, makes no spheres and is never shot down; it can still go off by
+// direct contact, then with nobody listed.
 class BombController final : public IEntityController {
 public:
     static inline const RObject::TypeInfoOf<BombController> MyTypeInfo{"BombController"};
@@ -83,6 +83,8 @@ private:
     // Scratch list of overlap queries.
     std::vector<grelt::Entity> m_overlaps;
     std::unique_ptr<SphereSensor> m_damageSensor;
+    // Set up with hit points and a sensor group.
+    bool m_canBeShotDown = false;
 };
 
 } // namespace zorva
