@@ -16,6 +16,7 @@
 #include "game/gameplay/PowerupComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/TrailsComponentProcessor.h"
+#include "game/gameplay/TurretController.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
 
 namespace zorva {
@@ -32,6 +33,7 @@ void registerGameplayComponents(grelt::WorldBuiltins& builtins, GameplayProcesso
     // ship exists; worlds without it skip the component.
     builtins.addLoader(grelt::Id("ai"), [] { return std::make_unique<AIComponentLoader>(); });
     RObject::registerType(BombController::MyTypeInfo);
+    RObject::registerType(TurretController::MyTypeInfo);
 
     processors.add([](grelt::World& world) {
         world.addProcessor(std::make_unique<ShipMovementComponentProcessor>(world));

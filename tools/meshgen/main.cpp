@@ -2,7 +2,7 @@
 //
 //   build/bin/meshgen [DATA_DIR]     (default: data)
 //
-// writes DATA_DIR/meshes/{crate,ship,fighter,rock}.grmesh and
+// writes DATA_DIR/meshes/{crate,ship,fighter,rock,turret_rack,turret_gun}.grmesh and
 // DATA_DIR/textures/{crate,hull,sprite}.png, the trail glow
 // DATA_DIR/textures/vfx_atlas/trails/trail_002.png and the PVRTC-compressed
 // DATA_DIR/textures/hull_pvrtc.ktx.
@@ -12,6 +12,7 @@
 
 #include "tools/meshgen/KtxWriter.h"
 #include "tools/meshgen/MeshGenerator.h"
+#include "tools/meshgen/TurretMeshes.h"
 
 int main(int argc, char** argv) {
     using namespace grelt::meshgen;
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
     ok &= writeFile((root / "meshes/ship.grmesh").string(), writeGrmesh(2, makeShip()));
     ok &= writeFile((root / "meshes/fighter.grmesh").string(), writeGrmesh(2, makeFighter()));
     ok &= writeFile((root / "meshes/rock.grmesh").string(), writeGrmesh(2, {makeRock(3.0f)}));
+    ok &= writeFile((root / "meshes/turret_rack.grmesh").string(), writeGrmesh(2, {makeTurretRack()}));
+    ok &= writeFile((root / "meshes/turret_gun.grmesh").string(), writeGrmesh(2, {makeTurretBarrel()}));
     ok &= writePng((root / "textures/crate.png").string(), makeCratePicture(32));
     ok &= writePng((root / "textures/hull.png").string(), makeHullPicture(32));
     ok &= writePng((root / "textures/sprite.png").string(), makeSpritePicture(16, 16));
