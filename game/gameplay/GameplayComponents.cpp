@@ -6,6 +6,9 @@
 #include "engine/controller/EngineController.h"
 #include "engine/world/World.h"
 #include "game/app/GameWorlds.h"
+#include "game/app/RObject.h"
+#include "game/gameplay/AIComponentProcessor.h"
+#include "game/gameplay/BombController.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/MissileLauncherComponentProcessor.h"
@@ -26,6 +29,10 @@ void registerGameplayComponents(grelt::WorldBuiltins& builtins, GameplayProcesso
                        [] { return std::make_unique<MissileLauncherComponentLoader>(); });
     builtins.addLoader(grelt::Id("health"), [] { return std::make_unique<HealthComponentLoader>(); });
     builtins.addLoader(grelt::Id("trails"), [] { return std::make_unique<TrailsComponentLoader>(); });
+    // The AI processor itself is appended by the level once the player's
+    // ship exists; worlds without it skip the component.
+    builtins.addLoader(grelt::Id("ai"), [] { return std::make_unique<AIComponentLoader>(); });
+    RObject::registerType(BombController::MyTypeInfo);
     RObject::registerType(TurretController::MyTypeInfo);
 
     processors.add([](grelt::World& world) {
