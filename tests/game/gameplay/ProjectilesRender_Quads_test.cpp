@@ -8,10 +8,16 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/controller/EngineController.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/resources/TextureHolder.h"
+#include "engine/scene/Camera.h"
 #include "engine/world/World.h"
+#include "game/app/Geometry.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
 #include "tests/game/gameplay/CombatFixture.h"
 #include "tests/support/GameplayHarness.h"
+#include "tests/support/GoldenImage.h"
 
 namespace zorva {
 namespace quads_render_test {
@@ -51,12 +57,14 @@ const float* quadsAttribute(const grelt::VertexData& vertices, std::size_t index
 
 class QuadsRenderTest : public ::testing::Test {
 protected:
-    QuadsRenderTest()
-        : harness(makeOptions()), weapons(harness.processor<WeaponComponentProcessor>()),
+    explicit QuadsRenderTest(int viewWidth = 32, int viewHeight = 24)
+        : harness(makeOptions(viewWidth, viewHeight)), weapons(harness.processor<WeaponComponentProcessor>()),
           quads(dynamic_cast<ProjectilesRender_Quads&>(*weapons.getProjectilePool().getRenderer(0))) {}
 
-    static test::GameplayHarness::Options makeOptions() {
+    static test::GameplayHarness::Options makeOptions(int viewWidth, int viewHeight) {
         test::GameplayHarness::Options options = combat_fixture::options();
+        options.viewWidth = viewWidth;
+        options.viewHeight = viewHeight;
         options.resources.push_back("data/textures/spark.texture");
         options.resources.push_back("data/textures/sprite.texture");
         options.script = std::string(combat_fixture::kWeaponsScript) + kQuadLooksScript;
@@ -117,6 +125,14 @@ TEST_F(QuadsRenderTest, ThreeProjectilesOfOneLookAreOneBodyAndOneFrontOperation)
         EXPECT_EQ(op.vertexBuffer, quads.getVertexBuffer());
         EXPECT_EQ(op.worldTransform, glm::mat4(1.0f));
     }
+    // Each pass draws its own texture of the look.
+    const auto handleOf = [](const char* path) {
+        return static_cast<const grelt::Texture*>(grelt::svc().resourceManager().getResource(grelt::Id(path)))->handle;
+    };
+    grelt::RenderPass body = look->bodyPass;
+    grelt::RenderPass front = look->frontPass;
+    EXPECT_EQ(body.getOrCreateParam(grelt::Id("diffuseMap")).value.words[0], handleOf("data/textures/spark.texture"));
+    EXPECT_EQ(front.getOrCreateParam(grelt::Id("diffuseMap")).value.words[0], handleOf("data/textures/sprite.texture"));
     EXPECT_EQ(quads.getVertices().getVerticesCount(), 54u);
     EXPECT_EQ(quads.getVertexBufferCapacity(), 54u);
     EXPECT_NE(quads.getVertexBuffer(), grelt::kInvalidHandle);
@@ -226,6 +242,25 @@ TEST_F(QuadsRenderTest, EachProjectileHasItsOwnQuadEntityGoneWithIt) {
     for (Entity quad : quadEntities) {
         EXPECT_FALSE(harness.world().alive(quad));
     }
+}
+
+class QuadsPictureTest : public QuadsRenderTest {
+protected:
+    QuadsPictureTest() : QuadsRenderTest(64, 48) {}
+};
+
+// Two bolts of each look seen from above as they fly away from the guns:
+// bodies and front squares of both looks drawn from the one buffer.
+TEST_F(QuadsPictureTest, BoltsOfTwoLooksAreDrawnFromTheSharedBuffer) {
+    // Straight above the four bolts, their flight running up the picture.
+    auto camera = std::make_shared<grelt::Camera>(glm::vec3(6, 14, -9), 60.0f, 1.0f, 100.0f);
+    camera->setOrientation(utils::createLookAt(glm::vec3(6, 14, -9), glm::vec3(6, 0, -9), glm::vec3(0, 0, -1)));
+    harness.world().setCamera(camera);
+    shoot("quad_a_gun", 2);
+    shoot("quad_b_gun", 2);
+    harness.step(3);
+    ASSERT_EQ(quads.getOperations().size(), 4u);
+    grelt::test::expectMatchesGoldenPng(harness.screenshot(), 64, 48, "tests/game/gameplay/goldens/quad_bolts.png");
 }
 
 } // namespace quads_render_test
