@@ -17,6 +17,10 @@ constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 // Ten minutes of 48 kHz stereo: far above any sound of the game, and a
 // bound on what a hostile file can make us allocate.
 constexpr std::size_t kMaxSamples = 10u * 60u * 48000u * 2u;
+// The Vorbis decoder's working memory: its setup tables take about 180 KiB
+// for a 44.1 kHz stereo stream.
+constexpr std::size_t kFirstArena = 512u * 1024u;
+constexpr std::size_t kLargestArena = 16u * 1024u * 1024u;
 
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t le32(const std::uint8_t* p) {
@@ -241,10 +245,27 @@ FMOD_RESULT decodeOgg(const std::uint8_t* data, std::size_t size, SampleData& ou
         }
         return FMOD_ERR_FILE_BAD;
     }
-    int error = 0;
-    stb_vorbis* vorbis = stb_vorbis_open_memory(data, static_cast<int>(size), &error, nullptr);
-    if (vorbis == nullptr) {
-        return FMOD_ERR_FILE_BAD;
+    // stb_vorbis draws all its memory from a buffer we own: on some broken
+    // setup headers it returns without freeing what it took from the heap,
+    // and a buffer leaves nothing behind. Too small a buffer only fails the
+    // open, so it grows until the stream fits or passes what any sound of
+    // ours needs (a few hundred KiB).
+    std::vector<char> arena;
+    stb_vorbis* vorbis = nullptr;
+    for (std::size_t bytes = kFirstArena; vorbis == nullptr; bytes *= 2) {
+        if (bytes > kLargestArena) {
+            if (reason != nullptr) {
+                *reason = "the Vorbis setup asks for more memory than a sound may use";
+            }
+            return FMOD_ERR_FORMAT;
+        }
+        arena.assign(bytes, 0);
+        const stb_vorbis_alloc buffer{arena.data(), static_cast<int>(arena.size())};
+        int error = 0;
+        vorbis = stb_vorbis_open_memory(data, static_cast<int>(size), &error, &buffer);
+        if (vorbis == nullptr && error != VORBIS_outofmem) {
+            return FMOD_ERR_FILE_BAD;
+        }
     }
     const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
     if (info.channels < 1 || info.channels > 2 || info.sample_rate == 0 || info.sample_rate > 384000) {
