@@ -67,8 +67,11 @@ public:
             segment_ = segments_;
         }
         for (;;) {
-            if (segment_ == segments_ && !nextPage()) {
-                return false;
+            // a page may hold no segments at all
+            while (segment_ == segments_) {
+                if (!nextPage()) {
+                    return false;
+                }
             }
             const std::size_t length = table_[segment_++];
             packet.insert(packet.end(), data_ + body_, data_ + body_ + length);
