@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
@@ -16,6 +17,10 @@ constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 // Ten minutes of 48 kHz stereo: far above any sound of the game, and a
 // bound on what a hostile file can make us allocate.
 constexpr std::size_t kMaxSamples = 10u * 60u * 48000u * 2u;
+// The Vorbis decoder's working memory: its setup tables take about 180 KiB
+// for a 44.1 kHz stereo stream.
+constexpr std::size_t kFirstArena = 512u * 1024u;
+constexpr std::size_t kLargestArena = 16u * 1024u * 1024u;
 
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t le32(const std::uint8_t* p) {
@@ -47,7 +52,124 @@ float pcmSample(const std::uint8_t* p, int bits, bool isFloat) {
     }
 }
 
+// Walks an Ogg stream's pages and hands out whole packets, gathering a
+// packet that runs on over the next page. A page or packet that the file
+// cuts short ends the walk.
+class OggPacketReader {
+public:
+    OggPacketReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    // The next packet, starting on a fresh page when `freshPage` (as the
+    // decoder expects of the comment packet). False at the end of the data.
+    bool next(std::vector<std::uint8_t>& packet, bool freshPage) {
+        packet.clear();
+        if (freshPage) {
+            segment_ = segments_;
+        }
+        for (;;) {
+            // a page may hold no segments at all
+            while (segment_ == segments_) {
+                if (!nextPage()) {
+                    return false;
+                }
+            }
+            const std::size_t length = table_[segment_++];
+            packet.insert(packet.end(), data_ + body_, data_ + body_ + length);
+            body_ += length;
+            if (length < 255) {
+                return true;
+            }
+        }
+    }
+
+private:
+    bool nextPage() {
+        const std::size_t page = nextPage_;
+        if (size_ - page < 27 || std::memcmp(data_ + page, "OggS", 4) != 0) {
+            return false;
+        }
+        segments_ = data_[page + 26];
+        if (size_ - page - 27 < segments_) {
+            return false;
+        }
+        table_ = data_ + page + 27;
+        body_ = page + 27 + segments_;
+        std::size_t bodySize = 0;
+        for (std::size_t i = 0; i < segments_; ++i) {
+            bodySize += table_[i];
+        }
+        if (size_ - body_ < bodySize) {
+            return false;
+        }
+        nextPage_ = body_ + bodySize;
+        segment_ = 0;
+        return true;
+    }
+
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t nextPage_ = 0;
+    const std::uint8_t* table_ = nullptr;
+    std::size_t segments_ = 0;
+    std::size_t segment_ = 0;
+    std::size_t body_ = 0;
+};
+
+// Reads the little-endian 32-bit length at `at` and moves past it; false
+// when the packet ends first.
+bool packetLength(const std::vector<std::uint8_t>& packet, std::size_t& at, std::uint64_t& value) {
+    if (packet.size() - at < 4) {
+        return false;
+    }
+    value = le32(packet.data() + at);
+    at += 4;
+    return true;
+}
+
 } // namespace
+
+const char* checkOggHeaders(const std::uint8_t* data, std::size_t size) {
+    // stb_vorbis trusts the comment packet's counts: it multiplies the
+    // comment count in an int and reads lengths past the packet's end, so a
+    // crafted header makes it write out of bounds or free garbage. Every
+    // count and length is held against the bytes the packet really has
+    // before the file reaches it.
+    OggPacketReader reader(data, size);
+    std::vector<std::uint8_t> packet;
+    if (!reader.next(packet, false)) {
+        return "the Ogg stream ends inside its first page";
+    }
+    if (packet.size() < 7 || packet[0] != 1 || std::memcmp(packet.data() + 1, "vorbis", 6) != 0) {
+        return "the first Ogg packet is not a Vorbis identification header";
+    }
+    if (!reader.next(packet, true)) {
+        return "the Ogg stream ends inside the Vorbis comment header";
+    }
+    if (packet.size() < 7 || packet[0] != 3 || std::memcmp(packet.data() + 1, "vorbis", 6) != 0) {
+        return "the second Ogg packet is not a Vorbis comment header";
+    }
+    std::size_t at = 7;
+    std::uint64_t length = 0;
+    if (!packetLength(packet, at, length) || length > packet.size() - at) {
+        return "the Vorbis vendor string runs past the end of its header";
+    }
+    at += static_cast<std::size_t>(length);
+    std::uint64_t count = 0;
+    // Each comment takes at least its four-byte length.
+    if (!packetLength(packet, at, count) || count > (packet.size() - at) / 4) {
+        return "the Vorbis comment count is larger than its header can hold";
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (!packetLength(packet, at, length) || length > packet.size() - at) {
+            return "a Vorbis comment runs past the end of its header";
+        }
+        at += static_cast<std::size_t>(length);
+    }
+    if (at == packet.size()) {
+        return "the Vorbis comment header has no framing bit";
+    }
+    return nullptr;
+}
 
 FMOD_RESULT decodeWav(const std::uint8_t* data, std::size_t size, SampleData& out) {
     out = SampleData{};
@@ -115,15 +237,38 @@ FMOD_RESULT decodeWav(const std::uint8_t* data, std::size_t size, SampleData& ou
     return FMOD_ERR_FILE_BAD;  // no data chunk
 }
 
-FMOD_RESULT decodeOgg(const std::uint8_t* data, std::size_t size, SampleData& out) {
+FMOD_RESULT decodeOgg(const std::uint8_t* data, std::size_t size, SampleData& out, std::string* reason) {
     out = SampleData{};
     if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         return FMOD_ERR_FORMAT;
     }
-    int error = 0;
-    stb_vorbis* vorbis = stb_vorbis_open_memory(data, static_cast<int>(size), &error, nullptr);
-    if (vorbis == nullptr) {
+    if (const char* why = checkOggHeaders(data, size)) {
+        if (reason != nullptr) {
+            *reason = why;
+        }
         return FMOD_ERR_FILE_BAD;
+    }
+    // stb_vorbis draws all its memory from a buffer we own: on some broken
+    // setup headers it returns without freeing what it took from the heap,
+    // and a buffer leaves nothing behind. Too small a buffer only fails the
+    // open, so it grows until the stream fits or passes what any sound of
+    // ours needs (a few hundred KiB).
+    std::vector<char> arena;
+    stb_vorbis* vorbis = nullptr;
+    for (std::size_t bytes = kFirstArena; vorbis == nullptr; bytes *= 2) {
+        if (bytes > kLargestArena) {
+            if (reason != nullptr) {
+                *reason = "the Vorbis setup asks for more memory than a sound may use";
+            }
+            return FMOD_ERR_FORMAT;
+        }
+        arena.assign(bytes, 0);
+        const stb_vorbis_alloc buffer{arena.data(), static_cast<int>(arena.size())};
+        int error = 0;
+        vorbis = stb_vorbis_open_memory(data, static_cast<int>(size), &error, &buffer);
+        if (vorbis == nullptr && error != VORBIS_outofmem) {
+            return FMOD_ERR_FILE_BAD;
+        }
     }
     const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
     if (info.channels < 1 || info.channels > 2 || info.sample_rate == 0 || info.sample_rate > 384000) {
@@ -156,12 +301,12 @@ FMOD_RESULT decodeOgg(const std::uint8_t* data, std::size_t size, SampleData& ou
     return FMOD_OK;
 }
 
-FMOD_RESULT decodeSound(const std::uint8_t* data, std::size_t size, SampleData& out) {
+FMOD_RESULT decodeSound(const std::uint8_t* data, std::size_t size, SampleData& out, std::string* reason) {
     if (size >= 4 && std::memcmp(data, "RIFF", 4) == 0) {
         return decodeWav(data, size, out);
     }
     if (size >= 4 && std::memcmp(data, "OggS", 4) == 0) {
-        return decodeOgg(data, size, out);
+        return decodeOgg(data, size, out, reason);
     }
     out = SampleData{};
     return FMOD_ERR_FORMAT;

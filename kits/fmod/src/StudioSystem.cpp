@@ -305,11 +305,13 @@ std::shared_ptr<const SampleData> StudioSystemImpl::loadSample(const std::string
     std::vector<std::uint8_t> bytes;
     FMOD_RESULT result = core.readFile(path, bytes);
     auto sample = std::make_shared<SampleData>();
+    std::string reason;
     if (result == FMOD_OK) {
-        result = decodeSound(bytes.data(), bytes.size(), *sample);
+        result = decodeSound(bytes.data(), bytes.size(), *sample, &reason);
     }
     if (result != FMOD_OK) {
-        warn(path + ": " + FMOD_ErrorString(result) + " Its event stays silent.");
+        const std::string detail = reason.empty() ? "" : " (" + reason + ")";
+        warn(path + ": " + FMOD_ErrorString(result) + detail + " Its event stays silent.");
         return nullptr;
     }
     samples[path] = sample;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -655,13 +656,12 @@ SQInteger string_find(HSQUIRRELVM v) {
         if (!(start_idx == 0 && sub->_len == 0)) return 0;
     }
     if (sub->_len == 0) return Ret(v, SQObjectPtr(start_idx));
+    // memmem's search is linear in the text: a plain scan costs the text's
+    // length times the needle's, minutes for a script's long strings.
     const char *hay = s->_val + start_idx;
-    size_t haylen = (size_t)(s->_len - start_idx);
-    for (size_t i = 0; i + (size_t)sub->_len <= haylen; i++) {
-        if (memcmp(hay + i, sub->_val, (size_t)sub->_len) == 0)
-            return Ret(v, SQObjectPtr((SQInteger)(i + (size_t)start_idx)));
-    }
-    return 0;
+    const void *found = memmem(hay, (size_t)(s->_len - start_idx), sub->_val, (size_t)sub->_len);
+    if (found == nullptr) return 0;
+    return Ret(v, SQObjectPtr((SQInteger)(static_cast<const char *>(found) - s->_val)));
 }
 
 // tolower/toupper([start [, end]]): only the characters in [start, end) change.

@@ -39,6 +39,9 @@ public:
     const std::vector<Span>& captures() const { return captures_; }
 
     void setStepLimit(std::uint64_t limit) { stepLimit_ = limit; }
+    // The steps the last match or search took, so that a host can hold many
+    // calls to one budget.
+    std::uint64_t stepsTaken() const { return steps_; }
 
     enum class Op : std::uint8_t {
         Char, Any, Set, Bol, Eol, WordBoundary, NotWordBoundary, Balanced,

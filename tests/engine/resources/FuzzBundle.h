@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,24 +75,28 @@ public:
     }
     RenderBackendID id = RenderBackendID::METAL;
     RenderBackendID getID() const override { return id; }
-    std::size_t live() const { return textures.size() + programs.size() + buffers_; }
+    std::size_t live() const { return textures.size() + programs.size() + buffers_.size(); }
     VertexBufferHandle createStaticVertexBuffer(const VertexFormat& f, std::uint32_t n, const void* b) override {
-        ++buffers_;
-        return test::RecordingBackend::createStaticVertexBuffer(f, n, b);
+        return made(test::RecordingBackend::createStaticVertexBuffer(f, n, b));
     }
     VertexBufferHandle createDynamicVertexBuffer(const VertexFormat& f, std::uint32_t n, const void* b) override {
-        ++buffers_;
-        return test::RecordingBackend::createDynamicVertexBuffer(f, n, b);
+        return made(test::RecordingBackend::createDynamicVertexBuffer(f, n, b));
     }
-    void destroyVertexBuffer(VertexBufferHandle) override { --buffers_; }
+    void destroyVertexBuffer(VertexBufferHandle handle) override { buffers_.erase(handle); }
     IndexBufferHandle createIndexBuffer(std::uint32_t n, const void* b, bool i32) override {
-        ++buffers_;
-        return test::RecordingBackend::createIndexBuffer(n, b, i32);
+        return made(test::RecordingBackend::createIndexBuffer(n, b, i32));
     }
-    void destroyIndexBuffer(IndexBufferHandle) override { --buffers_; }
+    void destroyIndexBuffer(IndexBufferHandle handle) override { buffers_.erase(handle); }
 
 private:
-    std::size_t buffers_ = 0;
+    // Buffers alive by handle (vertex and index buffers draw from one
+    // counter): destroying the empty handle, or one twice, is allowed of a
+    // back end and must not count as a release.
+    std::uint32_t made(std::uint32_t handle) {
+        if (handle != kInvalidHandle) buffers_.insert(handle);
+        return handle;
+    }
+    std::set<std::uint32_t> buffers_;
 };
 
 // One per process: the managers, every engine file kind and every built-in

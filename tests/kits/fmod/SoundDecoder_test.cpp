@@ -190,4 +190,91 @@ TEST(SoundDecoder, BrokenOggIsRefused) {
     EXPECT_TRUE(out.samples.empty());
 }
 
+// Where the comment packet's body starts in an Ogg Vorbis file whose
+// identification header fills the first page alone.
+std::size_t oggCommentPacket(const std::string& ogg) {
+    const std::size_t page = 27 + 1 + 30;
+    return page + 27 + static_cast<unsigned char>(ogg[page + 26]);
+}
+
+std::string withField(std::string file, std::size_t at, unsigned value) {
+    std::string field;
+    put32(field, value);
+    file.replace(at, 4, field);
+    return file;
+}
+
+struct OggHeaderCase {
+    const char* name;
+    // Builds the damaged file from a good one.
+    std::string (*damage)(const std::string& ogg);
+    const char* reason;
+};
+
+class DamagedOggHeaders : public ::testing::TestWithParam<OggHeaderCase> {};
+
+// The system's stb_vorbis trusts these fields (a huge comment count makes it
+// free pointers it never set), so the file must be refused before it gets
+// there, with a reason a data author can act on.
+TEST_P(DamagedOggHeaders, AreRefusedWithTheirReason) {
+    std::string error;
+    const std::string ogg = soundgen::encodeOgg(soundgen::sineTone(440.0, 0.1, 0.5f, 22050), 0.4f, error);
+    ASSERT_FALSE(ogg.empty()) << error;
+    ASSERT_EQ(FMOD::detail::checkOggHeaders(reinterpret_cast<const std::uint8_t*>(ogg.data()), ogg.size()), nullptr);
+    const std::string damaged = GetParam().damage(ogg);
+    SampleData out;
+    std::string reason;
+    EXPECT_EQ(FMOD::detail::decodeSound(reinterpret_cast<const std::uint8_t*>(damaged.data()), damaged.size(), out,
+                                        &reason),
+              FMOD_ERR_FILE_BAD);
+    EXPECT_EQ(reason, GetParam().reason);
+    EXPECT_TRUE(out.samples.empty());
+}
+
+std::size_t oggCommentCount(const std::string& ogg) {
+    const std::size_t body = oggCommentPacket(ogg);
+    std::uint32_t vendor = 0;
+    std::memcpy(&vendor, ogg.data() + body + 7, 4);  // little-endian, as the tests run
+    return body + 11 + vendor;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedOggHeaders,
+    ::testing::Values(
+        OggHeaderCase{"comment_count_overflows",
+                      [](const std::string& ogg) { return withField(ogg, oggCommentCount(ogg), 0x20000000u); },
+                      "the Vorbis comment count is larger than its header can hold"},
+        OggHeaderCase{"comment_count_one_too_many",
+                      [](const std::string& ogg) {
+                          const std::size_t at = oggCommentCount(ogg);
+                          std::uint32_t count = 0;
+                          std::memcpy(&count, ogg.data() + at, 4);
+                          return withField(ogg, at, count + 1);
+                      },
+                      "a Vorbis comment runs past the end of its header"},
+        OggHeaderCase{"vendor_length_negative",
+                      [](const std::string& ogg) { return withField(ogg, oggCommentPacket(ogg) + 7, 0xFFFFFFFFu); },
+                      "the Vorbis vendor string runs past the end of its header"},
+        OggHeaderCase{"comment_length_past_end",
+                      [](const std::string& ogg) { return withField(ogg, oggCommentCount(ogg) + 4, 0x7FFFFFFFu); },
+                      "a Vorbis comment runs past the end of its header"},
+        OggHeaderCase{"cut_inside_comment_page",
+                      [](const std::string& ogg) { return cut(ogg, oggCommentPacket(ogg) + 20); },
+                      "the Ogg stream ends inside the Vorbis comment header"},
+        OggHeaderCase{"comment_packet_of_another_type",
+                      [](const std::string& ogg) {
+                          std::string out = ogg;
+                          out[oggCommentPacket(ogg)] = 5;
+                          return out;
+                      },
+                      "the second Ogg packet is not a Vorbis comment header"},
+        OggHeaderCase{"first_packet_not_vorbis",
+                      [](const std::string& ogg) {
+                          std::string out = ogg;
+                          out.replace(28 + 1, 6, "theora");
+                          return out;
+                      },
+                      "the first Ogg packet is not a Vorbis identification header"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
