@@ -13,6 +13,7 @@
 #include "game/gameplay/PowerupComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/TrailsComponentProcessor.h"
+#include "game/gameplay/VisualComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
 
 namespace zorva {
@@ -25,6 +26,7 @@ void registerGameplayComponents(grelt::WorldBuiltins& builtins, GameplayProcesso
                        [] { return std::make_unique<MissileLauncherComponentLoader>(); });
     builtins.addLoader(grelt::Id("health"), [] { return std::make_unique<HealthComponentLoader>(); });
     builtins.addLoader(grelt::Id("trails"), [] { return std::make_unique<TrailsComponentLoader>(); });
+    builtins.addLoader(grelt::Id("visuals"), [] { return std::make_unique<VisualComponentLoader>(); });
 
     processors.add([](grelt::World& world) {
         world.addProcessor(std::make_unique<ShipMovementComponentProcessor>(world));
@@ -36,6 +38,9 @@ void registerGameplayComponents(grelt::WorldBuiltins& builtins, GameplayProcesso
         world.addProcessor(std::make_unique<MissileLauncherComponentProcessor>(world, frameTime));
     });
     processors.add([](grelt::World& world) { world.addProcessor(std::make_unique<HealthComponentProcessor>()); });
+    processors.add([frameTime](grelt::World& world) {
+        world.addProcessor(std::make_unique<VisualComponentProcessor>(frameTime));
+    });
     processors.add([](grelt::World& world) { world.addProcessor(std::make_unique<GoodsComponentProcessor>()); });
     processors.add([frameTime](grelt::World& world) {
         world.addProcessor(std::make_unique<PowerupComponentProcessor>(

@@ -10,7 +10,7 @@ class GameplayProcessors;
 // `processors` in their update order (ship movement, weapon, health, goods;
 // the missile launcher follows the weapon, the visuals the health, and the
 // power-ups, the player and the trails the goods), and the loaders of
-// "movement", "weapon", "missile_launcher", "health" and "trails" into the
+// "movement", "weapon", "missile_launcher", "health", "trails" and "visuals" into the
 // engine's table. Once at
 // start-up, before the first level world; each level world then gets its
 // own processors, which read the game frame time from `frameTime`.
