@@ -144,6 +144,26 @@ void litFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
     }
 }
 
+// Beam: unlit, additive by its material. The texture runs along the beam's
+// length (u) stretched by u_xTextureScale, so a shortened beam keeps its
+// texel size; u_force pushes it along with the elapsed time, which makes the
+// beam flow. Varyings 0-1 texture coordinate.
+void beamVertex(const MTL::VertexInput& in, MTL::VertexOutput& out) {
+    const MetalUniformBlock& u = uniforms(in.buffer(1));
+    storePosition(out, clipPosition(u, in.attribute(kPosition)));
+    out.varyings[0] = in.attribute(kTexcoord)[0] * u.xTextureScale - u.force * u.elapsedTime;
+    out.varyings[1] = in.attribute(kTexcoord)[1];
+}
+
+void beamFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
+    const MetalUniformBlock& u = uniforms(in.buffer(1));
+    LaneFloat texel[4];
+    in.sample(0, in.varying(0), in.varying(1), texel);
+    for (int c = 0; c < 4; ++c) {
+        out.color[c] = texel[c] * u.materialDiffuse[c];
+    }
+}
+
 }  // namespace
 
 void registerMetalShaderFunctions() {
@@ -155,6 +175,8 @@ void registerMetalShaderFunctions() {
         MTL::registerFragmentFunction("AmbientPass_FragmentMain", ambientFragment);
         MTL::registerVertexFunction("LitMesh_VertexMain", litVertex, {kPosition, kNormal, kTexcoord}, 8);
         MTL::registerFragmentFunction("LitMesh_FragmentMain", litFragment);
+        MTL::registerVertexFunction("LaserBeam_VertexMain", beamVertex, {kPosition, kTexcoord}, 2);
+        MTL::registerFragmentFunction("LaserBeam_FragmentMain", beamFragment);
     });
 }
 
