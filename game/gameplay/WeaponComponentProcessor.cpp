@@ -16,6 +16,7 @@
 #include "game/app/GameServices.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/WeaponDescription.h"
+#include "game/gameplay/LaserWeapon.h"
 #include "game/gameplay/LoaderReports.h"
 #include "game/gameplay/ProjectileWeapon.h"
 
@@ -90,12 +91,24 @@ std::shared_ptr<IWeapon> WeaponComponentProcessor::createWeapon(grelt::Entity en
                                                                 grelt::Id collisionFilter) {
     const GameDatabase* database = services().database;
     const WeaponDescription* description = database != nullptr ? database->getWeapon(weaponId) : nullptr;
-    if (description == nullptr || description->m_kind != WeaponKind::Projectile) {
+    if (description == nullptr) {
         return nullptr;
     }
-    const ProjectileWeaponDescription params = upgradeLevel > 0 ? description->getProjectileGunUpgrade(upgradeLevel)
-                                                                : description->getProjectileGunParams();
-    return std::make_shared<ProjectileWeapon>(m_world, entity, params, m_pool, collisionFilter);
+    switch (description->m_kind) {
+        case WeaponKind::Projectile: {
+            const ProjectileWeaponDescription params = upgradeLevel > 0
+                                                           ? description->getProjectileGunUpgrade(upgradeLevel)
+                                                           : description->getProjectileGunParams();
+            return std::make_shared<ProjectileWeapon>(m_world, entity, params, m_pool, collisionFilter);
+        }
+        case WeaponKind::Laser: {
+            const LaserWeaponDescription params =
+                upgradeLevel > 0 ? description->getLaserUpgrade(upgradeLevel) : description->getLaserParams();
+            return std::make_shared<LaserWeapon>(m_world, entity, params, collisionFilter);
+        }
+        default:
+            return nullptr;
+    }
 }
 
 const WeaponSlot* WeaponComponentProcessor::findSlot(grelt::Entity entity, std::int32_t slot) const {
@@ -248,15 +261,24 @@ IWeapon* WeaponComponentProcessor::getWeapon(grelt::Entity entity, std::int32_t 
 
 void WeaponComponentProcessor::update() {
     const float dt = m_frameTime ? m_frameTime() : 0.0f;
-    // Weapon updates publish nothing and change no records, so the dense
-    // array can be walked directly.
-    for (Data& data : m_store.records()) {
-        for (WeaponSlot& slot : data.slots) {
+    // A laser's damage is published from inside its update, and a listener
+    // may remove records or re-arm slots: the weapons are gathered first and
+    // held while they update, and one whose slot let go of it meanwhile is
+    // skipped (and dies when the list is cleared, outside the walk).
+    m_updating.clear();
+    for (const Data& data : m_store.records()) {
+        for (const WeaponSlot& slot : data.slots) {
             if (slot.weapon) {
-                slot.weapon->update(dt);
+                m_updating.push_back(slot.weapon);
             }
         }
     }
+    for (const std::shared_ptr<IWeapon>& weapon : m_updating) {
+        if (weapon.use_count() > 1) {
+            weapon->update(dt);
+        }
+    }
+    m_updating.clear();
     m_pool.update(dt);
 }
 

@@ -40,9 +40,9 @@ struct WeaponSlot {
 //
 // Slot indices count from 0 in the order the mounts were given. An index
 // beyond an entity's slots, or an entity without the component, is refused
-// (false, 0 or nothing). Guns are made here; the database's lasers are
-// built by their own weapon type and missile launchers are no weapons of
-// this component (both give an empty slot for now). Main thread only.
+// (false, 0 or nothing). Guns and lasers are made here; missile launchers
+// are no weapons of this component (they give an empty slot). Main thread
+// only.
 class WeaponComponentProcessor final : public grelt::EntityComponentProcessor {
 public:
     using FrameTime = std::function<float()>;
@@ -96,9 +96,9 @@ public:
     // Null for a missing or empty slot.
     IWeapon* getWeapon(grelt::Entity entity, std::int32_t slot) const;
 
-    // The weapon factory: a gun of the database's weapon at the upgrade
-    // level (its base values at level 0 and below), or none for an id the
-    // database does not know or a weapon that is not a gun.
+    // The weapon factory: a gun or laser of the database's weapon at the
+    // upgrade level (its base values at level 0 and below), or none for an
+    // id the database does not know or a missile launcher.
     std::shared_ptr<IWeapon> createWeapon(grelt::Entity entity, grelt::Id weaponId, std::int32_t upgradeLevel,
                                           grelt::Id collisionFilter);
 
@@ -114,6 +114,8 @@ private:
     FrameTime m_frameTime;
     grelt::ComponentDataStore<Data> m_store;
     ProjectilePool m_pool;
+    // The weapons being updated this frame; empty between updates.
+    std::vector<std::shared_ptr<IWeapon>> m_updating;
 };
 
 // The component "weapon":

@@ -12,6 +12,7 @@
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "game/gameplay/GameplayEvents.h"
 #include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/LaserWeapon.h"
 #include "tests/game/gameplay/CombatFixture.h"
 
 namespace zorva {
@@ -149,8 +150,12 @@ TEST_F(WeaponsTest, SettingAWeaponReplacesTheSlotsAndKeepsAKnownFilter) {
     EXPECT_EQ(weapons.getSlotCollisionFilter(ship, 1)->group, playerBullets.group) << "an unknown filter keeps the old";
     EXPECT_EQ(weapons.getSlotCollisionFilter(ship, 1)->mask, playerBullets.mask);
 
-    // Lasers and missile launchers are no guns: the slot is emptied.
-    for (const char* other : {"laser_red", "missile_launcher_swarm_1", "no_such_weapon"}) {
+    // A laser replaces the gun; missile launchers are no weapons of the
+    // component, so they empty the slot like an unknown id.
+    ASSERT_TRUE(weapons.setWeapon(ship, grelt::Id("laser_red"), 1, grelt::Id("player_bullet"), 0));
+    ASSERT_NE(dynamic_cast<LaserWeapon*>(weapons.getWeapon(ship, 1)), nullptr);
+    EXPECT_TRUE(weapons.fireSlot(ship, {0, 0, -1}, 1));
+    for (const char* other : {"missile_launcher_swarm_1", "no_such_weapon"}) {
         SCOPED_TRACE(other);
         ASSERT_TRUE(weapons.setWeapon(ship, grelt::Id("test_gun"), 1, grelt::Id("player_bullet"), 0));
         ASSERT_TRUE(weapons.setWeapon(ship, grelt::Id(other), 1, grelt::Id("player_bullet"), 0));
