@@ -129,7 +129,12 @@ MiningProcess::MiningProcess(grelt::World& world, const PlayerShipDescription& s
     setDebrisRate(0.0f);
 }
 
-MiningProcess::~MiningProcess() = default;
+MiningProcess::~MiningProcess() {
+    // Both loops would otherwise go on playing after the mission, with
+    // nobody left to stop them.
+    stopSound(m_miningSound);
+    stopSound(m_beamSound);
+}
 
 void MiningProcess::setDebrisRate(float rate) {
     if (m_debrisGroup && m_debrisGroup->getNbEmitters() > 0) m_debrisGroup->getEmitter(0)->setFlow(rate);

@@ -58,6 +58,8 @@ public:
     static constexpr float kPullRadius = 15.0f;
 
     MiningProcess(grelt::World& world, const PlayerShipDescription& ship, const ShipUpgradeState& upgrades);
+    // Drops the beam and stops the loop sounds; the bunches, sparks and
+    // debris stay with the level.
     ~MiningProcess();
     MiningProcess(const MiningProcess&) = delete;
     MiningProcess& operator=(const MiningProcess&) = delete;
@@ -89,8 +91,9 @@ public:
     float getMiningDamage() const { return m_miningDamage; }
     std::size_t getMaxOreBunches() const { return m_maxOreBunches; }
     const std::list<grelt::Entity>& getBunches() const { return m_bunches; }
-    bool hasMiningSound() const { return m_miningSound != nullptr; }
-    bool hasBeamSound() const { return m_beamSound != nullptr; }
+    // The loop sounds playing now; null when there is none.
+    FMOD::Studio::EventInstance* getMiningSound() const { return m_miningSound; }
+    FMOD::Studio::EventInstance* getBeamSound() const { return m_beamSound; }
 
 private:
     void setBeamState(BeamState state, const utils::RayHit* hit);

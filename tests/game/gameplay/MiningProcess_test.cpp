@@ -23,6 +23,7 @@
 #include "engine/script/ScriptManager.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
+#include "fmod/EventInstance.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/GameServices.h"
 #include "game/app/GlobalIds.h"
@@ -479,8 +480,8 @@ TEST_F(MiningProcessTest, TheBeamShowsWhatItRestsOn) {
     EXPECT_FLOAT_EQ(beam()->getTextureScale(), 20.0f);
     EXPECT_EQ(world().sceneGraph().getLocalScale(beam()->getRoot()), glm::vec3(1.0f));
     EXPECT_EQ(beam()->muzzle, grelt::Id("data/vfx/mining/beam_muzzle.vfx"));
-    EXPECT_TRUE(process->hasBeamSound());
-    EXPECT_FALSE(process->hasMiningSound());
+    EXPECT_NE(process->getBeamSound(), nullptr);
+    EXPECT_EQ(process->getMiningSound(), nullptr);
     EXPECT_FALSE(world().alive(process->getSparks()));
     EXPECT_NEAR(glm::dot(beam()->direction, glm::vec3(0, 0, -1)), 1.0f, 1e-2f) << "along the aim";
 
@@ -495,7 +496,7 @@ TEST_F(MiningProcessTest, TheBeamShowsWhatItRestsOn) {
     EXPECT_LT(beam()->getTextureScale(), 1.8f * distance);
     EXPECT_EQ(world().sceneGraph().getLocalScale(beam()->getRoot()), glm::vec3(2.0f));
     EXPECT_EQ(beam()->muzzle, grelt::Id("data/vfx/mining/beam_muzzle_hit.vfx"));
-    EXPECT_TRUE(process->hasMiningSound());
+    EXPECT_NE(process->getMiningSound(), nullptr);
     EXPECT_EQ(harness.soundCount("event:/Gameplay/mining_process"), 1);
     EXPECT_TRUE(world().alive(process->getSparks()));
     // The debris shows the asteroid's frames of the atlas.
@@ -511,7 +512,7 @@ TEST_F(MiningProcessTest, TheBeamShowsWhatItRestsOn) {
     mine(1);
     EXPECT_EQ(process->getBeamState(), MiningProcess::BEAM_IDLE);
     EXPECT_EQ(beam()->texture, grelt::Id(kGreenBeam));
-    EXPECT_FALSE(process->hasMiningSound());
+    EXPECT_EQ(process->getMiningSound(), nullptr);
     EXPECT_FLOAT_EQ(process->getDebrisRate(), 0.0f);
     EXPECT_EQ(harness.soundCount("event:/Gameplay/mining_process"), 1);
 
@@ -519,9 +520,30 @@ TEST_F(MiningProcessTest, TheBeamShowsWhatItRestsOn) {
     process->setBeamEnabled(false);
     EXPECT_EQ(process->getBeamState(), MiningProcess::BEAM_OFF);
     EXPECT_EQ(process->getBeam(), nullptr);
-    EXPECT_TRUE(process->hasBeamSound());
+    EXPECT_NE(process->getBeamSound(), nullptr);
     process->update(kDt, kAim);
-    EXPECT_FALSE(process->hasBeamSound());
+    EXPECT_EQ(process->getBeamSound(), nullptr);
+}
+
+TEST_F(MiningProcessTest, EndingTheProcessMidBeamStopsBothLoops) {
+    makeProcess();
+    spawnAsteroid(kScenarioTable);
+    mine(2);
+    FMOD::Studio::EventInstance* loops[] = {process->getMiningSound(), process->getBeamSound()};
+    for (FMOD::Studio::EventInstance* loop : loops) {
+        ASSERT_NE(loop, nullptr);
+        FMOD_STUDIO_PLAYBACK_STATE state = FMOD_STUDIO_PLAYBACK_STOPPED;
+        loop->getPlaybackState(&state);
+        EXPECT_NE(state, FMOD_STUDIO_PLAYBACK_STOPPED);
+    }
+    process.reset();
+    // The harness never advances the audio system, so the released
+    // instances are still there to ask.
+    for (FMOD::Studio::EventInstance* loop : loops) {
+        FMOD_STUDIO_PLAYBACK_STATE state = FMOD_STUDIO_PLAYBACK_PLAYING;
+        loop->getPlaybackState(&state);
+        EXPECT_TRUE(state == FMOD_STUDIO_PLAYBACK_STOPPING || state == FMOD_STUDIO_PLAYBACK_STOPPED);
+    }
 }
 
 TEST_F(MiningProcessTest, APieceInTheBeamIsPushedButNotMined) {
