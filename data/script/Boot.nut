@@ -140,10 +140,12 @@ g_weaponData <- {
 // How projectiles and rays are drawn, by render name.
 function GetProjectileRenderData(name) {
     local renders = {
-        pixel_bolt = { kind = "projectile_render", texture = "data/textures/spark.texture" },
-        laser_red_ray = { ray_mtl_lib = "data/meshes/ship.mtl", ray_mtl_id = "hull",
+        pixel_bolt = { kind = "projectile_render", body_texture = "data/textures/spark.texture",
+                       front_texture = "data/textures/sprite.texture", scale = grelt.vec3(0.4, 0.4, 2.5),
+                       front_dist = -0.5, front_size = 0.6 },
+        laser_red_ray = { ray_mtl_lib = "data/materials/weapon_beams.mtl", ray_mtl_id = "laser_red_ray",
                           ray_muzzle = "data/vfx/sparks.vfx", ray_hit_effect = "data/vfx/sparks.vfx",
-                          ray_effect_param_scale = 1.0, ray_effect_param_speed = 2.5, yScale = 0.5 },
+                          ray_effect_param_scale = 7.2, ray_effect_param_speed = 2.5, yScale = 0.5 },
     };
     return (name in renders) ? renders[name] : null;
 }

@@ -9,6 +9,7 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <glm/geometric.hpp>
 
+#include "engine/controller/EngineController.h"
 #include "engine/physics/PhysicsComponentMotionState.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/physics/PhysicsQueries.h"
@@ -19,6 +20,8 @@
 #include "game/app/GameSounds.h"
 #include "game/app/Geometry.h"
 #include "game/database/ScriptValue.h"
+#include "game/gameplay/ProjectilesRender_ParticleSystem.h"
+#include "game/gameplay/ProjectilesRender_Quads.h"
 #include "sqrat.h"
 
 namespace zorva {
@@ -58,16 +61,7 @@ btCollisionShape* makeShape(grelt::PhysicsComponentProcessor& physics, const Pro
 // the script has no such function, table or list.
 std::vector<std::string> shotSoundPaths(const std::string& renderName) {
     std::vector<std::string> paths;
-    HSQUIRRELVM vm = Sqrat::DefaultVM::Get();
-    if (vm == nullptr) {
-        return paths;
-    }
-    Sqrat::Function renderData(Sqrat::RootTable(vm), "GetProjectileRenderData");
-    Sqrat::SharedPtr<Sqrat::Object> result = renderData.Evaluate<Sqrat::Object>(renderName);
-    if (!result) {
-        return paths;
-    }
-    const ScriptValue sounds = ScriptValue(*result).get("shoot_sound");
+    const ScriptValue sounds = ProjectilePool::getRenderData(renderName).get("shoot_sound");
     if (sounds.type() != OT_ARRAY) {
         return paths;
     }
@@ -77,7 +71,25 @@ std::vector<std::string> shotSoundPaths(const std::string& renderName) {
 
 } // namespace
 
-ProjectilePool::ProjectilePool(grelt::World& world) : m_world(world) { m_shotSounds.max_load_factor(1.0f); }
+ProjectilePool::ProjectilePool(grelt::World& world) : m_world(world) {
+    m_shotSounds.max_load_factor(1.0f);
+    grelt::EngineController& engine = grelt::svc();
+    m_renderers[0] = std::make_unique<ProjectilesRender_Quads>(world, engine.renderManager(), engine.resourceManager());
+    m_renderers[1] = std::make_unique<ProjectilesRender_ParticleSystem>(world, engine.resourceManager());
+}
+
+ScriptValue ProjectilePool::getRenderData(const std::string& renderName) {
+    HSQUIRRELVM vm = Sqrat::DefaultVM::Get();
+    if (vm == nullptr) {
+        return ScriptValue();
+    }
+    Sqrat::Function renderData(Sqrat::RootTable(vm), "GetProjectileRenderData");
+    if (renderData.IsNull()) {
+        return ScriptValue();
+    }
+    Sqrat::SharedPtr<Sqrat::Object> result = renderData.Evaluate<Sqrat::Object>(renderName);
+    return result ? ScriptValue(*result) : ScriptValue();
+}
 
 ProjectilePool::~ProjectilePool() = default;
 

@@ -96,8 +96,19 @@ public:
     // The next of the look's shot sounds, as the render data lists them.
     void playShotSound(ProjectileShot& shot, const glm::vec3& position);
 
-    // Takes the renderer of a render kind below kRenderKinds.
+    // Takes the renderer of a render kind below kRenderKinds (the pool
+    // makes both at construction).
     void setRenderer(std::int32_t renderKind, std::unique_ptr<IProjectilesRender> renderer);
+    // Null for a render kind without one.
+    IProjectilesRender* getRenderer(std::int32_t renderKind) const {
+        return renderKind >= 0 && static_cast<std::size_t>(renderKind) < kRenderKinds
+                   ? m_renderers[static_cast<std::size_t>(renderKind)].get()
+                   : nullptr;
+    }
+
+    // The table the script's "GetProjectileRenderData" gives for the render
+    // name; a null value when there is no script, function or answer.
+    static ScriptValue getRenderData(const std::string& renderName);
 
     std::size_t size() const { return m_projectiles.size(); }
     // The projectile entities in flight.

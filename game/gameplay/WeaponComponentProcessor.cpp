@@ -76,6 +76,15 @@ bool WeaponComponentProcessor::setWeapon(grelt::Entity entity, grelt::Id weaponI
     return true;
 }
 
+void WeaponComponentProcessor::remove(grelt::Entity entity) {
+    Data* data = m_store.find(entity);
+    if (data == nullptr) {
+        return;
+    }
+    const std::vector<WeaponSlot> released = std::move(data->slots);
+    m_store.remove(entity);
+}
+
 void WeaponComponentProcessor::removeWeapon(grelt::Entity entity, std::size_t slot) {
     Data* data = m_store.find(entity);
     if (data == nullptr || slot >= data->slots.size()) {

@@ -59,8 +59,9 @@ public:
     void update() override;
     void draw(grelt::RenderQueue& queue) override { m_pool.draw(queue); }
     bool has(grelt::Entity entity) const override { return m_store.has(entity); }
-    // A weapon whose last owner lets go is destroyed.
-    void remove(grelt::Entity entity) override { m_store.remove(entity); }
+    // A weapon whose last owner lets go is destroyed, once the record has
+    // gone (a laser then removes entities of its own).
+    void remove(grelt::Entity entity) override;
 
     // One empty slot per mount position; an entity that has the component
     // keeps its slots.

@@ -303,6 +303,31 @@ TEST_F(LaserWeaponTest, ReplacingALaserCutsItsSoundsAndTakesItsBeamAndHitEffect)
     harness.step(2);
 }
 
+TEST_F(LaserWeaponTest, DestroyingAFiringShipTakesItsBeamAndCutsItsSounds) {
+    const Entity ship = laserShip();
+    const Entity other = laserShip();
+    sphereAt({0, 0, -30}, 1.0f);
+    weapons.fireSlot(other, {0, 0, -1}, 0);
+    fireAndStep(ship);
+    const LaserBeam* beam = laserOf(ship).getBeam();
+    ASSERT_NE(beam, nullptr);
+    const Entity root = beam->getRoot();
+    const Entity muzzle = beam->getMuzzle();
+    FMOD::Studio::EventInstance* beamSound = laserOf(ship).getBeamSound();
+
+    harness.world().destroyWithChildren(ship);
+
+    EXPECT_FALSE(harness.world().alive(root));
+    EXPECT_FALSE(harness.world().alive(muzzle));
+    if (beamSound->isValid()) {
+        EXPECT_EQ(laserSoundState(beamSound), FMOD_STUDIO_PLAYBACK_STOPPED);
+    }
+    // The other ship's laser keeps its own beam.
+    ASSERT_NE(laserOf(other).getBeam(), nullptr);
+    EXPECT_TRUE(harness.world().alive(laserOf(other).getBeam()->getRoot()));
+    harness.step(1);
+}
+
 TEST_F(LaserWeaponTest, WithoutInstalledVisualsTheLaserStillHitsUnseen) {
     LaserBeam::installFactory(nullptr);
     const Entity ship = laserShip();

@@ -96,7 +96,8 @@ TEST_F(PoolTest, ALifetimeOfZeroEndsAtTheFirstUpdate) {
     const Entity shooter = harness.spawn(fixture::gunner("test_no_lifetime"));
     const std::int32_t entities = harness.world().getEntitiesCount();
     ASSERT_TRUE(weapons.fireSlot(shooter, {0, 0, -1}, 0));
-    EXPECT_EQ(harness.world().getEntitiesCount(), entities + 1);
+    // The projectile and the quad entity of its look, which goes with it.
+    EXPECT_EQ(harness.world().getEntitiesCount(), entities + 2);
     harness.step(1);
     EXPECT_EQ(pool.size(), 0u);
     EXPECT_EQ(harness.world().getEntitiesCount(), entities);
@@ -156,7 +157,7 @@ TEST_F(PoolTest, WithoutDispersionProjectilesFlyExactlyAlongTheDirection) {
 
 // A shot of one projectile without dispersion or variation draws exactly two
 // unit vectors (spawn offset and deflection axis) from the engine's
-// generator; a variation draws more.
+// generator, then its quad look one roll angle; a variation draws more.
 TEST_F(PoolTest, OnlyTheVariationsInUseDrawRandomNumbers) {
     const Entity steady = harness.spawn(fixture::gunner("test_gun"));
     const Entity wiggly = harness.spawn(fixture::gunner("test_wiggle"));
@@ -165,6 +166,7 @@ TEST_F(PoolTest, OnlyTheVariationsInUseDrawRandomNumbers) {
         for (int i = 0; i < unitVectors; ++i) {
             utils::randomUnitVector();
         }
+        grelt::utils::randFloatRange(0.0f, 360.0f);
         return grelt::utils::rand();
     };
     grelt::utils::srand(77);

@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/render/Material.h"
+#include "engine/scene/Camera.h"
 #include "engine/render/RenderPass.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/TextureHolder.h"
@@ -15,6 +16,7 @@
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/World.h"
 #include "tests/support/GameplayHarness.h"
+#include "tests/support/GoldenImage.h"
 
 namespace zorva {
 namespace {
@@ -29,11 +31,13 @@ constexpr const char* kTexture = "data/textures/spark.texture";
 
 class LaserBeamQuadsTest : public ::testing::Test {
 protected:
-    LaserBeamQuadsTest() : harness(makeOptions()) {}
+    explicit LaserBeamQuadsTest(int viewWidth = 32, int viewHeight = 24) : harness(makeOptions(viewWidth, viewHeight)) {}
 
-    static test::GameplayHarness::Options makeOptions() {
+    static test::GameplayHarness::Options makeOptions(int viewWidth, int viewHeight) {
         test::GameplayHarness::Options options;
         options.resources = {kBeamQuadMesh, kBeamLib, kMuzzle, kOtherMuzzle, kTexture};
+        options.viewWidth = viewWidth;
+        options.viewHeight = viewHeight;
         return options;
     }
 
@@ -201,6 +205,24 @@ TEST_F(LaserBeamQuadsTest, WithoutItsMaterialLibraryTheBeamStillLaysOutAndTakesP
     EXPECT_FLOAT_EQ(sceneGraph().getLocalPosition(beam.getQuads()[0]).z, -1.5f);
     EXPECT_FLOAT_EQ(beam.getTextureScale(), 0.48f);
     harness.step(1);
+}
+
+// A beam across the view, seen from the side and a little above: the flat
+// quad and the two rolled ones show as one glowing band, brighter where
+// its texture peaks, shortened to 6 of its 10.
+class LaserBeamPictureTest : public LaserBeamQuadsTest {
+protected:
+    LaserBeamPictureTest() : LaserBeamQuadsTest(64, 48) {}
+};
+
+TEST_F(LaserBeamPictureTest, TheBeamIsDrawnAdditivelyWithItsMaterial) {
+    harness.world().setCamera(std::make_shared<grelt::Camera>(glm::vec3(0, 2, 8), 60.0f, 1.0f, 100.0f));
+    LaserBeamQuads beam = makeBeam(1, 10.0f, 1.0f);
+    beam.setTransform(glm::vec3(-4, 0, 0), glm::vec3(1, 0, 0), glm::vec3(0, 1, 0));
+    beam.setLength(6.0f);
+    beam.setEffectParams(0.0f, 2.0f);
+    harness.step(1);
+    grelt::test::expectMatchesGoldenPng(harness.screenshot(), 64, 48, "tests/game/visuals/goldens/laser_beam.png");
 }
 
 TEST_F(LaserBeamQuadsTest, CreateAnswersABeamOnlyOnceTheFactoryIsInstalled) {
