@@ -1,6 +1,8 @@
 #include "game/gameplay/VisualComponentProcessor.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <json/value.h>
 
@@ -17,7 +19,12 @@ VisualsFactory& visualsFactory() {
     return factory;
 }
 
-VisualComponentProcessor* g_current = nullptr;
+// Every live processor, newest last: the newest is the current one, and a
+// processor that goes leaves no stale pointer behind whatever the order.
+std::vector<VisualComponentProcessor*>& liveProcessors() {
+    static std::vector<VisualComponentProcessor*> live;
+    return live;
+}
 
 class NullDebrisManager final : public IDebrisManager {
 public:
@@ -30,7 +37,8 @@ public:
 };
 
 LevelVisualEnvironment* currentEnvironment() {
-    return g_current != nullptr ? g_current->getLevelEnvironment() : nullptr;
+    VisualComponentProcessor* current = VisualComponentProcessor::current();
+    return current != nullptr ? current->getLevelEnvironment() : nullptr;
 }
 
 } // namespace
@@ -56,17 +64,20 @@ ExplosionManager& ExplMgr() {
     return environment != nullptr ? environment->explosionManager() : none;
 }
 
-VisualComponentProcessor::VisualComponentProcessor(FrameTime frameTime)
-    : m_frameTime(std::move(frameTime)), m_previous(g_current) {
+VisualComponentProcessor::VisualComponentProcessor(FrameTime frameTime) : m_frameTime(std::move(frameTime)) {
     m_completions.max_load_factor(1.0f);
-    g_current = this;
+    liveProcessors().push_back(this);
 }
 
 VisualComponentProcessor::~VisualComponentProcessor() {
-    if (g_current == this) g_current = m_previous;
+    std::vector<VisualComponentProcessor*>& live = liveProcessors();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
-VisualComponentProcessor* VisualComponentProcessor::current() { return g_current; }
+VisualComponentProcessor* VisualComponentProcessor::current() {
+    const std::vector<VisualComponentProcessor*>& live = liveProcessors();
+    return live.empty() ? nullptr : live.back();
+}
 
 void VisualComponentProcessor::update() {
     const float dt = m_frameTime ? m_frameTime() : 0.0f;

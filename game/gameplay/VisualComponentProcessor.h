@@ -55,7 +55,7 @@ public:
 
     LevelVisualEnvironment* getLevelEnvironment() const { return m_levelEnvironment; }
     void setLevelEnvironment(LevelVisualEnvironment* environment) { m_levelEnvironment = environment; }
-    // The live processor, or null.
+    // The newest live processor, or null.
     static VisualComponentProcessor* current();
 
 private:
@@ -64,7 +64,6 @@ private:
     LevelVisualEnvironment* m_levelEnvironment = nullptr;
     std::list<std::unique_ptr<HardcodedAnimation>> m_animations;
     std::unordered_map<const HardcodedAnimation*, Callback> m_completions;
-    VisualComponentProcessor* m_previous = nullptr;
 };
 
 // The component "visuals": {"id": "<visuals id>", ...}; the whole object goes

@@ -189,6 +189,20 @@ TEST_F(VisualComponentTest, EffectAccessorsReachTheLevelEnvironmentOfTheLiveProc
     ExplMgr().makeGlow({0, 0, 0});
     EXPECT_EQ(environment.debris.spawned, (std::vector<glm::vec3>{{1, 2, 3}}));
     EXPECT_EQ(environment.explosions.glows, 1);
+
+    // A newer processor takes over; once it goes, whatever the order, the
+    // accessors never reach a processor that is gone.
+    auto newer = std::make_unique<VisualComponentProcessor>([] { return 0.0f; });
+    FlagEnvironment newerEnvironment;
+    newer->setLevelEnvironment(&newerEnvironment);
+    auto newest = std::make_unique<VisualComponentProcessor>([] { return 0.0f; });
+    newer.reset();
+    EXPECT_EQ(VisualComponentProcessor::current(), newest.get());
+    newest.reset();
+    EXPECT_EQ(VisualComponentProcessor::current(), &processor);
+    ExplMgr().makeGlow({0, 0, 0});
+    EXPECT_EQ(environment.explosions.glows, 2);
+    EXPECT_EQ(newerEnvironment.explosions.glows, 0);
 }
 
 TEST_F(VisualComponentTest, LevelWorldsLoadTheComponentUnderItsName) {
