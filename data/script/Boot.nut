@@ -296,6 +296,51 @@ function GetQuestData(id) {
     return quest;
 }
 
+// Mining: the ore-bearing asteroids of the mining fields, by kind. The
+// level's asteroid factory hands one of these tables to each asteroid it
+// makes with ore (the miningData of its creation parameters); the asteroid
+// reads it once, drawing its number of ore bunches from oreBunches.
+// destructedMeshes lists alternative sets of pieces, one chosen when the
+// asteroid breaks; texture_index is the range of frames of the debris atlas
+// its mining debris shows; goods are tried from the least probable up, the
+// first whose probability (plus the ship's mining bonus) passes a draw in
+// [0, 0.99) fills the bunch.
+function AsteroidPieces(name) {
+    local dir = "data/objects/asteroids/" + name;
+    return [[dir + "_piece_1.mesh", dir + "_piece_2.mesh", dir + "_piece_3.mesh"],
+            [dir + "_half_1.mesh", dir + "_half_2.mesh"]];
+}
+
+g_miningAsteroids <- {
+    // A small rock of mostly soil.
+    small_soil = {
+        entity = "data/entities/asteroid_ore_02.entity",
+        miningData = {
+            miningHP = 60, oreBunches = [2, 4],
+            destructedMeshes = AsteroidPieces("asteroid_02"),
+            debrisSettings = { texture_index = [0, 3] },
+            goods = [
+                { id = "goods_ore_asteroid_soil", probability = 0.99, minCount = 2, maxCount = 5 },
+                { id = "goods_ore_iron", probability = 0.25, minCount = 1, maxCount = 2 },
+            ],
+        },
+    },
+    // A large rock veined with iron.
+    large_iron = {
+        entity = "data/entities/asteroid_ore_01.entity",
+        miningData = {
+            miningHP = 120, oreBunches = [4, 6],
+            destructedMeshes = AsteroidPieces("asteroid_01"),
+            debrisSettings = { texture_index = [4, 7] },
+            goods = [
+                { id = "goods_ore_asteroid_soil", probability = 0.99, minCount = 1, maxCount = 3 },
+                { id = "goods_ore_iron", probability = 0.6, minCount = 2, maxCount = 4 },
+                { id = "goods_ore_crystal", probability = 0.05, minCount = 1, maxCount = 1 },
+            ],
+        },
+    },
+};
+
 function ScriptsMain() {
 }
 

@@ -17,6 +17,7 @@
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/TrailsComponentProcessor.h"
 #include "game/gameplay/TurretController.h"
+#include "game/gameplay/VisualComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
 
 namespace zorva {
@@ -29,6 +30,7 @@ void registerGameplayComponents(grelt::WorldBuiltins& builtins, GameplayProcesso
                        [] { return std::make_unique<MissileLauncherComponentLoader>(); });
     builtins.addLoader(grelt::Id("health"), [] { return std::make_unique<HealthComponentLoader>(); });
     builtins.addLoader(grelt::Id("trails"), [] { return std::make_unique<TrailsComponentLoader>(); });
+    builtins.addLoader(grelt::Id("visuals"), [] { return std::make_unique<VisualComponentLoader>(); });
     // The AI processor itself is appended by the level once the player's
     // ship exists; worlds without it skip the component.
     builtins.addLoader(grelt::Id("ai"), [] { return std::make_unique<AIComponentLoader>(); });
@@ -45,6 +47,9 @@ void registerGameplayComponents(grelt::WorldBuiltins& builtins, GameplayProcesso
         world.addProcessor(std::make_unique<MissileLauncherComponentProcessor>(world, frameTime));
     });
     processors.add([](grelt::World& world) { world.addProcessor(std::make_unique<HealthComponentProcessor>()); });
+    processors.add([frameTime](grelt::World& world) {
+        world.addProcessor(std::make_unique<VisualComponentProcessor>(frameTime));
+    });
     processors.add([](grelt::World& world) { world.addProcessor(std::make_unique<GoodsComponentProcessor>()); });
     processors.add([frameTime](grelt::World& world) {
         world.addProcessor(std::make_unique<PowerupComponentProcessor>(

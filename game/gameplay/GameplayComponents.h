@@ -10,8 +10,8 @@ class GameplayProcessors;
 // `processors` in their update order (ship movement, weapon, health, goods;
 // the missile launcher follows the weapon, the visuals the health, and the
 // power-ups, the player and the trails the goods), and the loaders of
-// "movement", "weapon", "missile_launcher", "health", "trails" and "ai" into
-// the engine's table; the native controllers "BombController" and
+// "movement", "weapon", "missile_launcher", "health", "trails", "visuals" and
+// "ai" into the engine's table; the native controllers "BombController" and
 // "TurretController" join the type registry. Once at start-up, before the
 // first level world; each level world then gets its own processors, which
 // read the game frame time from `frameTime`.

@@ -181,7 +181,9 @@ std::vector<GrmeshPart> makeFighter() {
     return {body};
 }
 
-GrmeshPart makeRock(float radius) {
+GrmeshPart makeRock(float radius) { return makeLumpyRock("rock", radius, RockShape()); }
+
+GrmeshPart makeLumpyRock(const std::string& material, float radius, const RockShape& shape) {
     // The icosahedron's twelve corners and twenty faces.
     const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
     std::vector<V3> corners = {{-1, t, 0}, {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
@@ -215,14 +217,17 @@ GrmeshPart makeRock(float radius) {
         split.push_back({ab, bc, ca});
     }
     // Onto the sphere, each corner at its own fixed height: lumps without a
-    // random generator, so every run writes the same file.
+    // random generator, so every run writes the same file. The stride picks
+    // the lump pattern; the stretch and the centre place the rock.
     for (std::size_t i = 0; i < corners.size(); ++i) {
-        const float lump = 0.85f + 0.15f * static_cast<float>((i * 7) % 5) / 4.0f;
+        const float lump = 0.85f + 0.15f * static_cast<float>((i * shape.lumpStride) % 5) / 4.0f;
         const V3 n = normalize(corners[i]);
-        corners[i] = {n.x * radius * lump, n.y * radius * lump, n.z * radius * lump};
+        corners[i] = {shape.centre.x + n.x * radius * lump * shape.stretch.x,
+                      shape.centre.y + n.y * radius * lump * shape.stretch.y,
+                      shape.centre.z + n.z * radius * lump * shape.stretch.z};
     }
     GrmeshPart part;
-    part.material = "rock";
+    part.material = material;
     for (const auto& face : split) {
         const V3 a = corners[static_cast<std::size_t>(face[0])];
         const V3 b = corners[static_cast<std::size_t>(face[1])];
@@ -230,6 +235,86 @@ GrmeshPart makeRock(float radius) {
         addTriangle(part, a, b, c, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.0f);
     }
     return part;
+}
+
+std::vector<GrmeshPart> makeAsteroidPieces(const std::string& material, float radius, int count) {
+    // Directions spread around the asteroid, alternating above and below.
+    static const V3 kDirections[] = {{1.0f, 0.3f, 0.1f},   {-0.6f, 0.5f, 0.7f}, {-0.4f, -0.6f, -0.7f},
+                                     {0.2f, -0.7f, 0.6f},  {0.3f, 0.8f, -0.5f}};
+    std::vector<GrmeshPart> pieces;
+    const int n = std::clamp(count, 1, static_cast<int>(std::size(kDirections)));
+    // Fewer pieces are bigger, so that together they fill the asteroid.
+    const float pieceRadius = radius * (n <= 2 ? 0.7f : 0.55f);
+    const float offset = radius - pieceRadius;
+    for (int i = 0; i < n; ++i) {
+        const V3 d = normalize(kDirections[i]);
+        RockShape shape;
+        shape.centre = {d.x * offset, d.y * offset, d.z * offset};
+        shape.lumpStride = static_cast<std::size_t>(3 + 2 * i);
+        pieces.push_back(makeLumpyRock(material, pieceRadius, shape));
+    }
+    return pieces;
+}
+
+Picture makeAsteroidPicture(int size) {
+    Picture p = blank(size, size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            // Grey stone with a fixed speckle; a few warm veins of ore.
+            const int speckle = ((x * 37 + y * 91 + x * y * 13) % 29) - 14;
+            const bool vein = std::abs((x * 3 + y * 2) % size - size / 2) < 2 && (y / 4) % 3 == 0;
+            if (vein) {
+                setPixel(p, x, y, 200, 140 + speckle, 60, 255);
+            } else {
+                const int grey = 120 + speckle;
+                setPixel(p, x, y, grey, grey - 4, grey - 10, 255);
+            }
+        }
+    }
+    return p;
+}
+
+Picture makeBeamPicture(int width, int height, int r, int g, int b) {
+    Picture p = blank(width, height);
+    for (int y = 0; y < height; ++y) {
+        // Brightest along the middle row, fading to nothing at the edges;
+        // a slow ripple along the beam keeps it alive when it scrolls.
+        const float across = 1.0f - std::abs((static_cast<float>(y) + 0.5f) / static_cast<float>(height) * 2.0f - 1.0f);
+        for (int x = 0; x < width; ++x) {
+            const float ripple = 0.8f + 0.2f * static_cast<float>((x * 5) % 8) / 7.0f;
+            const float k = across * across * ripple;
+            const int white = static_cast<int>(255.0f * across * across * across * across * 0.6f);
+            setPixel(p, x, y, std::min(255, static_cast<int>(static_cast<float>(r) * k) + white),
+                     std::min(255, static_cast<int>(static_cast<float>(g) * k) + white),
+                     std::min(255, static_cast<int>(static_cast<float>(b) * k) + white), static_cast<int>(255.0f * k));
+        }
+    }
+    return p;
+}
+
+Picture makeDebrisAtlasPicture(int cell, int columns, int rows) {
+    Picture p = blank(cell * columns, cell * rows);
+    for (int frame = 0; frame < columns * rows; ++frame) {
+        const int ox = (frame % columns) * cell;
+        const int oy = (frame / columns) * cell;
+        // Each frame a chip of a different size and tint: stone first, ore
+        // colours in the later frames.
+        const float radius = static_cast<float>(cell) * (0.25f + 0.05f * static_cast<float>(frame % 4));
+        const int warm = frame * 20;
+        for (int y = 0; y < cell; ++y) {
+            for (int x = 0; x < cell; ++x) {
+                const float dx = static_cast<float>(x) + 0.5f - static_cast<float>(cell) * 0.5f;
+                const float dy = static_cast<float>(y) + 0.5f - static_cast<float>(cell) * 0.5f;
+                // A lumpy outline: the radius shrinks in two opposite corners.
+                const float limit = radius * (dx * dy > 0.0f ? 0.8f : 1.0f);
+                if (dx * dx + dy * dy <= limit * limit) {
+                    setPixel(p, ox + x, oy + y, std::min(255, 110 + warm), 105 + warm / 3, std::max(40, 100 - warm / 2),
+                             255);
+                }
+            }
+        }
+    }
+    return p;
 }
 
 Picture makeCratePicture(int size) {

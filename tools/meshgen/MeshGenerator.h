@@ -4,6 +4,7 @@
 // small PNG pictures, all from code so that nothing binary in data/ needs
 // to be kept by hand.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +34,24 @@ std::vector<GrmeshPart> makeFighter();
 // convex enough to serve as its own collision hull.
 GrmeshPart makeRock(float radius);
 
+// How makeLumpyRock bends its sphere: which fixed lump pattern (a stride
+// through the corners), a stretch per axis and where the centre sits.
+struct RockShape {
+    std::size_t lumpStride = 7;
+    struct {
+        float x = 1.0f, y = 1.0f, z = 1.0f;
+    } stretch;
+    struct {
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+    } centre;
+};
+// makeRock with a material, a lump pattern, a stretch and a centre.
+GrmeshPart makeLumpyRock(const std::string& material, float radius, const RockShape& shape);
+// The pieces an asteroid of that radius breaks into (1 to 5): lumpy rocks
+// whose centres sit off the asteroid's centre, each in its own direction, so
+// that placed at the asteroid's transform they fill its volume.
+std::vector<GrmeshPart> makeAsteroidPieces(const std::string& material, float radius, int count);
+
 // RGBA pixels, rows top first.
 struct Picture {
     int width = 0;
@@ -43,6 +62,14 @@ Picture makeCratePicture(int size);
 Picture makeHullPicture(int size);
 // A soft round marker with transparent corners.
 Picture makeSpritePicture(int width, int height);
+// Grey speckled stone with warm veins of ore.
+Picture makeAsteroidPicture(int size);
+// A beam's glow across its width (rows), in a colour, white in the middle;
+// alpha follows the glow.
+Picture makeBeamPicture(int width, int height, int r, int g, int b);
+// Rock chips in a grid of columns x rows square frames, numbered row by row,
+// warmer from frame to frame; transparent around each chip.
+Picture makeDebrisAtlasPicture(int cell, int columns, int rows);
 // A ribbon's glow: white, brightest and most opaque along the middle column.
 Picture makeTrailPicture(int width, int height);
 

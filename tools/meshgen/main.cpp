@@ -5,10 +5,16 @@
 // writes DATA_DIR/meshes/{crate,ship,fighter,rock,turret_rack,turret_gun}.grmesh and
 // DATA_DIR/textures/{crate,hull,sprite}.png, the trail glow
 // DATA_DIR/textures/vfx_atlas/trails/trail_002.png and the PVRTC-compressed
-// DATA_DIR/textures/hull_pvrtc.ktx.
+// DATA_DIR/textures/hull_pvrtc.ktx; the mining field's asteroids, their
+// pieces and the micro-asteroids under DATA_DIR/objects/asteroids/ with
+// their stone picture, the mining beam's two glows under
+// DATA_DIR/textures/vfx_atlas/weapons/ and the mining debris atlas under
+// DATA_DIR/textures/vfx_atlas/mining/.
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/meshgen/KtxWriter.h"
 #include "tools/meshgen/MeshGenerator.h"
@@ -21,6 +27,9 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(root / "meshes", error);
     std::filesystem::create_directories(root / "textures", error);
     std::filesystem::create_directories(root / "textures/vfx_atlas/trails", error);
+    std::filesystem::create_directories(root / "textures/vfx_atlas/weapons", error);
+    std::filesystem::create_directories(root / "textures/vfx_atlas/mining", error);
+    std::filesystem::create_directories(root / "objects/asteroids", error);
     bool ok = true;
     ok &= writeFile((root / "meshes/crate.grmesh").string(), writeGrmesh(2, {makeBox("crate", 0.5f, 0.5f, 0.5f)}));
     ok &= writeFile((root / "meshes/ship.grmesh").string(), writeGrmesh(2, makeShip()));
@@ -33,6 +42,40 @@ int main(int argc, char** argv) {
     ok &= writePng((root / "textures/sprite.png").string(), makeSpritePicture(16, 16));
     ok &= writePng((root / "textures/vfx_atlas/trails/trail_002.png").string(), makeTrailPicture(32, 4));
     ok &= writeFile((root / "textures/hull_pvrtc.ktx").string(), writePvrtcKtx(makeHullPicture(32)));
+
+    const std::filesystem::path asteroids = root / "objects/asteroids";
+    const auto writeMesh = [&](const std::string& name, const std::vector<GrmeshPart>& parts) {
+        return writeFile((asteroids / (name + ".grmesh")).string(), writeGrmesh(2, parts));
+    };
+    RockShape big;
+    big.lumpStride = 7;
+    RockShape long_;
+    long_.lumpStride = 3;
+    long_.stretch = {1.3f, 0.8f, 0.9f};
+    ok &= writeMesh("asteroid_01", {makeLumpyRock("asteroid", 4.0f, big)});
+    ok &= writeMesh("asteroid_02", {makeLumpyRock("asteroid", 3.0f, long_)});
+    // Two alternative sets per asteroid: three smaller pieces or two halves.
+    for (const auto& [name, radius] : {std::pair<std::string, float>{"asteroid_01", 4.0f}, {"asteroid_02", 3.0f}}) {
+        const std::vector<GrmeshPart> thirds = makeAsteroidPieces("asteroid", radius, 3);
+        const std::vector<GrmeshPart> halves = makeAsteroidPieces("asteroid", radius, 2);
+        for (std::size_t i = 0; i < thirds.size(); ++i) {
+            ok &= writeMesh(name + "_piece_" + std::to_string(i + 1), {thirds[i]});
+        }
+        for (std::size_t i = 0; i < halves.size(); ++i) {
+            ok &= writeMesh(name + "_half_" + std::to_string(i + 1), {halves[i]});
+        }
+    }
+    RockShape micro2;
+    micro2.lumpStride = 4;
+    micro2.stretch = {1.2f, 0.9f, 1.0f};
+    ok &= writeMesh("microasteroid1", {makeLumpyRock("asteroid", 1.0f, big)});
+    ok &= writeMesh("microasteroid2", {makeLumpyRock("asteroid", 0.8f, micro2)});
+    ok &= writePng((asteroids / "asteroid.png").string(), makeAsteroidPicture(32));
+    ok &= writePng((root / "textures/vfx_atlas/weapons/plasma_beam_stream_green.png").string(),
+                   makeBeamPicture(32, 16, 60, 255, 110));
+    ok &= writePng((root / "textures/vfx_atlas/weapons/plasma_beam_heavy_red.png").string(),
+                   makeBeamPicture(32, 16, 255, 70, 40));
+    ok &= writePng((root / "textures/vfx_atlas/mining/asteroid_debris.png").string(), makeDebrisAtlasPicture(16, 4, 2));
     if (!ok) {
         std::fprintf(stderr, "meshgen: could not write into %s\n", root.string().c_str());
         return 1;

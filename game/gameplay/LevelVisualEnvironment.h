@@ -1,0 +1,41 @@
+#pragma once
+
+#include <glm/vec3.hpp>
+
+namespace zorva {
+
+// The level's loose debris. The null manager spawns nothing.
+class IDebrisManager {
+public:
+    virtual ~IDebrisManager() = default;
+    // Short-lived micro-asteroid debris at a world position, at the scale of
+    // the asteroid it came from.
+    virtual void spawnMicroAsteroids(const glm::vec3& position, const glm::vec3& scale) = 0;
+};
+
+// The level's explosion effects.
+class ExplosionManager {
+public:
+    virtual ~ExplosionManager() = default;
+    // A short glow flash at a world position.
+    virtual void makeGlow(const glm::vec3& position) = 0;
+};
+
+// The visual environment of a level (debris, explosions, flares), made by
+// the visuals and handed to the visual component by the level scene. The
+// simulation reaches its effect services only through DebrisMgr() and
+// ExplMgr().
+class LevelVisualEnvironment {
+public:
+    virtual ~LevelVisualEnvironment() = default;
+    virtual IDebrisManager& debrisManager() = 0;
+    virtual ExplosionManager& explosionManager() = 0;
+};
+
+// The current level's managers, through the environment held by the live
+// visual component processor; managers that do nothing when there is no
+// level environment. Main thread only.
+IDebrisManager& DebrisMgr();
+ExplosionManager& ExplMgr();
+
+} // namespace zorva

@@ -1,0 +1,148 @@
+#include "game/gameplay/VisualComponentProcessor.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include <json/value.h>
+
+#include "engine/world/World.h"
+#include "game/gameplay/LevelVisualEnvironment.h"
+#include "game/gameplay/LoaderReports.h"
+
+namespace zorva {
+
+namespace {
+
+VisualsFactory& visualsFactory() {
+    static VisualsFactory factory;
+    return factory;
+}
+
+// Every live processor, newest last: the newest is the current one, and a
+// processor that goes leaves no stale pointer behind whatever the order.
+std::vector<VisualComponentProcessor*>& liveProcessors() {
+    static std::vector<VisualComponentProcessor*> live;
+    return live;
+}
+
+class NullDebrisManager final : public IDebrisManager {
+public:
+    void spawnMicroAsteroids(const glm::vec3&, const glm::vec3&) override {}
+};
+
+class NullExplosionManager final : public ExplosionManager {
+public:
+    void makeGlow(const glm::vec3&) override {}
+};
+
+LevelVisualEnvironment* currentEnvironment() {
+    VisualComponentProcessor* current = VisualComponentProcessor::current();
+    return current != nullptr ? current->getLevelEnvironment() : nullptr;
+}
+
+} // namespace
+
+VisualsFactory setVisualsFactory(VisualsFactory factory) {
+    return std::exchange(visualsFactory(), std::move(factory));
+}
+
+std::shared_ptr<Visuals> createVisuals(grelt::Id id, grelt::Entity entity, const Json::Value& component) {
+    const VisualsFactory& factory = visualsFactory();
+    return factory ? factory(id, entity, component) : nullptr;
+}
+
+IDebrisManager& DebrisMgr() {
+    static NullDebrisManager none;
+    LevelVisualEnvironment* environment = currentEnvironment();
+    return environment != nullptr ? environment->debrisManager() : none;
+}
+
+ExplosionManager& ExplMgr() {
+    static NullExplosionManager none;
+    LevelVisualEnvironment* environment = currentEnvironment();
+    return environment != nullptr ? environment->explosionManager() : none;
+}
+
+VisualComponentProcessor::VisualComponentProcessor(FrameTime frameTime) : m_frameTime(std::move(frameTime)) {
+    m_completions.max_load_factor(1.0f);
+    liveProcessors().push_back(this);
+}
+
+VisualComponentProcessor::~VisualComponentProcessor() {
+    std::vector<VisualComponentProcessor*>& live = liveProcessors();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+VisualComponentProcessor* VisualComponentProcessor::current() {
+    const std::vector<VisualComponentProcessor*>& live = liveProcessors();
+    return live.empty() ? nullptr : live.back();
+}
+
+void VisualComponentProcessor::update() {
+    const float dt = m_frameTime ? m_frameTime() : 0.0f;
+    // A visuals update may add or remove records; each one is held for the
+    // length of its own call and the walk re-reads the size.
+    for (std::size_t i = 0; i < m_store.size(); ++i) {
+        const std::shared_ptr<Visuals> visuals = m_store.records()[i];
+        visuals->update(dt);
+    }
+    // Animations appended from an update or a callback join the end of the
+    // list and are reached in this same walk; list iterators stay valid.
+    for (auto it = m_animations.begin(); it != m_animations.end();) {
+        HardcodedAnimation* animation = it->get();
+        animation->update(dt);
+        if (!animation->isFinished()) {
+            ++it;
+            continue;
+        }
+        if (auto done = m_completions.find(animation); done != m_completions.end()) {
+            Callback callback = std::move(done->second);
+            m_completions.erase(done);
+            callback();
+        }
+        it = m_animations.erase(it);
+    }
+}
+
+void VisualComponentProcessor::add(grelt::Entity entity, grelt::Id visualsId, const Json::Value& component) {
+    if (std::shared_ptr<Visuals> visuals = createVisuals(visualsId, entity, component)) {
+        m_store.add(entity, std::move(visuals));
+    }
+}
+
+void VisualComponentProcessor::setEnginesEnabled(grelt::Entity entity, bool enabled) {
+    if (const std::shared_ptr<Visuals>* visuals = m_store.find(entity)) (*visuals)->setEnginesEnabled(enabled);
+}
+
+void VisualComponentProcessor::sendEvent(grelt::Entity entity, VisualsEvent event, Callback onDone) {
+    const std::shared_ptr<Visuals>* found = m_store.find(entity);
+    if (found == nullptr) return;
+    // The event may end in the entity's removal; the visuals stay alive
+    // until the call returns.
+    const std::shared_ptr<Visuals> visuals = *found;
+    visuals->onEvent(event, std::move(onDone));
+}
+
+void VisualComponentProcessor::addHardcodedAnimation(std::unique_ptr<HardcodedAnimation> animation, Callback onDone) {
+    if (!animation) return;
+    if (onDone) m_completions[animation.get()] = std::move(onDone);
+    m_animations.push_back(std::move(animation));
+}
+
+Visuals* VisualComponentProcessor::find(grelt::Entity entity) const {
+    const std::shared_ptr<Visuals>* visuals = m_store.find(entity);
+    return visuals != nullptr ? visuals->get() : nullptr;
+}
+
+void VisualComponentLoader::loadComponent(const Json::Value& data, grelt::Entity entity, grelt::World& world) {
+    auto* processor = world.findProcessor<VisualComponentProcessor>();
+    if (processor == nullptr) return;
+    if (!data.isObject() || !data["id"].isString()) {
+        reportLoaderProblem("visuals", "the component has no string \"id\"; left out");
+        return;
+    }
+    processor->add(entity, grelt::Id(data["id"].asString()), data);
+}
+
+} // namespace zorva

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <unordered_map>
+
+#include "engine/core/Id.h"
+#include "engine/world/ComponentDataStore.h"
+#include "engine/world/EntityComponentLoader.h"
+#include "engine/world/EntityComponentProcessor.h"
+#include "game/gameplay/Visuals.h"
+
+namespace zorva {
+
+class LevelVisualEnvironment;
+
+// Attaches to an entity its presentation object, made by the visuals
+// factory, advances it once a game frame and forwards the level code's
+// commands (engines on or off, play an event with a completion callback).
+// It also runs the scripted sequences that visuals hand over to it; those
+// outlive the entity that started them and report their end through the
+// callback stored with them. It holds, for the visuals' effect accessors,
+// the level's visual environment.
+//
+// It does not check that an entity given to setEnginesEnabled or sendEvent
+// has a record: the callers know or ask has() first. Destroying the
+// processor drops the stored callbacks without calling them. The live
+// processor (the last one made) is the one DebrisMgr() and ExplMgr() read.
+// Main thread only.
+class VisualComponentProcessor final : public grelt::EntityComponentProcessor {
+public:
+    using FrameTime = std::function<float()>;
+    using Callback = std::function<void()>;
+
+    explicit VisualComponentProcessor(FrameTime frameTime);
+    ~VisualComponentProcessor() override;
+
+    void update() override;
+    void draw(grelt::RenderQueue&) override {}
+    bool has(grelt::Entity entity) const override { return m_store.has(entity); }
+    void remove(grelt::Entity entity) override { m_store.remove(entity); }
+
+    // Stores a record only when the factory knows the id.
+    void add(grelt::Entity entity, grelt::Id visualsId, const Json::Value& component);
+    void setEnginesEnabled(grelt::Entity entity, bool enabled);
+    void sendEvent(grelt::Entity entity, VisualsEvent event, Callback onDone = {});
+    // Appends the animation to the running list; a non-empty callback runs
+    // once, in the update in which the animation first reports finished.
+    void addHardcodedAnimation(std::unique_ptr<HardcodedAnimation> animation, Callback onDone);
+
+    // Null for an entity without a record.
+    Visuals* find(grelt::Entity entity) const;
+    std::size_t runningAnimations() const { return m_animations.size(); }
+
+    LevelVisualEnvironment* getLevelEnvironment() const { return m_levelEnvironment; }
+    void setLevelEnvironment(LevelVisualEnvironment* environment) { m_levelEnvironment = environment; }
+    // The newest live processor, or null.
+    static VisualComponentProcessor* current();
+
+private:
+    FrameTime m_frameTime;
+    grelt::ComponentDataStore<std::shared_ptr<Visuals>> m_store;
+    LevelVisualEnvironment* m_levelEnvironment = nullptr;
+    std::list<std::unique_ptr<HardcodedAnimation>> m_animations;
+    std::unordered_map<const HardcodedAnimation*, Callback> m_completions;
+};
+
+// The component "visuals": {"id": "<visuals id>", ...}; the whole object goes
+// to the visuals factory. A component without a string "id" is reported and
+// left out.
+class VisualComponentLoader final : public grelt::EntityComponentLoader {
+public:
+    void loadComponent(const Json::Value& data, grelt::Entity entity, grelt::World& world) override;
+};
+
+} // namespace zorva

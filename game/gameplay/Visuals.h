@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "engine/core/Entity.h"
+#include "engine/core/Id.h"
+#include "engine/core/NonCopyable.h"
+
+namespace Json {
+class Value;
+}
+
+namespace zorva {
+
+// What the level code asks an entity's visuals to play. A visuals class may
+// ignore an event; it still calls the callback when the event is over.
+enum class VisualsEvent : std::int32_t {
+    START_DEATH = 0,
+    EXPLODE = 1,
+    ENGINES_ON = 2,
+    ENGINES_OFF = 3,
+};
+
+// The presentation of one entity (engine flames, marker lights, engine
+// sounds, dying sequences). The simulation holds it through the visual
+// component; the classes themselves live with the visuals and reach the
+// simulation only through this interface.
+class Visuals : public grelt::NonCopyable {
+public:
+    virtual ~Visuals() = default;
+    virtual void setEnginesEnabled(bool enabled) = 0;
+    virtual void update(float frameTime) = 0;
+    // The visuals take the callback over and call it when the event's
+    // sequence is over, possibly later through a HardcodedAnimation.
+    virtual void onEvent(VisualsEvent event, std::function<void()> onDone) = 0;
+};
+
+// A scripted sequence that may outlive the entity whose visuals started it
+// (a dying ship's last explosions).
+class HardcodedAnimation : public grelt::NonCopyable {
+public:
+    virtual ~HardcodedAnimation() = default;
+    virtual bool isFinished() const = 0;
+    virtual void update(float frameTime) = 0;
+};
+
+// Makes the visuals of one id for an entity, given the whole component
+// object; empty for an id it does not know.
+using VisualsFactory =
+    std::function<std::shared_ptr<Visuals>(grelt::Id id, grelt::Entity entity, const Json::Value& component)>;
+
+// The visuals register their factory here once at start-up; until then (and
+// in worlds without visuals) every id is unknown. Main thread only.
+VisualsFactory setVisualsFactory(VisualsFactory factory);
+std::shared_ptr<Visuals> createVisuals(grelt::Id id, grelt::Entity entity, const Json::Value& component);
+
+} // namespace zorva

@@ -1,0 +1,239 @@
+#include "game/gameplay/VisualComponentProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "engine/world/World.h"
+#include "game/gameplay/LevelVisualEnvironment.h"
+#include "game/gameplay/LoaderReports.h"
+#include "tests/support/GameplayHarness.h"
+
+namespace zorva {
+namespace visual_component_test {
+namespace {
+
+using Log = std::vector<std::string>;
+
+class RecordingVisuals final : public Visuals {
+public:
+    RecordingVisuals(Log& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    ~RecordingVisuals() override { m_log.push_back(m_name + " released"); }
+    void setEnginesEnabled(bool enabled) override { m_log.push_back(m_name + (enabled ? " engines on" : " engines off")); }
+    void update(float dt) override { m_log.push_back(m_name + " update " + std::to_string(dt)); }
+    void onEvent(VisualsEvent event, std::function<void()> onDone) override {
+        m_log.push_back(m_name + " event " + std::to_string(static_cast<int>(event)));
+        pending = std::move(onDone);
+    }
+    std::function<void()> pending;
+
+private:
+    Log& m_log;
+    std::string m_name;
+};
+
+// Finishes after a given number of updates.
+class CountdownAnimation final : public HardcodedAnimation {
+public:
+    CountdownAnimation(Log& log, std::string name, int updates) : m_log(log), m_name(std::move(name)), m_left(updates) {}
+    ~CountdownAnimation() override { m_log.push_back(m_name + " destroyed"); }
+    bool isFinished() const override { return m_left <= 0; }
+    void update(float) override {
+        --m_left;
+        m_log.push_back(m_name + " update");
+        if (onUpdate) onUpdate();
+    }
+    std::function<void()> onUpdate;
+
+private:
+    Log& m_log;
+    std::string m_name;
+    int m_left;
+};
+
+class VisualComponentTest : public ::testing::Test {
+protected:
+    VisualComponentTest() {
+        previousFactory = setVisualsFactory([this](grelt::Id id, grelt::Entity entity, const Json::Value& component) {
+            std::shared_ptr<Visuals> made;
+            if (id == grelt::Id("fighter")) {
+                made = std::make_shared<RecordingVisuals>(log, "fighter " + component.get("skin", "none").asString());
+            }
+            factoryCalls.push_back({id, entity});
+            return made;
+        });
+    }
+    ~VisualComponentTest() override { setVisualsFactory(std::move(previousFactory)); }
+
+    std::unique_ptr<CountdownAnimation> animation(const std::string& name, int updates) {
+        return std::make_unique<CountdownAnimation>(log, name, updates);
+    }
+
+    Log log;
+    std::vector<std::pair<grelt::Id, grelt::Entity>> factoryCalls;
+    VisualsFactory previousFactory;
+    VisualComponentProcessor processor{[] { return 0.5f; }};
+};
+
+TEST_F(VisualComponentTest, AnimationCallbacksRunOnceInListOrderBeforeTheAnimationGoes) {
+    processor.addHardcodedAnimation(animation("slow", 2), [this] { log.push_back("slow done"); });
+    processor.addHardcodedAnimation(animation("a", 1), [this] { log.push_back("a done"); });
+    processor.addHardcodedAnimation(animation("silent", 1), {});
+    processor.addHardcodedAnimation(animation("b", 1), [this] { log.push_back("b done"); });
+
+    processor.update();
+    EXPECT_EQ(log, (Log{"slow update", "a update", "a done", "a destroyed", "silent update", "silent destroyed",
+                        "b update", "b done", "b destroyed"}));
+    EXPECT_EQ(processor.runningAnimations(), 1u);
+
+    log.clear();
+    processor.update();
+    EXPECT_EQ(log, (Log{"slow update", "slow done", "slow destroyed"}));
+    log.clear();
+    processor.update();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(processor.runningAnimations(), 0u);
+}
+
+TEST_F(VisualComponentTest, AnimationsAddedFromACallbackJoinTheEndOfTheList) {
+    processor.addHardcodedAnimation(animation("first", 1), [this] {
+        log.push_back("first done");
+        processor.addHardcodedAnimation(animation("follow-up", 2), [this] { log.push_back("follow-up done"); });
+    });
+    processor.addHardcodedAnimation(animation("second", 3), {});
+    processor.update();
+    EXPECT_EQ(log, (Log{"first update", "first done", "first destroyed", "second update", "follow-up update"}));
+    log.clear();
+    processor.update();
+    EXPECT_EQ(log, (Log{"second update", "follow-up update", "follow-up done", "follow-up destroyed"}));
+}
+
+TEST_F(VisualComponentTest, DestroyingTheProcessorDropsCallbacksUncalled) {
+    {
+        VisualComponentProcessor local([] { return 0.1f; });
+        local.addHardcodedAnimation(animation("running", 5), [this] { log.push_back("called"); });
+        local.update();
+    }
+    EXPECT_EQ(log, (Log{"running update", "running destroyed"}));
+}
+
+TEST_F(VisualComponentTest, RecordsExistOnlyForIdsTheFactoryKnows) {
+    Json::Value component(Json::objectValue);
+    component["id"] = "fighter";
+    component["skin"] = "red";
+    const grelt::Entity ship(grelt::Entity::make(1, 1)), rock(grelt::Entity::make(2, 1));
+    processor.add(ship, grelt::Id("fighter"), component);
+    processor.add(rock, grelt::Id("unknown"), component);
+    EXPECT_TRUE(processor.has(ship));
+    EXPECT_FALSE(processor.has(rock));
+    ASSERT_EQ(factoryCalls.size(), 2u);
+    EXPECT_EQ(factoryCalls[0].second, ship);
+
+    processor.update();
+    processor.setEnginesEnabled(ship, false);
+    processor.sendEvent(ship, VisualsEvent::ENGINES_OFF);
+    bool done = false;
+    processor.sendEvent(ship, VisualsEvent::START_DEATH, [&done] { done = true; });
+    EXPECT_EQ(log, (Log{"fighter red update 0.500000", "fighter red engines off", "fighter red event 3",
+                        "fighter red event 0"}));
+    static_cast<RecordingVisuals*>(processor.find(ship))->pending();
+    EXPECT_TRUE(done);
+
+    log.clear();
+    processor.remove(ship);
+    EXPECT_EQ(log, (Log{"fighter red released"}));
+    EXPECT_FALSE(processor.has(ship));
+}
+
+TEST_F(VisualComponentTest, AnimationHandedOverOutlivesTheEntitysRecord) {
+    Json::Value component(Json::objectValue);
+    const grelt::Entity ship(grelt::Entity::make(3, 1));
+    processor.add(ship, grelt::Id("fighter"), component);
+    processor.addHardcodedAnimation(animation("dying", 2), [this] { log.push_back("dying done"); });
+    processor.remove(ship);
+    log.clear();
+    processor.update();
+    processor.update();
+    EXPECT_EQ(log, (Log{"dying update", "dying update", "dying done", "dying destroyed"}));
+}
+
+class FlagDebris final : public IDebrisManager {
+public:
+    void spawnMicroAsteroids(const glm::vec3& position, const glm::vec3&) override { spawned.push_back(position); }
+    std::vector<glm::vec3> spawned;
+};
+class FlagExplosions final : public ExplosionManager {
+public:
+    void makeGlow(const glm::vec3&) override { ++glows; }
+    int glows = 0;
+};
+class FlagEnvironment final : public LevelVisualEnvironment {
+public:
+    IDebrisManager& debrisManager() override { return debris; }
+    ExplosionManager& explosionManager() override { return explosions; }
+    FlagDebris debris;
+    FlagExplosions explosions;
+};
+
+TEST_F(VisualComponentTest, EffectAccessorsReachTheLevelEnvironmentOfTheLiveProcessor) {
+    FlagEnvironment environment;
+    // Without an environment the calls go nowhere.
+    DebrisMgr().spawnMicroAsteroids({1, 2, 3}, {1, 1, 1});
+    ExplMgr().makeGlow({0, 0, 0});
+    processor.setLevelEnvironment(&environment);
+    DebrisMgr().spawnMicroAsteroids({1, 2, 3}, {1, 1, 1});
+    ExplMgr().makeGlow({0, 0, 0});
+    EXPECT_EQ(environment.debris.spawned, (std::vector<glm::vec3>{{1, 2, 3}}));
+    EXPECT_EQ(environment.explosions.glows, 1);
+
+    // A newer processor takes over; once it goes, whatever the order, the
+    // accessors never reach a processor that is gone.
+    auto newer = std::make_unique<VisualComponentProcessor>([] { return 0.0f; });
+    FlagEnvironment newerEnvironment;
+    newer->setLevelEnvironment(&newerEnvironment);
+    auto newest = std::make_unique<VisualComponentProcessor>([] { return 0.0f; });
+    newer.reset();
+    EXPECT_EQ(VisualComponentProcessor::current(), newest.get());
+    newest.reset();
+    EXPECT_EQ(VisualComponentProcessor::current(), &processor);
+    ExplMgr().makeGlow({0, 0, 0});
+    EXPECT_EQ(environment.explosions.glows, 2);
+    EXPECT_EQ(newerEnvironment.explosions.glows, 0);
+}
+
+TEST_F(VisualComponentTest, LevelWorldsLoadTheComponentUnderItsName) {
+    test::GameplayHarness harness;
+    auto& visuals = harness.processor<VisualComponentProcessor>();
+    struct Case {
+        const char* data;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {R"({"id": "fighter", "skin": "blue"})", true},
+        {R"({"id": "unknown"})", false},
+        {R"({"id": 5})", false},
+        {R"({})", false},
+        {R"([1])", false},
+    };
+    for (const Case& c : cases) {
+        harness.loaderReports().clear();
+        const grelt::Entity entity =
+            harness.spawn(std::string(R"({"components": [{"type": "visuals", "data": )") + c.data + "}]}");
+        ASSERT_TRUE(entity.isValid()) << c.data;
+        EXPECT_EQ(visuals.has(entity), c.loaded) << c.data;
+        const bool malformed = std::string(c.data).find("\"id\": \"") == std::string::npos;
+        EXPECT_EQ(harness.loaderReports().size(), malformed ? 1u : 0u) << c.data;
+    }
+    log.clear();
+    harness.step(1);
+    EXPECT_EQ(log, (Log{"fighter blue update " + std::to_string(harness.frameSeconds())}));
+
+}
+
+} // namespace
+} // namespace visual_component_test
+} // namespace zorva
