@@ -694,6 +694,15 @@ MTL_INLINE QuadInt toUnorm8(QuadFloat v)
     return __builtin_convertvector(v, QuadInt);
 }
 
+typedef int LaneInt __attribute__((vector_size(4 * kLanes)));
+
+// The same conversion for every lane of a batch.
+MTL_INLINE LaneInt toUnorm8(LaneFloat v)
+{
+    v = lanes::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f;
+    return __builtin_convertvector(v, LaneInt);
+}
+
 // Lane offsets of a batch: each quad's (x, y) offsets, four times.
 MTL_INLINE void setQuad(LaneFloat& v, unsigned q, QuadFloat value)
 {
@@ -706,6 +715,38 @@ MTL_INLINE QuadFloat quadOf(const LaneFloat& v, unsigned q)
     std::memcpy(&r, reinterpret_cast<const float*>(&v) + 4 * q, 16);
     return r;
 }
+
+// Half a batch: two quads, eight lanes.
+typedef float Half __attribute__((vector_size(32)));
+
+MTL_INLINE Half halfSplat(float v)
+{
+    const QuadFloat q = quad::splat(v);
+    return __builtin_shufflevector(q, q, 0, 1, 2, 3, 0, 1, 2, 3);
+}
+
+// Where a is NaN the result is b, as quad::max.
+MTL_INLINE Half halfMax(Half a, Half b)
+{
+    const QuadFloat lo = quad::max(__builtin_shufflevector(a, a, 0, 1, 2, 3), __builtin_shufflevector(b, b, 0, 1, 2, 3));
+    const QuadFloat hi = quad::max(__builtin_shufflevector(a, a, 4, 5, 6, 7), __builtin_shufflevector(b, b, 4, 5, 6, 7));
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// Quads 2h and 2h + 1 of v, each in its four lanes.
+template <unsigned h> MTL_INLINE Half spread(QuadFloat v)
+{
+    return __builtin_shufflevector(v, v, 2 * h, 2 * h, 2 * h, 2 * h, 2 * h + 1, 2 * h + 1, 2 * h + 1, 2 * h + 1);
+}
+
+MTL_INLINE void setHalf(LaneFloat& v, unsigned h, Half value)
+{
+    std::memcpy(reinterpret_cast<float*>(&v) + 8 * h, &value, 32);
+}
+
+// kLaneX and kLaneY for both quads of a half.
+const Half kHalfX = {0, 1, 0, 1, 0, 1, 0, 1};
+const Half kHalfY = {0, 0, 1, 1, 0, 0, 1, 1};
 
 struct TileRaster {
     const Target& target;
@@ -769,30 +810,38 @@ struct TileRaster {
             return;
         pendingCount = 0;
         const DrawContext& dc = *p.dc;
-        // Each quad's inputs are computed as 4-lane vectors with the same
-        // operations, in the same order, as when quads were shaded one at a
-        // time, and stored straight into the batch's lanes. Unused quads of
-        // the batch repeat the first one; their lanes are masked off.
+        // Each lane's inputs go through the same operations, in the same
+        // order, as when quads were shaded one at a time, but all sixteen
+        // lanes at once. Unused quads of the batch repeat the first one;
+        // their lanes are masked off.
         std::uint32_t mask = 0;
-        const unsigned nv = dc.varyingCount;
+        QuadFloat qx4, qy4;
         for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
             const PendingQuad& pq = pending[q < n ? q : 0];
             if (q < n)
                 mask |= pq.mask << (4 * q);
-            const float fx = static_cast<float>(pq.qx) - p.refX;
-            const float fy = static_cast<float>(pq.qy) - p.refY;
-            QuadFloat iw = (p.iw[0] + p.iw[1] * fx + p.iw[2] * fy) + p.iw[1] * kLaneX + p.iw[2] * kLaneY;
+            qx4[q] = static_cast<float>(pq.qx);
+            qy4[q] = static_cast<float>(pq.qy);
+            setQuad(in.depth, q, pq.z);
+        }
+        // Two quads per 8-lane half: a width the AVX2 build keeps in registers.
+        const Half qxs[2] = {spread<0>(qx4), spread<1>(qx4)};
+        const Half qys[2] = {spread<0>(qy4), spread<1>(qy4)};
+        const unsigned nv = dc.varyingCount;
+        for (unsigned h = 0; h < 2; ++h) {
+            const Half fx = qxs[h] - halfSplat(p.refX), fy = qys[h] - halfSplat(p.refY);
+            Half iw = (halfSplat(p.iw[0]) + halfSplat(p.iw[1]) * fx + halfSplat(p.iw[2]) * fy) +
+                      halfSplat(p.iw[1]) * kHalfX + halfSplat(p.iw[2]) * kHalfY;
             // Helper lanes outside the primitive may extrapolate 1/w through zero.
-            iw = quad::max(iw, quad::splat(1e-30f));
-            const QuadFloat w = 1.0f / iw;
+            iw = halfMax(iw, halfSplat(1e-30f));
+            const Half w = halfSplat(1.0f) / iw;
             for (unsigned k = 0; k < nv; ++k) {
                 const float* pl = p.var + k * 3;
-                const QuadFloat v = ((pl[0] + pl[1] * fx + pl[2] * fy) + pl[1] * kLaneX + pl[2] * kLaneY) * w;
-                setQuad(in.varyings[k], q, v);
+                const Half a = halfSplat(pl[0]), b = halfSplat(pl[1]), c = halfSplat(pl[2]);
+                setHalf(in.varyings[k], h, ((a + b * fx + c * fy) + b * kHalfX + c * kHalfY) * w);
             }
-            setQuad(in.positionX, q, static_cast<float>(pq.qx) + 0.5f + kLaneX);
-            setQuad(in.positionY, q, static_cast<float>(pq.qy) + 0.5f + kLaneY);
-            setQuad(in.depth, q, pq.z);
+            setHalf(in.positionX, h, (qxs[h] + halfSplat(0.5f)) + kHalfX);
+            setHalf(in.positionY, h, (qys[h] + halfSplat(0.5f)) + kHalfY);
         }
         in.mask = mask;
         in.frontFacing = p.front;
@@ -800,6 +849,21 @@ struct TileRaster {
         dc.fragmentFunction(in, out);
 
         const int r = target.bgra ? 2 : 0, b = 2 - r;
+        if (!dc.blend) {
+            const LaneInt pixels = toUnorm8(out.color[r]) | (toUnorm8(out.color[1]) << 8) |
+                                   (toUnorm8(out.color[b]) << 16) | (toUnorm8(out.color[3]) << 24);
+            for (unsigned q = 0; q < n; ++q) {
+                const PendingQuad& pq = pending[q];
+                const int xr = std::min(pq.qx + 1, target.width - 1);
+                const int yr = std::min(pq.qy + 1, target.height - 1);
+                auto* c0 = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(pq.qy) * target.colorStride);
+                auto* c1 = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(yr) * target.colorStride);
+                __m128i quadPixels;
+                std::memcpy(&quadPixels, reinterpret_cast<const int*>(&pixels) + 4 * q, 16);
+                storeQuad(c0, c1, pq.qx, xr, quadPixels, pq.mask);
+            }
+            return;
+        }
         for (unsigned q = 0; q < n; ++q) {
             const PendingQuad& pq = pending[q];
             const int xr = std::min(pq.qx + 1, target.width - 1);
@@ -809,18 +873,13 @@ struct TileRaster {
             const QuadFloat src[4] = {quadOf(out.color[r], q), quadOf(out.color[1], q), quadOf(out.color[b], q),
                                       quadOf(out.color[3], q)};
             QuadFloat res[4];
-            if (dc.blend) {
-                const QuadInt old = (QuadInt)loadQuad(c0, c1, pq.qx, xr);
-                QuadFloat dst[4];
-                for (int c = 0; c < 4; ++c)
-                    dst[c] = __builtin_convertvector((old >> (8 * c)) & 0xFF, QuadFloat) * (1.0f / 255.0f);
-                for (int c = 0; c < 3; ++c)
-                    res[c] = src[c] * blendFactor(dc.srcRGB, c, src, dst) + dst[c] * blendFactor(dc.dstRGB, c, src, dst);
-                res[3] = src[3] * blendFactor(dc.srcA, 3, src, dst) + dst[3] * blendFactor(dc.dstA, 3, src, dst);
-            } else {
-                for (int c = 0; c < 4; ++c)
-                    res[c] = src[c];
-            }
+            const QuadInt old = (QuadInt)loadQuad(c0, c1, pq.qx, xr);
+            QuadFloat dst[4];
+            for (int c = 0; c < 4; ++c)
+                dst[c] = __builtin_convertvector((old >> (8 * c)) & 0xFF, QuadFloat) * (1.0f / 255.0f);
+            for (int c = 0; c < 3; ++c)
+                res[c] = src[c] * blendFactor(dc.srcRGB, c, src, dst) + dst[c] * blendFactor(dc.dstRGB, c, src, dst);
+            res[3] = src[3] * blendFactor(dc.srcA, 3, src, dst) + dst[3] * blendFactor(dc.dstA, 3, src, dst);
             const QuadInt pixels =
                 toUnorm8(res[0]) | (toUnorm8(res[1]) << 8) | (toUnorm8(res[2]) << 16) | (toUnorm8(res[3]) << 24);
             storeQuad(c0, c1, pq.qx, xr, (__m128i)pixels, pq.mask);
