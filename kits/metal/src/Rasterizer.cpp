@@ -694,15 +694,6 @@ MTL_INLINE QuadInt toUnorm8(QuadFloat v)
     return __builtin_convertvector(v, QuadInt);
 }
 
-typedef int LaneInt __attribute__((vector_size(4 * kLanes)));
-
-// The same conversion for every lane of a batch.
-MTL_INLINE LaneInt toUnorm8(LaneFloat v)
-{
-    v = lanes::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f;
-    return __builtin_convertvector(v, LaneInt);
-}
-
 // Lane offsets of a batch: each quad's (x, y) offsets, four times.
 MTL_INLINE void setQuad(LaneFloat& v, unsigned q, QuadFloat value)
 {
@@ -725,13 +716,17 @@ MTL_INLINE Half halfSplat(float v)
     return __builtin_shufflevector(q, q, 0, 1, 2, 3, 0, 1, 2, 3);
 }
 
-// Where a is NaN the result is b, as quad::max.
-MTL_INLINE Half halfMax(Half a, Half b)
+// A 4-lane operation on both quads of a half.
+template <class Op> MTL_INLINE Half halfPerQuad(Half a, Half b, Op op)
 {
-    const QuadFloat lo = quad::max(__builtin_shufflevector(a, a, 0, 1, 2, 3), __builtin_shufflevector(b, b, 0, 1, 2, 3));
-    const QuadFloat hi = quad::max(__builtin_shufflevector(a, a, 4, 5, 6, 7), __builtin_shufflevector(b, b, 4, 5, 6, 7));
+    const QuadFloat lo = op(__builtin_shufflevector(a, a, 0, 1, 2, 3), __builtin_shufflevector(b, b, 0, 1, 2, 3));
+    const QuadFloat hi = op(__builtin_shufflevector(a, a, 4, 5, 6, 7), __builtin_shufflevector(b, b, 4, 5, 6, 7));
     return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
 }
+
+// Where a is NaN the result is b, as quad::max and quad::min.
+MTL_INLINE Half halfMax(Half a, Half b) { return halfPerQuad(a, b, quad::max); }
+MTL_INLINE Half halfMin(Half a, Half b) { return halfPerQuad(a, b, quad::min); }
 
 // Quads 2h and 2h + 1 of v, each in its four lanes.
 template <unsigned h> MTL_INLINE Half spread(QuadFloat v)
@@ -742,6 +737,22 @@ template <unsigned h> MTL_INLINE Half spread(QuadFloat v)
 MTL_INLINE void setHalf(LaneFloat& v, unsigned h, Half value)
 {
     std::memcpy(reinterpret_cast<float*>(&v) + 8 * h, &value, 32);
+}
+
+MTL_INLINE Half half(const LaneFloat& v, unsigned h)
+{
+    Half r;
+    std::memcpy(&r, reinterpret_cast<const float*>(&v) + 8 * h, 32);
+    return r;
+}
+
+typedef int HalfInt __attribute__((vector_size(32)));
+
+// toUnorm8 for the eight lanes of a half.
+MTL_INLINE HalfInt toUnorm8(Half v)
+{
+    v = halfMin(halfMax(v, halfSplat(0.0f)), halfSplat(1.0f));
+    return __builtin_convertvector(v * halfSplat(255.0f) + halfSplat(0.5f), HalfInt);
 }
 
 // kLaneX and kLaneY for both quads of a half.
@@ -850,8 +861,10 @@ struct TileRaster {
 
         const int r = target.bgra ? 2 : 0, b = 2 - r;
         if (!dc.blend) {
-            const LaneInt pixels = toUnorm8(out.color[r]) | (toUnorm8(out.color[1]) << 8) |
-                                   (toUnorm8(out.color[b]) << 16) | (toUnorm8(out.color[3]) << 24);
+            HalfInt pixels[2];
+            for (unsigned h = 0; h < 2; ++h)
+                pixels[h] = toUnorm8(half(out.color[r], h)) | (toUnorm8(half(out.color[1], h)) << 8) |
+                            (toUnorm8(half(out.color[b], h)) << 16) | (toUnorm8(half(out.color[3], h)) << 24);
             for (unsigned q = 0; q < n; ++q) {
                 const PendingQuad& pq = pending[q];
                 const int xr = std::min(pq.qx + 1, target.width - 1);
@@ -859,7 +872,7 @@ struct TileRaster {
                 auto* c0 = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(pq.qy) * target.colorStride);
                 auto* c1 = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(yr) * target.colorStride);
                 __m128i quadPixels;
-                std::memcpy(&quadPixels, reinterpret_cast<const int*>(&pixels) + 4 * q, 16);
+                std::memcpy(&quadPixels, reinterpret_cast<const int*>(pixels) + 4 * q, 16);
                 storeQuad(c0, c1, pq.qx, xr, quadPixels, pq.mask);
             }
             return;
