@@ -231,28 +231,26 @@ MTL_AVX2 __m256i wrap8(__m256i i, __m256i last, bool repeat)
     return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
 }
 
+// Byte offsets are non-negative and within one texture's storage; the
+// gathers read exactly the texels the lanes name.
 MTL_AVX2 __m256i texels8(const std::uint8_t* base, __m256i offsets)
 {
-    alignas(32) std::int32_t o[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o), offsets);
-    auto t = [&](int l) { return static_cast<int>(load32(base + o[l])); };
-    return _mm256_setr_epi32(t(0), t(1), t(2), t(3), t(4), t(5), t(6), t(7));
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offsets, 1);
 }
 
-// Texels at eight byte offsets and their right neighbours, one 8-byte load
-// per lane.
+// Texels at eight byte offsets and their right neighbours: one 8-byte
+// gather per lane.
 MTL_AVX2 void texelPairs8(const std::uint8_t* base, __m256i offsets, __m256i& left, __m256i& right)
 {
-    alignas(32) std::int32_t o[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o), offsets);
-    auto pair = [&](int l) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[l])); };
-    // Lanes 0, 1 | 4, 5 and 2, 3 | 6, 7 as left, right pairs.
-    const __m256 lo = _mm256_castsi256_ps(
-        _mm256_set_m128i(_mm_unpacklo_epi64(pair(4), pair(5)), _mm_unpacklo_epi64(pair(0), pair(1))));
-    const __m256 hi = _mm256_castsi256_ps(
-        _mm256_set_m128i(_mm_unpacklo_epi64(pair(6), pair(7)), _mm_unpacklo_epi64(pair(2), pair(3))));
-    left = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
-    right = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+    const auto* b = reinterpret_cast<const long long*>(base);
+    // Lanes 0-3 and 4-7 as left, right pairs.
+    const __m256 lo = _mm256_castsi256_ps(_mm256_i32gather_epi64(b, _mm256_castsi256_si128(offsets), 1));
+    const __m256 hi = _mm256_castsi256_ps(_mm256_i32gather_epi64(b, _mm256_extracti128_si256(offsets, 1), 1));
+    // Lanes 0, 1, 4, 5 | 2, 3, 6, 7, put back in order.
+    left = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))),
+                                    _MM_SHUFFLE(3, 1, 2, 0));
+    right = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))),
+                                     _MM_SHUFFLE(3, 1, 2, 0));
 }
 
 MTL_AVX2 __m256i lerp16x(__m256i x, __m256i y, __m256i w)
