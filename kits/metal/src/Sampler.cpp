@@ -354,7 +354,9 @@ __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, 
         level[q] = l0[(quads >> q) & 1 ? q : first];
         oneLevel = oneLevel && level[q] == level[first];
     }
-    for (unsigned q = 0; q < kQuadsPerBatch; ++q)
+    // Every level of a texture with power-of-two sides has them too.
+    const bool allPow2 = pow2(texture.width()) && pow2(texture.height());
+    for (unsigned q = 0; q < kQuadsPerBatch && !allPow2 && (repeatS || repeatT); ++q)
         for (int k = 0; k < 2; ++k) {
             const Texture::Level l = texture.level(static_cast<UInteger>(level[q] + k));
             if ((repeatS && !pow2(l.width)) || (repeatT && !pow2(l.height)))
