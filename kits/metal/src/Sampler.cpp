@@ -485,6 +485,35 @@ MTL_INLINE LevelChoice chooseLevels(const Texture& texture, const SamplerDescrip
     return {LevelChoice::kTwo, s.minFilter, l0, f8};
 }
 
+// chooseLevels for the four quads of a batch at once, with the same
+// operations per quad.
+MTL_INLINE void chooseLevels4(const Texture& texture, const SamplerDescriptor& s, QuadFloat lambda,
+                              LevelChoice choices[kQuadsPerBatch])
+{
+    const int levels = static_cast<int>(texture.mipmapLevelCount());
+    if (s.mipFilter != SamplerMipFilter::Linear || levels == 1) {
+        for (unsigned q = 0; q < kQuadsPerBatch; ++q)
+            choices[q] = chooseLevels(texture, s, lambda[q]);
+        return;
+    }
+    const float lodMax = std::min(s.lodMaxClamp, static_cast<float>(levels - 1));
+    const float lodMin = std::min(std::max(s.lodMinClamp, 0.0f), lodMax);
+    const QuadFloat lo = quad::splat(lodMin), hi = quad::splat(lodMax);
+    QuadFloat lod = lambda < lo ? lo : lambda; // std::max, then std::min
+    lod = hi < lod ? hi : lod;
+    const QuadInt l0 = __builtin_convertvector(lod, QuadInt);
+    const QuadInt f8 = __builtin_convertvector((lod - __builtin_convertvector(l0, QuadFloat)) * 256.0f + 0.5f, QuadInt);
+    const int magnified = static_cast<int>(lodMin);
+    for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
+        if (lambda[q] <= 0.0f)
+            choices[q] = {LevelChoice::kOne, s.magFilter, magnified, 0};
+        else if (l0[q] >= levels - 1 || f8[q] == 0)
+            choices[q] = {LevelChoice::kOne, s.minFilter, std::min(l0[q], levels - 1), 0};
+        else
+            choices[q] = {LevelChoice::kTwo, s.minFilter, l0[q], f8[q]};
+    }
+}
+
 // One 2x2 quad, shared by its four lanes.
 MTL_INLINE void sampleQuad(const Texture& texture, const SamplerDescriptor& s, QuadFloat u, QuadFloat v,
                            const LevelChoice& choice, QuadFloat rgba[4])
@@ -520,13 +549,13 @@ MTL_CPU_CLONES void sampleLanes(const Texture& texture,
 {
     const QuadFloat lambdas = quadLambdas(texture, sampler, u, v);
     LevelChoice choices[kQuadsPerBatch];
+    chooseLevels4(texture, sampler, lambdas, choices);
     int l0[kQuadsPerBatch] = {}, f8[kQuadsPerBatch] = {};
     unsigned pending = 0, trilinear = 0;
     for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
         if (!((mask >> (4 * q)) & 0xF))
             continue;
         pending |= 1u << q;
-        choices[q] = chooseLevels(texture, sampler, lambdas[q]);
         if (choices[q].kind == LevelChoice::kTwo) {
             trilinear |= 1u << q;
             l0[q] = choices[q].level;
