@@ -437,10 +437,18 @@ MTL_INLINE QuadFloat quadLambdas(const Texture& texture, const SamplerDescriptor
     const float bh = static_cast<float>(base.height);
     const float* pu = reinterpret_cast<const float*>(&u);
     const float* pv = reinterpret_cast<const float*>(&v);
-    // Lane l of every quad.
-    auto lane = [](const float* p, int l) { return QuadFloat{p[l], p[4 + l], p[8 + l], p[12 + l]}; };
-    QuadFloat u0 = lane(pu, 0), u1 = lane(pu, 1), u2 = lane(pu, 2);
-    QuadFloat v0 = lane(pv, 0), v1 = lane(pv, 1), v2 = lane(pv, 2);
+    // Lanes 0, 1 and 2 of every quad: the batch as a 4x4 matrix, transposed.
+    auto lanes3 = [](const float* p, QuadFloat& l0, QuadFloat& l1, QuadFloat& l2) {
+        const __m128 q0 = _mm_loadu_ps(p), q1 = _mm_loadu_ps(p + 4), q2 = _mm_loadu_ps(p + 8), q3 = _mm_loadu_ps(p + 12);
+        const __m128 a = _mm_unpacklo_ps(q0, q1), b = _mm_unpacklo_ps(q2, q3); // lanes 0, 1
+        const __m128 c = _mm_unpackhi_ps(q0, q1), d = _mm_unpackhi_ps(q2, q3); // lanes 2, 3
+        l0 = (QuadFloat)_mm_movelh_ps(a, b);
+        l1 = (QuadFloat)_mm_movehl_ps(b, a);
+        l2 = (QuadFloat)_mm_movelh_ps(c, d);
+    };
+    QuadFloat u0, u1, u2, v0, v1, v2;
+    lanes3(pu, u0, u1, u2);
+    lanes3(pv, v0, v1, v2);
     if (!s.normalizedCoordinates) {
         u0 = u0 / bw, u1 = u1 / bw, u2 = u2 / bw;
         v0 = v0 / bh, v1 = v1 / bh, v2 = v2 / bh;
