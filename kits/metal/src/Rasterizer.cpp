@@ -710,23 +710,12 @@ MTL_INLINE QuadFloat quadOf(const LaneFloat& v, unsigned q)
 // Half a batch: two quads, eight lanes.
 typedef float Half __attribute__((vector_size(32)));
 
-MTL_INLINE Half halfSplat(float v)
-{
-    const QuadFloat q = quad::splat(v);
-    return __builtin_shufflevector(q, q, 0, 1, 2, 3, 0, 1, 2, 3);
-}
-
-// A 4-lane operation on both quads of a half.
-template <class Op> MTL_INLINE Half halfPerQuad(Half a, Half b, Op op)
-{
-    const QuadFloat lo = op(__builtin_shufflevector(a, a, 0, 1, 2, 3), __builtin_shufflevector(b, b, 0, 1, 2, 3));
-    const QuadFloat hi = op(__builtin_shufflevector(a, a, 4, 5, 6, 7), __builtin_shufflevector(b, b, 4, 5, 6, 7));
-    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
-}
+const Half kHalfOne = {1, 1, 1, 1, 1, 1, 1, 1};
+const Half kHalfTiny = {1e-30f, 1e-30f, 1e-30f, 1e-30f, 1e-30f, 1e-30f, 1e-30f, 1e-30f};
 
 // Where a is NaN the result is b, as quad::max and quad::min.
-MTL_INLINE Half halfMax(Half a, Half b) { return halfPerQuad(a, b, quad::max); }
-MTL_INLINE Half halfMin(Half a, Half b) { return halfPerQuad(a, b, quad::min); }
+MTL_INLINE Half halfMax(Half a, Half b) { return a > b ? a : b; }
+MTL_INLINE Half halfMin(Half a, Half b) { return a < b ? a : b; }
 
 // Quads 2h and 2h + 1 of v, each in its four lanes.
 template <unsigned h> MTL_INLINE Half spread(QuadFloat v)
@@ -751,8 +740,8 @@ typedef int HalfInt __attribute__((vector_size(32)));
 // toUnorm8 for the eight lanes of a half.
 MTL_INLINE HalfInt toUnorm8(Half v)
 {
-    v = halfMin(halfMax(v, halfSplat(0.0f)), halfSplat(1.0f));
-    return __builtin_convertvector(v * halfSplat(255.0f) + halfSplat(0.5f), HalfInt);
+    v = halfMin(halfMax(v, Half{}), kHalfOne);
+    return __builtin_convertvector(v * 255.0f + 0.5f, HalfInt);
 }
 
 // kLaneX and kLaneY for both quads of a half.
@@ -839,20 +828,20 @@ struct TileRaster {
         const Half qxs[2] = {spread<0>(qx4), spread<1>(qx4)};
         const Half qys[2] = {spread<0>(qy4), spread<1>(qy4)};
         const unsigned nv = dc.varyingCount;
+        // Scalars enter the arithmetic as operands, which the compiler
+        // broadcasts in one instruction.
         for (unsigned h = 0; h < 2; ++h) {
-            const Half fx = qxs[h] - halfSplat(p.refX), fy = qys[h] - halfSplat(p.refY);
-            Half iw = (halfSplat(p.iw[0]) + halfSplat(p.iw[1]) * fx + halfSplat(p.iw[2]) * fy) +
-                      halfSplat(p.iw[1]) * kHalfX + halfSplat(p.iw[2]) * kHalfY;
+            const Half fx = qxs[h] - p.refX, fy = qys[h] - p.refY;
+            Half iw = (p.iw[0] + p.iw[1] * fx + p.iw[2] * fy) + p.iw[1] * kHalfX + p.iw[2] * kHalfY;
             // Helper lanes outside the primitive may extrapolate 1/w through zero.
-            iw = halfMax(iw, halfSplat(1e-30f));
-            const Half w = halfSplat(1.0f) / iw;
+            iw = halfMax(iw, kHalfTiny);
+            const Half w = 1.0f / iw;
             for (unsigned k = 0; k < nv; ++k) {
                 const float* pl = p.var + k * 3;
-                const Half a = halfSplat(pl[0]), b = halfSplat(pl[1]), c = halfSplat(pl[2]);
-                setHalf(in.varyings[k], h, ((a + b * fx + c * fy) + b * kHalfX + c * kHalfY) * w);
+                setHalf(in.varyings[k], h, ((pl[0] + pl[1] * fx + pl[2] * fy) + pl[1] * kHalfX + pl[2] * kHalfY) * w);
             }
-            setHalf(in.positionX, h, (qxs[h] + halfSplat(0.5f)) + kHalfX);
-            setHalf(in.positionY, h, (qys[h] + halfSplat(0.5f)) + kHalfY);
+            setHalf(in.positionX, h, (qxs[h] + 0.5f) + kHalfX);
+            setHalf(in.positionY, h, (qys[h] + 0.5f) + kHalfY);
         }
         in.mask = mask;
         in.frontFacing = p.front;
