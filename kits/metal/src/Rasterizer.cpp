@@ -1136,19 +1136,20 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
             }
             const std::uint8_t* base = static_cast<const std::uint8_t*>(d.indexBuffer->contents()) + d.indexOffset;
             std::uint32_t* ids = frame.allocateArray<std::uint32_t>(count);
-            std::uint32_t lo = ~0u, hi = 0;
-            for (std::uint32_t k = 0; k < count; ++k) {
-                std::uint32_t id;
-                if (size == 2) {
+            // Separate plain loops, which the compiler turns into vector code.
+            if (size == 4) {
+                std::memcpy(ids, base, std::size_t(count) * 4);
+            } else {
+                for (std::uint32_t k = 0; k < count; ++k) {
                     std::uint16_t s;
                     std::memcpy(&s, base + k * 2, 2);
-                    id = s;
-                } else {
-                    std::memcpy(&id, base + k * 4, 4);
+                    ids[k] = s;
                 }
-                ids[k] = id;
-                lo = std::min(lo, id);
-                hi = std::max(hi, id);
+            }
+            std::uint32_t lo = ~0u, hi = 0;
+            for (std::uint32_t k = 0; k < count; ++k) {
+                lo = std::min(lo, ids[k]);
+                hi = std::max(hi, ids[k]);
             }
             if (count == 0)
                 continue;

@@ -330,6 +330,17 @@ MTL_AVX2 Levels8 levels8(const std::uint8_t* base, const Texture::Level& lo, con
                    halves(D(lo.bytesPerRow), D(hi.bytesPerRow))};
 }
 
+// One level for all eight lanes.
+MTL_AVX2 Levels8 levels8(const std::uint8_t* base, const Texture::Level& l)
+{
+    return Levels8{_mm256_set1_ps(float(l.width)),
+                   _mm256_set1_ps(float(l.height)),
+                   _mm256_set1_epi32(static_cast<int>(l.width) - 1),
+                   _mm256_set1_epi32(static_cast<int>(l.height) - 1),
+                   _mm256_set1_epi32(static_cast<int>(l.data - base)),
+                   _mm256_set1_epi32(static_cast<int>(l.bytesPerRow))};
+}
+
 // Trilinear filtering of the quads of a batch set in quads (one bit per
 // quad), quad q between levels l0[q] and l0[q] + 1 with blend weight f8[q],
 // two quads and one level per 256-bit pass, for processors with AVX2. Each
@@ -366,11 +377,15 @@ __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, 
     // Usually every quad of a batch reads the same two levels.
     Levels8 geometry[kQuadsPerBatch / 2][2];
     for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair)
-        for (int k = 0; k < 2; ++k)
-            geometry[pair][k] = oneLevel && pair > 0
-                                    ? geometry[0][k]
-                                    : levels8(base, texture.level(static_cast<UInteger>(level[2 * pair] + k)),
-                                              texture.level(static_cast<UInteger>(level[2 * pair + 1] + k)));
+        for (int k = 0; k < 2; ++k) {
+            if (oneLevel && pair > 0)
+                geometry[pair][k] = geometry[0][k];
+            else if (oneLevel)
+                geometry[pair][k] = levels8(base, texture.level(static_cast<UInteger>(level[0] + k)));
+            else
+                geometry[pair][k] = levels8(base, texture.level(static_cast<UInteger>(level[2 * pair] + k)),
+                                            texture.level(static_cast<UInteger>(level[2 * pair + 1] + k)));
+        }
     const bool bgra = texture.pixelFormat() == PixelFormat::BGRA8Unorm;
     const __m256i low = _mm256_set1_epi32(0xFFFF);
     const __m256 scale = _mm256_set1_ps(1.0f / 255.0f);
