@@ -36,7 +36,12 @@ void FragmentInput::sample(unsigned textureSlot, unsigned samplerSlot, const Lan
         rgba[3] = lanes::splat(1.0f);
         return;
     }
-    rgba[0] = rgba[1] = rgba[2] = rgba[3] = lanes::splat(0.0f);
+    // Lanes of empty quads read as 0; sampling writes every other lane.
+    bool everyQuad = true;
+    for (unsigned q = 0; q < kQuadsPerBatch; ++q)
+        everyQuad = everyQuad && ((mask >> (4 * q)) & 0xF) != 0;
+    if (!everyQuad)
+        rgba[0] = rgba[1] = rgba[2] = rgba[3] = lanes::splat(0.0f);
     detail::sampleLanes(*t, s->descriptor(), u, v, mask, rgba);
 }
 
