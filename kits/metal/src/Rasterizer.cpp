@@ -769,7 +769,27 @@ struct TileRaster {
     // with lanes left wait in the batch for shading. Fragment functions
     // cannot discard, so the depth buffer is final before shading, and only
     // the quads that passed cost a fragment function call.
+    // The depth rows of quad row qy: its own and the next (a clamped copy
+    // at the target's bottom edge). Null without a depth target.
+    struct DepthRows {
+        std::uint32_t* d0;
+        std::uint32_t* d1;
+    };
+    MTL_INLINE DepthRows depthRows(int qy) const
+    {
+        if (!target.depth)
+            return {nullptr, nullptr};
+        const int yr = std::min(qy + 1, target.height - 1);
+        return {reinterpret_cast<std::uint32_t*>(target.depth + std::size_t(qy) * target.depthStride),
+                reinterpret_cast<std::uint32_t*>(target.depth + std::size_t(yr) * target.depthStride)};
+    }
+
     MTL_INLINE void quad(const Prim& p, int qx, int qy, unsigned cover)
+    {
+        quad(p, qx, qy, cover, depthRows(qy));
+    }
+
+    MTL_INLINE void quad(const Prim& p, int qx, int qy, unsigned cover, DepthRows rows)
     {
         const DrawContext& dc = *p.dc;
         stats.rasterizedFragments += kLaneCount[cover];
@@ -780,9 +800,8 @@ struct TileRaster {
         unsigned mask = cover;
         if (target.depth) {
             const int xr = std::min(qx + 1, target.width - 1);
-            const int yr = std::min(qy + 1, target.height - 1);
-            auto* d0 = reinterpret_cast<std::uint32_t*>(target.depth + std::size_t(qy) * target.depthStride);
-            auto* d1 = reinterpret_cast<std::uint32_t*>(target.depth + std::size_t(yr) * target.depthStride);
+            std::uint32_t* const d0 = rows.d0;
+            std::uint32_t* const d1 = rows.d1;
             if (dc.depthCompare != CompareFunction::Always) {
                 QuadFloat stored = (QuadFloat)_mm_castsi128_ps(loadQuad(d0, d1, qx, xr));
                 mask &= depthPass(dc.depthCompare, z, stored);
@@ -918,6 +937,7 @@ struct TileRaster {
             if (qy < ry0) rowMask &= 0xC;
             if (qy + 1 > ry1) rowMask &= 0x3;
             __m128i e0 = row[0], e1 = row[1], e2 = row[2];
+            const DepthRows rows = depthRows(qy);
             for (int qx = qx0; qx <= rx1; qx += 2) {
                 unsigned m = rowMask;
                 if (qx < rx0) m &= 0xA;
@@ -925,7 +945,7 @@ struct TileRaster {
                 __m128i any = _mm_or_si128(_mm_or_si128(e0, e1), e2);
                 unsigned cover = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(any))) & m;
                 if (cover)
-                    quad(p, qx, qy, cover);
+                    quad(p, qx, qy, cover, rows);
                 e0 = _mm_add_epi32(e0, stepX[0]);
                 e1 = _mm_add_epi32(e1, stepX[1]);
                 e2 = _mm_add_epi32(e2, stepX[2]);
