@@ -707,6 +707,47 @@ MTL_INLINE QuadFloat quadOf(const LaneFloat& v, unsigned q)
     return r;
 }
 
+// Half a batch: two quads, eight lanes.
+typedef float Half __attribute__((vector_size(32)));
+
+const Half kHalfOne = {1, 1, 1, 1, 1, 1, 1, 1};
+const Half kHalfTiny = {1e-30f, 1e-30f, 1e-30f, 1e-30f, 1e-30f, 1e-30f, 1e-30f, 1e-30f};
+
+// Where a is NaN the result is b, as quad::max and quad::min.
+MTL_INLINE Half halfMax(Half a, Half b) { return a > b ? a : b; }
+MTL_INLINE Half halfMin(Half a, Half b) { return a < b ? a : b; }
+
+// Quads 2h and 2h + 1 of v, each in its four lanes.
+template <unsigned h> MTL_INLINE Half spread(QuadFloat v)
+{
+    return __builtin_shufflevector(v, v, 2 * h, 2 * h, 2 * h, 2 * h, 2 * h + 1, 2 * h + 1, 2 * h + 1, 2 * h + 1);
+}
+
+MTL_INLINE void setHalf(LaneFloat& v, unsigned h, Half value)
+{
+    std::memcpy(reinterpret_cast<float*>(&v) + 8 * h, &value, 32);
+}
+
+MTL_INLINE Half half(const LaneFloat& v, unsigned h)
+{
+    Half r;
+    std::memcpy(&r, reinterpret_cast<const float*>(&v) + 8 * h, 32);
+    return r;
+}
+
+typedef int HalfInt __attribute__((vector_size(32)));
+
+// toUnorm8 for the eight lanes of a half.
+MTL_INLINE HalfInt toUnorm8(Half v)
+{
+    v = halfMin(halfMax(v, Half{}), kHalfOne);
+    return __builtin_convertvector(v * 255.0f + 0.5f, HalfInt);
+}
+
+// kLaneX and kLaneY for both quads of a half.
+const Half kHalfX = {0, 1, 0, 1, 0, 1, 0, 1};
+const Half kHalfY = {0, 0, 1, 1, 0, 0, 1, 1};
+
 struct TileRaster {
     const Target& target;
     Statistics stats;
@@ -728,7 +769,27 @@ struct TileRaster {
     // with lanes left wait in the batch for shading. Fragment functions
     // cannot discard, so the depth buffer is final before shading, and only
     // the quads that passed cost a fragment function call.
+    // The depth rows of quad row qy: its own and the next (a clamped copy
+    // at the target's bottom edge). Null without a depth target.
+    struct DepthRows {
+        std::uint32_t* d0;
+        std::uint32_t* d1;
+    };
+    MTL_INLINE DepthRows depthRows(int qy) const
+    {
+        if (!target.depth)
+            return {nullptr, nullptr};
+        const int yr = std::min(qy + 1, target.height - 1);
+        return {reinterpret_cast<std::uint32_t*>(target.depth + std::size_t(qy) * target.depthStride),
+                reinterpret_cast<std::uint32_t*>(target.depth + std::size_t(yr) * target.depthStride)};
+    }
+
     MTL_INLINE void quad(const Prim& p, int qx, int qy, unsigned cover)
+    {
+        quad(p, qx, qy, cover, depthRows(qy));
+    }
+
+    MTL_INLINE void quad(const Prim& p, int qx, int qy, unsigned cover, DepthRows rows)
     {
         const DrawContext& dc = *p.dc;
         stats.rasterizedFragments += kLaneCount[cover];
@@ -739,9 +800,8 @@ struct TileRaster {
         unsigned mask = cover;
         if (target.depth) {
             const int xr = std::min(qx + 1, target.width - 1);
-            const int yr = std::min(qy + 1, target.height - 1);
-            auto* d0 = reinterpret_cast<std::uint32_t*>(target.depth + std::size_t(qy) * target.depthStride);
-            auto* d1 = reinterpret_cast<std::uint32_t*>(target.depth + std::size_t(yr) * target.depthStride);
+            std::uint32_t* const d0 = rows.d0;
+            std::uint32_t* const d1 = rows.d1;
             if (dc.depthCompare != CompareFunction::Always) {
                 QuadFloat stored = (QuadFloat)_mm_castsi128_ps(loadQuad(d0, d1, qx, xr));
                 mask &= depthPass(dc.depthCompare, z, stored);
@@ -769,30 +829,38 @@ struct TileRaster {
             return;
         pendingCount = 0;
         const DrawContext& dc = *p.dc;
-        // Each quad's inputs are computed as 4-lane vectors with the same
-        // operations, in the same order, as when quads were shaded one at a
-        // time, and stored straight into the batch's lanes. Unused quads of
-        // the batch repeat the first one; their lanes are masked off.
+        // Each lane's inputs go through the same operations, in the same
+        // order, as when quads were shaded one at a time, but all sixteen
+        // lanes at once. Unused quads of the batch repeat the first one;
+        // their lanes are masked off.
         std::uint32_t mask = 0;
-        const unsigned nv = dc.varyingCount;
+        QuadFloat qx4, qy4;
         for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
             const PendingQuad& pq = pending[q < n ? q : 0];
             if (q < n)
                 mask |= pq.mask << (4 * q);
-            const float fx = static_cast<float>(pq.qx) - p.refX;
-            const float fy = static_cast<float>(pq.qy) - p.refY;
-            QuadFloat iw = (p.iw[0] + p.iw[1] * fx + p.iw[2] * fy) + p.iw[1] * kLaneX + p.iw[2] * kLaneY;
+            qx4[q] = static_cast<float>(pq.qx);
+            qy4[q] = static_cast<float>(pq.qy);
+            setQuad(in.depth, q, pq.z);
+        }
+        // Two quads per 8-lane half: a width the AVX2 build keeps in registers.
+        const Half qxs[2] = {spread<0>(qx4), spread<1>(qx4)};
+        const Half qys[2] = {spread<0>(qy4), spread<1>(qy4)};
+        const unsigned nv = dc.varyingCount;
+        // Scalars enter the arithmetic as operands, which the compiler
+        // broadcasts in one instruction.
+        for (unsigned h = 0; h < 2; ++h) {
+            const Half fx = qxs[h] - p.refX, fy = qys[h] - p.refY;
+            Half iw = (p.iw[0] + p.iw[1] * fx + p.iw[2] * fy) + p.iw[1] * kHalfX + p.iw[2] * kHalfY;
             // Helper lanes outside the primitive may extrapolate 1/w through zero.
-            iw = quad::max(iw, quad::splat(1e-30f));
-            const QuadFloat w = 1.0f / iw;
+            iw = halfMax(iw, kHalfTiny);
+            const Half w = 1.0f / iw;
             for (unsigned k = 0; k < nv; ++k) {
                 const float* pl = p.var + k * 3;
-                const QuadFloat v = ((pl[0] + pl[1] * fx + pl[2] * fy) + pl[1] * kLaneX + pl[2] * kLaneY) * w;
-                setQuad(in.varyings[k], q, v);
+                setHalf(in.varyings[k], h, ((pl[0] + pl[1] * fx + pl[2] * fy) + pl[1] * kHalfX + pl[2] * kHalfY) * w);
             }
-            setQuad(in.positionX, q, static_cast<float>(pq.qx) + 0.5f + kLaneX);
-            setQuad(in.positionY, q, static_cast<float>(pq.qy) + 0.5f + kLaneY);
-            setQuad(in.depth, q, pq.z);
+            setHalf(in.positionX, h, (qxs[h] + 0.5f) + kHalfX);
+            setHalf(in.positionY, h, (qys[h] + 0.5f) + kHalfY);
         }
         in.mask = mask;
         in.frontFacing = p.front;
@@ -800,6 +868,23 @@ struct TileRaster {
         dc.fragmentFunction(in, out);
 
         const int r = target.bgra ? 2 : 0, b = 2 - r;
+        if (!dc.blend) {
+            HalfInt pixels[2];
+            for (unsigned h = 0; h < 2; ++h)
+                pixels[h] = toUnorm8(half(out.color[r], h)) | (toUnorm8(half(out.color[1], h)) << 8) |
+                            (toUnorm8(half(out.color[b], h)) << 16) | (toUnorm8(half(out.color[3], h)) << 24);
+            for (unsigned q = 0; q < n; ++q) {
+                const PendingQuad& pq = pending[q];
+                const int xr = std::min(pq.qx + 1, target.width - 1);
+                const int yr = std::min(pq.qy + 1, target.height - 1);
+                auto* c0 = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(pq.qy) * target.colorStride);
+                auto* c1 = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(yr) * target.colorStride);
+                __m128i quadPixels;
+                std::memcpy(&quadPixels, reinterpret_cast<const int*>(pixels) + 4 * q, 16);
+                storeQuad(c0, c1, pq.qx, xr, quadPixels, pq.mask);
+            }
+            return;
+        }
         for (unsigned q = 0; q < n; ++q) {
             const PendingQuad& pq = pending[q];
             const int xr = std::min(pq.qx + 1, target.width - 1);
@@ -809,18 +894,13 @@ struct TileRaster {
             const QuadFloat src[4] = {quadOf(out.color[r], q), quadOf(out.color[1], q), quadOf(out.color[b], q),
                                       quadOf(out.color[3], q)};
             QuadFloat res[4];
-            if (dc.blend) {
-                const QuadInt old = (QuadInt)loadQuad(c0, c1, pq.qx, xr);
-                QuadFloat dst[4];
-                for (int c = 0; c < 4; ++c)
-                    dst[c] = __builtin_convertvector((old >> (8 * c)) & 0xFF, QuadFloat) * (1.0f / 255.0f);
-                for (int c = 0; c < 3; ++c)
-                    res[c] = src[c] * blendFactor(dc.srcRGB, c, src, dst) + dst[c] * blendFactor(dc.dstRGB, c, src, dst);
-                res[3] = src[3] * blendFactor(dc.srcA, 3, src, dst) + dst[3] * blendFactor(dc.dstA, 3, src, dst);
-            } else {
-                for (int c = 0; c < 4; ++c)
-                    res[c] = src[c];
-            }
+            const QuadInt old = (QuadInt)loadQuad(c0, c1, pq.qx, xr);
+            QuadFloat dst[4];
+            for (int c = 0; c < 4; ++c)
+                dst[c] = __builtin_convertvector((old >> (8 * c)) & 0xFF, QuadFloat) * (1.0f / 255.0f);
+            for (int c = 0; c < 3; ++c)
+                res[c] = src[c] * blendFactor(dc.srcRGB, c, src, dst) + dst[c] * blendFactor(dc.dstRGB, c, src, dst);
+            res[3] = src[3] * blendFactor(dc.srcA, 3, src, dst) + dst[3] * blendFactor(dc.dstA, 3, src, dst);
             const QuadInt pixels =
                 toUnorm8(res[0]) | (toUnorm8(res[1]) << 8) | (toUnorm8(res[2]) << 16) | (toUnorm8(res[3]) << 24);
             storeQuad(c0, c1, pq.qx, xr, (__m128i)pixels, pq.mask);
@@ -857,6 +937,7 @@ struct TileRaster {
             if (qy < ry0) rowMask &= 0xC;
             if (qy + 1 > ry1) rowMask &= 0x3;
             __m128i e0 = row[0], e1 = row[1], e2 = row[2];
+            const DepthRows rows = depthRows(qy);
             for (int qx = qx0; qx <= rx1; qx += 2) {
                 unsigned m = rowMask;
                 if (qx < rx0) m &= 0xA;
@@ -864,7 +945,7 @@ struct TileRaster {
                 __m128i any = _mm_or_si128(_mm_or_si128(e0, e1), e2);
                 unsigned cover = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(any))) & m;
                 if (cover)
-                    quad(p, qx, qy, cover);
+                    quad(p, qx, qy, cover, rows);
                 e0 = _mm_add_epi32(e0, stepX[0]);
                 e1 = _mm_add_epi32(e1, stepX[1]);
                 e2 = _mm_add_epi32(e2, stepX[2]);
@@ -1075,19 +1156,20 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
             }
             const std::uint8_t* base = static_cast<const std::uint8_t*>(d.indexBuffer->contents()) + d.indexOffset;
             std::uint32_t* ids = frame.allocateArray<std::uint32_t>(count);
-            std::uint32_t lo = ~0u, hi = 0;
-            for (std::uint32_t k = 0; k < count; ++k) {
-                std::uint32_t id;
-                if (size == 2) {
+            // Separate plain loops, which the compiler turns into vector code.
+            if (size == 4) {
+                std::memcpy(ids, base, std::size_t(count) * 4);
+            } else {
+                for (std::uint32_t k = 0; k < count; ++k) {
                     std::uint16_t s;
                     std::memcpy(&s, base + k * 2, 2);
-                    id = s;
-                } else {
-                    std::memcpy(&id, base + k * 4, 4);
+                    ids[k] = s;
                 }
-                ids[k] = id;
-                lo = std::min(lo, id);
-                hi = std::max(hi, id);
+            }
+            std::uint32_t lo = ~0u, hi = 0;
+            for (std::uint32_t k = 0; k < count; ++k) {
+                lo = std::min(lo, ids[k]);
+                hi = std::max(hi, ids[k]);
             }
             if (count == 0)
                 continue;

@@ -36,7 +36,12 @@ void FragmentInput::sample(unsigned textureSlot, unsigned samplerSlot, const Lan
         rgba[3] = lanes::splat(1.0f);
         return;
     }
-    rgba[0] = rgba[1] = rgba[2] = rgba[3] = lanes::splat(0.0f);
+    // Lanes of empty quads read as 0; sampling writes every other lane.
+    bool everyQuad = true;
+    for (unsigned q = 0; q < kQuadsPerBatch; ++q)
+        everyQuad = everyQuad && ((mask >> (4 * q)) & 0xF) != 0;
+    if (!everyQuad)
+        rgba[0] = rgba[1] = rgba[2] = rgba[3] = lanes::splat(0.0f);
     detail::sampleLanes(*t, s->descriptor(), u, v, mask, rgba);
 }
 
@@ -231,28 +236,26 @@ MTL_AVX2 __m256i wrap8(__m256i i, __m256i last, bool repeat)
     return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
 }
 
+// Byte offsets are non-negative and within one texture's storage; the
+// gathers read exactly the texels the lanes name.
 MTL_AVX2 __m256i texels8(const std::uint8_t* base, __m256i offsets)
 {
-    alignas(32) std::int32_t o[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o), offsets);
-    auto t = [&](int l) { return static_cast<int>(load32(base + o[l])); };
-    return _mm256_setr_epi32(t(0), t(1), t(2), t(3), t(4), t(5), t(6), t(7));
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offsets, 1);
 }
 
-// Texels at eight byte offsets and their right neighbours, one 8-byte load
-// per lane.
+// Texels at eight byte offsets and their right neighbours: one 8-byte
+// gather per lane.
 MTL_AVX2 void texelPairs8(const std::uint8_t* base, __m256i offsets, __m256i& left, __m256i& right)
 {
-    alignas(32) std::int32_t o[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o), offsets);
-    auto pair = [&](int l) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + o[l])); };
-    // Lanes 0, 1 | 4, 5 and 2, 3 | 6, 7 as left, right pairs.
-    const __m256 lo = _mm256_castsi256_ps(
-        _mm256_set_m128i(_mm_unpacklo_epi64(pair(4), pair(5)), _mm_unpacklo_epi64(pair(0), pair(1))));
-    const __m256 hi = _mm256_castsi256_ps(
-        _mm256_set_m128i(_mm_unpacklo_epi64(pair(6), pair(7)), _mm_unpacklo_epi64(pair(2), pair(3))));
-    left = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
-    right = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+    const auto* b = reinterpret_cast<const long long*>(base);
+    // Lanes 0-3 and 4-7 as left, right pairs.
+    const __m256 lo = _mm256_castsi256_ps(_mm256_i32gather_epi64(b, _mm256_castsi256_si128(offsets), 1));
+    const __m256 hi = _mm256_castsi256_ps(_mm256_i32gather_epi64(b, _mm256_extracti128_si256(offsets, 1), 1));
+    // Lanes 0, 1, 4, 5 | 2, 3, 6, 7, put back in order.
+    left = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))),
+                                    _MM_SHUFFLE(3, 1, 2, 0));
+    right = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))),
+                                     _MM_SHUFFLE(3, 1, 2, 0));
 }
 
 MTL_AVX2 __m256i lerp16x(__m256i x, __m256i y, __m256i w)
@@ -332,6 +335,17 @@ MTL_AVX2 Levels8 levels8(const std::uint8_t* base, const Texture::Level& lo, con
                    halves(D(lo.bytesPerRow), D(hi.bytesPerRow))};
 }
 
+// One level for all eight lanes.
+MTL_AVX2 Levels8 levels8(const std::uint8_t* base, const Texture::Level& l)
+{
+    return Levels8{_mm256_set1_ps(float(l.width)),
+                   _mm256_set1_ps(float(l.height)),
+                   _mm256_set1_epi32(static_cast<int>(l.width) - 1),
+                   _mm256_set1_epi32(static_cast<int>(l.height) - 1),
+                   _mm256_set1_epi32(static_cast<int>(l.data - base)),
+                   _mm256_set1_epi32(static_cast<int>(l.bytesPerRow))};
+}
+
 // Trilinear filtering of the quads of a batch set in quads (one bit per
 // quad), quad q between levels l0[q] and l0[q] + 1 with blend weight f8[q],
 // two quads and one level per 256-bit pass, for processors with AVX2. Each
@@ -356,7 +370,9 @@ __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, 
         level[q] = l0[(quads >> q) & 1 ? q : first];
         oneLevel = oneLevel && level[q] == level[first];
     }
-    for (unsigned q = 0; q < kQuadsPerBatch; ++q)
+    // Every level of a texture with power-of-two sides has them too.
+    const bool allPow2 = pow2(texture.width()) && pow2(texture.height());
+    for (unsigned q = 0; q < kQuadsPerBatch && !allPow2 && (repeatS || repeatT); ++q)
         for (int k = 0; k < 2; ++k) {
             const Texture::Level l = texture.level(static_cast<UInteger>(level[q] + k));
             if ((repeatS && !pow2(l.width)) || (repeatT && !pow2(l.height)))
@@ -366,11 +382,15 @@ __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, 
     // Usually every quad of a batch reads the same two levels.
     Levels8 geometry[kQuadsPerBatch / 2][2];
     for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair)
-        for (int k = 0; k < 2; ++k)
-            geometry[pair][k] = oneLevel && pair > 0
-                                    ? geometry[0][k]
-                                    : levels8(base, texture.level(static_cast<UInteger>(level[2 * pair] + k)),
-                                              texture.level(static_cast<UInteger>(level[2 * pair + 1] + k)));
+        for (int k = 0; k < 2; ++k) {
+            if (oneLevel && pair > 0)
+                geometry[pair][k] = geometry[0][k];
+            else if (oneLevel)
+                geometry[pair][k] = levels8(base, texture.level(static_cast<UInteger>(level[0] + k)));
+            else
+                geometry[pair][k] = levels8(base, texture.level(static_cast<UInteger>(level[2 * pair] + k)),
+                                            texture.level(static_cast<UInteger>(level[2 * pair + 1] + k)));
+        }
     const bool bgra = texture.pixelFormat() == PixelFormat::BGRA8Unorm;
     const __m256i low = _mm256_set1_epi32(0xFFFF);
     const __m256 scale = _mm256_set1_ps(1.0f / 255.0f);
@@ -437,10 +457,18 @@ MTL_INLINE QuadFloat quadLambdas(const Texture& texture, const SamplerDescriptor
     const float bh = static_cast<float>(base.height);
     const float* pu = reinterpret_cast<const float*>(&u);
     const float* pv = reinterpret_cast<const float*>(&v);
-    // Lane l of every quad.
-    auto lane = [](const float* p, int l) { return QuadFloat{p[l], p[4 + l], p[8 + l], p[12 + l]}; };
-    QuadFloat u0 = lane(pu, 0), u1 = lane(pu, 1), u2 = lane(pu, 2);
-    QuadFloat v0 = lane(pv, 0), v1 = lane(pv, 1), v2 = lane(pv, 2);
+    // Lanes 0, 1 and 2 of every quad: the batch as a 4x4 matrix, transposed.
+    auto lanes3 = [](const float* p, QuadFloat& l0, QuadFloat& l1, QuadFloat& l2) {
+        const __m128 q0 = _mm_loadu_ps(p), q1 = _mm_loadu_ps(p + 4), q2 = _mm_loadu_ps(p + 8), q3 = _mm_loadu_ps(p + 12);
+        const __m128 a = _mm_unpacklo_ps(q0, q1), b = _mm_unpacklo_ps(q2, q3); // lanes 0, 1
+        const __m128 c = _mm_unpackhi_ps(q0, q1), d = _mm_unpackhi_ps(q2, q3); // lanes 2, 3
+        l0 = (QuadFloat)_mm_movelh_ps(a, b);
+        l1 = (QuadFloat)_mm_movehl_ps(b, a);
+        l2 = (QuadFloat)_mm_movelh_ps(c, d);
+    };
+    QuadFloat u0, u1, u2, v0, v1, v2;
+    lanes3(pu, u0, u1, u2);
+    lanes3(pv, v0, v1, v2);
     if (!s.normalizedCoordinates) {
         u0 = u0 / bw, u1 = u1 / bw, u2 = u2 / bw;
         v0 = v0 / bh, v1 = v1 / bh, v2 = v2 / bh;
@@ -485,6 +513,35 @@ MTL_INLINE LevelChoice chooseLevels(const Texture& texture, const SamplerDescrip
     return {LevelChoice::kTwo, s.minFilter, l0, f8};
 }
 
+// chooseLevels for the four quads of a batch at once, with the same
+// operations per quad.
+MTL_INLINE void chooseLevels4(const Texture& texture, const SamplerDescriptor& s, QuadFloat lambda,
+                              LevelChoice choices[kQuadsPerBatch])
+{
+    const int levels = static_cast<int>(texture.mipmapLevelCount());
+    if (s.mipFilter != SamplerMipFilter::Linear || levels == 1) {
+        for (unsigned q = 0; q < kQuadsPerBatch; ++q)
+            choices[q] = chooseLevels(texture, s, lambda[q]);
+        return;
+    }
+    const float lodMax = std::min(s.lodMaxClamp, static_cast<float>(levels - 1));
+    const float lodMin = std::min(std::max(s.lodMinClamp, 0.0f), lodMax);
+    const QuadFloat lo = quad::splat(lodMin), hi = quad::splat(lodMax);
+    QuadFloat lod = lambda < lo ? lo : lambda; // std::max, then std::min
+    lod = hi < lod ? hi : lod;
+    const QuadInt l0 = __builtin_convertvector(lod, QuadInt);
+    const QuadInt f8 = __builtin_convertvector((lod - __builtin_convertvector(l0, QuadFloat)) * 256.0f + 0.5f, QuadInt);
+    const int magnified = static_cast<int>(lodMin);
+    for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
+        if (lambda[q] <= 0.0f)
+            choices[q] = {LevelChoice::kOne, s.magFilter, magnified, 0};
+        else if (l0[q] >= levels - 1 || f8[q] == 0)
+            choices[q] = {LevelChoice::kOne, s.minFilter, std::min(l0[q], levels - 1), 0};
+        else
+            choices[q] = {LevelChoice::kTwo, s.minFilter, l0[q], f8[q]};
+    }
+}
+
 // One 2x2 quad, shared by its four lanes.
 MTL_INLINE void sampleQuad(const Texture& texture, const SamplerDescriptor& s, QuadFloat u, QuadFloat v,
                            const LevelChoice& choice, QuadFloat rgba[4])
@@ -520,13 +577,13 @@ MTL_CPU_CLONES void sampleLanes(const Texture& texture,
 {
     const QuadFloat lambdas = quadLambdas(texture, sampler, u, v);
     LevelChoice choices[kQuadsPerBatch];
+    chooseLevels4(texture, sampler, lambdas, choices);
     int l0[kQuadsPerBatch] = {}, f8[kQuadsPerBatch] = {};
     unsigned pending = 0, trilinear = 0;
     for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
         if (!((mask >> (4 * q)) & 0xF))
             continue;
         pending |= 1u << q;
-        choices[q] = chooseLevels(texture, sampler, lambdas[q]);
         if (choices[q].kind == LevelChoice::kTwo) {
             trilinear |= 1u << q;
             l0[q] = choices[q].level;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 using namespace metal_test;
 
@@ -91,22 +92,26 @@ TEST(Sampler, MinificationPicksTheMipLevelFromDerivatives)
     }
     struct Case {
         MTL::SamplerMipFilter mip;
-        float lodMax;
+        float lodMin, lodMax;
         int red;
     };
     const Case cases[] = {
-        {MTL::SamplerMipFilter::NotMipmapped, 100.0f, 0},
-        {MTL::SamplerMipFilter::Nearest, 100.0f, 100},
-        {MTL::SamplerMipFilter::Linear, 100.0f, 100},
-        {MTL::SamplerMipFilter::Linear, 1.0f, 50},
+        {MTL::SamplerMipFilter::NotMipmapped, 0.0f, 100.0f, 0},
+        {MTL::SamplerMipFilter::Nearest, 0.0f, 100.0f, 100},
+        {MTL::SamplerMipFilter::Linear, 0.0f, 100.0f, 100},
+        {MTL::SamplerMipFilter::Linear, 0.0f, 1.0f, 50},
+        {MTL::SamplerMipFilter::Linear, 3.0f, 100.0f, 150},
+        {MTL::SamplerMipFilter::Linear, 2.5f, 100.0f, 125}, // halfway between levels 2 and 3
+        {MTL::SamplerMipFilter::Linear, 9.0f, 100.0f, 200}, // past the last level: clamped to it
     };
     for (const Case& c : cases) {
         MTL::SamplerDescriptor sd;
         sd.minFilter = sd.magFilter = MTL::SamplerMinMagFilter::Linear;
         sd.mipFilter = c.mip;
+        sd.lodMinClamp = c.lodMin;
         sd.lodMaxClamp = c.lodMax;
         drawTexturedQuad(t, tex, sd);
-        EXPECT_NEAR(t.pixel(1, 2)[0], c.red, 1) << static_cast<int>(c.mip) << " " << c.lodMax;
+        EXPECT_NEAR(t.pixel(1, 2)[0], c.red, 1) << static_cast<int>(c.mip) << " " << c.lodMin << " " << c.lodMax;
     }
 }
 
@@ -128,47 +133,51 @@ TEST(Sampler, WideAndNarrowTrilinearPathsAgree)
 {
     Target t(96, 64);
     auto pso = t.pipeline("test_vs_textured", "test_fs_textured");
-    auto tex = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, 64, 32, true));
-    std::vector<std::uint8_t> texels(64 * 32 * 4);
-    for (std::size_t i = 0; i < texels.size(); ++i)
-        texels[i] = static_cast<std::uint8_t>((i * 89) ^ (i >> 5));
-    tex->replaceRegion(MTL::Region::Make2D(0, 0, 64, 32), 0, texels.data(), 64 * 4);
-    auto cb = t.queue->commandBuffer();
-    auto blit = cb->blitCommandEncoder();
-    blit->generateMipmaps(tex);
-    blit->endEncoding();
-    cb->commit();
-    cb->waitUntilCompleted();
-    // A receding, stretched quad so the level of detail varies across it:
-    // minified everywhere at scale 1; at the small scale its near end is
-    // magnified, so fragment batches mix quads filtered between two levels
-    // with quads that read one.
-    for (float scale : {1.0f, 0.15f})
-    for (auto mode : {MTL::SamplerAddressMode::Repeat, MTL::SamplerAddressMode::ClampToEdge}) {
-        const float u0 = -3 * scale, u1 = 5 * scale, v0 = -2 * scale, v1 = 7 * scale;
-        std::vector<Vertex> v = {V(-1, -1, 0.5f, {}, u0, v0, 1), V(1, -1, 0.5f, {}, u1, v0, 1),
-                                 V(1, 1, 0.5f, {}, u1, v1, 6),   V(-1, -1, 0.5f, {}, u0, v0, 1),
-                                 V(1, 1, 0.5f, {}, u1, v1, 6),   V(-1, 1, 0.5f, {}, u0, v1, 6)};
-        MTL::SamplerDescriptor sd;
-        sd.minFilter = sd.magFilter = MTL::SamplerMinMagFilter::Linear;
-        sd.mipFilter = MTL::SamplerMipFilter::Linear;
-        sd.sAddressMode = sd.tAddressMode = mode;
-        auto sampler = t.device->newSamplerState(sd);
-        auto draw = [&](bool wide) {
-            MTL::detail::setSamplerVectorWidth(wide);
-            t.render([&](MTL::RenderCommandEncoder& e) {
-                e.setRenderPipelineState(pso);
-                e.setFragmentTexture(tex, 0);
-                e.setFragmentSamplerState(sampler, 0);
-                Target::drawVertices(e, v);
-            });
-            return t.bytes();
-        };
-        auto narrow = draw(false);
-        auto wide = draw(true);
-        MTL::detail::setSamplerVectorWidth(true);
-        EXPECT_TRUE(narrow == wide);
-        // The quad really spans several levels: not one flat colour.
-        EXPECT_NE(std::count(narrow.begin(), narrow.end(), narrow[0]), static_cast<long>(narrow.size()));
+    // Power-of-two sides, and sides whose levels are not (repeating them
+    // takes the general path; clamping them stays on the wide one).
+    for (auto [width, height] : {std::pair<unsigned, unsigned>{64, 32}, {48, 20}}) {
+        auto tex = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, width, height, true));
+        std::vector<std::uint8_t> texels(width * height * 4);
+        for (std::size_t i = 0; i < texels.size(); ++i)
+            texels[i] = static_cast<std::uint8_t>((i * 89) ^ (i >> 5));
+        tex->replaceRegion(MTL::Region::Make2D(0, 0, width, height), 0, texels.data(), width * 4);
+        auto cb = t.queue->commandBuffer();
+        auto blit = cb->blitCommandEncoder();
+        blit->generateMipmaps(tex);
+        blit->endEncoding();
+        cb->commit();
+        cb->waitUntilCompleted();
+        // A receding, stretched quad so the level of detail varies across it:
+        // minified everywhere at scale 1; at the small scale its near end is
+        // magnified, so fragment batches mix quads filtered between two levels
+        // with quads that read one.
+        for (float scale : {1.0f, 0.15f})
+        for (auto mode : {MTL::SamplerAddressMode::Repeat, MTL::SamplerAddressMode::ClampToEdge}) {
+            const float u0 = -3 * scale, u1 = 5 * scale, v0 = -2 * scale, v1 = 7 * scale;
+            std::vector<Vertex> v = {V(-1, -1, 0.5f, {}, u0, v0, 1), V(1, -1, 0.5f, {}, u1, v0, 1),
+                                     V(1, 1, 0.5f, {}, u1, v1, 6),   V(-1, -1, 0.5f, {}, u0, v0, 1),
+                                     V(1, 1, 0.5f, {}, u1, v1, 6),   V(-1, 1, 0.5f, {}, u0, v1, 6)};
+            MTL::SamplerDescriptor sd;
+            sd.minFilter = sd.magFilter = MTL::SamplerMinMagFilter::Linear;
+            sd.mipFilter = MTL::SamplerMipFilter::Linear;
+            sd.sAddressMode = sd.tAddressMode = mode;
+            auto sampler = t.device->newSamplerState(sd);
+            auto draw = [&](bool wide) {
+                MTL::detail::setSamplerVectorWidth(wide);
+                t.render([&](MTL::RenderCommandEncoder& e) {
+                    e.setRenderPipelineState(pso);
+                    e.setFragmentTexture(tex, 0);
+                    e.setFragmentSamplerState(sampler, 0);
+                    Target::drawVertices(e, v);
+                });
+                return t.bytes();
+            };
+            auto narrow = draw(false);
+            auto wide = draw(true);
+            MTL::detail::setSamplerVectorWidth(true);
+            EXPECT_TRUE(narrow == wide) << width << "x" << height << " scale " << scale;
+            // The quad really spans several levels: not one flat colour.
+            EXPECT_NE(std::count(narrow.begin(), narrow.end(), narrow[0]), static_cast<long>(narrow.size()));
+        }
     }
 }
