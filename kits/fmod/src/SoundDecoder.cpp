@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 #define STB_VORBIS_HEADER_ONLY
@@ -253,7 +255,7 @@ FMOD_RESULT decodeOgg(const std::uint8_t* data, std::size_t size, SampleData& ou
     // and a buffer leaves nothing behind. Too small a buffer only fails the
     // open, so it grows until the stream fits or passes what any sound of
     // ours needs (a few hundred KiB).
-    std::vector<char> arena;
+    std::unique_ptr<char[]> arena;
     stb_vorbis* vorbis = nullptr;
     for (std::size_t bytes = kFirstArena; vorbis == nullptr; bytes *= 2) {
         if (bytes > kLargestArena) {
@@ -262,11 +264,14 @@ FMOD_RESULT decodeOgg(const std::uint8_t* data, std::size_t size, SampleData& ou
             }
             return FMOD_ERR_FORMAT;
         }
-        arena.assign(bytes, 0);
-        const stb_vorbis_alloc buffer{arena.data(), static_cast<int>(arena.size())};
+        arena = std::make_unique_for_overwrite<char[]>(bytes);
+        const stb_vorbis_alloc buffer{arena.get(), static_cast<int>(bytes)};
         int error = 0;
         vorbis = stb_vorbis_open_memory(data, static_cast<int>(size), &error, &buffer);
         if (vorbis == nullptr && error != VORBIS_outofmem) {
+            if (reason != nullptr) {
+                *reason = "the Vorbis decoder refused the stream (error " + std::to_string(error) + ")";
+            }
             return FMOD_ERR_FILE_BAD;
         }
     }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace FMOD::detail {
@@ -97,6 +98,7 @@ struct StudioSystemImpl {
     std::map<std::string, std::unique_ptr<BusImpl>> buses;
     std::vector<BusImpl*> busByIndex;
     std::unordered_map<std::string, std::weak_ptr<const SampleData>> samples;
+    std::unordered_set<std::string> unreadableSamples;  // warned about once, not read again
     FMOD_3D_ATTRIBUTES listener;
     std::uint32_t nextVoice = 1;
 

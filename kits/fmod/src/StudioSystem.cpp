@@ -302,6 +302,9 @@ std::shared_ptr<const SampleData> StudioSystemImpl::loadSample(const std::string
             return alive;
         }
     }
+    if (unreadableSamples.count(path) != 0) {
+        return nullptr;  // said once already
+    }
     std::vector<std::uint8_t> bytes;
     FMOD_RESULT result = core.readFile(path, bytes);
     auto sample = std::make_shared<SampleData>();
@@ -312,6 +315,7 @@ std::shared_ptr<const SampleData> StudioSystemImpl::loadSample(const std::string
     if (result != FMOD_OK) {
         const std::string detail = reason.empty() ? "" : " (" + reason + ")";
         warn(path + ": " + FMOD_ErrorString(result) + detail + " Its event stays silent.");
+        unreadableSamples.insert(path);
         return nullptr;
     }
     samples[path] = sample;
@@ -324,7 +328,8 @@ void StudioSystemImpl::startVoice(EventInstanceImpl& instance) {
     }
     instance.position = 0.0;
     EventDescriptionImpl& description = *instance.description;
-    if (!description.sampleData() || !core.mixer) {
+    const std::shared_ptr<const SampleData>& sample = description.sampleData();
+    if (!sample || !core.mixer) {
         instance.state = FMOD_STUDIO_PLAYBACK_STOPPED;  // nothing to play
         return;
     }
@@ -334,7 +339,7 @@ void StudioSystemImpl::startVoice(EventInstanceImpl& instance) {
     }
     byVoice[instance.voice] = &instance;
     VoiceSetup setup;
-    setup.sample = description.sampleData();
+    setup.sample = sample;
     setup.bus = description.bus;
     setup.loop = description.definition.loop;
     setup.is3D = description.definition.is3D;

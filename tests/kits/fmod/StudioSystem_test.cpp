@@ -159,6 +159,25 @@ TEST(StudioSampleData, SoundsAreReadWhenTheirEventFirstNeedsThemNotWithTheBank) 
     EXPECT_GT(rms(audio.mix(4800)).left, 0.5);
 }
 
+TEST(StudioSampleData, AnUnreadableSoundIsReportedOnceForAllItsEvents) {
+    AudioSystem audio;
+    memoryFiles()["noise.ogg"] = "OggS not really";
+    memoryFiles()["twice.bank"] = R"({"events": [
+        {"path": "event:/one", "sound": "noise.ogg"},
+        {"path": "event:/two", "sound": "noise.ogg"}]})";
+    ASSERT_NE(audio.load("twice.bank"), nullptr);
+    ::testing::internal::CaptureStderr();
+    audio.instance("event:/one")->start();
+    audio.instance("event:/two")->start();
+    audio.instance("event:/one")->start();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    std::size_t lines = 0;
+    for (std::size_t at = said.find("noise.ogg"); at != std::string::npos; at = said.find("noise.ogg", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 1u) << said;
+}
+
 std::string truncated(std::string bytes, std::size_t keep) {
     bytes.resize(keep);
     return bytes;
