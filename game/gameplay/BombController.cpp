@@ -18,22 +18,13 @@
 #include "game/app/EntityControllerComponentProcessor.h"
 #include "game/app/GameServices.h"
 #include "game/app/GameSounds.h"
+#include "game/app/LenientJson.h"
 #include "game/gameplay/GameplayEvents.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 
 namespace zorva {
 
 namespace {
-
-float numberOr(const Json::Value& data, const char* key, float fallback) {
-    const Json::Value& value = data[key];
-    return value.isNumeric() ? value.asFloat() : fallback;
-}
-
-grelt::Id idOr(const Json::Value& data, const char* key) {
-    const Json::Value& value = data[key];
-    return value.isString() ? grelt::Id(value.asString()) : grelt::Id();
-}
 
 btTransform placedAt(const glm::vec3& position) {
     btTransform transform;
@@ -84,13 +75,13 @@ BombController::~BombController() = default;
 
 void BombController::init(grelt::Entity entity, const Json::Value& data) {
     const Json::Value settings = data.isObject() ? data : Json::Value(Json::objectValue);
-    m_awareRad = numberOr(settings, "awareRad", 0.0f);
-    m_detonateTime = numberOr(settings, "detonateTime", 0.0f);
-    m_awareTag = idOr(settings, "awareTag");
-    m_damage = numberOr(settings, "damage", 0.0f);
-    m_damageRad = numberOr(settings, "damageRad", 0.0f);
-    m_detonateImmediatelyRadius = numberOr(settings, "detonateImmediatelyRadius", 0.0f);
-    m_sensorTag = idOr(settings, "sensorTag");
+    m_awareRad = lenient::readFloat(settings, "awareRad", 0.0f);
+    m_detonateTime = lenient::readFloat(settings, "detonateTime", 0.0f);
+    m_awareTag = lenient::readId(settings, "awareTag");
+    m_damage = lenient::readFloat(settings, "damage", 0.0f);
+    m_damageRad = lenient::readFloat(settings, "damageRad", 0.0f);
+    m_detonateImmediatelyRadius = lenient::readFloat(settings, "detonateImmediatelyRadius", 0.0f);
+    m_sensorTag = lenient::readId(settings, "sensorTag");
     m_entity = entity;
     m_state = WATCHING;
     m_world = grelt::svc().world();

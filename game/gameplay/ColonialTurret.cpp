@@ -12,13 +12,13 @@
 #include <glm/geometric.hpp>
 #include <json/value.h>
 
-#include "engine/core/FileSystemHelpers.h"
 #include "engine/core/Random.h"
 #include "engine/physics/PhysicsComponentCreationParams.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/physics/PhysicsQueries.h"
 #include "engine/resources/JsonFileReader.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/scene/SceneMath.h"
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
@@ -26,6 +26,7 @@
 #include "game/app/GameServices.h"
 #include "game/app/Geometry.h"
 #include "game/app/GlobalIds.h"
+#include "game/app/LenientJson.h"
 #include "game/gameplay/GameplayEvents.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
@@ -34,7 +35,6 @@ namespace zorva {
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kHingeSoftness = 0.9f;
 constexpr float kHingeBias = 0.3f;
 constexpr float kHingeRelaxation = 1.0f;
@@ -63,12 +63,6 @@ constexpr grelt::Id kAttack{"attack"};
 constexpr grelt::Id kReload{"reload"};
 constexpr grelt::Id kTargetAccelerating{"target_accelerating"};
 
-// Lenient readers: a value of another type than expected counts as absent.
-float readFloat(const Json::Value& json, const char* key, float fallback) {
-    const Json::Value& value = json[key];
-    return value.isNumeric() ? value.asFloat() : fallback;
-}
-
 // Exactly `count` numbers, or the fallback.
 template <class Vec>
 Vec readNumbers(const Json::Value& json, const char* key, const Vec& fallback) {
@@ -87,13 +81,6 @@ Vec readNumbers(const Json::Value& json, const char* key, const Vec& fallback) {
     return result;
 }
 
-grelt::Id readId(const Json::Value& json, const char* key) {
-    const Json::Value& value = json[key];
-    return value.isString() ? grelt::Id(value.asString()) : grelt::Id();
-}
-
-btVector3 toBullet(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
-
 float randomUnit() { return grelt::utils::randFloatRange(0.0f, 1.0f); }
 
 glm::vec3 directionBetween(const glm::vec3& from, const glm::vec3& to) {
@@ -101,6 +88,10 @@ glm::vec3 directionBetween(const glm::vec3& from, const glm::vec3& to) {
     const float length = glm::length(offset);
     return length > 0.0f ? offset / length : glm::vec3(0.0f);
 }
+
+} // namespace
+
+namespace turret {
 
 grelt::SceneGraphComponentProcessor* sceneGraphOf(const grelt::World& world) {
     return static_cast<grelt::SceneGraphComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::SceneGraph));
@@ -110,21 +101,7 @@ grelt::PhysicsComponentProcessor* physicsOf(const grelt::World& world) {
     return static_cast<grelt::PhysicsComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::Physics));
 }
 
-ColonialTurretConfig configFromFile(const std::string& path) {
-    if (!grelt::FileSystemHelpers::isSafeRelativePath(path)) {
-        return ColonialTurretConfig();
-    }
-    return ColonialTurretConfig::fromJson(grelt::JsonUtils::fromFile(path));
-}
-
-grelt::Transform placementOf(const grelt::World& world, grelt::Entity entity) {
-    const grelt::SceneGraphComponentProcessor* sceneGraph = sceneGraphOf(world);
-    return sceneGraph != nullptr ? sceneGraph->getWorldTransformRecord(entity) : grelt::Transform();
-}
-
-} // namespace
-
-namespace turret {
+btVector3 toBullet(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
 
 glm::vec3 readVector(const Json::Value& json, const char* key, const glm::vec3& fallback) {
     return readNumbers(json, key, fallback);
@@ -142,33 +119,57 @@ void removeConstraintIfPresent(btDiscreteDynamicsWorld* world, btTypedConstraint
     }
 }
 
+void setHingeLimitDegrees(btHingeConstraint& hinge, float lower, float upper) {
+    hinge.setLimit(lower * grelt::scenemath::kDegToRad, upper * grelt::scenemath::kDegToRad, kHingeSoftness,
+                   kHingeBias, kHingeRelaxation);
+}
+
 } // namespace turret
+
+namespace {
+
+using turret::physicsOf;
+using turret::sceneGraphOf;
+using turret::toBullet;
+
+// The file system refuses paths that would leave the resource root, so an
+// unsafe path reads as a missing file: the defaults.
+ColonialTurretConfig configFromFile(const std::string& path) {
+    return ColonialTurretConfig::fromJson(grelt::JsonUtils::fromFile(path));
+}
+
+grelt::Transform placementOf(const grelt::World& world, grelt::Entity entity) {
+    const grelt::SceneGraphComponentProcessor* sceneGraph = sceneGraphOf(world);
+    return sceneGraph != nullptr ? sceneGraph->getWorldTransformRecord(entity) : grelt::Transform();
+}
+
+} // namespace
 
 ColonialTurretConfig ColonialTurretConfig::fromJson(const Json::Value& json) {
     ColonialTurretConfig config;
     if (!json.isObject()) {
         return config;
     }
-    config.rackMesh = readId(json, "rackMesh");
-    config.rackMass = readFloat(json, "rackMass", config.rackMass);
-    config.rackAngularDamping = readFloat(json, "rackAngularDamping", config.rackAngularDamping);
-    config.rackLinearDamping = readFloat(json, "rackLinearDamping", config.rackLinearDamping);
-    config.gunMesh = readId(json, "gunMesh");
-    config.gunMass = readFloat(json, "gunMass", config.gunMass);
-    config.gunAngularDamping = readFloat(json, "gunAngularDamping", config.gunAngularDamping);
-    config.gunLinearDamping = readFloat(json, "gunLinearDamping", config.gunLinearDamping);
-    config.collisionID = readId(json, "collisionID");
+    config.rackMesh = lenient::readId(json, "rackMesh");
+    config.rackMass = lenient::readFloat(json, "rackMass", config.rackMass);
+    config.rackAngularDamping = lenient::readFloat(json, "rackAngularDamping", config.rackAngularDamping);
+    config.rackLinearDamping = lenient::readFloat(json, "rackLinearDamping", config.rackLinearDamping);
+    config.gunMesh = lenient::readId(json, "gunMesh");
+    config.gunMass = lenient::readFloat(json, "gunMass", config.gunMass);
+    config.gunAngularDamping = lenient::readFloat(json, "gunAngularDamping", config.gunAngularDamping);
+    config.gunLinearDamping = lenient::readFloat(json, "gunLinearDamping", config.gunLinearDamping);
+    config.collisionID = lenient::readId(json, "collisionID");
     config.hingeAxisRack = readNumbers(json, "hingeAxisRack", config.hingeAxisRack);
     config.hingeAxisGun = readNumbers(json, "hingeAxisGun", config.hingeAxisGun);
     config.hingePivotOnRack = readNumbers(json, "hingePivotOnRack", config.hingePivotOnRack);
     config.hingePivotOnGun = readNumbers(json, "hingePivotOnGun", config.hingePivotOnGun);
     config.gunTipLocalPivot = readNumbers(json, "gunTipLocalPivot", config.gunTipLocalPivot);
     config.hingeGunLimits = readNumbers(json, "hingeGunLimits", config.hingeGunLimits);
-    config.p2pImpulseClamp = readFloat(json, "p2pImpulseClamp", config.p2pImpulseClamp);
-    config.p2pTau = readFloat(json, "p2pTau", config.p2pTau);
-    config.p2pDamping = readFloat(json, "p2pDamping", config.p2pDamping);
-    config.homingSpeed = readFloat(json, "homingSpeed", config.homingSpeed);
-    config.dotWhenCanFire = readFloat(json, "dotWhenCanFire", config.dotWhenCanFire);
+    config.p2pImpulseClamp = lenient::readFloat(json, "p2pImpulseClamp", config.p2pImpulseClamp);
+    config.p2pTau = lenient::readFloat(json, "p2pTau", config.p2pTau);
+    config.p2pDamping = lenient::readFloat(json, "p2pDamping", config.p2pDamping);
+    config.homingSpeed = lenient::readFloat(json, "homingSpeed", config.homingSpeed);
+    config.dotWhenCanFire = lenient::readFloat(json, "dotWhenCanFire", config.dotWhenCanFire);
     config.ammo = readNumbers(json, "ammo", config.ammo);
     config.reloadTime = readNumbers(json, "reloadTime", config.reloadTime);
     config.rackLinearFactor = readNumbers(json, "rackLinearFactor", config.rackLinearFactor);
@@ -181,17 +182,17 @@ ColonialTurretConfig ColonialTurretConfig::fromJson(const Json::Value& json) {
             }
             Weapon weapon;
             weapon.localPos = readNumbers(entry, "local_pos", weapon.localPos);
-            weapon.id = readId(entry, "id");
-            weapon.collisionGroup = readId(entry, "collision_group");
+            weapon.id = lenient::readId(entry, "id");
+            weapon.collisionGroup = lenient::readId(entry, "collision_group");
             const Json::Value& level = entry["upgrade_level"];
             weapon.upgradeLevel = level.isInt() ? level.asInt() : 0;
             config.weapons.push_back(weapon);
         }
     }
-    config.awareRadius = readFloat(json, "awareRadius", config.awareRadius);
-    config.heath = readFloat(json, "heath", config.heath);
-    config.minDistWhenShoot = readFloat(json, "minDistWhenShoot", config.minDistWhenShoot);
-    config.accuracy = readFloat(json, "accuracy", config.accuracy);
+    config.awareRadius = lenient::readFloat(json, "awareRadius", config.awareRadius);
+    config.heath = lenient::readFloat(json, "heath", config.heath);
+    config.minDistWhenShoot = lenient::readFloat(json, "minDistWhenShoot", config.minDistWhenShoot);
+    config.accuracy = lenient::readFloat(json, "accuracy", config.accuracy);
     return config;
 }
 
@@ -272,8 +273,7 @@ void ColonialTurret::build(const grelt::Transform& placement, const ColonialTurr
         m_hinge = std::make_unique<btHingeConstraint>(
             *m_rackBody, *m_gunBody, toBullet(config.hingePivotOnRack * scale), toBullet(config.hingePivotOnGun * scale),
             toBullet(config.hingeAxisRack), toBullet(config.hingeAxisGun), false);
-        m_hinge->setLimit(config.hingeGunLimits.x * kDegreesToRadians, config.hingeGunLimits.y * kDegreesToRadians,
-                          kHingeSoftness, kHingeBias, kHingeRelaxation);
+        turret::setHingeLimitDegrees(*m_hinge, config.hingeGunLimits.x, config.hingeGunLimits.y);
         m_physicsWorld->addConstraint(m_hinge.get(), true);
     }
     if (m_physicsWorld != nullptr && m_gunBody != nullptr) {
@@ -518,13 +518,13 @@ void ColonialTurret::aimGun(float dt) {
 }
 
 void ColonialTurret::fire() {
-    // Looked up afresh: listeners of a shot may change the world.
     const grelt::World& world = m_world;
+    const auto* tags = static_cast<const grelt::TagComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::Tags));
+    DataComponentProcessor* data = world.findProcessor<DataComponentProcessor>();
     for (std::size_t i = 0; i < m_slots.size(); ++i) {
         const auto slot = static_cast<std::int32_t>(i);
         const grelt::Entity blocker = castSlotRay(slot);
         if (world.alive(blocker) && blocker != m_rack && blocker != m_gun) {
-            auto* tags = static_cast<grelt::TagComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::Tags));
             const bool blocks = tags != nullptr && std::any_of(m_blockerTags.begin(), m_blockerTags.end(),
                                                                [&](grelt::Id tag) { return tags->hasTag(blocker, tag); });
             if (blocks) {
@@ -538,7 +538,6 @@ void ColonialTurret::fire() {
             continue;
         }
         float chance = m_accuracy;
-        auto* data = world.findProcessor<DataComponentProcessor>();
         if (data != nullptr && data->getBool(m_target, kTargetAccelerating, false)) {
             chance *= kBoostingAccuracyFactor;
         }

@@ -22,14 +22,17 @@ class btTypedConstraint;
 class btHingeConstraint;
 class btPoint2PointConstraint;
 class btRigidBody;
+class btVector3;
 
 namespace Json {
 class Value;
 }
 
 namespace grelt {
+class PhysicsComponentProcessor;
+class SceneGraphComponentProcessor;
 class World;
-}
+} // namespace grelt
 
 namespace zorva {
 
@@ -219,6 +222,12 @@ private:
 
 namespace turret {
 
+// The world's builtin processors, or null.
+grelt::SceneGraphComponentProcessor* sceneGraphOf(const grelt::World& world);
+grelt::PhysicsComponentProcessor* physicsOf(const grelt::World& world);
+
+btVector3 toBullet(const glm::vec3& v);
+
 // Three numbers, or the fallback for anything else (absent, wrong type,
 // wrong count).
 glm::vec3 readVector(const Json::Value& json, const char* key, const glm::vec3& fallback);
@@ -227,6 +236,10 @@ glm::vec3 readVector(const Json::Value& json, const char* key, const glm::vec3& 
 // constraint is removed here only while the world still lists it, since a
 // second removal would reach the freed body.
 void removeConstraintIfPresent(btDiscreteDynamicsWorld* world, btTypedConstraint* constraint);
+
+// Limits in degrees, with the softness, bias and relaxation every turret
+// hinge shares.
+void setHingeLimitDegrees(btHingeConstraint& hinge, float lower, float upper);
 
 } // namespace turret
 

@@ -19,21 +19,14 @@ namespace zorva {
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
+using turret::physicsOf;
+using turret::sceneGraphOf;
+using turret::toBullet;
+
 constexpr float kAnchorRadius = 1.0f;
 constexpr float kAnchorDamping = 0.5f;
 constexpr grelt::Id kAnchorGroup{"no_collision"};
 const btVector3 kAnchorPivot(0.0f, 0.001f, 0.0f);
-
-grelt::SceneGraphComponentProcessor* sceneGraphOf(const grelt::World& world) {
-    return static_cast<grelt::SceneGraphComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::SceneGraph));
-}
-
-grelt::PhysicsComponentProcessor* physicsOf(const grelt::World& world) {
-    return static_cast<grelt::PhysicsComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::Physics));
-}
-
-btVector3 toBullet(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
 
 // Same place and facing as the carrier; a kinematic body follows.
 void followCarrier(const grelt::World& world, grelt::Entity anchor, grelt::Entity carrier) {
@@ -81,10 +74,7 @@ TurretMount::~TurretMount() {
 
 TurretController::TurretController() = default;
 
-TurretController::~TurretController() {
-    m_mount.reset();
-    m_turret.reset();
-}
+TurretController::~TurretController() = default;
 
 void TurretController::init(grelt::Entity entity, const Json::Value& data) {
     m_entity = entity;
@@ -113,7 +103,7 @@ void TurretController::onUpdate(float dt) {
 
 void TurretController::setRotationLimits(float lower, float upper) {
     if (m_mount && m_mount->hinge) {
-        m_mount->hinge->setLimit(lower * kDegreesToRadians, upper * kDegreesToRadians, 0.9f, 0.3f, 1.0f);
+        turret::setHingeLimitDegrees(*m_mount->hinge, lower, upper);
     }
 }
 

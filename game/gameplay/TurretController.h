@@ -46,7 +46,6 @@ public:
     static inline const RObject::TypeInfoOf<TurretController> MyTypeInfo{"TurretController"};
 
     TurretController();
-    // The mount first, then the turret.
     ~TurretController() override;
 
     const TypeInfo& getTypeInfo() const override { return MyTypeInfo; }
@@ -64,6 +63,8 @@ public:
     void setRotationLimits(float lower, float upper);
 
 private:
+    // Members go in reverse order: the mount, which holds the turret's rack,
+    // leaves before the turret.
     std::unique_ptr<ColonialTurret> m_turret;
     std::unique_ptr<TurretMount> m_mount;
     grelt::Entity m_entity;

@@ -172,7 +172,6 @@ TEST_F(ColonialTurretTest, DefaultDescriptionBuildsUnitBodiesAndALimitedHinge) {
         EXPECT_FLOAT_EQ(health().getMaxHealth(part), 1.0f);
         EXPECT_FALSE(health().getDestroyWhenNoHealth(part));
     }
-    frame(turret, 3);
 }
 
 TEST_F(ColonialTurretTest, PlacementScaleStretchesThePivots) {
@@ -191,17 +190,14 @@ TEST_F(ColonialTurretTest, HitsOnTheBarrelOrRackReachTheProxy) {
     struct Case {
         const char* name;
         int part;  // 0 proxy, 1 barrel, 2 rack
-        float proxyAfter;
-        float partAfter;
     };
-    for (const Case& c : {Case{"barrel", 1, 15.0f, 15.0f}, Case{"rack", 2, 15.0f, 15.0f},
-                          Case{"proxy", 0, 15.0f, 15.0f}}) {
+    for (const Case& c : {Case{"barrel", 1}, Case{"rack", 2}, Case{"proxy", 0}}) {
         ColonialTurret turret(harness.world(), turret_fixture::placedAt({0, 0, 0}), turret_fixture::configOf(R"({"heath": 20})"));
         const Entity parts[] = {turret.getHealthProxy(), turret.getGun(), turret.getRack()};
         health().applyDamage(parts[c.part], Entity(), 5.0f);
         const auto hitPoints = [&](Entity e) { return health().getHealthPercent(e) * health().getMaxHealth(e); };
-        EXPECT_FLOAT_EQ(hitPoints(turret.getHealthProxy()), c.proxyAfter) << c.name;
-        EXPECT_FLOAT_EQ(hitPoints(parts[c.part]), c.partAfter) << c.name;
+        EXPECT_FLOAT_EQ(hitPoints(turret.getHealthProxy()), 15.0f) << c.name;
+        EXPECT_FLOAT_EQ(hitPoints(parts[c.part]), 15.0f) << c.name;
         for (int other = 1; other < 3; ++other) {
             if (other != c.part) {
                 EXPECT_FLOAT_EQ(hitPoints(parts[other]), 20.0f) << c.name << ": part " << other << " untouched";

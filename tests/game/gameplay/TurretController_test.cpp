@@ -85,6 +85,8 @@ TEST_F(TurretControllerTest, DataWithoutADescriptionPathGivesNoTurret) {
         EXPECT_EQ(controller->getMount(), nullptr) << data;
         controller->setRotationLimits(-10.0f, 10.0f);
         harness.step();
+        EXPECT_EQ(controller->getTurret(), nullptr) << data << ": later frames build nothing either";
+        EXPECT_EQ(controller->getMount(), nullptr) << data;
     }
 }
 
