@@ -15,6 +15,14 @@ function(grelt_library name)
   add_library(${name} STATIC ${L_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${L_INCLUDE})
   target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+  # Compiled a batch of sources at a time, a library's files share one pass
+  # over the headers they all include (the standard library, glm, the kits).
+  # Names at file scope (anonymous namespaces and statics included) must then
+  # be unique within the library; a file that cannot follow that is marked
+  # SKIP_UNITY_BUILD_INCLUSION.
+  if(GRELT_UNITY_LIBRARIES)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()
 
 function(grelt_executable name)
@@ -42,6 +50,14 @@ function(grelt_test name)
   # cannot follow that is marked SKIP_UNITY_BUILD_INCLUSION.
   if(GRELT_UNITY_TESTS)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+  # In the sanitizer builds a test program's own code (assertions, fixtures,
+  # the GoogleTest templates they expand) is compiled without optimisation:
+  # the checks are the same, the code it calls lives in the libraries, which
+  # stay at -O1, and the optimiser's passes over the instrumented test code
+  # cost about as much as everything else in its compile.
+  if(GRELT_SANITIZE OR GRELT_TSAN)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0>)
   endif()
   target_compile_definitions(${name} PRIVATE GRELT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # Programs labelled "threads" also get a ThreadSanitizer pass (scripts/test
@@ -90,7 +106,11 @@ function(grelt_fuzzer name)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
+    # One replay driver, compiled once for every fuzz target.
+    if(NOT TARGET grelt_fuzz_replay)
+      add_library(grelt_fuzz_replay OBJECT ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
+    endif()
+    target_link_libraries(${name} PRIVATE grelt_fuzz_replay)
     set(inputs ${F_CORPUS})
     if(F_REGRESSIONS)
       list(APPEND inputs --regressions ${F_REGRESSIONS})

@@ -31,7 +31,7 @@ Rgb texel(const Picture& p, int x, int y) {
     return {t[0], t[1], t[2]};
 }
 
-void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+void putKtx32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
@@ -161,23 +161,23 @@ std::vector<std::uint8_t> writePvrtcKtx(const Picture& picture) {
     std::vector<Picture> levels{picture};
     while (levels.back().width > 1 || levels.back().height > 1) levels.push_back(halve(levels.back()));
     std::vector<std::uint8_t> out = {0xAB, 0x4B, 0x54, 0x58, 0x20, 0x31, 0x31, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A};
-    put32(out, 0x04030201);  // endianness
-    put32(out, 0);           // glType: compressed
-    put32(out, 1);           // glTypeSize
-    put32(out, 0);           // glFormat: compressed
-    put32(out, 0x8C00);      // GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG
-    put32(out, 0x1907);      // GL_RGB
-    put32(out, static_cast<std::uint32_t>(picture.width));
-    put32(out, static_cast<std::uint32_t>(picture.height));
-    put32(out, 0);  // depth
-    put32(out, 0);  // array elements
-    put32(out, 1);  // faces
-    put32(out, static_cast<std::uint32_t>(levels.size()));
-    put32(out, 0);  // key/value bytes
+    putKtx32(out, 0x04030201);  // endianness
+    putKtx32(out, 0);           // glType: compressed
+    putKtx32(out, 1);           // glTypeSize
+    putKtx32(out, 0);           // glFormat: compressed
+    putKtx32(out, 0x8C00);      // GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG
+    putKtx32(out, 0x1907);      // GL_RGB
+    putKtx32(out, static_cast<std::uint32_t>(picture.width));
+    putKtx32(out, static_cast<std::uint32_t>(picture.height));
+    putKtx32(out, 0);  // depth
+    putKtx32(out, 0);  // array elements
+    putKtx32(out, 1);  // faces
+    putKtx32(out, static_cast<std::uint32_t>(levels.size()));
+    putKtx32(out, 0);  // key/value bytes
     for (const Picture& level : levels) {
         // Level sizes are whole blocks of 8 bytes, so no mip padding follows.
         const std::vector<std::uint8_t> blocks = encodePvrtc4(level);
-        put32(out, static_cast<std::uint32_t>(blocks.size()));
+        putKtx32(out, static_cast<std::uint32_t>(blocks.size()));
         out.insert(out.end(), blocks.begin(), blocks.end());
     }
     return out;

@@ -27,7 +27,7 @@ namespace {
 
 constexpr std::size_t kPictureCount = std::size(LoadingController::kPictures);
 constexpr int kTipCount = 10;
-const grelt::Id kFirstStoryMission("ss_flamy_battle_1");
+const grelt::Id kFirstStoryMissionId("ss_flamy_battle_1");
 
 // Process-wide: the rotation runs through the whole run.
 struct Rotation {
@@ -77,7 +77,7 @@ LoadingController::LoadingController(grelt::Id sceneId, const std::shared_ptr<Sc
         m_visual = std::make_unique<LoadingVisualNull>();
     } else if (sceneId == LEVEL) {
         const auto* level = dynamic_cast<const LevelCreationParams*>(params.get());
-        if (level != nullptr && level->mission != nullptr && level->mission->m_id == kFirstStoryMission) {
+        if (level != nullptr && level->mission != nullptr && level->mission->m_id == kFirstStoryMissionId) {
             m_visual = std::make_unique<LoadingVisualSimple>();
         } else {
             m_visual = std::make_unique<LoadingVisualLocationPreview>(nextPicture());

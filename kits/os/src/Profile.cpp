@@ -6,7 +6,7 @@
 namespace os {
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_profileMutex;
 std::filesystem::path g_folder;
 
 std::filesystem::path defaultFolder() {
@@ -22,12 +22,12 @@ std::filesystem::path defaultFolder() {
 } // namespace
 
 void setProfileFolder(const std::filesystem::path& folder) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_profileMutex);
     g_folder = folder;
 }
 
 std::filesystem::path profileFolder() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_profileMutex);
     if (g_folder.empty()) {
         g_folder = defaultFolder();
     }

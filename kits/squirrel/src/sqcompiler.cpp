@@ -61,7 +61,7 @@ struct FuncState {
 class Compiler {
 public:
     Compiler(SQVM *vm, const std::string &src, const SQChar *sourcename, bool debuginfo)
-        : _lex(vm->_ss, src), _vm(vm), _ss(vm->_ss), _debuginfo(debuginfo) {
+        : _lex(vm->_ss, src), _ss(vm->_ss), _debuginfo(debuginfo) {
         _sourcename = _ss->Str(sourcename ? sourcename : "");
     }
 
@@ -87,7 +87,6 @@ public:
     SQLexer _lex;  // public for error positions
 
 private:
-    SQVM *_vm;
     SQSharedState *_ss;
     bool _debuginfo;
     SQObjectPtr _sourcename;

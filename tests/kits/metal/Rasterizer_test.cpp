@@ -555,7 +555,7 @@ TEST(Rasterizer, FragmentBatchesSeeEachQuadsOwnPixelsAndCoverage)
         }
     });
     // Odd sizes leave partial quads at the right and bottom edges.
-    for (const auto [w, h] : {std::pair{37u, 29u}, std::pair{64u, 66u}}) {
+    for (const auto& [w, h] : {std::pair{37u, 29u}, std::pair{64u, 66u}}) {
         Target t(w, h);
         auto pso = t.pipeline("test_vs_colour", "test_fs_position");
         t.render([&](MTL::RenderCommandEncoder& e) {

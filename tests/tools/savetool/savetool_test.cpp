@@ -15,11 +15,6 @@ namespace fs = std::filesystem;
 
 using ToolRun = grelt::test::ProgramRun;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class SavetoolTest : public ::testing::Test {
 protected:
     void SetUp() override {

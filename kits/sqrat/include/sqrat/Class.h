@@ -16,6 +16,7 @@
 #include "sqrat/Binding.h"
 
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 namespace Sqrat {
@@ -43,7 +44,14 @@ public:
 private:
     template <size_t... I>
     static void Build(HSQUIRRELVM vm, std::index_sequence<I...>) {
-        T* object = new T(Var<A>(vm, static_cast<SQInteger>(I) + 2).value...);
+        T* object;
+        if constexpr (std::is_constructible_v<T, A...>) {
+            object = new T(Var<A>(vm, static_cast<SQInteger>(I) + 2).value...);
+        } else {
+            // An aggregate: not every compiler takes its members in
+            // parentheses yet.
+            object = new T{Var<A>(vm, static_cast<SQInteger>(I) + 2).value...};
+        }
         Attach(vm, 1, new InstanceHolder{object, &InfoOf<T>(), true, nullptr});
     }
 };

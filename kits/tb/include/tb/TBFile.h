@@ -12,7 +12,9 @@ namespace tb {
 // come from its data source; without one, files are read from disk.
 class TBFile {
 public:
-    enum TBFileMode { MODE_READ };
+    // Backed by an int, so that any mode a caller passes is a value the
+    // opener can look at and refuse.
+    enum TBFileMode : int { MODE_READ };
     using Opener = std::function<TBFile*(const char* filename, TBFileMode mode)>;
 
     virtual ~TBFile() = default;

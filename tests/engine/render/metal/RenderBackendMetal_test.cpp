@@ -129,7 +129,7 @@ TEST_F(RenderBackendMetalTest, TrilinearSingleLevelTextureGetsAGeneratedMipChain
 // Loader threads build the mip chain ahead of creation; the texture made
 // from it must hold the very pixels of the chain the back end generates.
 TEST_F(RenderBackendMetalTest, MipChainBuiltAheadMatchesTheGeneratedOne) {
-    for (const auto [width, height] : {std::pair{37u, 20u}, std::pair{64u, 1u}, std::pair{3u, 130u}}) {
+    for (const auto& [width, height] : {std::pair{37u, 20u}, std::pair{64u, 1u}, std::pair{3u, 130u}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         PixelData image = test::solidImage(width, height, {0, 0, 0, 0});
         std::vector<std::uint8_t>& bytes = image.levels[0].bytes;
