@@ -55,9 +55,6 @@ public:
     // The null entity until a muzzle effect is set.
     virtual grelt::Entity getMuzzle() const = 0;
     virtual float getLength() const = 0;
-    // What setEffectParams set last (0 and 0 before).
-    virtual float getForce() const = 0;
-    virtual float getTextureScale() const = 0;
 };
 
 } // namespace zorva

@@ -161,14 +161,12 @@ void LaserWeapon::beamStep(float dt) {
     if (sceneGraph != nullptr) {
         sceneGraph->setPosition(m_hitEffect, hit.point);
     }
-    // The beam keeps to what it met even when the damage destroys it.
-    const float distance = hit.distance;
-    if (auto* health = m_world.findProcessor<HealthComponentProcessor>(); health != nullptr && health->has(hit.entity)) {
+    if (auto* health = m_world.findProcessor<HealthComponentProcessor>(); health != nullptr) {
         health->applyDamage(hit.entity, m_shooter, m_description.damagePerSec * dt);
     }
     if (m_beam) {
-        m_beam->setLength(distance);
-        m_beam->setEffectParams(m_description.rayEffectParamSpeed, distance * kHitTextureScalePerUnit);
+        m_beam->setLength(hit.distance);
+        m_beam->setEffectParams(m_description.rayEffectParamSpeed, hit.distance * kHitTextureScalePerUnit);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/physics/PhysicsComponentMotionState.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/physics/PhysicsQueries.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/EventBus.h"
@@ -73,9 +74,15 @@ std::vector<std::string> shotSoundPaths(const std::string& renderName) {
 
 ProjectilePool::ProjectilePool(grelt::World& world) : m_world(world) {
     m_shotSounds.max_load_factor(1.0f);
+    // A world built before the engine has started has nothing to draw with:
+    // its projectiles fly unseen until renderers are set.
     grelt::EngineController& engine = grelt::svc();
-    m_renderers[0] = std::make_unique<ProjectilesRender_Quads>(world, engine.renderManager(), engine.resourceManager());
-    m_renderers[1] = std::make_unique<ProjectilesRender_ParticleSystem>(world, engine.resourceManager());
+    grelt::ResourceManager* resources = grelt::ResourceManager::installed();
+    if (!engine.isInitialized() || resources == nullptr) {
+        return;
+    }
+    setRenderer(0, std::make_unique<ProjectilesRender_Quads>(world, engine.renderManager(), *resources));
+    setRenderer(1, std::make_unique<ProjectilesRender_ParticleSystem>(world, *resources));
 }
 
 ScriptValue ProjectilePool::getRenderData(const std::string& renderName) {

@@ -97,7 +97,8 @@ public:
     void playShotSound(ProjectileShot& shot, const glm::vec3& position);
 
     // Takes the renderer of a render kind below kRenderKinds (the pool
-    // makes both at construction).
+    // makes both at construction when the engine has started, none
+    // otherwise).
     void setRenderer(std::int32_t renderKind, std::unique_ptr<IProjectilesRender> renderer);
     // Null for a render kind without one.
     IProjectilesRender* getRenderer(std::int32_t renderKind) const {

@@ -172,22 +172,22 @@ void ProjectilesRender_Quads::draw(grelt::RenderQueue& queue) {
         if (!m_vertices.addVertices(static_cast<std::size_t>(n) * (kBodyVertices + kFrontVertices))) {
             break;
         }
-        std::size_t index = count;
-        for (const auto& [projectile, quad] : look.projectiles) {
-            const glm::mat4 transform = sceneGraph != nullptr ? sceneGraph->getWorldTransform(quad) : glm::mat4(1.0f);
-            for (const QuadCorner& corner : kBodyCorners) {
-                writeCorner(m_vertices, index++, transform, corner.position, corner);
-            }
-        }
-        appendOperation(look.bodyPass, kBodyVertices * n);
+        // All bodies first, then all fronts, so each is one operation; one
+        // pass over the projectiles fills both ranges.
+        std::size_t bodyIndex = count;
+        std::size_t frontIndex = count + static_cast<std::size_t>(kBodyVertices) * n;
         const glm::vec3 front(look.frontSize, look.frontSize, 1.0f);
         const glm::vec3 along(0.0f, 0.0f, look.frontDistance);
         for (const auto& [projectile, quad] : look.projectiles) {
             const glm::mat4 transform = sceneGraph != nullptr ? sceneGraph->getWorldTransform(quad) : glm::mat4(1.0f);
+            for (const QuadCorner& corner : kBodyCorners) {
+                writeCorner(m_vertices, bodyIndex++, transform, corner.position, corner);
+            }
             for (const QuadCorner& corner : kFrontCorners) {
-                writeCorner(m_vertices, index++, transform, corner.position * front + along, corner);
+                writeCorner(m_vertices, frontIndex++, transform, corner.position * front + along, corner);
             }
         }
+        appendOperation(look.bodyPass, kBodyVertices * n);
         appendOperation(look.frontPass, kFrontVertices * n);
     }
     if (count == 0) {

@@ -167,20 +167,29 @@ void LaserBeamQuads::setTexture(const grelt::Id& texture) {
     if (loaded == nullptr) {
         return;
     }
+    static const grelt::Id kDiffuseMap("diffuseMap");
     for (grelt::Entity quad : m_quads) {
         if (grelt::RenderPass* pass = firstPassOf(m_world, quad)) {
-            pass->setParam(grelt::Id("diffuseMap"), loaded->handle);
+            pass->setParam(kDiffuseMap, loaded->handle);
         }
     }
 }
 
 void LaserBeamQuads::setEffectParams(float force, float xTextureScale) {
+    // A firing weapon sets these every frame, mostly to what they already
+    // are: the quads' passes are only touched on a change.
+    if (m_effectParamsSet && force == m_force && xTextureScale == m_textureScale) {
+        return;
+    }
+    m_effectParamsSet = true;
     m_force = force;
     m_textureScale = xTextureScale;
+    static const grelt::Id kForce("u_force");
+    static const grelt::Id kTextureScale("u_xTextureScale");
     for (grelt::Entity quad : m_quads) {
         if (grelt::RenderPass* pass = firstPassOf(m_world, quad)) {
-            pass->setParam(grelt::Id("u_force"), force);
-            pass->setParam(grelt::Id("u_xTextureScale"), xTextureScale);
+            pass->setParam(kForce, force);
+            pass->setParam(kTextureScale, xTextureScale);
         }
     }
 }

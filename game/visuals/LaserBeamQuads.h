@@ -39,8 +39,6 @@ public:
     grelt::Entity getRoot() const override { return m_root; }
     grelt::Entity getMuzzle() const override { return m_muzzle; }
     float getLength() const override { return m_length; }
-    float getForce() const override { return m_force; }
-    float getTextureScale() const override { return m_textureScale; }
 
     // Every quad, three per segment in segment order.
     const std::vector<grelt::Entity>& getQuads() const { return m_quads; }
@@ -56,6 +54,8 @@ private:
     float m_length = 0.0f;
     int m_segmentCount = 0;
     float m_width = 0.0f;
+    // What the quads' passes were last given, once they were.
+    bool m_effectParamsSet = false;
     float m_force = 0.0f;
     float m_textureScale = 0.0f;
     std::vector<grelt::Entity> m_quads;

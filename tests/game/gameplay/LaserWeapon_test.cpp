@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 
 #include "engine/physics/PhysicsComponentMotionState.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderPass.h"
+#include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/World.h"
 #include "fmod/EventInstance.h"
 #include "game/gameplay/GameplayEvents.h"
@@ -112,6 +116,23 @@ protected:
         }
     }
     float hitPoints(Entity entity) const { return health.find(entity)->hitPoints; }
+    // A shader parameter of the beam as its first quad's pass holds it
+    // (every quad gets the same); NaN when the beam has no drawable quad.
+    float beamParam(const LaserBeam& beam, const char* name) const {
+        const auto* quads = dynamic_cast<const LaserBeamQuads*>(&beam);
+        EXPECT_NE(quads, nullptr);
+        if (quads == nullptr || quads->getQuads().empty()) {
+            return std::nanf("");
+        }
+        auto& meshes = harness.world().staticMesh<grelt::StaticMeshComponentProcessor>();
+        grelt::Material* material = meshes.getMaterial(quads->getQuads().front(), 0);
+        grelt::Technique* technique = material != nullptr ? material->getCurrentTechnique() : nullptr;
+        EXPECT_NE(technique, nullptr);
+        if (technique == nullptr || technique->passes.empty()) {
+            return std::nanf("");
+        }
+        return technique->passes.front().getOrCreateParam(grelt::Id(name)).value.floats[0];
+    }
 
     test::GameplayHarness harness;
     WeaponComponentProcessor& weapons;
@@ -143,8 +164,8 @@ TEST_P(LaserFrameRateTest, HeldOnATargetForOneSecondItDealsDamagePerSecondAndSto
     const LaserBeam* beam = laserOf(ship).getBeam();
     ASSERT_NE(beam, nullptr);
     EXPECT_NEAR(beam->getLength(), 25.0f, 1e-3f);
-    EXPECT_NEAR(beam->getTextureScale(), 2.0f, 1e-4f);
-    EXPECT_FLOAT_EQ(beam->getForce(), kBeamForce);
+    EXPECT_NEAR(beamParam(*beam, "u_xTextureScale"), 2.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(beamParam(*beam, "u_force"), kBeamForce);
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameRates, LaserFrameRateTest, ::testing::Values(24, 30, 60));
@@ -162,7 +183,7 @@ TEST_F(LaserWeaponTest, TheBeamLengthIsTheHitDistanceAndItsTextureScaleEightHund
 
     ASSERT_NE(laser.getBeam(), nullptr);
     EXPECT_NEAR(laser.getBeam()->getLength(), hit.distance, 1e-4f);
-    EXPECT_NEAR(laser.getBeam()->getTextureScale(), hit.distance * 0.08f, 1e-4f);
+    EXPECT_NEAR(beamParam(*laser.getBeam(), "u_xTextureScale"), hit.distance * 0.08f, 1e-4f);
     EXPECT_LT(hitPoints(target), 100.0f);
 }
 
@@ -176,7 +197,7 @@ TEST_F(LaserWeaponTest, ABeamThatHitsNothingHasFullLengthAndNoHitEffectOrSound) 
     LaserWeapon& laser = laserOf(ship);
     ASSERT_NE(laser.getBeam(), nullptr);
     EXPECT_FLOAT_EQ(laser.getBeam()->getLength(), kRayLength);
-    EXPECT_FLOAT_EQ(laser.getBeam()->getTextureScale(), kOpenBeamTextureScale);
+    EXPECT_FLOAT_EQ(beamParam(*laser.getBeam(), "u_xTextureScale"), kOpenBeamTextureScale);
     EXPECT_FALSE(laser.getHitEffect().isValid());
     EXPECT_EQ(laser.getHitSound(), nullptr);
     EXPECT_EQ(harness.soundCount(kHitSound), 0);
@@ -275,7 +296,7 @@ TEST_F(LaserWeaponTest, TheCollisionFilterDecidesWhatTheRayMeets) {
     const float before = hitPoints(enemy);
     fireAndStep(blind, 3);
     EXPECT_FLOAT_EQ(blindLaser.getBeam()->getLength(), kRayLength);
-    EXPECT_GT(hitPoints(enemy), before - kDamagePerSecond / 10.0f) << "only the first laser's frames count";
+    EXPECT_FLOAT_EQ(hitPoints(enemy), before) << "a ray that meets nothing deals no damage";
     EXPECT_FALSE(blindLaser.getHitEffect().isValid());
 }
 
@@ -296,9 +317,9 @@ TEST_F(LaserWeaponTest, ReplacingALaserCutsItsSoundsAndTakesItsBeamAndHitEffect)
     // Cut, not faded; released to the audio system, which frees stopped
     // instances on its next update.
     for (const FMOD::Studio::EventInstance* sound : {beamSound, hitSound}) {
-        if (sound->isValid()) {
-            EXPECT_EQ(laserSoundState(sound), FMOD_STUDIO_PLAYBACK_STOPPED);
-        }
+        ASSERT_NE(sound, nullptr);
+        ASSERT_TRUE(sound->isValid());
+        EXPECT_EQ(laserSoundState(sound), FMOD_STUDIO_PLAYBACK_STOPPED);
     }
     harness.step(2);
 }
@@ -319,9 +340,9 @@ TEST_F(LaserWeaponTest, DestroyingAFiringShipTakesItsBeamAndCutsItsSounds) {
 
     EXPECT_FALSE(harness.world().alive(root));
     EXPECT_FALSE(harness.world().alive(muzzle));
-    if (beamSound->isValid()) {
-        EXPECT_EQ(laserSoundState(beamSound), FMOD_STUDIO_PLAYBACK_STOPPED);
-    }
+    ASSERT_NE(beamSound, nullptr);
+    ASSERT_TRUE(beamSound->isValid());
+    EXPECT_EQ(laserSoundState(beamSound), FMOD_STUDIO_PLAYBACK_STOPPED);
     // The other ship's laser keeps its own beam.
     ASSERT_NE(laserOf(other).getBeam(), nullptr);
     EXPECT_TRUE(harness.world().alive(laserOf(other).getBeam()->getRoot()));

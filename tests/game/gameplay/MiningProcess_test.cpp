@@ -84,8 +84,8 @@ public:
     Entity getRoot() const override { return m_root; }
     Entity getMuzzle() const override { return Entity(); }
     float getLength() const override { return m_length; }
-    float getForce() const override { return m_force; }
-    float getTextureScale() const override { return m_scale; }
+    float getForce() const { return m_force; }
+    float getTextureScale() const { return m_scale; }
 
     glm::vec3 origin{0.0f};
     glm::vec3 direction{0.0f};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/controller/EngineController.h"
 #include "engine/core/Random.h"
 #include "engine/world/World.h"
 #include "game/app/Geometry.h"
@@ -54,6 +55,18 @@ protected:
     std::vector<events::BulletCollision>& hits;
     std::vector<events::WeaponShot>& shots;
 };
+
+// A world with weapons may be built before the engine has started: its
+// pool then has nothing to draw with, and still runs.
+TEST(ProjectilePoolWithoutEngine, HasNoRenderersAndStillUpdates) {
+    ASSERT_FALSE(grelt::svc().isInitialized());
+    grelt::World world;
+    ProjectilePool pool(world);
+    for (std::int32_t kind = 0; kind < static_cast<std::int32_t>(ProjectilePool::kRenderKinds); ++kind) {
+        EXPECT_EQ(pool.getRenderer(kind), nullptr) << kind;
+    }
+    pool.update(1.0f / 30.0f);
+}
 
 TEST_F(PoolTest, AHitFiftyUnitsAwayDamagesOnceAndTheProjectileGoesInThatUpdate) {
     const Entity shooter = harness.spawn(fixture::gunner("test_gun"), {0, 0, 0});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -216,6 +217,32 @@ TEST_F(QuadsRenderTest, VerticesAreTheLooksGeometryInWorldSpace) {
     EXPECT_EQ(uv(12), glm::vec2(0, 1));
     EXPECT_EQ(uv(13), glm::vec2(1, 1));
     EXPECT_EQ(uv(17), glm::vec2(1, 0));
+}
+
+// Bodies fill the first range and fronts the second, both in the same
+// projectile order: the i-th front sits on the i-th body.
+TEST_F(QuadsRenderTest, EachFrontFollowsItsBodysProjectile) {
+    // Gunners 4 apart along X, so every projectile has its own X.
+    shoot("quad_a_gun", 3);
+    harness.step(1);
+    const grelt::VertexData& vertices = quads.getVertices();
+    ASSERT_EQ(vertices.getVerticesCount(), 54u);
+    const auto meanX = [&vertices](std::size_t first, std::size_t count) {
+        float sum = 0.0f;
+        for (std::size_t i = first; i < first + count; ++i) {
+            sum += quadsAttribute(vertices, i, grelt::VertexAttribute::POSITION)[0];
+        }
+        return sum / static_cast<float>(count);
+    };
+    std::vector<float> bodies;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const float body = meanX(12 * i, 12);
+        EXPECT_NEAR(meanX(36 + 6 * i, 6), body, 1e-4f) << i;
+        bodies.push_back(body);
+    }
+    std::sort(bodies.begin(), bodies.end());
+    EXPECT_NEAR(bodies[1] - bodies[0], 4.0f, 1e-3f);
+    EXPECT_NEAR(bodies[2] - bodies[1], 4.0f, 1e-3f);
 }
 
 TEST_F(QuadsRenderTest, AScaleThatIsNoVectorReadsAsZero) {

@@ -161,8 +161,6 @@ TEST_F(LaserBeamQuadsTest, EffectParamsAndALoadedTextureReachEveryQuadsFirstPass
     // A texture that is not loaded changes nothing.
     beam.setTexture(grelt::Id("data/textures/not_loaded.texture"));
 
-    EXPECT_FLOAT_EQ(beam.getForce(), 2.5f);
-    EXPECT_FLOAT_EQ(beam.getTextureScale(), 0.8f);
     for (Entity quad : beam.getQuads()) {
         grelt::RenderPass& pass = passOf(quad);
         EXPECT_FLOAT_EQ(pass.getOrCreateParam(grelt::Id("u_force")).value.floats[0], 2.5f);
@@ -203,8 +201,42 @@ TEST_F(LaserBeamQuadsTest, WithoutItsMaterialLibraryTheBeamStillLaysOutAndTakesP
     beam.setLength(3.0f);
     ASSERT_EQ(beam.getQuads().size(), 3u);
     EXPECT_FLOAT_EQ(sceneGraph().getLocalPosition(beam.getQuads()[0]).z, -1.5f);
-    EXPECT_FLOAT_EQ(beam.getTextureScale(), 0.48f);
     harness.step(1);
+}
+
+// Repeating the same values leaves the passes alone; any change, of either
+// value, reaches every quad again.
+TEST_F(LaserBeamQuadsTest, EffectParamsFollowEveryChangeOfEitherValue) {
+    struct Call {
+        float force;
+        float scale;
+    };
+    const std::vector<std::vector<Call>> sequences = {
+        {{0.0f, 0.0f}},
+        {{2.5f, 0.8f}, {2.5f, 0.8f}},
+        {{2.5f, 0.8f}, {1.0f, 0.8f}},
+        {{2.5f, 0.8f}, {2.5f, 0.3f}},
+        {{2.5f, 0.8f}, {2.5f, 0.8f}, {0.0f, 0.0f}},
+    };
+    for (std::size_t i = 0; i < sequences.size(); ++i) {
+        const std::vector<Call>& calls = sequences[i];
+        LaserBeamQuads beam = makeBeam(2, 10.0f, 0.5f);
+        // Values no call uses, so a pass that was never written shows.
+        for (Entity quad : beam.getQuads()) {
+            passOf(quad).setParam(grelt::Id("u_force"), -7.0f);
+            passOf(quad).setParam(grelt::Id("u_xTextureScale"), -7.0f);
+        }
+        for (const Call& call : calls) {
+            beam.setEffectParams(call.force, call.scale);
+        }
+        const Call& last = calls.back();
+        for (Entity quad : beam.getQuads()) {
+            grelt::RenderPass& pass = passOf(quad);
+            EXPECT_FLOAT_EQ(pass.getOrCreateParam(grelt::Id("u_force")).value.floats[0], last.force) << "sequence " << i;
+            EXPECT_FLOAT_EQ(pass.getOrCreateParam(grelt::Id("u_xTextureScale")).value.floats[0], last.scale)
+                << "sequence " << i;
+        }
+    }
 }
 
 // A beam across the view, seen from the side and a little above: the flat
