@@ -57,7 +57,6 @@ void AIComponentProcessor::add(grelt::Entity entity, const Json::Value& data) {
     record.behaviourJson = data;
     record.agentState = std::move(state);
     record.behaviour = IAIAgentBehaviour::create(data);
-    record.entity = entity;
     record.serial = m_walk.nextSerial();
     m_store.add(entity, std::move(record));
 }
@@ -199,7 +198,7 @@ void AIComponentProcessor::updateAgentState(grelt::Entity entity, AIAgentState& 
     state.up = sceneGraph.getWorldUp(entity);
     state.facingTarget = glm::dot(state.direction, state.toTarget);
 
-    state.health = m_health != nullptr && m_health->has(entity) ? m_health->getHealthPercent(entity) : 0.0f;
+    state.health = m_health != nullptr ? m_health->getHealthPercent(entity) : 0.0f;
 
     state.targetIsBoostingPlayer = false;
     if (target.isValid() && target == m_playerEntity && m_player != nullptr) {
@@ -216,16 +215,21 @@ bool AIComponentProcessor::isValidTarget(grelt::Entity entity) const {
     if (const Data* agent = m_store.find(entity); agent != nullptr && !agent->active) {
         return false;
     }
-    return m_health != nullptr && m_health->has(entity) && m_health->getHealthPercent(entity) > 0.0f;
+    // No health record reads as no health left.
+    return m_health != nullptr && m_health->getHealthPercent(entity) > 0.0f;
 }
 
 grelt::Entity AIComponentProcessor::findRandomTarget(grelt::Id tag) const {
     const grelt::TagComponentProcessor::EntitySet& carriers = m_world.tags().getEntitiesWithTag(tag);
-    std::vector<grelt::Entity> candidates(carriers.begin(), carriers.end());
+    // The draws index the remaining carriers in the set's order, so a
+    // rejected one is erased rather than swapped out.
+    std::vector<grelt::Entity>& candidates = m_candidates;
+    candidates.assign(carriers.begin(), carriers.end());
     while (!candidates.empty()) {
         const auto pick = static_cast<std::size_t>(grelt::utils::rand()) % candidates.size();
-        if (isValidTarget(candidates[pick])) {
-            return candidates[pick];
+        const grelt::Entity candidate = candidates[pick];
+        if (isValidTarget(candidate)) {
+            return candidate;
         }
         candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(pick));
     }
@@ -254,7 +258,7 @@ void AIComponentProcessor::onEntityDamageApplied(const events::EntityDamageAppli
             state->target = m_playerEntity;
         }
     }
-    state->health = m_health != nullptr ? m_health->getHealthPercent(event.entity) : 0.0f;
+    state->health = event.healthFraction;
     if (behaviour) {
         behaviour->onEvent(kTakingFire);
     }

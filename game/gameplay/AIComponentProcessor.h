@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <json/value.h>
 
@@ -57,7 +58,6 @@ public:
         std::shared_ptr<AIAgentState> agentState;
         // Empty when the name is not registered.
         std::shared_ptr<IAIAgentBehaviour> behaviour;
-        grelt::Entity entity;
         bool active = true;
         bool initialized = false;
         // From the update walk: tells agents added during an update apart.
@@ -107,6 +107,9 @@ private:
     ShipMovementComponentProcessor* m_movement;
     PlayerComponentProcessor* m_player;
     grelt::ComponentDataStore<Data> m_store;
+    // The candidates of findRandomTarget, kept to spare an allocation per
+    // draw.
+    mutable std::vector<grelt::Entity> m_candidates;
     grelt::Entity m_playerEntity;
     FrameTime m_frameTime;
     RecordWalk m_walk;

@@ -88,7 +88,7 @@ void BombController::init(grelt::Entity entity, const Json::Value& data) {
 
     m_awareSensor.reset();
     m_damageSensor.reset();
-    m_canBeShotDown = false;
+    m_health = nullptr;
     if (m_world == nullptr) {
         return;
     }
@@ -98,20 +98,19 @@ void BombController::init(grelt::Entity entity, const Json::Value& data) {
     auto& physics = m_world->physics();
     const grelt::CollisionGroup* group = physics.findCollisionGroup(m_sensorTag);
     btDiscreteDynamicsWorld* physicsWorld = physics.getPhysicsWorld();
-    m_canBeShotDown = health != nullptr && health->has(entity) && group != nullptr && physicsWorld != nullptr;
-    if (!m_canBeShotDown) {
+    if (health == nullptr || !health->has(entity) || group == nullptr || physicsWorld == nullptr) {
         return;
     }
+    m_health = health;
     const glm::vec3 position = m_world->sceneGraph().getWorldPosition(entity);
     m_awareSensor = std::make_unique<SphereSensor>(*physicsWorld, *group, m_awareRad, position);
     m_damageSensor = std::make_unique<SphereSensor>(*physicsWorld, *group, m_damageRad, position);
 }
 
 void BombController::trigger() {
-    if (m_triggered) {
+    if (m_state != WATCHING) {
         return;
     }
-    m_triggered = true;
     m_state = COUNTING_DOWN;
     m_awareSensor.reset();
 }
@@ -138,8 +137,8 @@ void BombController::onUpdate(float dt) {
         m_damageSensor->moveTo(position);
     }
 
-    const auto* health = m_canBeShotDown ? m_world->findProcessor<HealthComponentProcessor>() : nullptr;
-    if (health != nullptr && health->has(m_entity) && health->getHealthPercent(m_entity) <= 0.0f) {
+    // A bomb whose health record is gone is not thereby shot down.
+    if (m_health != nullptr && m_health->has(m_entity) && m_health->getHealthPercent(m_entity) <= 0.0f) {
         trigger();
         m_detonateTime = 0.0f;
     }
@@ -156,7 +155,7 @@ void BombController::onUpdate(float dt) {
             world.timeManager().enqueueForNextUpdate([&world, bomb] { detonate(world, bomb); });
             m_state = DETONATED;
         }
-    } else if (m_state == WATCHING && m_awareSensor && !m_triggered) {
+    } else if (m_awareSensor) {
         m_awareSensor->overlaps(*m_world, m_overlaps);
         const auto& tags = m_world->tags();
         for (grelt::Entity entity : m_overlaps) {

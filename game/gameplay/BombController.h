@@ -19,6 +19,8 @@ class World;
 
 namespace zorva {
 
+class HealthComponentProcessor;
+
 // A proximity mine, the "native_code" class "BombController". It watches a
 // sphere of "awareRad" for carriers of "awareTag"; the first one to enter
 // plays the charging sound and starts a countdown of "detonateTime"
@@ -76,15 +78,16 @@ private:
     grelt::Id m_awareTag;
     float m_damage = 0.0f;
     float m_detonateImmediatelyRadius = 0.0f;
-    bool m_triggered = false;
     std::int32_t m_state = WATCHING;
     grelt::Id m_sensorTag;
     std::unique_ptr<SphereSensor> m_awareSensor;
     // Scratch list of overlap queries.
     std::vector<grelt::Entity> m_overlaps;
+    // Made only for a bomb with hit points and a sensor group, which is
+    // what lets it be shot down.
     std::unique_ptr<SphereSensor> m_damageSensor;
-    // Set up with hit points and a sensor group.
-    bool m_canBeShotDown = false;
+    // Null unless the bomb can be shot down.
+    const HealthComponentProcessor* m_health = nullptr;
 };
 
 } // namespace zorva

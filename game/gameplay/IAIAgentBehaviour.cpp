@@ -12,12 +12,8 @@ std::shared_ptr<IAIAgentBehaviour> IAIAgentBehaviour::create(const Json::Value& 
     if (!name.isString()) {
         return nullptr;
     }
-    std::unique_ptr<RObject> object = RObject::create(grelt::Id(name.asString()));
-    if (auto* behaviour = dynamic_cast<IAIAgentBehaviour*>(object.get())) {
-        object.release();
-        return std::shared_ptr<IAIAgentBehaviour>(behaviour);
-    }
-    return nullptr;
+    return std::dynamic_pointer_cast<IAIAgentBehaviour>(
+        std::shared_ptr<RObject>(RObject::create(grelt::Id(name.asString()))));
 }
 
 } // namespace zorva

@@ -36,7 +36,7 @@ public:
     static inline const RObject::TypeInfoOf<BenchChaser> MyTypeInfo{"BenchChaser"};
 
     const TypeInfo& getTypeInfo() const override { return MyTypeInfo; }
-    void onEvent(grelt::Id) override { ++m_hitsTaken; }
+    void onEvent(grelt::Id) override {}
     void init(AIAgentState* state, const Json::Value&) override {
         m_state = state;
         grelt::World& world = *grelt::svc().world();
@@ -57,7 +57,6 @@ private:
     AIAgentState* m_state = nullptr;
     ShipMovementComponentProcessor* m_movement = nullptr;
     WeaponComponentProcessor* m_weapons = nullptr;
-    int m_hitsTaken = 0;
 };
 
 // A fighter of one side, hunting the other side's tag.

@@ -18,6 +18,7 @@
 #include "game/app/RObject.h"
 #include "game/gameplay/AIAgentState.h"
 #include "game/gameplay/BombController.h"
+#include "game/gameplay/GameplayEvents.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/IAIAgentBehaviour.h"
 #include "game/gameplay/PlayerAccelerationController.h"
@@ -60,6 +61,11 @@ public:
         }
     }
     void setActive(bool active) override { activations.push_back(active); }
+    ~ScriptedBehaviour() override {
+        if (destroyed) {
+            *destroyed = true;
+        }
+    }
 
     int inits = 0;
     AIAgentState* state = nullptr;
@@ -69,6 +75,8 @@ public:
     std::vector<grelt::Id> events;
     std::vector<bool> activations;
     std::function<void(AIAgentState&)> script;
+    // Set when the behaviour is destroyed, for a test that watches it.
+    std::shared_ptr<bool> destroyed;
 };
 
 constexpr grelt::Id kFocus{"focus_on_player_damage_perc"};
@@ -379,6 +387,22 @@ TEST_F(AIComponentTest, WhoHitTheAgentLastAndWhetherThePlayerEverDid) {
     }
 }
 
+TEST_F(AIComponentTest, TheHealthAfterAHitComesWithTheHitEvenWhenTheRecordIsGone) {
+    const Entity ship = agent({0, 0, 0});
+    // An earlier listener of the same hit may already have removed the
+    // health record.
+    health().remove(ship);
+    events::EntityDamageApplied hit;
+    hit.entity = ship;
+    hit.source = player;
+    hit.healthFraction = 0.4f;
+    hit.damage = 5.0f;
+    harness.bus().publish(hit);
+    const AIAgentState& state = *ai->getAgentState(ship);
+    EXPECT_FLOAT_EQ(state.health, 0.4f);
+    EXPECT_EQ(behaviourOf(ship).events, std::vector<grelt::Id>{kTakingFire});
+}
+
 TEST_F(AIComponentTest, AnInactiveAgentIgnoresDamage) {
     const Entity ship = agent({0, 0, 0});
     ai->setTargetsTag(ship, PLAYER_TAG);
@@ -435,7 +459,10 @@ TEST_F(AIComponentTest, ABehaviourMayRemoveAgentsFromItsUpdate) {
 
 TEST_F(AIComponentTest, RemovingAnAgentReleasesItsRecord) {
     const Entity ship = agent({0, 0, 0});
+    const auto destroyed = std::make_shared<bool>(false);
+    behaviourOf(ship).destroyed = destroyed;
     ai->remove(ship);
+    EXPECT_TRUE(*destroyed);
     EXPECT_FALSE(ai->has(ship));
     EXPECT_EQ(ai->getAgentState(ship), nullptr);
     EXPECT_EQ(ai->getBehaviour(ship), nullptr);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <json/value.h>
+
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/EntityControllerComponentProcessor.h"
@@ -158,6 +160,35 @@ TEST_F(BombControllerTest, ShotDownOrTouchedTheBombDetonatesInTheSameUpdateWitho
         const bool isTouched = event.bomb == touched;
         EXPECT_EQ(event.targets, isTouched ? std::vector<Entity>{ship} : std::vector<Entity>{}) << isTouched;
     }
+}
+
+TEST_F(BombControllerTest, ABombInitialisedAgainWatchesAfreshAndCanStillGoOff) {
+    const Entity bomb = harness.spawn(bombDescription({}), {0, 0, 0});
+    const Entity ship = harness.spawn(playerBody(true), {0, 0, -5});
+    harness.step();
+    BombController& controller = controllerOf(bomb);
+    ASSERT_EQ(controller.getState(), BombController::COUNTING_DOWN);
+
+    moveTo(ship, {0, 0, -300});
+    Json::Value settings(Json::objectValue);
+    settings["awareRad"] = 10.0;
+    settings["detonateTime"] = 3.0;
+    settings["awareTag"] = "PLAYER_TAG";
+    settings["damageRad"] = 40.0;
+    settings["sensorTag"] = "player_only_collision";
+    controller.init(bomb, settings);
+    EXPECT_EQ(controller.getState(), BombController::WATCHING);
+    EXPECT_TRUE(controller.hasAwareSensor());
+    EXPECT_EQ(controller.getDetonateTime(), 3.0f);
+    harness.step(2);
+    EXPECT_EQ(controller.getState(), BombController::WATCHING);
+
+    harness.processor<HealthComponentProcessor>().applyCriticalDamage(bomb);
+    harness.step();
+    EXPECT_EQ(controller.getState(), BombController::DETONATED);
+    stepUntilDetonated();
+    ASSERT_EQ(detonations.size(), 1u);
+    EXPECT_EQ(detonations.front().bomb, bomb);
 }
 
 TEST_F(BombControllerTest, OnlyTaggedEntitiesAreListedAndAnEmptyListIsStillPublished) {
