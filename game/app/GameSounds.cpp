@@ -355,6 +355,15 @@ FMOD::Studio::EventInstance* GameSounds::createEventInstance(const std::string& 
     return newInstance(studio(), path);
 }
 
+void GameSounds::stopAndRelease(FMOD::Studio::EventInstance*& instance, FMOD_STUDIO_STOP_MODE mode) {
+    if (instance == nullptr) {
+        return;
+    }
+    instance->stop(mode);
+    instance->release();
+    instance = nullptr;
+}
+
 FMOD_RESULT GameSounds::playDescription3D(FMOD::Studio::EventDescription* description, const glm::vec3& position) {
     if (description == nullptr) {
         return FMOD_ERR_INVALID_HANDLE;

@@ -89,6 +89,10 @@ public:
     // Not started and not released: the caller owns it.
     static FMOD::Studio::EventInstance* createEventInstance(const std::string& path);
     static FMOD_RESULT playDescription3D(FMOD::Studio::EventDescription* description, const glm::vec3& position);
+    // Stops and releases an instance the caller owns, then nulls the
+    // caller's handle; nothing for null. A fading instance is freed by the
+    // audio system once its fade-out is over.
+    static void stopAndRelease(FMOD::Studio::EventInstance*& instance, FMOD_STUDIO_STOP_MODE mode);
 
 private:
     EventBus::Subscription m_windowDied;

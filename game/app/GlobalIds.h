@@ -3,7 +3,8 @@
 #include "engine/core/Id.h"
 
 // The ids the game compares data against: scenes, solar systems, two
-// well-known entities, the GUI languages and the tags of level entities.
+// well-known entities, the GUI languages, the tags of level entities and the
+// meshes more than one part of the game spawns.
 // Each is the Id of the text data files and scripts write (every tag's text
 // is its own name). The hash is computed by the compiler, so these are
 // ready before any static object of the game is built and can be used by
@@ -68,5 +69,9 @@ inline constexpr grelt::Id POWERUP_TAG{"POWERUP_TAG"};
 inline constexpr grelt::Id HEALTH_BOX_TAG{"HEALTH_BOX_TAG"};
 inline constexpr grelt::Id PORTAL_TAG{"PORTAL_TAG"};
 inline constexpr grelt::Id MINING_PORTAL_TAG{"MINING_PORTAL_TAG"};
+
+// The micro-asteroid meshes: ore bunches and the debris of broken asteroids.
+inline constexpr grelt::Id MICRO_ASTEROID_MESHES[2] = {grelt::Id("data/objects/asteroids/microasteroid1.mesh"),
+                                                       grelt::Id("data/objects/asteroids/microasteroid2.mesh")};
 
 } // namespace zorva

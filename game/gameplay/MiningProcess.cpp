@@ -56,8 +56,6 @@ constexpr const char* kTextureIdle = "data/textures/vfx_atlas/weapons/plasma_bea
 constexpr const char* kTextureMining = "data/textures/vfx_atlas/weapons/plasma_beam_heavy_red.texture";
 constexpr const char* kBeamMaterials = "data/materials/mining_materials.mtl";
 constexpr const char* kBeamMaterial = "MiningRay";
-constexpr const char* kMicroAsteroids[2] = {"data/objects/asteroids/microasteroid1.mesh",
-                                            "data/objects/asteroids/microasteroid2.mesh"};
 
 constexpr const char* kBeamSound = "event:/Gameplay/weapon_energy_beam_002";
 constexpr const char* kMiningSound = "event:/Gameplay/mining_process";
@@ -79,12 +77,9 @@ btVector3 toBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
 // One of three numbered variants of a sound, with equal chances.
 std::string numberedSound(const char* prefix) { return prefix + std::to_string(grelt::utils::rand() % 3 + 1); }
 
+// The loops fade out rather than cut off.
 void stopSound(FMOD::Studio::EventInstance*& instance) {
-    if (instance == nullptr) return;
-    instance->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT);
-    // Released now, freed by the audio system once its fade-out is over.
-    instance->release();
-    instance = nullptr;
+    GameSounds::stopAndRelease(instance, FMOD_STUDIO_STOP_ALLOWFADEOUT);
 }
 
 void startSound(FMOD::Studio::EventInstance*& instance, const char* path) {
@@ -101,7 +96,10 @@ PlayerProgressState* progressState() {
 } // namespace
 
 MiningProcess::MiningProcess(grelt::World& world, const PlayerShipDescription& ship, const ShipUpgradeState& upgrades)
-    : m_world(world), m_reportAchievement(&SocialGamingHelpers::unlockAchievement) {
+    : m_world(world),
+      m_values(world.findProcessor<DataComponentProcessor>()),
+      m_goods(world.findProcessor<GoodsComponentProcessor>()),
+      m_reportAchievement(&SocialGamingHelpers::unlockAchievement) {
     m_miningLevel = upgrades.getUpgradeLevel(ShipUpgrade::MINING);
     m_miningDamage = ship.getMiningDamage(m_miningLevel);
     m_miningToolPosition = glm::vec4(glm::vec3(ship.m_miningToolPosition), 1.0f);
@@ -123,7 +121,8 @@ MiningProcess::MiningProcess(grelt::World& world, const PlayerShipDescription& s
     if (const SPK::Ref<SPK::System> system = vfx.getSystem(m_debris); system && system->getNbGroups() > 0) {
         m_debrisGroup = system->getGroup(0);
         if (m_debrisGroup->getNbEmitters() > 0) {
-            m_debrisFlow = m_debrisGroup->getEmitter(0)->getFlow();
+            m_debrisEmitter = m_debrisGroup->getEmitter(0);
+            m_debrisFlow = m_debrisEmitter->getFlow();
         }
     }
     setDebrisRate(0.0f);
@@ -137,18 +136,17 @@ MiningProcess::~MiningProcess() {
 }
 
 void MiningProcess::setDebrisRate(float rate) {
-    if (m_debrisGroup && m_debrisGroup->getNbEmitters() > 0) m_debrisGroup->getEmitter(0)->setFlow(rate);
+    if (m_debrisEmitter) m_debrisEmitter->setFlow(rate);
 }
 
 float MiningProcess::getDebrisRate() const {
-    return m_debrisGroup && m_debrisGroup->getNbEmitters() > 0 ? m_debrisGroup->getEmitter(0)->getFlow() : 0.0f;
+    return m_debrisEmitter ? m_debrisEmitter->getFlow() : 0.0f;
 }
 
 bool MiningProcess::hasTag(grelt::Entity entity, grelt::Id tag) const { return m_world.tags().hasTag(entity, tag); }
 
 AsteroidMiningData* MiningProcess::miningDataOf(grelt::Entity entity) const {
-    auto* data = m_world.findProcessor<DataComponentProcessor>();
-    return data != nullptr ? data->getObject<AsteroidMiningData>(entity, kMiningData) : nullptr;
+    return m_values != nullptr ? m_values->getObject<AsteroidMiningData>(entity, kMiningData) : nullptr;
 }
 
 void MiningProcess::destroySparks() {
@@ -226,8 +224,8 @@ void MiningProcess::update(float dt, const glm::vec2& aim) {
                 return m_world.alive(entity) && !hasTag(entity, NPC_TEAM_PLAYER) && !hasTag(entity, ORE_BUNCH_TAG);
             });
         if (hit.entity.isValid() && m_world.alive(hit.entity)) {
-            onBeamHit(hit, direction);
-            if (hasTag(hit.entity, ASTEROID_WITH_ORE_TAG) && applyMiningDamage(hit, dt)) {
+            AsteroidMiningData* data = onBeamHit(hit, direction);
+            if (data != nullptr && applyMiningDamage(hit, *data, dt)) {
                 destroyAsteroid(hit.entity);
                 m_world.destroyWithChildren(hit.entity);
             }
@@ -248,7 +246,7 @@ void MiningProcess::update(float dt, const glm::vec2& aim) {
     }
 }
 
-void MiningProcess::onBeamHit(const utils::RayHit& hit, const glm::vec3& direction) {
+AsteroidMiningData* MiningProcess::onBeamHit(const utils::RayHit& hit, const glm::vec3& direction) {
     grelt::SceneGraphComponentProcessor& graph = m_world.sceneGraph();
     if (!m_world.alive(m_sparks)) {
         m_sparks = m_world.spawn();
@@ -256,10 +254,12 @@ void MiningProcess::onBeamHit(const utils::RayHit& hit, const glm::vec3& directi
     }
     graph.setPosition(m_sparks, hit.point);
 
+    AsteroidMiningData* data = nullptr;
     if (hasTag(hit.entity, ASTEROID_WITH_ORE_TAG)) {
         setBeamState(BEAM_MINING, &hit);
         graph.setPosition(m_debris, hit.point);
-        if (const AsteroidMiningData* data = miningDataOf(hit.entity)) setDebrisTextureRange(*data);
+        data = miningDataOf(hit.entity);
+        if (data != nullptr) setDebrisTextureRange(*data);
     } else {
         setBeamState(BEAM_IDLE, nullptr);
     }
@@ -272,6 +272,7 @@ void MiningProcess::onBeamHit(const utils::RayHit& hit, const glm::vec3& directi
             body->applyImpulse(toBt(direction * kPushPerFrame), toBt(hit.localPoint));
         }
     }
+    return data;
 }
 
 void MiningProcess::setDebrisTextureRange(const AsteroidMiningData& data) {
@@ -285,9 +286,8 @@ void MiningProcess::setDebrisTextureRange(const AsteroidMiningData& data) {
     }
 }
 
-bool MiningProcess::applyMiningDamage(const utils::RayHit& hit, float dt) {
-    AsteroidMiningData* data = miningDataOf(hit.entity);
-    if (data == nullptr) return false;
+bool MiningProcess::applyMiningDamage(const utils::RayHit& hit, AsteroidMiningData& hitData, float dt) {
+    AsteroidMiningData* data = &hitData;
     if (!data->miningStarted) {
         data->oreBunchesTotal = data->oreBunches + grelt::utils::randIntRange(m_bonusBunchesMin, m_bonusBunchesMax);
         data->miningStarted = true;
@@ -335,7 +335,7 @@ void MiningProcess::spawnOreBunch(const utils::RayHit& hit, const AsteroidMining
     graph.setPosition(bunch, hit.point);
     graph.setScale(bunch, 0.5f);
     graph.setOrientation2(bunch, utils::randomUnitVector() * 360.0f);
-    m_world.staticMesh().add(bunch, grelt::Id(kMicroAsteroids[grelt::utils::rand() % 2]));
+    m_world.staticMesh().add(bunch, MICRO_ASTEROID_MESHES[grelt::utils::rand() % 2]);
 
     btCollisionShape* shape = physics.createSphereShape(kBunchRadius);
     btVector3 inertia(0.0f, 0.0f, 0.0f);
@@ -358,13 +358,11 @@ void MiningProcess::spawnOreBunch(const utils::RayHit& hit, const AsteroidMining
     m_world.vfx().addWithResource(glow, grelt::Id(kOreBunchEffect));
     graph.attachChild(bunch, glow);
 
-    if (auto* goodsProcessor = m_world.findProcessor<GoodsComponentProcessor>()) {
-        goodsProcessor->add(bunch);
-        goodsProcessor->addInventory(bunch, goods);
+    if (m_goods != nullptr) {
+        m_goods->add(bunch);
+        m_goods->addInventory(bunch, goods);
     }
-    if (auto* values = m_world.findProcessor<DataComponentProcessor>()) {
-        values->setFloat(bunch, kLifetime, grelt::utils::randFloatRange(4.0f, 7.0f));
-    }
+    if (m_values != nullptr) m_values->setFloat(bunch, kLifetime, grelt::utils::randFloatRange(4.0f, 7.0f));
 
     const glm::vec3 thrown = (hit.normal + utils::randomUnitVector()) * grelt::utils::randFloatRange(7.0f, 8.0f);
     body->applyCentralImpulse(toBt(thrown));
@@ -392,7 +390,7 @@ Inventory MiningProcess::rollOreBunchGoods(const AsteroidMiningData& data) const
 }
 
 bool MiningProcess::collectOreBunch(grelt::Entity bunch) {
-    auto* goods = m_world.findProcessor<GoodsComponentProcessor>();
+    GoodsComponentProcessor* goods = m_goods;
     if (goods == nullptr) return false;
     const std::int32_t space = goods->getFreeCargoSpace(m_player);
     if (space < 1) return false;
@@ -464,8 +462,8 @@ void MiningProcess::updateOreBunches(float dt) {
 
     m_toDestroy.clear();
     const auto& tagged = m_world.tags().getEntitiesWithTag(ORE_BUNCH_TAG);
-    auto* goods = m_world.findProcessor<GoodsComponentProcessor>();
-    auto* values = m_world.findProcessor<DataComponentProcessor>();
+    GoodsComponentProcessor* goods = m_goods;
+    DataComponentProcessor* values = m_values;
     grelt::SceneGraphComponentProcessor& graph = m_world.sceneGraph();
 
     if (goods == nullptr || !goods->has(m_player) || goods->getFreeCargoSpace(m_player) < 1) {
@@ -491,8 +489,6 @@ void MiningProcess::updateOreBunches(float dt) {
         // A central force for the next step, growing with the distance.
         body->applyCentralForce(toBt((playerPosition - position) * kPullStrength));
         utils::CollidesWithCallback contact;
-        contact.m_collisionFilterGroup = 1;
-        contact.m_collisionFilterMask = -1;
         physics.getPhysicsWorld()->contactPairTest(body, playerBody, contact);
         if (contact.collided && collectOreBunch(bunch)) m_toDestroy.push_back(bunch);
     }

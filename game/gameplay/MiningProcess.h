@@ -22,6 +22,7 @@ namespace FMOD::Studio {
 class EventInstance;
 }
 namespace SPK {
+class Emitter;
 class Group;
 }
 namespace grelt {
@@ -30,6 +31,8 @@ class World;
 
 namespace zorva {
 
+class DataComponentProcessor;
+class GoodsComponentProcessor;
 class PlayerShipDescription;
 class ShipUpgradeState;
 
@@ -70,8 +73,9 @@ public:
     void update(float dt, const glm::vec2& aim);
 
     // The parts of the per-frame work, open for the mining mode's tests.
-    // True when the asteroid is used up; false without "mining_data".
-    bool applyMiningDamage(const utils::RayHit& hit, float dt);
+    // data: the hit asteroid's "mining_data". True when the asteroid is
+    // used up.
+    bool applyMiningDamage(const utils::RayHit& hit, AsteroidMiningData& data, float dt);
     Inventory rollOreBunchGoods(const AsteroidMiningData& data) const;
     bool collectOreBunch(grelt::Entity bunch);
     // Breaks a used-up asteroid into pieces; the caller destroys it.
@@ -98,7 +102,9 @@ public:
 private:
     void setBeamState(BeamState state, const utils::RayHit* hit);
     glm::vec3 aimDirection() const;
-    void onBeamHit(const utils::RayHit& hit, const glm::vec3& direction);
+    // The hit entity's "mining_data" when it is an ore asteroid that has
+    // one, else null.
+    AsteroidMiningData* onBeamHit(const utils::RayHit& hit, const glm::vec3& direction);
     void setDebrisTextureRange(const AsteroidMiningData& data);
     void spawnOreBunch(const utils::RayHit& hit, const AsteroidMiningData& data);
     void updateOreBunches(float dt);
@@ -108,6 +114,9 @@ private:
     void destroySparks();
 
     grelt::World& m_world;
+    // The level's processors, null when the world has none.
+    DataComponentProcessor* m_values = nullptr;
+    GoodsComponentProcessor* m_goods = nullptr;
     std::vector<grelt::Entity> m_toDestroy;
     std::int32_t m_miningLevel = 0;
     float m_miningDamage = 0.0f;
@@ -120,6 +129,8 @@ private:
     grelt::Entity m_sparks;
     grelt::Entity m_debris;
     std::shared_ptr<SPK::Group> m_debrisGroup;
+    // The debris group's first emitter, whose rate switches the debris.
+    std::shared_ptr<SPK::Emitter> m_debrisEmitter;
     float m_debrisFlow = 0.0f;
     glm::ivec2 m_debrisTextureRange{0, 0};
     glm::vec2 m_aimPoint{0.0f};

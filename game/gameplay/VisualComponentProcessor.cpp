@@ -81,12 +81,14 @@ VisualComponentProcessor* VisualComponentProcessor::current() {
 
 void VisualComponentProcessor::update() {
     const float dt = m_frameTime ? m_frameTime() : 0.0f;
-    // A visuals update may add or remove records; each one is held for the
-    // length of its own call and the walk re-reads the size.
-    for (std::size_t i = 0; i < m_store.size(); ++i) {
-        const std::shared_ptr<Visuals> visuals = m_store.records()[i];
+    // A visuals update may add or remove records, which moves others in the
+    // store: the walk goes by entity, so every record there at its start is
+    // updated once unless removed first; records added during it wait for
+    // the next frame. Each visuals is held for the length of its own call.
+    m_walk.run(m_store, [dt](grelt::Entity, Record& record) {
+        const std::shared_ptr<Visuals> visuals = record.visuals;
         visuals->update(dt);
-    }
+    });
     // Animations appended from an update or a callback join the end of the
     // list and are reached in this same walk; list iterators stay valid.
     for (auto it = m_animations.begin(); it != m_animations.end();) {
@@ -107,20 +109,20 @@ void VisualComponentProcessor::update() {
 
 void VisualComponentProcessor::add(grelt::Entity entity, grelt::Id visualsId, const Json::Value& component) {
     if (std::shared_ptr<Visuals> visuals = createVisuals(visualsId, entity, component)) {
-        m_store.add(entity, std::move(visuals));
+        m_store.add(entity, Record{std::move(visuals), m_walk.nextSerial()});
     }
 }
 
 void VisualComponentProcessor::setEnginesEnabled(grelt::Entity entity, bool enabled) {
-    if (const std::shared_ptr<Visuals>* visuals = m_store.find(entity)) (*visuals)->setEnginesEnabled(enabled);
+    if (const Record* record = m_store.find(entity)) record->visuals->setEnginesEnabled(enabled);
 }
 
 void VisualComponentProcessor::sendEvent(grelt::Entity entity, VisualsEvent event, Callback onDone) {
-    const std::shared_ptr<Visuals>* found = m_store.find(entity);
+    const Record* found = m_store.find(entity);
     if (found == nullptr) return;
     // The event may end in the entity's removal; the visuals stay alive
     // until the call returns.
-    const std::shared_ptr<Visuals> visuals = *found;
+    const std::shared_ptr<Visuals> visuals = found->visuals;
     visuals->onEvent(event, std::move(onDone));
 }
 
@@ -131,8 +133,8 @@ void VisualComponentProcessor::addHardcodedAnimation(std::unique_ptr<HardcodedAn
 }
 
 Visuals* VisualComponentProcessor::find(grelt::Entity entity) const {
-    const std::shared_ptr<Visuals>* visuals = m_store.find(entity);
-    return visuals != nullptr ? visuals->get() : nullptr;
+    const Record* record = m_store.find(entity);
+    return record != nullptr ? record->visuals.get() : nullptr;
 }
 
 void VisualComponentLoader::loadComponent(const Json::Value& data, grelt::Entity entity, grelt::World& world) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "engine/world/ComponentDataStore.h"
 #include "engine/world/EntityComponentLoader.h"
 #include "engine/world/EntityComponentProcessor.h"
+#include "game/app/RecordWalk.h"
 #include "game/gameplay/Visuals.h"
 
 namespace zorva {
@@ -59,8 +61,14 @@ public:
     static VisualComponentProcessor* current();
 
 private:
+    struct Record {
+        std::shared_ptr<Visuals> visuals;
+        std::uint64_t serial = 0;
+    };
+
     FrameTime m_frameTime;
-    grelt::ComponentDataStore<std::shared_ptr<Visuals>> m_store;
+    grelt::ComponentDataStore<Record> m_store;
+    RecordWalk m_walk;
     LevelVisualEnvironment* m_levelEnvironment = nullptr;
     std::list<std::unique_ptr<HardcodedAnimation>> m_animations;
     std::unordered_map<const HardcodedAnimation*, Callback> m_completions;

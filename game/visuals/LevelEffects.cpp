@@ -1,6 +1,6 @@
 #include "game/visuals/LevelEffects.h"
 
-#include <algorithm>
+#include <cstddef>
 
 #include "engine/core/Id.h"
 #include "engine/core/Random.h"
@@ -9,13 +9,12 @@
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/Geometry.h"
+#include "game/app/GlobalIds.h"
 
 namespace zorva {
 
 namespace {
 
-constexpr const char* kMicroAsteroids[2] = {"data/objects/asteroids/microasteroid1.mesh",
-                                            "data/objects/asteroids/microasteroid2.mesh"};
 constexpr const char* kGlowEffect = "data/vfx/expl_glow.vfx";
 
 } // namespace
@@ -38,7 +37,7 @@ void LevelEffects::spawnMicroAsteroids(const glm::vec3& position, const glm::vec
         graph.setPosition(effect.entity, position + direction * scale);
         graph.setScale(effect.entity, scale * grelt::utils::randFloatRange(0.4f, 0.9f));
         graph.setOrientation2(effect.entity, utils::randomUnitVector() * 360.0f);
-        m_world.staticMesh().add(effect.entity, grelt::Id(kMicroAsteroids[i % 2]));
+        m_world.staticMesh().add(effect.entity, MICRO_ASTEROID_MESHES[i % 2]);
         effect.velocity = direction * grelt::utils::randFloatRange(3.0f, 8.0f);
         effect.spinAxis = utils::randomUnitVector();
         effect.spinDegrees = grelt::utils::randFloatRange(60.0f, 180.0f);
@@ -58,18 +57,21 @@ void LevelEffects::makeGlow(const glm::vec3& position) {
 
 void LevelEffects::update(float dt) {
     grelt::SceneGraphComponentProcessor& graph = m_world.sceneGraph();
+    // One pass: move what is still running, destroy what is over, and close
+    // the gaps in order.
+    std::size_t kept = 0;
     for (Effect& effect : m_effects) {
         effect.timeLeft -= dt;
-        if (effect.timeLeft <= 0.0f || !m_world.alive(effect.entity)) continue;
+        const bool alive = m_world.alive(effect.entity);
+        if (!alive || effect.timeLeft <= 0.0f) {
+            if (alive) m_world.destroyWithChildren(effect.entity);
+            continue;
+        }
         if (effect.velocity != glm::vec3(0.0f)) graph.translate(effect.entity, effect.velocity * dt);
         if (effect.spinDegrees != 0.0f) graph.rotateAxis(effect.entity, effect.spinAxis, effect.spinDegrees * dt);
+        m_effects[kept++] = effect;
     }
-    const auto over = std::remove_if(m_effects.begin(), m_effects.end(), [this](const Effect& effect) {
-        if (effect.timeLeft > 0.0f && m_world.alive(effect.entity)) return false;
-        if (m_world.alive(effect.entity)) m_world.destroyWithChildren(effect.entity);
-        return true;
-    });
-    m_effects.erase(over, m_effects.end());
+    m_effects.resize(kept);
 }
 
 std::vector<grelt::Entity> LevelEffects::liveEffects() const {

@@ -44,7 +44,7 @@ private:
         grelt::Entity entity;
         glm::vec3 velocity{0.0f};
         glm::vec3 spinAxis{0.0f, 1.0f, 0.0f};
-    float spinDegrees = 0.0f;
+        float spinDegrees = 0.0f;
         float timeLeft = 0.0f;
     };
 

@@ -142,6 +142,8 @@ protected:
         process.reset();
         scope.reset();
         LaserBeam::installFactory(nullptr);
+        // The environment goes before the harness.
+        harness.processor<VisualComponentProcessor>().setLevelEnvironment(nullptr);
     }
 
     static test::GameplayHarness::Options makeOptions() {
@@ -410,7 +412,9 @@ TEST_F(MiningProcessTest, DropRollFollowsTheProbabilityTable) {
         EXPECT_NEAR(rare / double(kRolls), c.rare, 0.012);
         EXPECT_NEAR(common / double(kRolls), c.common, 0.012);
         EXPECT_NEAR(empty / double(kRolls), 1.0 - c.crystal - c.rare - c.common, 0.012);
-        if (c.common > 0.0f) EXPECT_EQ(commonCounts, (std::set<int>{2, 3, 4}));
+        if (c.common > 0.0f) {
+            EXPECT_EQ(commonCounts, (std::set<int>{2, 3, 4}));
+        }
     }
 }
 

@@ -24,12 +24,16 @@ public:
     RecordingVisuals(Log& log, std::string name) : m_log(log), m_name(std::move(name)) {}
     ~RecordingVisuals() override { m_log.push_back(m_name + " released"); }
     void setEnginesEnabled(bool enabled) override { m_log.push_back(m_name + (enabled ? " engines on" : " engines off")); }
-    void update(float dt) override { m_log.push_back(m_name + " update " + std::to_string(dt)); }
+    void update(float dt) override {
+        m_log.push_back(m_name + " update " + std::to_string(dt));
+        if (onUpdate) onUpdate();
+    }
     void onEvent(VisualsEvent event, std::function<void()> onDone) override {
         m_log.push_back(m_name + " event " + std::to_string(static_cast<int>(event)));
         pending = std::move(onDone);
     }
     std::function<void()> pending;
+    std::function<void()> onUpdate;
 
 private:
     Log& m_log;
@@ -147,6 +151,39 @@ TEST_F(VisualComponentTest, RecordsExistOnlyForIdsTheFactoryKnows) {
     processor.remove(ship);
     EXPECT_EQ(log, (Log{"fighter red released"}));
     EXPECT_FALSE(processor.has(ship));
+}
+
+TEST_F(VisualComponentTest, RecordsRemovedDuringTheUpdateWalkSkipNoOtherRecord) {
+    std::vector<grelt::Entity> ships;
+    for (const char* skin : {"a", "b", "c"}) {
+        Json::Value component(Json::objectValue);
+        component["skin"] = skin;
+        ships.push_back(grelt::Entity::make(static_cast<std::uint32_t>(10 + ships.size()), 1));
+        processor.add(ships.back(), grelt::Id("fighter"), component);
+    }
+    auto visualsOf = [this](grelt::Entity ship) { return static_cast<RecordingVisuals*>(processor.find(ship)); };
+    // The first removes itself, so the last moves into its place mid-walk.
+    visualsOf(ships[0])->onUpdate = [this, &ships] { processor.remove(ships[0]); };
+    processor.update();
+    EXPECT_EQ(log, (Log{"fighter a update 0.500000", "fighter a released", "fighter b update 0.500000",
+                        "fighter c update 0.500000"}));
+
+    // c now comes first. A record removed before its turn is not updated;
+    // one added during the walk waits for the next frame.
+    log.clear();
+    const grelt::Entity late(grelt::Entity::make(20, 1));
+    visualsOf(ships[2])->onUpdate = [this, &ships, late] {
+        processor.remove(ships[1]);
+        Json::Value component(Json::objectValue);
+        component["skin"] = "late";
+        processor.add(late, grelt::Id("fighter"), component);
+    };
+    processor.update();
+    EXPECT_EQ(log, (Log{"fighter c update 0.500000", "fighter b released"}));
+    visualsOf(ships[2])->onUpdate = nullptr;
+    log.clear();
+    processor.update();
+    EXPECT_EQ(log, (Log{"fighter c update 0.500000", "fighter late update 0.500000"}));
 }
 
 TEST_F(VisualComponentTest, AnimationHandedOverOutlivesTheEntitysRecord) {

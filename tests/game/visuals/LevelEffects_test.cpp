@@ -139,6 +139,10 @@ TEST(MiningGoldenTest, MiningBeamOnAnOreAsteroid) {
                          "data/vfx/mining/beam_muzzle_hit.vfx",
                          "data/vfx/mining_sparks.vfx"};
     test::GameplayHarness harness(options);
+    // The beam factory is global: it goes with this test however the test ends.
+    struct BeamFactoryReset {
+        ~BeamFactoryReset() { LaserBeam::installFactory(nullptr); }
+    } resetBeamFactory;
     installLaserBeamQuads();
     // Behind the ship and off to its right, so that the beam shows its length.
     const glm::vec3 eye(5.0f, 3.0f, 6.0f);
@@ -176,7 +180,6 @@ TEST(MiningGoldenTest, MiningBeamOnAnOreAsteroid) {
     ASSERT_TRUE(harness.world().alive(asteroid));
     grelt::test::expectMatchesGoldenPng(harness.screenshot(), kShotWidth, kShotHeight,
                                         "tests/game/visuals/goldens/mining_beam.png");
-    LaserBeam::installFactory(nullptr);
 }
 
 } // namespace
