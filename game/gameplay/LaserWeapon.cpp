@@ -29,17 +29,6 @@ grelt::PhysicsComponentProcessor* laserPhysicsOf(const grelt::World& world) {
     return static_cast<grelt::PhysicsComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::Physics));
 }
 
-// Stops the loop and lets the audio system free it; the handle is
-// forgotten.
-void stopLoop(FMOD::Studio::EventInstance*& instance, FMOD_STUDIO_STOP_MODE mode) {
-    if (instance == nullptr) {
-        return;
-    }
-    instance->stop(mode);
-    instance->release();
-    instance = nullptr;
-}
-
 } // namespace
 
 LaserWeapon::LaserWeapon(grelt::World& world, grelt::Entity shooter, const LaserWeaponDescription& description,
@@ -53,8 +42,8 @@ LaserWeapon::LaserWeapon(grelt::World& world, grelt::Entity shooter, const Laser
 }
 
 LaserWeapon::~LaserWeapon() {
-    stopLoop(m_beamSound, FMOD_STUDIO_STOP_IMMEDIATE);
-    stopLoop(m_hitSound, FMOD_STUDIO_STOP_IMMEDIATE);
+    GameSounds::stopAndRelease(m_beamSound, FMOD_STUDIO_STOP_IMMEDIATE);
+    GameSounds::stopAndRelease(m_hitSound, FMOD_STUDIO_STOP_IMMEDIATE);
     removeHitEffect();
     m_beam.reset();
 }
@@ -105,8 +94,8 @@ void LaserWeapon::update(float dt) {
     if (!m_firing) {
         m_beam.reset();
         removeHitEffect();
-        stopLoop(m_beamSound, FMOD_STUDIO_STOP_ALLOWFADEOUT);
-        stopLoop(m_hitSound, FMOD_STUDIO_STOP_ALLOWFADEOUT);
+        GameSounds::stopAndRelease(m_beamSound, FMOD_STUDIO_STOP_ALLOWFADEOUT);
+        GameSounds::stopAndRelease(m_hitSound, FMOD_STUDIO_STOP_ALLOWFADEOUT);
         return;
     }
     if (!m_beam) {
@@ -137,7 +126,7 @@ void LaserWeapon::beamStep(float dt) {
     const RayHit hit = rayCast(m_origin, m_origin + m_direction * m_description.rayLen);
     if (!m_world.alive(hit.entity)) {
         removeHitEffect();
-        stopLoop(m_hitSound, FMOD_STUDIO_STOP_ALLOWFADEOUT);
+        GameSounds::stopAndRelease(m_hitSound, FMOD_STUDIO_STOP_ALLOWFADEOUT);
         if (m_beam) {
             m_beam->setLength(m_description.rayLen);
             m_beam->setEffectParams(m_description.rayEffectParamSpeed, m_description.rayEffectParamScale);
