@@ -93,9 +93,12 @@ TEST_F(SavedGameTest, WriterKilledAtAnyOffsetLeavesThePreviousSave) {
 
     GameState& next = newGame();
     next.addCurrency(MakeCurrency(999999, CurrencyKind::SOFT));
+    // The record carries its save time as text, so the writer's record can
+    // be a few bytes shorter than this one (compressed, then padded to whole
+    // words); the last offsets stay clear of that.
     const std::size_t size = encodeGameState(next).size();
     for (std::size_t offset : {std::size_t{0}, std::size_t{1}, std::size_t{16}, std::size_t{80}, std::size_t{87},
-                               std::size_t{88}, std::size_t{89}, size / 3, size / 2, size - 5, size - 1}) {
+                               std::size_t{88}, std::size_t{89}, size / 3, size / 2, size - 20, size - 16}) {
         const int status = inChild([&] {
             rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
