@@ -27,6 +27,7 @@
 #include "game/app/Geometry.h"
 #include "game/app/GlobalIds.h"
 #include "game/app/LenientJson.h"
+#include "game/gameplay/EngineAccess.h"
 #include "game/gameplay/GameplayEvents.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
@@ -93,16 +94,6 @@ glm::vec3 directionBetween(const glm::vec3& from, const glm::vec3& to) {
 
 namespace turret {
 
-grelt::SceneGraphComponentProcessor* sceneGraphOf(const grelt::World& world) {
-    return static_cast<grelt::SceneGraphComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::SceneGraph));
-}
-
-grelt::PhysicsComponentProcessor* physicsOf(const grelt::World& world) {
-    return static_cast<grelt::PhysicsComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::Physics));
-}
-
-btVector3 toBullet(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
-
 glm::vec3 readVector(const Json::Value& json, const char* key, const glm::vec3& fallback) {
     return readNumbers(json, key, fallback);
 }
@@ -128,9 +119,6 @@ void setHingeLimitDegrees(btHingeConstraint& hinge, float lower, float upper) {
 
 namespace {
 
-using turret::physicsOf;
-using turret::sceneGraphOf;
-using turret::toBullet;
 
 // The file system refuses paths that would leave the resource root, so an
 // unsafe path reads as a missing file: the defaults.

@@ -222,12 +222,6 @@ private:
 
 namespace turret {
 
-// The world's builtin processors, or null.
-grelt::SceneGraphComponentProcessor* sceneGraphOf(const grelt::World& world);
-grelt::PhysicsComponentProcessor* physicsOf(const grelt::World& world);
-
-btVector3 toBullet(const glm::vec3& v);
-
 // Three numbers, or the fallback for anything else (absent, wrong type,
 // wrong count).
 glm::vec3 readVector(const Json::Value& json, const char* key, const glm::vec3& fallback);

@@ -10,6 +10,7 @@
 #include "engine/world/World.h"
 #include "fmod/EventInstance.h"
 #include "game/app/GameSounds.h"
+#include "game/gameplay/EngineAccess.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/LaserBeam.h"
 
@@ -21,20 +22,12 @@ constexpr const char* kBeamSoundEvent = "event:/Gameplay/weapons/weapon_tbm_lase
 constexpr const char* kHitSoundEvent = "event:/Gameplay/mining_process";
 constexpr int kBeamSegments = 1;
 
-grelt::SceneGraphComponentProcessor* laserSceneGraphOf(const grelt::World& world) {
-    return static_cast<grelt::SceneGraphComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::SceneGraph));
-}
-
-grelt::PhysicsComponentProcessor* laserPhysicsOf(const grelt::World& world) {
-    return static_cast<grelt::PhysicsComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::Physics));
-}
-
 } // namespace
 
 LaserWeapon::LaserWeapon(grelt::World& world, grelt::Entity shooter, const LaserWeaponDescription& description,
                          grelt::Id collisionFilter)
     : m_world(world), m_shooter(shooter), m_description(description) {
-    grelt::PhysicsComponentProcessor* physics = laserPhysicsOf(world);
+    grelt::PhysicsComponentProcessor* physics = physicsOf(world);
     if (const grelt::CollisionGroup* group = physics != nullptr ? physics->findCollisionGroup(collisionFilter) : nullptr) {
         m_collisionGroup = group->group;
         m_collisionMask = group->mask;
@@ -56,7 +49,7 @@ bool LaserWeapon::fire(const glm::vec3& muzzle, const glm::vec3& direction) {
 }
 
 glm::vec3 LaserWeapon::getAimDirection(const glm::vec3& muzzle, grelt::Entity target) const {
-    grelt::SceneGraphComponentProcessor* sceneGraph = laserSceneGraphOf(m_world);
+    grelt::SceneGraphComponentProcessor* sceneGraph = sceneGraphOf(m_world);
     const glm::vec3 targetPosition = sceneGraph != nullptr ? sceneGraph->getWorldPosition(target) : glm::vec3(0.0f);
     const glm::vec3 offset = targetPosition - muzzle;
     const float length = glm::length(offset);
@@ -66,7 +59,7 @@ glm::vec3 LaserWeapon::getAimDirection(const glm::vec3& muzzle, grelt::Entity ta
 
 LaserWeapon::RayHit LaserWeapon::rayCast(const glm::vec3& muzzle, const glm::vec3& end) const {
     RayHit hit;
-    grelt::PhysicsComponentProcessor* physics = laserPhysicsOf(m_world);
+    grelt::PhysicsComponentProcessor* physics = physicsOf(m_world);
     const btDiscreteDynamicsWorld* dynamics = physics != nullptr ? physics->getPhysicsWorld() : nullptr;
     if (dynamics == nullptr) {
         return hit;
@@ -117,7 +110,7 @@ void LaserWeapon::update(float dt) {
 }
 
 void LaserWeapon::beamStep(float dt) {
-    grelt::SceneGraphComponentProcessor* sceneGraph = laserSceneGraphOf(m_world);
+    grelt::SceneGraphComponentProcessor* sceneGraph = sceneGraphOf(m_world);
     if (m_beam) {
         const glm::vec3 up = sceneGraph != nullptr && m_world.alive(m_shooter) ? sceneGraph->getWorldUp(m_shooter)
                                                                                : glm::vec3(0.0f, 1.0f, 0.0f);

@@ -28,6 +28,7 @@
 #include "game/app/Geometry.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/PlayerShipDescription.h"
+#include "game/gameplay/EngineAccess.h"
 #include "game/gameplay/GameplayEvents.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/LevelVisualEnvironment.h"
@@ -71,8 +72,6 @@ constexpr float kPullStrength = 25.0f;
 constexpr float kBunchRadius = 3.0f;
 constexpr float kPieceSpin = 6.0f;
 constexpr std::size_t kMinOreBunches = 60;
-
-btVector3 toBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
 
 // One of three numbered variants of a sound, with equal chances.
 std::string numberedSound(const char* prefix) { return prefix + std::to_string(grelt::utils::rand() % 3 + 1); }
@@ -269,7 +268,7 @@ AsteroidMiningData* MiningProcess::onBeamHit(const utils::RayHit& hit, const glm
         if (body != nullptr && body->getInvMass() != 0.0f) {
             // The hit point in the body's own frame stands for the offset
             // from its centre: a slight push and spin every frame of contact.
-            body->applyImpulse(toBt(direction * kPushPerFrame), toBt(hit.localPoint));
+            body->applyImpulse(toBullet(direction * kPushPerFrame), toBullet(hit.localPoint));
         }
     }
     return data;
@@ -365,7 +364,7 @@ void MiningProcess::spawnOreBunch(const utils::RayHit& hit, const AsteroidMining
     if (m_values != nullptr) m_values->setFloat(bunch, kLifetime, grelt::utils::randFloatRange(4.0f, 7.0f));
 
     const glm::vec3 thrown = (hit.normal + utils::randomUnitVector()) * grelt::utils::randFloatRange(7.0f, 8.0f);
-    body->applyCentralImpulse(toBt(thrown));
+    body->applyCentralImpulse(toBullet(thrown));
 
     GameSounds::playSound3D(numberedSound(kOreSoundPrefix), hit.point);
     m_bunches.push_back(bunch);
@@ -444,7 +443,7 @@ void MiningProcess::destroyAsteroid(grelt::Entity asteroid) {
         m_world.tags().add(piece, OBSTACLE_TAG);
         m_world.tags().add(piece, ASTEROID_TAG);
         if (btRigidBody* body = physics.getBody(piece)) {
-            const btVector3 spin = body->getInvInertiaTensorWorld() * toBt(utils::randomUnitVector() * kPieceSpin) *
+            const btVector3 spin = body->getInvInertiaTensorWorld() * toBullet(utils::randomUnitVector() * kPieceSpin) *
                                    body->getAngularFactor();
             body->setAngularVelocity(body->getAngularVelocity() + spin);
         }
@@ -487,7 +486,7 @@ void MiningProcess::updateOreBunches(float dt) {
         btRigidBody* body = physics.getBody(bunch);
         if (body == nullptr) continue;
         // A central force for the next step, growing with the distance.
-        body->applyCentralForce(toBt((playerPosition - position) * kPullStrength));
+        body->applyCentralForce(toBullet((playerPosition - position) * kPullStrength));
         utils::CollidesWithCallback contact;
         physics.getPhysicsWorld()->contactPairTest(body, playerBody, contact);
         if (contact.collided && collectOreBunch(bunch)) m_toDestroy.push_back(bunch);

@@ -25,6 +25,7 @@
 #include "game/app/Geometry.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/GameDatabase.h"
+#include "game/gameplay/EngineAccess.h"
 #include "game/gameplay/GameplayEvents.h"
 #include "game/gameplay/LoaderReports.h"
 #include "game/gameplay/TrailsComponentProcessor.h"
@@ -43,12 +44,6 @@ template <class P>
 P* builtinOf(const grelt::World& world, grelt::BuiltinProcessor slot) {
     return static_cast<P*>(world.builtin(slot));
 }
-
-grelt::SceneGraphComponentProcessor* sceneGraphOf(const grelt::World& world) {
-    return builtinOf<grelt::SceneGraphComponentProcessor>(world, grelt::BuiltinProcessor::SceneGraph);
-}
-
-glm::vec3 fromBullet(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
 
 template <class T>
 void publish(const T& event) {

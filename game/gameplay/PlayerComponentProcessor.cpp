@@ -17,6 +17,7 @@
 #include "game/app/GameServices.h"
 #include "game/app/GameSounds.h"
 #include "game/app/GlobalIds.h"
+#include "game/gameplay/EngineAccess.h"
 #include "game/gameplay/GameplayEvents.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
@@ -30,8 +31,6 @@ namespace {
 
 constexpr const char* kCollisionSound = "event:/Gameplay/obstacle_collision";
 constexpr const char* kPowerupSound = "event:/gameplay/got_powerup";
-
-glm::vec3 fromBullet(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
 
 template <class T>
 void publish(const T& event) {

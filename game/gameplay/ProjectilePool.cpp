@@ -21,6 +21,7 @@
 #include "game/app/GameSounds.h"
 #include "game/app/Geometry.h"
 #include "game/database/ScriptValue.h"
+#include "game/gameplay/EngineAccess.h"
 #include "game/gameplay/ProjectilesRender_ParticleSystem.h"
 #include "game/gameplay/ProjectilesRender_Quads.h"
 #include "sqrat.h"
@@ -32,16 +33,6 @@ namespace {
 constexpr std::int32_t kSphereShape = 1;
 constexpr std::int32_t kCapsuleShape = 0;
 constexpr int kCapsuleAlongZ = 2;
-
-grelt::PhysicsComponentProcessor* physicsOf(const grelt::World& world) {
-    return static_cast<grelt::PhysicsComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::Physics));
-}
-
-grelt::SceneGraphComponentProcessor* sceneGraphOf(const grelt::World& world) {
-    return static_cast<grelt::SceneGraphComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::SceneGraph));
-}
-
-glm::vec3 fromBullet(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
 
 // A body marks itself as a projectile through its user pointer, which the
 // physics component leaves empty on every other body.

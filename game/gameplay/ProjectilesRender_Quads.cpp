@@ -14,6 +14,7 @@
 #include "engine/resources/TextureHolder.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
+#include "game/gameplay/EngineAccess.h"
 
 namespace zorva {
 
@@ -51,10 +52,6 @@ constexpr std::array<QuadCorner, ProjectilesRender_Quads::kFrontVertices> kFront
     {{1.0f, -1.0f, 0.0f}, 1.0f, 1.0f},
     {{1.0f, 1.0f, 0.0f}, 1.0f, 0.0f},
 }};
-
-grelt::SceneGraphComponentProcessor* quadsSceneGraphOf(const grelt::World& world) {
-    return static_cast<grelt::SceneGraphComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::SceneGraph));
-}
 
 void writeCorner(grelt::VertexData& vertices, std::size_t index, const glm::mat4& transform, const glm::vec3& local,
                  const QuadCorner& corner) {
@@ -134,7 +131,7 @@ const ProjectilesRender_Quads::Look* ProjectilesRender_Quads::findLook(grelt::Id
 float ProjectilesRender_Quads::add(const ProjectileWeaponDescription& shot, grelt::Entity entity) {
     Look& look = lookFor(shot);
     const grelt::Entity quad = m_world.spawn();
-    if (grelt::SceneGraphComponentProcessor* sceneGraph = quadsSceneGraphOf(m_world)) {
+    if (grelt::SceneGraphComponentProcessor* sceneGraph = sceneGraphOf(m_world)) {
         sceneGraph->rotateRoll(quad, grelt::utils::randFloatRange(0.0f, 360.0f));
         sceneGraph->attachChild(entity, quad);
         sceneGraph->setScale(quad, look.scale);
@@ -153,7 +150,7 @@ void ProjectilesRender_Quads::remove(grelt::Id renderId, grelt::Entity entity) {
 void ProjectilesRender_Quads::draw(grelt::RenderQueue& queue) {
     m_operations.clear();
     m_vertices.clear();
-    grelt::SceneGraphComponentProcessor* sceneGraph = quadsSceneGraphOf(m_world);
+    grelt::SceneGraphComponentProcessor* sceneGraph = sceneGraphOf(m_world);
     std::uint32_t count = 0;
     const auto appendOperation = [this, &count](grelt::RenderPass& pass, std::uint32_t vertices) {
         grelt::RenderOperation op;

@@ -4,19 +4,9 @@
 
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/world/World.h"
+#include "game/gameplay/EngineAccess.h"
 
 namespace zorva {
-
-namespace {
-
-btVector3 toBullet(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
-glm::vec3 fromBullet(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
-
-grelt::PhysicsComponentProcessor* physicsOf(const grelt::World& world) {
-    return static_cast<grelt::PhysicsComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::Physics));
-}
-
-} // namespace
 
 ShipMovementComponentProcessor::ShipMovementComponentProcessor(grelt::World& world) : m_world(world) {}
 

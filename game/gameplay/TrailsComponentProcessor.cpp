@@ -14,15 +14,12 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
+#include "game/gameplay/EngineAccess.h"
 #include "game/gameplay/LoaderReports.h"
 
 namespace zorva {
 
 namespace {
-
-grelt::SceneGraphComponentProcessor* sceneGraphOf(const grelt::World& world) {
-    return static_cast<grelt::SceneGraphComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::SceneGraph));
-}
 
 void putVertex(float* out, const glm::vec3& position, float u, const glm::vec4& colour) {
     out[0] = position.x;

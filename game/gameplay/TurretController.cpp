@@ -14,14 +14,12 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/gameplay/ColonialTurret.h"
+#include "game/gameplay/EngineAccess.h"
 
 namespace zorva {
 
 namespace {
 
-using turret::physicsOf;
-using turret::sceneGraphOf;
-using turret::toBullet;
 
 constexpr float kAnchorRadius = 1.0f;
 constexpr float kAnchorDamping = 0.5f;

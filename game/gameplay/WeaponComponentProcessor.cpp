@@ -16,23 +16,12 @@
 #include "game/app/GameServices.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/WeaponDescription.h"
+#include "game/gameplay/EngineAccess.h"
 #include "game/gameplay/LaserWeapon.h"
 #include "game/gameplay/LoaderReports.h"
 #include "game/gameplay/ProjectileWeapon.h"
 
 namespace zorva {
-
-namespace {
-
-grelt::PhysicsComponentProcessor* physicsOf(const grelt::World& world) {
-    return static_cast<grelt::PhysicsComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::Physics));
-}
-
-grelt::SceneGraphComponentProcessor* sceneGraphOf(const grelt::World& world) {
-    return static_cast<grelt::SceneGraphComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::SceneGraph));
-}
-
-} // namespace
 
 WeaponComponentProcessor::WeaponComponentProcessor(grelt::World& world, FrameTime frameTime)
     : m_world(world), m_frameTime(std::move(frameTime)), m_pool(world) {}
