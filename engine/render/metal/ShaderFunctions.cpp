@@ -95,52 +95,131 @@ void litVertex(const MTL::VertexInput& in, MTL::VertexOutput& out) {
     out.varyings[7] = in.attribute(kTexcoord)[1];
 }
 
+// The lit shader works on one 2x2 quad at a time with 4-lane vectors and
+// the same operations in the same order as glm's scalar functions (dot sums
+// x, y, then z; normalising divides by the length; max, min and mix as glm
+// writes them), so every lane gets the bytes a per-pixel evaluation gives.
+// pow and exp stay the C library's, called per lane that needs them.
+typedef float Quad __attribute__((vector_size(16)));
+typedef int QuadBits __attribute__((vector_size(16)));
+
+struct Quad3 {
+    Quad x, y, z;
+};
+
+Quad quadOf(const LaneFloat& lanes, unsigned q) {
+    Quad v;
+    __builtin_memcpy(&v, reinterpret_cast<const float*>(&lanes) + 4 * q, sizeof v);
+    return v;
+}
+
+void storeQuad(LaneFloat& lanes, unsigned q, Quad v) {
+    __builtin_memcpy(reinterpret_cast<float*>(&lanes) + 4 * q, &v, sizeof v);
+}
+
+Quad splat(float v) { return Quad{v, v, v, v}; }
+
+Quad select(QuadBits when, Quad yes, Quad no) { return when ? yes : no; }
+
+Quad dot(const Quad3& a, const Quad3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+Quad dot(const Quad3& a, const glm::vec3& b) { return a.x * splat(b.x) + a.y * splat(b.y) + a.z * splat(b.z); }
+
+Quad length(const Quad3& v) {
+    const Quad d = dot(v, v);
+    Quad r = d;
+    for (int i = 0; i < 4; ++i) {
+        r[i] = std::sqrt(d[i]);
+    }
+    return r;
+}
+
+// Zero where the length is not above 1e-12 (NaN included).
+Quad3 safeNormalize(const Quad3& v) {
+    const Quad l = length(v);
+    const QuadBits ok = l > splat(1e-12f);
+    return {select(ok, v.x / l, splat(0.0f)), select(ok, v.y / l, splat(0.0f)), select(ok, v.z / l, splat(0.0f))};
+}
+
 glm::vec3 safeNormalize(const glm::vec3& v) {
     const float length = glm::length(v);
     return length > 1e-12f ? v / length : glm::vec3(0.0f);
 }
 
+// glm::max(x, 0): NaN stays NaN.
+Quad maxZero(Quad x) { return select(x < splat(0.0f), splat(0.0f), x); }
+
 void litFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
     const MetalUniformBlock& u = uniforms(in.buffer(1));
     LaneFloat texel[4];
     in.sample(0, in.varying(6), in.varying(7), texel);
-    const glm::vec3 ambient = glm::make_vec3(u.globalAmbient);
-    const glm::vec3 specular = glm::make_vec3(u.materialSpecular);
-    const glm::vec3 fogColor = glm::make_vec3(u.fogColor);
+    const bool shiny = u.materialShininess > 0.0f;
+    // The light's direction is where its rays travel; the surface faces the
+    // light when its normal points against them.
+    glm::vec3 toLight[2];
+    glm::vec3 lightColour[2];
+    glm::vec3 lightHighlight[2];
     const float* lightDirections[2] = {u.light0Position, u.light1Position};
     const float* lightColors[2] = {u.light0Color, u.light1Color};
-    for (unsigned lane = 0; lane < MTL::kLanes; ++lane) {
+    for (int i = 0; i < 2; ++i) {
+        toLight[i] = -safeNormalize(glm::make_vec3(lightDirections[i]));
+        lightColour[i] = glm::make_vec3(lightColors[i]);
+        lightHighlight[i] = lightColour[i] * glm::make_vec3(u.materialSpecular);
+    }
+    const glm::vec3 fogColor = glm::make_vec3(u.fogColor);
+    for (unsigned q = 0; q < MTL::kQuadsPerBatch; ++q) {
+        const unsigned quadMask = (in.mask >> (4 * q)) & 0xFu;
         // Lanes that are not written are not worth lighting.
-        if (!((in.mask >> lane) & 1u)) {
+        if (quadMask == 0) {
             continue;
         }
-        const glm::vec3 position(in.varying(0)[lane], in.varying(1)[lane], in.varying(2)[lane]);
-        const glm::vec3 normal = safeNormalize(glm::vec3(in.varying(3)[lane], in.varying(4)[lane], in.varying(5)[lane]));
-        const glm::vec3 toEye = safeNormalize(-position);
-        glm::vec3 diffuseLight = ambient;
-        glm::vec3 highlight(0.0f);
+        const Quad3 position{quadOf(in.varying(0), q), quadOf(in.varying(1), q), quadOf(in.varying(2), q)};
+        const Quad3 normal =
+            safeNormalize(Quad3{quadOf(in.varying(3), q), quadOf(in.varying(4), q), quadOf(in.varying(5), q)});
+        const Quad3 toEye = safeNormalize(Quad3{-position.x, -position.y, -position.z});
+        Quad3 diffuseLight{splat(u.globalAmbient[0]), splat(u.globalAmbient[1]), splat(u.globalAmbient[2])};
+        Quad3 highlight{splat(0.0f), splat(0.0f), splat(0.0f)};
         for (int i = 0; i < 2; ++i) {
-            // The light's direction is where its rays travel; the surface
-            // faces the light when its normal points against them.
-            const glm::vec3 toLight = -safeNormalize(glm::make_vec3(lightDirections[i]));
-            const glm::vec3 colour = glm::make_vec3(lightColors[i]);
-            const float lambert = glm::max(glm::dot(normal, toLight), 0.0f);
-            diffuseLight += colour * lambert;
-            if (u.materialShininess > 0.0f && lambert > 0.0f) {
-                const glm::vec3 halfway = safeNormalize(toLight + toEye);
-                highlight += colour * specular * std::pow(glm::max(glm::dot(normal, halfway), 0.0f), u.materialShininess);
+            const Quad lambert = maxZero(dot(normal, toLight[i]));
+            diffuseLight.x = diffuseLight.x + splat(lightColour[i].x) * lambert;
+            diffuseLight.y = diffuseLight.y + splat(lightColour[i].y) * lambert;
+            diffuseLight.z = diffuseLight.z + splat(lightColour[i].z) * lambert;
+            if (!shiny) {
+                continue;
+            }
+            const QuadBits lit = lambert > splat(0.0f);
+            const Quad3 halfway = safeNormalize(
+                Quad3{splat(toLight[i].x) + toEye.x, splat(toLight[i].y) + toEye.y, splat(toLight[i].z) + toEye.z});
+            const Quad facing = maxZero(dot(normal, halfway));
+            Quad power = splat(0.0f);
+            for (int lane = 0; lane < 4; ++lane) {
+                if (((quadMask >> lane) & 1u) && lit[lane]) {
+                    power[lane] = std::pow(facing[lane], u.materialShininess);
+                }
+            }
+            highlight.x = select(lit, highlight.x + splat(lightHighlight[i].x) * power, highlight.x);
+            highlight.y = select(lit, highlight.y + splat(lightHighlight[i].y) * power, highlight.y);
+            highlight.z = select(lit, highlight.z + splat(lightHighlight[i].z) * power, highlight.z);
+        }
+        const Quad baseR = quadOf(texel[0], q) * splat(u.materialDiffuse[0]);
+        const Quad baseG = quadOf(texel[1], q) * splat(u.materialDiffuse[1]);
+        const Quad baseB = quadOf(texel[2], q) * splat(u.materialDiffuse[2]);
+        const Quad baseA = quadOf(texel[3], q) * splat(u.materialDiffuse[3]);
+        const Quad3 colour{baseR * diffuseLight.x + highlight.x, baseG * diffuseLight.y + highlight.y,
+                           baseB * diffuseLight.z + highlight.z};
+        const Quad fogAmount = splat(u.fogDensity) * length(position);
+        Quad visibility = splat(1.0f);
+        for (int lane = 0; lane < 4; ++lane) {
+            // exp(-0) is exactly 1: no fog costs no call.
+            if (((quadMask >> lane) & 1u) && fogAmount[lane] != 0.0f) {
+                visibility[lane] = glm::clamp(std::exp(-fogAmount[lane] * fogAmount[lane]), 0.0f, 1.0f);
             }
         }
-        const glm::vec4 base(texel[0][lane] * u.materialDiffuse[0], texel[1][lane] * u.materialDiffuse[1],
-                             texel[2][lane] * u.materialDiffuse[2], texel[3][lane] * u.materialDiffuse[3]);
-        glm::vec3 colour = glm::vec3(base) * diffuseLight + highlight;
-        const float fogAmount = u.fogDensity * glm::length(position);
-        const float visibility = glm::clamp(std::exp(-fogAmount * fogAmount), 0.0f, 1.0f);
-        colour = glm::mix(fogColor, colour, visibility);
-        out.color[0][lane] = colour.r;
-        out.color[1][lane] = colour.g;
-        out.color[2][lane] = colour.b;
-        out.color[3][lane] = base.a;
+        const Quad clear = splat(1.0f) - visibility;
+        storeQuad(out.color[0], q, splat(fogColor.r) * clear + colour.x * visibility);
+        storeQuad(out.color[1], q, splat(fogColor.g) * clear + colour.y * visibility);
+        storeQuad(out.color[2], q, splat(fogColor.b) * clear + colour.z * visibility);
+        storeQuad(out.color[3], q, baseA);
     }
 }
 

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <cstring>
 #include <deque>
+#include <random>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/GpuProgram.h"
 #include "engine/render/RenderAllocator.h"
+#include "engine/render/metal/MetalUniformBlock.h"
 #include "tests/engine/render/metal/MetalRenderTestSupport.h"
 
 namespace grelt {
@@ -234,6 +239,153 @@ TEST_F(MetalFrameTest, LitMeshIsLitByAmbientAndLightsAndFogged) {
     frame();
     EXPECT_TRUE(near(surface.pixel(16, 16), RGBA{64, 0, 0, 255}));
     destroyGpuProgram(manager.getBackend(), lit);
+}
+
+
+// The lit shader as one pixel at a time: what every lane of a batch must
+// give, bit for bit.
+glm::vec3 normalisedOrZero(const glm::vec3& v) {
+    const float length = glm::length(v);
+    return length > 1e-12f ? v / length : glm::vec3(0.0f);
+}
+
+glm::vec4 litPixel(const MetalUniformBlock& u, const glm::vec3& position, const glm::vec3& rawNormal,
+                   const glm::vec4& texel) {
+    const glm::vec3 normal = normalisedOrZero(rawNormal);
+    const glm::vec3 toEye = normalisedOrZero(-position);
+    glm::vec3 diffuseLight = glm::make_vec3(u.globalAmbient);
+    glm::vec3 highlight(0.0f);
+    const float* directions[2] = {u.light0Position, u.light1Position};
+    const float* colours[2] = {u.light0Color, u.light1Color};
+    for (int i = 0; i < 2; ++i) {
+        const glm::vec3 toLight = -normalisedOrZero(glm::make_vec3(directions[i]));
+        const glm::vec3 colour = glm::make_vec3(colours[i]);
+        const float lambert = glm::max(glm::dot(normal, toLight), 0.0f);
+        diffuseLight += colour * lambert;
+        if (u.materialShininess > 0.0f && lambert > 0.0f) {
+            const glm::vec3 halfway = normalisedOrZero(toLight + toEye);
+            highlight += colour * glm::make_vec3(u.materialSpecular) *
+                         std::pow(glm::max(glm::dot(normal, halfway), 0.0f), u.materialShininess);
+        }
+    }
+    const glm::vec4 base = texel * glm::make_vec4(u.materialDiffuse);
+    glm::vec3 colour = glm::vec3(base) * diffuseLight + highlight;
+    const float fogAmount = u.fogDensity * glm::length(position);
+    const float visibility = glm::clamp(std::exp(-fogAmount * fogAmount), 0.0f, 1.0f);
+    colour = glm::mix(glm::make_vec3(u.fogColor), colour, visibility);
+    return glm::vec4(colour, base.a);
+}
+
+struct LitCheck {
+    static inline MTL::FragmentFunctionPointer lit = nullptr;
+    static inline std::atomic<int> lanes{0};
+    static inline std::atomic<int> mismatches{0};
+
+    // Runs the lit shader on the batch the rasteriser hands over, then
+    // compares each written lane with the one-pixel evaluation.
+    static void fragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
+        lit(in, out);
+        const MetalUniformBlock* u = in.buffer(1).as<MetalUniformBlock>();
+        MTL::LaneFloat texel[4];
+        in.sample(0, in.varying(6), in.varying(7), texel);
+        for (unsigned lane = 0; lane < MTL::kLanes; ++lane) {
+            if (u == nullptr || !((in.mask >> lane) & 1u)) continue;
+            const glm::vec4 want = litPixel(
+                *u, {in.varying(0)[lane], in.varying(1)[lane], in.varying(2)[lane]},
+                {in.varying(3)[lane], in.varying(4)[lane], in.varying(5)[lane]},
+                {texel[0][lane], texel[1][lane], texel[2][lane], texel[3][lane]});
+            const float got[4] = {out.color[0][lane], out.color[1][lane], out.color[2][lane], out.color[3][lane]};
+            ++lanes;
+            if (std::memcmp(got, &want[0], sizeof got) != 0) ++mismatches;
+        }
+    }
+};
+
+// A tilted 6 x 6 grid filling the view, its normals scattered (one of
+// them zero) so that lights, highlights and fog vary across the batch.
+VertexData scatteredGrid() {
+    VertexData data(vertexFormatP3N3Tx2Tan3Bitan3());
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> spread(-1.0f, 1.0f);
+    constexpr int kCells = 6;
+    glm::vec3 normals[kCells + 1][kCells + 1];
+    for (auto& row : normals)
+        for (auto& n : row) n = glm::vec3(spread(random), spread(random), spread(random) + 0.8f);
+    normals[2][3] = glm::vec3(0.0f);
+    auto corner = [&](int i, int j) {
+        data.addVertices(1);
+        const std::size_t v = data.getVerticesCount() - 1;
+        const float x = -6.0f + 12.0f * static_cast<float>(i) / kCells;
+        const float y = -6.0f + 12.0f * static_cast<float>(j) / kCells;
+        float* p = data.getVertexAttribute(v, VertexAttribute::POSITION);
+        p[0] = x;
+        p[1] = y;
+        p[2] = -4.0f - 0.6f * (y + 6.0f);
+        float* n = data.getVertexAttribute(v, VertexAttribute::NORMAL);
+        n[0] = normals[i][j].x;
+        n[1] = normals[i][j].y;
+        n[2] = normals[i][j].z;
+        float* t = data.getVertexAttribute(v, VertexAttribute::TEXCOORD);
+        t[0] = 0.5f;
+        t[1] = 0.5f;
+        for (VertexAttribute a : {VertexAttribute::TANGENT, VertexAttribute::BITANGENT}) {
+            float* w = data.getVertexAttribute(v, a);
+            w[0] = w[1] = w[2] = 0.0f;
+        }
+    };
+    for (int i = 0; i < kCells; ++i) {
+        for (int j = 0; j < kCells; ++j) {
+            for (auto [di, dj] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}}) corner(i + di, j + dj);
+        }
+    }
+    return data;
+}
+
+TEST_F(MetalFrameTest, LitShaderGivesEveryLaneThePixelByPixelResult) {
+    registerMetalShaderFunctions();
+    MTL::Library library;
+    LitCheck::lit = library.newFunctionWithName("LitMesh_FragmentMain")->fragmentFunction();
+    MTL::registerFragmentFunction("LitMeshCheck_FragmentMain", &LitCheck::fragment);
+    GpuProgram* check = createGpuProgramFromFunctionNames(
+        *manager.getBackend(), "LitMesh_VertexMain", "LitMeshCheck_FragmentMain",
+        {"u_worldViewProjectionMatrix", "u_worldViewMatrix", "u_normalMatrix", "light_0.color", "light_1.color",
+         "u_globalAmbient", "u_fogDensity", "u_fogColor", "material_diffuse", "material_specular",
+         "material_shininess", "diffuseMap"},
+        renderAllocator());
+    ASSERT_NE(check, nullptr);
+    RenderPass pass;
+    pass.program = check;
+    pass.group = RenderPassGroup::LIT;
+    pass.setParam(Id("material_diffuse"), glm::vec4(0.9f, 0.6f, 0.3f, 0.8f));
+    pass.setParam(Id("material_specular"), glm::vec4(0.7f, 0.8f, 0.9f, 1.0f));
+    pass.setParam(Id("diffuseMap"), manager.getEmbedResources().whiteTexture);
+    ops->ops.push_back({operation(scatteredGrid(), pass), RenderPassGroup::LIT});
+
+    world->getRenderingParams().setAmbientLight(0.1f, 0.15f, 0.2f);
+    Light key{Id("key")};
+    key.direction = {0.3f, -0.4f, -1.0f};
+    key.color = {1.0f, 0.9f, 0.8f};
+    Light rim{Id("rim")};
+    rim.direction = {-0.8f, 0.2f, 0.1f};
+    rim.color = {0.3f, 0.4f, 0.6f};
+    world->getRenderingParams().addLight(key);
+    world->getRenderingParams().addLight(rim);
+
+    struct Case {
+        float shininess;
+        float fog;
+    };
+    for (const Case c : {Case{0.0f, 0.0f}, Case{12.5f, 0.0f}, Case{12.5f, 0.15f}, Case{64.0f, 0.4f}}) {
+        SCOPED_TRACE(testing::Message() << "shininess " << c.shininess << ", fog " << c.fog);
+        pass.setParam(Id("material_shininess"), c.shininess);
+        world->getRenderingParams().setFog(c.fog, {0.2f, 0.3f, 0.4f});
+        LitCheck::lanes = 0;
+        LitCheck::mismatches = 0;
+        frame();
+        EXPECT_GT(LitCheck::lanes.load(), kSize * kSize / 2);
+        EXPECT_EQ(LitCheck::mismatches.load(), 0);
+    }
+    destroyGpuProgram(manager.getBackend(), check);
 }
 
 }  // namespace
