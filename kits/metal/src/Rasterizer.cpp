@@ -1028,6 +1028,21 @@ std::uint32_t primitiveCount(PrimitiveType type, std::uint32_t n)
     }
 }
 
+void plainFill(std::uint32_t* begin, std::uint32_t* end, std::uint32_t value) { std::fill(begin, end, value); }
+
+// Fills with non-temporal stores where the row is 16-byte aligned; the
+// caller fences before others may read the pixels.
+void streamFill(std::uint32_t* begin, std::uint32_t* end, std::uint32_t value)
+{
+    while (begin < end && (reinterpret_cast<std::uintptr_t>(begin) & 15u) != 0)
+        *begin++ = value;
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    for (; end - begin >= 4; begin += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(begin), v);
+    while (begin < end)
+        *begin++ = value;
+}
+
 std::uint32_t packClear(const ClearColor& c, bool bgra)
 {
     auto u8 = [](double v) {
@@ -1236,19 +1251,42 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
     const std::uint32_t clearPixel = target.color ? packClear(ca.clearColor, target.bgra) : 0;
     const float clearDepthValue = static_cast<float>(std::min(std::max(da.clearDepth, 0.0), 1.0));
     std::vector<Statistics> tileStats(tiles);
-    pool.parallelFor(tiles, [&](std::size_t t, unsigned) {
+    std::uint32_t clearDepthBits;
+    std::memcpy(&clearDepthBits, &clearDepthValue, sizeof clearDepthBits);
+    // The busiest tiles go first, so no worker picks up a long tile after
+    // the others ran out of work; empty tiles fill the gaps at the end.
+    std::vector<std::uint32_t> tileLoad(tiles, 0);
+    for (const Chunk& c : chunks)
+        for (int t = 0; t < tiles; ++t)
+            tileLoad[t] += c.binStart[t + 1] - c.binStart[t];
+    std::vector<std::uint32_t> tileOrder(tiles);
+    for (int t = 0; t < tiles; ++t)
+        tileOrder[t] = static_cast<std::uint32_t>(t);
+    std::stable_sort(tileOrder.begin(), tileOrder.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return tileLoad[a] > tileLoad[b]; });
+    pool.parallelFor(tiles, [&](std::size_t order, unsigned) {
+        const std::size_t t = tileOrder[order];
         const int tx = static_cast<int>(t) % tilesX, ty = static_cast<int>(t) / tilesX;
         const int x0 = tx << kTileShift, y0 = ty << kTileShift;
         const int x1 = std::min(x0 + kTileSize, width) - 1, y1 = std::min(y0 + kTileSize, height) - 1;
+        const bool empty = tileLoad[t] == 0;
+        // A tile nothing is drawn on is only cleared, with stores that skip
+        // the cache: nothing reads those pixels again in this pass.
+        void (*const fill)(std::uint32_t*, std::uint32_t*, std::uint32_t) = empty ? streamFill : plainFill;
         for (int y = y0; y <= y1; ++y) {
             if (clearColor) {
                 auto* row = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(y) * target.colorStride);
-                std::fill(row + x0, row + x1 + 1, clearPixel);
+                fill(row + x0, row + x1 + 1, clearPixel);
             }
             if (clearDepth) {
-                float* row = target.depth + std::size_t(y) * target.depthStride;
-                std::fill(row + x0, row + x1 + 1, clearDepthValue);
+                auto* row = reinterpret_cast<std::uint32_t*>(target.depth + std::size_t(y) * target.depthStride);
+                fill(row + x0, row + x1 + 1, clearDepthBits);
             }
+        }
+        if (empty) {
+            _mm_sfence();
+            tileStats[t] = Statistics{};
+            return;
         }
         tileStats[t] = rasterTile(target, chunks.data(), chunks.size(), t, x0, y0, x1, y1);
     });

@@ -483,6 +483,47 @@ TEST(Rasterizer, DepthOnlyPassWritesDepth)
         ASSERT_FLOAT_EQ(z, 0.25f);
 }
 
+// Tiles with nothing drawn on them are cleared apart from the busy ones:
+// at an odd size (rows that do not start on 16-byte boundaries), after a
+// frame that drew everywhere, every pixel and depth of the next frame is
+// either the small triangle's or the clear values.
+TEST(Rasterizer, TilesWithoutPrimitivesAreClearedToo)
+{
+    for (unsigned width : {131u, 193u}) {
+        SCOPED_TRACE(width);
+        Target t(width, 75);
+        auto pso = t.pipeline();
+        auto less = t.depthState(MTL::CompareFunction::Less, true);
+        t.render([&](MTL::RenderCommandEncoder& e) {
+            e.setRenderPipelineState(pso);
+            e.setDepthStencilState(less);
+            Target::drawVertices(e, fullQuad(0.25f, kRed));
+        });
+        t.render(
+            [&](MTL::RenderCommandEncoder& e) {
+                e.setRenderPipelineState(pso);
+                e.setDepthStencilState(less);
+                // A small triangle near the top-left corner, in the first tile.
+                Target::drawVertices(e, {V(t.ndcX(2), t.ndcY(12), 0.5f, kGreen), V(t.ndcX(12), t.ndcY(12), 0.5f, kGreen),
+                                         V(t.ndcX(2), t.ndcY(2), 0.5f, kGreen)});
+            },
+            {0, 0, 1, 1});
+        const std::vector<std::uint8_t> colour = t.bytes();
+        std::vector<float> depth(std::size_t(width) * t.height);
+        t.depth->getBytes(depth.data(), width * 4, MTL::Region::Make2D(0, 0, width, t.height), 0);
+        int green = 0, cleared = 0;
+        for (std::size_t i = 0; i < depth.size(); ++i) {
+            const RGBA pixel{colour[4 * i], colour[4 * i + 1], colour[4 * i + 2], colour[4 * i + 3]};
+            if (pixel == RGBA{0, 255, 0, 255} && depth[i] == 0.5f)
+                ++green;
+            else if (pixel == RGBA{0, 0, 255, 255} && depth[i] == 1.0f)
+                ++cleared;
+        }
+        EXPECT_NEAR(green, 50, 12);
+        EXPECT_EQ(green + cleared, static_cast<int>(depth.size()));
+    }
+}
+
 TEST(Rasterizer, ManySmallDrawsAndALargeOneKeepSubmissionOrder)
 {
     // Thousands of one-quad draws around one large draw: small draws share
