@@ -168,11 +168,19 @@ namespace FMOD::detail {
 FMOD_RESULT CoreSystemImpl::readFile(const std::string& name, std::vector<std::uint8_t>& bytes) const {
     bytes.clear();
     if (open == nullptr) {
-        std::ifstream in(name, std::ios::binary);
+        std::ifstream in(name, std::ios::binary | std::ios::ate);
         if (!in) {
             return FMOD_ERR_FILE_NOTFOUND;
         }
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // The same limit as files read through the callbacks.
+        const std::streamoff size = in.tellg();
+        if (size < 0 || static_cast<std::uint64_t>(size) > kMaxFileSize) {
+            return FMOD_ERR_FILE_BAD;
+        }
+        bytes.resize(static_cast<std::size_t>(size));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(bytes.data()), size);
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
         return in.bad() ? FMOD_ERR_FILE_BAD : FMOD_OK;
     }
     unsigned int size = 0;

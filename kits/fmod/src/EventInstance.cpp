@@ -93,7 +93,9 @@ FMOD_RESULT EventInstance::setVolume(float volume) {
     if (instance == nullptr) {
         return FMOD_ERR_INVALID_HANDLE;
     }
-    if (std::isnan(volume)) {
+    // An infinite gain would turn every sample, silence included, into
+    // infinities and NaN.
+    if (!std::isfinite(volume)) {
         return FMOD_ERR_INVALID_PARAM;
     }
     instance->volume = volume < 0.0f ? 0.0f : volume;

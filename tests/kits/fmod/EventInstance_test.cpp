@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using fmodtest::AudioSystem;
@@ -154,6 +156,15 @@ TEST_F(EventInstanceTest, VolumeScalesAndRestartBeginsAgain) {
     FMOD::Studio::EventInstance* instance = audio.instance("event:/loop");
     instance->setVolume(0.5f);
     instance->start();
+    EXPECT_NEAR(rms(audio.mix(kRate / 10)).left, 0.5 / std::sqrt(2.0), 0.005);
+    // Infinite or NaN gains are refused and change nothing.
+    for (float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::quiet_NaN()}) {
+        EXPECT_EQ(instance->setVolume(bad), FMOD_ERR_INVALID_PARAM);
+    }
+    float volume = 0.0f;
+    instance->getVolume(&volume, nullptr);
+    EXPECT_EQ(volume, 0.5f);
     EXPECT_NEAR(rms(audio.mix(kRate / 10)).left, 0.5 / std::sqrt(2.0), 0.005);
     instance->setVolume(-1.0f);  // negative counts as silence
     audio.mix(480);              // the gain glides down over one block

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 using fmodtest::AudioSystem;
@@ -116,6 +119,34 @@ INSTANTIATE_TEST_SUITE_P(
         BankErrorCase{"sound_outside_the_tree", R"({"events": [{"path": "event:/a", "sound": "../secret.wav"}]})",
                       FMOD_ERR_FILE_BAD}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Without file callbacks banks are read from disk, with the same size limit
+// as through the callbacks: a 300 MiB file (sparse, so it costs no disk) is
+// refused before it is read.
+TEST(StudioSystem, BanksFromDiskAreReadWhole) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "fmod_disk_banks";
+    std::filesystem::create_directories(dir);
+    const std::string bank = R"({"events": [{"path": "event:/a", "sound": "a.wav"}]})";
+    std::ofstream(dir / "small.bank", std::ios::binary) << bank;
+    std::ofstream(dir / "huge.bank", std::ios::binary) << bank;
+    std::filesystem::resize_file(dir / "huge.bank", 300ull << 20);
+    FMOD::Studio::System* system = nullptr;
+    ASSERT_EQ(FMOD::Studio::System::create(&system), FMOD_OK);
+    FMOD::System* core = nullptr;
+    system->getCoreSystem(&core);
+    core->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+    ASSERT_EQ(system->initialize(32, FMOD_STUDIO_INIT_NORMAL, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    FMOD::Studio::Bank* loaded = nullptr;
+    EXPECT_EQ(system->loadBankFile((dir / "small.bank").c_str(), FMOD_STUDIO_LOAD_BANK_NORMAL, &loaded), FMOD_OK);
+    FMOD::Studio::EventDescription* event = nullptr;
+    EXPECT_EQ(system->getEvent("event:/a", &event), FMOD_OK);
+    EXPECT_EQ(system->loadBankFile((dir / "huge.bank").c_str(), FMOD_STUDIO_LOAD_BANK_NORMAL, &loaded),
+              FMOD_ERR_FILE_BAD);
+    EXPECT_EQ(system->loadBankFile((dir / "none.bank").c_str(), FMOD_STUDIO_LOAD_BANK_NORMAL, &loaded),
+              FMOD_ERR_FILE_NOTFOUND);
+    system->release();
+    std::filesystem::remove_all(dir);
+}
 
 struct BrokenSoundCase {
     const char* name;
