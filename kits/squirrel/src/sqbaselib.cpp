@@ -3,6 +3,7 @@
 #include "sqvm.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -222,6 +223,15 @@ SQInteger default_delegate_len(HSQUIRRELVM v) {
     return 1;
 }
 
+// Floats beyond the integer range clamp to its ends and NaN reads as 0;
+// converting them directly is undefined.
+SQInteger clampedInteger(double f) {
+    if (!(f == f)) return 0;
+    if (f >= 9.2233720368547758e18) return INT64_MAX;
+    if (f <= -9.2233720368547758e18) return INT64_MIN;
+    return (SQInteger)f;
+}
+
 SQInteger default_delegate_tofloat(HSQUIRRELVM v) {
     SQObjectPtr &o = Arg(v, 1);
     switch (sq_type(o)) {
@@ -230,9 +240,11 @@ SQInteger default_delegate_tofloat(HSQUIRRELVM v) {
         char *end;
         // text without a fraction or an exponent is a base-10 integer ("0x10" reads as 0)
         if (!strpbrk(s, ".eE")) {
+            errno = 0;
             long long r = strtoll(s, &end, 10);
             if (end == s) return sq_throwerror(v, "cannot convert the string");
-            return Ret(v, SQObjectPtr((SQFloat)r));
+            // digits past the integer range keep their magnitude as a float
+            if (errno != ERANGE) return Ret(v, SQObjectPtr((SQFloat)r));
         }
         double d = strtod(s, &end);
         if (end == s) return sq_throwerror(v, "cannot convert the string");
@@ -258,19 +270,13 @@ SQInteger default_delegate_tointeger(HSQUIRRELVM v) {
         if (end == s) return sq_throwerror(v, "cannot convert the string");
         if (base == 10 && (*end == '.' || *end == 'e' || *end == 'E')) {
             double d = strtod(s, &end);
-            return Ret(v, SQObjectPtr((SQInteger)d));
+            return Ret(v, SQObjectPtr(clampedInteger(d)));
         }
         return Ret(v, SQObjectPtr((SQInteger)r));
     }
     case OT_INTEGER: return Ret(v, o);
     case OT_FLOAT: {
-        SQFloat f = _float(o);
-        SQInteger r;
-        if (!(f == f)) r = 0;
-        else if (f >= 9.2233720368547758e18f) r = INT64_MAX;
-        else if (f <= -9.2233720368547758e18f) r = INT64_MIN;
-        else r = (SQInteger)f;
-        return Ret(v, SQObjectPtr(r));
+        return Ret(v, SQObjectPtr(clampedInteger(_float(o))));
     }
     case OT_BOOL: return Ret(v, SQObjectPtr((SQInteger)(_integer(o) ? 1 : 0)));
     default: v->PushNull(); return 1;
