@@ -70,6 +70,17 @@ protected:
         return op;
     }
 
+    // The lit vertex function with the given fragment function.
+    GpuProgram* litProgram(const char* fragmentFunction) {
+        registerMetalShaderFunctions();
+        return createGpuProgramFromFunctionNames(
+            *manager.getBackend(), "LitMesh_VertexMain", fragmentFunction,
+            {"u_worldViewProjectionMatrix", "u_worldViewMatrix", "u_normalMatrix", "light_0.color", "light_1.color",
+             "u_globalAmbient", "u_fogDensity", "u_fogColor", "material_diffuse", "material_specular",
+             "material_shininess", "diffuseMap"},
+            renderAllocator());
+    }
+
     int countPixels(const RGBA& colour) const {
         int n = 0;
         for (int y = 0; y < kSize; ++y)
@@ -176,38 +187,36 @@ TEST_F(MetalFrameTest, DeviceLostSequenceDrawsAgainWithNewResources) {
     EXPECT_TRUE(near(surface.pixel(20, 4), RGBA{0, 0, 0, 0}));
 }
 
+// Appends a vertex of the lit format at the texture's centre.
+void addLitVertex(VertexData& data, const glm::vec3& position, const glm::vec3& normal) {
+    data.addVertices(1);
+    const std::size_t v = data.getVerticesCount() - 1;
+    float* p = data.getVertexAttribute(v, VertexAttribute::POSITION);
+    p[0] = position.x;
+    p[1] = position.y;
+    p[2] = position.z;
+    float* n = data.getVertexAttribute(v, VertexAttribute::NORMAL);
+    n[0] = normal.x;
+    n[1] = normal.y;
+    n[2] = normal.z;
+    float* t = data.getVertexAttribute(v, VertexAttribute::TEXCOORD);
+    t[0] = 0.5f;
+    t[1] = 0.5f;
+    for (VertexAttribute a : {VertexAttribute::TANGENT, VertexAttribute::BITANGENT}) {
+        float* w = data.getVertexAttribute(v, a);
+        w[0] = w[1] = w[2] = 0.0f;
+    }
+}
+
 VertexData litQuad(float half) {
     VertexData data(vertexFormatP3N3Tx2Tan3Bitan3());
     const float corners[6][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, -half}, {half, half}, {-half, half}};
-    data.addVertices(6);
-    for (int i = 0; i < 6; ++i) {
-        float* p = data.getVertexAttribute(i, VertexAttribute::POSITION);
-        p[0] = corners[i][0];
-        p[1] = corners[i][1];
-        p[2] = 0.0f;
-        float* n = data.getVertexAttribute(i, VertexAttribute::NORMAL);
-        n[0] = 0.0f;
-        n[1] = 0.0f;
-        n[2] = 1.0f;
-        float* t = data.getVertexAttribute(i, VertexAttribute::TEXCOORD);
-        t[0] = 0.5f;
-        t[1] = 0.5f;
-        for (VertexAttribute a : {VertexAttribute::TANGENT, VertexAttribute::BITANGENT}) {
-            float* v = data.getVertexAttribute(i, a);
-            v[0] = v[1] = v[2] = 0.0f;
-        }
-    }
+    for (const auto& corner : corners) addLitVertex(data, {corner[0], corner[1], 0.0f}, {0.0f, 0.0f, 1.0f});
     return data;
 }
 
 TEST_F(MetalFrameTest, LitMeshIsLitByAmbientAndLightsAndFogged) {
-    registerMetalShaderFunctions();
-    GpuProgram* lit = createGpuProgramFromFunctionNames(
-        *manager.getBackend(), "LitMesh_VertexMain", "LitMesh_FragmentMain",
-        {"u_worldViewProjectionMatrix", "u_worldViewMatrix", "u_normalMatrix", "light_0.color", "light_1.color",
-         "u_globalAmbient", "u_fogDensity", "u_fogColor", "material_diffuse", "material_specular",
-         "material_shininess", "diffuseMap"},
-        renderAllocator());
+    GpuProgram* lit = litProgram("LitMesh_FragmentMain");
     ASSERT_NE(lit, nullptr);
     RenderPass pass;
     pass.program = lit;
@@ -313,25 +322,9 @@ VertexData scatteredGrid() {
         for (auto& n : row) n = glm::vec3(spread(random), spread(random), spread(random) + 0.8f);
     normals[2][3] = glm::vec3(0.0f);
     auto corner = [&](int i, int j) {
-        data.addVertices(1);
-        const std::size_t v = data.getVerticesCount() - 1;
         const float x = -6.0f + 12.0f * static_cast<float>(i) / kCells;
         const float y = -6.0f + 12.0f * static_cast<float>(j) / kCells;
-        float* p = data.getVertexAttribute(v, VertexAttribute::POSITION);
-        p[0] = x;
-        p[1] = y;
-        p[2] = -4.0f - 0.6f * (y + 6.0f);
-        float* n = data.getVertexAttribute(v, VertexAttribute::NORMAL);
-        n[0] = normals[i][j].x;
-        n[1] = normals[i][j].y;
-        n[2] = normals[i][j].z;
-        float* t = data.getVertexAttribute(v, VertexAttribute::TEXCOORD);
-        t[0] = 0.5f;
-        t[1] = 0.5f;
-        for (VertexAttribute a : {VertexAttribute::TANGENT, VertexAttribute::BITANGENT}) {
-            float* w = data.getVertexAttribute(v, a);
-            w[0] = w[1] = w[2] = 0.0f;
-        }
+        addLitVertex(data, {x, y, -4.0f - 0.6f * (y + 6.0f)}, normals[i][j]);
     };
     for (int i = 0; i < kCells; ++i) {
         for (int j = 0; j < kCells; ++j) {
@@ -346,12 +339,7 @@ TEST_F(MetalFrameTest, LitShaderGivesEveryLaneThePixelByPixelResult) {
     MTL::Library library;
     LitCheck::lit = library.newFunctionWithName("LitMesh_FragmentMain")->fragmentFunction();
     MTL::registerFragmentFunction("LitMeshCheck_FragmentMain", &LitCheck::fragment);
-    GpuProgram* check = createGpuProgramFromFunctionNames(
-        *manager.getBackend(), "LitMesh_VertexMain", "LitMeshCheck_FragmentMain",
-        {"u_worldViewProjectionMatrix", "u_worldViewMatrix", "u_normalMatrix", "light_0.color", "light_1.color",
-         "u_globalAmbient", "u_fogDensity", "u_fogColor", "material_diffuse", "material_specular",
-         "material_shininess", "diffuseMap"},
-        renderAllocator());
+    GpuProgram* check = litProgram("LitMeshCheck_FragmentMain");
     ASSERT_NE(check, nullptr);
     RenderPass pass;
     pass.program = check;
