@@ -5,7 +5,7 @@
 
 #include "engine/platform/Platform.h"
 #include "fmod/System.h"
-#include "game/app/flow/Zorva3dAppDelegate.h"
+#include "game/flow/Zorva3dAppDelegate.h"
 #include "shell/linux/AppDelegate.h"
 #include "shell/linux/EngineOnlyDelegate.h"
 #include "shell/linux/ShellOptions.h"

@@ -10,7 +10,7 @@
 #include "engine/controller/EngineController.h"
 #include "engine/resources/ResourceManager.h"
 #include "fmod/System.h"
-#include "game/app/flow/GameController.h"
+#include "game/flow/GameController.h"
 #include "game/state/GameState.h"
 #include "os/Profile.h"
 #include "tests/game/app/EngineFixture.h"

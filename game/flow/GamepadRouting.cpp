@@ -6,7 +6,7 @@
 #include "engine/gui/GuiManager.h"
 #include "game/app/Events.h"
 #include "game/app/GlobalIds.h"
-#include "game/app/flow/GameController.h"
+#include "game/flow/GameController.h"
 #include "game/scenes/GameScene.h"
 #include "game/scenes/GamepadListener.h"
 #include "tb/TBWidget.h"

@@ -1,4 +1,4 @@
-#include "game/app/flow/GameController.h"
+#include "game/flow/GameController.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -11,7 +11,7 @@
 #include "game/app/GameSounds.h"
 #include "game/app/GlobalIds.h"
 #include "game/app/ScreenFade.h"
-#include "game/app/flow/LoadingController.h"
+#include "game/flow/LoadingController.h"
 #include "game/scenes/HangarScene.h"
 #include "game/scenes/MainMenuScene.h"
 #include "game/scenes/SceneCreationParams.h"
@@ -29,7 +29,7 @@
 #include "tb/TBCore.h"
 #include "tb/TBLanguage.h"
 #include "tb/TBWidget.h"
-#include "tests/game/app/flow/GameFlowFixture.h"
+#include "tests/game/flow/GameFlowFixture.h"
 
 namespace zorva::test {
 namespace {

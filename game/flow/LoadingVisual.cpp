@@ -1,4 +1,4 @@
-#include "game/app/flow/LoadingVisual.h"
+#include "game/flow/LoadingVisual.h"
 
 #include "engine/controller/EngineController.h"
 #include "engine/gui/GuiManager.h"

@@ -6,11 +6,11 @@
 #include "engine/core/InputManager.h"
 #include "game/app/Events.h"
 #include "game/app/GlobalIds.h"
-#include "game/app/flow/GameController.h"
+#include "game/flow/GameController.h"
 #include "game/scenes/GamepadListener.h"
 #include "tb/TBWidgetEvent.h"
 #include "tb/TBWidgetListener.h"
-#include "tests/game/app/flow/GameFlowFixture.h"
+#include "tests/game/flow/GameFlowFixture.h"
 
 namespace zorva::test {
 namespace {

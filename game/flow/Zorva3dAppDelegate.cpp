@@ -1,4 +1,4 @@
-#include "game/app/flow/Zorva3dAppDelegate.h"
+#include "game/flow/Zorva3dAppDelegate.h"
 
 #include <exception>
 
@@ -6,7 +6,7 @@
 #include "engine/core/InputManager.h"
 #include "engine/core/Random.h"
 #include "engine/platform/Platform.h"
-#include "game/app/flow/GameController.h"
+#include "game/flow/GameController.h"
 #include "game/state/GameState.h"
 #include "tb/TBCore.h"
 #include "tb/TBLanguage.h"

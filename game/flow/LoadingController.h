@@ -7,7 +7,7 @@
 #include "engine/core/ITimeListener.h"
 #include "engine/core/Id.h"
 #include "engine/core/NonCopyable.h"
-#include "game/app/flow/LoadingVisual.h"
+#include "game/flow/LoadingVisual.h"
 
 namespace zorva {
 

@@ -1,4 +1,4 @@
-#include "game/app/flow/LoadingController.h"
+#include "game/flow/LoadingController.h"
 
 #include <memory>
 #include <set>
@@ -14,7 +14,7 @@
 #include "game/scenes/SceneCreationParams.h"
 #include "tb/TBImageWidget.h"
 #include "tb/TBWidget.h"
-#include "tests/game/app/flow/GameFlowFixture.h"
+#include "tests/game/flow/GameFlowFixture.h"
 
 namespace zorva::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/app/flow/LoadingController.h"
+#include "game/flow/LoadingController.h"
 
 #include <algorithm>
 #include <array>

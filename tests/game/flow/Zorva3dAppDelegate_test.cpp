@@ -1,4 +1,4 @@
-#include "game/app/flow/Zorva3dAppDelegate.h"
+#include "game/flow/Zorva3dAppDelegate.h"
 
 #include <cstdlib>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "game/app/flow/GameController.h"
+#include "game/flow/GameController.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,7 +25,7 @@
 #include "game/app/GameSounds.h"
 #include "game/app/GlobalIds.h"
 #include "game/app/ScreenFade.h"
-#include "game/app/flow/LoadingController.h"
+#include "game/flow/LoadingController.h"
 #include "game/database/CatalogScriptApi.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/MissionDescription.h"
