@@ -979,8 +979,9 @@ SQRESULT sq_rawget(HSQUIRRELVM v, SQInteger idx) {
         v->Push(res);
         return SQ_OK;
     }
-    v->Raise_IdxError(key);
-    return SQ_ERROR;
+    // Unlike an ordinary read, a raw read does not name the key; scripts match
+    // on this text. A class's metamethods are no slots, so they miss here too.
+    return sq_throwerror(v, "the index doesn't exist");
 }
 
 SQRESULT sq_getstackobj(HSQUIRRELVM v, SQInteger idx, HSQOBJECT *po) {

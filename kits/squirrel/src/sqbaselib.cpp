@@ -676,7 +676,8 @@ SQInteger ChangeCase(HSQUIRRELVM v, int (*conv)(int)) {
     SQInteger len = s->_len, sidx = 0, eidx = len;
     if (sq_gettop(v) > 1) sq_getinteger(v, 2, &sidx);
     if (sq_gettop(v) > 2) sq_getinteger(v, 3, &eidx);
-    if (sidx < 0 || eidx > len || sidx > eidx) return sq_throwerror(v, "slice out of range");
+    if (sidx > eidx) return sq_throwerror(v, "wrong indexes");
+    if (sidx < 0 || eidx > len) return sq_throwerror(v, "slice out of range");
     std::string r(s->_val, (size_t)len);
     for (SQInteger i = sidx; i < eidx; i++) r[(size_t)i] = (char)conv((unsigned char)r[(size_t)i]);
     v->Push(SQStr(v->_ss, r.data(), (SQInteger)r.size()));

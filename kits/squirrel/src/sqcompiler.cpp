@@ -1708,6 +1708,11 @@ private:
         Assign(target, v, TK_NEWSLOT);
         FreeExp(target);
     }
+    // The texts scripts see for a constant or enum value that is no scalar,
+    // and for a negated one that is no number.
+    static constexpr const char *kScalarExpected = "scalar expected : integer,float or string";
+    static constexpr const char *kNumberExpected = "scalar expected : integer,float";
+
     SQObjectPtr ConstValue() {
         SQObjectPtr v;
         bool neg = false;
@@ -1715,16 +1720,17 @@ private:
         switch (_token) {
         case TK_INTEGER: v = SQObjectPtr(neg ? (SQInteger)(0 - (uint64_t)_lex._nvalue) : _lex._nvalue); break;
         case TK_FLOAT: v = SQObjectPtr(neg ? -_lex._fvalue : _lex._fvalue); break;
-        case TK_STRING_LITERAL: if (neg) Error("scalar expected : integer,float"); v = _lex._svalue; break;
+        case TK_STRING_LITERAL: if (neg) Error(kNumberExpected); v = _lex._svalue; break;
         case TK_TRUE: case TK_FALSE:
-            if (neg) Error("scalar expected : integer,float");
+            if (neg) Error(kNumberExpected);
             v = SQObjectPtr(_token == TK_TRUE);
             break;
         case TK_IDENTIFIER: {
             // another constant (or enum member)
             SQObjectPtr cv;
-            if (neg || sq_type(_ss->_consts) != OT_TABLE || !_table(_ss->_consts)->Get(_lex._svalue, cv))
-                Error("scalar expected : integer, float or string");
+            if (neg) Error(kNumberExpected);
+            if (sq_type(_ss->_consts) != OT_TABLE || !_table(_ss->_consts)->Get(_lex._svalue, cv))
+                Error(kScalarExpected);
             Lex();
             while (_token == '.' && sq_type(cv) == OT_TABLE) {
                 Lex();
@@ -1734,10 +1740,10 @@ private:
                 if (!_table(cv)->Get(k, nv)) Error("invalid enum");
                 cv = nv;
             }
-            if (sq_type(cv) == OT_TABLE) Error("scalar expected : integer, float or string");
+            if (sq_type(cv) == OT_TABLE) Error(kScalarExpected);
             return cv;
         }
-        default: Error("scalar expected : integer, float or string");
+        default: Error(neg ? kNumberExpected : kScalarExpected);
         }
         Lex();
         return v;

@@ -1321,9 +1321,9 @@ exec_frame:
             SQ_NEXT;
         case OP_LOADBOOL: SetBool(R(I.a), I.b != 0); SQ_NEXT;
         case OP_LOADROOT:
-            // the closure's own root (setroot), else the machine's
-            if (sq_type(cl->_root) == OT_TABLE) R(I.a) = cl->_root;
-            else R(I.a) = _roottable;
+            // '::' names the machine's root table; a closure's own root (setroot)
+            // is what getroot() answers, not what '::' reads
+            R(I.a) = _roottable;
             SQ_NEXT;
         case OP_MOVE: R(I.a) = R(I.b); SQ_NEXT;
         case OP_GETOUTER: R(I.a) = *_outer(cl->_outervalues[(size_t)I.b])->_valptr; SQ_NEXT;
@@ -1881,12 +1881,10 @@ exec_frame:
             SQ_NEXT;
         }
         case OP_IN: {
-            if (sq_type(R(I.c)) == OT_TABLE && !_table(R(I.c))->_delegate) {
-                // the common case needs no error text for a miss: the table, then the
-                // default delegate, as the general path below looks them up
-                bool found = _table(R(I.c))->FindNode(R(I.b)) ||
-                             _table(_ss->_table_default_delegate)->FindNode(R(I.b));
-                SetBool(R(I.a), found);
+            if (sq_type(R(I.c)) == OT_TABLE) {
+                // a table answers for its own slots only; reading the key still
+                // goes through the delegates, 'in' does not
+                SetBool(R(I.a), _table(R(I.c))->FindNode(R(I.b)) != nullptr);
                 SQ_NEXT;
             }
             SQObjectPtr k = R(I.b), o = R(I.c);

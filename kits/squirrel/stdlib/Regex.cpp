@@ -181,7 +181,14 @@ private:
             case '.': out.kind = Node::Any; return true;
             case '^': out.kind = Node::Bol; return true;
             case '$': out.kind = Node::Eol; return true;
-            case '*': case '+': case '?': case '{': return fail("unexpected character");
+            case '*': case '+': case '?':
+                // With nothing before it to repeat, the first character of a
+                // pattern stands for itself: "*a" finds "*a".
+                if (pos_ != 1) return fail("unexpected character");
+                out.kind = Node::Char;
+                out.ch = c;
+                return true;
+            case '{': return fail("unexpected character");
             case '\\': {
                 if (!more()) return fail("letter expected");
                 unsigned char e = peek();
@@ -215,19 +222,22 @@ private:
         }
     }
 
+    // The pattern ended inside a class, as in "[abc".
+    static constexpr const char* kUnterminatedClass = "letter expected";
+
     bool parseBracket(Node& out) {
         Regex::CharSet set;
         bool negate = false;
         if (more() && peek() == '^') { negate = true; ++pos_; }
         bool first = true;
         for (;;) {
-            if (!more()) return fail("expected ']'");
+            if (!more()) return fail(kUnterminatedClass);
             unsigned char c = peek();
             if (c == ']' && !first) { ++pos_; break; }
             first = false;
             ++pos_;
             if (c == '\\') {
-                if (!more()) return fail("expected ']'");
+                if (!more()) return fail(kUnterminatedClass);
                 unsigned char e = peek();
                 ++pos_;
                 if (classEscape(e, set)) continue;
@@ -238,7 +248,7 @@ private:
                 unsigned char hi = peek();
                 ++pos_;
                 if (hi == '\\') {
-                    if (!more()) return fail("expected ']'");
+                    if (!more()) return fail(kUnterminatedClass);
                     hi = plainEscape(peek());
                     ++pos_;
                 }

@@ -66,6 +66,7 @@ size_t decode_escape(std::string_view s, size_t i, std::string& out) {
         case 'v': out += '\v'; break;
         case '0': out += '\0'; break;
         case '"': out += '"'; break;
+        case '\'': out += '\''; break;
         case '\\': out += '\\'; break;
         case 'x': {
             int v = 0, n = 0;
@@ -332,11 +333,10 @@ size_t TBNodeParser::ParseQuoted(std::string_view text, std::string& out, bool& 
             out += c;
             ++i;
         }
-        // A line that ends in a backslash after the closing quote goes on too.
-        if (closed && may_continue) {
-            std::string_view after = trim(text.substr(i));
-            continued = !after.empty() && after.back() == '\\';
-        }
+        // A backslash alone after the closing quote makes the string go on with
+        // the next line. One that ends a later value of a compact line belongs
+        // to that value, not to this one.
+        if (closed && may_continue) continued = trim(text.substr(i)) == "\\";
         if (!continued) return i;
         std::string_view next;
         if (!NextLine(next)) return text.size();

@@ -98,6 +98,16 @@ bool tb_is_number(const char* s, size_t len, bool* is_float) {
         ++i;
         while (i < len && std::isdigit(static_cast<unsigned char>(s[i]))) { ++i; digits = true; }
     }
+    // An exponent, in either case, makes a float even without a '.'.
+    if (digits && i < len && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < len && (s[j] == '-' || s[j] == '+')) ++j;
+        if (j < len && std::isdigit(static_cast<unsigned char>(s[j]))) {
+            while (j < len && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+            fl = true;
+            i = j;
+        }
+    }
     if (!digits || i != len) return false;
     if (is_float) *is_float = fl;
     return true;
@@ -112,8 +122,8 @@ bool tb_is_start_of_number(const char* s, size_t len) {
 
 namespace {
 
-// A number read from text: an integer unless it has a '.', and a float when
-// an integer does not fit. False for a float beyond the float range.
+// A number read from text: an integer unless it has a '.' or an exponent, and
+// a float when an integer does not fit. False for a float beyond the float range.
 bool set_number(TBValue& v, const std::string& text, bool is_float) {
     if (!is_float) {
         errno = 0;

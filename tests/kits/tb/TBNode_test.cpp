@@ -72,7 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"TBTextField: text: \"@TAP_TO_CONTINUE\", gravity: bottom left, skin: WhiteText", "TBTextField>skin",
                   "str:WhiteText"},
         ValueCase{"lp: min-width: 100dp, max-width: 20", "lp>min-width", "str:100dp"},
-        ValueCase{"title: Warning", "title", "null"}));
+        ValueCase{"title: Warning", "title", "null"},
+        ValueCase{"n: 'it\\'s', m: \"\\'q\\'\"", "n>m", "str:'q'"},
+        ValueCase{"n: 'it\\'s'", "n", "str:it's"},
+        ValueCase{"n 1.0E-8", "n", "float:1e-08"},
+        ValueCase{"n: -2.5E+3", "n", "float:-2500"},
+        ValueCase{"n 2e3", "n", "float:2000"},
+        ValueCase{"n 1.0E-8 3E2px", "n", "[float:1e-08,str:3E2px]"},
+        ValueCase{"n: [1.0E-8, 1e-8, 4E]", "n", "[float:1e-08,float:1e-08,str:4E]"},
+        ValueCase{"w: first: \"Foo\", second: \"A\" \\\n\t\"B\"", "w>first", "str:Foo"},
+        ValueCase{"w: first: \"Foo\", second: \"A\" \\\n\t\"B\"", "w>second", "str:AB"}));
 
 TEST(TBNode, NestsByTabs) {
     for (const char* text : {"a\n\tb\n\t\tc\n\td\ne\n", "a\r\n\tb\r\n\t\tc\r\n\td\r\ne\r\n"}) {

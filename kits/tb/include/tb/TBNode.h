@@ -15,10 +15,10 @@ namespace tb {
 //   name value        the whole rest of the line is the value: backslash
 //                     escapes are decoded, quote characters stay part of the
 //                     text. A number is an integer, or a float when it has a
-//                     '.'; text that starts like a number and has an inner
-//                     space is an array split on spaces and commas ("1 2",
-//                     "1, 2", "1px 2px"); anything else is a string, trailing
-//                     blanks included.
+//                     '.' or an exponent ("1.0E-8", "2e3"); text that starts
+//                     like a number and has an inner space is an array split
+//                     on spaces and commas ("1 2", "1, 2", "1px 2px"); anything
+//                     else is a string, trailing blanks included.
 //   name: value, k: v the compact form. It has a value only when what
 //                     follows the colon starts with a quote, '[', a number, a
 //                     '#' colour of 3, 4, 6 or 8 hex digits, or an '@'
@@ -27,10 +27,11 @@ namespace tb {
 //                     typed as above. What follows the value are "key: value"
 //                     children separated by commas (a piece without colon
 //                     makes no child).
-//   name: "a\n" \    a quoted value whose line ends in a backslash goes on
-//       "b"           with the next line's piece; the pieces join.
+//   name: "a\n" \    a quoted value followed by nothing but a backslash goes
+//       "b"           on with the next line's piece; the pieces join. Only
+//                     the last value of a compact line can go on this way.
 //
-// Quoted strings decode \n \t \r \a \b \f \v \0 \xXX \" and \\.
+// Quoted strings decode \n \t \r \a \b \f \v \0 \xXX \" \' and \\.
 // Directives:
 //   @file path        reads another file (relative to this one, inside the
 //                     data tree) in place

@@ -85,8 +85,9 @@ private:
     std::unique_ptr<TBValueArray> array_;
 };
 
-// True when the whole text is a decimal number: an optional sign, digits and
-// at most one '.' ("12", "-3", "1.5", ".5"); sets *is_float when it has the '.'.
+// True when the whole text is a decimal number: an optional sign, digits, at
+// most one '.' and an optional exponent ("12", "-3", "1.5", ".5", "1.0E-8",
+// "2e3"); sets *is_float when it has the '.' or the exponent.
 bool tb_is_number(const char* str, size_t len, bool* is_float);
 // True when the text begins like a number: an optional sign, an optional '.',
 // then a digit.

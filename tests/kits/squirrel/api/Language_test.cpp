@@ -54,7 +54,7 @@ const Case kCases[] = {
      "local store = {}; local d = { function _get(k) { if (k == \"magic\") return 42; throw null; } "
      "function _set(k, v) { store[k] <- v; } }; local t = {}.setdelegate(d); t.zz = 3; "
      "print(t.magic + \" \" + store.zz + \" \" + (\"magic\" in t))",
-     "42 3 true"},
+     "42 3 false"},
     {"metamethods_call_typeof_nexti",
      "class C { function _call(self, a) { return a * 2; } function _typeof() { return \"CC\"; } "
      "function _nexti(prev) { if (prev == null) return 0; if (prev < 2) return prev + 1; return null; } "

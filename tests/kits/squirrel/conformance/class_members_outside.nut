@@ -49,3 +49,65 @@ try { S.a = 5; } catch (e) { p(e); }
 S.a <- 10;
 p(S().a);
 try { S.b <- 1; } catch (e) { p(e); }
+
+// the shape of the classic method-call benchmark: a constructor and methods all
+// defined outside the bodies, a derived constructor and override reaching the
+// base through 'base', calls chained through 'return this', and the script's
+// own arguments read from a nested function
+class Toggle {
+	bool=null
+}
+function Toggle::constructor(startstate) {
+	bool = startstate
+}
+function Toggle::value() {
+	return bool;
+}
+function Toggle::activate() {
+	bool = !bool;
+	return this;
+}
+class NthToggle extends Toggle {
+	count_max=null
+	count=0
+}
+function NthToggle::constructor(start_state,max_counter)
+{
+	base.constructor(start_state);
+	count_max = max_counter
+}
+function NthToggle::activate ()
+{
+	++count;
+	if (count >= count_max ) {
+		base.activate();
+		count = 0;
+	}
+	return this;
+}
+function main() {
+	local n = vargv.len()!=0?vargv[0].len():1
+	local val = 1;
+	local toggle = Toggle(val);
+	local i = n;
+	local trues = 0;
+	while(i--) {
+	  val = toggle.activate().value();
+	  if (val) trues++;
+	}
+	print(n + " " + trues + " " + (toggle.value() ? "true\n" : "false\n"));
+	val = 1;
+	local ntoggle = NthToggle(val, 4);
+	i = n;
+	trues = 0;
+	while(i--) {
+	  val = ntoggle.activate().value();
+	  if (val) trues++;
+	}
+	print(trues + " " + (ntoggle.value() ? "true\n" : "false\n"));
+	// methods can still be added or replaced once instances exist
+	function Toggle::describe() { return "toggle " + bool; }
+	function NthToggle::activate() { return "replaced"; }
+	print(toggle.describe() + " " + ntoggle.activate() + " " + (ntoggle instanceof Toggle) + "\n");
+}
+main();

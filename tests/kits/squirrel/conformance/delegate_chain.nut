@@ -21,7 +21,7 @@ try { obj.nowhere = 1; } catch (e) { p(e); }
 obj.shared <- 8;
 p(obj.rawget("shared") + " " + root0.shared);
 
-// in: sees the whole chain; rawin only the object
+// in and rawin: the object's own slots only, while reads walk the chain
 p(("middle" in obj) + " " + obj.rawin("middle") + " " + ("nowhere" in obj));
 
 // delete: only the object's own slots

@@ -5,7 +5,7 @@ local proto = {
 local obj = { name = "bob" }.setdelegate(proto);
 p(obj.greet());
 p(obj.getdelegate() == proto);
-p("greet" in obj);
+p("greet" in obj);  // own slots only: the delegate's method is not "in" the object
 p(obj.rawin("greet"));
 local d = {}.setdelegate({ _get = function(k) { return "default:" + k; } });
 p(d.anything);

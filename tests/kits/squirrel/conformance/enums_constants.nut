@@ -29,3 +29,17 @@ foreach (src in [
     "local y = E.A; y = 5; return y"]) {
   p(compileError(src));
 }
+foreach (src in [
+    "const Bad = [1]",
+    "const Bad = {}",
+    "const Bad = null",
+    "enum Bad3 { A = [2] }",
+    "const Bad = NOPE",
+    "const Bad = E",
+    "const Bad = -K",
+    "const Bad = -E.A",
+    "enum Bad4 { A = -null }",
+    "const Bad = -[1]",
+    "const Good = true"]) {
+  p(compileError(src));
+}

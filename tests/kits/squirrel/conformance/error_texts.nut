@@ -36,3 +36,15 @@ p(err(function() { t.missing = 1; }));
 p(err(function() { return t.missing; }));
 p(err(function() { t[7] = 1; }));
 p(err(function() { return t[2.5]; }));
+
+// a raw read does not name the key; a class's metamethods are no slots
+class WithAdd { x = 1; function _add(o) { return this; } }
+local inst = WithAdd();
+p(err(@() t.rawget("missing")));
+p(err(@() t.rawget(7)));
+p(err(@() WithAdd.rawget("_add")));
+p(err(@() WithAdd.rawget("_tostring")));
+p(err(@() inst.rawget("missing")));
+p(WithAdd.rawget("x") + " " + t.rawin("missing") + " " + WithAdd.rawin("_add"));
+p(err(@() WithAdd._add));
+p(err(@() inst._tostring));

@@ -22,3 +22,14 @@ local re = regexp("a");
 p(re.capture("aaa", 3));
 p(re.capture("aaa", 4));
 p(re.capture("aaa", 2)[0].begin);
+
+// a repeat at the very start of a pattern has nothing to repeat: it is itself
+foreach (pattern in ["*a", "+", "?b?"]) {
+  local r = regexp(pattern).search("xa*a+b?");
+  p(pattern + " " + (r == null ? "no match" : r.begin + "-" + r.end));
+}
+p(regexp("**").match("***") + " " + regexp("*a").match("a"));
+// a pattern that ends inside a class
+foreach (pattern in ["[abc", "[", "[^", "[a-", @"[a\"]) {
+  try { regexp(pattern); p("compiled " + pattern); } catch (e) { p(e); }
+}

@@ -18,3 +18,10 @@ foreach (text in ["12", "0x10", "1.5", "1e2", "-7", "  3", "010"]) {
   p(text + " -> " + text.tofloat() + " " + typeof text.tofloat());
 }
 try { "abc".tofloat(); } catch (e) { p(e); }
+// a start after the end, also after the default end
+foreach (range in [[3, 1], [4, null], [1, 1], [0, 4]]) {
+  try {
+    local s2 = range[1] == null ? "abc".tolower(range[0]) : "abc".tolower(range[0], range[1]);
+    p("ok " + s2);
+  } catch (e) { p(e); }
+}

@@ -39,6 +39,9 @@ TEST(Regex, WholeTextMatch) {
         {"a\\nb", "a\nb", true},      {"\\.", "x", false},           {"\\(\\)", "()", true},
         {"^ab$", "ab", true},         {"(a*)*", "b", false},         {"(a*)*b", "b", true},
         {"(a|ab)c", "abc", true},     {"[\\d_]+", "1_2", true},      {"x{0}", "", true},
+        // a repeat at the very start has nothing to repeat and stands for itself
+        {"*a", "*a", true},           {"**", "***", true},           {"+?", "", true},
+        {"?", "?", true},
     };
     for (const auto& c : cases) {
         auto re = compileOk(c.pattern);
@@ -105,7 +108,7 @@ TEST(Regex, GroupsOutsideTheMatchAreUnset) {
 }
 
 TEST(Regex, MalformedPatternsReportErrors) {
-    for (const char* bad : {"(", "(a", "a)", "[abc", "*a", "a{", "a{2", "a{3,1}", "\\", "[z-a]", "(?x)",
+    for (const char* bad : {"(", "(a", "a)", "[abc", "a|*", "(*a)", "a{", "a{2", "a{3,1}", "\\", "[z-a]", "(?x)",
                             "a{99999}"}) {
         std::string error;
         EXPECT_FALSE(Regex::compile(bad, error)) << bad;
