@@ -85,14 +85,16 @@ std::optional<std::filesystem::path> resolveBundlePath(std::string_view relative
 bool saveBytes(std::string_view key, const std::vector<std::uint8_t>& bytes) {
     os::UserDefaults defaults = os::UserDefaults::standard();
     std::string reason;
-    bool saved = false;
+    bool untouchable = false;
     {
         std::lock_guard lock(g_mutex);
         if (const auto kept = g_untouchedRecords.find(defaults.pathForKey(key)); kept != g_untouchedRecords.end()) {
+            untouchable = true;
             reason = kept->second;
         }
     }
-    if (reason.empty()) {
+    bool saved = false;
+    if (!untouchable) {
         saved = defaults.setData(key, bytes, &reason);
         defaults.synchronize();
     }

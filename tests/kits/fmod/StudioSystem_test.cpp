@@ -188,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
 // as through the callbacks: a 300 MiB file (sparse, so it costs no disk) is
 // refused before it is read.
 TEST(StudioSystem, BanksFromDiskAreReadWhole) {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "fmod_disk_banks";
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("fmod_disk_banks_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string bank = R"({"events": [{"path": "event:/a", "sound": "a.wav"}]})";
     std::ofstream(dir / "small.bank", std::ios::binary) << bank;

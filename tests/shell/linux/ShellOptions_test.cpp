@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 
 namespace shell {
 namespace {
@@ -45,7 +47,8 @@ TEST(ShellOptions, DefaultsAndEveryOption) {
 }
 
 TEST(ShellOptions, BadCommandLinesAreRefusedWithAReason) {
-    const std::filesystem::path scratch = std::filesystem::path(::testing::TempDir()) / "shell_options_test";
+    const std::filesystem::path scratch =
+        std::filesystem::path(::testing::TempDir()) / ("shell_options_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(scratch / "folder");
     std::ofstream(scratch / "file") << "x";
     const std::string file = (scratch / "file").string();
