@@ -3,10 +3,12 @@
 #include "engine/core/FileSystemHelpers.h"
 
 #include "os/DeviceInfo.h"
+#include "os/Log.h"
 #include "os/UserDefaults.h"
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <utility>
 
@@ -20,6 +22,10 @@ std::filesystem::path g_bundleRoot;
 std::function<void()> g_startAccelerometer;
 std::function<void()> g_stopAccelerometer;
 std::atomic<int> g_orientation{3};
+// Record files this process must not write over, with why. By file, not
+// by key: the same key in another profile folder is another record.
+std::map<std::filesystem::path, std::string> g_untouchedRecords;
+std::optional<std::string> g_lastSaveFailure;
 
 struct DpiEntry {
     std::string_view model;
@@ -76,17 +82,83 @@ std::optional<std::filesystem::path> resolveBundlePath(std::string_view relative
     return getBundleRoot() / std::filesystem::path(relativePath);
 }
 
-void saveBytes(std::string_view key, const std::vector<std::uint8_t>& bytes) {
+bool saveBytes(std::string_view key, const std::vector<std::uint8_t>& bytes) {
     os::UserDefaults defaults = os::UserDefaults::standard();
-    defaults.setData(key, bytes);
-    defaults.synchronize();
+    std::string reason;
+    bool untouchable = false;
+    {
+        std::lock_guard lock(g_mutex);
+        if (const auto kept = g_untouchedRecords.find(defaults.pathForKey(key)); kept != g_untouchedRecords.end()) {
+            untouchable = true;
+            reason = kept->second;
+        }
+    }
+    bool saved = false;
+    if (!untouchable) {
+        saved = defaults.setData(key, bytes, &reason);
+        defaults.synchronize();
+    }
+    std::optional<std::string> failure;
+    if (!saved) {
+        failure = defaults.pathForKey(key).string() + ": " + reason;
+    }
+    bool repeated = false;
+    {
+        std::lock_guard lock(g_mutex);
+        repeated = failure && g_lastSaveFailure == failure;
+        g_lastSaveFailure = failure;
+    }
+    if (failure && !repeated) {
+        os::log("Could not save " + *failure);
+    }
+    return saved;
 }
 
-void loadBytes(std::string_view key, std::vector<std::uint8_t>& bytes) {
+RecordLoad loadBytes(std::string_view key, std::vector<std::uint8_t>& bytes) {
     bytes.clear();
-    if (auto record = os::UserDefaults::standard().dataForKey(key)) {
-        bytes = std::move(*record);
+    const os::UserDefaults defaults = os::UserDefaults::standard();
+    defaults.removeStaleTemporaries(key);
+    os::UserDefaults::Record record = defaults.recordForKey(key);
+    RecordLoad load;
+    load.file = defaults.pathForKey(key);
+    switch (record.state) {
+    case os::UserDefaults::Record::State::Stored:
+        load.state = RecordState::Stored;
+        bytes = std::move(record.bytes);
+        break;
+    case os::UserDefaults::Record::State::Absent:
+        load.state = RecordState::Absent;
+        break;
+    case os::UserDefaults::Record::State::Unreadable:
+        load.state = RecordState::Unreadable;
+        load.reason = std::move(record.reason);
+        break;
     }
+    return load;
+}
+
+bool moveRecord(std::string_view fromKey, std::string_view toKey, std::string* reason) {
+    os::UserDefaults defaults = os::UserDefaults::standard();
+    if (!defaults.moveObject(fromKey, toKey, reason)) {
+        return false;
+    }
+    // Nothing is left there to protect.
+    std::lock_guard lock(g_mutex);
+    g_untouchedRecords.erase(defaults.pathForKey(fromKey));
+    return true;
+}
+
+void keepRecordUntouched(std::string_view key, std::string reason) {
+    const std::filesystem::path file = recordFile(key);
+    std::lock_guard lock(g_mutex);
+    g_untouchedRecords[file] = std::move(reason);
+}
+
+std::filesystem::path recordFile(std::string_view key) { return os::UserDefaults::standard().pathForKey(key); }
+
+std::optional<std::string> lastSaveFailure() {
+    std::lock_guard lock(g_mutex);
+    return g_lastSaveFailure;
 }
 
 std::int32_t getScreenDPIForModel(std::string_view model) {

@@ -25,10 +25,34 @@ std::filesystem::path getBundleRoot();
 // leave the bundle (absolute, ".." step, empty).
 std::optional<std::filesystem::path> resolveBundlePath(std::string_view relativePath);
 
-// Byte records in the user defaults, written durably at once. An absent key
-// loads as an empty vector, like an empty record.
-void saveBytes(std::string_view key, const std::vector<std::uint8_t>& bytes);
-void loadBytes(std::string_view key, std::vector<std::uint8_t>& bytes);
+// What loading a byte record found. An absent key loads as an empty
+// vector, like an empty record; so does a record that is there but cannot
+// be read, which only the state tells apart.
+enum class RecordState { Stored, Absent, Unreadable };
+struct RecordLoad {
+    RecordState state = RecordState::Absent;
+    std::filesystem::path file;  // where the key's record lives
+    std::string reason;          // why it could not be read
+};
+
+// Byte records in the user defaults, written durably at once. A save that
+// fails logs one line naming the file and the reason (not again while the
+// same failure repeats) and answers false; the previous record then stays.
+bool saveBytes(std::string_view key, const std::vector<std::uint8_t>& bytes);
+// Loading first clears away what saves of the key cut short by a killed
+// process left behind.
+RecordLoad loadBytes(std::string_view key, std::vector<std::uint8_t>& bytes);
+// Moves a record, readable or not, to a key that holds nothing. False, with
+// why in `reason` when given, when it could not.
+bool moveRecord(std::string_view fromKey, std::string_view toKey, std::string* reason = nullptr);
+// For a record that could neither be used nor moved aside: from now on this
+// process never writes over it, and saving the key fails, saying why.
+void keepRecordUntouched(std::string_view key, std::string reason);
+// The file that holds a key's record.
+std::filesystem::path recordFile(std::string_view key);
+// "FILE: reason" of the last save when it failed; nothing when it succeeded
+// or nothing was saved yet.
+std::optional<std::string> lastSaveFailure();
 
 // Screen density from the device model table; 326 for models not in it.
 std::int32_t getScreenDPI();

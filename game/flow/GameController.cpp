@@ -213,13 +213,15 @@ void GameController::initScripts() {
 void GameController::loadGame() {
     m_gameState = std::make_unique<GameState>();
     installServices();
-    std::unique_ptr<GameState> saved = loadGameState(kSaveGameKey);
+    std::unique_ptr<GameState> saved = m_savedGame.load();
     if (saved) {
         m_gameState = std::move(saved);
         installServices();
     } else {
         // A record that could not be read has been kept aside under its own
-        // key, so the next save of this new game does not destroy it.
+        // key (or is left alone), so the next save of this new game does not
+        // destroy it.
+        if (m_savedGame.setAside()) log(m_savedGame.notice());
         m_gameState->initNewGame();
     }
 }

@@ -11,6 +11,7 @@
 #include "engine/core/NonCopyable.h"
 #include "game/app/EventBus.h"
 #include "game/app/GameServices.h"
+#include "game/state/SavedGame.h"
 #include "tb/TBWidgetEvent.h"
 
 namespace zorva {
@@ -109,6 +110,8 @@ public:
     EventBus* getEventBus() { return &m_eventBus; }
     GameDatabase* getDatabase() const { return m_database.get(); }
     GameState* getGameState() const { return m_gameState.get(); }
+    // The saved game as start-up found it (whether a record had to be set aside).
+    const SavedGame& getSavedGame() const { return m_savedGame; }
     GameSounds* getSounds() const { return m_sounds.get(); }
     GameScene* getScene() const { return m_scene.get(); }
     utils::ScreenFade* getScreenFade() const { return m_fade.get(); }
@@ -166,6 +169,7 @@ private:
     GameServices m_services;
     std::unique_ptr<GameDatabase> m_database;
     std::unique_ptr<GameState> m_gameState;
+    SavedGame m_savedGame;
     std::unique_ptr<GameSounds> m_sounds;
     std::unique_ptr<CloudSaveWrapper> m_cloudSaves;
     std::unique_ptr<ServerAccessor> m_server;

@@ -1,6 +1,7 @@
 #include "game/state/SavedGame.h"
 
 #include <cstdint>
+#include <system_error>
 #include <vector>
 
 #include "engine/platform/Platform.h"
@@ -12,29 +13,31 @@
 namespace zorva {
 namespace {
 
-// Enough slots for a player whose records keep failing; past them the
-// oldest unreadable copies are what is kept.
-constexpr int kUnreadableSlots = 16;
+// Enough places for a player whose records keep failing; once all hold a
+// record, a new unusable one is left where it is instead.
+constexpr int kAsideSlots = 16;
 
-void keepAside(std::string_view key, const std::vector<std::uint8_t>& bytes) {
-    for (int slot = 0; slot < kUnreadableSlots; ++slot) {
-        const std::string aside = slot == 0 ? unreadableKeyFor(key) : unreadableKeyFor(key) + "." + std::to_string(slot);
-        std::vector<std::uint8_t> stored;
-        grelt::platform::loadBytes(aside, stored);
-        if (stored == bytes) return;
-        if (stored.empty()) {
-            grelt::platform::saveBytes(aside, bytes);
-            return;
-        }
-    }
+std::string asideKey(std::string_view key, int slot) {
+    return slot == 0 ? unreadableKeyFor(key) : unreadableKeyFor(key) + "." + std::to_string(slot);
 }
 
-// The stored record; empty (and nothing stored) when it could not be made,
-// since an empty record would read as "no saved game".
-std::vector<std::uint8_t> encodeAndStore(GameState& state, std::string_view key) {
-    std::vector<std::uint8_t> bytes = encodeGameState(state);
-    if (!bytes.empty()) grelt::platform::saveBytes(key, bytes);
-    return bytes;
+// Moves the key's record to the first free place aside; the file it now
+// lies in, or none with why in `reason`.
+std::optional<std::filesystem::path> moveAside(std::string_view key, std::string& reason) {
+    for (int slot = 0; slot < kAsideSlots; ++slot) {
+        const std::string aside = asideKey(key, slot);
+        const std::filesystem::path file = grelt::platform::recordFile(aside);
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+            continue;
+        }
+        if (!grelt::platform::moveRecord(key, aside, &reason)) {
+            return std::nullopt;
+        }
+        return file;
+    }
+    reason = "every place to keep it aside is taken";
+    return std::nullopt;
 }
 
 } // namespace
@@ -43,17 +46,56 @@ std::string unreadableKeyFor(std::string_view key) {
     return std::string(key) + ".unreadable";
 }
 
-std::unique_ptr<GameState> loadGameState(std::string_view key) {
+std::unique_ptr<GameState> SavedGame::load() {
+    m_setAside.reset();
     std::vector<std::uint8_t> bytes;
-    grelt::platform::loadBytes(key, bytes);
-    if (bytes.empty()) return nullptr;
-    std::unique_ptr<GameState> state = decodeGameState(bytes);
-    if (!state) keepAside(key, bytes);
-    return state;
+    const grelt::platform::RecordLoad found = grelt::platform::loadBytes(m_key, bytes);
+    SetAsideSave aside;
+    aside.file = found.file;
+    switch (found.state) {
+    case grelt::platform::RecordState::Absent:
+        return nullptr;
+    case grelt::platform::RecordState::Unreadable:
+        aside.reason = found.reason;
+        break;
+    case grelt::platform::RecordState::Stored:
+        // An empty record is no saved game, exactly like none.
+        if (bytes.empty()) {
+            return nullptr;
+        }
+        if (std::unique_ptr<GameState> state = decodeGameState(bytes)) {
+            return state;
+        }
+        aside.reason = "not a saved game this version reads";
+        break;
+    }
+    std::string why;
+    aside.keptAt = moveAside(m_key, why);
+    if (!aside.keptAt) {
+        grelt::platform::keepRecordUntouched(
+            m_key, "the saved game there could not be read at start-up nor kept aside (" + why + "); it is left as it is");
+    }
+    m_setAside = std::move(aside);
+    return nullptr;
 }
 
-void saveGameState(GameState& state, std::string_view key) {
-    encodeAndStore(state, key);
+std::string SavedGame::notice() const {
+    if (!m_setAside) {
+        return {};
+    }
+    std::string line = "The saved game " + m_setAside->file.string() + " could not be read (" + m_setAside->reason + ")";
+    if (m_setAside->keptAt) {
+        return line + "; it was kept aside as " + m_setAside->keptAt->string() + " and a new game begins";
+    }
+    return line + " and could not be kept aside; it is left as it is, and this run's progress is not saved";
+}
+
+std::unique_ptr<GameState> loadGameState(std::string_view key) { return SavedGame(std::string(key)).load(); }
+
+bool saveGameState(GameState& state, std::string_view key) {
+    const std::vector<std::uint8_t> bytes = encodeGameState(state);
+    // An empty record would read as "no saved game".
+    return !bytes.empty() && grelt::platform::saveBytes(key, bytes);
 }
 
 std::unique_ptr<GameState> loadGame() {
@@ -65,14 +107,20 @@ std::unique_ptr<GameState> loadGame() {
     return state;
 }
 
-void saveGame(GameState& state) {
-    const std::vector<std::uint8_t> bytes = encodeAndStore(state, kSaveGameKey);
-    if (bytes.empty()) return;
-    CloudSaveWrapper* cloud = services().cloudSaves;
-    if (!cloud) return;
-    // Nothing goes to the cloud before the first main mission is completed.
-    const std::unique_ptr<SaveMeta> meta = readSaveMeta(bytes);
-    if (meta && !meta->lastMissionId.empty()) cloud->save(CloudSaveWrapper::autoSaveKey(), bytes);
+bool saveGame(GameState& state) {
+    const std::vector<std::uint8_t> bytes = encodeGameState(state);
+    if (bytes.empty()) {
+        return false;
+    }
+    const bool stored = grelt::platform::saveBytes(kSaveGameKey, bytes);
+    // The cloud copy goes out even when the local one failed: it may be the
+    // only copy of this progress then. Nothing goes to the cloud before the
+    // first main mission is completed.
+    if (CloudSaveWrapper* cloud = services().cloudSaves) {
+        const std::unique_ptr<SaveMeta> meta = readSaveMeta(bytes);
+        if (meta && !meta->lastMissionId.empty()) cloud->save(CloudSaveWrapper::autoSaveKey(), bytes);
+    }
+    return stored;
 }
 
 } // namespace zorva

@@ -2,20 +2,26 @@
 
 // The player's saved game in the user defaults, for the game controller:
 //
-//   auto state = zorva::loadGame();   // at start-up: the saved game, or a new one
+//   zorva::SavedGame saved;
+//   auto state = saved.load();        // at start-up: the saved game, or none
+//   if (saved.setAside()) log(saved.notice());
 //   zorva::saveGame(*state);          // on save, resign-active and termination
 //
-// loadGame reads the record under "orwe_a"; when none is stored, or it
-// cannot be read, it starts a new game (the game database must be loaded).
-// A record that cannot be read is first copied aside under
+// load reads the record under "orwe_a". A record that is there but cannot be
+// used, because it cannot be read at all (no permission, too large, a folder
+// in its place) or does not decode, is first moved aside under
 // "orwe_a.unreadable" (or ".unreadable.N" when that already holds another
-// one), so the next save of the new game never destroys it.
+// one), so the next save of the new game never destroys it. When it cannot
+// even be moved, this process never writes over it: its saves fail and say
+// why.
 //
 // saveGame writes the record durably (a write cut short leaves the previous
 // record) and, when a cloud-save queue is installed in the game services,
 // queues the automatic cloud save once a main mission has been completed.
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,15 +31,42 @@ class GameState;
 
 inline constexpr const char* kSaveGameKey = "orwe_a";
 
-// The state stored under the key, or none (nothing stored, or refused).
-// A refused record is kept aside as described above.
+// A record found at load that could not be used, and what became of it.
+struct SetAsideSave {
+    std::filesystem::path file;                   // where it was found
+    std::string reason;                           // why it could not be used
+    std::optional<std::filesystem::path> keptAt;  // where it lies now; none: left untouched where it was
+};
+
+// The saved game of one key as this process found it.
+class SavedGame {
+public:
+    explicit SavedGame(std::string key = kSaveGameKey) : m_key(std::move(key)) {}
+
+    // The state stored under the key, or none (nothing stored, or a record
+    // that cannot be used, which is then set aside as described above).
+    std::unique_ptr<GameState> load();
+
+    // Set when the last load found a record it could not use: the game
+    // tells the player where it was kept.
+    const std::optional<SetAsideSave>& setAside() const { return m_setAside; }
+    // One line about it for people; empty when nothing was set aside.
+    std::string notice() const;
+
+private:
+    std::string m_key;
+    std::optional<SetAsideSave> m_setAside;
+};
+
+// The state stored under the key, or none; see SavedGame::load.
 std::unique_ptr<GameState> loadGameState(std::string_view key);
 // Encodes the state and stores it under the key, replacing only that key.
-void saveGameState(GameState& state, std::string_view key);
+// False when it could not be stored (the platform has said why).
+bool saveGameState(GameState& state, std::string_view key);
 // The key a refused record of `key` was (or would be) kept under first.
 std::string unreadableKeyFor(std::string_view key);
 
 std::unique_ptr<GameState> loadGame();
-void saveGame(GameState& state);
+bool saveGame(GameState& state);
 
 } // namespace zorva

@@ -1,7 +1,9 @@
 #include "shell/linux/AppDelegate.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 #include "engine/controller/AppDelegate.h"
 #include "engine/controller/EngineController.h"
@@ -9,6 +11,7 @@
 #include "engine/platform/Platform.h"
 #include "os/GameServer.h"
 #include "os/Profile.h"
+#include "shell/linux/FramePacer.h"
 
 namespace shell {
 
@@ -155,11 +158,12 @@ bool AppDelegate::handle(const os::Event& event) {
 namespace {
 
 // The frame as the screen shows it: the layer is opaque, so the cleared
-// background (alpha 0 in the drawable) is written opaque too.
-bool writeScreenshot(const MTK::View& view, const std::string& path) {
+// background (alpha 0 in the drawable) is written opaque too. Empty when it
+// was written, else why not.
+std::string writeScreenshot(const MTK::View& view, const std::string& path) {
     MTL::TexturePtr frame = view.lastPresentedTexture();
     if (!frame || !view.device()) {
-        return false;
+        return "no frame to write to " + path;
     }
     const MTL::UInteger w = frame->width();
     const MTL::UInteger h = frame->height();
@@ -171,10 +175,15 @@ bool writeScreenshot(const MTK::View& view, const std::string& path) {
     MTL::TexturePtr opaque = view.device()->newTexture(
         MTL::TextureDescriptor::texture2DDescriptor(frame->pixelFormat(), w, h, false));
     if (!opaque) {
-        return false;
+        return "no frame to write to " + path;
     }
     opaque->replaceRegion(MTL::Region::Make2D(0, 0, w, h), 0, bytes.data(), w * 4);
-    return MTK::writePNG(*opaque, path);
+    errno = 0;
+    if (!MTK::writePNG(*opaque, path)) {
+        const int error = errno;
+        return "cannot write " + path + (error != 0 ? ": " + std::generic_category().message(error) : std::string());
+    }
+    return {};
 }
 
 } // namespace
@@ -197,6 +206,9 @@ int AppDelegate::run() {
     }
 
     GreltView& view = *m_rootViewController->view();
+    // Headless frames are recordings and run as fast as they can.
+    FramePacer pacer(m_window ? FramePacer::intervalFor(m_window->presentWaitsForSync(), m_window->refreshRate())
+                              : FramePacer::Clock::duration::zero());
     bool running = true;
     for (std::int64_t frame = 0; running && (!m_options.frames || frame < *m_options.frames); ++frame) {
         if (m_script) {
@@ -218,6 +230,7 @@ int AppDelegate::run() {
             trace("frame " + std::to_string(frame) + (skipped ? " skipped" : " drawn"));
         }
         presentLatestFrame();
+        pacer.wait();
         if (!m_options.frames && !m_window && (!m_script || m_script->empty())) {
             // Headless with nothing left to happen and no frame budget: one
             // more frame would be like every other, so stop rather than spin.
@@ -226,13 +239,19 @@ int AppDelegate::run() {
     }
 
     applicationWillTerminate();
+    int status = 0;
     if (!m_options.screenshot.empty()) {
-        if (!writeScreenshot(view, m_options.screenshot.string())) {
-            std::fprintf(stderr, "zorva: no frame to write to %s\n", m_options.screenshot.c_str());
-            return 1;
+        if (const std::string failure = writeScreenshot(view, m_options.screenshot.string()); !failure.empty()) {
+            std::fprintf(stderr, "zorva: %s\n", failure.c_str());
+            status = 1;
         }
     }
-    return 0;
+    // Nobody watches a headless run: its status is what tells that the
+    // player's progress was not kept (the platform has said why).
+    if (m_options.headless && grelt::platform::lastSaveFailure()) {
+        status = 1;
+    }
+    return status;
 }
 
 void AppDelegate::applicationWillResignActive() {

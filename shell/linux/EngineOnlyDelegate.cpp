@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+
+#include <glm/gtc/quaternion.hpp>
 
 #include "SPK/Random.h"
 #include "engine/controller/EngineController.h"
@@ -9,6 +12,7 @@
 #include "engine/gui/GuiManager.h"
 #include "engine/resources/PackageFile.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/scene/FPSCamera.h"
 #include "engine/script/ScriptManager.h"
 #include "engine/world/World.h"
 #include "squirrel.h"
@@ -24,6 +28,9 @@ constexpr const char* kHudFont = "data/gui/fonts/Jura-DemiBold.ttf";
 // Set by the boot script as its last statement: a script that stops on an
 // error never gets there.
 constexpr const char* kBootDoneSlot = "SampleBootDone";
+// The free-fly camera: the sample world is a few units across.
+constexpr float kCameraMoveSpeed = 4.0f;
+constexpr float kCameraDegreesPerPixel = 0.5f;
 
 bool rootSlotIsTrue(HSQUIRRELVM vm, const char* name) {
     const SQInteger top = sq_gettop(vm);
@@ -84,6 +91,23 @@ bool EngineOnlyDelegate::loadResources() {
     return true;
 }
 
+void EngineOnlyDelegate::installFreeFlyCamera() {
+    grelt::EngineController& engine = grelt::svc();
+    grelt::World& world = *engine.world();
+    const std::shared_ptr<grelt::Camera> placed = world.getCamera();
+    if (!placed) {
+        return;
+    }
+    auto camera = std::make_shared<grelt::FPSCamera>(engine.fpsCameraServices(), true, placed->getPosition(),
+                                                     kCameraMoveSpeed, kCameraDegreesPerPixel, placed->getFov(),
+                                                     placed->getNear(), placed->getFar());
+    camera->setOrientation(placed->getOrientation());
+    // The first turn goes on from where the world description looks.
+    const glm::vec3 angles = glm::degrees(glm::eulerAngles(placed->getOrientation()));
+    grelt::FPSCamera::setAngles(-angles.y, -angles.x);
+    world.setCamera(std::move(camera));
+}
+
 bool EngineOnlyDelegate::showHud() {
     grelt::GuiManager& gui = grelt::svc().guiManager();
     // Without the font (it is copied in at configure time) the text is laid
@@ -119,7 +143,11 @@ bool EngineOnlyDelegate::onAppStarted() {
         SPK::setGlobalSeed(1);
         grelt::utils::srand(5489);
     }
-    return loadResources() && showHud() && runBootScript();
+    if (!loadResources()) {
+        return false;
+    }
+    installFreeFlyCamera();
+    return showHud() && runBootScript();
 }
 
 void EngineOnlyDelegate::onAppEnded() {

@@ -10,8 +10,10 @@ namespace shell {
 // Stands in for the game's delegate until the game exists. At start it
 // loads the sample package and the world description into a fresh world,
 // puts up the sample HUD text and runs the boot script, which populates the
-// world through the script table "grelt". It pauses the world while
-// inactive and suspends the engine in the background.
+// world through the script table "grelt". The world's camera flies freely
+// (right mouse button turns it, arrows or W A S D move it, shift doubles the
+// speed). It pauses the world while inactive and suspends the engine in the
+// background.
 class EngineOnlyDelegate final : public grelt::AppDelegate {
 public:
     static EngineOnlyDelegate& instance();
@@ -35,6 +37,7 @@ public:
 
 private:
     bool loadResources();
+    void installFreeFlyCamera();
     bool showHud();
     bool runBootScript();
 

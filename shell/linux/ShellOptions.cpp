@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <system_error>
+
+#include "os/HttpSession.h"
 
 namespace shell {
 
@@ -26,14 +29,16 @@ constexpr std::int64_t kMaxSide = 8192;
 
 const char* shellUsage() {
     return "usage: zorva [--bundle DIR] [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
-           "             [--scale S] [--profile DIR] [--input FILE] [--world PATH] [--server URL] [--trace]\n"
-           "             [--engine-sample]\n";
+           "             [--scale S] [--profile DIR] [--input FILE] [--server URL] [--trace]\n"
+           "             [--engine-sample [--world PATH]]\n"
+           "  --server takes an https:// URL, or http:// to this machine; --profile names a folder.\n";
 }
 
 std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& args,
                                               const std::filesystem::path& defaultBundle, std::string& error) {
     ShellOptions options;
     options.bundle = defaultBundle;
+    bool worldGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](std::string& out) {
@@ -98,6 +103,7 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
         } else if (arg == "--world") {
             if (!value(text)) return std::nullopt;
             options.world = text;
+            worldGiven = true;
         } else if (arg == "--server") {
             if (!value(text)) return std::nullopt;
             options.server = text;
@@ -105,6 +111,28 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;
         }
+    }
+    // What a value can only be judged by once all are read, or by looking
+    // at what it names. Said now rather than found out later, or never.
+    std::error_code ec;
+    if (worldGiven && !options.engineSample) {
+        error = "--world is for the engine sample: add --engine-sample";
+        return std::nullopt;
+    }
+    if (!options.server.empty() && !os::HttpSession::isPermittedUrl(options.server)) {
+        // Shown without what a URL may carry of a password.
+        error = "--server needs an https:// URL, or http:// to this machine, not " +
+                os::HttpSession::redactedUrl(options.server);
+        return std::nullopt;
+    }
+    if (!options.profile.empty() && std::filesystem::exists(options.profile, ec) &&
+        !std::filesystem::is_directory(options.profile, ec)) {
+        error = "--profile needs a folder, and " + options.profile.string() + " is a file";
+        return std::nullopt;
+    }
+    if (!options.input.empty() && std::filesystem::is_directory(options.input, ec)) {
+        error = "--input needs a file, and " + options.input.string() + " is a folder";
+        return std::nullopt;
     }
     return options;
 }

@@ -1,18 +1,26 @@
-// savetool: the player's saved-game document, for people working on saves.
-//   savetool new [BUNDLE]          prints the document of a new game
-//   savetool check FILE [BUNDLE]   reads FILE as a saved document and prints
-//                                  it as the game would save it again
-// BUNDLE is the folder that holds data/ (default: here); the boot script and
-// the game data are loaded from it first, as the game does before it reads
-// a save. "check" exits with 1 and one line saying why when the document is
-// refused (not JSON, not version 10, or a value of the wrong type), and with
-// 2 when the game data cannot load.
+// savetool: the player's saved game, for people working on saves.
+//   savetool new [BUNDLE]                 prints the document of a new game
+//   savetool check FILE [BUNDLE]          reads FILE, a saved-game record as
+//                                         the game stores it or its JSON
+//                                         document, and prints the document
+//                                         as the game would save it again
+//   savetool write DOCUMENT RECORD [BUNDLE]
+//                                         writes the record the game would
+//                                         store for the JSON document
+// The game keeps its record in the profile folder as
+// defaults/k6f7277655f61.rec (the key "orwe_a", hex-encoded). BUNDLE is the
+// folder that holds data/ (default: here); the boot script and the game data
+// are loaded from it first, as the game does before it reads a save.
+// "check" and "write" exit with 1 and one line saying why when the file is
+// refused (not a record or JSON, not version 10, or a value of the wrong
+// type) or cannot be written, and with 2 when the game data cannot load.
 #include <cstdio>
 #include <exception>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/JsonUtils.h"
 #include "engine/platform/Platform.h"
@@ -21,24 +29,58 @@
 #include "game/app/GameServices.h"
 #include "game/database/StandaloneGameData.h"
 #include "game/state/GameState.h"
+#include "game/state/SaveGameCodec.h"
 
 namespace zorva {
 namespace {
 
 // Larger files are no saved game; refusing them keeps memory bounded.
-constexpr std::streamoff kMaxDocumentBytes = 64 * 1024 * 1024;
+constexpr std::streamoff kMaxFileBytes = 64 * 1024 * 1024;
 
 std::optional<std::string> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    if (size < 0 || size > kMaxDocumentBytes) return std::nullopt;
+    if (size < 0 || size > kMaxFileBytes) return std::nullopt;
     in.seekg(0, std::ios::beg);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-int run(const std::string& command, const std::string& file, const std::string& bundle) {
+bool startsWithMagic(const std::string& bytes) {
+    return bytes.size() >= savegame::kMagicBytes && bytes.compare(0, savegame::kMagicBytes, savegame::kMagic) == 0;
+}
+
+// The document FILE holds: the record's, or the text's when it is no record.
+// Null with one line said when it is neither.
+Json::Value readDocument(const std::string& file) {
+    const std::optional<std::string> bytes = readFile(file);
+    if (!bytes) {
+        std::fprintf(stderr, "savetool: %s: cannot be read (missing, or larger than 64 MiB)\n", file.c_str());
+        return Json::Value();
+    }
+    const Json::Value recorded = decodeSaveDocument(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
+    if (!recorded.isNull()) return recorded;
+    if (startsWithMagic(*bytes)) {
+        std::fprintf(stderr, "savetool: %s: a saved-game record that does not decode (damaged, or another key)\n",
+                     file.c_str());
+        return Json::Value();
+    }
+    const Json::Value text = grelt::JsonUtils::fromString(*bytes);
+    if (text.isNull()) {
+        std::fprintf(stderr, "savetool: %s: neither a saved-game record nor JSON\n", file.c_str());
+    }
+    return text;
+}
+
+bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+int run(const std::string& command, const std::string& file, const std::string& output, const std::string& bundle) {
     grelt::platform::setBundleRoot(bundle);
     grelt::DefaultFileSystem files;
     StandaloneGameData data(files);
@@ -65,23 +107,26 @@ int run(const std::string& command, const std::string& file, const std::string& 
 
     if (command == "new") {
         state.initNewGame();
-    } else {
-        const std::optional<std::string> text = readFile(file);
-        if (!text) {
-            std::fprintf(stderr, "savetool: %s: cannot be read (missing, or larger than 64 MiB)\n", file.c_str());
+        std::printf("%s\n", grelt::JsonUtils::toString(state.toJson()).c_str());
+        return 0;
+    }
+    const Json::Value document = readDocument(file);
+    if (document.isNull()) return 1;
+    if (!state.fromJson(document)) {
+        std::fprintf(stderr, "savetool: %s: refused: not a version %d game-state document, or a value of "
+                             "the wrong type\n",
+                     file.c_str(), GameState::kSaveVersion);
+        return 1;
+    }
+    if (command == "write") {
+        // The document as given, not as re-saved: a record for a test or for
+        // a player holds exactly what was asked for.
+        const std::vector<std::uint8_t> record = encodeSaveDocument(document);
+        if (record.empty() || !writeFile(output, record)) {
+            std::fprintf(stderr, "savetool: %s: cannot be written\n", output.c_str());
             return 1;
         }
-        const Json::Value document = grelt::JsonUtils::fromString(*text);
-        if (document.isNull()) {
-            std::fprintf(stderr, "savetool: %s: not JSON\n", file.c_str());
-            return 1;
-        }
-        if (!state.fromJson(document)) {
-            std::fprintf(stderr, "savetool: %s: refused: not a version %d game-state document, or a value of "
-                                 "the wrong type\n",
-                         file.c_str(), GameState::kSaveVersion);
-            return 1;
-        }
+        return 0;
     }
     std::printf("%s\n", grelt::JsonUtils::toString(state.toJson()).c_str());
     return 0;
@@ -92,8 +137,15 @@ int run(const std::string& command, const std::string& file, const std::string& 
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "new" && argc <= 3) return zorva::run(command, "", argc == 3 ? argv[2] : ".");
-    if (command == "check" && (argc == 3 || argc == 4)) return zorva::run(command, argv[2], argc == 4 ? argv[3] : ".");
-    std::fprintf(stderr, "usage: savetool new [BUNDLE]\n       savetool check FILE [BUNDLE]\n");
+    if (command == "new" && argc <= 3) return zorva::run(command, "", "", argc == 3 ? argv[2] : ".");
+    if (command == "check" && (argc == 3 || argc == 4)) {
+        return zorva::run(command, argv[2], "", argc == 4 ? argv[3] : ".");
+    }
+    if (command == "write" && (argc == 4 || argc == 5)) {
+        return zorva::run(command, argv[2], argv[3], argc == 5 ? argv[4] : ".");
+    }
+    std::fprintf(stderr, "usage: savetool new [BUNDLE]\n"
+                         "       savetool check FILE [BUNDLE]\n"
+                         "       savetool write DOCUMENT RECORD [BUNDLE]\n");
     return 2;
 }

@@ -3,6 +3,7 @@
 #include "Mixer.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -82,9 +83,44 @@ private:
     std::thread m_thread;  // last: starts once the members above exist
 };
 
+// ALSA, which SDL loads to reach the sound card, prints lines of its own
+// on standard error about every card it does not find. While a device is
+// looked for they are held back: when there is none, the one line worth
+// printing says so. Nothing happens where ALSA is not installed.
+class QuietAlsa {
+public:
+    QuietAlsa() : m_library(::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL)) {
+        if (m_library != nullptr) {
+            m_setHandler = reinterpret_cast<SetHandler>(::dlsym(m_library, "snd_lib_error_set_handler"));
+        }
+        if (m_setHandler != nullptr) {
+            m_setHandler(&silent);
+        }
+    }
+    ~QuietAlsa() {
+        if (m_setHandler != nullptr) {
+            m_setHandler(nullptr);  // ALSA's own printer again
+        }
+        if (m_library != nullptr) {
+            ::dlclose(m_library);
+        }
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+private:
+    using Handler = void (*)(const char* file, int line, const char* function, int error, const char* format, ...);
+    using SetHandler = int (*)(Handler);
+    static void silent(const char*, int, const char*, int, const char*, ...) {}
+
+    void* m_library;
+    SetHandler m_setHandler = nullptr;
+};
+
 class SdlOutput final : public Output {
 public:
     static std::unique_ptr<SdlOutput> open(Mixer& mixer, std::string& error) {
+        QuietAlsa quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             error = SDL_GetError();
             return nullptr;
@@ -145,6 +181,7 @@ std::unique_ptr<Output> openOutput(FMOD_OUTPUTTYPE type, Mixer& mixer, std::stri
         if (auto sdl = SdlOutput::open(mixer, error)) {
             return sdl;
         }
+        // `error` keeps why there is no device, for the caller to tell.
         return std::make_unique<SilentOutput>(mixer);
     }
     error = "unknown output type";

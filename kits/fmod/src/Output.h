@@ -19,8 +19,8 @@ public:
 };
 
 // Opens the output of the given type for the mixer, which it must not
-// outlive. AUTODETECT tries SDL audio and falls back to NOSOUND. Null with
-// a reason when the output cannot be opened.
+// outlive. Null with a reason when the output cannot be opened. AUTODETECT
+// tries SDL audio and falls back to NOSOUND, leaving why in `error`.
 std::unique_ptr<Output> openOutput(FMOD_OUTPUTTYPE type, Mixer& mixer, std::string& error);
 
 } // namespace FMOD::detail

@@ -59,6 +59,9 @@ FMOD_RESULT System::initialize(int maxchannels, FMOD_STUDIO_INITFLAGS, FMOD_INIT
         warn("cannot open the audio output: " + error);
         return FMOD_ERR_OUTPUT_INIT;
     }
+    if (!error.empty()) {
+        warn("no sound device (" + error + "); playing silently");
+    }
     studio->core.mixer = std::move(mixer);
     studio->core.output = std::move(output);
     studio->maxChannels = maxchannels;

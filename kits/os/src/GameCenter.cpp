@@ -15,16 +15,17 @@ namespace {
 
 Json::Value readRecord(const std::filesystem::path& file) {
     Json::Value record(Json::objectValue);
-    const auto bytes = detail::readWholeFile(file);
-    if (!bytes || bytes->empty()) {
+    // Bytes only when the file could be read.
+    const std::vector<std::uint8_t> bytes = detail::readWholeFile(file).bytes;
+    if (bytes.empty()) {
         return record;
     }
     Json::CharReaderBuilder builder;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value parsed;
-    const char* begin = reinterpret_cast<const char*>(bytes->data());
+    const char* begin = reinterpret_cast<const char*>(bytes.data());
     try {
-        if (reader->parse(begin, begin + bytes->size(), &parsed, nullptr) && parsed.isObject()) {
+        if (reader->parse(begin, begin + bytes.size(), &parsed, nullptr) && parsed.isObject()) {
             record = parsed;
         }
     } catch (const Json::Exception&) {

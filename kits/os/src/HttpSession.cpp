@@ -72,6 +72,15 @@ bool HttpSession::isLoopbackUrl(const std::string& url) {
            parts[0] == 127 && parts[1] < 256 && parts[2] < 256 && parts[3] < 256;
 }
 
+bool HttpSession::isPermittedUrl(const std::string& url) {
+    const std::optional<std::string> scheme = urlPart(url, CURLUPART_SCHEME);
+    const std::optional<std::string> host = urlPart(url, CURLUPART_HOST);
+    if (!scheme || !host || host->empty()) {
+        return false;
+    }
+    return *scheme == "https" || (*scheme == "http" && isLoopbackUrl(url));
+}
+
 std::string HttpSession::redactedUrl(const std::string& url) {
     CURLU* handle = curl_url();
     if (!handle) {

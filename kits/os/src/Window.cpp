@@ -87,6 +87,23 @@ void Window::present(const std::uint8_t* bgra, int width, int height, std::size_
     SDL_RenderPresent(s.renderer);
 }
 
+bool Window::presentWaitsForSync() const {
+    SDL_RendererInfo info{};
+    // SDL's software renderer takes the vertical-sync flag but shows frames
+    // at once all the same.
+    return SDL_GetRendererInfo(m_state->renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
+           (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+}
+
+int Window::refreshRate() const {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(m_state->window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) {
+        return 0;
+    }
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
+
 std::vector<Event> Window::pollEvents() {
     State& s = *m_state;
     std::vector<Event> events;

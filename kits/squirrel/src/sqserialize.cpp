@@ -807,7 +807,7 @@ SQRESULT SQWriteClosure(SQVM *v, SQWRITEFUNC writef, SQUserPointer up) {
 
     Writer w;
     w.u16(kStreamTag);
-    w.out.insert(w.out.end(), kMagic, kMagic + 4);
+    for (uint8_t b : kMagic) w.u8(b);
     w.u32(kFormatVersion);
     w.u8((uint8_t)sizeof(SQInteger));
     w.u8((uint8_t)sizeof(SQFloat));

@@ -87,7 +87,8 @@ bool tb_resolve_data_path(const std::string& including_file, const std::string& 
         start = end + 1;
     }
     if (parts.empty()) return false;
-    out = absolute ? "/" : "";
+    out.clear();
+    if (absolute) out += '/';
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i) out += '/';
         out += parts[i];

@@ -1,8 +1,12 @@
 #include "engine/platform/Platform.h"
 
+#include "os/Log.h"
 #include "os/Profile.h"
 
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -46,6 +50,67 @@ TEST_F(PlatformBytes, AbsentKeyAndEmptyRecordBothLoadEmpty) {
     loaded = {4};
     loadBytes("empty", loaded);
     EXPECT_TRUE(loaded.empty());
+}
+
+TEST_F(PlatformBytes, ARecordThatCannotBeReadLoadsEmptyButSaysSo) {
+    std::vector<std::uint8_t> loaded{1};
+    EXPECT_EQ(loadBytes("orwe_a", loaded).state, RecordState::Absent);
+    fs::create_directories(recordFile("orwe_a") / "inside");
+    const RecordLoad load = loadBytes("orwe_a", loaded);
+    EXPECT_EQ(load.state, RecordState::Unreadable);
+    EXPECT_TRUE(loaded.empty());
+    EXPECT_EQ(load.file, profile / "defaults" / "k6f7277655f61.rec");
+    EXPECT_FALSE(load.reason.empty());
+}
+
+// Captures the platform's log lines while it lives.
+class LogLines {
+public:
+    LogLines() {
+        os::setLogSink([this](std::string_view line) { lines.emplace_back(line); });
+    }
+    ~LogLines() { os::setLogSink(nullptr); }
+    std::vector<std::string> lines;
+};
+
+TEST_F(PlatformBytes, AFailedSaveSaysWhereAndWhyOnceAndIsRemembered) {
+    const std::vector<std::uint8_t> record{'r'};
+    ASSERT_TRUE(saveBytes("orwe_a", record));
+    EXPECT_FALSE(lastSaveFailure());
+    fs::remove_all(profile / "defaults");
+    std::ofstream(profile / "defaults") << "a file where the records' folder should be";
+    LogLines log;
+    EXPECT_FALSE(saveBytes("orwe_a", record));
+    EXPECT_FALSE(saveBytes("orwe_a", record));
+    ASSERT_EQ(log.lines.size(), 1u) << "the same failure again is not said again";
+    EXPECT_NE(log.lines[0].find((profile / "defaults" / "k6f7277655f61.rec").string()), std::string::npos)
+        << log.lines[0];
+    ASSERT_TRUE(lastSaveFailure());
+    EXPECT_NE(lastSaveFailure()->find("folder"), std::string::npos) << *lastSaveFailure();
+
+    fs::remove(profile / "defaults");
+    EXPECT_TRUE(saveBytes("orwe_a", record));
+    EXPECT_FALSE(lastSaveFailure()) << "the last save worked";
+}
+
+TEST_F(PlatformBytes, ARecordKeptUntouchedIsNeverWrittenOverUntilMovedAway) {
+    const std::vector<std::uint8_t> old{'o', 'l', 'd'};
+    ASSERT_TRUE(saveBytes("orwe_a", old));
+    keepRecordUntouched("orwe_a", "it could not be read");
+    LogLines log;
+    EXPECT_FALSE(saveBytes("orwe_a", {'n', 'e', 'w'}));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("it could not be read"), std::string::npos) << log.lines[0];
+    std::vector<std::uint8_t> loaded;
+    loadBytes("orwe_a", loaded);
+    EXPECT_EQ(loaded, old);
+
+    std::string why;
+    ASSERT_TRUE(moveRecord("orwe_a", "orwe_a.aside", &why)) << why;
+    EXPECT_TRUE(saveBytes("orwe_a", {'n', 'e', 'w'}));
+    loadBytes("orwe_a.aside", loaded);
+    EXPECT_EQ(loaded, old);
+    EXPECT_FALSE(moveRecord("orwe_a", "orwe_a.aside", &why)) << "a move never replaces a record";
 }
 
 struct DpiCase {

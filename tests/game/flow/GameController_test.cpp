@@ -290,6 +290,7 @@ TEST_F(GameControllerTest, AStoredGameIsLoadedAndABadOneKeptAsideForANewGame) {
     startGame();
     EXPECT_EQ(services().gameState->m_languageId, LANG_RU);
     EXPECT_EQ(game->getLoadedLanguage(), LANG_RU);
+    EXPECT_FALSE(game->getSavedGame().setAside());
     game.reset();
 
     const std::vector<std::uint8_t> broken = {'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'};
@@ -300,6 +301,9 @@ TEST_F(GameControllerTest, AStoredGameIsLoadedAndABadOneKeptAsideForANewGame) {
     std::vector<std::uint8_t> keptAside;
     grelt::platform::loadBytes(unreadableKeyFor(kSaveGameKey), keptAside);
     EXPECT_EQ(keptAside, broken);
+    // What the game tells the player once the main menu is up.
+    ASSERT_TRUE(game->getSavedGame().setAside());
+    EXPECT_EQ(game->getSavedGame().setAside()->keptAt, grelt::platform::recordFile(unreadableKeyFor(kSaveGameKey)));
 }
 
 TEST_F(GameControllerTest, ALanguageChangeIsAppliedAtTheNextSceneEndAndUnknownOnesReadEnglish) {

@@ -3,6 +3,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -77,9 +79,10 @@ TEST_F(SavedGameTest, NothingStoredGivesANewGame) {
     const auto state = loadGame();
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(money(*state), money(newGame()));
-    Bytes aside;
-    grelt::platform::loadBytes(unreadableKeyFor(kSaveGameKey), aside);
-    EXPECT_TRUE(aside.empty()) << "nothing to keep aside";
+    SavedGame saved;
+    EXPECT_EQ(saved.load(), nullptr);
+    EXPECT_FALSE(saved.setAside()) << "nothing to keep aside";
+    EXPECT_EQ(saved.notice(), "");
 }
 
 // The writer dies (its file size limit raises SIGXFSZ) after writing
@@ -118,29 +121,114 @@ TEST_F(SavedGameTest, WriterKilledAtAnyOffsetLeavesThePreviousSave) {
 TEST_F(SavedGameTest, UnreadableRecordIsKeptAsideNotOverwritten) {
     const Bytes garbage{'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e', 1, 2, 3};
     grelt::platform::saveBytes(kSaveGameKey, garbage);
-    const auto fresh = loadGame();
-    ASSERT_NE(fresh, nullptr);
-    saveGame(*fresh);
+    SavedGame saved;
+    EXPECT_EQ(saved.load(), nullptr);
+    ASSERT_TRUE(saved.setAside());
+    EXPECT_EQ(saved.setAside()->file, grelt::platform::recordFile(kSaveGameKey));
+    EXPECT_EQ(saved.setAside()->keptAt, grelt::platform::recordFile(unreadableKeyFor(kSaveGameKey)));
+    ASSERT_TRUE(saveGame(newGame()));
 
     Bytes aside;
     grelt::platform::loadBytes(unreadableKeyFor(kSaveGameKey), aside);
     EXPECT_EQ(aside, garbage);
     EXPECT_NE(loadGameState(kSaveGameKey), nullptr) << "the new game was saved";
 
-    // A second, different unreadable record takes the next slot; the same
-    // one again takes none.
+    // A second, different unreadable record takes the next place.
     const Bytes other{'a', 'n', 'o', 't', 'h', 'e', 'r'};
     grelt::platform::saveBytes(kSaveGameKey, other);
-    EXPECT_EQ(loadGameState(kSaveGameKey), nullptr);
     EXPECT_EQ(loadGameState(kSaveGameKey), nullptr);
     Bytes second;
     grelt::platform::loadBytes(unreadableKeyFor(kSaveGameKey) + ".1", second);
     EXPECT_EQ(second, other);
     grelt::platform::loadBytes(unreadableKeyFor(kSaveGameKey), aside);
     EXPECT_EQ(aside, garbage);
-    Bytes third;
-    grelt::platform::loadBytes(unreadableKeyFor(kSaveGameKey) + ".2", third);
-    EXPECT_TRUE(third.empty());
+}
+
+// Not readable at all (here a folder where the record should be): kept
+// aside whole, and the game can tell the player where.
+TEST_F(SavedGameTest, ARecordThatCannotBeReadIsMovedAsideAndSaysWhere) {
+    const fs::path record = grelt::platform::recordFile(kSaveGameKey);
+    fs::create_directories(record);
+    std::ofstream(record / "keep.txt") << "the player's";
+    SavedGame saved;
+    EXPECT_EQ(saved.load(), nullptr);
+    ASSERT_TRUE(saved.setAside());
+    const fs::path aside = grelt::platform::recordFile(unreadableKeyFor(kSaveGameKey));
+    EXPECT_EQ(saved.setAside()->keptAt, aside);
+    EXPECT_TRUE(fs::exists(aside / "keep.txt"));
+    const std::string notice = saved.notice();
+    EXPECT_NE(notice.find(record.string()), std::string::npos) << notice;
+    EXPECT_NE(notice.find(aside.string()), std::string::npos) << notice;
+    EXPECT_EQ(notice.find('\n'), std::string::npos);
+    EXPECT_TRUE(saveGame(newGame()));
+}
+
+// Every place aside is taken: the record stays where it is and no save of
+// this process writes over it.
+TEST_F(SavedGameTest, ARecordThatCannotBeKeptAsideIsNeverWrittenOver) {
+    grelt::platform::saveBytes(unreadableKeyFor(kSaveGameKey), {'0'});
+    for (int slot = 1; slot < 16; ++slot) {
+        grelt::platform::saveBytes(unreadableKeyFor(kSaveGameKey) + "." + std::to_string(slot), {'s'});
+    }
+    const Bytes garbage{'g', 'a', 'r', 'b', 'a', 'g', 'e'};
+    grelt::platform::saveBytes(kSaveGameKey, garbage);
+    SavedGame saved;
+    EXPECT_EQ(saved.load(), nullptr);
+    ASSERT_TRUE(saved.setAside());
+    EXPECT_FALSE(saved.setAside()->keptAt);
+    EXPECT_NE(saved.notice().find("left as it is"), std::string::npos) << saved.notice();
+    EXPECT_FALSE(saveGame(newGame()));
+    ASSERT_TRUE(grelt::platform::lastSaveFailure());
+    Bytes stored;
+    grelt::platform::loadBytes(kSaveGameKey, stored);
+    EXPECT_EQ(stored, garbage);
+}
+
+// A process saving over and over, killed at moments a seeded generator
+// picks: the next start finds a save it can read and clears away what the
+// killed saves left half-written.
+TEST_F(SavedGameTest, KilledWhileSavingOverAndOverTheNextStartFindsAReadableSave) {
+    GameState& state = newGame();
+    state.addCurrency(MakeCurrency(777, CurrencyKind::SOFT));
+    ASSERT_TRUE(saveGame(state));
+    std::mt19937 random(40);
+    std::uniform_int_distribution<int> spin(0, 4'000'000);
+    const fs::path folder = root_ / "defaults";
+    const auto temporaryFiles = [&] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(folder)) count += entry.path().filename().string()[0] == '.';
+        return count;
+    };
+    int leftBehind = 0;
+    for (int kill = 0; kill < 20; ++kill) {
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(started[0]);
+            for (bool first = true;; first = false) {
+                saveGame(state);
+                if (first) {
+                    const char c = 's';
+                    (void)!::write(started[1], &c, 1);
+                }
+            }
+        }
+        ::close(started[1]);
+        char c = 0;
+        ASSERT_EQ(::read(started[0], &c, 1), 1);
+        ::close(started[0]);
+        for (volatile int i = spin(random); i > 0; i = i - 1) {
+        }
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+        leftBehind = temporaryFiles();
+    }
+    const std::unique_ptr<GameState> loaded = loadGameState(kSaveGameKey);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(money(*loaded), money(state));
+    EXPECT_LE(temporaryFiles(), 1) << leftBehind << " left before the start";
 }
 
 // The automatic cloud save follows a local save once a main mission has

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +38,64 @@ TEST(StudioSystem, CreateChecksTheVersion) {
     core->getOutput(&output);
     EXPECT_EQ(output, FMOD_OUTPUTTYPE_NOSOUND_NRT);
     EXPECT_EQ(system->release(), FMOD_OK);
+}
+
+// What the calls in `body` print on standard error.
+std::string standardErrorOf(const std::function<void()>& body) {
+    std::fflush(stderr);
+    FILE* capture = std::tmpfile();
+    if (capture == nullptr) return "(no capture file)";
+    const int saved = ::dup(2);
+    ::dup2(::fileno(capture), 2);
+    body();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::string text;
+    std::rewind(capture);
+    for (int c = std::fgetc(capture); c != EOF; c = std::fgetc(capture)) text += static_cast<char>(c);
+    std::fclose(capture);
+    return text;
+}
+
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnvironment() {
+        if (m_old) ::setenv(m_name, m_old->c_str(), 1);
+        else ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(StudioSystem, WithoutASoundDeviceTheOutputIsSilentAndSaysSoInOneLine) {
+    // ALSA asked for a card no machine has; where SDL has no ALSA, no audio
+    // driver at all. Either way there is no device.
+    const ScopedEnvironment driver("SDL_AUDIODRIVER", "alsa");
+    const ScopedEnvironment device("AUDIODEV", "hw:99");
+    const FMOD_OUTPUTTYPE saved = FMOD::System::getDefaultOutput();
+    FMOD::System::setDefaultOutput(FMOD_OUTPUTTYPE_AUTODETECT);
+    FMOD::Studio::System* system = nullptr;
+    ASSERT_EQ(FMOD::Studio::System::create(&system), FMOD_OK);
+    FMOD_RESULT result = FMOD_ERR_NOTREADY;
+    const std::string printed = standardErrorOf(
+        [&] { result = system->initialize(32, FMOD_STUDIO_INIT_NORMAL, FMOD_INIT_NORMAL, nullptr); });
+    FMOD::System::setDefaultOutput(saved);
+    EXPECT_EQ(result, FMOD_OK);
+    FMOD::System* core = nullptr;
+    system->getCoreSystem(&core);
+    FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
+    core->getOutput(&output);
+    EXPECT_EQ(output, FMOD_OUTPUTTYPE_NOSOUND);
+    EXPECT_EQ(system->release(), FMOD_OK);
+    EXPECT_EQ(printed.rfind("fmod: no sound device (", 0), 0u) << printed;
+    EXPECT_EQ(printed.find('\n'), printed.size() - 1) << "one line only:\n" << printed;
 }
 
 TEST(StudioSystem, DefaultOutputAppliesToNewSystems) {
@@ -124,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
 // as through the callbacks: a 300 MiB file (sparse, so it costs no disk) is
 // refused before it is read.
 TEST(StudioSystem, BanksFromDiskAreReadWhole) {
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "fmod_disk_banks";
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("fmod_disk_banks_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string bank = R"({"events": [{"path": "event:/a", "sound": "a.wav"}]})";
     std::ofstream(dir / "small.bank", std::ios::binary) << bank;

@@ -214,7 +214,7 @@ TEST(HttpSession, DestroyingTheSessionAbandonsAHungExchangeAtOnce) {
     EXPECT_FALSE(called);
 }
 
-TEST(HttpSession, LoopbackUrlsAndRedactedUrls) {
+TEST(HttpSession, LoopbackPermittedAndRedactedUrls) {
     const std::pair<const char*, bool> loopback[] = {
         {"http://127.0.0.1:8080/api/client/", true}, {"http://127.3.2.1/", true},
         {"http://localhost/", true},                 {"http://[::1]:99/", true},
@@ -223,6 +223,16 @@ TEST(HttpSession, LoopbackUrlsAndRedactedUrls) {
     };
     for (const auto& [url, expected] : loopback) {
         EXPECT_EQ(HttpSession::isLoopbackUrl(url), expected) << url;
+    }
+    const std::pair<const char*, bool> permitted[] = {
+        {"https://games.example.com/api/", true}, {"HTTPS://games.example.com", true},
+        {"http://127.0.0.1:8080/", true},         {"http://localhost/", true},
+        {"http://games.example.com/", false},     {"ftp://games.example.com/", false},
+        {"notaurl", false},                       {"https://", false},
+        {"file:///etc/passwd", false},            {"", false},
+    };
+    for (const auto& [url, expected] : permitted) {
+        EXPECT_EQ(HttpSession::isPermittedUrl(url), expected) << url;
     }
     EXPECT_EQ(HttpSession::redactedUrl("https://user:secret@games.example.com:8443/api/client/time?k=v#f"),
               "https://games.example.com:8443/api/client/time");

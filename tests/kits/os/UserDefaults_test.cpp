@@ -3,11 +3,18 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/support/Unprivileged.h"
 
 namespace os {
 namespace {
@@ -178,6 +185,134 @@ TEST_F(UserDefaultsTest, RecordIsAlwaysCompleteWhateverMomentTheWriterDies) {
     const auto record = UserDefaults(folder).dataForKey("orwe_a");
     ASSERT_TRUE(record.has_value());
     EXPECT_TRUE(*record == a || *record == b) << "record of " << record->size() << " bytes is torn";
+}
+
+// Only a record that is not there reads as absent: one that is there but
+// cannot be read must never pass for no record, or a new one would replace it.
+TEST_F(UserDefaultsTest, ARecordThatCannotBeReadIsNotAbsent) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& record)> make;
+        UserDefaults::Record::State state;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"absent", [](const fs::path&) {}, UserDefaults::Record::State::Absent, ""},
+        {"folder", [](const fs::path& r) { fs::create_directories(r / "inside"); },
+         UserDefaults::Record::State::Unreadable, "folder"},
+        {"over the cap",
+         [](const fs::path& r) {
+             std::ofstream(r).put('x');
+             fs::resize_file(r, UserDefaults::kMaxRecordBytes + 1);
+         },
+         UserDefaults::Record::State::Unreadable, "larger than"},
+        {"pipe", [](const fs::path& r) { ASSERT_EQ(::mkfifo(r.c_str(), 0600), 0); },
+         UserDefaults::Record::State::Unreadable, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = root / c.name;
+        fs::create_directories(folder);
+        UserDefaults defaults(folder);
+        c.make(defaults.pathForKey("orwe_a"));
+        const UserDefaults::Record record = defaults.recordForKey("orwe_a");
+        EXPECT_EQ(record.state, c.state) << c.name;
+        EXPECT_TRUE(record.bytes.empty()) << c.name;
+        EXPECT_NE(record.reason.find(c.reason), std::string::npos) << c.name << ": " << record.reason;
+        EXPECT_FALSE(defaults.dataForKey("orwe_a").has_value()) << c.name;
+    }
+    // A file where the folder should be: no record can be there.
+    std::ofstream(root / "plain") << "x";
+    EXPECT_EQ(UserDefaults(root / "plain").recordForKey("orwe_a").state, UserDefaults::Record::State::Absent);
+}
+
+TEST_F(UserDefaultsTest, ARecordWithoutReadPermissionIsUnreadable) {
+    const grelt::test::Unprivileged user;
+    if (!user.unavailable().empty()) GTEST_SKIP() << user.unavailable();
+    UserDefaults defaults(root);
+    ASSERT_TRUE(defaults.setData("orwe_a", bytesOf("locked away")));
+    ASSERT_EQ(::chmod(defaults.pathForKey("orwe_a").c_str(), 0), 0);
+    user.giveOver(root);
+    const int status = user.run([&] {
+        const UserDefaults::Record record = defaults.recordForKey("orwe_a");
+        return record.state == UserDefaults::Record::State::Unreadable &&
+                       record.reason.find("Permission denied") != std::string::npos
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(UserDefaultsTest, MovingARecordNeverReplacesAnother) {
+    UserDefaults defaults(root);
+    fs::create_directories(defaults.pathForKey("dir") / "inside");
+    ASSERT_TRUE(defaults.setData("taken", bytesOf("taken")));
+    std::string why;
+    EXPECT_FALSE(defaults.moveObject("dir", "taken", &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(defaults.dataForKey("taken"), bytesOf("taken"));
+    // Readable or not, a record moves whole.
+    ASSERT_TRUE(defaults.moveObject("dir", "aside", &why)) << why;
+    EXPECT_TRUE(fs::is_directory(defaults.pathForKey("aside") / "inside"));
+    EXPECT_EQ(defaults.recordForKey("dir").state, UserDefaults::Record::State::Absent);
+    EXPECT_FALSE(defaults.moveObject("nothing", "aside2", &why));
+}
+
+TEST_F(UserDefaultsTest, FailedWritesSayWhy) {
+    std::ofstream(root / "blocker") << "x";
+    std::string why;
+    EXPECT_FALSE(UserDefaults(root / "blocker").setData("k", bytesOf("v"), &why));
+    EXPECT_NE(why.find("folder"), std::string::npos) << why;
+    UserDefaults defaults(root / "defaults");
+    fs::create_directories(defaults.pathForKey("k") / "inside");
+    EXPECT_FALSE(defaults.setData("k", bytesOf("v"), &why));
+    EXPECT_NE(why.find("cannot replace it"), std::string::npos) << why;
+    EXPECT_TRUE(fs::is_directory(defaults.pathForKey("k") / "inside")) << "what was there stays";
+    EXPECT_FALSE(defaults.setData("k", std::vector<std::uint8_t>(UserDefaults::kMaxRecordBytes + 1), &why));
+    EXPECT_NE(why.find("larger"), std::string::npos) << why;
+}
+
+// What killed writers leave is cleared away; a write still running in
+// another process (it holds its file's lock) and other keys' files are not.
+TEST_F(UserDefaultsTest, StaleTemporaryFilesOfAKeyAreRemovedLiveOnesKept) {
+    UserDefaults defaults(root);
+    const std::string prefix = "." + UserDefaults::fileNameForKey("orwe_a") + ".tmp.";
+    // A process that has ended: a child, reaped.
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    std::ofstream(root / (prefix + std::to_string(gone) + ".0")) << "torn";
+    std::ofstream(root / (prefix + std::to_string(gone) + ".1")) << "torn too";
+    const std::string otherKey = "." + UserDefaults::fileNameForKey("other") + ".tmp." + std::to_string(gone) + ".0";
+    std::ofstream(root / otherKey) << "another key's";
+
+    // A live writer: a child that holds its temporary file locked.
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const fs::path mine = root / (prefix + std::to_string(::getpid()) + ".0");
+        const int fd = ::open(mine.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ::flock(fd, LOCK_EX);
+        char c = 'r';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    defaults.removeStaleTemporaries("orwe_a");
+    std::vector<fs::path> left = filesIn(root);
+    std::sort(left.begin(), left.end());
+    std::vector<fs::path> expected = {otherKey, prefix + std::to_string(writer) + ".0"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    (void)!::write(release[1], &c, 1);
+    ASSERT_EQ(::waitpid(writer, nullptr, 0), writer);
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
 
 TEST_F(UserDefaultsTest, FileNamesAreHexOfTheKey) {

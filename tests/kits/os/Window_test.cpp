@@ -58,6 +58,12 @@ protected:
     SDL_Joystick* joystick = nullptr;
 };
 
+// The dummy driver's renderer has no display to wait for: the shell must
+// pace the frames itself.
+TEST_F(WindowEvents, ASoftwareWindowDoesNotWaitForTheDisplay) {
+    EXPECT_FALSE(window->presentWaitsForSync());
+}
+
 TEST_F(WindowEvents, KeysCarryTheirScancodeAndRepeatsAreDropped) {
     push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_W));
     push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_W, 1));

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
 namespace shell {
 namespace {
 
@@ -18,7 +23,8 @@ TEST(ShellOptions, DefaultsAndEveryOption) {
 
     auto full = parseShellOptions({"--bundle", "/b", "--headless", "--frames", "120", "--screenshot", "s.png",
                                    "--size", "128x72", "--scale", "3", "--profile", "/p", "--input", "i.txt",
-                                   "--world", "data/worlds/x.world", "--server", "https://games.example.com", "--trace"},
+                                   "--world", "data/worlds/x.world", "--server", "https://games.example.com", "--trace",
+                                   "--engine-sample"},
                                   "/repo", error);
     ASSERT_TRUE(full) << error;
     EXPECT_EQ(full->bundle, "/b");
@@ -33,20 +39,56 @@ TEST(ShellOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(full->world, "data/worlds/x.world");
     EXPECT_EQ(full->server, "https://games.example.com");
     EXPECT_TRUE(full->trace);
+    EXPECT_TRUE(full->engineSample);
+
+    auto local = parseShellOptions({"--server", "http://127.0.0.1:8080/api/"}, "/repo", error);
+    ASSERT_TRUE(local) << error;
+    EXPECT_EQ(local->server, "http://127.0.0.1:8080/api/");
 }
 
 TEST(ShellOptions, BadCommandLinesAreRefusedWithAReason) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--frames"},           {"--frames", "-1"},       {"--frames", "12x"},    {"--size", "128"},
-        {"--size", "0x72"},     {"--size", "99999x72"},   {"--size", "x"},        {"--scale", "0"},
-        {"--scale", "nan"},     {"--bogus"},              {"--bundle"},           {"--server"},
+    const std::filesystem::path scratch =
+        std::filesystem::path(::testing::TempDir()) / ("shell_options_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(scratch / "folder");
+    std::ofstream(scratch / "file") << "x";
+    const std::string file = (scratch / "file").string();
+    const std::string folder = (scratch / "folder").string();
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
     };
-    for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::vector<Case> cases = {
+        {{"--frames"}, "needs a value"},
+        {{"--frames", "-1"}, "--frames"},
+        {{"--frames", "12x"}, "--frames"},
+        {{"--size", "128"}, "--size"},
+        {{"--size", "0x72"}, "--size"},
+        {{"--size", "99999x72"}, "--size"},
+        {{"--size", "x"}, "--size"},
+        {{"--scale", "0"}, "--scale"},
+        {{"--scale", "nan"}, "--scale"},
+        {{"--bogus"}, "unknown option"},
+        {{"--bundle"}, "needs a value"},
+        {{"--server"}, "needs a value"},
+        {{"--server", "notaurl"}, "--server needs an https:// URL"},
+        {{"--server", "ftp://games.example.com/"}, "--server"},
+        {{"--server", "http://games.example.com/"}, "or http:// to this machine"},
+        {{"--server", "https://user:hunter2@/"}, "--server"},
+        {{"--world", "data/worlds/sample.world"}, "--engine-sample"},
+        {{"--profile", file}, "is a file"},
+        {{"--input", folder}, "is a folder"},
+    };
+    for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(parseShellOptions(cases[i], "/repo", error)) << "case " << i;
-        EXPECT_FALSE(error.empty()) << "case " << i;
-        EXPECT_EQ(error.find('\n'), std::string::npos) << "case " << i;
+        EXPECT_FALSE(parseShellOptions(c.args, "/repo", error)) << c.args[0];
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_EQ(error.find("hunter2"), std::string::npos) << "no password is shown: " << error;
     }
+    // A profile folder that does not exist yet is made by the first save.
+    std::string error;
+    EXPECT_TRUE(parseShellOptions({"--profile", (scratch / "new").string()}, "/repo", error)) << error;
+    std::filesystem::remove_all(scratch);
 }
 
 } // namespace

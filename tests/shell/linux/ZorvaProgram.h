@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "tests/support/Unprivileged.h"
+
 namespace zorva_test {
 
 namespace fs = std::filesystem;
@@ -50,16 +52,21 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // The program with the sample tree as its bundle, a fresh profile and `args`.
-    ProgramRun run(const std::string& args) {
+    // The program with the sample tree as its bundle, a fresh profile and
+    // `args` (a later --profile in them wins), as this process's user or as
+    // `user` (who must be able to write the test's folder).
+    ProgramRun run(const std::string& args, const grelt::test::Unprivileged* user = nullptr) {
         const fs::path out = dir / "stdout.txt";
         const fs::path err = dir / "stderr.txt";
         const std::string command = std::string("'") + ZORVA_PROGRAM + "' --bundle '" + GRELT_SOURCE_DIR +
                                     "' --profile '" + (dir / "profile").string() + "' " + args + " >'" +
                                     out.string() + "' 2>'" + err.string() + "'";
+        const auto statusOf = [&command] {
+            const int raw = std::system(command.c_str());
+            return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        };
         ProgramRun result;
-        const int raw = std::system(command.c_str());
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.status = user != nullptr ? user->run(statusOf) : statusOf();
         result.out = readFile(out);
         result.err = readFile(err);
         return result;

@@ -1,6 +1,8 @@
 // The game as the program starts it: headless runs on the sample tree and on
 // broken copies of it, with what they leave in the profile folder.
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -24,6 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace zorva_test;
+
+// A record the game reads: a tiny document with a currency to recognise.
+std::vector<std::uint8_t> goodRecord() {
+    return zorva::encodeSaveDocument(grelt::JsonUtils::fromString(R"({"ver": 10, "m_softCurrency": 4242})"));
+}
 
 class ZorvaGame : public ZorvaProgramTest {
 protected:
@@ -120,7 +127,7 @@ TEST_F(ZorvaGame, BrokenDataGivesOneLineAndNeverTouchesTheSavedGame) {
         const std::string pack = std::string("'") + TEXTPACK_PROGRAM + "' '" + (bundle / "data/app01").string() + "' '" +
                                  bundle.string() + "' data/script data/configs data/gui/language >/dev/null";
         ASSERT_EQ(std::system(pack.c_str()), 0) << c.name;
-        const std::vector<std::uint8_t> kept = {'k', 'e', 'p', 't'};
+        const std::vector<std::uint8_t> kept = goodRecord();
         storeRecord(kept);
         const ProgramRun result = run("--bundle '" + bundle.string() + "' --headless --frames 20 --size 32x18");
         EXPECT_EQ(result.status == 0, c.goesOn) << c.name << ": " << result.err;
@@ -133,5 +140,143 @@ TEST_F(ZorvaGame, BrokenDataGivesOneLineAndNeverTouchesTheSavedGame) {
         fs::remove_all(bundle);
     }
 }
+
+} // namespace
+
+namespace {
+
+// A profile broken in one way. `prepare` breaks the folder and returns the
+// --profile to pass; the original is a file whose bytes begin with `marker`
+// (empty: nothing to keep). After a start and a termination those bytes are
+// still somewhere in the profile, and one line said what went wrong.
+struct ProfileFault {
+    const char* name;
+    bool needsPermissions;  // root would read or write it anyway
+    std::function<fs::path(const fs::path& profile, const std::string& marker)> prepare;
+    int status;        // the run's exit status
+    const char* says;  // a piece of what it printed
+};
+
+const fs::path kRecord = fs::path("defaults") / "k6f7277655f61.rec";
+
+void writeMarker(const fs::path& file, const std::string& marker) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << marker;
+}
+
+const ProfileFault kProfileFaults[] = {
+    {"NoPermission", true,
+     [](const fs::path& p, const std::string& marker) {
+         writeMarker(p / kRecord, marker);
+         fs::permissions(p / kRecord, fs::perms::none);
+         return p;
+     },
+     0, "Permission denied"},
+    {"OverSize", false,
+     [](const fs::path& p, const std::string& marker) {
+         writeMarker(p / kRecord, marker);
+         fs::resize_file(p / kRecord, (std::uintmax_t{16} << 20) + 1);
+         return p;
+     },
+     0, "larger than"},
+    {"FolderInPlaceOfTheRecord", false,
+     [](const fs::path& p, const std::string& marker) {
+         writeMarker(p / kRecord / "inside", marker);
+         return p;
+     },
+     0, "folder"},
+    {"ReadOnlyFolder", true,
+     [](const fs::path& p, const std::string&) {
+         const std::vector<std::uint8_t> good = goodRecord();
+         fs::create_directories(p / "defaults");
+         std::ofstream(p / kRecord, std::ios::binary).write(reinterpret_cast<const char*>(good.data()),
+                                                             static_cast<std::streamsize>(good.size()));
+         fs::permissions(p / "defaults", fs::perms::owner_read | fs::perms::owner_exec);
+         return p;
+     },
+     1, "Could not save"},
+    {"UnreadableRecordInAReadOnlyFolder", true,
+     [](const fs::path& p, const std::string& marker) {
+         writeMarker(p / kRecord, marker);
+         fs::permissions(p / kRecord, fs::perms::none);
+         fs::permissions(p / "defaults", fs::perms::owner_read | fs::perms::owner_exec);
+         return p;
+     },
+     1, "left as it is"},
+    {"RecordPathIsAFilesChild", false,
+     [](const fs::path& p, const std::string& marker) {
+         writeMarker(p / "defaults", marker);
+         return p;
+     },
+     1, "Could not save"},
+    {"FolderUnderAnUnwritableParent", true,
+     [](const fs::path& p, const std::string&) {
+         fs::create_directories(p);
+         fs::permissions(p, fs::perms::owner_read | fs::perms::owner_exec);
+         return p / "profile";
+     },
+     1, "Could not save"},
+};
+
+// Whether a regular file under `folder` begins with the marker (its other
+// bytes, if any, unread: the over-size record is sparse).
+bool somewhereIn(const fs::path& folder, const std::string& marker) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file()) continue;
+        std::ifstream file(it->path(), std::ios::binary);
+        std::string start(marker.size(), '\0');
+        if (file.read(start.data(), static_cast<std::streamsize>(start.size())) && start == marker) return true;
+    }
+    return false;
+}
+
+void makeWritableAgain(const fs::path& folder) {
+    std::error_code ec;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+}
+
+class ZorvaProfileFault : public ZorvaGame, public ::testing::WithParamInterface<ProfileFault> {};
+
+TEST_P(ZorvaProfileFault, TheSavedGameSurvivesAndTheFailureIsSaid) {
+    const ProfileFault& fault = GetParam();
+    const grelt::test::Unprivileged user;
+    if (fault.needsPermissions && !user.unavailable().empty()) GTEST_SKIP() << user.unavailable();
+    const bool asUser = user.unavailable().empty();
+    const fs::path folder = dir / "broken";
+    const std::string marker = std::string("the player's saved game: ") + fault.name;
+    const fs::path profile = fault.prepare(folder, marker);
+    const std::vector<std::uint8_t> before = os::UserDefaults(profile / "defaults").dataForKey("orwe_a").value_or(
+        std::vector<std::uint8_t>{});
+    if (asUser) user.giveOver(dir);
+    const ProgramRun result =
+        run("--headless --frames 2 --size 32x18 --profile '" + profile.string() + "'", asUser ? &user : nullptr);
+    makeWritableAgain(dir);
+
+    EXPECT_EQ(result.status, fault.status) << result.err;
+    const std::vector<std::string> said = gameLines(result.err);
+    ASSERT_FALSE(said.empty()) << "the failure was not said";
+    bool named = false;
+    for (const std::string& line : said) {
+        named = named || (line.find(fault.says) != std::string::npos &&
+                          line.find((profile / kRecord).string()) != std::string::npos);
+    }
+    EXPECT_TRUE(named) << "no line names " << (profile / kRecord) << " and says \"" << fault.says << "\":\n"
+                       << result.err;
+    if (std::string(fault.name) == "ReadOnlyFolder") {
+        EXPECT_EQ(os::UserDefaults(profile / "defaults").dataForKey("orwe_a"), before) << "never touched";
+        EXPECT_EQ(before, goodRecord());
+    } else if (std::string(fault.name) != "FolderUnderAnUnwritableParent") {
+        EXPECT_TRUE(somewhereIn(folder, marker)) << "the original bytes are gone";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ZorvaProfileFault, ::testing::ValuesIn(kProfileFaults),
+                         [](const ::testing::TestParamInfo<ProfileFault>& info) { return info.param.name; });
 
 } // namespace

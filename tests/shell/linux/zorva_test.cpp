@@ -59,6 +59,36 @@ TEST_F(ZorvaTest, HeadlessRunDrawsTheSampleWorldAsTheGoldenImage) {
     EXPECT_GT(colours.size(), 10u);
 }
 
+// The sample's camera flies: a drag with the right button turns it, W moves
+// it forward; either way the picture is another than the still camera's.
+TEST_F(ZorvaTest, TheSampleCameraTurnsWithTheRightButtonAndFliesWithKeys) {
+    const auto shotWith = [this](const std::string& name, const std::string& script) {
+        std::ofstream(dir / (name + ".input")) << script;
+        const fs::path shot = dir / (name + ".png");
+        const ProgramRun result = run("--engine-sample --headless --frames 30 --size 32x18 --screenshot '" +
+                                      shot.string() + "' --input '" + (dir / (name + ".input")).string() + "'");
+        EXPECT_EQ(result.status, 0) << name << ": " << result.err;
+        return decodePng(shot);
+    };
+    const auto still = shotWith("still", "# nothing\n");
+    const auto turned = shotWith("turned", "0 mouse right down 10 10\n1 mouse move 50 10\n2 mouse right up 50 10\n");
+    const auto flown = shotWith("flown", "0 key down W\n");
+    ASSERT_TRUE(still && turned && flown);
+    const auto changedPixels = [&](const grelt::PixelData& other) {
+        int changed = 0;
+        const auto& a = still->levels[0].bytes;
+        const auto& b = other.levels[0].bytes;
+        for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+            changed += std::abs(int(a[i]) - int(b[i])) + std::abs(int(a[i + 1]) - int(b[i + 1])) +
+                           std::abs(int(a[i + 2]) - int(b[i + 2])) >
+                       24;
+        }
+        return changed;
+    };
+    EXPECT_GT(changedPixels(*turned), 32 * 18 / 10);
+    EXPECT_GT(changedPixels(*flown), 32 * 18 / 10);
+}
+
 TEST_F(ZorvaTest, TheBootScriptAlsoPopulatesAWorldWithoutTheSampleCrate) {
     const ProgramRun result = run("--engine-sample --headless --frames 2 --size 32x18 --world data/worlds/training_grounds.world");
     EXPECT_EQ(result.status, 0);
@@ -94,6 +124,37 @@ TEST_F(ZorvaTest, StartUpFailuresPrintOneLineAndExitNonZero) {
     // The line says why the engine refused to start.
     const ProgramRun physics = run(cases[4]);
     EXPECT_NE(physics.err.find("physics settings data/configs/physics.json"), std::string::npos) << physics.err;
+}
+
+// Options naming the wrong kind of thing, or a server the game would refuse
+// to talk to, stop the program before anything starts.
+TEST_F(ZorvaTest, OptionsTheProgramCannotUseExitTwoWithOneLine) {
+    std::ofstream(dir / "a-file") << "x";
+    fs::create_directories(dir / "a-folder");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"--profile '" + (dir / "a-file").string() + "'", "--profile"},
+        {"--input '" + (dir / "a-folder").string() + "'", "--input"},
+        {"--world data/worlds/sample.world", "--world"},
+        {"--server notaurl", "--server"},
+        {"--server ftp://games.example.com/", "--server"},
+        {"--server http://games.example.com/", "--server"},
+    };
+    for (const auto& [args, says] : cases) {
+        const ProgramRun result = run("--headless --frames 1 --size 16x16 " + args);
+        EXPECT_EQ(result.status, 2) << args;
+        ASSERT_EQ(lines(result.err).size(), 1u) << args << ":\n" << result.err;
+        EXPECT_NE(result.err.find(says), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "profile")) << "nothing was started";
+}
+
+TEST_F(ZorvaTest, AScreenshotThatCannotBeWrittenSaysSo) {
+    const fs::path shot = dir / "no-such-folder" / "shot.png";
+    const ProgramRun result =
+        run("--engine-sample --headless --frames 1 --size 16x16 --screenshot '" + shot.string() + "'");
+    EXPECT_EQ(result.status, 1);
+    ASSERT_EQ(lines(result.err).size(), 1u) << result.err;
+    EXPECT_NE(result.err.find("cannot write " + shot.string()), std::string::npos) << result.err;
 }
 
 TEST_F(ZorvaTest, ScriptedLifecycleAndTouchesArriveInOrderAndSuspendSkipsFrames) {

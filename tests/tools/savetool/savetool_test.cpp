@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/core/Id.h"
 #include "engine/core/JsonUtils.h"
+#include "game/state/SaveGameCodec.h"
 #include "tests/support/ProgramRun.h"
 
 namespace {
@@ -89,8 +91,12 @@ TEST_F(SavetoolTest, ARefusedDocumentEndsWithOneLineAndStatusOne) {
     const Case cases[] = {
         {"old.json", R"({"ver": 9})", "refused"},
         {"typed.json", R"({"ver": 10, "m_musicVolume": "max"})", "refused"},
-        {"broken.json", R"({"ver": 10,)", "not JSON"},
-        {"deep.json", std::string(100000, '['), "not JSON"},
+        {"broken.json", R"({"ver": 10,)", "nor JSON"},
+        {"deep.json", std::string(100000, '['), "nor JSON"},
+        {"damaged.rec",
+         std::string("_ZORVA_SAVEGAME_") + std::string(64, '\0') + std::string("\x01\0\0\0\x08\0\0\0", 8) +
+             "garbage!",
+         "does not decode"},
     };
     for (const Case& c : cases) {
         const ToolRun run = savetool("check '" + write(c.name, c.text).string() + "' " + bundle());
@@ -103,8 +109,37 @@ TEST_F(SavetoolTest, ARefusedDocumentEndsWithOneLineAndStatusOne) {
     EXPECT_EQ(missing.status, 1);
 }
 
+// The record file as the game stores it, both ways: written from a
+// document, and read back by the game's decoder and by check.
+TEST_F(SavetoolTest, WritesAndChecksTheRecordTheGameStores) {
+    const fs::path document = write("money.json", R"({"ver": 10, "m_softCurrency": 31337})");
+    const fs::path record = scratch_ / "k6f7277655f61.rec";
+    const ToolRun written =
+        savetool("write '" + document.string() + "' '" + record.string() + "' " + bundle());
+    ASSERT_EQ(written.status, 0) << written.err;
+    std::ifstream in(record, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.rfind("_ZORVA_SAVEGAME_", 0), 0u) << "the record starts with its header";
+    EXPECT_EQ(zorva::decodeSaveDocument(std::vector<std::uint8_t>(bytes.begin(), bytes.end()))["m_softCurrency"]
+                  .asInt64(),
+              31337);
+
+    const ToolRun checked = savetool("check '" + record.string() + "' " + bundle());
+    ASSERT_EQ(checked.status, 0) << checked.err;
+    EXPECT_EQ(grelt::JsonUtils::fromString(checked.out)["m_softCurrency"].asInt64(), 31337);
+
+    const ToolRun refused = savetool("write '" + write("old.json", R"({"ver": 9})").string() + "' '" +
+                                     (scratch_ / "old.rec").string() + "' " + bundle());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_FALSE(fs::exists(scratch_ / "old.rec")) << "no record of a document the game refuses";
+    const ToolRun unwritable = savetool("write '" + document.string() + "' '" +
+                                        (scratch_ / "missing" / "x.rec").string() + "' " + bundle());
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("cannot be written"), std::string::npos) << unwritable.err;
+}
+
 TEST_F(SavetoolTest, AWrongCommandLineShowsTheUsage) {
-    for (const char* arguments : {"", "load x", "check", "new a b"}) {
+    for (const char* arguments : {"", "load x", "check", "new a b", "write onlyone"}) {
         const ToolRun run = savetool(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_NE(run.err.find("usage"), std::string::npos) << arguments;

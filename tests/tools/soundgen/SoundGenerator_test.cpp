@@ -11,6 +11,8 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -90,7 +92,9 @@ TEST(SoundGenerator, LoopsMeetThemselvesWithoutAJump) {
 }
 
 TEST(SoundGenerator, WritesFilesUnderTheRoot) {
-    const std::filesystem::path root = std::filesystem::path(testing::TempDir()) / "soundgen_root";
+    // The process id keeps runs from several checkouts at once apart.
+    const std::filesystem::path root =
+        std::filesystem::path(testing::TempDir()) / ("soundgen_root_" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
     std::string error;
     ASSERT_TRUE(soundgen::writeSampleSounds(root, error)) << error;

@@ -71,6 +71,9 @@ public:
 
     // Whether the URL's host is this machine: the only place plain HTTP may go.
     static bool isLoopbackUrl(const std::string& url);
+    // Whether an exchange with the URL may go out at all: https to a host,
+    // or http to this machine.
+    static bool isPermittedUrl(const std::string& url);
     // The URL as a log line may show it: scheme, host, port and path, without
     // user, password, query or fragment.
     static std::string redactedUrl(const std::string& url);

@@ -25,6 +25,11 @@ public:
 
     // Copies a BGRA frame of the given size into the window and shows it.
     void present(const std::uint8_t* bgra, int width, int height, std::size_t rowBytes);
+    // Showing a frame waits for the display's vertical sync.
+    bool presentWaitsForSync() const;
+    // The display's refresh rate in frames per second; 0 when SDL does not
+    // know it.
+    int refreshRate() const;
     // Everything that happened since the last call.
     std::vector<Event> pollEvents();
 
