@@ -106,8 +106,7 @@ protected:
     AIComponentTest() {
         RObject::registerType(ScriptedBehaviour::MyTypeInfo);
         player = harness.spawn(shipWith(100, "\"PLAYER_TAG\""), {0, 0, -40});
-        ai = &harness.world().addProcessor(
-            std::make_unique<AIComponentProcessor>(harness.world(), player, engineGameWorldServices().frameTime));
+        ai = &harness.addAiProcessor(player);
     }
 
     Entity agent(const glm::vec3& position, int hitPoints = 200, const std::string& tags = "") {
