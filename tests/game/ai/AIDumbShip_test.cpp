@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -281,6 +282,13 @@ TEST_F(FighterTest, AThousandTicksOfAttackRunsAndBreakAwaysAllocateNothing) {
     // One whole cycle first: the AI data keys are made on their first write.
     const Flight warmUp = fly(unarmed, 600);
     ASSERT_GE(warmUp.breakAways, 1);
+    // The watch itself sees an allocation.
+    static std::shared_ptr<std::vector<int>> kept;
+    t_countAllocations = true;
+    kept = std::make_shared<std::vector<int>>(8);
+    t_countAllocations = false;
+    ASSERT_GE(t_allocations, 1);
+
     WatchedDumbShip::counting = true;
     t_allocations = 0;
     const Flight flight = fly(unarmed, 1000);

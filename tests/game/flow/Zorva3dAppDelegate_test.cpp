@@ -63,13 +63,16 @@ TEST(Zorva3dAppDelegateTest, WithoutAControllerActivityChangesDoNothing) {
     EXPECT_EQ(params.physicsConfigPath, "data/configs/physics.json");
 }
 
-TEST_F(GameFlowTest, StartUpRegistersTheAiBehavioursByName) {
+// The delegate's own start-up on the real engine.
+class Zorva3dAppDelegateStartTest : public GameFlowTest {};
+
+TEST_F(Zorva3dAppDelegateStartTest, StartUpRegistersTheAiBehavioursByName) {
     Zorva3dAppDelegate& delegate = Zorva3dAppDelegate::instance();
     ASSERT_TRUE(delegate.onAppStarted());
     const auto fighter = IAIAgentBehaviour::create(grelt::JsonUtils::fromString(R"({"behaviour": "AIDumbShip"})"));
     EXPECT_NE(dynamic_cast<AIDumbShip*>(fighter.get()), nullptr);
     delegate.onAppEnded();
-    EXPECT_EQ(game(), nullptr);
+    EXPECT_EQ(zorva::game(), nullptr);
 }
 
 } // namespace
