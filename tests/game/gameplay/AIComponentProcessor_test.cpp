@@ -13,7 +13,6 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
-#include "game/app/GameWorlds.h"
 #include "game/app/GlobalIds.h"
 #include "game/app/RObject.h"
 #include "game/gameplay/AIAgentState.h"
