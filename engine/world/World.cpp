@@ -82,6 +82,12 @@ Entity World::spawnFromFile(const std::string& path) {
     if (description == nullptr) {
         return Entity();
     }
+    // A loader may spawn another file on the way; the outer one comes back.
+    struct Naming {
+        std::string& slot;
+        std::string outer;
+        ~Naming() { slot = std::move(outer); }
+    } naming{spawningFile_, std::exchange(spawningFile_, path)};
     return entityLoader_->createEntity(*description, *this);
 }
 

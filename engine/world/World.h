@@ -55,6 +55,9 @@ public:
     Entity spawn();
     // The entity of a loaded ".entity" resource; null when it is not loaded.
     Entity spawnFromFile(const std::string& path);
+    // While spawnFromFile makes an entity, its path (so that component
+    // loaders can say which file they found wanting); empty otherwise.
+    const std::string& spawningFile() const { return spawningFile_; }
     // The parsed ".entity" or ".world" description the builtins' lookup
     // finds for the path; null when it is not loaded.
     const Json::Value* findDescription(const std::string& path) const;
@@ -163,6 +166,7 @@ private:
     std::shared_ptr<Camera> camera_;
     WorldRenderingParams renderingParams_;
     bool paused_ = false;
+    std::string spawningFile_;
     std::unique_ptr<TimeManager> timeManager_;
     std::vector<std::unique_ptr<EntityComponentProcessor>> gameProcessors_;
     std::unordered_map<std::uint64_t, EntityComponentProcessor*> processorMap_;

@@ -6,6 +6,7 @@
 #include "engine/core/InputManager.h"
 #include "engine/core/Random.h"
 #include "engine/platform/Platform.h"
+#include "game/ai/AiBehaviours.h"
 #include "game/flow/GameController.h"
 #include "game/state/GameState.h"
 #include "tb/TBCore.h"
@@ -54,6 +55,8 @@ bool Zorva3dAppDelegate::onAppStarted() {
     if (m_fixedFrameTime > 0.0f) {
         grelt::svc().timer().setFixedFrameTime(m_fixedFrameTime);
     }
+    // The native types data files name, before any world reads them.
+    registerAiBehaviours();
     m_controller.reset();
     m_controller = std::make_unique<GameController>();
     try {

@@ -43,7 +43,7 @@ AIComponentProcessor::AIComponentProcessor(grelt::World& world, grelt::Entity pl
 
 AIComponentProcessor::~AIComponentProcessor() = default;
 
-void AIComponentProcessor::add(grelt::Entity entity, const Json::Value& data) {
+void AIComponentProcessor::add(grelt::Entity entity, const Json::Value& data, std::string sourceFile) {
     if (m_store.has(entity)) {
         return;
     }
@@ -58,6 +58,7 @@ void AIComponentProcessor::add(grelt::Entity entity, const Json::Value& data) {
     record.agentState = std::move(state);
     record.behaviour = IAIAgentBehaviour::create(data);
     record.serial = m_walk.nextSerial();
+    record.sourceFile = std::move(sourceFile);
     m_store.add(entity, std::move(record));
 }
 
@@ -78,6 +79,7 @@ void AIComponentProcessor::update() {
         if (!record.initialized) {
             record.initialized = true;
             const Json::Value data = std::exchange(record.behaviourJson, Json::Value());
+            const ScopedLoaderReportFile reports(std::exchange(record.sourceFile, std::string()));
             behaviour->init(state.get(), data);
         }
         const Data* after = m_store.find(entity);
@@ -269,11 +271,23 @@ void AIComponentLoader::loadComponent(const Json::Value& data, grelt::Entity ent
     if (processor == nullptr) {
         return;
     }
+    const ScopedLoaderReportFile reports(world.spawningFile());
     if (!data.isObject()) {
         reportLoaderProblem("ai", "the component is not an object; left out");
         return;
     }
-    processor->add(entity, data);
+    const Json::Value& name = data["behaviour"];
+    if (name.isNull()) {
+        reportLoaderProblem("ai", "\"behaviour\" is missing; the agent has no behaviour");
+    } else if (!name.isString()) {
+        reportLoaderProblem("ai", "\"behaviour\" is not a text; the agent has no behaviour");
+    }
+    const bool known = processor->has(entity);
+    processor->add(entity, data, world.spawningFile());
+    if (!known && name.isString() && processor->getBehaviour(entity) == nullptr) {
+        reportLoaderProblem("ai",
+                            "\"behaviour\": \"" + name.asString() + "\" names no AI behaviour; the agent has none");
+    }
 }
 
 } // namespace zorva

@@ -62,6 +62,9 @@ public:
         bool initialized = false;
         // From the update walk: tells agents added during an update apart.
         std::uint64_t serial = 0;
+        // The entity file the component came from, named by what the
+        // behaviour reports of its data in init; empty after init.
+        std::string sourceFile;
     };
 
     static constexpr float kNoTargetDistance = 10.0f;
@@ -77,8 +80,9 @@ public:
     // The record's state and behaviour go with it (unless shared elsewhere).
     void remove(grelt::Entity entity) override { m_store.remove(entity); }
 
-    // An entity that already is an agent keeps its record.
-    void add(grelt::Entity entity, const Json::Value& data);
+    // An entity that already is an agent keeps its record. The source file,
+    // when known, names the data in the behaviour's reports.
+    void add(grelt::Entity entity, const Json::Value& data, std::string sourceFile = std::string());
     // Tells the behaviour only when the flag changes.
     void setActive(grelt::Entity entity, bool active);
     // The target is checked (and maybe replaced) by a refresh at once.
@@ -118,7 +122,10 @@ private:
 
 // The component "ai": {"behaviour": "<registered class name>", ...the
 // behaviour's own keys}. A component that is not an object is left out and
-// reported. In a world without the processor the component is skipped.
+// reported; a "behaviour" that is missing, not a text or names no behaviour
+// class leaves the agent without a behaviour, with one report. Reports name
+// the entity file. In a world without the processor the component is
+// skipped.
 class AIComponentLoader final : public grelt::EntityComponentLoader {
 public:
     void loadComponent(const Json::Value& data, grelt::Entity entity, grelt::World& world) override;

@@ -15,7 +15,21 @@ using LoaderReportSink = std::function<void(const std::string& line)>;
 // An empty sink puts standard error back. Returns the sink it replaced.
 LoaderReportSink setLoaderReportSink(LoaderReportSink sink);
 
-// One line, "<component>: <problem>".
+// One line, "<component>: <problem>", or "<component>: <file>: <problem>"
+// while a ScopedLoaderReportFile names a file.
 void reportLoaderProblem(const char* component, const std::string& problem);
+
+// Names the entity file the reports made during its life are about (an
+// empty name names none); the file named before comes back after it.
+class ScopedLoaderReportFile {
+public:
+    explicit ScopedLoaderReportFile(std::string file);
+    ~ScopedLoaderReportFile();
+    ScopedLoaderReportFile(const ScopedLoaderReportFile&) = delete;
+    ScopedLoaderReportFile& operator=(const ScopedLoaderReportFile&) = delete;
+
+private:
+    std::string m_previous;
+};
 
 } // namespace zorva

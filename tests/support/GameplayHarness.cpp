@@ -23,6 +23,7 @@
 #include "game/app/GlobalIds.h"
 #include "game/database/CatalogScriptApi.h"
 #include "game/database/GameDatabase.h"
+#include "game/gameplay/AIComponentProcessor.h"
 #include "game/gameplay/GameplayComponents.h"
 #include "game/gameplay/LoaderReports.h"
 #include "sqrat.h"
@@ -226,6 +227,14 @@ grelt::Entity GameplayHarness::spawnFile(const std::string& path, const glm::vec
         place(entity, position, rotationDegrees);
     }
     return entity;
+}
+
+AIComponentProcessor& GameplayHarness::addAiProcessor(grelt::Entity player) {
+    if (auto* existing = world().findProcessor<AIComponentProcessor>()) {
+        return *existing;
+    }
+    return world().addProcessor(
+        std::make_unique<AIComponentProcessor>(world(), player, engineGameWorldServices().frameTime));
 }
 
 void GameplayHarness::step(int frames) {

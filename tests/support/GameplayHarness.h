@@ -12,6 +12,10 @@
 //   harness.step(30);                                                        // one second at 1/30 s
 //   EXPECT_EQ(hits.size(), 1u);
 //
+// AI tests append the AI driver (addAiProcessor) before spawning agents; the
+// behaviours their "ai" components name must be registered (the AI layer's
+// registerAiBehaviours, or a test's own class).
+//
 // What it builds, once per harness (one at a time per process; the engine is
 // a process-wide object):
 //  - the real engine on a headless Metal view (32 x 24), its frame timer held
@@ -65,6 +69,7 @@ class View;
 }
 
 namespace zorva {
+class AIComponentProcessor;
 class GameDatabase;
 class GameSounds;
 } // namespace zorva
@@ -125,6 +130,12 @@ public:
     // The same from an ".entity" file, loaded first when it is not yet.
     grelt::Entity spawnFile(const std::string& path, const glm::vec3& position = glm::vec3(0.0f),
                             const glm::vec3& rotationDegrees = glm::vec3(0.0f));
+
+    // Appends the AI driver to the world, as a level does once the player's
+    // ship exists (the null entity: a world without a player). Call it before
+    // spawning the agents: in a world without the driver the "ai" component
+    // is skipped.
+    AIComponentProcessor& addAiProcessor(grelt::Entity player = grelt::Entity());
 
     void step(int frames = 1);
     int frame() const { return m_frame; }

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/JsonUtils.h"
+#include "game/ai/AIDumbShip.h"
+#include "game/gameplay/IAIAgentBehaviour.h"
+#include "tests/game/flow/GameFlowFixture.h"
+
 namespace zorva::test {
 namespace {
 
@@ -56,6 +61,18 @@ TEST(Zorva3dAppDelegateTest, WithoutAControllerActivityChangesDoNothing) {
     EXPECT_EQ(params.windowWidth, 1920);
     EXPECT_EQ(params.windowHeight, 1080);
     EXPECT_EQ(params.physicsConfigPath, "data/configs/physics.json");
+}
+
+// The delegate's own start-up on the real engine.
+class Zorva3dAppDelegateStartTest : public GameFlowTest {};
+
+TEST_F(Zorva3dAppDelegateStartTest, StartUpRegistersTheAiBehavioursByName) {
+    Zorva3dAppDelegate& delegate = Zorva3dAppDelegate::instance();
+    ASSERT_TRUE(delegate.onAppStarted());
+    const auto fighter = IAIAgentBehaviour::create(grelt::JsonUtils::fromString(R"({"behaviour": "AIDumbShip"})"));
+    EXPECT_NE(dynamic_cast<AIDumbShip*>(fighter.get()), nullptr);
+    delegate.onAppEnded();
+    EXPECT_EQ(zorva::game(), nullptr);
 }
 
 } // namespace

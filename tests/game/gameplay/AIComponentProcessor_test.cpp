@@ -13,7 +13,6 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
-#include "game/app/GameWorlds.h"
 #include "game/app/GlobalIds.h"
 #include "game/app/RObject.h"
 #include "game/gameplay/AIAgentState.h"
@@ -106,8 +105,7 @@ protected:
     AIComponentTest() {
         RObject::registerType(ScriptedBehaviour::MyTypeInfo);
         player = harness.spawn(shipWith(100, "\"PLAYER_TAG\""), {0, 0, -40});
-        ai = &harness.world().addProcessor(
-            std::make_unique<AIComponentProcessor>(harness.world(), player, engineGameWorldServices().frameTime));
+        ai = &harness.addAiProcessor(player);
     }
 
     Entity agent(const glm::vec3& position, int hitPoints = 200, const std::string& tags = "") {

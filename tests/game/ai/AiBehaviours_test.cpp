@@ -1,0 +1,64 @@
+#include "game/ai/AiBehaviours.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/JsonUtils.h"
+#include "game/ai/AIDumbShip.h"
+#include "game/gameplay/AIComponentProcessor.h"
+#include "game/gameplay/IAIAgentBehaviour.h"
+#include "tests/support/GameplayHarness.h"
+
+namespace zorva {
+namespace {
+
+TEST(AiBehavioursTest, TheFighterIsMadeByItsName) {
+    registerAiBehaviours();
+    registerAiBehaviours();
+    const auto behaviour = IAIAgentBehaviour::create(grelt::JsonUtils::fromString(R"({"behaviour": "AIDumbShip"})"));
+    ASSERT_NE(dynamic_cast<AIDumbShip*>(behaviour.get()), nullptr);
+    EXPECT_EQ(behaviour->getTypeInfo().getName(), grelt::Id("AIDumbShip"));
+}
+
+TEST(AiBehavioursTest, BrokenAiBlocksLoadWithOneReportEachNamingFileAndKey) {
+    registerAiBehaviours();
+    struct Case {
+        const char* file;
+        std::string report;
+        bool agent;
+        bool behaviour;
+    };
+    const std::string folder = "tests/game/ai/fixtures/";
+    const Case cases[] = {
+        {"behaviour_number.entity", "\"behaviour\" is not a text", true, false},
+        {"behaviour_unknown.entity", "\"AINoSuchShip\" names no AI behaviour", true, false},
+        {"shoot_time_text.entity", "\"shootTime_min\" is of the wrong type", true, true},
+        {"ai_not_object.entity", "the component is not an object", false, false},
+    };
+    test::GameplayHarness harness;
+    AIComponentProcessor& ai = harness.addAiProcessor();
+    for (const Case& c : cases) {
+        const std::string path = folder + c.file;
+        harness.loaderReports().clear();
+        const grelt::Entity entity = harness.spawnFile(path);
+        ASSERT_TRUE(harness.world().alive(entity)) << c.file;
+        harness.step();
+        ASSERT_EQ(harness.loaderReports().size(), 1u) << c.file;
+        const std::string& line = harness.loaderReports()[0];
+        EXPECT_EQ(line.rfind("ai: " + path + ": ", 0), 0u) << line;
+        EXPECT_NE(line.find(c.report), std::string::npos) << line;
+        EXPECT_EQ(ai.has(entity), c.agent) << c.file;
+        EXPECT_EQ(ai.getBehaviour(entity) != nullptr, c.behaviour) << c.file;
+    }
+    // The broken value kept its default; the good one beside it was read.
+    const grelt::Entity ship = harness.spawnFile(folder + "shoot_time_text.entity");
+    harness.step();
+    const auto& params = dynamic_cast<AIDumbShip&>(*ai.getBehaviour(ship)).getParams();
+    EXPECT_EQ(params.shootTime_min, 0.0f);
+    EXPECT_EQ(params.shootTime_max, 2.0f);
+}
+
+} // namespace
+} // namespace zorva
