@@ -28,6 +28,10 @@ public:
     float getFrameDelta(Channel channel) const;
     // Seconds since construction as of the last update.
     float getTimeSinceStart() const { return m_timeSinceStart; }
+    // The real frame times of every update so far, summed, in microseconds:
+    // a clock that moves by exactly the frames the engine ran (by the forced
+    // frame time when one is set), so what it times repeats from run to run.
+    std::int64_t getFrameClockMicros() const { return m_frameClockMicros; }
 
     // Both scales start at 1.
     void setTimeScale(Channel channel, float scale);
@@ -54,6 +58,7 @@ private:
     ChannelState m_real;
     ChannelState m_game;
     float m_fixedFrameSeconds = 0.0f;
+    std::int64_t m_frameClockMicros = 0;
 };
 
 } // namespace grelt

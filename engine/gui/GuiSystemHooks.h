@@ -19,6 +19,11 @@ public:
     // Defaults: the system clock and the platform layer's screen DPI.
     explicit GuiSystemHooks(Clock clock = {}, DpiSource dpi = {});
 
+    // The engine hands in its frame timer's clock once it has one, so that
+    // animations advance by the frames drawn (a fixed step in headless runs)
+    // rather than by whatever the wall clock did. Empty keeps the current one.
+    void setClock(Clock clock);
+
     double GetTimeMS() override;
     void RescheduleTimer(double fire_time) override;
     int GetLongClickDelayMS() override { return 500; }

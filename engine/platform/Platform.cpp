@@ -19,6 +19,7 @@ std::mutex g_mutex;
 std::filesystem::path g_bundleRoot;
 std::function<void()> g_startAccelerometer;
 std::function<void()> g_stopAccelerometer;
+std::function<void()> g_quit;
 std::atomic<int> g_orientation{3};
 
 struct DpiEntry {
@@ -80,6 +81,10 @@ void saveBytes(std::string_view key, const std::vector<std::uint8_t>& bytes) {
     os::UserDefaults defaults = os::UserDefaults::standard();
     defaults.setData(key, bytes);
     defaults.synchronize();
+}
+
+std::filesystem::path bytesFile(std::string_view key) {
+    return os::UserDefaults::standard().folder() / os::UserDefaults::fileNameForKey(key);
 }
 
 void loadBytes(std::string_view key, std::vector<std::uint8_t>& bytes) {
@@ -160,7 +165,21 @@ bool scheduleLocalNotification(std::int32_t, std::string_view, double delaySecon
 
 void cancelLocalNotification(std::int32_t) {}
 
-void quitApp() {}
+void setQuitHandler(std::function<void()> handler) {
+    std::lock_guard lock(g_mutex);
+    g_quit = std::move(handler);
+}
+
+void quitApp() {
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(g_mutex);
+        handler = g_quit;
+    }
+    if (handler) {
+        handler();
+    }
+}
 
 void setPointerVisible(bool) {}
 

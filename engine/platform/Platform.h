@@ -29,6 +29,8 @@ std::optional<std::filesystem::path> resolveBundlePath(std::string_view relative
 // loads as an empty vector, like an empty record.
 void saveBytes(std::string_view key, const std::vector<std::uint8_t>& bytes);
 void loadBytes(std::string_view key, std::vector<std::uint8_t>& bytes);
+// The file that holds a key's record, to tell the player where it is.
+std::filesystem::path bytesFile(std::string_view key);
 
 // Screen density from the device model table; 326 for models not in it.
 std::int32_t getScreenDPI();
@@ -56,7 +58,10 @@ void stopAccelerometer();
 // Nothing is scheduled on this platform; answers whether the delay is positive.
 bool scheduleLocalNotification(std::int32_t number, std::string_view text, double delaySeconds);
 void cancelLocalNotification(std::int32_t number);
-// Empty on this platform.
+// Asks the shell to end the program the normal way (the game is told it
+// terminates and saves). Nothing happens until a shell installs what quitting
+// means.
+void setQuitHandler(std::function<void()> handler);
 void quitApp();
 void setPointerVisible(bool visible);
 void readyHook();

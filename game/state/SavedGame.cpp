@@ -16,17 +16,19 @@ namespace {
 // oldest unreadable copies are what is kept.
 constexpr int kUnreadableSlots = 16;
 
-void keepAside(std::string_view key, const std::vector<std::uint8_t>& bytes) {
+// The key the bytes are kept under (empty when every slot holds another).
+std::string keepAside(std::string_view key, const std::vector<std::uint8_t>& bytes) {
     for (int slot = 0; slot < kUnreadableSlots; ++slot) {
         const std::string aside = slot == 0 ? unreadableKeyFor(key) : unreadableKeyFor(key) + "." + std::to_string(slot);
         std::vector<std::uint8_t> stored;
         grelt::platform::loadBytes(aside, stored);
-        if (stored == bytes) return;
+        if (stored == bytes) return aside;
         if (stored.empty()) {
             grelt::platform::saveBytes(aside, bytes);
-            return;
+            return aside;
         }
     }
+    return std::string();
 }
 
 // The stored record; empty (and nothing stored) when it could not be made,
@@ -43,12 +45,16 @@ std::string unreadableKeyFor(std::string_view key) {
     return std::string(key) + ".unreadable";
 }
 
-std::unique_ptr<GameState> loadGameState(std::string_view key) {
+std::unique_ptr<GameState> loadGameState(std::string_view key, std::string* keptAsideKey) {
+    if (keptAsideKey != nullptr) keptAsideKey->clear();
     std::vector<std::uint8_t> bytes;
     grelt::platform::loadBytes(key, bytes);
     if (bytes.empty()) return nullptr;
     std::unique_ptr<GameState> state = decodeGameState(bytes);
-    if (!state) keepAside(key, bytes);
+    if (!state) {
+        const std::string aside = keepAside(key, bytes);
+        if (keptAsideKey != nullptr) *keptAsideKey = aside;
+    }
     return state;
 }
 

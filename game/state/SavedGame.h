@@ -26,8 +26,9 @@ class GameState;
 inline constexpr const char* kSaveGameKey = "orwe_a";
 
 // The state stored under the key, or none (nothing stored, or refused).
-// A refused record is kept aside as described above.
-std::unique_ptr<GameState> loadGameState(std::string_view key);
+// A refused record is kept aside as described above; keptAsideKey, when
+// given, then receives the key it was kept under (empty otherwise).
+std::unique_ptr<GameState> loadGameState(std::string_view key, std::string* keptAsideKey = nullptr);
 // Encodes the state and stores it under the key, replacing only that key.
 void saveGameState(GameState& state, std::string_view key);
 // The key a refused record of `key` was (or would be) kept under first.

@@ -27,7 +27,7 @@ constexpr std::int64_t kMaxSide = 8192;
 const char* shellUsage() {
     return "usage: zorva [--bundle DIR] [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
            "             [--scale S] [--profile DIR] [--input FILE] [--world PATH] [--server URL] [--trace]\n"
-           "             [--engine-sample]\n";
+           "             [--engine-sample] [--show-window NAME]\n";
 }
 
 std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& args,
@@ -101,6 +101,9 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
         } else if (arg == "--server") {
             if (!value(text)) return std::nullopt;
             options.server = text;
+        } else if (arg == "--show-window") {
+            if (!value(text)) return std::nullopt;
+            options.showWindow = text;
         } else {
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;

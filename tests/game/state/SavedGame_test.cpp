@@ -125,14 +125,19 @@ TEST_F(SavedGameTest, UnreadableRecordIsKeptAsideNotOverwritten) {
     Bytes aside;
     grelt::platform::loadBytes(unreadableKeyFor(kSaveGameKey), aside);
     EXPECT_EQ(aside, garbage);
-    EXPECT_NE(loadGameState(kSaveGameKey), nullptr) << "the new game was saved";
+    std::string keptAt = "stale";
+    EXPECT_NE(loadGameState(kSaveGameKey, &keptAt), nullptr) << "the new game was saved";
+    EXPECT_EQ(keptAt, "") << "a record that reads keeps nothing aside";
 
     // A second, different unreadable record takes the next slot; the same
     // one again takes none.
     const Bytes other{'a', 'n', 'o', 't', 'h', 'e', 'r'};
     grelt::platform::saveBytes(kSaveGameKey, other);
-    EXPECT_EQ(loadGameState(kSaveGameKey), nullptr);
-    EXPECT_EQ(loadGameState(kSaveGameKey), nullptr);
+    keptAt = "stale";
+    EXPECT_EQ(loadGameState(kSaveGameKey, &keptAt), nullptr);
+    EXPECT_EQ(keptAt, unreadableKeyFor(kSaveGameKey) + ".1") << "the caller hears where it went";
+    EXPECT_EQ(loadGameState(kSaveGameKey, &keptAt), nullptr);
+    EXPECT_EQ(keptAt, unreadableKeyFor(kSaveGameKey) + ".1") << "the same record is where it was";
     Bytes second;
     grelt::platform::loadBytes(unreadableKeyFor(kSaveGameKey) + ".1", second);
     EXPECT_EQ(second, other);

@@ -18,7 +18,8 @@ TEST(ShellOptions, DefaultsAndEveryOption) {
 
     auto full = parseShellOptions({"--bundle", "/b", "--headless", "--frames", "120", "--screenshot", "s.png",
                                    "--size", "128x72", "--scale", "3", "--profile", "/p", "--input", "i.txt",
-                                   "--world", "data/worlds/x.world", "--server", "https://games.example.com", "--trace"},
+                                   "--world", "data/worlds/x.world", "--server", "https://games.example.com", "--trace",
+                                   "--show-window", "save_game"},
                                   "/repo", error);
     ASSERT_TRUE(full) << error;
     EXPECT_EQ(full->bundle, "/b");
@@ -33,6 +34,8 @@ TEST(ShellOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(full->world, "data/worlds/x.world");
     EXPECT_EQ(full->server, "https://games.example.com");
     EXPECT_TRUE(full->trace);
+    EXPECT_EQ(full->showWindow, "save_game");
+    EXPECT_TRUE(plain->showWindow.empty());
 }
 
 TEST(ShellOptions, BadCommandLinesAreRefusedWithAReason) {
@@ -40,6 +43,7 @@ TEST(ShellOptions, BadCommandLinesAreRefusedWithAReason) {
         {"--frames"},           {"--frames", "-1"},       {"--frames", "12x"},    {"--size", "128"},
         {"--size", "0x72"},     {"--size", "99999x72"},   {"--size", "x"},        {"--scale", "0"},
         {"--scale", "nan"},     {"--bogus"},              {"--bundle"},           {"--server"},
+        {"--show-window"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::string error;

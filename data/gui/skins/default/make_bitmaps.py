@@ -45,3 +45,25 @@ png("check.png", 12, 12, box((240, 240, 240, 255), (60, 60, 60, 255)))
 dots = [(2, 2), (9, 2), (9, 9), (2, 9)]
 png("spinner.png", 48, 12,
     lambda x, y: (255, 255, 255, 255) if abs(x % 12 - dots[x // 12][0]) <= 1 and abs(y - dots[x // 12][1]) <= 1 else (0, 0, 0, 0))
+
+
+def disc(colour, rim, size):
+    r = size / 2.0
+
+    def pixel(x, y):
+        d = ((x + 0.5 - r) ** 2 + (y + 0.5 - r) ** 2) ** 0.5
+        if d > r:
+            return (0, 0, 0, 0)
+        return rim if d > r - 1.5 else colour
+    return pixel
+
+
+# The red badge on buttons, the soft-currency coin, a save slot's frame, the
+# sign-in and leaderboard buttons.
+png("notification.png", 10, 10, disc((220, 40, 40, 255), (255, 200, 200, 255), 10))
+png("soft_curr.png", 12, 12, disc((240, 190, 40, 255), (150, 100, 10, 255), 12))
+png("slot.png", 16, 16, box((24, 34, 52, 230), (80, 110, 150, 255), 2))
+png("sign_in.png", 16, 16, box((40, 130, 70, 255), (170, 230, 180, 255), 2))
+png("leaderboard.png", 16, 16,
+    lambda x, y: (250, 220, 120, 255) if (3 <= x < 6 and y >= 8) or (6 <= x < 10 and y >= 4) or (10 <= x < 13 and y >= 10)
+    else (0, 0, 0, 0))
