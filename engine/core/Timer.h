@@ -40,6 +40,8 @@ public:
     // A forced frame time in seconds (0 turns it off): every update then
     // measures exactly this, whatever the clock says. For reproducible runs.
     void setFixedFrameTime(float seconds) { m_fixedFrameSeconds = seconds; }
+    // 0 when frames are measured.
+    float getFixedFrameTime() const { return m_fixedFrameSeconds; }
 
 private:
     struct ChannelState {

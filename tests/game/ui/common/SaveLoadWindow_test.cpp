@@ -51,7 +51,7 @@ protected:
     // A saved game that reached a mission of Flamy.
     Bytes savedGame() {
         state->m_saveMeta.lastMissionId = grelt::Id("ss_flamy_battle_2");
-        state->m_saveMeta.lastMainMissionLocationId = grelt::Id("ss_flamy");
+        state->m_saveMeta.lastMainMissionLocationId = grelt::Id("flamy_outpost");
         state->m_saveMeta.lastMainMissionIdx = 2;
         return encodeGameState(*state);
     }
@@ -113,7 +113,7 @@ TEST_F(SaveLoadWindowTest, TheAutosaveLoadsAtOnceAndItsBytesGoToTheOwner) {
         ++closed;
         chosen = window->getLoadedData();
     };
-    EXPECT_TRUE(shows(slot("orwe_a"), "Flamy, mission 2") || shows(slot("orwe_a"), "<TRANSLATE!>, mission 2"));
+    EXPECT_TRUE(shows(slot("orwe_a"), "Flamy outpost, mission 2"));
     tapOn(slot("orwe_a"));
     frames(1);
     EXPECT_EQ(closed, 1);
