@@ -22,6 +22,18 @@ std::function<void()> g_stopAccelerometer;
 std::function<void()> g_quit;
 std::atomic<int> g_orientation{3};
 
+// A copy runs outside the lock, so the handler may install another.
+void runHandler(const std::function<void()>& installed) {
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(g_mutex);
+        handler = installed;
+    }
+    if (handler) {
+        handler();
+    }
+}
+
 struct DpiEntry {
     std::string_view model;
     std::int32_t dpi;
@@ -137,27 +149,9 @@ void setAccelerometerHandlers(std::function<void()> start, std::function<void()>
     g_stopAccelerometer = std::move(stop);
 }
 
-void startAccelerometer() {
-    std::function<void()> handler;
-    {
-        std::lock_guard lock(g_mutex);
-        handler = g_startAccelerometer;
-    }
-    if (handler) {
-        handler();
-    }
-}
+void startAccelerometer() { runHandler(g_startAccelerometer); }
 
-void stopAccelerometer() {
-    std::function<void()> handler;
-    {
-        std::lock_guard lock(g_mutex);
-        handler = g_stopAccelerometer;
-    }
-    if (handler) {
-        handler();
-    }
-}
+void stopAccelerometer() { runHandler(g_stopAccelerometer); }
 
 bool scheduleLocalNotification(std::int32_t, std::string_view, double delaySeconds) {
     return delaySeconds > 0.0;
@@ -170,16 +164,7 @@ void setQuitHandler(std::function<void()> handler) {
     g_quit = std::move(handler);
 }
 
-void quitApp() {
-    std::function<void()> handler;
-    {
-        std::lock_guard lock(g_mutex);
-        handler = g_quit;
-    }
-    if (handler) {
-        handler();
-    }
-}
+void quitApp() { runHandler(g_quit); }
 
 void setPointerVisible(bool) {}
 

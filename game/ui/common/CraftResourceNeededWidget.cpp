@@ -6,9 +6,7 @@
 #include "game/database/GoodsCatalog.h"
 #include "game/database/LanguageText.h"
 #include "game/ui/common/UiServices.h"
-#include "tb/TBCore.h"
 #include "tb/TBImageWidget.h"
-#include "tb/TBWidgetsReader.h"
 
 namespace zorva {
 

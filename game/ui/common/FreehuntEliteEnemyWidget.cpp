@@ -2,10 +2,8 @@
 
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
-#include "tb/TBCore.h"
 #include "tb/TBImageWidget.h"
 #include "tb/TBWidgetsAnimationManager.h"
-#include "tb/TBWidgetsReader.h"
 
 namespace zorva {
 

@@ -8,8 +8,6 @@
 #include "game/ui/common/FadeAnimationChain.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
-#include "tb/TBCore.h"
-#include "tb/TBWidgetsReader.h"
 
 namespace zorva {
 

@@ -4,9 +4,7 @@
 #include "game/database/LanguageText.h"
 #include "game/ui/common/Dimmer.h"
 #include "game/ui/common/UiServices.h"
-#include "tb/TBCore.h"
 #include "tb/TBWidgetsAnimationManager.h"
-#include "tb/TBWidgetsReader.h"
 
 namespace zorva {
 

@@ -9,9 +9,7 @@
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
-#include "tb/TBCore.h"
 #include "tb/TBWidgetsAnimationManager.h"
-#include "tb/TBWidgetsReader.h"
 
 namespace zorva {
 

@@ -16,7 +16,6 @@
 #include "tb/TBFont.h"
 #include "tb/TBProgressSpinner.h"
 #include "tb/TBTextField.h"
-#include "tb/TBWidgetsReader.h"
 
 namespace zorva {
 

@@ -8,8 +8,6 @@
 #include "game/state/SavedGame.h"
 #include "game/ui/common/SaveLoadButton.h"
 #include "game/ui/common/UiServices.h"
-#include "tb/TBCore.h"
-#include "tb/TBWidgetsReader.h"
 
 namespace zorva {
 

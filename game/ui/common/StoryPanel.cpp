@@ -7,7 +7,6 @@
 #include "tb/TBEditField.h"
 #include "tb/TBFont.h"
 #include "tb/TBWidgetsAnimationManager.h"
-#include "tb/TBWidgetsReader.h"
 
 namespace zorva {
 

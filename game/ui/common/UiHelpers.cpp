@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "game/database/LanguageText.h"
 #include "game/online/PlatformServices.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/UiServices.h"

@@ -56,6 +56,18 @@ protected:
         return encodeGameState(*state);
     }
 
+    // A game that reached a mission, saved into the (empty) manual cloud
+    // slot: the save is in flight.
+    SaveLoadButton* saveToTheManualCloudSlot() {
+        savedGame();
+        new SaveLoadWindow(SaveLoadWindow::kSaveMode);
+        frames(1);  // laid out
+        answered();
+        SaveLoadButton* manual = slot("orwe_cloud_save");
+        tapOn(manual);
+        return manual;
+    }
+
     static SaveLoadButton* slot(const std::string& key) {
         for (SaveLoadButton* button : all<SaveLoadButton>()) {
             if (button->getSlot().key == key) return button;
@@ -170,12 +182,7 @@ TEST_F(SaveLoadWindowTest, AnEmptyLocalSlotIsWrittenWithoutAskingAndShowsItsTime
 }
 
 TEST_F(SaveLoadWindowTest, AFailedCloudSaveHidesTheSpinnerReloadsAndSaysSoInRed) {
-    savedGame();
-    new SaveLoadWindow(SaveLoadWindow::kSaveMode);
-    frames(1);  // laid out
-    answered();
-    SaveLoadButton* manual = slot("orwe_cloud_save");
-    tapOn(manual);
+    SaveLoadButton* manual = saveToTheManualCloudSlot();
     EXPECT_TRUE(utils::isModalSpinnerShown());
     EXPECT_FALSE(input().isEnabled());
     EXPECT_TRUE(manual->isWaitingForSave());
@@ -193,12 +200,7 @@ TEST_F(SaveLoadWindowTest, AFailedCloudSaveHidesTheSpinnerReloadsAndSaysSoInRed)
 }
 
 TEST_F(SaveLoadWindowTest, ACloudSaveNeverAnsweredGivesUpAfterTwentySeconds) {
-    savedGame();
-    new SaveLoadWindow(SaveLoadWindow::kSaveMode);
-    frames(1);  // laid out
-    answered();
-    SaveLoadButton* manual = slot("orwe_cloud_save");
-    tapOn(manual);
+    SaveLoadButton* manual = saveToTheManualCloudSlot();
     grelt::svc().timer().setFixedFrameTime(1.0f);
     frames(22);
     grelt::svc().timer().setFixedFrameTime(0.0f);
