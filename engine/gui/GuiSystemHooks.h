@@ -7,8 +7,9 @@
 
 namespace grelt {
 
-// The engine's answers to the toolkit's platform questions: the system
-// clock, a 500 ms long click, thresholds from the screen DPI, and a
+// The engine's answers to the toolkit's platform questions: a clock (the
+// engine's frame clock once the engine hands it in, the system clock
+// before), a 500 ms long click, thresholds from the screen DPI, and a
 // clipboard that never holds anything.
 class GuiSystemHooks : public tb::TBSystemHooks {
 public:
