@@ -114,6 +114,10 @@ void EngineController::initialize(const EngineInitParams& params) {
     });
     m_renderManager->initialize(m_params);
     m_guiManager->init(m_params.windowWidth, m_params.windowHeight);
+    // The toolkit's clock is the frame clock: a window's opening animation
+    // then takes the same frames in every headless run, and goldens of it
+    // repeat.
+    m_guiManager->getSystemHooks().setClock([this] { return m_timer ? m_timer->getFrameClockMicros() : 0; });
 
     registerWorldBuiltins();
 

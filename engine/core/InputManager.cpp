@@ -154,6 +154,11 @@ void InputManager::setEnabled(bool enabled) {
     }
 }
 
+bool InputManager::onGuiKey(tb::SPECIAL_KEY key, bool down) {
+    tb::TBWidget* root = m_enabled ? guiRoot() : nullptr;
+    return root != nullptr && root->InvokeKey(0, key, tb::TB_MODIFIER_NONE, down);
+}
+
 void InputManager::getMousePosition(std::int32_t& x, std::int32_t& y) const {
     x = m_current.x;
     y = m_current.y;

@@ -5,6 +5,8 @@
 #include <functional>
 #include <unordered_map>
 
+#include "tb/TBWidgetEvent.h"
+
 namespace tb {
 class TBWidget;
 }
@@ -108,6 +110,10 @@ public:
     void onMouseMove(std::int32_t x, std::int32_t y);
     void setMouseButtonState(int button, std::int32_t state);
     void addMouseWheelDelta(float delta);
+    // For a platform that has a keyboard: a key the GUI is driven with
+    // (Enter continues, as the pad's A button does) goes to the GUI root.
+    // Ignored while input is disabled; true when the GUI took it.
+    bool onGuiKey(tb::SPECIAL_KEY key, bool down);
 
     // The registry keeps the low 32 bits of the key: two controllers whose
     // keys share them are one entry.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace grelt {
 
@@ -50,6 +51,7 @@ void Timer::update() {
     }
     m_real.delta = m_real.scale * real;
     m_game.delta = m_game.scale * std::min(game, kMaxGameFrameSeconds);
+    m_frameClockMicros += std::llround(static_cast<double>(m_real.delta) * 1e6);
 }
 
 float Timer::getFrameDelta(Channel c) const {

@@ -28,6 +28,10 @@ public:
     float getFrameDelta(Channel channel) const;
     // Seconds since construction as of the last update.
     float getTimeSinceStart() const { return m_timeSinceStart; }
+    // The real frame times of every update so far, summed, in microseconds:
+    // a clock that moves by exactly the frames the engine ran (by the forced
+    // frame time when one is set), so what it times repeats from run to run.
+    std::int64_t getFrameClockMicros() const { return m_frameClockMicros; }
 
     // Both scales start at 1.
     void setTimeScale(Channel channel, float scale);
@@ -36,6 +40,8 @@ public:
     // A forced frame time in seconds (0 turns it off): every update then
     // measures exactly this, whatever the clock says. For reproducible runs.
     void setFixedFrameTime(float seconds) { m_fixedFrameSeconds = seconds; }
+    // 0 when frames are measured.
+    float getFixedFrameTime() const { return m_fixedFrameSeconds; }
 
 private:
     struct ChannelState {
@@ -54,6 +60,7 @@ private:
     ChannelState m_real;
     ChannelState m_game;
     float m_fixedFrameSeconds = 0.0f;
+    std::int64_t m_frameClockMicros = 0;
 };
 
 } // namespace grelt

@@ -19,6 +19,12 @@ GuiSystemHooks::GuiSystemHooks(Clock clock, DpiSource dpi) : m_clock(std::move(c
     }
 }
 
+void GuiSystemHooks::setClock(Clock clock) {
+    if (clock) {
+        m_clock = std::move(clock);
+    }
+}
+
 double GuiSystemHooks::GetTimeMS() {
     return static_cast<double>(m_clock() / 1000);
 }

@@ -7,8 +7,9 @@
 
 namespace grelt {
 
-// The engine's answers to the toolkit's platform questions: the system
-// clock, a 500 ms long click, thresholds from the screen DPI, and a
+// The engine's answers to the toolkit's platform questions: a clock (the
+// engine's frame clock once the engine hands it in, the system clock
+// before), a 500 ms long click, thresholds from the screen DPI, and a
 // clipboard that never holds anything.
 class GuiSystemHooks : public tb::TBSystemHooks {
 public:
@@ -18,6 +19,11 @@ public:
 
     // Defaults: the system clock and the platform layer's screen DPI.
     explicit GuiSystemHooks(Clock clock = {}, DpiSource dpi = {});
+
+    // The engine hands in its frame timer's clock once it has one, so that
+    // animations advance by the frames drawn (a fixed step in headless runs)
+    // rather than by whatever the wall clock did. Empty keeps the current one.
+    void setClock(Clock clock);
 
     double GetTimeMS() override;
     void RescheduleTimer(double fire_time) override;

@@ -21,11 +21,24 @@ std::mutex g_mutex;
 std::filesystem::path g_bundleRoot;
 std::function<void()> g_startAccelerometer;
 std::function<void()> g_stopAccelerometer;
+std::function<void()> g_quit;
 std::atomic<int> g_orientation{3};
 // Record files this process must not write over, with why. By file, not
 // by key: the same key in another profile folder is another record.
 std::map<std::filesystem::path, std::string> g_untouchedRecords;
 std::optional<std::string> g_lastSaveFailure;
+
+// A copy runs outside the lock, so the handler may install another.
+void runHandler(const std::function<void()>& installed) {
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(g_mutex);
+        handler = installed;
+    }
+    if (handler) {
+        handler();
+    }
+}
 
 struct DpiEntry {
     std::string_view model;
@@ -204,27 +217,9 @@ void setAccelerometerHandlers(std::function<void()> start, std::function<void()>
     g_stopAccelerometer = std::move(stop);
 }
 
-void startAccelerometer() {
-    std::function<void()> handler;
-    {
-        std::lock_guard lock(g_mutex);
-        handler = g_startAccelerometer;
-    }
-    if (handler) {
-        handler();
-    }
-}
+void startAccelerometer() { runHandler(g_startAccelerometer); }
 
-void stopAccelerometer() {
-    std::function<void()> handler;
-    {
-        std::lock_guard lock(g_mutex);
-        handler = g_stopAccelerometer;
-    }
-    if (handler) {
-        handler();
-    }
-}
+void stopAccelerometer() { runHandler(g_stopAccelerometer); }
 
 bool scheduleLocalNotification(std::int32_t, std::string_view, double delaySeconds) {
     return delaySeconds > 0.0;
@@ -232,7 +227,12 @@ bool scheduleLocalNotification(std::int32_t, std::string_view, double delaySecon
 
 void cancelLocalNotification(std::int32_t) {}
 
-void quitApp() {}
+void setQuitHandler(std::function<void()> handler) {
+    std::lock_guard lock(g_mutex);
+    g_quit = std::move(handler);
+}
+
+void quitApp() { runHandler(g_quit); }
 
 void setPointerVisible(bool) {}
 

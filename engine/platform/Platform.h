@@ -80,7 +80,10 @@ void stopAccelerometer();
 // Nothing is scheduled on this platform; answers whether the delay is positive.
 bool scheduleLocalNotification(std::int32_t number, std::string_view text, double delaySeconds);
 void cancelLocalNotification(std::int32_t number);
-// Empty on this platform.
+// Asks the shell to end the program the normal way (the game is told it
+// terminates and saves). Nothing happens until a shell installs what quitting
+// means.
+void setQuitHandler(std::function<void()> handler);
 void quitApp();
 void setPointerVisible(bool visible);
 void readyHook();

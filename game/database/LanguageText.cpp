@@ -1,5 +1,7 @@
 #include "game/database/LanguageText.h"
 
+#include <cstring>
+
 #include "engine/gui/GuiManager.h"
 #include "tb/TBLanguage.h"
 
@@ -9,6 +11,31 @@ std::string translate(std::uint32_t keyHash) {
     const tb::TBLanguage* language = grelt::gui::getLanguage();
     if (language == nullptr) return tb::TBLanguage::kMissingText;
     return language->GetString(tb::TBID(keyHash));
+}
+
+std::string formatText(const std::string& format, std::initializer_list<std::string> arguments) {
+    std::string out;
+    auto next = arguments.begin();
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            out += format[i];
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < format.size() && std::strchr("-+ #0123456789.lh", format[end]) != nullptr) ++end;
+        if (end < format.size() && std::strchr("sdiu", format[end]) != nullptr) {
+            if (next != arguments.end()) out += *next++;
+            i = end;
+        } else {
+            out += '%';
+        }
+    }
+    return out;
 }
 
 } // namespace zorva

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace zorva {
@@ -9,5 +10,12 @@ namespace zorva {
 // (an Id made from the key text is the same hash). "<TRANSLATE!>" when the
 // table lacks the key or the GUI is not up.
 std::string translate(std::uint32_t keyHash);
+
+// A language text used as a format: each conversion (%s, %d, %i, %u, with
+// any flags or width) takes the next argument as text, and %% is a percent
+// sign. Arguments are never read as anything but text, so a text from a
+// language file whose conversions do not match cannot misread them;
+// conversions beyond the arguments stay empty.
+std::string formatText(const std::string& format, std::initializer_list<std::string> arguments);
 
 } // namespace zorva

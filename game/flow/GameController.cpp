@@ -11,6 +11,8 @@
 #include "engine/gui/GuiManager.h"
 #include "engine/platform/Platform.h"
 #include "engine/resources/ResourceManager.h"
+#include "game/database/LanguageText.h"
+#include "game/online/PlatformServices.h"
 #include "game/online/ServerAccessor.h"
 #include "game/online/ServerTime.h"
 #include "game/online/SocialGamingHelpers.h"
@@ -18,7 +20,10 @@
 #include "game/state/CloudSaveWrapper.h"
 #include "game/state/ProgressServices.h"
 #include "game/state/QuestManager.h"
+#include "game/state/SaveGameCodec.h"
 #include "game/state/SavedGame.h"
+#include "game/ui/common/GooglePlaySignInButton.h"
+#include "game/ui/common/InformationPopup.h"
 #include "game/state/ZorvaFileSystem.h"
 #include "engine/script/ScriptManager.h"
 #include "engine/world/World.h"
@@ -39,6 +44,7 @@
 #include "tb/TBCore.h"
 #include "tb/TBLanguage.h"
 #include "tb/TBWidget.h"
+#include "tb/TBWidgetsReader.h"
 
 namespace zorva {
 
@@ -80,6 +86,12 @@ constexpr FontFace kFonts[] = {
     {"data/gui/fonts/kaiso_next_b.otf", "Orb_ja"},
     {"data/gui/fonts/unpen.ttf", "Orb_kr"},
 };
+
+// Once the menu is up: the player's saved game could not be read, a new
+// game was started, and the old record waits where it was kept.
+void announceSaveKeptAside(const std::string& path) {
+    InformationPopup::createInfo(formatText(translate(tb::TBID("SAVE_KEPT_ASIDE")), {path}).c_str());
+}
 
 void callScript(const char* name, auto&&... args) {
     HSQUIRRELVM vm = grelt::svc().scriptManager().getVM();
@@ -214,6 +226,12 @@ void GameController::loadGame() {
     m_gameState = std::make_unique<GameState>();
     installServices();
     std::unique_ptr<GameState> saved = m_savedGame.load();
+    if (const std::optional<SetAsideSave>& aside = m_savedGame.setAside()) {
+        // Where the old record lies now; left where it was when it could not
+        // be moved.
+        const std::string path = aside->keptAt.value_or(aside->file).string();
+        runWhenSceneShown([path] { announceSaveKeptAside(path); });
+    }
     if (saved) {
         m_gameState = std::move(saved);
         installServices();
@@ -240,6 +258,9 @@ void GameController::initGui() {
         }
     }
     gui.setDefaultFont("Orb", m_fontSize);
+    if (tb::g_widgets_reader != nullptr) {
+        GooglePlaySignInButton::registerFactory(*tb::g_widgets_reader);
+    }
     applyLanguage();
 }
 
@@ -302,6 +323,50 @@ void GameController::resetGame() {
     m_gameState = std::make_unique<GameState>();
     installServices();
     m_gameState->initNewGame();
+}
+
+bool GameController::loadGameFromBytes(const std::vector<std::uint8_t>& bytes) {
+    std::unique_ptr<GameState> loaded = decodeGameState(bytes);
+    if (!loaded) {
+        return false;
+    }
+    m_gameState = std::move(loaded);
+    installServices();
+    return true;
+}
+
+std::vector<std::uint8_t> GameController::serializeGame() {
+    return m_gameState != nullptr ? encodeGameState(*m_gameState) : std::vector<std::uint8_t>();
+}
+
+void GameController::saveGameAs(const std::string& key) {
+    if (m_gameState != nullptr && !m_bootFailed) {
+        saveGameState(*m_gameState, key);
+    }
+}
+
+std::unique_ptr<SaveMeta> GameController::readSaveMeta(const std::vector<std::uint8_t>& bytes) const {
+    return ::zorva::readSaveMeta(bytes);
+}
+
+bool GameController::isTvDevice() const { return platform::isTvDevice(); }
+
+bool GameController::isAndroid() const { return platform::isAndroid(); }
+
+bool GameController::isF2P() const { return platform::isF2P(); }
+
+void GameController::runWhenSceneShown(std::function<void()> task) {
+    if (task) {
+        m_sceneShownTasks.push_back(std::move(task));
+    }
+}
+
+void GameController::sceneShown() {
+    std::vector<std::function<void()>> tasks;
+    tasks.swap(m_sceneShownTasks);
+    for (const std::function<void()>& task : tasks) {
+        task();
+    }
 }
 
 float GameController::getAspectRatio() const {
@@ -507,6 +572,7 @@ void GameController::finishSwitch(const std::shared_ptr<SceneCreationParams>& pa
     // This runs inside the loading controller's update, which touches
     // nothing of itself once it has called here.
     m_loading.reset();
+    sceneShown();
 }
 
 void GameController::gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCreationParams> params) {
@@ -534,6 +600,7 @@ void GameController::gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCre
     m_scene->onResourcesLoaded(params);
     m_scenesSwitching = false;
     enterScene();
+    sceneShown();
 }
 
 void GameController::onStringEvent(const std::string& text) { callScript("OnStringEvent", text); }

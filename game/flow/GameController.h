@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@ namespace zorva {
 
 class CloudSaveWrapper;
 class GameDatabase;
+struct SaveMeta;
 class GameScene;
 class GameSounds;
 class GameState;
@@ -66,6 +68,22 @@ public:
     void removeLifecycleListener(IAppLifecycleListener* listener);
     void removeScreenFade();
     void resetGame();
+
+    // Saved games as bytes, for the save and load window. A load replaces
+    // the game only with a state the bytes decode to; other bytes change
+    // nothing (false).
+    bool loadGameFromBytes(const std::vector<std::uint8_t>& bytes);
+    // The current game's record; empty when there is no game or it could not
+    // be encoded.
+    std::vector<std::uint8_t> serializeGame();
+    void saveGameAs(const std::string& key);
+    // The meta of a record, or null when the bytes are no readable save.
+    std::unique_ptr<SaveMeta> readSaveMeta(const std::vector<std::uint8_t>& bytes) const;
+    CloudSaveWrapper* getCloudSave() const { return m_cloudSaves.get(); }
+
+    // Runs once, right after the next scene has appeared (the first one is
+    // the main menu).
+    void runWhenSceneShown(std::function<void()> task);
 
     // Scene switching. gotoScene is dropped while a switch runs; both are
     // put off to the next engine update when asked from inside the world's
@@ -123,7 +141,9 @@ public:
     bool isInBackground() const { return m_inBackground; }
     grelt::Id getLoadedLanguage() const { return m_loadedLanguage; }
     float getAspectRatio() const;
-    bool isTvDevice() const { return false; }
+    bool isTvDevice() const;
+    bool isAndroid() const;
+    bool isF2P() const;
 
     // Where the game's complaints go (start-up problems, dropped requests).
     // Default: standard error.
@@ -159,6 +179,7 @@ private:
     void finishSwitch(const std::shared_ptr<SceneCreationParams>& params);
     void subscribeStringEvents();
     void enterScene();
+    void sceneShown();
     bool putOffWhileWorldUpdates(const std::function<void()>& request);
     bool sendKey(int key, tb::SPECIAL_KEY special, bool down);
     void sendKeyPress(int key, tb::SPECIAL_KEY special);
@@ -184,6 +205,7 @@ private:
     SystemUpdater m_systemUpdater{*this};
     GameUpdater m_gameUpdater{*this};
     std::vector<IAppLifecycleListener*> m_lifecycleListeners;
+    std::vector<std::function<void()>> m_sceneShownTasks;
     std::vector<std::string> m_commonPackage;
     GamepadListener* m_gamepadListener = nullptr;
     grelt::Id m_loadedLanguage;

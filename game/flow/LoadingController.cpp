@@ -105,6 +105,11 @@ void LoadingController::start() {
 
 void LoadingController::onUpdate() {
     m_visual->update();
+    if (grelt::svc().timer().getFixedFrameTime() > 0.0f) {
+        // A recorded run waits for the loader threads here, so the scene
+        // starts at the same frame in every run however busy the machine is.
+        grelt::svc().resourceManager().flushLoading();
+    }
     if (grelt::svc().resourceManager().isLoading() || !m_completion) {
         return;
     }

@@ -8,6 +8,7 @@
 #include "engine/platform/Platform.h"
 #include "game/ai/AiBehaviours.h"
 #include "game/flow/GameController.h"
+#include "game/flow/WindowShowcase.h"
 #include "game/state/GameState.h"
 #include "tb/TBCore.h"
 #include "tb/TBLanguage.h"
@@ -63,6 +64,10 @@ bool Zorva3dAppDelegate::onAppStarted() {
         m_controller->initialize();
         if (m_fixedFrameTime > 0.0f) {
             grelt::utils::srand(5489);  // start-up reseeds from the clock
+        }
+        if (!m_showWindow.empty()) {
+            GameController* game = m_controller.get();
+            m_controller->runWhenSceneShown([game, name = m_showWindow] { WindowShowcase::show(name, *game); });
         }
     } catch (const std::exception& e) {
         m_failure = e.what();

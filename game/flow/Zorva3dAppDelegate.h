@@ -41,6 +41,9 @@ public:
     // engine's random generator starts from a fixed seed. 0 runs on the real
     // clock.
     void setFixedFrameTime(float seconds) { m_fixedFrameTime = seconds; }
+    // A test run: the named window of WindowShowcase opens once the first
+    // scene has appeared. Empty opens none.
+    void setShowWindow(std::string name) { m_showWindow = std::move(name); }
 
 private:
     Zorva3dAppDelegate() = default;
@@ -48,6 +51,7 @@ private:
     std::unique_ptr<GameController> m_controller;
     std::string m_failure;
     float m_fixedFrameTime = 0.0f;
+    std::string m_showWindow;
 };
 
 // The game controller from anywhere in the game; null before start-up and

@@ -135,6 +135,12 @@ std::string getVendorId() {
     return os::DeviceInfo::vendorId();
 }
 
+bool isAndroid() { return false; }
+
+bool isTvDevice() { return false; }
+
+bool isF2P() { return false; }
+
 std::string getDeviceModel() {
     std::lock_guard lock(g_mutex);
     if (g_deviceModel.empty()) {

@@ -41,6 +41,11 @@ std::string getAppVersion();
 std::string getVendorId();
 // The hardware model, read once and kept while it is not empty.
 std::string getDeviceModel();
+// Platform and edition facts the screens ask: this build runs on neither
+// Android nor a TV, and it is not the free-to-play edition.
+bool isAndroid();
+bool isTvDevice();
+bool isF2P();
 
 // Game Center. Scores and achievements go to the local record in the
 // profile; identifiers may be null, which reports nothing.

@@ -1,20 +1,27 @@
 #pragma once
 
 #include "game/scenes/MetaGameScene.h"
+#include "tb/TBWidgetListener.h"
 
 namespace zorva {
 
 // The first scene: the menu, after the splash screens when the parameters
-// ask for them (MainMenuCreationParams).
-class MainMenuScene final : public MetaGameScene {
+// ask for them (MainMenuCreationParams). Escape (or the pad's back button)
+// that no window takes asks whether to quit the game.
+class MainMenuScene final : public MetaGameScene, private tb::TBWidgetListener {
 public:
     MainMenuScene();
+    ~MainMenuScene() override;
 
     void onResourcesLoaded(const std::shared_ptr<SceneCreationParams>& params) override;
+    void onDestroy() override;
     bool showsSplash() const { return m_showSplash; }
 
 private:
+    bool OnWidgetInvokeEvent(tb::TBWidget* widget, const tb::TBWidgetEvent& ev) override;
+
     bool m_showSplash = false;
+    bool m_listening = false;
 };
 
 } // namespace zorva

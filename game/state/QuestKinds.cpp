@@ -1,11 +1,11 @@
 #include "game/state/QuestKinds.h"
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 
 #include "game/app/Events.h"
 #include "game/app/GameServices.h"
+#include "game/database/LanguageText.h"
 #include "game/database/MissionDescription.h"
 #include "game/gameplay/GameplayEvents.h"
 #include "game/state/GameState.h"
@@ -36,35 +36,9 @@ EventBus::Subscription subscribeByValue(Kind* quest, void (Kind::*handler)(event
     return bus->subscribe<events::SimpleEvent>([quest, handler](const events::SimpleEvent& e) { (quest->*handler)(e); });
 }
 
-// The language text of the key used as a format: each conversion (%s, %d,
-// %i, %u, with any flags or width) takes the next argument as text, and %%
-// is a percent sign. Arguments are never read as anything but text, so a
-// text whose conversions do not match cannot misread them; conversions
-// beyond the arguments stay empty.
+// The language text of the key used as a format (formatText).
 std::string formatText(const char* key, std::initializer_list<std::string> arguments) {
-    const std::string format = guiText(grelt::Id::hash(key));
-    std::string out;
-    auto next = arguments.begin();
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') {
-            out += format[i];
-            continue;
-        }
-        if (i + 1 < format.size() && format[i + 1] == '%') {
-            out += '%';
-            ++i;
-            continue;
-        }
-        std::size_t end = i + 1;
-        while (end < format.size() && std::strchr("-+ #0123456789.lh", format[end]) != nullptr) ++end;
-        if (end < format.size() && std::strchr("sdiu", format[end]) != nullptr) {
-            if (next != arguments.end()) out += *next++;
-            i = end;
-        } else {
-            out += '%';
-        }
-    }
-    return out;
+    return zorva::formatText(guiText(grelt::Id::hash(key)), arguments);
 }
 
 std::string nameOf(grelt::Id id) {

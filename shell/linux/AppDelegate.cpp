@@ -51,6 +51,8 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
         MTL::setSystemDefaultDeviceAvailable(false);
     }
 
+    // The game's own quit ends the run as closing the window does.
+    grelt::platform::setQuitHandler([this] { m_quitRequested = true; });
     grelt::createAllocator();
     m_launched = true;
     if (!m_options.headless) {
@@ -196,6 +198,7 @@ int AppDelegate::run() {
         }
         if (m_launched) {
             // Undo what did start, quietly: no game to tell.
+            grelt::platform::setQuitHandler({});
             grelt::stopEngine();
             m_rootViewController.reset();
             m_window.reset();
@@ -230,6 +233,9 @@ int AppDelegate::run() {
             trace("frame " + std::to_string(frame) + (skipped ? " skipped" : " drawn"));
         }
         presentLatestFrame();
+        if (m_quitRequested) {
+            break;
+        }
         pacer.wait();
         if (!m_options.frames && !m_window && (!m_script || m_script->empty())) {
             // Headless with nothing left to happen and no frame budget: one
@@ -281,6 +287,7 @@ void AppDelegate::applicationWillTerminate() {
         return;
     }
     m_terminated = true;
+    grelt::platform::setQuitHandler({});
     trace("lifecycle terminate");
     if (grelt::AppDelegate* game = grelt::getAppDelegate()) game->onAppEnded();
     grelt::stopEngine();

@@ -62,6 +62,8 @@ private:
     bool m_launched = false;
     bool m_active = false;
     bool m_terminated = false;
+    // The game asked to end (platform::quitApp): the run stops after the frame.
+    bool m_quitRequested = false;
 
     // The newest finished frame, handed over from the kit's execution thread.
     std::mutex m_frameMutex;

@@ -147,6 +147,11 @@ void GreltView::processKey(const os::Event& key) {
         if (grelt::AppDelegate* game = grelt::getAppDelegate()) {
             game->onBackButton(key.down);
         }
+    } else if (code == KeyMap::kReturn) {
+        // Enter goes on in the GUI as the pad's A button does.
+        if (grelt::InputManager* manager = input()) {
+            manager->onGuiKey(tb::TB_KEY_ENTER, key.down);
+        }
     }
 }
 

@@ -30,7 +30,7 @@ constexpr std::int64_t kMaxSide = 8192;
 const char* shellUsage() {
     return "usage: zorva [--bundle DIR] [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
            "             [--scale S] [--profile DIR] [--input FILE] [--server URL] [--trace]\n"
-           "             [--engine-sample [--world PATH]]\n"
+           "             [--engine-sample [--world PATH]] [--show-window NAME]\n"
            "  --server takes an https:// URL, or http:// to this machine; --profile names a folder.\n";
 }
 
@@ -107,6 +107,9 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
         } else if (arg == "--server") {
             if (!value(text)) return std::nullopt;
             options.server = text;
+        } else if (arg == "--show-window") {
+            if (!value(text)) return std::nullopt;
+            options.showWindow = text;
         } else {
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;

@@ -21,6 +21,7 @@ struct ShellOptions {
     std::filesystem::path input;             // scripted events, when set
     std::string world = "data/worlds/sample.world";
     std::string server;                      // the game server's URL; empty: offline
+    std::string showWindow;                  // a window to open over the first scene
     bool trace = false;                      // print lifecycle, touches and frames
     bool noDevice = false;                   // test switch: no Metal device
     bool engineSample = false;               // the engine's sample instead of the game

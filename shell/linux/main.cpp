@@ -5,6 +5,7 @@
 
 #include "engine/platform/Platform.h"
 #include "fmod/System.h"
+#include "game/flow/WindowShowcase.h"
 #include "game/flow/Zorva3dAppDelegate.h"
 #include "shell/linux/AppDelegate.h"
 #include "shell/linux/EngineOnlyDelegate.h"
@@ -24,7 +25,16 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::fputs(shell::shellUsage(), stdout);
+        std::fputs("--show-window NAME opens one of these over the main menu:\n ", stdout);
+        for (const std::string& name : zorva::WindowShowcase::names()) std::printf(" %s", name.c_str());
+        std::fputs("\n", stdout);
         return 0;
+    }
+    if (!options->showWindow.empty() &&
+        (options->engineSample || !zorva::WindowShowcase::isKnown(options->showWindow))) {
+        std::fprintf(stderr, "zorva: --show-window needs the game and one of the names --help lists, not \"%s\"\n",
+                     options->showWindow.c_str());
+        return 2;
     }
     // Headless runs are recordings for tests and screenshots: fixed 60 Hz
     // frames, and no sound device is opened.
@@ -42,6 +52,7 @@ int main(int argc, char** argv) {
     } else {
         zorva::Zorva3dAppDelegate& game = zorva::Zorva3dAppDelegate::instance();
         game.setFixedFrameTime(frameTime);
+        game.setShowWindow(app.options().showWindow);
         grelt::setAppDelegate(&game);
         app.setStartFailureSource([&game] { return game.failure(); });
     }

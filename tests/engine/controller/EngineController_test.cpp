@@ -31,6 +31,9 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/script/ScriptManager.h"
 #include "engine/world/World.h"
+#include "tb/TBAnimation.h"
+#include "tb/TBWidget.h"
+#include "tb/TBWidgetsAnimationManager.h"
 
 namespace grelt {
 namespace {
@@ -168,6 +171,28 @@ TEST_F(EngineControllerTest, ScreenSizeComesFromTheInitParametersNotTheDrawable)
     ASSERT_TRUE(startEngine(params));
     view->setDrawableSize({100, 50});
     EXPECT_EQ(svc().getScreenSize(), glm::vec2(32.0f, 24.0f));
+}
+
+TEST_F(EngineControllerTest, GuiAnimationsRunOnTheFrameTimerNotTheWallClock) {
+    ASSERT_TRUE(startEngine(params));
+    svc().timer().setFixedFrameTime(1.0f / 60.0f);
+    tb::TBWidget* widget = new tb::TBWidget;
+    svc().guiManager().getRoot()->AddChild(widget);
+    tb::TBAnimationManager::StartAnimation(new tb::TBWidgetAnimationOpacity(widget, 0.0f, 1.0f, false),
+                                           tb::ANIMATION_CURVE_LINEAR, 100.0);
+    // The clock leaps ahead by seconds a frame; the animation still takes
+    // its six frames of 1/60 s and a little more.
+    std::vector<float> seen;
+    for (int i = 0; i < 8; ++i) {
+        now += 3'000'000;
+        frame();
+        seen.push_back(widget->GetOpacity());
+    }
+    EXPECT_EQ(seen[0], 0.0f) << "timed from its first frame";
+    EXPECT_GT(seen[3], 0.4f);
+    EXPECT_LT(seen[3], 0.6f);
+    EXPECT_LT(seen[5], 1.0f);
+    EXPECT_EQ(seen[7], 1.0f);
 }
 
 TEST_F(EngineControllerTest, OnlyAWorldIsDrawnAndTheWorldUsesGameFrameTime) {

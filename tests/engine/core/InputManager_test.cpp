@@ -161,6 +161,30 @@ TEST_F(InputManagerTest, DisabledInputTracksTouchesWithoutReachingTheGuiOrTheMou
     EXPECT_EQ(InputManager::takenSlots(), 0u);
 }
 
+TEST_F(InputManagerTest, TheEnterKeyClicksTheFocusedButtonUnlessInputIsOff) {
+    struct Clickable : tb::TBWidget {
+        Clickable() {
+            SetIsFocusable(true);
+            SetClickByKey(true);
+        }
+        bool OnEvent(const tb::TBWidgetEvent& ev) override {
+            if (ev.type == tb::EVENT_TYPE_CLICK) ++clicks;
+            return ev.type == tb::EVENT_TYPE_CLICK;
+        }
+        int clicks = 0;
+    };
+    auto* button = new Clickable;
+    root.AddChild(button);
+    ASSERT_TRUE(button->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN));
+    input->setEnabled(false);
+    EXPECT_FALSE(input->onGuiKey(tb::TB_KEY_ENTER, true));
+    EXPECT_EQ(button->clicks, 0);
+    input->setEnabled(true);
+    EXPECT_TRUE(input->onGuiKey(tb::TB_KEY_ENTER, true));
+    input->onGuiKey(tb::TB_KEY_ENTER, false);
+    EXPECT_EQ(button->clicks, 1);
+}
+
 TEST_F(InputManagerTest, DisablingResetsPointerAndKeys) {
     input->onTouch(1, 30, 40, InputManager::kTouchBegan);
     input->setKeyState(5, InputManager::kPressed);

@@ -73,6 +73,19 @@ TEST_F(TimerTest, FixedFrameTimeOverridesTheClock) {
     EXPECT_FLOAT_EQ(timer.getFrameDelta(Timer::Channel::Real), 0.03f);
 }
 
+TEST_F(TimerTest, FrameClockSumsTheFramesNotTheClock) {
+    // A forced 1/60 s frame while the clock jumps by seconds: the frame
+    // clock follows the frames, so what it times is the same every run.
+    timer.setFixedFrameTime(1.0f / 60.0f);
+    for (int i = 0; i < 60; ++i) frame(1'234'567);
+    EXPECT_NEAR(static_cast<double>(timer.getFrameClockMicros()), 1e6, 60.0);
+    timer.setFixedFrameTime(0.0f);
+    timer.setTimeScale(Timer::Channel::Real, 0.5f);
+    const std::int64_t before = timer.getFrameClockMicros();
+    frame(100'000);
+    EXPECT_EQ(timer.getFrameClockMicros() - before, 50'000) << "the real time scale applies";
+}
+
 TEST(Timer, DefaultClockMovesForward) {
     const auto a = Timer::monotonicMicros();
     const auto b = Timer::monotonicMicros();

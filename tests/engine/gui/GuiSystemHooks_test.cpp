@@ -42,6 +42,12 @@ TEST(GuiSystemHooksTest, ClockInWholeMillisecondsAndFixedAnswers) {
     EXPECT_FALSE(hooks.ClipboardSetText("copy"));
     EXPECT_FALSE(hooks.ClipboardGetText(buffer, sizeof(buffer)));
     EXPECT_STREQ(buffer, "x");
+
+    // The engine's frame clock takes over; an empty clock changes nothing.
+    hooks.setClock([] { return std::int64_t{16'667}; });
+    EXPECT_DOUBLE_EQ(hooks.GetTimeMS(), 16.0);
+    hooks.setClock({});
+    EXPECT_DOUBLE_EQ(hooks.GetTimeMS(), 16.0);
 }
 
 TEST(GuiSystemHooksTest, DefaultClockIsTheSystemClock) {

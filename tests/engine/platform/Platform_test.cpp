@@ -167,6 +167,14 @@ TEST(Platform, HooksAndNotifications) {
     EXPECT_EQ(stopped, 2);
     setAccelerometerHandlers({}, {});
 
+    int quits = 0;
+    setQuitHandler([&] { ++quits; });
+    quitApp();
+    EXPECT_EQ(quits, 1);
+    setQuitHandler({});
+    quitApp();
+    EXPECT_EQ(quits, 1);
+
     EXPECT_TRUE(isLandscapeLeft());
     setDeviceOrientation(4);
     EXPECT_FALSE(isLandscapeLeft());

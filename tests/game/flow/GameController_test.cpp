@@ -30,6 +30,12 @@
 #include "tb/TBLanguage.h"
 #include "tb/TBWidget.h"
 #include "tests/game/flow/GameFlowFixture.h"
+#include "engine/core/InputManager.h"
+#include "engine/gui/GuiManager.h"
+#include "game/state/SaveGameCodec.h"
+#include "game/state/CloudSaveWrapper.h"
+#include "game/ui/common/InformationPopup.h"
+#include "game/ui/common/QuitGameWindow.h"
 
 namespace zorva::test {
 namespace {
@@ -304,6 +310,98 @@ TEST_F(GameControllerTest, AStoredGameIsLoadedAndABadOneKeptAsideForANewGame) {
     // What the game tells the player once the main menu is up.
     ASSERT_TRUE(game->getSavedGame().setAside());
     EXPECT_EQ(game->getSavedGame().setAside()->keptAt, grelt::platform::recordFile(unreadableKeyFor(kSaveGameKey)));
+}
+
+// The information popups on screen, not yet dying.
+std::vector<InformationPopup*> popupsOnScreen() {
+    std::vector<InformationPopup*> popups;
+    for (tb::TBWidget* w = grelt::svc().guiManager().getRoot()->GetFirstChild(); w != nullptr; w = w->GetNext()) {
+        if (auto* popup = tb::TBSafeCast<InformationPopup>(w); popup != nullptr && !w->GetIsDying()) popups.push_back(popup);
+    }
+    return popups;
+}
+
+TEST_F(GameControllerTest, SavedGamesAsBytesReplaceTheGameOnlyWhenTheyDecode) {
+    startGame();
+    settle();
+    services().gameState->m_currency[0] = MakeCurrency(777, CurrencyKind::SOFT);
+    const std::vector<std::uint8_t> bytes = game->serializeGame();
+    ASSERT_NE(game->readSaveMeta(bytes), nullptr);
+    EXPECT_EQ(game->readSaveMeta({'n', 'o'}), nullptr);
+
+    GameState* playing = services().gameState;
+    playing->m_currency[0] = MakeCurrency(1, CurrencyKind::SOFT);
+    EXPECT_FALSE(game->loadGameFromBytes({'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'}));
+    EXPECT_FALSE(game->loadGameFromBytes({}));
+    EXPECT_EQ(services().gameState, playing) << "refused bytes change nothing";
+    EXPECT_EQ(game->getGameState()->getCurrency(CurrencyKind::SOFT).amount, 1);
+
+    EXPECT_TRUE(game->loadGameFromBytes(bytes));
+    EXPECT_EQ(services().gameState, game->getGameState()) << "the services see the new game at once";
+    EXPECT_EQ(game->getGameState()->getCurrency(CurrencyKind::SOFT).amount, 777);
+
+    game->saveGameAs("orwe_2");
+    std::vector<std::uint8_t> slot;
+    grelt::platform::loadBytes("orwe_2", slot);
+    const std::unique_ptr<GameState> stored = decodeGameState(slot);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->getCurrency(CurrencyKind::SOFT).amount, 777);
+    ASSERT_NE(game->getCloudSave(), nullptr);
+    EXPECT_EQ(game->getCloudSave(), services().cloudSaves);
+}
+
+TEST_F(GameControllerTest, AnUnreadableSaveIsAnnouncedOnceWhenTheMenuAppears) {
+    grelt::platform::saveBytes(kSaveGameKey, {'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'});
+    startGame();
+    EXPECT_TRUE(popupsOnScreen().empty()) << "not over the loading screen";
+    settle();
+    const std::vector<InformationPopup*> popups = popupsOnScreen();
+    ASSERT_EQ(popups.size(), 1u);
+    const std::string text = popups[0]->GetWidgetByID(tb::TBID("txt_info"))->GetText().CStr();
+    const std::string where = grelt::platform::recordFile(unreadableKeyFor(kSaveGameKey)).string();
+    EXPECT_NE(text.find("a new game was started"), std::string::npos) << text;
+    EXPECT_NE(text.find(where), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::exists(where));
+
+    game->gotoScene(HANGAR, nullptr);
+    settle();
+    EXPECT_TRUE(popupsOnScreen().empty()) << "said once";
+    game->saveGame();  // as the end of the run does
+    game.reset();
+    startGame();
+    settle();
+    EXPECT_TRUE(popupsOnScreen().empty());
+}
+
+TEST_F(GameControllerTest, EscapeOnTheMenuAsksToQuitAndEnterOnItsOkQuits) {
+    startGame();
+    settle();
+    int quits = 0;
+    grelt::platform::setQuitHandler([&] { ++quits; });
+    auto quitWindows = [] {
+        int count = 0;
+        for (tb::TBWidget* w = grelt::svc().guiManager().getRoot()->GetFirstChild(); w != nullptr; w = w->GetNext()) {
+            count += w->IsOfType<QuitGameWindow>() && !w->GetIsDying();
+        }
+        return count;
+    };
+    game->onBackButton(true);
+    game->onBackButton(false);
+    EXPECT_EQ(quitWindows(), 1);
+    for (int i = 0; i < 8; ++i) frame();
+    game->onBackButton(true);
+    game->onBackButton(false);
+    EXPECT_EQ(quitWindows(), 0) << "Escape closes it rather than opening another";
+    EXPECT_EQ(quits, 0);
+
+    game->onBackButton(true);
+    game->onBackButton(false);
+    for (int i = 0; i < 8; ++i) frame();
+    grelt::InputManager& input = grelt::svc().inputManager();
+    input.onGuiKey(tb::TB_KEY_ENTER, true);
+    input.onGuiKey(tb::TB_KEY_ENTER, false);
+    EXPECT_EQ(quits, 1);
+    grelt::platform::setQuitHandler({});
 }
 
 TEST_F(GameControllerTest, ALanguageChangeIsAppliedAtTheNextSceneEndAndUnknownOnesReadEnglish) {

@@ -40,6 +40,10 @@ TEST(ShellOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(full->server, "https://games.example.com");
     EXPECT_TRUE(full->trace);
     EXPECT_TRUE(full->engineSample);
+    EXPECT_TRUE(plain->showWindow.empty());
+    auto shown = parseShellOptions({"--show-window", "save_game"}, "/repo", error);
+    ASSERT_TRUE(shown) << error;
+    EXPECT_EQ(shown->showWindow, "save_game");
 
     auto local = parseShellOptions({"--server", "http://127.0.0.1:8080/api/"}, "/repo", error);
     ASSERT_TRUE(local) << error;
@@ -70,6 +74,7 @@ TEST(ShellOptions, BadCommandLinesAreRefusedWithAReason) {
         {{"--bogus"}, "unknown option"},
         {{"--bundle"}, "needs a value"},
         {{"--server"}, "needs a value"},
+        {{"--show-window"}, "needs a value"},
         {{"--server", "notaurl"}, "--server needs an https:// URL"},
         {{"--server", "ftp://games.example.com/"}, "--server"},
         {{"--server", "http://games.example.com/"}, "or http:// to this machine"},

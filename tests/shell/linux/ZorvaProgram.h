@@ -7,12 +7,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include "engine/render/PixelData.h"
+#include "engine/resources/ImageDecoders.h"
+#include "engine/resources/MemoryDataSource.h"
 
 #include "tests/support/Unprivileged.h"
 
@@ -31,6 +36,13 @@ inline std::string readFile(const fs::path& path) {
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// A screenshot the program wrote, as pixels; null when it is missing or bad.
+inline std::unique_ptr<grelt::PixelData> decodePng(const fs::path& path) {
+    const std::string bytes = readFile(path);
+    grelt::MemoryDataSource source(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    return grelt::decodeStbImage(source, true);
 }
 
 inline std::vector<std::string> lines(const std::string& text) {

@@ -28,12 +28,6 @@ using namespace zorva_test;
 
 class ZorvaTest : public ZorvaProgramTest {};
 
-std::unique_ptr<grelt::PixelData> decodePng(const fs::path& path) {
-    const std::string bytes = readFile(path);
-    grelt::MemoryDataSource source(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    return grelt::decodeStbImage(source, true);
-}
-
 TEST_F(ZorvaTest, HeadlessRunDrawsTheSampleWorldAsTheGoldenImage) {
     const fs::path shot = dir / "shot.png";
     const ProgramRun result = run("--engine-sample --headless --frames 120 --size 128x72 --screenshot '" + shot.string() + "'");

@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
-"""Writes the sample skin's bitmaps (small RGBA PNGs) next to this script.
+"""Writes the sample skin's bitmaps (small RGBA PNGs) next to this script,
+and the GUI's two pictures with their ".texture" descriptions in data/gui:
+the soft-currency coin of reward lines and craft counters (soft_curr_hd,
+32 x 32) and the assistant of the review prompt (assistant, 48 x 64).
 
 Run it again after changing a shape; the PNGs in the tree are its output.
 Only the standard library is used so it runs anywhere Python 3 does.
 """
+import json
 import os
 import struct
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+GUI = os.path.normpath(os.path.join(HERE, "..", ".."))
 
 
 def png(path, w, h, pixel):
@@ -22,6 +27,14 @@ def png(path, w, h, pixel):
     data += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
     with open(os.path.join(HERE, path), "wb") as f:
         f.write(data)
+
+
+def picture(name, w, h, pixel):
+    """A PNG of data/gui and its texture description."""
+    png(os.path.join(GUI, name + ".png"), w, h, pixel)
+    with open(os.path.join(GUI, name + ".texture"), "w") as f:
+        json.dump({"path": "data/gui/" + name + ".png", "filtering": "BILINEAR", "wrap_mode": "CLAMP"}, f)
+        f.write("\n")
 
 
 def box(fill, border, radius=0):
@@ -45,3 +58,53 @@ png("check.png", 12, 12, box((240, 240, 240, 255), (60, 60, 60, 255)))
 dots = [(2, 2), (9, 2), (9, 9), (2, 9)]
 png("spinner.png", 48, 12,
     lambda x, y: (255, 255, 255, 255) if abs(x % 12 - dots[x // 12][0]) <= 1 and abs(y - dots[x // 12][1]) <= 1 else (0, 0, 0, 0))
+
+
+def disc(colour, rim, size):
+    r = size / 2.0
+
+    def pixel(x, y):
+        d = ((x + 0.5 - r) ** 2 + (y + 0.5 - r) ** 2) ** 0.5
+        if d > r:
+            return (0, 0, 0, 0)
+        return rim if d > r - 1.5 else colour
+    return pixel
+
+
+# The red badge on buttons, the soft-currency coin, a save slot's frame, the
+# sign-in and leaderboard buttons.
+png("notification.png", 10, 10, disc((220, 40, 40, 255), (255, 200, 200, 255), 10))
+png("soft_curr.png", 12, 12, disc((240, 190, 40, 255), (150, 100, 10, 255), 12))
+png("slot.png", 16, 16, box((24, 34, 52, 230), (80, 110, 150, 255), 2))
+png("sign_in.png", 16, 16, box((40, 130, 70, 255), (170, 230, 180, 255), 2))
+png("leaderboard.png", 16, 16,
+    lambda x, y: (250, 220, 120, 255) if (3 <= x < 6 and y >= 8) or (6 <= x < 10 and y >= 4) or (10 <= x < 13 and y >= 10)
+    else (0, 0, 0, 0))
+
+
+def coin(x, y):
+    d = ((x - 15.5) ** 2 + (y - 15.5) ** 2) ** 0.5
+    if d > 15.5:
+        return (0, 0, 0, 0)
+    if d > 13.5:
+        return (150, 100, 10, 255)
+    # A raised "C" on the face.
+    ring = 5.5 < d < 8.5 and not (x > 18 and abs(y - 15.5) < 4)
+    return (255, 230, 120, 255) if ring else (240, 190, 40, 255)
+
+
+def assistant(x, y):
+    head = ((x - 23.5) ** 2 + (y - 16) ** 2) ** 0.5 < 10
+    body = y >= 28 and abs(x - 23.5) < 8 + (y - 28) * 0.45
+    eye = y == 15 and x in (19, 20, 27, 28)
+    if eye:
+        return (20, 40, 60, 255)
+    if head:
+        return (230, 200, 175, 255)
+    if body:
+        return (60, 110, 190, 255)
+    return (0, 0, 0, 0)
+
+
+picture("soft_curr_hd", 32, 32, coin)
+picture("assistant", 48, 64, assistant)

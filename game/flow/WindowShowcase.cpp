@@ -1,0 +1,133 @@
+#include "game/flow/WindowShowcase.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "engine/controller/EngineController.h"
+#include "engine/gui/GuiManager.h"
+#include "game/flow/GameController.h"
+#include "game/state/GameState.h"
+#include "game/ui/common/CraftResourceNeededWidget.h"
+#include "game/ui/common/FreehuntEliteEnemyWidget.h"
+#include "game/ui/common/FreehuntMatchResults.h"
+#include "game/ui/common/GameIntro.h"
+#include "game/ui/common/GameOutro.h"
+#include "game/ui/common/GooglePlaySignInButton.h"
+#include "game/ui/common/HudNotification.h"
+#include "game/ui/common/InformationPopup.h"
+#include "game/ui/common/ModalSpinner.h"
+#include "game/ui/common/NotEnoughMoneyWindow.h"
+#include "game/ui/common/QuitGameWindow.h"
+#include "game/ui/common/ReviewPromptPopup.h"
+#include "game/ui/common/SaveLoadWindow.h"
+#include "game/ui/common/UiHelpers.h"
+#include "game/ui/common/UiServices.h"
+#include "game/ui/common/WindowWithTabs.h"
+#include "tb/TBAnimation.h"
+
+namespace zorva {
+
+namespace {
+
+// A widget that places itself: centred on the screen at its preferred size
+// (or the given one), with the focus.
+void centre(tb::TBWidget* widget, int w = 0, int h = 0) {
+    tb::TBWidget* root = ui::guiRoot();
+    if (root == nullptr) return;
+    root->AddChild(widget);
+    const tb::PreferredSize size = widget->GetPreferredSize();
+    w = w > 0 ? w : size.pref_w;
+    h = h > 0 ? h : size.pref_h;
+    widget->SetRect(tb::TBRect((ui::screenWidth() - w) / 2, (ui::screenHeight() - h) / 2, w, h));
+    widget->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
+}
+
+void fullScreen(tb::TBWidget* widget) {
+    tb::TBWidget* root = ui::guiRoot();
+    if (root == nullptr) return;
+    widget->SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
+    root->AddChild(widget);
+    widget->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
+}
+
+using Opener = std::function<void(GameController&)>;
+
+const std::vector<std::pair<std::string, Opener>>& openers() {
+    static const std::vector<std::pair<std::string, Opener>> list = {
+        {"info", [](GameController&) { InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVED")); }},
+        {"confirmation", [](GameController&) { InformationPopup::createConfirmationWithKey(tb::TBID("LOAD_GAME_CONFIRM")); }},
+        {"quit", [](GameController&) { new QuitGameWindow; }},
+        {"not_enough_money",
+         [](GameController& game) {
+             const std::int64_t balance =
+                 game.getGameState() != nullptr ? game.getGameState()->getCurrency(CurrencyKind::SOFT).amount : 0;
+             new NotEnoughMoneyWindow(MakeCurrency(balance + 12345, CurrencyKind::SOFT));
+         }},
+        {"tabs", [](GameController&) { (new WindowWithTabs("data/gui/sample_tabs.tb.txt"))->show(); }},
+        {"hud_notification", [](GameController&) { HudNotification::create(tb::TBID("GAME_SAVED"), 0); }},
+        {"store_error", [](GameController&) { utils::createStoreErrorPopup(); }},
+        {"modal_spinner", [](GameController&) { utils::showModalSpinner(); }},
+        {"save_game", [](GameController&) { new SaveLoadWindow(SaveLoadWindow::kSaveMode); }},
+        {"load_game",
+         [](GameController& game) {
+             auto* window = new SaveLoadWindow(SaveLoadWindow::kLoadMode);
+             // What the main menu will do with the chosen slot.
+             window->onClosed = [&game, window] {
+                 if (!window->getLoadedData().empty()) game.loadGameFromBytes(window->getLoadedData());
+             };
+         }},
+        // Shown whatever its rules say, and without counting as a showing.
+        {"review_prompt", [](GameController&) { new ReviewPromptPopup; }},
+        {"sign_in_button",
+         [](GameController&) {
+             auto* button = new GooglePlaySignInButton;
+             button->SetText("Sign in");
+             centre(button);
+         }},
+        {"craft_counter",
+         [](GameController&) {
+             centre(new CraftResourceNeededWidget(grelt::Id("goods_ore_crystal"), 3, 5,
+                                                  "data/gui/hangar/craft_resource_needed_widget.tb.txt"));
+         }},
+        {"freehunt_results",
+         [](GameController&) { (new FreehuntMatchResults({1200, 7, 3, -2}))->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN); }},
+        {"elite_banner", [](GameController&) { new FreehuntEliteEnemyWidget(nullptr); }},
+        {"intro", [](GameController&) { fullScreen(new GameIntro(getGameIntroTexts())); }},
+        {"outro",
+         [](GameController&) {
+             auto* outro = new GameOutro;
+             fullScreen(outro);
+             utils::fadeInWidget(outro, tb::ANIMATION_CURVE_SPEED_UP, 200.0);
+         }},
+    };
+    return list;
+}
+
+} // namespace
+
+const std::vector<std::string>& WindowShowcase::names() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> all;
+        for (const auto& [name, opener] : openers()) all.push_back(name);
+        return all;
+    }();
+    return list;
+}
+
+bool WindowShowcase::isKnown(const std::string& name) {
+    const std::vector<std::string>& all = names();
+    return std::find(all.begin(), all.end(), name) != all.end();
+}
+
+bool WindowShowcase::show(const std::string& name, GameController& game) {
+    for (const auto& [known, opener] : openers()) {
+        if (known == name) {
+            opener(game);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace zorva

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/core/Id.h"
+#include "tb/TBWidget.h"
+
+namespace zorva {
+
+// One line of a crafting or upgrade recipe: the resource's icon and
+// "owned/needed", green when enough is owned, red otherwise. Held down (or
+// focused with a pad) it shows above itself a hint saying where the
+// resource comes from.
+class CraftResourceNeededWidget : public tb::TBWidget {
+public:
+    TBOBJECT_SUBCLASS(CraftResourceNeededWidget, tb::TBWidget);
+
+    // The layout holds "image_widget" and "txt_count". A resource without a
+    // goods record (nor "currency") shows its counts without an icon.
+    CraftResourceNeededWidget(const grelt::Id& resource, int owned, int needed, const char* layoutPath);
+    ~CraftResourceNeededWidget() override;
+
+    bool OnEvent(const tb::TBWidgetEvent& ev) override;
+    void OnFocusChanged(bool focused) override;
+    void OnDie() override;
+
+    // Null while no hint is open.
+    tb::TBWidget* getHint() const { return m_hint.Get(); }
+
+private:
+    void showHint();
+    void hideHint();
+
+    tb::TBWidgetSafePointer m_hint;
+    grelt::Id m_resource;
+};
+
+} // namespace zorva

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "tb/TBAnimation.h"
+#include "tb/TBButton.h"
+#include "tb/TBLayout.h"
+#include "tb/TBTextField.h"
+#include "tb/TBWidgetListener.h"
+#include "tb/TBWindow.h"
+
+namespace tb {
+class TBNode;
+}
+
+namespace zorva {
+
+class Dimmer;
+
+// The base of every modal popup: a window with a nine-piece frame, a title
+// strip and a close button over a dimmer, its content read from a layout
+// file, placed by the layout's "WindowInfo", opened with a slide and a fade.
+// Its death is published (events::UiDefaultWindowDied), so the sounds play
+// the closing sound and screens can react.
+//
+// A derived window sets its fields, calls loadLayout, looks up its widgets
+// and then show(); the close button, Escape, a tap on the dimmer or its own
+// handler closes it (the toolkit's Close, which is its death) and the
+// toolkit deletes it.
+class DefaultWindow : public tb::TBWindow, public tb::TBAnimationListener, public tb::TBWidgetListener {
+public:
+    TBOBJECT_SUBCLASS(DefaultWindow, tb::TBWindow);
+
+    // Null parent: the GUI root.
+    explicit DefaultWindow(tb::TBWidget* parent = nullptr);
+    ~DefaultWindow() override;
+
+    // False when the file cannot be read: the window then stays empty.
+    bool loadLayout(const char* path);
+    void loadLayoutFromNode(tb::TBNode& node);
+    void show();
+
+    bool OnEvent(const tb::TBWidgetEvent& ev) override;
+    void OnDie() override;
+    void OnResized(int old_w, int old_h) override;
+    bool SetText(const char* text) override;
+    bool GetText(tb::TBStr& text) override;
+    using tb::TBWindow::GetText;
+    tb::TBRect GetPaddingRect() override;
+    tb::PreferredSize OnCalculatePreferredSize(const tb::SizeConstraints& constraints) override;
+    void OnAnimationStop(tb::TBAnimationObject* animation, bool aborted) override;
+
+    // Derived windows restyle it or clear its close-on-click; null once the
+    // dimmer is gone.
+    Dimmer* getDimmer() const;
+    tb::TBButton* getCloseButton() { return m_closeButton; }
+    tb::TBWidget* getContentRoot() { return m_contentRoot; }
+
+protected:
+    // The dimmer dies, then the death is published: what OnDie does, for
+    // windows that add their own steps after it.
+    void dieWithDimmer();
+    // Step 9 of the placement and step 5 of the opening: the first focusable
+    // widget takes the focus, never the close button when anything else can.
+    void focusFirst();
+
+private:
+    tb::TBAnimationObject* m_showAnimation = nullptr;
+    tb::TBLayout* m_mainLayout;
+    tb::TBWidget* m_contentRoot;
+    tb::TBLayout* m_topLayout;
+    tb::TBButton* m_closeButton;
+    tb::TBLayout* m_closeButtonPadding;
+    tb::TBWidget m_borderBottomLeft;
+    tb::TBWidget m_borderBottomRight;
+    tb::TBWidget m_borderBottomTile;
+    tb::TBWidget m_borderTopLeft;
+    tb::TBWidget m_borderTopRight;
+    tb::TBWidget m_borderTopTile;
+    tb::TBWidget m_borderLeftTile;
+    tb::TBWidget m_borderRightTile;
+    tb::TBWidget m_shadow;
+    tb::TBTextField m_title;
+    tb::TBWidgetSafePointer m_dimmer;
+};
+
+} // namespace zorva

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "game/database/GameCurrency.h"
+#include "game/ui/common/DefaultWindow.h"
+
+namespace zorva {
+
+// Tells the player how much money a purchase still lacks. In this edition
+// (never free-to-play) it only offers to close; the free-to-play edition's
+// "buy coins" asks the hangar for the currency store (SimpleEvent 26).
+class NotEnoughMoneyWindow : public DefaultWindow {
+public:
+    TBOBJECT_SUBCLASS(NotEnoughMoneyWindow, DefaultWindow);
+
+    explicit NotEnoughMoneyWindow(const GameCurrency& price);
+
+    bool OnEvent(const tb::TBWidgetEvent& ev) override;
+
+    const GameCurrency& getPrice() const { return m_price; }
+
+private:
+    GameCurrency m_price;
+};
+
+} // namespace zorva

@@ -1,0 +1,100 @@
+#include "game/ui/common/UiHelpers.h"
+
+#include <cstdio>
+
+#include "game/online/PlatformServices.h"
+#include "game/ui/common/InformationPopup.h"
+#include "game/ui/common/UiServices.h"
+#include "tb/TBImageWidget.h"
+#include "tb/TBProgressSpinner.h"
+#include "tb/TBWidgetsAnimationManager.h"
+
+namespace zorva::utils {
+
+namespace {
+
+tb::ANIMATION_CURVE curveOf(int curve) {
+    return curve >= tb::ANIMATION_CURVE_LINEAR && curve <= tb::ANIMATION_CURVE_SMOOTH
+               ? static_cast<tb::ANIMATION_CURVE>(curve)
+               : tb::ANIMATION_CURVE_LINEAR;
+}
+
+
+} // namespace
+
+tb::TBAnimationObject* fadeOutWidget(tb::TBWidget* widget, bool die, double durationMs) {
+    auto* fade = new tb::TBWidgetAnimationOpacity(widget, widget->GetOpacity(), 0.001f, die);
+    tb::TBAnimationManager::StartAnimation(fade, tb::ANIMATION_CURVE_SLOW_DOWN, durationMs);
+    widget->SetIgnoreInput(true);
+    return fade;
+}
+
+tb::TBAnimationObject* fadeInWidget(tb::TBWidget* widget, int curve, double durationMs) {
+    auto* fade = new tb::TBWidgetAnimationOpacity(widget, 0.001f, 1.0f, false);
+    tb::TBAnimationManager::StartAnimation(fade, curveOf(curve), durationMs);
+    widget->SetIgnoreInput(false);
+    return fade;
+}
+
+tb::TBAnimationObject* popUpWidget(tb::TBWidget* widget, int durationMs, int curve) {
+    const tb::TBRect r = widget->GetRect();
+    widget->SetRect(tb::TBRect(r.x + r.w / 2, r.y + r.h / 2, 0, 0));
+    auto* grow = new tb::TBWidgetAnimationRect(widget, tb::TBRect(-r.w / 2, -r.h / 2, r.w, r.h),
+                                               tb::TBWidgetAnimationRect::MODE_DELTA_IN);
+    tb::TBAnimationManager::StartAnimation(grow, curveOf(curve), durationMs);
+    return grow;
+}
+
+tb::TBSkinImage* addNotificationIcon(tb::TBWidget* widget) {
+    auto* icon = new tb::TBSkinImage(tb::TBID("GeneralNotificationBg"));
+    icon->SetGravity(tb::WIDGET_GRAVITY_TOP | tb::WIDGET_GRAVITY_RIGHT);
+    icon->SetID(tb::TBID("notif_icon"));
+    widget->AddChild(icon);
+    widget->OnInflateChild(icon);
+    const tb::TBRect r = icon->GetRect();
+    icon->SetRect(tb::TBRect(r.x + r.w / 2, r.y - r.h / 2, r.w, r.h));
+    return icon;
+}
+
+void setNotificationIcon(tb::TBWidget* widget, bool show) {
+    if (widget == nullptr) return;
+    while (tb::TBWidget* icon = widget->GetWidgetByID(tb::TBID("notif_icon"))) {
+        if (icon->GetIsDying()) break;
+        icon->Die();
+    }
+    if (show) addNotificationIcon(widget);
+}
+
+void deleteAllChildren(tb::TBWidget* widget) {
+    if (widget == nullptr) return;
+    while (tb::TBWidget* child = widget->GetFirstChild()) {
+        widget->RemoveChild(child);
+        child->Die();
+    }
+}
+
+std::string formatTimeHMS(std::int64_t seconds) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds % 3600 / 60), static_cast<long long>(seconds % 60));
+    return text;
+}
+
+void createStoreErrorPopup() {
+    InformationPopup::createInfoWithKey(tb::TBID(platform::isAndroid() ? "STORE_ERROR_ANDROID" : "STORE_ERROR_IOS"));
+}
+
+tb::TBWidget* createSpinnerOverlay() {
+    const int size = ui::dp(20);
+    auto* overlay = new tb::TBWidget;
+    overlay->SetRect(tb::TBRect(ui::screenWidth() / 2 - size / 2, ui::screenHeight() / 2 - size / 2, size, size));
+    auto* spinner = new tb::TBProgressSpinner;
+    spinner->SetFrameDelay(ui::kSpinnerFrameMs);
+    spinner->SetGravity(tb::WIDGET_GRAVITY_ALL);
+    spinner->SetRect(tb::TBRect(0, 0, size, size));
+    spinner->SetValue(1);
+    overlay->AddChild(spinner);
+    return overlay;
+}
+
+} // namespace zorva::utils

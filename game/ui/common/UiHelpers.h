@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tb {
+class TBAnimationObject;
+class TBSkinImage;
+class TBWidget;
+}
+
+// Small pieces every screen uses: fades and pop-ups of single widgets, the
+// red badge on buttons, a time text, the store-error message and the
+// spinner overlay. Curves are the toolkit's numbers (0 linear, 1 slow-down,
+// 2 speed-up, 3 smooth-step, 4 smooth); durations are milliseconds; every
+// animation is timed from its first frame. A widget that fades out takes no
+// input; one that fades in takes it again.
+namespace zorva::utils {
+
+// To opacity 0.001 from where it is, slow-down curve; with die, the widget
+// dies when the fade completes (not when it is aborted).
+tb::TBAnimationObject* fadeOutWidget(tb::TBWidget* widget, bool die, double durationMs);
+// From 0.001 to 1; never dies.
+tb::TBAnimationObject* fadeInWidget(tb::TBWidget* widget, int curve, double durationMs);
+// Grows the widget from a point at its centre back to its rectangle.
+tb::TBAnimationObject* popUpWidget(tb::TBWidget* widget, int durationMs, int curve);
+
+// The red badge "notif_icon" centred on the top-right corner of the
+// widget's padding area.
+tb::TBSkinImage* addNotificationIcon(tb::TBWidget* widget);
+// Removes the widget's badge, then adds a new one when show is set; nothing
+// for a null widget.
+void setNotificationIcon(tb::TBWidget* widget, bool show);
+// Every child dies; nothing for a null widget.
+void deleteAllChildren(tb::TBWidget* widget);
+
+// "HH:MM:SS", hours not wrapped at 24 (90000 is "25:00:00"); negative
+// counts keep their signs in each field, as integer division leaves them.
+std::string formatTimeHMS(std::int64_t seconds);
+
+// An information popup saying the store cannot be reached.
+void createStoreErrorPopup();
+
+// A small spinning wheel centred on the screen, not yet added anywhere.
+tb::TBWidget* createSpinnerOverlay();
+
+} // namespace zorva::utils

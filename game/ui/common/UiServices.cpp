@@ -1,0 +1,70 @@
+#include "game/ui/common/UiServices.h"
+
+#include "engine/controller/EngineController.h"
+#include "engine/core/InputManager.h"
+#include "engine/gui/GuiManager.h"
+#include "engine/world/World.h"
+#include "game/app/GameServices.h"
+#include "tb/TBCore.h"
+#include "tb/TBSkin.h"
+#include "tb/TBWidgetsReader.h"
+
+namespace zorva::ui {
+
+EventBus* eventBus() { return services().eventBus; }
+GameState* gameState() { return services().gameState; }
+GameDatabase* database() { return services().database; }
+CloudSaveWrapper* cloudSaves() { return services().cloudSaves; }
+
+tb::TBWidget* guiRoot() {
+    return grelt::svc().isInitialized() ? grelt::svc().guiManager().getRoot() : nullptr;
+}
+
+int screenWidth() { return grelt::svc().isInitialized() ? grelt::svc().guiManager().getWidth() : 0; }
+
+int screenHeight() { return grelt::svc().isInitialized() ? grelt::svc().guiManager().getHeight() : 0; }
+
+float realFrameSeconds() {
+    return grelt::svc().isInitialized() ? grelt::svc().timer().getFrameDelta(grelt::Timer::Channel::Real) : 0.0f;
+}
+
+float gameFrameSeconds() {
+    return grelt::svc().isInitialized() ? grelt::svc().timer().getFrameDelta(grelt::Timer::Channel::Game) : 0.0f;
+}
+
+bool worldPaused() {
+    const grelt::World* world = grelt::svc().isInitialized() ? grelt::svc().world() : nullptr;
+    return world != nullptr && world->isPaused();
+}
+
+bool hasGameControllers() {
+    return grelt::svc().isInitialized() && grelt::svc().inputManager().hasControllers();
+}
+
+void setInputEnabled(bool enabled) {
+    if (grelt::svc().isInitialized()) grelt::svc().inputManager().setEnabled(enabled);
+}
+
+void postToEngine(std::function<void()> task) {
+    if (grelt::svc().isInitialized()) grelt::svc().timeManager().enqueueForNextUpdate(std::move(task));
+}
+
+void postToWorld(std::function<void()> task) {
+    if (!grelt::svc().isInitialized()) return;
+    if (grelt::World* world = grelt::svc().world()) {
+        world->timeManager().enqueueForNextUpdate(std::move(task));
+    } else {
+        grelt::svc().timeManager().enqueueForNextUpdate(std::move(task));
+    }
+}
+
+bool loadLayout(tb::TBWidget* target, const char* path) {
+    return target != nullptr && path != nullptr && tb::g_widgets_reader != nullptr &&
+           tb::g_widgets_reader->LoadFile(target, path);
+}
+
+int dp(int units) {
+    return tb::g_tb_skin != nullptr ? tb::g_tb_skin->GetDimensionConverter()->DpToPx(units) : units;
+}
+
+} // namespace zorva::ui

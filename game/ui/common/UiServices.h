@@ -1,0 +1,90 @@
+#pragma once
+
+// The one place where the windows and widgets of this folder reach the game's
+// services and the engine: the event bus, the player's game state, the game
+// database, the cloud-save queue, the GUI root, the screen, the frame timer
+// and the time managers. Each answers null (or nothing) when its service is
+// not up, and callers check.
+
+#include <cstdint>
+#include <functional>
+
+#include "game/app/EventBus.h"
+
+namespace tb {
+class TBWidget;
+}
+
+namespace zorva {
+
+class CloudSaveWrapper;
+class GameDatabase;
+class GameState;
+
+namespace ui {
+
+// SimpleEvent ids these windows hear or publish.
+enum EventId : std::int32_t {
+    // The free-to-play edition's "buy coins": the hangar opens the store.
+    OPEN_CURRENCY_STORE = 26,
+    // The platform's social service: signed in; signed out; signed out from
+    // the options window.
+    SOCIAL_SIGNED_IN = 41,
+    SOCIAL_SIGNED_OUT = 42,
+    SOCIAL_SIGNED_OUT_BY_OPTIONS = 43,
+};
+
+// The frame delay of every spinning wheel.
+inline constexpr int kSpinnerFrameMs = 83;
+
+EventBus* eventBus();
+GameState* gameState();
+GameDatabase* database();
+CloudSaveWrapper* cloudSaves();
+
+// Publishes on the game's bus; nothing when there is none.
+template <class Event>
+void publish(const Event& event) {
+    if (EventBus* bus = eventBus()) bus->publish(event);
+}
+
+// An inactive subscription when there is no bus.
+template <class Event>
+EventBus::Subscription subscribe(std::function<void(const Event&)> handler) {
+    EventBus* bus = eventBus();
+    return bus != nullptr ? bus->subscribe<Event>(std::move(handler)) : EventBus::Subscription();
+}
+
+// The GUI root of the engine's GUI manager; null while the engine is down.
+tb::TBWidget* guiRoot();
+// The screen in pixels (the GUI's size); 0 while the engine is down.
+int screenWidth();
+int screenHeight();
+
+// The engine frame timer's frame times of this frame, in seconds.
+float realFrameSeconds();
+float gameFrameSeconds();
+// Whether the current world stands still (the game is paused).
+bool worldPaused();
+// Whether a game controller is connected.
+bool hasGameControllers();
+// Turns touch, mouse and key input on or off.
+void setInputEnabled(bool enabled);
+
+// Runs the task at the start of a later engine update, outside the GUI's
+// event dispatch; it runs even while the game is paused.
+void postToEngine(std::function<void()> task);
+// The same on the current world's time manager: it waits while the game is
+// paused. Without a world the task goes to the engine.
+void postToWorld(std::function<void()> task);
+
+// Inflates a layout file into the widget; false when the file cannot be
+// read (the widget then stays as it was) or the GUI is not up.
+bool loadLayout(tb::TBWidget* target, const char* path);
+
+// dp(n): density-independent units in pixels, by the skin's converter
+// (n itself when no skin is loaded).
+int dp(int units);
+
+} // namespace ui
+} // namespace zorva

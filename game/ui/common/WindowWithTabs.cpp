@@ -1,0 +1,39 @@
+#include "game/ui/common/WindowWithTabs.h"
+
+#include "game/ui/common/UiServices.h"
+#include "tb/TBTabContainer.h"
+
+namespace zorva {
+
+WindowWithTabs::WindowWithTabs(const std::string& layoutPath) {
+    loadLayout(layoutPath.c_str());
+    if (tb::TBWidget* topLayout = GetWidgetByID(tb::TBID("main_top_layout"))) {
+        topLayout->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
+    }
+    auto* tabs = GetWidgetByIDAndType<tb::TBTabContainer>(tb::TBID("tabcontainer"));
+    tb::TBTabLayout* bar = tabs != nullptr ? tabs->GetTabLayout() : nullptr;
+    tb::TBButton* close = bar != nullptr ? bar->GetCloseButton() : nullptr;
+    if (close != nullptr) {
+        auto* spacer = new tb::TBLayout(tb::AXIS_X);
+        spacer->SetLayoutDistribution(tb::LAYOUT_DISTRIBUTION_AVAILABLE);
+        tb::LayoutParams size;
+        size.pref_w = ui::dp(280);
+        spacer->SetLayoutParams(size);
+        bar->AddChildRelative(spacer, tb::WIDGET_Z_REL_BEFORE, close);
+        m_tabsCloseButton.Set(close);
+    }
+}
+
+tb::TBButton* WindowWithTabs::getTabsCloseButton() const {
+    return static_cast<tb::TBButton*>(m_tabsCloseButton.Get());
+}
+
+bool WindowWithTabs::OnEvent(const tb::TBWidgetEvent& ev) {
+    if (ev.type == tb::EVENT_TYPE_CLICK && ev.target != nullptr && ev.target == m_tabsCloseButton.Get()) {
+        Close();
+        return true;
+    }
+    return DefaultWindow::OnEvent(ev);
+}
+
+} // namespace zorva

@@ -1,0 +1,39 @@
+#include "game/database/LanguageText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zorva {
+namespace {
+
+TEST(LanguageText, FormatsTakeTheArgumentsAsTextWhateverTheConversionSays) {
+    struct Case {
+        std::string format;
+        std::vector<std::string> arguments;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"Slot %d", {"2"}, "Slot 2"},
+        {"%s, mission %d", {"Flamy", "3"}, "Flamy, mission 3"},
+        {"100%% done", {}, "100% done"},
+        // A text whose conversions ask for numbers or pointers never reads
+        // anything but the texts given, and runs out quietly.
+        {"%s %n %p %5.2d %s", {"a", "b"}, "a %n %p b "},
+        {"trailing %", {}, "trailing %"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        std::string shown;
+        switch (c.arguments.size()) {
+        case 0: shown = formatText(c.format, {}); break;
+        case 1: shown = formatText(c.format, {c.arguments[0]}); break;
+        default: shown = formatText(c.format, {c.arguments[0], c.arguments[1]}); break;
+        }
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+} // namespace
+} // namespace zorva

@@ -1,0 +1,164 @@
+#include "game/ui/common/DefaultWindow.h"
+
+#include <string>
+#include <vector>
+
+#include "game/app/Events.h"
+#include "game/ui/common/Dimmer.h"
+#include "tb/TBButton.h"
+#include "tb/TBNode.h"
+#include "tb/TBWidgetsAnimationManager.h"
+#include "tests/game/ui/common/UiFixture.h"
+
+namespace zorva::test {
+namespace {
+
+class DefaultWindowTest : public UiTest {
+protected:
+    // A window over the GUI root with the layout text, not yet opened.
+    static DefaultWindow* windowWith(const std::string& layout) {
+        auto* window = new DefaultWindow(nullptr);
+        tb::TBNode node;
+        EXPECT_TRUE(node.ReadData(layout.c_str()));
+        window->loadLayoutFromNode(node);
+        return window;
+    }
+    static int runningAnimationsOf(tb::TBWidget* widget) {
+        int count = 0;
+        for (tb::TBAnimationObject* a : tb::TBAnimationManager::GetAnimations()) {
+            auto* wa = tb::TBSafeCast<tb::TBWidgetAnimationObject>(a);
+            count += wa != nullptr && wa->m_widget == widget;
+        }
+        return count;
+    }
+};
+
+constexpr const char* kContent = "TBLayout: axis: y\n\tTBButton: id: btn_a, text: \"A\", lp: width: 100px, height: 40px\n";
+
+TEST_F(DefaultWindowTest, PlacementFollowsWindowInfo) {
+    struct Case {
+        const char* name;
+        std::string info;
+        // Expected rectangle; a width or height of 0 means "the preferred
+        // one", and x or y of -1 "centred".
+        tb::TBRect rect;
+    };
+    const std::vector<Case> cases = {
+        {"no WindowInfo", "", {-1, -1, 0, 0}},
+        {"oversize is clipped", "WindowInfo\n\tsize 2000px 1000px\n", {0, 0, kWidth, kHeight}},
+        {"partly outside moves in", "WindowInfo\n\tsize 100px 60px\n\tposition 300px 150px\n",
+         {kWidth - 100, kHeight - 60, 100, 60}},
+        {"a three-value size is ignored", "WindowInfo\n\tsize 100px 60px 70px\n", {-1, -1, 0, 0}},
+        {"dp sizes scale with the skin", "WindowInfo\n\tsize 200 100\n\tposition 10px 20px\n",
+         {10, 20, ui::dp(200), ui::dp(100)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DefaultWindow* window = windowWith(c.info + kContent);
+        const tb::PreferredSize preferred = window->GetPreferredSize();
+        const int w = c.rect.w != 0 ? c.rect.w : std::min(preferred.pref_w, kWidth);
+        const int h = c.rect.h != 0 ? c.rect.h : std::min(preferred.pref_h, kHeight);
+        const int x = c.rect.x >= 0 ? c.rect.x : (kWidth - w) / 2;
+        const int y = c.rect.y >= 0 ? c.rect.y : (kHeight - h) / 2;
+        EXPECT_EQ(window->GetRect(), tb::TBRect(x, y, w, h));
+        EXPECT_EQ(textOf(window), "") << "no title without one in the layout";
+        window->Close();
+    }
+    DefaultWindow* titled = windowWith(std::string("WindowInfo\n\ttitle: \"Cargo\"\n") + kContent);
+    EXPECT_EQ(textOf(titled), "Cargo");
+    // The preferred size holds the content, the window's padding and the
+    // title strip.
+    EXPECT_GE(titled->GetPreferredSize().pref_h, 40 + ui::dp(24));
+}
+
+TEST_F(DefaultWindowTest, TheFocusSkipsTheCloseButton) {
+    DefaultWindow* window = windowWith(kContent);
+    ASSERT_NE(tb::TBWidget::focused_widget, nullptr);
+    EXPECT_EQ(tb::TBWidget::focused_widget->GetID(), tb::TBID("btn_a"));
+}
+
+TEST_F(DefaultWindowTest, EachWayOfClosingIsOneDeathOneSoundAndNoDimmerLeft) {
+    struct Way {
+        const char* name;
+        void (*close)(DefaultWindow&);
+    };
+    const Way ways[] = {
+        {"close button", [](DefaultWindow& w) { tapOn(w.getCloseButton()); }},
+        {"Escape", [](DefaultWindow&) { keyUp(tb::TB_KEY_ESC); }},
+        {"dimmer tap", [](DefaultWindow&) { tap(2, 2); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        int died = 0;
+        DefaultWindow* seen = nullptr;
+        auto subscription = bus.subscribe<events::UiDefaultWindowDied>([&](const events::UiDefaultWindowDied& e) {
+            ++died;
+            seen = e.window;
+        });
+        DefaultWindow* window = windowWith(kContent);
+        window->show();
+        frames(8);  // opened
+        const int closedSounds = soundInstances("event:/CommonSounds/popup_closed");
+        tb::TBWidgetSafePointer alive(window);
+        way.close(*window);
+        frames(1);
+        EXPECT_EQ(died, 1);
+        EXPECT_EQ(seen, window);
+        EXPECT_EQ(soundInstances("event:/CommonSounds/popup_closed"), closedSounds + 1);
+        EXPECT_EQ(alive.Get(), nullptr) << "deleted by the toolkit";
+        EXPECT_TRUE(all<Dimmer>().empty());
+    }
+}
+
+TEST_F(DefaultWindowTest, WithCloseOnClickClearedADimmerTapReachesNothing) {
+    auto* below = new tb::TBButton;
+    below->SetRect(tb::TBRect(0, 0, 40, 40));
+    root()->AddChild(below);
+    int clicks = 0;
+    struct Counter : tb::TBWidgetListener {
+        tb::TBWidget* watched;
+        int* clicks;
+        bool OnWidgetInvokeEvent(tb::TBWidget* w, const tb::TBWidgetEvent& ev) override {
+            if (w == watched && ev.type == tb::EVENT_TYPE_CLICK) ++*clicks;
+            return false;
+        }
+    } counter;
+    counter.watched = below;
+    counter.clicks = &clicks;
+    tb::TBWidgetListener::AddGlobalListener(&counter);
+
+    DefaultWindow* window = windowWith(kContent);
+    window->getDimmer()->closeOnClick = false;
+    tap(5, 5);
+    frames(1);
+    EXPECT_EQ(all<DefaultWindow>().size(), 1u) << "still open";
+    EXPECT_EQ(clicks, 0);
+    tb::TBWidgetListener::RemoveGlobalListener(&counter);
+}
+
+TEST_F(DefaultWindowTest, OpeningAgainRestartsTheOpeningAndEndsInPlace) {
+    DefaultWindow* window = windowWith(kContent);
+    const tb::TBRect placed = window->GetRect();
+    window->show();
+    frames(2);
+    window->show();
+    EXPECT_EQ(runningAnimationsOf(window), 2) << "one slide and one fade, the first pair aborted";
+    frames(8);
+    EXPECT_EQ(runningAnimationsOf(window), 0);
+    EXPECT_EQ(window->GetRect(), placed);
+    EXPECT_FLOAT_EQ(window->GetOpacity(), 1.0f);
+}
+
+TEST_F(DefaultWindowTest, AMissingLayoutLeavesAnEmptyWindowThatStillCloses) {
+    auto* window = new DefaultWindow(nullptr);
+    EXPECT_FALSE(window->loadLayout("data/gui/no_such_layout.tb.txt"));
+    window->show();
+    frames(2);
+    tb::TBWidgetSafePointer alive(window);
+    keyUp(tb::TB_KEY_ESC);
+    frames(1);
+    EXPECT_EQ(alive.Get(), nullptr);
+}
+
+} // namespace
+} // namespace zorva::test

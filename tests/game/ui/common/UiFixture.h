@@ -1,0 +1,134 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/controller/EngineController.h"
+#include "engine/gui/GuiManager.h"
+#include "engine/resources/DefaultFileSystem.h"
+#include "fmod/Studio.h"
+#include "fmod/System.h"
+#include "game/app/EventBus.h"
+#include "game/app/GameServices.h"
+#include "game/app/GameSounds.h"
+#include "game/database/StandaloneGameData.h"
+#include "game/state/GameState.h"
+#include "game/ui/common/GooglePlaySignInButton.h"
+#include "game/ui/common/UiServices.h"
+#include "os/Profile.h"
+#include "tb/TBCore.h"
+#include "tb/TBWidget.h"
+#include "tb/TBWidgetsReader.h"
+#include "tests/game/app/EngineFixture.h"
+
+namespace zorva::test {
+
+// The real engine, headless, at 320 x 180 with the game's skin and English
+// texts, the shipped game data, a new game, an event bus and the game's
+// sounds on the null output, installed as the game's services. Every frame
+// lasts 50 ms of real and game time.
+class UiTest : public EngineTest {
+protected:
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 180;
+
+    void SetUp() override {
+        profile = std::filesystem::path(::testing::TempDir()) /
+                  ("ui_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(profile);
+        os::setProfileFolder(profile);
+        FMOD::System::setDefaultOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+        GameState::forgetLastSetSettings();
+        startEngine(kWidth, kHeight);
+        grelt::GuiManager& gui = grelt::svc().guiManager();
+        ASSERT_TRUE(gui.loadSkin("data/gui/skins/default/skin.tb.txt")) << gui.getLastError();
+        ASSERT_TRUE(gui.loadLanguage("data/gui/language/lng_en.txt")) << gui.getLastError();
+        GooglePlaySignInButton::registerFactory(*tb::g_widgets_reader);
+        std::string error;
+        ASSERT_TRUE(data.runBootScript(error)) << error;
+        data.loadDatabase();
+        installed.eventBus = &bus;
+        installed.database = &data.database();
+        scope = std::make_unique<ScopedGameServices>(installed);
+        state = std::make_unique<GameState>();
+        state->initNewGame();
+        installed.gameState = state.get();
+        sounds = std::make_unique<GameSounds>();
+        installed.sounds = sounds.get();
+    }
+
+    void TearDown() override {
+        grelt::svc().guiManager().replaceRoot();
+        sounds.reset();
+        scope.reset();
+        EngineTest::TearDown();
+        GameState::forgetLastSetSettings();
+        std::filesystem::remove_all(profile);
+    }
+
+    static tb::TBWidget* root() { return grelt::svc().guiManager().getRoot(); }
+
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) frame();
+    }
+
+    // A finger down and up at a screen point: what the toolkit makes of it
+    // (a click on whatever lies there).
+    static void tap(int x, int y) {
+        root()->InvokePointerDown(x, y, 1, tb::TB_MODIFIER_NONE, true);
+        root()->InvokePointerUp(x, y, tb::TB_MODIFIER_NONE, true);
+    }
+    // At the widget's centre.
+    static void tapOn(tb::TBWidget* widget) {
+        int x = widget->GetRect().w / 2;
+        int y = widget->GetRect().h / 2;
+        widget->ConvertToRoot(x, y);
+        tap(x, y);
+    }
+    static void keyUp(tb::SPECIAL_KEY key) { root()->InvokeKey(0, key, tb::TB_MODIFIER_NONE, false); }
+    static void keyPress(tb::SPECIAL_KEY key) {
+        root()->InvokeKey(0, key, tb::TB_MODIFIER_NONE, true);
+        root()->InvokeKey(0, key, tb::TB_MODIFIER_NONE, false);
+    }
+
+    template <class T>
+    static std::vector<T*> all() {
+        std::vector<T*> found;
+        collect(root(), found);
+        return found;
+    }
+
+    static std::string textOf(tb::TBWidget* widget) { return widget != nullptr ? widget->GetText().CStr() : "(none)"; }
+
+    // Instances of a sound event not yet released by the audio system.
+    static int soundInstances(const std::string& path) {
+        FMOD::Studio::EventDescription* description = GameSounds::getEventDescription(path);
+        int count = -1;
+        if (description != nullptr) description->getInstanceCount(&count);
+        return count;
+    }
+
+    std::filesystem::path profile;
+    grelt::DefaultFileSystem files;
+    StandaloneGameData data{files};
+    EventBus bus;
+    GameServices installed;
+    std::unique_ptr<ScopedGameServices> scope;
+    std::unique_ptr<GameState> state;
+    std::unique_ptr<GameSounds> sounds;
+
+private:
+    template <class T>
+    static void collect(tb::TBWidget* widget, std::vector<T*>& found) {
+        for (tb::TBWidget* child = widget->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+            if (T* typed = tb::TBSafeCast<T>(child); typed != nullptr && !child->GetIsDying()) found.push_back(typed);
+            collect(child, found);
+        }
+    }
+};
+
+} // namespace zorva::test

@@ -1,0 +1,95 @@
+#include "game/ui/common/UiHelpers.h"
+
+#include "engine/core/InputManager.h"
+#include "game/ui/common/InformationPopup.h"
+#include "tb/TBImageWidget.h"
+#include "tb/TBWidgetsAnimationManager.h"
+#include "tests/game/ui/common/UiFixture.h"
+
+namespace zorva::test {
+namespace {
+
+using UiHelpersTest = UiTest;
+
+TEST(UiHelpers, FormatTimeHMSCountsWholeHoursPastADay) {
+    struct Case {
+        std::int64_t seconds;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "00:00:00"}, Case{59, "00:00:59"}, Case{3661, "01:01:01"}, Case{90000, "25:00:00"},
+                          Case{360000, "100:00:00"}}) {
+        EXPECT_EQ(utils::formatTimeHMS(c.seconds), c.text) << c.seconds;
+    }
+}
+
+TEST_F(UiHelpersTest, FadingOutWithDieRemovesTheWidgetOnlyWhenTheFadeCompletes) {
+    auto* completes = new tb::TBWidget;
+    auto* aborted = new tb::TBWidget;
+    root()->AddChild(completes);
+    root()->AddChild(aborted);
+    tb::TBWidgetSafePointer completing(completes);
+    utils::fadeOutWidget(completes, true, 200.0);
+    tb::TBAnimationObject* abortable = utils::fadeOutWidget(aborted, true, 200.0);
+    EXPECT_TRUE(completes->GetIgnoreInput()) << "a leaving widget takes no input";
+    frames(2);
+    EXPECT_NE(completing.Get(), nullptr);
+    tb::TBAnimationManager::AbortAnimation(abortable);
+    frames(5);
+    EXPECT_EQ(completing.Get(), nullptr);
+    EXPECT_EQ(aborted->GetParent(), root()) << "an aborted fade leaves it in place";
+    EXPECT_LT(aborted->GetOpacity(), 1.0f);
+    utils::fadeInWidget(aborted, 2, 100.0);
+    EXPECT_FALSE(aborted->GetIgnoreInput());
+    frames(4);
+    EXPECT_FLOAT_EQ(aborted->GetOpacity(), 1.0f);
+}
+
+TEST_F(UiHelpersTest, APopUpGrowsFromTheCentreBackToItsRectangle) {
+    auto* widget = new tb::TBWidget;
+    widget->SetRect(tb::TBRect(100, 40, 61, 30));
+    root()->AddChild(widget);
+    utils::popUpWidget(widget, 150, 1);
+    EXPECT_EQ(widget->GetRect(), tb::TBRect(130, 55, 0, 0));
+    frames(4);
+    EXPECT_EQ(widget->GetRect(), tb::TBRect(100, 40, 61, 30));
+}
+
+TEST_F(UiHelpersTest, TheBadgeSitsOnTheTopRightCornerAndIsReplacedNotStacked) {
+    auto* button = new tb::TBWidget;
+    button->SetSkinBg(tb::TBID("TBButton"));
+    button->SetRect(tb::TBRect(50, 50, 80, 30));
+    root()->AddChild(button);
+    utils::setNotificationIcon(button, true);
+    utils::setNotificationIcon(button, true);
+    int badges = 0;
+    for (tb::TBWidget* c = button->GetFirstChild(); c != nullptr; c = c->GetNext()) {
+        badges += c->GetID() == tb::TBID("notif_icon") && !c->GetIsDying();
+    }
+    EXPECT_EQ(badges, 1);
+    tb::TBWidget* badge = button->GetWidgetByID(tb::TBID("notif_icon"));
+    const tb::TBRect padding = button->GetPaddingRect();
+    const tb::TBRect r = badge->GetRect();
+    EXPECT_EQ(r.x + r.w / 2, padding.x + padding.w);
+    EXPECT_EQ(r.y + r.h / 2, padding.y);
+    utils::setNotificationIcon(button, false);
+    frames(1);
+    EXPECT_EQ(button->GetWidgetByID(tb::TBID("notif_icon")), nullptr);
+    utils::setNotificationIcon(nullptr, true);
+    utils::deleteAllChildren(nullptr);
+    utils::deleteAllChildren(button);
+    EXPECT_EQ(button->GetFirstChild(), nullptr);
+}
+
+TEST_F(UiHelpersTest, TheStoreErrorIsAnInformationAndTheSpinnerOverlayIsCentred) {
+    utils::createStoreErrorPopup();
+    ASSERT_EQ(all<InformationPopup>().size(), 1u);
+    EXPECT_EQ(textOf(all<InformationPopup>()[0]->GetWidgetByID(tb::TBID("txt_info"))),
+              "The store is not available right now.");
+    std::unique_ptr<tb::TBWidget> overlay(utils::createSpinnerOverlay());
+    const int size = ui::dp(20);
+    EXPECT_EQ(overlay->GetRect(), tb::TBRect(kWidth / 2 - size / 2, kHeight / 2 - size / 2, size, size));
+    EXPECT_EQ(overlay->GetParent(), nullptr) << "the caller adds it";
+}
+
+} // namespace
+} // namespace zorva::test

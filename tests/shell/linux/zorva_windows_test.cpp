@@ -1,0 +1,111 @@
+// The shared windows in the running program: opened over the main menu by
+// --show-window, drawn as the golden images say, and the menu's own quit.
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <json/value.h>
+
+#include "engine/core/Id.h"
+#include "engine/render/PixelData.h"
+#include "engine/resources/ImageDecoders.h"
+#include "engine/resources/MemoryDataSource.h"
+#include "game/state/SaveGameCodec.h"
+#include "game/state/SaveMeta.h"
+#include "os/UserDefaults.h"
+#include "tests/shell/linux/ZorvaProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zorva_test;
+
+class ZorvaWindows : public ZorvaProgramTest {
+protected:
+    // The screenshot of a headless run at 320 x 180 with the window open,
+    // compared with its golden (GRELT_UPDATE_GOLDENS=1 writes the golden).
+    // The frame count leaves the menu time to load and fade in, and the
+    // window time to settle, however long the loading took.
+    void expectGolden(const std::string& window, int frames, const std::string& golden) {
+        const fs::path shot = dir / "shot.png";
+        const ProgramRun result = run("--headless --size 320x180 --frames " + std::to_string(frames) + " --show-window " +
+                                      window + " --screenshot '" + shot.string() + "'");
+        ASSERT_EQ(result.status, 0) << result.err;
+        const fs::path goldenPath = fs::path(GRELT_SOURCE_DIR) / "tests/shell/linux/golden" / golden;
+        if (const char* update = std::getenv("GRELT_UPDATE_GOLDENS"); update != nullptr && std::string(update) == "1") {
+            fs::copy_file(shot, goldenPath, fs::copy_options::overwrite_existing);
+            return;
+        }
+        auto image = decodePng(shot);
+        auto expected = decodePng(goldenPath);
+        ASSERT_TRUE(image);
+        ASSERT_TRUE(expected) << "missing golden " << goldenPath << " (GRELT_UPDATE_GOLDENS=1 writes it)";
+        ASSERT_EQ(image->levels[0].bytes.size(), expected->levels[0].bytes.size());
+        int worst = 0;
+        for (std::size_t i = 0; i < image->levels[0].bytes.size(); ++i) {
+            worst = std::max(worst, std::abs(int(image->levels[0].bytes[i]) - int(expected->levels[0].bytes[i])));
+        }
+        EXPECT_LE(worst, 1) << golden;
+        if (worst > 1) {
+            // Kept for a look at what was drawn instead.
+            fs::copy_file(shot, fs::path(::testing::TempDir()) / ("drawn_" + golden), fs::copy_options::overwrite_existing);
+        }
+    }
+};
+
+TEST_F(ZorvaWindows, TheConfirmationOverTheDimmedMenu) {
+    expectGolden("confirmation", 240, "confirmation_320x180.png");
+}
+
+TEST_F(ZorvaWindows, TheSaveWindowWithOneFilledSlot) {
+    // A game saved into the first numbered slot at a fixed moment.
+    zorva::SaveMeta meta;
+    meta.lastMissionId = grelt::Id("ss_flamy_battle_2");
+    meta.lastMainMissionLocationId = grelt::Id("flamy_outpost");
+    meta.lastMainMissionIdx = 2;
+    meta.saveTimeStr = "Mon Jan  5 10:00:00 2026";
+    Json::Value document(Json::objectValue);
+    document["__meta"] = meta.toJson();
+    ASSERT_TRUE(os::UserDefaults(dir / "profile" / "defaults").setData("orwe_0", zorva::encodeSaveDocument(document)));
+    expectGolden("save_game", 240, "save_window_320x180.png");
+}
+
+TEST_F(ZorvaWindows, TheIntroWithAllItsLines) {
+    // Half a second, six lines of four seconds and the prompt's fade: about
+    // 1,490 frames after it opens.
+    expectGolden("intro", 1620, "intro_320x180.png");
+}
+
+TEST_F(ZorvaWindows, EscapeOnTheMenuThenEnterEndsTheRunAndTheGameIsSaved) {
+    std::ofstream(dir / "quit.input") << "200 key down Escape\n200 key up Escape\n"
+                                         "230 key down Return\n231 key up Return\n";
+    const ProgramRun result =
+        run("--headless --trace --frames 400 --size 64x36 --input '" + (dir / "quit.input").string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> said = lines(result.out);
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ(said.back(), "lifecycle terminate");
+    EXPECT_NE(std::find(said.begin(), said.end(), "frame 230 drawn"), said.end());
+    EXPECT_EQ(std::find(said.begin(), said.end(), "frame 231 drawn"), said.end()) << "the run ended at the OK";
+    EXPECT_TRUE(os::UserDefaults(dir / "profile" / "defaults").dataForKey("orwe_a").has_value());
+}
+
+TEST_F(ZorvaWindows, AnUnknownWindowIsRefusedWithOneLine) {
+    for (const std::string& args : {std::string("--headless --frames 1 --show-window nope"),
+                                    std::string("--engine-sample --headless --frames 1 --show-window info")}) {
+        const ProgramRun result = run(args);
+        EXPECT_EQ(result.status, 2) << args;
+        EXPECT_EQ(lines(result.err).size(), 1u) << result.err;
+    }
+    const ProgramRun help = run("--help");
+    EXPECT_NE(help.out.find("save_game"), std::string::npos);
+    EXPECT_NE(help.out.find("intro"), std::string::npos);
+}
+
+} // namespace
