@@ -18,15 +18,24 @@ struct SlotEntry {
     std::string label;
 };
 
+void addSlot(std::vector<SlotEntry>& list, std::string key, bool autosave, bool cloud, std::string label) {
+    SlotEntry entry;
+    entry.slot.key = std::move(key);
+    entry.slot.autosave = autosave;
+    entry.slot.cloud = cloud;
+    entry.label = std::move(label);
+    list.push_back(std::move(entry));
+}
+
 std::vector<SlotEntry> slots() {
     std::vector<SlotEntry> list;
-    list.push_back({{kSaveGameKey, true, false}, translate(tb::TBID("SAVE_AUTOSAVE"))});
+    addSlot(list, kSaveGameKey, true, false, translate(tb::TBID("SAVE_AUTOSAVE")));
     const std::string prefix = translate(tb::TBID("SAVE_SLOT_PREFIX"));
     for (int number = 0; number < 4; ++number) {
-        list.push_back({{"orwe_" + std::to_string(number), false, false}, formatText(prefix, {std::to_string(number)})});
+        addSlot(list, "orwe_" + std::to_string(number), false, false, formatText(prefix, {std::to_string(number)}));
     }
-    list.push_back({{CloudSaveWrapper::autoSaveKey(), true, true}, translate(tb::TBID("CLOUD_SAVE_AUTO"))});
-    list.push_back({{CloudSaveWrapper::manualSaveKey(), false, true}, translate(tb::TBID("CLOUD_SAVE"))});
+    addSlot(list, CloudSaveWrapper::autoSaveKey(), true, true, translate(tb::TBID("CLOUD_SAVE_AUTO")));
+    addSlot(list, CloudSaveWrapper::manualSaveKey(), false, true, translate(tb::TBID("CLOUD_SAVE")));
     return list;
 }
 

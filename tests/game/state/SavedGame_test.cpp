@@ -219,7 +219,8 @@ TEST_F(SavedGameTest, KilledWhileSavingOverAndOverTheNextStartFindsAReadableSave
         char c = 0;
         ASSERT_EQ(::read(started[0], &c, 1), 1);
         ::close(started[0]);
-        for (volatile int i = spin(random); i > 0; i = i - 1) {
+        for (volatile int i = spin(random); i > 0;) {
+            i = i - 1;
         }
         ::kill(child, SIGKILL);
         ASSERT_EQ(::waitpid(child, nullptr, 0), child);

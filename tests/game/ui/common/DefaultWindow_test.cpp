@@ -75,6 +75,7 @@ TEST_F(DefaultWindowTest, TheFocusSkipsTheCloseButton) {
     DefaultWindow* window = windowWith(kContent);
     ASSERT_NE(tb::TBWidget::focused_widget, nullptr);
     EXPECT_EQ(tb::TBWidget::focused_widget->GetID(), tb::TBID("btn_a"));
+    EXPECT_TRUE(window->IsAncestorOf(tb::TBWidget::focused_widget));
 }
 
 TEST_F(DefaultWindowTest, EachWayOfClosingIsOneDeathOneSoundAndNoDimmerLeft) {
