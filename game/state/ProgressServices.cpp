@@ -38,6 +38,10 @@ std::optional<std::int64_t> localCalendarDayStart(std::optional<std::int64_t> ti
     return static_cast<std::int64_t>(start);
 }
 
+bool isOnLocalDay(std::int64_t dayStart, std::int64_t now) {
+    return progressServices().localDayStart(now, 0, 0, 1) == dayStart;
+}
+
 ProgressServices& progressServices() {
     return g_installed ? *g_installed : defaultServices();
 }
