@@ -1,22 +1,18 @@
 #include "game/state/CloudSave.h"
 
-#include <algorithm>
 #include <functional>
 
 #include "engine/controller/EngineController.h"
 #include "engine/core/TimeManager.h"
+#include "game/app/ListenerList.h"
 #include "os/CloudStore.h"
 
 namespace zorva {
 
 struct CloudSave::Shared {
-    std::vector<Listener*> listeners;
+    ListenerList<Listener> listeners;
 
-    // By index, so a listener may remove itself (or another) from inside
-    // its call.
-    void notify(const std::function<void(Listener&)>& call) {
-        for (std::size_t i = 0; i < listeners.size(); ++i) call(*listeners[i]);
-    }
+    void notify(const std::function<void(Listener&)>& call) { listeners.notify(call); }
 };
 
 namespace {
@@ -49,15 +45,11 @@ void CloudSave::shutdown() {
 }
 
 void CloudSave::addListener(Listener* listener) {
-    auto& listeners = m_shared->listeners;
-    if (listener && std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) {
-        listeners.push_back(listener);
-    }
+    m_shared->listeners.add(listener);
 }
 
 void CloudSave::removeListener(Listener* listener) {
-    auto& listeners = m_shared->listeners;
-    listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+    m_shared->listeners.remove(listener);
 }
 
 void CloudSave::saveData(const std::string& key, const std::vector<std::uint8_t>& bytes) {

@@ -155,6 +155,44 @@ TEST_F(CloudSaveWrapperTest, ListenersAreKeptOnceAndAllHearEveryKey) {
     EXPECT_TRUE(second.log.empty());
 }
 
+// The save window's buttons stop listening once their save is done, from
+// inside the call: the listeners after them still hear every completion,
+// and one removed before its turn hears nothing.
+TEST_F(CloudSaveWrapperTest, AListenerRemovingItselfDuringACompletionMakesNoOtherMissIt) {
+    struct LeavesWhenDone : CloudQueueSpy {
+        LeavesWhenDone(CloudSaveWrapper& queue, CloudSaveWrapper::Listener* alsoRemove)
+            : CloudQueueSpy("leaving:"), queue(queue), alsoRemove(alsoRemove) {}
+        void onSaveFinished(const std::string& key, bool success) override {
+            CloudQueueSpy::onSaveFinished(key, success);
+            queue.removeListener(this);
+            if (alsoRemove) queue.removeListener(alsoRemove);
+        }
+        CloudSaveWrapper& queue;
+        CloudSaveWrapper::Listener* alsoRemove;
+    };
+    queue_->removeListener(&spy_);
+    CloudQueueSpy removedBeforeItsTurn("removed:");
+    LeavesWhenDone first(*queue_, nullptr);
+    LeavesWhenDone second(*queue_, &removedBeforeItsTurn);
+    queue_->addListener(&first);
+    queue_->addListener(&second);
+    queue_->addListener(&removedBeforeItsTurn);
+    queue_->addListener(&spy_);
+
+    queue_->save(kCloudQueueManual, cloudQueueBytes("m"));
+    queue_->update();
+    deliver();
+    EXPECT_EQ(first.take(), (std::vector<std::string>{"leaving:save orwe_cloud_save ok"}));
+    EXPECT_EQ(second.take(), (std::vector<std::string>{"leaving:save orwe_cloud_save ok"}));
+    EXPECT_TRUE(removedBeforeItsTurn.take().empty());
+    EXPECT_EQ(spy_.take(), (std::vector<std::string>{"save orwe_cloud_save ok"}));
+
+    queue_->onSaveFinished("k", true);
+    EXPECT_TRUE(first.log.empty());
+    EXPECT_TRUE(second.log.empty());
+    EXPECT_EQ(spy_.take(), (std::vector<std::string>{"save k ok"}));
+}
+
 // Another device saves while this one has saved other keys: its record is
 // reported, never overwritten, and this device's saves touch only their key.
 TEST_F(CloudSaveWrapperTest, ChangeBySecondProcessIsReportedNotOverwritten) {
