@@ -18,6 +18,7 @@
 #include "game/app/GameSounds.h"
 #include "game/app/Geometry.h"
 #include "game/app/GlobalIds.h"
+#include "game/gameplay/LevelVisualEnvironment.h"
 #include "game/gameplay/TrailsComponentProcessor.h"
 
 namespace zorva {
@@ -34,6 +35,7 @@ constexpr float kSweepSpeed = 0.5f;
 constexpr float kSweepEnd = 1.8f;
 constexpr float kFlashHeightDivisor = 15.0f;
 constexpr float kFlashZ = 999.0f;
+constexpr int kBurstGlows = 2;
 constexpr const char* kLaunchSound = "event:/Gameplay/weapon_missile";
 constexpr const char* kBurstSound = "event:/Gameplay/shield_boost";
 constexpr const char* kTrailTexture = "data/textures/vfx_atlas/trails/trail_002.texture";
@@ -197,6 +199,10 @@ void ScanningProbeLauncher::burst() {
         }
     }
     GameSounds::playSound(kBurstSound);
+    const glm::vec3 at = sceneGraph != nullptr ? sceneGraph->getWorldPosition(m_probe->entity) : glm::vec3(0.0f);
+    for (int flash = 0; flash < kBurstGlows; ++flash) {
+        ExplMgr().makeGlow(at);
+    }
     m_world.destroyWithChildren(m_probe->entity);
     m_probe.reset();
     m_timer = kScanDelay;
