@@ -55,8 +55,9 @@ grelt::EngineInitParams EngineOnlyDelegate::getInitParams() {
 bool EngineOnlyDelegate::loadResources() {
     grelt::ResourceManager& resources = grelt::svc().resourceManager();
     m_loadedPaths.clear();
-    if (!grelt::readPackageFile(resources.getFileSystem(), m_package, m_loadedPaths)) {
-        m_failure = "cannot read the package " + m_package;
+    std::string why;
+    if (!grelt::readPackageFile(resources.getFileSystem(), m_package, m_loadedPaths, &why)) {
+        m_failure = why;
         return false;
     }
     if (std::find(m_loadedPaths.begin(), m_loadedPaths.end(), m_worldPath) == m_loadedPaths.end()) {
