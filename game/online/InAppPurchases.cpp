@@ -1,6 +1,7 @@
 #include "game/online/InAppPurchases.h"
 
 #include "engine/controller/EngineController.h"
+#include "engine/core/TimeManager.h"
 
 namespace zorva {
 
@@ -12,7 +13,9 @@ InAppPurchases& InAppPurchases::instance() {
 void InAppPurchases::init() {
     init([](std::function<void()> task) {
         if (grelt::svc().isInitialized()) {
-            grelt::svc().timeManager().enqueueForNextUpdate(std::move(task));
+            // The store's answer outlives a scene change: the purchase is
+            // made, and only this answer credits it.
+            grelt::svc().timeManager().enqueueForNextUpdate(std::move(task), grelt::TimeManager::OnClear::Keep);
         }
     });
 }

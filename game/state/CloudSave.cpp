@@ -16,6 +16,11 @@ struct CloudSave::Shared {
 };
 
 namespace {
+
+// A result already posted reaches the listeners even when a scene change
+// clears the queue before its update: nobody would ask for it again.
+constexpr grelt::TimeManager::OnClear kResult = grelt::TimeManager::OnClear::Keep;
+
 std::unique_ptr<CloudSave>& processCloudSave() {
     static std::unique_ptr<CloudSave> cloud;
     return cloud;
@@ -56,21 +61,21 @@ void CloudSave::saveData(const std::string& key, const std::vector<std::uint8_t>
     const bool success = m_store->setData(key, bytes);
     m_results.enqueueForNextUpdate([shared = std::weak_ptr<Shared>(m_shared), key, success] {
         if (auto live = shared.lock()) live->notify([&](Listener& l) { l.onSaveFinished(key, success); });
-    });
+    }, kResult);
 }
 
 void CloudSave::loadData(const std::string& key) {
     std::vector<std::uint8_t> bytes = m_store->dataForKey(key).value_or(std::vector<std::uint8_t>{});
     m_results.enqueueForNextUpdate([shared = std::weak_ptr<Shared>(m_shared), key, bytes = std::move(bytes)] {
         if (auto live = shared.lock()) live->notify([&](Listener& l) { l.onLoadFinished(key, bytes, true); });
-    });
+    }, kResult);
 }
 
 void CloudSave::poll() {
     for (std::string& key : m_store->pollChanges()) {
         m_results.enqueueForNextUpdate([shared = std::weak_ptr<Shared>(m_shared), key = std::move(key)] {
             if (auto live = shared.lock()) live->notify([&](Listener& l) { l.onChangedExternally(key); });
-        });
+        }, kResult);
     }
 }
 

@@ -225,6 +225,17 @@ TEST_F(CloudSaveWrapperTest, ChangeBySecondProcessIsReportedNotOverwritten) {
     EXPECT_EQ(stored(kCloudQueueAuto), cloudQueueBytes("this device, later"));
 }
 
+// A scene change clears the engine's task queues between a save and its
+// result: the result still arrives.
+TEST_F(CloudSaveWrapperTest, ResultsPostedBeforeTheQueueIsClearedStillArrive) {
+    queue_->save(kCloudQueueManual, cloudQueueBytes("m"));
+    queue_->load(kCloudQueueAuto);
+    queue_->update();
+    results_.clearTasks();
+    deliver();
+    EXPECT_EQ(spy_.take(), (std::vector<std::string>{"save orwe_cloud_save ok", "load orwe_cloud_save_auto  ok"}));
+}
+
 TEST_F(CloudSaveWrapperTest, ResultsQueuedBeforeTheCloudIsGoneFindNoListener) {
     queue_->save(kCloudQueueManual, cloudQueueBytes("x"));
     queue_->update();
