@@ -9,6 +9,7 @@
 #include "game/app/CustomScriptComponentProcessor.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/EntityControllerComponentProcessor.h"
+#include "game/app/GameServices.h"
 
 namespace zorva {
 
@@ -20,20 +21,15 @@ void registerGameComponentLoaders(grelt::WorldBuiltins& builtins) {
                        [] { return std::make_unique<EntityControllerComponentLoader>(); });
 }
 
-GameplayProcessors& GameplayProcessors::global() {
-    static GameplayProcessors table;
-    return table;
-}
-
 void addGenericProcessors(grelt::World& world, const GameWorldServices& services) {
     world.addProcessor(std::make_unique<CustomScriptComponentProcessor>(services.vm, services.frameTime));
     world.addProcessor(std::make_unique<DataComponentProcessor>());
     world.addProcessor(std::make_unique<EntityControllerComponentProcessor>(services.frameTime));
 }
 
-void addLevelProcessors(grelt::World& world, const GameWorldServices& services, const GameplayProcessors& gameplay) {
+void addLevelProcessors(grelt::World& world, const GameWorldServices& services, const GameWorlds& worlds) {
     addGenericProcessors(world, services);
-    for (const GameplayProcessors::Factory& factory : gameplay.factories()) {
+    for (const GameWorlds::ProcessorFactory& factory : worlds.levelProcessors()) {
         if (factory) {
             factory(world);
         }
@@ -71,8 +67,17 @@ bool loadGenericWorld(const std::string& worldPath) {
     return grelt::svc().loadWorld(worldPath);
 }
 
-bool createLevelWorld(const std::string& worldPath) {
-    addLevelProcessors(freshWorld(), engineGameWorldServices());
+void createLevelWorld() {
+    grelt::World& world = freshWorld();
+    if (const GameWorlds* worlds = services().worlds) {
+        addLevelProcessors(world, engineGameWorldServices(), *worlds);
+    } else {
+        addGenericProcessors(world, engineGameWorldServices());
+    }
+}
+
+bool loadLevelWorld(const std::string& worldPath) {
+    createLevelWorld();
     return grelt::svc().loadWorld(worldPath);
 }
 

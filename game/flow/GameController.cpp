@@ -23,6 +23,9 @@
 #include "engine/script/ScriptManager.h"
 #include "engine/world/World.h"
 #include "game/app/GameSounds.h"
+#include "game/app/GameWorlds.h"
+#include "game/online/InAppPurchases.h"
+#include "os/CloudStore.h"
 #include "game/app/GlobalIds.h"
 #include "game/app/ScreenFade.h"
 #include "game/flow/LoadingController.h"
@@ -54,10 +57,12 @@ public:
                                               int second) const override {
         return ServerTime::getLocalDayStart(time, hour, minute, second);
     }
-    void incrementAchievement(grelt::Id achievement, std::int32_t steps) override {
+    void incrementAchievement(grelt::Id achievement, std::int32_t steps) const override {
         SocialGamingHelpers::incrementAchievement(achievement, steps);
     }
-    void unlockAchievement(grelt::Id achievement) override { SocialGamingHelpers::unlockAchievement(achievement); }
+    void unlockAchievement(grelt::Id achievement) const override {
+        SocialGamingHelpers::unlockAchievement(achievement);
+    }
 
 private:
     const ServerTime& m_time;
@@ -96,15 +101,15 @@ void callScript(const char* name, auto&&... args) {
 
 } // namespace
 
-GameController::GameController() : m_database(std::make_unique<GameDatabase>()) {}
+GameController::GameController(GameServices& table) : m_table(table), m_database(std::make_unique<GameDatabase>()) {
+    installServices();
+}
 
 GameController::~GameController() {
     if (m_initialized) {
         shutdown();
     }
-    if (services().controller == this) {
-        installGameServices(nullptr);
-    }
+    uninstallServices();
 }
 
 void GameController::log(const std::string& line) const {
@@ -115,20 +120,38 @@ void GameController::log(const std::string& line) const {
     }
 }
 
+// Called again whenever one of them is made, replaced or dropped, so that
+// the table always shows what exists.
 void GameController::installServices() {
-    m_services.eventBus = &m_eventBus;
-    m_services.database = m_database.get();
-    m_services.sounds = m_sounds.get();
-    m_services.gameState = m_gameState.get();
-    m_services.server = m_server.get();
-    m_services.serverTime = m_serverTime.get();
-    m_services.cloudSaves = m_cloudSaves.get();
-    m_services.controller = this;
-    installGameServices(&m_services);
+    m_table.purchases = m_purchases.get();
+    m_table.cloudSave = m_cloudSave.get();
+    m_table.cloudSaves = m_cloudSaves.get();
+    m_table.server = m_server.get();
+    m_table.serverTime = m_serverTime.get();
+    m_table.progress = m_progressServices.get();
+    m_table.eventBus = &m_eventBus;
+    m_table.sounds = m_sounds.get();
+    m_table.database = m_database.get();
+    m_table.gameState = m_gameState.get();
+}
+
+void GameController::uninstallServices() {
+    m_table.purchases = nullptr;
+    m_table.cloudSave = nullptr;
+    m_table.cloudSaves = nullptr;
+    m_table.server = nullptr;
+    m_table.serverTime = nullptr;
+    m_table.progress = nullptr;
+    m_table.eventBus = nullptr;
+    m_table.sounds = nullptr;
+    m_table.database = nullptr;
+    m_table.gameState = nullptr;
 }
 
 void GameController::initialize() {
     grelt::EngineController& engine = grelt::svc();
+    m_purchases = std::make_unique<InAppPurchases>();
+    m_purchases->init();
     installServices();
     // Scripts, configs and texts come from the packed archive; without it
     // the game cannot start (installGameFileSystem throws and says why).
@@ -140,10 +163,9 @@ void GameController::initialize() {
         engine.resourceManager().setUseLowQualityTextures(true);
     }
     engine.inputManager().setControllerListener(this);
-    CloudSave::init();
-    if (CloudSave* cloud = CloudSave::instance()) {
-        m_cloudSaves = std::make_unique<CloudSaveWrapper>(*cloud);
-    }
+    // Its results cross to the main thread through the engine's time manager.
+    m_cloudSave = std::make_unique<CloudSave>(os::CloudStore::standardFolder(), engine.timeManager());
+    m_cloudSaves = std::make_unique<CloudSaveWrapper>(*m_cloudSave);
     // The time request goes out after the login, through the installed
     // server client.
     m_server = std::make_unique<ServerAccessor>();
@@ -152,9 +174,9 @@ void GameController::initialize() {
     m_server->login();
     m_serverTime->refresh();
     m_progressServices = std::make_unique<OnlineProgressServices>(*m_serverTime);
-    installProgressServices(m_progressServices.get());
+    installServices();
     loadCommonPackage();
-    engine.createWorld();
+    createGenericWorld();
     grelt::utils::srandReset();
     initScripts();
     m_sounds = std::make_unique<GameSounds>();
@@ -270,7 +292,6 @@ void GameController::gotoFirstScene() { gotoScene(MAIN_MENU, std::make_shared<Ma
 void GameController::shutdown() {
     grelt::EngineController& engine = grelt::svc();
     m_initialized = false;
-    installProgressServices(nullptr);
     m_progressServices.reset();
     m_serverTime.reset();
     m_server.reset();
@@ -286,7 +307,8 @@ void GameController::shutdown() {
     m_gameState.reset();
     engine.inputManager().setControllerListener(nullptr);
     m_cloudSaves.reset();
-    CloudSave::shutdown();
+    m_cloudSave.reset();
+    m_purchases.reset();
     installServices();
 }
 
@@ -425,7 +447,7 @@ void GameController::cleanupScene(bool createNewWorld) {
             engine.world()->timeManager().unregisterTimeListener(&m_gameUpdater);
         }
         if (createNewWorld) {
-            engine.createWorld();
+            createGenericWorld();
         } else {
             engine.destroyWorld();
         }
@@ -462,7 +484,8 @@ void GameController::gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams
     cleanupScene(true);
     pickMusic(id, params.get());
     m_scenesSwitching = true;
-    m_loading = std::make_unique<LoadingController>(id, params, [this, params] { finishSwitch(params); });
+    m_loading = std::make_unique<LoadingController>(m_loadingRotation, id, params,
+                                                    [this, params] { finishSwitch(params); });
     grelt::TimeManager& tasks = grelt::svc().timeManager();
     // Two hops: the frames in between show the empty world and the loading
     // screen before the new scene starts loading.

@@ -11,17 +11,19 @@
 #include "engine/core/NonCopyable.h"
 #include "game/app/EventBus.h"
 #include "game/app/GameServices.h"
+#include "game/flow/LoadingController.h"
 #include "tb/TBWidgetEvent.h"
 
 namespace zorva {
 
+class CloudSave;
 class CloudSaveWrapper;
 class GameDatabase;
+class InAppPurchases;
 class GameScene;
 class GameSounds;
 class GameState;
 class GamepadListener;
-class LoadingController;
 class ProgressServices;
 class ServerAccessor;
 class ServerTime;
@@ -43,12 +45,14 @@ public:
 // script, loads or makes the saved game, owns the current scene and switches
 // scenes behind a loading screen, saves and pauses when the application
 // leaves the foreground, and routes game-pad reports to the GUI and to the
-// current pad receiver. Main thread only.
+// current pad receiver. The services it makes go into the root's table it is
+// given (GameRoot::services), from which they are taken out again when it
+// shuts down or goes. Main thread only.
 class GameController final : public grelt::NonCopyable, public grelt::MFiControllerListener {
 public:
     using LogSink = std::function<void(const std::string& line)>;
 
-    GameController();
+    explicit GameController(GameServices& table);
     ~GameController() override;
 
     // Start-up; needs a started engine. Throws what the game database throws
@@ -151,6 +155,7 @@ private:
     void initGui();
     void gotoFirstScene();
     void installServices();
+    void uninstallServices();
     void pickMusic(grelt::Id id, const SceneCreationParams* params);
     void createSceneNow(grelt::Id id, const std::shared_ptr<SceneCreationParams>& params);
     void finishSwitch(const std::shared_ptr<SceneCreationParams>& params);
@@ -162,11 +167,13 @@ private:
     bool inputEnabled() const;
     void log(const std::string& line) const;
 
+    GameServices& m_table;
     EventBus m_eventBus;
-    GameServices m_services;
     std::unique_ptr<GameDatabase> m_database;
     std::unique_ptr<GameState> m_gameState;
     std::unique_ptr<GameSounds> m_sounds;
+    std::unique_ptr<InAppPurchases> m_purchases;
+    std::unique_ptr<CloudSave> m_cloudSave;
     std::unique_ptr<CloudSaveWrapper> m_cloudSaves;
     std::unique_ptr<ServerAccessor> m_server;
     std::unique_ptr<ServerTime> m_serverTime;
@@ -175,6 +182,7 @@ private:
     std::unique_ptr<ProgressServices> m_progressServices;
     std::unique_ptr<GameScene> m_scene;
     std::unique_ptr<LoadingController> m_loading;
+    LoadingRotation m_loadingRotation;
     std::unique_ptr<utils::ScreenFade> m_fade;
     EventBus::Subscription m_stringEvents;
     SystemUpdater m_systemUpdater{*this};

@@ -15,11 +15,6 @@ namespace zorva {
 
 namespace {
 
-constexpr std::int32_t kPauseRequested = 27;
-constexpr std::int32_t kGamepadConnected = 28;
-constexpr std::int32_t kGamepadDisconnected = 29;
-constexpr std::int32_t kBackPressed = 30;
-constexpr std::int32_t kBackReleased = 31;
 // The input manager's value for a controller with a gamepad profile.
 constexpr std::int32_t kGamepadProfile = 1;
 
@@ -39,13 +34,13 @@ void GameController::sendKeyPress(int key, tb::SPECIAL_KEY special) {
 
 void GameController::onControllerConnected() {
     if (grelt::svc().inputManager().getControllersCount(kGamepadProfile) > 0) {
-        m_eventBus.publish(events::SimpleEvent{kGamepadConnected});
+        m_eventBus.publish(events::SimpleEvent{events::simple_event::GAMEPAD_CONNECTED});
     }
 }
 
 void GameController::onControllerDisconnected() {
     if (grelt::svc().inputManager().getControllersCount(kGamepadProfile) == 0) {
-        m_eventBus.publish(events::SimpleEvent{kGamepadDisconnected});
+        m_eventBus.publish(events::SimpleEvent{events::simple_event::GAMEPAD_DISCONNECTED});
     }
 }
 
@@ -78,7 +73,7 @@ bool GameController::pauseButton() {
         return down || up;
     }
     sendKeyPress(0, tb::TB_KEY_ESC);
-    m_eventBus.publish(events::SimpleEvent{kPauseRequested});
+    m_eventBus.publish(events::SimpleEvent{events::simple_event::PAUSE_REQUESTED});
     return true;
 }
 
@@ -142,7 +137,7 @@ void GameController::onRightThumbstick(float x, float y) {
 
 void GameController::onBackButton(bool pressed) {
     sendKey(0, tb::TB_KEY_ESC, pressed);
-    m_eventBus.publish(events::SimpleEvent{pressed ? kBackPressed : kBackReleased});
+    m_eventBus.publish(events::SimpleEvent{pressed ? events::simple_event::BACK_PRESSED : events::simple_event::BACK_RELEASED});
 }
 
 } // namespace zorva

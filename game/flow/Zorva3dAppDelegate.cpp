@@ -7,6 +7,7 @@
 #include "engine/core/Random.h"
 #include "engine/platform/Platform.h"
 #include "game/flow/GameController.h"
+#include "game/flow/GameRoot.h"
 #include "game/state/GameState.h"
 #include "tb/TBCore.h"
 #include "tb/TBLanguage.h"
@@ -32,9 +33,12 @@ Zorva3dAppDelegate& Zorva3dAppDelegate::instance() {
     return delegate;
 }
 
-Zorva3dAppDelegate::~Zorva3dAppDelegate() = default;
+Zorva3dAppDelegate::~Zorva3dAppDelegate() { stopGame(); }
 
-GameController* game() { return Zorva3dAppDelegate::instance().controller(); }
+void Zorva3dAppDelegate::stopGame() {
+    m_controller.reset();
+    m_root.reset();
+}
 
 grelt::EngineInitParams Zorva3dAppDelegate::getInitParams() {
     grelt::EngineInitParams params;
@@ -54,17 +58,20 @@ bool Zorva3dAppDelegate::onAppStarted() {
     if (m_fixedFrameTime > 0.0f) {
         grelt::svc().timer().setFixedFrameTime(m_fixedFrameTime);
     }
-    m_controller.reset();
-    m_controller = std::make_unique<GameController>();
+    stopGame();
     try {
+        m_root = std::make_unique<GameRoot>();
+        m_controller = std::make_unique<GameController>(m_root->services());
         m_controller->initialize();
         if (m_fixedFrameTime > 0.0f) {
             grelt::utils::srand(5489);  // start-up reseeds from the clock
         }
     } catch (const std::exception& e) {
         m_failure = e.what();
-        m_controller->shutdown();
-        m_controller.reset();
+        if (m_controller != nullptr) {
+            m_controller->shutdown();
+        }
+        stopGame();
         return false;
     }
     cancelNotifications();
@@ -77,7 +84,7 @@ void Zorva3dAppDelegate::onAppEnded() {
     }
     m_controller->saveGame();
     m_controller->shutdown();
-    m_controller.reset();
+    stopGame();
 }
 
 void Zorva3dAppDelegate::onAppWillResignActive() {

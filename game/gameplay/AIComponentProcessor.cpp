@@ -12,7 +12,7 @@
 #include "engine/world/World.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/GameServices.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/LoaderReports.h"
 #include "game/gameplay/PlayerAccelerationController.h"
@@ -36,9 +36,7 @@ AIComponentProcessor::AIComponentProcessor(grelt::World& world, grelt::Entity pl
       m_player(world.findProcessor<PlayerComponentProcessor>()),
       m_playerEntity(player),
       m_frameTime(std::move(frameTime)) {
-    if (EventBus* bus = services().eventBus) {
-        m_damageApplied = bus->subscribe(this, &AIComponentProcessor::onEntityDamageApplied);
-    }
+    m_damageApplied = subscribe(this, &AIComponentProcessor::onEntityDamageApplied);
 }
 
 AIComponentProcessor::~AIComponentProcessor() = default;

@@ -19,7 +19,7 @@
 #include "game/app/GameServices.h"
 #include "game/app/GameSounds.h"
 #include "game/app/LenientJson.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 
 namespace zorva {
@@ -200,9 +200,7 @@ void BombController::publishDetonation(grelt::World& world) {
     }
     // Listeners may destroy the bomb, and this controller with it.
     const grelt::Entity bomb = m_entity;
-    if (EventBus* bus = services().eventBus) {
-        bus->publish(event);
-    }
+    publish(event);
     world.destroyWithChildren(bomb);
 }
 

@@ -29,7 +29,7 @@
 #include "game/app/GlobalIds.h"
 #include "game/database/PlayerShipDescription.h"
 #include "game/gameplay/EngineAccess.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/LevelVisualEnvironment.h"
 #include "game/online/SocialGamingHelpers.h"
@@ -403,9 +403,7 @@ bool MiningProcess::collectOreBunch(grelt::Entity bunch) {
     }
     goods->addCargo(m_player, loaded->getTotalCount());
     goods->addInventory(m_player, *loaded);
-    if (EventBus* bus = services().eventBus) {
-        bus->publish(events::PlayerGetsOreBunch{loaded, m_world.sceneGraph().getWorldPosition(bunch)});
-    }
+    publish(events::PlayerGetsOreBunch{loaded, m_world.sceneGraph().getWorldPosition(bunch)});
     return true;
 }
 
@@ -449,8 +447,8 @@ void MiningProcess::destroyAsteroid(grelt::Entity asteroid) {
         }
     }
 
-    if (EventBus* bus = services().eventBus) bus->publish(events::MiningAsteroidDepleted{asteroid});
-    DebrisMgr().spawnMicroAsteroids(position, scale);
+    publish(events::MiningAsteroidDepleted{asteroid});
+    DebrisMgr(m_world).spawnMicroAsteroids(position, scale);
     GameSounds::playSound3D(numberedSound(kExplosionSoundPrefix), position);
 }
 

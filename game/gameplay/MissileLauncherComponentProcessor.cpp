@@ -26,7 +26,6 @@
 #include "game/app/GlobalIds.h"
 #include "game/database/GameDatabase.h"
 #include "game/gameplay/EngineAccess.h"
-#include "game/gameplay/GameplayEvents.h"
 #include "game/gameplay/LoaderReports.h"
 #include "game/gameplay/TrailsComponentProcessor.h"
 
@@ -39,18 +38,6 @@ constexpr float kSingleJitterMax = 10.0f;
 constexpr float kVolleyJitterMin = 30.0f;
 constexpr float kVolleyJitterMax = 40.0f;
 constexpr float kMissileLifetime = 30.0f;
-
-template <class P>
-P* builtinOf(const grelt::World& world, grelt::BuiltinProcessor slot) {
-    return static_cast<P*>(world.builtin(slot));
-}
-
-template <class T>
-void publish(const T& event) {
-    if (EventBus* bus = services().eventBus) {
-        bus->publish(event);
-    }
-}
 
 } // namespace
 
@@ -205,9 +192,7 @@ void Missile::checkExplosion() {
 
 MissileLauncherComponentProcessor::MissileLauncherComponentProcessor(grelt::World& world, FrameTime frameTime)
     : m_world(world), m_frameTime(std::move(frameTime)) {
-    if (EventBus* bus = services().eventBus) {
-        m_accelerationEnabled = bus->subscribe(this, &MissileLauncherComponentProcessor::onAccelerationEnabled);
-    }
+    m_accelerationEnabled = subscribe(this, &MissileLauncherComponentProcessor::onAccelerationEnabled);
 }
 
 MissileLauncherComponentProcessor::~MissileLauncherComponentProcessor() {
@@ -280,7 +265,7 @@ bool MissileLauncherComponentProcessor::fire(grelt::Entity launcher, grelt::Enti
     GameSounds::playSound3D(kLaunchSound, start);
     if (target == m_player && m_player.isValid()) {
         m_missileWarning = true;
-        publish(events::SimpleEvent{events::simple_event_ids::kMissileVolleyAtPlayer});
+        publish(events::SimpleEvent{events::simple_event::MISSILE_VOLLEY_AT_PLAYER});
     }
     return true;
 }
@@ -299,7 +284,7 @@ void MissileLauncherComponentProcessor::onAccelerationEnabled(const events::Acce
     }
     if (broken) {
         m_missileWarning = false;
-        publish(events::SimpleEvent{events::simple_event_ids::kBoostBrokeMissileLock});
+        publish(events::SimpleEvent{events::simple_event::BOOST_BROKE_MISSILE_LOCK});
     }
 }
 
@@ -336,7 +321,7 @@ void MissileLauncherComponentProcessor::update() {
     const bool atPlayer = updateMissiles(m_frameTime ? m_frameTime() : 0.0f);
     if (m_missileWarning && !atPlayer) {
         m_missileWarning = false;
-        publish(events::SimpleEvent{events::simple_event_ids::kNoMissileAtPlayerLeft});
+        publish(events::SimpleEvent{events::simple_event::NO_MISSILE_AT_PLAYER_LEFT});
     }
 }
 

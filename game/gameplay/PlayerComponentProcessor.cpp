@@ -18,7 +18,6 @@
 #include "game/app/GameSounds.h"
 #include "game/app/GlobalIds.h"
 #include "game/gameplay/EngineAccess.h"
-#include "game/gameplay/GameplayEvents.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/PlayerAccelerationController.h"
@@ -31,13 +30,6 @@ namespace {
 
 constexpr const char* kCollisionSound = "event:/Gameplay/obstacle_collision";
 constexpr const char* kPowerupSound = "event:/gameplay/got_powerup";
-
-template <class T>
-void publish(const T& event) {
-    if (EventBus* bus = services().eventBus) {
-        bus->publish(event);
-    }
-}
 
 } // namespace
 
@@ -158,7 +150,7 @@ void PlayerComponentProcessor::processCollisions() {
                 publish(events::PlayerGetsExplorationContainer{where, other});
                 m_toDestroy.push_back(other);
             } else if (tag == MINING_PORTAL_TAG) {
-                publish(events::SimpleEvent{events::simple_event_ids::kPlayerTouchesMiningPortal});
+                publish(events::SimpleEvent{events::simple_event::PLAYER_TOUCHES_MINING_PORTAL});
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "game/gameplay/PowerupComponentProcessor.h"
 
+#include "game/gameplay/EngineAccess.h"
+
 #include <algorithm>
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
@@ -12,17 +14,12 @@
 #include "engine/world/World.h"
 #include "game/app/GameServices.h"
 #include "game/app/GlobalIds.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 
 namespace zorva {
 
 namespace {
-
-template <class P>
-P* builtinOf(const grelt::World& world, grelt::BuiltinProcessor slot) {
-    return static_cast<P*>(world.builtin(slot));
-}
 
 } // namespace
 
@@ -58,9 +55,7 @@ grelt::Entity spawnPowerup(grelt::World& world, const PowerupCreationParams& par
 PowerupComponentProcessor::PowerupComponentProcessor(grelt::World& world, HealthComponentProcessor* health,
                                                      FrameTime frameTime)
     : m_world(world), m_health(health), m_frameTime(std::move(frameTime)) {
-    if (EventBus* bus = services().eventBus) {
-        m_npcDestroyed = bus->subscribe(this, &PowerupComponentProcessor::onNpcShipWillBeDestroyed);
-    }
+    m_npcDestroyed = subscribe(this, &PowerupComponentProcessor::onNpcShipWillBeDestroyed);
 }
 
 PowerupComponentProcessor::~PowerupComponentProcessor() = default;

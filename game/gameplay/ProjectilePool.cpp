@@ -163,9 +163,7 @@ void ProjectilePool::shoot(grelt::Entity shooter, const glm::vec3& position, con
         playShotSound(shot, position);
     }
     m_projectiles.add(entity, projectile);
-    if (EventBus* bus = services().eventBus) {
-        bus->publish(events::WeaponShot{shooter, position});
-    }
+    publish(events::WeaponShot{shooter, position});
 }
 
 const std::vector<FMOD::Studio::EventDescription*>& ProjectilePool::shotSoundsOf(
@@ -236,10 +234,8 @@ void ProjectilePool::update(float dt) {
     // Published after the scan, so that listeners never meet a half-read
     // set of manifolds; the list is walked by index because a listener may
     // fire a weapon, which adds to the pool but never to the hits.
-    if (EventBus* bus = services().eventBus) {
-        for (std::size_t i = 0; i < m_hits.size(); ++i) {
-            bus->publish(m_hits[i]);
-        }
+    for (std::size_t i = 0; i < m_hits.size(); ++i) {
+        publish(m_hits[i]);
     }
 
     auto& records = m_projectiles.records();

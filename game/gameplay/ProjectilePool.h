@@ -13,7 +13,7 @@
 #include "engine/core/NonCopyable.h"
 #include "engine/world/ComponentDataStore.h"
 #include "game/database/WeaponDescription.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 
 namespace FMOD::Studio {
 class EventDescription;

@@ -1,5 +1,7 @@
 #include "game/gameplay/ScanningProbeLauncher.h"
 
+#include "game/gameplay/EngineAccess.h"
+
 #include <vector>
 
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
@@ -39,11 +41,6 @@ constexpr const char* kBurstSound = "event:/Gameplay/shield_boost";
 constexpr const char* kTrailTexture = "data/textures/vfx_atlas/trails/trail_002.texture";
 constexpr const char* kWarheadEffect = "data/vfx/warhead_2.vfx";
 constexpr const char* kFlashTexture = "data/textures/ui/galaxy_map/grid_line2.texture";
-
-template <class P>
-P* builtinOf(const grelt::World& world, grelt::BuiltinProcessor slot) {
-    return static_cast<P*>(world.builtin(slot));
-}
 
 glm::vec2 screenSize() {
     grelt::EngineController& engine = grelt::svc();

@@ -24,7 +24,7 @@
 #include "game/database/CatalogScriptApi.h"
 #include "game/database/GameDatabase.h"
 #include "game/gameplay/GameplayComponents.h"
-#include "game/gameplay/LoaderReports.h"
+#include "game/flow/GameRoot.h"
 #include "sqrat.h"
 
 namespace zorva::test {
@@ -96,7 +96,6 @@ void GameplayHarness::tearDown() {
     m_sounds.reset();
     m_database.reset();
     m_installed.reset();
-    setLoaderReportSink({});
     if (m_engineStarted) {
         grelt::stopEngine();
         grelt::svc().setTimerClock({});
@@ -148,8 +147,12 @@ void GameplayHarness::loadGameData() {
     m_database->setLogSink([this](const std::string& line) { m_databaseReports.push_back(line); });
     m_database->load(vm, grelt::svc().resourceManager().getFileSystem());
 
+    registerNativeTypes(m_nativeTypes);
+    m_services.nativeTypes = &m_nativeTypes;
+    m_services.worlds = &m_worlds;
     m_services.eventBus = &m_bus;
     m_services.database = m_database.get();
+    m_services.loaderReports = [this](const std::string& line) { m_loaderReports.push_back(line); };
     m_installed = std::make_unique<ScopedGameServices>(m_services);
     // Made once the bus is installed: it subscribes at construction.
     m_sounds = std::make_unique<GameSounds>();
@@ -158,19 +161,17 @@ void GameplayHarness::loadGameData() {
     }
     m_services.sounds = m_sounds.get();
     m_sounds->loadSceneBanks(LEVEL);
-    setLoaderReportSink([this](const std::string& line) { m_loaderReports.push_back(line); });
 }
 
 void GameplayHarness::buildWorld() {
     grelt::WorldBuiltins& builtins = grelt::WorldBuiltins::global();
     registerGameComponentLoaders(builtins);
     const GameWorldServices worldServices = engineGameWorldServices();
-    // The loaders go into the engine's table once per process (a second
-    // registration keeps the first); the processors into this harness's own
-    // table, so that every harness's world gets exactly one of each.
-    registerGameplayComponents(builtins, m_gameplay, worldServices.frameTime);
+    // The loaders go into the engine's table, the processors into this
+    // harness's own worlds, as the game's root does.
+    registerGameplayComponents(builtins, m_worlds, m_options.presentation, worldServices.frameTime);
     grelt::svc().createWorld();
-    addLevelProcessors(world(), worldServices, m_gameplay);
+    addLevelProcessors(world(), worldServices, m_worlds);
     const glm::vec3& g = m_options.gravity;
     world().physics<grelt::PhysicsComponentProcessor>().getPhysicsWorld()->setGravity(btVector3(g.x, g.y, g.z));
 }

@@ -19,12 +19,13 @@
 //    engine's and the particle kit's random generators seeded;
 //  - the boot script "data/script/Boot.nut", then the Options' script (test
 //    weapons, render data...), then the game database from both;
-//  - an event bus, the database and the game sounds installed as the game's
-//    services; the sounds run on the audio kit's null output and hold the
-//    gameplay bank;
+//  - an event bus, the database, the game sounds and the native types of
+//    the game (registerNativeTypes) installed as the game's services; the
+//    sounds run on the audio kit's null output and hold the gameplay bank;
 //  - a level world: the generic and gameplay processors, physics with the
 //    collision groups of "data/configs/physics.json" and the Options' gravity
-//    (none by default: space);
+//    (none by default: space), and the Options' presentation (none by
+//    default: no visuals and no beams);
 //  - the resources the Options name (entity files bring their meshes and
 //    effects), loaded before the first frame; load() adds more later.
 //
@@ -59,6 +60,8 @@
 #include "game/app/EventBus.h"
 #include "game/app/GameServices.h"
 #include "game/app/GameWorlds.h"
+#include "game/app/NativeTypes.h"
+#include "game/gameplay/GameplayPresentation.h"
 
 namespace MTK {
 class View;
@@ -86,6 +89,8 @@ public:
         // Size of the headless view, in pixels.
         int viewWidth = 32;
         int viewHeight = 24;
+        // What the level world's visual component makes (visuals, beams).
+        GameplayPresentation presentation;
     };
 
     struct ParticleEffect {
@@ -107,6 +112,8 @@ public:
     EventBus& bus() { return m_bus; }
     GameDatabase& database() { return *m_database; }
     GameSounds& sounds() { return *m_sounds; }
+    // The installed native types; tests register classes of their own here.
+    NativeTypes& nativeTypes() { return m_nativeTypes; }
     // The world's processor of that type (throws when it has none).
     template <class P>
     P& processor() const {
@@ -182,11 +189,12 @@ private:
     std::unique_ptr<MTK::View> m_view;
 
     EventBus m_bus;
+    NativeTypes m_nativeTypes;
+    GameWorlds m_worlds;
     GameServices m_services;
     std::unique_ptr<ScopedGameServices> m_installed;
     std::unique_ptr<GameDatabase> m_database;
     std::unique_ptr<GameSounds> m_sounds;
-    GameplayProcessors m_gameplay;
 
     std::unordered_map<std::uint64_t, std::unique_ptr<RecorderBase>> m_recorders;
     std::vector<std::string> m_loaderReports;

@@ -17,7 +17,7 @@
 #include "game/gameplay/AIAgentState.h"
 #include "game/gameplay/AIComponentProcessor.h"
 #include "game/gameplay/ColonialTurret.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/IAIAgentBehaviour.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
@@ -104,11 +104,11 @@ void addTurrets(test::GameplayHarness& harness, const std::vector<grelt::Entity>
 // iteration is one whole game frame: physics, the AI refresh and
 // behaviours, weapons, hits, health and a headless render. 1,000 frames.
 void BM_AIAgents_100AndTurrets_20(benchmark::State& state) {
-    RObject::registerType(BenchChaser::MyTypeInfo);
     test::GameplayHarness::Options options;
     options.resources = {"data/meshes/fighter.mesh", "data/entities/player_ship.entity", kTurret,
                          "data/meshes/turret_rack.mesh", "data/meshes/turret_gun.mesh"};
     test::GameplayHarness harness(options);
+    harness.nativeTypes().registerType(BenchChaser::MyTypeInfo);
     const grelt::Entity player = harness.spawnFile("data/entities/player_ship.entity", {0, 0, 40});
     harness.processor<HealthComponentProcessor>().setGodMode(player, true);
     auto& ai = harness.world().addProcessor(

@@ -7,7 +7,9 @@
 
 #include "engine/core/JsonUtils.h"
 #include "engine/world/World.h"
+#include "game/app/GameServices.h"
 #include "game/app/GameWorlds.h"
+#include "game/app/NativeTypes.h"
 
 namespace zorva {
 namespace {
@@ -66,9 +68,10 @@ public:
 class ControllerComponentTest : public ::testing::Test {
 protected:
     ControllerComponentTest() : world(makeBuiltins()) {
-        RObject::registerType(RecordingController::MyTypeInfo);
-        RObject::registerType(SelfDestroyingController::MyTypeInfo);
-        RObject::registerType(SomeBehaviour::MyTypeInfo);
+        types.registerType(RecordingController::MyTypeInfo);
+        types.registerType(SelfDestroyingController::MyTypeInfo);
+        types.registerType(SomeBehaviour::MyTypeInfo);
+        table.nativeTypes = &types;
         addGenericProcessors(world, GameWorldServices{nullptr, [] { return 0.25f; }});
         processor = &world.getProcessor<EntityControllerComponentProcessor>();
         journal.clear();
@@ -87,6 +90,9 @@ protected:
             grelt::JsonUtils::fromString(R"({"components": [{"type": "native_code", "data": )" + nativeCode + "}]}"));
     }
 
+    NativeTypes types;
+    GameServices table;
+    ScopedGameServices installed{table};
     grelt::World world;
     EntityControllerComponentProcessor* processor = nullptr;
 };

@@ -8,6 +8,9 @@
 
 #include "engine/core/ITimeListener.h"
 #include "engine/world/World.h"
+#include "game/app/CustomScriptComponentProcessor.h"
+#include "game/app/DataComponentProcessor.h"
+#include "game/app/EntityControllerComponentProcessor.h"
 #include "game/app/GameSounds.h"
 #include "game/app/GlobalIds.h"
 #include "game/app/ScreenFade.h"
@@ -37,11 +40,10 @@ namespace {
 using GameControllerTest = GameFlowTest;
 
 TEST_F(GameControllerTest, StartUpReachesTheMainMenuWithItsSplashAndNoLoadingScreen) {
-    LoadingController::resetRotation();
     startGame();
     EXPECT_TRUE(said.empty()) << said.front();
     ASSERT_NE(services().gameState, nullptr);
-    EXPECT_EQ(services().controller, game.get());
+    EXPECT_EQ(&services(), &root->services());
     ASSERT_TRUE(game->isSwitchingScenes());
     ASSERT_NE(game->getLoadingController(), nullptr);
     EXPECT_NE(dynamic_cast<LoadingVisualNull*>(game->getLoadingController()->visual()), nullptr);
@@ -126,7 +128,6 @@ TEST_F(GameControllerTest, MusicAndBanksFollowTheScene) {
 }
 
 TEST_F(GameControllerTest, TheLoadingScreenShowsATipExceptOnTheWayToTheGalaxyMap) {
-    LoadingController::resetRotation();
     startGame();
     settle();
     game->gotoScene(HANGAR, nullptr);
@@ -159,6 +160,18 @@ struct SwitchFromWorldUpdate : grelt::ITimeListener {
     }
 };
 
+// Tells when the world it was added to goes: a freed world's address may
+// come back for the next one, so only this says the world was replaced.
+struct WorldGoneProbe final : grelt::EntityComponentProcessor {
+    explicit WorldGoneProbe(bool& gone) : gone(gone) {}
+    ~WorldGoneProbe() override { gone = true; }
+    void update() override {}
+    void draw(grelt::RenderQueue&) override {}
+    bool has(grelt::Entity) const override { return false; }
+    void remove(grelt::Entity) override {}
+    bool& gone;
+};
+
 TEST_F(GameControllerTest, ASwitchAskedFromInsideTheWorldUpdateHappensAfterIt) {
     startGame();
     settle();
@@ -167,21 +180,51 @@ TEST_F(GameControllerTest, ASwitchAskedFromInsideTheWorldUpdateHappensAfterIt) {
         asker.game = game.get();
         asker.immediately = immediately;
         grelt::World* before = grelt::svc().world();
+        bool beforeGone = false;
+        before->addProcessor(std::make_unique<WorldGoneProbe>(beforeGone));
         GameScene* scene = game->getScene();
         before->timeManager().registerTimeListener(&asker);
         frame();
         // The world and the scene that asked are still the ones running.
         EXPECT_EQ(asker.calls, 1);
+        EXPECT_FALSE(beforeGone);
         EXPECT_EQ(grelt::svc().world(), before);
         EXPECT_EQ(game->getScene(), scene);
         // The put-off request runs from the engine's task queue, outside
         // any world update.
         frame();
         frame();
-        EXPECT_NE(grelt::svc().world(), before);
+        EXPECT_TRUE(beforeGone);
         settle();
         EXPECT_EQ(game->getScene()->getId(), immediately ? HANGAR : GALAXY_MAP);
         EXPECT_TRUE(game->isSceneActive());
+    }
+}
+
+// Every world a scene outside a level runs in has the game's generic
+// processors ("script", "data", "native_code"), whichever way the scene was
+// reached: while its resources load, once it is built, and after a switch
+// without loading screen.
+TEST_F(GameControllerTest, EveryWorldOfTheMenuTheHangarAndTheMapHasTheGameProcessors) {
+    const auto hasGameProcessors = [] {
+        const grelt::World* world = grelt::svc().world();
+        return world != nullptr && world->findProcessor<CustomScriptComponentProcessor>() != nullptr &&
+               world->findProcessor<DataComponentProcessor>() != nullptr &&
+               world->findProcessor<EntityControllerComponentProcessor>() != nullptr;
+    };
+    startGame();
+    EXPECT_TRUE(hasGameProcessors()) << "the first world";
+    settle();
+    EXPECT_TRUE(hasGameProcessors()) << "the main menu";
+    for (const grelt::Id scene : {HANGAR, GALAXY_MAP, MAIN_MENU}) {
+        game->gotoScene(scene, nullptr);
+        EXPECT_TRUE(hasGameProcessors()) << scene.toString() << " while loading";
+        settle();
+        ASSERT_EQ(game->getScene()->getId(), scene);
+        EXPECT_TRUE(hasGameProcessors()) << scene.toString() << " by gotoScene";
+        game->gotoSceneImmediately(scene, nullptr);
+        ASSERT_EQ(game->getScene()->getId(), scene);
+        EXPECT_TRUE(hasGameProcessors()) << scene.toString() << " by gotoSceneImmediately";
     }
 }
 

@@ -44,14 +44,15 @@ TEST(Zorva3dAppDelegateTest, TheDailyReminderComesTomorrowBetween1005And2005) {
 
 TEST(Zorva3dAppDelegateTest, WithoutAControllerActivityChangesDoNothing) {
     Zorva3dAppDelegate& delegate = Zorva3dAppDelegate::instance();
-    ASSERT_EQ(game(), nullptr);
+    ASSERT_EQ(delegate.controller(), nullptr);
     delegate.onAppWillResignActive();
     delegate.onAppDidEnterBackground();
     delegate.onAppDidBecomeActive();
     delegate.onBackButton(true);
     delegate.onRenderRecreated();
     delegate.onAppEnded();
-    EXPECT_EQ(game(), nullptr);
+    EXPECT_EQ(delegate.controller(), nullptr);
+    EXPECT_EQ(delegate.root(), nullptr);
     const grelt::EngineInitParams params = delegate.getInitParams();
     EXPECT_EQ(params.windowWidth, 1920);
     EXPECT_EQ(params.windowHeight, 1080);

@@ -61,17 +61,18 @@ private:
 
 class VisualComponentTest : public ::testing::Test {
 protected:
-    VisualComponentTest() {
-        previousFactory = setVisualsFactory([this](grelt::Id id, grelt::Entity entity, const Json::Value& component) {
-            std::shared_ptr<Visuals> made;
+    GameplayPresentation presentation() {
+        GameplayPresentation made;
+        made.visuals = [this](grelt::Id id, grelt::Entity entity, const Json::Value& component) {
+            std::shared_ptr<Visuals> visuals;
             if (id == grelt::Id("fighter")) {
-                made = std::make_shared<RecordingVisuals>(log, "fighter " + component.get("skin", "none").asString());
+                visuals = std::make_shared<RecordingVisuals>(log, "fighter " + component.get("skin", "none").asString());
             }
             factoryCalls.push_back({id, entity});
-            return made;
-        });
+            return visuals;
+        };
+        return made;
     }
-    ~VisualComponentTest() override { setVisualsFactory(std::move(previousFactory)); }
 
     std::unique_ptr<CountdownAnimation> animation(const std::string& name, int updates) {
         return std::make_unique<CountdownAnimation>(log, name, updates);
@@ -79,8 +80,7 @@ protected:
 
     Log log;
     std::vector<std::pair<grelt::Id, grelt::Entity>> factoryCalls;
-    VisualsFactory previousFactory;
-    VisualComponentProcessor processor{[] { return 0.5f; }};
+    VisualComponentProcessor processor{[] { return 0.5f; }, presentation()};
 };
 
 TEST_F(VisualComponentTest, AnimationCallbacksRunOnceInListOrderBeforeTheAnimationGoes) {
@@ -216,34 +216,33 @@ public:
     FlagExplosions explosions;
 };
 
-TEST_F(VisualComponentTest, EffectAccessorsReachTheLevelEnvironmentOfTheLiveProcessor) {
+TEST(VisualComponentEffects, EffectAccessorsReachTheLevelEnvironmentOfTheWorldsProcessor) {
     FlagEnvironment environment;
+    grelt::World level(grelt::WorldBuiltins{});
+    auto& visuals = level.addProcessor(std::make_unique<VisualComponentProcessor>([] { return 0.0f; }));
     // Without an environment the calls go nowhere.
-    DebrisMgr().spawnMicroAsteroids({1, 2, 3}, {1, 1, 1});
-    ExplMgr().makeGlow({0, 0, 0});
-    processor.setLevelEnvironment(&environment);
-    DebrisMgr().spawnMicroAsteroids({1, 2, 3}, {1, 1, 1});
-    ExplMgr().makeGlow({0, 0, 0});
+    DebrisMgr(level).spawnMicroAsteroids({1, 2, 3}, {1, 1, 1});
+    ExplMgr(level).makeGlow({0, 0, 0});
+    visuals.setLevelEnvironment(&environment);
+    DebrisMgr(level).spawnMicroAsteroids({1, 2, 3}, {1, 1, 1});
+    ExplMgr(level).makeGlow({0, 0, 0});
     EXPECT_EQ(environment.debris.spawned, (std::vector<glm::vec3>{{1, 2, 3}}));
     EXPECT_EQ(environment.explosions.glows, 1);
 
-    // A newer processor takes over; once it goes, whatever the order, the
-    // accessors never reach a processor that is gone.
-    auto newer = std::make_unique<VisualComponentProcessor>([] { return 0.0f; });
-    FlagEnvironment newerEnvironment;
-    newer->setLevelEnvironment(&newerEnvironment);
-    auto newest = std::make_unique<VisualComponentProcessor>([] { return 0.0f; });
-    newer.reset();
-    EXPECT_EQ(VisualComponentProcessor::current(), newest.get());
-    newest.reset();
-    EXPECT_EQ(VisualComponentProcessor::current(), &processor);
-    ExplMgr().makeGlow({0, 0, 0});
-    EXPECT_EQ(environment.explosions.glows, 2);
-    EXPECT_EQ(newerEnvironment.explosions.glows, 0);
+    // Another world, with or without its own visual processor, never
+    // reaches this level's environment.
+    grelt::World menu(grelt::WorldBuiltins{});
+    ExplMgr(menu).makeGlow({0, 0, 0});
+    grelt::World other(grelt::WorldBuiltins{});
+    other.addProcessor(std::make_unique<VisualComponentProcessor>([] { return 0.0f; }));
+    ExplMgr(other).makeGlow({0, 0, 0});
+    EXPECT_EQ(environment.explosions.glows, 1);
 }
 
 TEST_F(VisualComponentTest, LevelWorldsLoadTheComponentUnderItsName) {
-    test::GameplayHarness harness;
+    test::GameplayHarness::Options options;
+    options.presentation = presentation();
+    test::GameplayHarness harness(options);
     auto& visuals = harness.processor<VisualComponentProcessor>();
     struct Case {
         const char* data;

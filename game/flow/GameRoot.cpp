@@ -1,0 +1,30 @@
+#include "game/flow/GameRoot.h"
+
+#include "game/gameplay/BombController.h"
+#include "game/gameplay/GameplayComponents.h"
+#include "game/gameplay/TurretController.h"
+#include "game/visuals/LevelPresentation.h"
+
+namespace zorva {
+
+void registerNativeTypes(NativeTypes& types) {
+    types.registerType(BombController::MyTypeInfo);
+    types.registerType(TurretController::MyTypeInfo);
+}
+
+GameRoot::GameRoot() {
+    registerNativeTypes(m_nativeTypes);
+    grelt::WorldBuiltins& builtins = grelt::WorldBuiltins::global();
+    registerGameComponentLoaders(builtins);
+    registerGameplayComponents(builtins, m_worlds, levelPresentation(), engineGameWorldServices().frameTime);
+
+    m_services.nativeTypes = &m_nativeTypes;
+    m_services.worlds = &m_worlds;
+    m_services.lastSetSettings = &m_lastSet;
+    m_services.accelerometer = &m_accelerometer;
+    m_services.platform = &m_platform;
+}
+
+GameRoot::~GameRoot() = default;
+
+} // namespace zorva
