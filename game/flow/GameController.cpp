@@ -31,10 +31,9 @@
 #include "game/flow/LoadingController.h"
 #include "game/database/CatalogScriptApi.h"
 #include "game/database/GameDatabase.h"
-#include "game/database/MissionDescription.h"
 #include "game/scenes/GameScene.h"
 #include "game/scenes/SceneCreationParams.h"
-#include "game/scenes/SceneFactory.h"
+#include "game/scenes/SceneRegistry.h"
 #include "game/state/GameState.h"
 #include "sqrat/Function.h"
 #include "sqrat/Table.h"
@@ -73,8 +72,6 @@ constexpr const char* kBootScript = "data/script/Boot.nut";
 constexpr const char* kSkin = "data/gui/skins/default/skin.tb.txt";
 constexpr int kFontSizeDp = 24;
 constexpr float kFadeInSeconds = 1.5f;
-const grelt::Id kLastStoryMission("ss_daar_battle_14");
-const grelt::Id kFirstStoryMission("ss_flamy_battle_1");
 
 struct FontFace {
     const char* file;
@@ -397,19 +394,14 @@ void GameController::onRenderRecreated() {
         return;
     }
     // The desktop's device is never lost; the game comes back to the scene
-    // it can rebuild from nothing.
+    // it can rebuild from nothing, as the scenes' descriptions say.
     const grelt::Id current = m_scene != nullptr ? m_scene->getId() : grelt::Id();
     cleanupScene(false);
     unloadCommonPackage();
     loadCommonPackage();
-    if (current == ASSET_LOADING_SCENE || current == GALAXY_MAP) {
-        gotoScene(current, nullptr);
-    } else if (current == MAIN_MENU) {
-        gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(false));
-    } else if (m_gameState != nullptr && m_gameState->isMissionComplete(kFirstStoryMission)) {
-        gotoScene(HANGAR, nullptr);
-    } else {
-        gotoScene(MAIN_MENU, nullptr);
+    if (m_table.scenes != nullptr) {
+        const SceneRequest next = m_table.scenes->afterRenderLoss(current);
+        gotoScene(next.id, next.params);
     }
 }
 
@@ -461,15 +453,21 @@ void GameController::cleanupScene(bool createNewWorld) {
     m_sceneActive = false;
 }
 
-void GameController::pickMusic(grelt::Id id, const SceneCreationParams* params) {
-    if (m_sounds == nullptr) {
+const SceneDescription* GameController::describedScene(grelt::Id id) const {
+    const SceneDescription* scene = m_table.scenes != nullptr ? m_table.scenes->find(id) : nullptr;
+    if (scene == nullptr) {
+        log("Failed to create a scene. Unknown scene id. The request is dropped.");
+    }
+    return scene;
+}
+
+void GameController::playSceneMusic(const SceneDescription::Music& music, const SceneCreationParams* params) {
+    if (!music || m_sounds == nullptr) {
         return;
     }
-    const auto* hangar = dynamic_cast<const HangarSceneCreationParams*>(params);
-    if (id == HANGAR && hangar != nullptr && hangar->missionWon && hangar->missionId == kLastStoryMission) {
-        m_sounds->playMusic("event:/Music/electric_dream");
-    } else if (id == HANGAR || id == MAIN_MENU || id == GALAXY_MAP || id == ASSET_LOADING_SCENE) {
-        m_sounds->playMusic("event:/Music/Hangar");
+    const std::string path = music(params);
+    if (!path.empty()) {
+        m_sounds->playMusic(path);
     }
 }
 
@@ -477,15 +475,14 @@ void GameController::gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams
     if (m_scenesSwitching || putOffWhileWorldUpdates([this, id, params] { gotoScene(id, params); })) {
         return;
     }
-    if (!isKnownSceneId(id)) {
-        log("Failed to create a scene. Unknown scene id. The request is dropped.");
+    const SceneDescription* scene = describedScene(id);
+    if (scene == nullptr) {
         return;
     }
     cleanupScene(true);
-    pickMusic(id, params.get());
+    playSceneMusic(scene->music, params.get());
     m_scenesSwitching = true;
-    m_loading = std::make_unique<LoadingController>(m_loadingRotation, id, params,
-                                                    [this, params] { finishSwitch(params); });
+    m_loading = std::make_unique<LoadingController>(m_loadingRotation, id, params, [this] { finishSwitch(); });
     grelt::TimeManager& tasks = grelt::svc().timeManager();
     // Two hops: the frames in between show the empty world and the loading
     // screen before the new scene starts loading.
@@ -500,8 +497,8 @@ void GameController::gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams
 }
 
 void GameController::createSceneNow(grelt::Id id, const std::shared_ptr<SceneCreationParams>& params) {
-    m_scene = createScene(id);
-    m_scene->loadResources(params);
+    m_scene = m_table.scenes->create(id, params);
+    m_scene->loadResources();
 }
 
 void GameController::subscribeStringEvents() {
@@ -516,12 +513,12 @@ void GameController::enterScene() {
     setPaused(false);
 }
 
-void GameController::finishSwitch(const std::shared_ptr<SceneCreationParams>& params) {
+void GameController::finishSwitch() {
     subscribeStringEvents();
     if (m_sounds != nullptr) {
         m_sounds->loadSceneBanks(m_scene->getId());
     }
-    m_scene->onResourcesLoaded(params);
+    m_scene->onResourcesLoaded();
     enterScene();
     m_fade = std::make_unique<utils::ScreenFade>(1.0f, 0.0f, kFadeInSeconds);
     m_scenesSwitching = false;
@@ -534,25 +531,19 @@ void GameController::gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCre
     if (putOffWhileWorldUpdates([this, id, params] { gotoSceneImmediately(id, params); })) {
         return;
     }
-    if (!isKnownSceneId(id)) {
-        log("Failed to create a scene. Unknown scene id. The request is dropped.");
+    const SceneDescription* scene = describedScene(id);
+    if (scene == nullptr) {
         return;
     }
-    const auto* complete = dynamic_cast<const MissionCompleteSceneCreationParams*>(params.get());
-    const bool keepMusic = complete != nullptr && complete->mission != nullptr &&
-                           (complete->mission->m_kind == MissionKind::EXPLORATION ||
-                            complete->mission->m_kind == MissionKind::MINING);
-    if (!keepMusic && id == MISSION_COMPLETE_SCENE && m_sounds != nullptr) {
-        m_sounds->playMusic("event:/Music/MissionComplete");
-    }
+    playSceneMusic(scene->musicImmediately, params.get());
     cleanupScene(true);
-    m_scene = createScene(id);
+    m_scene = m_table.scenes->create(id, params);
     if (m_sounds != nullptr) {
         m_sounds->loadSceneBanks(id);
     }
-    m_scene->loadResources(params);
+    m_scene->loadResources();
     subscribeStringEvents();
-    m_scene->onResourcesLoaded(params);
+    m_scene->onResourcesLoaded();
     m_scenesSwitching = false;
     enterScene();
 }

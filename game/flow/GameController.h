@@ -12,6 +12,7 @@
 #include "game/app/EventBus.h"
 #include "game/app/GameServices.h"
 #include "game/flow/LoadingController.h"
+#include "game/scenes/SceneRegistry.h"
 #include "tb/TBWidgetEvent.h"
 
 namespace zorva {
@@ -70,10 +71,12 @@ public:
     void removeScreenFade();
     void resetGame();
 
-    // Scene switching. gotoScene is dropped while a switch runs; both are
-    // put off to the next engine update when asked from inside the world's
-    // update, which the old scene and world must outlive. An id without a
-    // scene is told through the log sink and dropped.
+    // Scene switching, to the scenes of the installed registry
+    // (services().scenes), with the music and packages their descriptions
+    // give. gotoScene is dropped while a switch runs; both are put off to
+    // the next engine update when asked from inside the world's update,
+    // which the old scene and world must outlive. An id without a scene is
+    // told through the log sink and dropped.
     void gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams> params);
     void gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCreationParams> params);
     void cleanupScene(bool createNewWorld);
@@ -156,9 +159,12 @@ private:
     void gotoFirstScene();
     void installServices();
     void uninstallServices();
-    void pickMusic(grelt::Id id, const SceneCreationParams* params);
+    // The registry's description of the id; null, told, for an id without
+    // a scene.
+    const SceneDescription* describedScene(grelt::Id id) const;
+    void playSceneMusic(const SceneDescription::Music& music, const SceneCreationParams* params);
     void createSceneNow(grelt::Id id, const std::shared_ptr<SceneCreationParams>& params);
-    void finishSwitch(const std::shared_ptr<SceneCreationParams>& params);
+    void finishSwitch();
     void subscribeStringEvents();
     void enterScene();
     bool putOffWhileWorldUpdates(const std::function<void()>& request);

@@ -3,6 +3,7 @@
 #include "game/gameplay/BombController.h"
 #include "game/gameplay/GameplayComponents.h"
 #include "game/gameplay/TurretController.h"
+#include "game/scenes/SceneFactory.h"
 #include "game/visuals/LevelPresentation.h"
 
 namespace zorva {
@@ -17,9 +18,11 @@ GameRoot::GameRoot() {
     grelt::WorldBuiltins& builtins = grelt::WorldBuiltins::global();
     registerGameComponentLoaders(builtins);
     registerGameplayComponents(builtins, m_worlds, levelPresentation(), engineGameWorldServices().frameTime);
+    registerMetaGameScenes(m_scenes);
 
     m_services.nativeTypes = &m_nativeTypes;
     m_services.worlds = &m_worlds;
+    m_services.scenes = &m_scenes;
     m_services.lastSetSettings = &m_lastSet;
     m_services.accelerometer = &m_accelerometer;
     m_services.platform = &m_platform;

@@ -6,6 +6,7 @@
 #include "game/app/NativeTypes.h"
 #include "game/online/Accelerometer.h"
 #include "game/online/PlatformHooks.h"
+#include "game/scenes/SceneRegistry.h"
 #include "game/state/LastSetSettings.h"
 
 namespace zorva {
@@ -15,7 +16,8 @@ namespace zorva {
 // the game reads (services(), game/app/GameServices.h). In start-up order:
 // the native types by name (registerNativeTypes), the game's worlds with the
 // generic and gameplay component loaders and the level processors, the
-// in-level visuals the simulation asks for, the run's last-set settings,
+// in-level visuals the simulation asks for, the scenes the game switches to,
+// the run's last-set settings,
 // the accelerometer and the platform hooks. The game controller, made next
 // over services(), adds the services it owns to the same table while it
 // runs.
@@ -31,11 +33,15 @@ public:
     // The installed table, which the game controller fills.
     GameServices& services() { return m_services; }
     const NativeTypes& nativeTypes() const { return m_nativeTypes; }
-    const GameWorlds& worlds() const { return m_worlds; }
+    // The registries; what joins them does so at start-up, before the
+    // controller runs.
+    GameWorlds& worlds() { return m_worlds; }
+    SceneRegistry& scenes() { return m_scenes; }
 
 private:
     NativeTypes m_nativeTypes;
     GameWorlds m_worlds;
+    SceneRegistry m_scenes;
     LastSetSettings m_lastSet;
     Accelerometer m_accelerometer;
     platform::PlatformHooks m_platform;

@@ -5,7 +5,6 @@
 #include "engine/core/InputManager.h"
 #include "engine/gui/GuiManager.h"
 #include "game/app/Events.h"
-#include "game/app/GlobalIds.h"
 #include "game/flow/GameController.h"
 #include "game/scenes/GameScene.h"
 #include "game/scenes/GamepadListener.h"
@@ -66,8 +65,10 @@ bool GameController::pauseButton() {
     if (!inputEnabled()) {
         return true;
     }
-    if (m_scene != nullptr && m_scene->getId() == MAIN_MENU && m_sceneActive) {
-        // The menu's own windows answer Escape.
+    const SceneDescription* scene =
+        m_scene != nullptr && m_table.scenes != nullptr ? m_table.scenes->find(m_scene->getId()) : nullptr;
+    if (scene != nullptr && scene->pauseIsEscape && m_sceneActive) {
+        // The scene's own windows answer Escape.
         const bool down = sendKey(0, tb::TB_KEY_ESC, true);
         const bool up = sendKey(0, tb::TB_KEY_ESC, false);
         return down || up;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "game/scenes/MetaGameScene.h"
 
 namespace zorva {
@@ -8,9 +10,12 @@ namespace zorva {
 // ask for them (MainMenuCreationParams).
 class MainMenuScene final : public MetaGameScene {
 public:
-    MainMenuScene();
+    // "main_menu": the hangar music; built again without the splash after a
+    // render-context loss; the pause button is the Escape of its windows.
+    static SceneDescription description();
 
-    void onResourcesLoaded(const std::shared_ptr<SceneCreationParams>& params) override;
+    explicit MainMenuScene(const std::shared_ptr<SceneCreationParams>& params);
+
     bool showsSplash() const { return m_showSplash; }
 
 private:

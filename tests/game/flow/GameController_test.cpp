@@ -18,6 +18,7 @@
 #include "game/scenes/HangarScene.h"
 #include "game/scenes/MainMenuScene.h"
 #include "game/scenes/SceneCreationParams.h"
+#include "game/scenes/SceneRegistry.h"
 #include "game/state/GameState.h"
 #include "game/state/SavedGame.h"
 #include "game/online/LoginToken.h"
@@ -226,6 +227,65 @@ TEST_F(GameControllerTest, EveryWorldOfTheMenuTheHangarAndTheMapHasTheGameProces
         ASSERT_EQ(game->getScene()->getId(), scene);
         EXPECT_TRUE(hasGameProcessors()) << scene.toString() << " by gotoSceneImmediately";
     }
+}
+
+// A scene of its own, as the level's scenes will be: it only says what it
+// was given and what it was asked.
+class DescribedScene final : public GameScene {
+public:
+    using Calls = std::shared_ptr<std::vector<std::string>>;
+    DescribedScene(grelt::Id id, std::shared_ptr<SceneCreationParams> params, Calls calls)
+        : GameScene(id), params(std::move(params)), calls(std::move(calls)) {
+        this->calls->push_back("made");
+    }
+    void loadResources() override { calls->push_back("load"); }
+    void onResourcesLoaded() override { calls->push_back("built"); }
+    void onDestroy() override { calls->push_back("destroyed"); }
+    std::shared_ptr<SceneCreationParams> params;
+    Calls calls;
+};
+
+// A scene joins the game through its description alone: the controller
+// makes it with its parameters once, plays the music it names for either
+// way in, and rebuilds whatever it says after a render-context loss.
+TEST_F(GameControllerTest, AScenePlugsInThroughItsDescription) {
+    const grelt::Id kMission("described_mission");
+    const auto calls = std::make_shared<std::vector<std::string>>();
+    startGame();
+    SceneDescription described;
+    described.id = kMission;
+    described.music = [](const SceneCreationParams*) { return std::string("event:/Music/electric_dream"); };
+    described.musicImmediately = [](const SceneCreationParams*) { return std::string("event:/Music/MissionComplete"); };
+    described.rebuild = [] { return std::make_shared<HangarSceneCreationParams>(grelt::Id("again"), false); };
+    described.make = [calls, kMission](const std::shared_ptr<SceneCreationParams>& params) {
+        return std::make_unique<DescribedScene>(kMission, params, calls);
+    };
+    root->scenes().add(described);
+    settle();
+
+    const auto params = std::make_shared<HangarSceneCreationParams>(grelt::Id("m"), true);
+    game->gotoSceneImmediately(kMission, params);
+    EXPECT_EQ(*calls, (std::vector<std::string>{"made", "load", "built"}));
+    auto* scene = dynamic_cast<DescribedScene*>(game->getScene());
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->params, params);
+    EXPECT_EQ(game->getSounds()->getMusicPath(), "event:/Music/MissionComplete");
+
+    game->gotoScene(MAIN_MENU, nullptr);
+    settle();
+    game->gotoScene(kMission, nullptr);
+    settle();
+    EXPECT_EQ(game->getSounds()->getMusicPath(), "event:/Music/electric_dream");
+
+    calls->clear();
+    game->onRenderRecreated();
+    settle();
+    EXPECT_EQ(*calls, (std::vector<std::string>{"destroyed", "made", "load", "built"}));
+    scene = dynamic_cast<DescribedScene*>(game->getScene());
+    ASSERT_NE(scene, nullptr);
+    const auto* again = dynamic_cast<const HangarSceneCreationParams*>(scene->params.get());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->missionId, grelt::Id("again"));
 }
 
 TEST_F(GameControllerTest, AnUnknownSceneIdIsToldAndDroppedAndTheSceneStays) {
