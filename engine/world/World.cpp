@@ -149,9 +149,9 @@ void World::registerEntityComponentLoader(Id typeName, std::unique_ptr<EntityCom
 
 TimeManager& World::timeManager() { return *timeManager_; }
 
-void World::updateBuiltin(BuiltinProcessor slot) {
+void World::updateBuiltin(BuiltinProcessor slot, float frameTime) {
     if (EntityComponentProcessor* processor = builtin(slot)) {
-        processor->update();
+        processor->update(frameTime);
     }
 }
 
@@ -160,14 +160,16 @@ void World::update() {
         timeManager_->cleanup();
         return;
     }
-    updateBuiltin(BuiltinProcessor::Physics);
-    timeManager_->update(frameTime_ ? frameTime_() : 0.0f);
+    // Read once: every part of the frame advances by the same time.
+    const float frameTime = frameTime_ ? frameTime_() : 0.0f;
+    updateBuiltin(BuiltinProcessor::Physics, frameTime);
+    timeManager_->update(frameTime);
     // Indexed: a processor's update may register another game processor.
     for (std::size_t i = 0; i < gameProcessors_.size(); ++i) {
-        gameProcessors_[i]->update();
+        gameProcessors_[i]->update(frameTime);
     }
     for (BuiltinProcessor slot : kLateUpdateOrder) {
-        updateBuiltin(slot);
+        updateBuiltin(slot, frameTime);
     }
     timeManager_->cleanup();
 }

@@ -150,7 +150,7 @@ private:
         }
         return static_cast<P&>(*processor);
     }
-    void updateBuiltin(BuiltinProcessor slot);
+    void updateBuiltin(BuiltinProcessor slot, float frameTime);
     Allocator& handleAllocator();
 
     // Used only when the engine has not created the global allocator yet

@@ -12,19 +12,13 @@ class World;
 }
 
 // The game's worlds: the engine's world plus the game's own component
-// processors. Every scene starts from a fresh world; menus, the hangar and
-// the galaxy map get the generic components ("script", "data",
+// processors. Every world the game makes comes from here, fresh: menus, the
+// hangar and the galaxy map get the generic components ("script", "data",
 // "native_code"), levels get those and the gameplay components after them.
 // Game processors update in the order they were added, after physics and the
-// world's time manager and before the engine's late processors.
+// world's time manager and before the engine's late processors, each with
+// the world's game frame time.
 namespace zorva {
-
-// What the game's processors read of the engine.
-struct GameWorldServices {
-    HSQUIRRELVM vm = nullptr;
-    // The game frame time in seconds.
-    grelt::WorldBuiltins::FrameTime frameTime;
-};
 
 // The loaders of the generic components join the engine's table, so that
 // every world reads them from entity files like the engine's own components.
@@ -50,16 +44,15 @@ private:
     std::vector<ProcessorFactory> m_level;
 };
 
-// Script, data and entity-controller processors, in this order.
-void addGenericProcessors(grelt::World& world, const GameWorldServices& services);
+// Script, data and entity-controller processors, in this order; scripts run
+// on `vm` (null: no script runs).
+void addGenericProcessors(grelt::World& world, HSQUIRRELVM vm);
 // The generic processors, then the level ones of `worlds`.
-void addLevelProcessors(grelt::World& world, const GameWorldServices& services, const GameWorlds& worlds);
-
-// The running engine's script machine and game frame time.
-GameWorldServices engineGameWorldServices();
+void addLevelProcessors(grelt::World& world, HSQUIRRELVM vm, const GameWorlds& worlds);
 
 // On the engine's current world, each replacing the world before it with a
-// fresh one (nothing of the old world survives):
+// fresh one (nothing of the old world survives), scripts running on the
+// engine's machine:
 // a world with the generic processors;
 void createGenericWorld();
 // the same, filled from a loaded ".world" description (false when it is

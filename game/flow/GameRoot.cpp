@@ -17,7 +17,7 @@ GameRoot::GameRoot() {
     registerNativeTypes(m_nativeTypes);
     grelt::WorldBuiltins& builtins = grelt::WorldBuiltins::global();
     registerGameComponentLoaders(builtins);
-    registerGameplayComponents(builtins, m_worlds, levelPresentation(), engineGameWorldServices().frameTime);
+    registerGameplayComponents(builtins, m_worlds, levelPresentation());
     registerMetaGameScenes(m_scenes);
 
     m_services.nativeTypes = &m_nativeTypes;

@@ -20,7 +20,7 @@
 namespace zorva {
 
 void registerGameplayComponents(grelt::WorldBuiltins& builtins, GameWorlds& worlds,
-                                const GameplayPresentation& presentation, grelt::WorldBuiltins::FrameTime frameTime) {
+                                const GameplayPresentation& presentation) {
     builtins.addLoader(grelt::Id("movement"), [] { return std::make_unique<ShipMovementComponentLoader>(); });
     builtins.addLoader(grelt::Id("weapon"), [] { return std::make_unique<WeaponComponentLoader>(); });
     builtins.addLoader(grelt::Id("missile_launcher"),
@@ -35,23 +35,23 @@ void registerGameplayComponents(grelt::WorldBuiltins& builtins, GameWorlds& worl
     worlds.addLevelProcessor([](grelt::World& world) {
         world.addProcessor(std::make_unique<ShipMovementComponentProcessor>(world));
     });
-    worlds.addLevelProcessor([frameTime](grelt::World& world) {
-        world.addProcessor(std::make_unique<WeaponComponentProcessor>(world, frameTime));
+    worlds.addLevelProcessor([](grelt::World& world) {
+        world.addProcessor(std::make_unique<WeaponComponentProcessor>(world));
     });
-    worlds.addLevelProcessor([frameTime](grelt::World& world) {
-        world.addProcessor(std::make_unique<MissileLauncherComponentProcessor>(world, frameTime));
+    worlds.addLevelProcessor([](grelt::World& world) {
+        world.addProcessor(std::make_unique<MissileLauncherComponentProcessor>(world));
     });
     worlds.addLevelProcessor([](grelt::World& world) { world.addProcessor(std::make_unique<HealthComponentProcessor>()); });
-    worlds.addLevelProcessor([frameTime, presentation](grelt::World& world) {
-        world.addProcessor(std::make_unique<VisualComponentProcessor>(frameTime, presentation));
+    worlds.addLevelProcessor([presentation](grelt::World& world) {
+        world.addProcessor(std::make_unique<VisualComponentProcessor>(presentation));
     });
     worlds.addLevelProcessor([](grelt::World& world) { world.addProcessor(std::make_unique<GoodsComponentProcessor>()); });
-    worlds.addLevelProcessor([frameTime](grelt::World& world) {
+    worlds.addLevelProcessor([](grelt::World& world) {
         world.addProcessor(std::make_unique<PowerupComponentProcessor>(
-            world, world.findProcessor<HealthComponentProcessor>(), frameTime));
+            world, world.findProcessor<HealthComponentProcessor>()));
     });
-    worlds.addLevelProcessor([frameTime](grelt::World& world) {
-        world.addProcessor(std::make_unique<PlayerComponentProcessor>(world, frameTime));
+    worlds.addLevelProcessor([](grelt::World& world) {
+        world.addProcessor(std::make_unique<PlayerComponentProcessor>(world));
     });
     worlds.addLevelProcessor([](grelt::World& world) {
         grelt::EngineController& engine = grelt::svc();

@@ -13,10 +13,9 @@ class GameWorlds;
 // power-ups, the player and the trails the goods), and the loaders of
 // "movement", "weapon", "missile_launcher", "health", "trails", "visuals" and
 // "ai" into the engine's table. Once at start-up, before the first level
-// world; each level world then gets its own processors, which read the game
-// frame time from `frameTime`, and its visual component processor a copy of
-// `presentation`.
+// world; each level world then gets its own processors, and its visual
+// component processor a copy of `presentation`.
 void registerGameplayComponents(grelt::WorldBuiltins& builtins, GameWorlds& worlds,
-                                const GameplayPresentation& presentation, grelt::WorldBuiltins::FrameTime frameTime);
+                                const GameplayPresentation& presentation);
 
 } // namespace zorva

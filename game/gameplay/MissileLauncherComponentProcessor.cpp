@@ -190,8 +190,7 @@ void Missile::checkExplosion() {
     publish(events::RocketExplosion{sensor.pointOnA, m_launcher, sensor.otherEntity, m_damage});
 }
 
-MissileLauncherComponentProcessor::MissileLauncherComponentProcessor(grelt::World& world, FrameTime frameTime)
-    : m_world(world), m_frameTime(std::move(frameTime)) {
+MissileLauncherComponentProcessor::MissileLauncherComponentProcessor(grelt::World& world) : m_world(world) {
     m_accelerationEnabled = subscribe(this, &MissileLauncherComponentProcessor::onAccelerationEnabled);
 }
 
@@ -312,13 +311,13 @@ bool MissileLauncherComponentProcessor::updateMissiles(float dt) {
     return atPlayer;
 }
 
-void MissileLauncherComponentProcessor::update() {
+void MissileLauncherComponentProcessor::update(float frameTime) {
     if (!m_player.isValid()) {
         if (grelt::SceneGraphComponentProcessor* sceneGraph = sceneGraphOf(m_world)) {
             m_player = sceneGraph->getByName(ENTITY_NAME_PLAYER);
         }
     }
-    const bool atPlayer = updateMissiles(m_frameTime ? m_frameTime() : 0.0f);
+    const bool atPlayer = updateMissiles(frameTime);
     if (m_missileWarning && !atPlayer) {
         m_missileWarning = false;
         publish(events::SimpleEvent{events::simple_event::NO_MISSILE_AT_PLAYER_LEFT});

@@ -33,8 +33,7 @@ constexpr const char* kPowerupSound = "event:/gameplay/got_powerup";
 
 } // namespace
 
-PlayerComponentProcessor::PlayerComponentProcessor(grelt::World& world, FrameTime frameTime)
-    : m_world(world), m_frameTime(std::move(frameTime)) {
+PlayerComponentProcessor::PlayerComponentProcessor(grelt::World& world) : m_world(world) {
     m_collisionDamageFactors.emplace(NPC_TAG, kNpcDamageFactor);
     m_collisionDamageFactors.emplace(OBSTACLE_TAG, kObstacleDamageFactor);
 }
@@ -63,12 +62,12 @@ bool PlayerComponentProcessor::launchScanningProbe() {
     return m_probeLauncher->launch();
 }
 
-void PlayerComponentProcessor::update() {
+void PlayerComponentProcessor::update(float frameTime) {
     if (!m_player.isValid()) {
         return;
     }
     processCollisions();
-    const float dt = m_frameTime ? m_frameTime() : 0.0f;
+    const float dt = frameTime;
     // The level sets the boost up right after the player; a player set
     // without it simply has no boost.
     if (m_acceleration) {

@@ -52,9 +52,8 @@ grelt::Entity spawnPowerup(grelt::World& world, const PowerupCreationParams& par
     return entity;
 }
 
-PowerupComponentProcessor::PowerupComponentProcessor(grelt::World& world, HealthComponentProcessor* health,
-                                                     FrameTime frameTime)
-    : m_world(world), m_health(health), m_frameTime(std::move(frameTime)) {
+PowerupComponentProcessor::PowerupComponentProcessor(grelt::World& world, HealthComponentProcessor* health)
+    : m_world(world), m_health(health) {
     m_npcDestroyed = subscribe(this, &PowerupComponentProcessor::onNpcShipWillBeDestroyed);
 }
 
@@ -82,7 +81,7 @@ void PowerupComponentProcessor::addLoot(grelt::Entity npc, const std::vector<Pow
     list.insert(list.end(), loot.begin(), loot.end());
 }
 
-void PowerupComponentProcessor::update() {
+void PowerupComponentProcessor::update(float frameTime) {
     auto* sceneGraph = builtinOf<grelt::SceneGraphComponentProcessor>(m_world, grelt::BuiltinProcessor::SceneGraph);
     auto* vfx = builtinOf<grelt::ParticleSystemComponentProcessor>(m_world, grelt::BuiltinProcessor::ParticleSystem);
     if (sceneGraph == nullptr) {
@@ -91,7 +90,7 @@ void PowerupComponentProcessor::update() {
     if (!m_player.isValid()) {
         m_player = sceneGraph->getByName(ENTITY_NAME_PLAYER);
     }
-    const float dt = m_frameTime ? m_frameTime() : 0.0f;
+    const float dt = frameTime;
     m_healthBoxCooldown = std::max(m_healthBoxCooldown - dt, 0.0f);
     // Without a player there is nothing to be pulled towards: boxes only
     // age, rather than drift to the world's origin.

@@ -45,15 +45,15 @@ ExplosionManager& ExplMgr(const grelt::World& world) {
     return environment != nullptr ? environment->explosionManager() : noExplosions;
 }
 
-VisualComponentProcessor::VisualComponentProcessor(FrameTime frameTime, GameplayPresentation presentation)
-    : m_frameTime(std::move(frameTime)), m_presentation(std::move(presentation)) {
+VisualComponentProcessor::VisualComponentProcessor(GameplayPresentation presentation)
+    : m_presentation(std::move(presentation)) {
     m_completions.max_load_factor(1.0f);
 }
 
 VisualComponentProcessor::~VisualComponentProcessor() = default;
 
-void VisualComponentProcessor::update() {
-    const float dt = m_frameTime ? m_frameTime() : 0.0f;
+void VisualComponentProcessor::update(float frameTime) {
+    const float dt = frameTime;
     // A visuals update may add or remove records, which moves others in the
     // store: the walk goes by entity, so every record there at its start is
     // updated once unless removed first; records added during it wait for

@@ -33,13 +33,12 @@ class LevelVisualEnvironment;
 // only.
 class VisualComponentProcessor final : public grelt::EntityComponentProcessor {
 public:
-    using FrameTime = std::function<float()>;
     using Callback = std::function<void()>;
 
-    explicit VisualComponentProcessor(FrameTime frameTime, GameplayPresentation presentation = {});
+    explicit VisualComponentProcessor(GameplayPresentation presentation = {});
     ~VisualComponentProcessor() override;
 
-    void update() override;
+    void update(float frameTime) override;
     void draw(grelt::RenderQueue&) override {}
     bool has(grelt::Entity entity) const override { return m_store.has(entity); }
     void remove(grelt::Entity entity) override { m_store.remove(entity); }
@@ -67,7 +66,6 @@ private:
         std::uint64_t serial = 0;
     };
 
-    FrameTime m_frameTime;
     GameplayPresentation m_presentation;
     grelt::ComponentDataStore<Record> m_store;
     RecordWalk m_walk;

@@ -166,12 +166,11 @@ void GameplayHarness::loadGameData() {
 void GameplayHarness::buildWorld() {
     grelt::WorldBuiltins& builtins = grelt::WorldBuiltins::global();
     registerGameComponentLoaders(builtins);
-    const GameWorldServices worldServices = engineGameWorldServices();
     // The loaders go into the engine's table, the processors into this
     // harness's own worlds, as the game's root does.
-    registerGameplayComponents(builtins, m_worlds, m_options.presentation, worldServices.frameTime);
+    registerGameplayComponents(builtins, m_worlds, m_options.presentation);
     grelt::svc().createWorld();
-    addLevelProcessors(world(), worldServices, m_worlds);
+    addLevelProcessors(world(), grelt::svc().scriptManager().getVM(), m_worlds);
     const glm::vec3& g = m_options.gravity;
     world().physics<grelt::PhysicsComponentProcessor>().getPhysicsWorld()->setGravity(btVector3(g.x, g.y, g.z));
 }

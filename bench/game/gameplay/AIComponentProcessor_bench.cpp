@@ -112,7 +112,7 @@ void BM_AIAgents_100AndTurrets_20(benchmark::State& state) {
     const grelt::Entity player = harness.spawnFile("data/entities/player_ship.entity", {0, 0, 40});
     harness.processor<HealthComponentProcessor>().setGodMode(player, true);
     auto& ai = harness.world().addProcessor(
-        std::make_unique<AIComponentProcessor>(harness.world(), player, engineGameWorldServices().frameTime));
+        std::make_unique<AIComponentProcessor>(harness.world(), player));
     const std::vector<events::BulletCollision>& hits = harness.record<events::BulletCollision>();
     const std::vector<events::WeaponShot>& shots = harness.record<events::WeaponShot>();
 

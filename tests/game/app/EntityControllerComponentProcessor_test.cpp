@@ -72,7 +72,7 @@ protected:
         types.registerType(SelfDestroyingController::MyTypeInfo);
         types.registerType(SomeBehaviour::MyTypeInfo);
         table.nativeTypes = &types;
-        addGenericProcessors(world, GameWorldServices{nullptr, [] { return 0.25f; }});
+        addGenericProcessors(world, nullptr);
         processor = &world.getProcessor<EntityControllerComponentProcessor>();
         journal.clear();
         currentWorld = &world;
@@ -81,6 +81,7 @@ protected:
 
     static grelt::WorldBuiltins makeBuiltins() {
         grelt::WorldBuiltins builtins;
+        builtins.setFrameTime([] { return 0.25f; });
         registerGameComponentLoaders(builtins);
         return builtins;
     }

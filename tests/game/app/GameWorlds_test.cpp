@@ -21,7 +21,7 @@ std::vector<std::string> updates;
 template <int N>
 class GameplayStandIn final : public grelt::EntityComponentProcessor {
 public:
-    void update() override { updates.push_back("gameplay " + std::to_string(N)); }
+    void update(float) override { updates.push_back("gameplay " + std::to_string(N)); }
     void draw(grelt::RenderQueue&) override {}
     bool has(grelt::Entity) const override { return false; }
     void remove(grelt::Entity) override {}

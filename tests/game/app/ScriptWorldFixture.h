@@ -32,13 +32,14 @@ public:
         grelt::WorldBuiltins builtins;
         grelt::registerSceneComponents(builtins);
         registerGameComponentLoaders(builtins);
+        builtins.setFrameTime([this] { return m_frameSeconds; });
         builtins.setDescriptionLookup([this](const std::string& path) -> const Json::Value* {
             auto found = descriptions.find(path);
             return found == descriptions.end() ? nullptr : &found->second;
         });
         world = std::make_unique<grelt::World>(builtins);
         grelt::registerScriptApi(vm(), grelt::ScriptApiHost{[this] { return world.get(); }, &scripts});
-        addLevelProcessors(*world, GameWorldServices{vm(), [this] { return m_frameSeconds; }}, gameplay);
+        addLevelProcessors(*world, vm(), gameplay);
     }
 
     // The world's script references go before the machine that holds them.

@@ -166,7 +166,7 @@ struct SwitchFromWorldUpdate : grelt::ITimeListener {
 struct WorldGoneProbe final : grelt::EntityComponentProcessor {
     explicit WorldGoneProbe(bool& gone) : gone(gone) {}
     ~WorldGoneProbe() override { gone = true; }
-    void update() override {}
+    void update(float) override {}
     void draw(grelt::RenderQueue&) override {}
     bool has(grelt::Entity) const override { return false; }
     void remove(grelt::Entity) override {}

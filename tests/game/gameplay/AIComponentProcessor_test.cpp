@@ -107,7 +107,7 @@ protected:
         harness.nativeTypes().registerType(ScriptedBehaviour::MyTypeInfo);
         player = harness.spawn(shipWith(100, "\"PLAYER_TAG\""), {0, 0, -40});
         ai = &harness.world().addProcessor(
-            std::make_unique<AIComponentProcessor>(harness.world(), player, engineGameWorldServices().frameTime));
+            std::make_unique<AIComponentProcessor>(harness.world(), player));
     }
 
     Entity agent(const glm::vec3& position, int hitPoints = 200, const std::string& tags = "") {

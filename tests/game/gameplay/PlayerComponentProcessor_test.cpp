@@ -97,7 +97,7 @@ protected:
             point.m_positionWorldOnB = btVector3(4, 5, 6);
             manifold->addManifoldPoint(point);
         }
-        players.update();
+        players.update(harness.frameSeconds());
         dispatcher->releaseManifold(manifold);
     }
 
