@@ -139,6 +139,20 @@ void World::destroyWithChildren(Entity entity) {
     }
 }
 
+void World::destroySoon(Entity entity) {
+    if (alive(entity)) {
+        destroyQueue_.push_back(entity);
+    }
+}
+
+void World::destroyQueued() {
+    // Indexed: a removal may mark more entities.
+    for (std::size_t i = 0; i < destroyQueue_.size(); ++i) {
+        destroyWithChildren(destroyQueue_[i]);
+    }
+    destroyQueue_.clear();
+}
+
 std::int32_t World::getEntitiesCount() const { return bag_.getLiveCount(); }
 
 EntityComponentProcessor* World::builtin(BuiltinProcessor slot) const { return builtins_[slotIndex(slot)].get(); }
@@ -157,6 +171,7 @@ void World::updateBuiltin(BuiltinProcessor slot, float frameTime) {
 
 void World::update() {
     if (paused_) {
+        destroyQueued();
         timeManager_->cleanup();
         return;
     }
@@ -168,6 +183,7 @@ void World::update() {
     for (std::size_t i = 0; i < gameProcessors_.size(); ++i) {
         gameProcessors_[i]->update(frameTime);
     }
+    destroyQueued();
     for (BuiltinProcessor slot : kLateUpdateOrder) {
         updateBuiltin(slot, frameTime);
     }
@@ -192,6 +208,7 @@ void World::collectRenderOperations(RenderQueue& queue) {
 }
 
 void World::destroyWorld() {
+    destroyQueue_.clear();
     // Moved out first so that a processor reaching back into the world
     // while it is deleted finds the list already empty.
     auto gameProcessors = std::move(gameProcessors_);

@@ -457,7 +457,6 @@ void MiningProcess::updateOreBunches(float dt) {
     btRigidBody* playerBody = physics.getBody(m_player);
     if (playerBody == nullptr) return;
 
-    m_toDestroy.clear();
     const auto& tagged = m_world.tags().getEntitiesWithTag(ORE_BUNCH_TAG);
     GoodsComponentProcessor* goods = m_goods;
     DataComponentProcessor* values = m_values;
@@ -468,12 +467,13 @@ void MiningProcess::updateOreBunches(float dt) {
         for (const grelt::Entity bunch : tagged) {
             const float life = values != nullptr ? values->getFloat(bunch, kLifetime, 0.0f) : 0.0f;
             if (life <= 0.0f) {
-                m_toDestroy.push_back(bunch);
+                m_world.destroySoon(bunch);
             } else if (values != nullptr) {
                 values->setFloat(bunch, kLifetime, life - dt);
             }
         }
-        for (const grelt::Entity bunch : m_toDestroy) m_world.destroyWithChildren(bunch);
+        // The tag's set is not walked any more: what is done goes now.
+        m_world.destroyQueued();
         return;
     }
 
@@ -487,9 +487,9 @@ void MiningProcess::updateOreBunches(float dt) {
         body->applyCentralForce(toBullet((playerPosition - position) * kPullStrength));
         utils::CollidesWithCallback contact;
         physics.getPhysicsWorld()->contactPairTest(body, playerBody, contact);
-        if (contact.collided && collectOreBunch(bunch)) m_toDestroy.push_back(bunch);
+        if (contact.collided && collectOreBunch(bunch)) m_world.destroySoon(bunch);
     }
-    for (const grelt::Entity bunch : m_toDestroy) m_world.destroyWithChildren(bunch);
+    m_world.destroyQueued();
 
     m_bunches.remove_if([this](grelt::Entity bunch) { return !m_world.alive(bunch); });
     while (m_bunches.size() > m_maxOreBunches) {

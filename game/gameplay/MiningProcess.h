@@ -117,7 +117,6 @@ private:
     // The level's processors, null when the world has none.
     DataComponentProcessor* m_values = nullptr;
     GoodsComponentProcessor* m_goods = nullptr;
-    std::vector<grelt::Entity> m_toDestroy;
     std::int32_t m_miningLevel = 0;
     float m_miningDamage = 0.0f;
     glm::vec4 m_miningToolPosition{0.0f, 0.0f, 0.0f, 1.0f};

@@ -108,11 +108,10 @@ void PlayerComponentProcessor::processCollisions() {
         return;
     }
 
-    m_toDestroy.clear();
     float damage = 0.0f;
     btDispatcher& dispatcher = *dynamics->getDispatcher();
-    // Listeners run inside this loop but destroy nothing of the physics
-    // world's pairs until the manifolds have been read: entities go after.
+    // Listeners run inside this loop; what is picked up goes soon, after
+    // the game processors, so the manifolds are read whole first.
     for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
         const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
         if (manifold->getNumContacts() < 1) {
@@ -143,20 +142,16 @@ void PlayerComponentProcessor::processCollisions() {
             } else if (tag == INTEL_TAG) {
                 const glm::vec3 where = sceneGraph != nullptr ? sceneGraph->getWorldPosition(other) : glm::vec3(0.0f);
                 publish(events::PlayerGetsIntel{where, other});
-                m_toDestroy.push_back(other);
+                m_world.destroySoon(other);
             } else if (tag == EXPLORATION_CONTAINER_TAG) {
                 const glm::vec3 where = sceneGraph != nullptr ? sceneGraph->getWorldPosition(other) : glm::vec3(0.0f);
                 publish(events::PlayerGetsExplorationContainer{where, other});
-                m_toDestroy.push_back(other);
+                m_world.destroySoon(other);
             } else if (tag == MINING_PORTAL_TAG) {
                 publish(events::SimpleEvent{events::simple_event::PLAYER_TOUCHES_MINING_PORTAL});
             }
         }
     }
-    for (grelt::Entity entity : m_toDestroy) {
-        m_world.destroyWithChildren(entity);
-    }
-
     auto* health = m_world.findProcessor<HealthComponentProcessor>();
     if (damage >= kMinDamage && health != nullptr && health->has(m_player)) {
         health->applyDamage(m_player, grelt::Entity(), damage);
@@ -191,7 +186,7 @@ void PlayerComponentProcessor::collectPowerup(grelt::Entity powerup) {
     const glm::vec3 where = sceneGraph != nullptr ? sceneGraph->getWorldPosition(powerup) : glm::vec3(0.0f);
     publish(events::PlayerGetsPowerup{powerup, where, item});
     GameSounds::playSound3D(kPowerupSound, where);
-    m_toDestroy.push_back(powerup);
+    m_world.destroySoon(powerup);
 }
 
 } // namespace zorva

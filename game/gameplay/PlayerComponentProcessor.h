@@ -73,7 +73,6 @@ private:
     std::unordered_map<grelt::Id, float> m_collisionDamageFactors;
     std::unique_ptr<PlayerAccelerationController> m_acceleration;
     std::unique_ptr<ScanningProbeLauncher> m_probeLauncher;
-    std::vector<grelt::Entity> m_toDestroy;
 };
 
 } // namespace zorva
