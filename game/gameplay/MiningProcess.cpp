@@ -76,15 +76,9 @@ constexpr std::size_t kMinOreBunches = 60;
 // One of three numbered variants of a sound, with equal chances.
 std::string numberedSound(const char* prefix) { return prefix + std::to_string(grelt::utils::rand() % 3 + 1); }
 
-// The loops fade out rather than cut off.
-void stopSound(FMOD::Studio::EventInstance*& instance) {
-    GameSounds::stopAndRelease(instance, FMOD_STUDIO_STOP_ALLOWFADEOUT);
-}
-
-void startSound(FMOD::Studio::EventInstance*& instance, const char* path) {
-    if (instance != nullptr) return;
-    instance = GameSounds::createEventInstance(path);
-    if (instance != nullptr) instance->start();
+// A loop already playing goes on.
+void startSound(LoopingSound& sound, const char* path) {
+    if (!sound) sound = LoopingSound(path);
 }
 
 PlayerProgressState* progressState() {
@@ -127,12 +121,8 @@ MiningProcess::MiningProcess(grelt::World& world, const PlayerShipDescription& s
     setDebrisRate(0.0f);
 }
 
-MiningProcess::~MiningProcess() {
-    // Both loops would otherwise go on playing after the mission, with
-    // nobody left to stop them.
-    stopSound(m_miningSound);
-    stopSound(m_beamSound);
-}
+// Both loops fade out with their handles.
+MiningProcess::~MiningProcess() = default;
 
 void MiningProcess::setDebrisRate(float rate) {
     if (m_debrisEmitter) m_debrisEmitter->setFlow(rate);
@@ -181,7 +171,7 @@ void MiningProcess::setBeamState(BeamState state, const utils::RayHit* hit) {
             m_world.sceneGraph().setScale(m_beam->getRoot(), 1.0f);
             m_beam->setMuzzleVfx(grelt::Id(kMuzzleIdle));
         }
-        stopSound(m_miningSound);
+        m_miningSound.stop();
     } else if (state == BEAM_MINING) {
         if (m_beam) {
             m_beam->setTexture(grelt::Id(kTextureMining));
@@ -210,8 +200,8 @@ void MiningProcess::update(float dt, const glm::vec2& aim) {
 
     grelt::SceneGraphComponentProcessor& graph = m_world.sceneGraph();
     const glm::vec3 playerPosition = graph.getWorldPosition(m_player);
-    GameSounds::setEventPosition(m_miningSound, playerPosition);
-    GameSounds::setEventPosition(m_beamSound, playerPosition);
+    m_miningSound.setPosition(playerPosition);
+    m_beamSound.setPosition(playerPosition);
 
     if (m_beam) {
         const glm::vec3 direction = aimDirection();
@@ -233,8 +223,8 @@ void MiningProcess::update(float dt, const glm::vec2& aim) {
             setBeamState(BEAM_IDLE, nullptr);
         }
     } else {
-        stopSound(m_miningSound);
-        stopSound(m_beamSound);
+        m_miningSound.stop();
+        m_beamSound.stop();
     }
 
     updateOreBunches(dt);
