@@ -18,6 +18,7 @@ GameRoot::GameRoot() {
     grelt::WorldBuiltins& builtins = grelt::WorldBuiltins::global();
     registerGameComponentLoaders(builtins);
     registerGameplayComponents(builtins, m_worlds, levelPresentation());
+    registerLevelVisuals(builtins, m_worlds);
     registerMetaGameScenes(m_scenes);
 
     m_services.nativeTypes = &m_nativeTypes;

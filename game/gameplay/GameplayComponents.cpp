@@ -3,7 +3,6 @@
 #include <memory>
 #include <utility>
 
-#include "engine/controller/EngineController.h"
 #include "engine/world/World.h"
 #include "game/app/GameWorlds.h"
 #include "game/gameplay/AIComponentProcessor.h"
@@ -13,7 +12,6 @@
 #include "game/gameplay/PlayerComponentProcessor.h"
 #include "game/gameplay/PowerupComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
-#include "game/gameplay/TrailsComponentProcessor.h"
 #include "game/gameplay/VisualComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
 
@@ -26,7 +24,6 @@ void registerGameplayComponents(grelt::WorldBuiltins& builtins, GameWorlds& worl
     builtins.addLoader(grelt::Id("missile_launcher"),
                        [] { return std::make_unique<MissileLauncherComponentLoader>(); });
     builtins.addLoader(grelt::Id("health"), [] { return std::make_unique<HealthComponentLoader>(); });
-    builtins.addLoader(grelt::Id("trails"), [] { return std::make_unique<TrailsComponentLoader>(); });
     builtins.addLoader(grelt::Id("visuals"), [] { return std::make_unique<VisualComponentLoader>(); });
     // The AI processor itself is appended by the level once the player's
     // ship exists; worlds without it skip the component.
@@ -35,8 +32,8 @@ void registerGameplayComponents(grelt::WorldBuiltins& builtins, GameWorlds& worl
     worlds.addLevelProcessor([](grelt::World& world) {
         world.addProcessor(std::make_unique<ShipMovementComponentProcessor>(world));
     });
-    worlds.addLevelProcessor([](grelt::World& world) {
-        world.addProcessor(std::make_unique<WeaponComponentProcessor>(world));
+    worlds.addLevelProcessor([presentation](grelt::World& world) {
+        world.addProcessor(std::make_unique<WeaponComponentProcessor>(world, presentation));
     });
     worlds.addLevelProcessor([](grelt::World& world) {
         world.addProcessor(std::make_unique<MissileLauncherComponentProcessor>(world));
@@ -52,11 +49,6 @@ void registerGameplayComponents(grelt::WorldBuiltins& builtins, GameWorlds& worl
     });
     worlds.addLevelProcessor([](grelt::World& world) {
         world.addProcessor(std::make_unique<PlayerComponentProcessor>(world));
-    });
-    worlds.addLevelProcessor([](grelt::World& world) {
-        grelt::EngineController& engine = grelt::svc();
-        world.addProcessor(
-            std::make_unique<TrailsComponentProcessor>(world, engine.renderManager(), engine.resourceManager()));
     });
 }
 

@@ -7,11 +7,11 @@ namespace zorva {
 
 std::unique_ptr<LaserBeam> LaserBeam::create(grelt::World& world, int segmentCount, const grelt::Id& materialLib,
                                              const grelt::Id& material, float length, float width) {
-    const auto* visuals = world.findProcessor<VisualComponentProcessor>();
-    if (visuals == nullptr || !visuals->presentation().laserBeams) {
+    const GameplayPresentation& presentation = presentationOf(world);
+    if (!presentation.laserBeams) {
         return nullptr;
     }
-    return visuals->presentation().laserBeams(world, segmentCount, materialLib, material, length, width);
+    return presentation.laserBeams(world, segmentCount, materialLib, material, length, width);
 }
 
 } // namespace zorva

@@ -27,7 +27,7 @@
 #include "game/database/GameDatabase.h"
 #include "game/gameplay/EngineAccess.h"
 #include "game/gameplay/LoaderReports.h"
-#include "game/gameplay/TrailsComponentProcessor.h"
+#include "game/gameplay/VisualComponentProcessor.h"
 
 namespace zorva {
 
@@ -71,8 +71,8 @@ Missile::Missile(grelt::World& world, const glm::vec3& position, grelt::Entity t
             m_body = body;
         }
     }
-    if (auto* trails = world.findProcessor<TrailsComponentProcessor>()) {
-        trails->add(m_entity, params.trails);
+    if (const GameplayPresentation& presentation = presentationOf(world); presentation.trails) {
+        presentation.trails(world, m_entity, params.trails);
     }
     if (auto* vfx = builtinOf<grelt::ParticleSystemComponentProcessor>(world,
                                                                         grelt::BuiltinProcessor::ParticleSystem)) {

@@ -22,8 +22,6 @@
 #include "game/app/Geometry.h"
 #include "game/database/ScriptValue.h"
 #include "game/gameplay/EngineAccess.h"
-#include "game/gameplay/ProjectilesRender_ParticleSystem.h"
-#include "game/gameplay/ProjectilesRender_Quads.h"
 #include "sqrat.h"
 
 namespace zorva {
@@ -63,17 +61,14 @@ std::vector<std::string> shotSoundPaths(const std::string& renderName) {
 
 } // namespace
 
-ProjectilePool::ProjectilePool(grelt::World& world) : m_world(world) {
+ProjectilePool::ProjectilePool(grelt::World& world, const GameplayPresentation& presentation) : m_world(world) {
     m_shotSounds.max_load_factor(1.0f);
-    // A world built before the engine has started has nothing to draw with:
-    // its projectiles fly unseen until renderers are set.
-    grelt::EngineController& engine = grelt::svc();
-    grelt::ResourceManager* resources = grelt::ResourceManager::installed();
-    if (!engine.isInitialized() || resources == nullptr) {
-        return;
+    if (presentation.projectileRenderers) {
+        for (std::size_t kind = 0; kind < kRenderKinds; ++kind) {
+            setRenderer(static_cast<std::int32_t>(kind),
+                        presentation.projectileRenderers(world, static_cast<std::int32_t>(kind)));
+        }
     }
-    setRenderer(0, std::make_unique<ProjectilesRender_Quads>(world, engine.renderManager(), *resources));
-    setRenderer(1, std::make_unique<ProjectilesRender_ParticleSystem>(world, *resources));
 }
 
 ScriptValue ProjectilePool::getRenderData(const std::string& renderName) {

@@ -20,7 +20,7 @@
 #include "game/app/GameSounds.h"
 #include "game/app/Geometry.h"
 #include "game/app/GlobalIds.h"
-#include "game/gameplay/TrailsComponentProcessor.h"
+#include "game/gameplay/VisualComponentProcessor.h"
 
 namespace zorva {
 
@@ -104,7 +104,7 @@ bool ScanningProbeLauncher::launch() {
             m_probe->body = body;
         }
     }
-    if (auto* trails = m_world.findProcessor<TrailsComponentProcessor>()) {
+    if (const GameplayPresentation& presentation = presentationOf(m_world); presentation.trails) {
         TrailsCreationParams trail;
         trail.startColor = glm::vec4(1.0f, 0.0f, 0.0f, 1.0f);
         trail.endColor = glm::vec4(1.0f, 1.0f, 0.0f, 0.1f);
@@ -113,7 +113,7 @@ bool ScanningProbeLauncher::launch() {
         trail.emitNextAtDist = 1.0f;
         trail.pointsCount = 50;
         trail.texturePath = kTrailTexture;
-        trails->add(m_probe->entity, trail);
+        presentation.trails(m_world, m_probe->entity, trail);
     }
     if (auto* vfx = builtinOf<grelt::ParticleSystemComponentProcessor>(m_world,
                                                                         grelt::BuiltinProcessor::ParticleSystem)) {

@@ -24,9 +24,11 @@ public:
     void makeGlow(const glm::vec3&) override {}
 };
 
-// They hold nothing: one of each serves every world without an environment.
+// They hold nothing: one of each serves every world without an environment
+// or a presentation.
 NullDebrisManager noDebris;
 NullExplosionManager noExplosions;
+const GameplayPresentation kNoPresentation;
 
 LevelVisualEnvironment* environmentOf(const grelt::World& world) {
     const auto* visuals = world.findProcessor<VisualComponentProcessor>();
@@ -34,6 +36,11 @@ LevelVisualEnvironment* environmentOf(const grelt::World& world) {
 }
 
 } // namespace
+
+const GameplayPresentation& presentationOf(const grelt::World& world) {
+    const auto* visuals = world.findProcessor<VisualComponentProcessor>();
+    return visuals != nullptr ? visuals->presentation() : kNoPresentation;
+}
 
 IDebrisManager& DebrisMgr(const grelt::World& world) {
     LevelVisualEnvironment* environment = environmentOf(world);

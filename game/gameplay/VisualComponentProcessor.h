@@ -74,6 +74,10 @@ private:
     std::unordered_map<const HardcodedAnimation*, Callback> m_completions;
 };
 
+// The presentation of a level world (its visual component processor's); an
+// empty one for a world without that processor.
+const GameplayPresentation& presentationOf(const grelt::World& world);
+
 // The component "visuals": {"id": "<visuals id>", ...}; the whole object goes
 // to the visuals factory. A component without a string "id" is reported and
 // left out.

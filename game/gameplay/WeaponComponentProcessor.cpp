@@ -23,7 +23,8 @@
 
 namespace zorva {
 
-WeaponComponentProcessor::WeaponComponentProcessor(grelt::World& world) : m_world(world), m_pool(world) {}
+WeaponComponentProcessor::WeaponComponentProcessor(grelt::World& world, const GameplayPresentation& presentation)
+    : m_world(world), m_pool(world, presentation) {}
 
 WeaponComponentProcessor::~WeaponComponentProcessor() = default;
 

@@ -51,7 +51,8 @@ public:
         grelt::Entity entity;
     };
 
-    explicit WeaponComponentProcessor(grelt::World& world);
+    // The projectiles are drawn by the presentation's renderers.
+    explicit WeaponComponentProcessor(grelt::World& world, const GameplayPresentation& presentation = {});
     ~WeaponComponentProcessor() override;
 
     // Every weapon, then the projectile pool.

@@ -25,6 +25,7 @@
 #include "game/database/GameDatabase.h"
 #include "game/gameplay/GameplayComponents.h"
 #include "game/flow/GameRoot.h"
+#include "game/visuals/LevelPresentation.h"
 #include "sqrat.h"
 
 namespace zorva::test {
@@ -69,6 +70,14 @@ bool sameGroups(const SPK::System& a, const SPK::System& b) {
 }
 
 } // namespace
+
+GameplayPresentation GameplayHarness::defaultPresentation() {
+    const GameplayPresentation level = levelPresentation();
+    GameplayPresentation presentation;
+    presentation.projectileRenderers = level.projectileRenderers;
+    presentation.trails = level.trails;
+    return presentation;
+}
 
 GameplayHarness::GameplayHarness() : GameplayHarness(Options{}) {}
 
@@ -169,6 +178,7 @@ void GameplayHarness::buildWorld() {
     // The loaders go into the engine's table, the processors into this
     // harness's own worlds, as the game's root does.
     registerGameplayComponents(builtins, m_worlds, m_options.presentation);
+    registerLevelVisuals(builtins, m_worlds);
     grelt::svc().createWorld();
     addLevelProcessors(world(), grelt::svc().scriptManager().getVM(), m_worlds);
     const glm::vec3& g = m_options.gravity;

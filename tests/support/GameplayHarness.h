@@ -22,10 +22,11 @@
 //  - an event bus, the database, the game sounds and the native types of
 //    the game (registerNativeTypes) installed as the game's services; the
 //    sounds run on the audio kit's null output and hold the gameplay bank;
-//  - a level world: the generic and gameplay processors, physics with the
-//    collision groups of "data/configs/physics.json" and the Options' gravity
-//    (none by default: space), and the Options' presentation (none by
-//    default: no visuals and no beams);
+//  - a level world: the generic, gameplay and in-level visuals' processors,
+//    physics with the collision groups of "data/configs/physics.json" and the
+//    Options' gravity (none by default: space), and the Options'
+//    presentation (by default projectiles and trails are drawn, beams and
+//    entity visuals are not);
 //  - the resources the Options name (entity files bring their meshes and
 //    effects), loaded before the first frame; load() adds more later.
 //
@@ -76,6 +77,10 @@ namespace zorva::test {
 
 class GameplayHarness {
 public:
+    // The game's projectile renderers and trails, without beams or entity
+    // visuals.
+    static GameplayPresentation defaultPresentation();
+
     struct Options {
         float frameSeconds = 1.0f / 30.0f;
         std::uint32_t seed = 1;
@@ -89,8 +94,10 @@ public:
         // Size of the headless view, in pixels.
         int viewWidth = 32;
         int viewHeight = 24;
-        // What the level world's visual component makes (visuals, beams).
-        GameplayPresentation presentation;
+        // What the level world's visual component makes and shows: by
+        // default the game's projectile renderers and trails, and no beams
+        // and no entity visuals (defaultPresentation()).
+        GameplayPresentation presentation = defaultPresentation();
     };
 
     struct ParticleEffect {

@@ -1,4 +1,4 @@
-#include "game/gameplay/TrailsComponentProcessor.h"
+#include "game/visuals/TrailsComponentProcessor.h"
 
 #include <algorithm>
 
