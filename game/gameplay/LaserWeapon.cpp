@@ -3,14 +3,13 @@
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <glm/geometric.hpp>
 
-#include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/physics/PhysicsQueries.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
 #include "fmod/EventInstance.h"
-#include "game/app/GameSounds.h"
 #include "game/gameplay/EngineAccess.h"
+#include "game/gameplay/GameplayPresentation.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/LaserBeam.h"
 
@@ -125,10 +124,7 @@ void LaserWeapon::beamStep(float dt) {
     }
     if (!m_world.alive(m_hitEffect)) {
         m_hitEffect = m_world.spawn();
-        if (auto* particles = static_cast<grelt::ParticleSystemComponentProcessor*>(
-                m_world.builtin(grelt::BuiltinProcessor::ParticleSystem))) {
-            particles->addWithResource(m_hitEffect, m_description.rayHitEffect);
-        }
+        showEffect(m_world, m_hitEffect, m_description.rayHitEffect);
     }
     if (!m_hitSound) {
         m_hitSound = LoopingSound(kHitSoundEvent);

@@ -24,12 +24,12 @@
 #include "game/app/CollidesWithCallback.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/GameServices.h"
-#include "game/app/GameSounds.h"
 #include "game/app/Geometry.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/PlayerShipDescription.h"
 #include "game/gameplay/EngineAccess.h"
 #include "game/app/Events.h"
+#include "game/gameplay/GameplayPresentation.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/LevelVisualEnvironment.h"
 #include "game/online/SocialGamingHelpers.h"
@@ -239,7 +239,7 @@ AsteroidMiningData* MiningProcess::onBeamHit(const utils::RayHit& hit, const glm
     grelt::SceneGraphComponentProcessor& graph = m_world.sceneGraph();
     if (!m_world.alive(m_sparks)) {
         m_sparks = m_world.spawn();
-        m_world.vfx().addWithResource(m_sparks, grelt::Id(kSparksEffect));
+        showEffect(m_world, m_sparks, grelt::Id(kSparksEffect));
     }
     graph.setPosition(m_sparks, hit.point);
 
@@ -344,7 +344,7 @@ void MiningProcess::spawnOreBunch(const utils::RayHit& hit, const AsteroidMining
 
     const grelt::Entity glow = m_world.spawn();
     graph.setScale(glow, 6.0f);
-    m_world.vfx().addWithResource(glow, grelt::Id(kOreBunchEffect));
+    showEffect(m_world, glow, grelt::Id(kOreBunchEffect));
     graph.attachChild(bunch, glow);
 
     if (m_goods != nullptr) {
@@ -356,7 +356,7 @@ void MiningProcess::spawnOreBunch(const utils::RayHit& hit, const AsteroidMining
     const glm::vec3 thrown = (hit.normal + utils::randomUnitVector()) * grelt::utils::randFloatRange(7.0f, 8.0f);
     body->applyCentralImpulse(toBullet(thrown));
 
-    GameSounds::playSound3D(numberedSound(kOreSoundPrefix), hit.point);
+    playSound3D(m_world, numberedSound(kOreSoundPrefix), hit.point);
     m_bunches.push_back(bunch);
 }
 
@@ -439,7 +439,7 @@ void MiningProcess::destroyAsteroid(grelt::Entity asteroid) {
 
     publish(events::MiningAsteroidDepleted{asteroid});
     DebrisMgr(m_world).spawnMicroAsteroids(position, scale);
-    GameSounds::playSound3D(numberedSound(kExplosionSoundPrefix), position);
+    playSound3D(m_world, numberedSound(kExplosionSoundPrefix), position);
 }
 
 void MiningProcess::updateOreBunches(float dt) {

@@ -10,7 +10,6 @@
 #include <json/value.h>
 
 #include "engine/core/Random.h"
-#include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/physics/PhysicsComponentMotionState.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/scene/Camera.h"
@@ -21,11 +20,11 @@
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/Events.h"
 #include "game/app/GameServices.h"
-#include "game/app/GameSounds.h"
 #include "game/app/Geometry.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/GameDatabase.h"
 #include "game/gameplay/EngineAccess.h"
+#include "game/gameplay/GameplayPresentation.h"
 #include "game/gameplay/LoaderReports.h"
 #include "game/gameplay/VisualComponentProcessor.h"
 
@@ -74,10 +73,7 @@ Missile::Missile(grelt::World& world, const glm::vec3& position, grelt::Entity t
     if (const GameplayPresentation& presentation = presentationOf(world); presentation.trails) {
         presentation.trails(world, m_entity, params.trails);
     }
-    if (auto* vfx = builtinOf<grelt::ParticleSystemComponentProcessor>(world,
-                                                                        grelt::BuiltinProcessor::ParticleSystem)) {
-        vfx->addWithResource(m_entity, params.warheadVfx);
-    }
+    showEffect(world, m_entity, params.warheadVfx);
     if (auto* tags = builtinOf<grelt::TagComponentProcessor>(world, grelt::BuiltinProcessor::Tags)) {
         m_retargetToEnemies = tags->hasTag(target, NPC_ENEMY_TAG);
     }
@@ -261,7 +257,7 @@ bool MissileLauncherComponentProcessor::fire(grelt::Entity launcher, grelt::Enti
         missile->setVolleyRetarget(volley);
         m_missiles.push_back(std::move(missile));
     }
-    GameSounds::playSound3D(kLaunchSound, start);
+    playSound3D(m_world, kLaunchSound, start);
     if (target == m_player && m_player.isValid()) {
         m_missileWarning = true;
         publish(events::SimpleEvent{events::simple_event::MISSILE_VOLLEY_AT_PLAYER});

@@ -15,9 +15,9 @@
 #include "game/app/EventBus.h"
 #include "game/app/Events.h"
 #include "game/app/GameServices.h"
-#include "game/app/GameSounds.h"
 #include "game/app/GlobalIds.h"
 #include "game/gameplay/EngineAccess.h"
+#include "game/gameplay/GameplayPresentation.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/PlayerAccelerationController.h"
@@ -156,7 +156,7 @@ void PlayerComponentProcessor::processCollisions() {
     if (damage >= kMinDamage && health != nullptr && health->has(m_player)) {
         health->applyDamage(m_player, grelt::Entity(), damage);
         if (damage >= kLoudDamage && sceneGraph != nullptr) {
-            GameSounds::playSound3D(kCollisionSound, sceneGraph->getWorldPosition(m_player));
+            playSound3D(m_world, kCollisionSound, sceneGraph->getWorldPosition(m_player));
         }
     }
 }
@@ -185,7 +185,7 @@ void PlayerComponentProcessor::collectPowerup(grelt::Entity powerup) {
         static_cast<grelt::SceneGraphComponentProcessor*>(m_world.builtin(grelt::BuiltinProcessor::SceneGraph));
     const glm::vec3 where = sceneGraph != nullptr ? sceneGraph->getWorldPosition(powerup) : glm::vec3(0.0f);
     publish(events::PlayerGetsPowerup{powerup, where, item});
-    GameSounds::playSound3D(kPowerupSound, where);
+    playSound3D(m_world, kPowerupSound, where);
     m_world.destroySoon(powerup);
 }
 

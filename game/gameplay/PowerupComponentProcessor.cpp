@@ -15,6 +15,7 @@
 #include "game/app/GameServices.h"
 #include "game/app/GlobalIds.h"
 #include "game/app/Events.h"
+#include "game/gameplay/GameplayPresentation.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 
 namespace zorva {
@@ -69,10 +70,7 @@ void PowerupComponentProcessor::add(grelt::Entity entity, const PowerupCreationP
     }
     data.lifeLeft = params.maxLifeTime;
     data.immortal = params.maxLifeTime < 0.0f;
-    if (auto* vfx = builtinOf<grelt::ParticleSystemComponentProcessor>(m_world,
-                                                                        grelt::BuiltinProcessor::ParticleSystem)) {
-        vfx->addWithResource(entity, data.effect);
-    }
+    showEffect(m_world, entity, data.effect);
     m_store.add(entity, std::move(data));
 }
 
@@ -125,7 +123,7 @@ void PowerupComponentProcessor::update(float frameTime) {
             }
         } else if (vfx != nullptr && !vfx->isPlaying(box.entity)) {
             vfx->remove(box.entity);
-            vfx->addWithResource(box.entity, box.effect);
+            showEffect(m_world, box.entity, box.effect);
         }
     }
     for (grelt::Entity entity : m_expired) {

@@ -10,16 +10,15 @@
 
 #include "engine/controller/EngineController.h"
 #include "engine/core/Random.h"
-#include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/physics/PhysicsComponentMotionState.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/Sprite2DComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
-#include "game/app/GameSounds.h"
 #include "game/app/Geometry.h"
 #include "game/app/GlobalIds.h"
+#include "game/gameplay/GameplayPresentation.h"
 #include "game/gameplay/VisualComponentProcessor.h"
 
 namespace zorva {
@@ -115,15 +114,12 @@ bool ScanningProbeLauncher::launch() {
         trail.texturePath = kTrailTexture;
         presentation.trails(m_world, m_probe->entity, trail);
     }
-    if (auto* vfx = builtinOf<grelt::ParticleSystemComponentProcessor>(m_world,
-                                                                        grelt::BuiltinProcessor::ParticleSystem)) {
-        vfx->addWithResource(m_probe->entity, grelt::Id(kWarheadEffect));
-    }
+    showEffect(m_world, m_probe->entity, grelt::Id(kWarheadEffect));
 
     m_active = true;
     m_highlightDone = false;
     m_state = ScanState::PROBE_FLYING;
-    GameSounds::playSound3D(kLaunchSound, start);
+    playSound3D(m_world, kLaunchSound, start);
     return true;
 }
 
@@ -193,7 +189,7 @@ void ScanningProbeLauncher::burst() {
             sceneGraph->setPosition(m_flashSprite, glm::vec3(0.0f, 0.0f, kFlashZ));
         }
     }
-    GameSounds::playSound(kBurstSound);
+    playSound(m_world, kBurstSound);
     m_world.destroyWithChildren(m_probe->entity);
     m_probe.reset();
     m_timer = kScanDelay;

@@ -3,8 +3,10 @@
 #include <memory>
 
 #include "engine/controller/EngineController.h"
+#include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/world/World.h"
+#include "game/app/GameSounds.h"
 #include "game/app/GameWorlds.h"
 #include "game/visuals/LaserBeamQuads.h"
 #include "game/visuals/ProjectilesRender_ParticleSystem.h"
@@ -36,6 +38,19 @@ GameplayPresentation levelPresentation() {
     presentation.trails = [](grelt::World& world, grelt::Entity entity, const TrailsCreationParams& params) {
         if (auto* trails = world.findProcessor<TrailsComponentProcessor>()) {
             trails->add(entity, params);
+        }
+    };
+    presentation.sound = [](const std::string& event, const glm::vec3* position) {
+        if (position != nullptr) {
+            GameSounds::playSound3D(event, *position);
+        } else {
+            GameSounds::playSound(event);
+        }
+    };
+    presentation.effect = [](grelt::World& world, grelt::Entity entity, grelt::Id effect) {
+        if (auto* particles = static_cast<grelt::ParticleSystemComponentProcessor*>(
+                world.builtin(grelt::BuiltinProcessor::ParticleSystem))) {
+            particles->addWithResource(entity, effect);
         }
     };
     return presentation;

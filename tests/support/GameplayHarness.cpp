@@ -76,6 +76,8 @@ GameplayPresentation GameplayHarness::defaultPresentation() {
     GameplayPresentation presentation;
     presentation.projectileRenderers = level.projectileRenderers;
     presentation.trails = level.trails;
+    presentation.sound = level.sound;
+    presentation.effect = level.effect;
     return presentation;
 }
 

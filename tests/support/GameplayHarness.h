@@ -25,8 +25,8 @@
 //  - a level world: the generic, gameplay and in-level visuals' processors,
 //    physics with the collision groups of "data/configs/physics.json" and the
 //    Options' gravity (none by default: space), and the Options'
-//    presentation (by default projectiles and trails are drawn, beams and
-//    entity visuals are not);
+//    presentation (by default projectiles, trails, sounds and effects are
+//    there, beams and entity visuals are not);
 //  - the resources the Options name (entity files bring their meshes and
 //    effects), loaded before the first frame; load() adds more later.
 //
@@ -77,8 +77,8 @@ namespace zorva::test {
 
 class GameplayHarness {
 public:
-    // The game's projectile renderers and trails, without beams or entity
-    // visuals.
+    // The game's projectile renderers, trails, sounds and effects, without
+    // beams or entity visuals.
     static GameplayPresentation defaultPresentation();
 
     struct Options {
@@ -95,8 +95,8 @@ public:
         int viewWidth = 32;
         int viewHeight = 24;
         // What the level world's visual component makes and shows: by
-        // default the game's projectile renderers and trails, and no beams
-        // and no entity visuals (defaultPresentation()).
+        // default all of the game's but the beams and the entity visuals
+        // (defaultPresentation()).
         GameplayPresentation presentation = defaultPresentation();
     };
 

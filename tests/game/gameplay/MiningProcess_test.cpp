@@ -122,7 +122,7 @@ public:
 class MiningProcessTest : public ::testing::Test {
 protected:
     MiningProcessTest() : harness(makeOptions()) {
-        GameplayPresentation presentation;
+        GameplayPresentation presentation = test::GameplayHarness::defaultPresentation();
         presentation.laserBeams = [](grelt::World& world, int, const grelt::Id&, const grelt::Id&, float, float) {
             return std::make_unique<RecordingBeam>(world);
         };
