@@ -30,10 +30,11 @@ class PlatformHooks;
 // events.
 //
 // The game has one composition root (GameRoot, at the top of the game in
-// game/flow): at start-up it builds every service in a fixed order, fills one
-// GameServices table with them and installs it for the run; at shutdown it
-// takes them down in reverse. Code anywhere in the game reads the installed
-// table:
+// game/flow): at start-up it builds what the whole run shares and installs
+// one GameServices table for the run; the game controller it is made for
+// then brings up its own services, in the start-up order, into the same
+// table, and both take theirs down in reverse at shutdown. Code anywhere in
+// the game reads the installed table:
 //
 //   if (GameState* state = services().gameState) state->addCurrency(...);
 //   publish(events::MissionComplete{mission, true});
