@@ -55,6 +55,9 @@ enum Id : std::int32_t {
     BOOST_BROKE_MISSILE_LOCK = 22,
     // Gameplay: no missile flies at the player any more.
     NO_MISSILE_AT_PLAYER_LEFT = 23,
+    // Shared windows: the free-to-play edition's "buy coins"; the hangar
+    // opens the store.
+    OPEN_CURRENCY_STORE = 26,
     // Game controller: the pad's pause button.
     PAUSE_REQUESTED = 27,
     // Game controller: a game controller was connected / disconnected.
@@ -73,6 +76,11 @@ enum Id : std::int32_t {
     // Quest manager: a quest was claimed / a quest's progress changed.
     QUEST_CLAIMED = 39,
     QUEST_PROGRESS = 40,
+    // The platform's social service: signed in; signed out; signed out from
+    // the options window.
+    SOCIAL_SIGNED_IN = 41,
+    SOCIAL_SIGNED_OUT = 42,
+    SOCIAL_SIGNED_OUT_BY_OPTIONS = 43,
 };
 } // namespace simple_event
 
