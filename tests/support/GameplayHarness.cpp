@@ -246,8 +246,7 @@ AIComponentProcessor& GameplayHarness::addAiProcessor(grelt::Entity player) {
     if (auto* existing = world().findProcessor<AIComponentProcessor>()) {
         return *existing;
     }
-    return world().addProcessor(
-        std::make_unique<AIComponentProcessor>(world(), player, engineGameWorldServices().frameTime));
+    return world().addProcessor(std::make_unique<AIComponentProcessor>(world(), player));
 }
 
 void GameplayHarness::step(int frames) {

@@ -17,9 +17,9 @@
 #include "engine/core/JsonUtils.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "game/app/DataComponentProcessor.h"
+#include "game/app/Events.h"
 #include "game/app/GlobalIds.h"
 #include "game/gameplay/AIComponentProcessor.h"
-#include "game/gameplay/GameplayEvents.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "tests/game/ai/AiFixture.h"
 

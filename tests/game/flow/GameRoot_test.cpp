@@ -7,6 +7,7 @@
 #include "game/app/CustomScriptComponentProcessor.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/EntityControllerComponentProcessor.h"
+#include "game/ai/AIDumbShip.h"
 #include "game/app/GameWorlds.h"
 #include "game/gameplay/BombController.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
@@ -38,20 +39,23 @@ TEST_F(GameRootTest, InstallsTheRunsServicesForItsLifeAndLeavesNothingBehind) {
         EXPECT_NE(services().lastSetSettings, nullptr);
         EXPECT_NE(services().accelerometer, nullptr);
         EXPECT_NE(services().platform, nullptr);
+        EXPECT_NE(services().loaderReports, nullptr);
         // The controller's services come with the controller.
         EXPECT_EQ(services().eventBus, nullptr);
     }
     EXPECT_EQ(services().nativeTypes, nullptr);
     EXPECT_EQ(services().worlds, nullptr);
     EXPECT_EQ(services().lastSetSettings, nullptr);
+    EXPECT_EQ(services().loaderReports, nullptr);
 }
 
-TEST_F(GameRootTest, RegistersTheNativeControllersByTheirNames) {
+TEST_F(GameRootTest, RegistersTheNativeControllersAndTheAiBehavioursByTheirNames) {
     GameRoot root;
     const NativeTypes& types = root.nativeTypes();
     EXPECT_EQ(types.find(grelt::Id("BombController")), &BombController::MyTypeInfo);
     EXPECT_EQ(types.find(grelt::Id("TurretController")), &TurretController::MyTypeInfo);
-    EXPECT_EQ(types.size(), 2u);
+    EXPECT_EQ(types.find(grelt::Id("AIDumbShip")), &AIDumbShip::MyTypeInfo);
+    EXPECT_EQ(types.size(), 3u);
 }
 
 TEST_F(GameRootTest, ABombAndATurretMadeInAGameWorldGetTheirControllers) {
