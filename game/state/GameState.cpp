@@ -111,7 +111,10 @@ void GameState::makeRecords() {
 void GameState::initNewGame() {
     m_graphicsQuality = grelt::platform::isLowEndDevice() ? 1 : 0;
 
-    const LastSetSettings last = services().lastSetSettings != nullptr ? *services().lastSetSettings : LastSetSettings();
+    // Read in place: a copy of the optional vector is one GCC's release
+    // build misreads as used uninitialised.
+    const LastSetSettings none;
+    const LastSetSettings& last = services().lastSetSettings != nullptr ? *services().lastSetSettings : none;
     m_soundVolume = last.soundVolume.value_or(GameDatabase::getDefaultSoundVolume());
     m_musicVolume = last.musicVolume.value_or(GameDatabase::getDefaultMusicVolume());
     m_sensitivity = last.sensitivity.value_or(GameDatabase::getDefaultSensitivity());
