@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "engine/controller/EngineController.h"
 #include "engine/core/TimeManager.h"
 #include "game/app/ListenerList.h"
 #include "os/CloudStore.h"
@@ -21,10 +20,6 @@ namespace {
 // clears the queue before its update: nobody would ask for it again.
 constexpr grelt::TimeManager::OnClear kResult = grelt::TimeManager::OnClear::Keep;
 
-std::unique_ptr<CloudSave>& processCloudSave() {
-    static std::unique_ptr<CloudSave> cloud;
-    return cloud;
-}
 } // namespace
 
 CloudSave::CloudSave(const std::filesystem::path& folder, grelt::TimeManager& results)
@@ -32,21 +27,6 @@ CloudSave::CloudSave(const std::filesystem::path& folder, grelt::TimeManager& re
 
 CloudSave::~CloudSave() {
     m_shared->listeners.clear();
-}
-
-CloudSave* CloudSave::instance() {
-    return processCloudSave().get();
-}
-
-void CloudSave::init() {
-    // Results cross to the main thread through the engine's time manager,
-    // which exists only once the engine has started.
-    if (!grelt::svc().isInitialized()) return;
-    processCloudSave() = std::make_unique<CloudSave>(os::CloudStore::standardFolder(), grelt::svc().timeManager());
-}
-
-void CloudSave::shutdown() {
-    processCloudSave().reset();
 }
 
 void CloudSave::addListener(Listener* listener) {

@@ -3,19 +3,13 @@
 #include <ctime>
 
 #include "engine/gui/GuiManager.h"
+#include "game/app/GameServices.h"
 #include "tb/TBLanguage.h"
 
 namespace zorva {
 
 namespace {
-
-ProgressServices& defaultServices() {
-    static ProgressServices services;
-    return services;
-}
-
-ProgressServices* g_installed = nullptr;
-
+const ProgressServices kNoProgressServices;
 } // namespace
 
 std::optional<std::int64_t> ProgressServices::localDayStart(std::optional<std::int64_t> time, int hour, int minute,
@@ -42,12 +36,9 @@ bool isOnLocalDay(std::int64_t dayStart, std::int64_t now) {
     return progressServices().localDayStart(now, 0, 0, 1) == dayStart;
 }
 
-ProgressServices& progressServices() {
-    return g_installed ? *g_installed : defaultServices();
-}
-
-void installProgressServices(ProgressServices* installed) {
-    g_installed = installed;
+const ProgressServices& progressServices() {
+    const ProgressServices* installed = services().progress;
+    return installed != nullptr ? *installed : kNoProgressServices;
 }
 
 } // namespace zorva

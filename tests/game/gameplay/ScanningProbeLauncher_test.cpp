@@ -13,8 +13,8 @@
 #include "game/app/GlobalIds.h"
 #include "game/gameplay/LevelVisualEnvironment.h"
 #include "game/gameplay/PlayerComponentProcessor.h"
-#include "game/gameplay/TrailsComponentProcessor.h"
 #include "game/gameplay/VisualComponentProcessor.h"
+#include "game/visuals/TrailsComponentProcessor.h"
 #include "tests/support/GameplayHarness.h"
 
 namespace zorva {
