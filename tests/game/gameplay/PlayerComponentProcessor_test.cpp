@@ -247,7 +247,7 @@ TEST_F(PlayerTest, AListenerDestroyingTouchedEntitiesMakesNoOtherTouchGoUnheard)
     EXPECT_EQ(heard, both);
     EXPECT_EQ(std::count_if(simple.begin(), simple.end(),
                             [](const events::SimpleEvent& e) {
-                                return e.id == events::simple_event_ids::kPlayerTouchesMiningPortal;
+                                return e.id == events::simple_event::PLAYER_TOUCHES_MINING_PORTAL;
                             }),
               2)
         << "the portal is heard every frame";

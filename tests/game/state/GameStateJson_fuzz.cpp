@@ -11,11 +11,11 @@
 
 #include "engine/core/JsonUtils.h"
 #include "game/app/EventBus.h"
+#include "game/app/Events.h"
 #include "game/app/GameServices.h"
 #include "game/state/DailyBonus.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
-#include "game/state/ProgressEvents.h"
 #include "game/state/QuestManager.h"
 #include "game/state/ShipUpgradesContainer.h"
 #include "ProgressFixture.h"
@@ -51,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zorva::EventBus bus;
     zorva::GameServices installed;
     installed.eventBus = &bus;
-    zorva::ScopedGameServices scope(installed);
-    zorva::testing::TestProgressServices clock;
+    zorva::testing::TestProgressServices clock(installed);
     clock.now = zorva::testing::kSomeUtcMidnight + 12 * 3600;
+    zorva::ScopedGameServices scope(installed);
 
     const Json::Value document =
         grelt::JsonUtils::fromString(std::string_view(reinterpret_cast<const char*>(data), size));
