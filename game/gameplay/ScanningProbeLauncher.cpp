@@ -19,6 +19,7 @@
 #include "game/app/Geometry.h"
 #include "game/app/GlobalIds.h"
 #include "game/gameplay/GameplayPresentation.h"
+#include "game/gameplay/LevelVisualEnvironment.h"
 #include "game/gameplay/VisualComponentProcessor.h"
 
 namespace zorva {
@@ -35,6 +36,7 @@ constexpr float kSweepSpeed = 0.5f;
 constexpr float kSweepEnd = 1.8f;
 constexpr float kFlashHeightDivisor = 15.0f;
 constexpr float kFlashZ = 999.0f;
+constexpr int kBurstGlows = 2;
 constexpr const char* kLaunchSound = "event:/Gameplay/weapon_missile";
 constexpr const char* kBurstSound = "event:/Gameplay/shield_boost";
 constexpr const char* kTrailTexture = "data/textures/vfx_atlas/trails/trail_002.texture";
@@ -190,6 +192,10 @@ void ScanningProbeLauncher::burst() {
         }
     }
     playSound(m_world, kBurstSound);
+    const glm::vec3 at = sceneGraph != nullptr ? sceneGraph->getWorldPosition(m_probe->entity) : glm::vec3(0.0f);
+    for (int flash = 0; flash < kBurstGlows; ++flash) {
+        ExplMgr(m_world).makeGlow(at);
+    }
     m_world.destroyWithChildren(m_probe->entity);
     m_probe.reset();
     m_timer = kScanDelay;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -10,7 +11,9 @@
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/GlobalIds.h"
+#include "game/gameplay/LevelVisualEnvironment.h"
 #include "game/gameplay/PlayerComponentProcessor.h"
+#include "game/gameplay/VisualComponentProcessor.h"
 #include "game/visuals/TrailsComponentProcessor.h"
 #include "tests/support/GameplayHarness.h"
 
@@ -118,6 +121,38 @@ TEST_F(ProbeTest, AContainerCollectedDuringTheScanLeavesNothingToReveal) {
     run(kScanFrames - kFlightFrames);
     EXPECT_FALSE(launcher->isActive());
     EXPECT_EQ(highlighted(), 0);
+}
+
+TEST_F(ProbeTest, TheBurstMakesTwoGlowFlashesWhereTheProbeIs) {
+    struct Glows final : ExplosionManager {
+        void makeGlow(const glm::vec3& position) override { at.push_back(position); }
+        std::vector<glm::vec3> at;
+    };
+    struct Environment final : LevelVisualEnvironment {
+        struct : IDebrisManager {
+            void spawnMicroAsteroids(const glm::vec3&, const glm::vec3&) override {}
+        } debris;
+        Glows glows;
+        IDebrisManager& debrisManager() override { return debris; }
+        ExplosionManager& explosionManager() override { return glows; }
+    } environment;
+    harness.processor<VisualComponentProcessor>().setLevelEnvironment(&environment);
+
+    container();
+    ASSERT_TRUE(launcher->launch());
+    const Entity probe = launcher->getProbe();
+    for (int i = 0; i < kFlightFrames - 1; ++i) {
+        launcher->update(harness.frameSeconds());
+        harness.step(1);
+    }
+    EXPECT_TRUE(environment.glows.at.empty());
+    const glm::vec3 burstAt = harness.position(probe);
+    ASSERT_GT(glm::length(burstAt), 0.1f) << "the probe has flown";
+    run(1);
+    EXPECT_EQ(environment.glows.at, (std::vector<glm::vec3>{burstAt, burstAt}));
+    run(kScanFrames);
+    EXPECT_EQ(environment.glows.at.size(), 2u);
+    harness.processor<VisualComponentProcessor>().setLevelEnvironment(nullptr);
 }
 
 TEST_F(ProbeTest, TheProbeFliesAlongThePlayersFacingWithAWobble) {
