@@ -22,6 +22,7 @@ std::filesystem::path g_bundleRoot;
 std::function<void()> g_startAccelerometer;
 std::function<void()> g_stopAccelerometer;
 std::function<void()> g_quit;
+std::function<void(bool)> g_pointerHook;
 std::atomic<int> g_orientation{3};
 // Record files this process must not write over, with why. By file, not
 // by key: the same key in another profile folder is another record.
@@ -235,6 +236,20 @@ void setQuitHandler(std::function<void()> handler) {
 void quitApp() { runHandler(g_quit); }
 
 void setPointerVisible(bool) {}
+
+void setPointerHook(std::function<void(bool release)> hook) {
+    std::lock_guard lock(g_mutex);
+    g_pointerHook = std::move(hook);
+}
+
+void pointerHook(bool release) {
+    std::function<void(bool)> hook;
+    {
+        std::lock_guard lock(g_mutex);
+        hook = g_pointerHook;
+    }
+    if (hook) hook(release);
+}
 
 void readyHook() {}
 

@@ -86,6 +86,12 @@ void cancelLocalNotification(std::int32_t number);
 void setQuitHandler(std::function<void()> handler);
 void quitApp();
 void setPointerVisible(bool visible);
+// What the desktop control scheme asks of the pointer: true when the game
+// pauses (the pointer is the player's again), false when it resumes (the
+// shell hides it and keeps it inside the window while it steers). Nothing
+// until a shell installs a hook.
+void setPointerHook(std::function<void(bool release)> hook);
+void pointerHook(bool release);
 void readyHook();
 
 } // namespace platform

@@ -10,6 +10,7 @@ class ServerAccessor;
 class ServerTime;
 class CloudSaveWrapper;
 class GameController;
+class GameFlow;
 
 // The services every part of the game reaches: the event bus, the game
 // database, the sounds, the player's game state and the online services.
@@ -33,6 +34,8 @@ struct GameServices {
     CloudSaveWrapper* cloudSaves = nullptr;
     // The controller itself, for the layers above it; null in tests.
     GameController* controller = nullptr;
+    // The game's flow as the layers below the controller reach it.
+    GameFlow* flow = nullptr;
 };
 
 // The installed services; an empty set (all null) when none is installed.
