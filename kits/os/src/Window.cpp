@@ -282,4 +282,9 @@ std::vector<Event> Window::pollEvents() {
     return events;
 }
 
+void Window::setPointerCaptured(bool captured) {
+    SDL_SetWindowGrab(m_state->window, captured ? SDL_TRUE : SDL_FALSE);
+    SDL_ShowCursor(captured ? SDL_DISABLE : SDL_ENABLE);
+}
+
 } // namespace os

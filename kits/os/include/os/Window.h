@@ -32,6 +32,9 @@ public:
     int refreshRate() const;
     // Everything that happened since the last call.
     std::vector<Event> pollEvents();
+    // While captured the pointer is hidden and cannot leave the window (a
+    // game steering with it); released, it is the user's again.
+    void setPointerCaptured(bool captured);
 
 private:
     Window() = default;

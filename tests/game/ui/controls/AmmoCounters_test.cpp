@@ -33,6 +33,9 @@ TEST_F(AmmoCountersTest, WithoutALauncherTheMissilesPanelGoesAndWithNothingToSho
     controls::AmmoCounters counters;
     counters.init(hud, false);
     counters.update();
+    // The probes panel goes after the missiles panel was looked at; the row
+    // follows at the next frame's look.
+    counters.update();
     EXPECT_EQ(inRoot("missiles_layout")->GetVisibility(), tb::WIDGET_VISIBILITY_GONE);
     EXPECT_FALSE(shown(byId("btn_missiles")));
     EXPECT_FALSE(shown(inRoot("widget_missiles")));
