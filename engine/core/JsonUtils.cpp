@@ -1,13 +1,35 @@
 #include "engine/core/JsonUtils.h"
 
+#include <cctype>
 #include <json/reader.h>
 #include <json/writer.h>
 #include <memory>
 
 namespace grelt::JsonUtils {
 
-Json::Value fromString(std::string_view text) {
+namespace {
+
+// The reader's report ("* Line 1, Column 5\n  Missing ...\n") as one line.
+std::string firstComplaint(const std::string& errors) {
+    const std::size_t start = errors.rfind("* ", 0) == 0 ? 2 : 0;
+    const std::size_t firstEnd = errors.find('\n', start);
+    std::string line = errors.substr(start, firstEnd - start);
+    for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (firstEnd != std::string::npos) {
+        const std::size_t textStart = errors.find_first_not_of(' ', firstEnd + 1);
+        const std::size_t textEnd = errors.find('\n', textStart);
+        if (textStart != std::string::npos) line += ": " + errors.substr(textStart, textEnd - textStart);
+    }
+    return line;
+}
+
+} // namespace
+
+Json::Value fromString(std::string_view text) { return fromString(text, nullptr); }
+
+Json::Value fromString(std::string_view text, std::string* why) {
     if (text.empty()) {
+        if (why != nullptr) *why = "no text";
         return Json::Value();
     }
     try {
@@ -17,11 +39,13 @@ Json::Value fromString(std::string_view text) {
         Json::Value value;
         std::string errors;
         if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
+            if (why != nullptr) *why = firstComplaint(errors);
             return Json::Value();
         }
         return value;
-    } catch (...) {
+    } catch (const std::exception& error) {
         // Deeply nested input makes jsoncpp throw; that is a failed read too.
+        if (why != nullptr) *why = error.what();
         return Json::Value();
     }
 }
@@ -29,6 +53,7 @@ Json::Value fromString(std::string_view text) {
 std::string toString(const Json::Value& value) {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "  ";
+    builder["emitUTF8"] = true;
     return Json::writeString(builder, value);
 }
 

@@ -12,8 +12,14 @@ namespace grelt::JsonUtils {
 
 // Null for empty text or text that does not parse. Comments are allowed.
 Json::Value fromString(std::string_view text);
+// The same; when the text does not parse and `why` is given, *why is the
+// reader's first complaint on one line ("line 3, column 7: ...").
+Json::Value fromString(std::string_view text, std::string* why);
 
-// The value written with two blanks of indentation.
+// The value written with two blanks of indentation. Strings are written as
+// their bytes (only quotes, backslashes and control characters escaped), so
+// text that is not valid UTF-8 reads back exactly as it was: two keys that
+// differ only in such bytes stay two keys.
 std::string toString(const Json::Value& value);
 
 } // namespace grelt::JsonUtils

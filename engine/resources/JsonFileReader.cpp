@@ -6,16 +6,55 @@
 
 namespace grelt::JsonUtils {
 
-Json::Value fromFile(ResourceFileSystem& fileSystem, std::string_view path) {
-    try {
-        ScopedDataSource source = openScoped(fileSystem, path);
-        if (!source) {
-            return Json::Value();
-        }
-        return fromSource(*source);
-    } catch (...) {
+namespace {
+
+// The source's bytes from its position, or the reason they are refused.
+bool readSource(ResourceDataSource& source, std::string& text, std::string& reason) {
+    const std::size_t size = source.getSize();
+    if (size > kMaxFileBytes) {
+        reason = "is " + std::to_string(size) + " bytes, above the " + std::to_string(kMaxFileBytes) +
+                 " a JSON file may have";
+        return false;
+    }
+    text.assign(size, '\0');
+    text.resize(source.read(text.data(), size));
+    return true;
+}
+
+Json::Value parse(const std::string& text, std::string& reason) {
+    if (text.empty()) {
+        reason = "is empty";
         return Json::Value();
     }
+    std::string complaint;
+    Json::Value value = fromString(text, &complaint);
+    if (value.isNull() && !complaint.empty()) reason = "is not JSON: " + complaint;
+    return value;
+}
+
+} // namespace
+
+bool readFileText(ResourceFileSystem& fileSystem, std::string_view path, std::string& text, std::string* why) {
+    std::string reason;
+    bool read = false;
+    try {
+        ScopedDataSource source = openScoped(fileSystem, path);
+        if (source) read = readSource(*source, text, reason);
+    } catch (const std::exception& error) {
+        reason = std::string("cannot be read: ") + error.what();
+        read = false;
+    }
+    if (why != nullptr) *why = reason.empty() ? std::string() : std::string(path) + " " + reason;
+    return read;
+}
+
+Json::Value fromFile(ResourceFileSystem& fileSystem, std::string_view path, std::string* why) {
+    std::string text;
+    if (!readFileText(fileSystem, path, text, why)) return Json::Value();
+    std::string reason;
+    Json::Value value = parse(text, reason);
+    if (why != nullptr) *why = reason.empty() ? std::string() : std::string(path) + " " + reason;
+    return value;
 }
 
 Json::Value fromFile(std::string_view path) {
@@ -26,16 +65,18 @@ Json::Value fromFile(std::string_view path) {
     return fromFile(manager->getFileSystem(), path);
 }
 
-Json::Value fromSource(ResourceDataSource& source) {
+Json::Value fromSource(ResourceDataSource& source, std::string* why) {
+    std::string reason;
+    Json::Value value;
     try {
-        const std::size_t size = source.getSize();
-        std::string text(size, '\0');
-        const std::size_t got = source.read(text.data(), size);
-        text.resize(got);
-        return fromString(text);
-    } catch (...) {
-        return Json::Value();
+        std::string text;
+        if (readSource(source, text, reason)) value = parse(text, reason);
+    } catch (const std::exception& error) {
+        reason = std::string("cannot be read: ") + error.what();
+        value = Json::Value();
     }
+    if (why != nullptr) *why = reason;
+    return value;
 }
 
 } // namespace grelt::JsonUtils

@@ -136,26 +136,79 @@ void ResourceManager::log(const std::string& message) const {
     }
 }
 
-std::vector<std::string> ResourceManager::gatherDependencies(const std::vector<std::string>& paths) {
-    std::vector<std::string> out;
+// What one gathering pass has learnt. A path met again (a package that lists
+// it twice, a texture shared by materials) adds the occurrences it added the
+// first time without opening or parsing anything, so that a listing costs
+// about a hash look-up per path beyond the reading of its distinct files.
+struct ResourceManager::Gathering {
+    struct Outcome {
+        // Positions in `distinct` that one occurrence adds: the path itself
+        // first, then its dependencies depth first; empty for a path left
+        // out.
+        std::vector<std::size_t> adds;
+        // A dependency was cut as a cycle: what the path adds then depends
+        // on what else is being gathered, so it is reused only where it was
+        // gathered with nothing else in progress, at the top of the list.
+        bool cut = false;
+        bool atTop = false;
+    };
+
+    explicit Gathering(LoadingJob* loadingJob) : job(loadingJob) {}
+
+    void add(std::size_t index) {
+        ++counts[index];
+        order.push_back(index);
+    }
+    std::size_t indexOf(const std::string& path, Id id) {
+        auto [it, inserted] = index.try_emplace(id, distinct.size());
+        if (inserted) {
+            distinct.push_back(path);
+            counts.push_back(0);
+        }
+        return it->second;
+    }
+
+    LoadingJob* job;
     std::vector<Id> stack;
-    gather(paths, out, nullptr, stack);
+    bool cut = false;
+    // The distinct paths in order of first occurrence, how often each
+    // occurs, and every occurrence in depth-first order.
+    std::vector<std::string> distinct;
+    std::vector<std::int32_t> counts;
+    std::vector<std::size_t> order;
+    std::unordered_map<Id, std::size_t> index;
+    std::unordered_map<Id, Outcome> outcomes;
+};
+
+std::vector<std::string> ResourceManager::gatherDependencies(const std::vector<std::string>& paths) {
+    Gathering gathering(nullptr);
+    gather(paths, gathering);
+    std::vector<std::string> out;
+    out.reserve(gathering.order.size());
+    for (std::size_t index : gathering.order) out.push_back(gathering.distinct[index]);
     return out;
 }
 
-void ResourceManager::gather(const std::vector<std::string>& paths, std::vector<std::string>& out, LoadingJob* job,
-                             std::vector<Id>& stack) {
+void ResourceManager::gather(const std::vector<std::string>& paths, Gathering& g) {
     for (const std::string& path : paths) {
+        const Id id(path);
+        if (std::find(g.stack.begin(), g.stack.end(), id) != g.stack.end()) {
+            // Following it again would never end; poll breaks the wait.
+            log("dependency cycle through \"" + path + "\"");
+            g.cut = true;
+            continue;
+        }
+        auto known = g.outcomes.find(id);
+        if (known != g.outcomes.end() && (!known->second.cut || (known->second.atTop && g.stack.empty()))) {
+            for (std::size_t index : known->second.adds) g.add(index);
+            continue;
+        }
+        Gathering::Outcome& outcome = g.outcomes[id];
+        outcome = {};
         if (!FileSystemHelpers::isSafeRelativePath(path)) {
             if (!path.empty()) {
                 log("skipped \"" + path + "\": not a path inside the data tree");
             }
-            continue;
-        }
-        const Id id(path);
-        if (std::find(stack.begin(), stack.end(), id) != stack.end()) {
-            // Following it again would never end; poll breaks the wait.
-            log("dependency cycle through \"" + path + "\"");
             continue;
         }
         std::shared_ptr<IResourceHolder> holder = createResourceHolder(path);
@@ -167,7 +220,8 @@ void ResourceManager::gather(const std::vector<std::string>& paths, std::vector<
         if (!source) {
             continue;
         }
-        out.push_back(path);
+        const std::size_t first = g.order.size();
+        g.add(g.indexOf(path, id));
         std::vector<std::string> dependencies;
         try {
             holder->listDependencies(*source, dependencies);
@@ -176,12 +230,21 @@ void ResourceManager::gather(const std::vector<std::string>& paths, std::vector<
             dependencies.clear();
         }
         source.reset();
-        if (job != nullptr) {
-            job->dependencies[id].insert(dependencies.begin(), dependencies.end());
+        if (g.job != nullptr) {
+            g.job->dependencies[id].insert(dependencies.begin(), dependencies.end());
         }
-        stack.push_back(id);
-        gather(dependencies, out, job, stack);
-        stack.pop_back();
+        const bool cutBefore = g.cut;
+        const bool atTop = g.stack.empty();
+        g.cut = false;
+        g.stack.push_back(id);
+        gather(dependencies, g);
+        g.stack.pop_back();
+        // The map may have grown while the dependencies were gathered.
+        Gathering::Outcome& done = g.outcomes[id];
+        done.adds.assign(g.order.begin() + static_cast<std::ptrdiff_t>(first), g.order.end());
+        done.cut = g.cut;
+        done.atTop = atTop;
+        g.cut = g.cut || cutBefore;
     }
 }
 
@@ -204,27 +267,30 @@ bool ResourceManager::loadPackageAsync(const std::vector<std::string>& paths) {
         m_current = nullptr;
     }
     auto job = std::make_unique<LoadingJob>(m_loaderThreads);
-    std::vector<std::string> flat;
-    std::vector<Id> stack;
-    gather(paths, flat, job.get(), stack);
+    Gathering gathering(job.get());
+    gather(paths, gathering);
 
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_loads.push_back(LoadRecord{paths, {}});
     m_current = &m_loads.back();
     m_job = std::move(job);
     LoadingJob& current = *m_job;
-    for (const std::string& path : flat) {
+    // One task per distinct path, taking a reference for every occurrence.
+    for (std::size_t i = 0; i < gathering.distinct.size(); ++i) {
+        std::string& path = gathering.distinct[i];
         std::shared_ptr<IResourceHolder> holder = createResourceHolder(path);
         ++current.pendingTasks[Id(path)];
         ++current.outstanding;
-        current.pool.enqueue([this, &current, path, holder = std::move(holder)]() mutable {
-            runLoaderTask(current, path, std::move(holder));
-        });
+        current.pool.enqueue(
+            [this, &current, path = std::move(path), occurrences = gathering.counts[i], holder = std::move(holder)]() mutable {
+                runLoaderTask(current, path, occurrences, std::move(holder));
+            });
     }
     return true;
 }
 
-void ResourceManager::runLoaderTask(LoadingJob& job, const std::string& path, std::shared_ptr<IResourceHolder> holder) {
+void ResourceManager::runLoaderTask(LoadingJob& job, const std::string& path, std::int32_t occurrences,
+                                    std::shared_ptr<IResourceHolder> holder) {
     const Id id(path);
     auto finish = [&] {
         if (--job.pendingTasks[id] <= 0) {
@@ -236,14 +302,14 @@ void ResourceManager::runLoaderTask(LoadingJob& job, const std::string& path, st
     };
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        ++m_current->references[id];
+        m_current->references[id] += occurrences;
         auto it = m_table.find(id);
         if (it != m_table.end()) {
-            ++it->second.count;
+            it->second.count += occurrences;
             finish();
             return;
         }
-        m_table.emplace(id, Entry{holder, 1, false});
+        m_table.emplace(id, Entry{holder, occurrences, false});
     }
     bool decoded = false;
     std::string failure = "the file cannot be opened";

@@ -112,6 +112,9 @@ public:
 
     // Where refusals and dropped resources are reported; stderr by default.
     void setLogSink(LogSink sink);
+    // One line through that sink; readers of package manifests report
+    // through it too.
+    void log(const std::string& message) const;
 
     // Depth-first flat list of the paths and their dependencies, duplicates
     // kept; paths with no holder, no file, or leaving the data tree are left
@@ -130,10 +133,11 @@ private:
         std::unordered_map<Id, std::int32_t> references;
     };
     struct LoadingJob;
+    struct Gathering;
 
-    void gather(const std::vector<std::string>& paths, std::vector<std::string>& out, LoadingJob* job,
-                std::vector<Id>& stack);
-    void runLoaderTask(LoadingJob& job, const std::string& path, std::shared_ptr<IResourceHolder> holder);
+    void gather(const std::vector<std::string>& paths, Gathering& gathering);
+    void runLoaderTask(LoadingJob& job, const std::string& path, std::int32_t occurrences,
+                       std::shared_ptr<IResourceHolder> holder);
     // Takes out of the job's decoded set what can be created now (or, when
     // only a dependency cycle is left, one resource of it).
     std::vector<std::pair<Id, std::shared_ptr<IResourceHolder>>> takeReadyLocked(LoadingJob& job);
@@ -144,7 +148,6 @@ private:
     // current load recorded for it.
     void eraseFailedLocked(Id id);
     void releaseLocked(Id id, std::int32_t count);
-    void log(const std::string& message) const;
     void endJob();
 
     mutable std::recursive_mutex m_lock;

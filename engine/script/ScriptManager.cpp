@@ -1,5 +1,7 @@
 #include "engine/script/ScriptManager.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -16,8 +18,42 @@ namespace grelt {
 namespace {
 
 constexpr SQInteger kInitialStackSize = 1024;
+// Loop iterations between two looks at the clock: a few microseconds of
+// script apart, and cheap next to reading the clock at every iteration.
+constexpr std::uint32_t kLoopEventsPerClockRead = 256;
 
 void discardText(HSQUIRRELVM, const SQChar*, ...) {}
+
+ScriptManager* managerOf(HSQUIRRELVM vm) { return static_cast<ScriptManager*>(sq_getsharedforeignptr(vm)); }
+
+std::string formatText(const SQChar* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    const int size = std::vsnprintf(nullptr, 0, format, args);
+    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0u, '\0');
+    if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
+
+// A script named by its source name; text run without one is "script text".
+std::string scriptName(const std::string& sourceName) {
+    return sourceName.empty() ? std::string("script text") : sourceName;
+}
+
+// True when the frame the machine has just entered was called from outside
+// any script: nothing but host (native) frames lie below it.
+bool calledFromOutside(HSQUIRRELVM vm) {
+    SQStackInfos below;
+    for (SQInteger level = 1; SQ_SUCCEEDED(sq_stackinfos(vm, level, &below)); ++level) {
+        if (below.line >= 0) return false;
+    }
+    return true;
+}
+
+std::string millisecondsText(std::chrono::microseconds budget) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(budget).count()) + " ms";
+}
 
 }  // namespace
 
@@ -47,8 +83,14 @@ void ScriptManager::createVM() {
     registerLibrary(sqstd_register_bloblib, "Failed to register squirrel blob library");
     sq_pop(m_vm, 1);
 
+    // The standard run-time handler writes the error and the call stack
+    // through the error-print hook; compile errors are also kept for the
+    // caller.
     sqstd_seterrorhandlers(m_vm);
-    sq_setprintfunc(m_vm, discardText, discardText);
+    sq_setcompilererrorhandler(m_vm, compileError);
+    sq_setprintfunc(m_vm, discardText, printError);
+    sq_setsharedforeignptr(m_vm, this);
+    installHook();
 }
 
 void ScriptManager::closeVM() {
@@ -59,23 +101,38 @@ void ScriptManager::closeVM() {
 }
 
 bool ScriptManager::doFile(const std::string& path) {
+    m_lastError.clear();
     ResourceManager* resources = resourceManager();
-    if (resources == nullptr || m_vm == nullptr) return false;
+    if (resources == nullptr || m_vm == nullptr) {
+        m_lastError = path + ": no script machine to run it in";
+        return false;
+    }
 
     // Opened and closed through the same file system: the read runs on this
     // thread, so the game cannot swap file systems in between.
     ScopedDataSource source = openScoped(resources->getFileSystem(), path);
-    if (!source) return false;
+    if (!source) {
+        m_lastError = path + ": cannot be opened";
+        return false;
+    }
     std::string text(source->getSize(), '\0');
     text.resize(source->read(text.data(), text.size()));
     source.reset();
-    return doString(text);
+    return doString(text, path);
 }
 
-bool ScriptManager::doString(const std::string& text) {
-    if (m_vm == nullptr) return false;
-    if (SQ_FAILED(sq_compilebuffer(m_vm, text.c_str(), static_cast<SQInteger>(text.size()), "", SQTrue)))
+bool ScriptManager::doString(const std::string& text, const std::string& sourceName) {
+    m_lastError.clear();
+    if (m_vm == nullptr) {
+        m_lastError = scriptName(sourceName) + ": no script machine to run it in";
         return false;
+    }
+    m_compileError.clear();
+    if (SQ_FAILED(sq_compilebuffer(m_vm, text.c_str(), static_cast<SQInteger>(text.size()), sourceName.c_str(),
+                                   SQTrue))) {
+        m_lastError = scriptName(sourceName) + m_compileError;
+        return false;
+    }
 
     HSQOBJECT closure;
     sq_getstackobj(m_vm, -1, &closure);
@@ -85,16 +142,104 @@ bool ScriptManager::doString(const std::string& text) {
     const SQInteger top = sq_gettop(m_vm);
     sq_pushobject(m_vm, closure);
     sq_pushroottable(m_vm);
-    sq_call(m_vm, 1, SQFalse, SQTrue);
+    const bool ran = SQ_SUCCEEDED(sq_call(m_vm, 1, SQFalse, SQTrue));
+    if (!ran) m_lastError = scriptName(sourceName) + ": " + Sqrat::Error::LastErrorText(m_vm);
     sq_settop(m_vm, top);
 
     sq_release(m_vm, &closure);
-    return true;
+    return ran;
 }
 
 std::int64_t ScriptManager::gc() {
     if (m_vm == nullptr) return 0;
     return static_cast<std::int64_t>(sq_collectgarbage(m_vm));
+}
+
+void ScriptManager::setTimeBudget(std::chrono::microseconds budget) {
+    m_budget = budget.count() > 0 ? budget : std::chrono::microseconds(0);
+    installHook();
+}
+
+void ScriptManager::setClock(Clock clock) { m_clock = std::move(clock); }
+
+void ScriptManager::installHook() {
+    // Without a budget the machine runs without the hook and keeps its fast
+    // call paths.
+    if (m_vm != nullptr) sq_setnativedebughook(m_vm, m_budget.count() > 0 ? debugHook : nullptr);
+}
+
+std::int64_t ScriptManager::now() const {
+    if (m_clock) return m_clock();
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void ScriptManager::report(const std::string& text) {
+    // The handlers write blocks of several lines with blank lines between.
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) {
+            const std::string line = text.substr(start, end - start);
+            if (m_log) {
+                m_log(line);
+            } else {
+                std::fprintf(stderr, "script: %s\n", line.c_str());
+            }
+        }
+        start = end + 1;
+    }
+}
+
+void ScriptManager::printError(HSQUIRRELVM vm, const SQChar* format, ...) {
+    ScriptManager* self = managerOf(vm);
+    if (self == nullptr || format == nullptr) return;
+    va_list args;
+    va_start(args, format);
+    const std::string text = formatText(format, args);
+    va_end(args);
+    self->report(text);
+}
+
+void ScriptManager::compileError(HSQUIRRELVM vm, const SQChar* description, const SQChar* source, SQInteger line,
+                                 SQInteger column) {
+    ScriptManager* self = managerOf(vm);
+    if (self == nullptr) return;
+    self->m_compileError = " line " + std::to_string(line) + " column " + std::to_string(column) +
+                           ": does not compile: " + (description != nullptr ? description : "");
+    self->report(scriptName(source != nullptr ? source : "") + self->m_compileError);
+}
+
+void ScriptManager::debugHook(HSQUIRRELVM vm, SQInteger type, const SQChar* source, SQInteger line,
+                              const SQChar* function) {
+    ScriptManager* self = managerOf(vm);
+    if (self == nullptr || self->m_budget.count() <= 0) return;
+    if (type == 'c') {
+        if (vm == self->m_vm && calledFromOutside(vm)) {
+            self->m_runStart = self->now();
+            self->m_runName = std::string(function != nullptr ? function : "unknown") + "() of " +
+                              scriptName(source != nullptr ? source : "");
+            self->m_loopEvents = 0;
+            self->m_runExpired = false;
+        }
+        return;
+    }
+    // Only a line event stops the script when the hook raises an error; a
+    // run that has used up its budget is stopped at each one, so a script
+    // that catches the error cannot go on looping.
+    if (type != 'l') return;
+    if (!self->m_runExpired) {
+        if (++self->m_loopEvents % kLoopEventsPerClockRead != 0) return;
+        if (self->now() - self->m_runStart <= self->m_budget.count()) return;
+        self->m_runExpired = true;
+    }
+    const std::string where = std::string(function != nullptr ? function : "unknown") + "() line " +
+                              std::to_string(line);
+    const std::string message = self->m_runName + " ran past its time budget of " +
+                                millisecondsText(self->m_budget) + "; stopped in " + where;
+    sq_throwerror(vm, message.c_str());
 }
 
 }  // namespace grelt

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/core/NonCopyable.h"
@@ -11,11 +13,17 @@ namespace grelt {
 class ResourceManager;
 
 // Owns the process's one Squirrel machine and runs script text in it.
-// Script output and error reports are discarded: the machine's print and
-// error-print hooks write nothing, so a failing script is visible only
-// through its effects and the results below. Main thread only.
+// Script `print` output is discarded. Errors are not: a script that does not
+// compile or stops with an error makes doString and doFile return false with
+// the reason in getLastError, and the machine's error report (the error with
+// the call stack, or the compile error with its line) goes to the log sink.
+// Main thread only.
 class ScriptManager : public NonCopyable {
 public:
+    using LogSink = std::function<void(const std::string& line)>;
+    // Microseconds on any steady scale.
+    using Clock = std::function<std::int64_t()>;
+
     // Scripts are read through the resource manager's installed file system,
     // looked up at each doFile because the game may replace it. Null means
     // the manager installed with ResourceManager::install.
@@ -29,23 +37,64 @@ public:
     // Closes the machine and every script object with it.
     void closeVM();
 
-    // Reads the whole resource and runs it; false when it cannot be opened or
-    // does not compile.
+    // Reads the whole resource and runs it with the path as its source name;
+    // false when it cannot be opened, does not compile or stops with an
+    // error.
     bool doFile(const std::string& path);
-    // Compiles the text and runs it once with the root table as `this`.
-    // True whenever it compiled: a runtime error ends the run early but is
-    // reported only through the machine's (silent) handlers.
-    bool doString(const std::string& text);
+    // Compiles the text and runs it once with the root table as `this`. True
+    // when it compiled and ran to its end; a run-time error ends the run
+    // early (what ran before it keeps its effects) and gives false.
+    bool doString(const std::string& text, const std::string& sourceName = "");
+    // Why the last doFile or doString returned false, naming the script;
+    // empty after one that succeeded.
+    const std::string& getLastError() const { return m_lastError; }
     // One run of the cycle collector; the number of objects it freed.
     std::int64_t gc();
+
+    // The longest one run of script code may take: each call into the
+    // machine from outside it (doString, doFile, a host calling a script
+    // function) starts a run; calls that scripts make, also through host
+    // functions, belong to the run they started in. Past it the run is
+    // stopped with a script error naming its function and script, which the
+    // caller sees as any other script error. Zero (the default) sets no
+    // limit. Checked from the machine's debug hook at loop iterations.
+    void setTimeBudget(std::chrono::microseconds budget);
+    std::chrono::microseconds getTimeBudget() const { return m_budget; }
+    // What the budget is measured with; a steady clock by default.
+    void setClock(Clock clock);
+
+    // Where the machine's error reports go, a line at a time; standard
+    // error by default.
+    void setLogSink(LogSink sink) { m_log = std::move(sink); }
 
     HSQUIRRELVM getVM() const { return m_vm; }
 
 private:
+    static void printError(HSQUIRRELVM vm, const SQChar* format, ...);
+    static void compileError(HSQUIRRELVM vm, const SQChar* description, const SQChar* source, SQInteger line,
+                             SQInteger column);
+    static void debugHook(HSQUIRRELVM vm, SQInteger type, const SQChar* source, SQInteger line,
+                          const SQChar* function);
+
     ResourceManager* resourceManager() const;
+    void report(const std::string& text);
+    std::int64_t now() const;
+    void installHook();
 
     ResourceManager* m_resources;
     HSQUIRRELVM m_vm = nullptr;
+    std::string m_lastError;
+    // Completed by compileError, read back by doString.
+    std::string m_compileError;
+    LogSink m_log;
+    Clock m_clock;
+    std::chrono::microseconds m_budget{0};
+    // The run in progress: when it started, what it is (function and script)
+    // and whether it has used up its budget.
+    std::int64_t m_runStart = 0;
+    std::string m_runName;
+    std::uint32_t m_loopEvents = 0;
+    bool m_runExpired = false;
 };
 
 }  // namespace grelt

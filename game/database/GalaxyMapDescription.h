@@ -25,8 +25,9 @@ struct GalaxyMapDescription {
 };
 
 // Appends one entry per element of the root's "solar_systems" array.
-// "position" and "button_translate" are optional; conversion faults throw
-// the JSON library's error.
+// "position" and "button_translate" are optional. A value of the wrong type
+// or out of range throws a ConfigError naming the key
+// ("solar_systems[1].position is an integer, not an array").
 void readGalaxyMapDescription(GalaxyMapDescription& description, const Json::Value& root);
 
 } // namespace zorva

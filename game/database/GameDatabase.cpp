@@ -6,6 +6,7 @@
 #include "engine/resources/JsonFileReader.h"
 #include "engine/resources/ResourceManager.h"
 #include "game/app/GlobalIds.h"
+#include "game/database/ConfigValue.h"
 #include "game/database/GalaxyMapDescription.h"
 #include "game/database/GoodsCatalog.h"
 #include "game/database/MissionDescription.h"
@@ -29,10 +30,26 @@ constexpr const char* kNarrativeFiles[] = {
     "data/configs/narrative_daar.json",
 };
 
+// A required file that is absent (or holds null) fails the load with the
+// bare text; one that is there but cannot be used also says which and why.
 Json::Value readRequired(grelt::ResourceFileSystem& files, const char* path) {
-    Json::Value value = grelt::JsonUtils::fromFile(files, path);
-    if (value.isNull()) throw std::runtime_error(kSettingsMissing);
+    std::string why;
+    Json::Value value = grelt::JsonUtils::fromFile(files, path, &why);
+    if (value.isNull()) throw std::runtime_error(why.empty() ? kSettingsMissing : kSettingsMissing + (": " + why));
     return value;
+}
+
+// Runs the reader of one file's content; a value it refuses fails the load
+// with one line naming the file and the key.
+template <class Read>
+void readConfig(const char* path, Read&& read) {
+    try {
+        read();
+    } catch (const ConfigError& error) {
+        throw std::runtime_error(std::string(path) + ": " + error.what());
+    } catch (const Json::Exception& error) {
+        throw std::runtime_error(std::string(path) + ": " + error.what());
+    }
 }
 
 } // namespace
@@ -89,6 +106,15 @@ bool scriptGlobal(HSQUIRRELVM vm, const char* name, ScriptValue& out, const Game
 
 } // namespace
 
+std::vector<std::string> GameDatabase::missingScriptTables(HSQUIRRELVM vm) {
+    std::vector<std::string> missing;
+    for (const char* name : {"g_missions", "g_goods", "g_playerShips", "g_weaponData"}) {
+        ScriptValue table;
+        if (!scriptGlobal(vm, name, table, [](const std::string&) {})) missing.emplace_back(name);
+    }
+    return missing;
+}
+
 void GameDatabase::loadMissions(HSQUIRRELVM vm) {
     m_missions.clear();
     m_missionOrder.clear();
@@ -121,13 +147,14 @@ void GameDatabase::loadMissions(HSQUIRRELVM vm) {
 }
 
 void GameDatabase::loadSolarSystems(grelt::ResourceFileSystem& files) {
-    const Json::Value systems = readRequired(files, kSolarSystemsPath);
+    const Json::Value json = readRequired(files, kSolarSystemsPath);
     m_solarSystems.clear();
-    for (auto it = systems.begin(); it != systems.end(); ++it) {
-        const std::string name = it.name();
-        const grelt::Id id(name);
-        m_solarSystems[id] = std::make_unique<SolarSystemSettings>(*it, id, name);
-    }
+    readConfig(kSolarSystemsPath, [&] {
+        ConfigValue(json, "").forEachMember([&](const std::string& name, const ConfigValue&) {
+            const grelt::Id id(name);
+            m_solarSystems[id] = std::make_unique<SolarSystemSettings>(json[name], id, name);
+        });
+    });
 }
 
 void GameDatabase::loadGoods(HSQUIRRELVM vm) {
@@ -182,7 +209,7 @@ void GameDatabase::loadNarrative(grelt::ResourceFileSystem& files) {
 void GameDatabase::loadGalaxyMap(grelt::ResourceFileSystem& files) {
     const Json::Value root = readRequired(files, kGalaxyMapPath);
     auto description = std::make_unique<GalaxyMapDescription>();
-    readGalaxyMapDescription(*description, root);
+    readConfig(kGalaxyMapPath, [&] { readGalaxyMapDescription(*description, root); });
     m_galaxyMap = std::move(description);
 }
 

@@ -53,9 +53,10 @@ public:
     void load();
     // Throws std::runtime_error("Failed to find settings") when
     // "data/configs/common_gameplay.json", "solar_systems.json" or
-    // "galaxy_map.json" is absent or not JSON; what earlier steps filled
-    // stays. A wrongly typed value in those files throws the JSON library's
-    // error.
+    // "galaxy_map.json" is absent; one that is there but empty, not JSON or
+    // too large adds ": " and the file and what is wrong with it. What
+    // earlier steps filled stays. A value of the wrong type or range in
+    // those files throws a runtime error naming the file and the key.
     void load(HSQUIRRELVM vm, grelt::ResourceFileSystem& files);
 
     const PlayerShipDescription* getPlayerShip(grelt::Id id) const;
@@ -93,6 +94,12 @@ public:
     // Where the device's first preferred language comes from (a code such
     // as "ru-RU"); the platform layer installs it. Without one: English.
     void setPreferredLanguageSource(std::function<std::string()> source) { m_preferredLanguage = std::move(source); }
+
+    // The script tables the database is built from ("g_missions", "g_goods",
+    // "g_playerShips", "g_weaponData") that the machine's root table lacks or
+    // holds as something else than a table or an array, in that order. A
+    // game loaded without them must not be saved over the player's record.
+    static std::vector<std::string> missingScriptTables(HSQUIRRELVM vm);
 
     // Where load reports skipped data; standard error by default.
     void setLogSink(LogSink sink) { m_log = std::move(sink); }

@@ -1,23 +1,24 @@
 #include "game/database/NarrativeTable.h"
 
 #include "engine/resources/JsonFileReader.h"
+#include "game/database/ConfigValue.h"
 
 namespace zorva {
 
 namespace {
 
-std::vector<NarrativeLine> readLines(const Json::Value& dialogue) {
+std::vector<NarrativeLine> readLines(const ConfigValue& dialogue) {
     std::vector<NarrativeLine> lines;
-    for (const Json::Value& entry : dialogue["entries"]) {
+    dialogue["entries"].forEachElement([&](const ConfigValue& entry) {
         NarrativeLine line;
         line.character = grelt::Id(entry["character"].asString());
         line.lngId = grelt::Id(entry["lng_id"].asString()).getId();
-        const std::string side = entry.isMember("position") ? entry["position"].asString() : std::string();
+        const std::string side = entry.has("position") ? entry["position"].asString() : std::string();
         line.side = side == "left" ? NarrativeLine::LEFT
                     : side == "right" ? NarrativeLine::RIGHT
                                       : NarrativeLine::UNSPECIFIED;
         lines.push_back(line);
-    }
+    });
     return lines;
 }
 
@@ -25,15 +26,24 @@ std::vector<NarrativeLine> readLines(const Json::Value& dialogue) {
 
 void NarrativeTable::loadFile(grelt::ResourceFileSystem& files, std::string_view path,
                               const std::function<void(const std::string&)>& warn) {
-    const Json::Value root = grelt::JsonUtils::fromFile(files, path);
-    if (!root.isObject()) return;
-    for (auto dialogue = root.begin(); dialogue != root.end(); ++dialogue) {
-        try {
-            m_dialogues[grelt::Id(dialogue.name())] = readLines(*dialogue);
-        } catch (const Json::Exception& error) {
-            if (warn) warn(std::string(path) + ": dialogue \"" + dialogue.name() + "\" skipped: " + error.what());
+    std::string why;
+    const Json::Value root = grelt::JsonUtils::fromFile(files, path, &why);
+    if (!root.isObject()) {
+        // An absent file adds nothing without a word; one that is there but
+        // cannot be read is worth one.
+        if (warn && (!why.empty() || !root.isNull())) {
+            warn(why.empty() ? std::string(path) + " is not an object of dialogues; its dialogues are left out"
+                             : why + "; its dialogues are left out");
         }
+        return;
     }
+    ConfigValue(root, "").forEachMember([&](const std::string& name, const ConfigValue& dialogue) {
+        try {
+            m_dialogues[grelt::Id(name)] = readLines(dialogue);
+        } catch (const ConfigError& error) {
+            if (warn) warn(std::string(path) + ": dialogue \"" + name + "\" skipped: " + error.what());
+        }
+    });
 }
 
 const std::vector<NarrativeLine>* NarrativeTable::find(grelt::Id dialogue) const {

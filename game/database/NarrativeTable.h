@@ -31,8 +31,10 @@ class NarrativeTable {
 public:
     // Merges a narrative file: every member of the root object is a dialogue
     // whose "entries" are its lines; a dialogue already known is replaced.
-    // A file that is absent or does not parse adds nothing; a dialogue whose
-    // values have the wrong JSON types is left out and reported through warn.
+    // A file that is absent adds nothing. One that is there but empty, not
+    // JSON, too large or not an object adds nothing and is reported through
+    // warn, naming the file; so is a dialogue whose values have the wrong
+    // JSON types, which is left out.
     void loadFile(grelt::ResourceFileSystem& files, std::string_view path,
                   const std::function<void(const std::string&)>& warn = {});
 

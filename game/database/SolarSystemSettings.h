@@ -14,9 +14,10 @@ namespace zorva {
 // How one solar system of "data/configs/solar_systems.json" is presented:
 // its location entrances on the system plane (x, z), the jumpgate and
 // replay entrances, the skybox and sun glow, and the preview pictures.
-// Every key is optional. Values convert with the JSON library's rules, so a
-// string where a number belongs throws the library's error and fails the
-// game-data load.
+// Every key is optional. Values convert with the JSON library's rules; a
+// string where a number belongs, a number out of a float's range or a key
+// looked up in something that is not an object throws a ConfigError naming
+// the system and the key, which fails the game-data load.
 struct SolarSystemSettings {
     SolarSystemSettings(const Json::Value& system, grelt::Id id, std::string name);
 

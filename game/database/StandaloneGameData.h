@@ -31,6 +31,7 @@ public:
     void loadDatabase() { m_database.load(m_scripts.getVM(), m_files); }
 
     GameDatabase& database() { return m_database; }
+    grelt::ScriptManager& scripts() { return m_scripts; }
     HSQUIRRELVM vm() const { return m_scripts.getVM(); }
 
 private:

@@ -1,6 +1,7 @@
 #include "game/flow/GameController.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -73,6 +74,11 @@ constexpr const char* kCommonPackage = "data/packages/common.package";
 constexpr const char* kBootScript = "data/script/Boot.nut";
 constexpr const char* kSkin = "data/gui/skins/default/skin.tb.txt";
 constexpr int kFontSizeDp = 24;
+// Start-up runs the boot script and the database's script calls; afterwards
+// each call (every frame's updates, a level's mission calls) gets a generous
+// multiple of a frame.
+constexpr std::chrono::seconds kStartUpScriptBudget{5};
+constexpr std::chrono::seconds kScriptCallBudget{1};
 constexpr float kFadeInSeconds = 1.5f;
 const grelt::Id kLastStoryMission("ss_daar_battle_14");
 const grelt::Id kFirstStoryMission("ss_flamy_battle_1");
@@ -168,6 +174,9 @@ void GameController::initialize() {
     loadCommonPackage();
     engine.createWorld();
     grelt::utils::srandReset();
+    // A script that never returns would hang start-up without a word: every
+    // call into the machine is stopped at its budget, with a script error.
+    engine.scriptManager().setTimeBudget(kStartUpScriptBudget);
     initScripts();
     m_sounds = std::make_unique<GameSounds>();
     m_sounds->setSfxVolume(1.0f);
@@ -179,6 +188,7 @@ void GameController::initialize() {
         if (!m_bootFailed) log(line);
     });
     m_database->load(engine.scriptManager().getVM(), engine.resourceManager().getFileSystem());
+    engine.scriptManager().setTimeBudget(kScriptCallBudget);
     loadGame();
     initGui();
     engine.timeManager().registerTimeListener(&m_systemUpdater);
@@ -189,9 +199,10 @@ void GameController::initialize() {
 void GameController::loadCommonPackage() {
     grelt::ResourceManager& resources = grelt::svc().resourceManager();
     m_commonPackage.clear();
-    loadPackageManifest(kCommonPackage, m_commonPackage);
+    std::string why;
+    loadPackageManifest(kCommonPackage, m_commonPackage, &why);
     if (m_commonPackage.empty()) {
-        log(std::string(kCommonPackage) + ": missing or empty; going on without it");
+        log((why.empty() ? std::string(kCommonPackage) + ": missing or empty" : why) + "; going on without it");
     }
     m_commonLoaded = resources.loadPackageAsync(m_commonPackage);
     resources.flushLoading();
@@ -207,19 +218,33 @@ void GameController::unloadCommonPackage() {
 
 void GameController::initScripts() {
     grelt::ScriptManager& scripts = grelt::svc().scriptManager();
+    HSQUIRRELVM vm = scripts.getVM();
     // The engine's table "grelt" is in place since the engine started; the
     // game adds its own types before the boot script uses them.
-    registerCatalogScriptTypes(scripts.getVM());
-    if (!scripts.doFile(kBootScript)) {
-        // The game goes on with whatever the script defined; said once here
-        // because the machine itself prints nothing.
-        log(std::string(kBootScript) + ": missing or does not compile; going on without it, and without saving");
-        // A game made without its definitions must not replace the player's
-        // saved game.
+    registerCatalogScriptTypes(vm);
+    // The game goes on with whatever a failing script defined, but a game
+    // made without its definitions must not replace the player's saved game.
+    // Said once here; the machine has printed its own report.
+    const auto bootFailed = [this](const std::string& why) {
+        log(why + "; the game goes on with what the boot script defined, and does not save");
         m_bootFailed = true;
+    };
+    if (!scripts.doFile(kBootScript)) {
+        bootFailed(scripts.getLastError());
         return;
     }
-    callScript("ScriptsMain");
+    Sqrat::Function main(Sqrat::RootTable(vm), "ScriptsMain");
+    if (!main.IsNull() && !main.Execute()) {
+        bootFailed(std::string(kBootScript) + ": ScriptsMain() failed: " + Sqrat::Error::Message(vm));
+        Sqrat::Error::Clear(vm);
+        return;
+    }
+    const std::vector<std::string> missing = GameDatabase::missingScriptTables(vm);
+    if (!missing.empty()) {
+        std::string names;
+        for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+        bootFailed(std::string(kBootScript) + " left no " + names);
+    }
 }
 
 void GameController::loadGame() {
@@ -284,7 +309,9 @@ void GameController::applyLanguage() {
     if (tb::g_tb_lng != nullptr) {
         tb::g_tb_lng->Clear();
     }
-    gui.loadLanguage(file);
+    if (!gui.loadLanguage(file)) {
+        log(gui.getLastError() + "; its texts are missing");
+    }
     gui.setDefaultFont(font, m_fontSize);
 }
 

@@ -10,25 +10,12 @@
 #include <unordered_map>
 
 #include "game/online/HttpRequest.h"
+#include "game/online/ServerAnswers.h"
 #include "os/HttpSession.h"
 
 namespace zorva {
 
 class HttpClient;
-
-// The promotional logo of the main menu, as the server's login answer
-// configures it. Fields are named after the JSON keys they come from.
-struct RemoteConfig {
-    bool LogoShouldShow = false;
-    bool LogoAvailableNow = false;
-    std::string LogoClickUrlIOS;
-    std::string LogoClickUrlTVOS;
-    std::string LogoClickUrlAndroid;
-    std::string LogoImgUrl;
-
-    // The click address of this build's platform.
-    std::string clickUrl() const { return LogoClickUrlIOS; }
-};
 
 // The game's client of its own game server, a JSON service under
 // "<server>/api/client/": a login with a signed device token, the server
@@ -40,12 +27,9 @@ struct RemoteConfig {
 // after a login carries the token that login gave. Every callback runs on
 // the main thread, from onUpdate, never from the transport's thread.
 //
-// An answer is usable when the exchange did not fail, the body is not
-// empty, the status is exactly 200 and the body is a JSON object; anything
-// else counts as no answer, and a value of the wrong type under a key the
-// client reads (a number where a text is expected) makes the answer
-// unusable too. There is no retry inside the client: the server time asks
-// again later.
+// Answers are read as ServerAnswers says; an unusable one counts as no
+// answer. There is no retry inside the client: the server time asks again
+// later.
 //
 // Without a server URL the client is offline: nothing is sent, every
 // request is answered as failed, and it stays logged out.

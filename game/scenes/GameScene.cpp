@@ -1,23 +1,19 @@
 #include "game/scenes/GameScene.h"
 
-#include <json/value.h>
-
 #include "engine/controller/EngineController.h"
-#include "engine/resources/JsonFileReader.h"
+#include "engine/resources/PackageFile.h"
 #include "engine/resources/ResourceManager.h"
 
 namespace zorva {
 
-void loadPackageManifest(const std::string& path, std::vector<std::string>& paths) {
-    const Json::Value manifest = grelt::JsonUtils::fromFile(grelt::svc().resourceManager().getFileSystem(), path);
-    if (!manifest.isArray()) {
-        return;
+void loadPackageManifest(const std::string& path, std::vector<std::string>& paths, std::string* why) {
+    grelt::ResourceManager& resources = grelt::svc().resourceManager();
+    std::string problem;
+    if (!grelt::readPackageFile(resources.getFileSystem(), path, paths, &problem, grelt::PackageEntries::SkipOthers) &&
+        why == nullptr && !problem.empty()) {
+        resources.log(problem);
     }
-    for (const Json::Value& item : manifest) {
-        if (item.isString()) {
-            paths.push_back(item.asString());
-        }
-    }
+    if (why != nullptr) *why = problem;
 }
 
 } // namespace zorva

@@ -40,8 +40,10 @@ private:
 };
 
 // Appends the resource paths of a ".package" manifest, read through the
-// resource manager's file system. A manifest that cannot be read or parsed
-// adds nothing.
-void loadPackageManifest(const std::string& path, std::vector<std::string>& paths);
+// resource manager's file system. A manifest that is absent adds nothing;
+// one that is there but cannot be read (not JSON, above the size limit of
+// JSON files, not an array) adds nothing either, and says so in one line
+// naming it: in *why when given, else through the resource manager's log.
+void loadPackageManifest(const std::string& path, std::vector<std::string>& paths, std::string* why = nullptr);
 
 } // namespace zorva

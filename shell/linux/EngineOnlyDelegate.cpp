@@ -62,8 +62,9 @@ grelt::EngineInitParams EngineOnlyDelegate::getInitParams() {
 bool EngineOnlyDelegate::loadResources() {
     grelt::ResourceManager& resources = grelt::svc().resourceManager();
     m_loadedPaths.clear();
-    if (!grelt::readPackageFile(resources.getFileSystem(), m_package, m_loadedPaths)) {
-        m_failure = "cannot read the package " + m_package;
+    std::string why;
+    if (!grelt::readPackageFile(resources.getFileSystem(), m_package, m_loadedPaths, &why)) {
+        m_failure = why;
         return false;
     }
     if (std::find(m_loadedPaths.begin(), m_loadedPaths.end(), m_worldPath) == m_loadedPaths.end()) {
@@ -128,8 +129,14 @@ bool EngineOnlyDelegate::showHud() {
 
 bool EngineOnlyDelegate::runBootScript() {
     grelt::ScriptManager& scripts = grelt::svc().scriptManager();
-    if (!scripts.doFile(m_bootScript) || !rootSlotIsTrue(scripts.getVM(), kBootDoneSlot)) {
+    // A failed start says one thing: the machine's report of the boot
+    // script stays out of it, its reason goes into the line.
+    scripts.setLogSink([](const std::string&) {});
+    const bool ran = scripts.doFile(m_bootScript);
+    scripts.setLogSink({});
+    if (!ran || !rootSlotIsTrue(scripts.getVM(), kBootDoneSlot)) {
         m_failure = "the boot script " + m_bootScript + " did not run to its end";
+        if (!ran) m_failure += " (" + scripts.getLastError() + ")";
         return false;
     }
     return true;

@@ -15,26 +15,35 @@ SQRefCounted::~SQRefCounted() {
     }
 }
 
+// The queue of releases is per thread and made of plain values: a machine may be
+// closed from a destructor that runs at thread or process exit, after every
+// thread-local object with a destructor of its own is already gone. A queued
+// object's count is 0 and nothing may take a new reference to it, so its
+// count field carries the link to the next queued object.
+static_assert(sizeof(SQUnsignedInteger) >= sizeof(SQRefCounted *), "the release queue links through _uiRef");
+
 void SQRefCounted::Release() {
-    static thread_local int depth = 0;
-    static thread_local std::vector<SQRefCounted *> pending;
-    if (depth) {
+    static thread_local bool releasing = false;
+    static thread_local SQRefCounted *pending = nullptr;
+    if (releasing) {
         // nothing may reach a dying object through a weak reference
         if (_weakref) {
             _weakref->_obj._type = OT_NULL;
             _weakref->_obj._unVal.raw = 0;
         }
-        pending.push_back(this);
+        _uiRef = reinterpret_cast<SQUnsignedInteger>(pending);
+        pending = this;
         return;
     }
-    depth = 1;
+    releasing = true;
     Destroy();
-    while (!pending.empty()) {
-        SQRefCounted *o = pending.back();
-        pending.pop_back();
+    while (pending) {
+        SQRefCounted *o = pending;
+        pending = reinterpret_cast<SQRefCounted *>(o->_uiRef);
+        o->_uiRef = 0;
         o->Destroy();
     }
-    depth = 0;
+    releasing = false;
 }
 
 SQWeakRef *SQRefCounted::GetWeakRef(SQObjectType type) {

@@ -39,5 +39,27 @@ TEST(JsonUtils, WriterIndentsWithTwoBlanks) {
     EXPECT_EQ(JsonUtils::fromString(text), nested);
 }
 
+TEST(JsonUtils, WrittenStringsReadBackAsTheirBytes) {
+    // Keys and values that are not valid UTF-8: each byte stays itself, so
+    // two keys that differ only in such bytes stay two keys.
+    Json::Value v;
+    v[std::string("k\xff")] = std::string("v\xfe\xc3");
+    v[std::string("k\xfe")] = 2;
+    v["caf\xc3\xa9"] = "line\nbreak \"quoted\"";
+    const std::string text = JsonUtils::toString(v);
+    const Json::Value again = JsonUtils::fromString(text);
+    ASSERT_EQ(again.size(), 3u) << text;
+    EXPECT_EQ(again, v);
+    EXPECT_NE(text.find("\"caf\xc3\xa9\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\\n"), std::string::npos) << text;
+}
+
+TEST(JsonUtils, AFailedReadSaysWhereOnOneLine) {
+    std::string why;
+    EXPECT_TRUE(JsonUtils::fromString("{\n  \"a\": [1,\n", &why).isNull());
+    EXPECT_EQ(why.rfind("line 3, column 1: ", 0), 0u) << why;
+    EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+}
+
 } // namespace
 } // namespace grelt

@@ -4,6 +4,9 @@
 #include "engine/resources/DefaultFileSystem.h"
 #include "engine/resources/MemoryDataSource.h"
 
+#include <string>
+#include <utility>
+
 namespace grelt {
 namespace {
 
@@ -43,6 +46,50 @@ TEST_F(JsonFileReaderTest, MissingAndEscapingPathsGiveNull) {
     EXPECT_TRUE(JsonUtils::fromFile(fs, "data/none.json").isNull());
     EXPECT_TRUE(JsonUtils::fromFile(fs, "../outside.json").isNull());
     EXPECT_TRUE(JsonUtils::fromFile(fs, (outer / "outside.json").string()).isNull());
+}
+
+TEST_F(JsonFileReaderTest, AFileThatIsThereButRefusedSaysWhyNamingIt) {
+    write("data/configs/truncated.json", "{\"gravity\": [0, -9.8");
+    write("data/configs/empty.json", "");
+    DefaultFileSystem fs(&allocator);
+    const std::pair<const char*, const char*> cases[] = {
+        {"data/configs/truncated.json", "data/configs/truncated.json is not JSON: line 1, column 21: "},
+        {"data/configs/empty.json", "data/configs/empty.json is empty"},
+        // Absent says nothing: the caller knows whether that matters.
+        {"data/configs/absent.json", ""},
+    };
+    for (const auto& [path, says] : cases) {
+        std::string why = "untouched";
+        EXPECT_TRUE(JsonUtils::fromFile(fs, path, &why).isNull()) << path;
+        EXPECT_EQ(why.rfind(says, 0), 0u) << why;
+        if (*says == '\0') EXPECT_EQ(why, "");
+    }
+    std::string why = "untouched";
+    write("data/configs/physics.json", "{}");
+    EXPECT_TRUE(JsonUtils::fromFile(fs, "data/configs/physics.json", &why).isObject());
+    EXPECT_EQ(why, "");
+}
+
+// A source as large as a damaged install could offer: refused by its size,
+// never read.
+class HugeSource final : public ResourceDataSource {
+public:
+    std::size_t read(void*, std::size_t) override {
+        ++reads;
+        return 0;
+    }
+    std::size_t getSize() const override { return std::size_t{100} << 20; }
+    std::int64_t tell() const override { return 0; }
+    bool seek(std::int32_t, int) override { return false; }
+    int reads = 0;
+};
+
+TEST(JsonFromSource, ASourceAboveTheLimitIsRefusedUnread) {
+    HugeSource huge;
+    std::string why;
+    EXPECT_TRUE(JsonUtils::fromSource(huge, &why).isNull());
+    EXPECT_EQ(huge.reads, 0);
+    EXPECT_EQ(why, "is 104857600 bytes, above the 33554432 a JSON file may have");
 }
 
 TEST(JsonFromSource, ParsesFromTheCurrentPosition) {

@@ -1,9 +1,14 @@
 #include "engine/resources/PackageFile.h"
 
+#include "engine/resources/JsonFileReader.h"
 #include "engine/resources/MemoryFileSystem.h"
 #include "engine/resources/ResourceManager.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace grelt {
 namespace {
@@ -26,6 +31,53 @@ TEST(PackageFileTest, AppendsThePathsOfAWellFormedPackageOnly) {
         EXPECT_FALSE(readPackageFile(files, bad, untouched)) << bad;
         EXPECT_EQ(untouched, before) << bad;
     }
+}
+
+TEST(PackageFileTest, EveryFormTheJsonReaderAcceptsGivesTheSamePaths) {
+    // Plain texts take the quick path; comments, escapes, a value after the
+    // array or blanks JSON does not know go through the JSON reader.
+    const std::vector<std::string> expected{"data/a.entity", "data/b\xc3\xa9.world", ""};
+    MemoryFileSystem files;
+    const std::vector<std::string> texts = {
+        "[\"data/a.entity\", \"data/b\xc3\xa9.world\", \"\"]",
+        " \r\n[ \"data/a.entity\",\t\"data/b\xc3\xa9.world\" ,\n\"\" ]\n",
+        "// the sample\n[\"data/a.entity\", /* b */ \"data/b\xc3\xa9.world\", \"\"]",
+        "[\"data\\/a.entity\", \"data/b\\u00e9.world\", \"\"]",
+        "[\"data/a.entity\", \"data/b\xc3\xa9.world\", \"\"] trailing",
+    };
+    for (const std::string& text : texts) {
+        files.write("data/packages/p.package", text);
+        std::vector<std::string> paths;
+        std::string why = "untouched";
+        EXPECT_TRUE(readPackageFile(files, "data/packages/p.package", paths, &why)) << text;
+        EXPECT_EQ(paths, expected) << text;
+        EXPECT_EQ(why, "") << text;
+    }
+}
+
+TEST(PackageFileTest, ARefusedPackageSaysWhyNamingIt) {
+    MemoryFileSystem files;
+    files.write("data/packages/huge.package", std::string(JsonUtils::kMaxFileBytes + 1, ' '));
+    files.write("data/packages/empty.package", "");
+    files.write("data/packages/object.package", R"({"paths": []})");
+    files.write("data/packages/mixed.package", R"(["data/a.entity", 3, "data/b.entity"])");
+    const std::pair<const char*, const char*> cases[] = {
+        {"data/packages/huge.package", "data/packages/huge.package is 33554433 bytes, above the 33554432 a JSON file may have"},
+        {"data/packages/empty.package", "data/packages/empty.package is empty"},
+        {"data/packages/object.package", "data/packages/object.package is not a list of resource paths"},
+        {"data/packages/mixed.package", "data/packages/mixed.package lists something that is not a path"},
+        {"data/packages/absent.package", ""},
+    };
+    for (const auto& [path, says] : cases) {
+        std::vector<std::string> paths;
+        std::string why = "untouched";
+        EXPECT_FALSE(readPackageFile(files, path, paths, &why)) << path;
+        EXPECT_EQ(why, says);
+    }
+    // The game's reader passes over what is not a path.
+    std::vector<std::string> paths;
+    EXPECT_TRUE(readPackageFile(files, "data/packages/mixed.package", paths, nullptr, PackageEntries::SkipOthers));
+    EXPECT_EQ(paths, (std::vector<std::string>{"data/a.entity", "data/b.entity"}));
 }
 
 TEST(PackageFileTest, TheOneArgumentFormReadsThroughTheInstalledManager) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -138,6 +139,46 @@ TEST_F(ResourceManagerTest, APathListedTwiceIsCountedTwiceAndReleasedByOneUnload
     EXPECT_EQ(count("tex"), 2);
     ASSERT_TRUE(manager.unloadPackage(package));
     EXPECT_FALSE(loaded("tex"));
+}
+
+// A damaged or hostile listing may name one file a million times: every
+// occurrence still counts, but the file is read once while gathering and
+// once more to decode, and a refused path is reported once.
+TEST_F(ResourceManagerTest, AListingThatRepeatsPathsReadsEachFileOnceAndCountsEveryOccurrence) {
+    probe("shared");
+    probe("material", R"("deps": ["data/shared.probe", "data/shared.probe"])");
+    std::vector<std::string> package;
+    for (int i = 0; i < 2000; ++i) {
+        package.push_back(path("material"));
+        package.push_back(path("gone"));
+        package.push_back("../outside.probe");
+    }
+    ASSERT_TRUE(manager.loadPackageAsync(package));
+    ASSERT_TRUE(manager.flushLoading());
+    EXPECT_EQ(count("material"), 2000);
+    EXPECT_EQ(count("shared"), 4000);
+    // Material and shared, once to gather and once to decode.
+    EXPECT_EQ(files->getOpenedTotal(), 4u);
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.find("outside.probe") != std::string::npos; }),
+              1);
+    ASSERT_TRUE(manager.unloadPackage(package));
+    EXPECT_EQ(manager.getResourceCount(), 0u);
+}
+
+TEST_F(ResourceManagerTest, RepeatedPathsInCyclesGatherAsIfEachWereFollowedAgain) {
+    // Reached inside the cycle first, then listed on its own: at the top it
+    // is followed again from itself.
+    probe("ping", R"("deps": ["data/pong.probe"])");
+    probe("pong", R"("deps": ["data/ping.probe", "data/leaf.probe"])");
+    probe("leaf");
+    const std::vector<std::string> flat =
+        manager.gatherDependencies({path("ping"), path("pong"), path("ping"), path("pong")});
+    const std::vector<std::string> expected{path("ping"), path("pong"), path("leaf"),   // ping > pong > (ping cut), leaf
+                                            path("pong"), path("ping"), path("leaf"),   // pong > ping > (pong cut), leaf
+                                            path("ping"), path("pong"), path("leaf"),
+                                            path("pong"), path("ping"), path("leaf")};
+    EXPECT_EQ(flat, expected);
 }
 
 // A dependency that never loads must not hold the job: the dependent is

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/resources/MemoryFileSystem.h"
 #include "engine/resources/ResourceManager.h"
@@ -61,19 +64,52 @@ TEST_F(ScriptManagerTest, StandardLibrariesAreRegistered) {
     EXPECT_EQ(rootInteger("c"), 4);
 }
 
-TEST_F(ScriptManagerTest, ErrorsAndPrintWriteNothing) {
+TEST_F(ScriptManagerTest, PrintWritesNothingAndErrorsGoToTheLogWithTheCallStack) {
+    std::vector<std::string> logged;
+    m_scripts.setLogSink([&](const std::string& line) { logged.push_back(line); });
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    // An undefined function is a runtime error: silent, and still true.
-    EXPECT_TRUE(m_scripts.doString("Cleanup()"));
-    EXPECT_TRUE(m_scripts.doString("print(\"hello\"); error(\"oops\");"));
-    EXPECT_FALSE(m_scripts.doString("function ("));
+    EXPECT_TRUE(m_scripts.doString("print(\"hello\");"));
+    EXPECT_FALSE(m_scripts.doString("function fail() { error(\"oops\"); throw \"oops\"; }\nfail();", "data/script/T.nut"));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+    EXPECT_EQ(m_scripts.getLastError(), "data/script/T.nut: oops");
+    const auto has = [&](const std::string& text) {
+        return std::find(logged.begin(), logged.end(), text) != logged.end();
+    };
+    EXPECT_TRUE(has("AN ERROR HAS OCCURRED [oops]"));
+    EXPECT_TRUE(has("*FUNCTION [fail()] data/script/T.nut line [1]"));
+    EXPECT_TRUE(has("*FUNCTION [main()] data/script/T.nut line [2]"));
+}
+
+TEST_F(ScriptManagerTest, EachFailureSaysWhyAndWhere) {
+    m_scripts.setLogSink([](const std::string&) {});
+    m_files->write("data/script/Throws.nut", "ran <- 1;\nthrow \"boot failed\";\n");
+    m_files->write("data/script/Broken.nut", "function ScriptsMain( {\n");
+    struct Case {
+        std::function<bool()> run;
+        const char* says;
+    };
+    const Case cases[] = {
+        {[&] { return m_scripts.doFile("data/script/Missing.nut"); }, "data/script/Missing.nut: cannot be opened"},
+        {[&] { return m_scripts.doFile("data/script/Throws.nut"); }, "data/script/Throws.nut: boot failed"},
+        {[&] { return m_scripts.doFile("data/script/Broken.nut"); },
+         "data/script/Broken.nut line 1 column "},
+        // An undefined function is a run-time error of the text itself.
+        {[&] { return m_scripts.doString("Cleanup()"); }, "script text: "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(c.run()) << c.says;
+        EXPECT_EQ(m_scripts.getLastError().rfind(c.says, 0), 0u) << m_scripts.getLastError();
+    }
+    EXPECT_TRUE(m_scripts.doString("x <- 1"));
+    EXPECT_EQ(m_scripts.getLastError(), "");
 }
 
 TEST_F(ScriptManagerTest, RuntimeErrorKeepsWhatRanBeforeIt) {
-    EXPECT_TRUE(m_scripts.doString("before <- 1; local t = {}; t.missing; after <- 2;"));
+    m_scripts.setLogSink([](const std::string&) {});
+    EXPECT_FALSE(m_scripts.doString("before <- 1; local t = {}; t.missing; after <- 2;"));
     EXPECT_EQ(rootInteger("before"), 1);
     EXPECT_EQ(rootInteger("after"), -1);
 }
@@ -85,6 +121,7 @@ TEST_F(ScriptManagerTest, CompileErrorRunsNothing) {
 
 TEST_F(ScriptManagerTest, StackIsBalancedAfterRuns) {
     const SQInteger top = sq_gettop(m_scripts.getVM());
+    m_scripts.setLogSink([](const std::string&) {});
     m_scripts.doString("x <- 1");
     m_scripts.doString("y <- ");
     m_scripts.doString("throw \"boom\"");
@@ -96,6 +133,115 @@ TEST_F(ScriptManagerTest, CollectorCountsWhatItFrees) {
     EXPECT_TRUE(m_scripts.doString("local a = {}; local b = { other = a }; a.other <- b;"));
     EXPECT_GE(m_scripts.gc(), 2);
     EXPECT_EQ(m_scripts.gc(), 0);
+}
+
+// The budget is read on a clock that moves one second at every look: a run
+// is stopped at its sixth look with a budget of five seconds.
+class ScriptBudgetTest : public ScriptManagerTest {
+public:
+    // Script text run from a host function that a script called.
+    bool runNested() { return m_scripts.doString("for (local i = 0; i < 1000; i++) {}", "inner"); }
+
+protected:
+    void SetUp() override {
+        ScriptManagerTest::SetUp();
+        m_scripts.setClock([this] { return m_now += 1'000'000; });
+        m_scripts.setTimeBudget(std::chrono::seconds(5));
+        m_scripts.setLogSink([this](const std::string& line) { m_logged.push_back(line); });
+    }
+    // Calls the root function as a host does, with the root table as `this`.
+    bool callRoot(const char* name) {
+        HSQUIRRELVM vm = m_scripts.getVM();
+        const SQInteger top = sq_gettop(vm);
+        sq_pushroottable(vm);
+        sq_pushstring(vm, name, -1);
+        bool ok = SQ_SUCCEEDED(sq_get(vm, -2));
+        if (ok) {
+            sq_pushroottable(vm);
+            ok = SQ_SUCCEEDED(sq_call(vm, 1, SQFalse, SQTrue));
+        }
+        sq_settop(vm, top);
+        return ok;
+    }
+    std::string lastLoggedError() const {
+        for (auto it = m_logged.rbegin(); it != m_logged.rend(); ++it) {
+            if (it->rfind("AN ERROR HAS OCCURRED", 0) == 0) return *it;
+        }
+        return "";
+    }
+
+    std::int64_t m_now = 0;
+    std::vector<std::string> m_logged;
+};
+
+TEST_F(ScriptBudgetTest, EndlessScriptsAreStoppedWithAnErrorNamingTheirFunctionAndScript) {
+    m_files->write("data/script/Top.nut", "local n = 0; while (true) { n++; }\n");
+    m_files->write("data/script/End.nut",
+                   "function ScriptsMain() {\n  spin();\n}\nfunction spin() {\n  for (;;) {}\n}\n"
+                   "function Stubborn() {\n  for (;;) { try { while (true) {} } catch (e) { caught <- e; } }\n}\n");
+    ASSERT_TRUE(m_scripts.doFile("data/script/End.nut"));
+    struct Case {
+        std::function<bool()> run;
+        const char* stopped;
+    };
+    const Case cases[] = {
+        {[&] { return m_scripts.doFile("data/script/Top.nut"); },
+         "main() of data/script/Top.nut ran past its time budget of 5000 ms; stopped in main() line 1"},
+        {[&] { return callRoot("ScriptsMain"); },
+         "ScriptsMain() of data/script/End.nut ran past its time budget of 5000 ms; stopped in spin() line 5"},
+        // Catching the error does not buy more time: the next loop stops too.
+        {[&] { return callRoot("Stubborn"); },
+         "Stubborn() of data/script/End.nut ran past its time budget of 5000 ms; stopped in Stubborn() line 8"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(c.run()) << c.stopped;
+        EXPECT_EQ(lastLoggedError(), std::string("AN ERROR HAS OCCURRED [") + c.stopped + "]");
+    }
+}
+
+TEST_F(ScriptBudgetTest, EveryRunFromOutsideGetsTheWholeBudget) {
+    // 256 iterations per look at the clock: 1000 take four looks (four
+    // seconds) each, twelve in all.
+    m_files->write("data/script/Work.nut", "function Work() { for (local i = 0; i < 1000; i++) {} }\n");
+    ASSERT_TRUE(m_scripts.doFile("data/script/Work.nut"));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(callRoot("Work")) << m_scripts.getLastError();
+    EXPECT_EQ(lastLoggedError(), "");
+    EXPECT_GE(m_now, 12'000'000);
+}
+
+TEST_F(ScriptBudgetTest, ScriptTextRunFromInsideAScriptBelongsToTheOuterRun) {
+    // A host function the script calls, which runs more script text: that
+    // text does not start a budget of its own.
+    HSQUIRRELVM vm = m_scripts.getVM();
+    sq_pushroottable(vm);
+    sq_pushstring(vm, "runNested", -1);
+    sq_newclosure(
+        vm,
+        [](HSQUIRRELVM v) -> SQInteger {
+            auto* self = static_cast<ScriptBudgetTest*>(sq_getforeignptr(v));
+            sq_pushbool(v, self->runNested() ? SQTrue : SQFalse);
+            return 1;
+        },
+        0);
+    sq_newslot(vm, -3, SQFalse);
+    sq_pop(vm, 1);
+    sq_setforeignptr(vm, this);
+    // Alone, the nested text fits in the budget.
+    ASSERT_TRUE(m_scripts.doString("nestedRan <- runNested() ? 1 : 0;", "alone"));
+    EXPECT_EQ(rootInteger("nestedRan"), 1);
+    EXPECT_EQ(lastLoggedError(), "");
+    // After 600 iterations of the outer run it does not: the nested run is
+    // stopped in the outer run's name, and the outer run goes on.
+    EXPECT_TRUE(m_scripts.doString("for (local i = 0; i < 600; i++) {}\nnestedRan = runNested() ? 1 : 0;", "outer"));
+    EXPECT_EQ(rootInteger("nestedRan"), 0);
+    EXPECT_EQ(lastLoggedError(),
+              "AN ERROR HAS OCCURRED [main() of outer ran past its time budget of 5000 ms; stopped in main() line 1]");
+}
+
+TEST_F(ScriptBudgetTest, WithoutABudgetNothingIsTimed) {
+    m_scripts.setTimeBudget(std::chrono::microseconds(0));
+    EXPECT_TRUE(m_scripts.doString("for (local i = 0; i < 5000; i++) {}"));
+    EXPECT_EQ(m_now, 0);
 }
 
 TEST(ScriptManager, NoMachineMeansNothingRuns) {

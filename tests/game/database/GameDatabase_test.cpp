@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GameDataFixture.h"
+#include "engine/resources/JsonFileReader.h"
 #include "game/database/GalaxyMapDescription.h"
 #include "game/database/GoodsCatalog.h"
 #include "game/database/MissionDescription.h"
@@ -102,24 +103,79 @@ TEST_F(GameDatabaseTest, ASharedMissionOutlivesTheDatabase) {
     EXPECT_EQ(kept->getUiDescription(), "second");
 }
 
-TEST_F(GameDatabaseTest, RequiredConfigsThatAreMissingOrNotJsonStopTheLoad) {
-    for (const char* path : {GameDatabase::kCommonGameplayPath, GameDatabase::kSolarSystemsPath,
-                             GameDatabase::kGalaxyMapPath}) {
-        for (const char* content : {static_cast<const char*>(nullptr), "", "{ not json", "null"}) {
+TEST_F(GameDatabaseTest, RequiredConfigsThatAreMissingOrCannotBeReadStopTheLoadNamingTheFile) {
+    const std::string tooLarge(grelt::JsonUtils::kMaxFileBytes + 1, ' ');
+    for (const std::string path : {GameDatabase::kCommonGameplayPath, GameDatabase::kSolarSystemsPath,
+                                   GameDatabase::kGalaxyMapPath}) {
+        struct Case {
+            const std::string* content;
+            std::string says;
+        };
+        const std::string empty, broken = "{ not json", null = "null";
+        const Case cases[] = {
+            {nullptr, "Failed to find settings"},
+            {&null, "Failed to find settings"},
+            {&empty, "Failed to find settings: " + path + " is empty"},
+            {&broken, "Failed to find settings: " + path + " is not JSON: line 1, column 3: "},
+            {&tooLarge, "Failed to find settings: " + path + " is 33554433 bytes, above the 33554432 a JSON file may have"},
+        };
+        for (const Case& c : cases) {
             SetUp();
-            if (content == nullptr) {
+            if (c.content == nullptr) {
                 files_.remove(path);
             } else {
-                files_.write(path, content);
+                files_.write(path, *c.content);
             }
             try {
                 database().load(data_->vm(), files_);
-                ADD_FAILURE() << path << " with " << (content ? content : "no file") << " loaded";
+                ADD_FAILURE() << path << " loaded, expected: " << c.says;
             } catch (const std::runtime_error& error) {
-                EXPECT_STREQ(error.what(), "Failed to find settings");
+                const std::string what = error.what();
+                if (c.content == nullptr || c.content == &null) {
+                    EXPECT_EQ(what, c.says);
+                } else {
+                    EXPECT_EQ(what.rfind(c.says, 0), 0u) << what;
+                }
             }
         }
     }
+}
+
+TEST_F(GameDatabaseTest, AConfigValueOfTheWrongTypeOrRangeStopsTheLoadNamingTheFileAndTheKey) {
+    struct Case {
+        const char* path;
+        const char* content;
+        const char* says;
+    };
+    const Case cases[] = {
+        {GameDatabase::kGalaxyMapPath, R"({"solar_systems": [{"name": "ss_a", "position": 5}]})",
+         "data/configs/galaxy_map.json: solar_systems[0].position is an integer, not an array"},
+        {GameDatabase::kGalaxyMapPath, R"({"solar_systems": [{"name": "ss_a", "position": [1e300, 0]}]})",
+         "data/configs/galaxy_map.json: solar_systems[0].position[0] is 1e+300, out of the range of a 32-bit integer"},
+        {GameDatabase::kGalaxyMapPath, R"([{"name": "ss_a"}])",
+         "data/configs/galaxy_map.json: the top value is an array, not an object with \"solar_systems\""},
+        {GameDatabase::kSolarSystemsPath, R"([{"skybox": "sky.mesh"}])",
+         "data/configs/solar_systems.json: the top value is an array, not an object"},
+        {GameDatabase::kSolarSystemsPath, R"({"ss_a": {"jumpgate": {"pos": [1e300, 0]}}})",
+         "data/configs/solar_systems.json: ss_a.jumpgate.pos[0] is 1e+300, out of the range of a float"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        files_.write(c.path, c.content);
+        try {
+            database().load(data_->vm(), files_);
+            ADD_FAILURE() << c.content << " loaded";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), c.says);
+        }
+    }
+}
+
+TEST_F(GameDatabaseTest, TheScriptTablesItNeedsAreNamedWhenMissing) {
+    EXPECT_TRUE(GameDatabase::missingScriptTables(data_->vm()).empty());
+    run("delete g_goods; g_weaponData = 5;");
+    EXPECT_EQ(GameDatabase::missingScriptTables(data_->vm()), (std::vector<std::string>{"g_goods", "g_weaponData"}));
+    EXPECT_EQ(GameDatabase::missingScriptTables(nullptr).size(), 4u);
 }
 
 TEST_F(GameDatabaseTest, AnEmptyCommonGameplayObjectIsEnough) {

@@ -4,6 +4,8 @@
 
 #include "engine/resources/MemoryFileSystem.h"
 
+#include <utility>
+
 namespace zorva {
 namespace {
 
@@ -28,20 +30,35 @@ TEST(NarrativeTable, ReadsLinesInOrderWithTheirSides) {
     EXPECT_EQ((*lines)[0].character, grelt::Id("ilse"));
 }
 
-TEST(NarrativeTable, AbsentOrBrokenFilesAddNothingAndBadDialoguesAreSkipped) {
+TEST(NarrativeTable, OnlyAnAbsentFileAddsNothingSilently) {
     grelt::MemoryFileSystem files;
-    files.write("broken.json", "{ \"a\": ");
+    files.write("truncated.json", "{ \"a\": ");
+    files.write("empty.json", "");
+    files.write("list.json", "[]");
     files.write("mixed.json", R"({"bad": {"entries": [{"character": {}}]}, "good": {"entries": []}})");
     NarrativeTable table;
     std::vector<std::string> reports;
     const auto warn = [&](const std::string& line) { reports.push_back(line); };
     table.loadFile(files, "absent.json", warn);
-    table.loadFile(files, "broken.json", warn);
+    EXPECT_TRUE(reports.empty());
+    const std::pair<const char*, const char*> broken[] = {
+        {"truncated.json", "truncated.json is not JSON: line 1, column 8: "},
+        {"empty.json", "empty.json is empty; its dialogues are left out"},
+        {"list.json", "list.json is not an object of dialogues; its dialogues are left out"},
+    };
+    for (const auto& [file, says] : broken) {
+        reports.clear();
+        table.loadFile(files, file, warn);
+        ASSERT_EQ(reports.size(), 1u) << file;
+        EXPECT_EQ(reports[0].rfind(says, 0), 0u) << reports[0];
+    }
     EXPECT_EQ(table.size(), 0u);
+    reports.clear();
     table.loadFile(files, "mixed.json", warn);
     EXPECT_EQ(table.find(grelt::Id("bad")), nullptr);
     EXPECT_NE(table.find(grelt::Id("good")), nullptr);
-    EXPECT_EQ(reports.size(), 1u);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "mixed.json: dialogue \"bad\" skipped: bad.entries[0].character is an object, not a string");
 }
 
 } // namespace

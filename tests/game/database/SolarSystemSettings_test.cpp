@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/JsonUtils.h"
+#include "game/database/ConfigValue.h"
 
 namespace zorva {
 namespace {
@@ -47,10 +48,27 @@ TEST(SolarSystemSettings, AbsentKeysLeaveTheirDefaults) {
     EXPECT_TRUE(bare.m_skybox.empty());
 }
 
-TEST(SolarSystemSettings, ValuesOfTheWrongTypeThrowTheJsonError) {
-    for (const char* json : {R"({"entrances": {"a": {"position": ["x", 1]}}})", R"({"sun_glow_vfx": 5})",
-                             R"({"jumpgate": {"pos": 3}})", R"({"skybox": {}})"}) {
-        EXPECT_THROW(parse(json), Json::Exception) << json;
+TEST(SolarSystemSettings, ValuesOfTheWrongTypeOrRangeAreRefusedNamingTheKey) {
+    struct Case {
+        const char* json;
+        const char* says;
+    };
+    const Case cases[] = {
+        {R"({"entrances": {"a": {"position": ["x", 1]}}})", "ss_a.entrances.a.position[0] is a string, not a number"},
+        {R"({"entrances": {"a": 5}})", "ss_a.entrances.a is an integer, not an object with \"position\""},
+        {R"({"sun_glow_vfx": 5})", "ss_a.sun_glow_vfx is not a string"},
+        {R"({"jumpgate": {"pos": 3}})", "ss_a.jumpgate.pos is an integer, not an array"},
+        {R"({"skybox": {}})", "ss_a.skybox is an object, not a string"},
+        {R"({"skybox_orient": [0, 1e300, 0]})", "ss_a.skybox_orient[1] is 1e+300, out of the range of a float"},
+        {"[1]", "ss_a is an array, not an object with \"entrances\""},
+    };
+    for (const Case& c : cases) {
+        try {
+            parse(c.json);
+            ADD_FAILURE() << c.json << " was accepted";
+        } catch (const ConfigError& error) {
+            EXPECT_STREQ(error.what(), c.says) << c.json;
+        }
     }
 }
 

@@ -34,11 +34,16 @@ std::vector<std::uint8_t> goodRecord() {
 
 class ZorvaGame : public ZorvaProgramTest {
 protected:
-    // A copy of the sample tree to break.
-    fs::path copyTree(const std::string& name) {
+    // A copy of the sample tree, broken by `breakIt`, with the archive the
+    // game reads its texts from packed from the copy's own.
+    fs::path brokenTree(const std::string& name, const std::function<void(const fs::path&)>& breakIt) {
         const fs::path bundle = dir / name;
         fs::create_directories(bundle);
         fs::copy(fs::path(GRELT_SOURCE_DIR) / "data", bundle / "data", fs::copy_options::recursive);
+        breakIt(bundle);
+        const std::string pack = std::string("'") + TEXTPACK_PROGRAM + "' '" + (bundle / "data/app01").string() + "' '" +
+                                 bundle.string() + "' data/script data/configs data/gui/language >/dev/null";
+        EXPECT_EQ(std::system(pack.c_str()), 0) << name;
         return bundle;
     }
     // The saved game's record in the profile's user defaults, as bytes.
@@ -50,11 +55,14 @@ protected:
         ASSERT_TRUE(os::UserDefaults(dir / "profile" / "defaults").setData(zorva::kSaveGameKey, bytes));
     }
     Json::Value savedDocument() const { return zorva::decodeSaveDocument(savedRecord()); }
-    // stderr without the audio kit's notes about sounds not generated yet.
-    static std::vector<std::string> gameLines(const std::string& err) {
+    // stderr without the audio kit's notes about sounds not generated yet
+    // and, unless asked for, without the script machine's error reports.
+    static std::vector<std::string> gameLines(const std::string& err, bool withScriptReports = true) {
         std::vector<std::string> kept;
         for (const std::string& line : lines(err)) {
-            if (line.rfind("fmod: ", 0) != 0) kept.push_back(line);
+            if (line.rfind("fmod: ", 0) != 0 && (withScriptReports || line.rfind("script: ", 0) != 0)) {
+                kept.push_back(line);
+            }
         }
         return kept;
     }
@@ -108,8 +116,6 @@ TEST_F(ZorvaGame, BrokenDataGivesOneLineAndNeverTouchesTheSavedGame) {
         std::string says;
     };
     const std::vector<Case> cases = {
-        {"boot", [](const fs::path& b) { std::ofstream(b / "data/script/Boot.nut") << "function ScriptsMain( {\n"; },
-         true, "data/script/Boot.nut"},
         {"common", [](const fs::path& b) { fs::remove(b / "data/packages/common.package"); }, true,
          "data/packages/common.package"},
         {"font", [](const fs::path& b) { fs::remove(b / "data/gui/fonts/Jura-DemiBold.ttf"); }, true,
@@ -118,15 +124,40 @@ TEST_F(ZorvaGame, BrokenDataGivesOneLineAndNeverTouchesTheSavedGame) {
          "skin.tb.txt"},
         {"settings", [](const fs::path& b) { fs::remove(b / "data/configs/galaxy_map.json"); }, false,
          "Failed to find settings"},
+        {"galaxy map",
+         [](const fs::path& b) {
+             Json::Value map = grelt::JsonUtils::fromString(readFile(b / "data/configs/galaxy_map.json"));
+             map["solar_systems"][0]["position"] = 5;
+             std::ofstream(b / "data/configs/galaxy_map.json") << grelt::JsonUtils::toString(map);
+         },
+         false, "data/configs/galaxy_map.json: solar_systems[0].position is an integer, not an array"},
+        {"solar systems", [](const fs::path& b) { std::ofstream(b / "data/configs/solar_systems.json") << "[{}]"; },
+         false, "data/configs/solar_systems.json: the top value is an array, not an object"},
+        {"narrative",
+         [](const fs::path& b) {
+             const std::string whole = readFile(b / "data/configs/narrative_common.json");
+             std::ofstream(b / "data/configs/narrative_common.json") << whole.substr(0, whole.size() / 2);
+         },
+         true, "data/configs/narrative_common.json is not JSON"},
+        {"language",
+         [](const fs::path& b) {
+             std::string noise(4096, '\0');
+             std::uint32_t x = 2463534242u;  // xorshift: the same bytes every run
+             for (char& c : noise) {
+                 x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+                 c = static_cast<char>(x);
+             }
+             std::ofstream(b / "data/gui/language/lng_en.txt", std::ios::binary) << noise;
+         },
+         true, "data/gui/language/lng_en.txt"},
+        {"package size",
+         [](const fs::path& b) {
+             std::ofstream(b / "data/packages/common.package") << std::string((std::size_t{32} << 20) + 1, ' ');
+         },
+         true, "data/packages/common.package is 33554433 bytes, above the 33554432 a JSON file may have"},
     };
     for (const Case& c : cases) {
-        const fs::path bundle = copyTree(c.name);
-        c.breakIt(bundle);
-        // The game reads its texts from the packed archive: pack the broken
-        // copy's own.
-        const std::string pack = std::string("'") + TEXTPACK_PROGRAM + "' '" + (bundle / "data/app01").string() + "' '" +
-                                 bundle.string() + "' data/script data/configs data/gui/language >/dev/null";
-        ASSERT_EQ(std::system(pack.c_str()), 0) << c.name;
+        const fs::path bundle = brokenTree(c.name, c.breakIt);
         const std::vector<std::uint8_t> kept = goodRecord();
         storeRecord(kept);
         const ProgramRun result = run("--bundle '" + bundle.string() + "' --headless --frames 20 --size 32x18");
@@ -134,8 +165,60 @@ TEST_F(ZorvaGame, BrokenDataGivesOneLineAndNeverTouchesTheSavedGame) {
         const std::vector<std::string> said = gameLines(result.err);
         ASSERT_EQ(said.size(), 1u) << c.name << ":\n" << result.err;
         EXPECT_NE(said[0].find(c.says), std::string::npos) << c.name << ": " << said[0];
-        if (c.name == "boot" || !c.goesOn) {
+        if (!c.goesOn) {
             EXPECT_EQ(savedRecord(), kept) << c.name;
+        }
+        fs::remove_all(bundle);
+    }
+}
+
+// A boot script that fails in any way leaves a game without (some of) its
+// definitions: the game goes on, but a state loaded without them must never
+// be saved over the player's record.
+TEST_F(ZorvaGame, ABootScriptThatFailsNeverChangesThePlayersSavedRecord) {
+    // The player's record: a game the program saved, plus a key it does not
+    // write, so that any save over it shows.
+    ASSERT_EQ(run("--headless --frames 5 --size 32x18").status, 0);
+    Json::Value document = savedDocument();
+    ASSERT_TRUE(document.isObject());
+    document["zz_not_written_back"] = true;
+    const std::vector<std::uint8_t> record = zorva::encodeSaveDocument(document);
+
+    const auto append = [](const char* text) {
+        return [text](const fs::path& b) { std::ofstream(b / "data/script/Boot.nut", std::ios::app) << text; };
+    };
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path&)> breakIt;
+        std::string says;  // empty: the script is sound and the game saves
+    };
+    const std::vector<Case> cases = {
+        {"sound", [](const fs::path&) {}, ""},
+        {"compile", append("\nfunction ScriptsMain( {\n"), "does not compile"},
+        {"runtime",
+         [](const fs::path& b) {
+             const std::string script = readFile(b / "data/script/Boot.nut");
+             std::ofstream(b / "data/script/Boot.nut") << "throw \"boot failed\";\n" << script;
+         },
+         "data/script/Boot.nut: boot failed"},
+        {"main", append("\nfunction ScriptsMain() { throw \"main failed\"; }\n"), "ScriptsMain() failed: main failed"},
+        {"endless", append("\nwhile (true) {}\n"), "ran past its time budget"},
+        {"tables", append("\ndelete ::g_missions;\ndelete ::g_goods;\n"), "left no g_missions, g_goods"},
+    };
+    for (const Case& c : cases) {
+        const fs::path bundle = brokenTree(c.name, c.breakIt);
+        storeRecord(record);
+        const ProgramRun result = run("--bundle '" + bundle.string() + "' --headless --frames 20 --size 32x18");
+        EXPECT_EQ(result.status, 0) << c.name << ": " << result.err;
+        const std::vector<std::string> said = gameLines(result.err, false);
+        if (c.says.empty()) {
+            EXPECT_TRUE(said.empty()) << c.name << ":\n" << result.err;
+            EXPECT_NE(savedRecord(), record) << c.name << ": the sound game did not save";
+        } else {
+            ASSERT_EQ(said.size(), 1u) << c.name << ":\n" << result.err;
+            EXPECT_NE(said[0].find(c.says), std::string::npos) << c.name << ": " << said[0];
+            EXPECT_NE(said[0].find("does not save"), std::string::npos) << c.name << ": " << said[0];
+            EXPECT_EQ(savedRecord(), record) << c.name;
         }
         fs::remove_all(bundle);
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -63,7 +65,12 @@ TEST_F(GamedbTest, ARequiredConfigMissingOrNotJsonEndsWithOneLine) {
         }
         run = gamedb(bundle(), scratch_);
         EXPECT_EQ(run.status, 1) << config;
-        EXPECT_EQ(run.err, "gamedb: Failed to find settings\n") << config;
+        EXPECT_EQ(run.err.rfind(std::string("gamedb: Failed to find settings: data/configs/") + config +
+                                    " is not JSON: line 1, column 21: ",
+                                0),
+                  0u)
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         fs::remove(path);
         fs::rename(kept, path);
     }

@@ -1,6 +1,8 @@
 #include "ApiFixture.h"
 #include "sqstdblob.h"
 
+#include <thread>
+
 namespace {
 int g_ud_released = 0;
 SQInteger g_ud_size = 0;
@@ -150,4 +152,28 @@ TEST_F(SquirrelTest, AllocationHookRefusesWhatScriptsAskForBeyondItsBudget) {
     // without a hook nothing is refused
     sq_setallocationhook(v, nullptr);
     EXPECT_EQ("2000000", Eval("print(blob(2000000).len())"));
+}
+
+// An embedding may close its machine from a destructor that runs at thread or
+// process exit (an engine held in a function-local static). Thread-local
+// objects constructed after the machine's owner are destroyed before it, so
+// the release of nested objects must not rely on one of them.
+TEST(SquirrelRelease, AMachineClosedAfterTheThreadsOwnStateIsGoneStillFreesEverything) {
+    std::thread([] {
+        struct Owner {
+            HSQUIRRELVM vm = nullptr;
+            ~Owner() {
+                if (vm) sq_close(vm);
+            }
+        };
+        static thread_local Owner owner;
+        owner.vm = sq_open(1024);
+        // Nested garbage released now brings the release path's own per-thread
+        // state to life after the owner; the kept tables are released at close.
+        const std::string src = "local garbage = [[[1], {a = [2]}], [[3]]]; ::kept <- [[[4], {b = [5]}], {c = {d = [6]}}];";
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(owner.vm, src.data(), (SQInteger)src.size(), "exit", SQTrue)));
+        sq_pushroottable(owner.vm);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_call(owner.vm, 1, SQFalse, SQTrue)));
+        sq_pop(owner.vm, 1);
+    }).join();
 }
