@@ -24,6 +24,7 @@ std::function<void()> g_stopAccelerometer;
 std::function<void()> g_quit;
 std::function<void(bool)> g_pointerHook;
 std::atomic<int> g_orientation{3};
+std::atomic<bool> g_touchScreenUsed{false};
 // Record files this process must not write over, with why. By file, not
 // by key: the same key in another profile folder is another record.
 std::map<std::filesystem::path, std::string> g_untouchedRecords;
@@ -211,6 +212,10 @@ void setDeviceOrientation(int orientation) {
 bool isLandscapeLeft() {
     return g_orientation.load() == 3;
 }
+
+void setTouchScreenUsed(bool used) { g_touchScreenUsed = used; }
+
+bool touchScreenUsed() { return g_touchScreenUsed; }
 
 void setAccelerometerHandlers(std::function<void()> start, std::function<void()> stop) {
     std::lock_guard lock(g_mutex);

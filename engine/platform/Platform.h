@@ -71,6 +71,11 @@ bool isLowEndDevice();
 void setDeviceOrientation(int orientation);
 bool isLandscapeLeft();
 
+// Whether a finger touched a touch screen in this run (the level's touch
+// controls are chosen then); the shell says so at the first touch.
+void setTouchScreenUsed(bool used);
+bool touchScreenUsed();
+
 // The shell installs what starting and stopping the accelerometer means;
 // without handlers these do nothing.
 void setAccelerometerHandlers(std::function<void()> start, std::function<void()> stop);

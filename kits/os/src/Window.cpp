@@ -22,7 +22,7 @@ namespace {
 
 // The mouse is one touch with a fixed id; fingers keep SDL's ids, offset so
 // they cannot meet the mouse's.
-constexpr std::int64_t kMouseTouchId = 1;
+constexpr std::int64_t kMouseTouchId = Event::kMouseTouchId;
 constexpr std::int64_t kFingerTouchBase = 1000;
 
 } // namespace
