@@ -11,6 +11,7 @@
 #include "engine/core/InputManager.h"
 #include "engine/core/NonCopyable.h"
 #include "game/app/EventBus.h"
+#include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
 #include "game/state/SavedGame.h"
 #include "tb/TBWidgetEvent.h"
@@ -33,14 +34,6 @@ struct SceneCreationParams;
 namespace utils {
 class ScreenFade;
 }
-
-// Told when the application leaves and comes back to the foreground.
-class IAppLifecycleListener {
-public:
-    virtual ~IAppLifecycleListener() = default;
-    virtual void onAppPaused() = 0;
-    virtual void onAppResumed() = 0;
-};
 
 // The game: brings every game service up in a fixed order, runs the boot
 // script, loads or makes the saved game, owns the current scene and switches

@@ -2,25 +2,11 @@
 
 #include <vector>
 
-#include "game/app/GameFlow.h"
+#include "tests/support/RecordingGameFlow.h"
 #include "tests/game/ui/controls/ControlsFixture.h"
 
 namespace zorva::test {
 namespace {
-
-// The game's flow as far as the pad receiver is concerned.
-class PadOnlyFlow final : public GameFlow {
-public:
-    void gotoScene(grelt::Id, std::shared_ptr<SceneCreationParams>) override {}
-    void gotoSceneImmediately(grelt::Id, std::shared_ptr<SceneCreationParams>) override {}
-    void setPaused(bool) override {}
-    bool isPaused() const override { return false; }
-    void addLifecycleListener(IAppLifecycleListener*) override {}
-    void removeLifecycleListener(IAppLifecycleListener*) override {}
-    void setGamepadListener(GamepadListener* listener) override { receiver = listener; }
-    GamepadListener* getGamepadListener() const override { return receiver; }
-    GamepadListener* receiver = nullptr;
-};
 
 class JoystickTest : public ControlsTest {
 protected:
@@ -28,7 +14,7 @@ protected:
         ControlsTest::SetUp();
         installed.flow = &flow;
     }
-    PadOnlyFlow flow;
+    RecordingGameFlow flow;
 };
 
 TEST_F(JoystickTest, ReceivesThePadWhileItLivesAndHidesTheTouchLayoutWhileActive) {
