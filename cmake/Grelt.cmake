@@ -31,10 +31,10 @@ function(grelt_executable name)
   target_link_libraries(${name} PRIVATE ${E_DEPS})
 endfunction()
 
-# A GoogleTest program; each test suite becomes one ctest entry named
-# <program>.<suite> (cmake/GreltTestSuites.cmake lists the suites when ctest
-# runs, not at build time), run from the repository root so that fixtures
-# are found by their repository paths.
+# A GoogleTest program; ctest runs it whole as the entry <program> and each
+# test suite as the entry <program>.<suite> (cmake/GreltTestSuites.cmake
+# lists the suites when ctest runs, not at build time), from the repository
+# root so that fixtures are found by their repository paths.
 function(grelt_test name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -71,6 +71,7 @@ function(grelt_test name)
 set(GRELT_SUITES_CACHE [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.txt]==])
 set(GRELT_SUITES_WORKDIR [==[${PROJECT_SOURCE_DIR}]==])
 set(GRELT_SUITES_TIMEOUT 600)
+set(GRELT_SUITES_WHOLE_TIMEOUT 1500)
 set(GRELT_SUITES_LABELS [==[${T_LABELS}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/GreltTestSuites.cmake]==])
 ")

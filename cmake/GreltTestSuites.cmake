@@ -1,6 +1,13 @@
-# Run by ctest (through a test program's TEST_INCLUDE_FILES entry): lists the
-# test program's suites and adds one ctest entry per suite, which runs the
-# suite's tests in one process with --gtest_filter=<suite>.*
+# Run by ctest (through a test program's TEST_INCLUDE_FILES entry): adds one
+# ctest entry that runs the whole program in one process (named <program>,
+# label "whole"), and lists the program's suites to add one entry per suite,
+# which runs the suite's tests in one process with --gtest_filter=<suite>.*
+# (named <program>.<suite>, label "suite").
+#
+# The whole run is what the test run of scripts/test takes: tests of one
+# program share a process there, so a test that leaves something behind for
+# the next one fails it. The suite entries are for picking a suite by name
+# (scripts/test -R <suite> runs them instead).
 #
 # A sanitizer build pays its start-up (relocations, shadow memory, the leak
 # check at exit) once per process; one process per suite instead of one per
@@ -12,7 +19,8 @@
 #   GRELT_SUITES_EXE      the test program
 #   GRELT_SUITES_CACHE    where the suite list is kept
 #   GRELT_SUITES_WORKDIR  the working directory of each entry
-#   GRELT_SUITES_TIMEOUT  seconds per entry
+#   GRELT_SUITES_TIMEOUT  seconds per suite entry
+#   GRELT_SUITES_WHOLE_TIMEOUT  seconds for the whole program
 #   GRELT_SUITES_LABELS   ctest labels (a list, may be empty)
 
 function(grelt_add_test_suites)
@@ -22,6 +30,14 @@ function(grelt_add_test_suites)
     # programs): nothing to add.
     return()
   endif()
+
+  set(whole_labels whole ${GRELT_SUITES_LABELS})
+  set(suite_labels suite ${GRELT_SUITES_LABELS})
+  add_test("${program_name}" "${GRELT_SUITES_EXE}")
+  set_tests_properties("${program_name}" PROPERTIES
+    WORKING_DIRECTORY "${GRELT_SUITES_WORKDIR}"
+    TIMEOUT "${GRELT_SUITES_WHOLE_TIMEOUT}"
+    LABELS "${whole_labels}")
 
   set(stale TRUE)
   if(EXISTS "${GRELT_SUITES_CACHE}" AND "${GRELT_SUITES_CACHE}" IS_NEWER_THAN "${GRELT_SUITES_EXE}")
@@ -64,10 +80,8 @@ function(grelt_add_test_suites)
     add_test("${entry}" "${GRELT_SUITES_EXE}" "--gtest_filter=${suite}.*")
     set_tests_properties("${entry}" PROPERTIES
       WORKING_DIRECTORY "${GRELT_SUITES_WORKDIR}"
-      TIMEOUT "${GRELT_SUITES_TIMEOUT}")
-    if(GRELT_SUITES_LABELS)
-      set_tests_properties("${entry}" PROPERTIES LABELS "${GRELT_SUITES_LABELS}")
-    endif()
+      TIMEOUT "${GRELT_SUITES_TIMEOUT}"
+      LABELS "${suite_labels}")
   endforeach()
 endfunction()
 

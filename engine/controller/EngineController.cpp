@@ -61,6 +61,7 @@ EngineController::~EngineController() {
         releaseScriptReferences(*m_world);
     }
     m_world.reset();
+    uninstallWorldBuiltins();
     m_physicsMeshes.reset();
     m_cameraInput.reset();
     m_timer.reset();
@@ -130,7 +131,9 @@ void EngineController::initialize(const EngineInitParams& params) {
 }
 
 void EngineController::registerWorldBuiltins() {
-    WorldBuiltins& builtins = WorldBuiltins::global();
+    m_worldBuiltins = std::make_unique<WorldBuiltins>(WorldBuiltins::withWorldParts());
+    WorldBuiltins::install(m_worldBuiltins.get());
+    WorldBuiltins& builtins = *m_worldBuiltins;
     registerSceneComponents(builtins);
     registerMeshComponents(builtins, *m_resourceManager, *m_renderManager);
     registerDescriptionLoaders(builtins);
@@ -156,6 +159,13 @@ void EngineController::registerWorldBuiltins() {
     RenderQueue::installLightWriter(builtins);
     builtins.setFrameTime(gameFrameTime);
     Camera::setScreenSizeSource([this] { return getScreenSize(); });
+}
+
+void EngineController::uninstallWorldBuiltins() {
+    if (m_worldBuiltins && &WorldBuiltins::global() == m_worldBuiltins.get()) {
+        WorldBuiltins::install(nullptr);
+    }
+    m_worldBuiltins.reset();
 }
 
 void EngineController::checkPhysicsSettings() const {
@@ -188,6 +198,9 @@ void EngineController::shutdown() {
     dropRetiredWorlds();
     // After the worlds: bodies still built from it hold what they use.
     m_physicsMeshes.reset();
+    // A world made after this stop must not reach the managers about to go
+    // through what this engine registered.
+    uninstallWorldBuiltins();
 
     if (m_scriptManager) {
         m_scriptManager->closeVM();

@@ -21,6 +21,7 @@ class PhysicsMeshAdapter;
 class ResourceManager;
 class ScriptManager;
 class World;
+class WorldBuiltins;
 
 // The engine's one services object (grelt::svc): owns every engine manager
 // and the current world, brings them up and down in a fixed order and runs
@@ -92,6 +93,7 @@ public:
 
 private:
     void registerWorldBuiltins();
+    void uninstallWorldBuiltins();
     void checkPhysicsSettings() const;
     void retireWorld();
     void dropRetiredWorlds();
@@ -109,6 +111,9 @@ private:
     std::unique_ptr<Timer> m_timer;
     std::unique_ptr<PhysicsMeshAdapter> m_physicsMeshes;
     std::unique_ptr<InputManagerCameraInput> m_cameraInput;
+    // What every world of this engine is built with; installed as
+    // WorldBuiltins::global() from start to stop.
+    std::unique_ptr<WorldBuiltins> m_worldBuiltins;
     std::unique_ptr<World> m_world;
     // Worlds destroyed or replaced while a world update runs; deleted after it.
     std::vector<std::unique_ptr<World>> m_retired;

@@ -60,7 +60,7 @@ void ParticleSystemComponentProcessor::add(Entity entity, const SPK::Ref<SPK::Sy
     store_.add(entity, std::move(data));
 }
 
-void ParticleSystemComponentProcessor::update() {
+void ParticleSystemComponentProcessor::update(float /*frameTime*/) {
     const float dt = frameTime_ ? frameTime_() : 0.0f;
     auto& records = store_.records();
     for (Data& data : records) {

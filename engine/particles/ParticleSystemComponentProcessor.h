@@ -46,7 +46,7 @@ public:
                                      FrameTime frameTime);
     ~ParticleSystemComponentProcessor() override;
 
-    void update() override;
+    void update(float frameTime) override;
     // Particles are not queued: see render().
     void draw(RenderQueue&) override {}
     bool has(Entity entity) const override { return store_.has(entity); }

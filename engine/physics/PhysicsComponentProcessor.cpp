@@ -131,7 +131,7 @@ PhysicsComponentProcessor::~PhysicsComponentProcessor() {
     release(collisionConfiguration_);
 }
 
-void PhysicsComponentProcessor::update() {
+void PhysicsComponentProcessor::update(float /*frameTime*/) {
     stepSimulation(environment_.frameTime ? environment_.frameTime() : 0.0f);
 }
 

@@ -86,7 +86,7 @@ public:
     ~PhysicsComponentProcessor() override;
 
     // Steps the simulation by the game frame time.
-    void update() override;
+    void update(float frameTime) override;
     // One Bullet step of `seconds`, in fixed 1/60 s substeps, at most ten.
     void stepSimulation(float seconds);
     void draw(RenderQueue&) override {}

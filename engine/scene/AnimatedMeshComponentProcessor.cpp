@@ -34,7 +34,7 @@ void AnimatedMeshComponentProcessor::play(Entity entity) {
     }
 }
 
-void AnimatedMeshComponentProcessor::update() {
+void AnimatedMeshComponentProcessor::update(float /*frameTime*/) {
     const float dt = frameTime_ ? frameTime_() : 0.0f;
     auto& sceneGraph = world_.sceneGraph<SceneGraphComponentProcessor>();
     auto& records = store_.records();

@@ -42,7 +42,7 @@ public:
     // frameTime gives the game frame time in seconds; empty reads 0.
     AnimatedMeshComponentProcessor(World& world, ResourceManager& resources, FrameTime frameTime);
 
-    void update() override;
+    void update(float frameTime) override;
     void draw(RenderQueue& queue) override;
     bool has(Entity entity) const override { return store_.has(entity); }
     void remove(Entity entity) override { store_.remove(entity); }

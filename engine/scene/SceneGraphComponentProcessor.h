@@ -48,7 +48,7 @@ public:
     explicit SceneGraphComponentProcessor(World& world);
     ~SceneGraphComponentProcessor() override;
 
-    void update() override {}
+    void update(float) override {}
     void draw(RenderQueue&) override {}
     bool has(Entity entity) const override;
     // Children become roots at their local placement; a parent lets go.

@@ -36,7 +36,7 @@ public:
     Sprite2DComponentProcessor(World& world, ResourceManager& resources, RenderManager& render);
     ~Sprite2DComponentProcessor() override;
 
-    void update() override {}
+    void update(float) override {}
     void draw(RenderQueue& queue) override;
     bool has(Entity entity) const override { return store_.has(entity); }
     void remove(Entity entity) override { store_.remove(entity); }

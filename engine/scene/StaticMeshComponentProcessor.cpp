@@ -66,7 +66,7 @@ void StaticMeshComponentProcessor::add(Entity entity, Id mesh) {
     store_.add(entity, std::move(data));
 }
 
-void StaticMeshComponentProcessor::update() {
+void StaticMeshComponentProcessor::update(float /*frameTime*/) {
     auto& sceneGraph = world_.sceneGraph<SceneGraphComponentProcessor>();
     auto& records = store_.records();
     for (std::size_t i = 0; i < records.size(); ++i) {

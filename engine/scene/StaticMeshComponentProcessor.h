@@ -35,7 +35,7 @@ public:
 
     StaticMeshComponentProcessor(World& world, ResourceManager& resources);
 
-    void update() override;
+    void update(float frameTime) override;
     void draw(RenderQueue& queue) override;
     bool has(Entity entity) const override { return store_.has(entity); }
     void remove(Entity entity) override { store_.remove(entity); }

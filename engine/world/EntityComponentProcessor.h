@@ -14,9 +14,9 @@ class EntityComponentProcessor : public NonCopyable {
 public:
     virtual ~EntityComponentProcessor() = default;
 
-    // Advances every component by one frame; the frame time comes from the
-    // engine timer, not from an argument, so all processors see the same one.
-    virtual void update() = 0;
+    // Advances every component by one frame of `frameTime` seconds: the
+    // world's game frame time, the same for every processor of a frame.
+    virtual void update(float frameTime) = 0;
     virtual void draw(RenderQueue& queue) = 0;
     virtual bool has(Entity entity) const = 0;
     virtual void remove(Entity entity) = 0;

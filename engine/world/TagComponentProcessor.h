@@ -25,7 +25,7 @@ public:
     explicit TagComponentProcessor(const World* world = nullptr);
     ~TagComponentProcessor() override;
 
-    void update() override {}
+    void update(float) override {}
     void draw(RenderQueue&) override {}
     bool has(Entity entity) const override;
     void remove(Entity entity) override;

@@ -145,6 +145,20 @@ void World::destroyWithChildren(Entity entity) {
     }
 }
 
+void World::destroySoon(Entity entity) {
+    if (alive(entity)) {
+        destroyQueue_.push_back(entity);
+    }
+}
+
+void World::destroyQueued() {
+    // Indexed: a removal may mark more entities.
+    for (std::size_t i = 0; i < destroyQueue_.size(); ++i) {
+        destroyWithChildren(destroyQueue_[i]);
+    }
+    destroyQueue_.clear();
+}
+
 std::int32_t World::getEntitiesCount() const { return bag_.getLiveCount(); }
 
 EntityComponentProcessor* World::builtin(BuiltinProcessor slot) const { return builtins_[slotIndex(slot)].get(); }
@@ -155,25 +169,29 @@ void World::registerEntityComponentLoader(Id typeName, std::unique_ptr<EntityCom
 
 TimeManager& World::timeManager() { return *timeManager_; }
 
-void World::updateBuiltin(BuiltinProcessor slot) {
+void World::updateBuiltin(BuiltinProcessor slot, float frameTime) {
     if (EntityComponentProcessor* processor = builtin(slot)) {
-        processor->update();
+        processor->update(frameTime);
     }
 }
 
 void World::update() {
     if (paused_) {
+        destroyQueued();
         timeManager_->cleanup();
         return;
     }
-    updateBuiltin(BuiltinProcessor::Physics);
-    timeManager_->update(frameTime_ ? frameTime_() : 0.0f);
+    // Read once: every part of the frame advances by the same time.
+    const float frameTime = frameTime_ ? frameTime_() : 0.0f;
+    updateBuiltin(BuiltinProcessor::Physics, frameTime);
+    timeManager_->update(frameTime);
     // Indexed: a processor's update may register another game processor.
     for (std::size_t i = 0; i < gameProcessors_.size(); ++i) {
-        gameProcessors_[i]->update();
+        gameProcessors_[i]->update(frameTime);
     }
+    destroyQueued();
     for (BuiltinProcessor slot : kLateUpdateOrder) {
-        updateBuiltin(slot);
+        updateBuiltin(slot, frameTime);
     }
     timeManager_->cleanup();
 }
@@ -196,6 +214,7 @@ void World::collectRenderOperations(RenderQueue& queue) {
 }
 
 void World::destroyWorld() {
+    destroyQueue_.clear();
     // Moved out first so that a processor reaching back into the world
     // while it is deleted finds the list already empty.
     auto gameProcessors = std::move(gameProcessors_);

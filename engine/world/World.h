@@ -69,6 +69,15 @@ public:
     void destroy(Entity entity);
     // Depth first: grandchildren before children before the entity.
     void destroyWithChildren(Entity entity);
+    // Marks the entity, with its children, to be destroyed at the world's
+    // next safe point: right after the game processors of the current (or,
+    // outside an update, the next) update, or when destroyQueued runs. Safe
+    // from anywhere, also while a processor walks its records or a tag's
+    // entities are iterated; an entity marked twice goes once.
+    void destroySoon(Entity entity);
+    // Destroys, with their children and in marking order, the entities
+    // destroySoon marked (and those marked while this runs).
+    void destroyQueued();
     std::int32_t getEntitiesCount() const;
 
     // The built-in processors. Calling one whose library did not register it
@@ -132,9 +141,10 @@ public:
     bool isPaused() const { return paused_; }
 
     // Once a frame: physics, the world time manager (with the game frame
-    // time), game processors in registration order, then scene graph,
-    // particles, static mesh, 2D sprite and tags. While paused only the time
-    // manager's cleanup runs.
+    // time), game processors in registration order, what destroySoon marked,
+    // then scene graph, particles, static mesh, 2D sprite and tags. While
+    // paused only what destroySoon marked goes and the time manager's
+    // cleanup runs.
     void update();
     // Lights into the queue's light slots, then every processor's draw:
     // built-ins in built-in order, then game processors. Runs while paused.
@@ -153,7 +163,7 @@ private:
         }
         return static_cast<P&>(*processor);
     }
-    void updateBuiltin(BuiltinProcessor slot);
+    void updateBuiltin(BuiltinProcessor slot, float frameTime);
     Allocator& handleAllocator();
 
     // Used only when the engine has not created the global allocator yet
@@ -169,6 +179,7 @@ private:
     std::string spawningFile_;
     std::unique_ptr<TimeManager> timeManager_;
     std::vector<std::unique_ptr<EntityComponentProcessor>> gameProcessors_;
+    std::vector<Entity> destroyQueue_;
     std::unordered_map<std::uint64_t, EntityComponentProcessor*> processorMap_;
     WorldBuiltins::LightWriter lightWriter_;
     WorldBuiltins::DescriptionLookup descriptionLookup_;

@@ -5,14 +5,30 @@
 
 namespace grelt {
 
-WorldBuiltins& WorldBuiltins::global() {
-    static WorldBuiltins table = [] {
-        WorldBuiltins t;
-        t.setProcessor(BuiltinProcessor::Tags,
-                       [](World& world) { return std::make_unique<TagComponentProcessor>(&world); });
-        return t;
-    }();
+namespace {
+
+WorldBuiltins* g_installed = nullptr;
+
+WorldBuiltins& spare() {
+    static WorldBuiltins table = WorldBuiltins::withWorldParts();
     return table;
+}
+
+}  // namespace
+
+WorldBuiltins WorldBuiltins::withWorldParts() {
+    WorldBuiltins table;
+    table.setProcessor(BuiltinProcessor::Tags,
+                       [](World& world) { return std::make_unique<TagComponentProcessor>(&world); });
+    return table;
+}
+
+WorldBuiltins& WorldBuiltins::global() { return g_installed != nullptr ? *g_installed : spare(); }
+
+void WorldBuiltins::install(WorldBuiltins* table) {
+    g_installed = table;
+    // Whatever was registered while no engine ran goes too.
+    spare() = withWorldParts();
 }
 
 void WorldBuiltins::setProcessor(BuiltinProcessor slot, ProcessorFactory factory) {

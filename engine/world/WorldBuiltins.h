@@ -37,7 +37,8 @@ inline constexpr std::size_t kBuiltinProcessorCount = 6;
 
 // What every new world is built with. Most built-in processors live in
 // libraries above the world (scene, particles, physics), so instead of the
-// world naming them, each library registers its part here once at start-up:
+// world naming them, each library registers its part in the running engine's
+// table once at start-up:
 //
 //   grelt::registerSceneComponents(grelt::WorldBuiltins::global());   // engine/scene
 //
@@ -60,9 +61,16 @@ public:
     // The game frame time in seconds, for the world time manager.
     using FrameTime = std::function<float()>;
 
-    // The table every default-constructed world uses. Starts with the tag
-    // processor, which lives in this library; main thread only.
+    // The table every default-constructed world uses: the running engine's,
+    // which the engine installs at start and takes away at stop, so nothing
+    // registered with one engine outlives it. While no table is installed,
+    // a spare one with this library's own part (the tag processor), made
+    // afresh at every install. Main thread only.
     static WorldBuiltins& global();
+    // Null takes the installed table away. The table must outlive its install.
+    static void install(WorldBuiltins* table);
+    // A table with this library's own part: the tag processor.
+    static WorldBuiltins withWorldParts();
 
     // An empty table: no processors, no camera, frame time 0.
     WorldBuiltins() = default;

@@ -1,10 +1,10 @@
 #include "game/ai/AiBehaviours.h"
 
 #include "game/ai/AIDumbShip.h"
-#include "game/app/RObject.h"
+#include "game/app/NativeTypes.h"
 
 namespace zorva {
 
-void registerAiBehaviours() { RObject::registerType(AIDumbShip::MyTypeInfo); }
+void registerAiBehaviours(NativeTypes& types) { types.registerType(AIDumbShip::MyTypeInfo); }
 
 } // namespace zorva

@@ -2,10 +2,12 @@
 
 namespace zorva {
 
-// Puts every AI behaviour class into RObject's registry under its class
-// name, where the AI component finds the one its "behaviour" names. Once at
-// start-up, beside the other native types, before the first level world; a
-// second call changes nothing.
-void registerAiBehaviours();
+class NativeTypes;
+
+// Registers every AI behaviour class under its class name, where the AI
+// component finds the one its "behaviour" names. Part of the game's native
+// types (registerNativeTypes), once at start-up before the first level
+// world; a second call changes nothing.
+void registerAiBehaviours(NativeTypes& types);
 
 } // namespace zorva

@@ -27,9 +27,8 @@ struct StackTop {
 
 } // namespace
 
-CustomScriptComponentProcessor::CustomScriptComponentProcessor(HSQUIRRELVM vm,
-                                                               grelt::WorldBuiltins::FrameTime frameTime)
-    : m_vm(vm), m_frameTime(std::move(frameTime)) {}
+CustomScriptComponentProcessor::CustomScriptComponentProcessor(HSQUIRRELVM vm)
+    : m_vm(vm) {}
 
 CustomScriptComponentProcessor::~CustomScriptComponentProcessor() = default;
 
@@ -75,11 +74,11 @@ Sqrat::Object CustomScriptComponentProcessor::getInstance(grelt::Entity entity) 
     return data ? data->instance : Sqrat::Object();
 }
 
-void CustomScriptComponentProcessor::update() {
+void CustomScriptComponentProcessor::update(float frameTime) {
     if (m_store.empty()) {
         return;
     }
-    const float dt = m_frameTime ? m_frameTime() : 0.0f;
+    const float dt = frameTime;
     m_walk.run(m_store, [this, dt](grelt::Entity, const Data& data) {
         if (data.updateFunction.IsNull()) {
             return;

@@ -34,12 +34,11 @@ public:
         std::uint64_t serial = 0;
     };
 
-    // The machine must outlive the processor; frameTime gives the game frame
-    // time in seconds.
-    CustomScriptComponentProcessor(HSQUIRRELVM vm, grelt::WorldBuiltins::FrameTime frameTime);
+    // The machine must outlive the processor.
+    explicit CustomScriptComponentProcessor(HSQUIRRELVM vm);
     ~CustomScriptComponentProcessor() override;
 
-    void update() override;
+    void update(float frameTime) override;
     void draw(grelt::RenderQueue&) override {}
     bool has(grelt::Entity entity) const override { return m_store.has(entity); }
     // Releases the instance without calling into it.
@@ -56,7 +55,6 @@ public:
 
 private:
     HSQUIRRELVM m_vm;
-    grelt::WorldBuiltins::FrameTime m_frameTime;
     grelt::ComponentDataStore<Data> m_store;
     RecordWalk m_walk;
 };

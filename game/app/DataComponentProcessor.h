@@ -45,7 +45,7 @@ public:
     DataComponentProcessor();
     ~DataComponentProcessor() override;
 
-    void update() override {}
+    void update(float) override {}
     void draw(grelt::RenderQueue&) override {}
     bool has(grelt::Entity entity) const override;
     void remove(grelt::Entity entity) override;

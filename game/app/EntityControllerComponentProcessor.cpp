@@ -8,8 +8,7 @@
 
 namespace zorva {
 
-EntityControllerComponentProcessor::EntityControllerComponentProcessor(grelt::WorldBuiltins::FrameTime frameTime)
-    : m_frameTime(std::move(frameTime)) {}
+EntityControllerComponentProcessor::EntityControllerComponentProcessor() = default;
 
 // Controllers go without onDestroying: the world is being torn down.
 EntityControllerComponentProcessor::~EntityControllerComponentProcessor() = default;
@@ -41,11 +40,11 @@ void EntityControllerComponentProcessor::remove(grelt::Entity entity) {
     m_store.remove(entity);
 }
 
-void EntityControllerComponentProcessor::update() {
+void EntityControllerComponentProcessor::update(float frameTime) {
     if (m_store.empty()) {
         return;
     }
-    const float dt = m_frameTime ? m_frameTime() : 0.0f;
+    const float dt = frameTime;
     m_walk.run(m_store, [this, dt](grelt::Entity entity, Component& component) {
         if (component.destroying) {
             return;

@@ -40,10 +40,10 @@ public:
         std::uint64_t serial = 0;
     };
 
-    explicit EntityControllerComponentProcessor(grelt::WorldBuiltins::FrameTime frameTime);
+    EntityControllerComponentProcessor();
     ~EntityControllerComponentProcessor() override;
 
-    void update() override;
+    void update(float frameTime) override;
     void draw(grelt::RenderQueue&) override {}
     bool has(grelt::Entity entity) const override { return m_store.has(entity); }
     // onDestroying, then the record goes.
@@ -55,7 +55,6 @@ public:
     const Component* find(grelt::Entity entity) const { return m_store.find(entity); }
 
 private:
-    grelt::WorldBuiltins::FrameTime m_frameTime;
     grelt::ComponentDataStore<Component> m_store;
     RecordWalk m_walk;
 };

@@ -1,13 +1,34 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/Entity.h"
+#include "engine/core/Id.h"
 
 namespace zorva {
 class DefaultWindow;
-}
+class Inventory;
+class MissionDescription;
+// game/database/GameCurrency.h; 0 is SOFT.
+enum class CurrencyKind : std::int32_t;
+} // namespace zorva
 
-// Events that the game's application layer publishes. Each subsystem declares
-// the events it publishes beside its own code, in the same namespace.
+// Every event of the game, in one place: the SimpleEvent ids, then the typed
+// events by the layer that publishes them. Events travel on the game's bus
+// (services().eventBus) through publish() of game/app/GameServices.h:
+//
+//   publish(events::SimpleEvent{events::simple_event::QUEST_CLAIMED});
+//   publish(events::MissionComplete{mission, true});
+//
+// Delivery is synchronous on the main thread: handlers run inside the
+// publisher's call and see its state of that moment, and may remove
+// components or destroy entities, so publishers read nothing of their own
+// records after publishing. A new event is a new structure here (or a new id
+// in simple_event), under the layer that publishes it.
 namespace zorva::events {
 
 // A bare number agreed between publisher and subscriber; every SimpleEvent
@@ -16,11 +37,227 @@ struct SimpleEvent {
     std::int32_t id = 0;
 };
 
-// A default window has died. Published by the window itself; declared here
-// because the game's sounds, at the bottom of the game, play the closing
-// popup sound for it. The window is valid only during the publish call.
+// The SimpleEvent ids, with who publishes them. The numbers are fixed: the
+// scripts and the screens compare them.
+namespace simple_event {
+enum Id : std::int32_t {
+    // Game state: currency was added or spent.
+    CURRENCY_CHANGED = 0,
+    // Player level: the player reached a new level.
+    PLAYER_LEVEL_UP = 1,
+    // Gameplay: every frame the player's ship touches a mining portal.
+    PLAYER_TOUCHES_MINING_PORTAL = 2,
+    // Quest manager: the daily quests were renewed.
+    DAILY_QUESTS_RENEWED = 20,
+    // Gameplay: a missile volley was launched at the player.
+    MISSILE_VOLLEY_AT_PLAYER = 21,
+    // Gameplay: the player's boost broke the lock of the missiles on it.
+    BOOST_BROKE_MISSILE_LOCK = 22,
+    // Gameplay: no missile flies at the player any more.
+    NO_MISSILE_AT_PLAYER_LEFT = 23,
+    // Shared windows: the free-to-play edition's "buy coins"; the hangar
+    // opens the store.
+    OPEN_CURRENCY_STORE = 26,
+    // Game controller: the pad's pause button.
+    PAUSE_REQUESTED = 27,
+    // Game controller: a game controller was connected / disconnected.
+    GAMEPAD_CONNECTED = 28,
+    GAMEPAD_DISCONNECTED = 29,
+    // Game controller: the back button went down / up.
+    BACK_PRESSED = 30,
+    BACK_RELEASED = 31,
+    // Player inventory: items were added marked new / a new mark was cleared.
+    ITEMS_ADDED = 32,
+    ITEM_SEEN = 33,
+    // Level: a mining mission ended with a full cargo.
+    MINING_WITH_FULL_CARGO = 36,
+    // Galaxy map: free hunt was unlocked.
+    FREE_HUNT_UNLOCKED = 38,
+    // Quest manager: a quest was claimed / a quest's progress changed.
+    QUEST_CLAIMED = 39,
+    QUEST_PROGRESS = 40,
+    // The platform's social service: signed in; signed out; signed out from
+    // the options window.
+    SOCIAL_SIGNED_IN = 41,
+    SOCIAL_SIGNED_OUT = 42,
+    SOCIAL_SIGNED_OUT_BY_OPTIONS = 43,
+};
+} // namespace simple_event
+
+// ---- the application layer ------------------------------------------------
+
+// A default window has died. Published by the window itself; the game's
+// sounds play the closing popup sound for it. The window is valid only during
+// the publish call.
 struct UiDefaultWindowDied {
     DefaultWindow* window = nullptr;
+};
+
+// ---- the player's state ---------------------------------------------------
+
+// After SimpleEvent CURRENCY_CHANGED, when currency was added: the amount
+// added.
+struct EarnedCurrency {
+    std::int64_t amount = 0;
+    CurrencyKind kind{};
+};
+
+// After SimpleEvent CURRENCY_CHANGED, when currency was spent: the amount
+// asked for, which may be more than was taken.
+struct SpentCurrency {
+    std::int64_t amount = 0;
+    CurrencyKind kind{};
+};
+
+struct TraveledToLocation {
+    grelt::Id location;
+};
+
+// Only for a location that was locked before.
+struct LocationUnlocked {
+    grelt::Id location;
+};
+
+// ---- what the statistics and the quests count ------------------------------
+// Published by the level's game modes and the hangar's buy dialogs; a ship's
+// destruction is NpcShipWillBeDestroyed below.
+
+// A mission has ended, won or lost.
+struct MissionComplete {
+    std::shared_ptr<const MissionDescription> mission;
+    bool won = false;
+};
+
+// A mining mission has ended; count is the units in the player's cargo.
+struct MiningMissionEnded {
+    std::int32_t count = 0;
+};
+
+struct ItemBought {
+    grelt::Id item;
+};
+
+struct PlayerBoughtShip {
+    grelt::Id ship;
+};
+
+struct PirateSkinPurchased {
+    grelt::Id ship;
+};
+
+struct ShipUpgraded {
+    grelt::Id ship;
+};
+
+// Any weapon gained a level.
+struct WeaponUpgraded {};
+
+// ---- the gameplay simulation ----------------------------------------------
+
+// Damage went through the health component (also damage of 0 or less).
+struct EntityDamageApplied {
+    grelt::Entity entity;
+    // The shooter, the colliding ship...; null when there is none.
+    grelt::Entity source;
+    // After the damage, in [0, 1].
+    float healthFraction = 0.0f;
+    // As passed in, not reduced by any clamping.
+    float damage = 0.0f;
+};
+
+// Hit points were set or healed, or damage was applied.
+struct EntityHealthChanged {
+    grelt::Entity entity;
+    // In [0, 1].
+    float healthFraction = 0.0f;
+};
+
+// A projectile touched a body.
+struct BulletCollision {
+    grelt::Entity target;
+    grelt::Entity shooter;
+    // On the contact pair's first body, of the pair's first contact point.
+    glm::vec3 position{0.0f};
+    float damage = 0.0f;
+    grelt::Id impactEffect;
+};
+
+// A projectile was spawned.
+struct WeaponShot {
+    grelt::Entity shooter;
+    glm::vec3 position{0.0f};
+};
+
+// A missile exploded on contact.
+struct RocketExplosion {
+    // The contact point on the missile's side.
+    glm::vec3 position{0.0f};
+    // The launcher entity.
+    grelt::Entity shooter;
+    grelt::Entity hitEntity;
+    float damage = 0.0f;
+};
+
+// The player's boost started (enabled, with the amount left) or ended
+// (amount 0).
+struct AccelerationEnabled {
+    bool enabled = false;
+    float amount = 0.0f;
+};
+
+// A light contact of the player's ship.
+struct PlayerCollidesWithObstacle {
+    // On the other body's surface.
+    glm::vec3 position{0.0f};
+};
+
+struct PlayerGetsIntel {
+    glm::vec3 position{0.0f};
+    grelt::Entity entity;
+};
+
+struct PlayerGetsExplorationContainer {
+    glm::vec3 position{0.0f};
+    grelt::Entity entity;
+};
+
+// Here the entity comes first, unlike the two pick-ups above.
+struct PlayerGetsPowerup {
+    grelt::Entity entity;
+    glm::vec3 position{0.0f};
+    // The empty Id when the power-up carries no item.
+    grelt::Id itemId;
+};
+
+struct BombDetonated {
+    // Destroyed right after the event.
+    grelt::Entity bomb;
+    glm::vec3 position{0.0f};
+    float damage = 0.0f;
+    // Half the damage radius.
+    float scale = 0.0f;
+    // Alive carriers of the bomb's aware tag inside its damage sphere, in
+    // overlap order.
+    std::vector<grelt::Entity> targets;
+};
+
+struct MiningAsteroidDepleted {
+    // Still alive while the event is delivered; destroyed right after.
+    grelt::Entity asteroid;
+};
+
+struct PlayerGetsOreBunch {
+    // What one bunch loaded into the cargo.
+    std::shared_ptr<Inventory> ore;
+    glm::vec3 position{0.0f};
+};
+
+// Published by the battle mode just before an NPC ship is destroyed.
+struct NpcShipWillBeDestroyed {
+    grelt::Entity entity;
+    glm::vec3 position{0.0f};
+    // The player's damage destroyed it.
+    bool destroyedByPlayer = false;
 };
 
 } // namespace zorva::events

@@ -3,24 +3,32 @@
 namespace zorva {
 
 namespace {
-GameServices emptyServices;
-GameServices* current = &emptyServices;
+const GameServices kNoServices;
+// The one piece of process-wide state of the game: the newest living install.
+// Only ScopedGameServices changes it, so every install is undone.
+ScopedGameServices* g_newest = nullptr;
 } // namespace
 
-GameServices& services() {
-    return *current;
+const GameServices& services() {
+    return g_newest != nullptr ? g_newest->table_ : kNoServices;
 }
 
-void installGameServices(GameServices* installed) {
-    current = installed ? installed : &emptyServices;
-}
-
-ScopedGameServices::ScopedGameServices(GameServices& installed) : previous_(current) {
-    current = &installed;
+ScopedGameServices::ScopedGameServices(const GameServices& installed) : table_(installed), previous_(g_newest) {
+    g_newest = this;
 }
 
 ScopedGameServices::~ScopedGameServices() {
-    current = previous_;
+    if (g_newest == this) {
+        g_newest = previous_;
+        return;
+    }
+    // Ended before a newer scope: unlink it from under that one.
+    for (ScopedGameServices* scope = g_newest; scope != nullptr; scope = scope->previous_) {
+        if (scope->previous_ == this) {
+            scope->previous_ = previous_;
+            return;
+        }
+    }
 }
 
 } // namespace zorva

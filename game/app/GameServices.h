@@ -1,61 +1,149 @@
 #pragma once
 
+#include <functional>
+
+#include "engine/core/Id.h"
+#include "game/app/EventBus.h"
+
 namespace zorva {
 
+class Accelerometer;
+class CloudSave;
+class CloudSaveWrapper;
 class EventBus;
 class GameDatabase;
 class GameSounds;
 class GameState;
+class GameWorlds;
+class InAppPurchases;
+class NativeTypes;
+class ProgressServices;
+class SceneRegistry;
 class ServerAccessor;
 class ServerTime;
-class CloudSaveWrapper;
-class GameController;
+class EventLog;
 class GameFlow;
+struct LastSetSettings;
+struct LoaderReports;
+namespace platform {
+class PlatformHooks;
+}
 
-// The services every part of the game reaches: the event bus, the game
-// database, the sounds, the player's game state and the online services.
-// The game controller owns them and installs this set when it starts; tests
-// install their own (ScopedGameServices) so that gameplay, AI and screen code
-// runs against real services without a controller. Lower layers of the game
-// read services() and never include the controller.
+// How every part of the game reaches the game's services, and publishes its
+// events.
 //
-// A member is null when its service does not exist (before start-up, after
-// shutdown, or when a test did not install it); callers that can run in those
-// windows check.
+// The game has one composition root (GameRoot, at the top of the game in
+// game/flow): at start-up it builds what the whole run shares and installs
+// one GameServices table for the run; the game controller it is made for
+// then brings up its own services, in the start-up order, into the same
+// table, and both take theirs down in reverse at shutdown. Code anywhere in
+// the game reads the installed table:
+//
+//   if (GameState* state = services().gameState) state->addCurrency(...);
+//   publish(events::MissionComplete{mission, true});
+//   publish(events::SimpleEvent{events::simple_event::QUEST_CLAIMED});
+//   m_subscription = subscribe(this, &QuestsMenu::onSimpleEvent);
+//
+// Lower layers name their services here by pointer and never include the
+// layers that make them; a new service is one more member below, set by the
+// root (or by whatever owns it) and read through services().
+//
+// Tests fill a table of their own with what they need and install it for a
+// scope; what they do not set stays null, and nothing outlives the scope:
+//
+//   EventBus bus;
+//   GameServices table;
+//   table.eventBus = &bus;
+//   ScopedGameServices installed(table);
+//
+// A member is null while its service does not exist (before start-up, after
+// shutdown, or in a test that did not set it); callers that can run in those
+// windows check. Main thread only, like everything that uses them.
 struct GameServices {
+    // Made by the game controller in start-up order.
+    InAppPurchases* purchases = nullptr;
+    CloudSave* cloudSave = nullptr;
+    CloudSaveWrapper* cloudSaves = nullptr;
+    ServerAccessor* server = nullptr;
+    ServerTime* serverTime = nullptr;
+    // The server clock and the achievements, as the progression records see
+    // them (progressServices() gives a silent stand-in while this is null).
+    const ProgressServices* progress = nullptr;
     EventBus* eventBus = nullptr;
-    GameDatabase* database = nullptr;
     GameSounds* sounds = nullptr;
+    GameDatabase* database = nullptr;
     // Replaced whole when a game is reset or a cloud save is loaded; the
     // owner updates this pointer at once.
     GameState* gameState = nullptr;
-    ServerAccessor* server = nullptr;
-    ServerTime* serverTime = nullptr;
-    CloudSaveWrapper* cloudSaves = nullptr;
-    // The controller itself, for the layers above it; null in tests.
-    GameController* controller = nullptr;
-    // The game's flow as the layers below the controller reach it.
+    // The game's flow as the layers below the controller reach it: scene
+    // changes, launches, the pause, lifecycle listeners, the pad receiver.
     GameFlow* flow = nullptr;
+
+    // Kept by the root for the whole run, filled once at start-up.
+    // Native classes by name: entity controllers and AI behaviours.
+    const NativeTypes* nativeTypes = nullptr;
+    // What the game's worlds are built with (the level processors).
+    const GameWorlds* worlds = nullptr;
+    // Every scene the game can switch to.
+    const SceneRegistry* scenes = nullptr;
+    // The settings the player chose last in this run; they survive a reset
+    // of the game.
+    LastSetSettings* lastSetSettings = nullptr;
+    Accelerometer* accelerometer = nullptr;
+    // Links, the Game Center screen and the store's review page.
+    platform::PlatformHooks* platform = nullptr;
+    // Where the component loaders say what they left out of an entity file,
+    // and which file they are reading (game/gameplay/LoaderReports.h);
+    // null: standard error.
+    LoaderReports* loaderReports = nullptr;
+    // The run's event log (the shell's --event-log); null when none is kept.
+    EventLog* eventLog = nullptr;
+    // Opens the options window (the menu screens install it): where it is
+    // opened from (0: the in-level pause menu), and what to do when it
+    // closes, told the language chosen in it (empty when none was).
+    std::function<void(int openedFrom, std::function<void(grelt::Id chosenLanguage)> closed)> optionsWindow;
 };
 
-// The installed services; an empty set (all null) when none is installed.
-// Main thread only, like everything that uses them.
-GameServices& services();
+// The installed table; an empty one (all null) when none is installed.
+const GameServices& services();
 
-// Installs a set for its lifetime and puts the previous one back after.
+// Installs a table for its lifetime; the newest living scope's table is the
+// installed one, so when a scope ends the one before it shows again, in
+// whatever order scopes end. The table must outlive the scope.
 class ScopedGameServices {
 public:
-    explicit ScopedGameServices(GameServices& installed);
+    explicit ScopedGameServices(const GameServices& installed);
     ~ScopedGameServices();
     ScopedGameServices(const ScopedGameServices&) = delete;
     ScopedGameServices& operator=(const ScopedGameServices&) = delete;
 
 private:
-    GameServices* previous_;
+    friend const GameServices& services();
+
+    const GameServices& table_;
+    ScopedGameServices* previous_;
 };
 
-// Installs a set with no end (the controller's, for the life of the game);
-// null installs the empty set.
-void installGameServices(GameServices* installed);
+// Hands an event to every handler of its type on the installed bus, at once;
+// nothing when there is no bus. Event types are listed in game/app/Events.h.
+template <class Event>
+void publish(const Event& event) {
+    if (EventBus* bus = services().eventBus) {
+        bus->publish(event);
+    }
+}
+
+// Subscribes to an event type on the installed bus, as EventBus::subscribe
+// does; an inactive subscription when there is no bus.
+template <class Event>
+[[nodiscard]] EventBus::Subscription subscribe(std::function<void(const Event&)> handler) {
+    EventBus* bus = services().eventBus;
+    return bus != nullptr ? bus->subscribe<Event>(std::move(handler)) : EventBus::Subscription();
+}
+template <class Event, class Owner>
+[[nodiscard]] EventBus::Subscription subscribe(Owner* owner, void (Owner::*method)(const Event&)) {
+    EventBus* bus = services().eventBus;
+    return bus != nullptr ? bus->subscribe(owner, method) : EventBus::Subscription();
+}
 
 } // namespace zorva

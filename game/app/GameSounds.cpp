@@ -150,9 +150,7 @@ FMOD_RESULT seekFile(void* handle, unsigned int pos, void*) {
 } // namespace
 
 GameSounds::GameSounds() {
-    if (EventBus* bus = services().eventBus) {
-        m_windowDied = bus->subscribe<events::UiDefaultWindowDied>(this, &GameSounds::onUiDefaultWindowDied);
-    }
+    m_windowDied = subscribe<events::UiDefaultWindowDied>(this, &GameSounds::onUiDefaultWindowDied);
     tb::TBWidgetListener::AddGlobalListener(this);
 
     FMOD::Studio::System* system = nullptr;

@@ -9,6 +9,7 @@
 #include "game/app/CustomScriptComponentProcessor.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/EntityControllerComponentProcessor.h"
+#include "game/app/GameServices.h"
 
 namespace zorva {
 
@@ -20,34 +21,19 @@ void registerGameComponentLoaders(grelt::WorldBuiltins& builtins) {
                        [] { return std::make_unique<EntityControllerComponentLoader>(); });
 }
 
-GameplayProcessors& GameplayProcessors::global() {
-    static GameplayProcessors table;
-    return table;
-}
-
-void addGenericProcessors(grelt::World& world, const GameWorldServices& services) {
-    world.addProcessor(std::make_unique<CustomScriptComponentProcessor>(services.vm, services.frameTime));
+void addGenericProcessors(grelt::World& world, HSQUIRRELVM vm) {
+    world.addProcessor(std::make_unique<CustomScriptComponentProcessor>(vm));
     world.addProcessor(std::make_unique<DataComponentProcessor>());
-    world.addProcessor(std::make_unique<EntityControllerComponentProcessor>(services.frameTime));
+    world.addProcessor(std::make_unique<EntityControllerComponentProcessor>());
 }
 
-void addLevelProcessors(grelt::World& world, const GameWorldServices& services, const GameplayProcessors& gameplay) {
-    addGenericProcessors(world, services);
-    for (const GameplayProcessors::Factory& factory : gameplay.factories()) {
+void addLevelProcessors(grelt::World& world, HSQUIRRELVM vm, const GameWorlds& worlds) {
+    addGenericProcessors(world, vm);
+    for (const GameWorlds::ProcessorFactory& factory : worlds.levelProcessors()) {
         if (factory) {
             factory(world);
         }
     }
-}
-
-GameWorldServices engineGameWorldServices() {
-    grelt::EngineController& engine = grelt::svc();
-    GameWorldServices services;
-    services.vm = engine.isInitialized() ? engine.scriptManager().getVM() : nullptr;
-    services.frameTime = [&engine] {
-        return engine.isInitialized() ? engine.timer().getFrameDelta(grelt::Timer::Channel::Game) : 0.0f;
-    };
-    return services;
 }
 
 namespace {
@@ -60,10 +46,15 @@ grelt::World& freshWorld() {
     return *grelt::svc().world();
 }
 
+HSQUIRRELVM engineVm() {
+    grelt::EngineController& engine = grelt::svc();
+    return engine.isInitialized() ? engine.scriptManager().getVM() : nullptr;
+}
+
 } // namespace
 
 void createGenericWorld() {
-    addGenericProcessors(freshWorld(), engineGameWorldServices());
+    addGenericProcessors(freshWorld(), engineVm());
 }
 
 bool loadGenericWorld(const std::string& worldPath) {
@@ -71,8 +62,17 @@ bool loadGenericWorld(const std::string& worldPath) {
     return grelt::svc().loadWorld(worldPath);
 }
 
-bool createLevelWorld(const std::string& worldPath) {
-    addLevelProcessors(freshWorld(), engineGameWorldServices());
+void createLevelWorld() {
+    grelt::World& world = freshWorld();
+    if (const GameWorlds* worlds = services().worlds) {
+        addLevelProcessors(world, engineVm(), *worlds);
+    } else {
+        addGenericProcessors(world, engineVm());
+    }
+}
+
+bool loadLevelWorld(const std::string& worldPath) {
+    createLevelWorld();
     return grelt::svc().loadWorld(worldPath);
 }
 

@@ -12,19 +12,13 @@ class World;
 }
 
 // The game's worlds: the engine's world plus the game's own component
-// processors. Every scene starts from a fresh world; menus, the hangar and
-// the galaxy map get the generic components ("script", "data",
+// processors. Every world the game makes comes from here, fresh: menus, the
+// hangar and the galaxy map get the generic components ("script", "data",
 // "native_code"), levels get those and the gameplay components after them.
 // Game processors update in the order they were added, after physics and the
-// world's time manager and before the engine's late processors.
+// world's time manager and before the engine's late processors, each with
+// the world's game frame time.
 namespace zorva {
-
-// What the game's processors read of the engine.
-struct GameWorldServices {
-    HSQUIRRELVM vm = nullptr;
-    // The game frame time in seconds.
-    grelt::WorldBuiltins::FrameTime frameTime;
-};
 
 // The loaders of the generic components join the engine's table, so that
 // every world reads them from entity files like the engine's own components.
@@ -33,40 +27,41 @@ struct GameWorldServices {
 // changes nothing.
 void registerGameComponentLoaders(grelt::WorldBuiltins& builtins);
 
-// The gameplay processors of a level world in their update order, supplied
-// at start-up by the gameplay layer (which also puts its loaders into the
+// What the game's worlds are built with beyond the generic components: the
+// processors of a level world in their update order, supplied once at
+// start-up by the gameplay layer (which also puts its loaders into the
 // engine's table). A factory adds one processor to the world and may look up
-// those added before it.
-class GameplayProcessors {
+// those added before it. The game's root owns one and installs it
+// (services().worlds); tests build their own.
+class GameWorlds {
 public:
-    using Factory = std::function<void(grelt::World&)>;
+    using ProcessorFactory = std::function<void(grelt::World&)>;
 
-    static GameplayProcessors& global();
-
-    void add(Factory factory) { m_factories.push_back(std::move(factory)); }
-    const std::vector<Factory>& factories() const { return m_factories; }
+    void addLevelProcessor(ProcessorFactory factory) { m_level.push_back(std::move(factory)); }
+    const std::vector<ProcessorFactory>& levelProcessors() const { return m_level; }
 
 private:
-    std::vector<Factory> m_factories;
+    std::vector<ProcessorFactory> m_level;
 };
 
-// Script, data and entity-controller processors, in this order.
-void addGenericProcessors(grelt::World& world, const GameWorldServices& services);
-// The generic processors, then the gameplay ones.
-void addLevelProcessors(grelt::World& world, const GameWorldServices& services,
-                        const GameplayProcessors& gameplay = GameplayProcessors::global());
-
-// The running engine's script machine and game frame time.
-GameWorldServices engineGameWorldServices();
+// Script, data and entity-controller processors, in this order; scripts run
+// on `vm` (null: no script runs).
+void addGenericProcessors(grelt::World& world, HSQUIRRELVM vm);
+// The generic processors, then the level ones of `worlds`.
+void addLevelProcessors(grelt::World& world, HSQUIRRELVM vm, const GameWorlds& worlds);
 
 // On the engine's current world, each replacing the world before it with a
-// fresh one (nothing of the old world survives):
+// fresh one (nothing of the old world survives), scripts running on the
+// engine's machine:
 // a world with the generic processors;
 void createGenericWorld();
 // the same, filled from a loaded ".world" description (false when it is
 // missing or bad; the processors stay either way);
 bool loadGenericWorld(const std::string& worldPath);
-// a level world, filled from its ".world" description.
-bool createLevelWorld(const std::string& worldPath);
+// a level world, with the level processors of the installed
+// services().worlds (only the generic ones without);
+void createLevelWorld();
+// the same, filled from its ".world" description.
+bool loadLevelWorld(const std::string& worldPath);
 
 } // namespace zorva

@@ -1,16 +1,15 @@
 #pragma once
 
 #include <memory>
-#include <unordered_map>
 
 #include "engine/core/Id.h"
 
 namespace zorva {
 
 // Root of the native classes that data files name: entity controllers and AI
-// behaviours. Each registered class has one static type-info object that
-// carries its name and makes new objects; start-up registers them all before
-// any world exists, and the registry is only read afterwards.
+// behaviours. Each registered class has one constant type-info object that
+// carries its name and makes new objects; start-up registers them all in the
+// game's NativeTypes before any world exists.
 class RObject {
 public:
     class TypeInfo {
@@ -36,17 +35,11 @@ public:
         std::unique_ptr<RObject> create() const override { return std::make_unique<T>(); }
     };
 
-    using Registry = std::unordered_map<grelt::Id, const TypeInfo*>;
-
     virtual ~RObject() = default;
     virtual const TypeInfo& getTypeInfo() const = 0;
 
-    // Made empty on first use.
-    static Registry& typeRegistry();
-    // A name already registered keeps its first type-info. The object must
-    // live as long as the program.
-    static void registerType(const TypeInfo& info);
-    // A new object of the class registered under the name; null when none is.
+    // A new object of the class registered under the name in the installed
+    // native types (services().nativeTypes); null when none is.
     static std::unique_ptr<RObject> create(grelt::Id name);
 };
 

@@ -29,15 +29,17 @@
 #include "engine/script/ScriptManager.h"
 #include "engine/world/World.h"
 #include "game/app/GameSounds.h"
+#include "game/app/GameWorlds.h"
+#include "game/online/InAppPurchases.h"
+#include "os/CloudStore.h"
 #include "game/app/GlobalIds.h"
 #include "game/app/ScreenFade.h"
 #include "game/flow/LoadingController.h"
 #include "game/database/CatalogScriptApi.h"
 #include "game/database/GameDatabase.h"
-#include "game/database/MissionDescription.h"
 #include "game/scenes/GameScene.h"
 #include "game/scenes/SceneCreationParams.h"
-#include "game/scenes/SceneFactory.h"
+#include "game/scenes/SceneRegistry.h"
 #include "game/state/GameState.h"
 #include "sqrat/Function.h"
 #include "sqrat/Table.h"
@@ -61,10 +63,12 @@ public:
                                               int second) const override {
         return ServerTime::getLocalDayStart(time, hour, minute, second);
     }
-    void incrementAchievement(grelt::Id achievement, std::int32_t steps) override {
+    void incrementAchievement(grelt::Id achievement, std::int32_t steps) const override {
         SocialGamingHelpers::incrementAchievement(achievement, steps);
     }
-    void unlockAchievement(grelt::Id achievement) override { SocialGamingHelpers::unlockAchievement(achievement); }
+    void unlockAchievement(grelt::Id achievement) const override {
+        SocialGamingHelpers::unlockAchievement(achievement);
+    }
 
 private:
     const ServerTime& m_time;
@@ -80,8 +84,6 @@ constexpr int kFontSizeDp = 24;
 constexpr std::chrono::seconds kStartUpScriptBudget{5};
 constexpr std::chrono::seconds kScriptCallBudget{1};
 constexpr float kFadeInSeconds = 1.5f;
-const grelt::Id kLastStoryMission("ss_daar_battle_14");
-const grelt::Id kFirstStoryMission("ss_flamy_battle_1");
 
 struct FontFace {
     const char* file;
@@ -114,15 +116,15 @@ void callScript(const char* name, auto&&... args) {
 
 } // namespace
 
-GameController::GameController() : m_database(std::make_unique<GameDatabase>()) {}
+GameController::GameController(GameServices& table) : m_table(table), m_database(std::make_unique<GameDatabase>()) {
+    installServices();
+}
 
 GameController::~GameController() {
     if (m_initialized) {
         shutdown();
     }
-    if (services().controller == this) {
-        installGameServices(nullptr);
-    }
+    uninstallServices();
 }
 
 void GameController::log(const std::string& line) const {
@@ -133,20 +135,38 @@ void GameController::log(const std::string& line) const {
     }
 }
 
+// Called again whenever one of them is made, replaced or dropped, so that
+// the table always shows what exists.
 void GameController::installServices() {
-    m_services.eventBus = &m_eventBus;
-    m_services.database = m_database.get();
-    m_services.sounds = m_sounds.get();
-    m_services.gameState = m_gameState.get();
-    m_services.server = m_server.get();
-    m_services.serverTime = m_serverTime.get();
-    m_services.cloudSaves = m_cloudSaves.get();
-    m_services.controller = this;
-    installGameServices(&m_services);
+    m_table.purchases = m_purchases.get();
+    m_table.cloudSave = m_cloudSave.get();
+    m_table.cloudSaves = m_cloudSaves.get();
+    m_table.server = m_server.get();
+    m_table.serverTime = m_serverTime.get();
+    m_table.progress = m_progressServices.get();
+    m_table.eventBus = &m_eventBus;
+    m_table.sounds = m_sounds.get();
+    m_table.database = m_database.get();
+    m_table.gameState = m_gameState.get();
+}
+
+void GameController::uninstallServices() {
+    m_table.purchases = nullptr;
+    m_table.cloudSave = nullptr;
+    m_table.cloudSaves = nullptr;
+    m_table.server = nullptr;
+    m_table.serverTime = nullptr;
+    m_table.progress = nullptr;
+    m_table.eventBus = nullptr;
+    m_table.sounds = nullptr;
+    m_table.database = nullptr;
+    m_table.gameState = nullptr;
 }
 
 void GameController::initialize() {
     grelt::EngineController& engine = grelt::svc();
+    m_purchases = std::make_unique<InAppPurchases>();
+    m_purchases->init();
     installServices();
     // Scripts, configs and texts come from the packed archive; without it
     // the game cannot start (installGameFileSystem throws and says why).
@@ -158,10 +178,9 @@ void GameController::initialize() {
         engine.resourceManager().setUseLowQualityTextures(true);
     }
     engine.inputManager().setControllerListener(this);
-    CloudSave::init();
-    if (CloudSave* cloud = CloudSave::instance()) {
-        m_cloudSaves = std::make_unique<CloudSaveWrapper>(*cloud);
-    }
+    // Its results cross to the main thread through the engine's time manager.
+    m_cloudSave = std::make_unique<CloudSave>(os::CloudStore::standardFolder(), engine.timeManager());
+    m_cloudSaves = std::make_unique<CloudSaveWrapper>(*m_cloudSave);
     // The time request goes out after the login, through the installed
     // server client.
     m_server = std::make_unique<ServerAccessor>();
@@ -170,9 +189,9 @@ void GameController::initialize() {
     m_server->login();
     m_serverTime->refresh();
     m_progressServices = std::make_unique<OnlineProgressServices>(*m_serverTime);
-    installProgressServices(m_progressServices.get());
+    installServices();
     loadCommonPackage();
-    engine.createWorld();
+    createGenericWorld();
     grelt::utils::srandReset();
     // A script that never returns would hang start-up without a word: every
     // call into the machine is stopped at its budget, with a script error.
@@ -320,7 +339,6 @@ void GameController::gotoFirstScene() { gotoScene(MAIN_MENU, std::make_shared<Ma
 void GameController::shutdown() {
     grelt::EngineController& engine = grelt::svc();
     m_initialized = false;
-    installProgressServices(nullptr);
     m_progressServices.reset();
     m_serverTime.reset();
     m_server.reset();
@@ -336,7 +354,8 @@ void GameController::shutdown() {
     m_gameState.reset();
     engine.inputManager().setControllerListener(nullptr);
     m_cloudSaves.reset();
-    CloudSave::shutdown();
+    m_cloudSave.reset();
+    m_purchases.reset();
     installServices();
 }
 
@@ -469,19 +488,14 @@ void GameController::onRenderRecreated() {
         return;
     }
     // The desktop's device is never lost; the game comes back to the scene
-    // it can rebuild from nothing.
+    // it can rebuild from nothing, as the scenes' descriptions say.
     const grelt::Id current = m_scene != nullptr ? m_scene->getId() : grelt::Id();
     cleanupScene(false);
     unloadCommonPackage();
     loadCommonPackage();
-    if (current == ASSET_LOADING_SCENE || current == GALAXY_MAP) {
-        gotoScene(current, nullptr);
-    } else if (current == MAIN_MENU) {
-        gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(false));
-    } else if (m_gameState != nullptr && m_gameState->isMissionComplete(kFirstStoryMission)) {
-        gotoScene(HANGAR, nullptr);
-    } else {
-        gotoScene(MAIN_MENU, nullptr);
+    if (m_table.scenes != nullptr) {
+        const SceneRequest next = m_table.scenes->afterRenderLoss(current);
+        gotoScene(next.id, next.params);
     }
 }
 
@@ -519,7 +533,7 @@ void GameController::cleanupScene(bool createNewWorld) {
             engine.world()->timeManager().unregisterTimeListener(&m_gameUpdater);
         }
         if (createNewWorld) {
-            engine.createWorld();
+            createGenericWorld();
         } else {
             engine.destroyWorld();
         }
@@ -533,15 +547,21 @@ void GameController::cleanupScene(bool createNewWorld) {
     m_sceneActive = false;
 }
 
-void GameController::pickMusic(grelt::Id id, const SceneCreationParams* params) {
-    if (m_sounds == nullptr) {
+const SceneDescription* GameController::describedScene(grelt::Id id) const {
+    const SceneDescription* scene = m_table.scenes != nullptr ? m_table.scenes->find(id) : nullptr;
+    if (scene == nullptr) {
+        log("Failed to create a scene. Unknown scene id. The request is dropped.");
+    }
+    return scene;
+}
+
+void GameController::playSceneMusic(const SceneDescription::Music& music, const SceneCreationParams* params) {
+    if (!music || m_sounds == nullptr) {
         return;
     }
-    const auto* hangar = dynamic_cast<const HangarSceneCreationParams*>(params);
-    if (id == HANGAR && hangar != nullptr && hangar->missionWon && hangar->missionId == kLastStoryMission) {
-        m_sounds->playMusic("event:/Music/electric_dream");
-    } else if (id == HANGAR || id == MAIN_MENU || id == GALAXY_MAP || id == ASSET_LOADING_SCENE) {
-        m_sounds->playMusic("event:/Music/Hangar");
+    const std::string path = music(params);
+    if (!path.empty()) {
+        m_sounds->playMusic(path);
     }
 }
 
@@ -549,14 +569,14 @@ void GameController::gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams
     if (m_scenesSwitching || putOffWhileWorldUpdates([this, id, params] { gotoScene(id, params); })) {
         return;
     }
-    if (!isKnownSceneId(id)) {
-        log("Failed to create a scene. Unknown scene id. The request is dropped.");
+    const SceneDescription* scene = describedScene(id);
+    if (scene == nullptr) {
         return;
     }
     cleanupScene(true);
-    pickMusic(id, params.get());
+    playSceneMusic(scene->music, params.get());
     m_scenesSwitching = true;
-    m_loading = std::make_unique<LoadingController>(id, params, [this, params] { finishSwitch(params); });
+    m_loading = std::make_unique<LoadingController>(m_loadingRotation, id, params, [this] { finishSwitch(); });
     grelt::TimeManager& tasks = grelt::svc().timeManager();
     // Two hops: the frames in between show the empty world and the loading
     // screen before the new scene starts loading.
@@ -571,8 +591,8 @@ void GameController::gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams
 }
 
 void GameController::createSceneNow(grelt::Id id, const std::shared_ptr<SceneCreationParams>& params) {
-    m_scene = createScene(id);
-    m_scene->loadResources(params);
+    m_scene = m_table.scenes->create(id, params);
+    m_scene->loadResources();
 }
 
 void GameController::subscribeStringEvents() {
@@ -587,12 +607,12 @@ void GameController::enterScene() {
     setPaused(false);
 }
 
-void GameController::finishSwitch(const std::shared_ptr<SceneCreationParams>& params) {
+void GameController::finishSwitch() {
     subscribeStringEvents();
     if (m_sounds != nullptr) {
         m_sounds->loadSceneBanks(m_scene->getId());
     }
-    m_scene->onResourcesLoaded(params);
+    m_scene->onResourcesLoaded();
     enterScene();
     m_fade = std::make_unique<utils::ScreenFade>(1.0f, 0.0f, kFadeInSeconds);
     m_scenesSwitching = false;
@@ -606,25 +626,19 @@ void GameController::gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCre
     if (putOffWhileWorldUpdates([this, id, params] { gotoSceneImmediately(id, params); })) {
         return;
     }
-    if (!isKnownSceneId(id)) {
-        log("Failed to create a scene. Unknown scene id. The request is dropped.");
+    const SceneDescription* scene = describedScene(id);
+    if (scene == nullptr) {
         return;
     }
-    const auto* complete = dynamic_cast<const MissionCompleteSceneCreationParams*>(params.get());
-    const bool keepMusic = complete != nullptr && complete->mission != nullptr &&
-                           (complete->mission->m_kind == MissionKind::EXPLORATION ||
-                            complete->mission->m_kind == MissionKind::MINING);
-    if (!keepMusic && id == MISSION_COMPLETE_SCENE && m_sounds != nullptr) {
-        m_sounds->playMusic("event:/Music/MissionComplete");
-    }
+    playSceneMusic(scene->musicImmediately, params.get());
     cleanupScene(true);
-    m_scene = createScene(id);
+    m_scene = m_table.scenes->create(id, params);
     if (m_sounds != nullptr) {
         m_sounds->loadSceneBanks(id);
     }
-    m_scene->loadResources(params);
+    m_scene->loadResources();
     subscribeStringEvents();
-    m_scene->onResourcesLoaded(params);
+    m_scene->onResourcesLoaded();
     m_scenesSwitching = false;
     enterScene();
     sceneShown();

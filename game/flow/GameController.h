@@ -13,19 +13,22 @@
 #include "game/app/EventBus.h"
 #include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
+#include "game/flow/LoadingController.h"
+#include "game/scenes/SceneRegistry.h"
 #include "game/state/SavedGame.h"
 #include "tb/TBWidgetEvent.h"
 
 namespace zorva {
 
+class CloudSave;
 class CloudSaveWrapper;
 class GameDatabase;
+class InAppPurchases;
 struct SaveMeta;
 class GameScene;
 class GameSounds;
 class GameState;
 class GamepadListener;
-class LoadingController;
 class ProgressServices;
 class ServerAccessor;
 class ServerTime;
@@ -39,12 +42,14 @@ class ScreenFade;
 // script, loads or makes the saved game, owns the current scene and switches
 // scenes behind a loading screen, saves and pauses when the application
 // leaves the foreground, and routes game-pad reports to the GUI and to the
-// current pad receiver. Main thread only.
+// current pad receiver. The services it makes go into the root's table it is
+// given (GameRoot::services), from which they are taken out again when it
+// shuts down or goes. Main thread only.
 class GameController final : public grelt::NonCopyable, public grelt::MFiControllerListener {
 public:
     using LogSink = std::function<void(const std::string& line)>;
 
-    GameController();
+    explicit GameController(GameServices& table);
     ~GameController() override;
 
     // Start-up; needs a started engine. Throws what the game database throws
@@ -78,10 +83,12 @@ public:
     // the main menu).
     void runWhenSceneShown(std::function<void()> task);
 
-    // Scene switching. gotoScene is dropped while a switch runs; both are
-    // put off to the next engine update when asked from inside the world's
-    // update, which the old scene and world must outlive. An id without a
-    // scene is told through the log sink and dropped.
+    // Scene switching, to the scenes of the installed registry
+    // (services().scenes), with the music and packages their descriptions
+    // give. gotoScene is dropped while a switch runs; both are put off to
+    // the next engine update when asked from inside the world's update,
+    // which the old scene and world must outlive. An id without a scene is
+    // told through the log sink and dropped.
     void gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams> params);
     void gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCreationParams> params);
     void cleanupScene(bool createNewWorld);
@@ -167,9 +174,13 @@ private:
     void initGui();
     void gotoFirstScene();
     void installServices();
-    void pickMusic(grelt::Id id, const SceneCreationParams* params);
+    void uninstallServices();
+    // The registry's description of the id; null, told, for an id without
+    // a scene.
+    const SceneDescription* describedScene(grelt::Id id) const;
+    void playSceneMusic(const SceneDescription::Music& music, const SceneCreationParams* params);
     void createSceneNow(grelt::Id id, const std::shared_ptr<SceneCreationParams>& params);
-    void finishSwitch(const std::shared_ptr<SceneCreationParams>& params);
+    void finishSwitch();
     void subscribeStringEvents();
     void enterScene();
     void sceneShown();
@@ -179,12 +190,14 @@ private:
     bool inputEnabled() const;
     void log(const std::string& line) const;
 
+    GameServices& m_table;
     EventBus m_eventBus;
-    GameServices m_services;
     std::unique_ptr<GameDatabase> m_database;
     std::unique_ptr<GameState> m_gameState;
     SavedGame m_savedGame;
     std::unique_ptr<GameSounds> m_sounds;
+    std::unique_ptr<InAppPurchases> m_purchases;
+    std::unique_ptr<CloudSave> m_cloudSave;
     std::unique_ptr<CloudSaveWrapper> m_cloudSaves;
     std::unique_ptr<ServerAccessor> m_server;
     std::unique_ptr<ServerTime> m_serverTime;
@@ -193,6 +206,7 @@ private:
     std::unique_ptr<ProgressServices> m_progressServices;
     std::unique_ptr<GameScene> m_scene;
     std::unique_ptr<LoadingController> m_loading;
+    LoadingRotation m_loadingRotation;
     std::unique_ptr<utils::ScreenFade> m_fade;
     EventBus::Subscription m_stringEvents;
     SystemUpdater m_systemUpdater{*this};

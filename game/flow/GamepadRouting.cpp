@@ -5,7 +5,6 @@
 #include "engine/core/InputManager.h"
 #include "engine/gui/GuiManager.h"
 #include "game/app/Events.h"
-#include "game/app/GlobalIds.h"
 #include "game/flow/GameController.h"
 #include "game/scenes/GameScene.h"
 #include "game/scenes/GamepadListener.h"
@@ -15,11 +14,6 @@ namespace zorva {
 
 namespace {
 
-constexpr std::int32_t kPauseRequested = 27;
-constexpr std::int32_t kGamepadConnected = 28;
-constexpr std::int32_t kGamepadDisconnected = 29;
-constexpr std::int32_t kBackPressed = 30;
-constexpr std::int32_t kBackReleased = 31;
 // The input manager's value for a controller with a gamepad profile.
 constexpr std::int32_t kGamepadProfile = 1;
 
@@ -39,13 +33,13 @@ void GameController::sendKeyPress(int key, tb::SPECIAL_KEY special) {
 
 void GameController::onControllerConnected() {
     if (grelt::svc().inputManager().getControllersCount(kGamepadProfile) > 0) {
-        m_eventBus.publish(events::SimpleEvent{kGamepadConnected});
+        m_eventBus.publish(events::SimpleEvent{events::simple_event::GAMEPAD_CONNECTED});
     }
 }
 
 void GameController::onControllerDisconnected() {
     if (grelt::svc().inputManager().getControllersCount(kGamepadProfile) == 0) {
-        m_eventBus.publish(events::SimpleEvent{kGamepadDisconnected});
+        m_eventBus.publish(events::SimpleEvent{events::simple_event::GAMEPAD_DISCONNECTED});
     }
 }
 
@@ -71,14 +65,16 @@ bool GameController::pauseButton() {
     if (!inputEnabled()) {
         return true;
     }
-    if (m_scene != nullptr && m_scene->getId() == MAIN_MENU && m_sceneActive) {
-        // The menu's own windows answer Escape.
+    const SceneDescription* scene =
+        m_scene != nullptr && m_table.scenes != nullptr ? m_table.scenes->find(m_scene->getId()) : nullptr;
+    if (scene != nullptr && scene->pauseIsEscape && m_sceneActive) {
+        // The scene's own windows answer Escape.
         const bool down = sendKey(0, tb::TB_KEY_ESC, true);
         const bool up = sendKey(0, tb::TB_KEY_ESC, false);
         return down || up;
     }
     sendKeyPress(0, tb::TB_KEY_ESC);
-    m_eventBus.publish(events::SimpleEvent{kPauseRequested});
+    m_eventBus.publish(events::SimpleEvent{events::simple_event::PAUSE_REQUESTED});
     return true;
 }
 
@@ -142,7 +138,7 @@ void GameController::onRightThumbstick(float x, float y) {
 
 void GameController::onBackButton(bool pressed) {
     sendKey(0, tb::TB_KEY_ESC, pressed);
-    m_eventBus.publish(events::SimpleEvent{pressed ? kBackPressed : kBackReleased});
+    m_eventBus.publish(events::SimpleEvent{pressed ? events::simple_event::BACK_PRESSED : events::simple_event::BACK_RELEASED});
 }
 
 } // namespace zorva

@@ -15,7 +15,7 @@
 
 namespace zorva {
 
-const char* const LoadingController::kPictures[10] = {
+const char* const LoadingRotation::kPictures[10] = {
     "data/gui_additional/loading_screens/flamy.texture",   "data/gui_additional/loading_screens/cold.texture",
     "data/gui_additional/loading_screens/foggy.texture",   "data/gui_additional/loading_screens/big_planet.texture",
     "data/gui_additional/loading_screens/foggy_1.texture", "data/gui_additional/loading_screens/main.texture",
@@ -25,71 +25,52 @@ const char* const LoadingController::kPictures[10] = {
 
 namespace {
 
-constexpr std::size_t kPictureCount = std::size(LoadingController::kPictures);
 constexpr int kTipCount = 10;
 const grelt::Id kFirstStoryMissionId("ss_flamy_battle_1");
 
-// Process-wide: the rotation runs through the whole run.
-struct Rotation {
-    bool loadingShown = false;
-    std::array<const char*, kPictureCount> pictures{};
-    std::size_t position = kPictureCount;
-    int tipCounter = 0;
-
-    Rotation() { std::copy(std::begin(LoadingController::kPictures), std::end(LoadingController::kPictures), pictures.begin()); }
-};
-
-Rotation& rotation() {
-    static Rotation state;
-    return state;
-}
-
 } // namespace
 
-void LoadingController::resetRotation() { rotation() = Rotation(); }
+LoadingRotation::LoadingRotation() { std::copy(std::begin(kPictures), std::end(kPictures), m_pictures.begin()); }
 
-std::string LoadingController::nextPicture() {
-    Rotation& r = rotation();
-    if (r.position >= r.pictures.size()) {
-        for (std::size_t i = 0; i + 1 < r.pictures.size(); ++i) {
-            const auto j = static_cast<std::size_t>(
-                grelt::utils::randIntRange(static_cast<std::int32_t>(i), static_cast<std::int32_t>(r.pictures.size() - 1)));
-            if (i != j) std::swap(r.pictures[i], r.pictures[j]);
+std::string LoadingRotation::nextPicture() {
+    if (m_position >= m_pictures.size()) {
+        for (std::size_t i = 0; i + 1 < m_pictures.size(); ++i) {
+            const auto j = static_cast<std::size_t>(grelt::utils::randIntRange(
+                static_cast<std::int32_t>(i), static_cast<std::int32_t>(m_pictures.size() - 1)));
+            if (i != j) std::swap(m_pictures[i], m_pictures[j]);
         }
-        r.position = 0;
+        m_position = 0;
     }
-    return r.pictures[r.position++];
+    return m_pictures[m_position++];
 }
 
-std::string LoadingController::nextTip() {
-    Rotation& r = rotation();
-    const int index = r.tipCounter % kTipCount;
-    r.tipCounter = index + 1;
+std::string LoadingRotation::nextTip() {
+    const int index = m_tipCounter % kTipCount;
+    m_tipCounter = index + 1;
     const std::string key = "loading_tip_" + std::to_string(index + 1);
     return tb::g_tb_lng != nullptr ? tb::g_tb_lng->GetString(tb::TBID(key.c_str())) : key;
 }
 
-LoadingController::LoadingController(grelt::Id sceneId, const std::shared_ptr<SceneCreationParams>& params,
-                                     Completion completion)
+LoadingController::LoadingController(LoadingRotation& rotation, grelt::Id sceneId,
+                                     const std::shared_ptr<SceneCreationParams>& params, Completion completion)
     : m_completion(std::move(completion)) {
-    Rotation& r = rotation();
-    if (!r.loadingShown) {
+    if (!rotation.loadingShown) {
         m_visual = std::make_unique<LoadingVisualNull>();
     } else if (sceneId == LEVEL) {
         const auto* level = dynamic_cast<const LevelCreationParams*>(params.get());
         if (level != nullptr && level->mission != nullptr && level->mission->m_id == kFirstStoryMissionId) {
             m_visual = std::make_unique<LoadingVisualSimple>();
         } else {
-            m_visual = std::make_unique<LoadingVisualLocationPreview>(nextPicture());
-            m_visual->setTip(nextTip());
+            m_visual = std::make_unique<LoadingVisualLocationPreview>(rotation.nextPicture());
+            m_visual->setTip(rotation.nextTip());
         }
     } else {
         m_visual = std::make_unique<LoadingVisualSimple>();
         if (sceneId != GALAXY_MAP) {
-            m_visual->setTip(nextTip());
+            m_visual->setTip(rotation.nextTip());
         }
     }
-    r.loadingShown = true;
+    rotation.loadingShown = true;
 }
 
 LoadingController::~LoadingController() {

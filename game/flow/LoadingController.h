@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +15,29 @@ namespace zorva {
 
 struct SceneCreationParams;
 
+// The loading screens' pictures and tips run through the whole run: whether
+// a loading screen was shown yet, the shuffled order of the ten location
+// pictures and the next tip. The game controller keeps the run's one.
+class LoadingRotation {
+public:
+    static const char* const kPictures[10];
+
+    LoadingRotation();
+
+    // The next picture; a new random order of all ten (engine random
+    // generator) each time the previous order is used up.
+    std::string nextPicture();
+    // The text of the next of the ten "loading_tip_N" keys, in turn.
+    std::string nextTip();
+
+    bool loadingShown = false;
+
+private:
+    std::array<const char*, 10> m_pictures{};
+    std::size_t m_position = 10;
+    int m_tipCounter = 0;
+};
+
 // Covers the screen while a scene switch loads the new scene, and calls the
 // switch's completion at the first engine update that finds the resource
 // manager idle. Which visual it shows depends on where the player goes:
@@ -23,7 +48,8 @@ class LoadingController final : public grelt::ITimeListener, public grelt::NonCo
 public:
     using Completion = std::function<void()>;
 
-    LoadingController(grelt::Id sceneId, const std::shared_ptr<SceneCreationParams>& params, Completion completion);
+    LoadingController(LoadingRotation& rotation, grelt::Id sceneId, const std::shared_ptr<SceneCreationParams>& params,
+                      Completion completion);
     ~LoadingController() override;
 
     // Registers with the engine time manager.
@@ -34,15 +60,7 @@ public:
 
     LoadingVisual* visual() const { return m_visual.get(); }
 
-    // The run's picture and tip rotation, for tests: back to the state of a
-    // fresh process (no loading screen shown yet, first cycle not begun).
-    static void resetRotation();
-    static const char* const kPictures[10];
-
 private:
-    static std::string nextPicture();
-    static std::string nextTip();
-
     std::unique_ptr<LoadingVisual> m_visual;
     Completion m_completion;
     bool m_registered = false;

@@ -6,8 +6,8 @@
 #include "engine/core/InputManager.h"
 #include "engine/core/Random.h"
 #include "engine/platform/Platform.h"
-#include "game/ai/AiBehaviours.h"
 #include "game/flow/GameController.h"
+#include "game/flow/GameRoot.h"
 #include "game/flow/WindowShowcase.h"
 #include "game/state/GameState.h"
 #include "tb/TBCore.h"
@@ -34,9 +34,12 @@ Zorva3dAppDelegate& Zorva3dAppDelegate::instance() {
     return delegate;
 }
 
-Zorva3dAppDelegate::~Zorva3dAppDelegate() = default;
+Zorva3dAppDelegate::~Zorva3dAppDelegate() { stopGame(); }
 
-GameController* game() { return Zorva3dAppDelegate::instance().controller(); }
+void Zorva3dAppDelegate::stopGame() {
+    m_controller.reset();
+    m_root.reset();
+}
 
 grelt::EngineInitParams Zorva3dAppDelegate::getInitParams() {
     grelt::EngineInitParams params;
@@ -56,11 +59,10 @@ bool Zorva3dAppDelegate::onAppStarted() {
     if (m_fixedFrameTime > 0.0f) {
         grelt::svc().timer().setFixedFrameTime(m_fixedFrameTime);
     }
-    // The native types data files name, before any world reads them.
-    registerAiBehaviours();
-    m_controller.reset();
-    m_controller = std::make_unique<GameController>();
+    stopGame();
     try {
+        m_root = std::make_unique<GameRoot>();
+        m_controller = std::make_unique<GameController>(m_root->services());
         m_controller->initialize();
         if (m_fixedFrameTime > 0.0f) {
             grelt::utils::srand(5489);  // start-up reseeds from the clock
@@ -71,8 +73,10 @@ bool Zorva3dAppDelegate::onAppStarted() {
         }
     } catch (const std::exception& e) {
         m_failure = e.what();
-        m_controller->shutdown();
-        m_controller.reset();
+        if (m_controller != nullptr) {
+            m_controller->shutdown();
+        }
+        stopGame();
         return false;
     }
     cancelNotifications();
@@ -85,7 +89,7 @@ void Zorva3dAppDelegate::onAppEnded() {
     }
     m_controller->saveGame();
     m_controller->shutdown();
-    m_controller.reset();
+    stopGame();
 }
 
 void Zorva3dAppDelegate::onAppWillResignActive() {

@@ -9,11 +9,12 @@
 namespace zorva {
 
 class GameController;
+class GameRoot;
 
-// The game as the engine's application: owns the one game controller from
-// start-up to termination, saves and pauses through it when the application
-// leaves the foreground, schedules the daily reminder and suspends the engine
-// in the background.
+// The game as the engine's application: owns the game's root and the one game
+// controller from start-up to termination, saves and pauses through it when
+// the application leaves the foreground, schedules the daily reminder and
+// suspends the engine in the background.
 class Zorva3dAppDelegate final : public grelt::AppDelegate {
 public:
     static Zorva3dAppDelegate& instance();
@@ -35,6 +36,7 @@ public:
 
     void scheduleDailyNotification();
     GameController* controller() const { return m_controller.get(); }
+    GameRoot* root() const { return m_root.get(); }
     const std::string& failure() const { return m_failure; }
 
     // A recorded run: every frame lasts exactly this many seconds and the
@@ -47,16 +49,15 @@ public:
 
 private:
     Zorva3dAppDelegate() = default;
+    // The controller first, then the root it runs over.
+    void stopGame();
 
+    std::unique_ptr<GameRoot> m_root;
     std::unique_ptr<GameController> m_controller;
     std::string m_failure;
     float m_fixedFrameTime = 0.0f;
     std::string m_showWindow;
 };
-
-// The game controller from anywhere in the game; null before start-up and
-// after the application ended.
-GameController* game();
 
 // Seconds from `now` to the daily reminder: the same time tomorrow, local
 // time, moved into the day (10:05 at the earliest, 20:05 at the latest) and

@@ -12,7 +12,7 @@
 #include "engine/world/World.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/GameServices.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/LoaderReports.h"
 #include "game/gameplay/PlayerAccelerationController.h"
@@ -29,16 +29,13 @@ constexpr grelt::Id kTakingFire{"AI_AGENT_TAKING_FIRE"};
 
 } // namespace
 
-AIComponentProcessor::AIComponentProcessor(grelt::World& world, grelt::Entity player, FrameTime frameTime)
+AIComponentProcessor::AIComponentProcessor(grelt::World& world, grelt::Entity player)
     : m_world(world),
       m_health(world.findProcessor<HealthComponentProcessor>()),
       m_movement(world.findProcessor<ShipMovementComponentProcessor>()),
       m_player(world.findProcessor<PlayerComponentProcessor>()),
-      m_playerEntity(player),
-      m_frameTime(std::move(frameTime)) {
-    if (EventBus* bus = services().eventBus) {
-        m_damageApplied = bus->subscribe(this, &AIComponentProcessor::onEntityDamageApplied);
-    }
+      m_playerEntity(player) {
+    m_damageApplied = subscribe(this, &AIComponentProcessor::onEntityDamageApplied);
 }
 
 AIComponentProcessor::~AIComponentProcessor() = default;
@@ -62,11 +59,11 @@ void AIComponentProcessor::add(grelt::Entity entity, const Json::Value& data, st
     m_store.add(entity, std::move(record));
 }
 
-void AIComponentProcessor::update() {
+void AIComponentProcessor::update(float frameTime) {
     if (m_store.empty()) {
         return;
     }
-    const float dt = m_frameTime ? m_frameTime() : 0.0f;
+    const float dt = frameTime;
     m_walk.run(m_store, [this, dt](grelt::Entity entity, Data& record) {
         // Held here: a behaviour may remove its own agent (and so the record)
         // from inside its calls.

@@ -50,7 +50,6 @@ struct EntityDamageApplied;
 // thread only; behaviours may add and remove agents from their calls.
 class AIComponentProcessor final : public grelt::EntityComponentProcessor {
 public:
-    using FrameTime = std::function<float()>;
 
     struct Data {
         // The component's data object until the behaviour's init, then null.
@@ -71,10 +70,10 @@ public:
 
     // Finds the health, movement and player processors of the world (each
     // may be missing) and listens to damage on the installed bus.
-    AIComponentProcessor(grelt::World& world, grelt::Entity player, FrameTime frameTime);
+    AIComponentProcessor(grelt::World& world, grelt::Entity player);
     ~AIComponentProcessor() override;
 
-    void update() override;
+    void update(float frameTime) override;
     void draw(grelt::RenderQueue&) override {}
     bool has(grelt::Entity entity) const override { return m_store.has(entity); }
     // The record's state and behaviour go with it (unless shared elsewhere).
@@ -115,7 +114,6 @@ private:
     // draw.
     mutable std::vector<grelt::Entity> m_candidates;
     grelt::Entity m_playerEntity;
-    FrameTime m_frameTime;
     RecordWalk m_walk;
     EventBus::Subscription m_damageApplied;
 };

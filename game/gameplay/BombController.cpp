@@ -17,9 +17,9 @@
 #include "engine/world/World.h"
 #include "game/app/EntityControllerComponentProcessor.h"
 #include "game/app/GameServices.h"
-#include "game/app/GameSounds.h"
 #include "game/app/LenientJson.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
+#include "game/gameplay/GameplayPresentation.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 
 namespace zorva {
@@ -160,7 +160,7 @@ void BombController::onUpdate(float dt) {
         const auto& tags = m_world->tags();
         for (grelt::Entity entity : m_overlaps) {
             if (tags.hasTag(entity, m_awareTag)) {
-                GameSounds::playSound3D(kChargeSound, position);
+                playSound3D(*m_world, kChargeSound, position);
                 trigger();
                 break;
             }
@@ -200,9 +200,7 @@ void BombController::publishDetonation(grelt::World& world) {
     }
     // Listeners may destroy the bomb, and this controller with it.
     const grelt::Entity bomb = m_entity;
-    if (EventBus* bus = services().eventBus) {
-        bus->publish(event);
-    }
+    publish(event);
     world.destroyWithChildren(bomb);
 }
 

@@ -28,7 +28,7 @@
 #include "game/app/GlobalIds.h"
 #include "game/app/LenientJson.h"
 #include "game/gameplay/EngineAccess.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
 
@@ -316,9 +316,7 @@ void ColonialTurret::build(const grelt::Transform& placement, const ColonialTurr
             m_healthProcessor->setDestroyWhenNoHealth(entity, false);
         }
     }
-    if (EventBus* bus = services().eventBus) {
-        m_damageSubscription = bus->subscribe(this, &ColonialTurret::onDamage);
-    }
+    m_damageSubscription = subscribe(this, &ColonialTurret::onDamage);
 }
 
 void ColonialTurret::onDamage(const events::EntityDamageApplied& event) {

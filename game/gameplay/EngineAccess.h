@@ -12,6 +12,13 @@ namespace zorva {
 // What the gameplay components reach of the engine's world, and the one
 // conversion each way between glm and Bullet vectors.
 
+// A built-in processor of the world by its slot, or null when the world has
+// none.
+template <class P>
+P* builtinOf(const grelt::World& world, grelt::BuiltinProcessor slot) {
+    return static_cast<P*>(world.builtin(slot));
+}
+
 // The world's builtin processors, or null when the world has none.
 inline grelt::SceneGraphComponentProcessor* sceneGraphOf(const grelt::World& world) {
     return static_cast<grelt::SceneGraphComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::SceneGraph));

@@ -31,7 +31,7 @@ public:
     GoodsComponentProcessor();
     ~GoodsComponentProcessor() override;
 
-    void update() override {}
+    void update(float) override {}
     void draw(grelt::RenderQueue&) override {}
     bool has(grelt::Entity entity) const override { return m_store.has(entity); }
     void remove(grelt::Entity entity) override { m_store.remove(entity); }

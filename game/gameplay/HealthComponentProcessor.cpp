@@ -6,7 +6,7 @@
 
 #include "engine/world/World.h"
 #include "game/app/GameServices.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/LoaderReports.h"
 
 namespace zorva {
@@ -25,10 +25,8 @@ float fractionOf(const HealthComponentProcessor::Data& data) {
 } // namespace
 
 HealthComponentProcessor::HealthComponentProcessor() {
-    if (EventBus* bus = services().eventBus) {
-        m_bulletCollision = bus->subscribe(this, &HealthComponentProcessor::onBulletCollision);
-        m_rocketExplosion = bus->subscribe(this, &HealthComponentProcessor::onRocketExplosion);
-    }
+    m_bulletCollision = subscribe(this, &HealthComponentProcessor::onBulletCollision);
+    m_rocketExplosion = subscribe(this, &HealthComponentProcessor::onRocketExplosion);
 }
 
 HealthComponentProcessor::~HealthComponentProcessor() = default;
@@ -56,9 +54,7 @@ void HealthComponentProcessor::applyDamage(grelt::Entity entity, grelt::Entity s
     // Listeners may remove the record or destroy the entity: nothing of it
     // is read from here on.
     data = nullptr;
-    if (EventBus* bus = services().eventBus) {
-        bus->publish(events::EntityDamageApplied{entity, source, fraction, damage});
-    }
+    publish(events::EntityDamageApplied{entity, source, fraction, damage});
     publishHealthChanged(entity, fraction);
 }
 
@@ -152,9 +148,7 @@ void HealthComponentProcessor::onRocketExplosion(const events::RocketExplosion& 
 }
 
 void HealthComponentProcessor::publishHealthChanged(grelt::Entity entity, float fraction) const {
-    if (EventBus* bus = services().eventBus) {
-        bus->publish(events::EntityHealthChanged{entity, fraction});
-    }
+    publish(events::EntityHealthChanged{entity, fraction});
 }
 
 void HealthComponentLoader::loadComponent(const Json::Value& data, grelt::Entity entity, grelt::World& world) {

@@ -48,7 +48,7 @@ public:
     ~HealthComponentProcessor() override;
 
     // Hit points change only through the operations below.
-    void update() override {}
+    void update(float) override {}
     void draw(grelt::RenderQueue&) override {}
     bool has(grelt::Entity entity) const override { return m_store.has(entity); }
     void remove(grelt::Entity entity) override { m_store.remove(entity); }

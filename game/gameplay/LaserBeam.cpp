@@ -1,27 +1,17 @@
 #include "game/gameplay/LaserBeam.h"
 
-#include <utility>
+#include "engine/world/World.h"
+#include "game/gameplay/VisualComponentProcessor.h"
 
 namespace zorva {
 
-namespace {
-
-LaserBeam::Factory& installedFactory() {
-    static LaserBeam::Factory factory;
-    return factory;
-}
-
-} // namespace
-
 std::unique_ptr<LaserBeam> LaserBeam::create(grelt::World& world, int segmentCount, const grelt::Id& materialLib,
                                              const grelt::Id& material, float length, float width) {
-    const Factory& factory = installedFactory();
-    if (!factory) {
+    const GameplayPresentation& presentation = presentationOf(world);
+    if (!presentation.laserBeams) {
         return nullptr;
     }
-    return factory(world, segmentCount, materialLib, material, length, width);
+    return presentation.laserBeams(world, segmentCount, materialLib, material, length, width);
 }
-
-void LaserBeam::installFactory(Factory factory) { installedFactory() = std::move(factory); }
 
 } // namespace zorva

@@ -18,10 +18,11 @@ namespace zorva {
 // The visual of a continuous beam (a laser or the mining ray): a root entity
 // with segments of textured quads running from the root along its local -Z,
 // and a particle effect at the muzzle. Gameplay places and restyles it; the
-// in-level visuals build it, so the simulation never includes them: they
-// install the factory that create() asks, and without one there is no beam
-// (the weapon then works unseen). The beam owns its entities and destroys
-// them with itself. Main thread only.
+// in-level visuals build it, so the simulation never includes them: create()
+// asks the factory of the world's presentation (GameplayPresentation, held by
+// its visual component processor), and without one there is no beam (the
+// weapon then works unseen). The beam owns its entities and destroys them
+// with itself. Main thread only.
 class LaserBeam : public grelt::NonCopyable {
 public:
     // (world, segment count, material library, material, length, width).
@@ -29,12 +30,10 @@ public:
                                                              float, float)>;
 
     // A new beam of that many segments covering the length, each of quads
-    // of that width with the library's material; null when no factory is
-    // installed.
+    // of that width with the library's material; null when the world's
+    // presentation has no beams.
     static std::unique_ptr<LaserBeam> create(grelt::World& world, int segmentCount, const grelt::Id& materialLib,
                                              const grelt::Id& material, float length, float width);
-    // Replaces the factory; an empty one removes it.
-    static void installFactory(Factory factory);
 
     virtual ~LaserBeam() = default;
 

@@ -3,14 +3,13 @@
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <glm/geometric.hpp>
 
-#include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/physics/PhysicsQueries.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
 #include "fmod/EventInstance.h"
-#include "game/app/GameSounds.h"
 #include "game/gameplay/EngineAccess.h"
+#include "game/gameplay/GameplayPresentation.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/LaserBeam.h"
 
@@ -35,8 +34,8 @@ LaserWeapon::LaserWeapon(grelt::World& world, grelt::Entity shooter, const Laser
 }
 
 LaserWeapon::~LaserWeapon() {
-    GameSounds::stopAndRelease(m_beamSound, FMOD_STUDIO_STOP_IMMEDIATE);
-    GameSounds::stopAndRelease(m_hitSound, FMOD_STUDIO_STOP_IMMEDIATE);
+    m_beamSound.stop(FMOD_STUDIO_STOP_IMMEDIATE);
+    m_hitSound.stop(FMOD_STUDIO_STOP_IMMEDIATE);
     removeHitEffect();
     m_beam.reset();
 }
@@ -87,8 +86,8 @@ void LaserWeapon::update(float dt) {
     if (!m_firing) {
         m_beam.reset();
         removeHitEffect();
-        GameSounds::stopAndRelease(m_beamSound, FMOD_STUDIO_STOP_ALLOWFADEOUT);
-        GameSounds::stopAndRelease(m_hitSound, FMOD_STUDIO_STOP_ALLOWFADEOUT);
+        m_beamSound.stop();
+        m_hitSound.stop();
         return;
     }
     if (!m_beam) {
@@ -99,13 +98,10 @@ void LaserWeapon::update(float dt) {
         }
     }
     beamStep(dt);
-    if (m_beamSound == nullptr) {
-        m_beamSound = GameSounds::createEventInstance(kBeamSoundEvent);
-        if (m_beamSound != nullptr) {
-            m_beamSound->start();
-        }
+    if (!m_beamSound) {
+        m_beamSound = LoopingSound(kBeamSoundEvent);
     }
-    GameSounds::setEventPosition(m_beamSound, m_origin);
+    m_beamSound.setPosition(m_origin);
     m_firing = false;
 }
 
@@ -119,7 +115,7 @@ void LaserWeapon::beamStep(float dt) {
     const RayHit hit = rayCast(m_origin, m_origin + m_direction * m_description.rayLen);
     if (!m_world.alive(hit.entity)) {
         removeHitEffect();
-        GameSounds::stopAndRelease(m_hitSound, FMOD_STUDIO_STOP_ALLOWFADEOUT);
+        m_hitSound.stop();
         if (m_beam) {
             m_beam->setLength(m_description.rayLen);
             m_beam->setEffectParams(m_description.rayEffectParamSpeed, m_description.rayEffectParamScale);
@@ -128,18 +124,12 @@ void LaserWeapon::beamStep(float dt) {
     }
     if (!m_world.alive(m_hitEffect)) {
         m_hitEffect = m_world.spawn();
-        if (auto* particles = static_cast<grelt::ParticleSystemComponentProcessor*>(
-                m_world.builtin(grelt::BuiltinProcessor::ParticleSystem))) {
-            particles->addWithResource(m_hitEffect, m_description.rayHitEffect);
-        }
+        showEffect(m_world, m_hitEffect, m_description.rayHitEffect);
     }
-    if (m_hitSound == nullptr) {
-        m_hitSound = GameSounds::createEventInstance(kHitSoundEvent);
-        if (m_hitSound != nullptr) {
-            m_hitSound->start();
-        }
+    if (!m_hitSound) {
+        m_hitSound = LoopingSound(kHitSoundEvent);
     }
-    GameSounds::setEventPosition(m_hitSound, hit.point);
+    m_hitSound.setPosition(hit.point);
     if (sceneGraph != nullptr) {
         sceneGraph->setPosition(m_hitEffect, hit.point);
     }

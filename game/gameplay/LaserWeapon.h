@@ -8,6 +8,7 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Id.h"
 #include "game/database/WeaponDescription.h"
+#include "game/app/LoopingSound.h"
 #include "game/gameplay/IWeapon.h"
 
 namespace FMOD::Studio {
@@ -76,8 +77,8 @@ public:
     const LaserBeam* getBeam() const { return m_beam.get(); }
     // The null entity while nothing is hit.
     grelt::Entity getHitEffect() const { return m_hitEffect; }
-    FMOD::Studio::EventInstance* getBeamSound() const { return m_beamSound; }
-    FMOD::Studio::EventInstance* getHitSound() const { return m_hitSound; }
+    FMOD::Studio::EventInstance* getBeamSound() const { return m_beamSound.instance(); }
+    FMOD::Studio::EventInstance* getHitSound() const { return m_hitSound.instance(); }
     std::int16_t getCollisionGroup() const { return m_collisionGroup; }
     std::int16_t getCollisionMask() const { return m_collisionMask; }
 
@@ -88,8 +89,8 @@ private:
     grelt::World& m_world;
     grelt::Entity m_shooter;
     const LaserWeaponDescription m_description;
-    FMOD::Studio::EventInstance* m_beamSound = nullptr;
-    FMOD::Studio::EventInstance* m_hitSound = nullptr;
+    LoopingSound m_beamSound;
+    LoopingSound m_hitSound;
     std::unique_ptr<LaserBeam> m_beam;
     glm::vec3 m_origin{0.0f};
     glm::vec3 m_direction{0.0f};

@@ -2,6 +2,10 @@
 
 #include <glm/vec3.hpp>
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 // The level's loose debris. The null manager spawns nothing.
@@ -22,9 +26,9 @@ public:
 };
 
 // The visual environment of a level (debris, explosions, flares), made by
-// the visuals and handed to the visual component by the level scene. The
-// simulation reaches its effect services only through DebrisMgr() and
-// ExplMgr().
+// the visuals and handed to the level world's visual component processor by
+// the level scene. The simulation reaches its effect services only through
+// DebrisMgr() and ExplMgr().
 class LevelVisualEnvironment {
 public:
     virtual ~LevelVisualEnvironment() = default;
@@ -32,10 +36,10 @@ public:
     virtual ExplosionManager& explosionManager() = 0;
 };
 
-// The current level's managers, through the environment held by the live
-// visual component processor; managers that do nothing when there is no
-// level environment. Main thread only.
-IDebrisManager& DebrisMgr();
-ExplosionManager& ExplMgr();
+// A level world's managers, through the environment its visual component
+// processor holds; managers that do nothing when the world has no level
+// environment. Main thread only.
+IDebrisManager& DebrisMgr(const grelt::World& world);
+ExplosionManager& ExplMgr(const grelt::World& world);
 
 } // namespace zorva

@@ -3,39 +3,31 @@
 #include <cstdio>
 #include <utility>
 
+#include "game/app/GameServices.h"
+
 namespace zorva {
 
-namespace {
-
-LoaderReportSink& installedSink() {
-    static LoaderReportSink sink;
-    return sink;
-}
-
-std::string& reportedFile() {
-    static std::string file;
-    return file;
-}
-
-} // namespace
-
-LoaderReportSink setLoaderReportSink(LoaderReportSink sink) {
-    return std::exchange(installedSink(), std::move(sink));
-}
-
 void reportLoaderProblem(const char* component, const std::string& problem) {
-    const std::string& file = reportedFile();
+    LoaderReports* reports = services().loaderReports;
+    const std::string file = reports != nullptr ? reports->file : std::string();
     const std::string line = std::string(component) + ": " + (file.empty() ? problem : file + ": " + problem);
-    if (const LoaderReportSink& sink = installedSink()) {
-        sink(line);
+    if (reports != nullptr && reports->sink) {
+        reports->sink(line);
     } else {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
 }
 
-ScopedLoaderReportFile::ScopedLoaderReportFile(std::string file)
-    : m_previous(std::exchange(reportedFile(), std::move(file))) {}
+ScopedLoaderReportFile::ScopedLoaderReportFile(std::string file) : m_reports(services().loaderReports) {
+    if (m_reports != nullptr) {
+        m_previous = std::exchange(m_reports->file, std::move(file));
+    }
+}
 
-ScopedLoaderReportFile::~ScopedLoaderReportFile() { reportedFile() = std::move(m_previous); }
+ScopedLoaderReportFile::~ScopedLoaderReportFile() {
+    if (m_reports != nullptr) {
+        m_reports->file = std::move(m_previous);
+    }
+}
 
 } // namespace zorva

@@ -8,19 +8,25 @@ namespace zorva {
 // Where the gameplay component loaders say what they left out of an entity
 // file: a component of the wrong JSON type, a slot naming a weapon the
 // database does not know, a slot without its collision filter. The entity
-// itself still loads, without what was refused. Lines go to standard error
-// unless a sink is installed (tests and tools collect them). Main thread only.
-using LoaderReportSink = std::function<void(const std::string& line)>;
-
-// An empty sink puts standard error back. Returns the sink it replaced.
-LoaderReportSink setLoaderReportSink(LoaderReportSink sink);
+// itself still loads, without what was refused. The game's root keeps the
+// one of the run (services().loaderReports); tests and tools install their
+// own to collect the lines. Main thread only.
+struct LoaderReports {
+    // Empty: standard error.
+    std::function<void(const std::string& line)> sink;
+    // The entity file the reports are about now; empty names none. Set
+    // through ScopedLoaderReportFile.
+    std::string file;
+};
 
 // One line, "<component>: <problem>", or "<component>: <file>: <problem>"
-// while a ScopedLoaderReportFile names a file.
+// while a ScopedLoaderReportFile names a file, to the installed reports'
+// sink; to standard error when none is installed or its sink is empty.
 void reportLoaderProblem(const char* component, const std::string& problem);
 
 // Names the entity file the reports made during its life are about (an
-// empty name names none); the file named before comes back after it.
+// empty name names none); the file named before comes back after it. Names
+// nothing while no reports are installed.
 class ScopedLoaderReportFile {
 public:
     explicit ScopedLoaderReportFile(std::string file);
@@ -29,6 +35,9 @@ public:
     ScopedLoaderReportFile& operator=(const ScopedLoaderReportFile&) = delete;
 
 private:
+    // The reports named in, kept so that the file goes back where it was
+    // set even if another table is installed meanwhile.
+    LoaderReports* m_reports;
     std::string m_previous;
 };
 

@@ -24,12 +24,12 @@
 #include "game/app/CollidesWithCallback.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/GameServices.h"
-#include "game/app/GameSounds.h"
 #include "game/app/Geometry.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/PlayerShipDescription.h"
 #include "game/gameplay/EngineAccess.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
+#include "game/gameplay/GameplayPresentation.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/LevelVisualEnvironment.h"
 #include "game/online/SocialGamingHelpers.h"
@@ -76,15 +76,9 @@ constexpr std::size_t kMinOreBunches = 60;
 // One of three numbered variants of a sound, with equal chances.
 std::string numberedSound(const char* prefix) { return prefix + std::to_string(grelt::utils::rand() % 3 + 1); }
 
-// The loops fade out rather than cut off.
-void stopSound(FMOD::Studio::EventInstance*& instance) {
-    GameSounds::stopAndRelease(instance, FMOD_STUDIO_STOP_ALLOWFADEOUT);
-}
-
-void startSound(FMOD::Studio::EventInstance*& instance, const char* path) {
-    if (instance != nullptr) return;
-    instance = GameSounds::createEventInstance(path);
-    if (instance != nullptr) instance->start();
+// A loop already playing goes on.
+void startSound(LoopingSound& sound, const char* path) {
+    if (!sound) sound = LoopingSound(path);
 }
 
 PlayerProgressState* progressState() {
@@ -127,12 +121,8 @@ MiningProcess::MiningProcess(grelt::World& world, const PlayerShipDescription& s
     setDebrisRate(0.0f);
 }
 
-MiningProcess::~MiningProcess() {
-    // Both loops would otherwise go on playing after the mission, with
-    // nobody left to stop them.
-    stopSound(m_miningSound);
-    stopSound(m_beamSound);
-}
+// Both loops fade out with their handles.
+MiningProcess::~MiningProcess() = default;
 
 void MiningProcess::setDebrisRate(float rate) {
     if (m_debrisEmitter) m_debrisEmitter->setFlow(rate);
@@ -181,7 +171,7 @@ void MiningProcess::setBeamState(BeamState state, const utils::RayHit* hit) {
             m_world.sceneGraph().setScale(m_beam->getRoot(), 1.0f);
             m_beam->setMuzzleVfx(grelt::Id(kMuzzleIdle));
         }
-        stopSound(m_miningSound);
+        m_miningSound.stop();
     } else if (state == BEAM_MINING) {
         if (m_beam) {
             m_beam->setTexture(grelt::Id(kTextureMining));
@@ -210,8 +200,8 @@ void MiningProcess::update(float dt, const glm::vec2& aim) {
 
     grelt::SceneGraphComponentProcessor& graph = m_world.sceneGraph();
     const glm::vec3 playerPosition = graph.getWorldPosition(m_player);
-    GameSounds::setEventPosition(m_miningSound, playerPosition);
-    GameSounds::setEventPosition(m_beamSound, playerPosition);
+    m_miningSound.setPosition(playerPosition);
+    m_beamSound.setPosition(playerPosition);
 
     if (m_beam) {
         const glm::vec3 direction = aimDirection();
@@ -233,8 +223,8 @@ void MiningProcess::update(float dt, const glm::vec2& aim) {
             setBeamState(BEAM_IDLE, nullptr);
         }
     } else {
-        stopSound(m_miningSound);
-        stopSound(m_beamSound);
+        m_miningSound.stop();
+        m_beamSound.stop();
     }
 
     updateOreBunches(dt);
@@ -249,7 +239,7 @@ AsteroidMiningData* MiningProcess::onBeamHit(const utils::RayHit& hit, const glm
     grelt::SceneGraphComponentProcessor& graph = m_world.sceneGraph();
     if (!m_world.alive(m_sparks)) {
         m_sparks = m_world.spawn();
-        m_world.vfx().addWithResource(m_sparks, grelt::Id(kSparksEffect));
+        showEffect(m_world, m_sparks, grelt::Id(kSparksEffect));
     }
     graph.setPosition(m_sparks, hit.point);
 
@@ -354,7 +344,7 @@ void MiningProcess::spawnOreBunch(const utils::RayHit& hit, const AsteroidMining
 
     const grelt::Entity glow = m_world.spawn();
     graph.setScale(glow, 6.0f);
-    m_world.vfx().addWithResource(glow, grelt::Id(kOreBunchEffect));
+    showEffect(m_world, glow, grelt::Id(kOreBunchEffect));
     graph.attachChild(bunch, glow);
 
     if (m_goods != nullptr) {
@@ -366,7 +356,7 @@ void MiningProcess::spawnOreBunch(const utils::RayHit& hit, const AsteroidMining
     const glm::vec3 thrown = (hit.normal + utils::randomUnitVector()) * grelt::utils::randFloatRange(7.0f, 8.0f);
     body->applyCentralImpulse(toBullet(thrown));
 
-    GameSounds::playSound3D(numberedSound(kOreSoundPrefix), hit.point);
+    playSound3D(m_world, numberedSound(kOreSoundPrefix), hit.point);
     m_bunches.push_back(bunch);
 }
 
@@ -403,9 +393,7 @@ bool MiningProcess::collectOreBunch(grelt::Entity bunch) {
     }
     goods->addCargo(m_player, loaded->getTotalCount());
     goods->addInventory(m_player, *loaded);
-    if (EventBus* bus = services().eventBus) {
-        bus->publish(events::PlayerGetsOreBunch{loaded, m_world.sceneGraph().getWorldPosition(bunch)});
-    }
+    publish(events::PlayerGetsOreBunch{loaded, m_world.sceneGraph().getWorldPosition(bunch)});
     return true;
 }
 
@@ -449,9 +437,9 @@ void MiningProcess::destroyAsteroid(grelt::Entity asteroid) {
         }
     }
 
-    if (EventBus* bus = services().eventBus) bus->publish(events::MiningAsteroidDepleted{asteroid});
-    DebrisMgr().spawnMicroAsteroids(position, scale);
-    GameSounds::playSound3D(numberedSound(kExplosionSoundPrefix), position);
+    publish(events::MiningAsteroidDepleted{asteroid});
+    DebrisMgr(m_world).spawnMicroAsteroids(position, scale);
+    playSound3D(m_world, numberedSound(kExplosionSoundPrefix), position);
 }
 
 void MiningProcess::updateOreBunches(float dt) {
@@ -459,7 +447,6 @@ void MiningProcess::updateOreBunches(float dt) {
     btRigidBody* playerBody = physics.getBody(m_player);
     if (playerBody == nullptr) return;
 
-    m_toDestroy.clear();
     const auto& tagged = m_world.tags().getEntitiesWithTag(ORE_BUNCH_TAG);
     GoodsComponentProcessor* goods = m_goods;
     DataComponentProcessor* values = m_values;
@@ -470,12 +457,13 @@ void MiningProcess::updateOreBunches(float dt) {
         for (const grelt::Entity bunch : tagged) {
             const float life = values != nullptr ? values->getFloat(bunch, kLifetime, 0.0f) : 0.0f;
             if (life <= 0.0f) {
-                m_toDestroy.push_back(bunch);
+                m_world.destroySoon(bunch);
             } else if (values != nullptr) {
                 values->setFloat(bunch, kLifetime, life - dt);
             }
         }
-        for (const grelt::Entity bunch : m_toDestroy) m_world.destroyWithChildren(bunch);
+        // The tag's set is not walked any more: what is done goes now.
+        m_world.destroyQueued();
         return;
     }
 
@@ -489,9 +477,9 @@ void MiningProcess::updateOreBunches(float dt) {
         body->applyCentralForce(toBullet((playerPosition - position) * kPullStrength));
         utils::CollidesWithCallback contact;
         physics.getPhysicsWorld()->contactPairTest(body, playerBody, contact);
-        if (contact.collided && collectOreBunch(bunch)) m_toDestroy.push_back(bunch);
+        if (contact.collided && collectOreBunch(bunch)) m_world.destroySoon(bunch);
     }
-    for (const grelt::Entity bunch : m_toDestroy) m_world.destroyWithChildren(bunch);
+    m_world.destroyQueued();
 
     m_bunches.remove_if([this](grelt::Entity bunch) { return !m_world.alive(bunch); });
     while (m_bunches.size() > m_maxOreBunches) {

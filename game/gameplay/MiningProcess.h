@@ -13,6 +13,7 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Id.h"
+#include "game/app/LoopingSound.h"
 #include "game/app/RayTest.h"
 #include "game/database/Inventory.h"
 #include "game/gameplay/AsteroidMiningData.h"
@@ -96,8 +97,8 @@ public:
     std::size_t getMaxOreBunches() const { return m_maxOreBunches; }
     const std::list<grelt::Entity>& getBunches() const { return m_bunches; }
     // The loop sounds playing now; null when there is none.
-    FMOD::Studio::EventInstance* getMiningSound() const { return m_miningSound; }
-    FMOD::Studio::EventInstance* getBeamSound() const { return m_beamSound; }
+    FMOD::Studio::EventInstance* getMiningSound() const { return m_miningSound.instance(); }
+    FMOD::Studio::EventInstance* getBeamSound() const { return m_beamSound.instance(); }
 
 private:
     void setBeamState(BeamState state, const utils::RayHit* hit);
@@ -117,7 +118,6 @@ private:
     // The level's processors, null when the world has none.
     DataComponentProcessor* m_values = nullptr;
     GoodsComponentProcessor* m_goods = nullptr;
-    std::vector<grelt::Entity> m_toDestroy;
     std::int32_t m_miningLevel = 0;
     float m_miningDamage = 0.0f;
     glm::vec4 m_miningToolPosition{0.0f, 0.0f, 0.0f, 1.0f};
@@ -134,8 +134,8 @@ private:
     float m_debrisFlow = 0.0f;
     glm::ivec2 m_debrisTextureRange{0, 0};
     glm::vec2 m_aimPoint{0.0f};
-    FMOD::Studio::EventInstance* m_miningSound = nullptr;
-    FMOD::Studio::EventInstance* m_beamSound = nullptr;
+    LoopingSound m_miningSound;
+    LoopingSound m_beamSound;
     std::size_t m_maxOreBunches = 60;
     std::list<grelt::Entity> m_bunches;
     bool m_achievementReported = false;

@@ -10,7 +10,6 @@
 #include <json/value.h>
 
 #include "engine/core/Random.h"
-#include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/physics/PhysicsComponentMotionState.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/scene/Camera.h"
@@ -21,14 +20,13 @@
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/Events.h"
 #include "game/app/GameServices.h"
-#include "game/app/GameSounds.h"
 #include "game/app/Geometry.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/GameDatabase.h"
 #include "game/gameplay/EngineAccess.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/gameplay/GameplayPresentation.h"
 #include "game/gameplay/LoaderReports.h"
-#include "game/gameplay/TrailsComponentProcessor.h"
+#include "game/gameplay/VisualComponentProcessor.h"
 
 namespace zorva {
 
@@ -39,18 +37,6 @@ constexpr float kSingleJitterMax = 10.0f;
 constexpr float kVolleyJitterMin = 30.0f;
 constexpr float kVolleyJitterMax = 40.0f;
 constexpr float kMissileLifetime = 30.0f;
-
-template <class P>
-P* builtinOf(const grelt::World& world, grelt::BuiltinProcessor slot) {
-    return static_cast<P*>(world.builtin(slot));
-}
-
-template <class T>
-void publish(const T& event) {
-    if (EventBus* bus = services().eventBus) {
-        bus->publish(event);
-    }
-}
 
 } // namespace
 
@@ -84,13 +70,10 @@ Missile::Missile(grelt::World& world, const glm::vec3& position, grelt::Entity t
             m_body = body;
         }
     }
-    if (auto* trails = world.findProcessor<TrailsComponentProcessor>()) {
-        trails->add(m_entity, params.trails);
+    if (const GameplayPresentation& presentation = presentationOf(world); presentation.trails) {
+        presentation.trails(world, m_entity, params.trails);
     }
-    if (auto* vfx = builtinOf<grelt::ParticleSystemComponentProcessor>(world,
-                                                                        grelt::BuiltinProcessor::ParticleSystem)) {
-        vfx->addWithResource(m_entity, params.warheadVfx);
-    }
+    showEffect(world, m_entity, params.warheadVfx);
     if (auto* tags = builtinOf<grelt::TagComponentProcessor>(world, grelt::BuiltinProcessor::Tags)) {
         m_retargetToEnemies = tags->hasTag(target, NPC_ENEMY_TAG);
     }
@@ -203,11 +186,8 @@ void Missile::checkExplosion() {
     publish(events::RocketExplosion{sensor.pointOnA, m_launcher, sensor.otherEntity, m_damage});
 }
 
-MissileLauncherComponentProcessor::MissileLauncherComponentProcessor(grelt::World& world, FrameTime frameTime)
-    : m_world(world), m_frameTime(std::move(frameTime)) {
-    if (EventBus* bus = services().eventBus) {
-        m_accelerationEnabled = bus->subscribe(this, &MissileLauncherComponentProcessor::onAccelerationEnabled);
-    }
+MissileLauncherComponentProcessor::MissileLauncherComponentProcessor(grelt::World& world) : m_world(world) {
+    m_accelerationEnabled = subscribe(this, &MissileLauncherComponentProcessor::onAccelerationEnabled);
 }
 
 MissileLauncherComponentProcessor::~MissileLauncherComponentProcessor() {
@@ -277,10 +257,10 @@ bool MissileLauncherComponentProcessor::fire(grelt::Entity launcher, grelt::Enti
         missile->setVolleyRetarget(volley);
         m_missiles.push_back(std::move(missile));
     }
-    GameSounds::playSound3D(kLaunchSound, start);
+    playSound3D(m_world, kLaunchSound, start);
     if (target == m_player && m_player.isValid()) {
         m_missileWarning = true;
-        publish(events::SimpleEvent{events::simple_event_ids::kMissileVolleyAtPlayer});
+        publish(events::SimpleEvent{events::simple_event::MISSILE_VOLLEY_AT_PLAYER});
     }
     return true;
 }
@@ -299,7 +279,7 @@ void MissileLauncherComponentProcessor::onAccelerationEnabled(const events::Acce
     }
     if (broken) {
         m_missileWarning = false;
-        publish(events::SimpleEvent{events::simple_event_ids::kBoostBrokeMissileLock});
+        publish(events::SimpleEvent{events::simple_event::BOOST_BROKE_MISSILE_LOCK});
     }
 }
 
@@ -327,16 +307,16 @@ bool MissileLauncherComponentProcessor::updateMissiles(float dt) {
     return atPlayer;
 }
 
-void MissileLauncherComponentProcessor::update() {
+void MissileLauncherComponentProcessor::update(float frameTime) {
     if (!m_player.isValid()) {
         if (grelt::SceneGraphComponentProcessor* sceneGraph = sceneGraphOf(m_world)) {
             m_player = sceneGraph->getByName(ENTITY_NAME_PLAYER);
         }
     }
-    const bool atPlayer = updateMissiles(m_frameTime ? m_frameTime() : 0.0f);
+    const bool atPlayer = updateMissiles(frameTime);
     if (m_missileWarning && !atPlayer) {
         m_missileWarning = false;
-        publish(events::SimpleEvent{events::simple_event_ids::kNoMissileAtPlayerLeft});
+        publish(events::SimpleEvent{events::simple_event::NO_MISSILE_AT_PLAYER_LEFT});
     }
 }
 

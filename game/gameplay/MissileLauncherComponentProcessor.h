@@ -111,7 +111,6 @@ private:
 // except has. Main thread only.
 class MissileLauncherComponentProcessor final : public grelt::EntityComponentProcessor {
 public:
-    using FrameTime = std::function<float()>;
 
     struct Data {
         MissileLauncherWeaponDescription description;
@@ -126,11 +125,11 @@ public:
     static constexpr const char* kLaunchSound = "event:/Gameplay/weapon_missile";
 
     // Subscribes to boosts on the installed bus, when there is one.
-    MissileLauncherComponentProcessor(grelt::World& world, FrameTime frameTime);
+    explicit MissileLauncherComponentProcessor(grelt::World& world);
     // Every missile in flight goes with it.
     ~MissileLauncherComponentProcessor() override;
 
-    void update() override;
+    void update(float frameTime) override;
     void draw(grelt::RenderQueue&) override {}
     bool has(grelt::Entity entity) const override { return m_store.has(entity); }
     // Missiles already fired end at the next update.
@@ -153,7 +152,6 @@ private:
     bool updateMissiles(float dt);
 
     grelt::World& m_world;
-    FrameTime m_frameTime;
     grelt::ComponentDataStore<Data> m_store;
     grelt::Entity m_player;
     bool m_playerAccelerating = false;

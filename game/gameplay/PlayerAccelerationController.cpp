@@ -5,7 +5,7 @@
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/EventBus.h"
 #include "game/app/GameServices.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 
 namespace zorva {
@@ -15,9 +15,7 @@ namespace {
 constexpr grelt::Id kTargetAccelerating{"target_accelerating"};
 
 void publishAcceleration(bool enabled, float amount) {
-    if (EventBus* bus = services().eventBus) {
-        bus->publish(events::AccelerationEnabled{enabled, amount});
-    }
+    publish(events::AccelerationEnabled{enabled, amount});
 }
 
 } // namespace

@@ -15,10 +15,9 @@
 #include "game/app/EventBus.h"
 #include "game/app/Events.h"
 #include "game/app/GameServices.h"
-#include "game/app/GameSounds.h"
 #include "game/app/GlobalIds.h"
 #include "game/gameplay/EngineAccess.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/gameplay/GameplayPresentation.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/PlayerAccelerationController.h"
@@ -32,17 +31,9 @@ namespace {
 constexpr const char* kCollisionSound = "event:/Gameplay/obstacle_collision";
 constexpr const char* kPowerupSound = "event:/gameplay/got_powerup";
 
-template <class T>
-void publish(const T& event) {
-    if (EventBus* bus = services().eventBus) {
-        bus->publish(event);
-    }
-}
-
 } // namespace
 
-PlayerComponentProcessor::PlayerComponentProcessor(grelt::World& world, FrameTime frameTime)
-    : m_world(world), m_frameTime(std::move(frameTime)) {
+PlayerComponentProcessor::PlayerComponentProcessor(grelt::World& world) : m_world(world) {
     m_collisionDamageFactors.emplace(NPC_TAG, kNpcDamageFactor);
     m_collisionDamageFactors.emplace(OBSTACLE_TAG, kObstacleDamageFactor);
 }
@@ -71,12 +62,12 @@ bool PlayerComponentProcessor::launchScanningProbe() {
     return m_probeLauncher->launch();
 }
 
-void PlayerComponentProcessor::update() {
+void PlayerComponentProcessor::update(float frameTime) {
     if (!m_player.isValid()) {
         return;
     }
     processCollisions();
-    const float dt = m_frameTime ? m_frameTime() : 0.0f;
+    const float dt = frameTime;
     // The level sets the boost up right after the player; a player set
     // without it simply has no boost.
     if (m_acceleration) {
@@ -117,11 +108,10 @@ void PlayerComponentProcessor::processCollisions() {
         return;
     }
 
-    m_toDestroy.clear();
     float damage = 0.0f;
     btDispatcher& dispatcher = *dynamics->getDispatcher();
-    // Listeners run inside this loop but destroy nothing of the physics
-    // world's pairs until the manifolds have been read: entities go after.
+    // Listeners run inside this loop; what is picked up goes soon, after
+    // the game processors, so the manifolds are read whole first.
     for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
         const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
         if (manifold->getNumContacts() < 1) {
@@ -152,25 +142,21 @@ void PlayerComponentProcessor::processCollisions() {
             } else if (tag == INTEL_TAG) {
                 const glm::vec3 where = sceneGraph != nullptr ? sceneGraph->getWorldPosition(other) : glm::vec3(0.0f);
                 publish(events::PlayerGetsIntel{where, other});
-                m_toDestroy.push_back(other);
+                m_world.destroySoon(other);
             } else if (tag == EXPLORATION_CONTAINER_TAG) {
                 const glm::vec3 where = sceneGraph != nullptr ? sceneGraph->getWorldPosition(other) : glm::vec3(0.0f);
                 publish(events::PlayerGetsExplorationContainer{where, other});
-                m_toDestroy.push_back(other);
+                m_world.destroySoon(other);
             } else if (tag == MINING_PORTAL_TAG) {
-                publish(events::SimpleEvent{events::simple_event_ids::kPlayerTouchesMiningPortal});
+                publish(events::SimpleEvent{events::simple_event::PLAYER_TOUCHES_MINING_PORTAL});
             }
         }
     }
-    for (grelt::Entity entity : m_toDestroy) {
-        m_world.destroyWithChildren(entity);
-    }
-
     auto* health = m_world.findProcessor<HealthComponentProcessor>();
     if (damage >= kMinDamage && health != nullptr && health->has(m_player)) {
         health->applyDamage(m_player, grelt::Entity(), damage);
         if (damage >= kLoudDamage && sceneGraph != nullptr) {
-            GameSounds::playSound3D(kCollisionSound, sceneGraph->getWorldPosition(m_player));
+            playSound3D(m_world, kCollisionSound, sceneGraph->getWorldPosition(m_player));
         }
     }
 }
@@ -199,8 +185,8 @@ void PlayerComponentProcessor::collectPowerup(grelt::Entity powerup) {
         static_cast<grelt::SceneGraphComponentProcessor*>(m_world.builtin(grelt::BuiltinProcessor::SceneGraph));
     const glm::vec3 where = sceneGraph != nullptr ? sceneGraph->getWorldPosition(powerup) : glm::vec3(0.0f);
     publish(events::PlayerGetsPowerup{powerup, where, item});
-    GameSounds::playSound3D(kPowerupSound, where);
-    m_toDestroy.push_back(powerup);
+    playSound3D(m_world, kPowerupSound, where);
+    m_world.destroySoon(powerup);
 }
 
 } // namespace zorva

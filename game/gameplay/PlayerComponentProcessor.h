@@ -33,7 +33,6 @@ class ScanningProbeLauncher;
 // once the ship is built. Main thread only, after the physics step.
 class PlayerComponentProcessor final : public grelt::EntityComponentProcessor {
 public:
-    using FrameTime = std::function<float()>;
 
     static constexpr float kNpcDamageFactor = 2.5f;
     static constexpr float kObstacleDamageFactor = 6.0f;
@@ -43,10 +42,10 @@ public:
     static constexpr float kMinDamage = 1.0f;
     static constexpr float kLoudDamage = 10.0f;
 
-    PlayerComponentProcessor(grelt::World& world, FrameTime frameTime);
+    explicit PlayerComponentProcessor(grelt::World& world);
     ~PlayerComponentProcessor() override;
 
-    void update() override;
+    void update(float frameTime) override;
     void draw(grelt::RenderQueue&) override {}
     bool has(grelt::Entity entity) const override { return m_player.isValid() && m_player == entity; }
     // The body and the owned controllers stay.
@@ -69,13 +68,11 @@ private:
     void collectPowerup(grelt::Entity powerup);
 
     grelt::World& m_world;
-    FrameTime m_frameTime;
     grelt::Entity m_player;
     btRigidBody* m_playerBody = nullptr;
     std::unordered_map<grelt::Id, float> m_collisionDamageFactors;
     std::unique_ptr<PlayerAccelerationController> m_acceleration;
     std::unique_ptr<ScanningProbeLauncher> m_probeLauncher;
-    std::vector<grelt::Entity> m_toDestroy;
 };
 
 } // namespace zorva

@@ -1,5 +1,7 @@
 #include "game/gameplay/PowerupComponentProcessor.h"
 
+#include "game/gameplay/EngineAccess.h"
+
 #include <algorithm>
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
@@ -12,17 +14,13 @@
 #include "engine/world/World.h"
 #include "game/app/GameServices.h"
 #include "game/app/GlobalIds.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
+#include "game/gameplay/GameplayPresentation.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 
 namespace zorva {
 
 namespace {
-
-template <class P>
-P* builtinOf(const grelt::World& world, grelt::BuiltinProcessor slot) {
-    return static_cast<P*>(world.builtin(slot));
-}
 
 } // namespace
 
@@ -55,12 +53,9 @@ grelt::Entity spawnPowerup(grelt::World& world, const PowerupCreationParams& par
     return entity;
 }
 
-PowerupComponentProcessor::PowerupComponentProcessor(grelt::World& world, HealthComponentProcessor* health,
-                                                     FrameTime frameTime)
-    : m_world(world), m_health(health), m_frameTime(std::move(frameTime)) {
-    if (EventBus* bus = services().eventBus) {
-        m_npcDestroyed = bus->subscribe(this, &PowerupComponentProcessor::onNpcShipWillBeDestroyed);
-    }
+PowerupComponentProcessor::PowerupComponentProcessor(grelt::World& world, HealthComponentProcessor* health)
+    : m_world(world), m_health(health) {
+    m_npcDestroyed = subscribe(this, &PowerupComponentProcessor::onNpcShipWillBeDestroyed);
 }
 
 PowerupComponentProcessor::~PowerupComponentProcessor() = default;
@@ -75,10 +70,7 @@ void PowerupComponentProcessor::add(grelt::Entity entity, const PowerupCreationP
     }
     data.lifeLeft = params.maxLifeTime;
     data.immortal = params.maxLifeTime < 0.0f;
-    if (auto* vfx = builtinOf<grelt::ParticleSystemComponentProcessor>(m_world,
-                                                                        grelt::BuiltinProcessor::ParticleSystem)) {
-        vfx->addWithResource(entity, data.effect);
-    }
+    showEffect(m_world, entity, data.effect);
     m_store.add(entity, std::move(data));
 }
 
@@ -87,7 +79,7 @@ void PowerupComponentProcessor::addLoot(grelt::Entity npc, const std::vector<Pow
     list.insert(list.end(), loot.begin(), loot.end());
 }
 
-void PowerupComponentProcessor::update() {
+void PowerupComponentProcessor::update(float frameTime) {
     auto* sceneGraph = builtinOf<grelt::SceneGraphComponentProcessor>(m_world, grelt::BuiltinProcessor::SceneGraph);
     auto* vfx = builtinOf<grelt::ParticleSystemComponentProcessor>(m_world, grelt::BuiltinProcessor::ParticleSystem);
     if (sceneGraph == nullptr) {
@@ -96,7 +88,7 @@ void PowerupComponentProcessor::update() {
     if (!m_player.isValid()) {
         m_player = sceneGraph->getByName(ENTITY_NAME_PLAYER);
     }
-    const float dt = m_frameTime ? m_frameTime() : 0.0f;
+    const float dt = frameTime;
     m_healthBoxCooldown = std::max(m_healthBoxCooldown - dt, 0.0f);
     // Without a player there is nothing to be pulled towards: boxes only
     // age, rather than drift to the world's origin.
@@ -131,7 +123,7 @@ void PowerupComponentProcessor::update() {
             }
         } else if (vfx != nullptr && !vfx->isPlaying(box.entity)) {
             vfx->remove(box.entity);
-            vfx->addWithResource(box.entity, box.effect);
+            showEffect(m_world, box.entity, box.effect);
         }
     }
     for (grelt::Entity entity : m_expired) {

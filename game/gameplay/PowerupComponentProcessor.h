@@ -57,7 +57,6 @@ grelt::Entity spawnPowerup(grelt::World& world, const PowerupCreationParams& par
 // only.
 class PowerupComponentProcessor final : public grelt::EntityComponentProcessor {
 public:
-    using FrameTime = std::function<float()>;
 
     struct Data {
         PowerupCreationParams params;
@@ -80,10 +79,10 @@ public:
     static constexpr const char* kPowerupEffect = "data/vfx/powerups/get_powerup.vfx";
 
     // Subscribes to ship destructions on the installed bus, when there is one.
-    PowerupComponentProcessor(grelt::World& world, HealthComponentProcessor* health, FrameTime frameTime);
+    PowerupComponentProcessor(grelt::World& world, HealthComponentProcessor* health);
     ~PowerupComponentProcessor() override;
 
-    void update() override;
+    void update(float frameTime) override;
     void draw(grelt::RenderQueue&) override {}
     bool has(grelt::Entity entity) const override { return m_store.has(entity); }
     void remove(grelt::Entity entity) override { m_store.remove(entity); }
@@ -103,7 +102,6 @@ private:
     grelt::World& m_world;
     grelt::ComponentDataStore<Data> m_store;
     HealthComponentProcessor* m_health;
-    FrameTime m_frameTime;
     grelt::Entity m_player;
     float m_healthBoxCooldown = 0.0f;
     std::unordered_map<grelt::Entity, std::vector<PowerupCreationParams>> m_loot;

@@ -22,8 +22,6 @@
 #include "game/app/Geometry.h"
 #include "game/database/ScriptValue.h"
 #include "game/gameplay/EngineAccess.h"
-#include "game/gameplay/ProjectilesRender_ParticleSystem.h"
-#include "game/gameplay/ProjectilesRender_Quads.h"
 #include "sqrat.h"
 
 namespace zorva {
@@ -63,17 +61,14 @@ std::vector<std::string> shotSoundPaths(const std::string& renderName) {
 
 } // namespace
 
-ProjectilePool::ProjectilePool(grelt::World& world) : m_world(world) {
+ProjectilePool::ProjectilePool(grelt::World& world, const GameplayPresentation& presentation) : m_world(world) {
     m_shotSounds.max_load_factor(1.0f);
-    // A world built before the engine has started has nothing to draw with:
-    // its projectiles fly unseen until renderers are set.
-    grelt::EngineController& engine = grelt::svc();
-    grelt::ResourceManager* resources = grelt::ResourceManager::installed();
-    if (!engine.isInitialized() || resources == nullptr) {
-        return;
+    if (presentation.projectileRenderers) {
+        for (std::size_t kind = 0; kind < kRenderKinds; ++kind) {
+            setRenderer(static_cast<std::int32_t>(kind),
+                        presentation.projectileRenderers(world, static_cast<std::int32_t>(kind)));
+        }
     }
-    setRenderer(0, std::make_unique<ProjectilesRender_Quads>(world, engine.renderManager(), *resources));
-    setRenderer(1, std::make_unique<ProjectilesRender_ParticleSystem>(world, *resources));
 }
 
 ScriptValue ProjectilePool::getRenderData(const std::string& renderName) {
@@ -163,9 +158,7 @@ void ProjectilePool::shoot(grelt::Entity shooter, const glm::vec3& position, con
         playShotSound(shot, position);
     }
     m_projectiles.add(entity, projectile);
-    if (EventBus* bus = services().eventBus) {
-        bus->publish(events::WeaponShot{shooter, position});
-    }
+    publish(events::WeaponShot{shooter, position});
 }
 
 const std::vector<FMOD::Studio::EventDescription*>& ProjectilePool::shotSoundsOf(
@@ -236,10 +229,8 @@ void ProjectilePool::update(float dt) {
     // Published after the scan, so that listeners never meet a half-read
     // set of manifolds; the list is walked by index because a listener may
     // fire a weapon, which adds to the pool but never to the hits.
-    if (EventBus* bus = services().eventBus) {
-        for (std::size_t i = 0; i < m_hits.size(); ++i) {
-            bus->publish(m_hits[i]);
-        }
+    for (std::size_t i = 0; i < m_hits.size(); ++i) {
+        publish(m_hits[i]);
     }
 
     auto& records = m_projectiles.records();

@@ -13,7 +13,9 @@
 #include "engine/core/NonCopyable.h"
 #include "engine/world/ComponentDataStore.h"
 #include "game/database/WeaponDescription.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
+#include "game/gameplay/GameplayPresentation.h"
+#include "game/gameplay/IProjectilesRender.h"
 
 namespace FMOD::Studio {
 class EventDescription;
@@ -46,22 +48,16 @@ struct ProjectileShot {
 // or its lifetime run out, and a projectile spawned during a frame first
 // moves in the next frame's physics step.
 //
+// The renderers come from the presentation the pool is made with; a shot
+// without a renderer for its look flies unseen.
+//
 // Limits: a projectile that passes through a body within one physics step
-// leaves no manifold and so makes no hit. A shot without a renderer for its
-// look flies unseen; a shape that is neither sphere nor capsule gives no
-// body, and the projectile then only expires. Main thread only.
+// leaves no manifold and so makes no hit. A shape that is neither sphere nor
+// capsule gives no body, and the projectile then only expires. Main thread
+// only.
 class ProjectilePool : public grelt::NonCopyable {
 public:
-    // Draws the projectiles of one render kind.
-    class IProjectilesRender {
-    public:
-        virtual ~IProjectilesRender() = default;
-        // Gives the projectile entity its look; answers how far to move the
-        // projectile forward along its direction.
-        virtual float add(const ProjectileWeaponDescription& shot, grelt::Entity entity) = 0;
-        virtual void remove(grelt::Id renderId, grelt::Entity entity) = 0;
-        virtual void draw(grelt::RenderQueue& queue) = 0;
-    };
+    using IProjectilesRender = zorva::IProjectilesRender;
 
     // Render kinds with a renderer: 0 quads, 1 particle systems.
     static constexpr std::size_t kRenderKinds = 2;
@@ -80,7 +76,8 @@ public:
         std::int16_t collisionMask = 0;
     };
 
-    explicit ProjectilePool(grelt::World& world);
+    // With the renderers of the presentation's projectileRenderers.
+    explicit ProjectilePool(grelt::World& world, const GameplayPresentation& presentation = {});
     // Projectile entities stay: the world that owns them goes with the pool.
     ~ProjectilePool();
 
@@ -96,9 +93,7 @@ public:
     // The next of the look's shot sounds, as the render data lists them.
     void playShotSound(ProjectileShot& shot, const glm::vec3& position);
 
-    // Takes the renderer of a render kind below kRenderKinds (the pool
-    // makes both at construction when the engine has started, none
-    // otherwise).
+    // Takes the renderer of a render kind below kRenderKinds.
     void setRenderer(std::int32_t renderKind, std::unique_ptr<IProjectilesRender> renderer);
     // Null for a render kind without one.
     IProjectilesRender* getRenderer(std::int32_t renderKind) const {

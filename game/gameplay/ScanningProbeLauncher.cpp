@@ -1,5 +1,7 @@
 #include "game/gameplay/ScanningProbeLauncher.h"
 
+#include "game/gameplay/EngineAccess.h"
+
 #include <vector>
 
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
@@ -8,17 +10,16 @@
 
 #include "engine/controller/EngineController.h"
 #include "engine/core/Random.h"
-#include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/physics/PhysicsComponentMotionState.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/Sprite2DComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
-#include "game/app/GameSounds.h"
 #include "game/app/Geometry.h"
 #include "game/app/GlobalIds.h"
-#include "game/gameplay/TrailsComponentProcessor.h"
+#include "game/gameplay/GameplayPresentation.h"
+#include "game/gameplay/VisualComponentProcessor.h"
 
 namespace zorva {
 
@@ -39,11 +40,6 @@ constexpr const char* kBurstSound = "event:/Gameplay/shield_boost";
 constexpr const char* kTrailTexture = "data/textures/vfx_atlas/trails/trail_002.texture";
 constexpr const char* kWarheadEffect = "data/vfx/warhead_2.vfx";
 constexpr const char* kFlashTexture = "data/textures/ui/galaxy_map/grid_line2.texture";
-
-template <class P>
-P* builtinOf(const grelt::World& world, grelt::BuiltinProcessor slot) {
-    return static_cast<P*>(world.builtin(slot));
-}
 
 glm::vec2 screenSize() {
     grelt::EngineController& engine = grelt::svc();
@@ -107,7 +103,7 @@ bool ScanningProbeLauncher::launch() {
             m_probe->body = body;
         }
     }
-    if (auto* trails = m_world.findProcessor<TrailsComponentProcessor>()) {
+    if (const GameplayPresentation& presentation = presentationOf(m_world); presentation.trails) {
         TrailsCreationParams trail;
         trail.startColor = glm::vec4(1.0f, 0.0f, 0.0f, 1.0f);
         trail.endColor = glm::vec4(1.0f, 1.0f, 0.0f, 0.1f);
@@ -116,17 +112,14 @@ bool ScanningProbeLauncher::launch() {
         trail.emitNextAtDist = 1.0f;
         trail.pointsCount = 50;
         trail.texturePath = kTrailTexture;
-        trails->add(m_probe->entity, trail);
+        presentation.trails(m_world, m_probe->entity, trail);
     }
-    if (auto* vfx = builtinOf<grelt::ParticleSystemComponentProcessor>(m_world,
-                                                                        grelt::BuiltinProcessor::ParticleSystem)) {
-        vfx->addWithResource(m_probe->entity, grelt::Id(kWarheadEffect));
-    }
+    showEffect(m_world, m_probe->entity, grelt::Id(kWarheadEffect));
 
     m_active = true;
     m_highlightDone = false;
     m_state = ScanState::PROBE_FLYING;
-    GameSounds::playSound3D(kLaunchSound, start);
+    playSound3D(m_world, kLaunchSound, start);
     return true;
 }
 
@@ -196,7 +189,7 @@ void ScanningProbeLauncher::burst() {
             sceneGraph->setPosition(m_flashSprite, glm::vec3(0.0f, 0.0f, kFlashZ));
         }
     }
-    GameSounds::playSound(kBurstSound);
+    playSound(m_world, kBurstSound);
     m_world.destroyWithChildren(m_probe->entity);
     m_probe.reset();
     m_timer = kScanDelay;

@@ -31,7 +31,7 @@ btRigidBody* ShipMovementComponentProcessor::liveBody(grelt::Entity entity) cons
     return data != nullptr ? liveBody(*data) : nullptr;
 }
 
-void ShipMovementComponentProcessor::update() {
+void ShipMovementComponentProcessor::update(float /*frameTime*/) {
     for (Data& data : m_store.records()) {
         if (data.updateDisabled) {
             continue;

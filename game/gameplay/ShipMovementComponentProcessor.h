@@ -45,7 +45,7 @@ public:
     explicit ShipMovementComponentProcessor(grelt::World& world);
     ~ShipMovementComponentProcessor() override;
 
-    void update() override;
+    void update(float frameTime) override;
     void draw(grelt::RenderQueue&) override {}
     bool has(grelt::Entity entity) const override { return m_store.has(entity); }
     void remove(grelt::Entity entity) override { m_store.remove(entity); }

@@ -14,18 +14,6 @@ namespace zorva {
 
 namespace {
 
-VisualsFactory& visualsFactory() {
-    static VisualsFactory factory;
-    return factory;
-}
-
-// Every live processor, newest last: the newest is the current one, and a
-// processor that goes leaves no stale pointer behind whatever the order.
-std::vector<VisualComponentProcessor*>& liveProcessors() {
-    static std::vector<VisualComponentProcessor*> live;
-    return live;
-}
-
 class NullDebrisManager final : public IDebrisManager {
 public:
     void spawnMicroAsteroids(const glm::vec3&, const glm::vec3&) override {}
@@ -36,51 +24,43 @@ public:
     void makeGlow(const glm::vec3&) override {}
 };
 
-LevelVisualEnvironment* currentEnvironment() {
-    VisualComponentProcessor* current = VisualComponentProcessor::current();
-    return current != nullptr ? current->getLevelEnvironment() : nullptr;
+// They hold nothing: one of each serves every world without an environment
+// or a presentation.
+NullDebrisManager noDebris;
+NullExplosionManager noExplosions;
+const GameplayPresentation kNoPresentation;
+
+LevelVisualEnvironment* environmentOf(const grelt::World& world) {
+    const auto* visuals = world.findProcessor<VisualComponentProcessor>();
+    return visuals != nullptr ? visuals->getLevelEnvironment() : nullptr;
 }
 
 } // namespace
 
-VisualsFactory setVisualsFactory(VisualsFactory factory) {
-    return std::exchange(visualsFactory(), std::move(factory));
+const GameplayPresentation& presentationOf(const grelt::World& world) {
+    const auto* visuals = world.findProcessor<VisualComponentProcessor>();
+    return visuals != nullptr ? visuals->presentation() : kNoPresentation;
 }
 
-std::shared_ptr<Visuals> createVisuals(grelt::Id id, grelt::Entity entity, const Json::Value& component) {
-    const VisualsFactory& factory = visualsFactory();
-    return factory ? factory(id, entity, component) : nullptr;
+IDebrisManager& DebrisMgr(const grelt::World& world) {
+    LevelVisualEnvironment* environment = environmentOf(world);
+    return environment != nullptr ? environment->debrisManager() : noDebris;
 }
 
-IDebrisManager& DebrisMgr() {
-    static NullDebrisManager none;
-    LevelVisualEnvironment* environment = currentEnvironment();
-    return environment != nullptr ? environment->debrisManager() : none;
+ExplosionManager& ExplMgr(const grelt::World& world) {
+    LevelVisualEnvironment* environment = environmentOf(world);
+    return environment != nullptr ? environment->explosionManager() : noExplosions;
 }
 
-ExplosionManager& ExplMgr() {
-    static NullExplosionManager none;
-    LevelVisualEnvironment* environment = currentEnvironment();
-    return environment != nullptr ? environment->explosionManager() : none;
-}
-
-VisualComponentProcessor::VisualComponentProcessor(FrameTime frameTime) : m_frameTime(std::move(frameTime)) {
+VisualComponentProcessor::VisualComponentProcessor(GameplayPresentation presentation)
+    : m_presentation(std::move(presentation)) {
     m_completions.max_load_factor(1.0f);
-    liveProcessors().push_back(this);
 }
 
-VisualComponentProcessor::~VisualComponentProcessor() {
-    std::vector<VisualComponentProcessor*>& live = liveProcessors();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
-}
+VisualComponentProcessor::~VisualComponentProcessor() = default;
 
-VisualComponentProcessor* VisualComponentProcessor::current() {
-    const std::vector<VisualComponentProcessor*>& live = liveProcessors();
-    return live.empty() ? nullptr : live.back();
-}
-
-void VisualComponentProcessor::update() {
-    const float dt = m_frameTime ? m_frameTime() : 0.0f;
+void VisualComponentProcessor::update(float frameTime) {
+    const float dt = frameTime;
     // A visuals update may add or remove records, which moves others in the
     // store: the walk goes by entity, so every record there at its start is
     // updated once unless removed first; records added during it wait for
@@ -108,7 +88,8 @@ void VisualComponentProcessor::update() {
 }
 
 void VisualComponentProcessor::add(grelt::Entity entity, grelt::Id visualsId, const Json::Value& component) {
-    if (std::shared_ptr<Visuals> visuals = createVisuals(visualsId, entity, component)) {
+    if (!m_presentation.visuals) return;
+    if (std::shared_ptr<Visuals> visuals = m_presentation.visuals(visualsId, entity, component)) {
         m_store.add(entity, Record{std::move(visuals), m_walk.nextSerial()});
     }
 }

@@ -11,6 +11,7 @@
 #include "engine/world/EntityComponentLoader.h"
 #include "engine/world/EntityComponentProcessor.h"
 #include "game/app/RecordWalk.h"
+#include "game/gameplay/GameplayPresentation.h"
 #include "game/gameplay/Visuals.h"
 
 namespace zorva {
@@ -27,23 +28,22 @@ class LevelVisualEnvironment;
 //
 // It does not check that an entity given to setEnginesEnabled or sendEvent
 // has a record: the callers know or ask has() first. Destroying the
-// processor drops the stored callbacks without calling them. The live
-// processor (the last one made) is the one DebrisMgr() and ExplMgr() read.
-// Main thread only.
+// processor drops the stored callbacks without calling them. The visuals and
+// beams come from the presentation it was given (empty: none). Main thread
+// only.
 class VisualComponentProcessor final : public grelt::EntityComponentProcessor {
 public:
-    using FrameTime = std::function<float()>;
     using Callback = std::function<void()>;
 
-    explicit VisualComponentProcessor(FrameTime frameTime);
+    explicit VisualComponentProcessor(GameplayPresentation presentation = {});
     ~VisualComponentProcessor() override;
 
-    void update() override;
+    void update(float frameTime) override;
     void draw(grelt::RenderQueue&) override {}
     bool has(grelt::Entity entity) const override { return m_store.has(entity); }
     void remove(grelt::Entity entity) override { m_store.remove(entity); }
 
-    // Stores a record only when the factory knows the id.
+    // Stores a record only when the presentation's factory knows the id.
     void add(grelt::Entity entity, grelt::Id visualsId, const Json::Value& component);
     void setEnginesEnabled(grelt::Entity entity, bool enabled);
     void sendEvent(grelt::Entity entity, VisualsEvent event, Callback onDone = {});
@@ -57,8 +57,8 @@ public:
 
     LevelVisualEnvironment* getLevelEnvironment() const { return m_levelEnvironment; }
     void setLevelEnvironment(LevelVisualEnvironment* environment) { m_levelEnvironment = environment; }
-    // The newest live processor, or null.
-    static VisualComponentProcessor* current();
+    const GameplayPresentation& presentation() const { return m_presentation; }
+    void setPresentation(GameplayPresentation presentation) { m_presentation = std::move(presentation); }
 
 private:
     struct Record {
@@ -66,13 +66,17 @@ private:
         std::uint64_t serial = 0;
     };
 
-    FrameTime m_frameTime;
+    GameplayPresentation m_presentation;
     grelt::ComponentDataStore<Record> m_store;
     RecordWalk m_walk;
     LevelVisualEnvironment* m_levelEnvironment = nullptr;
     std::list<std::unique_ptr<HardcodedAnimation>> m_animations;
     std::unordered_map<const HardcodedAnimation*, Callback> m_completions;
 };
+
+// The presentation of a level world (its visual component processor's); an
+// empty one for a world without that processor.
+const GameplayPresentation& presentationOf(const grelt::World& world);
 
 // The component "visuals": {"id": "<visuals id>", ...}; the whole object goes
 // to the visuals factory. A component without a string "id" is reported and

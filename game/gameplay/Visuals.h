@@ -50,10 +50,7 @@ public:
 // object; empty for an id it does not know.
 using VisualsFactory =
     std::function<std::shared_ptr<Visuals>(grelt::Id id, grelt::Entity entity, const Json::Value& component)>;
-
-// The visuals register their factory here once at start-up; until then (and
-// in worlds without visuals) every id is unknown. Main thread only.
-VisualsFactory setVisualsFactory(VisualsFactory factory);
-std::shared_ptr<Visuals> createVisuals(grelt::Id id, grelt::Entity entity, const Json::Value& component);
+// The visuals install theirs at start-up (GameplayPresentation); without
+// one every id is unknown.
 
 } // namespace zorva

@@ -23,8 +23,8 @@
 
 namespace zorva {
 
-WeaponComponentProcessor::WeaponComponentProcessor(grelt::World& world, FrameTime frameTime)
-    : m_world(world), m_frameTime(std::move(frameTime)), m_pool(world) {}
+WeaponComponentProcessor::WeaponComponentProcessor(grelt::World& world, const GameplayPresentation& presentation)
+    : m_world(world), m_pool(world, presentation) {}
 
 WeaponComponentProcessor::~WeaponComponentProcessor() = default;
 
@@ -257,8 +257,8 @@ IWeapon* WeaponComponentProcessor::getWeapon(grelt::Entity entity, std::int32_t 
     return mount != nullptr ? mount->weapon.get() : nullptr;
 }
 
-void WeaponComponentProcessor::update() {
-    const float dt = m_frameTime ? m_frameTime() : 0.0f;
+void WeaponComponentProcessor::update(float frameTime) {
+    const float dt = frameTime;
     // A laser's damage is published from inside its update, and a listener
     // may remove records or re-arm slots: the weapons are gathered first and
     // held while they update, and one whose slot let go of it meanwhile is

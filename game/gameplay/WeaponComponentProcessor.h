@@ -45,18 +45,18 @@ struct WeaponSlot {
 // only.
 class WeaponComponentProcessor final : public grelt::EntityComponentProcessor {
 public:
-    using FrameTime = std::function<float()>;
 
     struct Data {
         std::vector<WeaponSlot> slots;
         grelt::Entity entity;
     };
 
-    WeaponComponentProcessor(grelt::World& world, FrameTime frameTime);
+    // The projectiles are drawn by the presentation's renderers.
+    explicit WeaponComponentProcessor(grelt::World& world, const GameplayPresentation& presentation = {});
     ~WeaponComponentProcessor() override;
 
     // Every weapon, then the projectile pool.
-    void update() override;
+    void update(float frameTime) override;
     void draw(grelt::RenderQueue& queue) override { m_pool.draw(queue); }
     bool has(grelt::Entity entity) const override { return m_store.has(entity); }
     // A weapon whose last owner lets go is destroyed, once the record has
@@ -112,7 +112,6 @@ private:
     glm::vec3 muzzleOf(grelt::Entity entity, const WeaponSlot& slot) const;
 
     grelt::World& m_world;
-    FrameTime m_frameTime;
     grelt::ComponentDataStore<Data> m_store;
     ProjectilePool m_pool;
     // The weapons being updated this frame; empty between updates.

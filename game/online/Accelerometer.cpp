@@ -8,11 +8,6 @@
 #include <glm/geometric.hpp>
 
 namespace zorva {
-namespace {
-
-bool g_available = false;
-
-} // namespace
 
 void AccelerometerFilter_LowPass::addSample(const glm::vec3& sample) {
     float alpha = kFilterConstant;
@@ -26,11 +21,6 @@ void AccelerometerFilter_LowPass::addSample(const glm::vec3& sample) {
 
 Accelerometer::Accelerometer() : m_filter(std::make_unique<AccelerometerFilter_LowPass>()) {}
 
-Accelerometer& Accelerometer::instance() {
-    static Accelerometer accelerometer;
-    return accelerometer;
-}
-
 void Accelerometer::reset() {
     m_raw = glm::vec3(0.0f);
     m_calibration = nullptr;
@@ -40,14 +30,6 @@ void Accelerometer::reset() {
 void Accelerometer::onAccelerometerData(float x, float y, float z) {
     m_raw = glm::vec3(x, y, z);
     m_filter->addSample(m_raw);
-}
-
-bool Accelerometer::isAvailable() {
-    return g_available;
-}
-
-void Accelerometer::setAvailable(bool available) {
-    g_available = available;
 }
 
 void Accelerometer::start() {

@@ -41,20 +41,22 @@ private:
 // value the tilt controls read, starting and stopping the platform's
 // sampling, and a calibration that reports the resting tilt. Main thread
 // only: samples arrive through the main queue and the calibration timer
-// fires in the engine time manager's update.
+// fires in the engine time manager's update. The game's root keeps the one of
+// the run (services().accelerometer).
 class Accelerometer {
 public:
     using CalibrationCallback = std::function<void(float x, float y, float z)>;
     static constexpr float kCalibrationDelaySeconds = 0.5f;
 
-    static Accelerometer& instance();
+    Accelerometer();
 
     void onAccelerometerData(float x, float y, float z);
     const glm::vec3& getFilteredAcceleration() const { return m_filter->value(); }
     const glm::vec3& getRawSample() const { return m_raw; }
 
-    static bool isAvailable();
-    static void setAvailable(bool available);
+    // Whether the device has one; told by the platform.
+    bool isAvailable() const { return m_available; }
+    void setAvailable(bool available) { m_available = available; }
 
     void start();
     void stop();
@@ -74,13 +76,13 @@ public:
     void reset();
 
 private:
-    Accelerometer();
     void onCalibrationTimer();
 
     glm::vec3 m_raw{0.0f};
     CalibrationCallback m_calibration;
     std::unique_ptr<AccelerometerFilter> m_filter;
     grelt::TimeManager* m_timeManager = nullptr;
+    bool m_available = false;
 };
 
 } // namespace zorva

@@ -14,16 +14,18 @@ const std::vector<std::pair<const char*, std::int64_t>>& IAPHelpers::currencyPac
     return packs;
 }
 
-IAPHelpers::IAPHelpers() {
-    InAppPurchases::instance().setListener(this);
+IAPHelpers::IAPHelpers() : m_purchases(services().purchases) {
+    if (m_purchases != nullptr) {
+        m_purchases->setListener(this);
+    }
     for (const auto& [name, amount] : currencyPacks()) {
         m_currencies[grelt::Id(name)] = MakeCurrency(amount, CurrencyKind::SOFT);
     }
 }
 
 IAPHelpers::~IAPHelpers() {
-    if (InAppPurchases::instance().getListener() == this) {
-        InAppPurchases::instance().setListener(nullptr);
+    if (m_purchases != nullptr && m_purchases->getListener() == this) {
+        m_purchases->setListener(nullptr);
     }
 }
 
@@ -51,14 +53,21 @@ void IAPHelpers::requestProducts(std::function<void(bool success)> callback) {
     if (m_busy) {
         return;
     }
-    m_busy = true;
     m_products.clear();
+    if (m_purchases == nullptr) {
+        // No store in this run: the request fails at once.
+        if (callback) {
+            callback(false);
+        }
+        return;
+    }
+    m_busy = true;
     m_productsCallback = std::move(callback);
     std::vector<std::string> identifiers;
     for (const auto& [name, amount] : currencyPacks()) {
         identifiers.emplace_back(name);
     }
-    InAppPurchases::instance().requestProducts(identifiers);
+    m_purchases->requestProducts(identifiers);
 }
 
 void IAPHelpers::purchase(grelt::Id product, std::function<void(PurchaseResult result)> callback) {
@@ -66,20 +75,20 @@ void IAPHelpers::purchase(grelt::Id product, std::function<void(PurchaseResult r
         return;
     }
     const ProductInfo* info = findProduct(product);
-    if (!info) {
+    if (!info || m_purchases == nullptr) {
         return;
     }
     m_busy = true;
     m_purchaseCallback = std::move(callback);
-    InAppPurchases::instance().purchase(info->storeIdentifier);
+    m_purchases->purchase(info->storeIdentifier);
 }
 
 void IAPHelpers::onProductsRequestFinished(bool success) {
     m_products.clear();
-    if (success) {
+    if (success && m_purchases != nullptr) {
         // The store's identifiers name the product last ("<prefix>.blueprint_04"
         // or plain "blueprint_04").
-        for (const os::AppStore::Product& product : InAppPurchases::instance().getProducts()) {
+        for (const os::AppStore::Product& product : m_purchases->getProducts()) {
             const std::size_t dot = product.identifier.rfind('.');
             const std::string name = dot == std::string::npos ? product.identifier : product.identifier.substr(dot + 1);
             m_products.push_back({product.identifier, grelt::Id(name), product.localizedPrice});

@@ -62,6 +62,8 @@ private:
     // Adds the pack of the product the store sold under that identifier.
     void creditConfirmedPurchase(const std::string& storeIdentifier) const;
 
+    // The run's store (services().purchases when this was made); null: none.
+    InAppPurchases* m_purchases = nullptr;
     std::vector<ProductInfo> m_products;
     std::unordered_map<grelt::Id, GameCurrency> m_currencies;
     bool m_busy = false;

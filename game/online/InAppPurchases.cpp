@@ -4,11 +4,6 @@
 
 namespace zorva {
 
-InAppPurchases& InAppPurchases::instance() {
-    static InAppPurchases purchases;
-    return purchases;
-}
-
 void InAppPurchases::init() {
     init([](std::function<void()> task) {
         if (grelt::svc().isInitialized()) {

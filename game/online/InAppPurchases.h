@@ -14,7 +14,9 @@ namespace zorva {
 // products and purchases and reports the outcomes to one listener. Answers
 // always come later, from the engine's next update (or the poster given to
 // init), never during the call; this platform's store has nothing to sell,
-// so they are "products failed" and "purchase failed". Main thread only.
+// so they are "products failed" and "purchase failed". The game controller
+// makes the game's one first thing at start-up and installs it
+// (services().purchases). Main thread only.
 class InAppPurchases {
 public:
     class Listener {
@@ -26,7 +28,7 @@ public:
         virtual void onPurchaseFinished(std::int32_t code, const std::string& productId) = 0;
     };
 
-    static InAppPurchases& instance();
+    InAppPurchases() = default;
 
     // Connects to the platform store; answers are posted to the engine time
     // manager's next update. Called once at start-up.
@@ -49,7 +51,6 @@ public:
     void onPurchaseAnswer(std::int32_t code, const std::string& productId);
 
 private:
-    InAppPurchases() = default;
     os::AppStore& store();
 
     std::unique_ptr<os::AppStore> m_store;

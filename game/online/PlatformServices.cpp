@@ -1,13 +1,14 @@
 #include "game/online/PlatformServices.h"
 
 #include "engine/platform/Platform.h"
+#include "game/app/GameServices.h"
 #include "game/database/GameDatabase.h"
+#include "game/online/PlatformHooks.h"
 #include "os/DeviceInfo.h"
 #include "os/GameCenter.h"
 #include "os/Locale.h"
 #include "os/Log.h"
 
-#include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -20,13 +21,6 @@ extern char** environ;
 
 namespace zorva::platform {
 namespace {
-
-std::mutex g_mutex;
-std::function<bool(const std::string&)> g_urlOpener;
-std::function<void(int)> g_presenter;
-std::string g_reviewFormat = "https://apps.apple.com/app/id{id}?action=write-review";
-std::string g_storeId;
-std::string g_deviceModel;
 
 // xdg-open with the address as its one argument: no shell parses it.
 bool openWithDesktop(const std::string& url) {
@@ -57,11 +51,8 @@ bool isOpenableLink(const std::string& url) {
 }
 
 void present(int viewState) {
-    std::function<void(int)> presenter;
-    {
-        std::lock_guard lock(g_mutex);
-        presenter = g_presenter;
-    }
+    PlatformHooks* hooks = services().platform;
+    const PlatformHooks::GameCenterPresenter presenter = hooks ? hooks->gameCenterPresenter() : nullptr;
     if (presenter) {
         presenter(viewState);
     } else {
@@ -77,38 +68,17 @@ bool openUrl(const char* url) {
         os::log("Refused to open a link that is not an https: address");
         return false;
     }
-    std::function<bool(const std::string&)> opener;
-    {
-        std::lock_guard lock(g_mutex);
-        opener = g_urlOpener;
-    }
+    PlatformHooks* hooks = services().platform;
+    const PlatformHooks::UrlOpener opener = hooks ? hooks->urlOpener() : nullptr;
     return opener ? opener(link) : openWithDesktop(link);
 }
 
-void setUrlOpener(std::function<bool(const std::string& url)> opener) {
-    std::lock_guard lock(g_mutex);
-    g_urlOpener = std::move(opener);
-}
-
 void openReviewPage() {
-    std::string link;
-    {
-        std::lock_guard lock(g_mutex);
-        if (g_storeId.empty()) {
-            return;
-        }
-        link = g_reviewFormat;
-        if (const std::size_t at = link.find("{id}"); at != std::string::npos) {
-            link.replace(at, 4, g_storeId);
-        }
+    PlatformHooks* hooks = services().platform;
+    const std::string link = hooks ? hooks->reviewLink() : std::string();
+    if (!link.empty()) {
+        openUrl(link.c_str());
     }
-    openUrl(link.c_str());
-}
-
-void setReviewLink(std::string format, std::string storeId) {
-    std::lock_guard lock(g_mutex);
-    g_reviewFormat = std::move(format);
-    g_storeId = std::move(storeId);
 }
 
 grelt::Id getPreferredLanguage() {
@@ -142,11 +112,9 @@ bool isTvDevice() { return false; }
 bool isF2P() { return false; }
 
 std::string getDeviceModel() {
-    std::lock_guard lock(g_mutex);
-    if (g_deviceModel.empty()) {
-        g_deviceModel = grelt::platform::getDeviceModel();
-    }
-    return g_deviceModel;
+    const auto read = [] { return grelt::platform::getDeviceModel(); };
+    PlatformHooks* hooks = services().platform;
+    return hooks ? hooks->deviceModel(read) : read();
 }
 
 void initGameCenter() {
@@ -193,11 +161,6 @@ void showLeaderboards() {
 
 void showAchievements() {
     present(1);
-}
-
-void setGameCenterPresenter(std::function<void(int viewState)> presenter) {
-    std::lock_guard lock(g_mutex);
-    g_presenter = std::move(presenter);
 }
 
 void signIn() {}

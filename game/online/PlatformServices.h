@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "engine/core/Id.h"
@@ -11,22 +10,19 @@ class GameDatabase;
 }
 
 // The game's thin layer over the platform's device, link and Game Center
-// services. The platform layer is the one place of the online services that
-// writes diagnostic lines.
+// services; what it keeps for the run (hooks, links, the device model) lives
+// in the installed PlatformHooks (services().platform). The platform layer
+// is the one place of the online services that writes diagnostic lines.
 namespace zorva::platform {
 
 // Links. Only an "https:" address is opened, and never through a shell: a
 // link from the server or from data cannot run a command. False when it was
-// refused or could not be handed over.
+// refused or could not be handed over. The installed hooks' opener opens it;
+// without one the desktop's opener does.
 bool openUrl(const char* url);
-// What opening a link means; the default hands it to the desktop's opener.
-// Tests install their own.
-void setUrlOpener(std::function<bool(const std::string& url)> opener);
-// The store's review page: the link format with "{id}" replaced by the
-// application's store identifier. Nothing is opened while the identifier is
-// empty, as it is by default.
+// The store's review page (PlatformHooks::reviewLink). Nothing is opened
+// while the store identifier is empty, as it is by default.
 void openReviewPage();
-void setReviewLink(std::string format, std::string storeId);
 
 // Device facts.
 // The Id of "ru" when the user's first preferred language begins with "ru",
@@ -39,7 +35,7 @@ bool isLowEndDevice();
 std::string getAppVersion();
 // The vendor identifier kept in the profile; empty when none can be kept.
 std::string getVendorId();
-// The hardware model, read once and kept while it is not empty.
+// The hardware model, read once per run and kept while it is not empty.
 std::string getDeviceModel();
 // Platform and edition facts the screens ask: this build runs on neither
 // Android nor a TV, and it is not the free-to-play edition.
@@ -55,11 +51,10 @@ void reportAchievement(const char* achievement);
 // Steps are not reported: this does nothing.
 void incrementAchievement(const char* achievement);
 // The Game Center screen on its leaderboards (view state 0) or achievements
-// (view state 1) page.
+// (view state 1) page, through the installed hooks' presenter; without one
+// a line is written.
 void showLeaderboards();
 void showAchievements();
-// What showing the Game Center screen means; the default writes a line.
-void setGameCenterPresenter(std::function<void(int viewState)> presenter);
 // The local player is always signed in; these do nothing.
 void signIn();
 void signOut();

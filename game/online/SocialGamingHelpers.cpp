@@ -1,63 +1,51 @@
 #include "game/online/SocialGamingHelpers.h"
 
 #include "game/app/GameServices.h"
+#include "game/online/PlatformHooks.h"
 #include "game/online/PlatformServices.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerProgressState.h"
 
-#include <unordered_map>
 
 namespace zorva {
 namespace {
 
-std::string g_prefix = "com.zorva.spacecombat";
-SocialGamingHelpers::InfoPopupPresenter g_infoPopup;
+struct Suffix {
+    grelt::Id name;
+    const char* suffix;
+};
 
-using IdentifierTable = std::unordered_map<grelt::Id, std::string>;
+constexpr Suffix kLeaderboards[] = {
+    {LEADERBOARD_FLAMY, "freehunt_flamy"},   {LEADERBOARD_BIG_PLANET, "freehunt_bigplanet"},
+    {LEADERBOARD_FOGGY, "freehunt_foggy"},   {LEADERBOARD_COLD, "freehunt_cold"},
+    {LEADERBOARD_CLOUDY, "freehunt_cloudy"},
+};
 
-IdentifierTable makeTable(std::initializer_list<std::pair<grelt::Id, const char*>> suffixes) {
-    IdentifierTable table;
-    for (const auto& [name, suffix] : suffixes) {
-        table[name] = g_prefix + "." + suffix;
+constexpr Suffix kAchievements[] = {
+    {ACHIEVEMENT_CRAFT_VERTEX, "ach_craft_ss_vertex"},
+    {ACHIEVEMENT_CRAFT_TORNADOX, "ach_craft_tornado_x"},
+    {ACHIEVEMENT_CRAFT_SUPERNOVAX, "ach_craft_supernova_x"},
+    {ACHIEVEMENT_FINISH_GAME, "ach_game_complete"},
+};
+
+template <std::size_t N>
+std::string lookUp(const Suffix (&table)[N], grelt::Id name) {
+    for (const Suffix& entry : table) {
+        if (entry.name == name) {
+            return SocialGamingHelpers::getIdentifierPrefix() + "." + entry.suffix;
+        }
     }
-    return table;
-}
-
-// Built on first use, after the prefix is set, and kept for the process.
-const IdentifierTable& leaderboards() {
-    static const IdentifierTable table = makeTable({
-        {LEADERBOARD_FLAMY, "freehunt_flamy"},
-        {LEADERBOARD_BIG_PLANET, "freehunt_bigplanet"},
-        {LEADERBOARD_FOGGY, "freehunt_foggy"},
-        {LEADERBOARD_COLD, "freehunt_cold"},
-        {LEADERBOARD_CLOUDY, "freehunt_cloudy"},
-    });
-    return table;
-}
-
-const IdentifierTable& achievements() {
-    static const IdentifierTable table = makeTable({
-        {ACHIEVEMENT_CRAFT_VERTEX, "ach_craft_ss_vertex"},
-        {ACHIEVEMENT_CRAFT_TORNADOX, "ach_craft_tornado_x"},
-        {ACHIEVEMENT_CRAFT_SUPERNOVAX, "ach_craft_supernova_x"},
-        {ACHIEVEMENT_FINISH_GAME, "ach_game_complete"},
-    });
-    return table;
-}
-
-std::string lookUp(const IdentifierTable& table, grelt::Id name) {
-    const auto found = table.find(name);
-    return found == table.end() ? std::string() : found->second;
+    return std::string();
 }
 
 } // namespace
 
 std::string SocialGamingHelpers::leaderboardIdentifier(grelt::Id leaderboard) {
-    return lookUp(leaderboards(), leaderboard);
+    return lookUp(kLeaderboards, leaderboard);
 }
 
 std::string SocialGamingHelpers::achievementIdentifier(grelt::Id achievement) {
-    return lookUp(achievements(), achievement);
+    return lookUp(kAchievements, achievement);
 }
 
 void SocialGamingHelpers::reportFreehuntScore(grelt::Id leaderboard, std::int32_t score) {
@@ -84,24 +72,19 @@ void SocialGamingHelpers::incrementAchievement(grelt::Id achievement, std::int32
 void SocialGamingHelpers::openLeaderboards() {
     GameState* state = services().gameState;
     PlayerProgressState* progress = state ? state->m_playerProgressState.get() : nullptr;
-    if (!progress || !g_infoPopup || state->m_freehuntUnlocked || progress->freehuntInfoPopupShown) {
+    platform::PlatformHooks* hooks = services().platform;
+    const platform::PlatformHooks::InfoPopupPresenter popup = hooks ? hooks->infoPopupPresenter() : nullptr;
+    if (!progress || !popup || state->m_freehuntUnlocked || progress->freehuntInfoPopupShown) {
         platform::showLeaderboards();
         return;
     }
     progress->freehuntInfoPopupShown = true;
-    g_infoPopup("LEADERBOARD_UNLOCK_FREEHUNT_FIRST", [] { platform::showLeaderboards(); });
+    popup("LEADERBOARD_UNLOCK_FREEHUNT_FIRST", [] { platform::showLeaderboards(); });
 }
 
-void SocialGamingHelpers::setInfoPopupPresenter(InfoPopupPresenter presenter) {
-    g_infoPopup = std::move(presenter);
-}
-
-void SocialGamingHelpers::setIdentifierPrefix(std::string prefix) {
-    g_prefix = std::move(prefix);
-}
-
-const std::string& SocialGamingHelpers::getIdentifierPrefix() {
-    return g_prefix;
+std::string SocialGamingHelpers::getIdentifierPrefix() {
+    const platform::PlatformHooks* hooks = services().platform;
+    return hooks ? hooks->identifierPrefix() : platform::PlatformHooks::kDefaultIdentifierPrefix;
 }
 
 } // namespace zorva

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "engine/core/Id.h"
@@ -49,22 +48,17 @@ public:
     // Opens the Game Center leaderboards. While free hunt is locked, the
     // first call of a saved game explains in a popup that the leaderboards
     // are those of free hunt, remembers that it did in the game state, and
-    // opens them when the popup is closed.
+    // opens them when the popup is closed. The popup is the installed
+    // platform hooks' info popup; without one the leaderboards open directly.
     static void openLeaderboards();
-    // How the screens show an information popup with the text of a key;
-    // `onClose` runs when the player closes it. Until one is installed the
-    // leaderboards open directly and the popup stays unshown.
-    using InfoPopupPresenter = std::function<void(const std::string& textKey, std::function<void()> onClose)>;
-    static void setInfoPopupPresenter(InfoPopupPresenter presenter);
 
     // The identifier the name maps to; empty for an unregistered name.
     static std::string leaderboardIdentifier(grelt::Id leaderboard);
     static std::string achievementIdentifier(grelt::Id achievement);
 
     // The reverse-domain identifier under which the application is
-    // registered with Game Center; set before the first report.
-    static void setIdentifierPrefix(std::string prefix);
-    static const std::string& getIdentifierPrefix();
+    // registered with Game Center (the installed platform hooks' prefix).
+    static std::string getIdentifierPrefix();
 };
 
 } // namespace zorva

@@ -4,6 +4,16 @@
 
 namespace zorva {
 
-GalaxyMapScene::GalaxyMapScene() : MetaGameScene(GALAXY_MAP, {"data/packages/galaxy_map.package", "", "data/gui/galaxy_map_scene.tb.txt"}) {}
+SceneDescription GalaxyMapScene::description() {
+    SceneDescription scene;
+    scene.id = GALAXY_MAP;
+    scene.packages = {"data/packages/galaxy_map.package"};
+    scene.music = [](const SceneCreationParams*) { return std::string(kHangarMusic); };
+    scene.rebuild = [] { return std::shared_ptr<SceneCreationParams>(); };
+    scene.make = [](const std::shared_ptr<SceneCreationParams>&) { return std::make_unique<GalaxyMapScene>(); };
+    return scene;
+}
+
+GalaxyMapScene::GalaxyMapScene() : MetaGameScene(description(), {"", "data/gui/galaxy_map_scene.tb.txt"}) {}
 
 } // namespace zorva

@@ -7,6 +7,10 @@ namespace zorva {
 // The map of the solar systems the player travels between.
 class GalaxyMapScene final : public MetaGameScene {
 public:
+    // "galaxy_map": the hangar music; built again after a render-context
+    // loss.
+    static SceneDescription description();
+
     GalaxyMapScene();
 };
 

@@ -9,16 +9,18 @@
 
 namespace zorva {
 
-// What a scene is given when it is made. Scenes tell the concrete record by
-// dynamic cast; the parameters may be null.
+// What a scene is given when it is made, once, by its description's make
+// (SceneRegistry). Scenes tell the concrete record by dynamic cast; the
+// parameters may be null.
 struct SceneCreationParams {
     virtual ~SceneCreationParams() = default;
 };
 
 // One screen of the game: the main menu, the hangar, a level... The game
-// controller makes exactly one current scene from its id, lets it start its
-// loads, builds it once the resource manager is idle and destroys it when the
-// next scene comes.
+// controller makes exactly one current scene from its id through the scene
+// registry (which hands the scene its parameters), lets it start its loads,
+// builds it once the resource manager is idle and destroys it when the next
+// scene comes.
 class GameScene : public grelt::NonCopyable {
 public:
     explicit GameScene(grelt::Id id) : m_id(id) {}
@@ -28,9 +30,9 @@ public:
 
     // Collects the scene's resource paths and starts loading them (or loads
     // them at once).
-    virtual void loadResources(const std::shared_ptr<SceneCreationParams>& params) = 0;
+    virtual void loadResources() = 0;
     // Builds the scene; the resources asked for are in.
-    virtual void onResourcesLoaded(const std::shared_ptr<SceneCreationParams>& params) = 0;
+    virtual void onResourcesLoaded() = 0;
     // Undoes onResourcesLoaded and unloads the scene's packages. Only a scene
     // that was built gets it.
     virtual void onDestroy() = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "game/scenes/MetaGameScene.h"
 
 namespace zorva {
@@ -8,9 +10,13 @@ namespace zorva {
 // and whether it was won (HangarSceneCreationParams).
 class HangarScene final : public MetaGameScene {
 public:
-    HangarScene();
+    // "hangar": the hangar music, or "event:/Music/electric_dream" after the
+    // last story mission was won; not built again after a render-context
+    // loss (the registry's fallback is taken).
+    static SceneDescription description();
 
-    void onResourcesLoaded(const std::shared_ptr<SceneCreationParams>& params) override;
+    explicit HangarScene(const std::shared_ptr<SceneCreationParams>& params);
+
     grelt::Id lastMission() const { return m_lastMission; }
     bool lastMissionWon() const { return m_lastMissionWon; }
 

@@ -9,16 +9,32 @@
 
 namespace zorva {
 
-MainMenuScene::MainMenuScene() : MetaGameScene(MAIN_MENU, {"data/packages/main_menu.package", "data/worlds/sample.world", "data/gui/main_menu_scene.tb.txt"}) {}
+SceneDescription MainMenuScene::description() {
+    SceneDescription scene;
+    scene.id = MAIN_MENU;
+    scene.packages = {"data/packages/main_menu.package"};
+    scene.music = [](const SceneCreationParams*) { return std::string(kHangarMusic); };
+    scene.rebuild = [] { return std::make_shared<MainMenuCreationParams>(false); };
+    // The menu's own windows answer the pause button.
+    scene.pauseIsEscape = true;
+    scene.make = [](const std::shared_ptr<SceneCreationParams>& params) {
+        return std::make_unique<MainMenuScene>(params);
+    };
+    return scene;
+}
+
+MainMenuScene::MainMenuScene(const std::shared_ptr<SceneCreationParams>& params)
+    : MetaGameScene(description(), {"data/worlds/sample.world", "data/gui/main_menu_scene.tb.txt"}) {
+    const auto* menu = dynamic_cast<const MainMenuCreationParams*>(params.get());
+    m_showSplash = menu != nullptr && menu->showSplash;
+}
 
 MainMenuScene::~MainMenuScene() {
     if (m_listening) tb::TBWidgetListener::RemoveGlobalListener(this);
 }
 
-void MainMenuScene::onResourcesLoaded(const std::shared_ptr<SceneCreationParams>& params) {
-    const auto* menu = dynamic_cast<const MainMenuCreationParams*>(params.get());
-    m_showSplash = menu != nullptr && menu->showSplash;
-    MetaGameScene::onResourcesLoaded(params);
+void MainMenuScene::onResourcesLoaded() {
+    MetaGameScene::onResourcesLoaded();
     if (!m_listening) {
         tb::TBWidgetListener::AddGlobalListener(this);
         m_listening = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "game/scenes/MetaGameScene.h"
 #include "tb/TBWidgetListener.h"
 
@@ -10,10 +12,14 @@ namespace zorva {
 // that no window takes asks whether to quit the game.
 class MainMenuScene final : public MetaGameScene, private tb::TBWidgetListener {
 public:
-    MainMenuScene();
+    // "main_menu": the hangar music; built again without the splash after a
+    // render-context loss; the pause button is the Escape of its windows.
+    static SceneDescription description();
+
+    explicit MainMenuScene(const std::shared_ptr<SceneCreationParams>& params);
     ~MainMenuScene() override;
 
-    void onResourcesLoaded(const std::shared_ptr<SceneCreationParams>& params) override;
+    void onResourcesLoaded() override;
     void onDestroy() override;
     bool showsSplash() const { return m_showSplash; }
 

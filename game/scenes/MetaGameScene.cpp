@@ -7,17 +7,20 @@
 
 namespace zorva {
 
-MetaGameScene::MetaGameScene(grelt::Id id, Content content) : GameScene(id), m_content(std::move(content)) {}
+MetaGameScene::MetaGameScene(const SceneDescription& description, Content content)
+    : GameScene(description.id), m_packages(description.packages), m_content(std::move(content)) {}
 
 MetaGameScene::~MetaGameScene() { releasePackage(); }
 
-void MetaGameScene::loadResources(const std::shared_ptr<SceneCreationParams>& /*params*/) {
+void MetaGameScene::loadResources() {
     m_paths.clear();
-    loadPackageManifest(m_content.package, m_paths);
+    for (const std::string& package : m_packages) {
+        loadPackageManifest(package, m_paths);
+    }
     m_loading = grelt::svc().resourceManager().loadPackageAsync(m_paths);
 }
 
-void MetaGameScene::onResourcesLoaded(const std::shared_ptr<SceneCreationParams>& /*params*/) {
+void MetaGameScene::onResourcesLoaded() {
     grelt::EngineController& engine = grelt::svc();
     if (!m_content.world.empty()) {
         // A missing description leaves the world empty; the scene still runs.

@@ -5,27 +5,30 @@
 
 #include "engine/core/ITimeListener.h"
 #include "game/scenes/GameScene.h"
+#include "game/scenes/SceneRegistry.h"
 
 namespace zorva {
 
-// What the scenes outside a level share: one package manifest loaded while
-// the loading screen shows, an optional world description filling the fresh
-// world, and a layout put into the GUI root. The package is released on
-// destruction as well, so a scene dropped while still loading leaves no
-// counts behind.
+// What the scenes outside a level share: the package manifests of their
+// description loaded while the loading screen shows, an optional world
+// description filling the fresh world, and a layout put into the GUI root.
+// The packages are released on destruction as well, so a scene dropped while
+// still loading leaves no counts behind.
 class MetaGameScene : public GameScene, public grelt::ITimeListener {
 public:
     struct Content {
-        std::string package;  // a ".package" manifest
         std::string world;    // a ".world" description; empty for none
         std::string layout;   // a ".tb.txt" layout for the GUI root
     };
 
-    MetaGameScene(grelt::Id id, Content content);
+    // The music of the scenes outside a level.
+    static constexpr const char* kHangarMusic = "event:/Music/Hangar";
+
+    MetaGameScene(const SceneDescription& description, Content content);
     ~MetaGameScene() override;
 
-    void loadResources(const std::shared_ptr<SceneCreationParams>& params) override;
-    void onResourcesLoaded(const std::shared_ptr<SceneCreationParams>& params) override;
+    void loadResources() override;
+    void onResourcesLoaded() override;
     void onDestroy() override;
     void onUpdate() override {}
 
@@ -35,6 +38,7 @@ public:
 private:
     void releasePackage();
 
+    std::vector<std::string> m_packages;
     Content m_content;
     std::vector<std::string> m_paths;
     bool m_loading = false;

@@ -1,27 +1,30 @@
 #include "game/scenes/SceneFactory.h"
 
-#include <stdexcept>
-
+#include "game/app/GameServices.h"
 #include "game/app/GlobalIds.h"
 #include "game/scenes/AssetLoadingScene.h"
 #include "game/scenes/GalaxyMapScene.h"
 #include "game/scenes/HangarScene.h"
 #include "game/scenes/MainMenuScene.h"
+#include "game/scenes/SceneRegistry.h"
+#include "game/state/GameState.h"
 
 namespace zorva {
 
-// The level and the mission-complete scene join this table with the level
-// folder; until then their ids are unknown here.
-bool isKnownSceneId(grelt::Id id) {
-    return id == HANGAR || id == GALAXY_MAP || id == ASSET_LOADING_SCENE || id == MAIN_MENU;
-}
+namespace {
+const grelt::Id kFirstStoryMission("ss_flamy_battle_1");
+} // namespace
 
-std::unique_ptr<GameScene> createScene(grelt::Id id) {
-    if (id == HANGAR) return std::make_unique<HangarScene>();
-    if (id == GALAXY_MAP) return std::make_unique<GalaxyMapScene>();
-    if (id == ASSET_LOADING_SCENE) return std::make_unique<AssetLoadingScene>();
-    if (id == MAIN_MENU) return std::make_unique<MainMenuScene>();
-    throw std::runtime_error("Failed to create a scene. Unknown scene id.");
+void registerMetaGameScenes(SceneRegistry& registry) {
+    registry.add(HangarScene::description());
+    registry.add(GalaxyMapScene::description());
+    registry.add(AssetLoadingScene::description());
+    registry.add(MainMenuScene::description());
+    registry.setRenderLossFallback([] {
+        const GameState* state = services().gameState;
+        const bool played = state != nullptr && state->isMissionComplete(kFirstStoryMission);
+        return SceneRequest{played ? HANGAR : MAIN_MENU, nullptr};
+    });
 }
 
 } // namespace zorva

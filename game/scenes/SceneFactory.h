@@ -1,17 +1,14 @@
 #pragma once
 
-#include <memory>
-
-#include "engine/core/Id.h"
-#include "game/scenes/GameScene.h"
-
 namespace zorva {
 
-// True for the ids createScene can make.
-bool isKnownSceneId(grelt::Id id);
+class SceneRegistry;
 
-// The scene of an id. Any other id throws std::runtime_error("Failed to
-// create a scene. Unknown scene id."); ask isKnownSceneId first.
-std::unique_ptr<GameScene> createScene(grelt::Id id);
+// The scenes outside a level join the registry: the main menu, the asset
+// loading scene, the hangar and the galaxy map, and where the game goes
+// after a render-context loss from a scene that cannot be built again (the
+// hangar once the first story mission is complete, else the main menu). The
+// level and the mission-complete scene join it from the level folder.
+void registerMetaGameScenes(SceneRegistry& registry);
 
 } // namespace zorva

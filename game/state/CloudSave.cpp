@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "engine/controller/EngineController.h"
 #include "engine/core/TimeManager.h"
 #include "os/CloudStore.h"
 
@@ -19,33 +18,11 @@ struct CloudSave::Shared {
     }
 };
 
-namespace {
-std::unique_ptr<CloudSave>& processCloudSave() {
-    static std::unique_ptr<CloudSave> cloud;
-    return cloud;
-}
-} // namespace
-
 CloudSave::CloudSave(const std::filesystem::path& folder, grelt::TimeManager& results)
     : m_store(std::make_unique<os::CloudStore>(folder)), m_results(results), m_shared(std::make_shared<Shared>()) {}
 
 CloudSave::~CloudSave() {
     m_shared->listeners.clear();
-}
-
-CloudSave* CloudSave::instance() {
-    return processCloudSave().get();
-}
-
-void CloudSave::init() {
-    // Results cross to the main thread through the engine's time manager,
-    // which exists only once the engine has started.
-    if (!grelt::svc().isInitialized()) return;
-    processCloudSave() = std::make_unique<CloudSave>(os::CloudStore::standardFolder(), grelt::svc().timeManager());
-}
-
-void CloudSave::shutdown() {
-    processCloudSave().reset();
 }
 
 void CloudSave::addListener(Listener* listener) {

@@ -26,9 +26,9 @@ namespace zorva {
 // rewritten. A record another process changed is reported to the listeners
 // (onChangedExternally) when poll() finds it; nothing is written back.
 //
-// The game creates the process-wide one with init() at start-up (over
-// <profile>/cloud, posting to the engine's time manager) and drops it with
-// shutdown(); tests build their own. Main thread only.
+// The game controller makes the game's one at start-up (over <profile>/cloud,
+// posting to the engine's time manager) and installs it
+// (services().cloudSave); tests build their own. Main thread only.
 class CloudSave : public grelt::NonCopyable {
 public:
     class Listener {
@@ -42,12 +42,6 @@ public:
 
     CloudSave(const std::filesystem::path& folder, grelt::TimeManager& results);
     ~CloudSave();
-
-    // The process-wide cloud save; null before init and after shutdown.
-    // init does nothing before the engine has started.
-    static CloudSave* instance();
-    static void init();
-    static void shutdown();
 
     // Each listener at most once, in registration order.
     void addListener(Listener* listener);

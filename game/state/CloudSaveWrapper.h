@@ -18,7 +18,7 @@ namespace zorva {
 // The cloud's results (and its reports of records changed by another
 // device) are handed on to this queue's own listeners.
 //
-// The game controller makes one after CloudSave::init and calls update()
+// The game controller makes one over its cloud save and calls update()
 // once per frame; installed as services().cloudSaves, it also receives the
 // automatic cloud save of saveGame (game/state/SavedGame.h). Main thread
 // only.

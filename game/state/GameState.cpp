@@ -17,7 +17,7 @@
 #include "game/state/DailyBonus.h"
 #include "game/state/ExplorationState.h"
 #include "game/state/NarrativeState.h"
-#include "game/state/GameStateEvents.h"
+#include "game/state/LastSetSettings.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/PlayerLevel.h"
 #include "game/state/PlayerProgressState.h"
@@ -48,33 +48,17 @@ constexpr std::int32_t kScreenSolarSystem = 2;
 constexpr grelt::Id kStoryLocations[] = {SS_FLAMY, SS_BIG_PLANET, SS_FOGGY, SS_COLD, SS_CLOUDY, SS_DAAR};
 constexpr std::size_t kMainStoryLength = 5;
 
-constexpr std::int32_t kCurrencyChangedEvent = 0;
 
-// The settings the player last chose in this process run.
-struct LastSetSettings {
-    std::optional<grelt::Id> language;
-    std::optional<std::int32_t> musicVolume;
-    std::optional<std::int32_t> soundVolume;
-    std::optional<bool> sendNotifications;
-    std::optional<float> sensitivity;
-    std::optional<float> hudOpacity;
-    std::optional<bool> invertVertical;
-    std::optional<bool> tiltControls;
-    std::optional<glm::vec3> tiltCalibration;
-};
-
-LastSetSettings& lastSet() {
-    static LastSetSettings settings;
-    return settings;
+// Stores a setting as the run's last-set value, when the run keeps them.
+template <class T, class V>
+void remember(std::optional<T> LastSetSettings::*setting, const V& value) {
+    if (LastSetSettings* last = services().lastSetSettings) {
+        last->*setting = value;
+    }
 }
 
 std::int32_t clampVolume(std::int32_t volume) {
     return volume <= 0 ? 0 : std::min(volume, 100);
-}
-
-template <class Event>
-void publish(const Event& event) {
-    if (EventBus* bus = services().eventBus) bus->publish(event);
 }
 
 // The slot of a kind; null for a value that names no currency.
@@ -127,7 +111,10 @@ void GameState::makeRecords() {
 void GameState::initNewGame() {
     m_graphicsQuality = grelt::platform::isLowEndDevice() ? 1 : 0;
 
-    const LastSetSettings& last = lastSet();
+    // Read in place: a copy of the optional vector is one GCC's release
+    // build misreads as used uninitialised.
+    const LastSetSettings none;
+    const LastSetSettings& last = services().lastSetSettings != nullptr ? *services().lastSetSettings : none;
     m_soundVolume = last.soundVolume.value_or(GameDatabase::getDefaultSoundVolume());
     m_musicVolume = last.musicVolume.value_or(GameDatabase::getDefaultMusicVolume());
     m_sensitivity = last.sensitivity.value_or(GameDatabase::getDefaultSensitivity());
@@ -169,7 +156,9 @@ void GameState::applySoundVolumes() const {
 }
 
 void GameState::rememberSettings() const {
-    LastSetSettings& last = lastSet();
+    LastSetSettings* remembered = services().lastSetSettings;
+    if (remembered == nullptr) return;
+    LastSetSettings& last = *remembered;
     last.sendNotifications = m_sendNotifications;
     last.hudOpacity = m_hudOpacity;
     last.sensitivity = m_sensitivity;
@@ -187,9 +176,9 @@ void GameState::migrate() {
     if (!m_playerProgressState->controlsV2introduced) {
         m_tiltCalibration = glm::vec3(0.0f);
         m_hasEverBeenCalibrated = false;
-        lastSet().tiltCalibration = m_tiltCalibration;
+        remember(&LastSetSettings::tiltCalibration, m_tiltCalibration);
         m_sensitivity = std::clamp(GameDatabase::getDefaultSensitivity(), 0.0f, 1.0f);
-        lastSet().sensitivity = m_sensitivity;
+        remember(&LastSetSettings::sensitivity, m_sensitivity);
         m_playerProgressState->controlsV2introduced = true;
     }
     // "ss_daar" came after the first story locations: players who already
@@ -242,7 +231,7 @@ void GameState::addCurrency(const GameCurrency& amount) {
     GameCurrency* slot = slotOf(m_currency, amount.kind);
     if (amount.amount < 1 || slot == nullptr) return;
     slot->amount = saturatingAdd(slot->amount, amount.amount);
-    publish(events::SimpleEvent{kCurrencyChangedEvent});
+    publish(events::SimpleEvent{events::simple_event::CURRENCY_CHANGED});
     publish(events::EarnedCurrency{amount.amount, amount.kind});
 }
 
@@ -250,7 +239,7 @@ void GameState::spendCurrency(const GameCurrency& amount) {
     GameCurrency* slot = slotOf(m_currency, amount.kind);
     if (amount.amount < 1 || slot == nullptr) return;
     slot->amount = std::max<std::int64_t>(saturatingAdd(slot->amount, -amount.amount), 0);
-    publish(events::SimpleEvent{kCurrencyChangedEvent});
+    publish(events::SimpleEvent{events::simple_event::CURRENCY_CHANGED});
     publish(events::SpentCurrency{amount.amount, amount.kind});
 }
 
@@ -323,51 +312,47 @@ bool GameState::isHighQualityGraphics() const {
 
 void GameState::setSoundVolume(std::int32_t volume) {
     m_soundVolume = clampVolume(volume);
-    lastSet().soundVolume = m_soundVolume;
+    remember(&LastSetSettings::soundVolume, m_soundVolume);
 }
 
 void GameState::setMusicVolume(std::int32_t volume) {
     m_musicVolume = clampVolume(volume);
-    lastSet().musicVolume = m_musicVolume;
+    remember(&LastSetSettings::musicVolume, m_musicVolume);
 }
 
 void GameState::setSensitivity(float sensitivity) {
     m_sensitivity = std::clamp(sensitivity, 0.0f, 1.0f);
-    lastSet().sensitivity = m_sensitivity;
+    remember(&LastSetSettings::sensitivity, m_sensitivity);
 }
 
 void GameState::setHudOpacity(float opacity) {
     m_hudOpacity = std::clamp(opacity, 0.1f, 1.0f);
-    lastSet().hudOpacity = m_hudOpacity;
+    remember(&LastSetSettings::hudOpacity, m_hudOpacity);
 }
 
 void GameState::setInvertVertical(bool invert) {
     m_invertVertical = invert;
-    lastSet().invertVertical = invert;
+    remember(&LastSetSettings::invertVertical, invert);
 }
 
 void GameState::setSendNotifications(bool send) {
     m_sendNotifications = send;
-    lastSet().sendNotifications = send;
+    remember(&LastSetSettings::sendNotifications, send);
 }
 
 void GameState::setTiltControls(bool tilt) {
     m_tiltControls = tilt;
-    lastSet().tiltControls = tilt;
+    remember(&LastSetSettings::tiltControls, tilt);
 }
 
 void GameState::setTiltCalibration(const glm::vec3& calibration) {
     m_tiltCalibration = calibration;
-    lastSet().tiltCalibration = calibration;
+    remember(&LastSetSettings::tiltCalibration, calibration);
 }
 
 void GameState::setLanguageId(grelt::Id language) {
     m_languageId = language;
-    lastSet().language = language;
-}
-
-void GameState::forgetLastSetSettings() {
-    lastSet() = LastSetSettings();
+    remember(&LastSetSettings::language, language);
 }
 
 } // namespace zorva

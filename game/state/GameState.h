@@ -120,9 +120,6 @@ public:
     void setTiltCalibration(const glm::vec3& calibration);
     void setLanguageId(grelt::Id language);
 
-    // For tests and tools that need a process without last-set settings.
-    static void forgetLastSetSettings();
-
     std::shared_ptr<PlayerInventory> m_playerInventory;
     std::unique_ptr<PlayerProgressState> m_playerProgressState;
     // Transient: not saved.

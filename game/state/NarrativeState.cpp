@@ -3,7 +3,7 @@
 #include "game/app/GameServices.h"
 #include "game/database/MissionDescription.h"
 #include "game/database/ScriptValue.h"
-#include "game/state/ProgressEvents.h"
+#include "game/app/Events.h"
 #include "game/state/SerializationUtils.h"
 
 namespace zorva {
@@ -29,9 +29,7 @@ bool callSlot(const ScriptValue& owner, const char* slot, ScriptValue& result) {
 } // namespace
 
 NarrativeState::NarrativeState() {
-    if (EventBus* bus = services().eventBus) {
-        m_missionSubscription = bus->subscribe(this, &NarrativeState::onMissionComplete);
-    }
+    m_missionSubscription = subscribe(this, &NarrativeState::onMissionComplete);
 }
 
 NarrativeState::~NarrativeState() = default;

@@ -42,10 +42,6 @@ GameState* PlayerInventory::owner() const {
     return m_owner ? m_owner : services().gameState;
 }
 
-void PlayerInventory::publish(std::int32_t id) {
-    if (EventBus* bus = services().eventBus) bus->publish(events::SimpleEvent{id});
-}
-
 void PlayerInventory::addItem(grelt::Id item, std::int32_t count, bool markNew) {
     const ShopItemInfo* goods = findGoods(item);
     if (count <= 0 || goods == nullptr) return;
@@ -63,7 +59,7 @@ void PlayerInventory::addItem(grelt::Id item, std::int32_t count, bool markNew) 
             if (markNew) m_newUniqueItems.insert(id);
         }
     }
-    if (markNew) publish(kItemsAddedEvent);
+    if (markNew) publish(events::SimpleEvent{events::simple_event::ITEMS_ADDED});
 }
 
 void PlayerInventory::addOtherItems(const Inventory& items) {
@@ -140,12 +136,12 @@ bool PlayerInventory::canUpgradeAnyEquipped() const {
 
 void PlayerInventory::markUniqueItemSeen(std::int64_t id) {
     m_newUniqueItems.erase(id);
-    publish(kItemSeenEvent);
+    publish(events::SimpleEvent{events::simple_event::ITEM_SEEN});
 }
 
 void PlayerInventory::markOtherItemSeen(grelt::Id item) {
     m_newOtherItems.erase(item);
-    publish(kItemSeenEvent);
+    publish(events::SimpleEvent{events::simple_event::ITEM_SEEN});
 }
 
 Json::Value PlayerInventory::toJson() const {

@@ -28,9 +28,6 @@ class GameState;
 // was cleared by a "seen" operation) go to the installed event bus.
 class PlayerInventory : public ISerializable {
 public:
-    static constexpr std::int32_t kItemsAddedEvent = 32;
-    static constexpr std::int32_t kItemSeenEvent = 33;
-
     // The owner's item counter numbers new items and the owner's current
     // ship decides what can be equipped; without an owner, the installed
     // game state's.
@@ -80,7 +77,6 @@ public:
 
 private:
     GameState* owner() const;
-    static void publish(std::int32_t id);
 
     GameState* m_owner = nullptr;
 };

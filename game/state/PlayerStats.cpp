@@ -5,9 +5,8 @@
 #include "game/app/GameServices.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/GoodsCatalog.h"
-#include "game/gameplay/GameplayEvents.h"
-#include "game/state/GameStateEvents.h"
-#include "game/state/ProgressEvents.h"
+#include "game/app/Events.h"
+#include "game/state/ShipFacts.h"
 #include "game/state/ProgressServices.h"
 #include "game/state/SerializationUtils.h"
 
@@ -30,12 +29,10 @@ constexpr std::size_t kPanopliedWeapons = 5;
 PlayerStats::PlayerStats() {
     m_killsByBreedId.max_load_factor(1.0f);
     m_boughtWeapons.max_load_factor(1.0f);
-    if (EventBus* bus = services().eventBus) {
-        m_killSubscription = bus->subscribe(this, &PlayerStats::onNpcShipWillBeDestroyed);
-        m_miningSubscription = bus->subscribe(this, &PlayerStats::onMiningMissionEnded);
-        m_earnedSubscription = bus->subscribe(this, &PlayerStats::onEarnedCurrency);
-        m_boughtSubscription = bus->subscribe(this, &PlayerStats::onItemBought);
-    }
+    m_killSubscription = subscribe(this, &PlayerStats::onNpcShipWillBeDestroyed);
+    m_miningSubscription = subscribe(this, &PlayerStats::onMiningMissionEnded);
+    m_earnedSubscription = subscribe(this, &PlayerStats::onEarnedCurrency);
+    m_boughtSubscription = subscribe(this, &PlayerStats::onItemBought);
 }
 
 PlayerStats::~PlayerStats() = default;

@@ -3,19 +3,13 @@
 #include <ctime>
 
 #include "engine/gui/GuiManager.h"
+#include "game/app/GameServices.h"
 #include "tb/TBLanguage.h"
 
 namespace zorva {
 
 namespace {
-
-ProgressServices& defaultServices() {
-    static ProgressServices services;
-    return services;
-}
-
-ProgressServices* g_installed = nullptr;
-
+const ProgressServices kNoProgressServices;
 } // namespace
 
 std::optional<std::int64_t> ProgressServices::localDayStart(std::optional<std::int64_t> time, int hour, int minute,
@@ -38,12 +32,9 @@ std::optional<std::int64_t> localCalendarDayStart(std::optional<std::int64_t> ti
     return static_cast<std::int64_t>(start);
 }
 
-ProgressServices& progressServices() {
-    return g_installed ? *g_installed : defaultServices();
-}
-
-void installProgressServices(ProgressServices* installed) {
-    g_installed = installed;
+const ProgressServices& progressServices() {
+    const ProgressServices* installed = services().progress;
+    return installed != nullptr ? *installed : kNoProgressServices;
 }
 
 } // namespace zorva

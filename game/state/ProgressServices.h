@@ -10,9 +10,10 @@ namespace zorva {
 
 // What the progression records (daily bonus, quests, statistics) need of the
 // online layer, which is built above them: the server clock and the Game
-// Center achievements. The online layer installs its forwarders when the
-// game starts; until then no server time is known and achievement reports go
-// nowhere. Tests install their own clock. Main thread only.
+// Center achievements. The game controller installs the online layer's
+// forwarders (services().progress) when the game starts; until then no
+// server time is known and achievement reports go nowhere. Tests install
+// their own clock. Main thread only.
 class ProgressServices {
 public:
     virtual ~ProgressServices() = default;
@@ -25,8 +26,8 @@ public:
     virtual std::optional<std::int64_t> localDayStart(std::optional<std::int64_t> time, int hour, int minute,
                                                       int second) const;
 
-    virtual void incrementAchievement(grelt::Id /*achievement*/, std::int32_t /*steps*/) {}
-    virtual void unlockAchievement(grelt::Id /*achievement*/) {}
+    virtual void incrementAchievement(grelt::Id /*achievement*/, std::int32_t /*steps*/) const {}
+    virtual void unlockAchievement(grelt::Id /*achievement*/) const {}
 };
 
 // The moment on the same local calendar day as `time` at the given time of
@@ -34,11 +35,9 @@ public:
 // nothing when no time is given or the moment cannot be represented.
 std::optional<std::int64_t> localCalendarDayStart(std::optional<std::int64_t> time, int hour, int minute, int second);
 
-// The installed services; a default set (no server time, silent
-// achievements) when none is installed.
-ProgressServices& progressServices();
-// Installs a set; null puts the default back. The caller keeps ownership.
-void installProgressServices(ProgressServices* installed);
+// The installed services (services().progress); a default set (no server
+// time, silent achievements) when none is installed.
+const ProgressServices& progressServices();
 
 } // namespace zorva
 

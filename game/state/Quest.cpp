@@ -5,7 +5,6 @@
 #include "game/app/EventBus.h"
 #include "game/app/Events.h"
 #include "game/app/GameServices.h"
-#include "game/state/ProgressEvents.h"
 #include "game/state/ProgressServices.h"
 
 namespace zorva {
@@ -28,7 +27,7 @@ std::string Quest::getTitle() const {
 }
 
 void Quest::publishProgress() {
-    if (EventBus* bus = services().eventBus) bus->publish(events::SimpleEvent{events::progress_event_ids::QUEST_PROGRESS});
+    publish(events::SimpleEvent{events::simple_event::QUEST_PROGRESS});
 }
 
 QuestCountable::QuestCountable(std::string questId, std::int32_t target) : Quest(std::move(questId)), count(target) {

@@ -7,11 +7,9 @@
 #include "game/app/GameServices.h"
 #include "game/database/LanguageText.h"
 #include "game/database/MissionDescription.h"
-#include "game/gameplay/GameplayEvents.h"
 #include "game/state/GameState.h"
-#include "game/state/GameStateEvents.h"
 #include "game/state/PlayerLevel.h"
-#include "game/state/ProgressEvents.h"
+#include "game/state/ShipFacts.h"
 #include "game/state/ProgressServices.h"
 #include "game/state/QuestManager.h"
 #include "game/state/SerializationUtils.h"
@@ -21,19 +19,11 @@ namespace zorva {
 
 namespace {
 
-using namespace events::progress_event_ids;
-
-template <class Event, class Kind>
-EventBus::Subscription subscribeTo(Kind* quest, void (Kind::*handler)(const Event&)) {
-    EventBus* bus = services().eventBus;
-    return bus ? bus->subscribe(quest, handler) : EventBus::Subscription();
-}
+using namespace events::simple_event;
 
 template <class Kind>
 EventBus::Subscription subscribeByValue(Kind* quest, void (Kind::*handler)(events::SimpleEvent)) {
-    EventBus* bus = services().eventBus;
-    if (bus == nullptr) return {};
-    return bus->subscribe<events::SimpleEvent>([quest, handler](const events::SimpleEvent& e) { (quest->*handler)(e); });
+    return subscribe<events::SimpleEvent>([quest, handler](const events::SimpleEvent& e) { (quest->*handler)(e); });
 }
 
 // The language text of the key used as a format (formatText).
@@ -63,7 +53,7 @@ std::string formatThousands(std::int64_t amount) {
 
 Quest_KillEnemy::Quest_KillEnemy(std::string questId, std::string breed, std::int32_t target)
     : QuestCountable(std::move(questId), target), breedId(std::move(breed)) {
-    m_subscription = subscribeTo(this, &Quest_KillEnemy::onNpcShipWillBeDestroyed);
+    m_subscription = subscribe(this, &Quest_KillEnemy::onNpcShipWillBeDestroyed);
 }
 
 Quest_MissionComplete::Quest_MissionComplete(std::string questId, const std::unordered_set<grelt::Id>& missions)
@@ -71,27 +61,27 @@ Quest_MissionComplete::Quest_MissionComplete(std::string questId, const std::uno
     utils::writeIdSet(data, "missions", missions);
     data["completed"] = false;
     data["initialSize"] = static_cast<std::int32_t>(missions.size());
-    m_subscription = subscribeTo(this, &Quest_MissionComplete::onMissionComplete);
+    m_subscription = subscribe(this, &Quest_MissionComplete::onMissionComplete);
 }
 
 Quest_BuyItem::Quest_BuyItem(std::string questId, grelt::Id itemId)
     : QuestJustComplete(std::move(questId)), item(itemId) {
-    m_subscription = subscribeTo(this, &Quest_BuyItem::onItemBought);
+    m_subscription = subscribe(this, &Quest_BuyItem::onItemBought);
 }
 
 Quest_SpendSoftCurrency::Quest_SpendSoftCurrency(std::string questId, std::int32_t target)
     : QuestCountable(std::move(questId), target) {
-    m_subscription = subscribeTo(this, &Quest_SpendSoftCurrency::onCurrencySpent);
+    m_subscription = subscribe(this, &Quest_SpendSoftCurrency::onCurrencySpent);
 }
 
 Quest_EarnSoftCurrency::Quest_EarnSoftCurrency(std::string questId, std::int32_t target)
     : QuestCountable(std::move(questId), target) {
-    m_subscription = subscribeTo(this, &Quest_EarnSoftCurrency::onCurrencyEarned);
+    m_subscription = subscribe(this, &Quest_EarnSoftCurrency::onCurrencyEarned);
 }
 
 Quest_BuyShip::Quest_BuyShip(std::string questId, std::unordered_set<grelt::Id> ships)
     : QuestJustComplete(std::move(questId)), shipIds(std::move(ships)) {
-    m_subscription = subscribeTo(this, &Quest_BuyShip::onPlayerBoughtShip);
+    m_subscription = subscribe(this, &Quest_BuyShip::onPlayerBoughtShip);
 }
 
 Quest_CompleteLocation::Quest_CompleteLocation(std::string questId, grelt::Id locationId)
@@ -100,7 +90,7 @@ Quest_CompleteLocation::Quest_CompleteLocation(std::string questId, grelt::Id lo
 
 Quest_TryMining::Quest_TryMining(std::string questId, grelt::Id locationId)
     : QuestJustComplete(std::move(questId)), location(locationId) {
-    m_subscription = subscribeTo(this, &Quest_TryMining::onMiningEnded);
+    m_subscription = subscribe(this, &Quest_TryMining::onMiningEnded);
 }
 
 Quest_MiningWithFullCargo::Quest_MiningWithFullCargo(std::string questId, std::int32_t target)
@@ -110,12 +100,12 @@ Quest_MiningWithFullCargo::Quest_MiningWithFullCargo(std::string questId, std::i
 
 Quest_CollectPowerup::Quest_CollectPowerup(std::string questId, std::unordered_set<grelt::Id> powerups, std::int32_t target)
     : QuestCountable(std::move(questId), target), powerupIds(std::move(powerups)) {
-    m_subscription = subscribeTo(this, &Quest_CollectPowerup::onPlayerGotPowerup);
+    m_subscription = subscribe(this, &Quest_CollectPowerup::onPlayerGotPowerup);
 }
 
 Quest_TravelToLocation::Quest_TravelToLocation(std::string questId, grelt::Id locationId)
     : QuestJustComplete(std::move(questId)), location(locationId) {
-    m_subscription = subscribeTo(this, &Quest_TravelToLocation::onTraveledToLocation);
+    m_subscription = subscribe(this, &Quest_TravelToLocation::onTraveledToLocation);
 }
 
 Quest_UnlockFreeHunt::Quest_UnlockFreeHunt(std::string questId)
@@ -125,17 +115,17 @@ Quest_UnlockFreeHunt::Quest_UnlockFreeHunt(std::string questId)
 
 Quest_CompleteStoryMissions::Quest_CompleteStoryMissions(std::string questId, std::int32_t target)
     : QuestCountable(std::move(questId), target) {
-    m_subscription = subscribeTo(this, &Quest_CompleteStoryMissions::onMissionComplete);
+    m_subscription = subscribe(this, &Quest_CompleteStoryMissions::onMissionComplete);
 }
 
 Quest_CompleteFreeHunt::Quest_CompleteFreeHunt(std::string questId, std::int32_t target)
     : QuestCountable(std::move(questId), target) {
-    m_subscription = subscribeTo(this, &Quest_CompleteFreeHunt::onMissionComplete);
+    m_subscription = subscribe(this, &Quest_CompleteFreeHunt::onMissionComplete);
 }
 
 Quest_MiningKG::Quest_MiningKG(std::string questId, std::int32_t target)
     : QuestCountable(std::move(questId), target) {
-    m_subscription = subscribeTo(this, &Quest_MiningKG::onMiningMissionEnded);
+    m_subscription = subscribe(this, &Quest_MiningKG::onMiningMissionEnded);
 }
 
 Quest_CompleteAllDaily::Quest_CompleteAllDaily(std::string questId)
@@ -150,22 +140,22 @@ Quest_PlayerReachLevel::Quest_PlayerReachLevel(std::string questId, std::int32_t
 
 Quest_UpgradeWeaponOnce::Quest_UpgradeWeaponOnce(std::string questId)
     : QuestJustComplete(std::move(questId)) {
-    m_subscription = subscribeTo(this, &Quest_UpgradeWeaponOnce::onWeaponUpgraded);
+    m_subscription = subscribe(this, &Quest_UpgradeWeaponOnce::onWeaponUpgraded);
 }
 
 Quest_PurchaseSkin::Quest_PurchaseSkin(std::string questId, grelt::Id shipId)
     : QuestJustComplete(std::move(questId)), ship(shipId) {
-    m_subscription = subscribeTo(this, &Quest_PurchaseSkin::onSkinPurchased);
+    m_subscription = subscribe(this, &Quest_PurchaseSkin::onSkinPurchased);
 }
 
 Quest_UpgradeShipOnce::Quest_UpgradeShipOnce(std::string questId)
     : QuestJustComplete(std::move(questId)) {
-    m_subscription = subscribeTo(this, &Quest_UpgradeShipOnce::onShipUpgraded);
+    m_subscription = subscribe(this, &Quest_UpgradeShipOnce::onShipUpgraded);
 }
 
 Quest_UpgradeShip5Stars::Quest_UpgradeShip5Stars(std::string questId)
     : QuestJustComplete(std::move(questId)) {
-    m_subscription = subscribeTo(this, &Quest_UpgradeShip5Stars::onShipUpgraded);
+    m_subscription = subscribe(this, &Quest_UpgradeShip5Stars::onShipUpgraded);
 }
 
 void Quest_KillEnemy::onNpcShipWillBeDestroyed(const events::NpcShipWillBeDestroyed& event) {

@@ -10,7 +10,6 @@
 #include "game/database/ScriptValue.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
-#include "game/state/ProgressEvents.h"
 #include "game/state/ProgressServices.h"
 #include "game/state/QuestKinds.h"
 #include "game/state/ScriptData.h"
@@ -19,14 +18,8 @@ namespace zorva {
 
 namespace {
 
-using namespace events::progress_event_ids;
-
 constexpr std::int64_t kDaySeconds = 86400;
 const std::string kDailyBattles = "daily_battles";
-
-void publishSimple(std::int32_t id) {
-    if (EventBus* bus = services().eventBus) bus->publish(events::SimpleEvent{id});
-}
 
 // The elements of a script array as texts; empty for anything else.
 std::vector<std::string> textList(const ScriptValue& value) {
@@ -199,7 +192,7 @@ void QuestManager::refreshDailyQuests() {
         if (!quest || (id == kDailyBattles && !storyLeft)) continue;
         m_activeQuests[id] = std::move(quest);
     }
-    publishSimple(DAILY_QUESTS_RENEWED);
+    publish(events::SimpleEvent{events::simple_event::DAILY_QUESTS_RENEWED});
 }
 
 bool QuestManager::claimQuest(const std::string& id, QuestReward& reward) {
@@ -222,7 +215,7 @@ bool QuestManager::claimQuest(const std::string& id, QuestReward& reward) {
     m_activeQuests.erase(found);
     m_completedQuests.insert(id);
     if (tag == Quest::kStoryTag) unlockSuccessors(id);
-    publishSimple(QUEST_CLAIMED);
+    publish(events::SimpleEvent{events::simple_event::QUEST_CLAIMED});
     return true;
 }
 

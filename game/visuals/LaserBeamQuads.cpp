@@ -194,11 +194,11 @@ void LaserBeamQuads::setEffectParams(float force, float xTextureScale) {
     }
 }
 
-void installLaserBeamQuads() {
-    LaserBeam::installFactory([](grelt::World& world, int segmentCount, const grelt::Id& materialLib,
-                                 const grelt::Id& material, float length, float width) -> std::unique_ptr<LaserBeam> {
+LaserBeam::Factory laserBeamQuadsFactory() {
+    return [](grelt::World& world, int segmentCount, const grelt::Id& materialLib, const grelt::Id& material,
+              float length, float width) -> std::unique_ptr<LaserBeam> {
         return std::make_unique<LaserBeamQuads>(world, segmentCount, materialLib, material, length, width);
-    });
+    };
 }
 
 } // namespace zorva

@@ -64,8 +64,8 @@ private:
 // The unit quad every beam segment is made of.
 inline constexpr const char* kBeamQuadMesh = "data/gui/quad.mesh";
 
-// Makes LaserBeam::create build LaserBeamQuads; the level (and tests) call
-// it before lasers fire.
-void installLaserBeamQuads();
+// What makes LaserBeam::create build LaserBeamQuads (the beams of the
+// game's presentation, levelPresentation()).
+LaserBeam::Factory laserBeamQuadsFactory();
 
 } // namespace zorva

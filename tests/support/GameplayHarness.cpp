@@ -25,7 +25,8 @@
 #include "game/database/GameDatabase.h"
 #include "game/gameplay/AIComponentProcessor.h"
 #include "game/gameplay/GameplayComponents.h"
-#include "game/gameplay/LoaderReports.h"
+#include "game/flow/GameRoot.h"
+#include "game/visuals/LevelPresentation.h"
 #include "sqrat.h"
 
 namespace zorva::test {
@@ -71,6 +72,16 @@ bool sameGroups(const SPK::System& a, const SPK::System& b) {
 
 } // namespace
 
+GameplayPresentation GameplayHarness::defaultPresentation() {
+    const GameplayPresentation level = levelPresentation();
+    GameplayPresentation presentation;
+    presentation.projectileRenderers = level.projectileRenderers;
+    presentation.trails = level.trails;
+    presentation.sound = level.sound;
+    presentation.effect = level.effect;
+    return presentation;
+}
+
 GameplayHarness::GameplayHarness() : GameplayHarness(Options{}) {}
 
 GameplayHarness::GameplayHarness(Options options) : m_options(std::move(options)) {
@@ -97,7 +108,6 @@ void GameplayHarness::tearDown() {
     m_sounds.reset();
     m_database.reset();
     m_installed.reset();
-    setLoaderReportSink({});
     if (m_engineStarted) {
         grelt::stopEngine();
         grelt::svc().setTimerClock({});
@@ -149,8 +159,13 @@ void GameplayHarness::loadGameData() {
     m_database->setLogSink([this](const std::string& line) { m_databaseReports.push_back(line); });
     m_database->load(vm, grelt::svc().resourceManager().getFileSystem());
 
+    registerNativeTypes(m_nativeTypes);
+    m_services.nativeTypes = &m_nativeTypes;
+    m_services.worlds = &m_worlds;
     m_services.eventBus = &m_bus;
     m_services.database = m_database.get();
+    m_loaderReportSink.sink = [this](const std::string& line) { m_loaderReports.push_back(line); };
+    m_services.loaderReports = &m_loaderReportSink;
     m_installed = std::make_unique<ScopedGameServices>(m_services);
     // Made once the bus is installed: it subscribes at construction.
     m_sounds = std::make_unique<GameSounds>();
@@ -159,19 +174,17 @@ void GameplayHarness::loadGameData() {
     }
     m_services.sounds = m_sounds.get();
     m_sounds->loadSceneBanks(LEVEL);
-    setLoaderReportSink([this](const std::string& line) { m_loaderReports.push_back(line); });
 }
 
 void GameplayHarness::buildWorld() {
     grelt::WorldBuiltins& builtins = grelt::WorldBuiltins::global();
     registerGameComponentLoaders(builtins);
-    const GameWorldServices worldServices = engineGameWorldServices();
-    // The loaders go into the engine's table once per process (a second
-    // registration keeps the first); the processors into this harness's own
-    // table, so that every harness's world gets exactly one of each.
-    registerGameplayComponents(builtins, m_gameplay, worldServices.frameTime);
+    // The loaders go into the engine's table, the processors into this
+    // harness's own worlds, as the game's root does.
+    registerGameplayComponents(builtins, m_worlds, m_options.presentation);
+    registerLevelVisuals(builtins, m_worlds);
     grelt::svc().createWorld();
-    addLevelProcessors(world(), worldServices, m_gameplay);
+    addLevelProcessors(world(), grelt::svc().scriptManager().getVM(), m_worlds);
     const glm::vec3& g = m_options.gravity;
     world().physics<grelt::PhysicsComponentProcessor>().getPhysicsWorld()->setGravity(btVector3(g.x, g.y, g.z));
 }
@@ -233,8 +246,7 @@ AIComponentProcessor& GameplayHarness::addAiProcessor(grelt::Entity player) {
     if (auto* existing = world().findProcessor<AIComponentProcessor>()) {
         return *existing;
     }
-    return world().addProcessor(
-        std::make_unique<AIComponentProcessor>(world(), player, engineGameWorldServices().frameTime));
+    return world().addProcessor(std::make_unique<AIComponentProcessor>(world(), player));
 }
 
 void GameplayHarness::step(int frames) {

@@ -13,8 +13,8 @@
 //   EXPECT_EQ(hits.size(), 1u);
 //
 // AI tests append the AI driver (addAiProcessor) before spawning agents; the
-// behaviours their "ai" components name must be registered (the AI layer's
-// registerAiBehaviours, or a test's own class).
+// behaviours their "ai" components name must be registered: the game's are
+// (registerNativeTypes), a test's own class goes into nativeTypes().
 //
 // What it builds, once per harness (one at a time per process; the engine is
 // a process-wide object):
@@ -23,12 +23,14 @@
 //    engine's and the particle kit's random generators seeded;
 //  - the boot script "data/script/Boot.nut", then the Options' script (test
 //    weapons, render data...), then the game database from both;
-//  - an event bus, the database and the game sounds installed as the game's
-//    services; the sounds run on the audio kit's null output and hold the
-//    gameplay bank;
-//  - a level world: the generic and gameplay processors, physics with the
-//    collision groups of "data/configs/physics.json" and the Options' gravity
-//    (none by default: space);
+//  - an event bus, the database, the game sounds and the native types of
+//    the game (registerNativeTypes) installed as the game's services; the
+//    sounds run on the audio kit's null output and hold the gameplay bank;
+//  - a level world: the generic, gameplay and in-level visuals' processors,
+//    physics with the collision groups of "data/configs/physics.json" and the
+//    Options' gravity (none by default: space), and the Options'
+//    presentation (by default projectiles, trails, sounds and effects are
+//    there, beams and entity visuals are not);
 //  - the resources the Options name (entity files bring their meshes and
 //    effects), loaded before the first frame; load() adds more later.
 //
@@ -63,6 +65,9 @@
 #include "game/app/EventBus.h"
 #include "game/app/GameServices.h"
 #include "game/app/GameWorlds.h"
+#include "game/app/NativeTypes.h"
+#include "game/gameplay/GameplayPresentation.h"
+#include "game/gameplay/LoaderReports.h"
 
 namespace MTK {
 class View;
@@ -78,6 +83,10 @@ namespace zorva::test {
 
 class GameplayHarness {
 public:
+    // The game's projectile renderers, trails, sounds and effects, without
+    // beams or entity visuals.
+    static GameplayPresentation defaultPresentation();
+
     struct Options {
         float frameSeconds = 1.0f / 30.0f;
         std::uint32_t seed = 1;
@@ -91,6 +100,10 @@ public:
         // Size of the headless view, in pixels.
         int viewWidth = 32;
         int viewHeight = 24;
+        // What the level world's visual component makes and shows: by
+        // default all of the game's but the beams and the entity visuals
+        // (defaultPresentation()).
+        GameplayPresentation presentation = defaultPresentation();
     };
 
     struct ParticleEffect {
@@ -112,6 +125,8 @@ public:
     EventBus& bus() { return m_bus; }
     GameDatabase& database() { return *m_database; }
     GameSounds& sounds() { return *m_sounds; }
+    // The installed native types; tests register classes of their own here.
+    NativeTypes& nativeTypes() { return m_nativeTypes; }
     // The world's processor of that type (throws when it has none).
     template <class P>
     P& processor() const {
@@ -193,14 +208,16 @@ private:
     std::unique_ptr<MTK::View> m_view;
 
     EventBus m_bus;
+    NativeTypes m_nativeTypes;
+    GameWorlds m_worlds;
     GameServices m_services;
     std::unique_ptr<ScopedGameServices> m_installed;
     std::unique_ptr<GameDatabase> m_database;
     std::unique_ptr<GameSounds> m_sounds;
-    GameplayProcessors m_gameplay;
 
     std::unordered_map<std::uint64_t, std::unique_ptr<RecorderBase>> m_recorders;
     std::vector<std::string> m_loaderReports;
+    LoaderReports m_loaderReportSink;
     std::vector<std::string> m_databaseReports;
     // Effects loaded through the harness, for naming the systems seen.
     std::vector<std::string> m_effectPaths;

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
+#include "engine/world/TagComponentProcessor.h"
 #include "engine/core/Random.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "game/app/GameSounds.h"
@@ -86,6 +87,24 @@ TEST(GameplayHarness, SameSeedSameRun) {
         return grelt::utils::rand();
     };
     EXPECT_EQ(run(), run());
+}
+
+// A world made once the harness has stopped its engine is built from what
+// the world library alone offers: nothing the stopped engine registered (its
+// particle, mesh and physics factories hold its freed managers) reaches it,
+// nor anything the game registered in the engine's table.
+TEST(GameplayHarness, AWorldMadeAfterTheEngineStoppedUsesNothingOfIt) {
+    { GameplayHarness harness; }
+    grelt::World world;
+    EXPECT_EQ(world.builtin(grelt::BuiltinProcessor::ParticleSystem), nullptr);
+    EXPECT_EQ(world.builtin(grelt::BuiltinProcessor::StaticMesh), nullptr);
+    EXPECT_EQ(world.builtin(grelt::BuiltinProcessor::Physics), nullptr);
+    EXPECT_NE(world.builtin(grelt::BuiltinProcessor::Tags), nullptr);
+    const grelt::Entity entity = world.spawn();
+    world.tags().add(entity, grelt::Id("a"));
+    world.update();
+    world.destroy(entity);
+    EXPECT_FALSE(world.alive(entity));
 }
 
 } // namespace

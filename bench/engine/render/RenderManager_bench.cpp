@@ -60,7 +60,7 @@ class FillProcessor : public EntityComponentProcessor {
 public:
     FillProcessor(std::vector<RenderPass>& passes, VertexBufferHandle buffer) : vertexBuffer(buffer), passes_(passes) {}
     VertexBufferHandle vertexBuffer;
-    void update() override {}
+    void update(float) override {}
     void draw(RenderQueue& queue) override {
         for (int i = 0; i < kOperations; ++i) {
             RenderOperation op;

@@ -39,8 +39,8 @@ std::vector<std::uint8_t> pixels(int seed) {
             std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kSide + x) * 4];
             const float fx = static_cast<float>(x) / kSide;
             const float fy = static_cast<float>(y) / kSide;
-            const unsigned noise = (static_cast<unsigned>(x * 73856093) ^ static_cast<unsigned>(y * 19349663) ^
-                                    static_cast<unsigned>(seed * 83492791)) & 15u;
+            const unsigned noise = (static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u ^
+                                    static_cast<unsigned>(seed) * 83492791u) & 15u;
             p[0] = static_cast<std::uint8_t>(127 + 120 * std::sin(fx * 9.0f + static_cast<float>(seed)) + noise / 2);
             p[1] = static_cast<std::uint8_t>(127 + 120 * std::cos(fy * 7.0f + fx * 3.0f));
             p[2] = static_cast<std::uint8_t>((x / 32 + y / 32 + seed) % 2 == 0 ? 200 : 60 + noise);

@@ -9,7 +9,6 @@
 #include <json/writer.h>
 
 #include "bench/game/gameplay/AiBattle.h"
-#include "game/ai/AiBehaviours.h"
 
 namespace zorva {
 namespace {
@@ -40,7 +39,6 @@ std::string sampleFighterBrain() {
 // iteration is one whole game frame: physics, the AI refresh and the
 // fighters' trees, weapons, hits, health and a headless render. 1,000 frames.
 void BM_DumbShips_100AndTurrets_20(benchmark::State& state) {
-    registerAiBehaviours();
     bench::AiBattle battle(sampleFighterBrain());
     for (auto _ : state) {
         battle.harness.step(1);

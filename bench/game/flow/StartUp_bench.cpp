@@ -37,11 +37,11 @@ void BM_StartUpToTheMainMenu(benchmark::State& state) {
             state.SkipWithError("the game did not start");
             break;
         }
-        while (zorva::game() != nullptr && !zorva::game()->isSceneActive()) {
+        while (game.controller() != nullptr && !game.controller()->isSceneActive()) {
             controller->view()->draw();
             ++frames;
         }
-        if (zorva::game() == nullptr || zorva::game()->getScene() == nullptr) {
+        if (game.controller() == nullptr || game.controller()->getScene() == nullptr) {
             state.SkipWithError("the main menu was not reached");
             break;
         }

@@ -52,8 +52,7 @@ private:
 // One iteration is one whole game frame: physics, the AI refresh and
 // behaviours, weapons, hits, health and a headless render. 1,000 frames.
 void BM_AIAgents_100AndTurrets_20(benchmark::State& state) {
-    RObject::registerType(BenchChaser::MyTypeInfo);
-    bench::AiBattle battle(R"({"type": "ai", "data": {"behaviour": "BenchChaser"}})");
+    bench::AiBattle battle(R"({"type": "ai", "data": {"behaviour": "BenchChaser"}})", &BenchChaser::MyTypeInfo);
     for (auto _ : state) {
         battle.harness.step(1);
     }

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "engine/world/World.h"
+#include "game/app/Events.h"
+#include "game/app/RObject.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/EntityControllerComponentProcessor.h"
 #include "game/app/GlobalIds.h"
 #include "game/gameplay/AIComponentProcessor.h"
 #include "game/gameplay/ColonialTurret.h"
-#include "game/gameplay/GameplayEvents.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/TurretController.h"
@@ -23,7 +24,8 @@
 // aimed at one of the player team's fighters. The fighters carry what the
 // benchmark gives them (their "ai" component and, for real behaviours, their
 // "data"); each gets the top speed of its "max_speed" data value, 30
-// without one.
+// without one. A behaviour class of the benchmark's own is registered
+// before the first fighter is made.
 namespace zorva::bench {
 
 inline constexpr const char* kBattleTurret = "data/entities/colonial_turret.entity";
@@ -56,7 +58,11 @@ inline std::string battleFighter(const char* group, const char* bulletFilter, co
 }
 
 struct AiBattle {
-    explicit AiBattle(const std::string& fighterComponents) : harness(battleOptions()) {
+    explicit AiBattle(const std::string& fighterComponents, const RObject::TypeInfo* behaviour = nullptr)
+        : harness(battleOptions()) {
+        if (behaviour != nullptr) {
+            harness.nativeTypes().registerType(*behaviour);
+        }
         player = harness.spawnFile("data/entities/player_ship.entity", {0, 0, 40});
         harness.processor<HealthComponentProcessor>().setGodMode(player, true);
         AIComponentProcessor& ai = harness.addAiProcessor(player);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
 #include "tests/support/GameplayHarness.h"
 

@@ -55,6 +55,9 @@ void runOnSample(benchmark::State& state, const std::function<void(shell::GameVi
     state.SetItemsProcessed(state.iterations());
 }
 
+// What the world hands its processors in a frame.
+float gameFrameTime() { return grelt::svc().timer().getFrameDelta(grelt::Timer::Channel::Game); }
+
 void BM_SampleWorldFrame(benchmark::State& state) {
     runOnSample(state, [](shell::GameViewController& controller) { controller.view()->draw(); });
 }
@@ -68,12 +71,12 @@ void BM_SamplePhaseWorldUpdate(benchmark::State& state) {
 BENCHMARK(BM_SamplePhaseWorldUpdate)->Args({1280, 720})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_SamplePhasePhysics(benchmark::State& state) {
-    runOnSample(state, [](shell::GameViewController&) { grelt::svc().world()->physics().update(); });
+    runOnSample(state, [](shell::GameViewController&) { grelt::svc().world()->physics().update(gameFrameTime()); });
 }
 BENCHMARK(BM_SamplePhasePhysics)->Args({1280, 720})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_SamplePhaseParticles(benchmark::State& state) {
-    runOnSample(state, [](shell::GameViewController&) { grelt::svc().world()->vfx().update(); });
+    runOnSample(state, [](shell::GameViewController&) { grelt::svc().world()->vfx().update(gameFrameTime()); });
 }
 BENCHMARK(BM_SamplePhaseParticles)->Args({1280, 720})->Unit(benchmark::kMicrosecond)->UseRealTime();
 

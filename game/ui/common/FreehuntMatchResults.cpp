@@ -45,7 +45,8 @@ FreehuntMatchResults::FreehuntMatchResults(FreehuntMatchResultParams params) {
 
     SetIsFocusable(true);
     m_subscription = ui::subscribe<events::SimpleEvent>([this](const events::SimpleEvent& event) {
-        if (event.id == ui::SOCIAL_SIGNED_IN || event.id == ui::SOCIAL_SIGNED_OUT || event.id == ui::SOCIAL_SIGNED_OUT_BY_OPTIONS) {
+        using namespace events::simple_event;
+        if (event.id == SOCIAL_SIGNED_IN || event.id == SOCIAL_SIGNED_OUT || event.id == SOCIAL_SIGNED_OUT_BY_OPTIONS) {
             refreshLeaderboardButton();
         }
     });

@@ -30,7 +30,7 @@ bool NotEnoughMoneyWindow::OnEvent(const tb::TBWidgetEvent& ev) {
         }
         if (ev.target->GetID() == tb::TBID("btn_buy_coins")) {
             if (platform::isF2P()) {
-                ui::publish(events::SimpleEvent{ui::OPEN_CURRENCY_STORE});
+                ui::publish(events::SimpleEvent{events::simple_event::OPEN_CURRENCY_STORE});
             }
             Close();
             return true;

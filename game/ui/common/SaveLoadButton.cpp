@@ -284,10 +284,11 @@ void SaveLoadButton::onSaveFinished(const std::string& key, bool success) {
 }
 
 void SaveLoadButton::onSimpleEvent(const events::SimpleEvent& event) {
+    using namespace events::simple_event;
     if (!m_slot.cloud) return;
-    if (event.id == ui::SOCIAL_SIGNED_IN) {
+    if (event.id == SOCIAL_SIGNED_IN) {
         loadFromCloud();
-    } else if (event.id == ui::SOCIAL_SIGNED_OUT || event.id == ui::SOCIAL_SIGNED_OUT_BY_OPTIONS) {
+    } else if (event.id == SOCIAL_SIGNED_OUT || event.id == SOCIAL_SIGNED_OUT_BY_OPTIONS) {
         showSignInRequired();
     }
 }

@@ -6,10 +6,10 @@
 // and the time managers. Each answers null (or nothing) when its service is
 // not up, and callers check.
 
-#include <cstdint>
 #include <functional>
 
 #include "game/app/EventBus.h"
+#include "game/app/GameServices.h"
 
 namespace tb {
 class TBWidget;
@@ -23,17 +23,6 @@ class GameState;
 
 namespace ui {
 
-// SimpleEvent ids these windows hear or publish.
-enum EventId : std::int32_t {
-    // The free-to-play edition's "buy coins": the hangar opens the store.
-    OPEN_CURRENCY_STORE = 26,
-    // The platform's social service: signed in; signed out; signed out from
-    // the options window.
-    SOCIAL_SIGNED_IN = 41,
-    SOCIAL_SIGNED_OUT = 42,
-    SOCIAL_SIGNED_OUT_BY_OPTIONS = 43,
-};
-
 // The frame delay of every spinning wheel.
 inline constexpr int kSpinnerFrameMs = 83;
 
@@ -42,18 +31,11 @@ GameState* gameState();
 GameDatabase* database();
 CloudSaveWrapper* cloudSaves();
 
-// Publishes on the game's bus; nothing when there is none.
-template <class Event>
-void publish(const Event& event) {
-    if (EventBus* bus = eventBus()) bus->publish(event);
-}
-
-// An inactive subscription when there is no bus.
-template <class Event>
-EventBus::Subscription subscribe(std::function<void(const Event&)> handler) {
-    EventBus* bus = eventBus();
-    return bus != nullptr ? bus->subscribe<Event>(std::move(handler)) : EventBus::Subscription();
-}
+// Publishing and subscribing on the game's bus, as everywhere in the game
+// (game/app/GameServices.h): nothing, or an inactive subscription, when
+// there is no bus. Event types and SimpleEvent ids are in game/app/Events.h.
+using ::zorva::publish;
+using ::zorva::subscribe;
 
 // The GUI root of the engine's GUI manager; null while the engine is down.
 tb::TBWidget* guiRoot();

@@ -17,7 +17,7 @@ namespace {
 class OpsProcessor : public EntityComponentProcessor {
 public:
     std::vector<RenderOperation> lit, notLit, transparent, twoD, debug;
-    void update() override {}
+    void update(float) override {}
     void draw(RenderQueue& queue) override {
         for (const auto& op : lit) queue.addLit(op);
         for (const auto& op : notLit) queue.addNotLit(op);

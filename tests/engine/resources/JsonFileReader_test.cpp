@@ -62,7 +62,9 @@ TEST_F(JsonFileReaderTest, AFileThatIsThereButRefusedSaysWhyNamingIt) {
         std::string why = "untouched";
         EXPECT_TRUE(JsonUtils::fromFile(fs, path, &why).isNull()) << path;
         EXPECT_EQ(why.rfind(says, 0), 0u) << why;
-        if (*says == '\0') EXPECT_EQ(why, "");
+        if (*says == '\0') {
+            EXPECT_EQ(why, "");
+        }
     }
     std::string why = "untouched";
     write("data/configs/physics.json", "{}");

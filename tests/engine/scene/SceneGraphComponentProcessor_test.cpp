@@ -35,7 +35,7 @@ void expectNear(const glm::quat& actual, const glm::quat& expected, float tolera
 // teleports are logged.
 class FakePhysics : public EntityComponentProcessor, public PhysicsBodySync {
 public:
-    void update() override {}
+    void update(float) override {}
     void draw(RenderQueue&) override {}
     bool has(Entity) const override { return true; }
     void remove(Entity) override {}
@@ -323,7 +323,7 @@ TEST_F(SceneGraphTest, NullAndStaleEntitiesAreIgnoredEverywhere) {
 
 TEST_F(SceneGraphTest, DestroyWithChildrenRemovesDepthFirst) {
     struct RemovalLog : EntityComponentProcessor {
-        void update() override {}
+        void update(float) override {}
         void draw(RenderQueue&) override {}
         bool has(Entity) const override { return true; }
         void remove(Entity e) override { order.push_back(e); }

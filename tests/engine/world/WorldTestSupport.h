@@ -27,7 +27,7 @@ public:
     RecordingProcessor(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
     ~RecordingProcessor() override { log_.push_back(name_ + ".deleted"); }
 
-    void update() override { log_.push_back(name_ + ".update"); }
+    void update(float) override { log_.push_back(name_ + ".update"); }
     void draw(RenderQueue&) override { log_.push_back(name_ + ".draw"); }
     bool has(Entity entity) const override { return entities_.count(entity) != 0; }
     void remove(Entity entity) override {
@@ -49,7 +49,7 @@ public:
     explicit StubHierarchy(Log& log) : log_(log) {}
     ~StubHierarchy() override { log_.push_back("scenegraph.deleted"); }
 
-    void update() override { log_.push_back("scenegraph.update"); }
+    void update(float) override { log_.push_back("scenegraph.update"); }
     void draw(RenderQueue&) override { log_.push_back("scenegraph.draw"); }
     bool has(Entity entity) const override { return parent_.count(entity) != 0; }
     void remove(Entity entity) override {

@@ -199,6 +199,57 @@ TEST_F(WorldTest, DestroyWithChildrenGoesDepthFirst) {
     EXPECT_TRUE(world.alive(bystander));
 }
 
+// A processor that marks entities for destruction from its update, as game
+// code meeting them in the middle of a walk does.
+struct MarkingProcessor : RecordingProcessor {
+    explicit MarkingProcessor(Log& log) : RecordingProcessor("marking", log) {}
+    void update(float frameTime) override {
+        RecordingProcessor::update(frameTime);
+        for (Entity entity : marks) {
+            world->destroySoon(entity);
+        }
+        marks.clear();
+    }
+    World* world = nullptr;
+    std::vector<Entity> marks;
+};
+
+TEST_F(WorldTest, EntitiesMarkedForDestructionGoAfterTheGameProcessorsOnce) {
+    World world(builtins);
+    auto& marking = world.addProcessor(std::make_unique<MarkingProcessor>(log));
+    world.addProcessor(std::make_unique<GameProcessorB>(log));
+    marking.world = &world;
+    const Entity parent = world.spawn();
+    const Entity child = world.spawn();
+    const Entity kept = world.spawn();
+    world.hierarchy()->attachChild(parent, child);
+    marking.marks = {parent, parent, Entity()};
+    log.clear();
+
+    world.update();
+    auto removed = [](Entity e) { return "scenegraph.remove:" + std::to_string(e.getID()); };
+    const Log expected = {"physics.update",   "marking.update",   "gameB.update",      removed(child),
+                          removed(parent),    "scenegraph.update", "particles.update", "staticmesh.update",
+                          "sprite.update",    "tags.update"};
+    EXPECT_EQ(log, expected);
+    EXPECT_FALSE(world.alive(parent));
+    EXPECT_FALSE(world.alive(child));
+    EXPECT_TRUE(world.alive(kept));
+
+    // Outside an update a mark waits for the next safe point; a paused
+    // world still takes it.
+    world.destroySoon(kept);
+    EXPECT_TRUE(world.alive(kept));
+    world.pauseSimulation(true);
+    world.update();
+    EXPECT_FALSE(world.alive(kept));
+
+    const Entity late = world.spawn();
+    world.destroySoon(late);
+    world.destroyQueued();
+    EXPECT_FALSE(world.alive(late));
+}
+
 TEST_F(WorldTest, DestroyWithChildrenHandlesLongChains) {
     World world(builtins);
     const Entity root = world.spawn();

@@ -16,11 +16,10 @@
 
 #include "engine/core/JsonUtils.h"
 #include "engine/world/TagComponentProcessor.h"
-#include "game/ai/AiBehaviours.h"
 #include "game/app/DataComponentProcessor.h"
+#include "game/app/Events.h"
 #include "game/app/GlobalIds.h"
 #include "game/gameplay/AIComponentProcessor.h"
-#include "game/gameplay/GameplayEvents.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "tests/game/ai/AiFixture.h"
 
@@ -40,7 +39,6 @@ struct Flight {
 class FighterTest : public ::testing::Test {
 protected:
     explicit FighterTest(std::uint32_t seed = 42) : harness(ai_fixture::options(1.0f / 30.0f, seed)) {
-        registerAiBehaviours();
         target = harness.spawn(combat_fixture::targetShip(1000), {0, 0, -150});
         harness.world().tags().add(target, PLAYER_TAG);
         ai = &harness.addAiProcessor(target);
@@ -260,7 +258,7 @@ private:
 };
 
 TEST_F(FighterTest, AThousandTicksOfAttackRunsAndBreakAwaysAllocateNothing) {
-    RObject::registerType(WatchedDumbShip::MyTypeInfo);
+    harness.nativeTypes().registerType(WatchedDumbShip::MyTypeInfo);
     // Unarmed: the guns' own projectiles are not the tree's business.
     Json::Value description = *harness.world().findDescription(ai_fixture::kFighterFile);
     Json::Value components(Json::arrayValue);

@@ -7,8 +7,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "game/app/Events.h"
 #include "game/gameplay/EngineAccess.h"
-#include "game/gameplay/GameplayEvents.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
 #include "tests/game/ai/AiFixture.h"
 

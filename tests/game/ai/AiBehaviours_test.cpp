@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "engine/core/JsonUtils.h"
 #include "game/ai/AIDumbShip.h"
+#include "game/app/GameServices.h"
+#include "game/app/NativeTypes.h"
 #include "game/gameplay/AIComponentProcessor.h"
 #include "game/gameplay/IAIAgentBehaviour.h"
 #include "tests/support/GameplayHarness.h"
@@ -15,15 +18,21 @@ namespace zorva {
 namespace {
 
 TEST(AiBehavioursTest, TheFighterIsMadeByItsName) {
-    registerAiBehaviours();
-    registerAiBehaviours();
+    NativeTypes types;
+    registerAiBehaviours(types);
+    const std::size_t registered = types.size();
+    registerAiBehaviours(types);
+    EXPECT_EQ(types.size(), registered);
+    GameServices table;
+    table.nativeTypes = &types;
+    const ScopedGameServices installed(table);
     const auto behaviour = IAIAgentBehaviour::create(grelt::JsonUtils::fromString(R"({"behaviour": "AIDumbShip"})"));
     ASSERT_NE(dynamic_cast<AIDumbShip*>(behaviour.get()), nullptr);
     EXPECT_EQ(behaviour->getTypeInfo().getName(), grelt::Id("AIDumbShip"));
 }
 
 TEST(AiBehavioursTest, BrokenAiBlocksLoadWithOneReportEachNamingFileAndKey) {
-    registerAiBehaviours();
+    // The harness registers the game's native types, the AI behaviours among them.
     struct Case {
         const char* file;
         std::string report;

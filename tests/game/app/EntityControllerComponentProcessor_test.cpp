@@ -7,7 +7,9 @@
 
 #include "engine/core/JsonUtils.h"
 #include "engine/world/World.h"
+#include "game/app/GameServices.h"
 #include "game/app/GameWorlds.h"
+#include "game/app/NativeTypes.h"
 
 namespace zorva {
 namespace {
@@ -66,10 +68,11 @@ public:
 class ControllerComponentTest : public ::testing::Test {
 protected:
     ControllerComponentTest() : world(makeBuiltins()) {
-        RObject::registerType(RecordingController::MyTypeInfo);
-        RObject::registerType(SelfDestroyingController::MyTypeInfo);
-        RObject::registerType(SomeBehaviour::MyTypeInfo);
-        addGenericProcessors(world, GameWorldServices{nullptr, [] { return 0.25f; }});
+        types.registerType(RecordingController::MyTypeInfo);
+        types.registerType(SelfDestroyingController::MyTypeInfo);
+        types.registerType(SomeBehaviour::MyTypeInfo);
+        table.nativeTypes = &types;
+        addGenericProcessors(world, nullptr);
         processor = &world.getProcessor<EntityControllerComponentProcessor>();
         journal.clear();
         currentWorld = &world;
@@ -78,6 +81,7 @@ protected:
 
     static grelt::WorldBuiltins makeBuiltins() {
         grelt::WorldBuiltins builtins;
+        builtins.setFrameTime([] { return 0.25f; });
         registerGameComponentLoaders(builtins);
         return builtins;
     }
@@ -87,6 +91,9 @@ protected:
             grelt::JsonUtils::fromString(R"({"components": [{"type": "native_code", "data": )" + nativeCode + "}]}"));
     }
 
+    NativeTypes types;
+    GameServices table;
+    ScopedGameServices installed{table};
     grelt::World world;
     EntityControllerComponentProcessor* processor = nullptr;
 };

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "game/app/Events.h"
+
 namespace zorva {
 namespace {
 
@@ -23,13 +28,34 @@ TEST(GameServices, EmptyUntilInstalledAndRestoredAfterScope) {
     EXPECT_EQ(services().database, nullptr);
 }
 
-TEST(GameServices, InstallNullGivesTheEmptySet) {
-    GameServices set;
-    installGameServices(&set);
-    EXPECT_EQ(&services(), &set);
-    installGameServices(nullptr);
-    EXPECT_NE(&services(), &set);
-    EXPECT_EQ(services().controller, nullptr);
+TEST(GameServices, AScopeEndingBeforeANewerOneLeavesTheNewerInstalled) {
+    GameServices first;
+    GameServices second;
+    auto older = std::make_unique<ScopedGameServices>(first);
+    auto newer = std::make_unique<ScopedGameServices>(second);
+    older.reset();
+    EXPECT_EQ(&services(), &second);
+    newer.reset();
+    EXPECT_EQ(services().eventBus, nullptr);
+    EXPECT_NE(&services(), &first);
+}
+
+TEST(GameServices, PublishAndSubscribeGoThroughTheInstalledBusAndDoNothingWithoutOne) {
+    std::vector<std::int32_t> heard;
+    // Nothing installed: nothing to hear, nothing to subscribe to.
+    publish(events::SimpleEvent{events::simple_event::QUEST_CLAIMED});
+    EXPECT_FALSE(subscribe<events::SimpleEvent>([](const events::SimpleEvent&) {}).isActive());
+
+    EventBus bus;
+    GameServices table;
+    table.eventBus = &bus;
+    ScopedGameServices installed(table);
+    EventBus::Subscription subscription =
+        subscribe<events::SimpleEvent>([&](const events::SimpleEvent& event) { heard.push_back(event.id); });
+    EXPECT_TRUE(subscription.isActive());
+    publish(events::SimpleEvent{events::simple_event::QUEST_CLAIMED});
+    bus.publish(events::SimpleEvent{events::simple_event::CURRENCY_CHANGED});
+    EXPECT_EQ(heard, (std::vector<std::int32_t>{39, 0}));
 }
 
 } // namespace

@@ -21,7 +21,7 @@ std::vector<std::string> updates;
 template <int N>
 class GameplayStandIn final : public grelt::EntityComponentProcessor {
 public:
-    void update() override { updates.push_back("gameplay " + std::to_string(N)); }
+    void update(float) override { updates.push_back("gameplay " + std::to_string(N)); }
     void draw(grelt::RenderQueue&) override {}
     bool has(grelt::Entity) const override { return false; }
     void remove(grelt::Entity) override {}
@@ -39,17 +39,17 @@ public:
 };
 
 template <int N>
-void addStandIn(GameplayProcessors& table) {
-    table.add([](grelt::World& world) { world.addProcessor(std::make_unique<GameplayStandIn<N>>()); });
+void addStandIn(GameWorlds& worlds) {
+    worlds.addLevelProcessor([](grelt::World& world) { world.addProcessor(std::make_unique<GameplayStandIn<N>>()); });
 }
 
 TEST(GameWorlds, ALevelWorldUpdatesTheGenericProcessorsThenTheGameplayOnesInOrder) {
-    GameplayProcessors gameplay;
+    GameWorlds gameplay;
     addStandIn<1>(gameplay);
     addStandIn<2>(gameplay);
     addStandIn<3>(gameplay);
     // Like the power-up processor, one is built with an earlier one.
-    gameplay.add([](grelt::World& world) {
+    gameplay.addLevelProcessor([](grelt::World& world) {
         auto processor = std::make_unique<GameplayStandIn<4>>();
         processor->earlier = world.findProcessor<GameplayStandIn<3>>();
         world.addProcessor(std::move(processor));
@@ -57,7 +57,7 @@ TEST(GameWorlds, ALevelWorldUpdatesTheGenericProcessorsThenTheGameplayOnesInOrde
     addStandIn<5>(gameplay);
 
     test::ScriptWorld fixture(0.25f, gameplay);
-    RObject::registerType(NativeLogger::MyTypeInfo);
+    fixture.types.registerType(NativeLogger::MyTypeInfo);
     Sqrat::RootTable(fixture.vm()).Func("note", [](const std::string& text) { updates.push_back(text); });
     EXPECT_TRUE(fixture.run(R"(
         class Noting {

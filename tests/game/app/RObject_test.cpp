@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/app/GameServices.h"
 #include "game/app/IEntityController.h"
+#include "game/app/NativeTypes.h"
 
 namespace zorva {
 namespace {
@@ -29,11 +31,22 @@ public:
     const TypeInfo& getTypeInfo() const override { return MyTypeInfo; }
 };
 
-TEST(RObject, CreatesRegisteredClassesByNameAndKeepsTheFirstRegistration) {
-    RObject::registerType(Turret::MyTypeInfo);
-    RObject::registerType(Impostor::MyTypeInfo);
-    RObject::registerType(Behaviour::MyTypeInfo);
-    EXPECT_EQ(RObject::typeRegistry().at("RegistryTurret"), &Turret::MyTypeInfo);
+// The types installed as the game's for the test's length.
+class RObjectTest : public ::testing::Test {
+protected:
+    RObjectTest() { table.nativeTypes = &types; }
+
+    NativeTypes types;
+    GameServices table;
+    ScopedGameServices installed{table};
+};
+
+TEST_F(RObjectTest, CreatesRegisteredClassesByNameAndKeepsTheFirstRegistration) {
+    types.registerType(Turret::MyTypeInfo);
+    types.registerType(Impostor::MyTypeInfo);
+    types.registerType(Behaviour::MyTypeInfo);
+    EXPECT_EQ(types.find("RegistryTurret"), &Turret::MyTypeInfo);
+    EXPECT_EQ(types.size(), 2u);
 
     const std::unique_ptr<RObject> turret = RObject::create("RegistryTurret");
     ASSERT_NE(turret, nullptr);
@@ -42,15 +55,22 @@ TEST(RObject, CreatesRegisteredClassesByNameAndKeepsTheFirstRegistration) {
     EXPECT_EQ(RObject::create("NoSuchClass"), nullptr);
 }
 
-TEST(RObject, OnlyEntityControllersComeOutAsControllers) {
-    RObject::registerType(Turret::MyTypeInfo);
-    RObject::registerType(Behaviour::MyTypeInfo);
+TEST_F(RObjectTest, OnlyEntityControllersComeOutAsControllers) {
+    types.registerType(Turret::MyTypeInfo);
+    types.registerType(Behaviour::MyTypeInfo);
     const std::shared_ptr<IEntityController> a = IEntityController::create("RegistryTurret");
     const std::shared_ptr<IEntityController> b = IEntityController::create("RegistryTurret");
     ASSERT_NE(a, nullptr);
     EXPECT_NE(a, b);
     EXPECT_EQ(IEntityController::create("RegistryBehaviour"), nullptr);
     EXPECT_EQ(IEntityController::create("NoSuchClass"), nullptr);
+}
+
+TEST(RObject, NothingIsMadeWithoutInstalledTypes) {
+    NativeTypes types;
+    types.registerType(Turret::MyTypeInfo);
+    EXPECT_NE(types.create("RegistryTurret"), nullptr);
+    EXPECT_EQ(RObject::create("RegistryTurret"), nullptr);
 }
 
 } // namespace

@@ -13,28 +13,33 @@
 #include "engine/script/ScriptManager.h"
 #include "engine/world/World.h"
 #include "engine/world/WorldBuiltins.h"
+#include "game/app/GameServices.h"
 #include "game/app/GameWorlds.h"
+#include "game/app/NativeTypes.h"
 
 namespace zorva::test {
 
 // A world with the scene graph and the game's generic components, driven by
 // a script machine that has the engine's script table, without the rest of
 // the engine. Entity files are looked up in `descriptions` by path. Every
-// update uses the fixed frame time.
+// update uses the fixed frame time. Its native types are installed as the
+// game's for its lifetime.
 class ScriptWorld {
 public:
-    explicit ScriptWorld(float frameSeconds = 0.25f, const GameplayProcessors& gameplay = {}) : m_frameSeconds(frameSeconds) {
+    explicit ScriptWorld(float frameSeconds = 0.25f, const GameWorlds& gameplay = {}) : m_frameSeconds(frameSeconds) {
+        table.nativeTypes = &types;
         scripts.createVM();
         grelt::WorldBuiltins builtins;
         grelt::registerSceneComponents(builtins);
         registerGameComponentLoaders(builtins);
+        builtins.setFrameTime([this] { return m_frameSeconds; });
         builtins.setDescriptionLookup([this](const std::string& path) -> const Json::Value* {
             auto found = descriptions.find(path);
             return found == descriptions.end() ? nullptr : &found->second;
         });
         world = std::make_unique<grelt::World>(builtins);
         grelt::registerScriptApi(vm(), grelt::ScriptApiHost{[this] { return world.get(); }, &scripts});
-        addLevelProcessors(*world, GameWorldServices{vm(), [this] { return m_frameSeconds; }}, gameplay);
+        addLevelProcessors(*world, vm(), gameplay);
     }
 
     // The world's script references go before the machine that holds them.
@@ -63,6 +68,9 @@ public:
         return world->sceneGraph<grelt::SceneGraphComponentProcessor>().getLocalPosition(entity);
     }
 
+    NativeTypes types;
+    GameServices table;
+    ScopedGameServices installed{table};
     std::map<std::string, Json::Value> descriptions;
     grelt::ScriptManager scripts;
     std::unique_ptr<grelt::World> world;

@@ -8,6 +8,9 @@
 
 #include "engine/core/ITimeListener.h"
 #include "engine/world/World.h"
+#include "game/app/CustomScriptComponentProcessor.h"
+#include "game/app/DataComponentProcessor.h"
+#include "game/app/EntityControllerComponentProcessor.h"
 #include "game/app/GameSounds.h"
 #include "game/app/GlobalIds.h"
 #include "game/app/ScreenFade.h"
@@ -15,6 +18,7 @@
 #include "game/scenes/HangarScene.h"
 #include "game/scenes/MainMenuScene.h"
 #include "game/scenes/SceneCreationParams.h"
+#include "game/scenes/SceneRegistry.h"
 #include "game/state/GameState.h"
 #include "game/state/SavedGame.h"
 #include "game/online/LoginToken.h"
@@ -43,11 +47,10 @@ namespace {
 using GameControllerTest = GameFlowTest;
 
 TEST_F(GameControllerTest, StartUpReachesTheMainMenuWithItsSplashAndNoLoadingScreen) {
-    LoadingController::resetRotation();
     startGame();
     EXPECT_TRUE(said.empty()) << said.front();
     ASSERT_NE(services().gameState, nullptr);
-    EXPECT_EQ(services().controller, game.get());
+    EXPECT_EQ(&services(), &root->services());
     ASSERT_TRUE(game->isSwitchingScenes());
     ASSERT_NE(game->getLoadingController(), nullptr);
     EXPECT_NE(dynamic_cast<LoadingVisualNull*>(game->getLoadingController()->visual()), nullptr);
@@ -132,7 +135,6 @@ TEST_F(GameControllerTest, MusicAndBanksFollowTheScene) {
 }
 
 TEST_F(GameControllerTest, TheLoadingScreenShowsATipExceptOnTheWayToTheGalaxyMap) {
-    LoadingController::resetRotation();
     startGame();
     settle();
     game->gotoScene(HANGAR, nullptr);
@@ -165,6 +167,18 @@ struct SwitchFromWorldUpdate : grelt::ITimeListener {
     }
 };
 
+// Tells when the world it was added to goes: a freed world's address may
+// come back for the next one, so only this says the world was replaced.
+struct WorldGoneProbe final : grelt::EntityComponentProcessor {
+    explicit WorldGoneProbe(bool& gone) : gone(gone) {}
+    ~WorldGoneProbe() override { gone = true; }
+    void update(float) override {}
+    void draw(grelt::RenderQueue&) override {}
+    bool has(grelt::Entity) const override { return false; }
+    void remove(grelt::Entity) override {}
+    bool& gone;
+};
+
 TEST_F(GameControllerTest, ASwitchAskedFromInsideTheWorldUpdateHappensAfterIt) {
     startGame();
     settle();
@@ -173,22 +187,111 @@ TEST_F(GameControllerTest, ASwitchAskedFromInsideTheWorldUpdateHappensAfterIt) {
         asker.game = game.get();
         asker.immediately = immediately;
         grelt::World* before = grelt::svc().world();
+        bool beforeGone = false;
+        before->addProcessor(std::make_unique<WorldGoneProbe>(beforeGone));
         GameScene* scene = game->getScene();
         before->timeManager().registerTimeListener(&asker);
         frame();
         // The world and the scene that asked are still the ones running.
         EXPECT_EQ(asker.calls, 1);
+        EXPECT_FALSE(beforeGone);
         EXPECT_EQ(grelt::svc().world(), before);
         EXPECT_EQ(game->getScene(), scene);
         // The put-off request runs from the engine's task queue, outside
         // any world update.
         frame();
         frame();
-        EXPECT_NE(grelt::svc().world(), before);
+        EXPECT_TRUE(beforeGone);
         settle();
         EXPECT_EQ(game->getScene()->getId(), immediately ? HANGAR : GALAXY_MAP);
         EXPECT_TRUE(game->isSceneActive());
     }
+}
+
+// Every world a scene outside a level runs in has the game's generic
+// processors ("script", "data", "native_code"), whichever way the scene was
+// reached: while its resources load, once it is built, and after a switch
+// without loading screen.
+TEST_F(GameControllerTest, EveryWorldOfTheMenuTheHangarAndTheMapHasTheGameProcessors) {
+    const auto hasGameProcessors = [] {
+        const grelt::World* world = grelt::svc().world();
+        return world != nullptr && world->findProcessor<CustomScriptComponentProcessor>() != nullptr &&
+               world->findProcessor<DataComponentProcessor>() != nullptr &&
+               world->findProcessor<EntityControllerComponentProcessor>() != nullptr;
+    };
+    startGame();
+    EXPECT_TRUE(hasGameProcessors()) << "the first world";
+    settle();
+    EXPECT_TRUE(hasGameProcessors()) << "the main menu";
+    for (const grelt::Id scene : {HANGAR, GALAXY_MAP, MAIN_MENU}) {
+        game->gotoScene(scene, nullptr);
+        EXPECT_TRUE(hasGameProcessors()) << scene.toString() << " while loading";
+        settle();
+        ASSERT_EQ(game->getScene()->getId(), scene);
+        EXPECT_TRUE(hasGameProcessors()) << scene.toString() << " by gotoScene";
+        game->gotoSceneImmediately(scene, nullptr);
+        ASSERT_EQ(game->getScene()->getId(), scene);
+        EXPECT_TRUE(hasGameProcessors()) << scene.toString() << " by gotoSceneImmediately";
+    }
+}
+
+// A scene of its own, as the level's scenes will be: it only says what it
+// was given and what it was asked.
+class DescribedScene final : public GameScene {
+public:
+    using Calls = std::shared_ptr<std::vector<std::string>>;
+    DescribedScene(grelt::Id id, std::shared_ptr<SceneCreationParams> params, Calls calls)
+        : GameScene(id), params(std::move(params)), calls(std::move(calls)) {
+        this->calls->push_back("made");
+    }
+    void loadResources() override { calls->push_back("load"); }
+    void onResourcesLoaded() override { calls->push_back("built"); }
+    void onDestroy() override { calls->push_back("destroyed"); }
+    std::shared_ptr<SceneCreationParams> params;
+    Calls calls;
+};
+
+// A scene joins the game through its description alone: the controller
+// makes it with its parameters once, plays the music it names for either
+// way in, and rebuilds whatever it says after a render-context loss.
+TEST_F(GameControllerTest, AScenePlugsInThroughItsDescription) {
+    const grelt::Id kMission("described_mission");
+    const auto calls = std::make_shared<std::vector<std::string>>();
+    startGame();
+    SceneDescription described;
+    described.id = kMission;
+    described.music = [](const SceneCreationParams*) { return std::string("event:/Music/electric_dream"); };
+    described.musicImmediately = [](const SceneCreationParams*) { return std::string("event:/Music/MissionComplete"); };
+    described.rebuild = [] { return std::make_shared<HangarSceneCreationParams>(grelt::Id("again"), false); };
+    described.make = [calls, kMission](const std::shared_ptr<SceneCreationParams>& params) {
+        return std::make_unique<DescribedScene>(kMission, params, calls);
+    };
+    root->scenes().add(described);
+    settle();
+
+    const auto params = std::make_shared<HangarSceneCreationParams>(grelt::Id("m"), true);
+    game->gotoSceneImmediately(kMission, params);
+    EXPECT_EQ(*calls, (std::vector<std::string>{"made", "load", "built"}));
+    auto* scene = dynamic_cast<DescribedScene*>(game->getScene());
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->params, params);
+    EXPECT_EQ(game->getSounds()->getMusicPath(), "event:/Music/MissionComplete");
+
+    game->gotoScene(MAIN_MENU, nullptr);
+    settle();
+    game->gotoScene(kMission, nullptr);
+    settle();
+    EXPECT_EQ(game->getSounds()->getMusicPath(), "event:/Music/electric_dream");
+
+    calls->clear();
+    game->onRenderRecreated();
+    settle();
+    EXPECT_EQ(*calls, (std::vector<std::string>{"destroyed", "made", "load", "built"}));
+    scene = dynamic_cast<DescribedScene*>(game->getScene());
+    ASSERT_NE(scene, nullptr);
+    const auto* again = dynamic_cast<const HangarSceneCreationParams*>(scene->params.get());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->missionId, grelt::Id("again"));
 }
 
 TEST_F(GameControllerTest, AnUnknownSceneIdIsToldAndDroppedAndTheSceneStays) {

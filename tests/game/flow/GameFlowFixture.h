@@ -11,15 +11,16 @@
 #include "engine/resources/ResourceManager.h"
 #include "fmod/System.h"
 #include "game/flow/GameController.h"
+#include "game/flow/GameRoot.h"
 #include "game/state/GameState.h"
 #include "os/Profile.h"
 #include "tests/game/app/EngineFixture.h"
 
 namespace zorva::test {
 
-// The real engine, headless, with a game controller started on the sample
-// tree: a fresh profile folder, the null audio output and every complaint
-// collected in `said`.
+// The real engine, headless, with the game's root and a game controller
+// started on the sample tree as the game starts them: a fresh profile
+// folder, the null audio output and every complaint collected in `said`.
 class GameFlowTest : public EngineTest {
 protected:
     void SetUp() override {
@@ -27,21 +28,20 @@ protected:
                   ("flow_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(profile);
         os::setProfileFolder(profile);
-        // Settings a previous test chose must not reach this test's new game.
-        GameState::forgetLastSetSettings();
         FMOD::System::setDefaultOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
         startEngine(screenWidth, 48);
     }
 
     void TearDown() override {
         game.reset();
-        GameState::forgetLastSetSettings();
+        root.reset();
         EngineTest::TearDown();
         std::filesystem::remove_all(profile);
     }
 
     void startGame() {
-        game = std::make_unique<GameController>();
+        root = std::make_unique<GameRoot>();
+        game = std::make_unique<GameController>(root->services());
         game->setLogSink([this](const std::string& line) { said.push_back(line); });
         game->initialize();
     }
@@ -62,6 +62,7 @@ protected:
     // The screen is 48 pixels high; fixtures may widen it.
     int screenWidth = 64;
     std::filesystem::path profile;
+    std::unique_ptr<GameRoot> root;
     std::unique_ptr<GameController> game;
     std::vector<std::string> said;
 };

@@ -28,9 +28,8 @@ protected:
         GameFlowTest::SetUp();
         startGame();
         settle();
-        LoadingController::resetRotation();
         // The first controller of a run shows nothing; tests start after it.
-        LoadingController first(MAIN_MENU, nullptr, [] {});
+        LoadingController first(rotation, MAIN_MENU, nullptr, [] {});
         grelt::utils::srand(7);
     }
 
@@ -41,17 +40,19 @@ protected:
     }
 
     static std::string tipOf(LoadingVisualLocationPreview& preview) { return preview.tip()->GetText().CStr(); }
+
+    LoadingRotation rotation;
 };
 
 TEST_F(LoadingControllerTest, TheFirstMissionShowsThePlainScreenAndLaterOnesAPictureWithATip) {
     auto first = level("ss_flamy_battle_1");
     ASSERT_NE(first->mission, nullptr);
-    LoadingController plain(LEVEL, first, [] {});
+    LoadingController plain(rotation, LEVEL, first, [] {});
     EXPECT_NE(dynamic_cast<LoadingVisualSimple*>(plain.visual()), nullptr);
 
     auto other = level("ss_flamy_mining");
     ASSERT_NE(other->mission, nullptr);
-    LoadingController preview(LEVEL, other, [] {});
+    LoadingController preview(rotation, LEVEL, other, [] {});
     auto* picture = dynamic_cast<LoadingVisualLocationPreview*>(preview.visual());
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(tipOf(*picture), "Upgrade your weapons in the hangar between missions.");
@@ -61,7 +62,7 @@ TEST_F(LoadingControllerTest, TenMissionsShowTenPicturesOnceAndTheEleventhTipIsT
     std::set<std::string> shown;
     std::string lastTip;
     for (int i = 0; i < 10; ++i) {
-        LoadingController loading(LEVEL, level("ss_flamy_mining"), [] {});
+        LoadingController loading(rotation, LEVEL, level("ss_flamy_mining"), [] {});
         auto* preview = dynamic_cast<LoadingVisualLocationPreview*>(loading.visual());
         ASSERT_NE(preview, nullptr);
         auto* image = dynamic_cast<tb::TBImageWidget*>(preview->picture());
@@ -72,7 +73,7 @@ TEST_F(LoadingControllerTest, TenMissionsShowTenPicturesOnceAndTheEleventhTipIsT
     }
     EXPECT_EQ(shown.size(), 10u);
     EXPECT_EQ(lastTip, "Exploration missions hide containers worth scanning.");
-    LoadingController eleventh(HANGAR, nullptr, [] {});
+    LoadingController eleventh(rotation, HANGAR, nullptr, [] {});
     auto* simple = dynamic_cast<LoadingVisualSimple*>(eleventh.visual());
     ASSERT_NE(simple, nullptr);
     EXPECT_EQ(std::string(simple->container()->GetWidgetByID(tb::TBID("txt_loading_tip"))->GetText().CStr()),
@@ -82,7 +83,7 @@ TEST_F(LoadingControllerTest, TenMissionsShowTenPicturesOnceAndTheEleventhTipIsT
 TEST_F(LoadingControllerTest, APictureKeepsItsAspectAndShowsItsMiddle) {
     // 96 wide makes a 4:3 picture 72 high: 12 rows cut off at the top and
     // at the bottom.
-    LoadingController loading(LEVEL, level("ss_flamy_mining"), [] {});
+    LoadingController loading(rotation, LEVEL, level("ss_flamy_mining"), [] {});
     auto* preview = dynamic_cast<LoadingVisualLocationPreview*>(loading.visual());
     ASSERT_NE(preview, nullptr);
     const tb::TBRect& rect = preview->picture()->GetRect();
@@ -100,7 +101,7 @@ TEST_F(LoadingControllerTest, AMissingPictureCoversTheScreenAndTheCompletionRuns
 
     int done = 0;
     std::unique_ptr<LoadingController> loading;
-    loading = std::make_unique<LoadingController>(HANGAR, nullptr, [&] {
+    loading = std::make_unique<LoadingController>(rotation, HANGAR, nullptr, [&] {
         ++done;
         loading.reset();  // as the scene switch does: from inside the update
     });

@@ -6,8 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/JsonUtils.h"
+#include "engine/world/World.h"
 #include "game/ai/AIDumbShip.h"
+#include "game/app/GameServices.h"
+#include "game/app/GameWorlds.h"
+#include "game/flow/GameRoot.h"
+#include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/IAIAgentBehaviour.h"
+#include "game/gameplay/VisualComponentProcessor.h"
 #include "tests/game/flow/GameFlowFixture.h"
 
 namespace zorva::test {
@@ -49,30 +55,52 @@ TEST(Zorva3dAppDelegateTest, TheDailyReminderComesTomorrowBetween1005And2005) {
 
 TEST(Zorva3dAppDelegateTest, WithoutAControllerActivityChangesDoNothing) {
     Zorva3dAppDelegate& delegate = Zorva3dAppDelegate::instance();
-    ASSERT_EQ(game(), nullptr);
+    ASSERT_EQ(delegate.controller(), nullptr);
     delegate.onAppWillResignActive();
     delegate.onAppDidEnterBackground();
     delegate.onAppDidBecomeActive();
     delegate.onBackButton(true);
     delegate.onRenderRecreated();
     delegate.onAppEnded();
-    EXPECT_EQ(game(), nullptr);
+    EXPECT_EQ(delegate.controller(), nullptr);
+    EXPECT_EQ(delegate.root(), nullptr);
     const grelt::EngineInitParams params = delegate.getInitParams();
     EXPECT_EQ(params.windowWidth, 1920);
     EXPECT_EQ(params.windowHeight, 1080);
     EXPECT_EQ(params.physicsConfigPath, "data/configs/physics.json");
 }
 
-// The delegate's own start-up on the real engine.
-class Zorva3dAppDelegateStartTest : public GameFlowTest {};
+// What the shell starts is the whole game: the delegate's start builds the
+// root with the gameplay and the in-level visuals in it, and its end takes
+// everything down again.
+using Zorva3dAppDelegateStartTest = GameFlowTest;
+
+TEST_F(Zorva3dAppDelegateStartTest, TheStartedGameHasItsGameplayAndVisualsAndTheEndLeavesNothing) {
+    Zorva3dAppDelegate& delegate = Zorva3dAppDelegate::instance();
+    ASSERT_TRUE(delegate.onAppStarted()) << delegate.failure();
+    ASSERT_NE(delegate.root(), nullptr);
+    ASSERT_NE(delegate.controller(), nullptr);
+    EXPECT_EQ(&services(), &delegate.root()->services());
+    EXPECT_NE(services().eventBus, nullptr);
+    EXPECT_NE(services().nativeTypes->find(grelt::Id("BombController")), nullptr);
+    createLevelWorld();
+    EXPECT_NE(world().findProcessor<HealthComponentProcessor>(), nullptr);
+    EXPECT_TRUE(world().getProcessor<VisualComponentProcessor>().presentation().laserBeams);
+
+    delegate.onAppEnded();
+    EXPECT_EQ(delegate.controller(), nullptr);
+    EXPECT_EQ(delegate.root(), nullptr);
+    EXPECT_EQ(services().eventBus, nullptr);
+    EXPECT_EQ(services().nativeTypes, nullptr);
+}
 
 TEST_F(Zorva3dAppDelegateStartTest, StartUpRegistersTheAiBehavioursByName) {
     Zorva3dAppDelegate& delegate = Zorva3dAppDelegate::instance();
-    ASSERT_TRUE(delegate.onAppStarted());
+    ASSERT_TRUE(delegate.onAppStarted()) << delegate.failure();
     const auto fighter = IAIAgentBehaviour::create(grelt::JsonUtils::fromString(R"({"behaviour": "AIDumbShip"})"));
     EXPECT_NE(dynamic_cast<AIDumbShip*>(fighter.get()), nullptr);
     delegate.onAppEnded();
-    EXPECT_EQ(zorva::game(), nullptr);
+    EXPECT_EQ(delegate.controller(), nullptr);
 }
 
 } // namespace

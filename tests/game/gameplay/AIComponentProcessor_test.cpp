@@ -17,7 +17,7 @@
 #include "game/app/RObject.h"
 #include "game/gameplay/AIAgentState.h"
 #include "game/gameplay/BombController.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/IAIAgentBehaviour.h"
 #include "game/gameplay/PlayerAccelerationController.h"
@@ -103,7 +103,7 @@ constexpr const char* kScriptedAi = R"({"behaviour": "ScriptedTestBehaviour", "p
 class AIComponentTest : public ::testing::Test {
 protected:
     AIComponentTest() {
-        RObject::registerType(ScriptedBehaviour::MyTypeInfo);
+        harness.nativeTypes().registerType(ScriptedBehaviour::MyTypeInfo);
         player = harness.spawn(shipWith(100, "\"PLAYER_TAG\""), {0, 0, -40});
         ai = &harness.addAiProcessor(player);
     }
@@ -155,7 +155,8 @@ TEST(AIAgentStateTest, TypedMapsGiveTheStoredValueOrTheDefault) {
 }
 
 TEST_F(AIComponentTest, TheFactoryMakesOnlyRegisteredBehaviours) {
-    RObject::registerType(BombController::MyTypeInfo);
+    // An entity controller, registered as the game registers it.
+    ASSERT_NE(harness.nativeTypes().find(grelt::Id("BombController")), nullptr);
     struct Case {
         const char* data;
         bool made;

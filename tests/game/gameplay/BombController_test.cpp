@@ -10,7 +10,7 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/EntityControllerComponentProcessor.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "tests/support/GameplayHarness.h"
 

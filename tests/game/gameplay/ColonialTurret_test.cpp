@@ -17,7 +17,7 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/DataComponentProcessor.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "tests/game/gameplay/CombatFixture.h"
 

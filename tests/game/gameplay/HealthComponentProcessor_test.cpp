@@ -7,7 +7,7 @@
 
 #include "game/app/EventBus.h"
 #include "game/app/GameServices.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "tests/support/GameplayHarness.h"
 
 namespace zorva {

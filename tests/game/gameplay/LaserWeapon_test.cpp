@@ -18,11 +18,13 @@
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/World.h"
 #include "fmod/EventInstance.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/LaserBeam.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
+#include "game/gameplay/VisualComponentProcessor.h"
 #include "game/visuals/LaserBeamQuads.h"
+#include "game/visuals/LevelPresentation.h"
 #include "tests/game/gameplay/CombatFixture.h"
 #include "tests/support/GameplayHarness.h"
 
@@ -78,7 +80,7 @@ protected:
     explicit LaserWeaponTest(float frameSeconds = 1.0f / 30.0f)
         : harness(laserOptions(frameSeconds)), weapons(harness.processor<WeaponComponentProcessor>()),
           health(harness.processor<HealthComponentProcessor>()) {
-        installLaserBeamQuads();
+        harness.processor<VisualComponentProcessor>().setPresentation(levelPresentation());
     }
 
     // A still sphere body of that radius in the collision group, with that
@@ -350,14 +352,13 @@ TEST_F(LaserWeaponTest, DestroyingAFiringShipTakesItsBeamAndCutsItsSounds) {
 }
 
 TEST_F(LaserWeaponTest, WithoutInstalledVisualsTheLaserStillHitsUnseen) {
-    LaserBeam::installFactory(nullptr);
+    harness.processor<VisualComponentProcessor>().setPresentation({});
     const Entity ship = laserShip();
     const Entity target = sphereAt({0, 0, -30}, 1.0f);
     fireAndStep(ship, 3);
     EXPECT_EQ(laserOf(ship).getBeam(), nullptr);
     EXPECT_NEAR(hitPoints(target), 100.0f - 3.0f * kDamagePerSecond / 30.0f, 1e-3f);
     EXPECT_NE(laserOf(ship).getBeamSound(), nullptr);
-    installLaserBeamQuads();
 }
 
 TEST_F(LaserWeaponTest, AListenerThatDestroysTheShooterOnDamageLeavesTheUpdateSound) {

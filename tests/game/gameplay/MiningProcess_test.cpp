@@ -30,7 +30,7 @@
 #include "game/database/GameDatabase.h"
 #include "game/database/PlayerShipDescription.h"
 #include "game/database/ScriptValue.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/LevelVisualEnvironment.h"
 #include "game/gameplay/VisualComponentProcessor.h"
@@ -122,9 +122,11 @@ public:
 class MiningProcessTest : public ::testing::Test {
 protected:
     MiningProcessTest() : harness(makeOptions()) {
-        LaserBeam::installFactory([](grelt::World& world, int, const grelt::Id&, const grelt::Id&, float, float) {
+        GameplayPresentation presentation = test::GameplayHarness::defaultPresentation();
+        presentation.laserBeams = [](grelt::World& world, int, const grelt::Id&, const grelt::Id&, float, float) {
             return std::make_unique<RecordingBeam>(world);
-        });
+        };
+        harness.processor<VisualComponentProcessor>().setPresentation(presentation);
         harness.processor<VisualComponentProcessor>().setLevelEnvironment(&environment);
         // The progress flag is set: asteroids keep their own hit points.
         GameServices mine = services();
@@ -141,7 +143,6 @@ protected:
     ~MiningProcessTest() override {
         process.reset();
         scope.reset();
-        LaserBeam::installFactory(nullptr);
         // The environment goes before the harness.
         harness.processor<VisualComponentProcessor>().setLevelEnvironment(nullptr);
     }

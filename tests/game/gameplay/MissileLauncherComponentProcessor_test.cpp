@@ -12,9 +12,8 @@
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/Events.h"
 #include "game/database/GameDatabase.h"
-#include "game/gameplay/GameplayEvents.h"
 #include "game/gameplay/HealthComponentProcessor.h"
-#include "game/gameplay/TrailsComponentProcessor.h"
+#include "game/visuals/TrailsComponentProcessor.h"
 #include "tests/support/GameplayHarness.h"
 
 namespace zorva {

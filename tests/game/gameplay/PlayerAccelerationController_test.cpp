@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/app/DataComponentProcessor.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "tests/support/GameplayHarness.h"
 

@@ -15,7 +15,6 @@
 #include "engine/world/World.h"
 #include "game/app/Events.h"
 #include "game/app/GlobalIds.h"
-#include "game/gameplay/GameplayEvents.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/PlayerAccelerationController.h"
@@ -98,7 +97,7 @@ protected:
             point.m_positionWorldOnB = btVector3(4, 5, 6);
             manifold->addManifoldPoint(point);
         }
-        players.update();
+        players.update(harness.frameSeconds());
         dispatcher->releaseManifold(manifold);
     }
 
@@ -217,7 +216,7 @@ TEST_F(PlayerTest, IntelContainersAndMiningPortals) {
     // Every frame of contact.
     EXPECT_EQ(std::count_if(simple.begin(), simple.end(),
                             [](const events::SimpleEvent& e) {
-                                return e.id == events::simple_event_ids::kPlayerTouchesMiningPortal;
+                                return e.id == events::simple_event::PLAYER_TOUCHES_MINING_PORTAL;
                             }),
               3);
 }

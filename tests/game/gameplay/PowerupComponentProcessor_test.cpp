@@ -9,7 +9,7 @@
 #include "engine/world/World.h"
 #include "game/app/GameServices.h"
 #include "game/app/GlobalIds.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "tests/support/GameplayHarness.h"
 

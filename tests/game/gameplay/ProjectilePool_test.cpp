@@ -9,7 +9,7 @@
 #include "engine/core/Random.h"
 #include "engine/world/World.h"
 #include "game/app/Geometry.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
 #include "tests/game/gameplay/CombatFixture.h"

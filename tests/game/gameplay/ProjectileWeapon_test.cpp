@@ -9,7 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/physics/PhysicsComponentProcessor.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
 #include "tests/game/gameplay/CombatFixture.h"
 

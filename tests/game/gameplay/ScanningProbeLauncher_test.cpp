@@ -11,7 +11,7 @@
 #include "engine/world/World.h"
 #include "game/app/GlobalIds.h"
 #include "game/gameplay/PlayerComponentProcessor.h"
-#include "game/gameplay/TrailsComponentProcessor.h"
+#include "game/visuals/TrailsComponentProcessor.h"
 #include "tests/support/GameplayHarness.h"
 
 namespace zorva {

@@ -63,7 +63,7 @@ TEST_F(MovementTest, SpeedCap) {
         SCOPED_TRACE(c.name);
         movement.setMaxSpeed(ship, c.maxSpeed);
         body(ship).setLinearVelocity(btVector3(c.velocity.x, c.velocity.y, c.velocity.z));
-        movement.update();
+        movement.update(harness.frameSeconds());
         const glm::vec3 velocity = movement.getLinearVelocity(ship);
         EXPECT_NEAR(velocity.x, c.expected.x, 1e-5f);
         EXPECT_NEAR(velocity.y, c.expected.y, 1e-5f);
@@ -91,7 +91,7 @@ TEST_F(MovementTest, ForwardForceFollowsTheShipsLocalMinusZ) {
     const Entity turned = harness.spawn(kBareShip, {0, 0, 0}, {0, 90, 0});
     movement.setMaxSpeed(turned, 100);
     movement.setThrust(turned, 10);
-    movement.update();
+    movement.update(harness.frameSeconds());
     const glm::vec3 force = toGlm(body(turned).getTotalForce());
     EXPECT_NEAR(force.x, -10.0f, 1e-4f);
     EXPECT_NEAR(force.y, 0.0f, 1e-4f);
@@ -107,7 +107,7 @@ TEST_F(MovementTest, NegativeThrustPushesBackwards) {
     const Entity ship = harness.spawn(kBareShip);
     movement.setMaxSpeed(ship, 100);
     movement.setThrust(ship, -4);
-    movement.update();
+    movement.update(harness.frameSeconds());
     EXPECT_NEAR(body(ship).getTotalForce().z(), 4.0f, 1e-5f);
 }
 
@@ -116,7 +116,7 @@ TEST_F(MovementTest, DisabledUpdateLeavesThrustAndCapButNotTheOperations) {
     movement.setUpdateDisabled(ship, true);
     movement.setThrust(ship, 10);
     movement.applyImpulse(ship, {0, 0, -50});
-    movement.update();
+    movement.update(harness.frameSeconds());
     EXPECT_EQ(toGlm(body(ship).getTotalForce()), glm::vec3(0.0f)) << "no thrust";
     EXPECT_EQ(movement.getLinearVelocity(ship), glm::vec3(0, 0, -50)) << "no cap";
     movement.applyLocalTorqueImpulse(ship, {0, 1, 0});
@@ -143,7 +143,7 @@ TEST_F(MovementTest, WithoutABodyOnlyTheRecordChanges) {
     ASSERT_TRUE(movement.has(ghost));
     movement.setThrust(ghost, 5);
     movement.applyImpulse(ghost, {1, 0, 0});
-    movement.update();
+    movement.update(harness.frameSeconds());
     EXPECT_EQ(movement.getLinearVelocity(ghost), glm::vec3(0.0f));
     movement.stop(ghost);
     EXPECT_EQ(movement.getThrust(ghost), 0.0f);
@@ -155,7 +155,7 @@ TEST_F(MovementTest, ABodyRemovedSinceIsNoLongerUsed) {
     harness.world().physics<grelt::PhysicsComponentProcessor>().remove(ship);
     movement.setMaxSpeed(ship, 1);
     movement.applyImpulse(ship, {0, 0, 5});
-    movement.update();
+    movement.update(harness.frameSeconds());
     EXPECT_EQ(movement.getLinearVelocity(ship), glm::vec3(0.0f));
 }
 

@@ -15,7 +15,7 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "game/app/EntityControllerComponentProcessor.h"
 #include "game/gameplay/ColonialTurret.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "tests/support/GameplayHarness.h"
 
 namespace zorva {

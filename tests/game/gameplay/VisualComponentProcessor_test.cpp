@@ -61,17 +61,18 @@ private:
 
 class VisualComponentTest : public ::testing::Test {
 protected:
-    VisualComponentTest() {
-        previousFactory = setVisualsFactory([this](grelt::Id id, grelt::Entity entity, const Json::Value& component) {
-            std::shared_ptr<Visuals> made;
+    GameplayPresentation presentation() {
+        GameplayPresentation made;
+        made.visuals = [this](grelt::Id id, grelt::Entity entity, const Json::Value& component) {
+            std::shared_ptr<Visuals> visuals;
             if (id == grelt::Id("fighter")) {
-                made = std::make_shared<RecordingVisuals>(log, "fighter " + component.get("skin", "none").asString());
+                visuals = std::make_shared<RecordingVisuals>(log, "fighter " + component.get("skin", "none").asString());
             }
             factoryCalls.push_back({id, entity});
-            return made;
-        });
+            return visuals;
+        };
+        return made;
     }
-    ~VisualComponentTest() override { setVisualsFactory(std::move(previousFactory)); }
 
     std::unique_ptr<CountdownAnimation> animation(const std::string& name, int updates) {
         return std::make_unique<CountdownAnimation>(log, name, updates);
@@ -79,8 +80,9 @@ protected:
 
     Log log;
     std::vector<std::pair<grelt::Id, grelt::Entity>> factoryCalls;
-    VisualsFactory previousFactory;
-    VisualComponentProcessor processor{[] { return 0.5f; }};
+    // Every update here lasts half a second.
+    static constexpr float kFrame = 0.5f;
+    VisualComponentProcessor processor{presentation()};
 };
 
 TEST_F(VisualComponentTest, AnimationCallbacksRunOnceInListOrderBeforeTheAnimationGoes) {
@@ -89,16 +91,16 @@ TEST_F(VisualComponentTest, AnimationCallbacksRunOnceInListOrderBeforeTheAnimati
     processor.addHardcodedAnimation(animation("silent", 1), {});
     processor.addHardcodedAnimation(animation("b", 1), [this] { log.push_back("b done"); });
 
-    processor.update();
+    processor.update(kFrame);
     EXPECT_EQ(log, (Log{"slow update", "a update", "a done", "a destroyed", "silent update", "silent destroyed",
                         "b update", "b done", "b destroyed"}));
     EXPECT_EQ(processor.runningAnimations(), 1u);
 
     log.clear();
-    processor.update();
+    processor.update(kFrame);
     EXPECT_EQ(log, (Log{"slow update", "slow done", "slow destroyed"}));
     log.clear();
-    processor.update();
+    processor.update(kFrame);
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(processor.runningAnimations(), 0u);
 }
@@ -109,18 +111,18 @@ TEST_F(VisualComponentTest, AnimationsAddedFromACallbackJoinTheEndOfTheList) {
         processor.addHardcodedAnimation(animation("follow-up", 2), [this] { log.push_back("follow-up done"); });
     });
     processor.addHardcodedAnimation(animation("second", 3), {});
-    processor.update();
+    processor.update(kFrame);
     EXPECT_EQ(log, (Log{"first update", "first done", "first destroyed", "second update", "follow-up update"}));
     log.clear();
-    processor.update();
+    processor.update(kFrame);
     EXPECT_EQ(log, (Log{"second update", "follow-up update", "follow-up done", "follow-up destroyed"}));
 }
 
 TEST_F(VisualComponentTest, DestroyingTheProcessorDropsCallbacksUncalled) {
     {
-        VisualComponentProcessor local([] { return 0.1f; });
+        VisualComponentProcessor local;
         local.addHardcodedAnimation(animation("running", 5), [this] { log.push_back("called"); });
-        local.update();
+        local.update(0.1f);
     }
     EXPECT_EQ(log, (Log{"running update", "running destroyed"}));
 }
@@ -137,7 +139,7 @@ TEST_F(VisualComponentTest, RecordsExistOnlyForIdsTheFactoryKnows) {
     ASSERT_EQ(factoryCalls.size(), 2u);
     EXPECT_EQ(factoryCalls[0].second, ship);
 
-    processor.update();
+    processor.update(kFrame);
     processor.setEnginesEnabled(ship, false);
     processor.sendEvent(ship, VisualsEvent::ENGINES_OFF);
     bool done = false;
@@ -164,7 +166,7 @@ TEST_F(VisualComponentTest, RecordsRemovedDuringTheUpdateWalkSkipNoOtherRecord) 
     auto visualsOf = [this](grelt::Entity ship) { return static_cast<RecordingVisuals*>(processor.find(ship)); };
     // The first removes itself, so the last moves into its place mid-walk.
     visualsOf(ships[0])->onUpdate = [this, &ships] { processor.remove(ships[0]); };
-    processor.update();
+    processor.update(kFrame);
     EXPECT_EQ(log, (Log{"fighter a update 0.500000", "fighter a released", "fighter b update 0.500000",
                         "fighter c update 0.500000"}));
 
@@ -178,11 +180,11 @@ TEST_F(VisualComponentTest, RecordsRemovedDuringTheUpdateWalkSkipNoOtherRecord) 
         component["skin"] = "late";
         processor.add(late, grelt::Id("fighter"), component);
     };
-    processor.update();
+    processor.update(kFrame);
     EXPECT_EQ(log, (Log{"fighter c update 0.500000", "fighter b released"}));
     visualsOf(ships[2])->onUpdate = nullptr;
     log.clear();
-    processor.update();
+    processor.update(kFrame);
     EXPECT_EQ(log, (Log{"fighter c update 0.500000", "fighter late update 0.500000"}));
 }
 
@@ -193,8 +195,8 @@ TEST_F(VisualComponentTest, AnimationHandedOverOutlivesTheEntitysRecord) {
     processor.addHardcodedAnimation(animation("dying", 2), [this] { log.push_back("dying done"); });
     processor.remove(ship);
     log.clear();
-    processor.update();
-    processor.update();
+    processor.update(kFrame);
+    processor.update(kFrame);
     EXPECT_EQ(log, (Log{"dying update", "dying update", "dying done", "dying destroyed"}));
 }
 
@@ -216,34 +218,33 @@ public:
     FlagExplosions explosions;
 };
 
-TEST_F(VisualComponentTest, EffectAccessorsReachTheLevelEnvironmentOfTheLiveProcessor) {
+TEST(VisualComponentEffects, EffectAccessorsReachTheLevelEnvironmentOfTheWorldsProcessor) {
     FlagEnvironment environment;
+    grelt::World level(grelt::WorldBuiltins{});
+    auto& visuals = level.addProcessor(std::make_unique<VisualComponentProcessor>());
     // Without an environment the calls go nowhere.
-    DebrisMgr().spawnMicroAsteroids({1, 2, 3}, {1, 1, 1});
-    ExplMgr().makeGlow({0, 0, 0});
-    processor.setLevelEnvironment(&environment);
-    DebrisMgr().spawnMicroAsteroids({1, 2, 3}, {1, 1, 1});
-    ExplMgr().makeGlow({0, 0, 0});
+    DebrisMgr(level).spawnMicroAsteroids({1, 2, 3}, {1, 1, 1});
+    ExplMgr(level).makeGlow({0, 0, 0});
+    visuals.setLevelEnvironment(&environment);
+    DebrisMgr(level).spawnMicroAsteroids({1, 2, 3}, {1, 1, 1});
+    ExplMgr(level).makeGlow({0, 0, 0});
     EXPECT_EQ(environment.debris.spawned, (std::vector<glm::vec3>{{1, 2, 3}}));
     EXPECT_EQ(environment.explosions.glows, 1);
 
-    // A newer processor takes over; once it goes, whatever the order, the
-    // accessors never reach a processor that is gone.
-    auto newer = std::make_unique<VisualComponentProcessor>([] { return 0.0f; });
-    FlagEnvironment newerEnvironment;
-    newer->setLevelEnvironment(&newerEnvironment);
-    auto newest = std::make_unique<VisualComponentProcessor>([] { return 0.0f; });
-    newer.reset();
-    EXPECT_EQ(VisualComponentProcessor::current(), newest.get());
-    newest.reset();
-    EXPECT_EQ(VisualComponentProcessor::current(), &processor);
-    ExplMgr().makeGlow({0, 0, 0});
-    EXPECT_EQ(environment.explosions.glows, 2);
-    EXPECT_EQ(newerEnvironment.explosions.glows, 0);
+    // Another world, with or without its own visual processor, never
+    // reaches this level's environment.
+    grelt::World menu(grelt::WorldBuiltins{});
+    ExplMgr(menu).makeGlow({0, 0, 0});
+    grelt::World other(grelt::WorldBuiltins{});
+    other.addProcessor(std::make_unique<VisualComponentProcessor>());
+    ExplMgr(other).makeGlow({0, 0, 0});
+    EXPECT_EQ(environment.explosions.glows, 1);
 }
 
 TEST_F(VisualComponentTest, LevelWorldsLoadTheComponentUnderItsName) {
-    test::GameplayHarness harness;
+    test::GameplayHarness::Options options;
+    options.presentation = presentation();
+    test::GameplayHarness harness(options);
     auto& visuals = harness.processor<VisualComponentProcessor>();
     struct Case {
         const char* data;

@@ -10,7 +10,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/physics/PhysicsComponentProcessor.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/LaserWeapon.h"
 #include "tests/game/gameplay/CombatFixture.h"

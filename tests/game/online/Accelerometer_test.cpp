@@ -65,7 +65,7 @@ protected:
         timers.cleanup();
     }
 
-    Accelerometer& accelerometer = Accelerometer::instance();
+    Accelerometer accelerometer;
     grelt::TimeManager timers;
     int starts = 0;
     int stops = 0;

@@ -12,12 +12,14 @@ namespace {
 
 using Result = IAPHelpers::PurchaseResult;
 
+// The store is installed as the game's; tests that install more services
+// start from services_.
 class IAPHelpersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InAppPurchases::instance().init([this](std::function<void()> task) { posted.push_back(std::move(task)); });
+        purchases.init([this](std::function<void()> task) { posted.push_back(std::move(task)); });
+        services_.purchases = &purchases;
     }
-    void TearDown() override { InAppPurchases::instance().init(); }
     // What the engine's next update would run.
     void nextUpdate() {
         auto tasks = std::move(posted);
@@ -29,11 +31,14 @@ protected:
     // A store that has the pack for sale, as a real one would deliver it.
     void loadProducts(IAPHelpers& store) {
         store.requestProducts({});
-        InAppPurchases::instance().onProductsAnswer(true, {{"com.zorva.spacecombat.blueprint_06", "9,99 €"}});
+        purchases.onProductsAnswer(true, {{"com.zorva.spacecombat.blueprint_06", "9,99 €"}});
         posted.clear();
     }
 
     std::vector<std::function<void()>> posted;
+    InAppPurchases purchases;
+    GameServices services_;
+    ScopedGameServices installed_{services_};
 };
 
 TEST_F(IAPHelpersTest, CurrencyPacks) {
@@ -106,7 +111,7 @@ TEST_F(IAPHelpersTest, PurchaseResultsByStoreCodeAndOnlyAConfirmedPackIsCredited
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         GameState state;
-        GameServices installed;
+        GameServices installed = services_;
         installed.gameState = &state;
         ScopedGameServices scope(installed);
         IAPHelpers store;
@@ -119,7 +124,7 @@ TEST_F(IAPHelpersTest, PurchaseResultsByStoreCodeAndOnlyAConfirmedPackIsCredited
         });
         store.purchase(grelt::Id("blueprint_06"), [&](Result) { ADD_FAILURE() << "ignored while busy"; });
         EXPECT_EQ(state.getCurrency(CurrencyKind::SOFT).getAmount(), 0) << "nothing before the store confirms";
-        InAppPurchases::instance().onPurchaseAnswer(c.code, c.identifier);
+        purchases.onPurchaseAnswer(c.code, c.identifier);
         EXPECT_EQ(results, std::vector<Result>{c.result});
         EXPECT_EQ(balanceAtCallback, c.credited) << "credited before the callback runs";
         EXPECT_EQ(state.getCurrency(CurrencyKind::SOFT).getAmount(), c.credited);
@@ -147,7 +152,7 @@ TEST_F(IAPHelpersTest, ThisPlatformsStoreFailsAPurchase) {
 TEST_F(IAPHelpersTest, AConfirmedPurchaseIsReportedBeforeItsCallbackRuns) {
     test::LoopbackGameServer server(test::kOnlineTestKey, "quorlith2");
     ServerAccessor client(test::onlineSettings(server.url()));
-    GameServices installed;
+    GameServices installed = services_;
     installed.server = &client;
     ScopedGameServices scope(installed);
     client.login();
@@ -161,7 +166,7 @@ TEST_F(IAPHelpersTest, AConfirmedPurchaseIsReportedBeforeItsCallbackRuns) {
         // Queued now, so it goes out after whatever the purchase queued.
         client.getTime([&](const std::string&) { done = true; });
     });
-    InAppPurchases::instance().onPurchaseAnswer(0, "com.zorva.spacecombat.blueprint_06");
+    purchases.onPurchaseAnswer(0, "com.zorva.spacecombat.blueprint_06");
     ASSERT_TRUE(test::pumpUntil(client, [&] { return done; }));
     std::vector<std::string> paths;
     for (const auto& arrival : server.arrivals()) {
@@ -176,7 +181,7 @@ TEST_F(IAPHelpersTest, AnAnswerAfterTheFrontIsGoneReachesNobody) {
         IAPHelpers store;
         store.requestProducts([](bool) { ADD_FAILURE() << "dropped with the front"; });
     }
-    EXPECT_EQ(InAppPurchases::instance().getListener(), nullptr);
+    EXPECT_EQ(purchases.getListener(), nullptr);
     nextUpdate();
 }
 

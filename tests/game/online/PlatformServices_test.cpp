@@ -1,7 +1,9 @@
 #include "game/online/PlatformServices.h"
 
 #include "OnlineTestSupport.h"
+#include "game/app/GameServices.h"
 #include "game/app/GlobalIds.h"
+#include "game/online/PlatformHooks.h"
 #include "game/database/GameDatabase.h"
 #include "os/GameCenter.h"
 
@@ -39,9 +41,19 @@ private:
     std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
 };
 
-TEST(PlatformServices, OnlyHttpsLinksAreOpened) {
+// The run's platform hooks, installed as the game's.
+class PlatformServicesTest : public ::testing::Test {
+protected:
+    PlatformServicesTest() { table.platform = &hooks; }
+
+    platform::PlatformHooks hooks;
+    GameServices table;
+    ScopedGameServices installed{table};
+};
+
+TEST_F(PlatformServicesTest, OnlyHttpsLinksAreOpened) {
     std::vector<std::string> opened;
-    platform::setUrlOpener([&](const std::string& url) {
+    hooks.setUrlOpener([&](const std::string& url) {
         opened.push_back(url);
         return true;
     });
@@ -60,21 +72,18 @@ TEST(PlatformServices, OnlyHttpsLinksAreOpened) {
     for (const auto& [url, expected] : cases) {
         EXPECT_EQ(platform::openUrl(url), expected) << (url ? url : "null");
     }
-    platform::setUrlOpener({});
     EXPECT_EQ(opened, std::vector<std::string>{"https://promo.example.com/ios?from=menu"});
 }
 
-TEST(PlatformServices, ReviewPageOpensOnlyWithAStoreIdentifier) {
+TEST_F(PlatformServicesTest, ReviewPageOpensOnlyWithAStoreIdentifier) {
     std::vector<std::string> opened;
-    platform::setUrlOpener([&](const std::string& url) {
+    hooks.setUrlOpener([&](const std::string& url) {
         opened.push_back(url);
         return true;
     });
     platform::openReviewPage();
-    platform::setReviewLink("https://apps.example.com/app/id{id}?action=write-review", "123456789");
+    hooks.setReviewLink("https://apps.example.com/app/id{id}?action=write-review", "123456789");
     platform::openReviewPage();
-    platform::setReviewLink("https://apps.apple.com/app/id{id}?action=write-review", "");
-    platform::setUrlOpener({});
     EXPECT_EQ(opened, std::vector<std::string>{"https://apps.example.com/app/id123456789?action=write-review"});
 }
 
@@ -92,7 +101,7 @@ TEST(PlatformServices, PreferredLanguageIsRussianOrEnglish) {
     }
 }
 
-TEST(PlatformServices, GameCenterReportsGoToTheProfilesRecord) {
+TEST_F(PlatformServicesTest, GameCenterReportsGoToTheProfilesRecord) {
     test::ScopedProfileFolder profile;
     platform::initGameCenter();
     platform::reportScore(nullptr, 10);
@@ -105,10 +114,9 @@ TEST(PlatformServices, GameCenterReportsGoToTheProfilesRecord) {
     EXPECT_EQ(record.achievements(), (std::map<std::string, double>{{"ach.done", 100.0}}));
 
     std::vector<int> shown;
-    platform::setGameCenterPresenter([&](int viewState) { shown.push_back(viewState); });
+    hooks.setGameCenterPresenter([&](int viewState) { shown.push_back(viewState); });
     platform::showLeaderboards();
     platform::showAchievements();
-    platform::setGameCenterPresenter({});
     EXPECT_EQ(shown, (std::vector<int>{0, 1}));
     EXPECT_TRUE(platform::isSignedIn());
 }

@@ -1,5 +1,7 @@
 #include "game/online/SocialGamingHelpers.h"
 
+#include "game/online/PlatformHooks.h"
+
 #include "OnlineTestSupport.h"
 #include "game/app/GameServices.h"
 #include "game/online/PlatformServices.h"
@@ -59,19 +61,17 @@ class OpenLeaderboardsTest : public ::testing::Test {
 protected:
     OpenLeaderboardsTest() {
         installed.gameState = &state;
-        platform::setGameCenterPresenter([this](int viewState) { screens.push_back(viewState); });
-        SocialGamingHelpers::setInfoPopupPresenter([this](const std::string& key, std::function<void()> onClose) {
+        installed.platform = &hooks;
+        hooks.setGameCenterPresenter([this](int viewState) { screens.push_back(viewState); });
+        hooks.setInfoPopupPresenter([this](const std::string& key, std::function<void()> onClose) {
             popups.push_back(key);
             closePopup = std::move(onClose);
         });
     }
-    ~OpenLeaderboardsTest() override {
-        platform::setGameCenterPresenter({});
-        SocialGamingHelpers::setInfoPopupPresenter({});
-    }
     bool popupFlag() const { return state.m_playerProgressState->freehuntInfoPopupShown; }
 
     GameState state;
+    platform::PlatformHooks hooks;
     GameServices installed;
     ScopedGameServices scope{installed};
     std::vector<int> screens;
@@ -99,7 +99,7 @@ TEST_F(OpenLeaderboardsTest, WithFreeHuntUnlockedOrNoPopupToShowTheyOpenDirectly
     EXPECT_FALSE(popupFlag());
 
     state.m_freehuntUnlocked = false;
-    SocialGamingHelpers::setInfoPopupPresenter({});
+    hooks.setInfoPopupPresenter({});
     SocialGamingHelpers::openLeaderboards();
     EXPECT_FALSE(popupFlag()) << "the popup is still owed";
 

@@ -36,11 +36,11 @@ TEST_F(MetaGameSceneTest, ManifestsAppendTheirPathsAndUnreadableOnesAddNothing) 
 TEST_F(MetaGameSceneTest, ASceneLoadsBuildsAndReleasesItsPackage) {
     const grelt::Id ship("data/entities/scout_ship.entity");
     {
-        HangarScene hangar;
-        hangar.loadResources(std::make_shared<HangarSceneCreationParams>(grelt::Id("ss_daar_battle_14"), true));
+        HangarScene hangar(std::make_shared<HangarSceneCreationParams>(grelt::Id("ss_daar_battle_14"), true));
+        hangar.loadResources();
         ASSERT_TRUE(resources().flushLoading());
         EXPECT_TRUE(resources().isLoaded(ship));
-        hangar.onResourcesLoaded(std::make_shared<HangarSceneCreationParams>(grelt::Id("ss_daar_battle_14"), true));
+        hangar.onResourcesLoaded();
         EXPECT_TRUE(hangar.isBuilt());
         EXPECT_TRUE(hangar.lastMissionWon());
         EXPECT_EQ(hangar.lastMission(), grelt::Id("ss_daar_battle_14"));
@@ -52,8 +52,8 @@ TEST_F(MetaGameSceneTest, ASceneLoadsBuildsAndReleasesItsPackage) {
     }
     {
         // Dropped while loading, before it was ever built: its counts go too.
-        HangarScene hangar;
-        hangar.loadResources(nullptr);
+        HangarScene hangar(nullptr);
+        hangar.loadResources();
     }
     ASSERT_TRUE(resources().flushLoading());
     EXPECT_FALSE(resources().isLoaded(ship));
@@ -61,17 +61,17 @@ TEST_F(MetaGameSceneTest, ASceneLoadsBuildsAndReleasesItsPackage) {
 
 TEST_F(MetaGameSceneTest, TheMainMenuShowsTheSplashOnlyWhenAskedTo) {
     for (bool splash : {true, false}) {
-        MainMenuScene menu;
-        menu.loadResources(nullptr);
+        MainMenuScene menu(std::make_shared<MainMenuCreationParams>(splash));
+        menu.loadResources();
         ASSERT_TRUE(resources().flushLoading());
-        menu.onResourcesLoaded(std::make_shared<MainMenuCreationParams>(splash));
+        menu.onResourcesLoaded();
         EXPECT_EQ(menu.showsSplash(), splash);
         menu.onDestroy();
     }
-    MainMenuScene plain;
-    plain.loadResources(nullptr);
+    MainMenuScene plain(nullptr);
+    plain.loadResources();
     ASSERT_TRUE(resources().flushLoading());
-    plain.onResourcesLoaded(nullptr);
+    plain.onResourcesLoaded();
     EXPECT_FALSE(plain.showsSplash());
 }
 

@@ -40,7 +40,9 @@ protected:
         return kSomeUtcMidnight - 3 * 3600 + hour * 3600 + minute * 60 + second;
     }
 
-    TestProgressServices clock_{std::nullopt};
+    GameServices services_;
+    ScopedGameServices installed_{services_};
+    TestProgressServices clock_{services_, std::nullopt};
     std::string savedZone_;
     bool hadZone_ = false;
 };

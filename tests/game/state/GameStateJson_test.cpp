@@ -10,7 +10,7 @@
 #include "game/app/GlobalIds.h"
 #include "game/state/ExplorationState.h"
 #include "game/state/GameState.h"
-#include "game/state/GameStateEvents.h"
+#include "game/app/Events.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/PlayerLevel.h"
 #include "game/state/PlayerProgressState.h"

@@ -16,7 +16,6 @@
 #include "game/app/GlobalIds.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/MissionDescription.h"
-#include "game/state/GameStateEvents.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/ShipUpgradeState.h"
 #include "game/state/Tutorial.h"
@@ -298,7 +297,7 @@ TEST_F(GameStateTest, NewAndLoadedGamesSetTheSoundBusVolumes) {
             return volume;
         };
 
-        GameState::forgetLastSetSettings();
+        lastSet_ = LastSetSettings();
         GameState& state = newGame();
         EXPECT_EQ(busVolume("bus:/Music"), 1.0f);
         EXPECT_EQ(busVolume("bus:/SFX"), 1.0f);

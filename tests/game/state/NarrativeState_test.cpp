@@ -6,7 +6,7 @@
 #include "game/database/MissionDescription.h"
 #include "game/database/NarrativeTable.h"
 #include "game/state/GameState.h"
-#include "game/state/ProgressEvents.h"
+#include "game/app/Events.h"
 #include "StateFixture.h"
 
 namespace zorva::testing {

@@ -6,9 +6,7 @@
 #include "engine/world/TagComponentProcessor.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/GlobalIds.h"
-#include "game/state/GameStateEvents.h"
-#include "game/gameplay/GameplayEvents.h"
-#include "game/state/ProgressEvents.h"
+#include "game/app/Events.h"
 #include "ProgressFixture.h"
 #include "StateFixture.h"
 #include "tests/game/app/EngineFixture.h"
@@ -21,7 +19,7 @@ constexpr grelt::Id kCapitalKiller{"ACHIEVEMENT_CAPITAL_SHIP_KILLER"};
 
 class PlayerStatsTest : public StateFixture {
 protected:
-    TestProgressServices progress_;
+    TestProgressServices progress_{services_};
 };
 
 TEST_F(PlayerStatsTest, SoftEarningsUnlockMillionaireAboveNineHundredNinetyNineThousand) {
@@ -110,7 +108,7 @@ protected:
     EventBus bus_;
     GameServices services_;
     std::unique_ptr<ScopedGameServices> scope_;
-    TestProgressServices progress_;
+    TestProgressServices progress_{services_};
 };
 
 TEST_F(PlayerStatsKillTest, PlayerKillsCountByCategoryAndReportKillerSteps) {

@@ -11,11 +11,8 @@
 #include "game/app/GlobalIds.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/MissionDescription.h"
-#include "game/gameplay/GameplayEvents.h"
 #include "game/state/GameState.h"
-#include "game/state/GameStateEvents.h"
 #include "game/state/PlayerLevel.h"
-#include "game/state/ProgressEvents.h"
 #include "game/state/QuestManager.h"
 #include "game/state/ShipUpgradeState.h"
 #include "ProgressFixture.h"
@@ -45,7 +42,7 @@ protected:
 
     int progressNotices_ = 0;
     EventBus::Subscription notices_;
-    TestProgressServices progress_;
+    TestProgressServices progress_{services_};
 };
 
 // One row per kind (the kill kind needs a world: see QuestKillEnemyTest): the

@@ -59,7 +59,7 @@ protected:
 
     // Local 00:00:01 of the fixture's day (UTC days).
     static constexpr std::int64_t kDay = kSomeUtcMidnight + 1;
-    TestProgressServices clock_;
+    TestProgressServices clock_{services_};
     EventBus::Subscription renewals_;
     int renewals = 0;
     int claims = 0;
@@ -135,11 +135,12 @@ TEST_F(QuestManagerTest, DailyQuestsRenewOnceADayAndAtOnceWhenTheClockGoesBack) 
 // the next day begins.
 TEST_F(QuestManagerTest, ALongDayRenewsItsQuestsOnceAtTheNextDayStart) {
     struct LongDay : TestProgressServices {
+        using TestProgressServices::TestProgressServices;
         std::optional<std::int64_t> localDayStart(std::optional<std::int64_t> time, int, int, int) const override {
             if (!time) return std::nullopt;
             return *time < kDay + 90000 ? kDay : kDay + 90000;
         }
-    } longDay;
+    } longDay{services_};
     for (const std::int64_t now : {kDay + 86401, kDay + 88000, kDay + 89999}) {
         longDay.now = now;
         manager().update();
@@ -353,7 +354,7 @@ namespace {
 
 // The game's own quest tables: every quest they name can be made.
 TEST_F(ShippedDataFixture, EverySampleQuestCanBeMade) {
-    TestProgressServices clock;
+    TestProgressServices clock{services_};
     clock.now = kSomeUtcMidnight;
     QuestManager quests(true);
     std::size_t made = quests.m_activeQuests.size() + quests.m_pendingQuests.size();

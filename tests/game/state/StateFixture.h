@@ -8,6 +8,7 @@
 #include "game/app/EventBus.h"
 #include "game/app/GameServices.h"
 #include "game/state/GameState.h"
+#include "game/state/LastSetSettings.h"
 #include "tests/game/database/GameDataFixture.h"
 
 namespace zorva::testing {
@@ -74,22 +75,21 @@ private:
     EventBus::Subscription m_subscription;
 };
 
-// The profile data loaded into a database, installed with an event bus and
-// a game state in the game's services. Every test starts without last-set
-// settings.
+// The profile data loaded into a database, installed with an event bus, a
+// game state and the run's last-set settings in the game's services. Every
+// test starts without last-set settings.
 class StateFixture : public GameDataFixture {
 protected:
     void SetUp() override {
         GameDataFixture::SetUp();
-        GameState::forgetLastSetSettings();
         services_.eventBus = &bus_;
+        services_.lastSetSettings = &lastSet_;
         scope_ = std::make_unique<ScopedGameServices>(services_);
     }
 
     void TearDown() override {
         state_.reset();
         scope_.reset();
-        GameState::forgetLastSetSettings();
         GameDataFixture::TearDown();
     }
 
@@ -116,6 +116,7 @@ protected:
     }
 
     EventBus bus_;
+    LastSetSettings lastSet_;
     GameServices services_;
     std::unique_ptr<ScopedGameServices> scope_;
     std::unique_ptr<GameState> state_;

@@ -15,6 +15,8 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/World.h"
+#include "game/gameplay/VisualComponentProcessor.h"
+#include "game/visuals/LevelPresentation.h"
 #include "tests/support/GameplayHarness.h"
 #include "tests/support/GoldenImage.h"
 
@@ -257,11 +259,12 @@ TEST_F(LaserBeamPictureTest, TheBeamIsDrawnAdditivelyWithItsMaterial) {
     grelt::test::expectMatchesGoldenPng(harness.screenshot(), 64, 48, "tests/game/visuals/goldens/laser_beam.png");
 }
 
-TEST_F(LaserBeamQuadsTest, CreateAnswersABeamOnlyOnceTheFactoryIsInstalled) {
-    LaserBeam::installFactory(nullptr);
+TEST_F(LaserBeamQuadsTest, CreateAnswersABeamOnlyWhenThePresentationMakesThem) {
+    auto& visuals = harness.processor<VisualComponentProcessor>();
+    visuals.setPresentation({});
     EXPECT_EQ(LaserBeam::create(harness.world(), 1, grelt::Id(kBeamLib), grelt::Id(kBeamMaterial), 5.0f, 0.5f),
               nullptr);
-    installLaserBeamQuads();
+    visuals.setPresentation(levelPresentation());
     const std::unique_ptr<LaserBeam> beam =
         LaserBeam::create(harness.world(), 1, grelt::Id(kBeamLib), grelt::Id(kBeamMaterial), 5.0f, 0.5f);
     ASSERT_NE(beam, nullptr);

@@ -25,6 +25,7 @@
 #include "game/gameplay/VisualComponentProcessor.h"
 #include "game/state/ShipUpgradeState.h"
 #include "game/visuals/LaserBeamQuads.h"
+#include "game/visuals/LevelPresentation.h"
 #include "tests/support/GameplayHarness.h"
 #include "tests/support/GoldenImage.h"
 
@@ -67,7 +68,7 @@ protected:
 TEST_F(LevelEffectsTest, MicroAsteroidsFlyOutOfTheBrokenAsteroidAndVanish) {
     const glm::vec3 at(10.0f, -5.0f, -40.0f);
     const glm::vec3 scale(2.0f);
-    DebrisMgr().spawnMicroAsteroids(at, scale);
+    DebrisMgr(harness.world()).spawnMicroAsteroids(at, scale);
     const std::vector<Entity> debris = effects->liveEffects();
     ASSERT_EQ(debris.size(), static_cast<std::size_t>(LevelEffects::kMicroAsteroidsPerBreak));
     auto& graph = harness.world().sceneGraph();
@@ -95,7 +96,7 @@ TEST_F(LevelEffectsTest, MicroAsteroidsFlyOutOfTheBrokenAsteroidAndVanish) {
 }
 
 TEST_F(LevelEffectsTest, AGlowFlashesForASecond) {
-    ExplMgr().makeGlow({1, 2, 3});
+    ExplMgr(harness.world()).makeGlow({1, 2, 3});
     ASSERT_EQ(effects->liveEffects().size(), 1u);
     const Entity glow = effects->liveEffects()[0];
     EXPECT_NE(harness.world().vfx().getSystem(glow), nullptr);
@@ -107,8 +108,8 @@ TEST_F(LevelEffectsTest, AGlowFlashesForASecond) {
 }
 
 TEST_F(LevelEffectsTest, EffectsGoWithTheLevel) {
-    DebrisMgr().spawnMicroAsteroids({0, 0, 0}, {1, 1, 1});
-    ExplMgr().makeGlow({0, 0, 0});
+    DebrisMgr(harness.world()).spawnMicroAsteroids({0, 0, 0}, {1, 1, 1});
+    ExplMgr(harness.world()).makeGlow({0, 0, 0});
     const std::vector<Entity> live = effects->liveEffects();
     ASSERT_EQ(live.size(), static_cast<std::size_t>(LevelEffects::kMicroAsteroidsPerBreak + 1));
     harness.processor<VisualComponentProcessor>().setLevelEnvironment(nullptr);
@@ -126,6 +127,7 @@ constexpr glm::vec3 kAsteroidAt{1.0f, -0.5f, -18.0f};
 
 TEST(MiningGoldenTest, MiningBeamOnAnOreAsteroid) {
     test::GameplayHarness::Options options;
+    options.presentation = levelPresentation();
     options.viewWidth = kShotWidth;
     options.viewHeight = kShotHeight;
     options.resources = {"data/entities/player_ship.entity",
@@ -139,11 +141,6 @@ TEST(MiningGoldenTest, MiningBeamOnAnOreAsteroid) {
                          "data/vfx/mining/beam_muzzle_hit.vfx",
                          "data/vfx/mining_sparks.vfx"};
     test::GameplayHarness harness(options);
-    // The beam factory is global: it goes with this test however the test ends.
-    struct BeamFactoryReset {
-        ~BeamFactoryReset() { LaserBeam::installFactory(nullptr); }
-    } resetBeamFactory;
-    installLaserBeamQuads();
     // Behind the ship and off to its right, so that the beam shows its length.
     const glm::vec3 eye(5.0f, 3.0f, 6.0f);
     auto camera = std::make_shared<grelt::Camera>(eye, 60.0f, 0.5f, 300.0f);

@@ -31,7 +31,7 @@ class OpsProcessor : public EntityComponentProcessor {
 public:
     std::vector<std::pair<RenderOperation, RenderPassGroup>> ops;
     std::vector<RenderOperation> twoD;
-    void update() override {}
+    void update(float) override {}
     void draw(RenderQueue& queue) override {
         for (const auto& [op, group] : ops) queue.add(op, group);
         for (const auto& op : twoD) queue.add2D(op);

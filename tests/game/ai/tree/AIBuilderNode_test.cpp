@@ -10,6 +10,7 @@
 #include "game/ai/AIAgent.h"
 #include "game/ai/tree/AIState_Callback.h"
 #include "game/ai/tree/Blackboard.h"
+#include "game/app/GameServices.h"
 #include "game/gameplay/AIAgentState.h"
 #include "game/gameplay/LoaderReports.h"
 
@@ -34,9 +35,9 @@ protected:
     TreeBuilderTest() : agent(nullptr) {
         agent.setState(&state);
         tree.getBlackboard().setAgent(&agent);
-        previousSink = setLoaderReportSink([this](const std::string& line) { reports.push_back(line); });
+        loaderReports.sink = [this](const std::string& line) { reports.push_back(line); };
+        table.loaderReports = &loaderReports;
     }
-    ~TreeBuilderTest() override { setLoaderReportSink(previousSink); }
 
     S run(const AIBuilderNode& root) {
         root.node->setBlackboard(&tree.getBlackboard());
@@ -48,7 +49,9 @@ protected:
     AIAgent agent;
     BrainTree::BehaviorTree tree;
     std::vector<std::string> reports;
-    LoaderReportSink previousSink;
+    LoaderReports loaderReports;
+    GameServices table;
+    ScopedGameServices installed{table};
 };
 
 TEST_F(TreeBuilderTest, AValueFunctionRunsOnEveryPass) {

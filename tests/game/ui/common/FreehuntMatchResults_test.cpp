@@ -40,7 +40,7 @@ TEST_F(FreehuntMatchResultsTest, ContinueRunsOnceAndASecondTapDuringTheFadeDoesN
 
 TEST_F(FreehuntMatchResultsTest, TheLeaderboardButtonOpensTheLeaderboardsAndSignInNewsRefreshIt) {
     int shown = -1;
-    platform::setGameCenterPresenter([&](int viewState) { shown = viewState; });
+    platformHooks.setGameCenterPresenter([&](int viewState) { shown = viewState; });
     auto* results = new FreehuntMatchResults({1, 1, 1, 1});
     tb::TBWidget* leaderboards = results->GetWidgetByID(tb::TBID("btn_leaderboards"));
     EXPECT_EQ(leaderboards->GetSkinBg(), tb::TBID("BtnIOSLeaderboard"));
@@ -48,9 +48,8 @@ TEST_F(FreehuntMatchResultsTest, TheLeaderboardButtonOpensTheLeaderboardsAndSign
     tapOn(leaderboards);
     EXPECT_EQ(shown, 0);
     leaderboards->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
-    bus.publish(events::SimpleEvent{43});
+    bus.publish(events::SimpleEvent{events::simple_event::SOCIAL_SIGNED_OUT_BY_OPTIONS});
     EXPECT_EQ(leaderboards->GetVisibility(), tb::WIDGET_VISIBILITY_VISIBLE);
-    platform::setGameCenterPresenter({});
 }
 
 } // namespace

@@ -18,16 +18,11 @@ class ReviewPromptPopupTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        platform::setReviewLink("https://store.example.com/app/{id}/review", "4242");
-        platform::setUrlOpener([this](const std::string& url) {
+        platformHooks.setReviewLink("https://store.example.com/app/{id}/review", "4242");
+        platformHooks.setUrlOpener([this](const std::string& url) {
             opened.push_back(url);
             return true;
         });
-    }
-    void TearDown() override {
-        platform::setUrlOpener({});
-        platform::setReviewLink("https://apps.apple.com/app/id{id}?action=write-review", "");
-        UiTest::TearDown();
     }
     RateGameState& rate() { return *state->m_rateGameState; }
     static tb::TBWidget* button(ReviewPromptPopup* prompt, const char* id) {

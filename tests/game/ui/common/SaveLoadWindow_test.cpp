@@ -235,12 +235,12 @@ TEST_F(SaveLoadWindowTest, SignInNewsReachOnlyTheCloudSlots) {
     new SaveLoadWindow(SaveLoadWindow::kLoadMode);
     frames(1);  // laid out
     answered();
-    bus.publish(events::SimpleEvent{42});
+    bus.publish(events::SimpleEvent{events::simple_event::SOCIAL_SIGNED_OUT});
     SaveLoadButton* manual = slot("orwe_cloud_save");
     EXPECT_TRUE(shows(manual, "Sign in to use cloud saves."));
     EXPECT_EQ(manual->GetWidgetByID(tb::TBID("txt_save_kind"))->GetVisibility(), tb::WIDGET_VISIBILITY_INVISIBLE);
     EXPECT_TRUE(shows(slot("orwe_0"), "Empty")) << "local slots do not care";
-    bus.publish(events::SimpleEvent{41});
+    bus.publish(events::SimpleEvent{events::simple_event::SOCIAL_SIGNED_IN});
     EXPECT_TRUE(busy(manual));
     answered();
     EXPECT_TRUE(shows(manual, "Empty"));

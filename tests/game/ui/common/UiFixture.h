@@ -16,6 +16,7 @@
 #include "game/app/GameServices.h"
 #include "game/app/GameSounds.h"
 #include "game/database/StandaloneGameData.h"
+#include "game/online/PlatformHooks.h"
 #include "game/state/GameState.h"
 #include "game/ui/common/GooglePlaySignInButton.h"
 #include "game/ui/common/UiServices.h"
@@ -28,8 +29,9 @@
 namespace zorva::test {
 
 // The real engine, headless, at 320 x 180 with the game's skin and English
-// texts, the shipped game data, a new game, an event bus and the game's
-// sounds on the null output, installed as the game's services. Every frame
+// texts, the shipped game data, a new game, an event bus, platform hooks of
+// its own and the game's sounds on the null output, installed as the game's
+// services. Every frame
 // lasts 50 ms of real and game time.
 class UiTest : public EngineTest {
 protected:
@@ -42,7 +44,6 @@ protected:
         std::filesystem::remove_all(profile);
         os::setProfileFolder(profile);
         FMOD::System::setDefaultOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
-        GameState::forgetLastSetSettings();
         startEngine(kWidth, kHeight);
         grelt::GuiManager& gui = grelt::svc().guiManager();
         ASSERT_TRUE(gui.loadSkin("data/gui/skins/default/skin.tb.txt")) << gui.getLastError();
@@ -53,6 +54,7 @@ protected:
         data.loadDatabase();
         installed.eventBus = &bus;
         installed.database = &data.database();
+        installed.platform = &platformHooks;
         scope = std::make_unique<ScopedGameServices>(installed);
         state = std::make_unique<GameState>();
         state->initNewGame();
@@ -66,7 +68,6 @@ protected:
         sounds.reset();
         scope.reset();
         EngineTest::TearDown();
-        GameState::forgetLastSetSettings();
         std::filesystem::remove_all(profile);
     }
 
@@ -116,6 +117,8 @@ protected:
     grelt::DefaultFileSystem files;
     StandaloneGameData data{files};
     EventBus bus;
+    // Fresh for each test: links, the Game Center screen and the review link.
+    platform::PlatformHooks platformHooks;
     GameServices installed;
     std::unique_ptr<ScopedGameServices> scope;
     std::unique_ptr<GameState> state;

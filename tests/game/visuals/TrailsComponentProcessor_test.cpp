@@ -1,4 +1,4 @@
-#include "game/gameplay/TrailsComponentProcessor.h"
+#include "game/visuals/TrailsComponentProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -226,7 +226,7 @@ TEST(TrailsGoldenTest, PlayerShipWithItsTrailAndAMissileInFlight) {
     ASSERT_EQ(launchers.getMissiles().size(), 1u) << "the missile is still in flight";
     EXPECT_GE(harness.processor<TrailsComponentProcessor>().find(ship)->points.size(), 3u);
     grelt::test::expectMatchesGoldenPng(harness.screenshot(), kShotWidth, kShotHeight,
-                                        "tests/game/gameplay/goldens/player_trails_missile.png");
+                                        "tests/game/visuals/goldens/player_trails_missile.png");
 }
 
 } // namespace

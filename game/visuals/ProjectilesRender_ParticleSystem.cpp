@@ -1,4 +1,4 @@
-#include "game/gameplay/ProjectilesRender_ParticleSystem.h"
+#include "game/visuals/ProjectilesRender_ParticleSystem.h"
 
 #include "SPK/Group.h"
 #include "SPK/QuadRenderBehavior.h"

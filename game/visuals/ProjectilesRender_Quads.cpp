@@ -1,4 +1,4 @@
-#include "game/gameplay/ProjectilesRender_Quads.h"
+#include "game/visuals/ProjectilesRender_Quads.h"
 
 #include <array>
 #include <string>

@@ -1,4 +1,4 @@
-#include "game/gameplay/TrailsComponentProcessor.h"
+#include "game/visuals/TrailsComponentProcessor.h"
 
 #include <algorithm>
 
@@ -111,7 +111,7 @@ void TrailsComponentProcessor::reserve(std::size_t vertices) {
     m_bufferCapacity = m_buffer != grelt::kInvalidHandle ? m_reserved : 0;
 }
 
-void TrailsComponentProcessor::update() {
+void TrailsComponentProcessor::update(float /*frameTime*/) {
     grelt::SceneGraphComponentProcessor* sceneGraph = sceneGraphOf(m_world);
     if (sceneGraph == nullptr) {
         return;

@@ -1,4 +1,4 @@
-#include "game/gameplay/ProjectilesRender_Quads.h"
+#include "game/visuals/ProjectilesRender_Quads.h"
 
 #include <gtest/gtest.h>
 
@@ -287,7 +287,7 @@ TEST_F(QuadsPictureTest, BoltsOfTwoLooksAreDrawnFromTheSharedBuffer) {
     shoot("quad_b_gun", 2);
     harness.step(3);
     ASSERT_EQ(quads.getOperations().size(), 4u);
-    grelt::test::expectMatchesGoldenPng(harness.screenshot(), 64, 48, "tests/game/gameplay/goldens/quad_bolts.png");
+    grelt::test::expectMatchesGoldenPng(harness.screenshot(), 64, 48, "tests/game/visuals/goldens/quad_bolts.png");
 }
 
 } // namespace quads_render_test

@@ -1,4 +1,4 @@
-#include "game/gameplay/ProjectilesRender_ParticleSystem.h"
+#include "game/visuals/ProjectilesRender_ParticleSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
-#include "game/gameplay/GameplayEvents.h"
+#include "game/app/Events.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
 #include "tests/game/gameplay/CombatFixture.h"
 #include "tests/support/GameplayHarness.h"

@@ -1,4 +1,4 @@
-#include "game/state/ProgressEvents.h"
+#include "game/state/ShipFacts.h"
 
 #include "engine/controller/EngineController.h"
 #include "engine/world/TagComponentProcessor.h"

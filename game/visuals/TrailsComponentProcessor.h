@@ -62,7 +62,7 @@ public:
     TrailsComponentProcessor(grelt::World& world, grelt::RenderManager& render, grelt::ResourceManager& resources);
     ~TrailsComponentProcessor() override;
 
-    void update() override;
+    void update(float frameTime) override;
     void draw(grelt::RenderQueue& queue) override;
     bool has(grelt::Entity entity) const override { return m_store.has(entity); }
     // Gives the trail's reservation back.

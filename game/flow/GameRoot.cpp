@@ -1,0 +1,37 @@
+#include "game/flow/GameRoot.h"
+
+#include "game/ai/AiBehaviours.h"
+#include "game/gameplay/BombController.h"
+#include "game/gameplay/GameplayComponents.h"
+#include "game/gameplay/TurretController.h"
+#include "game/scenes/SceneFactory.h"
+#include "game/visuals/LevelPresentation.h"
+
+namespace zorva {
+
+void registerNativeTypes(NativeTypes& types) {
+    types.registerType(BombController::MyTypeInfo);
+    types.registerType(TurretController::MyTypeInfo);
+    registerAiBehaviours(types);
+}
+
+GameRoot::GameRoot() {
+    registerNativeTypes(m_nativeTypes);
+    grelt::WorldBuiltins& builtins = grelt::WorldBuiltins::global();
+    registerGameComponentLoaders(builtins);
+    registerGameplayComponents(builtins, m_worlds, levelPresentation());
+    registerLevelVisuals(builtins, m_worlds);
+    registerMetaGameScenes(m_scenes);
+
+    m_services.nativeTypes = &m_nativeTypes;
+    m_services.worlds = &m_worlds;
+    m_services.scenes = &m_scenes;
+    m_services.lastSetSettings = &m_lastSet;
+    m_services.accelerometer = &m_accelerometer;
+    m_services.platform = &m_platform;
+    m_services.loaderReports = &m_loaderReports;
+}
+
+GameRoot::~GameRoot() = default;
+
+} // namespace zorva
