@@ -1,8 +1,12 @@
 #include "game/app/EventLog.h"
 
-#include <cstdio>
-#include <cstring>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <cxxabi.h>
+#include <fstream>
 
 #include "engine/controller/EngineController.h"
 #include "engine/core/Timer.h"
@@ -52,5 +56,15 @@ void EventLog::write(std::string_view kind, std::string_view details) {
 }
 
 bool EventLog::good() const { return m_out->good(); }
+
+std::string EventLog::textOf(const std::type_info& type, const void* event) const {
+    if (const auto found = m_texts.find(std::type_index(type)); found != m_texts.end()) {
+        return found->second(event);
+    }
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                           &std::free);
+    return status == 0 && name != nullptr ? std::string(name.get()) : std::string(type.name());
+}
 
 } // namespace zorva

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <iosfwd>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace zorva {
 
@@ -28,6 +32,11 @@ namespace zorva {
 // The kinds written today are listed in shell/linux/README.md. Line breaks
 // inside DETAILS become spaces, so a line is always one event. Main thread
 // only.
+//
+// Events published on the game's bus are written as "event" lines by
+// publish() (game/app/GameServices.h), each in the words set for its type
+// (the game's events get theirs from addEventTexts, game/database); a type
+// without words is written by its type name.
 class EventLog {
 public:
     // Writes to the file, which it creates or empties; nothing (with why)
@@ -50,13 +59,27 @@ public:
 
     void write(std::string_view kind, std::string_view details);
 
+    // How events of a type are written: "event TEXT".
+    template <class Event>
+    void setText(std::function<std::string(const Event&)> text) {
+        m_texts[std::type_index(typeid(Event))] = [text = std::move(text)](const void* event) {
+            return text(*static_cast<const Event*>(event));
+        };
+    }
+    template <class Event>
+    void event(const Event& event) {
+        write("event", textOf(typeid(Event), &event));
+    }
+
     // Flushed after every line, so a run that dies leaves what it wrote.
     bool good() const;
 
 private:
     static std::int64_t frameClockMicros();
+    std::string textOf(const std::type_info& type, const void* event) const;
 
-    std::unique_ptr<std::ofstream> m_file;
+    std::unordered_map<std::type_index, std::function<std::string(const void*)>> m_texts;
+    std::unique_ptr<std::ostream> m_file;
     std::ostream* m_out = nullptr;
     std::int64_t m_frame = 0;
     std::int64_t m_sceneStartMicros = 0;

@@ -4,6 +4,7 @@
 
 #include "engine/core/Id.h"
 #include "game/app/EventBus.h"
+#include "game/app/EventLog.h"
 
 namespace zorva {
 
@@ -128,6 +129,9 @@ private:
 // nothing when there is no bus. Event types are listed in game/app/Events.h.
 template <class Event>
 void publish(const Event& event) {
+    if (EventLog* log = services().eventLog) {
+        log->event(event);
+    }
     if (EventBus* bus = services().eventBus) {
         bus->publish(event);
     }

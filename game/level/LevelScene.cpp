@@ -38,6 +38,7 @@
 #include "game/state/PlayerInventory.h"
 #include "game/state/ShipUpgradeState.h"
 #include "game/ui/controls/PlayerShipControlsState.h"
+#include "game/ui/common/HudNotification.h"
 #include "game/ui/level/LevelUi.h"
 #include "game/visuals/LevelEffects.h"
 #include "game/visuals/PlayerShipCamera.h"
@@ -72,7 +73,7 @@ const PlayerShipDescription* currentShip(const GameState* state) {
 glm::quat orientationOf(const glm::vec3& degrees) { return glm::quat(glm::radians(degrees)); }
 
 template <class P>
-P* processorOf(grelt::World& world) {
+P* levelProcessor(grelt::World& world) {
     return world.findProcessor<P>();
 }
 
@@ -210,7 +211,7 @@ void LevelScene::onResourcesLoaded() {
     m_ui = std::make_unique<LevelUi>(m_params.mission, m_params.extraParameters);
 
     m_effects = std::make_unique<LevelEffects>(world);
-    if (auto* visuals = processorOf<VisualComponentProcessor>(world)) visuals->setLevelEnvironment(m_effects.get());
+    if (auto* visuals = levelProcessor<VisualComponentProcessor>(world)) visuals->setLevelEnvironment(m_effects.get());
 
     if (m_modes) m_mode = m_modes(m_params.mission, this, m_player);
 
@@ -251,8 +252,8 @@ void LevelScene::createPlayer() {
     graph.setPosition(m_player, mission.m_initialPlayerPosition);
     graph.setOrientation(m_player, orientationOf(mission.m_initialPlayerOrientation));
 
-    auto* player = processorOf<PlayerComponentProcessor>(world);
-    auto* movement = processorOf<ShipMovementComponentProcessor>(world);
+    auto* player = levelProcessor<PlayerComponentProcessor>(world);
+    auto* movement = levelProcessor<ShipMovementComponentProcessor>(world);
     if (player != nullptr) player->setPlayer(m_player);
     const float thrust = mission.m_type == MissionType::MINING ? ship->m_miningThrust : ship->m_defaultThrust;
     if (movement != nullptr) {
@@ -260,11 +261,11 @@ void LevelScene::createPlayer() {
         movement->setThrust(m_player, thrust);
         movement->setMaxSpeed(m_player, ship->m_maxSpeed);
     }
-    if (auto* visuals = processorOf<VisualComponentProcessor>(world)) {
+    if (auto* visuals = levelProcessor<VisualComponentProcessor>(world)) {
         visuals->add(m_player, kPlayerVisuals, Json::Value());
     }
     graph.setName(m_player, ENTITY_NAME_PLAYER);
-    if (auto* goods = processorOf<GoodsComponentProcessor>(world)) {
+    if (auto* goods = levelProcessor<GoodsComponentProcessor>(world)) {
         goods->add(m_player);
         goods->setCargoCapacity(m_player, static_cast<std::int32_t>(ship->getCargo(upgrades.level(7), skin)));
     }
@@ -274,12 +275,12 @@ void LevelScene::createPlayer() {
         player->initAcceleration(boostTime, ship->getAccelerationRestoreTime(upgrades.level(1)),
                                  ship->getAccelerationThrust(upgrades.level(2), skin), thrust);
     }
-    if (auto* health = processorOf<HealthComponentProcessor>(world)) {
+    if (auto* health = levelProcessor<HealthComponentProcessor>(world)) {
         health->add(m_player, ship->getShields(upgrades.level(0), skin));
     }
     if (mission.m_type == MissionType::BATTLE && state->m_playerInventory != nullptr) {
         const PlayerEquipment& equipment = state->m_playerInventory->getEquipment();
-        if (auto* weapons = processorOf<WeaponComponentProcessor>(world)) {
+        if (auto* weapons = levelProcessor<WeaponComponentProcessor>(world)) {
             std::size_t slot = 0;
             for (const UniquePlayerItem& item : equipment.getItemsOfType(ItemType::PRIMARY_WEAPON)) {
                 weapons->setWeapon(m_player, item.m_name, slot++, kPlayerBullet, item.m_upgradeLevel);
@@ -289,7 +290,7 @@ void LevelScene::createPlayer() {
         const GameDatabase* database = services().database;
         const WeaponDescription* launcher =
             secondary.size() == 1 && database != nullptr ? database->getWeapon(secondary.front().m_name) : nullptr;
-        auto* launchers = processorOf<MissileLauncherComponentProcessor>(world);
+        auto* launchers = levelProcessor<MissileLauncherComponentProcessor>(world);
         if (launcher != nullptr && launchers != nullptr) {
             launchers->add(m_player, launcher->getMissileLauncherUpgrade(secondary.front().m_upgradeLevel),
                            kPlayerBullet, glm::vec3(0.0f, -1.0f, 1.0f));

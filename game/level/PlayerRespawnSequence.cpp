@@ -34,7 +34,7 @@ PlayerAccelerationController* boostOf(grelt::World& world) {
 }
 
 // Euler angles in degrees as the level's start turns them into a rotation.
-glm::quat orientationOf(const glm::vec3& degrees) { return glm::quat(glm::radians(degrees)); }
+glm::quat turnOf(const glm::vec3& degrees) { return glm::quat(glm::radians(degrees)); }
 
 } // namespace
 
@@ -114,7 +114,7 @@ void PlayerRespawnSequence::finish() {
         world.staticMesh<grelt::StaticMeshComponentProcessor>().setVisible(m_player, true);
         auto& physics = world.physics<grelt::PhysicsComponentProcessor>();
         physics.teleportPosition(m_player, m_params.respawnPosition);
-        physics.teleportOrientation(m_player, orientationOf(m_params.respawnOrientation));
+        physics.teleportOrientation(m_player, turnOf(m_params.respawnOrientation));
         auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
         graph.setPosition(m_player, m_params.respawnPosition);
         graph.setOrientation2(m_player, m_params.respawnOrientation);

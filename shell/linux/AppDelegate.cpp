@@ -8,6 +8,7 @@
 #include "engine/controller/AppDelegate.h"
 #include "engine/controller/EngineController.h"
 #include "engine/core/Allocator.h"
+#include "engine/core/InputManager.h"
 #include "engine/core/Id.h"
 #include "engine/platform/Platform.h"
 #include "os/GameServer.h"
@@ -59,6 +60,11 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
     grelt::platform::setPointerHook([this](bool release) {
         trace(release ? "pointer released" : "pointer captured");
         if (m_window) m_window->setPointerCaptured(!release);
+        // Steering starts from the centre, where a captured pointer is put
+        // (headless too, so a run without mouse lines flies straight).
+        if (!release && grelt::svc().isInitialized()) {
+            grelt::svc().inputManager().onMouseMove(m_options.width / 2, m_options.height / 2);
+        }
     });
     grelt::createAllocator();
     m_launched = true;

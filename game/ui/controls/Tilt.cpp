@@ -10,7 +10,7 @@ namespace zorva::controls {
 
 namespace {
 
-Accelerometer* accelerometer() { return &Accelerometer::instance(); }
+Accelerometer* accelerometer() { return services().accelerometer; }
 
 void setPadVisible(tb::TBWidget* pad, bool visible) {
     if (pad != nullptr) {

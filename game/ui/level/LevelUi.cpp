@@ -359,7 +359,7 @@ void LevelUi::showNewEliteEnemyWidget(grelt::Entity entity) {
     if (m_eliteEnemyWidget.Get() != nullptr) return;
     const char* icon = nullptr;
     grelt::World* world = grelt::svc().isInitialized() ? grelt::svc().world() : nullptr;
-    if (const auto* data = world != nullptr ? world->findProcessor<DataComponentProcessor>() : nullptr) {
+    if (auto* data = world != nullptr ? world->findProcessor<DataComponentProcessor>() : nullptr) {
         icon = data->getString(entity, grelt::Id("enemy_widget_icon_path"));
     }
     auto* widget = new FreehuntEliteEnemyWidget(icon);

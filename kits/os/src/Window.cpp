@@ -285,6 +285,12 @@ std::vector<Event> Window::pollEvents() {
 void Window::setPointerCaptured(bool captured) {
     SDL_SetWindowGrab(m_state->window, captured ? SDL_TRUE : SDL_FALSE);
     SDL_ShowCursor(captured ? SDL_DISABLE : SDL_ENABLE);
+    if (captured) {
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(m_state->window, &w, &h);
+        SDL_WarpMouseInWindow(m_state->window, w / 2, h / 2);
+    }
 }
 
 } // namespace os

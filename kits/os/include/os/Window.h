@@ -33,7 +33,8 @@ public:
     // Everything that happened since the last call.
     std::vector<Event> pollEvents();
     // While captured the pointer is hidden and cannot leave the window (a
-    // game steering with it); released, it is the user's again.
+    // game steering with it); it starts at the window's centre. Released, it
+    // is the user's again.
     void setPointerCaptured(bool captured);
 
 private:

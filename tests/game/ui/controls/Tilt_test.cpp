@@ -9,16 +9,19 @@ namespace {
 
 class TiltTest : public ControlsTest {
 protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        installed.accelerometer = &sensor;
+    }
     void TearDown() override {
         grelt::platform::setDeviceOrientation(3);
-        accelerometer().reset();
         ControlsTest::TearDown();
     }
-    static Accelerometer& accelerometer() { return Accelerometer::instance(); }
     // Enough samples for the filter to settle on the value.
-    static void holdAt(const glm::vec3& g) {
-        for (int i = 0; i < 400; ++i) accelerometer().onAccelerometerData(g.x, g.y, g.z);
+    void holdAt(const glm::vec3& g) {
+        for (int i = 0; i < 400; ++i) sensor.onAccelerometerData(g.x, g.y, g.z);
     }
+    Accelerometer sensor;
 };
 
 TEST_F(TiltTest, SteersFromTheCalibratedTiltAndTheOtherLandscapeReversesHorizontal) {
