@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -133,6 +134,10 @@ struct MissionStarted {
 // A mission has ended, won or lost: published by the level scene with its
 // game mode's result, in the frame the mode finished.
 struct MissionComplete {
+    MissionComplete() = default;
+    MissionComplete(std::shared_ptr<const MissionDescription> played, bool wasWon)
+        : mission(std::move(played)), won(wasWon) {}
+
     std::shared_ptr<const MissionDescription> mission;
     bool won = false;
     // A copy of the result's reward items, owned by the event.

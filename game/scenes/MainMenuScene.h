@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/scenes/MetaGameScene.h"
+#include "tb/TBID.h"
 #include "tb/TBWidgetListener.h"
 
 namespace zorva {

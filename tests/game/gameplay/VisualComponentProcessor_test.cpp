@@ -227,6 +227,7 @@ public:
 class FlagExplosions final : public ExplosionManager {
 public:
     void makeGlow(const glm::vec3&) override { ++glows; }
+    grelt::Entity makeExplosion(const ExplosionBuilder&) override { return grelt::Entity(); }
     int glows = 0;
 };
 class FlagEnvironment final : public LevelVisualEnvironment {

@@ -16,6 +16,7 @@
 #include "game/level/LevelScene.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/state/GameState.h"
+#include "tb/TBWidget.h"
 #include "tests/game/flow/GameFlowFixture.h"
 
 namespace zorva::test {
@@ -28,11 +29,15 @@ class LevelTest : public GameFlowTest {
 protected:
     void SetUp() override {
         screenWidth = 320;
+        screenHeight = 180;
         GameFlowTest::SetUp();
         grelt::platform::setTouchScreenUsed(false);
     }
 
     void TearDown() override {
+        // Missions hold script objects: gone before the script machine.
+        completed.reset();
+        if (root != nullptr) root->setEventLog(nullptr);
         GameFlowTest::TearDown();
         grelt::platform::setDeviceModel(std::nullopt);
     }
@@ -40,7 +45,7 @@ protected:
     void startLevelGame() {
         startGame();
         log = std::make_unique<EventLog>(logText);
-        root->services().eventLog = log.get();
+        root->setEventLog(log.get());
         SceneDescription level = LevelScene::description();
         level.make = [this](const std::shared_ptr<SceneCreationParams>& params) {
             return std::make_unique<LevelScene>(params, modes);
@@ -65,6 +70,10 @@ protected:
     }
 
     LevelScene* level() const { return dynamic_cast<LevelScene*>(game->getScene()); }
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) frame();
+    }
+    static std::string textOf(tb::TBWidget* widget) { return widget != nullptr ? widget->GetText().CStr() : "(none)"; }
     GameState& state() const { return *game->getGameState(); }
     bool logged(const std::string& text) const { return logText.str().find(text) != std::string::npos; }
     int countLogged(const std::string& text) const {

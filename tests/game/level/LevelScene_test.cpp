@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <json/reader.h>
+
 #include "engine/controller/EngineController.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/Sprite2DComponentProcessor.h"
@@ -55,10 +57,16 @@ public:
     void onUpdate(const PlayerShipControlsState&) override {
         ++updates;
         if (updates == 1) setState(State::RUNNING);
-        if (updates == 3) {
-            setState(State::OUTRO);
-            // Due after the mode is gone.
-            grelt::svc().world()->timeManager().addTimer(whileAlive([this] { ++*m_lateTimerRuns; }), 0.01f);
+        if (updates == 3) setState(State::OUTRO);
+        if (updates == 4) {
+            // Due in the update that deletes the mode: the world's timers
+            // tick after its listeners, the level scene among them.
+            grelt::svc().world()->timeManager().addTimer(
+                [fired = m_timerFired, guarded = whileAlive([this] { ++*m_lateTimerRuns; })] {
+                    ++*fired;
+                    guarded();
+                },
+                0.075f);
         }
         if (updates == 5) setState(State::FINISHED);
     }
@@ -68,6 +76,10 @@ public:
 private:
     int* m_deleted;
     int* m_lateTimerRuns;
+
+public:
+    // How often the timer left behind went off (it outlives the mode).
+    std::shared_ptr<int> m_timerFired = std::make_shared<int>(0);
 };
 
 using LevelSceneTest = LevelTest;
@@ -165,9 +177,8 @@ TEST_F(LevelSceneTest, MiningShipsFlyOnMiningThrustWithoutWeaponsAndOneKnownSeco
     const PlayerShipDescription& ship = *game->getDatabase()->getPlayerShip(grelt::Id("endurance"));
     EXPECT_FLOAT_EQ(world->getProcessor<ShipMovementComponentProcessor>().getThrust(mining->getPlayer()),
                     ship.m_miningThrust);
-    EXPECT_EQ(world->getProcessor<WeaponComponentProcessor>().getWeaponsCount(mining->getPlayer()), 2)
-        << "the mounts are there, empty";
-    EXPECT_EQ(world->getProcessor<WeaponComponentProcessor>().getWeapon(mining->getPlayer(), 0), nullptr);
+    EXPECT_EQ(world->getProcessor<WeaponComponentProcessor>().getWeaponsCount(mining->getPlayer()), 0)
+        << "no gun on a mining trip";
     EXPECT_FALSE(world->getProcessor<MissileLauncherComponentProcessor>().has(mining->getPlayer()));
 }
 
@@ -212,9 +223,11 @@ TEST_F(LevelSceneTest, AFinishedModeEndsTheLevelOnceAndItsLeftoversStayHarmless)
     int deleted = 0;
     int lateTimerRuns = 0;
     FinishingMode* mode = nullptr;
+    std::shared_ptr<int> timerFired;
     modes = [&](std::shared_ptr<const MissionDescription> mission, LevelScene* scene, grelt::Entity player) {
         auto made = std::make_unique<FinishingMode>(std::move(mission), scene, player, &deleted, &lateTimerRuns);
         mode = made.get();
+        timerFired = made->m_timerFired;
         return made;
     };
     startLevelGame();
@@ -224,6 +237,8 @@ TEST_F(LevelSceneTest, AFinishedModeEndsTheLevelOnceAndItsLeftoversStayHarmless)
     EXPECT_NE(mode->getState(), GameMode::State::CONSTRUCTED);
     while (deleted == 0 && mode->updates < 10) frame();
     ASSERT_EQ(deleted, 1) << "deleted in the frame it finished";
+    EXPECT_EQ(*timerFired, 1) << "its timer went off after it, in the same update";
+    EXPECT_EQ(lateTimerRuns, 0) << "and did nothing";
     EXPECT_EQ(scene->getGameMode(), nullptr);
     EXPECT_EQ(countLogged("event MissionComplete"), 1);
     EXPECT_TRUE(logged("event MissionComplete ss_flamy_battle_1 won=1 xp=40 soft=250"));
@@ -233,7 +248,7 @@ TEST_F(LevelSceneTest, AFinishedModeEndsTheLevelOnceAndItsLeftoversStayHarmless)
     EXPECT_FALSE(scene->getUi()->isUiVisible());
     EXPECT_EQ(completed, nullptr) << "the change waits for a later update";
     EXPECT_EQ(game->getScene(), scene);
-    frame();
+    frames(2);
     ASSERT_NE(completed, nullptr);
     EXPECT_TRUE(completed->won);
     EXPECT_EQ(completed->xp, 40);

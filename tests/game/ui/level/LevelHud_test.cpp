@@ -38,13 +38,13 @@ TEST_F(LevelHudTest, TheCrosshairShowsALockBySelectingItsImage) {
 TEST_F(LevelHudTest, InvertedVerticalMovesTheCrosshairTheOtherWay) {
     LevelUi& level = start();
     input().onMouseMove(kWidth / 2, 0);  // full up
-    for (int i = 0; i < 10; ++i) level.getControlsState();
+    play(10);
     const float up = level.getHud()->getCrosshairPosition().y;
     EXPECT_LT(up, kHeight / 2.0f) << "up is up the screen";
     ui.reset();
     state->setInvertVertical(true);
     LevelUi& inverted = start();
-    for (int i = 0; i < 10; ++i) inverted.getControlsState();
+    play(10);
     EXPECT_NEAR(inverted.getHud()->getCrosshairPosition().y - kHeight / 2.0f, kHeight / 2.0f - up, 1e-3f);
 }
 

@@ -7,6 +7,8 @@
 #include "engine/platform/Platform.h"
 #include "game/app/EventLog.h"
 #include "game/app/Events.h"
+#include "game/app/GameSounds.h"
+#include "game/app/GlobalIds.h"
 #include "game/database/MissionDescription.h"
 #include "game/online/Accelerometer.h"
 #include "game/ui/level/LevelUi.h"
@@ -27,18 +29,20 @@ protected:
         installed.accelerometer = &accelerometer;
         log = std::make_unique<EventLog>(logText);
         installed.eventLog = log.get();
+        // The level's sounds, as the game has them in a level.
+        sounds->loadSceneBanks(LEVEL);
     }
 
     void TearDown() override {
+        grelt::platform::setPointerHook({});
         ui.reset();
         input().removeController(kPad);
         grelt::platform::setTouchScreenUsed(false);
-        grelt::platform::setPointerHook({});
         installed.eventLog = nullptr;
         UiTest::TearDown();
     }
 
-    std::shared_ptr<const MissionDescription> mission(const char* id) const {
+    std::shared_ptr<const MissionDescription> mission(const char* id) {
         return data.database().findMission(grelt::Id(id));
     }
 
@@ -48,6 +52,17 @@ protected:
     }
 
     void event(std::int32_t id) { bus.publish(events::SimpleEvent{id}); }
+
+    // Frames of the level as the scene runs them: an engine step, then the
+    // controls state read.
+    PlayerShipControlsState play(int count) {
+        PlayerShipControlsState state;
+        for (int i = 0; i < count; ++i) {
+            frame();
+            state = ui->getControlsState();
+        }
+        return state;
+    }
 
     tb::TBWidget* pauseMenu() const { return root()->GetWidgetByID(tb::TBID(LevelUi::kPauseMenuId)); }
     tb::TBWidget* inMenu(const char* id) const {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/app/GlobalIds.h"
+#include "game/database/LanguageText.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/state/GameState.h"
 #include "game/ui/common/InformationPopup.h"
@@ -45,13 +46,12 @@ TEST_F(LevelUiTest, TheSchemeIsThePadElseATouchScreenElseTiltWithAnAccelerometer
 TEST_F(LevelUiTest, DisabledControlsGiveTheNeutralStateWhileTheHudKeepsUpdating) {
     LevelUi& level = start();
     input().onMouseMove(kWidth, kHeight / 2);  // the right edge: full right
-    PlayerShipControlsState s;
-    for (int i = 0; i < 20; ++i) s = level.getControlsState();
+    PlayerShipControlsState s = play(20);
     EXPECT_FLOAT_EQ(s.steerX, 1.0f);
     const float pushed = level.getHud()->getCrosshairPosition().x;
     EXPECT_GT(pushed, kWidth / 2.0f + 5.0f);
     level.controlsEnabled = false;
-    for (int i = 0; i < 20; ++i) s = level.getControlsState();
+    s = play(20);
     EXPECT_EQ(s.steerX, 0.0f);
     EXPECT_FALSE(s.fire || s.boost || s.launchMissile || s.launchProbe || s.throttleChanged);
     EXPECT_LT(level.getHud()->getCrosshairPosition().x, pushed) << "the crosshair drifts back: the HUD ran";
@@ -64,7 +64,7 @@ TEST_F(LevelUiTest, TheCrosshairNeverLeavesItsEllipse) {
     for (const glm::ivec2 corner : {glm::ivec2(0, 0), glm::ivec2(kWidth, kHeight), glm::ivec2(kWidth, 0)}) {
         input().onMouseMove(corner.x, corner.y);
         for (int i = 0; i < 40; ++i) {
-            level.getControlsState();
+            play(1);
             const glm::vec2 half = 0.5f * 0.9f * level.getHud()->getCrosshairAreaSize();
             const glm::vec2 d = level.getHud()->getCrosshairPosition() - centre;
             EXPECT_LE((d.x / half.x) * (d.x / half.x) + (d.y / half.y) * (d.y / half.y), 1.0f + 1e-4f);
@@ -101,6 +101,7 @@ TEST_F(LevelUiTest, ResigningWithAWindowOpenPausesTheSchemeButOpensNoMenu) {
     EXPECT_FALSE(level.isPauseMenuOpen());
     EXPECT_EQ(pointer, std::vector<bool>{true}) << "the desktop scheme gives the pointer back";
     EXPECT_TRUE(flow.paused);
+    grelt::platform::setPointerHook({});
 }
 
 TEST_F(LevelUiTest, ResigningWithNothingOpenLeavesThePauseMenuBehind) {
@@ -133,7 +134,7 @@ TEST_F(LevelUiTest, EscapeOpensOrClosesThePauseMenuNeverBothInOnePress) {
     escape();
     EXPECT_FALSE(level.isPauseMenuOpen()) << "closed, and not opened again by the same press";
     EXPECT_FALSE(flow.paused);
-    frames(1);
+    frames(2);
     escape();
     EXPECT_TRUE(level.isPauseMenuOpen()) << "the next press opens it";
 }
