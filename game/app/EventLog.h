@@ -52,6 +52,9 @@ public:
     void setFrame(std::int64_t frame) { m_frame = frame; }
     std::int64_t frame() const { return m_frame; }
 
+    // Lines before the first scene count from now: the start of the game,
+    // once the frame clock runs as the run asked.
+    void startClock() { m_sceneStartMicros = frameClockMicros(); }
     // A scene appeared: its clock starts now and a "scene NAME" line says so.
     void sceneShown(std::string_view name);
     // Seconds since the last scene appeared, by the engine's frame clock.

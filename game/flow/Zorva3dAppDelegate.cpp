@@ -82,6 +82,7 @@ bool Zorva3dAppDelegate::onAppStarted() {
     try {
         m_root = std::make_unique<GameRoot>();
         m_root->setEventLog(m_eventLog);
+        if (m_eventLog != nullptr) m_eventLog->startClock();
         m_controller = std::make_unique<GameController>(m_root->services());
         if (!m_startMission.empty()) m_controller->setStartMission(m_startMission, m_startParameters);
         m_controller->setExtraScript(m_extraScript);

@@ -14,6 +14,7 @@
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
+#include "game/app/DataComponentProcessor.h"
 #include "game/app/Events.h"
 #include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
@@ -50,6 +51,7 @@ namespace {
 const grelt::Id kPlayerBullet("player_bullet");
 const grelt::Id kPlayerVisuals("player");
 const grelt::Id kAiComponent("ai");
+constexpr grelt::Id kMaxSpeed{"max_speed"};
 constexpr const char* kFreeHuntRay = "data/materials/freehunt_ray_vfx.mtl";
 constexpr const char* kFreeHuntGlow = "data/vfx/death_star_glow.vfx";
 constexpr const char* kMissionCompleteScene = "mission_complete_scene";
@@ -203,6 +205,7 @@ void LevelScene::onResourcesLoaded() {
         leaveForTheMenu();
         return;
     }
+    armTheWorldsEnemies();
 
     m_playerCamera = std::make_shared<PlayerShipCamera>(m_player);
     m_playerCamera->setPosition(glm::vec3(0.0f));
@@ -305,6 +308,23 @@ void LevelScene::addAiDriver() {
     grelt::World& world = *grelt::svc().world();
     world.addProcessor(std::make_unique<AIComponentProcessor>(world, m_player));
     world.registerEntityComponentLoader(kAiComponent, std::make_unique<AIComponentLoader>());
+}
+
+void LevelScene::armTheWorldsEnemies() {
+    grelt::World& world = *grelt::svc().world();
+    auto* ai = levelProcessor<AIComponentProcessor>(world);
+    if (ai == nullptr) return;
+    auto* movement = levelProcessor<ShipMovementComponentProcessor>(world);
+    auto* values = levelProcessor<DataComponentProcessor>(world);
+    // The enemy ships the level's world places fly as those spawned in the
+    // level do: at the top speed their data gives, hunting the player's side.
+    for (const grelt::Entity enemy : world.tags<grelt::TagComponentProcessor>().getEntitiesWithTag(NPC_ENEMY_TAG)) {
+        if (!ai->has(enemy)) continue;
+        if (movement != nullptr && values != nullptr && movement->has(enemy)) {
+            movement->setMaxSpeed(enemy, values->getFloat(enemy, kMaxSpeed, 0.0f));
+        }
+        ai->setTargetsTag(enemy, NPC_TEAM_PLAYER);
+    }
 }
 
 // ---- a level that cannot be played --------------------------------------------

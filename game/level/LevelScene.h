@@ -97,6 +97,7 @@ private:
     void collectResources();
     void createPlayer();
     void addAiDriver();
+    void armTheWorldsEnemies();
     void endLevel();
     void fail(std::string why);
     void leaveForTheMenu();

@@ -134,10 +134,17 @@ TEST_F(LevelSceneTest, TheLevelIsBuiltAroundThePlayerWithTheAiDriverAndTheFollow
               static_cast<std::int32_t>(ship.getCargo(1, 0)));
     EXPECT_EQ(world.getProcessor<WeaponComponentProcessor>().getWeaponsCount(player), 1) << "the new game's gun";
     EXPECT_FALSE(world.getProcessor<MissileLauncherComponentProcessor>().has(player));
-    // The fighters of the mission's world fly: they are agents of the driver.
+    // The fighters of the mission's world fly: they are agents of the
+    // driver, hunting the player's side at their data's top speed.
     auto& ai = world.getProcessor<AIComponentProcessor>();
+    auto& movement = world.getProcessor<ShipMovementComponentProcessor>();
     int agents = 0;
-    for (const grelt::Entity fighter : tags.getEntitiesWithTag(NPC_ENEMY_TAG)) agents += ai.has(fighter) ? 1 : 0;
+    for (const grelt::Entity fighter : tags.getEntitiesWithTag(NPC_ENEMY_TAG)) {
+        if (!ai.has(fighter)) continue;
+        ++agents;
+        EXPECT_EQ(ai.getAgentState(fighter)->targetsTag, NPC_TEAM_PLAYER);
+        EXPECT_FLOAT_EQ(movement.getMaxSpeed(fighter), 75.0f);
+    }
     EXPECT_EQ(agents, 2);
     EXPECT_NE(dynamic_cast<PlayerShipCamera*>(world.getCamera().get()), nullptr);
     EXPECT_EQ(world.getCamera(), scene->getPlayerCamera());
