@@ -87,6 +87,39 @@ TEST_F(ZorvaMission, EscapeThenLeaveMissionAbandonsItForTheMainMenu) {
     EXPECT_EQ(menu + 1, entries.end()) << "the run ends at the menu";
 }
 
+// A level that cannot be built says why in one line and goes back to the
+// main menu.
+TEST_F(ZorvaMission, ALevelThatCannotBeBuiltSaysWhyOnceAndReturnsToTheMenu) {
+    struct Case {
+        std::string script;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"function SceneVisual(id) { throw \"broken\"; }\n", "scene_visual() is missing, fails or gives no table"},
+        {"function SceneVisual(id) { return { grelt_world = \"data/worlds/missions/none.world\" }; }\n",
+         "data/worlds/missions/none.world is missing or cannot be loaded"},
+        {"function SceneVisual(id) { return { sky = 1 }; }\n", "names no grelt_world"},
+    };
+    for (const Case& c : cases) {
+        const fs::path script = dir / "extra.nut";
+        std::ofstream(script) << c.script;
+        ProgramRun result;
+        const std::string log =
+            play("broken", "--size 32x18 --frames 100 --exit-on-scene main_menu --extra-script '" + script.string() + "'",
+                 result);
+        EXPECT_EQ(result.status, 0) << c.says << ": " << result.err << log;
+        std::vector<std::string> said;
+        for (const std::string& line : lines(result.err)) {
+            if (line.rfind("fmod: ", 0) != 0 && line.rfind("script: ", 0) != 0) said.push_back(line);
+        }
+        ASSERT_EQ(said.size(), 1u) << result.err;
+        EXPECT_NE(said.front().find(c.says), std::string::npos) << said.front();
+        EXPECT_NE(said.front().find("back to the main menu"), std::string::npos) << said.front();
+        EXPECT_TRUE(lines(log).back().ends_with(" scene main_menu")) << log;
+        EXPECT_EQ(log.find("analytics mission_started"), std::string::npos) << "the mission never started";
+    }
+}
+
 TEST_F(ZorvaMission, AMissionTheDataDoesNotHaveIsABadCommandLine) {
     const ProgramRun result = run("--headless --frames 5 --size 16x16 --mission no_such_mission");
     EXPECT_EQ(result.status, 2);
