@@ -1,6 +1,7 @@
 #include "game/ui/level/LevelHud.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "game/state/GameState.h"
 #include "game/ui/common/UiServices.h"
@@ -11,19 +12,27 @@ namespace zorva {
 
 LevelHud::LevelHud(LevelUi* ui) : m_ui(ui) {
     layoutCenterParts();
-    tb::TBWidget* hud = m_ui != nullptr ? m_ui->getHudRoot() : nullptr;
-    m_aim.Set(hud != nullptr ? hud->GetWidgetByID(tb::TBID("aim_image")) : nullptr);
+    m_aim.Set(findHudWidget("aim_image"));
     m_crosshairRadius = m_aim.Get() != nullptr ? 0.5f * static_cast<float>(m_aim->GetRect().w) : 0.0f;
     m_crosshair = glm::vec2(static_cast<float>(ui::screenWidth()), static_cast<float>(ui::screenHeight())) * 0.5f;
 }
 
 LevelHud::~LevelHud() = default;
 
+tb::TBWidget* LevelHud::findHudWidget(const char* id) const {
+    tb::TBWidget* hud = m_ui != nullptr ? m_ui->getHudRoot() : nullptr;
+    tb::TBWidget* found = hud != nullptr ? hud->GetWidgetByID(tb::TBID(id)) : nullptr;
+    if (found == nullptr && hud != nullptr) {
+        std::fprintf(stderr, "zorva: the HUD layout has no \"%s\"; the HUD goes without it\n", id);
+    }
+    return found;
+}
+
 void LevelHud::layoutCenterParts() {
     tb::TBWidget* hud = m_ui != nullptr ? m_ui->getHudRoot() : nullptr;
     if (hud == nullptr) return;
-    tb::TBWidget* left = hud->GetWidgetByID(tb::TBID("hud_center_left_part"));
-    tb::TBWidget* right = hud->GetWidgetByID(tb::TBID("hud_center_right_part"));
+    tb::TBWidget* left = findHudWidget("hud_center_left_part");
+    tb::TBWidget* right = findHudWidget("hud_center_right_part");
     const float w = static_cast<float>(ui::screenWidth());
     const float h = static_cast<float>(ui::screenHeight());
     const float b = 0.59f * h;

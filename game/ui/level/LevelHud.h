@@ -38,6 +38,9 @@ public:
 
 protected:
     LevelUi* ui() const { return m_ui; }
+    // The HUD layout's widget of the id; a missing one is reported in one
+    // line, and the piece of the HUD it carries is left out.
+    tb::TBWidget* findHudWidget(const char* id) const;
     tb::TBWidget* aimImage() const { return m_aim.Get(); }
 
 private:

@@ -17,6 +17,7 @@
 
 namespace zorva {
 
+class HudInfoManager;
 class LevelHud;
 class MissionDescription;
 
@@ -51,13 +52,23 @@ public:
     static constexpr const char* kMissileWarning = "event:/Gameplay/missile_warning";
     static constexpr const char* kMissileDone = "event:/Gameplay/missile_done";
 
+    // Windows that may outlive the interface (the GUI root goes after the
+    // scene) reach it through this; it is null once the interface is gone.
+    using Handle = std::shared_ptr<LevelUi*>;
+
     LevelUi(const std::shared_ptr<const MissionDescription>& mission, const Json::Value& extraParameters);
     ~LevelUi() override;
+
+    const Handle& handle() const { return m_handle; }
 
     // The neutral state while the controls are disabled; the HUD is updated
     // either way.
     PlayerShipControlsState getControlsState();
     void centerObjectivesLayout();
+    // A general banner; the empty skin is the banner's default.
+    void showGeneralInfo(const tb::TBStr& text, const tb::TBID& skin, float duration, float fadeOutMs);
+    bool isInfoBusy() const;
+    void setInfoText(const tb::TBStr& text);
     void setUiVisible(bool visible);
     bool isUiVisible() const { return m_uiVisible; }
     void openPauseMenu();
@@ -77,6 +88,7 @@ public:
     tb::TBWidget* getHudRoot() const override { return m_hudRoot.Get(); }
     MissionKind getMissionKind() const override;
     LevelHud* getHud() const { return m_hud.get(); }
+    HudInfoManager* getInfo() const { return m_info.get(); }
     IPlayerShipControls* getControls() const { return m_controls.get(); }
     int getControlKind() const { return m_controlKind; }
     const std::shared_ptr<const MissionDescription>& getMission() const { return m_mission; }
@@ -103,6 +115,7 @@ private:
     // Whether the pause may open on a request of the pad or the back button.
     bool mayOpenOnRequest() const;
 
+    Handle m_handle = std::make_shared<LevelUi*>(this);
     int m_controlKind = TOUCH;
     std::unique_ptr<WindowsStack> m_windows;
     LoopingSound m_missileWarning;
@@ -112,6 +125,7 @@ private:
     std::unique_ptr<LevelHud> m_hud;
     std::unique_ptr<IPlayerShipControls> m_controls;
     std::shared_ptr<const MissionDescription> m_mission;
+    std::unique_ptr<HudInfoManager> m_info;
     tb::TBWidgetSafePointer m_eliteEnemyWidget;
     Json::Value m_extraParameters;
     tb::TBWidgetSafePointer m_objectivesLayout;
