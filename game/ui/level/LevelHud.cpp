@@ -6,6 +6,7 @@
 #include "game/state/GameState.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/controls/PlayerShipControlsState.h"
+#include "game/ui/level/AccelerationAmountIndicator.h"
 #include "game/ui/level/LevelUi.h"
 
 namespace zorva {
@@ -48,6 +49,12 @@ void LevelHud::layoutCenterParts() {
     };
     place(left, true);
     place(right, false);
+    for (tb::TBWidget* part : {left, right}) {
+        if (part == nullptr) continue;
+        auto* gauge = new AccelerationAmountIndicator(part, part == right);
+        part->AddChild(gauge);
+        (part == right ? m_rightIndicator : m_leftIndicator).Set(gauge);
+    }
     if (left != nullptr && right != nullptr) {
         m_areaSize = glm::vec2(static_cast<float>(right->GetRect().x - left->GetRect().x + right->GetRect().w -
                                                   ui::dp(18)),
@@ -75,6 +82,16 @@ glm::vec2 LevelHud::updateAim(const PlayerShipControlsState& state) {
     const float h = static_cast<float>(ui::screenHeight());
     m_crosshair = glm::vec2(offset.x + w * 0.5f, (invert ? offset.y : -offset.y) + h * 0.5f);
     return m_crosshair;
+}
+
+void LevelHud::updateAccelerationIndicators(const PlayerShipControlsState& state) {
+    for (AccelerationAmountIndicator* gauge : {getAccelerationIndicator(false), getAccelerationIndicator(true)}) {
+        if (gauge != nullptr) gauge->update(state);
+    }
+}
+
+AccelerationAmountIndicator* LevelHud::getAccelerationIndicator(bool right) const {
+    return tb::TBSafeCast<AccelerationAmountIndicator>((right ? m_rightIndicator : m_leftIndicator).Get());
 }
 
 void LevelHud::setAimState(int state) {

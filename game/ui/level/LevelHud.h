@@ -7,6 +7,7 @@
 
 namespace zorva {
 
+class AccelerationAmountIndicator;
 class LevelUi;
 struct PlayerShipControlsState;
 
@@ -31,6 +32,9 @@ public:
     // 0 while a target is under the crosshair (the crosshair shows it), 1
     // otherwise.
     void setAimState(int state);
+    // The throttle gauges beside the crosshair, left then right.
+    void updateAccelerationIndicators(const PlayerShipControlsState& state);
+    AccelerationAmountIndicator* getAccelerationIndicator(bool right) const;
     int getAimState() const { return m_aimState; }
     const glm::vec2& getCrosshairPosition() const { return m_crosshair; }
     const glm::vec2& getCrosshairAreaSize() const { return m_areaSize; }
@@ -47,6 +51,8 @@ private:
     void layoutCenterParts();
 
     LevelUi* m_ui;
+    tb::TBWidgetSafePointer m_leftIndicator;
+    tb::TBWidgetSafePointer m_rightIndicator;
     glm::vec2 m_smoothedSteering{0.0f};
     glm::vec2 m_crosshair{0.0f};
     glm::vec2 m_areaSize{0.0f};

@@ -202,6 +202,7 @@ void LevelHud_Battle::update(PlayerShipControlsState& state) {
         updateTagGroup(10, WAYPOINT_TAG);
     }
     updateAimLock(state);
+    updateAccelerationIndicators(state);
 }
 
 bool LevelHud_Battle::isTargetable(grelt::Entity entity) const {

@@ -121,6 +121,7 @@ void LevelHud_Mining::update(PlayerShipControlsState& state) {
         const tb::TBRect& r = image->GetRect();
         image->SetRect(tb::TBRect(static_cast<int>(aim.x) - radius, static_cast<int>(aim.y) - radius, r.w, r.h));
     }
+    updateAccelerationIndicators(state);
 }
 
 void LevelHud_Mining::updatePointerTargets(int index, grelt::Id tag) {
