@@ -8,7 +8,7 @@ namespace zorva {
 
 namespace {
 
-void setGamePaused(bool paused) {
+void pauseLevel(bool paused) {
     if (GameFlow* flow = services().flow) flow->setPaused(paused);
 }
 
@@ -23,7 +23,7 @@ LevelDialog::LevelDialog(LevelUi* ui, const Options& options) {
         dimmer->closeOnClick = options.dimmerCloses;
     }
     show();
-    setGamePaused(true);
+    pauseLevel(true);
 }
 
 bool LevelDialog::OnEvent(const tb::TBWidgetEvent& ev) {
@@ -41,7 +41,7 @@ bool LevelDialog::OnEvent(const tb::TBWidgetEvent& ev) {
 void LevelDialog::OnDie() {
     if (LevelUi* ui = levelUi()) ui->setUiVisible(true);
     onClosed(m_completed);
-    setGamePaused(false);
+    pauseLevel(false);
     DefaultWindow::OnDie();
 }
 

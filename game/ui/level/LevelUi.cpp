@@ -26,6 +26,9 @@
 #include "game/ui/controls/Tilt.h"
 #include "game/ui/controls/Touch.h"
 #include "game/database/LanguageText.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "game/ui/level/DamageOverlayLowHealth.h"
+#include "game/ui/level/DamageOverlayShields.h"
 #include "game/ui/level/HudInfoManager.h"
 #include "game/ui/level/LevelHud.h"
 #include "game/ui/level/LevelHud_Battle.h"
@@ -167,6 +170,9 @@ LevelUi::LevelUi(const std::shared_ptr<const MissionDescription>& mission, const
     m_npcDestroyed = subscribe<events::NpcShipWillBeDestroyed>(
         [](const events::NpcShipWillBeDestroyed&) { HudNotification::hide(); });
     m_simpleEvents = subscribe<events::SimpleEvent>(this, &LevelUi::onSimpleEvent);
+    m_damage = subscribe<events::EntityDamageApplied>([this](const events::EntityDamageApplied& event) {
+        if (m_shieldsOverlay != nullptr && event.entity == m_overlaysWatch) m_shieldsOverlay->hit();
+    });
     tb::TBWidgetListener::AddGlobalListener(this);
     utils::fadeInWidget(m_hudRoot.Get(), 2, 200.0);
     if (tb::TBWidget* objectives = m_objectivesLayout.Get()) {
@@ -189,6 +195,9 @@ LevelUi::~LevelUi() {
     if (auto* elite = tb::TBSafeCast<FreehuntEliteEnemyWidget>(m_eliteEnemyWidget.Get())) elite->onClose = nullptr;
     if (m_controls != nullptr) m_controls->onPause();
     m_controls.reset();
+    m_damage.unsubscribe();
+    m_shieldsOverlay.reset();
+    m_lowHealthOverlay.reset();
     m_info.reset();
     m_hud.reset();
     m_windows.reset();
@@ -255,8 +264,24 @@ PlayerShipControlsState LevelUi::getControlsState() {
         state.steerY = std::clamp(state.steerY, -1.0f, 1.0f);
     }
     if (m_info != nullptr) m_info->update(frameTime);
+    updateDamageOverlays(frameTime);
     if (m_hud != nullptr) m_hud->update(state);
     return state;
+}
+
+void LevelUi::updateDamageOverlays(float frameTime) {
+    grelt::World* world = grelt::svc().isInitialized() ? grelt::svc().world() : nullptr;
+    if (world == nullptr) return;
+    if (m_shieldsOverlay == nullptr) {
+        const grelt::Entity player =
+            world->sceneGraph<grelt::SceneGraphComponentProcessor>().getByName(ENTITY_NAME_PLAYER);
+        if (!world->alive(player)) return;
+        m_overlaysWatch = player;
+        m_shieldsOverlay = std::make_unique<DamageOverlayShields>(player);
+        m_lowHealthOverlay = std::make_unique<DamageOverlayLowHealth>(player, kLowHealthThreshold);
+    }
+    m_shieldsOverlay->update(frameTime);
+    m_lowHealthOverlay->update(frameTime);
 }
 
 void LevelUi::showGeneralInfo(const tb::TBStr& text, const tb::TBID& skin, float duration, float fadeOutMs) {

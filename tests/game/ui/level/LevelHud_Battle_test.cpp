@@ -17,6 +17,8 @@
 #include "game/database/LanguageText.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/level/LevelScene.h"
+#include "game/ui/level/DamageOverlayLowHealth.h"
+#include "game/ui/level/DamageOverlayShields.h"
 #include "game/ui/level/EntityIndicators.h"
 #include "game/ui/level/HudTopProgressBar2D.h"
 #include "game/ui/level/LevelUi.h"
@@ -292,6 +294,22 @@ TEST_F(LevelHudBattleTest, TheTeleportRequestAsksAndTellsTheScriptTheAnswer) {
         EXPECT_FALSE(game->isPaused()) << c.how;
         EXPECT_TRUE(scene->getUi()->isUiVisible()) << c.how;
     }
+}
+
+TEST_F(LevelHudBattleTest, HitsOnThePlayerFlashTheScreensCornersAndLowHealthPulses) {
+    frames(1);
+    DamageOverlayShields* flash = scene->getUi()->getShieldsOverlay();
+    ASSERT_NE(flash, nullptr);
+    bus().publish(events::EntityDamageApplied{enemyAt(ahead(100.0f)), player, 0.5f, 10.0f});
+    frames(1);
+    EXPECT_EQ(flash->getState(), DamageOverlayShields::IDLE) << "someone else's damage";
+    bus().publish(events::EntityDamageApplied{player, grelt::Entity{}, 0.9f, 10.0f});
+    frames(1);
+    EXPECT_NE(flash->getState(), DamageOverlayShields::IDLE);
+    EXPECT_FALSE(scene->getUi()->getLowHealthOverlay()->isVisible());
+    health().setHealthPercent(player, 0.1f);
+    frames(1);
+    EXPECT_TRUE(scene->getUi()->getLowHealthOverlay()->isVisible());
 }
 
 } // namespace
