@@ -312,5 +312,31 @@ TEST_F(LevelHudBattleTest, HitsOnThePlayerFlashTheScreensCornersAndLowHealthPuls
     EXPECT_TRUE(scene->getUi()->getLowHealthOverlay()->isVisible());
 }
 
+TEST_F(LevelHudBattleTest, AHudLayoutWithoutItsCrosshairCentrePartsOrBarsStillRunsAndSaysWhatIsMissing) {
+    tb::TBWidget* hudRoot = scene->getUi()->getHudRoot();
+    for (const char* id : {"aim_image", "hud_center_left_part", "hud_center_right_part", "progress_health",
+                           "progress_acceleration"}) {
+        tb::TBWidget* widget = hudRoot->GetWidgetByID(tb::TBID(id));
+        ASSERT_NE(widget, nullptr) << id;
+        widget->GetParent()->RemoveChild(widget);
+        delete widget;
+    }
+    testing::internal::CaptureStderr();
+    auto bare = std::make_unique<LevelHud_Battle>(scene->getUi());
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (const char* id : {"aim_image", "hud_center_left_part", "hud_center_right_part", "progress_health",
+                           "progress_acceleration"}) {
+        EXPECT_NE(said.find(std::string("\"") + id + "\""), std::string::npos) << id << " in: " << said;
+    }
+    const grelt::Entity enemy = enemyAt(ahead(0.5f * bare->getLockDistance()));
+    PlayerShipControlsState controls;
+    frames(1);
+    bare->update(controls);
+    EXPECT_EQ(bare->getCurrentTarget(), enemy) << "the target machinery works without the widgets";
+    bus().publish(events::EntityHealthChanged{player, 0.5f});
+    bare->setVisible(false);
+    bare->setVisible(true);
+}
+
 } // namespace
 } // namespace zorva::test
