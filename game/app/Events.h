@@ -48,6 +48,10 @@ enum Id : std::int32_t {
     PLAYER_LEVEL_UP = 1,
     // Gameplay: every frame the player's ship touches a mining portal.
     PLAYER_TOUCHES_MINING_PORTAL = 2,
+    // Mining mode, mining leave dialog: leave the mining location.
+    LEAVE_MINING_LOCATION = 12,
+    // Mining leave dialog: go on mining.
+    GO_ON_MINING = 13,
     // Quest manager: the daily quests were renewed.
     DAILY_QUESTS_RENEWED = 20,
     // Gameplay: a missile volley was launched at the player.
@@ -70,6 +74,9 @@ enum Id : std::int32_t {
     // Player inventory: items were added marked new / a new mark was cleared.
     ITEMS_ADDED = 32,
     ITEM_SEEN = 33,
+    // Mining mode: the ship reached the exit portal with free cargo space;
+    // the mining HUD asks whether to leave.
+    ASK_LEAVE_MINING_LOCATION = 35,
     // Level: a mining mission ended with a full cargo.
     MINING_WITH_FULL_CARGO = 36,
     // Level: the player's ship was destroyed (the game mode's playerDestroy).
@@ -278,6 +285,12 @@ struct NpcShipWillBeDestroyed {
     glm::vec3 position{0.0f};
     // The player's damage destroyed it.
     bool destroyedByPlayer = false;
+};
+
+// Published by the battle mode just before an entity that is not an NPC
+// ship (a beacon, a destroyable object) is destroyed for lack of health.
+struct EntityWillBeDestroyed {
+    grelt::Entity entity;
 };
 
 } // namespace zorva::events

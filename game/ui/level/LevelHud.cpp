@@ -1,29 +1,39 @@
 #include "game/ui/level/LevelHud.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "game/state/GameState.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/controls/PlayerShipControlsState.h"
+#include "game/ui/level/AccelerationAmountIndicator.h"
 #include "game/ui/level/LevelUi.h"
 
 namespace zorva {
 
 LevelHud::LevelHud(LevelUi* ui) : m_ui(ui) {
     layoutCenterParts();
-    tb::TBWidget* hud = m_ui != nullptr ? m_ui->getHudRoot() : nullptr;
-    m_aim.Set(hud != nullptr ? hud->GetWidgetByID(tb::TBID("aim_image")) : nullptr);
+    m_aim.Set(findHudWidget("aim_image"));
     m_crosshairRadius = m_aim.Get() != nullptr ? 0.5f * static_cast<float>(m_aim->GetRect().w) : 0.0f;
     m_crosshair = glm::vec2(static_cast<float>(ui::screenWidth()), static_cast<float>(ui::screenHeight())) * 0.5f;
 }
 
 LevelHud::~LevelHud() = default;
 
+tb::TBWidget* LevelHud::findHudWidget(const char* id) const {
+    tb::TBWidget* hud = m_ui != nullptr ? m_ui->getHudRoot() : nullptr;
+    tb::TBWidget* found = hud != nullptr ? hud->GetWidgetByID(tb::TBID(id)) : nullptr;
+    if (found == nullptr && hud != nullptr) {
+        std::fprintf(stderr, "zorva: the HUD layout has no \"%s\"; the HUD goes without it\n", id);
+    }
+    return found;
+}
+
 void LevelHud::layoutCenterParts() {
     tb::TBWidget* hud = m_ui != nullptr ? m_ui->getHudRoot() : nullptr;
     if (hud == nullptr) return;
-    tb::TBWidget* left = hud->GetWidgetByID(tb::TBID("hud_center_left_part"));
-    tb::TBWidget* right = hud->GetWidgetByID(tb::TBID("hud_center_right_part"));
+    tb::TBWidget* left = findHudWidget("hud_center_left_part");
+    tb::TBWidget* right = findHudWidget("hud_center_right_part");
     const float w = static_cast<float>(ui::screenWidth());
     const float h = static_cast<float>(ui::screenHeight());
     const float b = 0.59f * h;
@@ -39,6 +49,12 @@ void LevelHud::layoutCenterParts() {
     };
     place(left, true);
     place(right, false);
+    for (tb::TBWidget* part : {left, right}) {
+        if (part == nullptr) continue;
+        auto* gauge = new AccelerationAmountIndicator(part, part == right);
+        part->AddChild(gauge);
+        (part == right ? m_rightIndicator : m_leftIndicator).Set(gauge);
+    }
     if (left != nullptr && right != nullptr) {
         m_areaSize = glm::vec2(static_cast<float>(right->GetRect().x - left->GetRect().x + right->GetRect().w -
                                                   ui::dp(18)),
@@ -66,6 +82,16 @@ glm::vec2 LevelHud::updateAim(const PlayerShipControlsState& state) {
     const float h = static_cast<float>(ui::screenHeight());
     m_crosshair = glm::vec2(offset.x + w * 0.5f, (invert ? offset.y : -offset.y) + h * 0.5f);
     return m_crosshair;
+}
+
+void LevelHud::updateAccelerationIndicators(const PlayerShipControlsState& state) {
+    for (AccelerationAmountIndicator* gauge : {getAccelerationIndicator(false), getAccelerationIndicator(true)}) {
+        if (gauge != nullptr) gauge->update(state);
+    }
+}
+
+AccelerationAmountIndicator* LevelHud::getAccelerationIndicator(bool right) const {
+    return tb::TBSafeCast<AccelerationAmountIndicator>((right ? m_rightIndicator : m_leftIndicator).Get());
 }
 
 void LevelHud::setAimState(int state) {

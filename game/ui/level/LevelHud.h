@@ -7,6 +7,7 @@
 
 namespace zorva {
 
+class AccelerationAmountIndicator;
 class LevelUi;
 struct PlayerShipControlsState;
 
@@ -31,6 +32,9 @@ public:
     // 0 while a target is under the crosshair (the crosshair shows it), 1
     // otherwise.
     void setAimState(int state);
+    // The throttle gauges beside the crosshair, left then right.
+    void updateAccelerationIndicators(const PlayerShipControlsState& state);
+    AccelerationAmountIndicator* getAccelerationIndicator(bool right) const;
     int getAimState() const { return m_aimState; }
     const glm::vec2& getCrosshairPosition() const { return m_crosshair; }
     const glm::vec2& getCrosshairAreaSize() const { return m_areaSize; }
@@ -38,12 +42,17 @@ public:
 
 protected:
     LevelUi* ui() const { return m_ui; }
+    // The HUD layout's widget of the id; a missing one is reported in one
+    // line, and the piece of the HUD it carries is left out.
+    tb::TBWidget* findHudWidget(const char* id) const;
     tb::TBWidget* aimImage() const { return m_aim.Get(); }
 
 private:
     void layoutCenterParts();
 
     LevelUi* m_ui;
+    tb::TBWidgetSafePointer m_leftIndicator;
+    tb::TBWidgetSafePointer m_rightIndicator;
     glm::vec2 m_smoothedSteering{0.0f};
     glm::vec2 m_crosshair{0.0f};
     glm::vec2 m_areaSize{0.0f};

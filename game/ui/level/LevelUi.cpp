@@ -25,8 +25,14 @@
 #include "game/ui/controls/Joystick.h"
 #include "game/ui/controls/Tilt.h"
 #include "game/ui/controls/Touch.h"
+#include "game/database/LanguageText.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "game/ui/level/DamageOverlayLowHealth.h"
+#include "game/ui/level/DamageOverlayShields.h"
+#include "game/ui/level/HudInfoManager.h"
 #include "game/ui/level/LevelHud.h"
-#include "game/ui/level/PlainLevelHud.h"
+#include "game/ui/level/LevelHud_Battle.h"
+#include "game/ui/level/LevelHud_Mining.h"
 #include "tb/TBWindow.h"
 
 namespace zorva {
@@ -156,9 +162,17 @@ LevelUi::LevelUi(const std::shared_ptr<const MissionDescription>& mission, const
     m_controlKind = chooseControlKind();
     m_controls = createControls(m_controlKind);
     m_controls->onResume();
+    if (tb::TBWidget* hud = m_hudRoot.Get()) {
+        m_info = std::make_unique<HudInfoManager>(hud->GetWidgetByID(tb::TBID("inner_layout")),
+                                                  hud->GetWidgetByID(tb::TBID("txt_info")),
+                                                  hud->GetWidgetByID(tb::TBID("objective_container")));
+    }
     m_npcDestroyed = subscribe<events::NpcShipWillBeDestroyed>(
         [](const events::NpcShipWillBeDestroyed&) { HudNotification::hide(); });
     m_simpleEvents = subscribe<events::SimpleEvent>(this, &LevelUi::onSimpleEvent);
+    m_damage = subscribe<events::EntityDamageApplied>([this](const events::EntityDamageApplied& event) {
+        if (m_shieldsOverlay != nullptr && event.entity == m_overlaysWatch) m_shieldsOverlay->hit();
+    });
     tb::TBWidgetListener::AddGlobalListener(this);
     utils::fadeInWidget(m_hudRoot.Get(), 2, 200.0);
     if (tb::TBWidget* objectives = m_objectivesLayout.Get()) {
@@ -169,6 +183,7 @@ LevelUi::LevelUi(const std::shared_ptr<const MissionDescription>& mission, const
 }
 
 LevelUi::~LevelUi() {
+    *m_handle = nullptr;
     if (GameFlow* game = flow()) game->removeLifecycleListener(this);
     m_missileWarning.stop();
     tb::TBWidgetListener::RemoveGlobalListener(this);
@@ -180,6 +195,10 @@ LevelUi::~LevelUi() {
     if (auto* elite = tb::TBSafeCast<FreehuntEliteEnemyWidget>(m_eliteEnemyWidget.Get())) elite->onClose = nullptr;
     if (m_controls != nullptr) m_controls->onPause();
     m_controls.reset();
+    m_damage.unsubscribe();
+    m_shieldsOverlay.reset();
+    m_lowHealthOverlay.reset();
+    m_info.reset();
     m_hud.reset();
     m_windows.reset();
 }
@@ -194,7 +213,11 @@ void LevelUi::loadHud() {
     const bool mining = m_mission != nullptr && m_mission->m_type == MissionType::MINING;
     ui::loadLayout(hud, mining ? kMiningHud : kBattleHud);
     utils::layOutChildren(hud);
-    m_hud = std::make_unique<PlainLevelHud>(this);
+    if (mining) {
+        m_hud = std::make_unique<LevelHud_Mining>(this);
+    } else {
+        m_hud = std::make_unique<LevelHud_Battle>(this);
+    }
     if (tb::TBWidget* root = ui::guiRoot()) {
         root->AddChild(hud);
     }
@@ -240,8 +263,35 @@ PlayerShipControlsState LevelUi::getControlsState() {
         state.steerX = std::clamp(state.steerX, -1.0f, 1.0f);
         state.steerY = std::clamp(state.steerY, -1.0f, 1.0f);
     }
+    if (m_info != nullptr) m_info->update(frameTime);
+    updateDamageOverlays(frameTime);
     if (m_hud != nullptr) m_hud->update(state);
     return state;
+}
+
+void LevelUi::updateDamageOverlays(float frameTime) {
+    grelt::World* world = grelt::svc().isInitialized() ? grelt::svc().world() : nullptr;
+    if (world == nullptr) return;
+    if (m_shieldsOverlay == nullptr) {
+        const grelt::Entity player =
+            world->sceneGraph<grelt::SceneGraphComponentProcessor>().getByName(ENTITY_NAME_PLAYER);
+        if (!world->alive(player)) return;
+        m_overlaysWatch = player;
+        m_shieldsOverlay = std::make_unique<DamageOverlayShields>(player);
+        m_lowHealthOverlay = std::make_unique<DamageOverlayLowHealth>(player, kLowHealthThreshold);
+    }
+    m_shieldsOverlay->update(frameTime);
+    m_lowHealthOverlay->update(frameTime);
+}
+
+void LevelUi::showGeneralInfo(const tb::TBStr& text, const tb::TBID& skin, float duration, float fadeOutMs) {
+    if (m_info != nullptr) m_info->newGeneralInfo(text, duration, skin, fadeOutMs);
+}
+
+bool LevelUi::isInfoBusy() const { return m_info != nullptr && m_info->isBusy(); }
+
+void LevelUi::setInfoText(const tb::TBStr& text) {
+    if (m_info != nullptr) m_info->setInfoText(text);
 }
 
 void LevelUi::centerObjectivesLayout() {
@@ -329,15 +379,25 @@ void LevelUi::onSimpleEvent(const events::SimpleEvent& event) {
     switch (event.id) {
     case ids::MISSILE_VOLLEY_AT_PLAYER:
         if (!m_missileWarning) m_missileWarning = LoopingSound(kMissileWarning);
+        if (m_info != nullptr) m_info->showWarning(tb::TBStr(translate(tb::TBID("WARNING_MISSILE")).c_str()));
         break;
     case ids::BOOST_BROKE_MISSILE_LOCK:
         if (m_missileWarning) {
             m_missileWarning.stop();
             GameSounds::playSound(kMissileDone);
         }
+        if (m_info != nullptr) {
+            m_info->clearFlags();
+            m_info->hideInfo();
+            m_info->newGeneralInfo(tb::TBStr(translate(tb::TBID("MISSILE_EVADED")).c_str()), 1.0f, tb::TBID(), 800.0f);
+        }
         break;
     case ids::NO_MISSILE_AT_PLAYER_LEFT:
         m_missileWarning.stop();
+        if (m_info != nullptr) {
+            m_info->clearFlags();
+            m_info->hideInfo();
+        }
         break;
     case ids::PAUSE_REQUESTED:
     case ids::BACK_RELEASED:

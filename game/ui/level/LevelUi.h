@@ -17,10 +17,14 @@
 
 namespace zorva {
 
+class DamageOverlayLowHealth;
+class DamageOverlayShields;
+class HudInfoManager;
 class LevelHud;
 class MissionDescription;
 
 namespace events {
+struct EntityDamageApplied;
 struct NpcShipWillBeDestroyed;
 struct SimpleEvent;
 } // namespace events
@@ -50,14 +54,25 @@ public:
     static constexpr const char* kPauseMenuId = "PauseMenuPopup";
     static constexpr const char* kMissileWarning = "event:/Gameplay/missile_warning";
     static constexpr const char* kMissileDone = "event:/Gameplay/missile_done";
+    static constexpr float kLowHealthThreshold = 0.2f;
+
+    // Windows that may outlive the interface (the GUI root goes after the
+    // scene) reach it through this; it is null once the interface is gone.
+    using Handle = std::shared_ptr<LevelUi*>;
 
     LevelUi(const std::shared_ptr<const MissionDescription>& mission, const Json::Value& extraParameters);
     ~LevelUi() override;
+
+    const Handle& handle() const { return m_handle; }
 
     // The neutral state while the controls are disabled; the HUD is updated
     // either way.
     PlayerShipControlsState getControlsState();
     void centerObjectivesLayout();
+    // A general banner; the empty skin is the banner's default.
+    void showGeneralInfo(const tb::TBStr& text, const tb::TBID& skin, float duration, float fadeOutMs);
+    bool isInfoBusy() const;
+    void setInfoText(const tb::TBStr& text);
     void setUiVisible(bool visible);
     bool isUiVisible() const { return m_uiVisible; }
     void openPauseMenu();
@@ -77,6 +92,11 @@ public:
     tb::TBWidget* getHudRoot() const override { return m_hudRoot.Get(); }
     MissionKind getMissionKind() const override;
     LevelHud* getHud() const { return m_hud.get(); }
+    HudInfoManager* getInfo() const { return m_info.get(); }
+    // The red glows over the player's ship: a flash on every hit, a pulse
+    // while its health is low. Made once the ship exists.
+    DamageOverlayShields* getShieldsOverlay() const { return m_shieldsOverlay.get(); }
+    DamageOverlayLowHealth* getLowHealthOverlay() const { return m_lowHealthOverlay.get(); }
     IPlayerShipControls* getControls() const { return m_controls.get(); }
     int getControlKind() const { return m_controlKind; }
     const std::shared_ptr<const MissionDescription>& getMission() const { return m_mission; }
@@ -99,10 +119,12 @@ private:
     friend class PauseMenuPopup;
 
     void loadHud();
+    void updateDamageOverlays(float frameTime);
     void pauseMenuClosed();
     // Whether the pause may open on a request of the pad or the back button.
     bool mayOpenOnRequest() const;
 
+    Handle m_handle = std::make_shared<LevelUi*>(this);
     int m_controlKind = TOUCH;
     std::unique_ptr<WindowsStack> m_windows;
     LoopingSound m_missileWarning;
@@ -112,6 +134,11 @@ private:
     std::unique_ptr<LevelHud> m_hud;
     std::unique_ptr<IPlayerShipControls> m_controls;
     std::shared_ptr<const MissionDescription> m_mission;
+    std::unique_ptr<HudInfoManager> m_info;
+    std::unique_ptr<DamageOverlayShields> m_shieldsOverlay;
+    std::unique_ptr<DamageOverlayLowHealth> m_lowHealthOverlay;
+    EventBus::Subscription m_damage;
+    grelt::Entity m_overlaysWatch;
     tb::TBWidgetSafePointer m_eliteEnemyWidget;
     Json::Value m_extraParameters;
     tb::TBWidgetSafePointer m_objectivesLayout;

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,30 @@ inline std::unique_ptr<grelt::PixelData> decodePng(const fs::path& path) {
     const std::string bytes = readFile(path);
     grelt::MemoryDataSource source(bytes.data(), static_cast<std::int32_t>(bytes.size()));
     return grelt::decodeStbImage(source, true);
+}
+
+// Compares a screenshot with its golden under tests/shell/linux/golden, one
+// level in 255 per channel allowed; GRELT_UPDATE_GOLDENS=1 writes the golden
+// instead. A mismatch keeps what was drawn in the test folder for a look.
+inline void expectMatchesGolden(const fs::path& shot, const std::string& golden) {
+    const fs::path goldenPath = fs::path(GRELT_SOURCE_DIR) / "tests/shell/linux/golden" / golden;
+    if (const char* update = std::getenv("GRELT_UPDATE_GOLDENS"); update != nullptr && std::string(update) == "1") {
+        fs::copy_file(shot, goldenPath, fs::copy_options::overwrite_existing);
+        return;
+    }
+    auto image = decodePng(shot);
+    auto expected = decodePng(goldenPath);
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(expected) << "missing golden " << goldenPath << " (GRELT_UPDATE_GOLDENS=1 writes it)";
+    ASSERT_EQ(image->levels[0].bytes.size(), expected->levels[0].bytes.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < image->levels[0].bytes.size(); ++i) {
+        worst = std::max(worst, std::abs(int(image->levels[0].bytes[i]) - int(expected->levels[0].bytes[i])));
+    }
+    EXPECT_LE(worst, 1) << golden;
+    if (worst > 1) {
+        fs::copy_file(shot, fs::path(::testing::TempDir()) / ("drawn_" + golden), fs::copy_options::overwrite_existing);
+    }
 }
 
 inline std::vector<std::string> lines(const std::string& text) {

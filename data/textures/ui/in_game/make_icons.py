@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Writes the in-level HUD's icons, pointers and target bar (small RGBA PNGs)
+and their ".texture" descriptions next to this script.
+
+Pointers point right, their tip at the picture's right edge (the HUDs anchor
+them there and turn them toward what they point at). The target marker and
+the bar's content are white, so the HUD's tint gives their colour. Run it
+again after changing a shape; the files in the tree are its output. Only the
+standard library is used.
+"""
+import math
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+S = 32
+
+
+def png(name, w, h, pixel):
+    rows = b"".join(b"\x00" + b"".join(bytes(pixel(x + 0.5, y + 0.5)) for x in range(w)) for y in range(h))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+    with open(os.path.join(HERE, name + ".png"), "wb") as f:
+        f.write(data)
+    with open(os.path.join(HERE, name + ".texture"), "w") as f:
+        f.write('{"path": "data/textures/ui/in_game/%s.png", "filtering": "LINEAR", "wrap_mode": "CLAMP"}\n' % name)
+
+
+def rgba(colour, alpha):
+    return (colour[0], colour[1], colour[2], max(0, min(255, int(alpha * 255))))
+
+
+def cover(d):
+    # d: signed distance in pixels, negative inside; one pixel of soft edge.
+    return max(0.0, min(1.0, 0.5 - d))
+
+
+def ring(colour, radius, width):
+    def pixel(x, y):
+        r = math.hypot(x - S / 2, y - S / 2)
+        return rgba(colour, cover(abs(r - radius) - width / 2))
+    return pixel
+
+
+def disc(colour, radius, rim=None):
+    def pixel(x, y):
+        r = math.hypot(x - S / 2, y - S / 2)
+        a = cover(r - radius)
+        if rim is not None and r > radius - 3:
+            return rgba(rim, a)
+        return rgba(colour, a)
+    return pixel
+
+
+def arrow(colour):
+    # A triangle from the left edge's middle third to its tip at the right.
+    def pixel(x, y):
+        t = x / S
+        half = (1.0 - t) * S * 0.35
+        d = max(abs(y - S / 2) - half, 2 - x, x - (S - 1))
+        return rgba(colour, cover(d))
+    return pixel
+
+
+def diamond(colour, filled=True):
+    def pixel(x, y):
+        d = abs(x - S / 2) + abs(y - S / 2) - S * 0.42
+        if not filled:
+            d = abs(d + 2) - 2
+        return rgba(colour, cover(d))
+    return pixel
+
+
+def box(colour, inner=None):
+    def pixel(x, y):
+        d = max(abs(x - S / 2), abs(y - S / 2)) - S * 0.4
+        if inner is not None:
+            cross = min(abs(x - S / 2), abs(y - S / 2)) < 3 and max(abs(x - S / 2), abs(y - S / 2)) < S * 0.3
+            if cross:
+                return rgba(inner, 1.0)
+        return rgba(colour, cover(d))
+    return pixel
+
+
+def brackets(x, y):
+    # Four white corners around an empty middle: the target marker.
+    dx, dy = abs(x - S / 2), abs(y - S / 2)
+    edge = max(dx, dy)
+    on_edge = S / 2 - 4 <= edge <= S / 2 - 1
+    corner = dx > S / 2 - 11 and dy > S / 2 - 11
+    return (255, 255, 255, 255 if on_edge and corner else 0)
+
+
+RED = (235, 60, 50)
+GOLD = (250, 190, 40)
+GREEN = (80, 230, 120)
+CYAN = (70, 220, 240)
+YELLOW = (250, 235, 80)
+PURPLE = (200, 110, 250)
+BLUE = (90, 150, 255)
+WHITE = (255, 255, 255)
+ORANGE = (250, 140, 40)
+
+ICONS = {
+    "enemy_ind_idle": ring(RED, 11, 3),
+    "enemy_pointer": arrow(RED),
+    "elite_enemy_pointer": arrow(GOLD),
+    "icon_powerup": diamond(GREEN),
+    "icon_health_box": box(WHITE, RED),
+    "icon_portal": ring(CYAN, 12, 4),
+    "icon_beacon": disc(YELLOW, 12, rim=WHITE),
+    "icon_beacon_portal": disc(PURPLE, 12, rim=WHITE),
+    "icon_intel": box(BLUE),
+    "waypoint_icon": diamond(WHITE, filled=False),
+    "mine_pointer": arrow(YELLOW),
+    "enemy_ind": brackets,
+    "icon_mine_in_fov": ring(YELLOW, 10, 3),
+    "ore_pointer": arrow(ORANGE),
+}
+
+
+def bar_background(x, y):
+    # 128 x 24: a dark frame whose inside, from (8, 8), holds the 112 x 8
+    # content at full health.
+    inside = 6 <= x < 122 and 6 <= y < 18
+    return (20, 20, 24, 200) if inside else (200, 200, 210, 220)
+
+
+if __name__ == "__main__":
+    for name, pixel in ICONS.items():
+        png(name, S, S, pixel)
+    png("entity_progress_bgr", 128, 24, bar_background)
+    png("entity_progress_content", 112, 8, lambda x, y: (255, 255, 255, 255))

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/Entity.h"
+#include "engine/core/Id.h"
+#include "game/level/ObstacleCreationParams.h"
+
+namespace zorva {
+
+// The ready-made entities mission scripts, the modes and the bosses build
+// levels from, in the current world: each call spawns the entity with its
+// components, tags and physics and returns it.
+class LevelEntitiesFactory {
+public:
+    static constexpr const char* kFreeHuntPortalMesh = "data/objects/stuff/portal_big/portal.mesh";
+
+    // The null entity, with one line, for a record without a mesh path.
+    static grelt::Entity newAsteroid(const ObstacleCreationParams& params);
+    static grelt::Entity newNpcShip(const char* entityPath, const glm::vec3& position, const glm::vec3& eulerDegrees);
+    static grelt::Entity newSpaceStation(const glm::vec3& position, float scale, const char* meshPath);
+    static grelt::Entity newBeacon(const char* entityPath, const glm::vec3& position, float hp, grelt::Id tag);
+    static grelt::Entity newFreeHuntPortal(const glm::vec3& position, float scale);
+    static grelt::Entity newFreeHuntPortalWOTag(const glm::vec3& position, float scale);
+};
+
+} // namespace zorva

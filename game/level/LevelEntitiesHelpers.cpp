@@ -1,0 +1,74 @@
+#include "game/level/LevelEntitiesHelpers.h"
+
+#include "engine/controller/EngineController.h"
+#include "engine/particles/ParticleSystemComponentProcessor.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/scene/StaticMeshComponentProcessor.h"
+#include "engine/world/TagComponentProcessor.h"
+#include "engine/world/World.h"
+#include "game/app/DataComponentProcessor.h"
+#include "game/app/GlobalIds.h"
+#include "game/gameplay/AIComponentProcessor.h"
+#include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/ShipMovementComponentProcessor.h"
+#include "game/gameplay/VisualComponentProcessor.h"
+#include "game/level/LevelEntitiesFactory.h"
+
+namespace zorva {
+
+namespace {
+
+grelt::World* helpersWorld() { return grelt::svc().isInitialized() ? grelt::svc().world() : nullptr; }
+
+} // namespace
+
+grelt::Entity LevelEntitiesHelpers::newEnemyNpcShip(const char* entityPath, const glm::vec3& position,
+                                                    const glm::vec3& eulerDegrees) {
+    const grelt::Entity e = LevelEntitiesFactory::newNpcShip(entityPath, position, eulerDegrees);
+    grelt::World* world = helpersWorld();
+    if (world == nullptr) return e;
+    auto& tags = world->tags<grelt::TagComponentProcessor>();
+    tags.add(e, NPC_TAG);
+    tags.add(e, NPC_ENEMY_TAG);
+    auto* ai = world->findProcessor<AIComponentProcessor>();
+    if (ai != nullptr && ai->has(e)) ai->setTargetsTag(e, NPC_TEAM_PLAYER);
+    return e;
+}
+
+void LevelEntitiesHelpers::setNpcActive(grelt::Entity npc, bool active) {
+    grelt::World* world = helpersWorld();
+    if (world == nullptr) return;
+    if (auto* ai = world->findProcessor<AIComponentProcessor>(); ai != nullptr && ai->has(npc)) ai->setActive(npc, active);
+    auto& meshes = world->staticMesh<grelt::StaticMeshComponentProcessor>();
+    if (meshes.has(npc)) meshes.setVisible(npc, active);
+    if (auto* visuals = world->findProcessor<VisualComponentProcessor>(); visuals != nullptr && visuals->has(npc)) {
+        visuals->setEnginesEnabled(npc, active);
+    }
+    if (auto* health = world->findProcessor<HealthComponentProcessor>(); health != nullptr && health->has(npc)) {
+        health->setGodMode(npc, !active);
+    }
+    if (auto* movement = world->findProcessor<ShipMovementComponentProcessor>();
+        movement != nullptr && movement->has(npc)) {
+        auto* data = world->findProcessor<DataComponentProcessor>();
+        const float thrust = data != nullptr ? data->getFloat(npc, grelt::Id("default_thrust"), 0.0f) : 0.0f;
+        movement->setThrust(npc, active ? thrust : 0.0f);
+    }
+}
+
+void LevelEntitiesHelpers::setNpcVisible(grelt::Entity entity, bool visible) {
+    grelt::World* world = helpersWorld();
+    if (world == nullptr || !world->alive(entity)) return;
+    auto& meshes = world->staticMesh<grelt::StaticMeshComponentProcessor>();
+    if (meshes.has(entity)) meshes.setVisible(entity, visible);
+    if (auto* visuals = world->findProcessor<VisualComponentProcessor>(); visuals != nullptr && visuals->has(entity)) {
+        visuals->setEnginesEnabled(entity, visible);
+    }
+    auto& effects = world->vfx<grelt::ParticleSystemComponentProcessor>();
+    if (effects.has(entity)) effects.setVisible(entity, visible);
+    // A copy: nothing here changes the children, but the list belongs to the
+    // scene graph.
+    const std::vector<grelt::Entity> children = world->sceneGraph<grelt::SceneGraphComponentProcessor>().getChildren(entity);
+    for (grelt::Entity child : children) setNpcVisible(child, visible);
+}
+
+} // namespace zorva

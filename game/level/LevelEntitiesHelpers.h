@@ -1,0 +1,25 @@
+#pragma once
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/Entity.h"
+
+namespace zorva {
+
+// What scripts and bosses do with NPC ships beyond making them: an enemy
+// that hunts the player's side, switching a ship off and on (hidden, still,
+// out of the fight), and hiding a ship with everything attached to it.
+class LevelEntitiesHelpers {
+public:
+    // newNpcShip, tagged as an enemy, its AI hunting "NPC_TEAM_PLAYER".
+    static grelt::Entity newEnemyNpcShip(const char* entityPath, const glm::vec3& position,
+                                         const glm::vec3& eulerDegrees);
+    // AI, mesh, engines, damage and thrust of the ship itself (not of its
+    // children); a switched-off ship cannot be damaged.
+    static void setNpcActive(grelt::Entity npc, bool active);
+    // The meshes, engines and effects of the entity and of everything below
+    // it in the scene graph; AI, health and thrust stay as they are.
+    static void setNpcVisible(grelt::Entity entity, bool visible);
+};
+
+} // namespace zorva

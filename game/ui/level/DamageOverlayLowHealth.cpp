@@ -1,0 +1,36 @@
+#include "game/ui/level/DamageOverlayLowHealth.h"
+
+#include <cmath>
+
+#include "engine/world/World.h"
+#include "game/gameplay/HealthComponentProcessor.h"
+#include "game/ui/level/LevelWorld.h"
+
+namespace zorva {
+
+DamageOverlayLowHealth::DamageOverlayLowHealth(grelt::Entity watched, float threshold)
+    : DamageOverlayCommon(grelt::Id(kTexture), 1002.0f), m_threshold(threshold), m_watched(watched) {
+    if (grelt::World* world = levelWorld()) m_health = world->findProcessor<HealthComponentProcessor>();
+}
+
+void DamageOverlayLowHealth::update(float dt) {
+    if (m_health == nullptr || !m_health->has(m_watched)) {
+        setVisible(false);
+        return;
+    }
+    if (m_state == IDLE) {
+        if (m_health->getHealthPercent(m_watched) > m_threshold) return;
+        m_pulseTime = 0.0f;
+        setVisible(true);
+        m_state = PULSING;
+    }
+    m_pulseValue = 0.7f * (std::sin(5.0f * m_pulseTime - 1.5707964f) + 1.5f);
+    setColor(m_pulseValue);
+    m_pulseTime += dt;
+    if (m_health->getHealthPercent(m_watched) > m_threshold) {
+        m_state = IDLE;
+        setVisible(false);
+    }
+}
+
+} // namespace zorva

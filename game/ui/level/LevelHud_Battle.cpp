@@ -1,0 +1,359 @@
+#include "game/ui/level/LevelHud_Battle.h"
+
+#include <cstdio>
+
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+#include <glm/geometric.hpp>
+
+#include "engine/controller/EngineController.h"
+#include "engine/physics/PhysicsComponentProcessor.h"
+#include "engine/physics/PhysicsQueries.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/scene/StaticMeshComponentProcessor.h"
+#include "engine/world/TagComponentProcessor.h"
+#include "engine/world/World.h"
+#include "game/ui/level/LevelWorld.h"
+#include "game/app/DataComponentProcessor.h"
+#include "game/app/Events.h"
+#include "game/app/GameServices.h"
+#include "game/app/GameSounds.h"
+#include "game/app/GlobalIds.h"
+#include "game/database/LanguageText.h"
+#include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/PlayerAccelerationController.h"
+#include "game/gameplay/PlayerComponentProcessor.h"
+#include "game/gameplay/WeaponComponentProcessor.h"
+#include "game/state/GameState.h"
+#include "game/ui/common/UiServices.h"
+#include "game/ui/controls/PlayerShipControlsState.h"
+#include "game/ui/level/EntityIndicators.h"
+#include "game/ui/level/HudTopProgressBar2D.h"
+#include "game/ui/level/LevelDialog.h"
+#include "game/ui/level/LevelUi.h"
+#include "game/ui/level/TargetMarker.h"
+
+namespace zorva {
+
+namespace {
+
+grelt::Id inGameTexture(const char* name) {
+    return grelt::Id(std::string("data/textures/ui/in_game/") + name + ".texture");
+}
+
+EntityIndicators::Params group(const char* onScreen, float onSize, const char* pointer, float pointerSize,
+                               glm::vec2 pointerAnchor, bool rotate) {
+    EntityIndicators::Params params;
+    if (onScreen != nullptr) params.onScreenTexture = inGameTexture(onScreen);
+    params.offScreenTexture = inGameTexture(pointer);
+    params.onScreenSize = onSize;
+    params.offScreenSize = pointerSize;
+    params.onScreenAnchor = glm::vec2(0.5f);
+    params.offScreenAnchor = pointerAnchor;
+    params.rotatePointer = rotate;
+    return params;
+}
+
+// Kinds 0 to 10: enemies, elite enemies, power-ups, health boxes, portals,
+// the three beacon kinds, highlighted exploration containers, intel and
+// way-points.
+std::vector<EntityIndicators::Params> groupParams() {
+    const glm::vec2 tip(1.0f, 0.5f);
+    const glm::vec2 centre(0.5f);
+    return {
+        group("enemy_ind_idle", 0.023f, "enemy_pointer", 0.07f, tip, true),
+        group("enemy_ind_idle", 0.023f, "elite_enemy_pointer", 0.08f, tip, true),
+        group(nullptr, 0.0f, "icon_powerup", 0.042f, centre, false),
+        group(nullptr, 0.0f, "icon_health_box", 0.042f, centre, false),
+        group("icon_portal", 0.042f, "icon_portal", 0.042f, centre, false),
+        group("icon_beacon", 0.021f, "icon_beacon", 0.042f, centre, false),
+        group("enemy_ind_idle", 0.023f, "icon_beacon", 0.042f, centre, false),
+        group("icon_beacon_portal", 0.021f, "icon_beacon_portal", 0.042f, centre, false),
+        group(nullptr, 0.0f, "icon_powerup", 0.042f, centre, false),
+        group("icon_intel", 0.021f, "icon_intel", 0.042f, centre, false),
+        group("waypoint_icon", 0.042f, "mine_pointer", 0.07f, tip, true),
+    };
+}
+
+// The group bits the sight ray stops at. Settings that lack one of the
+// three groups build the mask from those they have.
+std::uint16_t sightMask(grelt::World& world) {
+    const auto& physics = world.physics<grelt::PhysicsComponentProcessor>();
+    std::uint16_t mask = 0;
+    for (const char* name : {"obstacle", "enemy_ship", "obstacle_special"}) {
+        if (const grelt::CollisionGroup* group = physics.findCollisionGroup(grelt::Id(name))) {
+            mask = static_cast<std::uint16_t>(mask | static_cast<std::uint16_t>(group->group));
+        } else {
+            std::fprintf(stderr, "zorva: the physics settings have no collision group \"%s\"; the HUD's sight ray "
+                                 "goes through it\n",
+                         name);
+        }
+    }
+    return mask;
+}
+
+// The leave dialog of an exploration: its end tells the script whether the
+// player leaves.
+class CompleteExplorationDialog final : public LevelDialog {
+public:
+    TBOBJECT_SUBCLASS(CompleteExplorationDialog, LevelDialog);
+
+    explicit CompleteExplorationDialog(LevelUi* ui)
+        : LevelDialog(ui, Options{LevelHud_Battle::kLeaveLayout, false}) {}
+
+protected:
+    void onClosed(bool completed) override {
+        publish(std::string(completed ? LevelHud_Battle::kExplorationLeave : LevelHud_Battle::kExplorationCancel));
+    }
+};
+
+} // namespace
+
+LevelHud_Battle::LevelHud_Battle(LevelUi* ui) : LevelHud(ui) {
+    grelt::World* world = levelWorld();
+    if (world != nullptr) {
+        m_players = world->findProcessor<PlayerComponentProcessor>();
+        m_health = world->findProcessor<HealthComponentProcessor>();
+        m_data = world->findProcessor<DataComponentProcessor>();
+    }
+    findPlayer();
+    if (tb::TBWidget* hud = ui != nullptr ? ui->getHudRoot() : nullptr) {
+        m_freeHuntContainer.Set(hud->GetWidgetByID(tb::TBID("freehunt_container")));
+        if (m_freeHuntContainer.Get() != nullptr) {
+            m_freeHuntContainer->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);
+            m_freeHuntTimer.Set(m_freeHuntContainer->GetWidgetByID(tb::TBID("txt_timer")));
+        }
+    }
+    if (world != nullptr) m_sightMask = sightMask(*world);
+    m_candidateTags = {NPC_ENEMY_TAG, BEACON_TAG, BEACON_TAG_2, BEACON_PORTAL_TAG};
+    const glm::vec2 area = getCrosshairAreaSize();
+    for (const EntityIndicators::Params& params : groupParams()) {
+        m_groups.push_back(std::make_unique<EntityIndicators>(area, params));
+    }
+    m_targetMarker = std::make_unique<TargetMarker>(area, 0.11f, 0.04f, 0.05f);
+    m_healthBar = std::make_unique<HudTopProgressBar2D>(findHudWidget("progress_health"), false);
+    m_boostBar = std::make_unique<HudTopProgressBar2D>(findHudWidget("progress_acceleration"), false);
+    m_healthChanged = subscribe(this, &LevelHud_Battle::onEntityHealthChanged);
+    m_npcDestroyed = subscribe(this, &LevelHud_Battle::onNpcShipWillBeDestroyed);
+    m_entityDestroyed = subscribe(this, &LevelHud_Battle::onEntityWillBeDestroyed);
+    m_strings = subscribe(this, &LevelHud_Battle::onStringEvent);
+    m_powerups = subscribe(this, &LevelHud_Battle::onPlayerGetsPowerup);
+}
+
+LevelHud_Battle::~LevelHud_Battle() {
+    m_healthChanged.unsubscribe();
+    m_npcDestroyed.unsubscribe();
+    m_entityDestroyed.unsubscribe();
+    m_strings.unsubscribe();
+    m_powerups.unsubscribe();
+    m_healthBar.reset();
+    m_boostBar.reset();
+    m_targetMarker.reset();
+    m_groups.clear();
+}
+
+bool LevelHud_Battle::findPlayer() {
+    grelt::World* world = levelWorld();
+    if (world == nullptr) return false;
+    if (world->alive(m_player)) return true;
+    m_player = world->sceneGraph<grelt::SceneGraphComponentProcessor>().getByName(ENTITY_NAME_PLAYER);
+    if (!world->alive(m_player)) return false;
+    // The guns are known once the ship is.
+    const auto* weapons = world->findProcessor<WeaponComponentProcessor>();
+    m_lockDistance = weapons != nullptr ? weapons->getLockOnDistance(m_player) : 0.0f;
+    return true;
+}
+
+void LevelHud_Battle::setVisible(bool visible) {
+    for (const auto& group : m_groups) group->setAllVisible(visible);
+    m_healthBar->setVisible(visible);
+    m_boostBar->setVisible(visible);
+    m_targetMarker->setVisible(visible);
+    m_visible = visible;
+}
+
+void LevelHud_Battle::setFreeHuntMode() {
+    m_freeHuntMode = true;
+    if (m_freeHuntContainer.Get() != nullptr) m_freeHuntContainer->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
+}
+
+void LevelHud_Battle::setFreeHuntTimerText(const char* text) {
+    if (m_freeHuntTimer.Get() != nullptr) m_freeHuntTimer->SetText(text);
+}
+
+void LevelHud_Battle::update(PlayerShipControlsState& state) {
+    if (!m_visible) return;
+    if (m_players != nullptr && m_players->getAccelerationController() != nullptr) {
+        m_boostBar->setProgress(m_players->getAccelerationController()->getAmountFraction());
+    }
+    // Until the player's ship exists there is nothing to aim from: only the
+    // bars and the crosshair are drawn.
+    if (findPlayer()) {
+        pickTarget();
+        updateEnemyGroup(0, NPC_ENEMY_TAG);
+        updateEnemyGroup(1, NPC_FREEHUNT_ELITE);
+        updateTagGroup(8, EXPLORATION_CONTAINER_HIGHLIGHTED_TAG);
+        updateTagGroup(2, POWERUP_TAG);
+        updateTagGroup(3, HEALTH_BOX_TAG);
+        updateTagGroup(4, PORTAL_TAG);
+        updateTagGroup(5, BEACON_TAG);
+        updateTagGroup(6, BEACON_TAG_2);
+        updateTagGroup(7, BEACON_PORTAL_TAG);
+        updateTagGroup(9, INTEL_TAG);
+        updateTagGroup(10, WAYPOINT_TAG);
+    }
+    updateAimLock(state);
+    updateAccelerationIndicators(state);
+}
+
+bool LevelHud_Battle::isTargetable(grelt::Entity entity) const {
+    grelt::World* world = levelWorld();
+    if (world == nullptr || !world->alive(entity)) return false;
+    if (m_health == nullptr || !m_health->has(entity)) return false;
+    if (m_data != nullptr && m_data->getBool(entity, grelt::Id("ai_escaping"), false)) return false;
+    if (!(m_health->getHealthPercent(entity) > 0.0f)) return false;
+    const auto& meshes = world->staticMesh<grelt::StaticMeshComponentProcessor>();
+    return !meshes.has(entity) || meshes.isVisible(entity);
+}
+
+bool LevelHud_Battle::passesAimCone(grelt::Entity candidate, const glm::vec3& from, const glm::vec3& forward,
+                                    float& alignment) const {
+    if (!isTargetable(candidate)) return false;
+    grelt::World& world = *levelWorld();
+    const glm::vec3 at = world.sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(candidate);
+    const float distance = glm::distance(from, at);
+    if (!(distance < m_lockDistance) || distance <= 0.0f) return false;
+    alignment = glm::dot((at - from) / distance, forward);
+    if (alignment < 0.95f || alignment > 1.0f) return false;
+    auto& physics = world.physics<grelt::PhysicsComponentProcessor>();
+    if (physics.getPhysicsWorld() == nullptr) return false;
+    const std::optional<grelt::PhysicsRayHit> hit = grelt::rayTestClosest(
+        *physics.getPhysicsWorld(), from, at, static_cast<std::int16_t>(0xFFFF), static_cast<std::int16_t>(m_sightMask));
+    if (!hit) return false;
+    if (physics.has(candidate)) return hit->entity == candidate;
+    if (!world.alive(hit->entity)) return true;
+    if (m_health->isGodMode(candidate)) return false;
+    return !world.tags<grelt::TagComponentProcessor>().hasTag(hit->entity, OBSTACLE_TAG);
+}
+
+void LevelHud_Battle::pickTarget() {
+    grelt::World& world = *levelWorld();
+    auto& tags = world.tags<grelt::TagComponentProcessor>();
+    m_carriers.clear();
+    for (grelt::Id tag : m_candidateTags) {
+        for (grelt::Entity carrier : tags.getEntitiesWithTag(tag)) m_carriers.push_back(carrier);
+    }
+    auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
+    const glm::vec3 from = graph.getWorldPosition(m_player);
+    const glm::vec3 forward = graph.getWorldDirection(m_player);
+    m_currentTarget = grelt::Entity();
+    float best = 1.0f;
+    for (grelt::Entity candidate : m_carriers) {
+        float alignment = 0.0f;
+        if (!passesAimCone(candidate, from, forward, alignment)) continue;
+        const float miss = 1.0f - alignment;
+        if (best > miss) {
+            best = miss;
+            m_currentTarget = candidate;
+        }
+    }
+    if (world.alive(m_currentTarget)) {
+        m_targetMarker->setTarget(m_currentTarget);
+    } else {
+        m_currentTarget = grelt::Entity();
+        m_targetMarker->setVisible(false);
+    }
+}
+
+void LevelHud_Battle::updateEnemyGroup(int kind, grelt::Id tag) {
+    EntityIndicators& indicators = *m_groups[static_cast<std::size_t>(kind)];
+    if (levelWorld()->alive(m_currentTarget)) {
+        // The marker alone shows enemies while there is a target.
+        indicators.setAllVisible(false);
+        return;
+    }
+    auto& tags = levelWorld()->tags<grelt::TagComponentProcessor>();
+    m_carriers.clear();
+    for (grelt::Entity carrier : tags.getEntitiesWithTag(tag)) {
+        if (!isTargetable(carrier)) continue;
+        if (tag == NPC_ENEMY_TAG && tags.hasTag(carrier, NPC_FREEHUNT_ELITE)) continue;
+        m_carriers.push_back(carrier);
+    }
+    indicators.refresh(m_carriers);
+}
+
+void LevelHud_Battle::updateTagGroup(int kind, grelt::Id tag) {
+    auto& tags = levelWorld()->tags<grelt::TagComponentProcessor>();
+    m_carriers.clear();
+    for (grelt::Entity carrier : tags.getEntitiesWithTag(tag)) m_carriers.push_back(carrier);
+    m_groups[static_cast<std::size_t>(kind)]->refresh(m_carriers);
+}
+
+void LevelHud_Battle::updateAimLock(PlayerShipControlsState& state) {
+    const glm::vec2 aim = updateAim(state);
+    const float radius = getCrosshairRadius();
+    if (tb::TBWidget* image = aimImage()) {
+        const tb::TBRect& r = image->GetRect();
+        image->SetRect(tb::TBRect(static_cast<int>(aim.x) - static_cast<int>(radius),
+                                  static_cast<int>(aim.y) - static_cast<int>(radius), r.w, r.h));
+    }
+    m_targetMarker->setLocked(false);
+    m_lockedTarget = grelt::Entity();
+    if (m_currentTarget.isValid()) {
+        const float reach = radius - m_targetMarker->getHalfWidth();
+        if (glm::distance(m_targetMarker->getMarkerPosition(), aim) < reach) {
+            setAimState(0);
+            m_lockedTarget = m_currentTarget;
+            m_targetMarker->setLocked(true);
+            const GameState* settings = ui::gameState();
+            if (settings != nullptr && settings->m_autofire) state.fire = true;
+            return;
+        }
+    }
+    setAimState(1);
+}
+
+void LevelHud_Battle::placeInfo(const tb::TBID& textId) {
+    if (LevelUi* level = ui()) {
+        level->showGeneralInfo(tb::TBStr(translate(textId).c_str()), tb::TBID(), 1.0f, 800.0f);
+    }
+    if (grelt::World* world = levelWorld()) {
+        world->timeManager().addTimer([] { GameSounds::playSound(kNotifySound); }, 0.1f);
+    }
+}
+
+void LevelHud_Battle::onNpcShipWillBeDestroyed(const events::NpcShipWillBeDestroyed& event) {
+    if (m_freeHuntMode) return;
+    grelt::World* world = levelWorld();
+    if (world != nullptr && world->tags<grelt::TagComponentProcessor>().hasTag(event.entity, NPC_ENEMY_TAG)) {
+        placeInfo(tb::TBID("TARGET_DESTROYED"));
+    }
+}
+
+void LevelHud_Battle::onPlayerGetsPowerup(const events::PlayerGetsPowerup&) {
+    if (m_freeHuntMode) return;
+    if (LevelUi* level = ui()) {
+        level->showGeneralInfo(tb::TBStr(translate(tb::TBID("GOT_POWERUP")).c_str()), tb::TBID(), 1.0f, 800.0f);
+    }
+}
+
+void LevelHud_Battle::onEntityWillBeDestroyed(const events::EntityWillBeDestroyed& event) {
+    grelt::World* world = levelWorld();
+    if (world == nullptr) return;
+    const auto& tags = world->tags<grelt::TagComponentProcessor>();
+    if (tags.hasTag(event.entity, BEACON_TAG) || tags.hasTag(event.entity, BEACON_TAG_2)) {
+        placeInfo(tb::TBID("BEACON_DESTROYED"));
+    } else if (tags.hasTag(event.entity, BEACON_PORTAL_TAG)) {
+        placeInfo(tb::TBID("BEACON_PORTAL_DESTROYED"));
+    }
+}
+
+void LevelHud_Battle::onEntityHealthChanged(const events::EntityHealthChanged& event) {
+    if (m_player.isValid() && event.entity == m_player) m_healthBar->setProgress(event.healthFraction);
+}
+
+void LevelHud_Battle::onStringEvent(const std::string& text) {
+    if (text != kTeleportRequest) return;
+    new CompleteExplorationDialog(ui());
+}
+
+} // namespace zorva

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/Entity.h"
+#include "engine/core/Id.h"
+#include "game/app/EventBus.h"
+#include "game/ui/level/LevelHud.h"
+#include "tb/TBWidget.h"
+
+namespace zorva {
+
+class DataComponentProcessor;
+class EntityIndicators;
+class HealthComponentProcessor;
+class HudTopProgressBar;
+class PlayerComponentProcessor;
+class TargetMarker;
+
+namespace events {
+struct EntityHealthChanged;
+struct EntityWillBeDestroyed;
+struct NpcShipWillBeDestroyed;
+struct PlayerGetsPowerup;
+} // namespace events
+
+// The HUD of battle missions. Each frame it picks the current target (the
+// enemy or beacon best aligned with the ship's nose inside a narrow cone,
+// within the guns' lock distance and in sight), marks it with the target
+// marker, locks it while the crosshair covers the marker (firing by itself
+// under the automatic-fire setting), and marks enemies, power-ups, beacons,
+// portals, intel and way-points with eleven indicator groups. It keeps the
+// health and boost bars, shows short banners when targets, beacons and
+// power-ups go, the free hunt's timer, and opens the leave dialog an
+// exploration script asks for.
+class LevelHud_Battle final : public LevelHud {
+public:
+    static constexpr const char* kNotifySound = "event:/Gameplay/UI/hud_gameplay_notif";
+    static constexpr const char* kTeleportRequest = "script_exploration_teleport_request";
+    static constexpr const char* kExplorationLeave = "script_exploration_leave";
+    static constexpr const char* kExplorationCancel = "script_exploration_cancel_exit";
+    static constexpr const char* kLeaveLayout = "data/gui/gameplay/exploration_leave_location.tb.txt";
+    static constexpr int kGroupCount = 11;
+
+    explicit LevelHud_Battle(LevelUi* ui);
+    ~LevelHud_Battle() override;
+
+    void setVisible(bool visible) override;
+    void update(PlayerShipControlsState& state) override;
+    void setFreeHuntMode() override;
+    void setFreeHuntTimerText(const char* text) override;
+
+    void placeInfo(const tb::TBID& textId);
+
+    grelt::Entity getCurrentTarget() const { return m_currentTarget; }
+    grelt::Entity getLockedTarget() const { return m_lockedTarget; }
+    float getLockDistance() const { return m_lockDistance; }
+    std::uint16_t getSightMask() const { return m_sightMask; }
+    bool isFreeHuntMode() const { return m_freeHuntMode; }
+    const EntityIndicators& group(int kind) const { return *m_groups[static_cast<std::size_t>(kind)]; }
+    const TargetMarker& targetMarker() const { return *m_targetMarker; }
+    HudTopProgressBar& healthBar() const { return *m_healthBar; }
+    HudTopProgressBar& boostBar() const { return *m_boostBar; }
+
+private:
+    bool findPlayer();
+    bool isTargetable(grelt::Entity entity) const;
+    bool passesAimCone(grelt::Entity candidate, const glm::vec3& from, const glm::vec3& forward, float& alignment) const;
+    void pickTarget();
+    void updateEnemyGroup(int kind, grelt::Id tag);
+    void updateTagGroup(int kind, grelt::Id tag);
+    void updateAimLock(PlayerShipControlsState& state);
+
+    void onEntityHealthChanged(const events::EntityHealthChanged& event);
+    void onNpcShipWillBeDestroyed(const events::NpcShipWillBeDestroyed& event);
+    void onEntityWillBeDestroyed(const events::EntityWillBeDestroyed& event);
+    void onStringEvent(const std::string& text);
+    void onPlayerGetsPowerup(const events::PlayerGetsPowerup& event);
+
+    float m_lockDistance = 0.0f;
+    std::vector<grelt::Entity> m_carriers;
+    grelt::Entity m_player;
+    grelt::Entity m_currentTarget;
+    grelt::Entity m_lockedTarget;
+    std::vector<grelt::Id> m_candidateTags;
+    std::vector<std::unique_ptr<EntityIndicators>> m_groups;
+    std::uint16_t m_sightMask = 0;
+    std::unique_ptr<TargetMarker> m_targetMarker;
+    std::unique_ptr<HudTopProgressBar> m_boostBar;
+    std::unique_ptr<HudTopProgressBar> m_healthBar;
+    EventBus::Subscription m_healthChanged;
+    EventBus::Subscription m_npcDestroyed;
+    EventBus::Subscription m_entityDestroyed;
+    EventBus::Subscription m_strings;
+    EventBus::Subscription m_powerups;
+    bool m_visible = true;
+    bool m_freeHuntMode = false;
+    tb::TBWidgetSafePointer m_freeHuntContainer;
+    tb::TBWidgetSafePointer m_freeHuntTimer;
+    PlayerComponentProcessor* m_players = nullptr;
+    HealthComponentProcessor* m_health = nullptr;
+    DataComponentProcessor* m_data = nullptr;
+};
+
+} // namespace zorva

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/Entity.h"
+#include "engine/core/Id.h"
+#include "game/app/EventBus.h"
+#include "game/ui/level/LevelHud.h"
+#include "tb/TBWidget.h"
+
+namespace zorva {
+
+class EntityIndicators;
+class GoodsComponentProcessor;
+class HudTopProgressBar;
+class PlayerComponentProcessor;
+
+namespace events {
+struct PlayerGetsOreBunch;
+struct SimpleEvent;
+} // namespace events
+
+// The HUD of mining missions: the cargo gauge ("load/capacity"; a tap lists
+// the hold), the boost gauge, pointers to asteroids with ore, to loose ore
+// and to the exit portal, and the crosshair. With a full hold only the
+// portal is pointed at. When the ship reaches the portal with room left in
+// the hold, it asks whether to leave.
+class LevelHud_Mining final : public LevelHud {
+public:
+    explicit LevelHud_Mining(LevelUi* ui);
+    ~LevelHud_Mining() override;
+
+    void setVisible(bool visible) override;
+    void update(PlayerShipControlsState& state) override;
+
+    // Set by the mining mode when the hold is full.
+    bool cargoFull = false;
+
+    const EntityIndicators& pointers(int index) const { return *m_pointers[static_cast<std::size_t>(index)]; }
+    HudTopProgressBar& cargoGauge() const { return *m_cargoGauge; }
+    HudTopProgressBar& boostGauge() const { return *m_boostGauge; }
+    tb::TBWidget* cargoPopup() const { return m_cargoPopup.Get(); }
+
+private:
+    void updatePointerTargets(int index, grelt::Id tag);
+    void openCargoPopup();
+    void onSimpleEvent(const events::SimpleEvent& event);
+    void onPlayerGetsOreBunch(const events::PlayerGetsOreBunch&) {}
+
+    std::vector<grelt::Entity> m_targets;
+    PlayerComponentProcessor* m_players = nullptr;
+    GoodsComponentProcessor* m_goods = nullptr;
+    tb::TBWidgetSafePointer m_cargoPopup;
+    grelt::Entity m_player;
+    bool m_visible = true;
+    std::vector<std::unique_ptr<EntityIndicators>> m_pointers;
+    std::unique_ptr<HudTopProgressBar> m_cargoGauge;
+    std::unique_ptr<HudTopProgressBar> m_boostGauge;
+    EventBus::Subscription m_simpleEvents;
+    EventBus::Subscription m_oreBunches;
+};
+
+} // namespace zorva

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/Entity.h"
+#include "engine/core/NonCopyable.h"
+#include "game/ui/level/EntityHealthBar.h"
+
+namespace zorva {
+
+// The battle HUD's mark on its current target: a sprite at the point where
+// the player's guns would meet the target (so the player leads a moving
+// target), and the target's health bar centred under its projected point.
+// White while unlocked; red and a little larger while the crosshair holds
+// it.
+class TargetMarker : public grelt::NonCopyable {
+public:
+    static constexpr const char* kMarkerTexture = "data/textures/ui/in_game/enemy_ind.texture";
+
+    TargetMarker(const glm::vec2& areaSize, float healthBarFactor, float normalFactor, float lockedFactor);
+    ~TargetMarker();
+
+    // Places the marker and the bar for this frame; off the crosshair
+    // area's ellipse both are hidden.
+    void setTarget(grelt::Entity target);
+    void setVisible(bool visible);
+    void setLocked(bool locked);
+    float getHalfWidth() const;
+    // Screen pixels, y down.
+    glm::vec2 getMarkerPosition() const;
+    grelt::Entity marker() const { return m_marker; }
+    const EntityHealthBar& healthBar() const { return m_healthBar; }
+
+private:
+    EntityHealthBar m_healthBar;
+    grelt::Entity m_marker;
+    grelt::Entity m_player;
+    glm::vec2 m_area;
+    float m_normalFactor;
+    float m_lockedFactor;
+};
+
+} // namespace zorva

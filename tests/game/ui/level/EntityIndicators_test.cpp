@@ -1,0 +1,167 @@
+#include "game/ui/level/EntityIndicators.h"
+
+#include <cmath>
+#include <memory>
+
+#include "engine/resources/ResourceManager.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/scene/Sprite2DComponentProcessor.h"
+#include "tests/game/ui/common/UiFixture.h"
+
+namespace zorva::test {
+namespace {
+
+constexpr const char* kIcon = "data/textures/ui/in_game/enemy_ind_idle.texture";
+constexpr const char* kPointer = "data/textures/ui/in_game/enemy_pointer.texture";
+
+// A camera at the origin looking down -Z over the 320 x 180 screen, and a
+// crosshair area of 200 x 100 centred on it.
+class EntityIndicatorsTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        grelt::ResourceManager& resources = grelt::svc().resourceManager();
+        ASSERT_TRUE(resources.loadPackageAsync({kIcon, kPointer}));
+        ASSERT_TRUE(resources.flushLoading());
+        camera = std::make_shared<grelt::Camera>(glm::vec3(0.0f), 60.0f, 0.1f, 500.0f);
+        world().setCamera(camera);
+    }
+
+    static EntityIndicators::Params params(bool withIcon) {
+        EntityIndicators::Params p;
+        if (withIcon) p.onScreenTexture = grelt::Id(kIcon);
+        p.offScreenTexture = grelt::Id(kPointer);
+        p.onScreenSize = 0.1f;
+        p.offScreenSize = 0.2f;
+        p.offScreenAnchor = glm::vec2(1.0f, 0.5f);
+        p.rotatePointer = true;
+        return p;
+    }
+
+    // An entity where the screen point (pixels, y down) lies at the depth.
+    grelt::Entity at(float x, float y, float depth = 0.9f) {
+        const grelt::Entity e = world().spawn();
+        graph().setPosition(e, camera->screenToWorldPoint(x, y, depth));
+        return e;
+    }
+    grelt::Entity atWorld(const glm::vec3& p) {
+        const grelt::Entity e = world().spawn();
+        graph().setPosition(e, p);
+        return e;
+    }
+
+    static grelt::SceneGraphComponentProcessor& graph() {
+        return world().sceneGraph<grelt::SceneGraphComponentProcessor>();
+    }
+    static grelt::Sprite2DComponentProcessor& sprites() { return world().sprite2d<grelt::Sprite2DComponentProcessor>(); }
+    static glm::vec2 positionOf(grelt::Entity sprite) { return glm::vec2(graph().getWorldPosition(sprite)); }
+    // Where a point stands against the area's ellipse: 1 on it.
+    static float ellipse(const glm::vec2& p) {
+        const float ex = (p.x - kWidth / 2.0f) / (kArea.x / 2.0f);
+        const float ey = (p.y - kHeight / 2.0f) / (kArea.y / 2.0f);
+        return ex * ex + ey * ey;
+    }
+
+    static constexpr glm::vec2 kArea{200.0f, 100.0f};
+    std::shared_ptr<grelt::Camera> camera;
+};
+
+TEST_F(EntityIndicatorsTest, InsideTheEllipseAnIconAtThePointElseAPointerOnTheEllipse) {
+    struct Case {
+        const char* what;
+        float x, y;
+        bool icon;
+    };
+    const Case cases[] = {
+        {"the centre", 160.0f, 90.0f, true},
+        {"just inside the ellipse's right end", 259.0f, 90.0f, true},
+        {"just outside it", 262.0f, 90.0f, false},
+        {"inside the screen, in a corner beyond the ellipse", 20.0f, 10.0f, false},
+    };
+    for (const Case& c : cases) {
+        EntityIndicators group(kArea, params(true));
+        const grelt::Entity target = at(c.x, c.y);
+        group.refresh(&target, 1);
+        ASSERT_EQ(group.poolSize(), 1u) << c.what;
+        EXPECT_EQ(group.mode(0), c.icon ? EntityIndicators::ON_SCREEN : EntityIndicators::POINTER) << c.what;
+        EXPECT_TRUE(sprites().isVisible(group.sprite(0))) << c.what;
+        const glm::vec2 p = positionOf(group.sprite(0));
+        if (c.icon) {
+            // The camera reads screen points by pixel rows; a row apart at most.
+            EXPECT_NEAR(p.x, c.x, 1.01f) << c.what;
+            EXPECT_NEAR(p.y, c.y, 1.01f) << c.what;
+        } else {
+            EXPECT_NEAR(ellipse(p), 1.0f, 1e-3f) << c.what;
+            // On the side of the target.
+            EXPECT_EQ(p.x < kWidth / 2.0f, c.x < kWidth / 2.0f) << c.what;
+        }
+    }
+}
+
+TEST_F(EntityIndicatorsTest, DistanceChangesNothingAndBehindTheCameraThePointerTurnsToTheSide) {
+    EntityIndicators group(kArea, params(true));
+    const grelt::Entity targets[] = {atWorld({0.0f, 0.0f, -5.0f}), atWorld({0.0f, 0.0f, -2000.0f}),
+                                     atWorld({-3.0f, 0.0f, 10.0f})};
+    group.refresh(targets, 3);
+    EXPECT_EQ(group.mode(0), EntityIndicators::ON_SCREEN);
+    EXPECT_EQ(group.mode(1), EntityIndicators::ON_SCREEN) << "far beyond the camera's far plane";
+    EXPECT_EQ(group.mode(2), EntityIndicators::POINTER);
+    const glm::vec2 behind = positionOf(group.sprite(2));
+    EXPECT_NEAR(ellipse(behind), 1.0f, 1e-3f);
+    // Behind and to the left: turn left, not where the mirrored projection
+    // would put it.
+    EXPECT_LT(behind.x, kWidth / 2.0f);
+}
+
+TEST_F(EntityIndicatorsTest, FewerEntitiesHideTheSurplusSpritesButKeepThem) {
+    EntityIndicators group(kArea, params(true));
+    const grelt::Entity targets[] = {at(160, 90), at(20, 10), at(300, 170)};
+    group.refresh(targets, 3);
+    ASSERT_EQ(group.poolSize(), 3u);
+    const grelt::Entity kept[] = {group.sprite(0), group.sprite(1), group.sprite(2)};
+    group.refresh(targets, 1);
+    ASSERT_EQ(group.poolSize(), 3u);
+    EXPECT_TRUE(sprites().isVisible(kept[0]));
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_TRUE(world().alive(kept[i]));
+        EXPECT_FALSE(sprites().isVisible(kept[i]));
+    }
+    group.refresh(targets, 3);
+    EXPECT_EQ(group.sprite(2), kept[2]) << "the pool is reused";
+    EXPECT_TRUE(sprites().isVisible(kept[2]));
+}
+
+TEST_F(EntityIndicatorsTest, AGroupWithoutAnIconHidesItsMarkWhileTheCarrierIsInsideTheEllipse) {
+    EntityIndicators group(kArea, params(false));
+    const grelt::Entity target = at(160, 90);
+    group.refresh(&target, 1);
+    EXPECT_FALSE(sprites().isVisible(group.sprite(0)));
+    graph().setPosition(target, camera->screenToWorldPoint(20, 10, 0.9f));
+    group.refresh(&target, 1);
+    EXPECT_TRUE(sprites().isVisible(group.sprite(0)));
+    EXPECT_EQ(group.mode(0), EntityIndicators::POINTER);
+    graph().setPosition(target, camera->screenToWorldPoint(170, 95, 0.9f));
+    group.refresh(&target, 1);
+    EXPECT_FALSE(sprites().isVisible(group.sprite(0)));
+}
+
+TEST_F(EntityIndicatorsTest, IconAndPointerTakeTheirOwnSizesAndTheGroupGoesWithItsSprites) {
+    grelt::Entity sprite;
+    {
+        EntityIndicators group(kArea, params(true));
+        const grelt::Entity target = at(160, 90);
+        group.refresh(&target, 1);
+        sprite = group.sprite(0);
+        EXPECT_NEAR(sprites().getWidth(sprite), 0.1f * kArea.x, 1e-3f);
+        graph().setPosition(target, camera->screenToWorldPoint(20, 10, 0.9f));
+        group.refresh(&target, 1);
+        EXPECT_NEAR(sprites().getWidth(sprite), 0.2f * kArea.x, 1e-3f);
+        group.setAllVisible(false);
+        EXPECT_FALSE(sprites().isVisible(sprite));
+    }
+    EXPECT_FALSE(world().alive(sprite));
+}
+
+} // namespace
+} // namespace zorva::test

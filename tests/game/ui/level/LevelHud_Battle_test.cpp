@@ -1,0 +1,342 @@
+#include "game/ui/level/LevelHud_Battle.h"
+
+#include <string>
+#include <vector>
+
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+
+#include "engine/gui/GuiManager.h"
+#include "engine/physics/PhysicsComponentProcessor.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/scene/Sprite2DComponentProcessor.h"
+#include "engine/world/TagComponentProcessor.h"
+#include "game/app/DataComponentProcessor.h"
+#include "game/app/Events.h"
+#include "game/app/GlobalIds.h"
+#include "game/database/LanguageText.h"
+#include "game/gameplay/HealthComponentProcessor.h"
+#include "game/level/LevelScene.h"
+#include "game/ui/level/DamageOverlayLowHealth.h"
+#include "game/ui/level/DamageOverlayShields.h"
+#include "game/ui/level/EntityIndicators.h"
+#include "game/ui/level/HudTopProgressBar2D.h"
+#include "game/ui/level/LevelUi.h"
+#include "game/ui/level/TargetMarker.h"
+#include "tests/game/level/LevelFixture.h"
+
+namespace zorva::test {
+namespace {
+
+// The first battle as the game plays it, with its raiders taken away: the
+// tests put their own targets in front of the player's ship. The controls
+// are off, so the crosshair rests in the middle of the screen.
+class LevelHudBattleTest : public LevelTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        startLevelGame();
+        scene = play("ss_flamy_battle_1");
+        ASSERT_NE(scene, nullptr);
+        ASSERT_TRUE(scene->getFailure().empty()) << scene->getFailure();
+        hud = dynamic_cast<LevelHud_Battle*>(scene->getUi()->getHud());
+        ASSERT_NE(hud, nullptr);
+        scene->getUi()->controlsEnabled = false;
+        for (grelt::Id tag : {NPC_ENEMY_TAG, NPC_TAG}) {
+            const std::vector<grelt::Entity> ships(tags().getEntitiesWithTag(tag).begin(),
+                                                   tags().getEntitiesWithTag(tag).end());
+            for (grelt::Entity ship : ships) world().destroyWithChildren(ship);
+        }
+        player = scene->getPlayer();
+        from = graph().getWorldPosition(player);
+        forward = graph().getWorldDirection(player);
+        ASSERT_GT(hud->getLockDistance(), 50.0f);
+    }
+
+    EventBus& bus() { return *game->getEventBus(); }
+    static tb::TBWidget* guiRoot() { return grelt::svc().guiManager().getRoot(); }
+    static grelt::SceneGraphComponentProcessor& graph() {
+        return world().sceneGraph<grelt::SceneGraphComponentProcessor>();
+    }
+    static grelt::TagComponentProcessor& tags() { return world().tags<grelt::TagComponentProcessor>(); }
+    static HealthComponentProcessor& health() { return *world().findProcessor<HealthComponentProcessor>(); }
+    static grelt::Sprite2DComponentProcessor& sprites() { return world().sprite2d<grelt::Sprite2DComponentProcessor>(); }
+
+    // A point at the distance along a direction whose alignment with the
+    // ship's nose is the given cosine.
+    glm::vec3 ahead(float distance, float alignment = 1.0f, float sideways = 1.0f) const {
+        const glm::vec3 side = sideways * glm::normalize(glm::cross(forward, graph().getWorldUp(player)));
+        const float s = std::sqrt(std::max(0.0f, 1.0f - alignment * alignment));
+        return from + distance * glm::normalize(alignment * forward + s * side);
+    }
+
+    // A ship with health and a box body in the group, carrying the tags.
+    grelt::Entity shipAt(const glm::vec3& at, std::initializer_list<grelt::Id> tagList, const char* group = "enemy_ship",
+                         float halfSize = 1.0f) {
+        const grelt::Entity e = world().spawn();
+        graph().setPosition(e, at);
+        auto& physics = world().physics<grelt::PhysicsComponentProcessor>();
+        btRigidBody* body = physics.createRigidBody(
+            {0.0f, physics.createMotionState(e), physics.createBoxShape(glm::vec3(halfSize)), btVector3(0, 0, 0)});
+        EXPECT_TRUE(physics.addBody(e, body, grelt::Id(group)));
+        if (group != std::string("obstacle")) health().add(e, 100.0f);
+        for (grelt::Id tag : tagList) tags().add(e, tag);
+        return e;
+    }
+    grelt::Entity enemyAt(const glm::vec3& at) { return shipAt(at, {NPC_TAG, NPC_ENEMY_TAG}); }
+
+    grelt::Entity targetAfterAFrame() {
+        frames(1);
+        return hud->getCurrentTarget();
+    }
+
+    std::string bannerText() const {
+        return textOf(scene->getUi()->getHudRoot()->GetWidgetByID(tb::TBID("txt_info")));
+    }
+
+    LevelScene* scene = nullptr;
+    LevelHud_Battle* hud = nullptr;
+    grelt::Entity player;
+    glm::vec3 from{0.0f};
+    glm::vec3 forward{0.0f, 0.0f, -1.0f};
+};
+
+TEST_F(LevelHudBattleTest, ATargetMustBeInRangeInTheConeInSightAndAlive) {
+    const float range = hud->getLockDistance();
+    struct Case {
+        const char* what;
+        float distance;
+        float alignment;
+        bool picked;
+    };
+    const Case cases[] = {
+        {"straight ahead", 0.5f * range, 1.0f, true},
+        {"at the cone's edge", 0.5f * range, 0.9505f, true},
+        {"just outside the cone", 0.5f * range, 0.9495f, false},
+        {"just within the lock distance", 0.995f * range, 1.0f, true},
+        {"just beyond the lock distance", 1.002f * range, 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        const grelt::Entity enemy = enemyAt(ahead(c.distance, c.alignment));
+        EXPECT_EQ(targetAfterAFrame() == enemy, c.picked) << c.what;
+        world().destroyWithChildren(enemy);
+    }
+
+    const grelt::Entity enemy = enemyAt(ahead(0.5f * range));
+    ASSERT_EQ(targetAfterAFrame(), enemy);
+    const grelt::Entity rock = shipAt(ahead(0.25f * range), {OBSTACLE_TAG}, "obstacle", 3.0f);
+    EXPECT_FALSE(targetAfterAFrame().isValid()) << "a rock in between";
+    world().destroyWithChildren(rock);
+    ASSERT_EQ(targetAfterAFrame(), enemy);
+    world().findProcessor<DataComponentProcessor>()->setBool(enemy, grelt::Id("ai_escaping"), true);
+    EXPECT_FALSE(targetAfterAFrame().isValid()) << "an escaping ship is let go";
+    world().findProcessor<DataComponentProcessor>()->setBool(enemy, grelt::Id("ai_escaping"), false);
+    health().setHealthPercent(enemy, 0.0f);
+    EXPECT_FALSE(targetAfterAFrame().isValid()) << "a wreck";
+}
+
+TEST_F(LevelHudBattleTest, TheBestAlignedWinsAndATieGoesToTheFirstCollected) {
+    const float d = 0.5f * hud->getLockDistance();
+    const grelt::Entity offAxis = enemyAt(ahead(d, 0.97f));
+    const grelt::Entity onAxis = enemyAt(ahead(0.6f * d));
+    EXPECT_EQ(targetAfterAFrame(), onAxis);
+    world().destroyWithChildren(onAxis);
+    EXPECT_EQ(targetAfterAFrame(), offAxis);
+    world().destroyWithChildren(offAxis);
+    // Enemies are collected before beacons.
+    // Mirrored about the nose: the same alignment to the last bit.
+    const grelt::Entity beacon = shipAt(ahead(0.8f * d, 0.99f, -1.0f), {BEACON_TAG}, "obstacle_special");
+    const grelt::Entity enemy = enemyAt(ahead(0.8f * d, 0.99f, 1.0f));
+    const glm::vec3 toBeacon = glm::normalize(graph().getWorldPosition(beacon) - from);
+    const glm::vec3 toEnemy = glm::normalize(graph().getWorldPosition(enemy) - from);
+    ASSERT_EQ(glm::dot(toBeacon, forward), glm::dot(toEnemy, forward));
+    EXPECT_EQ(targetAfterAFrame(), enemy);
+}
+
+TEST_F(LevelHudBattleTest, WhileATargetIsMarkedEnemyPointersGoButTheOtherGroupsStay) {
+    const float d = 0.5f * hud->getLockDistance();
+    const glm::vec3 behind = from - 50.0f * forward;
+    enemyAt(behind);
+    shipAt(behind + glm::vec3(5.0f, 0.0f, 0.0f), {NPC_TAG, NPC_ENEMY_TAG, NPC_FREEHUNT_ELITE});
+    frames(1);
+    ASSERT_FALSE(hud->getCurrentTarget().isValid());
+    ASSERT_EQ(hud->group(0).poolSize(), 1u) << "the elite is not drawn as a plain enemy";
+    ASSERT_EQ(hud->group(1).poolSize(), 1u);
+    EXPECT_TRUE(sprites().isVisible(hud->group(0).sprite(0)));
+    EXPECT_TRUE(sprites().isVisible(hud->group(1).sprite(0)));
+
+    // A beacon ahead: the current target, and its own icon at once.
+    const grelt::Entity beacon = shipAt(ahead(d), {BEACON_TAG}, "obstacle_special");
+    EXPECT_EQ(targetAfterAFrame(), beacon);
+    EXPECT_FALSE(sprites().isVisible(hud->group(0).sprite(0)));
+    EXPECT_FALSE(sprites().isVisible(hud->group(1).sprite(0)));
+    ASSERT_EQ(hud->group(5).poolSize(), 1u);
+    EXPECT_TRUE(sprites().isVisible(hud->group(5).sprite(0)));
+    EXPECT_TRUE(sprites().isVisible(hud->targetMarker().marker()));
+}
+
+TEST_F(LevelHudBattleTest, ThreeHundredEnemiesAreAllMarkedAndTheOneAheadIsStillPicked) {
+    const glm::vec3 behind = from - 80.0f * forward;
+    for (int i = 0; i < 300; ++i) enemyAt(behind + glm::vec3(static_cast<float>(i % 20) * 3.0f, static_cast<float>(i / 20) * 3.0f, 0.0f));
+    frames(1);
+    EXPECT_EQ(hud->group(0).poolSize(), 300u);
+    const grelt::Entity enemy = enemyAt(ahead(0.5f * hud->getLockDistance()));
+    EXPECT_EQ(targetAfterAFrame(), enemy);
+}
+
+TEST_F(LevelHudBattleTest, TheLockFollowsTheCrosshairAndFiresOnlyUnderAutomaticFire) {
+    // On the camera's line through the screen's centre, where the resting
+    // crosshair is, once the follow camera has settled; a target at rest is
+    // led by nothing.
+    frames(3);
+    const grelt::CameraRay ray = world().getCamera()->screenPointToRay(160.0f, 90.0f);
+    const float reach = 0.5f * hud->getLockDistance() + glm::distance(ray.origin, from);
+    const grelt::Entity enemy = enemyAt(ray.origin + reach * ray.direction);
+    for (const bool autofire : {false, true}) {
+        state().m_autofire = autofire;
+        PlayerShipControlsState controls;
+        frames(1);
+        hud->update(controls);
+        ASSERT_EQ(hud->getCurrentTarget(), enemy);
+        EXPECT_EQ(hud->getLockedTarget(), enemy) << "the marker sits under the resting crosshair";
+        EXPECT_EQ(hud->getAimState(), 0);
+        EXPECT_EQ(controls.fire, autofire);
+    }
+    // Steered hard aside, the crosshair leaves the marker.
+    PlayerShipControlsState controls;
+    controls.steerX = 1.0f;
+    for (int i = 0; i < 40; ++i) {
+        frames(1);
+        controls.fire = false;
+        hud->update(controls);
+    }
+    EXPECT_EQ(hud->getCurrentTarget(), enemy);
+    ASSERT_GT(glm::distance(hud->targetMarker().getMarkerPosition(), hud->getCrosshairPosition()),
+              hud->getCrosshairRadius() - hud->targetMarker().getHalfWidth());
+    EXPECT_FALSE(hud->getLockedTarget().isValid());
+    EXPECT_EQ(hud->getAimState(), 1);
+    EXPECT_FALSE(controls.fire);
+}
+
+TEST_F(LevelHudBattleTest, BannersForTargetsPowerUpsAndBeaconsAndFreeHuntKeepsOnlyTheBeacons) {
+    const grelt::Entity enemy = enemyAt(ahead(100.0f));
+    const grelt::Entity beacon = shipAt(ahead(120.0f), {BEACON_TAG_2}, "obstacle_special");
+    struct Case {
+        bool freeHunt;
+        std::function<void()> event;
+        const char* key;  // null: no banner
+    };
+    const Case cases[] = {
+        {false, [&] { bus().publish(events::NpcShipWillBeDestroyed{enemy}); }, "TARGET_DESTROYED"},
+        {false, [&] { bus().publish(events::PlayerGetsPowerup{}); }, "GOT_POWERUP"},
+        {false, [&] { bus().publish(events::EntityWillBeDestroyed{beacon}); }, "BEACON_DESTROYED"},
+        {true, [&] { bus().publish(events::NpcShipWillBeDestroyed{enemy}); }, nullptr},
+        {true, [&] { bus().publish(events::PlayerGetsPowerup{}); }, nullptr},
+        {true, [&] { bus().publish(events::EntityWillBeDestroyed{beacon}); }, "BEACON_DESTROYED"},
+    };
+    for (const Case& c : cases) {
+        if (c.freeHunt) hud->setFreeHuntMode();
+        scene->getUi()->getInfo()->hideInfo();
+        frames(40);
+        c.event();
+        EXPECT_EQ(bannerText() == translate(tb::TBID(c.key != nullptr ? c.key : "")), c.key != nullptr)
+            << (c.key != nullptr ? c.key : "none") << (c.freeHunt ? " in free hunt" : "");
+    }
+    tb::TBWidget* container = scene->getUi()->getHudRoot()->GetWidgetByID(tb::TBID("freehunt_container"));
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->GetVisibility(), tb::WIDGET_VISIBILITY_VISIBLE);
+    hud->setFreeHuntTimerText("1:05");
+    EXPECT_EQ(textOf(container->GetWidgetByID(tb::TBID("txt_timer"))), "1:05");
+}
+
+TEST_F(LevelHudBattleTest, TheHealthBarFollowsThePlayerOnly) {
+    tb::TBWidget* fill =
+        scene->getUi()->getHudRoot()->GetWidgetByID(tb::TBID("progress_health"))->GetWidgetByID(tb::TBID("progress_widget"));
+    const int full = fill->GetRect().w;
+    ASSERT_GT(full, 0) << "laid out " << static_cast<HudTopProgressBar2D&>(hud->healthBar()).fullRect().w;
+    bus().publish(events::EntityHealthChanged{enemyAt(ahead(100.0f)), 0.1f});
+    EXPECT_EQ(fill->GetRect().w, full);
+    bus().publish(events::EntityHealthChanged{player, 0.5f});
+    EXPECT_EQ(fill->GetRect().w, full / 2);
+}
+
+TEST_F(LevelHudBattleTest, TheTeleportRequestAsksAndTellsTheScriptTheAnswer) {
+    std::vector<std::string> told;
+    EventBus::Subscription listen = bus().subscribe<std::string>([&](const std::string& s) {
+        if (s == LevelHud_Battle::kExplorationLeave || s == LevelHud_Battle::kExplorationCancel) told.push_back(s);
+    });
+    struct Case {
+        const char* how;
+        std::string expected;
+    };
+    for (const Case& c : {Case{"btn_complete", LevelHud_Battle::kExplorationLeave},
+                          Case{"btn_cancel", LevelHud_Battle::kExplorationCancel},
+                          Case{"escape", LevelHud_Battle::kExplorationCancel}}) {
+        told.clear();
+        bus().publish(std::string("script_exploration_teleport_request_not"));
+        frames(1);
+        EXPECT_TRUE(scene->getUi()->isUiVisible()) << "only the exact request";
+        bus().publish(std::string(LevelHud_Battle::kTeleportRequest));
+        frames(1);
+        EXPECT_TRUE(game->isPaused()) << c.how;
+        EXPECT_FALSE(scene->getUi()->isUiVisible()) << c.how;
+        tb::TBWidget* dialog = guiRoot()->GetWidgetByID(tb::TBID("btn_complete"));
+        ASSERT_NE(dialog, nullptr) << c.how;
+        if (std::string(c.how) == "escape") {
+            guiRoot()->InvokeKey(0, tb::TB_KEY_ESC, tb::TB_MODIFIER_NONE, true);
+            guiRoot()->InvokeKey(0, tb::TB_KEY_ESC, tb::TB_MODIFIER_NONE, false);
+        } else {
+            tb::TBWidgetEvent click(tb::EVENT_TYPE_CLICK);
+            guiRoot()->GetWidgetByID(tb::TBID(c.how))->InvokeEvent(click);
+        }
+        frames(20);
+        EXPECT_EQ(told, std::vector<std::string>{c.expected}) << c.how;
+        EXPECT_FALSE(game->isPaused()) << c.how;
+        EXPECT_TRUE(scene->getUi()->isUiVisible()) << c.how;
+    }
+}
+
+TEST_F(LevelHudBattleTest, HitsOnThePlayerFlashTheScreensCornersAndLowHealthPulses) {
+    frames(1);
+    DamageOverlayShields* flash = scene->getUi()->getShieldsOverlay();
+    ASSERT_NE(flash, nullptr);
+    bus().publish(events::EntityDamageApplied{enemyAt(ahead(100.0f)), player, 0.5f, 10.0f});
+    frames(1);
+    EXPECT_EQ(flash->getState(), DamageOverlayShields::IDLE) << "someone else's damage";
+    bus().publish(events::EntityDamageApplied{player, grelt::Entity{}, 0.9f, 10.0f});
+    frames(1);
+    EXPECT_NE(flash->getState(), DamageOverlayShields::IDLE);
+    EXPECT_FALSE(scene->getUi()->getLowHealthOverlay()->isVisible());
+    health().setHealthPercent(player, 0.1f);
+    frames(1);
+    EXPECT_TRUE(scene->getUi()->getLowHealthOverlay()->isVisible());
+}
+
+TEST_F(LevelHudBattleTest, AHudLayoutWithoutItsCrosshairCentrePartsOrBarsStillRunsAndSaysWhatIsMissing) {
+    tb::TBWidget* hudRoot = scene->getUi()->getHudRoot();
+    for (const char* id : {"aim_image", "hud_center_left_part", "hud_center_right_part", "progress_health",
+                           "progress_acceleration"}) {
+        tb::TBWidget* widget = hudRoot->GetWidgetByID(tb::TBID(id));
+        ASSERT_NE(widget, nullptr) << id;
+        widget->GetParent()->RemoveChild(widget);
+        delete widget;
+    }
+    testing::internal::CaptureStderr();
+    auto bare = std::make_unique<LevelHud_Battle>(scene->getUi());
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (const char* id : {"aim_image", "hud_center_left_part", "hud_center_right_part", "progress_health",
+                           "progress_acceleration"}) {
+        EXPECT_NE(said.find(std::string("\"") + id + "\""), std::string::npos) << id << " in: " << said;
+    }
+    const grelt::Entity enemy = enemyAt(ahead(0.5f * bare->getLockDistance()));
+    PlayerShipControlsState controls;
+    frames(1);
+    bare->update(controls);
+    EXPECT_EQ(bare->getCurrentTarget(), enemy) << "the target machinery works without the widgets";
+    bus().publish(events::EntityHealthChanged{player, 0.5f});
+    bare->setVisible(false);
+    bare->setVisible(true);
+}
+
+} // namespace
+} // namespace zorva::test

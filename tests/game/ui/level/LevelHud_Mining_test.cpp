@@ -1,0 +1,167 @@
+#include "game/ui/level/LevelHud_Mining.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/gui/GuiManager.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/scene/Sprite2DComponentProcessor.h"
+#include "engine/world/TagComponentProcessor.h"
+#include "game/app/Events.h"
+#include "game/app/GlobalIds.h"
+#include "game/database/Inventory.h"
+#include "game/database/LanguageText.h"
+#include "game/gameplay/GoodsComponentProcessor.h"
+#include "game/level/LevelScene.h"
+#include "game/ui/level/CargoModuleContentsPopup.h"
+#include "game/ui/level/CompleteMissionDialog.h"
+#include "game/ui/level/EntityIndicators.h"
+#include "game/ui/level/LevelUi.h"
+#include "tb/TBWidgetEvent.h"
+#include "tests/game/level/LevelFixture.h"
+
+namespace zorva::test {
+namespace {
+
+// The first mining mission as the game plays it: its world has asteroids
+// with ore ahead and beside the ship; the tests add the exit portal.
+class LevelHudMiningTest : public LevelTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        startLevelGame();
+        scene = play("ss_flamy_mining");
+        ASSERT_NE(scene, nullptr);
+        ASSERT_TRUE(scene->getFailure().empty()) << scene->getFailure();
+        hud = dynamic_cast<LevelHud_Mining*>(scene->getUi()->getHud());
+        ASSERT_NE(hud, nullptr);
+        scene->getUi()->controlsEnabled = false;
+        goods = world().findProcessor<GoodsComponentProcessor>();
+        ASSERT_NE(goods, nullptr);
+        ASSERT_TRUE(goods->has(scene->getPlayer()));
+    }
+
+    EventBus& bus() { return *game->getEventBus(); }
+    static tb::TBWidget* guiRoot() { return grelt::svc().guiManager().getRoot(); }
+    static grelt::Sprite2DComponentProcessor& sprites() { return world().sprite2d<grelt::Sprite2DComponentProcessor>(); }
+    static bool anyShown(const EntityIndicators& group) {
+        for (std::size_t i = 0; i < group.poolSize(); ++i) {
+            if (sprites().isVisible(group.sprite(i))) return true;
+        }
+        return false;
+    }
+    tb::TBWidget* hudWidget(const char* id) const { return scene->getUi()->getHudRoot()->GetWidgetByID(tb::TBID(id)); }
+    static void click(tb::TBWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        tb::TBWidgetEvent ev(tb::EVENT_TYPE_CLICK);
+        widget->InvokeEvent(ev);
+    }
+
+    LevelScene* scene = nullptr;
+    LevelHud_Mining* hud = nullptr;
+    GoodsComponentProcessor* goods = nullptr;
+};
+
+TEST_F(LevelHudMiningTest, TheCargoGaugeShowsLoadOverCapacity) {
+    const grelt::Entity player = scene->getPlayer();
+    goods->addCargo(player, 7);
+    frames(1);
+    tb::TBWidget* gauge = hudWidget("progress_health");
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(textOf(gauge->GetWidgetByID(tb::TBID("text_main"))),
+              "7/" + std::to_string(goods->getCargoCapacity(player)));
+}
+
+TEST_F(LevelHudMiningTest, AFullHoldLeavesOnlyThePortalPointedAt) {
+    const grelt::Entity portal = world().spawn();
+    world().sceneGraph<grelt::SceneGraphComponentProcessor>().setPosition(portal, glm::vec3(0.0f, 0.0f, 400.0f));
+    world().tags<grelt::TagComponentProcessor>().add(portal, MINING_PORTAL_TAG);
+    const grelt::Entity ore = world().spawn();
+    world().sceneGraph<grelt::SceneGraphComponentProcessor>().setPosition(ore, glm::vec3(300.0f, 0.0f, 0.0f));
+    world().tags<grelt::TagComponentProcessor>().add(ore, ORE_BUNCH_TAG);
+    frames(1);
+    EXPECT_TRUE(anyShown(hud->pointers(0)));
+    EXPECT_TRUE(anyShown(hud->pointers(1)));
+    EXPECT_TRUE(anyShown(hud->pointers(2)));
+    hud->cargoFull = true;
+    frames(1);
+    EXPECT_FALSE(anyShown(hud->pointers(0)));
+    EXPECT_FALSE(anyShown(hud->pointers(1)));
+    EXPECT_TRUE(anyShown(hud->pointers(2)));
+}
+
+TEST_F(LevelHudMiningTest, ThePortalWithRoomLeftAsksAndTheAnswerGoesToTheMode) {
+    std::vector<std::int32_t> answers;
+    EventBus::Subscription listen = bus().subscribe<events::SimpleEvent>([&](const events::SimpleEvent& e) {
+        if (e.id == events::simple_event::LEAVE_MINING_LOCATION || e.id == events::simple_event::GO_ON_MINING) {
+            answers.push_back(e.id);
+        }
+    });
+    struct Case {
+        const char* button;
+        std::int32_t answer;
+    };
+    for (const Case& c : {Case{"btn_complete", events::simple_event::LEAVE_MINING_LOCATION},
+                          Case{"btn_cancel", events::simple_event::GO_ON_MINING}}) {
+        answers.clear();
+        bus().publish(events::SimpleEvent{events::simple_event::ASK_LEAVE_MINING_LOCATION});
+        frames(10);
+        EXPECT_TRUE(game->isPaused());
+        EXPECT_FALSE(scene->getUi()->isUiVisible());
+        // A tap in the corner, on the dimmer beside the dialog.
+        guiRoot()->InvokePointerDown(2, 2, 1, tb::TB_MODIFIER_NONE, true);
+        guiRoot()->InvokePointerUp(2, 2, tb::TB_MODIFIER_NONE, true);
+        frames(10);
+        ASSERT_NE(guiRoot()->GetWidgetByID(tb::TBID(c.button)), nullptr) << "still open";
+        EXPECT_TRUE(answers.empty());
+        click(guiRoot()->GetWidgetByID(tb::TBID(c.button)));
+        frames(20);
+        EXPECT_EQ(answers, std::vector<std::int32_t>{c.answer}) << c.button;
+        EXPECT_FALSE(game->isPaused());
+        EXPECT_TRUE(scene->getUi()->isUiVisible());
+    }
+}
+
+TEST_F(LevelHudMiningTest, ATapOnTheCargoGaugeListsTheHoldOnce) {
+    const grelt::Entity player = scene->getPlayer();
+    goods->addItem(player, grelt::Id("goods_ore_iron"), 3);
+    goods->addCargo(player, 3);
+    frames(1);
+    click(hudWidget("progress_health"));
+    click(hudWidget("progress_health")->GetWidgetByID(tb::TBID("text_main")));
+    frames(10);
+    int popups = 0;
+    for (tb::TBWidget* w = guiRoot()->GetFirstChild(); w != nullptr; w = w->GetNext()) {
+        if (tb::TBSafeCast<CargoModuleContentsPopup>(w) != nullptr && !w->GetIsDying()) ++popups;
+    }
+    EXPECT_EQ(popups, 1);
+    ASSERT_NE(hud->cargoPopup(), nullptr);
+    EXPECT_TRUE(game->isPaused());
+    EXPECT_EQ(textOf(hud->cargoPopup()->GetWidgetByID(tb::TBID("txt_load"))),
+              "3/" + std::to_string(goods->getCargoCapacity(player)));
+    EXPECT_EQ(textOf(hud->cargoPopup()->GetWidgetByID(tb::TBID("txt_contents"))),
+              formatInventoryList(*goods->getInventory(player)));
+    click(hud->cargoPopup()->GetWidgetByID(tb::TBID("btn_ok")));
+    frames(20);
+    EXPECT_EQ(hud->cargoPopup(), nullptr);
+    EXPECT_FALSE(game->isPaused());
+    EXPECT_TRUE(scene->getUi()->isUiVisible());
+}
+
+TEST_F(LevelHudMiningTest, TheHoldIsListedInColouredCountsAndEmptyWhenEmpty) {
+    Inventory hold;
+    EXPECT_EQ(formatInventoryList(hold), "");
+    hold.addItem(grelt::Id("goods_ore_iron"), 12);
+    hold.addItem(grelt::Id("goods_ore_gold"), 1);
+    const grelt::Id first = std::min(grelt::Id("goods_ore_iron"), grelt::Id("goods_ore_gold"));
+    const grelt::Id second = std::max(grelt::Id("goods_ore_iron"), grelt::Id("goods_ore_gold"));
+    auto line = [&](grelt::Id id) {
+        return "<color #44a59f>" + std::to_string(hold.getItemCount(id)) + "x</color> " + translate(id.getId()) + "\n";
+    };
+    EXPECT_EQ(formatInventoryList(hold), line(first) + line(second));
+    EXPECT_EQ(translate(grelt::Id("goods_ore_iron").getId()).find("TRANSLATE"), std::string::npos)
+        << "the goods have their names";
+}
+
+} // namespace
+} // namespace zorva::test
