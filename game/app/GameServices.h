@@ -11,6 +11,7 @@ class CloudSave;
 class CloudSaveWrapper;
 class EventBus;
 class GameDatabase;
+class GameFlow;
 class GameSounds;
 class GameState;
 class GameWorlds;
@@ -72,6 +73,8 @@ struct GameServices {
     // Replaced whole when a game is reset or a cloud save is loaded; the
     // owner updates this pointer at once.
     GameState* gameState = nullptr;
+    // The game's flow as the layers below the controller reach it.
+    GameFlow* flow = nullptr;
 
     // Kept by the root for the whole run, filled once at start-up.
     // Native classes by name: entity controllers and AI behaviours.

@@ -148,6 +148,7 @@ void GameController::installServices() {
     m_table.sounds = m_sounds.get();
     m_table.database = m_database.get();
     m_table.gameState = m_gameState.get();
+    m_table.flow = this;
 }
 
 void GameController::uninstallServices() {
@@ -161,6 +162,7 @@ void GameController::uninstallServices() {
     m_table.sounds = nullptr;
     m_table.database = nullptr;
     m_table.gameState = nullptr;
+    m_table.flow = nullptr;
 }
 
 void GameController::initialize() {
@@ -642,6 +644,12 @@ void GameController::gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCre
     m_scenesSwitching = false;
     enterScene();
     sceneShown();
+}
+
+void GameController::launchMission(std::shared_ptr<const MissionDescription> mission, const Json::Value& /*extra*/) {
+    auto params = std::make_shared<LevelCreationParams>();
+    params->mission = std::move(mission);
+    gotoScene(LEVEL, params);
 }
 
 void GameController::onStringEvent(const std::string& text) { callScript("OnStringEvent", text); }

@@ -11,6 +11,7 @@
 #include "engine/core/InputManager.h"
 #include "engine/core/NonCopyable.h"
 #include "game/app/EventBus.h"
+#include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
 #include "game/flow/LoadingController.h"
 #include "game/scenes/SceneRegistry.h"
@@ -37,14 +38,6 @@ namespace utils {
 class ScreenFade;
 }
 
-// Told when the application leaves and comes back to the foreground.
-class IAppLifecycleListener {
-public:
-    virtual ~IAppLifecycleListener() = default;
-    virtual void onAppPaused() = 0;
-    virtual void onAppResumed() = 0;
-};
-
 // The game: brings every game service up in a fixed order, runs the boot
 // script, loads or makes the saved game, owns the current scene and switches
 // scenes behind a loading screen, saves and pauses when the application
@@ -52,7 +45,7 @@ public:
 // current pad receiver. The services it makes go into the root's table it is
 // given (GameRoot::services), from which they are taken out again when it
 // shuts down or goes. Main thread only.
-class GameController final : public grelt::NonCopyable, public grelt::MFiControllerListener {
+class GameController final : public grelt::NonCopyable, public grelt::MFiControllerListener, public GameFlow {
 public:
     using LogSink = std::function<void(const std::string& line)>;
 
@@ -65,19 +58,19 @@ public:
     void initialize();
     void shutdown();
 
-    void saveGame();
+    void saveGame() override;
     void onAppWillResignActive();
     void onAppDidBecomeActive();
-    void setPaused(bool paused);
-    void addLifecycleListener(IAppLifecycleListener* listener);
-    void removeLifecycleListener(IAppLifecycleListener* listener);
+    void setPaused(bool paused) override;
+    void addLifecycleListener(IAppLifecycleListener* listener) override;
+    void removeLifecycleListener(IAppLifecycleListener* listener) override;
     void removeScreenFade();
-    void resetGame();
+    void resetGame() override;
 
     // Saved games as bytes, for the save and load window. A load replaces
     // the game only with a state the bytes decode to; other bytes change
     // nothing (false).
-    bool loadGameFromBytes(const std::vector<std::uint8_t>& bytes);
+    bool loadGameFromBytes(const std::vector<std::uint8_t>& bytes) override;
     // The current game's record; empty when there is no game or it could not
     // be encoded.
     std::vector<std::uint8_t> serializeGame();
@@ -96,8 +89,10 @@ public:
     // the next engine update when asked from inside the world's update,
     // which the old scene and world must outlive. An id without a scene is
     // told through the log sink and dropped.
-    void gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams> params);
-    void gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCreationParams> params);
+    void gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams> params) override;
+    void gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCreationParams> params) override;
+    // A mission's level, behind the loading screen.
+    void launchMission(std::shared_ptr<const MissionDescription> mission, const Json::Value& extraParameters) override;
     void cleanupScene(bool createNewWorld);
     void onStringEvent(const std::string& text);
     void applyLanguage();
@@ -107,8 +102,8 @@ public:
     void onRenderRecreated();
 
     // The pad receiver: set by the receiver itself, cleared in its destructor.
-    void setGamepadListener(GamepadListener* listener) { m_gamepadListener = listener; }
-    GamepadListener* getGamepadListener() const { return m_gamepadListener; }
+    void setGamepadListener(GamepadListener* listener) override { m_gamepadListener = listener; }
+    GamepadListener* getGamepadListener() const override { return m_gamepadListener; }
 
     // grelt::MFiControllerListener.
     void onControllerConnected() override;
@@ -144,7 +139,7 @@ public:
     bool isInitialized() const { return m_initialized; }
     bool isSceneActive() const { return m_sceneActive; }
     bool isSwitchingScenes() const { return m_scenesSwitching; }
-    bool isPaused() const { return m_isPaused; }
+    bool isPaused() const override { return m_isPaused; }
     bool isInBackground() const { return m_inBackground; }
     grelt::Id getLoadedLanguage() const { return m_loadedLanguage; }
     float getAspectRatio() const;

@@ -71,7 +71,7 @@ TEST_F(GameControllerTest, StartUpReachesTheMainMenuWithItsSplashAndNoLoadingScr
     auto* menu = dynamic_cast<MainMenuScene*>(game->getScene());
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->showsSplash());
-    EXPECT_TRUE(menu->isBuilt());
+    EXPECT_NE(menu->getSplash(), nullptr);
     EXPECT_FALSE(world().isPaused());
     ASSERT_NE(game->getScreenFade(), nullptr);
     EXPECT_EQ(game->getLoadingController(), nullptr);
