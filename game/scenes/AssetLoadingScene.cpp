@@ -27,7 +27,11 @@ class SceneUI : public tb::TBWindow {
 public:
     TBOBJECT_SUBCLASS(SceneUI, tb::TBWindow);
 
-    explicit SceneUI(AssetLoadingScene* scene) : m_scene(scene) { SetSkinBg(tb::TBID()); }
+    // It takes the focus itself while nothing in it can (the keys reach it).
+    explicit SceneUI(AssetLoadingScene* scene) : m_scene(scene) {
+        SetSkinBg(tb::TBID());
+        SetIsFocusable(true);
+    }
     void detach() { m_scene = nullptr; }
 
     bool OnEvent(const tb::TBWidgetEvent& ev) override {

@@ -38,17 +38,17 @@ tb::TBWidget* byId(tb::TBWidget* window, const char* id) { return window->GetWid
 
 } // namespace
 
-MainMenuUI::MainMenuUI(MainMenuScene* scene) : m_scene(scene) {
+MainMenuUI::MainMenuUI(MainMenuScene* scene, const char* layout) : m_scene(scene) {
     // The backdrop shows through: no window frame.
     SetSkinBg(tb::TBID());
     SetGravity(tb::WIDGET_GRAVITY_ALL);
-    ui::loadLayout(this, kLayout);
+    ui::loadLayout(this, layout);
     std::string missing;
     for (const char* id : kUsedIds) {
         if (byId(this, id) == nullptr) missing += std::string(missing.empty() ? "" : ", ") + id;
     }
     if (!missing.empty()) {
-        reportLoaderProblem("main_menu", std::string(kLayout) + " has no " + missing + "; the menu goes without");
+        reportLoaderProblem("main_menu", std::string(layout) + " has no " + missing + "; the menu goes without");
     }
     const GameState* state = ui::gameState();
     tb::TBWidget* resume = byId(this, "btn_resume");

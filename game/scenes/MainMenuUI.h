@@ -26,7 +26,7 @@ public:
 
     static constexpr const char* kLayout = "data/gui/main_menu.tb.txt";
 
-    explicit MainMenuUI(MainMenuScene* scene);
+    explicit MainMenuUI(MainMenuScene* scene, const char* layout = kLayout);
     ~MainMenuUI() override;
 
     bool OnEvent(const tb::TBWidgetEvent& ev) override;

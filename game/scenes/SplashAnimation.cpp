@@ -80,12 +80,13 @@ SplashAnimation::~SplashAnimation() {
 void SplashAnimation::onButtonA(bool /*pressed*/) { m_continuePressed = true; }
 
 void SplashAnimation::OnProcess() {
-    const float dt = ui::gameFrameSeconds();
-    // An action may add another; those run from the next frame.
+    m_elapsed += ui::gameFrameSeconds();
+    // An action may add another; those run from the next frame. Frame times
+    // summed land a hair off the exact times: that hair still counts as due.
+    constexpr double kDueSlack = 1e-4;
     std::vector<std::function<void()>> due;
     for (auto it = m_timedActions.begin(); it != m_timedActions.end();) {
-        it->remaining -= dt;
-        if (it->remaining <= 0.0f) {
+        if (it->at <= m_elapsed + kDueSlack) {
             due.push_back(std::move(it->action));
             it = m_timedActions.erase(it);
         } else {
@@ -159,7 +160,7 @@ void SplashAnimation::leave() {
     if (grelt::World* world = splashWorld(); world != nullptr && world->alive(m_burnEntity)) {
         world->vfx().pause(m_burnEntity, true);
     }
-    m_timedActions.push_back({[this] { m_finished = true; }, kLeaveSeconds});
+    m_timedActions.push_back({[this] { m_finished = true; }, m_elapsed + kLeaveSeconds});
     m_state = 2;
 }
 

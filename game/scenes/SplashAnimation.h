@@ -78,7 +78,8 @@ private:
 
     struct TimedAction {
         std::function<void()> action;
-        float remaining = 0.0f;
+        // Seconds from construction.
+        double at = 0.0;
     };
 
     void showSecondScreen();
@@ -94,6 +95,7 @@ private:
     bool m_continuePressed = false;
     grelt::Entity m_burnEntity;
     int m_state = 0;
+    double m_elapsed = 0.0;
     std::vector<TimedAction> m_timedActions;
 };
 
