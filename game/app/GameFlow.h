@@ -58,6 +58,10 @@ public:
     virtual void resetGame() = 0;
     virtual bool loadGameFromBytes(const std::vector<std::uint8_t>& bytes) = 0;
     virtual void saveGame() = 0;
+    // The boot script failed: the game goes on with what it defined. That
+    // was said once at start-up; screens missing a script definition say
+    // nothing more of it.
+    virtual bool bootScriptFailed() const = 0;
 };
 
 } // namespace zorva

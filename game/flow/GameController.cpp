@@ -336,7 +336,13 @@ void GameController::applyLanguage() {
     gui.setDefaultFont(font, m_fontSize);
 }
 
-void GameController::gotoFirstScene() { gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(true)); }
+void GameController::gotoFirstScene() {
+    if (!m_startScene.empty()) {
+        gotoScene(m_startScene, nullptr);
+        return;
+    }
+    gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(true));
+}
 
 void GameController::shutdown() {
     grelt::EngineController& engine = grelt::svc();

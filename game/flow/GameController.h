@@ -71,6 +71,7 @@ public:
     // the game only with a state the bytes decode to; other bytes change
     // nothing (false).
     bool loadGameFromBytes(const std::vector<std::uint8_t>& bytes) override;
+    bool bootScriptFailed() const override { return m_bootFailed; }
     // The current game's record; empty when there is no game or it could not
     // be encoded.
     std::vector<std::uint8_t> serializeGame();
@@ -82,6 +83,10 @@ public:
     // Runs once, right after the next scene has appeared (the first one is
     // the main menu).
     void runWhenSceneShown(std::function<void()> task);
+    // Test runs, set before initialize: start-up goes to this scene, made
+    // without parameters (the main menu then opens without its splash),
+    // instead of the splash and the menu.
+    void setStartScene(grelt::Id id) { m_startScene = id; }
 
     // Scene switching, to the scenes of the installed registry
     // (services().scenes), with the music and packages their descriptions
@@ -230,6 +235,7 @@ private:
     bool m_inBackground = false;
     bool m_commonLoaded = false;
     bool m_bootFailed = false;
+    grelt::Id m_startScene;
 };
 
 } // namespace zorva

@@ -6,6 +6,7 @@
 #include "engine/core/InputManager.h"
 #include "engine/core/Random.h"
 #include "engine/platform/Platform.h"
+#include "game/app/GlobalIds.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameRoot.h"
 #include "game/flow/WindowShowcase.h"
@@ -63,6 +64,10 @@ bool Zorva3dAppDelegate::onAppStarted() {
     try {
         m_root = std::make_unique<GameRoot>();
         m_controller = std::make_unique<GameController>(m_root->services());
+        if (!m_showWindow.empty()) {
+            // The window opens over the menu itself, not over its splash.
+            m_controller->setStartScene(MAIN_MENU);
+        }
         m_controller->initialize();
         if (m_fixedFrameTime > 0.0f) {
             grelt::utils::srand(5489);  // start-up reseeds from the clock

@@ -107,8 +107,8 @@ tb::TBWidget* AssetLoadingScene::widget(const char* id) const {
 void AssetLoadingScene::onResourcesLoaded() {
     grelt::EngineController& engine = grelt::svc();
     grelt::GuiManager& gui = engine.guiManager();
-    if (!gui.loadSkin(kLoadingSkin, kLoadingSkinOverride)) {
-        reportLoaderProblem("asset_loading_scene", gui.getLastError());
+    if (const std::string problem = ui::loadSceneSkin(kLoadingSkin, kLoadingSkinOverride); !problem.empty()) {
+        reportLoaderProblem("asset_loading_scene", problem);
     }
     auto* window = new SceneUI(this);
     m_window.Set(window);

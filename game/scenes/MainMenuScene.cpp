@@ -34,6 +34,7 @@
 #include "game/state/GameState.h"
 #include "game/state/SaveGameCodec.h"
 #include "game/ui/common/QuitGameWindow.h"
+#include "game/ui/common/UiServices.h"
 #include "sqrat/Array.h"
 #include "sqrat/Table.h"
 #include "tb/TBWidget.h"
@@ -105,6 +106,7 @@ MainMenuScene::MainMenuScene(const std::shared_ptr<SceneCreationParams>& params)
     }
     const Sqrat::Function factory(Sqrat::RootTable(vm), kTriggersFactory);
     if (factory.IsNull()) {
+        if (const GameFlow* flow = services().flow; flow != nullptr && flow->bootScriptFailed()) return;
         report(std::string("the scripts define no ") + kTriggersFactory + "; the menu opens without its backdrop");
         return;
     }
@@ -170,8 +172,8 @@ void MainMenuScene::loadBackdropResources() {
 void MainMenuScene::onResourcesLoaded() {
     grelt::EngineController& engine = grelt::svc();
     grelt::GuiManager& gui = engine.guiManager();
-    if (!gui.loadSkin(kSkin, kSkinOverride)) {
-        report(gui.getLastError());
+    if (const std::string problem = ui::loadSceneSkin(kSkin, kSkinOverride); !problem.empty()) {
+        report(problem);
     }
     if (grelt::World* world = engine.world()) {
         world->timeManager().registerTimeListener(this);
@@ -276,6 +278,11 @@ void MainMenuScene::onUpdate() {
     for (const AsteroidSpin& spin : m_asteroidSpins) {
         spin.body->activate(true);
         spin.body->applyTorque(btVector3(spin.torque.x, spin.torque.y, spin.torque.z));
+    }
+    if (engine.timer().getFixedFrameTime() > 0.0f) {
+        // A recorded run waits for the backdrop's loader threads here, so
+        // the prompt and the menu come at the same frame in every run.
+        engine.resourceManager().flushLoading();
     }
     const bool loading = engine.resourceManager().isLoading();
     if (auto* splash = static_cast<SplashAnimation*>(m_splash.Get())) {

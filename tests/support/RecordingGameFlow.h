@@ -82,6 +82,7 @@ public:
         return true;
     }
     void saveGame() override { ++saves; }
+    bool bootScriptFailed() const override { return bootFailed; }
 
     // The application leaves the foreground: the listeners hear first, then
     // the game pauses unless it was paused already.
@@ -100,6 +101,7 @@ public:
     std::unique_ptr<GameState> state;
     int resets = 0;
     int saves = 0;
+    bool bootFailed = false;
     std::vector<std::vector<std::uint8_t>> loads;
 };
 

@@ -65,7 +65,6 @@ TEST_F(GameControllerTest, StartUpReachesTheMainMenuWithItsSplashAndNoLoadingScr
     }
     ASSERT_NE(game->getScene(), nullptr);
     EXPECT_GE(updates, 2);
-    EXPECT_FALSE(game->isSceneActive());
     settle();
     ASSERT_TRUE(game->isSceneActive());
     auto* menu = dynamic_cast<MainMenuScene*>(game->getScene());

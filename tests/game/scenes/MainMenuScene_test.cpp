@@ -337,6 +337,15 @@ TEST_F(MainMenuSceneTest, WithoutTheScriptTheMenuOpensWithOneReport) {
     EXPECT_EQ(scene->getPendingAction(), MainMenuScene::PendingAction::NEW_GAME);
 }
 
+TEST_F(MainMenuSceneTest, AfterAFailedBootTheMissingScriptIsNotSaidAgain) {
+    runScriptText("CreateMainMenuTriggers <- null;");
+    flow.bootFailed = true;
+    start(false);
+    ASSERT_TRUE(scene->isInitialised());
+    EXPECT_NE(menu(), nullptr);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
 TEST_F(MainMenuSceneTest, AMissingWorldOrARockWithoutABodyIsReportedOnceAndTheMenuOpens) {
     struct Case {
         const char* world;
