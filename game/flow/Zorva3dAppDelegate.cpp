@@ -10,6 +10,7 @@
 #include "game/flow/GameController.h"
 #include "game/flow/GameRoot.h"
 #include "game/flow/WindowShowcase.h"
+#include "game/scenes/GameScene.h"
 #include "game/state/GameState.h"
 #include "tb/TBCore.h"
 #include "tb/TBLanguage.h"
@@ -64,7 +65,9 @@ bool Zorva3dAppDelegate::onAppStarted() {
     try {
         m_root = std::make_unique<GameRoot>();
         m_controller = std::make_unique<GameController>(m_root->services());
-        if (!m_showWindow.empty()) {
+        if (!m_startScene.empty()) {
+            m_controller->setStartScene(m_startScene);
+        } else if (!m_showWindow.empty()) {
             // The window opens over the menu itself, not over its splash.
             m_controller->setStartScene(MAIN_MENU);
         }
@@ -119,6 +122,11 @@ void Zorva3dAppDelegate::onRenderDestroyed() {
 
 void Zorva3dAppDelegate::onRenderRecreated() {
     if (m_controller != nullptr) m_controller->onRenderRecreated();
+}
+
+bool Zorva3dAppDelegate::keysDriveGui() const {
+    const GameScene* scene = m_controller != nullptr ? m_controller->getScene() : nullptr;
+    return scene == nullptr || scene->getId() != LEVEL;
 }
 
 void Zorva3dAppDelegate::onBackButton(bool pressed) {

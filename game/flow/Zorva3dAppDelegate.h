@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/controller/AppDelegate.h"
+#include "engine/core/Id.h"
 
 namespace zorva {
 
@@ -33,6 +34,8 @@ public:
     void onRenderDestroyed() override;
     void onRenderRecreated() override;
     void onBackButton(bool pressed) override;
+    // Outside a level: the level's desktop scheme has the keys to itself.
+    bool keysDriveGui() const override;
 
     void scheduleDailyNotification();
     GameController* controller() const { return m_controller.get(); }
@@ -46,6 +49,10 @@ public:
     // A test run: the named window of WindowShowcase opens once the first
     // scene has appeared. Empty opens none.
     void setShowWindow(std::string name) { m_showWindow = std::move(name); }
+    // A test run: start-up goes straight to this scene, made without
+    // parameters (the main menu without its splash). Empty goes the
+    // player's way, through the splash.
+    void setStartScene(grelt::Id id) { m_startScene = id; }
 
 private:
     Zorva3dAppDelegate() = default;
@@ -57,6 +64,7 @@ private:
     std::string m_failure;
     float m_fixedFrameTime = 0.0f;
     std::string m_showWindow;
+    grelt::Id m_startScene;
 };
 
 // Seconds from `now` to the daily reminder: the same time tomorrow, local
