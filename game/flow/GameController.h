@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <json/value.h>
 
 #include "engine/core/ITimeListener.h"
 #include "engine/core/Id.h"
@@ -24,6 +27,7 @@ class CloudSave;
 class CloudSaveWrapper;
 class GameDatabase;
 class InAppPurchases;
+class MissionDescription;
 struct SaveMeta;
 class GameScene;
 class GameSounds;
@@ -45,9 +49,21 @@ class ScreenFade;
 // current pad receiver. The services it makes go into the root's table it is
 // given (GameRoot::services), from which they are taken out again when it
 // shuts down or goes. Main thread only.
+//
+// It is the game's flow for the layers below it (services().flow): scene
+// changes, mission launches, the pause, lifecycle listeners, the pad
+// receiver and the player's game.
 class GameController final : public grelt::NonCopyable, public grelt::MFiControllerListener, public GameFlow {
 public:
     using LogSink = std::function<void(const std::string& line)>;
+
+    // Start-up was asked for something the game data does not have (a
+    // mission to play, an extra script that does not compile): the command
+    // line's fault rather than the game's.
+    class UsageError : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
 
     explicit GameController(GameServices& table);
     ~GameController() override;
@@ -96,7 +112,7 @@ public:
     // told through the log sink and dropped.
     void gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams> params) override;
     void gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCreationParams> params) override;
-    // A mission's level, behind the loading screen.
+    // GameMode::launchMission: the mission's level, behind the loading screen.
     void launchMission(std::shared_ptr<const MissionDescription> mission, const Json::Value& extraParameters) override;
     void cleanupScene(bool createNewWorld);
     void onStringEvent(const std::string& text);
@@ -156,6 +172,19 @@ public:
     // Default: standard error.
     void setLogSink(LogSink sink) { m_log = std::move(sink); }
 
+    // Test runs (the shell's mission runner), set before initialize: the
+    // mission start-up plays instead of going to the main menu, with its
+    // extra parameters; an unknown id throws UsageError from initialize.
+    void setStartMission(std::string missionId, Json::Value extraParameters);
+    // A Squirrel file run after the boot script, before the game data is
+    // read from its tables; one that cannot be read or does not compile
+    // throws UsageError from initialize.
+    void setExtraScript(std::string path) { m_extraScript = std::move(path); }
+    // The scene shown now (the empty Id while none is) and how many scenes
+    // have shown so far.
+    grelt::Id getShownScene() const { return m_shownScene; }
+    std::uint64_t getScenesShown() const { return m_scenesShown; }
+
 private:
     class SystemUpdater : public grelt::ITimeListener {
     public:
@@ -190,7 +219,10 @@ private:
     void finishSwitch();
     void subscribeStringEvents();
     void enterScene();
-    void sceneShown();
+    void sceneShown(grelt::Id id);
+    // The scene's line in the event log, before it is built.
+    void logScene(grelt::Id id);
+    void runExtraScript();
     bool putOffWhileWorldUpdates(const std::function<void()>& request);
     bool sendKey(int key, tb::SPECIAL_KEY special, bool down);
     void sendKeyPress(int key, tb::SPECIAL_KEY special);
@@ -227,6 +259,11 @@ private:
     float m_rightStickX = 0.0f;
     float m_rightStickY = 0.0f;
     LogSink m_log;
+    std::string m_startMission;
+    Json::Value m_startParameters;
+    std::string m_extraScript;
+    grelt::Id m_shownScene;
+    std::uint64_t m_scenesShown = 0;
     bool m_initialized = false;
     bool m_sceneActive = false;
     bool m_scenesSwitching = false;

@@ -60,6 +60,7 @@ void setShown(tb::TBWidget* widget, bool shown) {
 SceneDescription AssetLoadingScene::description() {
     SceneDescription scene;
     scene.id = ASSET_LOADING_SCENE;
+    scene.name = "asset_loading_scene";
     scene.music = [](const SceneCreationParams*) { return std::string("event:/Music/Hangar"); };
     scene.rebuild = [] { return std::shared_ptr<SceneCreationParams>(); };
     scene.make = [](const std::shared_ptr<SceneCreationParams>&) { return std::make_unique<AssetLoadingScene>(); };

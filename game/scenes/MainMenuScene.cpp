@@ -87,6 +87,7 @@ std::vector<std::string> toStringVector(const Sqrat::Object& list) {
 SceneDescription MainMenuScene::description() {
     SceneDescription scene;
     scene.id = MAIN_MENU;
+    scene.name = "main_menu";
     scene.music = [](const SceneCreationParams*) { return std::string("event:/Music/Hangar"); };
     scene.rebuild = [] { return std::make_shared<MainMenuCreationParams>(false); };
     // The menu's own windows answer the pause button.

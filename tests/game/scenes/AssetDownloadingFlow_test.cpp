@@ -61,6 +61,12 @@ TEST_F(AssetDownloadingFlowTest, ARunPostsItsStatesAndProgressInOrderAndEndsInFa
     });
     ASSERT_TRUE(flow.start());
     ASSERT_TRUE(updateUntil([this] { return ended(); }));
+    // The thread's last wait comes after it posted the failure: a stop
+    // before that would skip it.
+    ASSERT_TRUE(updateUntil([this] {
+        std::lock_guard<std::mutex> lock(sleepsMutex);
+        return sleeps.size() >= 118u;
+    }));
     flow.stop();
 
     std::vector<std::string> expected = {"state 1", "state 2", "state 3", "state 4"};

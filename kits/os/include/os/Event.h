@@ -22,6 +22,9 @@ struct Event {
         Restore,          // and comes back
         Close,            // the window is closed: terminate
     };
+    // The mouse's left button is the touch of this id; fingers on a touch
+    // screen have others.
+    static constexpr std::int64_t kMouseTouchId = 1;
     // The shell's touch phases, numbered as the input manager takes them.
     enum class Phase : std::uint8_t { Ended = 0, Began = 1, Moved = 2, Cancelled = 3 };
 
