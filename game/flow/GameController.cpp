@@ -354,7 +354,11 @@ void GameController::gotoFirstScene() {
         return;
     }
     if (!m_startScene.empty()) {
-        gotoScene(m_startScene, nullptr);
+        const grelt::Id scene(m_startScene);
+        if (m_table.scenes == nullptr || m_table.scenes->find(scene) == nullptr) {
+            throw UsageError("no scene \"" + m_startScene + "\" in the game");
+        }
+        gotoScene(scene, nullptr);
         return;
     }
     gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(true));

@@ -99,10 +99,11 @@ public:
     // Runs once, right after the next scene has appeared (the first one is
     // the main menu).
     void runWhenSceneShown(std::function<void()> task);
-    // Test runs, set before initialize: start-up goes to this scene, made
-    // without parameters (the main menu then opens without its splash),
-    // instead of the splash and the menu.
-    void setStartScene(grelt::Id id) { m_startScene = id; }
+    // Test runs, set before initialize: start-up goes to the scene with this
+    // id text, made without parameters (the main menu then opens without its
+    // splash), instead of the splash and the menu. An id no scene has is a
+    // usage error at start-up.
+    void setStartScene(std::string sceneId) { m_startScene = std::move(sceneId); }
 
     // Scene switching, to the scenes of the installed registry
     // (services().scenes), with the music and packages their descriptions
@@ -272,7 +273,7 @@ private:
     bool m_inBackground = false;
     bool m_commonLoaded = false;
     bool m_bootFailed = false;
-    grelt::Id m_startScene;
+    std::string m_startScene;
 };
 
 } // namespace zorva

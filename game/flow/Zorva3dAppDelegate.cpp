@@ -92,7 +92,7 @@ bool Zorva3dAppDelegate::onAppStarted() {
             m_controller->setStartScene(m_startScene);
         } else if (!m_showWindow.empty()) {
             // The window opens over the menu itself, not over its splash.
-            m_controller->setStartScene(MAIN_MENU);
+            m_controller->setStartScene("main_menu");
         }
         m_controller->initialize();
         if (m_autoContinue) m_continuing = std::make_unique<AutoContinue>();

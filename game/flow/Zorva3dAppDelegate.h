@@ -8,7 +8,6 @@
 #include <json/value.h>
 
 #include "engine/controller/AppDelegate.h"
-#include "engine/core/Id.h"
 
 namespace zorva {
 
@@ -54,10 +53,10 @@ public:
     // A test run: the named window of WindowShowcase opens once the first
     // scene has appeared. Empty opens none.
     void setShowWindow(std::string name) { m_showWindow = std::move(name); }
-    // A test run: start-up goes straight to this scene, made without
-    // parameters (the main menu without its splash). Empty goes the
-    // player's way, through the splash.
-    void setStartScene(grelt::Id id) { m_startScene = id; }
+    // A test run: start-up goes straight to the scene with this id text,
+    // made without parameters (the main menu without its splash). Empty goes
+    // the player's way, through the splash.
+    void setStartScene(std::string sceneId) { m_startScene = std::move(sceneId); }
 
     // The shell's mission runner, set before start-up: start-up plays the
     // mission (with its extra parameters) instead of going to the menu; the
@@ -85,7 +84,7 @@ private:
     std::string m_failure;
     float m_fixedFrameTime = 0.0f;
     std::string m_showWindow;
-    grelt::Id m_startScene;
+    std::string m_startScene;
     std::string m_startMission;
     Json::Value m_startParameters;
     std::string m_extraScript;

@@ -14,7 +14,6 @@
 #include "engine/core/Allocator.h"
 #include "engine/platform/Platform.h"
 #include "fmod/System.h"
-#include "game/app/GlobalIds.h"
 #include "game/flow/GameController.h"
 #include "game/flow/Zorva3dAppDelegate.h"
 #include "os/Profile.h"
@@ -31,11 +30,11 @@ public:
         os::setProfileFolder(m_profile);
         FMOD::System::setDefaultOutput(FMOD_OUTPUTTYPE_NOSOUND);
         game().setFixedFrameTime(1.0f / 60.0f);
-        game().setStartScene(zorva::MAIN_MENU);
+        game().setStartScene("main_menu");
         grelt::setAppDelegate(&game());
     }
     ~MenuRun() {
-        game().setStartScene(grelt::Id());
+        game().setStartScene("");
         std::filesystem::remove_all(m_profile);
     }
 
