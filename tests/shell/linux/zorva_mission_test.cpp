@@ -87,6 +87,35 @@ TEST_F(ZorvaMission, EscapeThenLeaveMissionAbandonsItForTheMainMenu) {
         << log;
 }
 
+TEST_F(ZorvaMission, ThePauseMenuOpensTheOptionsWhoseClosingSavesOnce) {
+    const fs::path input = dir / "options.txt";
+    std::ofstream(input) << "level+40 key down Escape\n"
+                            "level+41 key up Escape\n"
+                            "level+45 click btn_options\n"
+                            "level+70 key down Escape\n"
+                            "level+71 key up Escape\n";
+    ProgramRun result;
+    const std::string log = play("options", "--size 320x180 --frames 120 --input '" + input.string() + "'", result);
+    ASSERT_EQ(result.status, 0) << result.err << log;
+    const std::vector<std::string> entries = lines(log);
+    const auto at = [&entries](const std::string& text) {
+        return std::find_if(entries.begin(), entries.end(),
+                            [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    const auto paused = at(" window open PauseMenuPopup");
+    const auto opened = at(" window open OptionsWindow");
+    const auto closed = at(" window close OptionsWindow");
+    ASSERT_NE(paused, entries.end()) << log;
+    ASSERT_NE(opened, entries.end()) << log;
+    ASSERT_NE(closed, entries.end()) << log;
+    EXPECT_LT(paused, opened);
+    EXPECT_LT(opened, closed);
+    EXPECT_EQ(std::count_if(opened, closed + 1,
+                            [](const std::string& line) { return line.find(" save orwe_a") != std::string::npos; }),
+              1)
+        << log;
+}
+
 // A level that cannot be built says why in one line and goes back to the
 // main menu.
 TEST_F(ZorvaMission, ALevelThatCannotBeBuiltSaysWhyOnceAndReturnsToTheMenu) {
