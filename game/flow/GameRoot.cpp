@@ -38,6 +38,7 @@ GameRoot::GameRoot() {
     m_services.loaderReports = &m_loaderReports;
     // The pause menu reaches the options window through the table.
     m_services.optionsWindow = &OptionsWindow::open;
+    m_platform.setGameCenterPresenter(&OptionsWindow::showGameServicesRecord);
 }
 
 GameRoot::~GameRoot() = default;

@@ -45,6 +45,10 @@ public:
     // language confirmed in it, or the empty Id. The form the screens below
     // the menus reach it in (services().optionsWindow).
     static void open(int openedFrom, std::function<void(grelt::Id chosenLanguage)> closed);
+    // The game services' page (0 the leaderboards, 1 the achievements) as
+    // this machine keeps it: the local record listed in a popup. The game's
+    // root makes it the platform's presenter of those pages.
+    static void showGameServicesRecord(int viewState);
 
     explicit OptionsWindow(int openedFrom);
     ~OptionsWindow() override;
