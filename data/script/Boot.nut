@@ -355,6 +355,8 @@ g_miningAsteroids <- {
 };
 
 function ScriptsMain() {
+    // The main menu's backdrop.
+    grelt.executeFile("data/script/MainMenu.nut");
 }
 
 function GlobalUpdate(dt) {

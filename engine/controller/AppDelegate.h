@@ -27,6 +27,9 @@ public:
     virtual void onRenderDestroyed() {}
     virtual void onRenderRecreated() {}
     virtual void onBackButton(bool /*pressed*/) {}
+    // Whether a desktop's arrows, Tab and Space drive the GUI now (move the
+    // focus, press the focused button) instead of only the game's controls.
+    virtual bool keysDriveGui() const { return true; }
 };
 
 } // namespace grelt

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Id.h"
 
@@ -23,10 +25,10 @@ public:
 };
 
 // What the layers below the game controller may ask of the game's flow:
-// switch scenes, pause the game, hear of the application's activity, and
-// receive the game pad's reports. The controller implements it and installs
-// itself in the services table (services().flow); tests install their own.
-// Main thread only.
+// switch scenes, pause the game, hear of the application's activity,
+// receive the game pad's reports, and start, load or save the player's
+// game. The controller implements it and installs itself in the services
+// table (services().flow); tests install their own. Main thread only.
 class GameFlow {
 public:
     virtual ~GameFlow() = default;
@@ -48,6 +50,18 @@ public:
     // cleared in its destructor.
     virtual void setGamepadListener(GamepadListener* listener) = 0;
     virtual GamepadListener* getGamepadListener() const = 0;
+
+    // The player's game: a new one with new-game defaults in place of the
+    // current one; the one a saved-game record decodes to (false, with the
+    // current one kept, when the bytes do not decode); the current one
+    // written to its storage.
+    virtual void resetGame() = 0;
+    virtual bool loadGameFromBytes(const std::vector<std::uint8_t>& bytes) = 0;
+    virtual void saveGame() = 0;
+    // The boot script failed: the game goes on with what it defined. That
+    // was said once at start-up; screens missing a script definition say
+    // nothing more of it.
+    virtual bool bootScriptFailed() const = 0;
 };
 
 } // namespace zorva

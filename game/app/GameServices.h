@@ -15,6 +15,7 @@ class CloudSave;
 class CloudSaveWrapper;
 class EventBus;
 class GameDatabase;
+class GameFlow;
 class GameSounds;
 class GameState;
 class GameWorlds;

@@ -356,15 +356,23 @@ void GameController::applyLanguage() {
 }
 
 void GameController::gotoFirstScene() {
-    if (m_startMission.empty()) {
-        gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(true));
+    if (!m_startMission.empty()) {
+        std::shared_ptr<MissionDescription> mission = m_database->findMission(grelt::Id(m_startMission));
+        if (mission == nullptr) {
+            throw UsageError("no mission \"" + m_startMission + "\" in the game data");
+        }
+        launchMission(mission, m_startParameters);
         return;
     }
-    std::shared_ptr<MissionDescription> mission = m_database->findMission(grelt::Id(m_startMission));
-    if (mission == nullptr) {
-        throw UsageError("no mission \"" + m_startMission + "\" in the game data");
+    if (!m_startScene.empty()) {
+        const grelt::Id scene(m_startScene);
+        if (m_table.scenes == nullptr || m_table.scenes->find(scene) == nullptr) {
+            throw UsageError("no scene \"" + m_startScene + "\" in the game");
+        }
+        gotoScene(scene, nullptr);
+        return;
     }
-    launchMission(mission, m_startParameters);
+    gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(true));
 }
 
 void GameController::shutdown() {

@@ -52,8 +52,8 @@ class ScreenFade;
 // shuts down or goes. Main thread only.
 //
 // It is the game's flow for the layers below it (services().flow): scene
-// changes, mission launches, the pause, lifecycle listeners and the pad
-// receiver.
+// changes, mission launches, the pause, lifecycle listeners, the pad
+// receiver and the player's game.
 class GameController final : public grelt::NonCopyable, public grelt::MFiControllerListener, public GameFlow {
 public:
     using LogSink = std::function<void(const std::string& line)>;
@@ -75,19 +75,20 @@ public:
     void initialize();
     void shutdown();
 
-    void saveGame();
+    void saveGame() override;
     void onAppWillResignActive();
     void onAppDidBecomeActive();
     void setPaused(bool paused) override;
     void addLifecycleListener(IAppLifecycleListener* listener) override;
     void removeLifecycleListener(IAppLifecycleListener* listener) override;
     void removeScreenFade();
-    void resetGame();
+    void resetGame() override;
 
     // Saved games as bytes, for the save and load window. A load replaces
     // the game only with a state the bytes decode to; other bytes change
     // nothing (false).
-    bool loadGameFromBytes(const std::vector<std::uint8_t>& bytes);
+    bool loadGameFromBytes(const std::vector<std::uint8_t>& bytes) override;
+    bool bootScriptFailed() const override { return m_bootFailed; }
     // The current game's record; empty when there is no game or it could not
     // be encoded.
     std::vector<std::uint8_t> serializeGame();
@@ -99,6 +100,11 @@ public:
     // Runs once, right after the next scene has appeared (the first one is
     // the main menu).
     void runWhenSceneShown(std::function<void()> task);
+    // Test runs, set before initialize: start-up goes to the scene with this
+    // id text, made without parameters (the main menu then opens without its
+    // splash), instead of the splash and the menu. An id no scene has is a
+    // usage error at start-up.
+    void setStartScene(std::string sceneId) { m_startScene = std::move(sceneId); }
 
     // Scene switching, to the scenes of the installed registry
     // (services().scenes), with the music and packages their descriptions
@@ -108,7 +114,7 @@ public:
     // told through the log sink and dropped.
     void gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams> params) override;
     void gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCreationParams> params) override;
-    // GameMode::launchMission.
+    // GameMode::launchMission: the mission's level, behind the loading screen.
     void launchMission(std::shared_ptr<const MissionDescription> mission, const Json::Value& extraParameters) override;
     void cleanupScene(bool createNewWorld);
     void onStringEvent(const std::string& text);
@@ -276,6 +282,7 @@ private:
     bool m_inBackground = false;
     bool m_commonLoaded = false;
     bool m_bootFailed = false;
+    std::string m_startScene;
 };
 
 } // namespace zorva

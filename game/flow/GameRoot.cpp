@@ -8,6 +8,8 @@
 #include "game/database/EventTexts.h"
 #include "game/app/EventLog.h"
 #include "game/scenes/SceneFactory.h"
+#include "game/ui/common/WindowEventLog.h"
+#include "game/ui/hangar/OptionsWindow.h"
 #include "game/visuals/LevelPresentation.h"
 
 namespace zorva {
@@ -34,6 +36,9 @@ GameRoot::GameRoot() {
     m_services.accelerometer = &m_accelerometer;
     m_services.platform = &m_platform;
     m_services.loaderReports = &m_loaderReports;
+    // The pause menu reaches the options window through the table.
+    m_services.optionsWindow = &OptionsWindow::open;
+    m_platform.setGameCenterPresenter(&OptionsWindow::showGameServicesRecord);
 }
 
 GameRoot::~GameRoot() = default;
@@ -41,6 +46,7 @@ GameRoot::~GameRoot() = default;
 void GameRoot::setEventLog(EventLog* log) {
     if (log != nullptr) addEventTexts(*log);
     m_services.eventLog = log;
+    m_windowLog = log != nullptr ? std::make_unique<WindowEventLog>(*log) : nullptr;
 }
 
 } // namespace zorva

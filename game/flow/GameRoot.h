@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "engine/core/NonCopyable.h"
 #include "game/app/GameServices.h"
 #include "game/app/GameWorlds.h"
@@ -13,6 +15,7 @@
 namespace zorva {
 
 class EventLog;
+class WindowEventLog;
 
 // The game as one program: the one place that builds what the whole run
 // shares, registers it once and installs the services table every part of
@@ -42,8 +45,9 @@ public:
     GameWorlds& worlds() { return m_worlds; }
     SceneRegistry& scenes() { return m_scenes; }
     // The run's event log (the shell's --event-log), given the words of the
-    // game's events; null takes it away. The log must outlive the root or
-    // be taken away first.
+    // game's events, with the windows' openings and closings written to it;
+    // null takes it away. The log must outlive the root or be taken away
+    // first.
     void setEventLog(EventLog* log);
 
 private:
@@ -55,6 +59,7 @@ private:
     platform::PlatformHooks m_platform;
     LoaderReports m_loaderReports;
     GameServices m_services;
+    std::unique_ptr<WindowEventLog> m_windowLog;
     // Last: installed once everything above exists, uninstalled first.
     ScopedGameServices m_installed{m_services};
 };

@@ -8,11 +8,13 @@
 #include "engine/platform/Platform.h"
 #include "game/app/GameSounds.h"
 #include "game/app/EventLog.h"
+#include "game/app/GlobalIds.h"
 #include "game/flow/AutoContinue.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameRoot.h"
 #include "game/flow/WindowShowcase.h"
 #include "game/online/Accelerometer.h"
+#include "game/scenes/GameScene.h"
 #include "game/state/GameState.h"
 #include "tb/TBCore.h"
 #include "tb/TBLanguage.h"
@@ -91,6 +93,12 @@ bool Zorva3dAppDelegate::onAppStarted() {
         m_controller = std::make_unique<GameController>(m_root->services());
         if (!m_startMission.empty()) m_controller->setStartMission(m_startMission, m_startParameters);
         m_controller->setExtraScript(m_extraScript);
+        if (!m_startScene.empty()) {
+            m_controller->setStartScene(m_startScene);
+        } else if (!m_showWindow.empty()) {
+            // The window opens over the menu itself, not over its splash.
+            m_controller->setStartScene("main_menu");
+        }
         m_controller->initialize();
         if (m_autoContinue) m_continuing = std::make_unique<AutoContinue>();
         if (m_fixedFrameTime > 0.0f) {
@@ -144,6 +152,11 @@ void Zorva3dAppDelegate::onRenderDestroyed() {
 
 void Zorva3dAppDelegate::onRenderRecreated() {
     if (m_controller != nullptr) m_controller->onRenderRecreated();
+}
+
+bool Zorva3dAppDelegate::keysDriveGui() const {
+    const GameScene* scene = m_controller != nullptr ? m_controller->getScene() : nullptr;
+    return scene == nullptr || scene->getId() != LEVEL;
 }
 
 void Zorva3dAppDelegate::onBackButton(bool pressed) {

@@ -38,6 +38,8 @@ public:
     void onRenderDestroyed() override;
     void onRenderRecreated() override;
     void onBackButton(bool pressed) override;
+    // Outside a level: the level's desktop scheme has the keys to itself.
+    bool keysDriveGui() const override;
 
     void scheduleDailyNotification();
 
@@ -61,6 +63,10 @@ public:
     // A test run: the named window of WindowShowcase opens once the first
     // scene has appeared. Empty opens none.
     void setShowWindow(std::string name) { m_showWindow = std::move(name); }
+    // A test run: start-up goes straight to the scene with this id text,
+    // made without parameters (the main menu without its splash). Empty goes
+    // the player's way, through the splash.
+    void setStartScene(std::string sceneId) { m_startScene = std::move(sceneId); }
 
     // The shell's mission runner, set before start-up: start-up plays the
     // mission (with its extra parameters) instead of going to the menu; the
@@ -89,6 +95,7 @@ private:
     float m_fixedFrameTime = 0.0f;
     std::string m_showWindow;
     bool m_accelerometerAvailable = false;
+    std::string m_startScene;
     std::string m_startMission;
     Json::Value m_startParameters;
     std::string m_extraScript;

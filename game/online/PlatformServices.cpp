@@ -159,6 +159,22 @@ void showLeaderboards() {
     present(0);
 }
 
+std::string gameServicesRecordText(int viewState) {
+    const os::GameCenter center(os::GameCenter::defaultRecordFile());
+    std::string text;
+    const auto line = [&text](const std::string& name, const std::string& value) {
+        text += (text.empty() ? "" : "\n") + name + ": " + value;
+    };
+    if (viewState == 0) {
+        for (const auto& [name, score] : center.scores()) line(name, std::to_string(score));
+    } else {
+        for (const auto& [name, percent] : center.achievements()) {
+            line(name, std::to_string(static_cast<int>(percent + 0.5)) + " %");
+        }
+    }
+    return text;
+}
+
 void showAchievements() {
     present(1);
 }

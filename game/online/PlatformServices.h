@@ -54,6 +54,10 @@ void incrementAchievement(const char* achievement);
 // (view state 1) page, through the installed hooks' presenter; without one
 // a line is written.
 void showLeaderboards();
+// The local record's page as text, one "NAME: VALUE" line per entry by name
+// (the best score; an achievement's completion in percent); empty when the
+// page has nothing.
+std::string gameServicesRecordText(int viewState);
 void showAchievements();
 // The local player is always signed in; these do nothing.
 void signIn();

@@ -10,6 +10,7 @@
 #include "game/database/LanguageText.h"
 #include "game/database/MissionDescription.h"
 #include "game/scenes/SceneCreationParams.h"
+#include "tb/TBButton.h"
 #include "tb/TBWidget.h"
 
 namespace zorva {
@@ -60,6 +61,7 @@ void HangarScene::onResourcesLoaded() {
         result->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
         if (tb::TBWidget* hangar = root->GetWidgetByID(tb::TBID("hangar_scene"))) root->OnInflateChild(hangar);
     }
+    listMissions();
     if (!m_listening) {
         tb::TBWidgetListener::AddGlobalListener(this);
         m_listening = true;
@@ -74,9 +76,54 @@ void HangarScene::onDestroy() {
     MetaGameScene::onDestroy();
 }
 
+void HangarScene::listMissions() {
+    m_missions.clear();
+    tb::TBWidget* root = grelt::svc().guiManager().getRoot();
+    tb::TBWidget* list = root != nullptr ? root->GetWidgetByID(tb::TBID("layout_missions")) : nullptr;
+    const GameDatabase* database = services().database;
+    if (list == nullptr || database == nullptr) {
+        return;
+    }
+    for (const std::shared_ptr<MissionDescription>& mission : database->getAllMissions()) {
+        if (!mission->isAvailable()) continue;
+        auto* button = new tb::TBButton;
+        button->SetID(tb::TBID(mission->m_idText.c_str()));
+        button->SetText(mission->m_idText.c_str());
+        list->AddChild(button);
+        m_missions.emplace_back(button->GetID(), mission);
+    }
+    // The hangar's layout was placed before it had the buttons.
+    if (tb::TBWidget* hangar = root->GetWidgetByID(tb::TBID("hangar_scene"))) root->OnInflateChild(hangar);
+}
+
+std::vector<std::shared_ptr<const MissionDescription>> HangarScene::offeredMissions() const {
+    std::vector<std::shared_ptr<const MissionDescription>> missions;
+    for (const auto& [id, mission] : m_missions) missions.push_back(mission);
+    return missions;
+}
+
+bool HangarScene::launchPressed(const tb::TBWidget* button) {
+    for (const auto& offered : m_missions) {
+        if (button->GetID() != offered.first) continue;
+        const std::shared_ptr<const MissionDescription> mission = offered.second;
+        Json::Value extra;
+        if (mission->m_kind == MissionKind::FREE_HUNT) extra["freehunt_duration"] = kFreeHuntSeconds;
+        // Outside the GUI's event dispatch: the hangar and its buttons go
+        // with the scene change.
+        grelt::svc().timeManager().enqueueForNextUpdate([mission, extra] {
+            if (GameFlow* flow = services().flow) flow->launchMission(mission, extra);
+        });
+        return true;
+    }
+    return false;
+}
+
 bool HangarScene::OnWidgetInvokeEvent(tb::TBWidget* /*widget*/, const tb::TBWidgetEvent& ev) {
-    if (ev.type != tb::EVENT_TYPE_CLICK || ev.target == nullptr || ev.target->GetID() != tb::TBID("btn_back")) {
+    if (ev.type != tb::EVENT_TYPE_CLICK || ev.target == nullptr) {
         return false;
+    }
+    if (ev.target->GetID() != tb::TBID("btn_back")) {
+        return ev.target->IsOfType<tb::TBButton>() && launchPressed(ev.target);
     }
     grelt::svc().timeManager().enqueueForNextUpdate([] {
         if (GameFlow* flow = services().flow) flow->gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(false));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/platform/Platform.h"
+#include "game/app/EventLog.h"
 #include "game/app/GameServices.h"
 #include "game/state/CloudSaveWrapper.h"
 #include "game/state/GameState.h"
@@ -113,6 +114,7 @@ bool saveGame(GameState& state) {
         return false;
     }
     const bool stored = grelt::platform::saveBytes(kSaveGameKey, bytes);
+    if (EventLog* log = services().eventLog) log->write("save", stored ? kSaveGameKey : "failed");
     // The cloud copy goes out even when the local one failed: it may be the
     // only copy of this progress then. Nothing goes to the cloud before the
     // first main mission is completed.

@@ -9,11 +9,13 @@
 #include "engine/controller/EngineController.h"
 #include "engine/core/Allocator.h"
 #include "engine/core/InputManager.h"
+#include "engine/gui/GuiManager.h"
 #include "engine/core/Id.h"
 #include "engine/platform/Platform.h"
 #include "os/GameServer.h"
 #include "os/Profile.h"
 #include "shell/linux/FramePacer.h"
+#include "tb/TBWidget.h"
 
 namespace shell {
 
@@ -238,9 +240,14 @@ int AppDelegate::run() {
             m_frameObserver(frame);
         }
         if (m_script) {
+            if (m_clickRelease) {
+                running = handle(*m_clickRelease);
+                m_clickRelease.reset();
+            }
             for (const os::Event& event : m_script->take(frame, &m_shownScene)) {
                 running = running && handle(event);
             }
+            running = running && deliverClick(frame);
         }
         if (m_window) {
             for (const os::Event& event : m_window->pollEvents()) {
@@ -278,7 +285,7 @@ int AppDelegate::run() {
     }
 
     applicationWillTerminate();
-    int status = 0;
+    int status = m_clickFailed ? kClickNotFound : 0;
     if (!m_options.exitOnScene.empty() && !sceneReached) {
         std::fprintf(stderr, "zorva: the run ended before the scene %s showed\n", m_options.exitOnScene.c_str());
         status = kSceneNotReached;
@@ -295,6 +302,48 @@ int AppDelegate::run() {
         status = 1;
     }
     return status;
+}
+
+bool AppDelegate::deliverClick(std::int64_t frame) {
+    const ScriptedEvent* click = m_script->dueClick(frame, &m_shownScene);
+    if (click == nullptr) {
+        return true;
+    }
+    if (m_clickDueSince < 0) {
+        m_clickDueSince = frame;
+    }
+    tb::TBWidget* root = grelt::svc().isInitialized() ? grelt::svc().guiManager().getRoot() : nullptr;
+    tb::TBWidget* widget = root != nullptr ? root->GetWidgetByID(tb::TBID(click->click.c_str())) : nullptr;
+    // A widget that is there but cannot be pressed yet (fading in, deaf for
+    // a while, disabled) is waited for like one that is not there.
+    const bool usable = widget != nullptr && !widget->GetIsDying() && widget->GetVisibilityCombined() &&
+                        !widget->GetDisabled() && !widget->GetIgnoreInputCombined() && widget->GetRect().w > 0 &&
+                        widget->GetRect().h > 0;
+    if (!usable) {
+        if (frame - m_clickDueSince < kClickWaitFrames) {
+            return true;
+        }
+        std::fprintf(stderr, "zorva: the input script's click found no widget \"%s\" to press in %lld frames\n",
+                     click->click.c_str(), static_cast<long long>(kClickWaitFrames));
+        m_clickFailed = true;
+        return false;
+    }
+    int x = widget->GetRect().w / 2;
+    int y = widget->GetRect().h / 2;
+    widget->ConvertToRoot(x, y);
+    os::Event touch;
+    touch.kind = os::Event::Kind::Touch;
+    touch.touchId = os::Event::kMouseTouchId;  // a mouse click on a desktop
+    // Touches are in view points.
+    touch.x = x / m_options.scale;
+    touch.y = y / m_options.scale;
+    touch.phase = os::Event::Phase::Began;
+    trace("click " + click->click);
+    m_script->clickDone();
+    m_clickDueSince = -1;
+    m_clickRelease = touch;
+    m_clickRelease->phase = os::Event::Phase::Ended;
+    return handle(touch);
 }
 
 bool AppDelegate::noteShownScene(std::int64_t frame) {

@@ -66,6 +66,10 @@ public:
     // A headless run waiting for its scene without --frames gives up after
     // this many frames.
     static constexpr std::int64_t kSceneWaitFrames = 100000;
+    // The exit status of a run whose input script clicked a widget that did
+    // not show (visible and taking input) within kClickWaitFrames frames.
+    static constexpr int kClickNotFound = 4;
+    static constexpr std::int64_t kClickWaitFrames = 600;
 
     // Activity changes, forwarded to the game's delegate.
     void applicationWillResignActive();
@@ -83,6 +87,10 @@ private:
     // After a frame: takes note of a newly shown scene; true when it is the
     // one the run was to end at.
     bool noteShownScene(std::int64_t frame);
+    // The input script's click due in this frame, if any: taps the widget's
+    // centre now and lifts the finger in the next frame. False when the
+    // widget has not shown in time (the run then fails).
+    bool deliverClick(std::int64_t frame);
 
     ShellOptions m_options;
     std::optional<InputScript> m_script;
@@ -95,6 +103,11 @@ private:
     std::function<SceneReport()> m_sceneSource;
     std::function<void(std::int64_t)> m_frameObserver;
     ShownScene m_shownScene;
+    // The frame the pending click became due in (-1: none waits), and the
+    // finger to lift in the next frame.
+    std::int64_t m_clickDueSince = -1;
+    std::optional<os::Event> m_clickRelease;
+    bool m_clickFailed = false;
     bool m_launched = false;
     bool m_active = false;
     bool m_terminated = false;

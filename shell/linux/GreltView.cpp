@@ -25,6 +25,20 @@ int toPixel(double value) {
     return static_cast<int>(t);
 }
 
+// The GUI key a desktop key stands for besides Escape and Return, or
+// TB_KEY_UNDEFINED.
+tb::SPECIAL_KEY guiKeyOf(int code) {
+    switch (code) {
+    case KeyMap::kLeft: return tb::TB_KEY_LEFT;
+    case KeyMap::kRight: return tb::TB_KEY_RIGHT;
+    case KeyMap::kUp: return tb::TB_KEY_UP;
+    case KeyMap::kDown: return tb::TB_KEY_DOWN;
+    case KeyMap::kTab: return tb::TB_KEY_TAB;
+    case KeyMap::kSpace: return tb::TB_KEY_ENTER;
+    default: return tb::TB_KEY_UNDEFINED;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<GreltView> GreltView::create(MTK::Rect frame, MTL::DevicePtr device, double screenScale) {
@@ -155,6 +169,14 @@ void GreltView::processKey(const os::Event& key) {
         // Enter goes on in the GUI as the pad's A button does.
         if (grelt::InputManager* manager = input()) {
             manager->onGuiKey(tb::TB_KEY_ENTER, key.down);
+        }
+    } else if (const tb::SPECIAL_KEY guiKey = guiKeyOf(code); guiKey != tb::TB_KEY_UNDEFINED) {
+        // Where the game lets them, the arrows and Tab move the focus and
+        // Space presses, as a pad does; elsewhere they are only controls.
+        const grelt::AppDelegate* game = grelt::getAppDelegate();
+        grelt::InputManager* manager = input();
+        if (manager != nullptr && (game == nullptr || game->keysDriveGui())) {
+            manager->onGuiKey(guiKey, key.down);
         }
     }
 }

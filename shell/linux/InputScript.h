@@ -23,18 +23,24 @@ namespace shell {
 //   FRAME pad axis PAD NAME VALUE                     (VALUE in -1..1)
 //   FRAME pad accelerometer PAD X Y Z                 (m/s^2 along the pad's axes)
 //   FRAME minimise | restore | close
+//   FRAME click ID                                    (taps the widget with that id)
 //
 // FRAME is the run's frame number, or SCENE+N: the N-th frame after the
 // scene with that id last showed ("level+40"). Lines are taken in order: a
 // line waits until the one before it was taken, and a line anchored to a
 // scene waits until that scene shows (again, when another one showed since).
-// Frames must not go backwards between lines of the same anchor.
+// Frames must not go backwards between lines of the same anchor. A click
+// is the player's runner to do (it needs the GUI): take() stops before it,
+// dueClick() hands it over once due, and the lines after it wait until
+// clickDone().
 struct ScriptedEvent {
     // The frame number, or the offset from the anchor scene's showing.
     std::int64_t frame = 0;
     // The anchor scene's id text; empty for a plain frame number.
     std::string scene;
     os::Event event;
+    // A click line: the id text of the widget to tap; empty for an event.
+    std::string click;
 };
 
 // The scene the run shows now, as the game reports it: its id (the hash of
@@ -54,6 +60,9 @@ public:
     // The events due before frame `frame`, in script order; each only once.
     // Lines anchored to a scene wait while no scene (or another) shows.
     std::vector<os::Event> take(std::int64_t frame, const ShownScene* scene = nullptr);
+    // The click line that is next and due, or null.
+    const ScriptedEvent* dueClick(std::int64_t frame, const ShownScene* scene = nullptr) const;
+    void clickDone();
     bool empty() const { return m_next >= m_events.size(); }
     const std::vector<ScriptedEvent>& events() const { return m_events; }
 

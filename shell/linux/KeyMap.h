@@ -18,6 +18,7 @@ public:
     // Engine codes the shell itself cares about; the rest are in the table.
     static constexpr int kEscape = 1;
     static constexpr int kReturn = 2;
+    static constexpr int kTab = 3;
     static constexpr int kSpace = 4;
     static constexpr int kDigit0 = 12;
     static constexpr int kLetterA = 22;

@@ -34,7 +34,7 @@ const char* shellUsage() {
            "             [--scale S] [--profile DIR] [--input FILE] [--server URL] [--trace]\n"
            "             [--engine-sample [--world PATH]] [--show-window NAME]\n"
            "             [--mission ID [--mission-params JSON]] [--dt S] [--event-log FILE]\n"
-           "             [--exit-on-scene NAME] [--extra-script FILE] [--auto-continue]\n"
+           "             [--exit-on-scene NAME] [--extra-script FILE] [--auto-continue] [--scene ID]\n"
            "  --server takes an https:// URL, or http:// to this machine; --profile names a folder.\n"
            "  --mission plays a mission of the game data at start-up (--mission-params: a JSON object of\n"
            "  its extra parameters, such as {\"freehunt_duration\": 120}); --dt fixes every frame's time\n"
@@ -42,7 +42,8 @@ const char* shellUsage() {
            "  ends the run with status 0 once the scene shows (3 when --frames runs out first);\n"
            "  --extra-script runs a Squirrel file after data/script/Boot.nut; --auto-continue presses a\n"
            "  visible continue button half a second after it shows. Input lines may name SCENE+N for\n"
-           "  the N-th frame after the scene showed.\n";
+           "  the N-th frame after the scene showed, and FRAME click ID taps the visible widget with that\n"
+           "  id. --scene starts on a scene by its id (main_menu without the splash, asset_loading_scene).\n";
 }
 
 std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& args,
@@ -156,6 +157,13 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
         } else if (arg == "--extra-script") {
             if (!value(text)) return std::nullopt;
             options.extraScript = text;
+        } else if (arg == "--scene") {
+            if (!value(text)) return std::nullopt;
+            if (text.empty()) {
+                error = "--scene needs a scene id";
+                return std::nullopt;
+            }
+            options.scene = text;
         } else if (arg == "--auto-continue") {
             options.autoContinue = true;
         } else {
@@ -172,9 +180,13 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
     }
     const bool runnerOptions = !options.mission.empty() || !options.missionParams.empty() || options.dt ||
                                !options.eventLog.empty() || !options.exitOnScene.empty() ||
-                               !options.extraScript.empty() || options.autoContinue;
+                               !options.extraScript.empty() || options.autoContinue || !options.scene.empty();
     if (runnerOptions && options.engineSample) {
         error = "the mission runner's options are for the game, not the engine sample";
+        return std::nullopt;
+    }
+    if (!options.scene.empty() && !options.mission.empty()) {
+        error = "--scene and --mission both say where start-up goes: give one";
         return std::nullopt;
     }
     if (!options.missionParams.empty() && options.mission.empty()) {

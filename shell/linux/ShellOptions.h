@@ -22,6 +22,7 @@ struct ShellOptions {
     std::string world = "data/worlds/sample.world";
     std::string server;                      // the game server's URL; empty: offline
     std::string showWindow;                  // a window to open over the first scene
+    std::string scene;                       // start-up goes straight to this scene
     // The mission runner (test options of the game):
     std::string mission;                     // start-up plays this mission
     std::string missionParams;               // its extra parameters, a JSON object

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
         zorva::Zorva3dAppDelegate& game = zorva::Zorva3dAppDelegate::instance();
         game.setFixedFrameTime(frameTime);
         game.setShowWindow(app.options().showWindow);
+        game.setStartScene(app.options().scene);
         if (!app.options().mission.empty()) {
             Json::Value params;
             if (!app.options().missionParams.empty()) {

@@ -3,7 +3,9 @@
 // The game's flow for tests that run screens or levels without the game
 // controller: it records the scene changes and launches asked for, keeps
 // the pause flag (pausing the engine's current world as the controller
-// does), the lifecycle listeners and the pad receiver, and can play the
+// does), the lifecycle listeners and the pad receiver, counts the saves,
+// makes a new game state on a reset (into the services table it is given)
+// and decodes loaded records as the controller does, and can play the
 // application's resign and return to its listeners.
 //
 //   zorva::test::RecordingGameFlow flow;
@@ -19,6 +21,9 @@
 #include "engine/controller/EngineController.h"
 #include "engine/world/World.h"
 #include "game/app/GameFlow.h"
+#include "game/app/GameServices.h"
+#include "game/state/GameState.h"
+#include "game/state/SaveGameCodec.h"
 
 namespace zorva::test {
 
@@ -57,6 +62,28 @@ public:
     void setGamepadListener(GamepadListener* listener) override { receiver = listener; }
     GamepadListener* getGamepadListener() const override { return receiver; }
 
+    // A reset or a load replaces the state the table points to; without a
+    // table they only count.
+    void resetGame() override {
+        ++resets;
+        if (table == nullptr) return;
+        state = std::make_unique<GameState>();
+        state->initNewGame();
+        table->gameState = state.get();
+    }
+    bool loadGameFromBytes(const std::vector<std::uint8_t>& bytes) override {
+        loads.push_back(bytes);
+        std::unique_ptr<GameState> loaded = decodeGameState(bytes);
+        if (!loaded) return false;
+        if (table != nullptr) {
+            state = std::move(loaded);
+            table->gameState = state.get();
+        }
+        return true;
+    }
+    void saveGame() override { ++saves; }
+    bool bootScriptFailed() const override { return bootFailed; }
+
     // The application leaves the foreground: the listeners hear first, then
     // the game pauses unless it was paused already.
     void resign() {
@@ -69,6 +96,13 @@ public:
     std::vector<IAppLifecycleListener*> listeners;
     GamepadListener* receiver = nullptr;
     bool paused = false;
+    // The services table whose game state resets and loads replace.
+    GameServices* table = nullptr;
+    std::unique_ptr<GameState> state;
+    int resets = 0;
+    int saves = 0;
+    bool bootFailed = false;
+    std::vector<std::vector<std::uint8_t>> loads;
 };
 
 } // namespace zorva::test

@@ -1,5 +1,7 @@
 #include "game/ui/common/UiServices.h"
 
+#include <string>
+
 #include "engine/controller/EngineController.h"
 #include "engine/core/InputManager.h"
 #include "engine/gui/GuiManager.h"
@@ -61,6 +63,14 @@ void postToWorld(std::function<void()> task) {
 bool loadLayout(tb::TBWidget* target, const char* path) {
     return target != nullptr && path != nullptr && tb::g_widgets_reader != nullptr &&
            tb::g_widgets_reader->LoadFile(target, path);
+}
+
+std::string loadSceneSkin(const char* base, const char* overrideSkin) {
+    if (!grelt::svc().isInitialized()) return {};
+    grelt::GuiManager& gui = grelt::svc().guiManager();
+    if (gui.loadSkin(base, overrideSkin)) return {};
+    std::string problem = gui.getLastError();
+    return gui.loadSkin(base) ? problem : std::string();
 }
 
 int dp(int units) {

@@ -7,6 +7,7 @@
 // not up, and callers check.
 
 #include <functional>
+#include <string>
 
 #include "game/app/EventBus.h"
 #include "game/app/GameServices.h"
@@ -63,6 +64,12 @@ void postToWorld(std::function<void()> task);
 // Inflates a layout file into the widget; false when the file cannot be
 // read (the widget then stays as it was) or the GUI is not up.
 bool loadLayout(tb::TBWidget* target, const char* path);
+
+// Loads the skin with a scene's override over it. When that fails the scene
+// goes with the base skin alone, and the problem comes back for the scene to
+// report; empty when all is well, and also when the base skin cannot be read
+// at all (the game said that once at start-up).
+std::string loadSceneSkin(const char* base, const char* overrideSkin);
 
 // dp(n): density-independent units in pixels, by the skin's converter
 // (n itself when no skin is loaded).

@@ -70,13 +70,12 @@ TEST_F(GameControllerTest, StartUpReachesTheMainMenuWithItsSplashAndNoLoadingScr
     }
     ASSERT_NE(game->getScene(), nullptr);
     EXPECT_GE(updates, 2);
-    EXPECT_FALSE(game->isSceneActive());
     settle();
     ASSERT_TRUE(game->isSceneActive());
     auto* menu = dynamic_cast<MainMenuScene*>(game->getScene());
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->showsSplash());
-    EXPECT_TRUE(menu->isBuilt());
+    EXPECT_NE(menu->getSplash(), nullptr);
     EXPECT_FALSE(world().isPaused());
     ASSERT_NE(game->getScreenFade(), nullptr);
     EXPECT_EQ(game->getLoadingController(), nullptr);

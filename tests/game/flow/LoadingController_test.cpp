@@ -28,6 +28,9 @@ protected:
         GameFlowTest::SetUp();
         startGame();
         settle();
+        // The menu's backdrop loads behind its splash: tests start with
+        // nothing loading.
+        grelt::svc().resourceManager().flushLoading();
         // The first controller of a run shows nothing; tests start after it.
         LoadingController first(rotation, MAIN_MENU, nullptr, [] {});
         grelt::utils::srand(7);

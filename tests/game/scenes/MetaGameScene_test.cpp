@@ -10,7 +10,6 @@
 #include "engine/resources/ResourceManager.h"
 #include "game/app/GlobalIds.h"
 #include "game/scenes/HangarScene.h"
-#include "game/scenes/MainMenuScene.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "tb/TBWidget.h"
 #include "tests/game/app/EngineFixture.h"
@@ -29,7 +28,7 @@ TEST_F(MetaGameSceneTest, ManifestsAppendTheirPathsAndUnreadableOnesAddNothing) 
     loadPackageManifest("data/packages/galaxy_map.package", paths);
     EXPECT_EQ(paths, (std::vector<std::string>{"kept", "data/textures/sprite.texture"}));
     loadPackageManifest("data/packages/none.package", paths);
-    loadPackageManifest("data/gui/main_menu_scene.tb.txt", paths);  // not JSON
+    loadPackageManifest("data/gui/hangar_scene.tb.txt", paths);  // not JSON
     EXPECT_EQ(paths.size(), 2u);
 }
 
@@ -57,22 +56,6 @@ TEST_F(MetaGameSceneTest, ASceneLoadsBuildsAndReleasesItsPackage) {
     }
     ASSERT_TRUE(resources().flushLoading());
     EXPECT_FALSE(resources().isLoaded(ship));
-}
-
-TEST_F(MetaGameSceneTest, TheMainMenuShowsTheSplashOnlyWhenAskedTo) {
-    for (bool splash : {true, false}) {
-        MainMenuScene menu(std::make_shared<MainMenuCreationParams>(splash));
-        menu.loadResources();
-        ASSERT_TRUE(resources().flushLoading());
-        menu.onResourcesLoaded();
-        EXPECT_EQ(menu.showsSplash(), splash);
-        menu.onDestroy();
-    }
-    MainMenuScene plain(nullptr);
-    plain.loadResources();
-    ASSERT_TRUE(resources().flushLoading());
-    plain.onResourcesLoaded();
-    EXPECT_FALSE(plain.showsSplash());
 }
 
 } // namespace

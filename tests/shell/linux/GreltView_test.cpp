@@ -10,6 +10,7 @@
 #include "engine/core/InputManager.h"
 #include "engine/platform/Platform.h"
 #include "shell/linux/KeyMap.h"
+#include "tb/TBWidget.h"
 
 namespace shell {
 namespace {
@@ -263,8 +264,60 @@ public:
     void onAppWillEnterForeground() override {}
     void onAppDidBecomeActive() override {}
     void onBackButton(bool pressed) override { presses.push_back(pressed); }
+    bool keysDriveGui() const override { return guiKeys; }
     std::vector<bool> presses;
+    bool guiKeys = true;
 };
+
+// The GUI's root as the keys reach it: each key event with its GUI key.
+class KeyLog final : public tb::TBWidget {
+public:
+    bool OnEvent(const tb::TBWidgetEvent& ev) override {
+        if (ev.type == tb::EVENT_TYPE_KEY_DOWN || ev.type == tb::EVENT_TYPE_KEY_UP) {
+            keys.push_back(std::string(ev.type == tb::EVENT_TYPE_KEY_DOWN ? "down " : "up ") +
+                           std::to_string(static_cast<int>(ev.special_key)));
+            return true;
+        }
+        return false;
+    }
+    std::vector<std::string> keys;
+};
+
+TEST_F(GreltViewInput, ArrowsTabAndSpaceReachTheGuiOnlyWhereTheGameLetsThem) {
+    KeyLog root;
+    input.setGuiRootSource([&root] { return &root; });
+    BackButtonLog game;
+    grelt::AppDelegate* before = grelt::getAppDelegate();
+    grelt::setAppDelegate(&game);
+    const std::vector<std::pair<const char*, tb::SPECIAL_KEY>> keys = {
+        {"Left", tb::TB_KEY_LEFT}, {"Right", tb::TB_KEY_RIGHT}, {"Up", tb::TB_KEY_UP},
+        {"Down", tb::TB_KEY_DOWN}, {"Tab", tb::TB_KEY_TAB},     {"Space", tb::TB_KEY_ENTER}};
+    for (const bool guiKeys : {true, false}) {
+        game.guiKeys = guiKeys;
+        root.keys.clear();
+        for (const auto& [name, guiKey] : keys) {
+            view->processKey(key(name, true));
+            view->processKey(key(name, false));
+            if (guiKeys) {
+                ASSERT_GE(root.keys.size(), 2u) << name;
+                EXPECT_EQ(root.keys[root.keys.size() - 2], "down " + std::to_string(static_cast<int>(guiKey))) << name;
+                EXPECT_EQ(root.keys.back(), "up " + std::to_string(static_cast<int>(guiKey))) << name;
+            }
+        }
+        if (!guiKeys) {
+            EXPECT_TRUE(root.keys.empty()) << "in a level they are only the game's controls";
+        }
+        // The controls read them either way.
+        view->processKey(key("Up", true));
+        EXPECT_TRUE(input.isKeyPressed(KeyMap::kUp));
+        view->processKey(key("Up", false));
+    }
+    // Letters never reach the GUI.
+    root.keys.clear();
+    view->processKey(key("W", true));
+    EXPECT_TRUE(root.keys.empty());
+    grelt::setAppDelegate(before);
+}
 
 TEST_F(GreltViewInput, EscapeIsTheGamesBackButton) {
     BackButtonLog game;

@@ -45,6 +45,10 @@ TEST(ShellOptions, DefaultsAndEveryOption) {
     ASSERT_TRUE(shown) << error;
     EXPECT_EQ(shown->showWindow, "save_game");
 
+    auto scene = parseShellOptions({"--scene", "asset_loading_scene"}, "/repo", error);
+    ASSERT_TRUE(scene) << error;
+    EXPECT_EQ(scene->scene, "asset_loading_scene");
+
     auto runner = parseShellOptions({"--mission", "ss_flamy_freehunt", "--mission-params", "{\"freehunt_duration\": 120}",
                                      "--dt", "0.05", "--event-log", "log.txt", "--exit-on-scene", "main_menu",
                                      "--auto-continue"},
@@ -105,6 +109,9 @@ TEST(ShellOptions, BadCommandLinesAreRefusedWithAReason) {
         {{"--dt", "fast"}, "--dt"},
         {{"--mission", "m", "--engine-sample"}, "not the engine sample"},
         {{"--auto-continue", "--engine-sample"}, "not the engine sample"},
+        {{"--scene", "main_menu", "--engine-sample"}, "not the engine sample"},
+        {{"--scene", "main_menu", "--mission", "m"}, "give one"},
+        {{"--scene", ""}, "--scene needs"},
         {{"--extra-script", folder}, "--extra-script needs a file"},
         {{"--extra-script", (scratch / "missing.nut").string()}, "--extra-script needs a file"},
         {{"--event-log", folder}, "is a folder"},

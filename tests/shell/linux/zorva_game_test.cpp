@@ -15,12 +15,9 @@
 
 #include "engine/core/Id.h"
 #include "engine/core/JsonUtils.h"
-#include "engine/render/PixelData.h"
 #include "game/state/SaveGameCodec.h"
 #include "game/state/SavedGame.h"
 #include "os/UserDefaults.h"
-#include "engine/resources/ImageDecoders.h"
-#include "engine/resources/MemoryDataSource.h"
 #include "tests/shell/linux/ZorvaProgram.h"
 
 namespace {
@@ -58,32 +55,15 @@ protected:
     Json::Value savedDocument() const { return zorva::decodeSaveDocument(savedRecord()); }
 };
 
-TEST_F(ZorvaGame, AHeadlessRunReachesTheMainMenuAndLeavesTheSavedGame) {
-    const fs::path shot = dir / "menu.png";
-    const ProgramRun result = run("--headless --frames 300 --size 320x180 --screenshot '" + shot.string() + "'");
+// What the launch screens draw is the windows test's goldens.
+TEST_F(ZorvaGame, AHeadlessRunLeavesTheSavedGame) {
+    const ProgramRun result = run("--headless --frames 300 --size 320x180");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(gameLines(result.err).empty()) << result.err;
 
     const Json::Value save = savedDocument();
     ASSERT_TRUE(save.isObject()) << "no saved game after the run";
     EXPECT_TRUE(save.isMember("m_playerShip"));
-
-    // The menu names itself in white in the top left corner, over the
-    // sample world; the fade from black is over by frame 300.
-    const std::string bytes = readFile(shot);
-    grelt::MemoryDataSource source(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-    auto image = grelt::decodeStbImage(source, true);
-    ASSERT_TRUE(image);
-    const auto& px = image->levels[0].bytes;
-    const std::uint32_t width = image->levels[0].width;
-    int white = 0;
-    for (std::uint32_t y = 0; y < 16; ++y) {
-        for (std::uint32_t x = 0; x < 100; ++x) {
-            const std::size_t i = (y * width + x) * 4;
-            white += px[i] > 200 && px[i + 1] > 200 && px[i + 2] > 200;
-        }
-    }
-    EXPECT_GT(white, 40);
 }
 
 // A new game speaks the player's language: on a Russian system the first

@@ -57,15 +57,11 @@ TEST_F(ZorvaMission, TheRaidersWearAnIdlePlayerDownAndTwoRunsLogTheSame) {
 }
 
 TEST_F(ZorvaMission, EscapeThenLeaveMissionAbandonsItForTheMainMenu) {
-    // At 320x180 the pause menu's "Leave mission" sits at (160, 117) and the
-    // confirmation's OK at (133, 114).
     const fs::path input = dir / "leave.txt";
     std::ofstream(input) << "level+40 key down Escape\n"
                             "level+41 key up Escape\n"
-                            "level+45 touch began 1 160 117\n"
-                            "level+46 touch ended 1 160 117\n"
-                            "level+50 touch began 1 133 114\n"
-                            "level+51 touch ended 1 133 114\n";
+                            "level+45 click btn_leave\n"
+                            "level+50 click btn_ok\n";
     ProgramRun result;
     const std::string log = play("leave",
                                  "--size 320x180 --frames 200 --exit-on-scene main_menu --input '" + input.string() + "'",
@@ -84,7 +80,40 @@ TEST_F(ZorvaMission, EscapeThenLeaveMissionAbandonsItForTheMainMenu) {
     ASSERT_NE(menu, entries.end()) << log;
     EXPECT_LT(level, dropped);
     EXPECT_LT(dropped, menu);
-    EXPECT_EQ(menu + 1, entries.end()) << "the run ends at the menu";
+    // The run ends at the menu: no scene after it (its end writes the save
+    // and the windows' closing).
+    EXPECT_TRUE(std::none_of(menu + 1, entries.end(),
+                             [](const std::string& line) { return line.find(" scene ") != std::string::npos; }))
+        << log;
+}
+
+TEST_F(ZorvaMission, ThePauseMenuOpensTheOptionsWhoseClosingSavesOnce) {
+    const fs::path input = dir / "options.txt";
+    std::ofstream(input) << "level+40 key down Escape\n"
+                            "level+41 key up Escape\n"
+                            "level+45 click btn_options\n"
+                            "level+70 key down Escape\n"
+                            "level+71 key up Escape\n";
+    ProgramRun result;
+    const std::string log = play("options", "--size 320x180 --frames 120 --input '" + input.string() + "'", result);
+    ASSERT_EQ(result.status, 0) << result.err << log;
+    const std::vector<std::string> entries = lines(log);
+    const auto at = [&entries](const std::string& text) {
+        return std::find_if(entries.begin(), entries.end(),
+                            [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    const auto paused = at(" window open PauseMenuPopup");
+    const auto opened = at(" window open OptionsWindow");
+    const auto closed = at(" window close OptionsWindow");
+    ASSERT_NE(paused, entries.end()) << log;
+    ASSERT_NE(opened, entries.end()) << log;
+    ASSERT_NE(closed, entries.end()) << log;
+    EXPECT_LT(paused, opened);
+    EXPECT_LT(opened, closed);
+    EXPECT_EQ(std::count_if(opened, closed + 1,
+                            [](const std::string& line) { return line.find(" save orwe_a") != std::string::npos; }),
+              1)
+        << log;
 }
 
 // A level that cannot be built says why in one line and goes back to the
@@ -112,7 +141,13 @@ TEST_F(ZorvaMission, ALevelThatCannotBeBuiltSaysWhyOnceAndReturnsToTheMenu) {
         ASSERT_EQ(said.size(), 1u) << result.err;
         EXPECT_NE(said.front().find(c.says), std::string::npos) << said.front();
         EXPECT_NE(said.front().find("back to the main menu"), std::string::npos) << said.front();
-        EXPECT_TRUE(lines(log).back().ends_with(" scene main_menu")) << log;
+        // The last scene (the run's end then writes its save and the
+        // windows' closing).
+        const std::vector<std::string> entries = lines(log);
+        const auto lastScene = std::find_if(entries.rbegin(), entries.rend(),
+                                            [](const std::string& line) { return line.find(" scene ") != std::string::npos; });
+        ASSERT_NE(lastScene, entries.rend()) << log;
+        EXPECT_TRUE(lastScene->ends_with(" scene main_menu")) << log;
         EXPECT_EQ(log.find("analytics mission_started"), std::string::npos) << "the mission never started";
     }
 }

@@ -1,4 +1,5 @@
-// The shared windows in the running program: opened over the main menu by
+// The launch screens and the shared windows in the running program: the
+// splash and the menu after a tap, the windows opened over the main menu by
 // --show-window, drawn as the golden images say, and the menu's own quit.
 
 #include <algorithm>
@@ -33,13 +34,25 @@ protected:
     // The frame count leaves the menu time to load and fade in, and the
     // window time to settle, however long the loading took.
     void expectGolden(const std::string& window, int frames, const std::string& golden) {
+        expectShot("--frames " + std::to_string(frames) + " --show-window " + window, golden);
+    }
+    // The same for a headless run at 320 x 180 with the arguments given.
+    void expectShot(const std::string& args, const std::string& golden) {
         const fs::path shot = dir / "shot.png";
-        const ProgramRun result = run("--headless --size 320x180 --frames " + std::to_string(frames) + " --show-window " +
-                                      window + " --screenshot '" + shot.string() + "'");
+        const ProgramRun result = run("--headless --size 320x180 " + args + " --screenshot '" + shot.string() + "'");
         ASSERT_EQ(result.status, 0) << result.err;
         expectMatchesGolden(shot, golden);
     }
 };
+
+// Headless frames last 1/60 s: the second screen comes at 3 s and asks for
+// a tap at once, its backdrop being waited for.
+TEST_F(ZorvaWindows, TheSecondSplashScreenAsksForATap) { expectShot("--frames 240", "splash_320x180.png"); }
+
+TEST_F(ZorvaWindows, ATapOnTheSplashOpensTheMenuOverItsBackdrop) {
+    std::ofstream(dir / "tap.input") << "200 touch began 1 160 90\n201 touch ended 1 160 90\n";
+    expectShot("--frames 420 --input '" + (dir / "tap.input").string() + "'", "menu_320x180.png");
+}
 
 TEST_F(ZorvaWindows, TheConfirmationOverTheDimmedMenu) {
     expectGolden("confirmation", 240, "confirmation_320x180.png");

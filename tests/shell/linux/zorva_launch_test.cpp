@@ -1,0 +1,100 @@
+// The launch road in the running program: past the splash with a tap, the
+// menu's new game by a scripted click, a start straight on a named scene,
+// and a click on a widget that never shows.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/shell/linux/ZorvaProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zorva_test;
+
+class ZorvaLaunch : public ZorvaProgramTest {
+protected:
+    // The frame number a log line starts with.
+    static long long frameOf(const std::string& line) { return std::stoll(line.substr(0, line.find(' '))); }
+    static std::vector<std::string> matching(const std::vector<std::string>& entries, const std::string& text) {
+        std::vector<std::string> found;
+        std::copy_if(entries.begin(), entries.end(), std::back_inserter(found),
+                     [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+        return found;
+    }
+};
+
+TEST_F(ZorvaLaunch, ATapPastTheSplashThenNewGameStartsTheFirstBattleOnce) {
+    // 30 frames a second: the second splash screen comes at frame 90, and
+    // the click waits for the menu's button to take input.
+    const fs::path input = dir / "launch.txt";
+    std::ofstream(input) << "120 touch began 1 160 90\n"
+                            "121 touch ended 1 160 90\n"
+                            "122 click btn_new_game\n";
+    const fs::path log = dir / "launch.log";
+    const ProgramRun result = run("--headless --size 320x180 --dt 0.0333 --frames 400 --trace --input '" +
+                                  input.string() + "' --event-log '" + log.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> entries = lines(readFile(log));
+
+    const auto sounds = matching(entries, " sound event:/CommonSounds/");
+    ASSERT_EQ(sounds.size(), 2u) << readFile(log);
+    EXPECT_NE(sounds[0].find("mission_start"), std::string::npos);
+    EXPECT_NE(sounds[1].find("popup_closed"), std::string::npos);
+    EXPECT_EQ(frameOf(sounds[0]), 121) << "the tap ends the splash";
+    const auto menuOpened = matching(entries, " window open MainMenuUI");
+    const auto menuClosed = matching(entries, " window close MainMenuUI");
+    ASSERT_EQ(menuOpened.size(), 1u);
+    ASSERT_EQ(menuClosed.size(), 1u) << "the menu goes with its scene";
+    EXPECT_LT(frameOf(menuOpened[0]), frameOf(menuClosed[0]));
+    // The end of the run saves the game, once.
+    EXPECT_EQ(matching(entries, " save orwe_a").size(), 1u);
+
+    const auto levels = matching(entries, " scene level");
+    ASSERT_EQ(levels.size(), 1u) << readFile(log);
+    EXPECT_EQ(matching(entries, "event MissionStarted ss_flamy_battle_1").size(), 1u);
+
+    // The frame the click went in: the one drawn right after its trace line.
+    const std::vector<std::string> out = lines(result.out);
+    const auto click = std::find(out.begin(), out.end(), "click btn_new_game");
+    ASSERT_NE(click, out.end()) << result.out;
+    const auto drawn = std::find_if(click, out.end(), [](const std::string& line) { return line.rfind("frame ", 0) == 0; });
+    ASSERT_NE(drawn, out.end());
+    const long long clickFrame = std::stoll(drawn->substr(6));
+    // A second's fade to black, then the level behind the loading screen.
+    EXPECT_GE(frameOf(levels[0]) - clickFrame, 30);
+    EXPECT_LE(frameOf(levels[0]) - clickFrame, 40);
+}
+
+TEST_F(ZorvaLaunch, SceneStartsOnTheAssetDownloadAndAnUnknownOneIsRefused) {
+    const fs::path log = dir / "scene.log";
+    const ProgramRun result =
+        run("--headless --size 64x36 --frames 10 --scene asset_loading_scene --event-log '" + log.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> entries = lines(readFile(log));
+    EXPECT_EQ(matching(entries, " scene ").size(), 1u);
+    EXPECT_EQ(matching(entries, " scene asset_loading_scene").size(), 1u) << readFile(log);
+
+    const ProgramRun unknown = run("--headless --size 64x36 --frames 10 --scene nowhere");
+    EXPECT_EQ(unknown.status, 2);
+    ASSERT_EQ(lines(unknown.err).size(), 1u) << unknown.err;
+    EXPECT_NE(unknown.err.find("nowhere"), std::string::npos);
+}
+
+TEST_F(ZorvaLaunch, AClickOnAWidgetThatNeverShowsFailsTheRunNamingIt) {
+    const fs::path input = dir / "click.txt";
+    std::ofstream(input) << "0 click btn_nowhere\n";
+    const ProgramRun result =
+        run("--headless --size 64x36 --dt 0.05 --frames 700 --scene main_menu --input '" + input.string() + "'");
+    EXPECT_EQ(result.status, 4);
+    const std::vector<std::string> said = lines(result.err);
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said.back().find("btn_nowhere"), std::string::npos) << result.err;
+}
+
+} // namespace
