@@ -82,7 +82,7 @@ TEST_F(ZorvaLaunch, SceneStartsOnTheAssetDownloadAndAnUnknownOneIsRefused) {
 
     const ProgramRun unknown = run("--headless --size 64x36 --frames 10 --scene nowhere");
     EXPECT_EQ(unknown.status, 2);
-    ASSERT_EQ(lines(unknown.err).size(), 1u) << unknown.err;
+    ASSERT_EQ(gameLines(unknown.err).size(), 1u) << unknown.err;
     EXPECT_NE(unknown.err.find("nowhere"), std::string::npos);
 }
 
