@@ -18,7 +18,9 @@
 #include "engine/world/World.h"
 #include "game/app/Geometry.h"
 #include "game/app/GlobalIds.h"
+#include "game/gameplay/ExplosionManager.h"
 #include "game/gameplay/GameplayPresentation.h"
+#include "game/gameplay/ILevelVisualEnvironment.h"
 #include "game/gameplay/VisualComponentProcessor.h"
 
 namespace zorva {
@@ -190,6 +192,12 @@ void ScanningProbeLauncher::burst() {
         }
     }
     playSound(m_world, kBurstSound);
+    // Two flashes on one spot burn brighter than one.
+    if (sceneGraph != nullptr) {
+        const glm::vec3 at = sceneGraph->getWorldPosition(m_probe->entity);
+        ExplMgr(m_world).makeGlow(at);
+        ExplMgr(m_world).makeGlow(at);
+    }
     m_world.destroyWithChildren(m_probe->entity);
     m_probe.reset();
     m_timer = kScanDelay;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -10,7 +11,11 @@
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/GlobalIds.h"
+#include "game/gameplay/ExplosionManager.h"
+#include "game/gameplay/IDebrisManager.h"
+#include "game/gameplay/ILevelVisualEnvironment.h"
 #include "game/gameplay/PlayerComponentProcessor.h"
+#include "game/gameplay/VisualComponentProcessor.h"
 #include "game/visuals/TrailsComponentProcessor.h"
 #include "tests/support/GameplayHarness.h"
 
@@ -96,6 +101,31 @@ TEST_F(ProbeTest, AScanTakesFourSecondsThroughItsSteps) {
     EXPECT_FALSE(launcher->isActive());
     EXPECT_FALSE(launcher->getFlashSprite().isValid());
     EXPECT_EQ(highlighted(), 1);
+}
+
+class GlowLog final : public ILevelVisualEnvironment {
+public:
+    struct Explosions final : NullExplosionManager {
+        void makeGlow(const glm::vec3& at) override { glows.push_back(at); }
+        std::vector<glm::vec3> glows;
+    };
+    IDebrisManager& debrisManager() override { return debris; }
+    ExplosionManager& explosionManager() override { return explosions; }
+    NullDebrisManager debris;
+    Explosions explosions;
+};
+
+TEST_F(ProbeTest, TheBurstFlashesTwiceWhereTheProbeWas) {
+    GlowLog level;
+    harness.processor<VisualComponentProcessor>().setLevelEnvironment(&level);
+    container();
+    ASSERT_TRUE(launcher->launch());
+    run(kFlightFrames - 1);
+    const glm::vec3 last = harness.position(launcher->getProbe());
+    EXPECT_TRUE(level.explosions.glows.empty());
+    run(1);
+    EXPECT_EQ(level.explosions.glows, (std::vector<glm::vec3>{last, last}));
+    harness.processor<VisualComponentProcessor>().setLevelEnvironment(nullptr);
 }
 
 TEST_F(ProbeTest, ThreeScansRevealThreeContainersAndAFourthIsRefused) {
