@@ -29,25 +29,38 @@ bool TimeManager::isListenerActive(const ITimeListener* listener) const {
     return false;
 }
 
-void TimeManager::enqueueForNextUpdate(Task task) {
+void TimeManager::enqueueForNextUpdate(Task task, OnClear onClear) {
     std::lock_guard lock(m_incomingMutex);
-    m_incoming.push_back(std::move(task));
+    m_incoming.push_back({std::move(task), onClear});
 }
 
 void TimeManager::addTimer(Task callback, float delaySeconds) {
     m_timers.push_back({std::move(callback), delaySeconds, false});
 }
 
+namespace {
+
+// Moves the tasks to drop out of the queue, keeping the order of the rest.
+template <class Queue>
+void takeDropped(Queue& queue, Queue& dropped) {
+    Queue kept;
+    for (auto& queued : queue) {
+        (queued.onClear == TimeManager::OnClear::Keep ? kept : dropped).push_back(std::move(queued));
+    }
+    queue.swap(kept);
+}
+
+} // namespace
+
 void TimeManager::clearTasks() {
-    std::deque<Task> incoming;
-    std::deque<Task> current;
+    std::deque<QueuedTask> dropped;
     {
         std::lock_guard lock(m_incomingMutex);
-        incoming.swap(m_incoming);
+        takeDropped(m_incoming, dropped);
     }
     {
         std::lock_guard lock(m_currentMutex);
-        current.swap(m_current);
+        takeDropped(m_current, dropped);
     }
     // The tasks die here, outside the locks: their captures may post again.
 }
@@ -60,14 +73,14 @@ void TimeManager::update(float dt) {
             if (m_current.empty()) {
                 break;
             }
-            task = std::move(m_current.front());
+            task = std::move(m_current.front().task);
             m_current.pop_front();
         }
         task();
     }
 
     {
-        std::deque<Task> incoming;
+        std::deque<QueuedTask> incoming;
         {
             std::lock_guard lock(m_incomingMutex);
             incoming.swap(m_incoming);

@@ -24,6 +24,11 @@ namespace grelt {
 class TimeManager : public NonCopyable {
 public:
     using Task = std::function<void()>;
+    // What clearTasks does with a queued task. Work of the current scene
+    // (scene switches, a window's deferred action) goes with it; an answer
+    // from outside (a store or server result, a cloud-save completion) is
+    // kept until it has run, since nobody would ask again.
+    enum class OnClear { Drop, Keep };
 
     TimeManager() = default;
     ~TimeManager() = default;
@@ -34,10 +39,11 @@ public:
     void unregisterTimeListener(ITimeListener* listener);
 
     // Any thread. Runs in a later update on the updating thread.
-    void enqueueForNextUpdate(Task task);
+    void enqueueForNextUpdate(Task task, OnClear onClear = OnClear::Drop);
     // Fires once, in the update where the remaining time reaches <= 0.
     void addTimer(Task callback, float delaySeconds);
-    // Drops every queued task unrun; listeners and timers stay.
+    // Drops every queued task posted with OnClear::Drop unrun; those kept,
+    // listeners and timers stay.
     void clearTasks();
 
     // A task that throws leaves the update with its exception; the tasks
@@ -64,12 +70,17 @@ private:
         bool fired;
     };
 
+    struct QueuedTask {
+        Task task;
+        OnClear onClear;
+    };
+
     std::list<ListenerEntry> m_listeners;
     std::list<TimerEntry> m_timers;
     mutable std::mutex m_currentMutex;
-    std::deque<Task> m_current;
+    std::deque<QueuedTask> m_current;
     mutable std::mutex m_incomingMutex;
-    std::deque<Task> m_incoming;
+    std::deque<QueuedTask> m_incoming;
 };
 
 } // namespace grelt

@@ -80,6 +80,8 @@ void GuiManager::replaceRoot() {
     m_root->SetRect(tb::TBRect(0, 0, m_width, m_height));
 }
 
+bool GuiManager::isDispatching() { return tb::TBWidget::IsDispatching(); }
+
 void GuiManager::shutdown() {
     tb::TBWidgetsAnimationManager::Shutdown();
     m_root.reset();

@@ -46,7 +46,11 @@ public:
     // The GUI pass: the root paints itself with the viewport size.
     void paint(std::int32_t width, std::int32_t height);
     // A new empty root replaces the old one (deleted with every window).
+    // Not while isDispatching(): the widget whose handler runs would go.
     void replaceRoot();
+    // Whether the toolkit is inside its event, pointer, key or process work,
+    // that is, whether a widget's handler may be running right now.
+    static bool isDispatching();
     void shutdown();
 
     tb::TBWidget* getRoot() const { return m_root.get(); }

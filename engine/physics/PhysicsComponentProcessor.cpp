@@ -139,6 +139,15 @@ void PhysicsComponentProcessor::stepSimulation(float seconds) {
     if (!std::isfinite(seconds) || seconds < 0.0f) {
         return;
     }
+    // A frame that holds a whole number of substeps gets them all. In float,
+    // 1/30 s is a hair short of twice the float 1/60 s (and 0.1 s of six),
+    // so Bullet would take one substep fewer and carry the rest, and from
+    // then on run a substep behind the frame clock.
+    const float substeps = std::round(seconds / kFixedTimeStep);
+    const float whole = substeps * kFixedTimeStep;
+    if (std::fabs(seconds - whole) <= seconds * 1e-6f) {
+        seconds = whole;
+    }
     dynamicsWorld_->stepSimulation(seconds, kMaxSubSteps, kFixedTimeStep);
 }
 

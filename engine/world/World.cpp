@@ -1,5 +1,6 @@
 #include "engine/world/World.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/core/Allocator.h"
@@ -96,9 +97,15 @@ Entity World::spawnFromJson(const Json::Value& description) { return entityLoade
 bool World::alive(Entity entity) const { return entity.isValid() && bag_.isValid(entity.getID()); }
 
 void World::destroy(Entity entity) {
-    if (!alive(entity)) {
+    if (!alive(entity) || std::find(destroying_.begin(), destroying_.end(), entity) != destroying_.end()) {
         return;
     }
+    destroying_.push_back(entity);
+    struct Finished {
+        std::vector<Entity>& destroying;
+        Entity entity;
+        ~Finished() { destroying.erase(std::find(destroying.begin(), destroying.end(), entity)); }
+    } finished{destroying_, entity};
     for (auto& processor : builtins_) {
         if (processor && processor->has(entity)) {
             processor->remove(entity);

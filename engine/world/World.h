@@ -65,7 +65,9 @@ public:
     bool alive(Entity entity) const;
     // Removes the entity's components (built-ins first, then game
     // processors) and retires the handle. Children keep living; the scene
-    // graph turns them into roots.
+    // graph turns them into roots. Destroying an entity again from inside
+    // its own destruction (a processor's remove calling out) does nothing:
+    // the destruction under way finishes it, once.
     void destroy(Entity entity);
     // Depth first: grandchildren before children before the entity.
     void destroyWithChildren(Entity entity);
@@ -170,6 +172,8 @@ private:
     // (tools and tests building a world on their own).
     std::unique_ptr<Allocator> ownAllocator_;
     HandleBag bag_;
+    // The entities whose destroy() is under way, innermost last.
+    std::vector<Entity> destroying_;
     std::unique_ptr<EntityLoader> entityLoader_;
     std::array<std::unique_ptr<EntityComponentProcessor>, kBuiltinProcessorCount> builtins_;
     EntityHierarchy* hierarchy_ = nullptr;

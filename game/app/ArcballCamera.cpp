@@ -10,6 +10,7 @@
 #include "engine/core/InputManager.h"
 #include "engine/core/TimeManager.h"
 #include "engine/world/World.h"
+#include "game/app/GameServices.h"
 
 namespace zorva {
 
@@ -121,7 +122,8 @@ void ArcballCamera::onUpdate() {
 
     if (m_gamepadControl && input.hasControllers()) {
         m_swipe.reset();
-        const glm::vec2 stick = m_stick ? m_stick() : glm::vec2(0.0f);
+        const glm::vec2* kept = services().rightStick;
+        const glm::vec2 stick = m_stick ? m_stick() : kept != nullptr ? *kept : glm::vec2(0.0f);
         m_yaw += stick.x;
         m_pitch = clampPitch(m_pitch - stick.y);
         place();

@@ -52,8 +52,10 @@ public:
     // For the owner right after construction; not limited.
     void setYaw(float degrees);
     // While on and a game controller is connected, the stick turns the camera
-    // by its value in degrees every frame.
-    void setGamepadControl(bool enabled, StickSource stick);
+    // by its value in degrees every frame. Without a source of its own the
+    // camera reads the right stick the game controller keeps
+    // (services().rightStick).
+    void setGamepadControl(bool enabled, StickSource stick = {});
 
     float getYaw() const { return m_yaw; }
     float getPitch() const { return m_pitch; }

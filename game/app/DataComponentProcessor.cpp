@@ -1,5 +1,8 @@
 #include "game/app/DataComponentProcessor.h"
 
+#include <cmath>
+#include <limits>
+
 #include <json/value.h>
 
 #include "engine/world/DescriptionValues.h"
@@ -51,7 +54,14 @@ bool DataComponentProcessor::getBool(grelt::Entity entity, grelt::Id name, bool 
 
 std::int32_t DataComponentProcessor::getInt(grelt::Entity entity, grelt::Id name, std::int32_t fallback) {
     const float* value = read<float>(entity, name);
-    return value ? static_cast<std::int32_t>(*value) : fallback;
+    if (!value) return fallback;
+    // A number past the int range (a script may store 1e10) saturates at the
+    // range's end, and NaN reads as 0: converting either directly is undefined.
+    if (std::isnan(*value)) return 0;
+    constexpr float kLimit = 2147483648.0f; // 2^31, exact in a float
+    if (*value >= kLimit) return std::numeric_limits<std::int32_t>::max();
+    if (*value < -kLimit) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(*value);
 }
 
 float DataComponentProcessor::getFloat(grelt::Entity entity, grelt::Id name, float fallback) {

@@ -58,7 +58,7 @@ public:
     Value& findOrCreateValue(grelt::Entity entity, grelt::Id name);
 
     bool getBool(grelt::Entity entity, grelt::Id name, bool fallback);
-    // The number truncated toward zero.
+    // The number truncated toward zero; saturated past the int range, 0 for NaN.
     std::int32_t getInt(grelt::Entity entity, grelt::Id name, std::int32_t fallback);
     float getFloat(grelt::Entity entity, grelt::Id name, float fallback);
     glm::vec2 getVec2(grelt::Entity entity, grelt::Id name, float fallbackX, float fallbackY);

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <glm/vec2.hpp>
+
 #include "game/app/EventBus.h"
 
 namespace zorva {
@@ -14,6 +16,7 @@ class GameDatabase;
 class GameSounds;
 class GameState;
 class GameWorlds;
+class IAPHelpers;
 class InAppPurchases;
 class NativeTypes;
 class ProgressServices;
@@ -72,6 +75,12 @@ struct GameServices {
     // Replaced whole when a game is reset or a cloud save is loaded; the
     // owner updates this pointer at once.
     GameState* gameState = nullptr;
+    // The in-app store's front (products, purchases, currency packs), made
+    // once the database has loaded.
+    IAPHelpers* store = nullptr;
+    // The right stick as the game controller last heard it; the arcball
+    // camera turns with it.
+    const glm::vec2* rightStick = nullptr;
 
     // Kept by the root for the whole run, filled once at start-up.
     // Native classes by name: entity controllers and AI behaviours.

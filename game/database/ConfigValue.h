@@ -30,6 +30,7 @@ public:
 
     const std::string& key() const { return m_key; }
     bool isNull() const { return m_value->isNull(); }
+    bool isString() const { return m_value->isString(); }
     // An object holding that member.
     bool has(const char* name) const { return m_value->isObject() && m_value->isMember(name); }
 

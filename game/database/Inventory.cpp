@@ -41,6 +41,9 @@ void Inventory::removeItem(grelt::Id item, std::int32_t count) {
     if (held == 0) {
         m_counts.erase(item);
         m_present.erase(item);
+    } else {
+        // A negative count adds units, also of an item that was absent.
+        m_present.insert(item);
     }
 }
 

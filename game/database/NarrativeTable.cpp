@@ -13,7 +13,10 @@ std::vector<NarrativeLine> readLines(const ConfigValue& dialogue) {
         NarrativeLine line;
         line.character = grelt::Id(entry["character"].asString());
         line.lngId = grelt::Id(entry["lng_id"].asString()).getId();
-        const std::string side = entry.has("position") ? entry["position"].asString() : std::string();
+        // Anything but the text "left" or "right" leaves the side open; a
+        // position that is no text at all (an object, an array) too.
+        const ConfigValue position = entry["position"];
+        const std::string side = position.isString() ? position.asString() : std::string();
         line.side = side == "left" ? NarrativeLine::LEFT
                     : side == "right" ? NarrativeLine::RIGHT
                                       : NarrativeLine::UNSPECIFIED;

@@ -14,9 +14,18 @@ constexpr std::int32_t kPirateSkin = 1;
 
 using Warn = std::function<void(const std::string&)>;
 
+// The level a per-level key addresses, or 0 when it addresses none. Only an
+// integer key is a level: a fractional key such as 2.7 would otherwise be
+// truncated onto level 2 and overwrite the value written there.
+std::int64_t levelOfKey(const ScriptValue& key) {
+    if (key.type() != OT_INTEGER) return 0;
+    const std::int64_t n = key.toInteger();
+    return n >= 1 && n <= PlayerShipDescription::kMaxLevel ? n : 0;
+}
+
 // A per-level table: integer keys are levels from 1. The list is as long as
 // the largest kept key; skipped levels stay zero. Keys that address no
-// level (below 1, or above the cap) are reported and left out.
+// level (not an integer, below 1, or above the cap) are reported and left out.
 template <class T, class Convert>
 std::vector<T> readPerLevel(const ScriptValue& ship, const char* key, const Warn& warn, Convert convert) {
     const ScriptValue table = ship.require(key);
@@ -25,18 +34,16 @@ std::vector<T> readPerLevel(const ScriptValue& ship, const char* key, const Warn
 
     std::int64_t largest = 0;
     table.forEach([&](const ScriptValue& level, const ScriptValue&) {
-        const std::int64_t n = level.toInteger();
-        if (n >= 1 && n <= PlayerShipDescription::kMaxLevel) {
+        if (const std::int64_t n = levelOfKey(level)) {
             largest = std::max(largest, n);
         } else if (warn) {
-            warn(std::string("\"") + key + "\" level " + level.toText() + " ignored: levels count from 1 to " +
+            warn(std::string("\"") + key + "\" level " + level.toText() + " ignored: levels are whole numbers from 1 to " +
                  std::to_string(PlayerShipDescription::kMaxLevel));
         }
     });
     std::vector<T> values(static_cast<std::size_t>(largest), T{});
     table.forEach([&](const ScriptValue& level, const ScriptValue& value) {
-        const std::int64_t n = level.toInteger();
-        if (n >= 1 && n <= largest) values[static_cast<std::size_t>(n - 1)] = convert(value);
+        if (const std::int64_t n = levelOfKey(level)) values[static_cast<std::size_t>(n - 1)] = convert(value);
     });
     return values;
 }

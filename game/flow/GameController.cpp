@@ -30,6 +30,7 @@
 #include "engine/world/World.h"
 #include "game/app/GameSounds.h"
 #include "game/app/GameWorlds.h"
+#include "game/online/IAPHelpers.h"
 #include "game/online/InAppPurchases.h"
 #include "os/CloudStore.h"
 #include "game/app/GlobalIds.h"
@@ -148,6 +149,8 @@ void GameController::installServices() {
     m_table.sounds = m_sounds.get();
     m_table.database = m_database.get();
     m_table.gameState = m_gameState.get();
+    m_table.store = m_storeHelper.get();
+    m_table.rightStick = &m_rightStick;
 }
 
 void GameController::uninstallServices() {
@@ -161,6 +164,8 @@ void GameController::uninstallServices() {
     m_table.sounds = nullptr;
     m_table.database = nullptr;
     m_table.gameState = nullptr;
+    m_table.store = nullptr;
+    m_table.rightStick = nullptr;
 }
 
 void GameController::initialize() {
@@ -178,6 +183,7 @@ void GameController::initialize() {
         engine.resourceManager().setUseLowQualityTextures(true);
     }
     engine.inputManager().setControllerListener(this);
+    platform::initGameCenter();
     // Its results cross to the main thread through the engine's time manager.
     m_cloudSave = std::make_unique<CloudSave>(os::CloudStore::standardFolder(), engine.timeManager());
     m_cloudSaves = std::make_unique<CloudSaveWrapper>(*m_cloudSave);
@@ -206,8 +212,15 @@ void GameController::initialize() {
     m_database->setLogSink([this](const std::string& line) {
         if (!m_bootFailed) log(line);
     });
+    // A new game speaks the player's language: the database's default
+    // language comes from the device.
+    platform::installPreferredLanguage(*m_database);
     m_database->load(engine.scriptManager().getVM(), engine.resourceManager().getFileSystem());
     engine.scriptManager().setTimeBudget(kScriptCallBudget);
+    // The store's front, which the database would make last: it listens to
+    // the store layer made first.
+    m_storeHelper = std::make_unique<IAPHelpers>();
+    installServices();
     loadGame();
     initGui();
     engine.timeManager().registerTimeListener(&m_systemUpdater);
@@ -350,6 +363,8 @@ void GameController::shutdown() {
     m_fade.reset();
     m_loading.reset();
     unloadCommonPackage();
+    m_storeHelper.reset();
+    installServices();
     m_database.reset();
     m_gameState.reset();
     engine.inputManager().setControllerListener(nullptr);
@@ -394,6 +409,8 @@ void GameController::saveGameAs(const std::string& key) {
 std::unique_ptr<SaveMeta> GameController::readSaveMeta(const std::vector<std::uint8_t>& bytes) const {
     return ::zorva::readSaveMeta(bytes);
 }
+
+std::string GameController::getAppVersion() const { return platform::getAppVersion(); }
 
 bool GameController::isTvDevice() const { return platform::isTvDevice(); }
 
@@ -501,13 +518,15 @@ void GameController::onRenderRecreated() {
 
 // ---- scene switching -------------------------------------------------------
 
-bool GameController::putOffWhileWorldUpdates(const std::function<void()>& request) {
+bool GameController::putOffWhileBusy(const std::function<void()>& request) {
     grelt::EngineController& engine = grelt::svc();
-    if (!engine.isUpdatingWorld()) {
+    if (!engine.isUpdatingWorld() && !grelt::GuiManager::isDispatching()) {
         return false;
     }
-    // The scene, the world and the script asking are all running right now:
-    // the switch happens at the next engine update, outside the world's.
+    // The scene, the world and the script asking are all running right now,
+    // or a widget's handler is, inside the toolkit's dispatch that still
+    // reads the widgets a switch deletes: the switch happens at the next
+    // engine update, outside both.
     engine.timeManager().enqueueForNextUpdate(request);
     return true;
 }
@@ -540,6 +559,11 @@ void GameController::cleanupScene(bool createNewWorld) {
         engine.scriptManager().gc();
     } else {
         engine.guiManager().replaceRoot();
+        // After a render-context loss no world is left; the scene entered
+        // next needs one as much as after any other scene.
+        if (createNewWorld && engine.world() == nullptr) {
+            createGenericWorld();
+        }
     }
     if (m_gameState != nullptr && m_gameState->m_languageId != m_loadedLanguage) {
         applyLanguage();
@@ -566,7 +590,7 @@ void GameController::playSceneMusic(const SceneDescription::Music& music, const 
 }
 
 void GameController::gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams> params) {
-    if (m_scenesSwitching || putOffWhileWorldUpdates([this, id, params] { gotoScene(id, params); })) {
+    if (m_scenesSwitching || putOffWhileBusy([this, id, params] { gotoScene(id, params); })) {
         return;
     }
     const SceneDescription* scene = describedScene(id);
@@ -623,7 +647,7 @@ void GameController::finishSwitch() {
 }
 
 void GameController::gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCreationParams> params) {
-    if (putOffWhileWorldUpdates([this, id, params] { gotoSceneImmediately(id, params); })) {
+    if (putOffWhileBusy([this, id, params] { gotoSceneImmediately(id, params); })) {
         return;
     }
     const SceneDescription* scene = describedScene(id);

@@ -27,6 +27,7 @@ struct SaveMeta;
 class GameScene;
 class GameSounds;
 class GameState;
+class IAPHelpers;
 class GamepadListener;
 class ProgressServices;
 class ServerAccessor;
@@ -148,9 +149,17 @@ public:
     bool isInBackground() const { return m_inBackground; }
     grelt::Id getLoadedLanguage() const { return m_loadedLanguage; }
     float getAspectRatio() const;
+    // The application's short version ("1.0").
+    std::string getAppVersion() const;
+    // Platform and edition facts; all false here.
+    bool isSocialGamingDisabled() const { return false; }
     bool isTvDevice() const;
     bool isAndroid() const;
     bool isF2P() const;
+    // The in-app store's front, made once the database has loaded.
+    IAPHelpers* getStoreHelper() const { return m_storeHelper.get(); }
+    // The right stick as last reported (the arcball camera turns with it).
+    const glm::vec2& getRightStick() const { return m_rightStick; }
 
     // Where the game's complaints go (start-up problems, dropped requests).
     // Default: standard error.
@@ -191,7 +200,7 @@ private:
     void subscribeStringEvents();
     void enterScene();
     void sceneShown();
-    bool putOffWhileWorldUpdates(const std::function<void()>& request);
+    bool putOffWhileBusy(const std::function<void()>& request);
     bool sendKey(int key, tb::SPECIAL_KEY special, bool down);
     void sendKeyPress(int key, tb::SPECIAL_KEY special);
     bool inputEnabled() const;
@@ -204,6 +213,7 @@ private:
     SavedGame m_savedGame;
     std::unique_ptr<GameSounds> m_sounds;
     std::unique_ptr<InAppPurchases> m_purchases;
+    std::unique_ptr<IAPHelpers> m_storeHelper;
     std::unique_ptr<CloudSave> m_cloudSave;
     std::unique_ptr<CloudSaveWrapper> m_cloudSaves;
     std::unique_ptr<ServerAccessor> m_server;
@@ -224,8 +234,7 @@ private:
     GamepadListener* m_gamepadListener = nullptr;
     grelt::Id m_loadedLanguage;
     std::uint32_t m_fontSize = 24;
-    float m_rightStickX = 0.0f;
-    float m_rightStickY = 0.0f;
+    glm::vec2 m_rightStick{0.0f};
     LogSink m_log;
     bool m_initialized = false;
     bool m_sceneActive = false;

@@ -124,8 +124,7 @@ void GameController::onLeftThumbstick(float x, float y) {
 
 void GameController::onRightThumbstick(float x, float y) {
     if (!inputEnabled()) return;
-    m_rightStickX = x;
-    m_rightStickY = y;
+    m_rightStick = glm::vec2(x, y);
     if (m_gamepadListener != nullptr) m_gamepadListener->onRightStick(x, y);
     // One key press per report off centre: a held stick keeps stepping
     // through a menu as it moves.

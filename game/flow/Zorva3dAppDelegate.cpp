@@ -6,9 +6,11 @@
 #include "engine/core/InputManager.h"
 #include "engine/core/Random.h"
 #include "engine/platform/Platform.h"
+#include "game/app/GameSounds.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameRoot.h"
 #include "game/flow/WindowShowcase.h"
+#include "game/online/Accelerometer.h"
 #include "game/state/GameState.h"
 #include "tb/TBCore.h"
 #include "tb/TBLanguage.h"
@@ -62,6 +64,9 @@ bool Zorva3dAppDelegate::onAppStarted() {
     stopGame();
     try {
         m_root = std::make_unique<GameRoot>();
+        if (Accelerometer* accelerometer = m_root->services().accelerometer) {
+            accelerometer->setAvailable(m_accelerometerAvailable);
+        }
         m_controller = std::make_unique<GameController>(m_root->services());
         m_controller->initialize();
         if (m_fixedFrameTime > 0.0f) {
@@ -119,6 +124,39 @@ void Zorva3dAppDelegate::onRenderRecreated() {
 void Zorva3dAppDelegate::onBackButton(bool pressed) {
     if (m_controller != nullptr) m_controller->onBackButton(pressed);
 }
+
+void Zorva3dAppDelegate::audioInterruptionBegan() {
+    if (m_controller != nullptr && m_controller->isInitialized() && m_controller->getSounds() != nullptr) {
+        m_controller->getSounds()->suspendMixer();
+    }
+}
+
+void Zorva3dAppDelegate::audioInterruptionEnded() {
+    if (m_controller != nullptr && m_controller->isInitialized() && m_controller->getSounds() != nullptr) {
+        m_controller->getSounds()->resumeMixer();
+    }
+}
+
+void Zorva3dAppDelegate::setAccelerometerAvailable(bool available) {
+    m_accelerometerAvailable = available;
+    if (m_root != nullptr && m_root->services().accelerometer != nullptr) {
+        m_root->services().accelerometer->setAvailable(available);
+    }
+}
+
+void Zorva3dAppDelegate::accelerometerSample(float x, float y, float z) {
+    if (m_root != nullptr && m_root->services().accelerometer != nullptr) {
+        m_root->services().accelerometer->onAccelerometerData(x, y, z);
+    }
+}
+
+void onAudioInterruptionBegan() { Zorva3dAppDelegate::instance().audioInterruptionBegan(); }
+
+void onAudioInterruptionEnded() { Zorva3dAppDelegate::instance().audioInterruptionEnded(); }
+
+void onAccelerometerSample(float x, float y, float z) { Zorva3dAppDelegate::instance().accelerometerSample(x, y, z); }
+
+void setAccelerometerAvailable(bool available) { Zorva3dAppDelegate::instance().setAccelerometerAvailable(available); }
 
 void Zorva3dAppDelegate::scheduleDailyNotification() {
     cancelNotifications();

@@ -35,6 +35,16 @@ public:
     void onBackButton(bool pressed) override;
 
     void scheduleDailyNotification();
+
+    // What the platform shell tells the game between frames: the sound
+    // output was interrupted or is back (the mixer is suspended or resumed
+    // while the game runs); whether the device has an accelerometer (told
+    // before start-up too, and kept for the game) and each of its samples.
+    void audioInterruptionBegan();
+    void audioInterruptionEnded();
+    void setAccelerometerAvailable(bool available);
+    void accelerometerSample(float x, float y, float z);
+
     GameController* controller() const { return m_controller.get(); }
     GameRoot* root() const { return m_root.get(); }
     const std::string& failure() const { return m_failure; }
@@ -57,7 +67,15 @@ private:
     std::string m_failure;
     float m_fixedFrameTime = 0.0f;
     std::string m_showWindow;
+    bool m_accelerometerAvailable = false;
 };
+
+// The shell's hooks into the game, through the one delegate.
+void onAudioInterruptionBegan();
+void onAudioInterruptionEnded();
+// x, y, z in g along the device's axes.
+void onAccelerometerSample(float x, float y, float z);
+void setAccelerometerAvailable(bool available);
 
 // Seconds from `now` to the daily reminder: the same time tomorrow, local
 // time, moved into the day (10:05 at the earliest, 20:05 at the latest) and

@@ -79,7 +79,7 @@ void PlayerComponentProcessor::update(float frameTime) {
 }
 
 float PlayerComponentProcessor::collisionDamage(const btPersistentManifold& manifold, bool playerIsFirst,
-                                                float factor) {
+                                                float factor, std::vector<glm::vec3>& grazes) {
     float hardest = 0.0f;
     for (int i = 0; i < manifold.getNumContacts(); ++i) {
         const btManifoldPoint& point = manifold.getContactPoint(i);
@@ -88,8 +88,7 @@ float PlayerComponentProcessor::collisionDamage(const btPersistentManifold& mani
         }
         hardest = std::max(hardest, point.getAppliedImpulse());
         if (point.getAppliedImpulse() <= kGrazeImpulse) {
-            const btVector3& onOther = playerIsFirst ? point.getPositionWorldOnB() : point.getPositionWorldOnA();
-            publish(events::PlayerCollidesWithObstacle{fromBullet(onOther)});
+            grazes.push_back(fromBullet(playerIsFirst ? point.getPositionWorldOnB() : point.getPositionWorldOnA()));
         }
     }
     return hardest * factor;
@@ -108,10 +107,13 @@ void PlayerComponentProcessor::processCollisions() {
         return;
     }
 
+    // The scan only reads: it collects what the player touched, and the
+    // events and pickups follow once it is over, since a listener that
+    // destroys an entity at once frees the manifolds under the scan. What is
+    // picked up goes soon, after the game processors.
+    m_touches.clear();
     float damage = 0.0f;
     btDispatcher& dispatcher = *dynamics->getDispatcher();
-    // Listeners run inside this loop; what is picked up goes soon, after
-    // the game processors, so the manifolds are read whole first.
     for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
         const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
         if (manifold->getNumContacts() < 1) {
@@ -130,28 +132,52 @@ void PlayerComponentProcessor::processCollisions() {
         if (otherTags == nullptr) {
             continue;
         }
-        // A copy: a listener may tag or untag the entity.
-        const std::vector<grelt::Id> tagList(otherTags->begin(), otherTags->end());
-        for (const grelt::Id tag : tagList) {
+        const auto positionOf = [&](grelt::Entity entity) {
+            return sceneGraph != nullptr ? sceneGraph->getWorldPosition(entity) : glm::vec3(0.0f);
+        };
+        for (const grelt::Id tag : *otherTags) {
             if (tag == OBSTACLE_TAG || tag == NPC_TAG) {
-                damage += collisionDamage(*manifold, playerIsFirst, m_collisionDamageFactors[tag]);
+                m_grazes.clear();
+                damage += collisionDamage(*manifold, playerIsFirst, m_collisionDamageFactors[tag], m_grazes);
+                for (const glm::vec3& point : m_grazes) {
+                    m_touches.push_back({Touch::GRAZE, other, point});
+                }
             } else if (tag == FATAL_OBSTACLE_TAG) {
                 damage += kFatalObstacleDamage;
             } else if (tag == POWERUP_TAG || tag == HEALTH_BOX_TAG) {
-                collectPowerup(other);
+                m_touches.push_back({Touch::POWERUP, other});
             } else if (tag == INTEL_TAG) {
-                const glm::vec3 where = sceneGraph != nullptr ? sceneGraph->getWorldPosition(other) : glm::vec3(0.0f);
-                publish(events::PlayerGetsIntel{where, other});
-                m_world.destroySoon(other);
+                m_touches.push_back({Touch::INTEL, other, positionOf(other)});
             } else if (tag == EXPLORATION_CONTAINER_TAG) {
-                const glm::vec3 where = sceneGraph != nullptr ? sceneGraph->getWorldPosition(other) : glm::vec3(0.0f);
-                publish(events::PlayerGetsExplorationContainer{where, other});
-                m_world.destroySoon(other);
+                m_touches.push_back({Touch::EXPLORATION_CONTAINER, other, positionOf(other)});
             } else if (tag == MINING_PORTAL_TAG) {
-                publish(events::SimpleEvent{events::simple_event::PLAYER_TOUCHES_MINING_PORTAL});
+                m_touches.push_back({Touch::MINING_PORTAL, other});
             }
         }
     }
+
+    for (const Touch& touch : m_touches) {
+        switch (touch.kind) {
+            case Touch::GRAZE:
+                publish(events::PlayerCollidesWithObstacle{touch.where});
+                break;
+            case Touch::POWERUP:
+                collectPowerup(touch.other);
+                break;
+            case Touch::INTEL:
+                publish(events::PlayerGetsIntel{touch.where, touch.other});
+                m_world.destroySoon(touch.other);
+                break;
+            case Touch::EXPLORATION_CONTAINER:
+                publish(events::PlayerGetsExplorationContainer{touch.where, touch.other});
+                m_world.destroySoon(touch.other);
+                break;
+            case Touch::MINING_PORTAL:
+                publish(events::SimpleEvent{events::simple_event::PLAYER_TOUCHES_MINING_PORTAL});
+                break;
+        }
+    }
+
     auto* health = m_world.findProcessor<HealthComponentProcessor>();
     if (damage >= kMinDamage && health != nullptr && health->has(m_player)) {
         health->applyDamage(m_player, grelt::Entity(), damage);

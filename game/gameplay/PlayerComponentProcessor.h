@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "engine/core/Entity.h"
 #include "engine/core/Id.h"
 #include "engine/world/EntityComponentProcessor.h"
@@ -59,11 +61,20 @@ public:
     // False while a scan runs or when no container is left to reveal.
     bool launchScanningProbe();
 
-    // The hardest penetrating impulse of the manifold times `factor`; grazing
-    // contacts publish PlayerCollidesWithObstacle.
-    static float collisionDamage(const btPersistentManifold& manifold, bool playerIsFirst, float factor);
+    // The hardest penetrating impulse of the manifold times `factor`; the
+    // points of grazing contacts (on the other body) are appended to `grazes`.
+    static float collisionDamage(const btPersistentManifold& manifold, bool playerIsFirst, float factor,
+                                 std::vector<glm::vec3>& grazes);
 
 private:
+    // What the scan of the contacts found, acted on once the scan is over.
+    struct Touch {
+        enum Kind { GRAZE, POWERUP, INTEL, EXPLORATION_CONTAINER, MINING_PORTAL };
+        Kind kind;
+        grelt::Entity other;
+        glm::vec3 where{0.0f};
+    };
+
     void processCollisions();
     void collectPowerup(grelt::Entity powerup);
 
@@ -73,6 +84,8 @@ private:
     std::unordered_map<grelt::Id, float> m_collisionDamageFactors;
     std::unique_ptr<PlayerAccelerationController> m_acceleration;
     std::unique_ptr<ScanningProbeLauncher> m_probeLauncher;
+    std::vector<Touch> m_touches;
+    std::vector<glm::vec3> m_grazes;
 };
 
 } // namespace zorva

@@ -37,6 +37,7 @@ constexpr float kSweepSpeed = 0.5f;
 constexpr float kSweepEnd = 1.8f;
 constexpr float kFlashHeightDivisor = 15.0f;
 constexpr float kFlashZ = 999.0f;
+constexpr int kBurstGlows = 2;
 constexpr const char* kLaunchSound = "event:/Gameplay/weapon_missile";
 constexpr const char* kBurstSound = "event:/Gameplay/shield_boost";
 constexpr const char* kTrailTexture = "data/textures/vfx_atlas/trails/trail_002.texture";
@@ -192,10 +193,8 @@ void ScanningProbeLauncher::burst() {
         }
     }
     playSound(m_world, kBurstSound);
-    // Two flashes on one spot burn brighter than one.
-    if (sceneGraph != nullptr) {
-        const glm::vec3 at = sceneGraph->getWorldPosition(m_probe->entity);
-        ExplMgr(m_world).makeGlow(at);
+    const glm::vec3 at = sceneGraph != nullptr ? sceneGraph->getWorldPosition(m_probe->entity) : glm::vec3(0.0f);
+    for (int flash = 0; flash < kBurstGlows; ++flash) {
         ExplMgr(m_world).makeGlow(at);
     }
     m_world.destroyWithChildren(m_probe->entity);

@@ -1,13 +1,16 @@
 #include "game/online/InAppPurchases.h"
 
 #include "engine/controller/EngineController.h"
+#include "engine/core/TimeManager.h"
 
 namespace zorva {
 
 void InAppPurchases::init() {
     init([](std::function<void()> task) {
         if (grelt::svc().isInitialized()) {
-            grelt::svc().timeManager().enqueueForNextUpdate(std::move(task));
+            // The store's answer outlives a scene change: the purchase is
+            // made, and only this answer credits it.
+            grelt::svc().timeManager().enqueueForNextUpdate(std::move(task), grelt::TimeManager::OnClear::Keep);
         }
     });
 }
@@ -24,14 +27,17 @@ os::AppStore& InAppPurchases::store() {
 }
 
 void InAppPurchases::requestProducts(const std::vector<std::string>& storeIdentifiers) {
-    store().requestProducts(storeIdentifiers, [this](bool ok, std::vector<os::AppStore::Product> products) {
-        onProductsAnswer(ok, std::move(products));
+    store().requestProducts(storeIdentifiers, [this, alive = std::weak_ptr<const bool>(m_alive)](
+                                                  bool ok, std::vector<os::AppStore::Product> products) {
+        if (!alive.expired()) onProductsAnswer(ok, std::move(products));
     });
 }
 
 void InAppPurchases::purchase(const std::string& storeIdentifier) {
-    store().purchase(storeIdentifier,
-                     [this](int code, const std::string& identifier) { onPurchaseAnswer(code, identifier); });
+    store().purchase(storeIdentifier, [this, alive = std::weak_ptr<const bool>(m_alive)](
+                                          int code, const std::string& identifier) {
+        if (!alive.expired()) onPurchaseAnswer(code, identifier);
+    });
 }
 
 void InAppPurchases::onProductsAnswer(bool success, std::vector<os::AppStore::Product> products) {

@@ -54,6 +54,10 @@ private:
     os::AppStore& store();
 
     std::unique_ptr<os::AppStore> m_store;
+    // Answers are kept through a scene change's clearing of the engine's
+    // queue, so one may arrive after this object has gone: it then finds
+    // this token expired and does nothing.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
     Listener* m_listener = nullptr;
     std::vector<os::AppStore::Product> m_products;
 };

@@ -1,7 +1,5 @@
 #include "game/state/CloudSaveWrapper.h"
 
-#include <algorithm>
-
 namespace zorva {
 
 CloudSaveWrapper::CloudSaveWrapper(CloudSave& cloud) : m_cloud(cloud) {
@@ -54,28 +52,25 @@ void CloudSaveWrapper::update() {
 }
 
 void CloudSaveWrapper::addListener(Listener* listener) {
-    if (listener && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end()) {
-        m_listeners.push_back(listener);
-    }
+    m_listeners.add(listener);
 }
 
 void CloudSaveWrapper::removeListener(Listener* listener) {
-    const auto it = std::find(m_listeners.begin(), m_listeners.end(), listener);
-    if (it != m_listeners.end()) m_listeners.erase(it);
+    m_listeners.remove(listener);
 }
 
 void CloudSaveWrapper::onLoadFinished(const std::string& key, const std::vector<std::uint8_t>& bytes, bool success) {
     m_loadsInFlight.erase(key);
-    for (std::size_t i = 0; i < m_listeners.size(); ++i) m_listeners[i]->onLoadFinished(key, bytes, success);
+    m_listeners.notify([&](Listener& listener) { listener.onLoadFinished(key, bytes, success); });
 }
 
 void CloudSaveWrapper::onSaveFinished(const std::string& key, bool success) {
     m_savesInFlight.erase(key);
-    for (std::size_t i = 0; i < m_listeners.size(); ++i) m_listeners[i]->onSaveFinished(key, success);
+    m_listeners.notify([&](Listener& listener) { listener.onSaveFinished(key, success); });
 }
 
 void CloudSaveWrapper::onChangedExternally(const std::string& key) {
-    for (std::size_t i = 0; i < m_listeners.size(); ++i) m_listeners[i]->onChangedExternally(key);
+    m_listeners.notify([&](Listener& listener) { listener.onChangedExternally(key); });
 }
 
 } // namespace zorva

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/NonCopyable.h"
+#include "game/app/ListenerList.h"
 #include "game/state/CloudSave.h"
 
 namespace zorva {
@@ -51,7 +52,7 @@ public:
 
 private:
     CloudSave& m_cloud;
-    std::vector<Listener*> m_listeners;
+    ListenerList<Listener> m_listeners;
     // Ordered, so requests of several keys go out in the same order every run.
     std::map<std::string, std::vector<std::uint8_t>> m_pendingSaves;
     std::set<std::string> m_savesInFlight;

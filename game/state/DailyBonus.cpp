@@ -37,20 +37,30 @@ constexpr std::int32_t kLocationBonusKinds = 6;
 
 } // namespace
 
+std::optional<std::int64_t> DailyBonus::secondsUntilOpen(std::int64_t now) const {
+    if (!m_timepoint) return std::nullopt;
+    const std::int64_t elapsed = now - *m_timepoint;
+    if (elapsed <= kDaySeconds) return kDaySeconds - elapsed;
+    if (!isOnLocalDay(*m_timepoint, now)) return std::nullopt;
+    // The last hour of the day the clocks go back: the gift opens when the
+    // next local day begins, which a day and a half after the reference time
+    // is sure to have.
+    const std::optional<std::int64_t> nextDay =
+        progressServices().localDayStart(*m_timepoint + kDaySeconds + kDaySeconds / 2, 0, 0, 1);
+    return nextDay && *nextDay - 1 > now ? *nextDay - 1 - now : 1;
+}
+
 DailyBonusResult DailyBonus::claim() {
     DailyBonusResult result;
     const std::optional<std::int64_t> now = progressServices().serverNow();
     if (!now) return result;
 
-    if (m_timepoint) {
-        const std::int64_t elapsed = *now - *m_timepoint;
-        if (elapsed <= kDaySeconds) {
-            result.status = DailyBonusResult::NOT_YET;
-            result.secondsLeft = kDaySeconds - elapsed;
-            // A reference time in the future (a clock set back) holds once.
-            if (elapsed < 0) m_timepoint.reset();
-            return result;
-        }
+    if (const std::optional<std::int64_t> left = secondsUntilOpen(*now)) {
+        result.status = DailyBonusResult::NOT_YET;
+        result.secondsLeft = *left;
+        // A reference time in the future (a clock set back) holds once.
+        if (*now < *m_timepoint) m_timepoint.reset();
+        return result;
     }
 
     const bool rich = grelt::utils::randFloatRange(0.0f, 1.0f) < kRichChance;
@@ -65,9 +75,7 @@ DailyBonusResult DailyBonus::claim() {
 
 bool DailyBonus::isAvailable() const {
     const std::optional<std::int64_t> now = progressServices().serverNow();
-    if (!now) return false;
-    if (!m_timepoint) return true;
-    return *now - *m_timepoint > kDaySeconds;
+    return now && !secondsUntilOpen(*now);
 }
 
 Json::Value DailyBonus::toJson() const {
@@ -78,7 +86,7 @@ Json::Value DailyBonus::toJson() const {
 
 void DailyBonus::fromJson(const Json::Value& value) {
     utils::expectObject(value, "m_dailyBonus");
-    if (value.isMember("m_timepoint")) m_timepoint = value["m_timepoint"].asInt64();
+    if (value.isMember("m_timepoint")) m_timepoint = utils::readTimePoint(value["m_timepoint"]);
 }
 
 bool showPendingLocationBonus(const LocationBonusPresenter& present) {

@@ -26,7 +26,8 @@ struct DailyBonusResult {
 };
 
 // The daily gift of loot boxes and soft currency, claimable once per local
-// calendar day by the server clock (never the device clock). The claim only
+// calendar day by the server clock (never the device clock), also on the
+// 25-hour day when the clocks go back. The claim only
 // answers what to grant; the hangar grants it.
 class DailyBonus : public ISerializable {
 public:
@@ -41,6 +42,11 @@ public:
     // 00:00:01 local time of the day of the last claim; absent when never
     // claimed.
     std::optional<std::int64_t> m_timepoint;
+
+private:
+    // The seconds until a claim at server time `now` is granted, or nothing
+    // when it would be.
+    std::optional<std::int64_t> secondsUntilOpen(std::int64_t now) const;
 };
 
 // How the hangar shows a paid location bonus: the popup text, the amount,

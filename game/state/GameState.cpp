@@ -1,7 +1,6 @@
 #include "game/state/GameState.h"
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +23,7 @@
 #include "game/state/PlayerStats.h"
 #include "game/state/QuestManager.h"
 #include "game/state/RateGameState.h"
+#include "game/state/SerializationUtils.h"
 #include "game/state/ShipUpgradesContainer.h"
 #include "game/state/Tutorial.h"
 
@@ -66,14 +66,6 @@ template <class Slots>
 auto* slotOf(Slots& slots, CurrencyKind kind) {
     const auto index = static_cast<std::size_t>(static_cast<std::uint32_t>(kind));
     return index < slots.size() ? &slots[index] : nullptr;
-}
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    }
-    return sum;
 }
 
 grelt::Id defaultLanguage() {
@@ -230,7 +222,7 @@ bool GameState::canAfford(const GameCurrency& price) const {
 void GameState::addCurrency(const GameCurrency& amount) {
     GameCurrency* slot = slotOf(m_currency, amount.kind);
     if (amount.amount < 1 || slot == nullptr) return;
-    slot->amount = saturatingAdd(slot->amount, amount.amount);
+    slot->amount = utils::addSaturated(slot->amount, amount.amount);
     publish(events::SimpleEvent{events::simple_event::CURRENCY_CHANGED});
     publish(events::EarnedCurrency{amount.amount, amount.kind});
 }
@@ -238,7 +230,7 @@ void GameState::addCurrency(const GameCurrency& amount) {
 void GameState::spendCurrency(const GameCurrency& amount) {
     GameCurrency* slot = slotOf(m_currency, amount.kind);
     if (amount.amount < 1 || slot == nullptr) return;
-    slot->amount = std::max<std::int64_t>(saturatingAdd(slot->amount, -amount.amount), 0);
+    slot->amount = std::max<std::int64_t>(utils::addSaturated(slot->amount, -amount.amount), 0);
     publish(events::SimpleEvent{events::simple_event::CURRENCY_CHANGED});
     publish(events::SpentCurrency{amount.amount, amount.kind});
 }

@@ -41,26 +41,31 @@ void PlayerStats::onNpcShipWillBeDestroyed(const events::NpcShipWillBeDestroyed&
     if (!event.destroyedByPlayer) return;
     if (const char* breed = breedOfShip(event.entity)) {
         for (const char* category : kPlainCategories) {
-            if (std::strcmp(breed, category) == 0) ++m_killsByBreedId[category];
+            if (std::strcmp(breed, category) == 0) countKill(category);
         }
         if (std::strcmp(breed, "capital") == 0) {
-            ++m_killsByBreedId["capital"];
+            countKill("capital");
             progressServices().incrementAchievement(kAchievementCapitalShipKiller, 1);
         } else if (std::strcmp(breed, "boss") == 0) {
-            ++m_killsByBreedId["boss"];
+            countKill("boss");
         }
     }
     progressServices().incrementAchievement(kAchievementKiller, 1);
 }
 
+void PlayerStats::countKill(const char* category) {
+    std::int32_t& kills = m_killsByBreedId[category];
+    kills = utils::addSaturated(kills, 1);
+}
+
 void PlayerStats::onMiningMissionEnded(const events::MiningMissionEnded& event) {
-    m_oreMined += event.count;
+    m_oreMined = utils::addSaturated(m_oreMined, event.count);
     progressServices().incrementAchievement(kAchievementGeologist, event.count);
 }
 
 void PlayerStats::onEarnedCurrency(const events::EarnedCurrency& event) {
     if (event.kind != CurrencyKind::SOFT) return;
-    m_softCurrencyEarned += static_cast<std::uint64_t>(event.amount);
+    m_softCurrencyEarned = utils::addSaturated(m_softCurrencyEarned, static_cast<std::uint64_t>(event.amount));
     if (m_softCurrencyEarned > kMillionaireAbove) progressServices().unlockAchievement(kAchievementMillionaire);
 }
 

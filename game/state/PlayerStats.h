@@ -43,6 +43,8 @@ public:
     std::uint64_t m_softCurrencyEarned = 0;
 
 private:
+    void countKill(const char* category);
+
     EventBus::Subscription m_killSubscription;
     EventBus::Subscription m_miningSubscription;
     EventBus::Subscription m_earnedSubscription;

@@ -32,6 +32,10 @@ std::optional<std::int64_t> localCalendarDayStart(std::optional<std::int64_t> ti
     return static_cast<std::int64_t>(start);
 }
 
+bool isOnLocalDay(std::int64_t dayStart, std::int64_t now) {
+    return progressServices().localDayStart(now, 0, 0, 1) == dayStart;
+}
+
 const ProgressServices& progressServices() {
     const ProgressServices* installed = services().progress;
     return installed != nullptr ? *installed : kNoProgressServices;

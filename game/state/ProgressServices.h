@@ -35,6 +35,13 @@ public:
 // nothing when no time is given or the moment cannot be represented.
 std::optional<std::int64_t> localCalendarDayStart(std::optional<std::int64_t> time, int hour, int minute, int second);
 
+// Whether `now` lies on the local day that `dayStart` (its 00:00:01, by the
+// installed services) opened. A day of seconds after a day start the answer
+// is usually no, except on the day the clocks go back: it lasts 25 hours,
+// and its last hour still belongs to it, so what renews once a day must not
+// renew then.
+bool isOnLocalDay(std::int64_t dayStart, std::int64_t now);
+
 // The installed services (services().progress); a default set (no server
 // time, silent achievements) when none is installed.
 const ProgressServices& progressServices();

@@ -13,6 +13,7 @@
 #include "game/state/ProgressServices.h"
 #include "game/state/QuestKinds.h"
 #include "game/state/ScriptData.h"
+#include "game/state/SerializationUtils.h"
 
 namespace zorva {
 
@@ -165,12 +166,11 @@ std::unique_ptr<Quest> QuestManager::makeQuest(const std::string& id, std::int32
 void QuestManager::update() {
     const std::optional<std::int64_t> now = serverNow();
     if (!m_dailyQuestsTimepoint && now) refreshDailyQuests();
-    // On the day the clocks go back the day lasts 25 hours: a day after its
-    // start the same day start comes back, and its quests are renewed
-    // already, so nothing is rebuilt until the next day begins.
+    // A server time before the day start (a clock set back) renews at once;
+    // the last hour of a 25-hour day renews nothing.
     if (m_dailyQuestsTimepoint && now &&
-        static_cast<std::uint64_t>(*now - *m_dailyQuestsTimepoint) >= static_cast<std::uint64_t>(kDaySeconds + 1) &&
-        progressServices().localDayStart(now, 0, 0, 1) != m_dailyQuestsTimepoint) {
+        (*now < *m_dailyQuestsTimepoint ||
+         (*now - *m_dailyQuestsTimepoint > kDaySeconds && !isOnLocalDay(*m_dailyQuestsTimepoint, *now)))) {
         refreshDailyQuests();
     }
 }
@@ -354,7 +354,9 @@ void QuestManager::readQuests(const Json::Value& value, const char* key,
 
 void QuestManager::fromJson(const Json::Value& value) {
     utils::expectObject(value, "m_questManager");
-    if (value["m_dailyQuestsTimepoint"].isIntegral()) m_dailyQuestsTimepoint = value["m_dailyQuestsTimepoint"].asInt64();
+    if (value["m_dailyQuestsTimepoint"].isIntegral()) {
+        m_dailyQuestsTimepoint = utils::readTimePoint(value["m_dailyQuestsTimepoint"]);
+    }
     m_completedQuests.clear();
     if (value["m_completedQuests"].isArray()) {
         for (const Json::Value& id : value["m_completedQuests"]) {

@@ -85,4 +85,14 @@ void readField(const Json::Value& object, const char* key, grelt::Id& out) {
     if (object.isMember(key)) out = readId(object[key]);
 }
 
+std::int64_t readTimePoint(const Json::Value& value) {
+    if (value.isInt64()) return std::clamp<std::int64_t>(value.asInt64(), -kTimePointLimit, kTimePointLimit);
+    if (value.isUInt64()) return kTimePointLimit;
+    if (value.isDouble()) {
+        const double limit = static_cast<double>(kTimePointLimit);
+        return static_cast<std::int64_t>(std::clamp(value.asDouble(), -limit, limit));
+    }
+    return value.asInt64(); // throws for what is no number
+}
+
 } // namespace zorva::utils

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <unordered_set>
 #include <vector>
 
@@ -35,5 +36,25 @@ void readField(const Json::Value& object, const char* key, std::int32_t& out);
 void readField(const Json::Value& object, const char* key, std::int64_t& out);
 void readField(const Json::Value& object, const char* key, float& out);
 void readField(const Json::Value& object, const char* key, grelt::Id& out);
+
+// A saved number may be anything an edited or broken save holds, and some of
+// them reach arithmetic (levels raised by one, counters added to): such sums
+// stop at the type's ends instead of overflowing.
+template <class T>
+T addSaturated(T a, T b) {
+    T sum;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b < T{} ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
+}
+
+// The latest and earliest saved time point (seconds around 1970) kept as it
+// is: 2^40 s, some 35,000 years, so that a difference with any clock reading,
+// or a day added, fits in 64 bits.
+inline constexpr std::int64_t kTimePointLimit = std::int64_t{1} << 40;
+
+// A saved time point: a number outside the limits above is clamped to them,
+// so that a far past stays past and a far future stays future; a value that
+// is no number throws like every reader.
+std::int64_t readTimePoint(const Json::Value& value);
 
 } // namespace zorva::utils

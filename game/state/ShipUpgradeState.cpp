@@ -64,7 +64,7 @@ std::int32_t ShipUpgradeState::getMaxLevel(ShipUpgrade kind) const {
 }
 
 GameCurrency ShipUpgradeState::getNextUpgradePrice(ShipUpgrade kind) const {
-    return GetShipUpgradePrice(*this, kind, getUpgradeLevel(kind) + 1);
+    return GetShipUpgradePrice(*this, kind, utils::addSaturated(getUpgradeLevel(kind), 1));
 }
 
 bool ShipUpgradeState::isMaxLevel(ShipUpgrade kind) const {
@@ -88,7 +88,7 @@ void ShipUpgradeState::upgrade(ShipUpgrade kind) {
     if (!validKind(kind)) return;
     if (m_upgradeLevels.size() < static_cast<std::size_t>(kKindCount)) m_upgradeLevels.resize(kKindCount, 1);
     std::int32_t& level = m_upgradeLevels[static_cast<std::size_t>(kind)];
-    const std::int32_t next = level <= 0 ? 1 : level + 1;
+    const std::int32_t next = level <= 0 ? 1 : utils::addSaturated(level, 1);
     // Never lowers a level that is already above the maximum.
     level = std::max(level, std::min(next, getMaxLevel(kind)));
 }

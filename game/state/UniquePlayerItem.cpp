@@ -1,7 +1,6 @@
 #include "game/state/UniquePlayerItem.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "game/app/GameServices.h"
 #include "game/database/GameDatabase.h"
@@ -19,7 +18,7 @@ const ShopItemInfo* UniquePlayerItem::getGoods() const {
 }
 
 WeaponUpgradeResources UniquePlayerItem::getNextUpgradeResources() const {
-    return GetWeaponUpgradeResources(m_name, m_upgradeLevel + 1);
+    return GetWeaponUpgradeResources(m_name, utils::addSaturated(m_upgradeLevel, 1));
 }
 
 bool UniquePlayerItem::canUpgrade() const {
@@ -39,8 +38,7 @@ GameCurrency UniquePlayerItem::getSellPrice() const {
     const std::int32_t topLevel = std::min(m_upgradeLevel, kMaxUpgradeLevel);
     for (std::int32_t level = 2; level <= topLevel; ++level) {
         const std::int64_t part = sellShare(GetWeaponUpgradeResources(m_name, level).price, 0.5f);
-        total = part > std::numeric_limits<std::int64_t>::max() - total ? std::numeric_limits<std::int64_t>::max()
-                                                                        : total + part;
+        total = utils::addSaturated(total, part);
     }
     return GameCurrency{total, CurrencyKind::SOFT};
 }

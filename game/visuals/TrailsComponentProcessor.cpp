@@ -67,7 +67,12 @@ void TrailsComponentProcessor::add(grelt::Entity entity, const TrailsCreationPar
     data.endWidth = params.endWidth;
     data.emitNextAtDist = params.emitNextAtDist;
     data.texturePath = params.texturePath;
-    data.maxPoints = static_cast<std::size_t>(std::max(params.pointsCount, 0));
+    if (params.pointsCount > kMaxPointsCount) {
+        reportLoaderProblem("trails", "\"pointsCount\" " + std::to_string(params.pointsCount) + " is above " +
+                                          std::to_string(kMaxPointsCount) + "; " + std::to_string(kMaxPointsCount) +
+                                          " used");
+    }
+    data.maxPoints = static_cast<std::size_t>(std::clamp(params.pointsCount, 0, kMaxPointsCount));
     data.entity = entity;
     if (grelt::SceneGraphComponentProcessor* sceneGraph = sceneGraphOf(m_world)) {
         data.lastEmitted = sceneGraph->getWorldPosition(entity);

@@ -58,6 +58,10 @@ public:
 
     // Position (3), texture coordinate (2), colour (4).
     static constexpr std::size_t kFloatsPerVertex = 9;
+    // The most points a trail keeps: its whole strip is reserved when it is
+    // added, so a larger count (from an entity file or a script) is reported
+    // and lowered to this.
+    static constexpr std::int32_t kMaxPointsCount = 1000;
 
     TrailsComponentProcessor(grelt::World& world, grelt::RenderManager& render, grelt::ResourceManager& resources);
     ~TrailsComponentProcessor() override;

@@ -78,6 +78,7 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
     }
     GreltView& view = *m_rootViewController->view();
     view.setTrace([this](const std::string& line) { trace(line); });
+    view.setAudioInterruptionHandler(m_audioInterruptions);
     if (m_window) {
         view.setPresenter([this](const MTL::Texture& colour) {
             std::lock_guard lock(m_frameMutex);
@@ -150,6 +151,9 @@ bool AppDelegate::handle(const os::Event& event) {
             applicationWillEnterForeground();
             applicationDidBecomeActive();
         }
+        break;
+    case os::Event::Kind::AudioInterruption:
+        view.audioSessionInterrupted(event);
         break;
     case os::Event::Kind::Close:
         return false;

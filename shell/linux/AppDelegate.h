@@ -36,6 +36,12 @@ public:
         m_accelerometerReceiver = std::move(receiver);
     }
 
+    // Where audio interruptions go (the game's handlers: began true, ended
+    // false); set before run.
+    void setAudioInterruptionHandler(std::function<void(bool began)> handler) {
+        m_audioInterruptions = std::move(handler);
+    }
+
     // Why the game's delegate refused to start, asked when it did.
     void setStartFailureSource(std::function<std::string()> source) { m_startFailure = std::move(source); }
 
@@ -58,6 +64,7 @@ private:
     std::unique_ptr<os::Window> m_window;
     std::unique_ptr<GameViewController> m_rootViewController;
     GameViewController::AccelerometerReceiver m_accelerometerReceiver;
+    std::function<void(bool began)> m_audioInterruptions;
     std::function<std::string()> m_startFailure;
     bool m_launched = false;
     bool m_active = false;

@@ -62,6 +62,7 @@ bool GreltView::startupEngine(int pixelWidth, int pixelHeight) {
     os::AudioSession& audio = os::AudioSession::shared();
     audio.setCategory(os::AudioSession::Category::Ambient);
     audio.setActive(true);
+    m_observingAudio = true;
     setDelegate(this);
     drawableSizeWillChange(*this, drawableSize());
     return true;
@@ -152,6 +153,19 @@ void GreltView::processKey(const os::Event& key) {
         if (grelt::InputManager* manager = input()) {
             manager->onGuiKey(tb::TB_KEY_ENTER, key.down);
         }
+    }
+}
+
+void GreltView::audioSessionInterrupted(const os::Event& interruption) {
+    if (!m_observingAudio) {
+        return;
+    }
+    trace(std::string("audio interruption ") + (interruption.down ? "began" : "ended"));
+    if (!interruption.down) {
+        os::AudioSession::shared().setActive(true);
+    }
+    if (m_audioInterruptions) {
+        m_audioInterruptions(interruption.down);
     }
 }
 

@@ -47,6 +47,14 @@ public:
     void controllerWasDisconnected(const os::Event& pad);
     void processPadButton(const os::Event& button);
     void processPadAxis(const os::Event& axis);
+    // The sound output went away or came back. Heard once the game has
+    // started: a begin goes to the game (which suspends its mixer); an end
+    // re-activates the audio session first.
+    void audioSessionInterrupted(const os::Event& interruption);
+    // The game's side of audio interruptions, told began true or false.
+    void setAudioInterruptionHandler(std::function<void(bool began)> handler) {
+        m_audioInterruptions = std::move(handler);
+    }
 
     // Where input goes: by default the running engine's input manager (none
     // while the engine is down); a test may name its own.
@@ -71,6 +79,9 @@ private:
     double m_screenScale = 1.0;
     grelt::InputManager* m_input = nullptr;
     std::function<void(const std::string&)> m_trace;
+    std::function<void(bool began)> m_audioInterruptions;
+    // Set once the game has started: interruptions are observed from then on.
+    bool m_observingAudio = false;
     // Keys held now: two keys may share an engine code (both shifts), which
     // is released only when the last of them is.
     std::set<std::int32_t> m_heldScancodes;

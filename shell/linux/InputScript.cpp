@@ -48,6 +48,16 @@ bool parseLine(const std::vector<std::string>& w, ScriptedEvent& out, std::strin
         e.kind = what == "minimise" ? Kind::Minimise : what == "restore" ? Kind::Restore : Kind::Close;
         return true;
     }
+    if (what == "audio") {
+        if (!need(4)) return false;
+        if (w[2] != "interruption" || (w[3] != "began" && w[3] != "ended")) {
+            why = "audio takes interruption began|ended";
+            return false;
+        }
+        e.kind = Kind::AudioInterruption;
+        e.down = w[3] == "began";
+        return true;
+    }
     if (what == "touch") {
         if (!need(6)) return false;
         e.kind = Kind::Touch;

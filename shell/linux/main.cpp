@@ -54,6 +54,19 @@ int main(int argc, char** argv) {
         game.setFixedFrameTime(frameTime);
         game.setShowWindow(app.options().showWindow);
         grelt::setAppDelegate(&game);
+        // A pad's motion sensor stands in for the device's accelerometer,
+        // and the sound output going away is the desktop's interruption.
+        app.setAccelerometerReceiver(
+            {zorva::setAccelerometerAvailable, [](double x, double y, double z) {
+                 zorva::onAccelerometerSample(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+             }});
+        app.setAudioInterruptionHandler([](bool began) {
+            if (began) {
+                zorva::onAudioInterruptionBegan();
+            } else {
+                zorva::onAudioInterruptionEnded();
+            }
+        });
         app.setStartFailureSource([&game] { return game.failure(); });
     }
     return app.run();

@@ -10,7 +10,9 @@
 // The game keeps its record in the profile folder as
 // defaults/k6f7277655f61.rec (the key "orwe_a", hex-encoded). BUNDLE is the
 // folder that holds data/ (default: here); the boot script and the game data
-// are loaded from it first, as the game does before it reads a save.
+// are loaded from it first, as the game does before it reads a save, and a
+// new game speaks the user's language as the game's would (LANGUAGE, LC_ALL,
+// LC_MESSAGES, LANG).
 // "check" and "write" exit with 1 and one line saying why when the file is
 // refused (not a record or JSON, not version 10, or a value of the wrong
 // type) or cannot be written, and with 2 when the game data cannot load.
@@ -28,6 +30,7 @@
 #include "game/app/EventBus.h"
 #include "game/app/GameServices.h"
 #include "game/database/StandaloneGameData.h"
+#include "game/online/PlatformServices.h"
 #include "game/state/GameState.h"
 #include "game/state/SaveGameCodec.h"
 
@@ -84,6 +87,7 @@ int run(const std::string& command, const std::string& file, const std::string& 
     grelt::platform::setBundleRoot(bundle);
     grelt::DefaultFileSystem files;
     StandaloneGameData data(files);
+    platform::installPreferredLanguage(data.database());
     data.database().setLogSink([](const std::string& line) { std::fprintf(stderr, "savetool: %s\n", line.c_str()); });
     std::string error;
     if (!data.runBootScript(error)) {

@@ -125,17 +125,8 @@ public:
             error = SDL_GetError();
             return nullptr;
         }
-        std::unique_ptr<SdlOutput> output(new SdlOutput());
-        SDL_AudioSpec want{};
-        want.freq = mixer.sampleRate();
-        want.format = AUDIO_F32SYS;
-        want.channels = Mixer::kChannels;
-        want.samples = kBlockFrames;
-        want.callback = &SdlOutput::callback;
-        want.userdata = &mixer;
-        SDL_AudioSpec have{};
-        // No changes allowed: SDL converts to whatever the device wants.
-        output->m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        std::unique_ptr<SdlOutput> output(new SdlOutput(mixer));
+        output->m_device = openDevice(mixer);
         if (output->m_device == 0) {
             error = SDL_GetError();
             return nullptr;  // the destructor quits the subsystem
@@ -153,10 +144,36 @@ public:
 
     FMOD_OUTPUTTYPE type() const override { return FMOD_OUTPUTTYPE_SDL; }
     void suspend() override { SDL_PauseAudioDevice(m_device, 1); }
-    void resume() override { SDL_PauseAudioDevice(m_device, 0); }
+    void resume() override {
+        // A device that went away while suspended (headphones unplugged)
+        // plays nothing again: the default device of now takes its place.
+        if (SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) {
+            QuietAlsa quiet;
+            if (const SDL_AudioDeviceID fresh = openDevice(m_mixer); fresh != 0) {
+                SDL_CloseAudioDevice(m_device);
+                m_device = fresh;
+            }
+        }
+        SDL_PauseAudioDevice(m_device, 0);
+    }
 
 private:
-    SdlOutput() = default;
+    explicit SdlOutput(Mixer& mixer) : m_mixer(mixer) {}
+
+    // The default output device for the mixer's blocks, paused; 0 when
+    // none opens.
+    static SDL_AudioDeviceID openDevice(Mixer& mixer) {
+        SDL_AudioSpec want{};
+        want.freq = mixer.sampleRate();
+        want.format = AUDIO_F32SYS;
+        want.channels = Mixer::kChannels;
+        want.samples = kBlockFrames;
+        want.callback = &SdlOutput::callback;
+        want.userdata = &mixer;
+        SDL_AudioSpec have{};
+        // No changes allowed: SDL converts to whatever the device wants.
+        return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
 
     static void callback(void* userdata, Uint8* stream, int length) {
         auto* mixer = static_cast<Mixer*>(userdata);
@@ -164,6 +181,7 @@ private:
                    length / static_cast<int>(sizeof(float) * Mixer::kChannels));
     }
 
+    Mixer& m_mixer;
     SDL_AudioDeviceID m_device = 0;
 };
 

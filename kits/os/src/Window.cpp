@@ -15,6 +15,8 @@ struct Window::State {
     int textureHeight = 0;
     bool mouseDown = false;
     bool minimised = false;
+    // An opened sound output was removed and none has come since.
+    bool audioInterrupted = false;
     std::unordered_map<SDL_JoystickID, SDL_GameController*> pads;
 };
 
@@ -201,6 +203,20 @@ std::vector<Event> Window::pollEvents() {
             out.down = e.type == SDL_KEYDOWN;
             events.push_back(out);
             break;
+        case SDL_AUDIODEVICEREMOVED:
+        case SDL_AUDIODEVICEADDED: {
+            // A desktop's audio interruption: the opened output device goes
+            // (unplugged headphones, a stopped sound server), and a new
+            // output device ends it. SDL names every device present when its
+            // audio starts as added; those end nothing.
+            const bool removed = e.type == SDL_AUDIODEVICEREMOVED;
+            if (e.adevice.iscapture != 0 || removed == s.audioInterrupted) break;
+            s.audioInterrupted = removed;
+            out.kind = Event::Kind::AudioInterruption;
+            out.down = removed;
+            events.push_back(out);
+            break;
+        }
         case SDL_CONTROLLERDEVICEADDED: {
             SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which);
             if (pad == nullptr) break;

@@ -95,6 +95,8 @@ TBWidget::DeferDeleteScope::~DeferDeleteScope() {
     if (--g_defer_depth == 0) FlushDeferredDeletes();
 }
 
+bool TBWidget::IsDispatching() { return g_defer_depth > 0; }
+
 void TBWidget::FlushDeferredDeletes() {
     if (g_defer_depth) return;
     while (!g_pending_delete.empty()) {

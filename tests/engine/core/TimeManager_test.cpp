@@ -193,6 +193,23 @@ TEST_F(TimeManagerTest, ClearTasksDropsTasksButKeepsListenersAndTimers) {
     EXPECT_EQ(timerFired, 1);
 }
 
+// A scene change clears the queues; an answer from outside already posted
+// (a store result, a cloud-save completion) still arrives, in its order.
+TEST_F(TimeManagerTest, ClearTasksKeepsTheTasksPostedToBeKept) {
+    using OnClear = TimeManager::OnClear;
+    tm.enqueueForNextUpdate([this] { log.push_back("answer1"); }, OnClear::Keep);
+    tm.enqueueForNextUpdate([this] { log.push_back("scene1"); });
+    frame(0.1f);  // both now in the current queue
+    tm.enqueueForNextUpdate([this] { log.push_back("scene2"); }, OnClear::Drop);
+    tm.enqueueForNextUpdate([this] { log.push_back("answer2"); }, OnClear::Keep);
+    tm.clearTasks();
+    EXPECT_EQ(tm.getQueuedTaskCount(), 2u);
+    frame(0.1f);
+    frame(0.1f);
+    EXPECT_EQ(log, (std::vector<std::string>{"answer1", "answer2"}));
+    EXPECT_EQ(tm.getQueuedTaskCount(), 0u);
+}
+
 TEST_F(TimeManagerTest, ThrowingTaskLeavesTheUpdateAndTheRestRunNextTime) {
     tm.enqueueForNextUpdate([] { throw std::runtime_error("boom"); });
     tm.enqueueForNextUpdate([this] { log.push_back("after"); });

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include <BulletCollision/BroadphaseCollision/btBroadphaseProxy.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
@@ -69,6 +70,27 @@ TEST_F(PhysicsProcessorTest, ABodyFallsHalfGTSquaredInOneSecondAndItsNodeFollows
     EXPECT_NEAR(graph.getWorldPosition(e).x, 3.0f, 1e-4f);
     EXPECT_NEAR(graph.getWorldPosition(e).z, -2.0f, 1e-4f);
     EXPECT_NEAR(bodyPosition(*physics.getBody(e)).y, graph.getWorldPosition(e).y, 0.2f);
+}
+
+// A frame holding a whole number of 1/60 s substeps gets exactly that many,
+// every frame: in float the frame times are a hair off the multiples of the
+// float 1/60, and a substep carried over would leave the simulation one
+// substep behind the frame clock.
+TEST_F(PhysicsProcessorTest, AFrameOfWholeSubstepsTakesThemAllEveryFrame) {
+    WorldBuiltins builtins = makeBuiltins(R"({"gravity": [0, -10, 0]})");
+    World world(builtins);
+    auto& physics = world.physics();
+    int ticks = 0;
+    physics.getPhysicsWorld()->setInternalTickCallback(
+        [](btDynamicsWorld* dynamics, btScalar) { ++*static_cast<int*>(dynamics->getWorldUserInfo()); }, &ticks);
+    const std::pair<float, int> frames[] = {{1.0f / 60.0f, 1}, {1.0f / 30.0f, 2}, {0.05f, 3}, {0.1f, 6}};
+    for (const auto& [seconds, substeps] : frames) {
+        for (int frame = 0; frame < 30; ++frame) {
+            ticks = 0;
+            physics.stepSimulation(seconds);
+            ASSERT_EQ(ticks, substeps) << seconds << " s, frame " << frame;
+        }
+    }
 }
 
 TEST_F(PhysicsProcessorTest, SettingsGiveGravityAndTheBodiesTheirGroupBits) {

@@ -178,6 +178,42 @@ TEST_F(WorldTest, DestroyRemovesBuiltInsInBuiltInOrderThenGameProcessors) {
     EXPECT_EQ(world.getEntitiesCount(), 0);
 }
 
+// A processor that calls out before it drops its record, as a controller's
+// onDestroying does; the handler destroys the same entity again and makes a
+// new one.
+struct CallsOutOnRemove : RecordingProcessor {
+    CallsOutOnRemove(Log& log, World& world) : RecordingProcessor("callsOut", log), world(world) {}
+    void remove(Entity entity) override {
+        world.destroy(entity);
+        madeInHandler = world.spawn();
+        RecordingProcessor::remove(entity);
+    }
+    World& world;
+    Entity madeInHandler;
+};
+
+TEST_F(WorldTest, DestroyingAnEntityAgainFromItsOwnDestructionRemovesAndReleasesItOnce) {
+    World world(builtins);
+    auto& callsOut = world.addProcessor(std::make_unique<CallsOutOnRemove>(log, world));
+    auto& after = world.addProcessor(std::make_unique<GameProcessorB>(log));
+    const Entity entity = world.spawn();
+    callsOut.add(entity);
+    after.add(entity);
+    log.clear();
+
+    world.destroy(entity);
+
+    const std::string id = std::to_string(entity.getID());
+    const Log expected = {"scenegraph.remove:" + id, "callsOut.remove:" + id, "gameB.remove:" + id};
+    EXPECT_EQ(log, expected);
+    EXPECT_FALSE(world.alive(entity));
+    ASSERT_TRUE(world.alive(callsOut.madeInHandler));
+    EXPECT_EQ(world.getEntitiesCount(), 1);
+    const Entity next = world.spawn();
+    EXPECT_NE(next.getID(), callsOut.madeInHandler.getID()) << "the handle was retired once, not twice";
+    EXPECT_EQ(world.getEntitiesCount(), 2);
+}
+
 TEST_F(WorldTest, DestroyWithChildrenGoesDepthFirst) {
     World world(builtins);
     const Entity root = world.spawn();

@@ -4,6 +4,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "game/app/GameServices.h"
 #include "tests/game/app/EngineFixture.h"
 
 namespace zorva {
@@ -149,6 +150,21 @@ TEST_F(ArcballCameraTest, TheStickTurnsEveryFrameAndStopsSwipes) {
     // stick adds 0.5 in each of the three frames.
     EXPECT_FALSE(camera->isSwiping());
     EXPECT_NEAR(camera->getYaw(), 1.0f + 5.0f + 1.5f, 1e-4f);
+}
+
+TEST_F(ArcballCameraTest, WithoutASourceOfItsOwnTheStickIsTheOneTheGameKeeps) {
+    glm::vec2 kept(0.25f, 0.5f);
+    GameServices table;
+    table.rightStick = &kept;
+    ScopedGameServices installed(table);
+    camera->setGamepadControl(true);
+    input().addController(7, 1);
+    const float pitch = camera->getPitch();
+    frame();
+    kept = glm::vec2(0.75f, 0.0f);
+    frame();
+    EXPECT_NEAR(camera->getYaw(), 1.0f, 1e-5f);
+    EXPECT_NEAR(camera->getPitch(), pitch - 0.5f, 1e-4f);
 }
 
 TEST_F(ArcballCameraTest, APausedWorldHoldsTheCameraStill) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -77,10 +79,21 @@ TEST_F(DataComponentTest, GettersNeverConvertBetweenKinds) {
     EXPECT_EQ(processor->getString(bare, "name"), nullptr);
 }
 
-TEST_F(DataComponentTest, IntegersTruncateTowardZero) {
+TEST_F(DataComponentTest, IntegersTruncateTowardZeroAndSaturateOutsideTheRange) {
     const Entity e = world.spawn();
     const std::pair<float, std::int32_t> cases[] = {{2.9f, 2}, {-2.9f, -2}, {0.5f, 0}, {16777216.0f, 16777216}};
     for (const auto& [stored, read] : cases) {
+        processor->setFloat(e, "n", stored);
+        EXPECT_EQ(processor->getInt(e, "n", 99), read) << stored;
+    }
+    const std::pair<float, std::int32_t> outside[] = {{1e10f, INT32_MAX},
+                                                       {2147483648.0f, INT32_MAX},
+                                                       {-2147483648.0f, INT32_MIN},
+                                                       {-1e10f, INT32_MIN},
+                                                       {std::numeric_limits<float>::infinity(), INT32_MAX},
+                                                       {-std::numeric_limits<float>::infinity(), INT32_MIN},
+                                                       {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const auto& [stored, read] : outside) {
         processor->setFloat(e, "n", stored);
         EXPECT_EQ(processor->getInt(e, "n", 99), read) << stored;
     }

@@ -31,6 +31,8 @@ TEST(InventoryTest, TheTotalRunsApartFromTheCounts) {
         {"remove an absent item", [](Inventory& i) { i.addItem(B, 6); i.removeItem(A, 2); }, 0, 6, 4},
         {"remove all of one", [](Inventory& i) { i.addItem(A, 3); i.addItem(B, 4); i.removeAllItems(A); }, 0, 4, 4},
         {"a negative addition", [](Inventory& i) { i.addItem(A, 5); i.addItem(A, -2); }, 3, 0, 3},
+        {"a negative removal of an absent item adds it",
+         [](Inventory& i) { i.addItem(B, 1); i.removeItem(A, -3); }, 3, 1, 4},
         {"wraps instead of overflowing",
          [](Inventory& i) { i.addItem(A, std::numeric_limits<std::int32_t>::max()); i.addItem(A, 1); },
          std::numeric_limits<std::int32_t>::min(), 0, std::numeric_limits<std::int32_t>::min()},
@@ -42,6 +44,9 @@ TEST(InventoryTest, TheTotalRunsApartFromTheCounts) {
         EXPECT_EQ(inventory.getItemCount(B), c.countB) << c.name;
         EXPECT_EQ(inventory.getTotalCount(), c.total) << c.name;
         EXPECT_EQ(inventory.getPresentItems().size(), inventory.getItems().size()) << c.name;
+        for (const auto& [item, count] : inventory.getItems()) {
+            EXPECT_EQ(inventory.getPresentItems().count(item), 1u) << c.name;
+        }
     }
 }
 

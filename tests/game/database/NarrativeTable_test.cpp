@@ -15,15 +15,21 @@ TEST(NarrativeTable, ReadsLinesInOrderWithTheirSides) {
         {"character": "ilse", "lng_id": "l1", "position": "left"},
         {"character": "voss", "lng_id": "l2", "position": "right"},
         {"character": "voss", "lng_id": "l3", "position": "Left"},
-        {"character": "narrator", "lng_id": "l4"}]}})");
+        {"character": "narrator", "lng_id": "l4"},
+        {"character": "voss", "lng_id": "l5", "position": {"side": "left"}},
+        {"character": "voss", "lng_id": "l6", "position": ["right"]},
+        {"character": "voss", "lng_id": "l7", "position": 1}]}})");
     NarrativeTable table;
     table.loadFile(files, "n.json");
     const auto* lines = table.find(grelt::Id("intro"));
     ASSERT_NE(lines, nullptr);
-    ASSERT_EQ(lines->size(), 4u);
-    const NarrativeLine::Side sides[] = {NarrativeLine::LEFT, NarrativeLine::RIGHT, NarrativeLine::UNSPECIFIED,
+    // Any other position, also one that is no text, leaves the side open.
+    const NarrativeLine::Side sides[] = {NarrativeLine::LEFT,        NarrativeLine::RIGHT,
+                                         NarrativeLine::UNSPECIFIED, NarrativeLine::UNSPECIFIED,
+                                         NarrativeLine::UNSPECIFIED, NarrativeLine::UNSPECIFIED,
                                          NarrativeLine::UNSPECIFIED};
-    for (std::size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(lines->size(), std::size(sides));
+    for (std::size_t i = 0; i < std::size(sides); ++i) {
         EXPECT_EQ((*lines)[i].side, sides[i]) << i;
         EXPECT_EQ((*lines)[i].lngId, grelt::Id("l" + std::to_string(i + 1)).getId()) << i;
     }

@@ -71,6 +71,14 @@ TEST_F(PlayerShipDescriptionTest, LevelKeysThatAddressNoLevelAreIgnoredAndReport
     EXPECT_EQ(warnings_.size(), 4u);
 }
 
+TEST_F(PlayerShipDescriptionTest, FractionalLevelKeysAreRefusedNotTruncatedOntoALevel) {
+    const PlayerShipDescription s = build("ship({ shields = { [1] = 100, [2] = 150, [2.7] = 999, [3.0] = 5 } })");
+    ASSERT_EQ(s.getUpgradeLevelsCount(ShipUpgrade::ARMOR), 2);
+    EXPECT_FLOAT_EQ(s.getShields(2, 0), 150.0f);
+    ASSERT_EQ(warnings_.size(), 2u);
+    EXPECT_NE(warnings_[0].find("\"shields\" level 2.7 ignored"), std::string::npos) << warnings_[0];
+}
+
 TEST_F(PlayerShipDescriptionTest, NullPerLevelSlotGivesNoLevels) {
     const PlayerShipDescription s = build("ship({ mining_damage = null })");
     EXPECT_EQ(s.getUpgradeLevelsCount(ShipUpgrade::MINING), 0);

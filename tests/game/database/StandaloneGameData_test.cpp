@@ -18,6 +18,7 @@
 #include "game/database/WeaponDescription.h"
 #include "tb/TBCore.h"
 #include "tb/TBLanguage.h"
+#include "tb/TBNode.h"
 
 namespace zorva {
 namespace {
@@ -185,6 +186,32 @@ TEST_F(SampleGameDataTest, EveryLanguageHasTheGameDataTexts) {
         for (std::uint32_t key : lineKeys) EXPECT_TRUE(tb::g_tb_lng->HasString(tb::TBID(key))) << language << " " << key;
     }
     tb::tb_core_shutdown();
+}
+
+// Every text the English file has, every other language has too: a key
+// missing there would show the toolkit's placeholder in that language. The
+// failure lists the missing keys.
+TEST(SampleLanguageFiles, EveryEnglishKeyIsInEveryLanguage) {
+    const auto keysOf = [](const char* language) {
+        const std::string path = std::string("data/gui/language/lng_") + language + ".txt";
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        tb::TBNode root;
+        EXPECT_TRUE(root.ReadData(text.data(), text.size())) << path;
+        std::vector<std::string> keys;
+        for (int i = 0; i < root.GetChildCount(); ++i) keys.emplace_back(root.GetChild(i)->GetName());
+        return keys;
+    };
+    const std::vector<std::string> english = keysOf("en");
+    ASSERT_GT(english.size(), 100u);
+    for (const char* language : {"ru", "ja", "kr"}) {
+        const std::vector<std::string> keys = keysOf(language);
+        std::string missing;
+        for (const std::string& key : english) {
+            if (std::find(keys.begin(), keys.end(), key) == keys.end()) missing += " " + key;
+        }
+        EXPECT_TRUE(missing.empty()) << language << " lacks:" << missing;
+    }
 }
 
 TEST(StandaloneGameData, ReportsWhyAScriptDidNotRun) {

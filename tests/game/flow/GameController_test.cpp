@@ -40,6 +40,11 @@
 #include "game/state/CloudSaveWrapper.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/QuitGameWindow.h"
+#include "game/online/IAPHelpers.h"
+#include "game/online/PlatformServices.h"
+#include "engine/script/ScriptManager.h"
+#include "os/Log.h"
+#include "sqrat/Table.h"
 
 namespace zorva::test {
 namespace {
@@ -521,6 +526,145 @@ TEST_F(GameControllerTest, ALanguageChangeIsAppliedAtTheNextSceneEndAndUnknownOn
     game->gotoScene(MAIN_MENU, nullptr);
     EXPECT_EQ(std::string(tb::g_tb_lng->GetString(tip)), "Upgrade your weapons in the hangar between missions.");
     settle();
+}
+
+// The operations the windows and screens ask the controller, with the
+// platform's answers.
+TEST_F(GameControllerTest, ThePlatformFactsAreTheDesktopsAndTheVersionIsTheApplications) {
+    startGame();
+    EXPECT_EQ(game->getAppVersion(), platform::getAppVersion());
+    EXPECT_FALSE(game->getAppVersion().empty());
+    EXPECT_FALSE(game->isSocialGamingDisabled());
+    EXPECT_FALSE(game->isAndroid());
+    EXPECT_FALSE(game->isTvDevice());
+    EXPECT_FALSE(game->isF2P());
+}
+
+// Start-up takes the default language from the device before the database
+// loads, signs in to Game Center, and makes the store's front, which the
+// desktop's store answers "not available" at once.
+TEST_F(GameControllerTest, StartUpSpeaksTheDevicesLanguageSignsInAndOpensTheStoreFront) {
+    const char* previous = std::getenv("LANGUAGE");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("LANGUAGE", "ru_RU", 1);
+    std::vector<std::string> platformLines;
+    os::setLogSink([&](std::string_view line) { platformLines.emplace_back(line); });
+    startGame();
+    os::setLogSink({});
+    if (previous != nullptr) {
+        setenv("LANGUAGE", saved.c_str(), 1);
+    } else {
+        unsetenv("LANGUAGE");
+    }
+    EXPECT_EQ(services().gameState->m_languageId, LANG_RU) << "a new game on a Russian system";
+    EXPECT_EQ(game->getLoadedLanguage(), LANG_RU);
+    EXPECT_NE(std::find(platformLines.begin(), platformLines.end(), "GameCenter: player authenticated"),
+              platformLines.end());
+
+    ASSERT_NE(game->getStoreHelper(), nullptr);
+    EXPECT_EQ(services().store, game->getStoreHelper());
+    std::vector<bool> answers;
+    services().store->requestProducts([&](bool ok) { answers.push_back(ok); });
+    frame();
+    frame();
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    game->shutdown();
+    EXPECT_EQ(services().store, nullptr);
+}
+
+// A store answer already posted when a scene change clears the engine's
+// queue still arrives: the store front would otherwise wait for it, busy,
+// for the rest of the run.
+TEST_F(GameControllerTest, AStoreAnswerPostedBeforeASceneChangeStillArrives) {
+    startGame();
+    settle();
+    std::vector<bool> answers;
+    services().store->requestProducts([&](bool ok) { answers.push_back(ok); });
+    game->gotoScene(HANGAR, nullptr);
+    settle();
+    EXPECT_EQ(answers, std::vector<bool>{false});
+    EXPECT_FALSE(services().store->isBusy());
+}
+
+// After a render-context loss the scene the game comes back to has a world,
+// fades in and runs the script's "GlobalUpdate", as after any switch.
+TEST_F(GameControllerTest, TheSceneEnteredAfterARenderContextLossHasAWorld) {
+    startGame();
+    settle();
+    game->gotoScene(GALAXY_MAP, nullptr);
+    settle();
+    game->onRenderRecreated();
+    settle();
+    ASSERT_NE(grelt::svc().world(), nullptr);
+    ASSERT_NE(game->getScene(), nullptr);
+    EXPECT_EQ(game->getScene()->getId(), GALAXY_MAP);
+    EXPECT_TRUE(game->isSceneActive());
+    EXPECT_NE(game->getScreenFade(), nullptr);
+    EXPECT_NE(world().findProcessor<DataComponentProcessor>(), nullptr);
+    grelt::ScriptManager& scripts = grelt::svc().scriptManager();
+    ASSERT_TRUE(scripts.doString("g_updates <- 0; function GlobalUpdate(dt) { ::g_updates++; }"));
+    frame();
+    frame();
+    EXPECT_EQ(Sqrat::RootTable(scripts.getVM()).GetSlot("g_updates").Cast<SQInteger>(), 2);
+}
+
+// A panel whose button switches scenes and then lets the event go on to
+// its parents, as windows that hand unhandled events to their base do.
+class SwitchingPanel : public tb::TBWidget {
+public:
+    SwitchingPanel(GameController& game, bool immediately) : m_game(game), m_immediately(immediately) {}
+    bool OnEvent(const tb::TBWidgetEvent& ev) override {
+        if (ev.type == tb::EVENT_TYPE_CLICK) {
+            ++clicks;
+            if (m_immediately) {
+                m_game.gotoSceneImmediately(HANGAR, nullptr);
+            } else {
+                m_game.gotoScene(GALAXY_MAP, nullptr);
+            }
+        }
+        return false;
+    }
+    int clicks = 0;
+
+private:
+    GameController& m_game;
+    bool m_immediately;
+};
+
+// The switch waits until the toolkit's dispatch has returned: the old root
+// and every widget on the way up from the clicked one are read after the
+// handler.
+TEST_F(GameControllerTest, ASwitchAskedFromAWidgetHandlerHappensAfterTheDispatch) {
+    startGame();
+    settle();
+    for (bool immediately : {false, true}) {
+        tb::TBWidget* root = grelt::svc().guiManager().getRoot();
+        auto* panel = new SwitchingPanel(*game, immediately);
+        panel->SetRect(tb::TBRect(0, 0, 20, 20));
+        root->AddChild(panel);
+        tb::TBWidgetSafePointer alive(panel);
+        GameScene* scene = game->getScene();
+        root->InvokePointerDown(5, 5, 1, tb::TB_MODIFIER_NONE, true);
+        root->InvokePointerUp(5, 5, tb::TB_MODIFIER_NONE, true);
+        ASSERT_NE(alive.Get(), nullptr) << "nothing was deleted inside the dispatch";
+        EXPECT_EQ(panel->clicks, 1);
+        EXPECT_EQ(game->getScene(), scene);
+        frame();
+        frame();
+        settle();
+        EXPECT_EQ(alive.Get(), nullptr) << "the old root went with the switch";
+        EXPECT_EQ(game->getScene()->getId(), immediately ? HANGAR : GALAXY_MAP);
+        EXPECT_TRUE(game->isSceneActive());
+    }
+}
+
+TEST_F(GameControllerTest, TheRightStickIsKeptForTheArcballCamera) {
+    startGame();
+    settle();
+    ASSERT_NE(services().rightStick, nullptr);
+    game->onRightThumbstick(0.5f, -0.25f);
+    EXPECT_EQ(*services().rightStick, glm::vec2(0.5f, -0.25f));
+    EXPECT_EQ(game->getRightStick(), glm::vec2(0.5f, -0.25f));
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "game/flow/Zorva3dAppDelegate.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 #include <ctime>
 
 #include <gtest/gtest.h>
@@ -14,6 +17,10 @@
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/IAIAgentBehaviour.h"
 #include "game/gameplay/VisualComponentProcessor.h"
+#include "game/app/GameSounds.h"
+#include "game/online/Accelerometer.h"
+#include "fmod/StudioSystem.h"
+#include "fmod/System.h"
 #include "tests/game/flow/GameFlowFixture.h"
 
 namespace zorva::test {
@@ -101,6 +108,46 @@ TEST_F(Zorva3dAppDelegateStartTest, StartUpRegistersTheAiBehavioursByName) {
     EXPECT_NE(dynamic_cast<AIDumbShip*>(fighter.get()), nullptr);
     delegate.onAppEnded();
     EXPECT_EQ(delegate.controller(), nullptr);
+}
+
+// The shell's hooks: whether there is an accelerometer is told before the
+// game starts and kept for it; samples reach the game's filter; an audio
+// interruption suspends the game's mixer and its end resumes it. Without a
+// game they change nothing.
+TEST_F(Zorva3dAppDelegateStartTest, TheShellsHooksReachTheAccelerometerAndTheMixer) {
+    onAudioInterruptionBegan();
+    onAccelerometerSample(0.0f, 0.0f, -1.0f);
+    setAccelerometerAvailable(true);
+    Zorva3dAppDelegate& delegate = Zorva3dAppDelegate::instance();
+    ASSERT_TRUE(delegate.onAppStarted()) << delegate.failure();
+    Accelerometer* accelerometer = services().accelerometer;
+    ASSERT_NE(accelerometer, nullptr);
+    EXPECT_TRUE(accelerometer->isAvailable());
+    EXPECT_EQ(accelerometer->getFilteredAcceleration(), glm::vec3(0.0f)) << "no game heard the early sample";
+    onAccelerometerSample(0.0f, 0.0f, -1.0f);
+    EXPECT_EQ(accelerometer->getRawSample(), glm::vec3(0.0f, 0.0f, -1.0f));
+    EXPECT_FLOAT_EQ(accelerometer->getFilteredAcceleration().z, -1.0f / 13.0f);
+    setAccelerometerAvailable(false);
+    EXPECT_FALSE(accelerometer->isAvailable());
+
+    // The menu's music plays into the null output, mixed on demand.
+    FMOD::System* core = nullptr;
+    ASSERT_EQ(delegate.controller()->getSounds()->getStudioSystem()->getCoreSystem(&core), FMOD_OK);
+    const auto loudness = [this, core] {
+        frame();
+        std::vector<float> block(4800 * 2);
+        EXPECT_EQ(core->mixOutput(block.data(), 4800), FMOD_OK);
+        float peak = 0.0f;
+        for (float sample : block) peak = std::max(peak, std::abs(sample));
+        return peak;
+    };
+    loudness();
+    ASSERT_GT(loudness(), 0.0f);
+    onAudioInterruptionBegan();
+    EXPECT_EQ(loudness(), 0.0f);
+    onAudioInterruptionEnded();
+    EXPECT_GT(loudness(), 0.0f);
+    delegate.onAppEnded();
 }
 
 } // namespace

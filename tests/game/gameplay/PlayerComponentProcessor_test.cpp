@@ -221,6 +221,38 @@ TEST_F(PlayerTest, IntelContainersAndMiningPortals) {
               3);
 }
 
+// A listener may destroy what the player touched at once (the level picks
+// up intel and containers its own way): the scan has collected every touch
+// before the first event goes out, so removing bodies, and with them the
+// contact manifolds being scanned, makes no later touch go unheard.
+TEST_F(PlayerTest, AListenerDestroyingTouchedEntitiesMakesNoOtherTouchGoUnheard) {
+    makePlayer();
+    const Entity file = harness.spawn(tagged({"INTEL_TAG"}, "obstacle_special", true), {0, 0, 0});
+    const Entity crate = harness.spawn(tagged({"EXPLORATION_CONTAINER_TAG"}, "obstacle_special", true), {0, 0, 0});
+    harness.spawn(tagged({"MINING_PORTAL_TAG"}, "obstacle_special", true), {0, 0, 0});
+    std::vector<Entity> heard;
+    const auto destroyBoth = [&](Entity touched) {
+        heard.push_back(touched);
+        harness.world().destroy(file);
+        harness.world().destroy(crate);
+    };
+    auto intel = harness.bus().subscribe<events::PlayerGetsIntel>(
+        [&](const events::PlayerGetsIntel& e) { destroyBoth(e.entity); });
+    auto containers = harness.bus().subscribe<events::PlayerGetsExplorationContainer>(
+        [&](const events::PlayerGetsExplorationContainer& e) { destroyBoth(e.entity); });
+    harness.step(2);
+    std::sort(heard.begin(), heard.end());
+    std::vector<Entity> both = {file, crate};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(heard, both);
+    EXPECT_EQ(std::count_if(simple.begin(), simple.end(),
+                            [](const events::SimpleEvent& e) {
+                                return e.id == events::simple_event::PLAYER_TOUCHES_MINING_PORTAL;
+                            }),
+              2)
+        << "the portal is heard every frame";
+}
+
 TEST_F(PlayerTest, AfterThePlayerIsDestroyedNothingRuns) {
     const Entity player = makePlayer();
     EXPECT_TRUE(players.has(player));

@@ -103,31 +103,6 @@ TEST_F(ProbeTest, AScanTakesFourSecondsThroughItsSteps) {
     EXPECT_EQ(highlighted(), 1);
 }
 
-class GlowLog final : public ILevelVisualEnvironment {
-public:
-    struct Explosions final : NullExplosionManager {
-        void makeGlow(const glm::vec3& at) override { glows.push_back(at); }
-        std::vector<glm::vec3> glows;
-    };
-    IDebrisManager& debrisManager() override { return debris; }
-    ExplosionManager& explosionManager() override { return explosions; }
-    NullDebrisManager debris;
-    Explosions explosions;
-};
-
-TEST_F(ProbeTest, TheBurstFlashesTwiceWhereTheProbeWas) {
-    GlowLog level;
-    harness.processor<VisualComponentProcessor>().setLevelEnvironment(&level);
-    container();
-    ASSERT_TRUE(launcher->launch());
-    run(kFlightFrames - 1);
-    const glm::vec3 last = harness.position(launcher->getProbe());
-    EXPECT_TRUE(level.explosions.glows.empty());
-    run(1);
-    EXPECT_EQ(level.explosions.glows, (std::vector<glm::vec3>{last, last}));
-    harness.processor<VisualComponentProcessor>().setLevelEnvironment(nullptr);
-}
-
 TEST_F(ProbeTest, ThreeScansRevealThreeContainersAndAFourthIsRefused) {
     container();
     container();
@@ -148,6 +123,36 @@ TEST_F(ProbeTest, AContainerCollectedDuringTheScanLeavesNothingToReveal) {
     run(kScanFrames - kFlightFrames);
     EXPECT_FALSE(launcher->isActive());
     EXPECT_EQ(highlighted(), 0);
+}
+
+TEST_F(ProbeTest, TheBurstMakesTwoGlowFlashesWhereTheProbeIs) {
+    struct Glows final : NullExplosionManager {
+        void makeGlow(const glm::vec3& position) override { at.push_back(position); }
+        std::vector<glm::vec3> at;
+    };
+    struct Environment final : ILevelVisualEnvironment {
+        NullDebrisManager debris;
+        Glows glows;
+        IDebrisManager& debrisManager() override { return debris; }
+        ExplosionManager& explosionManager() override { return glows; }
+    } environment;
+    harness.processor<VisualComponentProcessor>().setLevelEnvironment(&environment);
+
+    container();
+    ASSERT_TRUE(launcher->launch());
+    const Entity probe = launcher->getProbe();
+    for (int i = 0; i < kFlightFrames - 1; ++i) {
+        launcher->update(harness.frameSeconds());
+        harness.step(1);
+    }
+    EXPECT_TRUE(environment.glows.at.empty());
+    const glm::vec3 burstAt = harness.position(probe);
+    ASSERT_GT(glm::length(burstAt), 0.1f) << "the probe has flown";
+    run(1);
+    EXPECT_EQ(environment.glows.at, (std::vector<glm::vec3>{burstAt, burstAt}));
+    run(kScanFrames);
+    EXPECT_EQ(environment.glows.at.size(), 2u);
+    harness.processor<VisualComponentProcessor>().setLevelEnvironment(nullptr);
 }
 
 TEST_F(ProbeTest, TheProbeFliesAlongThePlayersFacingWithAWobble) {

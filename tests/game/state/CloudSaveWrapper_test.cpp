@@ -155,6 +155,44 @@ TEST_F(CloudSaveWrapperTest, ListenersAreKeptOnceAndAllHearEveryKey) {
     EXPECT_TRUE(second.log.empty());
 }
 
+// The save window's buttons stop listening once their save is done, from
+// inside the call: the listeners after them still hear every completion,
+// and one removed before its turn hears nothing.
+TEST_F(CloudSaveWrapperTest, AListenerRemovingItselfDuringACompletionMakesNoOtherMissIt) {
+    struct LeavesWhenDone : CloudQueueSpy {
+        LeavesWhenDone(CloudSaveWrapper& queue, CloudSaveWrapper::Listener* alsoRemove)
+            : CloudQueueSpy("leaving:"), queue(queue), alsoRemove(alsoRemove) {}
+        void onSaveFinished(const std::string& key, bool success) override {
+            CloudQueueSpy::onSaveFinished(key, success);
+            queue.removeListener(this);
+            if (alsoRemove) queue.removeListener(alsoRemove);
+        }
+        CloudSaveWrapper& queue;
+        CloudSaveWrapper::Listener* alsoRemove;
+    };
+    queue_->removeListener(&spy_);
+    CloudQueueSpy removedBeforeItsTurn("removed:");
+    LeavesWhenDone first(*queue_, nullptr);
+    LeavesWhenDone second(*queue_, &removedBeforeItsTurn);
+    queue_->addListener(&first);
+    queue_->addListener(&second);
+    queue_->addListener(&removedBeforeItsTurn);
+    queue_->addListener(&spy_);
+
+    queue_->save(kCloudQueueManual, cloudQueueBytes("m"));
+    queue_->update();
+    deliver();
+    EXPECT_EQ(first.take(), (std::vector<std::string>{"leaving:save orwe_cloud_save ok"}));
+    EXPECT_EQ(second.take(), (std::vector<std::string>{"leaving:save orwe_cloud_save ok"}));
+    EXPECT_TRUE(removedBeforeItsTurn.take().empty());
+    EXPECT_EQ(spy_.take(), (std::vector<std::string>{"save orwe_cloud_save ok"}));
+
+    queue_->onSaveFinished("k", true);
+    EXPECT_TRUE(first.log.empty());
+    EXPECT_TRUE(second.log.empty());
+    EXPECT_EQ(spy_.take(), (std::vector<std::string>{"save k ok"}));
+}
+
 // Another device saves while this one has saved other keys: its record is
 // reported, never overwritten, and this device's saves touch only their key.
 TEST_F(CloudSaveWrapperTest, ChangeBySecondProcessIsReportedNotOverwritten) {
@@ -185,6 +223,17 @@ TEST_F(CloudSaveWrapperTest, ChangeBySecondProcessIsReportedNotOverwritten) {
                                                      "load orwe_cloud_save other device, manual ok"}));
     EXPECT_EQ(stored(kCloudQueueManual), cloudQueueBytes("other device, manual"));
     EXPECT_EQ(stored(kCloudQueueAuto), cloudQueueBytes("this device, later"));
+}
+
+// A scene change clears the engine's task queues between a save and its
+// result: the result still arrives.
+TEST_F(CloudSaveWrapperTest, ResultsPostedBeforeTheQueueIsClearedStillArrive) {
+    queue_->save(kCloudQueueManual, cloudQueueBytes("m"));
+    queue_->load(kCloudQueueAuto);
+    queue_->update();
+    results_.clearTasks();
+    deliver();
+    EXPECT_EQ(spy_.take(), (std::vector<std::string>{"save orwe_cloud_save ok", "load orwe_cloud_save_auto  ok"}));
 }
 
 TEST_F(CloudSaveWrapperTest, ResultsQueuedBeforeTheCloudIsGoneFindNoListener) {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "engine/core/JsonUtils.h"
 #include "engine/core/Random.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerProgressState.h"
@@ -93,6 +94,57 @@ TEST_F(DailyBonusTest, SecondsLeftCountDownAndAFutureReferenceHoldsOnlyOnce) {
     EXPECT_EQ(held.status, DailyBonusResult::NOT_YET);
     EXPECT_FALSE(bonus.m_timepoint.has_value());
     EXPECT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
+}
+
+// Central Europe's 2026-10-25 lasts 25 hours: at 03:00 summer time the
+// clocks go back to 02:00. A day of seconds after the day's start it is
+// 23:00 of the same day, and the gift stays claimed until midnight.
+TEST_F(DailyBonusTest, OnTheDayTheClocksGoBackTheGiftIsGivenOnce) {
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    constexpr std::int64_t kDayStart = 1792879201; // 2026-10-25 00:00:01 CEST
+    constexpr std::int64_t kNextMidnight = kDayStart - 1 + 25 * 3600;
+    DailyBonus bonus;
+    clock_.now = kDayStart + 12 * 3600;
+    ASSERT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
+    ASSERT_EQ(bonus.m_timepoint, kDayStart);
+
+    // Five claims in the day's last hour: 23:00:02 to 23:59:59 local time.
+    for (const std::int64_t now : {kDayStart + 86401, kDayStart + 87000, kDayStart + 88000, kDayStart + 89000,
+                                   kNextMidnight - 1}) {
+        clock_.now = now;
+        EXPECT_FALSE(bonus.isAvailable()) << now;
+        const DailyBonusResult result = bonus.claim();
+        EXPECT_EQ(result.status, DailyBonusResult::NOT_YET) << now;
+        EXPECT_EQ(result.secondsLeft, kNextMidnight - now) << now;
+        EXPECT_EQ(bonus.m_timepoint, kDayStart);
+    }
+    clock_.now = kNextMidnight;
+    EXPECT_TRUE(bonus.isAvailable());
+    EXPECT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
+    EXPECT_EQ(bonus.m_timepoint, kNextMidnight + 1);
+}
+
+// An edited save may hold any number; the claim's arithmetic never
+// overflows, a time point far in the past lets the gift be claimed, and one
+// far in the future holds once.
+TEST_F(DailyBonusTest, SavedTimePointsAtTheEndsOfTheRangeAreClampedNotOverflowed) {
+    clock_.now = local(12, 0);
+    DailyBonus past;
+    past.fromJson(grelt::JsonUtils::fromString(R"({"m_timepoint": -9223372036854775808})"));
+    EXPECT_TRUE(past.isAvailable());
+    EXPECT_EQ(past.claim().status, DailyBonusResult::GRANTED);
+
+    for (const char* future : {R"({"m_timepoint": 9223372036854775807})", R"({"m_timepoint": 18446744073709551615})",
+                               R"({"m_timepoint": 1e300})"}) {
+        DailyBonus bonus;
+        bonus.fromJson(grelt::JsonUtils::fromString(future));
+        EXPECT_FALSE(bonus.isAvailable()) << future;
+        const DailyBonusResult held = bonus.claim();
+        EXPECT_EQ(held.status, DailyBonusResult::NOT_YET) << future;
+        EXPECT_GT(held.secondsLeft, 0) << future;
+        EXPECT_EQ(bonus.claim().status, DailyBonusResult::GRANTED) << future;
+    }
 }
 
 TEST_F(DailyBonusTest, TheSeededRollGivesOneRichGiftInTenWithinItsRanges) {

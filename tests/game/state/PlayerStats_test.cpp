@@ -143,5 +143,22 @@ TEST_F(PlayerStatsKillTest, PlayerKillsCountByCategoryAndReportKillerSteps) {
     }
 }
 
+// Counters read from an edited save may already stand at their type's end;
+// counting on stays there instead of overflowing.
+TEST_F(PlayerStatsKillTest, CountersSavedAtTheirEndStayThere) {
+    PlayerStats stats;
+    Json::Value saved(Json::objectValue);
+    saved["m_killsByBreedId"]["capital"] = INT32_MAX;
+    saved["m_oreMined"] = INT32_MAX;
+    saved["m_softCurrencyEarned"] = Json::UInt64(UINT64_MAX);
+    stats.fromJson(saved);
+    bus_.publish(events::NpcShipWillBeDestroyed{ship("capital"), glm::vec3(0.0f), true});
+    bus_.publish(events::MiningMissionEnded{17});
+    bus_.publish(events::EarnedCurrency{5, CurrencyKind::SOFT});
+    EXPECT_EQ(stats.m_killsByBreedId["capital"], INT32_MAX);
+    EXPECT_EQ(stats.m_oreMined, INT32_MAX);
+    EXPECT_EQ(stats.m_softCurrencyEarned, UINT64_MAX);
+}
+
 } // namespace
 } // namespace zorva::testing

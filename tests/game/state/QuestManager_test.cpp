@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/core/JsonUtils.h"
 #include "game/app/Events.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
@@ -295,6 +296,19 @@ TEST_F(QuestManagerTest, AnOldSaveLosesItsDayStartAndLearnsNewStoryQuests) {
     restored.update();
     EXPECT_EQ(restored.m_dailyQuestsTimepoint, kDay);
     EXPECT_NE(restored.findQuest("daily_one"), nullptr);
+}
+
+TEST_F(QuestManagerTest, SavedDayStartsAtTheEndsOfTheRangeNeverOverflowTheDayArithmetic) {
+    for (const char* number : {"-9223372036854775808", "9223372036854775807"}) {
+        Json::Value saved = manager().toJson();
+        saved["m_dailyQuestsTimepoint"] = grelt::JsonUtils::fromString(number);
+        QuestManager restored(false);
+        restored.fromJson(saved);
+        ASSERT_TRUE(restored.m_dailyQuestsTimepoint.has_value()) << number;
+        EXPECT_NE(restored.getSecondsUntilDailyRefresh(), 0) << number;
+        restored.update();
+        EXPECT_EQ(restored.m_dailyQuestsTimepoint, kDay) << number << ": renewed, as for any day start long past or ahead";
+    }
 }
 
 TEST_F(QuestManagerTest, BadSavedQuestsAreDroppedAndTheRestIsKept) {

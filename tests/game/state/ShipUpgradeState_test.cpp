@@ -120,6 +120,20 @@ TEST_F(ShipUpgradeStateTest, ReadsBackWhatItWroteAndPadsAShortLevelList) {
     EXPECT_EQ(shorter.getLevelForParam(7), 1);
 }
 
+TEST_F(ShipUpgradeStateTest, LevelsSavedAtTheTopOfTheRangeStayThere) {
+    ShipUpgradeState state(ship_);
+    Json::Value saved = state.toJson();
+    for (Json::Value& level : saved["m_upgradeLevels"]) level = INT32_MAX;
+    ShipUpgradeState edited;
+    edited.fromJson(saved);
+    run(R"(g_askedLevel <- 0; function GetShipUpgradePrice(ship, kind, level) { ::g_askedLevel = level; return null; })");
+    EXPECT_EQ(edited.getNextUpgradePrice(ShipUpgrade::CARGO), GameCurrency());
+    EXPECT_EQ(global("g_askedLevel").toInteger(), INT32_MAX);
+    edited.upgrade(ShipUpgrade::CARGO);
+    EXPECT_EQ(edited.getUpgradeLevel(ShipUpgrade::CARGO), INT32_MAX);
+    EXPECT_TRUE(edited.isFullyUpgraded());
+}
+
 class ShippedShipUpgradesTest : public ShippedDataFixture {};
 
 TEST_F(ShippedShipUpgradesTest, EveryShippedShipPricesItsNextLevels) {

@@ -56,6 +56,19 @@ TEST_F(UniquePlayerItemTest, TheTopLevelIsFinalWithoutAskingTheScript) {
     EXPECT_EQ(global("g_asked").toInt32(), 1);
 }
 
+TEST_F(UniquePlayerItemTest, ALevelSavedAtTheTopOfTheRangeAsksForTheNextWithoutOverflow) {
+    run(R"(
+        g_askedLevel <- 0;
+        function GetWeaponUpgradeResources(weapon, level) {
+            ::g_askedLevel = level;
+            return { price = zorva.MakeCurrency(1, CurrencyKind.SOFT), loot_box_1 = 0 };
+        })");
+    const UniquePlayerItem item{1, grelt::Id("gun"), INT32_MAX};
+    item.getNextUpgradeResources();
+    EXPECT_EQ(global("g_askedLevel").toInteger(), INT32_MAX);
+    EXPECT_FALSE(item.canUpgrade());
+}
+
 TEST_F(UniquePlayerItemTest, AnyEquippedWeaponThatCanBeUpgradedCounts) {
     state_->setPlayerShip(grelt::Id("two_slots"));
     PlayerInventory& inventory = *state_->m_playerInventory;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -167,6 +168,25 @@ TEST_F(TrailsTest, TheLoaderReadsEveryKeyAndReportsBadOnes) {
     EXPECT_EQ(trails.find(bad)->maxPoints, 10u);
     EXPECT_EQ(trails.find(bad)->startWidth, 1.0f);
     EXPECT_EQ(harness.loaderReports().size(), 3u);
+}
+
+// A trail reserves its whole strip when added: one entity line or one
+// script setting must not reserve gigabytes.
+TEST_F(TrailsTest, APointsCountAboveTheBoundIsReportedAndLowered) {
+    const Entity fromFile = harness.spawn(R"({"components": [{"type": "trails", "data": {"pointsCount": 10000000}}]})");
+    ASSERT_NE(trails.find(fromFile), nullptr);
+    EXPECT_EQ(trails.find(fromFile)->maxPoints, 1000u);
+    ASSERT_EQ(harness.loaderReports().size(), 1u);
+    EXPECT_NE(harness.loaderReports()[0].find("\"pointsCount\" 10000000 is above 1000"), std::string::npos)
+        << harness.loaderReports()[0];
+
+    const Entity fromScript = harness.spawn(kTrailMover);
+    TrailsCreationParams params;
+    params.pointsCount = std::numeric_limits<std::int32_t>::max();
+    trails.add(fromScript, params);
+    EXPECT_EQ(trails.find(fromScript)->maxPoints, 1000u);
+    EXPECT_EQ(trails.getReservedVertices(), 4000u);
+    EXPECT_EQ(harness.loaderReports().size(), 2u);
 }
 
 // The picture of a flight: the player's ship with its trail, seen from

@@ -102,6 +102,32 @@ std::string describe(const Event& e) {
     return text;
 }
 
+// The opened sound output going away begins an audio interruption; the
+// next output device added ends it. Devices named at start-up, capture
+// devices and a second removal say nothing.
+TEST_F(WindowEvents, AnOutputDeviceLeavingAndOneComingBackAreAnAudioInterruption) {
+    auto device = [](Uint32 type, Uint8 capture) {
+        SDL_Event e{};
+        e.type = type;
+        e.adevice.which = 2;
+        e.adevice.iscapture = capture;
+        return e;
+    };
+    push(device(SDL_AUDIODEVICEADDED, 0));    // present at start-up
+    push(device(SDL_AUDIODEVICEREMOVED, 1));  // a microphone
+    push(device(SDL_AUDIODEVICEREMOVED, 0));
+    push(device(SDL_AUDIODEVICEREMOVED, 0));
+    push(device(SDL_AUDIODEVICEADDED, 1));
+    push(device(SDL_AUDIODEVICEADDED, 0));
+    push(device(SDL_AUDIODEVICEADDED, 0));
+    std::vector<bool> began;
+    for (const Event& e : window->pollEvents()) {
+        ASSERT_EQ(e.kind, Event::Kind::AudioInterruption);
+        began.push_back(e.down);
+    }
+    EXPECT_EQ(began, (std::vector<bool>{true, false}));
+}
+
 TEST_F(WindowEvents, TheLeftButtonAndFingersAreTouchesTheRestIsTheMouse) {
     auto button = [](Uint32 type, Uint8 which, Sint32 x, Sint32 y) {
         SDL_Event e{};

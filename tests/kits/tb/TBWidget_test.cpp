@@ -84,6 +84,29 @@ TEST_F(WidgetTest, EventGoesToListenersThenTargetThenParents) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"inner:15@inner"}));
 }
 
+// A handler can ask whether it runs inside the toolkit's dispatch (and so
+// must not delete the widgets above it); outside, nothing is dispatching.
+TEST_F(WidgetTest, HandlersRunWhileTheToolkitIsDispatching) {
+    class Asks : public TBWidget {
+    public:
+        bool OnEvent(const TBWidgetEvent&) override {
+            g_log.push_back(TBWidget::IsDispatching() ? "dispatching" : "idle");
+            return true;
+        }
+    };
+    Asks* asks = new Asks;
+    asks->SetRect(TBRect(300, 300, 20, 20));
+    root.AddChild(asks);
+    EXPECT_FALSE(TBWidget::IsDispatching());
+    TBWidgetEvent ev(EVENT_TYPE_CUSTOM);
+    asks->InvokeEvent(ev);
+    root.InvokePointerDown(305, 305, 1, TB_MODIFIER_NONE, true);
+    root.InvokePointerUp(305, 305, TB_MODIFIER_NONE, true);
+    EXPECT_FALSE(TBWidget::IsDispatching());
+    ASSERT_FALSE(g_log.empty());
+    for (const std::string& line : g_log) EXPECT_EQ(line, "dispatching");
+}
+
 TEST_F(WidgetTest, PointerDownUpOnSameWidgetClicks) {
     // (115, 115) is inside inner at (5, 5).
     root.InvokePointerDown(115, 115, 1, TB_MODIFIER_NONE, true);

@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
 #include "engine/platform/Platform.h"
+#include "game/online/Accelerometer.h"
+#include "os/Window.h"
 
 namespace shell {
 namespace {
@@ -92,6 +99,68 @@ TEST_F(Accelerometer, SamplesReachTheGameOnlyWhileItListens) {
     grelt::platform::stopAccelerometer();
     controller.processAccelerometer(sample(4, 0, 0, g));
     EXPECT_EQ(samples.size(), 1u);
+}
+
+// The game's tilt over the desktop's pads. A pad whose accelerometer SDL
+// reports stands in for the device's, and the game's filtered reading
+// follows it while the game listens; SDL's virtual pads have no sensor, so
+// with one of them alone there is no accelerometer, and its sensor reports
+// change nothing.
+TEST(GameViewController, TheGamesTiltFollowsAPadWithASensorAndNoOtherPad) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    std::string error;
+    std::unique_ptr<os::Window> window = os::Window::create("tilt", 32, 32, error);
+    ASSERT_NE(window, nullptr) << error;
+    window->pollEvents();
+
+    zorva::Accelerometer tilt;
+    GameViewController controller;
+    controller.setAccelerometerReceiver(
+        {[&](bool available) { tilt.setAvailable(available); },
+         [&](double x, double y, double z) {
+             tilt.onAccelerometerData(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+         }});
+    tilt.start();
+    const auto deliver = [&](const std::vector<os::Event>& events) {
+        for (const os::Event& e : events) {
+            if (e.kind == os::Event::Kind::PadConnected) controller.padConnected(e);
+            if (e.kind == os::Event::Kind::PadDisconnected) controller.padDisconnected(e);
+            if (e.kind == os::Event::Kind::PadAccelerometer) controller.processAccelerometer(e);
+        }
+    };
+
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* joystick = SDL_JoystickOpen(index);
+    ASSERT_NE(joystick, nullptr) << SDL_GetError();
+    deliver(window->pollEvents());
+    EXPECT_FALSE(tilt.isAvailable());
+    SDL_Event reading{};
+    reading.type = SDL_CONTROLLERSENSORUPDATE;
+    reading.csensor.which = SDL_JoystickInstanceID(joystick);
+    reading.csensor.sensor = SDL_SENSOR_ACCEL;
+    reading.csensor.data[1] = static_cast<float>(g);
+    ASSERT_EQ(SDL_PushEvent(&reading), 1);
+    deliver(window->pollEvents());
+    EXPECT_EQ(tilt.getFilteredAcceleration(), glm::vec3(0.0f));
+
+    // A pad with a sensor, held up in front of the player.
+    deliver({padEvent(os::Event::Kind::PadConnected, 90, true)});
+    EXPECT_TRUE(tilt.isAvailable());
+    deliver({sample(90, 0, g, 0)});
+    EXPECT_NEAR(tilt.getFilteredAcceleration().x, -1.0f / 13.0f, 1e-6f);
+    for (int i = 0; i < 120; ++i) deliver({sample(90, 0, g, 0)});
+    EXPECT_NEAR(tilt.getFilteredAcceleration().x, -1.0f, 0.01f);
+    EXPECT_NEAR(tilt.getFilteredAcceleration().z, 0.0f, 1e-6f);
+    deliver({padEvent(os::Event::Kind::PadDisconnected, 90)});
+    EXPECT_FALSE(tilt.isAvailable());
+
+    tilt.stop();
+    SDL_JoystickClose(joystick);
+    SDL_JoystickDetachVirtual(index);
+    window.reset();
 }
 
 TEST(GameViewController, ItsAccelerometerSwitchGoesWithIt) {

@@ -108,6 +108,19 @@ TEST(GreltView, ReportsTheDrawableSizeInWholePixels) {
     EXPECT_EQ(view->viewportY(), 32);
 }
 
+// Interruptions are observed only once the game has started: before, the
+// game has no mixer to suspend.
+TEST_F(GreltViewInput, AudioInterruptionsBeforeTheGameStartedAreNotObserved) {
+    std::vector<bool> heard;
+    view->setAudioInterruptionHandler([&](bool began) { heard.push_back(began); });
+    os::Event interruption;
+    interruption.kind = os::Event::Kind::AudioInterruption;
+    interruption.down = true;
+    view->audioSessionInterrupted(interruption);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_TRUE(trace.empty());
+}
+
 TEST_F(GreltViewInput, TouchesArriveInPixelsTruncatedWithTheirPhase) {
     using Phase = os::Event::Phase;
     struct Case {

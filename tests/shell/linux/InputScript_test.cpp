@@ -66,6 +66,7 @@ TEST(InputScript, MalformedLinesNameTheLine) {
         "0 pad accelerometer 1 0 0", "0 pad accelerometer 1 0 inf 0",
         "0 mouse left down 1 1",  "0 mouse right press 1 1", "0 mouse move 1",
         "0 mouse wheel", "0 mouse wheel 1e9", "0 mouse",
+        "0 audio interruption", "0 audio interruption paused", "0 audio glitch began",
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::string error;
@@ -120,6 +121,18 @@ TEST(InputScript, MouseLinesMoveClickAndScroll) {
     EXPECT_DOUBLE_EQ(e[2].x, 5.0);
     EXPECT_EQ(e[3].kind, Kind::MouseWheel);
     EXPECT_FLOAT_EQ(e[3].value, -2.5f);
+}
+
+TEST(InputScript, AudioInterruptionsBeginAndEnd) {
+    std::string error;
+    auto script = InputScript::parse("0 audio interruption began\n1 audio interruption ended\n", error);
+    ASSERT_TRUE(script) << error;
+    const auto events = script->take(1);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, Kind::AudioInterruption);
+    EXPECT_TRUE(events[0].down);
+    EXPECT_EQ(events[1].kind, Kind::AudioInterruption);
+    EXPECT_FALSE(events[1].down);
 }
 
 TEST(InputScript, MissingFileIsAnError) {

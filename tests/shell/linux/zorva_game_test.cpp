@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
+#include "engine/core/Id.h"
 #include "engine/core/JsonUtils.h"
 #include "engine/render/PixelData.h"
 #include "game/state/SaveGameCodec.h"
@@ -55,12 +56,16 @@ protected:
         ASSERT_TRUE(os::UserDefaults(dir / "profile" / "defaults").setData(zorva::kSaveGameKey, bytes));
     }
     Json::Value savedDocument() const { return zorva::decodeSaveDocument(savedRecord()); }
-    // stderr without the audio kit's notes about sounds not generated yet
-    // and, unless asked for, without the script machine's error reports.
+    // stderr without the audio kit's notes about sounds not generated yet,
+    // without the platform layer's report of the Game Center sign-in every
+    // start makes and, unless asked for, without the script machine's error
+    // reports.
     static std::vector<std::string> gameLines(const std::string& err, bool withScriptReports = true) {
+        static const std::string signIn = " zorva: GameCenter: player authenticated";
         std::vector<std::string> kept;
         for (const std::string& line : lines(err)) {
-            if (line.rfind("fmod: ", 0) != 0 && (withScriptReports || line.rfind("script: ", 0) != 0)) {
+            const bool signedIn = line.size() > signIn.size() && line.ends_with(signIn);
+            if (line.rfind("fmod: ", 0) != 0 && !signedIn && (withScriptReports || line.rfind("script: ", 0) != 0)) {
                 kept.push_back(line);
             }
         }
@@ -94,6 +99,25 @@ TEST_F(ZorvaGame, AHeadlessRunReachesTheMainMenuAndLeavesTheSavedGame) {
         }
     }
     EXPECT_GT(white, 40);
+}
+
+// A new game speaks the player's language: on a Russian system the first
+// run starts in Russian, and the saved game says so.
+TEST_F(ZorvaGame, AFirstRunOnARussianSystemStartsANewGameInRussian) {
+    const char* previous = std::getenv("LANGUAGE");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("LANGUAGE", "ru_RU", 1);
+    const ProgramRun result = run("--headless --frames 5 --size 32x18");
+    if (previous != nullptr) {
+        setenv("LANGUAGE", saved.c_str(), 1);
+    } else {
+        unsetenv("LANGUAGE");
+    }
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(gameLines(result.err).empty()) << result.err;
+    const Json::Value save = savedDocument();
+    ASSERT_TRUE(save.isObject()) << "no saved game after the run";
+    EXPECT_EQ(save["m_languageId"].asString(), grelt::Id("ru").toString());
 }
 
 TEST_F(ZorvaGame, ASecondRunLoadsTheSavedGameInsteadOfMakingANewOne) {

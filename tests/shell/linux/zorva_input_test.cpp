@@ -74,6 +74,16 @@ TEST_F(ZorvaInput, KeysMouseAndPadEventsAreDeliveredPadEventsOnlyForConnectedPad
     EXPECT_EQ(result.out, want);
 }
 
+TEST_F(ZorvaInput, AudioInterruptionsReachTheRunningProgram) {
+    const ProgramOutput result = run("1 audio interruption began\n2 audio interruption ended\n", 3);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> want = {
+        "lifecycle active",       "frame 0 drawn",          "audio interruption began", "frame 1 drawn",
+        "audio interruption ended", "frame 2 drawn",        "lifecycle terminate",
+    };
+    EXPECT_EQ(result.out, want);
+}
+
 TEST_F(ZorvaInput, AnUnknownKeyNameStopsStartUpWithOneLine) {
     const ProgramOutput result = run("0 key down Up\n3 key down Hyper\n", 5);
     EXPECT_NE(result.status, 0);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "engine/core/Id.h"
 #include "engine/core/JsonUtils.h"
@@ -67,6 +68,21 @@ TEST_F(SavetoolTest, PrintsTheNewGameOfTheSampleData) {
         EXPECT_EQ(inventory["m_otherItems"]["m_counts"][grelt::Id(ore).toString()].asInt(), 5) << ore;
     }
     EXPECT_EQ(document["m_softCurrency"].asInt64(), 0);
+}
+
+// A new game speaks the user's language, Russian when it comes first, as
+// the game's own new game does; the other languages have to be chosen.
+TEST_F(SavetoolTest, ANewGameTakesTheUsersLanguage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"LANGUAGE=ru_RU", "ru"}, {"LANGUAGE=uk_UA:ru_RU", "en"}, {"LANGUAGE=ja_JP", "en"}, {"LANGUAGE= LC_ALL=C", "en"}};
+    for (const auto& [environment, language] : cases) {
+        const ToolRun run = grelt::test::runProgram(std::string("env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG ") +
+                                                        environment + " '" + SAVETOOL_PATH + "' new " + bundle(),
+                                                    scratch_ / "stderr.txt");
+        ASSERT_EQ(run.status, 0) << environment << ": " << run.err;
+        const Json::Value document = grelt::JsonUtils::fromString(run.out);
+        EXPECT_EQ(document["m_languageId"].asString(), grelt::Id(language).toString()) << environment;
+    }
 }
 
 TEST_F(SavetoolTest, ChecksASavedDocumentAndPrintsItAsSavedAgain) {

@@ -21,6 +21,7 @@ struct Event {
         Minimise,         // the application leaves the screen
         Restore,          // and comes back
         Close,            // the window is closed: terminate
+        AudioInterruption, // down: the sound output went away (began) or came back (ended)
     };
     // The shell's touch phases, numbered as the input manager takes them.
     enum class Phase : std::uint8_t { Ended = 0, Began = 1, Moved = 2, Cancelled = 3 };

@@ -302,6 +302,11 @@ public:
     static void ReleaseAllCaptures();
     static void FlushDeferredDeletes();
 
+    // True while the toolkit is inside its own event, pointer, key or
+    // process work (a DeferDeleteScope is open): a widget handler runs now,
+    // and the widgets above it on the stack must stay alive.
+    static bool IsDispatching();
+
     // Holds deletion of dying widgets until the outermost scope ends.
     class DeferDeleteScope {
     public:
