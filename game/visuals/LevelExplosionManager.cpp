@@ -13,6 +13,7 @@
 #include "game/app/GameSounds.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/visuals/LevelVisualEnvironment.h"
+#include "sqrat.h"
 
 namespace zorva {
 
@@ -25,6 +26,8 @@ LevelExplosionManager::LevelExplosionManager(grelt::World& world, LevelVisualEnv
         }
     }
 }
+
+LevelExplosionManager::~LevelExplosionManager() { Sqrat::NotifyReleased(static_cast<const ExplosionManager*>(this)); }
 
 grelt::Entity LevelExplosionManager::makeExplosion(const ExplosionBuilder& request) {
     grelt::Id effect;

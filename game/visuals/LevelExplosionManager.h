@@ -45,6 +45,8 @@ public:
     static constexpr float kGlowScale = 100.0f;
 
     LevelExplosionManager(grelt::World& world, LevelVisualEnvironment& environment);
+    // Script handles to it (ExplMgr()) are refused from then on.
+    ~LevelExplosionManager() override;
 
     grelt::Entity makeExplosion(const ExplosionBuilder& request) override;
     void makeGlow(const glm::vec3& position) override;
