@@ -37,25 +37,7 @@ protected:
         const ProgramRun result = run("--headless --size 320x180 --frames " + std::to_string(frames) + " --show-window " +
                                       window + " --screenshot '" + shot.string() + "'");
         ASSERT_EQ(result.status, 0) << result.err;
-        const fs::path goldenPath = fs::path(GRELT_SOURCE_DIR) / "tests/shell/linux/golden" / golden;
-        if (const char* update = std::getenv("GRELT_UPDATE_GOLDENS"); update != nullptr && std::string(update) == "1") {
-            fs::copy_file(shot, goldenPath, fs::copy_options::overwrite_existing);
-            return;
-        }
-        auto image = decodePng(shot);
-        auto expected = decodePng(goldenPath);
-        ASSERT_TRUE(image);
-        ASSERT_TRUE(expected) << "missing golden " << goldenPath << " (GRELT_UPDATE_GOLDENS=1 writes it)";
-        ASSERT_EQ(image->levels[0].bytes.size(), expected->levels[0].bytes.size());
-        int worst = 0;
-        for (std::size_t i = 0; i < image->levels[0].bytes.size(); ++i) {
-            worst = std::max(worst, std::abs(int(image->levels[0].bytes[i]) - int(expected->levels[0].bytes[i])));
-        }
-        EXPECT_LE(worst, 1) << golden;
-        if (worst > 1) {
-            // Kept for a look at what was drawn instead.
-            fs::copy_file(shot, fs::path(::testing::TempDir()) / ("drawn_" + golden), fs::copy_options::overwrite_existing);
-        }
+        expectMatchesGolden(shot, golden);
     }
 };
 
