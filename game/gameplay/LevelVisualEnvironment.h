@@ -2,11 +2,15 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/core/Entity.h"
+
 namespace grelt {
 class World;
 }
 
 namespace zorva {
+
+struct ExplosionBuilder;
 
 // The level's loose debris. The null manager spawns nothing.
 class IDebrisManager {
@@ -23,6 +27,9 @@ public:
     virtual ~ExplosionManager() = default;
     // A short glow flash at a world position.
     virtual void makeGlow(const glm::vec3& position) = 0;
+    // An explosion as the builder says (effect, place, scale, sound, glow);
+    // its effect entity, or the null entity when none was made.
+    virtual grelt::Entity makeExplosion(const ExplosionBuilder& explosion) = 0;
 };
 
 // The visual environment of a level (debris, explosions, flares), made by

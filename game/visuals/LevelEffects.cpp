@@ -8,7 +8,9 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/World.h"
+#include "game/app/GameSounds.h"
 #include "game/app/Geometry.h"
+#include "game/gameplay/ExplosionBuilder.h"
 #include "game/app/GlobalIds.h"
 
 namespace zorva {
@@ -53,6 +55,19 @@ void LevelEffects::makeGlow(const glm::vec3& position) {
     m_world.vfx().addWithResource(effect.entity, grelt::Id(kGlowEffect));
     effect.timeLeft = kGlowLife;
     m_effects.push_back(effect);
+}
+
+grelt::Entity LevelEffects::makeExplosion(const ExplosionBuilder& explosion) {
+    Effect effect;
+    effect.entity = m_world.spawn();
+    m_world.sceneGraph().setPosition(effect.entity, explosion.position);
+    m_world.sceneGraph().setScale(effect.entity, glm::vec3(explosion.scale));
+    m_world.vfx().addWithResource(effect.entity, grelt::Id(kExplosionEffect));
+    effect.timeLeft = kExplosionLife;
+    m_effects.push_back(effect);
+    if (explosion.sound) GameSounds::playSound3D(kExplosionSound, explosion.position);
+    if (explosion.glow) makeGlow(explosion.position);
+    return effect.entity;
 }
 
 void LevelEffects::update(float dt) {

@@ -14,7 +14,8 @@ class World;
 namespace zorva {
 
 // The least of a level's visual environment: short-lived micro-asteroid
-// debris where an asteroid broke and glow flashes. Every effect it makes is
+// debris where an asteroid broke, glow flashes and explosions (sparks with
+// a bang; they hurt nobody). Every effect it makes is
 // a level entity it owns for a fixed time and destroys when that is over (or
 // with itself, when the level ends first). The level scene advances it once
 // a frame and hands it to the visual component processor, through which the
@@ -24,6 +25,9 @@ public:
     static constexpr int kMicroAsteroidsPerBreak = 6;
     static constexpr float kMicroAsteroidLife = 2.5f;
     static constexpr float kGlowLife = 1.0f;
+    static constexpr float kExplosionLife = 3.0f;
+    static constexpr const char* kExplosionEffect = "data/vfx/sparks.vfx";
+    static constexpr const char* kExplosionSound = "event:/Gameplay/explosions/1";
 
     explicit LevelEffects(grelt::World& world);
     ~LevelEffects() override;
@@ -53,6 +57,10 @@ private:
     void spawnMicroAsteroids(const glm::vec3& position, const glm::vec3& scale) override;
     // "data/vfx/expl_glow.vfx" at the position for kGlowLife.
     void makeGlow(const glm::vec3& position) override;
+    // kExplosionEffect (whatever effect the builder names) at its position
+    // and scale for kExplosionLife, with kExplosionSound there unless the
+    // builder says no sound, and a glow when it asks for one.
+    grelt::Entity makeExplosion(const ExplosionBuilder& explosion) override;
 
     grelt::World& m_world;
     std::vector<Effect> m_effects;

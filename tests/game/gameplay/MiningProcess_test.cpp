@@ -110,6 +110,7 @@ public:
 class QuietExplosions final : public ExplosionManager {
 public:
     void makeGlow(const glm::vec3&) override {}
+    grelt::Entity makeExplosion(const ExplosionBuilder&) override { return grelt::Entity(); }
 };
 class RecordingEnvironment final : public LevelVisualEnvironment {
 public:
