@@ -49,7 +49,7 @@ g_playerShips <- {
     // The ship every new game starts with.
     endurance = {
         sorting_id = 1, level_required = 1, tier = 1, weapon_slots = 1,
-        model = "data/entities/scout_ship.entity", hangar_model = "data/entities/scout_ship.entity",
+        model = "data/entities/ships/endurance.entity", hangar_model = "data/entities/scout_ship.entity",
         preview_icon = "data/gui/icons/ship_endurance.png",
         scale = 1.0, max_speed = 60.0, default_thrust = 12.0, mining_thrust = 6.0,
         price = zorva.MakeCurrency(0, CurrencyKind.SOFT), missiles = false,
@@ -66,7 +66,7 @@ g_playerShips <- {
     // Crafted from blueprint parts and crystals rather than bought.
     avalon = {
         sorting_id = 2, level_required = 4, tier = 2, weapon_slots = 2,
-        model = "data/entities/scout_ship.entity", hangar_model = "data/entities/scout_ship.entity",
+        model = "data/entities/ships/avalon.entity", hangar_model = "data/entities/scout_ship.entity",
         preview_icon = "data/gui/icons/ship_avalon.png",
         scale = 1.2, max_speed = 70.0, default_thrust = 14.0, mining_thrust = 7.0,
         price = zorva.MakeCurrency(12000, CurrencyKind.SOFT), missiles = true,
@@ -88,8 +88,8 @@ g_playerShips <- {
     // Bought; its pirate skin is crafted and strengthens it.
     tornado_x = {
         sorting_id = 3, level_required = 6, tier = 3, weapon_slots = 2,
-        model = "data/entities/scout_ship.entity", hangar_model = "data/entities/scout_ship.entity",
-        model_pirate_in_game = "data/entities/relay_station.entity",
+        model = "data/entities/ships/tornado_x.entity", hangar_model = "data/entities/scout_ship.entity",
+        model_pirate_in_game = "data/entities/ships/tornado_x_pirate.entity",
         pirate_model = "data/entities/relay_station.entity",
         preview_icon = "data/gui/icons/ship_tornado_x.png",
         scale = 1.4, max_speed = 80.0, default_thrust = 16.0, mining_thrust = 8.0,
@@ -184,7 +184,17 @@ function GetShipUpgradePrice(ship, kind, level) {
     return null;
 }
 
-// Missions by solar system, in the order the galaxy map offers them.
+// What a mission's level looks like: the world file it is played in
+// ("grelt_world", the lights, rocks and the enemies already there) and
+// the scenery around it (LevelScenery, below).
+function SceneVisual(missionId) {
+    local visual = LevelScenery(grelt.vec3(1.0, 0.85, 0.6));
+    visual.grelt_world <- "data/worlds/missions/" + missionId + ".world";
+    return visual;
+}
+
+// Missions by solar system, in the order the galaxy map offers them. Each
+// names its level in scene_visual().
 g_missions <- {
     ss_flamy = [
         { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_flamy_battle_1", idx = 0,
@@ -192,6 +202,7 @@ g_missions <- {
           additional_data = null,
           initial_player_orientation = grelt.vec3(0, 180, 0), initial_player_position = grelt.vec3(0, 0, 40),
           preview_path = "data/textures/hull.texture",
+          function scene_visual() { return SceneVisual(id); }
           function list_resources() { return ["data/worlds/training_grounds.world", "data/entities/beacon.entity"]; },
           function isAvailable() { return !IsDone(id); },
           function ui_descr() { return Text("ss_flamy_battle_1_descr"); },
@@ -201,6 +212,7 @@ g_missions <- {
           additional_data = { waves = 3 },
           initial_player_orientation = grelt.vec3(0, 180, 0), initial_player_position = grelt.vec3(0, 0, 40),
           replay_descr = "ss_flamy_battle_2_replay",
+          function scene_visual() { return SceneVisual(id); }
           function list_resources() { return ["data/worlds/training_grounds.world", "data/entities/relay_station.entity"]; },
           function isAvailable() { return IsDone("ss_flamy_battle_1") && !IsDone(id); },
           function ui_descr() { return Text("ss_flamy_battle_2_descr"); } },
@@ -208,6 +220,7 @@ g_missions <- {
           ss_location = "flamy_hunting_grounds", icon = "icon_freehunt", endless = true, experience = 60,
           additional_data = null,
           initial_player_orientation = grelt.vec3(0, 90, 0), initial_player_position = grelt.vec3(-30, 0, 0),
+          function scene_visual() { return SceneVisual(id); }
           function list_resources() { return null; },
           function isAvailable() { return true; },
           function ui_descr() { return Text("ss_flamy_freehunt_descr"); } },
@@ -215,6 +228,7 @@ g_missions <- {
           ss_location = "flamy_ore_belt", icon = "icon_mining", endless = false, experience = 40,
           additional_data = { ore = "goods_ore_iron" },
           initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 10, 0),
+          function scene_visual() { return SceneVisual(id); }
           function list_resources() { return ["data/entities/cargo_crate.entity"]; },
           function isAvailable() { return true; },
           function ui_descr() { return Text("ss_flamy_mining_descr"); } },
@@ -224,6 +238,7 @@ g_missions <- {
           ss_location = "big_planet_relay", icon = "icon_battle", endless = false, experience = 200,
           additional_data = null,
           initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, -50),
+          function scene_visual() { return SceneVisual(id); }
           function list_resources() { return ["data/entities/relay_station.entity"]; },
           function isAvailable() { return !IsDone(id); },
           function ui_descr() { return Text("ss_big_planet_battle_1_descr"); },
@@ -235,6 +250,7 @@ g_missions <- {
           ss_location = "big_planet_wreck_field", icon = "icon_exploration", endless = false, experience = 120,
           additional_data = { containers = 3 },
           initial_player_orientation = grelt.vec3(0, 270, 0), initial_player_position = grelt.vec3(40, 0, 0),
+          function scene_visual() { return SceneVisual(id); }
           function list_resources() { return ["data/entities/beacon.entity"]; },
           function isAvailable() { return IsDone("ss_big_planet_battle_1"); },
           function ui_descr() { return Text("ss_big_planet_exploration_descr"); } },

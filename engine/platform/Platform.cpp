@@ -22,7 +22,9 @@ std::filesystem::path g_bundleRoot;
 std::function<void()> g_startAccelerometer;
 std::function<void()> g_stopAccelerometer;
 std::function<void()> g_quit;
+std::function<void(bool)> g_pointerHook;
 std::atomic<int> g_orientation{3};
+std::atomic<bool> g_touchScreenUsed{false};
 // Record files this process must not write over, with why. By file, not
 // by key: the same key in another profile folder is another record.
 std::map<std::filesystem::path, std::string> g_untouchedRecords;
@@ -211,6 +213,10 @@ bool isLandscapeLeft() {
     return g_orientation.load() == 3;
 }
 
+void setTouchScreenUsed(bool used) { g_touchScreenUsed = used; }
+
+bool touchScreenUsed() { return g_touchScreenUsed; }
+
 void setAccelerometerHandlers(std::function<void()> start, std::function<void()> stop) {
     std::lock_guard lock(g_mutex);
     g_startAccelerometer = std::move(start);
@@ -235,6 +241,20 @@ void setQuitHandler(std::function<void()> handler) {
 void quitApp() { runHandler(g_quit); }
 
 void setPointerVisible(bool) {}
+
+void setPointerHook(std::function<void(bool release)> hook) {
+    std::lock_guard lock(g_mutex);
+    g_pointerHook = std::move(hook);
+}
+
+void pointerHook(bool release) {
+    std::function<void(bool)> hook;
+    {
+        std::lock_guard lock(g_mutex);
+        hook = g_pointerHook;
+    }
+    if (hook) hook(release);
+}
 
 void readyHook() {}
 

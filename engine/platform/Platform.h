@@ -71,6 +71,11 @@ bool isLowEndDevice();
 void setDeviceOrientation(int orientation);
 bool isLandscapeLeft();
 
+// Whether a finger touched a touch screen in this run (the level's touch
+// controls are chosen then); the shell says so at the first touch.
+void setTouchScreenUsed(bool used);
+bool touchScreenUsed();
+
 // The shell installs what starting and stopping the accelerometer means;
 // without handlers these do nothing.
 void setAccelerometerHandlers(std::function<void()> start, std::function<void()> stop);
@@ -86,6 +91,12 @@ void cancelLocalNotification(std::int32_t number);
 void setQuitHandler(std::function<void()> handler);
 void quitApp();
 void setPointerVisible(bool visible);
+// What the desktop control scheme asks of the pointer: true when the game
+// pauses (the pointer is the player's again), false when it resumes (the
+// shell hides it and keeps it inside the window while it steers). Nothing
+// until a shell installs a hook.
+void setPointerHook(std::function<void(bool release)> hook);
+void pointerHook(bool release);
 void readyHook();
 
 } // namespace platform

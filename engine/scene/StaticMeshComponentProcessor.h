@@ -54,6 +54,7 @@ public:
     // of the world scale over sqrt(3).
     BoundingSphere getWorldBoundingSphere(Entity entity) const;
     void enableRender(bool enabled) { render_ = enabled; }
+    bool isRenderEnabled() const { return render_; }
 
     const ComponentDataStore<Data>& store() const { return store_; }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -71,6 +72,8 @@ enum Id : std::int32_t {
     ITEM_SEEN = 33,
     // Level: a mining mission ended with a full cargo.
     MINING_WITH_FULL_CARGO = 36,
+    // Level: the player's ship was destroyed (the game mode's playerDestroy).
+    PLAYER_SHIP_DESTROYED = 37,
     // Galaxy map: free hunt was unlocked.
     FREE_HUNT_UNLOCKED = 38,
     // Quest manager: a quest was claimed / a quest's progress changed.
@@ -122,10 +125,27 @@ struct LocationUnlocked {
 // Published by the level's game modes and the hangar's buy dialogs; a ship's
 // destruction is NpcShipWillBeDestroyed below.
 
-// A mission has ended, won or lost.
+// A mission starts: published by GameMode::launchMission before the level
+// is asked for.
+struct MissionStarted {
+    std::shared_ptr<const MissionDescription> mission;
+};
+
+// A mission has ended, won or lost: published by the level scene with its
+// game mode's result, in the frame the mode finished.
 struct MissionComplete {
+    MissionComplete() = default;
+    MissionComplete(std::shared_ptr<const MissionDescription> played, bool wasWon)
+        : mission(std::move(played)), won(wasWon) {}
+
     std::shared_ptr<const MissionDescription> mission;
     bool won = false;
+    // A copy of the result's reward items, owned by the event.
+    std::shared_ptr<Inventory> loot;
+    std::int32_t xp = 0;
+    std::int32_t soft = 0;
+    // Serialization indices of the exploration containers collected.
+    std::vector<std::int32_t> explorationContainers;
 };
 
 // A mining mission has ended; count is the units in the player's cargo.

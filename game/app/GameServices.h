@@ -4,7 +4,9 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/core/Id.h"
 #include "game/app/EventBus.h"
+#include "game/app/EventLog.h"
 
 namespace zorva {
 
@@ -23,6 +25,8 @@ class ProgressServices;
 class SceneRegistry;
 class ServerAccessor;
 class ServerTime;
+class EventLog;
+class GameFlow;
 struct LastSetSettings;
 struct LoaderReports;
 namespace platform {
@@ -81,6 +85,9 @@ struct GameServices {
     // The right stick as the game controller last heard it; the arcball
     // camera turns with it.
     const glm::vec2* rightStick = nullptr;
+    // The game's flow as the layers below the controller reach it: scene
+    // changes, launches, the pause, lifecycle listeners, the pad receiver.
+    GameFlow* flow = nullptr;
 
     // Kept by the root for the whole run, filled once at start-up.
     // Native classes by name: entity controllers and AI behaviours.
@@ -99,6 +106,12 @@ struct GameServices {
     // and which file they are reading (game/gameplay/LoaderReports.h);
     // null: standard error.
     LoaderReports* loaderReports = nullptr;
+    // The run's event log (the shell's --event-log); null when none is kept.
+    EventLog* eventLog = nullptr;
+    // Opens the options window (the menu screens install it): where it is
+    // opened from (0: the in-level pause menu), and what to do when it
+    // closes, told the language chosen in it (empty when none was).
+    std::function<void(int openedFrom, std::function<void(grelt::Id chosenLanguage)> closed)> optionsWindow;
 };
 
 // The installed table; an empty one (all null) when none is installed.
@@ -125,6 +138,9 @@ private:
 // nothing when there is no bus. Event types are listed in game/app/Events.h.
 template <class Event>
 void publish(const Event& event) {
+    if (EventLog* log = services().eventLog) {
+        log->event(event);
+    }
     if (EventBus* bus = services().eventBus) {
         bus->publish(event);
     }

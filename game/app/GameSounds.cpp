@@ -245,6 +245,7 @@ void GameSounds::playMusic(const std::string& path) {
     if (path == m_musicPath) {
         return;
     }
+    logSound("music", path);
     m_musicPath.clear();
     if (m_music != nullptr) {
         // Released with the stop, so the instance frees itself once its
@@ -329,7 +330,15 @@ void GameSounds::onUiDefaultWindowDied(const events::UiDefaultWindowDied&) {
 
 FMOD::Studio::EventInstance* GameSounds::playSound(const std::string& path) { return startEvent(path); }
 
-FMOD::Studio::EventInstance* GameSounds::startEvent(const std::string& path) { return startOneShot(studio(), path); }
+FMOD::Studio::EventInstance* GameSounds::startEvent(const std::string& path) {
+    FMOD::Studio::EventInstance* instance = startOneShot(studio(), path);
+    if (instance != nullptr) logSound("sound", path);
+    return instance;
+}
+
+void GameSounds::logSound(std::string_view kind, const std::string& path) {
+    if (EventLog* log = services().eventLog) log->write(kind, path);
+}
 
 FMOD::Studio::EventInstance* GameSounds::playSound3D(const std::string& path, const glm::vec3& position) {
     FMOD::Studio::EventInstance* instance = startEvent(path);
@@ -375,6 +384,11 @@ FMOD_RESULT GameSounds::playDescription3D(FMOD::Studio::EventDescription* descri
     instance->release();
     if (result != FMOD_OK) {
         return result;
+    }
+    if (services().eventLog != nullptr) {
+        char path[256] = {};
+        int length = 0;
+        if (description->getPath(path, sizeof path, &length) == FMOD_OK) logSound("sound", path);
     }
     const FMOD_3D_ATTRIBUTES attributes = placedAt(position);
     return instance->set3DAttributes(&attributes);

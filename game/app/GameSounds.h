@@ -10,6 +10,7 @@
 #include <glm/vec3.hpp>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace FMOD {
@@ -88,6 +89,9 @@ public:
     static FMOD::Studio::EventDescription* getEventDescription(const std::string& path);
     // Not started and not released: the caller owns it.
     static FMOD::Studio::EventInstance* createEventInstance(const std::string& path);
+    // A line of the run's event log, when one is kept: "sound PATH" for every
+    // sound started, "music PATH" at each change of music.
+    static void logSound(std::string_view kind, const std::string& path);
     static FMOD_RESULT playDescription3D(FMOD::Studio::EventDescription* description, const glm::vec3& position);
     // Stops and releases an instance the caller owns, then nulls the
     // caller's handle; nothing for null. A fading instance is freed by the

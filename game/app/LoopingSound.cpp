@@ -10,6 +10,7 @@ namespace zorva {
 LoopingSound::LoopingSound(const std::string& eventPath) : m_instance(GameSounds::createEventInstance(eventPath)) {
     if (m_instance != nullptr) {
         m_instance->start();
+        GameSounds::logSound("sound", eventPath);
     }
 }
 

@@ -117,6 +117,7 @@ std::vector<std::string> GameDatabase::missingScriptTables(HSQUIRRELVM vm) {
 
 void GameDatabase::loadMissions(HSQUIRRELVM vm) {
     m_missions.clear();
+    m_missionOrder.clear();
     const LogSink report = [this](const std::string& m) { log(m); };
     ScriptValue missions;
     if (!scriptGlobal(vm, "g_missions", missions, report)) return;
@@ -136,6 +137,7 @@ void GameDatabase::loadMissions(HSQUIRRELVM vm) {
                         log("mission " + mission->m_idText + " has no " + method + "(); it is never offered");
                     }
                 }
+                m_missionOrder.push_back(mission);
                 descriptions.push_back(std::move(mission));
             } catch (const ScriptDataError& error) {
                 log("g_missions." + location + "[" + index.toText() + "] skipped: " + error.what());
@@ -235,6 +237,13 @@ std::shared_ptr<MissionDescription> GameDatabase::getMission(grelt::Id location,
     const auto* missions = getMissions(location);
     if (missions == nullptr) return nullptr;
     for (const auto& description : *missions) {
+        if (description->m_id == mission) return description;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<MissionDescription> GameDatabase::findMission(grelt::Id mission) const {
+    for (const auto& description : m_missionOrder) {
         if (description->m_id == mission) return description;
     }
     return nullptr;

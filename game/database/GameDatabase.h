@@ -67,6 +67,11 @@ public:
     const std::vector<std::shared_ptr<MissionDescription>>* getMissions(grelt::Id location) const;
     // The first mission of the location's list with that Id, or empty.
     std::shared_ptr<MissionDescription> getMission(grelt::Id location, grelt::Id mission) const;
+    // Every mission of every location, in script order (locations in the
+    // order the script lists them).
+    const std::vector<std::shared_ptr<MissionDescription>>& getAllMissions() const { return m_missionOrder; }
+    // The first mission with that Id in any location, or empty.
+    std::shared_ptr<MissionDescription> findMission(grelt::Id mission) const;
     // Unordered, like the table behind it.
     std::vector<grelt::Id> getPlayerShipIds() const;
     const NarrativeTable* getNarrative() const { return m_narrative.get(); }
@@ -116,6 +121,7 @@ private:
     // Declaration order is destruction order reversed: the narrative table
     // and galaxy map go first, the missions last.
     std::unordered_map<grelt::Id, std::vector<std::shared_ptr<MissionDescription>>> m_missions;
+    std::vector<std::shared_ptr<MissionDescription>> m_missionOrder;
     std::unordered_map<grelt::Id, std::unique_ptr<SolarSystemSettings>> m_solarSystems;
     std::unordered_map<grelt::Id, std::unique_ptr<PlayerShipDescription>> m_playerShips;
     std::unordered_map<grelt::Id, std::unique_ptr<WeaponDescription>> m_weapons;

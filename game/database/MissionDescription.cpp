@@ -47,6 +47,13 @@ std::vector<std::string> MissionDescription::listResources() const {
     return paths;
 }
 
+bool MissionDescription::sceneVisual(ScriptValue& table) const {
+    ScriptValue result;
+    if (!call("scene_visual", result) || result.type() != OT_TABLE) return false;
+    table = result;
+    return true;
+}
+
 bool MissionDescription::isAvailable() const {
     ScriptValue list;
     if (!call("list_resources", list) || !(list.isNull() || list.type() == OT_ARRAY)) return false;

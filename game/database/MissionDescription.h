@@ -46,6 +46,10 @@ public:
     // fails, and when "list_resources" fails, since its level could not be
     // loaded.
     bool isAvailable() const;
+    // The table "scene_visual" returns (what the level looks like: its world
+    // file under "grelt_world", its environment); false when the method is
+    // missing, fails or returns no table.
+    bool sceneVisual(ScriptValue& table) const;
     // The slot "idx" as an integer (3.7 gives 3), or -1 without one.
     std::int32_t getIdx() const;
     // The text "ui_descr" returns; empty when it is missing or fails.

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <stdexcept>
 
@@ -38,6 +40,9 @@
 #include "game/flow/LoadingController.h"
 #include "game/database/CatalogScriptApi.h"
 #include "game/database/GameDatabase.h"
+#include "game/database/MissionDescription.h"
+#include "game/app/EventLog.h"
+#include "game/level/GameMode.h"
 #include "game/scenes/GameScene.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/scenes/SceneRegistry.h"
@@ -140,6 +145,7 @@ void GameController::log(const std::string& line) const {
 // Called again whenever one of them is made, replaced or dropped, so that
 // the table always shows what exists.
 void GameController::installServices() {
+    m_table.flow = this;
     m_table.purchases = m_purchases.get();
     m_table.cloudSave = m_cloudSave.get();
     m_table.cloudSaves = m_cloudSaves.get();
@@ -155,6 +161,7 @@ void GameController::installServices() {
 }
 
 void GameController::uninstallServices() {
+    if (m_table.flow == this) m_table.flow = nullptr;
     m_table.purchases = nullptr;
     m_table.cloudSave = nullptr;
     m_table.cloudSaves = nullptr;
@@ -204,6 +211,7 @@ void GameController::initialize() {
     // call into the machine is stopped at its budget, with a script error.
     engine.scriptManager().setTimeBudget(kStartUpScriptBudget);
     initScripts();
+    runExtraScript();
     m_sounds = std::make_unique<GameSounds>();
     m_sounds->setSfxVolume(1.0f);
     m_sounds->setMusicVolume(1.0f);
@@ -349,7 +357,17 @@ void GameController::applyLanguage() {
     gui.setDefaultFont(font, m_fontSize);
 }
 
-void GameController::gotoFirstScene() { gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(true)); }
+void GameController::gotoFirstScene() {
+    if (m_startMission.empty()) {
+        gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(true));
+        return;
+    }
+    std::shared_ptr<MissionDescription> mission = m_database->findMission(grelt::Id(m_startMission));
+    if (mission == nullptr) {
+        throw UsageError("no mission \"" + m_startMission + "\" in the game data");
+    }
+    launchMission(mission, m_startParameters);
+}
 
 void GameController::shutdown() {
     grelt::EngineController& engine = grelt::svc();
@@ -426,7 +444,9 @@ void GameController::runWhenSceneShown(std::function<void()> task) {
     }
 }
 
-void GameController::sceneShown() {
+void GameController::sceneShown(grelt::Id id) {
+    m_shownScene = id;
+    ++m_scenesShown;
     std::vector<std::function<void()>> tasks;
     tasks.swap(m_sceneShownTasks);
     for (const std::function<void()>& task : tasks) {
@@ -535,6 +555,7 @@ bool GameController::putOffWhileBusy(const std::function<void()>& request) {
 
 void GameController::cleanupScene(bool createNewWorld) {
     grelt::EngineController& engine = grelt::svc();
+    m_shownScene = grelt::Id();
     engine.timeManager().clearTasks();
     m_fade.reset();
     m_loading.reset();
@@ -638,6 +659,8 @@ void GameController::finishSwitch() {
     if (m_sounds != nullptr) {
         m_sounds->loadSceneBanks(m_scene->getId());
     }
+    const grelt::Id id = m_scene->getId();
+    logScene(id);
     m_scene->onResourcesLoaded();
     enterScene();
     m_fade = std::make_unique<utils::ScreenFade>(1.0f, 0.0f, kFadeInSeconds);
@@ -645,7 +668,7 @@ void GameController::finishSwitch() {
     // This runs inside the loading controller's update, which touches
     // nothing of itself once it has called here.
     m_loading.reset();
-    sceneShown();
+    sceneShown(id);
 }
 
 void GameController::gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCreationParams> params) {
@@ -664,10 +687,43 @@ void GameController::gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCre
     }
     m_scene->loadResources();
     subscribeStringEvents();
+    logScene(id);
     m_scene->onResourcesLoaded();
     m_scenesSwitching = false;
     enterScene();
-    sceneShown();
+    sceneShown(id);
+}
+
+void GameController::logScene(grelt::Id id) {
+    EventLog* events = m_table.eventLog;
+    const SceneDescription* scene = m_table.scenes != nullptr ? m_table.scenes->find(id) : nullptr;
+    if (events != nullptr) events->sceneShown(scene != nullptr && !scene->name.empty() ? scene->name : id.toString());
+}
+
+void GameController::launchMission(std::shared_ptr<const MissionDescription> mission,
+                                   const Json::Value& extraParameters) {
+    GameMode::launchMission(std::move(mission), extraParameters);
+}
+
+void GameController::setStartMission(std::string missionId, Json::Value extraParameters) {
+    m_startMission = std::move(missionId);
+    m_startParameters = std::move(extraParameters);
+}
+
+void GameController::runExtraScript() {
+    if (m_extraScript.empty()) {
+        return;
+    }
+    std::ifstream file(m_extraScript, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!file) {
+        throw UsageError("cannot read the extra script " + m_extraScript);
+    }
+    grelt::ScriptManager& scripts = grelt::svc().scriptManager();
+    if (!scripts.doString(text.str(), m_extraScript)) {
+        throw UsageError("the extra script failed: " + scripts.getLastError());
+    }
 }
 
 void GameController::onStringEvent(const std::string& text) { callScript("OnStringEvent", text); }

@@ -3,14 +3,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <json/value.h>
 
 #include "engine/core/ITimeListener.h"
 #include "engine/core/Id.h"
 #include "engine/core/InputManager.h"
 #include "engine/core/NonCopyable.h"
 #include "game/app/EventBus.h"
+#include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
 #include "game/flow/LoadingController.h"
 #include "game/scenes/SceneRegistry.h"
@@ -23,6 +27,7 @@ class CloudSave;
 class CloudSaveWrapper;
 class GameDatabase;
 class InAppPurchases;
+class MissionDescription;
 struct SaveMeta;
 class GameScene;
 class GameSounds;
@@ -38,14 +43,6 @@ namespace utils {
 class ScreenFade;
 }
 
-// Told when the application leaves and comes back to the foreground.
-class IAppLifecycleListener {
-public:
-    virtual ~IAppLifecycleListener() = default;
-    virtual void onAppPaused() = 0;
-    virtual void onAppResumed() = 0;
-};
-
 // The game: brings every game service up in a fixed order, runs the boot
 // script, loads or makes the saved game, owns the current scene and switches
 // scenes behind a loading screen, saves and pauses when the application
@@ -53,9 +50,21 @@ public:
 // current pad receiver. The services it makes go into the root's table it is
 // given (GameRoot::services), from which they are taken out again when it
 // shuts down or goes. Main thread only.
-class GameController final : public grelt::NonCopyable, public grelt::MFiControllerListener {
+//
+// It is the game's flow for the layers below it (services().flow): scene
+// changes, mission launches, the pause, lifecycle listeners and the pad
+// receiver.
+class GameController final : public grelt::NonCopyable, public grelt::MFiControllerListener, public GameFlow {
 public:
     using LogSink = std::function<void(const std::string& line)>;
+
+    // Start-up was asked for something the game data does not have (a
+    // mission to play, an extra script that does not compile): the command
+    // line's fault rather than the game's.
+    class UsageError : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
 
     explicit GameController(GameServices& table);
     ~GameController() override;
@@ -69,9 +78,9 @@ public:
     void saveGame();
     void onAppWillResignActive();
     void onAppDidBecomeActive();
-    void setPaused(bool paused);
-    void addLifecycleListener(IAppLifecycleListener* listener);
-    void removeLifecycleListener(IAppLifecycleListener* listener);
+    void setPaused(bool paused) override;
+    void addLifecycleListener(IAppLifecycleListener* listener) override;
+    void removeLifecycleListener(IAppLifecycleListener* listener) override;
     void removeScreenFade();
     void resetGame();
 
@@ -97,8 +106,10 @@ public:
     // the next engine update when asked from inside the world's update,
     // which the old scene and world must outlive. An id without a scene is
     // told through the log sink and dropped.
-    void gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams> params);
-    void gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCreationParams> params);
+    void gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams> params) override;
+    void gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCreationParams> params) override;
+    // GameMode::launchMission.
+    void launchMission(std::shared_ptr<const MissionDescription> mission, const Json::Value& extraParameters) override;
     void cleanupScene(bool createNewWorld);
     void onStringEvent(const std::string& text);
     void applyLanguage();
@@ -108,8 +119,8 @@ public:
     void onRenderRecreated();
 
     // The pad receiver: set by the receiver itself, cleared in its destructor.
-    void setGamepadListener(GamepadListener* listener) { m_gamepadListener = listener; }
-    GamepadListener* getGamepadListener() const { return m_gamepadListener; }
+    void setGamepadListener(GamepadListener* listener) override { m_gamepadListener = listener; }
+    GamepadListener* getGamepadListener() const override { return m_gamepadListener; }
 
     // grelt::MFiControllerListener.
     void onControllerConnected() override;
@@ -145,7 +156,7 @@ public:
     bool isInitialized() const { return m_initialized; }
     bool isSceneActive() const { return m_sceneActive; }
     bool isSwitchingScenes() const { return m_scenesSwitching; }
-    bool isPaused() const { return m_isPaused; }
+    bool isPaused() const override { return m_isPaused; }
     bool isInBackground() const { return m_inBackground; }
     grelt::Id getLoadedLanguage() const { return m_loadedLanguage; }
     float getAspectRatio() const;
@@ -164,6 +175,19 @@ public:
     // Where the game's complaints go (start-up problems, dropped requests).
     // Default: standard error.
     void setLogSink(LogSink sink) { m_log = std::move(sink); }
+
+    // Test runs (the shell's mission runner), set before initialize: the
+    // mission start-up plays instead of going to the main menu, with its
+    // extra parameters; an unknown id throws UsageError from initialize.
+    void setStartMission(std::string missionId, Json::Value extraParameters);
+    // A Squirrel file run after the boot script, before the game data is
+    // read from its tables; one that cannot be read or does not compile
+    // throws UsageError from initialize.
+    void setExtraScript(std::string path) { m_extraScript = std::move(path); }
+    // The scene shown now (the empty Id while none is) and how many scenes
+    // have shown so far.
+    grelt::Id getShownScene() const { return m_shownScene; }
+    std::uint64_t getScenesShown() const { return m_scenesShown; }
 
 private:
     class SystemUpdater : public grelt::ITimeListener {
@@ -199,7 +223,10 @@ private:
     void finishSwitch();
     void subscribeStringEvents();
     void enterScene();
-    void sceneShown();
+    void sceneShown(grelt::Id id);
+    // The scene's line in the event log, before it is built.
+    void logScene(grelt::Id id);
+    void runExtraScript();
     bool putOffWhileBusy(const std::function<void()>& request);
     bool sendKey(int key, tb::SPECIAL_KEY special, bool down);
     void sendKeyPress(int key, tb::SPECIAL_KEY special);
@@ -236,6 +263,11 @@ private:
     std::uint32_t m_fontSize = 24;
     glm::vec2 m_rightStick{0.0f};
     LogSink m_log;
+    std::string m_startMission;
+    Json::Value m_startParameters;
+    std::string m_extraScript;
+    grelt::Id m_shownScene;
+    std::uint64_t m_scenesShown = 0;
     bool m_initialized = false;
     bool m_sceneActive = false;
     bool m_scenesSwitching = false;

@@ -4,6 +4,9 @@
 #include "game/gameplay/BombController.h"
 #include "game/gameplay/GameplayComponents.h"
 #include "game/gameplay/TurretController.h"
+#include "game/level/LevelScene.h"
+#include "game/database/EventTexts.h"
+#include "game/app/EventLog.h"
 #include "game/scenes/SceneFactory.h"
 #include "game/visuals/LevelPresentation.h"
 
@@ -22,6 +25,7 @@ GameRoot::GameRoot() {
     registerGameplayComponents(builtins, m_worlds, levelPresentation());
     registerLevelVisuals(builtins, m_worlds);
     registerMetaGameScenes(m_scenes);
+    m_scenes.add(LevelScene::description());
 
     m_services.nativeTypes = &m_nativeTypes;
     m_services.worlds = &m_worlds;
@@ -33,5 +37,10 @@ GameRoot::GameRoot() {
 }
 
 GameRoot::~GameRoot() = default;
+
+void GameRoot::setEventLog(EventLog* log) {
+    if (log != nullptr) addEventTexts(*log);
+    m_services.eventLog = log;
+}
 
 } // namespace zorva

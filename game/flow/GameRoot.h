@@ -12,6 +12,8 @@
 
 namespace zorva {
 
+class EventLog;
+
 // The game as one program: the one place that builds what the whole run
 // shares, registers it once and installs the services table every part of
 // the game reads (services(), game/app/GameServices.h). In start-up order:
@@ -39,6 +41,10 @@ public:
     // controller runs.
     GameWorlds& worlds() { return m_worlds; }
     SceneRegistry& scenes() { return m_scenes; }
+    // The run's event log (the shell's --event-log), given the words of the
+    // game's events; null takes it away. The log must outlive the root or
+    // be taken away first.
+    void setEventLog(EventLog* log);
 
 private:
     NativeTypes m_nativeTypes;

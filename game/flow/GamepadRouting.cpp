@@ -33,13 +33,13 @@ void GameController::sendKeyPress(int key, tb::SPECIAL_KEY special) {
 
 void GameController::onControllerConnected() {
     if (grelt::svc().inputManager().getControllersCount(kGamepadProfile) > 0) {
-        m_eventBus.publish(events::SimpleEvent{events::simple_event::GAMEPAD_CONNECTED});
+        publish(events::SimpleEvent{events::simple_event::GAMEPAD_CONNECTED});
     }
 }
 
 void GameController::onControllerDisconnected() {
     if (grelt::svc().inputManager().getControllersCount(kGamepadProfile) == 0) {
-        m_eventBus.publish(events::SimpleEvent{events::simple_event::GAMEPAD_DISCONNECTED});
+        publish(events::SimpleEvent{events::simple_event::GAMEPAD_DISCONNECTED});
     }
 }
 
@@ -74,7 +74,7 @@ bool GameController::pauseButton() {
         return down || up;
     }
     sendKeyPress(0, tb::TB_KEY_ESC);
-    m_eventBus.publish(events::SimpleEvent{events::simple_event::PAUSE_REQUESTED});
+    publish(events::SimpleEvent{events::simple_event::PAUSE_REQUESTED});
     return true;
 }
 
@@ -137,7 +137,7 @@ void GameController::onRightThumbstick(float x, float y) {
 
 void GameController::onBackButton(bool pressed) {
     sendKey(0, tb::TB_KEY_ESC, pressed);
-    m_eventBus.publish(events::SimpleEvent{pressed ? events::simple_event::BACK_PRESSED : events::simple_event::BACK_RELEASED});
+    publish(events::SimpleEvent{pressed ? events::simple_event::BACK_PRESSED : events::simple_event::BACK_RELEASED});
 }
 
 } // namespace zorva

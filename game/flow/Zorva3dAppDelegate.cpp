@@ -7,6 +7,8 @@
 #include "engine/core/Random.h"
 #include "engine/platform/Platform.h"
 #include "game/app/GameSounds.h"
+#include "game/app/EventLog.h"
+#include "game/flow/AutoContinue.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameRoot.h"
 #include "game/flow/WindowShowcase.h"
@@ -39,8 +41,24 @@ Zorva3dAppDelegate& Zorva3dAppDelegate::instance() {
 Zorva3dAppDelegate::~Zorva3dAppDelegate() { stopGame(); }
 
 void Zorva3dAppDelegate::stopGame() {
+    m_continuing.reset();
     m_controller.reset();
+    if (m_root != nullptr) m_root->setEventLog(nullptr);
     m_root.reset();
+}
+
+void Zorva3dAppDelegate::setStartMission(std::string missionId, Json::Value extraParameters) {
+    m_startMission = std::move(missionId);
+    m_startParameters = std::move(extraParameters);
+}
+
+std::uint32_t Zorva3dAppDelegate::shownScene() const {
+    return m_controller != nullptr && !m_controller->getShownScene().empty() ? m_controller->getShownScene().getId()
+                                                                              : 0;
+}
+
+std::uint64_t Zorva3dAppDelegate::scenesShown() const {
+    return m_controller != nullptr ? m_controller->getScenesShown() : 0;
 }
 
 grelt::EngineInitParams Zorva3dAppDelegate::getInitParams() {
@@ -54,6 +72,7 @@ grelt::EngineInitParams Zorva3dAppDelegate::getInitParams() {
 
 bool Zorva3dAppDelegate::onAppStarted() {
     m_failure.clear();
+    m_usageFailure = false;
     // Focus frames only help someone steering with a pad.
     tb::TBWidget::SetFocusDisplayPredicate([] {
         return grelt::svc().isInitialized() && grelt::svc().inputManager().hasControllers();
@@ -67,8 +86,13 @@ bool Zorva3dAppDelegate::onAppStarted() {
         if (Accelerometer* accelerometer = m_root->services().accelerometer) {
             accelerometer->setAvailable(m_accelerometerAvailable);
         }
+        m_root->setEventLog(m_eventLog);
+        if (m_eventLog != nullptr) m_eventLog->startClock();
         m_controller = std::make_unique<GameController>(m_root->services());
+        if (!m_startMission.empty()) m_controller->setStartMission(m_startMission, m_startParameters);
+        m_controller->setExtraScript(m_extraScript);
         m_controller->initialize();
+        if (m_autoContinue) m_continuing = std::make_unique<AutoContinue>();
         if (m_fixedFrameTime > 0.0f) {
             grelt::utils::srand(5489);  // start-up reseeds from the clock
         }
@@ -78,6 +102,7 @@ bool Zorva3dAppDelegate::onAppStarted() {
         }
     } catch (const std::exception& e) {
         m_failure = e.what();
+        m_usageFailure = dynamic_cast<const GameController::UsageError*>(&e) != nullptr;
         if (m_controller != nullptr) {
             m_controller->shutdown();
         }

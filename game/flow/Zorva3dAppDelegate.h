@@ -1,13 +1,18 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <string>
+
+#include <json/value.h>
 
 #include "engine/controller/AppDelegate.h"
 
 namespace zorva {
 
+class AutoContinue;
+class EventLog;
 class GameController;
 class GameRoot;
 
@@ -57,6 +62,22 @@ public:
     // scene has appeared. Empty opens none.
     void setShowWindow(std::string name) { m_showWindow = std::move(name); }
 
+    // The shell's mission runner, set before start-up: start-up plays the
+    // mission (with its extra parameters) instead of going to the menu; the
+    // extra script runs after the boot script; the event log is written for
+    // the whole run (the caller keeps it); "continue" buttons are pressed.
+    void setStartMission(std::string missionId, Json::Value extraParameters);
+    void setExtraScript(std::string path) { m_extraScript = std::move(path); }
+    void setEventLog(EventLog* log) { m_eventLog = log; }
+    void setAutoContinue(bool on) { m_autoContinue = on; }
+    // Whether start-up failed for what the command line asked (a mission the
+    // game data does not have, an extra script that fails).
+    bool failedOnUsage() const { return m_usageFailure; }
+    // The scene shown now (the hash of its id text, 0 while none is) and how
+    // many have shown since start-up.
+    std::uint32_t shownScene() const;
+    std::uint64_t scenesShown() const;
+
 private:
     Zorva3dAppDelegate() = default;
     // The controller first, then the root it runs over.
@@ -68,6 +89,13 @@ private:
     float m_fixedFrameTime = 0.0f;
     std::string m_showWindow;
     bool m_accelerometerAvailable = false;
+    std::string m_startMission;
+    Json::Value m_startParameters;
+    std::string m_extraScript;
+    EventLog* m_eventLog = nullptr;
+    bool m_autoContinue = false;
+    bool m_usageFailure = false;
+    std::unique_ptr<AutoContinue> m_continuing;
 };
 
 // The shell's hooks into the game, through the one delegate.

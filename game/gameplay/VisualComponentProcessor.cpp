@@ -62,6 +62,11 @@ VisualComponentProcessor::~VisualComponentProcessor() = default;
 
 void VisualComponentProcessor::update(float frameTime) {
     const float dt = frameTime;
+    // Those sent before this update; a callback may send another, which
+    // waits for the next one.
+    std::vector<Callback> unshown;
+    unshown.swap(m_unshownEvents);
+    for (const Callback& done : unshown) done();
     // A visuals update may add or remove records, which moves others in the
     // store: the walk goes by entity, so every record there at its start is
     // updated once unless removed first; records added during it wait for
@@ -101,7 +106,12 @@ void VisualComponentProcessor::setEnginesEnabled(grelt::Entity entity, bool enab
 
 void VisualComponentProcessor::sendEvent(grelt::Entity entity, VisualsEvent event, Callback onDone) {
     const Record* found = m_store.find(entity);
-    if (found == nullptr) return;
+    if (found == nullptr) {
+        // Nothing to show it: the event is over at the next update, so that
+        // what waits for it (a ship's death) goes on.
+        if (onDone) m_unshownEvents.push_back(std::move(onDone));
+        return;
+    }
     // The event may end in the entity's removal; the visuals stay alive
     // until the call returns.
     const std::shared_ptr<Visuals> visuals = found->visuals;

@@ -5,6 +5,7 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Id.h"
 #include "engine/world/ComponentDataStore.h"
@@ -26,8 +27,10 @@ class ILevelVisualEnvironment;
 // callback stored with them. It holds, for the visuals' effect accessors,
 // the level's visual environment.
 //
-// It does not check that an entity given to setEnginesEnabled or sendEvent
-// has a record: the callers know or ask has() first. Destroying the
+// An event sent to an entity without visuals (none made for it, or none yet
+// in this game) is over at the next update: its callback runs there, so the
+// level code waiting for it goes on. setEnginesEnabled expects a record: the
+// callers know or ask has() first. Destroying the
 // processor drops the stored callbacks without calling them. The visuals and
 // beams come from the presentation it was given (empty: none). Main thread
 // only.
@@ -71,6 +74,8 @@ private:
     RecordWalk m_walk;
     ILevelVisualEnvironment* m_levelEnvironment = nullptr;
     std::list<std::unique_ptr<HardcodedAnimation>> m_animations;
+    // The callbacks of events sent to entities without visuals.
+    std::vector<Callback> m_unshownEvents;
     std::unordered_map<const HardcodedAnimation*, Callback> m_completions;
 };
 

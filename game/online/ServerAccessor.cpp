@@ -1,5 +1,9 @@
 #include "game/online/ServerAccessor.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "engine/core/JsonUtils.h"
 #include "game/app/GameServices.h"
 #include "game/online/HttpClient.h"
@@ -227,6 +231,14 @@ void ServerAccessor::onUpdate() {
 }
 
 void logAnalyticsEvent(const std::string& eventName, const ServerAccessor::EventData& eventData) {
+    if (EventLog* log = services().eventLog) {
+        // By key, so the line reads the same in every run.
+        std::vector<std::pair<std::string, std::string>> values(eventData.begin(), eventData.end());
+        std::sort(values.begin(), values.end());
+        std::string line = eventName;
+        for (const auto& [key, value] : values) line += " " + key + "=" + value;
+        log->write("analytics", line);
+    }
     if (ServerAccessor* server = services().server) {
         server->logAnalytics(eventName, eventData);
     }

@@ -7,6 +7,7 @@ namespace zorva {
 SceneDescription AssetLoadingScene::description() {
     SceneDescription scene;
     scene.id = ASSET_LOADING_SCENE;
+    scene.name = "asset_loading_scene";
     scene.packages = {"data/packages/asset_loading_scene.package"};
     scene.music = [](const SceneCreationParams*) { return std::string(kHangarMusic); };
     scene.rebuild = [] { return std::shared_ptr<SceneCreationParams>(); };

@@ -7,6 +7,7 @@ namespace zorva {
 SceneDescription GalaxyMapScene::description() {
     SceneDescription scene;
     scene.id = GALAXY_MAP;
+    scene.name = "galaxy_map";
     scene.packages = {"data/packages/galaxy_map.package"};
     scene.music = [](const SceneCreationParams*) { return std::string(kHangarMusic); };
     scene.rebuild = [] { return std::shared_ptr<SceneCreationParams>(); };

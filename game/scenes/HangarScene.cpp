@@ -1,7 +1,16 @@
 #include "game/scenes/HangarScene.h"
 
+#include "engine/controller/EngineController.h"
+#include "engine/core/TimeManager.h"
+#include "engine/gui/GuiManager.h"
+#include "game/app/GameFlow.h"
+#include "game/app/GameServices.h"
 #include "game/app/GlobalIds.h"
+#include "game/database/GameDatabase.h"
+#include "game/database/LanguageText.h"
+#include "game/database/MissionDescription.h"
 #include "game/scenes/SceneCreationParams.h"
+#include "tb/TBWidget.h"
 
 namespace zorva {
 
@@ -12,6 +21,7 @@ const grelt::Id kLastStoryMission("ss_daar_battle_14");
 SceneDescription HangarScene::description() {
     SceneDescription scene;
     scene.id = HANGAR;
+    scene.name = "hangar";
     scene.packages = {"data/packages/hangar.package"};
     scene.music = [](const SceneCreationParams* params) {
         const auto* after = dynamic_cast<const HangarSceneCreationParams*>(params);
@@ -29,7 +39,49 @@ HangarScene::HangarScene(const std::shared_ptr<SceneCreationParams>& params)
     if (const auto* after = dynamic_cast<const HangarSceneCreationParams*>(params.get())) {
         m_lastMission = after->missionId;
         m_lastMissionWon = after->missionWon;
+        m_cameFromMission = true;
     }
+}
+
+HangarScene::~HangarScene() {
+    if (m_listening) tb::TBWidgetListener::RemoveGlobalListener(this);
+}
+
+void HangarScene::onResourcesLoaded() {
+    MetaGameScene::onResourcesLoaded();
+    tb::TBWidget* root = grelt::svc().guiManager().getRoot();
+    tb::TBWidget* result = root != nullptr ? root->GetWidgetByID(tb::TBID("txt_mission_result")) : nullptr;
+    if (m_cameFromMission && result != nullptr) {
+        const GameDatabase* database = services().database;
+        const std::shared_ptr<MissionDescription> mission =
+            database != nullptr ? database->findMission(m_lastMission) : nullptr;
+        const std::string name = mission != nullptr ? mission->m_idText : m_lastMission.toString();
+        result->SetText((name + ": " + translate(tb::TBID(m_lastMissionWon ? "MISSION_WON" : "MISSION_LOST"))).c_str());
+        result->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
+        if (tb::TBWidget* hangar = root->GetWidgetByID(tb::TBID("hangar_scene"))) root->OnInflateChild(hangar);
+    }
+    if (!m_listening) {
+        tb::TBWidgetListener::AddGlobalListener(this);
+        m_listening = true;
+    }
+}
+
+void HangarScene::onDestroy() {
+    if (m_listening) {
+        tb::TBWidgetListener::RemoveGlobalListener(this);
+        m_listening = false;
+    }
+    MetaGameScene::onDestroy();
+}
+
+bool HangarScene::OnWidgetInvokeEvent(tb::TBWidget* /*widget*/, const tb::TBWidgetEvent& ev) {
+    if (ev.type != tb::EVENT_TYPE_CLICK || ev.target == nullptr || ev.target->GetID() != tb::TBID("btn_back")) {
+        return false;
+    }
+    grelt::svc().timeManager().enqueueForNextUpdate([] {
+        if (GameFlow* flow = services().flow) flow->gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(false));
+    });
+    return true;
 }
 
 } // namespace zorva

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
+
+#include <json/value.h>
 
 #include "engine/core/Id.h"
 #include "game/scenes/GameScene.h"
 
 namespace zorva {
 
+class Inventory;
 class MissionDescription;
 
 // The main menu: with the splash flag it shows the splash screens first.
@@ -23,15 +28,24 @@ struct HangarSceneCreationParams : SceneCreationParams {
     bool missionWon = false;
 };
 
-// A level: the mission it plays. The level's own fields join it with the
-// level scene.
+// A level (GameMode::launchMission makes them): the mission it plays and the
+// launch's extra parameters, an object or null ("freehunt_duration" for a
+// free hunt, "replaying" for a mission played again; others are carried
+// along unread).
 struct LevelCreationParams : SceneCreationParams {
+    Json::Value extraParameters;
     std::shared_ptr<const MissionDescription> mission;
 };
 
-// The results screen: the mission just finished.
+// The results screen: the mission just finished and what it yielded, as the
+// level's MissionComplete event carried it.
 struct MissionCompleteSceneCreationParams : SceneCreationParams {
     std::shared_ptr<const MissionDescription> mission;
+    std::shared_ptr<Inventory> loot;
+    std::int32_t xp = 0;
+    std::int32_t soft = 0;
+    bool won = false;
+    std::vector<std::int32_t> explorationContainers;
 };
 
 } // namespace zorva

@@ -31,6 +31,8 @@ struct SceneDescription {
     using Rebuild = std::function<std::shared_ptr<SceneCreationParams>()>;
 
     grelt::Id id;
+    // The id's text ("main_menu"), for what people read (the event log).
+    std::string name;
     // The ".package" manifests it loads while the loading screen shows.
     std::vector<std::string> packages;
     // The music when it is reached behind the loading screen (gotoScene)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <string>
 
 #include <glm/geometric.hpp>
 
@@ -10,12 +12,31 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
+#include "game/app/EventLog.h"
+#include "game/app/GameServices.h"
 #include "game/app/GameSounds.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/visuals/LevelVisualEnvironment.h"
 #include "sqrat.h"
 
 namespace zorva {
+
+namespace {
+
+std::string textOf(const glm::vec3& at) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.2f,%.2f,%.2f", at.x, at.y, at.z);
+    return text;
+}
+
+const char* pathOf(grelt::Id effect) {
+    for (const char* path : LevelExplosionManager::kExplosionEffects) {
+        if (grelt::Id(path) == effect) return path;
+    }
+    return "none";
+}
+
+} // namespace
 
 LevelExplosionManager::LevelExplosionManager(grelt::World& world, LevelVisualEnvironment& environment)
     : m_world(world), m_environment(environment) {
@@ -40,7 +61,15 @@ grelt::Entity LevelExplosionManager::makeExplosion(const ExplosionBuilder& reque
     graph.setPosition(shown, request.position);
     graph.setScale(shown, request.scale);
 
-    applyDamage(request);
+    const std::vector<grelt::Entity> hit = applyDamage(request);
+    if (EventLog* log = services().eventLog) {
+        char scale[32];
+        std::snprintf(scale, sizeof scale, "%g", request.scale);
+        std::string line = "at=" + textOf(request.position) + " effect=" + pathOf(effect) + " scale=" + scale + " hit=";
+        for (std::size_t i = 0; i < hit.size(); ++i) line += (i > 0 ? "," : "") + std::to_string(hit[i].getID());
+        if (hit.empty()) line += "none";
+        log->write("explosion", line);
+    }
     if (request.withSound) {
         GameSounds::playSound3D(kExplosionSounds[static_cast<std::size_t>(grelt::utils::rand()) % std::size(kExplosionSounds)], request.position);
     }
@@ -51,13 +80,14 @@ grelt::Entity LevelExplosionManager::makeExplosion(const ExplosionBuilder& reque
 }
 
 void LevelExplosionManager::makeGlow(const glm::vec3& position) {
+    if (EventLog* log = services().eventLog) log->write("glow", "at=" + textOf(position));
     const grelt::Entity glow = m_environment.spawnTransientEffect(grelt::Id(kGlowEffect));
     auto& graph = m_world.sceneGraph();
     graph.setScale(glow, kGlowScale);
     graph.setPosition(glow, position);
 }
 
-void LevelExplosionManager::applyDamage(const ExplosionBuilder& request) {
+std::vector<grelt::Entity> LevelExplosionManager::applyDamage(const ExplosionBuilder& request) {
     std::vector<grelt::Entity> targets = request.entities;
     if (targets.empty()) {
         auto& graph = m_world.sceneGraph();
@@ -69,15 +99,18 @@ void LevelExplosionManager::applyDamage(const ExplosionBuilder& request) {
             }
         }
     }
+    std::vector<grelt::Entity> hit;
     auto* health = m_world.findProcessor<HealthComponentProcessor>();
     if (health == nullptr) {
-        return;
+        return hit;
     }
     for (const grelt::Entity target : targets) {
         if (health->has(target)) {
             health->applyDamage(target, grelt::Entity(), request.damage);
+            hit.push_back(target);
         }
     }
+    return hit;
 }
 
 } // namespace zorva

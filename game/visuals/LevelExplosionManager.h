@@ -25,7 +25,8 @@ class LevelVisualEnvironment;
 // one the level has not loaded shows a random loaded one instead, and with
 // none loaded the effect entity has no particles (damage, sound and glow
 // still happen). An entity carrying two of the request's tags is damaged
-// twice. Main thread only.
+// twice. Each explosion and glow is a line of the run's event log, when one
+// is kept. Main thread only.
 class LevelExplosionManager final : public ExplosionManager {
 public:
     // Explosion effects, in the order they are offered.
@@ -50,8 +51,9 @@ public:
 
     grelt::Entity makeExplosion(const ExplosionBuilder& request) override;
     void makeGlow(const glm::vec3& position) override;
-    // The area damage of a request, with the null entity as its source.
-    void applyDamage(const ExplosionBuilder& request);
+    // The area damage of a request, with the null entity as its source;
+    // the entities hurt, in the order hurt.
+    std::vector<grelt::Entity> applyDamage(const ExplosionBuilder& request);
 
     // The explosion effects loaded when the level started.
     const std::vector<grelt::Id>& knownEffects() const { return m_knownEffects; }

@@ -8,6 +8,8 @@
 #include "engine/controller/AppDelegate.h"
 #include "engine/controller/EngineController.h"
 #include "engine/core/Allocator.h"
+#include "engine/core/InputManager.h"
+#include "engine/core/Id.h"
 #include "engine/platform/Platform.h"
 #include "os/GameServer.h"
 #include "os/Profile.h"
@@ -53,6 +55,17 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
 
     // The game's own quit ends the run as closing the window does.
     grelt::platform::setQuitHandler([this] { m_quitRequested = true; });
+    // The desktop controls steer with the pointer: hidden and kept inside
+    // the window while they do, the user's again on pause.
+    grelt::platform::setPointerHook([this](bool release) {
+        trace(release ? "pointer released" : "pointer captured");
+        if (m_window) m_window->setPointerCaptured(!release);
+        // Steering starts from the centre, where a captured pointer is put
+        // (headless too, so a run without mouse lines flies straight).
+        if (!release && grelt::svc().isInitialized()) {
+            grelt::svc().inputManager().onMouseMove(m_options.width / 2, m_options.height / 2);
+        }
+    });
     grelt::createAllocator();
     m_launched = true;
     if (!m_options.headless) {
@@ -200,16 +213,18 @@ int AppDelegate::run() {
         if (!error.empty()) {
             std::fprintf(stderr, "zorva: %s\n", error.c_str());
         }
+        const bool usage = m_usageFailure && m_usageFailure();
         if (m_launched) {
             // Undo what did start, quietly: no game to tell.
             grelt::platform::setQuitHandler({});
+            grelt::platform::setPointerHook({});
             grelt::stopEngine();
             m_rootViewController.reset();
             m_window.reset();
             grelt::destroyAllocator();
             m_terminated = true;
         }
-        return 1;
+        return usage ? 2 : 1;
     }
 
     GreltView& view = *m_rootViewController->view();
@@ -217,9 +232,13 @@ int AppDelegate::run() {
     FramePacer pacer(m_window ? FramePacer::intervalFor(m_window->presentWaitsForSync(), m_window->refreshRate())
                               : FramePacer::Clock::duration::zero());
     bool running = true;
+    bool sceneReached = false;
     for (std::int64_t frame = 0; running && (!m_options.frames || frame < *m_options.frames); ++frame) {
+        if (m_frameObserver) {
+            m_frameObserver(frame);
+        }
         if (m_script) {
-            for (const os::Event& event : m_script->take(frame)) {
+            for (const os::Event& event : m_script->take(frame, &m_shownScene)) {
                 running = running && handle(event);
             }
         }
@@ -237,19 +256,33 @@ int AppDelegate::run() {
             trace("frame " + std::to_string(frame) + (skipped ? " skipped" : " drawn"));
         }
         presentLatestFrame();
+        if (noteShownScene(frame)) {
+            sceneReached = true;
+            break;
+        }
         if (m_quitRequested) {
             break;
         }
         pacer.wait();
-        if (!m_options.frames && !m_window && (!m_script || m_script->empty())) {
-            // Headless with nothing left to happen and no frame budget: one
-            // more frame would be like every other, so stop rather than spin.
-            break;
+        if (!m_options.frames && !m_window) {
+            if (!m_options.exitOnScene.empty()) {
+                // A run waiting for a scene that never shows must still end.
+                if (frame + 1 >= kSceneWaitFrames) break;
+            } else if (!m_script || m_script->empty()) {
+                // Headless with nothing left to happen and no frame budget:
+                // one more frame would be like every other, so stop rather
+                // than spin.
+                break;
+            }
         }
     }
 
     applicationWillTerminate();
     int status = 0;
+    if (!m_options.exitOnScene.empty() && !sceneReached) {
+        std::fprintf(stderr, "zorva: the run ended before the scene %s showed\n", m_options.exitOnScene.c_str());
+        status = kSceneNotReached;
+    }
     if (!m_options.screenshot.empty()) {
         if (const std::string failure = writeScreenshot(view, m_options.screenshot.string()); !failure.empty()) {
             std::fprintf(stderr, "zorva: %s\n", failure.c_str());
@@ -262,6 +295,19 @@ int AppDelegate::run() {
         status = 1;
     }
     return status;
+}
+
+bool AppDelegate::noteShownScene(std::int64_t frame) {
+    if (!m_sceneSource) {
+        return false;
+    }
+    const SceneReport report = m_sceneSource();
+    if (report.shown == m_shownScene.shown) {
+        return false;
+    }
+    m_shownScene = ShownScene{report.id, frame, report.shown};
+    trace("scene " + std::to_string(report.id) + " shown");
+    return !m_options.exitOnScene.empty() && report.id == grelt::Id(m_options.exitOnScene).getId();
 }
 
 void AppDelegate::applicationWillResignActive() {
@@ -294,6 +340,7 @@ void AppDelegate::applicationWillTerminate() {
     grelt::platform::setQuitHandler({});
     trace("lifecycle terminate");
     if (grelt::AppDelegate* game = grelt::getAppDelegate()) game->onAppEnded();
+    grelt::platform::setPointerHook({});
     grelt::stopEngine();
     grelt::destroyAllocator();
 }

@@ -44,6 +44,28 @@ public:
 
     // Why the game's delegate refused to start, asked when it did.
     void setStartFailureSource(std::function<std::string()> source) { m_startFailure = std::move(source); }
+    // Whether that refusal was the command line's fault (a mission the game
+    // data does not have): the run then ends with status 2, not 1.
+    void setUsageFailureSource(std::function<bool()> source) { m_usageFailure = std::move(source); }
+
+    // The scene the game shows after each frame (its id hash) and how many
+    // scenes it has shown so far; input lines anchored to scenes and
+    // --exit-on-scene go by it. Without a source no scene is ever shown.
+    struct SceneReport {
+        std::uint32_t id = 0;
+        std::uint64_t shown = 0;
+    };
+    void setSceneSource(std::function<SceneReport()> source) { m_sceneSource = std::move(source); }
+    // Told the number of each frame before its input is delivered (the
+    // event log's frame numbers).
+    void setFrameObserver(std::function<void(std::int64_t frame)> observer) { m_frameObserver = std::move(observer); }
+
+    // The run's exit status when --exit-on-scene is given and the frames
+    // run out before the scene showed.
+    static constexpr int kSceneNotReached = 3;
+    // A headless run waiting for its scene without --frames gives up after
+    // this many frames.
+    static constexpr std::int64_t kSceneWaitFrames = 100000;
 
     // Activity changes, forwarded to the game's delegate.
     void applicationWillResignActive();
@@ -58,6 +80,9 @@ private:
     bool handle(const os::Event& event);
     void presentLatestFrame();
     void trace(const std::string& line) const;
+    // After a frame: takes note of a newly shown scene; true when it is the
+    // one the run was to end at.
+    bool noteShownScene(std::int64_t frame);
 
     ShellOptions m_options;
     std::optional<InputScript> m_script;
@@ -66,6 +91,10 @@ private:
     GameViewController::AccelerometerReceiver m_accelerometerReceiver;
     std::function<void(bool began)> m_audioInterruptions;
     std::function<std::string()> m_startFailure;
+    std::function<bool()> m_usageFailure;
+    std::function<SceneReport()> m_sceneSource;
+    std::function<void(std::int64_t)> m_frameObserver;
+    ShownScene m_shownScene;
     bool m_launched = false;
     bool m_active = false;
     bool m_terminated = false;

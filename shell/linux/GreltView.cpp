@@ -92,6 +92,9 @@ void GreltView::processTouch(const os::Event& touch) {
     const int x = toPixel(touch.x * m_screenScale);
     const int y = toPixel(touch.y * m_screenScale);
     const int state = static_cast<int>(touch.phase);
+    if (touch.touchId != os::Event::kMouseTouchId && touch.phase == os::Event::Phase::Began) {
+        grelt::platform::setTouchScreenUsed(true);
+    }
     if (grelt::InputManager* manager = input()) {
         manager->onTouch(static_cast<std::uint64_t>(touch.touchId), x, y, state);
     }

@@ -1,5 +1,6 @@
 #include "shell/linux/InputScript.h"
 
+#include "engine/core/Id.h"
 #include "shell/linux/KeyMap.h"
 
 #include <charconv>
@@ -24,10 +25,22 @@ bool toDouble(const std::string& text, double& out) {
     return ec == std::errc() && ptr == text.data() + text.size() && std::isfinite(out);
 }
 
+// "120" or "level+40".
+bool parseFrame(const std::string& word, ScriptedEvent& out) {
+    const std::size_t plus = word.find('+');
+    if (plus == std::string::npos) {
+        return toInt(word, out.frame) && out.frame >= 0;
+    }
+    out.scene = word.substr(0, plus);
+    const std::string offset = word.substr(plus + 1);
+    return !out.scene.empty() && !offset.empty() && offset[0] != '+' && offset[0] != '-' && toInt(offset, out.frame) &&
+           out.frame >= 0;
+}
+
 bool parseLine(const std::vector<std::string>& w, ScriptedEvent& out, std::string& why) {
     using Kind = os::Event::Kind;
-    if (!toInt(w[0], out.frame) || out.frame < 0) {
-        why = "frame \"" + w[0] + "\" is not a frame number";
+    if (!parseFrame(w[0], out)) {
+        why = "frame \"" + w[0] + "\" is not a frame number nor SCENE+N";
         return false;
     }
     if (w.size() < 2) {
@@ -223,7 +236,8 @@ std::optional<InputScript> InputScript::parse(const std::string& text, std::stri
             error = "line " + std::to_string(lineNumber) + ": " + why;
             return std::nullopt;
         }
-        if (!script.m_events.empty() && event.frame < script.m_events.back().frame) {
+        if (!script.m_events.empty() && event.scene == script.m_events.back().scene &&
+            event.frame < script.m_events.back().frame) {
             error = "line " + std::to_string(lineNumber) + ": frame goes backwards";
             return std::nullopt;
         }
@@ -255,13 +269,21 @@ std::optional<InputScript> InputScript::load(const std::string& path, std::strin
     return script;
 }
 
-std::vector<os::Event> InputScript::take(std::int64_t frame) {
-    std::vector<os::Event> due;
-    while (m_next < m_events.size() && m_events[m_next].frame <= frame) {
-        due.push_back(m_events[m_next].event);
+bool InputScript::due(const ScriptedEvent& event, std::int64_t frame, const ShownScene* scene) const {
+    if (event.scene.empty()) {
+        return event.frame <= frame;
+    }
+    return scene != nullptr && scene->shown > 0 && scene->id == grelt::Id(event.scene).getId() &&
+           scene->frame + event.frame <= frame;
+}
+
+std::vector<os::Event> InputScript::take(std::int64_t frame, const ShownScene* scene) {
+    std::vector<os::Event> taken;
+    while (m_next < m_events.size() && due(m_events[m_next], frame, scene)) {
+        taken.push_back(m_events[m_next].event);
         ++m_next;
     }
-    return due;
+    return taken;
 }
 
 } // namespace shell

@@ -24,10 +24,25 @@ namespace shell {
 //   FRAME pad accelerometer PAD X Y Z                 (m/s^2 along the pad's axes)
 //   FRAME minimise | restore | close
 //
-// Frames must not go backwards.
+// FRAME is the run's frame number, or SCENE+N: the N-th frame after the
+// scene with that id last showed ("level+40"). Lines are taken in order: a
+// line waits until the one before it was taken, and a line anchored to a
+// scene waits until that scene shows (again, when another one showed since).
+// Frames must not go backwards between lines of the same anchor.
 struct ScriptedEvent {
+    // The frame number, or the offset from the anchor scene's showing.
     std::int64_t frame = 0;
+    // The anchor scene's id text; empty for a plain frame number.
+    std::string scene;
     os::Event event;
+};
+
+// The scene the run shows now, as the game reports it: its id (the hash of
+// its id text) and the frame in which it showed; `shown` counts showings.
+struct ShownScene {
+    std::uint32_t id = 0;
+    std::int64_t frame = 0;
+    std::uint64_t shown = 0;
 };
 
 class InputScript {
@@ -37,11 +52,14 @@ public:
     static std::optional<InputScript> load(const std::string& path, std::string& error);
 
     // The events due before frame `frame`, in script order; each only once.
-    std::vector<os::Event> take(std::int64_t frame);
+    // Lines anchored to a scene wait while no scene (or another) shows.
+    std::vector<os::Event> take(std::int64_t frame, const ShownScene* scene = nullptr);
     bool empty() const { return m_next >= m_events.size(); }
     const std::vector<ScriptedEvent>& events() const { return m_events; }
 
 private:
+    bool due(const ScriptedEvent& event, std::int64_t frame, const ShownScene* scene) const;
+
     std::vector<ScriptedEvent> m_events;
     std::size_t m_next = 0;
 };

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include <json/json.h>
+
 #include "os/HttpSession.h"
 
 namespace shell {
@@ -31,7 +33,16 @@ const char* shellUsage() {
     return "usage: zorva [--bundle DIR] [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
            "             [--scale S] [--profile DIR] [--input FILE] [--server URL] [--trace]\n"
            "             [--engine-sample [--world PATH]] [--show-window NAME]\n"
-           "  --server takes an https:// URL, or http:// to this machine; --profile names a folder.\n";
+           "             [--mission ID [--mission-params JSON]] [--dt S] [--event-log FILE]\n"
+           "             [--exit-on-scene NAME] [--extra-script FILE] [--auto-continue]\n"
+           "  --server takes an https:// URL, or http:// to this machine; --profile names a folder.\n"
+           "  --mission plays a mission of the game data at start-up (--mission-params: a JSON object of\n"
+           "  its extra parameters, such as {\"freehunt_duration\": 120}); --dt fixes every frame's time\n"
+           "  (0 < S <= 1 seconds); --event-log writes \"FRAME SECONDS KIND DETAILS\" lines; --exit-on-scene\n"
+           "  ends the run with status 0 once the scene shows (3 when --frames runs out first);\n"
+           "  --extra-script runs a Squirrel file after data/script/Boot.nut; --auto-continue presses a\n"
+           "  visible continue button half a second after it shows. Input lines may name SCENE+N for\n"
+           "  the N-th frame after the scene showed.\n";
 }
 
 std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& args,
@@ -110,6 +121,43 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
         } else if (arg == "--show-window") {
             if (!value(text)) return std::nullopt;
             options.showWindow = text;
+        } else if (arg == "--mission") {
+            if (!value(text)) return std::nullopt;
+            if (text.empty()) {
+                error = "--mission needs a mission id";
+                return std::nullopt;
+            }
+            options.mission = text;
+        } else if (arg == "--mission-params") {
+            if (!value(text)) return std::nullopt;
+            Json::Value params;
+            Json::CharReaderBuilder builder;
+            std::string why;
+            const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+            if (!reader->parse(text.data(), text.data() + text.size(), &params, &why) || !params.isObject()) {
+                error = "--mission-params needs a JSON object, such as {\"freehunt_duration\": 120}";
+                return std::nullopt;
+            }
+            options.missionParams = text;
+        } else if (arg == "--dt") {
+            if (!value(text)) return std::nullopt;
+            double dt = 0.0;
+            if (!parseDouble(text, dt) || dt <= 0.0 || dt > 1.0) {
+                error = "--dt needs a frame time in seconds above 0 and at most 1, not \"" + text + "\"";
+                return std::nullopt;
+            }
+            options.dt = dt;
+        } else if (arg == "--event-log") {
+            if (!value(text)) return std::nullopt;
+            options.eventLog = text;
+        } else if (arg == "--exit-on-scene") {
+            if (!value(text)) return std::nullopt;
+            options.exitOnScene = text;
+        } else if (arg == "--extra-script") {
+            if (!value(text)) return std::nullopt;
+            options.extraScript = text;
+        } else if (arg == "--auto-continue") {
+            options.autoContinue = true;
         } else {
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;
@@ -120,6 +168,25 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
     std::error_code ec;
     if (worldGiven && !options.engineSample) {
         error = "--world is for the engine sample: add --engine-sample";
+        return std::nullopt;
+    }
+    const bool runnerOptions = !options.mission.empty() || !options.missionParams.empty() || options.dt ||
+                               !options.eventLog.empty() || !options.exitOnScene.empty() ||
+                               !options.extraScript.empty() || options.autoContinue;
+    if (runnerOptions && options.engineSample) {
+        error = "the mission runner's options are for the game, not the engine sample";
+        return std::nullopt;
+    }
+    if (!options.missionParams.empty() && options.mission.empty()) {
+        error = "--mission-params goes with --mission";
+        return std::nullopt;
+    }
+    if (!options.extraScript.empty() && !std::filesystem::is_regular_file(options.extraScript, ec)) {
+        error = "--extra-script needs a file, and " + options.extraScript.string() + " is not one";
+        return std::nullopt;
+    }
+    if (!options.eventLog.empty() && std::filesystem::is_directory(options.eventLog, ec)) {
+        error = "--event-log needs a file, and " + options.eventLog.string() + " is a folder";
         return std::nullopt;
     }
     if (!options.server.empty() && !os::HttpSession::isPermittedUrl(options.server)) {

@@ -22,6 +22,14 @@ struct ShellOptions {
     std::string world = "data/worlds/sample.world";
     std::string server;                      // the game server's URL; empty: offline
     std::string showWindow;                  // a window to open over the first scene
+    // The mission runner (test options of the game):
+    std::string mission;                     // start-up plays this mission
+    std::string missionParams;               // its extra parameters, a JSON object
+    std::optional<double> dt;                // every frame lasts this many seconds
+    std::filesystem::path eventLog;          // one line per event of the run
+    std::string exitOnScene;                 // the run ends well once this scene shows
+    std::filesystem::path extraScript;       // run after the boot script
+    bool autoContinue = false;               // presses the "continue" buttons
     bool trace = false;                      // print lifecycle, touches and frames
     bool noDevice = false;                   // test switch: no Metal device
     bool engineSample = false;               // the engine's sample instead of the game

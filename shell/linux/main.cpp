@@ -1,10 +1,15 @@
 #include <cstdio>
+#include <memory>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <json/json.h>
+
 #include "engine/platform/Platform.h"
 #include "fmod/System.h"
+#include "game/app/EventLog.h"
 #include "game/flow/WindowShowcase.h"
 #include "game/flow/Zorva3dAppDelegate.h"
 #include "shell/linux/AppDelegate.h"
@@ -37,8 +42,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     // Headless runs are recordings for tests and screenshots: fixed 60 Hz
-    // frames, and no sound device is opened.
-    const float frameTime = options->headless ? 1.0f / 60.0f : 0.0f;
+    // frames (or the runner's), and no sound device is opened.
+    const float frameTime = options->dt ? static_cast<float>(*options->dt) : options->headless ? 1.0f / 60.0f : 0.0f;
+    std::unique_ptr<zorva::EventLog> eventLog;
+    if (!options->eventLog.empty()) {
+        eventLog = zorva::EventLog::open(options->eventLog.string(), error);
+        if (!eventLog) {
+            std::fprintf(stderr, "zorva: --event-log: %s\n", error.c_str());
+            return 2;
+        }
+    }
     if (options->headless) {
         FMOD::System::setDefaultOutput(FMOD_OUTPUTTYPE_NOSOUND);
     }
@@ -53,6 +66,19 @@ int main(int argc, char** argv) {
         zorva::Zorva3dAppDelegate& game = zorva::Zorva3dAppDelegate::instance();
         game.setFixedFrameTime(frameTime);
         game.setShowWindow(app.options().showWindow);
+        if (!app.options().mission.empty()) {
+            Json::Value params;
+            if (!app.options().missionParams.empty()) {
+                std::istringstream text(app.options().missionParams);
+                Json::CharReaderBuilder builder;
+                std::string why;
+                Json::parseFromStream(builder, text, &params, &why);  // checked by the option parser
+            }
+            game.setStartMission(app.options().mission, params);
+        }
+        game.setExtraScript(app.options().extraScript.string());
+        game.setAutoContinue(app.options().autoContinue);
+        game.setEventLog(eventLog.get());
         grelt::setAppDelegate(&game);
         // A pad's motion sensor stands in for the device's accelerometer,
         // and the sound output going away is the desktop's interruption.
@@ -68,6 +94,11 @@ int main(int argc, char** argv) {
             }
         });
         app.setStartFailureSource([&game] { return game.failure(); });
+        app.setUsageFailureSource([&game] { return game.failedOnUsage(); });
+        app.setSceneSource([&game] { return shell::AppDelegate::SceneReport{game.shownScene(), game.scenesShown()}; });
+        if (eventLog) {
+            app.setFrameObserver([log = eventLog.get()](std::int64_t frame) { log->setFrame(frame); });
+        }
     }
     return app.run();
 }

@@ -7,17 +7,27 @@
 //   savetool write DOCUMENT RECORD [BUNDLE]
 //                                         writes the record the game would
 //                                         store for the JSON document
+//   savetool export PROFILE [BUNDLE]      prints the saved game of a profile
+//                                         folder (the game's --profile) as
+//                                         the game would save it again
+//   savetool import DOCUMENT PROFILE [BUNDLE]
+//                                         makes the document (JSON or a
+//                                         record) the profile's saved game
 // The game keeps its record in the profile folder as
 // defaults/k6f7277655f61.rec (the key "orwe_a", hex-encoded). BUNDLE is the
 // folder that holds data/ (default: here); the boot script and the game data
 // are loaded from it first, as the game does before it reads a save, and a
 // new game speaks the user's language as the game's would (LANGUAGE, LC_ALL,
 // LC_MESSAGES, LANG).
-// "check" and "write" exit with 1 and one line saying why when the file is
-// refused (not a record or JSON, not version 10, or a value of the wrong
-// type) or cannot be written, and with 2 when the game data cannot load.
+// "check", "write", "export" and "import" exit with 1 and one line saying
+// why when the file is refused (not a record or JSON, not version 10, or a
+// value of the wrong type), missing, or cannot be written, and with 2 when
+// the game data cannot load. "import" replaces the profile's record the way
+// the game saves: whole or not at all.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -33,6 +43,7 @@
 #include "game/online/PlatformServices.h"
 #include "game/state/GameState.h"
 #include "game/state/SaveGameCodec.h"
+#include "os/Profile.h"
 
 namespace zorva {
 namespace {
@@ -83,7 +94,10 @@ bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
     return static_cast<bool>(out);
 }
 
-int run(const std::string& command, const std::string& file, const std::string& output, const std::string& bundle) {
+// The key of the game's own saved game.
+constexpr const char* kSaveKey = "orwe_a";
+
+int run(const std::string& command, std::string file, const std::string& output, const std::string& bundle) {
     grelt::platform::setBundleRoot(bundle);
     grelt::DefaultFileSystem files;
     StandaloneGameData data(files);
@@ -114,6 +128,15 @@ int run(const std::string& command, const std::string& file, const std::string& 
         std::printf("%s\n", grelt::JsonUtils::toString(state.toJson()).c_str());
         return 0;
     }
+    if (command == "export") {
+        os::setProfileFolder(file);
+        file = grelt::platform::recordFile(kSaveKey).string();
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) {
+            std::fprintf(stderr, "savetool: %s: no saved game in this profile\n", file.c_str());
+            return 1;
+        }
+    }
     const Json::Value document = readDocument(file);
     if (document.isNull()) return 1;
     if (!state.fromJson(document)) {
@@ -121,6 +144,16 @@ int run(const std::string& command, const std::string& file, const std::string& 
                              "the wrong type\n",
                      file.c_str(), GameState::kSaveVersion);
         return 1;
+    }
+    if (command == "import") {
+        os::setProfileFolder(output);
+        const std::vector<std::uint8_t> record = encodeSaveDocument(document);
+        if (record.empty()) {
+            std::fprintf(stderr, "savetool: %s: cannot be encoded\n", file.c_str());
+            return 1;
+        }
+        // A failed save says why in one line of its own.
+        return grelt::platform::saveBytes(kSaveKey, record) ? 0 : 1;
     }
     if (command == "write") {
         // The document as given, not as re-saved: a record for a test or for
@@ -145,11 +178,16 @@ int main(int argc, char** argv) {
     if (command == "check" && (argc == 3 || argc == 4)) {
         return zorva::run(command, argv[2], "", argc == 4 ? argv[3] : ".");
     }
-    if (command == "write" && (argc == 4 || argc == 5)) {
+    if ((command == "write" || command == "import") && (argc == 4 || argc == 5)) {
         return zorva::run(command, argv[2], argv[3], argc == 5 ? argv[4] : ".");
+    }
+    if (command == "export" && (argc == 3 || argc == 4)) {
+        return zorva::run(command, argv[2], "", argc == 4 ? argv[3] : ".");
     }
     std::fprintf(stderr, "usage: savetool new [BUNDLE]\n"
                          "       savetool check FILE [BUNDLE]\n"
-                         "       savetool write DOCUMENT RECORD [BUNDLE]\n");
+                         "       savetool write DOCUMENT RECORD [BUNDLE]\n"
+                         "       savetool export PROFILE [BUNDLE]\n"
+                         "       savetool import DOCUMENT PROFILE [BUNDLE]\n");
     return 2;
 }

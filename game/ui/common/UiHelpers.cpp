@@ -6,6 +6,7 @@
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/UiServices.h"
 #include "tb/TBImageWidget.h"
+#include "tb/TBLayout.h"
 #include "tb/TBProgressSpinner.h"
 #include "tb/TBWidgetsAnimationManager.h"
 
@@ -70,6 +71,21 @@ void deleteAllChildren(tb::TBWidget* widget) {
     while (tb::TBWidget* child = widget->GetFirstChild()) {
         widget->RemoveChild(child);
         child->Die();
+    }
+}
+
+void layOutChildren(tb::TBWidget* widget) {
+    if (widget == nullptr) return;
+    if (auto* layout = tb::TBSafeCast<tb::TBLayout>(widget)) {
+        layout->InvalidateLayout(tb::INVALIDATE_LAYOUT_TARGET_ONLY);
+        layout->ValidateLayout();
+    } else {
+        for (tb::TBWidget* child = widget->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+            widget->OnInflateChild(child);
+        }
+    }
+    for (tb::TBWidget* child = widget->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+        layOutChildren(child);
     }
 }
 

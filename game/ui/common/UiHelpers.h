@@ -33,6 +33,11 @@ tb::TBSkinImage* addNotificationIcon(tb::TBWidget* widget);
 void setNotificationIcon(tb::TBWidget* widget, bool show);
 // Every child dies; nothing for a null widget.
 void deleteAllChildren(tb::TBWidget* widget);
+// Places the widget's children anew for its current size, as its parent
+// places freshly inflated children (by gravity and preferred size; layouts
+// line theirs up), and theirs in turn. A layout file inflated into a widget
+// that had no size yet comes out right after this.
+void layOutChildren(tb::TBWidget* widget);
 
 // "HH:MM:SS", hours not wrapped at 24 (90000 is "25:00:00"); negative
 // counts keep their signs in each field, as integer division leaves them.

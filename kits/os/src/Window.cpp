@@ -24,7 +24,7 @@ namespace {
 
 // The mouse is one touch with a fixed id; fingers keep SDL's ids, offset so
 // they cannot meet the mouse's.
-constexpr std::int64_t kMouseTouchId = 1;
+constexpr std::int64_t kMouseTouchId = Event::kMouseTouchId;
 constexpr std::int64_t kFingerTouchBase = 1000;
 
 } // namespace
@@ -296,6 +296,17 @@ std::vector<Event> Window::pollEvents() {
         }
     }
     return events;
+}
+
+void Window::setPointerCaptured(bool captured) {
+    SDL_SetWindowGrab(m_state->window, captured ? SDL_TRUE : SDL_FALSE);
+    SDL_ShowCursor(captured ? SDL_DISABLE : SDL_ENABLE);
+    if (captured) {
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(m_state->window, &w, &h);
+        SDL_WarpMouseInWindow(m_state->window, w / 2, h / 2);
+    }
 }
 
 } // namespace os

@@ -84,6 +84,11 @@ TEST_F(GameDatabaseTest, MissionsKeepScriptOrderAndTheFirstOfASharedIdIsFound) {
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->getUiDescription(), "first");
     EXPECT_EQ(found->m_location, grelt::Id("loc_a"));
+    // Across locations: the same first one, and every mission in order.
+    EXPECT_EQ(database().findMission(grelt::Id("m1")), found);
+    EXPECT_EQ(database().findMission(grelt::Id("nothing_by_this_name")), nullptr);
+    ASSERT_EQ(database().getAllMissions().size(), 3u);
+    EXPECT_EQ(database().getAllMissions()[2]->getUiDescription(), "third");
 }
 
 TEST_F(GameDatabaseTest, ASharedMissionOutlivesTheDatabase) {

@@ -114,6 +114,19 @@ TEST_F(MissionDescriptionTest, ResourceListsAndAvailabilityWhenScriptsMisbehave)
     }
 }
 
+TEST_F(MissionDescriptionTest, TheSceneVisualIsATableOrNothing) {
+    ScriptValue visual;
+    EXPECT_TRUE(build("mission({ function scene_visual() { return { grelt_world = id + \".world\" }; } })")
+                    .sceneVisual(visual));
+    EXPECT_EQ(visual.get("grelt_world").toText(), "m1.world") << "called with the mission as this";
+    for (const char* changes : {"{}", "{ scene_visual = 3 }", "{ function scene_visual() { throw \"broken\"; } }",
+                                "{ function scene_visual() { return [\"x.world\"]; } }",
+                                "{ function scene_visual() { return null; } }"}) {
+        ScriptValue none;
+        EXPECT_FALSE(build(std::string("mission(") + changes + ")").sceneVisual(none)) << changes;
+    }
+}
+
 TEST_F(MissionDescriptionTest, UiDescriptionIsEmptyWhenItCannotBeHad) {
     EXPECT_EQ(build("mission({ ui_descr = null })").getUiDescription(), "");
     EXPECT_EQ(build("mission({ function ui_descr() { throw \"x\"; } })").getUiDescription(), "");

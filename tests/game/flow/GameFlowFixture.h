@@ -29,7 +29,7 @@ protected:
         std::filesystem::remove_all(profile);
         os::setProfileFolder(profile);
         FMOD::System::setDefaultOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
-        startEngine(screenWidth, 48);
+        startEngine(screenWidth, screenHeight);
     }
 
     void TearDown() override {
@@ -59,8 +59,9 @@ protected:
         return frames;
     }
 
-    // The screen is 48 pixels high; fixtures may widen it.
+    // Fixtures may change the screen's size before SetUp.
     int screenWidth = 64;
+    int screenHeight = 48;
     std::filesystem::path profile;
     std::unique_ptr<GameRoot> root;
     std::unique_ptr<GameController> game;

@@ -157,6 +157,25 @@ TEST_F(VisualComponentTest, RecordsExistOnlyForIdsTheFactoryKnows) {
     EXPECT_FALSE(processor.has(ship));
 }
 
+TEST_F(VisualComponentTest, AnEventForAnEntityWithoutVisualsIsOverAtTheNextUpdate) {
+    const grelt::Entity wreck(grelt::Entity::make(3, 1));
+    int first = 0;
+    int second = 0;
+    processor.sendEvent(wreck, VisualsEvent::START_DEATH, [&] {
+        ++first;
+        processor.sendEvent(wreck, VisualsEvent::EXPLODE, [&] { ++second; });
+    });
+    processor.sendEvent(wreck, VisualsEvent::ENGINES_OFF);
+    EXPECT_EQ(first, 0) << "not in the call";
+    processor.update(kFrame);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0) << "one sent from a callback waits for the next update";
+    processor.update(kFrame);
+    processor.update(kFrame);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+}
+
 TEST_F(VisualComponentTest, RecordsRemovedDuringTheUpdateWalkSkipNoOtherRecord) {
     std::vector<grelt::Entity> ships;
     for (const char* skin : {"a", "b", "c"}) {
@@ -210,6 +229,7 @@ public:
 class FlagExplosions final : public NullExplosionManager {
 public:
     void makeGlow(const glm::vec3&) override { ++glows; }
+    grelt::Entity makeExplosion(const ExplosionBuilder&) override { return grelt::Entity(); }
     int glows = 0;
 };
 class FlagEnvironment final : public ILevelVisualEnvironment {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Id.h"
 #include "shell/linux/KeyMap.h"
 
 namespace shell {
@@ -67,6 +68,8 @@ TEST(InputScript, MalformedLinesNameTheLine) {
         "0 mouse left down 1 1",  "0 mouse right press 1 1", "0 mouse move 1",
         "0 mouse wheel", "0 mouse wheel 1e9", "0 mouse",
         "0 audio interruption", "0 audio interruption paused", "0 audio glitch began",
+        "level+ minimise", "+3 minimise", "level+-1 minimise", "level++1 minimise",
+        "level+5 minimise\nlevel+4 restore",
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::string error;
@@ -133,6 +136,33 @@ TEST(InputScript, AudioInterruptionsBeginAndEnd) {
     EXPECT_TRUE(events[0].down);
     EXPECT_EQ(events[1].kind, Kind::AudioInterruption);
     EXPECT_FALSE(events[1].down);
+}
+
+TEST(InputScript, LinesAnchoredToASceneWaitForItAndTheLinesBefore) {
+    std::string error;
+    auto script = InputScript::parse("level+2 key down Space\n"
+                                     "level+2 key up Space\n"
+                                     "0 minimise\n"  // a plain frame after an anchored line waits its turn
+                                     "main_menu+0 restore\n"
+                                     "level+1 close\n",
+                                     error);
+    ASSERT_TRUE(script) << error;
+    const ShownScene menu{grelt::Id("main_menu").getId(), 0, 1};
+    const ShownScene level{grelt::Id("level").getId(), 10, 2};
+    EXPECT_TRUE(script->take(5).empty()) << "no scene reported: anchored lines wait";
+    EXPECT_TRUE(script->take(20, &menu).empty());
+    EXPECT_TRUE(script->take(11, &level).empty());
+    const auto atLevel = script->take(12, &level);
+    ASSERT_EQ(atLevel.size(), 3u) << "both level+2 lines and the minimise behind them";
+    EXPECT_EQ(atLevel[2].kind, Kind::Minimise);
+    EXPECT_TRUE(script->take(13, &level).empty()) << "main_menu+0 waits for the menu";
+    const ShownScene menuAgain{grelt::Id("main_menu").getId(), 30, 3};
+    ASSERT_EQ(script->take(30, &menuAgain).size(), 1u);
+    EXPECT_TRUE(script->take(40, &menuAgain).empty());
+    const ShownScene levelAgain{grelt::Id("level").getId(), 50, 4};
+    EXPECT_TRUE(script->take(50, &levelAgain).empty());
+    ASSERT_EQ(script->take(51, &levelAgain).size(), 1u);
+    EXPECT_TRUE(script->empty());
 }
 
 TEST(InputScript, MissingFileIsAnError) {

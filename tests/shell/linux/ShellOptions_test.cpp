@@ -45,6 +45,19 @@ TEST(ShellOptions, DefaultsAndEveryOption) {
     ASSERT_TRUE(shown) << error;
     EXPECT_EQ(shown->showWindow, "save_game");
 
+    auto runner = parseShellOptions({"--mission", "ss_flamy_freehunt", "--mission-params", "{\"freehunt_duration\": 120}",
+                                     "--dt", "0.05", "--event-log", "log.txt", "--exit-on-scene", "main_menu",
+                                     "--auto-continue"},
+                                    "/repo", error);
+    ASSERT_TRUE(runner) << error;
+    EXPECT_EQ(runner->mission, "ss_flamy_freehunt");
+    EXPECT_EQ(runner->missionParams, "{\"freehunt_duration\": 120}");
+    EXPECT_EQ(runner->dt, 0.05);
+    EXPECT_EQ(runner->eventLog, "log.txt");
+    EXPECT_EQ(runner->exitOnScene, "main_menu");
+    EXPECT_TRUE(runner->autoContinue);
+    EXPECT_FALSE(plain->dt) << "measured frames unless asked";
+
     auto local = parseShellOptions({"--server", "http://127.0.0.1:8080/api/"}, "/repo", error);
     ASSERT_TRUE(local) << error;
     EXPECT_EQ(local->server, "http://127.0.0.1:8080/api/");
@@ -82,6 +95,19 @@ TEST(ShellOptions, BadCommandLinesAreRefusedWithAReason) {
         {{"--world", "data/worlds/sample.world"}, "--engine-sample"},
         {{"--profile", file}, "is a file"},
         {{"--input", folder}, "is a folder"},
+        {{"--mission", ""}, "--mission needs"},
+        {{"--mission", "m", "--mission-params", "{\"freehunt_duration\": "}, "--mission-params"},
+        {{"--mission", "m", "--mission-params", "[1, 2]"}, "--mission-params needs a JSON object"},
+        {{"--mission-params", "{}"}, "goes with --mission"},
+        {{"--dt", "0"}, "--dt"},
+        {{"--dt", "-0.05"}, "--dt"},
+        {{"--dt", "2"}, "--dt"},
+        {{"--dt", "fast"}, "--dt"},
+        {{"--mission", "m", "--engine-sample"}, "not the engine sample"},
+        {{"--auto-continue", "--engine-sample"}, "not the engine sample"},
+        {{"--extra-script", folder}, "--extra-script needs a file"},
+        {{"--extra-script", (scratch / "missing.nut").string()}, "--extra-script needs a file"},
+        {{"--event-log", folder}, "is a folder"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -154,8 +154,31 @@ TEST_F(SavetoolTest, WritesAndChecksTheRecordTheGameStores) {
     EXPECT_NE(unwritable.err.find("cannot be written"), std::string::npos) << unwritable.err;
 }
 
+// A profile's saved game out and in, as the game keeps it under --profile.
+TEST_F(SavetoolTest, ExportsAndImportsTheSavedGameOfAProfileFolder) {
+    const fs::path profile = scratch_ / "profile";
+    const ToolRun none = savetool("export '" + profile.string() + "' " + bundle());
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("no saved game"), std::string::npos) << none.err;
+
+    const fs::path document = write("money.json", R"({"ver": 10, "m_softCurrency": 4242})");
+    const ToolRun imported = savetool("import '" + document.string() + "' '" + profile.string() + "' " + bundle());
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_TRUE(fs::is_regular_file(profile / "defaults" / "k6f7277655f61.rec"));
+    const ToolRun exported = savetool("export '" + profile.string() + "' " + bundle());
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(grelt::JsonUtils::fromString(exported.out)["m_softCurrency"].asInt64(), 4242);
+
+    // A refused document leaves the saved game as it was.
+    const ToolRun refused = savetool("import '" + write("old.json", R"({"ver": 9})").string() + "' '" +
+                                     profile.string() + "' " + bundle());
+    EXPECT_EQ(refused.status, 1);
+    const ToolRun still = savetool("export '" + profile.string() + "' " + bundle());
+    EXPECT_EQ(grelt::JsonUtils::fromString(still.out)["m_softCurrency"].asInt64(), 4242);
+}
+
 TEST_F(SavetoolTest, AWrongCommandLineShowsTheUsage) {
-    for (const char* arguments : {"", "load x", "check", "new a b", "write onlyone"}) {
+    for (const char* arguments : {"", "load x", "check", "new a b", "write onlyone", "export", "import onlyone"}) {
         const ToolRun run = savetool(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_NE(run.err.find("usage"), std::string::npos) << arguments;

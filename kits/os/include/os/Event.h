@@ -23,6 +23,9 @@ struct Event {
         Close,            // the window is closed: terminate
         AudioInterruption, // down: the sound output went away (began) or came back (ended)
     };
+    // The mouse's left button is the touch of this id; fingers on a touch
+    // screen have others.
+    static constexpr std::int64_t kMouseTouchId = 1;
     // The shell's touch phases, numbered as the input manager takes them.
     enum class Phase : std::uint8_t { Ended = 0, Began = 1, Moved = 2, Cancelled = 3 };
 

@@ -32,6 +32,10 @@ public:
     int refreshRate() const;
     // Everything that happened since the last call.
     std::vector<Event> pollEvents();
+    // While captured the pointer is hidden and cannot leave the window (a
+    // game steering with it); it starts at the window's centre. Released, it
+    // is the user's again.
+    void setPointerCaptured(bool captured);
 
 private:
     Window() = default;

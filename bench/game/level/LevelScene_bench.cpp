@@ -1,0 +1,107 @@
+// The first battle, headless, through the same view controller and game
+// delegate as the program started with --mission: from launching the engine
+// to the level's first frame (start-up, the level's packages, its world, the
+// player's ship and interface), and one frame of the running level (the
+// fighters' AI, physics, the HUD and drawing at 320 x 180).
+
+#include <filesystem>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+#include <json/value.h>
+
+#include "engine/controller/EngineController.h"
+#include "engine/core/Allocator.h"
+#include "engine/platform/Platform.h"
+#include "fmod/System.h"
+#include "game/app/GlobalIds.h"
+#include "game/flow/GameController.h"
+#include "game/flow/Zorva3dAppDelegate.h"
+#include "game/scenes/GameScene.h"
+#include "os/Profile.h"
+#include "shell/linux/GameViewController.h"
+
+namespace {
+
+constexpr const char* kMission = "ss_flamy_battle_1";
+
+class LevelRun {
+public:
+    explicit LevelRun(benchmark::State& state) : m_state(state) {
+        grelt::platform::setBundleRoot(GRELT_SOURCE_DIR);
+        m_profile = std::filesystem::temp_directory_path() / "zorva_level_bench";
+        std::filesystem::remove_all(m_profile);
+        os::setProfileFolder(m_profile);
+        FMOD::System::setDefaultOutput(FMOD_OUTPUTTYPE_NOSOUND);
+        game().setFixedFrameTime(1.0f / 60.0f);
+        game().setStartMission(kMission, Json::Value(Json::objectValue));
+        grelt::setAppDelegate(&game());
+    }
+    ~LevelRun() { std::filesystem::remove_all(m_profile); }
+
+    static zorva::Zorva3dAppDelegate& game() { return zorva::Zorva3dAppDelegate::instance(); }
+
+    // Launches the game and draws until the level's first frame is drawn;
+    // false (with the reason given to the benchmark) when it never shows.
+    bool launch() {
+        grelt::createAllocator();
+        m_controller = std::make_unique<shell::GameViewController>();
+        if (!m_controller->viewDidLoad(static_cast<int>(m_state.range(0)), static_cast<int>(m_state.range(1)), 1.0)) {
+            m_state.SkipWithError("the game did not start");
+            return false;
+        }
+        while (!inLevel()) {
+            if (game().controller() == nullptr || ++m_frames > 100000) {
+                m_state.SkipWithError("the level was not reached");
+                return false;
+            }
+            m_controller->view()->draw();
+        }
+        m_controller->view()->draw();  // the level's first frame
+        return true;
+    }
+    void frame() { m_controller->view()->draw(); }
+    void stop() {
+        game().onAppEnded();
+        grelt::stopEngine();
+        m_controller.reset();
+        grelt::destroyAllocator();
+    }
+    std::int64_t frames() const { return m_frames; }
+
+private:
+    static bool inLevel() {
+        const zorva::GameController* controller = game().controller();
+        return controller != nullptr && controller->isSceneActive() && controller->getScene() != nullptr &&
+               controller->getScene()->getId() == zorva::LEVEL;
+    }
+
+    benchmark::State& m_state;
+    std::filesystem::path m_profile;
+    std::unique_ptr<shell::GameViewController> m_controller;
+    std::int64_t m_frames = 0;
+};
+
+void BM_LaunchToTheFirstLevelFrame(benchmark::State& state) {
+    LevelRun run(state);
+    for (auto _ : state) {
+        if (!run.launch()) break;
+        state.PauseTiming();
+        run.stop();
+        state.ResumeTiming();
+    }
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(run.frames()), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_LaunchToTheFirstLevelFrame)->Args({320, 180})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OneLevelFrame(benchmark::State& state) {
+    LevelRun run(state);
+    if (!run.launch()) return;
+    // The fighters close in and start firing before the frames are timed.
+    for (int i = 0; i < 600; ++i) run.frame();
+    for (auto _ : state) run.frame();
+    run.stop();
+}
+BENCHMARK(BM_OneLevelFrame)->Args({320, 180})->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <json/value.h>
+
+#include "engine/core/Entity.h"
+#include "engine/core/NonCopyable.h"
+#include "game/level/MissionResult.h"
+
+namespace zorva {
+
+class LevelScene;
+class MissionDescription;
+class PlayerComponentProcessor;
+class ShipMovementComponentProcessor;
+struct PlayerShipControlsState;
+
+// The driver of one mission inside the level scene: it decides when the
+// intro is over, what the player's input does, when the mission is decided
+// and what it yields. The modes derive from it (battle, mining); the base
+// holds what they share: the mission, the scene, the player's ship, the
+// state, the ship's movement and player processors, the steering of the
+// ship from the controls and the destruction of the ship.
+//
+// What a mode leaves behind to run later (world timers, posted tasks, the
+// visuals' completion callbacks) is wrapped by whileAlive, so it does
+// nothing once the mode is gone: the level scene deletes the mode in the
+// frame the mission ends, while such work may still be queued.
+class GameMode : public grelt::NonCopyable {
+public:
+    // Only ever moves forward along intro, running, outro, finished (mining
+    // may go from running to finished); constructed is overwritten by every
+    // mode's constructor.
+    enum class State : std::int32_t { INTRO = 0, RUNNING = 1, OUTRO = 2, FINISHED = 3, CONSTRUCTED = 4 };
+
+    using Factory = std::function<std::unique_ptr<GameMode>(std::shared_ptr<const MissionDescription> mission,
+                                                            LevelScene* scene, grelt::Entity player)>;
+
+    GameMode(std::shared_ptr<const MissionDescription> mission, LevelScene* scene, grelt::Entity player);
+    virtual ~GameMode();
+
+    virtual MissionResult getResult() const = 0;
+    virtual void onUpdate(const PlayerShipControlsState& controls) = 0;
+
+    // The mode of the mission's type; null for a type without one (the level
+    // then runs until it is left).
+    static std::unique_ptr<GameMode> create(std::shared_ptr<const MissionDescription> mission, LevelScene* scene,
+                                            grelt::Entity player);
+
+    // The one way a mission starts: announces it (MissionStarted) and asks
+    // for the "level" scene with the mission and a copy of the extra
+    // parameters (an object, or null). A scene change already running drops
+    // the request; the announcement has been made all the same.
+    static void launchMission(std::shared_ptr<const MissionDescription> mission, const Json::Value& extraParameters);
+
+    State getState() const { return m_state; }
+    const std::shared_ptr<const MissionDescription>& getMission() const { return m_mission; }
+    grelt::Entity getPlayer() const { return m_player; }
+
+    // The steering of the player's ship from a controls state, once a frame;
+    // nothing once the ship has no movement (after playerDestroy).
+    void applyControls(float steerX, float steerY, bool throttleChanged, std::int32_t throttle, bool boost);
+    // The ship is lost: it takes no more damage, the controls go, it dies
+    // and explodes through its visuals, then stays hidden and inert.
+    void playerDestroy();
+
+    // The steering curve: past 0.98 a deflection grows to its square root.
+    static float shapeSteering(float value);
+
+protected:
+    void setState(State state) { m_state = state; }
+    LevelScene* scene() const { return m_scene; }
+    ShipMovementComponentProcessor* movement() const { return m_movement; }
+    PlayerComponentProcessor* playerProcessor() const { return m_playerProcessor; }
+
+    // The function, made harmless once this mode is deleted.
+    std::function<void()> whileAlive(std::function<void()> work) const;
+
+private:
+    void onDeathAnimationDone();
+    void onExplosionDone();
+
+    std::shared_ptr<const MissionDescription> m_mission;
+    LevelScene* m_scene;
+    State m_state = State::CONSTRUCTED;
+    grelt::Entity m_player;
+    ShipMovementComponentProcessor* m_movement = nullptr;
+    PlayerComponentProcessor* m_playerProcessor = nullptr;
+    // Whoever holds a weak copy can tell whether the mode still lives.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace zorva

@@ -1,0 +1,472 @@
+#include "game/level/LevelScene.h"
+
+#include <cstdio>
+#include <map>
+
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/controller/EngineController.h"
+#include "engine/particles/ParticleSystemComponentProcessor.h"
+#include "engine/physics/PhysicsComponentProcessor.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/scene/StaticMeshComponentProcessor.h"
+#include "engine/world/TagComponentProcessor.h"
+#include "engine/world/World.h"
+#include "game/app/DataComponentProcessor.h"
+#include "game/app/Events.h"
+#include "game/app/GameFlow.h"
+#include "game/app/GameServices.h"
+#include "game/app/GameSounds.h"
+#include "game/app/GameWorlds.h"
+#include "game/app/GlobalIds.h"
+#include "game/app/SpriteUtils.h"
+#include "game/database/GameDatabase.h"
+#include "game/database/MissionDescription.h"
+#include "game/database/PlayerShipDescription.h"
+#include "game/database/WeaponDescription.h"
+#include "game/gameplay/AIComponentProcessor.h"
+#include "game/gameplay/GoodsComponentProcessor.h"
+#include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/MissileLauncherComponentProcessor.h"
+#include "game/gameplay/PlayerComponentProcessor.h"
+#include "game/gameplay/ShipMovementComponentProcessor.h"
+#include "game/gameplay/VisualComponentProcessor.h"
+#include "game/gameplay/WeaponComponentProcessor.h"
+#include "game/online/ServerAccessor.h"
+#include "game/state/GameState.h"
+#include "game/state/PlayerInventory.h"
+#include "game/state/ShipUpgradeState.h"
+#include "game/ui/controls/PlayerShipControlsState.h"
+#include "game/ui/common/HudNotification.h"
+#include "game/ui/level/LevelUi.h"
+#include "game/visuals/LevelVisualEnvironment.h"
+#include "game/visuals/PlayerShipCamera.h"
+
+namespace zorva {
+
+namespace {
+
+const grelt::Id kPlayerBullet("player_bullet");
+const grelt::Id kPlayerVisuals("player");
+const grelt::Id kAiComponent("ai");
+constexpr grelt::Id kMaxSpeed{"max_speed"};
+constexpr const char* kFreeHuntRay = "data/materials/freehunt_ray_vfx.mtl";
+constexpr const char* kFreeHuntGlow = "data/vfx/death_star_glow.vfx";
+constexpr const char* kMissionCompleteScene = "mission_complete_scene";
+
+// The parameters of an upgrade level the game state does not know yet.
+struct Upgrades {
+    const ShipUpgradeState* state = nullptr;
+    std::int32_t level(std::int32_t param) const { return state != nullptr ? state->getLevelForParam(param) : 1; }
+    std::int32_t skin() const { return state != nullptr ? state->getCurrentSkin() : 0; }
+};
+
+Upgrades upgradesOf(const GameState& state, grelt::Id ship) { return Upgrades{state.getShipUpgradeState(ship)}; }
+
+const PlayerShipDescription* currentShip(const GameState* state) {
+    const GameDatabase* database = services().database;
+    return state != nullptr && database != nullptr ? database->getPlayerShip(state->getPlayerShip()) : nullptr;
+}
+
+// Euler angles in degrees, as glm turns them into a rotation: each halved
+// in radians, composed x, y, z.
+glm::quat orientationOf(const glm::vec3& degrees) { return glm::quat(glm::radians(degrees)); }
+
+template <class P>
+P* levelProcessor(grelt::World& world) {
+    return world.findProcessor<P>();
+}
+
+} // namespace
+
+SceneDescription LevelScene::description() {
+    SceneDescription scene;
+    scene.id = LEVEL;
+    scene.name = "level";
+    scene.make = [](const std::shared_ptr<SceneCreationParams>& params) {
+        return std::make_unique<LevelScene>(params);
+    };
+    return scene;
+}
+
+LevelScene::LevelScene(const std::shared_ptr<SceneCreationParams>& params, GameMode::Factory modes)
+    : GameScene(LEVEL), m_modes(std::move(modes)) {
+    if (const auto* level = dynamic_cast<const LevelCreationParams*>(params.get())) {
+        m_params.mission = level->mission;
+        m_params.extraParameters = level->extraParameters;
+    }
+}
+
+LevelScene::~LevelScene() {
+    if (m_listening && grelt::svc().isInitialized() && grelt::svc().world() != nullptr) {
+        grelt::svc().world()->timeManager().unregisterTimeListener(this);
+    }
+    m_waitingCinematic.reset();
+    m_cinematicCallback = nullptr;
+    m_cinematic.reset();
+    m_playerCamera.reset();
+    m_mode.reset();
+    m_environment.reset();
+    m_ui.reset();
+    if (m_loading && grelt::svc().isInitialized()) {
+        grelt::svc().resourceManager().flushLoading();
+        grelt::svc().resourceManager().unloadPackage(m_resources);
+    }
+}
+
+grelt::Id LevelScene::getMissionId() const { return m_params.mission != nullptr ? m_params.mission->m_id : grelt::Id(); }
+
+LevelVisualEnvironment* LevelScene::getVisualEnvironment() const { return m_environment.get(); }
+
+void LevelScene::fail(std::string why) {
+    if (m_failure.empty()) m_failure = std::move(why);
+}
+
+// ---- loading ----------------------------------------------------------------
+
+void LevelScene::loadResources() {
+    collectResources();
+    if (!m_failure.empty()) {
+        return;
+    }
+    m_loading = grelt::svc().resourceManager().loadPackageAsync(m_resources);
+}
+
+void LevelScene::collectResources() {
+    const MissionDescription* mission = m_params.mission.get();
+    if (mission == nullptr) {
+        fail("the level was asked for without a mission");
+        return;
+    }
+    m_resources.clear();
+    loadPackageManifest(kLevelCommonPackage, m_resources);
+    const GameState* state = services().gameState;
+    const bool hq = state != nullptr && state->isHighQualityGraphics();
+    if (mission->m_type == MissionType::BATTLE) {
+        loadPackageManifest(kBattlePackage, m_resources);
+        if (hq) loadPackageManifest(kBattleHqPackage, m_resources);
+    } else if (mission->m_type == MissionType::MINING) {
+        loadPackageManifest(kMiningPackage, m_resources);
+        if (hq) loadPackageManifest(kMiningHqPackage, m_resources);
+    }
+    if (mission->m_kind == MissionKind::FREE_HUNT) {
+        m_resources.emplace_back(kFreeHuntRay);
+        m_resources.emplace_back(kFreeHuntGlow);
+    }
+    for (std::string& path : mission->listResources()) m_resources.push_back(std::move(path));
+
+    const PlayerShipDescription* ship = currentShip(state);
+    if (ship == nullptr) {
+        fail("mission " + mission->m_idText + ": the player's ship has no description in the game data");
+        return;
+    }
+    m_resources.push_back(ship->getModel(upgradesOf(*state, state->getPlayerShip()).skin()));
+
+    ScriptValue visual;
+    if (!mission->sceneVisual(visual)) {
+        fail("mission " + mission->m_idText + ": its scene_visual() is missing, fails or gives no table");
+        return;
+    }
+    ScriptValue world;
+    if (!visual.find("grelt_world", world) || world.type() != OT_STRING || world.toText().empty()) {
+        fail("mission " + mission->m_idText + ": its scene_visual() names no grelt_world");
+        return;
+    }
+    m_sceneVisual = visual.object();
+    m_worldFile = world.toText();
+    m_resources.push_back(m_worldFile);
+}
+
+// ---- the level's start ------------------------------------------------------
+
+void LevelScene::onResourcesLoaded() {
+    if (GameSounds* sounds = services().sounds) sounds->playMusic("");
+    if (!m_failure.empty()) {
+        leaveForTheMenu();
+        return;
+    }
+    createLevelWorld();
+    grelt::World& world = *grelt::svc().world();
+    if (btDiscreteDynamicsWorld* physics = world.physics<grelt::PhysicsComponentProcessor>().getPhysicsWorld()) {
+        physics->setGravity(btVector3(0, 0, 0));
+    }
+    createPlayer();
+    if (!m_failure.empty()) {
+        leaveForTheMenu();
+        return;
+    }
+    addAiDriver();
+    // The mission's world is read once the AI driver is there, so the
+    // fighters it places fly.
+    if (!grelt::svc().loadWorld(m_worldFile)) {
+        fail("mission " + m_params.mission->m_idText + ": " + m_worldFile + " is missing or cannot be loaded");
+        leaveForTheMenu();
+        return;
+    }
+    armTheWorldsEnemies();
+
+    m_playerCamera = std::make_shared<PlayerShipCamera>(m_player);
+    m_playerCamera->setPosition(glm::vec3(0.0f));
+    world.setCamera(m_playerCamera);
+
+    m_ui = std::make_unique<LevelUi>(m_params.mission, m_params.extraParameters);
+
+    m_environment = std::make_unique<LevelVisualEnvironment>(world, ScriptValue(m_sceneVisual));
+    if (auto* visuals = levelProcessor<VisualComponentProcessor>(world)) {
+        visuals->setLevelEnvironment(m_environment.get());
+    }
+
+    if (m_modes) m_mode = m_modes(m_params.mission, this, m_player);
+
+    world.timeManager().registerTimeListener(this);
+    m_listening = true;
+    grelt::ParticleSystemComponentProcessor::useConstantStep(kParticleStep);
+    m_missionSeconds = 0.0f;
+
+    const Json::Value& replaying = m_params.extraParameters.isObject() ? m_params.extraParameters["replaying"]
+                                                                       : Json::Value::nullSingleton();
+    logAnalyticsEvent("mission_started", {{"id", m_params.mission->m_idText},
+                                          {"type", analyticsType()},
+                                          {"kind", analyticsKind()},
+                                          {"replaying", replaying.isBool() && replaying.asBool() ? "1" : "0"}});
+}
+
+std::string LevelScene::analyticsType() const { return m_params.mission->getKindName(); }
+
+std::string LevelScene::analyticsKind() const { return m_params.mission->getTypeName(); }
+
+void LevelScene::createPlayer() {
+    GameState* state = services().gameState;
+    const MissionDescription& mission = *m_params.mission;
+    const PlayerShipDescription* ship = currentShip(state);
+    if (ship == nullptr) {
+        fail("mission " + mission.m_idText + ": the player's ship has no description in the game data");
+        return;
+    }
+    const Upgrades upgrades = upgradesOf(*state, state->getPlayerShip());
+    const std::int32_t skin = upgrades.skin();
+    grelt::World& world = *grelt::svc().world();
+    m_player = world.spawnFromFile(ship->getModel(skin));
+    if (!m_player) {
+        fail("mission " + mission.m_idText + ": the ship model " + ship->getModel(skin) + " cannot be made");
+        return;
+    }
+    auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
+    graph.setPosition(m_player, mission.m_initialPlayerPosition);
+    graph.setOrientation(m_player, orientationOf(mission.m_initialPlayerOrientation));
+
+    auto* player = levelProcessor<PlayerComponentProcessor>(world);
+    auto* movement = levelProcessor<ShipMovementComponentProcessor>(world);
+    if (player != nullptr) player->setPlayer(m_player);
+    const float thrust = mission.m_type == MissionType::MINING ? ship->m_miningThrust : ship->m_defaultThrust;
+    if (movement != nullptr) {
+        movement->add(m_player);
+        movement->setThrust(m_player, thrust);
+        movement->setMaxSpeed(m_player, ship->m_maxSpeed);
+    }
+    if (auto* visuals = levelProcessor<VisualComponentProcessor>(world)) {
+        visuals->add(m_player, kPlayerVisuals, Json::Value());
+    }
+    graph.setName(m_player, ENTITY_NAME_PLAYER);
+    if (auto* goods = levelProcessor<GoodsComponentProcessor>(world)) {
+        goods->add(m_player);
+        goods->setCargoCapacity(m_player, static_cast<std::int32_t>(ship->getCargo(upgrades.level(7), skin)));
+    }
+    if (player != nullptr) {
+        float boostTime = ship->getAccelerationTime(upgrades.level(3));
+        if (mission.m_kind == MissionKind::EXPLORATION) boostTime *= 2.0f;
+        player->initAcceleration(boostTime, ship->getAccelerationRestoreTime(upgrades.level(1)),
+                                 ship->getAccelerationThrust(upgrades.level(2), skin), thrust);
+    }
+    if (auto* health = levelProcessor<HealthComponentProcessor>(world)) {
+        health->add(m_player, ship->getShields(upgrades.level(0), skin));
+    }
+    if (mission.m_type == MissionType::BATTLE && state->m_playerInventory != nullptr) {
+        const PlayerEquipment& equipment = state->m_playerInventory->getEquipment();
+        if (auto* weapons = levelProcessor<WeaponComponentProcessor>(world)) {
+            std::size_t slot = 0;
+            for (const UniquePlayerItem& item : equipment.getItemsOfType(ItemType::PRIMARY_WEAPON)) {
+                weapons->setWeapon(m_player, item.m_name, slot++, kPlayerBullet, item.m_upgradeLevel);
+            }
+        }
+        const std::vector<UniquePlayerItem> secondary = equipment.getItemsOfType(ItemType::SECONDARY_WEAPON);
+        const GameDatabase* database = services().database;
+        const WeaponDescription* launcher =
+            secondary.size() == 1 && database != nullptr ? database->getWeapon(secondary.front().m_name) : nullptr;
+        auto* launchers = levelProcessor<MissileLauncherComponentProcessor>(world);
+        if (launcher != nullptr && launchers != nullptr) {
+            launchers->add(m_player, launcher->getMissileLauncherUpgrade(secondary.front().m_upgradeLevel),
+                           kPlayerBullet, glm::vec3(0.0f, -1.0f, 1.0f));
+        }
+    }
+    auto& tags = world.tags<grelt::TagComponentProcessor>();
+    tags.add(m_player, NPC_TEAM_PLAYER);
+    tags.add(m_player, grelt::Id("PLAYER_TAG"));
+}
+
+void LevelScene::addAiDriver() {
+    grelt::World& world = *grelt::svc().world();
+    world.addProcessor(std::make_unique<AIComponentProcessor>(world, m_player));
+    world.registerEntityComponentLoader(kAiComponent, std::make_unique<AIComponentLoader>());
+}
+
+void LevelScene::armTheWorldsEnemies() {
+    grelt::World& world = *grelt::svc().world();
+    auto* ai = levelProcessor<AIComponentProcessor>(world);
+    if (ai == nullptr) return;
+    auto* movement = levelProcessor<ShipMovementComponentProcessor>(world);
+    auto* values = levelProcessor<DataComponentProcessor>(world);
+    // The enemy ships the level's world places fly as those spawned in the
+    // level do: at the top speed their data gives, hunting the player's side.
+    for (const grelt::Entity enemy : world.tags<grelt::TagComponentProcessor>().getEntitiesWithTag(NPC_ENEMY_TAG)) {
+        if (!ai->has(enemy)) continue;
+        if (movement != nullptr && values != nullptr && movement->has(enemy)) {
+            movement->setMaxSpeed(enemy, values->getFloat(enemy, kMaxSpeed, 0.0f));
+        }
+        ai->setTargetsTag(enemy, NPC_TEAM_PLAYER);
+    }
+}
+
+// ---- a level that cannot be played --------------------------------------------
+
+void LevelScene::leaveForTheMenu() {
+    std::fprintf(stderr, "zorva: %s; back to the main menu\n", m_failure.c_str());
+    // The switch that made this scene is still running: the way out goes at
+    // the start of the next engine update.
+    grelt::svc().timeManager().enqueueForNextUpdate([] {
+        if (GameFlow* flow = services().flow) flow->gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(false));
+    });
+}
+
+// ---- every frame --------------------------------------------------------------
+
+void LevelScene::onUpdate() {
+    if (m_ui == nullptr) {
+        return;
+    }
+    const float dt = grelt::svc().timer().getFrameDelta(grelt::Timer::Channel::Game);
+    // The world (and with it this listener) stands still while the game is
+    // paused, so this is the time played.
+    m_missionSeconds += dt;
+    const PlayerShipControlsState controls = m_ui->getControlsState();
+    if (m_environment != nullptr) m_environment->update(dt);
+    if (m_cinematic != nullptr) {
+        m_cinematic->update(dt);
+        if (m_cinematic->isCompleted()) completeCinematic();
+    }
+    if (m_mode != nullptr) {
+        m_mode->onUpdate(controls);
+        if (m_mode != nullptr) {
+            const GameMode::State state = m_mode->getState();
+            if (state == GameMode::State::OUTRO) {
+                m_ui->setUiVisible(false);
+                m_ui->controlsEnabled = false;
+            } else if (state == GameMode::State::FINISHED) {
+                endLevel();
+            }
+        }
+    }
+    if (m_ui != nullptr) m_ui->centerObjectivesLayout();
+}
+
+bool LevelScene::completeCinematic() {
+    m_ui->setUiVisible(true);
+    m_ui->controlsEnabled = true;
+    m_cinematic.reset();
+    std::function<void()> callback = std::move(m_cinematicCallback);
+    m_cinematicCallback = nullptr;
+    if (callback) callback();
+    // A script's cinematic that waited for this one comes next, unless the
+    // callback has installed another already.
+    if (m_waitingCinematic != nullptr && m_cinematic == nullptr) {
+        setCinematic(std::move(m_waitingCinematic), nullptr);
+    }
+    return true;
+}
+
+void LevelScene::setCinematic(std::unique_ptr<MissionCinematic> cinematic, std::function<void()> onCompleted) {
+    HudNotification::hide();
+    m_cinematic = std::move(cinematic);
+    m_cinematicCallback = std::move(onCompleted);
+    if (m_ui != nullptr) {
+        m_ui->setUiVisible(false);
+        m_ui->controlsEnabled = false;
+    }
+}
+
+void LevelScene::playScriptCinematic(std::unique_ptr<MissionCinematic> cinematic) {
+    if (m_cinematic != nullptr && m_cinematicCallback) {
+        m_waitingCinematic = std::move(cinematic);
+        return;
+    }
+    setCinematic(std::move(cinematic), nullptr);
+}
+
+void LevelScene::enableControls(bool enabled) {
+    if (m_ui != nullptr) m_ui->controlsEnabled = enabled;
+}
+
+void LevelScene::setUiVisible(bool visible) {
+    if (m_ui != nullptr) m_ui->setUiVisible(visible);
+}
+
+std::string LevelScene::formatMissionTime(float seconds) {
+    const int t = static_cast<int>(seconds);
+    return std::to_string(t / 60) + ":" + std::to_string(t % 60);
+}
+
+void LevelScene::endLevel() {
+    if (m_ended) return;
+    m_ended = true;
+    m_ui->setUiVisible(false);
+    m_ui->controlsEnabled = false;
+    const MissionResult result = m_mode->getResult();
+    events::MissionComplete event;
+    event.mission = m_params.mission;
+    event.won = result.won;
+    event.loot = std::make_shared<Inventory>(result.loot);
+    event.xp = result.xp;
+    event.soft = result.soft;
+    event.explorationContainers = result.explorationContainers;
+    logAnalyticsEvent("mission_completed", {{"id", m_params.mission->m_idText},
+                                            {"type", analyticsType()},
+                                            {"kind", analyticsKind()},
+                                            {"won", result.won ? "1" : "0"},
+                                            {"time", formatMissionTime(m_missionSeconds)}});
+    publish(event);
+    m_mode.reset();
+    grelt::World& world = *grelt::svc().world();
+    world.staticMesh<grelt::StaticMeshComponentProcessor>().enableRender(false);
+    utils::createBlackback();
+    if (GameFlow* flow = services().flow) flow->setPaused(true);
+    grelt::svc().timeManager().enqueueForNextUpdate([event] {
+        auto params = std::make_shared<MissionCompleteSceneCreationParams>();
+        params->mission = event.mission;
+        params->loot = event.loot;
+        params->xp = event.xp;
+        params->soft = event.soft;
+        params->won = event.won;
+        params->explorationContainers = event.explorationContainers;
+        if (GameFlow* flow = services().flow) flow->gotoSceneImmediately(grelt::Id(kMissionCompleteScene), params);
+    });
+}
+
+// ---- the end --------------------------------------------------------------------
+
+void LevelScene::onDestroy() {
+    if (m_listening && grelt::svc().world() != nullptr) {
+        grelt::svc().world()->timeManager().unregisterTimeListener(this);
+    }
+    m_listening = false;
+    m_mode.reset();
+    if (m_loading) {
+        m_loading = false;
+        grelt::ResourceManager& resources = grelt::svc().resourceManager();
+        resources.flushLoading();
+        resources.unloadPackage(m_resources);
+    }
+}
+
+} // namespace zorva

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Entity.h"
+#include "engine/core/ITimeListener.h"
+#include "game/level/GameMode.h"
+#include "game/level/MissionCinematic.h"
+#include "game/scenes/SceneCreationParams.h"
+#include "game/scenes/SceneRegistry.h"
+#include "sqrat/Object.h"
+
+namespace zorva {
+
+class LevelUi;
+class LevelVisualEnvironment;
+class PlayerShipCamera;
+struct PlayerShipControlsState;
+
+namespace events {
+struct MissionComplete;
+}
+
+// The scene in which one mission is played ("level"). It loads the
+// mission's resources (the level packages, what the mission lists, the
+// player's ship model and the world the mission's scene-visual table names),
+// then builds the level: the gameplay world, the player's ship, the AI
+// driver, the follow camera, the level interface, the visual environment and
+// the game mode. Each frame it reads the controls, advances the effects, the
+// one cinematic it may hold and the mode; when the mode has finished it
+// reports the result, blacks the screen out, pauses the game and changes to
+// the mission-complete scene.
+//
+// A mission it cannot build (no scene-visual table or world, a world that
+// does not load, a ship the game data does not know) is told in one line
+// and left for the main menu; nothing of the player's is changed.
+class LevelScene final : public GameScene, public grelt::ITimeListener {
+public:
+    static constexpr const char* kLevelCommonPackage = "data/packages/level_common.package";
+    static constexpr const char* kBattlePackage = "data/packages/battle.package";
+    static constexpr const char* kBattleHqPackage = "data/packages/battle_hq.package";
+    static constexpr const char* kMiningPackage = "data/packages/mining.package";
+    static constexpr const char* kMiningHqPackage = "data/packages/mining_hq.package";
+    static constexpr float kParticleStep = 1.0f / 30.0f;
+
+    // "level": no music of its own (it stops what plays when it starts),
+    // built with the factory's modes.
+    static SceneDescription description();
+
+    explicit LevelScene(const std::shared_ptr<SceneCreationParams>& params,
+                        GameMode::Factory modes = &GameMode::create);
+    ~LevelScene() override;
+
+    void loadResources() override;
+    void onResourcesLoaded() override;
+    void onDestroy() override;
+    void onUpdate() override;
+
+    // Replaces the held cinematic at once (its callback is dropped
+    // uncalled), hides the interface and takes the controls away until the
+    // new one completes.
+    void setCinematic(std::unique_ptr<MissionCinematic> cinematic, std::function<void()> onCompleted);
+    // A mission script's cinematic, installed as setCinematic does with no
+    // callback; while a cinematic whose completion a mode waits for is
+    // running, it waits for that one to complete (the mode would otherwise
+    // never hear of its intro's end), and a later script cinematic replaces
+    // a waiting one.
+    void playScriptCinematic(std::unique_ptr<MissionCinematic> cinematic);
+    void enableControls(bool enabled);
+    void setUiVisible(bool visible);
+
+    grelt::Id getMissionId() const;
+    const std::shared_ptr<const MissionDescription>& getMission() const { return m_params.mission; }
+    const LevelCreationParams& getCreationParams() const { return m_params; }
+    LevelUi* getUi() const { return m_ui.get(); }
+    grelt::Entity getPlayer() const { return m_player; }
+    const std::shared_ptr<PlayerShipCamera>& getPlayerCamera() const { return m_playerCamera; }
+    LevelVisualEnvironment* getVisualEnvironment() const;
+    GameMode* getGameMode() const { return m_mode.get(); }
+    MissionCinematic* getCinematic() const { return m_cinematic.get(); }
+    const std::vector<std::string>& getResourceList() const { return m_resources; }
+    const std::string& getWorldFile() const { return m_worldFile; }
+    // Game time played, pauses left out.
+    float getMissionSeconds() const { return m_missionSeconds; }
+    // Why the level could not be built; empty when it was.
+    const std::string& getFailure() const { return m_failure; }
+
+    // "minutes:seconds" of whole seconds, without leading zeros (65 s is
+    // "1:5").
+    static std::string formatMissionTime(float seconds);
+
+private:
+    void collectResources();
+    void createPlayer();
+    void addAiDriver();
+    void armTheWorldsEnemies();
+    void endLevel();
+    void fail(std::string why);
+    void leaveForTheMenu();
+    bool completeCinematic();
+    std::string analyticsType() const;
+    std::string analyticsKind() const;
+
+    std::vector<std::string> m_resources;
+    bool m_loading = false;
+    grelt::Entity m_player;
+    std::string m_worldFile;
+    Sqrat::Object m_sceneVisual;
+    std::unique_ptr<LevelUi> m_ui;
+    std::unique_ptr<LevelVisualEnvironment> m_environment;
+    std::unique_ptr<GameMode> m_mode;
+    LevelCreationParams m_params;
+    std::shared_ptr<PlayerShipCamera> m_playerCamera;
+    std::unique_ptr<MissionCinematic> m_cinematic;
+    std::function<void()> m_cinematicCallback;
+    // A script's cinematic waiting for the running one.
+    std::unique_ptr<MissionCinematic> m_waitingCinematic;
+    float m_missionSeconds = 0.0f;
+    GameMode::Factory m_modes;
+    std::string m_failure;
+    bool m_listening = false;
+    bool m_ended = false;
+};
+
+} // namespace zorva

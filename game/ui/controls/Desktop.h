@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+#include "game/ui/controls/AmmoCounters.h"
+#include "game/ui/controls/IPlayerShipControls.h"
+
+namespace zorva::controls {
+
+// Mouse and keyboard: the pointer's offset from the screen's centre steers
+// (the arrow keys add a full deflection each), the left button or Space
+// fires, the right button or F launches a missile and E a probe on release,
+// Shift boosts and the wheel works the throttle. The touch layout is hidden;
+// the missile and probe counters stay on screen. While active the platform
+// hides and confines the pointer; on pause it is freed.
+class Desktop : public IPlayerShipControls {
+public:
+    // Engine key codes: letters are 22 to 47, the arrows 62 to 65; 75 is
+    // the key that speeds up the engine's free-fly camera (Shift here).
+    static constexpr int kKeySpace = 4;
+    static constexpr int kKeyE = 26;
+    static constexpr int kKeyF = 27;
+    static constexpr int kKeyLeft = 62;
+    static constexpr int kKeyRight = 63;
+    static constexpr int kKeyUp = 64;
+    static constexpr int kKeyDown = 65;
+    static constexpr int kKeyBoost = 75;
+
+    void init(ControlsHost* host) override;
+    void onResume() override;
+    void onPause() override;
+    PlayerShipControlsState getState(float frameTime) override;
+
+private:
+    AmmoCounters m_ammo;
+    std::int32_t m_throttle = 100;
+};
+
+} // namespace zorva::controls

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zorva {
+
+// The player's input of one frame, from the active control scheme to the
+// game mode; all zero or false is the neutral state. The level interface
+// clamps the steering to [-1, 1]; the invert-vertical setting is applied by
+// those who read it, not here. The two launches are one-shot: true in one
+// frame's state only.
+struct PlayerShipControlsState {
+    // Right positive.
+    float steerX = 0.0f;
+    // Up positive.
+    float steerY = 0.0f;
+    bool fire = false;
+    bool launchMissile = false;
+    bool boost = false;
+    bool launchProbe = false;
+    // `throttle` holds a new value this frame.
+    bool throttleChanged = false;
+    // Percent, 0 to 100; read only when throttleChanged.
+    std::int32_t throttle = 0;
+    // The player worked the throttle control (swipe, wheel, button) this frame.
+    bool throttleAdjusted = false;
+};
+
+} // namespace zorva

@@ -1,0 +1,77 @@
+#include "game/ui/level/LevelHud.h"
+
+#include <cmath>
+
+#include "game/state/GameState.h"
+#include "game/ui/common/UiServices.h"
+#include "game/ui/controls/PlayerShipControlsState.h"
+#include "game/ui/level/LevelUi.h"
+
+namespace zorva {
+
+LevelHud::LevelHud(LevelUi* ui) : m_ui(ui) {
+    layoutCenterParts();
+    tb::TBWidget* hud = m_ui != nullptr ? m_ui->getHudRoot() : nullptr;
+    m_aim.Set(hud != nullptr ? hud->GetWidgetByID(tb::TBID("aim_image")) : nullptr);
+    m_crosshairRadius = m_aim.Get() != nullptr ? 0.5f * static_cast<float>(m_aim->GetRect().w) : 0.0f;
+    m_crosshair = glm::vec2(static_cast<float>(ui::screenWidth()), static_cast<float>(ui::screenHeight())) * 0.5f;
+}
+
+LevelHud::~LevelHud() = default;
+
+void LevelHud::layoutCenterParts() {
+    tb::TBWidget* hud = m_ui != nullptr ? m_ui->getHudRoot() : nullptr;
+    if (hud == nullptr) return;
+    tb::TBWidget* left = hud->GetWidgetByID(tb::TBID("hud_center_left_part"));
+    tb::TBWidget* right = hud->GetWidgetByID(tb::TBID("hud_center_right_part"));
+    const float w = static_cast<float>(ui::screenWidth());
+    const float h = static_cast<float>(ui::screenHeight());
+    const float b = 0.59f * h;
+    auto place = [&](tb::TBWidget* part, bool isLeft) {
+        if (part == nullptr || part->GetRect().h <= 0) return;
+        const tb::TBRect& r = part->GetRect();
+        // The part keeps its shape at 0.59 of the screen's height.
+        const int c = static_cast<int>(static_cast<float>(r.w) / (static_cast<float>(r.h) / b));
+        const int x = isLeft ? static_cast<int>(w * 0.5f - 1.6f * static_cast<float>(c))
+                             : static_cast<int>(w * 0.5f + 1.6f * static_cast<float>(c) - static_cast<float>(c));
+        const int y = (static_cast<int>(h) - static_cast<int>(b)) / 2;
+        part->SetRect(tb::TBRect(x, y, c, static_cast<int>(b)));
+    };
+    place(left, true);
+    place(right, false);
+    if (left != nullptr && right != nullptr) {
+        m_areaSize = glm::vec2(static_cast<float>(right->GetRect().x - left->GetRect().x + right->GetRect().w -
+                                                  ui::dp(18)),
+                               static_cast<float>(left->GetRect().h));
+    }
+}
+
+glm::vec2 LevelHud::updateAim(const PlayerShipControlsState& state) {
+    const GameState* settings = ui::gameState();
+    const float sensitivity = settings != nullptr ? settings->getSensitivity() : 0.5f;
+    const bool invert = settings != nullptr && settings->getInvertVertical();
+    const float k = ui::gameFrameSeconds() * 2.45f * (sensitivity + 0.6f);
+    m_smoothedSteering += (glm::vec2(state.steerX, state.steerY) - m_smoothedSteering) * k;
+    const glm::vec2 half = 0.5f * 0.9f * m_areaSize;
+    glm::vec2 offset = m_smoothedSteering * half;
+    if (half.x > 0.0f && half.y > 0.0f) {
+        const float ex = offset.x / half.x;
+        const float ey = offset.y / half.y;
+        if (ex * ex + ey * ey > 1.0f) {
+            const float a = std::atan2(offset.y, offset.x);
+            offset = glm::vec2(half.x * std::cos(a), half.y * std::sin(a));
+        }
+    }
+    const float w = static_cast<float>(ui::screenWidth());
+    const float h = static_cast<float>(ui::screenHeight());
+    m_crosshair = glm::vec2(offset.x + w * 0.5f, (invert ? offset.y : -offset.y) + h * 0.5f);
+    return m_crosshair;
+}
+
+void LevelHud::setAimState(int state) {
+    if (state == m_aimState) return;
+    if (m_aim.Get() != nullptr) m_aim->SetState(tb::WIDGET_STATE_SELECTED, state == 0);
+    m_aimState = state;
+}
+
+} // namespace zorva

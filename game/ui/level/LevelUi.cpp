@@ -1,0 +1,371 @@
+#include "game/ui/level/LevelUi.h"
+
+#include <algorithm>
+
+#include "engine/controller/EngineController.h"
+#include "engine/gui/GuiManager.h"
+#include "engine/platform/Platform.h"
+#include "engine/world/World.h"
+#include "game/app/DataComponentProcessor.h"
+#include "game/app/Events.h"
+#include "game/app/GameServices.h"
+#include "game/app/GameSounds.h"
+#include "game/app/GlobalIds.h"
+#include "game/database/MissionDescription.h"
+#include "game/online/Accelerometer.h"
+#include "game/online/ServerAccessor.h"
+#include "game/scenes/SceneCreationParams.h"
+#include "game/state/GameState.h"
+#include "game/ui/common/FreehuntEliteEnemyWidget.h"
+#include "game/ui/common/HudNotification.h"
+#include "game/ui/common/InformationPopup.h"
+#include "game/ui/common/UiHelpers.h"
+#include "game/ui/common/UiServices.h"
+#include "game/ui/controls/Desktop.h"
+#include "game/ui/controls/Joystick.h"
+#include "game/ui/controls/Tilt.h"
+#include "game/ui/controls/Touch.h"
+#include "game/ui/level/LevelHud.h"
+#include "game/ui/level/PlainLevelHud.h"
+#include "tb/TBWindow.h"
+
+namespace zorva {
+
+namespace {
+
+const grelt::Id kFirstStoryMission("ss_flamy_battle_1");
+
+GameFlow* flow() { return services().flow; }
+
+bool gamePaused() {
+    const GameFlow* game = flow();
+    return game != nullptr ? game->isPaused() : ui::worldPaused();
+}
+
+void setGamePaused(bool paused) {
+    if (GameFlow* game = flow()) game->setPaused(paused);
+}
+
+// The mission again, with these extra parameters, at the next engine update.
+void relaunchLater(std::shared_ptr<const MissionDescription> mission, Json::Value extraParameters) {
+    ui::postToEngine([mission = std::move(mission), extra = std::move(extraParameters)] {
+        if (GameFlow* game = flow()) game->launchMission(mission, extra);
+    });
+}
+
+std::string missionIdText(const MissionDescription* mission) { return mission != nullptr ? mission->m_idText : ""; }
+
+} // namespace
+
+// The in-level pause menu: continue, leave, retry and (when the options
+// window is installed) options. It pauses the game and hides the HUD while
+// it is up and undoes both when it goes, unless they were so before it.
+class PauseMenuPopup final : public tb::TBWindow {
+public:
+    TBOBJECT_SUBCLASS(PauseMenuPopup, tb::TBWindow);
+
+    explicit PauseMenuPopup(LevelUi* ui) : m_ui(ui), m_wasPaused(gamePaused()) {}
+
+    ~PauseMenuPopup() override {
+        if (m_ui != nullptr && m_ui->m_pauseMenu.Get() == this) m_ui->m_pauseMenu.Set(nullptr);
+    }
+
+    // The level interface is going first.
+    void forgetUi() { m_ui = nullptr; }
+
+    bool OnEvent(const tb::TBWidgetEvent& ev) override {
+        if (ev.type != tb::EVENT_TYPE_CLICK || ev.target == nullptr) {
+            return tb::TBWindow::OnEvent(ev);
+        }
+        const tb::TBID& id = ev.target->GetID();
+        if (id == tb::TBID("btn_continue")) {
+            Die();
+            return true;
+        }
+        if (id == tb::TBID("btn_leave")) {
+            confirm("YOU_SURE_ABANDON_MISSION", [mission = mission()] {
+                logAnalyticsEvent("mission_dropped", {{"id", missionIdText(mission.get())}});
+                ui::postToEngine([] {
+                    GameFlow* game = flow();
+                    if (game == nullptr) return;
+                    const GameState* state = ui::gameState();
+                    if (state != nullptr && state->isMissionComplete(kFirstStoryMission)) {
+                        game->gotoScene(HANGAR, nullptr);
+                    } else {
+                        game->gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(false));
+                    }
+                });
+            });
+            return true;
+        }
+        if (id == tb::TBID("btn_retry")) {
+            confirm("YOU_SURE_RETRY_MISSION", [mission = mission(), extra = extraParameters()] {
+                logAnalyticsEvent("mission_restarted", {{"id", missionIdText(mission.get())}});
+                relaunchLater(mission, extra);
+            });
+            return true;
+        }
+        if (id == tb::TBID("btn_options") && services().optionsWindow) {
+            services().optionsWindow(0, [mission = mission(), extra = extraParameters()](grelt::Id language) {
+                GameState* state = ui::gameState();
+                if (state == nullptr || language.empty() || language == state->m_languageId) return;
+                state->setLanguageId(language);
+                // The level starts again in the new language, with the same
+                // options (a free hunt keeps its duration).
+                relaunchLater(mission, extra);
+            });
+            return true;
+        }
+        return tb::TBWindow::OnEvent(ev);
+    }
+
+    void OnDie() override {
+        if (m_ui != nullptr && m_hidUi && !m_ui->isUiVisible()) m_ui->setUiVisible(true);
+        if (!m_wasPaused) setGamePaused(false);
+        tb::TBWindow::OnDie();
+    }
+
+    void setHidUi() { m_hidUi = true; }
+
+private:
+    std::shared_ptr<const MissionDescription> mission() const {
+        return m_ui != nullptr ? m_ui->getMission() : nullptr;
+    }
+    Json::Value extraParameters() const { return m_ui != nullptr ? m_ui->getExtraParameters() : Json::Value(); }
+
+    static void confirm(const char* key, std::function<void()> onOk) {
+        InformationPopup* popup = InformationPopup::createConfirmationWithKey(tb::TBID(key));
+        if (tb::TBWidget* ok = popup->GetWidgetByID(tb::TBID("btn_ok"))) ok->SetSkinBg(tb::TBID("TBButton"));
+        popup->onOk = std::move(onOk);
+    }
+
+    bool m_hidUi = false;
+    LevelUi* m_ui;
+    bool m_wasPaused;
+};
+
+LevelUi::LevelUi(const std::shared_ptr<const MissionDescription>& mission, const Json::Value& extraParameters)
+    : m_windows(std::make_unique<WindowsStack>()), m_mission(mission), m_extraParameters(extraParameters) {
+    if (grelt::svc().isInitialized()) {
+        grelt::GuiManager& gui = grelt::svc().guiManager();
+        // A skin that could not be read in full keeps what it could; the HUD
+        // still works without its looks.
+        gui.loadSkin(kDefaultSkin, kGameplaySkin);
+    }
+    loadHud();
+    m_controlKind = chooseControlKind();
+    m_controls = createControls(m_controlKind);
+    m_controls->onResume();
+    m_npcDestroyed = subscribe<events::NpcShipWillBeDestroyed>(
+        [](const events::NpcShipWillBeDestroyed&) { HudNotification::hide(); });
+    m_simpleEvents = subscribe<events::SimpleEvent>(this, &LevelUi::onSimpleEvent);
+    tb::TBWidgetListener::AddGlobalListener(this);
+    utils::fadeInWidget(m_hudRoot.Get(), 2, 200.0);
+    if (tb::TBWidget* objectives = m_objectivesLayout.Get()) {
+        const tb::TBRect& r = objectives->GetRect();
+        objectives->SetRect(tb::TBRect(r.x, r.y, static_cast<int>(0.7f * static_cast<float>(ui::screenHeight())), r.h));
+    }
+    if (GameFlow* game = flow()) game->addLifecycleListener(this);
+}
+
+LevelUi::~LevelUi() {
+    if (GameFlow* game = flow()) game->removeLifecycleListener(this);
+    m_missileWarning.stop();
+    tb::TBWidgetListener::RemoveGlobalListener(this);
+    m_npcDestroyed.unsubscribe();
+    m_simpleEvents.unsubscribe();
+    // Windows that outlive the interface (the GUI root goes after the scene)
+    // must not call back into it.
+    if (auto* menu = tb::TBSafeCast<PauseMenuPopup>(m_pauseMenu.Get())) menu->forgetUi();
+    if (auto* elite = tb::TBSafeCast<FreehuntEliteEnemyWidget>(m_eliteEnemyWidget.Get())) elite->onClose = nullptr;
+    if (m_controls != nullptr) m_controls->onPause();
+    m_controls.reset();
+    m_hud.reset();
+    m_windows.reset();
+}
+
+MissionKind LevelUi::getMissionKind() const { return m_mission != nullptr ? m_mission->m_kind : MissionKind::MAIN; }
+
+void LevelUi::loadHud() {
+    auto* hud = new tb::TBWidget;
+    hud->SetGravity(tb::WIDGET_GRAVITY_ALL);
+    hud->SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
+    m_hudRoot.Set(hud);
+    const bool mining = m_mission != nullptr && m_mission->m_type == MissionType::MINING;
+    ui::loadLayout(hud, mining ? kMiningHud : kBattleHud);
+    utils::layOutChildren(hud);
+    m_hud = std::make_unique<PlainLevelHud>(this);
+    if (tb::TBWidget* root = ui::guiRoot()) {
+        root->AddChild(hud);
+    }
+    m_objectivesLayout.Set(hud->GetWidgetByID(tb::TBID("layout_objectives_main")));
+}
+
+int LevelUi::chooseControlKind() const {
+    if (ui::hasGameControllers()) return GAMEPAD;
+    if (grelt::platform::touchScreenUsed()) return TOUCH;
+    const GameState* state = ui::gameState();
+    const Accelerometer* sensor = services().accelerometer;
+    if (state != nullptr && state->m_tiltControls && sensor != nullptr && sensor->isAvailable()) return TILT;
+    return DESKTOP;
+}
+
+std::unique_ptr<IPlayerShipControls> LevelUi::createControls(int kind) {
+    std::unique_ptr<IPlayerShipControls> controls;
+    switch (kind) {
+    case DESKTOP: controls = std::make_unique<controls::Desktop>(); break;
+    case GAMEPAD: controls = std::make_unique<controls::Joystick>(); break;
+    case TILT: controls = std::make_unique<controls::Tilt>(); break;
+    default: controls = std::make_unique<controls::Touch>(); break;
+    }
+    controls->init(this);
+    return controls;
+}
+
+void LevelUi::refreshControlScheme() {
+    const int kind = chooseControlKind();
+    if (kind == m_controlKind) return;
+    m_controlKind = kind;
+    std::unique_ptr<IPlayerShipControls> next = createControls(kind);
+    m_controls->onPause();
+    m_controls = std::move(next);
+    m_controls->onResume();
+}
+
+PlayerShipControlsState LevelUi::getControlsState() {
+    PlayerShipControlsState state;
+    const float frameTime = ui::gameFrameSeconds();
+    if (controlsEnabled && m_controls != nullptr) {
+        state = m_controls->getState(frameTime);
+        state.steerX = std::clamp(state.steerX, -1.0f, 1.0f);
+        state.steerY = std::clamp(state.steerY, -1.0f, 1.0f);
+    }
+    if (m_hud != nullptr) m_hud->update(state);
+    return state;
+}
+
+void LevelUi::centerObjectivesLayout() {
+    tb::TBWidget* objectives = m_objectivesLayout.Get();
+    tb::TBWidget* parent = objectives != nullptr ? objectives->GetParent() : nullptr;
+    if (parent == nullptr) return;
+    const tb::TBRect& own = objectives->GetRect();
+    const tb::TBRect& area = parent->GetRect();
+    objectives->SetRect(tb::TBRect(area.x + (area.w - own.w) / 2, area.y + (area.h - own.h) / 2, own.w, own.h));
+}
+
+void LevelUi::setUiVisible(bool visible) {
+    if (visible == m_uiVisible) return;
+    const tb::WIDGET_VISIBILITY shown = visible ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_INVISIBLE;
+    if (m_hudRoot.Get() != nullptr) m_hudRoot->SetVisibility(shown);
+    if (m_hud != nullptr) m_hud->setVisible(visible);
+    if (m_eliteEnemyWidget.Get() != nullptr) m_eliteEnemyWidget->SetVisibility(shown);
+    m_uiVisible = visible;
+}
+
+bool LevelUi::isPauseMenuOpen() const { return m_pauseMenu.Get() != nullptr && !m_pauseMenu->GetIsDying(); }
+
+void LevelUi::openPauseMenu() {
+    tb::TBWidget* root = ui::guiRoot();
+    if (isPauseMenuOpen() || root == nullptr) return;
+    auto* menu = new PauseMenuPopup(this);
+    ui::loadLayout(menu, kPauseMenu);
+    menu->SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
+    menu->SetSkinBg(tb::TBID("PauseMenuDimmerMain"));
+    root->AddChild(menu);
+    utils::layOutChildren(menu);
+    if (m_uiVisible) {
+        setUiVisible(false);
+        menu->setHidUi();
+    }
+    menu->SetID(tb::TBID(kPauseMenuId));
+    m_pauseMenu.Set(menu);
+    // Enter and Escape, and a pad's A, reach the menu.
+    if (tb::TBWidget* go = menu->GetWidgetByID(tb::TBID("btn_continue"))) go->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
+    if (!services().optionsWindow) {
+        // The options window joins with the menu screens; until then there
+        // is no button for it.
+        if (tb::TBWidget* options = menu->GetWidgetByID(tb::TBID("btn_options"))) {
+            options->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
+            utils::layOutChildren(menu);
+        }
+    }
+    setGamePaused(true);
+    if (m_controls != nullptr) m_controls->onPause();
+}
+
+bool LevelUi::OnWidgetInvokeEvent(tb::TBWidget* /*widget*/, const tb::TBWidgetEvent& ev) {
+    if (ev.type == tb::EVENT_TYPE_CLICK && ev.target != nullptr && ev.target->GetID() == tb::TBID("btn_pause")) {
+        openPauseMenu();
+        return true;
+    }
+    return false;
+}
+
+bool LevelUi::OnWidgetDying(tb::TBWidget* widget) {
+    if (widget != nullptr && widget->GetID() == tb::TBID(kPauseMenuId)) {
+        pauseMenuClosed();
+    }
+    return false;
+}
+
+void LevelUi::pauseMenuClosed() {
+    refreshControlScheme();
+    if (m_controls != nullptr) m_controls->onResume();
+    *m_pauseMenuJustClosed = true;
+    ui::postToEngine([closed = std::weak_ptr<bool>(m_pauseMenuJustClosed)] {
+        if (const std::shared_ptr<bool> flag = closed.lock()) *flag = false;
+    });
+}
+
+bool LevelUi::mayOpenOnRequest() const { return m_windows->empty() && !gamePaused() && !*m_pauseMenuJustClosed; }
+
+void LevelUi::onAppPaused() {
+    if (m_windows->empty() && !gamePaused()) openPauseMenu();
+    if (m_controls != nullptr) m_controls->onPause();
+}
+
+void LevelUi::onSimpleEvent(const events::SimpleEvent& event) {
+    namespace ids = events::simple_event;
+    switch (event.id) {
+    case ids::MISSILE_VOLLEY_AT_PLAYER:
+        if (!m_missileWarning) m_missileWarning = LoopingSound(kMissileWarning);
+        break;
+    case ids::BOOST_BROKE_MISSILE_LOCK:
+        if (m_missileWarning) {
+            m_missileWarning.stop();
+            GameSounds::playSound(kMissileDone);
+        }
+        break;
+    case ids::NO_MISSILE_AT_PLAYER_LEFT:
+        m_missileWarning.stop();
+        break;
+    case ids::PAUSE_REQUESTED:
+    case ids::BACK_RELEASED:
+        if (mayOpenOnRequest()) openPauseMenu();
+        break;
+    case ids::GAMEPAD_CONNECTED:
+    case ids::GAMEPAD_DISCONNECTED:
+        openPauseMenu();
+        break;
+    case ids::PLAYER_SHIP_DESTROYED:
+        HudNotification::hide();
+        break;
+    default:
+        break;
+    }
+}
+
+void LevelUi::showNewEliteEnemyWidget(grelt::Entity entity) {
+    if (m_eliteEnemyWidget.Get() != nullptr) return;
+    const char* icon = nullptr;
+    grelt::World* world = grelt::svc().isInitialized() ? grelt::svc().world() : nullptr;
+    if (auto* data = world != nullptr ? world->findProcessor<DataComponentProcessor>() : nullptr) {
+        icon = data->getString(entity, grelt::Id("enemy_widget_icon_path"));
+    }
+    auto* widget = new FreehuntEliteEnemyWidget(icon);
+    m_eliteEnemyWidget.Set(widget);
+    widget->onClose = [this] { m_eliteEnemyWidget.Set(nullptr); };
+    if (!m_uiVisible) widget->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);
+}
+
+} // namespace zorva

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <memory>
+
+#include <json/value.h>
+
+#include "engine/core/Entity.h"
+#include "engine/core/NonCopyable.h"
+#include "game/app/EventBus.h"
+#include "game/app/GameFlow.h"
+#include "game/app/LoopingSound.h"
+#include "game/ui/common/WindowsStack.h"
+#include "game/ui/controls/ControlsHost.h"
+#include "game/ui/controls/IPlayerShipControls.h"
+#include "tb/TBWidget.h"
+#include "tb/TBWidgetListener.h"
+
+namespace zorva {
+
+class LevelHud;
+class MissionDescription;
+
+namespace events {
+struct NpcShipWillBeDestroyed;
+struct SimpleEvent;
+} // namespace events
+
+// Everything the player sees and touches in a level: the gameplay skin, the
+// mission's HUD in a full-screen HUD root, the control scheme and the pause
+// menu. The level scene makes exactly one when the level starts and asks it
+// for the controls state first thing every frame. It opens the pause menu
+// on the HUD's pause button, the pad's menu button, the back button
+// (Escape), when a game pad comes or goes, and when the application
+// resigns; it keeps the missile warning's loop; and it chooses the control
+// scheme anew whenever the pause menu closes: a game pad, else the touch
+// controls when a touch screen was used, else tilt when it is on and there
+// is an accelerometer, else the desktop's mouse and keys.
+class LevelUi final : public grelt::NonCopyable,
+                      public tb::TBWidgetListener,
+                      public IAppLifecycleListener,
+                      public ControlsHost {
+public:
+    enum ControlKind : int { DESKTOP = 0, TOUCH = 1, GAMEPAD = 2, TILT = 3 };
+
+    static constexpr const char* kDefaultSkin = "data/gui/skins/default/skin.tb.txt";
+    static constexpr const char* kGameplaySkin = "data/gui/skins/gameplay/skin.tb.txt";
+    static constexpr const char* kBattleHud = "data/gui/gameplay/hud_battle.tb.txt";
+    static constexpr const char* kMiningHud = "data/gui/gameplay/hud_mining.tb.txt";
+    static constexpr const char* kPauseMenu = "data/gui/gameplay/gameplay_pause.tb.txt";
+    static constexpr const char* kPauseMenuId = "PauseMenuPopup";
+    static constexpr const char* kMissileWarning = "event:/Gameplay/missile_warning";
+    static constexpr const char* kMissileDone = "event:/Gameplay/missile_done";
+
+    LevelUi(const std::shared_ptr<const MissionDescription>& mission, const Json::Value& extraParameters);
+    ~LevelUi() override;
+
+    // The neutral state while the controls are disabled; the HUD is updated
+    // either way.
+    PlayerShipControlsState getControlsState();
+    void centerObjectivesLayout();
+    void setUiVisible(bool visible);
+    bool isUiVisible() const { return m_uiVisible; }
+    void openPauseMenu();
+    bool isPauseMenuOpen() const;
+    // The scheme of the kind (its init done), owned by the caller.
+    std::unique_ptr<IPlayerShipControls> createControls(int kind);
+    int chooseControlKind() const;
+    void refreshControlScheme();
+    // The free hunt's banner of an elite enemy, with the icon its data names;
+    // nothing while one is shown.
+    void showNewEliteEnemyWidget(grelt::Entity entity);
+
+    // The scheme asks for input only while this is set; the level scene, the
+    // modes and the scripts write it.
+    bool controlsEnabled = true;
+
+    tb::TBWidget* getHudRoot() const override { return m_hudRoot.Get(); }
+    MissionKind getMissionKind() const override;
+    LevelHud* getHud() const { return m_hud.get(); }
+    IPlayerShipControls* getControls() const { return m_controls.get(); }
+    int getControlKind() const { return m_controlKind; }
+    const std::shared_ptr<const MissionDescription>& getMission() const { return m_mission; }
+    const Json::Value& getExtraParameters() const { return m_extraParameters; }
+    const WindowsStack& getWindows() const { return *m_windows; }
+    tb::TBWidget* getPauseMenu() const { return m_pauseMenu.Get(); }
+    bool isMissileWarningPlaying() const { return static_cast<bool>(m_missileWarning); }
+
+    // The toolkit's global listener: the HUD's pause button, and the pause
+    // menu's end.
+    bool OnWidgetDying(tb::TBWidget* widget) override;
+    bool OnWidgetInvokeEvent(tb::TBWidget* widget, const tb::TBWidgetEvent& ev) override;
+
+    void onAppPaused() override;
+    void onAppResumed() override {}
+
+    void onSimpleEvent(const events::SimpleEvent& event);
+
+private:
+    friend class PauseMenuPopup;
+
+    void loadHud();
+    void pauseMenuClosed();
+    // Whether the pause may open on a request of the pad or the back button.
+    bool mayOpenOnRequest() const;
+
+    int m_controlKind = TOUCH;
+    std::unique_ptr<WindowsStack> m_windows;
+    LoopingSound m_missileWarning;
+    EventBus::Subscription m_npcDestroyed;
+    EventBus::Subscription m_simpleEvents;
+    tb::TBWidgetSafePointer m_hudRoot;
+    std::unique_ptr<LevelHud> m_hud;
+    std::unique_ptr<IPlayerShipControls> m_controls;
+    std::shared_ptr<const MissionDescription> m_mission;
+    tb::TBWidgetSafePointer m_eliteEnemyWidget;
+    Json::Value m_extraParameters;
+    tb::TBWidgetSafePointer m_objectivesLayout;
+    tb::TBWidgetSafePointer m_pauseMenu;
+    bool m_uiVisible = true;
+    // Set from the pause menu's end to the next engine update: the press
+    // that closed it must not open it again.
+    std::shared_ptr<bool> m_pauseMenuJustClosed = std::make_shared<bool>(false);
+};
+
+} // namespace zorva

@@ -1,0 +1,394 @@
+#include "game/level/LevelScene.h"
+
+#include <cmath>
+
+#include <json/reader.h>
+
+#include "engine/controller/EngineController.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/scene/Sprite2DComponentProcessor.h"
+#include "engine/scene/StaticMeshComponentProcessor.h"
+#include "engine/world/TagComponentProcessor.h"
+#include "engine/world/World.h"
+#include "game/database/PlayerShipDescription.h"
+#include "game/gameplay/AIComponentProcessor.h"
+#include "game/gameplay/GoodsComponentProcessor.h"
+#include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/MissileLauncherComponentProcessor.h"
+#include "game/gameplay/ShipMovementComponentProcessor.h"
+#include "game/gameplay/WeaponComponentProcessor.h"
+#include "game/state/PlayerInventory.h"
+#include "game/ui/level/LevelUi.h"
+#include "game/app/Events.h"
+#include "game/app/GameServices.h"
+#include "game/gameplay/ExplosionBuilder.h"
+#include "game/gameplay/ExplosionManager.h"
+#include "game/gameplay/ILevelVisualEnvironment.h"
+#include "game/gameplay/VisualComponentProcessor.h"
+#include "game/visuals/LevelVisualEnvironment.h"
+#include "game/visuals/PlayerShipCamera.h"
+#include "game/visuals/SpaceParticles.h"
+#include "tests/game/level/LevelFixture.h"
+
+namespace zorva::test {
+namespace {
+
+std::vector<std::string> manifest(const char* path) {
+    std::vector<std::string> paths;
+    loadPackageManifest(path, paths);
+    return paths;
+}
+
+void append(std::vector<std::string>& to, const std::vector<std::string>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+// A mode that plays for a while and then finishes, leaving a world timer
+// behind that would count into it.
+class FinishingMode final : public GameMode {
+public:
+    FinishingMode(std::shared_ptr<const MissionDescription> mission, LevelScene* scene, grelt::Entity player,
+                  int* deleted, int* lateTimerRuns)
+        : GameMode(std::move(mission), scene, player), m_deleted(deleted), m_lateTimerRuns(lateTimerRuns) {
+        setState(State::INTRO);
+    }
+    ~FinishingMode() override { ++*m_deleted; }
+
+    MissionResult getResult() const override {
+        MissionResult result;
+        result.won = true;
+        result.soft = 250;
+        result.xp = 40;
+        result.loot.addItem(grelt::Id("goods_ore_iron"), 3);
+        return result;
+    }
+    void onUpdate(const PlayerShipControlsState&) override {
+        ++updates;
+        if (updates == 1) setState(State::RUNNING);
+        if (updates == 3) setState(State::OUTRO);
+        if (updates == 4) {
+            // Due in the update that deletes the mode: the world's timers
+            // tick after its listeners, the level scene among them.
+            grelt::svc().world()->timeManager().addTimer(
+                [fired = m_timerFired, guarded = whileAlive([this] { ++*m_lateTimerRuns; })] {
+                    ++*fired;
+                    guarded();
+                },
+                0.075f);
+        }
+        if (updates == 5) setState(State::FINISHED);
+    }
+
+    int updates = 0;
+
+private:
+    int* m_deleted;
+    int* m_lateTimerRuns;
+
+public:
+    // How often the timer left behind went off (it outlives the mode).
+    std::shared_ptr<int> m_timerFired = std::make_shared<int>(0);
+};
+
+using LevelSceneTest = LevelTest;
+
+TEST_F(LevelSceneTest, PackagesComeInOrderAndTheHighQualityOnesOnlyAwayFromTheLowEndDevices) {
+    startLevelGame();
+    for (const bool lowEnd : {false, true}) {
+        SCOPED_TRACE(lowEnd ? "low end" : "high quality");
+        grelt::platform::setDeviceModel(lowEnd ? std::optional<std::string>("iPhone6,1") : std::nullopt);
+        LevelScene* scene = play("ss_flamy_battle_1");
+        ASSERT_NE(scene, nullptr);
+        ASSERT_TRUE(scene->getFailure().empty()) << scene->getFailure();
+        std::vector<std::string> expected = manifest(LevelScene::kLevelCommonPackage);
+        append(expected, manifest(LevelScene::kBattlePackage));
+        if (!lowEnd) append(expected, manifest(LevelScene::kBattleHqPackage));
+        append(expected, scene->getMission()->listResources());
+        expected.push_back("data/entities/ships/endurance.entity");
+        expected.push_back("data/worlds/missions/ss_flamy_battle_1.world");
+        EXPECT_EQ(scene->getResourceList(), expected);
+        game->gotoScene(MAIN_MENU, nullptr);
+        settle(200);
+    }
+    grelt::platform::setDeviceModel(std::nullopt);
+    LevelScene* mining = play("ss_flamy_mining");
+    ASSERT_NE(mining, nullptr);
+    std::vector<std::string> expected = manifest(LevelScene::kLevelCommonPackage);
+    append(expected, manifest(LevelScene::kMiningPackage));
+    append(expected, manifest(LevelScene::kMiningHqPackage));
+    append(expected, mining->getMission()->listResources());
+    expected.push_back("data/entities/ships/endurance.entity");
+    expected.push_back("data/worlds/missions/ss_flamy_mining.world");
+    EXPECT_EQ(mining->getResourceList(), expected);
+}
+
+TEST_F(LevelSceneTest, TheLevelIsBuiltAroundThePlayerWithTheAiDriverAndTheFollowCamera) {
+    startLevelGame();
+    LevelScene* scene = play("ss_flamy_battle_1");
+    ASSERT_NE(scene, nullptr);
+    grelt::World& world = *grelt::svc().world();
+    const grelt::Entity player = scene->getPlayer();
+    ASSERT_TRUE(world.alive(player));
+    auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
+    EXPECT_EQ(graph.getByName(ENTITY_NAME_PLAYER), player);
+    EXPECT_EQ(graph.getWorldPosition(player), glm::vec3(0, 0, 40));
+    auto& tags = world.tags<grelt::TagComponentProcessor>();
+    EXPECT_TRUE(tags.hasTag(player, NPC_TEAM_PLAYER));
+    EXPECT_TRUE(tags.hasTag(player, grelt::Id("PLAYER_TAG")));
+    const PlayerShipDescription& ship = *game->getDatabase()->getPlayerShip(grelt::Id("endurance"));
+    EXPECT_FLOAT_EQ(world.getProcessor<ShipMovementComponentProcessor>().getThrust(player), ship.m_defaultThrust);
+    EXPECT_FLOAT_EQ(world.getProcessor<HealthComponentProcessor>().getMaxHealth(player), ship.getShields(1, 0));
+    EXPECT_EQ(world.getProcessor<GoodsComponentProcessor>().getCargoCapacity(player),
+              static_cast<std::int32_t>(ship.getCargo(1, 0)));
+    EXPECT_EQ(world.getProcessor<WeaponComponentProcessor>().getWeaponsCount(player), 1) << "the new game's gun";
+    EXPECT_FALSE(world.getProcessor<MissileLauncherComponentProcessor>().has(player));
+    // The fighters of the mission's world fly: they are agents of the
+    // driver, hunting the player's side at their data's top speed.
+    auto& ai = world.getProcessor<AIComponentProcessor>();
+    auto& movement = world.getProcessor<ShipMovementComponentProcessor>();
+    int agents = 0;
+    for (const grelt::Entity fighter : tags.getEntitiesWithTag(NPC_ENEMY_TAG)) {
+        if (!ai.has(fighter)) continue;
+        ++agents;
+        EXPECT_EQ(ai.getAgentState(fighter)->targetsTag, NPC_TEAM_PLAYER);
+        EXPECT_FLOAT_EQ(movement.getMaxSpeed(fighter), 75.0f);
+    }
+    EXPECT_EQ(agents, 2);
+    EXPECT_NE(dynamic_cast<PlayerShipCamera*>(world.getCamera().get()), nullptr);
+    EXPECT_EQ(world.getCamera(), scene->getPlayerCamera());
+    EXPECT_NE(scene->getUi(), nullptr);
+    EXPECT_EQ(scene->getGameMode(), nullptr) << "no mode for any mission yet";
+    EXPECT_TRUE(logged("scene level"));
+    EXPECT_TRUE(logged("event MissionStarted ss_flamy_battle_1"));
+}
+
+TEST_F(LevelSceneTest, MiningShipsFlyOnMiningThrustWithoutWeaponsAndOneKnownSecondaryGivesMissiles) {
+    startLevelGame();
+    auto& items = state().m_playerInventory->getEquipment().getItems();
+    const UniquePlayerItem launcher(900, grelt::Id("missile_launcher_swarm_1"), 2);
+    items.push_back(launcher);
+    LevelScene* battle = play("ss_flamy_battle_1");
+    ASSERT_NE(battle, nullptr);
+    grelt::World* world = grelt::svc().world();
+    EXPECT_TRUE(world->getProcessor<MissileLauncherComponentProcessor>().has(battle->getPlayer()));
+
+    items.push_back(UniquePlayerItem(901, grelt::Id("missile_launcher_swarm_1"), 1));
+    battle = play("ss_flamy_battle_2");
+    ASSERT_NE(battle, nullptr);
+    world = grelt::svc().world();
+    EXPECT_FALSE(world->getProcessor<MissileLauncherComponentProcessor>().has(battle->getPlayer()))
+        << "two secondaries: no launcher";
+    items.pop_back();
+    items.back() = UniquePlayerItem(902, grelt::Id("no_such_weapon"), 1);
+    battle = play("ss_flamy_battle_1");
+    world = grelt::svc().world();
+    EXPECT_FALSE(world->getProcessor<MissileLauncherComponentProcessor>().has(battle->getPlayer()))
+        << "an unknown secondary: no launcher";
+
+    items.back() = launcher;
+    LevelScene* mining = play("ss_flamy_mining");
+    ASSERT_NE(mining, nullptr);
+    world = grelt::svc().world();
+    const PlayerShipDescription& ship = *game->getDatabase()->getPlayerShip(grelt::Id("endurance"));
+    EXPECT_FLOAT_EQ(world->getProcessor<ShipMovementComponentProcessor>().getThrust(mining->getPlayer()),
+                    ship.m_miningThrust);
+    EXPECT_EQ(world->getProcessor<WeaponComponentProcessor>().getWeaponsCount(mining->getPlayer()), 0)
+        << "no gun on a mining trip";
+    EXPECT_FALSE(world->getProcessor<MissileLauncherComponentProcessor>().has(mining->getPlayer()));
+}
+
+TEST_F(LevelSceneTest, TheStartIsReportedWithWhetherTheMissionIsReplayed) {
+    startLevelGame();
+    struct Case {
+        const char* extra;
+        const char* replaying;
+    };
+    for (const Case& c : {Case{"null", "0"}, Case{R"({"replaying": true})", "1"}, Case{R"({"replaying": false})", "0"},
+                          Case{R"({"freehunt_duration": 120})", "0"}}) {
+        SCOPED_TRACE(c.extra);
+        logText.str("");
+        Json::Value extra;
+        Json::Reader().parse(c.extra, extra);
+        ASSERT_NE(play("ss_flamy_battle_1", extra), nullptr);
+        EXPECT_TRUE(logged(std::string("analytics mission_started id=ss_flamy_battle_1 kind=MAIN replaying=") +
+                           c.replaying + " type=BATTLE"))
+            << logText.str();
+    }
+}
+
+TEST_F(LevelSceneTest, MissionTimeIsGameTimePlayedWithPausesLeftOut) {
+    EXPECT_EQ(LevelScene::formatMissionTime(59.9f), "0:59");
+    EXPECT_EQ(LevelScene::formatMissionTime(3600.0f), "60:0");
+    EXPECT_EQ(LevelScene::formatMissionTime(65.0f), "1:5");
+    startLevelGame();
+    LevelScene* scene = play("ss_flamy_battle_1");
+    ASSERT_NE(scene, nullptr);
+    const float start = scene->getMissionSeconds();
+    frames(20);
+    EXPECT_NEAR(scene->getMissionSeconds() - start, 1.0f, 1e-3f);
+    game->setPaused(true);
+    frames(40);
+    EXPECT_NEAR(scene->getMissionSeconds() - start, 1.0f, 1e-3f) << "the pause menu's time is not played";
+    game->setPaused(false);
+    frames(10);
+    EXPECT_NEAR(scene->getMissionSeconds() - start, 1.5f, 1e-3f);
+}
+
+TEST_F(LevelSceneTest, AFinishedModeEndsTheLevelOnceAndItsLeftoversStayHarmless) {
+    int deleted = 0;
+    int lateTimerRuns = 0;
+    FinishingMode* mode = nullptr;
+    std::shared_ptr<int> timerFired;
+    modes = [&](std::shared_ptr<const MissionDescription> mission, LevelScene* scene, grelt::Entity player) {
+        auto made = std::make_unique<FinishingMode>(std::move(mission), scene, player, &deleted, &lateTimerRuns);
+        mode = made.get();
+        timerFired = made->m_timerFired;
+        return made;
+    };
+    startLevelGame();
+    LevelScene* scene = play("ss_flamy_battle_1");
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(mode, nullptr);
+    EXPECT_NE(mode->getState(), GameMode::State::CONSTRUCTED);
+    while (deleted == 0 && mode->updates < 10) frame();
+    ASSERT_EQ(deleted, 1) << "deleted in the frame it finished";
+    EXPECT_EQ(*timerFired, 1) << "its timer went off after it, in the same update";
+    EXPECT_EQ(lateTimerRuns, 0) << "and did nothing";
+    EXPECT_EQ(scene->getGameMode(), nullptr);
+    EXPECT_EQ(countLogged("event MissionComplete"), 1);
+    EXPECT_TRUE(logged("event MissionComplete ss_flamy_battle_1 won=1 xp=40 soft=250"));
+    EXPECT_TRUE(logged("analytics mission_completed id=ss_flamy_battle_1 kind=MAIN time=0:0 type=BATTLE won=1"));
+    EXPECT_TRUE(grelt::svc().world()->isPaused());
+    EXPECT_TRUE(game->isPaused());
+    EXPECT_FALSE(scene->getUi()->isUiVisible());
+    EXPECT_EQ(completed, nullptr) << "the change waits for a later update";
+    EXPECT_EQ(game->getScene(), scene);
+    frames(2);
+    ASSERT_NE(completed, nullptr);
+    EXPECT_TRUE(completed->won);
+    EXPECT_EQ(completed->xp, 40);
+    EXPECT_EQ(completed->soft, 250);
+    ASSERT_NE(completed->loot, nullptr);
+    EXPECT_EQ(completed->loot->getItemCount(grelt::Id("goods_ore_iron")), 3);
+    frames(5);
+    EXPECT_EQ(lateTimerRuns, 0);
+}
+
+TEST_F(LevelSceneTest, TheEndOfALevelCoversTheScreenInBlack) {
+    int deleted = 0;
+    int lateTimerRuns = 0;
+    modes = [&](std::shared_ptr<const MissionDescription> mission, LevelScene* scene, grelt::Entity player) {
+        return std::make_unique<FinishingMode>(std::move(mission), scene, player, &deleted, &lateTimerRuns);
+    };
+    startLevelGame();
+    LevelScene* scene = play("ss_flamy_battle_1");
+    ASSERT_NE(scene, nullptr);
+    grelt::World& world = *grelt::svc().world();
+    std::int32_t before = 0;
+    while (scene->getGameMode() != nullptr) {
+        before = world.getEntitiesCount();
+        frame();
+    }
+    EXPECT_EQ(world.getEntitiesCount(), before + 1) << "one entity more: the black sprite";
+    EXPECT_FALSE(world.staticMesh<grelt::StaticMeshComponentProcessor>().isRenderEnabled());
+}
+
+// A cinematic that completes after a number of updates and says when it goes.
+class CountedCinematic final : public MissionCinematic {
+public:
+    CountedCinematic(int updates, std::vector<std::string>& said, std::string name)
+        : m_left(updates), m_said(said), m_name(std::move(name)) {}
+    ~CountedCinematic() override { m_said.push_back(m_name + " gone"); }
+    void update(float) override { --m_left; }
+    bool isCompleted() const override { return m_left <= 0; }
+
+private:
+    int m_left;
+    std::vector<std::string>& m_said;
+    std::string m_name;
+};
+
+TEST_F(LevelSceneTest, CinematicsReplaceEachOtherButAScriptsWaitsForTheOneAModeWaitsFor) {
+    startLevelGame();
+    LevelScene* scene = play("ss_flamy_battle_1");
+    ASSERT_NE(scene, nullptr);
+    std::vector<std::string> said;
+    scene->setCinematic(std::make_unique<CountedCinematic>(100, said, "intro"), [&] { said.push_back("intro done"); });
+    EXPECT_FALSE(scene->getUi()->isUiVisible());
+    EXPECT_FALSE(scene->getUi()->controlsEnabled);
+    scene->setCinematic(std::make_unique<CountedCinematic>(2, said, "outro"), [&] { said.push_back("outro done"); });
+    EXPECT_EQ(said, std::vector<std::string>{"intro gone"}) << "replaced at once; its callback never runs";
+    frames(3);
+    EXPECT_EQ(said, (std::vector<std::string>{"intro gone", "outro gone", "outro done"})) << "gone before its callback";
+    EXPECT_TRUE(scene->getUi()->isUiVisible());
+    EXPECT_TRUE(scene->getUi()->controlsEnabled);
+
+    said.clear();
+    scene->setCinematic(std::make_unique<CountedCinematic>(3, said, "intro"), [&] { said.push_back("intro done"); });
+    scene->playScriptCinematic(std::make_unique<CountedCinematic>(2, said, "script"));
+    frames(1);
+    EXPECT_TRUE(said.empty()) << "the script's cinematic waits for the intro";
+    frames(3);
+    EXPECT_EQ(said, (std::vector<std::string>{"intro gone", "intro done"}));
+    EXPECT_NE(scene->getCinematic(), nullptr) << "the script's cinematic runs now";
+    frames(3);
+    EXPECT_EQ(said.back(), "script gone");
+    EXPECT_EQ(scene->getCinematic(), nullptr);
+}
+
+TEST_F(LevelSceneTest, AShipTheGameDataDoesNotKnowSendsThePlayerBackToTheMenu) {
+    startLevelGame();
+    state().m_playerShip = grelt::Id("no_such_ship");
+    GameMode::launchMission(game->getDatabase()->findMission(grelt::Id("ss_flamy_battle_1")), Json::Value());
+    settle(400);
+    frames(2);
+    settle(400);
+    EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
+    EXPECT_TRUE(logged("scene main_menu"));
+}
+
+// The level dresses itself from the mission's scene-visual table: the sky,
+// the sun's flares and the dust of the sample data, the environment handed
+// to the world's visual processor and advanced every frame. Effects still
+// playing when the player leaves stay with the world, which goes with the
+// level; explosions asked for afterwards show nothing.
+TEST_F(LevelSceneTest, TheSceneVisualTableDressesTheLevelWhichIsLeftCleanlyWithEffectsPlaying) {
+    startLevelGame();
+    LevelScene* scene = play("ss_flamy_battle_1");
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(scene->getFailure().empty()) << scene->getFailure();
+    LevelVisualEnvironment* environment = scene->getVisualEnvironment();
+    ASSERT_NE(environment, nullptr);
+    grelt::World& world = *grelt::svc().world();
+    EXPECT_EQ(world.getProcessor<VisualComponentProcessor>().getLevelEnvironment(), environment);
+    EXPECT_NE(environment->getSunFlare(), nullptr);
+    EXPECT_NE(environment->getLensFlare(), nullptr);
+    ASSERT_EQ(environment->getSpaceParticles().size(), 1u);
+    EXPECT_TRUE(environment->getSpaceParticles()[0]->hasSystem()) << "the level packages load the dust";
+    const grelt::Entity sky = environment->getSkybox();
+    ASSERT_TRUE(world.staticMesh<grelt::StaticMeshComponentProcessor>().has(sky));
+    frames(3);
+    EXPECT_EQ(world.sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(sky),
+              world.getCamera()->getPosition())
+        << "the scene updates the environment";
+
+    const std::size_t before = environment->getTransientEffects().size();
+    events::BulletCollision hit;
+    hit.target = scene->getPlayer();
+    hit.position = glm::vec3(0.0f, 0.0f, 41.0f);
+    publish(hit);
+    ExplosionBuilder explosion;
+    const grelt::Entity shown = ExplMgr().makeExplosion(explosion.setPosition({0.0f, 0.0f, 60.0f}).setWithGlow());
+    EXPECT_TRUE(world.alive(shown));
+    EXPECT_EQ(environment->getTransientEffects().size(), before + 3) << "the impact, the explosion and its glow";
+    EXPECT_TRUE(logged("explosion at=0.00,0.00,60.00 effect=data/vfx/explosions/")) << logText.str();
+    EXPECT_TRUE(logged("glow at=0.00,0.00,60.00"));
+
+    game->gotoScene(MAIN_MENU, nullptr);
+    settle(200);
+    EXPECT_EQ(level(), nullptr);
+    EXPECT_FALSE(ExplMgr().makeExplosion(ExplosionBuilder()).isValid());
+}
+
+} // namespace
+} // namespace zorva::test

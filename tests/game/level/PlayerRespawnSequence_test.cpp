@@ -1,0 +1,68 @@
+#include "game/level/PlayerRespawnSequence.h"
+
+#include <string>
+
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/scene/StaticMeshComponentProcessor.h"
+#include "engine/world/World.h"
+#include "game/level/LookAtCamera.h"
+#include "game/ui/level/LevelUi.h"
+#include "tests/game/level/LevelFixture.h"
+
+namespace zorva::test {
+namespace {
+
+using PlayerRespawnSequenceTest = LevelTest;
+
+TEST_F(PlayerRespawnSequenceTest, AThreeSecondRespawnShowsTwoFirstAndEndsAboutFourSecondsAfterTheLoss) {
+    startLevelGame();
+    LevelScene* scene = play("ss_flamy_battle_1");
+    ASSERT_NE(scene, nullptr);
+    grelt::World& world = *grelt::svc().world();
+    const grelt::Entity player = scene->getPlayer();
+    FreehuntRespawnParams params;
+    params.respawnPosition = glm::vec3(10, 20, 30);
+    params.respawnOrientation = glm::vec3(0, 90, 0);
+    params.respawnTime = 3.0f;
+    PlayerRespawnSequence respawn(player, scene->getUi(), params);
+    EXPECT_NE(dynamic_cast<LookAtCamera*>(world.getCamera().get()), nullptr);
+    EXPECT_FALSE(scene->getUi()->isUiVisible());
+    EXPECT_FALSE(scene->getUi()->controlsEnabled);
+
+    const float dt = 0.05f;
+    float elapsed = 0.0f;
+    std::string firstShown;
+    while (respawn.getPhase() != PlayerRespawnSequence::DONE && elapsed < 10.0f) {
+        respawn.update(dt);
+        elapsed += dt;
+        if (firstShown.empty() && respawn.getWidget() != nullptr) {
+            firstShown = textOf(respawn.getWidget()->GetWidgetByID(tb::TBID("txt_secs_left")));
+            EXPECT_FALSE(world.staticMesh<grelt::StaticMeshComponentProcessor>().isVisible(player));
+        }
+    }
+    EXPECT_EQ(firstShown, "2");
+    EXPECT_NEAR(elapsed, 4.0f, 2 * dt);
+    EXPECT_EQ(world.getCamera(), scene->getPlayerCamera());
+    EXPECT_TRUE(scene->getUi()->isUiVisible());
+    EXPECT_TRUE(scene->getUi()->controlsEnabled);
+    EXPECT_TRUE(world.staticMesh<grelt::StaticMeshComponentProcessor>().isVisible(player));
+    const glm::vec3 at = world.sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(player);
+    EXPECT_NEAR(glm::length(at - params.respawnPosition), 0.0f, 1e-3f);
+}
+
+TEST_F(PlayerRespawnSequenceTest, ARespawnTimeOfZeroEndsWithTheFlame) {
+    startLevelGame();
+    LevelScene* scene = play("ss_flamy_battle_1");
+    ASSERT_NE(scene, nullptr);
+    PlayerRespawnSequence respawn(scene->getPlayer(), scene->getUi(), FreehuntRespawnParams{});
+    int updates = 0;
+    while (respawn.getPhase() == PlayerRespawnSequence::WRECK) {
+        respawn.update(0.05f);
+        ++updates;
+    }
+    EXPECT_EQ(respawn.getPhase(), PlayerRespawnSequence::DONE);
+    EXPECT_NEAR(updates, 20, 1);
+}
+
+} // namespace
+} // namespace zorva::test

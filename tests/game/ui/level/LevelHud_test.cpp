@@ -1,0 +1,52 @@
+#include "game/ui/level/LevelHud.h"
+
+#include "tests/game/ui/level/LevelUiFixture.h"
+
+namespace zorva::test {
+namespace {
+
+using LevelHudTest = LevelUiTest;
+
+TEST_F(LevelHudTest, TheCentrePartsStandAt59HundredthsOfTheScreenBesideTheCrosshair) {
+    LevelUi& level = start();
+    tb::TBWidget* left = level.getHudRoot()->GetWidgetByID(tb::TBID("hud_center_left_part"));
+    tb::TBWidget* right = level.getHudRoot()->GetWidgetByID(tb::TBID("hud_center_right_part"));
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    const int b = static_cast<int>(0.59f * kHeight);
+    EXPECT_EQ(left->GetRect().h, b);
+    EXPECT_EQ(left->GetRect().y, (kHeight - b) / 2);
+    const int c = left->GetRect().w;
+    ASSERT_GT(c, 0);
+    EXPECT_EQ(left->GetRect().x, static_cast<int>(kWidth * 0.5f - 1.6f * c));
+    EXPECT_EQ(right->GetRect().x, static_cast<int>(kWidth * 0.5f + 1.6f * c - c));
+    EXPECT_EQ(level.getHud()->getCrosshairAreaSize(),
+              glm::vec2(right->GetRect().x - left->GetRect().x + c - ui::dp(18), b));
+}
+
+TEST_F(LevelHudTest, TheCrosshairShowsALockBySelectingItsImage) {
+    LevelUi& level = start();
+    tb::TBWidget* aim = level.getHudRoot()->GetWidgetByID(tb::TBID("aim_image"));
+    ASSERT_NE(aim, nullptr);
+    EXPECT_EQ(level.getHud()->getAimState(), 1);
+    level.getHud()->setAimState(0);
+    EXPECT_TRUE(aim->GetState(tb::WIDGET_STATE_SELECTED));
+    level.getHud()->setAimState(1);
+    EXPECT_FALSE(aim->GetState(tb::WIDGET_STATE_SELECTED));
+}
+
+TEST_F(LevelHudTest, InvertedVerticalMovesTheCrosshairTheOtherWay) {
+    LevelUi& level = start();
+    input().onMouseMove(kWidth / 2, 0);  // full up
+    play(10);
+    const float up = level.getHud()->getCrosshairPosition().y;
+    EXPECT_LT(up, kHeight / 2.0f) << "up is up the screen";
+    ui.reset();
+    state->setInvertVertical(true);
+    LevelUi& inverted = start();
+    play(10);
+    EXPECT_NEAR(inverted.getHud()->getCrosshairPosition().y - kHeight / 2.0f, kHeight / 2.0f - up, 1e-3f);
+}
+
+} // namespace
+} // namespace zorva::test

@@ -1,0 +1,260 @@
+#include "game/ui/level/LevelUi.h"
+
+#include <cmath>
+#include <vector>
+
+#include "game/app/GlobalIds.h"
+#include "game/database/LanguageText.h"
+#include "game/scenes/SceneCreationParams.h"
+#include "game/state/GameState.h"
+#include "game/ui/common/InformationPopup.h"
+#include "game/ui/controls/Joystick.h"
+#include "game/ui/level/LevelHud.h"
+#include "tests/game/ui/level/LevelUiFixture.h"
+
+namespace zorva::test {
+namespace {
+
+TEST_F(LevelUiTest, TheSchemeIsThePadElseATouchScreenElseTiltWithAnAccelerometerElseTheDesktop) {
+    struct Case {
+        const char* name;
+        bool pad;
+        bool touch;
+        bool tilt;
+        bool sensor;
+        int kind;
+    };
+    const Case cases[] = {
+        {"nothing", false, false, false, false, LevelUi::DESKTOP},
+        {"a pad", true, true, true, true, LevelUi::GAMEPAD},
+        {"a touch screen", false, true, true, true, LevelUi::TOUCH},
+        {"tilt", false, false, true, true, LevelUi::TILT},
+        {"tilt without an accelerometer", false, false, true, false, LevelUi::DESKTOP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pad) input().addController(kPad, 1); else input().removeController(kPad);
+        grelt::platform::setTouchScreenUsed(c.touch);
+        state->m_tiltControls = c.tilt;
+        accelerometer.setAvailable(c.sensor);
+        LevelUi& level = start();
+        EXPECT_EQ(level.getControlKind(), c.kind);
+        ui.reset();
+    }
+}
+
+TEST_F(LevelUiTest, DisabledControlsGiveTheNeutralStateWhileTheHudKeepsUpdating) {
+    LevelUi& level = start();
+    input().onMouseMove(kWidth, kHeight / 2);  // the right edge: full right
+    PlayerShipControlsState s = play(20);
+    EXPECT_FLOAT_EQ(s.steerX, 1.0f);
+    const float pushed = level.getHud()->getCrosshairPosition().x;
+    EXPECT_GT(pushed, kWidth / 2.0f + 5.0f);
+    level.controlsEnabled = false;
+    s = play(20);
+    EXPECT_EQ(s.steerX, 0.0f);
+    EXPECT_FALSE(s.fire || s.boost || s.launchMissile || s.launchProbe || s.throttleChanged);
+    EXPECT_LT(level.getHud()->getCrosshairPosition().x, pushed) << "the crosshair drifts back: the HUD ran";
+}
+
+TEST_F(LevelUiTest, TheCrosshairNeverLeavesItsEllipse) {
+    LevelUi& level = start();
+    state->setSensitivity(1.0f);
+    const glm::vec2 centre(kWidth / 2.0f, kHeight / 2.0f);
+    for (const glm::ivec2 corner : {glm::ivec2(0, 0), glm::ivec2(kWidth, kHeight), glm::ivec2(kWidth, 0)}) {
+        input().onMouseMove(corner.x, corner.y);
+        for (int i = 0; i < 40; ++i) {
+            play(1);
+            const glm::vec2 half = 0.5f * 0.9f * level.getHud()->getCrosshairAreaSize();
+            const glm::vec2 d = level.getHud()->getCrosshairPosition() - centre;
+            EXPECT_LE((d.x / half.x) * (d.x / half.x) + (d.y / half.y) * (d.y / half.y), 1.0f + 1e-4f);
+        }
+    }
+}
+
+TEST_F(LevelUiTest, APadConnectedMidLevelOpensTheMenuAndContinueHandsThePadTheShip) {
+    LevelUi& level = start();
+    ASSERT_EQ(level.getControlKind(), LevelUi::DESKTOP);
+    input().addController(kPad, 1);
+    event(events::simple_event::GAMEPAD_CONNECTED);
+    ASSERT_TRUE(level.isPauseMenuOpen());
+    EXPECT_TRUE(flow.paused);
+    EXPECT_FALSE(level.isUiVisible()) << "the menu hides the HUD";
+    frames(8);
+    tapOn(inMenu("btn_continue"));
+    frames(2);
+    EXPECT_FALSE(level.isPauseMenuOpen());
+    EXPECT_FALSE(flow.paused);
+    EXPECT_TRUE(level.isUiVisible());
+    EXPECT_EQ(level.getControlKind(), LevelUi::GAMEPAD);
+    EXPECT_EQ(flow.receiver, dynamic_cast<controls::Joystick*>(level.getControls()));
+}
+
+TEST_F(LevelUiTest, ResigningWithAWindowOpenPausesTheSchemeButOpensNoMenu) {
+    std::vector<bool> pointer;
+    grelt::platform::setPointerHook([&](bool release) { pointer.push_back(release); });
+    LevelUi& level = start();
+    ASSERT_EQ(flow.listeners.size(), 1u);
+    InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVED"));
+    pointer.clear();
+    flow.resign();
+    EXPECT_FALSE(level.isPauseMenuOpen());
+    EXPECT_EQ(pointer, std::vector<bool>{true}) << "the desktop scheme gives the pointer back";
+    EXPECT_TRUE(flow.paused);
+    grelt::platform::setPointerHook({});
+}
+
+TEST_F(LevelUiTest, ResigningWithNothingOpenLeavesThePauseMenuBehind) {
+    LevelUi& level = start();
+    flow.resign();
+    EXPECT_TRUE(level.isPauseMenuOpen());
+    EXPECT_TRUE(flow.paused);
+}
+
+TEST_F(LevelUiTest, AMenuRequestWhileAPopupPausedTheGameDoesNothing) {
+    LevelUi& level = start();
+    flow.setPaused(true);
+    event(events::simple_event::PAUSE_REQUESTED);
+    EXPECT_FALSE(level.isPauseMenuOpen());
+}
+
+// Escape as the shell and the game controller deliver it: the key to the
+// GUI, then the back button's event.
+TEST_F(LevelUiTest, EscapeOpensOrClosesThePauseMenuNeverBothInOnePress) {
+    LevelUi& level = start();
+    const auto escape = [this] {
+        root()->InvokeKey(0, tb::TB_KEY_ESC, tb::TB_MODIFIER_NONE, true);
+        event(events::simple_event::BACK_PRESSED);
+        root()->InvokeKey(0, tb::TB_KEY_ESC, tb::TB_MODIFIER_NONE, false);
+        event(events::simple_event::BACK_RELEASED);
+    };
+    escape();
+    EXPECT_TRUE(level.isPauseMenuOpen());
+    frames(8);
+    escape();
+    EXPECT_FALSE(level.isPauseMenuOpen()) << "closed, and not opened again by the same press";
+    EXPECT_FALSE(flow.paused);
+    frames(2);
+    escape();
+    EXPECT_TRUE(level.isPauseMenuOpen()) << "the next press opens it";
+}
+
+TEST_F(LevelUiTest, LeavingGoesToTheMenuWithoutSplashBeforeTheFirstMissionAndToTheHangarAfter) {
+    for (const bool firstDone : {false, true}) {
+        SCOPED_TRACE(firstDone ? "after" : "before");
+        if (firstDone) state->m_completeMissions.insert(grelt::Id("ss_flamy_battle_1"));
+        flow.scenes.clear();
+        LevelUi& level = start();
+        level.openPauseMenu();
+        frames(8);
+        tapOn(inMenu("btn_leave"));
+        frames(8);
+        const std::vector<InformationPopup*> asked = all<InformationPopup>();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(textOf(asked.front()->GetWidgetByID(tb::TBID("txt_info"))),
+                  translate(tb::TBID("YOU_SURE_ABANDON_MISSION")));
+        tapOn(asked.front()->GetWidgetByID(tb::TBID("btn_ok")));
+        EXPECT_TRUE(flow.scenes.empty()) << "the change waits for the next engine update";
+        frames(2);
+        ASSERT_EQ(flow.scenes.size(), 1u);
+        if (firstDone) {
+            EXPECT_EQ(flow.scenes[0].id, HANGAR);
+            EXPECT_EQ(flow.scenes[0].params, nullptr);
+        } else {
+            EXPECT_EQ(flow.scenes[0].id, MAIN_MENU);
+            const auto* menu = dynamic_cast<const MainMenuCreationParams*>(flow.scenes[0].params.get());
+            ASSERT_NE(menu, nullptr);
+            EXPECT_FALSE(menu->showSplash);
+        }
+        EXPECT_TRUE(logged("analytics mission_dropped id=ss_flamy_battle_1"));
+        ui.reset();
+        grelt::svc().guiManager().replaceRoot();
+    }
+}
+
+TEST_F(LevelUiTest, RetryAndALanguageChangeBothRelaunchWithTheSameExtraParameters) {
+    std::function<void(grelt::Id)> optionsClosed;
+    installed.optionsWindow = [&](int openedFrom, std::function<void(grelt::Id)> closed) {
+        EXPECT_EQ(openedFrom, 0) << "opened from the pause menu";
+        optionsClosed = std::move(closed);
+    };
+    Json::Value extra(Json::objectValue);
+    extra["freehunt_duration"] = 120;
+    LevelUi& level = start("ss_flamy_freehunt", extra);
+    level.openPauseMenu();
+    frames(8);
+    tapOn(inMenu("btn_retry"));
+    frames(8);
+    ASSERT_EQ(all<InformationPopup>().size(), 1u);
+    tapOn(all<InformationPopup>().front()->GetWidgetByID(tb::TBID("btn_ok")));
+    frames(2);
+    ASSERT_EQ(flow.launches.size(), 1u);
+    EXPECT_EQ(flow.launches[0].mission->m_idText, "ss_flamy_freehunt");
+    EXPECT_EQ(flow.launches[0].extraParameters, extra);
+    EXPECT_TRUE(logged("analytics mission_restarted id=ss_flamy_freehunt"));
+
+    ASSERT_TRUE(inMenu("btn_options") != nullptr && inMenu("btn_options")->GetVisibility() ==
+                                                        tb::WIDGET_VISIBILITY_VISIBLE);
+    tapOn(inMenu("btn_options"));
+    ASSERT_TRUE(optionsClosed);
+    optionsClosed(state->m_languageId);  // the same language: nothing
+    frames(2);
+    EXPECT_EQ(flow.launches.size(), 1u);
+    optionsClosed(LANG_RU);
+    frames(2);
+    ASSERT_EQ(flow.launches.size(), 2u);
+    EXPECT_EQ(state->m_languageId, LANG_RU);
+    EXPECT_EQ(flow.launches[1].extraParameters, extra) << "the free hunt keeps its duration";
+    installed.optionsWindow = nullptr;
+}
+
+TEST_F(LevelUiTest, WithoutTheOptionsWindowThereIsNoOptionsButton) {
+    LevelUi& level = start();
+    level.openPauseMenu();
+    ASSERT_NE(inMenu("btn_options"), nullptr);
+    EXPECT_EQ(inMenu("btn_options")->GetVisibility(), tb::WIDGET_VISIBILITY_GONE);
+    EXPECT_NE(inMenu("btn_continue"), nullptr);
+}
+
+TEST_F(LevelUiTest, TheMissileWarningLoopsOnceAndEndsWithOrWithoutItsAllClear) {
+    LevelUi& level = start();
+    event(events::simple_event::MISSILE_VOLLEY_AT_PLAYER);
+    event(events::simple_event::MISSILE_VOLLEY_AT_PLAYER);
+    EXPECT_TRUE(level.isMissileWarningPlaying());
+    EXPECT_EQ(soundInstances(LevelUi::kMissileWarning), 1);
+    event(events::simple_event::NO_MISSILE_AT_PLAYER_LEFT);
+    EXPECT_FALSE(level.isMissileWarningPlaying());
+    EXPECT_FALSE(logged("sound " + std::string(LevelUi::kMissileDone)));
+    event(events::simple_event::BOOST_BROKE_MISSILE_LOCK);
+    EXPECT_FALSE(logged("sound " + std::string(LevelUi::kMissileDone))) << "no warning was playing";
+    event(events::simple_event::MISSILE_VOLLEY_AT_PLAYER);
+    event(events::simple_event::BOOST_BROKE_MISSILE_LOCK);
+    EXPECT_FALSE(level.isMissileWarningPlaying());
+    EXPECT_TRUE(logged("sound " + std::string(LevelUi::kMissileDone)));
+}
+
+TEST_F(LevelUiTest, APauseMenuThatOutlivesTheInterfaceNeverCallsIt) {
+    start().openPauseMenu();
+    tb::TBWidget* menu = pauseMenu();
+    ASSERT_NE(menu, nullptr);
+    ui.reset();
+    menu->Die();
+    frames(2);
+    EXPECT_EQ(pauseMenu(), nullptr);
+}
+
+TEST_F(LevelUiTest, TheHudPauseButtonOpensTheMenuOnce) {
+    LevelUi& level = start();
+    frames(2);
+    tapOn(level.getHudRoot()->GetWidgetByID(tb::TBID("btn_pause")));
+    EXPECT_TRUE(level.isPauseMenuOpen());
+    level.openPauseMenu();
+    int menus = 0;
+    for (tb::TBWidget* w = root()->GetFirstChild(); w != nullptr; w = w->GetNext()) {
+        menus += w->GetID() == tb::TBID(LevelUi::kPauseMenuId) ? 1 : 0;
+    }
+    EXPECT_EQ(menus, 1);
+}
+
+} // namespace
+} // namespace zorva::test

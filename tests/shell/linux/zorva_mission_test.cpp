@@ -1,0 +1,150 @@
+// The mission runner: the program plays a mission of the game data headless,
+// with fixed frame times, and writes what happened to its event log.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/shell/linux/ZorvaProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zorva_test;
+
+class ZorvaMission : public ZorvaProgramTest {
+protected:
+    // One run of the first battle in a fresh profile; the event log's text.
+    std::string play(const std::string& name, const std::string& args, ProgramRun& result) {
+        const fs::path log = dir / (name + ".log");
+        fs::remove_all(dir / "profile");
+        result = run("--headless --dt 0.05 --mission ss_flamy_battle_1 --event-log '" + log.string() + "' " + args);
+        return readFile(log);
+    }
+    static bool has(const std::vector<std::string>& log, const std::string& text) {
+        return std::any_of(log.begin(), log.end(),
+                           [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+};
+
+TEST_F(ZorvaMission, TheRaidersWearAnIdlePlayerDownAndTwoRunsLogTheSame) {
+    ProgramRun first;
+    const std::string log = play("first", "--size 32x18 --frames 2300", first);
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::vector<std::string> entries = lines(log);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_TRUE(has(entries, " scene level")) << log;
+    EXPECT_TRUE(has(entries, "analytics mission_started id=ss_flamy_battle_1 kind=MAIN replaying=0 type=BATTLE"));
+
+    // The ship whose shields run out never fired: the player, who sat idle.
+    const auto dead = std::find_if(entries.begin(), entries.end(), [](const std::string& line) {
+        return line.find(" event EntityHealthChanged ") != std::string::npos && line.ends_with(" health=0");
+    });
+    ASSERT_NE(dead, entries.end()) << "the player outlived the run";
+    const std::string words = dead->substr(dead->find("EntityHealthChanged ") + 20);
+    const std::string player = words.substr(0, words.find(' '));
+    EXPECT_FALSE(std::any_of(entries.begin(), entries.end(),
+                             [&player](const std::string& line) { return line.ends_with("WeaponShot " + player); }));
+    EXPECT_TRUE(has(entries, "event BulletCollision " + player + " shooter=")) << "shot down by the raiders";
+
+    ProgramRun second;
+    EXPECT_EQ(play("second", "--size 32x18 --frames 2300", second), log) << "the same options, the same log";
+    EXPECT_EQ(second.status, 0) << second.err;
+}
+
+// The player's ship 1.75 s into the first battle: the starry sky behind it,
+// the sun's glare with the lens flare across the screen and the speed dust
+// streaming past.
+TEST_F(ZorvaMission, TheFirstBattleShowsItsSkySunAndDust) {
+    const fs::path input = dir / "shot.txt";
+    std::ofstream(input) << "level+35 key up F12\n";
+    const fs::path shot = dir / "shot.png";
+    ProgramRun result;
+    play("shot", "--size 160x90 --input '" + input.string() + "' --screenshot '" + shot.string() + "'", result);
+    ASSERT_EQ(result.status, 0) << result.err;
+    expectMatchesGolden(shot, "level_battle_160x90.png");
+}
+
+TEST_F(ZorvaMission, EscapeThenLeaveMissionAbandonsItForTheMainMenu) {
+    // At 320x180 the pause menu's "Leave mission" sits at (160, 117) and the
+    // confirmation's OK at (133, 114).
+    const fs::path input = dir / "leave.txt";
+    std::ofstream(input) << "level+40 key down Escape\n"
+                            "level+41 key up Escape\n"
+                            "level+45 touch began 1 160 117\n"
+                            "level+46 touch ended 1 160 117\n"
+                            "level+50 touch began 1 133 114\n"
+                            "level+51 touch ended 1 133 114\n";
+    ProgramRun result;
+    const std::string log = play("leave",
+                                 "--size 320x180 --frames 200 --exit-on-scene main_menu --input '" + input.string() + "'",
+                                 result);
+    ASSERT_EQ(result.status, 0) << result.err << log;
+    const std::vector<std::string> entries = lines(log);
+    const auto at = [&entries](const std::string& text) {
+        return std::find_if(entries.begin(), entries.end(),
+                            [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    const auto level = at(" scene level");
+    const auto dropped = at("analytics mission_dropped id=ss_flamy_battle_1");
+    const auto menu = at(" scene main_menu");
+    ASSERT_NE(level, entries.end()) << log;
+    ASSERT_NE(dropped, entries.end()) << log;
+    ASSERT_NE(menu, entries.end()) << log;
+    EXPECT_LT(level, dropped);
+    EXPECT_LT(dropped, menu);
+    EXPECT_EQ(menu + 1, entries.end()) << "the run ends at the menu";
+}
+
+// A level that cannot be built says why in one line and goes back to the
+// main menu.
+TEST_F(ZorvaMission, ALevelThatCannotBeBuiltSaysWhyOnceAndReturnsToTheMenu) {
+    struct Case {
+        std::string script;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"function SceneVisual(id) { throw \"broken\"; }\n", "scene_visual() is missing, fails or gives no table"},
+        {"function SceneVisual(id) { return { grelt_world = \"data/worlds/missions/none.world\" }; }\n",
+         "data/worlds/missions/none.world is missing or cannot be loaded"},
+        {"function SceneVisual(id) { return { sky = 1 }; }\n", "names no grelt_world"},
+    };
+    for (const Case& c : cases) {
+        const fs::path script = dir / "extra.nut";
+        std::ofstream(script) << c.script;
+        ProgramRun result;
+        const std::string log =
+            play("broken", "--size 32x18 --frames 100 --exit-on-scene main_menu --extra-script '" + script.string() + "'",
+                 result);
+        EXPECT_EQ(result.status, 0) << c.says << ": " << result.err << log;
+        std::vector<std::string> said;
+        for (const std::string& line : lines(result.err)) {
+            if (line.rfind("fmod: ", 0) != 0 && line.rfind("script: ", 0) != 0) said.push_back(line);
+        }
+        ASSERT_EQ(said.size(), 1u) << result.err;
+        EXPECT_NE(said.front().find(c.says), std::string::npos) << said.front();
+        EXPECT_NE(said.front().find("back to the main menu"), std::string::npos) << said.front();
+        EXPECT_TRUE(lines(log).back().ends_with(" scene main_menu")) << log;
+        EXPECT_EQ(log.find("analytics mission_started"), std::string::npos) << "the mission never started";
+    }
+}
+
+TEST_F(ZorvaMission, AMissionTheDataDoesNotHaveIsABadCommandLine) {
+    const ProgramRun result = run("--headless --frames 5 --size 16x16 --mission no_such_mission");
+    EXPECT_EQ(result.status, 2);
+    ASSERT_EQ(lines(result.err).size(), 1u) << result.err;
+    EXPECT_NE(result.err.find("no_such_mission"), std::string::npos) << result.err;
+}
+
+TEST_F(ZorvaMission, TheRunEndsWithStatusThreeWhenTheSceneNeverShows) {
+    const ProgramRun result = run("--headless --frames 5 --size 16x16 --exit-on-scene hangar");
+    EXPECT_EQ(result.status, 3);
+    ASSERT_EQ(lines(result.err).size(), 1u) << result.err;
+    EXPECT_NE(result.err.find("hangar"), std::string::npos) << result.err;
+}
+
+} // namespace
