@@ -69,6 +69,31 @@ TEST_F(ZorvaMission, TheFirstBattleShowsItsSkySunAndDust) {
     expectMatchesGolden(shot, "level_battle_160x90.png");
 }
 
+// Scenery the level cannot use is left out, each piece with one line, and
+// the level starts all the same.
+TEST_F(ZorvaMission, BadSceneryIsReportedOnceEachAndTheLevelStartsAnyway) {
+    const fs::path script = dir / "scenery.nut";
+    std::ofstream(script) << "function SceneVisual(id) {\n"
+                             "    return { grelt_world = \"data/worlds/missions/\" + id + \".world\",\n"
+                             "             sunFlareSettings = 5, spaceVfxSettings = [null, 5],\n"
+                             "             skybox = \"../../outside.mesh\",\n"
+                             "             function environmentGenerator() { throw \"the generator broke\"; } };\n"
+                             "}\n";
+    ProgramRun result;
+    const std::string log =
+        play("scenery", "--size 32x18 --frames 100 --exit-on-scene level --extra-script '" + script.string() + "'", result);
+    ASSERT_EQ(result.status, 0) << result.err << log;
+    EXPECT_NE(log.find("analytics mission_started id=ss_flamy_battle_1"), std::string::npos) << "the level was built";
+    const std::vector<std::string> said = lines(result.err);
+    for (const char* report : {"scene_visual: \"sunFlareSettings\" is not a table; no sun flare",
+                               "scene_visual: \"spaceVfxSettings\"[0] is not a table; left out",
+                               "scene_visual: \"spaceVfxSettings\"[1] is not a table; left out",
+                               "scene_visual: \"skybox\" \"../../outside.mesh\" is outside the data tree; no skybox",
+                               "script: AN ERROR HAS OCCURRED [the generator broke]"}) {
+        EXPECT_EQ(std::count(said.begin(), said.end(), std::string(report)), 1) << report << "\n" << result.err;
+    }
+}
+
 TEST_F(ZorvaMission, EscapeThenLeaveMissionAbandonsItForTheMainMenu) {
     // At 320x180 the pause menu's "Leave mission" sits at (160, 117) and the
     // confirmation's OK at (133, 114).
