@@ -69,6 +69,25 @@ TEST_F(ZorvaMission, TheFirstBattleShowsItsSkySunAndDust) {
     expectMatchesGolden(shot, "level_battle_160x90.png");
 }
 
+// The raiders' guns made lasers by a script: 26 s into the battle the first
+// one fires at the idle player, its red beam drawn from the raider to the
+// ship.
+TEST_F(ZorvaMission, ARaidersLaserShowsItsBeam) {
+    const fs::path script = dir / "lasers.nut";
+    std::ofstream(script) << "g_weaponData.pixel_gun = g_weaponData.laser_red;\n";
+    const fs::path input = dir / "shot.txt";
+    std::ofstream(input) << "level+524 key up F12\n";
+    const fs::path shot = dir / "shot.png";
+    ProgramRun result;
+    const std::string log = play("laser",
+                                 "--size 160x90 --extra-script '" + script.string() + "' --input '" + input.string() +
+                                     "' --screenshot '" + shot.string() + "'",
+                                 result);
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_NE(log.find("sound event:/Gameplay/weapons/weapon_tbm_laser"), std::string::npos) << log;
+    expectMatchesGolden(shot, "level_laser_160x90.png");
+}
+
 // Scenery the level cannot use is left out, each piece with one line, and
 // the level starts all the same.
 TEST_F(ZorvaMission, BadSceneryIsReportedOnceEachAndTheLevelStartsAnyway) {
