@@ -128,6 +128,7 @@ TEST_F(ProbeTest, AContainerCollectedDuringTheScanLeavesNothingToReveal) {
 TEST_F(ProbeTest, TheBurstMakesTwoGlowFlashesWhereTheProbeIs) {
     struct Glows final : NullExplosionManager {
         void makeGlow(const glm::vec3& position) override { at.push_back(position); }
+        grelt::Entity makeExplosion(const ExplosionBuilder&) override { return grelt::Entity(); }
         std::vector<glm::vec3> at;
     };
     struct Environment final : ILevelVisualEnvironment {

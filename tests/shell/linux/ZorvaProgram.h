@@ -53,6 +53,22 @@ inline std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
+// stderr without the audio kit's notes about sounds not generated yet,
+// without the platform layer's report of the Game Center sign-in every
+// start makes and, unless asked for, without the script machine's error
+// reports: what the program said to the player.
+inline std::vector<std::string> gameLines(const std::string& err, bool withScriptReports = true) {
+    static const std::string signIn = " zorva: GameCenter: player authenticated";
+    std::vector<std::string> kept;
+    for (const std::string& line : lines(err)) {
+        const bool signedIn = line.size() > signIn.size() && line.ends_with(signIn);
+        if (line.rfind("fmod: ", 0) != 0 && !signedIn && (withScriptReports || line.rfind("script: ", 0) != 0)) {
+            kept.push_back(line);
+        }
+    }
+    return kept;
+}
+
 class ZorvaProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {

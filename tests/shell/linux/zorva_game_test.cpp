@@ -56,21 +56,6 @@ protected:
         ASSERT_TRUE(os::UserDefaults(dir / "profile" / "defaults").setData(zorva::kSaveGameKey, bytes));
     }
     Json::Value savedDocument() const { return zorva::decodeSaveDocument(savedRecord()); }
-    // stderr without the audio kit's notes about sounds not generated yet,
-    // without the platform layer's report of the Game Center sign-in every
-    // start makes and, unless asked for, without the script machine's error
-    // reports.
-    static std::vector<std::string> gameLines(const std::string& err, bool withScriptReports = true) {
-        static const std::string signIn = " zorva: GameCenter: player authenticated";
-        std::vector<std::string> kept;
-        for (const std::string& line : lines(err)) {
-            const bool signedIn = line.size() > signIn.size() && line.ends_with(signIn);
-            if (line.rfind("fmod: ", 0) != 0 && !signedIn && (withScriptReports || line.rfind("script: ", 0) != 0)) {
-                kept.push_back(line);
-            }
-        }
-        return kept;
-    }
 };
 
 TEST_F(ZorvaGame, AHeadlessRunReachesTheMainMenuAndLeavesTheSavedGame) {

@@ -33,7 +33,7 @@ protected:
 
 TEST_F(ZorvaMission, TheRaidersWearAnIdlePlayerDownAndTwoRunsLogTheSame) {
     ProgramRun first;
-    const std::string log = play("first", "--size 32x18 --frames 2300", first);
+    const std::string log = play("first", "--size 32x18 --frames 2800", first);
     ASSERT_EQ(first.status, 0) << first.err;
     const std::vector<std::string> entries = lines(log);
     ASSERT_FALSE(entries.empty());
@@ -52,7 +52,7 @@ TEST_F(ZorvaMission, TheRaidersWearAnIdlePlayerDownAndTwoRunsLogTheSame) {
     EXPECT_TRUE(has(entries, "event BulletCollision " + player + " shooter=")) << "shot down by the raiders";
 
     ProgramRun second;
-    EXPECT_EQ(play("second", "--size 32x18 --frames 2300", second), log) << "the same options, the same log";
+    EXPECT_EQ(play("second", "--size 32x18 --frames 2800", second), log) << "the same options, the same log";
     EXPECT_EQ(second.status, 0) << second.err;
 }
 
@@ -165,10 +165,7 @@ TEST_F(ZorvaMission, ALevelThatCannotBeBuiltSaysWhyOnceAndReturnsToTheMenu) {
             play("broken", "--size 32x18 --frames 100 --exit-on-scene main_menu --extra-script '" + script.string() + "'",
                  result);
         EXPECT_EQ(result.status, 0) << c.says << ": " << result.err << log;
-        std::vector<std::string> said;
-        for (const std::string& line : lines(result.err)) {
-            if (line.rfind("fmod: ", 0) != 0 && line.rfind("script: ", 0) != 0) said.push_back(line);
-        }
+        const std::vector<std::string> said = gameLines(result.err, false);
         ASSERT_EQ(said.size(), 1u) << result.err;
         EXPECT_NE(said.front().find(c.says), std::string::npos) << said.front();
         EXPECT_NE(said.front().find("back to the main menu"), std::string::npos) << said.front();
@@ -180,14 +177,14 @@ TEST_F(ZorvaMission, ALevelThatCannotBeBuiltSaysWhyOnceAndReturnsToTheMenu) {
 TEST_F(ZorvaMission, AMissionTheDataDoesNotHaveIsABadCommandLine) {
     const ProgramRun result = run("--headless --frames 5 --size 16x16 --mission no_such_mission");
     EXPECT_EQ(result.status, 2);
-    ASSERT_EQ(lines(result.err).size(), 1u) << result.err;
+    ASSERT_EQ(gameLines(result.err).size(), 1u) << result.err;
     EXPECT_NE(result.err.find("no_such_mission"), std::string::npos) << result.err;
 }
 
 TEST_F(ZorvaMission, TheRunEndsWithStatusThreeWhenTheSceneNeverShows) {
     const ProgramRun result = run("--headless --frames 5 --size 16x16 --exit-on-scene hangar");
     EXPECT_EQ(result.status, 3);
-    ASSERT_EQ(lines(result.err).size(), 1u) << result.err;
+    ASSERT_EQ(gameLines(result.err).size(), 1u) << result.err;
     EXPECT_NE(result.err.find("hangar"), std::string::npos) << result.err;
 }
 

@@ -25,7 +25,9 @@ TEST_F(AmmoCountersTest, TheRadarShowsOnlyInExplorationAndOnlyWithProbes) {
         counters.update();
         EXPECT_EQ(shown(byId("btn_radar")), c.radar);
         EXPECT_EQ(shown(inRoot("probes_layout")), c.radar);
-        if (c.count != nullptr) EXPECT_EQ(textOf(inRoot("txt_probes_count")), c.count);
+        if (c.count != nullptr) {
+            EXPECT_EQ(textOf(inRoot("txt_probes_count")), c.count);
+        }
     }
 }
 
