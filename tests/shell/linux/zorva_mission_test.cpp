@@ -32,8 +32,11 @@ protected:
 };
 
 TEST_F(ZorvaMission, TheRaidersWearAnIdlePlayerDownAndTwoRunsLogTheSame) {
+    // The shield hits on the player draw from the engine's random numbers,
+    // as the raiders' aim does: the frames the player lasts (about 3900)
+    // follow everything the level does.
     ProgramRun first;
-    const std::string log = play("first", "--size 32x18 --frames 2800", first);
+    const std::string log = play("first", "--size 32x18 --frames 4200", first);
     ASSERT_EQ(first.status, 0) << first.err;
     const std::vector<std::string> entries = lines(log);
     ASSERT_FALSE(entries.empty());
@@ -52,7 +55,7 @@ TEST_F(ZorvaMission, TheRaidersWearAnIdlePlayerDownAndTwoRunsLogTheSame) {
     EXPECT_TRUE(has(entries, "event BulletCollision " + player + " shooter=")) << "shot down by the raiders";
 
     ProgramRun second;
-    EXPECT_EQ(play("second", "--size 32x18 --frames 2800", second), log) << "the same options, the same log";
+    EXPECT_EQ(play("second", "--size 32x18 --frames 4200", second), log) << "the same options, the same log";
     EXPECT_EQ(second.status, 0) << second.err;
 }
 
