@@ -185,9 +185,12 @@ function GetShipUpgradePrice(ship, kind, level) {
 }
 
 // What a mission's level looks like: the world file it is played in
-// ("grelt_world", the environment, rocks and the enemies already there).
+// ("grelt_world", the lights, rocks and the enemies already there) and
+// the scenery around it (LevelScenery, below).
 function SceneVisual(missionId) {
-    return { grelt_world = "data/worlds/missions/" + missionId + ".world" };
+    local visual = LevelScenery(grelt.vec3(1.0, 0.85, 0.6));
+    visual.grelt_world <- "data/worlds/missions/" + missionId + ".world";
+    return visual;
 }
 
 // Missions by solar system, in the order the galaxy map offers them. Each
@@ -258,6 +261,38 @@ g_missions <- {
 function GetBonusLocationValue(location) {
     local bonuses = { flamy = 2000, big_planet = 3000, foggy = 4000, cold = 5000, daar = 6000 };
     return zorva.MakeCurrency((location in bonuses) ? bonuses[location] : 0, CurrencyKind.SOFT);
+}
+
+// The scenery of a level (its scene-visual table, the level's world aside):
+// the starry sky, the sun with its glare and lens flare, the speed dust
+// streaming past the camera, and far rocks the generator strews around the
+// battlefield. The rocks are scenery only, beyond any fight: they carry no
+// physics. "tint" colours the sun.
+function LevelScenery(tint) {
+    return {
+        skybox = "data/objects/skybox/skybox.mesh",
+        sunFlareSettings = { flare1MaterialName = "sun_glow", flare2MaterialName = "sun_rays",
+                             flare1Color = tint, flare2Color = grelt.vec3(tint.x, tint.y * 0.7, tint.z * 0.5),
+                             alphaBase = 90, flare1ScaleCoeff = grelt.vec2(140, 140),
+                             flare2ScaleCoeff = grelt.vec2(300, 300) },
+        spaceVfxSettings = [ { path = "data/vfx/space_dust.vfx", defaultFlow = 40, acceleratedFlow = 120,
+                               spawnMagnitude = 40, spawnMagnitudeAccelerated = 60,
+                               defaultScale = grelt.vec2(1, 1), acceleratedScale = grelt.vec2(1, 4) } ],
+        function environmentGenerator() {
+            local world = grelt.world();
+            local graph = world.sceneGraph;
+            for (local i = 0; i < 12; ++i) {
+                local angle = i * 0.5236 + 0.3 * sin(i * 1.7);
+                local distance = 420 + 140 * sin(i * 2.3);
+                local size = 14 + 10 * (i % 3);
+                local rock = world.spawn();
+                world.staticMesh.add(rock, grelt.Id("data/meshes/rock.mesh"));
+                graph.setPosition(rock, grelt.vec3(distance * cos(angle), 90 * sin(i * 1.3), distance * sin(angle)));
+                graph.setOrientation2(rock, grelt.vec3(i * 37, i * 71, i * 13));
+                graph.setScale(rock, grelt.vec3(size, size * 0.8, size));
+            }
+        }
+    };
 }
 
 // Story quests: each key opens the quests it lists once it is claimed; a

@@ -42,4 +42,8 @@ const Light* WorldRenderingParams::getLightByName(Id name) const {
     return nullptr;
 }
 
+Light* WorldRenderingParams::getLightByName(Id name) {
+    return const_cast<Light*>(static_cast<const WorldRenderingParams&>(*this).getLightByName(name));
+}
+
 }  // namespace grelt

@@ -27,7 +27,9 @@ public:
     // Ignored once two lights are present.
     void addLight(const Light& light);
     // The first light with that name; null for the empty Id or no match.
+    // Valid until the next light is added.
     const Light* getLightByName(Id name) const;
+    Light* getLightByName(Id name);
     const std::vector<Light>& getLights() const { return lights_; }
 
 private:

@@ -53,7 +53,9 @@ void registerEnumerations(HSQUIRRELVM vm) {
                                       .Const("MINING", value(MissionKind::MINING)));
 }
 
-Sqrat::Table zorvaTable(HSQUIRRELVM vm) {
+} // namespace
+
+Sqrat::Table zorvaScriptTable(HSQUIRRELVM vm) {
     Sqrat::RootTable root(vm);
     Sqrat::Object existing = root.RawGetSlot("zorva");
     if (existing.GetType() == OT_TABLE) return Sqrat::Table(existing);
@@ -62,8 +64,6 @@ Sqrat::Table zorvaTable(HSQUIRRELVM vm) {
     return table;
 }
 
-} // namespace
-
 void registerCatalogScriptTypes(HSQUIRRELVM vm) {
     registerEnumerations(vm);
 
@@ -71,7 +71,7 @@ void registerCatalogScriptTypes(HSQUIRRELVM vm) {
     currency.Prop("kind", [](const GameCurrency& c) { return value(c.kind); })
         .Prop("amount", [](const GameCurrency& c) { return static_cast<SQInteger>(c.amount); });
 
-    Sqrat::Table zorva = zorvaTable(vm);
+    Sqrat::Table zorva = zorvaScriptTable(vm);
     zorva.Func("MakeCurrency", [](SQInteger amount, SQInteger kind) {
         return MakeCurrency(amount, static_cast<CurrencyKind>(static_cast<std::int32_t>(kind)));
     });

@@ -2,6 +2,10 @@
 
 #include "squirrel.h"
 
+namespace Sqrat {
+class Table;
+}
+
 namespace zorva {
 
 // The script faces of what the catalogs read from the boot script:
@@ -14,5 +18,9 @@ namespace zorva {
 // The table "zorva" is made when the root table has none yet. Register
 // before compiling any script that uses these names.
 void registerCatalogScriptTypes(HSQUIRRELVM vm);
+
+// The root table's "zorva", where the game's script names live; made when
+// there is none yet.
+Sqrat::Table zorvaScriptTable(HSQUIRRELVM vm);
 
 } // namespace zorva

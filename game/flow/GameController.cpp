@@ -47,6 +47,7 @@
 #include "game/scenes/SceneCreationParams.h"
 #include "game/scenes/SceneRegistry.h"
 #include "game/state/GameState.h"
+#include "game/visuals/VisualsScriptApi.h"
 #include "sqrat/Function.h"
 #include "sqrat/Table.h"
 #include "tb/TBSkin.h"
@@ -262,6 +263,7 @@ void GameController::initScripts() {
     // The engine's table "grelt" is in place since the engine started; the
     // game adds its own types before the boot script uses them.
     registerCatalogScriptTypes(vm);
+    registerVisualsScriptApi(vm);
     // The game goes on with whatever a failing script defined, but a game
     // made without its definitions must not replace the player's saved game.
     // Said once here; the machine has printed its own report.

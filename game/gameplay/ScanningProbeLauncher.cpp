@@ -18,8 +18,9 @@
 #include "engine/world/World.h"
 #include "game/app/Geometry.h"
 #include "game/app/GlobalIds.h"
+#include "game/gameplay/ExplosionManager.h"
 #include "game/gameplay/GameplayPresentation.h"
-#include "game/gameplay/LevelVisualEnvironment.h"
+#include "game/gameplay/ILevelVisualEnvironment.h"
 #include "game/gameplay/VisualComponentProcessor.h"
 
 namespace zorva {

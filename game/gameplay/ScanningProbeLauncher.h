@@ -15,7 +15,8 @@ namespace zorva {
 
 // A probe sent forward from the player's ship that reveals one hidden
 // exploration container. It flies for 1.5 s along the ship's current facing
-// (with a wobble), bursts with a flash line sweeping up the screen; 1.5 s
+// (with a wobble), bursts in two glow flashes (the level's explosion
+// manager's) with a flash line sweeping up the screen; 1.5 s
 // later one container not yet revealed gets "EXPLORATION_CONTAINER_HIGHLIGHTED_TAG",
 // and 1.0 s after that the launcher is ready again: 4 s per scan.
 //

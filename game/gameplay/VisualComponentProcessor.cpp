@@ -6,24 +6,16 @@
 
 #include <json/value.h>
 
+#include "engine/controller/EngineController.h"
 #include "engine/world/World.h"
-#include "game/gameplay/LevelVisualEnvironment.h"
+#include "game/gameplay/ExplosionManager.h"
+#include "game/gameplay/IDebrisManager.h"
+#include "game/gameplay/ILevelVisualEnvironment.h"
 #include "game/gameplay/LoaderReports.h"
 
 namespace zorva {
 
 namespace {
-
-class NullDebrisManager final : public IDebrisManager {
-public:
-    void spawnMicroAsteroids(const glm::vec3&, const glm::vec3&) override {}
-};
-
-class NullExplosionManager final : public ExplosionManager {
-public:
-    void makeGlow(const glm::vec3&) override {}
-    grelt::Entity makeExplosion(const ExplosionBuilder&) override { return grelt::Entity(); }
-};
 
 // They hold nothing: one of each serves every world without an environment
 // or a presentation.
@@ -31,9 +23,22 @@ NullDebrisManager noDebris;
 NullExplosionManager noExplosions;
 const GameplayPresentation kNoPresentation;
 
-LevelVisualEnvironment* environmentOf(const grelt::World& world) {
-    const auto* visuals = world.findProcessor<VisualComponentProcessor>();
+ILevelVisualEnvironment* environmentOf(const grelt::World* world) {
+    const auto* visuals = world != nullptr ? world->findProcessor<VisualComponentProcessor>() : nullptr;
     return visuals != nullptr ? visuals->getLevelEnvironment() : nullptr;
+}
+
+const grelt::World* currentWorld() {
+    const grelt::EngineController& engine = grelt::svc();
+    return engine.isInitialized() ? engine.world() : nullptr;
+}
+
+IDebrisManager& debrisOf(ILevelVisualEnvironment* environment) {
+    return environment != nullptr ? environment->debrisManager() : noDebris;
+}
+
+ExplosionManager& explosionsOf(ILevelVisualEnvironment* environment) {
+    return environment != nullptr ? environment->explosionManager() : noExplosions;
 }
 
 } // namespace
@@ -43,15 +48,10 @@ const GameplayPresentation& presentationOf(const grelt::World& world) {
     return visuals != nullptr ? visuals->presentation() : kNoPresentation;
 }
 
-IDebrisManager& DebrisMgr(const grelt::World& world) {
-    LevelVisualEnvironment* environment = environmentOf(world);
-    return environment != nullptr ? environment->debrisManager() : noDebris;
-}
-
-ExplosionManager& ExplMgr(const grelt::World& world) {
-    LevelVisualEnvironment* environment = environmentOf(world);
-    return environment != nullptr ? environment->explosionManager() : noExplosions;
-}
+IDebrisManager& DebrisMgr(const grelt::World& world) { return debrisOf(environmentOf(&world)); }
+ExplosionManager& ExplMgr(const grelt::World& world) { return explosionsOf(environmentOf(&world)); }
+IDebrisManager& DebrisMgr() { return debrisOf(environmentOf(currentWorld())); }
+ExplosionManager& ExplMgr() { return explosionsOf(environmentOf(currentWorld())); }
 
 VisualComponentProcessor::VisualComponentProcessor(GameplayPresentation presentation)
     : m_presentation(std::move(presentation)) {

@@ -17,7 +17,7 @@
 
 namespace zorva {
 
-class LevelVisualEnvironment;
+class ILevelVisualEnvironment;
 
 // Attaches to an entity its presentation object, made by the visuals
 // factory, advances it once a game frame and forwards the level code's
@@ -58,8 +58,8 @@ public:
     Visuals* find(grelt::Entity entity) const;
     std::size_t runningAnimations() const { return m_animations.size(); }
 
-    LevelVisualEnvironment* getLevelEnvironment() const { return m_levelEnvironment; }
-    void setLevelEnvironment(LevelVisualEnvironment* environment) { m_levelEnvironment = environment; }
+    ILevelVisualEnvironment* getLevelEnvironment() const { return m_levelEnvironment; }
+    void setLevelEnvironment(ILevelVisualEnvironment* environment) { m_levelEnvironment = environment; }
     const GameplayPresentation& presentation() const { return m_presentation; }
     void setPresentation(GameplayPresentation presentation) { m_presentation = std::move(presentation); }
 
@@ -72,7 +72,7 @@ private:
     GameplayPresentation m_presentation;
     grelt::ComponentDataStore<Record> m_store;
     RecordWalk m_walk;
-    LevelVisualEnvironment* m_levelEnvironment = nullptr;
+    ILevelVisualEnvironment* m_levelEnvironment = nullptr;
     std::list<std::unique_ptr<HardcodedAnimation>> m_animations;
     // The callbacks of events sent to entities without visuals.
     std::vector<Callback> m_unshownEvents;

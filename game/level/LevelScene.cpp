@@ -41,7 +41,7 @@
 #include "game/ui/controls/PlayerShipControlsState.h"
 #include "game/ui/common/HudNotification.h"
 #include "game/ui/level/LevelUi.h"
-#include "game/visuals/LevelEffects.h"
+#include "game/visuals/LevelVisualEnvironment.h"
 #include "game/visuals/PlayerShipCamera.h"
 
 namespace zorva {
@@ -108,7 +108,7 @@ LevelScene::~LevelScene() {
     m_cinematic.reset();
     m_playerCamera.reset();
     m_mode.reset();
-    m_effects.reset();
+    m_environment.reset();
     m_ui.reset();
     if (m_loading && grelt::svc().isInitialized()) {
         grelt::svc().resourceManager().flushLoading();
@@ -118,7 +118,7 @@ LevelScene::~LevelScene() {
 
 grelt::Id LevelScene::getMissionId() const { return m_params.mission != nullptr ? m_params.mission->m_id : grelt::Id(); }
 
-LevelVisualEnvironment* LevelScene::getVisualEnvironment() const { return m_effects.get(); }
+LevelVisualEnvironment* LevelScene::getVisualEnvironment() const { return m_environment.get(); }
 
 void LevelScene::fail(std::string why) {
     if (m_failure.empty()) m_failure = std::move(why);
@@ -213,8 +213,10 @@ void LevelScene::onResourcesLoaded() {
 
     m_ui = std::make_unique<LevelUi>(m_params.mission, m_params.extraParameters);
 
-    m_effects = std::make_unique<LevelEffects>(world);
-    if (auto* visuals = levelProcessor<VisualComponentProcessor>(world)) visuals->setLevelEnvironment(m_effects.get());
+    m_environment = std::make_unique<LevelVisualEnvironment>(world, ScriptValue(m_sceneVisual));
+    if (auto* visuals = levelProcessor<VisualComponentProcessor>(world)) {
+        visuals->setLevelEnvironment(m_environment.get());
+    }
 
     if (m_modes) m_mode = m_modes(m_params.mission, this, m_player);
 
@@ -349,7 +351,7 @@ void LevelScene::onUpdate() {
     // paused, so this is the time played.
     m_missionSeconds += dt;
     const PlayerShipControlsState controls = m_ui->getControlsState();
-    if (m_effects != nullptr) m_effects->update(dt);
+    if (m_environment != nullptr) m_environment->update(dt);
     if (m_cinematic != nullptr) {
         m_cinematic->update(dt);
         if (m_cinematic->isCompleted()) completeCinematic();

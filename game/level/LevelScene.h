@@ -15,7 +15,6 @@
 
 namespace zorva {
 
-class LevelEffects;
 class LevelUi;
 class LevelVisualEnvironment;
 class PlayerShipCamera;
@@ -29,11 +28,14 @@ struct MissionComplete;
 // mission's resources (the level packages, what the mission lists, the
 // player's ship model and the world the mission's scene-visual table names),
 // then builds the level: the gameplay world, the player's ship, the AI
-// driver, the follow camera, the level interface, the visual environment and
-// the game mode. Each frame it reads the controls, advances the effects, the
-// one cinematic it may hold and the mode; when the mode has finished it
-// reports the result, blacks the screen out, pauses the game and changes to
-// the mission-complete scene.
+// driver, the follow camera, the level interface, the visual environment
+// (from the rest of the scene-visual table: sky, flares, dust, generated
+// scenery; handed to the world's visual processor, so that ExplMgr() and
+// DebrisMgr() reach it) and the game mode. Each frame it reads the
+// controls, advances the visual environment, the one cinematic it may hold
+// and the mode; when the mode has finished it reports the result, blacks
+// the screen out, pauses the game and changes to the mission-complete
+// scene.
 //
 // A mission it cannot build (no scene-visual table or world, a world that
 // does not load, a ship the game data does not know) is told in one line
@@ -111,7 +113,7 @@ private:
     std::string m_worldFile;
     Sqrat::Object m_sceneVisual;
     std::unique_ptr<LevelUi> m_ui;
-    std::unique_ptr<LevelEffects> m_effects;
+    std::unique_ptr<LevelVisualEnvironment> m_environment;
     std::unique_ptr<GameMode> m_mode;
     LevelCreationParams m_params;
     std::shared_ptr<PlayerShipCamera> m_playerCamera;

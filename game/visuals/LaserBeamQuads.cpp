@@ -2,16 +2,14 @@
 
 #include <memory>
 
-#include "engine/controller/EngineController.h"
 #include "engine/particles/ParticleSystemComponentProcessor.h"
-#include "engine/render/Material.h"
-#include "engine/resources/MaterialLib.h"
+#include "engine/render/RenderPass.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/TextureHolder.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
-#include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/Geometry.h"
+#include "game/visuals/QuadBuilders.h"
 
 namespace zorva {
 
@@ -19,51 +17,9 @@ namespace {
 
 // How far ahead of the origin the beam looks when it is turned.
 constexpr float kLookAhead = 10.0f;
-// Roll of the three quads of a segment about its axis.
-constexpr float kQuadRolls[] = {0.0f, -45.0f, 45.0f};
 
 grelt::SceneGraphComponentProcessor* beamSceneGraphOf(const grelt::World& world) {
     return static_cast<grelt::SceneGraphComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::SceneGraph));
-}
-
-grelt::StaticMeshComponentProcessor* beamMeshesOf(const grelt::World& world) {
-    return static_cast<grelt::StaticMeshComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::StaticMesh));
-}
-
-grelt::ResourceManager* beamResources() { return grelt::ResourceManager::installed(); }
-
-// The first pass of the quad's current technique, where the beam keeps its
-// texture and shader parameters; null when the quad has no drawable
-// material.
-grelt::RenderPass* firstPassOf(const grelt::World& world, grelt::Entity quad) {
-    grelt::StaticMeshComponentProcessor* meshes = beamMeshesOf(world);
-    if (meshes == nullptr || !meshes->has(quad)) {
-        return nullptr;
-    }
-    grelt::Material* material = meshes->getMaterial(quad, 0);
-    grelt::Technique* technique = material != nullptr ? material->getCurrentTechnique() : nullptr;
-    if (technique == nullptr || technique->passes.empty()) {
-        return nullptr;
-    }
-    return &technique->passes.front();
-}
-
-// Gives the entity the unit quad mesh with the library's material on every
-// part; a library or material that is not loaded leaves the mesh's own.
-void setupQuadWithMaterial(grelt::World& world, grelt::Entity entity, const grelt::Id& library,
-                           const grelt::Id& material) {
-    grelt::StaticMeshComponentProcessor* meshes = beamMeshesOf(world);
-    if (meshes == nullptr) {
-        return;
-    }
-    meshes->add(entity, grelt::Id(kBeamQuadMesh));
-    grelt::ResourceManager* resources = beamResources();
-    const auto* lib = resources != nullptr ? static_cast<const grelt::MaterialLib*>(resources->getResource(library))
-                                           : nullptr;
-    const grelt::Material* found = lib != nullptr ? lib->getMaterial(material) : nullptr;
-    if (found != nullptr && meshes->has(entity)) {
-        meshes->setMaterial(entity, *found);
-    }
 }
 
 } // namespace
@@ -72,25 +28,8 @@ LaserBeamQuads::LaserBeamQuads(grelt::World& world, int segmentCount, const grel
                                const grelt::Id& material, float length, float width)
     : m_world(world), m_length(length), m_segmentCount(segmentCount), m_width(width) {
     m_root = m_world.spawn();
-    grelt::SceneGraphComponentProcessor* sceneGraph = beamSceneGraphOf(m_world);
-    grelt::StaticMeshComponentProcessor* meshes = beamMeshesOf(m_world);
     for (int segment = 0; segment < segmentCount; ++segment) {
-        for (float roll : kQuadRolls) {
-            const grelt::Entity quad = m_world.spawn();
-            setupQuadWithMaterial(m_world, quad, materialLib, material);
-            if (sceneGraph != nullptr) {
-                // The quad's X runs along the beam, its Y across.
-                sceneGraph->rotatePitch(quad, -90.0f);
-                sceneGraph->rotateYaw(quad, 90.0f);
-                if (roll != 0.0f) {
-                    sceneGraph->rotateRoll(quad, roll);
-                }
-                sceneGraph->attachChild(m_root, quad);
-            }
-            // A beam's bounds are its length, not the unit quad's.
-            if (meshes != nullptr && meshes->has(quad)) {
-                meshes->disableFrustumCulling(quad, true);
-            }
+        for (const grelt::Entity quad : addSegmentQuads(m_world, m_root, materialLib, material)) {
             m_quads.push_back(quad);
         }
     }
@@ -112,7 +51,7 @@ void LaserBeamQuads::layOut() {
         return;
     }
     const float segmentLength = m_length / static_cast<float>(m_segmentCount);
-    const std::size_t perSegment = std::size(kQuadRolls);
+    constexpr std::size_t perSegment = 3;
     for (std::size_t i = 0; i < m_quads.size(); ++i) {
         if (!m_world.alive(m_quads[i])) {
             continue;
@@ -161,7 +100,7 @@ void LaserBeamQuads::setMuzzleVfx(const grelt::Id& effect) {
 }
 
 void LaserBeamQuads::setTexture(const grelt::Id& texture) {
-    grelt::ResourceManager* resources = beamResources();
+    grelt::ResourceManager* resources = grelt::ResourceManager::installed();
     const auto* loaded = resources != nullptr ? static_cast<const grelt::Texture*>(resources->getResource(texture))
                                               : nullptr;
     if (loaded == nullptr) {

@@ -61,9 +61,6 @@ private:
     std::vector<grelt::Entity> m_quads;
 };
 
-// The unit quad every beam segment is made of.
-inline constexpr const char* kBeamQuadMesh = "data/gui/quad.mesh";
-
 // What makes LaserBeam::create build LaserBeamQuads (the beams of the
 // game's presentation, levelPresentation()).
 LaserBeam::Factory laserBeamQuadsFactory();

@@ -9,7 +9,11 @@
 // pieces and the micro-asteroids under DATA_DIR/objects/asteroids/ with
 // their stone picture, the mining beam's two glows under
 // DATA_DIR/textures/vfx_atlas/weapons/ and the mining debris atlas under
-// DATA_DIR/textures/vfx_atlas/mining/.
+// DATA_DIR/textures/vfx_atlas/mining/; a level's scenery: the debris shards
+// DATA_DIR/objects/stuff/broken_details/debris/BD9 to BD20, the sky
+// DATA_DIR/objects/skybox/ with its stars, the glow
+// DATA_DIR/textures/vfx_atlas/ship_effects/Glow.png and the lens flare's
+// and the sun's pictures under DATA_DIR/textures/vfx_atlas/lens_flare/.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -18,6 +22,7 @@
 
 #include "tools/meshgen/KtxWriter.h"
 #include "tools/meshgen/MeshGenerator.h"
+#include "tools/meshgen/SceneryArt.h"
 #include "tools/meshgen/TurretMeshes.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +35,10 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(root / "textures/vfx_atlas/weapons", error);
     std::filesystem::create_directories(root / "textures/vfx_atlas/mining", error);
     std::filesystem::create_directories(root / "objects/asteroids", error);
+    std::filesystem::create_directories(root / "objects/stuff/broken_details/debris", error);
+    std::filesystem::create_directories(root / "objects/skybox", error);
+    std::filesystem::create_directories(root / "textures/vfx_atlas/ship_effects", error);
+    std::filesystem::create_directories(root / "textures/vfx_atlas/lens_flare", error);
     bool ok = true;
     ok &= writeFile((root / "meshes/crate.grmesh").string(), writeGrmesh(2, {makeBox("crate", 0.5f, 0.5f, 0.5f)}));
     ok &= writeFile((root / "meshes/ship.grmesh").string(), writeGrmesh(2, makeShip()));
@@ -76,6 +85,20 @@ int main(int argc, char** argv) {
     ok &= writePng((root / "textures/vfx_atlas/weapons/plasma_beam_heavy_red.png").string(),
                    makeBeamPicture(32, 16, 255, 70, 40));
     ok &= writePng((root / "textures/vfx_atlas/mining/asteroid_debris.png").string(), makeDebrisAtlasPicture(16, 4, 2));
+
+    for (int piece = 9; piece <= 20; ++piece) {
+        const std::string name = "BD" + std::to_string(piece) + ".grmesh";
+        ok &= writeFile((root / "objects/stuff/broken_details/debris" / name).string(),
+                        writeGrmesh(2, {makeDebrisShard(piece)}));
+    }
+    ok &= writeFile((root / "objects/skybox/skybox.grmesh").string(), writeGrmesh(2, {makeSkybox(10.0f, 12, 24)}));
+    ok &= writePng((root / "objects/skybox/stars.png").string(), makeStarsPicture(128, 64));
+    ok &= writePng((root / "textures/vfx_atlas/ship_effects/Glow.png").string(), makeGlowPicture(32));
+    const std::filesystem::path lens = root / "textures/vfx_atlas/lens_flare";
+    ok &= writePng((lens / "lens5.png").string(), makeLensDiscPicture(32));
+    ok &= writePng((lens / "lensflare3.png").string(), makeLensRingPicture(32));
+    ok &= writePng((lens / "lens2.png").string(), makeLensHexagonPicture(32));
+    ok &= writePng((lens / "sun_rays.png").string(), makeSunRaysPicture(64));
     if (!ok) {
         std::fprintf(stderr, "meshgen: could not write into %s\n", root.string().c_str());
         return 1;

@@ -25,6 +25,7 @@
 #include "game/gameplay/VisualComponentProcessor.h"
 #include "game/visuals/LaserBeamQuads.h"
 #include "game/visuals/LevelPresentation.h"
+#include "game/visuals/QuadBuilders.h"
 #include "tests/game/gameplay/CombatFixture.h"
 #include "tests/support/GameplayHarness.h"
 
@@ -63,7 +64,7 @@ g_weaponData.test_strong_laser <- { kind = WeaponKind.Laser, data = {
 test::GameplayHarness::Options laserOptions(float frameSeconds = 1.0f / 30.0f) {
     test::GameplayHarness::Options options;
     options.frameSeconds = frameSeconds;
-    options.resources = {"data/meshes/ship.mesh", kBeamQuadMesh, "data/materials/weapon_beams.mtl", kMuzzleEffect,
+    options.resources = {"data/meshes/ship.mesh", kQuadMesh, "data/materials/weapon_beams.mtl", kMuzzleEffect,
                          kHitEffect};
     options.script = std::string(combat_fixture::kWeaponsScript) + kLaserScript;
     return options;

@@ -32,7 +32,9 @@
 #include "game/database/ScriptValue.h"
 #include "game/app/Events.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
-#include "game/gameplay/LevelVisualEnvironment.h"
+#include "game/gameplay/ExplosionManager.h"
+#include "game/gameplay/IDebrisManager.h"
+#include "game/gameplay/ILevelVisualEnvironment.h"
 #include "game/gameplay/VisualComponentProcessor.h"
 #include "game/online/SocialGamingHelpers.h"
 #include "game/state/GameState.h"
@@ -100,19 +102,15 @@ private:
     float m_scale = 0.0f;
 };
 
-class RecordingDebris final : public IDebrisManager {
+class RecordingDebris final : public NullDebrisManager {
 public:
     void spawnMicroAsteroids(const glm::vec3& position, const glm::vec3& scale) override {
         calls.push_back({position, scale});
     }
     std::vector<std::pair<glm::vec3, glm::vec3>> calls;
 };
-class QuietExplosions final : public ExplosionManager {
-public:
-    void makeGlow(const glm::vec3&) override {}
-    grelt::Entity makeExplosion(const ExplosionBuilder&) override { return grelt::Entity(); }
-};
-class RecordingEnvironment final : public LevelVisualEnvironment {
+using QuietExplosions = NullExplosionManager;
+class RecordingEnvironment final : public ILevelVisualEnvironment {
 public:
     IDebrisManager& debrisManager() override { return debris; }
     ExplosionManager& explosionManager() override { return explosions; }

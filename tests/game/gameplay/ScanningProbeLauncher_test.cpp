@@ -11,7 +11,9 @@
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/GlobalIds.h"
-#include "game/gameplay/LevelVisualEnvironment.h"
+#include "game/gameplay/ExplosionManager.h"
+#include "game/gameplay/IDebrisManager.h"
+#include "game/gameplay/ILevelVisualEnvironment.h"
 #include "game/gameplay/PlayerComponentProcessor.h"
 #include "game/gameplay/VisualComponentProcessor.h"
 #include "game/visuals/TrailsComponentProcessor.h"
@@ -124,15 +126,13 @@ TEST_F(ProbeTest, AContainerCollectedDuringTheScanLeavesNothingToReveal) {
 }
 
 TEST_F(ProbeTest, TheBurstMakesTwoGlowFlashesWhereTheProbeIs) {
-    struct Glows final : ExplosionManager {
+    struct Glows final : NullExplosionManager {
         void makeGlow(const glm::vec3& position) override { at.push_back(position); }
         grelt::Entity makeExplosion(const ExplosionBuilder&) override { return grelt::Entity(); }
         std::vector<glm::vec3> at;
     };
-    struct Environment final : LevelVisualEnvironment {
-        struct : IDebrisManager {
-            void spawnMicroAsteroids(const glm::vec3&, const glm::vec3&) override {}
-        } debris;
+    struct Environment final : ILevelVisualEnvironment {
+        NullDebrisManager debris;
         Glows glows;
         IDebrisManager& debrisManager() override { return debris; }
         ExplosionManager& explosionManager() override { return glows; }

@@ -9,7 +9,9 @@
 #include <json/value.h>
 
 #include "engine/world/World.h"
-#include "game/gameplay/LevelVisualEnvironment.h"
+#include "game/gameplay/ExplosionManager.h"
+#include "game/gameplay/IDebrisManager.h"
+#include "game/gameplay/ILevelVisualEnvironment.h"
 #include "game/gameplay/LoaderReports.h"
 #include "tests/support/GameplayHarness.h"
 
@@ -219,18 +221,18 @@ TEST_F(VisualComponentTest, AnimationHandedOverOutlivesTheEntitysRecord) {
     EXPECT_EQ(log, (Log{"dying update", "dying update", "dying done", "dying destroyed"}));
 }
 
-class FlagDebris final : public IDebrisManager {
+class FlagDebris final : public NullDebrisManager {
 public:
     void spawnMicroAsteroids(const glm::vec3& position, const glm::vec3&) override { spawned.push_back(position); }
     std::vector<glm::vec3> spawned;
 };
-class FlagExplosions final : public ExplosionManager {
+class FlagExplosions final : public NullExplosionManager {
 public:
     void makeGlow(const glm::vec3&) override { ++glows; }
     grelt::Entity makeExplosion(const ExplosionBuilder&) override { return grelt::Entity(); }
     int glows = 0;
 };
-class FlagEnvironment final : public LevelVisualEnvironment {
+class FlagEnvironment final : public ILevelVisualEnvironment {
 public:
     IDebrisManager& debrisManager() override { return debris; }
     ExplosionManager& explosionManager() override { return explosions; }

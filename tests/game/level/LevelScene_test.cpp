@@ -19,7 +19,15 @@
 #include "game/gameplay/WeaponComponentProcessor.h"
 #include "game/state/PlayerInventory.h"
 #include "game/ui/level/LevelUi.h"
+#include "game/app/Events.h"
+#include "game/app/GameServices.h"
+#include "game/gameplay/ExplosionBuilder.h"
+#include "game/gameplay/ExplosionManager.h"
+#include "game/gameplay/ILevelVisualEnvironment.h"
+#include "game/gameplay/VisualComponentProcessor.h"
+#include "game/visuals/LevelVisualEnvironment.h"
 #include "game/visuals/PlayerShipCamera.h"
+#include "game/visuals/SpaceParticles.h"
 #include "tests/game/level/LevelFixture.h"
 
 namespace zorva::test {
@@ -337,6 +345,49 @@ TEST_F(LevelSceneTest, AShipTheGameDataDoesNotKnowSendsThePlayerBackToTheMenu) {
     settle(400);
     EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
     EXPECT_TRUE(logged("scene main_menu"));
+}
+
+// The level dresses itself from the mission's scene-visual table: the sky,
+// the sun's flares and the dust of the sample data, the environment handed
+// to the world's visual processor and advanced every frame. Effects still
+// playing when the player leaves stay with the world, which goes with the
+// level; explosions asked for afterwards show nothing.
+TEST_F(LevelSceneTest, TheSceneVisualTableDressesTheLevelWhichIsLeftCleanlyWithEffectsPlaying) {
+    startLevelGame();
+    LevelScene* scene = play("ss_flamy_battle_1");
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(scene->getFailure().empty()) << scene->getFailure();
+    LevelVisualEnvironment* environment = scene->getVisualEnvironment();
+    ASSERT_NE(environment, nullptr);
+    grelt::World& world = *grelt::svc().world();
+    EXPECT_EQ(world.getProcessor<VisualComponentProcessor>().getLevelEnvironment(), environment);
+    EXPECT_NE(environment->getSunFlare(), nullptr);
+    EXPECT_NE(environment->getLensFlare(), nullptr);
+    ASSERT_EQ(environment->getSpaceParticles().size(), 1u);
+    EXPECT_TRUE(environment->getSpaceParticles()[0]->hasSystem()) << "the level packages load the dust";
+    const grelt::Entity sky = environment->getSkybox();
+    ASSERT_TRUE(world.staticMesh<grelt::StaticMeshComponentProcessor>().has(sky));
+    frames(3);
+    EXPECT_EQ(world.sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(sky),
+              world.getCamera()->getPosition())
+        << "the scene updates the environment";
+
+    const std::size_t before = environment->getTransientEffects().size();
+    events::BulletCollision hit;
+    hit.target = scene->getPlayer();
+    hit.position = glm::vec3(0.0f, 0.0f, 41.0f);
+    publish(hit);
+    ExplosionBuilder explosion;
+    const grelt::Entity shown = ExplMgr().makeExplosion(explosion.setPosition({0.0f, 0.0f, 60.0f}).setWithGlow());
+    EXPECT_TRUE(world.alive(shown));
+    EXPECT_EQ(environment->getTransientEffects().size(), before + 3) << "the impact, the explosion and its glow";
+    EXPECT_TRUE(logged("explosion at=0.00,0.00,60.00 effect=data/vfx/explosions/")) << logText.str();
+    EXPECT_TRUE(logged("glow at=0.00,0.00,60.00"));
+
+    game->gotoScene(MAIN_MENU, nullptr);
+    settle(200);
+    EXPECT_EQ(level(), nullptr);
+    EXPECT_FALSE(ExplMgr().makeExplosion(ExplosionBuilder()).isValid());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "engine/world/World.h"
 #include "game/gameplay/VisualComponentProcessor.h"
 #include "game/visuals/LevelPresentation.h"
+#include "game/visuals/QuadBuilders.h"
 #include "tests/support/GameplayHarness.h"
 #include "tests/support/GoldenImage.h"
 
@@ -37,7 +38,7 @@ protected:
 
     static test::GameplayHarness::Options makeOptions(int viewWidth, int viewHeight) {
         test::GameplayHarness::Options options;
-        options.resources = {kBeamQuadMesh, kBeamLib, kMuzzle, kOtherMuzzle, kTexture};
+        options.resources = {kQuadMesh, kBeamLib, kMuzzle, kOtherMuzzle, kTexture};
         options.viewWidth = viewWidth;
         options.viewHeight = viewHeight;
         return options;

@@ -125,6 +125,31 @@ protected:
         return result;
     }
 
+    // Compares a screenshot the program wrote with the golden of that name
+    // in tests/shell/linux/golden, 1/255 per channel (GRELT_UPDATE_GOLDENS=1
+    // writes the golden instead). A mismatch keeps what was drawn in the
+    // test temporary folder as drawn_NAME.
+    static void expectMatchesGolden(const fs::path& shot, const std::string& golden) {
+        const fs::path goldenPath = fs::path(GRELT_SOURCE_DIR) / "tests/shell/linux/golden" / golden;
+        if (const char* update = std::getenv("GRELT_UPDATE_GOLDENS"); update != nullptr && std::string(update) == "1") {
+            fs::copy_file(shot, goldenPath, fs::copy_options::overwrite_existing);
+            return;
+        }
+        auto image = decodePng(shot);
+        auto expected = decodePng(goldenPath);
+        ASSERT_TRUE(image);
+        ASSERT_TRUE(expected) << "missing golden " << goldenPath << " (GRELT_UPDATE_GOLDENS=1 writes it)";
+        ASSERT_EQ(image->levels[0].bytes.size(), expected->levels[0].bytes.size());
+        int worst = 0;
+        for (std::size_t i = 0; i < image->levels[0].bytes.size(); ++i) {
+            worst = std::max(worst, std::abs(int(image->levels[0].bytes[i]) - int(expected->levels[0].bytes[i])));
+        }
+        EXPECT_LE(worst, 1) << golden;
+        if (worst > 1) {
+            fs::copy_file(shot, fs::path(::testing::TempDir()) / ("drawn_" + golden), fs::copy_options::overwrite_existing);
+        }
+    }
+
     fs::path dir;
 };
 

@@ -32,8 +32,11 @@ protected:
 };
 
 TEST_F(ZorvaMission, TheRaidersWearAnIdlePlayerDownAndTwoRunsLogTheSame) {
+    // The shield hits on the player draw from the engine's random numbers,
+    // as the raiders' aim does: the frames the player lasts (about 3900)
+    // follow everything the level does.
     ProgramRun first;
-    const std::string log = play("first", "--size 32x18 --frames 2800", first);
+    const std::string log = play("first", "--size 32x18 --frames 4200", first);
     ASSERT_EQ(first.status, 0) << first.err;
     const std::vector<std::string> entries = lines(log);
     ASSERT_FALSE(entries.empty());
@@ -52,8 +55,65 @@ TEST_F(ZorvaMission, TheRaidersWearAnIdlePlayerDownAndTwoRunsLogTheSame) {
     EXPECT_TRUE(has(entries, "event BulletCollision " + player + " shooter=")) << "shot down by the raiders";
 
     ProgramRun second;
-    EXPECT_EQ(play("second", "--size 32x18 --frames 2800", second), log) << "the same options, the same log";
+    EXPECT_EQ(play("second", "--size 32x18 --frames 4200", second), log) << "the same options, the same log";
     EXPECT_EQ(second.status, 0) << second.err;
+}
+
+// The player's ship 1.75 s into the first battle: the starry sky behind it,
+// the sun's glare with the lens flare across the screen and the speed dust
+// streaming past.
+TEST_F(ZorvaMission, TheFirstBattleShowsItsSkySunAndDust) {
+    const fs::path input = dir / "shot.txt";
+    std::ofstream(input) << "level+35 key up F12\n";
+    const fs::path shot = dir / "shot.png";
+    ProgramRun result;
+    play("shot", "--size 160x90 --input '" + input.string() + "' --screenshot '" + shot.string() + "'", result);
+    ASSERT_EQ(result.status, 0) << result.err;
+    expectMatchesGolden(shot, "level_battle_160x90.png");
+}
+
+// The raiders' guns made lasers by a script: 26 s into the battle the first
+// one fires at the idle player, its red beam drawn from the raider to the
+// ship.
+TEST_F(ZorvaMission, ARaidersLaserShowsItsBeam) {
+    const fs::path script = dir / "lasers.nut";
+    std::ofstream(script) << "g_weaponData.pixel_gun = g_weaponData.laser_red;\n";
+    const fs::path input = dir / "shot.txt";
+    std::ofstream(input) << "level+524 key up F12\n";
+    const fs::path shot = dir / "shot.png";
+    ProgramRun result;
+    const std::string log = play("laser",
+                                 "--size 160x90 --extra-script '" + script.string() + "' --input '" + input.string() +
+                                     "' --screenshot '" + shot.string() + "'",
+                                 result);
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_NE(log.find("sound event:/Gameplay/weapons/weapon_tbm_laser"), std::string::npos) << log;
+    expectMatchesGolden(shot, "level_laser_160x90.png");
+}
+
+// Scenery the level cannot use is left out, each piece with one line, and
+// the level starts all the same.
+TEST_F(ZorvaMission, BadSceneryIsReportedOnceEachAndTheLevelStartsAnyway) {
+    const fs::path script = dir / "scenery.nut";
+    std::ofstream(script) << "function SceneVisual(id) {\n"
+                             "    return { grelt_world = \"data/worlds/missions/\" + id + \".world\",\n"
+                             "             sunFlareSettings = 5, spaceVfxSettings = [null, 5],\n"
+                             "             skybox = \"../../outside.mesh\",\n"
+                             "             function environmentGenerator() { throw \"the generator broke\"; } };\n"
+                             "}\n";
+    ProgramRun result;
+    const std::string log =
+        play("scenery", "--size 32x18 --frames 100 --exit-on-scene level --extra-script '" + script.string() + "'", result);
+    ASSERT_EQ(result.status, 0) << result.err << log;
+    EXPECT_NE(log.find("analytics mission_started id=ss_flamy_battle_1"), std::string::npos) << "the level was built";
+    const std::vector<std::string> said = lines(result.err);
+    for (const char* report : {"scene_visual: \"sunFlareSettings\" is not a table; no sun flare",
+                               "scene_visual: \"spaceVfxSettings\"[0] is not a table; left out",
+                               "scene_visual: \"spaceVfxSettings\"[1] is not a table; left out",
+                               "scene_visual: \"skybox\" \"../../outside.mesh\" is outside the data tree; no skybox",
+                               "script: AN ERROR HAS OCCURRED [the generator broke]"}) {
+        EXPECT_EQ(std::count(said.begin(), said.end(), std::string(report)), 1) << report << "\n" << result.err;
+    }
 }
 
 TEST_F(ZorvaMission, EscapeThenLeaveMissionAbandonsItForTheMainMenu) {

@@ -1,0 +1,169 @@
+#include "tools/meshgen/SceneryArt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace grelt::meshgen {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+Picture picture(int width, int height) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    return p;
+}
+
+std::uint8_t* pixel(Picture& p, int x, int y) {
+    return &p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4];
+}
+
+std::uint8_t byte(float value) { return static_cast<std::uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+// White light of the given strength (0 to 1), its colour already scaled by
+// it: added to the screen as it is, or blended by its alpha, it fades alike.
+void white(Picture& p, int x, int y, float strength) {
+    std::uint8_t* px = pixel(p, x, y);
+    px[0] = px[1] = px[2] = px[3] = byte(strength);
+}
+
+// Calls fn(dx, dy, r) for every pixel, with (dx, dy) in [-1, 1] from the
+// centre and r their length.
+template <class Fn>
+Picture radial(int size, Fn&& fn) {
+    Picture p = picture(size, size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / static_cast<float>(size) * 2.0f - 1.0f;
+            const float dy = (static_cast<float>(y) + 0.5f) / static_cast<float>(size) * 2.0f - 1.0f;
+            white(p, x, y, fn(dx, dy, std::sqrt(dx * dx + dy * dy)));
+        }
+    }
+    return p;
+}
+
+} // namespace
+
+GrmeshPart makeDebrisShard(int index) {
+    // Proportions from the index alone: long, wide or thin plates of hull.
+    const int i = std::max(index, 0);
+    RockShape shape;
+    shape.lumpStride = static_cast<std::size_t>(2 + i % 5);
+    shape.stretch.x = 0.7f + 0.1f * static_cast<float>(i % 4);
+    shape.stretch.y = 0.15f + 0.05f * static_cast<float>(i % 3);
+    shape.stretch.z = 0.4f + 0.15f * static_cast<float>((i * 7) % 5);
+    return makeLumpyRock("debris", 0.5f, shape);
+}
+
+GrmeshPart makeSkybox(float radius, int rings, int segments) {
+    GrmeshPart part;
+    part.material = "skybox";
+    rings = std::max(rings, 2);
+    segments = std::max(segments, 3);
+    for (int ring = 0; ring <= rings; ++ring) {
+        const float v = static_cast<float>(ring) / static_cast<float>(rings);
+        const float polar = v * kPi;
+        for (int segment = 0; segment <= segments; ++segment) {
+            const float u = static_cast<float>(segment) / static_cast<float>(segments);
+            const float around = u * 2.0f * kPi;
+            const float nx = std::sin(polar) * std::cos(around);
+            const float ny = std::cos(polar);
+            const float nz = std::sin(polar) * std::sin(around);
+            // Seen from inside: the normal points to the centre; the tangent
+            // runs along u.
+            const float tx = -std::sin(around);
+            const float tz = std::cos(around);
+            // Bitangent: the inward normal crossed with the tangent.
+            const float bx = -ny * tz;
+            const float by = nx * tz - nz * tx;
+            const float bz = ny * tx;
+            const float vertex[14] = {radius * nx, radius * ny, radius * nz, -nx, -ny, -nz, u, v, tx, 0.0f, tz,
+                                      bx,          by,          bz};
+            part.vertices.insert(part.vertices.end(), vertex, vertex + 14);
+        }
+    }
+    const int row = segments + 1;
+    for (int ring = 0; ring < rings; ++ring) {
+        for (int segment = 0; segment < segments; ++segment) {
+            const auto a = static_cast<std::uint16_t>(ring * row + segment);
+            const auto b = static_cast<std::uint16_t>(a + 1);
+            const auto c = static_cast<std::uint16_t>(a + row);
+            const auto d = static_cast<std::uint16_t>(c + 1);
+            // Wound to face the centre.
+            part.indices.insert(part.indices.end(), {a, b, c, b, d, c});
+        }
+    }
+    return part;
+}
+
+Picture makeGlowPicture(int size) {
+    return radial(size, [](float, float, float r) {
+        const float k = std::max(0.0f, 1.0f - r);
+        return k * k;
+    });
+}
+
+Picture makeLensDiscPicture(int size) {
+    return radial(size, [](float, float, float r) { return r < 1.0f ? 0.6f * (1.0f - r * r) : 0.0f; });
+}
+
+Picture makeLensRingPicture(int size) {
+    return radial(size, [](float, float, float r) {
+        const float band = 1.0f - std::abs(r - 0.8f) / 0.12f;
+        return std::max(0.0f, band) * 0.8f;
+    });
+}
+
+Picture makeLensHexagonPicture(int size) {
+    return radial(size, [](float dx, float dy, float) {
+        // The distance to a flat-topped hexagon's edge, 1 on the edge.
+        const float ax = std::abs(dx);
+        const float ay = std::abs(dy);
+        const float edge = std::max(ay / 0.866f, (ax * 0.5f + ay * 0.866f) / 0.866f) * 0.866f / 0.9f;
+        if (edge > 1.0f) return 0.0f;
+        return edge > 0.85f ? 0.7f : 0.3f;
+    });
+}
+
+Picture makeSunRaysPicture(int size) {
+    return radial(size, [](float dx, float dy, float r) {
+        const float angle = std::atan2(dy, dx);
+        const float rays = 0.5f + 0.5f * std::cos(angle * 8.0f);
+        const float core = std::max(0.0f, 1.0f - r * 2.5f);
+        const float fade = std::max(0.0f, 1.0f - r);
+        return std::min(1.0f, core + rays * rays * fade * fade * 0.7f);
+    });
+}
+
+Picture makeStarsPicture(int width, int height) {
+    Picture p = picture(width, height);
+    for (int y = 0; y < height; ++y) {
+        // A faint band of haze across the middle of the sky.
+        const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
+        const float haze = std::max(0.0f, 1.0f - std::abs(v - 0.5f) * 5.0f);
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* px = pixel(p, x, y);
+            px[0] = byte(0.02f + 0.10f * haze);
+            px[1] = byte(0.02f + 0.06f * haze);
+            px[2] = byte(0.07f + 0.12f * haze);
+            px[3] = 255;
+            // A fixed scatter of stars, some warm, some cold.
+            const unsigned hash = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u;
+            if (hash % 61 == 0) {
+                const float bright = 0.5f + 0.5f * static_cast<float>(hash % 7) / 6.0f;
+                const int tint = static_cast<int>(hash % 3);
+                px[0] = byte(bright * (tint == 2 ? 0.75f : 1.0f));
+                px[1] = byte(bright * 0.95f);
+                px[2] = byte(bright * (tint == 1 ? 0.7f : 1.0f));
+            }
+        }
+    }
+    return p;
+}
+
+} // namespace grelt::meshgen

@@ -1,0 +1,36 @@
+#pragma once
+
+// A level's scenery: the debris shards a broken ship throws, the sky around
+// the level and the pictures of glows, lens flares and stars. Everything is
+// computed without a random generator, so every run writes the same files.
+
+#include "tools/meshgen/MeshGenerator.h"
+
+namespace grelt::meshgen {
+
+// Debris piece `index` (9 to 20, as the files BD9 to BD20 are named): a
+// flattened, twisted shard about one unit across, material "debris"; each
+// index has its own proportions.
+GrmeshPart makeDebrisShard(int index);
+
+// The inside of a sphere of that radius, seen from its centre: smooth
+// normals pointing inward, the picture wrapped once around (u) and from pole
+// to pole (v), material "skybox".
+GrmeshPart makeSkybox(float radius, int rings, int segments);
+
+// Light pictures are white scaled by their strength, alpha alike, so they
+// look the same added to the screen or alpha-blended.
+// White light fading from the centre to transparent edges: a marker light's
+// and the sun's glow.
+Picture makeGlowPicture(int size);
+// A lens flare's three shapes on transparent: a soft disc, a thin
+// halo ring and a hexagon with a brighter rim.
+Picture makeLensDiscPicture(int size);
+Picture makeLensRingPicture(int size);
+Picture makeLensHexagonPicture(int size);
+// Rays out of a bright centre.
+Picture makeSunRaysPicture(int size);
+// A night sky: dark blue with a haze band and fixed white and tinted stars.
+Picture makeStarsPicture(int width, int height);
+
+} // namespace grelt::meshgen
