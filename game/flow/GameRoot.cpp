@@ -4,6 +4,8 @@
 #include "game/gameplay/BombController.h"
 #include "game/gameplay/GameplayComponents.h"
 #include "game/gameplay/TurretController.h"
+#include "game/gameplay/PowerupComponentProcessor.h"
+#include "game/level/LevelEntitiesFactory.h"
 #include "game/level/LevelScene.h"
 #include "game/database/EventTexts.h"
 #include "game/app/EventLog.h"
@@ -26,6 +28,12 @@ GameRoot::GameRoot() {
     registerGameComponentLoaders(builtins);
     registerGameplayComponents(builtins, m_worlds, levelPresentation());
     registerLevelVisuals(builtins, m_worlds);
+    // Loot and health boxes come out of the level's entity factory.
+    m_worlds.addLevelProcessor([](grelt::World& world) {
+        if (auto* powerups = world.findProcessor<PowerupComponentProcessor>()) {
+            powerups->setDropper(&LevelEntitiesFactory::newPowerup);
+        }
+    });
     registerMetaGameScenes(m_scenes);
     m_scenes.add(LevelScene::description());
 

@@ -20,39 +20,6 @@
 
 namespace zorva {
 
-namespace {
-
-} // namespace
-
-grelt::Entity spawnPowerup(grelt::World& world, const PowerupCreationParams& params) {
-    auto* powerups = world.findProcessor<PowerupComponentProcessor>();
-    if (powerups == nullptr) {
-        return grelt::Entity();
-    }
-    const grelt::Entity entity = world.spawnFromFile(params.entityPath);
-    if (!world.alive(entity)) {
-        return grelt::Entity();
-    }
-    if (auto* sceneGraph = builtinOf<grelt::SceneGraphComponentProcessor>(world, grelt::BuiltinProcessor::SceneGraph)) {
-        sceneGraph->setPosition(entity, params.pos);
-    }
-    // The body was made where the file placed the entity: it follows the
-    // entity to its spawn point.
-    if (auto* physics = builtinOf<grelt::PhysicsComponentProcessor>(world, grelt::BuiltinProcessor::Physics)) {
-        if (btRigidBody* body = physics->getBody(entity)) {
-            btTransform transform = body->getWorldTransform();
-            transform.setOrigin(btVector3(params.pos.x, params.pos.y, params.pos.z));
-            body->setWorldTransform(transform);
-            body->setCenterOfMassTransform(transform);
-        }
-    }
-    if (auto* tags = builtinOf<grelt::TagComponentProcessor>(world, grelt::BuiltinProcessor::Tags)) {
-        tags->add(entity, params.health > 0.0f ? HEALTH_BOX_TAG : POWERUP_TAG);
-    }
-    powerups->add(entity, params);
-    return entity;
-}
-
 PowerupComponentProcessor::PowerupComponentProcessor(grelt::World& world, HealthComponentProcessor* health)
     : m_world(world), m_health(health) {
     m_npcDestroyed = subscribe(this, &PowerupComponentProcessor::onNpcShipWillBeDestroyed);
@@ -138,12 +105,18 @@ void PowerupComponentProcessor::onNpcShipWillBeDestroyed(const events::NpcShipWi
         // promise more loot.
         std::vector<PowerupCreationParams> drops = std::move(loot->second);
         m_loot.erase(loot);
-        for (PowerupCreationParams& drop : drops) {
-            drop.pos = event.position;
-            spawnPowerup(m_world, drop);
+        for (PowerupCreationParams& entry : drops) {
+            entry.pos = event.position;
+            drop(entry);
         }
     }
     dropHealthBox(event.position);
+}
+
+void PowerupComponentProcessor::drop(const PowerupCreationParams& params) {
+    if (m_dropper) {
+        m_dropper(params);
+    }
 }
 
 void PowerupComponentProcessor::dropHealthBox(const glm::vec3& position) {
@@ -162,7 +135,7 @@ void PowerupComponentProcessor::dropHealthBox(const glm::vec3& position) {
     box.entityPath = kHealthBoxEntity;
     box.health = std::max(0.5f * m_health->getMaxHealth(m_player), kHealthBoxMinHealth);
     box.maxLifeTime = kHealthBoxLifeTime;
-    spawnPowerup(m_world, box);
+    drop(box);
     m_healthBoxCooldown = kHealthBoxCooldown;
 }
 

@@ -36,14 +36,8 @@ struct PowerupCreationParams {
     // Restored on pickup; above 0 makes the box a health box.
     float health = 0.0f;
     // Seconds; negative: forever.
-    float maxLifeTime = -1.0f;
+    float maxLifeTime = 60.0f;
 };
-
-// A box from its description file at params.pos, tagged "HEALTH_BOX_TAG"
-// when it heals and "POWERUP_TAG" otherwise, with its power-up record. The
-// null entity when the file does not make one or the world has no power-up
-// processor (nothing is left behind then).
-grelt::Entity spawnPowerup(grelt::World& world, const PowerupCreationParams& params);
 
 // The boxes that destroyed ships leave behind. Each counts its life down,
 // is pulled towards the player once the player comes within 25 units (and
@@ -53,10 +47,13 @@ grelt::Entity spawnPowerup(grelt::World& world, const PowerupCreationParams& par
 // most one box in the level, at most one every 12 s).
 //
 // The pickup itself belongs to the player component, which reads the
-// record. There is no loader: boxes are made by spawnPowerup. Main thread
-// only.
+// record. There is no loader: boxes are made by the level's entity factory,
+// which the level hands in as the dropper; without one nothing is dropped.
+// Main thread only.
 class PowerupComponentProcessor final : public grelt::EntityComponentProcessor {
 public:
+    // Makes a box from the record (at its pos) and returns it.
+    using Dropper = std::function<grelt::Entity(const PowerupCreationParams&)>;
 
     struct Data {
         PowerupCreationParams params;
@@ -90,6 +87,7 @@ public:
     void add(grelt::Entity entity, const PowerupCreationParams& params);
     // Appended to what the ship already carries, in order.
     void addLoot(grelt::Entity npc, const std::vector<PowerupCreationParams>& loot);
+    void setDropper(Dropper dropper) { m_dropper = std::move(dropper); }
     // Null when the entity has no record.
     const Data* getPowerup(grelt::Entity entity) const { return m_store.find(entity); }
     float getHealthBoxCooldown() const { return m_healthBoxCooldown; }
@@ -98,6 +96,7 @@ public:
 
 private:
     void dropHealthBox(const glm::vec3& position);
+    void drop(const PowerupCreationParams& params);
 
     grelt::World& m_world;
     grelt::ComponentDataStore<Data> m_store;
@@ -106,6 +105,7 @@ private:
     float m_healthBoxCooldown = 0.0f;
     std::unordered_map<grelt::Entity, std::vector<PowerupCreationParams>> m_loot;
     std::vector<grelt::Entity> m_expired;
+    Dropper m_dropper;
     EventBus::Subscription m_npcDestroyed;
 };
 

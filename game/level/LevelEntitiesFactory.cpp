@@ -2,19 +2,25 @@
 
 #include <cstdio>
 
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <glm/geometric.hpp>
 
 #include "engine/controller/EngineController.h"
 #include "engine/core/Random.h"
 #include "engine/physics/PhysicsComponentCreationParams.h"
+#include "engine/physics/PhysicsComponentMotionState.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
+#include "game/app/CustomScriptComponentProcessor.h"
 #include "game/app/DataComponentProcessor.h"
+#include "game/app/Geometry.h"
 #include "game/app/GlobalIds.h"
 #include "game/gameplay/AsteroidMiningData.h"
+#include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 
@@ -34,6 +40,23 @@ grelt::PhysicsComponentCreationParams structurePreset() {
     p.linearDamping = 1.0f;
     p.angularDamping = 1.0f;
     return p;
+}
+
+constexpr float kPickupRadius = 8.0f;
+constexpr float kPowerupToss = 11.0f;
+
+// A described entity at its place with the pickup trigger, or the null
+// entity (and nothing left behind) when the description cannot be read.
+grelt::Entity spawnPickup(grelt::World& world, const char* entityPath, const glm::vec3& position) {
+    const grelt::Entity e = world.spawnFromFile(entityPath != nullptr ? entityPath : "");
+    if (!world.alive(e)) {
+        std::fprintf(stderr, "zorva: no pickup from \"%s\"\n", entityPath != nullptr ? entityPath : "");
+        return grelt::Entity();
+    }
+    world.sceneGraph<grelt::SceneGraphComponentProcessor>().setPosition(e, position);
+    world.physics<grelt::PhysicsComponentProcessor>().addBody(e, LevelEntitiesFactory::createPickupBody(e),
+                                                              grelt::Id("powerup"));
+    return e;
 }
 
 } // namespace
@@ -141,6 +164,86 @@ grelt::Entity LevelEntitiesFactory::newBeacon(const char* entityPath, const glm:
     tags.add(e, tag);
     tags.add(e, OBSTACLE_TAG);
     if (auto* health = world->findProcessor<HealthComponentProcessor>()) health->add(e, hp);
+    return e;
+}
+
+btRigidBody* LevelEntitiesFactory::createPickupBody(grelt::Entity entity) {
+    grelt::World* world = factoryWorld();
+    if (world == nullptr) return nullptr;
+    auto& physics = world->physics<grelt::PhysicsComponentProcessor>();
+    btSphereShape* shape = physics.createSphereShape(kPickupRadius);
+    const btScalar mass = 1.0f;
+    btVector3 inertia(0.0f, 0.0f, 0.0f);
+    shape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, physics.createMotionState(entity), shape, inertia);
+    info.m_linearDamping = 0.5f;
+    info.m_angularDamping = 0.5f;
+    info.m_friction = 0.0f;
+    info.m_rollingFriction = 0.0f;
+    info.m_restitution = 0.0f;
+    btRigidBody* body = physics.createRigidBody(info);
+    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    body->setActivationState(DISABLE_DEACTIVATION);
+    return body;
+}
+
+grelt::Entity LevelEntitiesFactory::newPowerup(const PowerupCreationParams& params) {
+    grelt::World* world = factoryWorld();
+    if (world == nullptr) return grelt::Entity();
+    const grelt::Entity e = spawnPickup(*world, params.entityPath.c_str(), params.pos);
+    if (!e.isValid()) return e;
+    if (btRigidBody* body = world->physics<grelt::PhysicsComponentProcessor>().getBody(e)) {
+        const glm::vec3 toss = utils::randomUnitVector() * kPowerupToss;
+        const btVector3 v(toss.x, toss.y, toss.z);
+        body->applyCentralImpulse(v);
+        body->applyTorqueImpulse(v);
+    }
+    if (auto* powerups = world->findProcessor<PowerupComponentProcessor>()) powerups->add(e, params);
+    world->tags<grelt::TagComponentProcessor>().add(e, params.health > 0.0f ? HEALTH_BOX_TAG : POWERUP_TAG);
+    return e;
+}
+
+grelt::Entity LevelEntitiesFactory::newIntel(const char* entityPath, const glm::vec3& position) {
+    grelt::World* world = factoryWorld();
+    if (world == nullptr) return grelt::Entity();
+    const grelt::Entity e = spawnPickup(*world, entityPath, position);
+    if (!e.isValid()) return e;
+    world->tags<grelt::TagComponentProcessor>().add(e, INTEL_TAG);
+    if (auto* scripts = world->findProcessor<CustomScriptComponentProcessor>()) scripts->add(e, "IntelScript");
+    return e;
+}
+
+grelt::Entity LevelEntitiesFactory::newExplorationShipPart(const char* entityPath, const glm::vec3& position,
+                                                           const char* itemId, int serializationIdx) {
+    grelt::World* world = factoryWorld();
+    if (world == nullptr) return grelt::Entity();
+    const grelt::Entity e = world->spawnFromFile(entityPath != nullptr ? entityPath : "");
+    if (!world->alive(e)) {
+        std::fprintf(stderr, "zorva: no exploration container from \"%s\"\n", entityPath != nullptr ? entityPath : "");
+        return grelt::Entity();
+    }
+    auto& graph = world->sceneGraph<grelt::SceneGraphComponentProcessor>();
+    graph.setPosition(e, position);
+    graph.setOrientation2(e, utils::randomUnitVector() * 360.0f);
+    world->physics<grelt::PhysicsComponentProcessor>().addBody(e, createPickupBody(e), grelt::Id("powerup"));
+    world->tags<grelt::TagComponentProcessor>().add(e, EXPLORATION_CONTAINER_TAG);
+    auto* scripts = world->findProcessor<CustomScriptComponentProcessor>();
+    if (scripts != nullptr) scripts->add(e, "ExplorationContainerScript");
+    if (auto* goods = world->findProcessor<GoodsComponentProcessor>()) {
+        goods->add(e);
+        goods->addItem(e, grelt::Id(itemId != nullptr ? itemId : ""), 1);
+    }
+    if (scripts != nullptr) {
+        // Copied: a script may attach or detach children while it runs.
+        const std::vector<grelt::Entity> children = graph.getChildren(e);
+        for (const grelt::Entity child : children) {
+            const Sqrat::Object instance = scripts->add(child, "ExplorationContainerScript");
+            if (!instance.IsNull()) Sqrat::Function(instance, "setNoFly").Execute();
+        }
+    }
+    if (auto* data = world->findProcessor<DataComponentProcessor>()) {
+        data->setInt(e, grelt::Id("serializationIdx"), serializationIdx);
+    }
     return e;
 }
 

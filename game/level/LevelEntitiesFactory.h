@@ -4,7 +4,10 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Id.h"
+#include "game/gameplay/PowerupComponentProcessor.h"
 #include "game/level/ObstacleCreationParams.h"
+
+class btRigidBody;
 
 namespace zorva {
 
@@ -22,6 +25,16 @@ public:
     static grelt::Entity newBeacon(const char* entityPath, const glm::vec3& position, float hp, grelt::Id tag);
     static grelt::Entity newFreeHuntPortal(const glm::vec3& position, float scale);
     static grelt::Entity newFreeHuntPortalWOTag(const glm::vec3& position, float scale);
+    // A box tossed in a random direction, with its power-up record; the null
+    // entity when its description cannot be read.
+    static grelt::Entity newPowerup(const PowerupCreationParams& params);
+    static grelt::Entity newIntel(const char* entityPath, const glm::vec3& position);
+    // A container holding one unit of the item, remembered under its index.
+    static grelt::Entity newExplorationShipPart(const char* entityPath, const glm::vec3& position,
+                                                const char* itemId, int serializationIdx);
+    // The sphere that only reports overlaps, following the entity; not yet in
+    // the dynamics world. Null without a physics processor.
+    static btRigidBody* createPickupBody(grelt::Entity entity);
 };
 
 } // namespace zorva

@@ -1,5 +1,8 @@
 #include "game/level/LevelEntitiesHelpers.h"
 
+#include <cstdio>
+#include <vector>
+
 #include "engine/controller/EngineController.h"
 #include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
@@ -10,6 +13,7 @@
 #include "game/app/GlobalIds.h"
 #include "game/gameplay/AIComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/PowerupComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/VisualComponentProcessor.h"
 #include "game/level/LevelEntitiesFactory.h"
@@ -69,6 +73,32 @@ void LevelEntitiesHelpers::setNpcVisible(grelt::Entity entity, bool visible) {
     // scene graph.
     const std::vector<grelt::Entity> children = world->sceneGraph<grelt::SceneGraphComponentProcessor>().getChildren(entity);
     for (grelt::Entity child : children) setNpcVisible(child, visible);
+}
+
+void LevelEntitiesHelpers::addLootToNpc(grelt::Entity npc, const Sqrat::Object& list) {
+    grelt::World* world = grelt::svc().isInitialized() ? grelt::svc().world() : nullptr;
+    auto* powerups = world != nullptr ? world->findProcessor<PowerupComponentProcessor>() : nullptr;
+    if (powerups == nullptr || list.IsNull()) return;
+    HSQUIRRELVM vm = list.GetVM();
+    std::vector<PowerupCreationParams> loot;
+    Sqrat::Object::iterator it;
+    int index = 0;
+    while (list.Next(it)) {
+        const PowerupCreationParams* params = nullptr;
+        {
+            const SQInteger top = sq_gettop(vm);
+            it.getValue().PushOnStack(vm);
+            params = Sqrat::GetInstance<PowerupCreationParams>(vm, -1);
+            sq_settop(vm, top);
+        }
+        if (params != nullptr) {
+            loot.push_back(*params);
+        } else {
+            std::fprintf(stderr, "zorva: loot entry %d is no PowerupCreationParams, skipped\n", index);
+        }
+        ++index;
+    }
+    powerups->addLoot(npc, loot);
 }
 
 } // namespace zorva

@@ -3,6 +3,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/Entity.h"
+#include "sqrat.h"
 
 namespace zorva {
 
@@ -20,6 +21,9 @@ public:
     // The meshes, engines and effects of the entity and of everything below
     // it in the scene graph; AI, health and thrust stay as they are.
     static void setNpcVisible(grelt::Entity entity, bool visible);
+    // The PowerupCreationParams of a script array or table, in its order, as
+    // the ship's loot; anything else in it is skipped with one line.
+    static void addLootToNpc(grelt::Entity npc, const Sqrat::Object& list);
 };
 
 } // namespace zorva

@@ -74,23 +74,6 @@ std::vector<EntityIndicators::Params> groupParams() {
     };
 }
 
-// The group bits the sight ray stops at. Settings that lack one of the
-// three groups build the mask from those they have.
-std::uint16_t sightMask(grelt::World& world) {
-    const auto& physics = world.physics<grelt::PhysicsComponentProcessor>();
-    std::uint16_t mask = 0;
-    for (const char* name : {"obstacle", "enemy_ship", "obstacle_special"}) {
-        if (const grelt::CollisionGroup* group = physics.findCollisionGroup(grelt::Id(name))) {
-            mask = static_cast<std::uint16_t>(mask | static_cast<std::uint16_t>(group->group));
-        } else {
-            std::fprintf(stderr, "zorva: the physics settings have no collision group \"%s\"; the HUD's sight ray "
-                                 "goes through it\n",
-                         name);
-        }
-    }
-    return mask;
-}
-
 // The leave dialog of an exploration: its end tells the script whether the
 // player leaves.
 class CompleteExplorationDialog final : public LevelDialog {
@@ -108,6 +91,20 @@ protected:
 
 } // namespace
 
+std::uint16_t LevelHud_Battle::sightMaskOf(const grelt::PhysicsSettings& settings) {
+    std::uint16_t mask = 0;
+    for (const char* name : {"obstacle", "enemy_ship", "obstacle_special"}) {
+        if (const grelt::CollisionGroup* group = settings.findCollisionGroup(grelt::Id(name))) {
+            mask = static_cast<std::uint16_t>(mask | static_cast<std::uint16_t>(group->group));
+        } else {
+            std::fprintf(stderr, "zorva: the physics settings have no collision group \"%s\"; the HUD's sight ray "
+                                 "goes through it\n",
+                         name);
+        }
+    }
+    return mask;
+}
+
 LevelHud_Battle::LevelHud_Battle(LevelUi* ui) : LevelHud(ui) {
     grelt::World* world = levelWorld();
     if (world != nullptr) {
@@ -123,7 +120,7 @@ LevelHud_Battle::LevelHud_Battle(LevelUi* ui) : LevelHud(ui) {
             m_freeHuntTimer.Set(m_freeHuntContainer->GetWidgetByID(tb::TBID("txt_timer")));
         }
     }
-    if (world != nullptr) m_sightMask = sightMask(*world);
+    if (world != nullptr) m_sightMask = sightMaskOf(world->physics<grelt::PhysicsComponentProcessor>().getSettings());
     m_candidateTags = {NPC_ENEMY_TAG, BEACON_TAG, BEACON_TAG_2, BEACON_PORTAL_TAG};
     const glm::vec2 area = getCrosshairAreaSize();
     for (const EntityIndicators::Params& params : groupParams()) {

@@ -13,6 +13,10 @@
 #include "game/ui/level/LevelHud.h"
 #include "tb/TBWidget.h"
 
+namespace grelt {
+struct PhysicsSettings;
+}
+
 namespace zorva {
 
 class DataComponentProcessor;
@@ -61,6 +65,10 @@ public:
     grelt::Entity getLockedTarget() const { return m_lockedTarget; }
     float getLockDistance() const { return m_lockDistance; }
     std::uint16_t getSightMask() const { return m_sightMask; }
+    // The group bits the sight ray stops at: "obstacle", "enemy_ship" and
+    // "obstacle_special"; one missing from the settings is left out with
+    // one line.
+    static std::uint16_t sightMaskOf(const grelt::PhysicsSettings& settings);
     bool isFreeHuntMode() const { return m_freeHuntMode; }
     const EntityIndicators& group(int kind) const { return *m_groups[static_cast<std::size_t>(kind)]; }
     const TargetMarker& targetMarker() const { return *m_targetMarker; }

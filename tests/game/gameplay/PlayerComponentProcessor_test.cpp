@@ -20,6 +20,7 @@
 #include "game/gameplay/PlayerAccelerationController.h"
 #include "game/gameplay/PowerupComponentProcessor.h"
 #include "tests/support/GameplayHarness.h"
+#include "tests/support/TestPowerupBox.h"
 
 namespace zorva {
 namespace {
@@ -172,7 +173,7 @@ TEST_F(PlayerTest, AHealthBoxHealsTheLargerOfItsAmountAndHalfTheMaximum) {
         params.entityPath = kPlayerBox;
         params.health = c.boxHealth;
         params.itemId = "medal";
-        const Entity box = spawnPowerup(harness.world(), params);
+        const Entity box = test::spawnTestPowerupBox(harness, params);
         harness.step(2);
         EXPECT_FALSE(harness.world().alive(box)) << c.boxHealth;
         EXPECT_FLOAT_EQ(hitPoints(player), 10.0f + c.healed) << c.boxHealth;
@@ -188,7 +189,7 @@ TEST_F(PlayerTest, APowerupWithoutItemOrRecordAddsNothing) {
     harness.processor<GoodsComponentProcessor>().add(player);
     PowerupCreationParams params;
     params.entityPath = kPlayerBox;
-    const Entity empty = spawnPowerup(harness.world(), params);
+    const Entity empty = test::spawnTestPowerupBox(harness, params);
     // Tagged as a power-up, but nothing made it one.
     const Entity impostor = harness.spawn(tagged({"POWERUP_TAG"}, "powerup", true), {0, 0, 0});
     harness.step(2);

@@ -12,6 +12,7 @@
 #include "game/app/Events.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "tests/support/GameplayHarness.h"
+#include "tests/support/TestPowerupBox.h"
 
 namespace zorva {
 namespace {
@@ -25,7 +26,7 @@ constexpr const char* kBlueBox = "data/scene_nodes/powerups/box_blue.entity";
 test::GameplayHarness::Options powerupOptions() {
     test::GameplayHarness::Options options;
     options.frameSeconds = 0.0625f;
-    options.resources = {PowerupComponentProcessor::kHealthBoxEntity, kBlueBox, PowerupComponentProcessor::kHealthEffect,
+    options.resources = {"data/meshes/crate.mesh", PowerupComponentProcessor::kHealthEffect,
                          PowerupComponentProcessor::kPowerupEffect};
     return options;
 }
@@ -39,7 +40,9 @@ std::string powerupPlayer(int hitPoints) {
 
 class PowerupTest : public ::testing::Test {
 protected:
-    PowerupTest() : harness(powerupOptions()), powerups(harness.processor<PowerupComponentProcessor>()) {}
+    PowerupTest() : harness(powerupOptions()), powerups(harness.processor<PowerupComponentProcessor>()) {
+        test::dropTestPowerupBoxes(harness);
+    }
 
     Entity box(const glm::vec3& position, float maxLifeTime = -1.0f, float health = 0.0f,
                const std::string& item = "") {
@@ -49,7 +52,7 @@ protected:
         params.itemId = item;
         params.health = health;
         params.maxLifeTime = maxLifeTime;
-        return spawnPowerup(harness.world(), params);
+        return test::spawnTestPowerupBox(harness, params);
     }
 
     void destroyNpcAt(Entity npc, const glm::vec3& position) {
@@ -62,23 +65,26 @@ protected:
     PowerupComponentProcessor& powerups;
 };
 
-TEST_F(PowerupTest, ABoxIsTaggedByWhatItGivesAndPicksItsEffect) {
+TEST_F(PowerupTest, ABoxPicksItsEffectByWhatItGives) {
     const Entity plain = box({0, 0, -100}, -1.0f, 0.0f, "ore_iron");
     const Entity healing = box({0, 0, -100}, -1.0f, 1.0f);
-    auto& tags = harness.world().tags();
-    EXPECT_TRUE(tags.hasTag(plain, POWERUP_TAG));
-    EXPECT_FALSE(tags.hasTag(plain, HEALTH_BOX_TAG));
-    EXPECT_TRUE(tags.hasTag(healing, HEALTH_BOX_TAG));
     ASSERT_NE(powerups.getPowerup(plain), nullptr);
     EXPECT_EQ(powerups.getPowerup(plain)->effect, grelt::Id(PowerupComponentProcessor::kPowerupEffect));
     EXPECT_EQ(powerups.getPowerup(healing)->effect, grelt::Id(PowerupComponentProcessor::kHealthEffect));
-    EXPECT_EQ(harness.position(plain), glm::vec3(0, 0, -100));
 }
 
-TEST_F(PowerupTest, AMissingDescriptionMakesNoBox) {
-    PowerupCreationParams params;
-    params.entityPath = "data/scene_nodes/powerups/no_such_box.entity";
-    EXPECT_FALSE(spawnPowerup(harness.world(), params).isValid());
+TEST_F(PowerupTest, WithoutADropperLootAndHealthBoxesAreSkipped) {
+    powerups.setDropper(nullptr);
+    const Entity player = harness.spawn(powerupPlayer(100), {0, 0, 0});
+    harness.processor<HealthComponentProcessor>().setHealthPercent(player, 0.1f);
+    harness.step(1);
+    const Entity npc = harness.world().spawn();
+    PowerupCreationParams loot;
+    loot.entityPath = kBlueBox;
+    powerups.addLoot(npc, {loot});
+    destroyNpcAt(npc, {0, 0, -60});
+    EXPECT_EQ(harness.world().tags().getCountByTag(POWERUP_TAG), 0);
+    EXPECT_EQ(healthBoxes(), 0);
 }
 
 TEST_F(PowerupTest, ABoxExpiresInTheUpdateItsLifeRunsOutAndAnImmortalOneStays) {
@@ -158,6 +164,7 @@ TEST(PowerupHealthBoxTest, AHurtPlayerGetsAHealthBoxWorthHalfItsMaximum) {
     };
     for (const Case& c : {Case{150, 0.3f, 1, 100.0f}, Case{400, 0.4f, 1, 200.0f}, Case{100, 0.41f, 0, 0.0f}}) {
         test::GameplayHarness local(powerupOptions());
+        test::dropTestPowerupBoxes(local);
         const Entity player = local.spawn(powerupPlayer(c.maxHealth), {0, 0, 0});
         local.processor<HealthComponentProcessor>().setHealthPercent(player, c.fraction);
         local.step(1);

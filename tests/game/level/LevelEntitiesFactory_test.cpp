@@ -1,14 +1,21 @@
 #include "game/level/LevelEntitiesFactory.h"
 
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <BulletCollision/BroadphaseCollision/btBroadphaseProxy.h>
 
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "game/app/DataComponentProcessor.h"
+#include "game/app/Events.h"
+#include "game/app/GameServices.h"
 #include "game/app/GlobalIds.h"
 #include "game/gameplay/AsteroidMiningData.h"
+#include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/PowerupComponentProcessor.h"
 #include "game/level/LevelEntitiesHelpers.h"
 #include "tests/game/level/LevelFixture.h"
 
@@ -16,6 +23,7 @@ namespace zorva::test {
 namespace {
 
 constexpr const char* kRock = "data/objects/asteroids/asteroid_01.mesh";
+constexpr const char* kBox = "data/scene_nodes/powerups/box_blue.entity";
 
 // The first mining mission, whose packages load the asteroid meshes.
 class LevelEntitiesFactoryTest : public LevelTest {
@@ -28,6 +36,26 @@ protected:
     static grelt::TagComponentProcessor& tags() { return world().tags<grelt::TagComponentProcessor>(); }
     static DataComponentProcessor& data() { return *world().findProcessor<DataComponentProcessor>(); }
     static btRigidBody* body(grelt::Entity e) { return world().physics<grelt::PhysicsComponentProcessor>().getBody(e); }
+    static PowerupComponentProcessor& powerups() { return *world().findProcessor<PowerupComponentProcessor>(); }
+
+    // A trigger sphere of radius 8 in "powerup" that reports overlaps only
+    // and never sleeps.
+    static void expectPickupBody(grelt::Entity e, const char* what) {
+        btRigidBody* b = body(e);
+        ASSERT_NE(b, nullptr) << what;
+        EXPECT_TRUE(b->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) << what;
+        EXPECT_EQ(b->getActivationState(), DISABLE_DEACTIVATION) << what;
+        ASSERT_EQ(b->getCollisionShape()->getShapeType(), SPHERE_SHAPE_PROXYTYPE) << what;
+        EXPECT_FLOAT_EQ(static_cast<const btSphereShape*>(b->getCollisionShape())->getRadius(), 8.0f) << what;
+        const grelt::CollisionGroup* group =
+            world().physics<grelt::PhysicsComponentProcessor>().findCollisionGroup(grelt::Id("powerup"));
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(b->getBroadphaseHandle()->m_collisionFilterGroup, group->group) << what;
+        const btVector3 origin = b->getWorldTransform().getOrigin();
+        const glm::vec3 at = world().sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(e);
+        EXPECT_NEAR(origin.x(), at.x, 1e-4f) << what;
+        EXPECT_NEAR(origin.z(), at.z, 1e-4f) << what;
+    }
 };
 
 TEST_F(LevelEntitiesFactoryTest, AsteroidsAreStaticWithoutSpinOrOreAndBodilessWithoutPhysics) {
@@ -91,6 +119,94 @@ TEST_F(LevelEntitiesFactoryTest, PortalsStationsAndBeaconsCarryTheirTags) {
     EXPECT_TRUE(tags().hasTag(beacon, BEACON_TAG_2));
     EXPECT_TRUE(tags().hasTag(beacon, OBSTACLE_TAG));
     EXPECT_FLOAT_EQ(world().findProcessor<HealthComponentProcessor>()->getMaxHealth(beacon), 250.0f);
+}
+
+TEST_F(LevelEntitiesFactoryTest, APowerupHealsAboveZeroHealthIsTossedAndLivesSixtySecondsUnlessSet) {
+    struct Case {
+        float health;
+        grelt::Id tag;
+        grelt::Id notTag;
+    };
+    for (const Case& c : {Case{0.5f, HEALTH_BOX_TAG, POWERUP_TAG}, Case{0.0f, POWERUP_TAG, HEALTH_BOX_TAG}}) {
+        PowerupCreationParams params;
+        params.entityPath = kBox;
+        params.pos = glm::vec3(30.0f, -5.0f, -80.0f);
+        params.health = c.health;
+        params.itemId = "ore_iron";
+        const grelt::Entity box = LevelEntitiesFactory::newPowerup(params);
+        ASSERT_TRUE(world().alive(box)) << c.health;
+        EXPECT_TRUE(tags().hasTag(box, c.tag)) << c.health;
+        EXPECT_FALSE(tags().hasTag(box, c.notTag)) << c.health;
+        EXPECT_EQ(world().sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(box), params.pos);
+        expectPickupBody(box, "power-up");
+        // Mass 1: the toss of strength 11 is the body's speed.
+        EXPECT_NEAR(body(box)->getLinearVelocity().length(), 11.0f, 1e-3f) << c.health;
+        EXPECT_GT(body(box)->getAngularVelocity().length(), 0.0f) << c.health;
+        const PowerupComponentProcessor::Data* record = powerups().getPowerup(box);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->params.itemId, "ore_iron");
+        EXPECT_EQ(record->params.maxLifeTime, 60.0f);
+        EXPECT_EQ(record->body, body(box));
+    }
+}
+
+TEST_F(LevelEntitiesFactoryTest, ADestroyedShipDropsItsLootThroughTheFactory) {
+    const grelt::Entity npc = world().spawn();
+    PowerupCreationParams loot;
+    loot.entityPath = kBox;
+    loot.itemId = "ore_gold";
+    powerups().addLoot(npc, {loot});
+    const std::int32_t before = tags().getCountByTag(POWERUP_TAG);
+    publish(events::NpcShipWillBeDestroyed{npc, glm::vec3(12.0f, 0.0f, -40.0f), true});
+    ASSERT_EQ(tags().getCountByTag(POWERUP_TAG), before + 1);
+    grelt::Entity dropped;
+    for (const grelt::Entity e : tags().getEntitiesWithTag(POWERUP_TAG)) {
+        const auto* record = powerups().getPowerup(e);
+        if (record != nullptr && record->params.itemId == "ore_gold") dropped = e;
+    }
+    ASSERT_TRUE(dropped.isValid());
+    expectPickupBody(dropped, "loot");
+    EXPECT_NEAR(body(dropped)->getLinearVelocity().length(), 11.0f, 1e-3f);
+}
+
+TEST_F(LevelEntitiesFactoryTest, IntelAndExplorationContainersArePickupsWithTheirTags) {
+    const grelt::Entity intel = LevelEntitiesFactory::newIntel(kBox, glm::vec3(0.0f, 20.0f, -50.0f));
+    ASSERT_TRUE(world().alive(intel));
+    EXPECT_TRUE(tags().hasTag(intel, INTEL_TAG));
+    expectPickupBody(intel, "intel");
+    EXPECT_EQ(world().sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(intel),
+              glm::vec3(0.0f, 20.0f, -50.0f));
+
+    const grelt::Entity part =
+        LevelEntitiesFactory::newExplorationShipPart(kBox, glm::vec3(-20.0f, 0.0f, -50.0f), "ship_part_7", 4);
+    ASSERT_TRUE(world().alive(part));
+    EXPECT_TRUE(tags().hasTag(part, EXPLORATION_CONTAINER_TAG));
+    EXPECT_FALSE(tags().hasTag(part, INTEL_TAG));
+    expectPickupBody(part, "container");
+    Inventory* goods = world().findProcessor<GoodsComponentProcessor>()->getInventory(part);
+    ASSERT_NE(goods, nullptr);
+    EXPECT_EQ(goods->getItemCount(grelt::Id("ship_part_7")), 1);
+    EXPECT_EQ(goods->getTotalCount(), 1);
+    EXPECT_EQ(data().getInt(part, grelt::Id("serializationIdx"), -1), 4);
+}
+
+TEST_F(LevelEntitiesFactoryTest, APickupFromAnUnreadableDescriptionIsTheNullEntityAndLeavesNothing) {
+    const std::int32_t before = world().getEntitiesCount();
+    const std::int32_t bodies = world().physics<grelt::PhysicsComponentProcessor>().getPhysicsWorld()->getNumCollisionObjects();
+    PowerupCreationParams params;
+    params.entityPath = "data/scene_nodes/powerups/no_such_box.entity";
+    testing::internal::CaptureStderr();
+    const grelt::Entity box = LevelEntitiesFactory::newPowerup(params);
+    const grelt::Entity intel = LevelEntitiesFactory::newIntel(params.entityPath.c_str(), glm::vec3(0.0f));
+    const grelt::Entity part =
+        LevelEntitiesFactory::newExplorationShipPart(params.entityPath.c_str(), glm::vec3(0.0f), "x", 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(box.isValid());
+    EXPECT_FALSE(intel.isValid());
+    EXPECT_FALSE(part.isValid());
+    EXPECT_EQ(world().getEntitiesCount(), before);
+    EXPECT_EQ(world().physics<grelt::PhysicsComponentProcessor>().getPhysicsWorld()->getNumCollisionObjects(), bodies);
+    EXPECT_NE(said.find("no_such_box"), std::string::npos) << said;
 }
 
 } // namespace

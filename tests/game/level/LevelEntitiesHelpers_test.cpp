@@ -5,7 +5,10 @@
 #include "engine/world/TagComponentProcessor.h"
 #include "game/app/GlobalIds.h"
 #include "game/gameplay/AIComponentProcessor.h"
+#include "game/app/Events.h"
+#include "game/app/GameServices.h"
 #include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/PowerupComponentProcessor.h"
 #include "tests/game/level/LevelFixture.h"
 
 namespace zorva::test {
@@ -60,6 +63,37 @@ TEST_F(LevelEntitiesHelpersTest, HidingReachesTheChildrenSwitchingOffDoesNotButM
     LevelEntitiesHelpers::setNpcActive(ship, true);
     EXPECT_FALSE(health->isGodMode(ship));
     EXPECT_TRUE(meshes().isVisible(ship));
+}
+
+TEST_F(LevelEntitiesHelpersTest, LootKeepsItsOrderAndSkipsWhatIsNoPowerupRecordInOneLineEach) {
+    HSQUIRRELVM vm = sq_open(1024);
+    {
+        Sqrat::Class<PowerupCreationParams> type(vm, "PowerupCreationParams");
+        type.Ctor<>();
+        PowerupCreationParams first;
+        first.entityPath = "data/scene_nodes/powerups/box_blue.entity";
+        first.itemId = "first";
+        PowerupCreationParams second = first;
+        second.itemId = "second";
+        Sqrat::Array list(vm);
+        list.Append(first).Append(7).Append(second).Append("box").Append(first);
+        testing::internal::CaptureStderr();
+        LevelEntitiesHelpers::addLootToNpc(ship, list);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+
+        auto& tags = world().tags<grelt::TagComponentProcessor>();
+        const std::int32_t before = tags.getCountByTag(POWERUP_TAG);
+        publish(events::NpcShipWillBeDestroyed{ship, glm::vec3(0.0f, 0.0f, -80.0f), true});
+        auto& powerups = *world().findProcessor<PowerupComponentProcessor>();
+        std::vector<std::string> items;
+        for (const grelt::Entity e : tags.getEntitiesWithTag(POWERUP_TAG)) {
+            if (const auto* record = powerups.getPowerup(e)) items.push_back(record->params.itemId);
+        }
+        EXPECT_EQ(tags.getCountByTag(POWERUP_TAG), before + 3);
+        EXPECT_EQ(items, (std::vector<std::string>{"first", "second", "first"}));
+    }
+    sq_close(vm);
 }
 
 } // namespace

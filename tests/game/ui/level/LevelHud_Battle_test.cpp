@@ -4,9 +4,11 @@
 #include <vector>
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <json/reader.h>
 
 #include "engine/gui/GuiManager.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
+#include "engine/physics/PhysicsSettings.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/Sprite2DComponentProcessor.h"
@@ -336,6 +338,32 @@ TEST_F(LevelHudBattleTest, AHudLayoutWithoutItsCrosshairCentrePartsOrBarsStillRu
     bus().publish(events::EntityHealthChanged{player, 0.5f});
     bare->setVisible(false);
     bare->setVisible(true);
+}
+
+// Group bits go to the names in ascending order: here "enemy" 1,
+// "enemy_ship" 2 (when present), then "obstacle", "obstacle_special", "player".
+TEST(LevelHudBattleSightTest, TheSightRayStopsAtTheGroupsTheSettingsHaveAndNamesAMissingOneOnce) {
+    struct Case {
+        const char* groups;
+        std::uint16_t mask;
+        int lines;
+    };
+    const Case cases[] = {
+        {R"({"enemy": [], "enemy_ship": [], "obstacle": [], "obstacle_special": [], "player": []})", 2 | 4 | 8, 0},
+        {R"({"enemy": [], "obstacle": [], "obstacle_special": [], "player": []})", 2 | 4, 1},
+        {R"({"player": []})", 0, 3},
+    };
+    for (const Case& c : cases) {
+        Json::Value root;
+        root["collisionGroups"] = Json::Value(Json::objectValue);
+        Json::Reader().parse(c.groups, root["collisionGroups"]);
+        testing::internal::CaptureStderr();
+        const std::uint16_t mask = LevelHud_Battle::sightMaskOf(grelt::PhysicsSettings::fromJson(root));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(mask, c.mask) << c.groups;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.lines) << said;
+        if (c.lines == 1) EXPECT_NE(said.find("\"enemy_ship\""), std::string::npos) << said;
+    }
 }
 
 } // namespace
