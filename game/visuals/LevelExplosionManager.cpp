@@ -65,8 +65,13 @@ grelt::Entity LevelExplosionManager::makeExplosion(const ExplosionBuilder& reque
     if (EventLog* log = services().eventLog) {
         char scale[32];
         std::snprintf(scale, sizeof scale, "%g", request.scale);
-        std::string line = "at=" + textOf(request.position) + " effect=" + pathOf(effect) + " scale=" + scale + " hit=";
-        for (std::size_t i = 0; i < hit.size(); ++i) line += (i > 0 ? "," : "") + std::to_string(hit[i].getID());
+        std::string line = "at=";
+        line.append(textOf(request.position)).append(" effect=").append(pathOf(effect));
+        line.append(" scale=").append(scale).append(" hit=");
+        for (std::size_t i = 0; i < hit.size(); ++i) {
+            if (i > 0) line += ',';
+            line += std::to_string(hit[i].getID());
+        }
         if (hit.empty()) line += "none";
         log->write("explosion", line);
     }
