@@ -124,6 +124,9 @@ TEST_F(LevelEntitiesFactoryTest, PortalsStationsAndBeaconsCarryTheirTags) {
     EXPECT_TRUE(tags().hasTag(portal, PORTAL_TAG));
     EXPECT_TRUE(tags().hasTag(bare, OBSTACLE_TAG));
     EXPECT_FALSE(tags().hasTag(bare, PORTAL_TAG));
+    // The portal's mesh comes with the level and is its own collision mesh.
+    ASSERT_NE(body(portal), nullptr);
+    EXPECT_EQ(body(portal)->getInvMass(), 0.0f);
     const grelt::Entity station = LevelEntitiesFactory::newSpaceStation(glm::vec3(0.0f, 100.0f, 0.0f), 3.0f, kRock);
     EXPECT_TRUE(tags().hasTag(station, OBSTACLE_TAG));
     ASSERT_NE(body(station), nullptr);
