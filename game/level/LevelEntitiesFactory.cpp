@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <glm/geometric.hpp>
@@ -11,6 +12,7 @@
 #include "engine/physics/PhysicsComponentCreationParams.h"
 #include "engine/physics/PhysicsComponentMotionState.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
+#include "engine/render/RenderPass.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
@@ -23,6 +25,8 @@
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
+#include "game/visuals/MarkerLight.h"
+#include "game/visuals/QuadBuilders.h"
 
 namespace zorva {
 
@@ -164,6 +168,72 @@ grelt::Entity LevelEntitiesFactory::newBeacon(const char* entityPath, const glm:
     tags.add(e, tag);
     tags.add(e, OBSTACLE_TAG);
     if (auto* health = world->findProcessor<HealthComponentProcessor>()) health->add(e, hp);
+    return e;
+}
+
+grelt::Entity LevelEntitiesFactory::newMiningPortal(const glm::vec3& position, float scale) {
+    grelt::World* world = factoryWorld();
+    if (world == nullptr) return grelt::Entity();
+    const grelt::Id mesh(kMiningPortalMesh);
+    const grelt::Entity e = world->spawn();
+    auto& graph = world->sceneGraph<grelt::SceneGraphComponentProcessor>();
+    graph.setPosition(e, position);
+    graph.scale(e, scale);
+    graph.setName(e, ENTITY_NAME_MINING_PORTAL);
+    auto& tags = world->tags<grelt::TagComponentProcessor>();
+    tags.add(e, PORTAL_TAG);
+    tags.add(e, MINING_PORTAL_TAG);
+    world->staticMesh<grelt::StaticMeshComponentProcessor>().add(e, mesh);
+    grelt::PhysicsComponentCreationParams ring;
+    ring.groupId = grelt::Id("obstacle");
+    ring.shape = grelt::PhysicsComponentCreationParams::StaticMesh;
+    ring.mass = 0.0f;
+    world->physics<grelt::PhysicsComponentProcessor>().add(e, ring, mesh);
+    static constexpr glm::vec3 kCorners[] = {
+        {-0.5f, 0.5f, 0.0f}, {-0.5f, -0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}};
+    for (const glm::vec3& corner : kCorners) {
+        const grelt::Entity light = world->spawn();
+        graph.translate(light, corner);
+        createMarkerLight(*world, light, glm::vec3(0.0f, 1.0f, 0.0f), 3.0f);
+        graph.attachChild(e, light);
+        // Undoes the ring's scale on the light itself, not on its offset.
+        if (scale != 0.0f) graph.scale(light, 1.0f / scale);
+    }
+    return e;
+}
+
+grelt::Entity LevelEntitiesFactory::newDeathStarRay(const DeathStarRayCreationParams& params) {
+    grelt::World* world = factoryWorld();
+    if (world == nullptr) return grelt::Entity();
+    const grelt::Entity e = createQuadRay(*world, params.mtlLib, params.mtlName, glm::vec4(1.0f), params.partsCount,
+                                          params.len);
+    auto& graph = world->sceneGraph<grelt::SceneGraphComponentProcessor>();
+    graph.scale(e, glm::vec3(params.xSize, params.ySize, 1.0f));
+    graph.setOrientation(e, params.initialOrient);
+    graph.setPosition(e, params.initialPos);
+    world->tags<grelt::TagComponentProcessor>().add(e, FATAL_OBSTACLE_TAG);
+
+    auto& physics = world->physics<grelt::PhysicsComponentProcessor>();
+    btBoxShape* shape =
+        physics.createBoxShape(glm::vec3(params.xSize * 0.25f, params.ySize * 0.25f, params.len * 0.5f));
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, physics.createMotionState(e), shape,
+                                                  btVector3(0.0f, 0.0f, 0.0f));
+    info.m_linearDamping = 0.0f;
+    info.m_angularDamping = 0.0f;
+    info.m_friction = 0.0f;
+    info.m_restitution = 0.0f;
+    btRigidBody* body = physics.createRigidBody(info);
+    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    physics.addBody(e, body, grelt::Id("player_only_collision"));
+
+    static const grelt::Id kForce("u_force");
+    static const grelt::Id kXTextureScale("u_xTextureScale");
+    for (const grelt::Entity segment : graph.getChildren(e)) {
+        if (grelt::RenderPass* pass = firstPassOf(*world, segment)) {
+            pass->setParam(kForce, params.uvShiftForce);
+            pass->setParam(kXTextureScale, params.xTextureScale);
+        }
+    }
     return e;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Id.h"
 #include "game/gameplay/PowerupComponentProcessor.h"
+#include "game/level/DeathStarRayCreationParams.h"
 #include "game/level/ObstacleCreationParams.h"
 
 class btRigidBody;
@@ -17,6 +18,7 @@ namespace zorva {
 class LevelEntitiesFactory {
 public:
     static constexpr const char* kFreeHuntPortalMesh = "data/objects/stuff/portal_big/portal.mesh";
+    static constexpr const char* kMiningPortalMesh = "data/objects/stuff/ring.mesh";
 
     // The null entity, with one line, for a record without a mesh path.
     static grelt::Entity newAsteroid(const ObstacleCreationParams& params);
@@ -25,6 +27,12 @@ public:
     static grelt::Entity newBeacon(const char* entityPath, const glm::vec3& position, float hp, grelt::Id tag);
     static grelt::Entity newFreeHuntPortal(const glm::vec3& position, float scale);
     static grelt::Entity newFreeHuntPortalWOTag(const glm::vec3& position, float scale);
+    // The exit of a mining mission: a ring the player flies through (so no
+    // obstacle), named for the HUD's pointer, with four green lights at its
+    // corners that keep their size whatever the ring's.
+    static grelt::Entity newMiningPortal(const glm::vec3& position, float scale);
+    // A ray that kills the player on touch and lets everything else through.
+    static grelt::Entity newDeathStarRay(const DeathStarRayCreationParams& params);
     // A box tossed in a random direction, with its power-up record; the null
     // entity when its description cannot be read.
     static grelt::Entity newPowerup(const PowerupCreationParams& params);

@@ -4,12 +4,15 @@
 #include <vector>
 
 #include "engine/controller/EngineController.h"
+#include "engine/core/Random.h"
+#include "engine/core/TimeManager.h"
 #include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/DataComponentProcessor.h"
+#include "game/app/GameSounds.h"
 #include "game/app/GlobalIds.h"
 #include "game/gameplay/AIComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
@@ -73,6 +76,51 @@ void LevelEntitiesHelpers::setNpcVisible(grelt::Entity entity, bool visible) {
     // scene graph.
     const std::vector<grelt::Entity> children = world->sceneGraph<grelt::SceneGraphComponentProcessor>().getChildren(entity);
     for (grelt::Entity child : children) setNpcVisible(child, visible);
+}
+
+grelt::Entity LevelEntitiesHelpers::spawnNpcPortalVfx(const glm::vec3& position, float scale) {
+    grelt::World* world = helpersWorld();
+    if (world == nullptr) return grelt::Entity();
+    const grelt::Entity e = world->spawn();
+    world->vfx<grelt::ParticleSystemComponentProcessor>().addWithResource(e, grelt::Id(kNpcPortalVfx));
+    auto& graph = world->sceneGraph<grelt::SceneGraphComponentProcessor>();
+    graph.setPosition(e, position);
+    graph.setScale(e, scale);
+    return e;
+}
+
+void LevelEntitiesHelpers::animateNpcFromSimplePortal(grelt::Entity npc) {
+    grelt::World* world = helpersWorld();
+    if (world == nullptr) return;
+    setNpcActive(npc, false);
+    const float flashAt = grelt::utils::randFloatRange(0.2f, 1.9f);
+    const glm::vec3 at = world->sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(npc);
+    // The timers belong to this world's time manager and die with it; each
+    // looks the world up again, since the call that set them has returned.
+    grelt::TimeManager& timers = world->timeManager();
+    timers.addTimer(
+        [at] {
+            grelt::World* now = helpersWorld();
+            if (now == nullptr) return;
+            const grelt::Entity flash = spawnNpcPortalVfx(at, 5.0f);
+            GameSounds::playSound3D(kNpcPortalSound, at);
+            const float lifeTime = now->vfx<grelt::ParticleSystemComponentProcessor>().getSystemLifeTime(flash);
+            now->timeManager().addTimer(
+                [flash] {
+                    grelt::World* later = helpersWorld();
+                    if (later != nullptr && later->alive(flash)) later->destroyWithChildren(flash);
+                },
+                lifeTime);
+        },
+        flashAt);
+    const float appearAfter = grelt::utils::randFloatRange(1.2f, 1.8f);
+    timers.addTimer(
+        [npc] {
+            grelt::World* now = helpersWorld();
+            // A ship destroyed meanwhile stays gone.
+            if (now != nullptr && now->alive(npc)) setNpcActive(npc, true);
+        },
+        flashAt + appearAfter);
 }
 
 void LevelEntitiesHelpers::addLootToNpc(grelt::Entity npc, const Sqrat::Object& list) {

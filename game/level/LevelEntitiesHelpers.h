@@ -12,6 +12,9 @@ namespace zorva {
 // out of the fight), and hiding a ship with everything attached to it.
 class LevelEntitiesHelpers {
 public:
+    static constexpr const char* kNpcPortalVfx = "data/vfx/portals/npc_ship_simple_spawn_portal.vfx";
+    static constexpr const char* kNpcPortalSound = "event:/Gameplay/enemy_portal";
+
     // newNpcShip, tagged as an enemy, its AI hunting "NPC_TEAM_PLAYER".
     static grelt::Entity newEnemyNpcShip(const char* entityPath, const glm::vec3& position,
                                          const glm::vec3& eulerDegrees);
@@ -21,6 +24,12 @@ public:
     // The meshes, engines and effects of the entity and of everything below
     // it in the scene graph; AI, health and thrust stay as they are.
     static void setNpcVisible(grelt::Entity entity, bool visible);
+    // The NPC shows up through a portal flash: switched off now, a flash at
+    // where it is now after 0.2 to 1.9 s of game time, and switched on 1.2
+    // to 1.8 s after its flash. Several NPCs each get their own moments.
+    static void animateNpcFromSimplePortal(grelt::Entity npc);
+    // A portal flash at the place, sized by the scale; the caller owns it.
+    static grelt::Entity spawnNpcPortalVfx(const glm::vec3& position, float scale);
     // The PowerupCreationParams of a script array or table, in its order, as
     // the ship's loot; anything else in it is skipped with one line.
     static void addLootToNpc(grelt::Entity npc, const Sqrat::Object& list);

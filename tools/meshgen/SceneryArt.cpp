@@ -60,6 +60,52 @@ GrmeshPart makeDebrisShard(int index) {
     return makeLumpyRock("debris", 0.5f, shape);
 }
 
+GrmeshPart makeRing(const std::string& material, float radius, float tube, int around, int across) {
+    GrmeshPart part;
+    part.material = material;
+    around = std::max(around, 3);
+    across = std::max(across, 3);
+    // The picture repeats along the circle as often as the tube's girth fits.
+    const float repeats = std::max(1.0f, std::round(radius / std::max(tube, 1e-3f)));
+    for (int i = 0; i <= around; ++i) {
+        const float u = static_cast<float>(i) / static_cast<float>(around);
+        const float a = u * 2.0f * kPi;
+        const float ca = std::cos(a);
+        const float sa = std::sin(a);
+        for (int j = 0; j <= across; ++j) {
+            const float v = static_cast<float>(j) / static_cast<float>(across);
+            const float b = v * 2.0f * kPi;
+            const float cb = std::cos(b);
+            const float sb = std::sin(b);
+            // Normal: out from the circle, tilted towards +Z and back.
+            const float nx = ca * cb;
+            const float ny = sa * cb;
+            const float nz = sb;
+            // Tangent along the circle; bitangent around the tube.
+            const float tx = -sa;
+            const float ty = ca;
+            const float bx = -ca * sb;
+            const float by = -sa * sb;
+            const float bz = cb;
+            const float r = radius + tube * cb;
+            const float vertex[14] = {r * ca, r * sa, tube * sb, nx, ny, nz, u * repeats, v, tx, ty, 0.0f,
+                                      bx,     by,     bz};
+            part.vertices.insert(part.vertices.end(), vertex, vertex + 14);
+        }
+    }
+    const int row = across + 1;
+    for (int i = 0; i < around; ++i) {
+        for (int j = 0; j < across; ++j) {
+            const auto a = static_cast<std::uint16_t>(i * row + j);
+            const auto b = static_cast<std::uint16_t>((i + 1) * row + j);
+            const auto c = static_cast<std::uint16_t>((i + 1) * row + j + 1);
+            const auto d = static_cast<std::uint16_t>(i * row + j + 1);
+            part.indices.insert(part.indices.end(), {a, b, c, a, c, d});
+        }
+    }
+    return part;
+}
+
 GrmeshPart makeSkybox(float radius, int rings, int segments) {
     GrmeshPart part;
     part.material = "skybox";

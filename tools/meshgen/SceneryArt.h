@@ -18,6 +18,13 @@ GrmeshPart makeDebrisShard(int index);
 // to pole (v), material "skybox".
 GrmeshPart makeSkybox(float radius, int rings, int segments);
 
+// A torus lying in the XY plane around the origin: the tube of radius
+// `tube` runs around a circle of radius `radius`, with `around` steps along
+// the circle and `across` around the tube; outward normals, u along the
+// circle (several times, so the picture keeps its proportions), v around
+// the tube. Closed, so it serves as its own collision mesh.
+GrmeshPart makeRing(const std::string& material, float radius, float tube, int around, int across);
+
 // Light pictures are white scaled by their strength, alpha alike, so they
 // look the same added to the screen or alpha-blended.
 // White light fading from the centre to transparent edges: a marker light's

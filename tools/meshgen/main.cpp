@@ -13,7 +13,9 @@
 // DATA_DIR/objects/stuff/broken_details/debris/BD9 to BD20, the sky
 // DATA_DIR/objects/skybox/ with its stars, the glow
 // DATA_DIR/textures/vfx_atlas/ship_effects/Glow.png and the lens flare's
-// and the sun's pictures under DATA_DIR/textures/vfx_atlas/lens_flare/.
+// and the sun's pictures under DATA_DIR/textures/vfx_atlas/lens_flare/;
+// the mining exit's ring DATA_DIR/objects/stuff/ring.grmesh and the
+// free-hunt portal DATA_DIR/objects/stuff/portal_big/portal.grmesh.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(root / "objects/asteroids", error);
     std::filesystem::create_directories(root / "objects/stuff/broken_details/debris", error);
     std::filesystem::create_directories(root / "objects/skybox", error);
+    std::filesystem::create_directories(root / "objects/stuff/portal_big", error);
     std::filesystem::create_directories(root / "textures/vfx_atlas/ship_effects", error);
     std::filesystem::create_directories(root / "textures/vfx_atlas/lens_flare", error);
     bool ok = true;
@@ -99,6 +102,12 @@ int main(int argc, char** argv) {
     ok &= writePng((lens / "lensflare3.png").string(), makeLensRingPicture(32));
     ok &= writePng((lens / "lens2.png").string(), makeLensHexagonPicture(32));
     ok &= writePng((lens / "sun_rays.png").string(), makeSunRaysPicture(64));
+    // Unit-sized: the factory scales them to the portal's size.
+    ok &= writeFile((root / "objects/stuff/ring.grmesh").string(),
+                    writeGrmesh(2, {makeRing("ring", 0.5f, 0.05f, 48, 10)}));
+    ok &= writeFile((root / "objects/stuff/portal_big/portal.grmesh").string(),
+                    writeGrmesh(2, {makeRing("portal_frame", 1.0f, 0.12f, 64, 12),
+                                    makeRing("portal_glow", 0.86f, 0.025f, 64, 6)}));
     if (!ok) {
         std::fprintf(stderr, "meshgen: could not write into %s\n", root.string().c_str());
         return 1;

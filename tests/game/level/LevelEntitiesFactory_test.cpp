@@ -1,11 +1,16 @@
 #include "game/level/LevelEntitiesFactory.h"
 
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <BulletCollision/BroadphaseCollision/btBroadphaseProxy.h>
 
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
+#include "engine/render/RenderPass.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "game/app/DataComponentProcessor.h"
@@ -17,6 +22,7 @@
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/PowerupComponentProcessor.h"
 #include "game/level/LevelEntitiesHelpers.h"
+#include "game/visuals/QuadBuilders.h"
 #include "tests/game/level/LevelFixture.h"
 
 namespace zorva::test {
@@ -36,6 +42,14 @@ protected:
     static grelt::TagComponentProcessor& tags() { return world().tags<grelt::TagComponentProcessor>(); }
     static DataComponentProcessor& data() { return *world().findProcessor<DataComponentProcessor>(); }
     static btRigidBody* body(grelt::Entity e) { return world().physics<grelt::PhysicsComponentProcessor>().getBody(e); }
+    static grelt::SceneGraphComponentProcessor& graph() {
+        return world().sceneGraph<grelt::SceneGraphComponentProcessor>();
+    }
+    static std::int16_t groupOf(const char* name) {
+        const grelt::CollisionGroup* group =
+            world().physics<grelt::PhysicsComponentProcessor>().findCollisionGroup(grelt::Id(name));
+        return group != nullptr ? group->group : std::int16_t(0);
+    }
     static PowerupComponentProcessor& powerups() { return *world().findProcessor<PowerupComponentProcessor>(); }
 
     // A trigger sphere of radius 8 in "powerup" that reports overlaps only
@@ -110,6 +124,9 @@ TEST_F(LevelEntitiesFactoryTest, PortalsStationsAndBeaconsCarryTheirTags) {
     EXPECT_TRUE(tags().hasTag(portal, PORTAL_TAG));
     EXPECT_TRUE(tags().hasTag(bare, OBSTACLE_TAG));
     EXPECT_FALSE(tags().hasTag(bare, PORTAL_TAG));
+    // The portal's mesh comes with the level and is its own collision mesh.
+    ASSERT_NE(body(portal), nullptr);
+    EXPECT_EQ(body(portal)->getInvMass(), 0.0f);
     const grelt::Entity station = LevelEntitiesFactory::newSpaceStation(glm::vec3(0.0f, 100.0f, 0.0f), 3.0f, kRock);
     EXPECT_TRUE(tags().hasTag(station, OBSTACLE_TAG));
     ASSERT_NE(body(station), nullptr);
@@ -207,6 +224,83 @@ TEST_F(LevelEntitiesFactoryTest, APickupFromAnUnreadableDescriptionIsTheNullEnti
     EXPECT_EQ(world().getEntitiesCount(), before);
     EXPECT_EQ(world().physics<grelt::PhysicsComponentProcessor>().getPhysicsWorld()->getNumCollisionObjects(), bodies);
     EXPECT_NE(said.find("no_such_box"), std::string::npos) << said;
+}
+
+TEST_F(LevelEntitiesFactoryTest, TheMiningPortalIsNoObstacleAndItsLightsSitAtItsCornersAtTheirOwnSize) {
+    const glm::vec3 centre(0.0f, 50.0f, -300.0f);
+    const grelt::Entity portal = LevelEntitiesFactory::newMiningPortal(centre, 20.0f);
+    EXPECT_TRUE(tags().hasTag(portal, PORTAL_TAG));
+    EXPECT_TRUE(tags().hasTag(portal, MINING_PORTAL_TAG));
+    EXPECT_FALSE(tags().hasTag(portal, OBSTACLE_TAG)) << "the player flies through it";
+    EXPECT_EQ(graph().getName(portal), ENTITY_NAME_MINING_PORTAL);
+    // The ring's own mesh is loaded with the level and is its collision mesh.
+    ASSERT_NE(body(portal), nullptr);
+    EXPECT_EQ(body(portal)->getInvMass(), 0.0f);
+    EXPECT_EQ(body(portal)->getBroadphaseHandle()->m_collisionFilterGroup, groupOf("obstacle"));
+
+    const std::vector<grelt::Entity> lights = graph().getChildren(portal);
+    const glm::vec2 corners[] = {{-10.0f, 10.0f}, {-10.0f, -10.0f}, {10.0f, -10.0f}, {10.0f, 10.0f}};
+    ASSERT_EQ(lights.size(), 4u);
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+        const glm::vec3 offset = graph().getWorldPosition(lights[i]) - centre;
+        EXPECT_NEAR(offset.x, corners[i].x, 1e-3f) << i;
+        EXPECT_NEAR(offset.y, corners[i].y, 1e-3f) << i;
+        EXPECT_NEAR(offset.z, 0.0f, 1e-3f) << i;
+        EXPECT_NEAR(glm::length(glm::vec3(graph().getWorldTransform(lights[i])[0])), 1.0f, 1e-4f) << i;
+        EXPECT_TRUE(world().vfx<grelt::ParticleSystemComponentProcessor>().has(lights[i])) << i;
+    }
+}
+
+TEST_F(LevelEntitiesFactoryTest, ADeathStarRayIsAFatalTriggerForThePlayerWithItsShaderValuesOnEverySegment) {
+    DeathStarRayCreationParams params;
+    params.len = 400.0f;
+    params.xSize = 4.0f;
+    params.ySize = 2.0f;
+    params.initialPos = glm::vec3(30.0f, 0.0f, -500.0f);
+    params.initialOrient = glm::angleAxis(glm::radians(90.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+    params.partsCount = 3;
+    params.uvShiftForce = 0.3f;
+    params.xTextureScale = 7.0f;
+    params.mtlLib = grelt::Id("data/materials/sun_flare.mtl");
+    params.mtlName = grelt::Id("sun_glow");
+    const grelt::Entity ray = LevelEntitiesFactory::newDeathStarRay(params);
+    EXPECT_TRUE(tags().hasTag(ray, FATAL_OBSTACLE_TAG));
+
+    btRigidBody* b = body(ray);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getInvMass(), 0.0f);
+    EXPECT_TRUE(b->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    EXPECT_EQ(b->getBroadphaseHandle()->m_collisionFilterGroup, groupOf("player_only_collision"));
+    ASSERT_EQ(b->getCollisionShape()->getShapeType(), BOX_SHAPE_PROXYTYPE);
+    const btVector3 half = static_cast<const btBoxShape*>(b->getCollisionShape())->getHalfExtentsWithMargin();
+    EXPECT_NEAR(half.x(), 1.0f, 1e-4f);
+    EXPECT_NEAR(half.y(), 0.5f, 1e-4f);
+    EXPECT_NEAR(half.z(), 200.0f, 1e-3f);
+    // The body stands where the ray is, turned with it: its length runs
+    // along the world's X after a quarter turn about Y.
+    const btTransform& at = b->getWorldTransform();
+    EXPECT_NEAR(at.getOrigin().x(), 30.0f, 1e-3f);
+    EXPECT_NEAR(at.getOrigin().z(), -500.0f, 1e-3f);
+    EXPECT_NEAR(std::abs(at.getBasis().getColumn(2).x()), 1.0f, 1e-4f);
+
+    const std::vector<grelt::Entity> quads = graph().getChildren(ray);
+    ASSERT_EQ(quads.size(), 9u) << "three crossed quads per segment";
+    for (const grelt::Entity quad : quads) {
+        grelt::RenderPass* pass = firstPassOf(world(), quad);
+        ASSERT_NE(pass, nullptr);
+        EXPECT_FLOAT_EQ(pass->getParamVec4(grelt::Id("u_force")).x, 0.3f);
+        EXPECT_FLOAT_EQ(pass->getParamVec4(grelt::Id("u_xTextureScale")).x, 7.0f);
+    }
+}
+
+TEST_F(LevelEntitiesFactoryTest, ADeathStarRayRecordLeftAsMadeIsAUnitRayFacingAhead) {
+    const grelt::Entity ray = LevelEntitiesFactory::newDeathStarRay(DeathStarRayCreationParams());
+    ASSERT_NE(body(ray), nullptr);
+    const btTransform& at = body(ray)->getWorldTransform();
+    EXPECT_NEAR(at.getBasis().getColumn(2).z(), 1.0f, 1e-5f) << "identity orientation";
+    const btVector3 half = static_cast<const btBoxShape*>(body(ray)->getCollisionShape())->getHalfExtentsWithMargin();
+    EXPECT_NEAR(half.z(), 0.5f, 1e-5f);
+    EXPECT_EQ(graph().getChildren(ray).size(), 3u);
 }
 
 } // namespace
