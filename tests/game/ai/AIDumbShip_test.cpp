@@ -222,6 +222,18 @@ void* allocateOrThrow(std::size_t size) {
 } // namespace
 } // namespace zorva
 
+// ThreadSanitizer's run-time owns the global allocation operators: there the
+// watch sees nothing and its test is skipped.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZORVA_ALLOCATIONS_UNWATCHED 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define ZORVA_ALLOCATIONS_UNWATCHED 1
+#endif
+
+#ifndef ZORVA_ALLOCATIONS_UNWATCHED
 void* operator new(std::size_t size) { return zorva::allocateOrThrow(size); }
 void* operator new[](std::size_t size) { return zorva::allocateOrThrow(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return zorva::allocate(size); }
@@ -232,6 +244,7 @@ void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+#endif
 
 namespace zorva {
 namespace {
@@ -280,6 +293,9 @@ TEST_F(FighterTest, AThousandTicksOfAttackRunsAndBreakAwaysAllocateNothing) {
     // One whole cycle first: the AI data keys are made on their first write.
     const Flight warmUp = fly(unarmed, 600);
     ASSERT_GE(warmUp.breakAways, 1);
+#ifdef ZORVA_ALLOCATIONS_UNWATCHED
+    GTEST_SKIP() << "this build's sanitizer owns the allocation operators";
+#endif
     // The watch itself sees an allocation.
     static std::shared_ptr<std::vector<int>> kept;
     t_countAllocations = true;
