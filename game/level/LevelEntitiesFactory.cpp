@@ -112,16 +112,22 @@ grelt::Entity LevelEntitiesFactory::newNpcShip(const char* entityPath, const glm
     grelt::World* world = factoryWorld();
     if (world == nullptr) return grelt::Entity();
     const grelt::Entity e = world->spawnFromFile(entityPath != nullptr ? entityPath : "");
-    auto* movement = world->findProcessor<ShipMovementComponentProcessor>();
-    auto* data = world->findProcessor<DataComponentProcessor>();
-    if (movement != nullptr && movement->has(e)) {
-        movement->setMaxSpeed(e, data != nullptr ? data->getFloat(e, grelt::Id("max_speed"), 0.0f) : 0.0f);
-    }
+    flyAtDataSpeed(e);
     auto& graph = world->sceneGraph<grelt::SceneGraphComponentProcessor>();
     graph.setPosition(e, position);
     // The angles in degrees, composed as setOrientation2 composes them.
     graph.setOrientation2(e, eulerDegrees);
     return e;
+}
+
+void LevelEntitiesFactory::flyAtDataSpeed(grelt::Entity ship) {
+    grelt::World* world = factoryWorld();
+    if (world == nullptr) return;
+    auto* movement = world->findProcessor<ShipMovementComponentProcessor>();
+    auto* data = world->findProcessor<DataComponentProcessor>();
+    if (movement != nullptr && movement->has(ship)) {
+        movement->setMaxSpeed(ship, data != nullptr ? data->getFloat(ship, grelt::Id("max_speed"), 0.0f) : 0.0f);
+    }
 }
 
 grelt::Entity LevelEntitiesFactory::newSpaceStation(const glm::vec3& position, float scale, const char* meshPath) {

@@ -23,6 +23,8 @@ public:
     // The null entity, with one line, for a record without a mesh path.
     static grelt::Entity newAsteroid(const ObstacleCreationParams& params);
     static grelt::Entity newNpcShip(const char* entityPath, const glm::vec3& position, const glm::vec3& eulerDegrees);
+    // Gives a ship the top speed its data names ("max_speed", else 0).
+    static void flyAtDataSpeed(grelt::Entity ship);
     static grelt::Entity newSpaceStation(const glm::vec3& position, float scale, const char* meshPath);
     static grelt::Entity newBeacon(const char* entityPath, const glm::vec3& position, float hp, grelt::Id tag);
     static grelt::Entity newFreeHuntPortal(const glm::vec3& position, float scale);

@@ -37,9 +37,15 @@ grelt::Entity LevelEntitiesHelpers::newEnemyNpcShip(const char* entityPath, cons
     auto& tags = world->tags<grelt::TagComponentProcessor>();
     tags.add(e, NPC_TAG);
     tags.add(e, NPC_ENEMY_TAG);
-    auto* ai = world->findProcessor<AIComponentProcessor>();
-    if (ai != nullptr && ai->has(e)) ai->setTargetsTag(e, NPC_TEAM_PLAYER);
+    huntThePlayer(e);
     return e;
+}
+
+void LevelEntitiesHelpers::huntThePlayer(grelt::Entity npc) {
+    grelt::World* world = helpersWorld();
+    if (world == nullptr) return;
+    auto* ai = world->findProcessor<AIComponentProcessor>();
+    if (ai != nullptr && ai->has(npc)) ai->setTargetsTag(npc, NPC_TEAM_PLAYER);
 }
 
 void LevelEntitiesHelpers::setNpcActive(grelt::Entity npc, bool active) {

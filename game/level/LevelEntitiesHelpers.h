@@ -20,6 +20,8 @@ public:
                                          const glm::vec3& eulerDegrees);
     // AI, mesh, engines, damage and thrust of the ship itself (not of its
     // children); a switched-off ship cannot be damaged.
+    // An enemy ship's AI hunts the player's side ("NPC_TEAM_PLAYER").
+    static void huntThePlayer(grelt::Entity npc);
     static void setNpcActive(grelt::Entity npc, bool active);
     // The meshes, engines and effects of the entity and of everything below
     // it in the scene graph; AI, health and thrust stay as they are.

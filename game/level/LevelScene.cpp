@@ -14,7 +14,6 @@
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
-#include "game/app/DataComponentProcessor.h"
 #include "game/app/Events.h"
 #include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
@@ -34,6 +33,8 @@
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/VisualComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
+#include "game/level/LevelEntitiesFactory.h"
+#include "game/level/LevelEntitiesHelpers.h"
 #include "game/online/ServerAccessor.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
@@ -51,7 +52,6 @@ namespace {
 const grelt::Id kPlayerBullet("player_bullet");
 const grelt::Id kPlayerVisuals("player");
 const grelt::Id kAiComponent("ai");
-constexpr grelt::Id kMaxSpeed{"max_speed"};
 constexpr const char* kFreeHuntRay = "data/materials/freehunt_ray_vfx.mtl";
 constexpr const char* kFreeHuntGlow = "data/vfx/death_star_glow.vfx";
 constexpr const char* kMissionCompleteScene = "mission_complete_scene";
@@ -316,16 +316,12 @@ void LevelScene::armTheWorldsEnemies() {
     grelt::World& world = *grelt::svc().world();
     auto* ai = levelProcessor<AIComponentProcessor>(world);
     if (ai == nullptr) return;
-    auto* movement = levelProcessor<ShipMovementComponentProcessor>(world);
-    auto* values = levelProcessor<DataComponentProcessor>(world);
-    // The enemy ships the level's world places fly as those spawned in the
-    // level do: at the top speed their data gives, hunting the player's side.
+    // The enemy ships the level's world places fly as those the factory
+    // spawns: at the top speed their data gives, hunting the player's side.
     for (const grelt::Entity enemy : world.tags<grelt::TagComponentProcessor>().getEntitiesWithTag(NPC_ENEMY_TAG)) {
         if (!ai->has(enemy)) continue;
-        if (movement != nullptr && values != nullptr && movement->has(enemy)) {
-            movement->setMaxSpeed(enemy, values->getFloat(enemy, kMaxSpeed, 0.0f));
-        }
-        ai->setTargetsTag(enemy, NPC_TEAM_PLAYER);
+        LevelEntitiesFactory::flyAtDataSpeed(enemy);
+        LevelEntitiesHelpers::huntThePlayer(enemy);
     }
 }
 
