@@ -11,6 +11,7 @@
 #include "game/app/EventLog.h"
 #include "game/scenes/SceneFactory.h"
 #include "game/ui/common/WindowEventLog.h"
+#include "game/ui/common/TutorialStages.h"
 #include "game/ui/hangar/OptionsWindow.h"
 #include "game/visuals/LevelPresentation.h"
 
@@ -46,6 +47,7 @@ GameRoot::GameRoot() {
     m_services.loaderReports = &m_loaderReports;
     // The pause menu reaches the options window through the table.
     m_services.optionsWindow = &OptionsWindow::open;
+    m_services.tutorialStage = &showTutorialStage;
     m_platform.setGameCenterPresenter(&OptionsWindow::showGameServicesRecord);
 }
 
