@@ -263,6 +263,11 @@ g_missions <- {
     ],
 };
 
+// Soft currency for reaching a player level (the level just reached).
+function GetLevelUpReward(level) {
+    return zorva.MakeCurrency(250 * level, CurrencyKind.SOFT);
+}
+
 // Bonus for completing a solar system, by its short name.
 function GetBonusLocationValue(location) {
     local bonuses = { flamy = 2000, big_planet = 3000, foggy = 4000, cold = 5000, daar = 6000 };

@@ -7,6 +7,7 @@
 #include "game/gameplay/PowerupComponentProcessor.h"
 #include "game/level/LevelEntitiesFactory.h"
 #include "game/level/LevelScene.h"
+#include "game/level/MissionCompleteScene.h"
 #include "game/database/EventTexts.h"
 #include "game/app/EventLog.h"
 #include "game/scenes/SceneFactory.h"
@@ -37,6 +38,7 @@ GameRoot::GameRoot() {
     });
     registerMetaGameScenes(m_scenes);
     m_scenes.add(LevelScene::description());
+    m_scenes.add(MissionCompleteScene::description());
 
     m_services.nativeTypes = &m_nativeTypes;
     m_services.worlds = &m_worlds;

@@ -21,6 +21,7 @@
 #include "game/ui/common/HudNotification.h"
 #include "game/ui/level/LevelHud_Mining.h"
 #include "game/ui/level/LevelUi.h"
+#include "game/visuals/PlayerShipCamera.h"
 #include "tests/game/level/LevelFixture.h"
 
 namespace zorva::test {

@@ -8,6 +8,7 @@
 #include "game/gameplay/PlayerAccelerationController.h"
 #include "game/gameplay/PlayerComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
+#include "game/visuals/PlayerShipCamera.h"
 #include "tests/game/level/LevelFixture.h"
 
 namespace zorva::test {
