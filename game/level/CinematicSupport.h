@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <glm/vec3.hpp>
 
@@ -10,6 +11,10 @@ namespace grelt {
 class Camera;
 class World;
 } // namespace grelt
+
+namespace Sqrat {
+class Object;
+}
 
 // What the level's cinematics share: the player's ship found by its name,
 // holding the ship while a cinematic moves it, giving the camera back and
@@ -31,5 +36,11 @@ void handCameraBack(grelt::World& world, const std::shared_ptr<grelt::Camera>& c
 // Turns the camera part of the way (factor, not clamped) towards looking at
 // aim with the given up, along the shortest arc.
 void smoothTurn(grelt::Camera& camera, const glm::vec3& aim, const glm::vec3& up, float factor);
+
+// An intro or outro table's values: a missing key, or a value of another
+// kind, reads as 0, (0, 0, 0), or a text that names nothing.
+float tableNumber(const Sqrat::Object& table, const char* key);
+glm::vec3 tableVector(const Sqrat::Object& table, const char* key);
+std::string tableText(const Sqrat::Object& table, const char* key);
 
 } // namespace zorva::cinematic

@@ -2,7 +2,6 @@
 
 #include "engine/controller/EngineController.h"
 #include "engine/world/World.h"
-#include "game/database/ScriptValue.h"
 #include "game/gameplay/PlayerAccelerationController.h"
 #include "game/gameplay/PlayerComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
@@ -15,15 +14,10 @@ namespace {
 
 constexpr float kThrust = 10.0f;
 
-float numberOf(const Sqrat::Object& table, const char* key) {
-    const ScriptValue value(table);
-    return value.hasSlots() ? value.get(key).toFloat() : 0.0f;
-}
-
 } // namespace
 
 FollowPlayerIntroCinematic::FollowPlayerIntroCinematic(const Sqrat::Object& intro)
-    : FollowPlayerIntroCinematic(numberOf(intro, "fade_time"), numberOf(intro, "time")) {}
+    : FollowPlayerIntroCinematic(cinematic::tableNumber(intro, "fade_time"), cinematic::tableNumber(intro, "time")) {}
 
 FollowPlayerIntroCinematic::FollowPlayerIntroCinematic(float fadeSeconds, float seconds) : m_remaining(seconds) {
     m_fade = std::make_unique<utils::ScreenFade>(&utils::EaseIn<float>, 1.0f, 0.0f, fadeSeconds);
