@@ -163,6 +163,10 @@ TEST_F(LevelSceneTest, TheLevelIsBuiltAroundThePlayerWithTheAiDriverAndTheFollow
 }
 
 TEST_F(LevelSceneTest, MiningShipsFlyOnMiningThrustWithoutWeaponsAndOneKnownSecondaryGivesMissiles) {
+    // The ship as the level builds it, before any mode's intro holds it.
+    modes = [](std::shared_ptr<const MissionDescription>, LevelScene*, grelt::Entity) {
+        return std::unique_ptr<GameMode>();
+    };
     startLevelGame();
     auto& items = state().m_playerInventory->getEquipment().getItems();
     const UniquePlayerItem launcher(900, grelt::Id("missile_launcher_swarm_1"), 2);
