@@ -131,7 +131,7 @@ TEST_F(SampleGameDataTest, MissionsOfEveryKindAcrossTwoSystemsWithTheirEntrances
 
     const auto first = db().getMission(SS_FLAMY, grelt::Id("ss_flamy_battle_1"));
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->getIdx(), 0);
+    EXPECT_EQ(first->getIdx(), 1) << "main missions are numbered from 1";
     EXPECT_EQ(first->listResources().size(), 2u);
     // Outside the game nothing is completed, so only the openers are offered.
     EXPECT_TRUE(first->isAvailable());
