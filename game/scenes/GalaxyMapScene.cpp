@@ -137,18 +137,10 @@ void GalaxyMapScene::onUpdate() {
     if (m_transition != nullptr && m_transition->update(ui::gameFrameSeconds())) m_transition.reset();
 }
 
-void GalaxyMapScene::setGuiInput(bool enabled) {
-    tb::TBWidget* root = ui::guiRoot();
-    if (root == nullptr) return;
-    root->SetState(tb::WIDGET_STATE_DISABLED, !enabled);
-    root->SetDimWhenDisabled(false);
-    root->SetIgnoreInput(!enabled);
-}
-
 void GalaxyMapScene::showSolarSystem(grelt::Id system) {
     const SolarSystemSettings* settings = settingsOf(system);
     if (settings == nullptr) return;
-    setGuiInput(false);
+    GalaxyMapUi::setGuiInput(false);
     ui::publish(events::SimpleEvent{events::simple_event::SOLAR_SYSTEM_OPENING});
     grelt::ResourceManager& resources = grelt::svc().resourceManager();
     if (!m_systemSkybox.empty()) {
@@ -179,7 +171,7 @@ void GalaxyMapScene::showSolarSystem(grelt::Id system) {
             }
             ui::publish(events::SimpleEvent{events::simple_event::SOLAR_SYSTEM_SHOWN});
             if (m_ambience != nullptr) m_ambience->setPaused(false);
-            setGuiInput(true);
+            GalaxyMapUi::setGuiInput(true);
             if (m_ui != nullptr) m_ui->focusSolarSystem();
         },
         kIntoSystemSeconds);
@@ -188,7 +180,7 @@ void GalaxyMapScene::showSolarSystem(grelt::Id system) {
 void GalaxyMapScene::showGalaxyMap() {
     grelt::World* world = grelt::svc().world();
     if (world == nullptr) return;
-    setGuiInput(false);
+    GalaxyMapUi::setGuiInput(false);
     std::shared_ptr<grelt::Camera> camera = freshCamera();
     if (const std::shared_ptr<grelt::Camera> current = world->getCamera()) {
         camera->setPosition(current->getPosition());
@@ -205,7 +197,7 @@ void GalaxyMapScene::showGalaxyMap() {
             grelt::svc().resourceManager().flushLoading();
             m_galaxyMapShown = true;
             if (GameState* state = ui::gameState()) state->m_newLocationUnlocked = false;
-            setGuiInput(true);
+            GalaxyMapUi::setGuiInput(true);
             ui::publish(events::SimpleEvent{events::simple_event::GALAXY_MAP_SHOWN});
         },
         kOutToMapSeconds);

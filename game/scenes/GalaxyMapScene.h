@@ -61,7 +61,6 @@ private:
     // The settings of the system, or of the galaxy map's first one when the
     // game data lacks it; null without either.
     const SolarSystemSettings* settingsOf(grelt::Id system);
-    void setGuiInput(bool enabled);
 
     std::vector<std::string> m_packages;
     // The lists asked of the resource manager, which releases a list only

@@ -47,28 +47,26 @@ bool insideAnyWindow(const tb::TBWidget* widget) {
     return false;
 }
 
-// Input off for the whole GUI while a view changes or the scene leaves,
-// without the disabled look.
-void setGuiInput(bool enabled) {
-    tb::TBWidget* root = ui::guiRoot();
-    if (root == nullptr) return;
-    root->SetState(tb::WIDGET_STATE_DISABLED, !enabled);
-    root->SetDimWhenDisabled(false);
-    root->SetIgnoreInput(!enabled);
-}
-
 void setVisible(tb::TBWidget* widget, bool visible) {
     if (widget != nullptr) widget->SetVisibility(visible ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_INVISIBLE);
 }
 
 void leaveForHangar() {
-    setGuiInput(false);
+    GalaxyMapUi::setGuiInput(false);
     ui::postToEngine([] {
         if (GameFlow* flow = services().flow) flow->gotoScene(HANGAR, nullptr);
     });
 }
 
 } // namespace
+
+void GalaxyMapUi::setGuiInput(bool enabled) {
+    tb::TBWidget* root = ui::guiRoot();
+    if (root == nullptr) return;
+    root->SetState(tb::WIDGET_STATE_DISABLED, !enabled);
+    root->SetDimWhenDisabled(false);
+    root->SetIgnoreInput(!enabled);
+}
 
 GalaxyMapUi::GalaxyMapUi(GalaxyMapHost* scene) : m_windows(std::make_unique<WindowsStack>()), m_scene(scene) {
     tb::TBWidget::SetFocusNavigationHook([this](tb::AXIS axis, bool forward) { return moveFocus(axis, forward); });

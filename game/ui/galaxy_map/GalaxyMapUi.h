@@ -51,6 +51,9 @@ public:
     // toolkit.
     bool moveFocus(tb::AXIS axis, bool forward);
     void onSimpleEvent(const events::SimpleEvent& event);
+    // Input off (or back on) for the whole GUI while a view changes or the
+    // scene leaves, without the disabled look.
+    static void setGuiInput(bool enabled);
 
     FullScreenWindow* popFullScreenWindow() override;
 
