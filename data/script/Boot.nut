@@ -197,8 +197,8 @@ function SceneVisual(missionId) {
 // names its level in scene_visual().
 g_missions <- {
     ss_flamy = [
-        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_flamy_battle_1", idx = 0,
-          ss_location = "flamy_outpost", icon = "icon_battle", endless = false, experience = 100,
+        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_flamy_battle_1", idx = 1,
+          ss_location = "flamy_outpost", icon = "action", endless = false, experience = 100,
           additional_data = null,
           initial_player_orientation = grelt.vec3(0, 180, 0), initial_player_position = grelt.vec3(0, 0, 40),
           preview_path = "data/textures/hull.texture",
@@ -207,8 +207,8 @@ g_missions <- {
           function isAvailable() { return !IsDone(id); },
           function ui_descr() { return Text("ss_flamy_battle_1_descr"); },
           narrative = { hangar_on_complete = "dlg_flamy_after_outpost" } },
-        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_flamy_battle_2", idx = 1,
-          ss_location = "flamy_outpost", icon = "icon_battle", endless = false, experience = 150,
+        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_flamy_battle_2", idx = 2,
+          ss_location = "flamy_outpost", icon = "action", endless = false, experience = 150,
           additional_data = { waves = 3 },
           initial_player_orientation = grelt.vec3(0, 180, 0), initial_player_position = grelt.vec3(0, 0, 40),
           replay_descr = "ss_flamy_battle_2_replay",
@@ -217,7 +217,7 @@ g_missions <- {
           function isAvailable() { return IsDone("ss_flamy_battle_1") && !IsDone(id); },
           function ui_descr() { return Text("ss_flamy_battle_2_descr"); } },
         { type = MissionType.BATTLE, kind = MissionKind.FREE_HUNT, id = "ss_flamy_freehunt",
-          ss_location = "flamy_hunting_grounds", icon = "icon_freehunt", endless = true, experience = 60,
+          ss_location = "flamy_hunting_grounds", icon = "freehunt", endless = true, experience = 60,
           additional_data = null,
           initial_player_orientation = grelt.vec3(0, 90, 0), initial_player_position = grelt.vec3(-30, 0, 0),
           function scene_visual() { return SceneVisual(id); }
@@ -225,7 +225,7 @@ g_missions <- {
           function isAvailable() { return true; },
           function ui_descr() { return Text("ss_flamy_freehunt_descr"); } },
         { type = MissionType.MINING, kind = MissionKind.MINING, id = "ss_flamy_mining",
-          ss_location = "flamy_ore_belt", icon = "icon_mining", endless = false, experience = 40,
+          ss_location = "flamy_ore_belt", icon = "mining", endless = false, experience = 40,
           // The ship leaves the exit portal where it starts, flying toward
           // -Z above the ore field; the intro's camera watches from ahead
           // and to the side (orientation in radians, the portal's in
@@ -240,8 +240,8 @@ g_missions <- {
           function ui_descr() { return Text("ss_flamy_mining_descr"); } },
     ],
     ss_big_planet = [
-        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_big_planet_battle_1", idx = 0,
-          ss_location = "big_planet_relay", icon = "icon_battle", endless = false, experience = 200,
+        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_big_planet_battle_1", idx = 1,
+          ss_location = "big_planet_relay", icon = "action", endless = false, experience = 200,
           additional_data = null,
           initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, -50),
           function scene_visual() { return SceneVisual(id); }
@@ -253,7 +253,7 @@ g_missions <- {
                             return IsDone("ss_big_planet_exploration") ? "dlg_big_planet_all_clear" : null;
                         } } },
         { type = MissionType.BATTLE, kind = MissionKind.EXPLORATION, id = "ss_big_planet_exploration",
-          ss_location = "big_planet_wreck_field", icon = "icon_exploration", endless = false, experience = 120,
+          ss_location = "big_planet_wreck_field", icon = "daily", endless = false, experience = 120,
           additional_data = { containers = 3 },
           initial_player_orientation = grelt.vec3(0, 270, 0), initial_player_position = grelt.vec3(40, 0, 0),
           function scene_visual() { return SceneVisual(id); }

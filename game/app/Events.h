@@ -12,6 +12,7 @@
 
 namespace zorva {
 class DefaultWindow;
+class FullScreenWindow;
 class Inventory;
 class MissionDescription;
 // game/database/GameCurrency.h; 0 is SOFT.
@@ -48,6 +49,12 @@ enum Id : std::int32_t {
     PLAYER_LEVEL_UP = 1,
     // Gameplay: every frame the player's ship touches a mining portal.
     PLAYER_TOUCHES_MINING_PORTAL = 2,
+    // Galaxy-map scene: the galaxy map is opening / has been made.
+    GALAXY_MAP_OPENING = 3,
+    GALAXY_MAP_SHOWN = 4,
+    // Galaxy-map scene: a solar-system view is opening / has been made.
+    SOLAR_SYSTEM_OPENING = 5,
+    SOLAR_SYSTEM_SHOWN = 6,
     // Mining mode, mining leave dialog: leave the mining location.
     LEAVE_MINING_LOCATION = 12,
     // Mining leave dialog: go on mining.
@@ -297,6 +304,18 @@ struct NpcShipWillBeDestroyed {
 // ship (a beacon, a destroyable object) is destroyed for lack of health.
 struct EntityWillBeDestroyed {
     grelt::Entity entity;
+};
+
+// ---- the meta-game screens -------------------------------------------------
+
+// A HUD's full-screen window stack showed a pushed window (the last step of
+// the push) / is popping its top window (early in the pop, while the window
+// is still the stack's last entry).
+struct UiFullScreenWindowShown {
+    FullScreenWindow* window = nullptr;
+};
+struct UiFullScreenWindowPopped {
+    FullScreenWindow* window = nullptr;
 };
 
 } // namespace zorva::events

@@ -50,6 +50,9 @@ void addEventTexts(EventLog& log) {
     using namespace events;
     set<SimpleEvent>(log, [](const SimpleEvent& e) { return "SimpleEvent " + std::to_string(e.id); });
     set<UiDefaultWindowDied>(log, [](const UiDefaultWindowDied&) { return std::string("UiDefaultWindowDied"); });
+    set<UiFullScreenWindowShown>(log, [](const UiFullScreenWindowShown&) { return std::string("UiFullScreenWindowShown"); });
+    set<UiFullScreenWindowPopped>(log,
+                                  [](const UiFullScreenWindowPopped&) { return std::string("UiFullScreenWindowPopped"); });
     set<EarnedCurrency>(log, [](const EarnedCurrency& e) {
         return "EarnedCurrency " + std::to_string(e.amount) + " kind=" + std::to_string(static_cast<int>(e.kind));
     });

@@ -7,7 +7,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/ConfigValue.h"
-#include "game/database/GalaxyMapDescription.h"
+#include "game/database/GalaxyMapSettings.h"
 #include "game/database/GoodsCatalog.h"
 #include "game/database/MissionDescription.h"
 #include "game/database/NarrativeTable.h"
@@ -208,9 +208,9 @@ void GameDatabase::loadNarrative(grelt::ResourceFileSystem& files) {
 
 void GameDatabase::loadGalaxyMap(grelt::ResourceFileSystem& files) {
     const Json::Value root = readRequired(files, kGalaxyMapPath);
-    auto description = std::make_unique<GalaxyMapDescription>();
-    readConfig(kGalaxyMapPath, [&] { readGalaxyMapDescription(*description, root); });
-    m_galaxyMap = std::move(description);
+    std::unique_ptr<GalaxyMapSettings> settings;
+    readConfig(kGalaxyMapPath, [&] { settings = std::make_unique<GalaxyMapSettings>(root); });
+    m_galaxyMap = std::move(settings);
 }
 
 const PlayerShipDescription* GameDatabase::getPlayerShip(grelt::Id id) const {

@@ -23,7 +23,7 @@ class NarrativeTable;
 class MissionDescription;
 class PlayerShipDescription;
 class WeaponDescription;
-struct GalaxyMapDescription;
+class GalaxyMapSettings;
 struct SolarSystemSettings;
 
 // The game's read-only definitions: the missions of every location, the
@@ -77,7 +77,7 @@ public:
     const NarrativeTable* getNarrative() const { return m_narrative.get(); }
     // Null before load.
     const GoodsCatalog* getGoodsCatalog() const { return m_goodsCatalog.get(); }
-    const GalaxyMapDescription* getGalaxyMapDescription() const { return m_galaxyMap.get(); }
+    const GalaxyMapSettings* getGalaxyMapSettings() const { return m_galaxyMap.get(); }
 
     // The settings of a new game.
     static std::int32_t getDefaultSoundVolume() { return 100; }
@@ -126,7 +126,7 @@ private:
     std::unordered_map<grelt::Id, std::unique_ptr<PlayerShipDescription>> m_playerShips;
     std::unordered_map<grelt::Id, std::unique_ptr<WeaponDescription>> m_weapons;
     std::unique_ptr<GoodsCatalog> m_goodsCatalog;
-    std::unique_ptr<GalaxyMapDescription> m_galaxyMap;
+    std::unique_ptr<GalaxyMapSettings> m_galaxyMap;
     std::unique_ptr<NarrativeTable> m_narrative;
 
     LogSink m_log;

@@ -38,4 +38,14 @@ std::string formatText(const std::string& format, std::initializer_list<std::str
     return out;
 }
 
+std::string formatThousands(std::int64_t amount) {
+    const std::string digits = std::to_string(amount < 0 ? 0 : amount);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
 } // namespace zorva

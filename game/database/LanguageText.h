@@ -18,4 +18,9 @@ std::string translate(std::uint32_t keyHash);
 // conversions beyond the arguments stay empty.
 std::string formatText(const std::string& format, std::initializer_list<std::string> arguments);
 
+// An amount as every screen writes it: decimal digits with a comma every
+// three digits from the right. Amounts are never below 0; a negative one is
+// written as 0.
+std::string formatThousands(std::int64_t amount);
+
 } // namespace zorva

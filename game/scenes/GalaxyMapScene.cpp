@@ -1,20 +1,212 @@
 #include "game/scenes/GalaxyMapScene.h"
 
+#include <algorithm>
+
+#include "engine/controller/EngineController.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/scene/Camera.h"
+#include "engine/world/World.h"
+#include "fmod/EventInstance.h"
+#include "game/app/CameraMoveWithFade.h"
+#include "game/app/Events.h"
+#include "game/app/GameSounds.h"
 #include "game/app/GlobalIds.h"
+#include "game/database/GalaxyMapSettings.h"
+#include "game/database/GameDatabase.h"
+#include "game/database/SolarSystemSettings.h"
+#include "game/gameplay/LoaderReports.h"
+#include "game/scenes/MetaGameScene.h"
+#include "game/scenes/SolarSystem.h"
+#include "game/state/GameState.h"
+#include "game/ui/common/UiServices.h"
+#include "game/ui/galaxy_map/GalaxyMapUi.h"
+#include "tb/TBWidget.h"
 
 namespace zorva {
+
+namespace {
+
+constexpr const char* kSolarSystemPackage = "data/packages/solar_system.package";
+constexpr const char* kGalaxyMapPackage = "data/packages/galaxy_map.package";
+constexpr const char* kWorld = "data/scene_nodes/game_scenes/galaxy_map.world";
+constexpr const char* kAmbience = "event:/GalaxyMap/galaxy_map_2";
+constexpr float kIntoSystemSeconds = 0.5f;
+constexpr float kOutToMapSeconds = 1.5f;
+constexpr float kBackAway = 230.0f;
+
+std::shared_ptr<grelt::Camera> freshCamera() { return std::make_shared<grelt::Camera>(glm::vec3(0.0f), 60.0f, 1.0f, 6500.0f); }
+
+} // namespace
 
 SceneDescription GalaxyMapScene::description() {
     SceneDescription scene;
     scene.id = GALAXY_MAP;
     scene.name = "galaxy_map";
-    scene.packages = {"data/packages/galaxy_map.package"};
-    scene.music = [](const SceneCreationParams*) { return std::string(kHangarMusic); };
+    scene.music = [](const SceneCreationParams*) { return std::string(MetaGameScene::kHangarMusic); };
     scene.rebuild = [] { return std::shared_ptr<SceneCreationParams>(); };
     scene.make = [](const std::shared_ptr<SceneCreationParams>&) { return std::make_unique<GalaxyMapScene>(); };
     return scene;
 }
 
-GalaxyMapScene::GalaxyMapScene() : MetaGameScene(description(), {"", "data/gui/galaxy_map_scene.tb.txt"}) {}
+GalaxyMapScene::GalaxyMapScene() : GameScene(GALAXY_MAP) {}
+
+GalaxyMapScene::~GalaxyMapScene() {
+    m_transition.reset();
+    m_ui.reset();
+    m_solarSystem.reset();
+}
+
+const SolarSystemSettings* GalaxyMapScene::settingsOf(grelt::Id system) {
+    const GameDatabase* database = ui::database();
+    if (database == nullptr) return nullptr;
+    if (const SolarSystemSettings* settings = database->getSolarSystem(system)) return settings;
+    const GalaxyMapSettings* map = database->getGalaxyMapSettings();
+    if (map == nullptr || map->entries().empty()) return nullptr;
+    const SolarSystemSettings* first = database->getSolarSystem(map->entries().front().name);
+    if (!m_reportedUnknownSystem) {
+        m_reportedUnknownSystem = true;
+        reportLoaderProblem("galaxy_map", "the game data has no solar system " + system.toString() +
+                                              "; the galaxy map's first system opens");
+    }
+    return first;
+}
+
+void GalaxyMapScene::loadResources() {
+    m_packages.clear();
+    loadPackageManifest(kSolarSystemPackage, m_packages);
+    const GameState* state = ui::gameState();
+    const SolarSystemSettings* settings = settingsOf(state != nullptr ? state->getLastVisitedSolarSystem() : grelt::Id());
+    m_systemSkybox = settings != nullptr ? settings->m_skybox : std::string();
+    if (!m_systemSkybox.empty()) m_packages.push_back(m_systemSkybox);
+    m_loads = {m_packages};
+    grelt::svc().resourceManager().loadPackageAsync(m_packages);
+}
+
+void GalaxyMapScene::onResourcesLoaded() {
+    grelt::EngineController& engine = grelt::svc();
+    engine.loadWorld(kWorld);
+    m_ui = std::make_unique<GalaxyMapUi>(this);
+    const GameState* state = ui::gameState();
+    if (const SolarSystemSettings* settings =
+            settingsOf(state != nullptr ? state->getLastVisitedSolarSystem() : grelt::Id())) {
+        m_solarSystem = std::make_unique<SolarSystem>(this, *settings);
+    }
+    m_ui->onFirstSolarSystemShown();
+    m_ui->focusSolarSystem();
+    if (grelt::World* world = engine.world()) {
+        world->timeManager().registerTimeListener(this);
+        m_listening = true;
+    }
+    std::vector<std::string> galaxyMap;
+    loadPackageManifest(kGalaxyMapPackage, galaxyMap);
+    // The skybox package is in (the controller waited for it): this load may
+    // start now and runs while the player looks at the system.
+    if (engine.resourceManager().loadPackageAsync(galaxyMap)) m_loads.push_back(galaxyMap);
+    m_packages.insert(m_packages.end(), galaxyMap.begin(), galaxyMap.end());
+    GameSounds::playSound("event:/GalaxyMap/galaxy_map_1");
+    m_ambience = GameSounds::createEventInstance(kAmbience);
+    if (m_ambience != nullptr) m_ambience->start();
+}
+
+void GalaxyMapScene::onDestroy() {
+    grelt::EngineController& engine = grelt::svc();
+    if (m_listening && engine.world() != nullptr) engine.world()->timeManager().unregisterTimeListener(this);
+    m_listening = false;
+    m_transition.reset();
+    m_ui.reset();
+    m_galaxyMapShown = false;
+    m_solarSystem.reset();
+    if (m_ambience != nullptr) {
+        // Nothing else would stop it: it would play on in the next scene.
+        m_ambience->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT);
+        m_ambience->release();
+        m_ambience = nullptr;
+    }
+    if (engine.isInitialized()) {
+        // An unload while a package still loads would be refused.
+        engine.resourceManager().flushLoading();
+        for (const std::vector<std::string>& load : m_loads) engine.resourceManager().unloadPackage(load);
+    }
+    m_loads.clear();
+    m_packages.clear();
+}
+
+void GalaxyMapScene::onUpdate() {
+    if (m_solarSystem != nullptr) m_solarSystem->update();
+    if (m_ui != nullptr) m_ui->update();
+    if (m_transition != nullptr && m_transition->update(ui::gameFrameSeconds())) m_transition.reset();
+}
+
+void GalaxyMapScene::showSolarSystem(grelt::Id system) {
+    const SolarSystemSettings* settings = settingsOf(system);
+    if (settings == nullptr) return;
+    GalaxyMapUi::setGuiInput(false);
+    ui::publish(events::SimpleEvent{events::simple_event::SOLAR_SYSTEM_OPENING});
+    grelt::ResourceManager& resources = grelt::svc().resourceManager();
+    if (!m_systemSkybox.empty()) {
+        const std::vector<std::string> alone{m_systemSkybox};
+        auto load = std::find(m_loads.begin(), m_loads.end(), alone);
+        if (load != m_loads.end()) {
+            resources.unloadPackage(alone);
+            m_loads.erase(load);
+        }
+        auto it = std::find(m_packages.begin(), m_packages.end(), m_systemSkybox);
+        if (it != m_packages.end()) m_packages.erase(it);
+    }
+    m_systemSkybox = settings->m_skybox;
+    if (!m_systemSkybox.empty()) {
+        m_packages.push_back(m_systemSkybox);
+        // The previous load is consumed by now: the view change that showed
+        // the galaxy map ended with a flush.
+        if (resources.loadPackageAsync({m_systemSkybox})) m_loads.push_back({m_systemSkybox});
+    }
+    const grelt::Id id = settings->m_id;
+    m_transition = std::make_unique<utils::CameraMoveWithFade>(
+        glm::vec3(0.0f),
+        [this, id] {
+            m_galaxyMapShown = false;
+            grelt::svc().resourceManager().flushLoading();
+            if (const SolarSystemSettings* shown = settingsOf(id)) {
+                m_solarSystem = std::make_unique<SolarSystem>(this, *shown);
+            }
+            ui::publish(events::SimpleEvent{events::simple_event::SOLAR_SYSTEM_SHOWN});
+            if (m_ambience != nullptr) m_ambience->setPaused(false);
+            GalaxyMapUi::setGuiInput(true);
+            if (m_ui != nullptr) m_ui->focusSolarSystem();
+        },
+        kIntoSystemSeconds);
+}
+
+void GalaxyMapScene::showGalaxyMap() {
+    grelt::World* world = grelt::svc().world();
+    if (world == nullptr) return;
+    GalaxyMapUi::setGuiInput(false);
+    std::shared_ptr<grelt::Camera> camera = freshCamera();
+    if (const std::shared_ptr<grelt::Camera> current = world->getCamera()) {
+        camera->setPosition(current->getPosition());
+        camera->setOrientation(current->getOrientation());
+    }
+    world->setCamera(camera);
+    ui::publish(events::SimpleEvent{events::simple_event::GALAXY_MAP_OPENING});
+    const glm::vec3 target = camera->getPosition() + camera->getDir() * -kBackAway;
+    m_transition = std::make_unique<utils::CameraMoveWithFade>(
+        target,
+        [this] {
+            m_solarSystem.reset();
+            if (grelt::World* shown = grelt::svc().world()) shown->setCamera(freshCamera());
+            grelt::svc().resourceManager().flushLoading();
+            m_galaxyMapShown = true;
+            if (GameState* state = ui::gameState()) state->m_newLocationUnlocked = false;
+            GalaxyMapUi::setGuiInput(true);
+            ui::publish(events::SimpleEvent{events::simple_event::GALAXY_MAP_SHOWN});
+        },
+        kOutToMapSeconds);
+    GameSounds::playSound("event:/GalaxyMap/galaxy_map_open");
+    if (m_ambience != nullptr) m_ambience->setPaused(true);
+}
+
+void GalaxyMapScene::collectFocusWidgets(std::vector<tb::TBWidget*>& widgets) const {
+    if (m_solarSystem != nullptr) m_solarSystem->collectFocusWidgets(widgets);
+}
 
 } // namespace zorva

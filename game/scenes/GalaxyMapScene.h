@@ -1,17 +1,80 @@
 #pragma once
 
-#include "game/scenes/MetaGameScene.h"
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/ITimeListener.h"
+#include "game/scenes/GameScene.h"
+#include "game/scenes/SceneRegistry.h"
+#include "game/ui/galaxy_map/GalaxyMapHost.h"
+
+namespace FMOD::Studio {
+class EventInstance;
+}
 
 namespace zorva {
 
-// The map of the solar systems the player travels between.
-class GalaxyMapScene final : public MetaGameScene {
+class GalaxyMapUi;
+class SolarSystem;
+struct SolarSystemSettings;
+namespace utils {
+class CameraMoveWithFade;
+}
+
+// "galaxy_map": the solar-system view of the system the player visited
+// last, under the galaxy-map HUD, with the galaxy map a view change away.
+// A view change fades the screen to black (0.5 s into a system, 1.5 s out
+// to the map) with the GUI's input off, then makes the new view. The
+// ambience plays while a system is shown, pauses on the map, and fades out
+// when the scene ends. A last visited system the game data does not know
+// opens the first system of the galaxy map's settings, said once.
+//
+// The galaxy map view itself comes with its markers and travel windows;
+// until then the map is an empty backdrop the HUD's back leaves.
+class GalaxyMapScene final : public GameScene, public grelt::ITimeListener, public GalaxyMapHost {
 public:
-    // "galaxy_map": the hangar music; built again after a render-context
-    // loss.
     static SceneDescription description();
 
     GalaxyMapScene();
+    ~GalaxyMapScene() override;
+
+    void loadResources() override;
+    void onResourcesLoaded() override;
+    void onDestroy() override;
+    void onUpdate() override;
+
+    void showSolarSystem(grelt::Id system) override;
+    void showGalaxyMap() override;
+    bool isTransitionRunning() const override { return m_transition != nullptr; }
+    bool isGalaxyMapShown() const override { return m_galaxyMapShown; }
+    bool isSolarSystemShown() const override { return m_solarSystem != nullptr; }
+    void collectFocusWidgets(std::vector<tb::TBWidget*>& widgets) const override;
+
+    GalaxyMapUi* getUi() const { return m_ui.get(); }
+    SolarSystem* getSolarSystem() const { return m_solarSystem.get(); }
+    const std::vector<std::string>& getPackages() const { return m_packages; }
+    const std::string& getSystemSkybox() const { return m_systemSkybox; }
+    FMOD::Studio::EventInstance* getAmbience() const { return m_ambience; }
+
+private:
+    // The settings of the system, or of the galaxy map's first one when the
+    // game data lacks it; null without either.
+    const SolarSystemSettings* settingsOf(grelt::Id system);
+
+    std::vector<std::string> m_packages;
+    // The lists asked of the resource manager, which releases a list only
+    // as it was loaded; a skybox loaded with the scene's first list stays
+    // until the scene ends.
+    std::vector<std::vector<std::string>> m_loads;
+    std::string m_systemSkybox;
+    FMOD::Studio::EventInstance* m_ambience = nullptr;
+    std::unique_ptr<GalaxyMapUi> m_ui;
+    bool m_galaxyMapShown = false;
+    std::unique_ptr<SolarSystem> m_solarSystem;
+    std::unique_ptr<utils::CameraMoveWithFade> m_transition;
+    bool m_listening = false;
+    bool m_reportedUnknownSystem = false;
 };
 
 } // namespace zorva

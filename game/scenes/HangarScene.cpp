@@ -122,6 +122,12 @@ bool HangarScene::OnWidgetInvokeEvent(tb::TBWidget* /*widget*/, const tb::TBWidg
     if (ev.type != tb::EVENT_TYPE_CLICK || ev.target == nullptr) {
         return false;
     }
+    if (ev.target->GetID() == tb::TBID("btn_play")) {
+        grelt::svc().timeManager().enqueueForNextUpdate([] {
+            if (GameFlow* flow = services().flow) flow->gotoScene(GALAXY_MAP, nullptr);
+        });
+        return true;
+    }
     if (ev.target->GetID() != tb::TBID("btn_back")) {
         return ev.target->IsOfType<tb::TBButton>() && launchPressed(ev.target);
     }

@@ -41,16 +41,6 @@ GameState* gameState() {
 
 } // namespace
 
-std::string formatThousands(std::int64_t amount) {
-    const std::string digits = std::to_string(amount < 0 ? 0 : amount);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
 Quest_KillEnemy::Quest_KillEnemy(std::string questId, std::string breed, std::int32_t target)
     : QuestCountable(std::move(questId), target), breedId(std::move(breed)) {
     m_subscription = subscribe(this, &Quest_KillEnemy::onNpcShipWillBeDestroyed);

@@ -252,8 +252,5 @@ private:
     EventBus::Subscription m_subscription;
 };
 
-// Decimal digits with a comma every three digits from the right; a negative
-// amount is written as 0.
-std::string formatThousands(std::int64_t amount);
 
 } // namespace zorva

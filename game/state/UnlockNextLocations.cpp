@@ -5,7 +5,7 @@
 #include "game/app/Events.h"
 #include "game/app/GameServices.h"
 #include "game/app/GlobalIds.h"
-#include "game/database/GalaxyMapDescription.h"
+#include "game/database/GalaxyMapSettings.h"
 #include "game/database/GameDatabase.h"
 #include "game/state/GameState.h"
 
@@ -14,7 +14,7 @@ namespace zorva {
 grelt::Id unlockNextLocations() {
     GameState* state = services().gameState;
     const GameDatabase* database = services().database;
-    const GalaxyMapDescription* galaxyMap = database ? database->getGalaxyMapDescription() : nullptr;
+    const GalaxyMapSettings* galaxyMap = database ? database->getGalaxyMapSettings() : nullptr;
     if (state == nullptr || galaxyMap == nullptr) return {};
 
     const grelt::Id location = state->getLastVisitedSolarSystem();

@@ -13,7 +13,7 @@
 
 #include "engine/platform/Platform.h"
 #include "engine/resources/DefaultFileSystem.h"
-#include "game/database/GalaxyMapDescription.h"
+#include "game/database/GalaxyMapSettings.h"
 #include "game/database/GoodsCatalog.h"
 #include "game/database/MissionDescription.h"
 #include "game/database/NarrativeTable.h"
@@ -90,10 +90,17 @@ void printWeapons(const GameDatabase& db) {
 int printMissions(const GameDatabase& db) {
     int problems = 0;
     std::printf("solar systems and missions\n");
-    for (const GalaxyMapSolarSystem& system : db.getGalaxyMapDescription()->solarSystems) {
+    for (const GalaxyMapSettings::Entry& system : db.getGalaxyMapSettings()->entries()) {
         const SolarSystemSettings* settings = db.getSolarSystem(system.name);
-        std::printf("  %s (%zu unlocks)%s\n", settings ? settings->m_name.c_str() : system.name.toString().c_str(),
-                    system.unlocks.size(), settings ? "" : " -- no solar_systems.json entry");
+        std::string unlocks;
+        for (grelt::Id unlock : system.unlocks) {
+            const SolarSystemSettings* opened = db.getSolarSystem(unlock);
+            unlocks += (unlocks.empty() ? "" : ", ") + (opened ? opened->m_name : unlock.toString());
+        }
+        std::printf("  %s at (%g, %g) ring (%g, %g) unlocks [%s]%s\n",
+                    settings ? settings->m_name.c_str() : system.name.toString().c_str(), system.position.x,
+                    system.position.y, system.buttonTranslate.x, system.buttonTranslate.y, unlocks.c_str(),
+                    settings ? "" : " -- no solar_systems.json entry");
         const auto* missions = db.getMissions(system.name);
         if (missions == nullptr) continue;
         for (const auto& m : *missions) {

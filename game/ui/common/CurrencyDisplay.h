@@ -14,4 +14,12 @@ void showCurrencyAmount(tb::TBWidget* text, tb::TBWidget* icon, const GameCurren
 // What the player still lacks of the price (never below 0), shown as above.
 void showMissingCurrency(tb::TBWidget* text, tb::TBWidget* icon, const GameCurrency& price);
 
+namespace utils {
+// A price shown as above, its text in "HighlightedText" when the player can
+// afford it and "RedText" otherwise; a price of 0 is never affordable. The
+// text's skin is set even for a price of another kind. The text widget must
+// not be null.
+void setPriceLabelAffordable(tb::TBWidget* text, tb::TBWidget* icon, const GameCurrency& price);
+} // namespace utils
+
 } // namespace zorva

@@ -4,7 +4,7 @@
 
 #include "GameDataFixture.h"
 #include "engine/resources/JsonFileReader.h"
-#include "game/database/GalaxyMapDescription.h"
+#include "game/database/GalaxyMapSettings.h"
 #include "game/database/GoodsCatalog.h"
 #include "game/database/MissionDescription.h"
 #include "game/database/NarrativeTable.h"
@@ -55,7 +55,7 @@ TEST_F(GameDatabaseTest, LoadsEveryCatalogFromTheScriptAndTheConfigs) {
     EXPECT_NE(database().getGoodsCatalog()->find(grelt::Id("ore")), nullptr);
     ASSERT_NE(database().getSolarSystem(grelt::Id("ss_b")), nullptr);
     EXPECT_EQ(database().getSolarSystem(grelt::Id("ss_b"))->m_skybox, "sky.mesh");
-    ASSERT_EQ(database().getGalaxyMapDescription()->solarSystems.size(), 1u);
+    ASSERT_EQ(database().getGalaxyMapSettings()->entries().size(), 1u);
     EXPECT_EQ(database().getPlayerShipIds(), std::vector<grelt::Id>{grelt::Id("scout")});
     ASSERT_NE(database().getMissions(grelt::Id("loc_b")), nullptr);
     EXPECT_TRUE(database().getMissions(grelt::Id("loc_b"))->empty());
@@ -151,7 +151,7 @@ TEST_F(GameDatabaseTest, AConfigValueOfTheWrongTypeOrRangeStopsTheLoadNamingTheF
         {GameDatabase::kGalaxyMapPath, R"({"solar_systems": [{"name": "ss_a", "position": 5}]})",
          "data/configs/galaxy_map.json: solar_systems[0].position is an integer, not an array"},
         {GameDatabase::kGalaxyMapPath, R"({"solar_systems": [{"name": "ss_a", "position": [1e300, 0]}]})",
-         "data/configs/galaxy_map.json: solar_systems[0].position[0] is 1e+300, out of the range of a 32-bit integer"},
+         "data/configs/galaxy_map.json: solar_systems[0].position[0] is 1e+300, out of the range of a float"},
         {GameDatabase::kGalaxyMapPath, R"([{"name": "ss_a"}])",
          "data/configs/galaxy_map.json: the top value is an array, not an object with \"solar_systems\""},
         {GameDatabase::kSolarSystemsPath, R"([{"skybox": "sky.mesh"}])",
@@ -194,7 +194,7 @@ TEST_F(GameDatabaseTest, AMissingGalaxyMapFailsAfterEverythingElseLoaded) {
     EXPECT_NE(database().getPlayerShip(grelt::Id("scout")), nullptr);
     EXPECT_NE(database().getWeapon(grelt::Id("gun")), nullptr);
     EXPECT_NE(database().getNarrative()->find(grelt::Id("d")), nullptr);
-    EXPECT_EQ(database().getGalaxyMapDescription(), nullptr);
+    EXPECT_EQ(database().getGalaxyMapSettings(), nullptr);
 }
 
 TEST_F(GameDatabaseTest, ScriptTablesOfTheWrongTypeAreReportedAndSkipped) {

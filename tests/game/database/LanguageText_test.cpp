@@ -35,5 +35,13 @@ TEST(LanguageText, FormatsTakeTheArgumentsAsTextWhateverTheConversionSays) {
     }
 }
 
+TEST(LanguageText, AmountsGetACommaBeforeEveryGroupOfThreeDigits) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {100000, "100,000"}, {1000000, "1,000,000"},
+        {1234567, "1,234,567"}, {-5, "0"},
+    };
+    for (const auto& [amount, shown] : cases) EXPECT_EQ(formatThousands(amount), shown) << amount;
+}
+
 } // namespace
 } // namespace zorva

@@ -9,7 +9,7 @@
 #include "engine/resources/DefaultFileSystem.h"
 #include "engine/resources/MemoryFileSystem.h"
 #include "game/app/GlobalIds.h"
-#include "game/database/GalaxyMapDescription.h"
+#include "game/database/GalaxyMapSettings.h"
 #include "game/database/GoodsCatalog.h"
 #include "game/database/MissionDescription.h"
 #include "game/database/NarrativeTable.h"
@@ -131,7 +131,7 @@ TEST_F(SampleGameDataTest, MissionsOfEveryKindAcrossTwoSystemsWithTheirEntrances
 
     const auto first = db().getMission(SS_FLAMY, grelt::Id("ss_flamy_battle_1"));
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->getIdx(), 0);
+    EXPECT_EQ(first->getIdx(), 1) << "main missions are numbered from 1";
     EXPECT_EQ(first->listResources().size(), 2u);
     // Outside the game nothing is completed, so only the openers are offered.
     EXPECT_TRUE(first->isAvailable());
@@ -143,11 +143,17 @@ TEST_F(SampleGameDataTest, MissionsOfEveryKindAcrossTwoSystemsWithTheirEntrances
 }
 
 TEST_F(SampleGameDataTest, GalaxyMapAndNarrativeAreRead) {
-    const auto& systems = db().getGalaxyMapDescription()->solarSystems;
+    const auto& systems = db().getGalaxyMapSettings()->entries();
     ASSERT_EQ(systems.size(), 2u);
     EXPECT_EQ(systems[0].name, SS_FLAMY);
     EXPECT_EQ(systems[0].unlocks, std::vector<grelt::Id>{SS_BIG_PLANET});
-    EXPECT_EQ(systems[1].position[0], 160);
+    // Marker positions are fractions of the map.
+    for (const auto& system : systems) {
+        EXPECT_GE(system.position.x, 0.0f);
+        EXPECT_LE(system.position.x, 1.0f);
+        EXPECT_GE(system.position.y, 0.0f);
+        EXPECT_LE(system.position.y, 1.0f);
+    }
     const auto* outpost = db().getNarrative()->find(grelt::Id("dlg_flamy_outpost"));
     ASSERT_NE(outpost, nullptr);
     EXPECT_EQ(outpost->size(), 3u);

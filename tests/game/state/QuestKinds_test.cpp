@@ -187,13 +187,6 @@ TEST_F(QuestKindsTest, MissingDataReadsAsNoProgress) {
     EXPECT_EQ(countable.getProgress(), 2);
 }
 
-TEST(QuestKindsFormatTest, ThousandsAreGroupedByCommas) {
-    EXPECT_EQ(formatThousands(1234567), "1,234,567");
-    EXPECT_EQ(formatThousands(999), "999");
-    EXPECT_EQ(formatThousands(1000), "1,000");
-    EXPECT_EQ(formatThousands(-5), "0");
-}
-
 // The kill kind reads the ship's tag and breed from the current world.
 class QuestKillEnemyTest : public zorva::test::EngineTest {
 protected:

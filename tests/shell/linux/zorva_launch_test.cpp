@@ -1,6 +1,7 @@
 // The launch road in the running program: past the splash with a tap, the
 // menu's new game by a scripted click, a start straight on a named scene,
-// and a click on a widget that never shows.
+// a click on a widget that never shows, and the galaxy map's road into a
+// mission.
 
 #include <algorithm>
 #include <filesystem>
@@ -98,3 +99,37 @@ TEST_F(ZorvaLaunch, AClickOnAWidgetThatNeverShowsFailsTheRunNamingIt) {
 }
 
 } // namespace
+
+// The road into a mission from the galaxy map: the outpost's label opens
+// the location details (drawn as the golden image shows, after the fly-in),
+// and its start button launches the mission at the next update.
+TEST_F(ZorvaLaunch, TheGalaxyMapsOutpostLabelAndStartButtonLeadIntoTheLevel) {
+    const fs::path details = dir / "details.txt";
+    std::ofstream(details) << "galaxy_map+20 click flamy_outpost\n";
+    const fs::path shot = dir / "galaxy_map.png";
+    const ProgramRun drawn = run("--headless --size 320x180 --dt 0.05 --scene galaxy_map --frames 40 --input '" +
+                                 details.string() + "' --screenshot '" + shot.string() + "'");
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    expectMatchesGolden(shot, "galaxy_map_320x180.png");
+
+    fs::remove_all(dir / "profile");
+    const fs::path road = dir / "road.txt";
+    std::ofstream(road) << "galaxy_map+20 click flamy_outpost\n"
+                           "galaxy_map+40 click btn_start_mission\n";
+    const fs::path log = dir / "road.log";
+    const ProgramRun result = run("--headless --size 320x180 --dt 0.05 --scene galaxy_map --frames 200 --exit-on-scene level "
+                                  "--input '" + road.string() + "' --event-log '" + log.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> entries = lines(readFile(log));
+    const auto opened = matching(entries, " window open LocationDetailsWindow");
+    const auto started = matching(entries, " sound event:/CommonSounds/mission_start");
+    const auto launched = matching(entries, " event MissionStarted ss_flamy_battle_1");
+    const auto level = matching(entries, " scene level");
+    ASSERT_EQ(opened.size(), 1u) << readFile(log);
+    ASSERT_EQ(started.size(), 1u) << readFile(log);
+    ASSERT_EQ(launched.size(), 1u) << readFile(log);
+    ASSERT_EQ(level.size(), 1u) << readFile(log);
+    EXPECT_LT(frameOf(opened[0]), frameOf(started[0]));
+    EXPECT_EQ(frameOf(launched[0]), frameOf(started[0]) + 1) << "the next update, not the click";
+    EXPECT_LE(frameOf(launched[0]), frameOf(level[0]));
+}

@@ -36,6 +36,30 @@ TEST_F(CurrencyDisplayTest, SoftCurrencyShowsWithThousandsAndTheCoin) {
     EXPECT_EQ(textOf(&lone), "") << "nothing without its icon";
 }
 
+TEST_F(CurrencyDisplayTest, APriceIsHighlightedOnlyWhenAffordableAndZeroIsAlwaysRed) {
+    state->m_currency[0] = MakeCurrency(2000, CurrencyKind::SOFT);
+    struct Case {
+        GameCurrency price;
+        const char* shown;
+        const char* skin;
+    };
+    const Case cases[] = {
+        {MakeCurrency(1999, CurrencyKind::SOFT), "1,999", "HighlightedText"},
+        {MakeCurrency(2000, CurrencyKind::SOFT), "2,000", "HighlightedText"},
+        {MakeCurrency(2001, CurrencyKind::SOFT), "2,001", "RedText"},
+        {MakeCurrency(0, CurrencyKind::SOFT), "0", "RedText"},
+        {GameCurrency{5}, "untouched", "RedText"},  // another kind: text and icon stay
+    };
+    for (const Case& c : cases) {
+        tb::TBTextField text;
+        tb::TBSkinImage icon;
+        text.SetText("untouched");
+        utils::setPriceLabelAffordable(&text, &icon, c.price);
+        EXPECT_EQ(textOf(&text), c.shown);
+        EXPECT_EQ(text.GetSkinBg(), tb::TBID(c.skin)) << c.shown;
+    }
+}
+
 TEST_F(CurrencyDisplayTest, NotEnoughMoneyShowsWhatIsMissingNeverBelowZero) {
     state->m_currency[0] = MakeCurrency(2000, CurrencyKind::SOFT);
     ASSERT_EQ(state->getCurrency(CurrencyKind::SOFT).amount, 2000);

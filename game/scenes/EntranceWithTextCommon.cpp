@@ -1,0 +1,92 @@
+#include "game/scenes/EntranceWithTextCommon.h"
+
+#include "engine/controller/EngineController.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/scene/StaticMeshComponentProcessor.h"
+#include "engine/world/World.h"
+#include "game/ui/common/UiHelpers.h"
+#include "game/ui/common/UiServices.h"
+#include "tb/TBEditField.h"
+#include "tb/TBFont.h"
+#include "tb/TBLayout.h"
+
+namespace zorva {
+
+EntranceWithTextCommon::EntranceWithTextCommon() {
+    m_shownSubscription = ui::subscribe(this, &EntranceWithTextCommon::onFullScreenWindowShown);
+    m_poppedSubscription = ui::subscribe(this, &EntranceWithTextCommon::onFullScreenWindowHided);
+}
+
+EntranceWithTextCommon::~EntranceWithTextCommon() {
+    m_shownSubscription = {};
+    m_poppedSubscription = {};
+    if (m_label != nullptr) {
+        if (tb::TBWidget* parent = m_label->GetParent()) parent->RemoveChild(m_label);
+        delete m_label;
+    }
+}
+
+void EntranceWithTextCommon::createLabel(const std::string& text, grelt::Id id, const char* idText) {
+    auto* layout = new tb::TBLayout(tb::AXIS_X);
+    layout->SetSkinBg(tb::TBID("BlackBackTextMissionDescr"));
+    layout->SetID(tb::TBID(idText));
+    layout->data.SetObject(new UIMissionEntranceData(id));
+    auto* field = new tb::TBEditField();
+    field->SetSkinBg(tb::TBID("LightYellowText"));
+    field->SetReadOnly(true);
+    field->SetMultiline(true);
+    field->SetGravity(tb::WIDGET_GRAVITY_ALL);
+    field->SetTextAlign(tb::TB_TEXT_ALIGN_CENTER);
+    field->SetAdaptToContentSize(true);
+    tb::TBFontDescription font = field->GetCalculatedFontDescription();
+    font.SetSize(ui::dp(14));
+    field->SetFontDescription(font);
+    field->SetText(text.c_str());
+    // The label as a whole takes the click.
+    field->SetIgnoreInput(true);
+    layout->AddChild(field);
+    tb::TBWidget* root = ui::guiRoot();
+    tb::TBWidget* holder = root != nullptr ? root->GetWidgetByID(tb::TBID("main_big_layout")) : nullptr;
+    if (holder == nullptr) holder = root;
+    if (holder != nullptr) holder->AddChild(layout);
+    layout->SetIsFocusable(true);
+    layout->SetClickByKey(true);
+    layout->SetDimWhenDisabled(false);
+    const tb::PreferredSize size = layout->GetPreferredSize(tb::SizeConstraints());
+    layout->SetRect(tb::TBRect(0, 0, size.pref_w, size.pref_h));
+    m_label = layout;
+    m_focusWidget = layout;
+}
+
+void EntranceWithTextCommon::placeLabel(grelt::World& world, grelt::Entity icon) {
+    if (m_label == nullptr || world.getCamera() == nullptr) return;
+    const float radius = world.staticMesh().has(icon) ? world.staticMesh().getWorldBoundingSphere(icon).getRadius() : 0.0f;
+    const grelt::Camera& camera = *world.getCamera();
+    const glm::vec3 anchor = world.sceneGraph().getWorldPosition(icon) + camera.getRight() * (0.5f * radius);
+    const glm::vec3 screen = camera.worldToScreenPoint(anchor);
+    const tb::TBRect rect = m_label->GetRect();
+    const int top = static_cast<int>(static_cast<float>(ui::screenHeight()) - screen.y - 0.5f * static_cast<float>(rect.h)) -
+                    ui::dp(60);
+    m_label->SetRect(tb::TBRect(static_cast<int>(screen.x), top, rect.w, rect.h));
+}
+
+void EntranceWithTextCommon::setLabelShown(bool shown) {
+    if (m_label == nullptr) return;
+    m_label->SetVisibility(shown ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_INVISIBLE);
+    m_label->SetState(tb::WIDGET_STATE_DISABLED, !shown);
+}
+
+void EntranceWithTextCommon::onFullScreenWindowShown(const events::UiFullScreenWindowShown&) {
+    if (m_label == nullptr) return;
+    m_label->SetState(tb::WIDGET_STATE_DISABLED, true);
+    utils::fadeOutWidget(m_label, false, 400.0);
+}
+
+void EntranceWithTextCommon::onFullScreenWindowHided(const events::UiFullScreenWindowPopped&) {
+    if (m_label == nullptr) return;
+    m_label->SetState(tb::WIDGET_STATE_DISABLED, false);
+    utils::fadeInWidget(m_label, 2, 1.0);
+}
+
+} // namespace zorva

@@ -1,0 +1,138 @@
+#include "game/ui/galaxy_map/LocationDetailsWindow.h"
+
+#include <json/value.h>
+
+#include "game/app/Events.h"
+#include "game/app/GameFlow.h"
+#include "game/app/GameSounds.h"
+#include "game/database/MissionDescription.h"
+#include "game/ui/common/UiHelpers.h"
+#include "game/ui/common/UiServices.h"
+#include "game/ui/galaxy_map/FreeHuntChooseDurationWindow.h"
+#include "tb/TBAnimation.h"
+#include "tb/TBCore.h"
+#include "tb/TBEditField.h"
+#include "tb/TBImageWidget.h"
+#include "tb/TBNode.h"
+#include "tb/TBSkin.h"
+#include "tb/TBWidgetsAnimationManager.h"
+#include "tb/TBWidgetsReader.h"
+
+namespace zorva {
+
+namespace {
+
+const char* backgroundOf(MissionKind kind) {
+    switch (kind) {
+    case MissionKind::EXPLORATION: return "data/gui/galaxy_map/daily_details_back.texture";
+    case MissionKind::MINING: return "data/gui/galaxy_map/mining_details_back.texture";
+    default: return "data/gui/galaxy_map/location_details_back.texture";
+    }
+}
+
+// The size of a skin element, (0, 0) when the skin lacks it.
+tb::PreferredSize skinSize(const char* element) {
+    tb::TBSkinElement* found = tb::g_tb_skin != nullptr ? tb::g_tb_skin->GetSkinElement(tb::TBID(element)) : nullptr;
+    tb::PreferredSize size;
+    size.pref_w = found != nullptr ? found->GetPrefWidth() : 0;
+    size.pref_h = found != nullptr ? found->GetPrefHeight() : 0;
+    return size;
+}
+
+} // namespace
+
+bool LocationDetailsWindow::Dimmer::OnEvent(const tb::TBWidgetEvent& ev) {
+    if (ev.type == tb::EVENT_TYPE_POINTER_DOWN) {
+        if (m_window != nullptr) m_window->Die();
+        return true;
+    }
+    return false;
+}
+
+LocationDetailsWindow::LocationDetailsWindow(std::shared_ptr<const MissionDescription> mission, float x, float y)
+    : m_mission(std::move(mission)) {
+    tb::TBNode node;
+    if (node.ReadFile("data/gui/galaxy_map/location_details.tb.txt") && tb::g_widgets_reader != nullptr) {
+        tb::g_widgets_reader->LoadNodeTree(this, &node);
+    }
+    if (auto* image = tb::TBSafeCast<tb::TBImageWidget>(GetWidgetByID(tb::TBID("image_widget")))) {
+        image->SetImage(backgroundOf(m_mission->m_kind));
+    }
+    if (auto* description = tb::TBSafeCast<tb::TBEditField>(GetWidgetByID(tb::TBID("txt_mission_descr")))) {
+        description->SetTextAlign(tb::TB_TEXT_ALIGN_CENTER);
+        description->SetText(m_mission->getUiDescription().c_str());
+    }
+
+    const int w = ui::dp(350);
+    const int h = ui::dp(160);
+    const int margin = ui::dp(70);
+    const int screenHeight = ui::screenHeight();
+    const int left = static_cast<int>(x - static_cast<float>(w) / 2.0f);
+    int top = static_cast<int>(static_cast<float>(screenHeight) - y) - h - margin;
+    if (top < 0) {
+        top += 2 * margin + h;
+        m_below = true;
+    }
+    const tb::TBRect rect(left, top, w, h);
+    SetRect(rect);
+
+    if (tb::TBWidget* arrow = GetWidgetByID(tb::TBID("arrow"))) {
+        const tb::PreferredSize size = skinSize("LocationDetailsArrow");
+        const int gap = ui::dp(10);
+        int arrowTop = h - gap;
+        if (m_below) {
+            arrow->SetSkinBg(tb::TBID("LocationDetailsArrowFlip"));
+            arrowTop = static_cast<int>(-0.5f * static_cast<float>(size.pref_h)) - gap;
+        }
+        const int arrowLeft = static_cast<int>(static_cast<float>(w) / 2.0f - 0.5f * static_cast<float>(size.pref_w));
+        arrow->SetRect(tb::TBRect(arrowLeft, arrowTop, size.pref_w, size.pref_h));
+    }
+
+    auto* dimmer = new Dimmer(this);
+    dimmer->SetSkinBg(tb::TBID("LocationDetailsDimmer"));
+    if (tb::TBWidget* root = ui::guiRoot()) {
+        root->AddChild(dimmer);
+        m_dimmer.Set(dimmer);
+        root->AddChild(this);
+    } else {
+        delete dimmer;
+    }
+
+    // Opening: grows upwards from its bottom edge while it fades in.
+    const tb::TBRect from(rect.x, rect.y + rect.h, rect.w, 0);
+    SetRect(from);
+    tb::TBAnimationManager::StartAnimation(new tb::TBWidgetAnimationRect(this, from, rect),
+                                           tb::ANIMATION_CURVE_SLOW_DOWN, 200.0);
+    utils::fadeInWidget(this, tb::ANIMATION_CURVE_SPEED_UP, 100.0);
+}
+
+LocationDetailsWindow::~LocationDetailsWindow() {
+    if (tb::TBWidget* dimmer = m_dimmer.Get()) {
+        if (tb::TBWidget* holder = dimmer->GetParent()) holder->RemoveChild(dimmer);
+        delete dimmer;
+    }
+}
+
+bool LocationDetailsWindow::OnEvent(const tb::TBWidgetEvent& ev) {
+    if (ev.type == tb::EVENT_TYPE_CLICK && ev.target != nullptr && ev.target->GetID() == tb::TBID("btn_start_mission")) {
+        if (m_mission->m_kind == MissionKind::FREE_HUNT) {
+            new FreeHuntChooseDurationWindow(m_mission);
+        } else {
+            GameSounds::playSound("event:/CommonSounds/mission_start");
+            ui::postToEngine([mission = m_mission] {
+                if (GameFlow* flow = services().flow) flow->launchMission(mission, Json::Value());
+            });
+        }
+        Die();
+        return true;
+    }
+    return tb::TBWindow::OnEvent(ev);
+}
+
+void LocationDetailsWindow::OnDie() {
+    if (tb::TBWidget* dimmer = m_dimmer.Get()) dimmer->Die();
+    // No DefaultWindow died: its subscribers are told so by the empty window.
+    ui::publish(events::UiDefaultWindowDied{nullptr});
+}
+
+} // namespace zorva

@@ -1,0 +1,113 @@
+#include "game/ui/hangar/HangarTopHudCommon.h"
+
+#include <cstring>
+
+#include "game/app/Events.h"
+#include "game/app/GameSounds.h"
+#include "game/gameplay/LoaderReports.h"
+#include "game/online/PlatformServices.h"
+#include "game/ui/common/HudNotification.h"
+#include "game/ui/common/UiHelpers.h"
+#include "game/ui/common/UiServices.h"
+#include "game/ui/hangar/FullScreenWindow.h"
+#include "tb/TBWidget.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr double kFadeOutMs = 400.0;
+constexpr double kFadeInMs = 200.0;
+constexpr int kSpeedUpCurve = 2;
+
+void setVisibleUnderRoot(const char* id, bool visible) {
+    tb::TBWidget* root = ui::guiRoot();
+    tb::TBWidget* widget = root != nullptr ? root->GetWidgetByID(tb::TBID(id)) : nullptr;
+    if (widget != nullptr) widget->SetVisibility(visible ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_INVISIBLE);
+}
+
+void setVisible(tb::TBWidget* widget, bool visible) {
+    if (widget != nullptr) widget->SetVisibility(visible ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_INVISIBLE);
+}
+
+} // namespace
+
+int HangarTopHudCommon::topBarHeight() {
+    tb::TBWidget* root = ui::guiRoot();
+    tb::TBWidget* bar = root != nullptr ? root->GetWidgetByID(tb::TBID("hud_top_bgr")) : nullptr;
+    if (bar != nullptr) return bar->GetRect().h;
+    if (!m_reportedNoTopBar) {
+        m_reportedNoTopBar = true;
+        reportLoaderProblem("hud", "the GUI has no \"hud_top_bgr\"; full-screen windows start at the top");
+    }
+    return 0;
+}
+
+void HangarTopHudCommon::pushFullScreenWindow(FullScreenWindow* window, bool showBackground) {
+    if (window == nullptr) return;
+    for (const Entry& entry : stack) {
+        if (std::strcmp(entry.window->GetClassName(), window->GetClassName()) == 0) {
+            window->Die();
+            return;
+        }
+    }
+    HudNotification::hide();
+    tb::TBWidget* root = ui::guiRoot();
+    const int width = ui::screenWidth();
+    const int height = ui::screenHeight();
+    if (stack.empty()) {
+        background = new tb::TBWidget();
+        background->SetRect(tb::TBRect(0, 0, width, height));
+        background->SetSkinBg(tb::TBID("ShopContents"));
+        if (root != nullptr) root->AddChild(background, tb::WIDGET_Z_BOTTOM);
+    } else {
+        setVisible(stack.back().window, false);
+    }
+    const int top = topBarHeight();
+    window->SetRect(tb::TBRect(0, top, width, height - top));
+    setVisibleUnderRoot("bottom_panel", false);
+    setVisibleUnderRoot("captions_content", false);
+    stack.push_back({window, showBackground});
+    setVisible(background, showBackground);
+    GameSounds::playSound("event:/CommonSounds/popup_open");
+    utils::fadeInWidget(window, kSpeedUpCurve, kFadeInMs);
+    if (root != nullptr) root->AddChild(window, tb::WIDGET_Z_TOP);
+    window->onShow();
+    ui::publish(events::UiFullScreenWindowShown{window});
+}
+
+FullScreenWindow* HangarTopHudCommon::popFullScreenWindow() {
+    if (stack.empty()) return nullptr;
+    FullScreenWindow* top = stack.back().window;
+    top->onHide();
+    ui::publish(events::UiFullScreenWindowPopped{top});
+    utils::fadeOutWidget(top, true, kFadeOutMs);
+    stack.pop_back();
+    if (stack.empty()) {
+        if (background != nullptr) utils::fadeOutWidget(background, true, kFadeOutMs);
+        background = nullptr;
+        setVisibleUnderRoot("bottom_panel", true);
+        setVisibleUnderRoot("captions_content", true);
+    } else {
+        setVisible(stack.back().window, true);
+        setVisible(background, stack.back().showBackground);
+        stack.back().window->onShow();
+    }
+    GameSounds::playSound("event:/CommonSounds/popup_closed");
+    return top;
+}
+
+bool HangarTopHudCommon::noWindowOfType(tb::TB_TYPE_ID type) const {
+    for (const Entry& entry : stack) {
+        if (entry.window->IsOfTypeId(type)) return false;
+    }
+    return true;
+}
+
+void HangarTopHudCommon::showCurrencyStoreWindow() {
+    // The store, its spinner and its product request belong to the
+    // free-to-play edition alone.
+    if (!platform::isF2P()) return;
+}
+
+} // namespace zorva

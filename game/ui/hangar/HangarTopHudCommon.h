@@ -1,0 +1,65 @@
+#pragma once
+
+#include <vector>
+
+#include "tb/TBTypedObject.h"
+
+namespace tb {
+class TBWidget;
+}
+
+namespace zorva {
+
+class FullScreenWindow;
+
+// The stack of full-screen windows under a HUD's top bar, the base of the
+// hangar and galaxy-map HUDs. It keeps at most one window of each class,
+// shows the full-screen background under the windows while the top one asks
+// for it, hides the HUD's "bottom_panel" and "captions_content" while any
+// window is stacked, fades windows in and out, plays the popup sounds and
+// publishes UiFullScreenWindowShown / UiFullScreenWindowPopped for every
+// push and pop. Popups are not part of it; they open over it. The windows
+// and the background belong to the GUI tree.
+class HangarTopHudCommon {
+public:
+    struct Entry {
+        FullScreenWindow* window = nullptr;
+        bool showBackground = false;
+    };
+
+    HangarTopHudCommon() = default;
+    virtual ~HangarTopHudCommon() = default;
+    HangarTopHudCommon(const HangarTopHudCommon&) = delete;
+    HangarTopHudCommon& operator=(const HangarTopHudCommon&) = delete;
+
+    // Takes a new window not yet in the GUI and stacks and shows it, or, when
+    // a window of its class is already stacked, makes it die and changes
+    // nothing else.
+    virtual void pushFullScreenWindow(FullScreenWindow* window, bool showBackground);
+    // The popped window, already fading out to die (not to be kept); null
+    // on an empty stack, which does nothing.
+    virtual FullScreenWindow* popFullScreenWindow();
+
+    // No stacked window answers the type test for the type.
+    bool noWindowOfType(tb::TB_TYPE_ID type) const;
+    // The currency store exists only in the free-to-play edition; in this
+    // one this does nothing.
+    void showCurrencyStoreWindow();
+
+    bool isStackEmpty() const { return stack.empty(); }
+    std::size_t stackSize() const { return stack.size(); }
+    tb::TBWidget* getBackground() const { return background; }
+
+protected:
+    tb::TBWidget* background = nullptr;
+    std::vector<Entry> stack;
+    tb::TBWidget* softCurrencyContainer = nullptr;
+
+private:
+    // The top bar's height; a layout without "hud_top_bgr" counts as 0,
+    // said once per HUD.
+    int topBarHeight();
+    bool m_reportedNoTopBar = false;
+};
+
+} // namespace zorva

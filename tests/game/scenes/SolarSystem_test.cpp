@@ -1,0 +1,216 @@
+#include "game/scenes/SolarSystem.h"
+
+#include <cstring>
+
+#include <squirrel.h>
+
+#include "game/database/MissionDescription.h"
+#include "game/scenes/JumpgateEntrance.h"
+#include "game/scenes/LocationEntrance.h"
+#include "game/scenes/ReplayMissionEntrance.h"
+#include "game/state/PlayerEquipment.h"
+#include "game/state/PlayerInventory.h"
+#include "game/ui/common/InformationPopup.h"
+#include "game/ui/common/WindowsStack.h"
+#include "game/ui/galaxy_map/FreeHuntChooseDurationWindow.h"
+#include "game/ui/galaxy_map/GalaxyMapUi.h"
+#include "game/ui/galaxy_map/LocationDetailsWindow.h"
+#include "tests/game/scenes/GalaxyMapFixture.h"
+
+namespace zorva::test {
+namespace {
+
+const grelt::Id kOutpost("flamy_outpost");
+const grelt::Id kHuntingGrounds("flamy_hunting_grounds");
+const grelt::Id kOreBelt("flamy_ore_belt");
+
+class SolarSystemTest : public GalaxyMapTest {
+protected:
+    // The missions' scripts ask the game which missions are done; this
+    // answers from the list, as the game's script API answers from the
+    // player's state.
+    void answerDone(const std::vector<const char*>& done) {
+        std::string text = "::done <- [";
+        for (const char* id : done) text += std::string("\"") + id + "\",";
+        text += "]; zorva.IsMissionComplete <- function(id) { return ::done.find(id) != null; }";
+        HSQUIRRELVM vm = data.vm();
+        const SQInteger top = sq_gettop(vm);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(vm, text.c_str(), static_cast<SQInteger>(text.size()), "test", SQTrue)));
+        sq_pushroottable(vm);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_call(vm, 1, SQFalse, SQTrue)));
+        sq_settop(vm, top);
+    }
+};
+
+TEST_F(SolarSystemTest, EachLocationOffersItsFirstOpenAvailableMissionInTableOrder) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> complete;
+        std::vector<std::pair<grelt::Id, const char*>> offered;  // location, mission
+        std::vector<const char*> labels;
+        bool replay;
+    };
+    const Case cases[] = {
+        {"new game",
+         {},
+         {{kOutpost, "ss_flamy_battle_1"}, {kHuntingGrounds, "ss_flamy_freehunt"}, {kOreBelt, "ss_flamy_mining"}},
+         {"Mission 1 of 2", "Free hunt", "Mining"},
+         false},
+        // The first mission answers isAvailable false once done: the
+        // location offers the next one.
+        {"first mission done",
+         {"ss_flamy_battle_1"},
+         {{kOutpost, "ss_flamy_battle_2"}, {kHuntingGrounds, "ss_flamy_freehunt"}, {kOreBelt, "ss_flamy_mining"}},
+         {"Mission 2 of 2", "Free hunt", "Mining"},
+         false},
+        // A completed endless mission keeps its entrance; the complete
+        // system gets the replay entrance.
+        {"all done",
+         {"ss_flamy_battle_1", "ss_flamy_battle_2", "ss_flamy_mining", "ss_flamy_freehunt"},
+         {{kHuntingGrounds, "ss_flamy_freehunt"}},
+         {"Free hunt"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answerDone(c.complete);
+        for (const char* id : c.complete) state->markMissionComplete(*data.database().findMission(grelt::Id(id)));
+        start();
+        std::vector<grelt::Id> order;
+        std::vector<std::string> labels;
+        for (const auto& [location, mission] : c.offered) {
+            order.push_back(location);
+            ASSERT_NE(view().findEntrance(location), nullptr);
+            EXPECT_EQ(view().findEntrance(location)->getMission()->m_idText, mission);
+            labels.push_back(textOf(view().findEntrance(location)->getLabel()->GetFirstChild()));
+        }
+        EXPECT_EQ(view().entranceOrder(), order);
+        EXPECT_EQ(labels, std::vector<std::string>(c.labels.begin(), c.labels.end()));
+        EXPECT_NE(view().getJumpgate(), nullptr);
+        EXPECT_EQ(view().getReplay() != nullptr, c.replay);
+        std::vector<tb::TBWidget*> focus;
+        view().collectFocusWidgets(focus);
+        EXPECT_EQ(focus.size(), order.size() + 1 + (c.replay ? 1 : 0));
+        scene->onDestroy();
+        scene.reset();
+        state->initNewGame();
+    }
+}
+
+TEST_F(SolarSystemTest, MainMissionLabelsCountOnlyNumberedMissions) {
+    auto mission = data.database().findMission(grelt::Id("ss_flamy_battle_1"));
+    ASSERT_NE(mission, nullptr);
+    EXPECT_EQ(LocationEntrance::labelText(*mission, 7), "Mission 1 of 7");
+    EXPECT_EQ(LocationEntrance::labelText(*data.database().findMission(grelt::Id("ss_flamy_mining")), 7), "Mining");
+}
+
+TEST_F(SolarSystemTest, APressOnAnIconIsIgnoredWhileTheCameraFliesInThenOpensTheDetails) {
+    start();
+    LocationEntrance& outpost = *view().findEntrance(kOutpost);
+    auto pressIcon = [&] {
+        const glm::vec2 at = view().screenPointOf(outpost.getIcon());
+        input().onTouch(7, static_cast<int>(at.x), kHeight - static_cast<int>(at.y), grelt::InputManager::kTouchBegan);
+        frame();
+        input().onTouch(7, static_cast<int>(at.x), kHeight - static_cast<int>(at.y), grelt::InputManager::kTouchEnded);
+        frame();
+    };
+    frame();
+    pressIcon();
+    EXPECT_TRUE(all<LocationDetailsWindow>().empty()) << "the fly-in takes 0.5 s";
+    frames(8);
+    ASSERT_FALSE(view().isCameraFrozen());
+    pressIcon();
+    ASSERT_EQ(all<LocationDetailsWindow>().size(), 1u);
+    EXPECT_TRUE(outpost.isSelected());
+    EXPECT_EQ(scene->getUi()->getWindows().count(), 1u);
+    EXPECT_TRUE(view().isCameraFrozen());
+}
+
+TEST_F(SolarSystemTest, StartingAMissionPlaysTheSoundAndLaunchesItAtTheNextUpdate) {
+    start();
+    frames(12);
+    tapOn(view().findEntrance(kOutpost)->getLabel());
+    ASSERT_EQ(all<LocationDetailsWindow>().size(), 1u);
+    frames(5);  // it opens over 200 ms
+    tapOn(all<LocationDetailsWindow>()[0]->GetWidgetByID(tb::TBID("btn_start_mission")));
+    EXPECT_EQ(logged("sound event:/CommonSounds/mission_start"), 1);
+    EXPECT_TRUE(flow.launches.empty()) << "not from inside the click";
+    frames(2);  // a task posted between updates runs in the second
+    ASSERT_EQ(flow.launches.size(), 1u);
+    EXPECT_EQ(flow.launches[0].mission->m_idText, "ss_flamy_battle_1");
+    EXPECT_TRUE(flow.launches[0].extraParameters.isNull());
+    frames(2);
+    EXPECT_EQ(flow.launches.size(), 1u);
+}
+
+TEST_F(SolarSystemTest, AFreeHuntAsksForItsDurationFirst) {
+    start();
+    frames(12);
+    tapOn(view().findEntrance(kHuntingGrounds)->getLabel());
+    ASSERT_EQ(all<LocationDetailsWindow>().size(), 1u);
+    frames(5);
+    tapOn(all<LocationDetailsWindow>()[0]->GetWidgetByID(tb::TBID("btn_start_mission")));
+    EXPECT_EQ(logged("sound event:/CommonSounds/mission_start"), 0) << "the duration window starts it";
+    // Its type test is DefaultWindow's.
+    FreeHuntChooseDurationWindow* window = nullptr;
+    for (DefaultWindow* open : all<DefaultWindow>()) {
+        if (auto* duration = dynamic_cast<FreeHuntChooseDurationWindow*>(open)) window = duration;
+    }
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(all<LocationDetailsWindow>().empty());
+    EXPECT_EQ(textOf(window->GetWidgetByID(tb::TBID("btn_2_min"))), "2 min");
+    frames(6);
+    tapOn(window->GetWidgetByID(tb::TBID("btn_5_min")));
+    EXPECT_EQ(logged("sound event:/CommonSounds/mission_start"), 1) << logText.str();
+    frames(2);
+    ASSERT_EQ(flow.launches.size(), 1u);
+    EXPECT_EQ(flow.launches[0].mission->m_idText, "ss_flamy_freehunt");
+    ASSERT_TRUE(flow.launches[0].extraParameters.isObject());
+    EXPECT_TRUE(flow.launches[0].extraParameters["freehunt_duration"].isDouble());
+    EXPECT_EQ(flow.launches[0].extraParameters["freehunt_duration"].asDouble(), 300.0);
+}
+
+TEST_F(SolarSystemTest, ABattleWithoutAPrimaryWeaponShowsTheNoticeInstead) {
+    state->m_playerInventory->getEquipment().getItems().clear();
+    start();
+    frames(12);
+    tapOn(view().findEntrance(kOutpost)->getLabel());
+    EXPECT_TRUE(all<LocationDetailsWindow>().empty());
+    ASSERT_EQ(all<InformationPopup>().size(), 1u);
+    EXPECT_FALSE(view().findEntrance(kOutpost)->isSelected());
+    // Mining needs no weapon.
+    for (InformationPopup* popup : all<InformationPopup>()) popup->Close();
+    frames(2);
+    tapOn(view().findEntrance(kOreBelt)->getLabel());
+    EXPECT_EQ(all<LocationDetailsWindow>().size(), 1u);
+}
+
+TEST_F(SolarSystemTest, ATouchOnTheDimmerClosesTheDetailsAndDeselectsEveryEntrance) {
+    int died = 0;
+    auto subscription = bus.subscribe<events::UiDefaultWindowDied>([&](const events::UiDefaultWindowDied& e) {
+        EXPECT_EQ(e.window, nullptr);
+        ++died;
+    });
+    start();
+    frames(12);
+    tapOn(view().findEntrance(kOutpost)->getLabel());
+    ASSERT_TRUE(view().findEntrance(kOutpost)->isSelected());
+    tap(2, kHeight - 2);
+    frame();
+    EXPECT_TRUE(all<LocationDetailsWindow>().empty());
+    EXPECT_EQ(died, 1);
+    for (grelt::Id location : view().entranceOrder()) EXPECT_FALSE(view().findEntrance(location)->isSelected());
+    EXPECT_TRUE(flow.launches.empty());
+}
+
+TEST_F(SolarSystemTest, TheJumpgateLabelLeavesForTheGalaxyMapOnce) {
+    start();
+    frames(12);
+    tapOn(view().getJumpgate()->getLabel());
+    EXPECT_TRUE(view().isLeaving());
+    EXPECT_TRUE(scene->isTransitionRunning());
+    EXPECT_EQ(std::count(simpleEvents.begin(), simpleEvents.end(), 3), 1);
+}
+
+} // namespace
+} // namespace zorva::test
