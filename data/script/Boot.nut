@@ -234,8 +234,14 @@ g_missions <- {
           function triggers() { return FreeHuntTriggers(); } },
         { type = MissionType.MINING, kind = MissionKind.MINING, id = "ss_flamy_mining",
           ss_location = "flamy_ore_belt", icon = "icon_mining", endless = false, experience = 40,
-          additional_data = { ore = "goods_ore_iron" },
-          initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 10, 0),
+          // The ship leaves the exit portal where it starts, flying toward
+          // -Z above the ore field; the intro's camera watches from ahead
+          // and to the side (orientation in radians, the portal's in
+          // degrees).
+          additional_data = { ore = "goods_ore_iron",
+                              portal_position = grelt.vec3(0, 40, 0), portal_orientation = grelt.vec3(0, 0, 0),
+                              cam_initial_pos = grelt.vec3(15, 42, -20), cam_initial_orient = grelt.vec3(-0.08, 2.5, 0) },
+          initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 40, 0),
           function scene_visual() { return SceneVisual(id); }
           function list_resources() { return ["data/entities/cargo_crate.entity"]; },
           function isAvailable() { return true; },
@@ -266,6 +272,11 @@ g_missions <- {
           function triggers() { return ExplorationTriggers(); } },
     ],
 };
+
+// Soft currency for reaching a player level (the level just reached).
+function GetLevelUpReward(level) {
+    return zorva.MakeCurrency(250 * level, CurrencyKind.SOFT);
+}
 
 // Bonus for completing a solar system, by its short name.
 function GetBonusLocationValue(location) {

@@ -128,6 +128,12 @@ struct LocationUnlocked {
     grelt::Id location;
 };
 
+// A completed location opened at least one locked system; published once,
+// after the LocationUnlocked events of those systems.
+struct LocationCompleted {
+    grelt::Id location;
+};
+
 // ---- what the statistics and the quests count ------------------------------
 // Published by the level's game modes and the hangar's buy dialogs; a ship's
 // destruction is NpcShipWillBeDestroyed below.

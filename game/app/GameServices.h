@@ -113,6 +113,9 @@ struct GameServices {
     // opened from (0: the in-level pause menu), and what to do when it
     // closes, told the language chosen in it (empty when none was).
     std::function<void(int openedFrom, std::function<void(grelt::Id chosenLanguage)> closed)> optionsWindow;
+    // Shows one tutorial stage's hint (the interface installs it); the
+    // tutorial record marks the stage completed either way.
+    std::function<void(grelt::Id stage)> tutorialStage;
 };
 
 // The installed table; an empty one (all null) when none is installed.

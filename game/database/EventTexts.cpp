@@ -58,6 +58,7 @@ void addEventTexts(EventLog& log) {
     });
     set<TraveledToLocation>(log, [](const TraveledToLocation& e) { return "TraveledToLocation " + id(e.location); });
     set<LocationUnlocked>(log, [](const LocationUnlocked& e) { return "LocationUnlocked " + id(e.location); });
+    set<LocationCompleted>(log, [](const LocationCompleted& e) { return "LocationCompleted " + id(e.location); });
     set<MissionStarted>(log, [](const MissionStarted& e) { return "MissionStarted " + mission(e.mission); });
     set<MissionComplete>(log, [](const MissionComplete& e) {
         return "MissionComplete " + mission(e.mission) + " won=" + (e.won ? "1" : "0") + " xp=" + std::to_string(e.xp) +

@@ -15,6 +15,13 @@ void readIntPair(const ConfigValue& object, const char* key, std::int32_t (&out)
 
 } // namespace
 
+std::vector<grelt::Id> GalaxyMapDescription::getUnlocks(grelt::Id name) const {
+    for (const GalaxyMapSolarSystem& system : solarSystems) {
+        if (system.name == name) return system.unlocks;
+    }
+    return {};
+}
+
 void readGalaxyMapDescription(GalaxyMapDescription& description, const Json::Value& json) {
     const ConfigValue root(json, "");
     root["solar_systems"].forEachElement([&](const ConfigValue& system) {

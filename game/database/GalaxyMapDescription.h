@@ -22,6 +22,10 @@ struct GalaxyMapSolarSystem {
 // The systems of "data/configs/galaxy_map.json" in file order.
 struct GalaxyMapDescription {
     std::vector<GalaxyMapSolarSystem> solarSystems;
+
+    // The unlock list of the first system with that name; empty when no
+    // system has it.
+    std::vector<grelt::Id> getUnlocks(grelt::Id name) const;
 };
 
 // Appends one entry per element of the root's "solar_systems" array.

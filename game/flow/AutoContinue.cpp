@@ -13,12 +13,23 @@ namespace zorva {
 
 namespace {
 
-const tb::TBID kContinueIds[] = {tb::TBID("btn_continue"), tb::TBID("tap_to_continue_btn"),
-                                 tb::TBID("tap_to_continue")};
+struct ContinueWidget {
+    tb::TBID id;
+    const char* name;
+};
+
+// The continue buttons and taps, and the hint banner, which closes on a tap.
+const ContinueWidget kContinueWidgets[] = {{tb::TBID("btn_continue"), "btn_continue"},
+                                           {tb::TBID("tap_to_continue_btn"), "tap_to_continue_btn"},
+                                           {tb::TBID("tap_to_continue"), "tap_to_continue"},
+                                           {tb::TBID("hud_global_notification"), "hud_global_notification"}};
 const tb::TBID kPauseMenu("PauseMenuPopup");
 
-bool isContinue(const tb::TBWidget* widget) {
-    return std::find(std::begin(kContinueIds), std::end(kContinueIds), widget->GetID()) != std::end(kContinueIds);
+const ContinueWidget* continueOf(const tb::TBWidget* widget) {
+    for (const ContinueWidget& known : kContinueWidgets) {
+        if (known.id == widget->GetID()) return &known;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -39,7 +50,7 @@ void AutoContinue::collect(tb::TBWidget* widget, std::vector<tb::TBWidget*>& fou
             child->GetID() == kPauseMenu) {
             continue;
         }
-        if (isContinue(child)) found.push_back(child);
+        if (continueOf(child) != nullptr) found.push_back(child);
         collect(child, found);
     }
 }
@@ -59,9 +70,7 @@ void AutoContinue::step(tb::TBWidget* root, float dt) {
     }
     m_seen = std::move(kept);
     if (due == nullptr) return;
-    if (EventLog* log = services().eventLog) log->write("auto-continue", due->GetID() == kContinueIds[0] ? "btn_continue"
-                                                             : due->GetID() == kContinueIds[1] ? "tap_to_continue_btn"
-                                                                                              : "tap_to_continue");
+    if (EventLog* log = services().eventLog) log->write("auto-continue", continueOf(due)->name);
     // One press at a time; what it opens is seen from the next frame on.
     m_seen.erase(std::remove_if(m_seen.begin(), m_seen.end(), [due](const Seen& s) { return s.widget.Get() == due; }),
                  m_seen.end());

@@ -7,10 +7,12 @@
 #include "game/gameplay/PowerupComponentProcessor.h"
 #include "game/level/LevelEntitiesFactory.h"
 #include "game/level/LevelScene.h"
+#include "game/level/MissionCompleteScene.h"
 #include "game/database/EventTexts.h"
 #include "game/app/EventLog.h"
 #include "game/scenes/SceneFactory.h"
 #include "game/ui/common/WindowEventLog.h"
+#include "game/ui/common/TutorialStages.h"
 #include "game/ui/hangar/OptionsWindow.h"
 #include "game/visuals/LevelPresentation.h"
 
@@ -36,6 +38,7 @@ GameRoot::GameRoot() {
     });
     registerMetaGameScenes(m_scenes);
     m_scenes.add(LevelScene::description());
+    m_scenes.add(MissionCompleteScene::description());
 
     m_services.nativeTypes = &m_nativeTypes;
     m_services.worlds = &m_worlds;
@@ -46,6 +49,7 @@ GameRoot::GameRoot() {
     m_services.loaderReports = &m_loaderReports;
     // The pause menu reaches the options window through the table.
     m_services.optionsWindow = &OptionsWindow::open;
+    m_services.tutorialStage = &showTutorialStage;
     m_platform.setGameCenterPresenter(&OptionsWindow::showGameServicesRecord);
 }
 

@@ -20,6 +20,7 @@
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/VisualComponentProcessor.h"
 #include "game/level/GameMode_Battle.h"
+#include "game/level/GameMode_Mining.h"
 #include "game/level/LevelScene.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/state/GameState.h"
@@ -52,8 +53,9 @@ std::unique_ptr<GameMode> GameMode::create(std::shared_ptr<const MissionDescript
     if (mission != nullptr && mission->m_type == MissionType::BATTLE) {
         return std::make_unique<GameMode_Battle>(std::move(mission), scene, player);
     }
-    // The mining mode joins here; until then such a level runs without a
-    // mode and is left through the pause menu.
+    if (mission != nullptr && mission->m_type == MissionType::MINING) {
+        return std::make_unique<GameMode_Mining>(std::move(mission), scene, player);
+    }
     return nullptr;
 }
 

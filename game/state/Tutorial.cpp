@@ -1,5 +1,8 @@
 #include "game/state/Tutorial.h"
 
+#include <algorithm>
+
+#include "game/app/GameServices.h"
 #include "game/state/SerializationUtils.h"
 
 namespace zorva {
@@ -25,6 +28,29 @@ bool Tutorial::tryEnqueue(grelt::Id stage, std::int32_t screen) {
     if (isStageCompleted(stage)) return false;
     m_stageQueue.emplace_back(screen, stage);
     return true;
+}
+
+template <class Match>
+bool Tutorial::showFirst(Match matches) {
+    const auto found = std::find_if(m_stageQueue.begin(), m_stageQueue.end(), [&](const QueueEntry& entry) {
+        return matches(entry) && !isStageCompleted(entry.stageId);
+    });
+    if (found == m_stageQueue.end()) return false;
+    const grelt::Id stage = found->stageId;
+    // Completed and dequeued before it shows: a hint that pauses the game or
+    // polls again from its own callbacks finds the record settled.
+    m_stages.insert(stage);
+    m_stageQueue.erase(found);
+    if (const auto& show = services().tutorialStage) show(stage);
+    return true;
+}
+
+bool Tutorial::tryShow(std::int32_t screen) {
+    return showFirst([screen](const QueueEntry& entry) { return entry.screen == screen; });
+}
+
+bool Tutorial::tryShowStage(grelt::Id stage) {
+    return showFirst([stage](const QueueEntry& entry) { return entry.stageId == stage; });
 }
 
 Json::Value Tutorial::toJson() const {

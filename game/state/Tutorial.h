@@ -34,6 +34,14 @@ public:
     // Queues the stage for the screen; false, with nothing queued, when the
     // stage is already completed.
     bool tryEnqueue(grelt::Id stage, std::int32_t screen);
+    // Shows the first stage queued for the screen that is not completed yet
+    // (through the installed services().tutorialStage), completes it and
+    // takes its entry off the queue; false when none is queued. Entries of
+    // stages completed meanwhile are passed over and stay.
+    bool tryShow(std::int32_t screen);
+    // The same for one stage, whichever screen it was queued for: a screen
+    // that waits for its own hint is not held up by older entries.
+    bool tryShowStage(grelt::Id stage);
     // Completes a stage without showing it; queued entries stay.
     void markStageCompleted(grelt::Id stage) { m_stages.insert(stage); }
     bool isStageCompleted(grelt::Id stage) const { return m_stages.count(stage) != 0; }
@@ -46,6 +54,9 @@ public:
     void fromJson(const Json::Value& value) override;
 
 private:
+    template <class Match>
+    bool showFirst(Match matches);
+
     std::unordered_set<grelt::Id> m_stages;
     std::vector<QueueEntry> m_stageQueue;
 };

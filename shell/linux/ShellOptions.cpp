@@ -41,7 +41,7 @@ const char* shellUsage() {
            "  (0 < S <= 1 seconds); --event-log writes \"FRAME SECONDS KIND DETAILS\" lines; --exit-on-scene\n"
            "  ends the run with status 0 once the scene shows (3 when --frames runs out first);\n"
            "  --extra-script runs a Squirrel file after data/script/Boot.nut; --auto-continue presses a\n"
-           "  visible continue button half a second after it shows. Input lines may name SCENE+N for\n"
+           "  visible continue button or hint banner half a second after it shows. Input lines may name SCENE+N for\n"
            "  the N-th frame after the scene showed, and FRAME click ID taps the visible widget with that\n"
            "  id. --scene starts on a scene by its id (main_menu without the splash, asset_loading_scene).\n";
 }

@@ -17,7 +17,6 @@
 #include "game/gameplay/MissileLauncherComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
-#include "game/level/GameMode_Battle.h"
 #include "game/state/PlayerInventory.h"
 #include "game/ui/level/LevelUi.h"
 #include "game/app/Events.h"
@@ -158,12 +157,16 @@ TEST_F(LevelSceneTest, TheLevelIsBuiltAroundThePlayerWithTheAiDriverAndTheFollow
     EXPECT_NE(dynamic_cast<PlayerShipCamera*>(world.getCamera().get()), nullptr);
     EXPECT_EQ(world.getCamera(), scene->getPlayerCamera());
     EXPECT_NE(scene->getUi(), nullptr);
-    EXPECT_NE(dynamic_cast<GameMode_Battle*>(scene->getGameMode()), nullptr) << "a battle runs the battle mode";
+    EXPECT_EQ(scene->getGameMode(), nullptr) << "the fixture plays battles without their mode";
     EXPECT_TRUE(logged("scene level"));
     EXPECT_TRUE(logged("event MissionStarted ss_flamy_battle_1"));
 }
 
 TEST_F(LevelSceneTest, MiningShipsFlyOnMiningThrustWithoutWeaponsAndOneKnownSecondaryGivesMissiles) {
+    // The ship as the level builds it, before any mode's intro holds it.
+    modes = [](std::shared_ptr<const MissionDescription>, LevelScene*, grelt::Entity) {
+        return std::unique_ptr<GameMode>();
+    };
     startLevelGame();
     auto& items = state().m_playerInventory->getEquipment().getItems();
     const UniquePlayerItem launcher(900, grelt::Id("missile_launcher_swarm_1"), 2);

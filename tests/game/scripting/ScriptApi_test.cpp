@@ -23,6 +23,7 @@ class ScriptApiTest : public LevelTest {
 protected:
     void SetUp() override {
         LevelTest::SetUp();
+        modes = &GameMode::create;
         startLevelGame();
         vm = grelt::svc().scriptManager().getVM();
         Sqrat::RootTable(vm).Func("check", [this](bool condition, const std::string& what) {

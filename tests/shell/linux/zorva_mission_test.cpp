@@ -230,7 +230,8 @@ TEST_F(ZorvaMission, TheMissionHudsAsTheGoldenImagesShowThem) {
     for (const Case& c : {Case{"ss_flamy_battle_1", 80, "battle_hud_320x180.png"},
                           Case{"ss_flamy_mining", 80, "mining_hud_320x180.png"}}) {
         fs::remove_all(dir / "profile");
-        ASSERT_TRUE(seedProfile({}));
+        // A battle past the story's introduction, which would cover it.
+        if (std::string(c.mission) != "ss_flamy_mining") ASSERT_TRUE(seedProfile({}));
         const fs::path shot = dir / "shot.png";
         const ProgramRun result = run(std::string("--headless --dt 0.05 --size 320x180 --mission ") + c.mission +
                                       " --frames " + std::to_string(c.frames) + " --screenshot '" + shot.string() + "'");

@@ -23,12 +23,16 @@
 namespace zorva::test {
 namespace {
 
-// The first mining mission as the game plays it: its world has asteroids
-// with ore ahead and beside the ship; the tests add the exit portal.
+// The first mining mission's level: its world has asteroids with ore ahead
+// and beside the ship; the tests add the exit portal. No mode runs, so no
+// intro hides the HUD and nothing but the tests touches the hold.
 class LevelHudMiningTest : public LevelTest {
 protected:
     void SetUp() override {
         LevelTest::SetUp();
+        modes = [](std::shared_ptr<const MissionDescription>, LevelScene*, grelt::Entity) {
+            return std::unique_ptr<GameMode>();
+        };
         startLevelGame();
         scene = play("ss_flamy_mining");
         ASSERT_NE(scene, nullptr);

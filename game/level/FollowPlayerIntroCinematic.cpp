@@ -1,0 +1,47 @@
+#include "game/level/FollowPlayerIntroCinematic.h"
+
+#include "engine/controller/EngineController.h"
+#include "engine/world/World.h"
+#include "game/gameplay/PlayerAccelerationController.h"
+#include "game/gameplay/PlayerComponentProcessor.h"
+#include "game/gameplay/ShipMovementComponentProcessor.h"
+#include "game/level/CinematicSupport.h"
+#include "sqrat/Object.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr float kThrust = 10.0f;
+
+} // namespace
+
+FollowPlayerIntroCinematic::FollowPlayerIntroCinematic(const Sqrat::Object& intro)
+    : FollowPlayerIntroCinematic(cinematic::tableNumber(intro, "fade_time"), cinematic::tableNumber(intro, "time")) {}
+
+FollowPlayerIntroCinematic::FollowPlayerIntroCinematic(float fadeSeconds, float seconds) : m_remaining(seconds) {
+    m_fade = std::make_unique<utils::ScreenFade>(&utils::EaseIn<float>, 1.0f, 0.0f, fadeSeconds);
+    grelt::World& world = *grelt::svc().world();
+    const grelt::Entity ship = cinematic::findPlayerShip(world);
+    auto* movement = world.findProcessor<ShipMovementComponentProcessor>();
+    if (movement != nullptr && movement->has(ship)) movement->setThrust(ship, kThrust);
+    // Not stopped first: the ship keeps what speed it has.
+    auto* player = world.findProcessor<PlayerComponentProcessor>();
+    if (PlayerAccelerationController* boost = player != nullptr ? player->getAccelerationController() : nullptr) {
+        boost->setDisabled(true);
+    }
+}
+
+FollowPlayerIntroCinematic::~FollowPlayerIntroCinematic() {
+    if (grelt::svc().isInitialized() && grelt::svc().world() != nullptr) cinematic::releaseShip(*grelt::svc().world());
+}
+
+void FollowPlayerIntroCinematic::update(float dt) {
+    m_remaining -= dt;
+    if (m_fade != nullptr) {
+        m_fade->update(dt);
+        if (m_fade->isFinished()) m_fade.reset();
+    }
+}
+
+} // namespace zorva

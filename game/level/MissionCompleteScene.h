@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/ITimeListener.h"
+#include "engine/core/Id.h"
+#include "game/database/GameCurrency.h"
+#include "game/scenes/GameScene.h"
+#include "game/scenes/SceneRegistry.h"
+#include "tb/TBWidgetListener.h"
+
+namespace zorva {
+
+class Inventory;
+class MissionDescription;
+struct MissionCompleteWindowCreationParams;
+
+// The scene between a played mission and the hangar
+// ("mission_complete_scene"). At start it writes a won mission into the
+// player's profile once and saves it, then shows the result window over a
+// burning backdrop; when the window dies it goes on to the hangar. A won
+// mission that yielded neither currency nor items goes to the hangar at
+// once. A lost mission changes and saves nothing.
+class MissionCompleteScene final : public GameScene, public grelt::ITimeListener, public tb::TBWidgetListener {
+public:
+    static constexpr const char* kPackage = "data/packages/mission_complete.package";
+    static constexpr const char* kBurnEffect = "data/vfx/mission_complete_burn.vfx";
+
+    // "mission_complete_scene": its music, unless the mission was a mining
+    // or exploration one, whose music plays on.
+    static SceneDescription description();
+
+    explicit MissionCompleteScene(const std::shared_ptr<SceneCreationParams>& params);
+    ~MissionCompleteScene() override;
+
+    void loadResources() override;
+    void onResourcesLoaded() override;
+    void onDestroy() override;
+    void onUpdate() override {}
+    void OnWidgetDelete(tb::TBWidget* widget) override;
+
+    // Asks the boot script's GetLevelUpReward for the player's level; no
+    // answer (no function, an error, another kind of value) is 0, told once.
+    static GameCurrency getLevelUpReward();
+
+    tb::TBWidget* getResultWindow() const { return m_resultWindow; }
+    grelt::Id getUnlockedLocation() const { return m_unlockedLocation; }
+
+private:
+    void applyResults();
+    void gotoHangar();
+    MissionCompleteWindowCreationParams windowParams() const;
+
+    std::vector<std::string> m_resources;
+    tb::TBWidget* m_resultWindow = nullptr;
+    std::shared_ptr<const MissionDescription> m_mission;
+    std::shared_ptr<Inventory> m_loot;
+    std::int32_t m_xp = 0;
+    std::int32_t m_soft = 0;
+    bool m_won = false;
+    std::vector<std::int32_t> m_explorationContainers;
+    grelt::Id m_unlockedLocation;
+    bool m_listening = false;
+    bool m_leaving = false;
+};
+
+} // namespace zorva

@@ -1,0 +1,38 @@
+#include "game/level/OutroFailCinematic.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/controller/EngineController.h"
+#include "engine/scene/Camera.h"
+#include "engine/world/World.h"
+#include "game/level/CinematicSupport.h"
+#include "game/level/LookAtCamera.h"
+
+namespace zorva {
+
+OutroFailCinematic::OutroFailCinematic() {
+    grelt::World& world = *grelt::svc().world();
+    const grelt::Entity wreck = cinematic::findPlayerShip(world);
+    const std::shared_ptr<grelt::Camera> previous = world.getCamera();
+    const glm::vec3 position = previous != nullptr ? previous->getPosition() : glm::vec3(0.0f);
+    const glm::quat orientation = previous != nullptr ? previous->getOrientation() : glm::quat();
+    auto camera = std::make_shared<LookAtCamera>(wreck, position, 60.0f, 0.1f, 5000.0f);
+    world.setCamera(camera);
+    camera->setOrientation(orientation);
+    m_steps.add(2.0f, [this] {
+        m_fade = std::make_unique<utils::ScreenFade>(&utils::EaseLinear<float>, 0.0f, 1.0f, 1.0f);
+    });
+}
+
+OutroFailCinematic::~OutroFailCinematic() = default;
+
+void OutroFailCinematic::update(float dt) {
+    if (m_completed) return;
+    m_steps.update(dt);
+    if (m_fade != nullptr) {
+        m_fade->update(dt);
+        if (m_fade->isFinished()) m_completed = true;
+    }
+}
+
+} // namespace zorva

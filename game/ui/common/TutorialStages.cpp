@@ -1,0 +1,51 @@
+#include "game/ui/common/TutorialStages.h"
+
+#include "game/app/GameFlow.h"
+#include "game/app/GameServices.h"
+#include "game/ui/common/HudNotification.h"
+
+namespace zorva {
+
+namespace {
+
+struct NotificationStage {
+    grelt::Id stage;
+    const char* textKey;
+    int kind;
+    bool pauses;
+};
+
+constexpr NotificationStage kNotificationStages[] = {
+    {grelt::Id("TUTORIAL_STAGE_INVENTORY"), "TUTORIAL_INFO_FIRST_INVENTORY", 0, false},
+    {grelt::Id("TUTORIAL_STAGE_SHOP"), "TUTORIAL_INFO_FIRST_SHOP", 0, false},
+    {grelt::Id("TUTORIAL_STAGE_GALAXY_MAP"), "TUTORIAL_INFO_FIRST_GALAXY_MAP", 2, false},
+    {grelt::Id("TUTORIAL_STAGE_SOLAR_SYSTEM"), "TUTORIAL_INFO_FIRST_SOLAR_SYSTEM", 1, false},
+    {grelt::Id("TUTORIAL_STAGE_GALAXY_MAP_MINING"), "TUTORIAL_INFO_MINING_GALAXY_MAP", 1, false},
+    {grelt::Id("TUTORIAL_STAGE_FIRST_LOCATION_UNLOCKED"), "TUTORIAL_INFO_TRAVEL_TO_NEXT_LOCATION", 2, false},
+    {grelt::Id("TUTORIAL_STAGE_FIRST_MINING"), "TUTORIAL_INFO_FIRST_MINING", 3, true},
+    {grelt::Id("TUTORIAL_STAGE_SHIPS_LIST"), "TUTORIAL_INFO_FIRST_SHIPS_LIST", 0, false},
+};
+
+void setPaused(bool paused) {
+    if (GameFlow* flow = services().flow) flow->setPaused(paused);
+}
+
+} // namespace
+
+void showTutorialStage(grelt::Id stage) {
+    for (const NotificationStage& entry : kNotificationStages) {
+        if (entry.stage != stage) continue;
+        if (entry.pauses) setPaused(true);
+        HudNotification* notification = HudNotification::create(tb::TBID(entry.textKey), entry.kind);
+        if (entry.pauses) {
+            if (notification == nullptr) {
+                setPaused(false);
+            } else {
+                notification->onClosed = [] { setPaused(false); };
+            }
+        }
+        return;
+    }
+}
+
+} // namespace zorva

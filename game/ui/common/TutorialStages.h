@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/Id.h"
+
+namespace zorva {
+
+// The screens a queued tutorial stage waits for.
+enum class TutorialScreen : std::int32_t { HANGAR = 0, GALAXY_MAP = 1, SOLAR_SYSTEM = 2, LEVEL = 3 };
+
+// Shows a tutorial stage's hint on the current GUI: a notification under
+// the screen's top bar for the screens' one-time hints; for the first
+// mining the game pauses under the notification below the health bar until
+// it is closed. Stages without a hint here show nothing. The root installs
+// it as services().tutorialStage.
+void showTutorialStage(grelt::Id stage);
+
+} // namespace zorva

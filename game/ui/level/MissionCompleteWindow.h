@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Id.h"
+#include "game/database/GameCurrency.h"
+#include "game/database/Inventory.h"
+#include "tb/TBWidget.h"
+
+namespace zorva {
+
+struct MissionCompleteWindowCreationParams {
+    std::int32_t earnedCurrency = 0;
+    Inventory rewards;
+    // Fill of the experience bar before and after the mission, 0..1.
+    float experienceFrom = 0.0f;
+    float experienceTo = 0.0f;
+    std::int32_t levelBefore = 0;
+    std::int32_t levelAfter = 0;
+    bool levelUp = false;
+    bool levelIsMax = false;
+    GameCurrency levelUpReward;
+    // The system the mission opened; empty when none.
+    grelt::Id unlockedLocation;
+};
+
+// The won mission's rewards, brought in line by line (a quarter second
+// apart, each with its sound), then the experience, then the continue
+// button; the window dies on continue. The currency line sums the earned
+// currency and a level-up's reward; an item without a goods record gets no
+// line.
+class MissionCompleteWindow : public tb::TBWidget {
+public:
+    TBOBJECT_SUBCLASS(MissionCompleteWindow, tb::TBWidget);
+
+    static constexpr const char* kLayout = "data/gui/gameplay/mission_complete.tb.txt";
+    static constexpr const char* kLineLayout = "data/gui/gameplay/reward_entry.tb.txt";
+    static constexpr float kLineSeconds = 0.25f;
+    static constexpr float kContinueDelay = 0.7f;
+
+    explicit MissionCompleteWindow(const MissionCompleteWindowCreationParams& params);
+
+    bool OnEvent(const tb::TBWidgetEvent& ev) override;
+    void OnProcess() override;
+
+    const MissionCompleteWindowCreationParams& getParams() const { return m_params; }
+    const std::vector<tb::TBWidget*>& getLines() const { return m_lines; }
+    std::size_t shownLines() const { return m_shown; }
+
+private:
+    tb::TBWidget* addLine(const char* icon, std::int32_t amount, bool plain);
+    void showExperience();
+
+    MissionCompleteWindowCreationParams m_params;
+    std::vector<tb::TBWidget*> m_lines;
+    std::size_t m_shown = 0;
+    float m_elapsed = 0.0f;
+    bool m_experienceShown = false;
+    float m_continueIn = -1.0f;
+    bool m_ignoreInput = false;
+};
+
+} // namespace zorva

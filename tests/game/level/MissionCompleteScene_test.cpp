@@ -1,0 +1,152 @@
+#include "game/level/MissionCompleteScene.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "game/app/EventBus.h"
+#include "game/app/Events.h"
+#include "game/database/Inventory.h"
+#include "game/state/PlayerInventory.h"
+#include "game/state/PlayerLevel.h"
+#include "game/state/PlayerProgressState.h"
+#include "game/ui/level/MissionCompleteWindow.h"
+#include "game/ui/level/MissionFailedWindow.h"
+#include "tests/game/level/LevelFixture.h"
+
+namespace zorva::test {
+namespace {
+
+const grelt::Id kLootOre("goods_ore_iron");
+
+// The game's own mission-complete scene, reached as the level reaches it.
+class MissionCompleteTest : public LevelTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        startLevelGame();
+        root->scenes().add(MissionCompleteScene::description());
+        simpleSub = services().eventBus->subscribe<events::SimpleEvent>(
+            [this](const events::SimpleEvent& e) { simple.push_back(e.id); });
+    }
+    void TearDown() override {
+        simpleSub = {};
+        LevelTest::TearDown();
+    }
+
+    MissionCompleteScene* finish(const char* mission, bool won, std::int32_t xp, std::int32_t soft,
+                                 const Inventory& loot = Inventory()) {
+        auto params = std::make_shared<MissionCompleteSceneCreationParams>();
+        params->mission = game->getDatabase()->findMission(grelt::Id(mission));
+        params->won = won;
+        params->xp = xp;
+        params->soft = soft;
+        params->loot = std::make_shared<Inventory>(loot);
+        game->gotoSceneImmediately(grelt::Id("mission_complete_scene"), params);
+        return dynamic_cast<MissionCompleteScene*>(game->getScene());
+    }
+    MissionCompleteWindow* window(MissionCompleteScene* scene) const {
+        return dynamic_cast<MissionCompleteWindow*>(scene->getResultWindow());
+    }
+    std::int64_t soft() const { return state().getCurrency(CurrencyKind::SOFT).amount; }
+    int levelUps() const {
+        return static_cast<int>(std::count(simple.begin(), simple.end(), events::simple_event::PLAYER_LEVEL_UP));
+    }
+    bool reachesTheHangar() {
+        for (int i = 0; i < 5 && game->getScene()->getId() != HANGAR; ++i) {
+            frame();
+            settle(400);
+        }
+        return game->getScene()->getId() == HANGAR;
+    }
+
+    std::vector<std::int32_t> simple;
+    EventBus::Subscription simpleSub;
+};
+
+TEST_F(MissionCompleteTest, AWonFreeHuntWithNothingCountsSavesAndGoesToTheHangarWithoutAWindow) {
+    const std::int32_t hunts = state().m_freeHuntCounter;
+    MissionCompleteScene* scene = finish("ss_flamy_freehunt", true, 0, 0);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(state().m_freeHuntCounter, hunts + 1);
+    EXPECT_TRUE(state().isMissionComplete(grelt::Id("ss_flamy_freehunt")));
+    EXPECT_TRUE(logged("save"));
+    EXPECT_EQ(scene->getResultWindow(), nullptr);
+    EXPECT_TRUE(reachesTheHangar());
+}
+
+TEST_F(MissionCompleteTest, ALevelUpAddsItsRewardOnceAndTheWindowSumsIt) {
+    ASSERT_EQ(state().m_level->getLevel(), 1);
+    const std::int64_t before = soft();
+    MissionCompleteScene* scene = finish("ss_flamy_battle_1", true, 120, 1000);
+    ASSERT_NE(scene, nullptr);
+    const GameCurrency reward = MissionCompleteScene::getLevelUpReward();
+    ASSERT_GT(reward.amount, 0);
+    EXPECT_EQ(soft(), before + 1000 + reward.amount);
+    EXPECT_EQ(levelUps(), 1);
+    MissionCompleteWindow* shown = window(scene);
+    ASSERT_NE(shown, nullptr);
+    const MissionCompleteWindowCreationParams& params = shown->getParams();
+    EXPECT_TRUE(params.levelUp);
+    EXPECT_EQ(params.levelBefore, 1);
+    EXPECT_EQ(params.levelAfter, 2);
+    EXPECT_EQ(params.levelUpReward.amount, reward.amount);
+    ASSERT_FALSE(shown->getLines().empty());
+    EXPECT_EQ(textOf(shown->getLines()[0]->GetWidgetByID(tb::TBID("txt_count"))),
+              std::to_string(1000 + reward.amount));
+}
+
+TEST_F(MissionCompleteTest, TwoLevelsAtOnceEndTheBarFullAndTheTopLevelShowsOnlyItsNotice) {
+    MissionCompleteScene* scene = finish("ss_flamy_battle_1", true, 300, 10);
+    ASSERT_NE(window(scene), nullptr);
+    EXPECT_EQ(window(scene)->getParams().levelAfter, 3);
+    EXPECT_FLOAT_EQ(window(scene)->getParams().experienceTo, 1.0f);
+    EXPECT_EQ(levelUps(), 1);
+
+    state().m_level->addExperience(100000);
+    scene = finish("ss_flamy_battle_1", true, 10, 10);
+    ASSERT_NE(window(scene), nullptr);
+    EXPECT_TRUE(window(scene)->getParams().levelIsMax);
+    tb::TBWidget* experience = window(scene)->GetWidgetByID(tb::TBID("xp_layout"));
+    ASSERT_NE(experience, nullptr);
+    EXPECT_EQ(experience->GetWidgetByID(tb::TBID("txt_prev_level")), nullptr);
+    ASSERT_NE(experience->GetFirstChild(), nullptr);
+    EXPECT_EQ(textOf(experience->GetFirstChild()), "You have reached the highest level");
+}
+
+TEST_F(MissionCompleteTest, ACompletedLocationQueuesItsBonusOnce) {
+    for (const char* mission : {"ss_flamy_battle_1", "ss_flamy_battle_2"}) finish(mission, true, 0, 5);
+    finish("ss_flamy_battle_2", true, 0, 5);
+    const auto& queue = state().m_playerProgressState->bonusQueue;
+    EXPECT_EQ(std::count(queue.begin(), queue.end(), 0), 1);
+}
+
+TEST_F(MissionCompleteTest, ALootWeaponIsOwnedAfterwardsBesideTheOre) {
+    Inventory loot;
+    loot.addItem(grelt::Id("laser_red"), 1);
+    loot.addItem(kLootOre, 3);
+    const std::int32_t ironBefore = state().m_playerInventory->m_otherItems.getItemCount(kLootOre);
+    finish("ss_flamy_battle_1", true, 0, 0, loot);
+    const auto& owned = state().m_playerInventory->m_uniqueItems;
+    EXPECT_TRUE(std::any_of(owned.begin(), owned.end(),
+                            [](const UniquePlayerItem& item) { return item.m_name == grelt::Id("laser_red"); }));
+    EXPECT_EQ(state().m_playerInventory->m_otherItems.getItemCount(kLootOre), ironBefore + 3);
+}
+
+TEST_F(MissionCompleteTest, ALostMissionChangesAndSavesNothing) {
+    const std::int64_t before = soft();
+    const std::int32_t experience = state().m_level->getExperience();
+    MissionCompleteScene* scene = finish("ss_flamy_mining", false, 40, 100);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_NE(dynamic_cast<MissionFailedWindow*>(scene->getResultWindow()), nullptr);
+    EXPECT_FALSE(logged("save"));
+    EXPECT_EQ(soft(), before);
+    EXPECT_EQ(state().m_level->getExperience(), experience);
+    EXPECT_FALSE(state().isMissionComplete(grelt::Id("ss_flamy_mining")));
+    EXPECT_EQ(state().m_playerProgressState->miningCount, 0);
+
+    scene->getResultWindow()->Die();
+    EXPECT_TRUE(reachesTheHangar());
+}
+
+} // namespace
+} // namespace zorva::test
