@@ -220,21 +220,23 @@ TEST_F(ZorvaMission, ALevelThatCannotBeBuiltSaysWhyOnceAndReturnsToTheMenu) {
 // The mission HUDs as the program draws them at 320 x 180 with fixed frame
 // times: the first battle's bars, gauges and the raiders' pointers on the
 // crosshair's ellipse; the ore field's cargo gauge and the pointer to the ore
-// off to the side.
+// off to the side, once the portal intro is over and its hint tapped away.
 TEST_F(ZorvaMission, TheMissionHudsAsTheGoldenImagesShowThem) {
     struct Case {
         const char* mission;
         int frames;
+        const char* options;
         const char* golden;
     };
-    for (const Case& c : {Case{"ss_flamy_battle_1", 80, "battle_hud_320x180.png"},
-                          Case{"ss_flamy_mining", 80, "mining_hud_320x180.png"}}) {
+    for (const Case& c : {Case{"ss_flamy_battle_1", 80, "", "battle_hud_320x180.png"},
+                          Case{"ss_flamy_mining", 110, " --auto-continue", "mining_hud_320x180.png"}}) {
         fs::remove_all(dir / "profile");
         // A battle past the story's introduction, which would cover it.
         if (std::string(c.mission) != "ss_flamy_mining") ASSERT_TRUE(seedProfile({}));
         const fs::path shot = dir / "shot.png";
         const ProgramRun result = run(std::string("--headless --dt 0.05 --size 320x180 --mission ") + c.mission +
-                                      " --frames " + std::to_string(c.frames) + " --screenshot '" + shot.string() + "'");
+                                      " --frames " + std::to_string(c.frames) + c.options + " --screenshot '" +
+                                      shot.string() + "'");
         ASSERT_EQ(result.status, 0) << result.err;
         expectMatchesGolden(shot, c.golden);
     }
