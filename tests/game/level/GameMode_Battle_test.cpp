@@ -8,6 +8,7 @@
 
 #include "engine/controller/EngineController.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/script/ScriptManager.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
@@ -194,6 +195,31 @@ TEST_F(BattleTest, ARespawnIsReportedAtItsStartAndBeforeTheFrameItEnds) {
     EXPECT_EQ(order.find("onPlayerStartedRespawn", order.find("onPlayerStartedRespawn") + 1), std::string::npos)
         << order;
     EXPECT_EQ(mode()->getState(), GameMode::State::RUNNING);
+}
+
+TEST_F(BattleTest, AMissionEndingDuringACountdownBringsTheShipBackAtOnce) {
+    pastTheFirstMission();
+    script("g_answers.respawn = true; g_answers.completeAfter = -1;");
+    ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
+    frames(3);
+    const grelt::Entity player = level()->getPlayer();
+    health().applyCriticalDamage(player);
+    for (int i = 0; i < 100 && mode()->getRespawn() != nullptr &&
+                    mode()->getRespawn()->getPhase() != PlayerRespawnSequence::COUNTDOWN;
+         ++i) {
+        frame();
+    }
+    ASSERT_NE(mode()->getRespawn(), nullptr);
+    ASSERT_NE(mode()->getRespawn()->getWidget(), nullptr);
+    tb::TBWidgetSafePointer countdown(mode()->getRespawn()->getWidget());
+    script("g_answers.completeAfter = 0;");
+    frame();
+    EXPECT_EQ(mode()->getState(), GameMode::State::OUTRO);
+    EXPECT_EQ(mode()->getRespawn(), nullptr);
+    frame();
+    EXPECT_EQ(countdown.Get(), nullptr) << "no countdown left on screen";
+    EXPECT_TRUE(world().staticMesh<grelt::StaticMeshComponentProcessor>().isVisible(player));
+    EXPECT_EQ(calls().find("onPlayerRespawned"), std::string::npos) << calls();
 }
 
 TEST_F(BattleTest, TheLookedUpFrameFunctionsStayButTheEndIsAskedAnew) {
