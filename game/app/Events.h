@@ -306,6 +306,11 @@ struct EntityWillBeDestroyed {
     grelt::Entity entity;
 };
 
+// A free hunt's script says a wave is over ("script_free_hunt_wave_complete").
+struct FreeHuntWaveComplete {
+    grelt::Id mission;
+};
+
 // ---- the meta-game screens -------------------------------------------------
 
 // A HUD's full-screen window stack showed a pushed window (the last step of

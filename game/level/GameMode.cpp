@@ -19,6 +19,7 @@
 #include "game/gameplay/PlayerComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/VisualComponentProcessor.h"
+#include "game/level/GameMode_Battle.h"
 #include "game/level/GameMode_Mining.h"
 #include "game/level/LevelScene.h"
 #include "game/scenes/SceneCreationParams.h"
@@ -49,8 +50,9 @@ GameMode::~GameMode() { *m_alive = false; }
 
 std::unique_ptr<GameMode> GameMode::create(std::shared_ptr<const MissionDescription> mission, LevelScene* scene,
                                            grelt::Entity player) {
-    // A type without its mode yet runs until it is left through the pause
-    // menu.
+    if (mission != nullptr && mission->m_type == MissionType::BATTLE) {
+        return std::make_unique<GameMode_Battle>(std::move(mission), scene, player);
+    }
     if (mission != nullptr && mission->m_type == MissionType::MINING) {
         return std::make_unique<GameMode_Mining>(std::move(mission), scene, player);
     }

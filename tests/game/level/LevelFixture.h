@@ -16,6 +16,7 @@
 #include "game/level/LevelScene.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/state/GameState.h"
+#include "game/state/PlayerProgressState.h"
 #include "tb/TBWidget.h"
 #include "tests/game/flow/GameFlowFixture.h"
 
@@ -59,6 +60,9 @@ protected:
             return std::make_unique<RecordedScene>();
         };
         root->scenes().add(complete);
+        // The story's introduction has been seen: a battle starts at once
+        // instead of pausing for it.
+        game->getGameState()->m_playerProgressState->introShown = true;
         settle(200);
     }
 
@@ -90,7 +94,13 @@ protected:
         void onDestroy() override {}
     };
 
-    GameMode::Factory modes = &GameMode::create;
+    // The level's own parts: a battle runs without its mode here (the
+    // battle mode's tests install it), the other types with theirs.
+    GameMode::Factory modes = [](std::shared_ptr<const MissionDescription> mission, LevelScene* scene,
+                                 grelt::Entity player) -> std::unique_ptr<GameMode> {
+        if (mission != nullptr && mission->m_type == MissionType::BATTLE) return nullptr;
+        return GameMode::create(std::move(mission), scene, player);
+    };
     std::shared_ptr<MissionCompleteSceneCreationParams> completed;
     std::ostringstream logText;
     std::unique_ptr<EventLog> log;

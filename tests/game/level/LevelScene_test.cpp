@@ -157,7 +157,7 @@ TEST_F(LevelSceneTest, TheLevelIsBuiltAroundThePlayerWithTheAiDriverAndTheFollow
     EXPECT_NE(dynamic_cast<PlayerShipCamera*>(world.getCamera().get()), nullptr);
     EXPECT_EQ(world.getCamera(), scene->getPlayerCamera());
     EXPECT_NE(scene->getUi(), nullptr);
-    EXPECT_EQ(scene->getGameMode(), nullptr) << "no mode for any mission yet";
+    EXPECT_EQ(scene->getGameMode(), nullptr) << "the fixture plays battles without their mode";
     EXPECT_TRUE(logged("scene level"));
     EXPECT_TRUE(logged("event MissionStarted ss_flamy_battle_1"));
 }
