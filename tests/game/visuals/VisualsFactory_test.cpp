@@ -57,5 +57,26 @@ TEST_F(VisualsFactoryTest, AShipWithAnUnknownIdHasNoVisualsAndStillDies) {
     EXPECT_TRUE(environment.explosions.empty());
 }
 
+TEST_F(VisualsFactoryTest, TheSampleShipsCarryTheirVisuals) {
+    harness.load({"data/entities/cruiser.entity", "data/entities/transport.entity", "data/entities/enemy_fighter.entity"});
+    const grelt::Entity cruiser = harness.spawnFile("data/entities/cruiser.entity");
+    const auto* big = dynamic_cast<NpcShipVisuals_BigShip*>(visuals().find(cruiser));
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->dyingData().points.size(), 5u);
+    EXPECT_EQ(big->diedData().points.size(), 3u);
+    EXPECT_NE(dynamic_cast<NpcShipVisuals_Transport_1*>(visuals().find(harness.spawnFile("data/entities/transport.entity"))),
+              nullptr);
+    EXPECT_NE(dynamic_cast<NpcShipVisuals_Fighter*>(visuals().find(harness.spawnFile("data/entities/enemy_fighter.entity"))),
+              nullptr);
+    bool done = false;
+    visuals().sendEvent(cruiser, VisualsEvent::START_DYING, [&done] { done = true; });
+    harness.step(150);
+    EXPECT_EQ(environment.explosions.size(), 5u);
+    EXPECT_FALSE(done);
+    environment.burnOut();
+    harness.step();
+    EXPECT_TRUE(done);
+}
+
 } // namespace
 } // namespace zorva
