@@ -5,6 +5,8 @@
 #include <cmath>
 #include <memory>
 
+#include <json/value.h>
+
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -14,8 +16,13 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "game/app/Events.h"
 #include "game/app/GameServices.h"
+#include "game/gameplay/PlayerAccelerationController.h"
+#include "game/gameplay/PlayerComponentProcessor.h"
+#include "game/gameplay/VisualComponentProcessor.h"
 #include "game/state/GameState.h"
+#include "game/visuals/LevelPresentation.h"
 #include "tests/support/GameplayHarness.h"
+#include "tests/support/GoldenImage.h"
 
 namespace zorva {
 namespace {
@@ -249,6 +256,37 @@ TEST(PlayerCameraOffsetTest, AShipWithoutADescriptionGivesNoOffset) {
     EXPECT_EQ(PlayerShipCamera(grelt::Entity()).getOffset(), glm::vec3(0.0f));
     state.setPlayerShip(grelt::Id("endurance"));
     EXPECT_EQ(PlayerShipCamera(grelt::Entity()).getOffset(), glm::vec3(0.0f, 2.5f, 9.0f));
+}
+
+// The sample player ship seen from its camera: idle, with its blue exhaust
+// and small flares, and 0.6 s into a boost, its hot jet on, flares grown and
+// the view widened.
+TEST(PlayerCameraPictureTest, TheShipFromItsCameraIdleAndIntoABoost) {
+    test::GameplayHarness::Options options;
+    options.presentation = levelPresentation();
+    options.viewWidth = 64;
+    options.viewHeight = 48;
+    options.resources = {"data/entities/ships/endurance.entity", "data/textures/vfx_atlas/ship_effects/Glow.texture"};
+    test::GameplayHarness harness(options);
+    GameState state;
+    state.setPlayerShip(grelt::Id("endurance"));
+    GameServices table = services();
+    table.gameState = &state;
+    const ScopedGameServices installed(table);
+    const grelt::Entity ship = harness.spawnFile("data/entities/ships/endurance.entity");
+    auto& players = harness.processor<PlayerComponentProcessor>();
+    players.setPlayer(ship);
+    players.initAcceleration(3.0f, 5.0f, 12.0f, 0.0f);
+    harness.processor<VisualComponentProcessor>().add(ship, grelt::Id("player"), Json::Value());
+    auto camera = std::make_shared<PlayerShipCamera>(ship, kOffset);
+    harness.world().setCamera(camera);
+    harness.step(30);
+    grelt::test::expectMatchesGoldenPng(harness.screenshot(), 64, 48, "tests/game/visuals/goldens/player_ship_idle.png");
+    players.getAccelerationController()->startAcceleration();
+    harness.step(18);
+    EXPECT_NEAR(camera->getFov(), 80.0f, 0.01f);
+    grelt::test::expectMatchesGoldenPng(harness.screenshot(), 64, 48, "tests/game/visuals/goldens/player_ship_boost.png");
+    harness.world().destroyWithChildren(ship);
 }
 
 } // namespace
