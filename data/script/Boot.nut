@@ -193,8 +193,13 @@ function SceneVisual(missionId) {
     return visual;
 }
 
+// The battle missions' trigger objects (StoryBattleTriggers,
+// FreeHuntTriggers, ExplorationTriggers) and the pick-ups' scripts.
+grelt.executeFile("data/script/missions/Battles.nut");
+
 // Missions by solar system, in the order the galaxy map offers them. Each
-// names its level in scene_visual().
+// names its level in scene_visual(); a battle's triggers() gives the object
+// that runs it.
 g_missions <- {
     ss_flamy = [
         { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_flamy_battle_1", idx = 0,
@@ -206,6 +211,7 @@ g_missions <- {
           function list_resources() { return ["data/worlds/training_grounds.world", "data/entities/beacon.entity"]; },
           function isAvailable() { return !IsDone(id); },
           function ui_descr() { return Text("ss_flamy_battle_1_descr"); },
+          function triggers() { return StoryBattleTriggers("OBJ_FLAMY_OUTPOST", { soft = 250, loot = ["goods_ore_iron"], xp = 20 }); }
           narrative = { hangar_on_complete = "dlg_flamy_after_outpost" } },
         { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_flamy_battle_2", idx = 1,
           ss_location = "flamy_outpost", icon = "icon_battle", endless = false, experience = 150,
@@ -215,7 +221,8 @@ g_missions <- {
           function scene_visual() { return SceneVisual(id); }
           function list_resources() { return ["data/worlds/training_grounds.world", "data/entities/relay_station.entity"]; },
           function isAvailable() { return IsDone("ss_flamy_battle_1") && !IsDone(id); },
-          function ui_descr() { return Text("ss_flamy_battle_2_descr"); } },
+          function ui_descr() { return Text("ss_flamy_battle_2_descr"); }
+          function triggers() { return StoryBattleTriggers("OBJ_FLAMY_RELAY", { soft = 400, loot = ["loot_box_1"], xp = 30 }); } },
         { type = MissionType.BATTLE, kind = MissionKind.FREE_HUNT, id = "ss_flamy_freehunt",
           ss_location = "flamy_hunting_grounds", icon = "icon_freehunt", endless = true, experience = 60,
           additional_data = null,
@@ -223,7 +230,8 @@ g_missions <- {
           function scene_visual() { return SceneVisual(id); }
           function list_resources() { return null; },
           function isAvailable() { return true; },
-          function ui_descr() { return Text("ss_flamy_freehunt_descr"); } },
+          function ui_descr() { return Text("ss_flamy_freehunt_descr"); }
+          function triggers() { return FreeHuntTriggers(); } },
         { type = MissionType.MINING, kind = MissionKind.MINING, id = "ss_flamy_mining",
           ss_location = "flamy_ore_belt", icon = "icon_mining", endless = false, experience = 40,
           additional_data = { ore = "goods_ore_iron" },
@@ -242,6 +250,7 @@ g_missions <- {
           function list_resources() { return ["data/entities/relay_station.entity"]; },
           function isAvailable() { return !IsDone(id); },
           function ui_descr() { return Text("ss_big_planet_battle_1_descr"); },
+          function triggers() { return StoryBattleTriggers("OBJ_BIG_PLANET_RELAY", { soft = 600, loot = ["goods_ore_crystal", "goods_ore_crystal"], xp = 40 }); }
           narrative = { hangar_on_complete = "dlg_big_planet_relay",
                         function hangar_on_complete_evaluate() {
                             return IsDone("ss_big_planet_exploration") ? "dlg_big_planet_all_clear" : null;
@@ -253,7 +262,8 @@ g_missions <- {
           function scene_visual() { return SceneVisual(id); }
           function list_resources() { return ["data/entities/beacon.entity"]; },
           function isAvailable() { return IsDone("ss_big_planet_battle_1"); },
-          function ui_descr() { return Text("ss_big_planet_exploration_descr"); } },
+          function ui_descr() { return Text("ss_big_planet_exploration_descr"); }
+          function triggers() { return ExplorationTriggers(); } },
     ],
 };
 

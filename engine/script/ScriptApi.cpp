@@ -386,6 +386,8 @@ void releaseScriptReferences(const World& world) {
     for (std::size_t slot = 0; slot < kBuiltinProcessorCount; ++slot) {
         Sqrat::NotifyReleased(world.builtin(static_cast<BuiltinProcessor>(slot)));
     }
+    // The game's own processors reach scripts through the game's table.
+    for (const auto& processor : world.gameProcessors()) Sqrat::NotifyReleased(processor.get());
     Sqrat::NotifyReleased(world.getCamera().get());
     Sqrat::NotifyReleased(&world.getRenderingParams());
     Sqrat::NotifyReleased(&world);

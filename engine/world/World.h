@@ -113,6 +113,8 @@ public:
         gameProcessors_.push_back(std::move(processor));
         return ref;
     }
+    // In registration order.
+    const std::vector<std::unique_ptr<EntityComponentProcessor>>& gameProcessors() const { return gameProcessors_; }
     // Throws std::logic_error when T was never registered.
     template <class T>
     T& getProcessor() const {

@@ -293,4 +293,9 @@ struct EntityWillBeDestroyed {
     grelt::Entity entity;
 };
 
+// A free hunt's script says a wave is over ("script_free_hunt_wave_complete").
+struct FreeHuntWaveComplete {
+    grelt::Id mission;
+};
+
 } // namespace zorva::events

@@ -19,8 +19,10 @@ constexpr SQInteger value(E e) {
     return static_cast<SQInteger>(e);
 }
 
+} // namespace
+
 // Member order follows the script API's own listing of each enumeration.
-void registerEnumerations(HSQUIRRELVM vm) {
+void registerCatalogEnumerations(HSQUIRRELVM vm) {
     Sqrat::ConstTable constants(vm);
     constants.Enum("WeaponKind", Sqrat::Enumeration(vm)
                                      .Const("MissileLauncher", value(WeaponKind::MissileLauncher))
@@ -53,8 +55,6 @@ void registerEnumerations(HSQUIRRELVM vm) {
                                       .Const("MINING", value(MissionKind::MINING)));
 }
 
-} // namespace
-
 Sqrat::Table zorvaScriptTable(HSQUIRRELVM vm) {
     Sqrat::RootTable root(vm);
     Sqrat::Object existing = root.RawGetSlot("zorva");
@@ -64,19 +64,20 @@ Sqrat::Table zorvaScriptTable(HSQUIRRELVM vm) {
     return table;
 }
 
-void registerCatalogScriptTypes(HSQUIRRELVM vm) {
-    registerEnumerations(vm);
-
+void registerCurrencyClass(HSQUIRRELVM vm) {
     Sqrat::Class<GameCurrency> currency(vm, "GameCurrency");
     currency.Prop("kind", [](const GameCurrency& c) { return value(c.kind); })
         .Prop("amount", [](const GameCurrency& c) { return static_cast<SQInteger>(c.amount); });
+}
 
-    Sqrat::Table zorva = zorvaScriptTable(vm);
+void registerCurrencyFunction(Sqrat::Table& zorva) {
     zorva.Func("MakeCurrency", [](SQInteger amount, SQInteger kind) {
         return MakeCurrency(amount, static_cast<CurrencyKind>(static_cast<std::int32_t>(kind)));
     });
+}
 
-    Sqrat::Class<TrailsCreationParams> trails(vm, "TrailsCreationParams");
+void registerTrailsClass(Sqrat::Table& zorva) {
+    Sqrat::Class<TrailsCreationParams> trails(zorva.GetVM(), "TrailsCreationParams");
     trails.Ctor<>()
         .Var("startColor", &TrailsCreationParams::startColor)
         .Var("endColor", &TrailsCreationParams::endColor)
@@ -86,6 +87,14 @@ void registerCatalogScriptTypes(HSQUIRRELVM vm) {
         .Var("pointsCount", &TrailsCreationParams::pointsCount)
         .Var("texturePath", &TrailsCreationParams::texturePath);
     zorva.Bind("TrailsCreationParams", trails);
+}
+
+void registerCatalogScriptTypes(HSQUIRRELVM vm) {
+    registerCatalogEnumerations(vm);
+    registerCurrencyClass(vm);
+    Sqrat::Table zorva = zorvaScriptTable(vm);
+    registerCurrencyFunction(zorva);
+    registerTrailsClass(zorva);
 }
 
 } // namespace zorva

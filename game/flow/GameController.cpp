@@ -19,6 +19,7 @@
 #include "game/online/ServerAccessor.h"
 #include "game/online/ServerTime.h"
 #include "game/online/SocialGamingHelpers.h"
+#include "game/scripting/ScriptApi.h"
 #include "game/state/CloudSave.h"
 #include "game/state/CloudSaveWrapper.h"
 #include "game/state/ProgressServices.h"
@@ -38,7 +39,6 @@
 #include "game/app/GlobalIds.h"
 #include "game/app/ScreenFade.h"
 #include "game/flow/LoadingController.h"
-#include "game/database/CatalogScriptApi.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/MissionDescription.h"
 #include "game/app/EventLog.h"
@@ -47,7 +47,6 @@
 #include "game/scenes/SceneCreationParams.h"
 #include "game/scenes/SceneRegistry.h"
 #include "game/state/GameState.h"
-#include "game/visuals/VisualsScriptApi.h"
 #include "sqrat/Function.h"
 #include "sqrat/Table.h"
 #include "tb/TBSkin.h"
@@ -261,9 +260,14 @@ void GameController::initScripts() {
     grelt::ScriptManager& scripts = grelt::svc().scriptManager();
     HSQUIRRELVM vm = scripts.getVM();
     // The engine's table "grelt" is in place since the engine started; the
-    // game adds its own types before the boot script uses them.
-    registerCatalogScriptTypes(vm);
-    registerVisualsScriptApi(vm);
+    // game adds its own before the boot script uses them.
+    scripting::registerScriptApi(vm);
+    // A script's errors, with their call stacks, in every build: on
+    // standard error and in the run's event log.
+    scripts.setLogSink([](const std::string& line) {
+        std::fprintf(stderr, "script: %s\n", line.c_str());
+        if (EventLog* log = services().eventLog) log->write("script", line);
+    });
     // The game goes on with whatever a failing script defined, but a game
     // made without its definitions must not replace the player's saved game.
     // Said once here; the machine has printed its own report.

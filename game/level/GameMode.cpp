@@ -19,6 +19,7 @@
 #include "game/gameplay/PlayerComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/VisualComponentProcessor.h"
+#include "game/level/GameMode_Battle.h"
 #include "game/level/LevelScene.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/state/GameState.h"
@@ -46,10 +47,13 @@ GameMode::GameMode(std::shared_ptr<const MissionDescription> mission, LevelScene
 
 GameMode::~GameMode() { *m_alive = false; }
 
-std::unique_ptr<GameMode> GameMode::create(std::shared_ptr<const MissionDescription> /*mission*/,
-                                           LevelScene* /*scene*/, grelt::Entity /*player*/) {
-    // The battle and mining modes join here as they come; until then every
-    // level runs without a mode and is left through the pause menu.
+std::unique_ptr<GameMode> GameMode::create(std::shared_ptr<const MissionDescription> mission, LevelScene* scene,
+                                           grelt::Entity player) {
+    if (mission != nullptr && mission->m_type == MissionType::BATTLE) {
+        return std::make_unique<GameMode_Battle>(std::move(mission), scene, player);
+    }
+    // The mining mode joins here; until then such a level runs without a
+    // mode and is left through the pause menu.
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "game/level/LevelEntitiesHelpers.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/controller/EngineController.h"
@@ -137,6 +138,7 @@ void LevelEntitiesHelpers::addLootToNpc(grelt::Entity npc, const Sqrat::Object& 
     std::vector<PowerupCreationParams> loot;
     Sqrat::Object::iterator it;
     int index = 0;
+    std::string skipped;
     while (list.Next(it)) {
         const PowerupCreationParams* params = nullptr;
         {
@@ -148,9 +150,14 @@ void LevelEntitiesHelpers::addLootToNpc(grelt::Entity npc, const Sqrat::Object& 
         if (params != nullptr) {
             loot.push_back(*params);
         } else {
-            std::fprintf(stderr, "zorva: loot entry %d is no PowerupCreationParams, skipped\n", index);
+            skipped += (skipped.empty() ? "" : ", ") + std::to_string(index);
         }
         ++index;
+    }
+    // The good entries drop all the same; the bad ones are told once.
+    if (!skipped.empty()) {
+        std::fprintf(stderr, "zorva: addLootToNpc: entries %s are no PowerupCreationParams, skipped\n",
+                     skipped.c_str());
     }
     powerups->addLoot(npc, loot);
 }

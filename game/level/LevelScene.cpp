@@ -44,6 +44,7 @@
 #include "game/ui/level/LevelUi.h"
 #include "game/visuals/LevelVisualEnvironment.h"
 #include "game/visuals/PlayerShipCamera.h"
+#include "sqrat.h"
 
 namespace zorva {
 
@@ -100,6 +101,11 @@ LevelScene::LevelScene(const std::shared_ptr<SceneCreationParams>& params, GameM
 }
 
 LevelScene::~LevelScene() {
+    // Mission scripts may keep their handles past the level: each use is
+    // refused from now on instead of reaching freed objects.
+    Sqrat::NotifyReleased(this);
+    Sqrat::NotifyReleased(m_ui.get());
+    Sqrat::NotifyReleased(static_cast<const grelt::Camera*>(m_playerCamera.get()));
     if (m_listening && grelt::svc().isInitialized() && grelt::svc().world() != nullptr) {
         grelt::svc().world()->timeManager().unregisterTimeListener(this);
     }

@@ -105,6 +105,13 @@ void PlayerRespawnSequence::update(float dt) {
     }
 }
 
+void PlayerRespawnSequence::finishNow() {
+    if (m_world == nullptr || m_phase == DONE) return;
+    m_flame.reset();
+    finish();
+    if (tb::TBWidget* widget = m_widget.Get()) widget->Die();
+}
+
 void PlayerRespawnSequence::finish() {
     grelt::World& world = *m_world;
     utils::fadeOutWidget(m_widget.Get(), true, 400.0);

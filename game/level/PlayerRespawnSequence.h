@@ -43,6 +43,10 @@ public:
     ~PlayerRespawnSequence();
 
     void update(float dt);
+    // The mission ended while the ship was away: it is back at once, whole
+    // and shown, with the camera and the interface, and no countdown stays
+    // on screen.
+    void finishNow();
 
     int getPhase() const { return m_phase; }
     float getSecondsLeft() const { return m_secondsLeft; }

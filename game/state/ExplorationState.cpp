@@ -42,7 +42,8 @@ void ExplorationState::fromJson(const Json::Value& value) {
     for (auto it = value.begin(); it != value.end(); ++it) {
         std::vector<std::int32_t> indices;
         for (const Json::Value& element : utils::expectArray(*it, "m_explorationState")) {
-            indices.push_back(element.asInt());
+            // One damaged element costs only itself, not the player's save.
+            if (element.isInt()) indices.push_back(element.asInt());
         }
         read.emplace_back(grelt::Id::fromString(it.name()), std::move(indices));
     }

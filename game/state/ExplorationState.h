@@ -22,7 +22,8 @@ public:
     // {"<Id hash>": [index, ...], ...}; an empty state is {}.
     Json::Value toJson() const override;
     // Null changes nothing; every named exploration's indices are replaced
-    // by the array read, the others stay.
+    // by the array read (elements that are not integers left out), the
+    // others stay.
     void fromJson(const Json::Value& value) override;
 
 private:

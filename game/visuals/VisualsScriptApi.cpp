@@ -8,18 +8,17 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Id.h"
 #include "engine/world/World.h"
-#include "game/database/CatalogScriptApi.h"
 #include "game/gameplay/ExplosionBuilder.h"
 #include "game/gameplay/ExplosionManager.h"
 #include "game/gameplay/ILevelVisualEnvironment.h"
+#include "game/gameplay/VisualComponentProcessor.h"
 #include "game/visuals/QuadBuilders.h"
 #include "sqrat.h"
 
 namespace zorva {
 
-void registerVisualsScriptApi(HSQUIRRELVM vm) {
-    Sqrat::Table zorva = zorvaScriptTable(vm);
-
+void registerExplosionClasses(Sqrat::Table& zorva) {
+    HSQUIRRELVM vm = zorva.GetVM();
     using Builder = ExplosionBuilder;
     Sqrat::Class<Builder> builder(vm, "ExplosionBuilder");
     builder.Func("setPosition", [](Builder& b, const glm::vec3& at) -> Builder& { return b.setPosition(at); })
@@ -32,8 +31,19 @@ void registerVisualsScriptApi(HSQUIRRELVM vm) {
     Sqrat::Class<ExplosionManager, Sqrat::NoConstructor<ExplosionManager>> manager(vm, "ExplosionManager");
     manager.Func("makeExplosion", [](ExplosionManager& m, const Builder& request) { return m.makeExplosion(request); });
     zorva.Bind("ExplosionManager", manager);
+}
 
-    zorva.Func("ExplMgr", []() -> ExplosionManager* { return &ExplMgr(); });
+void registerExplosionManagerFunction(Sqrat::Table& zorva) {
+    zorva.Func("ExplMgr", []() -> ExplosionManager* {
+        const grelt::EngineController& engine = grelt::svc();
+        const grelt::World* world = engine.isInitialized() ? engine.world() : nullptr;
+        const auto* visuals = world != nullptr ? world->findProcessor<VisualComponentProcessor>() : nullptr;
+        ILevelVisualEnvironment* level = visuals != nullptr ? visuals->getLevelEnvironment() : nullptr;
+        return level != nullptr ? &level->explosionManager() : nullptr;
+    });
+}
+
+void registerQuadFunction(Sqrat::Table& zorva) {
     zorva.Func("SetupQuadWithMaterial",
                [](grelt::Entity entity, const std::string& materialLib, const std::string& material) {
                    const grelt::EngineController& engine = grelt::svc();

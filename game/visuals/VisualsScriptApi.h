@@ -1,23 +1,26 @@
 #pragma once
 
-#include "squirrel.h"
+namespace Sqrat {
+class Table;
+}
 
 namespace zorva {
 
-// The script faces of the level's visual services, in the table "zorva":
-//  - the class ExplosionBuilder, built with any arguments (ignored) as a
-//    default request; setPosition (vec3), setScale (number), setVfxID
+// The script faces of the level's visual services, slotted into the table
+// "zorva" by the game's script API:
+//  - the classes ExplosionBuilder, built with any arguments (ignored) as a
+//    default request, whose setPosition (vec3), setScale (number), setVfxID
 //    (effect path), setNoSound and setWithGlow return the same builder, so
-//    calls chain. A script's request names no targets: it hurts nobody;
-//  - the class ExplosionManager (made by no script) with makeExplosion
-//    (builder), which answers the effect's Entity;
-//  - ExplMgr(): the current level's explosion manager; outside a level one
-//    that does nothing and answers the null entity. A handle kept past its
-//    level is refused with a script error when used;
+//    calls chain (a script's request names no targets: it hurts nobody);
+//    and ExplosionManager (made by no script) with makeExplosion (builder),
+//    which answers the effect's Entity;
+void registerExplosionClasses(Sqrat::Table& zorva);
+//  - ExplMgr(): the current level's explosion manager; null outside a
+//    level. A handle kept past its level is refused with a script error;
+void registerExplosionManagerFunction(Sqrat::Table& zorva);
 //  - SetupQuadWithMaterial(entity, material library, material name): the
 //    unit quad on the entity in the current world, with that material when
 //    the library is loaded and holds it; an entity that has gone is left.
-// Register once per machine, before scripts that use the names compile.
-void registerVisualsScriptApi(HSQUIRRELVM vm);
+void registerQuadFunction(Sqrat::Table& zorva);
 
 } // namespace zorva

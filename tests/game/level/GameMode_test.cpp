@@ -43,6 +43,14 @@ TEST(GameModeSteering, DeflectionsPastNinetyEightHundredthsGrowToTheirSquareRoot
 
 class GameModeTest : public LevelTest {
 protected:
+    // The base alone: no mode of the level steers the ship meanwhile.
+    void SetUp() override {
+        LevelTest::SetUp();
+        modes = [](std::shared_ptr<const MissionDescription>, LevelScene*, grelt::Entity) {
+            return std::unique_ptr<GameMode>();
+        };
+    }
+
     // The player's turn rates in its own axes after one frame of steering.
     glm::vec3 turnAfter(float steerX, float steerY) {
         LevelScene* scene = play("ss_flamy_battle_1");

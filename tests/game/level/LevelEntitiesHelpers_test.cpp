@@ -120,7 +120,7 @@ TEST_F(LevelEntitiesHelpersTest, ThePortalFlashIsTheLevelsEffectAtItsPlaceAndSca
     EXPECT_FLOAT_EQ(world().sceneGraph<grelt::SceneGraphComponentProcessor>().getLocalScale(flash).x, 5.0f);
 }
 
-TEST_F(LevelEntitiesHelpersTest, LootKeepsItsOrderAndSkipsWhatIsNoPowerupRecordInOneLineEach) {
+TEST_F(LevelEntitiesHelpersTest, LootKeepsItsOrderAndSkipsWhatIsNoPowerupRecordInOneLine) {
     HSQUIRRELVM vm = sq_open(1024);
     {
         Sqrat::Class<PowerupCreationParams> type(vm, "PowerupCreationParams");
@@ -135,7 +135,8 @@ TEST_F(LevelEntitiesHelpersTest, LootKeepsItsOrderAndSkipsWhatIsNoPowerupRecordI
         testing::internal::CaptureStderr();
         LevelEntitiesHelpers::addLootToNpc(ship, list);
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find("entries 1, 3 "), std::string::npos) << said;
 
         auto& tags = world().tags<grelt::TagComponentProcessor>();
         const std::int32_t before = tags.getCountByTag(POWERUP_TAG);

@@ -16,6 +16,7 @@
 #include "game/level/LevelScene.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/state/GameState.h"
+#include "game/state/PlayerProgressState.h"
 #include "tb/TBWidget.h"
 #include "tests/game/flow/GameFlowFixture.h"
 
@@ -59,6 +60,9 @@ protected:
             return std::make_unique<RecordedScene>();
         };
         root->scenes().add(complete);
+        // The story's introduction has been seen: a battle starts at once
+        // instead of pausing for it.
+        game->getGameState()->m_playerProgressState->introShown = true;
         settle(200);
     }
 

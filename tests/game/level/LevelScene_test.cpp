@@ -17,6 +17,7 @@
 #include "game/gameplay/MissileLauncherComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
+#include "game/level/GameMode_Battle.h"
 #include "game/state/PlayerInventory.h"
 #include "game/ui/level/LevelUi.h"
 #include "game/app/Events.h"
@@ -157,7 +158,7 @@ TEST_F(LevelSceneTest, TheLevelIsBuiltAroundThePlayerWithTheAiDriverAndTheFollow
     EXPECT_NE(dynamic_cast<PlayerShipCamera*>(world.getCamera().get()), nullptr);
     EXPECT_EQ(world.getCamera(), scene->getPlayerCamera());
     EXPECT_NE(scene->getUi(), nullptr);
-    EXPECT_EQ(scene->getGameMode(), nullptr) << "no mode for any mission yet";
+    EXPECT_NE(dynamic_cast<GameMode_Battle*>(scene->getGameMode()), nullptr) << "a battle runs the battle mode";
     EXPECT_TRUE(logged("scene level"));
     EXPECT_TRUE(logged("event MissionStarted ss_flamy_battle_1"));
 }

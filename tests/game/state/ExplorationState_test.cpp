@@ -35,8 +35,15 @@ TEST(ExplorationStateTest, LoadingReplacesNamedEntriesAndKeepsTheRest) {
     ExplorationState back;
     back.fromJson(state.toJson());
     EXPECT_EQ(back.toJson(), state.toJson());
-    EXPECT_THROW(back.fromJson(grelt::JsonUtils::fromString("{\"" + wreck + "\": [\"x\"]}")), std::exception);
-    EXPECT_EQ(back.getCount(grelt::Id("wreck")), 2);
+}
+
+TEST(ExplorationStateTest, ElementsThatAreNotIntegersAreLeftOutAndTheRestLoads) {
+    const std::string wreck = grelt::Id("wreck").toString();
+    ExplorationState state;
+    state.fromJson(grelt::JsonUtils::fromString("{\"" + wreck + "\": [7, \"x\", 1.5, {}, 4294967296, null, 8]}"));
+    EXPECT_EQ(state.getCount(grelt::Id("wreck")), 2);
+    EXPECT_TRUE(state.isCollected(grelt::Id("wreck"), 7));
+    EXPECT_TRUE(state.isCollected(grelt::Id("wreck"), 8));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/script/ScriptManager.h"
 #include "engine/world/World.h"
+#include "game/database/CatalogScriptApi.h"
 #include "game/gameplay/VisualComponentProcessor.h"
 #include "game/visuals/LevelExplosionManager.h"
 #include "game/visuals/LevelVisualEnvironment.h"
@@ -37,7 +38,12 @@ protected:
         return options;
     }
 
-    VisualsScriptTest() : harness(makeOptions()) { registerVisualsScriptApi(vm()); }
+    VisualsScriptTest() : harness(makeOptions()) {
+        Sqrat::Table zorva = zorvaScriptTable(vm());
+        registerExplosionClasses(zorva);
+        registerExplosionManagerFunction(zorva);
+        registerQuadFunction(zorva);
+    }
     ~VisualsScriptTest() override { leaveLevel(); }
 
     static HSQUIRRELVM vm() { return grelt::svc().scriptManager().getVM(); }
@@ -94,10 +100,12 @@ TEST_F(VisualsScriptTest, ChainedSettersMakeOneRequestAndAFreshOneIsTheDefaultEx
     EXPECT_EQ(environment->getTransientEffects().size(), 4u) << "the explosion and its glow";
 }
 
-TEST_F(VisualsScriptTest, OutsideALevelExplosionsDoNothing) {
+TEST_F(VisualsScriptTest, OutsideALevelThereIsNoManager) {
     const std::int32_t before = harness.world().getEntitiesCount();
-    ASSERT_EQ(run("g_made <- zorva.ExplMgr().makeExplosion(zorva.ExplosionBuilder().setWithGlow());"), "");
-    EXPECT_FALSE(global<Entity>("g_made").isValid());
+    ASSERT_EQ(run("g_manager <- zorva.ExplMgr();"), "");
+    EXPECT_EQ(run("if (g_manager != null) throw \"a manager outside a level\";"), "");
+    const std::string error = run("g_manager.makeExplosion(zorva.ExplosionBuilder());");
+    EXPECT_FALSE(error.empty());
     EXPECT_EQ(harness.world().getEntitiesCount(), before);
     EXPECT_EQ(explosionSounds(), 0);
 }

@@ -16,6 +16,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <json/reader.h>
+#include <json/value.h>
+
+#include "engine/core/Id.h"
 #include "engine/render/PixelData.h"
 #include "engine/resources/ImageDecoders.h"
 #include "engine/resources/MemoryDataSource.h"
@@ -123,6 +127,31 @@ protected:
         result.out = readFile(out);
         result.err = readFile(err);
         return result;
+    }
+
+    // Makes the test's profile that of a player who has seen the story's
+    // introduction (a battle then starts at once) and has won the missions
+    // named; false when savetool could not write it.
+    bool seedProfile(const std::vector<std::string>& wonMissions) {
+        const fs::path fresh = dir / "new_game.json";
+        const fs::path seeded = dir / "seeded_game.json";
+        const std::string bundle = std::string("'") + GRELT_SOURCE_DIR + "'";
+        if (std::system((std::string("'") + SAVETOOL_PROGRAM + "' new " + bundle + " >'" + fresh.string() + "'")
+                            .c_str()) != 0) {
+            return false;
+        }
+        Json::Value game;
+        std::istringstream text(readFile(fresh));
+        std::string errors;
+        if (!Json::parseFromStream(Json::CharReaderBuilder(), text, &game, &errors)) return false;
+        game["m_playerProgressState"]["introShown"] = true;
+        for (const std::string& mission : wonMissions) {
+            game["m_completeMissions"].append(grelt::Id(mission).toString());
+        }
+        std::ofstream(seeded) << game.toStyledString();
+        return std::system((std::string("'") + SAVETOOL_PROGRAM + "' import '" + seeded.string() + "' '" +
+                            (dir / "profile").string() + "' " + bundle + " >/dev/null")
+                               .c_str()) == 0;
     }
 
     // Compares a screenshot the program wrote with the golden of that name

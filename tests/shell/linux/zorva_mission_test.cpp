@@ -18,10 +18,15 @@ using namespace zorva_test;
 
 class ZorvaMission : public ZorvaProgramTest {
 protected:
-    // One run of the first battle in a fresh profile; the event log's text.
-    std::string play(const std::string& name, const std::string& args, ProgramRun& result) {
+    // One run of the first battle in a profile past it (the ship can be
+    // lost, and the battle starts without the story's introduction); the
+    // event log's text.
+    std::string play(const std::string& name, const std::string& args, ProgramRun& result,
+                     bool pastTheFirstBattle = true) {
         const fs::path log = dir / (name + ".log");
         fs::remove_all(dir / "profile");
+        EXPECT_TRUE(seedProfile(pastTheFirstBattle ? std::vector<std::string>{"ss_flamy_battle_1"}
+                                                   : std::vector<std::string>{}));
         result = run("--headless --dt 0.05 --mission ss_flamy_battle_1 --event-log '" + log.string() + "' " + args);
         return readFile(log);
     }
@@ -131,7 +136,7 @@ TEST_F(ZorvaMission, EscapeThenLeaveMissionAbandonsItForTheMainMenu) {
     ProgramRun result;
     const std::string log = play("leave",
                                  "--size 320x180 --frames 200 --exit-on-scene main_menu --input '" + input.string() + "'",
-                                 result);
+                                 result, false);
     ASSERT_EQ(result.status, 0) << result.err << log;
     const std::vector<std::string> entries = lines(log);
     const auto at = [&entries](const std::string& text) {
@@ -231,6 +236,7 @@ TEST_F(ZorvaMission, TheMissionHudsAsTheGoldenImagesShowThem) {
     for (const Case& c : {Case{"ss_flamy_battle_1", 80, "battle_hud_320x180.png"},
                           Case{"ss_flamy_mining", 80, "mining_hud_320x180.png"}}) {
         fs::remove_all(dir / "profile");
+        ASSERT_TRUE(seedProfile({}));
         const fs::path shot = dir / "shot.png";
         const ProgramRun result = run(std::string("--headless --dt 0.05 --size 320x180 --mission ") + c.mission +
                                       " --frames " + std::to_string(c.frames) + " --screenshot '" + shot.string() + "'");

@@ -37,6 +37,10 @@ class LevelHudBattleTest : public LevelTest {
 protected:
     void SetUp() override {
         LevelTest::SetUp();
+        // The HUD alone: no mission ends when the test clears the enemies.
+        modes = [](std::shared_ptr<const MissionDescription>, LevelScene*, grelt::Entity) {
+            return std::unique_ptr<GameMode>();
+        };
         startLevelGame();
         scene = play("ss_flamy_battle_1");
         ASSERT_NE(scene, nullptr);

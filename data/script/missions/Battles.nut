@@ -1,0 +1,203 @@
+// Texts handed to the interface are shown as given: they are translated
+// here.
+//
+// The trigger objects of the battle-type missions: what each mission's
+// "triggers" returns. The battle mode calls them at fixed moments (set up,
+// intro, every frame, the end, and the level's events) and reads the intro,
+// the end, the rewards and the outro from them. Every one counts its own
+// kills and deaths: the game does not.
+
+// What every battle mission shares: the level scene, the frame clock and
+// the calls a mission without a use for them leaves empty.
+class BattleTriggers {
+    scene = null;
+    time = 0.0;
+    kills = 0;
+    deaths = 0;
+
+    function setLevelScene(levelScene) { scene = levelScene; }
+    function setFreehuntDuration(seconds) {}
+    function postInit() {}
+    function allowPlayerRespawn() { return false; }
+    function onStarted() {}
+    function onIntroCompleted() {}
+    function onUpdate(dt) { time += dt; }
+    function onOutroUpdate(dt) {}
+    function onCompleted() {}
+    function onNpcStartDying(npc) {}
+    function onNpcWillBeDestroyedByPlayer(npc) { kills++; }
+    function onNpcWillBeDestroyed(npc) {}
+    function onEntityDestroyed(entity) {}
+    function getOutro() { return null; }
+    function enemiesLeft() { return zorva.CountWithTag("NPC_ENEMY_TAG"); }
+    function ui() { return scene.getUi(); }
+}
+
+// A story battle: every enemy of the level must go. Won when none is left;
+// the rewards are the mission's own.
+class StoryBattleTriggers extends BattleTriggers {
+    objective = null;
+    rewards = null;
+
+    constructor(objectiveKey, missionRewards) {
+        objective = objectiveKey;
+        rewards = missionRewards;
+    }
+    function getIntro() { return { type = "player_flyby", time = 3.2 }; }
+    function onIntroCompleted() {
+        ui().newObjective(zorva.TranslateString(objective), zorva.TranslateString(objective));
+        if (!zorva.IsMissionComplete("ss_flamy_battle_1")) zorva.TryEnqueueActionTutorial();
+    }
+    function isCompleted() { return enemiesLeft() == 0; }
+    function onCompleted() { ui().objectiveComplete(); }
+    function wonMission() { return enemiesLeft() == 0; }
+    function getRewards() { return rewards; }
+}
+
+// A free hunt: hunt for as long as the chosen time runs. Enemies come in
+// waves through portals, every third wave led by an elite; a lost ship comes
+// back after a countdown. The results (score, kills, assists, deaths) close
+// the hunt, and the score goes to the location's leaderboard.
+class FreeHuntTriggers extends BattleTriggers {
+    duration = 180.0;
+    wave = 0;
+    assists = 0;
+    score = 0;
+    lastTimerText = "";
+    // The call for the player's kills comes right before the one for all.
+    playerKill = false;
+
+    function setFreehuntDuration(seconds) {
+        if (seconds > 0) duration = seconds;
+    }
+    function allowPlayerRespawn() { return true; }
+    function getIntro() { return { type = "from_portal" }; }
+    function onIntroCompleted() {
+        ui().setFreeHuntMode();
+        local text = zorva.TranslateString("FREEHUNT_OBJECTIVE");
+        ui().newObjective(text, text);
+    }
+    function onUpdate(dt) {
+        time += dt;
+        local left = duration - time;
+        if (left < 0) left = 0;
+        local text = format("%d:%02d", (left / 60).tointeger(), (left % 60).tointeger());
+        if (text != lastTimerText) {
+            lastTimerText = text;
+            ui().setFreeHuntTimerText(text);
+        }
+        if (enemiesLeft() == 0 && left > 0) nextWave();
+    }
+    function nextWave() {
+        wave++;
+        local count = 1 + wave;
+        for (local i = 0; i < count; ++i) {
+            local angle = i * 6.2832 / count;
+            local at = grelt.vec3(140 * cos(angle), 10 * (i % 3 - 1), -140 * sin(angle));
+            local npc = zorva.LevelEntitiesFactory.newNpcShip("data/entities/enemy_fighter.entity", at,
+                                                             grelt.vec3(0, angle * 57.3 + 90, 0));
+            zorva.SetEntityPropInt(npc, "reward_soft_curr", 20 * wave);
+            zorva.SetEntityPropInt(npc, "experience", 2 * wave);
+            zorva.LevelEntitiesHelpers.animateNpcFromSimplePortal(npc);
+            if (wave % 3 == 0 && i == 0) {
+                zorva.AddTag(npc, "NPC_FREEHUNT_ELITE");
+                zorva.SetEntityPropInt(npc, "reward_soft_curr", 100 * wave);
+                ui().showNewEliteEnemyWidget(npc);
+            }
+        }
+        if (wave > 1) zorva.sendString("script_free_hunt_wave_complete");
+        ui().newGeneralInfoQueued(format(zorva.TranslateString("FREEHUNT_WAVE"), wave), 2.0);
+    }
+    function onNpcWillBeDestroyedByPlayer(npc) {
+        playerKill = true;
+        kills++;
+        score += zorva.HasTag(npc, "NPC_FREEHUNT_ELITE") ? 50 : 10;
+    }
+    // Another's kill of an enemy the player hit counts as an assist.
+    function onNpcWillBeDestroyed(npc) {
+        local ai = zorva.getAIComponentProcessor();
+        if (ai != null && ai.has(npc) && ai.wasDamagedByPlayer(npc) && !playerKill) assists++;
+        playerKill = false;
+    }
+    function onPlayerStartedRespawn() {
+        deaths++;
+        local params = zorva.FreehuntRespawnParams();
+        params.respawnPosition = grelt.vec3(-30, 0, 0);
+        params.respawnOrientation = grelt.vec3(0, 90, 0);
+        params.respawnTime = 3.0;
+        return params;
+    }
+    function isCompleted() { return time >= duration; }
+    function wonMission() { return true; }
+    function getRewards() { return { soft = 10 * kills, xp = kills, freehunt_score = score }; }
+    function getOutro() {
+        return { type = "freehunt", score = score, killsCount = kills, assists = assists, deaths = deaths };
+    }
+}
+
+// An exploration: three containers of a wrecked ship drift in the field,
+// with an intel beacon that shows where they are. Those found on an earlier
+// visit stay found.
+class ExplorationTriggers extends BattleTriggers {
+    location = null;
+    found = 0;
+    total = 3;
+    intel = false;
+
+    function postInit() {
+        location = scene.getMissionId();
+        local places = [grelt.vec3(60, 5, -80), grelt.vec3(-90, -10, -40), grelt.vec3(20, 15, 120)];
+        foreach (index, at in places) {
+            if (zorva.ExplorationPartCollected(location, index)) {
+                found++;
+                continue;
+            }
+            zorva.LevelEntitiesFactory.newExplorationShipPart("data/entities/cargo_crate.entity", at,
+                                                             "ship_part_avalon", index);
+        }
+        zorva.LevelEntitiesFactory.newIntel("data/entities/beacon.entity", grelt.vec3(0, 0, -40));
+    }
+    function getIntro() { return { type = "follow_player" }; }
+    function onIntroCompleted() {
+        local text = zorva.TranslateString("EXPLORATION_OBJECTIVE");
+        ui().newObjective(text, text);
+        ui().updateObjectiveText(format("%d / %d", found, total));
+        zorva.TryEnqueueGamepadRadarTutorial();
+    }
+    function onIntelCollected(entity) {
+        intel = true;
+        ui().newGeneralInfo(zorva.TranslateString("EXPLORATION_INTEL"), 2.0);
+    }
+    function onExplorationContainerCollected(container) {
+        found++;
+        ui().updateObjectiveText(format("%d / %d", found, total));
+    }
+    function isCompleted() { return found >= total; }
+    function wonMission() { return found >= total; }
+    function getRewards() { return { soft = 300, xp = 20 }; }
+}
+
+// The pick-ups' own scripts: each slowly turns its entity; a container
+// attached to a wreck does not fly.
+class IntelScript {
+    entity = null;
+    angle = 0.0;
+    constructor(e) { entity = e; }
+    function onUpdate(dt) {
+        angle += dt * 40;
+        grelt.world().sceneGraph.setOrientation2(entity, grelt.vec3(0, angle, 0));
+    }
+}
+
+class ExplorationContainerScript {
+    entity = null;
+    fly = true;
+    angle = 0.0;
+    constructor(e) { entity = e; }
+    function setNoFly() { fly = false; }
+    function onUpdate(dt) {
+        if (!fly) return;
+        angle += dt * 25;
+        grelt.world().sceneGraph.setOrientation2(entity, grelt.vec3(angle, angle * 0.5, 0));
+    }
+}

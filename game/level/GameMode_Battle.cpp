@@ -1,0 +1,490 @@
+#include "game/level/GameMode_Battle.h"
+
+#include <string>
+#include <utility>
+
+#include <glm/geometric.hpp>
+
+#include "engine/controller/EngineController.h"
+#include "engine/core/Timer.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/world/TagComponentProcessor.h"
+#include "engine/world/World.h"
+#include "game/app/DataComponentProcessor.h"
+#include "game/app/EventLog.h"
+#include "game/app/Events.h"
+#include "game/app/GameFlow.h"
+#include "game/app/GameServices.h"
+#include "game/app/GameSounds.h"
+#include "game/app/GlobalIds.h"
+#include "game/database/MissionDescription.h"
+#include "game/database/ScriptValue.h"
+#include "game/gameplay/AIComponentProcessor.h"
+#include "game/gameplay/ExplosionBuilder.h"
+#include "game/gameplay/ExplosionManager.h"
+#include "game/gameplay/GoodsComponentProcessor.h"
+#include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/ILevelVisualEnvironment.h"
+#include "game/gameplay/MissileLauncherComponentProcessor.h"
+#include "game/gameplay/PlayerAccelerationController.h"
+#include "game/gameplay/PlayerComponentProcessor.h"
+#include "game/gameplay/ShipMovementComponentProcessor.h"
+#include "game/gameplay/VisualComponentProcessor.h"
+#include "game/gameplay/WeaponComponentProcessor.h"
+#include "game/level/LevelScene.h"
+#include "game/level/PlayerRespawnSequence.h"
+#include "game/online/SocialGamingHelpers.h"
+#include "game/state/GameState.h"
+#include "game/state/PlayerInventory.h"
+#include "game/state/PlayerProgressState.h"
+#include "game/ui/common/GameIntro.h"
+#include "game/ui/common/UiServices.h"
+#include "game/ui/controls/PlayerShipControlsState.h"
+#include "game/ui/level/LevelHud_Battle.h"
+#include "game/ui/level/LevelUi.h"
+#include "tb/TBWidget.h"
+#include "tb/TBCore.h"
+#include "tb/TBLanguage.h"
+
+namespace zorva {
+namespace {
+
+grelt::World* battleWorld() { return grelt::svc().isInitialized() ? grelt::svc().world() : nullptr; }
+
+template <class P>
+P* battleProcessor() {
+    grelt::World* world = battleWorld();
+    return world != nullptr ? world->findProcessor<P>() : nullptr;
+}
+
+struct Leaderboard {
+    const char* mission;
+    const char* board;
+};
+// The cold location's free hunt has always been spelt with the extra
+// underscore.
+constexpr Leaderboard kLeaderboards[] = {
+    {"ss_flamy_freehunt", "LEADERBOARD_FLAMY"},
+    {"ss_cold_free_hunt", "LEADERBOARD_COLD"},
+    {"ss_foggy_freehunt", "LEADERBOARD_FOGGY"},
+    {"ss_big_planet_freehunt", "LEADERBOARD_BIG_PLANET"},
+    {"ss_cloudy_freehunt", "LEADERBOARD_CLOUDY"},
+};
+
+const grelt::Id kScanningProbe("scanning_probe");
+const grelt::Id kRewardSoft("reward_soft_curr");
+const grelt::Id kExperience("experience");
+const grelt::Id kSerializationIdx("serializationIdx");
+const grelt::Id kNpcDying("npc_dying");
+const grelt::Id kExplScale("expl_scale");
+
+PlayerProgressState* progress() {
+    GameState* state = services().gameState;
+    return state != nullptr ? state->m_playerProgressState.get() : nullptr;
+}
+
+std::string typeOf(const Sqrat::Object& table) {
+    if (table.IsNull()) return std::string();
+    ScriptValue type;
+    return ScriptValue(table).find("type", type) ? type.toText() : std::string();
+}
+
+// The rewards table's number under the key: integers as they are, floats
+// cut toward zero, bools 1 or 0, anything else 0. Absent: nothing.
+bool rewardNumber(const Sqrat::Object& rewards, const char* key, std::int32_t& out) {
+    const Sqrat::Object slot = rewards.GetSlot(key);
+    if (slot.IsNull()) return false;
+    out = ScriptValue(slot).toInt32();
+    return true;
+}
+
+} // namespace
+
+GameMode_Battle::GameMode_Battle(std::shared_ptr<const MissionDescription> mission, LevelScene* scene,
+                                 grelt::Entity player, const BattleCinematics& cinematics)
+    : GameMode(std::move(mission), scene, player), m_cinematics(cinematics) {
+    m_weapons = battleProcessor<WeaponComponentProcessor>();
+    m_missiles = battleProcessor<MissileLauncherComponentProcessor>();
+    m_subscriptions.push_back(subscribe(this, &GameMode_Battle::onPlayerGetsIntel));
+    m_subscriptions.push_back(subscribe(this, &GameMode_Battle::onStringEvent));
+    m_subscriptions.push_back(subscribe(this, &GameMode_Battle::onPlayerGetsPowerup));
+    m_subscriptions.push_back(subscribe(this, &GameMode_Battle::onPlayerGetsExplorationContainer));
+    m_subscriptions.push_back(subscribe(this, &GameMode_Battle::onDamageApplied));
+    m_subscriptions.push_back(subscribe(this, &GameMode_Battle::onBombDetonated));
+
+    m_triggers = MissionTriggers(getMission()->m_table.object(), [this](const std::string& line) { report(line); });
+    if (!m_triggers.isValid()) {
+        // Nothing can decide this mission: it is lost at once, and nothing
+        // of the player's changes.
+        setState(State::FINISHED);
+        return;
+    }
+    m_triggers.call("setLevelScene", this->scene());
+    float duration = 0.0f;
+    if (this->scene() != nullptr) {
+        const Json::Value& extra = this->scene()->getCreationParams().extraParameters;
+        if (extra.isObject() && extra["freehunt_duration"].isNumeric()) duration = extra["freehunt_duration"].asFloat();
+    }
+    m_triggers.call("setFreehuntDuration", duration);
+    m_triggers.call("postInit");
+    m_update = m_triggers.lookUp("onUpdate");
+    m_outroUpdate = m_triggers.lookUp("onOutroUpdate");
+    m_isCompleted = m_triggers.lookUp("isCompleted");
+    m_respawnAllowed = m_triggers.askBool("allowPlayerRespawn");
+
+    GameState* state = services().gameState;
+    if (state == nullptr || !state->isMissionComplete(grelt::Id(kFirstMission))) {
+        // Until the first story battle has been won once, the ship cannot
+        // be lost in any battle.
+        if (auto* health = battleProcessor<HealthComponentProcessor>()) health->setGodMode(player, true);
+    }
+    setState(State::INTRO);
+    PlayerProgressState* flags = progress();
+    if (flags == nullptr || flags->introShown) {
+        startMission();
+    } else if (grelt::World* world = battleWorld()) {
+        world->timeManager().enqueueForNextUpdate(whileAlive([this] { showGameIntro(); }));
+    }
+    if (getMission()->m_kind == MissionKind::FREE_HUNT && flags != nullptr) ++flags->freehuntStartedCount;
+    if (state != nullptr) state->m_freeHuntJustWon = false;
+}
+
+GameMode_Battle::~GameMode_Battle() {
+    m_subscriptions.clear();
+    m_respawn.reset();
+}
+
+MissionResult GameMode_Battle::getResult() const {
+    MissionResult result = m_result;
+    result.xp += getMission()->m_experience;
+    return result;
+}
+
+void GameMode_Battle::showGameIntro() {
+    if (GameFlow* flow = services().flow) flow->setPaused(true);
+    auto* intro = new GameIntro(getGameIntroTexts());
+    if (tb::TBWidget* root = ui::guiRoot()) {
+        intro->SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
+        root->AddChild(intro);
+        intro->SetZ(tb::WIDGET_Z_TOP);
+        intro->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
+    }
+    if (scene() != nullptr && scene()->getUi() != nullptr) {
+        scene()->getUi()->setUiVisible(false);
+        scene()->getUi()->controlsEnabled = false;
+    }
+    intro->onFinished = whileAlive([this] {
+        if (GameFlow* flow = services().flow) flow->setPaused(false);
+        if (PlayerProgressState* flags = progress()) flags->introShown = true;
+        startMission();
+    });
+}
+
+void GameMode_Battle::startMission() {
+    const Sqrat::Object intro = m_triggers.ask("getIntro");
+    const std::string type = typeOf(intro);
+    const auto maker = m_cinematics.intros.find(type);
+    std::unique_ptr<MissionCinematic> cinematic;
+    if (maker != m_cinematics.intros.end()) {
+        cinematic = maker->second(intro, scene());
+    } else {
+        report("no intro of the type \"" + type + "\"; the mission starts at once");
+    }
+    if (cinematic != nullptr && scene() != nullptr) {
+        scene()->setCinematic(std::move(cinematic), whileAlive([this] { onIntroCompleted(); }));
+        m_triggers.call("onStarted");
+        return;
+    }
+    m_triggers.call("onStarted");
+    onIntroCompleted();
+}
+
+void GameMode_Battle::onIntroCompleted() {
+    setState(State::RUNNING);
+    m_triggers.call("onIntroCompleted");
+}
+
+void GameMode_Battle::playCinematic(std::unique_ptr<MissionCinematic> cinematic, std::function<void()> onCompleted) {
+    if (cinematic == nullptr || scene() == nullptr) {
+        onCompleted();
+        return;
+    }
+    scene()->setCinematic(std::move(cinematic), whileAlive(std::move(onCompleted)));
+}
+
+void GameMode_Battle::onUpdate(const PlayerShipControlsState& controls) {
+    const float dt = grelt::svc().isInitialized() ? grelt::svc().timer().getFrameDelta(grelt::Timer::Channel::Game)
+                                                  : 0.0f;
+    processControls(controls);
+    if (getState() == State::OUTRO) {
+        m_triggers.callKept("onOutroUpdate", m_outroUpdate, dt);
+        return;
+    }
+    if (getState() != State::RUNNING) return;
+    if (m_respawn != nullptr) {
+        m_respawn->update(dt);
+        if (m_respawn->getPhase() == PlayerRespawnSequence::DONE) {
+            m_triggers.call("onPlayerRespawned");
+            m_respawn.reset();
+        }
+    }
+    m_triggers.callKept("onUpdate", m_update, dt);
+    if (!m_triggers.askKeptBool("isCompleted", m_isCompleted)) return;
+    endMission();
+}
+
+void GameMode_Battle::endMission() {
+    if (playerProcessor() != nullptr && playerProcessor()->getAccelerationController() != nullptr) {
+        playerProcessor()->getAccelerationController()->reset();
+    }
+    if (auto* health = battleProcessor<HealthComponentProcessor>(); health != nullptr && health->has(getPlayer())) {
+        health->setGodMode(getPlayer(), true);
+    }
+    // A countdown still running would freeze on screen with the ship away.
+    if (m_respawn != nullptr) {
+        m_respawn->finishNow();
+        m_respawn.reset();
+    }
+    setState(State::OUTRO);
+    m_triggers.call("onCompleted");
+    m_won = m_triggers.askBool("wonMission");
+    if (m_won) {
+        const Sqrat::Object rewards = m_triggers.ask("getRewards");
+        if (rewards.IsNull()) {
+            report("a won mission without rewards");
+        } else {
+            applyRewards(rewards);
+        }
+        if (getMission()->m_kind == MissionKind::EXPLORATION) m_result.explorationContainers = m_containers;
+    }
+    const Sqrat::Object outro = m_triggers.has("getOutro") ? m_triggers.ask("getOutro") : Sqrat::Object();
+    const BattleCinematics::Maker* maker = &m_cinematics.wonOutro;
+    if (!outro.IsNull()) {
+        const std::string type = typeOf(outro);
+        const auto found = m_cinematics.outros.find(type);
+        if (found != m_cinematics.outros.end()) {
+            maker = &found->second;
+        } else {
+            report("no outro of the type \"" + type + "\"; the won outro plays");
+        }
+    }
+    std::unique_ptr<MissionCinematic> cinematic = *maker ? (*maker)(outro, scene()) : nullptr;
+    playCinematic(std::move(cinematic), [this] {
+        m_result.won = m_won;
+        if (auto* goods = battleProcessor<GoodsComponentProcessor>()) {
+            if (const Inventory* cargo = goods->getInventory(getPlayer())) m_result.loot.merge(*cargo);
+        }
+        setState(State::FINISHED);
+    });
+}
+
+void GameMode_Battle::applyRewards(const Sqrat::Object& rewards) {
+    std::int32_t number = 0;
+    if (rewardNumber(rewards, "soft", number)) m_result.soft += number;
+    const Sqrat::Object loot = rewards.GetSlot("loot");
+    if (!loot.IsNull()) {
+        ScriptValue(loot).forEach([this](const ScriptValue&, const ScriptValue& name) {
+            m_result.loot.addItem(name.toId(), 1);
+        });
+    }
+    if (rewardNumber(rewards, "xp", number)) m_result.xp += number;
+    if (rewardNumber(rewards, "freehunt_score", number)) {
+        for (const Leaderboard& entry : kLeaderboards) {
+            if (getMission()->m_id == grelt::Id(entry.mission)) {
+                SocialGamingHelpers::reportFreehuntScore(grelt::Id(entry.board), number);
+                if (EventLog* log = services().eventLog) {
+                    log->write("leaderboard", std::string(entry.board) + " " + std::to_string(number));
+                }
+            }
+        }
+    }
+}
+
+void GameMode_Battle::processControls(const PlayerShipControlsState& controls) {
+    applyControls(controls.steerX, controls.steerY, controls.throttleChanged, controls.throttle, controls.boost);
+    LevelUi* levelUi = scene() != nullptr ? scene()->getUi() : nullptr;
+    auto* hud = levelUi != nullptr ? dynamic_cast<LevelHud_Battle*>(levelUi->getHud()) : nullptr;
+    grelt::World* world = battleWorld();
+    if (controls.fire && m_weapons != nullptr && world != nullptr) {
+        const grelt::Entity locked = hud != nullptr ? hud->getLockedTarget() : grelt::Entity();
+        if (locked.isValid() && movement() != nullptr && movement()->has(locked)) {
+            m_weapons->fireAtTarget(getPlayer(), locked);
+        } else if (levelUi != nullptr && levelUi->getHudRoot() != nullptr && world->getCamera() != nullptr) {
+            tb::TBWidget* aim = levelUi->getHudRoot()->GetWidgetByID(tb::TBID("aim_image"));
+            if (aim != nullptr) {
+                const tb::TBRect rect = aim->GetRect();
+                const float x = static_cast<float>(rect.x) + static_cast<float>(rect.w) * 0.5f;
+                const float y = static_cast<float>(rect.y) + static_cast<float>(rect.h) * 0.5f;
+                const glm::vec3 nearPoint = world->getCamera()->screenToWorldPoint(x, y, 0.0f);
+                const glm::vec3 farPoint = world->getCamera()->screenToWorldPoint(x, y, 1.0f);
+                m_weapons->fire(getPlayer(), glm::normalize(farPoint - nearPoint));
+            }
+        }
+    }
+    if (controls.launchProbe && getMission()->m_kind == MissionKind::EXPLORATION) useScanningProbe();
+    if (controls.launchMissile && m_missiles != nullptr) {
+        const grelt::Entity target = hud != nullptr ? hud->getCurrentTarget() : grelt::Entity();
+        const bool launcher = m_missiles->has(getPlayer());
+        if (target.isValid()) {
+            if (launcher) m_missiles->fire(getPlayer(), target);
+        } else if (launcher && m_missiles->getMissilesLeft(getPlayer()) >= 1 && levelUi != nullptr) {
+            levelUi->showGeneralInfo(tb::TBStr(tb::g_tb_lng != nullptr ? tb::g_tb_lng->GetString(tb::TBID("NO_TARGET")) : "NO_TARGET"), tb::TBID(), 1.0f, 800.0f);
+            GameSounds::playSound("event:/Gameplay/UI/mining_fail");
+        }
+    }
+}
+
+void GameMode_Battle::useScanningProbe() {
+    GameState* state = services().gameState;
+    if (state == nullptr || state->m_playerInventory == nullptr || playerProcessor() == nullptr) return;
+    if (state->m_playerInventory->m_otherItems.getItemCount(kScanningProbe) < 1) return;
+    if (playerProcessor()->launchScanningProbe()) state->m_playerInventory->removeOtherItem(kScanningProbe, 1);
+}
+
+void GameMode_Battle::onDamageApplied(const events::EntityDamageApplied& event) {
+    if (event.healthFraction > 0.0f) return;
+    grelt::World* world = battleWorld();
+    if (world == nullptr || !world->alive(event.entity)) return;
+    auto* health = world->findProcessor<HealthComponentProcessor>();
+    const grelt::Entity target = event.entity;
+    if (world->tags().hasTag(target, NPC_TAG)) {
+        if (health == nullptr || !health->getDestroyWhenNoHealth(target)) return;
+        // Later hits find no health and publish nothing: one death only.
+        health->remove(target);
+        if (auto* ai = world->findProcessor<AIComponentProcessor>()) ai->setActive(target, false);
+        onNpcStartDying(target);
+        const bool byPlayer = event.source == getPlayer();
+        auto* visuals = world->findProcessor<VisualComponentProcessor>();
+        const auto destroy = whileAlive([this, target, byPlayer] {
+            grelt::World* now = battleWorld();
+            if (now == nullptr || !now->alive(target)) return;
+            const glm::vec3 at = now->sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(target);
+            publish(events::NpcShipWillBeDestroyed{target, at, byPlayer});
+            onNpcWillBeDestroyed(target, byPlayer);
+        });
+        if (visuals == nullptr || !visuals->has(target)) {
+            destroy();
+            return;
+        }
+        visuals->sendEvent(target, VisualsEvent::START_DEATH, whileAlive([this, target, destroy] {
+            if (auto* now = battleProcessor<VisualComponentProcessor>(); now != nullptr && now->has(target)) {
+                now->sendEvent(target, VisualsEvent::EXPLODE, destroy);
+            } else {
+                destroy();
+            }
+        }));
+        return;
+    }
+    if (target == getPlayer()) {
+        if (m_respawnAllowed) {
+            onPlayerStartedRespawn();
+            return;
+        }
+        playerDestroy();
+        if (!isFirstMission()) {
+            if (PlayerProgressState* flags = progress()) flags->didDied = true;
+        }
+        if (isRunning()) loseAtOnce();
+        return;
+    }
+    if (health == nullptr || !health->getDestroyWhenNoHealth(target)) return;
+    health->remove(target);
+    ExplosionBuilder explosion;
+    float scale = 20.0f;
+    if (auto* data = world->findProcessor<DataComponentProcessor>()) scale = data->getFloat(target, kExplScale, 20.0f);
+    explosion.setPosition(world->sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(target))
+        .setScale(scale);
+    ExplMgr(*world).makeExplosion(explosion);
+    publish(events::EntityWillBeDestroyed{target});
+    if (isRunning()) m_triggers.call("onEntityDestroyed", target);
+    if (world->alive(target)) world->destroyWithChildren(target);
+}
+
+void GameMode_Battle::loseAtOnce() {
+    m_result.won = false;
+    setState(State::OUTRO);
+    std::unique_ptr<MissionCinematic> cinematic =
+        m_cinematics.failOutro ? m_cinematics.failOutro(Sqrat::Object(), scene()) : nullptr;
+    playCinematic(std::move(cinematic), [this] { setState(State::FINISHED); });
+}
+
+void GameMode_Battle::onNpcStartDying(grelt::Entity npc) {
+    if (isRunning()) m_triggers.call("onNpcStartDying", npc);
+    if (auto* data = battleProcessor<DataComponentProcessor>()) data->setBool(npc, kNpcDying, true);
+}
+
+void GameMode_Battle::onNpcWillBeDestroyed(grelt::Entity npc, bool killedByPlayer) {
+    grelt::World* world = battleWorld();
+    if (isRunning()) {
+        if (killedByPlayer && m_triggers.has("onNpcWillBeDestroyedByPlayer")) {
+            m_triggers.call("onNpcWillBeDestroyedByPlayer", npc);
+        }
+        m_triggers.call("onNpcWillBeDestroyed", npc);
+        if (killedByPlayer && world != nullptr && world->alive(npc) && world->tags().hasTag(npc, NPC_ENEMY_TAG)) {
+            if (auto* data = world->findProcessor<DataComponentProcessor>()) {
+                m_result.soft += data->getInt(npc, kRewardSoft, 0);
+                m_result.xp += data->getInt(npc, kExperience, 0);
+            }
+        }
+    }
+    if (world != nullptr && world->alive(npc)) world->destroyWithChildren(npc);
+}
+
+void GameMode_Battle::onPlayerStartedRespawn() {
+    if (m_respawn != nullptr) return;
+    const Sqrat::Object answer = m_triggers.ask("onPlayerStartedRespawn");
+    ScriptValue value(answer);
+    const FreehuntRespawnParams* params = value.instanceOf<FreehuntRespawnParams>();
+    if (params == nullptr) {
+        // Without usable parameters the ship cannot come back: it is lost.
+        report("\"onPlayerStartedRespawn\" gave no FreehuntRespawnParams; the ship is lost");
+        m_respawnAllowed = false;
+        playerDestroy();
+        if (isRunning()) loseAtOnce();
+        return;
+    }
+    m_respawn = std::make_unique<PlayerRespawnSequence>(getPlayer(), scene() != nullptr ? scene()->getUi() : nullptr,
+                                                        *params);
+}
+
+void GameMode_Battle::onPlayerGetsIntel(const events::PlayerGetsIntel& event) {
+    if (isRunning()) m_triggers.call("onIntelCollected", event.entity);
+}
+
+void GameMode_Battle::onStringEvent(const std::string& text) {
+    if (text == kWaveComplete) publish(events::FreeHuntWaveComplete{getMission()->m_id});
+}
+
+void GameMode_Battle::onPlayerGetsPowerup(const events::PlayerGetsPowerup& event) {
+    if (m_triggers.has("onPlayerGetsPowerup")) m_triggers.call("onPlayerGetsPowerup", event.entity);
+}
+
+void GameMode_Battle::onPlayerGetsExplorationContainer(const events::PlayerGetsExplorationContainer& event) {
+    if (!isRunning()) return;
+    grelt::World* world = battleWorld();
+    if (world == nullptr) return;
+    if (auto* goods = world->findProcessor<GoodsComponentProcessor>()) {
+        if (const Inventory* found = goods->getInventory(event.entity)) {
+            const Inventory copy = *found;
+            goods->addInventory(getPlayer(), copy);
+        }
+    }
+    auto* data = world->findProcessor<DataComponentProcessor>();
+    m_containers.push_back(data != nullptr ? data->getInt(event.entity, kSerializationIdx, 0) : 0);
+    m_triggers.call("onExplorationContainerCollected", event.entity);
+}
+
+void GameMode_Battle::onBombDetonated(const events::BombDetonated& event) {
+    if (isRunning()) m_triggers.call("onEntityDestroyed", event.bomb);
+}
+
+bool GameMode_Battle::isFirstMission() const { return getMission()->m_id == grelt::Id(kFirstMission); }
+
+void GameMode_Battle::report(const std::string& line) const {
+    const std::string text = getMission()->m_idText + ": " + line;
+    std::fprintf(stderr, "zorva: %s\n", text.c_str());
+    if (EventLog* log = services().eventLog) log->write("mission", text);
+}
+
+} // namespace zorva

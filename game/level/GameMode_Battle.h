@@ -1,0 +1,95 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "game/app/EventBus.h"
+#include "game/level/BattleCinematics.h"
+#include "game/level/GameMode.h"
+#include "game/level/MissionTriggers.h"
+
+namespace zorva {
+
+class MissileLauncherComponentProcessor;
+class PlayerRespawnSequence;
+class WeaponComponentProcessor;
+
+namespace events {
+struct BombDetonated;
+struct EntityDamageApplied;
+struct PlayerGetsExplorationContainer;
+struct PlayerGetsIntel;
+struct PlayerGetsPowerup;
+} // namespace events
+
+// The mode of every battle-type mission (story battles, explorations, free
+// hunts). It holds no mission logic: the mission script's trigger object
+// decides when the mission is over, whether it is won, which intro and
+// outro play and what it yields. The mode passes it the level's events,
+// turns the controls into shots, missiles and probes, destroys NPCs and
+// objects whose health runs out, runs the player's respawn when the mission
+// allows it, and collects the result.
+//
+// What the script leaves out does not hang the level: without a trigger
+// object the mission ends at once as lost; an intro type it does not know
+// goes straight to running; an outro type it does not know plays the won
+// outro.
+class GameMode_Battle final : public GameMode {
+public:
+    static constexpr const char* kFirstMission = "ss_flamy_battle_1";
+    static constexpr const char* kWaveComplete = "script_free_hunt_wave_complete";
+
+    GameMode_Battle(std::shared_ptr<const MissionDescription> mission, LevelScene* scene, grelt::Entity player,
+                    const BattleCinematics& cinematics = BattleCinematics::standard());
+    ~GameMode_Battle() override;
+
+    MissionResult getResult() const override;
+    void onUpdate(const PlayerShipControlsState& controls) override;
+
+    const MissionTriggers& triggers() const { return m_triggers; }
+    bool isRespawnAllowed() const { return m_respawnAllowed; }
+    PlayerRespawnSequence* getRespawn() const { return m_respawn.get(); }
+    const std::vector<std::int32_t>& getCollectedContainers() const { return m_containers; }
+
+private:
+    void startMission();
+    void showGameIntro();
+    void onIntroCompleted();
+    void endMission();
+    void applyRewards(const Sqrat::Object& rewards);
+    void loseAtOnce();
+    void playCinematic(std::unique_ptr<MissionCinematic> cinematic, std::function<void()> onCompleted);
+
+    void onPlayerGetsIntel(const events::PlayerGetsIntel& event);
+    void onStringEvent(const std::string& text);
+    void onPlayerGetsPowerup(const events::PlayerGetsPowerup& event);
+    void onPlayerGetsExplorationContainer(const events::PlayerGetsExplorationContainer& event);
+    void onDamageApplied(const events::EntityDamageApplied& event);
+    void onBombDetonated(const events::BombDetonated& event);
+
+    void onNpcStartDying(grelt::Entity npc);
+    void onNpcWillBeDestroyed(grelt::Entity npc, bool killedByPlayer);
+    void onPlayerStartedRespawn();
+    void processControls(const PlayerShipControlsState& controls);
+    void useScanningProbe();
+
+    bool isRunning() const { return getState() == State::RUNNING; }
+    bool isFirstMission() const;
+    void report(const std::string& line) const;
+
+    const BattleCinematics& m_cinematics;
+    MissionResult m_result;
+    MissionTriggers m_triggers;
+    bool m_respawnAllowed = false;
+    Sqrat::Function m_update;
+    Sqrat::Function m_outroUpdate;
+    Sqrat::Function m_isCompleted;
+    std::vector<std::int32_t> m_containers;
+    std::unique_ptr<PlayerRespawnSequence> m_respawn;
+    WeaponComponentProcessor* m_weapons = nullptr;
+    MissileLauncherComponentProcessor* m_missiles = nullptr;
+    std::vector<EventBus::Subscription> m_subscriptions;
+    bool m_won = false;
+};
+
+} // namespace zorva

@@ -1,0 +1,336 @@
+#include "game/scripting/ScriptApi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/controller/EngineController.h"
+#include "engine/core/Entity.h"
+#include "engine/core/Id.h"
+#include "engine/core/InputManager.h"
+#include "engine/render/RenderManager.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/script/ScriptApi.h"
+#include "engine/world/TagComponentProcessor.h"
+#include "engine/world/World.h"
+#include "game/app/CustomScriptComponentProcessor.h"
+#include "game/app/DataComponentProcessor.h"
+#include "game/app/GameFlow.h"
+#include "game/app/GameServices.h"
+#include "game/app/GameSounds.h"
+#include "game/app/SpriteUtils.h"
+#include "game/database/CatalogScriptApi.h"
+#include "game/database/GameCurrency.h"
+#include "game/database/GameDatabase.h"
+#include "game/database/MissionDescription.h"
+#include "game/database/SolarSystemSettings.h"
+#include "game/gameplay/AIAgentState.h"
+#include "game/gameplay/AIComponentProcessor.h"
+#include "game/gameplay/ShipMovementComponentProcessor.h"
+#include "game/gameplay/VisualComponentProcessor.h"
+#include "game/level/LevelEntitiesHelpers.h"
+#include "game/online/PlatformServices.h"
+#include "game/scripting/ScriptClasses.h"
+#include "game/state/ExplorationState.h"
+#include "game/state/GameState.h"
+#include "game/state/PlayerInventory.h"
+#include "game/state/PlayerProgressState.h"
+#include "game/state/Quest.h"
+#include "game/state/ShipUpgradeState.h"
+#include "game/state/Tutorial.h"
+#include "game/visuals/VisualsScriptApi.h"
+#include "sqrat.h"
+#include "tb/TBCore.h"
+#include "tb/TBLanguage.h"
+
+namespace zorva::scripting {
+namespace {
+
+// The tutorial's screen number of a level.
+constexpr std::int32_t kLevelTutorialScreen = 3;
+constexpr float kHalfDegree = 0.017453292f * 0.5f;
+constexpr float kDegreesPerRadian = 57.29578f;
+constexpr const char* kStoryLocations[] = {"ss_flamy", "ss_big_planet", "ss_foggy", "ss_cold", "ss_cloudy"};
+
+grelt::World* currentWorld() {
+    const grelt::EngineController& engine = grelt::svc();
+    return engine.isInitialized() ? engine.world() : nullptr;
+}
+
+// The world when it holds the entity; null for the null entity, one that has
+// gone, or no world at all, so every caller can simply do nothing.
+grelt::World* worldOf(grelt::Entity entity) {
+    grelt::World* world = currentWorld();
+    return world != nullptr && world->alive(entity) ? world : nullptr;
+}
+
+template <class P>
+P* processorOf(grelt::Entity entity) {
+    grelt::World* world = worldOf(entity);
+    return world != nullptr ? world->findProcessor<P>() : nullptr;
+}
+
+GameState* gameState() { return services().gameState; }
+
+template <class E>
+constexpr SQInteger value(E e) {
+    return static_cast<SQInteger>(e);
+}
+
+void enqueueLevelTutorial(const char* stage) {
+    if (GameState* state = gameState(); state != nullptr && state->m_tutorial != nullptr) {
+        state->m_tutorial->tryEnqueue(grelt::Id(stage), kLevelTutorialScreen);
+    }
+}
+
+bool controllerOrTv() {
+    grelt::EngineController& engine = grelt::svc();
+    const bool pad = engine.isInitialized() && engine.inputManager().getControllersCount(0) > 0;
+    return pad || platform::isTvDevice();
+}
+
+} // namespace
+
+void registerMathFunctions(Sqrat::Table& zorva) {
+    zorva.Func("CreateBlackback", [] { return utils::createBlackback(); });
+    zorva.Func("CreateLookAt", [](const glm::vec3& eye, const glm::vec3& target, const glm::vec3& up) {
+        const glm::vec3 f = glm::normalize(target - eye);
+        const glm::vec3 s = glm::normalize(glm::cross(f, up));
+        const glm::vec3 u = glm::cross(s, f);
+        return glm::quat_cast(glm::mat3(s, u, -f));
+    });
+    zorva.Func("CreatePitchQuat", [](float degrees) {
+        const float h = degrees * kHalfDegree;
+        const glm::quat q(std::cos(h), std::sin(h), 0.0f, 0.0f);
+        const float length = glm::length(q);
+        return length > 0.0f ? q / length : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    });
+    zorva.Func("TranslateString", [](const std::string& key) -> std::string {
+        if (tb::g_tb_lng == nullptr) return "<TRANSLATE!>";
+        return tb::g_tb_lng->GetString(tb::TBID(key.c_str()));
+    });
+    zorva.Func("QuatToEuler", [](const glm::quat& q) {
+        const float pitch = std::atan2(2.0f * (q.y * q.z + q.w * q.x), q.w * q.w - q.x * q.x - q.y * q.y + q.z * q.z);
+        const float yaw = std::asin(std::clamp(-2.0f * (q.x * q.z - q.w * q.y), -1.0f, 1.0f));
+        const float roll = std::atan2(2.0f * (q.x * q.y + q.w * q.z), q.w * q.w + q.x * q.x - q.y * q.y - q.z * q.z);
+        return glm::vec3(pitch, yaw, roll) * kDegreesPerRadian;
+    });
+}
+
+namespace {
+
+void registerSecondGroup(Sqrat::Table& zorva) {
+    zorva.Func("sendString", [](const std::string& text) { publish(text); });
+    zorva.Func("GetMiningToolUpgradeLevel", []() -> SQInteger {
+        GameState* state = gameState();
+        if (state == nullptr) return 0;
+        const ShipUpgradeState* upgrades = state->getShipUpgradeState(state->getPlayerShip());
+        return upgrades != nullptr ? upgrades->getUpgradeLevel(ShipUpgrade::MINING) : 0;
+    });
+    zorva.Func("GetFreehuntStartedCount", []() -> SQInteger {
+        GameState* state = gameState();
+        return state != nullptr && state->m_playerProgressState != nullptr
+                   ? state->m_playerProgressState->freehuntStartedCount
+                   : 0;
+    });
+    zorva.Func("addCustomScript", [](grelt::Entity entity, const std::string& className) {
+        if (auto* scripts = processorOf<CustomScriptComponentProcessor>(entity)) scripts->add(entity, className);
+    });
+    zorva.Func("applyCentralForce", [](grelt::Entity entity, const glm::vec3& force) {
+        if (auto* movement = processorOf<ShipMovementComponentProcessor>(entity)) {
+            movement->applyCentralForce(entity, force);
+        }
+    });
+    zorva.Func("getEntityByName", [](const std::string& name) {
+        grelt::World* world = currentWorld();
+        return world != nullptr ? world->sceneGraph().getByName(grelt::Id(name)) : grelt::Entity();
+    });
+    zorva.Func("GetEntityByNameFrom", [](grelt::Entity parent, const std::string& name) {
+        grelt::World* world = worldOf(parent);
+        return world != nullptr ? world->sceneGraph().getByName(parent, grelt::Id(name)) : grelt::Entity();
+    });
+    zorva.Func("SetEntityPropInt", [](grelt::Entity entity, const std::string& key, SQInteger v) {
+        if (auto* data = processorOf<DataComponentProcessor>(entity)) {
+            data->setInt(entity, grelt::Id(key), static_cast<std::int32_t>(v));
+        }
+    });
+    zorva.Func("SetEntityPropFloat", [](grelt::Entity entity, const std::string& key, float v) {
+        if (auto* data = processorOf<DataComponentProcessor>(entity)) data->setFloat(entity, grelt::Id(key), v);
+    });
+    zorva.Func("GetEntityPropInt", [](grelt::Entity entity, const std::string& key) -> SQInteger {
+        auto* data = processorOf<DataComponentProcessor>(entity);
+        return data != nullptr ? data->getInt(entity, grelt::Id(key), 0) : 0;
+    });
+    // An integer on purpose: the scripts compare it with 1.
+    zorva.Func("GetEntityPropBool", [](grelt::Entity entity, const std::string& key) -> SQInteger {
+        auto* data = processorOf<DataComponentProcessor>(entity);
+        return data != nullptr && data->getBool(entity, grelt::Id(key), false) ? 1 : 0;
+    });
+    zorva.Func("GetEntityPropFloat", [](grelt::Entity entity, const std::string& key) -> float {
+        auto* data = processorOf<DataComponentProcessor>(entity);
+        return data != nullptr ? data->getFloat(entity, grelt::Id(key), 0.0f) : 0.0f;
+    });
+    zorva.Func("GetMandatoryMissionsCount", [](const std::string& location) -> SQInteger {
+        const GameDatabase* database = services().database;
+        const auto* missions = database != nullptr ? database->getMissions(grelt::Id(location)) : nullptr;
+        if (missions == nullptr) return 0;
+        return std::count_if(missions->begin(), missions->end(),
+                             [](const auto& mission) { return mission->m_kind == MissionKind::MAIN; });
+    });
+    zorva.Func("SetAiDataVec3", [](grelt::Entity entity, const std::string& key, const glm::vec3& v) {
+        auto* ai = processorOf<AIComponentProcessor>(entity);
+        if (AIAgentState* state = ai != nullptr ? ai->getAgentState(entity) : nullptr) state->setVec3(grelt::Id(key), v);
+    });
+    zorva.Func("SetAiDataFloat", [](grelt::Entity entity, const std::string& key, float v) {
+        auto* ai = processorOf<AIComponentProcessor>(entity);
+        if (AIAgentState* state = ai != nullptr ? ai->getAgentState(entity) : nullptr) state->setFloat(grelt::Id(key), v);
+    });
+    registerQuadFunction(zorva);
+    zorva.Func("GetHangarShieldPreview", []() -> std::string {
+        const GameDatabase* database = services().database;
+        const GameState* state = gameState();
+        if (database == nullptr || state == nullptr) return std::string();
+        const SolarSystemSettings* settings = database->getSolarSystem(state->getLastVisitedSolarSystem());
+        return settings != nullptr ? settings->m_hangarShieldPreview : std::string();
+    });
+    zorva.Func("TryEnqueueActionTutorial", [] { enqueueLevelTutorial("TUTORIAL_STAGE_FIRST_ACTION"); });
+    zorva.Func("TryEnqueueGamepadRadarTutorial", [] {
+        // The pad comes first: without one the inventory is not even read.
+        if (!controllerOrTv()) return;
+        GameState* state = gameState();
+        if (state == nullptr || state->m_playerInventory == nullptr) return;
+        if (state->m_playerInventory->m_otherItems.getItemCount(grelt::Id("scanning_probe")) >= 1) {
+            enqueueLevelTutorial("TUTORIAL_STAGE_GAMEPAD_RADAR");
+        }
+    });
+    zorva.Func("TryEnqueueSpeedControlTutorial", [] { enqueueLevelTutorial("TUTORIAL_STAGE_SPEED_CONTROL"); });
+    zorva.Func("HQGraphics", [] {
+        const GameState* state = gameState();
+        return state == nullptr || state->isHighQualityGraphics();
+    });
+    zorva.Func("PlayerHasShip", [](const std::string& ship) {
+        const GameState* state = gameState();
+        return state != nullptr && state->hasShip(grelt::Id(ship));
+    });
+    zorva.Func("IsF2P", [] { return platform::isF2P(); });
+    zorva.Func("SetNPCVisible", [](grelt::Entity entity, bool visible) {
+        if (worldOf(entity) != nullptr) LevelEntitiesHelpers::setNpcVisible(entity, visible);
+    });
+    zorva.Func("EnableShipEngines", [](grelt::Entity entity, bool on) {
+        auto* visuals = processorOf<VisualComponentProcessor>(entity);
+        if (visuals != nullptr && visuals->has(entity)) {
+            visuals->sendEvent(entity, on ? VisualsEvent::ENGINES_ON : VisualsEvent::ENGINES_OFF);
+        }
+    });
+    zorva.Func("MainStoryCompleted", [] {
+        const GameState* state = gameState();
+        if (state == nullptr) return false;
+        return std::all_of(std::begin(kStoryLocations), std::end(kStoryLocations),
+                           [state](const char* location) { return state->isLocationComplete(grelt::Id(location)); });
+    });
+}
+
+void registerEnumerations(HSQUIRRELVM vm) {
+    registerCatalogEnumerations(vm);
+    Sqrat::ConstTable constants(vm);
+    Sqrat::Enumeration quests(vm);
+    // Listed as the scripts have always seen them, not by value.
+    struct Named {
+        const char* name;
+        QuestType type;
+    };
+    constexpr Named kQuests[] = {
+        {"QUEST_KILL_ENEMY", QuestType::QUEST_KILL_ENEMY},
+        {"QUEST_MISSION_COMPLETE", QuestType::QUEST_MISSION_COMPLETE},
+        {"QUEST_BUY_AN_ITEM", QuestType::QUEST_BUY_AN_ITEM},
+        {"QUEST_SPEND_SOFT_CURRENCY", QuestType::QUEST_SPEND_SOFT_CURRENCY},
+        {"QUEST_EARN_SOFT_CURRENCY", QuestType::QUEST_EARN_SOFT_CURRENCY},
+        {"QUEST_BUY_A_SHIP", QuestType::QUEST_BUY_A_SHIP},
+        {"QUEST_COMPLETE_LOCATION", QuestType::QUEST_COMPLETE_LOCATION},
+        {"QUEST_TRY_MINING", QuestType::QUEST_TRY_MINING},
+        {"QUEST_MINING_WITH_FULL_CARGO", QuestType::QUEST_MINING_WITH_FULL_CARGO},
+        {"QUEST_COLLECT_POWERUP", QuestType::QUEST_COLLECT_POWERUP},
+        {"QUEST_TRAVEL_TO_LOCATION", QuestType::QUEST_TRAVEL_TO_LOCATION},
+        {"QUEST_UNLOCK_FREE_HUNT", QuestType::QUEST_UNLOCK_FREE_HUNT},
+        {"QUEST_COMPLETE_FREE_HUNT", QuestType::QUEST_COMPLETE_FREE_HUNT},
+        {"QUEST_COMPLETE_STORY_MISSIONS", QuestType::QUEST_COMPLETE_STORY_MISSIONS},
+        {"QUEST_MINING_KG", QuestType::QUEST_MINING_KG},
+        {"QUEST_DAILY_COMPLETE_ALL", QuestType::QUEST_DAILY_COMPLETE_ALL},
+        {"QUEST_UPGRADE_WEAPON_ONCE", QuestType::QUEST_UPGRADE_WEAPON_ONCE},
+        {"QUEST_PURCHASE_SKIN", QuestType::QUEST_PURCHASE_SKIN},
+        {"QUEST_UPGRADE_SHIP_ONCE", QuestType::QUEST_UPGRADE_SHIP_ONCE},
+        {"QUEST_UPGRADE_SHIP_5_STARS", QuestType::QUEST_UPGRADE_SHIP_5_STARS},
+        {"QUEST_PLAYER_REACH_LEVEL", QuestType::QUEST_PLAYER_REACH_LEVEL},
+    };
+    for (const Named& quest : kQuests) quests.Const(quest.name, value(quest.type));
+    constants.Enum("QuestType", quests);
+    constants.Enum("QuestRewardType", Sqrat::Enumeration(vm)
+                                          .Const("CURRENCY", value(QuestRewardType::CURRENCY))
+                                          .Const("ITEM", value(QuestRewardType::ITEM)));
+}
+
+void registerThirdGroup(Sqrat::Table& zorva) {
+    zorva.Func("IsMissionComplete", [](const std::string& mission) {
+        const GameState* state = gameState();
+        return state != nullptr && state->isMissionComplete(grelt::Id(mission));
+    });
+    zorva.Func("IsLocationComplete", [](const std::string& location) {
+        const GameState* state = gameState();
+        return state != nullptr && state->isLocationComplete(grelt::Id(location));
+    });
+    zorva.Func("PlaySound", [](const std::string& path) { GameSounds::playSound(path); });
+    zorva.Func("PlaySound3D", [](const std::string& path, const glm::vec3& at) { GameSounds::playSound3D(path, at); });
+    zorva.Func("PlayMusic", [](const std::string& path) {
+        if (GameSounds* sounds = services().sounds) sounds->playMusic(path);
+    });
+    zorva.Func("ExplorationPartCollected", [](grelt::Id location, SQInteger index) {
+        const GameState* state = gameState();
+        return state != nullptr && state->m_explorationState != nullptr &&
+               state->m_explorationState->isCollected(location, static_cast<int>(index));
+    });
+    zorva.Func("GetExplorationPartsCollected", [](const std::string& location) -> SQInteger {
+        const GameState* state = gameState();
+        return state != nullptr && state->m_explorationState != nullptr
+                   ? state->m_explorationState->getCount(grelt::Id(location))
+                   : 0;
+    });
+    zorva.Func("HasTag", [](grelt::Entity entity, const std::string& tag) {
+        grelt::World* world = worldOf(entity);
+        return world != nullptr && world->tags().hasTag(entity, grelt::Id(tag));
+    });
+    zorva.Func("AddTag", [](grelt::Entity entity, const std::string& tag) {
+        if (grelt::World* world = worldOf(entity)) world->tags().add(entity, grelt::Id(tag));
+    });
+    registerExplosionManagerFunction(zorva);
+    zorva.Func("CountWithTag", [](const std::string& tag) -> SQInteger {
+        grelt::World* world = currentWorld();
+        return world != nullptr ? world->tags().getCountByTag(grelt::Id(tag)) : 0;
+    });
+    registerCurrencyFunction(zorva);
+}
+
+} // namespace
+
+void registerGameApi(Sqrat::Table& zorva) {
+    HSQUIRRELVM vm = zorva.GetVM();
+    registerSecondGroup(zorva);
+    registerEnumerations(vm);
+    registerCurrencyClass(vm);
+    registerThirdGroup(zorva);
+    registerScriptClasses(zorva);
+}
+
+void registerScriptApi(HSQUIRRELVM vm) {
+    Sqrat::Table zorva(vm);
+    Sqrat::RootTable(vm).Bind("zorva", zorva);
+    registerMathFunctions(zorva);
+    registerGameApi(zorva);
+}
+
+} // namespace zorva::scripting

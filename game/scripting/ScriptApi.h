@@ -1,0 +1,30 @@
+#pragma once
+
+#include "squirrel.h"
+
+namespace Sqrat {
+class Table;
+}
+
+namespace zorva::scripting {
+
+// The game's script faces, all in one pass over a machine whose engine table
+// "grelt" is already in place and before any game script compiles: a new
+// table "zorva" in the root table, the math functions, then the game's
+// functions, the nine enumerations (in the constant table, so scripts write
+// MissionKind.FREE_HUNT), the currency class and the bound classes.
+//
+// Every function acts on the engine's current world and the installed game
+// services at the moment of the call, so the same names serve the menus,
+// the hangar and the levels. Outside a level the level-only answers
+// (ExplMgr, the processor getters) are null. Handles given to scripts are
+// checked at each use: one kept past its level or world is a script error.
+void registerScriptApi(HSQUIRRELVM vm);
+
+// CreateBlackback, CreateLookAt, CreatePitchQuat, TranslateString and
+// QuatToEuler.
+void registerMathFunctions(Sqrat::Table& zorva);
+// Everything else, in the order the scripts have always seen it.
+void registerGameApi(Sqrat::Table& zorva);
+
+} // namespace zorva::scripting

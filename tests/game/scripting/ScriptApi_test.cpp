@@ -1,0 +1,88 @@
+#include "game/scripting/ScriptApi.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/controller/EngineController.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/script/ScriptManager.h"
+#include "engine/world/World.h"
+#include "game/app/DataComponentProcessor.h"
+#include "game/level/LevelScene.h"
+#include "game/state/PlayerInventory.h"
+#include "game/state/Tutorial.h"
+#include "sqrat.h"
+#include "tests/game/level/LevelFixture.h"
+
+namespace zorva::test {
+namespace {
+
+class ScriptApiTest : public LevelTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        startLevelGame();
+        vm = grelt::svc().scriptManager().getVM();
+        Sqrat::RootTable(vm).Func("check", [this](bool condition, const std::string& what) {
+            if (!condition) failures.push_back(what);
+        });
+    }
+
+    // The script's error text; empty when it ran.
+    std::string run(const std::string& text) {
+        grelt::ScriptManager& scripts = grelt::svc().scriptManager();
+        return scripts.doString(text, "api test") ? std::string() : scripts.getLastError();
+    }
+
+    HSQUIRRELVM vm = nullptr;
+    std::vector<std::string> failures;
+};
+
+TEST_F(ScriptApiTest, AMissionScriptSeesTheGamesApi) {
+    state().m_playerInventory->m_otherItems.addItem(grelt::Id("scanning_probe"), 2);
+    LevelScene* scene = play("ss_flamy_battle_1");
+    ASSERT_NE(scene, nullptr);
+    grelt::World& world = *grelt::svc().world();
+    const grelt::Entity flagged = world.spawn();
+    world.getProcessor<DataComponentProcessor>().setBool(flagged, grelt::Id("k"), true);
+    Sqrat::RootTable root(vm);
+    root.SetInstance("g_scene", scene);
+    root.SetValue("g_flagged", flagged);
+
+    ASSERT_TRUE(grelt::svc().scriptManager().doFile("tests/script/api_test.nut"))
+        << grelt::svc().scriptManager().getLastError();
+    for (const std::string& failure : failures) ADD_FAILURE() << failure;
+    for (const Tutorial::QueueEntry& entry : state().m_tutorial->getQueue()) {
+        EXPECT_NE(entry.stageId, grelt::Id("TUTORIAL_STAGE_GAMEPAD_RADAR")) << "no pad, no radar hint";
+    }
+}
+
+TEST_F(ScriptApiTest, AHandleKeptPastItsLevelIsAScriptErrorWhenUsed) {
+    LevelScene* scene = play("ss_flamy_battle_1");
+    ASSERT_NE(scene, nullptr);
+    Sqrat::RootTable(vm).SetInstance("g_kept", scene);
+    ASSERT_EQ(run("g_keptUi <- g_kept.getUi(); g_keptHealth <- zorva.getHealthComponentProcessor();"), "");
+    game->gotoScene(grelt::Id("main_menu"), nullptr);
+    settle(400);
+    ASSERT_EQ(level(), nullptr);
+    for (const char* use : {"g_kept.getMissionId();", "g_keptUi.getInfoQueueSize();",
+                            "g_keptHealth.has(zorva.getEntityByName(\"x\"));"}) {
+        const std::string error = run(use);
+        EXPECT_NE(error.find("has been released"), std::string::npos) << use << ": " << error;
+    }
+    // Outside a level the level's services answer null.
+    EXPECT_EQ(run("if (zorva.ExplMgr() != null) throw \"a manager outside a level\";"), "");
+}
+
+TEST_F(ScriptApiTest, TheRegistrationMakesAFreshTableOnEveryMachine) {
+    // Registered again, the table is new and whole: nothing of an older
+    // table is kept.
+    ASSERT_EQ(run("zorva.g_leftover <- 1;"), "");
+    scripting::registerScriptApi(vm);
+    EXPECT_EQ(run("if (\"g_leftover\" in zorva) throw \"kept\"; if (!(\"HasTag\" in zorva)) throw \"lost\";"), "");
+}
+
+} // namespace
+} // namespace zorva::test
