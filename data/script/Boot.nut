@@ -135,6 +135,12 @@ g_weaponData <- {
         missile_radius = 0.3, missile_mass = 1.0, rand_force_min = 4.0,
         warhead_vfx = "data/vfx/sparks.vfx",
         upgrade = { damage = [40.0, 48.0, 58.0], max_missiles = [4, 6, 8] } } },
+    // The CatsEye boss's flank launchers; the boss arms each with its own
+    // volley count.
+    missile_launcher_boss_3 = { kind = WeaponKind.MissileLauncher, data = {
+        level_required = 99, trails = swarmTrails, count = 2, damage = 25.0,
+        missile_radius = 0.3, missile_mass = 1.0, rand_force_min = 4.0,
+        warhead_vfx = "data/vfx/sparks.vfx" } },
 };
 
 // How projectiles and rays are drawn, by render name.

@@ -293,4 +293,21 @@ struct EntityWillBeDestroyed {
     grelt::Entity entity;
 };
 
+// ---- the AI ----------------------------------------------------------------
+
+// A turret of a capital ship or a boss was lost: its health ran out, or its
+// entity or turret went away. Published by the ship's behaviour before the
+// turret's entity is destroyed (later in the same tick); the boss visuals
+// set the hull on fire where it stood.
+struct Boss_2_TurretDestroyed {
+    grelt::Entity turretEntity;
+    grelt::Entity shipEntity;
+};
+
+// One of a boss's two missile-launcher groups was destroyed (its hit box's
+// health ran out). The launchers, in name order, stay in the world.
+struct Boss_3_MissileLauncherGroupDestroyed {
+    std::vector<grelt::Entity> launchers;
+};
+
 } // namespace zorva::events
