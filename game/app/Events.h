@@ -91,6 +91,9 @@ enum Id : std::int32_t {
     SOCIAL_SIGNED_IN = 41,
     SOCIAL_SIGNED_OUT = 42,
     SOCIAL_SIGNED_OUT_BY_OPTIONS = 43,
+    // AI: the flame boss rams; the engine flames of every "boss_1" visuals
+    // flare up for five seconds.
+    BOSS_ENGINE_BOOST = 44,
 };
 } // namespace simple_event
 

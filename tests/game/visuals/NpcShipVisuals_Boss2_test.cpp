@@ -13,38 +13,14 @@
 #include "game/app/Events.h"
 #include "game/app/GameServices.h"
 #include "game/gameplay/ExplosionBuilder.h"
-#include "game/gameplay/ExplosionManager.h"
-#include "game/gameplay/IDebrisManager.h"
-#include "game/gameplay/ILevelVisualEnvironment.h"
 #include "game/gameplay/VisualComponentProcessor.h"
+#include "tests/game/visuals/RecordingEnvironment.h"
 #include "tests/support/GameplayHarness.h"
 
 namespace zorva {
 namespace {
 
 using grelt::Entity;
-
-// An environment whose explosions are written down with the frame they
-// came in.
-class RecordingEnvironment final : public ILevelVisualEnvironment, public ExplosionManager {
-public:
-    explicit RecordingEnvironment(const test::GameplayHarness& harness) : m_harness(harness) {}
-    IDebrisManager& debrisManager() override { return m_debris; }
-    ExplosionManager& explosionManager() override { return *this; }
-    Entity makeExplosion(const ExplosionBuilder& request) override {
-        explosions.push_back(request);
-        frames.push_back(m_harness.frame());
-        return Entity();
-    }
-    void makeGlow(const glm::vec3&) override {}
-
-    std::vector<ExplosionBuilder> explosions;
-    std::vector<int> frames;
-
-private:
-    const test::GameplayHarness& m_harness;
-    NullDebrisManager m_debris;
-};
 
 class Boss2VisualsTest : public ::testing::Test {
 protected:
@@ -84,7 +60,7 @@ protected:
     }
 
     test::GameplayHarness harness;
-    RecordingEnvironment environment;
+    test::RecordingEnvironment environment;
     Entity ship;
     std::unique_ptr<NpcShipVisuals_Boss2> visuals;
 };
