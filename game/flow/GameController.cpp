@@ -14,6 +14,7 @@
 #include "engine/gui/GuiManager.h"
 #include "engine/platform/Platform.h"
 #include "engine/resources/ResourceManager.h"
+#include "game/ai/AiScriptApi.h"
 #include "game/database/LanguageText.h"
 #include "game/online/PlatformServices.h"
 #include "game/online/ServerAccessor.h"
@@ -264,6 +265,7 @@ void GameController::initScripts() {
     // game adds its own types before the boot script uses them.
     registerCatalogScriptTypes(vm);
     registerVisualsScriptApi(vm);
+    registerAiScriptApi(vm);
     // The game goes on with whatever a failing script defined, but a game
     // made without its definitions must not replace the player's saved game.
     // Said once here; the machine has printed its own report.
