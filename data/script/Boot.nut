@@ -260,6 +260,25 @@ g_missions <- {
           function list_resources() { return ["data/entities/beacon.entity"]; },
           function isAvailable() { return IsDone("ss_big_planet_battle_1"); },
           function ui_descr() { return Text("ss_big_planet_exploration_descr"); } },
+        // The two bosses of the relay: the Revada with its four turrets and
+        // an armed transport and a defender beside it, then the CatsEye with
+        // its flank launchers.
+        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_big_planet_revada", idx = 1,
+          ss_location = "big_planet_relay", icon = "icon_battle", endless = false, experience = 300,
+          additional_data = null,
+          initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, 60),
+          function scene_visual() { return SceneVisual(id); }
+          function list_resources() { return ["data/meshes/turret_rack.mesh", "data/meshes/turret_gun.mesh"]; },
+          function isAvailable() { return IsDone("ss_big_planet_battle_1") && !IsDone(id); },
+          function ui_descr() { return Text("ss_big_planet_revada_descr"); } },
+        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_big_planet_catseye", idx = 2,
+          ss_location = "big_planet_relay", icon = "icon_battle", endless = false, experience = 400,
+          additional_data = null,
+          initial_player_orientation = grelt.vec3(0, 90, 0), initial_player_position = grelt.vec3(-90, 0, -150),
+          function scene_visual() { return SceneVisual(id); }
+          function list_resources() { return ["data/meshes/turret_rack.mesh", "data/meshes/turret_gun.mesh"]; },
+          function isAvailable() { return IsDone("ss_big_planet_revada") && !IsDone(id); },
+          function ui_descr() { return Text("ss_big_planet_catseye_descr"); } },
     ],
 };
 
