@@ -14,7 +14,15 @@
 #include "game/app/GameServices.h"
 #include "game/gameplay/ExplosionBuilder.h"
 #include "game/gameplay/VisualComponentProcessor.h"
+#include "engine/scene/Camera.h"
+#include "engine/world/TagComponentProcessor.h"
+#include "game/app/EntityControllerComponentProcessor.h"
+#include "game/gameplay/AIComponentProcessor.h"
+#include "game/gameplay/ColonialTurret.h"
+#include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/TurretController.h"
 #include "tests/game/visuals/RecordingEnvironment.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/GameplayHarness.h"
 
 namespace zorva {
@@ -139,6 +147,44 @@ TEST_F(Boss2VisualsTest, TheBurstsOutliveTheBoss) {
     harness.world().destroyWithChildren(ship);
     harness.step(150);
     EXPECT_EQ(environment.explosions.size(), 2u) << "the bursts outlive the boss";
+}
+
+// The sample Revada seen from above its stern after losing its two front
+// turrets: two fires burn on the hull where they stood, the back turrets
+// stay. The visuals are made by a factory of this test's own.
+TEST(RevadaPictureTest, TwoLostTurretsLeaveTwoFiresOnTheHull) {
+    test::GameplayHarness::Options o;
+    o.viewWidth = 64;
+    o.viewHeight = 48;
+    o.resources = {"data/entities/boss_revada.entity", "data/meshes/turret_rack.mesh", "data/meshes/turret_gun.mesh",
+                   NpcShipVisuals_Boss2::kTurretFire};
+    o.presentation.visuals = [](grelt::Id id, Entity entity, const Json::Value&) -> std::shared_ptr<Visuals> {
+        return id == grelt::Id("boss_2") ? std::make_shared<NpcShipVisuals_Boss2>(entity) : nullptr;
+    };
+    test::GameplayHarness harness(o);
+    test::RecordingEnvironment environment(harness);
+    harness.processor<VisualComponentProcessor>().setLevelEnvironment(&environment);
+    harness.addAiProcessor();
+    const Entity boss = harness.spawnFile("data/entities/boss_revada.entity", {0, -1.5f, -7});
+    harness.world().sceneGraph().setScale(boss, glm::vec3(1.0f));
+    auto camera = std::make_shared<grelt::Camera>(glm::vec3(0, 2, 0), 60.0f, 0.5f, 100.0f);
+    camera->setOrientation(glm::vec3(-25, 0, 0));
+    harness.world().setCamera(camera);
+    harness.step();
+    const auto& controllers = harness.processor<EntityControllerComponentProcessor>();
+    int killed = 0;
+    for (const Entity child : harness.world().sceneGraph().getChildren(boss)) {
+        const TurretController* controller = controllers.getTurretController(child, "TurretController");
+        if (controller != nullptr && controller->getTurret() != nullptr && killed < 2) {
+            harness.processor<HealthComponentProcessor>().applyDamage(controller->getTurret()->getHealthProxy(), Entity(),
+                                                                      1000.0f);
+            ++killed;
+        }
+    }
+    harness.step(20);
+    ASSERT_EQ(environment.explosions.size(), 2u);
+    harness.processor<VisualComponentProcessor>().setLevelEnvironment(nullptr);
+    grelt::test::expectMatchesGoldenPng(harness.screenshot(), 64, 48, "tests/game/visuals/goldens/revada_two_turrets_lost.png");
 }
 
 } // namespace
