@@ -1,6 +1,7 @@
 #include "game/gameplay/VisualComponentProcessor.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,8 @@
 
 #include "engine/controller/EngineController.h"
 #include "engine/world/World.h"
+#include "game/app/EventLog.h"
+#include "game/app/GameServices.h"
 #include "game/gameplay/ExplosionManager.h"
 #include "game/gameplay/IDebrisManager.h"
 #include "game/gameplay/ILevelVisualEnvironment.h"
@@ -62,11 +65,6 @@ VisualComponentProcessor::~VisualComponentProcessor() = default;
 
 void VisualComponentProcessor::update(float frameTime) {
     const float dt = frameTime;
-    // Those sent before this update; a callback may send another, which
-    // waits for the next one.
-    std::vector<Callback> unshown;
-    unshown.swap(m_unshownEvents);
-    for (const Callback& done : unshown) done();
     // A visuals update may add or remove records, which moves others in the
     // store: the walk goes by entity, so every record there at its start is
     // updated once unless removed first; records added during it wait for
@@ -105,11 +103,21 @@ void VisualComponentProcessor::setEnginesEnabled(grelt::Entity entity, bool enab
 }
 
 void VisualComponentProcessor::sendEvent(grelt::Entity entity, VisualsEvent event, Callback onDone) {
+    if (EventLog* log = services().eventLog) {
+        const std::string line = std::string(visualsEventName(event)) + " " + std::to_string(entity.getID());
+        log->write("visuals", line);
+        if (onDone) {
+            onDone = [line, done = std::move(onDone)] {
+                if (EventLog* log = services().eventLog) log->write("visuals-done", line);
+                done();
+            };
+        }
+    }
     const Record* found = m_store.find(entity);
     if (found == nullptr) {
-        // Nothing to show it: the event is over at the next update, so that
-        // what waits for it (a ship's death) goes on.
-        if (onDone) m_unshownEvents.push_back(std::move(onDone));
+        // Nothing to show it: a death step is over at once, so that the
+        // ship's death goes on to its end.
+        skipVisualsEvent(event, onDone);
         return;
     }
     // The event may end in the entity's removal; the visuals stay alive

@@ -27,11 +27,13 @@ class ILevelVisualEnvironment;
 // callback stored with them. It holds, for the visuals' effect accessors,
 // the level's visual environment.
 //
-// An event sent to an entity without visuals (none made for it, or none yet
-// in this game) is over at the next update: its callback runs there, so the
-// level code waiting for it goes on. setEnginesEnabled expects a record: the
-// callers know or ask has() first. Destroying the
-// processor drops the stored callbacks without calling them. The visuals and
+// A death step (START_DYING, EXPLODE) sent to an entity without visuals
+// (none made for it, or an id no visuals class has) is over at once: its
+// callback runs in the call, so the level code waiting for it goes on; an
+// engine event for it is dropped. setEnginesEnabled ignores such an entity.
+// Each event sent, and each callback run, is a line of the run's event log
+// when one is kept ("visuals START_DYING 1048577", "visuals-done ...").
+// Destroying the processor drops the stored callbacks without calling them. The visuals and
 // beams come from the presentation it was given (empty: none). Main thread
 // only.
 class VisualComponentProcessor final : public grelt::EntityComponentProcessor {
@@ -74,8 +76,6 @@ private:
     RecordWalk m_walk;
     ILevelVisualEnvironment* m_levelEnvironment = nullptr;
     std::list<std::unique_ptr<HardcodedAnimation>> m_animations;
-    // The callbacks of events sent to entities without visuals.
-    std::vector<Callback> m_unshownEvents;
     std::unordered_map<const HardcodedAnimation*, Callback> m_completions;
 };
 

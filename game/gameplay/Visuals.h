@@ -14,14 +14,27 @@ class Value;
 
 namespace zorva {
 
-// What the level code asks an entity's visuals to play. A visuals class may
-// ignore an event; it still calls the callback when the event is over.
+// What the level code asks an entity's visuals to play. A ship dies in two
+// steps: START_DYING, whose completion sends EXPLODE, whose completion
+// destroys the ship. Visuals that do not play one of those two run its
+// completion at once, so a death never stalls; the engine events never run
+// theirs.
 enum class VisualsEvent : std::int32_t {
-    START_DEATH = 0,
+    START_DYING = 0,
     EXPLODE = 1,
     ENGINES_ON = 2,
     ENGINES_OFF = 3,
+    // The earlier name of START_DYING, for callers not yet moved over.
+    START_DEATH = START_DYING,
 };
+
+// The text of an event ("START_DYING"...), as the run's event log writes it.
+const char* visualsEventName(VisualsEvent event);
+
+// What a visuals class does with an event it does not play: runs the
+// completion of a death step at once (when there is one) and drops that of
+// an engine event.
+void skipVisualsEvent(VisualsEvent event, std::function<void()>& onDone);
 
 // The presentation of one entity (engine flames, marker lights, engine
 // sounds, dying sequences). The simulation holds it through the visual

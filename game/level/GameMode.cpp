@@ -123,7 +123,7 @@ void GameMode::playerDestroy() {
         m_scene->getUi()->controlsEnabled = false;
     }
     if (auto* visuals = processorOf<VisualComponentProcessor>()) {
-        visuals->sendEvent(m_player, VisualsEvent::START_DEATH, whileAlive([this] { onDeathAnimationDone(); }));
+        visuals->sendEvent(m_player, VisualsEvent::START_DYING, whileAlive([this] { onDeathAnimationDone(); }));
     }
     publish(events::SimpleEvent{events::simple_event::PLAYER_SHIP_DESTROYED});
 }

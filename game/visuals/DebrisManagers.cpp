@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/DataComponentProcessor.h"
+#include "game/app/EventLog.h"
+#include "game/app/GameServices.h"
 #include "game/app/Geometry.h"
 #include "game/app/GlobalIds.h"
 #include "game/visuals/GraphicsQuality.h"
@@ -86,6 +89,15 @@ std::size_t pick(std::size_t n) { return static_cast<std::size_t>(grelt::utils::
 float randF(float a, float b) { return grelt::utils::randFloatRange(a, b); }
 
 btVector3 toBullet(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
+
+// A "debris" line of the run's event log, when one is kept.
+void logDebris(const glm::vec3& at, int pieces) {
+    EventLog* log = services().eventLog;
+    if (log == nullptr) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "at=%.2f,%.2f,%.2f pieces=%d", at.x, at.y, at.z, pieces);
+    log->write("debris", text);
+}
 
 // The unit direction from `from` to `to`; none when they coincide.
 glm::vec3 outward(const glm::vec3& from, const glm::vec3& to) {
@@ -166,6 +178,7 @@ private:
             return;
         }
         size = std::min(size, kMaxFighterSize);
+        logDebris(position, count);
         const float spread = 0.45f * size;
         auto& graph = m_world.sceneGraph();
         for (int i = 0; i < count; ++i) {
@@ -193,6 +206,9 @@ private:
 
     void spawnPointDebris(const glm::vec3& centre, float radius, float scaleFactor, float speedFactor,
                           float spinFactor, float lifetime) {
+        int pieces = 0;
+        for (const DebrisGroup& group : kDebrisGroups) pieces += group.pieces;
+        logDebris(centre, pieces);
         auto& graph = m_world.sceneGraph();
         for (const DebrisGroup& group : kDebrisGroups) {
             for (int i = 0; i < group.pieces; ++i) {

@@ -12,11 +12,13 @@
 #include "game/visuals/ProjectilesRender_ParticleSystem.h"
 #include "game/visuals/ProjectilesRender_Quads.h"
 #include "game/visuals/TrailsComponentProcessor.h"
+#include "game/visuals/VisualsFactory.h"
 
 namespace zorva {
 
 GameplayPresentation levelPresentation() {
     GameplayPresentation presentation;
+    registerVisuals(presentation);
     presentation.laserBeams = laserBeamQuadsFactory();
     presentation.projectileRenderers = [](grelt::World& world,
                                           std::int32_t renderKind) -> std::unique_ptr<IProjectilesRender> {

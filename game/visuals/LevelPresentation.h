@@ -10,9 +10,9 @@ class GameWorlds;
 // The in-level visuals as the simulation asks for them: beams of
 // LaserBeamQuads, projectiles drawn as quads (render kind 0) or particle
 // systems (1), trails by the level world's trails processor, sounds through
-// the game's sounds, effects by the engine's particle component; entity
-// visuals join here as their classes come. The game's root hands it to the gameplay
-// layer once at start-up.
+// the game's sounds, effects by the engine's particle component, and the
+// ships' visuals of the visuals factory (registerVisuals). The game's root
+// hands it to the gameplay layer once at start-up.
 GameplayPresentation levelPresentation();
 
 // The in-level visuals' part of a level world, after the gameplay's: the

@@ -1,6 +1,8 @@
 #include "game/visuals/NpcShipVisuals_Boss1.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include <json/value.h>
 
@@ -22,17 +24,19 @@
 #include "game/gameplay/ILevelVisualEnvironment.h"
 #include "game/gameplay/LoaderReports.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
+#include "game/visuals/DyingAnimation_Boss1.h"
+#include "game/visuals/ShipVisualsSupport.h"
 
 namespace zorva {
 
 namespace {
 
-constexpr const char* kReports = "visuals";
+constexpr const char* kBoss1Reports = "visuals";
 constexpr std::array<const char*, 4> kEngineNames{"ship_engines_left_1", "ship_engines_left_2", "ship_engines_right_1",
                                                   "ship_engines_right_2"};
 
 void reportWrongType(const char* key) {
-    reportLoaderProblem(kReports, std::string("boss_1: \"") + key + "\" is of the wrong type; its default stays");
+    reportLoaderProblem(kBoss1Reports, std::string("boss_1: \"") + key + "\" is of the wrong type; its default stays");
 }
 
 // Three numbers, or nothing (reported).
@@ -75,7 +79,7 @@ NpcShipVisuals_Boss1::NpcShipVisuals_Boss1(grelt::Entity ship, const Json::Value
             if (readPoint(value, point)) {
                 m_explosionPoints.push_back(point);
             } else {
-                reportLoaderProblem(kReports, "boss_1: a point of \"explosion_points\" is not three numbers; left out");
+                reportLoaderProblem(kBoss1Reports, "boss_1: a point of \"explosion_points\" is not three numbers; left out");
             }
         }
     } else if (!points.isNull()) {
@@ -210,13 +214,17 @@ void NpcShipVisuals_Boss1::onEvent(VisualsEvent event, std::function<void()> onD
         }
         return;
     }
-    if (event == VisualsEvent::START_DEATH) {
-        // A death with nowhere to explode would never end: it is immediate.
-        // The animated death comes with the big ships' dying sequence.
-        if (onDone) {
-            onDone();
-        }
+    if (event != VisualsEvent::START_DYING) {
+        return;
     }
+    // A death with nowhere to explode is immediate.
+    if (m_dieImmediate || m_explosionPoints.empty() || world == nullptr || !world->alive(m_ship)) {
+        skipVisualsEvent(event, onDone);
+        return;
+    }
+    ship_visuals::playDying(*world,
+                            std::make_unique<DyingAnimation_Boss1>(m_ship, m_explosionPoints, m_dyingExplosionScale),
+                            std::move(onDone));
 }
 
 } // namespace zorva

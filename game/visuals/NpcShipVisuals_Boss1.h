@@ -49,8 +49,9 @@ public:
 
     void setEnginesEnabled(bool) override {}
     void update(float frameTime) override;
-    // EXPLODE: debris and the main explosion, then done. START_DEATH with
-    // "die_immediate", or without explosion points, is done at once.
+    // EXPLODE: debris and the main explosion, then done. START_DYING: the
+    // bursts over "explosion_points" (DyingAnimation_Boss1); with
+    // "die_immediate", or without points, done at once.
     void onEvent(VisualsEvent event, std::function<void()> onDone) override;
     void onSimpleEvent(const events::SimpleEvent& event);
 

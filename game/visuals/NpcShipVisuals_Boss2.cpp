@@ -1,5 +1,6 @@
 #include "game/visuals/NpcShipVisuals_Boss2.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "game/gameplay/ExplosionManager.h"
 #include "game/gameplay/IDebrisManager.h"
 #include "game/gameplay/ILevelVisualEnvironment.h"
+#include "game/visuals/DyingAnimation_Boss2.h"
+#include "game/visuals/ShipVisualsSupport.h"
 
 namespace zorva {
 
@@ -99,15 +102,19 @@ void NpcShipVisuals_Boss2::onMissileLauncherDestroyed(const events::Boss_3_Missi
 
 void NpcShipVisuals_Boss2::onEvent(VisualsEvent event, std::function<void()> onDone) {
     grelt::World* world = grelt::svc().world();
-    if (event == VisualsEvent::START_DEATH) {
-        // Until the big ships' dying sequence exists the boss goes straight
-        // on to its explosion.
-        if (onDone) {
-            onDone();
+    if (event == VisualsEvent::START_DYING) {
+        if (world == nullptr || !world->alive(m_ship)) {
+            skipVisualsEvent(event, onDone);
+            return;
         }
+        ship_visuals::playDying(*world, std::make_unique<DyingAnimation_Boss2>(m_ship), std::move(onDone));
         return;
     }
-    if (event != VisualsEvent::EXPLODE || world == nullptr || !world->alive(m_ship)) {
+    if (event != VisualsEvent::EXPLODE) {
+        return;
+    }
+    if (world == nullptr || !world->alive(m_ship)) {
+        skipVisualsEvent(event, onDone);
         return;
     }
     const float s = shipScale();

@@ -34,8 +34,9 @@ public:
 
     void setEnginesEnabled(bool) override {}
     void update(float) override {}
-    // The explosion at once (EXPLODE) is here; the animated death comes with
-    // the big ships' dying sequence.
+    // START_DYING: seven bursts over the hull (DyingAnimation_Boss2).
+    // EXPLODE: debris and a hurting explosion ahead of the ship, done, and
+    // 0.2 s later the same behind where the hull was.
     void onEvent(VisualsEvent event, std::function<void()> onDone) override;
 
     void onTurretDestroyed(const events::Boss_2_TurretDestroyed& event);

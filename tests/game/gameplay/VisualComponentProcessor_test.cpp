@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <json/value.h>
 
 #include "engine/world/World.h"
+#include "game/app/EventLog.h"
+#include "game/app/GameServices.h"
 #include "game/gameplay/ExplosionManager.h"
 #include "game/gameplay/IDebrisManager.h"
 #include "game/gameplay/ILevelVisualEnvironment.h"
@@ -145,7 +148,7 @@ TEST_F(VisualComponentTest, RecordsExistOnlyForIdsTheFactoryKnows) {
     processor.setEnginesEnabled(ship, false);
     processor.sendEvent(ship, VisualsEvent::ENGINES_OFF);
     bool done = false;
-    processor.sendEvent(ship, VisualsEvent::START_DEATH, [&done] { done = true; });
+    processor.sendEvent(ship, VisualsEvent::START_DYING, [&done] { done = true; });
     EXPECT_EQ(log, (Log{"fighter red update 0.500000", "fighter red engines off", "fighter red event 3",
                         "fighter red event 0"}));
     static_cast<RecordingVisuals*>(processor.find(ship))->pending();
@@ -157,23 +160,67 @@ TEST_F(VisualComponentTest, RecordsExistOnlyForIdsTheFactoryKnows) {
     EXPECT_FALSE(processor.has(ship));
 }
 
-TEST_F(VisualComponentTest, AnEventForAnEntityWithoutVisualsIsOverAtTheNextUpdate) {
+TEST_F(VisualComponentTest, ADeathStepForAnEntityWithoutVisualsIsOverAtOnceAndAnEngineEventIsDropped) {
+    Json::Value component(Json::objectValue);
+    component["id"] = "fihgter";
     const grelt::Entity wreck(grelt::Entity::make(3, 1));
-    int first = 0;
-    int second = 0;
-    processor.sendEvent(wreck, VisualsEvent::START_DEATH, [&] {
-        ++first;
-        processor.sendEvent(wreck, VisualsEvent::EXPLODE, [&] { ++second; });
+    processor.add(wreck, grelt::Id("fihgter"), component);
+    ASSERT_FALSE(processor.has(wreck)) << "a misspelt id keeps no visuals";
+    Log steps;
+    processor.sendEvent(wreck, VisualsEvent::START_DYING, [&] {
+        steps.push_back("dying over");
+        processor.sendEvent(wreck, VisualsEvent::EXPLODE, [&] { steps.push_back("exploded"); });
     });
-    processor.sendEvent(wreck, VisualsEvent::ENGINES_OFF);
-    EXPECT_EQ(first, 0) << "not in the call";
+    EXPECT_EQ(steps, (Log{"dying over", "exploded"})) << "both completions run inside the first call";
+    int engines = 0;
+    processor.sendEvent(wreck, VisualsEvent::ENGINES_ON, [&] { ++engines; });
+    processor.sendEvent(wreck, VisualsEvent::ENGINES_OFF, [&] { ++engines; });
+    processor.setEnginesEnabled(wreck, true);
     processor.update(kFrame);
-    EXPECT_EQ(first, 1);
-    EXPECT_EQ(second, 0) << "one sent from a callback waits for the next update";
-    processor.update(kFrame);
-    processor.update(kFrame);
-    EXPECT_EQ(first, 1);
-    EXPECT_EQ(second, 1);
+    EXPECT_EQ(engines, 0);
+}
+
+TEST_F(VisualComponentTest, TheEventLogHasALinePerEventSentAndPerCompletionRun) {
+    std::ostringstream text;
+    EventLog log(text);
+    GameServices table;
+    table.eventLog = &log;
+    ScopedGameServices installed(table);
+    Json::Value component(Json::objectValue);
+    const grelt::Entity ship(grelt::Entity::make(5, 1));
+    const grelt::Entity wreck(grelt::Entity::make(6, 1));
+    processor.add(ship, grelt::Id("fighter"), component);
+    processor.sendEvent(ship, VisualsEvent::START_DYING, [] {});
+    const std::function<void()> dyingOver = std::move(static_cast<RecordingVisuals*>(processor.find(ship))->pending);
+    processor.sendEvent(ship, VisualsEvent::ENGINES_ON);
+    processor.sendEvent(wreck, VisualsEvent::EXPLODE, [] {});
+    const std::string before = text.str();
+    dyingOver();
+    const std::string shipId = std::to_string(ship.getID());
+    const std::string wreckId = std::to_string(wreck.getID());
+    auto has = [](const std::string& all, const std::string& line) { return all.find(line) != std::string::npos; };
+    EXPECT_TRUE(has(before, "visuals START_DYING " + shipId + "\n")) << before;
+    EXPECT_TRUE(has(before, "visuals ENGINES_ON " + shipId + "\n")) << before;
+    EXPECT_TRUE(has(before, "visuals-done EXPLODE " + wreckId + "\n")) << before;
+    EXPECT_FALSE(has(before, "visuals-done START_DYING")) << "not before its completion runs";
+    EXPECT_TRUE(has(text.str(), "visuals-done START_DYING " + shipId + "\n")) << text.str();
+}
+
+TEST_F(VisualComponentTest, SkippingAnEventRunsOnlyADeathStepsCompletion) {
+    struct Case {
+        VisualsEvent event;
+        int runs;
+    };
+    for (const Case& c : {Case{VisualsEvent::START_DYING, 1}, Case{VisualsEvent::EXPLODE, 1},
+                          Case{VisualsEvent::ENGINES_ON, 0}, Case{VisualsEvent::ENGINES_OFF, 0}}) {
+        int runs = 0;
+        std::function<void()> done = [&runs] { ++runs; };
+        skipVisualsEvent(c.event, done);
+        EXPECT_EQ(runs, c.runs) << visualsEventName(c.event);
+        EXPECT_FALSE(done) << "the completion is taken either way";
+    }
+    std::function<void()> empty;
+    skipVisualsEvent(VisualsEvent::EXPLODE, empty);
 }
 
 TEST_F(VisualComponentTest, RecordsRemovedDuringTheUpdateWalkSkipNoOtherRecord) {

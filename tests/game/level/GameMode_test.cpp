@@ -1,6 +1,7 @@
 #include "game/level/GameMode.h"
 
 #include <cmath>
+#include <string>
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <glm/gtc/quaternion.hpp>
@@ -101,8 +102,17 @@ TEST_F(GameModeTest, ALostShipDiesThroughItsVisualsAndStaysHiddenAndInert) {
     EXPECT_FALSE(scene->getUi()->controlsEnabled);
     EXPECT_FALSE(world.getProcessor<HealthComponentProcessor>().has(player));
     EXPECT_FALSE(world.getProcessor<GoodsComponentProcessor>().has(player));
-    // The ship has no visuals yet: each step ends at the next update.
+    // A second of burning, then the explosion; the ship stays, hidden.
+    EXPECT_TRUE(logged("visuals START_DYING " + std::to_string(player.getID())));
     frames(3);
+    EXPECT_TRUE(world.staticMesh<grelt::StaticMeshComponentProcessor>().isVisible(player)) << "still burning";
+    int burning = 3;
+    while (!logged("visuals-done EXPLODE") && burning < 200) {
+        frame();
+        ++burning;
+    }
+    EXPECT_NEAR(static_cast<double>(burning) * kFrameMicros / 1e6, 1.0, 2.0 * kFrameMicros / 1e6);
+    EXPECT_TRUE(logged("scale=2 ")) << "an explosion of scale 2";
     EXPECT_TRUE(world.alive(player));
     EXPECT_FALSE(world.staticMesh<grelt::StaticMeshComponentProcessor>().isVisible(player));
     EXPECT_FALSE(world.getProcessor<ShipMovementComponentProcessor>().has(player));
@@ -121,7 +131,7 @@ TEST_F(GameModeTest, AModeDeletedBeforeItsShipFinishedDyingLeavesNothingToRun) {
     auto mode = std::make_unique<SteeringMode>(scene->getMission(), scene, player);
     mode->playerDestroy();
     mode.reset();
-    frames(3);
+    frames(30);  // past the second of burning
     EXPECT_TRUE(grelt::svc().world()->getProcessor<ShipMovementComponentProcessor>().has(player))
         << "the deleted mode's later steps did not run";
 }

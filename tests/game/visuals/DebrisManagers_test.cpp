@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/DataComponentProcessor.h"
+#include "game/app/EventLog.h"
+#include "game/app/GameServices.h"
 #include "game/app/GlobalIds.h"
 #include "game/state/GameState.h"
 #include "tests/game/visuals/ScopedDeviceModel.h"
@@ -127,6 +131,22 @@ TEST_F(DebrisTest, MicroAsteroidsAreThirtyToFortyChipsOfOneMesh) {
     }
     EXPECT_GT(counts.size(), 1u) << "the count is drawn";
     EXPECT_EQ(meshesUsed.size(), 2u) << "both meshes serve, one per call";
+}
+
+TEST_F(DebrisTest, EachBurstIsOneLineOfTheEventLog) {
+    std::ostringstream text;
+    EventLog log(text);
+    GameServices table = services();
+    table.eventLog = &log;
+    const ScopedGameServices installed(table);
+    const std::unique_ptr<IDebrisManager> debris = createDebrisManager(harness.world());
+    debris->spawnFighterDebris({1.0f, 2.0f, 3.0f}, 1.0f, 12);
+    debris->spawnFighterDebris({1.0f, 2.0f, 3.0f}, 1.0f, 0);
+    debris->spawnDebris({0.0f, 0.0f, -4.5f}, 1.0f, 1.0f, 1.0f, 5.0f);
+    const std::string lines = text.str();
+    EXPECT_NE(lines.find("debris at=1.00,2.00,3.00 pieces=12\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("debris at=0.00,0.00,-4.50 pieces=50\n"), std::string::npos) << lines;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << "none for a burst of no pieces";
 }
 
 TEST_F(DebrisTest, FighterDebrisNeedsACountAndCapsTheSize) {

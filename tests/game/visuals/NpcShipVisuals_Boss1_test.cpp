@@ -19,7 +19,7 @@
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/VisualComponentProcessor.h"
-#include "tests/game/visuals/RecordingEnvironment.h"
+#include "tests/game/visuals/ShipVisualsFixture.h"
 #include "tests/support/GameplayHarness.h"
 
 namespace zorva {
@@ -108,8 +108,8 @@ TEST_F(Boss1VisualsTest, AHitFromAboveTwoThirdsStraightToLowRunsOnlyTheLowStageW
     EXPECT_FALSE(burning("smoke_1"));
     EXPECT_TRUE(burning("smoke_2"));
     ASSERT_EQ(environment.explosions.size(), 1u);
-    EXPECT_LT(glm::distance(environment.explosions[0].position, smoke2), 1e-4f);
-    EXPECT_FLOAT_EQ(environment.explosions[0].scale, 3.0f);
+    EXPECT_LT(glm::distance(environment.explosions[0].request.position, smoke2), 1e-4f);
+    EXPECT_FLOAT_EQ(environment.explosions[0].request.scale, 3.0f);
     const glm::vec3 w = spin();
     EXPECT_GT(w.x, 0.0f);
     EXPECT_GT(w.y, 0.0f);
@@ -123,8 +123,8 @@ TEST_F(Boss1VisualsTest, ExactlyOneThirdRunsBothStagesInOneFrameMiddleFirst) {
     EXPECT_TRUE(visuals->isLowStageDone());
     ASSERT_EQ(environment.explosions.size(), 2u);
     const auto& graph = harness.world().sceneGraph();
-    EXPECT_LT(glm::distance(environment.explosions[0].position, graph.getWorldPosition(named("smoke_1"))), 1e-4f);
-    EXPECT_LT(glm::distance(environment.explosions[1].position, graph.getWorldPosition(named("smoke_2"))), 1e-4f);
+    EXPECT_LT(glm::distance(environment.explosions[0].request.position, graph.getWorldPosition(named("smoke_1"))), 1e-4f);
+    EXPECT_LT(glm::distance(environment.explosions[1].request.position, graph.getWorldPosition(named("smoke_2"))), 1e-4f);
     EXPECT_LT(glm::length(spin()), 1e-4f) << "the two kicks cancel";
     for (const char* engine : {"ship_engines_left_1", "ship_engines_right_2"}) {
         EXPECT_FALSE(burning(engine)) << engine;
@@ -166,14 +166,16 @@ TEST_F(Boss1VisualsTest, DeathsAndTheExplosionCallDoneAsTheyShould) {
     struct Case {
         const char* json;
         VisualsEvent event;
-        bool done;
+        // Frames until done runs: 0 at once, -1 never.
+        int doneAfter;
         std::size_t explosions;
     };
     const Case cases[] = {
-        {R"({"die_immediate": true, "explosion_points": [[0, 0, 0]]})", VisualsEvent::START_DEATH, true, 0},
-        {R"({"die_immediate": false})", VisualsEvent::START_DEATH, true, 0},
-        {kTuning, VisualsEvent::EXPLODE, true, 1},
-        {kTuning, VisualsEvent::ENGINES_ON, false, 0},
+        {R"({"die_immediate": true, "explosion_points": [[0, 0, 0]]})", VisualsEvent::START_DYING, 0, 0},
+        {R"({"die_immediate": false})", VisualsEvent::START_DYING, 0, 0},
+        {R"({"explosion_points": [[0, 0, 0], [0, 0, 1]]})", VisualsEvent::START_DYING, 1, 0},
+        {kTuning, VisualsEvent::EXPLODE, 0, 1},
+        {kTuning, VisualsEvent::ENGINES_ON, -1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -181,13 +183,22 @@ TEST_F(Boss1VisualsTest, DeathsAndTheExplosionCallDoneAsTheyShould) {
         make(c.json);
         int calls = 0;
         visuals->onEvent(c.event, [&calls] { ++calls; });
-        EXPECT_EQ(calls, c.done ? 1 : 0);
+        EXPECT_EQ(calls, c.doneAfter == 0 ? 1 : 0);
         ASSERT_EQ(environment.explosions.size(), c.explosions);
         if (c.explosions == 1) {
-            EXPECT_TRUE(environment.explosions[0].withGlow);
-            EXPECT_FLOAT_EQ(environment.explosions[0].scale, 9.0f);
+            EXPECT_TRUE(environment.explosions[0].request.withGlow);
+            EXPECT_FLOAT_EQ(environment.explosions[0].request.scale, 9.0f);
+        }
+        if (c.doneAfter > 0) {
+            // The animated death: its bursts start after 0.8 s and it ends
+            // once they have burnt out (3 s after the last at the latest).
+            harness.step(20);
+            EXPECT_EQ(calls, 0) << "still dying";
+            harness.step(250);
+            EXPECT_EQ(calls, 1);
         }
         visuals->onEvent(c.event, nullptr);
+        harness.step(300);
     }
 }
 

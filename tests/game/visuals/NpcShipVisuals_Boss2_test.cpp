@@ -21,7 +21,7 @@
 #include "game/gameplay/ColonialTurret.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/TurretController.h"
-#include "tests/game/visuals/RecordingEnvironment.h"
+#include "tests/game/visuals/ShipVisualsFixture.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/GameplayHarness.h"
 
@@ -78,7 +78,7 @@ TEST_F(Boss2VisualsTest, ItsOwnTurretLeavesAHurtingExplosionAndAFireOnTheHull) {
     harness.step();
     publish(events::Boss_2_TurretDestroyed{turret, ship});
     ASSERT_EQ(environment.explosions.size(), 1u);
-    const ExplosionBuilder& blast = environment.explosions[0];
+    const ExplosionBuilder& blast = environment.explosions[0].request;
     EXPECT_LT(glm::distance(blast.position, harness.world().sceneGraph().getWorldPosition(turret)), 1e-4f);
     EXPECT_FLOAT_EQ(blast.scale, 2.0f) << "s / 15";
     EXPECT_FLOAT_EQ(blast.damageRadius, 30.0f / 9.0f);
@@ -123,14 +123,15 @@ TEST_F(Boss2VisualsTest, LaunchersLostTogetherBurstOneAfterAnother) {
     harness.step(150);
     ASSERT_EQ(environment.explosions.size(), 3u);
     // Frames of 0.01 s: the first 0.1 s later, each next 0.25 to 0.5 s after.
-    const std::vector<int>& frames = environment.frames;
+    std::vector<int> frames;
+    for (const test::RecordedExplosion& burst : environment.explosions) frames.push_back(burst.frame);
     EXPECT_NEAR(frames[0] - start, 10, 1);
     for (int i = 1; i < 3; ++i) {
         EXPECT_GE(frames[i] - frames[i - 1], 25 - 1) << i;
         EXPECT_LT(frames[i] - frames[i - 1], 50 + 1) << i;
     }
     for (std::size_t i = 0; i < launchers.size(); ++i) {
-        const ExplosionBuilder& burst = environment.explosions[i];
+        const ExplosionBuilder& burst = environment.explosions[i].request;
         EXPECT_LT(glm::distance(burst.position, harness.world().sceneGraph().getWorldPosition(launchers[i])), 1e-4f);
         EXPECT_GE(burst.scale, 30.0f / 23.0f);
         EXPECT_LE(burst.scale, 30.0f / 21.0f);
@@ -147,6 +148,29 @@ TEST_F(Boss2VisualsTest, TheBurstsOutliveTheBoss) {
     harness.world().destroyWithChildren(ship);
     harness.step(150);
     EXPECT_EQ(environment.explosions.size(), 2u) << "the bursts outlive the boss";
+}
+
+TEST_F(Boss2VisualsTest, TheAnimatedDeathEndsAfterItsBurstsAndTheExplosionOutlivesDone) {
+    int dyingDone = 0;
+    visuals->onEvent(VisualsEvent::START_DYING, [&dyingDone] { ++dyingDone; });
+    EXPECT_EQ(dyingDone, 0);
+    harness.step(300);
+    EXPECT_EQ(dyingDone, 0) << "bursting";
+    harness.step(700);
+    EXPECT_EQ(dyingDone, 1) << "seven bursts, then at most 3 s of burning";
+
+    environment.explosions.clear();
+    int explodeDone = 0;
+    visuals->onEvent(VisualsEvent::EXPLODE, [&explodeDone] { ++explodeDone; });
+    EXPECT_EQ(explodeDone, 1) << "done at once";
+    ASSERT_EQ(environment.explosions.size(), 1u);
+    EXPECT_TRUE(environment.explosions[0].request.withGlow);
+    EXPECT_FLOAT_EQ(environment.explosions[0].request.damageRadius, 30.0f / 2.5f);
+    harness.world().destroyWithChildren(ship);
+    harness.step(25);
+    ASSERT_EQ(environment.explosions.size(), 2u) << "the second 0.2 s later, the ship gone by then";
+    EXPECT_FALSE(environment.explosions[1].request.withGlow);
+    EXPECT_NEAR(environment.explosions[1].frame - environment.explosions[0].frame, 20, 1);
 }
 
 // The sample Revada seen from above its stern after losing its two front

@@ -1,0 +1,28 @@
+#include "game/visuals/VisualsFactory.h"
+
+#include "game/gameplay/GameplayPresentation.h"
+#include "game/visuals/NpcShipVisuals_BigShip.h"
+#include "game/visuals/NpcShipVisuals_Boss1.h"
+#include "game/visuals/NpcShipVisuals_Boss2.h"
+#include "game/visuals/NpcShipVisuals_Fighter.h"
+#include "game/visuals/NpcShipVisuals_Transport_1.h"
+#include "game/visuals/NpcVisualsDrone.h"
+#include "game/visuals/PlayerShipVisuals.h"
+
+namespace zorva {
+
+std::shared_ptr<Visuals> createVisuals(grelt::Id id, grelt::Entity entity, const Json::Value& component) {
+    if (id == grelt::Id("player")) return std::make_shared<PlayerShipVisuals>(entity);
+    if (id == grelt::Id("fighter_1")) return std::make_shared<NpcShipVisuals_Fighter>(entity, component);
+    if (id == grelt::Id("drone_turret")) return std::make_shared<NpcVisualsTurretDrone>(entity, component);
+    if (id == grelt::Id("boss5_guard")) return std::make_shared<NpcVisualsBoss5DefenderDrone>(entity, component);
+    if (id == grelt::Id("transport_1")) return std::make_shared<NpcShipVisuals_Transport_1>(entity);
+    if (id == grelt::Id("generic_big_ship")) return std::make_shared<NpcShipVisuals_BigShip>(entity, component);
+    if (id == grelt::Id("boss_1")) return std::make_shared<NpcShipVisuals_Boss1>(entity, component);
+    if (id == grelt::Id("boss_2")) return std::make_shared<NpcShipVisuals_Boss2>(entity);
+    return nullptr;
+}
+
+void registerVisuals(GameplayPresentation& presentation) { presentation.visuals = &createVisuals; }
+
+} // namespace zorva
