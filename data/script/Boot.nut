@@ -135,6 +135,12 @@ g_weaponData <- {
         missile_radius = 0.3, missile_mass = 1.0, rand_force_min = 4.0,
         warhead_vfx = "data/vfx/sparks.vfx",
         upgrade = { damage = [40.0, 48.0, 58.0], max_missiles = [4, 6, 8] } } },
+    // The CatsEye boss's flank launchers; the boss arms each with its own
+    // volley count.
+    missile_launcher_boss_3 = { kind = WeaponKind.MissileLauncher, data = {
+        level_required = 99, trails = swarmTrails, count = 2, damage = 25.0,
+        missile_radius = 0.3, missile_mass = 1.0, rand_force_min = 4.0,
+        warhead_vfx = "data/vfx/sparks.vfx" } },
 };
 
 // How projectiles and rays are drawn, by render name.
@@ -270,6 +276,27 @@ g_missions <- {
           function isAvailable() { return IsDone("ss_big_planet_battle_1"); },
           function ui_descr() { return Text("ss_big_planet_exploration_descr"); }
           function triggers() { return ExplorationTriggers(); } },
+        // The two bosses of the relay: the Revada with its four turrets and
+        // an armed transport and a defender beside it, then the CatsEye with
+        // its flank launchers.
+        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_big_planet_revada", idx = 2,
+          ss_location = "big_planet_relay", icon = "action", endless = false, experience = 300,
+          additional_data = null,
+          initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, 60),
+          function scene_visual() { return SceneVisual(id); }
+          function list_resources() { return ["data/meshes/turret_rack.mesh", "data/meshes/turret_gun.mesh"]; },
+          function isAvailable() { return IsDone("ss_big_planet_battle_1") && !IsDone(id); },
+          function ui_descr() { return Text("ss_big_planet_revada_descr"); },
+          function triggers() { return StoryBattleTriggers("OBJ_BIG_PLANET_RELAY", { soft = 900, xp = 60 }); } },
+        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_big_planet_catseye", idx = 3,
+          ss_location = "big_planet_relay", icon = "action", endless = false, experience = 400,
+          additional_data = null,
+          initial_player_orientation = grelt.vec3(0, 90, 0), initial_player_position = grelt.vec3(-90, 0, -150),
+          function scene_visual() { return SceneVisual(id); }
+          function list_resources() { return ["data/meshes/turret_rack.mesh", "data/meshes/turret_gun.mesh"]; },
+          function isAvailable() { return IsDone("ss_big_planet_revada") && !IsDone(id); },
+          function ui_descr() { return Text("ss_big_planet_catseye_descr"); },
+          function triggers() { return StoryBattleTriggers("OBJ_BIG_PLANET_RELAY", { soft = 1200, xp = 80 }); } },
     ],
 };
 

@@ -1,10 +1,22 @@
 #include "game/ai/AiBehaviours.h"
 
+#include "game/ai/AIBoss_CatsEye.h"
+#include "game/ai/AIBoss_Revada.h"
+#include "game/ai/AICapitalShip_Type1.h"
+#include "game/ai/AICargoShip.h"
 #include "game/ai/AIDumbShip.h"
+#include "game/ai/AITurretDefender.h"
 #include "game/app/NativeTypes.h"
 
 namespace zorva {
 
-void registerAiBehaviours(NativeTypes& types) { types.registerType(AIDumbShip::MyTypeInfo); }
+void registerAiBehaviours(NativeTypes& types) {
+    types.registerType(AIDumbShip::MyTypeInfo);
+    types.registerType(AICapitalShip_Type1::MyTypeInfo);
+    types.registerType(AIBoss_Revada::MyTypeInfo);
+    types.registerType(AICargoShip::MyTypeInfo);
+    types.registerType(AITurretDefender::MyTypeInfo);
+    types.registerType(AIBoss_CatsEye::MyTypeInfo);
+}
 
 } // namespace zorva

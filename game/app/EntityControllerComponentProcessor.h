@@ -15,6 +15,10 @@
 
 namespace zorva {
 
+class BombController;
+class DroneDefender;
+class TurretController;
+
 // Runs the native controllers of entities (see IEntityController). A record
 // is initialised in the first update after it was added, so init sees every
 // component its entity file made; every update then calls onUpdate with the
@@ -53,6 +57,34 @@ public:
     void add(grelt::Entity entity, const std::string& className, const Json::Value& data);
     // Null when the entity has no record.
     const Component* find(grelt::Entity entity) const { return m_store.find(entity); }
+
+    // The entity's controller as the class T when its type-info name is
+    // typeName and it is a T; null without a record, for another name or
+    // for another class. Not owning: the record holds the controller.
+    template <class T>
+    T* getControllerAs(grelt::Entity entity, grelt::Id typeName) const {
+        const Component* record = find(entity);
+        if (record == nullptr || !record->controller || record->controller->getTypeInfo().getName() != typeName) {
+            return nullptr;
+        }
+        return dynamic_cast<T*>(record->controller.get());
+    }
+    // The look-ups of the controller classes that other entities' code
+    // reaches, by the name their data gives ("TurretController" and so on).
+    // The classes live above this layer: each call instantiates where the
+    // class is complete.
+    template <class T = TurretController>
+    T* getTurretController(grelt::Entity entity, grelt::Id typeName) const {
+        return getControllerAs<T>(entity, typeName);
+    }
+    template <class T = BombController>
+    T* getBombController(grelt::Entity entity, grelt::Id typeName) const {
+        return getControllerAs<T>(entity, typeName);
+    }
+    template <class T = DroneDefender>
+    T* getDroneDefender(grelt::Entity entity, grelt::Id typeName) const {
+        return getControllerAs<T>(entity, typeName);
+    }
 
 private:
     grelt::ComponentDataStore<Component> m_store;

@@ -98,6 +98,9 @@ enum Id : std::int32_t {
     SOCIAL_SIGNED_IN = 41,
     SOCIAL_SIGNED_OUT = 42,
     SOCIAL_SIGNED_OUT_BY_OPTIONS = 43,
+    // AI: the flame boss rams; the engine flames of every "boss_1" visuals
+    // flare up for five seconds.
+    BOSS_ENGINE_BOOST = 44,
 };
 } // namespace simple_event
 
@@ -321,6 +324,23 @@ struct UiFullScreenWindowShown {
 };
 struct UiFullScreenWindowPopped {
     FullScreenWindow* window = nullptr;
+};
+
+// ---- the AI ----------------------------------------------------------------
+
+// A turret of a capital ship or a boss was lost: its health ran out, or its
+// entity or turret went away. Published by the ship's behaviour before the
+// turret's entity is destroyed (later in the same tick); the boss visuals
+// set the hull on fire where it stood.
+struct Boss_2_TurretDestroyed {
+    grelt::Entity turretEntity;
+    grelt::Entity shipEntity;
+};
+
+// One of a boss's two missile-launcher groups was destroyed (its hit box's
+// health ran out). The launchers, in name order, stay in the world.
+struct Boss_3_MissileLauncherGroupDestroyed {
+    std::vector<grelt::Entity> launchers;
 };
 
 } // namespace zorva::events

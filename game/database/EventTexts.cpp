@@ -109,6 +109,14 @@ void addEventTexts(EventLog& log) {
     set<NpcShipWillBeDestroyed>(log, [](const NpcShipWillBeDestroyed& e) {
         return "NpcShipWillBeDestroyed " + entity(e.entity) + " byPlayer=" + (e.destroyedByPlayer ? "1" : "0");
     });
+    set<Boss_2_TurretDestroyed>(log, [](const Boss_2_TurretDestroyed& e) {
+        return "Boss_2_TurretDestroyed turret=" + entity(e.turretEntity) + " ship=" + entity(e.shipEntity);
+    });
+    set<Boss_3_MissileLauncherGroupDestroyed>(log, [](const Boss_3_MissileLauncherGroupDestroyed& e) {
+        std::string launchers;
+        for (const grelt::Entity launcher : e.launchers) launchers += (launchers.empty() ? "" : ",") + entity(launcher);
+        return "Boss_3_MissileLauncherGroupDestroyed launchers=" + (launchers.empty() ? std::string("none") : launchers);
+    });
     set<std::string>(log, [](const std::string& e) { return "string " + e; });
 }
 

@@ -25,6 +25,7 @@
 #include "game/app/GameServices.h"
 #include "game/app/GameSounds.h"
 #include "game/app/SpriteUtils.h"
+#include "game/ai/AiScriptApi.h"
 #include "game/database/CatalogScriptApi.h"
 #include "game/database/GameCurrency.h"
 #include "game/database/GameDatabase.h"
@@ -324,6 +325,8 @@ void registerGameApi(Sqrat::Table& zorva) {
     registerCurrencyClass(vm);
     registerThirdGroup(zorva);
     registerScriptClasses(zorva);
+    // The AI's handles (cargo ships, turret controllers) and their getters.
+    registerAiScriptApi(vm);
 }
 
 void registerScriptApi(HSQUIRRELVM vm) {

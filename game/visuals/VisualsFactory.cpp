@@ -2,6 +2,8 @@
 
 #include "game/gameplay/GameplayPresentation.h"
 #include "game/visuals/NpcShipVisuals_BigShip.h"
+#include "game/visuals/NpcShipVisuals_Boss1.h"
+#include "game/visuals/NpcShipVisuals_Boss2.h"
 #include "game/visuals/NpcShipVisuals_Fighter.h"
 #include "game/visuals/NpcShipVisuals_Transport_1.h"
 #include "game/visuals/NpcVisualsDrone.h"
@@ -16,6 +18,8 @@ std::shared_ptr<Visuals> createVisuals(grelt::Id id, grelt::Entity entity, const
     if (id == grelt::Id("boss5_guard")) return std::make_shared<NpcVisualsBoss5DefenderDrone>(entity, component);
     if (id == grelt::Id("transport_1")) return std::make_shared<NpcShipVisuals_Transport_1>(entity);
     if (id == grelt::Id("generic_big_ship")) return std::make_shared<NpcShipVisuals_BigShip>(entity, component);
+    if (id == grelt::Id("boss_1")) return std::make_shared<NpcShipVisuals_Boss1>(entity, component);
+    if (id == grelt::Id("boss_2")) return std::make_shared<NpcShipVisuals_Boss2>(entity);
     return nullptr;
 }
 

@@ -15,8 +15,8 @@ namespace zorva {
 struct GameplayPresentation;
 
 // The visuals of a ship by the "id" of its visuals component: "player",
-// "fighter_1", "drone_turret", "boss5_guard", "transport_1" and
-// "generic_big_ship"; the classes that read the component get it whole.
+// "fighter_1", "drone_turret", "boss5_guard", "transport_1",
+// "generic_big_ship", "boss_1" and "boss_2"; the classes that read the component get it whole.
 // Empty for any other id: the ship is then shown without visuals, and its
 // death steps are over at once (VisualComponentProcessor).
 std::shared_ptr<Visuals> createVisuals(grelt::Id id, grelt::Entity entity, const Json::Value& component);

@@ -4,10 +4,16 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/JsonUtils.h"
+#include "game/ai/AIBoss_CatsEye.h"
+#include "game/ai/AIBoss_Revada.h"
+#include "game/ai/AICapitalShip_Type1.h"
+#include "game/ai/AICargoShip.h"
 #include "game/ai/AIDumbShip.h"
+#include "game/ai/AITurretDefender.h"
 #include "game/app/GameServices.h"
 #include "game/app/NativeTypes.h"
 #include "game/gameplay/AIComponentProcessor.h"
@@ -17,7 +23,7 @@
 namespace zorva {
 namespace {
 
-TEST(AiBehavioursTest, TheFighterIsMadeByItsName) {
+TEST(AiBehavioursTest, EveryBehaviourIsMadeByItsName) {
     NativeTypes types;
     registerAiBehaviours(types);
     const std::size_t registered = types.size();
@@ -26,9 +32,22 @@ TEST(AiBehavioursTest, TheFighterIsMadeByItsName) {
     GameServices table;
     table.nativeTypes = &types;
     const ScopedGameServices installed(table);
-    const auto behaviour = IAIAgentBehaviour::create(grelt::JsonUtils::fromString(R"({"behaviour": "AIDumbShip"})"));
-    ASSERT_NE(dynamic_cast<AIDumbShip*>(behaviour.get()), nullptr);
-    EXPECT_EQ(behaviour->getTypeInfo().getName(), grelt::Id("AIDumbShip"));
+    const std::pair<const char*, const RObject::TypeInfo*> classes[] = {
+        {"AIDumbShip", &AIDumbShip::MyTypeInfo},
+        {"AICapitalShip_Type1", &AICapitalShip_Type1::MyTypeInfo},
+        {"AIBoss_Revada", &AIBoss_Revada::MyTypeInfo},
+        {"AICargoShip", &AICargoShip::MyTypeInfo},
+        {"AITurretDefender", &AITurretDefender::MyTypeInfo},
+        {"AIBoss_CatsEye", &AIBoss_CatsEye::MyTypeInfo},
+    };
+    for (const auto& [text, info] : classes) {
+        const std::string name = text;
+        const auto behaviour =
+            IAIAgentBehaviour::create(grelt::JsonUtils::fromString(R"({"behaviour": ")" + name + R"("})"));
+        ASSERT_NE(behaviour, nullptr) << name;
+        EXPECT_EQ(&behaviour->getTypeInfo(), info) << name;
+        EXPECT_EQ(behaviour->getTypeInfo().getName(), grelt::Id(name)) << name;
+    }
 }
 
 TEST(AiBehavioursTest, BrokenAiBlocksLoadWithOneReportEachNamingFileAndKey) {

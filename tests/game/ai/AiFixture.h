@@ -3,14 +3,22 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <glm/vec3.hpp>
+#include <json/value.h>
 
 #include "engine/core/Entity.h"
+#include "engine/core/JsonUtils.h"
 #include "game/ai/AIAgent.h"
 #include "game/ai/tree/Blackboard.h"
 #include "game/gameplay/AIAgentState.h"
 #include "game/app/DataComponentProcessor.h"
+#include "game/app/EntityControllerComponentProcessor.h"
+#include "game/gameplay/ColonialTurret.h"
+#include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/TurretController.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "tests/game/gameplay/CombatFixture.h"
 #include "tests/support/GameplayHarness.h"
@@ -41,6 +49,76 @@ inline grelt::Entity spawnFighter(test::GameplayHarness& harness, const glm::vec
     const float maxSpeed = harness.processor<DataComponentProcessor>().getFloat(fighter, "max_speed", 0.0f);
     harness.processor<ShipMovementComponentProcessor>().setMaxSpeed(fighter, maxSpeed);
     return fighter;
+}
+
+inline constexpr const char* kCapitalShipFile = "data/entities/capital_ship.entity";
+inline constexpr const char* kRevadaFile = "data/entities/boss_revada.entity";
+inline constexpr const char* kCargoShipFile = "data/entities/cargo_ship.entity";
+inline constexpr const char* kCatsEyeFile = "data/entities/boss_catseye.entity";
+inline constexpr const char* kTurretDefenderFile = "data/entities/turret_defender.entity";
+
+// The AI options with the turrets' meshes and the sample ships that carry
+// them.
+inline test::GameplayHarness::Options turretShipOptions() {
+    test::GameplayHarness::Options o = options();
+    for (const char* path : {"data/meshes/turret_rack.mesh", "data/meshes/turret_gun.mesh", kCapitalShipFile,
+                             kRevadaFile, kCargoShipFile, kCatsEyeFile, kTurretDefenderFile}) {
+        o.resources.push_back(path);
+    }
+    return o;
+}
+
+// The ship's children that carry a turret controller, in child order.
+inline std::vector<grelt::Entity> turretChildren(test::GameplayHarness& harness, grelt::Entity ship) {
+    std::vector<grelt::Entity> turrets;
+    const auto& controllers = harness.processor<EntityControllerComponentProcessor>();
+    for (const grelt::Entity child : harness.world().sceneGraph().getChildren(ship)) {
+        if (controllers.getTurretController(child, "TurretController") != nullptr) {
+            turrets.push_back(child);
+        }
+    }
+    return turrets;
+}
+
+// Null once the turret or its entity is gone.
+inline ColonialTurret* turretOn(test::GameplayHarness& harness, grelt::Entity turretEntity) {
+    if (!harness.world().alive(turretEntity)) {
+        return nullptr;
+    }
+    const TurretController* controller =
+        harness.processor<EntityControllerComponentProcessor>().getTurretController(turretEntity, "TurretController");
+    return controller != nullptr ? controller->getTurret() : nullptr;
+}
+
+// Takes all of the turret's health, as the player's guns would.
+inline void killTurret(test::GameplayHarness& harness, grelt::Entity turretEntity) {
+    if (ColonialTurret* turret = turretOn(harness, turretEntity)) {
+        harness.processor<HealthComponentProcessor>().applyDamage(turret->getHealthProxy(), grelt::Entity(), 1.0e6f);
+    }
+}
+
+// The entity file's description with keys of its components' data replaced
+// or added: {"ai": {...}, "data": {...}} changes the "ai" and "data"
+// components; a key whose value is null is removed.
+inline Json::Value changedDescription(test::GameplayHarness& harness, const std::string& file,
+                                      const std::string& changes) {
+    harness.load({file});
+    Json::Value description = *harness.world().findDescription(file);
+    const Json::Value changed = grelt::JsonUtils::fromString(changes);
+    for (Json::Value& component : description["components"]) {
+        const std::string type = component["type"].asString();
+        if (!changed.isMember(type)) {
+            continue;
+        }
+        for (const std::string& key : changed[type].getMemberNames()) {
+            if (changed[type][key].isNull()) {
+                component["data"].removeMember(key);
+            } else {
+                component["data"][key] = changed[type][key];
+            }
+        }
+    }
+    return description;
 }
 
 // A leaf's surroundings without a behaviour: a state the test fills by hand

@@ -119,6 +119,40 @@ TEST_F(ControllerComponentTest, InitRunsOnceBeforeTheFirstUpdateWithTheComponent
     EXPECT_TRUE(processor->find(withData)->data.isNull());
 }
 
+TEST_F(ControllerComponentTest, LookUpByTypeNameNeedsTheNameAndTheClass) {
+    const Entity recording = spawn(R"({"class": "RecordingController"})");
+    const Entity selfDestroying = spawn(R"({"class": "SelfDestroyingController"})");
+    const Entity unusable = spawn(R"({"class": "SomeBehaviour"})");
+    const Entity bare = world.spawn();
+    const grelt::Id recordingName("RecordingController");
+    const grelt::Id selfDestroyingName("SelfDestroyingController");
+    struct Case {
+        const char* what;
+        Entity entity;
+        grelt::Id name;
+        bool asDerived;
+        bool found;
+    };
+    const Case cases[] = {
+        {"its own name and class", recording, recordingName, false, true},
+        {"a derived class through its base", selfDestroying, selfDestroyingName, false, true},
+        {"another class's name", recording, selfDestroyingName, false, false},
+        {"the right name but a class it is not", recording, recordingName, true, false},
+        {"a record without a controller", unusable, grelt::Id("SomeBehaviour"), false, false},
+        {"no record", bare, recordingName, false, false},
+        {"the null entity", Entity(), recordingName, false, false},
+    };
+    for (const Case& c : cases) {
+        const IEntityController* found =
+            c.asDerived ? static_cast<IEntityController*>(processor->getControllerAs<SelfDestroyingController>(c.entity, c.name))
+                        : processor->getControllerAs<RecordingController>(c.entity, c.name);
+        EXPECT_EQ(found != nullptr, c.found) << c.what;
+        if (c.found && found != nullptr) {
+            EXPECT_EQ(found, processor->find(c.entity)->controller.get()) << c.what;
+        }
+    }
+}
+
 TEST_F(ControllerComponentTest, DestroyingTheEntityRunsOnDestroyingOnce) {
     const Entity e = spawn(R"({"class": "RecordingController"})");
     world.update();

@@ -55,7 +55,12 @@ TEST_F(GameRootTest, RegistersTheNativeControllersAndTheAiBehavioursByTheirNames
     EXPECT_EQ(types.find(grelt::Id("BombController")), &BombController::MyTypeInfo);
     EXPECT_EQ(types.find(grelt::Id("TurretController")), &TurretController::MyTypeInfo);
     EXPECT_EQ(types.find(grelt::Id("AIDumbShip")), &AIDumbShip::MyTypeInfo);
-    EXPECT_EQ(types.size(), 3u);
+    for (const char* behaviour :
+         {"AICapitalShip_Type1", "AIBoss_Revada", "AICargoShip", "AITurretDefender", "AIBoss_CatsEye"}) {
+        ASSERT_NE(types.find(grelt::Id(behaviour)), nullptr) << behaviour;
+        EXPECT_EQ(types.find(grelt::Id(behaviour))->getName(), grelt::Id(behaviour));
+    }
+    EXPECT_EQ(types.size(), 8u);
 }
 
 TEST_F(GameRootTest, ABombAndATurretMadeInAGameWorldGetTheirControllers) {

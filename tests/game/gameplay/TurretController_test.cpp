@@ -14,6 +14,7 @@
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "game/app/EntityControllerComponentProcessor.h"
+#include "game/gameplay/BombController.h"
 #include "game/gameplay/ColonialTurret.h"
 #include "game/app/Events.h"
 #include "tests/support/GameplayHarness.h"
@@ -73,6 +74,18 @@ TEST_F(TurretControllerTest, SampleEntityMountsItsTurretOnTheFirstFrame) {
     EXPECT_TRUE(turret->isAlive());
     EXPECT_LT(glm::distance(turret->getPosition(), glm::vec3(5, 0, -20)), 0.05f);
     EXPECT_EQ(turret->getBrainTag(), ColonialTurret::kIdleTag) << "no target: it scans";
+}
+
+TEST_F(TurretControllerTest, IsFoundByItsTypeNameAndNotAsAnotherClass) {
+    const Entity carrier = harness.spawnFile(kSampleTurret);
+    const Entity bomb = harness.spawnFile("data/entities/bomb.entity", {0, 0, -50});
+    const auto& controllers = harness.processor<EntityControllerComponentProcessor>();
+    EXPECT_EQ(controllers.getTurretController(carrier, "TurretController"), controllerOf(carrier).get());
+    EXPECT_EQ(controllers.getBombController(carrier, "BombController"), nullptr);
+    EXPECT_EQ(controllers.getBombController(carrier, "TurretController"), nullptr) << "the name fits, the class not";
+    EXPECT_EQ(controllers.getTurretController(bomb, "TurretController"), nullptr);
+    EXPECT_NE(controllers.getBombController(bomb, "BombController"), nullptr);
+    EXPECT_EQ(controllers.getTurretController(harness.world().spawn(), "TurretController"), nullptr);
 }
 
 TEST_F(TurretControllerTest, DataWithoutADescriptionPathGivesNoTurret) {

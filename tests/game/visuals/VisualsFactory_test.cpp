@@ -8,6 +8,8 @@
 
 #include "game/gameplay/GameplayPresentation.h"
 #include "game/visuals/NpcShipVisuals_BigShip.h"
+#include "game/visuals/NpcShipVisuals_Boss1.h"
+#include "game/visuals/NpcShipVisuals_Boss2.h"
 #include "game/visuals/NpcShipVisuals_Fighter.h"
 #include "game/visuals/NpcShipVisuals_Transport_1.h"
 #include "game/visuals/NpcVisualsDrone.h"
@@ -33,7 +35,9 @@ TEST_F(VisualsFactoryTest, EachIdMakesItsClassAndAnyOtherNone) {
     EXPECT_TRUE(is<NpcVisualsBoss5DefenderDrone>(createVisuals(grelt::Id("boss5_guard"), ship, component)));
     EXPECT_TRUE(is<NpcShipVisuals_Transport_1>(createVisuals(grelt::Id("transport_1"), ship, component)));
     EXPECT_TRUE(is<NpcShipVisuals_BigShip>(createVisuals(grelt::Id("generic_big_ship"), ship, component)));
-    for (const char* unknown : {"fighter_2", "Fighter_1", "", "boss_1"}) {
+    EXPECT_TRUE(is<NpcShipVisuals_Boss1>(createVisuals(grelt::Id("boss_1"), ship, component)));
+    EXPECT_TRUE(is<NpcShipVisuals_Boss2>(createVisuals(grelt::Id("boss_2"), ship, component)));
+    for (const char* unknown : {"fighter_2", "Fighter_1", "", "boss_3"}) {
         EXPECT_EQ(createVisuals(grelt::Id(unknown), ship, component), nullptr) << unknown;
     }
     GameplayPresentation presentation;

@@ -248,6 +248,26 @@ TEST_F(ZorvaMission, TheMissionHudsAsTheGoldenImagesShowThem) {
     }
 }
 
+TEST_F(ZorvaMission, TheBossesOfTheRelayFightFromTheirFirstSecond) {
+    struct Case {
+        const char* mission;
+        // What the log must show within the run's two seconds.
+        const char* shown;
+    };
+    for (const Case& c : {Case{"ss_big_planet_revada", "event string script_boss2_request_support"},
+                          Case{"ss_big_planet_catseye", "event SimpleEvent 21"}}) {
+        SCOPED_TRACE(c.mission);
+        fs::remove_all(dir / "profile");
+        const fs::path log = dir / "boss.log";
+        const ProgramRun result = run(std::string("--headless --dt 0.05 --size 32x18 --frames 45 --mission ") +
+                                      c.mission + " --event-log '" + log.string() + "'");
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::vector<std::string> entries = lines(readFile(log));
+        EXPECT_TRUE(has(entries, std::string("analytics mission_started id=") + c.mission));
+        EXPECT_TRUE(has(entries, c.shown));
+    }
+}
+
 TEST_F(ZorvaMission, AMissionTheDataDoesNotHaveIsABadCommandLine) {
     const ProgramRun result = run("--headless --frames 5 --size 16x16 --mission no_such_mission");
     EXPECT_EQ(result.status, 2);

@@ -1,0 +1,58 @@
+#include "game/ai/AICargoShip.h"
+
+#include "engine/controller/EngineController.h"
+#include "engine/world/World.h"
+#include "game/app/DataComponentProcessor.h"
+#include "game/gameplay/AIAgentState.h"
+#include "game/gameplay/ShipMovementComponentProcessor.h"
+
+namespace zorva {
+
+namespace {
+constexpr grelt::Id kUseZeroThrust{"AI_USE_0_THRUST"};
+constexpr grelt::Id kUseDefaultThrust{"AI_USE_DEFAULT_THRUST"};
+} // namespace
+
+AICargoShip::AICargoShip() = default;
+
+AICargoShip::~AICargoShip() = default;
+
+void AICargoShip::onEvent(grelt::Id event) {
+    if (event == kUseZeroThrust) {
+        m_currentThrust = 0.0f;
+    } else if (event == kUseDefaultThrust) {
+        m_currentThrust = m_defaultThrust;
+    }
+}
+
+void AICargoShip::init(AIAgentState* state, const Json::Value&) {
+    m_state = state;
+    grelt::World* world = grelt::svc().world();
+    if (m_state == nullptr || world == nullptr) {
+        return;
+    }
+    m_movement = world->findProcessor<ShipMovementComponentProcessor>();
+    if (auto* values = world->findProcessor<DataComponentProcessor>()) {
+        m_defaultThrust = values->getFloat(m_state->self, "default_thrust", 0.0f);
+    }
+    m_currentThrust = m_defaultThrust;
+    m_turrets.find(*world, m_state->self);
+}
+
+void AICargoShip::update(float) {
+    if (m_state == nullptr) {
+        return;
+    }
+    if (m_movement != nullptr && m_movement->has(m_state->self)) {
+        m_movement->setThrust(m_state->self, m_currentThrust);
+    }
+    m_turrets.setTarget(m_state->target);
+}
+
+void AICargoShip::setActive(bool active) {
+    if (!active) {
+        m_turrets.setTarget(grelt::Entity());
+    }
+}
+
+} // namespace zorva
