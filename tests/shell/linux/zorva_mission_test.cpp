@@ -258,6 +258,8 @@ TEST_F(ZorvaMission, TheBossesOfTheRelayFightFromTheirFirstSecond) {
                           Case{"ss_big_planet_catseye", "event SimpleEvent 21"}}) {
         SCOPED_TRACE(c.mission);
         fs::remove_all(dir / "profile");
+        // Past the story's introduction, which would hold the level.
+        ASSERT_TRUE(seedProfile({}));
         const fs::path log = dir / "boss.log";
         const ProgramRun result = run(std::string("--headless --dt 0.05 --size 32x18 --frames 45 --mission ") +
                                       c.mission + " --event-log '" + log.string() + "'");
