@@ -114,7 +114,10 @@ void addEventTexts(EventLog& log) {
     });
     set<Boss_3_MissileLauncherGroupDestroyed>(log, [](const Boss_3_MissileLauncherGroupDestroyed& e) {
         std::string launchers;
-        for (const grelt::Entity launcher : e.launchers) launchers += (launchers.empty() ? "" : ",") + entity(launcher);
+        for (const grelt::Entity launcher : e.launchers) {
+            if (!launchers.empty()) launchers += ',';
+            launchers += entity(launcher);
+        }
         return "Boss_3_MissileLauncherGroupDestroyed launchers=" + (launchers.empty() ? std::string("none") : launchers);
     });
     set<std::string>(log, [](const std::string& e) { return "string " + e; });
