@@ -43,6 +43,9 @@ public:
     // The game-paused flag; it pauses and resumes the current world.
     virtual void setPaused(bool paused) = 0;
     virtual bool isPaused() const = 0;
+    // Drops the fade from black that follows a scene switch, if one still
+    // runs: a screen starting its own fade must not show through another.
+    virtual void removeScreenFade() {}
     // Registered once; told before the world is paused on resign.
     virtual void addLifecycleListener(IAppLifecycleListener* listener) = 0;
     virtual void removeLifecycleListener(IAppLifecycleListener* listener) = 0;

@@ -81,7 +81,7 @@ public:
     void setPaused(bool paused) override;
     void addLifecycleListener(IAppLifecycleListener* listener) override;
     void removeLifecycleListener(IAppLifecycleListener* listener) override;
-    void removeScreenFade();
+    void removeScreenFade() override;
     void resetGame() override;
 
     // Saved games as bytes, for the save and load window. A load replaces

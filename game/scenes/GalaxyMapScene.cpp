@@ -9,6 +9,8 @@
 #include "fmod/EventInstance.h"
 #include "game/app/CameraMoveWithFade.h"
 #include "game/app/Events.h"
+#include "game/app/GameFlow.h"
+#include "game/app/GameServices.h"
 #include "game/app/GameSounds.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/GalaxyMapSettings.h"
@@ -35,6 +37,12 @@ constexpr float kOutToMapSeconds = 1.5f;
 constexpr float kBackAway = 230.0f;
 
 std::shared_ptr<grelt::Camera> freshCamera() { return std::make_shared<grelt::Camera>(glm::vec3(0.0f), 60.0f, 1.0f, 6500.0f); }
+
+// The view change fades on its own; the fade from black of the switch into
+// this scene would darken it twice.
+void dropSceneSwitchFade() {
+    if (GameFlow* flow = services().flow) flow->removeScreenFade();
+}
 
 } // namespace
 
@@ -142,6 +150,7 @@ void GalaxyMapScene::showSolarSystem(grelt::Id system) {
     if (settings == nullptr) return;
     GalaxyMapUi::setGuiInput(false);
     ui::publish(events::SimpleEvent{events::simple_event::SOLAR_SYSTEM_OPENING});
+    dropSceneSwitchFade();
     grelt::ResourceManager& resources = grelt::svc().resourceManager();
     if (!m_systemSkybox.empty()) {
         const std::vector<std::string> alone{m_systemSkybox};
@@ -188,6 +197,7 @@ void GalaxyMapScene::showGalaxyMap() {
     }
     world->setCamera(camera);
     ui::publish(events::SimpleEvent{events::simple_event::GALAXY_MAP_OPENING});
+    dropSceneSwitchFade();
     const glm::vec3 target = camera->getPosition() + camera->getDir() * -kBackAway;
     m_transition = std::make_unique<utils::CameraMoveWithFade>(
         target,

@@ -48,6 +48,7 @@ public:
     void launchMission(std::shared_ptr<const MissionDescription> mission, const Json::Value& extra) override {
         launches.push_back({std::move(mission), extra});
     }
+    void removeScreenFade() override { ++fadesRemoved; }
     void setPaused(bool value) override {
         paused = value;
         if (grelt::svc().isInitialized() && grelt::svc().world() != nullptr) {
@@ -100,6 +101,7 @@ public:
     GameServices* table = nullptr;
     std::unique_ptr<GameState> state;
     int resets = 0;
+    int fadesRemoved = 0;
     int saves = 0;
     bool bootFailed = false;
     std::vector<std::vector<std::uint8_t>> loads;

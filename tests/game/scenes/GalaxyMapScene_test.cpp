@@ -40,8 +40,10 @@ TEST_F(GalaxyMapSceneTest, AnUnknownLastVisitedSystemOpensTheFirstOfTheMapAndSay
 TEST_F(GalaxyMapSceneTest, ViewChangesFadeAndMakeTheNewViewAtTheirEnd) {
     start();
     simpleEvents.clear();
+    const int fadesRemoved = flow.fadesRemoved;
     scene->showGalaxyMap();
     EXPECT_EQ(simpleEvents, std::vector<int>{kOpening});
+    EXPECT_EQ(flow.fadesRemoved, fadesRemoved + 1) << "the scene switch's fade is dropped";
     frames(29);  // 1.45 s
     EXPECT_TRUE(scene->isTransitionRunning());
     EXPECT_NE(scene->getSolarSystem(), nullptr);
@@ -55,6 +57,7 @@ TEST_F(GalaxyMapSceneTest, ViewChangesFadeAndMakeTheNewViewAtTheirEnd) {
     // copy of its path stays.
     scene->showSolarSystem(SS_FLAMY);
     EXPECT_EQ(simpleEvents.back(), kSystemOpening);
+    EXPECT_EQ(flow.fadesRemoved, fadesRemoved + 2);
     frames(9);
     EXPECT_EQ(simpleEvents.back(), kSystemOpening);
     frames(2);
