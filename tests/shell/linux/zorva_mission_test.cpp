@@ -30,6 +30,57 @@ protected:
         result = run("--headless --dt 0.05 --mission ss_flamy_battle_1 --event-log '" + log.string() + "' " + args);
         return readFile(log);
     }
+    // Flies the first battle by the given input lines, then pauses with
+    // Escape and leaves the mission for the main menu.
+    void flyThenLeave(const std::string& flying) {
+        const fs::path input = dir / "leave.txt";
+        std::ofstream(input) << flying << "level+100 key down Escape\n"
+                                "level+101 key up Escape\n"
+                                "level+105 click btn_leave\n"
+                                "level+110 click btn_ok\n";
+        ProgramRun result;
+        const std::string log = play("leave",
+                                     "--size 320x180 --frames 300 --exit-on-scene main_menu --input '" + input.string() + "'",
+                                     result, false);
+        ASSERT_EQ(result.status, 0) << result.err << log;
+        const std::vector<std::string> entries = lines(log);
+        const auto at = [&entries](const std::string& text) {
+            return std::find_if(entries.begin(), entries.end(),
+                                [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+        };
+        const auto level = at(" scene level");
+        const auto dropped = at("analytics mission_dropped id=ss_flamy_battle_1");
+        const auto menu = at(" scene main_menu");
+        ASSERT_NE(level, entries.end()) << log;
+        ASSERT_NE(dropped, entries.end()) << log;
+        ASSERT_NE(menu, entries.end()) << log;
+        EXPECT_LT(level, dropped);
+        EXPECT_LT(dropped, menu);
+
+        // The player's gun fires while the fire control is held (frames 75 to
+        // 95 of the level), and only then: the first shot after it went down
+        // names the player's ship.
+        const int levelFrame = std::stoi(*level);
+        constexpr const char* kShot = " event WeaponShot ";
+        const auto firstShot = std::find_if(entries.begin(), entries.end(), [levelFrame](const std::string& line) {
+            return line.find(kShot) != std::string::npos && std::stoi(line) >= levelFrame + 75;
+        });
+        ASSERT_NE(firstShot, entries.end()) << log;
+        const std::string player = firstShot->substr(firstShot->find(kShot) + std::string(kShot).size());
+        int shots = 0;
+        for (const std::string& line : entries) {
+            if (!line.ends_with(kShot + player)) continue;
+            ++shots;
+            EXPECT_GE(std::stoi(line), levelFrame + 75) << line;
+            EXPECT_LE(std::stoi(line), levelFrame + 96) << line;
+        }
+        EXPECT_GE(shots, 3) << log;
+        // The run ends at the menu: no scene after it (its end writes the save
+        // and the windows' closing).
+        EXPECT_TRUE(std::none_of(menu + 1, entries.end(),
+                                 [](const std::string& line) { return line.find(" scene ") != std::string::npos; }))
+            << log;
+    }
     static bool has(const std::vector<std::string>& log, const std::string& text) {
         return std::any_of(log.begin(), log.end(),
                            [&text](const std::string& line) { return line.find(text) != std::string::npos; });
@@ -127,35 +178,24 @@ TEST_F(ZorvaMission, BadSceneryIsReportedOnceEachAndTheLevelStartsAnyway) {
     }
 }
 
-TEST_F(ZorvaMission, EscapeThenLeaveMissionAbandonsItForTheMainMenu) {
-    const fs::path input = dir / "leave.txt";
-    std::ofstream(input) << "level+40 key down Escape\n"
-                            "level+41 key up Escape\n"
-                            "level+45 click btn_leave\n"
-                            "level+50 click btn_ok\n";
-    ProgramRun result;
-    const std::string log = play("leave",
-                                 "--size 320x180 --frames 200 --exit-on-scene main_menu --input '" + input.string() + "'",
-                                 result, false);
-    ASSERT_EQ(result.status, 0) << result.err << log;
-    const std::vector<std::string> entries = lines(log);
-    const auto at = [&entries](const std::string& text) {
-        return std::find_if(entries.begin(), entries.end(),
-                            [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+TEST_F(ZorvaMission, SteerFireThenEscapeAndLeaveMissionAbandonsItForTheMainMenu) {
+    // Past the battle's intro the controls fly the ship: on the desktop the
+    // pointer steers and Space fires; a pad connected before the level
+    // steers with its left stick and fires with its right trigger.
+    struct Case {
+        const char* name;
+        const char* flying;
     };
-    const auto level = at(" scene level");
-    const auto dropped = at("analytics mission_dropped id=ss_flamy_battle_1");
-    const auto menu = at(" scene main_menu");
-    ASSERT_NE(level, entries.end()) << log;
-    ASSERT_NE(dropped, entries.end()) << log;
-    ASSERT_NE(menu, entries.end()) << log;
-    EXPECT_LT(level, dropped);
-    EXPECT_LT(dropped, menu);
-    // The run ends at the menu: no scene after it (its end writes the save
-    // and the windows' closing).
-    EXPECT_TRUE(std::none_of(menu + 1, entries.end(),
-                             [](const std::string& line) { return line.find(" scene ") != std::string::npos; }))
-        << log;
+    for (const Case& c : {Case{"desktop", "level+70 mouse move 230 60\n"
+                                          "level+75 key down Space\n"
+                                          "level+95 key up Space\n"},
+                          Case{"pad", "0 pad connect 0 TestPad\n"
+                                      "level+70 pad axis 0 leftx 0.6\n"
+                                      "level+75 pad axis 0 righttrigger 1\n"
+                                      "level+95 pad axis 0 righttrigger 0\n"}}) {
+        SCOPED_TRACE(c.name);
+        flyThenLeave(c.flying);
+    }
 }
 
 TEST_F(ZorvaMission, ThePauseMenuOpensTheOptionsWhoseClosingSavesOnce) {
