@@ -22,6 +22,8 @@
 #include "game/ui/level/LevelHud_Mining.h"
 #include "game/ui/level/LevelUi.h"
 #include "game/visuals/PlayerShipCamera.h"
+#include "sqrat.h"
+#include "sqrat/Script.h"
 #include "tests/game/level/LevelFixture.h"
 
 namespace zorva::test {
@@ -253,6 +255,56 @@ TEST_F(MiningModeTest, ALostShipFailsWithNothingAndGoesToTheFailedResult) {
     EXPECT_EQ(completed->xp, 0);
     EXPECT_TRUE(completed->loot == nullptr || completed->loot->getTotalCount() == 0);
 }
+
+// "additional_data" is the mission script's to fill: a key holding some
+// other kind than a vector places the portal and the intro camera at the
+// origin instead of failing the level.
+class MiningDataKindsTest : public LevelTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    static constexpr const char* kKeys[] = {"portal_position", "portal_orientation", "cam_initial_pos",
+                                            "cam_initial_orient"};
+
+    void SetUp() override {
+        LevelTest::SetUp();
+        startLevelGame();
+        data = game->getDatabase()->findMission(grelt::Id("ss_flamy_mining"))->m_additionalData.object();
+        HSQUIRRELVM vm = data.GetVM();
+        Sqrat::Script script(vm);
+        std::string error;
+        ASSERT_TRUE(script.CompileString(std::string("::g_wrongKind <- ") + GetParam() + ";", error)) << error;
+        ASSERT_TRUE(script.Run(error)) << error;
+        const Sqrat::Object wrong = Sqrat::RootTable(vm).GetSlot("g_wrongKind");
+        for (const char* key : kKeys) {
+            kept.push_back(data.GetSlot(key));
+            data.SetValue(key, wrong);
+        }
+    }
+    void TearDown() override {
+        for (std::size_t i = 0; i < kept.size(); ++i) data.SetValue(kKeys[i], kept[i]);
+        // The handles go before the script machine they belong to.
+        kept.clear();
+        data = Sqrat::Object();
+        LevelTest::TearDown();
+    }
+
+    Sqrat::Object data;
+    std::vector<Sqrat::Object> kept;
+};
+
+TEST_P(MiningDataKindsTest, PutsThePortalAtTheOriginAndStillPlaysTheIntro) {
+    LevelScene* scene = play("ss_flamy_mining");
+    ASSERT_NE(scene, nullptr);
+    auto* mode = dynamic_cast<GameMode_Mining*>(scene->getGameMode());
+    ASSERT_NE(mode, nullptr);
+    const glm::vec3 portal =
+        grelt::svc().world()->sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(mode->getExitPortal());
+    EXPECT_FLOAT_EQ(glm::length(portal), 0.0f);
+    for (int i = 0; i < 200 && mode->getState() == GameMode::State::INTRO; ++i) frame();
+    EXPECT_EQ(mode->getState(), GameMode::State::RUNNING);
+}
+
+INSTANTIATE_TEST_SUITE_P(WrongKinds, MiningDataKindsTest,
+                         ::testing::Values("\"far away\"", "40", "{ x = 1, y = 2, z = 3 }", "[0, 40, 0]", "null"));
 
 } // namespace
 } // namespace zorva::test

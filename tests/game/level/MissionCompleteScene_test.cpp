@@ -11,6 +11,8 @@
 #include "game/state/PlayerProgressState.h"
 #include "game/ui/level/MissionCompleteWindow.h"
 #include "game/ui/level/MissionFailedWindow.h"
+#include "sqrat.h"
+#include "sqrat/Script.h"
 #include "tests/game/level/LevelFixture.h"
 
 namespace zorva::test {
@@ -132,6 +134,47 @@ TEST_F(MissionCompleteTest, ALootWeaponIsOwnedAfterwardsBesideTheOre) {
     EXPECT_EQ(state().m_playerInventory->m_otherItems.getItemCount(kLootOre), ironBefore + 3);
 }
 
+TEST_F(MissionCompleteTest, ALevelUpWithoutAUsableRewardAnswerStillLevelsUpAndAddsOnlyTheMissionsCurrency) {
+    struct Case {
+        const char* name;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"missing", "delete ::GetLevelUpReward;"},
+        {"raising", "::GetLevelUpReward <- function(level) { throw \"no table for \" + level; }"},
+        {"a number", "::GetLevelUpReward <- function(level) { return 500; }"},
+    };
+    HSQUIRRELVM vm = Sqrat::DefaultVM::Get();
+    ASSERT_NE(vm, nullptr);
+    const Sqrat::Object boot = Sqrat::RootTable(vm).GetSlot("GetLevelUpReward");
+    ASSERT_FALSE(boot.IsNull());
+    ASSERT_GT(MissionCompleteScene::getLevelUpReward().amount, 0);
+    std::int32_t level = state().m_level->getLevel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sqrat::Script script(vm);
+        std::string error;
+        ASSERT_TRUE(script.CompileString(c.script, error)) << error;
+        ASSERT_TRUE(script.Run(error)) << error;
+        EXPECT_EQ(MissionCompleteScene::getLevelUpReward().amount, 0);
+
+        const std::int64_t before = soft();
+        const int ups = levelUps();
+        const std::int32_t toNext =
+            state().m_level->getExperienceForLevel(level + 1) - state().m_level->getExperience();
+        MissionCompleteScene* scene = finish("ss_flamy_battle_1", true, toNext, 1000);
+        Sqrat::RootTable(vm).SetValue("GetLevelUpReward", boot);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(soft(), before + 1000);
+        EXPECT_EQ(levelUps(), ups + 1);
+        ASSERT_NE(window(scene), nullptr);
+        EXPECT_TRUE(window(scene)->getParams().levelUp);
+        EXPECT_EQ(window(scene)->getParams().levelAfter, level + 1);
+        EXPECT_EQ(window(scene)->getParams().levelUpReward.amount, 0);
+        level = state().m_level->getLevel();
+    }
+}
+
 TEST_F(MissionCompleteTest, ALostMissionChangesAndSavesNothing) {
     const std::int64_t before = soft();
     const std::int32_t experience = state().m_level->getExperience();
@@ -146,6 +189,33 @@ TEST_F(MissionCompleteTest, ALostMissionChangesAndSavesNothing) {
 
     scene->getResultWindow()->Die();
     EXPECT_TRUE(reachesTheHangar());
+}
+
+TEST_F(MissionCompleteTest, RetryAfterALossPlaysTheSameMissionAgainOnceTheClickIsOver) {
+    MissionCompleteScene* scene = finish("ss_flamy_mining", false, 0, 0);
+    ASSERT_NE(scene, nullptr);
+    auto* failed = dynamic_cast<MissionFailedWindow*>(scene->getResultWindow());
+    ASSERT_NE(failed, nullptr);
+    tb::TBWidget* retry = failed->GetWidgetByID(tb::TBID("btn_retry"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_FALSE(retry->GetVisibilityCombined()) << "retry waits before it is offered";
+    for (int i = 0; i < 300 && !retry->GetVisibilityCombined(); ++i) frame();
+    ASSERT_TRUE(retry->GetVisibilityCombined());
+
+    tb::TBWidgetEvent click(tb::EVENT_TYPE_CLICK);
+    retry->InvokeEvent(click);
+    tb::TBWidgetEvent again(tb::EVENT_TYPE_CLICK);
+    retry->InvokeEvent(again);
+    // The scene and its window outlive their own click.
+    EXPECT_EQ(game->getScene(), scene);
+    EXPECT_EQ(scene->getResultWindow(), failed);
+
+    for (int i = 0; i < 5 && level() == nullptr; ++i) {
+        frame();
+        settle(400);
+    }
+    ASSERT_NE(level(), nullptr);
+    EXPECT_EQ(level()->getMissionId(), grelt::Id("ss_flamy_mining"));
 }
 
 } // namespace
