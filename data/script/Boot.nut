@@ -287,7 +287,7 @@ g_missions <- {
           function list_resources() { return ["data/meshes/turret_rack.mesh", "data/meshes/turret_gun.mesh"]; },
           function isAvailable() { return IsDone("ss_big_planet_battle_1") && !IsDone(id); },
           function ui_descr() { return Text("ss_big_planet_revada_descr"); },
-          function triggers() { return StoryBattleTriggers("OBJ_BIG_PLANET_RELAY", { soft = 900, xp = 60 }); } },
+          function triggers() { return RelayBossTriggers("OBJ_BIG_PLANET_RELAY", { soft = 900, xp = 60 }, grelt.vec3(0, 0, -140)); } },
         { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_big_planet_catseye", idx = 3,
           ss_location = "big_planet_relay", icon = "action", endless = false, experience = 400,
           additional_data = null,
@@ -296,7 +296,7 @@ g_missions <- {
           function list_resources() { return ["data/meshes/turret_rack.mesh", "data/meshes/turret_gun.mesh"]; },
           function isAvailable() { return IsDone("ss_big_planet_revada") && !IsDone(id); },
           function ui_descr() { return Text("ss_big_planet_catseye_descr"); },
-          function triggers() { return StoryBattleTriggers("OBJ_BIG_PLANET_RELAY", { soft = 1200, xp = 80 }); } },
+          function triggers() { return RelayBossTriggers("OBJ_BIG_PLANET_RELAY", { soft = 1200, xp = 80 }, grelt.vec3(0, 0, -150)); } },
     ],
 };
 
@@ -445,8 +445,13 @@ function ScriptsMain() {
 function GlobalUpdate(dt) {
 }
 
+// The battle that is running, if any (BattleTriggers.setLevelScene).
+g_battle <- null;
+
 function OnStringEvent(text) {
+    if (g_battle != null) g_battle.onStringEvent(text);
 }
 
 function Cleanup() {
+    g_battle = null;
 }

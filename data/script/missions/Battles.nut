@@ -15,7 +15,14 @@ class BattleTriggers {
     kills = 0;
     deaths = 0;
 
-    function setLevelScene(levelScene) { scene = levelScene; }
+    // The running battle hears the level's string events through the boot
+    // script's OnStringEvent, until the next battle or a Cleanup. Only the
+    // relay's bosses send what a battle answers.
+    function setLevelScene(levelScene) {
+        scene = levelScene;
+        ::g_battle <- this;
+    }
+    function onStringEvent(text) {}
     function setFreehuntDuration(seconds) {}
     function postInit() {}
     function allowPlayerRespawn() { return false; }
@@ -52,6 +59,38 @@ class StoryBattleTriggers extends BattleTriggers {
     function onCompleted() { ui().objectiveComplete(); }
     function wonMission() { return enemiesLeft() == 0; }
     function getRewards() { return rewards; }
+}
+
+// A story battle around the relay's bosses: a boss that calls for support
+// brings two fighters out of a portal beside the place it guards, and the
+// level's defender, if it has one, patrols around that place.
+class RelayBossTriggers extends StoryBattleTriggers {
+    guarded = null;
+    support = null;
+
+    constructor(objectiveKey, missionRewards, guardedPlace) {
+        base.constructor(objectiveKey, missionRewards);
+        guarded = guardedPlace;
+        support = [];
+    }
+    function postInit() {
+        local defender = zorva.getEntityByName("relay_defender");
+        if (defender.valid) zorva.SetAiDataVec3(defender, "base_pos", guarded);
+    }
+    function onStringEvent(text) {
+        if (text == "script_boss2_request_support" || text == "script_boss_3_support_request") callSupport();
+    }
+    function callSupport() {
+        foreach (side in [-1, 1]) {
+            local at = grelt.vec3(guarded.x + 25 * side, guarded.y + 8, guarded.z + 30);
+            local npc = zorva.LevelEntitiesFactory.newNpcShip("data/entities/enemy_fighter.entity", at,
+                                                             grelt.vec3(0, 0, 0));
+            zorva.SetEntityPropInt(npc, "reward_soft_curr", 30);
+            zorva.SetEntityPropInt(npc, "experience", 3);
+            zorva.LevelEntitiesHelpers.animateNpcFromSimplePortal(npc);
+            support.append(npc);
+        }
+    }
 }
 
 // A free hunt: hunt for as long as the chosen time runs. Enemies come in

@@ -310,6 +310,77 @@ TEST_F(ZorvaMission, TheBossesOfTheRelayFightFromTheirFirstSecond) {
     }
 }
 
+// The Revada's mission played with its weapons shot off one every 3 s,
+// then the boss itself, its escort and the fighters that came to help.
+TEST_F(ZorvaMission, TheRevadaFallsInTwoStepsAndItsSupportComesWhenCalled) {
+    const fs::path script = dir / "weapon_by_weapon.nut";
+    std::ofstream(script) << R"(// Every 3 s one of the Revada's weapons goes: first a shot at the boss
+// while its turrets stand, then the four turrets (their entities gone),
+// then the boss, its escort and the fighters that came to help.
+class WeaponByWeapon extends RelayBossTriggers {
+    next = 3.0;
+    order = ["boss_revada", "revada_turret_1", "revada_turret_2", "revada_turret_3", "revada_turret_4",
+             "boss_revada", "transport_1", "relay_defender"];
+    function onUpdate(dt) {
+        base.onUpdate(dt);
+        if (time < next) return;
+        next += 3.0;
+        local health = zorva.getHealthComponentProcessor();
+        if (order.len() == 0) {
+            local flying = 0;
+            foreach (npc in support) {
+                if (!health.has(npc) || health.getHealthPercent(npc) <= 0) continue;
+                flying++;
+                health.applyCriticalDamage(npc);
+            }
+            zorva.sendString("test_support " + flying);
+            return;
+        }
+        local name = order.remove(0);
+        local turret = name.find("turret") != null;
+        local target = turret ? zorva.GetEntityByNameFrom(zorva.getEntityByName("boss_revada"), name)
+                              : zorva.getEntityByName(name);
+        if (!target.valid) return;
+        if (turret) grelt.world().destroy(target);
+        else health.applyCriticalDamage(target);
+    }
+}
+foreach (mission in g_missions.ss_big_planet)
+    if (mission.id == "ss_big_planet_revada")
+        mission.triggers = function() { return WeaponByWeapon("OBJ_BIG_PLANET_RELAY", { soft = 900, xp = 60 }, grelt.vec3(0, 0, -140)); };
+)";
+    fs::remove_all(dir / "profile");
+    ASSERT_TRUE(seedProfile({"ss_big_planet_battle_1"}));
+    const fs::path log = dir / "revada.log";
+    const ProgramRun result = run("--headless --dt 0.05 --size 32x18 --frames 1200 --auto-continue "
+                                  "--mission ss_big_planet_revada --exit-on-scene hangar --extra-script '" +
+                                  script.string() + "' --event-log '" + log.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err << "the run reaches the hangar";
+    const std::vector<std::string> entries = lines(readFile(log));
+    const auto count = [&entries](const std::string& text) {
+        return std::count_if(entries.begin(), entries.end(),
+                             [&text](const std::string& line) { return line.ends_with(text); });
+    };
+    EXPECT_EQ(count("event string script_boss2_request_support"), 3) << "at 4, 2 and 1 turrets left";
+    EXPECT_EQ(count("event string script_boss2_turret_destroyed"), 4);
+    EXPECT_TRUE(has(entries, "analytics mission_completed id=ss_big_planet_revada"));
+    EXPECT_TRUE(has(entries, " won=1"));
+
+    // The shot at the boss while its turrets stand kills nothing; the one
+    // after the last turret went does.
+    const auto allGone = std::find_if(entries.begin(), entries.end(), [](const std::string& line) {
+        return line.ends_with("event string script_boss2_all_turrets_destroyed");
+    });
+    ASSERT_NE(allGone, entries.end());
+    const auto dying = [](const std::string& line) { return line.find(" visuals START_DYING ") != std::string::npos; };
+    EXPECT_TRUE(std::none_of(entries.begin(), allGone, dying));
+    EXPECT_TRUE(std::any_of(allGone, entries.end(), dying));
+
+    // Each request brought two fighters, still flying when the boss and
+    // its escort were gone.
+    EXPECT_TRUE(has(entries, "event string test_support 6"));
+}
+
 TEST_F(ZorvaMission, AMissionTheDataDoesNotHaveIsABadCommandLine) {
     const ProgramRun result = run("--headless --frames 5 --size 16x16 --mission no_such_mission");
     EXPECT_EQ(result.status, 2);
