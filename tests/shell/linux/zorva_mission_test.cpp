@@ -127,6 +127,75 @@ TEST_F(ZorvaMission, BadSceneryIsReportedOnceEachAndTheLevelStartsAnyway) {
     }
 }
 
+// The first battle's triggers replaced from a test script: the ship is
+// struck down on the first running frame, and the log shows what the mode
+// asked of the script before the hangar came back.
+TEST_F(ZorvaMission, ALostShipEndsTheBattleAsTheScriptAllowsAndBadTriggersEndItAtOnce) {
+    struct Case {
+        const char* name;
+        const char* intro;
+        bool respawn;
+        bool withTriggers;
+        std::vector<std::string> logged;
+        std::vector<std::string> notLogged;
+    };
+    const Case cases[] = {
+        {"lost", "follow_player", false, true, {"trigger onUpdate"},
+         {"trigger onCompleted", "trigger wonMission", "trigger getRewards", "trigger getOutro",
+          "trigger onPlayerStartedRespawn"}},
+        {"respawn", "follow_player", true, true,
+         {"trigger onPlayerStartedRespawn", "trigger onPlayerRespawned", "trigger wonMission"}, {"trigger getRewards"}},
+        {"unknown_intro", "warp_sideways", false, true,
+         {"ss_flamy_battle_1: no intro of the type \"warp_sideways\"; the mission starts at once", "trigger onIntroCompleted"},
+         {"trigger wonMission"}},
+        {"no_triggers", "follow_player", false, false, {"ss_flamy_battle_1: the mission has no \"triggers\""},
+         {"trigger setLevelScene", "trigger getIntro", "trigger onUpdate"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path script = dir / (std::string(c.name) + ".nut");
+        std::ofstream(script) << "class StoryBattleTriggers extends BattleTriggers {\n"
+                                 "    struck = false;\n"
+                                 "    constructor(objectiveKey, rewards) {}\n"
+                                 "    function getIntro() { return { type = \""
+                              << c.intro << "\" }; }\n"
+                              << "    function allowPlayerRespawn() { return " << (c.respawn ? "true" : "false")
+                              << "; }\n"
+                                 "    function onUpdate(dt) {\n"
+                                 "        time += dt;\n"
+                                 "        if (struck) return;\n"
+                                 "        struck = true;\n"
+                                 "        zorva.getHealthComponentProcessor().applyCriticalDamage(\n"
+                                 "            zorva.getEntityByName(\"entity_name_player\"));\n"
+                                 "    }\n"
+                                 "    function onPlayerStartedRespawn() {\n"
+                                 "        local p = zorva.FreehuntRespawnParams();\n"
+                                 "        p.respawnTime = 1.0;\n"
+                                 "        return p;\n"
+                                 "    }\n"
+                                 "    function onPlayerRespawned() {}\n"
+                                 "    function isCompleted() { return time > 6; }\n"
+                                 "    function wonMission() { return false; }\n"
+                                 "}\n";
+        if (!c.withTriggers) {
+            std::ofstream(script, std::ios::app)
+                << "foreach (m in g_missions.ss_flamy) if (m.id == \"ss_flamy_battle_1\") delete m.triggers;\n";
+        }
+        ProgramRun result;
+        const std::string log = play(c.name,
+                                     "--size 32x18 --frames 3000 --auto-continue --exit-on-scene hangar --extra-script '" +
+                                         script.string() + "'",
+                                     result);
+        ASSERT_EQ(result.status, 0) << result.err << log;
+        const std::vector<std::string> entries = lines(log);
+        EXPECT_TRUE(has(entries, "MissionComplete ") && has(entries, " won=0 ")) << log;
+        EXPECT_TRUE(has(entries, " soft=0 ")) << "a loss brings no currency";
+        EXPECT_TRUE(has(entries, " scene hangar")) << log;
+        for (const std::string& text : c.logged) EXPECT_TRUE(has(entries, text)) << text << "\n" << log;
+        for (const std::string& text : c.notLogged) EXPECT_FALSE(has(entries, text)) << text << "\n" << log;
+    }
+}
+
 TEST_F(ZorvaMission, EscapeThenLeaveMissionAbandonsItForTheMainMenu) {
     const fs::path input = dir / "leave.txt";
     std::ofstream(input) << "level+40 key down Escape\n"
