@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/value.h>
 
+#include "engine/core/Id.h"
 #include "tests/shell/linux/ZorvaProgram.h"
 
 namespace {
@@ -194,6 +198,44 @@ TEST_F(ZorvaMission, ALostShipEndsTheBattleAsTheScriptAllowsAndBadTriggersEndItA
         for (const std::string& text : c.logged) EXPECT_TRUE(has(entries, text)) << text << "\n" << log;
         for (const std::string& text : c.notLogged) EXPECT_FALSE(has(entries, text)) << text << "\n" << log;
     }
+}
+
+// A collected-container record holding something that is not an index
+// costs only that element: the game loads, plays, and saves the rest.
+TEST_F(ZorvaMission, ASaveWithADamagedExplorationRecordLoadsWithoutTheBadElement) {
+    const std::string exploration = grelt::Id("ss_big_planet_exploration").toString();
+    Json::Value fields;
+    fields["m_softCurrency"] = 4321;
+    Json::Value& collected = fields["m_explorationState"][exploration];
+    collected.append(0);
+    collected.append("two");
+    collected.append(2);
+    ASSERT_TRUE(seedProfile({"ss_flamy_battle_1"}, fields));
+    // The battle ends at once, without triggers; the hangar saves the game.
+    const fs::path script = dir / "short.nut";
+    std::ofstream(script) << "foreach (m in g_missions.ss_flamy) if (m.id == \"ss_flamy_battle_1\") delete m.triggers;\n";
+    const fs::path log = dir / "short.log";
+    const ProgramRun result = run("--headless --dt 0.05 --size 32x18 --frames 600 --auto-continue --mission ss_flamy_battle_1"
+                                  " --exit-on-scene hangar --extra-script '" + script.string() + "' --event-log '" +
+                                  log.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> entries = lines(readFile(log));
+    ASSERT_TRUE(has(entries, " save ")) << readFile(log);
+
+    const fs::path exported = dir / "exported.json";
+    ASSERT_EQ(std::system((std::string("'") + SAVETOOL_PROGRAM + "' export '" + (dir / "profile").string() + "' '" +
+                           GRELT_SOURCE_DIR + "' >'" + exported.string() + "'")
+                              .c_str()),
+              0);
+    Json::Value saved;
+    std::istringstream text(readFile(exported));
+    std::string errors;
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), text, &saved, &errors)) << errors;
+    EXPECT_EQ(saved["m_softCurrency"].asInt(), 4321) << "the player's own save, not a new game";
+    Json::Value expected(Json::arrayValue);
+    expected.append(0);
+    expected.append(2);
+    EXPECT_EQ(saved["m_explorationState"][exploration], expected) << readFile(exported);
 }
 
 TEST_F(ZorvaMission, EscapeThenLeaveMissionAbandonsItForTheMainMenu) {
