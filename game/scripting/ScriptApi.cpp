@@ -211,6 +211,11 @@ void registerSecondGroup(Sqrat::Table& zorva) {
         }
     });
     zorva.Func("TryEnqueueSpeedControlTutorial", [] { enqueueLevelTutorial("TUTORIAL_STAGE_SPEED_CONTROL"); });
+    zorva.Func("PollActionTutorial", [] {
+        if (GameState* state = gameState(); state != nullptr && state->m_tutorial != nullptr) {
+            state->m_tutorial->tryShow(kLevelTutorialScreen);
+        }
+    });
     zorva.Func("HQGraphics", [] {
         const GameState* state = gameState();
         return state == nullptr || state->isHighQualityGraphics();

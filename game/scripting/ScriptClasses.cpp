@@ -1,5 +1,6 @@
 #include "game/scripting/ScriptClasses.h"
 
+#include <memory>
 #include <string>
 
 #include <glm/gtc/quaternion.hpp>
@@ -24,6 +25,7 @@
 #include "game/level/LevelEntitiesHelpers.h"
 #include "game/level/LevelScene.h"
 #include "game/level/ObstacleCreationParams.h"
+#include "game/level/ScriptedCinematic.h"
 #include "game/ui/level/HudInfoManager.h"
 #include "game/ui/level/LevelHud.h"
 #include "game/ui/level/LevelUi.h"
@@ -122,6 +124,10 @@ void registerLevelHandles(Sqrat::Table& zorva) {
 
     Sqrat::Class<LevelScene, Sqrat::NoConstructor<LevelScene>> scene(vm, "LevelScene");
     scene.Func("getUi", [](LevelScene& s) { return s.getUi(); })
+        .Func("playScriptCinematic",
+              [](LevelScene& s, const Sqrat::Object& table) {
+                  s.playScriptCinematic(std::make_unique<ScriptedCinematic>(table, &s));
+              })
         .Func("enableControls", [](LevelScene& s, bool enabled) { s.enableControls(enabled); })
         .Func("setUiVisible", [](LevelScene& s, bool visible) { s.setUiVisible(visible); })
         .Func("getMissionId", [](LevelScene& s) { return s.getMissionId(); });

@@ -11,6 +11,7 @@
 #include "engine/world/World.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/level/LevelScene.h"
+#include "game/level/ScriptedCinematic.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/Tutorial.h"
 #include "sqrat.h"
@@ -23,6 +24,7 @@ class ScriptApiTest : public LevelTest {
 protected:
     void SetUp() override {
         LevelTest::SetUp();
+        freeLevel = modes;
         modes = &GameMode::create;
         startLevelGame();
         vm = grelt::svc().scriptManager().getVM();
@@ -37,6 +39,7 @@ protected:
         return scripts.doString(text, "api test") ? std::string() : scripts.getLastError();
     }
 
+    GameMode::Factory freeLevel;
     HSQUIRRELVM vm = nullptr;
     std::vector<std::string> failures;
 };
@@ -58,6 +61,32 @@ TEST_F(ScriptApiTest, AMissionScriptSeesTheGamesApi) {
     for (const Tutorial::QueueEntry& entry : state().m_tutorial->getQueue()) {
         EXPECT_NE(entry.stageId, grelt::Id("TUTORIAL_STAGE_GAMEPAD_RADAR")) << "no pad, no radar hint";
     }
+}
+
+TEST_F(ScriptApiTest, AScriptPlaysItsCinematicAndShowsTheQueuedLevelHint) {
+    modes = freeLevel; // no battle intro holds the script's cinematic back
+    LevelScene* scene = play("ss_flamy_battle_1");
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->getCinematic(), nullptr);
+    Sqrat::RootTable(vm).SetInstance("g_scene", scene);
+    ASSERT_EQ(run("g_updates <- 0;"
+                  "g_scene.playScriptCinematic({ function onUpdate(dt) { ::g_updates += 1; },"
+                  "                              function isCompleted() { return ::g_updates >= 3; } });"),
+              "");
+    EXPECT_NE(dynamic_cast<ScriptedCinematic*>(scene->getCinematic()), nullptr);
+    for (int i = 0; i < 20 && scene->getCinematic() != nullptr; ++i) frame();
+    EXPECT_EQ(scene->getCinematic(), nullptr);
+    EXPECT_EQ(Sqrat::RootTable(vm).GetSlot("g_updates").Cast<int>(), 3);
+
+    // The hint waits in the queue until the script polls for it; polling
+    // shows it once and marks it done.
+    const grelt::Id action("TUTORIAL_STAGE_FIRST_ACTION");
+    Tutorial& tutorial = *state().m_tutorial;
+    ASSERT_EQ(run("zorva.TryEnqueueActionTutorial();"), "");
+    ASSERT_FALSE(tutorial.isStageCompleted(action));
+    ASSERT_EQ(run("zorva.PollActionTutorial(); zorva.PollActionTutorial();"), "");
+    EXPECT_TRUE(tutorial.isStageCompleted(action));
+    for (const Tutorial::QueueEntry& entry : tutorial.getQueue()) EXPECT_NE(entry.stageId, action);
 }
 
 TEST_F(ScriptApiTest, AHandleKeptPastItsLevelIsAScriptErrorWhenUsed) {

@@ -131,8 +131,9 @@ protected:
 
     // Makes the test's profile that of a player who has seen the story's
     // introduction (a battle then starts at once) and has won the missions
-    // named; false when savetool could not write it.
-    bool seedProfile(const std::vector<std::string>& wonMissions) {
+    // named, with the members of `fields` in place of the new game's; false
+    // when savetool could not write it.
+    bool seedProfile(const std::vector<std::string>& wonMissions, const Json::Value& fields = Json::Value()) {
         const fs::path fresh = dir / "new_game.json";
         const fs::path seeded = dir / "seeded_game.json";
         const std::string bundle = std::string("'") + GRELT_SOURCE_DIR + "'";
@@ -148,6 +149,7 @@ protected:
         for (const std::string& mission : wonMissions) {
             game["m_completeMissions"].append(grelt::Id(mission).toString());
         }
+        for (const std::string& name : fields.getMemberNames()) game[name] = fields[name];
         std::ofstream(seeded) << game.toStyledString();
         return std::system((std::string("'") + SAVETOOL_PROGRAM + "' import '" + seeded.string() + "' '" +
                             (dir / "profile").string() + "' " + bundle + " >/dev/null")

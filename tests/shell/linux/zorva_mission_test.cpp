@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/value.h>
 
+#include "engine/core/Id.h"
 #include "tests/shell/linux/ZorvaProgram.h"
 
 namespace {
@@ -176,6 +180,113 @@ TEST_F(ZorvaMission, BadSceneryIsReportedOnceEachAndTheLevelStartsAnyway) {
                                "script: AN ERROR HAS OCCURRED [the generator broke]"}) {
         EXPECT_EQ(std::count(said.begin(), said.end(), std::string(report)), 1) << report << "\n" << result.err;
     }
+}
+
+// The first battle's triggers replaced from a test script: the ship is
+// struck down on the first running frame, and the log shows what the mode
+// asked of the script before the hangar came back.
+TEST_F(ZorvaMission, ALostShipEndsTheBattleAsTheScriptAllowsAndBadTriggersEndItAtOnce) {
+    struct Case {
+        const char* name;
+        const char* intro;
+        bool respawn;
+        bool withTriggers;
+        std::vector<std::string> logged;
+        std::vector<std::string> notLogged;
+    };
+    const Case cases[] = {
+        {"lost", "follow_player", false, true, {"trigger onUpdate"},
+         {"trigger onCompleted", "trigger wonMission", "trigger getRewards", "trigger getOutro",
+          "trigger onPlayerStartedRespawn"}},
+        {"respawn", "follow_player", true, true,
+         {"trigger onPlayerStartedRespawn", "trigger onPlayerRespawned", "trigger wonMission"}, {"trigger getRewards"}},
+        {"unknown_intro", "warp_sideways", false, true,
+         {"ss_flamy_battle_1: no intro of the type \"warp_sideways\"; the mission starts at once", "trigger onIntroCompleted"},
+         {"trigger wonMission"}},
+        {"no_triggers", "follow_player", false, false, {"ss_flamy_battle_1: the mission has no \"triggers\""},
+         {"trigger setLevelScene", "trigger getIntro", "trigger onUpdate"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path script = dir / (std::string(c.name) + ".nut");
+        std::ofstream(script) << "class StoryBattleTriggers extends BattleTriggers {\n"
+                                 "    struck = false;\n"
+                                 "    constructor(objectiveKey, rewards) {}\n"
+                                 "    function getIntro() { return { type = \""
+                              << c.intro << "\" }; }\n"
+                              << "    function allowPlayerRespawn() { return " << (c.respawn ? "true" : "false")
+                              << "; }\n"
+                                 "    function onUpdate(dt) {\n"
+                                 "        time += dt;\n"
+                                 "        if (struck) return;\n"
+                                 "        struck = true;\n"
+                                 "        zorva.getHealthComponentProcessor().applyCriticalDamage(\n"
+                                 "            zorva.getEntityByName(\"entity_name_player\"));\n"
+                                 "    }\n"
+                                 "    function onPlayerStartedRespawn() {\n"
+                                 "        local p = zorva.FreehuntRespawnParams();\n"
+                                 "        p.respawnTime = 1.0;\n"
+                                 "        return p;\n"
+                                 "    }\n"
+                                 "    function onPlayerRespawned() {}\n"
+                                 "    function isCompleted() { return time > 6; }\n"
+                                 "    function wonMission() { return false; }\n"
+                                 "}\n";
+        if (!c.withTriggers) {
+            std::ofstream(script, std::ios::app)
+                << "foreach (m in g_missions.ss_flamy) if (m.id == \"ss_flamy_battle_1\") delete m.triggers;\n";
+        }
+        ProgramRun result;
+        const std::string log = play(c.name,
+                                     "--size 32x18 --frames 3000 --auto-continue --exit-on-scene hangar --extra-script '" +
+                                         script.string() + "'",
+                                     result);
+        ASSERT_EQ(result.status, 0) << result.err << log;
+        const std::vector<std::string> entries = lines(log);
+        EXPECT_TRUE(has(entries, "MissionComplete ") && has(entries, " won=0 ")) << log;
+        EXPECT_TRUE(has(entries, " soft=0 ")) << "a loss brings no currency";
+        EXPECT_TRUE(has(entries, " scene hangar")) << log;
+        for (const std::string& text : c.logged) EXPECT_TRUE(has(entries, text)) << text << "\n" << log;
+        for (const std::string& text : c.notLogged) EXPECT_FALSE(has(entries, text)) << text << "\n" << log;
+    }
+}
+
+// A collected-container record holding something that is not an index
+// costs only that element: the game loads, plays, and saves the rest.
+TEST_F(ZorvaMission, ASaveWithADamagedExplorationRecordLoadsWithoutTheBadElement) {
+    const std::string exploration = grelt::Id("ss_big_planet_exploration").toString();
+    Json::Value fields;
+    fields["m_softCurrency"] = 4321;
+    Json::Value& collected = fields["m_explorationState"][exploration];
+    collected.append(0);
+    collected.append("two");
+    collected.append(2);
+    ASSERT_TRUE(seedProfile({"ss_flamy_battle_1"}, fields));
+    // The battle ends at once, without triggers; the hangar saves the game.
+    const fs::path script = dir / "short.nut";
+    std::ofstream(script) << "foreach (m in g_missions.ss_flamy) if (m.id == \"ss_flamy_battle_1\") delete m.triggers;\n";
+    const fs::path log = dir / "short.log";
+    const ProgramRun result = run("--headless --dt 0.05 --size 32x18 --frames 600 --auto-continue --mission ss_flamy_battle_1"
+                                  " --exit-on-scene hangar --extra-script '" + script.string() + "' --event-log '" +
+                                  log.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> entries = lines(readFile(log));
+    ASSERT_TRUE(has(entries, " save ")) << readFile(log);
+
+    const fs::path exported = dir / "exported.json";
+    ASSERT_EQ(std::system((std::string("'") + SAVETOOL_PROGRAM + "' export '" + (dir / "profile").string() + "' '" +
+                           GRELT_SOURCE_DIR + "' >'" + exported.string() + "'")
+                              .c_str()),
+              0);
+    Json::Value saved;
+    std::istringstream text(readFile(exported));
+    std::string errors;
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), text, &saved, &errors)) << errors;
+    EXPECT_EQ(saved["m_softCurrency"].asInt(), 4321) << "the player's own save, not a new game";
+    Json::Value expected(Json::arrayValue);
+    expected.append(0);
+    expected.append(2);
+    EXPECT_EQ(saved["m_explorationState"][exploration], expected) << readFile(exported);
 }
 
 TEST_F(ZorvaMission, SteerFireThenEscapeAndLeaveMissionAbandonsItForTheMainMenu) {
