@@ -24,8 +24,6 @@ enum class VisualsEvent : std::int32_t {
     EXPLODE = 1,
     ENGINES_ON = 2,
     ENGINES_OFF = 3,
-    // The earlier name of START_DYING, for callers not yet moved over.
-    START_DEATH = START_DYING,
 };
 
 // The text of an event ("START_DYING"...), as the run's event log writes it.

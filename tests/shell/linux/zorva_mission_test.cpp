@@ -378,6 +378,81 @@ TEST_F(ZorvaMission, ALevelThatCannotBeBuiltSaysWhyOnceAndReturnsToTheMenu) {
 // times: the first battle's bars, gauges and the raiders' pointers on the
 // crosshair's ellipse; the ore field's cargo gauge and the pointer to the ore
 // off to the side, once the portal intro is over and its hint tapped away.
+// A test script's triggers add a fighter a second into the battle, destroy
+// it half a second later and then the player's ship: the fighter dies in its
+// two steps within 1.6 s, bursting and throwing debris; the player's ship
+// burns a second, explodes and the mission is lost.
+TEST_F(ZorvaMission, AKilledFighterAndThePlayersShipDieInTwoSteps) {
+    const fs::path script = dir / "kill.nut";
+    std::ofstream(script) << "class KillingTriggers extends StoryBattleTriggers {\n"
+                             "    fighter = null;\n"
+                             "    step = 0;\n"
+                             "    function onUpdate(dt) {\n"
+                             "        base.onUpdate(dt);\n"
+                             "        local health = zorva.getHealthComponentProcessor();\n"
+                             "        if (step == 0 && time >= 1.0) {\n"
+                             "            fighter = zorva.LevelEntitiesFactory.newNpcShip(\"data/entities/enemy_fighter.entity\",\n"
+                             "                grelt.vec3(0, 0, -30), grelt.vec3(0, 0, 0));\n"
+                             "            step = 1;\n"
+                             "        } else if (step == 1 && time >= 1.5) {\n"
+                             "            health.applyCriticalDamage(fighter);\n"
+                             "            step = 2;\n"
+                             "        } else if (step == 2 && time >= 4.0) {\n"
+                             "            health.applyCriticalDamage(zorva.getEntityByName(\"entity_name_player\"));\n"
+                             "            step = 3;\n"
+                             "        }\n"
+                             "    }\n"
+                             "}\n"
+                             "g_missions.ss_flamy[0].triggers = function() {\n"
+                             "    return KillingTriggers(\"OBJ_FLAMY_OUTPOST\", { soft = 250 });\n"
+                             "};\n";
+    ProgramRun result;
+    const std::string log =
+        play("kill", "--size 32x18 --frames 300 --exit-on-scene mission_complete_scene --extra-script '" + script.string() + "'", result);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> entries = lines(log);
+
+    // The seconds of the first line holding the text, -1 when none does.
+    const auto secondsOf = [&entries](const std::string& text) {
+        for (const std::string& line : entries) {
+            if (line.find(text) == std::string::npos) continue;
+            const std::size_t from = line.find(' ') + 1;
+            return std::stod(line.substr(from, line.find(' ', from) - from));
+        }
+        return -1.0;
+    };
+    std::vector<std::string> dying;
+    for (const std::string& line : entries) {
+        const std::size_t at = line.find(" visuals START_DYING ");
+        if (at != std::string::npos) dying.push_back(line.substr(at + 21));
+    }
+    ASSERT_EQ(dying.size(), 2u) << "the fighter, then the player's ship\n" << log;
+    const std::string& fighter = dying[0];
+    const std::string& player = dying[1];
+
+    const double fighterDies = secondsOf("visuals START_DYING " + fighter);
+    const double fighterExplodes = secondsOf("visuals EXPLODE " + fighter);
+    const double fighterGone = secondsOf("event NpcShipWillBeDestroyed " + fighter);
+    ASSERT_GE(fighterDies, 0.0) << log;
+    ASSERT_GE(fighterExplodes, fighterDies) << log;
+    ASSERT_GE(fighterGone, fighterExplodes) << log;
+    EXPECT_LE(fighterGone - fighterDies, 1.6) << log;
+    const double burst = secondsOf(" explosion at=");
+    const double debris = secondsOf(" debris at=");
+    EXPECT_GE(burst, fighterExplodes) << log;
+    EXPECT_LE(burst, fighterGone) << log;
+    EXPECT_GE(debris, fighterExplodes) << log;
+    EXPECT_LE(debris, fighterGone) << log;
+
+    const double playerDies = secondsOf("visuals START_DYING " + player);
+    const double playerExplodes = secondsOf("visuals EXPLODE " + player);
+    EXPECT_NEAR(playerDies - fighterDies, 2.5, 0.06) << "the triggers' own clock\n" << log;
+    EXPECT_NEAR(playerExplodes - playerDies, 1.0, 0.06) << "a second of burning\n" << log;
+    EXPECT_EQ(secondsOf("event NpcShipWillBeDestroyed " + player), -1.0) << log;
+    EXPECT_TRUE(has(entries, "analytics mission_completed id=ss_flamy_battle_1 kind=MAIN")) << log;
+    EXPECT_TRUE(has(entries, "event MissionComplete ss_flamy_battle_1 won=0")) << "the mission is lost\n" << log;
+}
+
 TEST_F(ZorvaMission, TheMissionHudsAsTheGoldenImagesShowThem) {
     struct Case {
         const char* mission;
