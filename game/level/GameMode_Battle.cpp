@@ -367,7 +367,7 @@ void GameMode_Battle::onDamageApplied(const events::EntityDamageApplied& event) 
             destroy();
             return;
         }
-        visuals->sendEvent(target, VisualsEvent::START_DYING, whileAlive([this, target, destroy] {
+        visuals->sendEvent(target, VisualsEvent::START_DYING, whileAlive([target, destroy] {
             if (auto* now = battleProcessor<VisualComponentProcessor>(); now != nullptr && now->has(target)) {
                 now->sendEvent(target, VisualsEvent::EXPLODE, destroy);
             } else {
