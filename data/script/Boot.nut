@@ -272,7 +272,7 @@ g_missions <- {
           additional_data = { containers = 3 },
           initial_player_orientation = grelt.vec3(0, 270, 0), initial_player_position = grelt.vec3(40, 0, 0),
           function scene_visual() { return SceneVisual(id); }
-          function list_resources() { return ["data/entities/beacon.entity"]; },
+          function list_resources() { return ["data/entities/beacon.entity", "data/entities/cargo_crate.entity"]; },
           function isAvailable() { return IsDone("ss_big_planet_battle_1"); },
           function ui_descr() { return Text("ss_big_planet_exploration_descr"); }
           function triggers() { return ExplorationTriggers(); } },

@@ -582,3 +582,12 @@ TEST_F(ZorvaMission, TheRunEndsWithStatusThreeWhenTheSceneNeverShows) {
 }
 
 } // namespace
+
+TEST_F(ZorvaMission, TheExplorationsScriptFindsEveryContainerItPlaces) {
+    // The exploration's script places its containers through the level's
+    // factory from an entity file the mission must have loaded.
+    ASSERT_TRUE(seedProfile({"ss_big_planet_battle_1"}));
+    const ProgramRun result = run("--headless --dt 0.05 --size 16x16 --frames 10 --mission ss_big_planet_exploration");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.find("no exploration container"), std::string::npos) << result.err;
+}
