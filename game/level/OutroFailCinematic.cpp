@@ -19,20 +19,6 @@ OutroFailCinematic::OutroFailCinematic() {
     auto camera = std::make_shared<LookAtCamera>(wreck, position, 60.0f, 0.1f, 5000.0f);
     world.setCamera(camera);
     camera->setOrientation(orientation);
-    m_steps.add(2.0f, [this] {
-        m_fade = std::make_unique<utils::ScreenFade>(&utils::EaseLinear<float>, 0.0f, 1.0f, 1.0f);
-    });
-}
-
-OutroFailCinematic::~OutroFailCinematic() = default;
-
-void OutroFailCinematic::update(float dt) {
-    if (m_completed) return;
-    m_steps.update(dt);
-    if (m_fade != nullptr) {
-        m_fade->update(dt);
-        if (m_fade->isFinished()) m_completed = true;
-    }
 }
 
 } // namespace zorva
