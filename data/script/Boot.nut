@@ -252,6 +252,17 @@ g_missions <- {
           function list_resources() { return ["data/entities/cargo_crate.entity"]; },
           function isAvailable() { return true; },
           function ui_descr() { return Text("ss_flamy_mining_descr"); } },
+        // The flame boss of the outpost: rams and break-aways, its engines
+        // flaring after each. Its level is centred on the world origin.
+        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_flamy_boss", idx = 4,
+          ss_location = "flamy_outpost", icon = "action", endless = false, experience = 350,
+          additional_data = null,
+          initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, 90),
+          function scene_visual() { return SceneVisual(id); }
+          function list_resources() { return []; },
+          function isAvailable() { return IsDone("ss_flamy_battle_2") && !IsDone(id); },
+          function ui_descr() { return Text("ss_flamy_boss_descr"); },
+          function triggers() { return StoryBattleTriggers("OBJ_DESTROY_BOSS", { soft = 1000, xp = 70 }); } },
     ],
     ss_big_planet = [
         { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_big_planet_battle_1", idx = 1,
@@ -297,6 +308,40 @@ g_missions <- {
           function isAvailable() { return IsDone("ss_big_planet_revada") && !IsDone(id); },
           function ui_descr() { return Text("ss_big_planet_catseye_descr"); },
           function triggers() { return RelayBossTriggers("OBJ_BIG_PLANET_RELAY", { soft = 1200, xp = 80 }, grelt.vec3(0, 0, -150)); } },
+        // An elite bomber over the relay: its bombs arm themselves as they fall.
+        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_big_planet_elites", idx = 4,
+          ss_location = "big_planet_relay", icon = "action", endless = false, experience = 250,
+          additional_data = null,
+          initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, 60),
+          function scene_visual() { return SceneVisual(id); }
+          function list_resources() { return ["data/entities/bomb.entity"]; },
+          function isAvailable() { return IsDone("ss_big_planet_battle_1") && !IsDone(id); },
+          function ui_descr() { return Text("ss_big_planet_elites_descr"); },
+          function triggers() { return StoryBattleTriggers("OBJ_DESTROY_BOSS", { soft = 700, xp = 50 }); } },
+    ],
+    // The teleporting bosses: their levels are centred on the world origin,
+    // around which they reappear.
+    ss_cold = [
+        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_cold_kongelar", idx = 1,
+          ss_location = "cold_fortress", icon = "action", endless = false, experience = 450,
+          additional_data = null,
+          initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, 90),
+          function scene_visual() { return SceneVisual(id); }
+          function list_resources() { return []; },
+          function isAvailable() { return !IsDone(id); },
+          function ui_descr() { return Text("ss_cold_kongelar_descr"); },
+          function triggers() { return StoryBattleTriggers("OBJ_DESTROY_BOSS", { soft = 1400, xp = 90 }); } },
+    ],
+    ss_cloudy = [
+        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_cloudy_atria", idx = 1,
+          ss_location = "cloudy_nebula", icon = "action", endless = false, experience = 500,
+          additional_data = null,
+          initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, 90),
+          function scene_visual() { return SceneVisual(id); }
+          function list_resources() { return []; },
+          function isAvailable() { return !IsDone(id); },
+          function ui_descr() { return Text("ss_cloudy_atria_descr"); },
+          function triggers() { return StoryBattleTriggers("OBJ_DESTROY_BOSS", { soft = 1600, xp = 100 }); } },
     ],
 };
 

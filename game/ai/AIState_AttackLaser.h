@@ -21,6 +21,9 @@ public:
     Status update() override;
     void initialize() override;
 
+    // Seconds spent in firing position since the run began.
+    float getShootingTime() const { return m_shootingTime; }
+
 private:
     // One beam from every armed slot.
     void fire(AIAgent& agent, const AIAgentState& state) const;

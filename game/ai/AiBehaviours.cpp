@@ -1,9 +1,13 @@
 #include "game/ai/AiBehaviours.h"
 
+#include "game/ai/AIBoss_Atria.h"
 #include "game/ai/AIBoss_CatsEye.h"
+#include "game/ai/AIBoss_Flamy.h"
+#include "game/ai/AIBoss_Kongelar.h"
 #include "game/ai/AIBoss_Revada.h"
 #include "game/ai/AICapitalShip_Type1.h"
 #include "game/ai/AICargoShip.h"
+#include "game/ai/AIDaarElite.h"
 #include "game/ai/AIDumbShip.h"
 #include "game/ai/AITurretDefender.h"
 #include "game/app/NativeTypes.h"
@@ -17,6 +21,10 @@ void registerAiBehaviours(NativeTypes& types) {
     types.registerType(AICargoShip::MyTypeInfo);
     types.registerType(AITurretDefender::MyTypeInfo);
     types.registerType(AIBoss_CatsEye::MyTypeInfo);
+    types.registerType(AIDaarElite::MyTypeInfo);
+    types.registerType(AIBoss_Flamy::MyTypeInfo);
+    types.registerType(AIBoss_Atria::MyTypeInfo);
+    types.registerType(AIBoss_Kongelar::MyTypeInfo);
 }
 
 } // namespace zorva

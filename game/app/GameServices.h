@@ -3,7 +3,9 @@
 #include <functional>
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
+#include "engine/core/Entity.h"
 #include "engine/core/Id.h"
 #include "game/app/EventBus.h"
 #include "game/app/EventLog.h"
@@ -116,6 +118,10 @@ struct GameServices {
     // Shows one tutorial stage's hint (the interface installs it); the
     // tutorial record marks the stage completed either way.
     std::function<void(grelt::Id stage)> tutorialStage;
+    // Makes a non-player ship's portal flash at a world position with a
+    // uniform scale, in the current world (the level's entity helpers);
+    // the caller removes it. Empty: no flash.
+    std::function<grelt::Entity(const glm::vec3& position, float scale)> npcPortalVfx;
 };
 
 // The installed table; an empty one (all null) when none is installed.

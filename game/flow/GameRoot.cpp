@@ -6,6 +6,7 @@
 #include "game/gameplay/TurretController.h"
 #include "game/gameplay/PowerupComponentProcessor.h"
 #include "game/level/LevelEntitiesFactory.h"
+#include "game/level/LevelEntitiesHelpers.h"
 #include "game/level/LevelScene.h"
 #include "game/level/MissionCompleteScene.h"
 #include "game/database/EventTexts.h"
@@ -50,6 +51,8 @@ GameRoot::GameRoot() {
     // The pause menu reaches the options window through the table.
     m_services.optionsWindow = &OptionsWindow::open;
     m_services.tutorialStage = &showTutorialStage;
+    // Teleporting bosses leave through the same flash as arriving ships.
+    m_services.npcPortalVfx = &LevelEntitiesHelpers::spawnNpcPortalVfx;
     m_platform.setGameCenterPresenter(&OptionsWindow::showGameServicesRecord);
 }
 

@@ -107,6 +107,11 @@ void BombController::init(grelt::Entity entity, const Json::Value& data) {
     m_damageSensor = std::make_unique<SphereSensor>(*physicsWorld, *group, m_damageRad, position);
 }
 
+void BombController::armSelfDestruct(float seconds) {
+    m_selfDestructTimer = seconds;
+    m_selfDestructArmed = true;
+}
+
 void BombController::trigger() {
     if (m_state != WATCHING) {
         return;
@@ -145,6 +150,14 @@ void BombController::onUpdate(float dt) {
     if (anyTaggedWithin(m_detonateImmediatelyRadius, position)) {
         trigger();
         m_detonateTime = 0.0f;
+    }
+    if (m_selfDestructArmed) {
+        m_selfDestructTimer -= dt;
+        if (m_selfDestructTimer <= 0.0f) {
+            m_selfDestructArmed = false;
+            trigger();
+            m_detonateTime = 0.0f;
+        }
     }
 
     if (m_state == COUNTING_DOWN) {

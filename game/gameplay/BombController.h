@@ -54,6 +54,11 @@ public:
     void onUpdate(float dt) override;
     void onDestroying() override {}
 
+    // A dropped bomb goes off by itself after the seconds, as when its
+    // health runs out, unless something sets it off first.
+    void armSelfDestruct(float seconds);
+    bool isSelfDestructArmed() const { return m_selfDestructArmed; }
+
     std::int32_t getState() const { return m_state; }
     float getDetonateTime() const { return m_detonateTime; }
     bool hasAwareSensor() const { return m_awareSensor != nullptr; }
@@ -79,6 +84,8 @@ private:
     float m_damage = 0.0f;
     float m_detonateImmediatelyRadius = 0.0f;
     std::int32_t m_state = WATCHING;
+    float m_selfDestructTimer = 0.0f;
+    bool m_selfDestructArmed = false;
     grelt::Id m_sensorTag;
     std::unique_ptr<SphereSensor> m_awareSensor;
     // Scratch list of overlap queries.

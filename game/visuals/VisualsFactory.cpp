@@ -4,6 +4,8 @@
 #include "game/visuals/NpcShipVisuals_BigShip.h"
 #include "game/visuals/NpcShipVisuals_Boss1.h"
 #include "game/visuals/NpcShipVisuals_Boss2.h"
+#include "game/visuals/NpcShipVisuals_Boss4_cold.h"
+#include "game/visuals/NpcShipVisuals_Boss5_cloudy.h"
 #include "game/visuals/NpcShipVisuals_Fighter.h"
 #include "game/visuals/NpcShipVisuals_Transport_1.h"
 #include "game/visuals/NpcVisualsDrone.h"
@@ -20,6 +22,8 @@ std::shared_ptr<Visuals> createVisuals(grelt::Id id, grelt::Entity entity, const
     if (id == grelt::Id("generic_big_ship")) return std::make_shared<NpcShipVisuals_BigShip>(entity, component);
     if (id == grelt::Id("boss_1")) return std::make_shared<NpcShipVisuals_Boss1>(entity, component);
     if (id == grelt::Id("boss_2")) return std::make_shared<NpcShipVisuals_Boss2>(entity);
+    if (id == grelt::Id("boss_4")) return std::make_shared<NpcShipVisuals_Boss4_cold>(entity);
+    if (id == grelt::Id("boss_5")) return std::make_shared<NpcShipVisuals_Boss5_cloudy>(entity);
     return nullptr;
 }
 

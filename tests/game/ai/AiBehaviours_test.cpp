@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "engine/core/JsonUtils.h"
+#include "game/ai/AIBoss_Atria.h"
 #include "game/ai/AIBoss_CatsEye.h"
+#include "game/ai/AIBoss_Flamy.h"
+#include "game/ai/AIBoss_Kongelar.h"
 #include "game/ai/AIBoss_Revada.h"
 #include "game/ai/AICapitalShip_Type1.h"
 #include "game/ai/AICargoShip.h"
+#include "game/ai/AIDaarElite.h"
 #include "game/ai/AIDumbShip.h"
 #include "game/ai/AITurretDefender.h"
 #include "game/app/GameServices.h"
@@ -39,6 +43,10 @@ TEST(AiBehavioursTest, EveryBehaviourIsMadeByItsName) {
         {"AICargoShip", &AICargoShip::MyTypeInfo},
         {"AITurretDefender", &AITurretDefender::MyTypeInfo},
         {"AIBoss_CatsEye", &AIBoss_CatsEye::MyTypeInfo},
+        {"AIDaarElite", &AIDaarElite::MyTypeInfo},
+        {"AIBoss_Flamy", &AIBoss_Flamy::MyTypeInfo},
+        {"AIBoss_Atria", &AIBoss_Atria::MyTypeInfo},
+        {"AIBoss_Kongelar", &AIBoss_Kongelar::MyTypeInfo},
     };
     for (const auto& [text, info] : classes) {
         const std::string name = text;

@@ -145,4 +145,49 @@ struct LeafRig {
     BrainTree::Blackboard board;
 };
 
+// A behaviour driven by hand on a harness world: the test fills the state
+// (no AI driver refreshes it) and calls update with a fixed frame time;
+// the world itself steps only when the test says so. The ship is a body
+// of the target ship's kind, optionally with its own missile launcher.
+template <class Behaviour>
+struct HandDrivenBoss {
+    HandDrivenBoss(test::GameplayHarness& harness, const std::string& aiJson, bool withLauncher = true,
+                   bool withBody = true)
+        : harness(harness) {
+        std::string ship = R"({"components": [{"type": "movement", "data": {}})";
+        if (withBody) {
+            ship += R"(, {"type": "physics", "data": {"mesh": "data/meshes/ship.mesh", "shape": "convex_hull",
+                        "mass": 1, "collisionGroup": "enemy_ship", "disableDeactivation": true}})";
+        }
+        if (withLauncher) {
+            ship += R"(, {"type": "missile_launcher", "data": {"id": "missile_launcher_swarm_1",
+                        "collisionGroup": "enemy_bullet"}})";
+        }
+        ship += "]}";
+        self = harness.spawn(ship, {0, 0, 0});
+        target = harness.spawn(combat_fixture::targetShip(1000), {0, 0, -100});
+        state.self = self;
+        state.target = target;
+        state.targetPosition = {0, 0, -100};
+        state.toTarget = {0, 0, -1};
+        state.direction = {0, 0, -1};
+        state.up = {0, 1, 0};
+        state.distanceToTarget = 100.0f;
+        behaviour.init(&state, grelt::JsonUtils::fromString(aiJson));
+    }
+
+    void update(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            behaviour.update(kFrame);
+        }
+    }
+
+    static constexpr float kFrame = 1.0f / 30.0f;
+    test::GameplayHarness& harness;
+    grelt::Entity self;
+    grelt::Entity target;
+    AIAgentState state;
+    Behaviour behaviour;
+};
+
 } // namespace zorva::ai_fixture

@@ -125,8 +125,8 @@ TEST_F(SampleGameDataTest, MissionsOfEveryKindAcrossTwoSystemsWithTheirEntrances
         }
     }
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "FREE_HUNT"}, {"MINING", "MINING"},
-        {"BATTLE", "MAIN"}, {"BATTLE", "EXPLORATION"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}};
+        {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "FREE_HUNT"}, {"MINING", "MINING"}, {"BATTLE", "MAIN"},
+        {"BATTLE", "MAIN"}, {"BATTLE", "EXPLORATION"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}};
     EXPECT_EQ(kinds, expected);
 
     const auto first = db().getMission(SS_FLAMY, grelt::Id("ss_flamy_battle_1"));

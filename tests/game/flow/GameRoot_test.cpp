@@ -60,7 +60,7 @@ TEST_F(GameRootTest, RegistersTheNativeControllersAndTheAiBehavioursByTheirNames
         ASSERT_NE(types.find(grelt::Id(behaviour)), nullptr) << behaviour;
         EXPECT_EQ(types.find(grelt::Id(behaviour))->getName(), grelt::Id(behaviour));
     }
-    EXPECT_EQ(types.size(), 8u);
+    EXPECT_EQ(types.size(), 12u);
 }
 
 TEST_F(GameRootTest, ABombAndATurretMadeInAGameWorldGetTheirControllers) {

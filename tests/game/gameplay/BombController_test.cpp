@@ -162,6 +162,30 @@ TEST_F(BombControllerTest, ShotDownOrTouchedTheBombDetonatesInTheSameUpdateWitho
     }
 }
 
+TEST_F(BombControllerTest, AnArmedSelfDestructSetsTheBombOffByItselfAndCutsACountdownShort) {
+    // Alone: after half a second (8 frames) it goes off without charging.
+    const Entity alone = harness.spawn(bombDescription({}), {0, 0, 0});
+    // Beside a ship: counting down 2 s, cut short by its self-destruct.
+    const Entity charged = harness.spawn(bombDescription({}), {500, 0, 0});
+    harness.spawn(playerBody(true), {500, 0, -5});
+    harness.step();
+    ASSERT_EQ(controllerOf(charged).getState(), BombController::COUNTING_DOWN);
+    controllerOf(alone).armSelfDestruct(0.5f);
+    controllerOf(charged).armSelfDestruct(0.5f);
+    EXPECT_TRUE(controllerOf(alone).isSelfDestructArmed());
+    harness.step(7);
+    EXPECT_EQ(controllerOf(alone).getState(), BombController::WATCHING);
+    harness.step();
+    EXPECT_EQ(controllerOf(alone).getState(), BombController::DETONATED);
+    EXPECT_EQ(controllerOf(charged).getState(), BombController::DETONATED);
+    EXPECT_EQ(chargeSounds(), 1) << "only the bomb beside the ship charged";
+    stepUntilDetonated();
+    harness.step(2);
+    EXPECT_EQ(detonations.size(), 2u);
+    EXPECT_FALSE(harness.world().alive(alone));
+    EXPECT_FALSE(harness.world().alive(charged));
+}
+
 TEST_F(BombControllerTest, ABombInitialisedAgainWatchesAfreshAndCanStillGoOff) {
     const Entity bomb = harness.spawn(bombDescription({}), {0, 0, 0});
     const Entity ship = harness.spawn(playerBody(true), {0, 0, -5});

@@ -10,6 +10,8 @@
 #include "game/visuals/NpcShipVisuals_BigShip.h"
 #include "game/visuals/NpcShipVisuals_Boss1.h"
 #include "game/visuals/NpcShipVisuals_Boss2.h"
+#include "game/visuals/NpcShipVisuals_Boss4_cold.h"
+#include "game/visuals/NpcShipVisuals_Boss5_cloudy.h"
 #include "game/visuals/NpcShipVisuals_Fighter.h"
 #include "game/visuals/NpcShipVisuals_Transport_1.h"
 #include "game/visuals/NpcVisualsDrone.h"
@@ -37,6 +39,9 @@ TEST_F(VisualsFactoryTest, EachIdMakesItsClassAndAnyOtherNone) {
     EXPECT_TRUE(is<NpcShipVisuals_BigShip>(createVisuals(grelt::Id("generic_big_ship"), ship, component)));
     EXPECT_TRUE(is<NpcShipVisuals_Boss1>(createVisuals(grelt::Id("boss_1"), ship, component)));
     EXPECT_TRUE(is<NpcShipVisuals_Boss2>(createVisuals(grelt::Id("boss_2"), ship, component)));
+    const auto cold = createVisuals(grelt::Id("boss_4"), ship, component);
+    EXPECT_TRUE(is<NpcShipVisuals_Boss4_cold>(cold) && !is<NpcShipVisuals_Boss5_cloudy>(cold));
+    EXPECT_TRUE(is<NpcShipVisuals_Boss5_cloudy>(createVisuals(grelt::Id("boss_5"), ship, component)));
     for (const char* unknown : {"fighter_2", "Fighter_1", "", "boss_3"}) {
         EXPECT_EQ(createVisuals(grelt::Id(unknown), ship, component), nullptr) << unknown;
     }

@@ -567,6 +567,131 @@ foreach (mission in g_missions.ss_big_planet)
     EXPECT_TRUE(has(entries, "event string test_support 6"));
 }
 
+// A boss mission played by a test script: from the player's ship, moved
+// 25 units behind the boss each time, it shoots the boss every 0.3 s while
+// the boss has more than `mark` of its health, then once a second; at
+// `killAt` s it kills the boss (without `shoot` it only kills it). Every jump of the boss of more than 30
+// units in one frame is reported as "test_teleport", with "on_sphere" when
+// it lands `radius` from the origin.
+struct BossRun {
+    const char* mission;
+    const char* system;
+    const char* boss;
+    float mark;
+    float killAt;
+    int radius;
+    bool shoot = true;
+};
+
+std::string bossScript(const BossRun& boss) {
+    std::ostringstream script;
+    script << R"(class BossUnderFire extends StoryBattleTriggers {
+    boss = null;
+    last = null;
+    next = 4.0;
+    function onUpdate(dt) {
+        base.onUpdate(dt);
+        local world = grelt.world();
+        if (boss == null) boss = zorva.getEntityByName(")" << boss.boss << R"(");
+        if (!world.alive(boss)) return;
+        local at = world.sceneGraph.getWorldPosition(boss);
+        if (last != null) {
+            local dx = at.x - last.x, dy = at.y - last.y, dz = at.z - last.z;
+            if (dx * dx + dy * dy + dz * dz > 900) {
+                local r2 = at.x * at.x + at.y * at.y + at.z * at.z;
+                local onSphere = r2 > ()" << boss.radius - 1 << "*" << boss.radius - 1 << ") && r2 < (" << boss.radius + 1
+           << "*" << boss.radius + 1 << R"();
+                zorva.sendString(onSphere ? "test_teleport on_sphere" : "test_teleport elsewhere");
+            }
+        }
+        last = at;
+        if (time < next) return;
+        local health = zorva.getHealthComponentProcessor();
+        if (time >= )" << boss.killAt << R"() {
+            health.applyCriticalDamage(boss);
+            next = 1e9;
+            return;
+        }
+        next += health.getHealthPercent(boss) > )" << boss.mark << R"( ? 0.3 : 1.0;
+        if (!)" << (boss.shoot ? "true" : "false") << R"() return;
+        local player = zorva.getEntityByName("entity_name_player");
+        world.sceneGraph.setPosition(player, grelt.vec3(at.x, at.y, at.z + 25));
+        zorva.getWeaponComponentProcessor().fire(player, grelt.vec3(0, 0, -1));
+    }
+}
+foreach (mission in g_missions.)" << boss.system << R"()
+    if (mission.id == ")" << boss.mission << R"(")
+        mission.triggers = function() { return BossUnderFire("OBJ_DESTROY_BOSS", { soft = 100, xp = 10 }); };
+)";
+    return script.str();
+}
+
+class ZorvaBossMission : public ZorvaMission {
+protected:
+    // The run's event log, after checking that the boss died in two steps,
+    // the mission was won and the hangar came.
+    std::vector<std::string> playBoss(const BossRun& boss, const std::vector<std::string>& won) {
+        const fs::path script = dir / (std::string(boss.mission) + ".nut");
+        std::ofstream(script) << bossScript(boss);
+        fs::remove_all(dir / "profile");
+        EXPECT_TRUE(seedProfile(won));
+        const fs::path log = dir / (std::string(boss.mission) + ".log");
+        const ProgramRun result = run("--headless --dt 0.05 --size 32x18 --frames 1400 --auto-continue --mission " +
+                                      std::string(boss.mission) + " --exit-on-scene hangar --extra-script '" +
+                                      script.string() + "' --event-log '" + log.string() + "'");
+        EXPECT_EQ(result.status, 0) << result.err << "the run reaches the hangar";
+        const std::vector<std::string> entries = lines(readFile(log));
+        EXPECT_TRUE(has(entries, std::string("analytics mission_completed id=") + boss.mission));
+        EXPECT_TRUE(has(entries, " won=1"));
+        const auto dying = std::find_if(entries.begin(), entries.end(), [](const std::string& line) {
+            return line.find(" visuals START_DYING ") != std::string::npos;
+        });
+        EXPECT_NE(dying, entries.end()) << "the boss dies in two steps";
+        EXPECT_TRUE(std::any_of(dying, entries.end(), [](const std::string& line) {
+            return line.find(" visuals EXPLODE ") != std::string::npos;
+        }));
+        return entries;
+    }
+    static long count(const std::vector<std::string>& entries, const std::string& text) {
+        return std::count_if(entries.begin(), entries.end(),
+                             [&text](const std::string& line) { return line.ends_with(text); });
+    }
+};
+
+TEST_F(ZorvaBossMission, FlamyFlaresItsEnginesAfterEveryBreakAwayAndFallsInTwoSteps) {
+    const std::vector<std::string> entries =
+        playBoss({"ss_flamy_boss", "ss_flamy", "boss_flamy", 0.0f, 30.0f, 0}, {"ss_flamy_battle_1", "ss_flamy_battle_2"});
+    EXPECT_GE(count(entries, "event SimpleEvent 44"), 1);
+    EXPECT_EQ(count(entries, "test_teleport elsewhere") + count(entries, "test_teleport on_sphere"), 0);
+}
+
+TEST_F(ZorvaBossMission, KongelarEscapesThroughPortalsWhenHitAndFallsInTwoSteps) {
+    const std::vector<std::string> entries =
+        playBoss({"ss_cold_kongelar", "ss_cold", "boss_kongelar", 0.45f, 30.0f, 120}, {});
+    EXPECT_GE(count(entries, "test_teleport on_sphere"), 2) << "the hits below half health";
+    EXPECT_EQ(count(entries, "test_teleport elsewhere"), 0);
+}
+
+TEST_F(ZorvaBossMission, AtriaTeleportsAtMostTwiceFiresWhenHurtAndFallsInTwoSteps) {
+    const std::vector<std::string> entries =
+        playBoss({"ss_cloudy_atria", "ss_cloudy", "boss_atria", 0.45f, 50.0f, 150}, {});
+    const long teleports = count(entries, "test_teleport on_sphere");
+    EXPECT_GE(teleports, 1);
+    EXPECT_LE(teleports, 2);
+    EXPECT_EQ(count(entries, "test_teleport elsewhere"), 0);
+    EXPECT_GE(count(entries, "event SimpleEvent 21"), 1) << "a volley at the player once it is hurt";
+}
+
+// The elite's battle: its first break-away drops bombs that arm themselves
+// and go off; then the script kills it.
+TEST_F(ZorvaBossMission, TheElitesBombsGoOffInItsBattle) {
+    const std::vector<std::string> entries =
+        playBoss({"ss_big_planet_elites", "ss_big_planet", "elite_1", 2.0f, 30.0f, 0, false}, {"ss_big_planet_battle_1"});
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const std::string& line) {
+        return line.find("event BombDetonated ") != std::string::npos;
+    }));
+}
+
 TEST_F(ZorvaMission, AMissionTheDataDoesNotHaveIsABadCommandLine) {
     const ProgramRun result = run("--headless --frames 5 --size 16x16 --mission no_such_mission");
     EXPECT_EQ(result.status, 2);

@@ -1,0 +1,296 @@
+#include "game/ai/AIDaarElite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <json/value.h>
+
+#include "engine/core/FileSystemHelpers.h"
+#include "engine/core/Random.h"
+#include "engine/world/World.h"
+#include "game/ai/AIDataKeys.h"
+#include "game/ai/AIState_ApproachToTarget.h"
+#include "game/ai/AIState_AttackLaser.h"
+#include "game/ai/AIState_MoveToPoint.h"
+#include "game/ai/AIState_Wait.h"
+#include "game/ai/AiParamReader.h"
+#include "game/ai/tree/AIBuilderNode.h"
+#include "game/ai/tree/Blackboard.h"
+#include "game/app/EntityControllerComponentProcessor.h"
+#include "game/app/Geometry.h"
+#include "game/gameplay/AIAgentState.h"
+#include "game/gameplay/BombController.h"
+#include "game/gameplay/EngineAccess.h"
+#include "game/gameplay/LoaderReports.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr grelt::Id kEliteBreakAwayMagnitude{"tmp_breakaway_magn"};
+constexpr grelt::Id kEliteBombsCount{"bombs_count"};
+constexpr grelt::Id kEliteBombControllerType{"BombController"};
+
+constexpr float kEliteBreakAwayLongestWait = 12.0f;
+constexpr float kEliteBreakAwayWaitAtRest = 1.0f;
+// Tailing: the target flies nearly the elite's way, close behind it.
+constexpr float kEliteTailingDot = 0.7f;
+constexpr float kEliteTailingDistance = 60.0f;
+constexpr float kEliteTailingSeconds = 1.5f;
+constexpr float kEliteTailingBonusChance = 0.8f;
+
+// The bombs of one break-away, dropped in salvos of one to three every 1 to
+// 1.5 s while the break-away lasts. The count it drops over its whole life
+// is checked against "max_bombs" before each salvo.
+class AIDaarDropBombs final : public BrainTree::Leaf {
+public:
+    explicit AIDaarDropBombs(const AIDaarElite::Params& params) : m_params(params) {}
+
+    Status update() override;
+    void initialize() override;
+
+private:
+    void dropOneBomb(AIAgent& agent, const AIAgentState& state);
+
+    glm::vec2 m_salvoInterval{1.0f, 1.5f};
+    std::int32_t m_salvoSizeMin = 1;
+    std::int32_t m_salvoSizeMax = 3;
+    AIDaarElite::Params m_params;
+    std::int32_t m_pending = 0;
+    std::int32_t m_dropped = 0;
+    float m_salvoTimer = 0.0f;
+    float m_tailTime = 0.0f;
+    bool m_tailTriggered = false;
+    bool m_missingReported = false;
+};
+
+void AIDaarDropBombs::initialize() {
+    const AIAgentState& state = agentStateOf(blackboard);
+    m_pending = state.getInt(kEliteBombsCount, 0);
+    m_salvoTimer = grelt::utils::randFloatRange(m_salvoInterval.x, m_salvoInterval.y);
+    m_tailTriggered = false;
+    m_tailTime = 0.0f;
+}
+
+BrainTree::Node::Status AIDaarDropBombs::update() {
+    AIAgent& agent = agentOf(blackboard);
+    const AIAgentState& state = *agent.getState();
+    const float dt = agent.getFrameTime();
+
+    const bool tailed =
+        glm::dot(state.direction, state.targetDirection) > kEliteTailingDot && state.distanceToTarget < kEliteTailingDistance;
+    if (tailed) {
+        m_tailTime += dt;
+        if (m_tailTime >= kEliteTailingSeconds && m_pending <= 0 && !m_tailTriggered) {
+            if (grelt::utils::randFloatRange(0.0f, 1.0f) < kEliteTailingBonusChance) {
+                m_pending = grelt::utils::randIntRange(m_params.bombCountMin, m_params.bombCountMax);
+            }
+            m_tailTriggered = true;
+        }
+    } else {
+        m_tailTime = 0.0f;
+    }
+
+    if (m_pending >= 1 && m_dropped <= m_params.maxBombs) {
+        m_salvoTimer -= dt;
+        if (m_salvoTimer <= 0.0f) {
+            const std::int32_t salvo = grelt::utils::randIntRange(m_salvoSizeMin, m_salvoSizeMax);
+            for (std::int32_t i = 0; i < salvo; ++i) {
+                dropOneBomb(agent, state);
+            }
+            m_salvoTimer = grelt::utils::randFloatRange(m_salvoInterval.x, m_salvoInterval.y);
+            m_pending -= salvo;
+        }
+    }
+    return Status::Running;
+}
+
+void AIDaarDropBombs::dropOneBomb(AIAgent& agent, const AIAgentState& state) {
+    grelt::World* world = agent.getWorld();
+    if (world == nullptr) {
+        return;
+    }
+    if (m_params.bombEntity.empty()) {
+        m_dropped += 1;
+        return;
+    }
+    const grelt::Entity bomb = world->spawnFromFile(m_params.bombEntity);
+    if (!bomb.isValid()) {
+        // A salvo still counts; the fight goes on without the bomb.
+        if (!m_missingReported) {
+            m_missingReported = true;
+            reportLoaderProblem("ai", "the bomb \"" + m_params.bombEntity + "\" is not loaded; no bombs fall");
+        }
+        m_dropped += 1;
+        return;
+    }
+    if (grelt::SceneGraphComponentProcessor* graph = sceneGraphOf(*world)) {
+        graph->setPosition(bomb, state.position);
+    }
+    const float push = grelt::utils::randFloatRange(5.0f, 28.0f);
+    const glm::vec3 pushDirection = utils::randomUnitVector();
+    const glm::vec3 spinDirection = utils::randomUnitVector();
+    const float spin = grelt::utils::randFloatRange(1.0f, 4.0f);
+    grelt::PhysicsComponentProcessor* physics = physicsOf(*world);
+    if (btRigidBody* body = physics != nullptr ? physics->getBody(bomb) : nullptr) {
+        body->activate(true);
+        body->applyCentralImpulse(toBullet(push * pushDirection));
+        body->applyTorqueImpulse(toBullet(spin * spinDirection));
+    }
+    if (auto* controllers = world->findProcessor<EntityControllerComponentProcessor>()) {
+        if (BombController* controller = controllers->getBombController(bomb, kEliteBombControllerType)) {
+            controller->armSelfDestruct(
+                grelt::utils::randFloatRange(m_params.bombAutoDestruct.x, m_params.bombAutoDestruct.y));
+        }
+    }
+    m_dropped += 1;
+}
+
+// The branch taken without a live target: it fails, so the elite gives no
+// new orders until there is one.
+class AIDaarElite_Escape final : public BrainTree::Leaf {
+public:
+    Status update() override { return Status::Failure; }
+};
+
+} // namespace
+
+AIDaarElite::Params::Params(const Json::Value& data) {
+    const AiParamReader read(data);
+    distWhenShoot = read.range("distWhenShoot");
+    breakaway = read.range("breakaway");
+    shootTime = read.range("shootTime");
+    tooNearTarget = read.number("tooNearTarget");
+    tooNearPoint = read.number("tooNearPoint");
+    thrustMultiplierWhenBreakingAway = read.number("thrustMultiplierWhenBreakingAway");
+    faceCoeff = read.number("faceCoeff");
+    bombEntity = read.text("bomb_entity");
+    if (!bombEntity.empty() && !grelt::FileSystemHelpers::isSafeRelativePath(bombEntity)) {
+        reportLoaderProblem("ai", "\"bomb_entity\" \"" + bombEntity + "\" leaves the data tree; no bombs fall");
+        bombEntity.clear();
+    }
+    const glm::vec2 count = read.range("bomb_count");
+    bombCountMin = static_cast<std::int32_t>(count.x);
+    bombCountMax = static_cast<std::int32_t>(count.y);
+    maxBombs = read.integer("max_bombs");
+    bombAutoDestruct = read.range("bomb_auto_destruct");
+    ultraDropMultiplier = read.number("ultra_drop_multiplier", 1.0f);
+    baseDropChance = read.number("base_drop_chance");
+}
+
+AIDaarElite::DropOdds AIDaarElite::dropOdds(const Params& params, float distanceToTarget, float laserSeconds,
+                                            float health, bool firstDrop) {
+    DropOdds odds;
+    odds.chance = distanceToTarget > 50.0f ? params.baseDropChance : 0.4f;
+    // A run that hardly fired: the elite makes up for it with bombs.
+    if (laserSeconds <= 0.5f) {
+        odds.chance = 0.8f;
+    }
+    if (health < 0.5f) {
+        odds.multiplier = params.ultraDropMultiplier;
+        odds.chance = 1.0f;
+    }
+    if (firstDrop) {
+        odds.chance = 1.0f;
+    }
+    return odds;
+}
+
+std::int32_t AIDaarElite::drawBombCount(const Params& params, const DropOdds& odds) {
+    if (grelt::utils::randFloatRange(0.0f, 1.0f) >= odds.chance) {
+        return 0;
+    }
+    const std::int32_t n = grelt::utils::randIntRange(params.bombCountMin, params.bombCountMax);
+    const float bombs = odds.multiplier * static_cast<float>(n);
+    return std::isfinite(bombs) ? static_cast<std::int32_t>(std::clamp(bombs, -1.0e6f, 1.0e6f)) : 0;
+}
+
+AIDaarElite::AIDaarElite() = default;
+
+AIDaarElite::~AIDaarElite() = default;
+
+void AIDaarElite::init(AIAgentState* state, const Json::Value& data) {
+    m_params = Params(data);
+    m_agent.setState(state);
+    m_tree.getBlackboard().setAgent(&m_agent);
+    if (state != nullptr) {
+        m_tree.setRoot(initBehaviour());
+    }
+}
+
+void AIDaarElite::update(float dt) {
+    if (m_agent.getState() == nullptr) {
+        return;
+    }
+    m_agent.setFrameTime(dt);
+    m_tree.update();
+}
+
+std::int32_t AIDaarElite::bombsForThisBreakaway() {
+    const AIAgentState& state = *m_agent.getState();
+    const float laserSeconds = m_laserLeaf != nullptr ? m_laserLeaf->getShootingTime() : 0.0f;
+    const DropOdds odds = dropOdds(m_params, state.distanceToTarget, laserSeconds, state.health, m_firstDrop);
+    m_firstDrop = false;
+    return drawBombCount(m_params, odds);
+}
+
+BrainTree::NodePtr AIDaarElite::initBehaviour() {
+    const Params& p = m_params;
+    AIAgentState& state = *m_agent.getState();
+    const auto range = [](const glm::vec2& r) { return [r] { return grelt::utils::randFloatRange(r.x, r.y); }; };
+    auto laser = std::make_shared<AIState_AttackLaser>();
+    m_laserLeaf = laser.get();
+
+    BrainTree::NodePtr root =
+        AISelector()
+            .addChildren({
+                AIGuard([this] { return m_agent.isAlive(m_agent.getState()->target); })
+                    .addChild(AISequence().addChildren({
+                        AISetData<float>("AttackCurrentTarget_distWhenStartShoot", range(p.distWhenShoot)),
+                        AISetData<float>("AttackCurrentTarget_shootTime", range(p.shootTime)),
+                        AISetData<float>("AttackCurrentTarget_minShootingDist", p.tooNearTarget),
+                        AISetData<float>("ApproachToTarget_tooNearThreshold", p.tooNearTarget),
+                        AISetData<float>("ApproachToTarget_thrustCoeff",
+                                         [] { return 1.0f / grelt::utils::randFloatRange(30.0f, 40.0f); }),
+                        AISetData<float>("ApproachToTarget_facingCoeff", p.faceCoeff),
+                        AIParallelSequence().addChildren({
+                            AILeafNode(laser),
+                            AILeafNode(std::make_shared<AIState_ApproachToTarget>()),
+                        }),
+                        AISetData<float>("tmp_breakaway_magn", range(p.breakaway)),
+                        AISetData<float>("MoveToPoint_tooNearThreshold", p.tooNearPoint),
+                        AISetData<float>("MoveToPoint_thrustMult", p.thrustMultiplierWhenBreakingAway),
+                        AISetData<float>("MoveToPoint_facingCoeff", p.faceCoeff),
+                        // Ahead of the elite on average, up to twice the magnitude away.
+                        AISetData<glm::vec3>("MoveToPoint_toPos",
+                                             [&state] {
+                                                 const float m = state.getFloat(kEliteBreakAwayMagnitude, 0.0f);
+                                                 return state.position +
+                                                        m * (state.direction + utils::randomUnitVector());
+                                             }),
+                        AISetData<float>("Wait_waitTime",
+                                         [&state] {
+                                             return flightTime(state.getFloat(kEliteBreakAwayMagnitude, 0.0f),
+                                                               state.velocity, kEliteBreakAwayLongestWait,
+                                                               kEliteBreakAwayWaitAtRest);
+                                         }),
+                        AISetData<std::int32_t>("bombs_count", [this] { return bombsForThisBreakaway(); }),
+                        AIParallelSequence().addChildren({
+                            AILeafNode(std::make_shared<AIState_Wait>()),
+                            AILeafNode(std::make_shared<AIState_MoveToPoint>()),
+                            AILeafNode(std::make_shared<AIDaarDropBombs>(p)),
+                        }),
+                    })),
+                AISequence().addChildren({
+                    AILeafNode(std::make_shared<AIDaarElite_Escape>()),
+                }),
+            })
+            .node;
+    root->setBlackboard(&m_tree.getBlackboard());
+    return root;
+}
+
+} // namespace zorva
