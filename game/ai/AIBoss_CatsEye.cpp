@@ -34,6 +34,10 @@ constexpr std::array<const char*, 4> kLeftNames{"missile_launcher_left_1", "miss
                                                 "missile_launcher_left_3", "missile_launcher_left_4"};
 constexpr std::array<const char*, 4> kRightNames{"missile_launcher_right_1", "missile_launcher_right_2",
                                                  "missile_launcher_right_3", "missile_launcher_right_4"};
+// The hit boxes are named so the level's script finds them from the boss,
+// as it finds the launchers.
+constexpr const char* kLeftHitBoxName = "missile_launcher_left_hit_box";
+constexpr const char* kRightHitBoxName = "missile_launcher_right_hit_box";
 const glm::vec3 kLeftHitBox(-0.0754f, -0.0149f, -0.4859f);
 const glm::vec3 kRightHitBox(0.0754f, -0.0149f, -0.4859f);
 const glm::vec3 kHitBoxHalfExtents(0.0094f, 0.0605f, 0.1678f);
@@ -70,7 +74,8 @@ void giveHitBoxBody(grelt::World& world, grelt::Entity hitBox, const glm::vec3& 
 } // namespace
 
 AIBoss_CatsEye::LauncherGroup::LauncherGroup(grelt::World& world, grelt::Entity boss,
-                                             const std::array<const char*, 4>& names, const glm::vec3& hitBoxPosition,
+                                             const std::array<const char*, 4>& names, const char* hitBoxName,
+                                             const glm::vec3& hitBoxPosition,
                                              const MissileLauncherWeaponDescription* params,
                                              std::vector<std::string>& missing)
     : m_world(world), m_boss(boss) {
@@ -88,6 +93,7 @@ AIBoss_CatsEye::LauncherGroup::LauncherGroup(grelt::World& world, grelt::Entity 
         }
     }
     m_hitBox = world.spawn();
+    sceneGraph.setName(m_hitBox, grelt::Id(hitBoxName));
     sceneGraph.setPosition(m_hitBox, hitBoxPosition);
     sceneGraph.attachChild(boss, m_hitBox);
     giveHitBoxBody(world, m_hitBox, sceneGraph.getLocalScale(boss));
@@ -157,9 +163,9 @@ void AIBoss_CatsEye::init(AIAgentState* state, const Json::Value&) {
                                       "\" is not in the catalog; the boss has no missile launchers");
     }
     std::vector<std::string> missing;
-    m_leftGroup = std::make_unique<LauncherGroup>(*m_world, boss, kLeftNames, kLeftHitBox,
+    m_leftGroup = std::make_unique<LauncherGroup>(*m_world, boss, kLeftNames, kLeftHitBoxName, kLeftHitBox,
                                                   weapon != nullptr ? &params : nullptr, missing);
-    m_rightGroup = std::make_unique<LauncherGroup>(*m_world, boss, kRightNames, kRightHitBox,
+    m_rightGroup = std::make_unique<LauncherGroup>(*m_world, boss, kRightNames, kRightHitBoxName, kRightHitBox,
                                                    weapon != nullptr ? &params : nullptr, missing);
     if (!missing.empty()) {
         std::string names;

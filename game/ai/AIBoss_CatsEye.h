@@ -25,7 +25,8 @@ struct MissileLauncherWeaponDescription;
 // fights with two groups of four missile launchers, its children
 // "missile_launcher_left_1".."_4" and "missile_launcher_right_1".."_4", and
 // with the turrets mounted on it. Each group has a small invisible hit box
-// of 42 hit points near its flank; when that runs out the group is dead.
+// of 42 hit points near its flank, "missile_launcher_left_hit_box" or
+// "missile_launcher_right_hit_box"; when that runs out the group is dead.
 // The groups take turns: every "missile_launch_interval" (a range, drawn
 // anew after each volley; the first attempt after 1 s) the group whose turn
 // it is fires a volley from each launcher at the player, unless the player
@@ -61,7 +62,7 @@ public:
     public:
         // Launchers get their component only with the launcher parameters.
         LauncherGroup(grelt::World& world, grelt::Entity boss, const std::array<const char*, 4>& names,
-                      const glm::vec3& hitBoxPosition, const MissileLauncherWeaponDescription* params,
+                      const char* hitBoxName, const glm::vec3& hitBoxPosition, const MissileLauncherWeaponDescription* params,
                       std::vector<std::string>& missing);
 
         // Looks for the player while there is none; true in the update the

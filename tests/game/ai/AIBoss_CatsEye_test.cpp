@@ -91,6 +91,8 @@ TEST(CatsEyeTest, SetsUpTwoGroupsOfFourNamedLaunchersAndItsTurrets) {
         }
         EXPECT_FLOAT_EQ(rig.health().getMaxHealth(group->getHitBox()), 42.0f);
         EXPECT_EQ(sceneGraph.getParent(group->getHitBox()), rig.boss);
+        EXPECT_EQ(sceneGraph.getByName(rig.boss, grelt::Id(std::string("missile_launcher_") + side + "_hit_box")),
+                  group->getHitBox());
         EXPECT_TRUE(rig.harness.world().tags().hasTag(group->getHitBox(), NPC_FREEHUNT_ELITE));
     }
     EXPECT_EQ(rig.behaviour().getTurretsCount(), 4u);

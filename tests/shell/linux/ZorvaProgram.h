@@ -129,10 +129,19 @@ protected:
         return result;
     }
 
+    static void mergeInto(Json::Value& into, const Json::Value& from) {
+        if (!from.isObject() || !into.isObject()) {
+            into = from;
+            return;
+        }
+        for (const std::string& name : from.getMemberNames()) mergeInto(into[name], from[name]);
+    }
+
     // Makes the test's profile that of a player who has seen the story's
     // introduction (a battle then starts at once) and has won the missions
-    // named, with the members of `fields` in place of the new game's; false
-    // when savetool could not write it.
+    // named, with `fields` laid over the new game: an object member by
+    // member, anything else in place of the new game's; false when savetool
+    // could not write it.
     bool seedProfile(const std::vector<std::string>& wonMissions, const Json::Value& fields = Json::Value()) {
         const fs::path fresh = dir / "new_game.json";
         const fs::path seeded = dir / "seeded_game.json";
@@ -149,11 +158,25 @@ protected:
         for (const std::string& mission : wonMissions) {
             game["m_completeMissions"].append(grelt::Id(mission).toString());
         }
-        for (const std::string& name : fields.getMemberNames()) game[name] = fields[name];
+        if (fields.isObject()) mergeInto(game, fields);
         std::ofstream(seeded) << game.toStyledString();
         return std::system((std::string("'") + SAVETOOL_PROGRAM + "' import '" + seeded.string() + "' '" +
                             (dir / "profile").string() + "' " + bundle + " >/dev/null")
                                .c_str()) == 0;
+    }
+
+    // The saved game of the test's profile as JSON (savetool export); false
+    // when it cannot be read.
+    bool exportSavedGame(Json::Value& saved) {
+        const fs::path exported = dir / "exported.json";
+        if (std::system((std::string("'") + SAVETOOL_PROGRAM + "' export '" + (dir / "profile").string() + "' '" +
+                         GRELT_SOURCE_DIR + "' >'" + exported.string() + "'")
+                            .c_str()) != 0) {
+            return false;
+        }
+        std::istringstream text(readFile(exported));
+        std::string errors;
+        return Json::parseFromStream(Json::CharReaderBuilder(), text, &saved, &errors);
     }
 
     // Compares a screenshot the program wrote with the golden of that name

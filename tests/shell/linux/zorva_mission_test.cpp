@@ -273,20 +273,13 @@ TEST_F(ZorvaMission, ASaveWithADamagedExplorationRecordLoadsWithoutTheBadElement
     const std::vector<std::string> entries = lines(readFile(log));
     ASSERT_TRUE(has(entries, " save ")) << readFile(log);
 
-    const fs::path exported = dir / "exported.json";
-    ASSERT_EQ(std::system((std::string("'") + SAVETOOL_PROGRAM + "' export '" + (dir / "profile").string() + "' '" +
-                           GRELT_SOURCE_DIR + "' >'" + exported.string() + "'")
-                              .c_str()),
-              0);
     Json::Value saved;
-    std::istringstream text(readFile(exported));
-    std::string errors;
-    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), text, &saved, &errors)) << errors;
+    ASSERT_TRUE(exportSavedGame(saved));
     EXPECT_EQ(saved["m_softCurrency"].asInt(), 4321) << "the player's own save, not a new game";
     Json::Value expected(Json::arrayValue);
     expected.append(0);
     expected.append(2);
-    EXPECT_EQ(saved["m_explorationState"][exploration], expected) << readFile(exported);
+    EXPECT_EQ(saved["m_explorationState"][exploration], expected) << saved.toStyledString();
 }
 
 TEST_F(ZorvaMission, SteerFireThenEscapeAndLeaveMissionAbandonsItForTheMainMenu) {
@@ -496,17 +489,26 @@ TEST_F(ZorvaMission, TheBossesOfTheRelayFightFromTheirFirstSecond) {
     }
 }
 
-// The Revada's mission played with its weapons shot off one every 3 s,
+// Each boss of the relay played with its weapons shot off one every 3 s,
 // then the boss itself, its escort and the fighters that came to help.
-TEST_F(ZorvaMission, TheRevadaFallsInTwoStepsAndItsSupportComesWhenCalled) {
+TEST_F(ZorvaMission, TheRelayBossesFallInTwoStepsAndTheirSupportComesWhenCalled) {
     const fs::path script = dir / "weapon_by_weapon.nut";
-    std::ofstream(script) << R"(// Every 3 s one of the Revada's weapons goes: first a shot at the boss
-// while its turrets stand, then the four turrets (their entities gone),
-// then the boss, its escort and the fighters that came to help.
+    std::ofstream(script) << R"(// Every 3 s one of the boss's weapons goes: first a shot at the boss while
+// its weapons stand, then each weapon in turn (turrets by their entities
+// going, launcher groups by a shot at their hit box), then the boss, its
+// escort and the fighters that came to help, which it counts.
 class WeaponByWeapon extends RelayBossTriggers {
     next = 3.0;
-    order = ["boss_revada", "revada_turret_1", "revada_turret_2", "revada_turret_3", "revada_turret_4",
-             "boss_revada", "transport_1", "relay_defender"];
+    boss = null;
+    order = null;
+    constructor(objectiveKey, missionRewards, guardedPlace, bossName, weapons, escort) {
+        base.constructor(objectiveKey, missionRewards, guardedPlace);
+        boss = bossName;
+        order = [boss];
+        order.extend(weapons);
+        order.append(boss);
+        order.extend(escort);
+    }
     function onUpdate(dt) {
         base.onUpdate(dt);
         if (time < next) return;
@@ -523,48 +525,92 @@ class WeaponByWeapon extends RelayBossTriggers {
             return;
         }
         local name = order.remove(0);
-        local turret = name.find("turret") != null;
-        local target = turret ? zorva.GetEntityByNameFrom(zorva.getEntityByName("boss_revada"), name)
-                              : zorva.getEntityByName(name);
+        local target = zorva.getEntityByName(name);
+        if (!target.valid && zorva.getEntityByName(boss).valid)
+            target = zorva.GetEntityByNameFrom(zorva.getEntityByName(boss), name);
         if (!target.valid) return;
-        if (turret) grelt.world().destroy(target);
+        if (name.find("turret") != null) grelt.world().destroy(target);
         else health.applyCriticalDamage(target);
     }
 }
-foreach (mission in g_missions.ss_big_planet)
+foreach (mission in g_missions.ss_big_planet) {
     if (mission.id == "ss_big_planet_revada")
-        mission.triggers = function() { return WeaponByWeapon("OBJ_BIG_PLANET_RELAY", { soft = 900, xp = 60 }, grelt.vec3(0, 0, -140)); };
+        mission.triggers = function() {
+            return WeaponByWeapon("OBJ_BIG_PLANET_RELAY", { soft = 900, xp = 60 }, grelt.vec3(0, 0, -140), "boss_revada",
+                ["revada_turret_1", "revada_turret_2", "revada_turret_3", "revada_turret_4"],
+                ["transport_1", "relay_defender"]);
+        };
+    if (mission.id == "ss_big_planet_catseye")
+        mission.triggers = function() {
+            return WeaponByWeapon("OBJ_BIG_PLANET_RELAY", { soft = 1200, xp = 80 }, grelt.vec3(0, 0, -150), "boss_catseye",
+                ["missile_launcher_left_hit_box", "catseye_turret_1", "catseye_turret_2", "catseye_turret_3",
+                 "catseye_turret_4", "missile_launcher_right_hit_box"], []);
+        };
+}
 )";
-    fs::remove_all(dir / "profile");
-    ASSERT_TRUE(seedProfile({"ss_big_planet_battle_1"}));
-    const fs::path log = dir / "revada.log";
-    const ProgramRun result = run("--headless --dt 0.05 --size 32x18 --frames 1200 --auto-continue "
-                                  "--mission ss_big_planet_revada --exit-on-scene hangar --extra-script '" +
-                                  script.string() + "' --event-log '" + log.string() + "'");
-    ASSERT_EQ(result.status, 0) << result.err << "the run reaches the hangar";
-    const std::vector<std::string> entries = lines(readFile(log));
-    const auto count = [&entries](const std::string& text) {
-        return std::count_if(entries.begin(), entries.end(),
-                             [&text](const std::string& line) { return line.ends_with(text); });
+    struct Case {
+        const char* mission;
+        const char* previous;
+        const char* support;
+        const char* lost;
+        // Every weapon lost is told the script.
+        int weapons;
+        const char* allGone;
+        // The visuals' own event, one per weapon group lost.
+        const char* visualsEvent;
+        int visualsEvents;
     };
-    EXPECT_EQ(count("event string script_boss2_request_support"), 3) << "at 4, 2 and 1 turrets left";
-    EXPECT_EQ(count("event string script_boss2_turret_destroyed"), 4);
-    EXPECT_TRUE(has(entries, "analytics mission_completed id=ss_big_planet_revada"));
-    EXPECT_TRUE(has(entries, " won=1"));
+    for (const Case& c :
+         {Case{"ss_big_planet_revada", "ss_big_planet_battle_1", "script_boss2_request_support",
+               "script_boss2_turret_destroyed", 4, "script_boss2_all_turrets_destroyed", "event Boss_2_TurretDestroyed ",
+               4},
+          Case{"ss_big_planet_catseye", "ss_big_planet_revada", "script_boss_3_support_request",
+               "script_boss3_weapon_destroyed", 6, "script_boss3_all_weapons_destroyed",
+               "event Boss_3_MissileLauncherGroupDestroyed launchers=", 2}}) {
+        SCOPED_TRACE(c.mission);
+        fs::remove_all(dir / "profile");
+        ASSERT_TRUE(seedProfile({"ss_big_planet_battle_1", c.previous}));
+        const fs::path log = dir / "boss.log";
+        const ProgramRun result = run(std::string("--headless --dt 0.05 --size 32x18 --frames 1400 --auto-continue --mission ") +
+                                      c.mission + " --exit-on-scene hangar --extra-script '" + script.string() +
+                                      "' --event-log '" + log.string() + "'");
+        const std::string text = readFile(log);
+        ASSERT_EQ(result.status, 0) << result.err << "the run reaches the hangar\n" << text;
+        const std::vector<std::string> entries = lines(text);
+        const auto count = [&entries](const std::string& shown) {
+            return std::count_if(entries.begin(), entries.end(),
+                                 [&shown](const std::string& line) { return line.find(shown) != std::string::npos; });
+        };
+        // The Revada asks at 4, 2 and 1 turrets left, the CatsEye at 2 and 1
+        // turrets left and once for its left group.
+        EXPECT_EQ(count("event string " + std::string(c.support)), 3) << text;
+        EXPECT_EQ(count("event string " + std::string(c.lost)), c.weapons) << text;
+        EXPECT_EQ(count(c.visualsEvent), c.visualsEvents) << text;
+        EXPECT_TRUE(has(entries, std::string("analytics mission_completed id=") + c.mission)) << text;
+        EXPECT_TRUE(has(entries, " won=1")) << text;
 
-    // The shot at the boss while its turrets stand kills nothing; the one
-    // after the last turret went does.
-    const auto allGone = std::find_if(entries.begin(), entries.end(), [](const std::string& line) {
-        return line.ends_with("event string script_boss2_all_turrets_destroyed");
-    });
-    ASSERT_NE(allGone, entries.end());
-    const auto dying = [](const std::string& line) { return line.find(" visuals START_DYING ") != std::string::npos; };
-    EXPECT_TRUE(std::none_of(entries.begin(), allGone, dying));
-    EXPECT_TRUE(std::any_of(allGone, entries.end(), dying));
+        // The shot at the boss while its weapons stand kills nothing; the one
+        // after the last weapon went does.
+        const auto allGone = std::find_if(entries.begin(), entries.end(), [&c](const std::string& line) {
+            return line.ends_with(std::string("event string ") + c.allGone);
+        });
+        ASSERT_NE(allGone, entries.end()) << text;
+        const auto dying = [](const std::string& line) { return line.find(" visuals START_DYING ") != std::string::npos; };
+        EXPECT_TRUE(std::none_of(entries.begin(), allGone, dying)) << text;
+        const auto bossDies = std::find_if(allGone, entries.end(), dying);
+        ASSERT_NE(bossDies, entries.end()) << text;
+        const std::string boss = bossDies->substr(bossDies->find("START_DYING ") + 12);
+        const auto explodes = std::find_if(bossDies, entries.end(), [&boss](const std::string& line) {
+            return line.ends_with(" visuals EXPLODE " + boss);
+        });
+        ASSERT_NE(explodes, entries.end()) << "it burns, then explodes\n" << text;
+        EXPECT_GT(std::stoi(*explodes), std::stoi(*bossDies)) << text;
 
-    // Each request brought two fighters, still flying when the boss and
-    // its escort were gone.
-    EXPECT_TRUE(has(entries, "event string test_support 6"));
+        // Each request brought two fighters out of a portal, each with its
+        // sound, still flying when the boss and its escort were gone.
+        EXPECT_EQ(count(std::string("sound ") + "event:/Gameplay/enemy_portal"), 6) << text;
+        EXPECT_TRUE(has(entries, "event string test_support 6")) << text;
+    }
 }
 
 // A boss mission played by a test script: from the player's ship, moved
@@ -715,4 +761,93 @@ TEST_F(ZorvaMission, TheExplorationsScriptFindsEveryContainerItPlaces) {
     const ProgramRun result = run("--headless --dt 0.05 --size 16x16 --frames 10 --mission ss_big_planet_exploration");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err.find("no exploration container"), std::string::npos) << result.err;
+}
+
+// A probe launched with E once the exploration plays bursts 1.5 s later in
+// two glow flashes where it flew, and the player has one probe less; a
+// player without probes launches nothing.
+TEST_F(ZorvaMission, AScanningProbeBurstsInTwoGlowsAndIsUsedUp) {
+    const std::string probe = grelt::Id("scanning_probe").toString();
+    const fs::path input = dir / "probe.txt";
+    std::ofstream(input) << "level+99 key down E\n"
+                            "level+100 key up E\n";
+    for (const int probes : {2, 0}) {
+        SCOPED_TRACE(probes);
+        fs::remove_all(dir / "profile");
+        Json::Value fields;
+        fields["m_playerInventory"]["m_otherItems"]["m_counts"][probe] = probes;
+        ASSERT_TRUE(seedProfile({"ss_big_planet_battle_1"}, fields));
+        const fs::path log = dir / "probe.log";
+        const ProgramRun result = run("--headless --dt 0.05 --size 32x18 --frames 200 --mission ss_big_planet_exploration"
+                                      " --input '" + input.string() + "' --event-log '" + log.string() + "'");
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::string text = readFile(log);
+        std::vector<std::string> glows;
+        for (const std::string& line : lines(text)) {
+            if (line.find(" glow at=") != std::string::npos) glows.push_back(line);
+        }
+        Json::Value saved;
+        ASSERT_TRUE(exportSavedGame(saved));
+        const Json::Value& left = saved["m_playerInventory"]["m_otherItems"]["m_counts"][probe];
+        if (probes == 0) {
+            EXPECT_TRUE(glows.empty()) << text;
+            EXPECT_EQ(left.asInt(), 0) << saved.toStyledString();
+            continue;
+        }
+        ASSERT_EQ(glows.size(), 2u) << text;
+        EXPECT_EQ(glows[0], glows[1]) << "one frame, one place";
+        // The key went up at 5 s of the level; the probe flies 1.5 s.
+        const std::size_t from = glows[0].find(' ') + 1;
+        EXPECT_NEAR(std::stod(glows[0].substr(from, glows[0].find(' ', from) - from)), 6.5, 0.06) << text;
+        EXPECT_EQ(left.asInt(), probes - 1) << saved.toStyledString();
+    }
+}
+
+// A death-star ray a level script lays along the idle player's course a
+// second into the battle, its 80 of length reaching back over the ship, is
+// fatal: the ship starts dying within 2 s and the mission is lost. (Laid
+// 500 aside, the ship lives on.)
+TEST_F(ZorvaMission, ADeathStarRayOnThePlayersCourseIsFatal) {
+    const fs::path script = dir / "ray.nut";
+    std::ofstream(script) << R"(class RayTriggers extends StoryBattleTriggers {
+    ray = null;
+    function onUpdate(dt) {
+        base.onUpdate(dt);
+        if (ray != null || time < 1.0) return;
+        local player = zorva.getEntityByName("entity_name_player");
+        local graph = grelt.world().sceneGraph;
+        local at = graph.getWorldPosition(player);
+        local ahead = graph.getWorldDirection(player);
+        local params = zorva.DeathStarRayCreationParams();
+        params.len = 80;
+        params.xSize = 40;
+        params.ySize = 40;
+        params.partsCount = 2;
+        params.initialPos = grelt.vec3(at.x + ahead.x * 20, at.y + ahead.y * 20, at.z + ahead.z * 20);
+        ray = zorva.LevelEntitiesFactory.newDeathStarRay(params);
+        zorva.sendString("test_ray " + (ray.valid ? "laid" : "none"));
+    }
+}
+g_missions.ss_flamy[0].triggers = function() {
+    return RayTriggers("OBJ_FLAMY_OUTPOST", { soft = 250 });
+};
+)";
+    ProgramRun result;
+    const std::string log = play("ray", "--size 32x18 --frames 400 --exit-on-scene mission_complete_scene --extra-script '" +
+                                            script.string() + "'",
+                                 result);
+    ASSERT_EQ(result.status, 0) << result.err << log;
+    const std::vector<std::string> entries = lines(log);
+    const auto laid = std::find_if(entries.begin(), entries.end(),
+                                   [](const std::string& line) { return line.ends_with("event string test_ray laid"); });
+    ASSERT_NE(laid, entries.end()) << log;
+    const auto dies = std::find_if(laid, entries.end(), [](const std::string& line) {
+        return line.find(" visuals START_DYING ") != std::string::npos;
+    });
+    ASSERT_NE(dies, entries.end()) << log;
+    EXPECT_TRUE(std::none_of(entries.begin(), laid, [](const std::string& line) {
+        return line.find(" visuals START_DYING ") != std::string::npos;
+    })) << log;
+    EXPECT_LE(std::stoi(*dies) - std::stoi(*laid), 40) << "within 2 s\n" << log;
+    EXPECT_TRUE(has(entries, "event MissionComplete ss_flamy_battle_1 won=0")) << log;
 }
