@@ -54,16 +54,8 @@ Sqrat::Object handleObject(HSQUIRRELVM vm, const Handle& handle) {
 
 } // namespace
 
-void registerAiScriptApi(HSQUIRRELVM vm) {
+void registerAiHandleClasses(HSQUIRRELVM vm) {
     Sqrat::Table zorva = zorvaScriptTable(vm);
-
-    Sqrat::Class<CargoShipHandle> cargoShip(vm, "AICargoShip");
-    cargoShip.Func("setThrust", [](CargoShipHandle& handle, float thrust) {
-        if (AICargoShip* ship = cargoShipOf(handle.ship)) {
-            ship->setThrust(thrust);
-        }
-    });
-    zorva.Bind("AICargoShip", cargoShip);
 
     Sqrat::Class<TurretControllerHandle> turret(vm, "TurretController");
     turret.Func("getEntity", [](TurretControllerHandle& handle) { return handle.entity; })
@@ -81,13 +73,29 @@ void registerAiScriptApi(HSQUIRRELVM vm) {
         });
     zorva.Bind("TurretController", turret);
 
-    zorva.Func("GetAICargoShip", [vm](grelt::Entity ship) {
-        return cargoShipOf(ship) != nullptr ? handleObject(vm, CargoShipHandle{ship}) : Sqrat::Object();
+    Sqrat::Class<CargoShipHandle> cargoShip(vm, "AICargoShip");
+    cargoShip.Func("setThrust", [](CargoShipHandle& handle, float thrust) {
+        if (AICargoShip* ship = cargoShipOf(handle.ship)) {
+            ship->setThrust(thrust);
+        }
     });
+    zorva.Bind("AICargoShip", cargoShip);
+}
+
+void registerAiHandleGetters(HSQUIRRELVM vm) {
+    Sqrat::Table zorva = zorvaScriptTable(vm);
     zorva.Func("GetTurretController", [vm](grelt::Entity entity) {
         return turretControllerOf(entity) != nullptr ? handleObject(vm, TurretControllerHandle{entity})
                                                      : Sqrat::Object();
     });
+    zorva.Func("GetAICargoShip", [vm](grelt::Entity ship) {
+        return cargoShipOf(ship) != nullptr ? handleObject(vm, CargoShipHandle{ship}) : Sqrat::Object();
+    });
+}
+
+void registerAiScriptApi(HSQUIRRELVM vm) {
+    registerAiHandleClasses(vm);
+    registerAiHandleGetters(vm);
 }
 
 } // namespace zorva

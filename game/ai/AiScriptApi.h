@@ -14,7 +14,11 @@ namespace zorva {
 //   .setTarget(entity) (the null entity holds fire)
 // What a script gets holds only the entity and finds the object again on
 // every call, so one kept past its ship or turret does nothing. Registered
-// once, before the boot script runs.
+// once, before the boot script runs: the game's registration slots the two
+// classes and the two getters each into its own place in its order.
+void registerAiHandleClasses(HSQUIRRELVM vm);
+void registerAiHandleGetters(HSQUIRRELVM vm);
+// Both of the above, classes first.
 void registerAiScriptApi(HSQUIRRELVM vm);
 
 } // namespace zorva

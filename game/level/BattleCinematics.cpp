@@ -5,6 +5,7 @@
 #include "game/level/EntityLookAtOutro.h"
 #include "game/level/FlyThruIntroCinematic.h"
 #include "game/level/FollowPlayerIntroCinematic.h"
+#include "game/level/FreeHuntOutroCinematic.h"
 #include "game/level/NullOutro.h"
 #include "game/level/OutroFailCinematic.h"
 #include "game/level/OutroWonCinematic.h"
@@ -33,6 +34,9 @@ const BattleCinematics& BattleCinematics::standard() {
         made.outros["null"] = [](const Sqrat::Object&, LevelScene*) { return std::make_unique<NullOutro>(); };
         made.outros["entity_lookat"] = [](const Sqrat::Object& table, LevelScene* scene) {
             return std::make_unique<EntityLookAtOutro>(scene, table);
+        };
+        made.outros["freehunt"] = [](const Sqrat::Object& table, LevelScene*) {
+            return std::make_unique<FreeHuntOutroCinematic>(table);
         };
         made.wonOutro = [](const Sqrat::Object&, LevelScene*) { return std::make_unique<OutroWonCinematic>(); };
         made.failOutro = [](const Sqrat::Object&, LevelScene*) { return std::make_unique<OutroFailCinematic>(); };

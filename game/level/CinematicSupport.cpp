@@ -62,6 +62,11 @@ glm::vec3 tableVector(const Sqrat::Object& table, const char* key) {
     return vector != nullptr ? *vector : glm::vec3(0.0f);
 }
 
+std::int32_t tableInt32(const Sqrat::Object& table, const char* key) {
+    const ScriptValue value(table);
+    return value.hasSlots() ? value.get(key).toInt32() : 0;
+}
+
 std::string tableText(const Sqrat::Object& table, const char* key) {
     const ScriptValue value(table);
     if (!value.hasSlots()) return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -42,5 +43,8 @@ void smoothTurn(grelt::Camera& camera, const glm::vec3& aim, const glm::vec3& up
 float tableNumber(const Sqrat::Object& table, const char* key);
 glm::vec3 tableVector(const Sqrat::Object& table, const char* key);
 std::string tableText(const Sqrat::Object& table, const char* key);
+// A count: a float is cut to its whole part, a boolean is 0 or 1, anything
+// else, or a missing key, is 0.
+std::int32_t tableInt32(const Sqrat::Object& table, const char* key);
 
 } // namespace zorva::cinematic

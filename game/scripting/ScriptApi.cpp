@@ -225,6 +225,7 @@ void registerSecondGroup(Sqrat::Table& zorva) {
         return state != nullptr && state->hasShip(grelt::Id(ship));
     });
     zorva.Func("IsF2P", [] { return platform::isF2P(); });
+    registerAiHandleGetters(zorva.GetVM());
     zorva.Func("SetNPCVisible", [](grelt::Entity entity, bool visible) {
         if (worldOf(entity) != nullptr) LevelEntitiesHelpers::setNpcVisible(entity, visible);
     });
@@ -330,8 +331,6 @@ void registerGameApi(Sqrat::Table& zorva) {
     registerCurrencyClass(vm);
     registerThirdGroup(zorva);
     registerScriptClasses(zorva);
-    // The AI's handles (cargo ships, turret controllers) and their getters.
-    registerAiScriptApi(vm);
 }
 
 void registerScriptApi(HSQUIRRELVM vm) {

@@ -12,6 +12,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/script/ScriptApi.h"
 #include "engine/world/World.h"
+#include "game/ai/AiScriptApi.h"
 #include "game/database/CatalogScriptApi.h"
 #include "game/database/Inventory.h"
 #include "game/gameplay/AIComponentProcessor.h"
@@ -52,6 +53,8 @@ void registerValueClasses(Sqrat::Table& zorva) {
         .Var("respawnOrientation", &FreehuntRespawnParams::respawnOrientation)
         .Var("respawnTime", &FreehuntRespawnParams::respawnTime);
     zorva.Bind("FreehuntRespawnParams", respawn);
+
+    registerAiHandleClasses(vm);
 
     Sqrat::Class<CameraShaker> shaker(vm, "CameraShaker");
     // The script's vector and quaternion change in place.

@@ -17,6 +17,8 @@
 #include "game/flow/GameController.h"
 #include "game/flow/Zorva3dAppDelegate.h"
 #include "game/scenes/GameScene.h"
+#include "game/state/GameState.h"
+#include "game/state/PlayerProgressState.h"
 #include "os/Profile.h"
 #include "shell/linux/GameViewController.h"
 
@@ -38,15 +40,21 @@ public:
 
     static zorva::Zorva3dAppDelegate& game() { return zorva::Zorva3dAppDelegate::instance(); }
 
+    // Whether the new game has seen the story's introduction, which a
+    // battle otherwise shows first, paused.
+    enum class StoryIntro { Unseen, Seen };
+
     // Launches the game and draws until the level's first frame is drawn;
     // false (with the reason given to the benchmark) when it never shows.
-    bool launch() {
+    bool launch(StoryIntro intro = StoryIntro::Unseen) {
         grelt::createAllocator();
         m_controller = std::make_unique<shell::GameViewController>();
         if (!m_controller->viewDidLoad(static_cast<int>(m_state.range(0)), static_cast<int>(m_state.range(1)), 1.0)) {
             m_state.SkipWithError("the game did not start");
             return false;
         }
+        // The level is built frames later, after the game has loaded.
+        if (intro == StoryIntro::Seen) game().controller()->getGameState()->m_playerProgressState->introShown = true;
         while (!inLevel()) {
             if (game().controller() == nullptr || ++m_frames > 100000) {
                 m_state.SkipWithError("the level was not reached");

@@ -1,6 +1,7 @@
 #include "game/ui/level/LevelHud_Battle.h"
 
 #include <cstdio>
+#include <string>
 
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <glm/geometric.hpp>
@@ -14,6 +15,7 @@
 #include "engine/world/World.h"
 #include "game/ui/level/LevelWorld.h"
 #include "game/app/DataComponentProcessor.h"
+#include "game/app/EventLog.h"
 #include "game/app/Events.h"
 #include "game/app/GameServices.h"
 #include "game/app/GameSounds.h"
@@ -294,11 +296,13 @@ void LevelHud_Battle::updateAimLock(PlayerShipControlsState& state) {
                                   static_cast<int>(aim.y) - static_cast<int>(radius), r.w, r.h));
     }
     m_targetMarker->setLocked(false);
+    const grelt::Entity wasLocked = m_lockedTarget;
     m_lockedTarget = grelt::Entity();
     if (m_currentTarget.isValid()) {
         const float reach = radius - m_targetMarker->getHalfWidth();
         if (glm::distance(m_targetMarker->getMarkerPosition(), aim) < reach) {
             setAimState(0);
+            if (wasLocked != m_currentTarget) logLock(m_currentTarget);
             m_lockedTarget = m_currentTarget;
             m_targetMarker->setLocked(true);
             const GameState* settings = ui::gameState();
@@ -307,6 +311,10 @@ void LevelHud_Battle::updateAimLock(PlayerShipControlsState& state) {
         }
     }
     setAimState(1);
+}
+
+void LevelHud_Battle::logLock(grelt::Entity target) {
+    if (EventLog* log = services().eventLog) log->write("lock", std::to_string(target.getID()));
 }
 
 void LevelHud_Battle::placeInfo(const tb::TBID& textId) {

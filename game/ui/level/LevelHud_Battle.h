@@ -83,6 +83,8 @@ private:
     void updateEnemyGroup(int kind, grelt::Id tag);
     void updateTagGroup(int kind, grelt::Id tag);
     void updateAimLock(PlayerShipControlsState& state);
+    // A test run's event log hears of each target as the lock takes it.
+    static void logLock(grelt::Entity target);
 
     void onEntityHealthChanged(const events::EntityHealthChanged& event);
     void onNpcShipWillBeDestroyed(const events::NpcShipWillBeDestroyed& event);

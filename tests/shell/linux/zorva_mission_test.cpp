@@ -85,6 +85,25 @@ protected:
                                  [](const std::string& line) { return line.find(" scene ") != std::string::npos; }))
             << log;
     }
+    // The first line holding the text; end() when none does.
+    static std::vector<std::string>::const_iterator firstWith(const std::vector<std::string>& log,
+                                                             const std::string& text) {
+        return std::find_if(log.begin(), log.end(),
+                            [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+    // The saved game of the profile as savetool exports it; null when it
+    // cannot be read.
+    Json::Value exportedGame() {
+        Json::Value saved;
+        return exportSavedGame(saved) ? saved : Json::Value();
+    }
+    static Json::Value parsed(const std::string& text) {
+        Json::Value value;
+        std::istringstream in(text);
+        std::string errors;
+        if (!Json::parseFromStream(Json::CharReaderBuilder(), in, &value, &errors)) return Json::Value();
+        return value;
+    }
     static bool has(const std::vector<std::string>& log, const std::string& text) {
         return std::any_of(log.begin(), log.end(),
                            [&text](const std::string& line) { return line.find(text) != std::string::npos; });
@@ -273,8 +292,8 @@ TEST_F(ZorvaMission, ASaveWithADamagedExplorationRecordLoadsWithoutTheBadElement
     const std::vector<std::string> entries = lines(readFile(log));
     ASSERT_TRUE(has(entries, " save ")) << readFile(log);
 
-    Json::Value saved;
-    ASSERT_TRUE(exportSavedGame(saved));
+    const Json::Value saved = exportedGame();
+    ASSERT_TRUE(saved.isObject());
     EXPECT_EQ(saved["m_softCurrency"].asInt(), 4321) << "the player's own save, not a new game";
     Json::Value expected(Json::arrayValue);
     expected.append(0);
@@ -313,10 +332,7 @@ TEST_F(ZorvaMission, ThePauseMenuOpensTheOptionsWhoseClosingSavesOnce) {
     const std::string log = play("options", "--size 320x180 --frames 120 --input '" + input.string() + "'", result);
     ASSERT_EQ(result.status, 0) << result.err << log;
     const std::vector<std::string> entries = lines(log);
-    const auto at = [&entries](const std::string& text) {
-        return std::find_if(entries.begin(), entries.end(),
-                            [&text](const std::string& line) { return line.find(text) != std::string::npos; });
-    };
+    const auto at = [&entries](const std::string& text) { return firstWith(entries, text); };
     const auto paused = at(" window open PauseMenuPopup");
     const auto opened = at(" window open OptionsWindow");
     const auto closed = at(" window close OptionsWindow");
@@ -736,6 +752,134 @@ TEST_F(ZorvaBossMission, TheElitesBombsGoOffInItsBattle) {
     EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const std::string& line) {
         return line.find("event BombDetonated ") != std::string::npos;
     }));
+}
+
+// On the desktop the player slows down with the wheel, finds the fighter
+// the script holds still under the resting crosshair, which locks it, and
+// fires with Space until it dies: the kill's reward joins the mission's, and
+// the saved game has them once the hangar shows.
+TEST_F(ZorvaMission, TheDesktopPlayerLocksAFighterAndShootsItDown) {
+    const fs::path script = dir / "lock.nut";
+    std::ofstream(script) << "class LockTriggers extends StoryBattleTriggers {\n"
+                             "    fighter = null;\n"
+                             "    function onUpdate(dt) {\n"
+                             "        base.onUpdate(dt);\n"
+                             "        if (fighter != null || time < 0.3) return;\n"
+                             "        foreach (name in [\"raider_1\", \"raider_2\"])\n"
+                             "            grelt.world().destroyWithChildren(zorva.getEntityByName(name));\n"
+                             "        local camera = grelt.worldCamera();\n"
+                             "        local p = camera.getPosition();\n"
+                             "        local d = camera.getDir();\n"
+                             "        local at = grelt.vec3(p.x + d.x * 100, p.y + d.y * 100, p.z + d.z * 100);\n"
+                             "        fighter = zorva.LevelEntitiesFactory.newNpcShip(\"data/entities/enemy_fighter.entity\",\n"
+                             "            at, grelt.vec3(0, 0, 0));\n"
+                             "        zorva.getAIComponentProcessor().setActive(fighter, false);\n"
+                             "        zorva.SetEntityPropInt(fighter, \"reward_soft_curr\", 40);\n"
+                             "        zorva.SetEntityPropInt(fighter, \"experience\", 5);\n"
+                             "    }\n"
+                             "}\n"
+                             "g_missions.ss_flamy[0].triggers = function() {\n"
+                             "    return LockTriggers(\"OBJ_FLAMY_OUTPOST\", { soft = 250, loot = [\"goods_ore_iron\"], xp = 20 });\n"
+                             "};\n";
+    const fs::path input = dir / "lock.txt";
+    std::ofstream(input) << "level+95 mouse wheel 10\n"
+                            "level+115 key down Space\n"
+                            "level+300 key up Space\n";
+    // The story's first battle, past its introduction.
+    ASSERT_TRUE(seedProfile({}));
+    const fs::path logFile = dir / "lock.log";
+    const ProgramRun result = run("--headless --size 320x180 --dt 0.0333 --frames 900 --mission ss_flamy_battle_1"
+                                  " --auto-continue --exit-on-scene hangar --input '" + input.string() +
+                                  "' --extra-script '" + script.string() + "' --event-log '" + logFile.string() + "'");
+    const std::string log = readFile(logFile);
+    ASSERT_EQ(result.status, 0) << result.err << log;
+    const std::vector<std::string> entries = lines(log);
+    const auto at = [&entries](const std::string& text) {
+        return std::find_if(entries.begin(), entries.end(),
+                            [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    const auto locked = at(" lock ");
+    ASSERT_NE(locked, entries.end()) << log;
+    const std::string fighter = locked->substr(locked->find(" lock ") + 6);
+    const auto hit = at(" event BulletCollision " + fighter + " shooter=");
+    const auto killed = at(" event NpcShipWillBeDestroyed " + fighter + " byPlayer=1");
+    const auto rewarded = at(" trigger onNpcWillBeDestroyedByPlayer");
+    const auto order = {at(" trigger onIntroCompleted"), locked, hit, killed, rewarded, at(" trigger onCompleted"),
+                        at(" trigger wonMission"), at(" trigger getRewards"), at(" trigger getOutro"),
+                        at(" event MissionComplete ss_flamy_battle_1 won=1 xp=125 soft=290 "),
+                        at(" scene mission_complete_scene"), at(" scene hangar")};
+    for (auto step = order.begin(); step != order.end(); ++step) {
+        ASSERT_NE(*step, entries.end()) << "step " << (step - order.begin()) << "\n" << log;
+        if (step != order.begin()) EXPECT_LT(*(step - 1), *step) << "step " << (step - order.begin()) << "\n" << log;
+    }
+
+    const Json::Value saved = exportedGame();
+    const Json::Value fresh = parsed(readFile(dir / "new_game.json"));
+    ASSERT_TRUE(saved.isObject());
+    ASSERT_TRUE(fresh.isObject());
+    const std::string ore = grelt::Id("goods_ore_iron").toString();
+    EXPECT_GE(saved["m_softCurrency"].asInt(), fresh["m_softCurrency"].asInt() + 290) << saved.toStyledString();
+    EXPECT_EQ(saved["m_playerInventory"]["m_otherItems"]["m_counts"][ore].asInt(),
+              fresh["m_playerInventory"]["m_otherItems"]["m_counts"][ore].asInt() + 1);
+    EXPECT_EQ(saved["m_level"]["m_experience"].asInt(), fresh["m_level"]["m_experience"].asInt() + 125);
+    Json::Value done(Json::arrayValue);
+    done.append(grelt::Id("ss_flamy_battle_1").toString());
+    EXPECT_EQ(saved["m_completeMissions"], done);
+}
+
+// A free hunt of three seconds ends on its results panel: the game holds
+// under it until the player continues, then the mission completes as won,
+// with the score sent to the location's leaderboard, and the hangar follows.
+// The hunt's script keeps its own counts; the test's starts them off.
+TEST_F(ZorvaMission, AFreeHuntEndsOnItsResultsThenTheHangar) {
+    const fs::path script = dir / "hunt.nut";
+    std::ofstream(script) << "class ScoredHunt extends FreeHuntTriggers {\n"
+                             "    score = 37;\n"
+                             "    kills = 4;\n"
+                             "    assists = 2;\n"
+                             "    deaths = 1;\n"
+                             "}\n"
+                             "foreach (m in g_missions.ss_flamy)\n"
+                             "    if (m.id == \"ss_flamy_freehunt\") m.triggers = function() { return ScoredHunt(); };\n";
+    const std::string hunt = "--headless --dt 0.05 --mission ss_flamy_freehunt --mission-params '{\"freehunt_duration\": 3}'"
+                             " --extra-script '" + script.string() + "' ";
+
+    ASSERT_TRUE(seedProfile({"ss_flamy_battle_1"}));
+    const fs::path log = dir / "hunt.log";
+    ProgramRun result = run(hunt + "--size 32x18 --frames 600 --auto-continue --exit-on-scene hangar --event-log '" +
+                            log.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> entries = lines(readFile(log));
+    const auto at = [&entries](const std::string& text) { return firstWith(entries, text); };
+    const auto outro = at(" trigger getOutro");
+    const auto pressed = at(" auto-continue tap_to_continue_btn");
+    const auto complete = at(" event MissionComplete ss_flamy_freehunt won=1 ");
+    const auto hangar = at(" scene hangar");
+    ASSERT_NE(outro, entries.end()) << readFile(log);
+    ASSERT_NE(pressed, entries.end()) << readFile(log);
+    ASSERT_NE(complete, entries.end()) << readFile(log);
+    ASSERT_NE(hangar, entries.end()) << readFile(log);
+    EXPECT_LT(outro, pressed);
+    EXPECT_LT(pressed, complete);
+    EXPECT_LT(complete, hangar);
+    EXPECT_TRUE(has(entries, " leaderboard LEADERBOARD_FLAMY 37")) << readFile(log);
+    // The paused level runs no outro update until the panel is left; after
+    // it a second of fade, at 20 frames a second (the press comes before
+    // the level's update in its frame).
+    EXPECT_TRUE(std::none_of(outro, pressed, [](const std::string& line) {
+        return line.find(" trigger onOutroUpdate") != std::string::npos;
+    })) << readFile(log);
+    const int fading = std::stoi(*complete) - std::stoi(*pressed);
+    EXPECT_GE(fading, 19) << readFile(log);
+    EXPECT_LE(fading, 21) << readFile(log);
+
+    // The panel over the paused level, its rows all in.
+    fs::remove_all(dir / "profile");
+    ASSERT_TRUE(seedProfile({"ss_flamy_battle_1"}));
+    const fs::path shot = dir / "hunt.png";
+    result = run(hunt + "--size 320x180 --frames 160 --screenshot '" + shot.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    expectMatchesGolden(shot, "freehunt_results_320x180.png");
 }
 
 TEST_F(ZorvaMission, AMissionTheDataDoesNotHaveIsABadCommandLine) {

@@ -1,0 +1,48 @@
+#include "game/level/FreeHuntOutroCinematic.h"
+
+#include "game/app/GameFlow.h"
+#include "game/app/GameServices.h"
+#include "game/level/CinematicSupport.h"
+#include "game/ui/common/FreehuntMatchResults.h"
+#include "tb/TBWidget.h"
+
+namespace zorva {
+
+namespace {
+
+void setGamePaused(bool paused) {
+    if (GameFlow* flow = services().flow) flow->setPaused(paused);
+}
+
+} // namespace
+
+FreeHuntOutroCinematic::FreeHuntOutroCinematic(const Sqrat::Object& table)
+    : m_self(std::make_shared<FreeHuntOutroCinematic*>(this)) {
+    const FreehuntMatchResultParams params{
+        cinematic::tableInt32(table, "score"), cinematic::tableInt32(table, "killsCount"),
+        cinematic::tableInt32(table, "assists"), cinematic::tableInt32(table, "deaths")};
+    setGamePaused(true);
+    auto* panel = new FreehuntMatchResults(params);
+    panel->onContinue = [weak = std::weak_ptr<FreeHuntOutroCinematic*>(m_self)] {
+        if (const std::shared_ptr<FreeHuntOutroCinematic*> self = weak.lock()) {
+            (*self)->m_fade = std::make_unique<utils::ScreenFade>(&utils::EaseLinear<float>, 0.0f, 1.0f, 1.0f);
+        }
+        setGamePaused(false);
+    };
+    if (tb::TBWidget* next = panel->GetWidgetByID(tb::TBID("tap_to_continue_btn"))) {
+        if (next->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN)) tb::TBWidget::SetAutoFocusState(true);
+    }
+}
+
+FreeHuntOutroCinematic::~FreeHuntOutroCinematic() = default;
+
+void FreeHuntOutroCinematic::update(float dt) {
+    if (m_fade == nullptr) return;
+    m_fade->update(dt);
+    if (m_fade->isFinished()) {
+        m_fade.reset();
+        m_completed = true;
+    }
+}
+
+} // namespace zorva
