@@ -58,7 +58,7 @@ g_playerShips <- {
         acceleration_restore_time = { [1] = 6.0, [2] = 5.0 },
         acceleration_thrust = { [1] = 24.0, [2] = 28.0 },
         acceleration_time = { [1] = 1.5, [2] = 2.0 },
-        mining_damage = { [1] = 1.0, [2] = 1.5 },
+        mining_damage = { [1] = 10.0, [2] = 15.0 },
         mining_prob_modifier = { [1] = 0.0, [2] = 0.1 },
         mining_add_resources = { [1] = grelt.vec2(0, 0), [2] = grelt.vec2(0, 1) },
         cargo = { [1] = 20, [2] = 30 },
@@ -75,7 +75,7 @@ g_playerShips <- {
         acceleration_restore_time = { [1] = 5.0, [2] = 4.5, [3] = 4.0 },
         acceleration_thrust = { [1] = 30.0, [2] = 34.0, [3] = 38.0 },
         acceleration_time = { [1] = 2.0, [2] = 2.5, [3] = 3.0 },
-        mining_damage = { [1] = 1.5, [2] = 2.0 },
+        mining_damage = { [1] = 15.0, [2] = 20.0 },
         mining_prob_modifier = { [1] = 0.05, [2] = 0.15 },
         mining_add_resources = { [1] = grelt.vec2(0, 1), [2] = grelt.vec2(1, 2) },
         cargo = { [1] = 35, [2] = 50, [3] = 65 },
@@ -199,6 +199,30 @@ function SceneVisual(missionId) {
     return visual;
 }
 
+// A mining location's scenery: besides the usual scenery, its generator
+// makes the ore field through the level's asteroid factory, the one way an
+// asteroid gets the mining settings the beam wears down. Each rock names its
+// kind (a key of g_miningAsteroids), where it floats and its size.
+function MiningScenery(missionId, field) {
+    local visual = SceneVisual(missionId);
+    local scenery = visual.environmentGenerator;
+    visual.environmentGenerator = function() {
+        scenery.call(this);
+        foreach (rock in field) {
+            local kind = g_miningAsteroids[rock.kind];
+            local params = zorva.ObstacleCreationParams();
+            params.meshPath = kind.mesh;
+            params.pos = rock.pos;
+            params.scale = grelt.vec3(rock.size, rock.size, rock.size);
+            params.hasPhysics = true;
+            params.torqueMagn = 0;
+            params.miningData = kind.miningData;
+            zorva.LevelEntitiesFactory.newAsteroid(params);
+        }
+    };
+    return visual;
+}
+
 // The battle missions' trigger objects (StoryBattleTriggers,
 // FreeHuntTriggers, ExplorationTriggers) and the pick-ups' scripts.
 grelt.executeFile("data/script/missions/Battles.nut");
@@ -248,7 +272,13 @@ g_missions <- {
                               portal_position = grelt.vec3(0, 40, 0), portal_orientation = grelt.vec3(0, 0, 0),
                               cam_initial_pos = grelt.vec3(15, 42, -20), cam_initial_orient = grelt.vec3(-0.08, 2.5, 0) },
           initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 40, 0),
-          function scene_visual() { return SceneVisual(id); }
+          // The ore field lies ahead of the portal, the nearest rock in
+          // the beam's line as the ship comes out.
+          function scene_visual() {
+              return MiningScenery(id, [ { kind = "large_iron", pos = grelt.vec3(0, 40, -70), size = 1.5 },
+                                         { kind = "small_soil", pos = grelt.vec3(-25, 46, -95), size = 1.0 },
+                                         { kind = "small_soil", pos = grelt.vec3(30, 34, -110), size = 1.0 } ]);
+          }
           function list_resources() { return ["data/entities/cargo_crate.entity"]; },
           function isAvailable() { return true; },
           function ui_descr() { return Text("ss_flamy_mining_descr"); } },
@@ -456,6 +486,7 @@ g_miningAsteroids <- {
     // A small rock of mostly soil.
     small_soil = {
         entity = "data/entities/asteroid_ore_02.entity",
+        mesh = "data/objects/asteroids/asteroid_02.mesh",
         miningData = {
             miningHP = 60, oreBunches = [2, 4],
             destructedMeshes = AsteroidPieces("asteroid_02"),
@@ -469,6 +500,7 @@ g_miningAsteroids <- {
     // A large rock veined with iron.
     large_iron = {
         entity = "data/entities/asteroid_ore_01.entity",
+        mesh = "data/objects/asteroids/asteroid_01.mesh",
         miningData = {
             miningHP = 120, oreBunches = [4, 6],
             destructedMeshes = AsteroidPieces("asteroid_01"),

@@ -15,7 +15,9 @@
 #include "os/GameServer.h"
 #include "os/Profile.h"
 #include "shell/linux/FramePacer.h"
+#include "tb/TBAnimation.h"
 #include "tb/TBWidget.h"
+#include "tb/TBWidgetsAnimationManager.h"
 
 namespace shell {
 
@@ -304,6 +306,23 @@ int AppDelegate::run() {
     return status;
 }
 
+namespace {
+
+// The widget, or a widget holding it, is being moved or resized by an
+// animation.
+bool isMoving(tb::TBWidget* widget) {
+    for (tb::TBAnimationObject* animation : tb::TBAnimationManager::GetAnimations()) {
+        auto* rect = tb::TBSafeCast<tb::TBWidgetAnimationRect>(animation);
+        if (rect != nullptr && rect->m_widget != nullptr &&
+            (rect->m_widget == widget || rect->m_widget->IsAncestorOf(widget))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool AppDelegate::deliverClick(std::int64_t frame) {
     const ScriptedEvent* click = m_script->dueClick(frame, &m_shownScene);
     if (click == nullptr) {
@@ -315,10 +334,19 @@ bool AppDelegate::deliverClick(std::int64_t frame) {
     tb::TBWidget* root = grelt::svc().isInitialized() ? grelt::svc().guiManager().getRoot() : nullptr;
     tb::TBWidget* widget = root != nullptr ? root->GetWidgetByID(tb::TBID(click->click.c_str())) : nullptr;
     // A widget that is there but cannot be pressed yet (fading in, deaf for
-    // a while, disabled) is waited for like one that is not there.
-    const bool usable = widget != nullptr && !widget->GetIsDying() && widget->GetVisibilityCombined() &&
-                        !widget->GetDisabled() && !widget->GetIgnoreInputCombined() && widget->GetRect().w > 0 &&
-                        widget->GetRect().h > 0;
+    // a while, disabled, not yet placed on the screen or still moving, as a
+    // window is while it opens) is waited for like one that is not there.
+    bool usable = widget != nullptr && !widget->GetIsDying() && widget->GetVisibilityCombined() &&
+                  !widget->GetDisabled() && !widget->GetIgnoreInputCombined() && widget->GetRect().w > 0 &&
+                  widget->GetRect().h > 0;
+    int x = 0;
+    int y = 0;
+    if (usable) {
+        x = widget->GetRect().w / 2;
+        y = widget->GetRect().h / 2;
+        widget->ConvertToRoot(x, y);
+        usable = !isMoving(widget) && x >= 0 && y >= 0 && x < root->GetRect().w && y < root->GetRect().h;
+    }
     if (!usable) {
         if (frame - m_clickDueSince < kClickWaitFrames) {
             return true;
@@ -328,9 +356,6 @@ bool AppDelegate::deliverClick(std::int64_t frame) {
         m_clickFailed = true;
         return false;
     }
-    int x = widget->GetRect().w / 2;
-    int y = widget->GetRect().h / 2;
-    widget->ConvertToRoot(x, y);
     os::Event touch;
     touch.kind = os::Event::Kind::Touch;
     touch.touchId = os::Event::kMouseTouchId;  // a mouse click on a desktop

@@ -4,17 +4,22 @@
 #include <string>
 
 #include "engine/controller/EngineController.h"
+#include "engine/world/World.h"
 #include "game/app/GameServices.h"
 #include "game/app/GameSounds.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/GoodsCatalog.h"
+#include "game/ui/common/ProgressStripe.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
+#include "game/ui/level/LocationUnlockedOverlay.h"
+#include "game/ui/level/RectAnimationChain.h"
 #include "tb/TBCore.h"
 #include "tb/TBImageWidget.h"
 #include "tb/TBLanguage.h"
 #include "tb/TBLayout.h"
 #include "tb/TBWidgetEvent.h"
+#include "tb/TBWidgetSafePointer.h"
 
 namespace zorva {
 
@@ -65,6 +70,17 @@ MissionCompleteWindow::MissionCompleteWindow(const MissionCompleteWindowCreation
             experience->AddChild(max);
         }
     }
+    // The lines come in once the window has been laid out, so each picture
+    // shrinks back to where it belongs.
+    if (grelt::svc().isInitialized() && grelt::svc().world() != nullptr) {
+        grelt::svc().world()->timeManager().enqueueForNextUpdate([window = tb::TBWidgetSafePointer(this)] {
+            if (auto* self = tb::TBSafeCast<MissionCompleteWindow>(window.Get())) {
+                self->m_rewardChain = std::make_unique<RectAnimationChain>(self->m_lines);
+            }
+        });
+    } else {
+        m_rewardChain = std::make_unique<RectAnimationChain>(m_lines);
+    }
     utils::fadeInWidget(this, 2, 200.0);
 }
 
@@ -89,29 +105,39 @@ tb::TBWidget* MissionCompleteWindow::addLine(const char* icon, std::int32_t amou
 void MissionCompleteWindow::OnProcess() {
     tb::TBWidget::OnProcess();
     const float dt = grelt::svc().isInitialized() ? grelt::svc().timer().getFrameDelta(grelt::Timer::Channel::Real) : 0.0f;
-    m_elapsed += dt;
-    // A line a quarter second, its sound as it lands; the experience after
-    // the last one.
-    while (m_shown < m_lines.size() && m_elapsed >= kLineSeconds * static_cast<float>(m_shown)) {
-        utils::fadeInWidget(m_lines[m_shown], 2, 250.0);
-        ++m_shown;
-        GameSounds::playSound("event:/MissionComplete/reward");
-    }
-    if (!m_experienceShown && m_shown == m_lines.size() &&
-        m_elapsed >= kLineSeconds * static_cast<float>(m_lines.size())) {
-        GameSounds::playSound("event:/MissionComplete/reward_done");
-        showExperience();
+    // The experience once the last line is in.
+    if (m_rewardChain != nullptr && m_rewardChain->isDone()) {
+        m_rewardChain.reset();
+        if (!m_experienceShown) showExperience();
     }
     if (m_continueIn > 0.0f) {
         m_continueIn -= dt;
         if (m_continueIn <= 0.0f) {
-            if (tb::TBWidget* button = GetWidgetByID(tb::TBID("btn_continue"))) {
+            if (!m_params.unlockedLocation.empty()) {
+                showUnlockedLocation();
+            } else if (tb::TBWidget* button = GetWidgetByID(tb::TBID("btn_continue"))) {
                 button->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
                 utils::popUpWidget(button, 150, 1);
                 button->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
             }
         }
     }
+}
+
+// The window steps aside for the news of the opened system and comes back,
+// with continue, once the player has seen it.
+void MissionCompleteWindow::showUnlockedLocation() {
+    utils::fadeOutWidget(this, false, 200.0);
+    auto* overlay = new LocationUnlockedOverlay(m_params.unlockedLocation, [window = tb::TBWidgetSafePointer(this)] {
+        auto* self = tb::TBSafeCast<MissionCompleteWindow>(window.Get());
+        if (self == nullptr) return;
+        utils::fadeInWidget(self, 2, 200.0);
+        if (tb::TBWidget* button = self->GetWidgetByID(tb::TBID("btn_continue"))) {
+            button->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
+            button->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
+        }
+    });
+    overlay->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
 }
 
 void MissionCompleteWindow::showExperience() {
@@ -126,9 +152,13 @@ void MissionCompleteWindow::showExperience() {
             if (tb::TBWidget* after = experience->GetWidgetByID(tb::TBID("txt_next_level"))) {
                 after->SetText(levelText(m_params.levelAfter).c_str());
             }
+            if (tb::TBWidget* bar = experience->GetWidgetByID(tb::TBID("progress_bar_stripe"))) {
+                m_experienceStripe = std::make_unique<ProgressStripe>(bar);
+                m_experienceStripe->animateProgress(m_params.experienceFrom, m_params.experienceTo, kExperienceSeconds);
+            }
         }
     }
-    m_continueIn = kContinueDelay;
+    m_continueIn = !m_params.unlockedLocation.empty() ? kUnlockedLocationDelay : kContinueDelay;
 }
 
 bool MissionCompleteWindow::OnEvent(const tb::TBWidgetEvent& ev) {

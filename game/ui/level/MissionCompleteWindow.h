@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Id.h"
 #include "game/database/GameCurrency.h"
 #include "game/database/Inventory.h"
+#include "game/ui/common/ProgressStripe.h"
+#include "game/ui/level/RectAnimationChain.h"
 #include "tb/TBWidget.h"
 
 namespace zorva {
@@ -27,7 +30,8 @@ struct MissionCompleteWindowCreationParams {
 
 // The won mission's rewards, brought in line by line (a quarter second
 // apart, each with its sound), then the experience, then the continue
-// button; the window dies on continue. The currency line sums the earned
+// button, which waits, when the mission opened a solar system, until the
+// player has gone on from the news of it; the window dies on continue. The currency line sums the earned
 // currency and a level-up's reward; an item without a goods record gets no
 // line.
 class MissionCompleteWindow : public tb::TBWidget {
@@ -36,8 +40,12 @@ public:
 
     static constexpr const char* kLayout = "data/gui/gameplay/mission_complete.tb.txt";
     static constexpr const char* kLineLayout = "data/gui/gameplay/reward_entry.tb.txt";
-    static constexpr float kLineSeconds = 0.25f;
     static constexpr float kContinueDelay = 0.7f;
+    // The experience bar moves from its old fill to its new one.
+    static constexpr float kExperienceSeconds = 2.0f;
+    // With a newly opened system, how long the experience shows before the
+    // window makes way for the news.
+    static constexpr float kUnlockedLocationDelay = 2.0f;
 
     explicit MissionCompleteWindow(const MissionCompleteWindowCreationParams& params);
 
@@ -46,16 +54,20 @@ public:
 
     const MissionCompleteWindowCreationParams& getParams() const { return m_params; }
     const std::vector<tb::TBWidget*>& getLines() const { return m_lines; }
-    std::size_t shownLines() const { return m_shown; }
+    // Null until the experience shows, and at the top level.
+    const ProgressStripe* getExperienceStripe() const { return m_experienceStripe.get(); }
+    // True while reward lines are still coming in.
+    bool bringingLinesIn() const { return m_rewardChain != nullptr; }
 
 private:
     tb::TBWidget* addLine(const char* icon, std::int32_t amount, bool plain);
     void showExperience();
+    void showUnlockedLocation();
 
     MissionCompleteWindowCreationParams m_params;
     std::vector<tb::TBWidget*> m_lines;
-    std::size_t m_shown = 0;
-    float m_elapsed = 0.0f;
+    std::unique_ptr<ProgressStripe> m_experienceStripe;
+    std::unique_ptr<RectAnimationChain> m_rewardChain;
     bool m_experienceShown = false;
     float m_continueIn = -1.0f;
     bool m_ignoreInput = false;

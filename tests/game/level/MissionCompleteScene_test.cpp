@@ -9,10 +9,14 @@
 #include "game/state/PlayerInventory.h"
 #include "game/state/PlayerLevel.h"
 #include "game/state/PlayerProgressState.h"
+#include "game/ui/common/UiServices.h"
+#include "game/ui/level/LocationUnlockedOverlay.h"
 #include "game/ui/level/MissionCompleteWindow.h"
 #include "game/ui/level/MissionFailedWindow.h"
 #include "sqrat.h"
 #include "sqrat/Script.h"
+#include "tb/TBImageWidget.h"
+#include "tb/TBWidgetEvent.h"
 #include "tests/game/level/LevelFixture.h"
 
 namespace zorva::test {
@@ -52,6 +56,20 @@ protected:
     std::int64_t soft() const { return state().getCurrency(CurrencyKind::SOFT).amount; }
     int levelUps() const {
         return static_cast<int>(std::count(simple.begin(), simple.end(), events::simple_event::PLAYER_LEVEL_UP));
+    }
+    static LocationUnlockedOverlay* overlay() {
+        tb::TBWidget* root = ui::guiRoot();
+        for (tb::TBWidget* child = root != nullptr ? root->GetFirstChild() : nullptr; child != nullptr;
+             child = child->GetNext()) {
+            auto* found = tb::TBSafeCast<LocationUnlockedOverlay>(child);
+            if (found != nullptr && !found->GetIsDying()) return found;
+        }
+        return nullptr;
+    }
+    static void tap(tb::TBWidget* widget) {
+        tb::TBWidgetEvent click(tb::EVENT_TYPE_CLICK);
+        click.target = widget;
+        widget->InvokeEvent(click);
     }
     bool reachesTheHangar() {
         for (int i = 0; i < 5 && game->getScene()->getId() != HANGAR; ++i) {
@@ -97,17 +115,53 @@ TEST_F(MissionCompleteTest, ALevelUpAddsItsRewardOnceAndTheWindowSumsIt) {
               std::to_string(1000 + reward.amount));
 }
 
+TEST_F(MissionCompleteTest, TheLinesComeInOneByOneEachWithItsSoundThenTheClosingSoundAndTheExperience) {
+    Inventory loot;
+    loot.addItem(kLootOre, 3);
+    loot.addItem(grelt::Id("goods_ore_crystal"), 1);
+    MissionCompleteScene* scene = finish("ss_flamy_mining", true, 0, 50, loot);
+    ASSERT_NE(window(scene), nullptr);
+    const std::vector<tb::TBWidget*> lines = window(scene)->getLines();
+    ASSERT_EQ(lines.size(), 3u);
+    tb::TBWidget* experience = window(scene)->GetWidgetByID(tb::TBID("xp_layout"));
+    ASSERT_NE(experience, nullptr);
+    const auto opaque = [&lines] {
+        return static_cast<std::size_t>(
+            std::count_if(lines.begin(), lines.end(), [](tb::TBWidget* line) { return line->GetOpacity() >= 1.0f; }));
+    };
+    const std::string reward = "sound event:/MissionComplete/reward\n";
+    EXPECT_EQ(opaque(), 0u);
+    // A line a quarter second (frames of 50 ms), never two at once.
+    std::size_t shown = 0;
+    for (int i = 0; i < 40 && !experience->GetVisibilityCombined(); ++i) {
+        frame();
+        const std::size_t now = opaque();
+        EXPECT_LE(now, shown + 1) << "frame " << i;
+        shown = now;
+    }
+    EXPECT_EQ(opaque(), 3u);
+    EXPECT_TRUE(experience->GetVisibilityCombined());
+    frames(8);
+    EXPECT_EQ(countLogged(reward), 3);
+    EXPECT_EQ(countLogged("sound event:/MissionComplete/reward_done"), 1);
+}
+
 TEST_F(MissionCompleteTest, TwoLevelsAtOnceEndTheBarFullAndTheTopLevelShowsOnlyItsNotice) {
     MissionCompleteScene* scene = finish("ss_flamy_battle_1", true, 300, 10);
     ASSERT_NE(window(scene), nullptr);
     EXPECT_EQ(window(scene)->getParams().levelAfter, 3);
     EXPECT_FLOAT_EQ(window(scene)->getParams().experienceTo, 1.0f);
     EXPECT_EQ(levelUps(), 1);
+    // The bar is made, over the layout's stripe, once the lines are in.
+    for (int i = 0; i < 40 && window(scene)->getExperienceStripe() == nullptr; ++i) frame();
+    EXPECT_NE(window(scene)->getExperienceStripe(), nullptr);
 
     state().m_level->addExperience(100000);
     scene = finish("ss_flamy_battle_1", true, 10, 10);
     ASSERT_NE(window(scene), nullptr);
     EXPECT_TRUE(window(scene)->getParams().levelIsMax);
+    frames(20);
+    EXPECT_EQ(window(scene)->getExperienceStripe(), nullptr) << "no bar at the top level";
     tb::TBWidget* experience = window(scene)->GetWidgetByID(tb::TBID("xp_layout"));
     ASSERT_NE(experience, nullptr);
     EXPECT_EQ(experience->GetWidgetByID(tb::TBID("txt_prev_level")), nullptr);
@@ -216,6 +270,55 @@ TEST_F(MissionCompleteTest, RetryAfterALossPlaysTheSameMissionAgainOnceTheClickI
     }
     ASSERT_NE(level(), nullptr);
     EXPECT_EQ(level()->getMissionId(), grelt::Id("ss_flamy_mining"));
+}
+
+
+TEST_F(MissionCompleteTest, AnOpenedSystemIsToldBeforeContinueAndItsNewsIgnoresTapsForASecond) {
+    finish("ss_flamy_battle_1", true, 0, 5);
+    MissionCompleteScene* scene = finish("ss_flamy_battle_2", true, 0, 5);
+    ASSERT_NE(window(scene), nullptr);
+    ASSERT_EQ(window(scene)->getParams().unlockedLocation, grelt::Id("ss_big_planet"));
+    tb::TBWidget* next = window(scene)->GetWidgetByID(tb::TBID("btn_continue"));
+    ASSERT_NE(next, nullptr);
+
+    // Lines, experience, then two seconds: the news comes, continue does not.
+    for (int i = 0; i < 200 && overlay() == nullptr; ++i) {
+        frame();
+        ASSERT_FALSE(next->GetVisibilityCombined()) << "continue came before the news, frame " << i;
+    }
+    LocationUnlockedOverlay* news = overlay();
+    ASSERT_NE(news, nullptr);
+    EXPECT_EQ(textOf(news->GetWidgetByID(tb::TBID("txt_location_id"))), "Big Planet");
+    auto* picture = news->GetWidgetByIDAndType<tb::TBImageWidget>(tb::TBID("img_preview"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->GetImage().IsEmpty());
+
+    // Deaf until its prompt shows a second later.
+    tap(news);
+    frames(10);
+    ASSERT_EQ(overlay(), news) << "a tap in the first second closed the news";
+    EXPECT_FALSE(next->GetVisibilityCombined());
+    frames(12);
+    tap(news);
+    EXPECT_EQ(overlay(), nullptr);
+    EXPECT_TRUE(next->GetVisibilityCombined());
+    frames(2);
+    EXPECT_TRUE(window(scene)->GetVisibilityCombined());
+}
+
+TEST_F(MissionCompleteTest, ASystemWithoutSettingsIsToldWithoutAPictureAndStillGoesOn) {
+    int continued = 0;
+    auto* news = new LocationUnlockedOverlay(grelt::Id("ss_nowhere"), [&continued] { ++continued; });
+    ASSERT_EQ(overlay(), news);
+    auto* picture = news->GetWidgetByIDAndType<tb::TBImageWidget>(tb::TBID("img_preview"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->GetImage().IsEmpty());
+    frames(22);
+    tb::TBWidgetEvent enter(tb::EVENT_TYPE_KEY_UP);
+    enter.special_key = tb::TB_KEY_ENTER;
+    news->InvokeEvent(enter);
+    EXPECT_EQ(continued, 1);
+    EXPECT_EQ(overlay(), nullptr);
 }
 
 } // namespace

@@ -470,7 +470,9 @@ TEST_F(ZorvaMission, TheMissionHudsAsTheGoldenImagesShowThem) {
         const char* golden;
     };
     for (const Case& c : {Case{"ss_flamy_battle_1", 80, "", "battle_hud_320x180.png"},
-                          Case{"ss_flamy_mining", 110, " --auto-continue", "mining_hud_320x180.png"}}) {
+                          Case{"ss_flamy_mining", 110, " --auto-continue", "mining_hud_320x180.png"},
+                          // Half way through the portal intro, between its bars.
+                          Case{"ss_flamy_mining", 50, "", "mining_portal_intro_320x180.png"}}) {
         fs::remove_all(dir / "profile");
         // A battle past the story's introduction, which would cover it.
         if (std::string(c.mission) != "ss_flamy_mining") ASSERT_TRUE(seedProfile({}));
@@ -880,6 +882,72 @@ TEST_F(ZorvaMission, AFreeHuntEndsOnItsResultsThenTheHangar) {
     result = run(hunt + "--size 320x180 --frames 160 --screenshot '" + shot.string() + "'");
     ASSERT_EQ(result.status, 0) << result.err;
     expectMatchesGolden(shot, "freehunt_results_320x180.png");
+}
+
+TEST_F(ZorvaMission, ANewPlayerMinesOreLeavesByThePortalAndTheHangarSavesIt) {
+    // Past the intro and the mining hint the ship stops short of the field's
+    // first rock and mines it; then it pitches round, flies back into the
+    // portal and chooses to leave.
+    const fs::path input = dir / "mine.txt";
+    std::ofstream(input) << "level+1 mouse move 160 90\n"
+                            "level+140 mouse wheel 10\n"
+                            "level+150 key down Space\n"
+                            "level+300 key up Space\n"
+                            "level+300 key down Up\n"
+                            "level+335 key up Up\n"
+                            "level+360 mouse wheel -10\n"
+                            "level+361 click btn_complete\n";
+    fs::remove_all(dir / "profile");
+    const fs::path log = dir / "mine.log";
+    const ProgramRun result =
+        run("--headless --dt 0.0333 --size 320x180 --frames 900 --mission ss_flamy_mining --auto-continue"
+            " --exit-on-scene hangar --input '" + input.string() + "' --event-log '" + log.string() + "'");
+    const std::string text = readFile(log);
+    ASSERT_EQ(result.status, 0) << result.err << text;
+
+    // In this order, each after the one before it.
+    const std::vector<std::string> entries = lines(text);
+    auto at = entries.begin();
+    for (const char* step : {" scene level", "sound event:/Gameplay/portal_idle", "sound event:/Gameplay/player_portal",
+                             "music event:/Music/Mining", "window open HudNotification",
+                             "auto-continue hud_global_notification", "sound event:/Gameplay/mining_got_ore",
+                             "event SimpleEvent 35", "event SimpleEvent 12", "event MiningMissionEnded ",
+                             "event MissionComplete ss_flamy_mining won=1", " scene mission_complete_scene",
+                             "sound event:/MissionComplete/reward", "auto-continue btn_continue",
+                             "music event:/Music/Hangar", " scene hangar"}) {
+        at = std::find_if(at, entries.end(), [step](const std::string& line) { return line.find(step) != std::string::npos; });
+        ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
+    }
+
+    // The loot the mission reported: one kind of ore and how much of it.
+    const auto complete = std::find_if(entries.begin(), entries.end(), [](const std::string& line) {
+        return line.find("event MissionComplete ss_flamy_mining") != std::string::npos;
+    });
+    const std::size_t lootAt = complete->find(" loot=");
+    ASSERT_NE(lootAt, std::string::npos) << *complete;
+    const std::string loot = complete->substr(lootAt + 6, complete->find(' ', lootAt + 6) - lootAt - 6);
+    const std::size_t colon = loot.find(':');
+    ASSERT_NE(colon, std::string::npos) << *complete;
+    const std::string ore = loot.substr(0, colon);
+    const int mined = std::stoi(loot.substr(colon + 1));
+    EXPECT_GE(mined, 1) << *complete;
+
+    const fs::path exported = dir / "exported.json";
+    ASSERT_EQ(std::system((std::string("'") + SAVETOOL_PROGRAM + "' export '" + (dir / "profile").string() + "' '" +
+                           GRELT_SOURCE_DIR + "' >'" + exported.string() + "'")
+                              .c_str()),
+              0);
+    Json::Value saved;
+    std::istringstream json(readFile(exported));
+    std::string errors;
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), json, &saved, &errors)) << errors;
+    EXPECT_GE(saved["m_playerInventory"]["m_otherItems"]["m_counts"][ore].asInt(), mined) << readFile(exported);
+    EXPECT_EQ(saved["m_stats"]["m_oreMined"].asInt(), mined);
+    EXPECT_EQ(saved["m_playerProgressState"]["miningCount"].asInt(), 1);
+    Json::Value completed(Json::arrayValue);
+    completed.append(grelt::Id("ss_flamy_mining").toString());
+    EXPECT_EQ(saved["m_completeMissions"], completed);
+    EXPECT_GE(saved["m_level"]["m_experience"].asInt(), 40) << "the mission's own experience at least";
 }
 
 TEST_F(ZorvaMission, AMissionTheDataDoesNotHaveIsABadCommandLine) {
