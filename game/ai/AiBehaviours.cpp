@@ -1,10 +1,13 @@
 #include "game/ai/AiBehaviours.h"
 
 #include "game/ai/AIBoss_CatsEye.h"
+#include "game/ai/AIBoss_Daar.h"
 #include "game/ai/AIBoss_Revada.h"
 #include "game/ai/AICapitalShip_Type1.h"
 #include "game/ai/AICargoShip.h"
+#include "game/ai/AIDroneCarrier.h"
 #include "game/ai/AIDumbShip.h"
+#include "game/ai/AIMediumDroneSpawner.h"
 #include "game/ai/AITurretDefender.h"
 #include "game/app/NativeTypes.h"
 
@@ -17,6 +20,9 @@ void registerAiBehaviours(NativeTypes& types) {
     types.registerType(AICargoShip::MyTypeInfo);
     types.registerType(AITurretDefender::MyTypeInfo);
     types.registerType(AIBoss_CatsEye::MyTypeInfo);
+    types.registerType(AIDroneCarrier::MyTypeInfo);
+    types.registerType(AIMediumDroneSpawner::MyTypeInfo);
+    types.registerType(AIBoss_Daar::MyTypeInfo);
 }
 
 } // namespace zorva

@@ -3,7 +3,9 @@
 #include <functional>
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
+#include "engine/core/Entity.h"
 #include "engine/core/Id.h"
 #include "game/app/EventBus.h"
 #include "game/app/EventLog.h"
@@ -116,6 +118,11 @@ struct GameServices {
     // Shows one tutorial stage's hint (the interface installs it); the
     // tutorial record marks the stage completed either way.
     std::function<void(grelt::Id stage)> tutorialStage;
+    // Makes an enemy NPC ship of a level from its entity file, placed and
+    // turned (degrees), hunting the player's side (the level's factory
+    // installs it); ships that launch drones go through it.
+    std::function<grelt::Entity(const char* entityFile, const glm::vec3& position, const glm::vec3& eulerDegrees)>
+        newEnemyNpcShip;
 };
 
 // The installed table; an empty one (all null) when none is installed.

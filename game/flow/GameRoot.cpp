@@ -1,11 +1,13 @@
 #include "game/flow/GameRoot.h"
 
 #include "game/ai/AiBehaviours.h"
+#include "game/ai/DroneDefender.h"
 #include "game/gameplay/BombController.h"
 #include "game/gameplay/GameplayComponents.h"
 #include "game/gameplay/TurretController.h"
 #include "game/gameplay/PowerupComponentProcessor.h"
 #include "game/level/LevelEntitiesFactory.h"
+#include "game/level/LevelEntitiesHelpers.h"
 #include "game/level/LevelScene.h"
 #include "game/level/MissionCompleteScene.h"
 #include "game/database/EventTexts.h"
@@ -21,6 +23,7 @@ namespace zorva {
 void registerNativeTypes(NativeTypes& types) {
     types.registerType(BombController::MyTypeInfo);
     types.registerType(TurretController::MyTypeInfo);
+    types.registerType(DroneDefender::MyTypeInfo);
     registerAiBehaviours(types);
 }
 
@@ -50,6 +53,7 @@ GameRoot::GameRoot() {
     // The pause menu reaches the options window through the table.
     m_services.optionsWindow = &OptionsWindow::open;
     m_services.tutorialStage = &showTutorialStage;
+    m_services.newEnemyNpcShip = &LevelEntitiesHelpers::newEnemyNpcShip;
     m_platform.setGameCenterPresenter(&OptionsWindow::showGameServicesRecord);
 }
 

@@ -9,10 +9,13 @@
 
 #include "engine/core/JsonUtils.h"
 #include "game/ai/AIBoss_CatsEye.h"
+#include "game/ai/AIBoss_Daar.h"
 #include "game/ai/AIBoss_Revada.h"
 #include "game/ai/AICapitalShip_Type1.h"
 #include "game/ai/AICargoShip.h"
+#include "game/ai/AIDroneCarrier.h"
 #include "game/ai/AIDumbShip.h"
+#include "game/ai/AIMediumDroneSpawner.h"
 #include "game/ai/AITurretDefender.h"
 #include "game/app/GameServices.h"
 #include "game/app/NativeTypes.h"
@@ -39,6 +42,9 @@ TEST(AiBehavioursTest, EveryBehaviourIsMadeByItsName) {
         {"AICargoShip", &AICargoShip::MyTypeInfo},
         {"AITurretDefender", &AITurretDefender::MyTypeInfo},
         {"AIBoss_CatsEye", &AIBoss_CatsEye::MyTypeInfo},
+        {"AIDroneCarrier", &AIDroneCarrier::MyTypeInfo},
+        {"AIMediumDroneSpawner", &AIMediumDroneSpawner::MyTypeInfo},
+        {"AIBoss_Daar", &AIBoss_Daar::MyTypeInfo},
     };
     for (const auto& [text, info] : classes) {
         const std::string name = text;
