@@ -141,6 +141,10 @@ g_weaponData <- {
         level_required = 99, trails = swarmTrails, count = 2, damage = 25.0,
         missile_radius = 0.3, missile_mass = 1.0, rand_force_min = 4.0,
         warhead_vfx = "data/vfx/sparks.vfx" } },
+    // The Daar boss's two lasers from its second stage on.
+    npc_daar_boss_laser = { kind = WeaponKind.Laser, data = {
+        level_required = 99, rayLen = 80.0, lock_on_distance = 140.0, damage_per_sec = 14.0,
+        render_laser = "laser_red_ray" } },
 };
 
 // How projectiles and rays are drawn, by render name.
@@ -373,7 +377,36 @@ g_missions <- {
           function ui_descr() { return Text("ss_cloudy_atria_descr"); },
           function triggers() { return StoryBattleTriggers("OBJ_DESTROY_BOSS", { soft = 1600, xp = 100 }); } },
     ],
+    // Daar's system: a drone carrier that shields itself with its drones
+    // and a spawner sending drone waves, then the Daar boss with its two
+    // charging stations.
+    ss_daar = [
+        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_daar_carrier", idx = 1,
+          ss_location = "daar_shipyard", icon = "action", endless = false, experience = 400,
+          additional_data = null,
+          initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, 40),
+          function scene_visual() { return SceneVisual(id); }
+          function list_resources() { return DaarDroneResources(); },
+          function isAvailable() { return IsDone("ss_big_planet_catseye") && !IsDone(id); },
+          function ui_descr() { return Text("ss_daar_carrier_descr"); },
+          function triggers() { return DaarTriggers("OBJ_DAAR_CARRIER", { soft = 1400, xp = 90 }); } },
+        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_daar_boss", idx = 2,
+          ss_location = "daar_shipyard", icon = "action", endless = false, experience = 600,
+          additional_data = null,
+          initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, 40),
+          function scene_visual() { return SceneVisual(id); }
+          function list_resources() { return DaarDroneResources(); },
+          function isAvailable() { return IsDone("ss_daar_carrier") && !IsDone(id); },
+          function ui_descr() { return Text("ss_daar_boss_descr"); },
+          function triggers() { return DaarTriggers("OBJ_DAAR_BOSS", { soft = 2000, xp = 120 }); } },
+    ],
 };
+
+// What the Daar system's ships launch and raise, loaded with the level.
+function DaarDroneResources() {
+    return ["data/entities/defender_drone.entity", "data/entities/small_drone.entity", "data/entities/bomb.entity",
+            "data/meshes/shield.mesh", "data/meshes/shield_impact.mesh", "data/meshes/turret_rack.mesh"];
+}
 
 // Soft currency for reaching a player level (the level just reached).
 function GetLevelUpReward(level) {

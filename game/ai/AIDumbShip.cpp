@@ -194,65 +194,70 @@ bool AIDumbShip::mayAttack() const {
     return m_agent.isAlive(state.target) && !m_evadeRequested;
 }
 
-BrainTree::NodePtr AIDumbShip::initBehaviour() {
-    const Params& p = m_params;
-    AIAgentState& state = *m_agent.getState();
+BrainTree::NodePtr AIDumbShip::attackPass(const Params& p, AIAgentState& state) {
     const auto range = [](float low, float high) {
         return [low, high] { return grelt::utils::randFloatRange(low, high); };
     };
     const float rollChance = p.doesBarrelRoll ? p.barrelRollProb : 0.0f;
+    return AISequence()
+        .addChildren({
+            AISetData<float>("AttackCurrentTarget_distWhenStartShoot",
+                             range(p.distWhenStartShoot_min, p.distWhenStartShoot_max)),
+            AISetData<float>("AttackCurrentTarget_shootTime", range(p.shootTime_min, p.shootTime_max)),
+            AISetData<float>("AttackCurrentTarget_minShootingDist", p.tooNearDistToTarget),
+            AISetData<float>("ApproachToTarget_tooNearThreshold", p.tooNearDistToTarget),
+            // Full cruising thrust 30 to 40 units from the target,
+            // more beyond, less nearer.
+            AISetData<float>("ApproachToTarget_thrustCoeff",
+                             [] { return 1.0f / grelt::utils::randFloatRange(30.0f, 40.0f); }),
+            AISetData<float>("ApproachToTarget_facingCoeff", p.face_coeff),
+            AISetData<float>("MaintainTargetUp_coeff", p.maintainTargetUpCoeff),
+            AIParallelSequence().addChildren({
+                AILeafNode(std::make_shared<AIState_AttackCurrentTarget>()),
+                AILeafNode(std::make_shared<AIState_ApproachToTarget>()),
+                AILeafNode(std::make_shared<AIState_MaintainTargetUp>()),
+            }),
+            AISetData<float>("tmp_breakaway_magn",
+                             range(p.breakAwayMagnitude_min, p.breakAwayMagnitude_max)),
+            AISetData<float>("MoveToPoint_tooNearThreshold", p.tooNearDistToPoint),
+            AISetData<float>("MoveToPoint_thrustMult", p.thrustMultiplierWhenBreakingAway),
+            AISetData<float>("MoveToPoint_facingCoeff", p.face_coeff),
+            // A point ahead of the ship, up to twice the magnitude away.
+            AISetData<glm::vec3>("MoveToPoint_toPos",
+                                 [&state] {
+                                     const float m = state.getFloat(kBreakAwayMagnitude, 0.0f);
+                                     return state.position +
+                                            m * (state.direction + utils::randomUnitVector());
+                                 }),
+            AISetData<float>("Wait_waitTime",
+                             [&state] {
+                                 return flightTime(state.getFloat(kBreakAwayMagnitude, 0.0f),
+                                                   state.velocity, kBreakAwayLongestWait);
+                             }),
+            AISetData<glm::vec3>(
+                "DoBarrelRoll_destPos",
+                [&state] { return state.getVec3(ai_keys::MoveToPoint_toPos, glm::vec3(0.0f)); }),
+            AISetData<float>("DoBarrelRoll_probability", rollChance),
+            AISetData<float>("DoBarrelRoll_impulseMagnZ", p.barrelRollMagn),
+            AIParallelSequence().addChildren({
+                AILeafNode(std::make_shared<AIState_Wait>()),
+                AILeafNode(std::make_shared<AIState_MoveToPoint>()),
+                AILeafNode(std::make_shared<AIState_DoBarrelRoll>(kRollSeconds)),
+            }),
+        })
+        .node;
+}
+
+BrainTree::NodePtr AIDumbShip::initBehaviour() {
+    const Params& p = m_params;
+    AIAgentState& state = *m_agent.getState();
     const float escapeMagnitude = grelt::utils::randFloatRange(p.evadeMagnitude_min, p.evadeMagnitude_max);
 
     BrainTree::NodePtr root =
         AISelector()
             .addChildren({
                 AISelector().addChildren({
-                    AIGuard([this] { return mayAttack(); })
-                        .addChild(AISequence().addChildren({
-                            AISetData<float>("AttackCurrentTarget_distWhenStartShoot",
-                                             range(p.distWhenStartShoot_min, p.distWhenStartShoot_max)),
-                            AISetData<float>("AttackCurrentTarget_shootTime", range(p.shootTime_min, p.shootTime_max)),
-                            AISetData<float>("AttackCurrentTarget_minShootingDist", p.tooNearDistToTarget),
-                            AISetData<float>("ApproachToTarget_tooNearThreshold", p.tooNearDistToTarget),
-                            // Full cruising thrust 30 to 40 units from the target,
-                            // more beyond, less nearer.
-                            AISetData<float>("ApproachToTarget_thrustCoeff",
-                                             [] { return 1.0f / grelt::utils::randFloatRange(30.0f, 40.0f); }),
-                            AISetData<float>("ApproachToTarget_facingCoeff", p.face_coeff),
-                            AISetData<float>("MaintainTargetUp_coeff", p.maintainTargetUpCoeff),
-                            AIParallelSequence().addChildren({
-                                AILeafNode(std::make_shared<AIState_AttackCurrentTarget>()),
-                                AILeafNode(std::make_shared<AIState_ApproachToTarget>()),
-                                AILeafNode(std::make_shared<AIState_MaintainTargetUp>()),
-                            }),
-                            AISetData<float>("tmp_breakaway_magn",
-                                             range(p.breakAwayMagnitude_min, p.breakAwayMagnitude_max)),
-                            AISetData<float>("MoveToPoint_tooNearThreshold", p.tooNearDistToPoint),
-                            AISetData<float>("MoveToPoint_thrustMult", p.thrustMultiplierWhenBreakingAway),
-                            AISetData<float>("MoveToPoint_facingCoeff", p.face_coeff),
-                            // A point ahead of the ship, up to twice the magnitude away.
-                            AISetData<glm::vec3>("MoveToPoint_toPos",
-                                                 [&state] {
-                                                     const float m = state.getFloat(kBreakAwayMagnitude, 0.0f);
-                                                     return state.position +
-                                                            m * (state.direction + utils::randomUnitVector());
-                                                 }),
-                            AISetData<float>("Wait_waitTime",
-                                             [&state] {
-                                                 return flightTime(state.getFloat(kBreakAwayMagnitude, 0.0f),
-                                                                   state.velocity, kBreakAwayLongestWait);
-                                             }),
-                            AISetData<glm::vec3>(
-                                "DoBarrelRoll_destPos",
-                                [&state] { return state.getVec3(ai_keys::MoveToPoint_toPos, glm::vec3(0.0f)); }),
-                            AISetData<float>("DoBarrelRoll_probability", rollChance),
-                            AISetData<float>("DoBarrelRoll_impulseMagnZ", p.barrelRollMagn),
-                            AIParallelSequence().addChildren({
-                                AILeafNode(std::make_shared<AIState_Wait>()),
-                                AILeafNode(std::make_shared<AIState_MoveToPoint>()),
-                                AILeafNode(std::make_shared<AIState_DoBarrelRoll>(kRollSeconds)),
-                            }),
-                        })),
+                    AIGuard([this] { return mayAttack(); }).addChild(AIBuilderNode(attackPass(p, state))),
                     AISequence().addChildren({
                         AILeafNode(std::make_shared<AIState_Callback>([this] { m_evadeRequested = false; })),
                         AISetData<float>("escape_chance", p.evadeChance),

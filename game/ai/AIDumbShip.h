@@ -68,6 +68,11 @@ public:
 
     const Params& getParams() const { return m_params; }
 
+    // One attack run and the break-away after it: the sequence the fighter
+    // repeats while it has a live target. Ships that fight like the fighter
+    // build theirs from it.
+    static BrainTree::NodePtr attackPass(const Params& p, AIAgentState& state);
+
 private:
     BrainTree::NodePtr initBehaviour();
     bool mayAttack() const;

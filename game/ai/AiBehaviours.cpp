@@ -2,13 +2,16 @@
 
 #include "game/ai/AIBoss_Atria.h"
 #include "game/ai/AIBoss_CatsEye.h"
+#include "game/ai/AIBoss_Daar.h"
 #include "game/ai/AIBoss_Flamy.h"
 #include "game/ai/AIBoss_Kongelar.h"
 #include "game/ai/AIBoss_Revada.h"
 #include "game/ai/AICapitalShip_Type1.h"
 #include "game/ai/AICargoShip.h"
 #include "game/ai/AIDaarElite.h"
+#include "game/ai/AIDroneCarrier.h"
 #include "game/ai/AIDumbShip.h"
+#include "game/ai/AIMediumDroneSpawner.h"
 #include "game/ai/AITurretDefender.h"
 #include "game/app/NativeTypes.h"
 
@@ -25,6 +28,9 @@ void registerAiBehaviours(NativeTypes& types) {
     types.registerType(AIBoss_Flamy::MyTypeInfo);
     types.registerType(AIBoss_Atria::MyTypeInfo);
     types.registerType(AIBoss_Kongelar::MyTypeInfo);
+    types.registerType(AIDroneCarrier::MyTypeInfo);
+    types.registerType(AIMediumDroneSpawner::MyTypeInfo);
+    types.registerType(AIBoss_Daar::MyTypeInfo);
 }
 
 } // namespace zorva

@@ -122,6 +122,11 @@ struct GameServices {
     // uniform scale, in the current world (the level's entity helpers);
     // the caller removes it. Empty: no flash.
     std::function<grelt::Entity(const glm::vec3& position, float scale)> npcPortalVfx;
+    // Makes an enemy NPC ship of a level from its entity file, placed and
+    // turned (degrees), hunting the player's side (the level's factory
+    // installs it); ships that launch drones go through it.
+    std::function<grelt::Entity(const char* entityFile, const glm::vec3& position, const glm::vec3& eulerDegrees)>
+        newEnemyNpcShip;
 };
 
 // The installed table; an empty one (all null) when none is installed.

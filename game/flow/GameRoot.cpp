@@ -1,6 +1,7 @@
 #include "game/flow/GameRoot.h"
 
 #include "game/ai/AiBehaviours.h"
+#include "game/ai/DroneDefender.h"
 #include "game/gameplay/BombController.h"
 #include "game/gameplay/GameplayComponents.h"
 #include "game/gameplay/TurretController.h"
@@ -22,6 +23,7 @@ namespace zorva {
 void registerNativeTypes(NativeTypes& types) {
     types.registerType(BombController::MyTypeInfo);
     types.registerType(TurretController::MyTypeInfo);
+    types.registerType(DroneDefender::MyTypeInfo);
     registerAiBehaviours(types);
 }
 
@@ -53,6 +55,7 @@ GameRoot::GameRoot() {
     m_services.tutorialStage = &showTutorialStage;
     // Teleporting bosses leave through the same flash as arriving ships.
     m_services.npcPortalVfx = &LevelEntitiesHelpers::spawnNpcPortalVfx;
+    m_services.newEnemyNpcShip = &LevelEntitiesHelpers::newEnemyNpcShip;
     m_platform.setGameCenterPresenter(&OptionsWindow::showGameServicesRecord);
 }
 

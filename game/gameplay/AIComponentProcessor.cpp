@@ -86,6 +86,11 @@ void AIComponentProcessor::update(float frameTime) {
     });
 }
 
+bool AIComponentProcessor::isActive(grelt::Entity entity) const {
+    const Data* record = m_store.find(entity);
+    return record != nullptr && record->active;
+}
+
 void AIComponentProcessor::setActive(grelt::Entity entity, bool active) {
     Data* record = m_store.find(entity);
     if (record == nullptr || record->active == active) {

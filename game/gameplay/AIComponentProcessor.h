@@ -84,6 +84,8 @@ public:
     void add(grelt::Entity entity, const Json::Value& data, std::string sourceFile = std::string());
     // Tells the behaviour only when the flag changes.
     void setActive(grelt::Entity entity, bool active);
+    // False for an entity without an agent.
+    bool isActive(grelt::Entity entity) const;
     // The target is checked (and maybe replaced) by a refresh at once.
     void setTarget(grelt::Entity entity, grelt::Entity target);
     void setTargetsTag(grelt::Entity entity, grelt::Id tag);

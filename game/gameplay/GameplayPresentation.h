@@ -6,6 +6,7 @@
 #include <string>
 
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/core/Entity.h"
 #include "engine/core/Id.h"
@@ -39,6 +40,11 @@ struct GameplayPresentation {
     using Sound = std::function<void(const std::string& event, const glm::vec3* position)>;
     // Gives the entity a particle effect (a loaded ".vfx").
     using Effect = std::function<void(grelt::World& world, grelt::Entity entity, grelt::Id effect)>;
+    // A new ray of crossed quads of the material along the root's local Z,
+    // length long in that many segments, tinted with the colour; the
+    // caller owns the root.
+    using QuadRays = std::function<grelt::Entity(grelt::World& world, grelt::Id materialLib, grelt::Id material,
+                                                 const glm::vec4& colour, int segments, float length)>;
 
     VisualsFactory visuals;
     LaserBeam::Factory laserBeams;
@@ -46,6 +52,7 @@ struct GameplayPresentation {
     Trails trails;
     Sound sound;
     Effect effect;
+    QuadRays quadRays;
 };
 
 // What gameplay code calls: the parts of the world's presentation

@@ -11,6 +11,7 @@
 #include "game/visuals/LaserBeamQuads.h"
 #include "game/visuals/ProjectilesRender_ParticleSystem.h"
 #include "game/visuals/ProjectilesRender_Quads.h"
+#include "game/visuals/QuadBuilders.h"
 #include "game/visuals/TrailsComponentProcessor.h"
 #include "game/visuals/VisualsFactory.h"
 
@@ -54,6 +55,10 @@ GameplayPresentation levelPresentation() {
                 world.builtin(grelt::BuiltinProcessor::ParticleSystem))) {
             particles->addWithResource(entity, effect);
         }
+    };
+    presentation.quadRays = [](grelt::World& world, grelt::Id materialLib, grelt::Id material, const glm::vec4& colour,
+                               int segments, float length) {
+        return createQuadRay(world, materialLib, material, colour, segments, length);
     };
     return presentation;
 }

@@ -26,6 +26,7 @@
 #include "game/gameplay/AIComponentProcessor.h"
 #include "game/gameplay/GameplayComponents.h"
 #include "game/flow/GameRoot.h"
+#include "game/level/LevelEntitiesHelpers.h"
 #include "game/visuals/LevelPresentation.h"
 #include "sqrat.h"
 
@@ -79,6 +80,7 @@ GameplayPresentation GameplayHarness::defaultPresentation() {
     presentation.trails = level.trails;
     presentation.sound = level.sound;
     presentation.effect = level.effect;
+    presentation.quadRays = level.quadRays;
     return presentation;
 }
 
@@ -166,6 +168,7 @@ void GameplayHarness::loadGameData() {
     m_services.database = m_database.get();
     m_loaderReportSink.sink = [this](const std::string& line) { m_loaderReports.push_back(line); };
     m_services.loaderReports = &m_loaderReportSink;
+    m_services.newEnemyNpcShip = &LevelEntitiesHelpers::newEnemyNpcShip;
     m_installed = std::make_unique<ScopedGameServices>(m_services);
     // Made once the bus is installed: it subscribes at construction.
     m_sounds = std::make_unique<GameSounds>();

@@ -1,6 +1,7 @@
 #include "tools/meshgen/SceneryArt.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -143,6 +144,21 @@ GrmeshPart makeSkybox(float radius, int rings, int segments) {
             // Wound to face the centre.
             part.indices.insert(part.indices.end(), {a, b, c, b, d, c});
         }
+    }
+    return part;
+}
+
+GrmeshPart makeShieldSphere(const std::string& material, float radius, int rings, int segments) {
+    GrmeshPart part = makeSkybox(radius, rings, segments);
+    part.material = material;
+    for (std::size_t v = 0; v + 14 <= part.vertices.size(); v += 14) {
+        // Normal and bitangent flip; the tangent still runs along u.
+        for (const std::size_t k : {3u, 4u, 5u, 11u, 12u, 13u}) {
+            part.vertices[v + k] = -part.vertices[v + k];
+        }
+    }
+    for (std::size_t i = 0; i + 3 <= part.indices.size(); i += 3) {
+        std::swap(part.indices[i + 1], part.indices[i + 2]);
     }
     return part;
 }

@@ -18,6 +18,12 @@ GrmeshPart makeDebrisShard(int index);
 // to pole (v), material "skybox".
 GrmeshPart makeSkybox(float radius, int rings, int segments);
 
+// The outside of a sphere of that radius: makeSkybox turned inside out
+// (normals pointing away from the centre, triangles wound to face out), of
+// the given material. Closed, so it serves as its own collision mesh: the
+// shield a ship raises around itself.
+GrmeshPart makeShieldSphere(const std::string& material, float radius, int rings, int segments);
+
 // A torus lying in the XY plane around the origin: the tube of radius
 // `tube` runs around a circle of radius `radius`, with `around` steps along
 // the circle and `across` around the tube; outward normals, u along the

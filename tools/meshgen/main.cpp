@@ -2,7 +2,7 @@
 //
 //   build/bin/meshgen [DATA_DIR]     (default: data)
 //
-// writes DATA_DIR/meshes/{crate,ship,fighter,rock,turret_rack,turret_gun}.grmesh and
+// writes DATA_DIR/meshes/{crate,ship,fighter,rock,turret_rack,turret_gun,shield,shield_impact}.grmesh and
 // DATA_DIR/textures/{crate,hull,sprite}.png, the trail glow
 // DATA_DIR/textures/vfx_atlas/trails/trail_002.png and the PVRTC-compressed
 // DATA_DIR/textures/hull_pvrtc.ktx; the mining field's asteroids, their
@@ -49,6 +49,9 @@ int main(int argc, char** argv) {
     ok &= writeFile((root / "meshes/rock.grmesh").string(), writeGrmesh(2, {makeRock(3.0f)}));
     ok &= writeFile((root / "meshes/turret_rack.grmesh").string(), writeGrmesh(2, {makeTurretRack()}));
     ok &= writeFile((root / "meshes/turret_gun.grmesh").string(), writeGrmesh(2, {makeTurretBarrel()}));
+    ok &= writeFile((root / "meshes/shield.grmesh").string(), writeGrmesh(2, {makeShieldSphere("shield", 1.0f, 8, 12)}));
+    ok &= writeFile((root / "meshes/shield_impact.grmesh").string(),
+                    writeGrmesh(2, {makeBox("shield_impact", 0.12f, 0.12f, 0.02f)}));
     ok &= writePng((root / "textures/crate.png").string(), makeCratePicture(32));
     ok &= writePng((root / "textures/hull.png").string(), makeHullPicture(32));
     ok &= writePng((root / "textures/sprite.png").string(), makeSpritePicture(16, 16));

@@ -93,6 +93,21 @@ class RelayBossTriggers extends StoryBattleTriggers {
     }
 }
 
+// A story battle in Daar's system: the player hears when a carrier raises
+// or drops its drone-held shield and when the Daar boss goes to charge and
+// comes back.
+class DaarTriggers extends StoryBattleTriggers {
+    static banners = {
+        drone_carrier_enable_shield = "DAAR_SHIELD_UP",
+        drone_carrier_disable_shield = "DAAR_SHIELD_DOWN",
+        daar_boss_enters_charging = "DAAR_CHARGING",
+        daar_boss_done_charging = "DAAR_CHARGED",
+    };
+    function onStringEvent(text) {
+        if (text in banners) ui().newGeneralInfo(zorva.TranslateString(banners[text]), 2.0);
+    }
+}
+
 // A free hunt: hunt for as long as the chosen time runs. Enemies come in
 // waves through portals, every third wave led by an elite; a lost ship comes
 // back after a countdown. The results (score, kills, assists, deaths) close

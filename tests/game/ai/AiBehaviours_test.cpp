@@ -10,13 +10,16 @@
 #include "engine/core/JsonUtils.h"
 #include "game/ai/AIBoss_Atria.h"
 #include "game/ai/AIBoss_CatsEye.h"
+#include "game/ai/AIBoss_Daar.h"
 #include "game/ai/AIBoss_Flamy.h"
 #include "game/ai/AIBoss_Kongelar.h"
 #include "game/ai/AIBoss_Revada.h"
 #include "game/ai/AICapitalShip_Type1.h"
 #include "game/ai/AICargoShip.h"
 #include "game/ai/AIDaarElite.h"
+#include "game/ai/AIDroneCarrier.h"
 #include "game/ai/AIDumbShip.h"
+#include "game/ai/AIMediumDroneSpawner.h"
 #include "game/ai/AITurretDefender.h"
 #include "game/app/GameServices.h"
 #include "game/app/NativeTypes.h"
@@ -47,6 +50,9 @@ TEST(AiBehavioursTest, EveryBehaviourIsMadeByItsName) {
         {"AIBoss_Flamy", &AIBoss_Flamy::MyTypeInfo},
         {"AIBoss_Atria", &AIBoss_Atria::MyTypeInfo},
         {"AIBoss_Kongelar", &AIBoss_Kongelar::MyTypeInfo},
+        {"AIDroneCarrier", &AIDroneCarrier::MyTypeInfo},
+        {"AIMediumDroneSpawner", &AIMediumDroneSpawner::MyTypeInfo},
+        {"AIBoss_Daar", &AIBoss_Daar::MyTypeInfo},
     };
     for (const auto& [text, info] : classes) {
         const std::string name = text;

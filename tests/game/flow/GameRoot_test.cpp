@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
+
 #include "engine/resources/ResourceManager.h"
 #include "engine/world/World.h"
 #include "game/app/CustomScriptComponentProcessor.h"
@@ -9,6 +12,9 @@
 #include "game/app/EntityControllerComponentProcessor.h"
 #include "game/ai/AIDumbShip.h"
 #include "game/app/GameWorlds.h"
+#include "game/app/IEntityController.h"
+#include "game/app/NativeTypes.h"
+#include "game/gameplay/IAIAgentBehaviour.h"
 #include "game/gameplay/BombController.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
@@ -49,18 +55,45 @@ TEST_F(GameRootTest, InstallsTheRunsServicesForItsLifeAndLeavesNothingBehind) {
     EXPECT_EQ(services().loaderReports, nullptr);
 }
 
-TEST_F(GameRootTest, RegistersTheNativeControllersAndTheAiBehavioursByTheirNames) {
+TEST_F(GameRootTest, EveryNativeTypeIsMadeByItsName) {
     GameRoot root;
     const NativeTypes& types = root.nativeTypes();
     EXPECT_EQ(types.find(grelt::Id("BombController")), &BombController::MyTypeInfo);
     EXPECT_EQ(types.find(grelt::Id("TurretController")), &TurretController::MyTypeInfo);
     EXPECT_EQ(types.find(grelt::Id("AIDumbShip")), &AIDumbShip::MyTypeInfo);
-    for (const char* behaviour :
-         {"AICapitalShip_Type1", "AIBoss_Revada", "AICargoShip", "AITurretDefender", "AIBoss_CatsEye"}) {
-        ASSERT_NE(types.find(grelt::Id(behaviour)), nullptr) << behaviour;
-        EXPECT_EQ(types.find(grelt::Id(behaviour))->getName(), grelt::Id(behaviour));
+    // One line per class; an entity controller is made as one, a behaviour
+    // as a behaviour.
+    struct Native {
+        const char* name;
+        bool controller;
+    };
+    const Native natives[] = {
+        {"BombController", true},
+        {"TurretController", true},
+        {"DroneDefender", true},
+        {"AIDumbShip", false},
+        {"AICapitalShip_Type1", false},
+        {"AIBoss_Revada", false},
+        {"AICargoShip", false},
+        {"AITurretDefender", false},
+        {"AIBoss_CatsEye", false},
+        {"AIDroneCarrier", false},
+        {"AIMediumDroneSpawner", false},
+        {"AIBoss_Daar", false},
+        {"AIDaarElite", false},
+        {"AIBoss_Flamy", false},
+        {"AIBoss_Atria", false},
+        {"AIBoss_Kongelar", false},
+    };
+    for (const Native& native : natives) {
+        const grelt::Id name(native.name);
+        const std::unique_ptr<RObject> made = types.create(name);
+        ASSERT_NE(made, nullptr) << native.name;
+        EXPECT_EQ(made->getTypeInfo().getName(), name) << native.name;
+        EXPECT_EQ(dynamic_cast<IEntityController*>(made.get()) != nullptr, native.controller) << native.name;
+        EXPECT_EQ(dynamic_cast<IAIAgentBehaviour*>(made.get()) != nullptr, !native.controller) << native.name;
     }
-    EXPECT_EQ(types.size(), 12u);
+    EXPECT_EQ(types.size(), std::size(natives)) << "every registered type is in the table";
 }
 
 TEST_F(GameRootTest, ABombAndATurretMadeInAGameWorldGetTheirControllers) {

@@ -950,6 +950,122 @@ TEST_F(ZorvaMission, ANewPlayerMinesOreLeavesByThePortalAndTheHangarSavesIt) {
     EXPECT_GE(saved["m_level"]["m_experience"].asInt(), 40) << "the mission's own experience at least";
 }
 
+// The lines of the log that end with the text, in order.
+std::vector<std::string> endingWith(const std::vector<std::string>& entries, const std::vector<std::string>& texts) {
+    std::vector<std::string> found;
+    for (const std::string& line : entries) {
+        for (const std::string& text : texts) {
+            if (line.ends_with(text)) found.push_back(text);
+        }
+    }
+    return found;
+}
+
+TEST_F(ZorvaMission, TheDroneCarrierShieldsItselfThreeTimesBeforeItCanDie) {
+    const fs::path script = dir / "carrier_steps.nut";
+    std::ofstream(script) << R"(// Every 2 s a critical hit on the carrier, then its defender drones
+// removed; after the fourth hit the spawner and its drones are shot down.
+class CarrierSteps extends DaarTriggers {
+    next = 2.0;
+    step = 0;
+    function onUpdate(dt) {
+        base.onUpdate(dt);
+        local health = zorva.getHealthComponentProcessor();
+        local player = zorva.getEntityByName("entity_name_player");
+        if (player.valid) health.setGodMode(player, true);
+        if (step >= 8) {
+            foreach (name in ["small_drone", "medium_drone_spawner"]) {
+                local ship = zorva.getEntityByName(name);
+                if (ship.valid && health.has(ship)) health.applyCriticalDamage(ship);
+            }
+        }
+        if (time < next) return;
+        next += 2.0;
+        if (step % 2 == 0) {
+            local carrier = zorva.getEntityByName("drone_carrier");
+            if (carrier.valid && health.has(carrier)) health.applyCriticalDamage(carrier);
+        } else {
+            for (local drone = zorva.getEntityByName("defender_drone"); drone.valid;
+                 drone = zorva.getEntityByName("defender_drone"))
+                grelt.world().destroy(drone);
+        }
+        step++;
+    }
+}
+foreach (mission in g_missions.ss_daar)
+    if (mission.id == "ss_daar_carrier")
+        mission.triggers = function() { return CarrierSteps("OBJ_DAAR_CARRIER", { soft = 1400, xp = 90 }); };
+)";
+    fs::remove_all(dir / "profile");
+    ASSERT_TRUE(seedProfile({"ss_big_planet_battle_1"}));
+    const fs::path log = dir / "carrier.log";
+    const ProgramRun result = run("--headless --dt 0.05 --size 32x18 --frames 1400 --auto-continue "
+                                  "--mission ss_daar_carrier --exit-on-scene hangar --extra-script '" +
+                                  script.string() + "' --event-log '" + log.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err << "the run reaches the hangar";
+    const std::vector<std::string> entries = lines(readFile(log));
+    const std::string on = "event string drone_carrier_enable_shield";
+    const std::string off = "event string drone_carrier_disable_shield";
+    EXPECT_EQ(endingWith(entries, {on, off}), (std::vector<std::string>{on, off, on, off, on, off}));
+    // Nothing dies before the third shield is down; the carrier does after.
+    const auto lastOff = std::find_if(entries.rbegin(), entries.rend(),
+                                      [&off](const std::string& line) { return line.ends_with(off); });
+    ASSERT_NE(lastOff, entries.rend());
+    const auto dying = [](const std::string& line) { return line.find(" visuals START_DYING ") != std::string::npos; };
+    EXPECT_TRUE(std::none_of(entries.begin(), lastOff.base(), dying));
+    EXPECT_TRUE(std::any_of(lastOff.base(), entries.end(), dying));
+    EXPECT_TRUE(has(entries, "analytics mission_completed id=ss_daar_carrier"));
+    EXPECT_TRUE(has(entries, " won=1"));
+}
+
+TEST_F(ZorvaMission, DaarChargesTwiceAtItsStationsAndFallsInTheThirdStage) {
+    const fs::path script = dir / "daar_steps.nut";
+    std::ofstream(script) << R"(// A critical hit on Daar at 3 s and 2 s after each charging; its drones
+// are shot down as soon as they appear.
+class DaarSteps extends DaarTriggers {
+    hitAt = 3.0;
+    function onUpdate(dt) {
+        base.onUpdate(dt);
+        local health = zorva.getHealthComponentProcessor();
+        local player = zorva.getEntityByName("entity_name_player");
+        if (player.valid) health.setGodMode(player, true);
+        local drone = zorva.getEntityByName("small_drone");
+        if (drone.valid && health.has(drone)) health.applyCriticalDamage(drone);
+        if (hitAt == null || time < hitAt) return;
+        hitAt = null;
+        local boss = zorva.getEntityByName("boss_daar");
+        if (boss.valid && health.has(boss)) health.applyCriticalDamage(boss);
+    }
+    function onStringEvent(text) {
+        base.onStringEvent(text);
+        if (text == "daar_boss_done_charging") hitAt = time + 2.0;
+    }
+}
+foreach (mission in g_missions.ss_daar)
+    if (mission.id == "ss_daar_boss")
+        mission.triggers = function() { return DaarSteps("OBJ_DAAR_BOSS", { soft = 2000, xp = 120 }); };
+)";
+    fs::remove_all(dir / "profile");
+    ASSERT_TRUE(seedProfile({"ss_big_planet_battle_1"}));
+    const fs::path log = dir / "daar.log";
+    const ProgramRun result = run("--headless --dt 0.05 --size 32x18 --frames 1800 --auto-continue "
+                                  "--mission ss_daar_boss --exit-on-scene hangar --extra-script '" +
+                                  script.string() + "' --event-log '" + log.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err << "the run reaches the hangar";
+    const std::vector<std::string> entries = lines(readFile(log));
+    const std::string enters = "event string daar_boss_enters_charging";
+    const std::string done = "event string daar_boss_done_charging";
+    EXPECT_EQ(endingWith(entries, {enters, done}), (std::vector<std::string>{enters, done, enters, done}));
+    // Only in its third stage does the hit start its death.
+    const auto lastDone = std::find_if(entries.rbegin(), entries.rend(),
+                                       [&done](const std::string& line) { return line.ends_with(done); });
+    ASSERT_NE(lastDone, entries.rend());
+    const auto dying = [](const std::string& line) { return line.find(" visuals START_DYING ") != std::string::npos; };
+    EXPECT_TRUE(std::any_of(lastDone.base(), entries.end(), dying));
+    EXPECT_TRUE(has(entries, "analytics mission_completed id=ss_daar_boss"));
+    EXPECT_TRUE(has(entries, " won=1"));
+}
+
 TEST_F(ZorvaMission, AMissionTheDataDoesNotHaveIsABadCommandLine) {
     const ProgramRun result = run("--headless --frames 5 --size 16x16 --mission no_such_mission");
     EXPECT_EQ(result.status, 2);

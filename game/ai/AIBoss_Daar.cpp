@@ -1,0 +1,584 @@
+#include "game/ai/AIBoss_Daar.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include <glm/geometric.hpp>
+#include <json/value.h>
+
+#include "engine/controller/EngineController.h"
+#include "engine/core/Random.h"
+#include "engine/core/TimeManager.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/world/TagComponentProcessor.h"
+#include "engine/world/World.h"
+#include "game/ai/AIDataKeys.h"
+#include "game/ai/AIState_ApproachToTarget.h"
+#include "game/ai/AIState_AttackCurrentTarget.h"
+#include "game/ai/AIState_AttackLaser.h"
+#include "game/ai/AIState_MoveToPoint.h"
+#include "game/ai/AIState_Wait.h"
+#include "game/ai/ShieldBeam.h"
+#include "game/ai/tree/AIBuilderNode.h"
+#include "game/ai/tree/AIState_Callback.h"
+#include "game/ai/tree/Blackboard.h"
+#include "game/app/Geometry.h"
+#include "game/app/GameServices.h"
+#include "game/app/LenientJson.h"
+#include "game/gameplay/AIAgentState.h"
+#include "game/gameplay/EngineAccess.h"
+#include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/LoaderReports.h"
+#include "game/gameplay/MissileLauncherComponentProcessor.h"
+#include "game/gameplay/WeaponComponentProcessor.h"
+
+namespace zorva {
+
+namespace {
+
+using Status = BrainTree::Node::Status;
+
+constexpr grelt::Id kBombsCount{"bombs_count"};
+constexpr grelt::Id kChargingDone{"charging_done"};
+constexpr grelt::Id kDronesSpawned{"drones_spawned"};
+constexpr grelt::Id kDaarBreakAwayMagnitude{"tmp_breakaway_magn"};
+constexpr grelt::Id kBulletGroup{"enemy_bullet"};
+constexpr float kFirstChargingHealth = 0.5f;
+constexpr float kSecondChargingHealth = 0.3f;
+constexpr float kHealthAfterFirstCharging = 0.8f;
+constexpr float kHealthAfterSecondCharging = 0.5f;
+constexpr float kChargerDistance = 80.0f;
+constexpr float kChargeSeconds = 3.0f;
+constexpr float kDronesDelaySeconds = 2.0f;
+constexpr float kSupportDroneInterval = 8.0f;
+constexpr std::int32_t kMostSupportDrones = 2;
+constexpr float kLongestBreakAway = 12.0f;
+constexpr float kRestingBreakAway = 1.0f;
+
+std::int32_t readDaarInt(const Json::Value& data, const char* key, std::int32_t fallback) {
+    const Json::Value& value = data[key];
+    return value.isNumeric() ? value.asInt() : fallback;
+}
+
+grelt::World* daarWorld() { return grelt::svc().isInitialized() ? grelt::svc().world() : nullptr; }
+
+// Posts the launch of one drone for the next time-manager update: an enemy
+// ship from the settings' file where the boss is, tagged, kicked, off until
+// its delay has passed. Nothing is launched for a boss that is gone, now or
+// when the launch runs.
+void SpawnDrone(grelt::World& world, grelt::Entity boss, const AIBoss_Daar::SpawnDronesSettings& settings,
+                grelt::Id tag) {
+    if (!world.alive(boss)) {
+        return;
+    }
+    const glm::vec3 position = world.sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(boss);
+    const DroneLaunch launch = drawDroneLaunch(settings, position);
+    grelt::World* home = &world;
+    world.timeManager().enqueueForNextUpdate([home, boss, launch, tag] {
+        if (!home->alive(boss)) {
+            return;
+        }
+        const grelt::Entity drone = launchDrone(*home, launch);
+        if (home->alive(drone)) {
+            home->tags<grelt::TagComponentProcessor>().add(drone, tag);
+        }
+    });
+}
+
+// Bursts of 1 to 3 bombs every 1 to 1.5 s while "bombs_count" lasts (a burst
+// is not cut to the bombs left). Never finishes by itself.
+class AIState_DaarBossDropBombs final : public BrainTree::Leaf {
+public:
+    explicit AIState_DaarBossDropBombs(const AIBoss_Daar::DropBombsSettings& settings) : m_settings(settings) {}
+
+    void initialize() override {
+        m_bombsLeft = agentStateOf(blackboard).getInt(kBombsCount, 0);
+        m_timeToBurst = grelt::utils::randFloatRange(kBurstInterval.x, kBurstInterval.y);
+    }
+
+    Status update() override {
+        if (m_bombsLeft <= 0) {
+            return Status::Running;
+        }
+        AIAgent& agent = agentOf(blackboard);
+        m_timeToBurst -= agent.getFrameTime();
+        if (m_timeToBurst > 0.0f) {
+            return Status::Running;
+        }
+        const std::int32_t burst = grelt::utils::randIntRange(kBurstSize[0], kBurstSize[1]);
+        for (std::int32_t i = 0; i < burst; ++i) {
+            dropOne(agent);
+        }
+        m_timeToBurst = grelt::utils::randFloatRange(kBurstInterval.x, kBurstInterval.y);
+        m_bombsLeft -= burst;
+        return Status::Running;
+    }
+
+private:
+    static constexpr glm::vec2 kBurstInterval{1.0f, 1.5f};
+    static constexpr std::int32_t kBurstSize[2] = {1, 3};
+
+    void dropOne(AIAgent& agent) {
+        grelt::World* world = agent.getWorld();
+        const glm::vec3 position = agent.getState()->position;
+        const float impulse = grelt::utils::randFloatRange(5.0f, 28.0f);
+        const glm::vec3 direction = utils::randomUnitVector();
+        const glm::vec3 axis = utils::randomUnitVector();
+        const float spin = grelt::utils::randFloatRange(1.0f, 4.0f);
+        if (world == nullptr || m_settings.bombEntity.empty()) {
+            return;
+        }
+        const grelt::Entity bomb = world->spawnFromFile(m_settings.bombEntity);
+        if (!world->alive(bomb)) {
+            return;
+        }
+        world->sceneGraph<grelt::SceneGraphComponentProcessor>().setPosition(bomb, position);
+        kickBody(*world, bomb, impulse * direction, spin * axis);
+    }
+
+    AIBoss_Daar::DropBombsSettings m_settings;
+    std::int32_t m_bombsLeft = 0;
+    float m_timeToBurst = 0.0f;
+};
+
+// One missile volley per attack pass, once the boss faces its live target
+// within about 8 degrees (but not dead on).
+class AIState_DaarBossFireRockets final : public BrainTree::Leaf {
+public:
+    void initialize() override { m_fired = false; }
+
+    Status update() override {
+        AIAgent& agent = agentOf(blackboard);
+        const AIAgentState& state = *agent.getState();
+        grelt::World* world = agent.getWorld();
+        if (m_fired || world == nullptr || state.facingTarget <= 0.99f || state.facingTarget >= 1.0f ||
+            !world->alive(state.target)) {
+            return Status::Running;
+        }
+        auto* launchers = world->findProcessor<MissileLauncherComponentProcessor>();
+        if (launchers != nullptr && launchers->has(state.self)) {
+            m_fired = launchers->fire(state.self, state.target);
+        }
+        return Status::Running;
+    }
+
+private:
+    bool m_fired = false;
+};
+
+// The charge at a station: engines off, the station's beam on the boss's
+// shield, at least 3 s and until no charging drone is left.
+class AIState_DaarBossCharge final : public BrainTree::Leaf {
+public:
+    AIState_DaarBossCharge(grelt::Entity charger, const AIBoss_Daar& boss) : m_charger(charger), m_owner(boss) {}
+    ~AIState_DaarBossCharge() override { m_beam.destroy(); }
+
+    void initialize() override {
+        AIAgent& agent = agentOf(blackboard);
+        m_boss = agent.getEntity();
+        m_beam.destroy();
+        if (grelt::World* world = agent.getWorld()) {
+            const AIBoss_Daar::ChargingParams& params = m_owner.getChargingParams();
+            m_beam = ShieldBeam(*world, params.rayMtlLib, params.rayMtlId, params.impactMesh, glm::vec3(5.0f, 5.0f, 1.0f));
+        }
+        updateRayOrientation(agent);
+        m_remaining = kChargeSeconds;
+    }
+
+    Status update() override {
+        AIAgent& agent = agentOf(blackboard);
+        agent.setThrust(0.0f);
+        updateRayOrientation(agent);
+        m_remaining = std::max(m_remaining - agent.getFrameTime(), 0.0f);
+        if (m_remaining > 0.0f) {
+            return Status::Running;
+        }
+        grelt::World* world = agent.getWorld();
+        if (world != nullptr &&
+            world->tags<grelt::TagComponentProcessor>().getCountByTag(grelt::Id(AIBoss_Daar::kChargingDroneTag)) > 0) {
+            return Status::Running;
+        }
+        agent.getState()->setBool(kChargingDone, true);
+        return Status::Success;
+    }
+
+private:
+    void updateRayOrientation(AIAgent& agent) {
+        const AIBoss_Daar::ChargingShield* shield = m_owner.getChargingShield();
+        grelt::World* world = agent.getWorld();
+        if (shield == nullptr || world == nullptr || !world->alive(m_charger)) {
+            return;
+        }
+        auto& sceneGraph = world->sceneGraph<grelt::SceneGraphComponentProcessor>();
+        m_beam.place(sceneGraph.getWorldPosition(m_charger), sceneGraph.getWorldPosition(m_boss),
+                     sceneGraph.getWorldUp(m_charger), shield->getShieldEntity());
+    }
+
+    grelt::Entity m_charger;
+    grelt::Entity m_boss;
+    ShieldBeam m_beam;
+    const AIBoss_Daar& m_owner;
+    float m_remaining = 0.0f;
+};
+
+// The charging drones: a drawn number of them, one spawn timeout apart.
+class AIState_DaarBossSpawnDrones final : public BrainTree::Leaf {
+public:
+    explicit AIState_DaarBossSpawnDrones(const AIBoss_Daar::SpawnDronesSettings& settings) : m_settings(settings) {}
+
+    void initialize() override {
+        m_launched = 0;
+        m_toLaunch = grelt::utils::randIntRange(m_settings.spawnCountMin, m_settings.spawnCountMax);
+        m_timeToNext = grelt::utils::randFloatRange(m_settings.spawnTimeout.x, m_settings.spawnTimeout.y);
+    }
+
+    Status update() override {
+        AIAgent& agent = agentOf(blackboard);
+        if (m_launched >= m_toLaunch) {
+            agent.getState()->setBool(kDronesSpawned, true);
+            return Status::Success;
+        }
+        m_timeToNext -= agent.getFrameTime();
+        if (m_timeToNext < 0.0f) {
+            if (grelt::World* world = agent.getWorld()) {
+                SpawnDrone(*world, agent.getEntity(), m_settings, grelt::Id(AIBoss_Daar::kChargingDroneTag));
+            }
+            m_timeToNext = grelt::utils::randFloatRange(m_settings.spawnTimeout.x, m_settings.spawnTimeout.y);
+            ++m_launched;
+        }
+        return Status::Running;
+    }
+
+private:
+    AIBoss_Daar::SpawnDronesSettings m_settings;
+    std::int32_t m_launched = 0;
+    std::int32_t m_toLaunch = 0;
+    float m_timeToNext = 0.0f;
+};
+
+// The stage-2 support stream: a drone every 8 s at the earliest, while at
+// most two of its drones live. Ticked by the boss beside its tree.
+class AIState_DaarBossSpawnDronesStage2 final : public BrainTree::Leaf {
+public:
+    AIState_DaarBossSpawnDronesStage2(const AIBoss_Daar::SpawnDronesSettings& settings, grelt::Id tag)
+        : m_settings(settings), m_tag(tag) {}
+
+    Status update() override {
+        AIAgent& agent = agentOf(blackboard);
+        m_elapsed += agent.getFrameTime();
+        grelt::World* world = agent.getWorld();
+        if (world != nullptr && m_elapsed >= kSupportDroneInterval &&
+            world->tags<grelt::TagComponentProcessor>().getCountByTag(m_tag) <= kMostSupportDrones) {
+            SpawnDrone(*world, agent.getEntity(), m_settings, m_tag);
+            m_elapsed = 0.0f;
+        }
+        return Status::Invalid;
+    }
+
+private:
+    AIBoss_Daar::SpawnDronesSettings m_settings;
+    float m_elapsed = 0.0f;
+    grelt::Id m_tag;
+};
+
+} // namespace
+
+BrainTree::NodePtr AIBoss_Daar::makeDropBombs(const DropBombsSettings& settings) {
+    return std::make_shared<AIState_DaarBossDropBombs>(settings);
+}
+
+BrainTree::NodePtr AIBoss_Daar::makeFireRockets() { return std::make_shared<AIState_DaarBossFireRockets>(); }
+
+BrainTree::NodePtr AIBoss_Daar::makeCharge(grelt::Entity charger, const AIBoss_Daar& boss) {
+    return std::make_shared<AIState_DaarBossCharge>(charger, boss);
+}
+
+BrainTree::NodePtr AIBoss_Daar::makeSpawnDrones(const SpawnDronesSettings& settings) {
+    return std::make_shared<AIState_DaarBossSpawnDrones>(settings);
+}
+
+std::unique_ptr<BrainTree::Node> AIBoss_Daar::makeSupportSpawner(const SpawnDronesSettings& settings, grelt::Id tag) {
+    return std::make_unique<AIState_DaarBossSpawnDronesStage2>(settings, tag);
+}
+
+AIBoss_Daar::ChargingShield::ChargingShield(grelt::World& world, grelt::Entity boss, const ChargingParams& params)
+    : m_world(world), m_boss(boss) {
+    m_shield = spawnShield(world, boss, params.shieldMesh, params.shieldScale);
+}
+
+AIBoss_Daar::ChargingShield::~ChargingShield() { m_world.destroyWithChildren(m_shield); }
+
+void AIBoss_Daar::ChargingShield::follow() {
+    if (!m_world.alive(m_boss) || !m_world.alive(m_shield)) {
+        return;
+    }
+    auto& sceneGraph = m_world.sceneGraph<grelt::SceneGraphComponentProcessor>();
+    sceneGraph.setPosition(m_shield, sceneGraph.getWorldPosition(m_boss));
+    sceneGraph.setOrientation(m_shield, sceneGraph.getWorldOrientation(m_boss));
+}
+
+AIBoss_Daar::AIBoss_Daar() = default;
+
+// The tree goes first: a charge in progress removes its beam through the
+// world the shield record also needs.
+AIBoss_Daar::~AIBoss_Daar() {
+    m_tree.setRoot(nullptr);
+    m_supportSpawner.reset();
+    m_chargingShield.reset();
+}
+
+void AIBoss_Daar::init(AIAgentState* state, const Json::Value& json) {
+    m_stage = STAGE_1;
+    m_world = daarWorld();
+    const Json::Value data = json.isObject() ? json : Json::Value(Json::objectValue);
+    m_fight.distWhenShoot = readRange(data, "distWhenShoot");
+    m_fight.breakaway = readRange(data, "breakaway");
+    m_fight.shootTime = readRange(data, "shootTime");
+    m_fight.tooNearTarget = lenient::readFloat(data, "tooNearTarget", 0.0f);
+    m_fight.tooNearPoint = lenient::readFloat(data, "tooNearPoint", 0.0f);
+    m_fight.thrustMultiplierWhenBreakingAway = lenient::readFloat(data, "thrustMultiplierWhenBreakingAway", 0.0f);
+    m_fight.faceCoeff = lenient::readFloat(data, "faceCoeff", 0.0f);
+    const Json::Value& charging = data["charging_data"];
+    if (charging.isObject()) {
+        m_charging.tooNearCharger = lenient::readFloat(charging, "tooNearCharger", 0.0f);
+        const Json::Value& scale = charging["shield_scale"];
+        for (Json::ArrayIndex i = 0; scale.isArray() && i < 3 && i < scale.size(); ++i) {
+            m_charging.shieldScale[static_cast<int>(i)] = scale[i].isNumeric() ? scale[i].asFloat() : 0.0f;
+        }
+        m_charging.shieldMesh = lenient::readId(charging, "shield_mesh");
+        m_charging.rayMtlLib = lenient::readId(charging, "shield_rayMtlLib");
+        m_charging.rayMtlId = lenient::readId(charging, "shield_rayMtlID");
+        m_charging.impactMesh = lenient::readId(charging, "shield_impact");
+    }
+    m_drones = SpawnDronesSettings(data["spawner_data"], "ai");
+    const Json::Value& bombs = data["bomb_data"];
+    if (bombs.isObject()) {
+        const Json::Value& file = bombs["bomb_entity"];
+        m_bombs.bombEntity =
+            checkedEntityFile(m_world, file.isString() ? file.asString() : std::string(), "ai", "\"bomb_entity\"");
+        const glm::vec2 count = readRange(bombs, "bomb_count");
+        m_bombs.bombCountMin = static_cast<std::int32_t>(count.x);
+        m_bombs.bombCountMax = static_cast<std::int32_t>(count.y);
+        m_bombs.autoDestruct = readRange(bombs, "bomb_auto_destruct");
+        m_bombs.maxTimesCanDrop = readDaarInt(bombs, "max_times_can_drop", 0);
+    }
+    m_agent.setState(state);
+    m_tree.getBlackboard().setAgent(&m_agent);
+    m_boss = state != nullptr ? state->self : grelt::Entity();
+    if (m_world != nullptr) {
+        if (auto* launchers = m_world->findProcessor<MissileLauncherComponentProcessor>();
+            launchers != nullptr && launchers->has(m_boss)) {
+            launchers->setMissilesLeft(m_boss, readDaarInt(data, "max_missile_shots", 1));
+        }
+    }
+    setRoot(initBehaviourStage1());
+    if (auto* health = m_world != nullptr ? m_world->findProcessor<HealthComponentProcessor>() : nullptr;
+        health != nullptr && health->has(m_boss)) {
+        health->setDestroyWhenNoHealth(m_boss, false);
+        health->setUnkillable(m_boss, true);
+    }
+}
+
+void AIBoss_Daar::update(float dt) {
+    AIAgentState* state = m_agent.getState();
+    if (state == nullptr || m_world == nullptr || !m_world->alive(m_boss)) {
+        return;
+    }
+    m_agent.setFrameTime(dt);
+    m_treeStatus = m_tree.getRoot() ? m_tree.update() : Status::Invalid;
+    if (m_supportSpawner) {
+        m_supportSpawner->update();
+    }
+    if (!m_world->alive(m_boss)) {
+        return;
+    }
+    if (m_stage == STAGE_1 && state->health < kFirstChargingHealth) {
+        m_chargingIndex = 0;
+        enterCharging(grelt::Id("charger_1"));
+    } else if (m_stage == STAGE_2 && state->health < kSecondChargingHealth) {
+        m_chargingIndex = 1;
+        enterCharging(grelt::Id("charger_2"));
+    } else if (m_stage == CHARGING && (m_treeStatus == Status::Success || m_treeStatus == Status::Failure)) {
+        endCharging();
+    }
+    if (m_chargingShield && m_world->alive(m_boss)) {
+        m_chargingShield->follow();
+    }
+}
+
+void AIBoss_Daar::enterCharging(grelt::Id chargerName) {
+    m_stage = CHARGING;
+    m_treeStatus = Status::Invalid;
+    m_supportSpawner.reset();
+    const grelt::Entity charger = m_world->sceneGraph<grelt::SceneGraphComponentProcessor>().getByName(chargerName);
+    if (!m_world->alive(charger)) {
+        // Without its station the charging is skipped as if it had run.
+        reportLoaderProblem("ai", "no charging station for the Daar boss; its charging is skipped");
+        setRoot(nullptr);
+        m_chargingShield.reset();
+        publish(std::string(kEntersCharging));
+        if (m_world->alive(m_boss)) {
+            endCharging();
+        }
+        return;
+    }
+    setRoot(initBehaviourStageCharging(chargerName));
+    m_chargingShield = std::make_unique<ChargingShield>(*m_world, m_boss, m_charging);
+}
+
+void AIBoss_Daar::endCharging() {
+    m_treeStatus = Status::Invalid;
+    m_chargingShield.reset();
+    auto* health = m_world->findProcessor<HealthComponentProcessor>();
+    const bool hasHealth = health != nullptr && health->has(m_boss);
+    if (m_chargingIndex == 1) {
+        m_stage = STAGE_3;
+        m_supportSpawner.reset();
+        m_passCounter = 0;
+        setRoot(initBehaviourStage3());
+        if (hasHealth) {
+            health->setHealthPercent(m_boss, kHealthAfterSecondCharging);
+            health->setDestroyWhenNoHealth(m_boss, true);
+            health->setUnkillable(m_boss, false);
+        }
+        publish(std::string(kDoneCharging));
+    } else if (m_chargingIndex == 0) {
+        m_stage = STAGE_2;
+        m_supportSpawner = makeSupportSpawner(m_drones, grelt::Id(kSupportDroneTag));
+        m_supportSpawner->setBlackboard(&m_tree.getBlackboard());
+        if (auto* weapons = m_world->findProcessor<WeaponComponentProcessor>();
+            weapons != nullptr && weapons->has(m_boss)) {
+            weapons->removeWeapon(m_boss, 0);
+            weapons->removeWeapon(m_boss, 1);
+            weapons->setWeapon(m_boss, grelt::Id(kLaser), 0, kBulletGroup, 0);
+            weapons->setWeapon(m_boss, grelt::Id(kLaser), 1, kBulletGroup, 0);
+        }
+        setRoot(initBehaviourStage2());
+        if (hasHealth) {
+            health->setHealthPercent(m_boss, kHealthAfterFirstCharging);
+        }
+        publish(std::string(kDoneCharging));
+    }
+}
+
+void AIBoss_Daar::setRoot(BrainTree::NodePtr root) { m_tree.setRoot(std::move(root)); }
+
+std::int32_t AIBoss_Daar::bombCount() const {
+    if (m_stage == STAGE_1) {
+        if (m_passCounter % 2 != 0 || m_passCounter > m_bombs.maxTimesCanDrop) {
+            return 0;
+        }
+        return grelt::utils::randIntRange(m_bombs.bombCountMin, m_bombs.bombCountMax);
+    }
+    if (m_stage == STAGE_3 && m_passCounter <= 3) {
+        return grelt::utils::randIntRange(m_bombs.bombCountMin, m_bombs.bombCountMax) / 2;
+    }
+    return 0;
+}
+
+BrainTree::NodePtr AIBoss_Daar::buildStageTree(std::initializer_list<BrainTree::NodePtr> attackLeaves,
+                                               bool withBombs) {
+    AIAgentState& state = *m_agent.getState();
+    const FightParams& f = m_fight;
+    const auto range = [](const glm::vec2& r) { return [r] { return grelt::utils::randFloatRange(r.x, r.y); }; };
+    AIBuilderNode attack = AIParallelSequence();
+    for (const BrainTree::NodePtr& leaf : attackLeaves) {
+        attack.addChild(AILeafNode(leaf));
+    }
+    AIBuilderNode breakaway = AIParallelSequence().addChildren({
+        AILeafNode(std::make_shared<AIState_Wait>()),
+        AILeafNode(std::make_shared<AIState_MoveToPoint>()),
+    });
+    AIBuilderNode pass = AISequence().addChildren({
+        AISetData<float>("AttackCurrentTarget_distWhenStartShoot", range(f.distWhenShoot)),
+        AISetData<float>("AttackCurrentTarget_shootTime", range(f.shootTime)),
+        AISetData<float>("AttackCurrentTarget_minShootingDist", f.tooNearTarget),
+        AISetData<float>("ApproachToTarget_tooNearThreshold", f.tooNearTarget),
+        AISetData<float>("ApproachToTarget_thrustCoeff",
+                         [] { return 1.0f / grelt::utils::randFloatRange(30.0f, 40.0f); }),
+        AISetData<float>("ApproachToTarget_facingCoeff", f.faceCoeff),
+        attack,
+        AISetData<float>("tmp_breakaway_magn", range(f.breakaway)),
+        AISetData<float>("MoveToPoint_tooNearThreshold", f.tooNearPoint),
+        AISetData<float>("MoveToPoint_thrustMult", f.thrustMultiplierWhenBreakingAway),
+        AISetData<float>("MoveToPoint_facingCoeff", f.faceCoeff),
+        AISetData<glm::vec3>("MoveToPoint_toPos",
+                             [&state] {
+                                 const float m = state.getFloat(kDaarBreakAwayMagnitude, 0.0f);
+                                 return state.position + m * (state.direction + utils::randomUnitVector());
+                             }),
+        // The time to cover the distance at the present speed, at most 12 s;
+        // a boss at rest breaks away for 1 s.
+        AISetData<float>("Wait_waitTime",
+                         [&state] {
+                             const float speed = glm::length(state.velocity);
+                             if (speed < std::numeric_limits<float>::epsilon()) {
+                                 return kRestingBreakAway;
+                             }
+                             return std::min(state.getFloat(kDaarBreakAwayMagnitude, 0.0f) / speed, kLongestBreakAway);
+                         }),
+    });
+    if (withBombs) {
+        pass.addChild(AISetData<std::int32_t>("bombs_count", [this] { return bombCount(); }));
+        pass.addChild(AILeafNode(std::make_shared<AIState_Callback>([this] { ++m_passCounter; })));
+        breakaway.addChild(AILeafNode(makeDropBombs(m_bombs)));
+    }
+    pass.addChild(breakaway);
+    BrainTree::NodePtr root =
+        AISelector().addChild(AIGuard([this] { return m_agent.isAlive(m_agent.getState()->target); }).addChild(pass)).node;
+    root->setBlackboard(&m_tree.getBlackboard());
+    return root;
+}
+
+BrainTree::NodePtr AIBoss_Daar::initBehaviourStage1() {
+    return buildStageTree({std::make_shared<AIState_AttackCurrentTarget>(), std::make_shared<AIState_ApproachToTarget>()},
+                          true);
+}
+
+BrainTree::NodePtr AIBoss_Daar::initBehaviourStage2() {
+    return buildStageTree({std::make_shared<AIState_AttackLaser>(), std::make_shared<AIState_ApproachToTarget>()}, false);
+}
+
+BrainTree::NodePtr AIBoss_Daar::initBehaviourStage3() {
+    return buildStageTree({makeFireRockets(), std::make_shared<AIState_AttackLaser>(),
+                           std::make_shared<AIState_ApproachToTarget>()},
+                          true);
+}
+
+BrainTree::NodePtr AIBoss_Daar::initBehaviourStageCharging(grelt::Id chargerName) {
+    auto& sceneGraph = m_world->sceneGraph<grelt::SceneGraphComponentProcessor>();
+    const grelt::Entity charger = sceneGraph.getByName(chargerName);
+    const glm::vec3 approach =
+        sceneGraph.getWorldPosition(charger) - kChargerDistance * sceneGraph.getWorldDirection(charger);
+    AIAgentState& state = *m_agent.getState();
+    BrainTree::NodePtr root =
+        AISequence()
+            .addChildren({
+                AISetData<float>("MoveToPoint_tooNearThreshold", m_charging.tooNearCharger),
+                AISetData<float>("MoveToPoint_thrustMult", m_fight.thrustMultiplierWhenBreakingAway),
+                AISetData<float>("MoveToPoint_facingCoeff", m_fight.faceCoeff),
+                AISetData<glm::vec3>("MoveToPoint_toPos", approach),
+                AISetData<bool>("drones_spawned", false),
+                AISetData<bool>("charging_done", false),
+                AILeafNode(std::make_shared<AIState_Callback>([] { publish(std::string(kEntersCharging)); })),
+                AIParallelSequence(2, 2).addChildren({
+                    AIGuard([&state] { return !state.getBool(kChargingDone, false); })
+                        .addChild(AISequence().addChildren({
+                            AILeafNode(std::make_shared<AIState_MoveToPoint>()),
+                            AILeafNode(makeCharge(charger, *this)),
+                        })),
+                    AIGuard([&state] { return !state.getBool(kDronesSpawned, false); })
+                        .addChild(AISequence().addChildren({
+                            AISetData<float>("Wait_waitTime", kDronesDelaySeconds),
+                            AILeafNode(std::make_shared<AIState_Wait>()),
+                            AILeafNode(makeSpawnDrones(m_drones)),
+                        })),
+                }),
+            })
+            .node;
+    root->setBlackboard(&m_tree.getBlackboard());
+    return root;
+}
+
+} // namespace zorva

@@ -1,0 +1,105 @@
+#include "game/ai/DroneDefender.h"
+
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <glm/geometric.hpp>
+
+#include "engine/controller/EngineController.h"
+#include "engine/core/TimeManager.h"
+#include "engine/physics/PhysicsComponentProcessor.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/world/World.h"
+#include "game/ai/AIAgent.h"
+#include "game/app/LenientJson.h"
+#include "game/gameplay/EngineAccess.h"
+#include "game/gameplay/HealthComponentProcessor.h"
+
+namespace zorva {
+
+DroneDefender::DroneDefender() = default;
+
+DroneDefender::~DroneDefender() = default;
+
+void DroneDefender::init(grelt::Entity entity, const Json::Value& data) {
+    m_world = grelt::svc().isInitialized() ? grelt::svc().world() : nullptr;
+    m_entity = entity;
+    m_rayMtlLib = lenient::readId(data, "rayMtlLib");
+    m_rayMtlId = lenient::readId(data, "rayMtlID");
+    m_impactMesh = lenient::readId(data, "impact");
+    if (m_world == nullptr) {
+        return;
+    }
+    m_lastRayPosition = m_world->sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(entity);
+    if (auto* health = m_world->findProcessor<HealthComponentProcessor>()) {
+        health->setGodMode(entity, true);
+    }
+}
+
+void DroneDefender::onUpdate(float dt) {
+    if (m_world == nullptr || !m_world->alive(m_entity)) {
+        return;
+    }
+    if (m_state == WAITING) {
+        m_waitTime -= dt;
+        if (m_waitTime <= 0.0f) {
+            wake();
+            m_state = AWAKE;
+            if (auto* health = m_world->findProcessor<HealthComponentProcessor>()) {
+                health->setGodMode(m_entity, false);
+            }
+        }
+        return;
+    }
+    auto& sceneGraph = m_world->sceneGraph<grelt::SceneGraphComponentProcessor>();
+    grelt::PhysicsComponentProcessor* physics = physicsOf(*m_world);
+    btRigidBody* body = physics != nullptr ? physics->getBody(m_entity) : nullptr;
+    const glm::vec3 position = sceneGraph.getWorldPosition(m_entity);
+    if (body != nullptr && m_world->alive(m_target)) {
+        const glm::vec3 toTarget = sceneGraph.getWorldPosition(m_target) - position;
+        const float distance = glm::length(toTarget);
+        if (distance > 1.0e-6f) {
+            const glm::vec3 torque = AIAgent::turningTorque(sceneGraph.getWorldDirection(m_entity), toTarget / distance,
+                                                            sceneGraph.getWorldUp(m_entity), kFacingCoeff);
+            body->activate(true);
+            body->applyTorque(toBullet(torque));
+        }
+    }
+    if (glm::length(position - m_lastRayPosition) > kRayMoveThreshold) {
+        updateRayOrientation();
+        m_lastRayPosition = position;
+    }
+}
+
+void DroneDefender::onDestroying() {
+    if (m_world == nullptr) {
+        return;
+    }
+    // The ray goes after the drone, at a clean point of the next update.
+    grelt::World* world = m_world;
+    const grelt::Entity ray = m_beam.getRay();
+    const grelt::Entity impact = m_beam.getImpact();
+    world->timeManager().enqueueForNextUpdate([world, ray, impact] {
+        world->destroyWithChildren(ray);
+        world->destroyWithChildren(impact);
+    });
+}
+
+void DroneDefender::wake() {
+    grelt::PhysicsComponentProcessor* physics = physicsOf(*m_world);
+    if (btRigidBody* body = physics != nullptr ? physics->getBody(m_entity) : nullptr) {
+        body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+    }
+    m_beam = ShieldBeam(*m_world, m_rayMtlLib, m_rayMtlId, m_impactMesh);
+    updateRayOrientation();
+}
+
+void DroneDefender::updateRayOrientation() {
+    if (!m_world->alive(m_target)) {
+        return;
+    }
+    auto& sceneGraph = m_world->sceneGraph<grelt::SceneGraphComponentProcessor>();
+    m_beam.place(sceneGraph.getWorldPosition(m_entity), sceneGraph.getWorldPosition(m_target),
+                 sceneGraph.getWorldUp(m_entity), m_target);
+    ++m_rayPlacements;
+}
+
+} // namespace zorva
