@@ -170,8 +170,8 @@ TEST_F(MissionCompleteTest, TwoLevelsAtOnceEndTheBarFullAndTheTopLevelShowsOnlyI
 }
 
 TEST_F(MissionCompleteTest, ACompletedLocationQueuesItsBonusOnce) {
-    for (const char* mission : {"ss_flamy_battle_1", "ss_flamy_battle_2"}) finish(mission, true, 0, 5);
-    finish("ss_flamy_battle_2", true, 0, 5);
+    for (const char* mission : {"ss_flamy_battle_1", "ss_flamy_battle_2", "ss_flamy_boss"}) finish(mission, true, 0, 5);
+    finish("ss_flamy_boss", true, 0, 5);
     const auto& queue = state().m_playerProgressState->bonusQueue;
     EXPECT_EQ(std::count(queue.begin(), queue.end(), 0), 1);
 }
