@@ -274,8 +274,10 @@ TEST_F(MissionCompleteTest, RetryAfterALossPlaysTheSameMissionAgainOnceTheClickI
 
 
 TEST_F(MissionCompleteTest, AnOpenedSystemIsToldBeforeContinueAndItsNewsIgnoresTapsForASecond) {
+    // The boss at the outpost is the system's last main mission.
     finish("ss_flamy_battle_1", true, 0, 5);
-    MissionCompleteScene* scene = finish("ss_flamy_battle_2", true, 0, 5);
+    finish("ss_flamy_battle_2", true, 0, 5);
+    MissionCompleteScene* scene = finish("ss_flamy_boss", true, 0, 5);
     ASSERT_NE(window(scene), nullptr);
     ASSERT_EQ(window(scene)->getParams().unlockedLocation, grelt::Id("ss_big_planet"));
     tb::TBWidget* next = window(scene)->GetWidgetByID(tb::TBID("btn_continue"));
