@@ -212,8 +212,10 @@ void GalaxyMapScene::showGalaxyMap() {
             m_galaxyMap = std::make_unique<GalaxyMap>(this);
             if (GameState* state = ui::gameState()) state->m_newLocationUnlocked = false;
             GalaxyMapUi::setGuiInput(true);
-            m_galaxyMap->focusCurrentEntrance();
             ui::publish(events::SimpleEvent{events::simple_event::GALAXY_MAP_SHOWN});
+            // The labels live in the HUD, which takes input again once the
+            // event has brought it back.
+            if (m_galaxyMap != nullptr) m_galaxyMap->focusCurrentEntrance();
         },
         kOutToMapSeconds);
     GameSounds::playSound("event:/GalaxyMap/galaxy_map_open");

@@ -228,5 +228,17 @@ TEST_F(GalaxyMapMarkersTest, LinksJoinOnlyTwoUnlockedSystems) {
     }
 }
 
+TEST_F(GalaxyMapMarkersTest, TheCurrentSystemHasTheFocusAndTheArrowsMoveItWithTheMapFollowing) {
+    state->unlockSolarSystem(SS_BIG_PLANET);
+    showMap();
+    EXPECT_EQ(tb::TBWidget::focused_widget, marker(SS_FLAMY)->getFocusWidget());
+    keyPress(tb::TB_KEY_RIGHT);
+    EXPECT_EQ(tb::TBWidget::focused_widget, marker(SS_BIG_PLANET)->getFocusWidget());
+    frames(22);
+    const glm::vec2 at = screenPointOf(*marker(SS_BIG_PLANET));
+    EXPECT_NEAR(at.x, kWidth / 2.0f, 0.5f);
+    EXPECT_NEAR(at.y, kHeight / 2.0f, 0.5f);
+}
+
 } // namespace
 } // namespace zorva::test
