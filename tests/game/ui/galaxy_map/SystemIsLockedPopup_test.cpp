@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "engine/resources/DefaultFileSystem.h"
-#include "engine/resources/MemoryFileSystem.h"
 #include "game/database/LanguageText.h"
 #include "game/database/StandaloneGameData.h"
 #include "tests/game/ui/hangar/MenuFixture.h"
+#include "tests/support/OverlayFileSystem.h"
 
 namespace zorva::test {
 namespace {
@@ -43,23 +42,9 @@ TEST_F(LockedPopupTest, SaysWhichSystemOpensItOrThatItComesLater) {
     }
 }
 
-// The shipped files, with a galaxy map of the test's own.
-class OverlayFiles : public grelt::ResourceFileSystem {
-public:
-    grelt::ResourceDataSource* open(std::string_view path) override {
-        if (grelt::ResourceDataSource* source = extra.open(path)) return source;
-        return disk.open(path);
-    }
-    void close(grelt::ResourceDataSource* source) override {
-        extra.close(source);
-        disk.close(source);
-    }
-    grelt::MemoryFileSystem extra;
-    grelt::DefaultFileSystem disk;
-};
-
+// The shipped files with a galaxy map of the test's own.
 TEST_F(LockedPopupTest, TheFirstSystemInTheMapsOrderThatOpensItIsNamed) {
-    OverlayFiles files;
+    OverlayFileSystem files;
     files.extra.write("data/configs/galaxy_map.json", R"({"solar_systems": [
         {"name": "ss_flamy", "texture": "t", "unlocks": []},
         {"name": "ss_cold", "texture": "t", "unlocks": ["ss_cloudy"]},

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/resources/MemoryFileSystem.h"
 #include "game/database/LanguageText.h"
 #include "game/gameplay/LoaderReports.h"
 #include "game/ui/common/GameOutro.h"
@@ -12,27 +11,13 @@
 #include "tb/TBImageManager.h"
 #include "tb/TBImageWidget.h"
 #include "tests/game/ui/common/UiFixture.h"
+#include "tests/support/OverlayFileSystem.h"
 
 namespace zorva::test {
 namespace {
 
-// The shipped files with dialogues of the test's own in the last narrative
-// file the game reads (the sample data has none there).
-class OverlayFiles : public grelt::ResourceFileSystem {
-public:
-    grelt::ResourceDataSource* open(std::string_view path) override {
-        if (grelt::ResourceDataSource* source = extra.open(path)) return source;
-        return disk.open(path);
-    }
-    void close(grelt::ResourceDataSource* source) override {
-        extra.close(source);
-        disk.close(source);
-    }
-
-    grelt::MemoryFileSystem extra;
-    grelt::DefaultFileSystem disk;
-};
-
+// Dialogues of the test's own, in the last narrative file the game reads
+// (the sample data has none there).
 constexpr const char* kTestDialogues = R"({
   "test_strangers": {"entries": [
     {"character": "stranger", "lng_id": "dlg_welcome_1"},
@@ -76,7 +61,7 @@ protected:
     // Long enough for every bubble animation (300 ms) to end.
     void settle() { frames(8); }
 
-    OverlayFiles overlay;
+    OverlayFileSystem overlay;
     StandaloneGameData ownData{overlay};
     LoaderReports reports;
     std::vector<std::string> reported;
