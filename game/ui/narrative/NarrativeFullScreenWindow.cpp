@@ -230,8 +230,10 @@ NarrativeFullScreenWindow::~NarrativeFullScreenWindow() {
         std::function<void()> closed = std::move(onClosed);
         closed();
     }
-    if (dialogue == grelt::Id("ss_cloudy_after_mission_7")) {
-        if (tb::TBWidget* root = ui::guiRoot()) {
+    // Only a dialogue that closed itself leads on: one taken down with the
+    // whole GUI (a scene change) must not add to a root that is going.
+    if (m_closing && dialogue == grelt::Id("ss_cloudy_after_mission_7")) {
+        if (tb::TBWidget* root = ui::guiRoot(); root != nullptr && !root->GetIsDying()) {
             auto* outro = new GameOutro;
             outro->SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
             root->AddChild(outro);

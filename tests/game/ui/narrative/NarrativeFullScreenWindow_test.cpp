@@ -229,7 +229,18 @@ TEST_F(NarrativeWindowTest, TheLastDialogueOfTheStoryStartsTheOutroWhenItCloses)
         frames(10);
         EXPECT_EQ(openWindow(), nullptr);
         EXPECT_EQ(all<GameOutro>().size(), dialogue == std::string("dlg_welcome") ? 0u : 1u);
+        for (GameOutro* outro : all<GameOutro>()) outro->Die();
+        frames(1);
     }
+    // Taken down from outside (as a scene change takes the whole GUI down),
+    // the story's last dialogue starts nothing.
+    NarrativeFullScreenWindow* window = open("ss_cloudy_after_mission_7");
+    ASSERT_NE(window, nullptr);
+    settle();
+    window->Die();
+    frames(2);
+    EXPECT_EQ(closedCount, 3);
+    EXPECT_TRUE(all<GameOutro>().empty());
 }
 
 TEST_F(NarrativeWindowTest, SpeakersShowTheirPortraitAndName) {
