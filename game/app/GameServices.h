@@ -127,6 +127,10 @@ struct GameServices {
     // installs it); ships that launch drones go through it.
     std::function<grelt::Entity(const char* entityFile, const glm::vec3& position, const glm::vec3& eulerDegrees)>
         newEnemyNpcShip;
+    // Opens the story's full-screen dialogue (the interface installs it);
+    // closed runs when the window goes. False, with nothing shown and closed
+    // never run, when the narrative table has no lines for the dialogue.
+    std::function<bool(grelt::Id dialogue, std::function<void()> closed)> narrativeWindow;
 };
 
 // The installed table; an empty one (all null) when none is installed.

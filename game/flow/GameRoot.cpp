@@ -16,6 +16,7 @@
 #include "game/ui/common/WindowEventLog.h"
 #include "game/ui/common/TutorialStages.h"
 #include "game/ui/hangar/OptionsWindow.h"
+#include "game/ui/narrative/NarrativeFullScreenWindow.h"
 #include "game/visuals/LevelPresentation.h"
 
 namespace zorva {
@@ -56,6 +57,7 @@ GameRoot::GameRoot() {
     // Teleporting bosses leave through the same flash as arriving ships.
     m_services.npcPortalVfx = &LevelEntitiesHelpers::spawnNpcPortalVfx;
     m_services.newEnemyNpcShip = &LevelEntitiesHelpers::newEnemyNpcShip;
+    m_services.narrativeWindow = &NarrativeFullScreenWindow::open;
     m_platform.setGameCenterPresenter(&OptionsWindow::showGameServicesRecord);
 }
 

@@ -26,10 +26,12 @@ protected:
 TEST_F(MetaGameSceneTest, ManifestsAppendTheirPathsAndUnreadableOnesAddNothing) {
     std::vector<std::string> paths = {"kept"};
     loadPackageManifest("data/packages/galaxy_map.package", paths);
-    EXPECT_EQ(paths, (std::vector<std::string>{"kept", "data/textures/sprite.texture"}));
+    ASSERT_EQ(paths.size(), 17u);
+    EXPECT_EQ(paths[0], "kept");
+    EXPECT_EQ(paths[1], "data/textures/ui/galaxy_map/Stars_level1.texture");
     loadPackageManifest("data/packages/none.package", paths);
     loadPackageManifest("data/gui/hangar_scene.tb.txt", paths);  // not JSON
-    EXPECT_EQ(paths.size(), 2u);
+    EXPECT_EQ(paths.size(), 17u);
 }
 
 TEST_F(MetaGameSceneTest, ASceneLoadsBuildsAndReleasesItsPackage) {

@@ -15,6 +15,7 @@
 #include "game/state/PlayerInventory.h"
 #include "game/state/Tutorial.h"
 #include "sqrat.h"
+#include "engine/gui/GuiManager.h"
 #include "tests/game/level/LevelFixture.h"
 
 namespace zorva::test {
@@ -87,6 +88,25 @@ TEST_F(ScriptApiTest, AScriptPlaysItsCinematicAndShowsTheQueuedLevelHint) {
     ASSERT_EQ(run("zorva.PollActionTutorial(); zorva.PollActionTutorial();"), "");
     EXPECT_TRUE(tutorial.isStageCompleted(action));
     for (const Tutorial::QueueEntry& entry : tutorial.getQueue()) EXPECT_NE(entry.stageId, action);
+}
+
+TEST_F(ScriptApiTest, AStoryDialogueHoldsTheGameStillUntilItCloses) {
+    modes = freeLevel;
+    ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
+    ASSERT_FALSE(game->isPaused());
+    // A dialogue the narrative files do not hold shows nothing and pauses
+    // nothing.
+    ASSERT_EQ(run("zorva.ShowNarrativeFullscreen(\"no_such_dialogue\");"), "");
+    EXPECT_FALSE(game->isPaused());
+    ASSERT_EQ(run("zorva.ShowNarrativeFullscreen(\"dlg_welcome\");"), "");
+    EXPECT_TRUE(game->isPaused());
+    tb::TBWidget* window = grelt::svc().guiManager().getRoot()->GetWidgetByID(tb::TBID("_narrative_fullscreen"));
+    ASSERT_NE(window, nullptr);
+    frame();
+    EXPECT_TRUE(game->isPaused());
+    window->Die();
+    frame();
+    EXPECT_FALSE(game->isPaused());
 }
 
 TEST_F(ScriptApiTest, AHandleKeptPastItsLevelIsAScriptErrorWhenUsed) {
