@@ -289,13 +289,13 @@ void HangarScene::spawnShipModel(grelt::Id ship, std::int32_t skin) {
         if (resources.loadPackageAsync({path})) m_loads.push_back({path});
         resources.flushLoading();
     }
-    const std::string mesh = hangarMeshOf(path);
-    if (!mesh.empty()) meshes.add(m_shipEntity, grelt::Id(mesh.c_str()));
-    if (!meshes.has(m_shipEntity)) reportHangar("the hangar model " + path + " did not load; the pad stays empty");
     auto& graph = world->sceneGraph();
     graph.setScale(m_shipEntity, description->m_scale * kShipScaleFactor);
     graph.setPosition(m_shipEntity, kHangarShipPosition);
     graph.setOrientation(m_shipEntity, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    const std::string mesh = hangarMeshOf(path);
+    if (!mesh.empty()) meshes.add(m_shipEntity, grelt::Id(mesh.c_str()));
+    if (!meshes.has(m_shipEntity)) reportHangar("the hangar model " + path + " did not load; the pad stays empty");
     m_displayedShip = ship;
 }
 
