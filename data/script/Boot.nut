@@ -212,7 +212,8 @@ g_missions <- {
           ss_location = "flamy_outpost", icon = "action", endless = false, experience = 100,
           additional_data = null,
           initial_player_orientation = grelt.vec3(0, 180, 0), initial_player_position = grelt.vec3(0, 0, 40),
-          preview_path = "data/textures/hull.texture",
+          preview_path = "data/gui_additional/loading_screens/flamy.texture",
+          replay_descr = "ss_flamy_battle_1_replay",
           function scene_visual() { return SceneVisual(id); }
           function list_resources() { return ["data/worlds/training_grounds.world", "data/entities/beacon.entity"]; },
           function isAvailable() { return !IsDone(id); },
@@ -224,11 +225,13 @@ g_missions <- {
           additional_data = { waves = 3 },
           initial_player_orientation = grelt.vec3(0, 180, 0), initial_player_position = grelt.vec3(0, 0, 40),
           replay_descr = "ss_flamy_battle_2_replay",
+          preview_path = "data/gui_additional/loading_screens/crystal_1.texture",
           function scene_visual() { return SceneVisual(id); }
           function list_resources() { return ["data/worlds/training_grounds.world", "data/entities/relay_station.entity"]; },
           function isAvailable() { return IsDone("ss_flamy_battle_1") && !IsDone(id); },
           function ui_descr() { return Text("ss_flamy_battle_2_descr"); }
-          function triggers() { return StoryBattleTriggers("OBJ_FLAMY_RELAY", { soft = 400, loot = ["loot_box_1"], xp = 30 }); } },
+          function triggers() { return StoryBattleTriggers("OBJ_FLAMY_RELAY", { soft = 400, loot = ["loot_box_1"], xp = 30 }); }
+          narrative = { before_mission = "dlg_flamy_outpost" } },
         { type = MissionType.BATTLE, kind = MissionKind.FREE_HUNT, id = "ss_flamy_freehunt",
           ss_location = "flamy_hunting_grounds", icon = "freehunt", endless = true, experience = 60,
           additional_data = null,
@@ -258,6 +261,8 @@ g_missions <- {
           ss_location = "big_planet_relay", icon = "action", endless = false, experience = 200,
           additional_data = null,
           initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, -50),
+          preview_path = "data/gui_additional/loading_screens/big_planet.texture",
+          replay_descr = "ss_big_planet_battle_1_replay",
           function scene_visual() { return SceneVisual(id); }
           function list_resources() { return ["data/entities/relay_station.entity"]; },
           function isAvailable() { return !IsDone(id); },
@@ -283,6 +288,8 @@ g_missions <- {
           ss_location = "big_planet_relay", icon = "action", endless = false, experience = 300,
           additional_data = null,
           initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, 60),
+          preview_path = "data/gui_additional/loading_screens/main.texture",
+          replay_descr = "ss_big_planet_revada_replay",
           function scene_visual() { return SceneVisual(id); }
           function list_resources() { return ["data/meshes/turret_rack.mesh", "data/meshes/turret_gun.mesh"]; },
           function isAvailable() { return IsDone("ss_big_planet_battle_1") && !IsDone(id); },
@@ -292,6 +299,8 @@ g_missions <- {
           ss_location = "big_planet_relay", icon = "action", endless = false, experience = 400,
           additional_data = null,
           initial_player_orientation = grelt.vec3(0, 90, 0), initial_player_position = grelt.vec3(-90, 0, -150),
+          preview_path = "data/gui_additional/loading_screens/ice.texture",
+          replay_descr = "ss_big_planet_catseye_replay",
           function scene_visual() { return SceneVisual(id); }
           function list_resources() { return ["data/meshes/turret_rack.mesh", "data/meshes/turret_gun.mesh"]; },
           function isAvailable() { return IsDone("ss_big_planet_revada") && !IsDone(id); },

@@ -116,6 +116,10 @@ struct GameServices {
     // Shows one tutorial stage's hint (the interface installs it); the
     // tutorial record marks the stage completed either way.
     std::function<void(grelt::Id stage)> tutorialStage;
+    // Opens the story's full-screen dialogue (the interface installs it);
+    // closed runs when the window goes. False, with nothing shown and closed
+    // never run, when the narrative table has no lines for the dialogue.
+    std::function<bool(grelt::Id dialogue, std::function<void()> closed)> narrativeWindow;
 };
 
 // The installed table; an empty one (all null) when none is installed.

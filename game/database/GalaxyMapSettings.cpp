@@ -1,5 +1,8 @@
 #include "game/database/GalaxyMapSettings.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "game/database/ConfigValue.h"
 
 namespace zorva {
@@ -17,18 +20,32 @@ glm::vec2 readPair(const ConfigValue& object, const char* key) {
 
 } // namespace
 
-GalaxyMapSettings::GalaxyMapSettings(const Json::Value& json) {
+GalaxyMapSettings::GalaxyMapSettings(const Json::Value& json, const std::function<void(const std::string&)>& warn) {
     const ConfigValue root(json, "");
+    std::vector<std::pair<std::string, std::string>> unlockNames;
     root["solar_systems"].forEachElement([&](const ConfigValue& system) {
         Entry entry;
-        entry.name = grelt::Id(system["name"].asString());
+        const std::string name = system["name"].asString();
+        entry.name = grelt::Id(name);
         entry.position = readPair(system, "position");
         entry.buttonTranslate = readPair(system, "button_translate");
         entry.texture = grelt::Id(system["texture"].asString());
-        system["unlocks"].forEachElement(
-            [&](const ConfigValue& unlock) { entry.unlocks.push_back(grelt::Id(unlock.asString())); });
+        system["unlocks"].forEachElement([&](const ConfigValue& unlock) {
+            const std::string opened = unlock.asString();
+            entry.unlocks.push_back(grelt::Id(opened));
+            unlockNames.emplace_back(name, opened);
+        });
         m_entries.push_back(std::move(entry));
     });
+    if (!warn) return;
+    std::vector<grelt::Id> told;
+    for (const auto& [name, opened] : unlockNames) {
+        const grelt::Id id(opened);
+        const bool known = std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.name == id; });
+        if (known || std::find(told.begin(), told.end(), id) != told.end()) continue;
+        told.push_back(id);
+        warn("galaxy_map.json: " + name + " unlocks \"" + opened + "\", which has no entry; the map draws no link to it");
+    }
 }
 
 std::vector<grelt::Id> GalaxyMapSettings::getUnlocks(grelt::Id name) const {

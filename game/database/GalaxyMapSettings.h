@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -27,7 +29,10 @@ public:
     };
 
     GalaxyMapSettings() = default;
-    explicit GalaxyMapSettings(const Json::Value& root);
+    // warn hears, once each, the "unlocks" names no entry has: the map draws
+    // no link to them.
+    explicit GalaxyMapSettings(const Json::Value& root,
+                               const std::function<void(const std::string&)>& warn = {});
 
     // The unlocks of the first entry with this name; empty when none has it.
     std::vector<grelt::Id> getUnlocks(grelt::Id name) const;

@@ -209,7 +209,9 @@ void GameDatabase::loadNarrative(grelt::ResourceFileSystem& files) {
 void GameDatabase::loadGalaxyMap(grelt::ResourceFileSystem& files) {
     const Json::Value root = readRequired(files, kGalaxyMapPath);
     std::unique_ptr<GalaxyMapSettings> settings;
-    readConfig(kGalaxyMapPath, [&] { settings = std::make_unique<GalaxyMapSettings>(root); });
+    readConfig(kGalaxyMapPath, [&] {
+        settings = std::make_unique<GalaxyMapSettings>(root, [this](const std::string& m) { log(m); });
+    });
     m_galaxyMap = std::move(settings);
 }
 

@@ -7,11 +7,27 @@ namespace zorva {
 
 namespace {
 
-std::vector<NarrativeLine> readLines(const ConfigValue& dialogue) {
+using Warn = std::function<void(const std::string&)>;
+
+std::vector<NarrativeLine> readLines(const ConfigValue& dialogue, const std::string& where, const Warn& warn,
+                                     std::unordered_map<grelt::Id, std::string>& names) {
     std::vector<NarrativeLine> lines;
-    dialogue["entries"].forEachElement([&](const ConfigValue& entry) {
+    const ConfigValue entries = dialogue["entries"];
+    // Such a dialogue has no lines, so nothing ever opens it; a word says why.
+    if (entries.isNull() && warn) warn(where + " has no \"entries\"; it is never shown");
+    std::size_t number = 0;
+    entries.forEachElement([&](const ConfigValue& entry) {
+        ++number;
+        const std::string character = entry["character"].asString();
+        // A line without its text would show the missing-text mark: the
+        // dialogue goes on without it.
+        if (entry["lng_id"].isNull()) {
+            if (warn) warn(where + ": line " + std::to_string(number) + " has no \"lng_id\"; it is left out");
+            return;
+        }
         NarrativeLine line;
-        line.character = grelt::Id(entry["character"].asString());
+        line.character = grelt::Id(character);
+        names.emplace(line.character, character);
         line.lngId = grelt::Id(entry["lng_id"].asString()).getId();
         // Anything but the text "left" or "right" leaves the side open; a
         // position that is no text at all (an object, an array) too.
@@ -42,11 +58,18 @@ void NarrativeTable::loadFile(grelt::ResourceFileSystem& files, std::string_view
     }
     ConfigValue(root, "").forEachMember([&](const std::string& name, const ConfigValue& dialogue) {
         try {
-            m_dialogues[grelt::Id(name)] = readLines(dialogue);
+            m_dialogues[grelt::Id(name)] =
+                readLines(dialogue, std::string(path) + ": dialogue \"" + name + "\"", warn, m_names);
+            m_names.emplace(grelt::Id(name), name);
         } catch (const ConfigError& error) {
             if (warn) warn(std::string(path) + ": dialogue \"" + name + "\" skipped: " + error.what());
         }
     });
+}
+
+std::string NarrativeTable::nameOf(grelt::Id id) const {
+    auto it = m_names.find(id);
+    return it == m_names.end() ? id.toString() : it->second;
 }
 
 const std::vector<NarrativeLine>* NarrativeTable::find(grelt::Id dialogue) const {

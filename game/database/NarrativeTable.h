@@ -41,9 +41,13 @@ public:
     // Null for an unknown dialogue.
     const std::vector<NarrativeLine>* find(grelt::Id dialogue) const;
     std::size_t size() const { return m_dialogues.size(); }
+    // The text a dialogue or character Id was made from, for reports; the
+    // Id's number for one the files never named.
+    std::string nameOf(grelt::Id id) const;
 
 private:
     std::unordered_map<grelt::Id, std::vector<NarrativeLine>> m_dialogues;
+    std::unordered_map<grelt::Id, std::string> m_names;
 };
 
 } // namespace zorva

@@ -14,6 +14,7 @@
 #include "game/ui/common/WindowEventLog.h"
 #include "game/ui/common/TutorialStages.h"
 #include "game/ui/hangar/OptionsWindow.h"
+#include "game/ui/narrative/NarrativeFullScreenWindow.h"
 #include "game/visuals/LevelPresentation.h"
 
 namespace zorva {
@@ -50,6 +51,7 @@ GameRoot::GameRoot() {
     // The pause menu reaches the options window through the table.
     m_services.optionsWindow = &OptionsWindow::open;
     m_services.tutorialStage = &showTutorialStage;
+    m_services.narrativeWindow = &NarrativeFullScreenWindow::open;
     m_platform.setGameCenterPresenter(&OptionsWindow::showGameServicesRecord);
 }
 

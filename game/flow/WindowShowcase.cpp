@@ -13,6 +13,7 @@
 #include "game/ui/common/FreehuntMatchResults.h"
 #include "game/ui/common/GameIntro.h"
 #include "game/ui/common/GameOutro.h"
+#include "game/ui/narrative/NarrativeFullScreenWindow.h"
 #include "game/ui/common/GooglePlaySignInButton.h"
 #include "game/ui/common/HudNotification.h"
 #include "game/ui/common/InformationPopup.h"
@@ -100,6 +101,8 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
              fullScreen(outro);
              utils::fadeInWidget(outro, tb::ANIMATION_CURVE_SPEED_UP, 200.0);
          }},
+        // A dialogue whose speakers stand on both sides.
+        {"narrative", [](GameController&) { NarrativeFullScreenWindow::create(grelt::Id("dlg_flamy_outpost")); }},
     };
     return list;
 }

@@ -17,6 +17,7 @@
 #include "game/database/GameDatabase.h"
 #include "game/database/SolarSystemSettings.h"
 #include "game/gameplay/LoaderReports.h"
+#include "game/scenes/GalaxyMap.h"
 #include "game/scenes/SolarSystem.h"
 #include "game/state/GameState.h"
 #include "game/ui/common/UiServices.h"
@@ -60,6 +61,7 @@ GalaxyMapScene::GalaxyMapScene() : GameScene(GALAXY_MAP) {}
 GalaxyMapScene::~GalaxyMapScene() {
     m_transition.reset();
     m_ui.reset();
+    m_galaxyMap.reset();
     m_solarSystem.reset();
 }
 
@@ -121,7 +123,7 @@ void GalaxyMapScene::onDestroy() {
     m_listening = false;
     m_transition.reset();
     m_ui.reset();
-    m_galaxyMapShown = false;
+    m_galaxyMap.reset();
     m_solarSystem.reset();
     if (m_ambience != nullptr) {
         // Nothing else would stop it: it would play on in the next scene.
@@ -140,6 +142,7 @@ void GalaxyMapScene::onDestroy() {
 
 void GalaxyMapScene::onUpdate() {
     if (m_solarSystem != nullptr) m_solarSystem->update();
+    if (m_galaxyMap != nullptr) m_galaxyMap->update(ui::gameFrameSeconds());
     if (m_ui != nullptr) m_ui->update();
     if (m_transition != nullptr && m_transition->update(ui::gameFrameSeconds())) m_transition.reset();
 }
@@ -148,6 +151,7 @@ void GalaxyMapScene::showSolarSystem(grelt::Id system) {
     const SolarSystemSettings* settings = settingsOf(system);
     if (settings == nullptr) return;
     GalaxyMapUi::setGuiInput(false);
+    if (m_galaxyMap != nullptr) m_galaxyMap->setEntranceLabelsVisible(false);
     ui::publish(events::SimpleEvent{events::simple_event::SOLAR_SYSTEM_OPENING});
     dropSceneSwitchFade();
     grelt::ResourceManager& resources = grelt::svc().resourceManager();
@@ -172,7 +176,7 @@ void GalaxyMapScene::showSolarSystem(grelt::Id system) {
     m_transition = std::make_unique<utils::CameraMoveWithFade>(
         glm::vec3(0.0f),
         [this, id] {
-            m_galaxyMapShown = false;
+            m_galaxyMap.reset();
             grelt::svc().resourceManager().flushLoading();
             if (const SolarSystemSettings* shown = settingsOf(id)) {
                 m_solarSystem = std::make_unique<SolarSystem>(this, *shown);
@@ -204,9 +208,10 @@ void GalaxyMapScene::showGalaxyMap() {
             m_solarSystem.reset();
             if (grelt::World* shown = grelt::svc().world()) shown->setCamera(freshCamera());
             grelt::svc().resourceManager().flushLoading();
-            m_galaxyMapShown = true;
+            m_galaxyMap = std::make_unique<GalaxyMap>(this);
             if (GameState* state = ui::gameState()) state->m_newLocationUnlocked = false;
             GalaxyMapUi::setGuiInput(true);
+            m_galaxyMap->focusCurrentEntrance();
             ui::publish(events::SimpleEvent{events::simple_event::GALAXY_MAP_SHOWN});
         },
         kOutToMapSeconds);
@@ -216,6 +221,11 @@ void GalaxyMapScene::showGalaxyMap() {
 
 void GalaxyMapScene::collectFocusWidgets(std::vector<tb::TBWidget*>& widgets) const {
     if (m_solarSystem != nullptr) m_solarSystem->collectFocusWidgets(widgets);
+    if (m_galaxyMap != nullptr) {
+        std::vector<tb::TBWidget*> labels;
+        m_galaxyMap->collectFocusWidgets(labels);
+        widgets.insert(widgets.end(), labels.begin(), labels.end());
+    }
 }
 
 } // namespace zorva

@@ -15,6 +15,7 @@ class EventInstance;
 
 namespace zorva {
 
+class GalaxyMap;
 class GalaxyMapUi;
 class SolarSystem;
 struct SolarSystemSettings;
@@ -29,9 +30,8 @@ class CameraMoveWithFade;
 // ambience plays while a system is shown, pauses on the map, and fades out
 // when the scene ends. A last visited system the game data does not know
 // opens the first system of the galaxy map's settings, said once.
-//
-// The galaxy map view itself comes with its markers and travel windows;
-// until then the map is an empty backdrop the HUD's back leaves.
+// The galaxy map view is made at the end of the change to it and deleted
+// (its labels hidden first) when a change into a system starts.
 class GalaxyMapScene final : public GameScene, public grelt::ITimeListener, public GalaxyMapHost {
 public:
     static SceneDescription description();
@@ -47,12 +47,13 @@ public:
     void showSolarSystem(grelt::Id system) override;
     void showGalaxyMap() override;
     bool isTransitionRunning() const override { return m_transition != nullptr; }
-    bool isGalaxyMapShown() const override { return m_galaxyMapShown; }
+    bool isGalaxyMapShown() const override { return m_galaxyMap != nullptr; }
     bool isSolarSystemShown() const override { return m_solarSystem != nullptr; }
     void collectFocusWidgets(std::vector<tb::TBWidget*>& widgets) const override;
 
     GalaxyMapUi* getUi() const { return m_ui.get(); }
     SolarSystem* getSolarSystem() const { return m_solarSystem.get(); }
+    GalaxyMap* getGalaxyMap() const { return m_galaxyMap.get(); }
     const std::vector<std::string>& getPackages() const { return m_packages; }
     const std::string& getSystemSkybox() const { return m_systemSkybox; }
     FMOD::Studio::EventInstance* getAmbience() const { return m_ambience; }
@@ -70,7 +71,7 @@ private:
     std::string m_systemSkybox;
     FMOD::Studio::EventInstance* m_ambience = nullptr;
     std::unique_ptr<GalaxyMapUi> m_ui;
-    bool m_galaxyMapShown = false;
+    std::unique_ptr<GalaxyMap> m_galaxyMap;
     std::unique_ptr<SolarSystem> m_solarSystem;
     std::unique_ptr<utils::CameraMoveWithFade> m_transition;
     bool m_listening = false;

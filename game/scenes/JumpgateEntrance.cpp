@@ -1,5 +1,7 @@
 #include "game/scenes/JumpgateEntrance.h"
 
+#include "tb/TBID.h"
+
 #include <cmath>
 
 #include "engine/scene/SceneGraphComponentProcessor.h"

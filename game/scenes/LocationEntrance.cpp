@@ -15,6 +15,7 @@
 #include "game/ui/common/HudNotification.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
+#include "game/ui/narrative/NarrativeFullScreenWindow.h"
 
 namespace zorva {
 
@@ -111,14 +112,20 @@ void LocationEntrance::select() {
     }
     if (GameState* state = ui::gameState(); stage != nullptr && state != nullptr && state->m_tutorial != nullptr) {
         state->m_tutorial->tryEnqueue(grelt::Id(stage), kScreenSolarSystem);
+        state->m_tutorial->tryShow(kScreenSolarSystem);
     }
     m_selected = true;
 }
 
 void LocationEntrance::playBeforeMissionNarrative() {
     if (m_narrativeShown || m_mission->m_kind != MissionKind::MAIN) return;
-    // The narrative dialogue screen is not part of the game yet: the mark
-    // alone is kept, so the rule "once per view" already holds.
+    ScriptValue narrative;
+    ScriptValue dialogue;
+    if (m_mission->m_table.find("narrative", narrative) && narrative.hasSlots() &&
+        narrative.find("before_mission", dialogue)) {
+        NarrativeFullScreenWindow::create(dialogue.toId());
+    }
+    // Also without a dialogue: the entrance has had its chance this view.
     m_narrativeShown = true;
 }
 

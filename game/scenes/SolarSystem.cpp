@@ -22,6 +22,7 @@
 #include "game/scenes/JumpgateEntrance.h"
 #include "game/scenes/LocationEntrance.h"
 #include "game/scenes/ReplayMissionEntrance.h"
+#include "game/scenes/ReplayMissionPopup.h"
 #include "game/state/GameState.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/galaxy_map/GalaxyMapUi.h"
@@ -294,9 +295,8 @@ void SolarSystem::leave() {
 }
 
 void SolarSystem::openReplay() {
-    // The replay popup comes with the galaxy map's travel windows; until
-    // then the entrance only answers with its click.
     GameSounds::playSound(kClick);
+    if (m_replay != nullptr) ReplayMissionPopup::open(m_replay->getSystemId());
 }
 
 bool SolarSystem::activateEntrance(grelt::Id id) {

@@ -200,6 +200,15 @@ void registerSecondGroup(Sqrat::Table& zorva) {
         const SolarSystemSettings* settings = database->getSolarSystem(state->getLastVisitedSolarSystem());
         return settings != nullptr ? settings->m_hangarShieldPreview : std::string();
     });
+    zorva.Func("ShowNarrativeFullscreen", [](const std::string& dialogue) {
+        const auto& open = services().narrativeWindow;
+        // The story holds the game still while it is told.
+        const auto resume = [] {
+            if (GameFlow* flow = services().flow) flow->setPaused(false);
+        };
+        if (!open || !open(grelt::Id(dialogue), resume)) return;
+        if (GameFlow* flow = services().flow) flow->setPaused(true);
+    });
     zorva.Func("TryEnqueueActionTutorial", [] { enqueueLevelTutorial("TUTORIAL_STAGE_FIRST_ACTION"); });
     zorva.Func("TryEnqueueGamepadRadarTutorial", [] {
         // The pad comes first: without one the inventory is not even read.

@@ -47,11 +47,11 @@ void NarrativeState::onMissionComplete(const events::MissionComplete& event) {
     }
 }
 
-void NarrativeState::showPendingNarrative(const Presenter& present) {
+void NarrativeState::showPendingNarrative() {
     if (m_hangarNarrative.empty()) return;
     const grelt::Id dialogue = m_hangarNarrative;
     m_hangarNarrative = grelt::Id();
-    if (present) present(dialogue);
+    if (const auto& open = services().narrativeWindow) open(dialogue, {});
 }
 
 Json::Value NarrativeState::toJson() const {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include "engine/core/Id.h"
 #include "game/app/EventBus.h"
 #include "game/database/ISerializable.h"
@@ -18,9 +16,6 @@ struct MissionComplete;
 // is not lost; saved as JSON null while none is pending.
 class NarrativeState : public ISerializable {
 public:
-    // How the hangar opens the narrative window for a dialogue.
-    using Presenter = std::function<void(grelt::Id dialogue)>;
-
     NarrativeState();
     ~NarrativeState() override;
 
@@ -28,9 +23,10 @@ public:
     void fromJson(const Json::Value& value) override;
 
     void onMissionComplete(const events::MissionComplete& event);
-    // Hands a pending dialogue to the presenter and forgets it; nothing
-    // happens while none is pending.
-    void showPendingNarrative(const Presenter& present);
+    // Opens the narrative window of a pending dialogue (through the
+    // installed services().narrativeWindow) and forgets it, also when the
+    // dialogue has no lines to show; nothing happens while none is pending.
+    void showPendingNarrative();
 
     // The empty Id while none is pending.
     grelt::Id m_hangarNarrative;

@@ -26,6 +26,18 @@ constexpr NotificationStage kNotificationStages[] = {
     {grelt::Id("TUTORIAL_STAGE_SHIPS_LIST"), "TUTORIAL_INFO_FIRST_SHIPS_LIST", 0, false},
 };
 
+// The stages told by a story dialogue instead.
+struct NarrativeStage {
+    grelt::Id stage;
+    grelt::Id dialogue;
+};
+
+constexpr NarrativeStage kNarrativeStages[] = {
+    {grelt::Id("TUTORIAL_STAGE_MAP_ENTER_MINING"), grelt::Id("tutorial_first_mining")},
+    {grelt::Id("TUTORIAL_STAGE_MAP_ENTER_FREEHUNT"), grelt::Id("tutorial_first_freehunt")},
+    {grelt::Id("TUTORIAL_STAGE_MAP_ENTER_EXPLORATION"), grelt::Id("tutorial_first_exploration")},
+};
+
 void setPaused(bool paused) {
     if (GameFlow* flow = services().flow) flow->setPaused(paused);
 }
@@ -33,6 +45,11 @@ void setPaused(bool paused) {
 } // namespace
 
 void showTutorialStage(grelt::Id stage) {
+    for (const NarrativeStage& entry : kNarrativeStages) {
+        if (entry.stage != stage) continue;
+        if (const auto& open = services().narrativeWindow) open(entry.dialogue, {});
+        return;
+    }
     for (const NotificationStage& entry : kNotificationStages) {
         if (entry.stage != stage) continue;
         if (entry.pauses) setPaused(true);

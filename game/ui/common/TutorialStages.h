@@ -12,7 +12,9 @@ enum class TutorialScreen : std::int32_t { HANGAR = 0, GALAXY_MAP = 1, SOLAR_SYS
 // Shows a tutorial stage's hint on the current GUI: a notification under
 // the screen's top bar for the screens' one-time hints; for the first
 // mining the game pauses under the notification below the health bar until
-// it is closed. Stages without a hint here show nothing. The root installs
+// it is closed; entering a location of a new kind opens its story dialogue
+// (through services().narrativeWindow). Stages without a hint here show
+// nothing. The root installs
 // it as services().tutorialStage.
 void showTutorialStage(grelt::Id stage);
 

@@ -15,6 +15,8 @@
 #include "game/state/Tutorial.h"
 #include "game/ui/common/HudNotification.h"
 #include "game/ui/common/InformationPopup.h"
+#include "game/ui/galaxy_map/SystemIsLockedPopup.h"
+#include "game/ui/galaxy_map/TravelToSolarSystemWindow.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/common/WindowsStack.h"
@@ -182,6 +184,10 @@ bool GalaxyMapUi::showLocationDetails(const std::shared_ptr<const MissionDescrip
     new LocationDetailsWindow(mission, x, y);
     return true;
 }
+
+void GalaxyMapUi::showTravelWindow(grelt::Id system) { new TravelToSolarSystemWindow(m_scene, system); }
+
+void GalaxyMapUi::showSystemLockedPopup(grelt::Id system) { m_lockedPopup = new SystemIsLockedPopup(system); }
 
 bool GalaxyMapUi::isBusy() const { return m_windows->count() > 0 || !isStackEmpty() || m_lockedPopup != nullptr; }
 

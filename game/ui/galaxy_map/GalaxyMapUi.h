@@ -39,6 +39,11 @@ public:
     // and answers false; otherwise a LocationDetailsWindow opens at the
     // point (pixels, y from the bottom).
     static bool showLocationDetails(const std::shared_ptr<const MissionDescription>& mission, float x, float y);
+    // The galaxy map's answers to a marker: travel to an unlocked system, or
+    // what opens a locked one (the HUD is busy while that is up).
+    void showTravelWindow(grelt::Id system);
+    void showSystemLockedPopup(grelt::Id system);
+    tb::TBWidget* getLockedPopup() const { return m_lockedPopup; }
     // A window is open, the stack holds a screen, or the locked-system popup
     // is up: the views then take no touches.
     bool isBusy() const;

@@ -16,6 +16,8 @@
 #include "game/ui/common/WindowsStack.h"
 #include "game/ui/hangar/BonusPopup.h"
 #include "game/ui/hangar/HangarHud.h"
+#include "game/ui/narrative/NarrativeFullScreenWindow.h"
+#include "game/state/NarrativeState.h"
 
 namespace zorva {
 
@@ -34,8 +36,11 @@ HangarUi::HangarUi(HangarHost* scene) : m_windowsStack(std::make_unique<WindowsS
         shown->playIntroAnimation(true);
         shown->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
     });
-    // The narrative window, when one is pending, starts the chain when it
-    // closes.
+    // A dialogue earned in the last mission opens now; its window starts
+    // the chain below when it closes.
+    if (GameState* state = ui::gameState(); state != nullptr && state->m_narrativeState != nullptr) {
+        state->m_narrativeState->showPendingNarrative();
+    }
     if (tb::TBWidget* root = ui::guiRoot(); root == nullptr || root->GetWidgetByID(tb::TBID("_narrative_fullscreen")) == nullptr) {
         if (grelt::svc().isInitialized()) {
             grelt::svc().timeManager().addTimer(
@@ -65,15 +70,16 @@ void HangarUi::afterEntering() {
 
 void HangarUi::OnWidgetRemove(tb::TBWidget* /*parent*/, tb::TBWidget* child) {
     if (child == nullptr) return;
-    const tb::TBStr name = child->GetClassName();
     const tb::TBID id = child->GetID();
     const bool bonus = tb::TBSafeCast<BonusPopup>(child) != nullptr;
-    const bool narrative = name.Equals("NarrativeFullScreenWindow");
-    const bool lastNarrative = narrative && id == tb::TBID("ss_cloudy_after_mission_7");
+    const auto* window = tb::TBSafeCast<NarrativeFullScreenWindow>(child);
+    const bool narrative = window != nullptr;
+    const grelt::Id dialogue = narrative ? window->getDialogue() : grelt::Id();
+    const bool lastNarrative = narrative && dialogue == grelt::Id("ss_cloudy_after_mission_7");
     if (bonus || (narrative && !lastNarrative) || tb::TBSafeCast<GameOutro>(child) != nullptr) {
         showPendingLocationBonus();
     }
-    if (narrative && id == tb::TBID("ss_flamy_after_mission_1")) {
+    if (narrative && dialogue == grelt::Id("ss_flamy_after_mission_1")) {
         HudNotification::create(tb::TBID("TUTORIAL_INFO_LOOK_IN_HANGAR"), 0);
     }
     if (lastNarrative) SocialGamingHelpers::unlockAchievement(grelt::Id("ACHIEVEMENT_FINISH_GAME"));

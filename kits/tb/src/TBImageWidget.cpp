@@ -29,7 +29,11 @@ PreferredSize TBImageWidget::OnCalculatePreferredSize(const SizeConstraints&) {
 void TBImageWidget::OnPaint(TBSkinPaintProps&) {
     TBBitmapFragment* f = image_.GetBitmap();
     if (!f || !g_renderer) return;
-    g_renderer->DrawBitmap(GetPaddingRect(), TBRect(0, 0, image_.Width(), image_.Height()), f);
+    // A source running from its right edge leftwards samples the picture
+    // back to front.
+    const TBRect src = mirrored_ ? TBRect(image_.Width(), 0, -image_.Width(), image_.Height())
+                                 : TBRect(0, 0, image_.Width(), image_.Height());
+    g_renderer->DrawBitmap(GetPaddingRect(), src, f);
 }
 
 void TBImageWidget::OnInflate(const INFLATE_INFO& info) {

@@ -52,6 +52,17 @@ TEST(GalaxyMapSettings, UnlocksComeFromTheFirstEntryOfThatName) {
     EXPECT_TRUE(settings.getUnlocks(grelt::Id("nowhere")).empty());
 }
 
+TEST(GalaxyMapSettings, AnUnlockWithoutAnEntryIsReportedOnceAndStillListed) {
+    std::vector<std::string> reports;
+    const GalaxyMapSettings settings(grelt::JsonUtils::fromString(R"({"solar_systems": [
+        {"name": "a", "texture": "t", "unlocks": ["b", "ghost"]},
+        {"name": "b", "texture": "t", "unlocks": ["ghost", "a"]}]})"),
+                                     [&](const std::string& line) { reports.push_back(line); });
+    EXPECT_EQ(settings.getUnlocks(grelt::Id("a")), (Ids{grelt::Id("b"), grelt::Id("ghost")}));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "galaxy_map.json: a unlocks \"ghost\", which has no entry; the map draws no link to it");
+}
+
 TEST(GalaxyMapSettings, NoSystemsGiveNoEntries) {
     for (const char* json : {R"({})", R"({"solar_systems": []})"}) {
         const GalaxyMapSettings settings = parse(json);

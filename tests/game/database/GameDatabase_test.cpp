@@ -47,7 +47,8 @@ protected:
 
 TEST_F(GameDatabaseTest, LoadsEveryCatalogFromTheScriptAndTheConfigs) {
     files_.write("data/configs/solar_systems.json", R"({"ss_a": {}, "ss_b": {"skybox": "sky.mesh"}})");
-    files_.write("data/configs/galaxy_map.json", R"({"solar_systems": [{"name": "ss_a", "unlocks": ["ss_b"]}]})");
+    files_.write("data/configs/galaxy_map.json",
+                 R"({"solar_systems": [{"name": "ss_a", "unlocks": ["ss_b"]}, {"name": "ss_b"}]})");
     database().load(data_->vm(), files_);
     EXPECT_TRUE(reports_.empty()) << reports_.front();
     EXPECT_NE(database().getPlayerShip(grelt::Id("scout")), nullptr);
@@ -55,7 +56,7 @@ TEST_F(GameDatabaseTest, LoadsEveryCatalogFromTheScriptAndTheConfigs) {
     EXPECT_NE(database().getGoodsCatalog()->find(grelt::Id("ore")), nullptr);
     ASSERT_NE(database().getSolarSystem(grelt::Id("ss_b")), nullptr);
     EXPECT_EQ(database().getSolarSystem(grelt::Id("ss_b"))->m_skybox, "sky.mesh");
-    ASSERT_EQ(database().getGalaxyMapSettings()->entries().size(), 1u);
+    ASSERT_EQ(database().getGalaxyMapSettings()->entries().size(), 2u);
     EXPECT_EQ(database().getPlayerShipIds(), std::vector<grelt::Id>{grelt::Id("scout")});
     ASSERT_NE(database().getMissions(grelt::Id("loc_b")), nullptr);
     EXPECT_TRUE(database().getMissions(grelt::Id("loc_b"))->empty());

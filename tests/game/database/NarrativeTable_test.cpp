@@ -67,5 +67,29 @@ TEST(NarrativeTable, OnlyAnAbsentFileAddsNothingSilently) {
     EXPECT_EQ(reports[0], "mixed.json: dialogue \"bad\" skipped: bad.entries[0].character is an object, not a string");
 }
 
+TEST(NarrativeTable, ALineWithoutItsTextIsLeftOutAndADialogueWithoutEntriesHasNoLines) {
+    grelt::MemoryFileSystem files;
+    files.write("n.json", R"({"gap": {"entries": [
+        {"character": "agent", "lng_id": "l1"},
+        {"character": "agent"},
+        {"character": "agent", "lng_id": "l3"}]},
+        "silent": {"lines": []}})");
+    NarrativeTable table;
+    std::vector<std::string> reports;
+    table.loadFile(files, "n.json", [&](const std::string& line) { reports.push_back(line); });
+    const auto* gap = table.find(grelt::Id("gap"));
+    ASSERT_NE(gap, nullptr);
+    ASSERT_EQ(gap->size(), 2u);
+    EXPECT_EQ((*gap)[1].lngId, grelt::Id("l3").getId());
+    const auto* silent = table.find(grelt::Id("silent"));
+    ASSERT_NE(silent, nullptr);
+    EXPECT_TRUE(silent->empty());
+    const std::vector<std::string> expected = {
+        "n.json: dialogue \"gap\": line 2 has no \"lng_id\"; it is left out",
+        "n.json: dialogue \"silent\" has no \"entries\"; it is never shown",
+    };
+    EXPECT_EQ(reports, expected);
+}
+
 } // namespace
 } // namespace zorva

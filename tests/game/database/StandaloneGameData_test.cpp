@@ -144,9 +144,15 @@ TEST_F(SampleGameDataTest, MissionsOfEveryKindAcrossTwoSystemsWithTheirEntrances
 
 TEST_F(SampleGameDataTest, GalaxyMapAndNarrativeAreRead) {
     const auto& systems = db().getGalaxyMapSettings()->entries();
-    ASSERT_EQ(systems.size(), 2u);
+    ASSERT_EQ(systems.size(), 4u);
     EXPECT_EQ(systems[0].name, SS_FLAMY);
     EXPECT_EQ(systems[0].unlocks, std::vector<grelt::Id>{SS_BIG_PLANET});
+    EXPECT_EQ(systems[1].unlocks, std::vector<grelt::Id>{grelt::Id("ss_cold")});
+    // The fourth system is opened by nothing yet.
+    for (const auto& system : systems) {
+        EXPECT_EQ(std::count(system.unlocks.begin(), system.unlocks.end(), grelt::Id("ss_cloudy")), 0);
+        EXPECT_NE(db().getSolarSystem(system.name), nullptr);
+    }
     // Marker positions are fractions of the map.
     for (const auto& system : systems) {
         EXPECT_GE(system.position.x, 0.0f);
@@ -177,8 +183,21 @@ TEST_F(SampleGameDataTest, EveryLanguageHasTheGameDataTexts) {
         }
     }
     std::vector<std::uint32_t> lineKeys;
-    for (const char* dialogue : {"dlg_welcome", "dlg_flamy_outpost"}) {
+    for (const char* dialogue : {"dlg_welcome", "dlg_flamy_outpost", "dlg_flamy_after_outpost", "dlg_big_planet_relay",
+                                 "dlg_big_planet_all_clear", "tutorial_first_mining", "tutorial_first_freehunt",
+                                 "tutorial_first_exploration", "dlg_cold_drones", "ss_cloudy_after_mission_7"}) {
+        ASSERT_NE(db().getNarrative()->find(grelt::Id(dialogue)), nullptr) << dialogue;
         for (const NarrativeLine& line : *db().getNarrative()->find(grelt::Id(dialogue))) lineKeys.push_back(line.lngId);
+    }
+    // The speakers' names and what the screens of the galaxy map and the
+    // story say.
+    for (const char* key : {"CHARACTER_AV2", "CHARACTER_AGENT", "CHARACTER_ME", "CHARACTER_ENEMY_1",
+                            "CHARACTER_MAJ_FARRELL", "CHARACTER_MERCENARY_1", "CHARACTER_MINKOFSKI",
+                            "CHARACTER_ZELL_FROST", "CHARACTER_UNKNOWN", "CHARACTER_HUNTER", "CHARACTER_LIMT",
+                            "CHARACTER_APOLLION", "CHARACTER_BOSS_DAAR", "CHARACTER_DIARY",
+                            "WOULD_YOU_LIKE_TO_SKIP_SPEECH", "COMING_SOON", "LOCATION_LOCKED_DESCR",
+                            "MISSION_TITLE_REPLAY", "ss_cold", "ss_cloudy"}) {
+        keys.push_back(key);
     }
 
     tb::tb_core_init(nullptr);

@@ -15,6 +15,7 @@
 #include "game/ui/galaxy_map/FreeHuntChooseDurationWindow.h"
 #include "game/ui/galaxy_map/GalaxyMapUi.h"
 #include "game/ui/galaxy_map/LocationDetailsWindow.h"
+#include "game/ui/narrative/NarrativeFullScreenWindow.h"
 #include "tests/game/scenes/GalaxyMapFixture.h"
 
 namespace zorva::test {
@@ -94,6 +95,33 @@ TEST_F(SolarSystemTest, EachLocationOffersItsFirstOpenAvailableMissionInTableOrd
         scene->onDestroy();
         scene.reset();
         state->initNewGame();
+    }
+}
+
+TEST_F(SolarSystemTest, TheBeforeMissionDialoguePlaysOncePerViewAndAgainOnReEntering) {
+    answerDone({"ss_flamy_battle_1"});
+    state->markMissionComplete(*data.database().findMission(grelt::Id("ss_flamy_battle_1")));
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE("visit " + std::to_string(visit));
+        start();
+        frames(12);
+        ASSERT_EQ(view().findEntrance(kOutpost)->getMission()->m_idText, "ss_flamy_battle_2");
+        for (int selection = 0; selection < 2; ++selection) {
+            tapOn(view().findEntrance(kOutpost)->getLabel());
+            ASSERT_EQ(all<LocationDetailsWindow>().size(), 1u);
+            const auto narratives = all<NarrativeFullScreenWindow>();
+            ASSERT_EQ(narratives.size(), selection == 0 ? 1u : 0u);
+            if (!narratives.empty()) {
+                EXPECT_EQ(narratives[0]->getDialogue(), grelt::Id("dlg_flamy_outpost"));
+                narratives[0]->Die();
+            }
+            all<LocationDetailsWindow>()[0]->Die();
+            frames(3);
+        }
+        scene->onDestroy();
+        scene.reset();
+        // The scene switch builds the GUI anew.
+        grelt::svc().guiManager().replaceRoot();
     }
 }
 

@@ -62,19 +62,20 @@ TEST_F(NarrativeStateTest, NothingPendingIsSavedAsNullAndShownOnce) {
     EXPECT_TRUE(restored.m_hangarNarrative.empty());
 
     int shown = 0;
-    const auto present = [&](grelt::Id dialogue) {
+    services_.narrativeWindow = [&](grelt::Id dialogue, const std::function<void()>&) {
         ++shown;
         EXPECT_EQ(dialogue, grelt::Id("dlg_a"));
+        return true;
     };
-    restored.showPendingNarrative(present);
+    restored.showPendingNarrative();
     EXPECT_EQ(shown, 0);
 
     state.m_hangarNarrative = grelt::Id("dlg_a");
     const Json::Value saved = state.toJson();
     EXPECT_EQ(saved["m_hangarNarrative"].asString(), grelt::Id("dlg_a").toString());
     restored.fromJson(saved);
-    restored.showPendingNarrative(present);
-    restored.showPendingNarrative(present);
+    restored.showPendingNarrative();
+    restored.showPendingNarrative();
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(restored.m_hangarNarrative.empty());
 }

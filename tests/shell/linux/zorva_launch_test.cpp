@@ -165,3 +165,59 @@ TEST_F(ZorvaLaunch, TheHangarShowsTheShipAndItsHudAndPlayLeadsToTheGalaxyMap) {
     EXPECT_LT(frameOf(asked[0]), frameOf(play[0]));
     EXPECT_LT(frameOf(play[0]), frameOf(map[0])) << "a later frame, not the click's";
 }
+
+// Travel between systems in the running program: from the hangar's play
+// button through the jumpgate to the galaxy map, then the unlocked system's
+// label and the travel button. The map with its locked systems is drawn as
+// its golden image shows.
+TEST_F(ZorvaLaunch, TheJumpgateAndTheTravelWindowTakeThePlayerToAnUnlockedSystem) {
+    Json::Value unlocked(Json::arrayValue);
+    unlocked.append(grelt::Id("ss_flamy").toString());
+    unlocked.append(grelt::Id("ss_big_planet").toString());
+    Json::Value fields(Json::objectValue);
+    fields["m_unlockedSolarSystems"] = unlocked;
+    ASSERT_TRUE(seedProfile({"ss_flamy_battle_1"}, fields));
+
+    const fs::path mapInput = dir / "map.txt";
+    std::ofstream(mapInput) << "galaxy_map+20 click jumpgate\n";
+    const fs::path shot = dir / "galaxy_map_view.png";
+    const ProgramRun drawn = run("--headless --size 320x180 --dt 0.05 --scene galaxy_map --frames 90 --input '" +
+                                 mapInput.string() + "' --screenshot '" + shot.string() + "'");
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    expectMatchesGolden(shot, "galaxy_map_view_320x180.png");
+
+    const fs::path road = dir / "travel.txt";
+    std::ofstream(road) << "hangar+30 click btn_play\n"
+                           "galaxy_map+20 click jumpgate\n"
+                           "galaxy_map+90 click ss_big_planet\n"
+                           "galaxy_map+105 click btn_travel\n";
+    const fs::path log = dir / "travel.log";
+    const ProgramRun result = run("--headless --size 320x180 --dt 0.05 --scene hangar --frames 260 --input '" +
+                                  road.string() + "' --event-log '" + log.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> entries = lines(readFile(log));
+    const auto travelled = matching(entries, " event TraveledToLocation " + grelt::Id("ss_big_planet").toString());
+    ASSERT_EQ(travelled.size(), 1u) << readFile(log);
+    std::vector<std::string> after;
+    std::copy_if(entries.begin(), entries.end(), std::back_inserter(after), [&](const std::string& line) {
+        return frameOf(line) >= frameOf(travelled[0]) &&
+               (line.find(" save ") != std::string::npos || line.find(" SimpleEvent 5") != std::string::npos ||
+                line.find(" SimpleEvent 6") != std::string::npos || line.find(" TraveledToLocation") != std::string::npos);
+    });
+    ASSERT_GE(after.size(), 4u) << readFile(log);
+    EXPECT_NE(after[0].find("TraveledToLocation"), std::string::npos) << after[0];
+    EXPECT_NE(after[1].find(" save "), std::string::npos) << after[1];
+    EXPECT_NE(after[2].find("SimpleEvent 5"), std::string::npos) << after[2];
+    EXPECT_NE(after[3].find("SimpleEvent 6"), std::string::npos) << after[3];
+
+    const fs::path exported = dir / "exported.json";
+    ASSERT_EQ(std::system((std::string("'") + SAVETOOL_PROGRAM + "' export '" + (dir / "profile").string() + "' '" +
+                           GRELT_SOURCE_DIR + "' >'" + exported.string() + "'")
+                              .c_str()),
+              0);
+    Json::Value saved;
+    std::istringstream text(readFile(exported));
+    std::string errors;
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), text, &saved, &errors)) << errors;
+    EXPECT_EQ(saved["m_lastVisitedSolarSystem"].asString(), grelt::Id("ss_big_planet").toString());
+}

@@ -104,3 +104,11 @@ TEST_F(ZorvaWindows, AnUnknownWindowIsRefusedWithOneLine) {
 }
 
 } // namespace
+
+// A story dialogue after one tap: the first speaker dimmed at the top on
+// the left, the second typing on the right with the portrait mirrored.
+TEST_F(ZorvaWindows, ADialogueWithBubblesOnBothSides) {
+    std::ofstream(dir / "tap.input") << "main_menu+60 touch began 1 160 60\nmain_menu+61 touch ended 1 160 60\n";
+    expectShot("--frames 400 --show-window narrative --input '" + (dir / "tap.input").string() + "'",
+               "narrative_320x180.png");
+}

@@ -45,7 +45,7 @@ TEST_F(GamedbTest, PrintsTheCatalogsOfTheSampleData) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.err.empty()) << run.err;
     for (const char* expected : {"goods (9)", "Iron ore", "player ships (3)", "missile launcher",
-                                 "ss_flamy_battle_1", "FREE_HUNT", "narrative dialogues 5"}) {
+                                 "ss_flamy_battle_1", "FREE_HUNT", "narrative dialogues 10"}) {
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
     }
 }
@@ -106,6 +106,29 @@ TEST_F(GamedbTest, AMissionAtALocationWithoutEntranceFailsTheCheck) {
     const GamedbRun run = gamedb(bundle(), scratch_);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("its ss_location has no entrance"), std::string::npos) << run.err;
+}
+
+TEST_F(GamedbTest, AnUnlockWithoutASystemIsListedAndFailsTheCheck) {
+    const fs::path path = bundle() / "data/configs/galaxy_map.json";
+    std::string config;
+    if (FILE* in = std::fopen(path.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) config.append(buffer, n);
+        std::fclose(in);
+    }
+    const std::string from = "\"unlocks\": [\"ss_cold\"]";
+    const size_t at = config.find(from);
+    ASSERT_NE(at, std::string::npos);
+    config.replace(at, from.size(), "\"unlocks\": [\"ss_cold\", \"ss_far_away\"]");
+    if (FILE* out = std::fopen(path.c_str(), "w")) {
+        std::fputs(config.c_str(), out);
+        std::fclose(out);
+    }
+    const GamedbRun run = gamedb(bundle(), scratch_);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "gamedb: galaxy_map.json: ss_big_planet unlocks \"ss_far_away\", which has no entry; the map draws no "
+              "link to it\n");
 }
 
 } // namespace

@@ -14,6 +14,9 @@ public:
     // Through the image manager; a missing file gives an empty image.
     void SetImage(const char* filename);
     const TBImage& GetImage() const { return image_; }
+    // Drawn flipped left to right (a face that should look the other way).
+    void SetMirrored(bool mirrored) { mirrored_ = mirrored; }
+    bool GetMirrored() const { return mirrored_; }
 
     PreferredSize OnCalculatePreferredSize(const SizeConstraints& constraints) override;
     void OnPaint(TBSkinPaintProps& props) override;
@@ -21,6 +24,7 @@ public:
 
 private:
     TBImage image_;
+    bool mirrored_ = false;
 };
 
 // Shows its skin element at the element's own size.

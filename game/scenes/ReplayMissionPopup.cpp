@@ -1,0 +1,130 @@
+#include "game/scenes/ReplayMissionPopup.h"
+
+#include <json/value.h>
+
+#include "game/app/GameFlow.h"
+#include "game/database/GameDatabase.h"
+#include "game/database/LanguageText.h"
+#include "game/database/MissionDescription.h"
+#include "game/ui/common/UiServices.h"
+#include "tb/TBButton.h"
+#include "tb/TBFont.h"
+#include "tb/TBImageWidget.h"
+#include "tb/TBLayout.h"
+#include "tb/TBTextField.h"
+
+namespace zorva {
+
+namespace {
+
+// One mission of the list. Gaining the focus from a pad or the keys clicks
+// it, so the focused mission is the selected one.
+class ReplayMissionButton : public tb::TBButton {
+public:
+    TBOBJECT_SUBCLASS(ReplayMissionButton, tb::TBButton);
+    explicit ReplayMissionButton(grelt::Id mission) : m_missionId(mission) {}
+
+    void OnFocusChanged(bool focused) override {
+        tb::TBButton::OnFocusChanged(focused);
+        if (!focused) return;
+        tb::TBWidgetEvent click(tb::EVENT_TYPE_CLICK, GetRect().w / 2, GetRect().h / 2, true);
+        click.count = 1;
+        InvokeEvent(click);
+    }
+
+    grelt::Id m_missionId;
+};
+
+tb::TBTextField* textField(const std::string& text) {
+    auto* field = new tb::TBTextField();
+    field->SetText(text.c_str());
+    return field;
+}
+
+} // namespace
+
+ReplayMissionPopup* ReplayMissionPopup::open(grelt::Id system) {
+    auto* popup = new ReplayMissionPopup(system);
+    popup->show();
+    return popup;
+}
+
+ReplayMissionPopup::ReplayMissionPopup(grelt::Id system) : m_systemId(system) {
+    loadLayout("data/gui/replay_mission_popup.tb.txt");
+    m_missionLayout = GetWidgetByID(tb::TBID("mission_layout"));
+    m_preview = GetWidgetByID(tb::TBID("img_preview"));
+    m_description = GetWidgetByID(tb::TBID("txt_descr"));
+    const GameDatabase* database = ui::database();
+    const auto* missions = database != nullptr ? database->getMissions(system) : nullptr;
+    if (missions == nullptr || m_missionLayout == nullptr) return;
+    const MissionDescription* first = nullptr;
+    int number = 1;
+    for (const auto& mission : *missions) {
+        if (mission == nullptr || mission->m_kind != MissionKind::MAIN) continue;
+        if (first == nullptr) first = mission.get();
+        auto* button = new ReplayMissionButton(mission->m_id);
+        button->SetSkinBg(tb::TBID("ReplayMissionButton"));
+        auto* column = new tb::TBLayout(tb::AXIS_Y);
+        column->SetSpacing(ui::dp(10));
+        column->SetGravity(tb::WIDGET_GRAVITY_ALL);
+        column->SetIgnoreInput(true);
+        column->AddChild(textField(formatText(translate(tb::TBID("MISSION_TITLE_REPLAY")), {std::to_string(number)})));
+        tb::TBTextField* description = textField(mission->getReplayDescription().value_or(std::string()));
+        description->SetSkinBg(tb::TBID("LightYellowText"));
+        tb::TBFontDescription font = description->GetCalculatedFontDescription();
+        font.SetSize(ui::dp(16));
+        description->SetFontDescription(font);
+        column->AddChild(description);
+        button->AddChild(column);
+        m_missionLayout->AddChild(button);
+        ++number;
+    }
+    if (first != nullptr) selectMission(*first);
+}
+
+void ReplayMissionPopup::selectMission(const MissionDescription& mission) {
+    if (mission.m_id == m_selectedMission) return;
+    // A mission without a preview or a description keeps what shows.
+    if (const auto path = mission.getPreviewPath(); path && m_preview != nullptr) {
+        if (auto* image = tb::TBSafeCast<tb::TBImageWidget>(m_preview)) image->SetImage(path->c_str());
+    }
+    if (m_missionLayout != nullptr) {
+        for (tb::TBWidget* child = m_missionLayout->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+            if (auto* button = tb::TBSafeCast<ReplayMissionButton>(child)) {
+                button->SetState(tb::WIDGET_STATE_SELECTED, button->m_missionId == mission.m_id);
+            }
+        }
+    }
+    if (const auto text = mission.getReplayDescription(); text && m_description != nullptr) {
+        m_description->SetText(text->c_str());
+    }
+    m_selectedMission = mission.m_id;
+}
+
+bool ReplayMissionPopup::OnEvent(const tb::TBWidgetEvent& ev) {
+    if (ev.type != tb::EVENT_TYPE_CLICK || ev.target == nullptr) return DefaultWindow::OnEvent(ev);
+    const GameDatabase* database = ui::database();
+    if (auto* button = tb::TBSafeCast<ReplayMissionButton>(ev.target)) {
+        if (database != nullptr) {
+            if (const auto mission = database->getMission(m_systemId, button->m_missionId)) selectMission(*mission);
+        }
+        return true;
+    }
+    if (ev.target->GetID() == tb::TBID("btn_start")) {
+        const auto mission = database != nullptr && !m_selectedMission.empty()
+                                 ? database->getMission(m_systemId, m_selectedMission)
+                                 : nullptr;
+        if (mission != nullptr) {
+            // The launch changes the scene: it runs once the click is over.
+            ui::postToEngine([mission] {
+                Json::Value parameters(Json::objectValue);
+                parameters["replaying"] = true;
+                if (GameFlow* flow = services().flow) flow->launchMission(mission, parameters);
+            });
+        }
+        return true;
+    }
+    return DefaultWindow::OnEvent(ev);
+}
+
+} // namespace zorva

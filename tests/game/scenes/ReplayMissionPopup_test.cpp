@@ -1,0 +1,102 @@
+#include "game/scenes/ReplayMissionPopup.h"
+
+#include <string>
+#include <vector>
+
+#include "game/app/GlobalIds.h"
+#include "game/database/LanguageText.h"
+#include "game/database/MissionDescription.h"
+#include "tb/TBImageManager.h"
+#include "tb/TBImageWidget.h"
+#include "tests/game/ui/hangar/MenuFixture.h"
+
+namespace zorva::test {
+namespace {
+
+class ReplayMissionPopupTest : public MenuTest {
+protected:
+    static std::vector<tb::TBWidget*> buttons(ReplayMissionPopup* popup) {
+        std::vector<tb::TBWidget*> found;
+        tb::TBWidget* list = popup->GetWidgetByID(tb::TBID("mission_layout"));
+        for (tb::TBWidget* child = list->GetFirstChild(); child != nullptr; child = child->GetNext()) found.push_back(child);
+        return found;
+    }
+    // The title and the description of a mission's button.
+    static std::vector<std::string> textsOf(tb::TBWidget* button) {
+        tb::TBWidget* column = button->GetFirstChild();
+        return {textOf(column->GetFirstChild()), textOf(column->GetLastChild())};
+    }
+    static std::string replayText(const char* mission) { return translate(grelt::Id(mission).getId()); }
+};
+
+TEST_F(ReplayMissionPopupTest, OnlyMainMissionsAreListedNumberedInStoryOrder) {
+    struct Case {
+        grelt::Id system;
+        std::vector<std::vector<std::string>> rows;
+    };
+    // Free hunt, mining and exploration are left out and take no number.
+    const Case cases[] = {
+        {SS_FLAMY,
+         {{"Mission 1", replayText("ss_flamy_battle_1_replay")}, {"Mission 2", replayText("ss_flamy_battle_2_replay")}}},
+        {SS_BIG_PLANET,
+         {{"Mission 1", replayText("ss_big_planet_battle_1_replay")},
+          {"Mission 2", replayText("ss_big_planet_revada_replay")},
+          {"Mission 3", replayText("ss_big_planet_catseye_replay")}}},
+    };
+    for (const Case& c : cases) {
+        ReplayMissionPopup* popup = ReplayMissionPopup::open(c.system);
+        std::vector<std::vector<std::string>> rows;
+        for (tb::TBWidget* button : buttons(popup)) rows.push_back(textsOf(button));
+        EXPECT_EQ(rows, c.rows) << c.system.toString();
+        popup->Die();
+        frames(2);
+    }
+}
+
+TEST_F(ReplayMissionPopupTest, ClickingAMissionSelectsItAndStartReplaysTheSelectedOne) {
+    // Listed whatever their state: none of these is complete.
+    ReplayMissionPopup* popup = ReplayMissionPopup::open(SS_BIG_PLANET);
+    frames(6);
+    const auto list = buttons(popup);
+    ASSERT_EQ(list.size(), 3u);
+    auto* preview = popup->GetWidgetByIDAndType<tb::TBImageWidget>(tb::TBID("img_preview"));
+    tb::TBWidget* description = popup->GetWidgetByID(tb::TBID("txt_descr"));
+    const auto shows = [&](const char* mission, std::size_t selected) {
+        const auto entry = data.database().findMission(grelt::Id(mission));
+        EXPECT_EQ(popup->getSelectedMission(), grelt::Id(mission));
+        EXPECT_EQ(preview->GetImage().GetBitmap(),
+                  tb::g_image_manager->GetImage(entry->getPreviewPath()->c_str()).GetBitmap());
+        EXPECT_EQ(textOf(description), *entry->getReplayDescription());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(list[i]->GetState(tb::WIDGET_STATE_SELECTED), i == selected) << mission << " " << i;
+        }
+    };
+    shows("ss_big_planet_battle_1", 0);
+    tapOn(list[2]);
+    shows("ss_big_planet_catseye", 2);
+    tapOn(list[2]);
+    shows("ss_big_planet_catseye", 2);
+
+    tapOn(popup->GetWidgetByID(tb::TBID("btn_start")));
+    EXPECT_TRUE(flow.launches.empty()) << "not from inside the click";
+    frames(2);
+    ASSERT_EQ(flow.launches.size(), 1u);
+    EXPECT_EQ(flow.launches[0].mission->m_idText, "ss_big_planet_catseye");
+    EXPECT_TRUE(flow.launches[0].extraParameters["replaying"].isBool());
+    EXPECT_TRUE(flow.launches[0].extraParameters["replaying"].asBool());
+    EXPECT_EQ(flow.launches[0].extraParameters.size(), 1u);
+}
+
+TEST_F(ReplayMissionPopupTest, ASystemWithoutMainMissionsListsNothingAndStartsNothing) {
+    ReplayMissionPopup* popup = ReplayMissionPopup::open(grelt::Id("ss_cold"));
+    frames(6);
+    EXPECT_TRUE(buttons(popup).empty());
+    EXPECT_TRUE(popup->getSelectedMission().empty());
+    tapOn(popup->GetWidgetByID(tb::TBID("btn_start")));
+    frames(3);
+    EXPECT_TRUE(flow.launches.empty());
+    EXPECT_FALSE(popup->GetIsDying()) << "the start button keeps the popup";
+}
+
+} // namespace
+} // namespace zorva::test
