@@ -51,7 +51,7 @@ g_playerShips <- {
         sorting_id = 1, level_required = 1, tier = 1, weapon_slots = 1,
         model = "data/entities/ships/endurance.entity", hangar_model = "data/entities/scout_ship.entity",
         preview_icon = "data/gui/icons/ship_endurance.png",
-        scale = 1.0, max_speed = 60.0, default_thrust = 12.0, mining_thrust = 6.0,
+        scale = 0.1, max_speed = 60.0, default_thrust = 12.0, mining_thrust = 6.0,
         price = zorva.MakeCurrency(0, CurrencyKind.SOFT), missiles = false,
         cam_position_offset = grelt.vec3(0, 2.5, 9), mining_tool_position = grelt.vec3(0, -0.4, -2),
         shields = { [1] = 100, [2] = 130, [3] = 160 },
@@ -68,7 +68,7 @@ g_playerShips <- {
         sorting_id = 2, level_required = 4, tier = 2, weapon_slots = 2,
         model = "data/entities/ships/avalon.entity", hangar_model = "data/entities/scout_ship.entity",
         preview_icon = "data/gui/icons/ship_avalon.png",
-        scale = 1.2, max_speed = 70.0, default_thrust = 14.0, mining_thrust = 7.0,
+        scale = 0.12, max_speed = 70.0, default_thrust = 14.0, mining_thrust = 7.0,
         price = zorva.MakeCurrency(12000, CurrencyKind.SOFT), missiles = true,
         cam_position_offset = grelt.vec3(0, 3, 11), mining_tool_position = grelt.vec3(0, -0.5, -2.5),
         shields = { [1] = 180, [2] = 220, [3] = 260 },
@@ -92,7 +92,7 @@ g_playerShips <- {
         model_pirate_in_game = "data/entities/ships/tornado_x_pirate.entity",
         pirate_model = "data/entities/relay_station.entity",
         preview_icon = "data/gui/icons/ship_tornado_x.png",
-        scale = 1.4, max_speed = 80.0, default_thrust = 16.0, mining_thrust = 8.0,
+        scale = 0.14, max_speed = 80.0, default_thrust = 16.0, mining_thrust = 8.0,
         price = zorva.MakeCurrency(30000, CurrencyKind.SOFT), missiles = true,
         cam_position_offset = grelt.vec3(0, 3.5, 12), mining_tool_position = grelt.vec3(0, -0.6, -3),
         // Level 3 comes with the next refit; until then it holds no value.
@@ -247,7 +247,7 @@ g_missions <- {
           function isAvailable() { return !IsDone(id); },
           function ui_descr() { return Text("ss_flamy_battle_1_descr"); },
           function triggers() { return StoryBattleTriggers("OBJ_FLAMY_OUTPOST", { soft = 250, loot = ["goods_ore_iron"], xp = 20 }); }
-          narrative = { hangar_on_complete = "dlg_flamy_after_outpost" } },
+          narrative = { hangar_on_complete = "ss_flamy_after_mission_1" } },
         { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_flamy_battle_2", idx = 2,
           ss_location = "flamy_outpost", icon = "action", endless = false, experience = 150,
           additional_data = { waves = 3 },
@@ -559,6 +559,8 @@ g_miningAsteroids <- {
 function ScriptsMain() {
     // The main menu's backdrop.
     grelt.executeFile("data/script/MainMenu.nut");
+    // The hangar's pad.
+    grelt.executeFile("data/script/Hangar.nut");
 }
 
 function GlobalUpdate(dt) {

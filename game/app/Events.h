@@ -55,11 +55,25 @@ enum Id : std::int32_t {
     // Galaxy-map scene: a solar-system view is opening / has been made.
     SOLAR_SYSTEM_OPENING = 5,
     SOLAR_SYSTEM_SHOWN = 6,
+    // Hangar HUD: the ships button; the hangar scene opens the ships view.
+    OPEN_SHIPS_VIEW = 7,
+    // Hangar HUD and ships screens: back out of the ship preview, else close
+    // the ships view.
+    CLOSE_SHIPS_VIEW = 8,
+    // Ships view: show the next / the previous ship of the list.
+    NEXT_SHIP = 9,
+    PREVIOUS_SHIP = 10,
+    // Hangar HUD: the play button; the hangar leaves for the galaxy map.
+    HANGAR_PLAY = 11,
     // Mining mode, mining leave dialog: leave the mining location.
     LEAVE_MINING_LOCATION = 12,
     // Mining leave dialog: go on mining.
     GO_ON_MINING = 13,
+    // Ships view: a tap on its empty area turns the ship preview on.
+    SHIP_PREVIEW = 14,
     // Quest manager: the daily quests were renewed.
+    // Player level widget: open the player's statistics.
+    OPEN_PLAYER_STATS = 19,
     DAILY_QUESTS_RENEWED = 20,
     // Gameplay: a missile volley was launched at the player.
     MISSILE_VOLLEY_AT_PLAYER = 21,

@@ -134,6 +134,38 @@ TEST_F(ZorvaLaunch, TheGalaxyMapsOutpostLabelAndStartButtonLeadIntoTheLevel) {
     EXPECT_LE(frameOf(launched[0]), frameOf(level[0]));
 }
 
+// The hangar: the ship on its pad under the HUD (drawn as the golden image
+// shows once the HUD's intro is over); offline the daily gift asks for the
+// connection, and the play button leads to the galaxy map.
+TEST_F(ZorvaLaunch, TheHangarShowsTheShipAndItsHudAndPlayLeadsToTheGalaxyMap) {
+    const fs::path shot = dir / "hangar.png";
+    const ProgramRun drawn = run("--headless --size 320x180 --dt 0.05 --scene hangar --frames 40 --screenshot '" +
+                                 shot.string() + "'");
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    expectMatchesGolden(shot, "hangar_320x180.png");
+
+    fs::remove_all(dir / "profile");
+    const fs::path road = dir / "hangar.txt";
+    std::ofstream(road) << "hangar+30 click btn_gift\n"
+                           "hangar+60 click btn_ok\n"
+                           "hangar+80 click btn_play\n";
+    const fs::path log = dir / "hangar.log";
+    const ProgramRun result = run("--headless --size 320x180 --dt 0.05 --scene hangar --frames 300 --exit-on-scene galaxy_map "
+                                  "--input '" + road.string() + "' --event-log '" + log.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err << readFile(log);
+    const std::vector<std::string> entries = lines(readFile(log));
+    const auto saves = matching(entries, " save orwe_a");
+    const auto asked = matching(entries, " window open InformationPopup");
+    const auto play = matching(entries, " event SimpleEvent 11");
+    const auto map = matching(entries, " scene galaxy_map");
+    ASSERT_FALSE(saves.empty()) << readFile(log);
+    ASSERT_EQ(asked.size(), 1u) << readFile(log);
+    ASSERT_EQ(play.size(), 1u) << readFile(log);
+    ASSERT_EQ(map.size(), 1u) << readFile(log);
+    EXPECT_LT(frameOf(asked[0]), frameOf(play[0]));
+    EXPECT_LT(frameOf(play[0]), frameOf(map[0])) << "a later frame, not the click's";
+}
+
 // Travel between systems in the running program: from the hangar's play
 // button through the jumpgate to the galaxy map, then the unlocked system's
 // label and the travel button. The map with its locked systems is drawn as
@@ -155,7 +187,7 @@ TEST_F(ZorvaLaunch, TheJumpgateAndTheTravelWindowTakeThePlayerToAnUnlockedSystem
     expectMatchesGolden(shot, "galaxy_map_view_320x180.png");
 
     const fs::path road = dir / "travel.txt";
-    std::ofstream(road) << "hangar+10 click btn_play\n"
+    std::ofstream(road) << "hangar+30 click btn_play\n"
                            "galaxy_map+20 click jumpgate\n"
                            "galaxy_map+90 click ss_big_planet\n"
                            "galaxy_map+105 click btn_travel\n";
