@@ -295,6 +295,8 @@ g_missions <- {
           ss_location = "flamy_outpost", icon = "action", endless = false, experience = 350,
           additional_data = null,
           initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, 90),
+          preview_path = "data/gui_additional/loading_screens/flamy.texture",
+          replay_descr = "ss_flamy_boss_replay",
           function scene_visual() { return SceneVisual(id); }
           function list_resources() { return []; },
           function isAvailable() { return IsDone("ss_flamy_battle_2") && !IsDone(id); },
@@ -356,6 +358,8 @@ g_missions <- {
           ss_location = "big_planet_relay", icon = "action", endless = false, experience = 250,
           additional_data = null,
           initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, 60),
+          preview_path = "data/gui_additional/loading_screens/big_planet.texture",
+          replay_descr = "ss_big_planet_elites_replay",
           function scene_visual() { return SceneVisual(id); }
           function list_resources() { return ["data/entities/bomb.entity"]; },
           function isAvailable() { return IsDone("ss_big_planet_battle_1") && !IsDone(id); },
@@ -369,6 +373,8 @@ g_missions <- {
           ss_location = "cold_fortress", icon = "action", endless = false, experience = 450,
           additional_data = null,
           initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, 90),
+          preview_path = "data/gui_additional/loading_screens/cold.texture",
+          replay_descr = "ss_cold_kongelar_replay",
           function scene_visual() { return SceneVisual(id); }
           function list_resources() { return []; },
           function isAvailable() { return !IsDone(id); },
@@ -380,6 +386,8 @@ g_missions <- {
           ss_location = "cloudy_nebula", icon = "action", endless = false, experience = 500,
           additional_data = null,
           initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, 90),
+          preview_path = "data/gui_additional/loading_screens/cloud.texture",
+          replay_descr = "ss_cloudy_atria_replay",
           function scene_visual() { return SceneVisual(id); }
           function list_resources() { return []; },
           function isAvailable() { return !IsDone(id); },
@@ -394,6 +402,8 @@ g_missions <- {
           ss_location = "daar_shipyard", icon = "action", endless = false, experience = 400,
           additional_data = null,
           initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, 40),
+          preview_path = "data/gui_additional/loading_screens/daar.texture",
+          replay_descr = "ss_daar_carrier_replay",
           function scene_visual() { return SceneVisual(id); }
           function list_resources() { return DaarDroneResources(); },
           function isAvailable() { return IsDone("ss_big_planet_catseye") && !IsDone(id); },
@@ -403,6 +413,8 @@ g_missions <- {
           ss_location = "daar_shipyard", icon = "action", endless = false, experience = 600,
           additional_data = null,
           initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, 40),
+          preview_path = "data/gui_additional/loading_screens/daar.texture",
+          replay_descr = "ss_daar_boss_replay",
           function scene_visual() { return SceneVisual(id); }
           function list_resources() { return DaarDroneResources(); },
           function isAvailable() { return IsDone("ss_daar_carrier") && !IsDone(id); },

@@ -111,9 +111,9 @@ TEST_F(SampleGameDataTest, EveryWeaponIsSoldAndItsKindReadsItsParameters) {
     EXPECT_EQ(launcher->getMissileLauncherParams().trails.texturePath, "data/textures/spark.texture");
 }
 
-TEST_F(SampleGameDataTest, MissionsOfEveryKindAcrossTwoSystemsWithTheirEntrances) {
+TEST_F(SampleGameDataTest, MissionsOfEveryKindAcrossTheSystemsWithTheirEntrances) {
     std::vector<std::pair<std::string, std::string>> kinds;
-    for (grelt::Id system : {SS_FLAMY, SS_BIG_PLANET}) {
+    for (grelt::Id system : {SS_FLAMY, SS_BIG_PLANET, grelt::Id("ss_cold"), grelt::Id("ss_cloudy"), grelt::Id("ss_daar")}) {
         const auto* missions = db().getMissions(system);
         ASSERT_NE(missions, nullptr);
         const SolarSystemSettings* settings = db().getSolarSystem(system);
@@ -126,7 +126,8 @@ TEST_F(SampleGameDataTest, MissionsOfEveryKindAcrossTwoSystemsWithTheirEntrances
     }
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "FREE_HUNT"}, {"MINING", "MINING"}, {"BATTLE", "MAIN"},
-        {"BATTLE", "MAIN"}, {"BATTLE", "EXPLORATION"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}};
+        {"BATTLE", "MAIN"}, {"BATTLE", "EXPLORATION"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"},
+        {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}};
     EXPECT_EQ(kinds, expected);
 
     const auto first = db().getMission(SS_FLAMY, grelt::Id("ss_flamy_battle_1"));
@@ -175,7 +176,7 @@ TEST_F(SampleGameDataTest, EveryLanguageHasTheGameDataTexts) {
     for (grelt::Id id : db().getPlayerShipIds()) {
         if (const ShipCraftData* craft = db().getPlayerShip(id)->getCraftData()) keys.push_back(craft->descriptionLngId);
     }
-    for (grelt::Id system : {SS_FLAMY, SS_BIG_PLANET}) {
+    for (grelt::Id system : {SS_FLAMY, SS_BIG_PLANET, grelt::Id("ss_cold"), grelt::Id("ss_cloudy"), grelt::Id("ss_daar")}) {
         for (const auto& mission : *db().getMissions(system)) {
             keys.push_back(mission->m_idText + "_descr");
             ScriptValue replay;
@@ -183,7 +184,7 @@ TEST_F(SampleGameDataTest, EveryLanguageHasTheGameDataTexts) {
         }
     }
     std::vector<std::uint32_t> lineKeys;
-    for (const char* dialogue : {"dlg_welcome", "dlg_flamy_outpost", "dlg_flamy_after_outpost", "dlg_big_planet_relay",
+    for (const char* dialogue : {"dlg_welcome", "dlg_flamy_outpost", "ss_flamy_after_mission_1", "dlg_big_planet_relay",
                                  "dlg_big_planet_all_clear", "tutorial_first_mining", "tutorial_first_freehunt",
                                  "tutorial_first_exploration", "dlg_cold_drones", "ss_cloudy_after_mission_7"}) {
         ASSERT_NE(db().getNarrative()->find(grelt::Id(dialogue)), nullptr) << dialogue;

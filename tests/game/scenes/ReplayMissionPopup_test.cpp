@@ -37,11 +37,14 @@ TEST_F(ReplayMissionPopupTest, OnlyMainMissionsAreListedNumberedInStoryOrder) {
     // Free hunt, mining and exploration are left out and take no number.
     const Case cases[] = {
         {SS_FLAMY,
-         {{"Mission 1", replayText("ss_flamy_battle_1_replay")}, {"Mission 2", replayText("ss_flamy_battle_2_replay")}}},
+         {{"Mission 1", replayText("ss_flamy_battle_1_replay")},
+          {"Mission 2", replayText("ss_flamy_battle_2_replay")},
+          {"Mission 3", replayText("ss_flamy_boss_replay")}}},
         {SS_BIG_PLANET,
          {{"Mission 1", replayText("ss_big_planet_battle_1_replay")},
           {"Mission 2", replayText("ss_big_planet_revada_replay")},
-          {"Mission 3", replayText("ss_big_planet_catseye_replay")}}},
+          {"Mission 3", replayText("ss_big_planet_catseye_replay")},
+          {"Mission 4", replayText("ss_big_planet_elites_replay")}}},
     };
     for (const Case& c : cases) {
         ReplayMissionPopup* popup = ReplayMissionPopup::open(c.system);
@@ -58,7 +61,7 @@ TEST_F(ReplayMissionPopupTest, ClickingAMissionSelectsItAndStartReplaysTheSelect
     ReplayMissionPopup* popup = ReplayMissionPopup::open(SS_BIG_PLANET);
     frames(6);
     const auto list = buttons(popup);
-    ASSERT_EQ(list.size(), 3u);
+    ASSERT_EQ(list.size(), 4u);
     auto* preview = popup->GetWidgetByIDAndType<tb::TBImageWidget>(tb::TBID("img_preview"));
     tb::TBWidget* description = popup->GetWidgetByID(tb::TBID("txt_descr"));
     const auto shows = [&](const char* mission, std::size_t selected) {
@@ -88,7 +91,7 @@ TEST_F(ReplayMissionPopupTest, ClickingAMissionSelectsItAndStartReplaysTheSelect
 }
 
 TEST_F(ReplayMissionPopupTest, ASystemWithoutMainMissionsListsNothingAndStartsNothing) {
-    ReplayMissionPopup* popup = ReplayMissionPopup::open(grelt::Id("ss_cold"));
+    ReplayMissionPopup* popup = ReplayMissionPopup::open(grelt::Id("ss_foggy"));
     frames(6);
     EXPECT_TRUE(buttons(popup).empty());
     EXPECT_TRUE(popup->getSelectedMission().empty());
