@@ -55,10 +55,26 @@ enum Id : std::int32_t {
     // Galaxy-map scene: a solar-system view is opening / has been made.
     SOLAR_SYSTEM_OPENING = 5,
     SOLAR_SYSTEM_SHOWN = 6,
+    // Hangar HUD: open the ships view.
+    OPEN_SHIPS_VIEW = 7,
+    // Hangar HUD back, ships view, sell dialog, after crafting: leave the
+    // ship preview, else close the ships view.
+    SHIPS_BACK = 8,
+    // Ships view: show the next / previous ship of the hangar's list.
+    NEXT_SHIP = 9,
+    PREVIOUS_SHIP = 10,
     // Mining mode, mining leave dialog: leave the mining location.
     LEAVE_MINING_LOCATION = 12,
     // Mining leave dialog: go on mining.
     GO_ON_MINING = 13,
+    // Ships view: a tap on the empty area; the hangar enters ship preview.
+    SHIP_PREVIEW = 14,
+    // Ships view: open the upgrade window / the uniforms window for the
+    // current ship.
+    OPEN_SHIP_UPGRADE = 15,
+    OPEN_SHIP_UNIFORMS = 16,
+    // Uniforms window after a purchase: the hangar HUD pops its top window.
+    POP_TOP_WINDOW = 17,
     // Quest manager: the daily quests were renewed.
     DAILY_QUESTS_RENEWED = 20,
     // Gameplay: a missile volley was launched at the player.
@@ -189,6 +205,13 @@ struct PirateSkinPurchased {
 };
 
 struct ShipUpgraded {
+    grelt::Id ship;
+    // The ShipUpgrade kind that rose.
+    std::int32_t kind = 0;
+};
+
+// A crafted ship, or one bought with real money, was given to the player.
+struct PlayerCraftedShip {
     grelt::Id ship;
 };
 
@@ -324,6 +347,11 @@ struct UiFullScreenWindowShown {
 };
 struct UiFullScreenWindowPopped {
     FullScreenWindow* window = nullptr;
+};
+
+// The ships view asks the hangar HUD for the crafting window of a ship.
+struct UiShowShipCraftWindow {
+    grelt::Id ship;
 };
 
 // ---- the AI ----------------------------------------------------------------
