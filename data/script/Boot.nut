@@ -218,7 +218,7 @@ g_missions <- {
           function isAvailable() { return !IsDone(id); },
           function ui_descr() { return Text("ss_flamy_battle_1_descr"); },
           function triggers() { return StoryBattleTriggers("OBJ_FLAMY_OUTPOST", { soft = 250, loot = ["goods_ore_iron"], xp = 20 }); }
-          narrative = { hangar_on_complete = "dlg_flamy_after_outpost" } },
+          narrative = { hangar_on_complete = "ss_flamy_after_mission_1" } },
         { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_flamy_battle_2", idx = 2,
           ss_location = "flamy_outpost", icon = "action", endless = false, experience = 150,
           additional_data = { waves = 3 },
@@ -440,6 +440,8 @@ g_miningAsteroids <- {
 function ScriptsMain() {
     // The main menu's backdrop.
     grelt.executeFile("data/script/MainMenu.nut");
+    // The hangar's pad.
+    grelt.executeFile("data/script/Hangar.nut");
 }
 
 function GlobalUpdate(dt) {

@@ -33,9 +33,18 @@ bool CameraMove::update(float dt) {
         }
         return false;
     }
+    end();
+    return true;
+}
+
+void CameraMove::finish() {
+    if (!m_finished) end();
+}
+
+void CameraMove::end() {
     m_finished = true;
     if (m_camera) {
-        m_camera->setPosition(m_position.current);
+        m_camera->setPosition(m_position.start + m_position.change);
         m_camera->setOrientation(m_targetOrientation);
     }
     // Called from a local: the completion may delete this move.
@@ -44,7 +53,6 @@ bool CameraMove::update(float dt) {
     if (completion) {
         completion();
     }
-    return true;
 }
 
 } // namespace zorva

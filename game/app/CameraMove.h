@@ -31,9 +31,16 @@ public:
     // that finishes it calls the completion last, so the completion may
     // delete the move.
     virtual bool update(float dt);
+    // Ends the move at once: the camera stands on the target and the
+    // completion runs (once; nothing when already finished). A new move
+    // that replaces a running one ends it this way first, so the old
+    // completion is never lost.
+    void finish();
     bool isFinished() const { return m_finished; }
 
 private:
+    void end();
+
     std::shared_ptr<grelt::Camera> m_camera;
     utils::Tween<glm::vec3> m_position;
     glm::quat m_startOrientation;

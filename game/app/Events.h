@@ -55,19 +55,21 @@ enum Id : std::int32_t {
     // Galaxy-map scene: a solar-system view is opening / has been made.
     SOLAR_SYSTEM_OPENING = 5,
     SOLAR_SYSTEM_SHOWN = 6,
-    // Hangar HUD: open the ships view.
+    // Hangar HUD: the ships button; the hangar scene opens the ships view.
     OPEN_SHIPS_VIEW = 7,
-    // Hangar HUD back, ships view, sell dialog, after crafting: leave the
-    // ship preview, else close the ships view.
-    SHIPS_BACK = 8,
-    // Ships view: show the next / previous ship of the hangar's list.
+    // Hangar HUD and ships screens: back out of the ship preview, else close
+    // the ships view.
+    CLOSE_SHIPS_VIEW = 8,
+    // Ships view: show the next / the previous ship of the list.
     NEXT_SHIP = 9,
     PREVIOUS_SHIP = 10,
+    // Hangar HUD: the play button; the hangar leaves for the galaxy map.
+    HANGAR_PLAY = 11,
     // Mining mode, mining leave dialog: leave the mining location.
     LEAVE_MINING_LOCATION = 12,
     // Mining leave dialog: go on mining.
     GO_ON_MINING = 13,
-    // Ships view: a tap on the empty area; the hangar enters ship preview.
+    // Ships view: a tap on its empty area turns the ship preview on.
     SHIP_PREVIEW = 14,
     // Ships view: open the upgrade window / the uniforms window for the
     // current ship.
@@ -76,6 +78,8 @@ enum Id : std::int32_t {
     // Uniforms window after a purchase: the hangar HUD pops its top window.
     POP_TOP_WINDOW = 17,
     // Quest manager: the daily quests were renewed.
+    // Player level widget: open the player's statistics.
+    OPEN_PLAYER_STATS = 19,
     DAILY_QUESTS_RENEWED = 20,
     // Gameplay: a missile volley was launched at the player.
     MISSILE_VOLLEY_AT_PLAYER = 21,

@@ -17,7 +17,6 @@
 #include "game/database/GameDatabase.h"
 #include "game/database/SolarSystemSettings.h"
 #include "game/gameplay/LoaderReports.h"
-#include "game/scenes/MetaGameScene.h"
 #include "game/scenes/SolarSystem.h"
 #include "game/state/GameState.h"
 #include "game/ui/common/UiServices.h"
@@ -50,7 +49,7 @@ SceneDescription GalaxyMapScene::description() {
     SceneDescription scene;
     scene.id = GALAXY_MAP;
     scene.name = "galaxy_map";
-    scene.music = [](const SceneCreationParams*) { return std::string(MetaGameScene::kHangarMusic); };
+    scene.music = [](const SceneCreationParams*) { return std::string("event:/Music/Hangar"); };
     scene.rebuild = [] { return std::shared_ptr<SceneCreationParams>(); };
     scene.make = [](const std::shared_ptr<SceneCreationParams>&) { return std::make_unique<GalaxyMapScene>(); };
     return scene;

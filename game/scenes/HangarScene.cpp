@@ -1,32 +1,96 @@
 #include "game/scenes/HangarScene.h"
 
+#include <algorithm>
+
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/controller/EngineController.h"
 #include "engine/core/TimeManager.h"
-#include "engine/gui/GuiManager.h"
-#include "game/app/GameFlow.h"
+#include "engine/particles/ParticleSystemComponentProcessor.h"
+#include "engine/resources/EntityHolder.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/scene/AnimatedMeshComponentProcessor.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/scene/StaticMeshComponentProcessor.h"
+#include "engine/script/ScriptManager.h"
+#include "engine/world/World.h"
+#include "game/app/ArcballCamera.h"
+#include "game/app/CameraMove.h"
+#include "game/app/CustomScriptComponentProcessor.h"
 #include "game/app/GameServices.h"
+#include "game/app/GameSounds.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/GameDatabase.h"
-#include "game/database/LanguageText.h"
-#include "game/database/MissionDescription.h"
+#include "game/database/GoodsCatalog.h"
+#include "game/database/PlayerShipDescription.h"
+#include "game/database/SolarSystemSettings.h"
+#include "game/gameplay/LoaderReports.h"
+#include "game/scenes/LootBoxAnimation.h"
 #include "game/scenes/SceneCreationParams.h"
-#include "tb/TBButton.h"
+#include "game/state/GameState.h"
+#include "game/state/PlayerInventory.h"
+#include "game/ui/common/HudNotification.h"
+#include "game/ui/common/ModalSpinner.h"
+#include "game/ui/common/UiHelpers.h"
+#include "game/ui/common/UiServices.h"
+#include "game/ui/hangar/FullScreenWindow.h"
+#include "game/ui/hangar/HangarUi.h"
 #include "tb/TBWidget.h"
 
 namespace zorva {
 
 namespace {
-const grelt::Id kLastStoryMission("ss_daar_battle_14");
+
+const grelt::Id kHangarLastStoryMission("ss_daar_battle_14");
+const grelt::Id kHangarScriptEntity("hangar_script_entity");
+constexpr const char* kHangarMusic = "event:/Music/Hangar";
+
+const glm::vec3 kHangarShipPosition(0.0f, 4.0f, 0.0f);
+const glm::vec3 kShipsViewPosition(0.0f, 11.0f, -16.0f);
+// Quaternions written x, y, z, w; glm takes w first.
+const glm::quat kShipsViewOrientation(0.00423369f, -0.00105562f, 0.9702865f, 0.2419196f);
+const glm::vec3 kHangarCloseUpPosition(6.0f, 9.6f, -12.263f);
+const glm::quat kUpgradeOrientation(0.3967239f, -0.1063019f, 0.8806945f, 0.2359814f);
+const glm::quat kUniformsOrientation(0.3796060f, -0.0737880f, 0.9052575f, 0.1759643f);
+constexpr float kHangarOrbitRadius = 14.0f;
+constexpr float kHangarOrbitMinPitch = 5.0f;
+constexpr float kHangarOrbitMaxPitch = 90.0f;
+constexpr float kHangarParticleStep = 1.0f / 30.0f;
+constexpr std::int32_t kHangarPirateSkin = 1;
+
+void reportHangar(const std::string& problem) { reportLoaderProblem("hangar", problem); }
+
+grelt::World* hangarWorld() { return grelt::svc().isInitialized() ? grelt::svc().world() : nullptr; }
+
+// A hangar model is a mesh, or an entity description whose first mesh is
+// shown.
+std::string hangarMeshOf(const std::string& path) {
+    if (path.size() < 7 || path.compare(path.size() - 7, 7, ".entity") != 0) return path;
+    const Json::Value* description = grelt::EntityHolder::findDescription(grelt::svc().resourceManager(), path);
+    if (description == nullptr) return {};
+    std::vector<std::string> meshes;
+    grelt::EntityHolder::collectDependencies(*description, meshes);
+    for (const std::string& mesh : meshes) {
+        if (mesh.size() > 5 && mesh.compare(mesh.size() - 5, 5, ".mesh") == 0) return mesh;
+    }
+    return {};
+}
+
+void copyCameraPose(grelt::Camera& to, const grelt::Camera& from) {
+    to.setPosition(from.getPosition());
+    to.setOrientation(from.getOrientation());
+}
+
 } // namespace
 
 SceneDescription HangarScene::description() {
     SceneDescription scene;
     scene.id = HANGAR;
     scene.name = "hangar";
-    scene.packages = {"data/packages/hangar.package"};
     scene.music = [](const SceneCreationParams* params) {
         const auto* after = dynamic_cast<const HangarSceneCreationParams*>(params);
-        const bool finale = after != nullptr && after->missionWon && after->missionId == kLastStoryMission;
+        const bool finale = after != nullptr && after->missionWon && after->missionId == kHangarLastStoryMission;
         return std::string(finale ? "event:/Music/electric_dream" : kHangarMusic);
     };
     scene.make = [](const std::shared_ptr<SceneCreationParams>& params) {
@@ -35,106 +99,482 @@ SceneDescription HangarScene::description() {
     return scene;
 }
 
-HangarScene::HangarScene(const std::shared_ptr<SceneCreationParams>& params)
-    : MetaGameScene(description(), {"data/worlds/training_grounds.world", "data/gui/hangar_scene.tb.txt"}) {
-    if (const auto* after = dynamic_cast<const HangarSceneCreationParams*>(params.get())) {
-        m_lastMission = after->missionId;
-        m_lastMissionWon = after->missionWon;
-        m_cameFromMission = true;
+HangarScene::HangarScene(const std::shared_ptr<SceneCreationParams>& /*params*/) : GameScene(HANGAR) {
+    tb::TBWidgetListener::AddGlobalListener(this);
+    if (GameFlow* flow = services().flow) {
+        flow->setGamepadListener(this);
+        flow->addLifecycleListener(this);
     }
 }
 
 HangarScene::~HangarScene() {
-    if (m_listening) tb::TBWidgetListener::RemoveGlobalListener(this);
+    if (GameState* state = ui::gameState()) state->m_equipReminderCount = 0;
+    tb::TBWidgetListener::RemoveGlobalListener(this);
+    if (GameFlow* flow = services().flow) {
+        // Another screen may have taken the pad by now; only ours is let go.
+        if (flow->getGamepadListener() == this) flow->setGamepadListener(nullptr);
+        flow->removeLifecycleListener(this);
+    }
+    m_simpleEventSubscription = {};
+    m_windowPoppedSubscription = {};
+    if (m_listening) {
+        if (grelt::World* world = hangarWorld()) world->timeManager().unregisterTimeListener(this);
+    }
+    m_lootBox.reset();
+    m_cameraMove.reset();
+    m_ui.reset();
+}
+
+void HangarScene::loadResources() {
+    std::vector<std::string> paths = LootBoxAnimation::listResources();
+    loadPackageManifest(kPackage, paths);
+    const GameState* state = ui::gameState();
+    const GameDatabase* database = ui::database();
+    if (state != nullptr && database != nullptr) {
+        if (const SolarSystemSettings* system = database->getSolarSystem(state->getLastVisitedSolarSystem())) {
+            if (!system->m_hangarShieldPreview.empty()) paths.push_back(system->m_hangarShieldPreview);
+        }
+        if (const PlayerShipDescription* ship = database->getPlayerShip(state->getPlayerShip())) {
+            const std::string model = ship->getHangarModel(state->getCurrentShipSkin());
+            if (!model.empty()) paths.push_back(model);
+        }
+    }
+    paths.push_back(kDust);
+    m_resourcePaths = paths;
+    if (grelt::svc().isInitialized() && grelt::svc().resourceManager().loadPackageAsync(paths)) m_loads.push_back(paths);
 }
 
 void HangarScene::onResourcesLoaded() {
-    MetaGameScene::onResourcesLoaded();
-    tb::TBWidget* root = grelt::svc().guiManager().getRoot();
-    tb::TBWidget* result = root != nullptr ? root->GetWidgetByID(tb::TBID("txt_mission_result")) : nullptr;
-    if (m_cameFromMission && result != nullptr) {
-        const GameDatabase* database = services().database;
-        const std::shared_ptr<MissionDescription> mission =
-            database != nullptr ? database->findMission(m_lastMission) : nullptr;
-        const std::string name = mission != nullptr ? mission->m_idText : m_lastMission.toString();
-        result->SetText((name + ": " + translate(tb::TBID(m_lastMissionWon ? "MISSION_WON" : "MISSION_LOST"))).c_str());
-        result->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
-        if (tb::TBWidget* hangar = root->GetWidgetByID(tb::TBID("hangar_scene"))) root->OnInflateChild(hangar);
+    grelt::EngineController& engine = grelt::svc();
+    if (GameFlow* flow = services().flow) flow->saveGame();
+    engine.loadWorld(kWorld);
+    grelt::World* world = engine.world();
+    if (world != nullptr) {
+        grelt::addAnimatedMeshProcessor(*world, engine.resourceManager(), [] { return ui::gameFrameSeconds(); });
     }
-    listMissions();
-    if (!m_listening) {
-        tb::TBWidgetListener::AddGlobalListener(this);
+    grelt::ParticleSystemComponentProcessor::useConstantStep(kHangarParticleStep);
+    if (world != nullptr) {
+        const grelt::Entity scripted = world->sceneGraph().getByName(kHangarScriptEntity);
+        if (auto* scripts = world->findProcessor<CustomScriptComponentProcessor>(); scripts != nullptr && scripted) {
+            m_script = scripts->getInstance(scripted);
+        }
+        if (m_script.IsNull()) reportHangar("the hangar world has no scripted hangar_script_entity");
+    }
+    m_ui = std::make_unique<HangarUi>(this);
+    if (world != nullptr) m_shipEntity = world->spawn();
+    const GameState* state = ui::gameState();
+    if (state != nullptr) spawnShipModel(state->getPlayerShip(), state->getCurrentShipSkin());
+    rebuildShipList();
+    if (world != nullptr) {
+        world->timeManager().registerTimeListener(this);
         m_listening = true;
     }
+    m_simpleEventSubscription = ui::subscribe(this, &HangarScene::onSimpleEvent);
+    m_windowPoppedSubscription = ui::subscribe(this, &HangarScene::onFullScreenWindowPopped);
+    m_arcballCamera = makeOrbitCamera();
+    if (world != nullptr) world->setCamera(m_arcballCamera);
+    callScript("onHangarLoaded", &m_shipEntity);
+    updateProps();
+    m_built = true;
 }
 
 void HangarScene::onDestroy() {
+    grelt::EngineController& engine = grelt::svc();
+    utils::hideModalSpinner();
     if (m_listening) {
-        tb::TBWidgetListener::RemoveGlobalListener(this);
+        if (grelt::World* world = hangarWorld()) world->timeManager().unregisterTimeListener(this);
         m_listening = false;
     }
-    MetaGameScene::onDestroy();
+    m_lootBox.reset();
+    m_ui.reset();
+    m_simpleEventSubscription = {};
+    m_windowPoppedSubscription = {};
+    if (GameFlow* flow = services().flow) flow->saveGame();
+    if (engine.isInitialized()) {
+        engine.resourceManager().flushLoading();
+        for (const std::vector<std::string>& load : m_loads) engine.resourceManager().unloadPackage(load);
+    }
+    m_loads.clear();
+    m_built = false;
 }
 
-void HangarScene::listMissions() {
-    m_missions.clear();
-    tb::TBWidget* root = grelt::svc().guiManager().getRoot();
-    tb::TBWidget* list = root != nullptr ? root->GetWidgetByID(tb::TBID("layout_missions")) : nullptr;
-    const GameDatabase* database = services().database;
-    if (list == nullptr || database == nullptr) {
+void HangarScene::onUpdate() {
+    const float dt = ui::gameFrameSeconds();
+    if (m_cameraMove != nullptr) {
+        m_idleTime = 0.0f;
+        // The completion may start the next move: the finished one is told
+        // apart by pointer.
+        CameraMove* running = m_cameraMove.get();
+        if (running->update(dt) && m_cameraMove.get() == running) m_cameraMove.reset();
+    } else if (m_arcballCamera != nullptr && m_arcballCamera->isSwiping()) {
+        m_idleTime = 0.0f;
+    } else {
+        m_idleTime += dt;
+    }
+    if (m_arcballCamera != nullptr) {
+        const bool busy = (m_ui != nullptr && m_ui->isAnyWindowOpen()) || m_cameraMove != nullptr;
+        if (busy != m_arcballCamera->isFrozen()) m_arcballCamera->setFrozen(busy);
+        if (m_arcballCamera->isFrozen()) {
+            m_idleTime = 0.0f;
+        } else if (m_idleTime >= kIdleOrbitSeconds) {
+            if (!m_arcballCamera->rotateYaw(kIdleOrbitDegreesPerSecond * dt)) m_idleTime = 0.0f;
+        }
+    }
+    if (m_lootBox != nullptr) {
+        m_lootBox->update(dt);
+        if (m_lootBox->m_finished) m_lootBox.reset();
+    }
+    if (m_ui != nullptr) m_ui->update();
+}
+
+void HangarScene::showLootBoxAnimation(const DailyRewardData& reward) {
+    grelt::World* world = hangarWorld();
+    if (world == nullptr) return;
+    // A show still running ends first and gives the hangar's camera back;
+    // the new one then saves that camera, not the old show's.
+    m_lootBox.reset();
+    m_savedCamera = world->getCamera();
+    m_lootBox = std::make_unique<LootBoxAnimation>(kLootBoxPosition, reward);
+    m_lootBox->m_onFinished = [this] {
+        if (grelt::World* shown = hangarWorld()) shown->setCamera(m_savedCamera);
+        if (m_ui != nullptr) m_ui->focusHud();
+    };
+}
+
+std::shared_ptr<ArcballCamera> HangarScene::makeOrbitCamera() const {
+    glm::vec3 center = kHangarShipPosition;
+    if (grelt::World* world = hangarWorld(); world != nullptr && m_shipEntity) {
+        center = world->sceneGraph().getWorldPosition(m_shipEntity);
+    }
+    auto camera = std::make_shared<ArcballCamera>(center, kHangarOrbitRadius, kHangarOrbitMinPitch, kHangarOrbitMaxPitch);
+    camera->setGamepadControl(true);
+    return camera;
+}
+
+void HangarScene::placeFixedCamera() {
+    grelt::World* world = hangarWorld();
+    if (world == nullptr) return;
+    auto camera = std::make_shared<grelt::Camera>(glm::vec3(0.0f), 60.0f, 1.0f, 6500.0f);
+    if (const std::shared_ptr<grelt::Camera> current = world->getCamera()) copyCameraPose(*camera, *current);
+    world->setCamera(camera);
+}
+
+void HangarScene::callScript(const char* function, const grelt::Entity* argument) {
+    if (m_script.IsNull()) return;
+    const Sqrat::Function call(m_script, function);
+    if (call.IsNull()) {
+        if (!m_reportedScript) reportHangar(std::string("the hangar script has no ") + function + "; the hangar goes on without it");
+        m_reportedScript = true;
         return;
     }
-    for (const std::shared_ptr<MissionDescription>& mission : database->getAllMissions()) {
-        if (!mission->isAvailable()) continue;
-        auto* button = new tb::TBButton;
-        button->SetID(tb::TBID(mission->m_idText.c_str()));
-        button->SetText(mission->m_idText.c_str());
-        list->AddChild(button);
-        m_missions.emplace_back(button->GetID(), mission);
+    if (argument != nullptr) {
+        call.Execute(*argument);
+    } else {
+        call.Execute();
     }
-    // The hangar's layout was placed before it had the buttons.
-    if (tb::TBWidget* hangar = root->GetWidgetByID(tb::TBID("hangar_scene"))) root->OnInflateChild(hangar);
 }
 
-std::vector<std::shared_ptr<const MissionDescription>> HangarScene::offeredMissions() const {
-    std::vector<std::shared_ptr<const MissionDescription>> missions;
-    for (const auto& [id, mission] : m_missions) missions.push_back(mission);
-    return missions;
+void HangarScene::spawnShipModel(grelt::Id ship, std::int32_t skin) {
+    grelt::World* world = hangarWorld();
+    const GameDatabase* database = ui::database();
+    const PlayerShipDescription* description = database != nullptr ? database->getPlayerShip(ship) : nullptr;
+    if (world == nullptr || !m_shipEntity || description == nullptr) return;
+    auto& meshes = world->staticMesh();
+    if (meshes.has(m_shipEntity)) meshes.remove(m_shipEntity);
+    const std::string path = description->getHangarModel(skin);
+    grelt::ResourceManager& resources = grelt::svc().resourceManager();
+    if (!path.empty() && std::find(m_resourcePaths.begin(), m_resourcePaths.end(), path) == m_resourcePaths.end()) {
+        m_resourcePaths.push_back(path);
+        // The browsed ship is shown at once: the frame waits for its model.
+        if (resources.loadPackageAsync({path})) m_loads.push_back({path});
+        resources.flushLoading();
+    }
+    const std::string mesh = hangarMeshOf(path);
+    if (!mesh.empty()) meshes.add(m_shipEntity, grelt::Id(mesh.c_str()));
+    if (!meshes.has(m_shipEntity)) reportHangar("the hangar model " + path + " did not load; the pad stays empty");
+    auto& graph = world->sceneGraph();
+    graph.setScale(m_shipEntity, description->m_scale * kShipScaleFactor);
+    graph.setPosition(m_shipEntity, kHangarShipPosition);
+    graph.setOrientation(m_shipEntity, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    m_displayedShip = ship;
 }
 
-bool HangarScene::launchPressed(const tb::TBWidget* button) {
-    for (const auto& offered : m_missions) {
-        if (button->GetID() != offered.first) continue;
-        const std::shared_ptr<const MissionDescription> mission = offered.second;
-        Json::Value extra;
-        if (mission->m_kind == MissionKind::FREE_HUNT) extra["freehunt_duration"] = kFreeHuntSeconds;
-        // Outside the GUI's event dispatch: the hangar and its buttons go
-        // with the scene change.
-        grelt::svc().timeManager().enqueueForNextUpdate([mission, extra] {
-            if (GameFlow* flow = services().flow) flow->launchMission(mission, extra);
-        });
-        return true;
+void HangarScene::rebuildShipList() {
+    const GameDatabase* database = ui::database();
+    const GameState* state = ui::gameState();
+    if (database == nullptr || state == nullptr) return;
+    const grelt::Id current = state->getPlayerShip();
+    std::vector<grelt::Id> owned;
+    std::vector<grelt::Id> others;
+    for (const grelt::Id ship : database->getPlayerShipIds()) {
+        if (ship == current) continue;
+        (state->hasShip(ship) ? owned : others).push_back(ship);
     }
-    return false;
+    // Stable, and Ids break ties: equal sorting ids keep one order.
+    const auto bySortingId = [database](grelt::Id a, grelt::Id b) {
+        const PlayerShipDescription* da = database->getPlayerShip(a);
+        const PlayerShipDescription* db = database->getPlayerShip(b);
+        const int sa = da != nullptr ? da->m_sortingId : 0;
+        const int sb = db != nullptr ? db->m_sortingId : 0;
+        if (sa != sb) return sa < sb;
+        return a.toString() < b.toString();
+    };
+    std::stable_sort(owned.begin(), owned.end(), bySortingId);
+    std::stable_sort(others.begin(), others.end(), bySortingId);
+    m_ships.clear();
+    m_ships.push_back(current);
+    m_ships.insert(m_ships.end(), owned.begin(), owned.end());
+    m_ships.insert(m_ships.end(), others.begin(), others.end());
+    m_currentShipIndex = 0;
 }
 
-bool HangarScene::OnWidgetInvokeEvent(tb::TBWidget* /*widget*/, const tb::TBWidgetEvent& ev) {
-    if (ev.type != tb::EVENT_TYPE_CLICK || ev.target == nullptr) {
-        return false;
+void HangarScene::selectShip(int index) {
+    if (m_ships.empty()) return;
+    index = std::clamp(index, 0, static_cast<int>(m_ships.size()) - 1);
+    if (index == m_currentShipIndex) return;
+    m_currentShipIndex = index;
+    const grelt::Id ship = m_ships[static_cast<std::size_t>(index)];
+    const GameState* state = ui::gameState();
+    spawnShipModel(ship, state != nullptr ? state->getShipSkin(ship) : 0);
+    if (m_ui != nullptr) m_ui->showShip(ship, index == 0, index == static_cast<int>(m_ships.size()) - 1);
+}
+
+void HangarScene::updateProps() {
+    grelt::World* world = hangarWorld();
+    const GameState* state = ui::gameState();
+    if (world == nullptr || state == nullptr || state->m_playerInventory == nullptr) return;
+    const Inventory& items = state->m_playerInventory->m_otherItems;
+    const std::pair<const char*, bool> props[] = {{"stuff_crates", items.countByType(ItemType::NPC_LOOT) != 0},
+                                                  {"stuff_cargo", items.countByType(ItemType::ORE) != 0}};
+    for (const auto& [name, shown] : props) {
+        const grelt::Entity prop = world->sceneGraph().getByName(grelt::Id(name));
+        if (prop && world->staticMesh().has(prop)) {
+            world->staticMesh().setVisible(prop, shown);
+        } else if (!m_reportedMissingProp) {
+            // Said once: the props are looked at after every screen.
+            m_reportedMissingProp = true;
+            reportHangar(std::string("the hangar world has no ") + name + " to show");
+        }
     }
-    if (ev.target->GetID() == tb::TBID("btn_play")) {
-        grelt::svc().timeManager().enqueueForNextUpdate([] {
+}
+
+void HangarScene::onSimpleEvent(const events::SimpleEvent& event) {
+    switch (event.id) {
+    case events::simple_event::OPEN_SHIPS_VIEW:
+        showShips();
+        break;
+    case events::simple_event::CLOSE_SHIPS_VIEW:
+        if (m_previewMode) {
+            disableShipPreviewMode();
+        } else {
+            closeShips();
+        }
+        break;
+    case events::simple_event::NEXT_SHIP:
+    case events::simple_event::PREVIOUS_SHIP:
+        selectShip(m_currentShipIndex + (event.id == events::simple_event::NEXT_SHIP ? 1 : -1));
+        GameSounds::playSound("event:/CommonSounds/click_2");
+        break;
+    case events::simple_event::HANGAR_PLAY:
+        // Outside the event's dispatch: the hangar and its HUD go with the
+        // scene change.
+        ui::postToEngine([] {
             if (GameFlow* flow = services().flow) flow->gotoScene(GALAXY_MAP, nullptr);
         });
-        return true;
+        break;
+    case events::simple_event::SHIP_PREVIEW:
+        enableShipPreviewMode();
+        break;
+    default:
+        break;
     }
-    if (ev.target->GetID() != tb::TBID("btn_back")) {
-        return ev.target->IsOfType<tb::TBButton>() && launchPressed(ev.target);
+}
+
+void HangarScene::onFullScreenWindowPopped(const events::UiFullScreenWindowPopped& event) {
+    if (event.window != nullptr) {
+        const tb::TBStr name = event.window->GetClassName();
+        if (name.Equals("UpgradeShipWindow")) closeUpgrade();
+        if (name.Equals("ShipUniformsWindow")) closeUniforms();
     }
-    grelt::svc().timeManager().enqueueForNextUpdate([] {
-        if (GameFlow* flow = services().flow) flow->gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(false));
-    });
-    return true;
+    updateProps();
+}
+
+void HangarScene::OnWidgetAdded(tb::TBWidget* /*parent*/, tb::TBWidget* child) {
+    // The close-up screens are known by their class names: they live above
+    // the scene's layer.
+    if (child == nullptr) return;
+    const tb::TBStr name = child->GetClassName();
+    if (name.Equals("UpgradeShipWindow")) {
+        showUpgrade();
+    } else if (name.Equals("ShipUniformsWindow")) {
+        showUniforms();
+    }
+}
+
+void HangarScene::startMove(const Before& before, glm::vec3 position, glm::quat orientation, float seconds,
+                            std::function<void()> completion) {
+    if (m_cameraMove != nullptr) {
+        // The running move ends at its target and completes before the
+        // next one turns input off again.
+        std::unique_ptr<CameraMove> running = std::move(m_cameraMove);
+        running->finish();
+    }
+    if (before) before(position, orientation);
+    grelt::World* world = hangarWorld();
+    std::shared_ptr<grelt::Camera> camera = world != nullptr ? world->getCamera() : nullptr;
+    if (camera == nullptr) {
+        completion();
+        return;
+    }
+    m_cameraMove = std::make_unique<CameraMove>(camera, position, orientation, utils::EaseLinear<glm::vec3>,
+                                                std::move(completion), seconds);
+}
+
+HangarScene::Before HangarScene::inputOff() {
+    return [this](glm::vec3&, glm::quat&) {
+        if (m_ui != nullptr) m_ui->setInputEnabled(false);
+    };
+}
+
+void HangarScene::showShips() {
+    startMove(
+        [this](glm::vec3&, glm::quat&) {
+            if (m_arcballCamera != nullptr) m_arcballCamera->setFrozen(true);
+            if (m_ui != nullptr) m_ui->setInputEnabled(false);
+            placeFixedCamera();
+        },
+        kShipsViewPosition, kShipsViewOrientation, kMoveSeconds,
+        [this] {
+            if (m_ui != nullptr) {
+                m_ui->openShipsView(m_ships.empty() ? grelt::Id() : m_ships.front());
+                m_ui->setInputEnabled(true);
+            }
+        });
+}
+
+void HangarScene::closeShips() {
+    startMove(
+        [this](glm::vec3& position, glm::quat& orientation) {
+            if (m_ui != nullptr) {
+                m_ui->closeShipsView();
+                m_ui->setInputEnabled(false);
+            }
+            // The new orbit camera places itself; the move flies there from
+            // where the ships view left the camera.
+            m_arcballCamera = makeOrbitCamera();
+            position = m_arcballCamera->getPosition();
+            orientation = m_arcballCamera->getOrientation();
+            if (grelt::World* world = hangarWorld()) {
+                if (const std::shared_ptr<grelt::Camera> current = world->getCamera()) copyCameraPose(*m_arcballCamera, *current);
+                world->setCamera(m_arcballCamera);
+            }
+            m_arcballCamera->setFrozen(true);
+            const GameState* state = ui::gameState();
+            if (state != nullptr && state->getPlayerShip() != m_displayedShip) {
+                GameSounds::playSound3D("event:/Hangar/hangar_open_1", glm::vec3(0.0f));
+                callScript("animateSelectShip");
+            }
+        },
+        {}, {}, kMoveSeconds,
+        [this] {
+            if (m_arcballCamera != nullptr) m_arcballCamera->setFrozen(false);
+            if (const GameState* state = ui::gameState()) spawnShipModel(state->getPlayerShip(), state->getCurrentShipSkin());
+            rebuildShipList();
+            showNewShipNotice();
+            if (m_ui != nullptr) {
+                m_ui->setInputEnabled(true);
+                m_ui->focusHud();
+            }
+        });
+}
+
+void HangarScene::showNewShipNotice() {
+    GameState* state = ui::gameState();
+    if (state == nullptr || !state->m_newShipObtained) return;
+    if (HudNotification* notice = HudNotification::create(tb::TBID("hangar_notification_new_ship"), 0)) {
+        if (state->m_newShipCrafted) notice->SetID(tb::TBID("_hud_notif_new_ship_crafted"));
+    }
+    state->m_newShipObtained = false;
+    state->m_newShipCrafted = false;
+}
+
+void HangarScene::enableShipPreviewMode() {
+    startMove(
+        [this](glm::vec3&, glm::quat&) {
+            if (m_ui != nullptr) {
+                m_ui->setShipsPreviewMode(true);
+                m_ui->setInputEnabled(false);
+            }
+        },
+        kShipsViewPosition, kShipsViewOrientation, kPreviewSeconds,
+        [this] {
+            std::shared_ptr<ArcballCamera> preview = makeOrbitCamera();
+            preview->setYaw(-90.0f);
+            if (grelt::World* shown = hangarWorld()) {
+                if (const std::shared_ptr<grelt::Camera> current = shown->getCamera()) copyCameraPose(*preview, *current);
+                shown->setCamera(preview);
+            }
+            if (m_ui != nullptr) m_ui->setInputEnabled(true);
+            m_previewMode = true;
+        });
+}
+
+void HangarScene::disableShipPreviewMode() {
+    startMove(
+        [this](glm::vec3&, glm::quat&) {
+            m_previewMode = false;
+            if (m_ui != nullptr) {
+                m_ui->setShipsPreviewMode(false);
+                m_ui->setInputEnabled(false);
+            }
+            placeFixedCamera();
+        },
+        kShipsViewPosition, kShipsViewOrientation, kMoveSeconds,
+        [this] {
+            if (m_ui != nullptr) m_ui->setInputEnabled(true);
+        });
+}
+
+void HangarScene::showUpgrade() {
+    startMove(inputOff(), kHangarCloseUpPosition, kUpgradeOrientation,
+              kMoveSeconds, [this] {
+                  if (m_ui == nullptr) return;
+                  m_ui->setInputEnabled(true);
+                  m_ui->focusTopWindow();
+              });
+}
+
+void HangarScene::closeUpgrade() {
+    startMove(inputOff(), kShipsViewPosition,
+              kShipsViewOrientation, kMoveSeconds, [this] {
+                  if (m_ui == nullptr) return;
+                  m_ui->setInputEnabled(true);
+                  m_ui->focusShipsView();
+              });
+}
+
+void HangarScene::showUniforms() {
+    startMove(inputOff(), kHangarCloseUpPosition, kUniformsOrientation,
+              kMoveSeconds, [this] {
+                  if (m_ui != nullptr) {
+                      m_ui->setInputEnabled(true);
+                      m_ui->focusTopWindow();
+                  }
+                  spawnShipModel(m_displayedShip, kHangarPirateSkin);
+              });
+}
+
+void HangarScene::closeUniforms() {
+    startMove(inputOff(), kShipsViewPosition,
+              kShipsViewOrientation, kMoveSeconds, [this] {
+                  if (m_ui != nullptr) {
+                      m_ui->setInputEnabled(true);
+                      m_ui->focusShipsView();
+                  }
+                  if (const GameState* state = ui::gameState()) {
+                      spawnShipModel(state->getPlayerShip(), state->getCurrentShipSkin());
+                  }
+              });
 }
 
 } // namespace zorva

@@ -21,6 +21,9 @@
 #include "game/ui/galaxy_map/GalaxyMapHost.h"
 #include "game/ui/galaxy_map/LocationDetailsWindow.h"
 #include "game/ui/hangar/OptionsWindow.h"
+#include "game/ui/hangar/PlayerLevelWidget.h"
+#include "game/ui/hangar/PlayerStatsWindow.h"
+#include "game/ui/hangar/QuestsMenu.h"
 #include "tb/TBWidgetsReader.h"
 #include "tb/TBWindow.h"
 
@@ -98,6 +101,7 @@ void GalaxyMapUi::buildHud() {
     ui::loadLayout(m_hud, "data/gui/hangar/hud_galaxymap.tb.txt");
     m_hud->SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
     utils::layOutChildren(m_hud);
+    if (tb::TBWidget* level = byId(m_hud, "layout_player_level")) level->AddChild(new PlayerLevelWidget());
     m_captions = byId(m_hud, "captions_content");
     setVisible(m_captions, true);
     m_softCurrencyText = byId(m_hud, "txt_soft_curr_count");
@@ -252,6 +256,9 @@ void GalaxyMapUi::onSimpleEvent(const events::SimpleEvent& event) {
     namespace se = events::simple_event;
     switch (event.id) {
     case se::CURRENCY_CHANGED: showSoftCurrency(); break;
+    case se::OPEN_PLAYER_STATS:
+        if (noWindowOfType(tb::GetTypeId<PlayerStatsWindow>())) pushFullScreenWindow(new PlayerStatsWindow(), true);
+        break;
     case se::GALAXY_MAP_OPENING:
     case se::SOLAR_SYSTEM_OPENING:
         HudNotification::hide();
@@ -322,6 +329,10 @@ bool GalaxyMapUi::OnWidgetInvokeEvent(tb::TBWidget* widget, const tb::TBWidgetEv
     const tb::TBID id = ev.target->GetID();
     if (id == tb::TBID("btn_close_fullscreen_wnd")) {
         handleBackButtonPressed(false);
+        return true;
+    }
+    if (id == tb::TBID("btn_quests")) {
+        if (noWindowOfType(tb::GetTypeId<QuestsMenu>())) pushFullScreenWindow(new QuestsMenu(), true);
         return true;
     }
     if (id == tb::TBID("btn_leaderboards")) {

@@ -49,7 +49,7 @@ void SellShipDialog::sell() {
     logAnalyticsEvent("sell_ship", {{"id", description != nullptr ? description->m_idText : shipId.toString()}});
     state->addCurrency(salePrice);
     if (GameFlow* flow = services().flow) flow->saveGame();
-    publish(events::SimpleEvent{events::simple_event::SHIPS_BACK});
+    publish(events::SimpleEvent{events::simple_event::CLOSE_SHIPS_VIEW});
 }
 
 bool SellShipDialog::OnEvent(const tb::TBWidgetEvent& ev) {

@@ -58,7 +58,7 @@ public:
     TBOBJECT_SUBCLASS(CloseShipsPreviewButton, tb::TBButton);
     bool OnEvent(const tb::TBWidgetEvent& ev) override {
         if (ev.type == tb::EVENT_TYPE_CLICK && ev.target == this) {
-            publishSimple(events::simple_event::SHIPS_BACK);
+            publishSimple(events::simple_event::CLOSE_SHIPS_VIEW);
             return true;
         }
         return tb::TBButton::OnEvent(ev);
@@ -198,7 +198,7 @@ void ShipsView::onBuyClicked() {
         state->setPlayerShip(m_shownShip);
         if (state->m_playerInventory) state->m_playerInventory->revalidateEquipment();
         if (GameFlow* flow = services().flow) flow->saveGame();
-        publishSimple(events::simple_event::SHIPS_BACK);
+        publishSimple(events::simple_event::CLOSE_SHIPS_VIEW);
     } else if (description->isCraftable()) {
         publish(events::UiShowShipCraftWindow{m_shownShip});
     } else if (state->canAfford(description->m_price)) {
@@ -348,7 +348,7 @@ void ShipsView::onSimpleEvent(const events::SimpleEvent& event) {
 }
 
 void ShipsView::onPlayerBoughtShip(const events::PlayerBoughtShip&) {
-    publishSimple(events::simple_event::SHIPS_BACK);
+    publishSimple(events::simple_event::CLOSE_SHIPS_VIEW);
 }
 
 void ShipsView::onFullScreenWindowPopped(const events::UiFullScreenWindowPopped&) {

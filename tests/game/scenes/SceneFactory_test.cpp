@@ -43,9 +43,6 @@ TEST(SceneFactoryTest, EachIdMakesItsSceneAndAnyOtherIsRefused) {
 TEST(SceneFactoryTest, TheParametersReachTheSceneWhenItIsMade) {
     SceneRegistry scenes;
     registerMetaGameScenes(scenes);
-    const auto hangar = scenes.create(HANGAR, std::make_shared<HangarSceneCreationParams>(grelt::Id("m"), true));
-    EXPECT_EQ(static_cast<HangarScene&>(*hangar).lastMission(), grelt::Id("m"));
-    EXPECT_TRUE(static_cast<HangarScene&>(*hangar).lastMissionWon());
     const auto menu = scenes.create(MAIN_MENU, std::make_shared<MainMenuCreationParams>(true));
     EXPECT_TRUE(static_cast<MainMenuScene&>(*menu).showsSplash());
     EXPECT_FALSE(static_cast<MainMenuScene&>(*scenes.create(MAIN_MENU, nullptr)).showsSplash());

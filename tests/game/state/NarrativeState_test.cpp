@@ -83,7 +83,7 @@ TEST_F(ShippedDataFixture, TheSampleMissionsLeadToDialoguesTheNarrativeFilesHold
     NarrativeState state;
     const GameDatabase& database = *services_.database;
     for (const auto& [location, index, dialogue] :
-         {std::tuple{"ss_flamy", 0, "dlg_flamy_after_outpost"}, std::tuple{"ss_big_planet", 0, "dlg_big_planet_relay"}}) {
+         {std::tuple{"ss_flamy", 0, "ss_flamy_after_mission_1"}, std::tuple{"ss_big_planet", 0, "dlg_big_planet_relay"}}) {
         bus_.publish(events::MissionComplete{(*database.getMissions(grelt::Id(location)))[index], true});
         EXPECT_EQ(state.m_hangarNarrative, grelt::Id(dialogue));
         const auto* lines = database.getNarrative()->find(state.m_hangarNarrative);

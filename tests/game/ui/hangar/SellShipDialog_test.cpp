@@ -73,7 +73,7 @@ TEST_F(SellShipDialogTest, SellingRemovesThenPaysAndTheCurrentShipIsRefused) {
     EXPECT_FALSE(state->hasShip(kTornado));
     EXPECT_EQ(soft(), 15100);
     EXPECT_EQ(flow.saves, 1);
-    EXPECT_EQ(simpleCount(events::simple_event::SHIPS_BACK), 1);
+    EXPECT_EQ(simpleCount(events::simple_event::CLOSE_SHIPS_VIEW), 1);
     EXPECT_EQ(logged("analytics"), std::vector<std::string>{"sell_ship id=tornado_x"});
 }
 

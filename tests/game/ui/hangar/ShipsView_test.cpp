@@ -174,7 +174,7 @@ TEST_F(ShipsViewTest, PreviewShowsItsWidgetsOnlyAfterTheFadeEnds) {
     EXPECT_NE(root()->GetWidgetByID(tb::TBID("preview_label")), nullptr);
     simples.clear();
     tapOn(close);
-    EXPECT_EQ(simples, std::vector<std::int32_t>{events::simple_event::SHIPS_BACK});
+    EXPECT_EQ(simples, std::vector<std::int32_t>{events::simple_event::CLOSE_SHIPS_VIEW});
     view->setPreviewMode(false);
     EXPECT_EQ(root()->GetWidgetByID(tb::TBID("btn_close_ships_preview")), nullptr);
 }
@@ -191,7 +191,7 @@ TEST_F(ShipsViewTest, TheBuyButtonActsByTheShipsState) {
     tapOn(in(view, "btn_buy_ship"));
     EXPECT_EQ(state->getPlayerShip(), kAvalon) << "USE";
     EXPECT_EQ(flow.saves, 1);
-    EXPECT_EQ(simpleCount(events::simple_event::SHIPS_BACK), 1);
+    EXPECT_EQ(simpleCount(events::simple_event::CLOSE_SHIPS_VIEW), 1);
 
     setSoft(100);
     view->showShip(kTornado, false, true);

@@ -1,0 +1,373 @@
+#include "game/ui/hangar/HangarHud.h"
+
+#include "game/app/GameFlow.h"
+#include "game/app/GameServices.h"
+#include "game/app/GlobalIds.h"
+#include "game/database/LanguageText.h"
+#include "game/scenes/SceneCreationParams.h"
+#include "game/database/GameCurrency.h"
+#include "game/state/DailyBonus.h"
+#include "game/state/GameState.h"
+#include "game/state/PlayerInventory.h"
+#include "game/state/QuestManager.h"
+#include "game/ui/common/HudNotification.h"
+#include "game/ui/common/InformationPopup.h"
+#include "game/ui/common/UiHelpers.h"
+#include "game/ui/common/UiServices.h"
+#include "game/ui/hangar/FullScreenWindow.h"
+#include "game/ui/hangar/HangarHost.h"
+#include "game/ui/hangar/OptionsWindow.h"
+#include "game/ui/hangar/PlayerLevelWidget.h"
+#include "game/ui/hangar/PlayerStatsWindow.h"
+#include "game/ui/hangar/QuestsMenu.h"
+#include "game/ui/hangar/WaitForDailyGiftPopup.h"
+#include "game/online/PlatformServices.h"
+#include "tb/TBAnimation.h"
+#include "tb/TBTextField.h"
+#include "tb/TBWidgetsAnimationManager.h"
+#include "tb/TBWindow.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr int kOpenedFromHangar = 1;
+
+tb::TBWidget* hudChild(tb::TBWidget* in, const char* id) { return in != nullptr ? in->GetWidgetByID(tb::TBID(id)) : nullptr; }
+
+bool liesIn(const tb::TBWidget* widget, const tb::TBWidget* in) {
+    return widget != nullptr && in != nullptr && (widget == in || in->IsAncestorOf(widget));
+}
+
+bool inWindow(const tb::TBWidget* widget) {
+    for (const tb::TBWidget* w = widget; w != nullptr; w = w->GetParent()) {
+        if (tb::TBSafeCast<tb::TBWindow>(w) != nullptr) return true;
+    }
+    return false;
+}
+
+void showOrHide(tb::TBWidget* widget, bool visible) {
+    if (widget != nullptr) widget->SetVisibility(visible ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_INVISIBLE);
+}
+
+bool isClassNamed(const tb::TBWidget* widget, const char* name) {
+    return widget != nullptr && tb::TBStr(widget->GetClassName()).Equals(name);
+}
+
+} // namespace
+
+HangarHud::HangarHud(HangarHost* hangar) : scene(hangar) {
+    ui::loadLayout(this, "data/gui/hangar/hud_default.tb.txt");
+    SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
+    if (tb::TBWidget* root = ui::guiRoot()) {
+        root->SetAxis(tb::AXIS_Y);
+        root->AddChild(this);
+    }
+    if (tb::TBWidget* level = hudChild(this, "layout_player_level")) level->AddChild(new PlayerLevelWidget());
+    utils::layOutChildren(this);
+    softCurrencyText = hudChild(this, "txt_soft_curr_count");
+    if (auto* field = tb::TBSafeCast<tb::TBTextField>(softCurrencyText)) field->SetTextAlign(tb::TB_TEXT_ALIGN_CENTER);
+    closeButton = hudChild(this, "btn_close_fullscreen_wnd");
+    settingsButton = hudChild(this, "btn_hud_settings");
+    questsButton = hudChild(this, "btn_quests");
+    shipsButton = hudChild(this, "btn_ships");
+    inventoryButton = hudChild(this, "btn_inventory");
+    softCurrencyContainer = hudChild(this, "soft_currency_container");
+    refreshSoftCurrency();
+    refreshQuestsBadge();
+    m_simpleEventSubscription = ui::subscribe(this, &HangarHud::onSimpleEvent);
+    m_poppedSubscription = ui::subscribe(this, &HangarHud::onFullScreenWindowPopped);
+    m_shownSubscription = ui::subscribe(this, &HangarHud::onFullScreenWindowShown);
+    if (!platform::isF2P()) {
+        tb::TBWidget* add = hudChild(ui::guiRoot(), "btn_add_soft_currency");
+        if (add != nullptr && add->GetParent() != nullptr) add->GetParent()->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
+    }
+    tb::TBWidgetListener::AddGlobalListener(this);
+    tb::TBWidget::focused_widget = nullptr;
+    if (SetFocusRecursive(tb::WIDGET_FOCUS_REASON_UNKNOWN)) tb::TBWidget::SetAutoFocusState(true);
+    giftButton = hudChild(this, "btn_gift");
+}
+
+HangarHud::~HangarHud() {
+    m_simpleEventSubscription = {};
+    m_poppedSubscription = {};
+    m_shownSubscription = {};
+    tb::TBWidgetListener::RemoveGlobalListener(this);
+    previousFocus.Set(nullptr);
+    lastHudFocus.Set(nullptr);
+}
+
+void HangarHud::refreshSoftCurrency() {
+    const GameState* state = ui::gameState();
+    if (softCurrencyText == nullptr || state == nullptr) return;
+    softCurrencyText->SetText(formatThousands(state->getCurrency(CurrencyKind::SOFT).amount).c_str());
+}
+
+void HangarHud::refreshQuestsBadge() {
+    if (questsButton == nullptr) return;
+    if (tb::TBWidget* badge = hudChild(questsButton, "notif_icon")) badge->Die();
+    const GameState* state = ui::gameState();
+    if (state != nullptr && state->m_questManager != nullptr && state->m_questManager->countCompletedQuests() > 0) {
+        utils::addNotificationIcon(questsButton);
+    }
+}
+
+bool HangarHud::OnEvent(const tb::TBWidgetEvent& ev) {
+    if (ev.type != tb::EVENT_TYPE_CLICK || ev.target == nullptr) return false;
+    tb::TBWidget* target = ev.target;
+    const tb::TBID id = target->GetID();
+    if (liesIn(target, softCurrencyContainer)) {
+        showCurrencyStoreWindow();
+        return true;
+    }
+    if (target == closeButton) {
+        handleBackButtonPressed();
+        return true;
+    }
+    if (target == shipsButton) {
+        if (tb::TBWidget* bottom = hudChild(this, "bottom_panel")) {
+            utils::fadeOutWidget(bottom, false, 400.0);
+            bottom->SetState(tb::WIDGET_STATE_DISABLED, true);
+        }
+        ui::publish(events::SimpleEvent{events::simple_event::OPEN_SHIPS_VIEW});
+        return true;
+    }
+    if (id == tb::TBID("btn_play")) {
+        ui::publish(events::SimpleEvent{events::simple_event::HANGAR_PLAY});
+        return true;
+    }
+    if (target == settingsButton) {
+        auto* options = new OptionsWindow(kOpenedFromHangar);
+        options->setOnClose([options] {
+            GameState* state = ui::gameState();
+            const grelt::Id pending = options->getPendingLanguage();
+            if (state == nullptr || pending.empty() || pending == state->m_languageId) return;
+            state->setLanguageId(pending);
+            ui::postToEngine([] {
+                if (GameFlow* flow = services().flow) flow->gotoScene(HANGAR, nullptr);
+            });
+        });
+        return true;
+    }
+    if (target == questsButton) {
+        if (noWindowOfType(tb::GetTypeId<QuestsMenu>())) pushFullScreenWindow(new QuestsMenu(), true);
+        return true;
+    }
+    if (target == giftButton && giftButton != nullptr) {
+        claimDailyGift();
+        return true;
+    }
+    return false;
+}
+
+void HangarHud::claimDailyGift() {
+    GameState* state = ui::gameState();
+    if (state == nullptr || state->m_dailyBonus == nullptr) return;
+    const DailyBonusResult result = state->m_dailyBonus->claim();
+    switch (result.status) {
+    case DailyBonusResult::NO_SERVER_TIME:
+        InformationPopup::createInfoWithKey(tb::TBID("CHECK_CONNECTION"));
+        break;
+    case DailyBonusResult::NOT_YET:
+        new WaitForDailyGiftPopup(result);
+        break;
+    case DailyBonusResult::GRANTED: {
+        DailyRewardData reward;
+        if (!result.item.empty() && result.itemCount > 0) reward.m_items.addItem(result.item, result.itemCount);
+        reward.m_softCurrency = result.currency.amount;
+        // The gift is the player's at the claim, saved with its time stamp:
+        // a hangar that ends during the show, or a game killed then, keeps
+        // it. The show only displays it.
+        if (reward.m_softCurrency > 0) state->addCurrency(MakeCurrency(reward.m_softCurrency, CurrencyKind::SOFT));
+        if (!reward.m_items.empty() && state->m_playerInventory != nullptr) {
+            state->m_playerInventory->addOtherItems(reward.m_items);
+        }
+        if (GameFlow* flow = services().flow) flow->saveGame();
+        if (scene != nullptr) scene->showLootBoxAnimation(reward);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void HangarHud::OnProcess() {
+    tb::TBWidget::OnProcess();
+    const GameState* state = ui::gameState();
+    const bool ready = state != nullptr && state->m_dailyBonus != nullptr && state->m_dailyBonus->isAvailable();
+    if (ready == giftReadyShown || giftButton == nullptr) return;
+    giftReadyShown = ready;
+    utils::setNotificationIcon(giftButton, ready);
+    if (tb::TBWidget* badge = hudChild(giftButton, "notif_icon")) {
+        const tb::TBRect at = badge->GetRect();
+        badge->SetRect(tb::TBRect(at.x + at.w / 2, at.y - at.h / 2, at.w, at.h));
+    }
+}
+
+bool HangarHud::handleBackButtonPressed() {
+    const tb::TBWidget* root = ui::guiRoot();
+    if (root != nullptr && root->GetDisabled()) return false;
+    if (!isStackEmpty()) {
+        if (stack.back().window == shipsView && shipsView != nullptr) {
+            ui::publish(events::SimpleEvent{events::simple_event::CLOSE_SHIPS_VIEW});
+        } else {
+            popFullScreenWindow();
+        }
+        return true;
+    }
+    InformationPopup* popup = InformationPopup::createConfirmationWithKey(tb::TBID("SURE_WANT_TO_EXIT_MAIN_MENU"));
+    if (popup != nullptr) {
+        popup->onOk = [] {
+            ui::postToEngine([] {
+                if (GameFlow* flow = services().flow) {
+                    flow->gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(false));
+                }
+            });
+        };
+    }
+    return true;
+}
+
+void HangarHud::playIntroAnimation(bool withTopBar) {
+    struct Slide {
+        const char* id;
+        double ms;
+    };
+    const int height = ui::screenHeight();
+    auto slide = [this](const Slide& s, int startY, tb::ANIMATION_CURVE curve) {
+        tb::TBWidget* widget = hudChild(this, s.id);
+        if (widget == nullptr) return;
+        const tb::TBRect to = widget->GetRect();
+        const tb::TBRect from(to.x, startY, to.w, to.h);
+        widget->SetRect(from);
+        tb::TBAnimationManager::StartAnimation(new tb::TBWidgetAnimationRect(widget, from, to), curve, s.ms);
+    };
+    for (const Slide& s : {Slide{"hud_bottom_bgr", 400}, Slide{"btn_shop", 500}, Slide{"btn_inventory", 600},
+                           Slide{"btn_ships", 700}, Slide{"btn_play", 800}}) {
+        slide(s, height, tb::ANIMATION_CURVE_SLOW_DOWN);
+    }
+    if (!withTopBar) return;
+    const tb::TBWidget* top = hudChild(this, "hud_top_bgr");
+    const int topHeight = top != nullptr ? top->GetRect().h : 0;
+    for (const Slide& s : {Slide{"hud_top_bgr", 600}, Slide{"soft_currency_container", 800}, Slide{"btn_quests", 1000},
+                           Slide{"btn_hud_settings", 1200}}) {
+        slide(s, -topHeight, tb::ANIMATION_CURVE_BEZIER);
+    }
+}
+
+void HangarHud::restoreFocus() {
+    bool focused = false;
+    if (tb::TBWidget* last = lastHudFocus.Get()) focused = last->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
+    if (!focused) focused = SetFocusRecursive(tb::WIDGET_FOCUS_REASON_NAVIGATION);
+    if (focused) tb::TBWidget::SetAutoFocusState(true);
+}
+
+void HangarHud::pushFullScreenWindow(FullScreenWindow* window, bool showBackground) {
+    if (isClassNamed(window, "ShipsView")) shipsView = window;
+    HangarTopHudCommon::pushFullScreenWindow(window, showBackground);
+}
+
+FullScreenWindow* HangarHud::popFullScreenWindow() {
+    FullScreenWindow* popped = HangarTopHudCommon::popFullScreenWindow();
+    if (popped != nullptr) {
+        if (popped == shipsView) shipsView = nullptr;
+        if (isStackEmpty() && lastHudFocus.Get() != nullptr) lastHudFocus.Get()->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
+    }
+    return popped;
+}
+
+void HangarHud::onSimpleEvent(const events::SimpleEvent& event) {
+    namespace se = events::simple_event;
+    switch (event.id) {
+    case se::CURRENCY_CHANGED: refreshSoftCurrency(); break;
+    case se::QUEST_CLAIMED:
+    case se::QUEST_PROGRESS: refreshQuestsBadge(); break;
+    case se::OPEN_CURRENCY_STORE: showCurrencyStoreWindow(); break;
+    case se::OPEN_PLAYER_STATS:
+        if (noWindowOfType(tb::GetTypeId<PlayerStatsWindow>())) pushFullScreenWindow(new PlayerStatsWindow(), true);
+        break;
+    default: break;
+    }
+}
+
+void HangarHud::onFullScreenWindowPopped(const events::UiFullScreenWindowPopped& event) {
+    if (stackSize() <= 1) showOrHide(giftButton, true);
+    if (!isClassNamed(event.window, "ShopScreen")) return;
+    GameState* state = ui::gameState();
+    if (state == nullptr || !state->m_itemBoughtSinceReminder) return;
+    state->m_itemBoughtSinceReminder = false;
+    ++state->m_equipReminderCount;
+    if (!ui::hasGameControllers() && state->m_equipReminderCount <= 2) {
+        HudNotification::create(tb::TBID("hangar_notification_dont_forget_equip"), 0);
+    }
+}
+
+void HangarHud::onFullScreenWindowShown(const events::UiFullScreenWindowShown&) { showOrHide(giftButton, false); }
+
+bool HangarHud::OnWidgetInvokeEvent(tb::TBWidget* /*widget*/, const tb::TBWidgetEvent& ev) {
+    if (ev.type != tb::EVENT_TYPE_KEY_UP || ev.special_key != tb::TB_KEY_ESC) return false;
+    if (tb::TBSafeCast<tb::TBWindow>(ev.target) != nullptr || inWindow(ev.target)) return false;
+    return handleBackButtonPressed();
+}
+
+bool HangarHud::OnWidgetDying(tb::TBWidget* widget) {
+    if (tb::TBSafeCast<tb::TBWindow>(widget) != nullptr && isStackEmpty() && lastHudFocus.Get() != nullptr) {
+        lastHudFocus.Get()->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
+    }
+    return false;
+}
+
+void HangarHud::OnWidgetFocusChanged(tb::TBWidget* widget, bool focused) {
+    if (widget != nullptr && focused && liesIn(widget, this)) lastHudFocus.Set(widget);
+    if (!focused) {
+        previousFocus.Set(widget);
+        return;
+    }
+    if (widget != nullptr && previousFocus.Get() != nullptr) redirectFocus(widget);
+}
+
+void HangarHud::redirectFocus(tb::TBWidget* now) {
+    // Focus moving by direction between the bars would land on buttons a
+    // player does not mean; these rows send it where the layout suggests.
+    struct Row {
+        std::initializer_list<const char*> now;
+        std::initializer_list<const char*> before;
+        const char* to;
+        const char* otherwise;
+    };
+    static const Row kRows[] = {
+        {{"btn_close_fullscreen_wnd"}, {"btn_quests", "btn_add_soft_currency"}, "player_level_stats_info", nullptr},
+        {{"btn_shop"}, {"btn_play"}, "btn_ships", nullptr},
+        {{"btn_gift"}, {"btn_add_soft_currency", "btn_quests", "btn_hud_settings"}, "btn_play", nullptr},
+        {{"btn_gift"}, {"btn_google_sign_in"}, "btn_play", nullptr},
+        {{"btn_gift"}, {"btn_play"}, "btn_google_sign_in", "btn_hud_settings"},
+        {{"btn_close_fullscreen_wnd"}, {"btn_google_sign_in"}, "btn_hud_settings", nullptr},
+        {{"btn_shop", "btn_ships", "btn_inventory"}, {"btn_play"}, "btn_ships", nullptr},
+        {{"btn_google_sign_in"}, {"btn_close_fullscreen_wnd", "player_level_stats_info"}, "btn_gift", nullptr},
+    };
+    const tb::TBID nowId = now->GetID();
+    const tb::TBID beforeId = previousFocus.Get()->GetID();
+    auto listed = [](std::initializer_list<const char*> ids, const tb::TBID& id) {
+        for (const char* candidate : ids) {
+            if (tb::TBID(candidate) == id) return true;
+        }
+        return false;
+    };
+    auto moveTo = [this](const char* id) {
+        tb::TBWidget* target = id != nullptr ? hudChild(this, id) : nullptr;
+        if (target == nullptr || !target->GetIsFocusable() || target->GetDisabled() ||
+            target->GetVisibility() != tb::WIDGET_VISIBILITY_VISIBLE) {
+            return false;
+        }
+        // Set without callbacks: the move itself is not a new focus change.
+        tb::TBWidget::focused_widget = target;
+        tb::TBWidget::SetAutoFocusState(true);
+        return true;
+    };
+    for (const Row& row : kRows) {
+        if (!listed(row.now, nowId) || !listed(row.before, beforeId)) continue;
+        if (!moveTo(row.to)) moveTo(row.otherwise);
+    }
+}
+
+} // namespace zorva

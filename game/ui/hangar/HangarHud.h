@@ -1,0 +1,74 @@
+#pragma once
+
+#include "game/app/EventBus.h"
+#include "game/app/Events.h"
+#include "game/ui/hangar/HangarTopHudCommon.h"
+#include "tb/TBWidget.h"
+#include "tb/TBWidgetListener.h"
+#include "tb/TBWidgetSafePointer.h"
+
+namespace zorva {
+
+class HangarHost;
+
+// The hangar's HUD: the top bar (level, soft currency, quests, settings,
+// close), the daily gift, and the bottom panel (shop, inventory, ships,
+// play). It is the hangar's full-screen window stack: every hangar screen
+// opens from here. The back action (the close button, Escape) leaves the
+// ships view, pops the top screen, or asks before going to the main menu;
+// it does nothing while the hangar's input is off. Game-pad focus is kept
+// on sensible buttons as it moves between the bars.
+class HangarHud : public tb::TBWidget, public HangarTopHudCommon, public tb::TBWidgetListener {
+public:
+    TBOBJECT_SUBCLASS(HangarHud, tb::TBWidget);
+
+    explicit HangarHud(HangarHost* scene);
+    ~HangarHud() override;
+
+    bool OnEvent(const tb::TBWidgetEvent& ev) override;
+    void OnProcess() override;
+
+    // False, doing nothing, while the GUI's input is off.
+    bool handleBackButtonPressed();
+    // Slides the bottom buttons (and with the top bar, its widgets) in.
+    void playIntroAnimation(bool withTopBar);
+    void restoreFocus();
+
+    void pushFullScreenWindow(FullScreenWindow* window, bool showBackground) override;
+    FullScreenWindow* popFullScreenWindow() override;
+
+    bool OnWidgetInvokeEvent(tb::TBWidget* widget, const tb::TBWidgetEvent& ev) override;
+    void OnWidgetFocusChanged(tb::TBWidget* widget, bool focused) override;
+    bool OnWidgetDying(tb::TBWidget* widget) override;
+
+    FullScreenWindow* getShipsView() const { return shipsView; }
+    bool isGiftReadyShown() const { return giftReadyShown; }
+
+private:
+    void onSimpleEvent(const events::SimpleEvent& event);
+    void onFullScreenWindowPopped(const events::UiFullScreenWindowPopped& event);
+    void onFullScreenWindowShown(const events::UiFullScreenWindowShown& event);
+    void refreshSoftCurrency();
+    void refreshQuestsBadge();
+    void claimDailyGift();
+    void redirectFocus(tb::TBWidget* now);
+
+    tb::TBWidgetSafePointer previousFocus;
+    EventBus::Subscription m_simpleEventSubscription;
+    EventBus::Subscription m_poppedSubscription;
+    EventBus::Subscription m_shownSubscription;
+    tb::TBWidget* softCurrencyText = nullptr;
+    tb::TBWidget* settingsButton = nullptr;
+    tb::TBWidget* closeButton = nullptr;
+    tb::TBWidget* questsButton = nullptr;
+    tb::TBWidget* shipsButton = nullptr;
+    tb::TBWidget* inventoryButton = nullptr;
+    tb::TBWidgetSafePointer lastHudFocus;
+    // The ships view while it is stacked.
+    FullScreenWindow* shipsView = nullptr;
+    tb::TBWidget* giftButton = nullptr;
+    bool giftReadyShown = false;
+    HangarHost* scene = nullptr;
+};
+
+} // namespace zorva

@@ -1,0 +1,279 @@
+#include "game/scenes/HangarScene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/scene/Camera.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/scene/StaticMeshComponentProcessor.h"
+#include "engine/world/World.h"
+#include "game/app/ArcballCamera.h"
+#include "game/scenes/LootBoxAnimation.h"
+#include "game/database/PlayerShipDescription.h"
+#include "game/state/GameState.h"
+#include "game/state/PlayerInventory.h"
+#include "game/ui/hangar/FullScreenWindow.h"
+#include "game/ui/hangar/HangarHud.h"
+#include "game/ui/hangar/HangarUi.h"
+#include "tests/game/scenes/HangarFixture.h"
+
+namespace zorva::test {
+namespace {
+
+namespace se = events::simple_event;
+
+const grelt::Id kEndurance("endurance"), kAvalon("avalon"), kTornado("tornado_x");
+const glm::vec3 kShipsViewPosition(0.0f, 11.0f, -16.0f);
+
+using HangarSceneTest = HangarTest;
+
+grelt::Entity named(const char* name) { return grelt::svc().world()->sceneGraph().getByName(grelt::Id(name)); }
+bool shown(const char* name) {
+    const grelt::Entity entity = named(name);
+    return entity && grelt::svc().world()->staticMesh().has(entity) && grelt::svc().world()->staticMesh().isVisible(entity);
+}
+glm::vec3 cameraPosition() { return grelt::svc().world()->getCamera()->getPosition(); }
+
+TEST_F(HangarSceneTest, LoadsItsListInOrderAndListsTheCurrentShipThenOwnedThenTheRest) {
+    // The current ship's sorting id is the largest; it still comes first,
+    // and the owned endurance comes before the cheaper-sorted avalon.
+    state->addShip(kTornado);
+    state->setPlayerShip(kTornado);
+    state->setShipSkin(kTornado, 1);
+    start();
+    const std::vector<std::string>& paths = scene->getResourcePaths();
+    const std::vector<std::string> lootBox = LootBoxAnimation::listResources();
+    ASSERT_GE(paths.size(), lootBox.size() + 3);
+    EXPECT_TRUE(std::equal(lootBox.begin(), lootBox.end(), paths.begin()));
+    EXPECT_EQ(paths[lootBox.size()], "data/scene_nodes/game_scenes/hangar.world");
+    EXPECT_EQ(paths.back(), "data/vfx/hangar/dust.vfx");
+    EXPECT_EQ(paths[paths.size() - 2], data.database().getPlayerShip(kTornado)->getHangarModel(1))
+        << "the pirate skin loads the pirate model";
+    EXPECT_EQ(scene->getShips(), (std::vector<grelt::Id>{kTornado, kEndurance, kAvalon}));
+    EXPECT_EQ(scene->getCurrentShipIndex(), 0);
+    EXPECT_EQ(scene->getDisplayedShip(), kTornado);
+    EXPECT_EQ(flow.saves, 1);
+    EXPECT_EQ(flow.receiver, scene.get());
+    // The sample pirate model has no mesh: the pad stays empty, said once.
+    EXPECT_FALSE(grelt::svc().world()->staticMesh().has(scene->getShipEntity()));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("relay_station"), std::string::npos) << reports[0];
+}
+
+TEST_F(HangarSceneTest, TheCurrentShipStandsOnThePadScaled) {
+    start();
+    EXPECT_TRUE(grelt::svc().world()->staticMesh().has(scene->getShipEntity()));
+    EXPECT_EQ(grelt::svc().world()->sceneGraph().getWorldPosition(scene->getShipEntity()), glm::vec3(0, 4, 0));
+    EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
+TEST_F(HangarSceneTest, TheShipsViewOpensAfterItsMoveWithInputOffMeanwhile) {
+    start();
+    frames(2);
+    publish(se::OPEN_SHIPS_VIEW);
+    EXPECT_FALSE(guiInputOn());
+    EXPECT_TRUE(scene->isCameraMoving());
+    frames(7);  // 0.35 s
+    EXPECT_FALSE(guiInputOn());
+    frames(1);
+    EXPECT_TRUE(guiInputOn());
+    EXPECT_FALSE(scene->isCameraMoving());
+    EXPECT_EQ(cameraPosition(), kShipsViewPosition);
+}
+
+TEST_F(HangarSceneTest, BrowsingStopsAtTheEndsAndStillClicks) {
+    start();
+    struct Step {
+        int event;
+        int index;
+        grelt::Id shown;
+    };
+    const Step steps[] = {{se::PREVIOUS_SHIP, 0, kEndurance}, {se::NEXT_SHIP, 1, kAvalon},
+                          {se::NEXT_SHIP, 2, kTornado},       {se::NEXT_SHIP, 2, kTornado},
+                          {se::PREVIOUS_SHIP, 1, kAvalon}};
+    int clicks = 0;
+    for (const Step& step : steps) {
+        publish(step.event);
+        ++clicks;
+        EXPECT_EQ(scene->getCurrentShipIndex(), step.index);
+        EXPECT_EQ(scene->getDisplayedShip(), step.shown);
+        EXPECT_EQ(logged("sound event:/CommonSounds/click_2"), clicks);
+    }
+    // A browsed model loads once, then stays listed until the scene ends.
+    const std::vector<std::string>& paths = scene->getResourcePaths();
+    const std::string avalon = data.database().getPlayerShip(kAvalon)->getHangarModel(0);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), avalon), 1);
+}
+
+TEST_F(HangarSceneTest, ThePreviewTakesATenthAndBackingOutOfItFirstLeavesThePreviewOnly) {
+    start();
+    publish(se::OPEN_SHIPS_VIEW);
+    frames(8);
+    publish(se::SHIP_PREVIEW);
+    EXPECT_FALSE(guiInputOn());
+    frames(2);
+    EXPECT_TRUE(scene->isPreviewMode());
+    EXPECT_TRUE(guiInputOn());
+    EXPECT_NE(dynamic_cast<ArcballCamera*>(grelt::svc().world()->getCamera().get()), nullptr);
+
+    publish(se::CLOSE_SHIPS_VIEW);
+    EXPECT_FALSE(scene->isPreviewMode());
+    frames(8);
+    EXPECT_TRUE(guiInputOn());
+    EXPECT_EQ(cameraPosition(), kShipsViewPosition) << "still in the ships view";
+    EXPECT_EQ(dynamic_cast<ArcballCamera*>(grelt::svc().world()->getCamera().get()), nullptr);
+
+    publish(se::CLOSE_SHIPS_VIEW);
+    frames(8);
+    EXPECT_EQ(grelt::svc().world()->getCamera().get(), scene->getArcballCamera()) << "back on the orbit";
+    EXPECT_FALSE(scene->getArcballCamera()->isFrozen());
+}
+
+TEST_F(HangarSceneTest, ClosingAfterBrowsingAnotherShipAnimatesTheReturnOfTheCurrentOne) {
+    runScriptText(R"(
+        g_hangarCalls <- [];
+        class HangarScript {
+            constructor(e) {}
+            function onHangarLoaded(ship) { g_hangarCalls.append("loaded"); }
+            function animateSelectShip() { g_hangarCalls.append("animate"); }
+        }
+        function hangarCalls() { local t = ""; foreach (c in g_hangarCalls) t += c + " "; return t; }
+    )");
+    start();
+    auto calls = [] {
+        Sqrat::Function f(Sqrat::RootTable(grelt::svc().scriptManager().getVM()), "hangarCalls");
+        auto text = f.Evaluate<std::string>();
+        return text ? *text : std::string();
+    };
+    EXPECT_EQ(calls(), "loaded ");
+    struct Case {
+        bool browse;
+        int sounds;
+        const char* calls;
+    };
+    int expectedSounds = 0;
+    std::string expectedCalls = "loaded ";
+    for (const Case c : {Case{false, 0, ""}, Case{true, 1, "animate "}}) {
+        publish(se::OPEN_SHIPS_VIEW);
+        frames(8);
+        if (c.browse) publish(se::NEXT_SHIP);
+        publish(se::CLOSE_SHIPS_VIEW);
+        expectedSounds += c.sounds;
+        expectedCalls += c.calls;
+        EXPECT_EQ(logged("sound event:/Hangar/hangar_open_1"), expectedSounds) << c.browse;
+        EXPECT_EQ(calls(), expectedCalls) << c.browse;
+        frames(8);
+        EXPECT_EQ(scene->getDisplayedShip(), kEndurance) << "the current ship is back on the pad";
+        EXPECT_EQ(scene->getCurrentShipIndex(), 0);
+    }
+}
+
+TEST_F(HangarSceneTest, AMoveDuringAMoveCompletesTheFirstOnceBeforeTheNext) {
+    start();
+    publish(se::OPEN_SHIPS_VIEW);
+    frames(3);
+    scene->closeShips();  // ends the opening at its target: input on, then off again
+    EXPECT_FALSE(guiInputOn());
+    EXPECT_TRUE(scene->isCameraMoving());
+    frames(8);
+    EXPECT_TRUE(guiInputOn());
+    EXPECT_FALSE(scene->isCameraMoving());
+    EXPECT_EQ(grelt::svc().world()->getCamera().get(), scene->getArcballCamera());
+}
+
+TEST_F(HangarSceneTest, TheOrbitTurnsByItselfAfterFourIdleSeconds) {
+    start();
+    ArcballCamera& orbit = *scene->getArcballCamera();
+    const float yaw = orbit.getYaw();
+    frames(80);  // 4.0 s idle
+    EXPECT_FLOAT_EQ(orbit.getYaw(), yaw);
+    frames(20);  // one more second
+    EXPECT_NEAR(orbit.getYaw() - yaw, 3.0f, 0.2f);
+}
+
+TEST_F(HangarSceneTest, ThePropsFollowTheInventoryAfterEveryPoppedScreen) {
+    Inventory& items = state->m_playerInventory->m_otherItems;
+    items.clear();
+    start();
+    EXPECT_FALSE(shown("stuff_cargo")) << "no ore, no cargo";
+    EXPECT_FALSE(shown("stuff_crates"));
+    items.addItem(grelt::Id("goods_ore_iron"), 3);
+    items.addItem(grelt::Id("ship_part_avalon"), 1);
+    EXPECT_FALSE(shown("stuff_cargo")) << "nothing popped yet";
+    bus.publish(events::UiFullScreenWindowPopped{nullptr});
+    EXPECT_TRUE(shown("stuff_cargo"));
+    EXPECT_TRUE(shown("stuff_crates"));
+    items.removeAllItems(grelt::Id("goods_ore_iron"));
+    bus.publish(events::UiFullScreenWindowPopped{nullptr});
+    EXPECT_FALSE(shown("stuff_cargo")) << "the ore sold, the cargo goes at once";
+    EXPECT_TRUE(shown("stuff_crates"));
+}
+
+TEST_F(HangarSceneTest, PlayLeavesForTheGalaxyMapInALaterFrame) {
+    start();
+    publish(se::HANGAR_PLAY);
+    EXPECT_TRUE(flow.scenes.empty());
+    frames(3);
+    ASSERT_EQ(flow.scenes.size(), 1u);
+    EXPECT_EQ(flow.scenes[0].id, GALAXY_MAP);
+    EXPECT_EQ(flow.scenes[0].params, nullptr);
+}
+
+TEST_F(HangarSceneTest, EndingTheSceneSavesLetsThePadGoAndReleasesItsLoads) {
+    start();
+    publish(se::NEXT_SHIP);
+    scene->onDestroy();
+    EXPECT_EQ(flow.saves, 2);
+    grelt::ResourceManager& resources = grelt::svc().resourceManager();
+    EXPECT_FALSE(resources.isLoaded(grelt::Id("data/vfx/hangar/dust.vfx")));
+    scene.reset();
+    EXPECT_EQ(flow.receiver, nullptr);
+    EXPECT_TRUE(flow.listeners.empty());
+}
+
+TEST_F(HangarSceneTest, ALeftOverPadReceiverIsNotClearedByTheHangar) {
+    auto hangar = std::make_unique<HangarScene>();
+    struct Other : GamepadListener {
+        void onButtonA(bool) override {}
+        void onButtonX(bool) override {}
+        void onButtonB(bool) override {}
+        void onLeftShoulder(bool, float) override {}
+        void onRightShoulder(bool, float) override {}
+        void onLeftTrigger(bool, float) override {}
+        void onRightTrigger(bool, float) override {}
+        void onLeftStick(float, float) override {}
+        void onRightStick(float, float) override {}
+    } other;
+    flow.setGamepadListener(&other);
+    hangar.reset();
+    EXPECT_EQ(flow.receiver, &other);
+}
+
+} // namespace
+} // namespace zorva::test
+
+namespace zorva::test {
+namespace {
+
+// Damaged data: each problem is said once and the hangar runs on.
+TEST_F(HangarTest, AHangarWithoutItsCargoOrItsScriptFunctionsRunsAndSaysEachOnce) {
+    runScriptText("class HangarScript { constructor(e) {} }");
+    start();
+    grelt::World& world = *grelt::svc().world();
+    world.destroyWithChildren(world.sceneGraph().getByName(grelt::Id("stuff_cargo")));
+    for (int i = 0; i < 3; ++i) {
+        bus.publish(events::UiFullScreenWindowPopped{nullptr});
+        publish(se::OPEN_SHIPS_VIEW);
+        frames(8);
+        publish(se::NEXT_SHIP);
+        publish(se::CLOSE_SHIPS_VIEW);
+        frames(8);
+    }
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[0].find("onHangarLoaded"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[1].find("stuff_cargo"), std::string::npos) << reports[1];
+    EXPECT_EQ(scene->getDisplayedShip(), kEndurance);
+}
+
+} // namespace
+} // namespace zorva::test

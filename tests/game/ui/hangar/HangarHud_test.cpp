@@ -1,0 +1,216 @@
+#include "game/ui/hangar/HangarHud.h"
+
+#include <memory>
+#include <vector>
+
+#include "game/app/GlobalIds.h"
+#include "game/scenes/SceneCreationParams.h"
+#include "game/state/DailyBonus.h"
+#include "game/state/PlayerInventory.h"
+#include "game/ui/common/HudNotification.h"
+#include "game/ui/common/InformationPopup.h"
+#include "game/ui/hangar/FullScreenWindow.h"
+#include "game/ui/hangar/HangarHost.h"
+#include "game/ui/hangar/HangarUi.h"
+#include "game/ui/hangar/WaitForDailyGiftPopup.h"
+#include "tests/game/state/ProgressFixture.h"
+#include "tests/game/ui/hangar/MenuFixture.h"
+
+namespace zorva::test {
+namespace {
+
+namespace se = events::simple_event;
+
+// Stand-ins named as the screens the HUD tells apart.
+class ShipsView : public FullScreenWindow {
+public:
+    TBOBJECT_SUBCLASS(ShipsView, FullScreenWindow);
+};
+class ShopScreen : public FullScreenWindow {
+public:
+    TBOBJECT_SUBCLASS(ShopScreen, FullScreenWindow);
+};
+
+struct FakeHangar : HangarHost {
+    void showLootBoxAnimation(const DailyRewardData& reward) override {
+        shown.push_back(reward);
+        savesAtShow.push_back(*saves);
+    }
+    const std::vector<grelt::Id>& getShips() const override { return ships; }
+    int getCurrentShipIndex() const override { return 0; }
+    std::vector<DailyRewardData> shown;
+    std::vector<int> savesAtShow;
+    std::vector<grelt::Id> ships;
+    const int* saves = nullptr;
+};
+
+class HangarHudTest : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        hangar.saves = &flow.saves;
+        heard = bus.subscribe<events::SimpleEvent>([this](const events::SimpleEvent& e) { simpleEvents.push_back(e.id); });
+        ui = std::make_unique<HangarUi>(&hangar);
+        frames(2);
+    }
+    void TearDown() override {
+        ui.reset();
+        MenuTest::TearDown();
+    }
+    HangarHud& hud() { return *ui->getHud(); }
+    int count(int id) const { return static_cast<int>(std::count(simpleEvents.begin(), simpleEvents.end(), id)); }
+    static std::string popupText() {
+        const auto popups = all<InformationPopup>();
+        return popups.empty() ? std::string("(none)") : textOf(popups.back()->GetWidgetByID(tb::TBID("txt_info")));
+    }
+
+    FakeHangar hangar;
+    testing::TestProgressServices clock{installed, 0};
+    std::unique_ptr<HangarUi> ui;
+    std::vector<int> simpleEvents;
+    EventBus::Subscription heard;
+};
+
+TEST_F(HangarHudTest, BackLeavesTheShipsViewPopsAnotherScreenOrAsksBeforeTheMenu) {
+    hud().pushFullScreenWindow(new ShopScreen(), true);
+    hud().pushFullScreenWindow(new ShipsView(), false);
+    ASSERT_NE(hud().getShipsView(), nullptr);
+    EXPECT_TRUE(hud().handleBackButtonPressed());
+    EXPECT_EQ(count(se::CLOSE_SHIPS_VIEW), 1);
+    EXPECT_EQ(hud().stackSize(), 2u) << "the scene closes the ships view";
+    hud().popFullScreenWindow();
+    EXPECT_EQ(hud().getShipsView(), nullptr);
+
+    keyUp(tb::TB_KEY_ESC);  // Escape is the same back
+    EXPECT_TRUE(hud().isStackEmpty());
+    EXPECT_EQ(count(se::CLOSE_SHIPS_VIEW), 1);
+
+    ui->setInputEnabled(false);
+    EXPECT_FALSE(hud().handleBackButtonPressed()) << "nothing pops while the camera moves";
+    EXPECT_TRUE(all<InformationPopup>().empty());
+    ui->setInputEnabled(true);
+
+    EXPECT_TRUE(hud().handleBackButtonPressed());
+    ASSERT_EQ(all<InformationPopup>().size(), 1u);
+    all<InformationPopup>().back()->onOk();
+    EXPECT_TRUE(flow.scenes.empty()) << "outside the popup's handler";
+    frames(3);
+    ASSERT_EQ(flow.scenes.size(), 1u);
+    EXPECT_EQ(flow.scenes[0].id, MAIN_MENU);
+    const auto* menu = dynamic_cast<const MainMenuCreationParams*>(flow.scenes[0].params.get());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->showSplash);
+}
+
+TEST_F(HangarHudTest, TheGiftAsksForTheConnectionThenGrantsAndSavesBeforeTheShowThenMakesWait) {
+    tb::TBWidget* gift = byId(&hud(), "btn_gift");
+    ASSERT_NE(gift, nullptr);
+
+    clock.now.reset();
+    tapOn(gift);
+    EXPECT_NE(popupText().find("connection"), std::string::npos) << popupText();
+    EXPECT_TRUE(hangar.shown.empty());
+    for (InformationPopup* popup : all<InformationPopup>()) popup->Close();
+    frames(2);
+
+    clock.now = 1'700'000'000;
+    const std::int64_t before = state->getCurrency(CurrencyKind::SOFT).amount;
+    const int savesBefore = flow.saves;
+    tapOn(gift);
+    ASSERT_EQ(hangar.shown.size(), 1u);
+    const DailyRewardData& reward = hangar.shown[0];
+    EXPECT_GT(reward.m_softCurrency, 0);
+    EXPECT_GT(reward.m_items.getItemCount(grelt::Id("loot_box_1")), 0);
+    EXPECT_EQ(state->getCurrency(CurrencyKind::SOFT).amount, before + reward.m_softCurrency);
+    EXPECT_EQ(state->m_playerInventory->m_otherItems.getItemCount(grelt::Id("loot_box_1")),
+              reward.m_items.getItemCount(grelt::Id("loot_box_1")));
+    EXPECT_EQ(hangar.savesAtShow[0], savesBefore + 1) << "saved before the show starts";
+
+    clock.now = *clock.now + 60;
+    tapOn(gift);
+    EXPECT_EQ(hangar.shown.size(), 1u);
+    EXPECT_EQ(all<WaitForDailyGiftPopup>().size(), 1u);
+}
+
+TEST_F(HangarHudTest, TheGiftBadgeChangesOnlyWhenReadinessDoes) {
+    tb::TBWidget* gift = byId(&hud(), "btn_gift");
+    clock.now.reset();
+    frames(2);
+    EXPECT_EQ(byId(gift, "notif_icon"), nullptr);
+    clock.now = 1'700'000'000;
+    frame();
+    tb::TBWidget* badge = byId(gift, "notif_icon");
+    ASSERT_NE(badge, nullptr);
+    EXPECT_TRUE(hud().isGiftReadyShown());
+    frames(5);
+    EXPECT_EQ(byId(gift, "notif_icon"), badge) << "the same badge, not one made each frame";
+    state->m_dailyBonus->claim();
+    frames(2);
+    tb::TBWidget* after = byId(gift, "notif_icon");
+    EXPECT_TRUE(after == nullptr || after->GetVisibility() != tb::WIDGET_VISIBILITY_VISIBLE);
+    EXPECT_FALSE(hud().isGiftReadyShown());
+}
+
+TEST_F(HangarHudTest, TheEquipReminderComesTwiceAtMostAndNeverWithAPad) {
+    struct Case {
+        bool pad;
+        int shopVisits;
+        int reminders;
+    };
+    for (const Case c : {Case{false, 3, 2}, Case{true, 2, 0}}) {
+        state->m_equipReminderCount = 0;
+        if (c.pad) input().addController(1, 1);
+        int shown = 0;
+        for (int visit = 0; visit < c.shopVisits; ++visit) {
+            state->m_itemBoughtSinceReminder = true;
+            hud().pushFullScreenWindow(new ShopScreen(), true);
+            hud().popFullScreenWindow();
+            for (HudNotification* notice : all<HudNotification>()) {
+                ++shown;
+                notice->Die();
+            }
+            frames(2);
+        }
+        EXPECT_EQ(shown, c.reminders) << c.pad;
+        EXPECT_EQ(state->m_equipReminderCount, c.shopVisits);
+    }
+}
+
+TEST_F(HangarHudTest, FocusMovesBetweenTheBarsFollowTheTable) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* landsOn;
+    };
+    const Case cases[] = {
+        {"btn_quests", "btn_close_fullscreen_wnd", "player_level_stats_info"},
+        {"btn_play", "btn_gift", "btn_hud_settings"},
+        {"btn_hud_settings", "btn_gift", "btn_play"},
+        {"btn_play", "btn_close_fullscreen_wnd", "btn_close_fullscreen_wnd"},
+    };
+    for (const Case& c : cases) {
+        tb::TBWidget* from = byId(&hud(), c.from);
+        tb::TBWidget* to = byId(&hud(), c.to);
+        ASSERT_NE(from, nullptr) << c.from;
+        ASSERT_NE(to, nullptr) << c.to;
+        from->SetFocus(tb::WIDGET_FOCUS_REASON_NAVIGATION);
+        to->SetFocus(tb::WIDGET_FOCUS_REASON_NAVIGATION);
+        ASSERT_NE(tb::TBWidget::focused_widget, nullptr);
+        EXPECT_EQ(tb::TBWidget::focused_widget->GetID(), tb::TBID(c.landsOn)) << c.from << " -> " << c.to;
+    }
+}
+
+TEST_F(HangarHudTest, PlayAndShipsButtonsAndTheDisabledScreens) {
+    frames(20);  // the intro has slid the bottom buttons in
+    tapOn(byId(&hud(), "btn_play"));
+    EXPECT_EQ(count(se::HANGAR_PLAY), 1);
+    for (const char* id : {"btn_ships", "btn_shop", "btn_inventory"}) {
+        tb::TBWidget* button = byId(&hud(), id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_TRUE(button->GetDisabled()) << id << " waits for its screens";
+    }
+    EXPECT_EQ(count(se::OPEN_SHIPS_VIEW), 0);
+}
+
+} // namespace
+} // namespace zorva::test

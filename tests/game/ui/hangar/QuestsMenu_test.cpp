@@ -1,0 +1,163 @@
+#include "game/ui/hangar/QuestsMenu.h"
+
+#include <memory>
+
+#include "game/database/GoodsCatalog.h"
+#include "game/state/GameState.h"
+#include "game/state/Quest.h"
+#include "game/state/QuestManager.h"
+#include "tests/game/state/ProgressFixture.h"
+#include "tests/game/ui/hangar/MenuFixture.h"
+#include "tb/TBTabContainer.h"
+
+namespace zorva::test {
+namespace {
+
+class QuestsMenuTest : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        state->m_questManager->m_activeQuests.clear();
+    }
+    void add(const std::string& id, std::int32_t tag, std::int32_t progress, std::int32_t target, QuestReward reward) {
+        auto quest = std::make_unique<QuestCountable>(id, target);
+        quest->tag = tag;
+        quest->reward = reward;
+        quest->data["currentCount"] = progress;
+        state->m_questManager->m_activeQuests[id] = std::move(quest);
+    }
+    static QuestReward currency(std::int64_t amount) {
+        QuestReward reward;
+        reward.type = QuestRewardType::CURRENCY;
+        reward.currency = MakeCurrency(amount, CurrencyKind::SOFT);
+        return reward;
+    }
+    static QuestReward item(const char* id) {
+        QuestReward reward;
+        reward.type = QuestRewardType::ITEM;
+        reward.item = grelt::Id(id);
+        return reward;
+    }
+    QuestsMenu* open() {
+        auto* menu = new QuestsMenu();
+        root()->AddChild(menu);
+        menu->SetRect(tb::TBRect(0, 0, kWidth, kHeight));
+        frames(2);
+        return menu;
+    }
+    static std::vector<tb::TBWidget*> panels(tb::TBWidget* menu, const char* holder) {
+        std::vector<tb::TBWidget*> found;
+        for (tb::TBWidget* p = byId(menu, holder)->GetFirstChild(); p != nullptr; p = p->GetNext()) found.push_back(p);
+        return found;
+    }
+    static std::string allTexts(tb::TBWidget* widget) {
+        std::string text = widget->GetText().CStr();
+        for (tb::TBWidget* c = widget->GetFirstChild(); c != nullptr; c = c->GetNext()) text += "|" + allTexts(c);
+        return text;
+    }
+
+    testing::TestProgressServices clock{installed, 0};
+};
+
+TEST_F(QuestsMenuTest, CompleteQuestsComeFirstWithAClaimButtonOthersShowTheirProgress) {
+    add("quest_a", Quest::kStoryTag, 3, 10, currency(1500));
+    add("quest_b", Quest::kStoryTag, 0, 2, item("scanning_probe"));
+    add("quest_c", Quest::kStoryTag, 5, 5, currency(1500));
+    QuestsMenu* menu = open();
+    const auto story = panels(menu, "quests_panel_holder");
+    ASSERT_EQ(story.size(), 3u);
+    EXPECT_NE(byId(story[0], "btn_claim"), nullptr);
+    EXPECT_EQ(textOf(byId(story[0], "btn_claim")), "Claim");
+    EXPECT_EQ(textOf(byId(story[1], "txt_progress")), "3 / 10");
+    EXPECT_EQ(textOf(byId(story[1], "reward_text")), "x 1,500");
+    EXPECT_EQ(textOf(byId(story[2], "reward_text")), "x 1");
+}
+
+TEST_F(QuestsMenuTest, AClaimPaysSavesAndReportsOnceAndASecondTapGivesNothing) {
+    add("quest_c", Quest::kStoryTag, 5, 5, currency(1500));
+    add("quest_d", Quest::kStoryTag, 1, 1, item("scanning_probe"));
+    QuestsMenu* menu = open();
+    const std::int64_t before = state->getCurrency(CurrencyKind::SOFT).amount;
+    tb::TBWidget* claim = nullptr;
+    for (tb::TBWidget* panel : panels(menu, "quests_panel_holder")) {
+        tb::TBWidget* button = byId(panel, "btn_claim");
+        if (button != nullptr && std::string(button->data.GetString()) == "quest_c") claim = button;
+    }
+    ASSERT_NE(claim, nullptr);
+    tb::TBWidgetSafePointer stale(claim);
+    tapOn(claim);
+    EXPECT_EQ(state->getCurrency(CurrencyKind::SOFT).amount, before + 1500);
+    EXPECT_EQ(flow.saves, 1);
+    auto popups = all<DefaultWindow>();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(textOf(byId(popups[0], "txt_item")), "+ 1,500 credits!");
+    popups[0]->Close();
+    frames(2);
+
+    // The button of the claimed quest, tapped again before it went: nothing.
+    tb::TBWidgetEvent again(tb::EVENT_TYPE_CLICK);
+    auto* ghost = new tb::TBButton();
+    ghost->SetID(tb::TBID("btn_claim"));
+    ghost->data.SetString("quest_c");
+    menu->AddChild(ghost);
+    again.target = ghost;
+    menu->OnEvent(again);
+    EXPECT_EQ(state->getCurrency(CurrencyKind::SOFT).amount, before + 1500);
+    EXPECT_EQ(flow.saves, 1);
+    EXPECT_TRUE(all<DefaultWindow>().empty());
+
+    frames(2);
+    for (tb::TBWidget* panel : panels(menu, "quests_panel_holder")) {
+        if (tb::TBWidget* button = byId(panel, "btn_claim")) tapOn(button);
+    }
+    popups = all<DefaultWindow>();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(textOf(byId(popups[0], "txt_item")), "1x " + data.database().getGoodsCatalog()->find(grelt::Id("scanning_probe"))->getName());
+}
+
+TEST_F(QuestsMenuTest, TheDailyTabFollowsTheServerTimeFromOneFrameToTheNext) {
+    add("daily_battles", Quest::kDailyTag, 1, 3, currency(100));
+    clock.now = 1'700'000'000;
+    QuestsMenu* menu = open();
+    EXPECT_EQ(panels(menu, "daily_quests_panel_holder").size(), 1u);
+    EXPECT_EQ(allTexts(menu).find("connection"), std::string::npos);
+    clock.now.reset();
+    frame();
+    EXPECT_NE(allTexts(byId(menu, "daily_quests_panel_holder")).find("connection"), std::string::npos);
+    clock.now = 1'700'000'000;
+    frame();
+    EXPECT_NE(byId(menu, "txt_progress"), nullptr);
+}
+
+TEST_F(QuestsMenuTest, TheBadgeMarksTheOtherTabWithACompleteQuest) {
+    struct Case {
+        bool storyDone;
+        bool dailyDone;
+        int tab;
+        bool storyBadge;
+        bool dailyBadge;
+    };
+    const Case cases[] = {
+        {false, true, 0, false, true}, {true, true, 0, false, true}, {true, false, 1, true, false},
+        {false, true, 1, false, false}, {true, false, 0, false, false},
+    };
+    clock.now = 1'700'000'000;
+    for (const Case& c : cases) {
+        state->m_questManager->m_activeQuests.clear();
+        add("quest_s", Quest::kStoryTag, c.storyDone ? 1 : 0, 1, currency(1));
+        add("daily_battles", Quest::kDailyTag, c.dailyDone ? 1 : 0, 1, currency(1));
+        QuestsMenu* menu = open();
+        auto* tabs = tb::TBSafeCast<tb::TBTabContainer>(byId(menu, "tabcontainer"));
+        ASSERT_NE(tabs, nullptr);
+        tabs->SetValue(c.tab);
+        frame();
+        tb::TBWidget* bar = tabs->GetTabLayout();
+        EXPECT_EQ(byId(bar->GetChildFromIndex(0), "notif_icon") != nullptr, c.storyBadge) << c.tab << c.storyDone << c.dailyDone;
+        EXPECT_EQ(byId(bar->GetChildFromIndex(1), "notif_icon") != nullptr, c.dailyBadge) << c.tab << c.storyDone << c.dailyDone;
+        menu->Die();
+        frames(2);
+    }
+}
+
+} // namespace
+} // namespace zorva::test
