@@ -71,6 +71,12 @@ enum Id : std::int32_t {
     GO_ON_MINING = 13,
     // Ships view: a tap on its empty area turns the ship preview on.
     SHIP_PREVIEW = 14,
+    // Ships view: open the upgrade window / the uniforms window for the
+    // current ship.
+    OPEN_SHIP_UPGRADE = 15,
+    OPEN_SHIP_UNIFORMS = 16,
+    // Uniforms window after a purchase: the hangar HUD pops its top window.
+    POP_TOP_WINDOW = 17,
     // Quest manager: the daily quests were renewed.
     // Player level widget: open the player's statistics.
     OPEN_PLAYER_STATS = 19,
@@ -203,6 +209,13 @@ struct PirateSkinPurchased {
 };
 
 struct ShipUpgraded {
+    grelt::Id ship;
+    // The ShipUpgrade kind that rose.
+    std::int32_t kind = 0;
+};
+
+// A crafted ship, or one bought with real money, was given to the player.
+struct PlayerCraftedShip {
     grelt::Id ship;
 };
 
@@ -338,6 +351,11 @@ struct UiFullScreenWindowShown {
 };
 struct UiFullScreenWindowPopped {
     FullScreenWindow* window = nullptr;
+};
+
+// The ships view asks the hangar HUD for the crafting window of a ship.
+struct UiShowShipCraftWindow {
+    grelt::Id ship;
 };
 
 // ---- the AI ----------------------------------------------------------------

@@ -53,6 +53,7 @@ void addEventTexts(EventLog& log) {
     set<UiFullScreenWindowShown>(log, [](const UiFullScreenWindowShown&) { return std::string("UiFullScreenWindowShown"); });
     set<UiFullScreenWindowPopped>(log,
                                   [](const UiFullScreenWindowPopped&) { return std::string("UiFullScreenWindowPopped"); });
+    set<UiShowShipCraftWindow>(log, [](const UiShowShipCraftWindow& e) { return "UiShowShipCraftWindow " + id(e.ship); });
     set<EarnedCurrency>(log, [](const EarnedCurrency& e) {
         return "EarnedCurrency " + std::to_string(e.amount) + " kind=" + std::to_string(static_cast<int>(e.kind));
     });
@@ -72,7 +73,8 @@ void addEventTexts(EventLog& log) {
     set<ItemBought>(log, [](const ItemBought& e) { return "ItemBought " + id(e.item); });
     set<PlayerBoughtShip>(log, [](const PlayerBoughtShip& e) { return "PlayerBoughtShip " + id(e.ship); });
     set<PirateSkinPurchased>(log, [](const PirateSkinPurchased& e) { return "PirateSkinPurchased " + id(e.ship); });
-    set<ShipUpgraded>(log, [](const ShipUpgraded& e) { return "ShipUpgraded " + id(e.ship); });
+    set<ShipUpgraded>(log, [](const ShipUpgraded& e) { return "ShipUpgraded " + id(e.ship) + " kind=" + std::to_string(e.kind); });
+    set<PlayerCraftedShip>(log, [](const PlayerCraftedShip& e) { return "PlayerCraftedShip " + id(e.ship); });
     set<WeaponUpgraded>(log, [](const WeaponUpgraded&) { return std::string("WeaponUpgraded"); });
     set<EntityDamageApplied>(log, [](const EntityDamageApplied& e) {
         return "EntityDamageApplied " + entity(e.entity) + " source=" + entity(e.source) + " damage=" + number(e.damage) +

@@ -25,6 +25,8 @@
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/common/WindowWithTabs.h"
+#include "game/ui/hangar/ShipsView.h"
+#include "game/ui/hangar/UpgradeShipWindow.h"
 #include "tb/TBAnimation.h"
 
 namespace zorva {
@@ -103,6 +105,18 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
          }},
         // A dialogue whose speakers stand on both sides.
         {"narrative", [](GameController&) { NarrativeFullScreenWindow::create(grelt::Id("dlg_flamy_outpost")); }},
+        // A ship the new game does not own.
+        {"ships_view",
+         [](GameController&) {
+             auto* view = new ShipsView(grelt::Id("tornado_x"));
+             fullScreen(view);
+             view->focusBuyButton();
+         }},
+        {"upgrade_ship",
+         [](GameController& game) {
+             const GameState* state = game.getGameState();
+             fullScreen(new UpgradeShipWindow(state != nullptr ? state->getPlayerShip() : grelt::Id("endurance")));
+         }},
     };
     return list;
 }

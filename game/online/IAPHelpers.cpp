@@ -14,6 +14,11 @@ const std::vector<std::pair<const char*, std::int64_t>>& IAPHelpers::currencyPac
     return packs;
 }
 
+const std::vector<const char*>& IAPHelpers::shipOffers() {
+    static const std::vector<const char*> offers = {"blueprint_01", "blueprint_02"};
+    return offers;
+}
+
 IAPHelpers::IAPHelpers() : m_purchases(services().purchases) {
     if (m_purchases != nullptr) {
         m_purchases->setListener(this);
@@ -66,6 +71,9 @@ void IAPHelpers::requestProducts(std::function<void(bool success)> callback) {
     std::vector<std::string> identifiers;
     for (const auto& [name, amount] : currencyPacks()) {
         identifiers.emplace_back(name);
+    }
+    for (const char* offer : shipOffers()) {
+        identifiers.emplace_back(offer);
     }
     m_purchases->requestProducts(identifiers);
 }

@@ -57,6 +57,9 @@ public:
 
     // The currency packs, by product name.
     static const std::vector<std::pair<const char*, std::int64_t>>& currencyPacks();
+    // The real-money ship offers: the first exclusive ship with its bonus
+    // goods, then every later one. Asked for with the packs.
+    static const std::vector<const char*>& shipOffers();
 
 private:
     // Adds the pack of the product the store sold under that identifier.

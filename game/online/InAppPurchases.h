@@ -29,6 +29,9 @@ public:
     };
 
     InAppPurchases() = default;
+    virtual ~InAppPurchases() = default;
+    InAppPurchases(const InAppPurchases&) = delete;
+    InAppPurchases& operator=(const InAppPurchases&) = delete;
 
     // Connects to the platform store; answers are posted to the engine time
     // manager's next update. Called once at start-up.
@@ -40,8 +43,10 @@ public:
     void setListener(Listener* listener) { m_listener = listener; }
     Listener* getListener() const { return m_listener; }
 
-    void requestProducts(const std::vector<std::string>& storeIdentifiers);
-    void purchase(const std::string& storeIdentifier);
+    // A stand-in store (a test's scripted one) answers these itself,
+    // through onProductsAnswer and onPurchaseAnswer.
+    virtual void requestProducts(const std::vector<std::string>& storeIdentifiers);
+    virtual void purchase(const std::string& storeIdentifier);
     // What the last successful product request delivered.
     const std::vector<os::AppStore::Product>& getProducts() const { return m_products; }
 

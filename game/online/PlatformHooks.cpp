@@ -34,6 +34,16 @@ PlatformHooks::InfoPopupPresenter PlatformHooks::infoPopupPresenter() const {
     return m_infoPopup;
 }
 
+void PlatformHooks::setFreeToPlay(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_freeToPlay = on;
+}
+
+bool PlatformHooks::isFreeToPlay() const {
+    std::lock_guard lock(m_mutex);
+    return m_freeToPlay;
+}
+
 void PlatformHooks::setReviewLink(std::string format, std::string storeId) {
     std::lock_guard lock(m_mutex);
     m_reviewFormat = std::move(format);

@@ -24,6 +24,11 @@ public:
 
     static constexpr const char* kDefaultReviewFormat = "https://apps.apple.com/app/id{id}?action=write-review";
     static constexpr const char* kDefaultIdentifierPrefix = "com.zorva.spacecombat";
+#ifdef ZORVA_FREE_TO_PLAY
+    static constexpr bool kBuildIsFreeToPlay = true;
+#else
+    static constexpr bool kBuildIsFreeToPlay = false;
+#endif
 
     void setUrlOpener(UrlOpener opener);
     UrlOpener urlOpener() const;
@@ -41,6 +46,12 @@ public:
     void setIdentifierPrefix(std::string prefix);
     std::string identifierPrefix() const;
 
+    // The free-to-play edition's switch: the currency store, the add-currency
+    // buttons and the real-money ship offers answer only while it is on. Its
+    // default is the build's (ZORVA_FREE_TO_PLAY, off); tests turn it on.
+    void setFreeToPlay(bool on);
+    bool isFreeToPlay() const;
+
     // The model, read through `read` the first time it gives one.
     std::string deviceModel(const std::function<std::string()>& read);
 
@@ -53,6 +64,7 @@ private:
     std::string m_storeId;
     std::string m_prefix = kDefaultIdentifierPrefix;
     std::string m_deviceModel;
+    bool m_freeToPlay = kBuildIsFreeToPlay;
 };
 
 } // namespace zorva::platform

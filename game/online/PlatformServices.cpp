@@ -109,7 +109,10 @@ bool isAndroid() { return false; }
 
 bool isTvDevice() { return false; }
 
-bool isF2P() { return false; }
+bool isF2P() {
+    const PlatformHooks* hooks = services().platform;
+    return hooks ? hooks->isFreeToPlay() : PlatformHooks::kBuildIsFreeToPlay;
+}
 
 std::string getDeviceModel() {
     const auto read = [] { return grelt::platform::getDeviceModel(); };

@@ -38,7 +38,8 @@ std::string getVendorId();
 // The hardware model, read once per run and kept while it is not empty.
 std::string getDeviceModel();
 // Platform and edition facts the screens ask: this build runs on neither
-// Android nor a TV, and it is not the free-to-play edition.
+// Android nor a TV; it is the free-to-play edition while the installed
+// hooks' switch is on (the build's setting when none are installed).
 bool isAndroid();
 bool isTvDevice();
 bool isF2P();

@@ -14,12 +14,15 @@
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
+#include "game/ui/hangar/CraftShipWindow.h"
 #include "game/ui/hangar/FullScreenWindow.h"
 #include "game/ui/hangar/HangarHost.h"
 #include "game/ui/hangar/OptionsWindow.h"
 #include "game/ui/hangar/PlayerLevelWidget.h"
 #include "game/ui/hangar/PlayerStatsWindow.h"
 #include "game/ui/hangar/QuestsMenu.h"
+#include "game/ui/hangar/ShipUniformsWindow.h"
+#include "game/ui/hangar/UpgradeShipWindow.h"
 #include "game/ui/hangar/WaitForDailyGiftPopup.h"
 #include "game/online/PlatformServices.h"
 #include "tb/TBAnimation.h"
@@ -78,6 +81,8 @@ HangarHud::HangarHud(HangarHost* hangar) : scene(hangar) {
     m_simpleEventSubscription = ui::subscribe(this, &HangarHud::onSimpleEvent);
     m_poppedSubscription = ui::subscribe(this, &HangarHud::onFullScreenWindowPopped);
     m_shownSubscription = ui::subscribe(this, &HangarHud::onFullScreenWindowShown);
+    m_craftWindowSubscription = ui::subscribe(this, &HangarHud::onShowShipCraftWindow);
+    m_craftedSubscription = ui::subscribe(this, &HangarHud::onPlayerCraftedShip);
     if (!platform::isF2P()) {
         tb::TBWidget* add = hudChild(ui::guiRoot(), "btn_add_soft_currency");
         if (add != nullptr && add->GetParent() != nullptr) add->GetParent()->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
@@ -92,6 +97,8 @@ HangarHud::~HangarHud() {
     m_simpleEventSubscription = {};
     m_poppedSubscription = {};
     m_shownSubscription = {};
+    m_craftWindowSubscription = {};
+    m_craftedSubscription = {};
     tb::TBWidgetListener::RemoveGlobalListener(this);
     previousFocus.Set(nullptr);
     lastHudFocus.Set(nullptr);
@@ -278,16 +285,37 @@ FullScreenWindow* HangarHud::popFullScreenWindow() {
 
 void HangarHud::onSimpleEvent(const events::SimpleEvent& event) {
     namespace se = events::simple_event;
+    const GameState* state = ui::gameState();
     switch (event.id) {
     case se::CURRENCY_CHANGED: refreshSoftCurrency(); break;
     case se::QUEST_CLAIMED:
     case se::QUEST_PROGRESS: refreshQuestsBadge(); break;
     case se::OPEN_CURRENCY_STORE: showCurrencyStoreWindow(); break;
+    case se::OPEN_SHIP_UPGRADE:
+        if (noWindowOfType(tb::GetTypeId<UpgradeShipWindow>()) && state != nullptr) {
+            pushFullScreenWindow(new UpgradeShipWindow(state->getPlayerShip()), false);
+        }
+        break;
+    case se::OPEN_SHIP_UNIFORMS:
+        if (noWindowOfType(tb::GetTypeId<ShipUniformsWindow>()) && state != nullptr) {
+            pushFullScreenWindow(new ShipUniformsWindow(state->getPlayerShip(), 1), false);
+        }
+        break;
+    case se::POP_TOP_WINDOW: popFullScreenWindow(); break;
     case se::OPEN_PLAYER_STATS:
         if (noWindowOfType(tb::GetTypeId<PlayerStatsWindow>())) pushFullScreenWindow(new PlayerStatsWindow(), true);
         break;
     default: break;
     }
+}
+
+void HangarHud::onShowShipCraftWindow(const events::UiShowShipCraftWindow& event) {
+    if (noWindowOfType(tb::GetTypeId<CraftShipWindow>())) pushFullScreenWindow(new CraftShipWindow(event.ship), true);
+}
+
+void HangarHud::onPlayerCraftedShip(const events::PlayerCraftedShip&) {
+    if (tb::TBSafeCast<CraftShipWindow>(getTopWindow()) != nullptr) popFullScreenWindow();
+    ui::publish(events::SimpleEvent{events::simple_event::CLOSE_SHIPS_VIEW});
 }
 
 void HangarHud::onFullScreenWindowPopped(const events::UiFullScreenWindowPopped& event) {

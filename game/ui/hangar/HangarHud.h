@@ -48,6 +48,8 @@ private:
     void onSimpleEvent(const events::SimpleEvent& event);
     void onFullScreenWindowPopped(const events::UiFullScreenWindowPopped& event);
     void onFullScreenWindowShown(const events::UiFullScreenWindowShown& event);
+    void onShowShipCraftWindow(const events::UiShowShipCraftWindow& event);
+    void onPlayerCraftedShip(const events::PlayerCraftedShip& event);
     void refreshSoftCurrency();
     void refreshQuestsBadge();
     void claimDailyGift();
@@ -57,6 +59,8 @@ private:
     EventBus::Subscription m_simpleEventSubscription;
     EventBus::Subscription m_poppedSubscription;
     EventBus::Subscription m_shownSubscription;
+    EventBus::Subscription m_craftWindowSubscription;
+    EventBus::Subscription m_craftedSubscription;
     tb::TBWidget* softCurrencyText = nullptr;
     tb::TBWidget* settingsButton = nullptr;
     tb::TBWidget* closeButton = nullptr;

@@ -47,6 +47,8 @@ public:
     void showCurrencyStoreWindow();
 
     bool isStackEmpty() const { return stack.empty(); }
+    // Null on an empty stack.
+    FullScreenWindow* getTopWindow() const { return stack.empty() ? nullptr : stack.back().window; }
     std::size_t stackSize() const { return stack.size(); }
     tb::TBWidget* getBackground() const { return background; }
 

@@ -8,6 +8,7 @@
 #include "game/online/SocialGamingHelpers.h"
 #include "game/state/DailyBonus.h"
 #include "game/state/GameState.h"
+#include "game/state/NarrativeState.h"
 #include "game/ui/common/GameOutro.h"
 #include "game/ui/common/ReviewPromptPopup.h"
 #include "game/ui/common/HudNotification.h"
@@ -16,8 +17,10 @@
 #include "game/ui/common/WindowsStack.h"
 #include "game/ui/hangar/BonusPopup.h"
 #include "game/ui/hangar/HangarHud.h"
+#include "game/ui/hangar/ShipUniformsWindow.h"
+#include "game/ui/hangar/ShipsView.h"
+#include "game/ui/hangar/UpgradeShipWindow.h"
 #include "game/ui/narrative/NarrativeFullScreenWindow.h"
-#include "game/state/NarrativeState.h"
 
 namespace zorva {
 
@@ -113,14 +116,20 @@ void HangarUi::setInputEnabled(bool enabled) {
     ui::setInputEnabled(enabled);
 }
 
-void HangarUi::setShipsPreviewMode(bool /*preview*/) {
-    // The ships view fades itself and the HUD; it comes with the ships
-    // screens.
+namespace {
+ShipsView* shipsViewOf(const HangarHud* hud) {
+    return hud != nullptr ? tb::TBSafeCast<ShipsView>(hud->getShipsView()) : nullptr;
+}
+} // namespace
+
+void HangarUi::setShipsPreviewMode(bool preview) {
+    if (ShipsView* view = shipsViewOf(getHud())) view->setPreviewMode(preview);
 }
 
-void HangarUi::openShipsView(grelt::Id /*ship*/) {
-    // The ships view comes with the ships screens; until then the camera
-    // shows the ships from the ships-view pose.
+void HangarUi::openShipsView(grelt::Id ship) {
+    HangarHud* hud = getHud();
+    if (hud == nullptr || !hud->noWindowOfType(tb::GetTypeId<ShipsView>())) return;
+    hud->pushFullScreenWindow(new ShipsView(ship), false);
 }
 
 void HangarUi::closeShipsView() {
@@ -135,7 +144,9 @@ void HangarUi::closeShipsView() {
     }
 }
 
-void HangarUi::showShip(grelt::Id /*ship*/, bool /*isFirst*/, bool /*isLast*/) {}
+void HangarUi::showShip(grelt::Id ship, bool isFirst, bool isLast) {
+    if (ShipsView* view = shipsViewOf(getHud())) view->showShip(ship, isFirst, isLast);
+}
 
 bool HangarUi::isAnyWindowOpen() const {
     const HangarHud* hud = getHud();
@@ -146,8 +157,15 @@ void HangarUi::focusHud() {
     if (HangarHud* hud = getHud()) hud->restoreFocus();
 }
 
-void HangarUi::focusShipsView() {}
+void HangarUi::focusShipsView() {
+    if (ShipsView* view = shipsViewOf(getHud())) view->focusBuyButton();
+}
 
-void HangarUi::focusTopWindow() {}
+void HangarUi::focusTopWindow() {
+    const HangarHud* hud = getHud();
+    FullScreenWindow* top = hud != nullptr ? hud->getTopWindow() : nullptr;
+    if (auto* upgrade = tb::TBSafeCast<UpgradeShipWindow>(top)) upgrade->focusFirstKindButton();
+    if (auto* uniforms = tb::TBSafeCast<ShipUniformsWindow>(top)) uniforms->focusPurchaseButton();
+}
 
 } // namespace zorva

@@ -4,6 +4,7 @@
 #include "OnlineTestSupport.h"
 #include "game/app/GameServices.h"
 #include "game/state/GameState.h"
+#include "tests/support/ScriptedStore.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,50 @@ TEST_F(IAPHelpersTest, AnAnswerAfterTheFrontIsGoneReachesNobody) {
     }
     EXPECT_EQ(purchases.getListener(), nullptr);
     nextUpdate();
+}
+
+} // namespace
+} // namespace zorva
+
+namespace zorva {
+namespace {
+
+// The ship offers are asked for with the packs; a store that sells them
+// answers each purchase with its own outcome, and the front stays busy
+// exactly while an answer is outstanding.
+TEST(IAPHelpersScripted, ShipOffersAreListedAndEachPurchaseGetsItsOutcome) {
+    test::ScriptedStore store;
+    store.list("blueprint_01", "$4.99");
+    store.list("blueprint_02", "$2.99");
+    store.list("blueprint_99", "$1.00");
+    store.answer("blueprint_01", os::AppStore::kFailed);
+    store.answer("blueprint_01", os::AppStore::kPurchased);
+    store.answer("blueprint_01", os::AppStore::kCancelled);
+    GameServices table;
+    table.purchases = &store;
+    ScopedGameServices installed(table);
+    IAPHelpers front;
+
+    bool listed = false;
+    front.requestProducts([&](bool ok) { listed = ok; });
+    EXPECT_TRUE(front.isBusy());
+    EXPECT_EQ(store.deliver(), 1);
+    ASSERT_TRUE(listed);
+    ASSERT_NE(front.findProduct(grelt::Id("blueprint_01")), nullptr);
+    EXPECT_EQ(front.findProduct(grelt::Id("blueprint_01"))->price, "$4.99");
+    EXPECT_NE(front.findProduct(grelt::Id("blueprint_02")), nullptr);
+    EXPECT_EQ(front.findProduct(grelt::Id("blueprint_99")), nullptr) << "never asked for";
+
+    std::vector<Result> results;
+    for (int i = 0; i < 4; ++i) {
+        front.purchase(grelt::Id("blueprint_01"), [&](Result r) { results.push_back(r); });
+        EXPECT_TRUE(front.isBusy());
+        front.purchase(grelt::Id("blueprint_02"), [&](Result) { ADD_FAILURE() << "ignored while busy"; });
+        store.deliver();
+        EXPECT_FALSE(front.isBusy());
+    }
+    EXPECT_EQ(results, (std::vector<Result>{Result::FAILURE, Result::SUCCESS, Result::CANCELLED, Result::FAILURE}));
+    EXPECT_EQ(store.purchased().size(), 4u);
 }
 
 } // namespace

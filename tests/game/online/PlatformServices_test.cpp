@@ -130,3 +130,24 @@ TEST(PlatformServices, VendorIdIsKeptInTheProfile) {
 
 } // namespace
 } // namespace zorva
+
+namespace zorva {
+namespace {
+
+// The edition follows the installed hooks' switch, whose default is the
+// build's; without hooks the build's setting answers.
+TEST(PlatformServicesEdition, FreeToPlayFollowsTheSwitch) {
+    EXPECT_EQ(platform::isF2P(), platform::PlatformHooks::kBuildIsFreeToPlay);
+    platform::PlatformHooks hooks;
+    GameServices table;
+    table.platform = &hooks;
+    ScopedGameServices installed{table};
+    EXPECT_EQ(platform::isF2P(), platform::PlatformHooks::kBuildIsFreeToPlay);
+    hooks.setFreeToPlay(true);
+    EXPECT_TRUE(platform::isF2P());
+    hooks.setFreeToPlay(false);
+    EXPECT_FALSE(platform::isF2P());
+}
+
+} // namespace
+} // namespace zorva

@@ -16,7 +16,9 @@
 #include "engine/core/Id.h"
 #include "engine/core/JsonUtils.h"
 #include "game/state/SaveGameCodec.h"
+#include "game/state/GameState.h"
 #include "game/state/SavedGame.h"
+#include "game/state/ShipUpgradeState.h"
 #include "os/UserDefaults.h"
 #include "tests/shell/linux/ZorvaProgram.h"
 
@@ -350,5 +352,49 @@ TEST_P(ZorvaProfileFault, TheSavedGameSurvivesAndTheFailureIsSaid) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ZorvaProfileFault, ::testing::ValuesIn(kProfileFaults),
                          [](const ::testing::TestParamInfo<ProfileFault>& info) { return info.param.name; });
+
+} // namespace
+
+namespace {
+
+// The hangar's ships screens in the running game: a player at level 6 with
+// 35,000 credits browses to the Tornado X, buys it, and then upgrades its
+// armor once; each step is in the saved game. The confirmations are pressed
+// once their popups have opened.
+TEST_F(ZorvaGame, BuyingAShipAndUpgradingItInTheHangarIsSaved) {
+    ASSERT_EQ(run("--headless --frames 5 --size 32x18").status, 0);
+    Json::Value save = savedDocument();
+    ASSERT_TRUE(save.isObject());
+    save["m_softCurrency"] = Json::Value(Json::Int64(35000));
+    save["m_level"]["m_experience"] = 1500;
+    storeRecord(zorva::encodeSaveDocument(save));
+
+    const fs::path input = dir / "buy.input";
+    std::ofstream(input) << "hangar+20 click btn_ships\n"
+                            "hangar+21 click btn_next_ship\n"
+                            "hangar+22 click btn_next_ship\n"
+                            "hangar+23 click btn_buy_ship\n"
+                            "hangar+80 click btn_buy_confirm\n";
+    ProgramRun result = run("--headless --size 320x180 --dt 0.05 --frames 900 --scene hangar --input '" +
+                            input.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    zorva::GameState bought;
+    ASSERT_TRUE(bought.fromJson(savedDocument()));
+    EXPECT_EQ(bought.getPlayerShip(), grelt::Id("tornado_x"));
+    EXPECT_EQ(bought.getCurrency(zorva::CurrencyKind::SOFT).amount, 5000);
+
+    std::ofstream(input) << "hangar+20 click btn_ships\n"
+                            "hangar+21 click btn_buy_ship\n"
+                            "hangar+80 click btn_upgrade\n"
+                            "hangar+140 click btn_ok\n";
+    result = run("--headless --size 320x180 --dt 0.05 --frames 600 --scene hangar --input '" + input.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    zorva::GameState upgraded;
+    ASSERT_TRUE(upgraded.fromJson(savedDocument()));
+    const zorva::ShipUpgradeState* tornado = upgraded.getShipUpgradeState(grelt::Id("tornado_x"));
+    ASSERT_NE(tornado, nullptr);
+    EXPECT_EQ(tornado->getUpgradeLevel(zorva::ShipUpgrade::ARMOR), 2);
+    EXPECT_EQ(upgraded.getCurrency(zorva::CurrencyKind::SOFT).amount, 3800);
+}
 
 } // namespace

@@ -54,6 +54,10 @@ TEST_F(ZorvaWindows, ATapOnTheSplashOpensTheMenuOverItsBackdrop) {
     expectShot("--frames 420 --input '" + (dir / "tap.input").string() + "'", "menu_320x180.png");
 }
 
+TEST_F(ZorvaWindows, TheShipsViewOnAShipNotOwned) { expectGolden("ships_view", 240, "ships_view_320x180.png"); }
+
+TEST_F(ZorvaWindows, TheShipUpgradeWindow) { expectGolden("upgrade_ship", 240, "upgrade_ship_320x180.png"); }
+
 TEST_F(ZorvaWindows, TheConfirmationOverTheDimmedMenu) {
     expectGolden("confirmation", 240, "confirmation_320x180.png");
 }

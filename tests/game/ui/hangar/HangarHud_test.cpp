@@ -204,12 +204,14 @@ TEST_F(HangarHudTest, PlayAndShipsButtonsAndTheDisabledScreens) {
     frames(20);  // the intro has slid the bottom buttons in
     tapOn(byId(&hud(), "btn_play"));
     EXPECT_EQ(count(se::HANGAR_PLAY), 1);
-    for (const char* id : {"btn_ships", "btn_shop", "btn_inventory"}) {
+    for (const char* id : {"btn_shop", "btn_inventory"}) {
         tb::TBWidget* button = byId(&hud(), id);
         ASSERT_NE(button, nullptr) << id;
         EXPECT_TRUE(button->GetDisabled()) << id << " waits for its screens";
     }
-    EXPECT_EQ(count(se::OPEN_SHIPS_VIEW), 0);
+    EXPECT_FALSE(byId(&hud(), "btn_ships")->GetDisabled());
+    tapOn(byId(&hud(), "btn_ships"));
+    EXPECT_EQ(count(se::OPEN_SHIPS_VIEW), 1);
 }
 
 } // namespace

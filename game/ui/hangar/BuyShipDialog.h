@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/core/Id.h"
+#include "game/ui/common/DefaultWindow.h"
+
+namespace zorva {
+
+// Confirms buying a ship for soft currency and carries it out: spends, adds
+// the ship, makes it current, refits the equipment, saves, marks the new
+// ship for the hangar's notice and publishes PlayerBoughtShip. The
+// confirmation checks again that the ship is affordable and not owned, so a
+// balance that dropped meanwhile, or a second confirmation, buys nothing.
+class BuyShipDialog : public DefaultWindow {
+public:
+    TBOBJECT_SUBCLASS(BuyShipDialog, DefaultWindow);
+
+    // Opens at once over the GUI root; the toolkit deletes it.
+    explicit BuyShipDialog(grelt::Id ship);
+    bool OnEvent(const tb::TBWidgetEvent& ev) override;
+
+private:
+    void confirm();
+
+    grelt::Id shipId;
+};
+
+} // namespace zorva

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/core/Id.h"
+#include "game/database/GameCurrency.h"
+#include "game/ui/common/DefaultWindow.h"
+
+namespace zorva {
+
+// Shows what an owned ship is worth and sells it. The worth is half the
+// ship's price, half of every upgrade level bought, and 10,000 for a uniform.
+// Selling removes the ship first and pays only when it went: the current
+// ship, or one not owned, is refused and pays nothing.
+class SellShipDialog : public DefaultWindow {
+public:
+    TBOBJECT_SUBCLASS(SellShipDialog, DefaultWindow);
+
+    static constexpr std::int64_t kUniformWorth = 10000;
+
+    // Opens at once over the GUI root; the toolkit deletes it.
+    explicit SellShipDialog(grelt::Id ship);
+    bool OnEvent(const tb::TBWidgetEvent& ev) override;
+
+    // The ship's worth for the installed game state (computed once, when
+    // the dialog opens).
+    static GameCurrency computeSalePrice(grelt::Id ship);
+    const GameCurrency& getSalePrice() const { return salePrice; }
+
+private:
+    void sell();
+
+    grelt::Id shipId;
+    GameCurrency salePrice{0, static_cast<CurrencyKind>(1)};
+};
+
+} // namespace zorva

@@ -1,0 +1,74 @@
+#include "game/ui/hangar/ShipInfoWindow.h"
+
+#include <cstdio>
+
+#include "game/database/GameDatabase.h"
+#include "game/database/LanguageText.h"
+#include "game/database/PlayerShipDescription.h"
+#include "game/ui/common/UiServices.h"
+#include "game/ui/hangar/ShipScreens.h"
+
+namespace zorva {
+
+using ship_screens::lng;
+using ship_screens::printed;
+
+namespace {
+
+} // namespace
+
+ShipInfoWindow::ShipInfoWindow(grelt::Id ship) {
+    loadLayout("data/gui/hangar/ship_info_window.tb.txt");
+    const GameDatabase* database = ui::database();
+    if (const PlayerShipDescription* description = database != nullptr ? database->getPlayerShip(ship) : nullptr) {
+        fillParameters(ship, *description);
+    }
+    show();
+}
+
+void ShipInfoWindow::fillParameters(grelt::Id ship, const PlayerShipDescription& d) {
+    if (tb::TBWidget* title = GetWidgetByID(tb::TBID("txt_title"))) {
+        title->SetText(formatText("<color #44a59f>%s</color>", {translate(ship.getId())}).c_str());
+    }
+    tb::TBWidget* list = GetWidgetByID(tb::TBID("layout_params"));
+    if (list == nullptr) return;
+    const std::int32_t armor = d.getUpgradeLevelsCount(ShipUpgrade::ARMOR);
+    const std::int32_t acceleration = d.getUpgradeLevelsCount(ShipUpgrade::ACCELERATION);
+    const std::int32_t mining = d.getUpgradeLevelsCount(ShipUpgrade::MINING);
+    const std::int32_t cargo = d.getUpgradeLevelsCount(ShipUpgrade::CARGO);
+    const std::string seconds = lng("SUFFIX_SEC");
+    addParameterRow(list, lng("SHIP_UPGRADE_PARAM_SHIELDS"),
+                    printed("%.0f - %.0f", d.getShields(1, 0), d.getShields(armor, 0)));
+    addParameterRow(list, lng("SHIP_UPGRADE_PARAM_ACCELERATION_THRUST"),
+                    printed("%.0f - %.0f", d.getAccelerationThrust(1, 0), d.getAccelerationThrust(acceleration, 0)));
+    addParameterRow(list, lng("SHIP_UPGRADE_PARAM_ACCELERATION_TIME"),
+                    printed("%.1f %s - %.1f %s", d.getAccelerationTime(1), seconds.c_str(),
+                            d.getAccelerationTime(acceleration), seconds.c_str()));
+    addParameterRow(list, lng("SHIP_UPGRADE_PARAM_MINING_DAMAGE"),
+                    printed("%.0f - %.0f", d.getMiningDamage(1), d.getMiningDamage(mining)));
+    addParameterRow(list, lng("SHIP_UPGRADE_PARAM_CARGO"),
+                    printed("%u - %u", d.getCargo(1, 0), d.getCargo(cargo, 0)));
+    addParameterRow(list, lng("HAS_MISSILE_LAUNCHER"), lng(d.m_missiles ? "YES" : "NO"));
+    addParameterRow(list, lng("NUM_WEAPON_SLOTS"), std::to_string(d.m_weaponSlots));
+}
+
+void ShipInfoWindow::addParameterRow(tb::TBWidget* list, const std::string& label, const std::string& value) {
+    auto* row = new tb::TBWidget();
+    row->SetGravity(tb::WIDGET_GRAVITY_ALL);
+    row->SetSkinBg(tb::TBID("UpgradePanelBgr"));
+    ui::loadLayout(row, "data/gui/hangar/ship_info_param_field.tb.txt");
+    list->AddChild(row);
+    if (tb::TBWidget* kind = row->GetWidgetByID(tb::TBID("txt_kind"))) kind->SetText(label.c_str());
+    if (tb::TBWidget* shown = row->GetWidgetByID(tb::TBID("txt_value"))) shown->SetText(value.c_str());
+}
+
+bool ShipInfoWindow::OnEvent(const tb::TBWidgetEvent& ev) {
+    if (ev.type == tb::EVENT_TYPE_CLICK && ev.target != nullptr && !GetIsDying() &&
+        ev.target->GetID() == tb::TBID("btn_ok")) {
+        Close();
+        return true;
+    }
+    return DefaultWindow::OnEvent(ev);
+}
+
+} // namespace zorva

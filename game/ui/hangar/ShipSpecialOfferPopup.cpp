@@ -1,0 +1,60 @@
+#include "game/ui/hangar/ShipSpecialOfferPopup.h"
+
+#include "game/app/Events.h"
+#include "game/database/GameDatabase.h"
+#include "game/database/GoodsCatalog.h"
+#include "game/database/LanguageText.h"
+#include "game/state/GameState.h"
+#include "game/state/PlayerInventory.h"
+#include "game/ui/common/UiServices.h"
+#include "tb/TBImageWidget.h"
+
+namespace zorva {
+
+namespace {
+const ShopItemInfo* bonusItem() {
+    const GameDatabase* database = ui::database();
+    const GoodsCatalog* goods = database != nullptr ? database->getGoodsCatalog() : nullptr;
+    return goods != nullptr ? goods->find(grelt::Id(ShipSpecialOfferPopup::kItemBonus)) : nullptr;
+}
+} // namespace
+
+ShipSpecialOfferPopup::ShipSpecialOfferPopup(const IAPHelpers::ProductInfo& offered, grelt::Id ship,
+                                             CraftShipWindow* window)
+    : ShipOfferPopup(offered, ship, window, "data/gui/hangar/special_offer_ship.tb.txt") {
+    if (tb::TBWidget* buy = GetWidgetByID(tb::TBID("btn_buy"))) buy->SetText(product.price.c_str());
+    if (auto* image = GetWidgetByIDAndType<tb::TBImageWidget>(tb::TBID("img_ship"))) image->SetImage(artworkFor(ship));
+    if (tb::TBWidget* soft = GetWidgetByID(tb::TBID("txt_soft_bonus"))) {
+        soft->SetText(formatText("%s %s", {formatThousands(kSoftBonus), translate(tb::TBID("SOFT_CURR"))}).c_str());
+    }
+    if (const ShopItemInfo* item = bonusItem()) {
+        if (auto* image = GetWidgetByIDAndType<tb::TBImageWidget>(tb::TBID("img_item_bonus"))) {
+            image->SetImage(item->getIconTexturePath().c_str());
+        }
+        if (tb::TBWidget* name = GetWidgetByID(tb::TBID("txt_item_bonus"))) name->SetText(item->getName().c_str());
+    }
+    if (tb::TBWidget* name = GetWidgetByID(tb::TBID("txt_ship_id"))) name->SetText(translate(ship.getId()).c_str());
+}
+
+bool ShipSpecialOfferPopup::OnEvent(const tb::TBWidgetEvent& ev) {
+    return handleClick(ev) || tb::TBWindow::OnEvent(ev);
+}
+
+std::function<void()> ShipSpecialOfferPopup::bonusGrant() const {
+    return [] {
+        GameState* state = ui::gameState();
+        if (state == nullptr) return;
+        state->addCurrency(MakeCurrency(kSoftBonus, CurrencyKind::SOFT));
+        if (state->m_playerInventory) state->m_playerInventory->addItem(grelt::Id(kItemBonus), 1, true);
+        const ShopItemInfo* item = bonusItem();
+        if (item != nullptr && (item->flags & static_cast<std::int32_t>(ItemFlag::EQUIPPABLE)) != 0) {
+            state->m_itemBoughtSinceReminder = true;
+        }
+    };
+}
+
+std::function<void()> ShipSpecialOfferPopup::announcement() const {
+    return [] { publish(events::ItemBought{grelt::Id(kItemBonus)}); };
+}
+
+} // namespace zorva

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/core/Id.h"
+#include "game/database/Inventory.h"
+#include "game/ui/hangar/FullScreenWindow.h"
+
+namespace zorva {
+
+// The screen that sells the current ship's uniform (skin 1, the pirate
+// look) for a recipe of goods and soft currency: the recipe's lines with
+// what the player holds, the uniform's bonuses, and the purchase button,
+// enabled only while everything is held. The purchase pays exactly the
+// recipe, puts the uniform on, saves, asks the HUD to pop this window
+// (SimpleEvent 17) and publishes PirateSkinPurchased.
+class ShipUniformsWindow : public FullScreenWindow {
+public:
+    TBOBJECT_SUBCLASS(ShipUniformsWindow, FullScreenWindow);
+
+    ShipUniformsWindow(grelt::Id ship, int skin);
+
+    void refresh();
+    bool canPurchase() const;
+    void purchase();
+    void focusPurchaseButton();
+    void onShow() override;
+    bool OnEvent(const tb::TBWidgetEvent& ev) override;
+
+private:
+    grelt::Id shipId;
+    Inventory recipe;
+    int shieldsBonus = 0;
+    int accelerationBonus = 0;
+    int cargoBonus = 0;
+    int skinNumber = 1;
+};
+
+} // namespace zorva

@@ -1,0 +1,92 @@
+#include "game/ui/hangar/SellShipDialog.h"
+
+#include "game/database/PlayerShipDescription.h"
+#include "tests/game/ui/hangar/ShipScreensFixture.h"
+
+namespace zorva::test {
+namespace {
+
+class SellShipDialogTest : public ShipScreensTest {
+protected:
+    void SetUp() override {
+        ShipScreensTest::SetUp();
+        // Upgrade prices of round figures: ARMOR to level 2 costs 1,000, to
+        // level 3 2,001; nothing else is sold.
+        runDataScript(
+            "function GetShipUpgradePrice(ship, kind, level) {"
+            "  if (kind == 0 && level == 2) return zorva.MakeCurrency(1000, CurrencyKind.SOFT);"
+            "  if (kind == 0 && level == 3) return zorva.MakeCurrency(2001, CurrencyKind.SOFT);"
+            "  return null; }");
+    }
+    // The loaded record, for a price the sample data does not have.
+    PlayerShipDescription& record(grelt::Id ship) {
+        return const_cast<PlayerShipDescription&>(*data.database().getPlayerShip(ship));
+    }
+};
+
+TEST_F(SellShipDialogTest, TheWorthIsHalfThePriceHalfTheUpgradesAndTheUniform) {
+    struct Case {
+        const char* name;
+        std::int64_t price;
+        int armor;
+        int skin;
+        std::int64_t worth;
+    };
+    const Case cases[] = {
+        {"plain", 30000, 1, 0, 15000},
+        {"armor at 3", 30000, 3, 0, 16500},
+        {"armor at 3 in uniform", 30000, 3, 1, 26500},
+        {"price 1", 1, 1, 0, 1},
+    };
+    own("tornado_x");
+    const GameCurrency price = record(kTornado).m_price;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        record(kTornado).m_price = MakeCurrency(c.price, CurrencyKind::SOFT);
+        ShipUpgradeState* upgrades = state->getShipUpgradeState(kTornado);
+        upgrades->m_upgradeLevels = {c.armor, 1, 1, 1};
+        upgrades->m_skins.clear();
+        upgrades->m_currentSkin = 0;
+        if (c.skin != 0) state->setShipSkin(kTornado, c.skin);
+        EXPECT_EQ(SellShipDialog::computeSalePrice(kTornado), MakeCurrency(c.worth, CurrencyKind::SOFT));
+    }
+    record(kTornado).m_price = price;
+}
+
+TEST_F(SellShipDialogTest, SellingRemovesThenPaysAndTheCurrentShipIsRefused) {
+    own("tornado_x");
+    setSoft(100);
+    auto* dialog = new SellShipDialog(kTornado);
+    frames(12);
+    EXPECT_EQ(textOf(dialog->GetWidgetByID(tb::TBID("txt_price"))), "15,000");
+    state->setPlayerShip(kTornado); // became current while the dialog was open
+    tapOn(dialog->GetWidgetByID(tb::TBID("btn_sell")));
+    EXPECT_TRUE(state->hasShip(kTornado));
+    EXPECT_EQ(soft(), 100) << "a refused sale pays nothing";
+    EXPECT_EQ(flow.saves, 0);
+
+    state->setPlayerShip(kEndurance);
+    frames(12);
+    dialog = new SellShipDialog(kTornado);
+    frames(12);
+    tapOn(dialog->GetWidgetByID(tb::TBID("btn_sell")));
+    EXPECT_FALSE(state->hasShip(kTornado));
+    EXPECT_EQ(soft(), 15100);
+    EXPECT_EQ(flow.saves, 1);
+    EXPECT_EQ(simpleCount(events::simple_event::CLOSE_SHIPS_VIEW), 1);
+    EXPECT_EQ(logged("analytics"), std::vector<std::string>{"sell_ship id=tornado_x"});
+}
+
+TEST_F(SellShipDialogTest, CancelSavesNothing) {
+    own("tornado_x");
+    auto* dialog = new SellShipDialog(kTornado);
+    frames(12);
+    tapOn(dialog->GetWidgetByID(tb::TBID("btn_cancel")));
+    frames(12);
+    EXPECT_TRUE(all<SellShipDialog>().empty());
+    EXPECT_TRUE(state->hasShip(kTornado));
+    EXPECT_EQ(flow.saves, 0);
+}
+
+} // namespace
+} // namespace zorva::test

@@ -1,0 +1,221 @@
+#include "game/ui/hangar/ShipsView.h"
+
+#include "game/ui/common/NotEnoughMoneyWindow.h"
+#include "game/ui/hangar/BuyShipDialog.h"
+#include "game/ui/hangar/SellShipDialog.h"
+#include "tests/game/ui/hangar/ShipScreensFixture.h"
+
+namespace zorva::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class ShipsViewTest : public ShipScreensTest {
+protected:
+    ShipsView* openView(grelt::Id first) {
+        auto* view = new ShipsView(first);
+        view->SetRect(root()->GetRect());
+        root()->AddChild(view);
+        frame();
+        return view;
+    }
+    static tb::TBWidget* in(ShipsView* view, const char* id) { return view->GetWidgetByID(tb::TBID(id)); }
+    static bool shown(tb::TBWidget* widget) {
+        return widget != nullptr && widget->GetVisibility() == tb::WIDGET_VISIBILITY_VISIBLE;
+    }
+};
+
+TEST_F(ShipsViewTest, EachStateOfAShipShowsItsCaptionPriceAndButtons) {
+    struct Case {
+        const char* name;
+        const char* ship;
+        bool owned;
+        bool current;
+        int skin;
+        int level;
+        std::int64_t soft;
+        const char* caption;
+        const char* captionSkin;
+        bool priceIcon;
+        const char* buy; // null: gone
+        const char* sell; // null: gone
+        const char* locked; // null: gone
+    };
+    const Case cases[] = {
+        {"current", "endurance", true, true, 0, 1, 0, "Your ship", "HighlightedText", false, "Upgrade", nullptr, nullptr},
+        {"current with uniform to buy", "tornado_x", true, true, 0, 6, 0, "Your ship", "HighlightedText", false, "Upgrade",
+         "Uniform", nullptr},
+        {"current in uniform", "tornado_x", true, true, 1, 6, 0, "Your ship", "HighlightedText", false, "Upgrade", nullptr,
+         nullptr},
+        {"owned", "tornado_x", true, false, 0, 6, 0, "You own this ship", "HighlightedText", false, "Use", "Sell", nullptr},
+        {"owned craftable", "avalon", true, false, 0, 6, 0, "You own this ship", "HighlightedText", false, "Use", nullptr,
+         nullptr},
+        {"craftable", "avalon", false, false, 0, 6, 0, "Exclusive ship", "HighlightedText", false, "Craft", nullptr,
+         nullptr},
+        {"affordable", "tornado_x", false, false, 0, 6, 30000, "30,000", "HighlightedText", true, "Buy", nullptr, nullptr},
+        {"too dear", "tornado_x", false, false, 0, 6, 29999, "30,000", "RedText", true, "Buy", nullptr, nullptr},
+        {"level locked", "tornado_x", false, false, 0, 5, 90000, "30,000", "HighlightedText", true, nullptr, nullptr,
+         "Level 6 required"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state = std::make_unique<GameState>();
+        state->initNewGame();
+        installed.gameState = state.get();
+        const grelt::Id ship(c.ship);
+        if (c.owned) own(c.ship);
+        if (c.current) state->setPlayerShip(ship);
+        if (c.skin != 0) state->setShipSkin(ship, c.skin);
+        setLevel(c.level);
+        setSoft(c.soft);
+        ShipsView* view = openView(ship);
+        EXPECT_EQ(textOf(in(view, "txt_your_ship")), c.caption);
+        EXPECT_EQ(in(view, "txt_your_ship")->GetSkinBg(), tb::TBID(c.captionSkin));
+        EXPECT_EQ(shown(in(view, "icon_price")), c.priceIcon);
+        EXPECT_EQ(shown(in(view, "btn_buy_ship")), c.buy != nullptr);
+        if (c.buy != nullptr) EXPECT_EQ(textOf(in(view, "btn_buy_ship")), c.buy);
+        EXPECT_EQ(shown(in(view, "btn_sell_ship")), c.sell != nullptr);
+        if (c.sell != nullptr) EXPECT_EQ(textOf(in(view, "btn_sell_ship")), c.sell);
+        EXPECT_EQ(shown(in(view, "txt_locked")), c.locked != nullptr);
+        if (c.locked != nullptr) EXPECT_EQ(textOf(in(view, "txt_locked")), c.locked);
+        view->Die();
+        frames(2);
+    }
+}
+
+TEST_F(ShipsViewTest, PriceColourAndUpgradeBadgeFollowTheBalance) {
+    setLevel(6);
+    setSoft(29999);
+    ShipsView* view = openView(kTornado);
+    EXPECT_EQ(in(view, "txt_your_ship")->GetSkinBg(), tb::TBID("RedText"));
+    state->addCurrency(MakeCurrency(1, CurrencyKind::SOFT)); // publishes SimpleEvent 0
+    EXPECT_EQ(in(view, "txt_your_ship")->GetSkinBg(), tb::TBID("HighlightedText"));
+
+    setSoft(0);
+    view->showShip(kEndurance, true, false);
+    tb::TBWidget* buy = in(view, "btn_buy_ship");
+    EXPECT_EQ(buy->GetWidgetByID(tb::TBID("notif_icon")), nullptr);
+    state->addCurrency(MakeCurrency(50000, CurrencyKind::SOFT));
+    EXPECT_NE(buy->GetWidgetByID(tb::TBID("notif_icon")), nullptr) << "an upgrade became affordable";
+    state->spendCurrency(MakeCurrency(50000, CurrencyKind::SOFT));
+    EXPECT_EQ(buy->GetWidgetByID(tb::TBID("notif_icon")), nullptr);
+}
+
+TEST_F(ShipsViewTest, ArrowsHideAtTheEndsOfTheList) {
+    ShipsView* view = openView(kEndurance);
+    EXPECT_FALSE(shown(in(view, "btn_prev_ship"))) << "the first ship has no previous arrow";
+    EXPECT_TRUE(shown(in(view, "btn_next_ship")));
+    view->showShip(kTornado, false, true);
+    EXPECT_TRUE(shown(in(view, "btn_prev_ship")));
+    EXPECT_FALSE(shown(in(view, "btn_next_ship")));
+    view->showShip(kEndurance, true, true);
+    EXPECT_FALSE(shown(in(view, "btn_prev_ship")));
+    EXPECT_FALSE(shown(in(view, "btn_next_ship")));
+}
+
+TEST_F(ShipsViewTest, FastLongDragsSwipeAndOthersDoNot) {
+    struct Case {
+        const char* name;
+        int dx;
+        double seconds;
+        std::int32_t expected; // -1: no swipe
+    };
+    const Case cases[] = {
+        {"150 px in 0.05 s to the left", -150, 0.05, events::simple_event::NEXT_SHIP},
+        {"150 px in 0.05 s to the right", 150, 0.05, events::simple_event::PREVIOUS_SHIP},
+        {"150 px in 0.2 s", -150, 0.2, -1},
+        {"90 px at once", -90, 0.001, -1},
+    };
+    ShipsView* view = openView(kEndurance);
+    Clock::time_point now{};
+    view->setClock([&now] { return now; });
+    tb::TBWidget* area = in(view, "main_ships_view");
+    ASSERT_NE(area, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simples.clear();
+        tb::TBWidgetEvent down(tb::EVENT_TYPE_POINTER_DOWN, 160, 90);
+        down.target = area;
+        view->OnEvent(down);
+        now += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(c.seconds));
+        tb::TBWidgetEvent up(tb::EVENT_TYPE_POINTER_UP, 160 + c.dx, 90);
+        up.target = area;
+        EXPECT_EQ(view->OnEvent(up), c.expected != -1);
+        if (c.expected == -1) {
+            EXPECT_TRUE(simples.empty());
+        } else {
+            EXPECT_EQ(simples, std::vector<std::int32_t>{c.expected});
+        }
+    }
+    simples.clear();
+    tb::TBWidgetEvent lonelyUp(tb::EVENT_TYPE_POINTER_UP, 0, 90);
+    lonelyUp.target = area;
+    EXPECT_FALSE(view->OnEvent(lonelyUp)) << "a release without a press is no swipe";
+    EXPECT_TRUE(simples.empty());
+}
+
+TEST_F(ShipsViewTest, PreviewShowsItsWidgetsOnlyAfterTheFadeEnds) {
+    auto* hud = new tb::TBWidget();
+    hud->SetID(tb::TBID("layout_hud_main"));
+    root()->AddChild(hud);
+    ShipsView* view = openView(kEndurance);
+
+    view->setPreviewMode(true);
+    frames(4); // 200 ms of the 400 ms fade
+    view->setPreviewMode(false);
+    frames(20);
+    EXPECT_EQ(root()->GetWidgetByID(tb::TBID("preview_label")), nullptr);
+    EXPECT_EQ(root()->GetWidgetByID(tb::TBID("btn_close_ships_preview")), nullptr);
+
+    view->setPreviewMode(true);
+    frames(12);
+    tb::TBWidget* close = root()->GetWidgetByID(tb::TBID("btn_close_ships_preview"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_NE(root()->GetWidgetByID(tb::TBID("preview_label")), nullptr);
+    simples.clear();
+    tapOn(close);
+    EXPECT_EQ(simples, std::vector<std::int32_t>{events::simple_event::CLOSE_SHIPS_VIEW});
+    view->setPreviewMode(false);
+    EXPECT_EQ(root()->GetWidgetByID(tb::TBID("btn_close_ships_preview")), nullptr);
+}
+
+TEST_F(ShipsViewTest, TheBuyButtonActsByTheShipsState) {
+    setLevel(6);
+    own("avalon");
+    ShipsView* view = openView(kEndurance);
+    simples.clear();
+    tapOn(in(view, "btn_buy_ship"));
+    EXPECT_EQ(simpleCount(events::simple_event::OPEN_SHIP_UPGRADE), 1);
+
+    view->showShip(kAvalon, false, false);
+    tapOn(in(view, "btn_buy_ship"));
+    EXPECT_EQ(state->getPlayerShip(), kAvalon) << "USE";
+    EXPECT_EQ(flow.saves, 1);
+    EXPECT_EQ(simpleCount(events::simple_event::CLOSE_SHIPS_VIEW), 1);
+
+    setSoft(100);
+    view->showShip(kTornado, false, true);
+    tapOn(in(view, "btn_buy_ship"));
+    EXPECT_EQ(all<BuyShipDialog>().size(), 0u);
+    ASSERT_EQ(all<NotEnoughMoneyWindow>().size(), 1u);
+    all<NotEnoughMoneyWindow>().front()->Close();
+    setSoft(30000);
+    tapOn(in(view, "btn_buy_ship"));
+    EXPECT_EQ(all<BuyShipDialog>().size(), 1u);
+}
+
+TEST_F(ShipsViewTest, SellingIsOfferedForOwnedShipsButNeverTheCurrentOne) {
+    own("tornado_x");
+    ShipsView* view = openView(kTornado);
+    tb::TBWidget* sell = in(view, "btn_sell_ship");
+    ASSERT_EQ(textOf(sell), "Sell");
+    state->setPlayerShip(kTornado); // it became current behind the view's back
+    tapOn(sell);
+    EXPECT_EQ(all<SellShipDialog>().size(), 0u);
+    state->setPlayerShip(kEndurance);
+    tapOn(sell);
+    EXPECT_EQ(all<SellShipDialog>().size(), 1u);
+}
+
+} // namespace
+} // namespace zorva::test

@@ -1,0 +1,188 @@
+#include "game/ui/hangar/UpgradeShipWindow.h"
+
+#include "game/database/PlayerShipDescription.h"
+#include "game/ui/common/InformationPopup.h"
+#include "tests/game/ui/hangar/ShipScreensFixture.h"
+
+namespace zorva::test {
+namespace {
+
+class UpgradeShipWindowTest : public ShipScreensTest {
+protected:
+    UpgradeShipWindow* open(grelt::Id ship) {
+        auto* window = new UpgradeShipWindow(ship);
+        window->SetRect(root()->GetRect());
+        root()->AddChild(window);
+        frames(2);
+        return window;
+    }
+    static std::string starsOf(UpgradeGroupButton* button) {
+        // "+" bright, "-" dimmed, "." hidden.
+        std::string stars;
+        for (int n = 1; n <= 5; ++n) {
+            tb::TBWidget* star = button->GetWidgetByID(tb::TBID(("star_" + std::to_string(n)).c_str()));
+            if (star->GetVisibility() != tb::WIDGET_VISIBILITY_VISIBLE) {
+                stars += '.';
+            } else {
+                stars += star->GetState(tb::WIDGET_STATE_DISABLED) ? '-' : '+';
+            }
+        }
+        return stars;
+    }
+    static std::string valueOf(UpgradeShipWindow* window, int param, const char* id = "txt_current_value") {
+        return textOf(window->getPanel(param)->GetWidgetByID(tb::TBID(id)));
+    }
+};
+
+TEST_F(UpgradeShipWindowTest, StarsAndPictureFollowTheLevel) {
+    struct Case {
+        int kind;
+        int level;
+        int count;
+        const char* stars;
+        const char* image;
+    };
+    const Case cases[] = {
+        {1, 2, 5, "++---", "data/gui/upgrade/accelerator_1.texture"},
+        {1, 3, 5, "+++--", "data/gui/upgrade/accelerator_2.texture"},
+        {1, 5, 5, "+++++", "data/gui/upgrade/accelerator_3.texture"},
+        {0, 4, 5, "++++-", "data/gui/upgrade/armor_4.texture"},
+        {0, 5, 5, "+++++", "data/gui/upgrade/armor_5.texture"},
+        {3, 1, 3, "+--..", "data/gui/upgrade/container_1.texture"},
+        {2, 4, 3, "++++.", "data/gui/upgrade/mining_2.texture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " level " << c.level << " of " << c.count);
+        auto* button = new UpgradeGroupButton(c.kind);
+        root()->AddChild(button);
+        button->update(c.level, c.count);
+        EXPECT_EQ(starsOf(button), c.stars);
+        EXPECT_EQ(button->getImagePath(), c.image);
+        button->Die();
+    }
+}
+
+TEST_F(UpgradeShipWindowTest, OpensOnArmorWithItsNextValueAndOthersReadMaxAtTheirTop) {
+    own("tornado_x");
+    state->setPlayerShip(kTornado);
+    UpgradeShipWindow* window = open(kTornado);
+    EXPECT_EQ(window->getSelectedKind(), 0);
+    EXPECT_TRUE(window->getKindButton(0)->GetState(tb::WIDGET_STATE_SELECTED));
+    EXPECT_TRUE(window->getPanel(0)->GetState(tb::WIDGET_STATE_SELECTED));
+    EXPECT_EQ(valueOf(window, 0), "100");
+    EXPECT_EQ(valueOf(window, 0, "txt_add_value"), "150");
+    // Mining has one level on this ship: at its top it reads "MAX" unselected.
+    EXPECT_EQ(valueOf(window, 4, "txt_add_value"), "MAX");
+    EXPECT_EQ(window->getPanel(4)->GetWidgetByID(tb::TBID("arrow"))->GetVisibility(), tb::WIDGET_VISIBILITY_GONE);
+    EXPECT_EQ(window->getPanel(2)->GetWidgetByID(tb::TBID("txt_add_value"))->GetVisibility(),
+              tb::WIDGET_VISIBILITY_INVISIBLE);
+    EXPECT_EQ(valueOf(window, 3), "2.5 s");
+    EXPECT_EQ(window->getPanel(5)->GetWidgetByID(tb::TBID("arrow")), nullptr);
+
+    window->selectKind(2);
+    EXPECT_TRUE(window->getPanel(4)->GetState(tb::WIDGET_STATE_SELECTED));
+    EXPECT_TRUE(window->getPanel(5)->GetState(tb::WIDGET_STATE_SELECTED));
+    EXPECT_FALSE(window->getPanel(0)->GetState(tb::WIDGET_STATE_SELECTED));
+}
+
+TEST_F(UpgradeShipWindowTest, TheUniformsBonusIsInTheValues) {
+    own("tornado_x");
+    state->setPlayerShip(kTornado);
+    const PlayerShipDescription& d = *data.database().getPlayerShip(kTornado);
+    for (int skin : {0, 1}) {
+        SCOPED_TRACE(skin);
+        if (skin == 1) state->setShipSkin(kTornado, 1);
+        UpgradeShipWindow* window = open(kTornado);
+        char shields[16];
+        std::snprintf(shields, sizeof shields, "%.0f", d.getShields(1, skin));
+        EXPECT_EQ(valueOf(window, 0), shields);
+        EXPECT_EQ(valueOf(window, 7), std::to_string(d.getCargo(1, skin)));
+        window->Die();
+        frames(1);
+    }
+    EXPECT_NE(d.getCargo(1, 1), d.getCargo(1, 0)) << "the sample uniform changes cargo";
+}
+
+TEST_F(UpgradeShipWindowTest, PriceColourAndBadgesFollowTheBalance) {
+    setSoft(0);
+    UpgradeShipWindow* window = open(kEndurance);
+    tb::TBWidget* price = window->GetWidgetByID(tb::TBID("txt_count"));
+    EXPECT_EQ(textOf(price), "400");
+    EXPECT_EQ(price->GetSkinBg(), tb::TBID("RedText"));
+    EXPECT_EQ(window->getKindButton(0)->GetWidgetByID(tb::TBID("notif_icon")), nullptr);
+    state->addCurrency(MakeCurrency(400, CurrencyKind::SOFT));
+    EXPECT_EQ(price->GetSkinBg(), tb::TBID("HighlightedText"));
+    EXPECT_NE(window->getKindButton(0)->GetWidgetByID(tb::TBID("notif_icon")), nullptr);
+}
+
+TEST_F(UpgradeShipWindowTest, BuyingUpgradesTheKindSelectedAtTheClickThenSavesThenReports) {
+    setSoft(1000);
+    UpgradeShipWindow* window = open(kEndurance);
+    std::vector<int> savesAtEvent;
+    auto upgraded = subscribe<events::ShipUpgraded>([&](const events::ShipUpgraded& e) {
+        EXPECT_EQ(e.ship, kEndurance);
+        EXPECT_EQ(e.kind, 0);
+        savesAtEvent.push_back(flow.saves);
+    });
+    tapOn(window->GetWidgetByID(tb::TBID("btn_upgrade")));
+    frames(12);
+    ASSERT_EQ(all<InformationPopup>().size(), 1u);
+    InformationPopup* confirmation = all<InformationPopup>().front();
+    window->selectKind(1); // another kind selected while the question is open
+    tapOn(confirmation->GetWidgetByID(tb::TBID("btn_ok")));
+    EXPECT_EQ(savesAtEvent, std::vector<int>{0});
+    EXPECT_EQ(flow.saves, 1);
+    EXPECT_EQ(state->getShipUpgradeState(kEndurance)->getUpgradeLevel(ShipUpgrade::ARMOR), 2);
+    EXPECT_EQ(soft(), 600);
+    EXPECT_EQ(logged("analytics"), std::vector<std::string>{"upgrade_ship id=endurance kind=ARMOR to_level=2"});
+    EXPECT_EQ(valueOf(window, 0), "130");
+    const std::string log = logText.str();
+    EXPECT_LT(log.find("event ShipUpgraded"), log.find("analytics upgrade_ship"));
+}
+
+TEST_F(UpgradeShipWindowTest, AConfirmationThatComesTooLateBuysNothing) {
+    setSoft(400);
+    UpgradeShipWindow* window = open(kEndurance);
+    tapOn(window->GetWidgetByID(tb::TBID("btn_upgrade")));
+    frames(12);
+    ASSERT_EQ(all<InformationPopup>().size(), 1u);
+    InformationPopup* confirmation = all<InformationPopup>().front();
+    setSoft(399);
+    tapOn(confirmation->GetWidgetByID(tb::TBID("btn_ok")));
+    EXPECT_EQ(state->getShipUpgradeState(kEndurance)->getUpgradeLevel(ShipUpgrade::ARMOR), 1);
+    EXPECT_EQ(soft(), 399);
+    frames(12);
+
+    setSoft(400);
+    tapOn(window->GetWidgetByID(tb::TBID("btn_upgrade")));
+    frames(12);
+    confirmation = all<InformationPopup>().front();
+    window->Die();
+    frames(2);
+    tapOn(confirmation->GetWidgetByID(tb::TBID("btn_ok")));
+    EXPECT_EQ(state->getShipUpgradeState(kEndurance)->getUpgradeLevel(ShipUpgrade::ARMOR), 1) << "the window went";
+    EXPECT_EQ(flow.saves, 0);
+}
+
+TEST_F(UpgradeShipWindowTest, AtTheMaximumTheButtonOnlySaysSo) {
+    setSoft(100000);
+    state->getShipUpgradeState(kEndurance)->m_upgradeLevels = {3, 1, 1, 1};
+    UpgradeShipWindow* window = open(kEndurance);
+    EXPECT_EQ(valueOf(window, 0, "txt_add_value"), "MAX");
+    EXPECT_NE(window->GetWidgetByID(tb::TBID("layout_price"))->GetVisibility(), tb::WIDGET_VISIBILITY_VISIBLE);
+    tapOn(window->GetWidgetByID(tb::TBID("btn_upgrade")));
+    ASSERT_EQ(all<InformationPopup>().size(), 1u);
+    EXPECT_EQ(textOf(all<InformationPopup>().front()->GetWidgetByID(tb::TBID("txt_info"))),
+              "This upgrade is at its maximum");
+    EXPECT_EQ(soft(), 100000);
+}
+
+TEST_F(UpgradeShipWindowTest, FocusingAKindButtonSelectsIt) {
+    UpgradeShipWindow* window = open(kEndurance);
+    window->getKindButton(3)->SetFocus(tb::WIDGET_FOCUS_REASON_NAVIGATION);
+    EXPECT_EQ(window->getSelectedKind(), 3);
+    EXPECT_TRUE(window->getPanel(7)->GetState(tb::WIDGET_STATE_SELECTED));
+}
+
+} // namespace
+} // namespace zorva::test
