@@ -189,13 +189,7 @@ void AIBoss_Atria::init(AIAgentState* state, const Json::Value& data) {
     if (state == nullptr) {
         return;
     }
-    grelt::World* world = m_agent.getWorld();
-    auto* launchers = world != nullptr ? world->findProcessor<MissileLauncherComponentProcessor>() : nullptr;
-    if (launchers != nullptr && launchers->has(state->self)) {
-        launchers->setMissilesLeft(state->self, missileShots);
-    } else {
-        reportLoaderProblem("ai", "the Atria boss has no missile launcher; it fights without volleys");
-    }
+    loadBossMissiles(m_agent.getWorld(), state->self, missileShots, "Atria");
     m_tree.setRoot(initBehaviour());
 }
 

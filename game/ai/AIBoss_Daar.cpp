@@ -121,20 +121,9 @@ private:
 
     void dropOne(AIAgent& agent) {
         grelt::World* world = agent.getWorld();
-        const glm::vec3 position = agent.getState()->position;
-        const float impulse = grelt::utils::randFloatRange(5.0f, 28.0f);
-        const glm::vec3 direction = utils::randomUnitVector();
-        const glm::vec3 axis = utils::randomUnitVector();
-        const float spin = grelt::utils::randFloatRange(1.0f, 4.0f);
-        if (world == nullptr || m_settings.bombEntity.empty()) {
-            return;
+        if (world != nullptr && !m_settings.bombEntity.empty()) {
+            dropBomb(*world, m_settings.bombEntity, agent.getState()->position, m_settings.autoDestruct);
         }
-        const grelt::Entity bomb = world->spawnFromFile(m_settings.bombEntity);
-        if (!world->alive(bomb)) {
-            return;
-        }
-        world->sceneGraph<grelt::SceneGraphComponentProcessor>().setPosition(bomb, position);
-        kickBody(*world, bomb, impulse * direction, spin * axis);
     }
 
     AIBoss_Daar::DropBombsSettings m_settings;

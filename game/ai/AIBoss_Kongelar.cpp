@@ -140,13 +140,7 @@ void AIBoss_Kongelar::init(AIAgentState* state, const Json::Value& data) {
     if (state == nullptr) {
         return;
     }
-    grelt::World* world = m_agent.getWorld();
-    auto* launchers = world != nullptr ? world->findProcessor<MissileLauncherComponentProcessor>() : nullptr;
-    if (launchers != nullptr && launchers->has(state->self)) {
-        launchers->setMissilesLeft(state->self, missileShots);
-    } else {
-        reportLoaderProblem("ai", "the Kongelar boss has no missile launcher; it fights without volleys");
-    }
+    loadBossMissiles(m_agent.getWorld(), state->self, missileShots, "Kongelar");
     m_tree.setRoot(initBehaviour());
 }
 

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <json/value.h>
 
 #include "engine/core/FileSystemHelpers.h"
@@ -16,13 +15,12 @@
 #include "game/ai/AIState_AttackLaser.h"
 #include "game/ai/AIState_MoveToPoint.h"
 #include "game/ai/AIState_Wait.h"
+#include "game/ai/DroneLaunch.h"
 #include "game/ai/AiParamReader.h"
 #include "game/ai/tree/AIBuilderNode.h"
 #include "game/ai/tree/Blackboard.h"
-#include "game/app/EntityControllerComponentProcessor.h"
 #include "game/app/Geometry.h"
 #include "game/gameplay/AIAgentState.h"
-#include "game/gameplay/BombController.h"
 #include "game/gameplay/EngineAccess.h"
 #include "game/gameplay/LoaderReports.h"
 
@@ -32,7 +30,6 @@ namespace {
 
 constexpr grelt::Id kEliteBreakAwayMagnitude{"tmp_breakaway_magn"};
 constexpr grelt::Id kEliteBombsCount{"bombs_count"};
-constexpr grelt::Id kEliteBombControllerType{"BombController"};
 
 constexpr float kEliteBreakAwayLongestWait = 12.0f;
 constexpr float kEliteBreakAwayWaitAtRest = 1.0f;
@@ -117,33 +114,11 @@ void AIDaarDropBombs::dropOneBomb(AIAgent& agent, const AIAgentState& state) {
         m_dropped += 1;
         return;
     }
-    const grelt::Entity bomb = world->spawnFromFile(m_params.bombEntity);
-    if (!bomb.isValid()) {
+    if (!dropBomb(*world, m_params.bombEntity, state.position, m_params.bombAutoDestruct).isValid()) {
         // A salvo still counts; the fight goes on without the bomb.
         if (!m_missingReported) {
             m_missingReported = true;
             reportLoaderProblem("ai", "the bomb \"" + m_params.bombEntity + "\" is not loaded; no bombs fall");
-        }
-        m_dropped += 1;
-        return;
-    }
-    if (grelt::SceneGraphComponentProcessor* graph = sceneGraphOf(*world)) {
-        graph->setPosition(bomb, state.position);
-    }
-    const float push = grelt::utils::randFloatRange(5.0f, 28.0f);
-    const glm::vec3 pushDirection = utils::randomUnitVector();
-    const glm::vec3 spinDirection = utils::randomUnitVector();
-    const float spin = grelt::utils::randFloatRange(1.0f, 4.0f);
-    grelt::PhysicsComponentProcessor* physics = physicsOf(*world);
-    if (btRigidBody* body = physics != nullptr ? physics->getBody(bomb) : nullptr) {
-        body->activate(true);
-        body->applyCentralImpulse(toBullet(push * pushDirection));
-        body->applyTorqueImpulse(toBullet(spin * spinDirection));
-    }
-    if (auto* controllers = world->findProcessor<EntityControllerComponentProcessor>()) {
-        if (BombController* controller = controllers->getBombController(bomb, kEliteBombControllerType)) {
-            controller->armSelfDestruct(
-                grelt::utils::randFloatRange(m_params.bombAutoDestruct.x, m_params.bombAutoDestruct.y));
         }
     }
     m_dropped += 1;

@@ -7,7 +7,9 @@
 #include <glm/geometric.hpp>
 #include <json/value.h>
 
+#include "engine/world/World.h"
 #include "game/gameplay/LoaderReports.h"
+#include "game/gameplay/MissileLauncherComponentProcessor.h"
 
 namespace zorva {
 
@@ -78,6 +80,16 @@ float flightTime(float distance, const glm::vec3& velocity, float longest, float
         return atRest;
     }
     return std::min(distance / speed, longest);
+}
+
+void loadBossMissiles(grelt::World* world, grelt::Entity boss, std::int32_t shots, const char* bossName) {
+    auto* launchers = world != nullptr ? world->findProcessor<MissileLauncherComponentProcessor>() : nullptr;
+    if (launchers != nullptr && launchers->has(boss)) {
+        launchers->setMissilesLeft(boss, shots);
+    } else {
+        reportLoaderProblem("ai", std::string("the ") + bossName +
+                                      " boss has no missile launcher; it fights without volleys");
+    }
 }
 
 } // namespace zorva

@@ -6,6 +6,12 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/core/Entity.h"
+
+namespace grelt {
+class World;
+}
+
 namespace Json {
 class Value;
 }
@@ -36,5 +42,9 @@ private:
 // Seconds to fly `distance` at the present speed, at most `longest`; a ship
 // at rest waits `atRest`.
 float flightTime(float distance, const glm::vec3& velocity, float longest, float atRest);
+
+// Loads the boss's own missile launcher with its shots; a boss without one
+// is reported once by its name and fights without volleys.
+void loadBossMissiles(grelt::World* world, grelt::Entity boss, std::int32_t shots, const char* bossName);
 
 } // namespace zorva

@@ -8,9 +8,11 @@
 #include "engine/core/TimeManager.h"
 #include "engine/world/World.h"
 #include "game/app/DataComponentProcessor.h"
+#include "game/app/EntityControllerComponentProcessor.h"
 #include "game/app/GameServices.h"
 #include "game/app/Geometry.h"
 #include "game/gameplay/AIComponentProcessor.h"
+#include "game/gameplay/BombController.h"
 #include "game/gameplay/EngineAccess.h"
 #include "game/gameplay/LoaderReports.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
@@ -105,6 +107,28 @@ void kickBody(grelt::World& world, grelt::Entity entity, const glm::vec3& impuls
     body->activate(true);
     body->applyCentralImpulse(toBullet(impulse));
     body->applyTorqueImpulse(toBullet(torque));
+}
+
+grelt::Entity dropBomb(grelt::World& world, const std::string& entityFile, const glm::vec3& position,
+                       const glm::vec2& autoDestruct) {
+    const grelt::Entity bomb = world.spawnFromFile(entityFile);
+    if (!world.alive(bomb)) {
+        return grelt::Entity();
+    }
+    if (grelt::SceneGraphComponentProcessor* graph = sceneGraphOf(world)) {
+        graph->setPosition(bomb, position);
+    }
+    const float push = grelt::utils::randFloatRange(5.0f, 28.0f);
+    const glm::vec3 pushDirection = utils::randomUnitVector();
+    const glm::vec3 spinDirection = utils::randomUnitVector();
+    const float spin = grelt::utils::randFloatRange(1.0f, 4.0f);
+    kickBody(world, bomb, push * pushDirection, spin * spinDirection);
+    if (auto* controllers = world.findProcessor<EntityControllerComponentProcessor>()) {
+        if (BombController* controller = controllers->getBombController(bomb, grelt::Id("BombController"))) {
+            controller->armSelfDestruct(grelt::utils::randFloatRange(autoDestruct.x, autoDestruct.y));
+        }
+    }
+    return bomb;
 }
 
 glm::vec2 readRange(const Json::Value& data, const char* key) {

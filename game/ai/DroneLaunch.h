@@ -66,6 +66,13 @@ void setSpawnedDroneActive(grelt::World& world, grelt::Entity ship, bool on);
 // for an entity without one.
 void kickBody(grelt::World& world, grelt::Entity entity, const glm::vec3& impulse, const glm::vec3& torque);
 
+// Drops a bomb from its entity file at the position: a random push and spin
+// on its body, and, when it has a "BombController", its self-destruct armed
+// to go off within the seconds of autoDestruct ([minimum, maximum]). The null
+// entity when the file is not loaded.
+grelt::Entity dropBomb(grelt::World& world, const std::string& entityFile, const glm::vec3& position,
+                       const glm::vec2& autoDestruct);
+
 // Elements 0 and 1 of a two-number array under the key ([minimum, maximum]);
 // 0 for anything missing or not a number.
 glm::vec2 readRange(const Json::Value& data, const char* key);

@@ -9,6 +9,7 @@
 #include "tb/TBLayout.h"
 #include "tb/TBProgressSpinner.h"
 #include "tb/TBWidgetsAnimationManager.h"
+#include "tb/TBWindow.h"
 
 namespace zorva::utils {
 
@@ -111,6 +112,25 @@ tb::TBWidget* createSpinnerOverlay() {
     spinner->SetValue(1);
     overlay->AddChild(spinner);
     return overlay;
+}
+
+tb::TBWidget* childById(tb::TBWidget* in, const char* id) {
+    return in != nullptr ? in->GetWidgetByID(tb::TBID(id)) : nullptr;
+}
+
+bool liesIn(const tb::TBWidget* widget, const tb::TBWidget* in) {
+    return widget != nullptr && in != nullptr && (widget == in || in->IsAncestorOf(widget));
+}
+
+bool insideWindow(const tb::TBWidget* widget) {
+    for (const tb::TBWidget* w = widget; w != nullptr; w = w->GetParent()) {
+        if (tb::TBSafeCast<tb::TBWindow>(w) != nullptr) return true;
+    }
+    return false;
+}
+
+void setVisible(tb::TBWidget* widget, bool visible) {
+    if (widget != nullptr) widget->SetVisibility(visible ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_INVISIBLE);
 }
 
 } // namespace zorva::utils

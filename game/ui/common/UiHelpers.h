@@ -33,6 +33,18 @@ tb::TBSkinImage* addNotificationIcon(tb::TBWidget* widget);
 void setNotificationIcon(tb::TBWidget* widget, bool show);
 // Every child dies; nothing for a null widget.
 void deleteAllChildren(tb::TBWidget* widget);
+
+// The widget of that id under `in`; null when `in` is null or has none.
+tb::TBWidget* childById(tb::TBWidget* in, const char* id);
+
+// True when the widget is `in` itself or lies inside it.
+bool liesIn(const tb::TBWidget* widget, const tb::TBWidget* in);
+
+// True when the widget or one of its parents is a window.
+bool insideWindow(const tb::TBWidget* widget);
+
+// Shows or hides (keeping its place) a widget that may be missing.
+void setVisible(tb::TBWidget* widget, bool visible);
 // Places the widget's children anew for its current size, as its parent
 // places freshly inflated children (by gravity and preferred size; layouts
 // line theirs up), and theirs in turn. A layout file inflated into a widget

@@ -39,23 +39,6 @@ constexpr std::int32_t kScreenGalaxyMap = 1;
 constexpr std::int32_t kScreenSolarSystem = 2;
 constexpr int kOpenedFromGalaxyMap = 1;
 
-tb::TBWidget* byId(tb::TBWidget* in, const char* id) { return in != nullptr ? in->GetWidgetByID(tb::TBID(id)) : nullptr; }
-
-bool lies(const tb::TBWidget* widget, const tb::TBWidget* in) {
-    return widget != nullptr && in != nullptr && (widget == in || in->IsAncestorOf(widget));
-}
-
-bool insideAnyWindow(const tb::TBWidget* widget) {
-    for (const tb::TBWidget* w = widget; w != nullptr; w = w->GetParent()) {
-        if (tb::TBSafeCast<tb::TBWindow>(w) != nullptr) return true;
-    }
-    return false;
-}
-
-void setVisible(tb::TBWidget* widget, bool visible) {
-    if (widget != nullptr) widget->SetVisibility(visible ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_INVISIBLE);
-}
-
 void leaveForHangar() {
     GalaxyMapUi::setGuiInput(false);
     ui::postToEngine([] {
@@ -81,9 +64,9 @@ GalaxyMapUi::GalaxyMapUi(GalaxyMapHost* scene) : m_windows(std::make_unique<Wind
     buildHud();
     showSoftCurrency();
     m_simpleEventSubscription = ui::subscribe(this, &GalaxyMapUi::onSimpleEvent);
-    softCurrencyContainer = byId(m_hud, "soft_currency_container");
+    softCurrencyContainer = utils::childById(m_hud, "soft_currency_container");
     if (!platform::isF2P()) {
-        tb::TBWidget* add = byId(ui::guiRoot(), "btn_add_soft_currency");
+        tb::TBWidget* add = utils::childById(ui::guiRoot(), "btn_add_soft_currency");
         if (add != nullptr && add->GetParent() != nullptr) add->GetParent()->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
     }
 }
@@ -103,15 +86,15 @@ void GalaxyMapUi::buildHud() {
     ui::loadLayout(m_hud, "data/gui/hangar/hud_galaxymap.tb.txt");
     m_hud->SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
     utils::layOutChildren(m_hud);
-    if (tb::TBWidget* level = byId(m_hud, "layout_player_level")) level->AddChild(new PlayerLevelWidget());
-    m_captions = byId(m_hud, "captions_content");
-    setVisible(m_captions, true);
-    m_softCurrencyText = byId(m_hud, "txt_soft_curr_count");
+    if (tb::TBWidget* level = utils::childById(m_hud, "layout_player_level")) level->AddChild(new PlayerLevelWidget());
+    m_captions = utils::childById(m_hud, "captions_content");
+    utils::setVisible(m_captions, true);
+    m_softCurrencyText = utils::childById(m_hud, "txt_soft_curr_count");
     if (root != nullptr) {
         root->AddChild(m_hud);
         root->SetAxis(tb::AXIS_Y);
     }
-    m_questsButton = byId(m_hud, "btn_quests");
+    m_questsButton = utils::childById(m_hud, "btn_quests");
     utils::fadeInWidget(m_hud, tb::ANIMATION_CURVE_SPEED_UP, 200.0);
     tb::TBWidget::focused_widget = nullptr;
     if (m_hud->SetFocusRecursive(tb::WIDGET_FOCUS_REASON_UNKNOWN)) tb::TBWidget::SetAutoFocusState(true);
@@ -124,11 +107,11 @@ void GalaxyMapUi::showSoftCurrency() {
 }
 
 void GalaxyMapUi::showGalaxyCaption() {
-    setVisible(m_captions, true);
-    tb::TBWidget* name = byId(m_hud, "txt_system_id");
-    setVisible(name, true);
+    utils::setVisible(m_captions, true);
+    tb::TBWidget* name = utils::childById(m_hud, "txt_system_id");
+    utils::setVisible(name, true);
     if (name != nullptr) name->SetText(translate(tb::TBID("GALAXY_MAP")).c_str());
-    setVisible(byId(m_hud, "txt_progress"), false);
+    utils::setVisible(utils::childById(m_hud, "txt_progress"), false);
     utils::layOutChildren(m_captions);
     if (m_hud->GetParent() != nullptr) m_hud->SetZ(tb::WIDGET_Z_TOP);
 }
@@ -137,12 +120,12 @@ void GalaxyMapUi::showSystemCaption() {
     const GameState* state = ui::gameState();
     if (state == nullptr) return;
     const grelt::Id system = state->getLastVisitedSolarSystem();
-    setVisible(m_captions, true);
-    tb::TBWidget* name = byId(m_hud, "txt_system_id");
-    setVisible(name, true);
+    utils::setVisible(m_captions, true);
+    tb::TBWidget* name = utils::childById(m_hud, "txt_system_id");
+    utils::setVisible(name, true);
     if (name != nullptr) name->SetText(translate(system.getId()).c_str());
-    if (tb::TBWidget* progress = byId(m_hud, "txt_progress")) {
-        setVisible(progress, true);
+    if (tb::TBWidget* progress = utils::childById(m_hud, "txt_progress")) {
+        utils::setVisible(progress, true);
         progress->SetText(formatText(translate(tb::TBID("LOCATION_PROGRESS")),
                                      {std::to_string(state->getCompletedMainMissionsCount(system)),
                                       std::to_string(state->getMainMissionsCount(system))})
@@ -227,8 +210,8 @@ bool GalaxyMapUi::moveFocus(tb::AXIS axis, bool forward) {
         widget->ConvertToRoot(x, y);
         return tb::TBRect(x, y, widget->GetRect().w, widget->GetRect().h);
     };
-    tb::TBWidget* topBar = byId(ui::guiRoot(), "hud_top_bgr");
-    if (axis == tb::AXIS_Y && forward && lies(focused, topBar)) {
+    tb::TBWidget* topBar = utils::childById(ui::guiRoot(), "hud_top_bgr");
+    if (axis == tb::AXIS_Y && forward && utils::liesIn(focused, topBar)) {
         tb::TBWidget* topmost = nullptr;
         for (tb::TBWidget* candidate : m_focusCandidates) {
             if (topmost == nullptr || rectOf(candidate).y < rectOf(topmost).y) topmost = candidate;
@@ -254,7 +237,7 @@ bool GalaxyMapUi::moveFocus(tb::AXIS axis, bool forward) {
     }
     if (best != nullptr) return focusOn(best, tb::WIDGET_FOCUS_REASON_NAVIGATION);
     if (axis == tb::AXIS_X) return false;
-    if (!forward) return focusOn(byId(topBar, "btn_close_fullscreen_wnd"), tb::WIDGET_FOCUS_REASON_NAVIGATION);
+    if (!forward) return focusOn(utils::childById(topBar, "btn_close_fullscreen_wnd"), tb::WIDGET_FOCUS_REASON_NAVIGATION);
     return true;  // down from the lowest label keeps the focus there
 }
 
@@ -307,13 +290,13 @@ bool GalaxyMapUi::OnWidgetDying(tb::TBWidget* widget) {
 }
 
 void GalaxyMapUi::OnWidgetFocusChanged(tb::TBWidget* widget, bool focused) {
-    if (focused && lies(widget, m_hud)) m_lastHudFocus.Set(widget);
+    if (focused && utils::liesIn(widget, m_hud)) m_lastHudFocus.Set(widget);
     if (!focused) m_lastUnfocused.Set(widget);
     if (focused && widget != nullptr && widget->GetID() == tb::TBID("btn_close_fullscreen_wnd")) {
         tb::TBWidget* before = m_lastUnfocused.Get();
         if (before != nullptr && (before->GetID() == tb::TBID("btn_quests") ||
                                   before->GetID() == tb::TBID("btn_add_soft_currency"))) {
-            if (focusOn(byId(m_hud, "player_level_stats_info"), tb::WIDGET_FOCUS_REASON_UNKNOWN)) {
+            if (focusOn(utils::childById(m_hud, "player_level_stats_info"), tb::WIDGET_FOCUS_REASON_UNKNOWN)) {
                 tb::TBWidget::SetAutoFocusState(true);
             }
         }
@@ -323,12 +306,12 @@ void GalaxyMapUi::OnWidgetFocusChanged(tb::TBWidget* widget, bool focused) {
 bool GalaxyMapUi::OnWidgetInvokeEvent(tb::TBWidget* widget, const tb::TBWidgetEvent& ev) {
     (void)widget;
     if (ev.type == tb::EVENT_TYPE_KEY_UP && ev.special_key == tb::TB_KEY_ESC) {
-        if (tb::TBSafeCast<tb::TBWindow>(ev.target) != nullptr || insideAnyWindow(ev.target)) return false;
+        if (tb::TBSafeCast<tb::TBWindow>(ev.target) != nullptr || utils::insideWindow(ev.target)) return false;
         handleBackButtonPressed(true);
         return true;
     }
     if (ev.type != tb::EVENT_TYPE_CLICK || ev.target == nullptr) return false;
-    if (lies(ev.target, softCurrencyContainer)) {
+    if (utils::liesIn(ev.target, softCurrencyContainer)) {
         showCurrencyStoreWindow();
         return true;
     }

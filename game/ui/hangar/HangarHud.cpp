@@ -36,23 +36,6 @@ namespace {
 
 constexpr int kOpenedFromHangar = 1;
 
-tb::TBWidget* hudChild(tb::TBWidget* in, const char* id) { return in != nullptr ? in->GetWidgetByID(tb::TBID(id)) : nullptr; }
-
-bool liesIn(const tb::TBWidget* widget, const tb::TBWidget* in) {
-    return widget != nullptr && in != nullptr && (widget == in || in->IsAncestorOf(widget));
-}
-
-bool inWindow(const tb::TBWidget* widget) {
-    for (const tb::TBWidget* w = widget; w != nullptr; w = w->GetParent()) {
-        if (tb::TBSafeCast<tb::TBWindow>(w) != nullptr) return true;
-    }
-    return false;
-}
-
-void showOrHide(tb::TBWidget* widget, bool visible) {
-    if (widget != nullptr) widget->SetVisibility(visible ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_INVISIBLE);
-}
-
 bool isClassNamed(const tb::TBWidget* widget, const char* name) {
     return widget != nullptr && tb::TBStr(widget->GetClassName()).Equals(name);
 }
@@ -66,16 +49,16 @@ HangarHud::HangarHud(HangarHost* hangar) : scene(hangar) {
         root->SetAxis(tb::AXIS_Y);
         root->AddChild(this);
     }
-    if (tb::TBWidget* level = hudChild(this, "layout_player_level")) level->AddChild(new PlayerLevelWidget());
+    if (tb::TBWidget* level = utils::childById(this, "layout_player_level")) level->AddChild(new PlayerLevelWidget());
     utils::layOutChildren(this);
-    softCurrencyText = hudChild(this, "txt_soft_curr_count");
+    softCurrencyText = utils::childById(this, "txt_soft_curr_count");
     if (auto* field = tb::TBSafeCast<tb::TBTextField>(softCurrencyText)) field->SetTextAlign(tb::TB_TEXT_ALIGN_CENTER);
-    closeButton = hudChild(this, "btn_close_fullscreen_wnd");
-    settingsButton = hudChild(this, "btn_hud_settings");
-    questsButton = hudChild(this, "btn_quests");
-    shipsButton = hudChild(this, "btn_ships");
-    inventoryButton = hudChild(this, "btn_inventory");
-    softCurrencyContainer = hudChild(this, "soft_currency_container");
+    closeButton = utils::childById(this, "btn_close_fullscreen_wnd");
+    settingsButton = utils::childById(this, "btn_hud_settings");
+    questsButton = utils::childById(this, "btn_quests");
+    shipsButton = utils::childById(this, "btn_ships");
+    inventoryButton = utils::childById(this, "btn_inventory");
+    softCurrencyContainer = utils::childById(this, "soft_currency_container");
     refreshSoftCurrency();
     refreshQuestsBadge();
     m_simpleEventSubscription = ui::subscribe(this, &HangarHud::onSimpleEvent);
@@ -84,13 +67,13 @@ HangarHud::HangarHud(HangarHost* hangar) : scene(hangar) {
     m_craftWindowSubscription = ui::subscribe(this, &HangarHud::onShowShipCraftWindow);
     m_craftedSubscription = ui::subscribe(this, &HangarHud::onPlayerCraftedShip);
     if (!platform::isF2P()) {
-        tb::TBWidget* add = hudChild(ui::guiRoot(), "btn_add_soft_currency");
+        tb::TBWidget* add = utils::childById(ui::guiRoot(), "btn_add_soft_currency");
         if (add != nullptr && add->GetParent() != nullptr) add->GetParent()->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
     }
     tb::TBWidgetListener::AddGlobalListener(this);
     tb::TBWidget::focused_widget = nullptr;
     if (SetFocusRecursive(tb::WIDGET_FOCUS_REASON_UNKNOWN)) tb::TBWidget::SetAutoFocusState(true);
-    giftButton = hudChild(this, "btn_gift");
+    giftButton = utils::childById(this, "btn_gift");
 }
 
 HangarHud::~HangarHud() {
@@ -112,7 +95,7 @@ void HangarHud::refreshSoftCurrency() {
 
 void HangarHud::refreshQuestsBadge() {
     if (questsButton == nullptr) return;
-    if (tb::TBWidget* badge = hudChild(questsButton, "notif_icon")) badge->Die();
+    if (tb::TBWidget* badge = utils::childById(questsButton, "notif_icon")) badge->Die();
     const GameState* state = ui::gameState();
     if (state != nullptr && state->m_questManager != nullptr && state->m_questManager->countCompletedQuests() > 0) {
         utils::addNotificationIcon(questsButton);
@@ -123,7 +106,7 @@ bool HangarHud::OnEvent(const tb::TBWidgetEvent& ev) {
     if (ev.type != tb::EVENT_TYPE_CLICK || ev.target == nullptr) return false;
     tb::TBWidget* target = ev.target;
     const tb::TBID id = target->GetID();
-    if (liesIn(target, softCurrencyContainer)) {
+    if (utils::liesIn(target, softCurrencyContainer)) {
         showCurrencyStoreWindow();
         return true;
     }
@@ -132,7 +115,7 @@ bool HangarHud::OnEvent(const tb::TBWidgetEvent& ev) {
         return true;
     }
     if (target == shipsButton) {
-        if (tb::TBWidget* bottom = hudChild(this, "bottom_panel")) {
+        if (tb::TBWidget* bottom = utils::childById(this, "bottom_panel")) {
             utils::fadeOutWidget(bottom, false, 400.0);
             bottom->SetState(tb::WIDGET_STATE_DISABLED, true);
         }
@@ -205,7 +188,7 @@ void HangarHud::OnProcess() {
     if (ready == giftReadyShown || giftButton == nullptr) return;
     giftReadyShown = ready;
     utils::setNotificationIcon(giftButton, ready);
-    if (tb::TBWidget* badge = hudChild(giftButton, "notif_icon")) {
+    if (tb::TBWidget* badge = utils::childById(giftButton, "notif_icon")) {
         const tb::TBRect at = badge->GetRect();
         badge->SetRect(tb::TBRect(at.x + at.w / 2, at.y - at.h / 2, at.w, at.h));
     }
@@ -242,7 +225,7 @@ void HangarHud::playIntroAnimation(bool withTopBar) {
     };
     const int height = ui::screenHeight();
     auto slide = [this](const Slide& s, int startY, tb::ANIMATION_CURVE curve) {
-        tb::TBWidget* widget = hudChild(this, s.id);
+        tb::TBWidget* widget = utils::childById(this, s.id);
         if (widget == nullptr) return;
         const tb::TBRect to = widget->GetRect();
         const tb::TBRect from(to.x, startY, to.w, to.h);
@@ -254,7 +237,7 @@ void HangarHud::playIntroAnimation(bool withTopBar) {
         slide(s, height, tb::ANIMATION_CURVE_SLOW_DOWN);
     }
     if (!withTopBar) return;
-    const tb::TBWidget* top = hudChild(this, "hud_top_bgr");
+    const tb::TBWidget* top = utils::childById(this, "hud_top_bgr");
     const int topHeight = top != nullptr ? top->GetRect().h : 0;
     for (const Slide& s : {Slide{"hud_top_bgr", 600}, Slide{"soft_currency_container", 800}, Slide{"btn_quests", 1000},
                            Slide{"btn_hud_settings", 1200}}) {
@@ -319,7 +302,7 @@ void HangarHud::onPlayerCraftedShip(const events::PlayerCraftedShip&) {
 }
 
 void HangarHud::onFullScreenWindowPopped(const events::UiFullScreenWindowPopped& event) {
-    if (stackSize() <= 1) showOrHide(giftButton, true);
+    if (stackSize() <= 1) utils::setVisible(giftButton, true);
     if (!isClassNamed(event.window, "ShopScreen")) return;
     GameState* state = ui::gameState();
     if (state == nullptr || !state->m_itemBoughtSinceReminder) return;
@@ -330,11 +313,11 @@ void HangarHud::onFullScreenWindowPopped(const events::UiFullScreenWindowPopped&
     }
 }
 
-void HangarHud::onFullScreenWindowShown(const events::UiFullScreenWindowShown&) { showOrHide(giftButton, false); }
+void HangarHud::onFullScreenWindowShown(const events::UiFullScreenWindowShown&) { utils::setVisible(giftButton, false); }
 
 bool HangarHud::OnWidgetInvokeEvent(tb::TBWidget* /*widget*/, const tb::TBWidgetEvent& ev) {
     if (ev.type != tb::EVENT_TYPE_KEY_UP || ev.special_key != tb::TB_KEY_ESC) return false;
-    if (tb::TBSafeCast<tb::TBWindow>(ev.target) != nullptr || inWindow(ev.target)) return false;
+    if (tb::TBSafeCast<tb::TBWindow>(ev.target) != nullptr || utils::insideWindow(ev.target)) return false;
     return handleBackButtonPressed();
 }
 
@@ -346,7 +329,7 @@ bool HangarHud::OnWidgetDying(tb::TBWidget* widget) {
 }
 
 void HangarHud::OnWidgetFocusChanged(tb::TBWidget* widget, bool focused) {
-    if (widget != nullptr && focused && liesIn(widget, this)) lastHudFocus.Set(widget);
+    if (widget != nullptr && focused && utils::liesIn(widget, this)) lastHudFocus.Set(widget);
     if (!focused) {
         previousFocus.Set(widget);
         return;
@@ -382,7 +365,7 @@ void HangarHud::redirectFocus(tb::TBWidget* now) {
         return false;
     };
     auto moveTo = [this](const char* id) {
-        tb::TBWidget* target = id != nullptr ? hudChild(this, id) : nullptr;
+        tb::TBWidget* target = id != nullptr ? utils::childById(this, id) : nullptr;
         if (target == nullptr || !target->GetIsFocusable() || target->GetDisabled() ||
             target->GetVisibility() != tb::WIDGET_VISIBILITY_VISIBLE) {
             return false;

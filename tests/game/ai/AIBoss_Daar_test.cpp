@@ -216,6 +216,8 @@ public:
 TEST_F(DaarLeafTest, BombsAreDroppedInBurstsWhileTheCountLasts) {
     AIBoss_Daar::DropBombsSettings settings;
     settings.bombEntity = "data/entities/bomb.entity";
+    // Armed to go off long after the run, so every bomb dropped is counted.
+    settings.autoDestruct = glm::vec2(600.0f, 600.0f);
     const std::size_t empty = sceneSize();
     const Entity probe = harness.spawnFile(settings.bombEntity);
     const std::size_t perBomb = sceneSize() - empty;
