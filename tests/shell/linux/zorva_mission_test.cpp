@@ -463,13 +463,35 @@ TEST_F(ZorvaMission, AKilledFighterAndThePlayersShipDieInTwoSteps) {
 }
 
 TEST_F(ZorvaMission, TheMissionHudsAsTheGoldenImagesShowThem) {
+    // A fighter held still ahead of the ship, under the crosshair: the HUD
+    // locks it.
+    const fs::path ahead = dir / "ahead.nut";
+    std::ofstream(ahead) << "class AheadTriggers extends StoryBattleTriggers {\n"
+                            "    fighter = null;\n"
+                            "    function onUpdate(dt) {\n"
+                            "        base.onUpdate(dt);\n"
+                            "        if (fighter != null || time < 0.3) return;\n"
+                            "        local camera = grelt.worldCamera();\n"
+                            "        local p = camera.getPosition();\n"
+                            "        local d = camera.getDir();\n"
+                            "        local at = grelt.vec3(p.x + d.x * 100, p.y + d.y * 100, p.z + d.z * 100);\n"
+                            "        fighter = zorva.LevelEntitiesFactory.newNpcShip(\"data/entities/enemy_fighter.entity\",\n"
+                            "            at, grelt.vec3(0, 0, 0));\n"
+                            "        zorva.getAIComponentProcessor().setActive(fighter, false);\n"
+                            "    }\n"
+                            "}\n"
+                            "g_missions.ss_flamy[0].triggers = function() {\n"
+                            "    return AheadTriggers(\"OBJ_FLAMY_OUTPOST\", { soft = 250, xp = 20 });\n"
+                            "};\n";
+    const fs::path lockLog = dir / "ahead.log";
+    const std::string locking = " --extra-script '" + ahead.string() + "' --event-log '" + lockLog.string() + "'";
     struct Case {
         const char* mission;
         int frames;
-        const char* options;
+        std::string options;
         const char* golden;
     };
-    for (const Case& c : {Case{"ss_flamy_battle_1", 80, "", "battle_hud_320x180.png"},
+    for (const Case& c : {Case{"ss_flamy_battle_1", 160, locking, "battle_hud_320x180.png"},
                           Case{"ss_flamy_mining", 110, " --auto-continue", "mining_hud_320x180.png"},
                           // Half way through the portal intro, between its bars.
                           Case{"ss_flamy_mining", 50, "", "mining_portal_intro_320x180.png"}}) {
@@ -481,6 +503,7 @@ TEST_F(ZorvaMission, TheMissionHudsAsTheGoldenImagesShowThem) {
                                       " --frames " + std::to_string(c.frames) + c.options + " --screenshot '" +
                                       shot.string() + "'");
         ASSERT_EQ(result.status, 0) << result.err;
+        if (c.options == locking) ASSERT_TRUE(has(lines(readFile(lockLog)), " lock ")) << "the fighter ahead is locked";
         expectMatchesGolden(shot, c.golden);
     }
 }
