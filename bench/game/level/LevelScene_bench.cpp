@@ -28,7 +28,8 @@ BENCHMARK(BM_LaunchToTheFirstLevelFrame)->Args({320, 180})->Unit(benchmark::kMil
 
 void BM_OneLevelFrame(benchmark::State& state) {
     LevelRun run(state, kMission);
-    if (!run.launch()) return;
+    // Past the story's introduction, which would hold the level paused.
+    if (!run.launch(LevelRun::StoryIntro::Seen)) return;
     // The fighters close in and start firing before the frames are timed.
     for (int i = 0; i < 600; ++i) run.frame();
     for (auto _ : state) run.frame();

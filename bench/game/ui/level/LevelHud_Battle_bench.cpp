@@ -41,7 +41,8 @@ grelt::Entity spawnCarrier(grelt::World& world, const glm::vec3& at, std::initia
 
 void BM_BattleHudUpdate(benchmark::State& state) {
     LevelRun run(state, "ss_flamy_battle_1");
-    if (!run.launch()) return;
+    // Past the story's introduction, which would hide the HUD.
+    if (!run.launch(LevelRun::StoryIntro::Seen)) return;
     auto* scene = dynamic_cast<zorva::LevelScene*>(LevelRun::game().controller()->getScene());
     auto* hud = scene != nullptr ? dynamic_cast<zorva::LevelHud_Battle*>(scene->getUi()->getHud()) : nullptr;
     grelt::World* world = grelt::svc().world();
@@ -70,6 +71,9 @@ void BM_BattleHudUpdate(benchmark::State& state) {
         spawnCarrier(*world, from + 80.0f * (std::cos(a) * side + std::sin(a) * forward) + static_cast<float>(i % 7) * up,
                      {around[i % 5]}, false);
     }
+    // The mission's intro still runs and keeps the HUD hidden, which would
+    // skip all of its work.
+    hud->setVisible(true);
     zorva::PlayerShipControlsState controls;
     for (auto _ : state) {
         hud->update(controls);
