@@ -77,9 +77,9 @@ enum Id : std::int32_t {
     OPEN_SHIP_UNIFORMS = 16,
     // Uniforms window after a purchase: the hangar HUD pops its top window.
     POP_TOP_WINDOW = 17,
-    // Quest manager: the daily quests were renewed.
     // Player level widget: open the player's statistics.
     OPEN_PLAYER_STATS = 19,
+    // Quest manager: the daily quests were renewed.
     DAILY_QUESTS_RENEWED = 20,
     // Gameplay: a missile volley was launched at the player.
     MISSILE_VOLLEY_AT_PLAYER = 21,
