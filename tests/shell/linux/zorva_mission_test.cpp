@@ -659,7 +659,9 @@ foreach (mission in g_missions.ss_big_planet) {
 // the boss has more than `mark` of its health, then once a second; at
 // `killAt` s it kills the boss (without `shoot` it only kills it). Every jump of the boss of more than 30
 // units in one frame is reported as "test_teleport", with "on_sphere" when
-// it lands `radius` from the origin.
+// it lands `radius` from the origin. With `ahead` the player's ship waits
+// between shots 40 units ahead of the boss's nose, a little above it, so the
+// boss faces it closely.
 struct BossRun {
     const char* mission;
     const char* system;
@@ -668,6 +670,7 @@ struct BossRun {
     float killAt;
     int radius;
     bool shoot = true;
+    bool ahead = false;
 };
 
 std::string bossScript(const BossRun& boss) {
@@ -692,6 +695,12 @@ std::string bossScript(const BossRun& boss) {
             }
         }
         last = at;
+        if ()" << (boss.ahead ? "true" : "false") << R"() {
+            local nose = world.sceneGraph.getWorldDirection(boss);
+            local up = world.sceneGraph.getWorldUp(boss);
+            world.sceneGraph.setPosition(zorva.getEntityByName("entity_name_player"),
+                grelt.vec3(at.x + nose.x * 40 + up.x * 2, at.y + nose.y * 40 + up.y * 2, at.z + nose.z * 40 + up.z * 2));
+        }
         if (time < next) return;
         local health = zorva.getHealthComponentProcessor();
         if (time >= )" << boss.killAt << R"() {
@@ -752,9 +761,10 @@ TEST_F(ZorvaBossMission, FlamyFlaresItsEnginesAfterEveryBreakAwayAndFallsInTwoSt
     EXPECT_EQ(count(entries, "test_teleport elsewhere") + count(entries, "test_teleport on_sphere"), 0);
 }
 
-TEST_F(ZorvaBossMission, KongelarEscapesThroughPortalsWhenHitAndFallsInTwoSteps) {
+TEST_F(ZorvaBossMission, KongelarEscapesThroughPortalsWhenHitFiresRocketsAndFallsInTwoSteps) {
     const std::vector<std::string> entries =
-        playBoss({"ss_cold_kongelar", "ss_cold", "boss_kongelar", 0.45f, 30.0f, 120}, {});
+        playBoss({"ss_cold_kongelar", "ss_cold", "boss_kongelar", 0.45f, 30.0f, 120, true, true}, {});
+    EXPECT_GE(count(entries, "event SimpleEvent 21"), 1) << "a volley at the player ahead of its nose";
     EXPECT_GE(count(entries, "test_teleport on_sphere"), 2) << "the hits below half health";
     EXPECT_EQ(count(entries, "test_teleport elsewhere"), 0);
 }
