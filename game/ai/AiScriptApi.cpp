@@ -3,7 +3,14 @@
 #include "engine/controller/EngineController.h"
 #include "engine/core/Entity.h"
 #include "engine/world/World.h"
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <glm/vec3.hpp>
+
 #include "game/ai/AICargoShip.h"
+#include "game/ai/DroneLaunch.h"
 #include "game/app/EntityControllerComponentProcessor.h"
 #include "game/database/CatalogScriptApi.h"
 #include "game/gameplay/AIComponentProcessor.h"
@@ -46,6 +53,62 @@ TurretController* turretControllerOf(grelt::Entity entity) {
                                   : nullptr;
 }
 
+// A script's ColonialTurret: one the script built, owned here and tied to
+// the world it stands in, or the turret of an entity's controller, found
+// again on every call. Either way a turret whose world, entity or controller
+// is gone is no turret: calls on it do nothing.
+class ScriptTurret {
+public:
+    // Builds a turret at the placement entity in the current world, from a
+    // description file that must lie in the data tree.
+    ScriptTurret(grelt::Entity placement, const std::string& descriptionPath) {
+        if (!isDataTreePath(descriptionPath)) {
+            throw std::runtime_error("ColonialTurret: \"" + descriptionPath + "\" is outside the data tree");
+        }
+        grelt::World* world = currentWorld();
+        if (world == nullptr) {
+            throw std::runtime_error("ColonialTurret: no world to build the turret in");
+        }
+        if (!world->alive(placement)) {
+            throw std::runtime_error("ColonialTurret: the turret's entity is gone");
+        }
+        auto built = std::make_shared<Built>();
+        // The engine kills this token when it tears the world down, before
+        // the world is deleted.
+        built->world = Sqrat::detail::TokenOf(world);
+        built->turret = std::make_unique<ColonialTurret>(*world, placement, descriptionPath);
+        m_built = std::move(built);
+    }
+
+    static ScriptTurret ofController(grelt::Entity entity) { return ScriptTurret(entity); }
+
+    // Null when the turret is gone.
+    ColonialTurret* get() const {
+        if (m_built) {
+            return m_built->world->alive ? m_built->turret.get() : nullptr;
+        }
+        TurretController* controller = turretControllerOf(m_controller);
+        return controller != nullptr ? controller->getTurret() : nullptr;
+    }
+
+private:
+    explicit ScriptTurret(grelt::Entity controller) : m_controller(controller) {}
+
+    struct Built {
+        std::shared_ptr<Sqrat::LifeToken> world;
+        std::unique_ptr<ColonialTurret> turret;
+        // A turret outliving its world must not reach back into it.
+        ~Built() {
+            if (turret && !world->alive) {
+                turret->forgetWorld();
+            }
+        }
+    };
+
+    std::shared_ptr<Built> m_built;
+    grelt::Entity m_controller;
+};
+
 template <class Handle>
 Sqrat::Object handleObject(HSQUIRRELVM vm, const Handle& handle) {
     Sqrat::PushInstanceCopy(vm, handle);
@@ -57,8 +120,47 @@ Sqrat::Object handleObject(HSQUIRRELVM vm, const Handle& handle) {
 void registerAiHandleClasses(HSQUIRRELVM vm) {
     Sqrat::Table zorva = zorvaScriptTable(vm);
 
-    Sqrat::Class<TurretControllerHandle> turret(vm, "TurretController");
-    turret.Func("getEntity", [](TurretControllerHandle& handle) { return handle.entity; })
+    Sqrat::Class<ScriptTurret, Sqrat::NoCopy<ScriptTurret>> colonial(vm, "ColonialTurret");
+    colonial.Ctor<grelt::Entity, std::string>()
+        .Func("onUpdate",
+              [](ScriptTurret& handle, float dt) {
+                  if (ColonialTurret* gun = handle.get()) gun->onUpdate(dt);
+              })
+        .Func("setTarget",
+              [](ScriptTurret& handle, grelt::Entity target) {
+                  if (ColonialTurret* gun = handle.get()) gun->setTarget(target);
+              })
+        .Func("isAlive",
+              [](ScriptTurret& handle) {
+                  const ColonialTurret* gun = handle.get();
+                  return gun != nullptr && gun->isAlive();
+              })
+        .Func("getPosition",
+              [](ScriptTurret& handle) {
+                  const ColonialTurret* gun = handle.get();
+                  return gun != nullptr ? gun->getPosition() : glm::vec3(0.0f);
+              })
+        .Func("setGodMode",
+              [](ScriptTurret& handle, bool godMode) {
+                  if (ColonialTurret* gun = handle.get()) gun->setGodMode(godMode);
+              })
+        .Func("getHealthProxy", [](ScriptTurret& handle) {
+            const ColonialTurret* gun = handle.get();
+            return gun != nullptr ? gun->getHealthProxy() : grelt::Entity();
+        });
+    zorva.Bind("ColonialTurret", colonial);
+
+    Sqrat::Class<TurretControllerHandle, Sqrat::NoConstructor<TurretControllerHandle>> turret(vm,
+                                                                                                "TurretController");
+    turret
+        .Func("getTurret",
+              [vm](TurretControllerHandle& handle) {
+                  TurretController* controller = turretControllerOf(handle.entity);
+                  return controller != nullptr && controller->getTurret() != nullptr
+                             ? handleObject(vm, ScriptTurret::ofController(handle.entity))
+                             : Sqrat::Object();
+              })
+        .Func("getEntity", [](TurretControllerHandle& handle) { return handle.entity; })
         .Func("setRotationLimits",
               [](TurretControllerHandle& handle, float lower, float upper) {
                   if (TurretController* controller = turretControllerOf(handle.entity)) {
@@ -73,7 +175,7 @@ void registerAiHandleClasses(HSQUIRRELVM vm) {
         });
     zorva.Bind("TurretController", turret);
 
-    Sqrat::Class<CargoShipHandle> cargoShip(vm, "AICargoShip");
+    Sqrat::Class<CargoShipHandle, Sqrat::NoConstructor<CargoShipHandle>> cargoShip(vm, "AICargoShip");
     cargoShip.Func("setThrust", [](CargoShipHandle& handle, float thrust) {
         if (AICargoShip* ship = cargoShipOf(handle.ship)) {
             ship->setThrust(thrust);

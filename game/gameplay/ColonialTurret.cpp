@@ -197,6 +197,9 @@ ColonialTurret::ColonialTurret(grelt::World& world, grelt::Entity placement, con
 
 ColonialTurret::~ColonialTurret() {
     m_damageSubscription = EventBus::Subscription();
+    if (m_worldGone) {
+        return;
+    }
     turret::removeConstraintIfPresent(m_physicsWorld, m_hinge.get());
     m_hinge.reset();
     turret::removeConstraintIfPresent(m_physicsWorld, m_tipConstraint.get());

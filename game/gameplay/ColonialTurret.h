@@ -160,6 +160,10 @@ public:
     // or the null entity.
     grelt::Entity castSlotRay(std::int32_t slot) const;
 
+    // The world it was built in has been torn down, its parts and bodies
+    // with it: the destructor then leaves the world alone.
+    void forgetWorld() { m_worldGone = true; }
+
 private:
     void build(const grelt::Transform& placement, const ColonialTurretConfig& config);
     grelt::Entity spawnPart(const grelt::Transform& placement, grelt::Id mesh, grelt::Id group, float mass,
@@ -218,6 +222,7 @@ private:
     grelt::Id m_brainTag;
     std::unordered_set<grelt::Id> m_blockerTags;
     EventBus::Subscription m_damageSubscription;
+    bool m_worldGone = false;
 };
 
 namespace turret {
