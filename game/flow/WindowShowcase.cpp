@@ -7,6 +7,7 @@
 #include "engine/controller/EngineController.h"
 #include "engine/gui/GuiManager.h"
 #include "game/flow/GameController.h"
+#include "game/scenes/LootBoxAnimation.h"
 #include "game/state/GameState.h"
 #include "game/ui/common/CraftResourceNeededWidget.h"
 #include "game/ui/common/FreehuntEliteEnemyWidget.h"
@@ -111,6 +112,15 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
              auto* view = new ShipsView(grelt::Id("tornado_x"));
              fullScreen(view);
              view->focusBuyButton();
+         }},
+        // A gift of two goods and some currency.
+        {"lootbox_reward",
+         [](GameController&) {
+             DailyRewardData reward;
+             reward.m_items.addItem(grelt::Id("goods_ore_crystal"), 3);
+             reward.m_items.addItem(grelt::Id("loot_box_1"), 25);
+             reward.m_softCurrency = 2500;
+             LootBoxAnimation::openRewardWindow(reward);
          }},
         {"upgrade_ship",
          [](GameController& game) {

@@ -149,6 +149,10 @@ private:
 
 } // namespace
 
+tb::TBWidget* LootBoxAnimation::openRewardWindow(const DailyRewardData& reward, bool* finished) {
+    return new LootBoxRewardWindow(finished, reward);
+}
+
 std::vector<std::string> LootBoxAnimation::listResources() { return {kLootGroundMesh, kLootBoxMesh, kLootDust, kLootGet, kLootPortal}; }
 
 LootBoxAnimation::LootBoxAnimation(const glm::vec3& position, const DailyRewardData& reward)
@@ -257,7 +261,7 @@ void LootBoxAnimation::swingCamera() {
 }
 
 void LootBoxAnimation::showRewardWindow() {
-    m_window.Set(new LootBoxRewardWindow(&m_finished, m_reward));
+    m_window.Set(openRewardWindow(m_reward, &m_finished));
     ui::setInputEnabled(true);
 }
 

@@ -46,6 +46,9 @@ public:
 
     // The five resources the show needs; the hangar loads them first.
     static std::vector<std::string> listResources();
+    // The reward window alone, over whatever is on screen; `finished`
+    // (optional) is set when it closes.
+    static tb::TBWidget* openRewardWindow(const DailyRewardData& reward, bool* finished = nullptr);
 
     // Run when the show ends (or the hangar drops it).
     std::function<void()> m_onFinished;

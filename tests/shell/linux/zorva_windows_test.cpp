@@ -56,6 +56,11 @@ TEST_F(ZorvaWindows, ATapOnTheSplashOpensTheMenuOverItsBackdrop) {
 
 TEST_F(ZorvaWindows, TheShipsViewOnAShipNotOwned) { expectGolden("ships_view", 240, "ships_view_320x180.png"); }
 
+// Two goods in the catalogue's order, then the currency.
+TEST_F(ZorvaWindows, TheDailyGiftsRewardList) {
+    expectGolden("lootbox_reward", 240, "lootbox_reward_320x180.png");
+}
+
 TEST_F(ZorvaWindows, TheShipUpgradeWindow) { expectGolden("upgrade_ship", 240, "upgrade_ship_320x180.png"); }
 
 TEST_F(ZorvaWindows, TheConfirmationOverTheDimmedMenu) {
