@@ -117,6 +117,17 @@ bool is_value_start(std::string_view s) {
     return tb_is_start_of_number(s.data(), s.size());
 }
 
+// Keys nested on one line ("a: b: c: 1"); deeper pieces are read as text.
+constexpr int kMaxInlineNesting = 8;
+
+// "key:" with a key of letters, digits, '_' and '-' and no value before it.
+bool starts_with_key(std::string_view s) {
+    if (s.empty() || is_value_start(s)) return false;
+    size_t i = 0;
+    while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_' || s[i] == '-')) ++i;
+    return i > 0 && i < s.size() && s[i] == ':';
+}
+
 bool is_truthy(const TBValue& v) {
     switch (v.GetType()) {
         case TBValue::TYPE_INT: return v.GetInt() != 0;
@@ -373,6 +384,7 @@ size_t TBNodeParser::ParseArray(std::string_view text, TBValue& value) {
 
 void TBNodeParser::ParseChildren(std::string_view text, TBNode* node, bool skip) {
     size_t i = 0;
+    int nested = 0;
     while (i < text.size()) {
         size_t sep = text.find_first_of(":,", i);
         if (sep == std::string_view::npos) break;
@@ -383,6 +395,19 @@ void TBNodeParser::ParseChildren(std::string_view text, TBNode* node, bool skip)
         std::string key(trim(text.substr(i, sep - i)));
         std::string_view rest = skip_blanks(text.substr(sep + 1));
         i = text.size() - rest.size();
+        // "lp: width: 200, height: 12": a key whose value reads as another
+        // "key:" holds the rest of the line as its children.
+        if (!key.empty() && key[0] != '@' && nested < kMaxInlineNesting && starts_with_key(rest)) {
+            if (skip || !Budget(1)) {
+                skip = true;
+            } else {
+                TBNode* child = new TBNode(key.c_str());
+                node->Add(child);
+                node = child;
+            }
+            ++nested;
+            continue;
+        }
         TBValue value;
         bool multiline = false;
         if (!rest.empty() && rest[0] != ',') i += ParseCompactValue(rest, value, multiline);

@@ -152,9 +152,30 @@ TEST_F(MissionCompleteTest, TwoLevelsAtOnceEndTheBarFullAndTheTopLevelShowsOnlyI
     EXPECT_EQ(window(scene)->getParams().levelAfter, 3);
     EXPECT_FLOAT_EQ(window(scene)->getParams().experienceTo, 1.0f);
     EXPECT_EQ(levelUps(), 1);
-    // The bar is made, over the layout's stripe, once the lines are in.
+    // The bar is made, over the layout's stripe, once the lines are in, and
+    // fills from the old fraction to the whole stripe in sight.
     for (int i = 0; i < 40 && window(scene)->getExperienceStripe() == nullptr; ++i) frame();
-    EXPECT_NE(window(scene)->getExperienceStripe(), nullptr);
+    const ProgressStripe* stripe = window(scene)->getExperienceStripe();
+    ASSERT_NE(stripe, nullptr);
+    tb::TBWidget* bar = window(scene)->GetWidgetByID(tb::TBID("progress_bar_stripe"));
+    ASSERT_NE(bar, nullptr);
+    const int full = stripe->getFullRect().w;
+    ASSERT_NE(bar->GetLayoutParams(), nullptr);
+    EXPECT_GT(full, 0);
+    EXPECT_EQ(full, bar->GetLayoutParams()->pref_w) << "the layout's width for the stripe";
+    frame();
+    int last = bar->GetRect().w;
+    EXPECT_LT(last, full);
+    bool seenPartway = false;
+    for (int i = 0; i < 60; ++i) {
+        frame();
+        const int now = bar->GetRect().w;
+        EXPECT_GE(now, last) << "frame " << i;
+        seenPartway = seenPartway || (now > 0 && now < full);
+        last = now;
+    }
+    EXPECT_TRUE(seenPartway);
+    EXPECT_EQ(last, full);
 
     state().m_level->addExperience(100000);
     scene = finish("ss_flamy_battle_1", true, 10, 10);

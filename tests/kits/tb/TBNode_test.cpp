@@ -118,6 +118,28 @@ TEST(TBNode, InlineChildrenAndIndentedChildrenCombine) {
     EXPECT_EQ(root.GetValueInt("TBButton>lp>width", 0), 40);
 }
 
+TEST(TBNode, AKeyFollowedByAnotherKeyTakesTheRestOfTheLineAsChildren) {
+    TBNode root;
+    ASSERT_TRUE(root.ReadData("TBWidget: id: bar, lp: width: 200, height: 12\nnext: a: b: 1, c: \"x, y\", d: 2\n"));
+    EXPECT_EQ(root.GetError(), "");
+    TBNode* w = root.GetNode("TBWidget");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->GetChildCount(), 2);
+    EXPECT_STREQ(w->GetValueString("id", ""), "bar");
+    TBNode* lp = w->GetNode("lp");
+    ASSERT_NE(lp, nullptr);
+    EXPECT_TRUE(lp->GetValue().IsNull());
+    EXPECT_EQ(lp->GetValueInt("width", 0), 200);
+    EXPECT_EQ(lp->GetValueInt("height", 0), 12);
+    EXPECT_EQ(root.GetValueInt("next>a>b", 0), 1);
+    EXPECT_STREQ(root.GetValueString("next>a>c", ""), "x, y");
+    EXPECT_EQ(root.GetValueInt("next>a>d", 0), 2);
+    // Text and references are values, not keys.
+    ASSERT_TRUE(root.ReadData("w: text: \"a: b\", ref: @a: 1\n"));
+    EXPECT_STREQ(root.GetValueString("w>text", ""), "a: b");
+    EXPECT_EQ(root.GetNode("w>text>a"), nullptr);
+}
+
 TEST(TBNode, PathLookupAndDefaults) {
     TBNode root;
     ASSERT_TRUE(root.ReadData("WindowInfo\n\ttitle: \"T\"\n\tsize 10 20\n"));

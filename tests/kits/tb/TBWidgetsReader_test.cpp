@@ -254,6 +254,23 @@ TEST_F(ReaderTest, LayoutDistributionsAndPositions) {
     }
 }
 
+TEST_F(ReaderTest, LayoutParamsWrittenOnTheWidgetsLineAreApplied) {
+    auto* holder = new TBWidget();
+    root.AddChild(holder);
+    ASSERT_TRUE(g_widgets_reader->LoadData(holder,
+                                           "TBLayout: id: l, axis: x, spacing: 0, distribution-position: left\n"
+                                           "\tTBWidget: id: bar, lp: width: 200, height: 12\n"
+                                           "\tTBWidget: id: b, lp: min-width: 30, min-height: 5\n"));
+    TBWidget* l = holder->GetWidgetByID(TBID("l"));
+    ASSERT_NE(l, nullptr);
+    l->SetRect(TBRect(0, 0, 400, 12));
+    l->ValidateLayout();
+    EXPECT_EQ(RectOf(l, "bar"), TBRect(0, 0, 200, 12));
+    EXPECT_EQ(RectOf(l, "b").x, 200);
+    EXPECT_EQ(RectOf(l, "b").w, 30);
+    delete holder;
+}
+
 TEST_F(ReaderTest, LayoutShrinksTowardMinimumAndScrollsOverflow) {
     auto* l = new TBLayout(AXIS_Y);
     l->SetSpacing(0);

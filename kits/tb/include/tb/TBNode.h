@@ -26,7 +26,10 @@ namespace tb {
 //                     array, an unquoted one runs to the next comma and is
 //                     typed as above. What follows the value are "key: value"
 //                     children separated by commas (a piece without colon
-//                     makes no child).
+//                     makes no child). A child whose value would start with
+//                     another "key:" holds the rest of the line as its own
+//                     children: "w: id: a, lp: width: 2, height: 3" gives w
+//                     the children id and lp, and lp width and height.
 //   name: "a\n" \    a quoted value followed by nothing but a backslash goes
 //       "b"           on with the next line's piece; the pieces join. Only
 //                     the last value of a compact line can go on this way.
