@@ -817,13 +817,13 @@ TEST_F(ZorvaMission, TheDesktopPlayerLocksAFighterAndShootsItDown) {
                              "    return LockTriggers(\"OBJ_FLAMY_OUTPOST\", { soft = 250, loot = [\"goods_ore_iron\"], xp = 20 });\n"
                              "};\n";
     const fs::path input = dir / "lock.txt";
-    std::ofstream(input) << "level+95 mouse wheel 10\n"
-                            "level+115 key down Space\n"
-                            "level+300 key up Space\n";
-    // The story's first battle, past its introduction.
-    ASSERT_TRUE(seedProfile({}));
+    // A new player: the story's introduction comes first and is tapped
+    // through (some 820 frames), then the mission's own intro.
+    std::ofstream(input) << "level+915 mouse wheel 10\n"
+                            "level+935 key down Space\n"
+                            "level+1120 key up Space\n";
     const fs::path logFile = dir / "lock.log";
-    const ProgramRun result = run("--headless --size 320x180 --dt 0.0333 --frames 900 --mission ss_flamy_battle_1"
+    const ProgramRun result = run("--headless --size 320x180 --dt 0.0333 --frames 1800 --mission ss_flamy_battle_1"
                                   " --auto-continue --exit-on-scene hangar --input '" + input.string() +
                                   "' --extra-script '" + script.string() + "' --event-log '" + logFile.string() + "'");
     const std::string log = readFile(logFile);
@@ -839,7 +839,7 @@ TEST_F(ZorvaMission, TheDesktopPlayerLocksAFighterAndShootsItDown) {
     const auto hit = at(" event BulletCollision " + fighter + " shooter=");
     const auto killed = at(" event NpcShipWillBeDestroyed " + fighter + " byPlayer=1");
     const auto rewarded = at(" trigger onNpcWillBeDestroyedByPlayer");
-    const auto order = {at(" trigger onIntroCompleted"), locked, hit, killed, rewarded, at(" trigger onCompleted"),
+    const auto order = {at(" auto-continue tap_to_continue"), at(" trigger onIntroCompleted"), locked, hit, killed, rewarded, at(" trigger onCompleted"),
                         at(" trigger wonMission"), at(" trigger getRewards"), at(" trigger getOutro"),
                         at(" event MissionComplete ss_flamy_battle_1 won=1 xp=125 soft=290 "),
                         at(" scene mission_complete_scene"), at(" scene hangar")};
@@ -848,6 +848,11 @@ TEST_F(ZorvaMission, TheDesktopPlayerLocksAFighterAndShootsItDown) {
         if (step != order.begin()) EXPECT_LT(*(step - 1), *step) << "step " << (step - order.begin()) << "\n" << log;
     }
 
+    // What a new game holds, for the save to be compared with.
+    ASSERT_EQ(std::system((std::string("'") + SAVETOOL_PROGRAM + "' new '" + GRELT_SOURCE_DIR + "' >'" +
+                           (dir / "new_game.json").string() + "'")
+                              .c_str()),
+              0);
     const Json::Value saved = exportedGame();
     const Json::Value fresh = parsed(readFile(dir / "new_game.json"));
     ASSERT_TRUE(saved.isObject());
