@@ -201,17 +201,8 @@ void MainMenuUI::savedGameRefused() {
 
 void MainMenuUI::openOptions() {
     SetLastFocus(tb::TBWidget::focused_widget);
-    auto* options = new OptionsWindow(OptionsWindow::kFromMainMenu);
-    options->setOnClose([guard = tb::TBWidgetSafePointer(options)] {
-        auto* window = static_cast<OptionsWindow*>(guard.Get());
-        GameState* state = ui::gameState();
-        if (window == nullptr || state == nullptr) return;
-        const grelt::Id language = window->getPendingLanguage();
-        if (language.empty() || language == state->m_languageId) return;
-        state->setLanguageId(language);
-        ui::postToEngine([] {
-            if (GameFlow* flow = services().flow) flow->gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(false));
-        });
+    OptionsWindow::openApplyingLanguage(OptionsWindow::kFromMainMenu, [] {
+        if (GameFlow* flow = services().flow) flow->gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(false));
     });
 }
 

@@ -329,15 +329,8 @@ bool GalaxyMapUi::OnWidgetInvokeEvent(tb::TBWidget* widget, const tb::TBWidgetEv
         return true;
     }
     if (id == tb::TBID("btn_hud_settings")) {
-        auto* options = new OptionsWindow(kOpenedFromGalaxyMap);
-        options->setOnClose([options] {
-            GameState* state = ui::gameState();
-            const grelt::Id pending = options->getPendingLanguage();
-            if (state == nullptr || pending.empty() || pending == state->m_languageId) return;
-            state->setLanguageId(pending);
-            ui::postToEngine([] {
-                if (GameFlow* flow = services().flow) flow->gotoScene(GALAXY_MAP, nullptr);
-            });
+        OptionsWindow::openApplyingLanguage(kOpenedFromGalaxyMap, [] {
+            if (GameFlow* flow = services().flow) flow->gotoScene(GALAXY_MAP, nullptr);
         });
         return true;
     }

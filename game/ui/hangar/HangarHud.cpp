@@ -127,15 +127,8 @@ bool HangarHud::OnEvent(const tb::TBWidgetEvent& ev) {
         return true;
     }
     if (target == settingsButton) {
-        auto* options = new OptionsWindow(kOpenedFromHangar);
-        options->setOnClose([options] {
-            GameState* state = ui::gameState();
-            const grelt::Id pending = options->getPendingLanguage();
-            if (state == nullptr || pending.empty() || pending == state->m_languageId) return;
-            state->setLanguageId(pending);
-            ui::postToEngine([] {
-                if (GameFlow* flow = services().flow) flow->gotoScene(HANGAR, nullptr);
-            });
+        OptionsWindow::openApplyingLanguage(kOpenedFromHangar, [] {
+            if (GameFlow* flow = services().flow) flow->gotoScene(HANGAR, nullptr);
         });
         return true;
     }

@@ -59,6 +59,15 @@ void OptionsWindow::open(int openedFrom, std::function<void(grelt::Id chosenLang
     });
 }
 
+void OptionsWindow::openApplyingLanguage(int openedFrom, std::function<void()> reload) {
+    open(openedFrom, [reload = std::move(reload)](grelt::Id language) {
+        GameState* state = ui::gameState();
+        if (state == nullptr || language.empty() || language == state->m_languageId) return;
+        state->setLanguageId(language);
+        ui::postToEngine(reload);
+    });
+}
+
 OptionsWindow::OptionsWindow(int openedFrom) : WindowWithTabs(kLayout), m_openedFrom(openedFrom) {
     HudNotification::hide();
     m_soundSlider = GetWidgetByIDAndType<tb::TBSlider>(kSoundSlider);

@@ -45,6 +45,10 @@ public:
     // language confirmed in it, or the empty Id. The form the screens below
     // the menus reach it in (services().optionsWindow).
     static void open(int openedFrom, std::function<void(grelt::Id chosenLanguage)> closed);
+    // Opens one; once it has closed, a language confirmed in it that differs
+    // from the game's is made the game's and `reload` runs on the engine's
+    // next step, so the screen under it is rebuilt in that language.
+    static void openApplyingLanguage(int openedFrom, std::function<void()> reload);
     // The game services' page (0 the leaderboards, 1 the achievements) as
     // this machine keeps it: the local record listed in a popup. The game's
     // root makes it the platform's presenter of those pages.
