@@ -38,6 +38,16 @@ class BattleTriggers {
     function getOutro() { return null; }
     function enemiesLeft() { return zorva.CountWithTag("NPC_ENEMY_TAG"); }
     function ui() { return scene.getUi(); }
+    // The factory's ship hunts no one until it is told whom: without a
+    // target a fighter only flies its one escape and never shoots. The
+    // fighters a battle brings in hunt the player's side, as the enemies the
+    // level's world places do.
+    function newEnemyFighter(at, eulerDegrees) {
+        local npc = zorva.LevelEntitiesFactory.newNpcShip("data/entities/enemy_fighter.entity", at, eulerDegrees);
+        local ai = zorva.getAIComponentProcessor();
+        if (ai != null && ai.has(npc)) ai.setTargetsTag(npc, grelt.Id("NPC_TEAM_PLAYER"));
+        return npc;
+    }
 }
 
 // A story battle: every enemy of the level must go. Won when none is left;
@@ -83,8 +93,7 @@ class RelayBossTriggers extends StoryBattleTriggers {
     function callSupport() {
         foreach (side in [-1, 1]) {
             local at = grelt.vec3(guarded.x + 25 * side, guarded.y + 8, guarded.z + 30);
-            local npc = zorva.LevelEntitiesFactory.newNpcShip("data/entities/enemy_fighter.entity", at,
-                                                             grelt.vec3(0, 0, 0));
+            local npc = newEnemyFighter(at, grelt.vec3(0, 0, 0));
             zorva.SetEntityPropInt(npc, "reward_soft_curr", 30);
             zorva.SetEntityPropInt(npc, "experience", 3);
             zorva.LevelEntitiesHelpers.animateNpcFromSimplePortal(npc);
@@ -148,8 +157,7 @@ class FreeHuntTriggers extends BattleTriggers {
         for (local i = 0; i < count; ++i) {
             local angle = i * 6.2832 / count;
             local at = grelt.vec3(140 * cos(angle), 10 * (i % 3 - 1), -140 * sin(angle));
-            local npc = zorva.LevelEntitiesFactory.newNpcShip("data/entities/enemy_fighter.entity", at,
-                                                             grelt.vec3(0, angle * 57.3 + 90, 0));
+            local npc = newEnemyFighter(at, grelt.vec3(0, angle * 57.3 + 90, 0));
             zorva.SetEntityPropInt(npc, "reward_soft_curr", 20 * wave);
             zorva.SetEntityPropInt(npc, "experience", 2 * wave);
             zorva.LevelEntitiesHelpers.animateNpcFromSimplePortal(npc);

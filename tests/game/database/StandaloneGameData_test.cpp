@@ -214,20 +214,22 @@ TEST_F(SampleGameDataTest, EveryLanguageHasTheGameDataTexts) {
     tb::tb_core_shutdown();
 }
 
+// The keys of a language file in the order it gives them, repeats included.
+std::vector<std::string> keysOf(const char* language) {
+    const std::string path = std::string("data/gui/language/lng_") + language + ".txt";
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    tb::TBNode root;
+    EXPECT_TRUE(root.ReadData(text.data(), text.size())) << path;
+    std::vector<std::string> keys;
+    for (int i = 0; i < root.GetChildCount(); ++i) keys.emplace_back(root.GetChild(i)->GetName());
+    return keys;
+}
+
 // Every text the English file has, every other language has too: a key
 // missing there would show the toolkit's placeholder in that language. The
 // failure lists the missing keys.
 TEST(SampleLanguageFiles, EveryEnglishKeyIsInEveryLanguage) {
-    const auto keysOf = [](const char* language) {
-        const std::string path = std::string("data/gui/language/lng_") + language + ".txt";
-        std::ifstream in(path, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        tb::TBNode root;
-        EXPECT_TRUE(root.ReadData(text.data(), text.size())) << path;
-        std::vector<std::string> keys;
-        for (int i = 0; i < root.GetChildCount(); ++i) keys.emplace_back(root.GetChild(i)->GetName());
-        return keys;
-    };
     const std::vector<std::string> english = keysOf("en");
     ASSERT_GT(english.size(), 100u);
     for (const char* language : {"ru", "ja", "kr"}) {
@@ -237,6 +239,22 @@ TEST(SampleLanguageFiles, EveryEnglishKeyIsInEveryLanguage) {
             if (std::find(keys.begin(), keys.end(), key) == keys.end()) missing += " " + key;
         }
         EXPECT_TRUE(missing.empty()) << language << " lacks:" << missing;
+    }
+}
+
+// A key given twice shows only its last text, silently: the failure lists
+// each repeated key once per language.
+TEST(SampleLanguageFiles, NoLanguageGivesAKeyTwice) {
+    for (const char* language : {"en", "ru", "ja", "kr"}) {
+        std::vector<std::string> keys = keysOf(language);
+        ASSERT_FALSE(keys.empty()) << language;
+        std::sort(keys.begin(), keys.end());
+        std::string repeated;
+        for (auto at = std::adjacent_find(keys.begin(), keys.end()); at != keys.end();
+             at = std::adjacent_find(std::upper_bound(at, keys.end(), *at), keys.end())) {
+            repeated += " " + *at;
+        }
+        EXPECT_TRUE(repeated.empty()) << language << " repeats:" << repeated;
     }
 }
 

@@ -607,6 +607,29 @@ TEST_F(GameControllerTest, TheSceneEnteredAfterARenderContextLossHasAWorld) {
     EXPECT_EQ(Sqrat::RootTable(scripts.getVM()).GetSlot("g_updates").Cast<SQInteger>(), 2);
 }
 
+// Every scene end runs the boot script's Cleanup, whichever way the next
+// scene comes: the battle that listened to the level's string events stops
+// hearing them with its scene.
+TEST_F(GameControllerTest, EachSceneEndRunsTheBootScriptsCleanup) {
+    startGame();
+    settle();
+    grelt::ScriptManager& scripts = grelt::svc().scriptManager();
+    const auto root = [&scripts] { return Sqrat::RootTable(scripts.getVM()); };
+    ASSERT_TRUE(scripts.doString("::g_battle <- { function onStringEvent(text) {} };"));
+    game->gotoScene(HANGAR, nullptr);
+    settle();
+    ASSERT_EQ(game->getScene()->getId(), HANGAR);
+    EXPECT_EQ(root().GetSlot("g_battle").GetType(), OT_NULL);
+
+    ASSERT_TRUE(scripts.doString("::g_cleanups <- 0; function Cleanup() { ::g_cleanups++; }"));
+    game->gotoSceneImmediately(GALAXY_MAP, nullptr);
+    EXPECT_EQ(root().GetSlot("g_cleanups").Cast<SQInteger>(), 1);
+    game->gotoScene(MAIN_MENU, nullptr);
+    EXPECT_EQ(root().GetSlot("g_cleanups").Cast<SQInteger>(), 2) << "at once, before the loading";
+    settle();
+    EXPECT_EQ(root().GetSlot("g_cleanups").Cast<SQInteger>(), 2);
+}
+
 // A panel whose button switches scenes and then lets the event go on to
 // its parents, as windows that hand unhandled events to their base do.
 class SwitchingPanel : public tb::TBWidget {

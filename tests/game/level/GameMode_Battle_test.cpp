@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/controller/EngineController.h"
+#include "engine/core/Random.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/script/ScriptManager.h"
@@ -16,6 +19,8 @@
 #include "game/app/Events.h"
 #include "game/app/GameServices.h"
 #include "game/app/GlobalIds.h"
+#include "game/gameplay/AIAgentState.h"
+#include "game/gameplay/AIComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/level/PlayerRespawnSequence.h"
 #include "game/state/PlayerProgressState.h"
@@ -360,6 +365,54 @@ TEST_F(BattleTest, WithoutTriggersTheMissionEndsAtOnceAsLost) {
         playToTheEnd(10);
         EXPECT_FALSE(completed->won);
         EXPECT_EQ(completed->soft, 0);
+    }
+}
+
+// The relay's bosses call for support: two fighters come out of a portal
+// beside the guarded place and go for the player, opening fire once near.
+TEST_F(BattleTest, TheFightersABossCallsInHuntThePlayerAndOpenFire) {
+    grelt::utils::srand(7);
+    pastTheFirstMission();
+    script("g_missions.ss_flamy[0].triggers = function() {"
+           "    return RelayBossTriggers(\"OBJ_BIG_PLANET_RELAY\", { soft = 1 }, grelt.vec3(0, 0, 0)); };");
+    ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
+    frames(3);
+    ASSERT_EQ(mode()->getState(), GameMode::State::RUNNING);
+    const grelt::Entity player = level()->getPlayer();
+    // The level's own raiders stay out of it.
+    health().setGodMode(player, true);
+    auto& ai = world().getProcessor<AIComponentProcessor>();
+    for (const grelt::Entity raider : world().tags<grelt::TagComponentProcessor>().getEntitiesWithTag(NPC_ENEMY_TAG)) {
+        ai.setActive(raider, false);
+    }
+    // The pair comes 100 units ahead of the player, 25 to each side.
+    const glm::vec3 at = world().sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(player);
+    std::ostringstream call;
+    call << "g_battle.guarded = grelt.vec3(" << at.x << ", " << at.y - 8.0f << ", " << at.z - 130.0f << ");"
+         << "zorva.sendString(\"script_boss2_request_support\");";
+    script(call.str());
+    Sqrat::Array support(Sqrat::Table(Sqrat::RootTable(grelt::svc().scriptManager().getVM()).GetSlot("g_battle"))
+                             .GetSlot("support"));
+    ASSERT_EQ(support.GetSize(), 2);
+    const std::vector<grelt::Entity> fighters{*support.GetElement<grelt::Entity>(0),
+                                              *support.GetElement<grelt::Entity>(1)};
+
+    int shots = 0;
+    const EventBus::Subscription listening = subscribe<events::WeaponShot>([&](const events::WeaponShot& shot) {
+        shots += static_cast<int>(std::count(fighters.begin(), fighters.end(), shot.shooter));
+    });
+    // Out of the portal within 4 s, then 16 s to close in and shoot.
+    frames(400);
+    EXPECT_GT(shots, 0);
+    auto& data = world().getProcessor<DataComponentProcessor>();
+    for (std::size_t i = 0; i < fighters.size(); ++i) {
+        SCOPED_TRACE(i);
+        const grelt::Entity fighter = fighters[i];
+        ASSERT_TRUE(world().alive(fighter));
+        const AIAgentState* state = ai.getAgentState(fighter);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->target, player);
+        EXPECT_FALSE(data.getBool(fighter, grelt::Id("ai_escaping"), false));
     }
 }
 

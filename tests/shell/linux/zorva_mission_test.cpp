@@ -537,7 +537,8 @@ TEST_F(ZorvaMission, TheRelayBossesFallInTwoStepsAndTheirSupportComesWhenCalled)
     std::ofstream(script) << R"(// Every 3 s one of the boss's weapons goes: first a shot at the boss while
 // its weapons stand, then each weapon in turn (turrets by their entities
 // going, launcher groups by a shot at their hit box), then the boss, its
-// escort and the fighters that came to help, which it counts.
+// escort and the fighters that came to help, which it counts. Each fighter
+// that comes is named in the log as it comes.
 class WeaponByWeapon extends RelayBossTriggers {
     next = 3.0;
     boss = null;
@@ -549,6 +550,11 @@ class WeaponByWeapon extends RelayBossTriggers {
         order.extend(weapons);
         order.append(boss);
         order.extend(escort);
+    }
+    function callSupport() {
+        local before = support.len();
+        base.callSupport();
+        for (local i = before; i < support.len(); ++i) zorva.sendString("test_fighter " + support[i].id);
     }
     function onUpdate(dt) {
         base.onUpdate(dt);
@@ -601,6 +607,7 @@ foreach (mission in g_missions.ss_big_planet) {
         const char* visualsEvent;
         int visualsEvents;
     };
+    std::ptrdiff_t firing = 0;
     for (const Case& c :
          {Case{"ss_big_planet_revada", "ss_big_planet_battle_1", "script_boss2_request_support",
                "script_boss2_turret_destroyed", 4, "script_boss2_all_turrets_destroyed", "event Boss_2_TurretDestroyed ",
@@ -651,7 +658,22 @@ foreach (mission in g_missions.ss_big_planet) {
         // sound, still flying when the boss and its escort were gone.
         EXPECT_EQ(count(std::string("sound ") + "event:/Gameplay/enemy_portal"), 6) << text;
         EXPECT_TRUE(has(entries, "event string test_support 6")) << text;
+        // They came to fight the player: count those that opened fire.
+        std::vector<std::string> fighters;
+        for (const std::string& line : entries) {
+            const std::size_t at = line.find("event string test_fighter ");
+            if (at != std::string::npos) fighters.push_back(line.substr(at + 26));
+        }
+        EXPECT_EQ(fighters.size(), 6u) << text;
+        firing += std::count_if(fighters.begin(), fighters.end(), [&entries](const std::string& fighter) {
+            return std::any_of(entries.begin(), entries.end(), [&fighter](const std::string& line) {
+                return line.ends_with(" event WeaponShot " + fighter);
+            });
+        });
     }
+    // Whether a pair comes into its firing cone before the run kills it
+    // depends on how it meets the player; over both bosses some do.
+    EXPECT_GT(firing, 0);
 }
 
 // A boss mission played by a test script: from the player's ship, moved
