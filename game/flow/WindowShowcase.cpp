@@ -149,6 +149,11 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
              params.experienceTo = 0.65f;
              params.levelBefore = 3;
              params.levelAfter = 3;
+             // Over black, as over the scene's burning backdrop, not over
+             // the menu's buttons.
+             auto* back = new tb::TBWidget;
+             back->SetSkinBg(tb::TBID("IntroBack"));
+             fullScreen(back);
              if (tb::TBWidget* root = ui::guiRoot()) root->AddChild(new MissionCompleteWindow(params));
          }},
     };
