@@ -64,7 +64,8 @@ TEST_F(ZorvaWindows, TheDailyGiftsRewardList) {
 TEST_F(ZorvaWindows, TheShipUpgradeWindow) { expectGolden("upgrade_ship", 240, "upgrade_ship_320x180.png"); }
 
 // Three reward lines settled (the currency and two goods with their icons),
-// the experience's levels and continue shown, over black.
+// the experience bar between the two levels at its new fill, and continue,
+// over black.
 TEST_F(ZorvaWindows, AWonMissionsRewardsAndExperience) {
     expectGolden("mission_complete", 480, "mission_complete_320x180.png");
 }
