@@ -988,6 +988,44 @@ TEST_F(ZorvaMission, ANewPlayerMinesOreLeavesByThePortalAndTheHangarSavesIt) {
     EXPECT_GE(saved["m_level"]["m_experience"].asInt(), 40) << "the mission's own experience at least";
 }
 
+// A pad player past the first battle is shown the pad's controls once, as
+// the next battle's intro ends: the overlay holds the game for two seconds
+// before its prompt can be pressed. The saved game remembers it, so the
+// next run goes straight on.
+TEST_F(ZorvaMission, APadPlayersSecondBattleShowsThePadsControlsOnce) {
+    ASSERT_TRUE(seedProfile({"ss_flamy_battle_1"}));
+    const fs::path input = dir / "pad.txt";
+    std::ofstream(input) << "0 pad connect 0 Pad\n";
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first run" : "second run");
+        const fs::path log = dir / (first ? "pad1.log" : "pad2.log");
+        const ProgramRun result = run("--headless --dt 0.05 --size 32x18 --frames 200 --mission ss_flamy_battle_2"
+                                      " --auto-continue --input '" + input.string() + "' --event-log '" +
+                                      log.string() + "'");
+        const std::string text = readFile(log);
+        ASSERT_EQ(result.status, 0) << result.err << text;
+        const std::vector<std::string> entries = lines(text);
+        if (!first) {
+            EXPECT_TRUE(has(entries, " trigger onIntroCompleted")) << text;
+            EXPECT_FALSE(has(entries, "GamepadTutorialOverlay")) << text;
+            continue;
+        }
+        auto at = entries.begin();
+        std::vector<std::vector<std::string>::const_iterator> found;
+        for (const char* step : {" scene level", " trigger onIntroCompleted", "window open GamepadTutorialOverlay",
+                                 "auto-continue tap_to_continue", "window close GamepadTutorialOverlay"}) {
+            at = std::find_if(at, entries.end(), [step](const std::string& line) { return line.find(step) != std::string::npos; });
+            ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
+            found.push_back(at);
+        }
+        EXPECT_GE(std::stoi(*found[3]) - std::stoi(*found[2]), 40) << "two seconds of 50 ms before the prompt\n" << text;
+        // The battle stands still under it.
+        EXPECT_FALSE(std::any_of(found[2], found[3], [](const std::string& line) {
+            return line.find(" trigger onUpdate") != std::string::npos;
+        })) << text;
+    }
+}
+
 // A death ray laid across the way out of the portal, once the player flies
 // on his own: the ship is lost, the mission fails, its window goes on to
 // the hangar, and the saved game holds nothing the mission would have given.
