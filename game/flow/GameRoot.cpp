@@ -14,7 +14,7 @@
 #include "game/app/EventLog.h"
 #include "game/scenes/SceneFactory.h"
 #include "game/ui/common/WindowEventLog.h"
-#include "game/ui/common/TutorialStages.h"
+#include "game/level/LevelTutorialStages.h"
 #include "game/ui/hangar/OptionsWindow.h"
 #include "game/ui/narrative/NarrativeFullScreenWindow.h"
 #include "game/visuals/LevelPresentation.h"
@@ -53,7 +53,7 @@ GameRoot::GameRoot() {
     m_services.loaderReports = &m_loaderReports;
     // The pause menu reaches the options window through the table.
     m_services.optionsWindow = &OptionsWindow::open;
-    m_services.tutorialStage = &showTutorialStage;
+    m_services.tutorialStage = &showLevelTutorialStage;
     // Teleporting bosses leave through the same flash as arriving ships.
     m_services.npcPortalVfx = &LevelEntitiesHelpers::spawnNpcPortalVfx;
     m_services.newEnemyNpcShip = &LevelEntitiesHelpers::newEnemyNpcShip;

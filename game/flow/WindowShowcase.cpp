@@ -7,6 +7,7 @@
 #include "engine/controller/EngineController.h"
 #include "engine/gui/GuiManager.h"
 #include "game/flow/GameController.h"
+#include "game/level/GamepadTutorialOverlay.h"
 #include "game/scenes/LootBoxAnimation.h"
 #include "game/state/GameState.h"
 #include "game/ui/common/CraftResourceNeededWidget.h"
@@ -23,11 +24,13 @@
 #include "game/ui/common/QuitGameWindow.h"
 #include "game/ui/common/ReviewPromptPopup.h"
 #include "game/ui/common/SaveLoadWindow.h"
+#include "game/ui/common/SpeedControlTutorialAnimation.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/common/WindowWithTabs.h"
 #include "game/ui/hangar/ShipsView.h"
 #include "game/ui/hangar/UpgradeShipWindow.h"
+#include "game/ui/level/MissionCompleteWindow.h"
 #include "tb/TBAnimation.h"
 
 namespace zorva {
@@ -126,6 +129,32 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
          [](GameController& game) {
              const GameState* state = game.getGameState();
              fullScreen(new UpgradeShipWindow(state != nullptr ? state->getPlayerShip() : grelt::Id("endurance")));
+         }},
+        // The level's lessons: the finger's and the mouse wheel's speed
+        // control, and the game pad's controls and probe.
+        {"speed_control", [](GameController&) { new SpeedControlTutorialAnimation; }},
+        {"speed_control_wheel",
+         [](GameController&) { new SpeedControlTutorialAnimation(SpeedControlTutorialAnimation::kWheelLayout); }},
+        {"gamepad_tutorial", [](GameController&) { new GamepadTutorialOverlay(GamepadTutorialOverlay::kLayout); }},
+        {"gamepad_radar", [](GameController&) { new GamepadTutorialOverlay(GamepadTutorialOverlay::kRadarLayout); }},
+        // A won mission's rewards: currency, two goods and the experience
+        // bar filling up within the level.
+        {"mission_complete",
+         [](GameController&) {
+             MissionCompleteWindowCreationParams params;
+             params.earnedCurrency = 750;
+             params.rewards.addItem(grelt::Id("goods_ore_iron"), 12);
+             params.rewards.addItem(grelt::Id("goods_ore_crystal"), 3);
+             params.experienceFrom = 0.2f;
+             params.experienceTo = 0.65f;
+             params.levelBefore = 3;
+             params.levelAfter = 3;
+             // Over black, as over the scene's burning backdrop, not over
+             // the menu's buttons.
+             auto* back = new tb::TBWidget;
+             back->SetSkinBg(tb::TBID("IntroBack"));
+             fullScreen(back);
+             if (tb::TBWidget* root = ui::guiRoot()) root->AddChild(new MissionCompleteWindow(params));
          }},
     };
     return list;

@@ -32,8 +32,10 @@
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/VisualComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
+#include "game/level/GamepadTutorialOverlay.h"
 #include "game/level/LevelScene.h"
 #include "game/level/PlayerRespawnSequence.h"
+#include "game/online/PlatformServices.h"
 #include "game/online/SocialGamingHelpers.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
@@ -202,6 +204,16 @@ void GameMode_Battle::startMission() {
 
 void GameMode_Battle::onIntroCompleted() {
     setState(State::RUNNING);
+    // A pad player is shown the pad's controls once, after the first battle
+    // (which teaches them its own way).
+    PlayerProgressState* flags = progress();
+    const bool pad = ui::hasGameControllers() || platform::isTvDevice();
+    if (pad && flags != nullptr && !flags->gamepadTutorialActionShown &&
+        getMission()->m_id != grelt::Id("ss_flamy_battle_1")) {
+        if (GameFlow* flow = services().flow) flow->setPaused(true);
+        new GamepadTutorialOverlay(GamepadTutorialOverlay::kLayout);
+        flags->gamepadTutorialActionShown = true;
+    }
     m_triggers.call("onIntroCompleted");
 }
 

@@ -224,7 +224,7 @@ void LevelUi::loadHud() {
     m_objectivesLayout.Set(hud->GetWidgetByID(tb::TBID("layout_objectives_main")));
 }
 
-int LevelUi::chooseControlKind() const {
+int LevelUi::chooseControlKind() {
     if (ui::hasGameControllers()) return GAMEPAD;
     if (grelt::platform::touchScreenUsed()) return TOUCH;
     const GameState* state = ui::gameState();

@@ -79,7 +79,9 @@ public:
     bool isPauseMenuOpen() const;
     // The scheme of the kind (its init done), owned by the caller.
     std::unique_ptr<IPlayerShipControls> createControls(int kind);
-    int chooseControlKind() const;
+    // The scheme the level would take now; it reads only the machine and the
+    // settings, so the level's lessons ask it too.
+    static int chooseControlKind();
     void refreshControlScheme();
     // The free hunt's banner of an elite enemy, with the icon its data names;
     // nothing while one is shown.

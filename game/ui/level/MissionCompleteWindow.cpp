@@ -152,6 +152,9 @@ void MissionCompleteWindow::showExperience() {
             if (tb::TBWidget* after = experience->GetWidgetByID(tb::TBID("txt_next_level"))) {
                 after->SetText(levelText(m_params.levelAfter).c_str());
             }
+            // The level texts move the bar once they are laid out: the
+            // stripe takes its place after that, not the one it had empty.
+            utils::layOutChildren(this);
             if (tb::TBWidget* bar = experience->GetWidgetByID(tb::TBID("progress_bar_stripe"))) {
                 m_experienceStripe = std::make_unique<ProgressStripe>(bar);
                 m_experienceStripe->animateProgress(m_params.experienceFrom, m_params.experienceTo, kExperienceSeconds);

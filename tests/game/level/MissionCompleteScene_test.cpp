@@ -163,6 +163,14 @@ TEST_F(MissionCompleteTest, TwoLevelsAtOnceEndTheBarFullAndTheTopLevelShowsOnlyI
     ASSERT_NE(bar->GetLayoutParams(), nullptr);
     EXPECT_GT(full, 0);
     EXPECT_EQ(full, bar->GetLayoutParams()->pref_w) << "the layout's width for the stripe";
+    // Between the two level texts, overlapping neither.
+    tb::TBWidget* before = window(scene)->GetWidgetByID(tb::TBID("txt_prev_level"));
+    tb::TBWidget* after = window(scene)->GetWidgetByID(tb::TBID("txt_next_level"));
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    EXPECT_GT(before->GetRect().w, 0);
+    EXPECT_GE(stripe->getFullRect().x, before->GetRect().x + before->GetRect().w);
+    EXPECT_LE(stripe->getFullRect().x + full, after->GetRect().x);
     frame();
     int last = bar->GetRect().w;
     EXPECT_LT(last, full);

@@ -1010,6 +1010,119 @@ TEST_F(ZorvaMission, ANewPlayerMinesOreLeavesByThePortalAndTheHangarSavesIt) {
     EXPECT_GE(saved["m_level"]["m_experience"].asInt(), 40) << "the mission's own experience at least";
 }
 
+// A pad player past the first battle is shown the pad's controls once, as
+// the next battle's intro ends: the overlay holds the game for two seconds
+// before its prompt can be pressed. The saved game remembers it, so the
+// next run goes straight on.
+TEST_F(ZorvaMission, APadPlayersSecondBattleShowsThePadsControlsOnce) {
+    ASSERT_TRUE(seedProfile({"ss_flamy_battle_1"}));
+    const fs::path input = dir / "pad.txt";
+    std::ofstream(input) << "0 pad connect 0 Pad\n";
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first run" : "second run");
+        const fs::path log = dir / (first ? "pad1.log" : "pad2.log");
+        const ProgramRun result = run("--headless --dt 0.05 --size 32x18 --frames 200 --mission ss_flamy_battle_2"
+                                      " --auto-continue --input '" + input.string() + "' --event-log '" +
+                                      log.string() + "'");
+        const std::string text = readFile(log);
+        ASSERT_EQ(result.status, 0) << result.err << text;
+        const std::vector<std::string> entries = lines(text);
+        if (!first) {
+            EXPECT_TRUE(has(entries, " trigger onIntroCompleted")) << text;
+            EXPECT_FALSE(has(entries, "GamepadTutorialOverlay")) << text;
+            continue;
+        }
+        auto at = entries.begin();
+        std::vector<std::vector<std::string>::const_iterator> found;
+        for (const char* step : {" scene level", " trigger onIntroCompleted", "window open GamepadTutorialOverlay",
+                                 "auto-continue tap_to_continue", "window close GamepadTutorialOverlay"}) {
+            at = std::find_if(at, entries.end(), [step](const std::string& line) { return line.find(step) != std::string::npos; });
+            ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
+            found.push_back(at);
+        }
+        EXPECT_GE(std::stoi(*found[3]) - std::stoi(*found[2]), 40) << "two seconds of 50 ms before the prompt\n" << text;
+        // The battle stands still under it.
+        EXPECT_FALSE(std::any_of(found[2], found[3], [](const std::string& line) {
+            return line.find(" trigger onUpdate") != std::string::npos;
+        })) << text;
+    }
+}
+
+// A death ray laid across the way out of the portal, once the player flies
+// on his own: the ship is lost, the mission fails, its window goes on to
+// the hangar, and the saved game holds nothing the mission would have given.
+TEST_F(ZorvaMission, AShipLostInTheOreFieldFailsTheMissionAndTheSaveGainsNothing) {
+    const fs::path script = dir / "mines.nut";
+    std::ofstream(script) << R"(class MineLayer {
+    entity = null;
+    time = 0.0;
+    laid = false;
+    constructor(e) { entity = e; }
+    function onUpdate(dt) {
+        time += dt;
+        if (laid || time < 6.0) return;
+        laid = true;
+        local player = zorva.getEntityByName("entity_name_player");
+        local graph = grelt.world().sceneGraph;
+        local at = graph.getWorldPosition(player);
+        local ahead = graph.getWorldDirection(player);
+        local params = zorva.DeathStarRayCreationParams();
+        params.len = 80;
+        params.xSize = 40;
+        params.ySize = 40;
+        params.partsCount = 2;
+        params.initialPos = grelt.vec3(at.x + ahead.x * 20, at.y + ahead.y * 20, at.z + ahead.z * 20);
+        local ray = zorva.LevelEntitiesFactory.newDeathStarRay(params);
+        zorva.sendString("test_mines " + (ray.valid ? "laid" : "none"));
+    }
+}
+foreach (m in g_missions.ss_flamy) {
+    if (m.id != "ss_flamy_mining") continue;
+    local field = m.scene_visual;
+    m.scene_visual = function() {
+        local visual = field.call(this);
+        local generator = visual.environmentGenerator;
+        visual.environmentGenerator = function() {
+            generator.call(this);
+            zorva.addCustomScript(grelt.world().spawn(), "MineLayer");
+        };
+        return visual;
+    };
+}
+)";
+    fs::remove_all(dir / "profile");
+    const fs::path log = dir / "lost.log";
+    const ProgramRun result = run("--headless --dt 0.0333 --size 32x18 --frames 900 --mission ss_flamy_mining"
+                                  " --auto-continue --exit-on-scene hangar --extra-script '" + script.string() +
+                                  "' --event-log '" + log.string() + "'");
+    const std::string text = readFile(log);
+    ASSERT_EQ(result.status, 0) << result.err << text;
+    const std::vector<std::string> entries = lines(text);
+    auto at = entries.begin();
+    for (const char* step : {" scene level", "auto-continue hud_global_notification", "event string test_mines laid",
+                             " visuals START_DYING ", "event MissionComplete ss_flamy_mining won=0",
+                             " scene mission_complete_scene", "auto-continue btn_continue", " scene hangar"}) {
+        at = std::find_if(at, entries.end(), [step](const std::string& line) { return line.find(step) != std::string::npos; });
+        ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
+    }
+    EXPECT_FALSE(has(entries, "sound event:/MissionComplete/reward")) << text;
+
+    ASSERT_EQ(std::system((std::string("'") + SAVETOOL_PROGRAM + "' new '" + GRELT_SOURCE_DIR + "' >'" +
+                           (dir / "new_game.json").string() + "'")
+                              .c_str()),
+              0);
+    const Json::Value saved = exportedGame();
+    const Json::Value fresh = parsed(readFile(dir / "new_game.json"));
+    ASSERT_TRUE(saved.isObject());
+    ASSERT_TRUE(fresh.isObject());
+    EXPECT_EQ(saved["m_softCurrency"], fresh["m_softCurrency"]);
+    EXPECT_EQ(saved["m_playerInventory"]["m_otherItems"], fresh["m_playerInventory"]["m_otherItems"]);
+    EXPECT_EQ(saved["m_level"], fresh["m_level"]);
+    EXPECT_EQ(saved["m_stats"]["m_oreMined"], fresh["m_stats"]["m_oreMined"]);
+    EXPECT_EQ(saved["m_playerProgressState"]["miningCount"], fresh["m_playerProgressState"]["miningCount"]);
+    EXPECT_EQ(saved["m_completeMissions"], fresh["m_completeMissions"]);
+}
+
 // The lines of the log that end with the text, in order.
 std::vector<std::string> endingWith(const std::vector<std::string>& entries, const std::vector<std::string>& texts) {
     std::vector<std::string> found;

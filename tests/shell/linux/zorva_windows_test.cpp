@@ -63,6 +63,20 @@ TEST_F(ZorvaWindows, TheDailyGiftsRewardList) {
 
 TEST_F(ZorvaWindows, TheShipUpgradeWindow) { expectGolden("upgrade_ship", 240, "upgrade_ship_320x180.png"); }
 
+// Three reward lines settled (the currency and two goods with their icons),
+// the experience bar between the two levels at its new fill, and continue,
+// over black.
+TEST_F(ZorvaWindows, AWonMissionsRewardsAndExperience) {
+    expectGolden("mission_complete", 480, "mission_complete_320x180.png");
+}
+
+// The pad's lesson with its prompt shown, and the speed lesson told with
+// the mouse wheel, its finger mid-stroke.
+TEST_F(ZorvaWindows, TheLevelsLessons) {
+    expectGolden("gamepad_tutorial", 360, "gamepad_tutorial_320x180.png");
+    expectGolden("speed_control_wheel", 300, "speed_control_wheel_320x180.png");
+}
+
 TEST_F(ZorvaWindows, TheConfirmationOverTheDimmedMenu) {
     expectGolden("confirmation", 240, "confirmation_320x180.png");
 }

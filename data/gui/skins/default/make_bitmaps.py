@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the sample skin's bitmaps (small RGBA PNGs) next to this script,
-and the GUI's two pictures with their ".texture" descriptions in data/gui:
+and the GUI's pictures with their ".texture" descriptions in data/gui:
 the soft-currency coin of reward lines and craft counters (soft_curr_hd,
-32 x 32) and the assistant of the review prompt (assistant, 48 x 64).
+32 x 32), the assistant of the review prompt (assistant, 48 x 64) and the
+pictures of a level's lessons (tutorial_finger, tutorial_mouse, gamepad).
 
 Run it again after changing a shape; the PNGs in the tree are its output.
 Only the standard library is used so it runs anywhere Python 3 does.
@@ -108,3 +109,62 @@ def assistant(x, y):
 
 picture("soft_curr_hd", 32, 32, coin)
 picture("assistant", 48, 64, assistant)
+
+
+# The lessons of a level: a pointing finger (speed control by swipe), a
+# mouse with its wheel lit (speed control by wheel) and a game pad.
+def finger(x, y):
+    # A rounded finger pointing up, its nail near the tip.
+    w, h = 24, 40
+    r = 8.0
+    cx = (w - 1) / 2.0
+    if y < r:
+        inside = ((x - cx) ** 2 + (y - r) ** 2) ** 0.5 <= r
+    else:
+        inside = abs(x - cx) <= r
+    if not inside:
+        return (0, 0, 0, 0)
+    edge = abs(x - cx) > r - 1.5 or (y < r and ((x - cx) ** 2 + (y - r) ** 2) ** 0.5 > r - 1.5)
+    if edge:
+        return (150, 110, 90, 255)
+    nail = 3 <= y < 11 and abs(x - cx) < 4.5
+    return (250, 225, 215, 255) if nail else (235, 190, 160, 255)
+
+
+def mouse(x, y):
+    w, h = 24, 40
+    cx, cy = (w - 1) / 2.0, (h - 1) / 2.0
+    d = ((x - cx) / 11.5) ** 2 + ((y - cy) / 19.5) ** 2
+    if d > 1.0:
+        return (0, 0, 0, 0)
+    wheel = abs(x - cx) < 2 and 6 <= y < 15
+    if wheel:
+        return (255, 210, 80, 255)
+    split = abs(x - cx) < 0.6 and y < 16
+    rim = d > 0.8
+    return (90, 110, 140, 255) if rim or split else (210, 215, 225, 255)
+
+
+def gamepad(x, y):
+    w, h = 96, 56
+    # The body: a wide rounded bar with two grips below.
+    body = (16 <= x < 80 and 8 <= y < 38) or ((x - 18) ** 2 + (y - 30) ** 2) ** 0.5 < 17 or \
+        ((x - 77) ** 2 + (y - 30) ** 2) ** 0.5 < 17
+    if not body:
+        return (0, 0, 0, 0)
+    stick = ((x - 30) ** 2 + (y - 34) ** 2) ** 0.5 < 6 or ((x - 60) ** 2 + (y - 34) ** 2) ** 0.5 < 6
+    if stick:
+        return (40, 44, 52, 255)
+    buttons = {(74, 16): (90, 200, 90), (80, 22): (220, 80, 70), (68, 22): (80, 140, 230), (74, 28): (240, 200, 60)}
+    for (bx, by), colour in buttons.items():
+        if ((x - bx) ** 2 + (y - by) ** 2) ** 0.5 < 3:
+            return colour + (255,)
+    cross = (abs(x - 20) < 2 and 15 <= y < 28) or (abs(y - 21) < 2 and 14 <= x < 27)
+    if cross:
+        return (40, 44, 52, 255)
+    return (120, 130, 150, 255)
+
+
+picture("tutorial_finger", 24, 40, finger)
+picture("tutorial_mouse", 24, 40, mouse)
+picture("gamepad", 96, 56, gamepad)

@@ -1,0 +1,75 @@
+#include "game/level/LevelTutorialStages.h"
+
+#include "game/app/GameFlow.h"
+#include "game/app/GameServices.h"
+#include "game/level/GamepadTutorialOverlay.h"
+#include "game/online/PlatformServices.h"
+#include "game/state/GameState.h"
+#include "game/state/PlayerProgressState.h"
+#include "game/ui/common/Dimmer.h"
+#include "game/ui/common/InformationPopup.h"
+#include "game/ui/common/SpeedControlTutorialAnimation.h"
+#include "game/ui/common/TutorialStages.h"
+#include "game/ui/common/UiServices.h"
+#include "game/ui/level/LevelUi.h"
+
+namespace zorva {
+
+namespace {
+
+void setPaused(bool paused) {
+    if (GameFlow* flow = services().flow) flow->setPaused(paused);
+}
+
+bool padOrTv() { return ui::hasGameControllers() || platform::isTvDevice(); }
+
+void showFirstAction() {
+    if (padOrTv()) {
+        GameState* state = services().gameState;
+        PlayerProgressState* flags = state != nullptr ? state->m_playerProgressState.get() : nullptr;
+        const bool shown = flags != nullptr && flags->gamepadTutorialActionShown;
+        if (!shown) {
+            setPaused(true);
+            new GamepadTutorialOverlay(GamepadTutorialOverlay::kLayout);
+        }
+        if (flags != nullptr) flags->gamepadTutorialActionShown = true;
+        return;
+    }
+    setPaused(true);
+    InformationPopup* popup = InformationPopup::createInfoWithKey(tb::TBID("TUTORIAL_INFO_FIRST_ACTION"));
+    if (popup == nullptr) {
+        setPaused(false);
+        return;
+    }
+    // Only its own button closes it: the lesson is not waved away by a
+    // stray tap on the level.
+    if (Dimmer* dimmer = popup->getDimmer()) dimmer->closeOnClick = false;
+    popup->onClosed = [] { setPaused(false); };
+}
+
+void showSpeedControl() {
+    if (padOrTv()) return;
+    setPaused(true);
+    // The desktop's throttle is the mouse wheel, not a swipe.
+    const bool wheel = LevelUi::chooseControlKind() == LevelUi::DESKTOP;
+    auto* lesson = new SpeedControlTutorialAnimation(wheel ? SpeedControlTutorialAnimation::kWheelLayout
+                                                           : SpeedControlTutorialAnimation::kLayout);
+    lesson->onClosed = [] { setPaused(false); };
+}
+
+} // namespace
+
+void showLevelTutorialStage(grelt::Id stage) {
+    if (stage == grelt::Id("TUTORIAL_STAGE_FIRST_ACTION")) {
+        showFirstAction();
+    } else if (stage == grelt::Id("TUTORIAL_STAGE_GAMEPAD_RADAR")) {
+        setPaused(true);
+        new GamepadTutorialOverlay(GamepadTutorialOverlay::kRadarLayout);
+    } else if (stage == grelt::Id("TUTORIAL_STAGE_SPEED_CONTROL")) {
+        showSpeedControl();
+    } else {
+        showTutorialStage(stage);
+    }
+}
+
+} // namespace zorva

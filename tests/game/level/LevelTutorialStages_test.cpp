@@ -1,0 +1,153 @@
+#include "game/level/LevelTutorialStages.h"
+
+#include <string>
+
+#include "engine/controller/EngineController.h"
+#include "engine/gui/GuiManager.h"
+#include "engine/platform/Platform.h"
+#include "tb/TBCore.h"
+#include "tb/TBLanguage.h"
+#include "game/level/GamepadTutorialOverlay.h"
+#include "game/state/Tutorial.h"
+#include "game/ui/common/Dimmer.h"
+#include "game/ui/common/InformationPopup.h"
+#include "game/ui/common/SpeedControlTutorialAnimation.h"
+#include "tests/game/level/LevelFixture.h"
+
+namespace zorva::test {
+namespace {
+
+constexpr int kPad = 4;
+constexpr std::int32_t kLevelScreen = 3;
+
+// The level's lessons as a level's script asks for them: queued for the
+// level's screen and polled, through the stage shower the root installs.
+class LevelTutorialStagesTest : public LevelTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        startLevelGame();
+    }
+    void TearDown() override {
+        input().removeController(kPad);
+        grelt::platform::setTouchScreenUsed(false);
+        LevelTest::TearDown();
+    }
+    bool show(const char* stage) {
+        Tutorial& tutorial = *state().m_tutorial;
+        tutorial.tryEnqueue(grelt::Id(stage), kLevelScreen);
+        const bool shown = tutorial.tryShow(kLevelScreen);
+        EXPECT_TRUE(tutorial.isStageCompleted(grelt::Id(stage)));
+        EXPECT_TRUE(tutorial.getQueue().empty());
+        return shown;
+    }
+    static tb::TBWidget* guiRoot() { return grelt::svc().guiManager().getRoot(); }
+    template <class T>
+    static T* open() {
+        for (tb::TBWidget* child = guiRoot()->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+            if (auto* found = dynamic_cast<T*>(child); found != nullptr && !child->GetIsDying()) return found;
+        }
+        return nullptr;
+    }
+    // Whether the widget or one inside it shows the text.
+    static bool shows(tb::TBWidget* widget, const std::string& text) {
+        if (widget->GetText().CStr() == text) return true;
+        for (tb::TBWidget* child = widget->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+            if (shows(child, text)) return true;
+        }
+        return false;
+    }
+    static std::string lessonText(tb::TBWidget* lesson) {
+        tb::TBWidget* panel = lesson->GetWidgetByID(tb::TBID("tutorial_rect"));
+        tb::TBWidget* text = panel != nullptr ? panel->GetFirstChild() : nullptr;
+        return text != nullptr ? text->GetText().CStr() : "(none)";
+    }
+};
+
+// Without a pad the speed lesson pauses the game and teaches the throttle
+// of the controls the level takes: the swipe after a touch screen was used,
+// the mouse wheel on the desktop; with a pad it is completed and nothing
+// shows.
+TEST_F(LevelTutorialStagesTest, TheSpeedLessonFitsTheControlsAndAPadSkipsItSilently) {
+    struct Case {
+        const char* name;
+        bool pad;
+        bool touch;
+        const char* textKey;  // null: nothing shows
+    };
+    const Case cases[] = {
+        {"touch", false, true, "TUTORIAL_INFO_SPEED_CONTROL"},
+        {"desktop", false, false, "TUTORIAL_INFO_SPEED_CONTROL_WHEEL"},
+        {"pad", true, false, nullptr},
+        {"pad and touch", true, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state().m_tutorial->fromJson(Json::Value(Json::objectValue));
+        if (c.pad) input().addController(kPad, 1); else input().removeController(kPad);
+        grelt::platform::setTouchScreenUsed(c.touch);
+        EXPECT_TRUE(show("TUTORIAL_STAGE_SPEED_CONTROL"));
+        auto* lesson = open<SpeedControlTutorialAnimation>();
+        if (c.textKey == nullptr) {
+            EXPECT_EQ(lesson, nullptr);
+            EXPECT_FALSE(game->isPaused());
+            continue;
+        }
+        ASSERT_NE(lesson, nullptr);
+        EXPECT_EQ(lessonText(lesson), tb::g_tb_lng->GetString(tb::TBID(c.textKey)));
+        EXPECT_TRUE(game->isPaused());
+        frames(21);
+        guiRoot()->InvokePointerDown(160, 90, 1, tb::TB_MODIFIER_NONE, true);
+        guiRoot()->InvokePointerUp(160, 90, tb::TB_MODIFIER_NONE, true);
+        frames(2);
+        EXPECT_EQ(open<SpeedControlTutorialAnimation>(), nullptr);
+        EXPECT_FALSE(game->isPaused()) << "its closing resumes the game";
+    }
+}
+
+// The first action: a pad player gets the pad's overlay once, the flag
+// remembering it; without a pad, an information popup that only its own
+// button closes.
+TEST_F(LevelTutorialStagesTest, TheFirstActionShowsThePadOnceOrAPopupOnlyItsButtonCloses) {
+    input().addController(kPad, 1);
+    ASSERT_FALSE(state().m_playerProgressState->gamepadTutorialActionShown);
+    show("TUTORIAL_STAGE_FIRST_ACTION");
+    GamepadTutorialOverlay* overlay = open<GamepadTutorialOverlay>();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(game->isPaused());
+    EXPECT_TRUE(state().m_playerProgressState->gamepadTutorialActionShown);
+    overlay->Close();
+    EXPECT_FALSE(game->isPaused());
+
+    // A later saved game queues it again (a new stage record, the flag kept).
+    state().m_tutorial->fromJson(Json::Value(Json::objectValue));
+    show("TUTORIAL_STAGE_FIRST_ACTION");
+    EXPECT_EQ(open<GamepadTutorialOverlay>(), nullptr);
+    EXPECT_FALSE(game->isPaused());
+
+    input().removeController(kPad);
+    state().m_tutorial->fromJson(Json::Value(Json::objectValue));
+    show("TUTORIAL_STAGE_FIRST_ACTION");
+    InformationPopup* popup = open<InformationPopup>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(game->isPaused());
+    ASSERT_NE(popup->getDimmer(), nullptr);
+    EXPECT_FALSE(popup->getDimmer()->closeOnClick);
+    popup->Close();
+    frames(1);
+    EXPECT_FALSE(game->isPaused());
+}
+
+TEST_F(LevelTutorialStagesTest, ThePadsRadarLessonPausesUnderItsOwnOverlay) {
+    show("TUTORIAL_STAGE_GAMEPAD_RADAR");
+    GamepadTutorialOverlay* overlay = open<GamepadTutorialOverlay>();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(game->isPaused());
+    EXPECT_TRUE(shows(overlay, tb::g_tb_lng->GetString(tb::TBID("GAMEPAD_TUTORIAL_RADAR_TEXT"))));
+    EXPECT_FALSE(shows(overlay, tb::g_tb_lng->GetString(tb::TBID("GAMEPAD_TUTORIAL_TEXT"))));
+    overlay->Close();
+    EXPECT_FALSE(game->isPaused());
+}
+
+} // namespace
+} // namespace zorva::test
