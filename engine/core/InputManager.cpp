@@ -1,5 +1,6 @@
 #include "engine/core/InputManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tb/TBWidget.h"
@@ -147,6 +148,7 @@ void InputManager::endFrame() {
 void InputManager::setEnabled(bool enabled) {
     m_enabled = enabled;
     if (!enabled) {
+        m_guiWheelRest = 0.0f;
         m_previous = PointerState{};
         m_current = PointerState{};
         m_previousKeys.fill(kReleased);
@@ -208,8 +210,19 @@ void InputManager::setMouseButtonState(int button, std::int32_t state) {
 }
 
 void InputManager::addMouseWheelDelta(float delta) {
-    if (m_enabled && std::isfinite(delta)) {
-        m_current.wheelDelta += delta;
+    if (!m_enabled || !std::isfinite(delta)) {
+        return;
+    }
+    m_current.wheelDelta += delta;
+    m_guiWheelRest = std::clamp(m_guiWheelRest + delta, -1000.0f, 1000.0f);
+    const int notches = static_cast<int>(m_guiWheelRest);
+    if (notches == 0) {
+        return;
+    }
+    m_guiWheelRest -= static_cast<float>(notches);
+    if (tb::TBWidget* root = guiRoot()) {
+        // Away from the user is up the list: the toolkit counts down.
+        root->InvokeWheel(m_current.x, m_current.y, 0, -notches, tb::TB_MODIFIER_NONE);
     }
 }
 

@@ -106,7 +106,9 @@ public:
     // For a platform that has a mouse (the desktop shell): the pointer moved
     // with no touch down, a button changed (the primary one belongs to the
     // first touch, so only 1 and 2 are taken), the wheel turned. Ignored
-    // while input is disabled.
+    // while input is disabled. The wheel also reaches the GUI under the
+    // pointer, in whole notches (towards the user scrolls a list on; the
+    // fractions of a smooth wheel add up).
     void onMouseMove(std::int32_t x, std::int32_t y);
     void setMouseButtonState(int button, std::int32_t state);
     void addMouseWheelDelta(float delta);
@@ -147,6 +149,7 @@ private:
     MFiControllerListener* m_listener = nullptr;
     std::unordered_map<std::uint64_t, std::int32_t> m_controllers;
     GuiRootSource m_guiRoot;
+    float m_guiWheelRest = 0.0f;
 };
 
 }  // namespace grelt

@@ -1,8 +1,10 @@
 #include "shell/linux/AppDelegate.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "engine/controller/AppDelegate.h"
@@ -321,6 +323,19 @@ bool isMoving(tb::TBWidget* widget) {
     return false;
 }
 
+// The widget an input script names: an id, or ids joined by '/' for one
+// inside another ("btn_gift/notif_icon"), each looked for under the last.
+tb::TBWidget* findScripted(tb::TBWidget* root, const std::string& path) {
+    tb::TBWidget* found = root;
+    std::size_t from = 0;
+    while (found != nullptr && from <= path.size()) {
+        const std::size_t end = std::min(path.find('/', from), path.size());
+        found = found->GetWidgetByID(tb::TBID(path.substr(from, end - from).c_str()));
+        from = end + 1;
+    }
+    return found;
+}
+
 } // namespace
 
 bool AppDelegate::deliverClick(std::int64_t frame) {
@@ -332,13 +347,19 @@ bool AppDelegate::deliverClick(std::int64_t frame) {
         m_clickDueSince = frame;
     }
     tb::TBWidget* root = grelt::svc().isInitialized() ? grelt::svc().guiManager().getRoot() : nullptr;
-    tb::TBWidget* widget = root != nullptr ? root->GetWidgetByID(tb::TBID(click->click.c_str())) : nullptr;
+    tb::TBWidget* widget = findScripted(root, click->click);
     // A widget that is there but cannot be pressed yet (fading in, deaf for
     // a while, disabled, not yet placed on the screen or still moving, as a
     // window is while it opens) is waited for like one that is not there.
-    bool usable = widget != nullptr && !widget->GetIsDying() && widget->GetVisibilityCombined() &&
-                  !widget->GetDisabled() && !widget->GetIgnoreInputCombined() && widget->GetRect().w > 0 &&
-                  widget->GetRect().h > 0;
+    const bool shown = widget != nullptr && !widget->GetIsDying() && widget->GetVisibilityCombined();
+    if (click->waitOnly && shown) {
+        trace("wait " + click->click);
+        m_script->clickDone();
+        m_clickDueSince = -1;
+        return true;
+    }
+    bool usable = shown && !click->waitOnly && !widget->GetDisabled() && !widget->GetIgnoreInputCombined() &&
+                  widget->GetRect().w > 0 && widget->GetRect().h > 0;
     int x = 0;
     int y = 0;
     if (usable) {
@@ -351,7 +372,9 @@ bool AppDelegate::deliverClick(std::int64_t frame) {
         if (frame - m_clickDueSince < kClickWaitFrames) {
             return true;
         }
-        std::fprintf(stderr, "zorva: the input script's click found no widget \"%s\" to press in %lld frames\n",
+        std::fprintf(stderr,
+                     click->waitOnly ? "zorva: the input script's wait saw no widget \"%s\" in %lld frames\n"
+                                     : "zorva: the input script's click found no widget \"%s\" to press in %lld frames\n",
                      click->click.c_str(), static_cast<long long>(kClickWaitFrames));
         m_clickFailed = true;
         return false;

@@ -67,7 +67,8 @@ public:
     // this many frames.
     static constexpr std::int64_t kSceneWaitFrames = 100000;
     // The exit status of a run whose input script clicked a widget that did
-    // not show (visible and taking input) within kClickWaitFrames frames.
+    // not show (visible and taking input) within kClickWaitFrames frames,
+    // or waited for one that did not show (visible) in as many.
     static constexpr int kClickNotFound = 4;
     static constexpr std::int64_t kClickWaitFrames = 600;
 

@@ -56,9 +56,10 @@ bool parseLine(const std::vector<std::string>& w, ScriptedEvent& out, std::strin
         }
         return true;
     };
-    if (what == "click") {
+    if (what == "click" || what == "wait") {
         if (!need(3)) return false;
         out.click = w[2];
+        out.waitOnly = what == "wait";
         return true;
     }
     if (what == "minimise" || what == "restore" || what == "close") {

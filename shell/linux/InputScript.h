@@ -24,15 +24,16 @@ namespace shell {
 //   FRAME pad accelerometer PAD X Y Z                 (m/s^2 along the pad's axes)
 //   FRAME minimise | restore | close
 //   FRAME click ID                                    (taps the widget with that id)
+//   FRAME wait ID                                     (waits until that widget shows)
 //
 // FRAME is the run's frame number, or SCENE+N: the N-th frame after the
 // scene with that id last showed ("level+40"). Lines are taken in order: a
 // line waits until the one before it was taken, and a line anchored to a
 // scene waits until that scene shows (again, when another one showed since).
 // Frames must not go backwards between lines of the same anchor. A click
-// is the player's runner to do (it needs the GUI): take() stops before it,
-// dueClick() hands it over once due, and the lines after it wait until
-// clickDone().
+// (or a wait) is the player's runner to do (it needs the GUI): take() stops
+// before it, dueClick() hands it over once due, and the lines after it wait
+// until clickDone().
 struct ScriptedEvent {
     // The frame number, or the offset from the anchor scene's showing.
     std::int64_t frame = 0;
@@ -41,6 +42,8 @@ struct ScriptedEvent {
     os::Event event;
     // A click line: the id text of the widget to tap; empty for an event.
     std::string click;
+    // A wait line: like a click on `click`, but nothing is pressed.
+    bool waitOnly = false;
 };
 
 // The scene the run shows now, as the game reports it: its id (the hash of

@@ -42,8 +42,9 @@ const char* shellUsage() {
            "  ends the run with status 0 once the scene shows (3 when --frames runs out first);\n"
            "  --extra-script runs a Squirrel file after data/script/Boot.nut; --auto-continue presses a\n"
            "  visible continue button or hint banner half a second after it shows. Input lines may name SCENE+N for\n"
-           "  the N-th frame after the scene showed, and FRAME click ID taps the visible widget with that\n"
-           "  id. --scene starts on a scene by its id (main_menu without the splash, asset_loading_scene).\n";
+           "  the N-th frame after the scene showed, FRAME click ID taps the visible widget with that\n"
+           "  id and FRAME wait ID holds the lines after it until that widget shows (ID may be PARENT/CHILD).\n"
+           "  --scene starts on a scene by its id (main_menu without the splash, asset_loading_scene).\n";
 }
 
 std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& args,

@@ -56,6 +56,17 @@ void addQuad(GrmeshPart& part, V3 a, V3 b, V3 c, V3 d) {
     addTriangle(part, a, c, d, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
 }
 
+// A closed delta hull: four faces from the nose to the wing tips and the
+// tail's top and bottom edge, and the two faces of the tail.
+void addDeltaHull(GrmeshPart& hull, V3 nose, V3 tailTop, V3 tailBottom, V3 wingLeft, V3 wingRight) {
+    addTriangle(hull, nose, wingRight, tailTop, 0.5f, 0.0f, 1.0f, 1.0f, 0.5f, 1.0f);
+    addTriangle(hull, nose, tailTop, wingLeft, 0.5f, 0.0f, 0.5f, 1.0f, 0.0f, 1.0f);
+    addTriangle(hull, nose, tailBottom, wingRight, 0.5f, 0.0f, 0.5f, 1.0f, 1.0f, 1.0f);
+    addTriangle(hull, nose, wingLeft, tailBottom, 0.5f, 0.0f, 0.0f, 1.0f, 0.5f, 1.0f);
+    addTriangle(hull, wingRight, tailBottom, tailTop, 1.0f, 0.0f, 0.5f, 1.0f, 0.5f, 0.0f);
+    addTriangle(hull, wingLeft, tailTop, tailBottom, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f, 1.0f);
+}
+
 Picture blank(int width, int height) {
     Picture p;
     p.width = width;
@@ -128,12 +139,7 @@ std::vector<GrmeshPart> makeShip() {
     const V3 tailBottom{0.0f, -0.3f, 1.0f};
     const V3 wingLeft{-1.4f, 0.0f, 0.9f};
     const V3 wingRight{1.4f, 0.0f, 0.9f};
-    addTriangle(hull, nose, wingRight, tailTop, 0.5f, 0.0f, 1.0f, 1.0f, 0.5f, 1.0f);
-    addTriangle(hull, nose, tailTop, wingLeft, 0.5f, 0.0f, 0.5f, 1.0f, 0.0f, 1.0f);
-    addTriangle(hull, nose, tailBottom, wingRight, 0.5f, 0.0f, 0.5f, 1.0f, 1.0f, 1.0f);
-    addTriangle(hull, nose, wingLeft, tailBottom, 0.5f, 0.0f, 0.0f, 1.0f, 0.5f, 1.0f);
-    addTriangle(hull, wingRight, tailBottom, tailTop, 1.0f, 0.0f, 0.5f, 1.0f, 0.5f, 0.0f);
-    addTriangle(hull, wingLeft, tailTop, tailBottom, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f, 1.0f);
+    addDeltaHull(hull, nose, tailTop, tailBottom, wingLeft, wingRight);
 
     GrmeshPart cockpit;
     cockpit.material = "cockpit";
@@ -144,6 +150,29 @@ std::vector<GrmeshPart> makeShip() {
     addTriangle(cockpit, front, right, top, 0.5f, 1.0f, 1.0f, 0.5f, 0.5f, 0.0f);
     addTriangle(cockpit, front, top, left, 0.5f, 1.0f, 0.5f, 0.0f, 0.0f, 0.5f);
     addTriangle(cockpit, left, top, right, 0.0f, 0.5f, 0.5f, 0.0f, 1.0f, 0.5f);
+    return {hull, cockpit};
+}
+
+std::vector<GrmeshPart> makeHangarShip() {
+    GrmeshPart hull;
+    hull.material = "hull";
+    const V3 nose{0.0f, 0.0f, -2.6f};
+    const V3 tailTop{0.0f, 0.3f, 1.2f};
+    const V3 tailBottom{0.0f, -0.25f, 1.2f};
+    const V3 wingLeft{-1.7f, -0.05f, 1.4f};
+    const V3 wingRight{1.7f, -0.05f, 1.4f};
+    addDeltaHull(hull, nose, tailTop, tailBottom, wingLeft, wingRight);
+    // The fins stand on the wings, seen from both sides.
+    for (const float x : {-0.9f, 0.9f}) {
+        const V3 root{x, 0.05f, 0.4f};
+        const V3 back{x, 0.05f, 1.3f};
+        const V3 tip{x, 0.75f, 1.45f};
+        addTriangle(hull, root, back, tip, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
+        addTriangle(hull, root, tip, back, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f);
+    }
+    // The small ship's canopy, set back a little.
+    GrmeshPart cockpit = makeShip()[1];
+    for (std::size_t i = 2; i < cockpit.vertices.size(); i += 14) cockpit.vertices[i] -= 0.3f;
     return {hull, cockpit};
 }
 

@@ -2,7 +2,7 @@
 //
 //   build/bin/meshgen [DATA_DIR]     (default: data)
 //
-// writes DATA_DIR/meshes/{crate,ship,fighter,rock,turret_rack,turret_gun,shield,shield_impact}.grmesh and
+// writes DATA_DIR/meshes/{crate,ship,tornado_x_hangar,fighter,rock,turret_rack,turret_gun,shield,shield_impact}.grmesh and
 // DATA_DIR/textures/{crate,hull,sprite}.png, the trail glow
 // DATA_DIR/textures/vfx_atlas/trails/trail_002.png and the PVRTC-compressed
 // DATA_DIR/textures/hull_pvrtc.ktx; the mining field's asteroids, their
@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     ok &= writeFile((root / "meshes/crate.grmesh").string(), writeGrmesh(2, {makeBox("crate", 0.5f, 0.5f, 0.5f)}));
     ok &= writeFile((root / "meshes/ship.grmesh").string(), writeGrmesh(2, makeShip()));
+    ok &= writeFile((root / "meshes/tornado_x_hangar.grmesh").string(), writeGrmesh(2, makeHangarShip()));
     ok &= writeFile((root / "meshes/fighter.grmesh").string(), writeGrmesh(2, makeFighter()));
     ok &= writeFile((root / "meshes/rock.grmesh").string(), writeGrmesh(2, {makeRock(3.0f)}));
     ok &= writeFile((root / "meshes/turret_rack.grmesh").string(), writeGrmesh(2, {makeTurretRack()}));

@@ -1,11 +1,20 @@
 // The hangar, headless at 1280 x 720, through the same view controller and
 // game delegate as the program, started straight on it (as --scene hangar
-// does): one frame of the idle hangar with its ship and HUD, and the worst
-// frame of the daily gift's show up to its reward window.
+// does): one frame of the idle hangar with its ship and HUD, the worst
+// frame of the daily gift's show up to its reward window, the frame that
+// browses to a ship whose hangar model is not loaded (it waits for the
+// model), and the worst frame of browsing every ship once from a cold start.
 
 #include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include "bench/game/scenes/SceneRun.h"
+#include "engine/resources/ResourceManager.h"
+#include "game/app/Events.h"
+#include "game/app/GameServices.h"
+#include "game/database/GameDatabase.h"
+#include "game/database/PlayerShipDescription.h"
 #include "game/scenes/HangarScene.h"
 #include "game/scenes/LootBoxAnimation.h"
 #include "tb/TBWidget.h"
@@ -67,5 +76,89 @@ void BM_TheLootBoxsWorstFrame(benchmark::State& state) {
     run.stop();
 }
 BENCHMARK(BM_TheLootBoxsWorstFrame)->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+namespace se = zorva::events::simple_event;
+
+// The ships view open over a settled hangar, its camera move over; false
+// (the reason given) when it does not come.
+bool openShipsView(SceneRun& run, zorva::HangarScene& scene, benchmark::State& state) {
+    zorva::publish(zorva::events::SimpleEvent{se::OPEN_SHIPS_VIEW});
+    for (int i = 0; i < 120 && scene.isCameraMoving(); ++i) run.frame();
+    if (scene.isCameraMoving() || scene.getShips().size() < 2) {
+        state.SkipWithError("the ships view did not open on two ships or more");
+        return false;
+    }
+    return true;
+}
+
+bool modelLoaded(grelt::Id ship) {
+    const zorva::GameDatabase* database = zorva::services().database;
+    const zorva::PlayerShipDescription* description = database != nullptr ? database->getPlayerShip(ship) : nullptr;
+    return description != nullptr &&
+           grelt::svc().resourceManager().isLoaded(grelt::Id(description->getHangarModel(0).c_str()));
+}
+
+// The list moves on to the next ship and a frame is drawn: the seconds of
+// both, as the player's step takes them.
+double browseOn(SceneRun& run) {
+    const auto start = std::chrono::steady_clock::now();
+    zorva::publish(zorva::events::SimpleEvent{se::NEXT_SHIP});
+    run.frame();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The frame in which the list moves on to a ship whose hangar model is not
+// loaded yet: the model is loaded there and then, so the frame waits for
+// it. Each iteration starts the game anew, so the model is cold every time.
+void BM_BrowsingToAShipWhoseModelIsNotLoaded(benchmark::State& state) {
+    for (auto _ : state) {
+        SceneRun run(state, "hangar");
+        zorva::HangarScene* scene = settledHangar(run, state);
+        if (scene == nullptr || !openShipsView(run, *scene, state)) break;
+        const std::vector<grelt::Id>& ships = scene->getShips();
+        const auto cold = std::find_if(ships.begin() + 1, ships.end(), [](grelt::Id ship) { return !modelLoaded(ship); });
+        if (cold == ships.end()) {
+            state.SkipWithError("every ship's model was loaded");
+            run.stop();
+            break;
+        }
+        const int target = static_cast<int>(cold - ships.begin());
+        for (int step = 0; step < target && scene->getCurrentShipIndex() + 1 < target; ++step) browseOn(run);
+        state.SetIterationTime(browseOn(run));
+        if (scene->getCurrentShipIndex() != target || !modelLoaded(ships[static_cast<std::size_t>(target)])) {
+            state.SkipWithError("the browsed ship's model did not load");
+        }
+        run.stop();
+    }
+}
+BENCHMARK(BM_BrowsingToAShipWhoseModelIsNotLoaded)
+    ->Args({1280, 720})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
+// From a cold start, the ships view browses every ship once, first to last:
+// the worst of those frames (and of the frames that follow each step).
+void BM_BrowsingEveryShipOnceTheWorstFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        SceneRun run(state, "hangar");
+        zorva::HangarScene* scene = settledHangar(run, state);
+        if (scene == nullptr || !openShipsView(run, *scene, state)) break;
+        const int last = static_cast<int>(scene->getShips().size()) - 1;
+        double worst = 0.0;
+        for (int step = 0; step < last && scene->getCurrentShipIndex() < last; ++step) {
+            worst = std::max(worst, browseOn(run));
+            for (int i = 0; i < 5; ++i) worst = std::max(worst, run.timedFrame());
+        }
+        state.SetIterationTime(worst);
+        if (scene->getCurrentShipIndex() != last) state.SkipWithError("the list did not reach its last ship");
+        run.stop();
+    }
+}
+BENCHMARK(BM_BrowsingEveryShipOnceTheWorstFrame)
+    ->Args({1280, 720})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 } // namespace

@@ -42,6 +42,14 @@ void WindowEventLog::writeOpening(const tb::TBWidget* window) {
     m_open.emplace(window, std::move(words));
 }
 
+bool WindowEventLog::OnWidgetDying(tb::TBWidget* widget) {
+    if (const auto joined = std::find(m_joined.begin(), m_joined.end(), widget); joined != m_joined.end()) {
+        m_joined.erase(joined);
+        writeOpening(widget);
+    }
+    return false;
+}
+
 void WindowEventLog::OnWidgetDelete(tb::TBWidget* widget) {
     if (const auto joined = std::find(m_joined.begin(), m_joined.end(), widget); joined != m_joined.end()) {
         // Gone before the next update: opened and closed at once.

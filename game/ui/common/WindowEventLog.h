@@ -26,6 +26,9 @@ public:
     WindowEventLog& operator=(const WindowEventLog&) = delete;
 
     void OnWidgetAdded(tb::TBWidget* parent, tb::TBWidget* child) override;
+    // A window that dies before its opening was written still says its
+    // class: the opening is written as it starts to die.
+    bool OnWidgetDying(tb::TBWidget* widget) override;
     void OnWidgetDelete(tb::TBWidget* widget) override;
 
     // Writes the openings not written yet.

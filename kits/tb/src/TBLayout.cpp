@@ -92,6 +92,9 @@ PreferredSize TBLayout::OnCalculatePreferredSize(const SizeConstraints& sc) {
     auto cap = [](long long v) { return static_cast<int>(std::min<long long>(v, 10000)); };
     PreferredSize ps;
     int a_pref = cap(sum_pref + gaps), a_min = cap(sum_min + gaps), a_max = n ? cap(sum_max + gaps) : 10000;
+    // A scrolling layout shows what fits and scrolls the rest into view: it
+    // asks for its whole length but can do with none.
+    if (overflow_ == LAYOUT_OVERFLOW_SCROLL) a_min = 0;
     if (!n) c_max = 10000;
     if (axis_ == AXIS_X) {
         ps.pref_w = a_pref; ps.min_w = a_min; ps.max_w = a_max;
@@ -189,6 +192,16 @@ void TBLayout::DoLayout() {
         pos += it.size + spacing;
     }
     in_layout_ = false;
+}
+
+bool TBLayout::OnEvent(const TBWidgetEvent& ev) {
+    if (ev.type != EVENT_TYPE_WHEEL || overflow_ != LAYOUT_OVERFLOW_SCROLL) return TBWidget::OnEvent(ev);
+    const int notches = axis_ == AXIS_X && ev.delta_x != 0 ? ev.delta_x : ev.delta_y;
+    const int before = overflow_scroll_;
+    SetOverflowScroll(static_cast<int>(std::clamp<long long>(static_cast<long long>(before) +
+                                                                 static_cast<long long>(notches) * kWheelStep,
+                                                             0, overflow_size_)));
+    return overflow_scroll_ != before;
 }
 
 void TBLayout::OnPaintChildren(TBSkinPaintProps& props) {

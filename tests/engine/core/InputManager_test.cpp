@@ -283,6 +283,51 @@ TEST_F(InputManagerTest, AManagerDestroyedWithFingersDownGivesTheirSlotsBack) {
     next.onTouch(7, 0, 0, InputManager::kTouchEnded);
 }
 
+// Records where wheel turns land in the GUI and how far they went.
+class WheelProbe : public tb::TBWidget {
+public:
+    bool OnEvent(const tb::TBWidgetEvent& ev) override {
+        if (ev.type != tb::EVENT_TYPE_WHEEL) return false;
+        turns.push_back(ev.delta_y);
+        return true;
+    }
+    std::vector<int> turns;  // notches, in the toolkit's direction
+};
+
+// The wheel turns the GUI under the pointer in whole notches, the fractions
+// of a smooth wheel adding up, and away from the user is up the list; the
+// game still reads the plain amount. Nothing while input is off.
+TEST_F(InputManagerTest, TheWheelReachesTheGuiUnderThePointerInWholeNotches) {
+    auto* lower = new WheelProbe;
+    lower->SetRect(tb::TBRect(0, 100, 200, 100));
+    root.AddChild(lower);
+    auto* upper = new WheelProbe;
+    upper->SetRect(tb::TBRect(0, 0, 200, 100));
+    root.AddChild(upper);
+
+    input->onMouseMove(50, 150);
+    input->addMouseWheelDelta(-2.0f);
+    EXPECT_FLOAT_EQ(input->getMouseWheelDelta(), -2.0f);
+    ASSERT_EQ(lower->turns.size(), 1u);
+    EXPECT_EQ(lower->turns[0], 2) << "towards the user: on down the list";
+    EXPECT_TRUE(upper->turns.empty());
+
+    input->onMouseMove(50, 20);
+    input->addMouseWheelDelta(0.5f);
+    EXPECT_TRUE(upper->turns.empty()) << "half a notch is not yet one";
+    input->addMouseWheelDelta(0.75f);
+    ASSERT_EQ(upper->turns.size(), 1u);
+    EXPECT_EQ(upper->turns[0], -1);
+
+    input->setEnabled(false);
+    input->addMouseWheelDelta(3.0f);
+    input->setEnabled(true);
+    input->onMouseMove(50, 20);
+    input->addMouseWheelDelta(0.75f);
+    EXPECT_EQ(upper->turns.size(), 1u) << "the quarter left over went with the input";
+    EXPECT_EQ(lower->turns.size(), 1u);
+}
+
 TEST_F(InputManagerTest, NoGuiRootStillMovesTheMouse) {
     input->setGuiRootSource({});
     input->onTouch(1, 12, 13, InputManager::kTouchBegan);

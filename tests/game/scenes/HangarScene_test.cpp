@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/resources/ResourceManager.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/StaticMeshComponentProcessor.h"
@@ -91,6 +92,13 @@ TEST_F(HangarSceneTest, BrowsingStopsAtTheEndsAndStillClicks) {
     const Step steps[] = {{se::PREVIOUS_SHIP, 0, kEndurance}, {se::NEXT_SHIP, 1, kAvalon},
                           {se::NEXT_SHIP, 2, kTornado},       {se::NEXT_SHIP, 2, kTornado},
                           {se::PREVIOUS_SHIP, 1, kAvalon}};
+    // The sample "tornado_x" stands on the pad as a model of its own,
+    // loaded in the very step that browses to it.
+    const std::string tornado = data.database().getPlayerShip(kTornado)->getHangarModel(0);
+    const auto loaded = [](const std::string& path) {
+        return grelt::svc().resourceManager().isLoaded(grelt::Id(path.c_str()));
+    };
+    ASSERT_FALSE(loaded(tornado));
     int clicks = 0;
     for (const Step& step : steps) {
         publish(step.event);
@@ -98,11 +106,14 @@ TEST_F(HangarSceneTest, BrowsingStopsAtTheEndsAndStillClicks) {
         EXPECT_EQ(scene->getCurrentShipIndex(), step.index);
         EXPECT_EQ(scene->getDisplayedShip(), step.shown);
         EXPECT_EQ(logged("sound event:/CommonSounds/click_2"), clicks);
+        EXPECT_EQ(loaded(tornado), step.index == 2 || clicks > 3) << clicks;
     }
     // A browsed model loads once, then stays listed until the scene ends.
     const std::vector<std::string>& paths = scene->getResourcePaths();
     const std::string avalon = data.database().getPlayerShip(kAvalon)->getHangarModel(0);
+    EXPECT_NE(tornado, avalon);
     EXPECT_EQ(std::count(paths.begin(), paths.end(), avalon), 1);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), tornado), 1);
 }
 
 TEST_F(HangarSceneTest, ThePreviewTakesATenthAndBackingOutOfItFirstLeavesThePreviewOnly) {

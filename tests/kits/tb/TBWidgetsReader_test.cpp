@@ -271,6 +271,47 @@ TEST_F(ReaderTest, LayoutParamsWrittenOnTheWidgetsLineAreApplied) {
     delete holder;
 }
 
+// A wheel turn over a scrolling list moves it 40 pixels a notch and stops at
+// its ends, where the turn is left to the widgets around it; a list that
+// clips never scrolls.
+TEST_F(ReaderTest, TheWheelScrollsAScrollingListAndStopsAtItsEnds) {
+    root.SetRect(TBRect(0, 0, 100, 100));
+    const auto list = [this](LAYOUT_OVERFLOW overflow) {
+        auto* l = new TBLayout(AXIS_Y);
+        l->SetSpacing(0);
+        l->SetLayoutOverflow(overflow);
+        for (int i = 0; i < 3; ++i) {
+            auto* w = new TBWidget();
+            LayoutParams lp;
+            lp.min_h = lp.pref_h = 60;
+            lp.pref_w = 10;
+            w->SetLayoutParams(lp);
+            l->AddChild(w);
+        }
+        root.AddChild(l);
+        l->SetRect(TBRect(0, 0, 100, 100));
+        return l;
+    };
+    TBLayout* scrolling = list(LAYOUT_OVERFLOW_SCROLL);
+    EXPECT_EQ(scrolling->GetPreferredSize().min_h, 0) << "it can do with less than its length";
+    struct Turn {
+        int notches;
+        bool taken;
+        int scroll;
+    };
+    for (const Turn t : {Turn{1, true, 40}, Turn{1, true, 80}, Turn{1, false, 80}, Turn{-1, true, 40},
+                         Turn{-5, true, 0}, Turn{-1, false, 0}}) {
+        EXPECT_EQ(root.InvokeWheel(50, 50, 0, t.notches, TB_MODIFIER_NONE), t.taken) << t.notches << " to " << t.scroll;
+        EXPECT_EQ(scrolling->GetOverflowScroll(), t.scroll);
+        EXPECT_EQ(scrolling->GetChildFromIndex(0)->GetRect().y, -t.scroll);
+    }
+    scrolling->Die();
+    TBLayout* clipping = list(LAYOUT_OVERFLOW_CLIP);
+    EXPECT_FALSE(root.InvokeWheel(50, 50, 0, 1, TB_MODIFIER_NONE));
+    EXPECT_EQ(clipping->GetOverflowScroll(), 0);
+    EXPECT_EQ(clipping->GetChildFromIndex(0)->GetRect().y, 0);
+}
+
 TEST_F(ReaderTest, LayoutShrinksTowardMinimumAndScrollsOverflow) {
     auto* l = new TBLayout(AXIS_Y);
     l->SetSpacing(0);

@@ -70,7 +70,7 @@ TEST(InputScript, MalformedLinesNameTheLine) {
         "0 audio interruption", "0 audio interruption paused", "0 audio glitch began",
         "level+ minimise", "+3 minimise", "level+-1 minimise", "level++1 minimise",
         "level+5 minimise\nlevel+4 restore",
-        "0 click", "0 click btn_a btn_b",
+        "0 click", "0 click btn_a btn_b", "0 wait", "0 wait btn_a btn_b",
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::string error;
@@ -168,21 +168,26 @@ TEST(InputScript, LinesAnchoredToASceneWaitForItAndTheLinesBefore) {
 
 TEST(InputScript, AClickIsHandedOverWhenDueAndTheLinesAfterItWait) {
     std::string error;
-    auto script = InputScript::parse("1 minimise\n"
-                                     "3 click btn_new_game\n"
-                                     "3 restore\n",
-                                     error);
-    ASSERT_TRUE(script) << error;
-    EXPECT_EQ(script->dueClick(5), nullptr) << "the minimise comes first";
-    ASSERT_EQ(script->take(5).size(), 1u) << "the minimise, not the click";
-    const ScriptedEvent* click = script->dueClick(5);
-    ASSERT_NE(click, nullptr);
-    EXPECT_EQ(click->click, "btn_new_game");
-    EXPECT_TRUE(script->take(9).empty()) << "the restore waits for the click";
-    script->clickDone();
-    EXPECT_EQ(script->dueClick(9), nullptr);
-    ASSERT_EQ(script->take(9).size(), 1u);
-    EXPECT_TRUE(script->empty());
+    // A wait is handed over as a click is, marked as one that presses nothing.
+    for (const char* verb : {"click", "wait"}) {
+        SCOPED_TRACE(verb);
+        auto script = InputScript::parse(std::string("1 minimise\n"
+                                                     "3 ") + verb + " btn_new_game\n"
+                                                     "3 restore\n",
+                                         error);
+        ASSERT_TRUE(script) << error;
+        EXPECT_EQ(script->dueClick(5), nullptr) << "the minimise comes first";
+        ASSERT_EQ(script->take(5).size(), 1u) << "the minimise, not the click";
+        const ScriptedEvent* click = script->dueClick(5);
+        ASSERT_NE(click, nullptr);
+        EXPECT_EQ(click->click, "btn_new_game");
+        EXPECT_EQ(click->waitOnly, std::string(verb) == "wait");
+        EXPECT_TRUE(script->take(9).empty()) << "the restore waits for the click";
+        script->clickDone();
+        EXPECT_EQ(script->dueClick(9), nullptr);
+        ASSERT_EQ(script->take(9).size(), 1u);
+        EXPECT_TRUE(script->empty());
+    }
 }
 
 TEST(InputScript, MissingFileIsAnError) {

@@ -15,11 +15,16 @@
 
 #include "engine/core/Id.h"
 #include "engine/core/JsonUtils.h"
+#include "game/online/LoginToken.h"
+#include "game/online/ServerAccessor.h"
 #include "game/state/SaveGameCodec.h"
 #include "game/state/GameState.h"
+#include "game/state/DailyBonus.h"
+#include "game/state/PlayerInventory.h"
 #include "game/state/SavedGame.h"
 #include "game/state/ShipUpgradeState.h"
 #include "os/UserDefaults.h"
+#include "tests/game/online/LoopbackGameServer.h"
 #include "tests/shell/linux/ZorvaProgram.h"
 
 namespace {
@@ -395,6 +400,71 @@ TEST_F(ZorvaGame, BuyingAShipAndUpgradingItInTheHangarIsSaved) {
     ASSERT_NE(tornado, nullptr);
     EXPECT_EQ(tornado->getUpgradeLevel(zorva::ShipUpgrade::ARMOR), 2);
     EXPECT_EQ(upgraded.getCurrency(zorva::CurrencyKind::SOFT).amount, 3800);
+}
+
+// The daily gift with the game server's time, from the menu's continue: the
+// badge shows once the time came, the tap grants and saves the gift before
+// the loot box plays, the reward window's collect and the hangar's play lead
+// on to the galaxy map, and the saved game holds the boxes and the credits.
+TEST_F(ZorvaGame, TheDailyGiftWithTheServersTimeIsSavedThenShownAndPlayGoesOn) {
+    zorva::test::LoopbackGameServer server(zorva::ServerAccessor::defaultSettings().signingKey,
+                                           zorva::kLoginTokenIssuer);
+    ASSERT_GT(server.port(), 0);
+    ASSERT_TRUE(seedProfile({"ss_flamy_battle_1"}));
+    zorva::GameState before;
+    ASSERT_TRUE(before.fromJson(savedDocument()));
+    const grelt::Id box("loot_box_1");
+    const std::int64_t creditsBefore = before.getCurrency(zorva::CurrencyKind::SOFT).amount;
+    const int boxesBefore = before.m_playerInventory->m_otherItems.getItemCount(box);
+
+    const fs::path input = dir / "gift.input";
+    std::ofstream(input) << "main_menu+0 click btn_resume\n"
+                            "hangar+0 wait btn_gift/notif_icon\n"
+                            "hangar+1 click btn_gift\n"
+                            "hangar+2 click btn_collect\n"
+                            "hangar+3 click btn_play\n";
+    const fs::path log = dir / "gift.log";
+    const ProgramRun result = run("--headless --size 320x180 --dt 0.05 --scene main_menu --frames 3000 "
+                                  "--exit-on-scene galaxy_map --server " + server.url() + " --input '" +
+                                  input.string() + "' --event-log '" + log.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err << readFile(log);
+
+    const std::vector<std::string> entries = lines(readFile(log));
+    const auto firstFrame = [&entries](const std::string& text) {
+        for (const std::string& line : entries) {
+            if (line.find(text) != std::string::npos) return std::stoll(line.substr(0, line.find(' ')));
+        }
+        return -1LL;
+    };
+    const long long hangar = firstFrame(" scene hangar");
+    const long long mechanism = firstFrame(" sound event:/Hangar/lootbox/mechanical_001");
+    const long long impact = firstFrame(" sound event:/Hangar/lootbox/impact_projectile_metal_005");
+    const long long window = firstFrame(" window open LootBoxRewardWindow");
+    const long long map = firstFrame(" scene galaxy_map");
+    ASSERT_GT(hangar, 0) << readFile(log);
+    ASSERT_GT(mechanism, hangar) << readFile(log);
+    ASSERT_GT(impact, hangar) << readFile(log);
+    EXPECT_LE(std::max(mechanism, impact), window) << readFile(log);
+    EXPECT_LT(window, map);
+    bool savedBeforeTheShow = false;
+    for (const std::string& line : entries) {
+        const long long frame = std::stoll(line.substr(0, line.find(' ')));
+        if (line.find(" save orwe_a") != std::string::npos && frame > hangar && frame <= std::min(mechanism, impact)) {
+            savedBeforeTheShow = true;
+        }
+    }
+    EXPECT_TRUE(savedBeforeTheShow) << readFile(log);
+
+    // Credits of one band, boxes of the same: 2,000 to 3,000 with 10 to 20
+    // boxes, or 4,000 to 5,000 with 20 to 30.
+    zorva::GameState after;
+    ASSERT_TRUE(after.fromJson(savedDocument()));
+    const std::int64_t credits = after.getCurrency(zorva::CurrencyKind::SOFT).amount - creditsBefore;
+    const int boxes = after.m_playerInventory->m_otherItems.getItemCount(box) - boxesBefore;
+    const bool rich = credits >= 4000;
+    EXPECT_TRUE(rich ? credits <= 5000 : credits >= 2000 && credits <= 3000) << credits;
+    EXPECT_TRUE(rich ? boxes >= 20 && boxes <= 30 : boxes >= 10 && boxes <= 20) << boxes;
+    EXPECT_TRUE(after.m_dailyBonus != nullptr && !after.m_dailyBonus->toJson().empty()) << "the claim's time is kept";
 }
 
 } // namespace

@@ -88,14 +88,18 @@ TEST_F(ZorvaLaunch, SceneStartsOnTheAssetDownloadAndAnUnknownOneIsRefused) {
 }
 
 TEST_F(ZorvaLaunch, AClickOnAWidgetThatNeverShowsFailsTheRunNamingIt) {
-    const fs::path input = dir / "click.txt";
-    std::ofstream(input) << "0 click btn_nowhere\n";
-    const ProgramRun result =
-        run("--headless --size 64x36 --dt 0.05 --frames 700 --scene main_menu --input '" + input.string() + "'");
-    EXPECT_EQ(result.status, 4);
-    const std::vector<std::string> said = lines(result.err);
-    ASSERT_FALSE(said.empty());
-    EXPECT_NE(said.back().find("btn_nowhere"), std::string::npos) << result.err;
+    // A wait for one fails alike; a path names a widget inside another.
+    for (const char* line : {"0 click btn_nowhere", "0 wait btn_resume/btn_nowhere"}) {
+        SCOPED_TRACE(line);
+        const fs::path input = dir / "click.txt";
+        std::ofstream(input) << line << "\n";
+        const ProgramRun result =
+            run("--headless --size 64x36 --dt 0.05 --frames 700 --scene main_menu --input '" + input.string() + "'");
+        EXPECT_EQ(result.status, 4);
+        const std::vector<std::string> said = lines(result.err);
+        ASSERT_FALSE(said.empty());
+        EXPECT_NE(said.back().find("btn_nowhere"), std::string::npos) << result.err;
+    }
 }
 
 } // namespace

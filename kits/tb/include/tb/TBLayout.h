@@ -59,6 +59,11 @@ public:
     void OnInflateChild(TBWidget* child) override { (void)child; }
     void OnInflate(const INFLATE_INFO& info) override;
     void OnPaintChildren(TBSkinPaintProps& props) override;
+    // In scroll mode a wheel turn over the layout scrolls it, kWheelStep
+    // pixels a notch along its axis; a layout that cannot move that way
+    // leaves the turn to its parents.
+    bool OnEvent(const TBWidgetEvent& ev) override;
+    static constexpr int kWheelStep = 40;
 
 private:
     void DoLayout();

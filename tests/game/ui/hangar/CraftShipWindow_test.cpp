@@ -71,6 +71,21 @@ TEST_F(CraftShipWindowTest, CraftingPaysGivesTheShipAndAnnouncesIt) {
     EXPECT_LT(currency, crafted);
 }
 
+// "Learn more" points at the touch screen: a connected pad hides it, and
+// coming back to the window looks again.
+TEST_F(CraftShipWindowTest, LearnMoreShowsOnlyWithoutAPad) {
+    CraftShipWindow* window = open();
+    tb::TBWidget* learnMore = window->GetWidgetByID(tb::TBID("txt_learnmore"));
+    ASSERT_NE(learnMore, nullptr);
+    EXPECT_EQ(learnMore->GetVisibility(), tb::WIDGET_VISIBILITY_VISIBLE);
+    input().addController(1, 1);
+    window->onShow();
+    EXPECT_EQ(learnMore->GetVisibility(), tb::WIDGET_VISIBILITY_INVISIBLE);
+    input().removeController(1);
+    window->onShow();
+    EXPECT_EQ(learnMore->GetVisibility(), tb::WIDGET_VISIBILITY_VISIBLE);
+}
+
 TEST_F(CraftShipWindowTest, UnknownGoodsAndAMissingPictureAreReportedOnceAndTheWindowOpens) {
     record().m_craftData->addItem(grelt::Id("goods_nobody_sells"), 1);
     const std::string picture = record().m_craftData->previewPath;

@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "game/app/GlobalIds.h"
+#include "game/database/PlayerShipDescription.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/state/DailyBonus.h"
 #include "game/state/PlayerInventory.h"
 #include "game/ui/common/HudNotification.h"
 #include "game/ui/common/InformationPopup.h"
+#include "game/ui/hangar/CraftShipWindow.h"
 #include "game/ui/hangar/FullScreenWindow.h"
 #include "game/ui/hangar/HangarHost.h"
 #include "game/ui/hangar/HangarUi.h"
@@ -70,6 +72,34 @@ protected:
     std::vector<int> simpleEvents;
     EventBus::Subscription heard;
 };
+
+// Crafting from the ships view: the HUD takes the crafting window away and
+// tells the view to close.
+TEST_F(HangarHudTest, ACraftedShipPopsTheCraftWindowAndClosesTheShipsView) {
+    const grelt::Id avalon("avalon");
+    const PlayerShipDescription* ship = data.database().getPlayerShip(avalon);
+    ASSERT_NE(ship, nullptr);
+    ASSERT_NE(ship->getCraftData(), nullptr);
+    for (const auto& [item, count] : ship->getCraftData()->getItems()) {
+        if (item == grelt::Id("currency")) {
+            state->addCurrency(MakeCurrency(count, CurrencyKind::SOFT));
+        } else {
+            state->m_playerInventory->m_otherItems.addItem(item, count);
+        }
+    }
+    hud().pushFullScreenWindow(new ShipsView(), false);
+    publish(events::UiShowShipCraftWindow{avalon});
+    frames(2);
+    ASSERT_EQ(hud().stackSize(), 2u);
+    auto* window = tb::TBSafeCast<CraftShipWindow>(hud().getTopWindow());
+    ASSERT_NE(window, nullptr);
+    tapOn(byId(window, "btn_craft"));
+    frames(2);
+    EXPECT_EQ(state->getPlayerShip(), avalon);
+    EXPECT_EQ(hud().stackSize(), 1u) << "the crafting window is gone";
+    EXPECT_NE(hud().getShipsView(), nullptr) << "the view closes itself on the event";
+    EXPECT_EQ(count(se::CLOSE_SHIPS_VIEW), 1);
+}
 
 TEST_F(HangarHudTest, BackLeavesTheShipsViewPopsAnotherScreenOrAsksBeforeTheMenu) {
     hud().pushFullScreenWindow(new ShopScreen(), true);

@@ -1,12 +1,18 @@
 #include "game/ui/hangar/HangarUi.h"
 
+#include <filesystem>
 #include <memory>
 
+#include "game/online/SocialGamingHelpers.h"
 #include "game/state/GameState.h"
+#include "game/state/NarrativeState.h"
 #include "game/state/PlayerProgressState.h"
 #include "game/ui/common/ReviewPromptPopup.h"
 #include "game/ui/hangar/BonusPopup.h"
 #include "game/ui/hangar/HangarHost.h"
+#include "game/ui/common/GameOutro.h"
+#include "game/ui/narrative/NarrativeFullScreenWindow.h"
+#include "os/GameCenter.h"
 #include "tests/game/ui/hangar/MenuFixture.h"
 
 namespace zorva::test {
@@ -56,6 +62,43 @@ TEST_F(HangarUiTest, EveryFifthFreeHuntTriesTheReviewPrompt) {
             frames(12);
             EXPECT_EQ(!all<ReviewPromptPopup>().empty(), c.prompt) << c.hunts;
             EXPECT_FALSE(state->m_freeHuntJustWon) << c.hunts;
+        }
+        grelt::svc().guiManager().replaceRoot();
+    }
+}
+
+// A story dialogue open as the hangar starts holds the pending bonus back
+// until it closes. The story's last one ends the game instead: the
+// achievement, the outro and no bonus; any other lets the bonus follow.
+TEST_F(HangarUiTest, TheStorysLastDialogueFinishesTheGameAndOpensNoBonus) {
+    struct Case {
+        const char* dialogue;
+        bool finishesTheGame;
+    };
+    const std::string finished = SocialGamingHelpers::getIdentifierPrefix() + ".ach_game_complete";
+    for (const Case c : {Case{"dlg_welcome", false}, Case{"ss_cloudy_after_mission_7", true}}) {
+        SCOPED_TRACE(c.dialogue);
+        std::filesystem::remove(os::GameCenter::defaultRecordFile());
+        state->m_playerProgressState->bonusQueue = {2};
+        state->m_narrativeState->m_hangarNarrative = grelt::Id(c.dialogue);
+        installed.narrativeWindow = &NarrativeFullScreenWindow::open;
+        NoHangar hangar;
+        {
+            HangarUi ui(&hangar);
+            frames(20);
+            ASSERT_EQ(all<NarrativeFullScreenWindow>().size(), 1u) << "the pending dialogue opens";
+            ASSERT_TRUE(all<BonusPopup>().empty()) << "the bonus waits for the dialogue";
+            // Through every line: a tap once each line has typed itself out.
+            for (int taps = 0; taps < 20 && !all<NarrativeFullScreenWindow>().empty(); ++taps) {
+                tap(kWidth / 2, kHeight / 3);
+                frames(25);
+            }
+            ASSERT_TRUE(all<NarrativeFullScreenWindow>().empty());
+            frames(12);
+            const auto achievements = os::GameCenter(os::GameCenter::defaultRecordFile()).achievements();
+            EXPECT_EQ(achievements.count(finished), c.finishesTheGame ? 1u : 0u);
+            EXPECT_EQ(all<GameOutro>().size(), c.finishesTheGame ? 1u : 0u);
+            EXPECT_EQ(all<BonusPopup>().size(), c.finishesTheGame ? 0u : 1u);
         }
         grelt::svc().guiManager().replaceRoot();
     }

@@ -1,9 +1,12 @@
 #include "game/ui/hangar/PlayerStatsWindow.h"
 
+#include <utility>
+
 #include "game/state/GameState.h"
 #include "game/state/PlayerStats.h"
 #include "game/ui/common/FadeAnimationChain.h"
 #include "game/ui/hangar/PlayerLevelWidget.h"
+#include "tb/TBLayout.h"
 #include "tests/game/ui/hangar/MenuFixture.h"
 
 namespace zorva::test {
@@ -55,6 +58,37 @@ TEST_F(PlayerStatsWindowTest, EveryMarkedPartAndRowFadesInWithItsClick) {
     int clicks = 0;
     for (std::size_t at = logged.find("click_1"); at != std::string::npos; at = logged.find("click_1", at + 1)) ++clicks;
     EXPECT_EQ(clicks, expected);
+}
+
+// On the desktop the wheel scrolls the rows when the window is too short
+// for them all, and only with the pointer over them.
+TEST_F(PlayerStatsWindowTest, TheWheelOverTheRowsScrollsThem) {
+    auto* window = new PlayerStatsWindow();
+    root()->AddChild(window);
+    window->SetRect(tb::TBRect(0, 0, kWidth, kHeight / 2));
+    frames(2);
+    auto* rows = tb::TBSafeCast<tb::TBLayout>(byId(window, "layout_stats_1"));
+    ASSERT_NE(rows, nullptr);
+    ASSERT_GT(rows->GetLastChild()->GetRect().y + rows->GetLastChild()->GetRect().h, rows->GetRect().h)
+        << "the last rows are out of view";
+    const auto centreOf = [](tb::TBWidget* widget) {
+        int x = widget->GetRect().w / 2;
+        int y = widget->GetRect().h / 2;
+        widget->ConvertToRoot(x, y);
+        return std::pair<int, int>(x, y);
+    };
+    const auto [titleX, titleY] = centreOf(byId(window, "txt_stats_title"));
+    input().onMouseMove(titleX, titleY);
+    input().addMouseWheelDelta(-1.0f);
+    EXPECT_EQ(rows->GetOverflowScroll(), 0) << "not under the pointer";
+
+    const auto [x, y] = centreOf(rows);
+    input().onMouseMove(x, y);
+    input().addMouseWheelDelta(-1.0f);
+    EXPECT_GT(rows->GetOverflowScroll(), 0);
+    EXPECT_LT(rows->GetFirstChild()->GetRect().y, 0) << "the first row went up";
+    input().addMouseWheelDelta(20.0f);
+    EXPECT_EQ(rows->GetOverflowScroll(), 0) << "back at the top, and no further";
 }
 
 } // namespace
