@@ -44,6 +44,9 @@ InventoryItemIcon::InventoryItemIcon(InventoryScreen* owner) : screen(owner) {
 InventoryItemIcon::~InventoryItemIcon() = default;
 
 void InventoryItemIcon::showPreview(grelt::Id goods) {
+    // The goods id names the cell, so focus rows and scripted runs can find
+    // it (a weapon's first cell answers for its goods).
+    SetID(tb::TBID(goods.getId()));
     if (preview == nullptr) return;
     preview->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
     const ShopItemInfo* info = item_screens::goodsOf(goods);
