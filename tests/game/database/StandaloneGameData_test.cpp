@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/JsonUtils.h"
 #include "engine/resources/DefaultFileSystem.h"
 #include "engine/resources/MemoryFileSystem.h"
 #include "game/app/GlobalIds.h"
@@ -86,6 +87,31 @@ TEST_F(SampleGameDataTest, GoodsOfEveryTypeAndTheShopInScriptOrder) {
     // The new game's starting goods exist.
     for (const char* id : {"pixel_gun", "goods_ore_asteroid_soil", "goods_ore_iron", "goods_ore_crystal"}) {
         EXPECT_NE(goods.find(grelt::Id(id)), nullptr) << id;
+    }
+}
+
+// Every goods item and ship the screens show has its picture, and the "_lq"
+// texture of a goods icon names an image that is there: a missing file
+// leaves an empty slot in the shop, the inventory and the reward lists.
+TEST_F(SampleGameDataTest, EveryGoodsAndShipPictureIsInTheTree) {
+    const auto exists = [](const std::string& path) { return std::ifstream(path).good(); };
+    std::vector<std::pair<std::string, std::string>> pictures;  // full picture, its "_lq" texture
+    for (const ShopItemInfo* item : db().getGoodsCatalog()->getAllItems()) {
+        pictures.emplace_back(item->iconPath, item->getIconTexturePath());
+    }
+    for (const grelt::Id& id : db().getPlayerShipIds()) {
+        const std::string& icon = db().getPlayerShip(id)->m_previewIcon;
+        pictures.emplace_back(icon, icon.substr(0, icon.find('.')) + "_lq.texture");
+    }
+    ASSERT_EQ(pictures.size(), 12u);
+    for (const auto& [full, lq] : pictures) {
+        EXPECT_TRUE(exists(full)) << full;
+        std::ifstream description(lq);
+        ASSERT_TRUE(description.good()) << lq;
+        const std::string text{std::istreambuf_iterator<char>(description), std::istreambuf_iterator<char>()};
+        const std::string image = grelt::JsonUtils::fromString(text)["path"].asString();
+        EXPECT_NE(image, full) << lq << " should name the smaller picture";
+        EXPECT_TRUE(exists(image)) << lq << " names " << image;
     }
 }
 
