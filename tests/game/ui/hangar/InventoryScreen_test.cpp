@@ -14,6 +14,7 @@
 #include "game/ui/hangar/SellMiscItemPopup.h"
 #include "game/ui/hangar/SellUniqueItemPopup.h"
 #include "game/ui/hangar/UpgradeWeaponWindow.h"
+#include "tb/TBImageWidget.h"
 #include "tb/TBTabContainer.h"
 #include "tests/game/ui/hangar/ShipScreensFixture.h"
 
@@ -313,6 +314,25 @@ TEST_F(InventoryScreenTest, AWeaponUpgradeRebuildsTheScreenUnderTheUpgradeScreen
     items().getEquipment().getItems()[0].m_upgradeLevel = 3;
     publish(events::SimpleEvent{events::simple_event::WEAPON_UPGRADED});
     EXPECT_EQ(screen->getEquipmentIcons()[0]->getItem()->m_upgradeLevel, 3);
+}
+
+TEST_F(InventoryScreenTest, GoodsWithoutARecordLeaveNoCellAndAMissingPictureIsEmpty) {
+    items().m_uniqueItems.emplace_back(77, grelt::Id("gone_gun"), 2);
+    items().m_otherItems.addItem(grelt::Id("gone_ore"), 2);
+    give("goods_ore_crystal", 1);
+    auto& crystal = const_cast<ShopItemInfo&>(*data.database().getGoodsCatalog()->find(kCrystal));
+    const std::string kept = crystal.iconPath;
+    crystal.iconPath = "data/gui/icons/no_such_picture.png";
+    InventoryScreen* screen = open();
+    EXPECT_EQ(shown(*screen, 0), std::vector<std::string>{});
+    EXPECT_EQ(shown(*screen, 1),
+              (std::vector<std::string>{"goods_ore_asteroid_soil x5", "goods_ore_iron x5", "goods_ore_crystal x1"}));
+    InventoryItemIcon* cell = cellOf(*screen, kCrystal);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->getPreview()->GetImage().IsEmpty());
+    EXPECT_FALSE(cellOf(*screen, grelt::Id("goods_ore_iron"))->getPreview()->GetImage().IsEmpty())
+        << "the sample's pictures load";
+    crystal.iconPath = kept;
 }
 
 // ---- the sale popups --------------------------------------------------------
