@@ -261,6 +261,19 @@ g_missions <- {
           function ui_descr() { return Text("ss_flamy_battle_2_descr"); }
           function triggers() { return StoryBattleTriggers("OBJ_FLAMY_RELAY", { soft = 400, loot = ["loot_box_1"], xp = 30 }); }
           narrative = { before_mission = "dlg_flamy_outpost" } },
+        // The raiders' last stand before the flame boss, at the relay's
+        // fields; until it is won the last gun cannot be sold.
+        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_flamy_battle_3", idx = 3,
+          ss_location = "flamy_outpost", icon = "action", endless = false, experience = 200,
+          additional_data = null,
+          initial_player_orientation = grelt.vec3(0, 180, 0), initial_player_position = grelt.vec3(0, 0, 40),
+          replay_descr = "ss_flamy_battle_3_replay",
+          preview_path = "data/gui_additional/loading_screens/crystal_1.texture",
+          function scene_visual() { return SceneVisual(id); }
+          function list_resources() { return ["data/worlds/training_grounds.world", "data/entities/relay_station.entity"]; },
+          function isAvailable() { return IsDone("ss_flamy_battle_2") && !IsDone(id); },
+          function ui_descr() { return Text("ss_flamy_battle_3_descr"); }
+          function triggers() { return StoryBattleTriggers("OBJ_FLAMY_LAST_STAND", { soft = 500, loot = ["loot_box_1"], xp = 35 }); } },
         { type = MissionType.BATTLE, kind = MissionKind.FREE_HUNT, id = "ss_flamy_freehunt",
           ss_location = "flamy_hunting_grounds", icon = "freehunt", endless = true, experience = 60,
           additional_data = null,
@@ -300,7 +313,7 @@ g_missions <- {
           replay_descr = "ss_flamy_boss_replay",
           function scene_visual() { return SceneVisual(id); }
           function list_resources() { return []; },
-          function isAvailable() { return IsDone("ss_flamy_battle_2") && !IsDone(id); },
+          function isAvailable() { return IsDone("ss_flamy_battle_3") && !IsDone(id); },
           function ui_descr() { return Text("ss_flamy_boss_descr"); },
           function triggers() { return StoryBattleTriggers("OBJ_DESTROY_BOSS", { soft = 1000, xp = 70 }); } },
     ],
