@@ -146,7 +146,10 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
                  items.m_uniqueItems.back().m_upgradeLevel = 3;
                  state->m_tutorial->markStageCompleted(grelt::Id("TUTORIAL_STAGE_INVENTORY"));
              }
-             fullScreen(new InventoryScreen(nullptr));
+             auto* screen = new InventoryScreen(nullptr);
+             // The hangar's stack lays its background under the screen.
+             screen->SetSkinBg(tb::TBID("ShopContents"));
+             fullScreen(screen);
          }},
     };
     return list;

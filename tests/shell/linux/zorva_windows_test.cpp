@@ -63,6 +63,9 @@ TEST_F(ZorvaWindows, TheDailyGiftsRewardList) {
 
 TEST_F(ZorvaWindows, TheShipUpgradeWindow) { expectGolden("upgrade_ship", 240, "upgrade_ship_320x180.png"); }
 
+// Two guns and the launcher fitted, a spare laser on the weapons page.
+TEST_F(ZorvaWindows, TheInventoryWithFittedWeapons) { expectGolden("inventory", 240, "inventory_320x180.png"); }
+
 TEST_F(ZorvaWindows, TheConfirmationOverTheDimmedMenu) {
     expectGolden("confirmation", 240, "confirmation_320x180.png");
 }
