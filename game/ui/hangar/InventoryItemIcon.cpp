@@ -107,14 +107,27 @@ bool InventoryItemIcon::OnEvent(const tb::TBWidgetEvent& ev) {
 }
 
 void InventoryItemIcon::OnFocusChanged(bool focused) {
-    if (!focused || row > 1) return;
-    // The first row in focus shows the top of its page.
+    if (!focused) return;
     for (tb::TBWidget* up = GetParent(); up != nullptr; up = up->GetParent()) {
-        auto* layout = tb::TBSafeCast<tb::TBLayout>(up);
-        if (layout != nullptr && layout->GetAxis() == tb::AXIS_Y) {
-            layout->SetOverflowScroll(0);
+        auto* page = tb::TBSafeCast<tb::TBLayout>(up);
+        if (page == nullptr || page->GetAxis() != tb::AXIS_Y) continue;
+        // The first row in focus shows the top of its page; a later one is
+        // scrolled into view, so pad and keys never leave the focus unseen.
+        if (row <= 1) {
+            page->SetOverflowScroll(0);
             return;
         }
+        int x = 0;
+        int top = 0;
+        ConvertToRoot(x, top);
+        int pageX = 0;
+        int pageTop = 0;
+        page->ConvertToRoot(pageX, pageTop);
+        const int above = top - pageTop;
+        const int below = above + GetRect().h - page->GetRect().h;
+        if (above < 0) page->SetOverflowScroll(page->GetOverflowScroll() + above);
+        if (below > 0) page->SetOverflowScroll(page->GetOverflowScroll() + below);
+        return;
     }
 }
 

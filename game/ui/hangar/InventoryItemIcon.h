@@ -23,8 +23,9 @@ void showUpgradeStars(tb::TBWidget* stars, int level);
 // One cell of the inventory grid: a weapon with its stars, a stack of goods
 // with its count, or nothing. A cell marks items the player has not seen
 // yet; a click clears the mark and selects a filled cell in its screen.
-// Only filled cells take the focus. A goods record missing from the catalog
-// (or its picture) leaves the picture empty.
+// Only filled cells take the focus, and a focused cell scrolls its page so
+// that it shows. A goods record missing from the catalog (or its picture)
+// leaves the picture empty.
 class InventoryItemIcon : public tb::TBWidget {
 public:
     TBOBJECT_SUBCLASS(InventoryItemIcon, tb::TBWidget);

@@ -418,6 +418,15 @@ void InventoryScreen::moveFocus(tb::AXIS axis) {
 }
 
 bool InventoryScreen::OnEvent(const tb::TBWidgetEvent& ev) {
+    if (ev.type == tb::EVENT_TYPE_WHEEL && ev.delta_y != 0 && tabContainer != nullptr) {
+        // On a desktop the wheel scrolls the page shown, a row a notch.
+        if (auto* page = tb::TBSafeCast<tb::TBLayout>(tabContainer->GetCurrentPageWidget())) {
+            const tb::TBWidget* row = page->GetFirstChild();
+            const int step = row != nullptr ? row->GetRect().h + page->GetSpacing() : ui::dp(40);
+            page->SetOverflowScroll(page->GetOverflowScroll() + ev.delta_y * step);
+            return true;
+        }
+    }
     if (ev.type != tb::EVENT_TYPE_CLICK || ev.target == nullptr) return false;
     if (ev.target == leftButton && leftButton != nullptr) {
         if (selectedSlot != nullptr) {

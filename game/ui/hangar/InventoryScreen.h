@@ -22,7 +22,8 @@ struct SimpleEvent;
 // The hangar screen of the player's items: weapons on the first page,
 // stacked goods on the second, the current ship's weapon slots beside its
 // picture, and an action bar for the selected cell (SELL / EQUIP) or slot
-// (UNEQUIP / UPGRADE). Every change saves and rebuilds the screen. Until
+// (UNEQUIP / UPGRADE). The wheel scrolls the page shown. Every change
+// saves and rebuilds the screen. Until
 // the third Flamy battle is won, the last primary weapon cannot be sold.
 class InventoryScreen : public FullScreenWindow {
 public:

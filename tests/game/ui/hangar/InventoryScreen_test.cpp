@@ -15,6 +15,7 @@
 #include "game/ui/hangar/SellUniqueItemPopup.h"
 #include "game/ui/hangar/UpgradeWeaponWindow.h"
 #include "tb/TBImageWidget.h"
+#include "tb/TBLayout.h"
 #include "tb/TBTabContainer.h"
 #include "tests/game/ui/hangar/ShipScreensFixture.h"
 
@@ -333,6 +334,29 @@ TEST_F(InventoryScreenTest, GoodsWithoutARecordLeaveNoCellAndAMissingPictureIsEm
     EXPECT_FALSE(cellOf(*screen, grelt::Id("goods_ore_iron"))->getPreview()->GetImage().IsEmpty())
         << "the sample's pictures load";
     crystal.iconPath = kept;
+}
+
+TEST_F(InventoryScreenTest, TheWheelScrollsThePageAndTheFocusedRowComesIntoView) {
+    emptyInventory();
+    for (int i = 0; i < 20; ++i) ownWeapon(kPixelGun);
+    InventoryScreen* screen = open();
+    auto* page = tb::TBSafeCast<tb::TBLayout>(screen->getTabContainer()->GetCurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->GetOverflowScroll(), 0);
+    tb::TBWidgetEvent wheel(tb::EVENT_TYPE_WHEEL);
+    wheel.delta_y = 2;
+    screen->pageCells(0).front()->InvokeEvent(wheel);
+    EXPECT_GT(page->GetOverflowScroll(), 0);
+
+    InventoryItemIcon* last = screen->pageCells(0).back();
+    last->SetFocus(tb::WIDGET_FOCUS_REASON_NAVIGATION);
+    int x = 0, y = 0, pageX = 0, pageY = 0;
+    last->ConvertToRoot(x, y);
+    page->ConvertToRoot(pageX, pageY);
+    EXPECT_GE(y, pageY);
+    EXPECT_LE(y + last->GetRect().h, pageY + page->GetRect().h) << "the last row is in view";
+    screen->pageCells(0).front()->SetFocus(tb::WIDGET_FOCUS_REASON_NAVIGATION);
+    EXPECT_EQ(page->GetOverflowScroll(), 0) << "the first row shows the top";
 }
 
 // ---- the sale popups --------------------------------------------------------
