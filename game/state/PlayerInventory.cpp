@@ -182,7 +182,11 @@ void PlayerInventory::fromJson(const Json::Value& value) {
 
 void PlayerInventory::dropUnknownGoods() {
     const GameDatabase* database = services().database;
-    if (database == nullptr || database->getGoodsCatalog() == nullptr) return;
+    // No catalog, or an empty one (a boot script that failed), judges
+    // nothing: the save is not at fault.
+    if (database == nullptr || database->getGoodsCatalog() == nullptr || database->getGoodsCatalog()->size() == 0) {
+        return;
+    }
     std::unordered_set<grelt::Id> dropped;
     auto unknownWeapon = [&](const UniquePlayerItem& item) {
         const ShopItemInfo* goods = findGoods(item.m_name);

@@ -66,8 +66,8 @@ public:
     void clearNewUniqueItems() { m_newUniqueItems.clear(); }
 
     Json::Value toJson() const override;
-    // Each key is read only when present. With a goods catalog installed,
-    // items whose goods it lacks (or whose type does not fit their list)
+    // Each key is read only when present. With a goods catalog of any
+    // goods installed, items whose goods it lacks (or whose type does not fit their list)
     // are left out, each named once on standard error.
     void fromJson(const Json::Value& value) override;
 
