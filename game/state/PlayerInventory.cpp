@@ -1,6 +1,8 @@
 #include "game/state/PlayerInventory.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "game/app/EventBus.h"
 #include "game/app/Events.h"
@@ -169,11 +171,46 @@ void PlayerInventory::fromJson(const Json::Value& value) {
         }
     }
     utils::readIdSet(value, "m_newOtherItems", m_newOtherItems);
+    dropUnknownGoods();
     if (value.isMember("m_newUniqueItems")) {
         m_newUniqueItems.clear();
         for (const Json::Value& element : utils::expectArray(value["m_newUniqueItems"], "m_newUniqueItems")) {
             m_newUniqueItems.insert(element.asInt64());
         }
+    }
+}
+
+void PlayerInventory::dropUnknownGoods() {
+    const GameDatabase* database = services().database;
+    // No catalog, or an empty one (a boot script that failed), judges
+    // nothing: the save is not at fault.
+    if (database == nullptr || database->getGoodsCatalog() == nullptr || database->getGoodsCatalog()->size() == 0) {
+        return;
+    }
+    std::unordered_set<grelt::Id> dropped;
+    auto unknownWeapon = [&](const UniquePlayerItem& item) {
+        const ShopItemInfo* goods = findGoods(item.m_name);
+        if (goods != nullptr && isWeapon(goods->type)) return false;
+        dropped.insert(item.m_name);
+        return true;
+    };
+    std::erase_if(m_uniqueItems, unknownWeapon);
+    std::erase_if(m_equipment.getItems(), unknownWeapon);
+    std::vector<grelt::Id> stacked;
+    for (const auto& [item, count] : m_otherItems.getItems()) {
+        const ShopItemInfo* goods = findGoods(item);
+        if (goods == nullptr || isWeapon(goods->type)) stacked.push_back(item);
+    }
+    for (grelt::Id item : stacked) {
+        m_otherItems.removeAllItems(item);
+        m_newOtherItems.erase(item);
+        dropped.insert(item);
+    }
+    // Goods a later data set removed (or an edited save invented): the rest
+    // of the save loads, and the screens never meet an item without a record.
+    for (grelt::Id item : dropped) {
+        std::fprintf(stderr, "zorva: saved game: the inventory names goods the catalog lacks (%s); left out\n",
+                     item.toString().c_str());
     }
 }
 

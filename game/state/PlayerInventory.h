@@ -66,7 +66,9 @@ public:
     void clearNewUniqueItems() { m_newUniqueItems.clear(); }
 
     Json::Value toJson() const override;
-    // Each key is read only when present.
+    // Each key is read only when present. With a goods catalog of any
+    // goods installed, items whose goods it lacks (or whose type does not fit their list)
+    // are left out, each named once on standard error.
     void fromJson(const Json::Value& value) override;
 
     std::vector<UniquePlayerItem> m_uniqueItems;
@@ -77,6 +79,7 @@ public:
 
 private:
     GameState* owner() const;
+    void dropUnknownGoods();
 
     GameState* m_owner = nullptr;
 };

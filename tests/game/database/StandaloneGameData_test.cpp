@@ -151,8 +151,8 @@ TEST_F(SampleGameDataTest, MissionsOfEveryKindAcrossTheSystemsWithTheirEntrances
         }
     }
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "FREE_HUNT"}, {"MINING", "MINING"}, {"BATTLE", "MAIN"},
-        {"BATTLE", "MAIN"}, {"BATTLE", "EXPLORATION"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"},
+        {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "FREE_HUNT"}, {"MINING", "MINING"},
+        {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "EXPLORATION"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"},
         {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}};
     EXPECT_EQ(kinds, expected);
 

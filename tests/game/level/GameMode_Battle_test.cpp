@@ -84,7 +84,9 @@ class LoggingTriggers {
     function onExplorationContainerCollected(e) { log("onExplorationContainerCollected"); }
 }
 g_missions.ss_flamy[0].triggers = function() { return LoggingTriggers(); };
-g_missions.ss_flamy[2].triggers = function() { return LoggingTriggers(); };
+foreach (mission in g_missions.ss_flamy) {
+    if (mission.id == "ss_flamy_freehunt") mission.triggers = function() { return LoggingTriggers(); };
+}
 )";
 
 class BattleTest : public LevelTest {

@@ -199,7 +199,9 @@ TEST_F(MissionCompleteTest, TwoLevelsAtOnceEndTheBarFullAndTheTopLevelShowsOnlyI
 }
 
 TEST_F(MissionCompleteTest, ACompletedLocationQueuesItsBonusOnce) {
-    for (const char* mission : {"ss_flamy_battle_1", "ss_flamy_battle_2", "ss_flamy_boss"}) finish(mission, true, 0, 5);
+    for (const char* mission : {"ss_flamy_battle_1", "ss_flamy_battle_2", "ss_flamy_battle_3", "ss_flamy_boss"}) {
+        finish(mission, true, 0, 5);
+    }
     finish("ss_flamy_boss", true, 0, 5);
     const auto& queue = state().m_playerProgressState->bonusQueue;
     EXPECT_EQ(std::count(queue.begin(), queue.end(), 0), 1);
@@ -306,6 +308,7 @@ TEST_F(MissionCompleteTest, AnOpenedSystemIsToldBeforeContinueAndItsNewsIgnoresT
     // The boss at the outpost is the system's last main mission.
     finish("ss_flamy_battle_1", true, 0, 5);
     finish("ss_flamy_battle_2", true, 0, 5);
+    finish("ss_flamy_battle_3", true, 0, 5);
     MissionCompleteScene* scene = finish("ss_flamy_boss", true, 0, 5);
     ASSERT_NE(window(scene), nullptr);
     ASSERT_EQ(window(scene)->getParams().unlockedLocation, grelt::Id("ss_big_planet"));

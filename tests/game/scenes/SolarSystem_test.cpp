@@ -55,19 +55,20 @@ TEST_F(SolarSystemTest, EachLocationOffersItsFirstOpenAvailableMissionInTableOrd
         {"new game",
          {},
          {{kOutpost, "ss_flamy_battle_1"}, {kHuntingGrounds, "ss_flamy_freehunt"}, {kOreBelt, "ss_flamy_mining"}},
-         {"Mission 1 of 3", "Free hunt", "Mining"},
+         {"Mission 1 of 4", "Free hunt", "Mining"},
          false},
         // The first mission answers isAvailable false once done: the
         // location offers the next one.
         {"first mission done",
          {"ss_flamy_battle_1"},
          {{kOutpost, "ss_flamy_battle_2"}, {kHuntingGrounds, "ss_flamy_freehunt"}, {kOreBelt, "ss_flamy_mining"}},
-         {"Mission 2 of 3", "Free hunt", "Mining"},
+         {"Mission 2 of 4", "Free hunt", "Mining"},
          false},
         // A completed endless mission keeps its entrance; the complete
         // system gets the replay entrance.
         {"all done",
-         {"ss_flamy_battle_1", "ss_flamy_battle_2", "ss_flamy_boss", "ss_flamy_mining", "ss_flamy_freehunt"},
+         {"ss_flamy_battle_1", "ss_flamy_battle_2", "ss_flamy_battle_3", "ss_flamy_boss", "ss_flamy_mining",
+          "ss_flamy_freehunt"},
          {{kHuntingGrounds, "ss_flamy_freehunt"}},
          {"Free hunt"},
          true},

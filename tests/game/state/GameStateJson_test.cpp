@@ -266,7 +266,7 @@ TEST_F(GameStateJsonTest, ABadDocumentIsRefusedAndLeavesTheStateAsItWas) {
     EXPECT_EQ(newGame().getSoundVolume(), 77);
 }
 
-TEST_F(GameStateJsonTest, UnknownIdsAndOddCountsAreReadAsSaved) {
+TEST_F(GameStateJsonTest, UnknownGoodsAreLeftOutAndOddCountsAreReadAsSaved) {
     Json::Value document = newGame().toJson();
     const std::string unknown = grelt::Id("no_such_goods").toString();
     Json::Value& counts = document["m_playerInventory"]["m_otherItems"]["m_counts"];
@@ -275,10 +275,9 @@ TEST_F(GameStateJsonTest, UnknownIdsAndOddCountsAreReadAsSaved) {
     document["m_playerShip"] = "not a number";
     ASSERT_TRUE(read(document));
     const Inventory& items = state_->m_playerInventory->m_otherItems;
-    EXPECT_EQ(items.getItemCount(grelt::Id("no_such_goods")), 3);
+    EXPECT_EQ(items.getItemCount(grelt::Id("no_such_goods")), 0);
     EXPECT_EQ(items.getItemCount(grelt::Id("goods_ore_iron")), -2);
-    EXPECT_EQ(items.getTotalCount(), 3 - 2 + 5);
-    // The unknown goods match no type.
+    EXPECT_EQ(items.getTotalCount(), -2 + 5);
     EXPECT_EQ(items.countByType(ItemType::ORE), 5 - 2);
     EXPECT_EQ(state_->getPlayerShip(), grelt::Id::fromValue(0));
 }

@@ -190,5 +190,37 @@ TEST_F(PlayerInventoryTest, TheEquipmentIsSavedNestedTwiceAndReadBackEquipped) {
     EXPECT_EQ(back.toJson(), saved);
 }
 
+TEST_F(PlayerInventoryTest, GoodsTheCatalogLacksAreLeftOutOfALoadedSaveEachNamedOnce) {
+    const grelt::Id gone("gone_goods");
+    inventory_->addItem(kGun, 2, false);
+    inventory_->addItem(kOre, 3, false);
+    inventory_->equipItem(kGun);
+    Json::Value saved = inventory_->toJson();
+    Json::Value stranger(Json::objectValue);
+    stranger["m_id"] = Json::Int64(9);
+    stranger["m_name"] = gone.toString();
+    stranger["m_upgradeLevel"] = 2;
+    saved["m_uniqueItems"].append(stranger);
+    saved["m_equipment"]["m_equipment"].append(stranger);
+    saved["m_otherItems"]["m_counts"][gone.toString()] = 4;
+    // An ore listed among the weapons does not fit there either.
+    stranger["m_name"] = kOre.toString();
+    saved["m_uniqueItems"].append(stranger);
+
+    PlayerInventory back(state_);
+    ::testing::internal::CaptureStderr();
+    back.fromJson(saved);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ids(back.getEquipment().getItems()), (std::vector<std::int64_t>{1}));
+    EXPECT_EQ(ids(back.m_uniqueItems), (std::vector<std::int64_t>{2}));
+    EXPECT_EQ(back.m_otherItems.getItemCount(kOre), 3);
+    EXPECT_EQ(back.m_otherItems.getItemCount(gone), 0);
+    EXPECT_EQ(back.m_otherItems.getTotalCount(), 3);
+    const std::string line = "the inventory names goods the catalog lacks (" + gone.toString() + ")";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind(line)) << said;
+    EXPECT_NE(said.find("(" + kOre.toString() + ")"), std::string::npos) << said;
+}
+
 } // namespace
 } // namespace zorva::testing

@@ -778,7 +778,8 @@ protected:
 
 TEST_F(ZorvaBossMission, FlamyFlaresItsEnginesAfterEveryBreakAwayAndFallsInTwoSteps) {
     const std::vector<std::string> entries =
-        playBoss({"ss_flamy_boss", "ss_flamy", "boss_flamy", 0.0f, 30.0f, 0}, {"ss_flamy_battle_1", "ss_flamy_battle_2"});
+        playBoss({"ss_flamy_boss", "ss_flamy", "boss_flamy", 0.0f, 30.0f, 0},
+                 {"ss_flamy_battle_1", "ss_flamy_battle_2", "ss_flamy_battle_3"});
     EXPECT_GE(count(entries, "event SimpleEvent 44"), 1);
     EXPECT_EQ(count(entries, "test_teleport elsewhere") + count(entries, "test_teleport on_sphere"), 0);
 }

@@ -77,6 +77,9 @@ TEST_F(ZorvaWindows, TheLevelsLessons) {
     expectGolden("speed_control_wheel", 300, "speed_control_wheel_320x180.png");
 }
 
+// Two guns and the launcher fitted, a spare laser on the weapons page.
+TEST_F(ZorvaWindows, TheInventoryWithFittedWeapons) { expectGolden("inventory", 240, "inventory_320x180.png"); }
+
 TEST_F(ZorvaWindows, TheConfirmationOverTheDimmedMenu) {
     expectGolden("confirmation", 240, "confirmation_320x180.png");
 }
