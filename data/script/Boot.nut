@@ -117,24 +117,25 @@ swarmTrails.startWidth = 0.6;
 swarmTrails.pointsCount = 12;
 swarmTrails.texturePath = "data/textures/spark.texture";
 
-// Weapons by goods id. Upgrade lists are indexed by upgrade level from 0.
+// Weapons by goods id. Upgrade lists are indexed by upgrade level from 0
+// and hold one element for every level 0 to 5.
 g_weaponData <- {
     pixel_gun = { kind = WeaponKind.Projectile, data = {
         level_required = 1, shapeType = "sphere", shapeRadius = 0.25,
         bulletLifeTime = 1.8, bulletLifeTimeWigglePercent = 0.1,
         impulseMagnitude = 120.0, dispersion = 0.02, bulletDamage = 8.0, shotInterval = 0.25,
         lock_on_distance = 180.0, render_projectile = "pixel_bolt", render_impact = "data/vfx/sparks.vfx",
-        upgrade = { damage = [8.0, 10.0, 12.5, 15.0], shotInterval = [0.25, 0.23, 0.21, 0.2],
-                    dispersion = [0.02, 0.018, 0.015, 0.012] } } },
+        upgrade = { damage = [8.0, 10.0, 12.5, 15.0, 18.0, 21.5], shotInterval = [0.25, 0.23, 0.21, 0.2, 0.19, 0.18],
+                    dispersion = [0.02, 0.018, 0.015, 0.012, 0.01, 0.008] } } },
     laser_red = { kind = WeaponKind.Laser, data = {
         level_required = 3, rayLen = 90.0, lock_on_distance = 160.0, damage_per_sec = 30.0,
         render_laser = "laser_red_ray",
-        upgrade = { damage_per_sec = [30.0, 36.0, 44.0] } } },
+        upgrade = { damage_per_sec = [30.0, 36.0, 44.0, 52.0, 61.0, 72.0] } } },
     missile_launcher_swarm_1 = { kind = WeaponKind.MissileLauncher, data = {
         level_required = 5, trails = swarmTrails, count = 2, damage = 40.0,
         missile_radius = 0.3, missile_mass = 1.0, rand_force_min = 4.0,
         warhead_vfx = "data/vfx/sparks.vfx",
-        upgrade = { damage = [40.0, 48.0, 58.0], max_missiles = [4, 6, 8] } } },
+        upgrade = { damage = [40.0, 48.0, 58.0, 69.0, 81.0, 95.0], max_missiles = [4, 6, 8, 10, 12, 14] } } },
     // The CatsEye boss's flank launchers; the boss arms each with its own
     // volley count.
     missile_launcher_boss_3 = { kind = WeaponKind.MissileLauncher, data = {

@@ -15,6 +15,7 @@ class DefaultWindow;
 class FullScreenWindow;
 class Inventory;
 class MissionDescription;
+class UniquePlayerItem;
 // game/database/GameCurrency.h; 0 is SOFT.
 enum class CurrencyKind : std::int32_t;
 } // namespace zorva
@@ -77,6 +78,9 @@ enum Id : std::int32_t {
     OPEN_SHIP_UNIFORMS = 16,
     // Uniforms window after a purchase: the hangar HUD pops its top window.
     POP_TOP_WINDOW = 17,
+    // Weapon upgrade: a fitted weapon rose a level; the inventory rebuilds
+    // and the HUD refreshes its inventory badge.
+    WEAPON_UPGRADED = 18,
     // Player level widget: open the player's statistics.
     OPEN_PLAYER_STATS = 19,
     // Quest manager: the daily quests were renewed.
@@ -219,8 +223,11 @@ struct PlayerCraftedShip {
     grelt::Id ship;
 };
 
-// Any weapon gained a level.
-struct WeaponUpgraded {};
+// A fitted weapon gained a level: a copy of it as it now is, owned by the
+// event (game/state/UniquePlayerItem.h).
+struct WeaponUpgraded {
+    std::shared_ptr<const UniquePlayerItem> item;
+};
 
 // ---- the gameplay simulation ----------------------------------------------
 

@@ -26,6 +26,9 @@
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/common/WindowWithTabs.h"
+#include "game/state/PlayerInventory.h"
+#include "game/state/Tutorial.h"
+#include "game/ui/hangar/InventoryScreen.h"
 #include "game/ui/hangar/ShipsView.h"
 #include "game/ui/hangar/UpgradeShipWindow.h"
 #include "tb/TBAnimation.h"
@@ -126,6 +129,24 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
          [](GameController& game) {
              const GameState* state = game.getGameState();
              fullScreen(new UpgradeShipWindow(state != nullptr ? state->getPlayerShip() : grelt::Id("endurance")));
+         }},
+        // On the Tornado X with its gun slots and missile slot fitted, a spare
+        // laser on the weapons page.
+        {"inventory",
+         [](GameController& game) {
+             if (GameState* state = game.getGameState()) {
+                 state->addShip(grelt::Id("tornado_x"));
+                 state->setPlayerShip(grelt::Id("tornado_x"));
+                 PlayerInventory& items = *state->m_playerInventory;
+                 for (const char* weapon : {"laser_red", "missile_launcher_swarm_1", "laser_red"}) {
+                     items.addItem(grelt::Id(weapon), 1, false);
+                 }
+                 items.equipItem(grelt::Id("laser_red"));
+                 items.equipItem(grelt::Id("missile_launcher_swarm_1"));
+                 items.m_uniqueItems.back().m_upgradeLevel = 3;
+                 state->m_tutorial->markStageCompleted(grelt::Id("TUTORIAL_STAGE_INVENTORY"));
+             }
+             fullScreen(new InventoryScreen(nullptr));
          }},
     };
     return list;

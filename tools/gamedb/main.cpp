@@ -76,14 +76,31 @@ void printShips(const GameDatabase& db) {
     }
 }
 
-void printWeapons(const GameDatabase& db) {
+// Returns how many upgrade lists are too short: a weapon's level reads its
+// lists at the level's index, and a level past a list falls back to the
+// plain value, so a list needs an element for every level 0 to 5.
+int printWeapons(const GameDatabase& db) {
+    constexpr int kLevels = 6;
+    int problems = 0;
     std::printf("weapons\n");
     for (const ShopItemInfo* item : db.getGoodsCatalog()->getAllItems()) {
         const WeaponDescription* w = db.getWeapon(item->id);
         if (w == nullptr) continue;
         std::printf("  %-26s %-16s level %d\n", item->idText.c_str(),
                     nameOf(kWeaponKinds, static_cast<std::int32_t>(w->m_kind)), w->getLevelRequired());
+        const ScriptValue upgrade = w->m_data.get("upgrade");
+        if (upgrade.isNull()) continue;
+        upgrade.forEach([&](const ScriptValue& key, const ScriptValue& list) {
+            if (list.type() != OT_ARRAY) return;
+            int count = 0;
+            list.forEach([&count](const ScriptValue&, const ScriptValue&) { ++count; });
+            if (count >= kLevels) return;
+            std::fprintf(stderr, "gamedb: weapon %s: upgrade list %s has %d elements, levels 0 to 5 need %d\n",
+                         item->idText.c_str(), key.toText().c_str(), count, kLevels);
+            ++problems;
+        });
     }
+    return problems;
 }
 
 // Returns how many missions name a location their system has no entrance for.
@@ -143,7 +160,7 @@ int run(const std::string& bundle) {
     const GameDatabase& db = data.database();
     printGoods(*db.getGoodsCatalog());
     printShips(db);
-    printWeapons(db);
+    problems += printWeapons(db);
     problems += printMissions(db);
     std::printf("narrative dialogues %zu\n", db.getNarrative()->size());
     tb::tb_core_shutdown();

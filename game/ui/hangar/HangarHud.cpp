@@ -19,6 +19,7 @@
 #include "game/ui/hangar/CraftShipWindow.h"
 #include "game/ui/hangar/FullScreenWindow.h"
 #include "game/ui/hangar/HangarHost.h"
+#include "game/ui/hangar/InventoryScreen.h"
 #include "game/ui/hangar/OptionsWindow.h"
 #include "game/ui/hangar/PlayerLevelWidget.h"
 #include "game/ui/hangar/PlayerStatsWindow.h"
@@ -64,6 +65,7 @@ HangarHud::HangarHud(HangarHost* hangar) : scene(hangar) {
     softCurrencyContainer = utils::childById(this, "soft_currency_container");
     refreshSoftCurrency();
     refreshQuestsBadge();
+    refreshInventoryBadge();
     m_simpleEventSubscription = ui::subscribe(this, &HangarHud::onSimpleEvent);
     m_poppedSubscription = ui::subscribe(this, &HangarHud::onFullScreenWindowPopped);
     m_shownSubscription = ui::subscribe(this, &HangarHud::onFullScreenWindowShown);
@@ -94,6 +96,15 @@ void HangarHud::refreshSoftCurrency() {
     const GameState* state = ui::gameState();
     if (softCurrencyText == nullptr || state == nullptr) return;
     softCurrencyText->SetText(formatThousands(state->getCurrency(CurrencyKind::SOFT).amount).c_str());
+}
+
+void HangarHud::refreshInventoryBadge() {
+    if (inventoryButton == nullptr) return;
+    const GameState* state = ui::gameState();
+    const PlayerInventory* items = state != nullptr ? state->m_playerInventory.get() : nullptr;
+    utils::setNotificationIcon(inventoryButton, items != nullptr && (!items->m_newOtherItems.empty() ||
+                                                                     !items->m_newUniqueItems.empty() ||
+                                                                     items->canUpgradeAnyEquipped()));
 }
 
 void HangarHud::refreshQuestsBadge() {
@@ -140,6 +151,10 @@ bool HangarHud::OnEvent(const tb::TBWidgetEvent& ev) {
         OptionsWindow::openApplyingLanguage(kOpenedFromHangar, [] {
             if (GameFlow* flow = services().flow) flow->gotoScene(HANGAR, nullptr);
         });
+        return true;
+    }
+    if (target == inventoryButton && inventoryButton != nullptr) {
+        if (noWindowOfType(tb::GetTypeId<InventoryScreen>())) pushFullScreenWindow(new InventoryScreen(this), true);
         return true;
     }
     if (target == questsButton) {
@@ -266,6 +281,7 @@ FullScreenWindow* HangarHud::popFullScreenWindow() {
         if (popped == shipsView) shipsView = nullptr;
         if (isStackEmpty() && lastHudFocus.Get() != nullptr) lastHudFocus.Get()->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
     }
+    refreshInventoryBadge();
     return popped;
 }
 
@@ -274,6 +290,9 @@ void HangarHud::onSimpleEvent(const events::SimpleEvent& event) {
     const GameState* state = ui::gameState();
     switch (event.id) {
     case se::CURRENCY_CHANGED: refreshSoftCurrency(); break;
+    case se::WEAPON_UPGRADED:
+    case se::ITEMS_ADDED:
+    case se::ITEM_SEEN: refreshInventoryBadge(); break;
     case se::QUEST_CLAIMED:
     case se::QUEST_PROGRESS: refreshQuestsBadge(); break;
     case se::OPEN_CURRENCY_STORE: showCurrencyStoreWindow(); break;

@@ -52,6 +52,8 @@ private:
     void onPlayerCraftedShip(const events::PlayerCraftedShip& event);
     void refreshSoftCurrency();
     void refreshQuestsBadge();
+    // New items unseen, or a fitted weapon that can be upgraded now.
+    void refreshInventoryBadge();
     void claimDailyGift();
     void redirectFocus(tb::TBWidget* now);
 

@@ -17,6 +17,7 @@
 #include "engine/core/JsonUtils.h"
 #include "game/state/SaveGameCodec.h"
 #include "game/state/GameState.h"
+#include "game/state/PlayerInventory.h"
 #include "game/state/SavedGame.h"
 #include "game/state/ShipUpgradeState.h"
 #include "os/UserDefaults.h"
@@ -395,6 +396,35 @@ TEST_F(ZorvaGame, BuyingAShipAndUpgradingItInTheHangarIsSaved) {
     ASSERT_NE(tornado, nullptr);
     EXPECT_EQ(tornado->getUpgradeLevel(zorva::ShipUpgrade::ARMOR), 2);
     EXPECT_EQ(upgraded.getCurrency(zorva::CurrencyKind::SOFT).amount, 3800);
+}
+
+TEST_F(ZorvaGame, SellingOreInTheInventoryIsSaved) {
+    // A new game's save: the pixel gun fitted, five iron ore (12 each) and
+    // five soil.
+    ASSERT_EQ(run("--headless --frames 5 --size 32x18").status, 0);
+    Json::Value save = savedDocument();
+    ASSERT_TRUE(save.isObject());
+    save["m_softCurrency"] = Json::Value(Json::Int64(100));
+    storeRecord(zorva::encodeSaveDocument(save));
+
+    const fs::path input = dir / "sell.input";
+    // The first opening shows the goods and the tutorial's banner, which a
+    // tap closes.
+    std::ofstream(input) << "hangar+20 click btn_inventory\n"
+                            "hangar+21 click hud_global_notification\n"
+                            "hangar+22 click goods_ore_iron\n"
+                            "hangar+23 click btn_unequip\n"
+                            "hangar+24 click btn_sell\n";
+    const ProgramRun result = run("--headless --size 320x180 --dt 0.05 --frames 400 --scene hangar --input '" +
+                                  input.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    zorva::GameState sold;
+    ASSERT_TRUE(sold.fromJson(savedDocument()));
+    const zorva::Inventory& goods = sold.m_playerInventory->m_otherItems;
+    EXPECT_EQ(goods.getItemCount(grelt::Id("goods_ore_iron")), 0);
+    EXPECT_EQ(goods.getItemCount(grelt::Id("goods_ore_asteroid_soil")), 5);
+    EXPECT_EQ(sold.getCurrency(zorva::CurrencyKind::SOFT).amount, 160);
+    ASSERT_EQ(sold.m_playerInventory->getEquipment().getItems().size(), 1u);
 }
 
 } // namespace

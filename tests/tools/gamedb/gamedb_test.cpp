@@ -132,3 +132,28 @@ TEST_F(GamedbTest, AnUnlockWithoutASystemIsListedAndFailsTheCheck) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GamedbTest, AnUpgradeListShorterThanTheLevelsIsListedAndFailsTheCheck) {
+    const fs::path path = bundle() / "data/script/Boot.nut";
+    std::string script;
+    if (FILE* in = std::fopen(path.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) script.append(buffer, n);
+        std::fclose(in);
+    }
+    const std::string from = "damage_per_sec = [30.0, 36.0, 44.0, 52.0, 61.0, 72.0]";
+    const size_t at = script.find(from);
+    ASSERT_NE(at, std::string::npos);
+    script.replace(at, from.size(), "damage_per_sec = [30.0, 36.0, 44.0]");
+    if (FILE* out = std::fopen(path.c_str(), "w")) {
+        std::fputs(script.c_str(), out);
+        std::fclose(out);
+    }
+    const GamedbRun run = gamedb(bundle(), scratch_);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "gamedb: weapon laser_red: upgrade list damage_per_sec has 3 elements, levels 0 to 5 need 6\n");
+}
+
+} // namespace

@@ -14,8 +14,10 @@
 #include "game/ui/hangar/FullScreenWindow.h"
 #include "game/ui/hangar/HangarHost.h"
 #include "game/ui/hangar/HangarUi.h"
+#include "game/ui/hangar/InventoryScreen.h"
 #include "game/ui/hangar/ShopScreen.h"
 #include "game/ui/hangar/WaitForDailyGiftPopup.h"
+#include "sqrat.h"
 #include "tests/game/state/ProgressFixture.h"
 #include "tests/game/ui/hangar/MenuFixture.h"
 
@@ -203,14 +205,14 @@ TEST_F(HangarHudTest, FocusMovesBetweenTheBarsFollowTheTable) {
     }
 }
 
-TEST_F(HangarHudTest, PlayAndShipsButtonsAndTheDisabledScreens) {
+TEST_F(HangarHudTest, PlayAndShipsButtonsAndEveryScreenEnabled) {
     frames(20);  // the intro has slid the bottom buttons in
     tapOn(byId(&hud(), "btn_play"));
     EXPECT_EQ(count(se::HANGAR_PLAY), 1);
-    for (const char* id : {"btn_inventory"}) {
+    for (const char* id : {"btn_shop", "btn_inventory"}) {
         tb::TBWidget* button = byId(&hud(), id);
         ASSERT_NE(button, nullptr) << id;
-        EXPECT_TRUE(button->GetDisabled()) << id << " waits for its screens";
+        EXPECT_FALSE(button->GetDisabled()) << id;
     }
     EXPECT_FALSE(byId(&hud(), "btn_ships")->GetDisabled());
     tapOn(byId(&hud(), "btn_ships"));
@@ -233,6 +235,39 @@ TEST_F(HangarHudTest, TheShopButtonOpensOneShopOnTheBuyableGoods) {
     tb::TBWidgetEvent again(tb::EVENT_TYPE_CLICK);
     button->InvokeEvent(again);
     EXPECT_EQ(hud().stackSize(), 1u);
+}
+
+TEST_F(HangarHudTest, TheInventoryButtonOpensOneInventory) {
+    frames(20);
+    tb::TBWidget* button = byId(&hud(), "btn_inventory");
+    ASSERT_NE(button, nullptr);
+    tapOn(button);
+    ASSERT_NE(tb::TBSafeCast<InventoryScreen>(hud().getTopWindow()), nullptr);
+    EXPECT_EQ(hud().stackSize(), 1u);
+    tb::TBWidgetEvent again(tb::EVENT_TYPE_CLICK);
+    button->InvokeEvent(again);
+    EXPECT_EQ(hud().stackSize(), 1u);
+}
+
+TEST_F(HangarHudTest, TheInventoryBadgeFollowsNewItemsTheirMarksAndUpgrades) {
+    PlayerInventory& items = *state->m_playerInventory;
+    tb::TBWidget* button = byId(&hud(), "btn_inventory");
+    auto badged = [&] { return byId(button, "notif_icon") != nullptr; };
+    EXPECT_FALSE(badged());
+    items.addItem(grelt::Id("laser_red"), 1, true);  // SimpleEvent 32
+    EXPECT_TRUE(badged());
+    items.markUniqueItemSeen(items.m_uniqueItems.back().m_id);  // 33
+    EXPECT_FALSE(badged());
+    // A fitted weapon that can be upgraded: the sample gun's step to level 2
+    // costs 300 and a loot box (the boot script's price answers).
+    const HSQUIRRELVM previousVm = Sqrat::DefaultVM::Get();
+    Sqrat::DefaultVM::Set(data.vm());
+    state->m_currency[0] = MakeCurrency(300, CurrencyKind::SOFT);
+    items.m_otherItems.addItem(grelt::Id("loot_box_1"), 1);
+    EXPECT_FALSE(badged()) << "nothing said so yet";
+    bus.publish(events::SimpleEvent{se::WEAPON_UPGRADED});
+    EXPECT_TRUE(badged());
+    Sqrat::DefaultVM::Set(previousVm);
 }
 
 } // namespace

@@ -1,0 +1,88 @@
+#include "game/ui/hangar/SellMiscItemPopup.h"
+
+#include <algorithm>
+#include <string>
+
+#include "game/app/GameFlow.h"
+#include "game/app/GameServices.h"
+#include "game/database/LanguageText.h"
+#include "game/state/GameState.h"
+#include "game/state/ItemPrices.h"
+#include "game/state/PlayerInventory.h"
+#include "game/ui/common/CurrencyDisplay.h"
+#include "game/ui/common/UiServices.h"
+#include "game/ui/hangar/InventoryScreen.h"
+#include "tb/TBSlider.h"
+
+namespace zorva {
+
+SellMiscItemPopup::SellMiscItemPopup(grelt::Id goods, int units, InventoryScreen* owner)
+    : maxCount(std::max(units, 1)), screen(owner), goodsId(goods) {
+    loadLayout("data/gui/hangar/sell_item_dialog.tb.txt");
+    slider = GetWidgetByIDAndType<tb::TBSlider>(tb::TBID("slider"));
+    minusButton = GetWidgetByID(tb::TBID("btn_minus"));
+    plusButton = GetWidgetByID(tb::TBID("btn_plus"));
+    priceText = GetWidgetByID(tb::TBID("txt_price"));
+    priceIcon = GetWidgetByID(tb::TBID("icon_price"));
+    countText = GetWidgetByID(tb::TBID("txt_selling_descr"));
+    headerText = GetWidgetByID(tb::TBID("txt_header"));
+    if (slider != nullptr) {
+        slider->SetLimits(1, maxCount);
+        slider->SetValue(maxCount);
+    }
+    if (maxCount == 1) {
+        if (countText != nullptr) countText->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
+        if (tb::TBWidget* container = GetWidgetByID(tb::TBID("slider_container"))) {
+            container->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);
+        }
+    }
+    updateTexts();
+    show();
+}
+
+void SellMiscItemPopup::updateTexts() {
+    count = slider != nullptr ? std::clamp(slider->GetValue(), 1, maxCount) : maxCount;
+    if (headerText != nullptr) {
+        const std::string header =
+            formatText("%s <color #d5a060>%s</color>", {translate(tb::TBID("SELL")), translate(goodsId.getId())});
+        headerText->SetText(header.c_str());
+    }
+    if (countText != nullptr) countText->SetText(std::to_string(count).c_str());
+    showCurrencyAmount(priceText, priceIcon, getStackItemSellPrice(goodsId, count));
+}
+
+void SellMiscItemPopup::sell() {
+    GameState* state = ui::gameState();
+    PlayerInventory* owned = state != nullptr ? state->m_playerInventory.get() : nullptr;
+    if (owned == nullptr) return;
+    const std::int32_t before = owned->m_otherItems.getItemCount(goodsId);
+    owned->removeOtherItem(goodsId, count);
+    const std::int32_t removed = before - owned->m_otherItems.getItemCount(goodsId);
+    if (removed <= 0) return;
+    state->addCurrency(getStackItemSellPrice(goodsId, removed));
+    if (GameFlow* flow = services().flow) flow->saveGame();
+    if (auto* owner = tb::TBSafeCast<InventoryScreen>(screen.Get())) owner->refreshAll();
+}
+
+bool SellMiscItemPopup::OnEvent(const tb::TBWidgetEvent& ev) {
+    if (GetIsDying()) return DefaultWindow::OnEvent(ev);
+    if (ev.type == tb::EVENT_TYPE_CLICK && ev.target != nullptr) {
+        const tb::TBID id = ev.target->GetID();
+        if (id == tb::TBID("btn_sell")) {
+            sell();
+            Close();
+            return true;
+        }
+        if ((ev.target == minusButton || ev.target == plusButton) && ev.target != nullptr && slider != nullptr) {
+            slider->SetValue(slider->GetValue() + (ev.target == minusButton ? -1 : 1));
+            return true;
+        }
+    }
+    if (ev.type == tb::EVENT_TYPE_CHANGED && ev.target == slider && slider != nullptr) {
+        updateTexts();
+        return true;
+    }
+    return DefaultWindow::OnEvent(ev);
+}
+
+} // namespace zorva
