@@ -187,6 +187,8 @@ ShopScreen::ShopScreen(const std::vector<const ShopItemInfo*>& items) {
         for (const ShopItemInfo* item : items) {
             if (item == nullptr) continue;
             auto* button = new ShopItemButton(item);
+            // Scripted runs and the focus rows find a goods item's button by its id.
+            button->SetID(tb::TBID(item->idText.c_str()));
             button->SetSkinBg(tb::TBID("ShopItemButton"));
             button->SetText(item->getName().c_str());
             tb::TBFontDescription font = button->GetCalculatedFontDescription();

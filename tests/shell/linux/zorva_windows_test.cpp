@@ -63,6 +63,8 @@ TEST_F(ZorvaWindows, TheDailyGiftsRewardList) {
 
 TEST_F(ZorvaWindows, TheShipUpgradeWindow) { expectGolden("upgrade_ship", 240, "upgrade_ship_320x180.png"); }
 
+TEST_F(ZorvaWindows, TheShopOnAWeapon) { expectGolden("shop", 240, "shop_320x180.png"); }
+
 TEST_F(ZorvaWindows, TheConfirmationOverTheDimmedMenu) {
     expectGolden("confirmation", 240, "confirmation_320x180.png");
 }

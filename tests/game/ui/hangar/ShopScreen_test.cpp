@@ -301,5 +301,31 @@ TEST_F(ShopScreenTest, ReTappingTheSelectedItemRestartsNothing) {
     EXPECT_EQ(picture->GetRect().x, rest.x) << "back where the first slide left it";
 }
 
+// Goods whose picture file is missing show an empty picture; the rest of
+// the screen works as ever.
+TEST_F(ShopScreenTest, AMissingPictureLeavesThePictureEmpty) {
+    ShopItemInfo lost = *goods("loot_box_1");
+    lost.iconPath = "data/gui/icons/no_such_picture.png";
+    setSoft(1000);
+    ShopScreen* shop = open({&lost, goods("pixel_gun")});
+    auto* picture = tb::TBSafeCast<tb::TBImageWidget>(byId(shop, "in_app_icon"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetImage().Width(), 0);
+    EXPECT_EQ(textOf(byId(shop, "txt_descr_item_name")), "Loot box");
+    tb::TBWindow* dialog = openDialog(shop);
+    ASSERT_NE(dialog, nullptr);
+    tapOn(byId(dialog, "btn_buy_confirm"));
+    EXPECT_EQ(soft(), 700);
+    frames(12);
+    ASSERT_EQ(congratulations().size(), 1u);
+    auto* icon = tb::TBSafeCast<tb::TBImageWidget>(byId(congratulations().front(), "icon_item"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->GetImage().Width(), 0);
+    congratulations().front()->Close();
+    frames(12);
+    pick(shop, "pixel_gun");
+    EXPECT_GT(picture->GetImage().Width(), 0);
+}
+
 } // namespace
 } // namespace zorva::test
