@@ -327,5 +327,22 @@ TEST_F(ShopScreenTest, AMissingPictureLeavesThePictureEmpty) {
     EXPECT_GT(picture->GetImage().Width(), 0);
 }
 
+// Moving the focus through the list with a pad or the keys selects each
+// item as it comes, and only the focused item's button shows as selected.
+TEST_F(ShopScreenTest, TheFocusSelectsItemsAsItMoves) {
+    ShopScreen* shop = open();
+    tb::TBWidget* list = byId(shop, "item_ids_layout");
+    tb::TBWidget* laser = byId(list, "laser_red");
+    tb::TBWidget* box = byId(list, "loot_box_1");
+    ASSERT_TRUE(laser != nullptr && box != nullptr);
+    laser->SetFocus(tb::WIDGET_FOCUS_REASON_NAVIGATION);
+    EXPECT_EQ(shop->getSelectedItem(), goods("laser_red"));
+    box->SetFocus(tb::WIDGET_FOCUS_REASON_NAVIGATION);
+    EXPECT_EQ(shop->getSelectedItem(), goods("loot_box_1"));
+    for (tb::TBWidget* button = list->GetFirstChild(); button != nullptr; button = button->GetNext()) {
+        EXPECT_EQ(button->GetState(tb::WIDGET_STATE_SELECTED), button == box) << textOf(button);
+    }
+}
+
 } // namespace
 } // namespace zorva::test
