@@ -6,6 +6,8 @@
 
 #include "engine/controller/EngineController.h"
 #include "engine/gui/GuiManager.h"
+#include "game/database/GameDatabase.h"
+#include "game/database/GoodsCatalog.h"
 #include "game/flow/GameController.h"
 #include "game/level/GamepadTutorialOverlay.h"
 #include "game/scenes/LootBoxAnimation.h"
@@ -32,6 +34,7 @@
 #include "game/state/Tutorial.h"
 #include "game/ui/hangar/InventoryScreen.h"
 #include "game/ui/hangar/ShipsView.h"
+#include "game/ui/hangar/ShopScreen.h"
 #include "game/ui/hangar/UpgradeShipWindow.h"
 #include "game/ui/level/MissionCompleteWindow.h"
 #include "tb/TBAnimation.h"
@@ -179,6 +182,17 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
              // The hangar's stack lays its background under the screen.
              screen->SetSkinBg(tb::TBID("ShopContents"));
              fullScreen(screen);
+         }},
+        // The shop opens on its first goods, a weapon.
+        {"shop",
+         [](GameController&) {
+             const GameDatabase* database = ui::database();
+             if (database == nullptr || database->getGoodsCatalog() == nullptr) return;
+             // Over the dark backdrop the hangar's stack puts under it.
+             auto* backdrop = new tb::TBWidget();
+             backdrop->SetSkinBg(tb::TBID("ShopContents"));
+             fullScreen(backdrop);
+             fullScreen(new ShopScreen(database->getGoodsCatalog()->getShopItems()));
          }},
     };
     return list;

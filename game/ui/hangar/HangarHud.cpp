@@ -6,6 +6,8 @@
 #include "game/database/LanguageText.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/database/GameCurrency.h"
+#include "game/database/GameDatabase.h"
+#include "game/database/GoodsCatalog.h"
 #include "game/state/DailyBonus.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
@@ -23,6 +25,7 @@
 #include "game/ui/hangar/PlayerStatsWindow.h"
 #include "game/ui/hangar/QuestsMenu.h"
 #include "game/ui/hangar/ShipUniformsWindow.h"
+#include "game/ui/hangar/ShopScreen.h"
 #include "game/ui/hangar/UpgradeShipWindow.h"
 #include "game/ui/hangar/WaitForDailyGiftPopup.h"
 #include "game/online/PlatformServices.h"
@@ -131,6 +134,13 @@ bool HangarHud::OnEvent(const tb::TBWidgetEvent& ev) {
             bottom->SetState(tb::WIDGET_STATE_DISABLED, true);
         }
         ui::publish(events::SimpleEvent{events::simple_event::OPEN_SHIPS_VIEW});
+        return true;
+    }
+    if (id == tb::TBID("btn_shop")) {
+        const GameDatabase* database = ui::database();
+        if (database != nullptr && database->getGoodsCatalog() != nullptr && noWindowOfType(tb::GetTypeId<ShopScreen>())) {
+            pushFullScreenWindow(new ShopScreen(database->getGoodsCatalog()->getShopItems()), true);
+        }
         return true;
     }
     if (id == tb::TBID("btn_play")) {

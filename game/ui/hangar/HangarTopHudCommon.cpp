@@ -4,11 +4,15 @@
 
 #include "game/app/Events.h"
 #include "game/app/GameSounds.h"
+#include "game/app/GameServices.h"
 #include "game/gameplay/LoaderReports.h"
+#include "game/online/IAPHelpers.h"
 #include "game/online/PlatformServices.h"
 #include "game/ui/common/HudNotification.h"
+#include "game/ui/common/ModalSpinner.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
+#include "game/ui/hangar/CurrencyStoreWindow.h"
 #include "game/ui/hangar/FullScreenWindow.h"
 #include "tb/TBWidget.h"
 
@@ -108,6 +112,25 @@ void HangarTopHudCommon::showCurrencyStoreWindow() {
     // The store, its spinner and its product request belong to the
     // free-to-play edition alone.
     if (!platform::isF2P()) return;
+    if (!noWindowOfType(tb::GetTypeId<CurrencyStoreWindow>())) return;
+    IAPHelpers* store = services().store;
+    // A busy purchase layer drops the request unanswered: no spinner waits
+    // for it.
+    if (store == nullptr || store->isBusy()) {
+        utils::createStoreErrorPopup();
+        return;
+    }
+    utils::showModalSpinner();
+    store->requestProducts([this, stillHere = m_alive](bool success) {
+        utils::hideModalSpinner();
+        if (!success) {
+            utils::createStoreErrorPopup();
+            return;
+        }
+        // The HUD may have gone with its scene while the store answered.
+        if (!*stillHere || !noWindowOfType(tb::GetTypeId<CurrencyStoreWindow>())) return;
+        pushFullScreenWindow(new CurrencyStoreWindow(), true);
+    });
 }
 
 } // namespace zorva

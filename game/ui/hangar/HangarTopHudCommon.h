@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "tb/TBTypedObject.h"
@@ -28,7 +29,7 @@ public:
     };
 
     HangarTopHudCommon() = default;
-    virtual ~HangarTopHudCommon() = default;
+    virtual ~HangarTopHudCommon() { *m_alive = false; }
     HangarTopHudCommon(const HangarTopHudCommon&) = delete;
     HangarTopHudCommon& operator=(const HangarTopHudCommon&) = delete;
 
@@ -42,8 +43,10 @@ public:
 
     // No stacked window answers the type test for the type.
     bool noWindowOfType(tb::TB_TYPE_ID type) const;
-    // The currency store exists only in the free-to-play edition; in this
-    // one this does nothing.
+    // The currency store exists only in the free-to-play edition; in the
+    // other one this does nothing. It opens once the store's product list
+    // is in, under the modal spinner; a store that cannot answer shows the
+    // store error instead.
     void showCurrencyStoreWindow();
 
     bool isStackEmpty() const { return stack.empty(); }
@@ -62,6 +65,8 @@ private:
     // said once per HUD.
     int topBarHeight();
     bool m_reportedNoTopBar = false;
+    // Store answers that come after the HUD went find out through this.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zorva

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -494,6 +496,122 @@ TEST_F(ZorvaGame, SellingOreInTheInventoryIsSaved) {
     EXPECT_EQ(goods.getItemCount(grelt::Id("goods_ore_asteroid_soil")), 5);
     EXPECT_EQ(sold.getCurrency(zorva::CurrencyKind::SOFT).amount, 160);
     ASSERT_EQ(sold.m_playerInventory->getEquipment().getItems().size(), 1u);
+}
+
+// The sample game from its splash to a second mission and back, in one run:
+// a new game; the first battle (its raiders give way to one fighter in the
+// line of fire, which the player shoots down); the hangar's shop, where two
+// loot boxes are bought; the galaxy map's ore belt and the mining mission;
+// the inventory, where the ore is sold. The last save holds both missions,
+// the boxes, no ore, and a balance that adds up to what the run earned and
+// spent.
+TEST_F(ZorvaGame, FromTheSplashThroughTwoMissionsTheShopAndTheInventory) {
+    const fs::path script = dir / "battle.nut";
+    std::ofstream(script) << "class OneFighter extends StoryBattleTriggers {\n"
+                             "    fighter = null;\n"
+                             "    function onUpdate(dt) {\n"
+                             "        base.onUpdate(dt);\n"
+                             "        if (fighter != null || time < 0.3) return;\n"
+                             "        foreach (name in [\"raider_1\", \"raider_2\"])\n"
+                             "            grelt.world().destroyWithChildren(zorva.getEntityByName(name));\n"
+                             "        local camera = grelt.worldCamera();\n"
+                             "        local p = camera.getPosition();\n"
+                             "        local d = camera.getDir();\n"
+                             "        local at = grelt.vec3(p.x + d.x * 100, p.y + d.y * 100, p.z + d.z * 100);\n"
+                             "        fighter = zorva.LevelEntitiesFactory.newNpcShip(\"data/entities/enemy_fighter.entity\",\n"
+                             "            at, grelt.vec3(0, 0, 0));\n"
+                             "        zorva.getAIComponentProcessor().setActive(fighter, false);\n"
+                             "    }\n"
+                             "}\n"
+                             "g_missions.ss_flamy[0].triggers = function() {\n"
+                             "    return OneFighter(\"OBJ_FLAMY_OUTPOST\", { soft = 250, loot = [\"goods_ore_iron\"], xp = 20 });\n"
+                             "};\n";
+    const fs::path input = dir / "items.txt";
+    std::ofstream(input) << "120 touch began 1 160 90\n"
+                            "121 touch ended 1 160 90\n"
+                            "122 click btn_new_game\n"
+                            // The story's introduction is tapped through first.
+                            "level+915 mouse wheel 10\n"
+                            "level+935 key down Space\n"
+                            "level+1120 key up Space\n"
+                            "hangar+60 click btn_shop\n"
+                            // The shop's hint banner goes first (the run taps it).
+                            "hangar+100 click loot_box_1\n"
+                            "hangar+101 click btn_buy\n"
+                            "hangar+102 click btn_plus\n"
+                            "hangar+103 click btn_buy_confirm\n"
+                            "hangar+104 click btn_ok\n"
+                            "hangar+130 key down Escape\n"
+                            "hangar+131 key up Escape\n"
+                            "hangar+150 click btn_play\n"
+                            "galaxy_map+20 click flamy_ore_belt\n"
+                            "galaxy_map+40 click btn_start_mission\n"
+                            "level+1 mouse move 160 90\n"
+                            "level+140 mouse wheel 10\n"
+                            "level+150 key down Space\n"
+                            "level+300 key up Space\n"
+                            "level+300 key down Up\n"
+                            "level+335 key up Up\n"
+                            "level+360 mouse wheel -10\n"
+                            "level+361 click btn_complete\n"
+                            "hangar+60 click btn_inventory\n"
+                            // And the inventory's.
+                            "hangar+100 click goods_ore_iron\n"
+                            "hangar+101 click btn_unequip\n"
+                            "hangar+102 click btn_sell\n"
+                            "hangar+130 click goods_ore_asteroid_soil\n"
+                            "hangar+131 click btn_unequip\n"
+                            "hangar+132 click btn_sell\n"
+                            "hangar+160 mouse move 10 10\n";
+    const fs::path logFile = dir / "items.log";
+    const ProgramRun result = run("--headless --size 320x180 --dt 0.0333 --auto-continue --input '" +
+                                  input.string() + "' --extra-script '" + script.string() + "' --event-log '" +
+                                  logFile.string() + "'");
+    const std::string log = readFile(logFile);
+    ASSERT_EQ(result.status, 0) << result.err << log;
+    const std::vector<std::string> entries = lines(log);
+
+    // In this order, each after the one before it.
+    auto at = entries.begin();
+    for (const char* step : {"event MissionComplete ss_flamy_battle_1 won=1", " scene hangar",
+                             "event UiFullScreenWindowShown", "window open BuyItemDialog", "event ItemBought ",
+                             "event UiFullScreenWindowPopped", " scene galaxy_map", "event MissionStarted ss_flamy_mining",
+                             "event MissionComplete ss_flamy_mining won=1", " scene hangar",
+                             "event UiFullScreenWindowShown"}) {
+        at = std::find_if(at, entries.end(), [step](const std::string& line) { return line.find(step) != std::string::npos; });
+        ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << log;
+    }
+
+    // What the run earned and spent, by the log.
+    std::int64_t earned = 0;
+    std::vector<std::int64_t> spent;
+    for (const std::string& line : entries) {
+        for (const std::string kind : {"EarnedCurrency ", "SpentCurrency "}) {
+            const std::size_t found = line.find(" event " + kind);
+            if (found == std::string::npos || line.find(" kind=0") == std::string::npos) continue;
+            const std::int64_t amount = std::stoll(line.substr(found + 7 + kind.size()));
+            if (kind == "EarnedCurrency ") earned += amount;
+            else spent.push_back(amount);
+        }
+    }
+    EXPECT_EQ(spent, std::vector<std::int64_t>{600}) << "two loot boxes at 300, nothing else\n" << log;
+
+    ASSERT_EQ(std::system((std::string("'") + SAVETOOL_PROGRAM + "' new '" + GRELT_SOURCE_DIR + "' >'" +
+                           (dir / "new_game.json").string() + "'")
+                              .c_str()),
+              0);
+    const Json::Value fresh = grelt::JsonUtils::fromString(readFile(dir / "new_game.json"));
+    zorva::GameState last;
+    ASSERT_TRUE(last.fromJson(savedDocument()));
+    EXPECT_TRUE(last.isMissionComplete(grelt::Id("ss_flamy_battle_1")));
+    EXPECT_TRUE(last.isMissionComplete(grelt::Id("ss_flamy_mining")));
+    const zorva::Inventory& goods = last.m_playerInventory->m_otherItems;
+    EXPECT_EQ(goods.getItemCount(grelt::Id("loot_box_1")), 2);
+    for (const char* ore : {"goods_ore_iron", "goods_ore_asteroid_soil", "goods_ore_crystal"}) {
+        EXPECT_EQ(goods.getItemCount(grelt::Id(ore)), 0) << ore;
+    }
+    EXPECT_EQ(last.getCurrency(zorva::CurrencyKind::SOFT).amount, fresh["m_softCurrency"].asInt64() + earned - 600)
+        << log;
 }
 
 } // namespace

@@ -80,6 +80,8 @@ TEST_F(ZorvaWindows, TheLevelsLessons) {
 // Two guns and the launcher fitted, a spare laser on the weapons page.
 TEST_F(ZorvaWindows, TheInventoryWithFittedWeapons) { expectGolden("inventory", 240, "inventory_320x180.png"); }
 
+TEST_F(ZorvaWindows, TheShopOnAWeapon) { expectGolden("shop", 240, "shop_320x180.png"); }
+
 TEST_F(ZorvaWindows, TheConfirmationOverTheDimmedMenu) {
     expectGolden("confirmation", 240, "confirmation_320x180.png");
 }

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "game/app/GlobalIds.h"
+#include "game/database/GameDatabase.h"
+#include "game/database/GoodsCatalog.h"
 #include "game/database/PlayerShipDescription.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/state/DailyBonus.h"
@@ -15,6 +17,7 @@
 #include "game/ui/hangar/HangarHost.h"
 #include "game/ui/hangar/HangarUi.h"
 #include "game/ui/hangar/InventoryScreen.h"
+#include "game/ui/hangar/ShopScreen.h"
 #include "game/ui/hangar/WaitForDailyGiftPopup.h"
 #include "sqrat.h"
 #include "tests/game/state/ProgressFixture.h"
@@ -232,18 +235,36 @@ TEST_F(HangarHudTest, FocusMovesBetweenTheBarsFollowTheTable) {
     }
 }
 
-TEST_F(HangarHudTest, PlayAndShipsButtonsAndTheDisabledScreens) {
+TEST_F(HangarHudTest, PlayAndShipsButtonsAndEveryScreenEnabled) {
     frames(20);  // the intro has slid the bottom buttons in
     tapOn(byId(&hud(), "btn_play"));
     EXPECT_EQ(count(se::HANGAR_PLAY), 1);
-    for (const char* id : {"btn_shop"}) {
+    for (const char* id : {"btn_shop", "btn_inventory"}) {
         tb::TBWidget* button = byId(&hud(), id);
         ASSERT_NE(button, nullptr) << id;
-        EXPECT_TRUE(button->GetDisabled()) << id << " waits for its screens";
+        EXPECT_FALSE(button->GetDisabled()) << id;
     }
     EXPECT_FALSE(byId(&hud(), "btn_ships")->GetDisabled());
     tapOn(byId(&hud(), "btn_ships"));
     EXPECT_EQ(count(se::OPEN_SHIPS_VIEW), 1);
+}
+
+// The shop button opens the real shop (not the stand-in above) on the
+// catalog's buyable goods, once.
+TEST_F(HangarHudTest, TheShopButtonOpensOneShopOnTheBuyableGoods) {
+    frames(20);
+    tb::TBWidget* button = byId(&hud(), "btn_shop");
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->GetDisabled());
+    tapOn(button);
+    auto* shop = tb::TBSafeCast<zorva::ShopScreen>(hud().getTopWindow());
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->getSelectedItem(), data.database().getGoodsCatalog()->getShopItems().front());
+    ASSERT_NE(hud().getBackground(), nullptr);
+    EXPECT_EQ(hud().getBackground()->GetVisibility(), tb::WIDGET_VISIBILITY_VISIBLE) << "pushed with the background";
+    tb::TBWidgetEvent again(tb::EVENT_TYPE_CLICK);
+    button->InvokeEvent(again);
+    EXPECT_EQ(hud().stackSize(), 1u);
 }
 
 TEST_F(HangarHudTest, TheInventoryButtonOpensOneInventory) {

@@ -6,6 +6,7 @@
 #include "game/state/GameState.h"
 #include "game/state/Quest.h"
 #include "game/state/QuestManager.h"
+#include "game/ui/common/DefaultWindow.h"
 #include "tests/game/state/ProgressFixture.h"
 #include "tests/game/ui/hangar/MenuFixture.h"
 #include "tb/TBTabContainer.h"

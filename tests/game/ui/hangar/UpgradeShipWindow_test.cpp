@@ -52,7 +52,7 @@ TEST_F(UpgradeShipWindowTest, StarsAndPictureFollowTheLevel) {
         {2, 4, 3, "++++.", "data/gui/upgrade/mining_2.texture"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " level " << c.level << " of " << c.count);
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " level " << c.level << " of " << c.count);
         auto* button = new UpgradeGroupButton(c.kind);
         root()->AddChild(button);
         button->update(c.level, c.count);
