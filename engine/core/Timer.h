@@ -26,7 +26,8 @@ public:
     void update();
 
     float getFrameDelta(Channel channel) const;
-    // Seconds since construction as of the last update.
+    // Seconds since construction as of the last update: by the clock, or by
+    // the frames while a frame time is forced.
     float getTimeSinceStart() const { return m_timeSinceStart; }
     // The real frame times of every update so far, summed, in microseconds:
     // a clock that moves by exactly the frames the engine ran (by the forced
@@ -55,7 +56,7 @@ private:
     ChannelState& channel(Channel c) { return c == Channel::Real ? m_real : m_game; }
 
     Clock m_clock;
-    std::int64_t m_start = 0;
+    std::int64_t m_elapsedMicros = 0;
     float m_timeSinceStart = 0.0f;
     ChannelState m_real;
     ChannelState m_game;
