@@ -58,6 +58,12 @@ void Timer::update() {
     m_frameClockMicros += std::llround(static_cast<double>(m_real.delta) * 1e6);
 }
 
+void Timer::start() {
+    const std::int64_t now = m_clock();
+    m_real.previous = m_real.current = now;
+    m_game.previous = m_game.current = now;
+}
+
 float Timer::getFrameDelta(Channel c) const {
     return channel(c).delta;
 }

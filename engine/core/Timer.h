@@ -24,6 +24,10 @@ public:
 
     // Once per frame.
     void update();
+    // Measures the next frame from now without counting the time since the
+    // last sample as a frame: the engine's start-up then moves neither the
+    // deltas, the frame clock nor the time since start.
+    void start();
 
     float getFrameDelta(Channel channel) const;
     // Seconds since construction as of the last update: by the clock, or by

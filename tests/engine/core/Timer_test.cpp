@@ -74,6 +74,17 @@ TEST_F(TimerTest, TimeSinceStartFollowsTheFramesWhileAFrameTimeIsForced) {
     EXPECT_FLOAT_EQ(timer.getTimeSinceStart(), 1.75f) << "the clock counts again from where the frames left it";
 }
 
+TEST_F(TimerTest, StartMeasuresTheNextFrameFromNowWithoutCountingAFrame) {
+    nowMicros += 3'000'000;
+    timer.start();
+    EXPECT_EQ(timer.getFrameClockMicros(), 0);
+    EXPECT_EQ(timer.getTimeSinceStart(), 0.0f);
+    frame(20'000);
+    EXPECT_FLOAT_EQ(timer.getFrameDelta(Timer::Channel::Real), 0.02f);
+    EXPECT_EQ(timer.getFrameClockMicros(), 20'000);
+    EXPECT_FLOAT_EQ(timer.getTimeSinceStart(), 0.02f);
+}
+
 TEST_F(TimerTest, FixedFrameTimeOverridesTheClock) {
     timer.setFixedFrameTime(1.0f / 50.0f);
     frame(3'000'000);
