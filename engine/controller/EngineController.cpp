@@ -127,7 +127,10 @@ void EngineController::initialize(const EngineInitParams& params) {
                       ScriptApiHost{[this] { return m_world.get(); }, m_scriptManager.get()});
 
     m_initialized = true;
-    m_timer->update();
+    // The first frame runs from here. Start-up is not a frame: its length
+    // (longer on a busy machine) must not reach the frame clock the GUI's
+    // animations run on, or a recorded run would draw differently.
+    m_timer->start();
 }
 
 void EngineController::registerWorldBuiltins() {

@@ -30,14 +30,18 @@ std::int64_t Timer::monotonicMicros() {
 
 Timer::Timer(Clock clock) : m_clock(clock ? std::move(clock) : Clock(&Timer::monotonicMicros)) {
     const std::int64_t now = m_clock();
-    m_start = now;
     m_real.previous = m_real.current = now;
     m_game.previous = m_game.current = now;
 }
 
 void Timer::update() {
     const std::int64_t now = m_clock();
-    m_timeSinceStart = millisecondsToSeconds(now - m_start);
+    // Under a forced frame time the time since start is the frames run, not
+    // the clock: what it drives (a beam's flowing texture, a swipe's speed)
+    // then looks the same in every recorded run however busy the machine.
+    m_elapsedMicros += m_fixedFrameSeconds > 0.0f ? std::llround(static_cast<double>(m_fixedFrameSeconds) * 1e6)
+                                                  : std::max<std::int64_t>(now - m_real.current, 0);
+    m_timeSinceStart = millisecondsToSeconds(m_elapsedMicros);
 
     m_real.previous = m_real.current;
     m_real.current = now;
@@ -52,6 +56,12 @@ void Timer::update() {
     m_real.delta = m_real.scale * real;
     m_game.delta = m_game.scale * std::min(game, kMaxGameFrameSeconds);
     m_frameClockMicros += std::llround(static_cast<double>(m_real.delta) * 1e6);
+}
+
+void Timer::start() {
+    const std::int64_t now = m_clock();
+    m_real.previous = m_real.current = now;
+    m_game.previous = m_game.current = now;
 }
 
 float Timer::getFrameDelta(Channel c) const {

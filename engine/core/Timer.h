@@ -24,9 +24,14 @@ public:
 
     // Once per frame.
     void update();
+    // Measures the next frame from now without counting the time since the
+    // last sample as a frame: the engine's start-up then moves neither the
+    // deltas, the frame clock nor the time since start.
+    void start();
 
     float getFrameDelta(Channel channel) const;
-    // Seconds since construction as of the last update.
+    // Seconds since construction as of the last update: by the clock, or by
+    // the frames while a frame time is forced.
     float getTimeSinceStart() const { return m_timeSinceStart; }
     // The real frame times of every update so far, summed, in microseconds:
     // a clock that moves by exactly the frames the engine ran (by the forced
@@ -55,7 +60,7 @@ private:
     ChannelState& channel(Channel c) { return c == Channel::Real ? m_real : m_game; }
 
     Clock m_clock;
-    std::int64_t m_start = 0;
+    std::int64_t m_elapsedMicros = 0;
     float m_timeSinceStart = 0.0f;
     ChannelState m_real;
     ChannelState m_game;

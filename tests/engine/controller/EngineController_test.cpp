@@ -167,6 +167,22 @@ TEST_F(EngineControllerTest, StepWhileSuspendedTouchesNothingAndResumeMeasuresTh
     EXPECT_NEAR(engine.timer().getFrameDelta(Timer::Channel::Game), 0.1f, 1e-6f);
 }
 
+// Start-up on a busy machine: every reading of the clock finds a quarter of
+// a second gone. The GUI's clock (the frame clock) starts with the first
+// frame, so a recorded run's animations take the same frames however long
+// start-up took.
+TEST_F(EngineControllerTest, StartUpTimeReachesNeitherTheFrameClockNorTheFrameTimes) {
+    svc().setTimerClock([this] { return now += 250'000; });
+    ASSERT_TRUE(startEngine(params));
+    EngineController& engine = svc();
+    EXPECT_EQ(engine.timer().getFrameClockMicros(), 0);
+    EXPECT_EQ(engine.timer().getTimeSinceStart(), 0.0f);
+    EXPECT_EQ(engine.timer().getFrameDelta(Timer::Channel::Real), 0.0f);
+    engine.timer().setFixedFrameTime(1.0f / 60.0f);
+    frame();
+    EXPECT_EQ(engine.timer().getFrameClockMicros(), 16'667);
+}
+
 TEST_F(EngineControllerTest, ScreenSizeComesFromTheInitParametersNotTheDrawable) {
     ASSERT_TRUE(startEngine(params));
     view->setDrawableSize({100, 50});

@@ -63,6 +63,28 @@ TEST_F(TimerTest, TimeSinceStartAccumulatesFromConstruction) {
     EXPECT_FLOAT_EQ(timer.getFrameDelta(Timer::Channel::Real), 1.0f) << "deltas are per frame, not cumulative";
 }
 
+TEST_F(TimerTest, TimeSinceStartFollowsTheFramesWhileAFrameTimeIsForced) {
+    // A busy machine: each forced 1/50 s frame takes seconds of the clock.
+    frame(500'000);
+    timer.setFixedFrameTime(1.0f / 50.0f);
+    for (int i = 0; i < 50; ++i) frame(2'345'678);
+    EXPECT_FLOAT_EQ(timer.getTimeSinceStart(), 1.5f);
+    timer.setFixedFrameTime(0.0f);
+    frame(250'000);
+    EXPECT_FLOAT_EQ(timer.getTimeSinceStart(), 1.75f) << "the clock counts again from where the frames left it";
+}
+
+TEST_F(TimerTest, StartMeasuresTheNextFrameFromNowWithoutCountingAFrame) {
+    nowMicros += 3'000'000;
+    timer.start();
+    EXPECT_EQ(timer.getFrameClockMicros(), 0);
+    EXPECT_EQ(timer.getTimeSinceStart(), 0.0f);
+    frame(20'000);
+    EXPECT_FLOAT_EQ(timer.getFrameDelta(Timer::Channel::Real), 0.02f);
+    EXPECT_EQ(timer.getFrameClockMicros(), 20'000);
+    EXPECT_FLOAT_EQ(timer.getTimeSinceStart(), 0.02f);
+}
+
 TEST_F(TimerTest, FixedFrameTimeOverridesTheClock) {
     timer.setFixedFrameTime(1.0f / 50.0f);
     frame(3'000'000);
