@@ -11,8 +11,10 @@ standard library is used.
 import json
 import os
 import random
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import pngfile  # noqa: E402  (data/pngfile.py)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.normpath(os.path.join(HERE, ".."))
@@ -27,16 +29,7 @@ def stars_png(path):
         level = rng.choice((120, 170, 220, 255))
         tint = rng.choice(((1.0, 1.0, 1.0), (0.8, 0.9, 1.0), (1.0, 0.9, 0.75)))
         sky[y][x] = tuple(int(level * t) for t in tint)
-    rows = b"".join(b"\x00" + b"".join(bytes(p) for p in row) for row in sky)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 2, 0, 0, 0))
-    data += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(data)
+    pngfile.write(path, SIZE, SIZE, lambda x, y: sky[y][x], channels=3)
 
 
 # Each face: its inward normal and two axes spanning it.

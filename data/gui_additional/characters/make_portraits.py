@@ -9,8 +9,10 @@ again after changing a portrait; the files in the tree are its output.
 import json
 import math
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+import pngfile  # noqa: E402  (data/pngfile.py)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -36,21 +38,8 @@ PORTRAITS = {
 
 
 def write_png(path, pixel):
-    rows = []
-    for y in range(SIZE):
-        row = bytearray(b"\x00")
-        for x in range(SIZE):
-            row += bytes(max(0, min(255, int(c))) for c in pixel(x, y)) + b"\xff"
-        rows.append(bytes(row))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
-    data += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(data)
+    opaque = pngfile.clamped(pixel)
+    pngfile.write(path, SIZE, SIZE, lambda x, y: opaque(x, y) + (255,))
 
 
 def portrait(backdrop, face, machine):

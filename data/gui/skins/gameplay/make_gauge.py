@@ -7,8 +7,10 @@ throttle (blue, brighter toward the top), the upper fifth the boost zone
 (red). Only the standard library is used.
 """
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
+import pngfile  # noqa: E402  (data/pngfile.py)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 W, H = 24, 128
@@ -29,16 +31,7 @@ def pixel(x, y):
 
 
 def main():
-    rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(W)) for y in range(H))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
-    with open(os.path.join(HERE, "acceleration_control.png"), "wb") as f:
-        f.write(data)
+    pngfile.write(os.path.join(HERE, "acceleration_control.png"), W, H, pixel)
     with open(os.path.join(HERE, "acceleration_control.texture"), "w") as f:
         f.write('{"path": "data/gui/skins/gameplay/acceleration_control.png", "filtering": "LINEAR", '
                 '"wrap_mode": "CLAMP"}\n')

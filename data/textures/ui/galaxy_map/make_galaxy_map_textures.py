@@ -12,31 +12,17 @@ import json
 import math
 import os
 import random
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
+import pngfile  # noqa: E402  (data/pngfile.py)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 
 
 def write_png(path, size, pixel):
-    w, h = size
-    rows = []
-    for y in range(h):
-        row = bytearray(b"\x00")
-        for x in range(w):
-            r, g, b, a = (max(0, min(255, int(c))) for c in pixel(x, y))
-            row += bytes((r * a // 255, g * a // 255, b * a // 255, a))
-        rows.append(bytes(row))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    data += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(data)
+    pngfile.write(path, size[0], size[1], pngfile.premultiplied(pixel))
 
 
 def write_texture(png, wrap="CLAMP"):

@@ -10,24 +10,17 @@ standard library is used.
 """
 import math
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
+import pngfile  # noqa: E402  (data/pngfile.py)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 S = 32
 
 
 def png(name, w, h, pixel):
-    rows = b"".join(b"\x00" + b"".join(bytes(pixel(x + 0.5, y + 0.5)) for x in range(w)) for y in range(h))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
-    with open(os.path.join(HERE, name + ".png"), "wb") as f:
-        f.write(data)
+    pngfile.write(os.path.join(HERE, name + ".png"), w, h, lambda x, y: pixel(x + 0.5, y + 0.5))
     with open(os.path.join(HERE, name + ".texture"), "w") as f:
         f.write('{"path": "data/textures/ui/in_game/%s.png", "filtering": "LINEAR", "wrap_mode": "CLAMP"}\n' % name)
 

@@ -9,8 +9,10 @@ standard library is used.
 """
 import math
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
+import pngfile  # noqa: E402  (data/pngfile.py)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 S = 64
@@ -23,16 +25,7 @@ def pixel(x, y):
 
 
 def main():
-    rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(S)) for y in range(S))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", S, S, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
-    with open(os.path.join(HERE, "red.png"), "wb") as f:
-        f.write(data)
+    pngfile.write(os.path.join(HERE, "red.png"), S, S, pixel)
     with open(os.path.join(HERE, "red.texture"), "w") as f:
         f.write('{"path": "data/textures/vfx/damage/red.png", "filtering": "LINEAR", "wrap_mode": "CLAMP"}\n')
 
