@@ -230,7 +230,7 @@ void AIBoss_CatsEye::update(float dt) {
         return;
     }
     health->add(boss, kFinalHealth);
-    publish(std::string(kAllWeaponsDestroyed));
+    publish(std::string(events::string_event::BOSS3_ALL_WEAPONS_DESTROYED));
 }
 
 void AIBoss_CatsEye::updateTurrets(std::vector<Notice>& notices, std::vector<grelt::Entity>& dead) {
@@ -241,9 +241,9 @@ void AIBoss_CatsEye::updateTurrets(std::vector<Notice>& notices, std::vector<gre
         --left;
         notices.push_back({Notice::TurretLost, turret, {}, nullptr});
         if (left == 1 || left == 2) {
-            notices.push_back({Notice::Text, {}, {}, kSupportRequest});
+            notices.push_back({Notice::Text, {}, {}, events::string_event::BOSS3_SUPPORT_REQUEST});
         }
-        notices.push_back({Notice::Text, {}, {}, kWeaponDestroyed});
+        notices.push_back({Notice::Text, {}, {}, events::string_event::BOSS3_WEAPON_DESTROYED});
     }
 }
 
@@ -251,12 +251,12 @@ void AIBoss_CatsEye::updateLaunchers(float dt, std::vector<Notice>& notices) {
     for (LauncherGroup* group : {m_leftGroup.get(), m_rightGroup.get()}) {
         if (group->update()) {
             notices.push_back({Notice::GroupLost, {}, group->getLaunchers(), nullptr});
-            notices.push_back({Notice::Text, {}, {}, kWeaponDestroyed});
+            notices.push_back({Notice::Text, {}, {}, events::string_event::BOSS3_WEAPON_DESTROYED});
         }
     }
     if (!m_leftGroup->isAlive() && !m_supportRequested) {
         m_supportRequested = true;
-        notices.push_back({Notice::Text, {}, {}, kSupportRequest});
+        notices.push_back({Notice::Text, {}, {}, events::string_event::BOSS3_SUPPORT_REQUEST});
     }
     m_launchTimer -= dt;
     if (m_launchTimer > 0.0f) {

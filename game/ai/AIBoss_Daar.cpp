@@ -406,7 +406,7 @@ void AIBoss_Daar::enterCharging(grelt::Id chargerName) {
         reportLoaderProblem("ai", "no charging station for the Daar boss; its charging is skipped");
         setRoot(nullptr);
         m_chargingShield.reset();
-        publish(std::string(kEntersCharging));
+        publish(std::string(events::string_event::DAAR_BOSS_ENTERS_CHARGING));
         if (m_world->alive(m_boss)) {
             endCharging();
         }
@@ -431,7 +431,7 @@ void AIBoss_Daar::endCharging() {
             health->setDestroyWhenNoHealth(m_boss, true);
             health->setUnkillable(m_boss, false);
         }
-        publish(std::string(kDoneCharging));
+        publish(std::string(events::string_event::DAAR_BOSS_DONE_CHARGING));
     } else if (m_chargingIndex == 0) {
         m_stage = STAGE_2;
         m_supportSpawner = makeSupportSpawner(m_drones, grelt::Id(kSupportDroneTag));
@@ -447,7 +447,7 @@ void AIBoss_Daar::endCharging() {
         if (hasHealth) {
             health->setHealthPercent(m_boss, kHealthAfterFirstCharging);
         }
-        publish(std::string(kDoneCharging));
+        publish(std::string(events::string_event::DAAR_BOSS_DONE_CHARGING));
     }
 }
 
@@ -550,7 +550,7 @@ BrainTree::NodePtr AIBoss_Daar::initBehaviourStageCharging(grelt::Id chargerName
                 AISetData<glm::vec3>("MoveToPoint_toPos", approach),
                 AISetData<bool>("drones_spawned", false),
                 AISetData<bool>("charging_done", false),
-                AILeafNode(std::make_shared<AIState_Callback>([] { publish(std::string(kEntersCharging)); })),
+                AILeafNode(std::make_shared<AIState_Callback>([] { publish(std::string(events::string_event::DAAR_BOSS_ENTERS_CHARGING)); })),
                 AIParallelSequence(2, 2).addChildren({
                     AIGuard([&state] { return !state.getBool(kChargingDone, false); })
                         .addChild(AISequence().addChildren({

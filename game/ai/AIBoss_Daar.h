@@ -46,8 +46,6 @@ class AIBoss_Daar final : public IAIAgentBehaviour {
 public:
     static inline const RObject::TypeInfoOf<AIBoss_Daar> MyTypeInfo{"AIBoss_Daar"};
 
-    static constexpr const char* kEntersCharging = "daar_boss_enters_charging";
-    static constexpr const char* kDoneCharging = "daar_boss_done_charging";
     static constexpr const char* kLaser = "npc_daar_boss_laser";
     static constexpr const char* kChargingDroneTag = "daar_boss_support";
     static constexpr const char* kSupportDroneTag = "daar_boss_support2";

@@ -187,7 +187,7 @@ void AIDroneCarrier::update(float) {
             m_movement->stop(carrier);
         }
         ++m_nextThreshold;
-        publish(std::string(kEnableShield));
+        publish(std::string(events::string_event::DRONE_CARRIER_ENABLE_SHIELD));
         // The mission may have done away with the carrier while it listened.
         if (!m_world->alive(carrier)) {
             return;
@@ -211,7 +211,7 @@ void AIDroneCarrier::endStage() {
             health->setDestroyWhenNoHealth(carrier, true);
         }
     }
-    publish(std::string(kDisableShield));
+    publish(std::string(events::string_event::DRONE_CARRIER_DISABLE_SHIELD));
 }
 
 } // namespace zorva

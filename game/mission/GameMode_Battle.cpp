@@ -432,7 +432,7 @@ void GameMode_Battle::onPlayerGetsIntel(const events::PlayerGetsIntel& event) {
 }
 
 void GameMode_Battle::onStringEvent(const std::string& text) {
-    if (text == kWaveComplete) publish(events::FreeHuntWaveComplete{getMission()->m_id});
+    if (text == events::string_event::FREE_HUNT_WAVE_COMPLETE) publish(events::FreeHuntWaveComplete{getMission()->m_id});
 }
 
 void GameMode_Battle::onPlayerGetsPowerup(const events::PlayerGetsPowerup& event) {
