@@ -1,3 +1,4 @@
+#include "game/app/RigidBodies.h"
 #include "game/ai/AIBoss_CatsEye.h"
 
 #include <string>
@@ -54,21 +55,14 @@ void giveHitBoxBody(grelt::World& world, grelt::Entity hitBox, const glm::vec3& 
     }
     btBoxShape* shape = physics->createBoxShape(kHitBoxHalfExtents);
     shape->setLocalScaling(btVector3(scale.x, scale.y, scale.z));
-    btRigidBody::btRigidBodyConstructionInfo info(0.0f, physics->createKinematicMotionState(hitBox), shape,
-                                                  btVector3(0, 0, 0));
-    info.m_linearDamping = 0.5f;
-    info.m_angularDamping = 0.5f;
-    info.m_friction = 0.0f;
-    info.m_rollingFriction = 0.0f;
-    info.m_restitution = 0.0f;
-    info.m_linearSleepingThreshold = 0.8f;
-    info.m_angularSleepingThreshold = 1.0f;
-    info.m_additionalDamping = false;
-    btRigidBody* body = physics->createRigidBody(info);
-    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT |
-                            btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    body->setActivationState(DISABLE_DEACTIVATION);
-    physics->addBody(hitBox, body, kHitBoxGroup);
+    RigidBodySettings settings;
+    settings.linearDamping = 0.5f;
+    settings.angularDamping = 0.5f;
+    settings.friction = 0.0f;
+    settings.kinematic = true;
+    settings.noContactResponse = true;
+    settings.alwaysActive = true;
+    physics->addBody(hitBox, buildRigidBody(*physics, hitBox, shape, settings), kHitBoxGroup);
 }
 
 } // namespace

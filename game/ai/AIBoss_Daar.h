@@ -9,6 +9,7 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Id.h"
+#include "game/ai/DaarFightParams.h"
 #include "game/ai/AIAgent.h"
 #include "game/ai/DroneLaunch.h"
 #include "game/ai/tree/BrainTree.h"
@@ -63,15 +64,7 @@ public:
         std::int32_t maxTimesCanDrop = 0;
     };
 
-    struct FightParams {
-        glm::vec2 distWhenShoot{0.0f};
-        glm::vec2 breakaway{0.0f};
-        glm::vec2 shootTime{0.0f};
-        float tooNearTarget = 0.0f;
-        float tooNearPoint = 0.0f;
-        float thrustMultiplierWhenBreakingAway = 0.0f;
-        float faceCoeff = 0.0f;
-    };
+    using FightParams = DaarFightParams;
 
     // "charging_data".
     struct ChargingParams {

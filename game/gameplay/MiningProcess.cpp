@@ -1,3 +1,4 @@
+#include "game/app/RigidBodies.h"
 #include "game/gameplay/MiningProcess.h"
 
 #include <algorithm>
@@ -317,20 +318,14 @@ void MiningProcess::spawnOreBunch(const utils::RayHit& hit, const AsteroidMining
     graph.setOrientation2(bunch, utils::randomUnitVector() * 360.0f);
     m_world.staticMesh().add(bunch, MICRO_ASTEROID_MESHES[grelt::utils::rand() % 2]);
 
-    btCollisionShape* shape = physics.createSphereShape(kBunchRadius);
-    btVector3 inertia(0.0f, 0.0f, 0.0f);
-    shape->calculateLocalInertia(1.0f, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(1.0f, physics.createMotionState(bunch), shape, inertia);
-    info.m_linearDamping = 0.5f;
-    info.m_angularDamping = 0.5f;
-    info.m_friction = 0.0f;
-    info.m_rollingFriction = 0.0f;
-    info.m_restitution = 0.0f;
-    info.m_linearSleepingThreshold = 0.8f;
-    info.m_angularSleepingThreshold = 1.0f;
-    btRigidBody* body = physics.createRigidBody(info);
-    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    body->setActivationState(DISABLE_DEACTIVATION);
+    RigidBodySettings settings;
+    settings.mass = 1.0f;
+    settings.linearDamping = 0.5f;
+    settings.angularDamping = 0.5f;
+    settings.friction = 0.0f;
+    settings.noContactResponse = true;
+    settings.alwaysActive = true;
+    btRigidBody* body = buildRigidBody(physics, bunch, physics.createSphereShape(kBunchRadius), settings);
     physics.addBody(bunch, body, kBunchGroup);
 
     const grelt::Entity glow = m_world.spawn();

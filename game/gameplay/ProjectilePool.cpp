@@ -1,3 +1,4 @@
+#include "game/app/RigidBodies.h"
 #include "game/gameplay/ProjectilePool.h"
 
 #include <string>
@@ -115,25 +116,12 @@ void ProjectilePool::shoot(grelt::Entity shooter, const glm::vec3& position, con
     grelt::PhysicsComponentProcessor* physics = physicsOf(m_world);
     btCollisionShape* shape = physics != nullptr ? makeShape(*physics, params) : nullptr;
     if (shape != nullptr) {
-        const btScalar mass = 1.0f;
-        btVector3 inertia(0.0f, 0.0f, 0.0f);
-        shape->calculateLocalInertia(mass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(mass, physics->createMotionState(entity), shape, inertia);
-        info.m_friction = 0.0f;
-        info.m_rollingFriction = 0.0f;
-        info.m_restitution = 0.0f;
-        info.m_linearDamping = 0.0f;
-        info.m_angularDamping = 0.0f;
-        info.m_linearSleepingThreshold = 0.8f;
-        info.m_angularSleepingThreshold = 1.0f;
-        info.m_additionalDamping = false;
-        info.m_additionalDampingFactor = 0.005f;
-        info.m_additionalLinearDampingThresholdSqr = 0.01f;
-        info.m_additionalAngularDampingThresholdSqr = 0.01f;
-        info.m_additionalAngularDampingFactor = 0.01f;
-        btRigidBody* body = physics->createRigidBody(info);
-        body->setActivationState(DISABLE_DEACTIVATION);
-        body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        RigidBodySettings settings;
+        settings.mass = 1.0f;
+        settings.friction = 0.0f;
+        settings.noContactResponse = true;
+        settings.alwaysActive = true;
+        btRigidBody* body = buildRigidBody(*physics, entity, shape, settings);
         body->setAngularFactor(0.0f);
         physics->addBodyWithMask(entity, body, collisionGroup, collisionMask);
         body->applyCentralImpulse(btVector3(direction.x, direction.y, direction.z) * params.impulseMagnitude);
