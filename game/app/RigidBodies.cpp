@@ -9,6 +9,17 @@
 
 namespace zorva {
 
+RigidBodySettings RigidBodySettings::pickup() {
+    RigidBodySettings settings;
+    settings.mass = 1.0f;
+    settings.linearDamping = 0.5f;
+    settings.angularDamping = 0.5f;
+    settings.friction = 0.0f;
+    settings.noContactResponse = true;
+    settings.alwaysActive = true;
+    return settings;
+}
+
 btRigidBody* buildRigidBody(grelt::PhysicsComponentProcessor& physics, grelt::Entity entity, btCollisionShape* shape,
                             const RigidBodySettings& settings) {
     btVector3 inertia(0.0f, 0.0f, 0.0f);

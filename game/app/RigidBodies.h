@@ -25,6 +25,10 @@ struct RigidBodySettings {
     bool kinematic = false;
     bool noContactResponse = false;
     bool alwaysActive = false;
+
+    // What floats to be picked up (power-ups, intel, ore bunches): mass 1,
+    // damped, frictionless, never sleeping, reporting its contacts only.
+    static RigidBodySettings pickup();
 };
 
 // A new body of the shape for the entity, its inertia that of the shape for

@@ -318,14 +318,8 @@ void MiningProcess::spawnOreBunch(const utils::RayHit& hit, const AsteroidMining
     graph.setOrientation2(bunch, utils::randomUnitVector() * 360.0f);
     m_world.staticMesh().add(bunch, MICRO_ASTEROID_MESHES[grelt::utils::rand() % 2]);
 
-    RigidBodySettings settings;
-    settings.mass = 1.0f;
-    settings.linearDamping = 0.5f;
-    settings.angularDamping = 0.5f;
-    settings.friction = 0.0f;
-    settings.noContactResponse = true;
-    settings.alwaysActive = true;
-    btRigidBody* body = buildRigidBody(physics, bunch, physics.createSphereShape(kBunchRadius), settings);
+    btRigidBody* body =
+        buildRigidBody(physics, bunch, physics.createSphereShape(kBunchRadius), RigidBodySettings::pickup());
     physics.addBody(bunch, body, kBunchGroup);
 
     const grelt::Entity glow = m_world.spawn();

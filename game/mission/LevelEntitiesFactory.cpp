@@ -48,19 +48,6 @@ grelt::PhysicsComponentCreationParams structurePreset() {
 }
 
 constexpr float kPickupRadius = 8.0f;
-
-// What a pickup's overlap sphere is: it follows its entity, reports contacts
-// and never sleeps.
-RigidBodySettings pickupBody() {
-    RigidBodySettings settings;
-    settings.mass = 1.0f;
-    settings.linearDamping = 0.5f;
-    settings.angularDamping = 0.5f;
-    settings.friction = 0.0f;
-    settings.noContactResponse = true;
-    settings.alwaysActive = true;
-    return settings;
-}
 constexpr float kPowerupToss = 11.0f;
 
 // A described entity at its place with the pickup trigger, or the null
@@ -256,7 +243,7 @@ btRigidBody* LevelEntitiesFactory::createPickupBody(grelt::Entity entity) {
     grelt::World* world = factoryWorld();
     if (world == nullptr) return nullptr;
     auto& physics = world->physics<grelt::PhysicsComponentProcessor>();
-    return buildRigidBody(physics, entity, physics.createSphereShape(kPickupRadius), pickupBody());
+    return buildRigidBody(physics, entity, physics.createSphereShape(kPickupRadius), RigidBodySettings::pickup());
 }
 
 grelt::Entity LevelEntitiesFactory::newPowerup(const PowerupCreationParams& params) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
@@ -24,13 +26,7 @@ TEST_F(RigidBodiesTest, ABodyHasTheSettingsItWasBuiltWithAndBulletsDefaultsBeyon
         const char* name;
         RigidBodySettings settings;
     };
-    RigidBodySettings pickup;
-    pickup.mass = 1.0f;
-    pickup.linearDamping = 0.5f;
-    pickup.angularDamping = 0.5f;
-    pickup.friction = 0.0f;
-    pickup.noContactResponse = true;
-    pickup.alwaysActive = true;
+    const RigidBodySettings pickup = RigidBodySettings::pickup();
     RigidBodySettings anchor;
     anchor.linearDamping = 0.9f;
     anchor.angularDamping = 0.9f;
@@ -46,6 +42,7 @@ TEST_F(RigidBodiesTest, ABodyHasTheSettingsItWasBuiltWithAndBulletsDefaultsBeyon
     for (const Case& c : {Case{"pickup", pickup}, Case{"anchor", anchor}, Case{"crate", crate}}) {
         SCOPED_TRACE(c.name);
         const RigidBodySettings& s = c.settings;
+        ASSERT_TRUE(s.mass == 1.0f || std::string(c.name) != "pickup");
         const grelt::Entity entity = world().spawn();
         btCollisionShape* shape = physics().createSphereShape(2.0f);
         btRigidBody* body = buildRigidBody(physics(), entity, shape, s);
