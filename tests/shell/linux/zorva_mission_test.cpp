@@ -891,6 +891,14 @@ TEST_F(ZorvaMission, TheDesktopPlayerLocksAFighterAndShootsItDown) {
     Json::Value done(Json::arrayValue);
     done.append(grelt::Id("ss_flamy_battle_1").toString());
     EXPECT_EQ(saved["m_completeMissions"], done);
+    // The fighter was the player's kill of its breed: the statistics and the
+    // "First blood" quest count it.
+    EXPECT_EQ(saved["m_stats"]["m_killsByBreedId"]["fighters"].asInt(), 1) << saved["m_stats"].toStyledString();
+    int firstBlood = -1;
+    for (const Json::Value& quest : saved["m_questManager"]["m_activeQuests"]) {
+        if (quest["__id"].asString() == "quest_first_blood") firstBlood = quest["__data"]["currentCount"].asInt();
+    }
+    EXPECT_EQ(firstBlood, 1) << saved["m_questManager"].toStyledString();
 }
 
 // A free hunt of three seconds ends on its results panel: the game holds
