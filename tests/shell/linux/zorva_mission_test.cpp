@@ -270,6 +270,38 @@ TEST_F(ZorvaMission, ALostShipEndsTheBattleAsTheScriptAllowsAndBadTriggersEndItA
     }
 }
 
+// A script that answers its yes-or-no questions with numbers, as scripts
+// do: 0 is no and 1 is yes, so the mission ends and is won; each kind of
+// answer is told once for the mission, not at every frame.
+TEST_F(ZorvaMission, NumbersAnswerTheScriptsQuestionsAndAreToldOnce) {
+    const fs::path script = dir / "numbers.nut";
+    std::ofstream(script) << "class NumberTriggers extends StoryBattleTriggers {\n"
+                             "    function isCompleted() { return time > 2 ? 1 : 0; }\n"
+                             "    function wonMission() { return 1; }\n"
+                             "}\n"
+                             "g_missions.ss_flamy[0].triggers = function() {\n"
+                             "    return NumberTriggers(\"OBJ_FLAMY_OUTPOST\", { soft = 250, xp = 20 });\n"
+                             "};\n";
+    ProgramRun result;
+    const std::string log = play("numbers",
+                                 "--size 32x18 --frames 1200 --auto-continue --exit-on-scene hangar --extra-script '" +
+                                     script.string() + "'",
+                                 result);
+    ASSERT_EQ(result.status, 0) << result.err << log;
+    const std::vector<std::string> entries = lines(log);
+    EXPECT_TRUE(has(entries, "event MissionComplete ss_flamy_battle_1 won=1")) << log;
+    const auto count = [&entries](const std::string& text) {
+        return std::count_if(entries.begin(), entries.end(),
+                             [&text](const std::string& line) { return line.ends_with(text); });
+    };
+    EXPECT_EQ(count("mission ss_flamy_battle_1: \"isCompleted\" answered an integer, not a bool; read as false"), 1)
+        << log;
+    EXPECT_EQ(count("mission ss_flamy_battle_1: \"isCompleted\" answered an integer, not a bool; read as true"), 1)
+        << log;
+    EXPECT_EQ(count("mission ss_flamy_battle_1: \"wonMission\" answered an integer, not a bool; read as true"), 1)
+        << log;
+}
+
 // A collected-container record holding something that is not an index
 // costs only that element: the game loads, plays, and saves the rest.
 TEST_F(ZorvaMission, ASaveWithADamagedExplorationRecordLoadsWithoutTheBadElement) {
