@@ -79,14 +79,7 @@ std::vector<std::uint8_t> writeGrmesh(std::uint16_t format, const std::vector<Gr
 GrmeshPart makeBox(const std::string& material, float hx, float hy, float hz) {
     GrmeshPart part;
     part.material = material;
-    const V3 c[8] = {{-hx, -hy, -hz}, {hx, -hy, -hz}, {hx, hy, -hz}, {-hx, hy, -hz},
-                     {-hx, -hy, hz},  {hx, -hy, hz},  {hx, hy, hz},  {-hx, hy, hz}};
-    addQuad(part, c[4], c[5], c[6], c[7]);  // +z
-    addQuad(part, c[1], c[0], c[3], c[2]);  // -z
-    addQuad(part, c[5], c[1], c[2], c[6]);  // +x
-    addQuad(part, c[0], c[4], c[7], c[3]);  // -x
-    addQuad(part, c[7], c[6], c[2], c[3]);  // +y
-    addQuad(part, c[0], c[1], c[5], c[4]);  // -y
+    addBox(part, {0.0f, 0.0f, 0.0f}, {hx, hy, hz});
     return part;
 }
 
