@@ -34,12 +34,12 @@ void addQuad(GrmeshPart& part, V3 a, V3 b, V3 c, V3 d) {
 }
 
 void addDeltaHull(GrmeshPart& hull, V3 nose, V3 tailTop, V3 tailBottom, V3 wingLeft, V3 wingRight) {
-    addTriangle(hull, nose, wingRight, tailTop, 0.5f, 0.0f, 1.0f, 1.0f, 0.5f, 1.0f);
-    addTriangle(hull, nose, tailTop, wingLeft, 0.5f, 0.0f, 0.5f, 1.0f, 0.0f, 1.0f);
-    addTriangle(hull, nose, tailBottom, wingRight, 0.5f, 0.0f, 0.5f, 1.0f, 1.0f, 1.0f);
-    addTriangle(hull, nose, wingLeft, tailBottom, 0.5f, 0.0f, 0.0f, 1.0f, 0.5f, 1.0f);
-    addTriangle(hull, wingRight, tailBottom, tailTop, 1.0f, 0.0f, 0.5f, 1.0f, 0.5f, 0.0f);
-    addTriangle(hull, wingLeft, tailTop, tailBottom, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f, 1.0f);
+    addTriangle(hull, nose, tailTop, wingRight, 0.5f, 0.0f, 0.5f, 1.0f, 1.0f, 1.0f);
+    addTriangle(hull, nose, wingLeft, tailTop, 0.5f, 0.0f, 0.0f, 1.0f, 0.5f, 1.0f);
+    addTriangle(hull, nose, wingRight, tailBottom, 0.5f, 0.0f, 1.0f, 1.0f, 0.5f, 1.0f);
+    addTriangle(hull, nose, tailBottom, wingLeft, 0.5f, 0.0f, 0.5f, 1.0f, 0.0f, 1.0f);
+    addTriangle(hull, wingRight, tailTop, tailBottom, 1.0f, 0.0f, 0.5f, 0.0f, 0.5f, 1.0f);
+    addTriangle(hull, wingLeft, tailBottom, tailTop, 0.0f, 0.0f, 0.5f, 1.0f, 0.5f, 0.0f);
 }
 
 void addBox(GrmeshPart& part, V3 centre, V3 half) {

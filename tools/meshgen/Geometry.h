@@ -25,8 +25,8 @@ void addTriangle(GrmeshPart& part, V3 a, V3 b, V3 c, float ua, float va, float u
 // a b c d counter-clockwise; texture (0,1) (1,1) (1,0) (0,0).
 void addQuad(GrmeshPart& part, V3 a, V3 b, V3 c, V3 d);
 
-// A closed delta hull: four faces from the nose to the wing tips and the
-// tail's top and bottom edge, and the two faces of the tail.
+// A closed delta hull facing out: four faces from the nose to the wing tips
+// and the tail's top and bottom edge, and the two faces of the tail.
 void addDeltaHull(GrmeshPart& hull, V3 nose, V3 tailTop, V3 tailBottom, V3 wingLeft, V3 wingRight);
 
 // A closed axis-aligned box around the centre.

@@ -100,9 +100,9 @@ std::vector<GrmeshPart> makeShip() {
     const V3 top{0.0f, 0.45f, -0.2f};
     const V3 left{-0.25f, 0.12f, 0.0f};
     const V3 right{0.25f, 0.12f, 0.0f};
-    addTriangle(cockpit, front, right, top, 0.5f, 1.0f, 1.0f, 0.5f, 0.5f, 0.0f);
-    addTriangle(cockpit, front, top, left, 0.5f, 1.0f, 0.5f, 0.0f, 0.0f, 0.5f);
-    addTriangle(cockpit, left, top, right, 0.0f, 0.5f, 0.5f, 0.0f, 1.0f, 0.5f);
+    addTriangle(cockpit, front, top, right, 0.5f, 1.0f, 0.5f, 0.0f, 1.0f, 0.5f);
+    addTriangle(cockpit, front, left, top, 0.5f, 1.0f, 0.0f, 0.5f, 0.5f, 0.0f);
+    addTriangle(cockpit, left, right, top, 0.0f, 0.5f, 1.0f, 0.5f, 0.5f, 0.0f);
     return {hull, cockpit};
 }
 

@@ -43,9 +43,9 @@ GrmeshPart canopy(float z0, float z1, float y, float halfWidth, float height) {
     const V3 top{0.0f, y + height, z0 + (z1 - z0) * 0.6f};
     const V3 left{-halfWidth, y + 0.02f, z1};
     const V3 right{halfWidth, y + 0.02f, z1};
-    addTriangle(glass, front, right, top, 0.5f, 1.0f, 1.0f, 0.5f, 0.5f, 0.0f);
-    addTriangle(glass, front, top, left, 0.5f, 1.0f, 0.5f, 0.0f, 0.0f, 0.5f);
-    addTriangle(glass, left, top, right, 0.0f, 0.5f, 0.5f, 0.0f, 1.0f, 0.5f);
+    addTriangle(glass, front, top, right, 0.5f, 1.0f, 0.5f, 0.0f, 1.0f, 0.5f);
+    addTriangle(glass, front, left, top, 0.5f, 1.0f, 0.0f, 0.5f, 0.5f, 0.0f);
+    addTriangle(glass, left, right, top, 0.0f, 0.5f, 1.0f, 0.5f, 0.5f, 0.0f);
     return glass;
 }
 
