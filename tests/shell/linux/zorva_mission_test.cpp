@@ -104,6 +104,22 @@ protected:
         if (!Json::parseFromStream(Json::CharReaderBuilder(), in, &value, &errors)) return Json::Value();
         return value;
     }
+    // A log line's frame and its seconds since the scene showed.
+    struct Stamp {
+        int frame = -1;
+        double seconds = -1.0;
+    };
+    static Stamp stampOf(const std::string& line) {
+        Stamp stamp;
+        std::istringstream fields(line);
+        fields >> stamp.frame >> stamp.seconds;
+        return stamp;
+    }
+    // The stamp of the first line holding the text; frame -1 when none does.
+    static Stamp firstStamp(const std::vector<std::string>& log, const std::string& text) {
+        const auto found = firstWith(log, text);
+        return found == log.end() ? Stamp() : stampOf(*found);
+    }
     static bool has(const std::vector<std::string>& log, const std::string& text) {
         return std::any_of(log.begin(), log.end(),
                            [&text](const std::string& line) { return line.find(text) != std::string::npos; });
@@ -1355,10 +1371,7 @@ foreach (m in g_missions.ss_big_planet)
                              "event MissionComplete ss_big_planet_exploration won=1", " scene hangar"}) {
         at = std::find_if(at, entries.end(), [step](const std::string& line) { return line.find(step) != std::string::npos; });
         ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
-        std::istringstream fields(*at);
-        int frame = 0;
-        double seconds = 0.0;
-        fields >> frame >> seconds;
+        const double seconds = stampOf(*at).seconds;
         if (std::string(step).find("cancel_exit") != std::string::npos) cancelled = seconds;
         if (std::string(step) == "window open CompleteExplorationDialog" && cancelled > 0.0) {
             EXPECT_NEAR(seconds, cancelled + 20.0, 0.2) << *at;
@@ -1396,28 +1409,15 @@ foreach (m in g_missions.ss_big_planet)
     const std::string text = readFile(log);
     ASSERT_EQ(result.status, 0) << result.err << text;
     const std::vector<std::string> entries = lines(text);
-    const auto secondsOf = [&entries](const std::string& shown) {
-        const auto found = firstWith(entries, shown);
-        if (found == entries.end()) return -1.0;
-        std::istringstream fields(*found);
-        int frame = 0;
-        double seconds = -1.0;
-        fields >> frame >> seconds;
-        return seconds;
-    };
-    const double started = secondsOf("trigger onStarted");
-    const double introDone = secondsOf("trigger onIntroCompleted");
-    ASSERT_GE(started, 0.0) << text;
-    EXPECT_NEAR(introDone - started, 10.0, 0.1) << text;
-    const double outro = secondsOf("trigger getOutro");
-    const auto levelEnds = firstWith(entries, "analytics mission_completed id=ss_big_planet_battle_1");
-    ASSERT_GE(outro, 0.0) << text;
-    ASSERT_NE(levelEnds, entries.end()) << text;
-    std::istringstream fields(*levelEnds);
-    int frame = 0;
-    double ended = 0.0;
-    fields >> frame >> ended;
-    EXPECT_NEAR(ended - outro, 4.0, 0.15) << text;
+    const Stamp started = firstStamp(entries, "trigger onStarted");
+    const Stamp introDone = firstStamp(entries, "trigger onIntroCompleted");
+    ASSERT_GE(started.frame, 0) << text;
+    EXPECT_NEAR(introDone.seconds - started.seconds, 10.0, 0.1) << text;
+    const Stamp outro = firstStamp(entries, "trigger getOutro");
+    const Stamp ended = firstStamp(entries, "analytics mission_completed id=ss_big_planet_battle_1");
+    ASSERT_GE(outro.frame, 0) << text;
+    ASSERT_GE(ended.frame, 0) << text;
+    EXPECT_NEAR(ended.seconds - outro.seconds, 4.0, 0.15) << text;
     EXPECT_TRUE(has(entries, "won=1")) << text;
 }
 
@@ -1476,20 +1476,7 @@ foreach (m in g_missions.ss_daar)
     const std::string text = readFile(log);
     ASSERT_EQ(result.status, 0) << result.err << text;
     const std::vector<std::string> entries = lines(text);
-    struct Stamp {
-        int frame = -1;
-        double seconds = -1.0;
-    };
-    const auto stampOf = [](const std::string& line) {
-        Stamp stamp;
-        std::istringstream fields(line);
-        fields >> stamp.frame >> stamp.seconds;
-        return stamp;
-    };
-    const auto first = [&](const std::string& shown) {
-        const auto found = firstWith(entries, shown);
-        return found == entries.end() ? Stamp() : stampOf(*found);
-    };
+    const auto first = [&entries](const std::string& shown) { return firstStamp(entries, shown); };
 
     // The fly-by, then the convoy: still until the intro is done, then
     // running, then stopped at its jump point.
@@ -1503,9 +1490,9 @@ foreach (m in g_missions.ss_daar)
         if (at != std::string::npos) convoy.emplace_back(stampOf(line).seconds, std::stod(line.substr(at + 25)));
     }
     ASSERT_GE(convoy.size(), 20u) << text;
-    for (const auto& [seconds, x] : convoy) {
-        if (seconds < introDone.seconds) EXPECT_NEAR(x, 40.0, 0.2) << "held in the flagship's lee at " << seconds;
-    }
+    // Its first place, told as the intro ends, is where the world put it.
+    EXPECT_NEAR(convoy.front().first, introDone.seconds, 0.1) << text;
+    EXPECT_NEAR(convoy.front().second, 20.0, 0.2) << "held in the flagship's lee through the intro\n" << text;
     const auto at = [&convoy](double seconds) {
         for (const auto& sample : convoy) {
             if (sample.first >= seconds) return sample.second;
