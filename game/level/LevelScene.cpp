@@ -206,8 +206,10 @@ void LevelScene::onResourcesLoaded() {
     addAiDriver();
     // The mission's world is read once the AI driver is there, so the
     // fighters it places fly.
-    if (!grelt::svc().loadWorld(m_worldFile)) {
-        fail("mission " + m_params.mission->m_idText + ": " + m_worldFile + " is missing or cannot be loaded");
+    std::string why;
+    if (!grelt::svc().loadWorld(m_worldFile, &why)) {
+        fail("mission " + m_params.mission->m_idText + ": " +
+             (why.empty() ? m_worldFile + " is missing or cannot be loaded" : why));
         leaveForTheMenu();
         return;
     }
