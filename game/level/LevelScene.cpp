@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/controller/EngineController.h"
+#include "engine/core/StringUtils.h"
 #include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/resources/ResourceManager.h"
@@ -189,6 +190,7 @@ void LevelScene::collectResources() {
 
 void LevelScene::onResourcesLoaded() {
     if (GameSounds* sounds = services().sounds) sounds->playMusic("");
+    if (m_loading) refuseWithoutItsFiles();
     if (!m_failure.empty()) {
         leaveForTheMenu();
         return;
@@ -334,6 +336,23 @@ void LevelScene::armTheWorldsEnemies() {
 }
 
 // ---- a level that cannot be played --------------------------------------------
+
+void LevelScene::refuseWithoutItsFiles() {
+    // A mesh, an entity or a world file that did not load leaves ships
+    // without bodies that nothing can hit, or nothing to fight: the level
+    // cannot be won, so it is not played.
+    for (const grelt::ResourceManager::LoadFailure& missing : grelt::svc().resourceManager().loadFailures()) {
+        const char* path = missing.path.c_str();
+        if (!grelt::utils::endsWith(path, ".mesh") && !grelt::utils::endsWith(path, ".entity") &&
+            !grelt::utils::endsWith(path, ".world") && !grelt::utils::endsWith(path, ".anim")) {
+            continue;
+        }
+        fail("mission " + m_params.mission->m_idText + ": " + missing.path +
+             (missing.neededBy.empty() ? std::string() : " (needed by " + missing.neededBy + ")") +
+             " is not loaded: " + missing.reason);
+        return;
+    }
+}
 
 void LevelScene::leaveForTheMenu() {
     std::fprintf(stderr, "zorva: %s; back to the main menu\n", m_failure.c_str());

@@ -5,6 +5,7 @@
 #include <json/reader.h>
 
 #include "engine/controller/EngineController.h"
+#include "engine/script/ScriptManager.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/Sprite2DComponentProcessor.h"
 #include "engine/scene/StaticMeshComponentProcessor.h"
@@ -349,6 +350,29 @@ TEST_F(LevelSceneTest, AShipTheGameDataDoesNotKnowSendsThePlayerBackToTheMenu) {
     settle(400);
     EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
     EXPECT_TRUE(logged("scene main_menu"));
+}
+
+// A ship whose mesh did not load has no body to hit: the level that lists
+// it is not played, and the one line says which file is missing and which
+// file needed it.
+TEST_F(LevelSceneTest, AMeshThatDidNotLoadSendsThePlayerBackToTheMenuNamingIt) {
+    startLevelGame();
+    ASSERT_TRUE(grelt::svc().scriptManager().doString(
+        "foreach (m in g_missions.ss_flamy) if (m.id == \"ss_flamy_battle_1\")"
+        "  m.list_resources = function() { return [\"tests/game/level/fixtures/ghost_fighter.entity\"]; }",
+        "missing mesh"));
+    ::testing::internal::CaptureStderr();
+    GameMode::launchMission(game->getDatabase()->findMission(grelt::Id("ss_flamy_battle_1")), Json::Value());
+    settle(400);
+    frames(2);
+    settle(400);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
+    EXPECT_NE(printed.find("zorva: mission ss_flamy_battle_1: tests/game/level/fixtures/ghost.mesh (needed by "
+                           "tests/game/level/fixtures/ghost_fighter.entity) is not loaded: its geometry "
+                           "\"tests/game/level/fixtures/ghost.grmesh\" is missing; back to the main menu\n"),
+              std::string::npos)
+        << printed;
 }
 
 // The level dresses itself from the mission's scene-visual table: the sky,
