@@ -1,5 +1,6 @@
 #include "game/level/GameMode_Battle.h"
 
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -86,19 +87,12 @@ PlayerProgressState* progress() {
     return state != nullptr ? state->m_playerProgressState.get() : nullptr;
 }
 
-std::string typeOf(const Sqrat::Object& table) {
-    if (table.IsNull()) return std::string();
-    ScriptValue type;
-    return ScriptValue(table).find("type", type) ? type.toText() : std::string();
-}
-
-// The rewards table's number under the key: integers as they are, floats
-// cut toward zero, bools 1 or 0, anything else 0. Absent: nothing.
-bool rewardNumber(const Sqrat::Object& rewards, const char* key, std::int32_t& out) {
-    const Sqrat::Object slot = rewards.GetSlot(key);
-    if (slot.IsNull()) return false;
-    out = ScriptValue(slot).toInt32();
-    return true;
+// Sums of the result stop at the 32-bit ends: kill rewards come from entity
+// data, which a world file or a script sets.
+void addTo(std::int32_t& total, std::int32_t amount) {
+    if (__builtin_add_overflow(total, amount, &total)) {
+        total = amount < 0 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
+    }
 }
 
 } // namespace
@@ -159,7 +153,7 @@ GameMode_Battle::~GameMode_Battle() {
 
 MissionResult GameMode_Battle::getResult() const {
     MissionResult result = m_result;
-    result.xp += getMission()->m_experience;
+    addTo(result.xp, getMission()->m_experience);
     return result;
 }
 
@@ -184,8 +178,10 @@ void GameMode_Battle::showGameIntro() {
 }
 
 void GameMode_Battle::startMission() {
+    noteTheEnemies();
+    if (!m_enemySeen && isAFight()) report("its world places no enemy");
     const Sqrat::Object intro = m_triggers.ask("getIntro");
-    const std::string type = typeOf(intro);
+    const std::string type = MissionTriggers::typeOf(intro);
     const auto maker = m_cinematics.intros.find(type);
     std::unique_ptr<MissionCinematic> cinematic;
     if (maker != m_cinematics.intros.end()) {
@@ -242,8 +238,25 @@ void GameMode_Battle::onUpdate(const PlayerShipControlsState& controls) {
         }
     }
     m_triggers.callKept("onUpdate", m_update, dt);
-    if (!m_triggers.askKeptBool("isCompleted", m_isCompleted)) return;
+    noteTheEnemies();
+    const bool completed = m_triggers.askKeptBool("isCompleted", m_isCompleted);
+    if (m_isCompleted.IsNull() || m_triggers.hasFailed("isCompleted")) {
+        // Nothing can end this mission any more: it ends as failed, now,
+        // instead of running on for ever.
+        report("without a working \"isCompleted\" the mission cannot end; it ends as failed");
+        loseAtOnce();
+        return;
+    }
+    if (!completed) return;
     endMission();
+}
+
+bool GameMode_Battle::isAFight() const { return getMission()->m_kind != MissionKind::EXPLORATION; }
+
+void GameMode_Battle::noteTheEnemies() {
+    if (m_enemySeen) return;
+    grelt::World* world = battleWorld();
+    m_enemySeen = world != nullptr && world->tags().getCountByTag(NPC_ENEMY_TAG) > 0;
 }
 
 void GameMode_Battle::endMission() {
@@ -261,19 +274,25 @@ void GameMode_Battle::endMission() {
     setState(State::OUTRO);
     m_triggers.call("onCompleted");
     m_won = m_triggers.askBool("wonMission");
+    if (m_won && isAFight() && !m_enemySeen) {
+        // A battle that never had anyone to fight never started: no
+        // rewards, no story progress.
+        report("is won without an enemy ever in the battle; it counts as lost");
+        m_won = false;
+    }
     if (m_won) {
         const Sqrat::Object rewards = m_triggers.ask("getRewards");
         if (rewards.IsNull()) {
             report("a won mission without rewards");
         } else {
-            applyRewards(rewards);
+            applyRewards(m_triggers.readRewards(rewards));
         }
         if (getMission()->m_kind == MissionKind::EXPLORATION) m_result.explorationContainers = m_containers;
     }
     const Sqrat::Object outro = m_triggers.has("getOutro") ? m_triggers.ask("getOutro") : Sqrat::Object();
     const BattleCinematics::Maker* maker = &m_cinematics.wonOutro;
     if (!outro.IsNull()) {
-        const std::string type = typeOf(outro);
+        const std::string type = MissionTriggers::typeOf(outro);
         const auto found = m_cinematics.outros.find(type);
         if (found != m_cinematics.outros.end()) {
             maker = &found->second;
@@ -291,22 +310,17 @@ void GameMode_Battle::endMission() {
     });
 }
 
-void GameMode_Battle::applyRewards(const Sqrat::Object& rewards) {
-    std::int32_t number = 0;
-    if (rewardNumber(rewards, "soft", number)) m_result.soft += number;
-    const Sqrat::Object loot = rewards.GetSlot("loot");
-    if (!loot.IsNull()) {
-        ScriptValue(loot).forEach([this](const ScriptValue&, const ScriptValue& name) {
-            m_result.loot.addItem(name.toId(), 1);
-        });
-    }
-    if (rewardNumber(rewards, "xp", number)) m_result.xp += number;
-    if (rewardNumber(rewards, "freehunt_score", number)) {
+void GameMode_Battle::applyRewards(const MissionRewards& rewards) {
+    addTo(m_result.soft, rewards.soft);
+    for (const grelt::Id item : rewards.loot) m_result.loot.addItem(item, 1);
+    addTo(m_result.xp, rewards.xp);
+    if (rewards.freehuntScore) {
+        const std::int32_t score = *rewards.freehuntScore;
         for (const Leaderboard& entry : kLeaderboards) {
             if (getMission()->m_id == grelt::Id(entry.mission)) {
-                SocialGamingHelpers::reportFreehuntScore(grelt::Id(entry.board), number);
+                SocialGamingHelpers::reportFreehuntScore(grelt::Id(entry.board), score);
                 if (EventLog* log = services().eventLog) {
-                    log->write("leaderboard", std::string(entry.board) + " " + std::to_string(number));
+                    log->write("leaderboard", std::string(entry.board) + " " + std::to_string(score));
                 }
             }
         }
@@ -435,8 +449,8 @@ void GameMode_Battle::onNpcWillBeDestroyed(grelt::Entity npc, bool killedByPlaye
         m_triggers.call("onNpcWillBeDestroyed", npc);
         if (killedByPlayer && world != nullptr && world->alive(npc) && world->tags().hasTag(npc, NPC_ENEMY_TAG)) {
             if (auto* data = world->findProcessor<DataComponentProcessor>()) {
-                m_result.soft += data->getInt(npc, kRewardSoft, 0);
-                m_result.xp += data->getInt(npc, kExperience, 0);
+                addTo(m_result.soft, data->getInt(npc, kRewardSoft, 0));
+                addTo(m_result.xp, data->getInt(npc, kExperience, 0));
             }
         }
     }

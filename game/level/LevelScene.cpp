@@ -209,9 +209,17 @@ void LevelScene::onResourcesLoaded() {
     // The mission's world is read once the AI driver is there, so the
     // fighters it places fly.
     std::string why;
+    const std::int32_t before = world.getEntitiesCount();
     if (!grelt::svc().loadWorld(m_worldFile, &why)) {
         fail("mission " + m_params.mission->m_idText + ": " +
              (why.empty() ? m_worldFile + " is missing or cannot be loaded" : why));
+        leaveForTheMenu();
+        return;
+    }
+    if (world.getEntitiesCount() == before) {
+        // Nothing to fight, mine or find: a script counting what is left
+        // would call the mission won on its first frame.
+        fail("mission " + m_params.mission->m_idText + ": " + m_worldFile + " places no entities");
         leaveForTheMenu();
         return;
     }

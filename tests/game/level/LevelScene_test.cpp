@@ -375,6 +375,30 @@ TEST_F(LevelSceneTest, AMeshThatDidNotLoadSendsThePlayerBackToTheMenuNamingIt) {
         << printed;
 }
 
+// A world that places nothing would hand a script counting what is left a
+// win on the first frame: the level is not played.
+TEST_F(LevelSceneTest, AWorldWithoutEntitiesSendsThePlayerBackToTheMenu) {
+    startLevelGame();
+    ASSERT_TRUE(grelt::svc().scriptManager().doString(
+        "foreach (m in g_missions.ss_flamy) if (m.id == \"ss_flamy_battle_1\") m.scene_visual = function() {"
+        "  local visual = SceneVisual(\"ss_flamy_battle_1\");"
+        "  visual.grelt_world = \"tests/game/level/fixtures/empty.world\";"
+        "  return visual; }",
+        "empty world"));
+    ::testing::internal::CaptureStderr();
+    GameMode::launchMission(game->getDatabase()->findMission(grelt::Id("ss_flamy_battle_1")), Json::Value());
+    settle(400);
+    frames(2);
+    settle(400);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
+    EXPECT_EQ(completed, nullptr) << "nothing is won";
+    EXPECT_NE(printed.find("zorva: mission ss_flamy_battle_1: tests/game/level/fixtures/empty.world places no entities; "
+                           "back to the main menu\n"),
+              std::string::npos)
+        << printed;
+}
+
 // The level dresses itself from the mission's scene-visual table: the sky,
 // the sun's flares and the dust of the sample data, the environment handed
 // to the world's visual processor and advanced every frame. Effects still
