@@ -287,8 +287,10 @@ bool ResourceManager::loadPackageAsync(const std::vector<std::string>& paths) {
     LoadingJob& current = *m_job;
     m_failures.clear();
     m_listedBy = std::move(gathering.listedBy);
+    // Kept for those who ask, not logged: a package may name files a tree
+    // leaves out (its high-quality extras), and skipping them is the rule.
     for (const std::string& path : gathering.missing) {
-        recordFailureLocked(path, "the file is missing");
+        recordFailureLocked(path, "the file is missing", false);
     }
     for (std::size_t i = 0; i < gathering.distinct.size(); ++i) {
         current.paths.emplace(Id(gathering.distinct[i]), gathering.distinct[i]);
@@ -390,10 +392,10 @@ void ResourceManager::createDecoded(Id id, std::shared_ptr<IResourceHolder> hold
     }
 }
 
-void ResourceManager::recordFailureLocked(const std::string& path, const std::string& reason) {
+void ResourceManager::recordFailureLocked(const std::string& path, const std::string& reason, bool logged) {
     auto listed = m_listedBy.find(path);
     const std::string neededBy = listed != m_listedBy.end() ? listed->second : std::string();
-    if (!m_failures.try_emplace(path, LoadFailure{path, reason, neededBy}).second) {
+    if (!m_failures.try_emplace(path, LoadFailure{path, reason, neededBy}).second || !logged) {
         return;
     }
     log("\"" + path + "\" not loaded: " + reason + (neededBy.empty() ? "" : " (needed by \"" + neededBy + "\")"));

@@ -164,8 +164,9 @@ private:
     // current load recorded for it.
     void eraseFailedLocked(Id id);
     void releaseLocked(Id id, std::int32_t count);
-    // Notes a failed file of the load in flight, once.
-    void recordFailureLocked(const std::string& path, const std::string& reason);
+    // Notes a failed file of the load in flight, once, with a log line when
+    // `logged`.
+    void recordFailureLocked(const std::string& path, const std::string& reason, bool logged = true);
     void endJob();
 
     mutable std::recursive_mutex m_lock;

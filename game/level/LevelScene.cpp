@@ -350,6 +350,8 @@ void LevelScene::refuseWithoutItsFiles() {
     // without bodies that nothing can hit, or nothing to fight: the level
     // cannot be won, so it is not played.
     for (const grelt::ResourceManager::LoadFailure& missing : grelt::svc().resourceManager().loadFailures()) {
+        // The level's own world has its own line, once it is applied.
+        if (missing.path == m_worldFile) continue;
         const char* path = missing.path.c_str();
         if (!grelt::utils::endsWith(path, ".mesh") && !grelt::utils::endsWith(path, ".entity") &&
             !grelt::utils::endsWith(path, ".world") && !grelt::utils::endsWith(path, ".anim")) {
