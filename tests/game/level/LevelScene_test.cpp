@@ -48,9 +48,9 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& more) 
 // behind that would count into it.
 class FinishingMode final : public GameMode {
 public:
-    FinishingMode(std::shared_ptr<const MissionDescription> mission, LevelScene* scene, grelt::Entity player,
+    FinishingMode(std::shared_ptr<const MissionDescription> mission, MissionHost* host, grelt::Entity player,
                   int* deleted, int* lateTimerRuns)
-        : GameMode(std::move(mission), scene, player), m_deleted(deleted), m_lateTimerRuns(lateTimerRuns) {
+        : GameMode(std::move(mission), host, player), m_deleted(deleted), m_lateTimerRuns(lateTimerRuns) {
         setState(State::INTRO);
     }
     ~FinishingMode() override { ++*m_deleted; }
@@ -165,7 +165,7 @@ TEST_F(LevelSceneTest, TheLevelIsBuiltAroundThePlayerWithTheAiDriverAndTheFollow
 
 TEST_F(LevelSceneTest, MiningShipsFlyOnMiningThrustWithoutWeaponsAndOneKnownSecondaryGivesMissiles) {
     // The ship as the level builds it, before any mode's intro holds it.
-    modes = [](std::shared_ptr<const MissionDescription>, LevelScene*, grelt::Entity) {
+    modes = [](std::shared_ptr<const MissionDescription>, MissionHost*, grelt::Entity) {
         return std::unique_ptr<GameMode>();
     };
     startLevelGame();
@@ -244,8 +244,8 @@ TEST_F(LevelSceneTest, AFinishedModeEndsTheLevelOnceAndItsLeftoversStayHarmless)
     int lateTimerRuns = 0;
     FinishingMode* mode = nullptr;
     std::shared_ptr<int> timerFired;
-    modes = [&](std::shared_ptr<const MissionDescription> mission, LevelScene* scene, grelt::Entity player) {
-        auto made = std::make_unique<FinishingMode>(std::move(mission), scene, player, &deleted, &lateTimerRuns);
+    modes = [&](std::shared_ptr<const MissionDescription> mission, MissionHost* host, grelt::Entity player) {
+        auto made = std::make_unique<FinishingMode>(std::move(mission), host, player, &deleted, &lateTimerRuns);
         mode = made.get();
         timerFired = made->m_timerFired;
         return made;
@@ -282,8 +282,8 @@ TEST_F(LevelSceneTest, AFinishedModeEndsTheLevelOnceAndItsLeftoversStayHarmless)
 TEST_F(LevelSceneTest, TheEndOfALevelCoversTheScreenInBlack) {
     int deleted = 0;
     int lateTimerRuns = 0;
-    modes = [&](std::shared_ptr<const MissionDescription> mission, LevelScene* scene, grelt::Entity player) {
-        return std::make_unique<FinishingMode>(std::move(mission), scene, player, &deleted, &lateTimerRuns);
+    modes = [&](std::shared_ptr<const MissionDescription> mission, MissionHost* host, grelt::Entity player) {
+        return std::make_unique<FinishingMode>(std::move(mission), host, player, &deleted, &lateTimerRuns);
     };
     startLevelGame();
     LevelScene* scene = play("ss_flamy_battle_1");
@@ -344,7 +344,7 @@ TEST_F(LevelSceneTest, CinematicsReplaceEachOtherButAScriptsWaitsForTheOneAModeW
 TEST_F(LevelSceneTest, AShipTheGameDataDoesNotKnowSendsThePlayerBackToTheMenu) {
     startLevelGame();
     state().m_playerShip = grelt::Id("no_such_ship");
-    GameMode::launchMission(game->getDatabase()->findMission(grelt::Id("ss_flamy_battle_1")), Json::Value());
+    game->launchMission(game->getDatabase()->findMission(grelt::Id("ss_flamy_battle_1")), Json::Value());
     settle(400);
     frames(2);
     settle(400);
@@ -352,51 +352,41 @@ TEST_F(LevelSceneTest, AShipTheGameDataDoesNotKnowSendsThePlayerBackToTheMenu) {
     EXPECT_TRUE(logged("scene main_menu"));
 }
 
-// A ship whose mesh did not load has no body to hit: the level that lists
-// it is not played, and the one line says which file is missing and which
-// file needed it.
-TEST_F(LevelSceneTest, AMeshThatDidNotLoadSendsThePlayerBackToTheMenuNamingIt) {
+// A level that cannot be won is not played, and one line says why: a ship
+// whose mesh did not load has no body to hit (the line names the missing
+// file and the file that needed it); a world that places nothing would hand
+// a script counting what is left a win on the first frame.
+TEST_F(LevelSceneTest, ALevelThatCannotBeWonSendsThePlayerBackToTheMenuSayingWhy) {
+    struct Case {
+        const char* change;
+        const char* line;
+    };
+    // In this order: the missing mesh is told before the world is read.
+    const Case cases[] = {
+        {"m.scene_visual = function() { local visual = SceneVisual(\"ss_flamy_battle_1\");"
+         "  visual.grelt_world = \"tests/game/level/fixtures/empty.world\"; return visual; }",
+         "zorva: mission ss_flamy_battle_1: tests/game/level/fixtures/empty.world places no entities; "
+         "back to the main menu\n"},
+        {"m.list_resources = function() { return [\"tests/game/level/fixtures/ghost_fighter.entity\"]; }",
+         "zorva: mission ss_flamy_battle_1: tests/game/level/fixtures/ghost.mesh (needed by "
+         "tests/game/level/fixtures/ghost_fighter.entity) is not loaded: its geometry "
+         "\"tests/game/level/fixtures/ghost.grmesh\" is missing; back to the main menu\n"},
+    };
     startLevelGame();
-    ASSERT_TRUE(grelt::svc().scriptManager().doString(
-        "foreach (m in g_missions.ss_flamy) if (m.id == \"ss_flamy_battle_1\")"
-        "  m.list_resources = function() { return [\"tests/game/level/fixtures/ghost_fighter.entity\"]; }",
-        "missing mesh"));
-    ::testing::internal::CaptureStderr();
-    GameMode::launchMission(game->getDatabase()->findMission(grelt::Id("ss_flamy_battle_1")), Json::Value());
-    settle(400);
-    frames(2);
-    settle(400);
-    const std::string printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
-    EXPECT_NE(printed.find("zorva: mission ss_flamy_battle_1: tests/game/level/fixtures/ghost.mesh (needed by "
-                           "tests/game/level/fixtures/ghost_fighter.entity) is not loaded: its geometry "
-                           "\"tests/game/level/fixtures/ghost.grmesh\" is missing; back to the main menu\n"),
-              std::string::npos)
-        << printed;
-}
-
-// A world that places nothing would hand a script counting what is left a
-// win on the first frame: the level is not played.
-TEST_F(LevelSceneTest, AWorldWithoutEntitiesSendsThePlayerBackToTheMenu) {
-    startLevelGame();
-    ASSERT_TRUE(grelt::svc().scriptManager().doString(
-        "foreach (m in g_missions.ss_flamy) if (m.id == \"ss_flamy_battle_1\") m.scene_visual = function() {"
-        "  local visual = SceneVisual(\"ss_flamy_battle_1\");"
-        "  visual.grelt_world = \"tests/game/level/fixtures/empty.world\";"
-        "  return visual; }",
-        "empty world"));
-    ::testing::internal::CaptureStderr();
-    GameMode::launchMission(game->getDatabase()->findMission(grelt::Id("ss_flamy_battle_1")), Json::Value());
-    settle(400);
-    frames(2);
-    settle(400);
-    const std::string printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
-    EXPECT_EQ(completed, nullptr) << "nothing is won";
-    EXPECT_NE(printed.find("zorva: mission ss_flamy_battle_1: tests/game/level/fixtures/empty.world places no entities; "
-                           "back to the main menu\n"),
-              std::string::npos)
-        << printed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        ASSERT_TRUE(grelt::svc().scriptManager().doString(
+            std::string("foreach (m in g_missions.ss_flamy) if (m.id == \"ss_flamy_battle_1\") ") + c.change, "change"));
+        ::testing::internal::CaptureStderr();
+        game->launchMission(game->getDatabase()->findMission(grelt::Id("ss_flamy_battle_1")), Json::Value());
+        settle(400);
+        frames(2);
+        settle(400);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
+        EXPECT_EQ(completed, nullptr) << "nothing is won";
+        EXPECT_NE(printed.find(c.line), std::string::npos) << printed;
+    }
 }
 
 // The level dresses itself from the mission's scene-visual table: the sky,

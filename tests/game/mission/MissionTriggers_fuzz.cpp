@@ -18,7 +18,7 @@
 
 #include "engine/resources/DefaultFileSystem.h"
 #include "game/database/StandaloneGameData.h"
-#include "game/level/MissionTriggers.h"
+#include "game/mission/MissionTriggers.h"
 #include "sqrat.h"
 
 namespace {
