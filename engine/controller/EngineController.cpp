@@ -323,11 +323,11 @@ void EngineController::createWorld() {
 
 void EngineController::destroyWorld() { retireWorld(); }
 
-bool EngineController::loadWorld(const std::string& path) {
+bool EngineController::loadWorld(const std::string& path, std::string* why) {
     if (!m_world) {
         return false;
     }
-    return loadWorldFile(path, *m_world);
+    return loadWorldFile(path, *m_world, why);
 }
 
 glm::vec2 EngineController::getScreenSize() const {

@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/controller/EngineController.h"
+#include "engine/core/StringUtils.h"
 #include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/resources/ResourceManager.h"
@@ -206,6 +207,7 @@ void LevelScene::collectResources() {
 
 void LevelScene::onResourcesLoaded() {
     if (GameSounds* sounds = services().sounds) sounds->playMusic("");
+    if (m_loading) refuseWithoutItsFiles();
     if (!m_failure.empty()) {
         leaveForTheMenu();
         return;
@@ -223,8 +225,18 @@ void LevelScene::onResourcesLoaded() {
     addAiDriver();
     // The mission's world is read once the AI driver is there, so the
     // fighters it places fly.
-    if (!grelt::svc().loadWorld(m_worldFile)) {
-        fail("mission " + m_params.mission->m_idText + ": " + m_worldFile + " is missing or cannot be loaded");
+    std::string why;
+    const std::int32_t before = world.getEntitiesCount();
+    if (!grelt::svc().loadWorld(m_worldFile, &why)) {
+        fail("mission " + m_params.mission->m_idText + ": " +
+             (why.empty() ? m_worldFile + " is missing or cannot be loaded" : why));
+        leaveForTheMenu();
+        return;
+    }
+    if (world.getEntitiesCount() == before) {
+        // Nothing to fight, mine or find: a script counting what is left
+        // would call the mission won on its first frame.
+        fail("mission " + m_params.mission->m_idText + ": " + m_worldFile + " places no entities");
         leaveForTheMenu();
         return;
     }
@@ -349,6 +361,25 @@ void LevelScene::armTheWorldsEnemies() {
 }
 
 // ---- a level that cannot be played --------------------------------------------
+
+void LevelScene::refuseWithoutItsFiles() {
+    // A mesh, an entity or a world file that did not load leaves ships
+    // without bodies that nothing can hit, or nothing to fight: the level
+    // cannot be won, so it is not played.
+    for (const grelt::ResourceManager::LoadFailure& missing : grelt::svc().resourceManager().loadFailures()) {
+        // The level's own world has its own line, once it is applied.
+        if (missing.path == m_worldFile) continue;
+        const char* path = missing.path.c_str();
+        if (!grelt::utils::endsWith(path, ".mesh") && !grelt::utils::endsWith(path, ".entity") &&
+            !grelt::utils::endsWith(path, ".world") && !grelt::utils::endsWith(path, ".anim")) {
+            continue;
+        }
+        fail("mission " + m_params.mission->m_idText + ": " + missing.path +
+             (missing.neededBy.empty() ? std::string() : " (needed by " + missing.neededBy + ")") +
+             " is not loaded: " + missing.reason);
+        return;
+    }
+}
 
 void LevelScene::leaveForTheMenu() {
     std::fprintf(stderr, "zorva: %s; back to the main menu\n", m_failure.c_str());

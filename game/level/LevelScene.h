@@ -120,6 +120,9 @@ private:
     void armTheWorldsEnemies();
     void endLevel();
     void fail(std::string why);
+    // Fails the level when a mesh, entity, animation or world file of its
+    // load did not load, naming it, the file that needed it and why.
+    void refuseWithoutItsFiles();
     void leaveForTheMenu();
     bool completeCinematic();
     std::string analyticsType() const;

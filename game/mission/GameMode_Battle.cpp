@@ -1,5 +1,6 @@
 #include "game/mission/GameMode_Battle.h"
 
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -67,19 +68,12 @@ PlayerProgressState* progress() {
     return state != nullptr ? state->m_playerProgressState.get() : nullptr;
 }
 
-std::string typeOf(const Sqrat::Object& table) {
-    if (table.IsNull()) return std::string();
-    ScriptValue type;
-    return ScriptValue(table).find("type", type) ? type.toText() : std::string();
-}
-
-// The rewards table's number under the key: integers as they are, floats
-// cut toward zero, bools 1 or 0, anything else 0. Absent: nothing.
-bool rewardNumber(const Sqrat::Object& rewards, const char* key, std::int32_t& out) {
-    const Sqrat::Object slot = rewards.GetSlot(key);
-    if (slot.IsNull()) return false;
-    out = ScriptValue(slot).toInt32();
-    return true;
+// Sums of the result stop at the 32-bit ends: kill rewards come from entity
+// data, which a world file or a script sets.
+void addTo(std::int32_t& total, std::int32_t amount) {
+    if (__builtin_add_overflow(total, amount, &total)) {
+        total = amount < 0 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
+    }
 }
 
 } // namespace
@@ -141,7 +135,7 @@ GameMode_Battle::~GameMode_Battle() {
 
 MissionResult GameMode_Battle::getResult() const {
     MissionResult result = m_result;
-    result.xp += getMission()->m_experience;
+    addTo(result.xp, getMission()->m_experience);
     return result;
 }
 
@@ -156,10 +150,12 @@ void GameMode_Battle::showGameIntro() {
 }
 
 void GameMode_Battle::startMission() {
+    noteTheEnemies();
+    if (!m_enemySeen && isAFight()) report("its world places no enemy");
     CinematicRequest request;
     request.kind = CinematicRequest::Kind::INTRO;
     request.table = m_triggers.ask("getIntro");
-    request.type = typeOf(request.table);
+    request.type = MissionTriggers::typeOf(request.table);
     if (host() != nullptr) {
         if (host()->playCinematic(request, whileAlive([this] { onIntroCompleted(); }))) {
             m_triggers.call("onStarted");
@@ -204,8 +200,25 @@ void GameMode_Battle::onUpdate(const PlayerShipControlsState& controls) {
         }
     }
     m_triggers.callKept("onUpdate", m_update, dt);
-    if (!m_triggers.askKeptBool("isCompleted", m_isCompleted)) return;
+    noteTheEnemies();
+    const bool completed = m_triggers.askKeptBool("isCompleted", m_isCompleted);
+    if (m_isCompleted.IsNull() || m_triggers.hasFailed("isCompleted")) {
+        // Nothing can end this mission any more: it ends as failed, now,
+        // instead of running on for ever.
+        report("without a working \"isCompleted\" the mission cannot end; it ends as failed");
+        loseAtOnce();
+        return;
+    }
+    if (!completed) return;
     endMission();
+}
+
+bool GameMode_Battle::isAFight() const { return getMission()->m_kind != MissionKind::EXPLORATION; }
+
+void GameMode_Battle::noteTheEnemies() {
+    if (m_enemySeen) return;
+    grelt::World* world = &this->world();
+    m_enemySeen = world != nullptr && world->tags().getCountByTag(NPC_ENEMY_TAG) > 0;
 }
 
 void GameMode_Battle::endMission() {
@@ -223,12 +236,18 @@ void GameMode_Battle::endMission() {
     setState(State::OUTRO);
     m_triggers.call("onCompleted");
     m_won = m_triggers.askBool("wonMission");
+    if (m_won && isAFight() && !m_enemySeen) {
+        // A battle that never had anyone to fight never started: no
+        // rewards, no story progress.
+        report("is won without an enemy ever in the battle; it counts as lost");
+        m_won = false;
+    }
     if (m_won) {
         const Sqrat::Object rewards = m_triggers.ask("getRewards");
         if (rewards.IsNull()) {
             report("a won mission without rewards");
         } else {
-            applyRewards(rewards);
+            applyRewards(m_triggers.readRewards(rewards));
         }
         if (getMission()->m_kind == MissionKind::EXPLORATION) m_result.explorationContainers = m_containers;
     }
@@ -246,29 +265,24 @@ void GameMode_Battle::endMission() {
         CinematicRequest named;
         named.kind = CinematicRequest::Kind::OUTRO;
         named.table = outro;
-        named.type = typeOf(outro);
+        named.type = MissionTriggers::typeOf(outro);
         if (host() != nullptr && host()->playCinematic(named, whileAlive(outroCompleted))) return;
         if (host() != nullptr) report("no outro of the type \"" + named.type + "\"; the won outro plays");
     }
     playCinematic(request, outroCompleted);
 }
 
-void GameMode_Battle::applyRewards(const Sqrat::Object& rewards) {
-    std::int32_t number = 0;
-    if (rewardNumber(rewards, "soft", number)) m_result.soft += number;
-    const Sqrat::Object loot = rewards.GetSlot("loot");
-    if (!loot.IsNull()) {
-        ScriptValue(loot).forEach([this](const ScriptValue&, const ScriptValue& name) {
-            m_result.loot.addItem(name.toId(), 1);
-        });
-    }
-    if (rewardNumber(rewards, "xp", number)) m_result.xp += number;
-    if (rewardNumber(rewards, "freehunt_score", number)) {
+void GameMode_Battle::applyRewards(const MissionRewards& rewards) {
+    addTo(m_result.soft, rewards.soft);
+    for (const grelt::Id item : rewards.loot) m_result.loot.addItem(item, 1);
+    addTo(m_result.xp, rewards.xp);
+    if (rewards.freehuntScore) {
+        const std::int32_t score = *rewards.freehuntScore;
         for (const Leaderboard& entry : kLeaderboards) {
             if (getMission()->m_id == grelt::Id(entry.mission)) {
-                SocialGamingHelpers::reportFreehuntScore(grelt::Id(entry.board), number);
+                SocialGamingHelpers::reportFreehuntScore(grelt::Id(entry.board), score);
                 if (EventLog* log = services().eventLog) {
-                    log->write("leaderboard", std::string(entry.board) + " " + std::to_string(number));
+                    log->write("leaderboard", std::string(entry.board) + " " + std::to_string(score));
                 }
             }
         }
@@ -393,8 +407,8 @@ void GameMode_Battle::onNpcWillBeDestroyed(grelt::Entity npc, bool killedByPlaye
         m_triggers.call("onNpcWillBeDestroyed", npc);
         if (killedByPlayer && world->alive(npc) && world->tags().hasTag(npc, NPC_ENEMY_TAG)) {
             if (auto* data = world->findProcessor<DataComponentProcessor>()) {
-                m_result.soft += data->getInt(npc, kRewardSoft, 0);
-                m_result.xp += data->getInt(npc, kExperience, 0);
+                addTo(m_result.soft, data->getInt(npc, kRewardSoft, 0));
+                addTo(m_result.xp, data->getInt(npc, kExperience, 0));
             }
         }
     }

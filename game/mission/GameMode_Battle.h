@@ -35,7 +35,12 @@ struct PlayerGetsPowerup;
 // What the script leaves out does not hang the level: without a trigger
 // object the mission ends at once as lost; an intro type it does not know
 // goes straight to running; an outro type it does not know plays the won
-// outro.
+// outro; a callback that fails is told once and not called again, and
+// without a working "isCompleted" (missing, or failed once) the mission
+// ends as failed. Nor does a script pay out what it should not: its rewards
+// are checked (MissionTriggers::readRewards), and a battle that never had an
+// enemy in its world (explorations aside) is reported when it starts and
+// counts as lost if its script calls it won.
 class GameMode_Battle final : public GameMode {
 public:
     static constexpr const char* kFirstMission = "ss_flamy_battle_1";
@@ -56,7 +61,11 @@ private:
     void showGameIntro();
     void onIntroCompleted();
     void endMission();
-    void applyRewards(const Sqrat::Object& rewards);
+    void applyRewards(const MissionRewards& rewards);
+    // Battles but exploration ones are fights: they need an enemy.
+    bool isAFight() const;
+    // Notes once an enemy (NPC_ENEMY_TAG) has been in the world.
+    void noteTheEnemies();
     void loseAtOnce();
     // The cinematic, or straight on to onCompleted when the host has none.
     void playCinematic(const CinematicRequest& request, std::function<void()> onCompleted);
@@ -90,6 +99,8 @@ private:
     MissileLauncherComponentProcessor* m_missiles = nullptr;
     std::vector<EventBus::Subscription> m_subscriptions;
     bool m_won = false;
+    // An enemy has been in the battle's world, at its start or later.
+    bool m_enemySeen = false;
 };
 
 } // namespace zorva

@@ -1,5 +1,7 @@
 #include "game/mission/MissionTriggers.h"
 
+#include <limits>
+
 #include "game/app/EventLog.h"
 #include "game/app/GameServices.h"
 #include "game/database/ScriptValue.h"
@@ -53,26 +55,28 @@ Sqrat::Function MissionTriggers::lookUp(const char* name) const {
     return isValid() ? Sqrat::Function(m_object, name) : Sqrat::Function();
 }
 
-bool MissionTriggers::askBool(const char* name) const {
+bool MissionTriggers::askBool(const char* name) {
     logCall(name);
     return readBool(name, lookUp(name));
 }
 
-bool MissionTriggers::askKeptBool(const char* name, const Sqrat::Function& fn) const {
+bool MissionTriggers::askKeptBool(const char* name, const Sqrat::Function& fn) {
     logCall(name);
     return readBool(name, fn);
 }
 
-bool MissionTriggers::readBool(const char* name, const Sqrat::Function& fn) const {
+bool MissionTriggers::readBool(const char* name, const Sqrat::Function& fn) {
     if (fn.IsNull()) {
         report(std::string("the trigger object has no \"") + name + "\"; read as false");
         return false;
     }
+    if (hasFailed(name)) return false;
     HSQUIRRELVM vm = fn.GetVM();
     Sqrat::SharedPtr<Sqrat::Object> answer = fn.Evaluate<Sqrat::Object>();
     if (Sqrat::Error::Occurred(vm)) {
         Sqrat::Error::Clear(vm);
-        report(std::string("\"") + name + "\" failed; read as false");
+        m_failed.insert(name);
+        report(std::string("\"") + name + "\" failed; read as false and not asked again");
         return false;
     }
     const SQObjectType kind = answer != nullptr ? answer->GetType() : OT_NULL;
@@ -86,36 +90,98 @@ bool MissionTriggers::readBool(const char* name, const Sqrat::Function& fn) cons
     return truth;
 }
 
-Sqrat::Object MissionTriggers::ask(const char* name, bool required) const {
+Sqrat::Object MissionTriggers::ask(const char* name, bool required) {
     logCall(name);
     const Sqrat::Function fn = lookUp(name);
     if (fn.IsNull()) {
         if (required) report(std::string("the trigger object has no \"") + name + "\"");
         return Sqrat::Object();
     }
+    if (hasFailed(name)) return Sqrat::Object();
     HSQUIRRELVM vm = fn.GetVM();
     Sqrat::SharedPtr<Sqrat::Object> answer = fn.Evaluate<Sqrat::Object>();
     if (Sqrat::Error::Occurred(vm)) {
         Sqrat::Error::Clear(vm);
-        report(std::string("\"") + name + "\" failed");
+        m_failed.insert(name);
+        report(std::string("\"") + name + "\" failed; not asked again");
         return Sqrat::Object();
     }
     return answer != nullptr ? *answer : Sqrat::Object();
+}
+
+std::string MissionTriggers::typeOf(const Sqrat::Object& table) {
+    if (table.IsNull()) return std::string();
+    ScriptValue type;
+    return ScriptValue(table).find("type", type) ? type.toText() : std::string();
+}
+
+std::optional<std::int32_t> MissionTriggers::rewardNumber(const Sqrat::Object& table, const char* key,
+                                                          std::int64_t top) {
+    // Looked up as the script would, delegates included; absent or null is
+    // no reward.
+    const Sqrat::Object slot = table.GetSlot(key);
+    if (slot.IsNull()) return std::nullopt;
+    const ScriptValue value(slot);
+    const SQObjectType type = value.type();
+    if (type != OT_INTEGER && type != OT_FLOAT && type != OT_BOOL) {
+        report(std::string("the reward \"") + key + "\" is no number (" + value.toText() + "); refused");
+        return std::nullopt;
+    }
+    // Compared before any narrowing: a float far past the range must not
+    // wrap into it.
+    const double asDouble = type == OT_FLOAT ? static_cast<double>(value.toFloat()) : 0.0;
+    const bool below = type == OT_FLOAT ? asDouble <= -1.0 : value.toInteger() < 0;
+    const bool above = type == OT_FLOAT ? !(asDouble < static_cast<double>(top) + 1.0) : value.toInteger() > top;
+    if (below || above) {
+        report(std::string("the reward \"") + key + "\" " + value.toText() + " is " +
+               (below ? "below 0" : "above " + std::to_string(top)) + "; refused");
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value.toInteger());
+}
+
+MissionRewards MissionTriggers::readRewards(const Sqrat::Object& table) {
+    MissionRewards rewards;
+    const SQObjectType kind = table.GetType();
+    if (kind != OT_TABLE && kind != OT_INSTANCE && kind != OT_CLASS) {
+        report("\"getRewards\" gave no table (" + ScriptValue(table).toText() + "); no rewards");
+        return rewards;
+    }
+    if (const auto soft = rewardNumber(table, "soft", kMaxReward)) rewards.soft = *soft;
+    const Sqrat::Object lootSlot = table.GetSlot("loot");
+    if (!lootSlot.IsNull()) {
+        const ScriptValue loot(lootSlot);
+        if (loot.type() != OT_ARRAY) {
+            report("the reward \"loot\" is no list of item names (" + loot.toText() + "); refused");
+        } else {
+            loot.forEach([&](const ScriptValue&, const ScriptValue& name) {
+                const SQObjectType type = name.type();
+                if (type == OT_STRING || type == OT_INTEGER || type == OT_FLOAT) {
+                    rewards.loot.push_back(name.toId());
+                } else {
+                    report("a \"loot\" element is no item name (" + name.toText() + "); left out");
+                }
+            });
+        }
+    }
+    if (const auto xp = rewardNumber(table, "xp", kMaxReward)) rewards.xp = *xp;
+    rewards.freehuntScore = rewardNumber(table, "freehunt_score", std::numeric_limits<std::int32_t>::max());
+    return rewards;
 }
 
 void MissionTriggers::logCall(const char* name) const {
     if (EventLog* log = services().eventLog) log->write("trigger", name);
 }
 
-void MissionTriggers::finish(bool succeeded) const {
+void MissionTriggers::finish(const char* name, bool succeeded) {
     if (succeeded || !isValid()) return;
     Sqrat::Error::Clear(m_object.GetVM());
+    m_failed.insert(name);
+    report(std::string("\"") + name + "\" failed; it is not called again");
 }
 
-void MissionTriggers::report(const std::string& line) const {
-    // Asked every frame, the same trouble would be told every frame.
-    if (!m_reported.insert(line).second) return;
-    if (m_report) m_report(line);
+void MissionTriggers::report(const std::string& line) {
+    if (m_told.insert(line).second && m_report) m_report(line);
 }
 
 } // namespace zorva

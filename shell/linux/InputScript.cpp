@@ -279,8 +279,11 @@ bool InputScript::due(const ScriptedEvent& event, std::int64_t frame, const Show
     if (event.scene.empty()) {
         return event.frame <= frame;
     }
+    // The frames since the scene showed, compared without a sum that could
+    // pass the 64-bit end for a far-off offset.
+    std::int64_t since = 0;
     return scene != nullptr && scene->shown > 0 && scene->id == grelt::Id(event.scene).getId() &&
-           scene->frame + event.frame <= frame;
+           !__builtin_sub_overflow(frame, scene->frame, &since) && event.frame <= since;
 }
 
 std::vector<os::Event> InputScript::take(std::int64_t frame, const ShownScene* scene) {

@@ -193,10 +193,21 @@ void GameplayHarness::buildWorld() {
     // harness's own worlds, as the game's root does.
     registerGameplayComponents(builtins, m_worlds, m_options.presentation);
     registerLevelVisuals(builtins, m_worlds);
+    makeLevelWorld();
+}
+
+void GameplayHarness::makeLevelWorld() {
     grelt::svc().createWorld();
     addLevelProcessors(world(), grelt::svc().scriptManager().getVM(), m_worlds);
     const glm::vec3& g = m_options.gravity;
     world().physics<grelt::PhysicsComponentProcessor>().getPhysicsWorld()->setGravity(btVector3(g.x, g.y, g.z));
+}
+
+void GameplayHarness::newWorld() {
+    makeLevelWorld();
+    m_seenSystems.clear();
+    m_particleEffects.clear();
+    m_loaderReports.clear();
 }
 
 grelt::World& GameplayHarness::world() const {

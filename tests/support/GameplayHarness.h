@@ -152,6 +152,11 @@ public:
     // is skipped.
     AIComponentProcessor& addAiProcessor(grelt::Entity player = grelt::Entity());
 
+    // Replaces the world by a fresh level world (the AI driver is to be
+    // appended again), forgetting the effects seen and the loader reports
+    // of the old one; the resources loaded stay.
+    void newWorld();
+
     void step(int frames = 1);
     int frame() const { return m_frame; }
     float frameSeconds() const { return m_options.frameSeconds; }
@@ -195,6 +200,7 @@ private:
     void startEngine();
     void loadGameData();
     void buildWorld();
+    void makeLevelWorld();
     void collectParticleEffects();
     std::string effectNameOf(const void* system) const;
     void place(grelt::Entity entity, const glm::vec3& position, const glm::vec3& rotationDegrees);

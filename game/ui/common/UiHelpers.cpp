@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "game/gameplay/LoaderReports.h"
 #include "game/online/PlatformServices.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/UiServices.h"
@@ -116,6 +117,18 @@ tb::TBWidget* createSpinnerOverlay() {
 
 tb::TBWidget* childById(tb::TBWidget* in, const char* id) {
     return in != nullptr ? in->GetWidgetByID(tb::TBID(id)) : nullptr;
+}
+
+void reportMissingIds(tb::TBWidget* in, const char* screen, const char* layout, std::initializer_list<const char*> ids,
+                      const char* consequence) {
+    if (in == nullptr) return;
+    std::string missing;
+    for (const char* id : ids) {
+        if (childById(in, id) == nullptr) missing += std::string(missing.empty() ? "" : ", ") + id;
+    }
+    if (!missing.empty()) {
+        reportLoaderProblem(screen, std::string(layout) + " has no " + missing + "; " + consequence);
+    }
 }
 
 bool liesIn(const tb::TBWidget* widget, const tb::TBWidget* in) {

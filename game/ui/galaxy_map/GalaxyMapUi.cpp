@@ -83,7 +83,12 @@ GalaxyMapUi::~GalaxyMapUi() {
 void GalaxyMapUi::buildHud() {
     tb::TBWidget* root = ui::guiRoot();
     m_hud = new tb::TBWidget();
-    ui::loadLayout(m_hud, "data/gui/hangar/hud_galaxymap.tb.txt");
+    ui::loadLayout(m_hud, kLayout);
+    utils::reportMissingIds(m_hud, "galaxy_map", kLayout,
+                            {"layout_player_level", "captions_content", "txt_soft_curr_count", "btn_quests", "txt_system_id",
+                             "txt_progress", "soft_currency_container", "btn_add_soft_currency", "hud_top_bgr",
+                             "btn_close_fullscreen_wnd", "btn_leaderboards", "btn_hud_settings"},
+                            "the HUD goes without");
     m_hud->SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
     utils::layOutChildren(m_hud);
     if (tb::TBWidget* level = utils::childById(m_hud, "layout_player_level")) level->AddChild(new PlayerLevelWidget());

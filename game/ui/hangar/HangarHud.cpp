@@ -46,7 +46,12 @@ bool isClassNamed(const tb::TBWidget* widget, const char* name) {
 } // namespace
 
 HangarHud::HangarHud(HangarHost* hangar) : scene(hangar) {
-    ui::loadLayout(this, "data/gui/hangar/hud_default.tb.txt");
+    ui::loadLayout(this, kLayout);
+    utils::reportMissingIds(this, "hangar", kLayout,
+                            {"layout_player_level", "txt_soft_curr_count", "soft_currency_container", "btn_add_soft_currency",
+                             "btn_close_fullscreen_wnd", "btn_hud_settings", "btn_quests", "btn_ships", "btn_inventory",
+                             "btn_shop", "btn_play", "btn_gift", "bottom_panel", "hud_top_bgr", "hud_bottom_bgr"},
+                            "the HUD goes without");
     SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
     if (tb::TBWidget* root = ui::guiRoot()) {
         root->SetAxis(tb::AXIS_Y);

@@ -22,6 +22,8 @@ class HangarHud : public tb::TBWidget, public HangarTopHudCommon, public tb::TBW
 public:
     TBOBJECT_SUBCLASS(HangarHud, tb::TBWidget);
 
+    static constexpr const char* kLayout = "data/gui/hangar/hud_default.tb.txt";
+
     explicit HangarHud(HangarHost* scene);
     ~HangarHud() override;
 

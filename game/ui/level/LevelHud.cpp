@@ -24,7 +24,8 @@ tb::TBWidget* LevelHud::findHudWidget(const char* id) const {
     tb::TBWidget* hud = m_ui != nullptr ? m_ui->getHudRoot() : nullptr;
     tb::TBWidget* found = hud != nullptr ? hud->GetWidgetByID(tb::TBID(id)) : nullptr;
     if (found == nullptr && hud != nullptr) {
-        std::fprintf(stderr, "zorva: the HUD layout has no \"%s\"; the HUD goes without it\n", id);
+        std::fprintf(stderr, "zorva: the HUD layout %s has no \"%s\"; the HUD goes without it\n", m_ui->getHudLayout(),
+                     id);
     }
     return found;
 }

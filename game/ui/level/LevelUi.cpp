@@ -205,13 +205,17 @@ LevelUi::~LevelUi() {
 
 MissionKind LevelUi::getMissionKind() const { return m_mission != nullptr ? m_mission->m_kind : MissionKind::MAIN; }
 
+const char* LevelUi::getHudLayout() const {
+    return m_mission != nullptr && m_mission->m_type == MissionType::MINING ? kMiningHud : kBattleHud;
+}
+
 void LevelUi::loadHud() {
     auto* hud = new tb::TBWidget;
     hud->SetGravity(tb::WIDGET_GRAVITY_ALL);
     hud->SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
     m_hudRoot.Set(hud);
     const bool mining = m_mission != nullptr && m_mission->m_type == MissionType::MINING;
-    ui::loadLayout(hud, mining ? kMiningHud : kBattleHud);
+    ui::loadLayout(hud, getHudLayout());
     utils::layOutChildren(hud);
     if (mining) {
         m_hud = std::make_unique<LevelHud_Mining>(this);

@@ -5,6 +5,7 @@
 #include <json/reader.h>
 
 #include "engine/controller/EngineController.h"
+#include "engine/script/ScriptManager.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/Sprite2DComponentProcessor.h"
 #include "engine/scene/StaticMeshComponentProcessor.h"
@@ -349,6 +350,43 @@ TEST_F(LevelSceneTest, AShipTheGameDataDoesNotKnowSendsThePlayerBackToTheMenu) {
     settle(400);
     EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
     EXPECT_TRUE(logged("scene main_menu"));
+}
+
+// A level that cannot be won is not played, and one line says why: a ship
+// whose mesh did not load has no body to hit (the line names the missing
+// file and the file that needed it); a world that places nothing would hand
+// a script counting what is left a win on the first frame.
+TEST_F(LevelSceneTest, ALevelThatCannotBeWonSendsThePlayerBackToTheMenuSayingWhy) {
+    struct Case {
+        const char* change;
+        const char* line;
+    };
+    // In this order: the missing mesh is told before the world is read.
+    const Case cases[] = {
+        {"m.scene_visual = function() { local visual = SceneVisual(\"ss_flamy_battle_1\");"
+         "  visual.grelt_world = \"tests/game/level/fixtures/empty.world\"; return visual; }",
+         "zorva: mission ss_flamy_battle_1: tests/game/level/fixtures/empty.world places no entities; "
+         "back to the main menu\n"},
+        {"m.list_resources = function() { return [\"tests/game/level/fixtures/ghost_fighter.entity\"]; }",
+         "zorva: mission ss_flamy_battle_1: tests/game/level/fixtures/ghost.mesh (needed by "
+         "tests/game/level/fixtures/ghost_fighter.entity) is not loaded: its geometry "
+         "\"tests/game/level/fixtures/ghost.grmesh\" is missing; back to the main menu\n"},
+    };
+    startLevelGame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        ASSERT_TRUE(grelt::svc().scriptManager().doString(
+            std::string("foreach (m in g_missions.ss_flamy) if (m.id == \"ss_flamy_battle_1\") ") + c.change, "change"));
+        ::testing::internal::CaptureStderr();
+        game->launchMission(game->getDatabase()->findMission(grelt::Id("ss_flamy_battle_1")), Json::Value());
+        settle(400);
+        frames(2);
+        settle(400);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
+        EXPECT_EQ(completed, nullptr) << "nothing is won";
+        EXPECT_NE(printed.find(c.line), std::string::npos) << printed;
+    }
 }
 
 // The level dresses itself from the mission's scene-visual table: the sky,

@@ -1,5 +1,7 @@
 #include "game/mission/GameMode_Battle.h"
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -391,6 +393,129 @@ TEST_F(BattleTest, WithoutTriggersTheMissionEndsAtOnceAsLost) {
         EXPECT_FALSE(completed->won);
         EXPECT_EQ(completed->soft, 0);
     }
+}
+
+// A callback that raises an error, or runs past the script's time budget,
+// is told once and not called again: the mission goes on without it, and
+// its end still comes from the script.
+TEST_F(BattleTest, AFailingCallbackIsToldOnceAndNotCalledAgain) {
+    grelt::svc().scriptManager().setTimeBudget(std::chrono::milliseconds(100));
+    for (const char* body : {"throw \"broken\";", "while (true) {}"}) {
+        SCOPED_TRACE(body);
+        logText.str("");
+        completed.reset();
+        script(std::string("g_calls.clear();"
+                           "g_missions.ss_flamy[0].triggers = function() { return {"
+                           "  asked = 0,"
+                           "  function allowPlayerRespawn() { return false; }"
+                           "  function getIntro() { return { type = \"test_intro\" }; }"
+                           "  function onUpdate(dt) { g_calls.append(\"onUpdate\"); ") +
+               body +
+               " }"
+               "  function isCompleted() { asked++; return asked >= 6; }"
+               "  function wonMission() { return true; }"
+               "  function getRewards() { return { soft = 3 }; } }; };");
+        ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
+        playToTheEnd();
+        EXPECT_EQ(calls(), "onUpdate");
+        EXPECT_EQ(countLogged("mission ss_flamy_battle_1: \"onUpdate\" failed; it is not called again"), 1)
+            << logText.str();
+        EXPECT_TRUE(completed->won);
+        EXPECT_EQ(completed->soft, 3);
+    }
+}
+
+// Without a working "isCompleted" nothing could end the mission: it ends as
+// failed, in one line, without asking the script whether it was won.
+TEST_F(BattleTest, WithoutAWorkingCompletionTestTheMissionEndsAsFailed) {
+    struct Case {
+        const char* isCompleted;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"function isCompleted() { throw \"broken\"; }",
+         "mission ss_flamy_battle_1: \"isCompleted\" failed; read as false and not asked again"},
+        {"", "mission ss_flamy_battle_1: the trigger object has no \"isCompleted\"; read as false"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        logText.str("");
+        completed.reset();
+        script(std::string("g_calls.clear();"
+                           "g_missions.ss_flamy[0].triggers = function() { return {"
+                           "  function allowPlayerRespawn() { return false; }"
+                           "  function getIntro() { return { type = \"test_intro\" }; }") +
+               c.isCompleted +
+               "  function wonMission() { g_calls.append(\"wonMission\"); return true; }"
+               "  function getRewards() { return { soft = 3 }; } }; };");
+        ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
+        playToTheEnd(100);
+        EXPECT_FALSE(completed->won);
+        EXPECT_EQ(completed->soft, 0);
+        EXPECT_EQ(calls(), "");
+        EXPECT_EQ(countLogged(c.line), 1) << logText.str();
+        EXPECT_EQ(countLogged("mission ss_flamy_battle_1: without a working \"isCompleted\" the mission cannot end; it "
+                              "ends as failed"),
+                  1)
+            << logText.str();
+    }
+}
+
+// A won mission's rewards are checked: a value below 0, past its range or
+// of another kind is refused in one line naming the mission; the rest of the
+// table is given.
+TEST_F(BattleTest, RewardsOutOfRangeOrOfAnotherKindAreRefusedInOneLine) {
+    struct Case {
+        const char* rewards;
+        std::int32_t soft;
+        std::int32_t xp;
+        std::int32_t loot;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"{ soft = 12.9, xp = true, loot = [\"goods_ore_iron\"] }", 12, 1, 1, nullptr},
+        {"{ soft = -5, xp = 4 }", 0, 4, 0, "the reward \"soft\" -5 is below 0; refused"},
+        {"{ xp = -100000 }", 0, 0, 0, "the reward \"xp\" -100000 is below 0; refused"},
+        {"{ xp = 2147483647, soft = 7 }", 7, 0, 0, "the reward \"xp\" 2147483647 is above 1000000; refused"},
+        {"{ soft = 5000000000 }", 0, 0, 0, "the reward \"soft\" 5000000000 is above 1000000; refused"},
+        {"{ soft = 1e30 }", 0, 0, 0, "the reward \"soft\" 1e+30 is above 1000000; refused"},
+        {"{ soft = \"lots\" }", 0, 0, 0, "the reward \"soft\" is no number (lots); refused"},
+        {"{ loot = \"goods_ore_iron\" }", 0, 0, 0,
+         "the reward \"loot\" is no list of item names (goods_ore_iron); refused"},
+        {"5", 0, 0, 0, "\"getRewards\" gave no table (5); no rewards"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rewards);
+        logText.str("");
+        completed.reset();
+        script(std::string("g_answers.rewards = ") + c.rewards + ";");
+        ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
+        playToTheEnd();
+        EXPECT_TRUE(completed->won);
+        EXPECT_EQ(completed->soft, c.soft);
+        EXPECT_EQ(completed->xp, c.xp + 100) << "the mission's own experience comes with it";
+        EXPECT_EQ(completed->loot->getItemCount(grelt::Id("goods_ore_iron")), c.loot);
+        EXPECT_EQ(countLogged("mission ss_flamy_battle_1: "), c.line != nullptr ? 1 : 0) << logText.str();
+        if (c.line != nullptr) EXPECT_TRUE(logged(std::string("mission ss_flamy_battle_1: ") + c.line)) << logText.str();
+    }
+}
+
+// A battle world without an enemy is reported when the mission starts, and
+// a script calling such a battle won (it counts what is left: nothing) wins
+// nothing.
+TEST_F(BattleTest, ABattleWithoutAnEnemyIsReportedAndItsWinCountsAsLost) {
+    script("foreach (m in g_missions.ss_flamy) if (m.id == \"ss_flamy_battle_1\") m.scene_visual = function() {"
+           "  local visual = SceneVisual(\"ss_flamy_battle_1\");"
+           "  visual.grelt_world = \"tests/game/level/fixtures/quiet.world\";"
+           "  return visual; }");
+    ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
+    playToTheEnd();
+    EXPECT_EQ(countLogged("mission ss_flamy_battle_1: its world places no enemy"), 1) << logText.str();
+    EXPECT_EQ(countLogged("mission ss_flamy_battle_1: is won without an enemy ever in the battle; it counts as lost"), 1)
+        << logText.str();
+    EXPECT_FALSE(completed->won);
+    EXPECT_EQ(completed->soft, 0);
+    EXPECT_EQ(calls().find("getRewards"), std::string::npos) << calls();
 }
 
 // The relay's bosses call for support: two fighters come out of a portal

@@ -38,7 +38,7 @@ TEST_F(MissionTriggersTest, AnswersCountByTheScriptsTruthAndAWrongKindIsToldOnce
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         told.clear();
-        const MissionTriggers triggers = answering(c.answer);
+        MissionTriggers triggers = answering(c.answer);
         ASSERT_TRUE(triggers.isValid());
         for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(triggers.askBool("isCompleted"), c.truth);
         if (c.kind == nullptr) {
@@ -54,10 +54,10 @@ TEST_F(MissionTriggersTest, AnswersCountByTheScriptsTruthAndAWrongKindIsToldOnce
 // A missing or failing answer is told once too, and read as false.
 TEST_F(MissionTriggersTest, AMissingOrFailingAnswerIsToldOnceAndReadAsFalse) {
     run("g_mission <- { function triggers() { return { function isCompleted() { throw \"broken\"; } }; } };");
-    const MissionTriggers failing(global("g_mission").object(), [this](const std::string& line) { told.push_back(line); });
+    MissionTriggers failing(global("g_mission").object(), [this](const std::string& line) { told.push_back(line); });
     for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(failing.askBool("isCompleted"));
     for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(failing.askBool("wonMission"));
-    EXPECT_EQ(told, (std::vector<std::string>{"\"isCompleted\" failed; read as false",
+    EXPECT_EQ(told, (std::vector<std::string>{"\"isCompleted\" failed; read as false and not asked again",
                                               "the trigger object has no \"wonMission\"; read as false"}));
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/Id.h"
 #include "shell/linux/KeyMap.h"
 
@@ -164,6 +166,18 @@ TEST(InputScript, LinesAnchoredToASceneWaitForItAndTheLinesBefore) {
     EXPECT_TRUE(script->take(50, &levelAgain).empty());
     ASSERT_EQ(script->take(51, &levelAgain).size(), 1u);
     EXPECT_TRUE(script->empty());
+}
+
+// An offset at the 64-bit end waits for ever, and no comparison on the way
+// passes that end, however late the scene showed.
+TEST(InputScript, AnOffsetAtTheEndOfTheRangeNeverFallsDue) {
+    std::string error;
+    auto script = InputScript::parse("level+9223372036854775807 key down Space\n", error);
+    ASSERT_TRUE(script) << error;
+    const ShownScene late{grelt::Id("level").getId(), 1000, 1};
+    EXPECT_TRUE(script->take(std::numeric_limits<std::int64_t>::max(), &late).empty());
+    const ShownScene first{grelt::Id("level").getId(), 0, 1};
+    EXPECT_EQ(script->take(std::numeric_limits<std::int64_t>::max(), &first).size(), 1u);
 }
 
 TEST(InputScript, AClickIsHandedOverWhenDueAndTheLinesAfterItWait) {

@@ -217,6 +217,79 @@ TEST_F(ZorvaMission, BadSceneryIsReportedOnceEachAndTheLevelStartsAnyway) {
     }
 }
 
+// A level that cannot be won is not played: its world places nothing or
+// more than a world file may, or a ship's mesh did not load. One line says
+// why, and the run is back on the main menu with nothing won.
+TEST_F(ZorvaMission, ALevelThatCannotBeWonGoesBackToTheMenuSayingWhy) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* line;
+    };
+    const std::string world = "foreach (m in g_missions.ss_flamy) if (m.id == \"ss_flamy_battle_1\") m.scene_visual = "
+                              "function() { local v = SceneVisual(\"ss_flamy_battle_1\"); v.grelt_world = ";
+    const Case cases[] = {
+        {"empty", "\"tests/game/level/fixtures/empty.world\"; return v; };",
+         "zorva: mission ss_flamy_battle_1: tests/game/level/fixtures/empty.world places no entities; back to the main "
+         "menu"},
+        {"crowded", "\"tests/game/level/fixtures/crowded.world\"; return v; };",
+         "zorva: mission ss_flamy_battle_1: tests/game/level/fixtures/crowded.world: it places more than the 2000 "
+         "entities a world file may; back to the main menu"},
+        {"ghost", nullptr,
+         "zorva: mission ss_flamy_battle_1: tests/game/level/fixtures/ghost.mesh (needed by "
+         "tests/game/level/fixtures/ghost_fighter.entity) is not loaded: its geometry "
+         "\"tests/game/level/fixtures/ghost.grmesh\" is missing; back to the main menu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path script = dir / (std::string(c.name) + ".nut");
+        if (c.script != nullptr) {
+            std::ofstream(script) << world << c.script << "\n";
+        } else {
+            std::ofstream(script) << "foreach (m in g_missions.ss_flamy) if (m.id == \"ss_flamy_battle_1\")\n"
+                                     "    m.list_resources = function() { return [\"tests/game/level/fixtures/ghost_fighter.entity\"]; };\n";
+        }
+        ProgramRun result;
+        const std::string log = play(c.name, "--size 32x18 --frames 400 --exit-on-scene main_menu --extra-script '" +
+                                                 script.string() + "'",
+                                     result);
+        ASSERT_EQ(result.status, 0) << result.err << log;
+        const std::vector<std::string> said = lines(result.err);
+        EXPECT_EQ(std::count(said.begin(), said.end(), std::string(c.line)), 1) << result.err;
+        EXPECT_EQ(log.find("MissionComplete"), std::string::npos) << log;
+    }
+}
+
+// A trigger callback that fails is told once and not called again: one
+// script error and one line, not one a frame, and the battle goes on.
+TEST_F(ZorvaMission, AFailingTriggerCallbackIsToldOnceAndTheBattleGoesOn) {
+    const fs::path script = dir / "broken_update.nut";
+    std::ofstream(script) << "class BrokenUpdate extends StoryBattleTriggers {\n"
+                             "    function onUpdate(dt) { throw \"broken update\"; }\n"
+                             "}\n"
+                             "foreach (m in g_missions.ss_flamy) if (m.id == \"ss_flamy_battle_1\")\n"
+                             "    m.triggers = function() { return BrokenUpdate(\"OBJ_FLAMY_OUTPOST\", { soft = 250 }); };\n";
+    ProgramRun result;
+    const std::string log =
+        play("broken_update", "--size 32x18 --frames 200 --extra-script '" + script.string() + "'", result);
+    ASSERT_EQ(result.status, 0) << result.err << log;
+    const std::vector<std::string> said = lines(result.err);
+    EXPECT_EQ(std::count(said.begin(), said.end(), std::string("script: AN ERROR HAS OCCURRED [broken update]")), 1)
+        << result.err;
+    const std::vector<std::string> entries = lines(log);
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const std::string& line) {
+                                return line.ends_with(
+                                    "mission ss_flamy_battle_1: \"onUpdate\" failed; it is not called again");
+                            }),
+              1)
+        << log;
+    EXPECT_GT(std::count_if(entries.begin(), entries.end(),
+                            [](const std::string& line) { return line.ends_with("trigger isCompleted"); }),
+              50)
+        << "the battle goes on";
+}
+
 // The first battle's triggers replaced from a test script: the ship is
 // struck down on the first running frame, and the log shows what the mode
 // asked of the script before the hangar came back.

@@ -84,6 +84,19 @@ protected:
 
 // Crafting from the ships view: the HUD takes the crafting window away and
 // tells the view to close.
+// A layout without ids the HUD looks up (a renamed "btn_play" leaves no
+// way to the galaxy map) names them in one line, with its file; the shipped
+// layout has them all.
+TEST_F(HangarHudTest, IdsTheLayoutLacksAreNamedOnceWithTheLayoutFile) {
+    EXPECT_TRUE(reports.empty());
+    renameLayoutIds(HangarHud::kLayout, {"btn_play", "btn_gift"});
+    auto* hud = new HangarHud(&hangar);
+    EXPECT_EQ(reports, std::vector<std::string>{"hangar: data/gui/hangar/hud_default.tb.txt has no btn_play, btn_gift; "
+                                                "the HUD goes without"});
+    hud->Die();
+    frames(1);
+}
+
 TEST_F(HangarHudTest, ACraftedShipPopsTheCraftWindowAndClosesTheShipsView) {
     const grelt::Id avalon("avalon");
     const PlayerShipDescription* ship = data.database().getPlayerShip(avalon);
