@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/Id.h"
 
@@ -17,5 +18,14 @@ enum class TutorialScreen : std::int32_t { HANGAR = 0, GALAXY_MAP = 1, SOLAR_SYS
 // nothing. The root installs
 // it as services().tutorialStage.
 void showTutorialStage(grelt::Id stage);
+
+// A stage whose hint is a notification: the text's language key and the
+// notification's kind (HudNotification::create), in the table's order.
+struct TutorialHint {
+    grelt::Id stage;
+    const char* textKey;
+    int kind;
+};
+std::vector<TutorialHint> tutorialHints();
 
 } // namespace zorva

@@ -75,6 +75,23 @@ TEST_F(FontTest, FreetypeFaceMeasuresAndDrawsGlyphs) {
     EXPECT_EQ(max_alpha, 255u);
 }
 
+// What the font has a glyph for and what it would draw as a box: DejaVu
+// has Latin, Cyrillic and accented letters but no kana or hangul, and the
+// fallback face has no glyph at all.
+TEST_F(FontTest, TellsWhichCharactersTheFontHasGlyphsFor) {
+    TBFontDescription fd;
+    fd.SetID(TBID("Orb"));
+    fd.SetSize(16);
+    TBFontFace* face = g_font_manager->GetFontFace(fd);
+    ASSERT_TRUE(face->HasRenderer());
+    for (uint32_t cp : {uint32_t('A'), uint32_t('z'), 0xE9u, 0x0416u /* Zhe */}) EXPECT_TRUE(face->HasGlyph(cp)) << cp;
+    for (uint32_t cp : {0x3042u /* hiragana a */, 0xAC00u /* hangul ga */, 0x4E00u}) EXPECT_FALSE(face->HasGlyph(cp)) << cp;
+    TBFontDescription missing;
+    missing.SetID(TBID("NeverRegistered"));
+    missing.SetSize(16);
+    EXPECT_FALSE(g_font_manager->GetFontFace(missing)->HasGlyph('A'));
+}
+
 TEST_F(FontTest, FontsAreReadThroughTheFileHook) {
     // A host file that serves bytes from memory and reads in elements of 1 only.
     struct MemFile : TBFile {
