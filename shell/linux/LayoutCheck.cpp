@@ -106,9 +106,9 @@ std::string describe(tb::TBWidget* widget, const IdNames& names) {
     return id + " (" + widget->GetClassName() + ")";
 }
 
+// Widgets that draw a text (a button's is drawn by a text field inside it).
 bool isText(tb::TBWidget* widget) {
-    return widget->IsOfType<tb::TBTextField>() || widget->IsOfType<tb::TBEditField>() ||
-           widget->IsOfType<tb::TBButton>();
+    return widget->IsOfType<tb::TBTextField>() || widget->IsOfType<tb::TBEditField>();
 }
 
 bool isClickable(tb::TBWidget* widget) {
