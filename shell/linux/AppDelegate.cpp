@@ -309,6 +309,11 @@ int AppDelegate::run() {
     return status;
 }
 
+std::string AppDelegate::saveScreenshot(const std::string& path) const {
+    if (!m_rootViewController || m_rootViewController->view() == nullptr) return "no frame to write to " + path;
+    return writeScreenshot(*m_rootViewController->view(), path);
+}
+
 namespace {
 
 // The widget, or a widget holding it, is being moved or resized by an

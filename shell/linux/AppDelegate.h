@@ -78,6 +78,9 @@ public:
     static constexpr int kClickNotFound = 4;
     static constexpr std::int64_t kClickWaitFrames = 600;
 
+    // The last frame drawn, as a PNG file; empty when written, else why not.
+    std::string saveScreenshot(const std::string& path) const;
+
     // Activity changes, forwarded to the game's delegate.
     void applicationWillResignActive();
     void applicationDidEnterBackground();

@@ -64,7 +64,13 @@ bool contains(const tb::TBRect& outer, const tb::TBRect& inner) {
 }
 
 std::string quoted(const std::string& text) {
-    std::string shown = text.size() > 40 ? text.substr(0, 37) + "..." : text;
+    std::string shown = text;
+    if (shown.size() > 40) {
+        // Cut at a character, not inside one.
+        std::size_t cut = 37;
+        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+        shown = shown.substr(0, cut) + "...";
+    }
     for (char& c : shown) {
         if (c == '\n') c = ' ';
     }
@@ -506,6 +512,11 @@ bool LayoutPass::onFrame() {
             return true;
         } else {
             look(stop);
+            if (m_takePicture) {
+                std::string file = stop.kind + "_" + stop.name + "_" + m_size + "_" + m_language + ".png";
+                std::replace(file.begin(), file.end(), '/', '_');
+                m_takePicture(file);
+            }
         }
         ++m_stop;
         m_step = 0;
@@ -539,6 +550,10 @@ bool spawnPass(const ShellOptions& options, const std::string& self, PassRun& ru
     if (!options.layoutFile.empty()) {
         args.push_back("--layout");
         args.push_back(std::filesystem::absolute(options.layoutFile).string());
+    }
+    if (!options.layoutShots.empty()) {
+        args.push_back("--layout-shots");
+        args.push_back(std::filesystem::absolute(options.layoutShots).string());
     }
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());

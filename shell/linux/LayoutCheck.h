@@ -96,6 +96,10 @@ public:
 
     // Before each frame's input. False once every stop has been looked at.
     bool onFrame();
+    // Told the file name of each stop's picture ("window_NAME_WxH_LANG.png"
+    // with the name's slashes made underscores) right after the stop was
+    // looked at, when pictures are asked for.
+    void setPictureTaker(std::function<void(const std::string& file)> take) { m_takePicture = std::move(take); }
     int findings() const { return m_findings; }
 
 private:
@@ -107,6 +111,7 @@ private:
     std::string m_language;
     IdNames m_names;
     std::function<void(const std::string&)> m_report;
+    std::function<void(const std::string&)> m_takePicture;
     std::size_t m_stop = 0;
     std::size_t m_step = 0;
     bool m_acted = false;

@@ -35,7 +35,7 @@ const char* shellUsage() {
            "             [--engine-sample [--world PATH]] [--show-window NAME]\n"
            "             [--mission ID [--mission-params JSON]] [--dt S] [--event-log FILE]\n"
            "             [--exit-on-scene NAME] [--extra-script FILE] [--auto-continue] [--scene ID]\n"
-           "             [--check-layout [--layout FILE] [--check-layout-pass LANG]]\n"
+           "             [--check-layout [--layout FILE] [--layout-shots DIR] [--check-layout-pass LANG]]\n"
            "  --server takes an https:// URL, or http:// to this machine; --profile names a folder.\n"
            "  --mission plays a mission of the game data at start-up (--mission-params: a JSON object of\n"
            "  its extra parameters, such as {\"freehunt_duration\": 120}); --dt fixes every frame's time\n"
@@ -48,7 +48,8 @@ const char* shellUsage() {
            "  --scene starts on a scene by its id (main_menu without the splash, asset_loading_scene).\n"
            "  --check-layout [--size WxH] [--layout FILE] looks at every screen (or at one layout file over\n"
            "  the menu) at 1280x720, 640x360 and 320x180 in every language, prints one LAYOUT line per\n"
-           "  finding and exits 1 when there is any; --check-layout-pass LANG is one size and language of it.\n";
+           "  finding and exits 1 when there is any; --layout-shots DIR keeps a picture of each screen it\n"
+           "  looked at; --check-layout-pass LANG is one size and language of it.\n";
 }
 
 std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& args,
@@ -184,6 +185,9 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
         } else if (arg == "--layout") {
             if (!value(text)) return std::nullopt;
             options.layoutFile = text;
+        } else if (arg == "--layout-shots") {
+            if (!value(text)) return std::nullopt;
+            options.layoutShots = text;
         } else {
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;
@@ -215,8 +219,13 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
         }
         options.headless = true;
     }
-    if (!options.layoutFile.empty() && !options.checkLayout) {
-        error = "--layout goes with --check-layout";
+    if ((!options.layoutFile.empty() || !options.layoutShots.empty()) && !options.checkLayout) {
+        error = "--layout and --layout-shots go with --check-layout";
+        return std::nullopt;
+    }
+    if (!options.layoutShots.empty() && std::filesystem::exists(options.layoutShots, ec) &&
+        !std::filesystem::is_directory(options.layoutShots, ec)) {
+        error = "--layout-shots needs a folder, and " + options.layoutShots.string() + " is a file";
         return std::nullopt;
     }
     if (!options.layoutFile.empty() && !std::filesystem::is_regular_file(options.layoutFile, ec)) {

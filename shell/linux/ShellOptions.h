@@ -37,6 +37,7 @@ struct ShellOptions {
     bool checkLayout = false;                // look at every screen, report findings
     std::string checkLayoutPass;             // one pass of it, in this language
     std::filesystem::path layoutFile;        // only this layout file, over the menu
+    std::filesystem::path layoutShots;       // a picture of each screen looked at, here
     bool noDevice = false;                   // test switch: no Metal device
     bool engineSample = false;               // the engine's sample instead of the game
     bool help = false;

@@ -39,8 +39,8 @@ std::vector<std::string> languageCodes() {
 // compared, and the run ends.
 class LayoutCheckPass {
 public:
-    LayoutCheckPass(const shell::ShellOptions& options, zorva::Zorva3dAppDelegate& game)
-        : m_options(options), m_game(game) {
+    LayoutCheckPass(const shell::AppDelegate& app, zorva::Zorva3dAppDelegate& game)
+        : m_app(app), m_options(app.options()), m_game(game) {
         tb::TBLanguage::SetLookupObserver([this](const tb::TBID& id) { m_asked.insert(id); });
     }
     ~LayoutCheckPass() { tb::TBLanguage::SetLookupObserver({}); }
@@ -90,6 +90,14 @@ private:
         m_pass = std::make_unique<shell::LayoutPass>(
             std::move(stops), std::to_string(m_options.width) + "x" + std::to_string(m_options.height), language,
             m_data.names, [](const std::string& line) { report(line); });
+        if (!m_options.layoutShots.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(m_options.layoutShots, ec);
+            m_pass->setPictureTaker([this](const std::string& file) {
+                const std::string failure = m_app.saveScreenshot((m_options.layoutShots / file).string());
+                if (!failure.empty()) std::fprintf(stderr, "zorva: %s\n", failure.c_str());
+            });
+        }
     }
 
     static void report(const std::string& line) {
@@ -97,6 +105,7 @@ private:
         std::fflush(stdout);
     }
 
+    const shell::AppDelegate& m_app;
     const shell::ShellOptions& m_options;
     zorva::Zorva3dAppDelegate& m_game;
     shell::LayoutCheckData m_data;
@@ -201,8 +210,9 @@ int main(int argc, char** argv) {
         app.setSceneSource([&game] { return shell::AppDelegate::SceneReport{game.shownScene(), game.scenesShown()}; });
         if (!app.options().checkLayoutPass.empty()) {
             game.setStartScene("main_menu");
-            layoutPass = std::make_unique<LayoutCheckPass>(app.options(), game);
-            app.setDrawing(false);
+            layoutPass = std::make_unique<LayoutCheckPass>(app, game);
+            // Frames are drawn only for the pictures.
+            app.setDrawing(!app.options().layoutShots.empty());
             app.setBusySource([pass = layoutPass.get()] { return pass->busy(); });
         }
         app.setFrameObserver([log = eventLog.get(), pass = layoutPass.get()](std::int64_t frame) {

@@ -122,7 +122,8 @@ void DefaultWindow::loadLayoutFromNode(tb::TBNode& node) {
     if (tb::g_widgets_reader != nullptr) {
         tb::g_widgets_reader->LoadNodeTree(m_contentRoot, &node);
     }
-    SetText(node.GetValueString("WindowInfo>title", ""));
+    // A title is a layout text like any other: "@KEY" shows the language's.
+    SetText(tb::TBWidgetsReader::ResolveText(node.GetValueString("WindowInfo>title", "")).c_str());
 
     tb::TBRect bounds;
     if (tb::TBWidget* parent = GetParent()) {
