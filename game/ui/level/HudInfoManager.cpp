@@ -78,6 +78,7 @@ void HudInfoManager::newGeneralInfo(const tb::TBStr& text, float duration, const
         info->SetSkinBg(skin == tb::TBID() ? tb::TBID(kDefaultSkin) : skin);
         setObjectiveCenterVisible(false);
         info->SetText(text.CStr());
+        refit(info);
     }
     m_steps.push_back({0.0f, [this] {
                            showInfoContainer();
