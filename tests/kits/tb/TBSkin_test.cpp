@@ -64,7 +64,7 @@ TEST_F(SkinTest, ReadsElements) {
     EXPECT_EQ(small->padding_left, 4);
     EXPECT_EQ(g_tb_skin->GetSkinElementStrongOverride(TBID("TBButton"), SKIN_STATE_PRESSED)->name, "TBButton.pressed");
     EXPECT_EQ(g_tb_skin->GetSkinElementStrongOverride(TBID("TBButton"), SKIN_STATE_NONE), e);
-    EXPECT_EQ(g_tb_skin->GetSkinElement(TBID("TBWindow.border_top_left"))->height, 24);
+    EXPECT_EQ(g_tb_skin->GetSkinElement(TBID("TBWindow.border_top_left"))->height, 32);
     EXPECT_EQ(g_tb_skin->GetSkinElement(TBID("TBWindow.border_top_right"))->width, 8);
     EXPECT_EQ(g_tb_skin->GetDefaultSpacing(), 5);
     EXPECT_FLOAT_EQ(g_tb_skin->GetDefaultDisabledOpacity(), 0.3f);

@@ -145,6 +145,8 @@ TEST_F(HangarHudTest, ATapOnTheTopBarsCloseButtonClosesTheScreenOnTop) {
     tb::TBWidget* gift = byId(&hud(), "btn_gift");
     ASSERT_NE(close, nullptr);
     ASSERT_NE(gift, nullptr);
+    frames(90);  // the bars have slid in
+    ASSERT_TRUE(gift->GetVisibilityCombined());
     int x = close->GetRect().w / 2, y = close->GetRect().h / 2;
     close->ConvertToRoot(x, y);
     EXPECT_EQ(root()->GetWidgetAt(x, y, true), close) << "nothing lies over the X";
