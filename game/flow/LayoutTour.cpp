@@ -22,6 +22,7 @@
 #include "game/state/PlayerProgressState.h"
 #include "game/ui/common/TutorialStages.h"
 #include "game/ui/level/LevelUi.h"
+#include "tb/TBAnimation.h"
 #include "tb/TBWidgetsReader.h"
 
 namespace zorva {
@@ -103,6 +104,21 @@ std::shared_ptr<SceneCreationParams> missionResult(GameController& game, bool wo
     return params;
 }
 
+// Ready once no toolkit animation runs: what the last step started is in
+// place.
+bool settled(GameController&) { return !tb::TBAnimationManager::HasAnimationsRunning(); }
+
+// A tap on the widget with that id, as a finger gives it, once it is there.
+Step tapOn(const char* id) {
+    return {[id](GameController&) {
+                tb::TBWidget* root = grelt::svc().guiManager().getRoot();
+                if (tb::TBWidget* widget = root != nullptr ? root->GetWidgetByID(tb::TBID(id)) : nullptr) {
+                    widget->InvokeClick();
+                }
+            },
+            settled};
+}
+
 Step speak(const std::string& language) {
     return {[language](GameController& game) {
                 if (GameState* state = game.getGameState()) state->m_languageId = grelt::Id(language);
@@ -164,6 +180,10 @@ std::vector<Stop> LayoutTour::stops(const std::string& language) {
         add("window", window,
             {menu(), {[window](GameController& game) { WindowShowcase::show(window, game); }, {}}});
     }
+    // The dialogue's second line comes in under the first, which moves up.
+    add("window", "narrative/second_line",
+        {menu(), {[](GameController& game) { WindowShowcase::show("narrative", game); }, settled},
+         tapOn("_narrative_fullscreen"), tapOn("_narrative_fullscreen")});
     for (const TutorialHint& hint : tutorialHints()) {
         add("window", std::string("hint/") + hint.textKey,
             {sceneOfHint(hint.kind), {[stage = hint.stage](GameController&) { showTutorialStage(stage); }, {}}});

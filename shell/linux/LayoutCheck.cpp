@@ -158,6 +158,7 @@ struct Walk {
     std::vector<Clickable> clickables;
 
     void add(tb::TBWidget* widget, const std::string& what) {
+
         found.push_back("widget " + describe(widget, names) + ": " + what);
     }
 
