@@ -9,6 +9,7 @@
 #include "engine/controller/EngineController.h"
 #include "game/app/GameServices.h"
 #include "game/app/GlobalIds.h"
+#include "game/database/GameCurrency.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/Inventory.h"
 #include "game/database/MissionDescription.h"
@@ -108,15 +109,50 @@ std::shared_ptr<SceneCreationParams> missionResult(GameController& game, bool wo
 // place.
 bool settled(GameController&) { return !tb::TBAnimationManager::HasAnimationsRunning(); }
 
-// A tap on the widget with that id, as a finger gives it, once it is there.
+// A tap on the widget with that id once it is there to be tapped (shown,
+// taking input, at rest), then what it opened has settled.
 Step tapOn(const char* id) {
-    return {[id](GameController&) {
+    auto tapped = std::make_shared<bool>(false);
+    return {[tapped](GameController&) { *tapped = false; },
+            [tapped, id](GameController& game) {
+                if (*tapped) return settled(game);
+                tb::TBWidget* root = grelt::svc().guiManager().getRoot();
+                tb::TBWidget* widget = root != nullptr ? root->GetWidgetByID(tb::TBID(id)) : nullptr;
+                if (widget == nullptr || widget->GetIsDying() || !widget->GetVisibilityCombined() || widget->GetDisabled() ||
+                    widget->GetIgnoreInputCombined() || !settled(game)) {
+                    return false;
+                }
+                widget->InvokeClick();
+                *tapped = true;
+                return false;
+            }};
+}
+
+// The widget with that id shows the value (a tab container its page).
+Step setValueOf(const char* id, int value) {
+    return {[id, value](GameController&) {
                 tb::TBWidget* root = grelt::svc().guiManager().getRoot();
                 if (tb::TBWidget* widget = root != nullptr ? root->GetWidgetByID(tb::TBID(id)) : nullptr) {
-                    widget->InvokeClick();
+                    widget->SetValue(value);
                 }
             },
             settled};
+}
+
+// The Escape key, as the desktop's back button gives it to the GUI.
+Step escape() {
+    return {[](GameController&) {
+                if (tb::TBWidget* root = grelt::svc().guiManager().getRoot()) {
+                    root->InvokeKey(0, tb::TB_KEY_ESC, tb::TB_MODIFIER_NONE, true);
+                    root->InvokeKey(0, tb::TB_KEY_ESC, tb::TB_MODIFIER_NONE, false);
+                }
+            },
+            settled};
+}
+
+// The showcase's window of that name over the main menu.
+Step showWindow(const char* name) {
+    return {[name](GameController& game) { WindowShowcase::show(name, game); }, settled};
 }
 
 Step speak(const std::string& language) {
@@ -180,6 +216,49 @@ std::vector<Stop> LayoutTour::stops(const std::string& language) {
         add("window", window,
             {menu(), {[window](GameController& game) { WindowShowcase::show(window, game); }, {}}});
     }
+    // The options window's tabs, its controls tab also when opened a second
+    // time, as the main menu opens it.
+    add("window", "options/controls", {menu(), tapOn("btn_options"), setValueOf("tabcontainer", 1)});
+    add("window", "options/game", {menu(), tapOn("btn_options"), setValueOf("tabcontainer", 2)});
+    add("window", "options/controls_again",
+        {menu(), tapOn("btn_options"), setValueOf("tabcontainer", 1), escape(), tapOn("btn_options"),
+         setValueOf("tabcontainer", 1)});
+    // The pause menu's questions.
+    for (const char* button : {"btn_retry", "btn_leave"}) {
+        add("window", std::string("pause_menu/") + (button + 4),
+            {playMission(kBattle), {[](GameController& game) {
+                                        if (LevelUi* ui = runningLevel(game)) ui->openPauseMenu();
+                                    },
+                                    settled},
+             tapOn(button)});
+    }
+    // The shop on the scanning probe, which is no weapon.
+    add("window", "shop/scanning_probe", {menu(), showWindow("shop"), tapOn("scanning_probe")});
+    // A ship upgrade asked for and bought, with the credits it costs.
+    add("window", "upgrade_ship/confirm",
+        {menu(),
+         {[](GameController& game) {
+              if (GameState* state = game.getGameState()) state->addCurrency(MakeCurrency(100000, CurrencyKind::SOFT));
+              WindowShowcase::show("upgrade_ship", game);
+          },
+          settled},
+         tapOn("btn_upgrade")});
+    add("window", "upgrade_ship/bought",
+        {menu(),
+         {[](GameController& game) {
+              if (GameState* state = game.getGameState()) state->addCurrency(MakeCurrency(100000, CurrencyKind::SOFT));
+              WindowShowcase::show("upgrade_ship", game);
+          },
+          settled},
+         tapOn("btn_upgrade"), tapOn("btn_ok")});
+    // The hangar's credit counter after a gain.
+    add("scene", "hangar/credits_gained",
+        {gotoScene(HANGAR), {[](GameController& game) {
+                                 if (GameState* state = game.getGameState()) {
+                                     state->addCurrency(MakeCurrency(1234567, CurrencyKind::SOFT));
+                                 }
+                             },
+                             settled}});
     // The dialogue's second line comes in under the first, which moves up.
     add("window", "narrative/second_line",
         {menu(), {[](GameController& game) { WindowShowcase::show("narrative", game); }, settled},

@@ -271,6 +271,8 @@ bool DefaultWindow::SetText(const char* text) { return m_title.SetText(text); }
 
 bool DefaultWindow::GetText(tb::TBStr& text) { return m_title.GetText(text); }
 
+int DefaultWindow::titleStripHeight() { return preferred(m_borderTopLeft).pref_h; }
+
 tb::TBRect DefaultWindow::GetPaddingRect() {
     tb::TBRect padding = tb::TBWindow::GetPaddingRect();
     const int top = preferred(m_borderTopLeft).pref_h;

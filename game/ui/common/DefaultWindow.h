@@ -41,6 +41,8 @@ public:
     // was loaded), centred again unless the layout placed it; a layout that
     // gave the window's size keeps it. While it opens, it slides to there.
     void fitToContent();
+    // The height of the title strip at the window's top.
+    int titleStripHeight();
 
     bool OnEvent(const tb::TBWidgetEvent& ev) override;
     void OnDie() override;

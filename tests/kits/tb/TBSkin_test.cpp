@@ -119,6 +119,28 @@ TEST_F(SkinTest, PaintsNinePatchAndStateChild) {
     root.InvokePointerUp(20, 20, TB_MODIFIER_NONE, false);
 }
 
+// The sample skin's check box shows whether it is ticked: a click draws
+// another picture, and a second click the first one again.
+TEST_F(SkinTest, ACheckBoxShowsWhetherItIsTicked) {
+    auto* box = new TBCheckBox();
+    box->SetRect(TBRect(10, 10, 20, 20));
+    root.AddChild(box);
+    const auto picture = [this] {
+        Paint();
+        std::vector<tbtest::DrawCall> calls = Textured();
+        EXPECT_EQ(calls.size(), 1u);
+        return calls.empty() ? TBRect() : calls[0].src;
+    };
+    const TBRect unticked = picture();
+    box->InvokeClick();
+    EXPECT_EQ(box->GetValue(), 1);
+    const TBRect ticked = picture();
+    EXPECT_NE(ticked, unticked);
+    box->InvokeClick();
+    EXPECT_EQ(box->GetValue(), 0);
+    EXPECT_EQ(picture(), unticked);
+}
+
 TEST_F(SkinTest, FocusHighlightFollowsAutoFocusAndPredicate) {
     auto* b = new TBButton();
     b->SetRect(TBRect(10, 10, 100, 40));
