@@ -251,7 +251,14 @@ std::vector<Stop> LayoutTour::stops(const std::string& language) {
           },
           settled},
          tapOn("btn_upgrade"), tapOn("btn_ok")});
-    // The hangar's credit counter after a gain.
+    // The hangar entered with credits won, and its credit counter after a
+    // gain.
+    add("scene", "hangar/with_credits",
+        {{[](GameController& game) {
+              if (GameState* state = game.getGameState()) state->addCurrency(MakeCurrency(987654, CurrencyKind::SOFT));
+          },
+          {}},
+         gotoScene(HANGAR)});
     add("scene", "hangar/credits_gained",
         {gotoScene(HANGAR), {[](GameController& game) {
                                  if (GameState* state = game.getGameState()) {

@@ -98,6 +98,14 @@ void TBButton::OnResized(int old_w, int old_h) {
 
 void TBButton::OnSkinChanged() { PlaceLayout(); }
 
+void TBButton::OnInflateChild(TBWidget* child) {
+    if (child != nullptr && child == layout_.Get()) {
+        PlaceLayout();
+    } else {
+        TBWidget::OnInflateChild(child);
+    }
+}
+
 bool TBButton::OnEvent(const TBWidgetEvent& ev) {
     if (ev.type == EVENT_TYPE_CLICK && ev.target == this && toggle_) SetValue(value_ ? 0 : 1);
     return false;

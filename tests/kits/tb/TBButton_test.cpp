@@ -68,6 +68,14 @@ TEST_F(ButtonTest, ItsTextIsAFieldOfTheContentAndTapsAreTheButtons) {
     int x = field.w / 2, y = field.h / 2;
     button->GetTextField()->ConvertToRoot(x, y);
     EXPECT_EQ(root.GetWidgetAt(x, y, true), button);
+    // Placing the button's children by gravity (what a screen does after
+    // loading a layout) leaves the content filling the padding, its text
+    // in the middle.
+    button->OnInflateChild(button->GetLayout());
+    EXPECT_EQ(button->GetLayout()->GetRect(), button->GetPaddingRect());
+    button->GetLayout()->ValidateLayout();
+    const TBRect centred = button->GetTextField()->GetRect();
+    EXPECT_EQ(centred.x * 2 + centred.w, button->GetLayout()->GetRect().w);
     button->SetText("");
     EXPECT_EQ(button->GetTextField()->GetVisibility(), WIDGET_VISIBILITY_GONE);
     EXPECT_STREQ(button->GetText().CStr(), "");

@@ -38,6 +38,9 @@ public:
     PreferredSize OnCalculatePreferredSize(const SizeConstraints& constraints) override;
     void OnResized(int old_w, int old_h) override;
     void OnSkinChanged() override;
+    // The content layout always fills the padding; other children are
+    // placed by their gravity.
+    void OnInflateChild(TBWidget* child) override;
     bool OnEvent(const TBWidgetEvent& ev) override;
     void OnInflate(const INFLATE_INFO& info) override;
 
