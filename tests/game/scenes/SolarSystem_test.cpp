@@ -244,10 +244,10 @@ TEST_F(SolarSystemTest, TheJumpgateLabelLeavesForTheGalaxyMapOnce) {
 // Labels whose place would lie under the HUD's top bar (the replay label
 // of a system whose missions are all done sits high) stay below it.
 TEST_F(SolarSystemTest, NoLabelGoesUnderTheTopBar) {
-    for (const char* mission : {"ss_flamy_battle_1", "ss_flamy_battle_2", "ss_flamy_battle_3"}) {
+    for (const char* mission : {"ss_flamy_battle_1", "ss_flamy_battle_2", "ss_flamy_battle_3", "ss_flamy_boss"}) {
         state->m_completeMissions.insert(grelt::Id(mission));
     }
-    answerDone({"ss_flamy_battle_1", "ss_flamy_battle_2", "ss_flamy_battle_3"});
+    answerDone({"ss_flamy_battle_1", "ss_flamy_battle_2", "ss_flamy_battle_3", "ss_flamy_boss"});
     start();
     frames(60);
     tb::TBWidget* bar = root()->GetWidgetByID(tb::TBID("hud_top_bgr"));
