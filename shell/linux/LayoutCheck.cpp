@@ -38,18 +38,9 @@ namespace {
 // Below this a widget is faded out: the player does not see it.
 constexpr float kSeenOpacity = 0.02f;
 
-// Deliberate choices the check would otherwise report: the stop ("*" for
-// every one), the widget as the finding names it, how the finding starts,
-// and why it is right.
-struct Exception {
-    const char* stop;
-    const char* widget;
-    const char* finding;
-    const char* reason;
-};
-constexpr Exception kExceptions[] = {
-    {"", "", "", ""},  // (none yet; kept so the table's shape stays)
-};
+// Deliberate choices the check would otherwise report, each with why it is
+// right. None today: every finding of the game's screens has been mended.
+const std::vector<LayoutException> kExceptions = {};
 
 std::string readText(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -455,12 +446,13 @@ std::vector<std::string> checkLanguageKeys(const LayoutCheckData& data, const st
     return found;
 }
 
-bool isLayoutException(const std::string& stop, const std::string& finding) {
-    for (const Exception& exception : kExceptions) {
-        if (exception.reason[0] == '\0') continue;
-        const std::string widget = std::string("widget ") + exception.widget + " (";
-        if ((std::string(exception.stop) == "*" || stop == exception.stop) && finding.rfind(widget, 0) == 0 &&
-            finding.find(std::string(": ") + exception.finding) != std::string::npos) {
+const std::vector<LayoutException>& layoutExceptions() { return kExceptions; }
+
+bool isLayoutException(const std::string& stop, const std::string& finding, const std::vector<LayoutException>& list) {
+    for (const LayoutException& exception : list) {
+        const std::string widget = "widget " + exception.widget + " (";
+        if ((exception.stop == "*" || stop == exception.stop) && finding.rfind(widget, 0) == 0 &&
+            finding.find(": " + exception.finding) != std::string::npos) {
             return true;
         }
     }
@@ -484,7 +476,7 @@ void LayoutPass::look(const Stop& stop) {
         return;
     }
     for (const std::string& what : checkWidgets(*root, m_names)) {
-        if (!isLayoutException(stop.name, what)) finding(stop, what);
+        if (!isLayoutException(stop.name, what, layoutExceptions())) finding(stop, what);
     }
 }
 

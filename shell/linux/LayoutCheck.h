@@ -64,8 +64,20 @@ struct LayoutCheckData {
 // for that no file has is named by its hash.
 std::vector<std::string> checkLanguageKeys(const LayoutCheckData& data, const std::set<std::uint32_t>& asked);
 
-// Whether the finding is a deliberate choice of the list of exceptions.
-bool isLayoutException(const std::string& stop, const std::string& finding);
+// A finding that is a deliberate choice: the stop it is seen at ("*" for
+// every one), the widget as findings name it, how the finding's text
+// starts, and why it is right.
+struct LayoutException {
+    std::string stop;
+    std::string widget;
+    std::string finding;
+    std::string reason;
+};
+// The check's own list.
+const std::vector<LayoutException>& layoutExceptions();
+// Whether the finding ("widget ID (Class): what") at the stop is one of the
+// list.
+bool isLayoutException(const std::string& stop, const std::string& finding, const std::vector<LayoutException>& list);
 
 // One pass of the check in the running game: each stop's steps run one
 // after the other (a step's action once the one before it is ready), then

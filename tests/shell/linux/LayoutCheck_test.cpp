@@ -75,6 +75,23 @@ TEST(LayoutCheckKeys, TellsWhichFilesLackAKey) {
                      }));
 }
 
+// An exception names its stop (or every one), its widget and how its
+// finding starts; nothing else matches it.
+TEST(LayoutCheckExceptions, MatchStopWidgetAndFinding) {
+    const std::vector<shell::LayoutException> list = {
+        {"window shop_like", "txt_name", "text", "the name is cut by design"},
+        {"*", "btn_far", "lies outside", "it slides in later"},
+    };
+    const std::string cut = "widget txt_name (TBTextField): text \"Long\" needs 90x20, has 40x20";
+    EXPECT_TRUE(shell::isLayoutException("window shop_like", cut, list));
+    EXPECT_FALSE(shell::isLayoutException("window other", cut, list));
+    EXPECT_FALSE(shell::isLayoutException("window shop_like", "widget txt_name2 (TBTextField): text", list));
+    EXPECT_FALSE(shell::isLayoutException("window shop_like", "widget txt_name (TBTextField): has an empty rectangle",
+                                          list));
+    EXPECT_TRUE(shell::isLayoutException("scene any", "widget btn_far (TBButton): lies outside the screen", list));
+    EXPECT_FALSE(shell::isLayoutException("scene any", cut, {}));
+}
+
 class ZorvaLayout : public ZorvaProgramTest {
 protected:
     ProgramRun check(const std::string& args) { return run("--check-layout " + args); }
