@@ -235,22 +235,15 @@ std::vector<Stop> LayoutTour::stops(const std::string& language) {
     // The shop on the scanning probe, which is no weapon.
     add("window", "shop/scanning_probe", {menu(), showWindow("shop"), tapOn("scanning_probe")});
     // A ship upgrade asked for and bought, with the credits it costs.
-    add("window", "upgrade_ship/confirm",
-        {menu(),
-         {[](GameController& game) {
-              if (GameState* state = game.getGameState()) state->addCurrency(MakeCurrency(100000, CurrencyKind::SOFT));
-              WindowShowcase::show("upgrade_ship", game);
-          },
-          settled},
-         tapOn("btn_upgrade")});
-    add("window", "upgrade_ship/bought",
-        {menu(),
-         {[](GameController& game) {
-              if (GameState* state = game.getGameState()) state->addCurrency(MakeCurrency(100000, CurrencyKind::SOFT));
-              WindowShowcase::show("upgrade_ship", game);
-          },
-          settled},
-         tapOn("btn_upgrade"), tapOn("btn_ok")});
+    const Step upgradeWithCredits{[](GameController& game) {
+                                      if (GameState* state = game.getGameState()) {
+                                          state->addCurrency(MakeCurrency(100000, CurrencyKind::SOFT));
+                                      }
+                                      WindowShowcase::show("upgrade_ship", game);
+                                  },
+                                  settled};
+    add("window", "upgrade_ship/confirm", {menu(), upgradeWithCredits, tapOn("btn_upgrade")});
+    add("window", "upgrade_ship/bought", {menu(), upgradeWithCredits, tapOn("btn_upgrade"), tapOn("btn_ok")});
     // The hangar entered with credits won, and its credit counter after a
     // gain.
     add("scene", "hangar/with_credits",
