@@ -333,19 +333,24 @@ void GameController::initGui() {
     applyLanguage();
 }
 
+const std::vector<GameController::Language>& GameController::languages() {
+    static const std::vector<Language> list = {
+        {"en", "data/gui/language/lng_en.txt", "Orb"},
+        {"ru", "data/gui/language/lng_ru.txt", "Orb"},
+        {"ja", "data/gui/language/lng_ja.txt", "Orb_ja"},
+        {"kr", "data/gui/language/lng_kr.txt", "Orb_kr"},
+    };
+    return list;
+}
+
 void GameController::applyLanguage() {
     const grelt::Id language = m_gameState != nullptr ? m_gameState->m_languageId : LANG_EN;
-    const char* file = "data/gui/language/lng_en.txt";
-    const char* font = "Orb";
-    if (language == LANG_RU) {
-        file = "data/gui/language/lng_ru.txt";
-    } else if (language == LANG_JA) {
-        file = "data/gui/language/lng_ja.txt";
-        font = "Orb_ja";
-    } else if (language == LANG_KR) {
-        file = "data/gui/language/lng_kr.txt";
-        font = "Orb_kr";
+    const Language* spoken = &languages().front();
+    for (const Language& known : languages()) {
+        if (grelt::Id(known.code) == language) spoken = &known;
     }
+    const char* file = spoken->file;
+    const char* font = spoken->font;
     if (m_gameState != nullptr) {
         m_loadedLanguage = language;
     }

@@ -123,6 +123,15 @@ public:
     void cleanupScene(bool createNewWorld);
     void onStringEvent(const std::string& text);
     void applyLanguage();
+    // The languages the game speaks: the code its Id is made from, its
+    // language file and the font its texts are drawn with. English first,
+    // the language of any other Id.
+    struct Language {
+        const char* code;
+        const char* file;
+        const char* font;
+    };
+    static const std::vector<Language>& languages();
 
     void onBackButton(bool pressed);
     void onRenderDestroyed() {}

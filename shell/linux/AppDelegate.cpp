@@ -96,6 +96,7 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
         return false;
     }
     GreltView& view = *m_rootViewController->view();
+    view.setDrawablesAvailable(m_drawing);
     view.setTrace([this](const std::string& line) { trace(line); });
     view.setAudioInterruptionHandler(m_audioInterruptions);
     if (m_window) {
@@ -279,7 +280,7 @@ int AppDelegate::run() {
             if (!m_options.exitOnScene.empty()) {
                 // A run waiting for a scene that never shows must still end.
                 if (frame + 1 >= kSceneWaitFrames) break;
-            } else if (!m_script || m_script->empty()) {
+            } else if ((!m_script || m_script->empty()) && !(m_busy && m_busy())) {
                 // Headless with nothing left to happen and no frame budget:
                 // one more frame would be like every other, so stop rather
                 // than spin.
@@ -306,6 +307,11 @@ int AppDelegate::run() {
         status = 1;
     }
     return status;
+}
+
+std::string AppDelegate::saveScreenshot(const std::string& path) const {
+    if (!m_rootViewController || m_rootViewController->view() == nullptr) return "no frame to write to " + path;
+    return writeScreenshot(*m_rootViewController->view(), path);
 }
 
 namespace {

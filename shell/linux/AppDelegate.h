@@ -59,6 +59,12 @@ public:
     // Told the number of each frame before its input is delivered (the
     // event log's frame numbers).
     void setFrameObserver(std::function<void(std::int64_t frame)> observer) { m_frameObserver = std::move(observer); }
+    // While it answers true, a headless run without --frames and without
+    // input left goes on (a test tool working through the game's screens).
+    void setBusySource(std::function<bool()> source) { m_busy = std::move(source); }
+    // Frames are worked out but not drawn: the engine steps, the GUI lays
+    // itself out, nothing is rasterised (a run that only reads the widgets).
+    void setDrawing(bool drawing) { m_drawing = drawing; }
 
     // The run's exit status when --exit-on-scene is given and the frames
     // run out before the scene showed.
@@ -71,6 +77,9 @@ public:
     // or waited for one that did not show (visible) in as many.
     static constexpr int kClickNotFound = 4;
     static constexpr std::int64_t kClickWaitFrames = 600;
+
+    // The last frame drawn, as a PNG file; empty when written, else why not.
+    std::string saveScreenshot(const std::string& path) const;
 
     // Activity changes, forwarded to the game's delegate.
     void applicationWillResignActive();
@@ -103,6 +112,8 @@ private:
     std::function<bool()> m_usageFailure;
     std::function<SceneReport()> m_sceneSource;
     std::function<void(std::int64_t)> m_frameObserver;
+    std::function<bool()> m_busy;
+    bool m_drawing = true;
     ShownScene m_shownScene;
     // The frame the pending click became due in (-1: none waits), and the
     // finger to lift in the next frame.

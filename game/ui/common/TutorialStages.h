@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "engine/core/Id.h"
 #include "game/state/Tutorial.h"
 
@@ -13,5 +15,14 @@ namespace zorva {
 // nothing. The root installs
 // it as services().tutorialStage.
 void showTutorialStage(grelt::Id stage);
+
+// A stage whose hint is a notification: the text's language key and the
+// notification's kind (HudNotification::create), in the table's order.
+struct TutorialHint {
+    grelt::Id stage;
+    const char* textKey;
+    int kind;
+};
+std::vector<TutorialHint> tutorialHints();
 
 } // namespace zorva

@@ -1,5 +1,7 @@
 #include "game/ui/hangar/HangarHud.h"
 
+#include <algorithm>
+
 #include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
 #include "game/app/GlobalIds.h"
@@ -59,6 +61,14 @@ HangarHud::HangarHud(HangarHost* hangar) : scene(hangar) {
     }
     if (tb::TBWidget* level = utils::childById(this, "layout_player_level")) level->AddChild(new PlayerLevelWidget());
     utils::layOutChildren(this);
+    // The gift hangs right under the top bar: its column starts there, so
+    // that nothing of it lies over the bar's buttons and takes their taps.
+    if (tb::TBWidget* gift = utils::childById(this, "layout_gift")) {
+        if (const tb::TBWidget* top = utils::childById(this, "hud_top_bgr")) {
+            const tb::TBRect at = gift->GetRect();
+            gift->SetRect(tb::TBRect(at.x, std::max(at.y, top->GetRect().y + top->GetRect().h), at.w, at.h));
+        }
+    }
     softCurrencyText = utils::childById(this, "txt_soft_curr_count");
     if (auto* field = tb::TBSafeCast<tb::TBTextField>(softCurrencyText)) field->SetTextAlign(tb::TB_TEXT_ALIGN_CENTER);
     closeButton = utils::childById(this, "btn_close_fullscreen_wnd");

@@ -193,7 +193,7 @@ void LevelHud_Battle::setFreeHuntTimerText(const char* text) {
 void LevelHud_Battle::update(PlayerShipControlsState& state) {
     if (!m_visible) return;
     if (m_players != nullptr && m_players->getAccelerationController() != nullptr) {
-        m_boostBar->setProgress(m_players->getAccelerationController()->getAmountFraction());
+        m_boostBar->setProgressWithPercent(m_players->getAccelerationController()->getAmountFraction());
     }
     // Until the player's ship exists there is nothing to aim from: only the
     // bars and the crosshair are drawn.
@@ -364,7 +364,7 @@ void LevelHud_Battle::onEntityWillBeDestroyed(const events::EntityWillBeDestroye
 }
 
 void LevelHud_Battle::onEntityHealthChanged(const events::EntityHealthChanged& event) {
-    if (m_player.isValid() && event.entity == m_player) m_healthBar->setProgress(event.healthFraction);
+    if (m_player.isValid() && event.entity == m_player) m_healthBar->setProgressWithPercent(event.healthFraction);
 }
 
 void LevelHud_Battle::onStringEvent(const std::string& text) {

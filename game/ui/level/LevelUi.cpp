@@ -305,9 +305,12 @@ void LevelUi::centerObjectivesLayout() {
     tb::TBWidget* objectives = m_objectivesLayout.Get();
     tb::TBWidget* parent = objectives != nullptr ? objectives->GetParent() : nullptr;
     if (parent == nullptr) return;
+    // Its width is set once; its height follows what it shows now, so that a
+    // banner or objective that wraps onto more lines stays inside it.
     const tb::TBRect& own = objectives->GetRect();
     const tb::TBRect& area = parent->GetRect();
-    objectives->SetRect(tb::TBRect(area.x + (area.w - own.w) / 2, area.y + (area.h - own.h) / 2, own.w, own.h));
+    const int h = objectives->GetPreferredSize(tb::SizeConstraints(own.w, tb::SizeConstraints::NO_RESTRICTION)).pref_h;
+    objectives->SetRect(tb::TBRect(area.x + (area.w - own.w) / 2, area.y + (area.h - h) / 2, own.w, h));
 }
 
 void LevelUi::setUiVisible(bool visible) {

@@ -164,6 +164,33 @@ TEST_F(HangarHudTest, TheCloseUpScreensOpenOnceAndTellTheScene) {
     }
 }
 
+// The top bar's X is the back button a finger reaches: a tap on it closes
+// the screen on top, whatever covers the bar's corner when no screen is up
+// (the gift hangs under the bar, not over it).
+TEST_F(HangarHudTest, ATapOnTheTopBarsCloseButtonClosesTheScreenOnTop) {
+    tb::TBWidget* close = byId(&hud(), "btn_close_fullscreen_wnd");
+    tb::TBWidget* gift = byId(&hud(), "btn_gift");
+    ASSERT_NE(close, nullptr);
+    ASSERT_NE(gift, nullptr);
+    frames(90);  // the bars have slid in
+    ASSERT_TRUE(gift->GetVisibilityCombined());
+    int x = close->GetRect().w / 2, y = close->GetRect().h / 2;
+    close->ConvertToRoot(x, y);
+    EXPECT_EQ(root()->GetWidgetAt(x, y, true), close) << "nothing lies over the X";
+    hud().pushFullScreenWindow(new ShopScreen(), true);
+    frames(30);
+    ASSERT_EQ(hud().stackSize(), 1u);
+    tapOn(close);
+    frames(2);
+    EXPECT_TRUE(hud().isStackEmpty());
+    hud().pushFullScreenWindow(new ShipsView(), false);
+    frames(30);
+    tapOn(close);
+    frames(2);
+    EXPECT_EQ(count(se::CLOSE_SHIPS_VIEW), 1) << "the ships view is closed by its scene";
+    EXPECT_TRUE(all<InformationPopup>().empty()) << "no question about leaving for the menu";
+}
+
 TEST_F(HangarHudTest, TheGiftAsksForTheConnectionThenGrantsAndSavesBeforeTheShowThenMakesWait) {
     tb::TBWidget* gift = byId(&hud(), "btn_gift");
     ASSERT_NE(gift, nullptr);
