@@ -82,6 +82,29 @@ TEST_F(DesktopTest, ButtonsKeysAndTheWheel) {
     EXPECT_FALSE(s.launchProbe);
 }
 
+// A tap on F or E, or a click of the right button, quicker than a frame:
+// pressed and released before the frame reads the state, it still launches
+// once.
+TEST_F(DesktopTest, AKeyOrButtonPressedAndReleasedWithinOneFrameLaunchesOnce) {
+    key(controls::Desktop::kKeyF, true);
+    key(controls::Desktop::kKeyF, false);
+    key(controls::Desktop::kKeyE, true);
+    key(controls::Desktop::kKeyE, false);
+    PlayerShipControlsState s = desktop.getState(0.05f);
+    EXPECT_TRUE(s.launchMissile);
+    EXPECT_TRUE(s.launchProbe);
+    input().endFrame();
+    s = desktop.getState(0.05f);
+    EXPECT_FALSE(s.launchMissile);
+    EXPECT_FALSE(s.launchProbe);
+
+    input().setMouseButtonState(1, grelt::InputManager::kPressed);
+    input().setMouseButtonState(1, grelt::InputManager::kReleased);
+    EXPECT_TRUE(desktop.getState(0.05f).launchMissile);
+    input().endFrame();
+    EXPECT_FALSE(desktop.getState(0.05f).launchMissile);
+}
+
 TEST_F(DesktopTest, ThePointerIsTakenWhileActiveAndGivenBackOnPause) {
     std::vector<bool> calls;
     grelt::platform::setPointerHook([&](bool release) { calls.push_back(release); });
