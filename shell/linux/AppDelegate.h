@@ -1,12 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "os/Profile.h"
 #include "os/Window.h"
 #include "shell/linux/GameViewController.h"
 #include "shell/linux/InputScript.h"
@@ -71,6 +74,9 @@ public:
     // or waited for one that did not show (visible) in as many.
     static constexpr int kClickNotFound = 4;
     static constexpr std::int64_t kClickWaitFrames = 600;
+    // The exit status of a second copy started on a profile another copy
+    // runs on.
+    static constexpr int kProfileInUse = 2;
 
     // Activity changes, forwarded to the game's delegate.
     void applicationWillResignActive();
@@ -83,6 +89,9 @@ private:
     bool didFinishLaunching(std::string& error);
     // False once the program should end.
     bool handle(const os::Event& event);
+    // F11, or Return with Alt held, toggles full screen; true when the key
+    // was one of those (it then goes no further).
+    bool handleWindowKey(const os::Event& key);
     void presentLatestFrame();
     void trace(const std::string& line) const;
     // After a frame: takes note of a newly shown scene; true when it is the
@@ -111,6 +120,18 @@ private:
     bool m_clickFailed = false;
     bool m_launched = false;
     bool m_active = false;
+    // This run's hold on its profile folder (the game's runs only).
+    std::unique_ptr<os::ProfileLock> m_profileLock;
+    bool m_profileInUse = false;
+    // Minimised: frames only keep the run going, at the pacer's hidden
+    // rate; how long and how many, for the trace.
+    bool m_hidden = false;
+    std::chrono::steady_clock::time_point m_hiddenSince{};
+    std::int64_t m_hiddenFrames = 0;
+    // Alt keys held, and keys whose release belongs to the window (the
+    // Return of an Alt+Return, F11).
+    std::set<std::int32_t> m_altHeld;
+    std::set<std::int32_t> m_windowKeys;
     bool m_terminated = false;
     // The game asked to end (platform::quitApp): the run stops after the frame.
     bool m_quitRequested = false;

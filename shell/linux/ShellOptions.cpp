@@ -30,12 +30,13 @@ constexpr std::int64_t kMaxSide = 8192;
 } // namespace
 
 const char* shellUsage() {
-    return "usage: zorva [--bundle DIR] [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
+    return "usage: zorva [--bundle DIR] [--headless | --fullscreen] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
            "             [--scale S] [--profile DIR] [--input FILE] [--server URL] [--trace]\n"
            "             [--engine-sample [--world PATH]] [--show-window NAME]\n"
            "             [--mission ID [--mission-params JSON]] [--dt S] [--event-log FILE]\n"
            "             [--exit-on-scene NAME] [--extra-script FILE] [--auto-continue] [--scene ID]\n"
            "  --server takes an https:// URL, or http:// to this machine; --profile names a folder.\n"
+           "  --fullscreen opens the window full screen (F11 or Alt+Return toggles it).\n"
            "  --mission plays a mission of the game data at start-up (--mission-params: a JSON object of\n"
            "  its extra parameters, such as {\"freehunt_duration\": 120}); --dt fixes every frame's time\n"
            "  (0 < S <= 1 seconds); --event-log writes \"FRAME SECONDS KIND DETAILS\" lines; --exit-on-scene\n"
@@ -65,6 +66,8 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
         std::string text;
         if (arg == "--headless") {
             options.headless = true;
+        } else if (arg == "--fullscreen") {
+            options.fullscreen = true;
         } else if (arg == "--trace") {
             options.trace = true;
         } else if (arg == "--no-device") {
@@ -175,6 +178,10 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
     // What a value can only be judged by once all are read, or by looking
     // at what it names. Said now rather than found out later, or never.
     std::error_code ec;
+    if (options.fullscreen && options.headless) {
+        error = "--fullscreen needs a window, and --headless has none";
+        return std::nullopt;
+    }
     if (worldGiven && !options.engineSample) {
         error = "--world is for the engine sample: add --engine-sample";
         return std::nullopt;
