@@ -314,7 +314,8 @@ void GameMode_Battle::applyRewards(const Sqrat::Object& rewards) {
 }
 
 void GameMode_Battle::processControls(const PlayerShipControlsState& controls) {
-    applyControls(controls.steerX, controls.steerY, controls.throttleChanged, controls.throttle, controls.boost);
+    applyControls(controls.steerX, controls.steerY, controls.throttleChanged, controls.throttle, controls.boost,
+                  controls.steering);
     LevelUi* levelUi = scene() != nullptr ? scene()->getUi() : nullptr;
     auto* hud = levelUi != nullptr ? dynamic_cast<LevelHud_Battle*>(levelUi->getHud()) : nullptr;
     grelt::World* world = battleWorld();
