@@ -184,7 +184,7 @@ bool AppDelegate::handle(const os::Event& event) {
             applicationWillResignActive();
             applicationDidEnterBackground();
         }
-        if (!m_hidden) {
+        if (m_window && !m_hidden) {
             m_hidden = true;
             m_hiddenSince = std::chrono::steady_clock::now();
             m_hiddenFrames = 0;
@@ -320,8 +320,9 @@ int AppDelegate::run() {
             for (const os::Event& event : m_script->take(frame, &m_shownScene)) {
                 running = running && handle(event);
             }
-            running = running && deliverClick(frame);
+            running = running && deliverRunnerLine(frame);
         }
+        running = running && deliverHand();
         if (m_window) {
             for (const os::Event& event : m_window->pollEvents()) {
                 running = running && handle(event);
@@ -411,27 +412,58 @@ tb::TBWidget* findScripted(tb::TBWidget* root, const std::string& path) {
 
 } // namespace
 
-bool AppDelegate::deliverClick(std::int64_t frame) {
-    const ScriptedEvent* click = m_script->dueClick(frame, &m_shownScene);
-    if (click == nullptr) {
+bool AppDelegate::deliverHand() {
+    if (!m_hand) {
         return true;
+    }
+    const double seconds = m_options.dt ? *m_options.dt : 1.0 / 60.0;
+    bool running = true;
+    for (os::Event event : m_hand->step(m_hudSource ? m_hudSource() : HudView{}, seconds)) {
+        // The hand works in frame pixels; events come in view points.
+        event.x /= m_options.scale;
+        event.y /= m_options.scale;
+        running = running && handle(event);
+    }
+    return running;
+}
+
+bool AppDelegate::deliverRunnerLine(std::int64_t frame) {
+    const ScriptedEvent* line = m_script->dueRunnerLine(frame, &m_shownScene);
+    if (line == nullptr) {
+        return true;
+    }
+    if (line->hunt) {
+        trace(*line->hunt ? "hunt" : "hunt off");
+        bool running = true;
+        if (*line->hunt && !m_hand) {
+            m_hand.emplace(m_options.width, m_options.height);
+        } else if (!*line->hunt && m_hand) {
+            for (os::Event event : m_hand->letGo()) {
+                event.x /= m_options.scale;
+                event.y /= m_options.scale;
+                running = running && handle(event);
+            }
+            m_hand.reset();
+        }
+        m_script->runnerLineDone();
+        return running;
     }
     if (m_clickDueSince < 0) {
         m_clickDueSince = frame;
     }
     tb::TBWidget* root = grelt::svc().isInitialized() ? grelt::svc().guiManager().getRoot() : nullptr;
-    tb::TBWidget* widget = findScripted(root, click->click);
+    tb::TBWidget* widget = findScripted(root, line->click);
     // A widget that is there but cannot be pressed yet (fading in, deaf for
     // a while, disabled, not yet placed on the screen or still moving, as a
     // window is while it opens) is waited for like one that is not there.
     const bool shown = widget != nullptr && !widget->GetIsDying() && widget->GetVisibilityCombined();
-    if (click->waitOnly && shown) {
-        trace("wait " + click->click);
-        m_script->clickDone();
+    if (line->waitOnly && shown) {
+        trace("wait " + line->click);
+        m_script->runnerLineDone();
         m_clickDueSince = -1;
         return true;
     }
-    bool usable = shown && !click->waitOnly && !widget->GetDisabled() && !widget->GetIgnoreInputCombined() &&
+    bool usable = shown && !line->waitOnly && !widget->GetDisabled() && !widget->GetIgnoreInputCombined() &&
                   widget->GetRect().w > 0 && widget->GetRect().h > 0;
     int x = 0;
     int y = 0;
@@ -446,9 +478,9 @@ bool AppDelegate::deliverClick(std::int64_t frame) {
             return true;
         }
         std::fprintf(stderr,
-                     click->waitOnly ? "zorva: the input script's wait saw no widget \"%s\" in %lld frames\n"
+                     line->waitOnly ? "zorva: the input script's wait saw no widget \"%s\" in %lld frames\n"
                                      : "zorva: the input script's click found no widget \"%s\" to press in %lld frames\n",
-                     click->click.c_str(), static_cast<long long>(kClickWaitFrames));
+                     line->click.c_str(), static_cast<long long>(kClickWaitFrames));
         m_clickFailed = true;
         return false;
     }
@@ -459,8 +491,8 @@ bool AppDelegate::deliverClick(std::int64_t frame) {
     touch.x = x / m_options.scale;
     touch.y = y / m_options.scale;
     touch.phase = os::Event::Phase::Began;
-    trace("click " + click->click);
-    m_script->clickDone();
+    trace("click " + line->click);
+    m_script->runnerLineDone();
     m_clickDueSince = -1;
     m_clickRelease = touch;
     m_clickRelease->phase = os::Event::Phase::Ended;

@@ -12,6 +12,7 @@
 #include "os/Profile.h"
 #include "os/Window.h"
 #include "shell/linux/GameViewController.h"
+#include "shell/linux/HuntingHand.h"
 #include "shell/linux/InputScript.h"
 #include "shell/linux/ShellOptions.h"
 
@@ -59,6 +60,9 @@ public:
         std::uint64_t shown = 0;
     };
     void setSceneSource(std::function<SceneReport()> source) { m_sceneSource = std::move(source); }
+    // What a battle's HUD shows after each frame, for the input script's
+    // hunting hand. Without a source the hand never sees a HUD.
+    void setHudSource(std::function<HudView()> source) { m_hudSource = std::move(source); }
     // Told the number of each frame before its input is delivered (the
     // event log's frame numbers).
     void setFrameObserver(std::function<void(std::int64_t frame)> observer) { m_frameObserver = std::move(observer); }
@@ -97,10 +101,14 @@ private:
     // After a frame: takes note of a newly shown scene; true when it is the
     // one the run was to end at.
     bool noteShownScene(std::int64_t frame);
-    // The input script's click due in this frame, if any: taps the widget's
-    // centre now and lifts the finger in the next frame. False when the
-    // widget has not shown in time (the run then fails).
-    bool deliverClick(std::int64_t frame);
+    // The input script's click, wait or hunt line due in this frame, if
+    // any. A click taps the widget's centre now and lifts the finger in the
+    // next frame; a hunt line gives the mouse to the hunting hand or takes it
+    // back. False when a click's or wait's widget has not shown in time (the
+    // run then fails).
+    bool deliverRunnerLine(std::int64_t frame);
+    // The hunting hand's move for this frame, after it looked at the HUD.
+    bool deliverHand();
 
     ShellOptions m_options;
     std::optional<InputScript> m_script;
@@ -112,6 +120,8 @@ private:
     std::function<bool()> m_usageFailure;
     std::function<SceneReport()> m_sceneSource;
     std::function<void(std::int64_t)> m_frameObserver;
+    std::function<HudView()> m_hudSource;
+    std::optional<HuntingHand> m_hand;
     ShownScene m_shownScene;
     // The frame the pending click became due in (-1: none waits), and the
     // finger to lift in the next frame.

@@ -44,7 +44,8 @@ const char* shellUsage() {
            "  --extra-script runs a Squirrel file after data/script/Boot.nut; --auto-continue presses a\n"
            "  visible continue button or hint banner half a second after it shows. Input lines may name SCENE+N for\n"
            "  the N-th frame after the scene showed, FRAME click ID taps the visible widget with that\n"
-           "  id and FRAME wait ID holds the lines after it until that widget shows (ID may be PARENT/CHILD).\n"
+           "  id and FRAME wait ID holds the lines after it until that widget shows (ID may be PARENT/CHILD);\n"
+           "  FRAME hunt gives the mouse to a hand that plays a battle by what its HUD shows (hunt off: back).\n"
            "  --scene starts on a scene by its id (main_menu without the splash, asset_loading_scene).\n";
 }
 
