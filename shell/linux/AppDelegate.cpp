@@ -412,19 +412,23 @@ tb::TBWidget* findScripted(tb::TBWidget* root, const std::string& path) {
 
 } // namespace
 
-bool AppDelegate::deliverHand() {
-    if (!m_hand) {
-        return true;
-    }
-    const double seconds = m_options.dt ? *m_options.dt : 1.0 / 60.0;
+bool AppDelegate::handleHandEvents(std::vector<os::Event> events) {
     bool running = true;
-    for (os::Event event : m_hand->step(m_hudSource ? m_hudSource() : HudView{}, seconds)) {
+    for (os::Event& event : events) {
         // The hand works in frame pixels; events come in view points.
         event.x /= m_options.scale;
         event.y /= m_options.scale;
         running = running && handle(event);
     }
     return running;
+}
+
+bool AppDelegate::deliverHand() {
+    if (!m_hand) {
+        return true;
+    }
+    const double seconds = m_options.dt ? *m_options.dt : 1.0 / 60.0;
+    return handleHandEvents(m_hand->step(m_hudSource ? m_hudSource() : HudView{}, seconds));
 }
 
 bool AppDelegate::deliverRunnerLine(std::int64_t frame) {
@@ -438,11 +442,7 @@ bool AppDelegate::deliverRunnerLine(std::int64_t frame) {
         if (*line->hunt && !m_hand) {
             m_hand.emplace(m_options.width, m_options.height);
         } else if (!*line->hunt && m_hand) {
-            for (os::Event event : m_hand->letGo()) {
-                event.x /= m_options.scale;
-                event.y /= m_options.scale;
-                running = running && handle(event);
-            }
+            running = handleHandEvents(m_hand->letGo());
             m_hand.reset();
         }
         m_script->runnerLineDone();
@@ -479,7 +479,7 @@ bool AppDelegate::deliverRunnerLine(std::int64_t frame) {
         }
         std::fprintf(stderr,
                      line->waitOnly ? "zorva: the input script's wait saw no widget \"%s\" in %lld frames\n"
-                                     : "zorva: the input script's click found no widget \"%s\" to press in %lld frames\n",
+                                    : "zorva: the input script's click found no widget \"%s\" to press in %lld frames\n",
                      line->click.c_str(), static_cast<long long>(kClickWaitFrames));
         m_clickFailed = true;
         return false;

@@ -109,6 +109,8 @@ private:
     bool deliverRunnerLine(std::int64_t frame);
     // The hunting hand's move for this frame, after it looked at the HUD.
     bool deliverHand();
+    // The hand's events (frame pixels) as the platform's (view points).
+    bool handleHandEvents(std::vector<os::Event> events);
 
     ShellOptions m_options;
     std::optional<InputScript> m_script;
