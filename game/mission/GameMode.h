@@ -4,10 +4,13 @@
 #include <functional>
 #include <memory>
 
+#include <glm/fwd.hpp>
+
 #include "engine/core/Entity.h"
 #include "engine/core/NonCopyable.h"
 #include "engine/world/World.h"
 #include "game/mission/MissionResult.h"
+#include "game/mission/PlayerShipControlsState.h"
 
 namespace zorva {
 
@@ -15,7 +18,6 @@ class MissionDescription;
 class MissionHost;
 class PlayerComponentProcessor;
 class ShipMovementComponentProcessor;
-struct PlayerShipControlsState;
 
 // The driver of one mission inside the level that hosts it: it decides when
 // the intro is over, what the player's input does, when the mission is
@@ -57,14 +59,42 @@ public:
     grelt::Entity getPlayer() const { return m_player; }
 
     // The steering of the player's ship from a controls state, once a frame;
-    // nothing once the ship has no movement (after playerDestroy).
-    void applyControls(float steerX, float steerY, bool throttleChanged, std::int32_t throttle, bool boost);
+    // nothing once the ship has no movement (after playerDestroy). A
+    // stick's steering goes through its shaping (a dead zone, then a turn
+    // that grows without a cap) and rolls the ship into its turns; a
+    // pointer's is the turn itself, up to the stick's full rate, with the
+    // ship banking into the turn and levelling out (see bankTorque).
+    void applyControls(float steerX, float steerY, bool throttleChanged, std::int32_t throttle, bool boost,
+                       PlayerShipControlsState::Steering steering = PlayerShipControlsState::Steering::STICK);
     // The ship is lost: it takes no more damage, the controls go, it dies
     // and explodes through its visuals, then stays hidden and inert.
     void playerDestroy();
 
     // The steering curve: past 0.98 a deflection grows to its square root.
     static float shapeSteering(float value);
+    // The turn rate (in the torque's units) of a stick at full deflection,
+    // for a sensitivity of 0 to 1: a pointer's full turn.
+    static float fullTurnRate(float sensitivity);
+    // A ship's bank: the angle (radians, about its back axis; negative with
+    // the right wing down) between its up and level, the world's up seen
+    // across its heading; and how much that level means, 1 with the nose on
+    // the horizon fading to 0 as it points straight up or down, where no
+    // bank is level, and as the bank grows past kLevelLimit (a ship rolled
+    // over, say by a loop, is not rolled back).
+    struct Bank {
+        float angle = 0.0f;
+        float weight = 0.0f;
+    };
+    static Bank bankOf(const glm::quat& orientation);
+    // The banked ship's roll, for a pointer's steering: the roll torque
+    // (about the ship's own back axis) that brings the ship to a bank of
+    // kMaxBank times the turn fraction `turn` (right positive: the right
+    // wing goes down) and, as the turn ends, back to level. Where level
+    // fades out (the nose up or down) the ship only stops rolling.
+    // `rollRate` is its turn rate about its back axis.
+    static float bankTorque(float turn, const glm::quat& orientation, float rollRate);
+    static constexpr float kMaxBank = 0.6f;     // radians, some 35 degrees
+    static constexpr float kLevelLimit = 1.0f;  // radians, some 57 degrees
 
 protected:
     void setState(State state) { m_state = state; }

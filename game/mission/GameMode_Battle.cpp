@@ -290,7 +290,8 @@ void GameMode_Battle::applyRewards(const MissionRewards& rewards) {
 }
 
 void GameMode_Battle::processControls(const PlayerShipControlsState& controls) {
-    applyControls(controls.steerX, controls.steerY, controls.throttleChanged, controls.throttle, controls.boost);
+    applyControls(controls.steerX, controls.steerY, controls.throttleChanged, controls.throttle, controls.boost,
+                  controls.steering);
     grelt::World* world = &this->world();
     if (controls.fire && m_weapons != nullptr) {
         const grelt::Entity locked = controls.lockedTarget;

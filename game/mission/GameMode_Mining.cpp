@@ -138,7 +138,8 @@ void GameMode_Mining::onUpdate(const PlayerShipControlsState& controls) {
         m_recentOreTimer = 0.0f;
         m_recentOre.clear();
     }
-    applyControls(controls.steerX, controls.steerY, controls.throttleChanged, controls.throttle, controls.boost);
+    applyControls(controls.steerX, controls.steerY, controls.throttleChanged, controls.throttle, controls.boost,
+                  controls.steering);
     if (m_mining != nullptr) {
         m_mining->setBeamEnabled(controls.fire);
         m_mining->update(dt, controls.aimPoint.value_or(glm::vec2(0.0f)));

@@ -16,6 +16,13 @@ namespace zorva {
 // invert-vertical setting is applied by those who read it, not here. The
 // two launches are one-shot: true in one frame's state only.
 struct PlayerShipControlsState {
+    // What the steering values are. A stick's deflection (touch, tilt, pad)
+    // is shaped by the game mode: a dead zone in the middle and a turn that
+    // grows past full deflection. A pointer's steering (the desktop's mouse)
+    // comes shaped already: it is the turn wanted, as a fraction of the
+    // ship's full rate (never more), and the ship banks into its turns and
+    // levels out again instead of rolling on.
+    enum class Steering : std::uint8_t { STICK, POINTER };
     // Right positive.
     float steerX = 0.0f;
     // Up positive.
@@ -30,6 +37,7 @@ struct PlayerShipControlsState {
     std::int32_t throttle = 0;
     // The player worked the throttle control (swipe, wheel, button) this frame.
     bool throttleAdjusted = false;
+    Steering steering = Steering::STICK;
 
     // Filled by the level interface once its HUD has moved for the frame, so
     // the rules never read a widget. Where the crosshair points, in screen

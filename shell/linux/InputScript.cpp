@@ -56,6 +56,14 @@ bool parseLine(const std::vector<std::string>& w, ScriptedEvent& out, std::strin
         }
         return true;
     };
+    if (what == "hunt") {
+        if (w.size() > 3 || (w.size() == 3 && w[2] != "off")) {
+            why = "hunt takes nothing, or off";
+            return false;
+        }
+        out.hunt = w.size() == 2;
+        return true;
+    }
     if (what == "click" || what == "wait") {
         if (!need(3)) return false;
         out.click = w[2];
@@ -288,22 +296,22 @@ bool InputScript::due(const ScriptedEvent& event, std::int64_t frame, const Show
 
 std::vector<os::Event> InputScript::take(std::int64_t frame, const ShownScene* scene) {
     std::vector<os::Event> taken;
-    while (m_next < m_events.size() && m_events[m_next].click.empty() && due(m_events[m_next], frame, scene)) {
+    while (m_next < m_events.size() && !m_events[m_next].isRunnerLine() && due(m_events[m_next], frame, scene)) {
         taken.push_back(m_events[m_next].event);
         ++m_next;
     }
     return taken;
 }
 
-const ScriptedEvent* InputScript::dueClick(std::int64_t frame, const ShownScene* scene) const {
-    if (m_next >= m_events.size() || m_events[m_next].click.empty() || !due(m_events[m_next], frame, scene)) {
+const ScriptedEvent* InputScript::dueRunnerLine(std::int64_t frame, const ShownScene* scene) const {
+    if (m_next >= m_events.size() || !m_events[m_next].isRunnerLine() || !due(m_events[m_next], frame, scene)) {
         return nullptr;
     }
     return &m_events[m_next];
 }
 
-void InputScript::clickDone() {
-    if (m_next < m_events.size() && !m_events[m_next].click.empty()) ++m_next;
+void InputScript::runnerLineDone() {
+    if (m_next < m_events.size() && m_events[m_next].isRunnerLine()) ++m_next;
 }
 
 } // namespace shell

@@ -25,15 +25,16 @@ namespace shell {
 //   FRAME minimise | restore | close
 //   FRAME click ID                                    (taps the widget with that id)
 //   FRAME wait ID                                     (waits until that widget shows)
+//   FRAME hunt [off]                                  (the hunting hand takes the mouse, or lets go)
 //
 // FRAME is the run's frame number, or SCENE+N: the N-th frame after the
 // scene with that id last showed ("level+40"). Lines are taken in order: a
 // line waits until the one before it was taken, and a line anchored to a
 // scene waits until that scene shows (again, when another one showed since).
-// Frames must not go backwards between lines of the same anchor. A click
-// (or a wait) is the player's runner to do (it needs the GUI): take() stops
-// before it, dueClick() hands it over once due, and the lines after it wait
-// until clickDone().
+// Frames must not go backwards between lines of the same anchor. A click,
+// a wait or a hunt line is the player's runner to do (it needs the GUI or the
+// HUD): take() stops before it, dueRunnerLine() hands it over once due, and
+// the lines after it wait until runnerLineDone().
 struct ScriptedEvent {
     // The frame number, or the offset from the anchor scene's showing.
     std::int64_t frame = 0;
@@ -44,6 +45,10 @@ struct ScriptedEvent {
     std::string click;
     // A wait line: like a click on `click`, but nothing is pressed.
     bool waitOnly = false;
+    // A hunt line: the runner's hunting hand starts (true) or stops (false).
+    std::optional<bool> hunt;
+
+    bool isRunnerLine() const { return !click.empty() || hunt.has_value(); }
 };
 
 // The scene the run shows now, as the game reports it: its id (the hash of
@@ -63,9 +68,9 @@ public:
     // The events due before frame `frame`, in script order; each only once.
     // Lines anchored to a scene wait while no scene (or another) shows.
     std::vector<os::Event> take(std::int64_t frame, const ShownScene* scene = nullptr);
-    // The click line that is next and due, or null.
-    const ScriptedEvent* dueClick(std::int64_t frame, const ShownScene* scene = nullptr) const;
-    void clickDone();
+    // The click, wait or hunt line that is next and due, or null.
+    const ScriptedEvent* dueRunnerLine(std::int64_t frame, const ShownScene* scene = nullptr) const;
+    void runnerLineDone();
     bool empty() const { return m_next >= m_events.size(); }
     const std::vector<ScriptedEvent>& events() const { return m_events; }
 

@@ -12,6 +12,7 @@ namespace shell {
 struct ShellOptions {
     std::filesystem::path bundle;            // the folder holding data/
     bool headless = false;                   // no window; frames stay in memory
+    bool fullscreen = false;                 // the window starts full screen
     std::optional<std::int64_t> frames;      // stop after this many frames
     std::filesystem::path screenshot;        // PNG of the last frame, when set
     int width = 1280;

@@ -208,6 +208,23 @@ int main(int argc, char** argv) {
         app.setStartFailureSource([&game] { return game.failure(); });
         app.setUsageFailureSource([&game] { return game.failedOnUsage(); });
         app.setSceneSource([&game] { return shell::AppDelegate::SceneReport{game.shownScene(), game.scenesShown()}; });
+        app.setHudSource([&game] {
+            const zorva::HudReading reading = game.battleHud();
+            shell::HudView view;
+            view.shown = reading.shown;
+            view.crosshairX = reading.crosshair.x;
+            view.crosshairY = reading.crosshair.y;
+            view.locked = reading.locked;
+            for (const zorva::HudReading::Enemy& enemy : reading.enemies) {
+                view.enemies.push_back({enemy.at.x, enemy.at.y, enemy.pointer});
+            }
+            if (reading.marker) {
+                view.marker = true;
+                view.markerX = reading.marker->x;
+                view.markerY = reading.marker->y;
+            }
+            return view;
+        });
         if (!app.options().checkLayoutPass.empty()) {
             game.setStartScene("main_menu");
             layoutPass = std::make_unique<LayoutCheckPass>(app, game);

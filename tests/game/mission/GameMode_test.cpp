@@ -77,6 +77,109 @@ TEST_F(GameModeTest, SteeringTurnsAndRollsAndInvertFlipsOnlyThePitch) {
     EXPECT_NEAR(inverted.z, plain.z, coupling);
 }
 
+// A ship's bank against the world's level, and how much that level means
+// where the nose points.
+TEST(GameModeSteering, TheBankIsTheRollFromLevelAboutTheShipsBackAxis) {
+    const glm::vec3 back(0.0f, 0.0f, 1.0f);
+    struct Case {
+        const char* name;
+        glm::quat orientation;
+        float angle, weight;
+    };
+    const Case cases[] = {
+        {"level", glm::quat(1.0f, 0.0f, 0.0f, 0.0f), 0.0f, 1.0f},
+        {"right wing down 0.5", glm::angleAxis(-0.5f, back), -0.5f, 1.0f},
+        {"left wing down 0.5, heading east", glm::angleAxis(1.5708f, glm::vec3(0, 1, 0)) * glm::angleAxis(0.5f, back),
+         0.5f, 1.0f},
+        {"rolled 1.2 over", glm::angleAxis(1.2f, back), 1.2f, 0.5f},
+        {"upside down: not levelled", glm::angleAxis(3.14159f, back), 3.14159f, 0.0f},
+        {"nose straight up", glm::angleAxis(1.5708f, glm::vec3(1, 0, 0)), 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const GameMode::Bank bank = GameMode::bankOf(c.orientation);
+        EXPECT_NEAR(std::fabs(bank.angle), std::fabs(c.angle), 1e-3f) << c.name;
+        if (std::fabs(c.angle) < 3.0f) EXPECT_NEAR(bank.angle, c.angle, 1e-3f) << c.name;
+        EXPECT_NEAR(bank.weight, c.weight, 1e-3f) << c.name;
+    }
+    // Rolling toward the bank a turn wants, and back to level after it.
+    const glm::quat level(1.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_LT(GameMode::bankTorque(1.0f, level, 0.0f), 0.0f) << "a right turn rolls the right wing down";
+    EXPECT_GT(GameMode::bankTorque(-1.0f, level, 0.0f), 0.0f);
+    EXPECT_NEAR(GameMode::bankTorque(1.0f, glm::angleAxis(-GameMode::kMaxBank, back), 0.0f), 0.0f, 1e-4f)
+        << "at the turn's bank it holds";
+    EXPECT_GT(GameMode::bankTorque(0.0f, glm::angleAxis(-GameMode::kMaxBank, back), 0.0f), 0.0f) << "then levels";
+    EXPECT_GT(GameMode::bankTorque(0.0f, level, -1.0f), 0.0f) << "a roll under way is stopped";
+}
+
+// The desktop pointer's steering: no dead zone, the stick's full rate at
+// full deflection and never more, the ship banking into a held turn and
+// levelling out after it while the nose stays on the horizon (the stick
+// rolls on and on); sensitivity and invert as for the stick.
+TEST_F(GameModeTest, APointersTurnHasNoDeadZoneStopsAtTheFullRateAndBanksThenLevels) {
+    using Steering = PlayerShipControlsState::Steering;
+    startLevelGame();
+    state().setSensitivity(0.5f);
+    LevelScene* scene = play("ss_flamy_battle_1");
+    ASSERT_NE(scene, nullptr);
+    grelt::World& world = *grelt::svc().world();
+    const grelt::Entity player = scene->getPlayer();
+    auto& movement = world.getProcessor<ShipMovementComponentProcessor>();
+    auto& body = *world.physics<grelt::PhysicsComponentProcessor>().getBody(player);
+    SteeringMode mode(scene->getMission(), scene, player);
+    // The turn rates of one frame from rest, level.
+    const auto turnOf = [&](float x, float y, Steering steering) {
+        body.setAngularVelocity(btVector3(0, 0, 0));
+        body.getWorldTransform().setRotation(btQuaternion(0, 0, 0, 1));
+        mode.applyControls(x, y, false, 0, false, steering);
+        frame();
+        return movement.getLocalAngularVelocity(player);
+    };
+    EXPECT_LT(turnOf(0.1f, 0.0f, Steering::POINTER).y, -1e-3f) << "a small offset turns";
+    EXPECT_NEAR(glm::length(turnOf(0.1f, 0.0f, Steering::STICK)), 0.0f, 1e-5f) << "where the stick does not";
+    const glm::vec3 full = turnOf(1.0f, 0.0f, Steering::POINTER);
+    const glm::vec3 stick = turnOf(1.0f, 0.0f, Steering::STICK);
+    EXPECT_NEAR(full.y, stick.y, 0.02f * std::fabs(stick.y)) << "the pointer's full turn is the stick's";
+    const glm::vec3 diagonal = turnOf(1.0f, 1.0f, Steering::POINTER);
+    const glm::vec3 halfway = turnOf(std::sqrt(0.5f), std::sqrt(0.5f), Steering::POINTER);
+    EXPECT_NEAR(glm::length(diagonal), glm::length(halfway), 0.02f * glm::length(halfway)) << "no more than full";
+    state().setSensitivity(1.0f);
+    const float brisk = turnOf(0.5f, 0.0f, Steering::POINTER).y;
+    state().setSensitivity(0.0f);
+    EXPECT_LT(brisk, turnOf(0.5f, 0.0f, Steering::POINTER).y - 1e-3f) << "more sensitive, faster";
+    state().setSensitivity(0.5f);
+    const float up = turnOf(0.0f, 0.5f, Steering::POINTER).x;
+    state().setInvertVertical(true);
+    EXPECT_NEAR(turnOf(0.0f, 0.5f, Steering::POINTER).x, -up, 0.02f * std::fabs(up)) << "invert flips the pitch";
+    state().setInvertVertical(false);
+
+    // A held right turn of two seconds, then two seconds without: how far
+    // the ship rolled in all (about its back axis, frame by frame) and its
+    // bank at the end.
+    struct Held {
+        float rolled = 0.0f;
+        GameMode::Bank bank;
+    };
+    const auto hold = [&](float x, Steering steering, int frames) {
+        Held held;
+        for (int i = 0; i < frames; ++i) {
+            mode.applyControls(x, 0.0f, false, 0, false, steering);
+            frame();
+            held.rolled += movement.getLocalAngularVelocity(player).z * static_cast<float>(kFrameMicros) / 1e6f;
+        }
+        held.bank = GameMode::bankOf(movement.getOrientation(player));
+        return held;
+    };
+    turnOf(0.0f, 0.0f, Steering::POINTER);
+    const Held banked = hold(1.0f, Steering::POINTER, 40);
+    EXPECT_NEAR(banked.bank.angle, -GameMode::kMaxBank, 0.15f) << "banked into the turn, right wing down";
+    EXPECT_LT(std::fabs(banked.rolled), 1.3f * GameMode::kMaxBank) << "and no further";
+    const glm::vec3 nose = movement.getOrientation(player) * glm::vec3(0, 0, -1);
+    EXPECT_LT(std::fabs(nose.y), 0.15f) << "the turn keeps the nose on the horizon";
+    EXPECT_NEAR(hold(0.0f, Steering::POINTER, 40).bank.angle, 0.0f, 0.05f) << "level again";
+    turnOf(0.0f, 0.0f, Steering::STICK);
+    EXPECT_LT(hold(1.0f, Steering::STICK, 40).rolled, -2.0f * GameMode::kMaxBank) << "the stick rolls on";
+}
+
 TEST_F(GameModeTest, TheThrottleChangesOnlyWhenTheStateSaysSo) {
     startLevelGame();
     LevelScene* scene = play("ss_flamy_battle_1");

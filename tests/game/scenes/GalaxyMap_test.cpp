@@ -43,13 +43,14 @@ TEST_F(GalaxyMapGestureTest, ATapActsOnAMarkerAndASwipeOrASlowDragDoesNot) {
     struct Case {
         const char* name;
         std::vector<glm::vec2> points;
-        int held;  // frames between the last move and the release
+        int held;  // frames between the last move and the release (-1: none)
         bool acts;
     };
     const Case cases[] = {
         {"4 px within 0.1 s", {planet, planet + glm::vec2(4.0f, 0.0f)}, 0, true},
         {"6 px within 0.1 s is a swipe", {planet, planet + glm::vec2(6.0f, 0.0f)}, 0, false},
         {"a click held 0.3 s", {planet}, 5, true},
+        {"a click released before the next frame", {planet}, -1, true},
         {"a press held 0.6 s", {planet}, 11, false},
     };
     for (const Case& c : cases) {

@@ -155,6 +155,20 @@ TEST_F(SolarSystemTest, APressOnAnIconIsIgnoredWhileTheCameraFliesInThenOpensThe
     EXPECT_TRUE(view().isCameraFrozen());
 }
 
+// A desktop click quicker than a frame: the press and its release both come
+// before the frame that reads them, and the icon opens its details all the
+// same.
+TEST_F(SolarSystemTest, AClickPressedAndReleasedWithinOneFrameOpensTheDetails) {
+    start();
+    frames(12);
+    ASSERT_FALSE(view().isCameraFrozen());
+    const glm::vec2 at = view().screenPointOf(view().findEntrance(kOutpost)->getIcon());
+    input().onTouch(1, static_cast<int>(at.x), kHeight - static_cast<int>(at.y), grelt::InputManager::kTouchBegan);
+    input().onTouch(1, static_cast<int>(at.x), kHeight - static_cast<int>(at.y), grelt::InputManager::kTouchEnded);
+    frame();
+    EXPECT_EQ(all<LocationDetailsWindow>().size(), 1u);
+}
+
 TEST_F(SolarSystemTest, StartingAMissionPlaysTheSoundAndLaunchesItAtTheNextUpdate) {
     start();
     frames(12);

@@ -70,12 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::int64_t due = dueFrame(line, shown);
             if (due > frame) {
                 // Nothing of the line may be taken before its frame.
-                if (script->dueClick(due - 1, &shown) != nullptr || !script->take(due - 1, &shown).empty()) std::abort();
+                if (script->dueRunnerLine(due - 1, &shown) != nullptr || !script->take(due - 1, &shown).empty()) std::abort();
                 frame = due;
             }
-            if (const shell::ScriptedEvent* click = script->dueClick(frame, &shown)) {
+            if (const shell::ScriptedEvent* click = script->dueRunnerLine(frame, &shown)) {
                 if (click != &line) std::abort();
-                script->clickDone();
+                script->runnerLineDone();
                 ++taken;
                 continue;
             }
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // A line due now is taken now, with those due after it in order.
             if (events.empty() || taken + events.size() > lines.size()) std::abort();
             for (const os::Event& event : events) {
-                if (event.kind != lines[taken].event.kind || !lines[taken].click.empty()) std::abort();
+                if (event.kind != lines[taken].event.kind || lines[taken].isRunnerLine()) std::abort();
                 deliver(*view, event);
                 ++taken;
             }
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (taken != lines.size()) std::abort();
         // Pads still connected at the end leave with the view.
         for (const auto& scripted : lines) {
-            if (scripted.click.empty() && scripted.event.kind == os::Event::Kind::PadConnected) {
+            if (!scripted.isRunnerLine() && scripted.event.kind == os::Event::Kind::PadConnected) {
                 view->controllerWasDisconnected(scripted.event);
             }
         }

@@ -190,17 +190,46 @@ TEST(InputScript, AClickIsHandedOverWhenDueAndTheLinesAfterItWait) {
                                                      "3 restore\n",
                                          error);
         ASSERT_TRUE(script) << error;
-        EXPECT_EQ(script->dueClick(5), nullptr) << "the minimise comes first";
+        EXPECT_EQ(script->dueRunnerLine(5), nullptr) << "the minimise comes first";
         ASSERT_EQ(script->take(5).size(), 1u) << "the minimise, not the click";
-        const ScriptedEvent* click = script->dueClick(5);
+        const ScriptedEvent* click = script->dueRunnerLine(5);
         ASSERT_NE(click, nullptr);
         EXPECT_EQ(click->click, "btn_new_game");
         EXPECT_EQ(click->waitOnly, std::string(verb) == "wait");
         EXPECT_TRUE(script->take(9).empty()) << "the restore waits for the click";
-        script->clickDone();
-        EXPECT_EQ(script->dueClick(9), nullptr);
+        script->runnerLineDone();
+        EXPECT_EQ(script->dueRunnerLine(9), nullptr);
         ASSERT_EQ(script->take(9).size(), 1u);
         EXPECT_TRUE(script->empty());
+    }
+}
+
+// The hunting hand's lines are the runner's too: handed over when due,
+// holding the lines after them until done.
+TEST(InputScript, HuntLinesStartAndStopTheHandInTheirTurn) {
+    std::string error;
+    auto script = InputScript::parse("level+10 hunt\n"
+                                     "level+10 key down LeftShift\n"
+                                     "level+90 hunt off\n",
+                                     error);
+    ASSERT_TRUE(script) << error;
+    const ShownScene level{grelt::Id("level").getId(), 100, 1};
+    EXPECT_EQ(script->dueRunnerLine(105, &level), nullptr);
+    const ScriptedEvent* start = script->dueRunnerLine(110, &level);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->hunt, std::optional<bool>(true));
+    EXPECT_TRUE(start->click.empty());
+    EXPECT_TRUE(script->take(110, &level).empty()) << "the shift waits for the hunt line";
+    script->runnerLineDone();
+    EXPECT_EQ(script->take(110, &level).size(), 1u);
+    const ScriptedEvent* stop = script->dueRunnerLine(190, &level);
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->hunt, std::optional<bool>(false));
+    script->runnerLineDone();
+    EXPECT_TRUE(script->empty());
+    for (const char* bad : {"1 hunt on\n", "1 hunt off now\n"}) {
+        EXPECT_FALSE(InputScript::parse(bad, error)) << bad;
+        EXPECT_NE(error.find("hunt takes"), std::string::npos) << error;
     }
 }
 

@@ -63,6 +63,11 @@ TEST(ShellOptions, DefaultsAndEveryOption) {
     EXPECT_TRUE(runner->autoContinue);
     EXPECT_FALSE(plain->dt) << "measured frames unless asked";
 
+    EXPECT_FALSE(plain->fullscreen);
+    auto fullscreen = parseShellOptions({"--fullscreen"}, "/repo", error);
+    ASSERT_TRUE(fullscreen) << error;
+    EXPECT_TRUE(fullscreen->fullscreen);
+
     auto local = parseShellOptions({"--server", "http://127.0.0.1:8080/api/"}, "/repo", error);
     ASSERT_TRUE(local) << error;
     EXPECT_EQ(local->server, "http://127.0.0.1:8080/api/");
@@ -148,6 +153,7 @@ TEST(ShellOptions, BadCommandLinesAreRefusedWithAReason) {
         {{"--extra-script", folder}, "--extra-script needs a file"},
         {{"--extra-script", (scratch / "missing.nut").string()}, "--extra-script needs a file"},
         {{"--event-log", folder}, "is a folder"},
+        {{"--fullscreen", "--headless"}, "--fullscreen needs a window"},
     };
     for (const Case& c : cases) {
         std::string error;

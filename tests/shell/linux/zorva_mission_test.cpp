@@ -180,7 +180,7 @@ TEST_F(ZorvaMission, ARaidersLaserShowsItsBeam) {
     const fs::path script = dir / "lasers.nut";
     std::ofstream(script) << "g_weaponData.pixel_gun = g_weaponData.laser_red;\n";
     const fs::path input = dir / "shot.txt";
-    std::ofstream(input) << "level+524 key up F12\n";
+    std::ofstream(input) << "level+466 key up F12\n";
     const fs::path shot = dir / "shot.png";
     ProgramRun result;
     const std::string log = play("laser",
@@ -1020,6 +1020,42 @@ TEST_F(ZorvaMission, TheDesktopPlayerLocksAFighterAndShootsItDown) {
         if (quest["__id"].asString() == "quest_first_blood") firstBlood = quest["__data"]["currentCount"].asInt();
     }
     EXPECT_EQ(firstBlood, 1) << saved["m_questManager"].toStyledString();
+}
+
+// A new player wins the first battle with the desktop's mouse as a player
+// plays it: the input script's hunting hand looks at the battle's HUD each
+// frame, steers the pointer after the raiders (toward the one it sees, or
+// the way the HUD's pointer shows one out of view), brings the crosshair
+// onto the target's marker and holds the left button while it is on it.
+// Nothing in the input names a frame of the battle: the hand takes the
+// mouse when the level shows and acts on what the screen shows. Both raiders
+// fall to the player's guns, the mission is won and the hangar follows.
+TEST_F(ZorvaMission, AHuntingMousePlayerWinsTheFirstBattleWithTheDesktopControls) {
+    const fs::path input = dir / "hunt.txt";
+    std::ofstream(input) << "level+0 hunt\n";
+    const fs::path logFile = dir / "hunt.log";
+    const ProgramRun result = run("--headless --size 320x180 --dt 0.0333 --frames 12000 --mission ss_flamy_battle_1"
+                                  " --auto-continue --exit-on-scene hangar --trace --input '" + input.string() +
+                                  "' --event-log '" + logFile.string() + "'");
+    const std::string log = readFile(logFile);
+    ASSERT_EQ(result.status, 0) << result.err << log;
+    const std::vector<std::string> out = lines(result.out);
+    const auto said = [&out](const std::string& text) { return std::find(out.begin(), out.end(), text) != out.end(); };
+    EXPECT_TRUE(said("hunt"));
+    EXPECT_TRUE(said("pointer captured")) << "the desktop controls steered";
+    EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](const std::string& line) { return line.rfind("touch 1 ", 0) == 0; }))
+        << "the left button fired";
+    const std::vector<std::string> entries = lines(log);
+    const auto count = [&entries](const std::string& text) {
+        return std::count_if(entries.begin(), entries.end(),
+                             [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_GE(count(" lock "), 2) << log;
+    EXPECT_EQ(count(" event NpcShipWillBeDestroyed "), 2) << log;
+    EXPECT_EQ(count(" byPlayer=1"), 2) << "both raiders fell to the player's guns\n" << log;
+    EXPECT_EQ(count(" event MissionComplete ss_flamy_battle_1 won=1 "), 1) << log;
+    EXPECT_EQ(count(" event SimpleEvent 37"), 0) << "the player's ship was never lost";
+    EXPECT_EQ(count(" scene hangar"), 1);
 }
 
 // A free hunt of three seconds ends on its results panel: the game holds
