@@ -49,6 +49,11 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
         if (!m_script) {
             return false;
         }
+        if (m_script->usesLog() && !m_logAttached) {
+            error = m_options.input.string() + ": until lines wait on the game's event log, which this run has not";
+            m_badCommandLine = true;
+            return false;
+        }
     }
     grelt::platform::setBundleRoot(m_options.bundle);
     if (!m_options.profile.empty()) {
@@ -219,7 +224,7 @@ int AppDelegate::run() {
         if (!error.empty()) {
             std::fprintf(stderr, "zorva: %s\n", error.c_str());
         }
-        const bool usage = m_usageFailure && m_usageFailure();
+        const bool usage = m_badCommandLine || (m_usageFailure && m_usageFailure());
         if (m_launched) {
             // Undo what did start, quietly: no game to tell.
             grelt::platform::setQuitHandler({});
@@ -240,6 +245,7 @@ int AppDelegate::run() {
     bool running = true;
     bool sceneReached = false;
     for (std::int64_t frame = 0; running && (!m_options.frames || frame < *m_options.frames); ++frame) {
+        m_frameNumber = frame;
         if (m_frameObserver) {
             m_frameObserver(frame);
         }
@@ -251,7 +257,7 @@ int AppDelegate::run() {
             for (const os::Event& event : m_script->take(frame, &m_shownScene)) {
                 running = running && handle(event);
             }
-            running = running && deliverClick(frame);
+            running = running && deliverClick(frame) && awaitLog(frame);
         }
         if (m_window) {
             for (const os::Event& event : m_window->pollEvents()) {
@@ -392,6 +398,24 @@ bool AppDelegate::deliverClick(std::int64_t frame) {
     m_clickRelease = touch;
     m_clickRelease->phase = os::Event::Phase::Ended;
     return handle(touch);
+}
+
+bool AppDelegate::awaitLog(std::int64_t frame) {
+    const ScriptedEvent* until = m_script->dueUntil(frame, &m_shownScene);
+    if (until == nullptr) {
+        m_untilDueSince = -1;
+        return true;
+    }
+    if (m_untilDueSince < 0) {
+        m_untilDueSince = frame;
+    }
+    if (frame - m_untilDueSince < kLogWaitFrames) {
+        return true;
+    }
+    std::fprintf(stderr, "zorva: the input script's until saw no log line \"%s\" in %lld frames\n", until->until.c_str(),
+                 static_cast<long long>(kLogWaitFrames));
+    m_clickFailed = true;
+    return false;
 }
 
 bool AppDelegate::noteShownScene(std::int64_t frame) {

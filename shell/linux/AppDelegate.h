@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/Window.h"
@@ -59,6 +60,14 @@ public:
     // Told the number of each frame before its input is delivered (the
     // event log's frame numbers).
     void setFrameObserver(std::function<void(std::int64_t frame)> observer) { m_frameObserver = std::move(observer); }
+    // The game's event log is handed to noteLogLine, line by line: the
+    // input script's until lines wait on it. Without it a script with until
+    // lines is refused (a bad command line).
+    void attachEventLog() { m_logAttached = true; }
+    // A line the game's event log wrote in the current frame ("KIND DETAILS").
+    void noteLogLine(std::string_view line) {
+        if (m_script) m_script->noteLog(m_frameNumber, line);
+    }
 
     // The run's exit status when --exit-on-scene is given and the frames
     // run out before the scene showed.
@@ -71,6 +80,9 @@ public:
     // or waited for one that did not show (visible) in as many.
     static constexpr int kClickNotFound = 4;
     static constexpr std::int64_t kClickWaitFrames = 600;
+    // An until line fails the run the same way when its log line has not
+    // come within this many frames (a whole fight may come first).
+    static constexpr std::int64_t kLogWaitFrames = 12000;
 
     // Activity changes, forwarded to the game's delegate.
     void applicationWillResignActive();
@@ -92,6 +104,9 @@ private:
     // centre now and lifts the finger in the next frame. False when the
     // widget has not shown in time (the run then fails).
     bool deliverClick(std::int64_t frame);
+    // False when an until line of the input script has waited too long
+    // for its log line (the run then fails).
+    bool awaitLog(std::int64_t frame);
 
     ShellOptions m_options;
     std::optional<InputScript> m_script;
@@ -109,6 +124,11 @@ private:
     std::int64_t m_clickDueSince = -1;
     std::optional<os::Event> m_clickRelease;
     bool m_clickFailed = false;
+    // The frame the pending until line became due in (-1: none waits).
+    std::int64_t m_untilDueSince = -1;
+    bool m_logAttached = false;
+    std::int64_t m_frameNumber = 0;
+    bool m_badCommandLine = false;
     bool m_launched = false;
     bool m_active = false;
     bool m_terminated = false;

@@ -1,5 +1,8 @@
-// Runs build/bin/zorva on the repository's data tree, each test in a folder
-// of its own, and keeps what it printed.
+// Runs the game on the repository's data tree, each test in a folder of its
+// own, and keeps what it printed. The game is the one this build tree made,
+// or the one the environment's ZORVA_TEST_PROGRAM names: scripts/test runs
+// these tests a second time against the Release game (build/bin/zorva, as
+// scripts/run builds it), the program a player runs.
 #pragma once
 
 #include <sys/wait.h>
@@ -35,6 +38,11 @@ struct ProgramRun {
     std::string out;
     std::string err;
 };
+
+inline std::string zorvaProgram() {
+    const char* other = std::getenv("ZORVA_TEST_PROGRAM");
+    return other != nullptr && *other != '\0' ? std::string(other) : std::string(ZORVA_PROGRAM);
+}
 
 inline std::string readFile(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -115,7 +123,7 @@ protected:
     ProgramRun run(const std::string& args, const grelt::test::Unprivileged* user = nullptr) {
         const fs::path out = dir / "stdout.txt";
         const fs::path err = dir / "stderr.txt";
-        const std::string command = std::string("'") + ZORVA_PROGRAM + "' --bundle '" + GRELT_SOURCE_DIR +
+        const std::string command = "'" + zorvaProgram() + "' --bundle '" + GRELT_SOURCE_DIR +
                                     "' --profile '" + (dir / "profile").string() + "' " + args + " >'" +
                                     out.string() + "' 2>'" + err.string() + "'";
         const auto statusOf = [&command] {
@@ -163,6 +171,26 @@ protected:
         return std::system((std::string("'") + SAVETOOL_PROGRAM + "' import '" + seeded.string() + "' '" +
                             (dir / "profile").string() + "' " + bundle + " >/dev/null")
                                .c_str()) == 0;
+    }
+
+    // Saved-game fields of a player who has been shown the tutorial stages
+    // named (by their texts), none queued; for seedProfile.
+    static Json::Value tutorialShown(const std::vector<std::string>& stages) {
+        Json::Value fields(Json::objectValue);
+        Json::Value& shown = fields["m_tutorial"]["m_stages"] = Json::Value(Json::arrayValue);
+        for (const std::string& stage : stages) shown.append(grelt::Id(stage.c_str()).toString());
+        fields["m_tutorial"]["m_stageQueue"] = Json::Value(Json::arrayValue);
+        return fields;
+    }
+    // Every stage: a player past the whole tutorial.
+    static Json::Value wholeTutorialShown() {
+        return tutorialShown({"TUTORIAL_STAGE_INVENTORY", "TUTORIAL_STAGE_SHOP", "TUTORIAL_STAGE_GALAXY_MAP",
+                              "TUTORIAL_STAGE_SOLAR_SYSTEM", "TUTORIAL_STAGE_FIRST_LOCATION_UNLOCKED",
+                              "TUTORIAL_STAGE_FIRST_MINING", "TUTORIAL_STAGE_SHIPS_LIST",
+                              "TUTORIAL_STAGE_MAP_ENTER_MINING", "TUTORIAL_STAGE_MAP_ENTER_FREEHUNT",
+                              "TUTORIAL_STAGE_MAP_ENTER_EXPLORATION", "TUTORIAL_STAGE_GALAXY_MAP_MINING",
+                              "TUTORIAL_STAGE_FIRST_ACTION", "TUTORIAL_STAGE_GAMEPAD_RADAR",
+                              "TUTORIAL_STAGE_SPEED_CONTROL"});
     }
 
     // The saved game of the test's profile as JSON (savetool export); false
