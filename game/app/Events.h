@@ -172,7 +172,7 @@ struct LocationCompleted {
 // Published by the level's game modes and the hangar's buy dialogs; a ship's
 // destruction is NpcShipWillBeDestroyed below.
 
-// A mission starts: published by GameMode::launchMission before the level
+// A mission starts: published by the flow's launchMission before the level
 // is asked for.
 struct MissionStarted {
     std::shared_ptr<const MissionDescription> mission;

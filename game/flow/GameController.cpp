@@ -42,7 +42,7 @@
 #include "game/database/GameDatabase.h"
 #include "game/database/MissionDescription.h"
 #include "game/app/EventLog.h"
-#include "game/level/GameMode.h"
+#include "game/app/Events.h"
 #include "game/scenes/GameScene.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/scenes/SceneRegistry.h"
@@ -714,7 +714,11 @@ void GameController::logScene(grelt::Id id) {
 
 void GameController::launchMission(std::shared_ptr<const MissionDescription> mission,
                                    const Json::Value& extraParameters) {
-    GameMode::launchMission(std::move(mission), extraParameters);
+    auto params = std::make_shared<LevelCreationParams>();
+    params->mission = mission;
+    params->extraParameters = extraParameters;
+    publish(events::MissionStarted{mission});
+    gotoScene(LEVEL, params);
 }
 
 void GameController::setStartMission(std::string missionId, Json::Value extraParameters) {

@@ -114,7 +114,11 @@ public:
     // told through the log sink and dropped.
     void gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams> params) override;
     void gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCreationParams> params) override;
-    // GameMode::launchMission: the mission's level, behind the loading screen.
+    // The one way a mission starts: announces it (MissionStarted) and asks
+    // for the "level" scene with the mission and a copy of the extra
+    // parameters (an object, or null), behind the loading screen. A scene
+    // change already running drops the request; the announcement has been
+    // made all the same.
     void launchMission(std::shared_ptr<const MissionDescription> mission, const Json::Value& extraParameters) override;
     void cleanupScene(bool createNewWorld);
     void onStringEvent(const std::string& text);

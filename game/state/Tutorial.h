@@ -10,6 +10,9 @@
 
 namespace zorva {
 
+// The screens a queued tutorial stage waits for.
+enum class TutorialScreen : std::int32_t { HANGAR = 0, GALAXY_MAP = 1, SOLAR_SYSTEM = 2, LEVEL = 3 };
+
 // The tutorial's saved progress: the one-time hints already completed and
 // the hints waiting for the screen that shows them. Showing a hint is the
 // screens' work; this record only keeps what is done and what waits.

@@ -26,7 +26,7 @@
 #include "game/gameplay/AIComponentProcessor.h"
 #include "game/gameplay/GameplayComponents.h"
 #include "game/flow/GameRoot.h"
-#include "game/level/LevelEntitiesHelpers.h"
+#include "game/mission/LevelEntitiesHelpers.h"
 #include "game/visuals/LevelPresentation.h"
 #include "sqrat.h"
 

@@ -1,13 +1,9 @@
 #pragma once
 
-#include <cstdint>
-
 #include "engine/core/Id.h"
+#include "game/state/Tutorial.h"
 
 namespace zorva {
-
-// The screens a queued tutorial stage waits for.
-enum class TutorialScreen : std::int32_t { HANGAR = 0, GALAXY_MAP = 1, SOLAR_SYSTEM = 2, LEVEL = 3 };
 
 // Shows a tutorial stage's hint on the current GUI: a notification under
 // the screen's top bar for the screens' one-time hints; for the first

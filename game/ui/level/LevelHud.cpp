@@ -5,7 +5,7 @@
 
 #include "game/state/GameState.h"
 #include "game/ui/common/UiServices.h"
-#include "game/ui/controls/PlayerShipControlsState.h"
+#include "game/mission/PlayerShipControlsState.h"
 #include "game/ui/level/AccelerationAmountIndicator.h"
 #include "game/ui/level/LevelUi.h"
 
@@ -61,6 +61,8 @@ void LevelHud::layoutCenterParts() {
                                static_cast<float>(left->GetRect().h));
     }
 }
+
+void LevelHud::fillAim(PlayerShipControlsState& state) const { state.aimPoint = m_crosshair; }
 
 glm::vec2 LevelHud::updateAim(const PlayerShipControlsState& state) {
     const GameState* settings = ui::gameState();

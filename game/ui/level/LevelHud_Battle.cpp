@@ -27,7 +27,7 @@
 #include "game/gameplay/WeaponComponentProcessor.h"
 #include "game/state/GameState.h"
 #include "game/ui/common/UiServices.h"
-#include "game/ui/controls/PlayerShipControlsState.h"
+#include "game/mission/PlayerShipControlsState.h"
 #include "game/ui/level/EntityIndicators.h"
 #include "game/ui/level/HudTopProgressBar2D.h"
 #include "game/ui/level/LevelDialog.h"
@@ -173,6 +173,17 @@ void LevelHud_Battle::setVisible(bool visible) {
 void LevelHud_Battle::setFreeHuntMode() {
     m_freeHuntMode = true;
     if (m_freeHuntContainer.Get() != nullptr) m_freeHuntContainer->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
+}
+
+void LevelHud_Battle::fillAim(PlayerShipControlsState& state) const {
+    state.aimPoint.reset();
+    if (const tb::TBWidget* aim = aimImage()) {
+        const tb::TBRect& rect = aim->GetRect();
+        state.aimPoint = glm::vec2(static_cast<float>(rect.x) + static_cast<float>(rect.w) * 0.5f,
+                                   static_cast<float>(rect.y) + static_cast<float>(rect.h) * 0.5f);
+    }
+    state.currentTarget = m_currentTarget;
+    state.lockedTarget = m_lockedTarget;
 }
 
 void LevelHud_Battle::setFreeHuntTimerText(const char* text) {

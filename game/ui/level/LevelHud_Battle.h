@@ -58,6 +58,9 @@ public:
     void update(PlayerShipControlsState& state) override;
     void setFreeHuntMode() override;
     void setFreeHuntTimerText(const char* text) override;
+    // The crosshair widget's centre as it is placed (none without it), and
+    // the current and locked targets.
+    void fillAim(PlayerShipControlsState& state) const override;
 
     void placeInfo(const tb::TBID& textId);
 

@@ -265,7 +265,10 @@ PlayerShipControlsState LevelUi::getControlsState() {
     }
     if (m_info != nullptr) m_info->update(frameTime);
     updateDamageOverlays(frameTime);
-    if (m_hud != nullptr) m_hud->update(state);
+    if (m_hud != nullptr) {
+        m_hud->update(state);
+        m_hud->fillAim(state);
+    }
     return state;
 }
 

@@ -47,9 +47,9 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& more) 
 // behind that would count into it.
 class FinishingMode final : public GameMode {
 public:
-    FinishingMode(std::shared_ptr<const MissionDescription> mission, LevelScene* scene, grelt::Entity player,
+    FinishingMode(std::shared_ptr<const MissionDescription> mission, MissionHost* host, grelt::Entity player,
                   int* deleted, int* lateTimerRuns)
-        : GameMode(std::move(mission), scene, player), m_deleted(deleted), m_lateTimerRuns(lateTimerRuns) {
+        : GameMode(std::move(mission), host, player), m_deleted(deleted), m_lateTimerRuns(lateTimerRuns) {
         setState(State::INTRO);
     }
     ~FinishingMode() override { ++*m_deleted; }
@@ -164,7 +164,7 @@ TEST_F(LevelSceneTest, TheLevelIsBuiltAroundThePlayerWithTheAiDriverAndTheFollow
 
 TEST_F(LevelSceneTest, MiningShipsFlyOnMiningThrustWithoutWeaponsAndOneKnownSecondaryGivesMissiles) {
     // The ship as the level builds it, before any mode's intro holds it.
-    modes = [](std::shared_ptr<const MissionDescription>, LevelScene*, grelt::Entity) {
+    modes = [](std::shared_ptr<const MissionDescription>, MissionHost*, grelt::Entity) {
         return std::unique_ptr<GameMode>();
     };
     startLevelGame();
@@ -243,8 +243,8 @@ TEST_F(LevelSceneTest, AFinishedModeEndsTheLevelOnceAndItsLeftoversStayHarmless)
     int lateTimerRuns = 0;
     FinishingMode* mode = nullptr;
     std::shared_ptr<int> timerFired;
-    modes = [&](std::shared_ptr<const MissionDescription> mission, LevelScene* scene, grelt::Entity player) {
-        auto made = std::make_unique<FinishingMode>(std::move(mission), scene, player, &deleted, &lateTimerRuns);
+    modes = [&](std::shared_ptr<const MissionDescription> mission, MissionHost* host, grelt::Entity player) {
+        auto made = std::make_unique<FinishingMode>(std::move(mission), host, player, &deleted, &lateTimerRuns);
         mode = made.get();
         timerFired = made->m_timerFired;
         return made;
@@ -281,8 +281,8 @@ TEST_F(LevelSceneTest, AFinishedModeEndsTheLevelOnceAndItsLeftoversStayHarmless)
 TEST_F(LevelSceneTest, TheEndOfALevelCoversTheScreenInBlack) {
     int deleted = 0;
     int lateTimerRuns = 0;
-    modes = [&](std::shared_ptr<const MissionDescription> mission, LevelScene* scene, grelt::Entity player) {
-        return std::make_unique<FinishingMode>(std::move(mission), scene, player, &deleted, &lateTimerRuns);
+    modes = [&](std::shared_ptr<const MissionDescription> mission, MissionHost* host, grelt::Entity player) {
+        return std::make_unique<FinishingMode>(std::move(mission), host, player, &deleted, &lateTimerRuns);
     };
     startLevelGame();
     LevelScene* scene = play("ss_flamy_battle_1");
@@ -343,7 +343,7 @@ TEST_F(LevelSceneTest, CinematicsReplaceEachOtherButAScriptsWaitsForTheOneAModeW
 TEST_F(LevelSceneTest, AShipTheGameDataDoesNotKnowSendsThePlayerBackToTheMenu) {
     startLevelGame();
     state().m_playerShip = grelt::Id("no_such_ship");
-    GameMode::launchMission(game->getDatabase()->findMission(grelt::Id("ss_flamy_battle_1")), Json::Value());
+    game->launchMission(game->getDatabase()->findMission(grelt::Id("ss_flamy_battle_1")), Json::Value());
     settle(400);
     frames(2);
     settle(400);

@@ -1,4 +1,4 @@
-#include "game/level/GameMode_Mining.h"
+#include "game/mission/GameMode_Mining.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "game/level/GameMode_Battle.h"
+#include "game/mission/GameMode_Battle.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include "game/gameplay/AIAgentState.h"
 #include "game/gameplay/AIComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
+#include "game/level/BattleCinematics.h"
 #include "game/level/PlayerRespawnSequence.h"
 #include "game/state/PlayerProgressState.h"
 #include "sqrat.h"
@@ -93,13 +94,13 @@ class BattleTest : public LevelTest {
 protected:
     void SetUp() override {
         LevelTest::SetUp();
+        // Only the test's own: any other intro type starts the mission at once.
+        cinematics = BattleCinematics();
         cinematics.intros["test_intro"] = twoFrames();
         cinematics.wonOutro = twoFrames();
         cinematics.failOutro = twoFrames();
-        modes = [this](std::shared_ptr<const MissionDescription> mission, LevelScene* scene, grelt::Entity player)
-            -> std::unique_ptr<GameMode> {
-            return std::make_unique<GameMode_Battle>(std::move(mission), scene, player, cinematics);
-        };
+        modes = [](std::shared_ptr<const MissionDescription> mission, MissionHost* host, grelt::Entity player)
+            -> std::unique_ptr<GameMode> { return std::make_unique<GameMode_Battle>(std::move(mission), host, player); };
         startLevelGame();
         script(kLoggingTriggers);
     }
@@ -145,8 +146,8 @@ protected:
     HealthComponentProcessor& health() const { return world().getProcessor<HealthComponentProcessor>(); }
 
     void pastTheFirstMission() { state().m_completeMissions.insert(grelt::Id(GameMode_Battle::kFirstMission)); }
-
-    BattleCinematics cinematics;
+    // The level's respawn sequence while one runs.
+    PlayerRespawnSequence* respawn() const { return dynamic_cast<PlayerRespawnSequence*>(mode()->getRespawn()); }
 };
 
 constexpr const char* kSetUpCalls = "setLevelScene setFreehuntDuration postInit allowPlayerRespawn";
@@ -191,7 +192,7 @@ TEST_F(BattleTest, ARespawnIsReportedAtItsStartAndBeforeTheFrameItEnds) {
     const grelt::Entity player = level()->getPlayer();
     health().applyCriticalDamage(player);
     ASSERT_NE(mode()->getRespawn(), nullptr);
-    PlayerRespawnSequence* first = mode()->getRespawn();
+    MissionRespawn* first = mode()->getRespawn();
     // A second fatal hit while the ship is away starts nothing new.
     publish(events::EntityDamageApplied{player, grelt::Entity(), 0.0f, 1.0f});
     EXPECT_EQ(mode()->getRespawn(), first);
@@ -211,14 +212,12 @@ TEST_F(BattleTest, AMissionEndingDuringACountdownBringsTheShipBackAtOnce) {
     frames(3);
     const grelt::Entity player = level()->getPlayer();
     health().applyCriticalDamage(player);
-    for (int i = 0; i < 100 && mode()->getRespawn() != nullptr &&
-                    mode()->getRespawn()->getPhase() != PlayerRespawnSequence::COUNTDOWN;
-         ++i) {
+    for (int i = 0; i < 100 && respawn() != nullptr && respawn()->getPhase() != PlayerRespawnSequence::COUNTDOWN; ++i) {
         frame();
     }
-    ASSERT_NE(mode()->getRespawn(), nullptr);
-    ASSERT_NE(mode()->getRespawn()->getWidget(), nullptr);
-    tb::TBWidgetSafePointer countdown(mode()->getRespawn()->getWidget());
+    ASSERT_NE(respawn(), nullptr);
+    ASSERT_NE(respawn()->getWidget(), nullptr);
+    tb::TBWidgetSafePointer countdown(respawn()->getWidget());
     script("g_answers.completeAfter = 0;");
     frame();
     EXPECT_EQ(mode()->getState(), GameMode::State::OUTRO);
@@ -337,6 +336,10 @@ TEST_F(BattleTest, DeathsDuringTheIntroDestroyTheShipWithoutTellingTheScript) {
     const grelt::Entity npc = named("raider_1");
     script("g_calls.clear();");
     health().applyDamage(npc, level()->getPlayer(), 1e6f);
+    // Never in the middle of the damage's delivery: at the world's next safe
+    // point.
+    EXPECT_TRUE(world().alive(npc));
+    frame();
     EXPECT_FALSE(world().alive(npc));
     EXPECT_EQ(calls().find("onNpc"), std::string::npos) << calls();
     EXPECT_EQ(mode()->getResult().soft, 0);

@@ -5,8 +5,8 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Id.h"
 #include "game/gameplay/PowerupComponentProcessor.h"
-#include "game/level/DeathStarRayCreationParams.h"
-#include "game/level/ObstacleCreationParams.h"
+#include "game/mission/DeathStarRayCreationParams.h"
+#include "game/mission/ObstacleCreationParams.h"
 
 class btRigidBody;
 

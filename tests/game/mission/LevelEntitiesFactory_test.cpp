@@ -1,4 +1,4 @@
-#include "game/level/LevelEntitiesFactory.h"
+#include "game/mission/LevelEntitiesFactory.h"
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
@@ -21,7 +21,7 @@
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/PowerupComponentProcessor.h"
-#include "game/level/LevelEntitiesHelpers.h"
+#include "game/mission/LevelEntitiesHelpers.h"
 #include "game/visuals/QuadBuilders.h"
 #include "tests/game/level/LevelFixture.h"
 

@@ -1,4 +1,4 @@
-#include "game/level/MissionTriggers.h"
+#include "game/mission/MissionTriggers.h"
 
 #include "game/app/EventLog.h"
 #include "game/app/GameServices.h"

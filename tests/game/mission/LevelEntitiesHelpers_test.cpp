@@ -1,4 +1,4 @@
-#include "game/level/LevelEntitiesHelpers.h"
+#include "game/mission/LevelEntitiesHelpers.h"
 
 #include "engine/core/Random.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"

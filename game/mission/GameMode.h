@@ -4,31 +4,31 @@
 #include <functional>
 #include <memory>
 
-#include <json/value.h>
-
 #include "engine/core/Entity.h"
 #include "engine/core/NonCopyable.h"
-#include "game/level/MissionResult.h"
+#include "game/mission/MissionResult.h"
 
 namespace zorva {
 
-class LevelScene;
 class MissionDescription;
+class MissionHost;
 class PlayerComponentProcessor;
 class ShipMovementComponentProcessor;
 struct PlayerShipControlsState;
 
-// The driver of one mission inside the level scene: it decides when the
-// intro is over, what the player's input does, when the mission is decided
-// and what it yields. The modes derive from it (battle, mining); the base
-// holds what they share: the mission, the scene, the player's ship, the
+// The driver of one mission inside the level that hosts it: it decides when
+// the intro is over, what the player's input does, when the mission is
+// decided and what it yields. The modes derive from it (battle, mining); the
+// base holds what they share: the mission, the host, the player's ship, the
 // state, the ship's movement and player processors, the steering of the
-// ship from the controls and the destruction of the ship.
+// ship from the controls and the destruction of the ship. What the player
+// sees it asks of its host (game/mission/MissionHost.h), and it reads the
+// player's input only from the controls state it is handed.
 //
 // What a mode leaves behind to run later (world timers, posted tasks, the
 // visuals' completion callbacks) is wrapped by whileAlive, so it does
-// nothing once the mode is gone: the level scene deletes the mode in the
-// frame the mission ends, while such work may still be queued.
+// nothing once the mode is gone: the level deletes the mode in the frame the
+// mission ends, while such work may still be queued.
 class GameMode : public grelt::NonCopyable {
 public:
     // Only ever moves forward along intro, running, outro, finished (mining
@@ -37,9 +37,9 @@ public:
     enum class State : std::int32_t { INTRO = 0, RUNNING = 1, OUTRO = 2, FINISHED = 3, CONSTRUCTED = 4 };
 
     using Factory = std::function<std::unique_ptr<GameMode>(std::shared_ptr<const MissionDescription> mission,
-                                                            LevelScene* scene, grelt::Entity player)>;
+                                                            MissionHost* host, grelt::Entity player)>;
 
-    GameMode(std::shared_ptr<const MissionDescription> mission, LevelScene* scene, grelt::Entity player);
+    GameMode(std::shared_ptr<const MissionDescription> mission, MissionHost* host, grelt::Entity player);
     virtual ~GameMode();
 
     virtual MissionResult getResult() const = 0;
@@ -47,14 +47,8 @@ public:
 
     // The mode of the mission's type; null for a type without one (the level
     // then runs until it is left).
-    static std::unique_ptr<GameMode> create(std::shared_ptr<const MissionDescription> mission, LevelScene* scene,
+    static std::unique_ptr<GameMode> create(std::shared_ptr<const MissionDescription> mission, MissionHost* host,
                                             grelt::Entity player);
-
-    // The one way a mission starts: announces it (MissionStarted) and asks
-    // for the "level" scene with the mission and a copy of the extra
-    // parameters (an object, or null). A scene change already running drops
-    // the request; the announcement has been made all the same.
-    static void launchMission(std::shared_ptr<const MissionDescription> mission, const Json::Value& extraParameters);
 
     State getState() const { return m_state; }
     const std::shared_ptr<const MissionDescription>& getMission() const { return m_mission; }
@@ -72,7 +66,7 @@ public:
 
 protected:
     void setState(State state) { m_state = state; }
-    LevelScene* scene() const { return m_scene; }
+    MissionHost* host() const { return m_host; }
     ShipMovementComponentProcessor* movement() const { return m_movement; }
     PlayerComponentProcessor* playerProcessor() const { return m_playerProcessor; }
 
@@ -84,7 +78,7 @@ private:
     void onExplosionDone();
 
     std::shared_ptr<const MissionDescription> m_mission;
-    LevelScene* m_scene;
+    MissionHost* m_host;
     State m_state = State::CONSTRUCTED;
     grelt::Entity m_player;
     ShipMovementComponentProcessor* m_movement = nullptr;

@@ -1,4 +1,4 @@
-#include "game/level/GameMode.h"
+#include "game/mission/GameMode.h"
 
 #include <cmath>
 
@@ -9,9 +9,7 @@
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/Events.h"
-#include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
-#include "game/app/GlobalIds.h"
 #include "game/database/MissionDescription.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
@@ -19,12 +17,10 @@
 #include "game/gameplay/PlayerComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/VisualComponentProcessor.h"
-#include "game/level/GameMode_Battle.h"
-#include "game/level/GameMode_Mining.h"
-#include "game/level/LevelScene.h"
-#include "game/scenes/SceneCreationParams.h"
+#include "game/mission/GameMode_Battle.h"
+#include "game/mission/GameMode_Mining.h"
+#include "game/mission/MissionHost.h"
 #include "game/state/GameState.h"
-#include "game/ui/level/LevelUi.h"
 
 namespace zorva {
 
@@ -40,33 +36,23 @@ P* processorOf() {
 
 } // namespace
 
-GameMode::GameMode(std::shared_ptr<const MissionDescription> mission, LevelScene* scene, grelt::Entity player)
-    : m_mission(std::move(mission)), m_scene(scene), m_player(player) {
+GameMode::GameMode(std::shared_ptr<const MissionDescription> mission, MissionHost* host, grelt::Entity player)
+    : m_mission(std::move(mission)), m_host(host), m_player(player) {
     m_movement = processorOf<ShipMovementComponentProcessor>();
     m_playerProcessor = processorOf<PlayerComponentProcessor>();
 }
 
 GameMode::~GameMode() { *m_alive = false; }
 
-std::unique_ptr<GameMode> GameMode::create(std::shared_ptr<const MissionDescription> mission, LevelScene* scene,
+std::unique_ptr<GameMode> GameMode::create(std::shared_ptr<const MissionDescription> mission, MissionHost* host,
                                            grelt::Entity player) {
     if (mission != nullptr && mission->m_type == MissionType::BATTLE) {
-        return std::make_unique<GameMode_Battle>(std::move(mission), scene, player);
+        return std::make_unique<GameMode_Battle>(std::move(mission), host, player);
     }
     if (mission != nullptr && mission->m_type == MissionType::MINING) {
-        return std::make_unique<GameMode_Mining>(std::move(mission), scene, player);
+        return std::make_unique<GameMode_Mining>(std::move(mission), host, player);
     }
     return nullptr;
-}
-
-void GameMode::launchMission(std::shared_ptr<const MissionDescription> mission, const Json::Value& extraParameters) {
-    auto params = std::make_shared<LevelCreationParams>();
-    params->mission = mission;
-    params->extraParameters = extraParameters;
-    publish(events::MissionStarted{mission});
-    if (GameFlow* flow = services().flow) {
-        flow->gotoScene(LEVEL, params);
-    }
 }
 
 std::function<void()> GameMode::whileAlive(std::function<void()> work) const {
@@ -125,9 +111,7 @@ void GameMode::playerDestroy() {
     if (m_playerProcessor != nullptr && m_playerProcessor->getAccelerationController() != nullptr) {
         m_playerProcessor->getAccelerationController()->reset();
     }
-    if (m_scene != nullptr && m_scene->getUi() != nullptr) {
-        m_scene->getUi()->controlsEnabled = false;
-    }
+    if (m_host != nullptr) m_host->enableControls(false);
     if (auto* visuals = processorOf<VisualComponentProcessor>()) {
         visuals->sendEvent(m_player, VisualsEvent::START_DYING, whileAlive([this] { onDeathAnimationDone(); }));
     }

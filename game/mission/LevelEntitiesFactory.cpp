@@ -1,4 +1,4 @@
-#include "game/level/LevelEntitiesFactory.h"
+#include "game/mission/LevelEntitiesFactory.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "game/level/GameMode_Mining.h"
+#include "game/mission/GameMode_Mining.h"
 
 #include <cstdio>
 #include <string>
@@ -18,21 +18,12 @@
 #include "game/database/MissionDescription.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/MiningProcess.h"
-#include "game/level/LevelEntitiesFactory.h"
-#include "game/level/LevelScene.h"
-#include "game/level/OutroFailCinematic.h"
-#include "game/level/StartFromPortalCinematic.h"
+#include "game/mission/LevelEntitiesFactory.h"
+#include "game/mission/MissionHost.h"
+#include "game/mission/PlayerShipControlsState.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerProgressState.h"
 #include "game/state/Tutorial.h"
-#include "game/ui/common/HudNotification.h"
-#include "game/ui/common/TutorialStages.h"
-#include "game/ui/controls/PlayerShipControlsState.h"
-#include "game/ui/level/HudInfoManager.h"
-#include "game/ui/level/LevelHud_Mining.h"
-#include "game/ui/level/LevelUi.h"
-#include "tb/TBCore.h"
-#include "tb/TBLanguage.h"
 
 namespace zorva {
 
@@ -59,10 +50,6 @@ glm::vec3 additionalVector(const MissionDescription& mission, const char* key) {
     return value != nullptr ? *value : glm::vec3(0.0f);
 }
 
-std::string languageString(const char* key) {
-    return tb::g_tb_lng != nullptr ? tb::g_tb_lng->GetString(tb::TBID(key)) : key;
-}
-
 Tutorial* tutorial() {
     GameState* state = services().gameState;
     return state != nullptr ? state->m_tutorial.get() : nullptr;
@@ -72,9 +59,9 @@ Tutorial* tutorial() {
 
 int GameMode_Mining::miningMusicCount() { return g_miningMusicCount; }
 
-GameMode_Mining::GameMode_Mining(std::shared_ptr<const MissionDescription> mission, LevelScene* scene,
+GameMode_Mining::GameMode_Mining(std::shared_ptr<const MissionDescription> mission, MissionHost* host,
                                  grelt::Entity player)
-    : GameMode(std::move(mission), scene, player) {
+    : GameMode(std::move(mission), host, player) {
     m_goods = world().findProcessor<GoodsComponentProcessor>();
     m_simpleSub = subscribe(this, &GameMode_Mining::onSimpleEvent);
     m_damageSub = subscribe(this, &GameMode_Mining::onDamageApplied);
@@ -93,14 +80,13 @@ GameMode_Mining::GameMode_Mining(std::shared_ptr<const MissionDescription> missi
     }
 
     setState(State::INTRO);
-    const glm::vec3 cameraPosition = additionalVector(*getMission(), "cam_initial_pos");
-    const glm::vec3 cameraAngles = additionalVector(*getMission(), "cam_initial_orient");
-    const glm::vec3 portal = graph().getWorldPosition(m_exitPortal);
+    CinematicRequest intro;
+    intro.kind = CinematicRequest::Kind::PORTAL_INTRO;
+    intro.cameraPosition = additionalVector(*getMission(), "cam_initial_pos");
+    intro.cameraAngles = additionalVector(*getMission(), "cam_initial_orient");
+    intro.portal = graph().getWorldPosition(m_exitPortal);
     world().vfx<grelt::ParticleSystemComponentProcessor>().pause(m_portalEffect, true);
-    if (LevelScene* level = this->scene()) {
-        level->setCinematic(std::make_unique<StartFromPortalCinematic>(cameraPosition, cameraAngles, portal),
-                            whileAlive([this] { onIntroCompleted(); }));
-    }
+    if (this->host() != nullptr) this->host()->playCinematic(intro, whileAlive([this] { onIntroCompleted(); }));
 }
 
 GameMode_Mining::~GameMode_Mining() {
@@ -133,7 +119,10 @@ void GameMode_Mining::onIntroCompleted() {
         // exit stays shut until this one was shown.
         hints->tryShowStage(kStageFirstMining);
     }
-    world().timeManager().addTimer([] { HudNotification::hide(); }, kHintSeconds);
+    world().timeManager().addTimer(whileAlive([this] {
+                                       if (host() != nullptr) host()->hideHint();
+                                   }),
+                                   kHintSeconds);
     const int played = g_miningMusicCount++;
     if (GameSounds* sounds = services().sounds) {
         sounds->playMusic(played % 2 == 0 ? "event:/Music/Mining" : "event:/Music/saved_by_numbers");
@@ -150,9 +139,7 @@ void GameMode_Mining::onUpdate(const PlayerShipControlsState& controls) {
     applyControls(controls.steerX, controls.steerY, controls.throttleChanged, controls.throttle, controls.boost);
     if (m_mining != nullptr) {
         m_mining->setBeamEnabled(controls.fire);
-        const LevelUi* ui = scene() != nullptr ? scene()->getUi() : nullptr;
-        const glm::vec2 aim = ui != nullptr && ui->getHud() != nullptr ? ui->getHud()->getCrosshairPosition() : glm::vec2(0.0f);
-        m_mining->update(dt, aim);
+        m_mining->update(dt, controls.aimPoint.value_or(glm::vec2(0.0f)));
     }
     checkExit();
 }
@@ -225,38 +212,22 @@ void GameMode_Mining::onDamageApplied(const events::EntityDamageApplied& event) 
     if (getState() != State::RUNNING) return;
     m_result.won = false;
     setState(State::OUTRO);
-    if (LevelScene* level = scene()) {
-        level->setCinematic(std::make_unique<OutroFailCinematic>(), whileAlive([this] { setState(State::FINISHED); }));
-    }
+    CinematicRequest outro;
+    outro.kind = CinematicRequest::Kind::FAIL_OUTRO;
+    if (host() != nullptr) host()->playCinematic(outro, whileAlive([this] { setState(State::FINISHED); }));
 }
 
 void GameMode_Mining::onPlayerGetsOreBunch(const events::PlayerGetsOreBunch& event) {
     m_result.xp += 1;
-    if (event.ore != nullptr) updateUI(*event.ore);
     GameSounds::playSound3D("event:/Gameplay/mining_got_ore", event.position);
-    GameSounds::playSound("event:/Gameplay/UI/hud_gameplay_notif");
+    // The banner comes with the interface's notification sound.
+    if (event.ore != nullptr) updateUI(*event.ore);
 }
 
 void GameMode_Mining::updateUI(const Inventory& bunch) {
     m_recentOreTimer = kRecentOreSeconds;
     m_recentOre.merge(bunch);
-    std::string text;
-    for (const auto& [item, count] : m_recentOre.getItems()) {
-        char line[32];
-        std::snprintf(line, sizeof(line), "%dx ", count);
-        text += line;
-        // Goods ids and language keys hash their names alike.
-        text += tb::g_tb_lng != nullptr ? tb::g_tb_lng->GetString(tb::TBID(item.getId())) : "";
-        text += "\n";
-    }
-    LevelUi* ui = scene() != nullptr ? scene()->getUi() : nullptr;
-    if (ui != nullptr) {
-        if (ui->isInfoBusy()) {
-            ui->setInfoText(text.c_str());
-        } else {
-            ui->showGeneralInfo(text.c_str(), tb::TBID(), 2.8f, 50.0f);
-        }
-    }
+    if (host() != nullptr) host()->showCollectedOre(m_recentOre);
     if (m_goods != nullptr && m_goods->getFreeCargoSpace(getPlayer()) <= 0 && !m_cargoFullScheduled) {
         m_cargoFullScheduled = true;
         world().timeManager().addTimer(whileAlive([this] { noticeCargoFull(); }), kCargoFullObjectiveDelay);
@@ -264,20 +235,9 @@ void GameMode_Mining::updateUI(const Inventory& bunch) {
 }
 
 void GameMode_Mining::noticeCargoFull() {
-    LevelUi* ui = scene() != nullptr ? scene()->getUi() : nullptr;
-    if (ui == nullptr) return;
-    if (HudInfoManager* info = ui->getInfo()) {
-        const std::string objective = languageString("GOTO_PORTAL");
-        info->newObjective(objective.c_str(), objective.c_str());
-    }
-    world().timeManager().addTimer(whileAlive([this] {
-                                       LevelUi* levelUi = scene() != nullptr ? scene()->getUi() : nullptr;
-                                       if (levelUi == nullptr) return;
-                                       levelUi->showGeneralInfo(languageString("CARGO_IS_FULL").c_str(),
-                                                                tb::TBID("GameplayCenterHudInfoYellow"), 30.0f, 800.0f);
-                                       if (auto* hud = dynamic_cast<LevelHud_Mining*>(levelUi->getHud())) hud->cargoFull = true;
-                                   }),
-                                   kCargoFullBannerDelay);
+    if (host() == nullptr) return;
+    host()->showNotice(MissionNotice::GO_TO_PORTAL);
+    world().timeManager().addTimer(whileAlive([this] { host()->reportCargoFull(); }), kCargoFullBannerDelay);
 }
 
 MissionResult GameMode_Mining::getResult() const {

@@ -1,4 +1,4 @@
-#include "game/level/LevelEntitiesHelpers.h"
+#include "game/mission/LevelEntitiesHelpers.h"
 
 #include <cstdio>
 #include <string>
@@ -20,7 +20,7 @@
 #include "game/gameplay/PowerupComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/VisualComponentProcessor.h"
-#include "game/level/LevelEntitiesFactory.h"
+#include "game/mission/LevelEntitiesFactory.h"
 
 namespace zorva {
 

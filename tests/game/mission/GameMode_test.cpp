@@ -1,4 +1,4 @@
-#include "game/level/GameMode.h"
+#include "game/mission/GameMode.h"
 
 #include <cmath>
 #include <string>
@@ -15,7 +15,7 @@
 #include "game/gameplay/PlayerAccelerationController.h"
 #include "game/gameplay/PlayerComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
-#include "game/ui/controls/PlayerShipControlsState.h"
+#include "game/mission/PlayerShipControlsState.h"
 #include "game/ui/level/LevelUi.h"
 #include "tests/game/level/LevelFixture.h"
 

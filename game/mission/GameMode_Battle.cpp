@@ -1,4 +1,4 @@
-#include "game/level/GameMode_Battle.h"
+#include "game/mission/GameMode_Battle.h"
 
 #include <string>
 #include <utility>
@@ -16,7 +16,6 @@
 #include "game/app/Events.h"
 #include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
-#include "game/app/GameSounds.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/MissionDescription.h"
 #include "game/database/ScriptValue.h"
@@ -32,22 +31,12 @@
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/VisualComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
-#include "game/level/GamepadTutorialOverlay.h"
-#include "game/level/LevelScene.h"
-#include "game/level/PlayerRespawnSequence.h"
-#include "game/online/PlatformServices.h"
+#include "game/mission/FreehuntRespawnParams.h"
+#include "game/mission/PlayerShipControlsState.h"
 #include "game/online/SocialGamingHelpers.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/PlayerProgressState.h"
-#include "game/ui/common/GameIntro.h"
-#include "game/ui/common/UiServices.h"
-#include "game/ui/controls/PlayerShipControlsState.h"
-#include "game/ui/level/LevelHud_Battle.h"
-#include "game/ui/level/LevelUi.h"
-#include "tb/TBWidget.h"
-#include "tb/TBCore.h"
-#include "tb/TBLanguage.h"
 
 namespace zorva {
 namespace {
@@ -103,9 +92,9 @@ bool rewardNumber(const Sqrat::Object& rewards, const char* key, std::int32_t& o
 
 } // namespace
 
-GameMode_Battle::GameMode_Battle(std::shared_ptr<const MissionDescription> mission, LevelScene* scene,
-                                 grelt::Entity player, const BattleCinematics& cinematics)
-    : GameMode(std::move(mission), scene, player), m_cinematics(cinematics) {
+GameMode_Battle::GameMode_Battle(std::shared_ptr<const MissionDescription> mission, MissionHost* host,
+                                 grelt::Entity player)
+    : GameMode(std::move(mission), host, player) {
     m_weapons = battleProcessor<WeaponComponentProcessor>();
     m_missiles = battleProcessor<MissileLauncherComponentProcessor>();
     m_subscriptions.push_back(subscribe(this, &GameMode_Battle::onPlayerGetsIntel));
@@ -122,10 +111,11 @@ GameMode_Battle::GameMode_Battle(std::shared_ptr<const MissionDescription> missi
         setState(State::FINISHED);
         return;
     }
-    m_triggers.call("setLevelScene", this->scene());
+    m_triggers.call("setLevelScene",
+                    this->host() != nullptr ? this->host()->scriptObject(m_triggers.object().GetVM()) : Sqrat::Object());
     float duration = 0.0f;
-    if (this->scene() != nullptr) {
-        const Json::Value& extra = this->scene()->getCreationParams().extraParameters;
+    if (this->host() != nullptr) {
+        const Json::Value& extra = this->host()->getExtraParameters();
         if (extra.isObject() && extra["freehunt_duration"].isNumeric()) duration = extra["freehunt_duration"].asFloat();
     }
     m_triggers.call("setFreehuntDuration", duration);
@@ -165,38 +155,25 @@ MissionResult GameMode_Battle::getResult() const {
 
 void GameMode_Battle::showGameIntro() {
     if (GameFlow* flow = services().flow) flow->setPaused(true);
-    auto* intro = new GameIntro(getGameIntroTexts());
-    if (tb::TBWidget* root = ui::guiRoot()) {
-        intro->SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
-        root->AddChild(intro);
-        intro->SetZ(tb::WIDGET_Z_TOP);
-        intro->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
-    }
-    if (scene() != nullptr && scene()->getUi() != nullptr) {
-        scene()->getUi()->setUiVisible(false);
-        scene()->getUi()->controlsEnabled = false;
-    }
-    intro->onFinished = whileAlive([this] {
+    const std::function<void()> finished = whileAlive([this] {
         if (GameFlow* flow = services().flow) flow->setPaused(false);
         if (PlayerProgressState* flags = progress()) flags->introShown = true;
         startMission();
     });
+    if (host() != nullptr) host()->showGameIntro(finished);
 }
 
 void GameMode_Battle::startMission() {
-    const Sqrat::Object intro = m_triggers.ask("getIntro");
-    const std::string type = typeOf(intro);
-    const auto maker = m_cinematics.intros.find(type);
-    std::unique_ptr<MissionCinematic> cinematic;
-    if (maker != m_cinematics.intros.end()) {
-        cinematic = maker->second(intro, scene());
-    } else {
-        report("no intro of the type \"" + type + "\"; the mission starts at once");
-    }
-    if (cinematic != nullptr && scene() != nullptr) {
-        scene()->setCinematic(std::move(cinematic), whileAlive([this] { onIntroCompleted(); }));
-        m_triggers.call("onStarted");
-        return;
+    CinematicRequest request;
+    request.kind = CinematicRequest::Kind::INTRO;
+    request.table = m_triggers.ask("getIntro");
+    request.type = typeOf(request.table);
+    if (host() != nullptr) {
+        if (host()->playCinematic(request, whileAlive([this] { onIntroCompleted(); }))) {
+            m_triggers.call("onStarted");
+            return;
+        }
+        report("no intro of the type \"" + request.type + "\"; the mission starts at once");
     }
     m_triggers.call("onStarted");
     onIntroCompleted();
@@ -207,22 +184,15 @@ void GameMode_Battle::onIntroCompleted() {
     // A pad player is shown the pad's controls once, after the first battle
     // (which teaches them its own way).
     PlayerProgressState* flags = progress();
-    const bool pad = ui::hasGameControllers() || platform::isTvDevice();
-    if (pad && flags != nullptr && !flags->gamepadTutorialActionShown &&
-        getMission()->m_id != grelt::Id("ss_flamy_battle_1")) {
-        if (GameFlow* flow = services().flow) flow->setPaused(true);
-        new GamepadTutorialOverlay(GamepadTutorialOverlay::kLayout);
+    if (flags != nullptr && !flags->gamepadTutorialActionShown && !isFirstMission() && host() != nullptr &&
+        host()->showPadLesson()) {
         flags->gamepadTutorialActionShown = true;
     }
     m_triggers.call("onIntroCompleted");
 }
 
-void GameMode_Battle::playCinematic(std::unique_ptr<MissionCinematic> cinematic, std::function<void()> onCompleted) {
-    if (cinematic == nullptr || scene() == nullptr) {
-        onCompleted();
-        return;
-    }
-    scene()->setCinematic(std::move(cinematic), whileAlive(std::move(onCompleted)));
+void GameMode_Battle::playCinematic(const CinematicRequest& request, std::function<void()> onCompleted) {
+    if (host() == nullptr || !host()->playCinematic(request, whileAlive(onCompleted))) onCompleted();
 }
 
 void GameMode_Battle::onUpdate(const PlayerShipControlsState& controls) {
@@ -236,7 +206,7 @@ void GameMode_Battle::onUpdate(const PlayerShipControlsState& controls) {
     if (getState() != State::RUNNING) return;
     if (m_respawn != nullptr) {
         m_respawn->update(dt);
-        if (m_respawn->getPhase() == PlayerRespawnSequence::DONE) {
+        if (m_respawn->isDone()) {
             m_triggers.call("onPlayerRespawned");
             m_respawn.reset();
         }
@@ -271,24 +241,24 @@ void GameMode_Battle::endMission() {
         if (getMission()->m_kind == MissionKind::EXPLORATION) m_result.explorationContainers = m_containers;
     }
     const Sqrat::Object outro = m_triggers.has("getOutro") ? m_triggers.ask("getOutro") : Sqrat::Object();
-    const BattleCinematics::Maker* maker = &m_cinematics.wonOutro;
-    if (!outro.IsNull()) {
-        const std::string type = typeOf(outro);
-        const auto found = m_cinematics.outros.find(type);
-        if (found != m_cinematics.outros.end()) {
-            maker = &found->second;
-        } else {
-            report("no outro of the type \"" + type + "\"; the won outro plays");
-        }
-    }
-    std::unique_ptr<MissionCinematic> cinematic = *maker ? (*maker)(outro, scene()) : nullptr;
-    playCinematic(std::move(cinematic), [this] {
+    const std::function<void()> outroCompleted = [this] {
         m_result.won = m_won;
         if (auto* goods = battleProcessor<GoodsComponentProcessor>()) {
             if (const Inventory* cargo = goods->getInventory(getPlayer())) m_result.loot.merge(*cargo);
         }
         setState(State::FINISHED);
-    });
+    };
+    CinematicRequest request;
+    request.kind = CinematicRequest::Kind::WON_OUTRO;
+    if (!outro.IsNull()) {
+        CinematicRequest named;
+        named.kind = CinematicRequest::Kind::OUTRO;
+        named.table = outro;
+        named.type = typeOf(outro);
+        if (host() != nullptr && host()->playCinematic(named, whileAlive(outroCompleted))) return;
+        if (host() != nullptr) report("no outro of the type \"" + named.type + "\"; the won outro plays");
+    }
+    playCinematic(request, outroCompleted);
 }
 
 void GameMode_Battle::applyRewards(const Sqrat::Object& rewards) {
@@ -315,34 +285,28 @@ void GameMode_Battle::applyRewards(const Sqrat::Object& rewards) {
 
 void GameMode_Battle::processControls(const PlayerShipControlsState& controls) {
     applyControls(controls.steerX, controls.steerY, controls.throttleChanged, controls.throttle, controls.boost);
-    LevelUi* levelUi = scene() != nullptr ? scene()->getUi() : nullptr;
-    auto* hud = levelUi != nullptr ? dynamic_cast<LevelHud_Battle*>(levelUi->getHud()) : nullptr;
     grelt::World* world = battleWorld();
     if (controls.fire && m_weapons != nullptr && world != nullptr) {
-        const grelt::Entity locked = hud != nullptr ? hud->getLockedTarget() : grelt::Entity();
+        const grelt::Entity locked = controls.lockedTarget;
         if (locked.isValid() && movement() != nullptr && movement()->has(locked)) {
             m_weapons->fireAtTarget(getPlayer(), locked);
-        } else if (levelUi != nullptr && levelUi->getHudRoot() != nullptr && world->getCamera() != nullptr) {
-            tb::TBWidget* aim = levelUi->getHudRoot()->GetWidgetByID(tb::TBID("aim_image"));
-            if (aim != nullptr) {
-                const tb::TBRect rect = aim->GetRect();
-                const float x = static_cast<float>(rect.x) + static_cast<float>(rect.w) * 0.5f;
-                const float y = static_cast<float>(rect.y) + static_cast<float>(rect.h) * 0.5f;
-                const glm::vec3 nearPoint = world->getCamera()->screenToWorldPoint(x, y, 0.0f);
-                const glm::vec3 farPoint = world->getCamera()->screenToWorldPoint(x, y, 1.0f);
-                m_weapons->fire(getPlayer(), glm::normalize(farPoint - nearPoint));
-            }
+        } else if (controls.aimPoint.has_value() && world->getCamera() != nullptr) {
+            // Along the crosshair: its point unprojected at the near and the
+            // far plane.
+            const glm::vec2 aim = *controls.aimPoint;
+            const glm::vec3 nearPoint = world->getCamera()->screenToWorldPoint(aim.x, aim.y, 0.0f);
+            const glm::vec3 farPoint = world->getCamera()->screenToWorldPoint(aim.x, aim.y, 1.0f);
+            m_weapons->fire(getPlayer(), glm::normalize(farPoint - nearPoint));
         }
     }
     if (controls.launchProbe && getMission()->m_kind == MissionKind::EXPLORATION) useScanningProbe();
     if (controls.launchMissile && m_missiles != nullptr) {
-        const grelt::Entity target = hud != nullptr ? hud->getCurrentTarget() : grelt::Entity();
+        const grelt::Entity target = controls.currentTarget;
         const bool launcher = m_missiles->has(getPlayer());
         if (target.isValid()) {
             if (launcher) m_missiles->fire(getPlayer(), target);
-        } else if (launcher && m_missiles->getMissilesLeft(getPlayer()) >= 1 && levelUi != nullptr) {
-            levelUi->showGeneralInfo(tb::TBStr(tb::g_tb_lng != nullptr ? tb::g_tb_lng->GetString(tb::TBID("NO_TARGET")) : "NO_TARGET"), tb::TBID(), 1.0f, 800.0f);
-            GameSounds::playSound("event:/Gameplay/UI/mining_fail");
+        } else if (launcher && m_missiles->getMissilesLeft(getPlayer()) >= 1 && host() != nullptr) {
+            host()->showNotice(MissionNotice::NO_TARGET);
         }
     }
 }
@@ -410,15 +374,17 @@ void GameMode_Battle::onDamageApplied(const events::EntityDamageApplied& event) 
     ExplMgr(*world).makeExplosion(explosion);
     publish(events::EntityWillBeDestroyed{target});
     if (isRunning()) m_triggers.call("onEntityDestroyed", target);
-    if (world->alive(target)) world->destroyWithChildren(target);
+    // Damage arrives in the middle of a processor's update: the entity goes
+    // at the world's next safe point.
+    world->destroySoon(target);
 }
 
 void GameMode_Battle::loseAtOnce() {
     m_result.won = false;
     setState(State::OUTRO);
-    std::unique_ptr<MissionCinematic> cinematic =
-        m_cinematics.failOutro ? m_cinematics.failOutro(Sqrat::Object(), scene()) : nullptr;
-    playCinematic(std::move(cinematic), [this] { setState(State::FINISHED); });
+    CinematicRequest request;
+    request.kind = CinematicRequest::Kind::FAIL_OUTRO;
+    playCinematic(request, [this] { setState(State::FINISHED); });
 }
 
 void GameMode_Battle::onNpcStartDying(grelt::Entity npc) {
@@ -440,7 +406,9 @@ void GameMode_Battle::onNpcWillBeDestroyed(grelt::Entity npc, bool killedByPlaye
             }
         }
     }
-    if (world != nullptr && world->alive(npc)) world->destroyWithChildren(npc);
+    // Reached from the damage chain or the visuals' update: the ship goes at
+    // the world's next safe point.
+    if (world != nullptr) world->destroySoon(npc);
 }
 
 void GameMode_Battle::onPlayerStartedRespawn() {
@@ -456,8 +424,7 @@ void GameMode_Battle::onPlayerStartedRespawn() {
         if (isRunning()) loseAtOnce();
         return;
     }
-    m_respawn = std::make_unique<PlayerRespawnSequence>(getPlayer(), scene() != nullptr ? scene()->getUi() : nullptr,
-                                                        *params);
+    if (host() != nullptr) m_respawn = host()->startRespawn(getPlayer(), *params);
 }
 
 void GameMode_Battle::onPlayerGetsIntel(const events::PlayerGetsIntel& event) {

@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "game/app/EventBus.h"
-#include "game/level/BattleCinematics.h"
-#include "game/level/GameMode.h"
-#include "game/level/MissionTriggers.h"
+#include "game/mission/GameMode.h"
+#include "game/mission/MissionHost.h"
+#include "game/mission/MissionResult.h"
+#include "game/mission/MissionTriggers.h"
 
 namespace zorva {
 
 class MissileLauncherComponentProcessor;
-class PlayerRespawnSequence;
 class WeaponComponentProcessor;
 
 namespace events {
@@ -28,7 +28,9 @@ struct PlayerGetsPowerup;
 // outro play and what it yields. The mode passes it the level's events,
 // turns the controls into shots, missiles and probes, destroys NPCs and
 // objects whose health runs out, runs the player's respawn when the mission
-// allows it, and collects the result.
+// allows it, and collects the result. The cinematics, the story's
+// introduction, the pad's lesson, the respawn's countdown and the banners are
+// the host's to show.
 //
 // What the script leaves out does not hang the level: without a trigger
 // object the mission ends at once as lost; an intro type it does not know
@@ -39,8 +41,7 @@ public:
     static constexpr const char* kFirstMission = "ss_flamy_battle_1";
     static constexpr const char* kWaveComplete = "script_free_hunt_wave_complete";
 
-    GameMode_Battle(std::shared_ptr<const MissionDescription> mission, LevelScene* scene, grelt::Entity player,
-                    const BattleCinematics& cinematics = BattleCinematics::standard());
+    GameMode_Battle(std::shared_ptr<const MissionDescription> mission, MissionHost* host, grelt::Entity player);
     ~GameMode_Battle() override;
 
     MissionResult getResult() const override;
@@ -48,7 +49,7 @@ public:
 
     const MissionTriggers& triggers() const { return m_triggers; }
     bool isRespawnAllowed() const { return m_respawnAllowed; }
-    PlayerRespawnSequence* getRespawn() const { return m_respawn.get(); }
+    MissionRespawn* getRespawn() const { return m_respawn.get(); }
     const std::vector<std::int32_t>& getCollectedContainers() const { return m_containers; }
 
 private:
@@ -58,7 +59,8 @@ private:
     void endMission();
     void applyRewards(const Sqrat::Object& rewards);
     void loseAtOnce();
-    void playCinematic(std::unique_ptr<MissionCinematic> cinematic, std::function<void()> onCompleted);
+    // The cinematic, or straight on to onCompleted when the host has none.
+    void playCinematic(const CinematicRequest& request, std::function<void()> onCompleted);
 
     void onPlayerGetsIntel(const events::PlayerGetsIntel& event);
     void onStringEvent(const std::string& text);
@@ -77,7 +79,6 @@ private:
     bool isFirstMission() const;
     void report(const std::string& line) const;
 
-    const BattleCinematics& m_cinematics;
     MissionResult m_result;
     MissionTriggers m_triggers;
     bool m_respawnAllowed = false;
@@ -85,7 +86,7 @@ private:
     Sqrat::Function m_outroUpdate;
     Sqrat::Function m_isCompleted;
     std::vector<std::int32_t> m_containers;
-    std::unique_ptr<PlayerRespawnSequence> m_respawn;
+    std::unique_ptr<MissionRespawn> m_respawn;
     WeaponComponentProcessor* m_weapons = nullptr;
     MissileLauncherComponentProcessor* m_missiles = nullptr;
     std::vector<EventBus::Subscription> m_subscriptions;

@@ -5,7 +5,8 @@
 #include "engine/core/Entity.h"
 #include "game/app/EventBus.h"
 #include "game/database/Inventory.h"
-#include "game/level/GameMode.h"
+#include "game/mission/GameMode.h"
+#include "game/mission/MissionResult.h"
 
 namespace zorva {
 
@@ -24,14 +25,15 @@ struct SimpleEvent;
 // first, with a full hold it leaves at once. What the hold carries then is
 // the loot and the mission is won; a lost ship fails it with nothing taken
 // home. The portal asks once per approach, and only after the first-mining
-// hint was shown.
+// hint was shown. The banners, the HUD's full hold and the cinematics are the
+// host's to show.
 class GameMode_Mining final : public GameMode {
 public:
     static constexpr float kExitDistance = 5.0f;
     static constexpr float kRecentOreSeconds = 3.0f;
     static constexpr const char* kPortalEffect = "data/vfx/portals/portal2.vfx";
 
-    GameMode_Mining(std::shared_ptr<const MissionDescription> mission, LevelScene* scene, grelt::Entity player);
+    GameMode_Mining(std::shared_ptr<const MissionDescription> mission, MissionHost* host, grelt::Entity player);
     ~GameMode_Mining() override;
 
     MissionResult getResult() const override;
