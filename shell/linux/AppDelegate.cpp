@@ -329,6 +329,16 @@ bool isMoving(tb::TBWidget* widget) {
     return false;
 }
 
+// A touch at the root's point would reach the widget (or a widget inside it)
+// rather than something over it: a window, a story panel, a hint. The GUI
+// hands a touch to the topmost widget there that takes input, or to its
+// nearest enabled parent.
+bool receivesTouchAt(tb::TBWidget* root, tb::TBWidget* widget, int x, int y) {
+    tb::TBWidget* hit = root->GetWidgetAt(x, y, true);
+    while (hit != nullptr && hit->GetDisabled()) hit = hit->GetParent();
+    return hit == widget || (hit != nullptr && widget->IsAncestorOf(hit));
+}
+
 // The widget an input script names: an id, or ids joined by '/' for one
 // inside another ("btn_gift/notif_icon"), each looked for under the last.
 tb::TBWidget* findScripted(tb::TBWidget* root, const std::string& path) {
@@ -372,7 +382,8 @@ bool AppDelegate::deliverClick(std::int64_t frame) {
         x = widget->GetRect().w / 2;
         y = widget->GetRect().h / 2;
         widget->ConvertToRoot(x, y);
-        usable = !isMoving(widget) && x >= 0 && y >= 0 && x < root->GetRect().w && y < root->GetRect().h;
+        usable = !isMoving(widget) && x >= 0 && y >= 0 && x < root->GetRect().w && y < root->GetRect().h &&
+                 receivesTouchAt(root, widget, x, y);
     }
     if (!usable) {
         if (frame - m_clickDueSince < kClickWaitFrames) {
