@@ -102,6 +102,22 @@ TEST_F(ZorvaLaunch, AClickOnAWidgetThatNeverShowsFailsTheRunNamingIt) {
     }
 }
 
+// A button under a window is not pressed through it: the click waits for
+// what lies over it to go, and fails, naming it, when nothing does.
+TEST_F(ZorvaLaunch, AClickOnAWidgetUnderAWindowWaitsForItAndFailsWhenItStays) {
+    const fs::path input = dir / "covered.txt";
+    std::ofstream(input) << "0 click btn_new_game\n";
+    const fs::path log = dir / "covered.log";
+    const ProgramRun result = run("--headless --size 320x180 --dt 0.05 --frames 800 --show-window confirmation --input '" +
+                                  input.string() + "' --event-log '" + log.string() + "'");
+    EXPECT_EQ(result.status, 4) << readFile(log);
+    const std::vector<std::string> said = lines(result.err);
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said.back().find("btn_new_game"), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(log).find("event UiDefaultWindowDied"), std::string::npos) << "nothing closed the popup\n"
+                                                                                   << readFile(log);
+}
+
 } // namespace
 
 // The road into a mission from the galaxy map: the outpost's label opens
