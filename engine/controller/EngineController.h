@@ -43,7 +43,8 @@ public:
     // started.
     void shutdown();
 
-    // One frame; nothing at all while suspended or not started.
+    // One frame; nothing at all while suspended or not started. With a
+    // forced frame time a frame waits for the package loading in flight.
     void step();
 
     // Both idempotent. Suspending pauses the resource loader threads.

@@ -149,7 +149,6 @@ void GameController::installServices() {
     m_table.cloudSave = m_cloudSave.get();
     m_table.cloudSaves = m_cloudSaves.get();
     m_table.server = m_server.get();
-    m_table.serverTime = m_serverTime.get();
     m_table.progress = m_progressServices.get();
     m_table.eventBus = &m_eventBus;
     m_table.sounds = m_sounds.get();
@@ -165,7 +164,6 @@ void GameController::uninstallServices() {
     m_table.cloudSave = nullptr;
     m_table.cloudSaves = nullptr;
     m_table.server = nullptr;
-    m_table.serverTime = nullptr;
     m_table.progress = nullptr;
     m_table.eventBus = nullptr;
     m_table.sounds = nullptr;

@@ -156,6 +156,9 @@ public:
 
     EventBus* getEventBus() { return &m_eventBus; }
     GameDatabase* getDatabase() const { return m_database.get(); }
+    // The server clock the controller keeps (the progression records read
+    // it through their ProgressServices); null outside start-up and shutdown.
+    ServerTime* getServerTime() const { return m_serverTime.get(); }
     GameState* getGameState() const { return m_gameState.get(); }
     // The saved game as start-up found it (whether a record had to be set aside).
     const SavedGame& getSavedGame() const { return m_savedGame; }

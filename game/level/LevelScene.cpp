@@ -433,6 +433,9 @@ void LevelScene::setUiVisible(bool visible) {
 
 // ---- what the mission's rules ask of the level --------------------------------
 
+// The world createLevelWorld made for this level.
+grelt::World& LevelScene::getWorld() { return *grelt::svc().world(); }
+
 Sqrat::Object LevelScene::scriptObject(HSQUIRRELVM vm) {
     Sqrat::Var<LevelScene*>::push(vm, this);
     return Sqrat::PopObject(vm);

@@ -79,6 +79,7 @@ public:
     void playScriptCinematic(std::unique_ptr<MissionCinematic> cinematic);
 
     // The rules' host.
+    grelt::World& getWorld() override;
     Sqrat::Object scriptObject(HSQUIRRELVM vm) override;
     const Json::Value& getExtraParameters() const override { return m_params.extraParameters; }
     bool playCinematic(const CinematicRequest& request, std::function<void()> onCompleted) override;

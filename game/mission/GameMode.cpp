@@ -24,22 +24,10 @@
 
 namespace zorva {
 
-namespace {
-
-grelt::World* currentWorld() { return grelt::svc().isInitialized() ? grelt::svc().world() : nullptr; }
-
-template <class P>
-P* processorOf() {
-    grelt::World* world = currentWorld();
-    return world != nullptr ? world->findProcessor<P>() : nullptr;
-}
-
-} // namespace
-
 GameMode::GameMode(std::shared_ptr<const MissionDescription> mission, MissionHost* host, grelt::Entity player)
-    : m_mission(std::move(mission)), m_host(host), m_player(player) {
-    m_movement = processorOf<ShipMovementComponentProcessor>();
-    m_playerProcessor = processorOf<PlayerComponentProcessor>();
+    : m_mission(std::move(mission)), m_host(host), m_world(host->getWorld()), m_player(player) {
+    m_movement = processor<ShipMovementComponentProcessor>();
+    m_playerProcessor = processor<PlayerComponentProcessor>();
 }
 
 GameMode::~GameMode() { *m_alive = false; }
@@ -106,31 +94,30 @@ void GameMode::applyControls(float steerX, float steerY, bool throttleChanged, s
 }
 
 void GameMode::playerDestroy() {
-    if (auto* health = processorOf<HealthComponentProcessor>()) health->remove(m_player);
-    if (auto* goods = processorOf<GoodsComponentProcessor>()) goods->remove(m_player);
+    if (auto* health = processor<HealthComponentProcessor>()) health->remove(m_player);
+    if (auto* goods = processor<GoodsComponentProcessor>()) goods->remove(m_player);
     if (m_playerProcessor != nullptr && m_playerProcessor->getAccelerationController() != nullptr) {
         m_playerProcessor->getAccelerationController()->reset();
     }
     if (m_host != nullptr) m_host->enableControls(false);
-    if (auto* visuals = processorOf<VisualComponentProcessor>()) {
+    if (auto* visuals = processor<VisualComponentProcessor>()) {
         visuals->sendEvent(m_player, VisualsEvent::START_DYING, whileAlive([this] { onDeathAnimationDone(); }));
     }
     publish(events::SimpleEvent{events::simple_event::PLAYER_SHIP_DESTROYED});
 }
 
 void GameMode::onDeathAnimationDone() {
-    if (auto* visuals = processorOf<VisualComponentProcessor>()) {
+    if (auto* visuals = processor<VisualComponentProcessor>()) {
         visuals->sendEvent(m_player, VisualsEvent::EXPLODE, whileAlive([this] { onExplosionDone(); }));
     }
 }
 
 void GameMode::onExplosionDone() {
-    grelt::World* world = currentWorld();
-    if (world == nullptr || !world->alive(m_player)) {
+    if (!m_world.alive(m_player)) {
         return;
     }
-    world->staticMesh<grelt::StaticMeshComponentProcessor>().setVisible(m_player, false);
-    if (auto* visuals = processorOf<VisualComponentProcessor>(); visuals != nullptr && visuals->has(m_player)) {
+    m_world.staticMesh<grelt::StaticMeshComponentProcessor>().setVisible(m_player, false);
+    if (auto* visuals = processor<VisualComponentProcessor>(); visuals != nullptr && visuals->has(m_player)) {
         visuals->setEnginesEnabled(m_player, false);
     }
     if (m_playerProcessor != nullptr) {
@@ -141,7 +128,7 @@ void GameMode::onExplosionDone() {
     }
     if (m_movement != nullptr) m_movement->remove(m_player);
     if (m_playerProcessor != nullptr) m_playerProcessor->remove(m_player);
-    world->physics<grelt::PhysicsComponentProcessor>().remove(m_player);
+    m_world.physics<grelt::PhysicsComponentProcessor>().remove(m_player);
 }
 
 } // namespace zorva

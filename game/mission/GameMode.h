@@ -6,6 +6,7 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/NonCopyable.h"
+#include "engine/world/World.h"
 #include "game/mission/MissionResult.h"
 
 namespace zorva {
@@ -39,6 +40,7 @@ public:
     using Factory = std::function<std::unique_ptr<GameMode>(std::shared_ptr<const MissionDescription> mission,
                                                             MissionHost* host, grelt::Entity player)>;
 
+    // The host is not null: the mode plays in its world.
     GameMode(std::shared_ptr<const MissionDescription> mission, MissionHost* host, grelt::Entity player);
     virtual ~GameMode();
 
@@ -67,6 +69,10 @@ public:
 protected:
     void setState(State state) { m_state = state; }
     MissionHost* host() const { return m_host; }
+    grelt::World& world() const { return m_world; }
+    // The world's processor of that type; null without one.
+    template <class P>
+    P* processor() const;
     ShipMovementComponentProcessor* movement() const { return m_movement; }
     PlayerComponentProcessor* playerProcessor() const { return m_playerProcessor; }
 
@@ -79,6 +85,7 @@ private:
 
     std::shared_ptr<const MissionDescription> m_mission;
     MissionHost* m_host;
+    grelt::World& m_world;
     State m_state = State::CONSTRUCTED;
     grelt::Entity m_player;
     ShipMovementComponentProcessor* m_movement = nullptr;
@@ -86,5 +93,10 @@ private:
     // Whoever holds a weak copy can tell whether the mode still lives.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
+
+template <class P>
+P* GameMode::processor() const {
+    return m_world.template findProcessor<P>();
+}
 
 } // namespace zorva

@@ -41,14 +41,6 @@
 namespace zorva {
 namespace {
 
-grelt::World* battleWorld() { return grelt::svc().isInitialized() ? grelt::svc().world() : nullptr; }
-
-template <class P>
-P* battleProcessor() {
-    grelt::World* world = battleWorld();
-    return world != nullptr ? world->findProcessor<P>() : nullptr;
-}
-
 struct Leaderboard {
     const char* mission;
     const char* board;
@@ -95,8 +87,8 @@ bool rewardNumber(const Sqrat::Object& rewards, const char* key, std::int32_t& o
 GameMode_Battle::GameMode_Battle(std::shared_ptr<const MissionDescription> mission, MissionHost* host,
                                  grelt::Entity player)
     : GameMode(std::move(mission), host, player) {
-    m_weapons = battleProcessor<WeaponComponentProcessor>();
-    m_missiles = battleProcessor<MissileLauncherComponentProcessor>();
+    m_weapons = processor<WeaponComponentProcessor>();
+    m_missiles = processor<MissileLauncherComponentProcessor>();
     m_subscriptions.push_back(subscribe(this, &GameMode_Battle::onPlayerGetsIntel));
     m_subscriptions.push_back(subscribe(this, &GameMode_Battle::onStringEvent));
     m_subscriptions.push_back(subscribe(this, &GameMode_Battle::onPlayerGetsPowerup));
@@ -129,14 +121,14 @@ GameMode_Battle::GameMode_Battle(std::shared_ptr<const MissionDescription> missi
     if (state == nullptr || !state->isMissionComplete(grelt::Id(kFirstMission))) {
         // Until the first story battle has been won once, the ship cannot
         // be lost in any battle.
-        if (auto* health = battleProcessor<HealthComponentProcessor>()) health->setGodMode(player, true);
+        if (auto* health = processor<HealthComponentProcessor>()) health->setGodMode(player, true);
     }
     setState(State::INTRO);
     PlayerProgressState* flags = progress();
     if (flags == nullptr || flags->introShown) {
         startMission();
-    } else if (grelt::World* world = battleWorld()) {
-        world->timeManager().enqueueForNextUpdate(whileAlive([this] { showGameIntro(); }));
+    } else {
+        world().timeManager().enqueueForNextUpdate(whileAlive([this] { showGameIntro(); }));
     }
     if (getMission()->m_kind == MissionKind::FREE_HUNT && flags != nullptr) ++flags->freehuntStartedCount;
     if (state != nullptr) state->m_freeHuntJustWon = false;
@@ -220,7 +212,7 @@ void GameMode_Battle::endMission() {
     if (playerProcessor() != nullptr && playerProcessor()->getAccelerationController() != nullptr) {
         playerProcessor()->getAccelerationController()->reset();
     }
-    if (auto* health = battleProcessor<HealthComponentProcessor>(); health != nullptr && health->has(getPlayer())) {
+    if (auto* health = processor<HealthComponentProcessor>(); health != nullptr && health->has(getPlayer())) {
         health->setGodMode(getPlayer(), true);
     }
     // A countdown still running would freeze on screen with the ship away.
@@ -243,7 +235,7 @@ void GameMode_Battle::endMission() {
     const Sqrat::Object outro = m_triggers.has("getOutro") ? m_triggers.ask("getOutro") : Sqrat::Object();
     const std::function<void()> outroCompleted = [this] {
         m_result.won = m_won;
-        if (auto* goods = battleProcessor<GoodsComponentProcessor>()) {
+        if (auto* goods = processor<GoodsComponentProcessor>()) {
             if (const Inventory* cargo = goods->getInventory(getPlayer())) m_result.loot.merge(*cargo);
         }
         setState(State::FINISHED);
@@ -285,8 +277,8 @@ void GameMode_Battle::applyRewards(const Sqrat::Object& rewards) {
 
 void GameMode_Battle::processControls(const PlayerShipControlsState& controls) {
     applyControls(controls.steerX, controls.steerY, controls.throttleChanged, controls.throttle, controls.boost);
-    grelt::World* world = battleWorld();
-    if (controls.fire && m_weapons != nullptr && world != nullptr) {
+    grelt::World* world = &this->world();
+    if (controls.fire && m_weapons != nullptr) {
         const grelt::Entity locked = controls.lockedTarget;
         if (locked.isValid() && movement() != nullptr && movement()->has(locked)) {
             m_weapons->fireAtTarget(getPlayer(), locked);
@@ -320,8 +312,8 @@ void GameMode_Battle::useScanningProbe() {
 
 void GameMode_Battle::onDamageApplied(const events::EntityDamageApplied& event) {
     if (event.healthFraction > 0.0f) return;
-    grelt::World* world = battleWorld();
-    if (world == nullptr || !world->alive(event.entity)) return;
+    grelt::World* world = &this->world();
+    if (!world->alive(event.entity)) return;
     auto* health = world->findProcessor<HealthComponentProcessor>();
     const grelt::Entity target = event.entity;
     if (world->tags().hasTag(target, NPC_TAG)) {
@@ -333,8 +325,8 @@ void GameMode_Battle::onDamageApplied(const events::EntityDamageApplied& event) 
         const bool byPlayer = event.source == getPlayer();
         auto* visuals = world->findProcessor<VisualComponentProcessor>();
         const auto destroy = whileAlive([this, target, byPlayer] {
-            grelt::World* now = battleWorld();
-            if (now == nullptr || !now->alive(target)) return;
+            grelt::World* now = &this->world();
+            if (!now->alive(target)) return;
             const glm::vec3 at = now->sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(target);
             publish(events::NpcShipWillBeDestroyed{target, at, byPlayer});
             onNpcWillBeDestroyed(target, byPlayer);
@@ -343,8 +335,8 @@ void GameMode_Battle::onDamageApplied(const events::EntityDamageApplied& event) 
             destroy();
             return;
         }
-        visuals->sendEvent(target, VisualsEvent::START_DYING, whileAlive([target, destroy] {
-            if (auto* now = battleProcessor<VisualComponentProcessor>(); now != nullptr && now->has(target)) {
+        visuals->sendEvent(target, VisualsEvent::START_DYING, whileAlive([this, target, destroy] {
+            if (auto* now = processor<VisualComponentProcessor>(); now != nullptr && now->has(target)) {
                 now->sendEvent(target, VisualsEvent::EXPLODE, destroy);
             } else {
                 destroy();
@@ -389,17 +381,17 @@ void GameMode_Battle::loseAtOnce() {
 
 void GameMode_Battle::onNpcStartDying(grelt::Entity npc) {
     if (isRunning()) m_triggers.call("onNpcStartDying", npc);
-    if (auto* data = battleProcessor<DataComponentProcessor>()) data->setBool(npc, kNpcDying, true);
+    if (auto* data = processor<DataComponentProcessor>()) data->setBool(npc, kNpcDying, true);
 }
 
 void GameMode_Battle::onNpcWillBeDestroyed(grelt::Entity npc, bool killedByPlayer) {
-    grelt::World* world = battleWorld();
+    grelt::World* world = &this->world();
     if (isRunning()) {
         if (killedByPlayer && m_triggers.has("onNpcWillBeDestroyedByPlayer")) {
             m_triggers.call("onNpcWillBeDestroyedByPlayer", npc);
         }
         m_triggers.call("onNpcWillBeDestroyed", npc);
-        if (killedByPlayer && world != nullptr && world->alive(npc) && world->tags().hasTag(npc, NPC_ENEMY_TAG)) {
+        if (killedByPlayer && world->alive(npc) && world->tags().hasTag(npc, NPC_ENEMY_TAG)) {
             if (auto* data = world->findProcessor<DataComponentProcessor>()) {
                 m_result.soft += data->getInt(npc, kRewardSoft, 0);
                 m_result.xp += data->getInt(npc, kExperience, 0);
@@ -408,7 +400,7 @@ void GameMode_Battle::onNpcWillBeDestroyed(grelt::Entity npc, bool killedByPlaye
     }
     // Reached from the damage chain or the visuals' update: the ship goes at
     // the world's next safe point.
-    if (world != nullptr) world->destroySoon(npc);
+    world->destroySoon(npc);
 }
 
 void GameMode_Battle::onPlayerStartedRespawn() {
@@ -432,7 +424,7 @@ void GameMode_Battle::onPlayerGetsIntel(const events::PlayerGetsIntel& event) {
 }
 
 void GameMode_Battle::onStringEvent(const std::string& text) {
-    if (text == kWaveComplete) publish(events::FreeHuntWaveComplete{getMission()->m_id});
+    if (text == events::string_event::FREE_HUNT_WAVE_COMPLETE) publish(events::FreeHuntWaveComplete{getMission()->m_id});
 }
 
 void GameMode_Battle::onPlayerGetsPowerup(const events::PlayerGetsPowerup& event) {
@@ -441,8 +433,7 @@ void GameMode_Battle::onPlayerGetsPowerup(const events::PlayerGetsPowerup& event
 
 void GameMode_Battle::onPlayerGetsExplorationContainer(const events::PlayerGetsExplorationContainer& event) {
     if (!isRunning()) return;
-    grelt::World* world = battleWorld();
-    if (world == nullptr) return;
+    grelt::World* world = &this->world();
     if (auto* goods = world->findProcessor<GoodsComponentProcessor>()) {
         if (const Inventory* found = goods->getInventory(event.entity)) {
             const Inventory copy = *found;

@@ -39,7 +39,6 @@ struct PlayerGetsPowerup;
 class GameMode_Battle final : public GameMode {
 public:
     static constexpr const char* kFirstMission = "ss_flamy_battle_1";
-    static constexpr const char* kWaveComplete = "script_free_hunt_wave_complete";
 
     GameMode_Battle(std::shared_ptr<const MissionDescription> mission, MissionHost* host, grelt::Entity player);
     ~GameMode_Battle() override;

@@ -39,8 +39,6 @@ constexpr float kCargoFullBannerDelay = 5.0f;
 
 int g_miningMusicCount = 0;
 
-grelt::World& world() { return *grelt::svc().world(); }
-grelt::SceneGraphComponentProcessor& graph() { return world().sceneGraph<grelt::SceneGraphComponentProcessor>(); }
 
 // An "additional_data" vector; anything else there reads as zero.
 glm::vec3 additionalVector(const MissionDescription& mission, const char* key) {
@@ -89,8 +87,13 @@ GameMode_Mining::GameMode_Mining(std::shared_ptr<const MissionDescription> missi
     if (this->host() != nullptr) this->host()->playCinematic(intro, whileAlive([this] { onIntroCompleted(); }));
 }
 
+grelt::SceneGraphComponentProcessor& GameMode_Mining::graph() const {
+    return world().sceneGraph<grelt::SceneGraphComponentProcessor>();
+}
+
 GameMode_Mining::~GameMode_Mining() {
-    if (grelt::svc().isInitialized() && grelt::svc().world() != nullptr) {
+    // Nothing to take away when the engine stopped with the level's world.
+    if (grelt::svc().isInitialized() && grelt::svc().world() == &world()) {
         grelt::World& w = world();
         if (w.alive(m_exitPortal)) w.destroyWithChildren(m_exitPortal);
         if (w.alive(m_portalEffect)) w.destroyWithChildren(m_portalEffect);

@@ -8,6 +8,10 @@
 #include "game/mission/GameMode.h"
 #include "game/mission/MissionResult.h"
 
+namespace grelt {
+class SceneGraphComponentProcessor;
+}
+
 namespace zorva {
 
 class GoodsComponentProcessor;
@@ -50,6 +54,7 @@ public:
     static int miningMusicCount();
 
 private:
+    grelt::SceneGraphComponentProcessor& graph() const;
     void onSimpleEvent(const events::SimpleEvent& event);
     void onDamageApplied(const events::EntityDamageApplied& event);
     void onPlayerGetsOreBunch(const events::PlayerGetsOreBunch& event);

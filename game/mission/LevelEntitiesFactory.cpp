@@ -1,3 +1,4 @@
+#include "game/app/RigidBodies.h"
 #include "game/mission/LevelEntitiesFactory.h"
 
 #include <cstdio>
@@ -222,15 +223,10 @@ grelt::Entity LevelEntitiesFactory::newDeathStarRay(const DeathStarRayCreationPa
     auto& physics = world->physics<grelt::PhysicsComponentProcessor>();
     btBoxShape* shape =
         physics.createBoxShape(glm::vec3(params.xSize * 0.25f, params.ySize * 0.25f, params.len * 0.5f));
-    btRigidBody::btRigidBodyConstructionInfo info(0.0f, physics.createMotionState(e), shape,
-                                                  btVector3(0.0f, 0.0f, 0.0f));
-    info.m_linearDamping = 0.0f;
-    info.m_angularDamping = 0.0f;
-    info.m_friction = 0.0f;
-    info.m_restitution = 0.0f;
-    btRigidBody* body = physics.createRigidBody(info);
-    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    physics.addBody(e, body, grelt::Id("player_only_collision"));
+    RigidBodySettings settings;
+    settings.friction = 0.0f;
+    settings.noContactResponse = true;
+    physics.addBody(e, buildRigidBody(physics, e, shape, settings), grelt::Id("player_only_collision"));
 
     static const grelt::Id kForce("u_force");
     static const grelt::Id kXTextureScale("u_xTextureScale");
@@ -247,20 +243,7 @@ btRigidBody* LevelEntitiesFactory::createPickupBody(grelt::Entity entity) {
     grelt::World* world = factoryWorld();
     if (world == nullptr) return nullptr;
     auto& physics = world->physics<grelt::PhysicsComponentProcessor>();
-    btSphereShape* shape = physics.createSphereShape(kPickupRadius);
-    const btScalar mass = 1.0f;
-    btVector3 inertia(0.0f, 0.0f, 0.0f);
-    shape->calculateLocalInertia(mass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(mass, physics.createMotionState(entity), shape, inertia);
-    info.m_linearDamping = 0.5f;
-    info.m_angularDamping = 0.5f;
-    info.m_friction = 0.0f;
-    info.m_rollingFriction = 0.0f;
-    info.m_restitution = 0.0f;
-    btRigidBody* body = physics.createRigidBody(info);
-    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    body->setActivationState(DISABLE_DEACTIVATION);
-    return body;
+    return buildRigidBody(physics, entity, physics.createSphereShape(kPickupRadius), RigidBodySettings::pickup());
 }
 
 grelt::Entity LevelEntitiesFactory::newPowerup(const PowerupCreationParams& params) {

@@ -12,6 +12,7 @@
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
+#include "game/ai/AIDataKeys.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/GameSounds.h"
 #include "game/app/GlobalIds.h"
@@ -64,7 +65,7 @@ void LevelEntitiesHelpers::setNpcActive(grelt::Entity npc, bool active) {
     if (auto* movement = world->findProcessor<ShipMovementComponentProcessor>();
         movement != nullptr && movement->has(npc)) {
         auto* data = world->findProcessor<DataComponentProcessor>();
-        const float thrust = data != nullptr ? data->getFloat(npc, grelt::Id("default_thrust"), 0.0f) : 0.0f;
+        const float thrust = data != nullptr ? data->getFloat(npc, ai_keys::default_thrust, 0.0f) : 0.0f;
         movement->setThrust(npc, active ? thrust : 0.0f);
     }
 }

@@ -12,6 +12,9 @@
 namespace Json {
 class Value;
 }
+namespace grelt {
+class World;
+}
 
 namespace zorva {
 
@@ -72,6 +75,9 @@ enum class MissionNotice {
 class MissionHost {
 public:
     virtual ~MissionHost() = default;
+
+    // The level's world, in which the rules play; it outlives them.
+    virtual grelt::World& getWorld() = 0;
 
     // The level's script object in the machine, as mission scripts know it
     // (the class "LevelScene").

@@ -79,7 +79,14 @@ GameplayPresentation GameplayHarness::defaultPresentation() {
     presentation.projectileRenderers = level.projectileRenderers;
     presentation.trails = level.trails;
     presentation.sound = level.sound;
+    presentation.shotSounds = level.shotSounds;
+    presentation.loop = level.loop;
     presentation.effect = level.effect;
+    presentation.effectPause = level.effectPause;
+    presentation.effectDone = level.effectDone;
+    presentation.effectRemove = level.effectRemove;
+    presentation.effectLifeTime = level.effectLifeTime;
+    presentation.miningDebris = level.miningDebris;
     presentation.quadRays = level.quadRays;
     return presentation;
 }

@@ -29,8 +29,8 @@
 //  - a level world: the generic, gameplay and in-level visuals' processors,
 //    physics with the collision groups of "data/configs/physics.json" and the
 //    Options' gravity (none by default: space), and the Options'
-//    presentation (by default projectiles, trails, sounds and effects are
-//    there, beams and entity visuals are not);
+//    presentation (by default projectiles, trails, sounds, effects and the
+//    mining's debris are there, beams and entity visuals are not);
 //  - the resources the Options name (entity files bring their meshes and
 //    effects), loaded before the first frame; load() adds more later.
 //

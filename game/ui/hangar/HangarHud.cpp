@@ -4,7 +4,6 @@
 #include "game/app/GameServices.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/LanguageText.h"
-#include "game/scenes/SceneCreationParams.h"
 #include "game/database/GameCurrency.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/GoodsCatalog.h"
@@ -226,14 +225,8 @@ bool HangarHud::handleBackButtonPressed() {
         return true;
     }
     InformationPopup* popup = InformationPopup::createConfirmationWithKey(tb::TBID("SURE_WANT_TO_EXIT_MAIN_MENU"));
-    if (popup != nullptr) {
-        popup->onOk = [] {
-            ui::postToEngine([] {
-                if (GameFlow* flow = services().flow) {
-                    flow->gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(false));
-                }
-            });
-        };
+    if (popup != nullptr && scene != nullptr) {
+        popup->onOk = [host = scene] { host->leaveForMainMenu(); };
     }
     return true;
 }
@@ -305,11 +298,13 @@ void HangarHud::onSimpleEvent(const events::SimpleEvent& event) {
     case se::OPEN_SHIP_UPGRADE:
         if (noWindowOfType(tb::GetTypeId<UpgradeShipWindow>()) && state != nullptr) {
             pushFullScreenWindow(new UpgradeShipWindow(state->getPlayerShip()), false);
+            if (scene != nullptr) scene->showCloseUp(HangarCloseUp::UPGRADE);
         }
         break;
     case se::OPEN_SHIP_UNIFORMS:
         if (noWindowOfType(tb::GetTypeId<ShipUniformsWindow>()) && state != nullptr) {
             pushFullScreenWindow(new ShipUniformsWindow(state->getPlayerShip(), 1), false);
+            if (scene != nullptr) scene->showCloseUp(HangarCloseUp::UNIFORMS);
         }
         break;
     case se::POP_TOP_WINDOW: popFullScreenWindow(); break;

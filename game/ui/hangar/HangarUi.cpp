@@ -1,5 +1,7 @@
 #include "game/ui/hangar/HangarUi.h"
 
+#include "game/app/Events.h"
+
 #include "engine/controller/EngineController.h"
 #include "engine/core/InputManager.h"
 #include "engine/core/TimeManager.h"
@@ -22,12 +24,12 @@
 #include "game/ui/hangar/ShipUniformsWindow.h"
 #include "game/ui/hangar/ShipsView.h"
 #include "game/ui/hangar/UpgradeShipWindow.h"
-#include "game/ui/narrative/NarrativeFullScreenWindow.h"
 
 namespace zorva {
 
 HangarUi::HangarUi(HangarHost* scene) : m_windowsStack(std::make_unique<WindowsStack>()), m_scene(scene) {
     tb::TBWidgetListener::AddGlobalListener(this);
+    m_narrativeClosed = ui::subscribe(this, &HangarUi::onNarrativeDialogueClosed);
     ui::loadSceneSkin("data/gui/skins/default/skin.tb.txt", "data/gui/skins/hangar/skin.tb.txt");
     auto* made = new HangarHud(scene);
     made->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);
@@ -77,17 +79,7 @@ void HangarUi::OnWidgetRemove(tb::TBWidget* /*parent*/, tb::TBWidget* child) {
     if (child == nullptr) return;
     const tb::TBID id = child->GetID();
     const bool bonus = tb::TBSafeCast<BonusPopup>(child) != nullptr;
-    const auto* window = tb::TBSafeCast<NarrativeFullScreenWindow>(child);
-    const bool narrative = window != nullptr;
-    const grelt::Id dialogue = narrative ? window->getDialogue() : grelt::Id();
-    const bool lastNarrative = narrative && dialogue == grelt::Id("ss_cloudy_after_mission_7");
-    if (bonus || (narrative && !lastNarrative) || tb::TBSafeCast<GameOutro>(child) != nullptr) {
-        showPendingLocationBonus();
-    }
-    if (narrative && dialogue == grelt::Id("ss_flamy_after_mission_1")) {
-        HudNotification::create(tb::TBID("TUTORIAL_INFO_LOOK_IN_HANGAR"), 0);
-    }
-    if (lastNarrative) SocialGamingHelpers::unlockAchievement(grelt::Id("ACHIEVEMENT_FINISH_GAME"));
+    if (bonus || tb::TBSafeCast<GameOutro>(child) != nullptr) showPendingLocationBonus();
     if (bonus && (id == tb::TBID("_bonus_flamy") || id == tb::TBID("_bonus_bigplanet"))) ReviewPromptPopup::tryShow();
     if (tb::TBSafeCast<HudNotification>(child) != nullptr && id == tb::TBID("_hud_notif_new_ship_crafted")) {
         ReviewPromptPopup::tryShow();
@@ -102,8 +94,18 @@ void HangarUi::OnWidgetRemove(tb::TBWidget* /*parent*/, tb::TBWidget* child) {
 
 HangarHud* HangarUi::getHud() const { return static_cast<HangarHud*>(m_hud.Get()); }
 
+void HangarUi::onNarrativeDialogueClosed(const events::NarrativeDialogueClosed& event) {
+    const bool last = event.dialogue == grelt::Id("ss_cloudy_after_mission_7");
+    if (!last) showPendingLocationBonus();
+    if (event.dialogue == grelt::Id("ss_flamy_after_mission_1")) {
+        HudNotification::create(tb::TBID("TUTORIAL_INFO_LOOK_IN_HANGAR"), 0);
+    }
+    if (last) SocialGamingHelpers::unlockAchievement(grelt::Id("ACHIEVEMENT_FINISH_GAME"));
+}
+
 HangarUi::~HangarUi() {
     *m_alive = false;
+    m_narrativeClosed = EventBus::Subscription();
     tb::TBWidgetListener::RemoveGlobalListener(this);
     if (GameFlow* flow = services().flow) flow->removeLifecycleListener(this);
     m_windowsStack.reset();

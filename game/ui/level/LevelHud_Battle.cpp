@@ -87,7 +87,7 @@ public:
 
 protected:
     void onClosed(bool completed) override {
-        publish(std::string(completed ? LevelHud_Battle::kExplorationLeave : LevelHud_Battle::kExplorationCancel));
+        publish(std::string(completed ? events::string_event::EXPLORATION_LEAVE : events::string_event::EXPLORATION_CANCEL_EXIT));
     }
 };
 
@@ -368,7 +368,7 @@ void LevelHud_Battle::onEntityHealthChanged(const events::EntityHealthChanged& e
 }
 
 void LevelHud_Battle::onStringEvent(const std::string& text) {
-    if (text != kTeleportRequest) return;
+    if (text != events::string_event::EXPLORATION_TELEPORT_REQUEST) return;
     new CompleteExplorationDialog(ui());
 }
 

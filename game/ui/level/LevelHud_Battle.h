@@ -45,9 +45,6 @@ struct PlayerGetsPowerup;
 class LevelHud_Battle final : public LevelHud {
 public:
     static constexpr const char* kNotifySound = "event:/Gameplay/UI/hud_gameplay_notif";
-    static constexpr const char* kTeleportRequest = "script_exploration_teleport_request";
-    static constexpr const char* kExplorationLeave = "script_exploration_leave";
-    static constexpr const char* kExplorationCancel = "script_exploration_cancel_exit";
     static constexpr const char* kLeaveLayout = "data/gui/gameplay/exploration_leave_location.tb.txt";
     static constexpr int kGroupCount = 11;
 

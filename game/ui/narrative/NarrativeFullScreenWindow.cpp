@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "game/app/Events.h"
+#include "game/app/GameServices.h"
 #include "game/app/GameSounds.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/LanguageText.h"
@@ -225,6 +227,7 @@ NarrativeFullScreenWindow::~NarrativeFullScreenWindow() {
     }
     m_animations.clear();
     const grelt::Id dialogue = m_dialogue;
+    publish(events::NarrativeDialogueClosed{dialogue});
     if (onClosed) {
         // The callback may open another window; it must not see this one.
         std::function<void()> closed = std::move(onClosed);

@@ -16,6 +16,7 @@
 #include "game/ui/hangar/FullScreenWindow.h"
 #include "game/ui/hangar/HangarHud.h"
 #include "game/ui/hangar/HangarUi.h"
+#include "game/ui/hangar/UpgradeShipWindow.h"
 #include "tests/game/scenes/HangarFixture.h"
 
 namespace zorva::test {
@@ -263,6 +264,39 @@ TEST_F(HangarSceneTest, PlayLeavesForTheGalaxyMapInALaterFrame) {
     ASSERT_EQ(flow.scenes.size(), 1u);
     EXPECT_EQ(flow.scenes[0].id, GALAXY_MAP);
     EXPECT_EQ(flow.scenes[0].params, nullptr);
+}
+
+TEST_F(HangarSceneTest, LeavingForTheMenuGoesInALaterFrameWithoutTheSplash) {
+    start();
+    scene->leaveForMainMenu();
+    EXPECT_TRUE(flow.scenes.empty()) << "outside the handler that asked";
+    frames(3);
+    ASSERT_EQ(flow.scenes.size(), 1u);
+    EXPECT_EQ(flow.scenes[0].id, MAIN_MENU);
+    const auto* menu = dynamic_cast<const MainMenuCreationParams*>(flow.scenes[0].params.get());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->showSplash);
+}
+
+// The upgrade screen turns the camera to the close-up, and its pop turns it
+// back to the ships view.
+TEST_F(HangarSceneTest, TheUpgradeScreenTurnsTheCameraToTheCloseUpAndBack) {
+    start();
+    frames(2);
+    publish(se::OPEN_SHIPS_VIEW);
+    frames(10);
+    ASSERT_EQ(cameraPosition(), kShipsViewPosition);
+    publish(se::OPEN_SHIP_UPGRADE);
+    EXPECT_TRUE(scene->isCameraMoving());
+    frames(10);
+    EXPECT_NE(cameraPosition(), kShipsViewPosition);
+    HangarHud* hud = scene->getUi() != nullptr ? scene->getUi()->getHud() : nullptr;
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(tb::TBSafeCast<UpgradeShipWindow>(hud->getTopWindow()), nullptr);
+    hud->popFullScreenWindow();
+    EXPECT_TRUE(scene->isCameraMoving());
+    frames(10);
+    EXPECT_EQ(cameraPosition(), kShipsViewPosition);
 }
 
 TEST_F(HangarSceneTest, EndingTheSceneSavesLetsThePadGoAndReleasesItsLoads) {

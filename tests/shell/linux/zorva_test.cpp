@@ -33,17 +33,10 @@ TEST_F(ZorvaTest, HeadlessRunDrawsTheSampleWorldAsTheGoldenImage) {
     const ProgramRun result = run("--engine-sample --headless --frames 120 --size 128x72 --screenshot '" + shot.string() + "'");
     ASSERT_EQ(result.status, 0) << result.err;
     auto image = decodePng(shot);
-    auto golden = decodePng(fs::path(GRELT_SOURCE_DIR) / "tests/shell/linux/golden/sample_128x72.png");
     ASSERT_TRUE(image);
-    ASSERT_TRUE(golden);
     ASSERT_EQ(image->levels[0].width, 128u);
     ASSERT_EQ(image->levels[0].height, 72u);
-    ASSERT_EQ(image->levels[0].bytes.size(), golden->levels[0].bytes.size());
-    int worst = 0;
-    for (std::size_t i = 0; i < image->levels[0].bytes.size(); ++i) {
-        worst = std::max(worst, std::abs(int(image->levels[0].bytes[i]) - int(golden->levels[0].bytes[i])));
-    }
-    EXPECT_LE(worst, 1);
+    expectMatchesGolden(shot, "sample_128x72.png");
     // The world shows something besides the clear colour.
     std::set<std::uint32_t> colours;
     const auto& px = image->levels[0].bytes;

@@ -47,6 +47,10 @@ struct FakeHangar : HangarHost {
     }
     const std::vector<grelt::Id>& getShips() const override { return ships; }
     int getCurrentShipIndex() const override { return 0; }
+    void showCloseUp(HangarCloseUp closeUp) override { closeUps.push_back(closeUp); }
+    void leaveForMainMenu() override { ++leaves; }
+    std::vector<HangarCloseUp> closeUps;
+    int leaves = 0;
     std::vector<DailyRewardData> shown;
     std::vector<int> savesAtShow;
     std::vector<grelt::Id> ships;
@@ -129,14 +133,24 @@ TEST_F(HangarHudTest, BackLeavesTheShipsViewPopsAnotherScreenOrAsksBeforeTheMenu
 
     EXPECT_TRUE(hud().handleBackButtonPressed());
     ASSERT_EQ(all<InformationPopup>().size(), 1u);
+    EXPECT_EQ(hangar.leaves, 0) << "asked first";
     all<InformationPopup>().back()->onOk();
-    EXPECT_TRUE(flow.scenes.empty()) << "outside the popup's handler";
-    frames(3);
-    ASSERT_EQ(flow.scenes.size(), 1u);
-    EXPECT_EQ(flow.scenes[0].id, MAIN_MENU);
-    const auto* menu = dynamic_cast<const MainMenuCreationParams*>(flow.scenes[0].params.get());
-    ASSERT_NE(menu, nullptr);
-    EXPECT_FALSE(menu->showSplash);
+    EXPECT_EQ(hangar.leaves, 1) << "the scene leaves for the menu";
+}
+
+// The ships view's upgrade and uniforms buttons: each screen goes on the
+// stack once, and the scene is told to turn its camera to the close-up.
+TEST_F(HangarHudTest, TheCloseUpScreensOpenOnceAndTellTheScene) {
+    for (const auto& [id, closeUp] : {std::pair{se::OPEN_SHIP_UPGRADE, HangarCloseUp::UPGRADE},
+                                      std::pair{se::OPEN_SHIP_UNIFORMS, HangarCloseUp::UNIFORMS}}) {
+        hangar.closeUps.clear();
+        publish(events::SimpleEvent{id});
+        publish(events::SimpleEvent{id});
+        EXPECT_EQ(hud().stackSize(), 1u);
+        EXPECT_EQ(hangar.closeUps, std::vector<HangarCloseUp>{closeUp});
+        hud().popFullScreenWindow();
+        frames(2);
+    }
 }
 
 TEST_F(HangarHudTest, TheGiftAsksForTheConnectionThenGrantsAndSavesBeforeTheShowThenMakesWait) {

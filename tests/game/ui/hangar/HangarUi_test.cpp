@@ -23,6 +23,8 @@ struct NoHangar : HangarHost {
     void showLootBoxAnimation(const DailyRewardData&) override {}
     const std::vector<grelt::Id>& getShips() const override { return ships; }
     int getCurrentShipIndex() const override { return 0; }
+    void showCloseUp(HangarCloseUp) override {}
+    void leaveForMainMenu() override {}
     std::vector<grelt::Id> ships;
 };
 

@@ -265,20 +265,20 @@ TEST_F(LevelHudBattleTest, TheHealthBarFollowsThePlayerOnly) {
 TEST_F(LevelHudBattleTest, TheTeleportRequestAsksAndTellsTheScriptTheAnswer) {
     std::vector<std::string> told;
     EventBus::Subscription listen = bus().subscribe<std::string>([&](const std::string& s) {
-        if (s == LevelHud_Battle::kExplorationLeave || s == LevelHud_Battle::kExplorationCancel) told.push_back(s);
+        if (s == events::string_event::EXPLORATION_LEAVE || s == events::string_event::EXPLORATION_CANCEL_EXIT) told.push_back(s);
     });
     struct Case {
         const char* how;
         std::string expected;
     };
-    for (const Case& c : {Case{"btn_complete", LevelHud_Battle::kExplorationLeave},
-                          Case{"btn_cancel", LevelHud_Battle::kExplorationCancel},
-                          Case{"escape", LevelHud_Battle::kExplorationCancel}}) {
+    for (const Case& c : {Case{"btn_complete", events::string_event::EXPLORATION_LEAVE},
+                          Case{"btn_cancel", events::string_event::EXPLORATION_CANCEL_EXIT},
+                          Case{"escape", events::string_event::EXPLORATION_CANCEL_EXIT}}) {
         told.clear();
         bus().publish(std::string("script_exploration_teleport_request_not"));
         frames(1);
         EXPECT_TRUE(scene->getUi()->isUiVisible()) << "only the exact request";
-        bus().publish(std::string(LevelHud_Battle::kTeleportRequest));
+        bus().publish(std::string(events::string_event::EXPLORATION_TELEPORT_REQUEST));
         frames(1);
         EXPECT_TRUE(game->isPaused()) << c.how;
         EXPECT_FALSE(scene->getUi()->isUiVisible()) << c.how;
