@@ -92,6 +92,22 @@ inline void expectMatchesGolden(const fs::path& shot, const std::string& golden)
     }
 }
 
+// Input-script lines of a new player's first mining, at 320 x 180: past the
+// intro and the mining hint the ship stops short of the field's first rock
+// and mines it until the first ore is in the hold, then pitches round, flies
+// back into the portal and chooses to leave. The lines steer by what the
+// event log says, so every build flies them alike.
+inline constexpr const char* kFirstMiningFlight = "level+1 mouse move 160 90\n"
+                                                  "level+1 until auto-continue hud_global_notification\n"
+                                                  "log+4 mouse wheel 10\n"
+                                                  "log+14 key down Space\n"
+                                                  "log+14 until event PlayerGetsOreBunch\n"
+                                                  "log+0 key up Space\n"
+                                                  "log+0 key down Up\n"
+                                                  "log+35 key up Up\n"
+                                                  "log+60 mouse wheel -10\n"
+                                                  "log+61 click btn_complete\n";
+
 inline std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
     std::istringstream in(text);

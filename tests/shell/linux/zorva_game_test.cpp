@@ -559,16 +559,7 @@ TEST_F(ZorvaGame, FromTheSplashThroughTwoMissionsTheShopAndTheInventory) {
                             // its details first (the run taps it through).
                             "galaxy_map+21 until window close NarrativeFullScreenWindow\n"
                             "log+5 click btn_start_mission\n"
-                            "level+1 mouse move 160 90\n"
-                            "level+1 until auto-continue hud_global_notification\n"
-                            "log+4 mouse wheel 10\n"
-                            "log+14 key down Space\n"
-                            "log+14 until event PlayerGetsOreBunch\n"
-                            "log+0 key up Space\n"
-                            "log+0 key down Up\n"
-                            "log+35 key up Up\n"
-                            "log+60 mouse wheel -10\n"
-                            "log+61 click btn_complete\n"
+                         << kFirstMiningFlight <<
                             "hangar+60 click btn_inventory\n"
                             // And the inventory's.
                             "hangar+100 click goods_ore_iron\n"

@@ -955,21 +955,8 @@ TEST_F(ZorvaMission, AFreeHuntEndsOnItsResultsThenTheHangar) {
 }
 
 TEST_F(ZorvaMission, ANewPlayerMinesOreLeavesByThePortalAndTheHangarSavesIt) {
-    // Past the intro and the mining hint the ship stops short of the field's
-    // first rock and mines it until the first ore is in the hold; then it
-    // pitches round, flies back into the portal and chooses to leave. The
-    // run steers by what its log says, so every build flies it alike.
     const fs::path input = dir / "mine.txt";
-    std::ofstream(input) << "level+1 mouse move 160 90\n"
-                            "level+1 until auto-continue hud_global_notification\n"
-                            "log+4 mouse wheel 10\n"
-                            "log+14 key down Space\n"
-                            "log+14 until event PlayerGetsOreBunch\n"
-                            "log+0 key up Space\n"
-                            "log+0 key down Up\n"
-                            "log+35 key up Up\n"
-                            "log+60 mouse wheel -10\n"
-                            "log+61 click btn_complete\n";
+    std::ofstream(input) << kFirstMiningFlight;
     fs::remove_all(dir / "profile");
     const fs::path log = dir / "mine.log";
     const ProgramRun result =
