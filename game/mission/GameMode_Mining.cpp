@@ -37,8 +37,6 @@ constexpr float kGoOnDistance = 15.0f;
 constexpr float kCargoFullObjectiveDelay = 2.0f;
 constexpr float kCargoFullBannerDelay = 5.0f;
 
-int g_miningMusicCount = 0;
-
 
 // An "additional_data" vector; anything else there reads as zero.
 glm::vec3 additionalVector(const MissionDescription& mission, const char* key) {
@@ -54,8 +52,6 @@ Tutorial* tutorial() {
 }
 
 } // namespace
-
-int GameMode_Mining::miningMusicCount() { return g_miningMusicCount; }
 
 GameMode_Mining::GameMode_Mining(std::shared_ptr<const MissionDescription> mission, MissionHost* host,
                                  grelt::Entity player)
@@ -126,7 +122,10 @@ void GameMode_Mining::onIntroCompleted() {
                                        if (host() != nullptr) host()->hideHint();
                                    }),
                                    kHintSeconds);
-    const int played = g_miningMusicCount++;
+    // Counted in the player's game, so that every game starts on the
+    // first track.
+    GameState* state = services().gameState;
+    const std::int32_t played = state != nullptr ? state->m_miningMusicCount++ : 0;
     if (GameSounds* sounds = services().sounds) {
         sounds->playMusic(played % 2 == 0 ? "event:/Music/Mining" : "event:/Music/saved_by_numbers");
     }

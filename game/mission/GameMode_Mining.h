@@ -49,9 +49,6 @@ public:
     const Inventory& getRecentOre() const { return m_recentOre; }
     bool isExitCheckLatched() const { return m_exitCheckLatched; }
 
-    // Mining missions of one run alternate between two tracks; the count of
-    // intros ended so far.
-    static int miningMusicCount();
 
 private:
     grelt::SceneGraphComponentProcessor& graph() const;

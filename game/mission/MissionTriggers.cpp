@@ -2,8 +2,30 @@
 
 #include "game/app/EventLog.h"
 #include "game/app/GameServices.h"
+#include "game/database/ScriptValue.h"
 
 namespace zorva {
+
+namespace {
+
+// How a report names the kind of a script value.
+const char* kindName(SQObjectType kind) {
+    switch (kind) {
+    case OT_NULL: return "null";
+    case OT_INTEGER: return "an integer";
+    case OT_FLOAT: return "a float";
+    case OT_STRING: return "a string";
+    case OT_TABLE: return "a table";
+    case OT_ARRAY: return "an array";
+    case OT_CLOSURE:
+    case OT_NATIVECLOSURE: return "a function";
+    case OT_INSTANCE: return "an instance";
+    case OT_CLASS: return "a class";
+    default: return "a value of another kind";
+    }
+}
+
+} // namespace
 
 MissionTriggers::MissionTriggers(const Sqrat::Object& missionTable, Report report) : m_report(std::move(report)) {
     logCall("triggers");
@@ -53,11 +75,15 @@ bool MissionTriggers::readBool(const char* name, const Sqrat::Function& fn) cons
         report(std::string("\"") + name + "\" failed; read as false");
         return false;
     }
-    if (answer == nullptr || answer->GetType() != OT_BOOL) {
-        report(std::string("\"") + name + "\" did not answer a bool; read as false");
-        return false;
-    }
-    return answer->Cast<bool>();
+    const SQObjectType kind = answer != nullptr ? answer->GetType() : OT_NULL;
+    if (kind == OT_BOOL) return answer->Cast<bool>();
+    // Counted as the script language counts it (false, null, 0 and 0.0 are
+    // false, all else true), and told once: a script that answers 1 every
+    // frame ends its mission and writes one line.
+    const bool truth = kind != OT_NULL && ScriptValue(*answer).toBool();
+    report(std::string("\"") + name + "\" answered " + kindName(kind) + ", not a bool; read as " +
+           (truth ? "true" : "false"));
+    return truth;
 }
 
 Sqrat::Object MissionTriggers::ask(const char* name, bool required) const {
@@ -87,6 +113,8 @@ void MissionTriggers::finish(bool succeeded) const {
 }
 
 void MissionTriggers::report(const std::string& line) const {
+    // Asked every frame, the same trouble would be told every frame.
+    if (!m_reported.insert(line).second) return;
     if (m_report) m_report(line);
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "sqrat.h"
@@ -16,9 +17,11 @@ namespace zorva {
 //
 // A function without a result that the object lacks is skipped; an error
 // inside one is printed by the machine and the mission goes on. A function
-// whose answer the mode needs is required: missing, failing or answering
-// something else, it is told in one line and read as its fallback (false,
-// or no value).
+// whose answer the mode needs is required: missing or failing, it is told in
+// one line and read as its fallback (false, or no value). A yes-or-no answer
+// of another kind than a bool counts as the script language counts it
+// (false, null, 0 and 0.0 are false, all else true) and is told. Each line
+// is told once for the mission, however often its trouble comes.
 class MissionTriggers {
 public:
     using Report = std::function<void(const std::string& line)>;
@@ -49,7 +52,8 @@ public:
         if (!fn.IsNull()) finish(fn.Execute(std::forward<A>(args)...));
     }
 
-    // A required bool: false when missing, failing or not a bool.
+    // A required yes or no: false when missing or failing; another kind
+    // than a bool by the script language's truth.
     bool askBool(const char* name) const;
     bool askKeptBool(const char* name, const Sqrat::Function& fn) const;
     // A required value: null when missing or failing (a null answer is
@@ -65,6 +69,7 @@ private:
 
     Sqrat::Object m_object;
     Report m_report;
+    mutable std::unordered_set<std::string> m_reported;
 };
 
 } // namespace zorva

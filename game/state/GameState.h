@@ -129,6 +129,9 @@ public:
     bool m_newLocationUnlocked = false;
     bool m_newShipCrafted = false;
     bool m_freeHuntJustWon = false;
+    // The mining missions whose intro has ended in this game: their music
+    // alternates between two tracks by it.
+    std::int32_t m_miningMusicCount = 0;
 
     std::unordered_set<grelt::Id> m_unlockedSolarSystems;
     // One slot per currency kind.

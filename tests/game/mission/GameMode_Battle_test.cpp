@@ -45,6 +45,13 @@ BattleCinematics::Maker twoFrames() {
     return [](const Sqrat::Object&, LevelScene*) { return std::make_unique<TwoFrames>(); };
 }
 
+// An intro that holds the mission back for as long as a test needs.
+class Endless final : public MissionCinematic {
+public:
+    void update(float) override {}
+    bool isCompleted() const override { return false; }
+};
+
 // A trigger object that writes every call into g_calls and answers as
 // g_answers says.
 constexpr const char* kLoggingTriggers = R"(
@@ -318,12 +325,21 @@ TEST_F(BattleTest, KillsPayOnlyWhenThePlayerMadeThemAndOnlyWhileTheMissionRuns) 
     // Hits on a dying ship find no health: it is reported and goes once.
     health().applyDamage(byPlayer, player, 1e6f);
     health().applyDamage(byOther, grelt::Entity(), 1e6f);
-    frames(3);
+    // The raiders fall and burn before they are gone.
+    frames(90);
     EXPECT_FALSE(world().alive(byPlayer));
     EXPECT_FALSE(world().alive(byOther));
-    EXPECT_EQ(calls().find("onNpcStartDying onNpcWillBeDestroyedByPlayer onNpcWillBeDestroyed onNpcStartDying "
-                           "onNpcWillBeDestroyed"),
-              0u)
+    // Both start dying at once; each is told gone when its fall ends, the
+    // player's kill first as the player's.
+    std::string told = calls();
+    for (std::size_t at = told.find(" frame"); at != std::string::npos; at = told.find(" frame")) told.erase(at, 6);
+    EXPECT_EQ(told.find("onNpcStartDying onNpcStartDying "), 0u) << calls();
+    const std::size_t byPlayerTold = told.find("onNpcWillBeDestroyedByPlayer onNpcWillBeDestroyed");
+    EXPECT_NE(byPlayerTold, std::string::npos) << calls();
+    EXPECT_EQ(told.find("onNpcWillBeDestroyedByPlayer", byPlayerTold + 1), std::string::npos) << calls();
+    EXPECT_EQ(told.size(), std::string("onNpcStartDying onNpcStartDying onNpcWillBeDestroyed "
+                                       "onNpcWillBeDestroyedByPlayer onNpcWillBeDestroyed")
+                               .size())
         << calls();
     const MissionResult result = mode()->getResult();
     EXPECT_EQ(result.soft, 25);
@@ -331,15 +347,19 @@ TEST_F(BattleTest, KillsPayOnlyWhenThePlayerMadeThemAndOnlyWhileTheMissionRuns) 
 }
 
 TEST_F(BattleTest, DeathsDuringTheIntroDestroyTheShipWithoutTellingTheScript) {
+    cinematics.intros["endless_intro"] = [](const Sqrat::Object&, LevelScene*) { return std::make_unique<Endless>(); };
+    script("g_answers.intro = \"endless_intro\";");
     ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
     ASSERT_EQ(mode()->getState(), GameMode::State::INTRO);
     const grelt::Entity npc = named("raider_1");
     script("g_calls.clear();");
     health().applyDamage(npc, level()->getPlayer(), 1e6f);
-    // Never in the middle of the damage's delivery: at the world's next safe
-    // point.
+    // Never in the middle of the damage's delivery; it falls for at most
+    // 1.5 s before it is gone.
     EXPECT_TRUE(world().alive(npc));
-    frame();
+    frames(40);
+    ASSERT_NE(mode(), nullptr);
+    ASSERT_EQ(mode()->getState(), GameMode::State::INTRO);
     EXPECT_FALSE(world().alive(npc));
     EXPECT_EQ(calls().find("onNpc"), std::string::npos) << calls();
     EXPECT_EQ(mode()->getResult().soft, 0);

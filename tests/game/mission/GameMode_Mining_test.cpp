@@ -13,6 +13,7 @@
 #include "game/app/EventBus.h"
 #include "game/app/Events.h"
 #include "game/app/GameFlow.h"
+#include "game/app/GameSounds.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/PlayerAccelerationController.h"
 #include "game/gameplay/PlayerComponentProcessor.h"
@@ -93,17 +94,38 @@ protected:
 };
 
 TEST_F(MiningModeTest, TheIntroEndsInTheRunningMissionWithTheMiningHintAndMusic) {
-    const int musicBefore = GameMode_Mining::miningMusicCount();
     EXPECT_EQ(mode->getState(), GameMode::State::INTRO);
     EXPECT_NE(scene->getCinematic(), nullptr);
     for (int i = 0; i < 200 && mode->getState() == GameMode::State::INTRO; ++i) frame();
     ASSERT_EQ(mode->getState(), GameMode::State::RUNNING);
     EXPECT_TRUE(state().m_tutorial->isStageCompleted(grelt::Id("TUTORIAL_STAGE_FIRST_MINING")));
     EXPECT_TRUE(game->isPaused()) << "the first-mining hint holds the game";
-    EXPECT_EQ(GameMode_Mining::miningMusicCount(), musicBefore + 1);
+    EXPECT_EQ(services().sounds->getMusicPath(), "event:/Music/Mining");
     HudNotification::hide();
     EXPECT_FALSE(game->isPaused());
     EXPECT_EQ(world().getCamera(), scene->getPlayerCamera());
+}
+
+// The mining missions of one game alternate their two tracks; a new game
+// starts again with the first, whatever was played before it.
+TEST_F(MiningModeTest, TheMusicAlternatesWithinAGameAndANewGameStartsOver) {
+    const auto mine = [this] {
+        scene = play("ss_flamy_mining");
+        mode = scene != nullptr ? dynamic_cast<GameMode_Mining*>(scene->getGameMode()) : nullptr;
+        ASSERT_NE(mode, nullptr);
+        runIntro();
+    };
+    runIntro();
+    EXPECT_EQ(services().sounds->getMusicPath(), "event:/Music/Mining");
+    mine();
+    EXPECT_EQ(services().sounds->getMusicPath(), "event:/Music/saved_by_numbers");
+    mine();
+    EXPECT_EQ(services().sounds->getMusicPath(), "event:/Music/Mining");
+    mine();
+    game->resetGame();
+    state().m_playerProgressState->introShown = true;
+    mine();
+    EXPECT_EQ(services().sounds->getMusicPath(), "event:/Music/Mining") << "a new game's first mining";
 }
 
 TEST_F(MiningModeTest, AnEmptyHoldAtThePortalAsksAndLeavingWinsNothing) {

@@ -200,12 +200,14 @@ TEST_F(GalaxyMapMarkersTest, LinksJoinOnlyTwoUnlockedSystems) {
         std::vector<const char*> unlocked;
         std::size_t links;
     };
-    // flamy -> big_planet -> cold; cloudy is opened by nothing.
+    // flamy -> big_planet -> cold -> cloudy, and flamy -> daar; foggy is
+    // opened by nothing.
     const Case cases[] = {
         {{}, 0u},
         {{"ss_big_planet"}, 1u},
         {{"ss_cold"}, 0u},
-        {{"ss_big_planet", "ss_cold", "ss_cloudy"}, 2u},
+        {{"ss_daar", "ss_foggy"}, 1u},
+        {{"ss_big_planet", "ss_cold", "ss_cloudy"}, 3u},
     };
     bool first = true;
     for (const Case& c : cases) {

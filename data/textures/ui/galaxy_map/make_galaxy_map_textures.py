@@ -149,6 +149,8 @@ def main():
         "system_big_planet": ((64, 64), planet(64, (90, 170, 230), True), "CLAMP"),
         "system_cold": ((64, 64), planet(64, (200, 230, 255), False), "CLAMP"),
         "system_cloudy": ((64, 64), planet(64, (170, 150, 210), True), "CLAMP"),
+        "system_foggy": ((64, 64), planet(64, (150, 165, 150), False), "CLAMP"),
+        "system_daar": ((64, 64), planet(64, (190, 40, 50), True), "CLAMP"),
     }
     for name, (size, pixel, wrap) in pictures.items():
         png = os.path.join(HERE, name + ".png")
