@@ -1,8 +1,7 @@
 // The sample game played through: one scripted run from a new game through
 // every system the galaxy map opens and every mission in them, won, back to
-// the hangar; the event log shows the tutorial's stages, the HUDs' badges and,
-// when the data has the story's last mission, the finale's music, and the
-// saved game holds every mission complete.
+// the hangar; the event log shows the tutorial's stages, the HUDs' badges and
+// the finale's music, and the saved game holds every mission complete.
 
 #include <algorithm>
 #include <deque>
@@ -108,7 +107,7 @@ TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackTo
     const fs::path play = fs::path(GRELT_SOURCE_DIR) / "tests/shell/linux/play";
     const fs::path log = dir / "play.log";
     const ProgramRun result =
-        run("--headless --size 320x240 --dt 0.0333 --frames 12000 --auto-continue --input '" +
+        run("--headless --size 320x240 --dt 0.0333 --frames 14000 --auto-continue --input '" +
             (play / "new_game.input").string() + "' --extra-script '" + (play / "swift_victory.nut").string() +
             "' --event-log '" + log.string() + "'");
     const std::string text = readFile(log);
@@ -158,11 +157,15 @@ TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackTo
     }
     EXPECT_TRUE(mapQuestsBadge) << text;
 
-    // The story's last mission, when the data has it, ends on the finale's
-    // music in the hangar.
-    if (std::find(expected.begin(), expected.end(), "ss_daar_battle_14") != expected.end()) {
-        EXPECT_TRUE(has(" music event:/Music/electric_dream")) << text;
-    }
+    // The story's last mission ends on the finale's music as the hangar
+    // comes.
+    const auto finale = std::find_if(entries.begin(), entries.end(), [](const std::string& line) {
+        return line.find(" event MissionComplete ss_daar_battle_14 won=1 ") != std::string::npos;
+    });
+    ASSERT_NE(finale, entries.end());
+    EXPECT_TRUE(std::any_of(finale, entries.end(), [](const std::string& line) {
+        return line.ends_with(" music event:/Music/electric_dream");
+    })) << text;
 
     // The run ends in the hangar, and the saved game holds every mission.
     std::string last;
