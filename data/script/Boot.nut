@@ -90,7 +90,7 @@ g_playerShips <- {
         sorting_id = 3, level_required = 6, tier = 3, weapon_slots = 2,
         model = "data/entities/ships/tornado_x.entity", hangar_model = "data/meshes/tornado_x_hangar.mesh",
         model_pirate_in_game = "data/entities/ships/tornado_x_pirate.entity",
-        pirate_model = "data/entities/relay_station.entity",
+        pirate_model = "data/meshes/tornado_x_pirate_hangar.mesh",
         preview_icon = "data/gui/icons/ship_tornado_x.png",
         scale = 0.14, max_speed = 80.0, default_thrust = 16.0, mining_thrust = 8.0,
         price = zorva.MakeCurrency(30000, CurrencyKind.SOFT), missiles = true,

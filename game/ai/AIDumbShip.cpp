@@ -248,8 +248,9 @@ BrainTree::NodePtr AIDumbShip::initBehaviour() {
                         AISetData<float>("MoveToPoint_facingCoeff", p.face_coeff),
                         AISetData<glm::vec3>("MoveToPoint_toPos",
                                              [&state, low = p.breakAwayMagnitude_min, high = p.breakAwayMagnitude_max] {
-                                                 return state.position + grelt::utils::randFloatRange(low, high) *
-                                                                             utils::randomUnitVector();
+                                                 // Drawn one after the other, as every build draws them.
+                                                 const float magnitude = grelt::utils::randFloatRange(low, high);
+                                                 return state.position + magnitude * utils::randomUnitVector();
                                              }),
                         AILeafNode(std::make_shared<AIState_MoveToPoint>()),
                     })),

@@ -333,7 +333,11 @@ void MiningProcess::spawnOreBunch(const utils::RayHit& hit, const AsteroidMining
     }
     if (m_values != nullptr) m_values->setFloat(bunch, kLifetime, grelt::utils::randFloatRange(4.0f, 7.0f));
 
-    const glm::vec3 thrown = (hit.normal + utils::randomUnitVector()) * grelt::utils::randFloatRange(7.0f, 8.0f);
+    // One draw after the other: the operands of one expression are drawn in
+    // an order each compiler picks, and a run must not depend on the build.
+    const glm::vec3 scatter = utils::randomUnitVector();
+    const float speed = grelt::utils::randFloatRange(7.0f, 8.0f);
+    const glm::vec3 thrown = (hit.normal + scatter) * speed;
     body->applyCentralImpulse(toBullet(thrown));
 
     playSound3D(m_world, numberedSound(kOreSoundPrefix), hit.point);

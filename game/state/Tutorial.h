@@ -35,8 +35,9 @@ public:
     Tutorial();
 
     // Queues the stage for the screen; false, with nothing queued, when the
-    // stage is already completed.
+    // stage is already completed or already queued (for any screen).
     bool tryEnqueue(grelt::Id stage, std::int32_t screen);
+    bool isStageQueued(grelt::Id stage) const;
     // Shows the first stage queued for the screen that is not completed yet
     // (through the installed services().tutorialStage), completes it and
     // takes its entry off the queue; false when none is queued. Entries of
@@ -52,7 +53,8 @@ public:
     const std::unordered_set<grelt::Id>& getCompletedStages() const { return m_stages; }
     const std::vector<QueueEntry>& getQueue() const { return m_stageQueue; }
 
-    // {"m_stages": [...], "m_stageQueue": [entry, ...]}.
+    // {"m_stages": [...], "m_stageQueue": [entry, ...]}; a stage queued more
+    // than once keeps its first entry.
     Json::Value toJson() const override;
     void fromJson(const Json::Value& value) override;
 

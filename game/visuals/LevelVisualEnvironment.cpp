@@ -35,7 +35,6 @@ namespace zorva {
 namespace {
 
 constexpr grelt::Id kCamLight{"cam_light"};
-constexpr grelt::Id kSunLight{"sun_light"};
 constexpr const char* kReports = "scene_visual";
 constexpr const char* kEffectReports = "level_effects";
 
@@ -185,11 +184,9 @@ void LevelVisualEnvironment::update(float frameTime) {
         if (m_world.alive(m_skybox)) {
             m_world.sceneGraph().setPosition(m_skybox, camera->getPosition());
         }
-        if (const grelt::Light* sun = lights.getLightByName(kSunLight)) {
-            const float length = glm::length(sun->direction);
-            const glm::vec3 toSun = length > 0.0f ? -sun->direction / length : glm::vec3(0.0f);
-            if (m_sunFlare) m_sunFlare->update(toSun);
-            if (m_lensFlare) m_lensFlare->update(toSun);
+        if (const std::optional<glm::vec3> toSun = sunDirectionOf(m_world)) {
+            if (m_sunFlare) m_sunFlare->update(*toSun);
+            if (m_lensFlare) m_lensFlare->update(*toSun);
         }
     }
 

@@ -51,6 +51,11 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
         if (!m_script) {
             return false;
         }
+        if (m_script->usesLog() && !m_logAttached) {
+            error = m_options.input.string() + ": until lines wait on the game's event log, which this run has not";
+            m_badCommandLine = true;
+            return false;
+        }
     }
     grelt::platform::setBundleRoot(m_options.bundle);
     if (!m_options.profile.empty()) {
@@ -280,7 +285,7 @@ int AppDelegate::run() {
         if (!error.empty()) {
             std::fprintf(stderr, "zorva: %s\n", error.c_str());
         }
-        const bool usage = m_usageFailure && m_usageFailure();
+        const bool usage = m_badCommandLine || (m_usageFailure && m_usageFailure());
         if (m_launched) {
             // Undo what did start, quietly: no game to tell.
             grelt::platform::setQuitHandler({});
@@ -310,6 +315,7 @@ int AppDelegate::run() {
     bool running = true;
     bool sceneReached = false;
     for (std::int64_t frame = 0; running && (!m_options.frames || frame < *m_options.frames); ++frame) {
+        m_frameNumber = frame;
         if (m_frameObserver) {
             m_frameObserver(frame);
         }
@@ -321,7 +327,7 @@ int AppDelegate::run() {
             for (const os::Event& event : m_script->take(frame, &m_shownScene)) {
                 running = running && handle(event);
             }
-            running = running && deliverRunnerLine(frame);
+            running = running && deliverRunnerLine(frame) && awaitLog(frame);
         }
         running = running && deliverHand();
         if (m_window) {
@@ -403,6 +409,16 @@ bool isMoving(tb::TBWidget* widget) {
     return false;
 }
 
+// A touch at the root's point would reach the widget (or a widget inside it)
+// rather than something over it: a window, a story panel, a hint. The GUI
+// hands a touch to the topmost widget there that takes input, or to its
+// nearest enabled parent.
+bool receivesTouchAt(tb::TBWidget* root, tb::TBWidget* widget, int x, int y) {
+    tb::TBWidget* hit = root->GetWidgetAt(x, y, true);
+    while (hit != nullptr && hit->GetDisabled()) hit = hit->GetParent();
+    return hit == widget || (hit != nullptr && widget->IsAncestorOf(hit));
+}
+
 // The widget an input script names: an id, or ids joined by '/' for one
 // inside another ("btn_gift/notif_icon"), each looked for under the last.
 tb::TBWidget* findScripted(tb::TBWidget* root, const std::string& path) {
@@ -477,7 +493,8 @@ bool AppDelegate::deliverRunnerLine(std::int64_t frame) {
         x = widget->GetRect().w / 2;
         y = widget->GetRect().h / 2;
         widget->ConvertToRoot(x, y);
-        usable = !isMoving(widget) && x >= 0 && y >= 0 && x < root->GetRect().w && y < root->GetRect().h;
+        usable = !isMoving(widget) && x >= 0 && y >= 0 && x < root->GetRect().w && y < root->GetRect().h &&
+                 receivesTouchAt(root, widget, x, y);
     }
     if (!usable) {
         if (frame - m_clickDueSince < kClickWaitFrames) {
@@ -503,6 +520,24 @@ bool AppDelegate::deliverRunnerLine(std::int64_t frame) {
     m_clickRelease = touch;
     m_clickRelease->phase = os::Event::Phase::Ended;
     return handle(touch);
+}
+
+bool AppDelegate::awaitLog(std::int64_t frame) {
+    const ScriptedEvent* until = m_script->dueUntil(frame, &m_shownScene);
+    if (until == nullptr) {
+        m_untilDueSince = -1;
+        return true;
+    }
+    if (m_untilDueSince < 0) {
+        m_untilDueSince = frame;
+    }
+    if (frame - m_untilDueSince < kLogWaitFrames) {
+        return true;
+    }
+    std::fprintf(stderr, "zorva: the input script's until saw no log line \"%s\" in %lld frames\n", until->until.c_str(),
+                 static_cast<long long>(kLogWaitFrames));
+    m_clickFailed = true;
+    return false;
 }
 
 bool AppDelegate::noteShownScene(std::int64_t frame) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/Profile.h"
@@ -72,6 +73,14 @@ public:
     // Frames are worked out but not drawn: the engine steps, the GUI lays
     // itself out, nothing is rasterised (a run that only reads the widgets).
     void setDrawing(bool drawing) { m_drawing = drawing; }
+    // The game's event log is handed to noteLogLine, line by line: the
+    // input script's until lines wait on it. Without it a script with until
+    // lines is refused (a bad command line).
+    void attachEventLog() { m_logAttached = true; }
+    // A line the game's event log wrote in the current frame ("KIND DETAILS").
+    void noteLogLine(std::string_view line) {
+        if (m_script) m_script->noteLog(m_frameNumber, line);
+    }
 
     // The run's exit status when --exit-on-scene is given and the frames
     // run out before the scene showed.
@@ -90,6 +99,9 @@ public:
 
     // The last frame drawn, as a PNG file; empty when written, else why not.
     std::string saveScreenshot(const std::string& path) const;
+    // An until line fails the run the same way when its log line has not
+    // come within this many frames (a whole fight may come first).
+    static constexpr std::int64_t kLogWaitFrames = 12000;
 
     // Activity changes, forwarded to the game's delegate.
     void applicationWillResignActive();
@@ -120,6 +132,9 @@ private:
     bool deliverHand();
     // The hand's events (frame pixels) as the platform's (view points).
     bool handleHandEvents(std::vector<os::Event> events);
+    // False when an until line of the input script has waited too long
+    // for its log line (the run then fails).
+    bool awaitLog(std::int64_t frame);
 
     ShellOptions m_options;
     std::optional<InputScript> m_script;
@@ -141,6 +156,11 @@ private:
     std::int64_t m_clickDueSince = -1;
     std::optional<os::Event> m_clickRelease;
     bool m_clickFailed = false;
+    // The frame the pending until line became due in (-1: none waits).
+    std::int64_t m_untilDueSince = -1;
+    bool m_logAttached = false;
+    std::int64_t m_frameNumber = 0;
+    bool m_badCommandLine = false;
     bool m_launched = false;
     bool m_active = false;
     // This run's hold on its profile folder (the game's runs only).

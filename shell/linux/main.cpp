@@ -155,12 +155,18 @@ int main(int argc, char** argv) {
     // frames (or the runner's), and no sound device is opened.
     const float frameTime = options->dt ? static_cast<float>(*options->dt) : options->headless ? 1.0f / 60.0f : 0.0f;
     std::unique_ptr<zorva::EventLog> eventLog;
+    // An input script may steer by the log (its until lines): a game run
+    // with one keeps the log whether or not it is written to a file.
+    std::ostringstream unwritten;
+    unwritten.setstate(std::ios::badbit);
     if (!options->eventLog.empty()) {
         eventLog = zorva::EventLog::open(options->eventLog.string(), error);
         if (!eventLog) {
             std::fprintf(stderr, "zorva: --event-log: %s\n", error.c_str());
             return 2;
         }
+    } else if (!options->input.empty() && !options->engineSample) {
+        eventLog = std::make_unique<zorva::EventLog>(unwritten);
     }
     if (options->headless) {
         FMOD::System::setDefaultOutput(FMOD_OUTPUTTYPE_NOSOUND);
@@ -231,6 +237,10 @@ int main(int argc, char** argv) {
             // Frames are drawn only for the pictures.
             app.setDrawing(!app.options().layoutShots.empty());
             app.setBusySource([pass = layoutPass.get()] { return pass->busy(); });
+        }
+        if (eventLog) {
+            eventLog->setListener([&app](std::string_view line) { app.noteLogLine(line); });
+            app.attachEventLog();
         }
         app.setFrameObserver([log = eventLog.get(), pass = layoutPass.get()](std::int64_t frame) {
             if (log != nullptr) log->setFrame(frame);

@@ -28,7 +28,11 @@ class BattleTriggers {
     function allowPlayerRespawn() { return false; }
     function onStarted() {}
     function onIntroCompleted() {}
-    function onUpdate(dt) { time += dt; }
+    // The level's lessons queued so far show as the battle runs.
+    function onUpdate(dt) {
+        time += dt;
+        zorva.PollActionTutorial();
+    }
     function onOutroUpdate(dt) {}
     function onCompleted() {}
     function onNpcStartDying(npc) {}
@@ -63,7 +67,13 @@ class StoryBattleTriggers extends BattleTriggers {
     function getIntro() { return { type = "player_flyby", time = 3.2 }; }
     function onIntroCompleted() {
         ui().newObjective(zorva.TranslateString(objective), zorva.TranslateString(objective));
-        if (!zorva.IsMissionComplete("ss_flamy_battle_1")) zorva.TryEnqueueActionTutorial();
+        // A new player's first battles teach as they start: how to fight in
+        // the first, how to set the speed in the second.
+        if (isFirstAttemptAt("ss_flamy_battle_1")) zorva.TryEnqueueActionTutorial();
+        if (isFirstAttemptAt("ss_flamy_battle_2")) zorva.TryEnqueueSpeedControlTutorial();
+    }
+    function isFirstAttemptAt(mission) {
+        return scene.getMissionId().id == grelt.Id(mission).id && !zorva.IsMissionComplete(mission);
     }
     function isCompleted() { return enemiesLeft() == 0; }
     function onCompleted() { ui().objectiveComplete(); }
@@ -152,7 +162,7 @@ class FreeHuntTriggers extends BattleTriggers {
         ui().newObjective(text, text);
     }
     function onUpdate(dt) {
-        time += dt;
+        base.onUpdate(dt);
         local left = duration - time;
         if (left < 0) left = 0;
         local text = format("%d:%02d", (left / 60).tointeger(), (left % 60).tointeger());

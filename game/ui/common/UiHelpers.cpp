@@ -1,6 +1,10 @@
 #include "game/ui/common/UiHelpers.h"
 
 #include <cstdio>
+#include <string>
+
+#include "game/app/EventLog.h"
+#include "game/app/GameServices.h"
 
 #include "game/gameplay/LoaderReports.h"
 #include "game/online/PlatformServices.h"
@@ -66,6 +70,15 @@ void setNotificationIcon(tb::TBWidget* widget, bool show) {
         icon->Die();
     }
     if (show) addNotificationIcon(widget);
+}
+
+void setBadge(tb::TBWidget* button, const char* name, bool show) {
+    if (button == nullptr) return;
+    const tb::TBWidget* before = button->GetWidgetByID(tb::TBID("notif_icon"));
+    const bool had = before != nullptr && !before->GetIsDying();
+    setNotificationIcon(button, show);
+    if (had == show) return;
+    if (EventLog* log = services().eventLog) log->write("badge", std::string(name) + (show ? " on" : " off"));
 }
 
 void deleteAllChildren(tb::TBWidget* widget) {

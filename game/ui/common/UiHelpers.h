@@ -32,6 +32,10 @@ tb::TBSkinImage* addNotificationIcon(tb::TBWidget* widget);
 // Removes the widget's badge, then adds a new one when show is set; nothing
 // for a null widget.
 void setNotificationIcon(tb::TBWidget* widget, bool show);
+// The same for a HUD's own button badges, whose coming and going the run's
+// event log tells as "badge NAME on" and "badge NAME off" (NAME: the
+// button's id text), once per change.
+void setBadge(tb::TBWidget* button, const char* name, bool show);
 // Every child dies; nothing for a null widget.
 void deleteAllChildren(tb::TBWidget* widget);
 

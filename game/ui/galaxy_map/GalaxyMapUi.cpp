@@ -101,6 +101,7 @@ void GalaxyMapUi::buildHud() {
     }
     m_questsButton = utils::childById(m_hud, "btn_quests");
     utils::fadeInWidget(m_hud, tb::ANIMATION_CURVE_SPEED_UP, 200.0);
+    refreshQuestsBadge(m_questsButton);
     tb::TBWidget::focused_widget = nullptr;
     if (m_hud->SetFocusRecursive(tb::WIDGET_FOCUS_REASON_UNKNOWN)) tb::TBWidget::SetAutoFocusState(true);
 }
@@ -262,7 +263,8 @@ void GalaxyMapUi::onSimpleEvent(const events::SimpleEvent& event) {
         utils::fadeInWidget(m_hud, tb::ANIMATION_CURVE_SPEED_UP, 200.0);
         bool tutorialShown = false;
         if (GameState* state = ui::gameState(); state != nullptr && state->m_tutorial != nullptr) {
-            tutorialShown = state->m_tutorial->tryEnqueue(kStageGalaxyMap, kScreenGalaxyMap);
+            state->m_tutorial->tryEnqueue(kStageGalaxyMap, kScreenGalaxyMap);
+            tutorialShown = state->m_tutorial->tryShow(kScreenGalaxyMap);
         }
         if (!tutorialShown) showGalaxyCaption();
         break;
@@ -271,6 +273,8 @@ void GalaxyMapUi::onSimpleEvent(const events::SimpleEvent& event) {
         utils::fadeInWidget(m_hud, tb::ANIMATION_CURVE_SPEED_UP, 200.0);
         showSystemCaption();
         break;
+    case se::QUEST_CLAIMED:
+    case se::QUEST_PROGRESS: refreshQuestsBadge(m_questsButton); break;
     default: break;
     }
 }

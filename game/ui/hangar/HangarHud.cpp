@@ -13,6 +13,7 @@
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/QuestManager.h"
+#include "game/state/ShipUpgradeState.h"
 #include "game/ui/common/HudNotification.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/UiHelpers.h"
@@ -78,9 +79,11 @@ HangarHud::HangarHud(HangarHost* hangar) : scene(hangar) {
     inventoryButton = utils::childById(this, "btn_inventory");
     softCurrencyContainer = utils::childById(this, "soft_currency_container");
     refreshSoftCurrency();
-    refreshQuestsBadge();
+    refreshQuestsBadge(questsButton);
+    refreshShipsBadge();
     refreshInventoryBadge();
     m_simpleEventSubscription = ui::subscribe(this, &HangarHud::onSimpleEvent);
+    m_boughtShipSubscription = ui::subscribe(this, &HangarHud::onPlayerBoughtShip);
     m_poppedSubscription = ui::subscribe(this, &HangarHud::onFullScreenWindowPopped);
     m_shownSubscription = ui::subscribe(this, &HangarHud::onFullScreenWindowShown);
     m_craftWindowSubscription = ui::subscribe(this, &HangarHud::onShowShipCraftWindow);
@@ -97,6 +100,7 @@ HangarHud::HangarHud(HangarHost* hangar) : scene(hangar) {
 
 HangarHud::~HangarHud() {
     m_simpleEventSubscription = {};
+    m_boughtShipSubscription = {};
     m_poppedSubscription = {};
     m_shownSubscription = {};
     m_craftWindowSubscription = {};
@@ -116,18 +120,16 @@ void HangarHud::refreshInventoryBadge() {
     if (inventoryButton == nullptr) return;
     const GameState* state = ui::gameState();
     const PlayerInventory* items = state != nullptr ? state->m_playerInventory.get() : nullptr;
-    utils::setNotificationIcon(inventoryButton, items != nullptr && (!items->m_newOtherItems.empty() ||
-                                                                     !items->m_newUniqueItems.empty() ||
-                                                                     items->canUpgradeAnyEquipped()));
+    utils::setBadge(inventoryButton, "btn_inventory",
+                    items != nullptr && (!items->m_newOtherItems.empty() || !items->m_newUniqueItems.empty() ||
+                                         items->canUpgradeAnyEquipped()));
 }
 
-void HangarHud::refreshQuestsBadge() {
-    if (questsButton == nullptr) return;
-    if (tb::TBWidget* badge = utils::childById(questsButton, "notif_icon")) badge->Die();
+void HangarHud::refreshShipsBadge() {
+    if (shipsButton == nullptr) return;
     const GameState* state = ui::gameState();
-    if (state != nullptr && state->m_questManager != nullptr && state->m_questManager->countCompletedQuests() > 0) {
-        utils::addNotificationIcon(questsButton);
-    }
+    const ShipUpgradeState* upgrades = state != nullptr ? state->getShipUpgradeState(state->getPlayerShip()) : nullptr;
+    utils::setBadge(shipsButton, "btn_ships", upgrades != nullptr && upgrades->canAffordAnyUpgrade());
 }
 
 bool HangarHud::OnEvent(const tb::TBWidgetEvent& ev) {
@@ -219,7 +221,7 @@ void HangarHud::OnProcess() {
     const bool ready = state != nullptr && state->m_dailyBonus != nullptr && state->m_dailyBonus->isAvailable();
     if (ready == giftReadyShown || giftButton == nullptr) return;
     giftReadyShown = ready;
-    utils::setNotificationIcon(giftButton, ready);
+    utils::setBadge(giftButton, "btn_gift", ready);
     if (tb::TBWidget* badge = utils::childById(giftButton, "notif_icon")) {
         const tb::TBRect at = badge->GetRect();
         badge->SetRect(tb::TBRect(at.x + at.w / 2, at.y - at.h / 2, at.w, at.h));
@@ -289,6 +291,7 @@ FullScreenWindow* HangarHud::popFullScreenWindow() {
         if (popped == shipsView) shipsView = nullptr;
         if (isStackEmpty() && lastHudFocus.Get() != nullptr) lastHudFocus.Get()->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
     }
+    refreshShipsBadge();
     refreshInventoryBadge();
     return popped;
 }
@@ -297,12 +300,15 @@ void HangarHud::onSimpleEvent(const events::SimpleEvent& event) {
     namespace se = events::simple_event;
     const GameState* state = ui::gameState();
     switch (event.id) {
-    case se::CURRENCY_CHANGED: refreshSoftCurrency(); break;
+    case se::CURRENCY_CHANGED:
+        refreshSoftCurrency();
+        refreshShipsBadge();
+        break;
     case se::WEAPON_UPGRADED:
     case se::ITEMS_ADDED:
     case se::ITEM_SEEN: refreshInventoryBadge(); break;
     case se::QUEST_CLAIMED:
-    case se::QUEST_PROGRESS: refreshQuestsBadge(); break;
+    case se::QUEST_PROGRESS: refreshQuestsBadge(questsButton); break;
     case se::OPEN_CURRENCY_STORE: showCurrencyStoreWindow(); break;
     case se::OPEN_SHIP_UPGRADE:
         if (noWindowOfType(tb::GetTypeId<UpgradeShipWindow>()) && state != nullptr) {
@@ -323,6 +329,8 @@ void HangarHud::onSimpleEvent(const events::SimpleEvent& event) {
     default: break;
     }
 }
+
+void HangarHud::onPlayerBoughtShip(const events::PlayerBoughtShip&) { refreshShipsBadge(); }
 
 void HangarHud::onShowShipCraftWindow(const events::UiShowShipCraftWindow& event) {
     if (noWindowOfType(tb::GetTypeId<CraftShipWindow>())) pushFullScreenWindow(new CraftShipWindow(event.ship), true);

@@ -11,9 +11,11 @@
 #include "game/state/DailyBonus.h"
 #include "game/state/GameState.h"
 #include "game/state/NarrativeState.h"
+#include "game/state/Tutorial.h"
 #include "game/ui/common/GameOutro.h"
 #include "game/ui/common/ReviewPromptPopup.h"
 #include "game/ui/common/HudNotification.h"
+#include "game/ui/common/TutorialStages.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/common/WindowsStack.h"
@@ -132,6 +134,15 @@ void HangarUi::openShipsView(grelt::Id ship) {
     HangarHud* hud = getHud();
     if (hud == nullptr || !hud->noWindowOfType(tb::GetTypeId<ShipsView>())) return;
     hud->pushFullScreenWindow(new ShipsView(ship), false);
+    constexpr auto kScreen = static_cast<std::int32_t>(TutorialScreen::HANGAR);
+    if (GameState* state = ui::gameState(); state != nullptr && state->m_tutorial != nullptr) {
+        state->m_tutorial->tryEnqueue(grelt::Id("TUTORIAL_STAGE_SHIPS_LIST"), kScreen);
+    }
+    // Once the view has come in, over it rather than under it.
+    ui::postToEngine([] {
+        GameState* now = ui::gameState();
+        if (now != nullptr && now->m_tutorial != nullptr) now->m_tutorial->tryShow(kScreen);
+    });
 }
 
 void HangarUi::closeShipsView() {

@@ -56,7 +56,42 @@ TEST_F(HangarSceneTest, LoadsItsListInOrderAndListsTheCurrentShipThenOwnedThenTh
     EXPECT_EQ(scene->getDisplayedShip(), kTornado);
     EXPECT_EQ(flow.saves, 1);
     EXPECT_EQ(flow.receiver, scene.get());
-    // The sample pirate model has no mesh: the pad stays empty, said once.
+    // The Tornado X in its pirate uniform stands on the pad.
+    EXPECT_TRUE(grelt::svc().world()->staticMesh().has(scene->getShipEntity()));
+    EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
+// Every ship of the sample data stands on the pad in each of its uniforms,
+// as the ships view and the uniforms' close-up show it.
+TEST_F(HangarSceneTest, EveryShipStandsOnThePadInEachOfItsUniforms) {
+    for (const grelt::Id ship : data.database().getPlayerShipIds()) {
+        state->addShip(ship);
+    }
+    start();
+    grelt::World& world = *grelt::svc().world();
+    for (const grelt::Id ship : data.database().getPlayerShipIds()) {
+        const PlayerShipDescription* description = data.database().getPlayerShip(ship);
+        ASSERT_NE(description, nullptr);
+        for (const std::int32_t skin : {0, 1}) {
+            SCOPED_TRACE(ship.toString() + " skin " + std::to_string(skin));
+            state->setPlayerShip(ship);
+            state->setShipSkin(ship, skin);
+            scene->spawnShipModel(ship, skin);
+            EXPECT_TRUE(world.staticMesh().has(scene->getShipEntity())) << description->getHangarModel(skin);
+        }
+    }
+    EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
+// A hangar model that brings no mesh leaves the pad empty and says so once.
+TEST_F(HangarSceneTest, AHangarModelWithoutAMeshLeavesThePadEmptyAndSaysSo) {
+    ASSERT_TRUE(data.scripts().doString(
+        "g_playerShips.tornado_x.pirate_model = \"data/entities/relay_station.entity\";"));
+    data.loadDatabase();
+    state->addShip(kTornado);
+    state->setPlayerShip(kTornado);
+    state->setShipSkin(kTornado, 1);
+    start();
     EXPECT_FALSE(grelt::svc().world()->staticMesh().has(scene->getShipEntity()));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find("relay_station"), std::string::npos) << reports[0];

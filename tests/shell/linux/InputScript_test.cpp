@@ -73,6 +73,7 @@ TEST(InputScript, MalformedLinesNameTheLine) {
         "level+ minimise", "+3 minimise", "level+-1 minimise", "level++1 minimise",
         "level+5 minimise\nlevel+4 restore",
         "0 click", "0 click btn_a btn_b", "0 wait", "0 wait btn_a btn_b",
+        "0 until", "log+3 minimise", "0 until sound x\nlog+5 minimise\nlog+4 restore",
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::string error;
@@ -231,6 +232,52 @@ TEST(InputScript, HuntLinesStartAndStopTheHandInTheirTurn) {
         EXPECT_FALSE(InputScript::parse(bad, error)) << bad;
         EXPECT_NE(error.find("hunt takes"), std::string::npos) << error;
     }
+}
+
+// An until line holds the lines after it until the game's event log writes
+// a line that starts with its words (whole words), written once the line
+// before it was taken; log+N lines count their frames from that log line.
+TEST(InputScript, AnUntilLineWaitsForTheLogAndLogLinesCountFromIt) {
+    std::string error;
+    auto script = InputScript::parse("level+1 key down Space\n"
+                                     "level+2 until sound event:/Gameplay/mining_got_ore\n"
+                                     "level+3 key up Space\n"  // long due once the sound came
+                                     "log+4 key down Up\n"
+                                     "log+9 key up Up\n"
+                                     "0 until event MissionComplete ss_flamy_mining\n"
+                                     "log+0 close\n",
+                                     error);
+    ASSERT_TRUE(script) << error;
+    const ShownScene level{grelt::Id("level").getId(), 10, 1};
+    script->noteLog(8, "sound event:/Gameplay/mining_got_ore");  // before the line before it: not counted
+    ASSERT_EQ(script->take(11, &level).size(), 1u);
+    EXPECT_TRUE(script->take(12, &level).empty());
+    ASSERT_NE(script->dueUntil(12, &level), nullptr);
+    EXPECT_EQ(script->dueUntil(12, &level)->until, "sound event:/Gameplay/mining_got_ore");
+    script->noteLog(20, "sound event:/Gameplay/mining_got_ore_02");  // another word
+    script->noteLog(20, "event PlayerGetsOreBunch 1:3");
+    EXPECT_TRUE(script->take(25, &level).empty());
+    script->noteLog(30, "sound event:/Gameplay/mining_got_ore");
+    script->noteLog(32, "sound event:/Gameplay/mining_got_ore");  // the first one counts
+    const auto after = script->take(31, &level);
+    ASSERT_EQ(after.size(), 1u) << "the key up only: log+4 is frame 34";
+    EXPECT_FALSE(after[0].down);
+    EXPECT_EQ(script->dueUntil(31, &level), nullptr);
+    EXPECT_TRUE(script->take(33, &level).empty());
+    ASSERT_EQ(script->take(34, &level).size(), 1u);
+    ASSERT_EQ(script->take(39, &level).size(), 1u);
+
+    // A line that does not come keeps the rest waiting.
+    script->noteLog(40, "event MissionComplete ss_flamy_mining_2 won=1");
+    EXPECT_TRUE(script->take(100, &level).empty());
+    ASSERT_NE(script->dueUntil(100, &level), nullptr);
+    script->noteLog(101, "event MissionComplete ss_flamy_mining won=1");
+    const auto last = script->take(102, &level);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].kind, Kind::Close);
+    EXPECT_TRUE(script->empty());
+    EXPECT_TRUE(script->usesLog());
+    EXPECT_FALSE(InputScript::parse("0 minimise\n", error)->usesLog());
 }
 
 TEST(InputScript, MissingFileIsAnError) {

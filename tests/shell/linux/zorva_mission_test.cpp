@@ -22,6 +22,9 @@ using namespace zorva_test;
 
 class ZorvaMission : public ZorvaProgramTest {
 protected:
+    static Json::Value lessonsLearned() {
+        return tutorialShown({"TUTORIAL_STAGE_FIRST_ACTION", "TUTORIAL_STAGE_SPEED_CONTROL"});
+    }
     // One run of the first battle in a profile past it (the ship can be
     // lost, and the battle starts without the story's introduction); the
     // event log's text.
@@ -29,8 +32,9 @@ protected:
                      bool pastTheFirstBattle = true) {
         const fs::path log = dir / (name + ".log");
         fs::remove_all(dir / "profile");
-        EXPECT_TRUE(seedProfile(pastTheFirstBattle ? std::vector<std::string>{"ss_flamy_battle_1"}
-                                                   : std::vector<std::string>{}));
+        // In the first battle, a player who has had its lessons: they would
+        // hold the battle.
+        EXPECT_TRUE(pastTheFirstBattle ? seedProfile({"ss_flamy_battle_1"}) : seedProfile({}, lessonsLearned()));
         result = run("--headless --dt 0.05 --mission ss_flamy_battle_1 --event-log '" + log.string() + "' " + args);
         return readFile(log);
     }
@@ -617,8 +621,9 @@ TEST_F(ZorvaMission, TheMissionHudsAsTheGoldenImagesShowThem) {
                           // Half way through the portal intro, between its bars.
                           Case{"ss_flamy_mining", 50, "", "mining_portal_intro_320x180.png"}}) {
         fs::remove_all(dir / "profile");
-        // A battle past the story's introduction, which would cover it.
-        if (std::string(c.mission) != "ss_flamy_mining") ASSERT_TRUE(seedProfile({}));
+        // A battle past the story's introduction and the first battle's
+        // lessons, which would cover it.
+        if (std::string(c.mission) != "ss_flamy_mining") ASSERT_TRUE(seedProfile({}, lessonsLearned()));
         const fs::path shot = dir / "shot.png";
         const ProgramRun result = run(std::string("--headless --dt 0.05 --size 320x180 --mission ") + c.mission +
                                       " --frames " + std::to_string(c.frames) + c.options + " --screenshot '" +
@@ -963,9 +968,13 @@ TEST_F(ZorvaMission, TheDesktopPlayerLocksAFighterAndShootsItDown) {
                              "g_missions.ss_flamy[0].triggers = function() {\n"
                              "    return LockTriggers(\"OBJ_FLAMY_OUTPOST\", { soft = 250, loot = [\"goods_ore_iron\"], xp = 20 });\n"
                              "};\n";
+    // A new player but for the first battle's lessons, which would hold the
+    // fight: the story's introduction comes first and is tapped through
+    // (some 820 frames), then the mission's own intro.
+    Json::Value newPlayer = lessonsLearned();
+    newPlayer["m_playerProgressState"]["introShown"] = false;
+    ASSERT_TRUE(seedProfile({}, newPlayer));
     const fs::path input = dir / "lock.txt";
-    // A new player: the story's introduction comes first and is tapped
-    // through (some 820 frames), then the mission's own intro.
     std::ofstream(input) << "level+915 mouse wheel 10\n"
                             "level+935 key down Space\n"
                             "level+1120 key up Space\n";
@@ -1032,7 +1041,10 @@ TEST_F(ZorvaMission, TheDesktopPlayerLocksAFighterAndShootsItDown) {
 // fall to the player's guns, the mission is won and the hangar follows.
 TEST_F(ZorvaMission, AHuntingMousePlayerWinsTheFirstBattleWithTheDesktopControls) {
     const fs::path input = dir / "hunt.txt";
-    std::ofstream(input) << "level+0 hunt\n";
+    // The first battle's lesson comes first: the player reads it and presses OK.
+    std::ofstream(input) << "level+0 until tutorial TUTORIAL_STAGE_FIRST_ACTION\n"
+                            "log+0 click btn_ok\n"
+                            "log+0 hunt\n";
     const fs::path logFile = dir / "hunt.log";
     const ProgramRun result = run("--headless --size 320x180 --dt 0.0333 --frames 12000 --mission ss_flamy_battle_1"
                                   " --auto-continue --exit-on-scene hangar --trace --input '" + input.string() +
@@ -1114,18 +1126,8 @@ TEST_F(ZorvaMission, AFreeHuntEndsOnItsResultsThenTheHangar) {
 }
 
 TEST_F(ZorvaMission, ANewPlayerMinesOreLeavesByThePortalAndTheHangarSavesIt) {
-    // Past the intro and the mining hint the ship stops short of the field's
-    // first rock and mines it; then it pitches round, flies back into the
-    // portal and chooses to leave.
     const fs::path input = dir / "mine.txt";
-    std::ofstream(input) << "level+1 mouse move 160 90\n"
-                            "level+140 mouse wheel 10\n"
-                            "level+150 key down Space\n"
-                            "level+300 key up Space\n"
-                            "level+300 key down Up\n"
-                            "level+335 key up Up\n"
-                            "level+360 mouse wheel -10\n"
-                            "level+361 click btn_complete\n";
+    std::ofstream(input) << kFirstMiningFlight;
     fs::remove_all(dir / "profile");
     const fs::path log = dir / "mine.log";
     const ProgramRun result =
@@ -1177,6 +1179,78 @@ TEST_F(ZorvaMission, ANewPlayerMinesOreLeavesByThePortalAndTheHangarSavesIt) {
     completed.append(grelt::Id("ss_flamy_mining").toString());
     EXPECT_EQ(saved["m_completeMissions"], completed);
     EXPECT_GE(saved["m_level"]["m_experience"].asInt(), 40) << "the mission's own experience at least";
+}
+
+// A new player's first battles teach as they start: the first battle how to
+// fight, holding the battle under the lesson until its own button is
+// pressed; the second how to set the speed, holding it until a touch once
+// the lesson has been up a second. The saved game remembers both: the next
+// attempt at either teaches nothing.
+TEST_F(ZorvaMission, ANewPlayersFirstBattlesTeachTheirLessonsInPlay) {
+    struct Case {
+        const char* mission;
+        std::vector<std::string> won;
+        const char* stage;
+        const char* input;
+        const char* shown;
+        const char* closed;
+        // How long the lesson holds the battle at least: the speed lesson
+        // is put away by the run's touch 30 frames in.
+        int heldFrames;
+    };
+    const Case cases[] = {
+        {"ss_flamy_battle_1", {}, "TUTORIAL_STAGE_FIRST_ACTION", "level+1 click btn_ok\n",
+         " window open InformationPopup", " window close InformationPopup", 1},
+        {"ss_flamy_battle_2", {"ss_flamy_battle_1"}, "TUTORIAL_STAGE_SPEED_CONTROL",
+         "level+1 until tutorial TUTORIAL_STAGE_SPEED_CONTROL\n"
+         "log+30 touch began 1 160 90\n"
+         "log+31 touch ended 1 160 90\n",
+         nullptr, nullptr, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mission);
+        fs::remove_all(dir / "profile");
+        ASSERT_TRUE(seedProfile(c.won));
+        const fs::path input = dir / "lessons.txt";
+        std::ofstream(input) << c.input;
+        for (const bool first : {true, false}) {
+            SCOPED_TRACE(first ? "first attempt" : "second attempt");
+            const fs::path log = dir / (first ? "lessons1.log" : "lessons2.log");
+            const ProgramRun result = run("--headless --dt 0.05 --size 320x180 --frames 160 --mission " +
+                                          std::string(c.mission) + (first ? " --input '" + input.string() + "'" : "") +
+                                          " --event-log '" + log.string() + "'");
+            const std::string text = readFile(log);
+            ASSERT_EQ(result.status, 0) << result.err << text;
+            const std::vector<std::string> entries = lines(text);
+            if (!first) {
+                EXPECT_TRUE(has(entries, " trigger onIntroCompleted")) << text;
+                EXPECT_FALSE(has(entries, " tutorial ")) << text;
+                continue;
+            }
+            std::vector<std::string> steps = {" trigger onIntroCompleted", std::string(" tutorial ") + c.stage};
+            if (c.shown != nullptr) steps.insert(steps.end(), {c.shown, c.closed});
+            steps.push_back(" trigger onUpdate");
+            std::vector<std::vector<std::string>::const_iterator> found;
+            auto at = entries.begin();
+            for (const std::string& step : steps) {
+                at = std::find_if(at, entries.end(), [&step](const std::string& line) { return line.find(step) != std::string::npos; });
+                ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
+                found.push_back(at);
+            }
+            // The lesson holds the battle from the moment it shows until the
+            // player puts it away.
+            EXPECT_FALSE(std::any_of(found[1], found.back(), [](const std::string& line) {
+                return line.find(" trigger onUpdate") != std::string::npos;
+            })) << text;
+            EXPECT_GE(std::stoi(*found.back()) - std::stoi(*found[1]), c.heldFrames) << text;
+        }
+        Json::Value saved;
+        ASSERT_TRUE(exportSavedGame(saved));
+        std::vector<std::string> stages;
+        for (const Json::Value& stage : saved["m_tutorial"]["m_stages"]) stages.push_back(stage.asString());
+        EXPECT_NE(std::find(stages.begin(), stages.end(), grelt::Id(c.stage).toString()), stages.end());
+        EXPECT_EQ(saved["m_tutorial"]["m_stageQueue"].size(), 0u);
+    }
 }
 
 // A pad player past the first battle is shown the pad's controls once, as

@@ -1,8 +1,10 @@
 #include "game/ui/hangar/HangarHud.h"
 
 #include <memory>
+#include <sstream>
 #include <vector>
 
+#include "game/app/EventLog.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/GoodsCatalog.h"
@@ -352,6 +354,50 @@ TEST_F(HangarHudTest, TheInventoryBadgeFollowsNewItemsTheirMarksAndUpgrades) {
     bus.publish(events::SimpleEvent{se::WEAPON_UPGRADED});
     EXPECT_TRUE(badged());
     Sqrat::DefaultVM::Set(previousVm);
+}
+
+// The ships badge says an upgrade of the current ship is affordable: it
+// follows the money and the ship bought, and the run's log says when it
+// comes and goes.
+TEST_F(HangarHudTest, TheShipsBadgeFollowsTheMoneyForTheCurrentShipsNextUpgrade) {
+    std::ostringstream logText;
+    EventLog log(logText);
+    installed.eventLog = &log;
+    const HSQUIRRELVM previousVm = Sqrat::DefaultVM::Get();
+    Sqrat::DefaultVM::Set(data.vm());
+    tb::TBWidget* button = byId(&hud(), "btn_ships");
+    ASSERT_NE(button, nullptr);
+    auto badged = [&] { return byId(button, "notif_icon") != nullptr; };
+    state->m_currency[0] = MakeCurrency(0, CurrencyKind::SOFT);
+    bus.publish(events::SimpleEvent{se::CURRENCY_CHANGED});
+    EXPECT_FALSE(badged());
+
+    // The sample's cheapest step of the first ship, its cargo, costs 200
+    // (the boot script's price answer).
+    state->addCurrency(MakeCurrency(199, CurrencyKind::SOFT));
+    EXPECT_FALSE(badged());
+    state->addCurrency(MakeCurrency(1, CurrencyKind::SOFT));
+    EXPECT_TRUE(badged());
+    state->spendCurrency(MakeCurrency(1, CurrencyKind::SOFT));
+    EXPECT_FALSE(badged());
+
+    // A dearer ship bought and made current: its cheapest step costs 600.
+    state->addCurrency(MakeCurrency(1, CurrencyKind::SOFT));
+    ASSERT_TRUE(badged());
+    state->addShip(grelt::Id("tornado_x"));
+    state->setPlayerShip(grelt::Id("tornado_x"));
+    bus.publish(events::PlayerBoughtShip{grelt::Id("tornado_x")});
+    EXPECT_FALSE(badged());
+    Sqrat::DefaultVM::Set(previousVm);
+    installed.eventLog = nullptr;
+
+    std::vector<std::string> badges;
+    std::istringstream lines(logText.str());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" badge ") != std::string::npos) badges.push_back(line.substr(line.find(" badge ") + 1));
+    }
+    EXPECT_EQ(badges, (std::vector<std::string>{"badge btn_ships on", "badge btn_ships off", "badge btn_ships on",
+                                                "badge btn_ships off"}));
 }
 
 } // namespace
