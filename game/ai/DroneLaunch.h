@@ -73,10 +73,6 @@ void kickBody(grelt::World& world, grelt::Entity entity, const glm::vec3& impuls
 grelt::Entity dropBomb(grelt::World& world, const std::string& entityFile, const glm::vec3& position,
                        const glm::vec2& autoDestruct);
 
-// Elements 0 and 1 of a two-number array under the key ([minimum, maximum]);
-// 0 for anything missing or not a number.
-glm::vec2 readRange(const Json::Value& data, const char* key);
-
 // True for a relative path inside the data tree ("data/...", no "..").
 bool isDataTreePath(const std::string& path);
 
