@@ -329,7 +329,7 @@ void AIBoss_Daar::init(AIAgentState* state, const Json::Value& json) {
         m_charging.rayMtlId = lenient::readId(charging, "shield_rayMtlID");
         m_charging.impactMesh = lenient::readId(charging, "shield_impact");
     }
-    m_drones = SpawnDronesSettings(data["spawner_data"], "ai");
+    m_drones = SpawnDronesSettings(data["spawner_data"], "ai", m_world);
     const Json::Value& bombs = data["bomb_data"];
     if (bombs.isObject()) {
         const Json::Value& file = bombs["bomb_entity"];

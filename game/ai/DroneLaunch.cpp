@@ -28,12 +28,12 @@ std::int32_t asInt(float value) { return static_cast<std::int32_t>(value); }
 
 } // namespace
 
-DroneWaveSettings::DroneWaveSettings(const Json::Value& spawnerData, const char* component) {
+DroneWaveSettings::DroneWaveSettings(const Json::Value& spawnerData, const char* component,
+                                     const grelt::World* world) {
     if (!spawnerData.isObject()) {
         return;
     }
     const Json::Value& file = spawnerData["drone_entity_id"];
-    const grelt::World* world = grelt::svc().isInitialized() ? grelt::svc().world() : nullptr;
     droneFile = checkedEntityFile(world, file.isString() ? file.asString() : std::string(), component,
                                   "\"drone_entity_id\"");
     const glm::vec2 count = lenient::readRange(spawnerData, "spawnCount");

@@ -24,9 +24,10 @@ namespace zorva {
 // for every drone. A missing or mistyped value reads as 0 (or no file).
 struct DroneWaveSettings {
     DroneWaveSettings() = default;
-    // Reads the block; a drone file that is not a loaded entity file of the
-    // data tree is dropped with one report naming the component.
-    DroneWaveSettings(const Json::Value& spawnerData, const char* component);
+    // Reads the block; a drone file that is not an entity file of the data
+    // tree loaded into `world` is dropped with one report naming the
+    // component.
+    DroneWaveSettings(const Json::Value& spawnerData, const char* component, const grelt::World* world);
 
     std::string droneFile;
     std::int32_t spawnCountMin = 0;
