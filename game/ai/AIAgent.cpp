@@ -7,7 +7,6 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/controller/EngineController.h"
 #include "engine/world/World.h"
 #include "game/ai/tree/Blackboard.h"
 #include "game/app/DataComponentProcessor.h"
@@ -31,13 +30,19 @@ constexpr float kNearMissMax = 70.0f;
 
 } // namespace
 
-AIAgent::AIAgent() : AIAgent(grelt::svc().world()) {}
+AIAgent::AIAgent(grelt::World* world) { bindWorld(world); }
 
-AIAgent::AIAgent(grelt::World* world) : m_world(world) {
-    if (m_world != nullptr) {
-        m_movement = m_world->findProcessor<ShipMovementComponentProcessor>();
-        m_weapons = m_world->findProcessor<WeaponComponentProcessor>();
-        m_values = m_world->findProcessor<DataComponentProcessor>();
+void AIAgent::bindWorld(grelt::World* world) {
+    m_world = world;
+    m_movement = world != nullptr ? world->findProcessor<ShipMovementComponentProcessor>() : nullptr;
+    m_weapons = world != nullptr ? world->findProcessor<WeaponComponentProcessor>() : nullptr;
+    m_values = world != nullptr ? world->findProcessor<DataComponentProcessor>() : nullptr;
+}
+
+void AIAgent::setState(AIAgentState* agentState) {
+    m_state = agentState;
+    if (agentState != nullptr && agentState->world != nullptr && agentState->world != m_world) {
+        bindWorld(agentState->world);
     }
 }
 

@@ -33,11 +33,14 @@ class WeaponComponentProcessor;
 // the behaviour stores the time its update was given before it ticks.
 class AIAgent {
 public:
-    // On the engine's current world (none: every operation does nothing).
-    AIAgent();
+    // On no world until a state that names one is set: a behaviour's agent
+    // takes the world its state is handed by the AI component. Without one
+    // every operation does nothing.
+    AIAgent() = default;
     explicit AIAgent(grelt::World* world);
 
-    void setState(AIAgentState* agentState) { m_state = agentState; }
+    // A state naming another world than the agent's moves the agent there.
+    void setState(AIAgentState* agentState);
     AIAgentState* getState() const { return m_state; }
     // The state's entity; null without a state.
     grelt::Entity getEntity() const;
@@ -84,6 +87,8 @@ public:
                                    float coeff);
 
 private:
+    void bindWorld(grelt::World* world);
+
     grelt::World* m_world = nullptr;
     ShipMovementComponentProcessor* m_movement = nullptr;
     WeaponComponentProcessor* m_weapons = nullptr;

@@ -141,7 +141,7 @@ AIBoss_CatsEye::~AIBoss_CatsEye() = default;
 
 void AIBoss_CatsEye::init(AIAgentState* state, const Json::Value&) {
     m_state = state;
-    m_world = grelt::svc().world();
+    m_world = state != nullptr ? state->world : nullptr;
     if (m_state == nullptr || m_world == nullptr || m_world->hierarchy() == nullptr) {
         return;
     }

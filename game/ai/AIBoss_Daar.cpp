@@ -55,13 +55,6 @@ constexpr std::int32_t kMostSupportDrones = 2;
 constexpr float kLongestBreakAway = 12.0f;
 constexpr float kRestingBreakAway = 1.0f;
 
-std::int32_t readDaarInt(const Json::Value& data, const char* key, std::int32_t fallback) {
-    const Json::Value& value = data[key];
-    return value.isNumeric() ? value.asInt() : fallback;
-}
-
-grelt::World* daarWorld() { return grelt::svc().isInitialized() ? grelt::svc().world() : nullptr; }
-
 // Posts the launch of one drone for the next time-manager update: an enemy
 // ship from the settings' file where the boss is, tagged, kicked, off until
 // its delay has passed. Nothing is launched for a boss that is gone, now or
@@ -318,11 +311,11 @@ AIBoss_Daar::~AIBoss_Daar() {
 
 void AIBoss_Daar::init(AIAgentState* state, const Json::Value& json) {
     m_stage = STAGE_1;
-    m_world = daarWorld();
+    m_world = state != nullptr ? state->world : nullptr;
     const Json::Value data = json.isObject() ? json : Json::Value(Json::objectValue);
-    m_fight.distWhenShoot = readRange(data, "distWhenShoot");
-    m_fight.breakaway = readRange(data, "breakaway");
-    m_fight.shootTime = readRange(data, "shootTime");
+    m_fight.distWhenShoot = lenient::readRange(data, "distWhenShoot");
+    m_fight.breakaway = lenient::readRange(data, "breakaway");
+    m_fight.shootTime = lenient::readRange(data, "shootTime");
     m_fight.tooNearTarget = lenient::readFloat(data, "tooNearTarget", 0.0f);
     m_fight.tooNearPoint = lenient::readFloat(data, "tooNearPoint", 0.0f);
     m_fight.thrustMultiplierWhenBreakingAway = lenient::readFloat(data, "thrustMultiplierWhenBreakingAway", 0.0f);
@@ -330,26 +323,23 @@ void AIBoss_Daar::init(AIAgentState* state, const Json::Value& json) {
     const Json::Value& charging = data["charging_data"];
     if (charging.isObject()) {
         m_charging.tooNearCharger = lenient::readFloat(charging, "tooNearCharger", 0.0f);
-        const Json::Value& scale = charging["shield_scale"];
-        for (Json::ArrayIndex i = 0; scale.isArray() && i < 3 && i < scale.size(); ++i) {
-            m_charging.shieldScale[static_cast<int>(i)] = scale[i].isNumeric() ? scale[i].asFloat() : 0.0f;
-        }
+        m_charging.shieldScale = lenient::readNumbers<3>(charging, "shield_scale", m_charging.shieldScale);
         m_charging.shieldMesh = lenient::readId(charging, "shield_mesh");
         m_charging.rayMtlLib = lenient::readId(charging, "shield_rayMtlLib");
         m_charging.rayMtlId = lenient::readId(charging, "shield_rayMtlID");
         m_charging.impactMesh = lenient::readId(charging, "shield_impact");
     }
-    m_drones = SpawnDronesSettings(data["spawner_data"], "ai");
+    m_drones = SpawnDronesSettings(data["spawner_data"], "ai", m_world);
     const Json::Value& bombs = data["bomb_data"];
     if (bombs.isObject()) {
         const Json::Value& file = bombs["bomb_entity"];
         m_bombs.bombEntity =
             checkedEntityFile(m_world, file.isString() ? file.asString() : std::string(), "ai", "\"bomb_entity\"");
-        const glm::vec2 count = readRange(bombs, "bomb_count");
+        const glm::vec2 count = lenient::readRange(bombs, "bomb_count");
         m_bombs.bombCountMin = static_cast<std::int32_t>(count.x);
         m_bombs.bombCountMax = static_cast<std::int32_t>(count.y);
-        m_bombs.autoDestruct = readRange(bombs, "bomb_auto_destruct");
-        m_bombs.maxTimesCanDrop = readDaarInt(bombs, "max_times_can_drop", 0);
+        m_bombs.autoDestruct = lenient::readRange(bombs, "bomb_auto_destruct");
+        m_bombs.maxTimesCanDrop = lenient::readInt(bombs, "max_times_can_drop", 0);
     }
     m_agent.setState(state);
     m_tree.getBlackboard().setAgent(&m_agent);
@@ -357,7 +347,7 @@ void AIBoss_Daar::init(AIAgentState* state, const Json::Value& json) {
     if (m_world != nullptr) {
         if (auto* launchers = m_world->findProcessor<MissileLauncherComponentProcessor>();
             launchers != nullptr && launchers->has(m_boss)) {
-            launchers->setMissilesLeft(m_boss, readDaarInt(data, "max_missile_shots", 1));
+            launchers->setMissilesLeft(m_boss, lenient::readInt(data, "max_missile_shots", 1));
         }
     }
     setRoot(initBehaviourStage1());

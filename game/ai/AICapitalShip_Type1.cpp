@@ -24,7 +24,7 @@ AICapitalShip_Type1::~AICapitalShip_Type1() = default;
 
 void AICapitalShip_Type1::init(AIAgentState* state, const Json::Value& data) {
     m_state = state;
-    m_world = grelt::svc().world();
+    m_world = state != nullptr ? state->world : nullptr;
     if (m_state == nullptr || m_world == nullptr) {
         return;
     }

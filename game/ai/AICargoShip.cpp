@@ -26,7 +26,7 @@ void AICargoShip::onEvent(grelt::Id event) {
 
 void AICargoShip::init(AIAgentState* state, const Json::Value&) {
     m_state = state;
-    grelt::World* world = grelt::svc().world();
+    grelt::World* world = state != nullptr ? state->world : nullptr;
     if (m_state == nullptr || world == nullptr) {
         return;
     }

@@ -37,25 +37,18 @@ HealthComponentProcessor* healthOf(grelt::World* world) {
 
 } // namespace
 
-AIDroneCarrier::ShieldData::ShieldData(const Json::Value& data) {
+AIDroneCarrier::ShieldData::ShieldData(const Json::Value& data, const grelt::World* world) {
     if (!data.isObject()) {
         return;
     }
-    const Json::Value& s = data["scale"];
-    if (s.isArray()) {
-        for (Json::ArrayIndex i = 0; i < 3 && i < s.size(); ++i) {
-            scale[static_cast<int>(i)] = s[i].isNumeric() ? s[i].asFloat() : 0.0f;
-        }
-    }
+    scale = lenient::readNumbers<3>(data, "scale", scale);
     const Json::Value& drone = data["drone_id"];
-    const grelt::World* world = grelt::svc().isInitialized() ? grelt::svc().world() : nullptr;
     droneId = checkedEntityFile(world, drone.isString() ? drone.asString() : std::string(), "ai", "\"drone_id\"");
     shieldMesh = lenient::readId(data, "shield_mesh");
-    droneImpulse = readRange(data, "drone_impulse");
-    droneTorque = readRange(data, "drone_torque");
-    droneWait = readRange(data, "drone_wait");
-    const Json::Value& count = data["drones_to_spawn"];
-    dronesToSpawn = count.isNumeric() ? count.asInt() : 0;
+    droneImpulse = lenient::readRange(data, "drone_impulse");
+    droneTorque = lenient::readRange(data, "drone_torque");
+    droneWait = lenient::readRange(data, "drone_wait");
+    dronesToSpawn = lenient::readInt(data, "drones_to_spawn", 0);
     for (const Json::Value& hp : data["enable_shield_at_hp"]) {
         if (hp.isNumeric()) {
             enableShieldAtHp.push_back(hp.asFloat());
@@ -143,8 +136,8 @@ void AIDroneCarrier::onEvent(grelt::Id event) {
 
 void AIDroneCarrier::init(AIAgentState* state, const Json::Value& data) {
     m_state = state;
-    m_world = grelt::svc().isInitialized() ? grelt::svc().world() : nullptr;
-    m_shieldData = ShieldData(data.isObject() ? data["shield_data"] : Json::Value());
+    m_world = state != nullptr ? state->world : nullptr;
+    m_shieldData = ShieldData(data.isObject() ? data["shield_data"] : Json::Value(), m_world);
     if (!data.isObject() || !data["shield_data"].isObject()) {
         reportLoaderProblem("ai", "no \"shield_data\": the carrier raises no shield and dies as any ship");
     }

@@ -43,7 +43,8 @@ public:
     // "shield_data"; a missing or mistyped key keeps its default.
     struct ShieldData {
         ShieldData() = default;
-        explicit ShieldData(const Json::Value& data);
+        // The drone file is checked against `world`'s loaded files.
+        ShieldData(const Json::Value& data, const grelt::World* world);
 
         glm::vec3 scale{0.0f};
         std::string droneId;

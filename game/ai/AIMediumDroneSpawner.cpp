@@ -96,7 +96,7 @@ AIMediumDroneSpawner::~AIMediumDroneSpawner() = default;
 void AIMediumDroneSpawner::init(AIAgentState* state, const Json::Value& data) {
     m_agent.setState(state);
     m_params = AIDumbShip::Params(data);
-    m_settings = DroneWaveSettings(data.isObject() ? data["spawner_data"] : Json::Value(), "ai");
+    m_settings = DroneWaveSettings(data.isObject() ? data["spawner_data"] : Json::Value(), "ai", m_agent.getWorld());
     m_tree.getBlackboard().setAgent(&m_agent);
     m_tree.setRoot(initBehaviour());
     const bool attackAtOnce = grelt::utils::randFloatRange(0.0f, 1.0f) < m_params.startWithAttackProbability;

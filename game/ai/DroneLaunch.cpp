@@ -12,6 +12,7 @@
 #include "game/app/EntityControllerComponentProcessor.h"
 #include "game/app/GameServices.h"
 #include "game/app/Geometry.h"
+#include "game/app/LenientJson.h"
 #include "game/gameplay/AIComponentProcessor.h"
 #include "game/gameplay/BombController.h"
 #include "game/gameplay/EngineAccess.h"
@@ -27,23 +28,22 @@ std::int32_t asInt(float value) { return static_cast<std::int32_t>(value); }
 
 } // namespace
 
-DroneWaveSettings::DroneWaveSettings(const Json::Value& spawnerData, const char* component) {
+DroneWaveSettings::DroneWaveSettings(const Json::Value& spawnerData, const char* component,
+                                     const grelt::World* world) {
     if (!spawnerData.isObject()) {
         return;
     }
     const Json::Value& file = spawnerData["drone_entity_id"];
-    const grelt::World* world = grelt::svc().isInitialized() ? grelt::svc().world() : nullptr;
     droneFile = checkedEntityFile(world, file.isString() ? file.asString() : std::string(), component,
                                   "\"drone_entity_id\"");
-    const glm::vec2 count = readRange(spawnerData, "spawnCount");
+    const glm::vec2 count = lenient::readRange(spawnerData, "spawnCount");
     spawnCountMin = asInt(count.x);
     spawnCountMax = asInt(count.y);
-    impulseMagn = readRange(spawnerData, "impulseMagn");
-    torqueMagn = readRange(spawnerData, "torqueMagn");
-    spawnTimeout = readRange(spawnerData, "spawnTimeout");
-    activateTimeout = readRange(spawnerData, "activateTimeout");
-    const Json::Value& budget = spawnerData["dronesBudget"];
-    dronesBudget = budget.isNumeric() ? budget.asInt() : 0;
+    impulseMagn = lenient::readRange(spawnerData, "impulseMagn");
+    torqueMagn = lenient::readRange(spawnerData, "torqueMagn");
+    spawnTimeout = lenient::readRange(spawnerData, "spawnTimeout");
+    activateTimeout = lenient::readRange(spawnerData, "activateTimeout");
+    dronesBudget = lenient::readInt(spawnerData, "dronesBudget", 0);
 }
 
 DroneLaunch drawDroneLaunch(const DroneWaveSettings& settings, const glm::vec3& position) {
@@ -129,17 +129,6 @@ grelt::Entity dropBomb(grelt::World& world, const std::string& entityFile, const
         }
     }
     return bomb;
-}
-
-glm::vec2 readRange(const Json::Value& data, const char* key) {
-    const Json::Value& value = data[key];
-    glm::vec2 range(0.0f);
-    if (value.isArray()) {
-        for (Json::ArrayIndex i = 0; i < 2 && i < value.size(); ++i) {
-            range[static_cast<int>(i)] = value[i].isNumeric() ? value[i].asFloat() : 0.0f;
-        }
-    }
-    return range;
 }
 
 bool isDataTreePath(const std::string& path) {

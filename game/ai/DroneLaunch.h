@@ -24,9 +24,10 @@ namespace zorva {
 // for every drone. A missing or mistyped value reads as 0 (or no file).
 struct DroneWaveSettings {
     DroneWaveSettings() = default;
-    // Reads the block; a drone file that is not a loaded entity file of the
-    // data tree is dropped with one report naming the component.
-    DroneWaveSettings(const Json::Value& spawnerData, const char* component);
+    // Reads the block; a drone file that is not an entity file of the data
+    // tree loaded into `world` is dropped with one report naming the
+    // component.
+    DroneWaveSettings(const Json::Value& spawnerData, const char* component, const grelt::World* world);
 
     std::string droneFile;
     std::int32_t spawnCountMin = 0;
@@ -72,10 +73,6 @@ void kickBody(grelt::World& world, grelt::Entity entity, const glm::vec3& impuls
 // entity when the file is not loaded.
 grelt::Entity dropBomb(grelt::World& world, const std::string& entityFile, const glm::vec3& position,
                        const glm::vec2& autoDestruct);
-
-// Elements 0 and 1 of a two-number array under the key ([minimum, maximum]);
-// 0 for anything missing or not a number.
-glm::vec2 readRange(const Json::Value& data, const char* key);
 
 // True for a relative path inside the data tree ("data/...", no "..").
 bool isDataTreePath(const std::string& path);

@@ -40,8 +40,11 @@ struct SimpleEvent {
     std::int32_t id = 0;
 };
 
-// The SimpleEvent ids, with who publishes them. The numbers are fixed: the
-// scripts and the screens compare them.
+// The SimpleEvent ids, with who publishes them: news that any number of
+// listeners may hear. A request to one receiver is a call on its interface
+// instead (HangarHost, ShipsViewHost, MissionHost, GameScene). The numbers
+// are fixed, the event log writes them; the ones left out were such
+// requests.
 namespace simple_event {
 enum Id : std::int32_t {
     // Game state: currency was added or spent.
@@ -56,33 +59,9 @@ enum Id : std::int32_t {
     // Galaxy-map scene: a solar-system view is opening / has been made.
     SOLAR_SYSTEM_OPENING = 5,
     SOLAR_SYSTEM_SHOWN = 6,
-    // Hangar HUD: the ships button; the hangar scene opens the ships view.
-    OPEN_SHIPS_VIEW = 7,
-    // Hangar HUD and ships screens: back out of the ship preview, else close
-    // the ships view.
-    CLOSE_SHIPS_VIEW = 8,
-    // Ships view: show the next / the previous ship of the list.
-    NEXT_SHIP = 9,
-    PREVIOUS_SHIP = 10,
-    // Hangar HUD: the play button; the hangar leaves for the galaxy map.
-    HANGAR_PLAY = 11,
-    // Mining mode, mining leave dialog: leave the mining location.
-    LEAVE_MINING_LOCATION = 12,
-    // Mining leave dialog: go on mining.
-    GO_ON_MINING = 13,
-    // Ships view: a tap on its empty area turns the ship preview on.
-    SHIP_PREVIEW = 14,
-    // Ships view: open the upgrade window / the uniforms window for the
-    // current ship.
-    OPEN_SHIP_UPGRADE = 15,
-    OPEN_SHIP_UNIFORMS = 16,
-    // Uniforms window after a purchase: the hangar HUD pops its top window.
-    POP_TOP_WINDOW = 17,
     // Weapon upgrade: a fitted weapon rose a level; the inventory rebuilds
     // and the HUD refreshes its inventory badge.
     WEAPON_UPGRADED = 18,
-    // Player level widget: open the player's statistics.
-    OPEN_PLAYER_STATS = 19,
     // Quest manager: the daily quests were renewed.
     DAILY_QUESTS_RENEWED = 20,
     // Gameplay: a missile volley was launched at the player.
@@ -91,23 +70,12 @@ enum Id : std::int32_t {
     BOOST_BROKE_MISSILE_LOCK = 22,
     // Gameplay: no missile flies at the player any more.
     NO_MISSILE_AT_PLAYER_LEFT = 23,
-    // Shared windows: the free-to-play edition's "buy coins"; the hangar
-    // opens the store.
-    OPEN_CURRENCY_STORE = 26,
-    // Game controller: the pad's pause button.
-    PAUSE_REQUESTED = 27,
     // Game controller: a game controller was connected / disconnected.
     GAMEPAD_CONNECTED = 28,
     GAMEPAD_DISCONNECTED = 29,
-    // Game controller: the back button went down / up.
-    BACK_PRESSED = 30,
-    BACK_RELEASED = 31,
     // Player inventory: items were added marked new / a new mark was cleared.
     ITEMS_ADDED = 32,
     ITEM_SEEN = 33,
-    // Mining mode: the ship reached the exit portal with free cargo space;
-    // the mining HUD asks whether to leave.
-    ASK_LEAVE_MINING_LOCATION = 35,
     // Level: a mining mission ended with a full cargo.
     MINING_WITH_FULL_CARGO = 36,
     // Level: the player's ship was destroyed (the game mode's playerDestroy).
@@ -388,11 +356,6 @@ struct UiFullScreenWindowShown {
 };
 struct UiFullScreenWindowPopped {
     FullScreenWindow* window = nullptr;
-};
-
-// The ships view asks the hangar HUD for the crafting window of a ship.
-struct UiShowShipCraftWindow {
-    grelt::Id ship;
 };
 
 // The story's full-screen dialogue has gone, however it closed. Published

@@ -13,7 +13,6 @@
 namespace zorva {
 
 class Accelerometer;
-class CloudSave;
 class CloudSaveWrapper;
 class EventBus;
 class GameDatabase;
@@ -68,7 +67,6 @@ class PlatformHooks;
 struct GameServices {
     // Made by the game controller in start-up order.
     InAppPurchases* purchases = nullptr;
-    CloudSave* cloudSave = nullptr;
     CloudSaveWrapper* cloudSaves = nullptr;
     ServerAccessor* server = nullptr;
     // The server clock and the achievements, as the progression records see

@@ -53,7 +53,6 @@ void addEventTexts(EventLog& log) {
     set<UiFullScreenWindowShown>(log, [](const UiFullScreenWindowShown&) { return std::string("UiFullScreenWindowShown"); });
     set<UiFullScreenWindowPopped>(log,
                                   [](const UiFullScreenWindowPopped&) { return std::string("UiFullScreenWindowPopped"); });
-    set<UiShowShipCraftWindow>(log, [](const UiShowShipCraftWindow& e) { return "UiShowShipCraftWindow " + id(e.ship); });
     set<NarrativeDialogueClosed>(log,
                                  [](const NarrativeDialogueClosed& e) { return "NarrativeDialogueClosed " + id(e.dialogue); });
     set<EarnedCurrency>(log, [](const EarnedCurrency& e) {

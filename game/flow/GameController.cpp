@@ -146,7 +146,6 @@ void GameController::log(const std::string& line) const {
 void GameController::installServices() {
     m_table.flow = this;
     m_table.purchases = m_purchases.get();
-    m_table.cloudSave = m_cloudSave.get();
     m_table.cloudSaves = m_cloudSaves.get();
     m_table.server = m_server.get();
     m_table.progress = m_progressServices.get();
@@ -161,7 +160,6 @@ void GameController::installServices() {
 void GameController::uninstallServices() {
     if (m_table.flow == this) m_table.flow = nullptr;
     m_table.purchases = nullptr;
-    m_table.cloudSave = nullptr;
     m_table.cloudSaves = nullptr;
     m_table.server = nullptr;
     m_table.progress = nullptr;

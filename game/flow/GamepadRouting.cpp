@@ -74,7 +74,7 @@ bool GameController::pauseButton() {
         return down || up;
     }
     sendKeyPress(0, tb::TB_KEY_ESC);
-    publish(events::SimpleEvent{events::simple_event::PAUSE_REQUESTED});
+    if (m_scene != nullptr) m_scene->onPauseRequested();
     return true;
 }
 
@@ -137,7 +137,7 @@ void GameController::onRightThumbstick(float x, float y) {
 
 void GameController::onBackButton(bool pressed) {
     sendKey(0, tb::TB_KEY_ESC, pressed);
-    publish(events::SimpleEvent{pressed ? events::simple_event::BACK_PRESSED : events::simple_event::BACK_RELEASED});
+    if (!pressed && m_scene != nullptr) m_scene->onPauseRequested();
 }
 
 } // namespace zorva

@@ -142,7 +142,18 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
         // A ship the new game does not own.
         {"ships_view",
          [](GameController&) {
-             auto* view = new ShipsView(grelt::Id("tornado_x"));
+             // Shown alone, with no hangar around it: its requests have no
+             // one to act on them, as over any screen but the hangar.
+             struct NoHangar final : ShipsViewHost {
+                 void browseShips(int) override {}
+                 void showShipPreview() override {}
+                 void closeShipsView() override {}
+                 void openShipUpgrade() override {}
+                 void openShipUniforms() override {}
+                 void openShipCraft(grelt::Id) override {}
+             };
+             static NoHangar alone;  // stateless
+             auto* view = new ShipsView(grelt::Id("tornado_x"), alone);
              fullScreen(view);
              view->focusBuyButton();
          }},

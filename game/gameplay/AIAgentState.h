@@ -8,6 +8,10 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Id.h"
 
+namespace grelt {
+class World;
+} // namespace grelt
+
 namespace zorva {
 
 // One AI agent's view of the world, shared between the AI component (which
@@ -39,6 +43,9 @@ public:
     std::unordered_map<grelt::Id, grelt::Id> ids;
 
     grelt::Entity self;
+    // The world the agent lives in, set by the AI component that adds it;
+    // the behaviour works on this one.
+    grelt::World* world = nullptr;
     // Unit vector from the agent towards targetPosition.
     glm::vec3 toTarget{0.0f};
     glm::vec3 targetPosition{0.0f};

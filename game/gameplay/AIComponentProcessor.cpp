@@ -44,6 +44,7 @@ void AIComponentProcessor::add(grelt::Entity entity, const Json::Value& data, st
         return;
     }
     auto state = std::make_shared<AIAgentState>();
+    state->world = &m_world;
     state->defaultThrust = 1.0f;
     if (auto* values = m_world.findProcessor<DataComponentProcessor>()) {
         state->defaultThrust = values->getFloat(entity, kDefaultThrust, 1.0f);

@@ -211,10 +211,9 @@ void BombController::publishDetonation(grelt::World& world) {
             }
         }
     }
-    // Listeners may destroy the bomb, and this controller with it.
-    const grelt::Entity bomb = m_entity;
     publish(event);
-    world.destroyWithChildren(bomb);
+    // Run by the time manager, where no record is being walked.
+    world.destroyWithChildren(m_entity);
 }
 
 } // namespace zorva

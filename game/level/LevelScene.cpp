@@ -545,7 +545,16 @@ void LevelScene::reportCargoFull() {
     if (auto* hud = dynamic_cast<LevelHud_Mining*>(m_ui->getHud())) hud->cargoFull = true;
 }
 
+void LevelScene::askLeaveMiningLocation(std::function<void(bool leave)> answer) {
+    if (m_ui == nullptr) return;
+    if (auto* hud = dynamic_cast<LevelHud_Mining*>(m_ui->getHud())) hud->askLeave(std::move(answer));
+}
+
 void LevelScene::hideHint() { HudNotification::hide(); }
+
+void LevelScene::onPauseRequested() {
+    if (m_ui != nullptr) m_ui->onPauseRequested();
+}
 
 void LevelScene::showGameIntro(std::function<void()> onFinished) {
     auto* intro = new GameIntro(getGameIntroTexts());

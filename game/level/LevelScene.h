@@ -66,6 +66,7 @@ public:
     void onResourcesLoaded() override;
     void onDestroy() override;
     void onUpdate() override;
+    void onPauseRequested() override;
 
     // Replaces the held cinematic at once (its callback is dropped
     // uncalled), hides the interface and takes the controls away until the
@@ -88,6 +89,7 @@ public:
     void showNotice(MissionNotice notice) override;
     void showCollectedOre(const Inventory& ore) override;
     void reportCargoFull() override;
+    void askLeaveMiningLocation(std::function<void(bool leave)> answer) override;
     void hideHint() override;
     void showGameIntro(std::function<void()> onFinished) override;
     bool showPadLesson() override;

@@ -159,27 +159,23 @@ void GameMode_Mining::checkExit() {
     }
     m_exitCheckLatched = true;
     const std::int32_t freeSpace = m_goods != nullptr ? m_goods->getFreeCargoSpace(getPlayer()) : 0;
-    // Leaving reaches onSimpleEvent inside this publish: a full hold leaves
-    // in this very frame.
-    publish(events::SimpleEvent{freeSpace > 0 ? events::simple_event::ASK_LEAVE_MINING_LOCATION
-                                              : events::simple_event::LEAVE_MINING_LOCATION});
+    if (freeSpace > 0) {
+        // The answer comes when the player closes the question; the mode
+        // may be gone by then.
+        std::function<void()> leaving = whileAlive([this] { leave(); });
+        std::function<void()> staying = whileAlive([this] { goOnMining(); });
+        if (host() != nullptr) {
+            host()->askLeaveMiningLocation([leaving, staying](bool leave) { leave ? leaving() : staying(); });
+        }
+    } else {
+        // A full hold leaves in this very frame.
+        leave();
+    }
     m_portalTouched = false;
 }
 
 void GameMode_Mining::onSimpleEvent(const events::SimpleEvent& event) {
-    switch (event.id) {
-    case events::simple_event::GO_ON_MINING:
-        goOnMining();
-        break;
-    case events::simple_event::LEAVE_MINING_LOCATION:
-        leave();
-        break;
-    case events::simple_event::PLAYER_TOUCHES_MINING_PORTAL:
-        if (!m_exitCheckLatched) m_portalTouched = true;
-        break;
-    default:
-        break;
-    }
+    if (event.id == events::simple_event::PLAYER_TOUCHES_MINING_PORTAL && !m_exitCheckLatched) m_portalTouched = true;
 }
 
 void GameMode_Mining::goOnMining() {

@@ -49,6 +49,11 @@ public:
     const Inventory& getRecentOre() const { return m_recentOre; }
     bool isExitCheckLatched() const { return m_exitCheckLatched; }
 
+    // The answers to the exit question: go on mining from in front of the
+    // portal, or leave the location with the hold (a full hold leaves
+    // without being asked).
+    void goOnMining();
+    void leave();
 
 private:
     grelt::SceneGraphComponentProcessor& graph() const;
@@ -59,8 +64,6 @@ private:
     void updateUI(const Inventory& bunch);
     void createExitPortal();
     void checkExit();
-    void goOnMining();
-    void leave();
     void noticeCargoFull();
 
     EventBus::Subscription m_simpleSub;

@@ -100,6 +100,10 @@ public:
     virtual void showCollectedOre(const Inventory& ore) = 0;
     // The full hold shown on the HUD, with its banner.
     virtual void reportCargoFull() = 0;
+    // The mining exit's question, asked with room left in the hold:
+    // answer(true) leaves the location, answer(false) goes on mining. No
+    // answer comes where the level cannot ask.
+    virtual void askLeaveMiningLocation(std::function<void(bool leave)> answer) = 0;
     // The hint the tutorial put up goes.
     virtual void hideHint() = 0;
 

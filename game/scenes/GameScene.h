@@ -36,6 +36,10 @@ public:
     // Undoes onResourcesLoaded and unloads the scene's packages. Only a scene
     // that was built gets it.
     virtual void onDestroy() = 0;
+    // The game pad's pause button, or the back button let go, after the GUI
+    // had them as Escape: a scene that pauses opens its pause menu. Most
+    // scenes have none.
+    virtual void onPauseRequested() {}
 
 private:
     const grelt::Id m_id;

@@ -115,7 +115,6 @@ HangarScene::~HangarScene() {
         if (flow->getGamepadListener() == this) flow->setGamepadListener(nullptr);
         flow->removeLifecycleListener(this);
     }
-    m_simpleEventSubscription = {};
     m_windowPoppedSubscription = {};
     if (m_listening) {
         if (grelt::World* world = hangarWorld()) world->timeManager().unregisterTimeListener(this);
@@ -169,7 +168,6 @@ void HangarScene::onResourcesLoaded() {
         world->timeManager().registerTimeListener(this);
         m_listening = true;
     }
-    m_simpleEventSubscription = ui::subscribe(this, &HangarScene::onSimpleEvent);
     m_windowPoppedSubscription = ui::subscribe(this, &HangarScene::onFullScreenWindowPopped);
     m_arcballCamera = makeOrbitCamera();
     if (world != nullptr) world->setCamera(m_arcballCamera);
@@ -187,7 +185,6 @@ void HangarScene::onDestroy() {
     }
     m_lootBox.reset();
     m_ui.reset();
-    m_simpleEventSubscription = {};
     m_windowPoppedSubscription = {};
     if (GameFlow* flow = services().flow) flow->saveGame();
     if (engine.isInitialized()) {
@@ -364,36 +361,38 @@ void HangarScene::updateProps() {
     }
 }
 
-void HangarScene::onSimpleEvent(const events::SimpleEvent& event) {
-    switch (event.id) {
-    case events::simple_event::OPEN_SHIPS_VIEW:
-        showShips();
-        break;
-    case events::simple_event::CLOSE_SHIPS_VIEW:
-        if (m_previewMode) {
-            disableShipPreviewMode();
-        } else {
-            closeShips();
-        }
-        break;
-    case events::simple_event::NEXT_SHIP:
-    case events::simple_event::PREVIOUS_SHIP:
-        selectShip(m_currentShipIndex + (event.id == events::simple_event::NEXT_SHIP ? 1 : -1));
-        GameSounds::playSound("event:/CommonSounds/click_2");
-        break;
-    case events::simple_event::HANGAR_PLAY:
-        // Outside the event's dispatch: the hangar and its HUD go with the
-        // scene change.
-        ui::postToEngine([] {
-            if (GameFlow* flow = services().flow) flow->gotoScene(GALAXY_MAP, nullptr);
-        });
-        break;
-    case events::simple_event::SHIP_PREVIEW:
-        enableShipPreviewMode();
-        break;
-    default:
-        break;
+void HangarScene::openShipsView() {
+    // The interface asks only while the scene is built, as it did while the
+    // scene listened for its requests.
+    if (m_built) showShips();
+}
+
+void HangarScene::closeShipsView() {
+    if (!m_built) return;
+    if (m_previewMode) {
+        disableShipPreviewMode();
+    } else {
+        closeShips();
     }
+}
+
+void HangarScene::browseShips(int step) {
+    if (!m_built) return;
+    selectShip(m_currentShipIndex + step);
+    GameSounds::playSound("event:/CommonSounds/click_2");
+}
+
+void HangarScene::showShipPreview() {
+    if (m_built) enableShipPreviewMode();
+}
+
+void HangarScene::leaveForGalaxyMap() {
+    if (!m_built) return;
+    // Outside the widget's handler: the hangar and its HUD go with the
+    // scene change.
+    ui::postToEngine([] {
+        if (GameFlow* flow = services().flow) flow->gotoScene(GALAXY_MAP, nullptr);
+    });
 }
 
 void HangarScene::onFullScreenWindowPopped(const events::UiFullScreenWindowPopped& event) {

@@ -73,8 +73,12 @@ public:
     int getCurrentShipIndex() const override { return m_currentShipIndex; }
     void leaveForMainMenu() override;
     void showCloseUp(HangarCloseUp closeUp) override;
+    void openShipsView() override;
+    void closeShipsView() override;
+    void browseShips(int step) override;
+    void showShipPreview() override;
+    void leaveForGalaxyMap() override;
 
-    void onSimpleEvent(const events::SimpleEvent& event);
     void onFullScreenWindowPopped(const events::UiFullScreenWindowPopped& event);
 
     void showShips();
@@ -142,7 +146,6 @@ private:
     std::vector<grelt::Id> m_ships;
     bool m_previewMode = false;
     float m_idleTime = 0.0f;
-    EventBus::Subscription m_simpleEventSubscription;
     EventBus::Subscription m_windowPoppedSubscription;
     bool m_listening = false;
     bool m_built = false;

@@ -27,8 +27,8 @@ namespace zorva {
 // (onChangedExternally) when poll() finds it; nothing is written back.
 //
 // The game controller makes the game's one at start-up (over <profile>/cloud,
-// posting to the engine's time manager) and installs it
-// (services().cloudSave); tests build their own. Main thread only.
+// posting to the engine's time manager) and hands it to the cloud-save
+// wrapper, the one that reads it; tests build their own. Main thread only.
 class CloudSave : public grelt::NonCopyable {
 public:
     class Listener {

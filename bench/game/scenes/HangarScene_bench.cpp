@@ -77,12 +77,10 @@ void BM_TheLootBoxsWorstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TheLootBoxsWorstFrame)->Args({1280, 720})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-namespace se = zorva::events::simple_event;
-
 // The ships view open over a settled hangar, its camera move over; false
 // (the reason given) when it does not come.
 bool openShipsView(SceneRun& run, zorva::HangarScene& scene, benchmark::State& state) {
-    zorva::publish(zorva::events::SimpleEvent{se::OPEN_SHIPS_VIEW});
+    scene.openShipsView();
     for (int i = 0; i < 120 && scene.isCameraMoving(); ++i) run.frame();
     if (scene.isCameraMoving() || scene.getShips().size() < 2) {
         state.SkipWithError("the ships view did not open on two ships or more");
@@ -100,9 +98,9 @@ bool modelLoaded(grelt::Id ship) {
 
 // The list moves on to the next ship and a frame is drawn: the seconds of
 // both, as the player's step takes them.
-double browseOn(SceneRun& run) {
+double browseOn(SceneRun& run, zorva::HangarScene& scene) {
     const auto start = std::chrono::steady_clock::now();
-    zorva::publish(zorva::events::SimpleEvent{se::NEXT_SHIP});
+    scene.browseShips(1);
     run.frame();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -123,8 +121,8 @@ void BM_BrowsingToAShipWhoseModelIsNotLoaded(benchmark::State& state) {
             break;
         }
         const int target = static_cast<int>(cold - ships.begin());
-        for (int step = 0; step < target && scene->getCurrentShipIndex() + 1 < target; ++step) browseOn(run);
-        state.SetIterationTime(browseOn(run));
+        for (int step = 0; step < target && scene->getCurrentShipIndex() + 1 < target; ++step) browseOn(run, *scene);
+        state.SetIterationTime(browseOn(run, *scene));
         if (scene->getCurrentShipIndex() != target || !modelLoaded(ships[static_cast<std::size_t>(target)])) {
             state.SkipWithError("the browsed ship's model did not load");
         }
@@ -147,7 +145,7 @@ void BM_BrowsingEveryShipOnceTheWorstFrame(benchmark::State& state) {
         const int last = static_cast<int>(scene->getShips().size()) - 1;
         double worst = 0.0;
         for (int step = 0; step < last && scene->getCurrentShipIndex() < last; ++step) {
-            worst = std::max(worst, browseOn(run));
+            worst = std::max(worst, browseOn(run, *scene));
             for (int i = 0; i < 5; ++i) worst = std::max(worst, run.timedFrame());
         }
         state.SetIterationTime(worst);

@@ -1,6 +1,7 @@
 #include "game/ui/common/NotEnoughMoneyWindow.h"
 
-#include "game/app/Events.h"
+#include <utility>
+
 #include "game/database/LanguageText.h"
 #include "game/online/PlatformServices.h"
 #include "game/ui/common/CurrencyDisplay.h"
@@ -8,7 +9,8 @@
 
 namespace zorva {
 
-NotEnoughMoneyWindow::NotEnoughMoneyWindow(const GameCurrency& price) : m_price(price) {
+NotEnoughMoneyWindow::NotEnoughMoneyWindow(const GameCurrency& price, std::function<void()> buyCoins)
+    : m_price(price), m_buyCoins(std::move(buyCoins)) {
     loadLayout("data/gui/hangar/not_enough_money.tb.txt");
     showMissingCurrency(GetWidgetByID(tb::TBID("txt_price")), GetWidgetByID(tb::TBID("icon_price")), m_price);
     if (!platform::isF2P()) {
@@ -29,9 +31,7 @@ bool NotEnoughMoneyWindow::OnEvent(const tb::TBWidgetEvent& ev) {
             return true;
         }
         if (ev.target->GetID() == tb::TBID("btn_buy_coins")) {
-            if (platform::isF2P()) {
-                ui::publish(events::SimpleEvent{events::simple_event::OPEN_CURRENCY_STORE});
-            }
+            if (platform::isF2P() && m_buyCoins) m_buyCoins();
             Close();
             return true;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "game/database/GameCurrency.h"
 #include "game/ui/common/DefaultWindow.h"
 
@@ -7,12 +9,13 @@ namespace zorva {
 
 // Tells the player how much money a purchase still lacks. In this edition
 // (never free-to-play) it only offers to close; the free-to-play edition's
-// "buy coins" asks the hangar for the currency store (SimpleEvent 26).
+// "buy coins" runs what the window's opener handed it (the hangar's
+// currency store) and closes.
 class NotEnoughMoneyWindow : public DefaultWindow {
 public:
     TBOBJECT_SUBCLASS(NotEnoughMoneyWindow, DefaultWindow);
 
-    explicit NotEnoughMoneyWindow(const GameCurrency& price);
+    explicit NotEnoughMoneyWindow(const GameCurrency& price, std::function<void()> buyCoins = {});
 
     bool OnEvent(const tb::TBWidgetEvent& ev) override;
 
@@ -20,6 +23,7 @@ public:
 
 private:
     GameCurrency m_price;
+    std::function<void()> m_buyCoins;
 };
 
 } // namespace zorva

@@ -24,7 +24,6 @@
 #include "game/ui/galaxy_map/LocationDetailsWindow.h"
 #include "game/ui/hangar/OptionsWindow.h"
 #include "game/ui/hangar/PlayerLevelWidget.h"
-#include "game/ui/hangar/PlayerStatsWindow.h"
 #include "game/ui/hangar/QuestsMenu.h"
 #include "tb/TBWidgetsReader.h"
 #include "tb/TBWindow.h"
@@ -91,7 +90,7 @@ void GalaxyMapUi::buildHud() {
                             "the HUD goes without");
     m_hud->SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
     utils::layOutChildren(m_hud);
-    if (tb::TBWidget* level = utils::childById(m_hud, "layout_player_level")) level->AddChild(new PlayerLevelWidget());
+    if (tb::TBWidget* level = utils::childById(m_hud, "layout_player_level")) level->AddChild(new PlayerLevelWidget(*this));
     m_captions = utils::childById(m_hud, "captions_content");
     utils::setVisible(m_captions, true);
     m_softCurrencyText = utils::childById(m_hud, "txt_soft_curr_count");
@@ -251,9 +250,6 @@ void GalaxyMapUi::onSimpleEvent(const events::SimpleEvent& event) {
     namespace se = events::simple_event;
     switch (event.id) {
     case se::CURRENCY_CHANGED: showSoftCurrency(); break;
-    case se::OPEN_PLAYER_STATS:
-        if (noWindowOfType(tb::GetTypeId<PlayerStatsWindow>())) pushFullScreenWindow(new PlayerStatsWindow(), true);
-        break;
     case se::GALAXY_MAP_OPENING:
     case se::SOLAR_SYSTEM_OPENING:
         HudNotification::hide();

@@ -29,7 +29,7 @@ void BuyShipDialog::confirm() {
     const PlayerShipDescription* description = database != nullptr ? database->getPlayerShip(shipId) : nullptr;
     if (state == nullptr || description == nullptr || state->hasShip(shipId)) return;
     if (!state->canAfford(description->m_price)) {
-        new NotEnoughMoneyWindow(description->m_price);
+        new NotEnoughMoneyWindow(description->m_price, onBuyCoins);
         return;
     }
     logAnalyticsEvent("buy_ship", {{"id", description->m_idText}});

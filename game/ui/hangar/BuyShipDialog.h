@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "engine/core/Id.h"
 #include "game/ui/common/DefaultWindow.h"
 
@@ -17,6 +19,9 @@ public:
     // Opens at once over the GUI root; the toolkit deletes it.
     explicit BuyShipDialog(grelt::Id ship);
     bool OnEvent(const tb::TBWidgetEvent& ev) override;
+
+    // What "buy coins" runs when the balance fell short meanwhile.
+    std::function<void()> onBuyCoins;
 
 private:
     void confirm();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "tb/TBWidget.h"
 #include "tb/TBWidgetListener.h"
 #include "tb/TBWidgetSafePointer.h"
@@ -31,6 +33,11 @@ public:
     virtual void onHide() {}
 
     tb::TBWidget* getRememberedFocus() const { return rememberedFocus.Get(); }
+
+    // What "buy coins" runs in a window this screen opens: the currency
+    // store of the HUD that stacked it (set when it is pushed); empty
+    // before.
+    std::function<void()> openCurrencyStore;
 
 private:
     void restoreFocus();

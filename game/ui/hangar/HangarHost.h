@@ -21,9 +21,9 @@ struct DailyRewardData {
 enum class HangarCloseUp { UPGRADE, UNIFORMS };
 
 // What the hangar's interface asks of the scene that owns it (the hangar
-// scene implements it): the loot box of a granted gift, the browse order of
-// the ships view, the camera's close-up for the screens that want it, and
-// leaving for the main menu.
+// scene implements it): the loot box of a granted gift, the ships view with
+// its browse order, browsing and preview, the camera's close-up for the
+// screens that want it, and leaving for the galaxy map or the main menu.
 class HangarHost {
 public:
     virtual ~HangarHost() = default;
@@ -34,6 +34,18 @@ public:
     virtual int getCurrentShipIndex() const = 0;
     // The HUD has just put a close-up screen on its stack.
     virtual void showCloseUp(HangarCloseUp closeUp) = 0;
+    // The ships button: the camera turns to the ships and the view opens.
+    virtual void openShipsView() = 0;
+    // Back out of the ship preview, else close the ships view.
+    virtual void closeShipsView() = 0;
+    // The ship `step` places on in the browse order (-1: the previous one),
+    // kept within the list.
+    virtual void browseShips(int step) = 0;
+    // Only the browsed ship stays visible.
+    virtual void showShipPreview() = 0;
+    // To the galaxy map, at the start of the next engine update (the call
+    // comes from inside a widget's handler).
+    virtual void leaveForGalaxyMap() = 0;
     // To the main menu, without its splash screens, at the start of the next
     // engine update (the call comes from inside a widget's handler).
     virtual void leaveForMainMenu() = 0;

@@ -60,7 +60,7 @@ HangarHud::HangarHud(HangarHost* hangar) : scene(hangar) {
         root->SetAxis(tb::AXIS_Y);
         root->AddChild(this);
     }
-    if (tb::TBWidget* level = utils::childById(this, "layout_player_level")) level->AddChild(new PlayerLevelWidget());
+    if (tb::TBWidget* level = utils::childById(this, "layout_player_level")) level->AddChild(new PlayerLevelWidget(*this));
     utils::layOutChildren(this);
     // The gift hangs right under the top bar: its column starts there, so
     // that nothing of it lies over the bar's buttons and takes their taps.
@@ -86,7 +86,6 @@ HangarHud::HangarHud(HangarHost* hangar) : scene(hangar) {
     m_boughtShipSubscription = ui::subscribe(this, &HangarHud::onPlayerBoughtShip);
     m_poppedSubscription = ui::subscribe(this, &HangarHud::onFullScreenWindowPopped);
     m_shownSubscription = ui::subscribe(this, &HangarHud::onFullScreenWindowShown);
-    m_craftWindowSubscription = ui::subscribe(this, &HangarHud::onShowShipCraftWindow);
     m_craftedSubscription = ui::subscribe(this, &HangarHud::onPlayerCraftedShip);
     if (!platform::isF2P()) {
         tb::TBWidget* add = utils::childById(ui::guiRoot(), "btn_add_soft_currency");
@@ -103,7 +102,6 @@ HangarHud::~HangarHud() {
     m_boughtShipSubscription = {};
     m_poppedSubscription = {};
     m_shownSubscription = {};
-    m_craftWindowSubscription = {};
     m_craftedSubscription = {};
     tb::TBWidgetListener::RemoveGlobalListener(this);
     previousFocus.Set(nullptr);
@@ -149,7 +147,7 @@ bool HangarHud::OnEvent(const tb::TBWidgetEvent& ev) {
             utils::fadeOutWidget(bottom, false, 400.0);
             bottom->SetState(tb::WIDGET_STATE_DISABLED, true);
         }
-        ui::publish(events::SimpleEvent{events::simple_event::OPEN_SHIPS_VIEW});
+        if (scene != nullptr) scene->openShipsView();
         return true;
     }
     if (id == tb::TBID("btn_shop")) {
@@ -160,7 +158,7 @@ bool HangarHud::OnEvent(const tb::TBWidgetEvent& ev) {
         return true;
     }
     if (id == tb::TBID("btn_play")) {
-        ui::publish(events::SimpleEvent{events::simple_event::HANGAR_PLAY});
+        if (scene != nullptr) scene->leaveForGalaxyMap();
         return true;
     }
     if (target == settingsButton) {
@@ -233,7 +231,7 @@ bool HangarHud::handleBackButtonPressed() {
     if (root != nullptr && root->GetDisabled()) return false;
     if (!isStackEmpty()) {
         if (stack.back().window == shipsView && shipsView != nullptr) {
-            ui::publish(events::SimpleEvent{events::simple_event::CLOSE_SHIPS_VIEW});
+            closeShipsView();
         } else {
             popFullScreenWindow();
         }
@@ -298,7 +296,6 @@ FullScreenWindow* HangarHud::popFullScreenWindow() {
 
 void HangarHud::onSimpleEvent(const events::SimpleEvent& event) {
     namespace se = events::simple_event;
-    const GameState* state = ui::gameState();
     switch (event.id) {
     case se::CURRENCY_CHANGED:
         refreshSoftCurrency();
@@ -309,36 +306,48 @@ void HangarHud::onSimpleEvent(const events::SimpleEvent& event) {
     case se::ITEM_SEEN: refreshInventoryBadge(); break;
     case se::QUEST_CLAIMED:
     case se::QUEST_PROGRESS: refreshQuestsBadge(questsButton); break;
-    case se::OPEN_CURRENCY_STORE: showCurrencyStoreWindow(); break;
-    case se::OPEN_SHIP_UPGRADE:
-        if (noWindowOfType(tb::GetTypeId<UpgradeShipWindow>()) && state != nullptr) {
-            pushFullScreenWindow(new UpgradeShipWindow(state->getPlayerShip()), false);
-            if (scene != nullptr) scene->showCloseUp(HangarCloseUp::UPGRADE);
-        }
-        break;
-    case se::OPEN_SHIP_UNIFORMS:
-        if (noWindowOfType(tb::GetTypeId<ShipUniformsWindow>()) && state != nullptr) {
-            pushFullScreenWindow(new ShipUniformsWindow(state->getPlayerShip(), 1), false);
-            if (scene != nullptr) scene->showCloseUp(HangarCloseUp::UNIFORMS);
-        }
-        break;
-    case se::POP_TOP_WINDOW: popFullScreenWindow(); break;
-    case se::OPEN_PLAYER_STATS:
-        if (noWindowOfType(tb::GetTypeId<PlayerStatsWindow>())) pushFullScreenWindow(new PlayerStatsWindow(), true);
-        break;
     default: break;
     }
 }
 
 void HangarHud::onPlayerBoughtShip(const events::PlayerBoughtShip&) { refreshShipsBadge(); }
 
-void HangarHud::onShowShipCraftWindow(const events::UiShowShipCraftWindow& event) {
-    if (noWindowOfType(tb::GetTypeId<CraftShipWindow>())) pushFullScreenWindow(new CraftShipWindow(event.ship), true);
-}
-
 void HangarHud::onPlayerCraftedShip(const events::PlayerCraftedShip&) {
     if (tb::TBSafeCast<CraftShipWindow>(getTopWindow()) != nullptr) popFullScreenWindow();
-    ui::publish(events::SimpleEvent{events::simple_event::CLOSE_SHIPS_VIEW});
+    closeShipsView();
+}
+
+void HangarHud::browseShips(int step) {
+    if (scene != nullptr) scene->browseShips(step);
+}
+
+void HangarHud::showShipPreview() {
+    if (scene != nullptr) scene->showShipPreview();
+}
+
+void HangarHud::closeShipsView() {
+    if (scene != nullptr) scene->closeShipsView();
+}
+
+void HangarHud::openShipUpgrade() {
+    const GameState* state = ui::gameState();
+    if (!noWindowOfType(tb::GetTypeId<UpgradeShipWindow>()) || state == nullptr) return;
+    pushFullScreenWindow(new UpgradeShipWindow(state->getPlayerShip()), false);
+    if (scene != nullptr) scene->showCloseUp(HangarCloseUp::UPGRADE);
+}
+
+void HangarHud::openShipUniforms() {
+    const GameState* state = ui::gameState();
+    if (!noWindowOfType(tb::GetTypeId<ShipUniformsWindow>()) || state == nullptr) return;
+    auto* uniforms = new ShipUniformsWindow(state->getPlayerShip(), 1);
+    // The HUD holds its stacked screens: it is there when the purchase ends.
+    uniforms->onPurchased = [this] { popFullScreenWindow(); };
+    pushFullScreenWindow(uniforms, false);
+    if (scene != nullptr) scene->showCloseUp(HangarCloseUp::UNIFORMS);
+}
+
+void HangarHud::openShipCraft(grelt::Id ship) {
+    if (noWindowOfType(tb::GetTypeId<CraftShipWindow>())) pushFullScreenWindow(new CraftShipWindow(ship), true);
 }
 
 void HangarHud::onFullScreenWindowPopped(const events::UiFullScreenWindowPopped& event) {

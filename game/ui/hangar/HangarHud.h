@@ -3,6 +3,7 @@
 #include "game/app/EventBus.h"
 #include "game/app/Events.h"
 #include "game/ui/hangar/HangarTopHudCommon.h"
+#include "game/ui/hangar/ShipsViewHost.h"
 #include "tb/TBWidget.h"
 #include "tb/TBWidgetListener.h"
 #include "tb/TBWidgetSafePointer.h"
@@ -17,8 +18,13 @@ class HangarHost;
 // opens from here. The back action (the close button, Escape) leaves the
 // ships view, pops the top screen, or asks before going to the main menu;
 // it does nothing while the hangar's input is off. Game-pad focus is kept
-// on sensible buttons as it moves between the bars.
-class HangarHud : public tb::TBWidget, public HangarTopHudCommon, public tb::TBWidgetListener {
+// on sensible buttons as it moves between the bars. The ships view it
+// stacks asks it, as its host, for the screens over the ship and passes
+// browsing and the preview on to the scene.
+class HangarHud : public tb::TBWidget,
+                  public HangarTopHudCommon,
+                  public tb::TBWidgetListener,
+                  public ShipsViewHost {
 public:
     TBOBJECT_SUBCLASS(HangarHud, tb::TBWidget);
 
@@ -43,6 +49,14 @@ public:
     void OnWidgetFocusChanged(tb::TBWidget* widget, bool focused) override;
     bool OnWidgetDying(tb::TBWidget* widget) override;
 
+    // ShipsViewHost.
+    void browseShips(int step) override;
+    void showShipPreview() override;
+    void closeShipsView() override;
+    void openShipUpgrade() override;
+    void openShipUniforms() override;
+    void openShipCraft(grelt::Id ship) override;
+
     FullScreenWindow* getShipsView() const { return shipsView; }
     bool isGiftReadyShown() const { return giftReadyShown; }
 
@@ -51,7 +65,6 @@ private:
     void onPlayerBoughtShip(const events::PlayerBoughtShip& event);
     void onFullScreenWindowPopped(const events::UiFullScreenWindowPopped& event);
     void onFullScreenWindowShown(const events::UiFullScreenWindowShown& event);
-    void onShowShipCraftWindow(const events::UiShowShipCraftWindow& event);
     void onPlayerCraftedShip(const events::PlayerCraftedShip& event);
     void refreshSoftCurrency();
     // An upgrade of the current ship that the player can pay for now.
@@ -66,7 +79,6 @@ private:
     EventBus::Subscription m_boughtShipSubscription;
     EventBus::Subscription m_poppedSubscription;
     EventBus::Subscription m_shownSubscription;
-    EventBus::Subscription m_craftWindowSubscription;
     EventBus::Subscription m_craftedSubscription;
     tb::TBWidget* softCurrencyText = nullptr;
     tb::TBWidget* settingsButton = nullptr;

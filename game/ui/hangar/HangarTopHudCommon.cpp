@@ -16,6 +16,7 @@
 #include "game/ui/common/UiServices.h"
 #include "game/ui/hangar/CurrencyStoreWindow.h"
 #include "game/ui/hangar/FullScreenWindow.h"
+#include "game/ui/hangar/PlayerStatsWindow.h"
 #include "tb/TBWidget.h"
 
 namespace zorva {
@@ -74,6 +75,7 @@ void HangarTopHudCommon::pushFullScreenWindow(FullScreenWindow* window, bool sho
     setVisibleUnderRoot("bottom_panel", false);
     setVisibleUnderRoot("captions_content", false);
     stack.push_back({window, showBackground});
+    window->openCurrencyStore = currencyStoreOpener();
     setVisible(background, showBackground);
     GameSounds::playSound("event:/CommonSounds/popup_open");
     utils::fadeInWidget(window, kSpeedUpCurve, kFadeInMs);
@@ -140,6 +142,16 @@ void HangarTopHudCommon::showCurrencyStoreWindow() {
         if (!*stillHere || !noWindowOfType(tb::GetTypeId<CurrencyStoreWindow>())) return;
         pushFullScreenWindow(new CurrencyStoreWindow(), true);
     });
+}
+
+std::function<void()> HangarTopHudCommon::currencyStoreOpener() {
+    return [this, stillHere = m_alive] {
+        if (*stillHere) showCurrencyStoreWindow();
+    };
+}
+
+void HangarTopHudCommon::showPlayerStatsWindow() {
+    if (noWindowOfType(tb::GetTypeId<PlayerStatsWindow>())) pushFullScreenWindow(new PlayerStatsWindow(), true);
 }
 
 } // namespace zorva

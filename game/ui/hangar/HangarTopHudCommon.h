@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,11 @@ public:
     // is in, under the modal spinner; a store that cannot answer shows the
     // store error instead.
     void showCurrencyStoreWindow();
+    // What a "buy coins" button of a window over this HUD runs: the store,
+    // while the HUD lives.
+    std::function<void()> currencyStoreOpener();
+    // The player's statistics, unless they are stacked already.
+    void showPlayerStatsWindow();
 
     bool isStackEmpty() const { return stack.empty(); }
     // Null on an empty stack.

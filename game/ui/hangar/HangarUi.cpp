@@ -133,7 +133,7 @@ void HangarUi::setShipsPreviewMode(bool preview) {
 void HangarUi::openShipsView(grelt::Id ship) {
     HangarHud* hud = getHud();
     if (hud == nullptr || !hud->noWindowOfType(tb::GetTypeId<ShipsView>())) return;
-    hud->pushFullScreenWindow(new ShipsView(ship), false);
+    hud->pushFullScreenWindow(new ShipsView(ship, *hud), false);
     constexpr auto kScreen = static_cast<std::int32_t>(TutorialScreen::HANGAR);
     if (GameState* state = ui::gameState(); state != nullptr && state->m_tutorial != nullptr) {
         state->m_tutorial->tryEnqueue(grelt::Id("TUTORIAL_STAGE_SHIPS_LIST"), kScreen);

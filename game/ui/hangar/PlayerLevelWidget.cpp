@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "game/app/Events.h"
 #include "game/database/LanguageText.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerLevel.h"
 #include "game/ui/common/ProgressStripe.h"
 #include "game/ui/common/UiServices.h"
+#include "game/ui/hangar/HangarTopHudCommon.h"
 
 namespace zorva {
 
-PlayerLevelWidget::PlayerLevelWidget() : tb::TBLayout(tb::AXIS_X) {
+PlayerLevelWidget::PlayerLevelWidget(HangarTopHudCommon& hud) : tb::TBLayout(tb::AXIS_X), m_hud(hud) {
     SetLayoutDistribution(tb::LAYOUT_DISTRIBUTION_AVAILABLE);
     SetSkinBg(tb::TBID("PlayerWidgetBg"));
     // The HUDs' focus moves name the badge by this id.
@@ -60,7 +60,7 @@ void PlayerLevelWidget::updateProgress() {
 
 bool PlayerLevelWidget::OnEvent(const tb::TBWidgetEvent& ev) {
     if (ev.type == tb::EVENT_TYPE_CLICK) {
-        ui::publish(events::SimpleEvent{events::simple_event::OPEN_PLAYER_STATS});
+        m_hud.showPlayerStatsWindow();
         return true;
     }
     return tb::TBLayout::OnEvent(ev);

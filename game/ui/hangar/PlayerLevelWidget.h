@@ -6,14 +6,16 @@
 
 namespace zorva {
 
+class HangarTopHudCommon;
 class ProgressStripe;
 
 // The level badge of the hangar and galaxy-map HUDs: "LVL n" and a stripe
 // filled by the progress towards the next level (none at the top level).
-// A tap asks the HUD for the player's statistics.
+// A tap asks the HUD it lies in for the player's statistics.
 class PlayerLevelWidget : public tb::TBLayout {
 public:
-    PlayerLevelWidget();
+    // The HUD holds the widget, so it outlives it.
+    explicit PlayerLevelWidget(HangarTopHudCommon& hud);
     ~PlayerLevelWidget() override;
 
     void updateLevelText();
@@ -26,6 +28,7 @@ public:
                                std::int32_t nextLevelAt);
 
 private:
+    HangarTopHudCommon& m_hud;
     std::unique_ptr<ProgressStripe> progressStripe;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

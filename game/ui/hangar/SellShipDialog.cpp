@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "game/app/Events.h"
 #include "game/app/GameFlow.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/PlayerShipDescription.h"
@@ -54,7 +53,7 @@ void SellShipDialog::sell() {
     logAnalyticsEvent("sell_ship", {{"id", description != nullptr ? description->m_idText : shipId.toString()}});
     state->addCurrency(salePrice);
     if (GameFlow* flow = services().flow) flow->saveGame();
-    publish(events::SimpleEvent{events::simple_event::CLOSE_SHIPS_VIEW});
+    if (onSold) onSold();
 }
 
 bool SellShipDialog::OnEvent(const tb::TBWidgetEvent& ev) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "engine/core/Id.h"
 #include "game/database/GameCurrency.h"
 #include "game/ui/common/DefaultWindow.h"
@@ -24,6 +26,9 @@ public:
     // the dialog opens).
     static GameCurrency computeSalePrice(grelt::Id ship);
     const GameCurrency& getSalePrice() const { return salePrice; }
+
+    // Runs once the ship is sold and paid for (the ships view closes).
+    std::function<void()> onSold;
 
 private:
     void sell();

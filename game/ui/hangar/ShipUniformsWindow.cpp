@@ -60,7 +60,7 @@ void ShipUniformsWindow::purchase() {
     ShipRecipe(recipe).pay();
     state->setShipSkin(shipId, skinNumber);
     if (GameFlow* flow = services().flow) flow->saveGame();
-    publish(events::SimpleEvent{events::simple_event::POP_TOP_WINDOW});
+    if (onPurchased) onPurchased();
     publish(events::PirateSkinPurchased{shipId});
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "engine/core/Id.h"
 #include "game/database/Inventory.h"
 #include "game/ui/hangar/FullScreenWindow.h"
@@ -10,8 +12,8 @@ namespace zorva {
 // look) for a recipe of goods and soft currency: the recipe's lines with
 // what the player holds, the uniform's bonuses, and the purchase button,
 // enabled only while everything is held. The purchase pays exactly the
-// recipe, puts the uniform on, saves, asks the HUD to pop this window
-// (SimpleEvent 17) and publishes PirateSkinPurchased.
+// recipe, puts the uniform on, saves, runs onPurchased (the HUD that
+// stacked it pops it) and publishes PirateSkinPurchased.
 class ShipUniformsWindow : public FullScreenWindow {
 public:
     TBOBJECT_SUBCLASS(ShipUniformsWindow, FullScreenWindow);
@@ -24,6 +26,9 @@ public:
     void focusPurchaseButton();
     void onShow() override;
     bool OnEvent(const tb::TBWidgetEvent& ev) override;
+
+    // Runs once the uniform is on, before the news of it.
+    std::function<void()> onPurchased;
 
 private:
     grelt::Id shipId;

@@ -1,6 +1,7 @@
 #include "game/ui/hangar/ShipsView.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "game/app/Events.h"
@@ -25,6 +26,7 @@
 #include "tb/TBButton.h"
 #include "tb/TBFont.h"
 #include "tb/TBTextField.h"
+#include "tb/TBWidgetSafePointer.h"
 #include "tb/TBWidgetsAnimationManager.h"
 
 namespace zorva {
@@ -46,23 +48,26 @@ const tb::TBID kHudMain("layout_hud_main");
 constexpr int kSellValue = 1;
 constexpr int kUniformValue = 2;
 
-void publishSimple(std::int32_t id) { publish(events::SimpleEvent{id}); }
-
 void setVisible(tb::TBWidget* widget, tb::WIDGET_VISIBILITY visibility) {
     if (widget != nullptr) widget->SetVisibility(visibility);
 }
 
-// The button of preview mode that brings the hangar back.
+// The button of preview mode that brings the hangar back. It lies on the
+// GUI root, outside the view, and goes with the preview.
 class CloseShipsPreviewButton : public tb::TBButton {
 public:
     TBOBJECT_SUBCLASS(CloseShipsPreviewButton, tb::TBButton);
+    explicit CloseShipsPreviewButton(ShipsViewHost& host) : m_host(host) {}
     bool OnEvent(const tb::TBWidgetEvent& ev) override {
         if (ev.type == tb::EVENT_TYPE_CLICK && ev.target == this) {
-            publishSimple(events::simple_event::CLOSE_SHIPS_VIEW);
+            m_host.closeShipsView();
             return true;
         }
         return tb::TBButton::OnEvent(ev);
     }
+
+private:
+    ShipsViewHost& m_host;
 };
 
 void removeFromRoot(const tb::TBID& id) {
@@ -76,7 +81,7 @@ void removeFromRoot(const tb::TBID& id) {
 
 } // namespace
 
-ShipsView::ShipsView(grelt::Id firstShip) {
+ShipsView::ShipsView(grelt::Id firstShip, ShipsViewHost& host) : m_host(host) {
     ui::loadLayout(this, kLayout);
     m_prevButton = GetWidgetByID(kPrev);
     m_nextButton = GetWidgetByID(kNext);
@@ -193,18 +198,18 @@ void ShipsView::onBuyClicked() {
     const PlayerShipDescription* description = database != nullptr ? database->getPlayerShip(m_shownShip) : nullptr;
     if (state == nullptr || description == nullptr) return;
     if (state->getPlayerShip() == m_shownShip) {
-        publishSimple(events::simple_event::OPEN_SHIP_UPGRADE);
+        m_host.openShipUpgrade();
     } else if (state->hasShip(m_shownShip)) {
         state->setPlayerShip(m_shownShip);
         if (state->m_playerInventory) state->m_playerInventory->revalidateEquipment();
         if (GameFlow* flow = services().flow) flow->saveGame();
-        publishSimple(events::simple_event::CLOSE_SHIPS_VIEW);
+        m_host.closeShipsView();
     } else if (description->isCraftable()) {
-        publish(events::UiShowShipCraftWindow{m_shownShip});
+        m_host.openShipCraft(m_shownShip);
     } else if (state->canAfford(description->m_price)) {
-        new BuyShipDialog(m_shownShip);
+        (new BuyShipDialog(m_shownShip))->onBuyCoins = openCurrencyStore;
     } else {
-        new NotEnoughMoneyWindow(description->m_price);
+        new NotEnoughMoneyWindow(description->m_price, openCurrencyStore);
     }
 }
 
@@ -214,9 +219,13 @@ void ShipsView::onSellClicked() {
     if (sell == nullptr || state == nullptr) return;
     const int value = sell->GetValue();
     if (value == kSellValue && state->getPlayerShip() != m_shownShip) {
-        new SellShipDialog(m_shownShip);
+        // The view closes once the ship is sold; the dialog may outlive it.
+        auto* dialog = new SellShipDialog(m_shownShip);
+        dialog->onSold = [view = std::make_shared<tb::TBWidgetSafePointer>(this)] {
+            if (auto* shown = static_cast<ShipsView*>(view->Get())) shown->m_host.closeShipsView();
+        };
     } else if (value == kUniformValue) {
-        publishSimple(events::simple_event::OPEN_SHIP_UNIFORMS);
+        m_host.openShipUniforms();
     }
 }
 
@@ -237,7 +246,7 @@ bool ShipsView::OnEvent(const tb::TBWidgetEvent& ev) {
         }
         if (id == kPrev || id == kNext) {
             const bool previous = id == kPrev;
-            publishSimple(previous ? events::simple_event::PREVIOUS_SHIP : events::simple_event::NEXT_SHIP);
+            m_host.browseShips(previous ? -1 : 1);
             // The scene has shown the new ship through the HUD by now: at an
             // end of the list the arrow just pressed is gone, so the focus
             // moves on to the buttons beside it.
@@ -279,13 +288,13 @@ bool ShipsView::onGesture(const tb::TBWidgetEvent& ev) {
         m_downX = static_cast<float>(x);
         m_downY = static_cast<float>(y);
         if (distance > kSwipeMinDistance && fast) {
-            publishSimple(toRight ? events::simple_event::PREVIOUS_SHIP : events::simple_event::NEXT_SHIP);
+            m_host.browseShips(toRight ? -1 : 1);
             tb::TBWidget::CancelClick();
             return true;
         }
         return false;
     }
-    if (ev.type == tb::EVENT_TYPE_CLICK) publishSimple(events::simple_event::SHIP_PREVIEW);
+    if (ev.type == tb::EVENT_TYPE_CLICK) m_host.showShipPreview();
     return false;
 }
 
@@ -317,7 +326,7 @@ void ShipsView::OnAnimationStop(tb::TBAnimationObject* animation, bool aborted) 
     tb::TBWidget* root = ui::guiRoot();
     if (root == nullptr) return;
 
-    auto* close = new CloseShipsPreviewButton();
+    auto* close = new CloseShipsPreviewButton(m_host);
     close->SetSkinBg(tb::TBID("CloseButtonBig"));
     close->SetID(kClosePreview);
     close->SetGravity(tb::WIDGET_GRAVITY_RIGHT | tb::WIDGET_GRAVITY_TOP);
@@ -347,9 +356,7 @@ void ShipsView::onSimpleEvent(const events::SimpleEvent& event) {
     if (event.id == events::simple_event::CURRENCY_CHANGED) showShip(m_shownShip, m_isFirst, m_isLast);
 }
 
-void ShipsView::onPlayerBoughtShip(const events::PlayerBoughtShip&) {
-    publishSimple(events::simple_event::CLOSE_SHIPS_VIEW);
-}
+void ShipsView::onPlayerBoughtShip(const events::PlayerBoughtShip&) { m_host.closeShipsView(); }
 
 void ShipsView::onFullScreenWindowPopped(const events::UiFullScreenWindowPopped&) {
     showShip(m_shownShip, m_isFirst, m_isLast);

@@ -3,6 +3,7 @@
 #include "engine/core/Id.h"
 #include "game/app/EventBus.h"
 #include "game/ui/hangar/FullScreenWindow.h"
+#include "game/ui/hangar/ShipsViewHost.h"
 #include "tb/TBAnimation.h"
 
 namespace zorva {
@@ -20,9 +21,9 @@ struct UiFullScreenWindowPopped;
 // which the hangar's interface fades away so only the model stays visible.
 //
 // The scene owns the list and the selection; this view only shows what the
-// HUD forwards (showShip, setPreviewMode) and asks for changes with
-// SimpleEvents (9/10 next/previous, 14 preview, 8 back, 15 upgrade, 16
-// uniform). A left mouse drag is a swipe on the desktop.
+// HUD forwards (showShip, setPreviewMode) and asks its host for changes
+// (browsing, the preview, back, the upgrade, uniform and craft screens). A
+// left mouse drag is a swipe on the desktop.
 class ShipsView : public FullScreenWindow, public tb::TBAnimationListener {
 public:
     TBOBJECT_SUBCLASS(ShipsView, FullScreenWindow);
@@ -32,7 +33,8 @@ public:
     static constexpr float kSwipeMinDistance = 100.0f;
     static constexpr float kSwipeMinSpeed = 1500.0f;
 
-    explicit ShipsView(grelt::Id firstShip);
+    // The host outlives the view (the HUD that stacks it).
+    ShipsView(grelt::Id firstShip, ShipsViewHost& host);
     ~ShipsView() override;
 
     void showShip(grelt::Id ship, bool isFirst, bool isLast);
@@ -52,6 +54,7 @@ private:
     void onSellClicked();
     bool onGesture(const tb::TBWidgetEvent& ev);
 
+    ShipsViewHost& m_host;
     EventBus::Subscription m_simpleEvents;
     EventBus::Subscription m_boughtShips;
     EventBus::Subscription m_poppedWindows;

@@ -345,7 +345,7 @@ void ShopScreen::buySelectedItem() {
     if (state != nullptr && state->canAfford(selectedItem->price)) {
         new BuyItemDialog(selectedItem);
     } else {
-        new NotEnoughMoneyWindow(selectedItem->price);
+        new NotEnoughMoneyWindow(selectedItem->price, openCurrencyStore);
     }
 }
 

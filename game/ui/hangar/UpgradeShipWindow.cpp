@@ -319,7 +319,7 @@ bool UpgradeShipWindow::OnEvent(const tb::TBWidgetEvent& ev) {
                 if (auto* self = tb::TBSafeCast<UpgradeShipWindow>(window.Get())) self->upgrade(kind);
             };
         } else {
-            new NotEnoughMoneyWindow(price);
+            new NotEnoughMoneyWindow(price, openCurrencyStore);
         }
         return true;
     }

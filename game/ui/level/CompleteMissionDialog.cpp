@@ -1,15 +1,14 @@
 #include "game/ui/level/CompleteMissionDialog.h"
 
-#include "game/app/Events.h"
-#include "game/app/GameServices.h"
+#include <utility>
 
 namespace zorva {
 
-CompleteMissionDialog::CompleteMissionDialog(LevelUi* ui) : LevelDialog(ui, Options{kLayout, false}) {}
+CompleteMissionDialog::CompleteMissionDialog(LevelUi* ui, std::function<void(bool leave)> answer)
+    : LevelDialog(ui, Options{kLayout, false}), m_answer(std::move(answer)) {}
 
 void CompleteMissionDialog::onClosed(bool completed) {
-    publish(events::SimpleEvent{completed ? events::simple_event::LEAVE_MINING_LOCATION
-                                          : events::simple_event::GO_ON_MINING});
+    if (m_answer) m_answer(completed);
 }
 
 } // namespace zorva

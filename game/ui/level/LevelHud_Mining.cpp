@@ -66,12 +66,10 @@ LevelHud_Mining::LevelHud_Mining(LevelUi* ui) : LevelHud(ui) {
         const tb::TBRect& r = aim->GetRect();
         aim->SetRect(tb::TBRect((ui::screenWidth() - r.w) / 2, (ui::screenHeight() - r.h) / 2, r.w, r.h));
     }
-    m_simpleEvents = subscribe(this, &LevelHud_Mining::onSimpleEvent);
     m_oreBunches = subscribe(this, &LevelHud_Mining::onPlayerGetsOreBunch);
 }
 
 LevelHud_Mining::~LevelHud_Mining() {
-    m_simpleEvents.unsubscribe();
     m_oreBunches.unsubscribe();
 }
 
@@ -134,9 +132,6 @@ void LevelHud_Mining::updatePointerTargets(int index, grelt::Id tag) {
     m_pointers[static_cast<std::size_t>(index)]->refresh(m_targets);
 }
 
-void LevelHud_Mining::onSimpleEvent(const events::SimpleEvent& event) {
-    if (event.id != events::simple_event::ASK_LEAVE_MINING_LOCATION) return;
-    new CompleteMissionDialog(ui());
-}
+void LevelHud_Mining::askLeave(std::function<void(bool leave)> answer) { new CompleteMissionDialog(ui(), std::move(answer)); }
 
 } // namespace zorva

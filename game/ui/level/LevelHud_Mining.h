@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,14 +19,13 @@ class PlayerComponentProcessor;
 
 namespace events {
 struct PlayerGetsOreBunch;
-struct SimpleEvent;
 } // namespace events
 
 // The HUD of mining missions: the cargo gauge ("load/capacity"; a tap lists
 // the hold), the boost gauge, pointers to asteroids with ore, to loose ore
 // and to the exit portal, and the crosshair. With a full hold only the
 // portal is pointed at. When the ship reaches the portal with room left in
-// the hold, it asks whether to leave.
+// the hold, the mining mode has it ask whether to leave.
 class LevelHud_Mining final : public LevelHud {
 public:
     explicit LevelHud_Mining(LevelUi* ui);
@@ -36,6 +36,8 @@ public:
 
     // Set by the mining mode when the hold is full.
     bool cargoFull = false;
+    // Opens the question whether to leave; its end gives the answer.
+    void askLeave(std::function<void(bool leave)> answer);
 
     const EntityIndicators& pointers(int index) const { return *m_pointers[static_cast<std::size_t>(index)]; }
     HudTopProgressBar& cargoGauge() const { return *m_cargoGauge; }
@@ -45,7 +47,6 @@ public:
 private:
     void updatePointerTargets(int index, grelt::Id tag);
     void openCargoPopup();
-    void onSimpleEvent(const events::SimpleEvent& event);
     void onPlayerGetsOreBunch(const events::PlayerGetsOreBunch&) {}
 
     std::vector<grelt::Entity> m_targets;
@@ -57,7 +58,6 @@ private:
     std::vector<std::unique_ptr<EntityIndicators>> m_pointers;
     std::unique_ptr<HudTopProgressBar> m_cargoGauge;
     std::unique_ptr<HudTopProgressBar> m_boostGauge;
-    EventBus::Subscription m_simpleEvents;
     EventBus::Subscription m_oreBunches;
 };
 

@@ -384,6 +384,10 @@ void LevelUi::onAppPaused() {
     if (m_controls != nullptr) m_controls->onPause();
 }
 
+void LevelUi::onPauseRequested() {
+    if (mayOpenOnRequest()) openPauseMenu();
+}
+
 void LevelUi::onSimpleEvent(const events::SimpleEvent& event) {
     namespace ids = events::simple_event;
     switch (event.id) {
@@ -408,10 +412,6 @@ void LevelUi::onSimpleEvent(const events::SimpleEvent& event) {
             m_info->clearFlags();
             m_info->hideInfo();
         }
-        break;
-    case ids::PAUSE_REQUESTED:
-    case ids::BACK_RELEASED:
-        if (mayOpenOnRequest()) openPauseMenu();
         break;
     case ids::GAMEPAD_CONNECTED:
     case ids::GAMEPAD_DISCONNECTED:

@@ -77,6 +77,9 @@ public:
     bool isUiVisible() const { return m_uiVisible; }
     void openPauseMenu();
     bool isPauseMenuOpen() const;
+    // The pad's pause or back button: the pause menu, unless something is
+    // over the level already.
+    void onPauseRequested();
     // The scheme of the kind (its init done), owned by the caller.
     std::unique_ptr<IPlayerShipControls> createControls(int kind);
     // The scheme the level would take now; it reads only the machine and the

@@ -126,6 +126,7 @@ inline Json::Value changedDescription(test::GameplayHarness& harness, const std:
 // or on none (then the agent's actions do nothing).
 struct LeafRig {
     explicit LeafRig(grelt::World* world = nullptr) : agent(world) {
+        state.world = world;
         agent.setState(&state);
         agent.setFrameTime(1.0f / 30.0f);
         board.setAgent(&agent);
@@ -166,6 +167,7 @@ struct HandDrivenBoss {
         ship += "]}";
         self = harness.spawn(ship, {0, 0, 0});
         target = harness.spawn(combat_fixture::targetShip(1000), {0, 0, -100});
+        state.world = &harness.world();
         state.self = self;
         state.target = target;
         state.targetPosition = {0, 0, -100};

@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,7 +8,9 @@
 #include "game/app/Events.h"
 #include "game/app/GlobalIds.h"
 #include "game/flow/GameController.h"
+#include "game/scenes/GameScene.h"
 #include "game/scenes/GamepadListener.h"
+#include "game/scenes/SceneRegistry.h"
 #include "tb/TBWidgetEvent.h"
 #include "tb/TBWidgetListener.h"
 #include "tests/game/flow/GameFlowFixture.h"
@@ -66,6 +69,28 @@ protected:
         game->setGamepadListener(nullptr);
         GameFlowTest::TearDown();
     }
+    // The main menu and the hangar, as the controller knows them, become
+    // scenes that count the pause requests they get.
+    void recordPauses() {
+        struct Recording final : GameScene {
+            Recording(grelt::Id id, int& pauses) : GameScene(id), m_pauses(pauses) {}
+            void loadResources() override {}
+            void onResourcesLoaded() override {}
+            void onDestroy() override {}
+            void onPauseRequested() override { ++m_pauses; }
+            int& m_pauses;
+        };
+        for (const grelt::Id id : {MAIN_MENU, HANGAR}) {
+            SceneDescription description = *root->scenes().find(id);
+            description.packages.clear();
+            description.make = [this, id](const std::shared_ptr<SceneCreationParams>&) {
+                return std::make_unique<Recording>(id, pauses);
+            };
+            root->scenes().add(description);
+        }
+    }
+
+    int pauses = 0;
     PadRecorder pad;
     GuiKeyRecorder gui;
     std::vector<int> published;
@@ -137,24 +162,30 @@ TEST_F(GamepadRoutingTest, DisabledInputLetsNothingThrough) {
     EXPECT_TRUE(published.empty());
 }
 
-TEST_F(GamepadRoutingTest, PausePublishes27EverywhereButOnTheActiveMainMenu) {
+TEST_F(GamepadRoutingTest, PauseAsksTheSceneEverywhereButOnTheActiveMainMenu) {
     ASSERT_EQ(game->getScene()->getId(), MAIN_MENU);
+    recordPauses();
+    game->gotoScene(MAIN_MENU, nullptr);
+    settle();
+    gui.keys.clear();
     game->pauseButton();
     EXPECT_EQ(gui.keys, (std::vector<std::string>{"Esc down", "Esc up"}));
-    EXPECT_TRUE(published.empty());
+    EXPECT_EQ(pauses, 0);
 
-    // The main menu still loading: the pause is the game's.
+    // The main menu still loading: the pause is the game's, Escape pressed
+    // and let go whatever answers it.
     game->gotoScene(MAIN_MENU, nullptr);
     frame();
     frame();
-    game->pauseButton();
-    EXPECT_EQ(published, std::vector<int>{27});
+    gui.keys.clear();
+    EXPECT_TRUE(game->pauseButton());
+    EXPECT_EQ(gui.keys, (std::vector<std::string>{"Esc down", "Esc up"}));
     settle();
+    pauses = 0;
     game->gotoScene(HANGAR, nullptr);
     settle();
-    published.clear();
     EXPECT_TRUE(game->pauseButton());
-    EXPECT_EQ(published, std::vector<int>{27});
+    EXPECT_EQ(pauses, 1);
 }
 
 TEST_F(GamepadRoutingTest, ConnectionsAreAnnouncedAndAPadJoiningMidSceneReachesTheReceiver) {
@@ -172,11 +203,16 @@ TEST_F(GamepadRoutingTest, ConnectionsAreAnnouncedAndAPadJoiningMidSceneReachesT
     EXPECT_EQ(pad.heard, std::vector<std::string>{"X down"});
 }
 
-TEST_F(GamepadRoutingTest, TheBackButtonIsEscapeAndEvents30And31) {
+TEST_F(GamepadRoutingTest, TheBackButtonIsEscapeAndItsReleaseAsksTheSceneToPause) {
+    recordPauses();
+    game->gotoScene(HANGAR, nullptr);
+    settle();
+    gui.keys.clear();
     game->onBackButton(true);
+    EXPECT_EQ(pauses, 0) << "not on the press";
     game->onBackButton(false);
     EXPECT_EQ(gui.keys, (std::vector<std::string>{"Esc down", "Esc up"}));
-    EXPECT_EQ(published, (std::vector<int>{30, 31}));
+    EXPECT_EQ(pauses, 1);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/EntityControllerComponentProcessor.h"
+#include "game/app/EventBus.h"
 #include "game/app/Events.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "tests/support/GameplayHarness.h"
@@ -129,6 +130,29 @@ TEST_F(BombControllerTest, ATaggedShipInTheAwareSphereStartsACountdownThatNothin
     EXPECT_FALSE(harness.world().alive(bomb));
     EXPECT_TRUE(harness.world().alive(ship));
     EXPECT_EQ(chargeSounds(), 1);
+    harness.step(3);
+    EXPECT_EQ(detonations.size(), 1u);
+}
+
+// A mission that destroys the bomb and what it hit as it hears of the blast
+// (a script's destroy, at once, inside the delivery): the detonation ends
+// on the controller the detonation holds, and everything named is gone.
+TEST_F(BombControllerTest, AListenerDestroyingTheBombAndItsTargetsDuringTheBlastBreaksNothing) {
+    const Entity bomb = harness.spawn(bombDescription({}), {0, 0, 0});
+    const Entity ship = harness.spawn(playerBody(true), {0, 0, -30});
+    harness.step(3);
+    grelt::World& world = harness.world();
+    EventBus::Subscription listener = harness.bus().subscribe<events::BombDetonated>([&](const events::BombDetonated& e) {
+        for (const Entity target : e.targets) world.destroyWithChildren(target);
+        world.destroyWithChildren(e.bomb);
+    });
+    moveTo(ship, {0, 0, -5});
+    harness.step();
+    for (int frame = 0; frame < 60 && detonations.empty(); ++frame) harness.step();
+    ASSERT_EQ(detonations.size(), 1u);
+    EXPECT_EQ(detonations.front().targets, std::vector<Entity>{ship});
+    EXPECT_FALSE(world.alive(bomb));
+    EXPECT_FALSE(world.alive(ship));
     harness.step(3);
     EXPECT_EQ(detonations.size(), 1u);
 }

@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/gui/GuiManager.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
@@ -20,6 +21,7 @@
 #include "game/state/PlayerProgressState.h"
 #include "game/state/Tutorial.h"
 #include "game/ui/common/HudNotification.h"
+#include "game/ui/level/CompleteMissionDialog.h"
 #include "game/ui/level/LevelHud_Mining.h"
 #include "game/ui/level/LevelUi.h"
 #include "game/visuals/PlayerShipCamera.h"
@@ -64,7 +66,7 @@ protected:
         HudNotification::hide();
         frame();
         ASSERT_FALSE(game->isPaused());
-        ASSERT_EQ(count(events::simple_event::ASK_LEAVE_MINING_LOCATION), 0)
+        ASSERT_EQ(questions(), 0)
             << "the ship left the portal without being asked";
         // The ship stays where the test puts it, clear of the asteroids.
         PlayerAccelerationController* boost = world().getProcessor<PlayerComponentProcessor>().getAccelerationController();
@@ -78,6 +80,14 @@ protected:
     }
     glm::vec3 portal() const { return graph().getWorldPosition(mode->getExitPortal()); }
     int count(std::int32_t id) const { return static_cast<int>(std::count(simple.begin(), simple.end(), id)); }
+    // The exit questions open on the GUI (none is answered here).
+    static int questions() {
+        int open = 0;
+        for (tb::TBWidget* w = grelt::svc().guiManager().getRoot()->GetFirstChild(); w != nullptr; w = w->GetNext()) {
+            if (tb::TBSafeCast<CompleteMissionDialog>(w) != nullptr) ++open;
+        }
+        return open;
+    }
     void fillHold() {
         const grelt::Entity ship = scene->getPlayer();
         const std::int32_t room = goods().getFreeCargoSpace(ship);
@@ -132,13 +142,13 @@ TEST_F(MiningModeTest, AnEmptyHoldAtThePortalAsksAndLeavingWinsNothing) {
     runIntro();
     placeShip(portal());
     frame();
-    EXPECT_EQ(count(events::simple_event::ASK_LEAVE_MINING_LOCATION), 1);
+    EXPECT_EQ(questions(), 1);
     EXPECT_TRUE(mode->isExitCheckLatched());
     frame();
-    EXPECT_EQ(count(events::simple_event::ASK_LEAVE_MINING_LOCATION), 1) << "asked once per approach";
+    EXPECT_EQ(questions(), 1) << "asked once per approach";
 
     const std::int32_t miningBefore = state().m_playerProgressState->miningCount;
-    publish(events::SimpleEvent{events::simple_event::LEAVE_MINING_LOCATION});
+    mode->leave();
     EXPECT_EQ(mode->getState(), GameMode::State::FINISHED);
     const MissionResult result = mode->getResult();
     EXPECT_TRUE(result.won);
@@ -157,8 +167,7 @@ TEST_F(MiningModeTest, AFullHoldLeavesAtOnceWithItsLoot) {
     ASSERT_EQ(goods().getFreeCargoSpace(scene->getPlayer()), 0);
     placeShip(portal());
     frame();
-    EXPECT_EQ(count(events::simple_event::ASK_LEAVE_MINING_LOCATION), 0);
-    EXPECT_EQ(count(events::simple_event::LEAVE_MINING_LOCATION), 1);
+    EXPECT_EQ(questions(), 0);
     EXPECT_EQ(count(events::simple_event::MINING_WITH_FULL_CARGO), 1);
     EXPECT_EQ(ended, std::vector<std::int32_t>{held});
     // The mode is gone with the level; the mission-complete scene gets the hold.
@@ -175,20 +184,20 @@ TEST_F(MiningModeTest, ATouchOfTheRingDecidesAtAnyDistanceButNotWhileLatched) {
     placeShip(portal() + glm::vec3(0.0f, 300.0f, 0.0f));
     publish(events::SimpleEvent{events::simple_event::PLAYER_TOUCHES_MINING_PORTAL});
     frame();
-    EXPECT_EQ(count(events::simple_event::ASK_LEAVE_MINING_LOCATION), 1);
+    EXPECT_EQ(questions(), 1);
     publish(events::SimpleEvent{events::simple_event::PLAYER_TOUCHES_MINING_PORTAL});
     frame();
-    EXPECT_EQ(count(events::simple_event::ASK_LEAVE_MINING_LOCATION), 1);
+    EXPECT_EQ(questions(), 1);
 }
 
 TEST_F(MiningModeTest, GoingOnPutsTheShipInFrontOfThePortalAndTheNextApproachAsksAgain) {
     runIntro();
     placeShip(portal());
     frame();
-    ASSERT_EQ(count(events::simple_event::ASK_LEAVE_MINING_LOCATION), 1);
+    ASSERT_EQ(questions(), 1);
     game->setPaused(false);
 
-    publish(events::SimpleEvent{events::simple_event::GO_ON_MINING});
+    mode->goOnMining();
     const glm::vec3 expected = portal() + 15.0f * graph().getWorldDirection(mode->getExitPortal());
     EXPECT_LT(glm::distance(graph().getWorldPosition(scene->getPlayer()), expected), 1e-3f);
     const glm::quat facing = graph().getWorldOrientation(mode->getExitPortal());
@@ -201,7 +210,7 @@ TEST_F(MiningModeTest, GoingOnPutsTheShipInFrontOfThePortalAndTheNextApproachAsk
     EXPECT_FALSE(mode->isExitCheckLatched());
     placeShip(portal());
     frame();
-    EXPECT_EQ(count(events::simple_event::ASK_LEAVE_MINING_LOCATION), 2);
+    EXPECT_EQ(questions(), 2);
 }
 
 TEST_F(MiningModeTest, BunchesWithinThreeSecondsShowOneSummedLine) {
@@ -228,7 +237,7 @@ TEST_F(MiningModeTest, BunchesWithinThreeSecondsShowOneSummedLine) {
     bunch(1);
     EXPECT_EQ(mode->getRecentOre().getItemCount(kIron), 1);
     EXPECT_EQ(mode->getResult().xp, 0) << "nothing is brought home yet";
-    publish(events::SimpleEvent{events::simple_event::LEAVE_MINING_LOCATION});
+    mode->leave();
     EXPECT_EQ(mode->getResult().xp, 4 + scene->getMission()->m_experience) << "a bunch each, and the mission's";
 }
 
@@ -259,7 +268,7 @@ TEST_F(MiningModeTest, ACargoFullNoticeDueAfterTheLevelEndedDoesNothing) {
     auto ore = std::make_shared<Inventory>();
     ore->addItem(kIron, 1);
     publish(events::PlayerGetsOreBunch{ore, glm::vec3(0.0f)});
-    publish(events::SimpleEvent{events::simple_event::LEAVE_MINING_LOCATION});
+    mode->leave();
     // The level ends in the next frame while both notices are still due.
     for (int i = 0; i < 200 && completed == nullptr; ++i) frame();
     ASSERT_NE(completed, nullptr);

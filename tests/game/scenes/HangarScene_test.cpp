@@ -22,7 +22,6 @@
 namespace zorva::test {
 namespace {
 
-namespace se = events::simple_event;
 
 const grelt::Id kEndurance("endurance"), kAvalon("avalon"), kTornado("tornado_x");
 const glm::vec3 kShipsViewPosition(0.0f, 11.0f, -16.0f);
@@ -107,7 +106,7 @@ TEST_F(HangarSceneTest, TheCurrentShipStandsOnThePadScaled) {
 TEST_F(HangarSceneTest, TheShipsViewOpensAfterItsMoveWithInputOffMeanwhile) {
     start();
     frames(2);
-    publish(se::OPEN_SHIPS_VIEW);
+    scene->openShipsView();
     EXPECT_FALSE(guiInputOn());
     EXPECT_TRUE(scene->isCameraMoving());
     frames(7);  // 0.35 s
@@ -121,13 +120,11 @@ TEST_F(HangarSceneTest, TheShipsViewOpensAfterItsMoveWithInputOffMeanwhile) {
 TEST_F(HangarSceneTest, BrowsingStopsAtTheEndsAndStillClicks) {
     start();
     struct Step {
-        int event;
+        int step;
         int index;
         grelt::Id shown;
     };
-    const Step steps[] = {{se::PREVIOUS_SHIP, 0, kEndurance}, {se::NEXT_SHIP, 1, kAvalon},
-                          {se::NEXT_SHIP, 2, kTornado},       {se::NEXT_SHIP, 2, kTornado},
-                          {se::PREVIOUS_SHIP, 1, kAvalon}};
+    const Step steps[] = {{-1, 0, kEndurance}, {1, 1, kAvalon}, {1, 2, kTornado}, {1, 2, kTornado}, {-1, 1, kAvalon}};
     // The sample "tornado_x" stands on the pad as a model of its own,
     // loaded in the very step that browses to it.
     const std::string tornado = data.database().getPlayerShip(kTornado)->getHangarModel(0);
@@ -137,7 +134,7 @@ TEST_F(HangarSceneTest, BrowsingStopsAtTheEndsAndStillClicks) {
     ASSERT_FALSE(loaded(tornado));
     int clicks = 0;
     for (const Step& step : steps) {
-        publish(step.event);
+        scene->browseShips(step.step);
         ++clicks;
         EXPECT_EQ(scene->getCurrentShipIndex(), step.index);
         EXPECT_EQ(scene->getDisplayedShip(), step.shown);
@@ -154,23 +151,23 @@ TEST_F(HangarSceneTest, BrowsingStopsAtTheEndsAndStillClicks) {
 
 TEST_F(HangarSceneTest, ThePreviewTakesATenthAndBackingOutOfItFirstLeavesThePreviewOnly) {
     start();
-    publish(se::OPEN_SHIPS_VIEW);
+    scene->openShipsView();
     frames(8);
-    publish(se::SHIP_PREVIEW);
+    scene->showShipPreview();
     EXPECT_FALSE(guiInputOn());
     frames(2);
     EXPECT_TRUE(scene->isPreviewMode());
     EXPECT_TRUE(guiInputOn());
     EXPECT_NE(dynamic_cast<ArcballCamera*>(grelt::svc().world()->getCamera().get()), nullptr);
 
-    publish(se::CLOSE_SHIPS_VIEW);
+    scene->closeShipsView();
     EXPECT_FALSE(scene->isPreviewMode());
     frames(8);
     EXPECT_TRUE(guiInputOn());
     EXPECT_EQ(cameraPosition(), kShipsViewPosition) << "still in the ships view";
     EXPECT_EQ(dynamic_cast<ArcballCamera*>(grelt::svc().world()->getCamera().get()), nullptr);
 
-    publish(se::CLOSE_SHIPS_VIEW);
+    scene->closeShipsView();
     frames(8);
     EXPECT_EQ(grelt::svc().world()->getCamera().get(), scene->getArcballCamera()) << "back on the orbit";
     EXPECT_FALSE(scene->getArcballCamera()->isFrozen());
@@ -201,10 +198,10 @@ TEST_F(HangarSceneTest, ClosingAfterBrowsingAnotherShipAnimatesTheReturnOfTheCur
     int expectedSounds = 0;
     std::string expectedCalls = "loaded ";
     for (const Case c : {Case{false, 0, ""}, Case{true, 1, "animate "}}) {
-        publish(se::OPEN_SHIPS_VIEW);
+        scene->openShipsView();
         frames(8);
-        if (c.browse) publish(se::NEXT_SHIP);
-        publish(se::CLOSE_SHIPS_VIEW);
+        if (c.browse) scene->browseShips(1);
+        scene->closeShipsView();
         expectedSounds += c.sounds;
         expectedCalls += c.calls;
         EXPECT_EQ(logged("sound event:/Hangar/hangar_open_1"), expectedSounds) << c.browse;
@@ -217,7 +214,7 @@ TEST_F(HangarSceneTest, ClosingAfterBrowsingAnotherShipAnimatesTheReturnOfTheCur
 
 TEST_F(HangarSceneTest, AMoveDuringAMoveCompletesTheFirstOnceBeforeTheNext) {
     start();
-    publish(se::OPEN_SHIPS_VIEW);
+    scene->openShipsView();
     frames(3);
     scene->closeShips();  // ends the opening at its target: input on, then off again
     EXPECT_FALSE(guiInputOn());
@@ -258,7 +255,7 @@ TEST_F(HangarSceneTest, ThePropsFollowTheInventoryAfterEveryPoppedScreen) {
 
 TEST_F(HangarSceneTest, PlayLeavesForTheGalaxyMapInALaterFrame) {
     start();
-    publish(se::HANGAR_PLAY);
+    scene->leaveForGalaxyMap();
     EXPECT_TRUE(flow.scenes.empty());
     frames(3);
     ASSERT_EQ(flow.scenes.size(), 1u);
@@ -283,15 +280,15 @@ TEST_F(HangarSceneTest, LeavingForTheMenuGoesInALaterFrameWithoutTheSplash) {
 TEST_F(HangarSceneTest, TheUpgradeScreenTurnsTheCameraToTheCloseUpAndBack) {
     start();
     frames(2);
-    publish(se::OPEN_SHIPS_VIEW);
+    scene->openShipsView();
     frames(10);
     ASSERT_EQ(cameraPosition(), kShipsViewPosition);
-    publish(se::OPEN_SHIP_UPGRADE);
+    HangarHud* hud = scene->getUi() != nullptr ? scene->getUi()->getHud() : nullptr;
+    ASSERT_NE(hud, nullptr);
+    hud->openShipUpgrade();
     EXPECT_TRUE(scene->isCameraMoving());
     frames(10);
     EXPECT_NE(cameraPosition(), kShipsViewPosition);
-    HangarHud* hud = scene->getUi() != nullptr ? scene->getUi()->getHud() : nullptr;
-    ASSERT_NE(hud, nullptr);
     ASSERT_NE(tb::TBSafeCast<UpgradeShipWindow>(hud->getTopWindow()), nullptr);
     hud->popFullScreenWindow();
     EXPECT_TRUE(scene->isCameraMoving());
@@ -301,7 +298,7 @@ TEST_F(HangarSceneTest, TheUpgradeScreenTurnsTheCameraToTheCloseUpAndBack) {
 
 TEST_F(HangarSceneTest, EndingTheSceneSavesLetsThePadGoAndReleasesItsLoads) {
     start();
-    publish(se::NEXT_SHIP);
+    scene->browseShips(1);
     scene->onDestroy();
     EXPECT_EQ(flow.saves, 2);
     grelt::ResourceManager& resources = grelt::svc().resourceManager();
@@ -343,10 +340,10 @@ TEST_F(HangarTest, AHangarWithoutItsCargoOrItsScriptFunctionsRunsAndSaysEachOnce
     world.destroyWithChildren(world.sceneGraph().getByName(grelt::Id("stuff_cargo")));
     for (int i = 0; i < 3; ++i) {
         bus.publish(events::UiFullScreenWindowPopped{nullptr});
-        publish(se::OPEN_SHIPS_VIEW);
+        scene->openShipsView();
         frames(8);
-        publish(se::NEXT_SHIP);
-        publish(se::CLOSE_SHIPS_VIEW);
+        scene->browseShips(1);
+        scene->closeShipsView();
         frames(8);
     }
     ASSERT_EQ(reports.size(), 2u);

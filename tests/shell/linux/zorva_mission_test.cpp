@@ -1142,7 +1142,7 @@ TEST_F(ZorvaMission, ANewPlayerMinesOreLeavesByThePortalAndTheHangarSavesIt) {
     for (const char* step : {" scene level", "sound event:/Gameplay/portal_idle", "sound event:/Gameplay/player_portal",
                              "music event:/Music/Mining", "window open HudNotification",
                              "auto-continue hud_global_notification", "sound event:/Gameplay/mining_got_ore",
-                             "event SimpleEvent 35", "event SimpleEvent 12", "event MiningMissionEnded ",
+                             "window open CompleteMissionDialog", "event MiningMissionEnded ",
                              "event MissionComplete ss_flamy_mining won=1", " scene mission_complete_scene",
                              "sound event:/MissionComplete/reward", "auto-continue btn_continue",
                              "music event:/Music/Hangar", " scene hangar"}) {

@@ -18,7 +18,7 @@ protected:
 TEST_F(BuyShipDialogTest, ConfirmingBuysInOrderAndTheViewCloses) {
     setLevel(6);
     setSoft(35000);
-    auto* view = new ShipsView(kTornado);
+    auto* view = new ShipsView(kTornado, shipsHost);
     root()->AddChild(view);
     struct Seen {
         std::int64_t soft;
@@ -42,7 +42,7 @@ TEST_F(BuyShipDialogTest, ConfirmingBuysInOrderAndTheViewCloses) {
     EXPECT_TRUE(seen[0].current);
     EXPECT_EQ(seen[0].saves, 1) << "saved before the announcement";
     EXPECT_TRUE(seen[0].marked);
-    EXPECT_EQ(simpleCount(events::simple_event::CLOSE_SHIPS_VIEW), 1) << "the view asks to close";
+    EXPECT_EQ(shipsHost.asked, std::vector<std::string>{"close"}) << "the view asks to close";
     const std::vector<std::string> analytics = logged("analytics");
     EXPECT_EQ(analytics, std::vector<std::string>{"buy_ship id=tornado_x"});
     frames(12);

@@ -1,7 +1,9 @@
 #include "game/ui/hangar/HangarHud.h"
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "game/app/EventLog.h"
@@ -49,7 +51,16 @@ struct FakeHangar : HangarHost {
     int getCurrentShipIndex() const override { return 0; }
     void showCloseUp(HangarCloseUp closeUp) override { closeUps.push_back(closeUp); }
     void leaveForMainMenu() override { ++leaves; }
+    void openShipsView() override { asked.push_back("open ships"); }
+    void closeShipsView() override { asked.push_back("close ships"); }
+    void browseShips(int step) override { asked.push_back("browse " + std::to_string(step)); }
+    void showShipPreview() override { asked.push_back("preview"); }
+    void leaveForGalaxyMap() override { asked.push_back("galaxy map"); }
+    int askedFor(const std::string& request) const {
+        return static_cast<int>(std::count(asked.begin(), asked.end(), request));
+    }
     std::vector<HangarCloseUp> closeUps;
+    std::vector<std::string> asked;
     int leaves = 0;
     std::vector<DailyRewardData> shown;
     std::vector<int> savesAtShow;
@@ -62,7 +73,6 @@ protected:
     void SetUp() override {
         MenuTest::SetUp();
         hangar.saves = &flow.saves;
-        heard = bus.subscribe<events::SimpleEvent>([this](const events::SimpleEvent& e) { simpleEvents.push_back(e.id); });
         ui = std::make_unique<HangarUi>(&hangar);
         frames(2);
     }
@@ -71,7 +81,6 @@ protected:
         MenuTest::TearDown();
     }
     HangarHud& hud() { return *ui->getHud(); }
-    int count(int id) const { return static_cast<int>(std::count(simpleEvents.begin(), simpleEvents.end(), id)); }
     static std::string popupText() {
         const auto popups = all<InformationPopup>();
         return popups.empty() ? std::string("(none)") : textOf(popups.back()->GetWidgetByID(tb::TBID("txt_info")));
@@ -80,8 +89,6 @@ protected:
     FakeHangar hangar;
     testing::TestProgressServices clock{installed, 0};
     std::unique_ptr<HangarUi> ui;
-    std::vector<int> simpleEvents;
-    EventBus::Subscription heard;
 };
 
 // Crafting from the ships view: the HUD takes the crafting window away and
@@ -112,7 +119,7 @@ TEST_F(HangarHudTest, ACraftedShipPopsTheCraftWindowAndClosesTheShipsView) {
         }
     }
     hud().pushFullScreenWindow(new ShipsView(), false);
-    publish(events::UiShowShipCraftWindow{avalon});
+    hud().openShipCraft(avalon);
     frames(2);
     ASSERT_EQ(hud().stackSize(), 2u);
     auto* window = tb::TBSafeCast<CraftShipWindow>(hud().getTopWindow());
@@ -121,8 +128,8 @@ TEST_F(HangarHudTest, ACraftedShipPopsTheCraftWindowAndClosesTheShipsView) {
     frames(2);
     EXPECT_EQ(state->getPlayerShip(), avalon);
     EXPECT_EQ(hud().stackSize(), 1u) << "the crafting window is gone";
-    EXPECT_NE(hud().getShipsView(), nullptr) << "the view closes itself on the event";
-    EXPECT_EQ(count(se::CLOSE_SHIPS_VIEW), 1);
+    EXPECT_NE(hud().getShipsView(), nullptr) << "the scene closes the view";
+    EXPECT_EQ(hangar.askedFor("close ships"), 1);
 }
 
 TEST_F(HangarHudTest, BackLeavesTheShipsViewPopsAnotherScreenOrAsksBeforeTheMenu) {
@@ -130,14 +137,14 @@ TEST_F(HangarHudTest, BackLeavesTheShipsViewPopsAnotherScreenOrAsksBeforeTheMenu
     hud().pushFullScreenWindow(new ShipsView(), false);
     ASSERT_NE(hud().getShipsView(), nullptr);
     EXPECT_TRUE(hud().handleBackButtonPressed());
-    EXPECT_EQ(count(se::CLOSE_SHIPS_VIEW), 1);
+    EXPECT_EQ(hangar.askedFor("close ships"), 1);
     EXPECT_EQ(hud().stackSize(), 2u) << "the scene closes the ships view";
     hud().popFullScreenWindow();
     EXPECT_EQ(hud().getShipsView(), nullptr);
 
     keyUp(tb::TB_KEY_ESC);  // Escape is the same back
     EXPECT_TRUE(hud().isStackEmpty());
-    EXPECT_EQ(count(se::CLOSE_SHIPS_VIEW), 1);
+    EXPECT_EQ(hangar.askedFor("close ships"), 1);
 
     ui->setInputEnabled(false);
     EXPECT_FALSE(hud().handleBackButtonPressed()) << "nothing pops while the camera moves";
@@ -154,11 +161,12 @@ TEST_F(HangarHudTest, BackLeavesTheShipsViewPopsAnotherScreenOrAsksBeforeTheMenu
 // The ships view's upgrade and uniforms buttons: each screen goes on the
 // stack once, and the scene is told to turn its camera to the close-up.
 TEST_F(HangarHudTest, TheCloseUpScreensOpenOnceAndTellTheScene) {
-    for (const auto& [id, closeUp] : {std::pair{se::OPEN_SHIP_UPGRADE, HangarCloseUp::UPGRADE},
-                                      std::pair{se::OPEN_SHIP_UNIFORMS, HangarCloseUp::UNIFORMS}}) {
+    using Open = void (HangarHud::*)();
+    for (const auto& [open, closeUp] : {std::pair{Open(&HangarHud::openShipUpgrade), HangarCloseUp::UPGRADE},
+                                        std::pair{Open(&HangarHud::openShipUniforms), HangarCloseUp::UNIFORMS}}) {
         hangar.closeUps.clear();
-        publish(events::SimpleEvent{id});
-        publish(events::SimpleEvent{id});
+        (hud().*open)();
+        (hud().*open)();
         EXPECT_EQ(hud().stackSize(), 1u);
         EXPECT_EQ(hangar.closeUps, std::vector<HangarCloseUp>{closeUp});
         hud().popFullScreenWindow();
@@ -189,7 +197,7 @@ TEST_F(HangarHudTest, ATapOnTheTopBarsCloseButtonClosesTheScreenOnTop) {
     frames(30);
     tapOn(close);
     frames(2);
-    EXPECT_EQ(count(se::CLOSE_SHIPS_VIEW), 1) << "the ships view is closed by its scene";
+    EXPECT_EQ(hangar.askedFor("close ships"), 1) << "the ships view is closed by its scene";
     EXPECT_TRUE(all<InformationPopup>().empty()) << "no question about leaving for the menu";
 }
 
@@ -294,7 +302,7 @@ TEST_F(HangarHudTest, FocusMovesBetweenTheBarsFollowTheTable) {
 TEST_F(HangarHudTest, PlayAndShipsButtonsAndEveryScreenEnabled) {
     frames(20);  // the intro has slid the bottom buttons in
     tapOn(byId(&hud(), "btn_play"));
-    EXPECT_EQ(count(se::HANGAR_PLAY), 1);
+    EXPECT_EQ(hangar.askedFor("galaxy map"), 1);
     for (const char* id : {"btn_shop", "btn_inventory"}) {
         tb::TBWidget* button = byId(&hud(), id);
         ASSERT_NE(button, nullptr) << id;
@@ -302,7 +310,7 @@ TEST_F(HangarHudTest, PlayAndShipsButtonsAndEveryScreenEnabled) {
     }
     EXPECT_FALSE(byId(&hud(), "btn_ships")->GetDisabled());
     tapOn(byId(&hud(), "btn_ships"));
-    EXPECT_EQ(count(se::OPEN_SHIPS_VIEW), 1);
+    EXPECT_EQ(hangar.askedFor("open ships"), 1);
 }
 
 // The shop button opens the real shop (not the stand-in above) on the

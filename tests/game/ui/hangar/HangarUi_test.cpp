@@ -25,6 +25,11 @@ struct NoHangar : HangarHost {
     int getCurrentShipIndex() const override { return 0; }
     void showCloseUp(HangarCloseUp) override {}
     void leaveForMainMenu() override {}
+    void openShipsView() override {}
+    void closeShipsView() override {}
+    void browseShips(int) override {}
+    void showShipPreview() override {}
+    void leaveForGalaxyMap() override {}
     std::vector<grelt::Id> ships;
 };
 

@@ -72,7 +72,9 @@ TEST_F(SellShipDialogTest, OnlyTheLevelsOfTheShipsTableAreSold) {
 TEST_F(SellShipDialogTest, SellingRemovesThenPaysAndTheCurrentShipIsRefused) {
     own("tornado_x");
     setSoft(100);
+    int sold = 0;
     auto* dialog = new SellShipDialog(kTornado);
+    dialog->onSold = [&sold] { ++sold; };
     frames(12);
     EXPECT_EQ(textOf(dialog->GetWidgetByID(tb::TBID("txt_price"))), "15,000");
     state->setPlayerShip(kTornado); // became current while the dialog was open
@@ -80,16 +82,18 @@ TEST_F(SellShipDialogTest, SellingRemovesThenPaysAndTheCurrentShipIsRefused) {
     EXPECT_TRUE(state->hasShip(kTornado));
     EXPECT_EQ(soft(), 100) << "a refused sale pays nothing";
     EXPECT_EQ(flow.saves, 0);
+    EXPECT_EQ(sold, 0) << "the view stays";
 
     state->setPlayerShip(kEndurance);
     frames(12);
     dialog = new SellShipDialog(kTornado);
+    dialog->onSold = [&sold] { ++sold; };
     frames(12);
     tapOn(dialog->GetWidgetByID(tb::TBID("btn_sell")));
     EXPECT_FALSE(state->hasShip(kTornado));
     EXPECT_EQ(soft(), 15100);
     EXPECT_EQ(flow.saves, 1);
-    EXPECT_EQ(simpleCount(events::simple_event::CLOSE_SHIPS_VIEW), 1);
+    EXPECT_EQ(sold, 1);
     EXPECT_EQ(logged("analytics"), std::vector<std::string>{"sell_ship id=tornado_x"});
 }
 

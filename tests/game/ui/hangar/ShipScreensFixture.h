@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -13,9 +14,26 @@
 #include "game/state/PlayerInventory.h"
 #include "game/state/PlayerLevel.h"
 #include "game/state/ShipUpgradeState.h"
+#include "game/ui/hangar/ShipsViewHost.h"
 #include "tests/game/ui/hangar/MenuFixture.h"
 
 namespace zorva::test {
+
+// The hangar around a ships view, as the view asks it: each request in
+// order, in words ("browse -1", "preview", "close", "upgrade", "uniforms",
+// "craft avalon").
+struct RecordingShipsHost final : ShipsViewHost {
+    void browseShips(int step) override { asked.push_back("browse " + std::to_string(step)); }
+    void showShipPreview() override { asked.push_back("preview"); }
+    void closeShipsView() override { asked.push_back("close"); }
+    void openShipUpgrade() override { asked.push_back("upgrade"); }
+    void openShipUniforms() override { asked.push_back("uniforms"); }
+    void openShipCraft(grelt::Id ship) override { asked.push_back("craft " + ship.toString()); }
+    int askedFor(const std::string& request) const {
+        return static_cast<int>(std::count(asked.begin(), asked.end(), request));
+    }
+    std::vector<std::string> asked;
+};
 
 // The menus' fixture with what the ship screens add: the event log (events
 // and analytics lines, in order), the SimpleEvents heard, and short ways to
@@ -88,6 +106,7 @@ protected:
     std::ostringstream logText;
     std::unique_ptr<EventLog> log;
     std::vector<std::int32_t> simples;
+    RecordingShipsHost shipsHost;
 
 private:
     HSQUIRRELVM previousVm = nullptr;

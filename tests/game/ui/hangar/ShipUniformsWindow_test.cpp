@@ -80,13 +80,15 @@ TEST_F(ShipUniformsWindowTest, BuyingPaysExactlyTheRecipeAndPutsTheUniformOn) {
     setSoft(7000);
     give("goods_ore_iron", 4);
     ShipUniformsWindow* window = open();
+    int pops = 0;
+    window->onPurchased = [&pops] { ++pops; };
     EXPECT_FALSE(window->GetWidgetByID(tb::TBID("btn_purchase"))->GetState(tb::WIDGET_STATE_DISABLED));
     tapOn(window->GetWidgetByID(tb::TBID("btn_purchase")));
     EXPECT_EQ(soft(), 2000);
     EXPECT_EQ(held("goods_ore_iron"), 1);
     EXPECT_EQ(state->getShipSkin(kTornado), 1);
     EXPECT_EQ(flow.saves, 1);
-    EXPECT_EQ(simpleCount(events::simple_event::POP_TOP_WINDOW), 1);
+    EXPECT_EQ(pops, 1) << "the HUD that stacked it is told";
     int skins = 0;
     for (const std::string& line : logged("event")) skins += line.rfind("PirateSkinPurchased", 0) == 0 ? 1 : 0;
     EXPECT_EQ(skins, 1);

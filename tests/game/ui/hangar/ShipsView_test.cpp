@@ -11,7 +11,7 @@ namespace {
 class ShipsViewTest : public ShipScreensTest {
 protected:
     ShipsView* openView(grelt::Id first) {
-        auto* view = new ShipsView(first);
+        auto* view = new ShipsView(first, shipsHost);
         view->SetRect(root()->GetRect());
         root()->AddChild(view);
         frame();
@@ -119,38 +119,38 @@ TEST_F(ShipsViewTest, FastLongDragsSwipeAndOthersDoNot) {
         const char* name;
         int dx;
         int frames;
-        std::int32_t expected; // -1: no swipe
+        const char* expected; // null: no swipe
     };
     const Case cases[] = {
-        {"150 px over one frame to the left", -150, 1, events::simple_event::NEXT_SHIP},
-        {"150 px over one frame to the right", 150, 1, events::simple_event::PREVIOUS_SHIP},
-        {"150 px over four frames", -150, 4, -1},
-        {"90 px within a frame", -90, 0, -1},
+        {"150 px over one frame to the left", -150, 1, "browse 1"},
+        {"150 px over one frame to the right", 150, 1, "browse -1"},
+        {"150 px over four frames", -150, 4, nullptr},
+        {"90 px within a frame", -90, 0, nullptr},
     };
     ShipsView* view = openView(kEndurance);
     tb::TBWidget* area = in(view, "main_ships_view");
     ASSERT_NE(area, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        simples.clear();
+        shipsHost.asked.clear();
         tb::TBWidgetEvent down(tb::EVENT_TYPE_POINTER_DOWN, 160, 90);
         down.target = area;
         view->OnEvent(down);
         frames(c.frames);
         tb::TBWidgetEvent up(tb::EVENT_TYPE_POINTER_UP, 160 + c.dx, 90);
         up.target = area;
-        EXPECT_EQ(view->OnEvent(up), c.expected != -1);
-        if (c.expected == -1) {
-            EXPECT_TRUE(simples.empty());
+        EXPECT_EQ(view->OnEvent(up), c.expected != nullptr);
+        if (c.expected == nullptr) {
+            EXPECT_TRUE(shipsHost.asked.empty());
         } else {
-            EXPECT_EQ(simples, std::vector<std::int32_t>{c.expected});
+            EXPECT_EQ(shipsHost.asked, std::vector<std::string>{c.expected});
         }
     }
-    simples.clear();
+    shipsHost.asked.clear();
     tb::TBWidgetEvent lonelyUp(tb::EVENT_TYPE_POINTER_UP, 0, 90);
     lonelyUp.target = area;
     EXPECT_FALSE(view->OnEvent(lonelyUp)) << "a release without a press is no swipe";
-    EXPECT_TRUE(simples.empty());
+    EXPECT_TRUE(shipsHost.asked.empty());
 }
 
 TEST_F(ShipsViewTest, PreviewShowsItsWidgetsOnlyAfterTheFadeEnds) {
@@ -171,9 +171,9 @@ TEST_F(ShipsViewTest, PreviewShowsItsWidgetsOnlyAfterTheFadeEnds) {
     tb::TBWidget* close = root()->GetWidgetByID(tb::TBID("btn_close_ships_preview"));
     ASSERT_NE(close, nullptr);
     EXPECT_NE(root()->GetWidgetByID(tb::TBID("preview_label")), nullptr);
-    simples.clear();
+    shipsHost.asked.clear();
     tapOn(close);
-    EXPECT_EQ(simples, std::vector<std::int32_t>{events::simple_event::CLOSE_SHIPS_VIEW});
+    EXPECT_EQ(shipsHost.asked, std::vector<std::string>{"close"});
     view->setPreviewMode(false);
     EXPECT_EQ(root()->GetWidgetByID(tb::TBID("btn_close_ships_preview")), nullptr);
 }
@@ -182,15 +182,15 @@ TEST_F(ShipsViewTest, TheBuyButtonActsByTheShipsState) {
     setLevel(6);
     own("avalon");
     ShipsView* view = openView(kEndurance);
-    simples.clear();
+    shipsHost.asked.clear();
     tapOn(in(view, "btn_buy_ship"));
-    EXPECT_EQ(simpleCount(events::simple_event::OPEN_SHIP_UPGRADE), 1);
+    EXPECT_EQ(shipsHost.asked, std::vector<std::string>{"upgrade"});
 
     view->showShip(kAvalon, false, false);
     tapOn(in(view, "btn_buy_ship"));
     EXPECT_EQ(state->getPlayerShip(), kAvalon) << "USE";
     EXPECT_EQ(flow.saves, 1);
-    EXPECT_EQ(simpleCount(events::simple_event::CLOSE_SHIPS_VIEW), 1);
+    EXPECT_EQ(shipsHost.askedFor("close"), 1);
 
     setSoft(100);
     view->showShip(kTornado, false, true);

@@ -10,20 +10,15 @@ namespace {
 using CompleteMissionDialogTest = LevelUiTest;
 
 TEST_F(CompleteMissionDialogTest, ADialogThatOutlivesTheLevelInterfaceStillAnswersAndTouchesNothingOfIt) {
-    std::vector<std::int32_t> answers;
-    EventBus::Subscription listen = bus.subscribe<events::SimpleEvent>([&](const events::SimpleEvent& e) {
-        if (e.id == events::simple_event::LEAVE_MINING_LOCATION || e.id == events::simple_event::GO_ON_MINING) {
-            answers.push_back(e.id);
-        }
-    });
+    std::vector<bool> answers;
     LevelUi& level = start("ss_flamy_mining");
-    auto* dialog = new CompleteMissionDialog(&level);
+    auto* dialog = new CompleteMissionDialog(&level, [&answers](bool leave) { answers.push_back(leave); });
     EXPECT_FALSE(level.isUiVisible());
     EXPECT_TRUE(flow.isPaused());
     ui.reset();
     dialog->Close();
     frames(20);
-    EXPECT_EQ(answers, std::vector<std::int32_t>{events::simple_event::GO_ON_MINING});
+    EXPECT_EQ(answers, std::vector<bool>{false}) << "closing is going on";
     EXPECT_FALSE(flow.isPaused());
 }
 

@@ -95,20 +95,14 @@ TEST_F(LevelHudMiningTest, AFullHoldLeavesOnlyThePortalPointedAt) {
 }
 
 TEST_F(LevelHudMiningTest, ThePortalWithRoomLeftAsksAndTheAnswerGoesToTheMode) {
-    std::vector<std::int32_t> answers;
-    EventBus::Subscription listen = bus().subscribe<events::SimpleEvent>([&](const events::SimpleEvent& e) {
-        if (e.id == events::simple_event::LEAVE_MINING_LOCATION || e.id == events::simple_event::GO_ON_MINING) {
-            answers.push_back(e.id);
-        }
-    });
+    std::vector<bool> answers;
     struct Case {
         const char* button;
-        std::int32_t answer;
+        bool leave;
     };
-    for (const Case& c : {Case{"btn_complete", events::simple_event::LEAVE_MINING_LOCATION},
-                          Case{"btn_cancel", events::simple_event::GO_ON_MINING}}) {
+    for (const Case& c : {Case{"btn_complete", true}, Case{"btn_cancel", false}}) {
         answers.clear();
-        bus().publish(events::SimpleEvent{events::simple_event::ASK_LEAVE_MINING_LOCATION});
+        hud->askLeave([&answers](bool leave) { answers.push_back(leave); });
         frames(10);
         EXPECT_TRUE(game->isPaused());
         EXPECT_FALSE(scene->getUi()->isUiVisible());
@@ -120,7 +114,7 @@ TEST_F(LevelHudMiningTest, ThePortalWithRoomLeftAsksAndTheAnswerGoesToTheMode) {
         EXPECT_TRUE(answers.empty());
         click(guiRoot()->GetWidgetByID(tb::TBID(c.button)));
         frames(20);
-        EXPECT_EQ(answers, std::vector<std::int32_t>{c.answer}) << c.button;
+        EXPECT_EQ(answers, std::vector<bool>{c.leave}) << c.button;
         EXPECT_FALSE(game->isPaused());
         EXPECT_TRUE(scene->getUi()->isUiVisible());
     }

@@ -114,19 +114,18 @@ TEST_F(LevelUiTest, ResigningWithNothingOpenLeavesThePauseMenuBehind) {
 TEST_F(LevelUiTest, AMenuRequestWhileAPopupPausedTheGameDoesNothing) {
     LevelUi& level = start();
     flow.setPaused(true);
-    event(events::simple_event::PAUSE_REQUESTED);
+    level.onPauseRequested();
     EXPECT_FALSE(level.isPauseMenuOpen());
 }
 
 // Escape as the shell and the game controller deliver it: the key to the
-// GUI, then the back button's event.
+// GUI, then the back button's release as the pause request.
 TEST_F(LevelUiTest, EscapeOpensOrClosesThePauseMenuNeverBothInOnePress) {
     LevelUi& level = start();
-    const auto escape = [this] {
+    const auto escape = [&level] {
         root()->InvokeKey(0, tb::TB_KEY_ESC, tb::TB_MODIFIER_NONE, true);
-        event(events::simple_event::BACK_PRESSED);
         root()->InvokeKey(0, tb::TB_KEY_ESC, tb::TB_MODIFIER_NONE, false);
-        event(events::simple_event::BACK_RELEASED);
+        level.onPauseRequested();
     };
     escape();
     EXPECT_TRUE(level.isPauseMenuOpen());
