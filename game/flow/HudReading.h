@@ -29,6 +29,9 @@ struct HudReading {
     // Every enemy: the ship where the view shows it, or the HUD's pointer at
     // the edge of the crosshair area for one out of view.
     std::vector<Enemy> enemies;
+    // Where the HUD points the player to fly: the exploration containers a
+    // scan has shown, each where the view shows it or at its pointer.
+    std::vector<Enemy> goals;
     // The current target's marker, while the HUD shows one: the point to aim
     // at, ahead of a moving target.
     std::optional<glm::vec2> marker;

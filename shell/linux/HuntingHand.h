@@ -23,6 +23,9 @@ struct HudView {
     };
     // Where each enemy is seen, or the pointer to it.
     std::vector<Enemy> enemies;
+    // Where the HUD points the player to fly (the containers an exploration's
+    // scan shows), seen or by the pointer toward them.
+    std::vector<Enemy> goals;
     // The current target's marker (the point to aim at, ahead of it), while
     // one shows.
     bool marker = false;
@@ -41,7 +44,9 @@ struct HudView {
 //   already slides toward the middle (a player eases off rather than
 //   overshoot) and further on while it stays off the middle; for an enemy
 //   out of view, as far as the hand reaches the way its pointer shows.
-// - With no enemy shown the pointer drifts back to the centre; with no HUD
+// - With no enemy shown it follows where the HUD points the player to fly
+//   (an exploration's containers) the same way; with nothing to follow the
+//   pointer drifts back to the centre; with no HUD
 //   shown (a cinematic, a popup, the pause menu) the hand lets go and waits.
 //
 // The pointer moves at most as fast as a hand moves a mouse and stays within
@@ -68,6 +73,10 @@ public:
     // The crosshair is on the marker within this much of the screen's
     // height, and near enough to keep firing within twice that.
     static constexpr double kOnMarker = 0.05;
+    // Without a marker, an enemy seen within this much of the screen's
+    // height from the crosshair is aimed at and fired on where it shows (a
+    // turret the HUD does not mark is still shot at).
+    static constexpr double kSighting = 0.12;
     // The pointer stays within this fraction of the screen's half-size
     // from its centre.
     static constexpr double kReach = 0.9;
@@ -88,6 +97,8 @@ public:
 
 private:
     os::Event pointerEvent(os::Event::Kind kind, os::Event::Phase phase) const;
+    // The enemy seen nearest the crosshair within `within` pixels, if any.
+    static const HudView::Enemy* nearCrosshair(const HudView& hud, double within);
     // Where the pointer should go this frame.
     void aim(const HudView& hud, double seconds, double& moveX, double& moveY);
 

@@ -224,6 +224,9 @@ int main(int argc, char** argv) {
             for (const zorva::HudReading::Enemy& enemy : reading.enemies) {
                 view.enemies.push_back({enemy.at.x, enemy.at.y, enemy.pointer});
             }
+            for (const zorva::HudReading::Enemy& goal : reading.goals) {
+                view.goals.push_back({goal.at.x, goal.at.y, goal.pointer});
+            }
             if (reading.marker) {
                 view.marker = true;
                 view.markerX = reading.marker->x;

@@ -55,6 +55,23 @@ TEST(HuntingHand, ItGoesOntoAnEnemyInViewAndAsFarAsItReachesForOneOutOfView) {
     EXPECT_NEAR(hand.pointerY(), kHeight / 2, 0.5);
 }
 
+// With no enemy in the HUD the hand flies to where the HUD points (an
+// exploration's container a scan showed); an enemy, once there, comes first.
+TEST(HuntingHand, WithNoEnemyItFliesToWhereTheHudPoints) {
+    HuntingHand hand(kWidth, kHeight);
+    HudView hud = shownHud();
+    hud.goals = {{100.0, 60.0, false}};
+    for (int i = 0; i < 10; ++i) hand.step(hud, kFrame);
+    EXPECT_LT(hand.pointerX(), 105.0) << "onto the container seen";
+    EXPECT_LT(hand.pointerY(), 65.0);
+    hud.goals = {{300.0, 90.0, true}};
+    for (int i = 0; i < 30; ++i) hand.step(hud, kFrame);
+    EXPECT_NEAR(hand.pointerX(), kWidth / 2 + HuntingHand::kReach * kWidth / 2, 0.5) << "the way its pointer shows";
+    hud.enemies = {{40.0, 90.0, false}};
+    for (int i = 0; i < 30; ++i) hand.step(hud, kFrame);
+    EXPECT_LT(hand.pointerX(), 60.0) << "the enemy before the container";
+}
+
 TEST(HuntingHand, AHandMovesNoFasterThanAHand) {
     HuntingHand hand(kWidth, kHeight);
     HudView hud = shownHud();
@@ -112,6 +129,26 @@ TEST(HuntingHand, TheCrosshairGoesOntoTheMarkerAndTheButtonFollowsTheLock) {
     EXPECT_EQ(buttonOf(hand.step(HudView{}, kFrame)), "up");
     EXPECT_TRUE(hand.step(HudView{}, kFrame).empty());
     EXPECT_DOUBLE_EQ(hand.pointerX(), x);
+}
+
+// Without a marker (a turret the HUD does not mark) an enemy seen near the
+// crosshair is aimed at where it shows and fired on once the crosshair is on
+// it; one seen far off is only followed.
+TEST(HuntingHand, AnUnmarkedEnemyNearTheCrosshairIsAimedAtAndFiredOn) {
+    HuntingHand hand(kWidth, kHeight);
+    HudView hud = shownHud();
+    hud.enemies = {{kWidth / 2 + 0.5 * HuntingHand::kSighting * kHeight, kHeight / 2, false}};
+    EXPECT_EQ(buttonOf(hand.step(hud, kFrame)), "");
+    EXPECT_GT(hand.pointerX(), kWidth / 2) << "toward it";
+    hud.crosshairX = hud.enemies[0].x - 0.5 * HuntingHand::kOnMarker * kHeight;
+    EXPECT_EQ(buttonOf(hand.step(hud, kFrame)), "down");
+    hud.crosshairX = hud.enemies[0].x - 3.0 * HuntingHand::kOnMarker * kHeight;
+    EXPECT_EQ(buttonOf(hand.step(hud, kFrame)), "up");
+
+    HuntingHand other(kWidth, kHeight);
+    hud = shownHud();
+    hud.enemies = {{kWidth / 2 + 2.0 * HuntingHand::kSighting * kHeight, kHeight / 2, false}};
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(buttonOf(other.step(hud, kFrame)), "") << "too far off to fire on";
 }
 
 // However hard the hand pushes, the pointer keeps to the middle of the
