@@ -59,6 +59,7 @@ HudReading readBattleHud(const GameController* controller) {
             continue;
         }
         reading.enemies.push_back(place(graph.getWorldPosition(enemy)));
+        reading.enemies.back().shielded = health->isGodMode(enemy);
     }
     for (grelt::Entity container : tags.getEntitiesWithTag(EXPLORATION_CONTAINER_HIGHLIGHTED_TAG)) {
         if (world->alive(container)) reading.goals.push_back(place(graph.getWorldPosition(container)));

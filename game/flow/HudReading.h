@@ -20,6 +20,8 @@ struct HudReading {
         // An edge pointer: the enemy is out of view and this is the way to
         // turn; otherwise the enemy is seen there.
         bool pointer = false;
+        // A shield shows around it: shots do it no harm for now.
+        bool shielded = false;
     };
 
     bool shown = false;

@@ -18,12 +18,27 @@ os::Event HuntingHand::pointerEvent(os::Event::Kind kind, os::Event::Phase phase
     return e;
 }
 
+os::Event HuntingHand::rightButton(bool down) const {
+    os::Event e;
+    e.kind = os::Event::Kind::MouseButton;
+    e.button = 1;
+    e.down = down;
+    e.x = m_x;
+    e.y = m_y;
+    return e;
+}
+
 std::vector<os::Event> HuntingHand::letGo() {
-    if (!m_pressed) {
-        return {};
+    std::vector<os::Event> events;
+    if (m_rightDown) {
+        m_rightDown = false;
+        events.push_back(rightButton(false));
     }
-    m_pressed = false;
-    return {pointerEvent(os::Event::Kind::Touch, os::Event::Phase::Ended)};
+    if (m_pressed) {
+        m_pressed = false;
+        events.push_back(pointerEvent(os::Event::Kind::Touch, os::Event::Phase::Ended));
+    }
+    return events;
 }
 
 void HuntingHand::aim(const HudView& hud, double seconds, double& moveX, double& moveY) {
@@ -99,7 +114,12 @@ const HudView::Enemy* HuntingHand::nearCrosshair(const HudView& hud, double with
     return nearest;
 }
 
-std::vector<os::Event> HuntingHand::step(const HudView& hud, double seconds) {
+std::vector<os::Event> HuntingHand::step(const HudView& shown, double seconds) {
+    // A shielded enemy is left alone while another can be fought.
+    HudView hud = shown;
+    if (std::any_of(hud.enemies.begin(), hud.enemies.end(), [](const HudView::Enemy& e) { return !e.shielded; })) {
+        std::erase_if(hud.enemies, [](const HudView::Enemy& e) { return e.shielded; });
+    }
     if (!hud.shown) {
         m_seen = false;
         m_markerSeen = false;
@@ -140,6 +160,17 @@ std::vector<os::Event> HuntingHand::step(const HudView& hud, double seconds) {
         m_markerSeen ? std::hypot(m_markerX - hud.crosshairX, m_markerY - hud.crosshairY) : -1.0;
     const bool onIt = hud.locked || (m_markerSeen && offMarker < kOnMarker * m_height);
     const bool nearIt = onIt || (m_markerSeen && offMarker < 2.0 * kOnMarker * m_height);
+    // A missile at a target held for a moment: the right button clicked.
+    m_sinceMissile += seconds;
+    m_lockedFor = hud.locked ? m_lockedFor + seconds : 0.0;
+    if (m_rightDown) {
+        m_rightDown = false;
+        events.push_back(rightButton(false));
+    } else if (m_lockedFor >= kMissileAfter && m_sinceMissile >= kMissileEvery) {
+        m_rightDown = true;
+        m_sinceMissile = 0.0;
+        events.push_back(rightButton(true));
+    }
     if (onIt && !m_pressed) {
         m_pressed = true;
         events.push_back(pointerEvent(os::Event::Kind::Touch, os::Event::Phase::Began));

@@ -8,6 +8,7 @@
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/GlobalIds.h"
+#include "game/gameplay/HealthComponentProcessor.h"
 #include "game/ui/level/LevelHud_Battle.h"
 #include "game/ui/level/LevelUi.h"
 #include "tests/game/level/LevelFixture.h"
@@ -58,8 +59,16 @@ TEST_F(HudReadingTest, ABattleShowsItsCrosshairAndEveryEnemyAndAPauseHidesThem) 
         return !e.pointer && std::abs(e.at.x - 0.5f * static_cast<float>(screenWidth)) < 2.0f &&
                std::abs(e.at.y - 0.5f * static_cast<float>(screenHeight)) < 2.0f;
     });
-    EXPECT_NE(middle, reading.enemies.end());
+    ASSERT_NE(middle, reading.enemies.end());
+    EXPECT_FALSE(middle->shielded);
     EXPECT_TRUE(reading.goals.empty()) << "nothing to fly to";
+    // Shielded (shots do it no harm), as a carrier under its drones' shield.
+    world.findProcessor<HealthComponentProcessor>()->setGodMode(raider, true);
+    reading = readBattleHud(game.get());
+    EXPECT_EQ(std::count_if(reading.enemies.begin(), reading.enemies.end(),
+                            [](const HudReading::Enemy& e) { return e.shielded; }),
+              1);
+    world.findProcessor<HealthComponentProcessor>()->setGodMode(raider, false);
 
     // A container a scan showed, off to the camera's right: a place to fly
     // to, not an enemy.

@@ -151,6 +151,52 @@ TEST(HuntingHand, AnUnmarkedEnemyNearTheCrosshairIsAimedAtAndFiredOn) {
     for (int i = 0; i < 30; ++i) EXPECT_EQ(buttonOf(other.step(hud, kFrame)), "") << "too far off to fire on";
 }
 
+// A shielded enemy is left alone while another can be fought; alone, it is
+// still fought.
+TEST(HuntingHand, AShieldedEnemyIsLeftAloneWhileAnotherCanBeFought) {
+    HuntingHand hand(kWidth, kHeight);
+    HudView hud = shownHud();
+    hud.enemies = {{170.0, 90.0, false, true}, {60.0, 90.0, false, false}};
+    for (int i = 0; i < 30; ++i) hand.step(hud, kFrame);
+    EXPECT_LT(hand.pointerX(), 80.0) << "after the one without a shield, though the shielded one is nearer";
+    hud.enemies = {{260.0, 90.0, false, true}};
+    for (int i = 0; i < 30; ++i) hand.step(hud, kFrame);
+    EXPECT_GT(hand.pointerX(), 240.0) << "the shielded one, once it is the only one";
+}
+
+// A target held for a moment gets a missile: the right button clicked (down,
+// then up the next frame), and no other for a few seconds.
+TEST(HuntingHand, ATargetHeldForAMomentGetsAMissileEveryFewSeconds) {
+    HuntingHand hand(kWidth, kHeight);
+    HudView hud = shownHud();
+    hud.enemies = {{160.0, 90.0, false}};
+    hud.marker = true;
+    hud.markerX = 160.0;
+    hud.markerY = 90.0;
+    hud.locked = true;
+    std::vector<std::string> clicks;
+    const int frames = static_cast<int>((HuntingHand::kMissileAfter + 2.0 * HuntingHand::kMissileEvery) / kFrame);
+    for (int i = 0; i < frames; ++i) {
+        for (const os::Event& e : hand.step(hud, kFrame)) {
+            if (e.kind == os::Event::Kind::MouseButton && e.button == 1) {
+                clicks.push_back(std::to_string(i) + (e.down ? " down" : " up"));
+            }
+        }
+    }
+    const int first = static_cast<int>(std::ceil(HuntingHand::kMissileAfter / kFrame)) - 1;
+    const int every = static_cast<int>(std::ceil(HuntingHand::kMissileEvery / kFrame));
+    ASSERT_EQ(clicks.size(), 4u) << "two missiles";
+    EXPECT_NEAR(std::stoi(clicks[0]), first, 1);
+    EXPECT_EQ(std::stoi(clicks[1]), std::stoi(clicks[0]) + 1);
+    EXPECT_EQ(clicks[1].substr(clicks[1].find(' ')), " up");
+    EXPECT_NEAR(std::stoi(clicks[2]) - std::stoi(clicks[0]), every, 1);
+    // Without the lock, none.
+    hud.locked = false;
+    for (int i = 0; i < 2 * every; ++i) {
+        for (const os::Event& e : hand.step(hud, kFrame)) EXPECT_NE(e.kind, os::Event::Kind::MouseButton);
+    }
+}
+
 // However hard the hand pushes, the pointer keeps to the middle of the
 // screen, clear of the corners.
 TEST(HuntingHand, ThePointerStaysWithinItsReach) {

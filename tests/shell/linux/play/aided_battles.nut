@@ -4,14 +4,21 @@
 // play's test reads the list below and holds every battle it does not name
 // to kills of the player's own.
 //
-// Why each is here:
-// - ss_big_planet_revada: once the boss is down its four mounted turrets
-//   stay as enemies that no shot reaches, so the battle never runs out of
-//   enemies.
+// Why each is here (each is a mission a player wins; the hand does not yet):
+// - ss_big_planet_revada: the boss takes no damage while its four mounted
+//   turrets stand, and the hand, flying straight at them, is shot down
+//   before it has silenced them.
 // - ss_big_planet_catseye: the boss takes no damage while its turrets
-//   stand, and the hand's shots at the turrets never land.
-// - ss_daar_carrier, ss_daar_boss, ss_daar_battle_14: the carrier's shield,
-//   the charging boss and the convoy's guarded flagship outlast the hand.
+//   stand, and the hand's shots at them never land (they sit low on the
+//   hull).
+// - ss_daar_carrier: the hand wins it (through the drone-held shield's three
+//   stages) but only after some twenty minutes of game time, too long for
+//   the play's budget.
+// - ss_daar_boss: the hand wins it alone at times, after minutes of the
+//   boss's charges, drones and bombs, and at others not in a quarter of an
+//   hour.
+// - ss_daar_battle_14: the flagship's turrets, then the flagship, outlast
+//   the hand.
 
 local kAided = ["ss_big_planet_revada", "ss_big_planet_catseye", "ss_daar_carrier", "ss_daar_boss", "ss_daar_battle_14"];
 local kWinAfter = 3.0;
