@@ -21,6 +21,16 @@ HudView shownHud() {
     return hud;
 }
 
+// One enemy seen at the point, marked as the target there.
+HudView markedHud(double x, double y) {
+    HudView hud = shownHud();
+    hud.enemies = {{x, y, false}};
+    hud.marker = true;
+    hud.markerX = x;
+    hud.markerY = y;
+    return hud;
+}
+
 // The kinds of button events of a step: "down", "up", or nothing.
 std::string buttonOf(const std::vector<os::Event>& events) {
     std::string seen;
@@ -95,11 +105,8 @@ TEST(HuntingHand, AnEnemyThatStaysOffTheMiddleDrawsTheHandFurther) {
 // down while it keeps near, and comes up once it is off.
 TEST(HuntingHand, TheCrosshairGoesOntoTheMarkerAndTheButtonFollowsTheLock) {
     HuntingHand hand(kWidth, kHeight);
-    HudView hud = shownHud();
-    hud.enemies = {{150.0, 80.0, false}};
-    hud.marker = true;
-    hud.markerX = 170.0;
-    hud.markerY = 80.0;
+    HudView hud = markedHud(170.0, 80.0);
+    hud.enemies[0].x = 150.0;
     const double before = hand.pointerX();
     EXPECT_EQ(buttonOf(hand.step(hud, kFrame)), "");
     hand.step(hud, kFrame);
@@ -168,11 +175,7 @@ TEST(HuntingHand, AShieldedEnemyIsLeftAloneWhileAnotherCanBeFought) {
 // then up the next frame), and no other for a few seconds.
 TEST(HuntingHand, ATargetHeldForAMomentGetsAMissileEveryFewSeconds) {
     HuntingHand hand(kWidth, kHeight);
-    HudView hud = shownHud();
-    hud.enemies = {{160.0, 90.0, false}};
-    hud.marker = true;
-    hud.markerX = 160.0;
-    hud.markerY = 90.0;
+    HudView hud = markedHud(160.0, 90.0);
     hud.locked = true;
     std::vector<std::string> clicks;
     const int frames = static_cast<int>((HuntingHand::kMissileAfter + 2.0 * HuntingHand::kMissileEvery) / kFrame);
