@@ -43,21 +43,26 @@ HudReading readBattleHud(const GameController* controller) {
     const grelt::Camera& camera = *world->getCamera();
     const glm::vec2 screen = grelt::svc().getScreenSize();
     const auto* health = world->findProcessor<HealthComponentProcessor>();
-    for (grelt::Entity enemy : world->tags<grelt::TagComponentProcessor>().getEntitiesWithTag(NPC_ENEMY_TAG)) {
+    const auto place = [&](const glm::vec3& at) -> HudReading::Enemy {
+        const glm::vec3 p = camera.worldToScreenPoint(at);
+        const bool ahead = glm::dot(at - camera.getPosition(), camera.getDir()) > 0.0f;
+        if (ahead && p.z > 0.0f && p.x > 0.0f && p.x < screen.x && p.y > 0.0f && p.y < screen.y) {
+            return {glm::vec2(p.x, screen.y - p.y), false};
+        }
+        const glm::vec3 edge = EntityIndicators::pointerPosition(camera, screen, hud->getCrosshairAreaSize(), at, nullptr);
+        return {glm::vec2(edge.x, edge.y), true};
+    };
+    auto& tags = world->tags<grelt::TagComponentProcessor>();
+    for (grelt::Entity enemy : tags.getEntitiesWithTag(NPC_ENEMY_TAG)) {
         if (!world->alive(enemy) || health == nullptr || !health->has(enemy) ||
             !(health->getHealthPercent(enemy) > 0.0f)) {
             continue;
         }
-        const glm::vec3 at = graph.getWorldPosition(enemy);
-        const glm::vec3 p = camera.worldToScreenPoint(at);
-        const bool ahead = glm::dot(at - camera.getPosition(), camera.getDir()) > 0.0f;
-        if (ahead && p.z > 0.0f && p.x > 0.0f && p.x < screen.x && p.y > 0.0f && p.y < screen.y) {
-            reading.enemies.push_back({glm::vec2(p.x, screen.y - p.y), false});
-        } else {
-            const glm::vec3 edge =
-                EntityIndicators::pointerPosition(camera, screen, hud->getCrosshairAreaSize(), at, nullptr);
-            reading.enemies.push_back({glm::vec2(edge.x, edge.y), true});
-        }
+        reading.enemies.push_back(place(graph.getWorldPosition(enemy)));
+        reading.enemies.back().shielded = health->isGodMode(enemy);
+    }
+    for (grelt::Entity container : tags.getEntitiesWithTag(EXPLORATION_CONTAINER_HIGHLIGHTED_TAG)) {
+        if (world->alive(container)) reading.goals.push_back(place(graph.getWorldPosition(container)));
     }
     return reading;
 }

@@ -20,6 +20,8 @@ struct HudReading {
         // An edge pointer: the enemy is out of view and this is the way to
         // turn; otherwise the enemy is seen there.
         bool pointer = false;
+        // A shield shows around it: shots do it no harm for now.
+        bool shielded = false;
     };
 
     bool shown = false;
@@ -29,6 +31,9 @@ struct HudReading {
     // Every enemy: the ship where the view shows it, or the HUD's pointer at
     // the edge of the crosshair area for one out of view.
     std::vector<Enemy> enemies;
+    // Where the HUD points the player to fly: the exploration containers a
+    // scan has shown, each where the view shows it or at its pointer.
+    std::vector<Enemy> goals;
     // The current target's marker, while the HUD shows one: the point to aim
     // at, ahead of a moving target.
     std::optional<glm::vec2> marker;

@@ -18,12 +18,27 @@ os::Event HuntingHand::pointerEvent(os::Event::Kind kind, os::Event::Phase phase
     return e;
 }
 
+os::Event HuntingHand::rightButton(bool down) const {
+    os::Event e;
+    e.kind = os::Event::Kind::MouseButton;
+    e.button = 1;
+    e.down = down;
+    e.x = m_x;
+    e.y = m_y;
+    return e;
+}
+
 std::vector<os::Event> HuntingHand::letGo() {
-    if (!m_pressed) {
-        return {};
+    std::vector<os::Event> events;
+    if (m_rightDown) {
+        m_rightDown = false;
+        events.push_back(rightButton(false));
     }
-    m_pressed = false;
-    return {pointerEvent(os::Event::Kind::Touch, os::Event::Phase::Ended)};
+    if (m_pressed) {
+        m_pressed = false;
+        events.push_back(pointerEvent(os::Event::Kind::Touch, os::Event::Phase::Ended));
+    }
+    return events;
 }
 
 void HuntingHand::aim(const HudView& hud, double seconds, double& moveX, double& moveY) {
@@ -32,17 +47,23 @@ void HuntingHand::aim(const HudView& hud, double seconds, double& moveX, double&
     const auto slide = [seconds](bool before, double was, double now) {
         return before && seconds > 0.0 ? (now - was) / seconds : 0.0;
     };
-    if (hud.marker) {
+    // Without a marker, an enemy seen close to the crosshair is aimed at
+    // where it shows: the guns fire along the crosshair.
+    const HudView::Enemy* sighted = hud.marker ? nullptr : nearCrosshair(hud, kSighting * m_height);
+    if (hud.marker || sighted != nullptr) {
         // The crosshair onto the marker, a little ahead of its slide.
-        const double aheadX = hud.markerX + kAnticipation * slide(m_markerSeen, m_markerX, hud.markerX);
-        const double aheadY = hud.markerY + kAnticipation * slide(m_markerSeen, m_markerY, hud.markerY);
+        const double atX = sighted != nullptr ? sighted->x : hud.markerX;
+        const double atY = sighted != nullptr ? sighted->y : hud.markerY;
+        const double aheadX = atX + kAnticipation * slide(m_markerSeen, m_markerX, atX);
+        const double aheadY = atY + kAnticipation * slide(m_markerSeen, m_markerY, atY);
         moveX = kCrosshairRate * seconds * (aheadX - hud.crosshairX);
         moveY = kCrosshairRate * seconds * (aheadY - hud.crosshairY);
         return;
     }
     const HudView::Enemy* followed = nullptr;
     double best = 0.0;
-    for (const HudView::Enemy& enemy : hud.enemies) {
+    // With no enemy left in the HUD the hand flies to where it points.
+    for (const HudView::Enemy& enemy : hud.enemies.empty() ? hud.goals : hud.enemies) {
         const double d = std::hypot(enemy.x - m_x, enemy.y - m_y);
         if (followed == nullptr || (followed->pointer && !enemy.pointer) ||
             (followed->pointer == enemy.pointer && d < best)) {
@@ -80,7 +101,25 @@ void HuntingHand::aim(const HudView& hud, double seconds, double& moveX, double&
     moveY = kFollowRate * seconds * (targetY - m_y);
 }
 
-std::vector<os::Event> HuntingHand::step(const HudView& hud, double seconds) {
+const HudView::Enemy* HuntingHand::nearCrosshair(const HudView& hud, double within) {
+    const HudView::Enemy* nearest = nullptr;
+    double best = within;
+    for (const HudView::Enemy& enemy : hud.enemies) {
+        const double d = std::hypot(enemy.x - hud.crosshairX, enemy.y - hud.crosshairY);
+        if (!enemy.pointer && d < best) {
+            nearest = &enemy;
+            best = d;
+        }
+    }
+    return nearest;
+}
+
+std::vector<os::Event> HuntingHand::step(const HudView& shown, double seconds) {
+    // A shielded enemy is left alone while another can be fought.
+    HudView hud = shown;
+    if (std::any_of(hud.enemies.begin(), hud.enemies.end(), [](const HudView::Enemy& e) { return !e.shielded; })) {
+        std::erase_if(hud.enemies, [](const HudView::Enemy& e) { return e.shielded; });
+    }
     if (!hud.shown) {
         m_seen = false;
         m_markerSeen = false;
@@ -89,9 +128,12 @@ std::vector<os::Event> HuntingHand::step(const HudView& hud, double seconds) {
     double moveX = 0.0;
     double moveY = 0.0;
     aim(hud, seconds, moveX, moveY);
-    m_markerSeen = hud.marker;
-    m_markerX = hud.markerX;
-    m_markerY = hud.markerY;
+    // What the crosshair is brought onto: the marker, or the enemy seen
+    // near it.
+    const HudView::Enemy* sighted = hud.marker ? nullptr : nearCrosshair(hud, kSighting * m_height);
+    m_markerSeen = hud.marker || sighted != nullptr;
+    m_markerX = sighted != nullptr ? sighted->x : hud.markerX;
+    m_markerY = sighted != nullptr ? sighted->y : hud.markerY;
     const double length = std::hypot(moveX, moveY);
     const double top = kTopSpeed * m_height * seconds;
     if (length > top) {
@@ -114,9 +156,21 @@ std::vector<os::Event> HuntingHand::step(const HudView& hud, double seconds) {
     // reports it.
     events.push_back(m_pressed ? pointerEvent(os::Event::Kind::Touch, os::Event::Phase::Moved)
                                : pointerEvent(os::Event::Kind::MouseMove, os::Event::Phase::Moved));
-    const double offMarker = hud.marker ? std::hypot(hud.markerX - hud.crosshairX, hud.markerY - hud.crosshairY) : -1.0;
-    const bool onIt = hud.locked || (hud.marker && offMarker < kOnMarker * m_height);
-    const bool nearIt = onIt || (hud.marker && offMarker < 2.0 * kOnMarker * m_height);
+    const double offMarker =
+        m_markerSeen ? std::hypot(m_markerX - hud.crosshairX, m_markerY - hud.crosshairY) : -1.0;
+    const bool onIt = hud.locked || (m_markerSeen && offMarker < kOnMarker * m_height);
+    const bool nearIt = onIt || (m_markerSeen && offMarker < 2.0 * kOnMarker * m_height);
+    // A missile at a target held for a moment: the right button clicked.
+    m_sinceMissile += seconds;
+    m_lockedFor = hud.locked ? m_lockedFor + seconds : 0.0;
+    if (m_rightDown) {
+        m_rightDown = false;
+        events.push_back(rightButton(false));
+    } else if (m_lockedFor >= kMissileAfter && m_sinceMissile >= kMissileEvery) {
+        m_rightDown = true;
+        m_sinceMissile = 0.0;
+        events.push_back(rightButton(true));
+    }
     if (onIt && !m_pressed) {
         m_pressed = true;
         events.push_back(pointerEvent(os::Event::Kind::Touch, os::Event::Phase::Began));

@@ -20,9 +20,14 @@ struct HudView {
         // An edge pointer (the enemy is out of view: turn this way), not the
         // enemy itself.
         bool pointer = false;
+        // Shielded for now: shots do it no harm.
+        bool shielded = false;
     };
     // Where each enemy is seen, or the pointer to it.
     std::vector<Enemy> enemies;
+    // Where the HUD points the player to fly (the containers an exploration's
+    // scan shows), seen or by the pointer toward them.
+    std::vector<Enemy> goals;
     // The current target's marker (the point to aim at, ahead of it), while
     // one shows.
     bool marker = false;
@@ -41,14 +46,19 @@ struct HudView {
 //   already slides toward the middle (a player eases off rather than
 //   overshoot) and further on while it stays off the middle; for an enemy
 //   out of view, as far as the hand reaches the way its pointer shows.
-// - With no enemy shown the pointer drifts back to the centre; with no HUD
+// - With no enemy shown it follows where the HUD points the player to fly
+//   (an exploration's containers) the same way. A shielded enemy is left
+//   alone while there is another to fight (the drones that hold a
+//   carrier's shield go first); with nothing to follow the
+//   pointer drifts back to the centre; with no HUD
 //   shown (a cinematic, a popup, the pause menu) the hand lets go and waits.
 //
 // The pointer moves at most as fast as a hand moves a mouse and stays within
 // the middle of the screen (a player does not push the mouse into the
 // corners). The left button goes down when the crosshair is on the marker
 // (the HUD locks the target, or nearly) and stays down while the crosshair
-// keeps near it.
+// keeps near it. A target held for a moment gets a missile (the right
+// button), one every few seconds.
 class HuntingHand {
 public:
     // How quickly the pointer closes on where it goes, per second, and the
@@ -68,6 +78,15 @@ public:
     // The crosshair is on the marker within this much of the screen's
     // height, and near enough to keep firing within twice that.
     static constexpr double kOnMarker = 0.05;
+    // Without a marker, an enemy seen within this much of the screen's
+    // height from the crosshair is aimed at and fired on where it shows (a
+    // turret the HUD does not mark is still shot at).
+    static constexpr double kSighting = 0.12;
+    // Once the crosshair has held a target this long (seconds) the hand
+    // clicks the right button, launching a missile at it, and then waits
+    // this long before the next.
+    static constexpr double kMissileAfter = 0.5;
+    static constexpr double kMissileEvery = 4.0;
     // The pointer stays within this fraction of the screen's half-size
     // from its centre.
     static constexpr double kReach = 0.9;
@@ -88,6 +107,9 @@ public:
 
 private:
     os::Event pointerEvent(os::Event::Kind kind, os::Event::Phase phase) const;
+    os::Event rightButton(bool down) const;
+    // The enemy seen nearest the crosshair within `within` pixels, if any.
+    static const HudView::Enemy* nearCrosshair(const HudView& hud, double within);
     // Where the pointer should go this frame.
     void aim(const HudView& hud, double seconds, double& moveX, double& moveY);
 
@@ -96,6 +118,11 @@ private:
     double m_x;
     double m_y;
     bool m_pressed = false;
+    // The right button is down (it comes up the next frame), how long the
+    // crosshair has held its target and how long since the last missile.
+    bool m_rightDown = false;
+    double m_lockedFor = 0.0;
+    double m_sinceMissile = kMissileEvery;
     // Where the followed enemy and the marker were seen in the last frame,
     // if they were.
     bool m_seen = false;

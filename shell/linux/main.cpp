@@ -222,7 +222,10 @@ int main(int argc, char** argv) {
             view.crosshairY = reading.crosshair.y;
             view.locked = reading.locked;
             for (const zorva::HudReading::Enemy& enemy : reading.enemies) {
-                view.enemies.push_back({enemy.at.x, enemy.at.y, enemy.pointer});
+                view.enemies.push_back({enemy.at.x, enemy.at.y, enemy.pointer, enemy.shielded});
+            }
+            for (const zorva::HudReading::Enemy& goal : reading.goals) {
+                view.goals.push_back({goal.at.x, goal.at.y, goal.pointer});
             }
             if (reading.marker) {
                 view.marker = true;

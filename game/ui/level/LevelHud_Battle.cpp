@@ -238,7 +238,10 @@ bool LevelHud_Battle::passesAimCone(grelt::Entity candidate, const glm::vec3& fr
     if (physics.getPhysicsWorld() == nullptr) return false;
     const std::optional<grelt::PhysicsRayHit> hit = grelt::rayTestClosest(
         *physics.getPhysicsWorld(), from, at, static_cast<std::int16_t>(0xFFFF), static_cast<std::int16_t>(m_sightMask));
-    if (!hit) return false;
+    // Nothing in the way: a body the ray should have met is not where it is
+    // drawn, but a target without one (a turret's keeper of health) is in
+    // the clear.
+    if (!hit) return !physics.has(candidate);
     if (physics.has(candidate)) return hit->entity == candidate;
     if (!world.alive(hit->entity)) return true;
     if (m_health->isGodMode(candidate)) return false;

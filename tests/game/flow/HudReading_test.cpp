@@ -5,7 +5,10 @@
 
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
+#include "game/app/GlobalIds.h"
+#include "game/gameplay/HealthComponentProcessor.h"
 #include "game/ui/level/LevelHud_Battle.h"
 #include "game/ui/level/LevelUi.h"
 #include "tests/game/level/LevelFixture.h"
@@ -56,7 +59,28 @@ TEST_F(HudReadingTest, ABattleShowsItsCrosshairAndEveryEnemyAndAPauseHidesThem) 
         return !e.pointer && std::abs(e.at.x - 0.5f * static_cast<float>(screenWidth)) < 2.0f &&
                std::abs(e.at.y - 0.5f * static_cast<float>(screenHeight)) < 2.0f;
     });
-    EXPECT_NE(middle, reading.enemies.end());
+    ASSERT_NE(middle, reading.enemies.end());
+    EXPECT_FALSE(middle->shielded);
+    EXPECT_TRUE(reading.goals.empty()) << "nothing to fly to";
+    // Shielded (shots do it no harm), as a carrier under its drones' shield.
+    world.findProcessor<HealthComponentProcessor>()->setGodMode(raider, true);
+    reading = readBattleHud(game.get());
+    EXPECT_EQ(std::count_if(reading.enemies.begin(), reading.enemies.end(),
+                            [](const HudReading::Enemy& e) { return e.shielded; }),
+              1);
+    world.findProcessor<HealthComponentProcessor>()->setGodMode(raider, false);
+
+    // A container a scan showed, off to the camera's right: a place to fly
+    // to, not an enemy.
+    const grelt::Entity container = world.spawn();
+    graph.setPosition(container, camera.getPosition() + 60.0f * camera.getDir() + 10.0f * camera.getRight());
+    world.tags<grelt::TagComponentProcessor>().add(container, EXPLORATION_CONTAINER_HIGHLIGHTED_TAG);
+    reading = readBattleHud(game.get());
+    ASSERT_EQ(reading.goals.size(), 1u);
+    EXPECT_FALSE(reading.goals[0].pointer);
+    EXPECT_GT(reading.goals[0].at.x, 0.5f * static_cast<float>(screenWidth));
+    EXPECT_NEAR(reading.goals[0].at.y, 0.5f * static_cast<float>(screenHeight), 2.0f);
+    EXPECT_EQ(reading.enemies.size(), 2u);
 
     game->setPaused(true);
     EXPECT_FALSE(readBattleHud(game.get()).shown) << "paused";

@@ -21,6 +21,16 @@ HudView shownHud() {
     return hud;
 }
 
+// One enemy seen at the point, marked as the target there.
+HudView markedHud(double x, double y) {
+    HudView hud = shownHud();
+    hud.enemies = {{x, y, false}};
+    hud.marker = true;
+    hud.markerX = x;
+    hud.markerY = y;
+    return hud;
+}
+
 // The kinds of button events of a step: "down", "up", or nothing.
 std::string buttonOf(const std::vector<os::Event>& events) {
     std::string seen;
@@ -55,6 +65,23 @@ TEST(HuntingHand, ItGoesOntoAnEnemyInViewAndAsFarAsItReachesForOneOutOfView) {
     EXPECT_NEAR(hand.pointerY(), kHeight / 2, 0.5);
 }
 
+// With no enemy in the HUD the hand flies to where the HUD points (an
+// exploration's container a scan showed); an enemy, once there, comes first.
+TEST(HuntingHand, WithNoEnemyItFliesToWhereTheHudPoints) {
+    HuntingHand hand(kWidth, kHeight);
+    HudView hud = shownHud();
+    hud.goals = {{100.0, 60.0, false}};
+    for (int i = 0; i < 10; ++i) hand.step(hud, kFrame);
+    EXPECT_LT(hand.pointerX(), 105.0) << "onto the container seen";
+    EXPECT_LT(hand.pointerY(), 65.0);
+    hud.goals = {{300.0, 90.0, true}};
+    for (int i = 0; i < 30; ++i) hand.step(hud, kFrame);
+    EXPECT_NEAR(hand.pointerX(), kWidth / 2 + HuntingHand::kReach * kWidth / 2, 0.5) << "the way its pointer shows";
+    hud.enemies = {{40.0, 90.0, false}};
+    for (int i = 0; i < 30; ++i) hand.step(hud, kFrame);
+    EXPECT_LT(hand.pointerX(), 60.0) << "the enemy before the container";
+}
+
 TEST(HuntingHand, AHandMovesNoFasterThanAHand) {
     HuntingHand hand(kWidth, kHeight);
     HudView hud = shownHud();
@@ -78,11 +105,8 @@ TEST(HuntingHand, AnEnemyThatStaysOffTheMiddleDrawsTheHandFurther) {
 // down while it keeps near, and comes up once it is off.
 TEST(HuntingHand, TheCrosshairGoesOntoTheMarkerAndTheButtonFollowsTheLock) {
     HuntingHand hand(kWidth, kHeight);
-    HudView hud = shownHud();
-    hud.enemies = {{150.0, 80.0, false}};
-    hud.marker = true;
-    hud.markerX = 170.0;
-    hud.markerY = 80.0;
+    HudView hud = markedHud(170.0, 80.0);
+    hud.enemies[0].x = 150.0;
     const double before = hand.pointerX();
     EXPECT_EQ(buttonOf(hand.step(hud, kFrame)), "");
     hand.step(hud, kFrame);
@@ -112,6 +136,68 @@ TEST(HuntingHand, TheCrosshairGoesOntoTheMarkerAndTheButtonFollowsTheLock) {
     EXPECT_EQ(buttonOf(hand.step(HudView{}, kFrame)), "up");
     EXPECT_TRUE(hand.step(HudView{}, kFrame).empty());
     EXPECT_DOUBLE_EQ(hand.pointerX(), x);
+}
+
+// Without a marker (a turret the HUD does not mark) an enemy seen near the
+// crosshair is aimed at where it shows and fired on once the crosshair is on
+// it; one seen far off is only followed.
+TEST(HuntingHand, AnUnmarkedEnemyNearTheCrosshairIsAimedAtAndFiredOn) {
+    HuntingHand hand(kWidth, kHeight);
+    HudView hud = shownHud();
+    hud.enemies = {{kWidth / 2 + 0.5 * HuntingHand::kSighting * kHeight, kHeight / 2, false}};
+    EXPECT_EQ(buttonOf(hand.step(hud, kFrame)), "");
+    EXPECT_GT(hand.pointerX(), kWidth / 2) << "toward it";
+    hud.crosshairX = hud.enemies[0].x - 0.5 * HuntingHand::kOnMarker * kHeight;
+    EXPECT_EQ(buttonOf(hand.step(hud, kFrame)), "down");
+    hud.crosshairX = hud.enemies[0].x - 3.0 * HuntingHand::kOnMarker * kHeight;
+    EXPECT_EQ(buttonOf(hand.step(hud, kFrame)), "up");
+
+    HuntingHand other(kWidth, kHeight);
+    hud = shownHud();
+    hud.enemies = {{kWidth / 2 + 2.0 * HuntingHand::kSighting * kHeight, kHeight / 2, false}};
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(buttonOf(other.step(hud, kFrame)), "") << "too far off to fire on";
+}
+
+// A shielded enemy is left alone while another can be fought; alone, it is
+// still fought.
+TEST(HuntingHand, AShieldedEnemyIsLeftAloneWhileAnotherCanBeFought) {
+    HuntingHand hand(kWidth, kHeight);
+    HudView hud = shownHud();
+    hud.enemies = {{170.0, 90.0, false, true}, {60.0, 90.0, false, false}};
+    for (int i = 0; i < 30; ++i) hand.step(hud, kFrame);
+    EXPECT_LT(hand.pointerX(), 80.0) << "after the one without a shield, though the shielded one is nearer";
+    hud.enemies = {{260.0, 90.0, false, true}};
+    for (int i = 0; i < 30; ++i) hand.step(hud, kFrame);
+    EXPECT_GT(hand.pointerX(), 240.0) << "the shielded one, once it is the only one";
+}
+
+// A target held for a moment gets a missile: the right button clicked (down,
+// then up the next frame), and no other for a few seconds.
+TEST(HuntingHand, ATargetHeldForAMomentGetsAMissileEveryFewSeconds) {
+    HuntingHand hand(kWidth, kHeight);
+    HudView hud = markedHud(160.0, 90.0);
+    hud.locked = true;
+    std::vector<std::string> clicks;
+    const int frames = static_cast<int>((HuntingHand::kMissileAfter + 2.0 * HuntingHand::kMissileEvery) / kFrame);
+    for (int i = 0; i < frames; ++i) {
+        for (const os::Event& e : hand.step(hud, kFrame)) {
+            if (e.kind == os::Event::Kind::MouseButton && e.button == 1) {
+                clicks.push_back(std::to_string(i) + (e.down ? " down" : " up"));
+            }
+        }
+    }
+    const int first = static_cast<int>(std::ceil(HuntingHand::kMissileAfter / kFrame)) - 1;
+    const int every = static_cast<int>(std::ceil(HuntingHand::kMissileEvery / kFrame));
+    ASSERT_EQ(clicks.size(), 4u) << "two missiles";
+    EXPECT_NEAR(std::stoi(clicks[0]), first, 1);
+    EXPECT_EQ(std::stoi(clicks[1]), std::stoi(clicks[0]) + 1);
+    EXPECT_EQ(clicks[1].substr(clicks[1].find(' ')), " up");
+    EXPECT_NEAR(std::stoi(clicks[2]) - std::stoi(clicks[0]), every, 1);
+    // Without the lock, none.
+    hud.locked = false;
+    for (int i = 0; i < 2 * every; ++i) {
+        for (const os::Event& e : hand.step(hud, kFrame)) EXPECT_NE(e.kind, os::Event::Kind::MouseButton);
+    }
 }
 
 // However hard the hand pushes, the pointer keeps to the middle of the

@@ -1,11 +1,15 @@
 // The sample game played through: one scripted run from a new game through
 // every system the galaxy map opens and every mission in them, won, back to
 // the hangar; the event log shows the tutorial's stages, the HUDs' badges and
-// the finale's music, and the saved game holds every mission complete.
+// the finale's music, and the saved game holds every mission complete. The
+// battles are fought by the runner's hunting hand: each is won by the
+// player's own kills (the few the hand cannot win yet are named in the play's
+// aid script and are held to nothing but being won).
 
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -30,6 +34,8 @@ struct GameData {
     std::vector<std::string> mapSystems;
     std::map<std::string, std::vector<std::string>> unlocks;
     std::map<std::string, std::vector<std::string>> missions;
+    // Each mission's type and kind, as "BATTLE MAIN".
+    std::map<std::string, std::string> kinds;
     std::vector<std::string> offMap;
 
     // The systems a new player can reach: Flamy and all it opens, and so on.
@@ -65,8 +71,11 @@ GameData readGameData(const std::string& printed) {
         if (line.rfind("    ", 0) == 0) {
             std::istringstream words(line);
             std::string mission;
-            words >> mission;
+            std::string type;
+            std::string kind;
+            words >> mission >> type >> kind;
             data.missions[system].push_back(mission);
+            data.kinds[mission] = type + " " + kind;
             continue;
         }
         std::istringstream words(line);
@@ -84,6 +93,20 @@ GameData readGameData(const std::string& printed) {
         for (std::string other; opened >> other;) data.unlocks[system].push_back(other);
     }
     return data;
+}
+
+// The missions the play's aid script names (its kAided list).
+std::set<std::string> aidedBattles(const std::string& script) {
+    std::set<std::string> aided;
+    for (const std::string& line : lines(script)) {
+        if (line.rfind("local kAided = [", 0) != 0) continue;
+        for (std::size_t open = line.find('"'); open != std::string::npos; open = line.find('"', open + 1)) {
+            const std::size_t close = line.find('"', open + 1);
+            aided.insert(line.substr(open + 1, close - open - 1));
+            open = close;
+        }
+    }
+    return aided;
 }
 
 class ZorvaPlay : public ZorvaProgramTest {};
@@ -106,10 +129,13 @@ TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackTo
 
     const fs::path play = fs::path(GRELT_SOURCE_DIR) / "tests/shell/linux/play";
     const fs::path log = dir / "play.log";
+    const fs::path aid = play / "aided_battles.nut";
+    const std::set<std::string> aided = aidedBattles(readFile(aid));
+    ASSERT_FALSE(aided.empty()) << "the aid script's list is read";
     const ProgramRun result =
-        run("--headless --size 320x240 --dt 0.0333 --frames 14000 --auto-continue --input '" +
-            (play / "new_game.input").string() + "' --extra-script '" + (play / "swift_victory.nut").string() +
-            "' --event-log '" + log.string() + "'");
+        run("--headless --size 320x180 --dt 0.0333 --frames 90000 --auto-continue --input '" +
+            (play / "new_game.input").string() + "' --extra-script '" + aid.string() + "' --event-log '" +
+            log.string() + "'");
     const std::string text = readFile(log);
     ASSERT_EQ(result.status, 0) << result.err;
     const std::vector<std::string> entries = lines(text);
@@ -126,6 +152,27 @@ TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackTo
         EXPECT_EQ(won, 1) << mission;
     }
     EXPECT_FALSE(has(" won=0 ")) << "no mission lost";
+
+    // Every battle the aid does not name was won by fighting: the player's
+    // own kills between its start and its end (the free hunt's too, though
+    // its clock ends it).
+    std::string playing;
+    std::map<std::string, int> kills;
+    for (const std::string& line : entries) {
+        if (const std::size_t at = line.find(" event MissionStarted "); at != std::string::npos) {
+            playing = line.substr(at + 22);
+        } else if (line.find(" event MissionComplete ") != std::string::npos) {
+            playing.clear();
+        } else if (!playing.empty() && line.find(" event NpcShipWillBeDestroyed ") != std::string::npos &&
+                   line.find(" byPlayer=1") != std::string::npos) {
+            ++kills[playing];
+        }
+    }
+    for (const std::string& mission : expected) {
+        const std::string kind = data.kinds.at(mission);
+        if (aided.count(mission) || (kind != "BATTLE MAIN" && kind != "BATTLE FREE_HUNT")) continue;
+        EXPECT_GE(kills[mission], 1) << mission << " was won without the player's kills";
+    }
     // Every system it opens was travelled to, from the galaxy map.
     for (const std::string& system : reachable) {
         if (system == "ss_flamy") continue;

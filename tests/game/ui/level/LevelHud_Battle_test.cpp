@@ -140,6 +140,21 @@ TEST_F(LevelHudBattleTest, ATargetMustBeInRangeInTheConeInSightAndAlive) {
     EXPECT_FALSE(targetAfterAFrame().isValid()) << "a wreck";
 }
 
+// A mounted turret is hit through its own bodies and counted by a bodiless
+// keeper of its health, tagged as the enemy: seen in the clear it is a
+// target like any other; behind a rock it is not.
+TEST_F(LevelHudBattleTest, AnEnemyWithoutABodyInClearSightIsATarget) {
+    const grelt::Entity keeper = world().spawn();
+    graph().setPosition(keeper, ahead(0.5f * hud->getLockDistance()));
+    health().add(keeper, 40.0f);
+    tags().add(keeper, NPC_ENEMY_TAG);
+    EXPECT_EQ(targetAfterAFrame(), keeper);
+    const grelt::Entity rock = shipAt(ahead(0.25f * hud->getLockDistance()), {OBSTACLE_TAG}, "obstacle", 3.0f);
+    EXPECT_FALSE(targetAfterAFrame().isValid()) << "a rock in between";
+    world().destroyWithChildren(rock);
+    EXPECT_EQ(targetAfterAFrame(), keeper);
+}
+
 TEST_F(LevelHudBattleTest, TheBestAlignedWinsAndATieGoesToTheFirstCollected) {
     const float d = 0.5f * hud->getLockDistance();
     const grelt::Entity offAxis = enemyAt(ahead(d, 0.97f));
