@@ -83,7 +83,10 @@ void BM_BattleFrameWithSixtyFighters(benchmark::State& state) {
     run.stop();
     std::filesystem::remove(script);
 }
-BENCHMARK(BM_BattleFrameWithSixtyFighters)->Args({320, 180})->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BattleFrameWithSixtyFighters)->Args({320, 180})->Args({1280, 720})->Args({1920, 1080})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_HundredThousandHasTagCallsFromAScript(benchmark::State& state) {
     const std::filesystem::path script = std::filesystem::temp_directory_path() / "zorva_hastag_bench.nut";

@@ -66,6 +66,9 @@ void BM_OneMiningFrameWith150Asteroids(benchmark::State& state) {
     LevelRun::game().setExtraScript(std::string());
     std::filesystem::remove(script);
 }
-BENCHMARK(BM_OneMiningFrameWith150Asteroids)->Args({320, 180})->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneMiningFrameWith150Asteroids)->Args({320, 180})->Args({1280, 720})->Args({1920, 1080})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace

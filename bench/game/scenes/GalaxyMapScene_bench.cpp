@@ -25,7 +25,10 @@ void BM_OneSolarSystemFrame(benchmark::State& state) {
     for (auto _ : state) run.frame();
     run.stop();
 }
-BENCHMARK(BM_OneSolarSystemFrame)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneSolarSystemFrame)->Args({1280, 720})->Args({1920, 1080})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_TheFrameThatEndsAViewChange(benchmark::State& state) {
     SceneRun run(state, "galaxy_map");

@@ -57,6 +57,9 @@ void BM_OneGalaxyMapFrameInAFling(benchmark::State& state) {
     }
     run.stop();
 }
-BENCHMARK(BM_OneGalaxyMapFrameInAFling)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneGalaxyMapFrameInAFling)->Args({1280, 720})->Args({1920, 1080})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace

@@ -47,7 +47,10 @@ void BM_OneHangarFrame(benchmark::State& state) {
     for (auto _ : state) run.frame();
     run.stop();
 }
-BENCHMARK(BM_OneHangarFrame)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneHangarFrame)->Args({1280, 720})->Args({1920, 1080})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // From the box's spawn to its reward window; the window is then collected
 // and the hangar comes back before the next show.

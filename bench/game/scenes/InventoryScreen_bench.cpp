@@ -95,6 +95,9 @@ void BM_OneFrameWithTheInventoryOpen(benchmark::State& state) {
     for (auto _ : state) run.frame();
     run.stop();
 }
-BENCHMARK(BM_OneFrameWithTheInventoryOpen)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneFrameWithTheInventoryOpen)->Args({1280, 720})->Args({1920, 1080})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace

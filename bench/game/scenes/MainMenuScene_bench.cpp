@@ -29,6 +29,9 @@ void BM_OneMenuFrame(benchmark::State& state) {
     for (auto _ : state) run.frame();
     run.stop();
 }
-BENCHMARK(BM_OneMenuFrame)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneMenuFrame)->Args({1280, 720})->Args({1920, 1080})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace

@@ -249,13 +249,15 @@ void registerMetalShaderFunctions() {
     static std::once_flag once;
     std::call_once(once, [] {
         MTL::registerVertexFunction("ColoredPass_VertexMain", coloredVertex, {kPosition, kTexcoord, kColor}, 6);
-        MTL::registerFragmentFunction("ColoredPass_FragmentMain", coloredFragment);
+        // Both scale the texel they sample, so blended draws skip where
+        // their textures are empty.
+        MTL::registerFragmentFunction("ColoredPass_FragmentMain", coloredFragment, MTL::FragmentTraits{0, 4, 5});
         MTL::registerVertexFunction("AmbientPass_VertexMain", ambientVertex, {kPosition}, 4);
         MTL::registerFragmentFunction("AmbientPass_FragmentMain", ambientFragment);
         MTL::registerVertexFunction("LitMesh_VertexMain", litVertex, {kPosition, kNormal, kTexcoord}, 8);
         MTL::registerFragmentFunction("LitMesh_FragmentMain", litFragment);
         MTL::registerVertexFunction("LaserBeam_VertexMain", beamVertex, {kPosition, kTexcoord}, 2);
-        MTL::registerFragmentFunction("LaserBeam_FragmentMain", beamFragment);
+        MTL::registerFragmentFunction("LaserBeam_FragmentMain", beamFragment, MTL::FragmentTraits{0, 0, 1});
     });
 }
 

@@ -9,6 +9,7 @@
 #include "Executor.h"
 #include "Quad.h"
 #include "Sampler.h"
+#include "TexelSummary.h"
 #include "ThreadPool.h"
 
 #include <algorithm>
@@ -88,6 +89,22 @@ struct Target {
     int height = 0;
 };
 
+// Which texels a blended draw may leave out: where the texture its fragment
+// function promises to scale (FragmentTraits) is empty in this sense, the
+// blend leaves the target exactly as it was.
+enum class EmptyTexels : std::uint8_t { kNone, kAllZero, kAlphaZero };
+
+// The texture a draw's empty texels are looked up in, and how its sampler
+// maps coordinates to its texels.
+struct TexelLookup {
+    EmptyTexels rule = EmptyTexels::kNone;
+    unsigned uVarying = 0, vVarying = 0;
+    const TexelSummary* summary = nullptr;
+    int width = 0, height = 0;
+    float scaleU = 1.0f, scaleV = 1.0f; // normalised coordinates to texels
+    bool repeatS = false, repeatT = false;
+};
+
 // One draw, resolved at execution time.
 struct DrawContext {
     const Draw* draw = nullptr;
@@ -111,6 +128,7 @@ struct DrawContext {
     BlendFactor srcA = BlendFactor::One, dstA = BlendFactor::Zero;
     CullMode cull = CullMode::None;
     bool ccwFront = false;
+    TexelLookup empty;
 
     // Vertex stage output: for each shaded vertex, stride floats:
     // clip x y z w, varyings, window x y z, 1/w, outcode bits.
@@ -748,6 +766,83 @@ MTL_INLINE HalfInt toUnorm8(Half v)
 const Half kHalfX = {0, 1, 0, 1, 0, 1, 0, 1};
 const Half kHalfY = {0, 0, 1, 1, 0, 0, 1, 1};
 
+// The inclusive texel ranges, one or two, that texel coordinates from lo to
+// hi read along an axis of size texels: each coordinate's bilinear pair
+// (floor(c - 0.5) and the next; nearest reads one of them), widened by a
+// texel and a rounding margin, folded into the level by the address mode
+// (clamp to the edge, or repeat). 0 when the coordinates are too far out to
+// tell.
+MTL_INLINE int axisRanges(float lo, float hi, int size, bool repeat, int out[4])
+{
+    constexpr float kFar = 1 << 22;
+    if (!(lo > -kFar && hi < kFar))
+        return 0;
+    const float margin = 1.0f + (std::fabs(lo) + std::fabs(hi)) * 1e-5f;
+    int t0 = static_cast<int>(std::floor(lo - 0.5f - margin));
+    int t1 = static_cast<int>(std::floor(hi + 0.5f + margin));
+    if (!repeat) {
+        out[0] = std::min(std::max(t0, 0), size - 1);
+        out[1] = std::min(std::max(t1, 0), size - 1);
+        return 1;
+    }
+    if (t1 - t0 + 1 >= size) {
+        out[0] = 0;
+        out[1] = size - 1;
+        return 1;
+    }
+    const int a = ((t0 % size) + size) % size, b = a + (t1 - t0);
+    out[0] = a;
+    out[1] = std::min(b, size - 1);
+    if (b < size)
+        return 1;
+    out[2] = 0;
+    out[3] = b - size;
+    return 2;
+}
+
+// Whether a pixel of the rectangle (inclusive pixel indices) may read a
+// texel that the draw's blend does not ignore. The texture coordinates are
+// the varyings' perspective-correct values: over a rectangle where 1/w stays
+// positive each is a ratio of two linear functions, so its extremes lie at
+// the corners.
+MTL_INLINE bool texelsShow(const Prim& p, int x0, int y0, int x1, int y1)
+{
+    const TexelLookup& e = p.dc->empty;
+    const float* U = p.var + e.uVarying * 3;
+    const float* V = p.var + e.vVarying * 3;
+    float ulo = 0, uhi = 0, vlo = 0, vhi = 0;
+    for (int c = 0; c < 4; ++c) {
+        const float fx = static_cast<float>((c & 1) ? x1 : x0) - p.refX;
+        const float fy = static_cast<float>((c & 2) ? y1 : y0) - p.refY;
+        const float iw = p.iw[0] + p.iw[1] * fx + p.iw[2] * fy;
+        if (!(iw > 1e-30f))
+            return true;
+        const float w = 1.0f / iw;
+        const float u = (U[0] + U[1] * fx + U[2] * fy) * w * e.scaleU;
+        const float v = (V[0] + V[1] * fx + V[2] * fy) * w * e.scaleV;
+        if (!(u == u && v == v))
+            return true;
+        ulo = c == 0 ? u : std::min(ulo, u);
+        uhi = c == 0 ? u : std::max(uhi, u);
+        vlo = c == 0 ? v : std::min(vlo, v);
+        vhi = c == 0 ? v : std::max(vhi, v);
+    }
+    int xs[4], ys[4];
+    const int nx = axisRanges(ulo, uhi, e.width, e.repeatS, xs);
+    const int ny = axisRanges(vlo, vhi, e.height, e.repeatT, ys);
+    if (nx == 0 || ny == 0)
+        return true;
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) {
+            const bool any = e.rule == EmptyTexels::kAlphaZero
+                                 ? e.summary->anyAlpha(xs[2 * i], ys[2 * j], xs[2 * i + 1], ys[2 * j + 1])
+                                 : e.summary->anyTexel(xs[2 * i], ys[2 * j], xs[2 * i + 1], ys[2 * j + 1]);
+            if (any)
+                return true;
+        }
+    return false;
+}
+
 struct TileRaster {
     const Target& target;
     Statistics stats;
@@ -956,6 +1051,37 @@ struct TileRaster {
         }
     }
 
+    // A triangle of a draw that may leave out empty texels: blocks of 16x16
+    // pixels whose texels the blend ignores are not rasterised at all; runs
+    // of the others along a row of blocks are. Each pixel still lands once,
+    // so the picture is the one of drawing the whole rectangle.
+    MTL_INLINE void texturedTriangle(const Prim& p, int rx0, int ry0, int rx1, int ry1)
+    {
+        constexpr int kBlock = 16;
+        if ((rx1 - rx0) < kBlock && (ry1 - ry0) < kBlock) {
+            if (texelsShow(p, rx0, ry0, rx1, ry1))
+                triangle(p, rx0, ry0, rx1, ry1);
+            return;
+        }
+        for (int by = ry0 & ~(kBlock - 1); by <= ry1; by += kBlock) {
+            const int y0 = std::max(by, ry0), y1 = std::min(by + kBlock - 1, ry1);
+            int runX0 = -1, runX1 = -1;
+            for (int bx = rx0 & ~(kBlock - 1); bx <= rx1; bx += kBlock) {
+                const int x0 = std::max(bx, rx0), x1 = std::min(bx + kBlock - 1, rx1);
+                if (texelsShow(p, x0, y0, x1, y1)) {
+                    if (runX0 < 0)
+                        runX0 = x0;
+                    runX1 = x1;
+                } else if (runX0 >= 0) {
+                    triangle(p, runX0, y0, runX1, y1);
+                    runX0 = -1;
+                }
+            }
+            if (runX0 >= 0)
+                triangle(p, runX0, y0, runX1, y1);
+        }
+    }
+
     MTL_INLINE void line(const Prim& p, int rx0, int ry0, int rx1, int ry1)
     {
         // One pixel per step along the major axis: the pixel whose centre
@@ -1007,7 +1133,9 @@ MTL_CPU_CLONES Statistics rasterTile(const Target& target, const Chunk* chunks,
             const int rx1 = std::min(p.x1, x1), ry1 = std::min(p.y1, y1);
             if (rx0 > rx1 || ry0 > ry1)
                 continue;
-            if (p.kind == kTriangle)
+            if (p.kind == kTriangle && p.dc->empty.rule != EmptyTexels::kNone)
+                raster.texturedTriangle(p, rx0, ry0, rx1, ry1);
+            else if (p.kind == kTriangle)
                 raster.triangle(p, rx0, ry0, rx1, ry1);
             else
                 raster.line(p, rx0, ry0, rx1, ry1);
@@ -1055,6 +1183,55 @@ std::uint32_t packClear(const ClearColor& c, bool bgra)
     return r | (g << 8) | (b << 16) | (a << 24);
 }
 
+// Which empty texels the draw's blend ignores: a colour of alpha zero, or
+// of all zeros, leaves the pixel exactly as it was (its factors make the
+// colour's share zero and the target's share one).
+EmptyTexels ignoredTexels(const DrawContext& dc)
+{
+    auto oneAtAlphaZero = [](BlendFactor f) { return f == BlendFactor::One || f == BlendFactor::OneMinusSourceAlpha; };
+    auto oneAtZero = [&](BlendFactor f) { return oneAtAlphaZero(f) || f == BlendFactor::OneMinusSourceColor; };
+    if ((dc.srcRGB == BlendFactor::SourceAlpha || dc.srcRGB == BlendFactor::Zero) && oneAtAlphaZero(dc.dstRGB) &&
+        oneAtAlphaZero(dc.dstA))
+        return EmptyTexels::kAlphaZero;
+    if (oneAtZero(dc.dstRGB) && oneAtZero(dc.dstA))
+        return EmptyTexels::kAllZero;
+    return EmptyTexels::kNone;
+}
+
+// A draw may leave out the pixels where its texture is empty when its
+// fragment function promises to scale that texture's texels, its blend
+// ignores such a colour, it writes no depth, and its sampler reads one level.
+void lookUpEmptyTexels(DrawContext& dc, const Target& target)
+{
+    const FragmentTraits& traits = dc.pipeline->fragmentFunction->fragmentTraits();
+    if (traits.texelSlot < 0 || !dc.blend || !target.color || (target.depth && dc.depthWrite) ||
+        traits.uVarying >= dc.varyingCount || traits.vVarying >= dc.varyingCount)
+        return;
+    const Texture* texture = dc.fragment.textures[traits.texelSlot];
+    const SamplerState* sampler = dc.fragment.samplers[traits.texelSlot];
+    if (!texture || !sampler || texture->pixelFormat() == PixelFormat::Depth32Float)
+        return;
+    const SamplerDescriptor& s = sampler->descriptor();
+    if (s.mipFilter != SamplerMipFilter::NotMipmapped && texture->mipmapLevelCount() > 1)
+        return;
+    const EmptyTexels rule = ignoredTexels(dc);
+    if (rule == EmptyTexels::kNone)
+        return;
+    TexelSummary& summary = texture->summary();
+    summary.ensureBlocks(*texture);
+    TexelLookup& e = dc.empty;
+    e.rule = rule;
+    e.uVarying = traits.uVarying;
+    e.vVarying = traits.vVarying;
+    e.summary = &summary;
+    e.width = static_cast<int>(texture->width());
+    e.height = static_cast<int>(texture->height());
+    e.scaleU = s.normalizedCoordinates ? static_cast<float>(e.width) : 1.0f;
+    e.scaleV = s.normalizedCoordinates ? static_cast<float>(e.height) : 1.0f;
+    e.repeatS = s.sAddressMode == SamplerAddressMode::Repeat;
+    e.repeatT = s.tAddressMode == SamplerAddressMode::Repeat;
+}
+
 } // namespace
 
 void executeRenderPass(const RenderPass& pass, Statistics& stats)
@@ -1087,6 +1264,11 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
     }
     target.width = width;
     target.height = height;
+    // The pass draws into its attachments: their texels change.
+    if (ca.texture)
+        ca.texture->contentsChanged();
+    if (da.texture)
+        da.texture->contentsChanged();
     const int tilesX = (width + kTileSize - 1) >> kTileShift;
     const int tilesY = (height + kTileSize - 1) >> kTileShift;
     const int tiles = tilesX * tilesY;
@@ -1118,8 +1300,14 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
             dc->fragment.buffers[b] = d.state->fragment[b].resolve();
         }
         for (unsigned t = 0; t < kMaxTextureSlots; ++t) {
-            dc->fragment.textures[t] = d.state->textures[t];
+            const Texture* texture = d.state->textures[t];
+            dc->fragment.textures[t] = texture;
             dc->fragment.samplers[t] = d.state->samplers[t];
+            if (texture && texture->pixelFormat() != PixelFormat::Depth32Float) {
+                const TexelSummary& summary = texture->summary();
+                dc->fragment.uniform[t] = summary.uniform();
+                dc->fragment.uniformTexel[t] = summary.uniformTexel();
+            }
         }
         Viewport vp = d.state->viewportSet ? d.state->viewport
                                            : Viewport{0, 0, double(width), double(height), 0.0, 1.0};
@@ -1159,6 +1347,7 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
         dc->cull = d.state->cullMode;
         dc->ccwFront = d.state->winding == Winding::CounterClockwise;
         dc->vertexStride = 4 + dc->varyingCount + 5;
+        lookUpEmptyTexels(*dc, target);
 
         // Which vertices to shade.
         std::uint32_t count = d.count;

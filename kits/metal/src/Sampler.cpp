@@ -36,6 +36,17 @@ void FragmentInput::sample(unsigned textureSlot, unsigned samplerSlot, const Lan
         rgba[3] = lanes::splat(1.0f);
         return;
     }
+    if (bindings->uniform[textureSlot]) {
+        // Filtering equal texels gives the texel itself, at every level.
+        const std::uint32_t texel = bindings->uniformTexel[textureSlot];
+        const bool bgra = t->pixelFormat() == PixelFormat::BGRA8Unorm;
+        for (int c = 0; c < 4; ++c) {
+            const int byte = c == 3 || c == 1 ? c : (bgra ? 2 - c : c);
+            const float value = static_cast<float>((texel >> (8 * byte)) & 0xFF) * (1.0f / 255.0f);
+            rgba[c] = lanes::splat(value);
+        }
+        return;
+    }
     // Lanes of empty quads read as 0; sampling writes every other lane.
     bool everyQuad = true;
     for (unsigned q = 0; q < kQuadsPerBatch; ++q)
@@ -430,6 +441,56 @@ __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, 
     return true;
 }
 
+// Bilinear (or nearest-free) filtering of one level for the quads of a
+// batch set in quads, two quads per 256-bit pass, for processors with AVX2:
+// bilinear8 and the conversion of sampleQuad, so the results are
+// bit-identical to the 128-bit path. Lanes of other quads keep their values.
+// False when the sampler needs the general path (repeat on a level whose
+// size is not a power of two).
+__attribute__((target("avx2"))) bool bilinearBatchAvx2(const Texture& texture, const SamplerDescriptor& s,
+                                                       const LaneFloat& u, const LaneFloat& v, int levelIndex,
+                                                       unsigned quads, LaneFloat rgba[4])
+{
+    const bool repeatS = s.sAddressMode == SamplerAddressMode::Repeat;
+    const bool repeatT = s.tAddressMode == SamplerAddressMode::Repeat;
+    const Texture::Level level = texture.level(static_cast<UInteger>(levelIndex));
+    auto pow2 = [](UInteger n) { return (n & (n - 1)) == 0; };
+    if ((repeatS && !pow2(level.width)) || (repeatT && !pow2(level.height)))
+        return false;
+    const std::uint8_t* base = texture.level(0).data;
+    const Levels8 geometry = levels8(base, level);
+    const bool bgra = texture.pixelFormat() == PixelFormat::BGRA8Unorm;
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    const __m256 scale = _mm256_set1_ps(1.0f / 255.0f);
+    const float* pu = reinterpret_cast<const float*>(&u);
+    const float* pv = reinterpret_cast<const float*>(&v);
+    for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair) {
+        const unsigned bits = (quads >> (2 * pair)) & 3;
+        if (!bits)
+            continue;
+        const __m256 u8 = _mm256_set_m128(_mm_loadu_ps(pu + 8 * pair + 4), _mm_loadu_ps(pu + 8 * pair));
+        const __m256 v8 = _mm256_set_m128(_mm_loadu_ps(pv + 8 * pair + 4), _mm_loadu_ps(pv + 8 * pair));
+        __m256i rb, ag;
+        bilinear8(base, u8, v8, geometry, repeatS, repeatT, rb, ag);
+        const __m256 red = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(rb, low)), scale);
+        const __m256 blue = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(rb, 16)), scale);
+        const __m256 channel[4] = {bgra ? blue : red, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(ag, low)), scale),
+                                   bgra ? red : blue, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(ag, 16)), scale)};
+        for (int c = 0; c < 4; ++c) {
+            float* out = reinterpret_cast<float*>(&rgba[c]) + 8 * pair;
+            if (bits == 3) {
+                _mm256_storeu_ps(out, channel[c]);
+            } else {
+                if (bits & 1)
+                    _mm_storeu_ps(out, _mm256_castps256_ps128(channel[c]));
+                if (bits & 2)
+                    _mm_storeu_ps(out + 4, _mm256_extractf128_ps(channel[c], 1));
+            }
+        }
+    }
+    return true;
+}
+
 std::atomic<bool> g_useAvx2{(__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0)};
 
 } // namespace
@@ -575,9 +636,26 @@ MTL_CPU_CLONES void sampleLanes(const Texture& texture,
                                                                 const LaneFloat& v, std::uint32_t mask,
                                                                 LaneFloat rgba[4])
 {
-    const QuadFloat lambdas = quadLambdas(texture, sampler, u, v);
     LevelChoice choices[kQuadsPerBatch];
-    chooseLevels4(texture, sampler, lambdas, choices);
+    const bool oneLevel = sampler.mipFilter == SamplerMipFilter::NotMipmapped || texture.mipmapLevelCount() == 1;
+    if (oneLevel && sampler.minFilter == sampler.magFilter) {
+        // Without levels to choose between and with one filter either way,
+        // the level of detail changes nothing: every quad reads the level
+        // chooseLevels picks for a magnified one.
+        const LevelChoice choice = chooseLevels(texture, sampler, 0.0f);
+        unsigned quads = 0;
+        for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
+            choices[q] = choice;
+            if ((mask >> (4 * q)) & 0xF)
+                quads |= 1u << q;
+        }
+        if (quads && choice.filter == SamplerMinMagFilter::Linear && sampler.normalizedCoordinates &&
+            g_useAvx2.load(std::memory_order_relaxed) &&
+            bilinearBatchAvx2(texture, sampler, u, v, choice.level, quads, rgba))
+            return;
+    } else {
+        chooseLevels4(texture, sampler, quadLambdas(texture, sampler, u, v), choices);
+    }
     int l0[kQuadsPerBatch] = {}, f8[kQuadsPerBatch] = {};
     unsigned pending = 0, trilinear = 0;
     for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
@@ -626,6 +704,7 @@ void generateMipmaps(const Texture& texture)
             }
         }
     }
+    texture.contentsChanged();
 }
 
 } // namespace detail

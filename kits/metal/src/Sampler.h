@@ -10,6 +10,10 @@ struct FragmentBindings {
     BufferView buffers[kMaxBufferBindings];
     const Texture* textures[kMaxTextureSlots] = {};
     const SamplerState* samplers[kMaxTextureSlots] = {};
+    // Textures whose texels are all the same (a solid colour): any filter
+    // gives that texel, so sampling them is a copy.
+    bool uniform[kMaxTextureSlots] = {};
+    std::uint32_t uniformTexel[kMaxTextureSlots] = {};
 };
 
 // Samples the lanes of every quad that has a bit in mask (four bits per

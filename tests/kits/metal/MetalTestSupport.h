@@ -60,6 +60,8 @@ inline void registerTestFunctions()
     MTL::registerFragmentFunction("test_fs_colour", fsColour);
     MTL::registerVertexFunction("test_vs_textured", vsTextured, {0, 2}, 2);
     MTL::registerFragmentFunction("test_fs_textured", fsTextured);
+    // The same function with its promise made: the colour is the texel.
+    MTL::registerFragmentFunction("test_fs_texel", fsTextured, MTL::FragmentTraits{0, 0, 1});
     MTL::registerFragmentFunction("test_fs_bytes_colour", fsBytesColour);
 }
 

@@ -619,3 +619,168 @@ TEST(Rasterizer, FragmentBatchesSeeEachQuadsOwnPixelsAndCoverage)
         EXPECT_GT(covered, static_cast<int>(w * h) / 4);
     }
 }
+
+namespace {
+
+// 64x64 texels, mostly all zeros: a few spots of colour, a band whose alpha
+// is zero but whose colour is not, and one opaque corner.
+MTL::TexturePtr sparseTexture(Target& t)
+{
+    auto tex = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, 64, 64, false));
+    std::vector<std::uint8_t> texels(64 * 64 * 4, 0);
+    auto set = [&](int x, int y, RGBA c) { std::copy(c.begin(), c.end(), texels.begin() + (y * 64 + x) * 4); };
+    for (int i = 0; i < 9; ++i)
+        set((i * 23) % 64, (i * 37 + 5) % 64, {200, static_cast<std::uint8_t>(20 * i), 90, static_cast<std::uint8_t>(40 + 20 * i)});
+    for (int x = 0; x < 64; ++x)
+        set(x, 40, {180, 60, 30, 0});
+    for (int y = 0; y < 6; ++y)
+        for (int x = 58; x < 64; ++x)
+            set(x, y, {10, 250, 120, 255});
+    tex->replaceRegion(MTL::Region::Make2D(0, 0, 64, 64), 0, texels.data(), 64 * 4);
+    return tex;
+}
+
+// A background that is not one colour, so a blend that wrongly left a pixel
+// out or wrongly drew it shows.
+std::vector<Vertex> gradientQuad()
+{
+    return {V(-1, -1, 0.9f, {0.2f, 0.1f, 0.6f, 0.3f}), V(1, -1, 0.9f, {0.9f, 0.3f, 0.1f, 0.8f}),
+            V(1, 1, 0.9f, {0.4f, 0.8f, 0.2f, 0.5f}),   V(-1, -1, 0.9f, {0.2f, 0.1f, 0.6f, 0.3f}),
+            V(1, 1, 0.9f, {0.4f, 0.8f, 0.2f, 0.5f}),   V(-1, 1, 0.9f, {0.1f, 0.5f, 0.9f, 1.0f})};
+}
+
+} // namespace
+
+// A fragment function that promises to scale its texel lets blended draws
+// leave out the blocks where the texture holds nothing the blend would add:
+// the picture is the one of drawing every pixel, for each blend, address
+// mode and filter, for a magnified sprite and for a receding plane whose
+// coordinates run past the texture's edges; only the fragments counted
+// fall.
+TEST(Rasterizer, BlendedDrawsLeaveOutEmptyTexelsWithTheSamePicture)
+{
+    Target t(160, 120);
+    auto tex = sparseTexture(t);
+    auto background = t.pipeline();
+    using F = MTL::BlendFactor;
+    struct Blend {
+        const char* name;
+        BlendSetup setup;
+        bool leavesOut;
+    };
+    const Blend blends[] = {
+        {"add", {true, F::One, F::One, F::One, F::One}, true},
+        {"alpha", {true, F::SourceAlpha, F::OneMinusSourceAlpha, F::SourceAlpha, F::OneMinusSourceAlpha}, true},
+        {"add by alpha", {true, F::SourceAlpha, F::One, F::SourceAlpha, F::One}, true},
+        {"premultiplied", {true, F::One, F::OneMinusSourceAlpha, F::One, F::OneMinusSourceAlpha}, true},
+        // A zero colour still scales the target by its own colour here.
+        {"multiply", {true, F::DestinationColor, F::Zero, F::DestinationAlpha, F::Zero}, false},
+    };
+    const std::vector<Vertex> sprite = {V(-0.8f, -0.7f, 0.5f, {}, -0.3f, 1.2f), V(0.9f, -0.7f, 0.5f, {}, 1.1f, 1.2f),
+                                        V(0.9f, 0.8f, 0.5f, {}, 1.1f, -0.2f),   V(-0.8f, -0.7f, 0.5f, {}, -0.3f, 1.2f),
+                                        V(0.9f, 0.8f, 0.5f, {}, 1.1f, -0.2f),   V(-0.8f, 0.8f, 0.5f, {}, -0.3f, -0.2f)};
+    const std::vector<Vertex> plane = {V(-1, -1, 0.5f, {}, -0.6f, -0.3f, 1), V(1, -1, 0.5f, {}, 1.4f, -0.3f, 1),
+                                       V(1, 1, 0.5f, {}, 1.4f, 1.7f, 3),     V(-1, -1, 0.5f, {}, -0.6f, -0.3f, 1),
+                                       V(1, 1, 0.5f, {}, 1.4f, 1.7f, 3),     V(-1, 1, 0.5f, {}, -0.6f, 1.7f, 3)};
+    for (const Blend& blend : blends)
+        for (auto mode : {MTL::SamplerAddressMode::Repeat, MTL::SamplerAddressMode::ClampToEdge})
+            for (auto filter : {MTL::SamplerMinMagFilter::Linear, MTL::SamplerMinMagFilter::Nearest})
+                for (const auto* shape : {&sprite, &plane}) {
+                    SCOPED_TRACE(std::string(blend.name) + (mode == MTL::SamplerAddressMode::Repeat ? " repeat" : " clamp") +
+                                 (filter == MTL::SamplerMinMagFilter::Linear ? " linear" : " nearest") +
+                                 (shape == &sprite ? " sprite" : " plane"));
+                    MTL::SamplerDescriptor sd;
+                    sd.minFilter = sd.magFilter = filter;
+                    sd.sAddressMode = sd.tAddressMode = mode;
+                    auto sampler = t.device->newSamplerState(sd);
+                    auto draw = [&](const char* fs) {
+                        auto pso = t.pipeline("test_vs_textured", fs, blend.setup);
+                        const MTL::Statistics s = t.render([&](MTL::RenderCommandEncoder& e) {
+                            e.setRenderPipelineState(background);
+                            Target::drawVertices(e, gradientQuad());
+                            e.setRenderPipelineState(pso);
+                            e.setFragmentTexture(tex, 0);
+                            e.setFragmentSamplerState(sampler, 0);
+                            Target::drawVertices(e, *shape);
+                        });
+                        return std::pair{t.bytes(), s};
+                    };
+                    const auto [every, everyStats] = draw("test_fs_textured");
+                    const auto [promised, promisedStats] = draw("test_fs_texel");
+                    EXPECT_TRUE(every == promised);
+                    if (blend.leavesOut)
+                        EXPECT_LT(promisedStats.shadedFragments, everyStats.shadedFragments);
+                    else
+                        EXPECT_EQ(promisedStats.shadedFragments, everyStats.shadedFragments);
+                }
+}
+
+// Nothing is left out where the draw writes depth: the depth buffer would
+// miss the pixels.
+TEST(Rasterizer, DrawsThatWriteDepthLeaveNothingOut)
+{
+    Target t(64, 64);
+    auto tex = sparseTexture(t);
+    auto pso = t.pipeline("test_vs_textured", "test_fs_texel",
+                          {true, MTL::BlendFactor::One, MTL::BlendFactor::One, MTL::BlendFactor::One, MTL::BlendFactor::One});
+    auto sampler = t.device->newSamplerState(MTL::SamplerDescriptor{});
+    auto writes = t.depthState(MTL::CompareFunction::LessEqual, true);
+    const std::vector<Vertex> quad = {V(-1, -1, 0.25f, {}, 0, 1), V(1, -1, 0.25f, {}, 1, 1), V(1, 1, 0.25f, {}, 1, 0),
+                                      V(-1, -1, 0.25f, {}, 0, 1), V(1, 1, 0.25f, {}, 1, 0), V(-1, 1, 0.25f, {}, 0, 0)};
+    const MTL::Statistics s = t.render([&](MTL::RenderCommandEncoder& e) {
+        e.setRenderPipelineState(pso);
+        e.setDepthStencilState(writes);
+        e.setFragmentTexture(tex, 0);
+        e.setFragmentSamplerState(sampler, 0);
+        Target::drawVertices(e, quad);
+    });
+    EXPECT_EQ(s.shadedFragments, 64u * 64u);
+    std::vector<float> depth(64 * 64);
+    t.depth->getBytes(depth.data(), 64 * 4, MTL::Region::Make2D(0, 0, 64, 64), 0);
+    EXPECT_EQ(std::count(depth.begin(), depth.end(), 0.25f), 64 * 64);
+}
+
+// What the rasteriser learnt of a texture's texels is dropped when they
+// change: through replaceRegion between frames, and by a pass drawing into
+// the texture that a later pass samples.
+TEST(Rasterizer, TexelsChangedSinceTheLastFrameAreDrawn)
+{
+    Target t(32, 32);
+    auto pso = t.pipeline("test_vs_textured", "test_fs_texel",
+                          {true, MTL::BlendFactor::SourceAlpha, MTL::BlendFactor::OneMinusSourceAlpha,
+                           MTL::BlendFactor::SourceAlpha, MTL::BlendFactor::OneMinusSourceAlpha});
+    auto sampler = t.device->newSamplerState(MTL::SamplerDescriptor{});
+    const std::vector<Vertex> quad = {V(-1, -1, 0.5f, {}, 0, 1), V(1, -1, 0.5f, {}, 1, 1), V(1, 1, 0.5f, {}, 1, 0),
+                                      V(-1, -1, 0.5f, {}, 0, 1), V(1, 1, 0.5f, {}, 1, 0), V(-1, 1, 0.5f, {}, 0, 0)};
+    auto tex = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, 8, 8, false));
+    auto drawTexture = [&] {
+        t.render([&](MTL::RenderCommandEncoder& e) {
+            e.setRenderPipelineState(pso);
+            e.setFragmentTexture(tex, 0);
+            e.setFragmentSamplerState(sampler, 0);
+            Target::drawVertices(e, quad);
+        });
+    };
+    drawTexture(); // all texels transparent: nothing drawn
+    EXPECT_EQ(countPixels(t, RGBA{0, 0, 0, 255}), 32 * 32);
+    const std::vector<std::uint8_t> opaque(8 * 8 * 4, 255);
+    tex->replaceRegion(MTL::Region::Make2D(0, 0, 8, 8), 0, opaque.data(), 8 * 4);
+    drawTexture();
+    EXPECT_EQ(countPixels(t, RGBA{255, 255, 255, 255}), 32 * 32);
+
+    // A pass draws green into a transparent texture; the next samples it.
+    auto canvas = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, 8, 8, false));
+    tex = canvas;
+    drawTexture(); // learns that the canvas is empty
+    auto cb = t.queue->commandBuffer();
+    MTL::RenderPassDescriptor into;
+    into.colorAttachments[0].texture = canvas;
+    into.colorAttachments[0].loadAction = MTL::LoadAction::Clear;
+    into.colorAttachments[0].clearColor = {0, 1, 0, 1};
+    auto enc = cb->renderCommandEncoder(into);
+    enc->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    drawTexture();
+    EXPECT_EQ(countPixels(t, RGBA{0, 255, 0, 255}), 32 * 32);
+}

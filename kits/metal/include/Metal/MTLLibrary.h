@@ -93,16 +93,32 @@ struct FragmentOutput {
 using VertexFunctionPointer = void (*)(const VertexInput& in, VertexOutput& out);
 using FragmentFunctionPointer = void (*)(const FragmentInput& in, FragmentOutput& out);
 
+// What a fragment function promises about its colour, so the rasteriser may
+// leave out the pixels a blended draw cannot change (where the texture is
+// empty) without running the function there. Each promise must hold for
+// every lane; a function that makes none is run for every covered pixel.
+struct FragmentTraits {
+    // The colour is the texel sampled (FragmentInput::sample) from texture
+    // and sampler slot texelSlot at (varying uVarying, varying vVarying),
+    // each channel multiplied by a finite factor: a texel of all zeros gives
+    // a colour of all zeros, a texel of alpha zero gives alpha zero. -1: no
+    // such promise.
+    int texelSlot = -1;
+    unsigned uVarying = 0;
+    unsigned vVarying = 0;
+};
+
 // Registers (or replaces) a vertex function. attributes lists every attribute
 // index the function reads; pipelines refuse vertex descriptors lacking one.
 void registerVertexFunction(const std::string& name, VertexFunctionPointer function,
                             std::initializer_list<unsigned> attributes, unsigned varyingCount);
-void registerFragmentFunction(const std::string& name, FragmentFunctionPointer function);
+void registerFragmentFunction(const std::string& name, FragmentFunctionPointer function,
+                              FragmentTraits traits = {});
 
 class Function {
 public:
     Function(std::string name, FunctionType type, VertexFunctionPointer vertex, FragmentFunctionPointer fragment,
-             std::vector<unsigned> attributes, unsigned varyingCount);
+             std::vector<unsigned> attributes, unsigned varyingCount, FragmentTraits traits = {});
 
     const std::string& name() const { return m_name; }
     FunctionType functionType() const { return m_type; }
@@ -110,6 +126,7 @@ public:
     FragmentFunctionPointer fragmentFunction() const { return m_fragment; }
     const std::vector<unsigned>& attributes() const { return m_attributes; }
     unsigned varyingCount() const { return m_varyingCount; }
+    const FragmentTraits& fragmentTraits() const { return m_traits; }
 
 private:
     std::string m_name;
@@ -118,6 +135,7 @@ private:
     FragmentFunctionPointer m_fragment;
     std::vector<unsigned> m_attributes;
     unsigned m_varyingCount;
+    FragmentTraits m_traits;
 };
 
 using FunctionPtr = std::shared_ptr<Function>;

@@ -1,0 +1,68 @@
+#include "MetalTestSupport.h"
+
+#include "kits/metal/src/TexelSummary.h"
+
+#include <gtest/gtest.h>
+
+using namespace metal_test;
+
+namespace {
+
+MTL::TexturePtr texture(unsigned width, unsigned height, unsigned levels = 1)
+{
+    auto device = MTL::CreateSystemDefaultDevice();
+    MTL::TextureDescriptor d = MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, width, height, false);
+    d.mipmapLevelCount = levels;
+    return device->newTexture(d);
+}
+
+void setTexel(MTL::Texture& tex, unsigned x, unsigned y, RGBA c, unsigned level = 0)
+{
+    tex.replaceRegion(MTL::Region::Make2D(x, y, 1, 1), level, c.data(), 4);
+}
+
+} // namespace
+
+// Rectangles are answered by blocks of 4x4 texels: a texel makes its whole
+// block non-empty, and nothing outside it. Alpha and colour are told apart.
+TEST(TexelSummary, RectanglesAnswerForTheBlocksTheyTouch)
+{
+    auto tex = texture(19, 10); // sides that are not whole blocks
+    setTexel(*tex, 9, 5, {0, 0, 0, 7});    // alpha only, block (2, 1)
+    setTexel(*tex, 18, 9, {40, 0, 0, 0});  // colour only, the last block (4, 2)
+    MTL::detail::TexelSummary& s = tex->summary();
+    s.ensureBlocks(*tex);
+    EXPECT_FALSE(s.uniform());
+    EXPECT_TRUE(s.anyTexel(9, 5, 9, 5));
+    EXPECT_TRUE(s.anyAlpha(8, 4, 8, 4)); // same block
+    EXPECT_FALSE(s.anyAlpha(0, 0, 7, 9));
+    EXPECT_FALSE(s.anyTexel(12, 0, 15, 9));
+    EXPECT_TRUE(s.anyTexel(16, 8, 16, 8));
+    EXPECT_FALSE(s.anyAlpha(16, 8, 18, 9));
+    EXPECT_TRUE(s.anyTexel(0, 0, 18, 9));
+    EXPECT_TRUE(s.anyAlpha(0, 0, 18, 9));
+    EXPECT_FALSE(s.anyTexel(0, 0, 7, 3));
+}
+
+// A texture is uniform only when every texel of every level is the same;
+// a change made after a summary was taken is seen by the next one.
+TEST(TexelSummary, UniformTexturesAndChangesAfterASummary)
+{
+    auto tex = texture(8, 8, 4);
+    const std::vector<std::uint8_t> grey(8 * 8 * 4, 90);
+    for (unsigned level = 0; level < 4; ++level) {
+        const unsigned side = 8u >> level;
+        tex->replaceRegion(MTL::Region::Make2D(0, 0, side, side), level, grey.data(), side * 4);
+    }
+    EXPECT_TRUE(tex->summary().uniform());
+    EXPECT_EQ(tex->summary().uniformTexel(), 0x5A5A5A5Au);
+
+    setTexel(*tex, 0, 0, {90, 90, 90, 91}, 3); // the 1x1 level differs
+    EXPECT_FALSE(tex->summary().uniform());
+
+    setTexel(*tex, 0, 0, {90, 90, 90, 90}, 3);
+    EXPECT_TRUE(tex->summary().uniform());
+    tex->level(1).data[5] = 0; // drawn into, as a pass would
+    tex->contentsChanged();
+    EXPECT_FALSE(tex->summary().uniform());
+}
