@@ -10,8 +10,9 @@
 // from LP_NUM_THREADS: every thread count gets a display and context of its
 // own, made after the variable is set. "threads" is that count (1, and all
 // cores); for one-core figures run the program under `taskset -c 0`.
-// Without Mesa's EGL or with a renderer that is not llvmpipe the benchmarks
-// are skipped with the reason.
+// Time is wall time a frame, CPU the time of every thread of the process,
+// as bench_metal reports them. Without Mesa's EGL or with a renderer that is
+// not llvmpipe the benchmarks are skipped with the reason.
 #define GL_GLEXT_PROTOTYPES 1
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -315,4 +316,5 @@ BENCHMARK(BM_RasterSceneLlvmpipe)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();

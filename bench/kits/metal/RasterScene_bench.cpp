@@ -5,6 +5,9 @@
 // OpenGL conventions; the projection is converted to clip depth 0..1 and the
 // viewport flips y, which covers the same pixels (mirrored in memory).
 //
+// Time is wall time a frame; CPU is the time of every thread of the process
+// (the workers draw), which a machine busy with other work disturbs less.
+//
 // Set METAL_BENCH_PNG=<file> to write the btf frame as a PNG, and
 // METAL_BENCH_FRAMES=<n> to time n frames per run (and warm up with at most
 // 10) instead of 100, e.g. to count instructions under callgrind.
@@ -42,7 +45,7 @@ void sceneVertex(const MTL::VertexInput& in, MTL::VertexOutput& out)
     out.varyings[4] = uv[1];
 }
 
-void sceneFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out)
+MTL_SHADER void sceneFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out)
 {
     using namespace MTL;
     const LaneFloat nx = in.varying(0), ny = in.varying(1), nz = in.varying(2);
@@ -282,4 +285,5 @@ BENCHMARK(BM_RasterScene)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();

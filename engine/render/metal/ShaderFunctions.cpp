@@ -16,6 +16,9 @@ namespace {
 
 using MTL::LaneFloat;
 
+// The fragment functions are MTL_SHADER: built for AVX2 too and picked at
+// load, with the same bytes either way.
+
 constexpr unsigned kPosition = static_cast<unsigned>(VertexAttribute::POSITION);
 constexpr unsigned kTexcoord = static_cast<unsigned>(VertexAttribute::TEXCOORD);
 constexpr unsigned kColor = static_cast<unsigned>(VertexAttribute::COLOR);
@@ -52,7 +55,7 @@ void coloredVertex(const MTL::VertexInput& in, MTL::VertexOutput& out) {
     out.varyings[5] = in.attribute(kTexcoord)[1];
 }
 
-void coloredFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
+MTL_SHADER void coloredFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
     LaneFloat texel[4];
     in.sample(0, in.varying(4), in.varying(5), texel);
     for (int c = 0; c < 4; ++c) {
@@ -70,7 +73,7 @@ void ambientVertex(const MTL::VertexInput& in, MTL::VertexOutput& out) {
     out.varyings[3] = 1.0f;
 }
 
-void ambientFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
+MTL_SHADER void ambientFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
     for (int c = 0; c < 4; ++c) {
         out.color[c] = in.varying(c);
     }
@@ -149,7 +152,7 @@ glm::vec3 safeNormalize(const glm::vec3& v) {
 // glm::max(x, 0): NaN stays NaN.
 Quad maxZero(Quad x) { return select(x < splat(0.0f), splat(0.0f), x); }
 
-void litFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
+MTL_SHADER void litFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
     const MetalUniformBlock& u = uniforms(in.buffer(1));
     LaneFloat texel[4];
     in.sample(0, in.varying(6), in.varying(7), texel);
@@ -234,7 +237,7 @@ void beamVertex(const MTL::VertexInput& in, MTL::VertexOutput& out) {
     out.varyings[1] = in.attribute(kTexcoord)[1];
 }
 
-void beamFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
+MTL_SHADER void beamFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
     const MetalUniformBlock& u = uniforms(in.buffer(1));
     LaneFloat texel[4];
     in.sample(0, in.varying(0), in.varying(1), texel);

@@ -156,6 +156,8 @@ struct Prim {
     PrimKind kind;
     bool front;
     bool xMajor;
+    // 1/w is the same everywhere (no perspective: sprites, the GUI).
+    bool affine;
 };
 
 // A run of one draw's primitives.
@@ -378,6 +380,7 @@ void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVe
     p->refY = fy0 - 0.5f;
     makePlane(p->z, w[0]->z, w[1]->z, w[2]->z, dx1, dy1, dx2, dy2, invDet);
     makePlane(p->iw, w[0]->iw, w[1]->iw, w[2]->iw, dx1, dy1, dx2, dy2, invDet);
+    p->affine = p->iw[1] == 0.0f && p->iw[2] == 0.0f;
     const unsigned nv = dc.varyingCount;
     p->var = nv ? out.arena.allocateArray<float>(nv * 3) : nullptr;
     for (unsigned k = 0; k < nv; ++k)
@@ -424,6 +427,7 @@ void setupLine(const DrawContext& dc, const WindowVertex* a, const WindowVertex*
     };
     plane(p->z, a->z, b->z);
     plane(p->iw, a->iw, b->iw);
+    p->affine = p->iw[1] == 0.0f && p->iw[2] == 0.0f;
     const unsigned nv = dc.varyingCount;
     p->var = nv ? out.arena.allocateArray<float>(nv * 3) : nullptr;
     for (unsigned k = 0; k < nv; ++k)
@@ -689,11 +693,12 @@ MTL_INLINE unsigned depthPass(CompareFunction f, QuadFloat z, QuadFloat d)
     return static_cast<unsigned>(_mm_movemask_ps((__m128)r));
 }
 
-MTL_INLINE QuadFloat blendFactor(BlendFactor f, int channel, const QuadFloat src[4], const QuadFloat dst[4])
+template <class V>
+MTL_INLINE V blendFactor(BlendFactor f, int channel, const V src[4], const V dst[4])
 {
     switch (f) {
-    case BlendFactor::Zero: return quad::splat(0.0f);
-    case BlendFactor::One: return quad::splat(1.0f);
+    case BlendFactor::Zero: return V{} + 0.0f;
+    case BlendFactor::One: return V{} + 1.0f;
     case BlendFactor::SourceColor: return src[channel];
     case BlendFactor::OneMinusSourceColor: return 1.0f - src[channel];
     case BlendFactor::SourceAlpha: return src[3];
@@ -703,7 +708,7 @@ MTL_INLINE QuadFloat blendFactor(BlendFactor f, int channel, const QuadFloat src
     case BlendFactor::DestinationAlpha: return dst[3];
     case BlendFactor::OneMinusDestinationAlpha: return 1.0f - dst[3];
     }
-    return quad::splat(0.0f);
+    return V{} + 0.0f;
 }
 
 MTL_INLINE QuadInt toUnorm8(QuadFloat v)
@@ -942,14 +947,22 @@ struct TileRaster {
         const Half qxs[2] = {spread<0>(qx4), spread<1>(qx4)};
         const Half qys[2] = {spread<0>(qy4), spread<1>(qy4)};
         const unsigned nv = dc.varyingCount;
+        // Where 1/w is flat its plane gives every lane its constant term
+        // (the other terms add zeros), so w is worked out once.
+        const float flatW = p.affine ? 1.0f / std::max(p.iw[0], 1e-30f) : 0.0f;
         // Scalars enter the arithmetic as operands, which the compiler
         // broadcasts in one instruction.
         for (unsigned h = 0; h < 2; ++h) {
             const Half fx = qxs[h] - p.refX, fy = qys[h] - p.refY;
-            Half iw = (p.iw[0] + p.iw[1] * fx + p.iw[2] * fy) + p.iw[1] * kHalfX + p.iw[2] * kHalfY;
-            // Helper lanes outside the primitive may extrapolate 1/w through zero.
-            iw = halfMax(iw, kHalfTiny);
-            const Half w = 1.0f / iw;
+            Half w;
+            if (p.affine) {
+                w = Half{} + flatW;
+            } else {
+                Half iw = (p.iw[0] + p.iw[1] * fx + p.iw[2] * fy) + p.iw[1] * kHalfX + p.iw[2] * kHalfY;
+                // Helper lanes outside the primitive may extrapolate 1/w through zero.
+                iw = halfMax(iw, kHalfTiny);
+                w = 1.0f / iw;
+            }
             for (unsigned k = 0; k < nv; ++k) {
                 const float* pl = p.var + k * 3;
                 setHalf(in.varyings[k], h, ((pl[0] + pl[1] * fx + pl[2] * fy) + pl[1] * kHalfX + pl[2] * kHalfY) * w);
@@ -980,25 +993,38 @@ struct TileRaster {
             }
             return;
         }
-        for (unsigned q = 0; q < n; ++q) {
-            const PendingQuad& pq = pending[q];
-            const int xr = std::min(pq.qx + 1, target.width - 1);
-            const int yr = std::min(pq.qy + 1, target.height - 1);
-            auto* c0 = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(pq.qy) * target.colorStride);
-            auto* c1 = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(yr) * target.colorStride);
-            const QuadFloat src[4] = {quadOf(out.color[r], q), quadOf(out.color[1], q), quadOf(out.color[b], q),
-                                      quadOf(out.color[3], q)};
-            QuadFloat res[4];
-            const QuadInt old = (QuadInt)loadQuad(c0, c1, pq.qx, xr);
-            QuadFloat dst[4];
+        // Blending two quads at a time, each lane through the operations a
+        // quad on its own takes. A half with one quad blends it twice.
+        for (unsigned h = 0; 2 * h < n; ++h) {
+            const unsigned q0 = 2 * h, q1 = 2 * h + 1 < n ? 2 * h + 1 : 2 * h;
+            std::uint32_t* rows[2][2];
+            int xrs[2];
+            __m128i olds[2];
+            for (unsigned k = 0; k < 2; ++k) {
+                const PendingQuad& pq = pending[k == 0 ? q0 : q1];
+                xrs[k] = std::min(pq.qx + 1, target.width - 1);
+                const int yr = std::min(pq.qy + 1, target.height - 1);
+                rows[k][0] = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(pq.qy) * target.colorStride);
+                rows[k][1] = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(yr) * target.colorStride);
+                olds[k] = loadQuad(rows[k][0], rows[k][1], pq.qx, xrs[k]);
+            }
+            HalfInt old;
+            std::memcpy(&old, olds, sizeof old);
+            const Half src[4] = {half(out.color[r], h), half(out.color[1], h), half(out.color[b], h),
+                                 half(out.color[3], h)};
+            Half dst[4], res[4];
             for (int c = 0; c < 4; ++c)
-                dst[c] = __builtin_convertvector((old >> (8 * c)) & 0xFF, QuadFloat) * (1.0f / 255.0f);
+                dst[c] = __builtin_convertvector((old >> (8 * c)) & 0xFF, Half) * (1.0f / 255.0f);
             for (int c = 0; c < 3; ++c)
                 res[c] = src[c] * blendFactor(dc.srcRGB, c, src, dst) + dst[c] * blendFactor(dc.dstRGB, c, src, dst);
             res[3] = src[3] * blendFactor(dc.srcA, 3, src, dst) + dst[3] * blendFactor(dc.dstA, 3, src, dst);
-            const QuadInt pixels =
+            const HalfInt pixels =
                 toUnorm8(res[0]) | (toUnorm8(res[1]) << 8) | (toUnorm8(res[2]) << 16) | (toUnorm8(res[3]) << 24);
-            storeQuad(c0, c1, pq.qx, xr, (__m128i)pixels, pq.mask);
+            __m128i packed[2];
+            std::memcpy(packed, &pixels, sizeof packed);
+            if (q1 != q0)
+                storeQuad(rows[1][0], rows[1][1], pending[q1].qx, xrs[1], packed[1], pending[q1].mask);
+            storeQuad(rows[0][0], rows[0][1], pending[q0].qx, xrs[0], packed[0], pending[q0].mask);
         }
     }
 

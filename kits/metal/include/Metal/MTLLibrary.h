@@ -7,6 +7,27 @@
 #include <xmmintrin.h>
 #include <vector>
 
+// A shader function marked MTL_SHADER is built twice, for AVX2 and for any
+// x86-64 processor, and the dynamic loader picks one while it relocates the
+// program, as for the kit's own hot loops: its 16-lane vectors then take two
+// registers instead of four. Neither build has fused multiply-adds, so both
+// give the same bytes. ThreadSanitizer's runtime is not up when the loader
+// picks and its instrumented picker crashes, so ThreadSanitizer builds keep
+// the generic build only (GCC announces them with a macro, clang as a
+// feature).
+#if defined(__SANITIZE_THREAD__)
+#define MTL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MTL_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(MTL_THREAD_SANITIZER)
+#define MTL_SHADER
+#else
+#define MTL_SHADER __attribute__((target_clones("avx2", "default")))
+#endif
+
 namespace MTL {
 
 class Texture;
