@@ -1343,9 +1343,10 @@ exec_frame:
             SQ_NEXT;
         case OP_LOADBOOL: SetBool(R(I.a), I.b != 0); SQ_NEXT;
         case OP_LOADROOT:
-            // '::' names the machine's root table; a closure's own root (setroot)
-            // is what getroot() answers, not what '::' reads
-            R(I.a) = _roottable;
+            // '::' names the running closure's root table (setroot), else the
+            // machine's
+            if (sq_type(cl->_root) == OT_TABLE) R(I.a) = cl->_root;
+            else R(I.a) = _roottable;
             SQ_NEXT;
         case OP_MOVE: R(I.a) = R(I.b); SQ_NEXT;
         case OP_GETOUTER: R(I.a) = *_outer(cl->_outervalues[(size_t)I.b])->_valptr; SQ_NEXT;
