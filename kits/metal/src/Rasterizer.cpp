@@ -774,15 +774,16 @@ const Half kHalfY = {0, 0, 1, 1, 0, 0, 1, 1};
 // The inclusive texel ranges, one or two, that texel coordinates from lo to
 // hi read along an axis of size texels: each coordinate's bilinear pair
 // (floor(c - 0.5) and the next; nearest reads one of them), widened by a
-// texel and a rounding margin, folded into the level by the address mode
-// (clamp to the edge, or repeat). 0 when the coordinates are too far out to
-// tell.
+// margin for the rounding between the corners' coordinates and the lanes'
+// (a sixteenth of a texel and a part in 10^5), folded into the level by the
+// address mode (clamp to the edge, or repeat). 0 when the coordinates are too
+// far out to tell.
 MTL_INLINE int axisRanges(float lo, float hi, int size, bool repeat, int out[4])
 {
     constexpr float kFar = 1 << 22;
     if (!(lo > -kFar && hi < kFar))
         return 0;
-    const float margin = 1.0f + (std::fabs(lo) + std::fabs(hi)) * 1e-5f;
+    const float margin = 0.0625f + (std::fabs(lo) + std::fabs(hi)) * 1e-5f;
     int t0 = static_cast<int>(std::floor(lo - 0.5f - margin));
     int t1 = static_cast<int>(std::floor(hi + 0.5f + margin));
     if (!repeat) {
@@ -1077,13 +1078,13 @@ struct TileRaster {
         }
     }
 
-    // A triangle of a draw that may leave out empty texels: blocks of 16x16
+    // A triangle of a draw that may leave out empty texels: blocks of 8x8
     // pixels whose texels the blend ignores are not rasterised at all; runs
     // of the others along a row of blocks are. Each pixel still lands once,
     // so the picture is the one of drawing the whole rectangle.
     MTL_INLINE void texturedTriangle(const Prim& p, int rx0, int ry0, int rx1, int ry1)
     {
-        constexpr int kBlock = 16;
+        constexpr int kBlock = 8;
         if ((rx1 - rx0) < kBlock && (ry1 - ry0) < kBlock) {
             if (texelsShow(p, rx0, ry0, rx1, ry1))
                 triangle(p, rx0, ry0, rx1, ry1);

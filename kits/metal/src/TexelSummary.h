@@ -1,7 +1,8 @@
 #pragma once
 // What the rasteriser knows of one state of a texture's 8-bit texels: where
-// level 0 is empty (all four channels zero, or alpha zero), by blocks of 4x4
-// texels, and whether every texel of every level is the same. Made on the
+// level 0 is empty (all four channels zero, or alpha zero), texel by texel up
+// to 256x256 and by blocks of 2x2 or more beyond (at most 128K blocks), and
+// whether every texel of every level is the same. Made on the
 // execution thread when a draw first needs it after the texels changed.
 #include "Metal/MTLTexture.h"
 
@@ -12,7 +13,6 @@ namespace MTL::detail {
 
 class TexelSummary {
 public:
-    static constexpr int kBlockShift = 2;
 
     // Only the uniform texel is found here; the block tables come with
     // ensureBlocks.
@@ -39,6 +39,7 @@ private:
     bool m_uniform = false;
     std::uint32_t m_uniformTexel = 0;
     bool m_blocks = false;
+    int m_blockShift = 0;
     int m_blocksX = 0;
     // Summed-area tables over blocks, (m_blocksX + 1) per row: the blocks
     // above and to the left of an entry that hold such a texel.

@@ -23,25 +23,34 @@ void setTexel(MTL::Texture& tex, unsigned x, unsigned y, RGBA c, unsigned level 
 
 } // namespace
 
-// Rectangles are answered by blocks of 4x4 texels: a texel makes its whole
-// block non-empty, and nothing outside it. Alpha and colour are told apart.
-TEST(TexelSummary, RectanglesAnswerForTheBlocksTheyTouch)
+// Up to 256x256 rectangles are answered texel by texel; larger textures by
+// blocks (2x2 at 512x512), where a texel makes its whole block non-empty and
+// nothing outside it. Alpha and colour are told apart.
+TEST(TexelSummary, RectanglesAnswerForTheTexelsOrBlocksTheyTouch)
 {
-    auto tex = texture(19, 10); // sides that are not whole blocks
-    setTexel(*tex, 9, 5, {0, 0, 0, 7});    // alpha only, block (2, 1)
-    setTexel(*tex, 18, 9, {40, 0, 0, 0});  // colour only, the last block (4, 2)
-    MTL::detail::TexelSummary& s = tex->summary();
-    s.ensureBlocks(*tex);
+    auto small = texture(19, 10);
+    setTexel(*small, 9, 5, {0, 0, 0, 7});   // alpha only
+    setTexel(*small, 18, 9, {40, 0, 0, 0}); // colour only, the last texel
+    MTL::detail::TexelSummary& s = small->summary();
+    s.ensureBlocks(*small);
     EXPECT_FALSE(s.uniform());
     EXPECT_TRUE(s.anyTexel(9, 5, 9, 5));
-    EXPECT_TRUE(s.anyAlpha(8, 4, 8, 4)); // same block
-    EXPECT_FALSE(s.anyAlpha(0, 0, 7, 9));
-    EXPECT_FALSE(s.anyTexel(12, 0, 15, 9));
-    EXPECT_TRUE(s.anyTexel(16, 8, 16, 8));
+    EXPECT_TRUE(s.anyAlpha(0, 0, 9, 5));
+    EXPECT_FALSE(s.anyAlpha(8, 4, 8, 5));
+    EXPECT_FALSE(s.anyAlpha(10, 0, 18, 9));
+    EXPECT_TRUE(s.anyTexel(18, 9, 18, 9));
     EXPECT_FALSE(s.anyAlpha(16, 8, 18, 9));
+    EXPECT_FALSE(s.anyTexel(0, 0, 8, 9));
     EXPECT_TRUE(s.anyTexel(0, 0, 18, 9));
-    EXPECT_TRUE(s.anyAlpha(0, 0, 18, 9));
-    EXPECT_FALSE(s.anyTexel(0, 0, 7, 3));
+
+    auto large = texture(512, 512);
+    setTexel(*large, 301, 200, {1, 1, 1, 1});
+    MTL::detail::TexelSummary& l = large->summary();
+    l.ensureBlocks(*large);
+    EXPECT_TRUE(l.anyAlpha(300, 201, 300, 201)); // same 2x2 block
+    EXPECT_FALSE(l.anyTexel(302, 200, 511, 511));
+    EXPECT_FALSE(l.anyTexel(0, 0, 299, 511));
+    EXPECT_TRUE(l.anyTexel(0, 0, 511, 511));
 }
 
 // A texture is uniform only when every texel of every level is the same;
