@@ -254,7 +254,7 @@ void registerMetalShaderFunctions() {
         MTL::registerVertexFunction("ColoredPass_VertexMain", coloredVertex, {kPosition, kTexcoord, kColor}, 6);
         // Both scale the texel they sample, so blended draws skip where
         // their textures are empty.
-        MTL::registerFragmentFunction("ColoredPass_FragmentMain", coloredFragment, MTL::FragmentTraits{0, 4, 5});
+        MTL::registerFragmentFunction("ColoredPass_FragmentMain", coloredFragment, MTL::FragmentTraits{0, 4, 5, 0});
         MTL::registerVertexFunction("AmbientPass_VertexMain", ambientVertex, {kPosition}, 4);
         MTL::registerFragmentFunction("AmbientPass_FragmentMain", ambientFragment);
         MTL::registerVertexFunction("LitMesh_VertexMain", litVertex, {kPosition, kNormal, kTexcoord}, 8);

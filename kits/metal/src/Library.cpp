@@ -47,6 +47,8 @@ void registerFragmentFunction(const std::string& name, FragmentFunctionPointer f
     if (traits.texelSlot >= static_cast<int>(kMaxTextureSlots) || traits.uVarying >= kMaxVaryings ||
         traits.vVarying >= kMaxVaryings)
         traits.texelSlot = -1;
+    if (traits.texelSlot < 0 || traits.tintVarying < 0 || traits.tintVarying + 4 > static_cast<int>(kMaxVaryings))
+        traits.tintVarying = -1;
     auto f = std::make_shared<Function>(name, FunctionType::Fragment, nullptr, function, std::vector<unsigned>{}, 0,
                                         traits);
     std::lock_guard lock(registry().mutex);

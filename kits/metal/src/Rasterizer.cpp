@@ -105,6 +105,24 @@ struct TexelLookup {
     bool repeatS = false, repeatT = false;
 };
 
+// A draw of a tinted sprite (FragmentTraits::tintVarying) that the
+// rasteriser draws itself, row by row, where its primitives are affine: the
+// texture is filtered bilinearly on one level (or holds one texel) and the
+// draw neither tests nor writes depth.
+struct TintedTexel {
+    bool on = false;
+    unsigned tint = 0, u = 0, v = 0;
+    const Texture* texture = nullptr;
+    const SamplerDescriptor* sampler = nullptr;
+    int level = 0;
+    bool uniform = false;
+    float uniformRGBA[4] = {};
+};
+
+// Blends with a path of their own: source alpha over the target, and the
+// sum of both.
+enum class BlendMode : std::uint8_t { kGeneral, kAlpha, kAdd };
+
 // One draw, resolved at execution time.
 struct DrawContext {
     const Draw* draw = nullptr;
@@ -126,9 +144,11 @@ struct DrawContext {
     bool blend = false;
     BlendFactor srcRGB = BlendFactor::One, dstRGB = BlendFactor::Zero;
     BlendFactor srcA = BlendFactor::One, dstA = BlendFactor::Zero;
+    BlendMode blendMode = BlendMode::kGeneral;
     CullMode cull = CullMode::None;
     bool ccwFront = false;
     TexelLookup empty;
+    TintedTexel tinted;
 
     // Vertex stage output: for each shaded vertex, stride floats:
     // clip x y z w, varyings, window x y z, 1/w, outcode bits.
@@ -158,7 +178,23 @@ struct Prim {
     bool xMajor;
     // 1/w is the same everywhere (no perspective: sprites, the GUI).
     bool affine;
+    // With affine: varyings (bit k) whose plane is a non-zero constant, the
+    // same in every lane (a sprite's tint).
+    std::uint32_t flatVaryings;
 };
+
+// Marks the affine primitive's varyings that are the same everywhere.
+inline void findFlatVaryings(Prim& p, unsigned nv)
+{
+    p.flatVaryings = 0;
+    if (!p.affine)
+        return;
+    for (unsigned k = 0; k < nv; ++k) {
+        const float* pl = p.var + k * 3;
+        if (pl[1] == 0.0f && pl[2] == 0.0f && pl[0] != 0.0f)
+            p.flatVaryings |= 1u << k;
+    }
+}
 
 // A run of one draw's primitives.
 struct Segment {
@@ -386,6 +422,7 @@ void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVe
     for (unsigned k = 0; k < nv; ++k)
         makePlane(p->var + k * 3, w[0]->varyings[k] * w[0]->iw, w[1]->varyings[k] * w[1]->iw,
                   w[2]->varyings[k] * w[2]->iw, dx1, dy1, dx2, dy2, invDet);
+    findFlatVaryings(*p, nv);
 }
 
 void setupLine(const DrawContext& dc, const WindowVertex* a, const WindowVertex* b, ChunkWriter& out)
@@ -432,6 +469,7 @@ void setupLine(const DrawContext& dc, const WindowVertex* a, const WindowVertex*
     p->var = nv ? out.arena.allocateArray<float>(nv * 3) : nullptr;
     for (unsigned k = 0; k < nv; ++k)
         plane(p->var + k * 3, a->varyings[k] * a->iw, b->varyings[k] * b->iw);
+    findFlatVaryings(*p, nv);
 }
 
 // Clips a polygon against the planes set in codes; vertices are clip
@@ -949,8 +987,16 @@ struct TileRaster {
         const Half qys[2] = {spread<0>(qy4), spread<1>(qy4)};
         const unsigned nv = dc.varyingCount;
         // Where 1/w is flat its plane gives every lane its constant term
-        // (the other terms add zeros), so w is worked out once.
+        // (the other terms add zeros), so w is worked out once; so is a flat
+        // varying (its non-zero constant plus zeros), and times a w of 1 a
+        // varying is its plane's value.
         const float flatW = p.affine ? 1.0f / std::max(p.iw[0], 1e-30f) : 0.0f;
+        for (std::uint32_t flat = p.flatVaryings; flat != 0; flat &= flat - 1) {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(flat));
+            in.varyings[k] = MTL::lanes::splat(p.var[k * 3] * flatW);
+        }
+        const std::uint32_t interpolated = ((nv < 32 ? (1u << nv) : 0u) - 1u) & ~p.flatVaryings;
+        const bool unitW = p.affine && flatW == 1.0f;
         // Scalars enter the arithmetic as operands, which the compiler
         // broadcasts in one instruction.
         for (unsigned h = 0; h < 2; ++h) {
@@ -964,9 +1010,11 @@ struct TileRaster {
                 iw = halfMax(iw, kHalfTiny);
                 w = 1.0f / iw;
             }
-            for (unsigned k = 0; k < nv; ++k) {
+            for (std::uint32_t left = interpolated; left != 0; left &= left - 1) {
+                const unsigned k = static_cast<unsigned>(__builtin_ctz(left));
                 const float* pl = p.var + k * 3;
-                setHalf(in.varyings[k], h, ((pl[0] + pl[1] * fx + pl[2] * fy) + pl[1] * kHalfX + pl[2] * kHalfY) * w);
+                const Half value = (pl[0] + pl[1] * fx + pl[2] * fy) + pl[1] * kHalfX + pl[2] * kHalfY;
+                setHalf(in.varyings[k], h, unitW ? value : value * w);
             }
             setHalf(in.positionX, h, (qxs[h] + 0.5f) + kHalfX);
             setHalf(in.positionY, h, (qys[h] + 0.5f) + kHalfY);
@@ -1016,9 +1064,19 @@ struct TileRaster {
             Half dst[4], res[4];
             for (int c = 0; c < 4; ++c)
                 dst[c] = __builtin_convertvector((old >> (8 * c)) & 0xFF, Half) * (1.0f / 255.0f);
-            for (int c = 0; c < 3; ++c)
-                res[c] = src[c] * blendFactor(dc.srcRGB, c, src, dst) + dst[c] * blendFactor(dc.dstRGB, c, src, dst);
-            res[3] = src[3] * blendFactor(dc.srcA, 3, src, dst) + dst[3] * blendFactor(dc.dstA, 3, src, dst);
+            if (dc.blendMode == BlendMode::kAlpha) {
+                // The same operations blendFactor gives for these factors.
+                const Half keep = 1.0f - src[3];
+                for (int c = 0; c < 4; ++c)
+                    res[c] = src[c] * src[3] + dst[c] * keep;
+            } else if (dc.blendMode == BlendMode::kAdd) {
+                for (int c = 0; c < 4; ++c)
+                    res[c] = src[c] + dst[c];
+            } else {
+                for (int c = 0; c < 3; ++c)
+                    res[c] = src[c] * blendFactor(dc.srcRGB, c, src, dst) + dst[c] * blendFactor(dc.dstRGB, c, src, dst);
+                res[3] = src[3] * blendFactor(dc.srcA, 3, src, dst) + dst[3] * blendFactor(dc.dstA, 3, src, dst);
+            }
             const HalfInt pixels =
                 toUnorm8(res[0]) | (toUnorm8(res[1]) << 8) | (toUnorm8(res[2]) << 16) | (toUnorm8(res[3]) << 24);
             __m128i packed[2];
@@ -1032,8 +1090,131 @@ struct TileRaster {
     // Edge values here are floor(E / 256): stepping by whole pixels keeps
     // them exact, the sign test is unchanged, and within the rectangle of one
     // tile they fit 32 bits, so a quad's four lanes are one SSE2 vector.
+    // A tinted sprite's affine triangle drawn row by row, eight pixels at a
+    // time: every covered pixel goes through the operations the quad path and
+    // the fragment function give it (the same coverage, varyings, texel,
+    // product, blend and rounding), so the bytes are the same.
+    MTL_INLINE void tintedRows(const Prim& p, int rx0, int ry0, int rx1, int ry1)
+    {
+        const DrawContext& dc = *p.dc;
+        const TintedTexel& t = dc.tinted;
+        const int qx0 = rx0 & ~1, qy0 = ry0 & ~1;
+        const std::int64_t spanX = rx1 - qx0 + 1, spanY = ry1 - qy0 + 1;
+        int e[3], a[3], b[3];
+        for (int i = 0; i < 3; ++i) {
+            const std::int64_t e64 = (p.A[i] * qx0 + p.B[i] * qy0 + p.C[i]) >> kSubPixelBits;
+            const std::int64_t a64 = p.A[i] >> kSubPixelBits, b64 = p.B[i] >> kSubPixelBits;
+            const std::int64_t lo = e64 + std::min<std::int64_t>(0, a64 * spanX) + std::min<std::int64_t>(0, b64 * spanY);
+            const std::int64_t hi = e64 + std::max<std::int64_t>(0, a64 * spanX) + std::max<std::int64_t>(0, b64 * spanY);
+            if (hi < 0)
+                return;
+            const bool inside = lo >= 0;
+            e[i] = inside ? 0 : static_cast<int>(e64);
+            a[i] = inside ? 0 : static_cast<int>(a64);
+            b[i] = inside ? 0 : static_cast<int>(b64);
+        }
+        const float flatW = 1.0f / std::max(p.iw[0], 1e-30f);
+        const bool unitW = flatW == 1.0f;
+        const int r = target.bgra ? 2 : 0, bc = 2 - r;
+        const HalfInt kLane = {0, 1, 2, 3, 4, 5, 6, 7};
+        // A varying's plane at the lanes; where it is flat, its value.
+        auto varying = [&](unsigned k, Half fxq, Half kx, float fyq, float ky) -> Half {
+            const float* pl = p.var + k * 3;
+            const Half value = (pl[0] + pl[1] * fxq + pl[2] * fyq) + pl[1] * kx + pl[2] * ky;
+            return unitW ? value : value * flatW;
+        };
+        const bool flatTint = ((p.flatVaryings >> t.tint) & 0xF) == 0xF;
+        Half tint[4];
+        if (flatTint)
+            for (int c = 0; c < 4; ++c)
+                tint[c] = Half{} + p.var[(t.tint + static_cast<unsigned>(c)) * 3] * flatW;
+        for (int y = ry0; y <= ry1; ++y) {
+            const int dy = y - qy0;
+            const float fyq = static_cast<float>(y & ~1) - p.refY;
+            const float ky = static_cast<float>(y & 1);
+            auto* row = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(y) * target.colorStride);
+            for (int x = rx0; x <= rx1; x += 8) {
+                const int n = std::min(8, rx1 - x + 1);
+                const HalfInt xs = kLane + x;
+                HalfInt covered = (kLane < n);
+                for (int i = 0; i < 3; ++i)
+                    covered &= (e[i] + b[i] * dy + a[i] * (xs - qx0)) >= 0;
+                __m128 halves[2];
+                std::memcpy(halves, &covered, sizeof halves);
+                const unsigned mask = static_cast<unsigned>(_mm_movemask_ps(halves[0])) |
+                                      (static_cast<unsigned>(_mm_movemask_ps(halves[1])) << 4);
+                if (!mask)
+                    continue;
+                const unsigned count = static_cast<unsigned>(__builtin_popcount(mask));
+                stats.rasterizedFragments += count;
+                stats.shadedFragments += count;
+                const Half fxq = __builtin_convertvector(xs & ~1, Half) - p.refX;
+                const Half kx = __builtin_convertvector(xs & 1, Half);
+                Half texel[4];
+                if (t.uniform) {
+                    for (int c = 0; c < 4; ++c)
+                        texel[c] = Half{} + t.uniformRGBA[c];
+                } else {
+                    const Half u = varying(t.u, fxq, kx, fyq, ky), v = varying(t.v, fxq, kx, fyq, ky);
+                    float us[8], vs[8], rgba[4][8];
+                    std::memcpy(us, &u, sizeof us);
+                    std::memcpy(vs, &v, sizeof vs);
+                    bilinearLanes8(*t.texture, *t.sampler, t.level, us, vs, rgba);
+                    for (int c = 0; c < 4; ++c)
+                        std::memcpy(&texel[c], rgba[c], sizeof texel[c]);
+                }
+                Half colour[4];
+                for (int c = 0; c < 4; ++c)
+                    colour[c] = (flatTint ? tint[c] : varying(t.tint + static_cast<unsigned>(c), fxq, kx, fyq, ky)) *
+                                texel[c];
+                const Half src[4] = {colour[r], colour[1], colour[bc], colour[3]};
+                std::uint32_t* at = row + x;
+                HalfInt old;
+                if (n == 8) {
+                    std::memcpy(&old, at, sizeof old);
+                } else {
+                    old = HalfInt{};
+                    std::memcpy(&old, at, std::size_t(n) * 4);
+                }
+                HalfInt pixels;
+                if (!dc.blend) {
+                    pixels = toUnorm8(src[0]) | (toUnorm8(src[1]) << 8) | (toUnorm8(src[2]) << 16) |
+                             (toUnorm8(src[3]) << 24);
+                } else {
+                    Half dst[4], res[4];
+                    for (int c = 0; c < 4; ++c)
+                        dst[c] = __builtin_convertvector((old >> (8 * c)) & 0xFF, Half) * (1.0f / 255.0f);
+                    if (dc.blendMode == BlendMode::kAlpha) {
+                        const Half keep = 1.0f - src[3];
+                        for (int c = 0; c < 4; ++c)
+                            res[c] = src[c] * src[3] + dst[c] * keep;
+                    } else if (dc.blendMode == BlendMode::kAdd) {
+                        for (int c = 0; c < 4; ++c)
+                            res[c] = src[c] + dst[c];
+                    } else {
+                        for (int c = 0; c < 3; ++c)
+                            res[c] = src[c] * blendFactor(dc.srcRGB, c, src, dst) +
+                                     dst[c] * blendFactor(dc.dstRGB, c, src, dst);
+                        res[3] = src[3] * blendFactor(dc.srcA, 3, src, dst) + dst[3] * blendFactor(dc.dstA, 3, src, dst);
+                    }
+                    pixels = toUnorm8(res[0]) | (toUnorm8(res[1]) << 8) | (toUnorm8(res[2]) << 16) |
+                             (toUnorm8(res[3]) << 24);
+                }
+                pixels = covered ? pixels : old;
+                if (n == 8)
+                    std::memcpy(at, &pixels, sizeof pixels);
+                else
+                    std::memcpy(at, &pixels, std::size_t(n) * 4);
+            }
+        }
+    }
+
     MTL_INLINE void triangle(const Prim& p, int rx0, int ry0, int rx1, int ry1)
     {
+        if (p.affine && p.dc->tinted.on) {
+            tintedRows(p, rx0, ry0, rx1, ry1);
+            return;
+        }
         const int qx0 = rx0 & ~1, qy0 = ry0 & ~1;
         const std::int64_t spanX = rx1 - qx0 + 1, spanY = ry1 - qy0 + 1;
         __m128i row[3], stepX[3], stepY[3];
@@ -1225,6 +1406,50 @@ EmptyTexels ignoredTexels(const DrawContext& dc)
     return EmptyTexels::kNone;
 }
 
+// A tinted sprite's draw is drawn by the rasteriser itself where it blends
+// or writes colour without depth, filters bilinearly on one level (or its
+// texture holds one texel) and its varyings exist.
+void lookUpTintedTexel(DrawContext& dc, const Target& target)
+{
+    const FragmentTraits& traits = dc.pipeline->fragmentFunction->fragmentTraits();
+    if (traits.tintVarying < 0 || !target.color ||
+        (target.depth && (dc.depthWrite || dc.depthCompare != CompareFunction::Always)) ||
+        static_cast<unsigned>(traits.tintVarying) + 4 > dc.varyingCount || traits.uVarying >= dc.varyingCount ||
+        traits.vVarying >= dc.varyingCount)
+        return;
+    const Texture* texture = dc.fragment.textures[traits.texelSlot];
+    const SamplerState* sampler = dc.fragment.samplers[traits.texelSlot];
+    if (!texture || !sampler || texture->pixelFormat() == PixelFormat::Depth32Float)
+        return;
+    const SamplerDescriptor& s = sampler->descriptor();
+    TintedTexel& t = dc.tinted;
+    t.uniform = dc.fragment.uniform[traits.texelSlot];
+    if (!t.uniform) {
+        const bool oneLevel = s.mipFilter == SamplerMipFilter::NotMipmapped || texture->mipmapLevelCount() == 1;
+        if (!oneLevel || s.minFilter != SamplerMinMagFilter::Linear || s.magFilter != SamplerMinMagFilter::Linear ||
+            !s.normalizedCoordinates || s.lodMinClamp > 0.0f)
+            return;
+        const Texture::Level level = texture->level(0);
+        auto pow2 = [](UInteger v) { return (v & (v - 1)) == 0; };
+        if ((s.sAddressMode == SamplerAddressMode::Repeat && !pow2(level.width)) ||
+            (s.tAddressMode == SamplerAddressMode::Repeat && !pow2(level.height)))
+            return;
+    }
+    const std::uint32_t texel = dc.fragment.uniformTexel[traits.texelSlot];
+    const bool bgra = texture->pixelFormat() == PixelFormat::BGRA8Unorm;
+    for (int c = 0; c < 4; ++c) {
+        const int byte = c == 3 || c == 1 ? c : (bgra ? 2 - c : c);
+        t.uniformRGBA[c] = static_cast<float>((texel >> (8 * byte)) & 0xFF) * (1.0f / 255.0f);
+    }
+    t.on = true;
+    t.tint = static_cast<unsigned>(traits.tintVarying);
+    t.u = traits.uVarying;
+    t.v = traits.vVarying;
+    t.texture = texture;
+    t.sampler = &s;
+    t.level = 0;
+}
+
 // A draw may leave out the pixels where its texture is empty when its
 // fragment function promises to scale that texture's texels, its blend
 // ignores such a colour, it writes no depth, and its sampler reads one level.
@@ -1371,10 +1596,17 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
         dc->dstRGB = cad.destinationRGBBlendFactor;
         dc->srcA = cad.sourceAlphaBlendFactor;
         dc->dstA = cad.destinationAlphaBlendFactor;
+        if (dc->srcRGB == BlendFactor::SourceAlpha && dc->srcA == BlendFactor::SourceAlpha &&
+            dc->dstRGB == BlendFactor::OneMinusSourceAlpha && dc->dstA == BlendFactor::OneMinusSourceAlpha)
+            dc->blendMode = BlendMode::kAlpha;
+        else if (dc->srcRGB == BlendFactor::One && dc->srcA == BlendFactor::One && dc->dstRGB == BlendFactor::One &&
+                 dc->dstA == BlendFactor::One)
+            dc->blendMode = BlendMode::kAdd;
         dc->cull = d.state->cullMode;
         dc->ccwFront = d.state->winding == Winding::CounterClockwise;
         dc->vertexStride = 4 + dc->varyingCount + 5;
         lookUpEmptyTexels(*dc, target);
+        lookUpTintedTexel(*dc, target);
 
         // Which vertices to shade.
         std::uint32_t count = d.count;

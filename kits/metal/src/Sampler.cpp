@@ -685,6 +685,48 @@ MTL_CPU_CLONES void sampleLanes(const Texture& texture,
     }
 }
 
+namespace {
+
+__attribute__((target("avx2"))) void bilinearLanes8Avx2(const Texture& texture, const SamplerDescriptor& s,
+                                                        int levelIndex, const float u[8], const float v[8],
+                                                        float rgba[4][8])
+{
+    const std::uint8_t* base = texture.level(0).data;
+    const Levels8 geometry = levels8(base, texture.level(static_cast<UInteger>(levelIndex)));
+    __m256i rb, ag;
+    bilinear8(base, _mm256_loadu_ps(u), _mm256_loadu_ps(v), geometry, s.sAddressMode == SamplerAddressMode::Repeat,
+              s.tAddressMode == SamplerAddressMode::Repeat, rb, ag);
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    const __m256 scale = _mm256_set1_ps(1.0f / 255.0f);
+    const __m256 red = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(rb, low)), scale);
+    const __m256 blue = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(rb, 16)), scale);
+    const bool bgra = texture.pixelFormat() == PixelFormat::BGRA8Unorm;
+    _mm256_storeu_ps(rgba[0], bgra ? blue : red);
+    _mm256_storeu_ps(rgba[1], _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(ag, low)), scale));
+    _mm256_storeu_ps(rgba[2], bgra ? red : blue);
+    _mm256_storeu_ps(rgba[3], _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(ag, 16)), scale));
+}
+
+} // namespace
+
+void bilinearLanes8(const Texture& texture, const SamplerDescriptor& sampler, int level, const float u[8],
+                    const float v[8], float rgba[4][8])
+{
+    if (g_useAvx2.load(std::memory_order_relaxed)) {
+        bilinearLanes8Avx2(texture, sampler, level, u, v, rgba);
+        return;
+    }
+    const LevelChoice choice{LevelChoice::kOne, SamplerMinMagFilter::Linear, level, 0};
+    for (int half = 0; half < 2; ++half) {
+        QuadFloat uq, vq, out[4];
+        std::memcpy(&uq, u + 4 * half, 16);
+        std::memcpy(&vq, v + 4 * half, 16);
+        sampleQuad(texture, sampler, uq, vq, choice, out);
+        for (int c = 0; c < 4; ++c)
+            std::memcpy(rgba[c] + 4 * half, &out[c], 16);
+    }
+}
+
 void setSamplerVectorWidth(bool wide) { g_useAvx2 = wide && (__builtin_cpu_init(), __builtin_cpu_supports("avx2")); }
 
 void generateMipmaps(const Texture& texture)

@@ -784,3 +784,68 @@ TEST(Rasterizer, TexelsChangedSinceTheLastFrameAreDrawn)
     drawTexture();
     EXPECT_EQ(countPixels(t, RGBA{0, 255, 0, 255}), 32 * 32);
 }
+
+// A tinted sprite's fragment function that makes its promise is drawn by the
+// rasteriser itself, row by row: the bytes are those of running the function
+// on every quad, for opaque and blended draws, both target byte orders,
+// textures of one colour, flat and varying tints, sprites turned at an angle
+// and edges that end inside an eight-pixel run at the target's border.
+TEST(Rasterizer, TintedSpritesDrawnByTheRasteriserMatchTheirFragmentFunction)
+{
+    using F = MTL::BlendFactor;
+    const BlendSetup blends[] = {
+        {},
+        {true, F::SourceAlpha, F::OneMinusSourceAlpha, F::SourceAlpha, F::OneMinusSourceAlpha},
+        {true, F::One, F::One, F::One, F::One},
+        {true, F::One, F::OneMinusSourceAlpha, F::One, F::OneMinusSourceAlpha},
+    };
+    for (auto format : {MTL::PixelFormat::RGBA8Unorm, MTL::PixelFormat::BGRA8Unorm}) {
+        Target t(203, 77, format);
+        auto noisy = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, 32, 16, false));
+        std::vector<std::uint8_t> texels(32 * 16 * 4);
+        for (std::size_t i = 0; i < texels.size(); ++i)
+            texels[i] = static_cast<std::uint8_t>((i * 131) ^ (i >> 3));
+        noisy->replaceRegion(MTL::Region::Make2D(0, 0, 32, 16), 0, texels.data(), 32 * 4);
+        auto solid = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::BGRA8Unorm, 8, 8, false));
+        const std::vector<std::uint8_t> grey(8 * 8 * 4, 200);
+        solid->replaceRegion(MTL::Region::Make2D(0, 0, 8, 8), 0, grey.data(), 8 * 4);
+        MTL::SamplerDescriptor sd;
+        sd.minFilter = sd.magFilter = MTL::SamplerMinMagFilter::Linear;
+        sd.sAddressMode = sd.tAddressMode = MTL::SamplerAddressMode::Repeat;
+        auto sampler = t.device->newSamplerState(sd);
+        // Sprites: an upright one at a fraction of a pixel with a flat tint,
+        // one turned with a tint that varies, one reaching past every edge.
+        auto corner = [](float x, float y, std::array<float, 4> c, float u, float v) { return V(x, y, 0.5f, c, u, v); };
+        const std::array<float, 4> flat{0.9f, 0.6f, 0.3f, 0.7f};
+        const std::vector<Vertex> sprites = {
+            corner(-0.83f, 0.71f, flat, 0.1f, 0.2f), corner(0.37f, 0.71f, flat, 1.4f, 0.2f),
+            corner(0.37f, -0.52f, flat, 1.4f, 1.3f), corner(-0.83f, 0.71f, flat, 0.1f, 0.2f),
+            corner(0.37f, -0.52f, flat, 1.4f, 1.3f), corner(-0.83f, -0.52f, flat, 0.1f, 1.3f),
+            corner(0.1f, 0.9f, {1, 0, 0, 1}, 0, 0),  corner(0.95f, 0.2f, {0, 1, 0, 0.5f}, 2, 0),
+            corner(0.3f, -0.8f, {0, 0, 1, 0.2f}, 2, 3),
+            corner(-1.3f, 1.2f, flat, -1, -1),       corner(1.2f, 1.3f, flat, 3, -1),
+            corner(1.1f, -1.4f, flat, 3, 2),
+        };
+        for (const auto& tex : {noisy, solid})
+            for (const BlendSetup& blend : blends) {
+                auto draw = [&](const char* fs) {
+                    auto background = t.pipeline();
+                    auto pso = t.pipeline("test_vs_tinted", fs, blend);
+                    const MTL::Statistics s = t.render([&](MTL::RenderCommandEncoder& e) {
+                        e.setRenderPipelineState(background);
+                        Target::drawVertices(e, gradientQuad());
+                        e.setRenderPipelineState(pso);
+                        e.setFragmentTexture(tex, 0);
+                        e.setFragmentSamplerState(sampler, 0);
+                        Target::drawVertices(e, sprites);
+                    });
+                    return std::pair{t.bytes(), s};
+                };
+                const auto [quads, quadStats] = draw("test_fs_tinted");
+                const auto [rows, rowStats] = draw("test_fs_tinted_drawn");
+                EXPECT_TRUE(quads == rows) << "format " << static_cast<int>(format) << " blend " << blend.enabled << " "
+                                           << static_cast<int>(blend.srcRGB) << " texture " << tex->width();
+                EXPECT_EQ(quadStats.rasterizedFragments, rowStats.rasterizedFragments);
+            }
+    }
+}

@@ -127,6 +127,12 @@ struct FragmentTraits {
     int texelSlot = -1;
     unsigned uVarying = 0;
     unsigned vVarying = 0;
+    // With texelSlot: channel c of the colour is exactly varying
+    // (tintVarying + c) times the texel's channel c, nothing else (a tinted
+    // sprite). The rasteriser then draws affine primitives of the function
+    // itself, pixel row by pixel row, with the same operations. -1: no such
+    // promise.
+    int tintVarying = -1;
 };
 
 // Registers (or replaces) a vertex function. attributes lists every attribute
