@@ -6,6 +6,7 @@
 //      primitives in 2x2 quads (parallel tiles).
 // Each pixel is written by one tile in submission order, so the image does
 // not depend on the number of worker threads.
+#include "Bilinear8.h"
 #include "Executor.h"
 #include "Quad.h"
 #include "Sampler.h"
@@ -855,13 +856,18 @@ MTL_INLINE bool texelsShow(const Prim& p, int x0, int y0, int x1, int y1)
     const float* U = p.var + e.uVarying * 3;
     const float* V = p.var + e.vVarying * 3;
     float ulo = 0, uhi = 0, vlo = 0, vhi = 0;
+    // Without perspective w is the same at every corner.
+    const float flatW = p.affine ? 1.0f / std::max(p.iw[0], 1e-30f) : 0.0f;
     for (int c = 0; c < 4; ++c) {
         const float fx = static_cast<float>((c & 1) ? x1 : x0) - p.refX;
         const float fy = static_cast<float>((c & 2) ? y1 : y0) - p.refY;
-        const float iw = p.iw[0] + p.iw[1] * fx + p.iw[2] * fy;
-        if (!(iw > 1e-30f))
-            return true;
-        const float w = 1.0f / iw;
+        float w = flatW;
+        if (!p.affine) {
+            const float iw = p.iw[0] + p.iw[1] * fx + p.iw[2] * fy;
+            if (!(iw > 1e-30f))
+                return true;
+            w = 1.0f / iw;
+        }
         const float u = (U[0] + U[1] * fx + U[2] * fy) * w * e.scaleU;
         const float v = (V[0] + V[1] * fx + V[2] * fy) * w * e.scaleV;
         if (!(u == u && v == v))
@@ -1093,8 +1099,9 @@ struct TileRaster {
     // A tinted sprite's affine triangle drawn row by row, eight pixels at a
     // time: every covered pixel goes through the operations the quad path and
     // the fragment function give it (the same coverage, varyings, texel,
-    // product, blend and rounding), so the bytes are the same.
-    MTL_INLINE void tintedRows(const Prim& p, int rx0, int ry0, int rx1, int ry1)
+    // product, blend and rounding), so the bytes are the same. For
+    // processors with AVX2 only (the draw is not drawn so otherwise).
+    __attribute__((target("avx2"), noinline)) void tintedRows(const Prim& p, int rx0, int ry0, int rx1, int ry1)
     {
         const DrawContext& dc = *p.dc;
         const TintedTexel& t = dc.tinted;
@@ -1117,6 +1124,11 @@ struct TileRaster {
         const bool unitW = flatW == 1.0f;
         const int r = target.bgra ? 2 : 0, bc = 2 - r;
         const HalfInt kLane = {0, 1, 2, 3, 4, 5, 6, 7};
+        const std::uint8_t* base = t.texture->level(0).data;
+        const Levels8 geometry = levels8(base, t.texture->level(static_cast<UInteger>(t.level)));
+        const bool repeatS = t.sampler->sAddressMode == SamplerAddressMode::Repeat;
+        const bool repeatT = t.sampler->tAddressMode == SamplerAddressMode::Repeat;
+        const bool bgraTexels = t.texture->pixelFormat() == PixelFormat::BGRA8Unorm;
         // A varying's plane at the lanes; where it is flat, its value.
         auto varying = [&](unsigned k, Half fxq, Half kx, float fyq, float ky) -> Half {
             const float* pl = p.var + k * 3;
@@ -1139,10 +1151,7 @@ struct TileRaster {
                 HalfInt covered = (kLane < n);
                 for (int i = 0; i < 3; ++i)
                     covered &= (e[i] + b[i] * dy + a[i] * (xs - qx0)) >= 0;
-                __m128 halves[2];
-                std::memcpy(halves, &covered, sizeof halves);
-                const unsigned mask = static_cast<unsigned>(_mm_movemask_ps(halves[0])) |
-                                      (static_cast<unsigned>(_mm_movemask_ps(halves[1])) << 4);
+                const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps((__m256)covered));
                 if (!mask)
                     continue;
                 const unsigned count = static_cast<unsigned>(__builtin_popcount(mask));
@@ -1156,12 +1165,17 @@ struct TileRaster {
                         texel[c] = Half{} + t.uniformRGBA[c];
                 } else {
                     const Half u = varying(t.u, fxq, kx, fyq, ky), v = varying(t.v, fxq, kx, fyq, ky);
-                    float us[8], vs[8], rgba[4][8];
-                    std::memcpy(us, &u, sizeof us);
-                    std::memcpy(vs, &v, sizeof vs);
-                    bilinearLanes8(*t.texture, *t.sampler, t.level, us, vs, rgba);
-                    for (int c = 0; c < 4; ++c)
-                        std::memcpy(&texel[c], rgba[c], sizeof texel[c]);
+                    __m256i rb, ag;
+                    bilinear8<true>(base, (__m256)u, (__m256)v, geometry, repeatS, repeatT, rb, ag);
+                    // The sampler's conversion to 0..1.
+                    const __m256i low = _mm256_set1_epi32(0xFFFF);
+                    const __m256 scale = _mm256_set1_ps(1.0f / 255.0f);
+                    const Half red = (Half)_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(rb, low)), scale);
+                    const Half blue = (Half)_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(rb, 16)), scale);
+                    texel[0] = bgraTexels ? blue : red;
+                    texel[1] = (Half)_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(ag, low)), scale);
+                    texel[2] = bgraTexels ? red : blue;
+                    texel[3] = (Half)_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(ag, 16)), scale);
                 }
                 Half colour[4];
                 for (int c = 0; c < 4; ++c)
@@ -1422,6 +1436,8 @@ void lookUpTintedTexel(DrawContext& dc, const Target& target)
     if (!texture || !sampler || texture->pixelFormat() == PixelFormat::Depth32Float)
         return;
     const SamplerDescriptor& s = sampler->descriptor();
+    if (!samplerUsesAvx2())
+        return;
     TintedTexel& t = dc.tinted;
     t.uniform = dc.fragment.uniform[traits.texelSlot];
     if (!t.uniform) {

@@ -22,12 +22,9 @@ struct FragmentBindings {
 void sampleLanes(const Texture& texture, const SamplerDescriptor& sampler, const LaneFloat& u, const LaneFloat& v,
                  std::uint32_t mask, LaneFloat rgba[4]);
 
-// Bilinear filtering of eight lanes on one level (normalised coordinates;
-// a repeating axis of a power-of-two size), each lane exactly as
-// sampleLanes filters it there: rgba[c][lane] in 0..1, channels in RGBA
-// order whatever the texture's byte order.
-void bilinearLanes8(const Texture& texture, const SamplerDescriptor& sampler, int level, const float u[8],
-                    const float v[8], float rgba[4][8]);
+// Whether the sampler's batches use AVX2 (the processor has it, and tests
+// have not asked for the 128-bit path).
+bool samplerUsesAvx2();
 
 // Lets tests compare the 256-bit trilinear path with the 128-bit one; on
 // by default where the processor has AVX2.
