@@ -823,8 +823,12 @@ MTL_INLINE int axisRanges(float lo, float hi, int size, bool repeat, int out[4])
     if (!(lo > -kFar && hi < kFar))
         return 0;
     const float margin = 0.0625f + (std::fabs(lo) + std::fabs(hi)) * 1e-5f;
-    int t0 = static_cast<int>(std::floor(lo - 0.5f - margin));
-    int t1 = static_cast<int>(std::floor(hi + 0.5f + margin));
+    // Floors without a library call: truncation, one lower below zero.
+    const float from = lo - 0.5f - margin, to = hi + 0.5f + margin;
+    int t0 = static_cast<int>(from);
+    t0 -= static_cast<float>(t0) > from;
+    int t1 = static_cast<int>(to);
+    t1 -= static_cast<float>(t1) > to;
     if (!repeat) {
         out[0] = std::min(std::max(t0, 0), size - 1);
         out[1] = std::min(std::max(t1, 0), size - 1);
@@ -835,7 +839,9 @@ MTL_INLINE int axisRanges(float lo, float hi, int size, bool repeat, int out[4])
         out[1] = size - 1;
         return 1;
     }
-    const int a = ((t0 % size) + size) % size, b = a + (t1 - t0);
+    // Sizes are mostly powers of two: a mask instead of two divisions.
+    const int a = (size & (size - 1)) == 0 ? t0 & (size - 1) : ((t0 % size) + size) % size;
+    const int b = a + (t1 - t0);
     out[0] = a;
     out[1] = std::min(b, size - 1);
     if (b < size)
