@@ -851,6 +851,21 @@ MTL_INLINE int axisRanges(float lo, float hi, int size, bool repeat, int out[4])
     return 2;
 }
 
+// The side of the pixel blocks an affine primitive's empty texels are looked
+// up by: 8, or 16 or 32 where a texel spans 8 or 16 pixels and more.
+MTL_INLINE int blockForTexels(const Prim& p)
+{
+    const TexelLookup& e = p.dc->empty;
+    const float* U = p.var + e.uVarying * 3;
+    const float* V = p.var + e.vVarying * 3;
+    const float w = 1.0f / std::max(p.iw[0], 1e-30f);
+    const float step = std::max(std::max(std::fabs(U[1] * w * e.scaleU), std::fabs(U[2] * w * e.scaleU)),
+                                std::max(std::fabs(V[1] * w * e.scaleV), std::fabs(V[2] * w * e.scaleV)));
+    if (!(step > 0.0f) || step > 1.0f / 8.0f)
+        return 8;
+    return step > 1.0f / 16.0f ? 16 : 32;
+}
+
 // Whether a pixel of the rectangle (inclusive pixel indices) may read a
 // texel that the draw's blend does not ignore. The texture coordinates are
 // the varyings' perspective-correct values: over a rectangle where 1/w stays
@@ -1285,7 +1300,9 @@ struct TileRaster {
     // so the picture is the one of drawing the whole rectangle.
     MTL_INLINE void texturedTriangle(const Prim& p, int rx0, int ry0, int rx1, int ry1)
     {
-        constexpr int kBlock = 8;
+        // 8x8 pixels where texels are small on screen, larger blocks where a
+        // texel spans many pixels (the same texels, fewer looks).
+        const int kBlock = p.affine ? blockForTexels(p) : 8;
         if ((rx1 - rx0) < kBlock && (ry1 - ry0) < kBlock) {
             if (texelsShow(p, rx0, ry0, rx1, ry1))
                 triangle(p, rx0, ry0, rx1, ry1);
@@ -1493,6 +1510,11 @@ void lookUpEmptyTexels(DrawContext& dc, const Target& target)
         return;
     TexelSummary& summary = texture->summary();
     summary.ensureBlocks(*texture);
+    // A texture without a texel the blend ignores has nothing to leave out.
+    const int lastX = static_cast<int>(texture->width()) - 1, lastY = static_cast<int>(texture->height()) - 1;
+    if (rule == EmptyTexels::kAlphaZero ? summary.everyAlpha(0, 0, lastX, lastY)
+                                        : summary.everyTexel(0, 0, lastX, lastY))
+        return;
     TexelLookup& e = dc.empty;
     e.rule = rule;
     e.uVarying = traits.uVarying;

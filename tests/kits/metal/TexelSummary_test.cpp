@@ -25,7 +25,8 @@ void setTexel(MTL::Texture& tex, unsigned x, unsigned y, RGBA c, unsigned level 
 
 // Up to 256x256 rectangles are answered texel by texel; larger textures by
 // blocks (2x2 at 512x512), where a texel makes its whole block non-empty and
-// nothing outside it. Alpha and colour are told apart.
+// nothing outside it. Alpha and colour are told apart; "every" asks whether
+// no block of the rectangle is empty.
 TEST(TexelSummary, RectanglesAnswerForTheTexelsOrBlocksTheyTouch)
 {
     auto small = texture(19, 10);
@@ -42,6 +43,9 @@ TEST(TexelSummary, RectanglesAnswerForTheTexelsOrBlocksTheyTouch)
     EXPECT_FALSE(s.anyAlpha(16, 8, 18, 9));
     EXPECT_FALSE(s.anyTexel(0, 0, 8, 9));
     EXPECT_TRUE(s.anyTexel(0, 0, 18, 9));
+    EXPECT_TRUE(s.everyTexel(9, 5, 9, 5));
+    EXPECT_FALSE(s.everyTexel(9, 5, 10, 5));
+    EXPECT_FALSE(s.everyAlpha(18, 9, 18, 9));
 
     auto large = texture(512, 512);
     setTexel(*large, 301, 200, {1, 1, 1, 1});
@@ -51,6 +55,8 @@ TEST(TexelSummary, RectanglesAnswerForTheTexelsOrBlocksTheyTouch)
     EXPECT_FALSE(l.anyTexel(302, 200, 511, 511));
     EXPECT_FALSE(l.anyTexel(0, 0, 299, 511));
     EXPECT_TRUE(l.anyTexel(0, 0, 511, 511));
+    EXPECT_TRUE(l.everyTexel(300, 200, 301, 201));
+    EXPECT_FALSE(l.everyTexel(300, 200, 303, 201));
 }
 
 // A texture is uniform only when every texel of every level is the same;
