@@ -1,6 +1,7 @@
 #include "engine/render/metal/ShaderFunctions.h"
 
 #include <cmath>
+#include <cstddef>
 #include <mutex>
 
 #include <glm/glm.hpp>
@@ -252,15 +253,17 @@ void registerMetalShaderFunctions() {
     static std::once_flag once;
     std::call_once(once, [] {
         MTL::registerVertexFunction("ColoredPass_VertexMain", coloredVertex, {kPosition, kTexcoord, kColor}, 6);
-        // Both scale the texel they sample, so blended draws skip where
-        // their textures are empty.
+        // Both tint the texel they sample (by the vertex colour, by the
+        // material's colour): blended draws skip where their textures are
+        // empty, and the rasteriser draws them itself.
         MTL::registerFragmentFunction("ColoredPass_FragmentMain", coloredFragment, MTL::FragmentTraits{0, 4, 5, 0});
         MTL::registerVertexFunction("AmbientPass_VertexMain", ambientVertex, {kPosition}, 4);
         MTL::registerFragmentFunction("AmbientPass_FragmentMain", ambientFragment);
         MTL::registerVertexFunction("LitMesh_VertexMain", litVertex, {kPosition, kNormal, kTexcoord}, 8);
         MTL::registerFragmentFunction("LitMesh_FragmentMain", litFragment);
         MTL::registerVertexFunction("LaserBeam_VertexMain", beamVertex, {kPosition, kTexcoord}, 2);
-        MTL::registerFragmentFunction("LaserBeam_FragmentMain", beamFragment, MTL::FragmentTraits{0, 0, 1});
+        MTL::registerFragmentFunction("LaserBeam_FragmentMain", beamFragment,
+                                      MTL::FragmentTraits{0, 0, 1, -1, 1, offsetof(MetalUniformBlock, materialDiffuse)});
     });
 }
 

@@ -49,6 +49,9 @@ void registerFragmentFunction(const std::string& name, FragmentFunctionPointer f
         traits.texelSlot = -1;
     if (traits.texelSlot < 0 || traits.tintVarying < 0 || traits.tintVarying + 4 > static_cast<int>(kMaxVaryings))
         traits.tintVarying = -1;
+    if (traits.texelSlot < 0 || traits.tintVarying >= 0 || traits.tintBuffer < 0 ||
+        traits.tintBuffer >= static_cast<int>(kMaxBufferBindings))
+        traits.tintBuffer = -1;
     auto f = std::make_shared<Function>(name, FunctionType::Fragment, nullptr, function, std::vector<unsigned>{}, 0,
                                         traits);
     std::lock_guard lock(registry().mutex);

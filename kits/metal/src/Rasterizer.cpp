@@ -106,12 +106,13 @@ struct TexelLookup {
     bool repeatS = false, repeatT = false;
 };
 
-// A draw of a tinted sprite (FragmentTraits::tintVarying) that the
-// rasteriser draws itself, row by row, where its primitives are affine: the
-// texture is filtered bilinearly on one level (or holds one texel) and the
-// draw neither tests nor writes depth.
+// A draw of a tinted texture (FragmentTraits::tintVarying or tintBuffer)
+// that the rasteriser draws itself, row by row: the texture is filtered
+// bilinearly on one level (or holds one texel).
 struct TintedTexel {
     bool on = false;
+    bool tintFromVaryings = true;
+    float tintValue[4] = {};
     unsigned tint = 0, u = 0, v = 0;
     const Texture* texture = nullptr;
     const SamplerDescriptor* sampler = nullptr;
@@ -799,6 +800,22 @@ MTL_INLINE Half half(const LaneFloat& v, unsigned h)
 
 typedef int HalfInt __attribute__((vector_size(32)));
 
+// depthPass for the eight lanes of a half: all ones where they pass.
+MTL_INLINE HalfInt halfDepthPass(CompareFunction f, Half z, Half d)
+{
+    switch (f) {
+    case CompareFunction::Never: return HalfInt{};
+    case CompareFunction::Less: return z < d;
+    case CompareFunction::Equal: return z == d;
+    case CompareFunction::LessEqual: return z <= d;
+    case CompareFunction::Greater: return z > d;
+    case CompareFunction::NotEqual: return z != d;
+    case CompareFunction::GreaterEqual: return z >= d;
+    default: return HalfInt{} - 1;
+    }
+}
+
+
 // toUnorm8 for the eight lanes of a half.
 MTL_INLINE HalfInt toUnorm8(Half v)
 {
@@ -1141,8 +1158,9 @@ struct TileRaster {
             a[i] = inside ? 0 : static_cast<int>(a64);
             b[i] = inside ? 0 : static_cast<int>(b64);
         }
-        const float flatW = 1.0f / std::max(p.iw[0], 1e-30f);
-        const bool unitW = flatW == 1.0f;
+        const bool affine = p.affine;
+        const float flatW = affine ? 1.0f / std::max(p.iw[0], 1e-30f) : 0.0f;
+        const bool unitW = affine && flatW == 1.0f;
         const int r = target.bgra ? 2 : 0, bc = 2 - r;
         const HalfInt kLane = {0, 1, 2, 3, 4, 5, 6, 7};
         const std::uint8_t* base = t.texture->level(0).data;
@@ -1150,22 +1168,26 @@ struct TileRaster {
         const bool repeatS = t.sampler->sAddressMode == SamplerAddressMode::Repeat;
         const bool repeatT = t.sampler->tAddressMode == SamplerAddressMode::Repeat;
         const bool bgraTexels = t.texture->pixelFormat() == PixelFormat::BGRA8Unorm;
-        // A varying's plane at the lanes; where it is flat, its value.
-        auto varying = [&](unsigned k, Half fxq, Half kx, float fyq, float ky) -> Half {
+        const bool depthTest = target.depth && dc.depthCompare != CompareFunction::Always;
+        const bool depthWrite = target.depth && dc.depthWrite;
+        // A varying at the lanes: its plane, times w (flat without
+        // perspective, else 1/w per lane as the quads have it).
+        auto varying = [&](unsigned k, Half fxq, Half kx, float fyq, float ky, Half w) -> Half {
             const float* pl = p.var + k * 3;
             const Half value = (pl[0] + pl[1] * fxq + pl[2] * fyq) + pl[1] * kx + pl[2] * ky;
-            return unitW ? value : value * flatW;
+            return unitW ? value : value * w;
         };
-        const bool flatTint = ((p.flatVaryings >> t.tint) & 0xF) == 0xF;
+        // A tint the same in every lane: the draw's, or flat varyings.
+        const bool fixedTint = !t.tintFromVaryings || (affine && ((p.flatVaryings >> t.tint) & 0xF) == 0xF);
         Half tint[4];
-        if (flatTint)
-            for (int c = 0; c < 4; ++c)
-                tint[c] = Half{} + p.var[(t.tint + static_cast<unsigned>(c)) * 3] * flatW;
+        for (int c = 0; c < 4; ++c)
+            tint[c] = Half{} + (t.tintFromVaryings ? p.var[(t.tint + static_cast<unsigned>(c)) * 3] * flatW : t.tintValue[c]);
         for (int y = ry0; y <= ry1; ++y) {
             const int dy = y - qy0;
             const float fyq = static_cast<float>(y & ~1) - p.refY;
             const float ky = static_cast<float>(y & 1);
             auto* row = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(y) * target.colorStride);
+            float* depthRow = target.depth ? target.depth + std::size_t(y) * target.depthStride : nullptr;
             for (int x = rx0; x <= rx1; x += 8) {
                 const int n = std::min(8, rx1 - x + 1);
                 const HalfInt xs = kLane + x;
@@ -1175,17 +1197,43 @@ struct TileRaster {
                 const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps((__m256)covered));
                 if (!mask)
                     continue;
-                const unsigned count = static_cast<unsigned>(__builtin_popcount(mask));
-                stats.rasterizedFragments += count;
-                stats.shadedFragments += count;
+                stats.rasterizedFragments += static_cast<unsigned>(__builtin_popcount(mask));
                 const Half fxq = __builtin_convertvector(xs & ~1, Half) - p.refX;
                 const Half kx = __builtin_convertvector(xs & 1, Half);
+                HalfInt passed = covered;
+                if (depthTest || depthWrite) {
+                    // The quads' depth: plane, clamp, test, write.
+                    Half z = (p.z[0] + p.z[1] * fxq + p.z[2] * fyq) + p.z[1] * kx + p.z[2] * ky;
+                    z = halfMin(halfMax(z, Half{} + dc.zMin), Half{} + dc.zMax);
+                    Half stored;
+                    if (n == 8)
+                        std::memcpy(&stored, depthRow + x, sizeof stored);
+                    else {
+                        stored = Half{};
+                        std::memcpy(&stored, depthRow + x, std::size_t(n) * 4);
+                    }
+                    if (depthTest)
+                        passed &= halfDepthPass(dc.depthCompare, z, stored);
+                    if (depthWrite) {
+                        const Half written = passed ? z : stored;
+                        std::memcpy(depthRow + x, &written, std::size_t(n) * 4);
+                    }
+                    if (!_mm256_movemask_ps((__m256)passed))
+                        continue;
+                }
+                stats.shadedFragments += static_cast<unsigned>(__builtin_popcount(_mm256_movemask_ps((__m256)passed)));
+                Half w = Half{} + flatW;
+                if (!affine) {
+                    Half iw = (p.iw[0] + p.iw[1] * fxq + p.iw[2] * fyq) + p.iw[1] * kx + p.iw[2] * ky;
+                    iw = halfMax(iw, kHalfTiny);
+                    w = 1.0f / iw;
+                }
                 Half texel[4];
                 if (t.uniform) {
                     for (int c = 0; c < 4; ++c)
                         texel[c] = Half{} + t.uniformRGBA[c];
                 } else {
-                    const Half u = varying(t.u, fxq, kx, fyq, ky), v = varying(t.v, fxq, kx, fyq, ky);
+                    const Half u = varying(t.u, fxq, kx, fyq, ky, w), v = varying(t.v, fxq, kx, fyq, ky, w);
                     __m256i rb, ag;
                     bilinear8<true>(base, (__m256)u, (__m256)v, geometry, repeatS, repeatT, rb, ag);
                     // The sampler's conversion to 0..1.
@@ -1200,7 +1248,7 @@ struct TileRaster {
                 }
                 Half colour[4];
                 for (int c = 0; c < 4; ++c)
-                    colour[c] = (flatTint ? tint[c] : varying(t.tint + static_cast<unsigned>(c), fxq, kx, fyq, ky)) *
+                    colour[c] = (fixedTint ? tint[c] : varying(t.tint + static_cast<unsigned>(c), fxq, kx, fyq, ky, w)) *
                                 texel[c];
                 const Half src[4] = {colour[r], colour[1], colour[bc], colour[3]};
                 std::uint32_t* at = row + x;
@@ -1235,7 +1283,7 @@ struct TileRaster {
                     pixels = toUnorm8(res[0]) | (toUnorm8(res[1]) << 8) | (toUnorm8(res[2]) << 16) |
                              (toUnorm8(res[3]) << 24);
                 }
-                pixels = covered ? pixels : old;
+                pixels = passed ? pixels : old;
                 if (n == 8)
                     std::memcpy(at, &pixels, sizeof pixels);
                 else
@@ -1246,7 +1294,7 @@ struct TileRaster {
 
     MTL_INLINE void triangle(const Prim& p, int rx0, int ry0, int rx1, int ry1)
     {
-        if (p.affine && p.dc->tinted.on) {
+        if (p.dc->tinted.on) {
             tintedRows(p, rx0, ry0, rx1, ry1);
             return;
         }
@@ -1443,17 +1491,24 @@ EmptyTexels ignoredTexels(const DrawContext& dc)
     return EmptyTexels::kNone;
 }
 
-// A tinted sprite's draw is drawn by the rasteriser itself where it blends
-// or writes colour without depth, filters bilinearly on one level (or its
-// texture holds one texel) and its varyings exist.
+// A tinted texture's draw is drawn by the rasteriser itself where it
+// filters bilinearly on one level (or its texture holds one texel) and its
+// varyings and tint exist.
 void lookUpTintedTexel(DrawContext& dc, const Target& target)
 {
     const FragmentTraits& traits = dc.pipeline->fragmentFunction->fragmentTraits();
-    if (traits.tintVarying < 0 || !target.color ||
-        (target.depth && (dc.depthWrite || dc.depthCompare != CompareFunction::Always)) ||
-        static_cast<unsigned>(traits.tintVarying) + 4 > dc.varyingCount || traits.uVarying >= dc.varyingCount ||
-        traits.vVarying >= dc.varyingCount)
+    const bool fromVaryings = traits.tintVarying >= 0;
+    if ((!fromVaryings && traits.tintBuffer < 0) || !target.color ||
+        (fromVaryings && static_cast<unsigned>(traits.tintVarying) + 4 > dc.varyingCount) ||
+        traits.uVarying >= dc.varyingCount || traits.vVarying >= dc.varyingCount)
         return;
+    float tintValue[4] = {};
+    if (!fromVaryings) {
+        const BufferView bytes = dc.fragment.buffers[traits.tintBuffer];
+        if (!bytes.data || bytes.length < traits.tintOffset + sizeof tintValue)
+            return;
+        std::memcpy(tintValue, static_cast<const std::uint8_t*>(bytes.data) + traits.tintOffset, sizeof tintValue);
+    }
     const Texture* texture = dc.fragment.textures[traits.texelSlot];
     const SamplerState* sampler = dc.fragment.samplers[traits.texelSlot];
     if (!texture || !sampler || texture->pixelFormat() == PixelFormat::Depth32Float)
@@ -1481,7 +1536,9 @@ void lookUpTintedTexel(DrawContext& dc, const Target& target)
         t.uniformRGBA[c] = static_cast<float>((texel >> (8 * byte)) & 0xFF) * (1.0f / 255.0f);
     }
     t.on = true;
-    t.tint = static_cast<unsigned>(traits.tintVarying);
+    t.tintFromVaryings = fromVaryings;
+    std::memcpy(t.tintValue, tintValue, sizeof tintValue);
+    t.tint = fromVaryings ? static_cast<unsigned>(traits.tintVarying) : 0;
     t.u = traits.uVarying;
     t.v = traits.vVarying;
     t.texture = texture;

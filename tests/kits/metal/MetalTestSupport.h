@@ -65,6 +65,16 @@ inline void fsTinted(const MTL::FragmentInput& in, MTL::FragmentOutput& out)
         out.color[c] = in.varying(c) * texel[c];
 }
 
+// The texel (uv in varyings 0-1) times the 16 bytes at fragment buffer 0.
+inline void fsBytesTinted(const MTL::FragmentInput& in, MTL::FragmentOutput& out)
+{
+    const float* c = static_cast<const float*>(in.buffer(0).data);
+    MTL::LaneFloat texel[4];
+    in.sample(0, in.varying(0), in.varying(1), texel);
+    for (int i = 0; i < 4; ++i)
+        out.color[i] = texel[i] * (c ? c[i] : 0.0f);
+}
+
 inline void fsBytesColour(const MTL::FragmentInput& in, MTL::FragmentOutput& out)
 {
     const float* c = static_cast<const float*>(in.buffer(0).data);
@@ -85,6 +95,8 @@ inline void registerTestFunctions()
     MTL::registerFragmentFunction("test_fs_tinted", fsTinted);
     // The same function with its promise made: the rasteriser draws it.
     MTL::registerFragmentFunction("test_fs_tinted_drawn", fsTinted, MTL::FragmentTraits{0, 4, 5, 0});
+    MTL::registerFragmentFunction("test_fs_bytes_tinted", fsBytesTinted);
+    MTL::registerFragmentFunction("test_fs_bytes_tinted_drawn", fsBytesTinted, MTL::FragmentTraits{0, 0, 1, -1, 0, 0});
 }
 
 inline MTL::VertexDescriptor vertexLayout()

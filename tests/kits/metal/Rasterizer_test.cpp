@@ -849,3 +849,61 @@ TEST(Rasterizer, TintedSpritesDrawnByTheRasteriserMatchTheirFragmentFunction)
             }
     }
 }
+
+// A draw tinted by bytes of its own, in perspective and depth-tested (with
+// and without depth writes, over a background that wrote depth), is drawn by
+// the rasteriser itself with the bytes and fragment counts of running its
+// function: colour and depth alike.
+TEST(Rasterizer, TintedPerspectiveDepthTestedDrawsMatchTheirFragmentFunction)
+{
+    Target t(150, 97);
+    auto tex = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, 64, 32, false));
+    std::vector<std::uint8_t> texels(64 * 32 * 4);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<std::uint8_t>((i * 53) ^ (i >> 4));
+    tex->replaceRegion(MTL::Region::Make2D(0, 0, 64, 32), 0, texels.data(), 64 * 4);
+    MTL::SamplerDescriptor sd;
+    sd.minFilter = sd.magFilter = MTL::SamplerMinMagFilter::Linear;
+    sd.sAddressMode = MTL::SamplerAddressMode::Repeat;
+    auto sampler = t.device->newSamplerState(sd);
+    // A receding plane crossing a tilted one that writes depth first.
+    const std::vector<Vertex> ground = {V(-1, -1, 0.2f, {}, 0, 0, 1), V(1, -1, 0.2f, {}, 3, 0, 1), V(1, 1, 0.9f, {}, 3, 2, 4),
+                                        V(-1, -1, 0.2f, {}, 0, 0, 1), V(1, 1, 0.9f, {}, 3, 2, 4), V(-1, 1, 0.9f, {}, 0, 2, 4)};
+    const std::vector<Vertex> wall = {V(-0.7f, -0.9f, 0.6f, {0.3f, 0.5f, 0.7f, 1}), V(0.8f, -0.6f, 0.3f, {0.3f, 0.5f, 0.7f, 1}),
+                                      V(0.1f, 0.9f, 0.5f, {0.3f, 0.5f, 0.7f, 1})};
+    const float tint[4] = {0.9f, 0.7f, 0.4f, 0.8f};
+    using F = MTL::BlendFactor;
+    const BlendSetup blends[] = {{}, {true, F::One, F::One, F::One, F::One},
+                                 {true, F::SourceAlpha, F::OneMinusSourceAlpha, F::SourceAlpha, F::OneMinusSourceAlpha}};
+    for (const BlendSetup& blend : blends)
+        for (bool writes : {false, true}) {
+            auto draw = [&](const char* fs) {
+                auto background = t.pipeline();
+                auto pso = t.pipeline("test_vs_textured", fs, blend);
+                auto depthWriting = t.depthState(MTL::CompareFunction::LessEqual, true);
+                auto depthTested = t.depthState(MTL::CompareFunction::LessEqual, writes);
+                const MTL::Statistics s = t.render([&](MTL::RenderCommandEncoder& e) {
+                    e.setRenderPipelineState(background);
+                    e.setDepthStencilState(depthWriting);
+                    Target::drawVertices(e, wall);
+                    e.setRenderPipelineState(pso);
+                    e.setDepthStencilState(depthTested);
+                    e.setFragmentTexture(tex, 0);
+                    e.setFragmentSamplerState(sampler, 0);
+                    e.setFragmentBytes(tint, sizeof tint, 0);
+                    Target::drawVertices(e, ground);
+                });
+                std::vector<std::uint8_t> bytes = t.bytes();
+                std::vector<std::uint8_t> depth(t.width * t.height * 4);
+                t.depth->getBytes(depth.data(), t.width * 4, MTL::Region::Make2D(0, 0, t.width, t.height), 0);
+                bytes.insert(bytes.end(), depth.begin(), depth.end());
+                return std::pair{bytes, s};
+            };
+            const auto [quads, quadStats] = draw("test_fs_bytes_tinted");
+            const auto [rows, rowStats] = draw("test_fs_bytes_tinted_drawn");
+            EXPECT_TRUE(quads == rows) << "blend " << blend.enabled << " " << static_cast<int>(blend.srcRGB) << " writes " << writes;
+            EXPECT_EQ(quadStats.rasterizedFragments, rowStats.rasterizedFragments);
+            EXPECT_EQ(quadStats.shadedFragments, rowStats.shadedFragments);
+            EXPECT_LT(rowStats.shadedFragments, rowStats.rasterizedFragments); // the wall hides part of it
+        }
+}

@@ -129,10 +129,13 @@ struct FragmentTraits {
     unsigned vVarying = 0;
     // With texelSlot: channel c of the colour is exactly varying
     // (tintVarying + c) times the texel's channel c, nothing else (a tinted
-    // sprite). The rasteriser then draws affine primitives of the function
-    // itself, pixel row by pixel row, with the same operations. -1: no such
-    // promise.
+    // sprite); or, with tintBuffer instead, the float at byte tintOffset + 4c
+    // of fragment buffer tintBuffer times it (a tint for the whole draw). The
+    // rasteriser then draws such draws itself, pixel row by pixel row, with
+    // the same operations. -1: no such promise.
     int tintVarying = -1;
+    int tintBuffer = -1;
+    unsigned tintOffset = 0;
 };
 
 // Registers (or replaces) a vertex function. attributes lists every attribute
