@@ -49,7 +49,7 @@ g_playerShips <- {
     // The ship every new game starts with.
     endurance = {
         sorting_id = 1, level_required = 1, tier = 1, weapon_slots = 1,
-        model = "data/entities/ships/endurance.entity", hangar_model = "data/entities/scout_ship.entity",
+        model = "data/entities/ships/endurance.entity", hangar_model = "data/meshes/endurance.mesh",
         preview_icon = "data/gui/icons/ship_endurance.png",
         scale = 0.1, max_speed = 60.0, default_thrust = 12.0, mining_thrust = 6.0,
         price = zorva.MakeCurrency(0, CurrencyKind.SOFT), missiles = false,
@@ -66,7 +66,7 @@ g_playerShips <- {
     // Crafted from blueprint parts and crystals rather than bought.
     avalon = {
         sorting_id = 2, level_required = 4, tier = 2, weapon_slots = 2,
-        model = "data/entities/ships/avalon.entity", hangar_model = "data/entities/scout_ship.entity",
+        model = "data/entities/ships/avalon.entity", hangar_model = "data/meshes/avalon.mesh",
         preview_icon = "data/gui/icons/ship_avalon.png",
         scale = 0.12, max_speed = 70.0, default_thrust = 14.0, mining_thrust = 7.0,
         price = zorva.MakeCurrency(12000, CurrencyKind.SOFT), missiles = true,
@@ -90,7 +90,7 @@ g_playerShips <- {
         sorting_id = 3, level_required = 6, tier = 3, weapon_slots = 2,
         model = "data/entities/ships/tornado_x.entity", hangar_model = "data/meshes/tornado_x_hangar.mesh",
         model_pirate_in_game = "data/entities/ships/tornado_x_pirate.entity",
-        pirate_model = "data/entities/relay_station.entity",
+        pirate_model = "data/meshes/tornado_x_pirate_hangar.mesh",
         preview_icon = "data/gui/icons/ship_tornado_x.png",
         scale = 0.14, max_speed = 80.0, default_thrust = 16.0, mining_thrust = 8.0,
         price = zorva.MakeCurrency(30000, CurrencyKind.SOFT), missiles = true,
@@ -328,7 +328,7 @@ g_missions <- {
           function list_resources() { return ["data/entities/relay_station.entity"]; },
           function isAvailable() { return !IsDone(id); },
           function ui_descr() { return Text("ss_big_planet_battle_1_descr"); },
-          function triggers() { return StoryBattleTriggers("OBJ_BIG_PLANET_RELAY", { soft = 600, loot = ["goods_ore_crystal", "goods_ore_crystal"], xp = 40 }); }
+          function triggers() { return RelayBattleTriggers("OBJ_BIG_PLANET_RELAY", { soft = 600, loot = ["goods_ore_crystal", "goods_ore_crystal"], xp = 40 }); }
           narrative = { hangar_on_complete = "dlg_big_planet_relay",
                         function hangar_on_complete_evaluate() {
                             return IsDone("ss_big_planet_exploration") ? "dlg_big_planet_all_clear" : null;
@@ -410,7 +410,8 @@ g_missions <- {
     ],
     // Daar's system: a drone carrier that shields itself with its drones
     // and a spawner sending drone waves, then the Daar boss with its two
-    // charging stations.
+    // charging stations, then the finale at his flagship. The system opens
+    // with the first one's completion, so its carrier waits for nothing.
     ss_daar = [
         { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_daar_carrier", idx = 1,
           ss_location = "daar_shipyard", icon = "action", endless = false, experience = 400,
@@ -420,7 +421,7 @@ g_missions <- {
           replay_descr = "ss_daar_carrier_replay",
           function scene_visual() { return SceneVisual(id); }
           function list_resources() { return DaarDroneResources(); },
-          function isAvailable() { return IsDone("ss_big_planet_catseye") && !IsDone(id); },
+          function isAvailable() { return !IsDone(id); },
           function ui_descr() { return Text("ss_daar_carrier_descr"); },
           function triggers() { return DaarTriggers("OBJ_DAAR_CARRIER", { soft = 1400, xp = 90 }); } },
         { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_daar_boss", idx = 2,
@@ -434,6 +435,19 @@ g_missions <- {
           function isAvailable() { return IsDone("ss_daar_carrier") && !IsDone(id); },
           function ui_descr() { return Text("ss_daar_boss_descr"); },
           function triggers() { return DaarTriggers("OBJ_DAAR_BOSS", { soft = 2000, xp = 120 }); } },
+        // The finale: Daar's flagship, a capital ship fighting with its
+        // turrets, guards a convoy that runs for its jump point.
+        { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_daar_battle_14", idx = 3,
+          ss_location = "daar_shipyard", icon = "action", endless = false, experience = 700,
+          additional_data = null,
+          initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, 40),
+          preview_path = "data/gui_additional/loading_screens/daar.texture",
+          replay_descr = "ss_daar_battle_14_replay",
+          function scene_visual() { return SceneVisual(id); }
+          function list_resources() { return ["data/meshes/turret_rack.mesh", "data/meshes/turret_gun.mesh"]; },
+          function isAvailable() { return IsDone("ss_daar_boss") && !IsDone(id); },
+          function ui_descr() { return Text("ss_daar_battle_14_descr"); },
+          function triggers() { return DaarFinaleTriggers("OBJ_DAAR_FINALE", { soft = 2500, xp = 150 }); } },
     ],
 };
 

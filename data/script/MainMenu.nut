@@ -8,11 +8,11 @@
 local kBackdrops = {
     ss_flamy = {
         world = "data/worlds/main_menu/flamy.world",
-        flareColors = [grelt.vec4(1.0, 0.75, 0.45, 1.0), grelt.vec4(1.0, 0.5, 0.2, 1.0)]
+        flareColors = [grelt.vec3(1.0, 0.75, 0.45), grelt.vec3(1.0, 0.5, 0.2)]
     },
     deep_space = {
         world = "data/worlds/main_menu/deep_space.world",
-        flareColors = [grelt.vec4(0.75, 0.85, 1.0, 1.0), grelt.vec4(0.45, 0.6, 1.0, 1.0)]
+        flareColors = [grelt.vec3(0.75, 0.85, 1.0), grelt.vec3(0.45, 0.6, 1.0)]
     }
 };
 
@@ -36,15 +36,18 @@ class MainMenuTriggers {
 
     function getSkybox() { return kSkybox; }
 
+    // The sun's glow and rays: materials of data/materials/sun_flare.mtl,
+    // RGB colours, and pairs of scale numerators (the game divides them,
+    // and alphaBase, by the sun's distance from the screen centre).
     function getSunFlareSettings() {
         return {
-            flare1MaterialName = "SunFlare1",
-            flare2MaterialName = "SunFlare2",
+            flare1MaterialName = "sun_glow",
+            flare2MaterialName = "sun_rays",
             flare1Color = backdrop.flareColors[0],
             flare2Color = backdrop.flareColors[1],
-            alphaBase = 0.8,
-            flare1ScaleCoeff = 1.0,
-            flare2ScaleCoeff = 1.6
+            alphaBase = 90,
+            flare1ScaleCoeff = grelt.vec2(140, 140),
+            flare2ScaleCoeff = grelt.vec2(300, 300)
         };
     }
 

@@ -240,7 +240,15 @@ void EngineController::step() {
     }
     m_timer->update();
     m_guiManager->update();
-    m_resourceManager->poll();
+    if (m_timer->getFixedFrameTime() > 0.0f) {
+        // A recorded run (a forced frame time) waits here for the packages
+        // it asked for: what they hold arrives in the same frame in every
+        // run, however busy the machine keeps the loader threads. A run in
+        // real time only takes what is ready and goes on drawing.
+        m_resourceManager->flushLoading();
+    } else {
+        m_resourceManager->poll();
+    }
     m_timeManager->update(m_timer->getFrameDelta(Timer::Channel::Real));
 
     if (m_world) {
@@ -315,11 +323,11 @@ void EngineController::createWorld() {
 
 void EngineController::destroyWorld() { retireWorld(); }
 
-bool EngineController::loadWorld(const std::string& path) {
+bool EngineController::loadWorld(const std::string& path, std::string* why) {
     if (!m_world) {
         return false;
     }
-    return loadWorldFile(path, *m_world);
+    return loadWorldFile(path, *m_world, why);
 }
 
 glm::vec2 EngineController::getScreenSize() const {

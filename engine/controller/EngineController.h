@@ -43,7 +43,8 @@ public:
     // started.
     void shutdown();
 
-    // One frame; nothing at all while suspended or not started.
+    // One frame; nothing at all while suspended or not started. With a
+    // forced frame time a frame waits for the package loading in flight.
     void step();
 
     // Both idempotent. Suspending pauses the resource loader threads.
@@ -63,8 +64,9 @@ public:
     void createWorld();
     void destroyWorld();
     // Fills the current world from a loaded ".world" description; false when
-    // there is no world or the description is missing or bad.
-    bool loadWorld(const std::string& path);
+    // there is no world or the description is missing or bad (why a loaded
+    // one was refused goes into `why` when given, see loadWorldFile).
+    bool loadWorld(const std::string& path, std::string* why = nullptr);
 
     // The render manager's viewport: the init parameters' size.
     glm::vec2 getScreenSize() const;

@@ -69,6 +69,14 @@ void InputManager::moveMouse(std::int32_t x, std::int32_t y) {
     m_current.dy = y - m_previous.y;
 }
 
+void InputManager::setButton(int button, std::int32_t state) {
+    if (m_current.buttons[button] == state) {
+        return;
+    }
+    m_current.buttons[button] = state;
+    (state == kPressed ? m_buttonWentDown : m_buttonWentUp)[button] = true;
+}
+
 void InputManager::onTouch(std::uint64_t touchId, std::int32_t x, std::int32_t y, std::int32_t phase) {
     if (phase < 0 || phase > kTouchCancelled) {
         return;
@@ -86,7 +94,7 @@ void InputManager::onTouch(std::uint64_t touchId, std::int32_t x, std::int32_t y
             return;
         }
         if (slot == 0) {
-            m_current.buttons[0] = kPressed;
+            setButton(0, kPressed);
             moveMouse(x, y);
         }
         if (tb::TBWidget* root = guiRoot()) {
@@ -125,7 +133,7 @@ void InputManager::onTouch(std::uint64_t touchId, std::int32_t x, std::int32_t y
         return;
     }
     if (slot == 0) {
-        m_current.buttons[0] = kReleased;
+        setButton(0, kReleased);
         moveMouse(x, y);
     }
     if (tb::TBWidget* root = guiRoot()) {
@@ -143,6 +151,9 @@ void InputManager::endFrame() {
     m_current.dx = 0;
     m_current.dy = 0;
     m_current.wheelDelta = 0.0f;
+    m_buttonWentDown.fill(false);
+    m_buttonWentUp.fill(false);
+    m_keyWentUp.fill(false);
 }
 
 void InputManager::setEnabled(bool enabled) {
@@ -153,6 +164,9 @@ void InputManager::setEnabled(bool enabled) {
         m_current = PointerState{};
         m_previousKeys.fill(kReleased);
         m_currentKeys.fill(kReleased);
+        m_buttonWentDown.fill(false);
+        m_buttonWentUp.fill(false);
+        m_keyWentUp.fill(false);
     }
 }
 
@@ -176,11 +190,11 @@ bool InputManager::isMouseButtonPressed(int button) const {
 }
 
 bool InputManager::mouseButtonWasPressed(int button) const {
-    return validButton(button) && m_previous.buttons[button] == kReleased && m_current.buttons[button] == kPressed;
+    return validButton(button) && m_buttonWentDown[button];
 }
 
 bool InputManager::mouseButtonWasReleased(int button) const {
-    return validButton(button) && m_previous.buttons[button] == kPressed && m_current.buttons[button] == kReleased;
+    return validButton(button) && m_buttonWentUp[button];
 }
 
 bool InputManager::isKeyPressed(int key) const {
@@ -188,13 +202,18 @@ bool InputManager::isKeyPressed(int key) const {
 }
 
 bool InputManager::keyWasReleased(int key) const {
-    return validKey(key) && m_previousKeys[key] == kPressed && m_currentKeys[key] == kReleased;
+    return validKey(key) && m_keyWentUp[key];
 }
 
 void InputManager::setKeyState(int key, std::int32_t state) {
-    if (validKey(key) && m_enabled) {
-        m_currentKeys[key] = state == kPressed ? kPressed : kReleased;
+    if (!validKey(key) || !m_enabled) {
+        return;
     }
+    const std::int32_t next = state == kPressed ? kPressed : kReleased;
+    if (m_currentKeys[key] == kPressed && next == kReleased) {
+        m_keyWentUp[key] = true;
+    }
+    m_currentKeys[key] = next;
 }
 
 void InputManager::onMouseMove(std::int32_t x, std::int32_t y) {
@@ -205,7 +224,7 @@ void InputManager::onMouseMove(std::int32_t x, std::int32_t y) {
 
 void InputManager::setMouseButtonState(int button, std::int32_t state) {
     if (m_enabled && button > 0 && validButton(button)) {
-        m_current.buttons[button] = state == kPressed ? kPressed : kReleased;
+        setButton(button, state == kPressed ? kPressed : kReleased);
     }
 }
 

@@ -94,7 +94,10 @@ public:
     void getMousePosition(std::int32_t& x, std::int32_t& y) const;
     void getMouseDelta(std::int32_t& dx, std::int32_t& dy) const;
     float getMouseWheelDelta() const { return m_current.wheelDelta; }
-    // Out-of-range buttons and keys read as released.
+    // Out-of-range buttons and keys read as released. The edges are those
+    // of this frame: a press (or release) that came since the last endFrame,
+    // even when the button went back before the frame read it, so a press
+    // and release between two frames is one click, not none.
     bool isMouseButtonPressed(int button) const;
     bool mouseButtonWasPressed(int button) const;
     bool mouseButtonWasReleased(int button) const;
@@ -138,12 +141,17 @@ public:
 
 private:
     void moveMouse(std::int32_t x, std::int32_t y);
+    void setButton(int button, std::int32_t state);
     tb::TBWidget* guiRoot() const;
 
     PointerState m_previous;
     PointerState m_current;
     std::array<std::int32_t, kKeyCount> m_previousKeys;
     std::array<std::int32_t, kKeyCount> m_currentKeys;
+    // What went down or up since the last endFrame, whatever the state now.
+    std::array<bool, kMouseButtonCount> m_buttonWentDown{};
+    std::array<bool, kMouseButtonCount> m_buttonWentUp{};
+    std::array<bool, kKeyCount> m_keyWentUp{};
     bool m_enabled = true;
     std::unordered_map<std::uint64_t, Touch> m_touches;
     MFiControllerListener* m_listener = nullptr;

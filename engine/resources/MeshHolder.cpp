@@ -1,6 +1,8 @@
 #include "engine/resources/MeshHolder.h"
 
 #include <span>
+#include <stdexcept>
+#include <string>
 
 #include <json/value.h>
 
@@ -73,26 +75,38 @@ void MeshHolder::listDependencies(ResourceDataSource& source, std::vector<std::s
 }
 
 bool MeshHolder::decodeStartAsync(ResourceDataSource& source, Allocator&) {
-    const Json::Value description = JsonUtils::fromSource(source);
-    if (!description.isObject() || !description["path"].isString()) {
-        return false;
+    std::string why;
+    const Json::Value description = JsonUtils::fromSource(source, &why);
+    if (!description.isObject()) {
+        throw std::runtime_error(why.empty() ? "the mesh description is no JSON object" : "the mesh description " + why);
+    }
+    if (!description["path"].isString()) {
+        throw std::runtime_error("the mesh description names no geometry \"path\"");
     }
     if (description["material_lib"].isString()) {
         materialLib_ = Id(description["material_lib"].asString());
     }
     const std::string path = description["path"].asString();
+    const std::string geometryName = "its geometry \"" + path + "\"";
     const bool obj = utils::endsWith(path.c_str(), ".obj");
     if (!obj && !utils::endsWith(path.c_str(), ".grmesh")) {
-        return false;
+        throw std::runtime_error(geometryName + " is neither an .obj nor a .grmesh file");
     }
     ResourceFileSystem& fileSystem = resources_.getFileSystem();
     ScopedDataSource geometry = openScoped(fileSystem, path);
     if (!geometry) {
-        return false;
+        throw std::runtime_error(geometryName + " is missing");
+    }
+    if (geometry->getSize() > kMaxGeometryBytes) {
+        throw std::runtime_error(geometryName + " is " + std::to_string(geometry->getSize()) + " bytes, above the " +
+                                 std::to_string(kMaxGeometryBytes) + " a geometry file may have");
     }
     decoded_ = obj ? readObjMesh(*geometry, ConsoleVariables::global().getBool(kObjIndexizeVariable, true))
                    : readGrmesh(*geometry);
-    return decoded_ != nullptr;
+    if (decoded_ == nullptr) {
+        throw std::runtime_error(geometryName + " does not decode");
+    }
+    return true;
 }
 
 void MeshHolder::decodeCleanup(Allocator&) { decoded_.reset(); }

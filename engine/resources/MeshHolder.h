@@ -15,8 +15,18 @@ class ResourceManager;
 
 // Holds ".mesh" descriptions: {"path": ".obj" or ".grmesh" geometry,
 // "material_lib": optional ".mtl" path, loaded first}.
+//
+// A mesh that cannot be decoded says why, naming its geometry file: the
+// decode throws std::runtime_error ("its geometry \"data/meshes/x.grmesh\"
+// is missing", "... is 80000000 bytes, above the 67108864 a geometry file
+// may have", "... does not decode"), which the resource manager reports
+// with the mesh's own path.
 class MeshHolder final : public IResourceHolder {
 public:
+    // The largest geometry file read: far above any mesh the game ships,
+    // and small enough that a damaged or hostile one cannot take gigabytes.
+    static constexpr std::size_t kMaxGeometryBytes = std::size_t{64} << 20;
+
     MeshHolder(ResourceManager& resources, RenderManager& render);
     ~MeshHolder() override;
 

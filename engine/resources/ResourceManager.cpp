@@ -43,6 +43,8 @@ struct ResourceManager::LoadingJob {
     std::int64_t outstanding = 0;
     // Written while gathering, before any task runs; read by poll.
     std::unordered_map<Id, std::unordered_set<std::string>> dependencies;
+    // The path of every Id the job loads.
+    std::unordered_map<Id, std::string> paths;
     ThreadPool pool;
 };
 
@@ -170,6 +172,10 @@ struct ResourceManager::Gathering {
 
     LoadingJob* job;
     std::vector<Id> stack;
+    // With a job: the files missing while gathering, and for every
+    // dependency the first file that listed it.
+    std::vector<std::string> missing;
+    std::unordered_map<std::string, std::string> listedBy;
     bool cut = false;
     // The distinct paths in order of first occurrence, how often each
     // occurs, and every occurrence in depth-first order.
@@ -218,6 +224,9 @@ void ResourceManager::gather(const std::vector<std::string>& paths, Gathering& g
         ResourceFileSystem& fileSystem = getFileSystem();
         ScopedDataSource source = openScoped(fileSystem, path);
         if (!source) {
+            if (g.job != nullptr) {
+                g.missing.push_back(path);
+            }
             continue;
         }
         const std::size_t first = g.order.size();
@@ -232,6 +241,7 @@ void ResourceManager::gather(const std::vector<std::string>& paths, Gathering& g
         source.reset();
         if (g.job != nullptr) {
             g.job->dependencies[id].insert(dependencies.begin(), dependencies.end());
+            for (const std::string& dependency : dependencies) g.listedBy.try_emplace(dependency, path);
         }
         const bool cutBefore = g.cut;
         const bool atTop = g.stack.empty();
@@ -275,6 +285,16 @@ bool ResourceManager::loadPackageAsync(const std::vector<std::string>& paths) {
     m_current = &m_loads.back();
     m_job = std::move(job);
     LoadingJob& current = *m_job;
+    m_failures.clear();
+    m_listedBy = std::move(gathering.listedBy);
+    // Kept for those who ask, not logged: a package may name files a tree
+    // leaves out (its high-quality extras), and skipping them is the rule.
+    for (const std::string& path : gathering.missing) {
+        recordFailureLocked(path, "the file is missing", false);
+    }
+    for (std::size_t i = 0; i < gathering.distinct.size(); ++i) {
+        current.paths.emplace(Id(gathering.distinct[i]), gathering.distinct[i]);
+    }
     // One task per distinct path, taking a reference for every occurrence.
     for (std::size_t i = 0; i < gathering.distinct.size(); ++i) {
         std::string& path = gathering.distinct[i];
@@ -331,7 +351,7 @@ void ResourceManager::runLoaderTask(LoadingJob& job, const std::string& path, st
         job.decoded[id] = std::move(holder);
     } else {
         eraseFailedLocked(id);
-        log("\"" + path + "\" not loaded: " + failure);
+        recordFailureLocked(path, failure);
     }
     finish();
 }
@@ -345,10 +365,12 @@ void ResourceManager::eraseFailedLocked(Id id) {
 
 void ResourceManager::createDecoded(Id id, std::shared_ptr<IResourceHolder> holder) {
     bool created = false;
+    std::string failure = "it cannot be created";
     try {
         created = holder->createResource(*m_allocator);
     } catch (const std::exception& error) {
         log(std::string("creation threw: ") + error.what());
+        failure = std::string("it cannot be created: ") + error.what();
     }
     try {
         holder->decodeCleanup(*m_allocator);
@@ -361,7 +383,30 @@ void ResourceManager::createDecoded(Id id, std::shared_ptr<IResourceHolder> hold
         entry->second.loaded = true;
     } else {
         eraseFailedLocked(id);
+        if (m_job != nullptr) {
+            auto path = m_job->paths.find(id);
+            if (path != m_job->paths.end()) {
+                recordFailureLocked(path->second, failure);
+            }
+        }
     }
+}
+
+void ResourceManager::recordFailureLocked(const std::string& path, const std::string& reason, bool logged) {
+    auto listed = m_listedBy.find(path);
+    const std::string neededBy = listed != m_listedBy.end() ? listed->second : std::string();
+    if (!m_failures.try_emplace(path, LoadFailure{path, reason, neededBy}).second || !logged) {
+        return;
+    }
+    log("\"" + path + "\" not loaded: " + reason + (neededBy.empty() ? "" : " (needed by \"" + neededBy + "\")"));
+}
+
+std::vector<ResourceManager::LoadFailure> ResourceManager::loadFailures() const {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::vector<LoadFailure> failures;
+    failures.reserve(m_failures.size());
+    for (const auto& [path, failure] : m_failures) failures.push_back(failure);
+    return failures;
 }
 
 std::vector<std::pair<Id, std::shared_ptr<IResourceHolder>>> ResourceManager::takeReadyLocked(LoadingJob& job) {

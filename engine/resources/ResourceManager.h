@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -110,6 +111,21 @@ public:
     void resume();
     bool isSuspended() const;
 
+    // A file the most recent accepted load did not load: its path, why, and
+    // the file that listed it as a dependency (empty for a path of the load's
+    // own list). "A mesh is missing" means an enemy nobody can hit, so the
+    // scenes that need every file ask.
+    struct LoadFailure {
+        std::string path;
+        std::string reason;
+        std::string neededBy;
+        bool operator==(const LoadFailure&) const = default;
+    };
+    // What the most recent accepted load could not load, by path: files
+    // missing when the load was gathered, and those whose decode or creation
+    // failed. Kept until the next load is accepted.
+    std::vector<LoadFailure> loadFailures() const;
+
     // Where refusals and dropped resources are reported; stderr by default.
     void setLogSink(LogSink sink);
     // One line through that sink; readers of package manifests report
@@ -148,6 +164,9 @@ private:
     // current load recorded for it.
     void eraseFailedLocked(Id id);
     void releaseLocked(Id id, std::int32_t count);
+    // Notes a failed file of the load in flight, once, with a log line when
+    // `logged`.
+    void recordFailureLocked(const std::string& path, const std::string& reason, bool logged = true);
     void endJob();
 
     mutable std::recursive_mutex m_lock;
@@ -169,6 +188,10 @@ private:
     std::size_t m_loaderThreads;
     std::atomic<bool> m_lowQuality{false};
     LogSink m_log;
+    // The most recent accepted load's failures by path, and which file
+    // listed each path first (gathered with the load).
+    std::map<std::string, LoadFailure> m_failures;
+    std::unordered_map<std::string, std::string> m_listedBy;
 };
 
 } // namespace grelt

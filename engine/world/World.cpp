@@ -78,21 +78,37 @@ const Json::Value* World::findDescription(const std::string& path) const {
     return descriptionLookup_ ? descriptionLookup_(path) : nullptr;
 }
 
+namespace {
+
+// Names a file as the spawning one for a scope; a loader may spawn another
+// file on the way, and the outer one comes back after it.
+struct SpawningFileScope {
+    std::string& slot;
+    std::string outer;
+    SpawningFileScope(std::string& s, const std::string& file) : slot(s), outer(std::exchange(s, file)) {}
+    ~SpawningFileScope() { slot = std::move(outer); }
+    SpawningFileScope(const SpawningFileScope&) = delete;
+    SpawningFileScope& operator=(const SpawningFileScope&) = delete;
+};
+
+} // namespace
+
 Entity World::spawnFromFile(const std::string& path) {
     const Json::Value* description = findDescription(path);
     if (description == nullptr) {
         return Entity();
     }
-    // A loader may spawn another file on the way; the outer one comes back.
-    struct Naming {
-        std::string& slot;
-        std::string outer;
-        ~Naming() { slot = std::move(outer); }
-    } naming{spawningFile_, std::exchange(spawningFile_, path)};
+    const SpawningFileScope naming(spawningFile_, path);
     return entityLoader_->createEntity(*description, *this);
 }
 
-Entity World::spawnFromJson(const Json::Value& description) { return entityLoader_->createEntity(description, *this); }
+Entity World::spawnFromJson(const Json::Value& description, const std::string& file) {
+    if (file.empty()) {
+        return entityLoader_->createEntity(description, *this);
+    }
+    const SpawningFileScope naming(spawningFile_, file);
+    return entityLoader_->createEntity(description, *this);
+}
 
 bool World::alive(Entity entity) const { return entity.isValid() && bag_.isValid(entity.getID()); }
 

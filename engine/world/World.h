@@ -55,13 +55,17 @@ public:
     Entity spawn();
     // The entity of a loaded ".entity" resource; null when it is not loaded.
     Entity spawnFromFile(const std::string& path);
-    // While spawnFromFile makes an entity, its path (so that component
-    // loaders can say which file they found wanting); empty otherwise.
+    // While spawnFromFile makes an entity (or spawnFromJson one from a file
+    // it names), the file's path, so that component loaders can say which
+    // file they found wanting; empty otherwise.
     const std::string& spawningFile() const { return spawningFile_; }
     // The parsed ".entity" or ".world" description the builtins' lookup
     // finds for the path; null when it is not loaded.
     const Json::Value* findDescription(const std::string& path) const;
-    Entity spawnFromJson(const Json::Value& description);
+    // The entity of a description; `file`, when not empty, is the file the
+    // description comes from (a world file's child), named as the spawning
+    // file while the entity is made.
+    Entity spawnFromJson(const Json::Value& description, const std::string& file = std::string());
     bool alive(Entity entity) const;
     // Removes the entity's components (built-ins first, then game
     // processors) and retires the handle. Children keep living; the scene

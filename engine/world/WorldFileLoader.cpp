@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -86,33 +87,62 @@ WorldSettings readSettings(const Json::Value& description, const World& world) {
     return settings;
 }
 
+// The entities a list of descriptions places, children included, counted
+// until the count passes `limit`.
+int countEntities(const Json::Value& children, int limit) {
+    int count = 0;
+    if (!children.isArray()) {
+        return 0;
+    }
+    for (const Json::Value& child : children) {
+        if (++count > limit) {
+            return count;
+        }
+        if (child.isObject()) {
+            count += countEntities(child["children"], limit - count);
+        }
+    }
+    return count;
+}
+
 } // namespace
 
-bool loadWorldFile(const std::string& path, World& world) {
+bool loadWorldFile(const std::string& path, World& world, std::string* why) {
     const Json::Value* description = world.findDescription(path);
     if (description == nullptr) {
         return false;
     }
     // A copy: building entities may look up (and so reach) other resources.
     const Json::Value copy = *description;
-    return applyWorldDescription(copy, world);
+    return applyWorldDescription(copy, world, path, why);
 }
 
-bool applyWorldDescription(const Json::Value& description, World& world) {
+bool applyWorldDescription(const Json::Value& description, World& world, const std::string& file, std::string* why) {
     if (!description.isObject()) {
         return false;
     }
+    const std::string named = file.empty() ? std::string() : file + ": ";
+    auto refuse = [&](const std::string& reason) {
+        if (why != nullptr) {
+            *why = named + reason;
+        } else {
+            std::fprintf(stderr, "World description not applied: %s%s\n", named.c_str(), reason.c_str());
+        }
+        return false;
+    };
     WorldSettings settings;
     try {
         settings = readSettings(description, world);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "World description not applied: %s\n", error.what());
-        return false;
+        return refuse(error.what());
     }
     const Json::Value& children = description["children"];
+    if (countEntities(children, kMaxWorldEntities) > kMaxWorldEntities) {
+        return refuse("it places more than the " + std::to_string(kMaxWorldEntities) + " entities a world file may");
+    }
     if (children.isArray()) {
         for (const Json::Value& child : children) {
-            world.spawnFromJson(child);
+            world.spawnFromJson(child, file);
         }
     }
     WorldRenderingParams& params = world.getRenderingParams();

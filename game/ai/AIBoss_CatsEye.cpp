@@ -1,3 +1,4 @@
+#include "game/app/RigidBodies.h"
 #include "game/ai/AIBoss_CatsEye.h"
 
 #include <string>
@@ -54,21 +55,14 @@ void giveHitBoxBody(grelt::World& world, grelt::Entity hitBox, const glm::vec3& 
     }
     btBoxShape* shape = physics->createBoxShape(kHitBoxHalfExtents);
     shape->setLocalScaling(btVector3(scale.x, scale.y, scale.z));
-    btRigidBody::btRigidBodyConstructionInfo info(0.0f, physics->createKinematicMotionState(hitBox), shape,
-                                                  btVector3(0, 0, 0));
-    info.m_linearDamping = 0.5f;
-    info.m_angularDamping = 0.5f;
-    info.m_friction = 0.0f;
-    info.m_rollingFriction = 0.0f;
-    info.m_restitution = 0.0f;
-    info.m_linearSleepingThreshold = 0.8f;
-    info.m_angularSleepingThreshold = 1.0f;
-    info.m_additionalDamping = false;
-    btRigidBody* body = physics->createRigidBody(info);
-    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT |
-                            btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    body->setActivationState(DISABLE_DEACTIVATION);
-    physics->addBody(hitBox, body, kHitBoxGroup);
+    RigidBodySettings settings;
+    settings.linearDamping = 0.5f;
+    settings.angularDamping = 0.5f;
+    settings.friction = 0.0f;
+    settings.kinematic = true;
+    settings.noContactResponse = true;
+    settings.alwaysActive = true;
+    physics->addBody(hitBox, buildRigidBody(*physics, hitBox, shape, settings), kHitBoxGroup);
 }
 
 } // namespace
@@ -230,7 +224,7 @@ void AIBoss_CatsEye::update(float dt) {
         return;
     }
     health->add(boss, kFinalHealth);
-    publish(std::string(kAllWeaponsDestroyed));
+    publish(std::string(events::string_event::BOSS3_ALL_WEAPONS_DESTROYED));
 }
 
 void AIBoss_CatsEye::updateTurrets(std::vector<Notice>& notices, std::vector<grelt::Entity>& dead) {
@@ -241,9 +235,9 @@ void AIBoss_CatsEye::updateTurrets(std::vector<Notice>& notices, std::vector<gre
         --left;
         notices.push_back({Notice::TurretLost, turret, {}, nullptr});
         if (left == 1 || left == 2) {
-            notices.push_back({Notice::Text, {}, {}, kSupportRequest});
+            notices.push_back({Notice::Text, {}, {}, events::string_event::BOSS3_SUPPORT_REQUEST});
         }
-        notices.push_back({Notice::Text, {}, {}, kWeaponDestroyed});
+        notices.push_back({Notice::Text, {}, {}, events::string_event::BOSS3_WEAPON_DESTROYED});
     }
 }
 
@@ -251,12 +245,12 @@ void AIBoss_CatsEye::updateLaunchers(float dt, std::vector<Notice>& notices) {
     for (LauncherGroup* group : {m_leftGroup.get(), m_rightGroup.get()}) {
         if (group->update()) {
             notices.push_back({Notice::GroupLost, {}, group->getLaunchers(), nullptr});
-            notices.push_back({Notice::Text, {}, {}, kWeaponDestroyed});
+            notices.push_back({Notice::Text, {}, {}, events::string_event::BOSS3_WEAPON_DESTROYED});
         }
     }
     if (!m_leftGroup->isAlive() && !m_supportRequested) {
         m_supportRequested = true;
-        notices.push_back({Notice::Text, {}, {}, kSupportRequest});
+        notices.push_back({Notice::Text, {}, {}, events::string_event::BOSS3_SUPPORT_REQUEST});
     }
     m_launchTimer -= dt;
     if (m_launchTimer > 0.0f) {

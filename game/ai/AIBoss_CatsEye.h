@@ -50,9 +50,6 @@ class AIBoss_CatsEye final : public IAIAgentBehaviour {
 public:
     static inline const RObject::TypeInfoOf<AIBoss_CatsEye> MyTypeInfo{"AIBoss_CatsEye"};
 
-    static constexpr const char* kWeaponDestroyed = "script_boss3_weapon_destroyed";
-    static constexpr const char* kSupportRequest = "script_boss_3_support_request";
-    static constexpr const char* kAllWeaponsDestroyed = "script_boss3_all_weapons_destroyed";
     static constexpr const char* kLauncherWeapon = "missile_launcher_boss_3";
     static constexpr float kHitBoxHealth = 42.0f;
     static constexpr float kFinalHealth = 30.0f;

@@ -1,3 +1,4 @@
+#include "game/ai/AttackRun.h"
 #include "game/ai/AIBoss_Daar.h"
 
 #include <algorithm>
@@ -39,10 +40,8 @@ namespace {
 
 using Status = BrainTree::Node::Status;
 
-constexpr grelt::Id kBombsCount{"bombs_count"};
 constexpr grelt::Id kChargingDone{"charging_done"};
 constexpr grelt::Id kDronesSpawned{"drones_spawned"};
-constexpr grelt::Id kDaarBreakAwayMagnitude{"tmp_breakaway_magn"};
 constexpr grelt::Id kBulletGroup{"enemy_bullet"};
 constexpr float kFirstChargingHealth = 0.5f;
 constexpr float kSecondChargingHealth = 0.3f;
@@ -93,7 +92,7 @@ public:
     explicit AIState_DaarBossDropBombs(const AIBoss_Daar::DropBombsSettings& settings) : m_settings(settings) {}
 
     void initialize() override {
-        m_bombsLeft = agentStateOf(blackboard).getInt(kBombsCount, 0);
+        m_bombsLeft = agentStateOf(blackboard).getInt(ai_keys::bombs_count, 0);
         m_timeToBurst = grelt::utils::randFloatRange(kBurstInterval.x, kBurstInterval.y);
     }
 
@@ -406,7 +405,7 @@ void AIBoss_Daar::enterCharging(grelt::Id chargerName) {
         reportLoaderProblem("ai", "no charging station for the Daar boss; its charging is skipped");
         setRoot(nullptr);
         m_chargingShield.reset();
-        publish(std::string(kEntersCharging));
+        publish(std::string(events::string_event::DAAR_BOSS_ENTERS_CHARGING));
         if (m_world->alive(m_boss)) {
             endCharging();
         }
@@ -431,7 +430,7 @@ void AIBoss_Daar::endCharging() {
             health->setDestroyWhenNoHealth(m_boss, true);
             health->setUnkillable(m_boss, false);
         }
-        publish(std::string(kDoneCharging));
+        publish(std::string(events::string_event::DAAR_BOSS_DONE_CHARGING));
     } else if (m_chargingIndex == 0) {
         m_stage = STAGE_2;
         m_supportSpawner = makeSupportSpawner(m_drones, grelt::Id(kSupportDroneTag));
@@ -447,7 +446,7 @@ void AIBoss_Daar::endCharging() {
         if (hasHealth) {
             health->setHealthPercent(m_boss, kHealthAfterFirstCharging);
         }
-        publish(std::string(kDoneCharging));
+        publish(std::string(events::string_event::DAAR_BOSS_DONE_CHARGING));
     }
 }
 
@@ -470,7 +469,6 @@ BrainTree::NodePtr AIBoss_Daar::buildStageTree(std::initializer_list<BrainTree::
                                                bool withBombs) {
     AIAgentState& state = *m_agent.getState();
     const FightParams& f = m_fight;
-    const auto range = [](const glm::vec2& r) { return [r] { return grelt::utils::randFloatRange(r.x, r.y); }; };
     AIBuilderNode attack = AIParallelSequence();
     for (const BrainTree::NodePtr& leaf : attackLeaves) {
         attack.addChild(AILeafNode(leaf));
@@ -479,35 +477,15 @@ BrainTree::NodePtr AIBoss_Daar::buildStageTree(std::initializer_list<BrainTree::
         AILeafNode(std::make_shared<AIState_Wait>()),
         AILeafNode(std::make_shared<AIState_MoveToPoint>()),
     });
-    AIBuilderNode pass = AISequence().addChildren({
-        AISetData<float>("AttackCurrentTarget_distWhenStartShoot", range(f.distWhenShoot)),
-        AISetData<float>("AttackCurrentTarget_shootTime", range(f.shootTime)),
-        AISetData<float>("AttackCurrentTarget_minShootingDist", f.tooNearTarget),
-        AISetData<float>("ApproachToTarget_tooNearThreshold", f.tooNearTarget),
-        AISetData<float>("ApproachToTarget_thrustCoeff",
-                         [] { return 1.0f / grelt::utils::randFloatRange(30.0f, 40.0f); }),
-        AISetData<float>("ApproachToTarget_facingCoeff", f.faceCoeff),
-        attack,
-        AISetData<float>("tmp_breakaway_magn", range(f.breakaway)),
-        AISetData<float>("MoveToPoint_tooNearThreshold", f.tooNearPoint),
-        AISetData<float>("MoveToPoint_thrustMult", f.thrustMultiplierWhenBreakingAway),
-        AISetData<float>("MoveToPoint_facingCoeff", f.faceCoeff),
-        AISetData<glm::vec3>("MoveToPoint_toPos",
-                             [&state] {
-                                 const float m = state.getFloat(kDaarBreakAwayMagnitude, 0.0f);
-                                 return state.position + m * (state.direction + utils::randomUnitVector());
-                             }),
-        // The time to cover the distance at the present speed, at most 12 s;
-        // a boss at rest breaks away for 1 s.
-        AISetData<float>("Wait_waitTime",
-                         [&state] {
-                             const float speed = glm::length(state.velocity);
-                             if (speed < std::numeric_limits<float>::epsilon()) {
-                                 return kRestingBreakAway;
-                             }
-                             return std::min(state.getFloat(kDaarBreakAwayMagnitude, 0.0f) / speed, kLongestBreakAway);
-                         }),
-    });
+    AIBuilderNode pass = AISequence();
+    addAttackRunData(pass, {drawFrom(f.distWhenShoot), drawFrom(f.shootTime), f.tooNearTarget, f.tooNearTarget,
+                            f.faceCoeff, std::nullopt});
+    pass.addChild(attack);
+    // The breakaway lasts the time to cover its distance at the present
+    // speed, at most 12 s; a boss at rest breaks away for 1 s.
+    addBreakawayData(pass, state,
+                     {f.breakaway, f.tooNearPoint, f.thrustMultiplierWhenBreakingAway, f.faceCoeff,
+                      BreakawaySettings::Heading::AHEAD, kLongestBreakAway, kRestingBreakAway});
     if (withBombs) {
         pass.addChild(AISetData<std::int32_t>("bombs_count", [this] { return bombCount(); }));
         pass.addChild(AILeafNode(std::make_shared<AIState_Callback>([this] { ++m_passCounter; })));
@@ -550,7 +528,7 @@ BrainTree::NodePtr AIBoss_Daar::initBehaviourStageCharging(grelt::Id chargerName
                 AISetData<glm::vec3>("MoveToPoint_toPos", approach),
                 AISetData<bool>("drones_spawned", false),
                 AISetData<bool>("charging_done", false),
-                AILeafNode(std::make_shared<AIState_Callback>([] { publish(std::string(kEntersCharging)); })),
+                AILeafNode(std::make_shared<AIState_Callback>([] { publish(std::string(events::string_event::DAAR_BOSS_ENTERS_CHARGING)); })),
                 AIParallelSequence(2, 2).addChildren({
                     AIGuard([&state] { return !state.getBool(kChargingDone, false); })
                         .addChild(AISequence().addChildren({

@@ -9,6 +9,7 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Id.h"
+#include "game/ai/DaarFightParams.h"
 #include "game/ai/AIAgent.h"
 #include "game/ai/DroneLaunch.h"
 #include "game/ai/tree/BrainTree.h"
@@ -46,8 +47,6 @@ class AIBoss_Daar final : public IAIAgentBehaviour {
 public:
     static inline const RObject::TypeInfoOf<AIBoss_Daar> MyTypeInfo{"AIBoss_Daar"};
 
-    static constexpr const char* kEntersCharging = "daar_boss_enters_charging";
-    static constexpr const char* kDoneCharging = "daar_boss_done_charging";
     static constexpr const char* kLaser = "npc_daar_boss_laser";
     static constexpr const char* kChargingDroneTag = "daar_boss_support";
     static constexpr const char* kSupportDroneTag = "daar_boss_support2";
@@ -65,15 +64,7 @@ public:
         std::int32_t maxTimesCanDrop = 0;
     };
 
-    struct FightParams {
-        glm::vec2 distWhenShoot{0.0f};
-        glm::vec2 breakaway{0.0f};
-        glm::vec2 shootTime{0.0f};
-        float tooNearTarget = 0.0f;
-        float tooNearPoint = 0.0f;
-        float thrustMultiplierWhenBreakingAway = 0.0f;
-        float faceCoeff = 0.0f;
-    };
+    using FightParams = DaarFightParams;
 
     // "charging_data".
     struct ChargingParams {

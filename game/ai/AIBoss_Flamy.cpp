@@ -1,3 +1,4 @@
+#include "game/ai/AttackRun.h"
 #include "game/ai/AIBoss_Flamy.h"
 
 #include <memory>
@@ -75,25 +76,18 @@ void AIBoss_Flamy::planBreakaway() {
 
 BrainTree::NodePtr AIBoss_Flamy::initBehaviour() {
     const Params& p = m_params;
-    const auto range = [](const glm::vec2& r) { return [r] { return grelt::utils::randFloatRange(r.x, r.y); }; };
+    AIBuilderNode attack = AISequence();
+    addAttackRunData(attack, {drawFrom(p.distWhenStartShoot), drawFrom(p.shootTime), p.tooNear, p.tooNearApproach,
+                              p.faceToTargetAttack, p.maintainUp});
+    attack.addChild(AIParallelSequence().addChildren({
+        AILeafNode(std::make_shared<AIState_AttackCurrentTarget>()),
+        AILeafNode(std::make_shared<AIState_ApproachToTarget>()),
+        AILeafNode(std::make_shared<AIState_MaintainTargetUp>()),
+    }));
     BrainTree::NodePtr root =
         AISequence()
             .addChildren({
-                AISequence().addChildren({
-                    AISetData<float>("AttackCurrentTarget_distWhenStartShoot", range(p.distWhenStartShoot)),
-                    AISetData<float>("AttackCurrentTarget_shootTime", range(p.shootTime)),
-                    AISetData<float>("AttackCurrentTarget_minShootingDist", p.tooNear),
-                    AISetData<float>("ApproachToTarget_tooNearThreshold", p.tooNearApproach),
-                    AISetData<float>("ApproachToTarget_thrustCoeff",
-                                     [] { return 1.0f / grelt::utils::randFloatRange(30.0f, 40.0f); }),
-                    AISetData<float>("ApproachToTarget_facingCoeff", p.faceToTargetAttack),
-                    AISetData<float>("MaintainTargetUp_coeff", p.maintainUp),
-                    AIParallelSequence().addChildren({
-                        AILeafNode(std::make_shared<AIState_AttackCurrentTarget>()),
-                        AILeafNode(std::make_shared<AIState_ApproachToTarget>()),
-                        AILeafNode(std::make_shared<AIState_MaintainTargetUp>()),
-                    }),
-                }),
+                attack,
                 AISequence().addChildren({
                     AISetData<float>("MoveToPoint_tooNearThreshold", p.tooNearBreakAway),
                     AISetData<float>("MoveToPoint_facingCoeff", p.faceToTargetMove),

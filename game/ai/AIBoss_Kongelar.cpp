@@ -1,3 +1,4 @@
+#include "game/ai/AttackRun.h"
 #include "game/ai/AIBoss_Kongelar.h"
 
 #include <memory>
@@ -16,6 +17,7 @@
 #include "game/ai/tree/AIBuilderNode.h"
 #include "game/ai/tree/Blackboard.h"
 #include "game/app/Geometry.h"
+#include "game/gameplay/IAIAgentBehaviour.h"
 #include "game/gameplay/AIAgentState.h"
 #include "game/gameplay/LoaderReports.h"
 #include "game/gameplay/MissileLauncherComponentProcessor.h"
@@ -24,11 +26,9 @@ namespace zorva {
 
 namespace {
 
-constexpr grelt::Id kKongelarTakingFire{"AI_AGENT_TAKING_FIRE"};
 constexpr grelt::Id kKongelarState{"boss_4_state"};
 constexpr grelt::Id kKongelarAttack{"attack"};
 constexpr grelt::Id kKongelarBreakaway{"breakaway"};
-constexpr grelt::Id kKongelarBreakAwayMagnitude{"tmp_breakaway_magn"};
 constexpr grelt::Id kKongelarDiscardBreakaway{"discard_breakaway"};
 constexpr float kKongelarLongestWait = 12.0f;
 constexpr float kKongelarRocketWindow = 3.0f;
@@ -108,7 +108,7 @@ AIBoss_Kongelar::~AIBoss_Kongelar() = default;
 
 void AIBoss_Kongelar::onEvent(grelt::Id event) {
     const AIAgentState* state = m_agent.getState();
-    if (event != kKongelarTakingFire || state == nullptr) {
+    if (event != IAIAgentBehaviour::kTakingFire || state == nullptr) {
         return;
     }
     if (state->getId(kKongelarState, grelt::Id()) == kKongelarBreakaway && state->distanceToTarget > kNearestTeleportDistance) {
@@ -175,47 +175,33 @@ void AIBoss_Kongelar::animateTeleportation() {
 BrainTree::NodePtr AIBoss_Kongelar::initBehaviour() {
     const Params& p = m_params;
     AIAgentState& state = *m_agent.getState();
-    const auto range = [](const glm::vec2& r) { return [r] { return grelt::utils::randFloatRange(r.x, r.y); }; };
+    AIBuilderNode pass = AISequence();
+    addAttackRunData(pass, {[] { return kShootingDistance; }, drawFrom(p.shootTime), p.tooNearShoot, p.tooNearShoot,
+                            p.faceCoeff, std::nullopt});
+    pass.addChildren({
+        AISetData<grelt::Id>("boss_4_state", kKongelarAttack),
+        AIParallelSequence(2, 2).addChildren({
+            AILeafNode(std::make_shared<KongelarBossFireRockets>()),
+            AILeafNode(std::make_shared<AIState_AttackCurrentTarget>()),
+            AILeafNode(std::make_shared<AIState_ApproachToTarget>()),
+        }),
+    });
+    addBreakawayData(pass, state,
+                     {p.breakaway, p.tooNearBreakaway, p.breakawayThrust, p.faceCoeff, BreakawaySettings::Heading::ANY,
+                      kKongelarLongestWait, kKongelarLongestWait});
+    pass.addChildren({
+        AISetData<grelt::Id>("boss_4_state", kKongelarBreakaway),
+        AISetData<bool>("discard_breakaway", false),
+        AIParallelSequence().addChildren({
+            AILeafNode(std::make_shared<AIState_Wait>()),
+            AILeafNode(std::make_shared<AIState_MoveToPoint>()),
+            AILeafNode(std::make_shared<KongelarBossCheckDiscardBreakaway>()),
+        }),
+    });
     BrainTree::NodePtr root =
         AISequence()
             .addChildren({
-                AIGuard([this] { return m_agent.isAlive(m_agent.getState()->target); })
-                    .addChild(AISequence().addChildren({
-                        AISetData<float>("AttackCurrentTarget_distWhenStartShoot", kShootingDistance),
-                        AISetData<float>("AttackCurrentTarget_shootTime", range(p.shootTime)),
-                        AISetData<float>("AttackCurrentTarget_minShootingDist", p.tooNearShoot),
-                        AISetData<float>("ApproachToTarget_tooNearThreshold", p.tooNearShoot),
-                        AISetData<float>("ApproachToTarget_thrustCoeff",
-                                         [] { return 1.0f / grelt::utils::randFloatRange(30.0f, 40.0f); }),
-                        AISetData<float>("ApproachToTarget_facingCoeff", p.faceCoeff),
-                        AISetData<grelt::Id>("boss_4_state", kKongelarAttack),
-                        AIParallelSequence(2, 2).addChildren({
-                            AILeafNode(std::make_shared<KongelarBossFireRockets>()),
-                            AILeafNode(std::make_shared<AIState_AttackCurrentTarget>()),
-                            AILeafNode(std::make_shared<AIState_ApproachToTarget>()),
-                        }),
-                        AISetData<float>("tmp_breakaway_magn", range(p.breakaway)),
-                        AISetData<float>("MoveToPoint_tooNearThreshold", p.tooNearBreakaway),
-                        AISetData<float>("MoveToPoint_thrustMult", p.breakawayThrust),
-                        AISetData<float>("MoveToPoint_facingCoeff", p.faceCoeff),
-                        AISetData<glm::vec3>("MoveToPoint_toPos",
-                                             [&state] {
-                                                 const float m = state.getFloat(kKongelarBreakAwayMagnitude, 0.0f);
-                                                 return state.position + m * utils::randomUnitVector();
-                                             }),
-                        AISetData<float>("Wait_waitTime",
-                                         [&state] {
-                                             return flightTime(state.getFloat(kKongelarBreakAwayMagnitude, 0.0f),
-                                                               state.velocity, kKongelarLongestWait, kKongelarLongestWait);
-                                         }),
-                        AISetData<grelt::Id>("boss_4_state", kKongelarBreakaway),
-                        AISetData<bool>("discard_breakaway", false),
-                        AIParallelSequence().addChildren({
-                            AILeafNode(std::make_shared<AIState_Wait>()),
-                            AILeafNode(std::make_shared<AIState_MoveToPoint>()),
-                            AILeafNode(std::make_shared<KongelarBossCheckDiscardBreakaway>()),
-                        }),
-                    })),
+                AIGuard([this] { return m_agent.isAlive(m_agent.getState()->target); }).addChild(pass),
             })
             .node;
     root->setBlackboard(&m_tree.getBlackboard());

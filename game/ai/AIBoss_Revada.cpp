@@ -21,12 +21,12 @@ void AIBoss_Revada::update(float) {
     }
     const auto left = static_cast<std::int32_t>(getTurretsCount());
     if (left == 0) {
-        announce(kAllTurretsDestroyed, 0);
+        announce(events::string_event::BOSS2_ALL_TURRETS_DESTROYED, 0);
     } else if (left == 1 || left == 2 || left == 4) {
-        announce(kRequestSupport, left);
+        announce(events::string_event::BOSS2_REQUEST_SUPPORT, left);
     }
     for (std::size_t i = 0; i < lost && shipAlive(); ++i) {
-        publish(std::string(kTurretDestroyed));
+        publish(std::string(events::string_event::BOSS2_TURRET_DESTROYED));
     }
 }
 

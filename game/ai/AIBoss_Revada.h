@@ -19,9 +19,6 @@ class AIBoss_Revada final : public AICapitalShip_Type1 {
 public:
     static inline const RObject::TypeInfoOf<AIBoss_Revada> MyTypeInfo{"AIBoss_Revada"};
 
-    static constexpr const char* kAllTurretsDestroyed = "script_boss2_all_turrets_destroyed";
-    static constexpr const char* kRequestSupport = "script_boss2_request_support";
-    static constexpr const char* kTurretDestroyed = "script_boss2_turret_destroyed";
 
     AIBoss_Revada();
     ~AIBoss_Revada() override;

@@ -1,3 +1,4 @@
+#include "game/ai/AIDataKeys.h"
 #include "game/ai/AICapitalShip_Type1.h"
 
 #include <string>
@@ -30,7 +31,7 @@ void AICapitalShip_Type1::init(AIAgentState* state, const Json::Value& data) {
     const grelt::Entity ship = m_state->self;
     m_movement = m_world->findProcessor<ShipMovementComponentProcessor>();
     if (auto* values = m_world->findProcessor<DataComponentProcessor>()) {
-        m_defaultThrust = values->getFloat(ship, "default_thrust", 0.0f);
+        m_defaultThrust = values->getFloat(ship, ai_keys::default_thrust, 0.0f);
         m_mainHealth = values->getFloat(ship, "main_health", 1.0f);
     }
     m_turrets.find(*m_world, ship);

@@ -1,3 +1,4 @@
+#include "game/ai/AIDataKeys.h"
 #include "game/ai/AICargoShip.h"
 
 #include "engine/controller/EngineController.h"
@@ -9,8 +10,6 @@
 namespace zorva {
 
 namespace {
-constexpr grelt::Id kUseZeroThrust{"AI_USE_0_THRUST"};
-constexpr grelt::Id kUseDefaultThrust{"AI_USE_DEFAULT_THRUST"};
 } // namespace
 
 AICargoShip::AICargoShip() = default;
@@ -18,9 +17,9 @@ AICargoShip::AICargoShip() = default;
 AICargoShip::~AICargoShip() = default;
 
 void AICargoShip::onEvent(grelt::Id event) {
-    if (event == kUseZeroThrust) {
+    if (event == ai_keys::AI_USE_0_THRUST) {
         m_currentThrust = 0.0f;
-    } else if (event == kUseDefaultThrust) {
+    } else if (event == ai_keys::AI_USE_DEFAULT_THRUST) {
         m_currentThrust = m_defaultThrust;
     }
 }
@@ -33,7 +32,7 @@ void AICargoShip::init(AIAgentState* state, const Json::Value&) {
     }
     m_movement = world->findProcessor<ShipMovementComponentProcessor>();
     if (auto* values = world->findProcessor<DataComponentProcessor>()) {
-        m_defaultThrust = values->getFloat(m_state->self, "default_thrust", 0.0f);
+        m_defaultThrust = values->getFloat(m_state->self, ai_keys::default_thrust, 0.0f);
     }
     m_currentThrust = m_defaultThrust;
     m_turrets.find(*world, m_state->self);

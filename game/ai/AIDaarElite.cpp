@@ -1,3 +1,4 @@
+#include "game/ai/AttackRun.h"
 #include "game/ai/AIDaarElite.h"
 
 #include <algorithm>
@@ -28,8 +29,6 @@ namespace zorva {
 
 namespace {
 
-constexpr grelt::Id kEliteBreakAwayMagnitude{"tmp_breakaway_magn"};
-constexpr grelt::Id kEliteBombsCount{"bombs_count"};
 
 constexpr float kEliteBreakAwayLongestWait = 12.0f;
 constexpr float kEliteBreakAwayWaitAtRest = 1.0f;
@@ -66,7 +65,7 @@ private:
 
 void AIDaarDropBombs::initialize() {
     const AIAgentState& state = agentStateOf(blackboard);
-    m_pending = state.getInt(kEliteBombsCount, 0);
+    m_pending = state.getInt(ai_keys::bombs_count, 0);
     m_salvoTimer = grelt::utils::randFloatRange(m_salvoInterval.x, m_salvoInterval.y);
     m_tailTriggered = false;
     m_tailTime = 0.0f;
@@ -215,50 +214,31 @@ std::int32_t AIDaarElite::bombsForThisBreakaway() {
 BrainTree::NodePtr AIDaarElite::initBehaviour() {
     const Params& p = m_params;
     AIAgentState& state = *m_agent.getState();
-    const auto range = [](const glm::vec2& r) { return [r] { return grelt::utils::randFloatRange(r.x, r.y); }; };
     auto laser = std::make_shared<AIState_AttackLaser>();
     m_laserLeaf = laser.get();
+    AIBuilderNode pass = AISequence();
+    addAttackRunData(pass, {drawFrom(p.distWhenShoot), drawFrom(p.shootTime), p.tooNearTarget, p.tooNearTarget,
+                            p.faceCoeff, std::nullopt});
+    pass.addChild(AIParallelSequence().addChildren({
+        AILeafNode(laser),
+        AILeafNode(std::make_shared<AIState_ApproachToTarget>()),
+    }));
+    addBreakawayData(pass, state,
+                     {p.breakaway, p.tooNearPoint, p.thrustMultiplierWhenBreakingAway, p.faceCoeff,
+                      BreakawaySettings::Heading::AHEAD, kEliteBreakAwayLongestWait, kEliteBreakAwayWaitAtRest});
+    pass.addChildren({
+        AISetData<std::int32_t>("bombs_count", [this] { return bombsForThisBreakaway(); }),
+        AIParallelSequence().addChildren({
+            AILeafNode(std::make_shared<AIState_Wait>()),
+            AILeafNode(std::make_shared<AIState_MoveToPoint>()),
+            AILeafNode(std::make_shared<AIDaarDropBombs>(p)),
+        }),
+    });
 
     BrainTree::NodePtr root =
         AISelector()
             .addChildren({
-                AIGuard([this] { return m_agent.isAlive(m_agent.getState()->target); })
-                    .addChild(AISequence().addChildren({
-                        AISetData<float>("AttackCurrentTarget_distWhenStartShoot", range(p.distWhenShoot)),
-                        AISetData<float>("AttackCurrentTarget_shootTime", range(p.shootTime)),
-                        AISetData<float>("AttackCurrentTarget_minShootingDist", p.tooNearTarget),
-                        AISetData<float>("ApproachToTarget_tooNearThreshold", p.tooNearTarget),
-                        AISetData<float>("ApproachToTarget_thrustCoeff",
-                                         [] { return 1.0f / grelt::utils::randFloatRange(30.0f, 40.0f); }),
-                        AISetData<float>("ApproachToTarget_facingCoeff", p.faceCoeff),
-                        AIParallelSequence().addChildren({
-                            AILeafNode(laser),
-                            AILeafNode(std::make_shared<AIState_ApproachToTarget>()),
-                        }),
-                        AISetData<float>("tmp_breakaway_magn", range(p.breakaway)),
-                        AISetData<float>("MoveToPoint_tooNearThreshold", p.tooNearPoint),
-                        AISetData<float>("MoveToPoint_thrustMult", p.thrustMultiplierWhenBreakingAway),
-                        AISetData<float>("MoveToPoint_facingCoeff", p.faceCoeff),
-                        // Ahead of the elite on average, up to twice the magnitude away.
-                        AISetData<glm::vec3>("MoveToPoint_toPos",
-                                             [&state] {
-                                                 const float m = state.getFloat(kEliteBreakAwayMagnitude, 0.0f);
-                                                 return state.position +
-                                                        m * (state.direction + utils::randomUnitVector());
-                                             }),
-                        AISetData<float>("Wait_waitTime",
-                                         [&state] {
-                                             return flightTime(state.getFloat(kEliteBreakAwayMagnitude, 0.0f),
-                                                               state.velocity, kEliteBreakAwayLongestWait,
-                                                               kEliteBreakAwayWaitAtRest);
-                                         }),
-                        AISetData<std::int32_t>("bombs_count", [this] { return bombsForThisBreakaway(); }),
-                        AIParallelSequence().addChildren({
-                            AILeafNode(std::make_shared<AIState_Wait>()),
-                            AILeafNode(std::make_shared<AIState_MoveToPoint>()),
-                            AILeafNode(std::make_shared<AIDaarDropBombs>(p)),
-                        }),
-                    })),
+                AIGuard([this] { return m_agent.isAlive(m_agent.getState()->target); }).addChild(pass),
                 AISequence().addChildren({
                     AILeafNode(std::make_shared<AIDaarElite_Escape>()),
                 }),

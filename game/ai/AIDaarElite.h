@@ -5,6 +5,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "game/ai/DaarFightParams.h"
 #include "game/ai/AIAgent.h"
 #include "game/ai/tree/BrainTree.h"
 #include "game/app/RObject.h"
@@ -32,17 +33,10 @@ public:
     // The "ai" keys. Missing keys keep these defaults; a value of the wrong
     // kind keeps it too, with one report. Ranges are drawn anew whenever
     // they are used.
-    struct Params {
+    struct Params : DaarFightParams {
         Params() = default;
         explicit Params(const Json::Value& data);
 
-        glm::vec2 distWhenShoot{0.0f};
-        glm::vec2 breakaway{0.0f};
-        glm::vec2 shootTime{0.0f};
-        float tooNearTarget = 0.0f;
-        float tooNearPoint = 0.0f;
-        float thrustMultiplierWhenBreakingAway = 0.0f;
-        float faceCoeff = 0.0f;
         // A path inside the data tree; anything else is refused (reported,
         // left empty: no bombs).
         std::string bombEntity;

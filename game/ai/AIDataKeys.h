@@ -25,8 +25,19 @@ inline constexpr grelt::Id MaintainTargetUp_coeff{"MaintainTargetUp_coeff"};
 inline constexpr grelt::Id DoBarrelRoll_destPos{"DoBarrelRoll_destPos"};
 inline constexpr grelt::Id DoBarrelRoll_probability{"DoBarrelRoll_probability"};
 inline constexpr grelt::Id DoBarrelRoll_impulseMagnZ{"DoBarrelRoll_impulseMagnZ"};
+// How far a breakaway flies, drawn once per breakaway; its point and its time
+// are computed from it.
+inline constexpr grelt::Id tmp_breakaway_magn{"tmp_breakaway_magn"};
+// The bombs the Daar boss and its elite drop in the breakaway ahead.
+inline constexpr grelt::Id bombs_count{"bombs_count"};
+
+// Script events a behaviour hears: fly on no thrust / on the ship's default
+// thrust again.
+inline constexpr grelt::Id AI_USE_0_THRUST{"AI_USE_0_THRUST"};
+inline constexpr grelt::Id AI_USE_DEFAULT_THRUST{"AI_USE_DEFAULT_THRUST"};
 
 // The ship's own data values ("data" component).
+inline constexpr grelt::Id default_thrust{"default_thrust"};
 inline constexpr grelt::Id accuracy{"accuracy"};
 inline constexpr grelt::Id dotAccuracy{"dotAccuracy"};
 inline constexpr grelt::Id laser_accuracy{"laser_accuracy"};

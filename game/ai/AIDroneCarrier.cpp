@@ -1,3 +1,4 @@
+#include "game/ai/AIDataKeys.h"
 #include "game/ai/AIDroneCarrier.h"
 
 #include <algorithm>
@@ -28,9 +29,6 @@ namespace zorva {
 
 namespace {
 
-constexpr grelt::Id kCarrierNoThrust{"AI_USE_0_THRUST"};
-constexpr grelt::Id kCarrierDefaultThrust{"AI_USE_DEFAULT_THRUST"};
-constexpr grelt::Id kCarrierThrustValue{"default_thrust"};
 constexpr grelt::Id kDroneDefender{"DroneDefender"};
 
 HealthComponentProcessor* healthOf(grelt::World* world) {
@@ -136,9 +134,9 @@ AIDroneCarrier::AIDroneCarrier() = default;
 AIDroneCarrier::~AIDroneCarrier() = default;
 
 void AIDroneCarrier::onEvent(grelt::Id event) {
-    if (event == kCarrierNoThrust) {
+    if (event == ai_keys::AI_USE_0_THRUST) {
         m_currentThrust = 0.0f;
-    } else if (event == kCarrierDefaultThrust) {
+    } else if (event == ai_keys::AI_USE_DEFAULT_THRUST) {
         m_currentThrust = m_defaultThrust;
     }
 }
@@ -155,7 +153,7 @@ void AIDroneCarrier::init(AIAgentState* state, const Json::Value& data) {
     }
     m_movement = m_world->findProcessor<ShipMovementComponentProcessor>();
     auto* values = m_world->findProcessor<DataComponentProcessor>();
-    m_defaultThrust = values != nullptr ? values->getFloat(m_state->self, kCarrierThrustValue, 0.0f) : 0.0f;
+    m_defaultThrust = values != nullptr ? values->getFloat(m_state->self, ai_keys::default_thrust, 0.0f) : 0.0f;
     m_currentThrust = m_defaultThrust;
     // Only a carrier with stages ahead outlives zero health; one without
     // would otherwise never die.
@@ -187,7 +185,7 @@ void AIDroneCarrier::update(float) {
             m_movement->stop(carrier);
         }
         ++m_nextThreshold;
-        publish(std::string(kEnableShield));
+        publish(std::string(events::string_event::DRONE_CARRIER_ENABLE_SHIELD));
         // The mission may have done away with the carrier while it listened.
         if (!m_world->alive(carrier)) {
             return;
@@ -211,7 +209,7 @@ void AIDroneCarrier::endStage() {
             health->setDestroyWhenNoHealth(carrier, true);
         }
     }
-    publish(std::string(kDisableShield));
+    publish(std::string(events::string_event::DRONE_CARRIER_DISABLE_SHIELD));
 }
 
 } // namespace zorva

@@ -39,8 +39,6 @@ class AIDroneCarrier final : public IAIAgentBehaviour {
 public:
     static inline const RObject::TypeInfoOf<AIDroneCarrier> MyTypeInfo{"AIDroneCarrier"};
 
-    static constexpr const char* kEnableShield = "drone_carrier_enable_shield";
-    static constexpr const char* kDisableShield = "drone_carrier_disable_shield";
 
     // "shield_data"; a missing or mistyped key keeps its default.
     struct ShieldData {

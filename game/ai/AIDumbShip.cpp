@@ -9,6 +9,8 @@
 
 #include "engine/core/Random.h"
 #include "game/ai/AIDataKeys.h"
+#include "game/ai/AttackRun.h"
+#include "game/ai/AiParamReader.h"
 #include "game/ai/AIState_ApproachToTarget.h"
 #include "game/ai/AIState_AttackCurrentTarget.h"
 #include "game/ai/AIState_DoBarrelRoll.h"
@@ -20,6 +22,7 @@
 #include "game/ai/tree/Blackboard.h"
 #include "game/app/Geometry.h"
 #include "game/app/LenientJson.h"
+#include "game/gameplay/IAIAgentBehaviour.h"
 #include "game/gameplay/AIAgentState.h"
 #include "game/gameplay/LoaderReports.h"
 
@@ -27,8 +30,6 @@ namespace zorva {
 
 namespace {
 
-constexpr grelt::Id kTakingFire{"AI_AGENT_TAKING_FIRE"};
-constexpr grelt::Id kBreakAwayMagnitude{"tmp_breakaway_magn"};
 constexpr grelt::Id kEscapeChance{"escape_chance"};
 constexpr grelt::Id kEscapeMagnitude{"escape_magn"};
 constexpr grelt::Id kEscapeFacing{"escape_faceCoeff"};
@@ -43,16 +44,6 @@ constexpr grelt::Id kEscaping{"ai_escaping"};
 constexpr float kBreakAwayLongestWait = 12.0f;
 constexpr float kEscapeLongestWait = 10.0f;
 constexpr float kRollSeconds = 0.5f;
-
-// Seconds to fly `distance` at the present speed, at most `longest`; a ship
-// at rest waits the longest.
-float flightTime(float distance, const glm::vec3& velocity, float longest) {
-    const float speed = glm::length(velocity);
-    if (speed < std::numeric_limits<float>::epsilon()) {
-        return longest;
-    }
-    return std::min(distance / speed, longest);
-}
 
 // The dash up or down relative to the target, flown once in the agent's
 // life (the count is kept in its AI data) and only with the chance the tree
@@ -99,7 +90,7 @@ void AIDumb_TryEscape::initialize() {
     state.setVec3(ai_keys::MoveToPoint_toPos, point);
     state.setFloat(ai_keys::MoveToPoint_facingCoeff, facing);
     state.setFloat(ai_keys::MoveToPoint_thrustMult, thrust);
-    state.setFloat(kEscapeTimeout, flightTime(magnitude, state.velocity, kEscapeLongestWait));
+    state.setFloat(kEscapeTimeout, flightTime(magnitude, state.velocity, kEscapeLongestWait, kEscapeLongestWait));
     state.setVec3(ai_keys::DoBarrelRoll_destPos, point);
     state.setFloat(ai_keys::DoBarrelRoll_probability, 1.0f);
     state.setFloat(ai_keys::DoBarrelRoll_impulseMagnZ, state.getFloat(kEscapeRollImpulse, 0.0f));
@@ -160,7 +151,7 @@ AIDumbShip::~AIDumbShip() = default;
 
 void AIDumbShip::onEvent(grelt::Id event) {
     const AIAgentState* state = m_agent.getState();
-    if (event != kTakingFire || state == nullptr) {
+    if (event != IAIAgentBehaviour::kTakingFire || state == nullptr) {
         return;
     }
     if (state->lastHitByPlayer && state->health < m_evadeHealth) {
@@ -195,45 +186,22 @@ bool AIDumbShip::mayAttack() const {
 }
 
 BrainTree::NodePtr AIDumbShip::attackPass(const Params& p, AIAgentState& state) {
-    const auto range = [](float low, float high) {
-        return [low, high] { return grelt::utils::randFloatRange(low, high); };
-    };
     const float rollChance = p.doesBarrelRoll ? p.barrelRollProb : 0.0f;
-    return AISequence()
+    AIBuilderNode pass = AISequence();
+    addAttackRunData(pass, {drawFrom({p.distWhenStartShoot_min, p.distWhenStartShoot_max}),
+                            drawFrom({p.shootTime_min, p.shootTime_max}), p.tooNearDistToTarget, p.tooNearDistToTarget,
+                            p.face_coeff, p.maintainTargetUpCoeff});
+    pass.addChild(AIParallelSequence().addChildren({
+        AILeafNode(std::make_shared<AIState_AttackCurrentTarget>()),
+        AILeafNode(std::make_shared<AIState_ApproachToTarget>()),
+        AILeafNode(std::make_shared<AIState_MaintainTargetUp>()),
+    }));
+    addBreakawayData(pass, state,
+                     {{p.breakAwayMagnitude_min, p.breakAwayMagnitude_max}, p.tooNearDistToPoint,
+                      p.thrustMultiplierWhenBreakingAway, p.face_coeff, BreakawaySettings::Heading::AHEAD,
+                      kBreakAwayLongestWait, kBreakAwayLongestWait});
+    return pass
         .addChildren({
-            AISetData<float>("AttackCurrentTarget_distWhenStartShoot",
-                             range(p.distWhenStartShoot_min, p.distWhenStartShoot_max)),
-            AISetData<float>("AttackCurrentTarget_shootTime", range(p.shootTime_min, p.shootTime_max)),
-            AISetData<float>("AttackCurrentTarget_minShootingDist", p.tooNearDistToTarget),
-            AISetData<float>("ApproachToTarget_tooNearThreshold", p.tooNearDistToTarget),
-            // Full cruising thrust 30 to 40 units from the target,
-            // more beyond, less nearer.
-            AISetData<float>("ApproachToTarget_thrustCoeff",
-                             [] { return 1.0f / grelt::utils::randFloatRange(30.0f, 40.0f); }),
-            AISetData<float>("ApproachToTarget_facingCoeff", p.face_coeff),
-            AISetData<float>("MaintainTargetUp_coeff", p.maintainTargetUpCoeff),
-            AIParallelSequence().addChildren({
-                AILeafNode(std::make_shared<AIState_AttackCurrentTarget>()),
-                AILeafNode(std::make_shared<AIState_ApproachToTarget>()),
-                AILeafNode(std::make_shared<AIState_MaintainTargetUp>()),
-            }),
-            AISetData<float>("tmp_breakaway_magn",
-                             range(p.breakAwayMagnitude_min, p.breakAwayMagnitude_max)),
-            AISetData<float>("MoveToPoint_tooNearThreshold", p.tooNearDistToPoint),
-            AISetData<float>("MoveToPoint_thrustMult", p.thrustMultiplierWhenBreakingAway),
-            AISetData<float>("MoveToPoint_facingCoeff", p.face_coeff),
-            // A point ahead of the ship, up to twice the magnitude away.
-            AISetData<glm::vec3>("MoveToPoint_toPos",
-                                 [&state] {
-                                     const float m = state.getFloat(kBreakAwayMagnitude, 0.0f);
-                                     return state.position +
-                                            m * (state.direction + utils::randomUnitVector());
-                                 }),
-            AISetData<float>("Wait_waitTime",
-                             [&state] {
-                                 return flightTime(state.getFloat(kBreakAwayMagnitude, 0.0f),
-                                                   state.velocity, kBreakAwayLongestWait);
-                             }),
             AISetData<glm::vec3>(
                 "DoBarrelRoll_destPos",
                 [&state] { return state.getVec3(ai_keys::MoveToPoint_toPos, glm::vec3(0.0f)); }),
@@ -280,8 +248,9 @@ BrainTree::NodePtr AIDumbShip::initBehaviour() {
                         AISetData<float>("MoveToPoint_facingCoeff", p.face_coeff),
                         AISetData<glm::vec3>("MoveToPoint_toPos",
                                              [&state, low = p.breakAwayMagnitude_min, high = p.breakAwayMagnitude_max] {
-                                                 return state.position + grelt::utils::randFloatRange(low, high) *
-                                                                             utils::randomUnitVector();
+                                                 // Drawn one after the other, as every build draws them.
+                                                 const float magnitude = grelt::utils::randFloatRange(low, high);
+                                                 return state.position + magnitude * utils::randomUnitVector();
                                              }),
                         AILeafNode(std::make_shared<AIState_MoveToPoint>()),
                     })),

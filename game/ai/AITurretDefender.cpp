@@ -1,3 +1,4 @@
+#include "game/ai/AiParamReader.h"
 #include "game/ai/AITurretDefender.h"
 
 #include <memory>
@@ -59,24 +60,6 @@ private:
     float m_force = 0.0f;
 };
 
-void reportWrongType(const char* key) {
-    reportLoaderProblem("ai", std::string("\"") + key + "\" is of the wrong type; its default stays");
-}
-
-// [minimum, maximum]; anything else present is reported and keeps the
-// fallback.
-glm::vec2 readRange(const Json::Value& data, const char* key, const glm::vec2& fallback) {
-    const Json::Value& value = data[key];
-    if (value.isNull()) {
-        return fallback;
-    }
-    if (!value.isArray() || value.size() != 2 || !value[0].isNumeric() || !value[1].isNumeric()) {
-        reportWrongType(key);
-        return fallback;
-    }
-    return {value[0].asFloat(), value[1].asFloat()};
-}
-
 } // namespace
 
 AITurretDefender::AITurretDefender() = default;
@@ -89,22 +72,23 @@ void AITurretDefender::init(AIAgentState* state, const Json::Value& data) {
     }
     const Json::Value& json = data.isObject() ? data : Json::Value::nullSingleton();
     if (json.isObject()) {
+        const AiParamReader read(json);
         const auto number = [&json](const char* key, float& field) {
-            field = lenient::readFloat(json, key, field, reportWrongType);
+            field = lenient::readFloat(json, key, field, AiParamReader::reportWrongType);
         };
         number("maintain_up", m_maintainUp);
         number("facing", m_facing);
         number("force_moving", m_movingForce);
         number("radius_moving", m_movingRadius);
         number("aware_rad", m_awareRadius);
-        m_movingTimeout = readRange(json, "moving_timeout", m_movingTimeout);
-        m_distStartShoot = readRange(json, "dist_start_shoot", m_distStartShoot);
-        m_attackShootTime = readRange(json, "attack_shoot_time", m_attackShootTime);
-        m_attackWait = readRange(json, "attack_wait", m_attackWait);
+        m_movingTimeout = read.range("moving_timeout", m_movingTimeout);
+        m_distStartShoot = read.range("dist_start_shoot", m_distStartShoot);
+        m_attackShootTime = read.range("attack_shoot_time", m_attackShootTime);
+        m_attackWait = read.range("attack_wait", m_attackWait);
         const Json::Value& missiles = json["missile_launcher_data"];
         if (missiles.isObject()) {
-            m_missileProbability = lenient::readFloat(missiles, "probability", 0.0f, reportWrongType);
-            const glm::vec2 shots = readRange(missiles, "max_shots", glm::vec2(0.0f));
+            m_missileProbability = lenient::readFloat(missiles, "probability", 0.0f, AiParamReader::reportWrongType);
+            const glm::vec2 shots = AiParamReader(missiles).range("max_shots");
             m_missileShotsMin = static_cast<std::int32_t>(shots.x);
             m_missileShotsMax = static_cast<std::int32_t>(shots.y);
         }

@@ -1,13 +1,13 @@
 #include "game/ai/BossTeleport.h"
 
 #include "engine/core/TimeManager.h"
-#include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/GameServices.h"
 #include "game/app/Geometry.h"
 #include "game/gameplay/EngineAccess.h"
+#include "game/gameplay/GameplayPresentation.h"
 
 namespace zorva {
 
@@ -16,8 +16,7 @@ namespace {
 // Each timer holds only its entity and its world; the world outlives its
 // own time manager.
 void removeAfterItsLifetime(grelt::World& world, grelt::Entity effect) {
-    auto* particles = builtinOf<grelt::ParticleSystemComponentProcessor>(world, grelt::BuiltinProcessor::ParticleSystem);
-    const float lifeTime = particles != nullptr ? particles->getSystemLifeTime(effect) : 0.0f;
+    const float lifeTime = effectLifeTime(world, effect);
     world.timeManager().addTimer(
         [&world, effect] {
             if (world.alive(effect)) {
@@ -32,10 +31,7 @@ void removeAfterItsLifetime(grelt::World& world, grelt::Entity effect) {
 BossTeleport::Flashes BossTeleport::departFrom(grelt::World& world, const glm::vec3& position) {
     Flashes flashes;
     flashes.glow = world.spawn();
-    if (auto* particles =
-            builtinOf<grelt::ParticleSystemComponentProcessor>(world, grelt::BuiltinProcessor::ParticleSystem)) {
-        particles->addWithResource(flashes.glow, grelt::Id(kGlowEffect));
-    }
+    showEffect(world, flashes.glow, grelt::Id(kGlowEffect));
     if (grelt::SceneGraphComponentProcessor* graph = sceneGraphOf(world)) {
         graph->setPosition(flashes.glow, position);
         graph->setScale(flashes.glow, kGlowScale);

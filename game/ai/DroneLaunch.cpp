@@ -1,3 +1,4 @@
+#include "game/ai/AIDataKeys.h"
 #include "game/ai/DroneLaunch.h"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
@@ -21,7 +22,6 @@ namespace zorva {
 
 namespace {
 
-constexpr grelt::Id kLaunchedShipThrust{"default_thrust"};
 
 std::int32_t asInt(float value) { return static_cast<std::int32_t>(value); }
 
@@ -93,7 +93,7 @@ void setSpawnedDroneActive(grelt::World& world, grelt::Entity ship, bool on) {
     if (auto* movement = world.findProcessor<ShipMovementComponentProcessor>();
         movement != nullptr && movement->has(ship)) {
         auto* values = world.findProcessor<DataComponentProcessor>();
-        const float thrust = on && values != nullptr ? values->getFloat(ship, kLaunchedShipThrust, 0.0f) : 0.0f;
+        const float thrust = on && values != nullptr ? values->getFloat(ship, ai_keys::default_thrust, 0.0f) : 0.0f;
         movement->setThrust(ship, thrust);
     }
 }

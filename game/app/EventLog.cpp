@@ -45,6 +45,7 @@ void EventLog::write(std::string_view kind, std::string_view details) {
     char head[64];
     std::snprintf(head, sizeof head, "%lld %.3f ", static_cast<long long>(m_frame), secondsInScene());
     std::string line(head);
+    const std::size_t kindAt = line.size();
     line.append(kind);
     if (!details.empty()) {
         line.push_back(' ');
@@ -53,6 +54,7 @@ void EventLog::write(std::string_view kind, std::string_view details) {
     line.push_back('\n');
     m_out->write(line.data(), static_cast<std::streamsize>(line.size()));
     m_out->flush();
+    if (m_listener) m_listener(std::string_view(line).substr(kindAt, line.size() - kindAt - 1));
 }
 
 bool EventLog::good() const { return m_out->good(); }

@@ -61,6 +61,9 @@ public:
     double secondsInScene() const;
 
     void write(std::string_view kind, std::string_view details);
+    // Told every line as it is written, as "KIND DETAILS" (the shell's input
+    // scripts steer by it); one listener, replaced by the next.
+    void setListener(std::function<void(std::string_view line)> listener) { m_listener = std::move(listener); }
 
     // How events of a type are written: "event TEXT".
     template <class Event>
@@ -82,6 +85,7 @@ private:
     std::string textOf(const std::type_info& type, const void* event) const;
 
     std::unordered_map<std::type_index, std::function<std::string(const void*)>> m_texts;
+    std::function<void(std::string_view)> m_listener;
     std::unique_ptr<std::ostream> m_file;
     std::ostream* m_out = nullptr;
     std::int64_t m_frame = 0;

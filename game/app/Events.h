@@ -128,6 +128,36 @@ enum Id : std::int32_t {
 };
 } // namespace simple_event
 
+// Texts published as plain std::string events: the game controller hands
+// every one to the scripts' "OnStringEvent", so the missions' scripts hear
+// them by these words, and the scripts send theirs with zorva.sendString.
+namespace string_event {
+// AI, the relay's boss: a count of turrets left that calls for support (4, 2
+// and 1), none left, and one lost.
+inline constexpr const char* BOSS2_REQUEST_SUPPORT = "script_boss2_request_support";
+inline constexpr const char* BOSS2_ALL_TURRETS_DESTROYED = "script_boss2_all_turrets_destroyed";
+inline constexpr const char* BOSS2_TURRET_DESTROYED = "script_boss2_turret_destroyed";
+// AI, the cat's-eye boss: a weapon lost, support asked for, every weapon
+// lost.
+inline constexpr const char* BOSS3_WEAPON_DESTROYED = "script_boss3_weapon_destroyed";
+inline constexpr const char* BOSS3_SUPPORT_REQUEST = "script_boss_3_support_request";
+inline constexpr const char* BOSS3_ALL_WEAPONS_DESTROYED = "script_boss3_all_weapons_destroyed";
+// AI, the Daar boss: a charging starts / the next stage is set up.
+inline constexpr const char* DAAR_BOSS_ENTERS_CHARGING = "daar_boss_enters_charging";
+inline constexpr const char* DAAR_BOSS_DONE_CHARGING = "daar_boss_done_charging";
+// AI, the drone carrier: its shield goes up / down.
+inline constexpr const char* DRONE_CARRIER_ENABLE_SHIELD = "drone_carrier_enable_shield";
+inline constexpr const char* DRONE_CARRIER_DISABLE_SHIELD = "drone_carrier_disable_shield";
+// Mission scripts: a free hunt's wave is over (the battle mode publishes
+// FreeHuntWaveComplete); an exploration asks the battle HUD for its leave
+// dialog.
+inline constexpr const char* FREE_HUNT_WAVE_COMPLETE = "script_free_hunt_wave_complete";
+inline constexpr const char* EXPLORATION_TELEPORT_REQUEST = "script_exploration_teleport_request";
+// The battle HUD's leave dialog: the player leaves / stays.
+inline constexpr const char* EXPLORATION_LEAVE = "script_exploration_leave";
+inline constexpr const char* EXPLORATION_CANCEL_EXIT = "script_exploration_cancel_exit";
+} // namespace string_event
+
 // ---- the application layer ------------------------------------------------
 
 // A default window has died. Published by the window itself; the game's
@@ -172,7 +202,7 @@ struct LocationCompleted {
 // Published by the level's game modes and the hangar's buy dialogs; a ship's
 // destruction is NpcShipWillBeDestroyed below.
 
-// A mission starts: published by GameMode::launchMission before the level
+// A mission starts: published by the flow's launchMission before the level
 // is asked for.
 struct MissionStarted {
     std::shared_ptr<const MissionDescription> mission;
@@ -363,6 +393,12 @@ struct UiFullScreenWindowPopped {
 // The ships view asks the hangar HUD for the crafting window of a ship.
 struct UiShowShipCraftWindow {
     grelt::Id ship;
+};
+
+// The story's full-screen dialogue has gone, however it closed. Published
+// by the window as it is deleted, before what it leads on to opens.
+struct NarrativeDialogueClosed {
+    grelt::Id dialogue;
 };
 
 // ---- the AI ----------------------------------------------------------------

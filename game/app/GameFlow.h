@@ -37,8 +37,8 @@ public:
     virtual void gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams> params) = 0;
     // At once, without a loading screen.
     virtual void gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCreationParams> params) = 0;
-    // The one way a mission starts (the level's GameMode::launchMission),
-    // for the screens below the level that offer missions.
+    // The one way a mission starts (the controller announces it and goes to
+    // its level), for the screens below the flow that offer missions.
     virtual void launchMission(std::shared_ptr<const MissionDescription> mission, const Json::Value& extraParameters) = 0;
     // The game-paused flag; it pauses and resumes the current world.
     virtual void setPaused(bool paused) = 0;

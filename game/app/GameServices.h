@@ -27,7 +27,6 @@ class NativeTypes;
 class ProgressServices;
 class SceneRegistry;
 class ServerAccessor;
-class ServerTime;
 class EventLog;
 class GameFlow;
 struct LastSetSettings;
@@ -72,7 +71,6 @@ struct GameServices {
     CloudSave* cloudSave = nullptr;
     CloudSaveWrapper* cloudSaves = nullptr;
     ServerAccessor* server = nullptr;
-    ServerTime* serverTime = nullptr;
     // The server clock and the achievements, as the progression records see
     // them (progressServices() gives a silent stand-in while this is null).
     const ProgressServices* progress = nullptr;

@@ -54,6 +54,8 @@ void addEventTexts(EventLog& log) {
     set<UiFullScreenWindowPopped>(log,
                                   [](const UiFullScreenWindowPopped&) { return std::string("UiFullScreenWindowPopped"); });
     set<UiShowShipCraftWindow>(log, [](const UiShowShipCraftWindow& e) { return "UiShowShipCraftWindow " + id(e.ship); });
+    set<NarrativeDialogueClosed>(log,
+                                 [](const NarrativeDialogueClosed& e) { return "NarrativeDialogueClosed " + id(e.dialogue); });
     set<EarnedCurrency>(log, [](const EarnedCurrency& e) {
         return "EarnedCurrency " + std::to_string(e.amount) + " kind=" + std::to_string(static_cast<int>(e.kind));
     });

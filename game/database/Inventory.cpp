@@ -1,5 +1,6 @@
 #include "game/database/Inventory.h"
 
+#include <limits>
 #include <string>
 
 #include "engine/core/Random.h"
@@ -10,12 +11,18 @@ namespace zorva {
 
 namespace {
 
-std::int32_t wrappingAdd(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+// Counts stop at the 32-bit ends: a stack that wrapped past the top would
+// turn a full hold into a debt.
+std::int32_t saturatingAdd(std::int32_t a, std::int32_t b) {
+    std::int32_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b < 0 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
 }
 
-std::int32_t wrappingSub(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+std::int32_t saturatingSub(std::int32_t a, std::int32_t b) {
+    std::int32_t difference = 0;
+    if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+    return b > 0 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
 }
 
 } // namespace
@@ -28,14 +35,14 @@ Inventory::Inventory() {
 void Inventory::addItem(grelt::Id item, std::int32_t count) {
     m_present.insert(item);
     std::int32_t& held = m_counts[item];
-    held = wrappingAdd(held, count);
-    m_total = wrappingAdd(m_total, count);
+    held = saturatingAdd(held, count);
+    m_total = saturatingAdd(m_total, count);
 }
 
 void Inventory::removeItem(grelt::Id item, std::int32_t count) {
     std::int32_t& held = m_counts[item];
-    held = wrappingSub(held, count);
-    m_total = wrappingSub(m_total, count);
+    held = saturatingSub(held, count);
+    m_total = saturatingSub(m_total, count);
     if (held < 0) held = 0;
     if (m_total < 0) m_total = 0;
     if (held == 0) {
@@ -50,7 +57,7 @@ void Inventory::removeItem(grelt::Id item, std::int32_t count) {
 void Inventory::removeAllItems(grelt::Id item) {
     auto found = m_counts.find(item);
     if (found == m_counts.end()) return;
-    m_total = wrappingSub(m_total, found->second);
+    m_total = saturatingSub(m_total, found->second);
     m_counts.erase(found);
     m_present.erase(item);
 }
@@ -77,7 +84,7 @@ std::int32_t Inventory::countByType(ItemType type) const {
     std::int32_t sum = 0;
     for (grelt::Id item : m_present) {
         const ShopItemInfo* info = goods->find(item);
-        if (info != nullptr && info->type == type) sum = wrappingAdd(sum, getItemCount(item));
+        if (info != nullptr && info->type == type) sum = saturatingAdd(sum, getItemCount(item));
     }
     return sum;
 }
@@ -118,7 +125,7 @@ void Inventory::fromJson(const Json::Value& value) {
     }
     for (const auto& [item, count] : m_counts) {
         m_present.insert(item);
-        m_total = wrappingAdd(m_total, count);
+        m_total = saturatingAdd(m_total, count);
     }
 }
 

@@ -20,8 +20,8 @@ namespace zorva {
 // than the counts fall. Callers that show "how much cargo is used" rely on
 // that running figure as it is.
 //
-// Counts are 32-bit and wrap like the 32-bit values they are rather than
-// overflow. Main thread only.
+// Counts are 32-bit and stop at their ends rather than overflow or wrap.
+// Main thread only.
 class Inventory : public ISerializable {
 public:
     Inventory();

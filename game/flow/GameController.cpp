@@ -42,7 +42,7 @@
 #include "game/database/GameDatabase.h"
 #include "game/database/MissionDescription.h"
 #include "game/app/EventLog.h"
-#include "game/level/GameMode.h"
+#include "game/app/Events.h"
 #include "game/scenes/GameScene.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/scenes/SceneRegistry.h"
@@ -149,7 +149,6 @@ void GameController::installServices() {
     m_table.cloudSave = m_cloudSave.get();
     m_table.cloudSaves = m_cloudSaves.get();
     m_table.server = m_server.get();
-    m_table.serverTime = m_serverTime.get();
     m_table.progress = m_progressServices.get();
     m_table.eventBus = &m_eventBus;
     m_table.sounds = m_sounds.get();
@@ -165,7 +164,6 @@ void GameController::uninstallServices() {
     m_table.cloudSave = nullptr;
     m_table.cloudSaves = nullptr;
     m_table.server = nullptr;
-    m_table.serverTime = nullptr;
     m_table.progress = nullptr;
     m_table.eventBus = nullptr;
     m_table.sounds = nullptr;
@@ -335,19 +333,24 @@ void GameController::initGui() {
     applyLanguage();
 }
 
+const std::vector<GameController::Language>& GameController::languages() {
+    static const std::vector<Language> list = {
+        {"en", "data/gui/language/lng_en.txt", "Orb"},
+        {"ru", "data/gui/language/lng_ru.txt", "Orb"},
+        {"ja", "data/gui/language/lng_ja.txt", "Orb_ja"},
+        {"kr", "data/gui/language/lng_kr.txt", "Orb_kr"},
+    };
+    return list;
+}
+
 void GameController::applyLanguage() {
     const grelt::Id language = m_gameState != nullptr ? m_gameState->m_languageId : LANG_EN;
-    const char* file = "data/gui/language/lng_en.txt";
-    const char* font = "Orb";
-    if (language == LANG_RU) {
-        file = "data/gui/language/lng_ru.txt";
-    } else if (language == LANG_JA) {
-        file = "data/gui/language/lng_ja.txt";
-        font = "Orb_ja";
-    } else if (language == LANG_KR) {
-        file = "data/gui/language/lng_kr.txt";
-        font = "Orb_kr";
+    const Language* spoken = &languages().front();
+    for (const Language& known : languages()) {
+        if (grelt::Id(known.code) == language) spoken = &known;
     }
+    const char* file = spoken->file;
+    const char* font = spoken->font;
     if (m_gameState != nullptr) {
         m_loadedLanguage = language;
     }
@@ -714,7 +717,11 @@ void GameController::logScene(grelt::Id id) {
 
 void GameController::launchMission(std::shared_ptr<const MissionDescription> mission,
                                    const Json::Value& extraParameters) {
-    GameMode::launchMission(std::move(mission), extraParameters);
+    auto params = std::make_shared<LevelCreationParams>();
+    params->mission = mission;
+    params->extraParameters = extraParameters;
+    publish(events::MissionStarted{mission});
+    gotoScene(LEVEL, params);
 }
 
 void GameController::setStartMission(std::string missionId, Json::Value extraParameters) {

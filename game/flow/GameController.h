@@ -114,11 +114,24 @@ public:
     // told through the log sink and dropped.
     void gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams> params) override;
     void gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCreationParams> params) override;
-    // GameMode::launchMission: the mission's level, behind the loading screen.
+    // The one way a mission starts: announces it (MissionStarted) and asks
+    // for the "level" scene with the mission and a copy of the extra
+    // parameters (an object, or null), behind the loading screen. A scene
+    // change already running drops the request; the announcement has been
+    // made all the same.
     void launchMission(std::shared_ptr<const MissionDescription> mission, const Json::Value& extraParameters) override;
     void cleanupScene(bool createNewWorld);
     void onStringEvent(const std::string& text);
     void applyLanguage();
+    // The languages the game speaks: the code its Id is made from, its
+    // language file and the font its texts are drawn with. English first,
+    // the language of any other Id.
+    struct Language {
+        const char* code;
+        const char* file;
+        const char* font;
+    };
+    static const std::vector<Language>& languages();
 
     void onBackButton(bool pressed);
     void onRenderDestroyed() {}
@@ -152,6 +165,9 @@ public:
 
     EventBus* getEventBus() { return &m_eventBus; }
     GameDatabase* getDatabase() const { return m_database.get(); }
+    // The server clock the controller keeps (the progression records read
+    // it through their ProgressServices); null outside start-up and shutdown.
+    ServerTime* getServerTime() const { return m_serverTime.get(); }
     GameState* getGameState() const { return m_gameState.get(); }
     // The saved game as start-up found it (whether a record had to be set aside).
     const SavedGame& getSavedGame() const { return m_savedGame; }

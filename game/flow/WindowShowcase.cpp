@@ -32,7 +32,22 @@
 #include "game/ui/common/WindowWithTabs.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/Tutorial.h"
+#include "game/database/LanguageText.h"
+#include "game/ui/hangar/AboutWindow.h"
+#include "game/ui/hangar/AccelerometerCalibrationPopup.h"
+#include "game/ui/hangar/BonusPopup.h"
+#include "game/ui/hangar/BuyShipDialog.h"
+#include "game/ui/hangar/CraftShipWindow.h"
+#include "game/ui/hangar/CurrencyStoreWindow.h"
+#include "game/ui/hangar/GamepadHelpPopup.h"
 #include "game/ui/hangar/InventoryScreen.h"
+#include "game/ui/hangar/OptionsWindow.h"
+#include "game/ui/hangar/PlayerStatsWindow.h"
+#include "game/ui/hangar/QuestsMenu.h"
+#include "game/ui/hangar/SellShipDialog.h"
+#include "game/ui/hangar/ShipInfoWindow.h"
+#include "game/ui/hangar/ShipUniformsWindow.h"
+#include "game/ui/hangar/UpgradeWeaponWindow.h"
 #include "game/ui/hangar/ShipsView.h"
 #include "game/ui/hangar/ShopScreen.h"
 #include "game/ui/hangar/UpgradeShipWindow.h"
@@ -62,6 +77,15 @@ void fullScreen(tb::TBWidget* widget) {
     widget->SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
     root->AddChild(widget);
     widget->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
+}
+
+// A full-screen screen over the dark backdrop the hangar's stack lays under
+// its screens.
+void showOverBackdrop(tb::TBWidget* screen) {
+    auto* backdrop = new tb::TBWidget();
+    backdrop->SetSkinBg(tb::TBID("ShopContents"));
+    fullScreen(backdrop);
+    fullScreen(screen);
 }
 
 using Opener = std::function<void(GameController&)>;
@@ -182,6 +206,41 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
              // The hangar's stack lays its background under the screen.
              screen->SetSkinBg(tb::TBID("ShopContents"));
              fullScreen(screen);
+         }},
+        // The options window on its first tab, as the main menu opens it.
+        {"options", [](GameController&) { OptionsWindow::open(OptionsWindow::kFromMainMenu, {}); }},
+        {"about", [](GameController&) { (new AboutWindow)->show(); }},
+        {"calibration", [](GameController&) { new AccelerometerCalibrationPopup; }},
+        {"gamepad_help", [](GameController&) { new GamepadHelpPopup; }},
+        // A ship's parameters, and the dialogs to buy and to sell one.
+        {"ship_info", [](GameController&) { new ShipInfoWindow(grelt::Id("tornado_x")); }},
+        {"buy_ship", [](GameController&) { new BuyShipDialog(grelt::Id("tornado_x")); }},
+        {"sell_ship",
+         [](GameController& game) {
+             if (GameState* state = game.getGameState()) state->addShip(grelt::Id("tornado_x"));
+             new SellShipDialog(grelt::Id("tornado_x"));
+         }},
+        {"bonus", [](GameController&) { new BonusPopup(translate(tb::TBID("GAME_SAVED")), MakeCurrency(500, CurrencyKind::SOFT)); }},
+        // The hangar's full-screen screens, over the dark backdrop the
+        // hangar's stack puts under them.
+        {"quests", [](GameController&) { showOverBackdrop(new QuestsMenu()); }},
+        {"player_stats", [](GameController&) { showOverBackdrop(new PlayerStatsWindow()); }},
+        {"craft_ship", [](GameController&) { showOverBackdrop(new CraftShipWindow(grelt::Id("avalon"))); }},
+        {"uniforms",
+         [](GameController& game) {
+             const GameState* state = game.getGameState();
+             showOverBackdrop(new ShipUniformsWindow(state != nullptr ? state->getPlayerShip() : grelt::Id("endurance"), 0));
+         }},
+        {"currency_store", [](GameController&) { showOverBackdrop(new CurrencyStoreWindow()); }},
+        // The weapon upgrade of a red laser the player owns.
+        {"upgrade_weapon",
+         [](GameController& game) {
+             GameState* state = game.getGameState();
+             if (state == nullptr) return;
+             PlayerInventory& items = *state->m_playerInventory;
+             items.addItem(grelt::Id("laser_red"), 1, false);
+             if (items.m_uniqueItems.empty()) return;
+             showOverBackdrop(new UpgradeWeaponWindow(items.m_uniqueItems.back()));
          }},
         // The shop opens on its first goods, a weapon.
         {"shop",

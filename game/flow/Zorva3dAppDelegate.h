@@ -8,6 +8,7 @@
 #include <json/value.h>
 
 #include "engine/controller/AppDelegate.h"
+#include "game/flow/HudReading.h"
 
 namespace zorva {
 
@@ -83,6 +84,8 @@ public:
     // many have shown since start-up.
     std::uint32_t shownScene() const;
     std::uint64_t scenesShown() const;
+    // What a battle's HUD shows now (the shell's hunting hand looks at it).
+    HudReading battleHud() const { return readBattleHud(m_controller.get()); }
 
 private:
     Zorva3dAppDelegate() = default;

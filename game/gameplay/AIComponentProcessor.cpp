@@ -25,7 +25,6 @@ namespace {
 
 constexpr grelt::Id kFocusOnPlayerDamagePerc{"focus_on_player_damage_perc"};
 constexpr grelt::Id kDefaultThrust{"default_thrust"};
-constexpr grelt::Id kTakingFire{"AI_AGENT_TAKING_FIRE"};
 
 } // namespace
 
@@ -264,7 +263,7 @@ void AIComponentProcessor::onEntityDamageApplied(const events::EntityDamageAppli
     }
     state->health = event.healthFraction;
     if (behaviour) {
-        behaviour->onEvent(kTakingFire);
+        behaviour->onEvent(IAIAgentBehaviour::kTakingFire);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "game/gameplay/GameplayComponents.h"
 
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "engine/world/World.h"
@@ -8,6 +9,7 @@
 #include "game/gameplay/AIComponentProcessor.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/LoaderReports.h"
 #include "game/gameplay/MissileLauncherComponentProcessor.h"
 #include "game/gameplay/PlayerComponentProcessor.h"
 #include "game/gameplay/PowerupComponentProcessor.h"
@@ -19,15 +21,18 @@ namespace zorva {
 
 void registerGameplayComponents(grelt::WorldBuiltins& builtins, GameWorlds& worlds,
                                 const GameplayPresentation& presentation) {
-    builtins.addLoader(grelt::Id("movement"), [] { return std::make_unique<ShipMovementComponentLoader>(); });
-    builtins.addLoader(grelt::Id("weapon"), [] { return std::make_unique<WeaponComponentLoader>(); });
-    builtins.addLoader(grelt::Id("missile_launcher"),
-                       [] { return std::make_unique<MissileLauncherComponentLoader>(); });
-    builtins.addLoader(grelt::Id("health"), [] { return std::make_unique<HealthComponentLoader>(); });
-    builtins.addLoader(grelt::Id("visuals"), [] { return std::make_unique<VisualComponentLoader>(); });
+    // Each loader's reports name the entity or world file they are about.
+    const auto named = [&builtins]<class Loader>(const char* type, std::type_identity<Loader>) {
+        builtins.addLoader(grelt::Id(type), [] { return std::make_unique<FileNamingLoader>(std::make_unique<Loader>()); });
+    };
+    named("movement", std::type_identity<ShipMovementComponentLoader>());
+    named("weapon", std::type_identity<WeaponComponentLoader>());
+    named("missile_launcher", std::type_identity<MissileLauncherComponentLoader>());
+    named("health", std::type_identity<HealthComponentLoader>());
+    named("visuals", std::type_identity<VisualComponentLoader>());
     // The AI processor itself is appended by the level once the player's
     // ship exists; worlds without it skip the component.
-    builtins.addLoader(grelt::Id("ai"), [] { return std::make_unique<AIComponentLoader>(); });
+    named("ai", std::type_identity<AIComponentLoader>());
 
     worlds.addLevelProcessor([](grelt::World& world) {
         world.addProcessor(std::make_unique<ShipMovementComponentProcessor>(world));

@@ -19,7 +19,9 @@ class AIAgentState;
 // through this interface.
 class IAIAgentBehaviour : public RObject {
 public:
-    // A named event: script events and "AI_AGENT_TAKING_FIRE".
+    // The event the AI component sends an agent the player's shots hit.
+    static constexpr grelt::Id kTakingFire{"AI_AGENT_TAKING_FIRE"};
+    // A named event: script events and kTakingFire.
     virtual void onEvent(grelt::Id event) = 0;
     // Once, on the agent's first frame (active or not), with the agent's
     // state (which outlives the behaviour's use of it) and the component's

@@ -99,7 +99,7 @@ void LaserWeapon::update(float dt) {
     }
     beamStep(dt);
     if (!m_beamSound) {
-        m_beamSound = LoopingSound(kBeamSoundEvent);
+        m_beamSound = startLoop(m_world, kBeamSoundEvent);
     }
     m_beamSound.setPosition(m_origin);
     m_firing = false;
@@ -127,7 +127,7 @@ void LaserWeapon::beamStep(float dt) {
         showEffect(m_world, m_hitEffect, m_description.rayHitEffect);
     }
     if (!m_hitSound) {
-        m_hitSound = LoopingSound(kHitSoundEvent);
+        m_hitSound = startLoop(m_world, kHitSoundEvent);
     }
     m_hitSound.setPosition(hit.point);
     if (sceneGraph != nullptr) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "engine/world/World.h"
 #include "game/app/GameServices.h"
 
 namespace zorva {
@@ -28,6 +29,11 @@ ScopedLoaderReportFile::~ScopedLoaderReportFile() {
     if (m_reports != nullptr) {
         m_reports->file = std::move(m_previous);
     }
+}
+
+void FileNamingLoader::loadComponent(const Json::Value& data, grelt::Entity entity, grelt::World& world) {
+    const ScopedLoaderReportFile naming(world.spawningFile());
+    m_loader->loadComponent(data, entity, world);
 }
 
 } // namespace zorva

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "engine/world/EntityComponentLoader.h"
 
 namespace zorva {
 
@@ -39,6 +42,19 @@ private:
     // set even if another table is installed meanwhile.
     LoaderReports* m_reports;
     std::string m_previous;
+};
+
+// A component loader whose reports name the file the world is making the
+// entity from (World::spawningFile: an entity file, or the world file whose
+// child it is): it names that file around the loader it wraps. The gameplay
+// components' loaders are registered wrapped in one.
+class FileNamingLoader : public grelt::EntityComponentLoader {
+public:
+    explicit FileNamingLoader(std::unique_ptr<grelt::EntityComponentLoader> loader) : m_loader(std::move(loader)) {}
+    void loadComponent(const Json::Value& data, grelt::Entity entity, grelt::World& world) override;
+
+private:
+    std::unique_ptr<grelt::EntityComponentLoader> m_loader;
 };
 
 } // namespace zorva

@@ -1,3 +1,4 @@
+#include "game/app/RigidBodies.h"
 #include "game/gameplay/MiningProcess.h"
 
 #include <algorithm>
@@ -10,9 +11,7 @@
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
 
-#include "SPK/SPK.h"
 #include "engine/core/Random.h"
-#include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/physics/PhysicsComponentMotionState.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/scene/Camera.h"
@@ -33,6 +32,7 @@
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/IDebrisManager.h"
 #include "game/gameplay/ILevelVisualEnvironment.h"
+#include "game/gameplay/VisualComponentProcessor.h"
 #include "game/online/SocialGamingHelpers.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerProgressState.h"
@@ -78,8 +78,8 @@ constexpr std::size_t kMinOreBunches = 60;
 std::string numberedSound(const char* prefix) { return prefix + std::to_string(grelt::utils::rand() % 3 + 1); }
 
 // A loop already playing goes on.
-void startSound(LoopingSound& sound, const char* path) {
-    if (!sound) sound = LoopingSound(path);
+void startSound(const grelt::World& world, LoopingSound& sound, const char* path) {
+    if (!sound) sound = startLoop(world, path);
 }
 
 PlayerProgressState* progressState() {
@@ -110,15 +110,10 @@ MiningProcess::MiningProcess(grelt::World& world, const PlayerShipDescription& s
     // The debris effect lives as long as the process; its emission is
     // switched by the emitter's rate rather than by making and destroying it.
     m_debris = world.spawn();
-    grelt::ParticleSystemComponentProcessor& vfx = world.vfx();
-    vfx.addWithResource(m_debris, grelt::Id(kDebrisEffect));
-    if (const SPK::Ref<SPK::System> system = vfx.getSystem(m_debris); system && system->getNbGroups() > 0) {
-        m_debrisGroup = system->getGroup(0);
-        if (m_debrisGroup->getNbEmitters() > 0) {
-            m_debrisEmitter = m_debrisGroup->getEmitter(0);
-            m_debrisFlow = m_debrisEmitter->getFlow();
-        }
+    if (const GameplayPresentation& presentation = presentationOf(world); presentation.miningDebris) {
+        m_debrisEffect = presentation.miningDebris(world, m_debris, grelt::Id(kDebrisEffect));
     }
+    if (m_debrisEffect != nullptr) m_debrisFlow = m_debrisEffect->getNominalRate();
     setDebrisRate(0.0f);
 }
 
@@ -126,12 +121,10 @@ MiningProcess::MiningProcess(grelt::World& world, const PlayerShipDescription& s
 MiningProcess::~MiningProcess() = default;
 
 void MiningProcess::setDebrisRate(float rate) {
-    if (m_debrisEmitter) m_debrisEmitter->setFlow(rate);
+    if (m_debrisEffect != nullptr) m_debrisEffect->setRate(rate);
 }
 
-float MiningProcess::getDebrisRate() const {
-    return m_debrisEmitter ? m_debrisEmitter->getFlow() : 0.0f;
-}
+float MiningProcess::getDebrisRate() const { return m_debrisEffect != nullptr ? m_debrisEffect->getRate() : 0.0f; }
 
 bool MiningProcess::hasTag(grelt::Entity entity, grelt::Id tag) const { return m_world.tags().hasTag(entity, tag); }
 
@@ -157,7 +150,7 @@ void MiningProcess::setBeamEnabled(bool on) {
     if (!m_beam) return;
     m_beam->setMuzzleVfx(grelt::Id(kMuzzleIdle));
     setBeamState(BEAM_IDLE, nullptr);
-    startSound(m_beamSound, kBeamSound);
+    startSound(m_world, m_beamSound, kBeamSound);
 }
 
 void MiningProcess::setBeamState(BeamState state, const utils::RayHit* hit) {
@@ -180,7 +173,7 @@ void MiningProcess::setBeamState(BeamState state, const utils::RayHit* hit) {
             m_world.sceneGraph().setScale(m_beam->getRoot(), 2.0f);
             m_beam->setMuzzleVfx(grelt::Id(kMuzzleHit));
         }
-        startSound(m_miningSound, kMiningSound);
+        startSound(m_world, m_miningSound, kMiningSound);
     }
 }
 
@@ -269,10 +262,8 @@ void MiningProcess::setDebrisTextureRange(const AsteroidMiningData& data) {
     const glm::ivec2 range(static_cast<int>(data.debrisTextureIndexMin), static_cast<int>(data.debrisTextureIndexMax));
     if (range == m_debrisTextureRange) return;
     m_debrisTextureRange = range;
-    if (m_debrisGroup) {
-        m_debrisGroup->setParamInterpolator(
-            SPK::PARAM_TEXTURE_INDEX,
-            SPK::RandomInitializer<float>::create(data.debrisTextureIndexMin, data.debrisTextureIndexMax));
+    if (m_debrisEffect != nullptr) {
+        m_debrisEffect->setTextureRange(data.debrisTextureIndexMin, data.debrisTextureIndexMax);
     }
 }
 
@@ -327,20 +318,8 @@ void MiningProcess::spawnOreBunch(const utils::RayHit& hit, const AsteroidMining
     graph.setOrientation2(bunch, utils::randomUnitVector() * 360.0f);
     m_world.staticMesh().add(bunch, MICRO_ASTEROID_MESHES[grelt::utils::rand() % 2]);
 
-    btCollisionShape* shape = physics.createSphereShape(kBunchRadius);
-    btVector3 inertia(0.0f, 0.0f, 0.0f);
-    shape->calculateLocalInertia(1.0f, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(1.0f, physics.createMotionState(bunch), shape, inertia);
-    info.m_linearDamping = 0.5f;
-    info.m_angularDamping = 0.5f;
-    info.m_friction = 0.0f;
-    info.m_rollingFriction = 0.0f;
-    info.m_restitution = 0.0f;
-    info.m_linearSleepingThreshold = 0.8f;
-    info.m_angularSleepingThreshold = 1.0f;
-    btRigidBody* body = physics.createRigidBody(info);
-    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    body->setActivationState(DISABLE_DEACTIVATION);
+    btRigidBody* body =
+        buildRigidBody(physics, bunch, physics.createSphereShape(kBunchRadius), RigidBodySettings::pickup());
     physics.addBody(bunch, body, kBunchGroup);
 
     const grelt::Entity glow = m_world.spawn();
@@ -354,7 +333,11 @@ void MiningProcess::spawnOreBunch(const utils::RayHit& hit, const AsteroidMining
     }
     if (m_values != nullptr) m_values->setFloat(bunch, kLifetime, grelt::utils::randFloatRange(4.0f, 7.0f));
 
-    const glm::vec3 thrown = (hit.normal + utils::randomUnitVector()) * grelt::utils::randFloatRange(7.0f, 8.0f);
+    // One draw after the other: the operands of one expression are drawn in
+    // an order each compiler picks, and a run must not depend on the build.
+    const glm::vec3 scatter = utils::randomUnitVector();
+    const float speed = grelt::utils::randFloatRange(7.0f, 8.0f);
+    const glm::vec3 thrown = (hit.normal + scatter) * speed;
     body->applyCentralImpulse(toBullet(thrown));
 
     playSound3D(m_world, numberedSound(kOreSoundPrefix), hit.point);

@@ -17,14 +17,11 @@
 #include "game/app/RayTest.h"
 #include "game/database/Inventory.h"
 #include "game/gameplay/AsteroidMiningData.h"
+#include "game/gameplay/GameplayPresentation.h"
 #include "game/gameplay/LaserBeam.h"
 
 namespace FMOD::Studio {
 class EventInstance;
-}
-namespace SPK {
-class Emitter;
-class Group;
 }
 namespace grelt {
 class World;
@@ -128,9 +125,9 @@ private:
     grelt::Entity m_player;
     grelt::Entity m_sparks;
     grelt::Entity m_debris;
-    std::shared_ptr<SPK::Group> m_debrisGroup;
-    // The debris group's first emitter, whose rate switches the debris.
-    std::shared_ptr<SPK::Emitter> m_debrisEmitter;
+    // Its rate switches the debris; null when the world's presentation has
+    // none.
+    std::unique_ptr<IMiningDebris> m_debrisEffect;
     float m_debrisFlow = 0.0f;
     glm::ivec2 m_debrisTextureRange{0, 0};
     glm::vec2 m_aimPoint{0.0f};

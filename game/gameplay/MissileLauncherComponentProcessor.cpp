@@ -1,3 +1,4 @@
+#include "game/app/RigidBodies.h"
 #include "game/gameplay/MissileLauncherComponentProcessor.h"
 
 #include <algorithm>
@@ -58,14 +59,12 @@ Missile::Missile(grelt::World& world, const glm::vec3& position, grelt::Entity t
         sceneGraph->setPosition(m_entity, position);
     }
     if (auto* physics = builtinOf<grelt::PhysicsComponentProcessor>(world, grelt::BuiltinProcessor::Physics)) {
-        btCollisionShape* shape = physics->createSphereShape(params.missileRadius);
-        btVector3 inertia(0.0f, 0.0f, 0.0f);
-        shape->calculateLocalInertia(params.missileMass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(params.missileMass, physics->createMotionState(m_entity), shape,
-                                                      inertia);
-        btRigidBody* body = physics->createRigidBody(info);
-        body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-        body->setActivationState(DISABLE_DEACTIVATION);
+        RigidBodySettings settings;
+        settings.mass = params.missileMass;
+        settings.noContactResponse = true;
+        settings.alwaysActive = true;
+        btRigidBody* body =
+            buildRigidBody(*physics, m_entity, physics->createSphereShape(params.missileRadius), settings);
         if (physics->addBodyWithMask(m_entity, body, params.collisionGroup, params.collisionMask)) {
             m_body = body;
         }

@@ -7,7 +7,6 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <glm/geometric.hpp>
 
-#include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
@@ -48,7 +47,6 @@ void PowerupComponentProcessor::addLoot(grelt::Entity npc, const std::vector<Pow
 
 void PowerupComponentProcessor::update(float frameTime) {
     auto* sceneGraph = builtinOf<grelt::SceneGraphComponentProcessor>(m_world, grelt::BuiltinProcessor::SceneGraph);
-    auto* vfx = builtinOf<grelt::ParticleSystemComponentProcessor>(m_world, grelt::BuiltinProcessor::ParticleSystem);
     if (sceneGraph == nullptr) {
         return;
     }
@@ -85,11 +83,10 @@ void PowerupComponentProcessor::update(float frameTime) {
                 box.body->applyCentralForce(btVector3(force.x, force.y, force.z));
             }
             box.attracted = true;
-            if (vfx != nullptr) {
-                vfx->pause(box.entity, true);
-            }
-        } else if (vfx != nullptr && !vfx->isPlaying(box.entity)) {
-            vfx->remove(box.entity);
+            pauseEffect(m_world, box.entity, true);
+        } else if (isEffectDone(m_world, box.entity)) {
+            // Played out: it starts over.
+            removeEffect(m_world, box.entity);
             showEffect(m_world, box.entity, box.effect);
         }
     }

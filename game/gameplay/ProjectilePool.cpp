@@ -1,3 +1,4 @@
+#include "game/app/RigidBodies.h"
 #include "game/gameplay/ProjectilePool.h"
 
 #include <string>
@@ -18,7 +19,6 @@
 #include "engine/world/World.h"
 #include "game/app/EventBus.h"
 #include "game/app/GameServices.h"
-#include "game/app/GameSounds.h"
 #include "game/app/Geometry.h"
 #include "game/database/ScriptValue.h"
 #include "game/gameplay/EngineAccess.h"
@@ -47,22 +47,10 @@ btCollisionShape* makeShape(grelt::PhysicsComponentProcessor& physics, const Pro
     }
 }
 
-// The event paths under "shoot_sound" of the look's render data; none when
-// the script has no such function, table or list.
-std::vector<std::string> shotSoundPaths(const std::string& renderName) {
-    std::vector<std::string> paths;
-    const ScriptValue sounds = ProjectilePool::getRenderData(renderName).get("shoot_sound");
-    if (sounds.type() != OT_ARRAY) {
-        return paths;
-    }
-    sounds.forEach([&paths](const ScriptValue&, const ScriptValue& path) { paths.push_back(path.toText()); });
-    return paths;
-}
-
 } // namespace
 
 ProjectilePool::ProjectilePool(grelt::World& world, const GameplayPresentation& presentation) : m_world(world) {
-    m_shotSounds.max_load_factor(1.0f);
+    if (presentation.shotSounds) m_shotSounds = presentation.shotSounds(world);
     if (presentation.projectileRenderers) {
         for (std::size_t kind = 0; kind < kRenderKinds; ++kind) {
             setRenderer(static_cast<std::int32_t>(kind),
@@ -128,25 +116,12 @@ void ProjectilePool::shoot(grelt::Entity shooter, const glm::vec3& position, con
     grelt::PhysicsComponentProcessor* physics = physicsOf(m_world);
     btCollisionShape* shape = physics != nullptr ? makeShape(*physics, params) : nullptr;
     if (shape != nullptr) {
-        const btScalar mass = 1.0f;
-        btVector3 inertia(0.0f, 0.0f, 0.0f);
-        shape->calculateLocalInertia(mass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(mass, physics->createMotionState(entity), shape, inertia);
-        info.m_friction = 0.0f;
-        info.m_rollingFriction = 0.0f;
-        info.m_restitution = 0.0f;
-        info.m_linearDamping = 0.0f;
-        info.m_angularDamping = 0.0f;
-        info.m_linearSleepingThreshold = 0.8f;
-        info.m_angularSleepingThreshold = 1.0f;
-        info.m_additionalDamping = false;
-        info.m_additionalDampingFactor = 0.005f;
-        info.m_additionalLinearDampingThresholdSqr = 0.01f;
-        info.m_additionalAngularDampingThresholdSqr = 0.01f;
-        info.m_additionalAngularDampingFactor = 0.01f;
-        btRigidBody* body = physics->createRigidBody(info);
-        body->setActivationState(DISABLE_DEACTIVATION);
-        body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        RigidBodySettings settings;
+        settings.mass = 1.0f;
+        settings.friction = 0.0f;
+        settings.noContactResponse = true;
+        settings.alwaysActive = true;
+        btRigidBody* body = buildRigidBody(*physics, entity, shape, settings);
         body->setAngularFactor(0.0f);
         physics->addBodyWithMask(entity, body, collisionGroup, collisionMask);
         body->applyCentralImpulse(btVector3(direction.x, direction.y, direction.z) * params.impulseMagnitude);
@@ -161,30 +136,9 @@ void ProjectilePool::shoot(grelt::Entity shooter, const glm::vec3& position, con
     publish(events::WeaponShot{shooter, position});
 }
 
-const std::vector<FMOD::Studio::EventDescription*>& ProjectilePool::shotSoundsOf(
-    const ProjectileWeaponDescription& shot) {
-    auto found = m_shotSounds.find(shot.renderProjectile);
-    if (found != m_shotSounds.end()) {
-        return found->second;
-    }
-    std::vector<FMOD::Studio::EventDescription*> descriptions;
-    for (const std::string& path : shotSoundPaths(shot.renderProjectileName)) {
-        descriptions.push_back(GameSounds::getEventDescription(path));
-    }
-    return m_shotSounds.emplace(shot.renderProjectile, std::move(descriptions)).first->second;
-}
-
 void ProjectilePool::playShotSound(ProjectileShot& shot, const glm::vec3& position) {
-    const std::vector<FMOD::Studio::EventDescription*>& sounds = shotSoundsOf(shot.params);
-    if (sounds.empty()) {
-        return;
-    }
-    // A counter driven negative (it wraps after 2^31 shots) still names a
-    // sound of the list.
-    const std::size_t index = static_cast<std::uint32_t>(shot.soundCounter) % sounds.size();
-    shot.soundCounter += 1;
-    if (sounds[index] != nullptr) {
-        GameSounds::playDescription3D(sounds[index], position);
+    if (m_shotSounds != nullptr && m_shotSounds->play(shot.params, shot.soundCounter, position)) {
+        shot.soundCounter += 1;
     }
 }
 

@@ -17,10 +17,6 @@
 #include "game/gameplay/GameplayPresentation.h"
 #include "game/gameplay/IProjectilesRender.h"
 
-namespace FMOD::Studio {
-class EventDescription;
-}
-
 namespace grelt {
 class RenderQueue;
 class World;
@@ -113,17 +109,14 @@ public:
     const Projectile* find(grelt::Entity entity) const { return m_projectiles.find(entity); }
 
 private:
-    const std::vector<FMOD::Studio::EventDescription*>& shotSoundsOf(const ProjectileWeaponDescription& shot);
-
     grelt::World& m_world;
     grelt::ComponentDataStore<Projectile> m_projectiles;
     // Both keep their memory from frame to frame.
     std::vector<grelt::Entity> m_removeList;
     std::vector<events::BulletCollision> m_hits;
     std::array<std::unique_ptr<IProjectilesRender>, kRenderKinds> m_renderers;
-    // Per render id, read from the render data on first use and kept, also
-    // when empty.
-    std::unordered_map<grelt::Id, std::vector<FMOD::Studio::EventDescription*>> m_shotSounds;
+    // The presentation's; null when the world's shots are not heard.
+    std::unique_ptr<IShotSounds> m_shotSounds;
 };
 
 } // namespace zorva

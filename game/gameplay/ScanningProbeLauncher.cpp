@@ -1,3 +1,4 @@
+#include "game/app/RigidBodies.h"
 #include "game/gameplay/ScanningProbeLauncher.h"
 
 #include "game/gameplay/EngineAccess.h"
@@ -94,14 +95,12 @@ bool ScanningProbeLauncher::launch() {
         sceneGraph->setPosition(m_probe->entity, start);
     }
     if (auto* physics = builtinOf<grelt::PhysicsComponentProcessor>(m_world, grelt::BuiltinProcessor::Physics)) {
-        btCollisionShape* shape = physics->createSphereShape(kProbeRadius);
-        btVector3 inertia(0.0f, 0.0f, 0.0f);
-        shape->calculateLocalInertia(kProbeMass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(kProbeMass, physics->createMotionState(m_probe->entity), shape,
-                                                      inertia);
-        btRigidBody* body = physics->createRigidBody(info);
-        body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-        body->setActivationState(DISABLE_DEACTIVATION);
+        RigidBodySettings settings;
+        settings.mass = kProbeMass;
+        settings.noContactResponse = true;
+        settings.alwaysActive = true;
+        btRigidBody* body =
+            buildRigidBody(*physics, m_probe->entity, physics->createSphereShape(kProbeRadius), settings);
         if (physics->addBody(m_probe->entity, body, grelt::Id("no_collision"))) {
             m_probe->body = body;
         }

@@ -81,6 +81,27 @@ glm::vec3 ShipMovementComponentProcessor::getLinearVelocity(grelt::Entity entity
     return body != nullptr ? fromBullet(body->getLinearVelocity()) : glm::vec3(0.0f);
 }
 
+glm::vec3 ShipMovementComponentProcessor::getLocalAngularVelocity(grelt::Entity entity) const {
+    const btRigidBody* body = liveBody(entity);
+    if (body == nullptr) return glm::vec3(0.0f);
+    return fromBullet(body->getWorldTransform().getBasis().transpose() * body->getAngularVelocity());
+}
+
+glm::quat ShipMovementComponentProcessor::getOrientation(grelt::Entity entity) const {
+    const btRigidBody* body = liveBody(entity);
+    if (body == nullptr) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    const btQuaternion q = body->getWorldTransform().getRotation();
+    return glm::quat(q.w(), q.x(), q.y(), q.z());
+}
+
+glm::vec3 ShipMovementComponentProcessor::getLocalInertia(grelt::Entity entity) const {
+    const btRigidBody* body = liveBody(entity);
+    if (body == nullptr) return glm::vec3(1.0f);
+    const btVector3 inverse = body->getInvInertiaDiagLocal();
+    const auto moment = [](btScalar inv) { return inv > 0.0f ? 1.0f / inv : 1.0f; };
+    return glm::vec3(moment(inverse.x()), moment(inverse.y()), moment(inverse.z()));
+}
+
 void ShipMovementComponentProcessor::setUpdateDisabled(grelt::Entity entity, bool disabled) {
     if (Data* data = m_store.find(entity)) {
         data->updateDisabled = disabled;

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/Entity.h"
@@ -61,6 +62,14 @@ public:
     float getMaxSpeed(grelt::Entity entity) const;
     // (0, 0, 0) without a body.
     glm::vec3 getLinearVelocity(grelt::Entity entity) const;
+    // The body's turn rates about its own axes (radians a second); (0, 0, 0)
+    // without a body.
+    glm::vec3 getLocalAngularVelocity(grelt::Entity entity) const;
+    // The body's orientation; the identity without a body.
+    glm::quat getOrientation(grelt::Entity entity) const;
+    // The body's moments of inertia about its own axes; (1, 1, 1) without
+    // a body, or about an axis it cannot turn around.
+    glm::vec3 getLocalInertia(grelt::Entity entity) const;
     void setUpdateDisabled(grelt::Entity entity, bool disabled);
     // Thrust 0, then linear and angular velocity 0.
     void stop(grelt::Entity entity);

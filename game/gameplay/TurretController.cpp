@@ -1,3 +1,4 @@
+#include "game/app/RigidBodies.h"
 #include "game/gameplay/TurretController.h"
 
 #include <utility>
@@ -44,16 +45,14 @@ TurretMount::TurretMount(grelt::World& world, grelt::Entity carrier, btRigidBody
     if (physics == nullptr) {
         return;
     }
-    btRigidBody::btRigidBodyConstructionInfo info(0.0f, physics->createKinematicMotionState(anchor),
-                                                  physics->createSphereShape(kAnchorRadius), btVector3(0, 0, 0));
-    info.m_linearDamping = kAnchorDamping;
-    info.m_angularDamping = kAnchorDamping;
-    info.m_friction = 0.0f;
-    info.m_restitution = 0.0f;
-    btRigidBody* body = physics->createRigidBody(info);
-    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT |
-                            btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    body->setActivationState(DISABLE_DEACTIVATION);
+    RigidBodySettings settings;
+    settings.linearDamping = kAnchorDamping;
+    settings.angularDamping = kAnchorDamping;
+    settings.friction = 0.0f;
+    settings.kinematic = true;
+    settings.noContactResponse = true;
+    settings.alwaysActive = true;
+    btRigidBody* body = buildRigidBody(*physics, anchor, physics->createSphereShape(kAnchorRadius), settings);
     if (!physics->addBody(anchor, body, kAnchorGroup) || rackBody == nullptr) {
         return;
     }

@@ -12,10 +12,11 @@ namespace zorva {
 
 class LevelScene;
 
-// The cinematics a battle mission may ask for by name: the intros its
-// intro table's "type" picks, the outros its outro table's "type" picks,
-// the outro of a won mission (also when the script names none) and the
-// outro of a lost ship. Types are compared exactly, letter case included.
+// The cinematics the level plays when a mission's rules ask for them: the
+// intros a battle's intro table's "type" picks, the outros its outro
+// table's "type" picks, the outro of a won mission (also when the script
+// names none) and the outro of a lost ship (any mission's). Types are
+// compared exactly, letter case included.
 struct BattleCinematics {
     using Maker = std::function<std::unique_ptr<MissionCinematic>(const Sqrat::Object& table, LevelScene* scene)>;
 

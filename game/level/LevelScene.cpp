@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/controller/EngineController.h"
+#include "engine/core/StringUtils.h"
 #include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/resources/ResourceManager.h"
@@ -33,18 +34,29 @@
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/VisualComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
-#include "game/level/LevelEntitiesFactory.h"
-#include "game/level/LevelEntitiesHelpers.h"
+#include "game/level/GamepadTutorialOverlay.h"
+#include "game/level/PlayerRespawnSequence.h"
+#include "game/level/StartFromPortalCinematic.h"
+#include "game/mission/FreehuntRespawnParams.h"
+#include "game/mission/LevelEntitiesFactory.h"
+#include "game/mission/LevelEntitiesHelpers.h"
+#include "game/mission/PlayerShipControlsState.h"
+#include "game/online/PlatformServices.h"
 #include "game/online/ServerAccessor.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/ShipUpgradeState.h"
-#include "game/ui/controls/PlayerShipControlsState.h"
+#include "game/ui/common/GameIntro.h"
 #include "game/ui/common/HudNotification.h"
+#include "game/ui/common/UiServices.h"
+#include "game/ui/level/HudInfoManager.h"
+#include "game/ui/level/LevelHud_Mining.h"
 #include "game/ui/level/LevelUi.h"
 #include "game/visuals/LevelVisualEnvironment.h"
 #include "game/visuals/PlayerShipCamera.h"
 #include "sqrat.h"
+#include "tb/TBCore.h"
+#include "tb/TBLanguage.h"
 
 namespace zorva {
 
@@ -80,6 +92,11 @@ P* levelProcessor(grelt::World& world) {
     return world.findProcessor<P>();
 }
 
+// The language table's text; the key itself while the GUI is down.
+std::string languageString(const char* key) {
+    return tb::g_tb_lng != nullptr ? tb::g_tb_lng->GetString(tb::TBID(key)) : key;
+}
+
 } // namespace
 
 SceneDescription LevelScene::description() {
@@ -92,8 +109,9 @@ SceneDescription LevelScene::description() {
     return scene;
 }
 
-LevelScene::LevelScene(const std::shared_ptr<SceneCreationParams>& params, GameMode::Factory modes)
-    : GameScene(LEVEL), m_modes(std::move(modes)) {
+LevelScene::LevelScene(const std::shared_ptr<SceneCreationParams>& params, GameMode::Factory modes,
+                       const BattleCinematics& cinematics)
+    : GameScene(LEVEL), m_modes(std::move(modes)), m_cinematics(cinematics) {
     if (const auto* level = dynamic_cast<const LevelCreationParams*>(params.get())) {
         m_params.mission = level->mission;
         m_params.extraParameters = level->extraParameters;
@@ -189,6 +207,7 @@ void LevelScene::collectResources() {
 
 void LevelScene::onResourcesLoaded() {
     if (GameSounds* sounds = services().sounds) sounds->playMusic("");
+    if (m_loading) refuseWithoutItsFiles();
     if (!m_failure.empty()) {
         leaveForTheMenu();
         return;
@@ -206,8 +225,18 @@ void LevelScene::onResourcesLoaded() {
     addAiDriver();
     // The mission's world is read once the AI driver is there, so the
     // fighters it places fly.
-    if (!grelt::svc().loadWorld(m_worldFile)) {
-        fail("mission " + m_params.mission->m_idText + ": " + m_worldFile + " is missing or cannot be loaded");
+    std::string why;
+    const std::int32_t before = world.getEntitiesCount();
+    if (!grelt::svc().loadWorld(m_worldFile, &why)) {
+        fail("mission " + m_params.mission->m_idText + ": " +
+             (why.empty() ? m_worldFile + " is missing or cannot be loaded" : why));
+        leaveForTheMenu();
+        return;
+    }
+    if (world.getEntitiesCount() == before) {
+        // Nothing to fight, mine or find: a script counting what is left
+        // would call the mission won on its first frame.
+        fail("mission " + m_params.mission->m_idText + ": " + m_worldFile + " places no entities");
         leaveForTheMenu();
         return;
     }
@@ -333,6 +362,25 @@ void LevelScene::armTheWorldsEnemies() {
 
 // ---- a level that cannot be played --------------------------------------------
 
+void LevelScene::refuseWithoutItsFiles() {
+    // A mesh, an entity or a world file that did not load leaves ships
+    // without bodies that nothing can hit, or nothing to fight: the level
+    // cannot be won, so it is not played.
+    for (const grelt::ResourceManager::LoadFailure& missing : grelt::svc().resourceManager().loadFailures()) {
+        // The level's own world has its own line, once it is applied.
+        if (missing.path == m_worldFile) continue;
+        const char* path = missing.path.c_str();
+        if (!grelt::utils::endsWith(path, ".mesh") && !grelt::utils::endsWith(path, ".entity") &&
+            !grelt::utils::endsWith(path, ".world") && !grelt::utils::endsWith(path, ".anim")) {
+            continue;
+        }
+        fail("mission " + m_params.mission->m_idText + ": " + missing.path +
+             (missing.neededBy.empty() ? std::string() : " (needed by " + missing.neededBy + ")") +
+             " is not loaded: " + missing.reason);
+        return;
+    }
+}
+
 void LevelScene::leaveForTheMenu() {
     std::fprintf(stderr, "zorva: %s; back to the main menu\n", m_failure.c_str());
     // The switch that made this scene is still running: the way out goes at
@@ -412,6 +460,115 @@ void LevelScene::enableControls(bool enabled) {
 
 void LevelScene::setUiVisible(bool visible) {
     if (m_ui != nullptr) m_ui->setUiVisible(visible);
+}
+
+// ---- what the mission's rules ask of the level --------------------------------
+
+// The world createLevelWorld made for this level.
+grelt::World& LevelScene::getWorld() { return *grelt::svc().world(); }
+
+Sqrat::Object LevelScene::scriptObject(HSQUIRRELVM vm) {
+    Sqrat::Var<LevelScene*>::push(vm, this);
+    return Sqrat::PopObject(vm);
+}
+
+bool LevelScene::playCinematic(const CinematicRequest& request, std::function<void()> onCompleted) {
+    const BattleCinematics::Maker* maker = nullptr;
+    switch (request.kind) {
+    case CinematicRequest::Kind::INTRO:
+    case CinematicRequest::Kind::OUTRO: {
+        const auto& makers =
+            request.kind == CinematicRequest::Kind::INTRO ? m_cinematics.intros : m_cinematics.outros;
+        const auto found = makers.find(request.type);
+        if (found != makers.end()) maker = &found->second;
+        break;
+    }
+    case CinematicRequest::Kind::WON_OUTRO:
+        maker = &m_cinematics.wonOutro;
+        break;
+    case CinematicRequest::Kind::FAIL_OUTRO:
+        maker = &m_cinematics.failOutro;
+        break;
+    case CinematicRequest::Kind::PORTAL_INTRO:
+        setCinematic(std::make_unique<StartFromPortalCinematic>(request.cameraPosition, request.cameraAngles,
+                                                                request.portal),
+                     std::move(onCompleted));
+        return true;
+    }
+    if (maker == nullptr || !*maker) return false;
+    std::unique_ptr<MissionCinematic> cinematic = (*maker)(request.table, this);
+    if (cinematic == nullptr) return false;
+    setCinematic(std::move(cinematic), std::move(onCompleted));
+    return true;
+}
+
+void LevelScene::showNotice(MissionNotice notice) {
+    if (m_ui == nullptr) return;
+    switch (notice) {
+    case MissionNotice::NO_TARGET:
+        m_ui->showGeneralInfo(tb::TBStr(languageString("NO_TARGET").c_str()), tb::TBID(), 1.0f, 800.0f);
+        GameSounds::playSound("event:/Gameplay/UI/mining_fail");
+        break;
+    case MissionNotice::GO_TO_PORTAL:
+        if (HudInfoManager* info = m_ui->getInfo()) {
+            const std::string objective = languageString("GOTO_PORTAL");
+            info->newObjective(objective.c_str(), objective.c_str());
+        }
+        break;
+    }
+}
+
+void LevelScene::showCollectedOre(const Inventory& ore) {
+    std::string text;
+    for (const auto& [item, count] : ore.getItems()) {
+        char line[32];
+        std::snprintf(line, sizeof(line), "%dx ", count);
+        text += line;
+        // Goods ids and language keys hash their names alike.
+        text += tb::g_tb_lng != nullptr ? tb::g_tb_lng->GetString(tb::TBID(item.getId())) : "";
+        text += "\n";
+    }
+    if (m_ui != nullptr) {
+        if (m_ui->isInfoBusy()) {
+            m_ui->setInfoText(text.c_str());
+        } else {
+            m_ui->showGeneralInfo(text.c_str(), tb::TBID(), 2.8f, 50.0f);
+        }
+    }
+    GameSounds::playSound("event:/Gameplay/UI/hud_gameplay_notif");
+}
+
+void LevelScene::reportCargoFull() {
+    if (m_ui == nullptr) return;
+    m_ui->showGeneralInfo(languageString("CARGO_IS_FULL").c_str(), tb::TBID("GameplayCenterHudInfoYellow"), 30.0f,
+                          800.0f);
+    if (auto* hud = dynamic_cast<LevelHud_Mining*>(m_ui->getHud())) hud->cargoFull = true;
+}
+
+void LevelScene::hideHint() { HudNotification::hide(); }
+
+void LevelScene::showGameIntro(std::function<void()> onFinished) {
+    auto* intro = new GameIntro(getGameIntroTexts());
+    if (tb::TBWidget* root = ui::guiRoot()) {
+        intro->SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
+        root->AddChild(intro);
+        intro->SetZ(tb::WIDGET_Z_TOP);
+        intro->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
+    }
+    setUiVisible(false);
+    enableControls(false);
+    intro->onFinished = std::move(onFinished);
+}
+
+bool LevelScene::showPadLesson() {
+    if (!ui::hasGameControllers() && !platform::isTvDevice()) return false;
+    if (GameFlow* flow = services().flow) flow->setPaused(true);
+    new GamepadTutorialOverlay(GamepadTutorialOverlay::kLayout);
+    return true;
+}
+
+std::unique_ptr<MissionRespawn> LevelScene::startRespawn(grelt::Entity player, const FreehuntRespawnParams& params) {
+    return std::make_unique<PlayerRespawnSequence>(player, m_ui.get(), params);
 }
 
 std::string LevelScene::formatMissionTime(float seconds) {

@@ -7,8 +7,10 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/ITimeListener.h"
-#include "game/level/GameMode.h"
+#include "game/level/BattleCinematics.h"
 #include "game/level/MissionCinematic.h"
+#include "game/mission/GameMode.h"
+#include "game/mission/MissionHost.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/scenes/SceneRegistry.h"
 #include "sqrat/Object.h"
@@ -35,12 +37,14 @@ struct MissionComplete;
 // controls, advances the visual environment, the one cinematic it may hold
 // and the mode; when the mode has finished it reports the result, blacks
 // the screen out, pauses the game and changes to the mission-complete
-// scene.
+// scene. It is the host the mode's rules ask for what the player sees
+// (cinematics, banners, the interface and its controls, the story's
+// introduction, the pad's lesson, the respawn's countdown).
 //
 // A mission it cannot build (no scene-visual table or world, a world that
 // does not load, a ship the game data does not know) is told in one line
 // and left for the main menu; nothing of the player's is changed.
-class LevelScene final : public GameScene, public grelt::ITimeListener {
+class LevelScene final : public GameScene, public grelt::ITimeListener, public MissionHost {
 public:
     static constexpr const char* kLevelCommonPackage = "data/packages/level_common.package";
     static constexpr const char* kBattlePackage = "data/packages/battle.package";
@@ -50,11 +54,12 @@ public:
     static constexpr float kParticleStep = 1.0f / 30.0f;
 
     // "level": no music of its own (it stops what plays when it starts),
-    // built with the factory's modes.
+    // built with the factory's modes and the game's own cinematics.
     static SceneDescription description();
 
     explicit LevelScene(const std::shared_ptr<SceneCreationParams>& params,
-                        GameMode::Factory modes = &GameMode::create);
+                        GameMode::Factory modes = &GameMode::create,
+                        const BattleCinematics& cinematics = BattleCinematics::standard());
     ~LevelScene() override;
 
     void loadResources() override;
@@ -72,8 +77,21 @@ public:
     // never hear of its intro's end), and a later script cinematic replaces
     // a waiting one.
     void playScriptCinematic(std::unique_ptr<MissionCinematic> cinematic);
-    void enableControls(bool enabled);
-    void setUiVisible(bool visible);
+
+    // The rules' host.
+    grelt::World& getWorld() override;
+    Sqrat::Object scriptObject(HSQUIRRELVM vm) override;
+    const Json::Value& getExtraParameters() const override { return m_params.extraParameters; }
+    bool playCinematic(const CinematicRequest& request, std::function<void()> onCompleted) override;
+    void enableControls(bool enabled) override;
+    void setUiVisible(bool visible) override;
+    void showNotice(MissionNotice notice) override;
+    void showCollectedOre(const Inventory& ore) override;
+    void reportCargoFull() override;
+    void hideHint() override;
+    void showGameIntro(std::function<void()> onFinished) override;
+    bool showPadLesson() override;
+    std::unique_ptr<MissionRespawn> startRespawn(grelt::Entity player, const FreehuntRespawnParams& params) override;
 
     grelt::Id getMissionId() const;
     const std::shared_ptr<const MissionDescription>& getMission() const { return m_params.mission; }
@@ -102,6 +120,9 @@ private:
     void armTheWorldsEnemies();
     void endLevel();
     void fail(std::string why);
+    // Fails the level when a mesh, entity, animation or world file of its
+    // load did not load, naming it, the file that needed it and why.
+    void refuseWithoutItsFiles();
     void leaveForTheMenu();
     bool completeCinematic();
     std::string analyticsType() const;
@@ -123,6 +144,7 @@ private:
     std::unique_ptr<MissionCinematic> m_waitingCinematic;
     float m_missionSeconds = 0.0f;
     GameMode::Factory m_modes;
+    const BattleCinematics& m_cinematics;
     std::string m_failure;
     bool m_listening = false;
     bool m_ended = false;

@@ -4,7 +4,8 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/NonCopyable.h"
-#include "game/level/FreehuntRespawnParams.h"
+#include "game/mission/FreehuntRespawnParams.h"
+#include "game/mission/MissionHost.h"
 #include "tb/TBWidget.h"
 
 namespace grelt {
@@ -20,9 +21,10 @@ class LevelUi;
 // through a look-at camera, while it spins and drifts; then it explodes and
 // hides, a widget counts the respawn time down, and the ship returns whole
 // where the mission script says, with the interface, the controls and the
-// follow camera given back. The battle mode runs it once a frame while the
-// mission runs and deletes it when it is done (or with itself).
-class PlayerRespawnSequence : public grelt::NonCopyable {
+// follow camera given back. The level makes it when the battle mode asks;
+// the mode runs it once a frame while the mission runs and deletes it when
+// it is done (or with itself).
+class PlayerRespawnSequence : public MissionRespawn, public grelt::NonCopyable {
 public:
     enum Phase : int { WRECK = 0, COUNTDOWN = 1, DONE = 2 };
 
@@ -40,13 +42,14 @@ public:
 
     PlayerRespawnSequence(grelt::Entity player, LevelUi* ui, const FreehuntRespawnParams& params);
     // Neither the camera, the interface nor the ship is given back here.
-    ~PlayerRespawnSequence();
+    ~PlayerRespawnSequence() override;
 
-    void update(float dt);
+    void update(float dt) override;
+    bool isDone() const override { return m_phase == DONE; }
     // The mission ended while the ship was away: it is back at once, whole
     // and shown, with the camera and the interface, and no countdown stays
     // on screen.
-    void finishNow();
+    void finishNow() override;
 
     int getPhase() const { return m_phase; }
     float getSecondsLeft() const { return m_secondsLeft; }

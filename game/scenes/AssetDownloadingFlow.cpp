@@ -21,14 +21,53 @@ AssetDownloadingFlow::~AssetDownloadingFlow() { stop(); }
 
 bool AssetDownloadingFlow::start() {
     stop();
-    m_stop.store(false);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop.store(false);
+        m_wakeAt = m_clock;
+        m_waiting = false;
+        m_ended = false;
+    }
     try {
-        std::function<void()> body = [this] { run(); };
+        std::function<void()> body = [this] {
+            run();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ended = true;
+            m_wake.notify_all();
+        };
         m_thread = m_spawn ? m_spawn(std::move(body)) : std::thread(std::move(body));
     } catch (const std::system_error&) {
         return false;
     }
-    return m_thread.joinable();
+    if (!m_thread.joinable()) {
+        return false;
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    waitForThread(lock);
+    return true;
+}
+
+void AssetDownloadingFlow::paceBy(std::int64_t now) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_paced = true;
+    m_clock = now;
+}
+
+void AssetDownloadingFlow::advance(std::int64_t now) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_paced || !m_thread.joinable()) {
+        return;
+    }
+    m_clock = now;
+    m_wake.notify_all();
+    waitForThread(lock);
+}
+
+void AssetDownloadingFlow::waitForThread(std::unique_lock<std::mutex>& lock) {
+    if (!m_paced) {
+        return;
+    }
+    m_wake.wait(lock, [this] { return m_ended || (m_waiting && m_wakeAt > m_clock); });
 }
 
 void AssetDownloadingFlow::stop() {
@@ -46,10 +85,21 @@ bool AssetDownloadingFlow::pause(milliseconds duration) {
     if (m_stop.load()) {
         return false;
     }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_paced) {
+        // Measured from when the last wait was due, not from when the
+        // thread got here: the run keeps to the clock's frames exactly.
+        m_wakeAt += std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+        m_waiting = true;
+        m_wake.notify_all();
+        m_wake.wait(lock, [this] { return m_stop.load() || m_clock >= m_wakeAt; });
+        m_waiting = false;
+        return !m_stop.load();
+    }
     if (m_sleep) {
+        lock.unlock();
         m_sleep(duration);
     } else {
-        std::unique_lock<std::mutex> lock(m_mutex);
         m_wake.wait_for(lock, duration, [this] { return m_stop.load(); });
     }
     return !m_stop.load();

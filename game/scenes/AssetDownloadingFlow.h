@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -47,13 +48,30 @@ public:
     AssetDownloadingFlow& operator=(const AssetDownloadingFlow&) = delete;
 
     // Starts the run; false when its thread cannot be made (nothing runs).
+    // Paced by a clock, it returns once the thread has posted what comes
+    // first and waits.
     bool start();
     // Asks the run to end at once and waits for its thread; nothing when it
     // is not running.
     void stop();
 
+    // For recorded runs: the waits are measured on a clock the owner moves
+    // (the engine's frame clock, in microseconds; `now` is its reading) and
+    // not in real time, and start and advance return only once the thread
+    // has posted everything due and waits again. Its posts then land in the
+    // same frame in every run, however slow the machine or the thread. Set
+    // before start.
+    void paceBy(std::int64_t now);
+    // Main thread, once a frame while paced: the clock reads `now`; waits
+    // due by then end, and this returns when the thread waits again (or has
+    // ended).
+    void advance(std::int64_t now);
+
 private:
     void run();
+    // While paced: blocks until the thread waits for a later time than the
+    // clock's, or has ended. m_mutex held.
+    void waitForThread(std::unique_lock<std::mutex>& lock);
     // False once stopped.
     bool pause(std::chrono::milliseconds duration);
     void postState(int state);
@@ -66,6 +84,12 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::atomic<bool> m_stop{false};
+    // Pacing by the owner's clock; all under m_mutex.
+    bool m_paced = false;
+    std::int64_t m_clock = 0;
+    std::int64_t m_wakeAt = 0;
+    bool m_waiting = false;
+    bool m_ended = false;
     std::thread m_thread;
 };
 

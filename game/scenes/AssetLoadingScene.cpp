@@ -2,6 +2,7 @@
 
 #include "engine/controller/EngineController.h"
 #include "engine/core/TimeManager.h"
+#include "engine/core/Timer.h"
 #include "engine/gui/GuiManager.h"
 #include "engine/world/World.h"
 #include "game/app/GlobalIds.h"
@@ -157,10 +158,20 @@ void AssetLoadingScene::startDownload() {
     if (m_flow == nullptr) {
         m_flow = std::make_unique<AssetDownloadingFlow>(grelt::svc().timeManager(), m_sink, m_sleep, m_spawn);
     }
+    const grelt::Timer& timer = grelt::svc().timer();
+    if (timer.getFixedFrameTime() > 0.0f) {
+        // A recorded run shows each state at the same frame however fast
+        // the machine or the download's thread.
+        m_flow->paceBy(timer.getFrameClockMicros());
+    }
     if (!m_flow->start()) {
         // No thread for the download: the player sees it fail and may retry.
         showState(AssetDownloadingFlow::kFinalState, true);
     }
+}
+
+void AssetLoadingScene::onUpdate() {
+    if (m_flow != nullptr) m_flow->advance(grelt::svc().timer().getFrameClockMicros());
 }
 
 void AssetLoadingScene::retry() {

@@ -40,7 +40,9 @@ public:
     void loadResources() override {}
     void onResourcesLoaded() override;
     void onDestroy() override;
-    void onUpdate() override {}
+    // A recorded run (a forced frame time) moves the download with the
+    // frames: its waits end by the engine's frame clock.
+    void onUpdate() override;
 
     // The status line and which block shows; failed shows the retry button.
     void showState(int state, bool failed);

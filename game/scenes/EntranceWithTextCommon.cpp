@@ -1,5 +1,7 @@
 #include "game/scenes/EntranceWithTextCommon.h"
 
+#include <algorithm>
+
 #include "engine/controller/EngineController.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
@@ -66,8 +68,18 @@ void EntranceWithTextCommon::placeLabel(grelt::World& world, grelt::Entity icon)
     const glm::vec3 anchor = world.sceneGraph().getWorldPosition(icon) + camera.getRight() * (0.5f * radius);
     const glm::vec3 screen = camera.worldToScreenPoint(anchor);
     const tb::TBRect rect = m_label->GetRect();
-    const int top = static_cast<int>(static_cast<float>(ui::screenHeight()) - screen.y - 0.5f * static_cast<float>(rect.h)) -
-                    ui::dp(60);
+    int top = static_cast<int>(static_cast<float>(ui::screenHeight()) - screen.y - 0.5f * static_cast<float>(rect.h)) -
+              ui::dp(60);
+    // A label never goes under the HUD's top bar, where it could be neither
+    // read nor tapped.
+    if (tb::TBWidget* root = ui::guiRoot()) {
+        if (tb::TBWidget* bar = root->GetWidgetByID(tb::TBID("hud_top_bgr")); bar != nullptr && bar->GetVisibilityCombined()) {
+            int x = 0;
+            int y = bar->GetRect().h;
+            bar->ConvertToRoot(x, y);
+            top = std::max(top, y);
+        }
+    }
     m_label->SetRect(tb::TBRect(static_cast<int>(screen.x), top, rect.w, rect.h));
 }
 

@@ -251,33 +251,19 @@ void GalaxyMap::handleInput() {
     if (m_scene->getUi() != nullptr && m_scene->getUi()->isBusy()) return;
     grelt::InputManager& input = grelt::svc().inputManager();
     const glm::vec2 point(static_cast<float>(input.getMousePositionX()), static_cast<float>(input.getMousePositionY()));
-    if (input.mouseButtonWasPressed(0)) {
+    // Both edges in one frame: a quick tap (pressed, then released), or
+    // the end of one press and the start of the next while held again.
+    const bool wentDown = input.mouseButtonWasPressed(0);
+    const bool wentUp = input.mouseButtonWasReleased(0);
+    const bool held = input.isMouseButtonPressed(0);
+    if (wentUp && held) onRelease(point);
+    if (wentDown) {
         m_pressed = true;
         m_pressPoint = point;
         m_pressTime = m_clock;
-        return;
     }
-    if (input.mouseButtonWasReleased(0)) {
-        // A release whose press this map never saw is no gesture.
-        if (!m_pressed) return;
-        m_pressed = false;
-        const float duration = m_clock - m_pressTime;
-        const glm::vec2 moved = point - m_pressPoint;
-        const float distance = std::sqrt(moved.x * moved.x + moved.y * moved.y);
-        if (duration < kTapSeconds && distance <= kTapPixels) {
-            if (SolarSystemEntrance* entrance = hitTest(point)) {
-                actOn(*entrance);
-                return;
-            }
-        }
-        bool bounced = false;
-        for (const Layer& layer : m_layers) bounced = bounce(layer) || bounced;
-        if (bounced || duration <= 0.0f) return;
-        const float speed = distance / std::sqrt(m_screen.x * m_screen.x + m_screen.y * m_screen.y) / duration;
-        if (speed < kEpsilon || speed <= kFlingSpeed) return;
-        for (const Layer& layer : m_layers) fling(layer, moved, kFlingSeconds);
-        return;
-    }
+    if (wentUp && !held) onRelease(point);
+    if (wentDown || wentUp) return;
     if (m_pressed && input.isMouseButtonPressed(0)) {
         std::int32_t dx = 0;
         std::int32_t dy = 0;
@@ -285,6 +271,27 @@ void GalaxyMap::handleInput() {
         m_tweens.clear();
         for (const Layer& layer : m_layers) drag(layer, glm::vec2(static_cast<float>(dx), static_cast<float>(dy)));
     }
+}
+
+void GalaxyMap::onRelease(const glm::vec2& point) {
+    // A release whose press this map never saw is no gesture.
+    if (!m_pressed) return;
+    m_pressed = false;
+    const float duration = m_clock - m_pressTime;
+    const glm::vec2 moved = point - m_pressPoint;
+    const float distance = std::sqrt(moved.x * moved.x + moved.y * moved.y);
+    if (duration < kTapSeconds && distance <= kTapPixels) {
+        if (SolarSystemEntrance* entrance = hitTest(point)) {
+            actOn(*entrance);
+            return;
+        }
+    }
+    bool bounced = false;
+    for (const Layer& layer : m_layers) bounced = bounce(layer) || bounced;
+    if (bounced || duration <= 0.0f) return;
+    const float speed = distance / std::sqrt(m_screen.x * m_screen.x + m_screen.y * m_screen.y) / duration;
+    if (speed < kEpsilon || speed <= kFlingSpeed) return;
+    for (const Layer& layer : m_layers) fling(layer, moved, kFlingSeconds);
 }
 
 void GalaxyMap::drag(const Layer& layer, const glm::vec2& movement) {

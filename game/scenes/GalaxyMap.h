@@ -80,6 +80,9 @@ private:
     void addGrid();
     void centreOn(grelt::Entity entity, float duration);
     void handleInput();
+    // The end of a press: a tap on a system acts on it; else the map
+    // bounces back inside its bounds or flies on.
+    void onRelease(const glm::vec2& point);
     void drag(const Layer& layer, const glm::vec2& movement);
     bool bounce(const Layer& layer);
     void fling(const Layer& layer, const glm::vec2& offset, float duration);

@@ -20,6 +20,8 @@
 #include "game/scenes/GalaxyMap.h"
 #include "game/scenes/SolarSystem.h"
 #include "game/state/GameState.h"
+#include "game/state/Tutorial.h"
+#include "game/ui/common/TutorialStages.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/galaxy_map/GalaxyMapUi.h"
 #include "tb/TBWidget.h"
@@ -102,6 +104,11 @@ void GalaxyMapScene::onResourcesLoaded() {
     }
     m_ui->onFirstSolarSystemShown();
     m_ui->focusSolarSystem();
+    // The system's hints show now, with the view: one left queued would
+    // open over the first location's details instead.
+    if (GameState* player = ui::gameState(); player != nullptr && player->m_tutorial != nullptr) {
+        player->m_tutorial->tryShow(static_cast<std::int32_t>(TutorialScreen::SOLAR_SYSTEM));
+    }
     if (grelt::World* world = engine.world()) {
         world->timeManager().registerTimeListener(this);
         m_listening = true;

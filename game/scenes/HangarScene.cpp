@@ -36,6 +36,8 @@
 #include "game/ui/common/UiServices.h"
 #include "game/ui/hangar/FullScreenWindow.h"
 #include "game/ui/hangar/HangarUi.h"
+#include "game/ui/hangar/ShipUniformsWindow.h"
+#include "game/ui/hangar/UpgradeShipWindow.h"
 #include "tb/TBWidget.h"
 
 namespace zorva {
@@ -100,7 +102,6 @@ SceneDescription HangarScene::description() {
 }
 
 HangarScene::HangarScene(const std::shared_ptr<SceneCreationParams>& /*params*/) : GameScene(HANGAR) {
-    tb::TBWidgetListener::AddGlobalListener(this);
     if (GameFlow* flow = services().flow) {
         flow->setGamepadListener(this);
         flow->addLifecycleListener(this);
@@ -109,7 +110,6 @@ HangarScene::HangarScene(const std::shared_ptr<SceneCreationParams>& /*params*/)
 
 HangarScene::~HangarScene() {
     if (GameState* state = ui::gameState()) state->m_equipReminderCount = 0;
-    tb::TBWidgetListener::RemoveGlobalListener(this);
     if (GameFlow* flow = services().flow) {
         // Another screen may have taken the pad by now; only ours is let go.
         if (flow->getGamepadListener() == this) flow->setGamepadListener(nullptr);
@@ -225,6 +225,12 @@ void HangarScene::onUpdate() {
         if (m_lootBox->m_finished) m_lootBox.reset();
     }
     if (m_ui != nullptr) m_ui->update();
+}
+
+void HangarScene::leaveForMainMenu() {
+    ui::postToEngine([] {
+        if (GameFlow* flow = services().flow) flow->gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(false));
+    });
 }
 
 void HangarScene::showLootBoxAnimation(const DailyRewardData& reward) {
@@ -391,23 +397,15 @@ void HangarScene::onSimpleEvent(const events::SimpleEvent& event) {
 }
 
 void HangarScene::onFullScreenWindowPopped(const events::UiFullScreenWindowPopped& event) {
-    if (event.window != nullptr) {
-        const tb::TBStr name = event.window->GetClassName();
-        if (name.Equals("UpgradeShipWindow")) closeUpgrade();
-        if (name.Equals("ShipUniformsWindow")) closeUniforms();
-    }
+    if (tb::TBSafeCast<UpgradeShipWindow>(event.window) != nullptr) closeUpgrade();
+    if (tb::TBSafeCast<ShipUniformsWindow>(event.window) != nullptr) closeUniforms();
     updateProps();
 }
 
-void HangarScene::OnWidgetAdded(tb::TBWidget* /*parent*/, tb::TBWidget* child) {
-    // The close-up screens are known by their class names: they live above
-    // the scene's layer.
-    if (child == nullptr) return;
-    const tb::TBStr name = child->GetClassName();
-    if (name.Equals("UpgradeShipWindow")) {
-        showUpgrade();
-    } else if (name.Equals("ShipUniformsWindow")) {
-        showUniforms();
+void HangarScene::showCloseUp(HangarCloseUp closeUp) {
+    switch (closeUp) {
+    case HangarCloseUp::UPGRADE: showUpgrade(); break;
+    case HangarCloseUp::UNIFORMS: showUniforms(); break;
     }
 }
 

@@ -40,7 +40,6 @@ class LootBoxAnimation;
 // while it runs; a new move ends the running one at its target first.
 class HangarScene final : public GameScene,
                           public grelt::ITimeListener,
-                          public tb::TBWidgetListener,
                           public GamepadListener,
                           public IAppLifecycleListener,
                           public HangarHost {
@@ -72,6 +71,8 @@ public:
     void showLootBoxAnimation(const DailyRewardData& reward) override;
     const std::vector<grelt::Id>& getShips() const override { return m_ships; }
     int getCurrentShipIndex() const override { return m_currentShipIndex; }
+    void leaveForMainMenu() override;
+    void showCloseUp(HangarCloseUp closeUp) override;
 
     void onSimpleEvent(const events::SimpleEvent& event);
     void onFullScreenWindowPopped(const events::UiFullScreenWindowPopped& event);
@@ -112,8 +113,6 @@ public:
     void onRightStick(float, float) override {}
     void onAppPaused() override {}
     void onAppResumed() override {}
-
-    void OnWidgetAdded(tb::TBWidget* parent, tb::TBWidget* child) override;
 
 private:
     // Runs before a move; may change the move's target.

@@ -1,3 +1,4 @@
+#include "game/app/RigidBodies.h"
 #include "game/scenes/LootBoxAnimation.h"
 
 #include <algorithm>
@@ -68,19 +69,13 @@ void giveLootBody(grelt::Entity entity, const glm::vec3& halfExtents, float mass
     grelt::World* world = lootWorld();
     if (world == nullptr || world->builtin(grelt::BuiltinProcessor::Physics) == nullptr) return;
     auto& physics = world->physics();
-    btBoxShape* shape = physics.createBoxShape(halfExtents);
-    btVector3 inertia(0, 0, 0);
-    if (mass > 0.0f) shape->calculateLocalInertia(mass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(mass, physics.createMotionState(entity), shape, inertia);
-    info.m_linearDamping = linearDamping;
-    info.m_angularDamping = angularDamping;
-    info.m_friction = friction;
-    info.m_rollingFriction = 0.0f;
-    info.m_restitution = 0.0f;
-    info.m_linearSleepingThreshold = 0.8f;
-    info.m_angularSleepingThreshold = 1.0f;
-    info.m_additionalDamping = false;
-    physics.addBody(entity, physics.createRigidBody(info), kLootBodyGroup);
+    RigidBodySettings settings;
+    settings.mass = mass;
+    settings.linearDamping = linearDamping;
+    settings.angularDamping = angularDamping;
+    settings.friction = friction;
+    physics.addBody(entity, buildRigidBody(physics, entity, physics.createBoxShape(halfExtents), settings),
+                    kLootBodyGroup);
 }
 
 // One entry of the reward list: a picture over its count ("x 25" for goods,

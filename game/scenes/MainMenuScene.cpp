@@ -27,6 +27,7 @@
 #include "game/app/SpriteUtils.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/MissionDescription.h"
+#include "game/database/ScriptValue.h"
 #include "game/gameplay/LoaderReports.h"
 #include "game/scenes/MainMenuUI.h"
 #include "game/scenes/SceneCreationParams.h"
@@ -35,6 +36,10 @@
 #include "game/state/SaveGameCodec.h"
 #include "game/ui/common/QuitGameWindow.h"
 #include "game/ui/common/UiServices.h"
+#include "game/visuals/LensFlare.h"
+#include "game/visuals/QuadBuilders.h"
+#include "game/visuals/SceneVisualTable.h"
+#include "game/visuals/SunFlare.h"
 #include "sqrat/Array.h"
 #include "sqrat/Table.h"
 #include "tb/TBWidget.h"
@@ -47,11 +52,11 @@ namespace {
 constexpr const char* kTriggersFactory = "CreateMainMenuTriggers";
 const grelt::Id kAsteroidTag("ASTEROID_TAG");
 const grelt::Id kTorqueMagnitude("torque_magn");
-const grelt::Id kSunLight("sun_light");
 const grelt::Id kFirstSystem("ss_flamy");
 const grelt::Id kFirstMission("ss_flamy_battle_1");
 
-// The lens flare's pictures and the sun flare's materials: the backdrop's
+// The lens flare's pictures and the sun flare's materials, and the quad the
+// sun flare is drawn on (no package of the menu brings it): the backdrop's
 // sun needs them whatever the script lists.
 constexpr const char* kFlareResources[] = {
     "data/textures/vfx_atlas/lens_flare/lens2.texture",
@@ -59,6 +64,7 @@ constexpr const char* kFlareResources[] = {
     "data/textures/vfx_atlas/lens_flare/lens6.texture",
     "data/textures/vfx_atlas/lens_flare/lensflare3.texture",
     "data/materials/sun_flare.mtl",
+    kQuadMesh,
 };
 
 HSQUIRRELVM scriptMachine() {
@@ -221,7 +227,11 @@ void MainMenuScene::initScene() {
         world->staticMesh().add(m_skybox, grelt::Id(skybox.Cast<std::string>()));
         world->sceneGraph().setPosition(m_skybox, world->getCamera()->getPosition());
     }
-    m_sunFlareSettings = callTrigger("getSunFlareSettings");
+    const Sqrat::Object flare = callTrigger("getSunFlareSettings");
+    if (!flare.IsNull()) {
+        m_sunFlare = std::make_unique<SunFlare>(*world, SunFlare::Settings::read(SceneVisualTable(ScriptValue(flare))));
+        m_lensFlare = std::make_unique<LensFlare>(*world);
+    }
     if (!m_triggers.IsNull()) {
         m_scriptOnUpdate = Sqrat::Function(m_triggers, "onUpdate");
     }
@@ -297,6 +307,12 @@ void MainMenuScene::onUpdate() {
     }
     if (m_splash.Get() == nullptr && !loading && !m_initialised) {
         initScene();
+    }
+    if (m_initialised && m_sunFlare != nullptr && m_lensFlare != nullptr) {
+        if (const std::optional<glm::vec3> toSun = sunDirectionOf(*world)) {
+            m_sunFlare->update(*toSun);
+            m_lensFlare->update(*toSun);
+        }
     }
     if (m_initialised && !m_scriptOnUpdate.IsNull()) {
         m_scriptOnUpdate.Execute(dt);
@@ -391,6 +407,9 @@ void MainMenuScene::stayInMenu() {
 
 void MainMenuScene::onDestroy() {
     callTrigger("onDestroy");
+    // Their sprites and quads are the world's, which goes with the scene.
+    m_lensFlare.reset();
+    m_sunFlare.reset();
     grelt::EngineController& engine = grelt::svc();
     if (grelt::World* world = engine.world(); world != nullptr && m_listening) {
         world->timeManager().unregisterTimeListener(this);

@@ -19,8 +19,10 @@ class btRigidBody;
 
 namespace zorva {
 
+class LensFlare;
 class MainMenuUI;
 class SplashAnimation;
+class SunFlare;
 
 namespace utils {
 class ScreenFade;
@@ -95,6 +97,8 @@ public:
     const std::string& getWorldPath() const { return m_worldPath; }
     const std::vector<std::string>& getResources() const { return m_resources; }
     const std::vector<AsteroidSpin>& getAsteroidSpins() const { return m_asteroidSpins; }
+    const SunFlare* getSunFlare() const { return m_sunFlare.get(); }
+    const LensFlare* getLensFlare() const { return m_lensFlare.get(); }
     bool isLeaving() const { return m_leaveFade != nullptr; }
 
 private:
@@ -112,8 +116,10 @@ private:
     std::vector<std::string> m_resources;
     std::vector<std::string> m_backdropPaths;
     Sqrat::Object m_triggers;
-    // Until the sun flare can be built from them: what the script gave.
-    Sqrat::Object m_sunFlareSettings;
+    // Built from the script's sun-flare table, both or neither; they follow
+    // the world's "sun_light".
+    std::unique_ptr<SunFlare> m_sunFlare;
+    std::unique_ptr<LensFlare> m_lensFlare;
     Sqrat::Function m_scriptOnUpdate;
     std::unique_ptr<utils::ScreenFade> m_leaveFade;
     tb::TBWidgetSafePointer m_splash;

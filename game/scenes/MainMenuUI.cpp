@@ -28,10 +28,6 @@ const grelt::Id kResumeAfterMission("ss_flamy_battle_1");
 constexpr double kLeaveFadeMs = 500.0;
 constexpr double kChainStepMs = 300.0;
 
-// Every id the menu reads: a layout without one of them is worth a line.
-constexpr const char* kUsedIds[] = {"main_logo",  "btn_resume", "btn_new_game",     "btn_load_game",   "btn_options",
-                                    "main_widget", "btn_hv",     "layout_qv2_promo", "txt_qv2_prompt", "btn_qv2"};
-
 bool isHttps(const std::string& url) { return url.rfind("https:", 0) == 0; }
 
 tb::TBWidget* byId(tb::TBWidget* window, const char* id) { return window->GetWidgetByID(tb::TBID(id)); }
@@ -43,13 +39,11 @@ MainMenuUI::MainMenuUI(MainMenuScene* scene, const char* layout) : m_scene(scene
     SetSkinBg(tb::TBID());
     SetGravity(tb::WIDGET_GRAVITY_ALL);
     ui::loadLayout(this, layout);
-    std::string missing;
-    for (const char* id : kUsedIds) {
-        if (byId(this, id) == nullptr) missing += std::string(missing.empty() ? "" : ", ") + id;
-    }
-    if (!missing.empty()) {
-        reportLoaderProblem("main_menu", std::string(layout) + " has no " + missing + "; the menu goes without");
-    }
+    // Every id the menu reads: a layout without one of them is worth a line.
+    utils::reportMissingIds(this, "main_menu", layout,
+                            {"main_logo", "btn_resume", "btn_new_game", "btn_load_game", "btn_options", "main_widget",
+                             "btn_hv", "layout_qv2_promo", "txt_qv2_prompt", "btn_qv2"},
+                            "the menu goes without");
     const GameState* state = ui::gameState();
     tb::TBWidget* resume = byId(this, "btn_resume");
     if (resume != nullptr && (state == nullptr || !state->isMissionComplete(kResumeAfterMission))) {

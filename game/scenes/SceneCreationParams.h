@@ -28,7 +28,7 @@ struct HangarSceneCreationParams : SceneCreationParams {
     bool missionWon = false;
 };
 
-// A level (GameMode::launchMission makes them): the mission it plays and the
+// A level (the flow's launchMission makes them): the mission it plays and the
 // launch's extra parameters, an object or null ("freehunt_duration" for a
 // free hunt, "replaying" for a mission played again; others are carried
 // along unread).

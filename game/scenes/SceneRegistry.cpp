@@ -1,5 +1,6 @@
 #include "game/scenes/SceneRegistry.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace zorva {
@@ -14,6 +15,14 @@ void SceneRegistry::add(SceneDescription description) {
 const SceneDescription* SceneRegistry::find(grelt::Id id) const {
     const auto found = m_scenes.find(id);
     return found == m_scenes.end() ? nullptr : &found->second;
+}
+
+std::vector<const SceneDescription*> SceneRegistry::all() const {
+    std::vector<const SceneDescription*> scenes;
+    for (const auto& [id, description] : m_scenes) scenes.push_back(&description);
+    std::sort(scenes.begin(), scenes.end(),
+              [](const SceneDescription* a, const SceneDescription* b) { return a->name < b->name; });
+    return scenes;
 }
 
 std::unique_ptr<GameScene> SceneRegistry::create(grelt::Id id,

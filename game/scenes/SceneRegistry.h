@@ -62,6 +62,8 @@ public:
     void add(SceneDescription description);
     // Null for an id no scene has.
     const SceneDescription* find(grelt::Id id) const;
+    // Every scene, by the text of its id.
+    std::vector<const SceneDescription*> all() const;
 
     // The scene of an id with its parameters. Any other id throws
     // std::runtime_error("Failed to create a scene. Unknown scene id.");

@@ -35,7 +35,7 @@
 #include "game/gameplay/AIComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/VisualComponentProcessor.h"
-#include "game/level/LevelEntitiesHelpers.h"
+#include "game/mission/LevelEntitiesHelpers.h"
 #include "game/online/PlatformServices.h"
 #include "game/scripting/ScriptClasses.h"
 #include "game/state/ExplorationState.h"

@@ -55,10 +55,17 @@ DailyBonusResult DailyBonus::claim() {
     const std::optional<std::int64_t> now = progressServices().serverNow();
     if (!now) return result;
 
+    // A reference time more than a day ahead of the server's is no claim
+    // that can have happened: a server once answered a date far ahead. It
+    // is replaced by the start of today, without a gift, so the day counts
+    // as claimed; dropping it instead would give today's gift a second time.
+    if (m_timepoint && *m_timepoint - *now > kDaySeconds) m_timepoint = progressServices().localDayStart(now, 0, 0, 1);
+
     if (const std::optional<std::int64_t> left = secondsUntilOpen(*now)) {
         result.status = DailyBonusResult::NOT_YET;
         result.secondsLeft = *left;
-        // A reference time in the future (a clock set back) holds once.
+        // A reference time a little in the future (a clock set back, a
+        // server a few hours ahead) holds once.
         if (*now < *m_timepoint) m_timepoint.reset();
         return result;
     }

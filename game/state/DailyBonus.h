@@ -29,6 +29,11 @@ struct DailyBonusResult {
 // calendar day by the server clock (never the device clock), also on the
 // 25-hour day when the clocks go back. The claim only
 // answers what to grant; the hangar grants it.
+//
+// A reference time ahead of the server's holds the gift once when it is at
+// most a day ahead; further ahead it is no claim that can have happened
+// (a server that once said 9999-12-31), and the claim replaces it with the
+// start of today without granting, so no day gives its gift twice.
 class DailyBonus : public ISerializable {
 public:
     static constexpr std::int64_t kDaySeconds = 86400;

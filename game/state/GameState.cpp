@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "engine/platform/Platform.h"
@@ -13,6 +14,7 @@
 #include "game/app/GlobalIds.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/MissionDescription.h"
+#include "game/database/PlayerShipDescription.h"
 #include "game/state/DailyBonus.h"
 #include "game/state/ExplorationState.h"
 #include "game/state/NarrativeState.h"
@@ -190,6 +192,37 @@ void GameState::removeShip(grelt::Id ship) {
     if (!hasShip(ship) || ship == m_playerShip) return;
     m_playerShips.erase(ship);
     m_shipUpgrades->removeShip(ship);
+}
+
+void GameState::keepAKnownPlayerShip() {
+    const GameDatabase* database = services().database;
+    if (database == nullptr || database->getPlayerShipIds().empty() || database->getPlayerShip(m_playerShip) != nullptr) {
+        return;
+    }
+    // Owned ships the data knows, in the order the hangar lists ships.
+    const PlayerShipDescription* chosen = nullptr;
+    grelt::Id ship;
+    for (grelt::Id owned : m_playerShips) {
+        const PlayerShipDescription* known = database->getPlayerShip(owned);
+        if (known == nullptr) continue;
+        if (chosen == nullptr || std::tie(known->m_sortingId, known->m_idText) < std::tie(chosen->m_sortingId, chosen->m_idText)) {
+            chosen = known;
+            ship = owned;
+        }
+    }
+    if (chosen == nullptr) {
+        chosen = database->getPlayerShip(kStartingShip);
+        ship = kStartingShip;
+        // Data without even the starting ship: nothing to fly, nothing chosen.
+        if (chosen == nullptr) return;
+    }
+    utils::reportSavedValue("m_playerShip " + m_playerShip.toString() + " is a ship the game data does not know; " +
+                            chosen->m_idText + " is flown instead");
+    addShip(ship);
+    m_playerShip = ship;
+    // The weapons were fitted to a ship that is gone: those the new one
+    // cannot carry go back to the owned list.
+    m_playerInventory->revalidateEquipment();
 }
 
 ShipUpgradeState* GameState::getShipUpgradeState(grelt::Id ship) const {

@@ -63,7 +63,12 @@ public:
     // Reads a saved document (version 10 only). False when the document is
     // refused; a refused document, including one with a value of the wrong
     // JSON type anywhere, leaves this state and the last-set settings as
-    // they were. On success, runs the load-time migrations.
+    // they were. A value out of its range (negative currency or goods, a
+    // volume of 100000, a ship upgrade level past the ship's table, a
+    // weapon identity held twice, a player ship the data does not know) is
+    // brought back into it with one line on standard error naming the
+    // field; everything valid is kept as saved. On success, runs the
+    // load-time migrations.
     bool fromJson(const Json::Value& document);
 
     // Ships.
@@ -129,6 +134,9 @@ public:
     bool m_newLocationUnlocked = false;
     bool m_newShipCrafted = false;
     bool m_freeHuntJustWon = false;
+    // The mining missions whose intro has ended in this game: their music
+    // alternates between two tracks by it.
+    std::int32_t m_miningMusicCount = 0;
 
     std::unordered_set<grelt::Id> m_unlockedSolarSystems;
     // One slot per currency kind.
@@ -170,6 +178,14 @@ public:
 private:
     void makeRecords();
     void readDocument(const Json::Value& document);
+    // After reading: saved values out of their range come back into it,
+    // each in one line (currency, settings, counters, weapon identities).
+    void keepLoadedValuesInRange();
+    // After reading a save that names a ship the game data does not know:
+    // the owned known ship first in the ships' order becomes the player's,
+    // else the starting ship (owned from then on), in one line. Without ship
+    // data nothing is judged.
+    void keepAKnownPlayerShip();
     void swapContents(GameState& other) noexcept;
     void rememberSettings() const;
     // Hands the saved music and effects volumes to the sounds service, when

@@ -1,4 +1,5 @@
 #include <ctime>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -88,6 +89,8 @@ bool GameState::fromJson(const Json::Value& document) {
     try {
         if (document["ver"].asInt() != kSaveVersion) return false;
         incoming.readDocument(document);
+        incoming.keepLoadedValuesInRange();
+        if (document.isMember("m_playerShip")) incoming.keepAKnownPlayerShip();
     } catch (const std::exception&) {
         return false;
     }
@@ -104,7 +107,8 @@ void GameState::readDocument(const Json::Value& doc) {
     utils::readIdSet(doc, "m_completeMissions", m_completeMissions);
     utils::readIdSet(doc, "m_playerShips", m_playerShips);
 
-    // Values are taken as saved, without the setters' clamps.
+    // Values are taken as saved here; keepLoadedValuesInRange then brings
+    // those out of their range back into it.
     utils::readField(doc, "m_playerShip", m_playerShip);
     // The slot keeps its kind; only the amount is saved.
     utils::readField(doc, "m_softCurrency", m_currency[0].amount);
@@ -153,6 +157,28 @@ void GameState::readDocument(const Json::Value& doc) {
     for (const auto& [key, record] : records) {
         if (doc.isMember(key)) record->fromJson(doc[key]);
     }
+}
+
+void GameState::keepLoadedValuesInRange() {
+    // An edited or damaged save: each value the game cannot work with comes
+    // back into its range, in one line naming it; everything else stays.
+    m_currency[0].amount =
+        utils::keepInRange<std::int64_t>("m_softCurrency", m_currency[0].amount, 0, std::numeric_limits<std::int64_t>::max());
+    m_soundVolume = utils::keepInRange("m_soundVolume", m_soundVolume, 0, 100);
+    m_musicVolume = utils::keepInRange("m_musicVolume", m_musicVolume, 0, 100);
+    m_sensitivity = utils::keepInRange("m_sensitivity", m_sensitivity, 0.0f, 1.0f);
+    m_hudOpacity = utils::keepInRange("m_hudOpacity", m_hudOpacity, 0.1f, 1.0f);
+    m_freeHuntCounter =
+        utils::keepInRange("m_freeHuntCounter", m_freeHuntCounter, 0, std::numeric_limits<std::int32_t>::max());
+    if (m_graphicsQuality != 0 && m_graphicsQuality != 1) {
+        const std::int32_t device = grelt::platform::isLowEndDevice() ? 1 : 0;
+        utils::reportSavedValue("m_graphicsQuality " + std::to_string(m_graphicsQuality) + " is neither 0 nor 1; " +
+                                std::to_string(device) + ", this device's, is kept");
+        m_graphicsQuality = device;
+    }
+    m_itemIdsCounter =
+        utils::keepInRange<std::int64_t>("m_itemIdsCounter", m_itemIdsCounter, 0, std::numeric_limits<std::int64_t>::max());
+    m_playerInventory->giveEveryWeaponItsOwnId(m_itemIdsCounter);
 }
 
 void GameState::swapContents(GameState& other) noexcept {

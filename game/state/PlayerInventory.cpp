@@ -172,6 +172,7 @@ void PlayerInventory::fromJson(const Json::Value& value) {
     }
     utils::readIdSet(value, "m_newOtherItems", m_newOtherItems);
     dropUnknownGoods();
+    keepCountsAndLevelsInRange();
     if (value.isMember("m_newUniqueItems")) {
         m_newUniqueItems.clear();
         for (const Json::Value& element : utils::expectArray(value["m_newUniqueItems"], "m_newUniqueItems")) {
@@ -211,6 +212,51 @@ void PlayerInventory::dropUnknownGoods() {
     for (grelt::Id item : dropped) {
         std::fprintf(stderr, "zorva: saved game: the inventory names goods the catalog lacks (%s); left out\n",
                      item.toString().c_str());
+    }
+}
+
+void PlayerInventory::keepCountsAndLevelsInRange() {
+    std::vector<std::pair<grelt::Id, std::int32_t>> stacks(m_otherItems.getItems().begin(), m_otherItems.getItems().end());
+    std::sort(stacks.begin(), stacks.end());
+    for (const auto& [item, count] : stacks) {
+        const std::string field = "m_playerInventory.m_otherItems " + item.toString() + " count";
+        if (count < 0) {
+            utils::reportSavedValue(field + " " + std::to_string(count) + " is below 0; the stack is left out");
+            m_otherItems.removeAllItems(item);
+            m_newOtherItems.erase(item);
+        } else if (count > kMaxStackCount) {
+            m_otherItems.removeAllItems(item);
+            m_otherItems.addItem(item, utils::keepInRange(field, count, 0, kMaxStackCount));
+        }
+    }
+    for (auto* items : {&m_equipment.getItems(), &m_uniqueItems}) {
+        for (UniquePlayerItem& item : *items) {
+            item.m_upgradeLevel = utils::keepInRange("m_playerInventory weapon " + std::to_string(item.m_id) + " m_upgradeLevel",
+                                                     item.m_upgradeLevel, 1, UniquePlayerItem::kMaxUpgradeLevel);
+        }
+    }
+}
+
+void PlayerInventory::giveEveryWeaponItsOwnId(std::int64_t& counter) {
+    std::int64_t highest = 0;
+    for (const auto* items : {&m_equipment.getItems(), &m_uniqueItems}) {
+        for (const UniquePlayerItem& item : *items) highest = std::max(highest, item.m_id);
+    }
+    if (counter < highest) {
+        utils::reportSavedValue("m_itemIdsCounter " + std::to_string(counter) + " is below the weapon identity " +
+                                std::to_string(highest) + "; " + std::to_string(highest) + " is kept");
+        counter = highest;
+    }
+    std::unordered_set<std::int64_t> seen;
+    for (auto* items : {&m_equipment.getItems(), &m_uniqueItems}) {
+        for (UniquePlayerItem& item : *items) {
+            if (seen.insert(item.m_id).second) continue;
+            counter = utils::addSaturated<std::int64_t>(counter, 1);
+            utils::reportSavedValue("m_playerInventory weapon identity " + std::to_string(item.m_id) +
+                                    " is held twice; the later one becomes " + std::to_string(counter));
+            item.m_id = counter;
+            seen.insert(item.m_id);
+        }
     }
 }
 

@@ -68,8 +68,21 @@ public:
     Json::Value toJson() const override;
     // Each key is read only when present. With a goods catalog of any
     // goods installed, items whose goods it lacks (or whose type does not fit their list)
-    // are left out, each named once on standard error.
+    // are left out, each named once on standard error. A stack count below
+    // 0 drops the stack, one above kMaxStackCount is held to it, and a
+    // weapon level outside 1 to 5 goes to the nearer end, each in one line.
     void fromJson(const Json::Value& value) override;
+
+    // The most units of one goods a saved game keeps: far beyond what play
+    // gathers, and far enough below the counts' 32-bit end that no gain
+    // after loading reaches it.
+    static constexpr std::int32_t kMaxStackCount = 1'000'000'000;
+
+    // After a saved game is read: `counter` (the owner's item counter) is
+    // raised to the highest identity held, and every weapon sharing its
+    // identity with one before it (equipped ones first, then owned, in
+    // order) gets a new one from the counter, each named in one line.
+    void giveEveryWeaponItsOwnId(std::int64_t& counter);
 
     std::vector<UniquePlayerItem> m_uniqueItems;
     Inventory m_otherItems;
@@ -80,6 +93,7 @@ public:
 private:
     GameState* owner() const;
     void dropUnknownGoods();
+    void keepCountsAndLevelsInRange();
 
     GameState* m_owner = nullptr;
 };

@@ -31,8 +31,7 @@ PlayerLevel::PlayerLevel(LevelTable table) : m_table(std::move(table)) {
 }
 
 void PlayerLevel::addExperience(std::int32_t amount) {
-    m_experience = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_experience) +
-                                             static_cast<std::uint32_t>(amount));
+    m_experience = utils::addSaturated(m_experience, amount);
 }
 
 std::int32_t PlayerLevel::levelOf(std::int32_t experience) const {

@@ -24,7 +24,9 @@ public:
     PlayerLevel();
     explicit PlayerLevel(LevelTable table);
 
-    // No clamping: a negative amount lowers the experience below 0.
+    // No clamping: a negative amount lowers the experience below 0. The sum
+    // stops at the 32-bit ends instead of wrapping (an experience read from
+    // an edited save may sit at the top).
     void addExperience(std::int32_t amount);
     std::int32_t getExperience() const { return m_experience; }
     std::int32_t getLevel() const;

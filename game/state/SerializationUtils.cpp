@@ -1,6 +1,7 @@
 #include "game/state/SerializationUtils.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace zorva::utils {
 
@@ -93,6 +94,18 @@ std::int64_t readTimePoint(const Json::Value& value) {
         return static_cast<std::int64_t>(std::clamp(value.asDouble(), -limit, limit));
     }
     return value.asInt64(); // throws for what is no number
+}
+
+std::string savedNumberText(std::int64_t value) { return std::to_string(value); }
+
+std::string savedNumberText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+void reportSavedValue(const std::string& line) {
+    std::fprintf(stderr, "zorva: saved game: %s\n", line.c_str());
 }
 
 } // namespace zorva::utils

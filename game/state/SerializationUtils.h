@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -56,5 +58,33 @@ inline constexpr std::int64_t kTimePointLimit = std::int64_t{1} << 40;
 // so that a far past stays past and a far future stays future; a value that
 // is no number throws like every reader.
 std::int64_t readTimePoint(const Json::Value& value);
+
+// A saved value the game does not keep as it was written (out of its range,
+// a duplicate, a ship the data does not know): one line on standard error,
+// "zorva: saved game: <line>", naming the field, what the save held and what
+// the game keeps instead.
+void reportSavedValue(const std::string& line);
+
+// A saved number as the game keeps it: the value brought into [low, high],
+// with one line naming the field ("m_soundVolume 250 is above 100; 100 is
+// kept") when it was outside. A float that is no number goes to `high`.
+std::string savedNumberText(std::int64_t value);
+std::string savedNumberText(double value);
+template <class T>
+T keepInRange(const std::string& field, T value, T low, T high) {
+    if (value >= low && value <= high) return value;
+    const bool below = value < low;
+    const T kept = below ? low : high;
+    const auto text = [](T v) {
+        if constexpr (std::is_floating_point_v<T>) {
+            return savedNumberText(static_cast<double>(v));
+        } else {
+            return savedNumberText(static_cast<std::int64_t>(v));
+        }
+    };
+    reportSavedValue(field + " " + text(value) + (below ? " is below " + text(low) : " is above " + text(high)) + "; " +
+                     text(kept) + " is kept");
+    return kept;
+}
 
 } // namespace zorva::utils

@@ -14,6 +14,7 @@ namespace {
 
 constexpr ShipUpgrade kKinds[] = {ShipUpgrade::ARMOR, ShipUpgrade::ACCELERATION, ShipUpgrade::MINING,
                                   ShipUpgrade::CARGO};
+constexpr const char* kKindNames[] = {"ARMOR", "ACCELERATION", "MINING", "CARGO"};
 
 // Parameter index -> upgrade kind.
 constexpr std::int32_t kParamKinds[ShipUpgradeState::kParamCount] = {0, 1, 1, 1, 2, 2, 2, 3};
@@ -120,6 +121,20 @@ void ShipUpgradeState::fromJson(const Json::Value& value) {
     }
     utils::readIntSet(value, "m_skins", m_skins);
     utils::readField(value, "m_currentSkin", m_currentSkin);
+    keepLevelsInTable();
+}
+
+void ShipUpgradeState::keepLevelsInTable() {
+    // A ship the data does not know has no table to hold its levels to;
+    // they stay as saved (nothing shows them, and nothing prices them).
+    const PlayerShipDescription* description = ship();
+    if (description == nullptr) return;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kKindCount) && k < m_upgradeLevels.size(); ++k) {
+        const std::int32_t top = std::max(description->getUpgradeLevelsCount(kKinds[k]), 1);
+        m_upgradeLevels[k] = utils::keepInRange("m_shipUpgrades: ship " + description->m_idText + " " + kKindNames[k] +
+                                                    " level",
+                                                m_upgradeLevels[k], 1, top);
+    }
 }
 
 GameCurrency GetShipUpgradePrice(const ShipUpgradeState& state, ShipUpgrade kind, std::int32_t level) {

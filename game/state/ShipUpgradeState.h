@@ -20,7 +20,10 @@ namespace zorva {
 // upgraded and cannot be upgraded further.
 //
 // A saved level list shorter than the four kinds is padded with level 1 when
-// read, so every kind always has a level.
+// read, so every kind always has a level; a saved level outside 1 to the
+// ship's number of levels is brought to the nearer end, in one line naming
+// the ship and the kind (an edited save must not sell a ship for more than
+// its upgrades cost, nor show stars past the fifth).
 class ShipUpgradeState : public ISerializable {
 public:
     static constexpr std::int32_t kKindCount = 4;
@@ -63,6 +66,7 @@ public:
 
 private:
     const PlayerShipDescription* ship() const;
+    void keepLevelsInTable();
 };
 
 // The script's price of bringing the ship's kind to that level

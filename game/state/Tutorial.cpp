@@ -2,10 +2,40 @@
 
 #include <algorithm>
 
+#include "game/app/EventLog.h"
 #include "game/app/GameServices.h"
 #include "game/state/SerializationUtils.h"
 
 namespace zorva {
+
+namespace {
+
+// The stages by their texts, for the run's event log.
+constexpr const char* kStageNames[] = {
+    "TUTORIAL_STAGE_INVENTORY",
+    "TUTORIAL_STAGE_SHOP",
+    "TUTORIAL_STAGE_GALAXY_MAP",
+    "TUTORIAL_STAGE_SOLAR_SYSTEM",
+    "TUTORIAL_STAGE_FIRST_LOCATION_UNLOCKED",
+    "TUTORIAL_STAGE_FIRST_MINING",
+    "TUTORIAL_STAGE_SHIPS_LIST",
+    "TUTORIAL_STAGE_MAP_ENTER_MINING",
+    "TUTORIAL_STAGE_MAP_ENTER_FREEHUNT",
+    "TUTORIAL_STAGE_MAP_ENTER_EXPLORATION",
+    "TUTORIAL_STAGE_GALAXY_MAP_MINING",
+    "TUTORIAL_STAGE_FIRST_ACTION",
+    "TUTORIAL_STAGE_GAMEPAD_RADAR",
+    "TUTORIAL_STAGE_SPEED_CONTROL",
+};
+
+std::string stageName(grelt::Id stage) {
+    for (const char* name : kStageNames) {
+        if (grelt::Id(name) == stage) return name;
+    }
+    return stage.toString();
+}
+
+} // namespace
 
 Json::Value Tutorial::QueueEntry::toJson() const {
     Json::Value value(Json::objectValue);
@@ -24,8 +54,15 @@ Tutorial::Tutorial() {
     m_stages.max_load_factor(1.0f);
 }
 
+bool Tutorial::isStageQueued(grelt::Id stage) const {
+    return std::any_of(m_stageQueue.begin(), m_stageQueue.end(),
+                       [stage](const QueueEntry& entry) { return entry.stageId == stage; });
+}
+
 bool Tutorial::tryEnqueue(grelt::Id stage, std::int32_t screen) {
-    if (isStageCompleted(stage)) return false;
+    // Screens queue their hint at every visit and scripts at every attempt:
+    // one entry a stage keeps the saved queue from growing with them.
+    if (isStageCompleted(stage) || isStageQueued(stage)) return false;
     m_stageQueue.emplace_back(screen, stage);
     return true;
 }
@@ -41,6 +78,7 @@ bool Tutorial::showFirst(Match matches) {
     // polls again from its own callbacks finds the record settled.
     m_stages.insert(stage);
     m_stageQueue.erase(found);
+    if (EventLog* log = services().eventLog) log->write("tutorial", stageName(stage));
     if (const auto& show = services().tutorialStage) show(stage);
     return true;
 }
@@ -70,7 +108,9 @@ void Tutorial::fromJson(const Json::Value& value) {
     for (const Json::Value& element : utils::expectArray(value["m_stageQueue"], "m_stageQueue")) {
         QueueEntry entry;
         entry.fromJson(element);
-        m_stageQueue.push_back(entry);
+        // Games saved while every visit queued again hold repeats: the first
+        // entry of a stage is the one that counts.
+        if (!isStageQueued(entry.stageId)) m_stageQueue.push_back(entry);
     }
 }
 

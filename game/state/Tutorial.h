@@ -10,6 +10,9 @@
 
 namespace zorva {
 
+// The screens a queued tutorial stage waits for.
+enum class TutorialScreen : std::int32_t { HANGAR = 0, GALAXY_MAP = 1, SOLAR_SYSTEM = 2, LEVEL = 3 };
+
 // The tutorial's saved progress: the one-time hints already completed and
 // the hints waiting for the screen that shows them. Showing a hint is the
 // screens' work; this record only keeps what is done and what waits.
@@ -32,8 +35,9 @@ public:
     Tutorial();
 
     // Queues the stage for the screen; false, with nothing queued, when the
-    // stage is already completed.
+    // stage is already completed or already queued (for any screen).
     bool tryEnqueue(grelt::Id stage, std::int32_t screen);
+    bool isStageQueued(grelt::Id stage) const;
     // Shows the first stage queued for the screen that is not completed yet
     // (through the installed services().tutorialStage), completes it and
     // takes its entry off the queue; false when none is queued. Entries of
@@ -49,7 +53,8 @@ public:
     const std::unordered_set<grelt::Id>& getCompletedStages() const { return m_stages; }
     const std::vector<QueueEntry>& getQueue() const { return m_stageQueue; }
 
-    // {"m_stages": [...], "m_stageQueue": [entry, ...]}.
+    // {"m_stages": [...], "m_stageQueue": [entry, ...]}; a stage queued more
+    // than once keeps its first entry.
     Json::Value toJson() const override;
     void fromJson(const Json::Value& value) override;
 

@@ -9,6 +9,8 @@
 #include "game/app/GameSounds.h"
 #include "game/app/GameWorlds.h"
 #include "game/visuals/LaserBeamQuads.h"
+#include "game/visuals/MiningDebrisEffect.h"
+#include "game/visuals/ProjectileShotSounds.h"
 #include "game/visuals/ProjectilesRender_ParticleSystem.h"
 #include "game/visuals/ProjectilesRender_Quads.h"
 #include "game/visuals/QuadBuilders.h"
@@ -16,6 +18,15 @@
 #include "game/visuals/VisualsFactory.h"
 
 namespace zorva {
+
+namespace {
+
+// Null when the world has no particles.
+grelt::ParticleSystemComponentProcessor* particlesOf(const grelt::World& world) {
+    return static_cast<grelt::ParticleSystemComponentProcessor*>(world.builtin(grelt::BuiltinProcessor::ParticleSystem));
+}
+
+} // namespace
 
 GameplayPresentation levelPresentation() {
     GameplayPresentation presentation;
@@ -50,11 +61,29 @@ GameplayPresentation levelPresentation() {
             GameSounds::playSound(event);
         }
     };
+    presentation.shotSounds = [](grelt::World&) { return std::make_unique<ProjectileShotSounds>(); };
+    presentation.loop = [](const std::string& event) { return LoopingSound(event); };
     presentation.effect = [](grelt::World& world, grelt::Entity entity, grelt::Id effect) {
-        if (auto* particles = static_cast<grelt::ParticleSystemComponentProcessor*>(
-                world.builtin(grelt::BuiltinProcessor::ParticleSystem))) {
-            particles->addWithResource(entity, effect);
-        }
+        if (auto* particles = particlesOf(world)) particles->addWithResource(entity, effect);
+    };
+    presentation.effectPause = [](grelt::World& world, grelt::Entity entity, bool paused) {
+        if (auto* particles = particlesOf(world)) particles->pause(entity, paused);
+    };
+    presentation.effectDone = [](grelt::World& world, grelt::Entity entity) {
+        auto* particles = particlesOf(world);
+        return particles != nullptr && !particles->isPlaying(entity);
+    };
+    presentation.effectRemove = [](grelt::World& world, grelt::Entity entity) {
+        if (auto* particles = particlesOf(world)) particles->remove(entity);
+    };
+    presentation.effectLifeTime = [](grelt::World& world, grelt::Entity entity) {
+        auto* particles = particlesOf(world);
+        return particles != nullptr ? particles->getSystemLifeTime(entity) : 0.0f;
+    };
+    presentation.miningDebris = [](grelt::World& world, grelt::Entity entity,
+                                   grelt::Id effect) -> std::unique_ptr<IMiningDebris> {
+        if (particlesOf(world) == nullptr) return nullptr;
+        return std::make_unique<MiningDebrisEffect>(world, entity, effect);
     };
     presentation.quadRays = [](grelt::World& world, grelt::Id materialLib, grelt::Id material, const glm::vec4& colour,
                                int segments, float length) {

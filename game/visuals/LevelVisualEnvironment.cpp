@@ -5,6 +5,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "SPK/Group.h"
+#include "SPK/System.h"
 #include "engine/core/FileSystemHelpers.h"
 #include "engine/core/Random.h"
 #include "engine/particles/ParticleSystemComponentProcessor.h"
@@ -33,8 +35,8 @@ namespace zorva {
 namespace {
 
 constexpr grelt::Id kCamLight{"cam_light"};
-constexpr grelt::Id kSunLight{"sun_light"};
 constexpr const char* kReports = "scene_visual";
+constexpr const char* kEffectReports = "level_effects";
 
 // A player's bullet impact looks the same whatever the weapon: a list of
 // one, drawn from as the other effect lists are.
@@ -89,6 +91,7 @@ LevelVisualEnvironment::~LevelVisualEnvironment() {
     m_ambience.stop(FMOD_STUDIO_STOP_IMMEDIATE);
     m_subscriptions.clear();
     m_transientEffects.clear();
+    m_transientAges.clear();
     m_lensFlare.reset();
     while (!m_spaceParticles.empty()) {
         m_spaceParticles.pop_back();
@@ -181,25 +184,37 @@ void LevelVisualEnvironment::update(float frameTime) {
         if (m_world.alive(m_skybox)) {
             m_world.sceneGraph().setPosition(m_skybox, camera->getPosition());
         }
-        if (const grelt::Light* sun = lights.getLightByName(kSunLight)) {
-            const float length = glm::length(sun->direction);
-            const glm::vec3 toSun = length > 0.0f ? -sun->direction / length : glm::vec3(0.0f);
-            if (m_sunFlare) m_sunFlare->update(toSun);
-            if (m_lensFlare) m_lensFlare->update(toSun);
+        if (const std::optional<glm::vec3> toSun = sunDirectionOf(m_world)) {
+            if (m_sunFlare) m_sunFlare->update(*toSun);
+            if (m_lensFlare) m_lensFlare->update(*toSun);
         }
     }
 
-    // Effects whose particles stopped (or that never had any) go.
+    // Effects whose particles stopped (or that never had any) go, and so
+    // does one whose file gives it no lifetime once it has played
+    // kEndlessEffectSeconds: it would play until the level ends, and a big
+    // ship's dying sequence waiting for its burst to end would never end.
     auto& particles = m_world.vfx();
     std::size_t kept = 0;
-    for (const grelt::Entity effect : m_transientEffects) {
-        if (particles.isPlaying(effect)) {
-            m_transientEffects[kept++] = effect;
+    for (std::size_t i = 0; i < m_transientEffects.size(); ++i) {
+        const grelt::Entity effect = m_transientEffects[i];
+        TransientAge age = m_transientAges[i];
+        age.seconds += frameTime;
+        bool playing = particles.isPlaying(effect);
+        if (playing && particles.getSystemLifeTime(effect) <= 0.0f && age.seconds >= kEndlessEffectSeconds) {
+            reportEndless(effect, age.effect);
+            playing = false;
+        }
+        if (playing) {
+            m_transientEffects[kept] = effect;
+            m_transientAges[kept] = age;
+            ++kept;
         } else {
             m_world.destroyWithChildren(effect);
         }
     }
     m_transientEffects.resize(kept);
+    m_transientAges.resize(kept);
 
     if (camera) {
         m_ambience.setPosition(camera->getPosition());
@@ -217,7 +232,21 @@ grelt::Entity LevelVisualEnvironment::spawnTransientEffect(grelt::Id effect) {
     const grelt::Entity entity = m_world.spawn();
     m_world.vfx().addWithResource(entity, effect);
     m_transientEffects.push_back(entity);
+    m_transientAges.push_back({effect, 0.0f});
     return entity;
+}
+
+void LevelVisualEnvironment::reportEndless(grelt::Entity entity, grelt::Id effect) {
+    if (!m_endlessReported.insert(effect).second) return;
+    // The file's name is gone with the hash; its first group's name tells
+    // which effect it is.
+    std::string group;
+    if (const auto system = m_world.vfx().getSystem(entity); system && system->getNbGroups() > 0) {
+        group = system->getGroup(0)->getName();
+    }
+    reportLoaderProblem(kEffectReports, "effect " + std::to_string(effect.getId()) + " (group \"" + group +
+                                            "\") plays without a lifetime of its own; removed after " +
+                                            std::to_string(static_cast<int>(kEndlessEffectSeconds)) + " s");
 }
 
 void LevelVisualEnvironment::showOnPlayer(grelt::Id effect) {

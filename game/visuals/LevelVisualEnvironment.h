@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Entity.h"
@@ -60,9 +61,11 @@ struct RocketExplosion;
 // script machine. The world's lights "sun_light" (toward the flares) and
 // "cam_light" (turned with the camera) are used when the world has them.
 //
-// Limits: an effect whose file gives it no lifetime plays until the level
-// ends. Effects left playing when it goes stay with the world. Main thread
-// only.
+// Limits: an effect whose file gives it no lifetime is removed after
+// kEndlessEffectSeconds, with one line in the loader reports the first time
+// each such effect is cut short (the dying sequence of a big ship waits for
+// its bursts to end, and would otherwise wait for ever). Effects left
+// playing when the level goes stay with the world. Main thread only.
 class LevelVisualEnvironment final : public ILevelVisualEnvironment, public grelt::NonCopyable {
 public:
     static constexpr const char* kPlayerImpactEffect = "data/vfx/weapons/player_impact.vfx";
@@ -79,6 +82,8 @@ public:
         "event:/Gameplay/player_impact/shield_hit_004",
     };
     static constexpr float kSkyboxScale = 280.0f;
+    // How long an effect without a lifetime of its own may play.
+    static constexpr float kEndlessEffectSeconds = 10.0f;
 
     LevelVisualEnvironment(grelt::World& world, const ScriptValue& sceneVisual);
     // Also takes itself out of the world's visual component processor, so
@@ -111,6 +116,8 @@ private:
     void readSkybox(const ScriptValue& value);
     void runGenerator(const ScriptValue& generator, const ScriptValue& table);
     void showOnPlayer(grelt::Id effect);
+    // One line the first time each effect without a lifetime is cut short.
+    void reportEndless(grelt::Entity entity, grelt::Id effect);
 
     void onBulletCollision(const events::BulletCollision& event);
     void onPlayerCollidesWithObstacle(const events::PlayerCollidesWithObstacle& event);
@@ -130,6 +137,13 @@ private:
     grelt::Entity m_skybox;
     grelt::Entity m_player;
     std::vector<grelt::Entity> m_transientEffects;
+    // Beside each transient effect, what it plays and for how long so far.
+    struct TransientAge {
+        grelt::Id effect;
+        float seconds = 0.0f;
+    };
+    std::vector<TransientAge> m_transientAges;
+    std::unordered_set<grelt::Id> m_endlessReported;
     LoopingSound m_ambience;
     std::vector<FMOD::Studio::EventDescription*> m_shieldHitSounds;
     std::vector<EventBus::Subscription> m_subscriptions;

@@ -12,6 +12,7 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/World.h"
+#include "engine/world/WorldRenderingParams.h"
 #include "game/visuals/QuadBuilders.h"
 #include "game/visuals/SceneVisualTable.h"
 
@@ -32,6 +33,13 @@ grelt::Entity makeFlareQuad(grelt::World& world, const std::string& material) {
 }
 
 } // namespace
+
+std::optional<glm::vec3> sunDirectionOf(grelt::World& world) {
+    const grelt::Light* sun = world.getRenderingParams().getLightByName(grelt::Id("sun_light"));
+    if (sun == nullptr) return std::nullopt;
+    const float length = glm::length(sun->direction);
+    return length > 0.0f ? -sun->direction / length : glm::vec3(0.0f);
+}
 
 SunFlare::Settings SunFlare::Settings::read(const SceneVisualTable& table) {
     Settings settings;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <glm/vec2.hpp>
@@ -73,5 +74,10 @@ private:
     glm::vec2 m_scale2{0.0f};
     float m_alphaBase = 0.0f;
 };
+
+// The unit direction from the camera toward the sun of the world: the
+// reverse of its light named "sun_light" (zero for a light without a
+// direction); none without that light. Both flares take it.
+std::optional<glm::vec3> sunDirectionOf(grelt::World& world);
 
 } // namespace zorva

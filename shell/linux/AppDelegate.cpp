@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "engine/controller/AppDelegate.h"
 #include "engine/controller/EngineController.h"
@@ -17,6 +18,7 @@
 #include "os/GameServer.h"
 #include "os/Profile.h"
 #include "shell/linux/FramePacer.h"
+#include "shell/linux/KeyMap.h"
 #include "tb/TBAnimation.h"
 #include "tb/TBWidget.h"
 #include "tb/TBWidgetsAnimationManager.h"
@@ -49,10 +51,26 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
         if (!m_script) {
             return false;
         }
+        if (m_script->usesLog() && !m_logAttached) {
+            error = m_options.input.string() + ": until lines wait on the game's event log, which this run has not";
+            m_badCommandLine = true;
+            return false;
+        }
     }
     grelt::platform::setBundleRoot(m_options.bundle);
     if (!m_options.profile.empty()) {
         os::setProfileFolder(m_options.profile);
+    }
+    if (!m_options.engineSample) {
+        // One copy of the game to a profile: a second one would save over
+        // the first one's progress and settings. A folder that cannot be
+        // locked (made or opened) is left to the saves to report.
+        std::string why;
+        if (os::ProfileLock::acquire(os::profileFolder(), m_profileLock, why) == os::ProfileLock::Result::InUse) {
+            error = "the profile " + os::profileFolder().string() + " is in use by another copy of the game";
+            m_profileInUse = true;
+            return false;
+        }
     }
     os::setGameServerUrl(m_options.server);
     if (m_options.noDevice) {
@@ -80,6 +98,11 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
             error = "cannot open a window: " + error;
             return false;
         }
+        // Pointers in view points, however the window is sized later.
+        m_window->setContentSize(m_options.width / m_options.scale, m_options.height / m_options.scale);
+        if (m_options.fullscreen) {
+            m_window->setFullscreen(true);
+        }
     }
     m_rootViewController = std::make_unique<GameViewController>();
     m_rootViewController->setAccelerometerReceiver(m_accelerometerReceiver);
@@ -96,6 +119,7 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
         return false;
     }
     GreltView& view = *m_rootViewController->view();
+    view.setDrawablesAvailable(m_drawing);
     view.setTrace([this](const std::string& line) { trace(line); });
     view.setAudioInterruptionHandler(m_audioInterruptions);
     if (m_window) {
@@ -137,7 +161,9 @@ bool AppDelegate::handle(const os::Event& event) {
         view.processMouse(event);
         break;
     case os::Event::Kind::Key:
-        view.processKey(event);
+        if (!handleWindowKey(event)) {
+            view.processKey(event);
+        }
         break;
     case os::Event::Kind::PadConnected:
         view.controllerWasConnected(event);
@@ -164,8 +190,23 @@ bool AppDelegate::handle(const os::Event& event) {
             applicationWillResignActive();
             applicationDidEnterBackground();
         }
+        if (m_window && !m_hidden) {
+            m_hidden = true;
+            m_hiddenSince = std::chrono::steady_clock::now();
+            m_hiddenFrames = 0;
+        }
         break;
     case os::Event::Kind::Restore:
+        if (m_hidden) {
+            m_hidden = false;
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - m_hiddenSince).count();
+            char line[128];
+            std::snprintf(line, sizeof line, "lifecycle hidden for %.2f s: %lld frames, %.1f a second", seconds,
+                          static_cast<long long>(m_hiddenFrames),
+                          seconds > 0.0 ? static_cast<double>(m_hiddenFrames) / seconds : 0.0);
+            trace(line);
+        }
         if (!m_active) {
             applicationWillEnterForeground();
             applicationDidBecomeActive();
@@ -176,6 +217,31 @@ bool AppDelegate::handle(const os::Event& event) {
         break;
     case os::Event::Kind::Close:
         return false;
+    }
+    return true;
+}
+
+bool AppDelegate::handleWindowKey(const os::Event& key) {
+    const int code = KeyMap::engineCode(key.scancode);
+    if (code == KeyMap::kAlt) {
+        if (key.down) {
+            m_altHeld.insert(key.scancode);
+        } else {
+            m_altHeld.erase(key.scancode);
+        }
+        return false;
+    }
+    if (!key.down) {
+        // The release of a key whose press toggled the window.
+        return m_windowKeys.erase(key.scancode) != 0;
+    }
+    if (code != KeyMap::kF11 && !(code == KeyMap::kReturn && !m_altHeld.empty())) {
+        return false;
+    }
+    m_windowKeys.insert(key.scancode);
+    if (m_window) {
+        m_window->setFullscreen(!m_window->isFullscreen());
+        trace(m_window->isFullscreen() ? "window fullscreen" : "window windowed");
     }
     return true;
 }
@@ -219,7 +285,7 @@ int AppDelegate::run() {
         if (!error.empty()) {
             std::fprintf(stderr, "zorva: %s\n", error.c_str());
         }
-        const bool usage = m_usageFailure && m_usageFailure();
+        const bool usage = m_badCommandLine || (m_usageFailure && m_usageFailure());
         if (m_launched) {
             // Undo what did start, quietly: no game to tell.
             grelt::platform::setQuitHandler({});
@@ -230,16 +296,26 @@ int AppDelegate::run() {
             grelt::destroyAllocator();
             m_terminated = true;
         }
-        return usage ? 2 : 1;
+        return usage || m_profileInUse ? 2 : 1;
     }
 
     GreltView& view = *m_rootViewController->view();
     // Headless frames are recordings and run as fast as they can.
-    FramePacer pacer(m_window ? FramePacer::intervalFor(m_window->presentWaitsForSync(), m_window->refreshRate())
-                              : FramePacer::Clock::duration::zero());
+    const FramePacer::Clock::duration interval =
+        m_window ? FramePacer::intervalFor(m_window->presentWaitsForSync(), m_window->refreshRate())
+                 : FramePacer::Clock::duration::zero();
+    // A hidden window waits for its events rather than spinning.
+    FramePacer pacer(
+        interval, FramePacer::Clock::now,
+        [](FramePacer::Clock::time_point until) { std::this_thread::sleep_until(until); },
+        [this](FramePacer::Clock::time_point until) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - FramePacer::Clock::now());
+            if (m_window && left.count() > 0) m_window->waitForEvents(static_cast<int>(left.count()));
+        });
     bool running = true;
     bool sceneReached = false;
     for (std::int64_t frame = 0; running && (!m_options.frames || frame < *m_options.frames); ++frame) {
+        m_frameNumber = frame;
         if (m_frameObserver) {
             m_frameObserver(frame);
         }
@@ -251,8 +327,9 @@ int AppDelegate::run() {
             for (const os::Event& event : m_script->take(frame, &m_shownScene)) {
                 running = running && handle(event);
             }
-            running = running && deliverClick(frame);
+            running = running && deliverRunnerLine(frame) && awaitLog(frame);
         }
+        running = running && deliverHand();
         if (m_window) {
             for (const os::Event& event : m_window->pollEvents()) {
                 running = running && handle(event);
@@ -274,12 +351,16 @@ int AppDelegate::run() {
         if (m_quitRequested) {
             break;
         }
-        pacer.wait();
+        if (m_hidden) {
+            ++m_hiddenFrames;
+        }
+        // Headless frames are recordings and never wait, hidden or not.
+        pacer.wait(m_hidden && m_window != nullptr);
         if (!m_options.frames && !m_window) {
             if (!m_options.exitOnScene.empty()) {
                 // A run waiting for a scene that never shows must still end.
                 if (frame + 1 >= kSceneWaitFrames) break;
-            } else if (!m_script || m_script->empty()) {
+            } else if ((!m_script || m_script->empty()) && !(m_busy && m_busy())) {
                 // Headless with nothing left to happen and no frame budget:
                 // one more frame would be like every other, so stop rather
                 // than spin.
@@ -308,6 +389,11 @@ int AppDelegate::run() {
     return status;
 }
 
+std::string AppDelegate::saveScreenshot(const std::string& path) const {
+    if (!m_rootViewController || m_rootViewController->view() == nullptr) return "no frame to write to " + path;
+    return writeScreenshot(*m_rootViewController->view(), path);
+}
+
 namespace {
 
 // The widget, or a widget holding it, is being moved or resized by an
@@ -321,6 +407,16 @@ bool isMoving(tb::TBWidget* widget) {
         }
     }
     return false;
+}
+
+// A touch at the root's point would reach the widget (or a widget inside it)
+// rather than something over it: a window, a story panel, a hint. The GUI
+// hands a touch to the topmost widget there that takes input, or to its
+// nearest enabled parent.
+bool receivesTouchAt(tb::TBWidget* root, tb::TBWidget* widget, int x, int y) {
+    tb::TBWidget* hit = root->GetWidgetAt(x, y, true);
+    while (hit != nullptr && hit->GetDisabled()) hit = hit->GetParent();
+    return hit == widget || (hit != nullptr && widget->IsAncestorOf(hit));
 }
 
 // The widget an input script names: an id, or ids joined by '/' for one
@@ -338,27 +434,58 @@ tb::TBWidget* findScripted(tb::TBWidget* root, const std::string& path) {
 
 } // namespace
 
-bool AppDelegate::deliverClick(std::int64_t frame) {
-    const ScriptedEvent* click = m_script->dueClick(frame, &m_shownScene);
-    if (click == nullptr) {
+bool AppDelegate::handleHandEvents(std::vector<os::Event> events) {
+    bool running = true;
+    for (os::Event& event : events) {
+        // The hand works in frame pixels; events come in view points.
+        event.x /= m_options.scale;
+        event.y /= m_options.scale;
+        running = running && handle(event);
+    }
+    return running;
+}
+
+bool AppDelegate::deliverHand() {
+    if (!m_hand) {
         return true;
+    }
+    const double seconds = m_options.dt ? *m_options.dt : 1.0 / 60.0;
+    return handleHandEvents(m_hand->step(m_hudSource ? m_hudSource() : HudView{}, seconds));
+}
+
+bool AppDelegate::deliverRunnerLine(std::int64_t frame) {
+    const ScriptedEvent* line = m_script->dueRunnerLine(frame, &m_shownScene);
+    if (line == nullptr) {
+        return true;
+    }
+    if (line->hunt) {
+        trace(*line->hunt ? "hunt" : "hunt off");
+        bool running = true;
+        if (*line->hunt && !m_hand) {
+            m_hand.emplace(m_options.width, m_options.height);
+        } else if (!*line->hunt && m_hand) {
+            running = handleHandEvents(m_hand->letGo());
+            m_hand.reset();
+        }
+        m_script->runnerLineDone();
+        return running;
     }
     if (m_clickDueSince < 0) {
         m_clickDueSince = frame;
     }
     tb::TBWidget* root = grelt::svc().isInitialized() ? grelt::svc().guiManager().getRoot() : nullptr;
-    tb::TBWidget* widget = findScripted(root, click->click);
+    tb::TBWidget* widget = findScripted(root, line->click);
     // A widget that is there but cannot be pressed yet (fading in, deaf for
     // a while, disabled, not yet placed on the screen or still moving, as a
     // window is while it opens) is waited for like one that is not there.
     const bool shown = widget != nullptr && !widget->GetIsDying() && widget->GetVisibilityCombined();
-    if (click->waitOnly && shown) {
-        trace("wait " + click->click);
-        m_script->clickDone();
+    if (line->waitOnly && shown) {
+        trace("wait " + line->click);
+        m_script->runnerLineDone();
         m_clickDueSince = -1;
         return true;
     }
-    bool usable = shown && !click->waitOnly && !widget->GetDisabled() && !widget->GetIgnoreInputCombined() &&
+    bool usable = shown && !line->waitOnly && !widget->GetDisabled() && !widget->GetIgnoreInputCombined() &&
                   widget->GetRect().w > 0 && widget->GetRect().h > 0;
     int x = 0;
     int y = 0;
@@ -366,16 +493,17 @@ bool AppDelegate::deliverClick(std::int64_t frame) {
         x = widget->GetRect().w / 2;
         y = widget->GetRect().h / 2;
         widget->ConvertToRoot(x, y);
-        usable = !isMoving(widget) && x >= 0 && y >= 0 && x < root->GetRect().w && y < root->GetRect().h;
+        usable = !isMoving(widget) && x >= 0 && y >= 0 && x < root->GetRect().w && y < root->GetRect().h &&
+                 receivesTouchAt(root, widget, x, y);
     }
     if (!usable) {
         if (frame - m_clickDueSince < kClickWaitFrames) {
             return true;
         }
         std::fprintf(stderr,
-                     click->waitOnly ? "zorva: the input script's wait saw no widget \"%s\" in %lld frames\n"
-                                     : "zorva: the input script's click found no widget \"%s\" to press in %lld frames\n",
-                     click->click.c_str(), static_cast<long long>(kClickWaitFrames));
+                     line->waitOnly ? "zorva: the input script's wait saw no widget \"%s\" in %lld frames\n"
+                                    : "zorva: the input script's click found no widget \"%s\" to press in %lld frames\n",
+                     line->click.c_str(), static_cast<long long>(kClickWaitFrames));
         m_clickFailed = true;
         return false;
     }
@@ -386,12 +514,30 @@ bool AppDelegate::deliverClick(std::int64_t frame) {
     touch.x = x / m_options.scale;
     touch.y = y / m_options.scale;
     touch.phase = os::Event::Phase::Began;
-    trace("click " + click->click);
-    m_script->clickDone();
+    trace("click " + line->click);
+    m_script->runnerLineDone();
     m_clickDueSince = -1;
     m_clickRelease = touch;
     m_clickRelease->phase = os::Event::Phase::Ended;
     return handle(touch);
+}
+
+bool AppDelegate::awaitLog(std::int64_t frame) {
+    const ScriptedEvent* until = m_script->dueUntil(frame, &m_shownScene);
+    if (until == nullptr) {
+        m_untilDueSince = -1;
+        return true;
+    }
+    if (m_untilDueSince < 0) {
+        m_untilDueSince = frame;
+    }
+    if (frame - m_untilDueSince < kLogWaitFrames) {
+        return true;
+    }
+    std::fprintf(stderr, "zorva: the input script's until saw no log line \"%s\" in %lld frames\n", until->until.c_str(),
+                 static_cast<long long>(kLogWaitFrames));
+    m_clickFailed = true;
+    return false;
 }
 
 bool AppDelegate::noteShownScene(std::int64_t frame) {

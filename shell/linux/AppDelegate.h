@@ -1,14 +1,19 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "os/Profile.h"
 #include "os/Window.h"
 #include "shell/linux/GameViewController.h"
+#include "shell/linux/HuntingHand.h"
 #include "shell/linux/InputScript.h"
 #include "shell/linux/ShellOptions.h"
 
@@ -56,9 +61,26 @@ public:
         std::uint64_t shown = 0;
     };
     void setSceneSource(std::function<SceneReport()> source) { m_sceneSource = std::move(source); }
+    // What a battle's HUD shows after each frame, for the input script's
+    // hunting hand. Without a source the hand never sees a HUD.
+    void setHudSource(std::function<HudView()> source) { m_hudSource = std::move(source); }
     // Told the number of each frame before its input is delivered (the
     // event log's frame numbers).
     void setFrameObserver(std::function<void(std::int64_t frame)> observer) { m_frameObserver = std::move(observer); }
+    // While it answers true, a headless run without --frames and without
+    // input left goes on (a test tool working through the game's screens).
+    void setBusySource(std::function<bool()> source) { m_busy = std::move(source); }
+    // Frames are worked out but not drawn: the engine steps, the GUI lays
+    // itself out, nothing is rasterised (a run that only reads the widgets).
+    void setDrawing(bool drawing) { m_drawing = drawing; }
+    // The game's event log is handed to noteLogLine, line by line: the
+    // input script's until lines wait on it. Without it a script with until
+    // lines is refused (a bad command line).
+    void attachEventLog() { m_logAttached = true; }
+    // A line the game's event log wrote in the current frame ("KIND DETAILS").
+    void noteLogLine(std::string_view line) {
+        if (m_script) m_script->noteLog(m_frameNumber, line);
+    }
 
     // The run's exit status when --exit-on-scene is given and the frames
     // run out before the scene showed.
@@ -71,6 +93,15 @@ public:
     // or waited for one that did not show (visible) in as many.
     static constexpr int kClickNotFound = 4;
     static constexpr std::int64_t kClickWaitFrames = 600;
+    // The exit status of a second copy started on a profile another copy
+    // runs on.
+    static constexpr int kProfileInUse = 2;
+
+    // The last frame drawn, as a PNG file; empty when written, else why not.
+    std::string saveScreenshot(const std::string& path) const;
+    // An until line fails the run the same way when its log line has not
+    // come within this many frames (a whole fight may come first).
+    static constexpr std::int64_t kLogWaitFrames = 12000;
 
     // Activity changes, forwarded to the game's delegate.
     void applicationWillResignActive();
@@ -83,15 +114,27 @@ private:
     bool didFinishLaunching(std::string& error);
     // False once the program should end.
     bool handle(const os::Event& event);
+    // F11, or Return with Alt held, toggles full screen; true when the key
+    // was one of those (it then goes no further).
+    bool handleWindowKey(const os::Event& key);
     void presentLatestFrame();
     void trace(const std::string& line) const;
     // After a frame: takes note of a newly shown scene; true when it is the
     // one the run was to end at.
     bool noteShownScene(std::int64_t frame);
-    // The input script's click due in this frame, if any: taps the widget's
-    // centre now and lifts the finger in the next frame. False when the
-    // widget has not shown in time (the run then fails).
-    bool deliverClick(std::int64_t frame);
+    // The input script's click, wait or hunt line due in this frame, if
+    // any. A click taps the widget's centre now and lifts the finger in the
+    // next frame; a hunt line gives the mouse to the hunting hand or takes it
+    // back. False when a click's or wait's widget has not shown in time (the
+    // run then fails).
+    bool deliverRunnerLine(std::int64_t frame);
+    // The hunting hand's move for this frame, after it looked at the HUD.
+    bool deliverHand();
+    // The hand's events (frame pixels) as the platform's (view points).
+    bool handleHandEvents(std::vector<os::Event> events);
+    // False when an until line of the input script has waited too long
+    // for its log line (the run then fails).
+    bool awaitLog(std::int64_t frame);
 
     ShellOptions m_options;
     std::optional<InputScript> m_script;
@@ -103,14 +146,35 @@ private:
     std::function<bool()> m_usageFailure;
     std::function<SceneReport()> m_sceneSource;
     std::function<void(std::int64_t)> m_frameObserver;
+    std::function<bool()> m_busy;
+    bool m_drawing = true;
+    std::function<HudView()> m_hudSource;
+    std::optional<HuntingHand> m_hand;
     ShownScene m_shownScene;
     // The frame the pending click became due in (-1: none waits), and the
     // finger to lift in the next frame.
     std::int64_t m_clickDueSince = -1;
     std::optional<os::Event> m_clickRelease;
     bool m_clickFailed = false;
+    // The frame the pending until line became due in (-1: none waits).
+    std::int64_t m_untilDueSince = -1;
+    bool m_logAttached = false;
+    std::int64_t m_frameNumber = 0;
+    bool m_badCommandLine = false;
     bool m_launched = false;
     bool m_active = false;
+    // This run's hold on its profile folder (the game's runs only).
+    std::unique_ptr<os::ProfileLock> m_profileLock;
+    bool m_profileInUse = false;
+    // Minimised: frames only keep the run going, at the pacer's hidden
+    // rate; how long and how many, for the trace.
+    bool m_hidden = false;
+    std::chrono::steady_clock::time_point m_hiddenSince{};
+    std::int64_t m_hiddenFrames = 0;
+    // Alt keys held, and keys whose release belongs to the window (the
+    // Return of an Alt+Return, F11).
+    std::set<std::int32_t> m_altHeld;
+    std::set<std::int32_t> m_windowKeys;
     bool m_terminated = false;
     // The game asked to end (platform::quitApp): the run stops after the frame.
     bool m_quitRequested = false;

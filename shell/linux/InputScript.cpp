@@ -25,13 +25,21 @@ bool toDouble(const std::string& text, double& out) {
     return ec == std::errc() && ptr == text.data() + text.size() && std::isfinite(out);
 }
 
-// "120" or "level+40".
+constexpr const char* kLogAnchor = "log";
+
+// "120", "level+40" or "log+5".
 bool parseFrame(const std::string& word, ScriptedEvent& out) {
     const std::size_t plus = word.find('+');
     if (plus == std::string::npos) {
         return toInt(word, out.frame) && out.frame >= 0;
     }
     out.scene = word.substr(0, plus);
+    if (out.scene == kLogAnchor) {
+        out.scene.clear();
+        out.afterLog = true;
+        const std::string offset = word.substr(plus + 1);
+        return !offset.empty() && offset[0] != '+' && offset[0] != '-' && toInt(offset, out.frame) && out.frame >= 0;
+    }
     const std::string offset = word.substr(plus + 1);
     return !out.scene.empty() && !offset.empty() && offset[0] != '+' && offset[0] != '-' && toInt(offset, out.frame) &&
            out.frame >= 0;
@@ -56,6 +64,25 @@ bool parseLine(const std::vector<std::string>& w, ScriptedEvent& out, std::strin
         }
         return true;
     };
+    if (what == "hunt") {
+        if (w.size() > 3 || (w.size() == 3 && w[2] != "off")) {
+            why = "hunt takes nothing, or off";
+            return false;
+        }
+        out.hunt = w.size() == 2;
+        return true;
+    }
+    if (what == "until") {
+        if (w.size() < 3) {
+            why = "\"until\" takes the start of an event-log line";
+            return false;
+        }
+        for (std::size_t i = 2; i < w.size(); ++i) {
+            if (i > 2) out.until.push_back(' ');
+            out.until += w[i];
+        }
+        return true;
+    }
     if (what == "click" || what == "wait") {
         if (!need(3)) return false;
         out.click = w[2];
@@ -223,6 +250,7 @@ std::optional<InputScript> InputScript::parse(const std::string& text, std::stri
     std::istringstream lines(text);
     std::string line;
     std::int64_t lineNumber = 0;
+    bool awaited = false;
     while (std::getline(lines, line)) {
         ++lineNumber;
         if (const std::size_t hash = line.find('#'); hash != std::string::npos) {
@@ -242,11 +270,20 @@ std::optional<InputScript> InputScript::parse(const std::string& text, std::stri
             error = "line " + std::to_string(lineNumber) + ": " + why;
             return std::nullopt;
         }
-        if (!script.m_events.empty() && event.scene == script.m_events.back().scene &&
-            event.frame < script.m_events.back().frame) {
+        if (event.afterLog && !awaited) {
+            error = "line " + std::to_string(lineNumber) + ": log+N needs an until line before it";
+            return std::nullopt;
+        }
+        // Frames of log+N lines count from the log line of the last until
+        // line: they go on from there.
+        const ScriptedEvent* last = script.m_events.empty() ? nullptr : &script.m_events.back();
+        const bool sameAnchor = last != nullptr && event.scene == last->scene && event.afterLog == last->afterLog &&
+                                !(event.afterLog && !last->until.empty());
+        if (sameAnchor && event.frame < last->frame) {
             error = "line " + std::to_string(lineNumber) + ": frame goes backwards";
             return std::nullopt;
         }
+        awaited = awaited || !event.until.empty();
         script.m_events.push_back(std::move(event));
     }
     return script;
@@ -276,31 +313,66 @@ std::optional<InputScript> InputScript::load(const std::string& path, std::strin
 }
 
 bool InputScript::due(const ScriptedEvent& event, std::int64_t frame, const ShownScene* scene) const {
+    if (event.afterLog) {
+        return m_logAnchor >= 0 && m_logAnchor + event.frame <= frame;
+    }
     if (event.scene.empty()) {
         return event.frame <= frame;
     }
+    // The frames since the scene showed, compared without a sum that could
+    // pass the 64-bit end for a far-off offset.
+    std::int64_t since = 0;
     return scene != nullptr && scene->shown > 0 && scene->id == grelt::Id(event.scene).getId() &&
-           scene->frame + event.frame <= frame;
+           !__builtin_sub_overflow(frame, scene->frame, &since) && event.frame <= since;
 }
 
 std::vector<os::Event> InputScript::take(std::int64_t frame, const ShownScene* scene) {
     std::vector<os::Event> taken;
-    while (m_next < m_events.size() && m_events[m_next].click.empty() && due(m_events[m_next], frame, scene)) {
-        taken.push_back(m_events[m_next].event);
+    while (m_next < m_events.size() && !m_events[m_next].isRunnerLine() && due(m_events[m_next], frame, scene)) {
+        const ScriptedEvent& next = m_events[m_next];
+        if (!next.until.empty()) {
+            if (m_untilSeenAt < 0) break;
+            m_logAnchor = m_untilSeenAt;
+            m_untilSeenAt = -1;
+        } else {
+            taken.push_back(next.event);
+        }
         ++m_next;
     }
     return taken;
 }
 
-const ScriptedEvent* InputScript::dueClick(std::int64_t frame, const ShownScene* scene) const {
-    if (m_next >= m_events.size() || m_events[m_next].click.empty() || !due(m_events[m_next], frame, scene)) {
+void InputScript::noteLog(std::int64_t frame, std::string_view line) {
+    if (m_next >= m_events.size() || m_untilSeenAt >= 0) return;
+    const std::string& awaited = m_events[m_next].until;
+    if (awaited.empty() || !line.starts_with(awaited)) return;
+    if (line.size() == awaited.size() || line[awaited.size()] == ' ') m_untilSeenAt = frame;
+}
+
+const ScriptedEvent* InputScript::dueUntil(std::int64_t frame, const ShownScene* scene) const {
+    if (m_next >= m_events.size() || m_events[m_next].until.empty() || m_untilSeenAt >= 0 ||
+        !due(m_events[m_next], frame, scene)) {
         return nullptr;
     }
     return &m_events[m_next];
 }
 
-void InputScript::clickDone() {
-    if (m_next < m_events.size() && !m_events[m_next].click.empty()) ++m_next;
+bool InputScript::usesLog() const {
+    for (const ScriptedEvent& event : m_events) {
+        if (!event.until.empty()) return true;
+    }
+    return false;
+}
+
+const ScriptedEvent* InputScript::dueRunnerLine(std::int64_t frame, const ShownScene* scene) const {
+    if (m_next >= m_events.size() || !m_events[m_next].isRunnerLine() || !due(m_events[m_next], frame, scene)) {
+        return nullptr;
+    }
+    return &m_events[m_next];
+}
+
+void InputScript::runnerLineDone() {
+    if (m_next < m_events.size() && m_events[m_next].isRunnerLine()) ++m_next;
 }
 
 } // namespace shell

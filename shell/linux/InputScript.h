@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/Event.h"
@@ -25,15 +26,22 @@ namespace shell {
 //   FRAME minimise | restore | close
 //   FRAME click ID                                    (taps the widget with that id)
 //   FRAME wait ID                                     (waits until that widget shows)
+//   FRAME hunt [off]                                  (the hunting hand takes the mouse, or lets go)
+//   FRAME until TEXT                                  (waits until the event log says so)
 //
-// FRAME is the run's frame number, or SCENE+N: the N-th frame after the
-// scene with that id last showed ("level+40"). Lines are taken in order: a
+// FRAME is the run's frame number, SCENE+N: the N-th frame after the scene
+// with that id last showed ("level+40"), or log+N: the N-th frame after the
+// event-log line the last until line waited for. Lines are taken in order: a
 // line waits until the one before it was taken, and a line anchored to a
 // scene waits until that scene shows (again, when another one showed since).
-// Frames must not go backwards between lines of the same anchor. A click
-// (or a wait) is the player's runner to do (it needs the GUI): take() stops
-// before it, dueClick() hands it over once due, and the lines after it wait
-// until clickDone().
+// Frames must not go backwards between lines of the same anchor. A click,
+// a wait or a hunt line is the player's runner to do (it needs the GUI or the
+// HUD): take() stops before it, dueRunnerLine() hands it over once due, and
+// the lines after it wait until runnerLineDone(). An until line holds the
+// lines after it until the game's event log writes (noteLog) a line whose
+// kind and details begin with TEXT, whole words, after the line before it was
+// taken: a run then steers by what happened, not by the frame it happened in
+// for one build.
 struct ScriptedEvent {
     // The frame number, or the offset from the anchor scene's showing.
     std::int64_t frame = 0;
@@ -44,6 +52,14 @@ struct ScriptedEvent {
     std::string click;
     // A wait line: like a click on `click`, but nothing is pressed.
     bool waitOnly = false;
+    // A hunt line: the runner's hunting hand starts (true) or stops (false).
+    std::optional<bool> hunt;
+    // An until line: the start of the event-log line it waits for.
+    std::string until;
+    // Anchored to the event-log line the last until line waited for.
+    bool afterLog = false;
+
+    bool isRunnerLine() const { return !click.empty() || hunt.has_value(); }
 };
 
 // The scene the run shows now, as the game reports it: its id (the hash of
@@ -63,9 +79,16 @@ public:
     // The events due before frame `frame`, in script order; each only once.
     // Lines anchored to a scene wait while no scene (or another) shows.
     std::vector<os::Event> take(std::int64_t frame, const ShownScene* scene = nullptr);
-    // The click line that is next and due, or null.
-    const ScriptedEvent* dueClick(std::int64_t frame, const ShownScene* scene = nullptr) const;
-    void clickDone();
+    // The click, wait or hunt line that is next and due, or null.
+    const ScriptedEvent* dueRunnerLine(std::int64_t frame, const ShownScene* scene = nullptr) const;
+    void runnerLineDone();
+    // A line the game's event log wrote in that frame ("KIND DETAILS").
+    void noteLog(std::int64_t frame, std::string_view line);
+    // The until line that is next, due and still waiting for its log line,
+    // or null.
+    const ScriptedEvent* dueUntil(std::int64_t frame, const ShownScene* scene = nullptr) const;
+    // The script has until lines: the run must hand it the event log.
+    bool usesLog() const;
     bool empty() const { return m_next >= m_events.size(); }
     const std::vector<ScriptedEvent>& events() const { return m_events; }
 
@@ -74,6 +97,10 @@ private:
 
     std::vector<ScriptedEvent> m_events;
     std::size_t m_next = 0;
+    // The frame of the log line the next until line waits for, once written.
+    std::int64_t m_untilSeenAt = -1;
+    // The frame log+N lines count from.
+    std::int64_t m_logAnchor = -1;
 };
 
 } // namespace shell

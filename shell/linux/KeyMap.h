@@ -23,11 +23,13 @@ public:
     static constexpr int kDigit0 = 12;
     static constexpr int kLetterA = 22;
     static constexpr int kF1 = 48;
+    static constexpr int kF11 = 58;
     static constexpr int kLeft = 62;
     static constexpr int kRight = 63;
     static constexpr int kUp = 64;
     static constexpr int kDown = 65;
     static constexpr int kShift = 75;
+    static constexpr int kAlt = 77;
 
     // kUnmapped for keys the engine has no code for.
     static int engineCode(std::int32_t scancode);

@@ -30,12 +30,14 @@ constexpr std::int64_t kMaxSide = 8192;
 } // namespace
 
 const char* shellUsage() {
-    return "usage: zorva [--bundle DIR] [--headless] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
+    return "usage: zorva [--bundle DIR] [--headless | --fullscreen] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
            "             [--scale S] [--profile DIR] [--input FILE] [--server URL] [--trace]\n"
            "             [--engine-sample [--world PATH]] [--show-window NAME]\n"
            "             [--mission ID [--mission-params JSON]] [--dt S] [--event-log FILE]\n"
            "             [--exit-on-scene NAME] [--extra-script FILE] [--auto-continue] [--scene ID]\n"
+           "             [--check-layout [--layout FILE] [--layout-shots DIR] [--check-layout-pass LANG]]\n"
            "  --server takes an https:// URL, or http:// to this machine; --profile names a folder.\n"
+           "  --fullscreen opens the window full screen (F11 or Alt+Return toggles it).\n"
            "  --mission plays a mission of the game data at start-up (--mission-params: a JSON object of\n"
            "  its extra parameters, such as {\"freehunt_duration\": 120}); --dt fixes every frame's time\n"
            "  (0 < S <= 1 seconds); --event-log writes \"FRAME SECONDS KIND DETAILS\" lines; --exit-on-scene\n"
@@ -43,8 +45,13 @@ const char* shellUsage() {
            "  --extra-script runs a Squirrel file after data/script/Boot.nut; --auto-continue presses a\n"
            "  visible continue button or hint banner half a second after it shows. Input lines may name SCENE+N for\n"
            "  the N-th frame after the scene showed, FRAME click ID taps the visible widget with that\n"
-           "  id and FRAME wait ID holds the lines after it until that widget shows (ID may be PARENT/CHILD).\n"
-           "  --scene starts on a scene by its id (main_menu without the splash, asset_loading_scene).\n";
+           "  id and FRAME wait ID holds the lines after it until that widget shows (ID may be PARENT/CHILD);\n"
+           "  FRAME hunt gives the mouse to a hand that plays a battle by what its HUD shows (hunt off: back).\n"
+           "  --scene starts on a scene by its id (main_menu without the splash, asset_loading_scene).\n"
+           "  --check-layout [--size WxH] [--layout FILE] looks at every screen (or at one layout file over\n"
+           "  the menu) at 1280x720, 640x360 and 320x180 in every language, prints one LAYOUT line per\n"
+           "  finding and exits 1 when there is any; --layout-shots DIR keeps a picture of each screen it\n"
+           "  looked at; --check-layout-pass LANG is one size and language of it.\n";
 }
 
 std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& args,
@@ -65,6 +72,8 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
         std::string text;
         if (arg == "--headless") {
             options.headless = true;
+        } else if (arg == "--fullscreen") {
+            options.fullscreen = true;
         } else if (arg == "--trace") {
             options.trace = true;
         } else if (arg == "--no-device") {
@@ -99,6 +108,7 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
             }
             options.width = static_cast<int>(w);
             options.height = static_cast<int>(h);
+            options.sizeGiven = true;
         } else if (arg == "--scale") {
             if (!value(text)) return std::nullopt;
             double scale = 0.0;
@@ -167,6 +177,21 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
             options.scene = text;
         } else if (arg == "--auto-continue") {
             options.autoContinue = true;
+        } else if (arg == "--check-layout") {
+            options.checkLayout = true;
+        } else if (arg == "--check-layout-pass") {
+            if (!value(text)) return std::nullopt;
+            if (text.empty()) {
+                error = "--check-layout-pass needs a language code";
+                return std::nullopt;
+            }
+            options.checkLayoutPass = text;
+        } else if (arg == "--layout") {
+            if (!value(text)) return std::nullopt;
+            options.layoutFile = text;
+        } else if (arg == "--layout-shots") {
+            if (!value(text)) return std::nullopt;
+            options.layoutShots = text;
         } else {
             error = "unknown option \"" + arg + "\"";
             return std::nullopt;
@@ -175,6 +200,10 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
     // What a value can only be judged by once all are read, or by looking
     // at what it names. Said now rather than found out later, or never.
     std::error_code ec;
+    if (options.fullscreen && options.headless) {
+        error = "--fullscreen needs a window, and --headless has none";
+        return std::nullopt;
+    }
     if (worldGiven && !options.engineSample) {
         error = "--world is for the engine sample: add --engine-sample";
         return std::nullopt;
@@ -184,6 +213,31 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
                                !options.extraScript.empty() || options.autoContinue || !options.scene.empty();
     if (runnerOptions && options.engineSample) {
         error = "the mission runner's options are for the game, not the engine sample";
+        return std::nullopt;
+    }
+    if (!options.checkLayoutPass.empty()) options.checkLayout = true;
+    if (options.checkLayout) {
+        // It runs the game's screens itself, headless, on a profile of its own.
+        const bool steered = !options.mission.empty() || !options.scene.empty() || !options.showWindow.empty() ||
+                             !options.input.empty() || options.frames || !options.screenshot.empty() ||
+                             options.autoContinue || !options.exitOnScene.empty();
+        if (options.engineSample || steered) {
+            error = "--check-layout goes its own way through the game: leave out what else steers the run";
+            return std::nullopt;
+        }
+        options.headless = true;
+    }
+    if ((!options.layoutFile.empty() || !options.layoutShots.empty()) && !options.checkLayout) {
+        error = "--layout and --layout-shots go with --check-layout";
+        return std::nullopt;
+    }
+    if (!options.layoutShots.empty() && std::filesystem::exists(options.layoutShots, ec) &&
+        !std::filesystem::is_directory(options.layoutShots, ec)) {
+        error = "--layout-shots needs a folder, and " + options.layoutShots.string() + " is a file";
+        return std::nullopt;
+    }
+    if (!options.layoutFile.empty() && !std::filesystem::is_regular_file(options.layoutFile, ec)) {
+        error = "--layout needs a file, and " + options.layoutFile.string() + " is not one";
         return std::nullopt;
     }
     if (!options.scene.empty() && !options.mission.empty()) {

@@ -12,10 +12,12 @@ namespace shell {
 struct ShellOptions {
     std::filesystem::path bundle;            // the folder holding data/
     bool headless = false;                   // no window; frames stay in memory
+    bool fullscreen = false;                 // the window starts full screen
     std::optional<std::int64_t> frames;      // stop after this many frames
     std::filesystem::path screenshot;        // PNG of the last frame, when set
     int width = 1280;
     int height = 720;
+    bool sizeGiven = false;                  // --size was on the command line
     double scale = 1.0;                      // view points to pixels, for touches
     std::filesystem::path profile;           // empty: the platform default
     std::filesystem::path input;             // scripted events, when set
@@ -32,6 +34,11 @@ struct ShellOptions {
     std::filesystem::path extraScript;       // run after the boot script
     bool autoContinue = false;               // presses the "continue" buttons
     bool trace = false;                      // print lifecycle, touches and frames
+    // The layout check (test options of the game):
+    bool checkLayout = false;                // look at every screen, report findings
+    std::string checkLayoutPass;             // one pass of it, in this language
+    std::filesystem::path layoutFile;        // only this layout file, over the menu
+    std::filesystem::path layoutShots;       // a picture of each screen looked at, here
     bool noDevice = false;                   // test switch: no Metal device
     bool engineSample = false;               // the engine's sample instead of the game
     bool help = false;

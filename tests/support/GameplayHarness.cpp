@@ -26,7 +26,7 @@
 #include "game/gameplay/AIComponentProcessor.h"
 #include "game/gameplay/GameplayComponents.h"
 #include "game/flow/GameRoot.h"
-#include "game/level/LevelEntitiesHelpers.h"
+#include "game/mission/LevelEntitiesHelpers.h"
 #include "game/visuals/LevelPresentation.h"
 #include "sqrat.h"
 
@@ -79,7 +79,14 @@ GameplayPresentation GameplayHarness::defaultPresentation() {
     presentation.projectileRenderers = level.projectileRenderers;
     presentation.trails = level.trails;
     presentation.sound = level.sound;
+    presentation.shotSounds = level.shotSounds;
+    presentation.loop = level.loop;
     presentation.effect = level.effect;
+    presentation.effectPause = level.effectPause;
+    presentation.effectDone = level.effectDone;
+    presentation.effectRemove = level.effectRemove;
+    presentation.effectLifeTime = level.effectLifeTime;
+    presentation.miningDebris = level.miningDebris;
     presentation.quadRays = level.quadRays;
     return presentation;
 }
@@ -186,10 +193,21 @@ void GameplayHarness::buildWorld() {
     // harness's own worlds, as the game's root does.
     registerGameplayComponents(builtins, m_worlds, m_options.presentation);
     registerLevelVisuals(builtins, m_worlds);
+    makeLevelWorld();
+}
+
+void GameplayHarness::makeLevelWorld() {
     grelt::svc().createWorld();
     addLevelProcessors(world(), grelt::svc().scriptManager().getVM(), m_worlds);
     const glm::vec3& g = m_options.gravity;
     world().physics<grelt::PhysicsComponentProcessor>().getPhysicsWorld()->setGravity(btVector3(g.x, g.y, g.z));
+}
+
+void GameplayHarness::newWorld() {
+    makeLevelWorld();
+    m_seenSystems.clear();
+    m_particleEffects.clear();
+    m_loaderReports.clear();
 }
 
 grelt::World& GameplayHarness::world() const {

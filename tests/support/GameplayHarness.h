@@ -29,8 +29,8 @@
 //  - a level world: the generic, gameplay and in-level visuals' processors,
 //    physics with the collision groups of "data/configs/physics.json" and the
 //    Options' gravity (none by default: space), and the Options'
-//    presentation (by default projectiles, trails, sounds and effects are
-//    there, beams and entity visuals are not);
+//    presentation (by default projectiles, trails, sounds, effects and the
+//    mining's debris are there, beams and entity visuals are not);
 //  - the resources the Options name (entity files bring their meshes and
 //    effects), loaded before the first frame; load() adds more later.
 //
@@ -152,6 +152,11 @@ public:
     // is skipped.
     AIComponentProcessor& addAiProcessor(grelt::Entity player = grelt::Entity());
 
+    // Replaces the world by a fresh level world (the AI driver is to be
+    // appended again), forgetting the effects seen and the loader reports
+    // of the old one; the resources loaded stay.
+    void newWorld();
+
     void step(int frames = 1);
     int frame() const { return m_frame; }
     float frameSeconds() const { return m_options.frameSeconds; }
@@ -195,6 +200,7 @@ private:
     void startEngine();
     void loadGameData();
     void buildWorld();
+    void makeLevelWorld();
     void collectParticleEffects();
     std::string effectNameOf(const void* system) const;
     void place(grelt::Entity entity, const glm::vec3& position, const glm::vec3& rotationDegrees);

@@ -2,10 +2,12 @@
 // a quick check for people writing game data.
 //   gamedb [BUNDLE]    BUNDLE is the folder that holds data/ (default: here)
 // Runs data/script/Boot.nut, reads data/configs/*.json and prints goods,
-// ships, weapons, missions, solar systems, the galaxy map and dialogues,
+// ships, weapons, missions, solar systems, the galaxy map (then the systems
+// with missions it does not show) and dialogues,
 // with names from data/gui/language/lng_en.txt. Problems found in the data
 // go to standard error; the exit status is 1 when there was any, or when
 // the database could not load at all (one line saying why).
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -103,11 +105,27 @@ int printWeapons(const GameDatabase& db) {
     return problems;
 }
 
+// One mission's line under its system; counts a mission whose location has
+// no entrance in its system as a problem.
+void printMission(const MissionDescription& m, const SolarSystemSettings* settings, int& problems) {
+    std::printf("    %-28s %-7s %-12s idx %2d xp %4d%s%s resources %zu\n", m.m_idText.c_str(), m.getKindName().c_str(),
+                m.getTypeName().c_str(), m.getIdx(), m.m_experience, m.m_endless ? " endless" : "",
+                m.isAvailable() ? " available" : "", m.listResources().size());
+    if (settings && !settings->hasEntrance(m.m_ssLocation)) {
+        std::fprintf(stderr, "gamedb: mission %s: its ss_location has no entrance\n", m.m_idText.c_str());
+        ++problems;
+    }
+}
+
 // Returns how many missions name a location their system has no entrance for.
+// The systems of the galaxy map first, in its order, then the systems the
+// missions name that the map does not show (their missions no player meets).
 int printMissions(const GameDatabase& db) {
     int problems = 0;
     std::printf("solar systems and missions\n");
+    std::vector<grelt::Id> onMap;
     for (const GalaxyMapSettings::Entry& system : db.getGalaxyMapSettings()->entries()) {
+        onMap.push_back(system.name);
         const SolarSystemSettings* settings = db.getSolarSystem(system.name);
         std::string unlocks;
         for (grelt::Id unlock : system.unlocks) {
@@ -120,16 +138,19 @@ int printMissions(const GameDatabase& db) {
                     settings ? "" : " -- no solar_systems.json entry");
         const auto* missions = db.getMissions(system.name);
         if (missions == nullptr) continue;
-        for (const auto& m : *missions) {
-            std::printf("    %-28s %-7s %-12s idx %2d xp %4d%s%s resources %zu\n", m->m_idText.c_str(),
-                        m->getKindName().c_str(), m->getTypeName().c_str(), m->getIdx(), m->m_experience,
-                        m->m_endless ? " endless" : "", m->isAvailable() ? " available" : "",
-                        m->listResources().size());
-            if (settings && !settings->hasEntrance(m->m_ssLocation)) {
-                std::fprintf(stderr, "gamedb: mission %s: its ss_location has no entrance\n", m->m_idText.c_str());
-                ++problems;
-            }
+        for (const auto& m : *missions) printMission(*m, settings, problems);
+    }
+    std::vector<grelt::Id> offMap;
+    for (const auto& m : db.getAllMissions()) {
+        if (std::find(onMap.begin(), onMap.end(), m->m_location) == onMap.end() &&
+            std::find(offMap.begin(), offMap.end(), m->m_location) == offMap.end()) {
+            offMap.push_back(m->m_location);
         }
+    }
+    for (const grelt::Id system : offMap) {
+        const SolarSystemSettings* settings = db.getSolarSystem(system);
+        std::printf("  %s -- not on the galaxy map\n", settings ? settings->m_name.c_str() : system.toString().c_str());
+        for (const auto& m : *db.getMissions(system)) printMission(*m, settings, problems);
     }
     return problems;
 }

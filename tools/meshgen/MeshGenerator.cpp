@@ -1,5 +1,7 @@
 #include "tools/meshgen/MeshGenerator.h"
 
+#include "tools/meshgen/Geometry.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -23,48 +25,6 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) {
         out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     }
-}
-
-struct V3 {
-    float x, y, z;
-};
-
-V3 sub(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-V3 normalize(V3 v) {
-    const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    return l > 0.0f ? V3{v.x / l, v.y / l, v.z / l} : V3{0.0f, 0.0f, 0.0f};
-}
-
-// Appends a flat triangle (counter-clockwise seen from outside).
-void addTriangle(GrmeshPart& part, V3 a, V3 b, V3 c, float ua, float va, float ub, float vb, float uc, float vc) {
-    const V3 n = normalize(cross(sub(b, a), sub(c, a)));
-    V3 t = normalize(sub(b, a));
-    const V3 bt = cross(n, t);
-    const V3 p[3] = {a, b, c};
-    const float uv[3][2] = {{ua, va}, {ub, vb}, {uc, vc}};
-    for (int i = 0; i < 3; ++i) {
-        part.indices.push_back(static_cast<std::uint16_t>(part.vertices.size() / 14));
-        const float v[14] = {p[i].x, p[i].y, p[i].z, n.x, n.y, n.z, uv[i][0], uv[i][1], t.x, t.y, t.z, bt.x, bt.y, bt.z};
-        part.vertices.insert(part.vertices.end(), v, v + 14);
-    }
-}
-
-void addQuad(GrmeshPart& part, V3 a, V3 b, V3 c, V3 d) {
-    // a b c d counter-clockwise; texture (0,1) (1,1) (1,0) (0,0).
-    addTriangle(part, a, b, c, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
-    addTriangle(part, a, c, d, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
-}
-
-// A closed delta hull: four faces from the nose to the wing tips and the
-// tail's top and bottom edge, and the two faces of the tail.
-void addDeltaHull(GrmeshPart& hull, V3 nose, V3 tailTop, V3 tailBottom, V3 wingLeft, V3 wingRight) {
-    addTriangle(hull, nose, wingRight, tailTop, 0.5f, 0.0f, 1.0f, 1.0f, 0.5f, 1.0f);
-    addTriangle(hull, nose, tailTop, wingLeft, 0.5f, 0.0f, 0.5f, 1.0f, 0.0f, 1.0f);
-    addTriangle(hull, nose, tailBottom, wingRight, 0.5f, 0.0f, 0.5f, 1.0f, 1.0f, 1.0f);
-    addTriangle(hull, nose, wingLeft, tailBottom, 0.5f, 0.0f, 0.0f, 1.0f, 0.5f, 1.0f);
-    addTriangle(hull, wingRight, tailBottom, tailTop, 1.0f, 0.0f, 0.5f, 1.0f, 0.5f, 0.0f);
-    addTriangle(hull, wingLeft, tailTop, tailBottom, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f, 1.0f);
 }
 
 Picture blank(int width, int height) {
@@ -119,14 +79,7 @@ std::vector<std::uint8_t> writeGrmesh(std::uint16_t format, const std::vector<Gr
 GrmeshPart makeBox(const std::string& material, float hx, float hy, float hz) {
     GrmeshPart part;
     part.material = material;
-    const V3 c[8] = {{-hx, -hy, -hz}, {hx, -hy, -hz}, {hx, hy, -hz}, {-hx, hy, -hz},
-                     {-hx, -hy, hz},  {hx, -hy, hz},  {hx, hy, hz},  {-hx, hy, hz}};
-    addQuad(part, c[4], c[5], c[6], c[7]);  // +z
-    addQuad(part, c[1], c[0], c[3], c[2]);  // -z
-    addQuad(part, c[5], c[1], c[2], c[6]);  // +x
-    addQuad(part, c[0], c[4], c[7], c[3]);  // -x
-    addQuad(part, c[7], c[6], c[2], c[3]);  // +y
-    addQuad(part, c[0], c[1], c[5], c[4]);  // -y
+    addBox(part, {0.0f, 0.0f, 0.0f}, {hx, hy, hz});
     return part;
 }
 
@@ -147,9 +100,9 @@ std::vector<GrmeshPart> makeShip() {
     const V3 top{0.0f, 0.45f, -0.2f};
     const V3 left{-0.25f, 0.12f, 0.0f};
     const V3 right{0.25f, 0.12f, 0.0f};
-    addTriangle(cockpit, front, right, top, 0.5f, 1.0f, 1.0f, 0.5f, 0.5f, 0.0f);
-    addTriangle(cockpit, front, top, left, 0.5f, 1.0f, 0.5f, 0.0f, 0.0f, 0.5f);
-    addTriangle(cockpit, left, top, right, 0.0f, 0.5f, 0.5f, 0.0f, 1.0f, 0.5f);
+    addTriangle(cockpit, front, top, right, 0.5f, 1.0f, 0.5f, 0.0f, 1.0f, 0.5f);
+    addTriangle(cockpit, front, left, top, 0.5f, 1.0f, 0.0f, 0.5f, 0.5f, 0.0f);
+    addTriangle(cockpit, left, right, top, 0.0f, 0.5f, 1.0f, 0.5f, 0.5f, 0.0f);
     return {hull, cockpit};
 }
 

@@ -15,7 +15,11 @@
 // DATA_DIR/textures/vfx_atlas/ship_effects/Glow.png and the lens flare's
 // and the sun's pictures under DATA_DIR/textures/vfx_atlas/lens_flare/;
 // the mining exit's ring DATA_DIR/objects/stuff/ring.grmesh and the
-// free-hunt portal DATA_DIR/objects/stuff/portal_big/portal.grmesh.
+// free-hunt portal DATA_DIR/objects/stuff/portal_big/portal.grmesh; and the
+// models of the ship kinds, DATA_DIR/meshes/NAME.grmesh each (bomber, guard,
+// spawner, drone, shield_drone, carrier, capital, cargo, the bosses
+// boss_flamy, boss_revada, boss_catseye, boss_kongelar, boss_atria,
+// boss_daar, and the player's endurance and avalon).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -25,6 +29,7 @@
 #include "tools/meshgen/KtxWriter.h"
 #include "tools/meshgen/MeshGenerator.h"
 #include "tools/meshgen/SceneryArt.h"
+#include "tools/meshgen/ShipModels.h"
 #include "tools/meshgen/TurretMeshes.h"
 
 int main(int argc, char** argv) {
@@ -48,6 +53,9 @@ int main(int argc, char** argv) {
     ok &= writeFile((root / "meshes/tornado_x_hangar.grmesh").string(), writeGrmesh(2, makeHangarShip()));
     ok &= writeFile((root / "meshes/fighter.grmesh").string(), writeGrmesh(2, makeFighter()));
     ok &= writeFile((root / "meshes/rock.grmesh").string(), writeGrmesh(2, {makeRock(3.0f)}));
+    for (const ShipModel& model : makeShipModels()) {
+        ok &= writeFile((root / "meshes" / (model.name + ".grmesh")).string(), writeGrmesh(2, model.parts));
+    }
     ok &= writeFile((root / "meshes/turret_rack.grmesh").string(), writeGrmesh(2, {makeTurretRack()}));
     ok &= writeFile((root / "meshes/turret_gun.grmesh").string(), writeGrmesh(2, {makeTurretBarrel()}));
     ok &= writeFile((root / "meshes/shield.grmesh").string(), writeGrmesh(2, {makeShieldSphere("shield", 1.0f, 8, 12)}));

@@ -72,7 +72,7 @@ def main():
         write_png(png, portrait(backdrop, face, machine))
         rel = os.path.relpath(png, os.path.dirname(DATA)).replace(os.sep, "/")
         with open(png[:-4] + ".texture", "w") as f:
-            json.dump({"path": rel, "filtering": "LINEAR", "wrap_mode": "CLAMP"}, f)
+            json.dump({"path": rel, "filtering": "BILINEAR", "wrap_mode": "CLAMP"}, f)
             f.write("\n")
 
 

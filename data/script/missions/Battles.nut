@@ -28,7 +28,11 @@ class BattleTriggers {
     function allowPlayerRespawn() { return false; }
     function onStarted() {}
     function onIntroCompleted() {}
-    function onUpdate(dt) { time += dt; }
+    // The level's lessons queued so far show as the battle runs.
+    function onUpdate(dt) {
+        time += dt;
+        zorva.PollActionTutorial();
+    }
     function onOutroUpdate(dt) {}
     function onCompleted() {}
     function onNpcStartDying(npc) {}
@@ -63,12 +67,29 @@ class StoryBattleTriggers extends BattleTriggers {
     function getIntro() { return { type = "player_flyby", time = 3.2 }; }
     function onIntroCompleted() {
         ui().newObjective(zorva.TranslateString(objective), zorva.TranslateString(objective));
-        if (!zorva.IsMissionComplete("ss_flamy_battle_1")) zorva.TryEnqueueActionTutorial();
+        // A new player's first battles teach as they start: how to fight in
+        // the first, how to set the speed in the second.
+        if (isFirstAttemptAt("ss_flamy_battle_1")) zorva.TryEnqueueActionTutorial();
+        if (isFirstAttemptAt("ss_flamy_battle_2")) zorva.TryEnqueueSpeedControlTutorial();
+    }
+    function isFirstAttemptAt(mission) {
+        return scene.getMissionId().id == grelt.Id(mission).id && !zorva.IsMissionComplete(mission);
     }
     function isCompleted() { return enemiesLeft() == 0; }
     function onCompleted() { ui().objectiveComplete(); }
     function wonMission() { return enemiesLeft() == 0; }
     function getRewards() { return rewards; }
+}
+
+// The first battle over the big planet: the camera sweeps in from far ahead
+// toward the ship, watching the relay's field at the world's centre; once
+// the raiders are gone it lingers on the relay while the screen fades.
+class RelayBattleTriggers extends StoryBattleTriggers {
+    function getIntro() { return { type = "fly_thru" }; }
+    function getOutro() {
+        return { type = "entity_lookat", entity_name = "relay_rock", initial_pos = grelt.vec3(75, 18, -10),
+                 cam_vel = 3.0, len = 4.0 };
+    }
 }
 
 // A story battle around the relay's bosses: a boss that calls for support
@@ -141,7 +162,7 @@ class FreeHuntTriggers extends BattleTriggers {
         ui().newObjective(text, text);
     }
     function onUpdate(dt) {
-        time += dt;
+        base.onUpdate(dt);
         local left = duration - time;
         if (left < 0) left = 0;
         local text = format("%d:%02d", (left / 60).tointeger(), (left % 60).tointeger());
@@ -199,16 +220,23 @@ class FreeHuntTriggers extends BattleTriggers {
 
 // An exploration: three containers of a wrecked ship drift in the field,
 // with an intel beacon that shows where they are. Those found on an earlier
-// visit stay found.
+// visit stay found. Once all are aboard the level asks the pilot to leave
+// (the leave dialog); leaving ends the exploration.
 class ExplorationTriggers extends BattleTriggers {
     location = null;
     found = 0;
     total = 3;
     intel = false;
+    asked = false;
+    leaving = false;
+    askAgainAt = 0.0;
+
+    // Where the containers drift, by their index.
+    places = null;
 
     function postInit() {
         location = scene.getMissionId();
-        local places = [grelt.vec3(60, 5, -80), grelt.vec3(-90, -10, -40), grelt.vec3(20, 15, 120)];
+        places = [grelt.vec3(60, 5, -80), grelt.vec3(-90, -10, -40), grelt.vec3(20, 15, 120)];
         foreach (index, at in places) {
             if (zorva.ExplorationPartCollected(location, index)) {
                 found++;
@@ -234,9 +262,129 @@ class ExplorationTriggers extends BattleTriggers {
         found++;
         ui().updateObjectiveText(format("%d / %d", found, total));
     }
-    function isCompleted() { return found >= total; }
+    // With every container aboard the pilot is asked whether to leave; a
+    // pilot who stays is asked again a while later.
+    function onUpdate(dt) {
+        time += dt;
+        if (found < total || leaving || asked) return;
+        if (time < askAgainAt) return;
+        asked = true;
+        zorva.sendString("script_exploration_teleport_request");
+    }
+    function onStringEvent(text) {
+        if (text == "script_exploration_leave") leaving = true;
+        if (text == "script_exploration_cancel_exit") {
+            asked = false;
+            askAgainAt = time + 20.0;
+        }
+    }
+    function isCompleted() { return leaving; }
     function wonMission() { return found >= total; }
     function getRewards() { return { soft = 300, xp = 20 }; }
+}
+
+// Daar's last stand (the finale): his flagship, a capital ship that fights
+// only with its four turrets, guards a convoy ship. The camera first flies
+// past the flagship while the convoy lies docked in its lee (its AI off).
+// Then the convoy runs for its jump point and stops there to charge its
+// drive (the script sets its thrust); once the flagship's guns are silenced
+// it flees again at full thrust ("AI_USE_DEFAULT_THRUST") and stops for good
+// at a second point ("AI_USE_0_THRUST"). The flagship can be hurt only once
+// its guns are gone. When the last enemy is gone the script plays its own
+// camera around the last wreck and the level ends without another outro.
+class DaarFinaleTriggers extends StoryBattleTriggers {
+    convoy = null;
+    flagship = null;
+    legStart = null;
+    leg = 0;
+    exposed = false;
+    wreck = null;
+    farewell = null;
+    static legLength = 50.0;
+
+    function postInit() {
+        convoy = zorva.getEntityByName("daar_convoy");
+        flagship = zorva.getEntityByName("daar_flagship");
+        local ai = zorva.getAIComponentProcessor();
+        if (ai != null && convoy.valid) ai.setActive(convoy, false);
+    }
+    function getIntro() {
+        return { type = "entity_flyby", entity_name = "daar_flagship", pt1 = grelt.vec3(55, 22, -70),
+                 pt2 = grelt.vec3(22, 6, -135), pt3 = grelt.vec3(-20, 5, -175), len = 6.0 };
+    }
+    function onIntroCompleted() {
+        base.onIntroCompleted();
+        local ai = zorva.getAIComponentProcessor();
+        if (ai != null && grelt.world().alive(convoy)) {
+            ai.setActive(convoy, true);
+            startLeg();
+        }
+    }
+    function startLeg() {
+        leg++;
+        legStart = grelt.world().sceneGraph.getWorldPosition(convoy);
+        ui().newGeneralInfo(zorva.TranslateString("DAAR_CONVOY_RUNS"), 2.0);
+    }
+    function legDone() {
+        local at = grelt.world().sceneGraph.getWorldPosition(convoy);
+        local dx = at.x - legStart.x, dy = at.y - legStart.y, dz = at.z - legStart.z;
+        return dx * dx + dy * dy + dz * dz >= legLength * legLength;
+    }
+    function onUpdate(dt) {
+        base.onUpdate(dt);
+        local world = grelt.world();
+        if (legStart != null && world.alive(convoy) && legDone()) {
+            legStart = null;
+            if (leg == 1) {
+                // At its jump point the convoy stops to charge its drive.
+                local ship = zorva.GetAICargoShip(convoy);
+                if (ship != null) ship.setThrust(0.0);
+                ui().newGeneralInfo(zorva.TranslateString("DAAR_CONVOY_CHARGING"), 2.0);
+            } else {
+                zorva.getAIComponentProcessor().sendEvent2(convoy, "AI_USE_0_THRUST");
+            }
+        }
+        if (!exposed && world.alive(flagship) && zorva.getHealthComponentProcessor().has(flagship)) {
+            exposed = true;
+            ui().newGeneralInfo(zorva.TranslateString("DAAR_FLAGSHIP_EXPOSED"), 2.0);
+        }
+        // Without its guard's guns the convoy flees once more, as soon as it
+        // has stopped at its first point.
+        if (exposed && leg == 1 && legStart == null && world.alive(convoy)) {
+            zorva.getAIComponentProcessor().sendEvent2(convoy, "AI_USE_DEFAULT_THRUST");
+            startLeg();
+        }
+        if (farewell == null && enemiesLeft() == 0) {
+            farewell = FinaleCamera(wreck != null ? wreck : grelt.vec3(0, 0, -150));
+            scene.playScriptCinematic(farewell);
+        }
+    }
+    // The last ship to fall is where the last camera looks.
+    function onNpcStartDying(npc) { wreck = grelt.world().sceneGraph.getWorldPosition(npc); }
+    function isCompleted() { return farewell != null && farewell.done; }
+    function getOutro() { return { type = "null" }; }
+}
+
+// The finale's last camera: a slow turn around the last wreck, looking at
+// it, for five seconds.
+class FinaleCamera {
+    centre = null;
+    time = 0.0;
+    done = false;
+    static length = 5.0;
+    constructor(at) { centre = at; }
+    function onUpdate(dt) {
+        time += dt;
+        local camera = grelt.worldCamera();
+        if (camera != null) {
+            local angle = 0.6 + 0.25 * time;
+            local eye = grelt.vec3(centre.x + 45 * sin(angle), centre.y + 14, centre.z + 45 * cos(angle));
+            camera.setPosition(eye);
+            camera.setOrientation(zorva.CreateLookAt(eye, centre, grelt.vec3(0, 1, 0)));
+        }
+        if (time >= length) done = true;
+    }
+    function isCompleted() { return done; }
 }
 
 // The pick-ups' own scripts: each slowly turns its entity; a container

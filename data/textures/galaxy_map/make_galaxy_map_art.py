@@ -29,7 +29,7 @@ def write_png(path, size, pixel):
 def write_texture(png, wrap="CLAMP"):
     rel = os.path.relpath(png, os.path.dirname(DATA)).replace(os.sep, "/")
     with open(png[:-4] + ".texture", "w") as f:
-        json.dump({"path": rel, "filtering": "LINEAR", "wrap_mode": wrap}, f)
+        json.dump({"path": rel, "filtering": "BILINEAR", "wrap_mode": wrap}, f)
         f.write("\n")
 
 

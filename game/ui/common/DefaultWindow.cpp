@@ -122,20 +122,25 @@ void DefaultWindow::loadLayoutFromNode(tb::TBNode& node) {
     if (tb::g_widgets_reader != nullptr) {
         tb::g_widgets_reader->LoadNodeTree(m_contentRoot, &node);
     }
-    SetText(node.GetValueString("WindowInfo>title", ""));
+    // A title is a layout text like any other: "@KEY" shows the language's.
+    SetText(tb::TBWidgetsReader::ResolveText(node.GetValueString("WindowInfo>title", "")).c_str());
 
     tb::TBRect bounds;
     if (tb::TBWidget* parent = GetParent()) {
         bounds = tb::TBRect(0, 0, parent->GetRect().w, parent->GetRect().h);
     }
     tb::TBRect rect = GetResizeToFitContentRect();
+    m_sizedByLayout = false;
+    m_placedByLayout = false;
     if (tb::TBValueArray* size = pairOf(node, "WindowInfo>size")) {
         rect.w = toPixels(size->GetValue(0), rect.w);
         rect.h = toPixels(size->GetValue(1), rect.h);
+        m_sizedByLayout = true;
     }
     if (tb::TBValueArray* position = pairOf(node, "WindowInfo>position")) {
         rect.x = toPixels(position->GetValue(0), rect.x);
         rect.y = toPixels(position->GetValue(1), rect.y);
+        m_placedByLayout = true;
     } else {
         rect = rect.CenterIn(bounds);
     }
@@ -159,6 +164,27 @@ void DefaultWindow::focusFirst() {
     }
 }
 
+void DefaultWindow::fitToContent() {
+    if (m_sizedByLayout) return;
+    tb::TBWidget* parent = GetParent();
+    if (parent == nullptr) return;
+    const tb::TBRect bounds(0, 0, parent->GetRect().w, parent->GetRect().h);
+    InvalidateLayout(tb::INVALIDATE_LAYOUT_RECURSIVE);
+    // Where it rests, or slides to while it opens.
+    tb::TBRect at = GetRect();
+    if (auto* sliding = tb::TBSafeCast<tb::TBWidgetAnimationRect>(m_showAnimation)) at = sliding->GetDstRect();
+    const tb::PreferredSize size = GetPreferredSize();
+    tb::TBRect rect(at.x, at.y, std::min(size.pref_w, bounds.w), std::min(size.pref_h, bounds.h));
+    if (!m_placedByLayout) rect = rect.CenterIn(bounds);
+    rect = rect.MoveIn(bounds).Clip(bounds);
+    if (m_showAnimation != nullptr) {
+        animateOpening(rect);
+    } else {
+        SetRect(rect);
+    }
+    m_mainLayout->SetRect(tb::TBRect(0, 0, rect.w, rect.h));
+}
+
 void DefaultWindow::show() {
     // Opened again while it still slides in: it slides to where it rests,
     // not to where the first slide had got to.
@@ -166,6 +192,12 @@ void DefaultWindow::show() {
     if (auto* sliding = tb::TBSafeCast<tb::TBWidgetAnimationRect>(m_showAnimation)) {
         to = sliding->GetDstRect();
     }
+    animateOpening(to);
+    GameSounds::playSound(kOpenSound);
+    focusFirst();
+}
+
+void DefaultWindow::animateOpening(const tb::TBRect& to) {
     tb::TBWidgetsAnimationManager::AbortAnimations(this);
     SetRect(to);
     const tb::TBRect from(to.x, 2 * to.y + to.h, to.w, to.h);
@@ -175,8 +207,6 @@ void DefaultWindow::show() {
     slide->AddListener(this);
     tb::TBAnimationManager::StartAnimation(new tb::TBWidgetAnimationOpacity(this, 0.001f, 1.0f, false),
                                            tb::ANIMATION_CURVE_SLOW_DOWN, kOpenMs);
-    GameSounds::playSound(kOpenSound);
-    focusFirst();
 }
 
 void DefaultWindow::OnAnimationStop(tb::TBAnimationObject* animation, bool /*aborted*/) {
@@ -240,6 +270,8 @@ void DefaultWindow::OnResized(int old_w, int old_h) {
 bool DefaultWindow::SetText(const char* text) { return m_title.SetText(text); }
 
 bool DefaultWindow::GetText(tb::TBStr& text) { return m_title.GetText(text); }
+
+int DefaultWindow::titleStripHeight() { return preferred(m_borderTopLeft).pref_h; }
 
 tb::TBRect DefaultWindow::GetPaddingRect() {
     tb::TBRect padding = tb::TBWindow::GetPaddingRect();

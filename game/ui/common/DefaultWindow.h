@@ -37,6 +37,12 @@ public:
     bool loadLayout(const char* path);
     void loadLayoutFromNode(tb::TBNode& node);
     void show();
+    // Takes the size its content asks for now (a text set after the layout
+    // was loaded), centred again unless the layout placed it; a layout that
+    // gave the window's size keeps it. While it opens, it slides to there.
+    void fitToContent();
+    // The height of the title strip at the window's top.
+    int titleStripHeight();
 
     bool OnEvent(const tb::TBWidgetEvent& ev) override;
     void OnDie() override;
@@ -63,7 +69,12 @@ protected:
     void focusFirst();
 
 private:
+    // The opening's slide and fade, to the rectangle given.
+    void animateOpening(const tb::TBRect& to);
+
     tb::TBAnimationObject* m_showAnimation = nullptr;
+    bool m_sizedByLayout = false;
+    bool m_placedByLayout = false;
     tb::TBLayout* m_mainLayout;
     tb::TBWidget* m_contentRoot;
     tb::TBLayout* m_topLayout;

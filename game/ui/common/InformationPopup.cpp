@@ -55,6 +55,8 @@ InformationPopup* InformationPopup::createConfirmationWithKey(const tb::TBID& ke
 void InformationPopup::setInfoText(tb::TBWidget* popup, const char* text) {
     if (popup == nullptr) return;
     if (tb::TBWidget* info = popup->GetWidgetByID(tb::TBID("txt_info"))) info->SetText(text);
+    // The window was sized for the layout alone: it takes the text's size.
+    if (auto* window = tb::TBSafeCast<DefaultWindow>(popup)) window->fitToContent();
 }
 
 bool InformationPopup::OnEvent(const tb::TBWidgetEvent& ev) {

@@ -44,6 +44,12 @@ void setPaused(bool paused) {
 
 } // namespace
 
+std::vector<TutorialHint> tutorialHints() {
+    std::vector<TutorialHint> hints;
+    for (const NotificationStage& entry : kNotificationStages) hints.push_back({entry.stage, entry.textKey, entry.kind});
+    return hints;
+}
+
 void showTutorialStage(grelt::Id stage) {
     for (const NarrativeStage& entry : kNarrativeStages) {
         if (entry.stage != stage) continue;

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <cstdint>
+#include <vector>
 
 #include "engine/core/Id.h"
+#include "game/state/Tutorial.h"
 
 namespace zorva {
-
-// The screens a queued tutorial stage waits for.
-enum class TutorialScreen : std::int32_t { HANGAR = 0, GALAXY_MAP = 1, SOLAR_SYSTEM = 2, LEVEL = 3 };
 
 // Shows a tutorial stage's hint on the current GUI: a notification under
 // the screen's top bar for the screens' one-time hints; for the first
@@ -17,5 +15,14 @@ enum class TutorialScreen : std::int32_t { HANGAR = 0, GALAXY_MAP = 1, SOLAR_SYS
 // nothing. The root installs
 // it as services().tutorialStage.
 void showTutorialStage(grelt::Id stage);
+
+// A stage whose hint is a notification: the text's language key and the
+// notification's kind (HudNotification::create), in the table's order.
+struct TutorialHint {
+    grelt::Id stage;
+    const char* textKey;
+    int kind;
+};
+std::vector<TutorialHint> tutorialHints();
 
 } // namespace zorva

@@ -1,7 +1,12 @@
 #include "game/ui/common/UiHelpers.h"
 
 #include <cstdio>
+#include <string>
 
+#include "game/app/EventLog.h"
+#include "game/app/GameServices.h"
+
+#include "game/gameplay/LoaderReports.h"
 #include "game/online/PlatformServices.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/UiServices.h"
@@ -67,6 +72,15 @@ void setNotificationIcon(tb::TBWidget* widget, bool show) {
     if (show) addNotificationIcon(widget);
 }
 
+void setBadge(tb::TBWidget* button, const char* name, bool show) {
+    if (button == nullptr) return;
+    const tb::TBWidget* before = button->GetWidgetByID(tb::TBID("notif_icon"));
+    const bool had = before != nullptr && !before->GetIsDying();
+    setNotificationIcon(button, show);
+    if (had == show) return;
+    if (EventLog* log = services().eventLog) log->write("badge", std::string(name) + (show ? " on" : " off"));
+}
+
 void deleteAllChildren(tb::TBWidget* widget) {
     if (widget == nullptr) return;
     while (tb::TBWidget* child = widget->GetFirstChild()) {
@@ -116,6 +130,18 @@ tb::TBWidget* createSpinnerOverlay() {
 
 tb::TBWidget* childById(tb::TBWidget* in, const char* id) {
     return in != nullptr ? in->GetWidgetByID(tb::TBID(id)) : nullptr;
+}
+
+void reportMissingIds(tb::TBWidget* in, const char* screen, const char* layout, std::initializer_list<const char*> ids,
+                      const char* consequence) {
+    if (in == nullptr) return;
+    std::string missing;
+    for (const char* id : ids) {
+        if (childById(in, id) == nullptr) missing += std::string(missing.empty() ? "" : ", ") + id;
+    }
+    if (!missing.empty()) {
+        reportLoaderProblem(screen, std::string(layout) + " has no " + missing + "; " + consequence);
+    }
 }
 
 bool liesIn(const tb::TBWidget* widget, const tb::TBWidget* in) {

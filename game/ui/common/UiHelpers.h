@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace tb {
@@ -31,11 +32,23 @@ tb::TBSkinImage* addNotificationIcon(tb::TBWidget* widget);
 // Removes the widget's badge, then adds a new one when show is set; nothing
 // for a null widget.
 void setNotificationIcon(tb::TBWidget* widget, bool show);
+// The same for a HUD's own button badges, whose coming and going the run's
+// event log tells as "badge NAME on" and "badge NAME off" (NAME: the
+// button's id text), once per change.
+void setBadge(tb::TBWidget* button, const char* name, bool show);
 // Every child dies; nothing for a null widget.
 void deleteAllChildren(tb::TBWidget* widget);
 
 // The widget of that id under `in`; null when `in` is null or has none.
 tb::TBWidget* childById(tb::TBWidget* in, const char* id);
+
+// A screen whose layout file lacks ids it looks up works on without them
+// (a renamed "btn_play" would leave a dead button), so it says so once: one
+// line, "<screen>: <layout> has no <id>, <id>; <consequence>", listing every
+// id of `ids` missing under `in`, through the loader reports. Nothing when
+// none is missing or `in` is null.
+void reportMissingIds(tb::TBWidget* in, const char* screen, const char* layout, std::initializer_list<const char*> ids,
+                      const char* consequence);
 
 // True when the widget is `in` itself or lies inside it.
 bool liesIn(const tb::TBWidget* widget, const tb::TBWidget* in);

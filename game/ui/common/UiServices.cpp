@@ -34,6 +34,10 @@ float gameFrameSeconds() {
     return grelt::svc().isInitialized() ? grelt::svc().timer().getFrameDelta(grelt::Timer::Channel::Game) : 0.0f;
 }
 
+double frameClockSeconds() {
+    return grelt::svc().isInitialized() ? static_cast<double>(grelt::svc().timer().getFrameClockMicros()) / 1e6 : 0.0;
+}
+
 bool worldPaused() {
     const grelt::World* world = grelt::svc().isInitialized() ? grelt::svc().world() : nullptr;
     return world != nullptr && world->isPaused();

@@ -47,6 +47,11 @@ int screenHeight();
 // The engine frame timer's frame times of this frame, in seconds.
 float realFrameSeconds();
 float gameFrameSeconds();
+// The engine's frame clock in seconds: the real frame times of every frame
+// so far, summed (the forced frame time's when one is set), so what it
+// times takes as many frames in every recorded run however busy the
+// machine; 0 while the engine is down.
+double frameClockSeconds();
 // Whether the current world stands still (the game is paused).
 bool worldPaused();
 // Whether a game controller is connected.

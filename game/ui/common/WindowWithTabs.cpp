@@ -9,6 +9,14 @@ WindowWithTabs::WindowWithTabs(const std::string& layoutPath) {
     loadLayout(layoutPath.c_str());
     if (tb::TBWidget* topLayout = GetWidgetByID(tb::TBID("main_top_layout"))) {
         topLayout->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
+        // Without that row the content would start under the title: the
+        // tabs begin below the title strip instead.
+        if (tb::TBWidget* main = topLayout->GetParent()) {
+            auto* strip = new tb::TBWidget;
+            strip->SetIgnoreInput(true);
+            strip->SetLayoutParams(tb::LayoutParams(0, titleStripHeight()));
+            main->AddChildRelative(strip, tb::WIDGET_Z_REL_AFTER, topLayout);
+        }
     }
     auto* tabs = GetWidgetByIDAndType<tb::TBTabContainer>(tb::TBID("tabcontainer"));
     tb::TBTabLayout* bar = tabs != nullptr ? tabs->GetTabLayout() : nullptr;

@@ -20,6 +20,23 @@ constexpr int kRightButton = 1;
 
 } // namespace
 
+void Desktop::pointerSteering(float dx, float dy, float screenHeight, float& steerX, float& steerY) {
+    steerX = 0.0f;
+    steerY = 0.0f;
+    const float offset = std::sqrt(dx * dx + dy * dy);
+    const float rest = kRest * screenHeight;
+    const float full = kFullDeflection * screenHeight;
+    if (!(offset > rest) || !(full > rest)) {
+        return;
+    }
+    const float u = std::min((offset - rest) / (full - rest), 1.0f);
+    // Half as steep as a straight line at the start, for small corrections;
+    // as steep as it is at the end.
+    const float turn = 0.5f * u * (1.0f + u);
+    steerX = turn * dx / offset;
+    steerY = -turn * dy / offset;
+}
+
 void Desktop::init(ControlsHost* host) {
     tb::TBWidget* hud = host != nullptr ? host->getHudRoot() : nullptr;
     if (hud != nullptr) {
@@ -44,13 +61,17 @@ PlayerShipControlsState Desktop::getState(float /*frameTime*/) {
     const grelt::InputManager& input = grelt::svc().inputManager();
     const float halfW = static_cast<float>(ui::screenWidth()) * 0.5f;
     const float halfH = static_cast<float>(ui::screenHeight()) * 0.5f;
-    if (halfW > 0.0f && halfH > 0.0f) {
-        state.steerX = (static_cast<float>(input.getMousePositionX()) - halfW) / halfW;
-        state.steerY = -(static_cast<float>(input.getMousePositionY()) - halfH) / halfH;
-    }
+    state.steering = PlayerShipControlsState::Steering::POINTER;
+    pointerSteering(static_cast<float>(input.getMousePositionX()) - halfW,
+                    static_cast<float>(input.getMousePositionY()) - halfH, 2.0f * halfH, state.steerX, state.steerY);
     const auto held = [&input](int key) { return input.isKeyPressed(key) ? 1.0f : 0.0f; };
-    state.steerX = std::clamp(state.steerX + held(kKeyRight) - held(kKeyLeft), -1.0f, 1.0f);
-    state.steerY = std::clamp(state.steerY + held(kKeyUp) - held(kKeyDown), -1.0f, 1.0f);
+    state.steerX += held(kKeyRight) - held(kKeyLeft);
+    state.steerY += held(kKeyUp) - held(kKeyDown);
+    // A key on top of the pointer turns no faster than the full rate.
+    if (const float length = std::sqrt(state.steerX * state.steerX + state.steerY * state.steerY); length > 1.0f) {
+        state.steerX /= length;
+        state.steerY /= length;
+    }
 
     state.fire = input.isMouseButtonPressed(kLeftButton) || input.isKeyPressed(kKeySpace);
     state.launchMissile = input.mouseButtonWasReleased(kRightButton) || input.keyWasReleased(kKeyF);

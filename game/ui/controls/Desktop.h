@@ -13,6 +13,12 @@ namespace zorva::controls {
 // Shift boosts and the wheel works the throttle. The touch layout is hidden;
 // the missile and probe counters stay on screen. While active the platform
 // hides and confines the pointer; on pause it is freed.
+//
+// The steering is a pointer's (see PlayerShipControlsState): the same in
+// every direction, nothing within a few pixels of the centre, then a gentle
+// turn that grows with the offset to the ship's full rate at
+// kFullDeflection of the screen's height from the centre, and no more
+// beyond.
 class Desktop : public IPlayerShipControls {
 public:
     // Engine key codes: letters are 22 to 47, the arrows 62 to 65; 75 is
@@ -25,6 +31,14 @@ public:
     static constexpr int kKeyUp = 64;
     static constexpr int kKeyDown = 65;
     static constexpr int kKeyBoost = 75;
+    // Offsets from the centre as fractions of the screen's height: where
+    // the turn starts, and where it is full.
+    static constexpr float kRest = 0.01f;
+    static constexpr float kFullDeflection = 0.35f;
+
+    // The turn for a pointer offset (pixels, y down) on a screen of that
+    // height: right and up positive, of length 1 at most.
+    static void pointerSteering(float dx, float dy, float screenHeight, float& steerX, float& steerY);
 
     void init(ControlsHost* host) override;
     void onResume() override;

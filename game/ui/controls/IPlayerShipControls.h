@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/NonCopyable.h"
-#include "game/ui/controls/PlayerShipControlsState.h"
+#include "game/mission/PlayerShipControlsState.h"
 
 namespace zorva {
 

@@ -83,7 +83,12 @@ GalaxyMapUi::~GalaxyMapUi() {
 void GalaxyMapUi::buildHud() {
     tb::TBWidget* root = ui::guiRoot();
     m_hud = new tb::TBWidget();
-    ui::loadLayout(m_hud, "data/gui/hangar/hud_galaxymap.tb.txt");
+    ui::loadLayout(m_hud, kLayout);
+    utils::reportMissingIds(m_hud, "galaxy_map", kLayout,
+                            {"layout_player_level", "captions_content", "txt_soft_curr_count", "btn_quests", "txt_system_id",
+                             "txt_progress", "soft_currency_container", "btn_add_soft_currency", "hud_top_bgr",
+                             "btn_close_fullscreen_wnd", "btn_leaderboards", "btn_hud_settings"},
+                            "the HUD goes without");
     m_hud->SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
     utils::layOutChildren(m_hud);
     if (tb::TBWidget* level = utils::childById(m_hud, "layout_player_level")) level->AddChild(new PlayerLevelWidget());
@@ -96,6 +101,7 @@ void GalaxyMapUi::buildHud() {
     }
     m_questsButton = utils::childById(m_hud, "btn_quests");
     utils::fadeInWidget(m_hud, tb::ANIMATION_CURVE_SPEED_UP, 200.0);
+    refreshQuestsBadge(m_questsButton);
     tb::TBWidget::focused_widget = nullptr;
     if (m_hud->SetFocusRecursive(tb::WIDGET_FOCUS_REASON_UNKNOWN)) tb::TBWidget::SetAutoFocusState(true);
 }
@@ -257,7 +263,8 @@ void GalaxyMapUi::onSimpleEvent(const events::SimpleEvent& event) {
         utils::fadeInWidget(m_hud, tb::ANIMATION_CURVE_SPEED_UP, 200.0);
         bool tutorialShown = false;
         if (GameState* state = ui::gameState(); state != nullptr && state->m_tutorial != nullptr) {
-            tutorialShown = state->m_tutorial->tryEnqueue(kStageGalaxyMap, kScreenGalaxyMap);
+            state->m_tutorial->tryEnqueue(kStageGalaxyMap, kScreenGalaxyMap);
+            tutorialShown = state->m_tutorial->tryShow(kScreenGalaxyMap);
         }
         if (!tutorialShown) showGalaxyCaption();
         break;
@@ -266,6 +273,8 @@ void GalaxyMapUi::onSimpleEvent(const events::SimpleEvent& event) {
         utils::fadeInWidget(m_hud, tb::ANIMATION_CURVE_SPEED_UP, 200.0);
         showSystemCaption();
         break;
+    case se::QUEST_CLAIMED:
+    case se::QUEST_PROGRESS: refreshQuestsBadge(m_questsButton); break;
     default: break;
     }
 }

@@ -27,6 +27,8 @@ class WindowsStack;
 // replaces the whole GUI root.
 class GalaxyMapUi : public grelt::NonCopyable, public tb::TBWidgetListener, public HangarTopHudCommon {
 public:
+    static constexpr const char* kLayout = "data/gui/hangar/hud_galaxymap.tb.txt";
+
     explicit GalaxyMapUi(GalaxyMapHost* scene);
     ~GalaxyMapUi() override;
 

@@ -16,9 +16,14 @@ struct DailyRewardData {
     std::int64_t m_softCurrency = 0;
 };
 
+// The screens over the ship seen close up, which the hangar's camera turns
+// to while they are open.
+enum class HangarCloseUp { UPGRADE, UNIFORMS };
+
 // What the hangar's interface asks of the scene that owns it (the hangar
-// scene implements it): the loot box of a granted gift, and the browse
-// order of the ships view.
+// scene implements it): the loot box of a granted gift, the browse order of
+// the ships view, the camera's close-up for the screens that want it, and
+// leaving for the main menu.
 class HangarHost {
 public:
     virtual ~HangarHost() = default;
@@ -27,6 +32,11 @@ public:
     virtual const std::vector<grelt::Id>& getShips() const = 0;
     // -1 before the list was first built.
     virtual int getCurrentShipIndex() const = 0;
+    // The HUD has just put a close-up screen on its stack.
+    virtual void showCloseUp(HangarCloseUp closeUp) = 0;
+    // To the main menu, without its splash screens, at the start of the next
+    // engine update (the call comes from inside a widget's handler).
+    virtual void leaveForMainMenu() = 0;
 };
 
 } // namespace zorva

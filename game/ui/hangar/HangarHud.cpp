@@ -1,10 +1,11 @@
 #include "game/ui/hangar/HangarHud.h"
 
+#include <algorithm>
+
 #include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/LanguageText.h"
-#include "game/scenes/SceneCreationParams.h"
 #include "game/database/GameCurrency.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/GoodsCatalog.h"
@@ -12,6 +13,7 @@
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/QuestManager.h"
+#include "game/state/ShipUpgradeState.h"
 #include "game/ui/common/HudNotification.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/UiHelpers.h"
@@ -47,7 +49,12 @@ bool isClassNamed(const tb::TBWidget* widget, const char* name) {
 } // namespace
 
 HangarHud::HangarHud(HangarHost* hangar) : scene(hangar) {
-    ui::loadLayout(this, "data/gui/hangar/hud_default.tb.txt");
+    ui::loadLayout(this, kLayout);
+    utils::reportMissingIds(this, "hangar", kLayout,
+                            {"layout_player_level", "txt_soft_curr_count", "soft_currency_container", "btn_add_soft_currency",
+                             "btn_close_fullscreen_wnd", "btn_hud_settings", "btn_quests", "btn_ships", "btn_inventory",
+                             "btn_shop", "btn_play", "btn_gift", "bottom_panel", "hud_top_bgr", "hud_bottom_bgr"},
+                            "the HUD goes without");
     SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
     if (tb::TBWidget* root = ui::guiRoot()) {
         root->SetAxis(tb::AXIS_Y);
@@ -55,6 +62,14 @@ HangarHud::HangarHud(HangarHost* hangar) : scene(hangar) {
     }
     if (tb::TBWidget* level = utils::childById(this, "layout_player_level")) level->AddChild(new PlayerLevelWidget());
     utils::layOutChildren(this);
+    // The gift hangs right under the top bar: its column starts there, so
+    // that nothing of it lies over the bar's buttons and takes their taps.
+    if (tb::TBWidget* gift = utils::childById(this, "layout_gift")) {
+        if (const tb::TBWidget* top = utils::childById(this, "hud_top_bgr")) {
+            const tb::TBRect at = gift->GetRect();
+            gift->SetRect(tb::TBRect(at.x, std::max(at.y, top->GetRect().y + top->GetRect().h), at.w, at.h));
+        }
+    }
     softCurrencyText = utils::childById(this, "txt_soft_curr_count");
     if (auto* field = tb::TBSafeCast<tb::TBTextField>(softCurrencyText)) field->SetTextAlign(tb::TB_TEXT_ALIGN_CENTER);
     closeButton = utils::childById(this, "btn_close_fullscreen_wnd");
@@ -64,9 +79,11 @@ HangarHud::HangarHud(HangarHost* hangar) : scene(hangar) {
     inventoryButton = utils::childById(this, "btn_inventory");
     softCurrencyContainer = utils::childById(this, "soft_currency_container");
     refreshSoftCurrency();
-    refreshQuestsBadge();
+    refreshQuestsBadge(questsButton);
+    refreshShipsBadge();
     refreshInventoryBadge();
     m_simpleEventSubscription = ui::subscribe(this, &HangarHud::onSimpleEvent);
+    m_boughtShipSubscription = ui::subscribe(this, &HangarHud::onPlayerBoughtShip);
     m_poppedSubscription = ui::subscribe(this, &HangarHud::onFullScreenWindowPopped);
     m_shownSubscription = ui::subscribe(this, &HangarHud::onFullScreenWindowShown);
     m_craftWindowSubscription = ui::subscribe(this, &HangarHud::onShowShipCraftWindow);
@@ -83,6 +100,7 @@ HangarHud::HangarHud(HangarHost* hangar) : scene(hangar) {
 
 HangarHud::~HangarHud() {
     m_simpleEventSubscription = {};
+    m_boughtShipSubscription = {};
     m_poppedSubscription = {};
     m_shownSubscription = {};
     m_craftWindowSubscription = {};
@@ -102,18 +120,16 @@ void HangarHud::refreshInventoryBadge() {
     if (inventoryButton == nullptr) return;
     const GameState* state = ui::gameState();
     const PlayerInventory* items = state != nullptr ? state->m_playerInventory.get() : nullptr;
-    utils::setNotificationIcon(inventoryButton, items != nullptr && (!items->m_newOtherItems.empty() ||
-                                                                     !items->m_newUniqueItems.empty() ||
-                                                                     items->canUpgradeAnyEquipped()));
+    utils::setBadge(inventoryButton, "btn_inventory",
+                    items != nullptr && (!items->m_newOtherItems.empty() || !items->m_newUniqueItems.empty() ||
+                                         items->canUpgradeAnyEquipped()));
 }
 
-void HangarHud::refreshQuestsBadge() {
-    if (questsButton == nullptr) return;
-    if (tb::TBWidget* badge = utils::childById(questsButton, "notif_icon")) badge->Die();
+void HangarHud::refreshShipsBadge() {
+    if (shipsButton == nullptr) return;
     const GameState* state = ui::gameState();
-    if (state != nullptr && state->m_questManager != nullptr && state->m_questManager->countCompletedQuests() > 0) {
-        utils::addNotificationIcon(questsButton);
-    }
+    const ShipUpgradeState* upgrades = state != nullptr ? state->getShipUpgradeState(state->getPlayerShip()) : nullptr;
+    utils::setBadge(shipsButton, "btn_ships", upgrades != nullptr && upgrades->canAffordAnyUpgrade());
 }
 
 bool HangarHud::OnEvent(const tb::TBWidgetEvent& ev) {
@@ -205,7 +221,7 @@ void HangarHud::OnProcess() {
     const bool ready = state != nullptr && state->m_dailyBonus != nullptr && state->m_dailyBonus->isAvailable();
     if (ready == giftReadyShown || giftButton == nullptr) return;
     giftReadyShown = ready;
-    utils::setNotificationIcon(giftButton, ready);
+    utils::setBadge(giftButton, "btn_gift", ready);
     if (tb::TBWidget* badge = utils::childById(giftButton, "notif_icon")) {
         const tb::TBRect at = badge->GetRect();
         badge->SetRect(tb::TBRect(at.x + at.w / 2, at.y - at.h / 2, at.w, at.h));
@@ -224,14 +240,8 @@ bool HangarHud::handleBackButtonPressed() {
         return true;
     }
     InformationPopup* popup = InformationPopup::createConfirmationWithKey(tb::TBID("SURE_WANT_TO_EXIT_MAIN_MENU"));
-    if (popup != nullptr) {
-        popup->onOk = [] {
-            ui::postToEngine([] {
-                if (GameFlow* flow = services().flow) {
-                    flow->gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(false));
-                }
-            });
-        };
+    if (popup != nullptr && scene != nullptr) {
+        popup->onOk = [host = scene] { host->leaveForMainMenu(); };
     }
     return true;
 }
@@ -281,6 +291,7 @@ FullScreenWindow* HangarHud::popFullScreenWindow() {
         if (popped == shipsView) shipsView = nullptr;
         if (isStackEmpty() && lastHudFocus.Get() != nullptr) lastHudFocus.Get()->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
     }
+    refreshShipsBadge();
     refreshInventoryBadge();
     return popped;
 }
@@ -289,21 +300,26 @@ void HangarHud::onSimpleEvent(const events::SimpleEvent& event) {
     namespace se = events::simple_event;
     const GameState* state = ui::gameState();
     switch (event.id) {
-    case se::CURRENCY_CHANGED: refreshSoftCurrency(); break;
+    case se::CURRENCY_CHANGED:
+        refreshSoftCurrency();
+        refreshShipsBadge();
+        break;
     case se::WEAPON_UPGRADED:
     case se::ITEMS_ADDED:
     case se::ITEM_SEEN: refreshInventoryBadge(); break;
     case se::QUEST_CLAIMED:
-    case se::QUEST_PROGRESS: refreshQuestsBadge(); break;
+    case se::QUEST_PROGRESS: refreshQuestsBadge(questsButton); break;
     case se::OPEN_CURRENCY_STORE: showCurrencyStoreWindow(); break;
     case se::OPEN_SHIP_UPGRADE:
         if (noWindowOfType(tb::GetTypeId<UpgradeShipWindow>()) && state != nullptr) {
             pushFullScreenWindow(new UpgradeShipWindow(state->getPlayerShip()), false);
+            if (scene != nullptr) scene->showCloseUp(HangarCloseUp::UPGRADE);
         }
         break;
     case se::OPEN_SHIP_UNIFORMS:
         if (noWindowOfType(tb::GetTypeId<ShipUniformsWindow>()) && state != nullptr) {
             pushFullScreenWindow(new ShipUniformsWindow(state->getPlayerShip(), 1), false);
+            if (scene != nullptr) scene->showCloseUp(HangarCloseUp::UNIFORMS);
         }
         break;
     case se::POP_TOP_WINDOW: popFullScreenWindow(); break;
@@ -313,6 +329,8 @@ void HangarHud::onSimpleEvent(const events::SimpleEvent& event) {
     default: break;
     }
 }
+
+void HangarHud::onPlayerBoughtShip(const events::PlayerBoughtShip&) { refreshShipsBadge(); }
 
 void HangarHud::onShowShipCraftWindow(const events::UiShowShipCraftWindow& event) {
     if (noWindowOfType(tb::GetTypeId<CraftShipWindow>())) pushFullScreenWindow(new CraftShipWindow(event.ship), true);

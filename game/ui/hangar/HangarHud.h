@@ -22,6 +22,8 @@ class HangarHud : public tb::TBWidget, public HangarTopHudCommon, public tb::TBW
 public:
     TBOBJECT_SUBCLASS(HangarHud, tb::TBWidget);
 
+    static constexpr const char* kLayout = "data/gui/hangar/hud_default.tb.txt";
+
     explicit HangarHud(HangarHost* scene);
     ~HangarHud() override;
 
@@ -46,12 +48,14 @@ public:
 
 private:
     void onSimpleEvent(const events::SimpleEvent& event);
+    void onPlayerBoughtShip(const events::PlayerBoughtShip& event);
     void onFullScreenWindowPopped(const events::UiFullScreenWindowPopped& event);
     void onFullScreenWindowShown(const events::UiFullScreenWindowShown& event);
     void onShowShipCraftWindow(const events::UiShowShipCraftWindow& event);
     void onPlayerCraftedShip(const events::PlayerCraftedShip& event);
     void refreshSoftCurrency();
-    void refreshQuestsBadge();
+    // An upgrade of the current ship that the player can pay for now.
+    void refreshShipsBadge();
     // New items unseen, or a fitted weapon that can be upgraded now.
     void refreshInventoryBadge();
     void claimDailyGift();
@@ -59,6 +63,7 @@ private:
 
     tb::TBWidgetSafePointer previousFocus;
     EventBus::Subscription m_simpleEventSubscription;
+    EventBus::Subscription m_boughtShipSubscription;
     EventBus::Subscription m_poppedSubscription;
     EventBus::Subscription m_shownSubscription;
     EventBus::Subscription m_craftWindowSubscription;

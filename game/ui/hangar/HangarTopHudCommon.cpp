@@ -8,6 +8,8 @@
 #include "game/gameplay/LoaderReports.h"
 #include "game/online/IAPHelpers.h"
 #include "game/online/PlatformServices.h"
+#include "game/state/GameState.h"
+#include "game/state/QuestManager.h"
 #include "game/ui/common/HudNotification.h"
 #include "game/ui/common/ModalSpinner.h"
 #include "game/ui/common/UiHelpers.h"
@@ -99,6 +101,13 @@ FullScreenWindow* HangarTopHudCommon::popFullScreenWindow() {
     }
     GameSounds::playSound("event:/CommonSounds/popup_closed");
     return top;
+}
+
+void HangarTopHudCommon::refreshQuestsBadge(tb::TBWidget* questsButton) {
+    const GameState* state = ui::gameState();
+    const bool waiting =
+        state != nullptr && state->m_questManager != nullptr && state->m_questManager->countCompletedQuests() > 0;
+    utils::setBadge(questsButton, "btn_quests", waiting);
 }
 
 bool HangarTopHudCommon::noWindowOfType(tb::TB_TYPE_ID type) const {

@@ -56,6 +56,10 @@ public:
     tb::TBWidget* getBackground() const { return background; }
 
 protected:
+    // The top bar's quests button badge: lit while a completed quest waits
+    // to be claimed.
+    static void refreshQuestsBadge(tb::TBWidget* questsButton);
+
     tb::TBWidget* background = nullptr;
     std::vector<Entry> stack;
     tb::TBWidget* softCurrencyContainer = nullptr;

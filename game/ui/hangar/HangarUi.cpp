@@ -1,5 +1,7 @@
 #include "game/ui/hangar/HangarUi.h"
 
+#include "game/app/Events.h"
+
 #include "engine/controller/EngineController.h"
 #include "engine/core/InputManager.h"
 #include "engine/core/TimeManager.h"
@@ -9,9 +11,11 @@
 #include "game/state/DailyBonus.h"
 #include "game/state/GameState.h"
 #include "game/state/NarrativeState.h"
+#include "game/state/Tutorial.h"
 #include "game/ui/common/GameOutro.h"
 #include "game/ui/common/ReviewPromptPopup.h"
 #include "game/ui/common/HudNotification.h"
+#include "game/ui/common/TutorialStages.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/common/WindowsStack.h"
@@ -20,12 +24,12 @@
 #include "game/ui/hangar/ShipUniformsWindow.h"
 #include "game/ui/hangar/ShipsView.h"
 #include "game/ui/hangar/UpgradeShipWindow.h"
-#include "game/ui/narrative/NarrativeFullScreenWindow.h"
 
 namespace zorva {
 
 HangarUi::HangarUi(HangarHost* scene) : m_windowsStack(std::make_unique<WindowsStack>()), m_scene(scene) {
     tb::TBWidgetListener::AddGlobalListener(this);
+    m_narrativeClosed = ui::subscribe(this, &HangarUi::onNarrativeDialogueClosed);
     ui::loadSceneSkin("data/gui/skins/default/skin.tb.txt", "data/gui/skins/hangar/skin.tb.txt");
     auto* made = new HangarHud(scene);
     made->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);
@@ -75,17 +79,7 @@ void HangarUi::OnWidgetRemove(tb::TBWidget* /*parent*/, tb::TBWidget* child) {
     if (child == nullptr) return;
     const tb::TBID id = child->GetID();
     const bool bonus = tb::TBSafeCast<BonusPopup>(child) != nullptr;
-    const auto* window = tb::TBSafeCast<NarrativeFullScreenWindow>(child);
-    const bool narrative = window != nullptr;
-    const grelt::Id dialogue = narrative ? window->getDialogue() : grelt::Id();
-    const bool lastNarrative = narrative && dialogue == grelt::Id("ss_cloudy_after_mission_7");
-    if (bonus || (narrative && !lastNarrative) || tb::TBSafeCast<GameOutro>(child) != nullptr) {
-        showPendingLocationBonus();
-    }
-    if (narrative && dialogue == grelt::Id("ss_flamy_after_mission_1")) {
-        HudNotification::create(tb::TBID("TUTORIAL_INFO_LOOK_IN_HANGAR"), 0);
-    }
-    if (lastNarrative) SocialGamingHelpers::unlockAchievement(grelt::Id("ACHIEVEMENT_FINISH_GAME"));
+    if (bonus || tb::TBSafeCast<GameOutro>(child) != nullptr) showPendingLocationBonus();
     if (bonus && (id == tb::TBID("_bonus_flamy") || id == tb::TBID("_bonus_bigplanet"))) ReviewPromptPopup::tryShow();
     if (tb::TBSafeCast<HudNotification>(child) != nullptr && id == tb::TBID("_hud_notif_new_ship_crafted")) {
         ReviewPromptPopup::tryShow();
@@ -100,8 +94,18 @@ void HangarUi::OnWidgetRemove(tb::TBWidget* /*parent*/, tb::TBWidget* child) {
 
 HangarHud* HangarUi::getHud() const { return static_cast<HangarHud*>(m_hud.Get()); }
 
+void HangarUi::onNarrativeDialogueClosed(const events::NarrativeDialogueClosed& event) {
+    const bool last = event.dialogue == grelt::Id("ss_cloudy_after_mission_7");
+    if (!last) showPendingLocationBonus();
+    if (event.dialogue == grelt::Id("ss_flamy_after_mission_1")) {
+        HudNotification::create(tb::TBID("TUTORIAL_INFO_LOOK_IN_HANGAR"), 0);
+    }
+    if (last) SocialGamingHelpers::unlockAchievement(grelt::Id("ACHIEVEMENT_FINISH_GAME"));
+}
+
 HangarUi::~HangarUi() {
     *m_alive = false;
+    m_narrativeClosed = EventBus::Subscription();
     tb::TBWidgetListener::RemoveGlobalListener(this);
     if (GameFlow* flow = services().flow) flow->removeLifecycleListener(this);
     m_windowsStack.reset();
@@ -130,6 +134,15 @@ void HangarUi::openShipsView(grelt::Id ship) {
     HangarHud* hud = getHud();
     if (hud == nullptr || !hud->noWindowOfType(tb::GetTypeId<ShipsView>())) return;
     hud->pushFullScreenWindow(new ShipsView(ship), false);
+    constexpr auto kScreen = static_cast<std::int32_t>(TutorialScreen::HANGAR);
+    if (GameState* state = ui::gameState(); state != nullptr && state->m_tutorial != nullptr) {
+        state->m_tutorial->tryEnqueue(grelt::Id("TUTORIAL_STAGE_SHIPS_LIST"), kScreen);
+    }
+    // Once the view has come in, over it rather than under it.
+    ui::postToEngine([] {
+        GameState* now = ui::gameState();
+        if (now != nullptr && now->m_tutorial != nullptr) now->m_tutorial->tryShow(kScreen);
+    });
 }
 
 void HangarUi::closeShipsView() {

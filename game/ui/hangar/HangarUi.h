@@ -4,6 +4,7 @@
 
 #include "engine/core/Id.h"
 #include "engine/core/NonCopyable.h"
+#include "game/app/EventBus.h"
 #include "game/app/GameFlow.h"
 #include "tb/TBWidgetListener.h"
 #include "tb/TBWidgetSafePointer.h"
@@ -13,6 +14,10 @@ namespace zorva {
 class HangarHost;
 class HangarHud;
 class WindowsStack;
+
+namespace events {
+struct NarrativeDialogueClosed;
+}
 
 // The root of the hangar's interface, made by the hangar scene once its
 // world is built: loads the hangar skins, tracks open popups, makes the HUD
@@ -47,7 +52,7 @@ public:
     void onAppResumed() override {}
 
     // What comes after a popup, a notice or the outro goes: the next
-    // location bonus, the review prompt, the rating bonus, an achievement.
+    // location bonus, the review prompt, the rating bonus.
     void OnWidgetRemove(tb::TBWidget* parent, tb::TBWidget* child) override;
 
     // The hangar shows each pending location bonus in a BonusPopup.
@@ -57,11 +62,16 @@ private:
     // Half a second in: the first pending location bonus, else, after a
     // free hunt, the review prompt on every fifth one.
     void afterEntering();
+    // After a story dialogue: the next location bonus, the first mission's
+    // hint to look around the hangar, or, after the last dialogue, the
+    // finished game's achievement.
+    void onNarrativeDialogueClosed(const events::NarrativeDialogueClosed& event);
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<WindowsStack> m_windowsStack;
     tb::TBWidgetSafePointer m_hud;
     HangarHost* m_scene = nullptr;
+    EventBus::Subscription m_narrativeClosed;
 };
 
 } // namespace zorva

@@ -1,5 +1,7 @@
 #include "game/ui/hangar/SellShipDialog.h"
 
+#include <algorithm>
+
 #include "game/app/Events.h"
 #include "game/app/GameFlow.h"
 #include "game/database/GameDatabase.h"
@@ -7,6 +9,7 @@
 #include "game/online/ServerAccessor.h"
 #include "game/state/GameState.h"
 #include "game/state/ItemPrices.h"
+#include "game/state/SerializationUtils.h"
 #include "game/state/ShipUpgradeState.h"
 #include "game/ui/common/CurrencyDisplay.h"
 #include "game/ui/common/UiServices.h"
@@ -22,9 +25,11 @@ GameCurrency SellShipDialog::computeSalePrice(grelt::Id ship) {
     if (upgrades != nullptr) {
         for (int kind = 0; kind < ShipUpgradeState::kKindCount; ++kind) {
             const auto upgrade = static_cast<ShipUpgrade>(kind);
-            const std::int32_t level = upgrades->getUpgradeLevel(upgrade);
+            // Only the steps the ship's table has are priced, as a weapon's
+            // sale counts only its levels: a level beyond them was never paid.
+            const std::int32_t level = std::min(upgrades->getUpgradeLevel(upgrade), upgrades->getMaxLevel(upgrade));
             for (std::int32_t step = 2; step <= level; ++step) {
-                worth += sellShare(GetShipUpgradePrice(*upgrades, upgrade, step), 0.5f);
+                worth = utils::addSaturated(worth, sellShare(GetShipUpgradePrice(*upgrades, upgrade, step), 0.5f));
             }
         }
     }

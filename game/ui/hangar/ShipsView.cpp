@@ -265,7 +265,7 @@ bool ShipsView::onGesture(const tb::TBWidgetEvent& ev) {
         m_pointerDown = true;
         m_downX = static_cast<float>(x);
         m_downY = static_cast<float>(y);
-        m_downTime = m_now();
+        m_downSeconds = ui::frameClockSeconds();
         return false;
     }
     if (ev.type == tb::EVENT_TYPE_POINTER_UP) {
@@ -273,7 +273,7 @@ bool ShipsView::onGesture(const tb::TBWidgetEvent& ev) {
         if (!m_pointerDown) return false;
         m_pointerDown = false;
         const float distance = std::hypot(static_cast<float>(x) - m_downX, static_cast<float>(y) - m_downY);
-        const double seconds = std::chrono::duration<double>(m_now() - m_downTime).count();
+        const double seconds = ui::frameClockSeconds() - m_downSeconds;
         const bool fast = seconds <= 0.0 || distance / seconds > kSwipeMinSpeed;
         const bool toRight = static_cast<float>(x) > m_downX;
         m_downX = static_cast<float>(x);

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <chrono>
-#include <functional>
-
 #include "engine/core/Id.h"
 #include "game/app/EventBus.h"
 #include "game/ui/hangar/FullScreenWindow.h"
@@ -29,7 +26,6 @@ struct UiFullScreenWindowPopped;
 class ShipsView : public FullScreenWindow, public tb::TBAnimationListener {
 public:
     TBOBJECT_SUBCLASS(ShipsView, FullScreenWindow);
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     // A swipe: farther than this in pixels, faster than this in pixels per
     // second.
@@ -45,8 +41,6 @@ public:
     bool OnEvent(const tb::TBWidgetEvent& ev) override;
     void OnAnimationStop(tb::TBAnimationObject* animation, bool aborted) override;
 
-    // The clock of the swipe speed (tests step it).
-    void setClock(Clock clock) { m_now = std::move(clock); }
     grelt::Id getShownShip() const { return m_shownShip; }
     bool isPreviewMode() const { return m_previewMode; }
 
@@ -73,8 +67,10 @@ private:
     bool m_pointerDown = false;
     float m_downX = 0.0f;
     float m_downY = 0.0f;
-    std::chrono::steady_clock::time_point m_downTime;
-    Clock m_now = [] { return std::chrono::steady_clock::now(); };
+    // When the press began by the engine's frame clock: a swipe's speed
+    // is measured in frames drawn, so a recorded drag is the same gesture
+    // on a busy machine.
+    double m_downSeconds = 0.0;
 };
 
 } // namespace zorva

@@ -255,14 +255,16 @@ void ShopScreen::showWeaponParameters(const ShopItemInfo& item) {
         if (tb::TBWidget* kind = row->GetWidgetByID(tb::TBID("txt_kind"))) kind->SetText(translate(tb::TBID(key)).c_str());
         if (tb::TBWidget* text = row->GetWidgetByID(tb::TBID("txt_current_value"))) text->SetText(value.c_str());
     };
-    if (item.type == ItemType::ORE || item.type == ItemType::NPC_LOOT) {
+    // Only a weapon has figures; any other goods (ore, loot, equipment such
+    // as the scanning probe) shows none rather than those of the item shown
+    // before it.
+    const GameDatabase* database = ui::database();
+    const bool weaponItem = item.type == ItemType::PRIMARY_WEAPON || item.type == ItemType::SECONDARY_WEAPON;
+    const WeaponDescription* weapon = weaponItem && database != nullptr ? database->getWeapon(item.id) : nullptr;
+    if (weapon == nullptr) {
         for (tb::TBWidget* row : rows) utils::setVisible(row, false);
         return;
     }
-    if (item.type != ItemType::PRIMARY_WEAPON && item.type != ItemType::SECONDARY_WEAPON) return;
-    const GameDatabase* database = ui::database();
-    const WeaponDescription* weapon = database != nullptr ? database->getWeapon(item.id) : nullptr;
-    if (weapon == nullptr) return;
     if (item.type == ItemType::PRIMARY_WEAPON && weapon->m_kind == WeaponKind::Laser) {
         write(rows[0], "WEAPON_UPGRADE_PARAM_DAMAGE_SEC", percentText(weapon->getLaserUpgrade(1).damagePerSec));
         utils::setVisible(rows[1], false);
@@ -278,6 +280,8 @@ void ShopScreen::showWeaponParameters(const ShopItemInfo& item) {
         write(rows[0], "MISSILE_LAUNCHER_UPGRADE_PARAM_DAMAGE",
               percentText(launcher.damage * static_cast<float>(launcher.count)));
         write(rows[1], "MISSILE_LAUNCHER_UPGRADE_PARAM_ROUNDS", std::to_string(launcher.maxMissiles));
+    } else {
+        for (tb::TBWidget* row : rows) utils::setVisible(row, false);
     }
 }
 

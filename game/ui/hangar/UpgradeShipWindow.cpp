@@ -173,7 +173,9 @@ void UpgradeGroupButton::setStar(int n, bool dimmed) {
 
 void UpgradeGroupButton::update(int level, int count) {
     for (int n = 1; n <= std::min(count, kMaxStars); ++n) setStar(n, n > level);
-    for (int n = std::max(level, count) + 1; n <= kMaxStars; ++n) {
+    // The stars past the larger of the two go; both are held to the five
+    // stars first, so no level (however a save holds it) counts past them.
+    for (int n = std::min(std::max(level, count), kMaxStars) + 1; n <= kMaxStars; ++n) {
         if (starsLayout == nullptr) break;
         if (tb::TBWidget* star = starsLayout->GetWidgetByID(tb::TBID(printed("star_%d", n).c_str()))) {
             star->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);

@@ -12,7 +12,7 @@
 #include "game/gameplay/PlayerComponentProcessor.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
-#include "game/ui/controls/PlayerShipControlsState.h"
+#include "game/mission/PlayerShipControlsState.h"
 #include "game/ui/level/LevelWorld.h"
 #include "tb/TBCore.h"
 #include "tb/TBRenderer.h"

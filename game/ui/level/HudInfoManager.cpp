@@ -23,6 +23,19 @@ void refit(tb::TBWidget* widget) {
 
 std::string languageText(const char* key) { return translate(tb::TBID(key)); }
 
+// Lays out the widget's holder for what it shows now, first giving the
+// holder the height that takes (keeping its middle where it was), so that a
+// text that now wraps onto more lines gets them before it is animated.
+void layOutHolder(tb::TBWidget* widget) {
+    tb::TBWidget* holder = widget != nullptr ? widget->GetParent() : nullptr;
+    if (holder == nullptr) return;
+    const tb::TBRect r = holder->GetRect();
+    const int h = holder->GetPreferredSize(tb::SizeConstraints(r.w, tb::SizeConstraints::NO_RESTRICTION)).pref_h;
+    holder->SetRect(tb::TBRect(r.x, r.y + (r.h - h) / 2, r.w, h));
+    holder->InvalidateLayout(tb::INVALIDATE_LAYOUT_TARGET_ONLY);
+    holder->ValidateLayout();
+}
+
 } // namespace
 
 HudInfoManager::HudInfoManager(tb::TBWidget* infoContainer, tb::TBWidget* infoText, tb::TBWidget* objectiveContainer) {
@@ -78,6 +91,7 @@ void HudInfoManager::newGeneralInfo(const tb::TBStr& text, float duration, const
         info->SetSkinBg(skin == tb::TBID() ? tb::TBID(kDefaultSkin) : skin);
         setObjectiveCenterVisible(false);
         info->SetText(text.CStr());
+        refit(info);
     }
     m_steps.push_back({0.0f, [this] {
                            showInfoContainer();
@@ -89,6 +103,7 @@ void HudInfoManager::newGeneralInfo(const tb::TBStr& text, float duration, const
 void HudInfoManager::playShowAnimation() {
     tb::TBWidget* info = m_infoContainer.Get();
     if (info == nullptr) return;
+    layOutHolder(info);
     const tb::TBRect home = info->GetRect();
     const tb::TBRect below(home.x, home.y + ui::dp(100), home.w, home.h);
     info->SetRect(below);
@@ -189,8 +204,18 @@ void HudInfoManager::newObjective(const char* centerText, const char* objectiveT
     showNewObjectiveAnimation();
 }
 
+// Where the objective panel rests with the text it shows now: its place in
+// the laid-out HUD, not the one it had with no text at all.
+void HudInfoManager::updateObjectiveHome() {
+    tb::TBWidget* panel = m_objectiveContainer.Get();
+    if (panel == nullptr || panel->GetParent() == nullptr) return;
+    layOutHolder(panel);
+    m_objectiveHome = panel->GetRect();
+}
+
 void HudInfoManager::showNewObjectiveAnimation() {
     playShowAnimation();
+    updateObjectiveHome();
     if (tb::TBWidget* panel = m_objectiveContainer.Get()) {
         const tb::TBRect home = m_objectiveHome;
         const tb::TBRect away(home.x - ui::dp(500), home.y, home.w, home.h);
@@ -221,6 +246,7 @@ void HudInfoManager::objectiveComplete() {
 }
 
 void HudInfoManager::playObjectiveCompleteAnimation() {
+    updateObjectiveHome();
     if (tb::TBWidget* panel = m_objectiveContainer.Get()) {
         const tb::TBRect home = m_objectiveHome;
         auto* slide =

@@ -63,6 +63,7 @@ private:
     void dropSteps();
     void playShowAnimation();
     void showNewObjectiveAnimation();
+    void updateObjectiveHome();
     void playObjectiveCompleteAnimation();
     void fadeOutInfo(double durationMs);
     void showInfoContainer();

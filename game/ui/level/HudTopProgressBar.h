@@ -15,6 +15,9 @@ public:
     virtual void setProgress(float fraction) = 0;
     virtual void setVisible(bool visible) = 0;
     virtual void setText(const char* text) = 0;
+    // The fill, with its caption saying it as a whole percentage (0 to 100),
+    // so that the number never tells another story than the bar.
+    void setProgressWithPercent(float fraction);
 
     // Called on a tap of the bar; empty by default.
     std::function<void()> onClick;

@@ -1,6 +1,16 @@
 #include "game/ui/level/HudTopProgressBar2D.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 namespace zorva {
+
+void HudTopProgressBar::setProgressWithPercent(float fraction) {
+    setProgress(fraction);
+    const float shown = std::isnan(fraction) ? 0.0f : std::clamp(fraction, 0.0f, 1.0f);
+    setText(std::to_string(static_cast<int>(std::lround(shown * 100.0f))).c_str());
+}
 
 HudTopProgressBar2D::HudTopProgressBar2D(tb::TBWidget* bar, bool fillFromRight) : m_fillFromRight(fillFromRight) {
     m_bar.Set(bar);

@@ -5,7 +5,7 @@
 
 #include "game/state/GameState.h"
 #include "game/ui/common/UiServices.h"
-#include "game/ui/controls/PlayerShipControlsState.h"
+#include "game/mission/PlayerShipControlsState.h"
 #include "game/ui/level/AccelerationAmountIndicator.h"
 #include "game/ui/level/LevelUi.h"
 
@@ -24,7 +24,8 @@ tb::TBWidget* LevelHud::findHudWidget(const char* id) const {
     tb::TBWidget* hud = m_ui != nullptr ? m_ui->getHudRoot() : nullptr;
     tb::TBWidget* found = hud != nullptr ? hud->GetWidgetByID(tb::TBID(id)) : nullptr;
     if (found == nullptr && hud != nullptr) {
-        std::fprintf(stderr, "zorva: the HUD layout has no \"%s\"; the HUD goes without it\n", id);
+        std::fprintf(stderr, "zorva: the HUD layout %s has no \"%s\"; the HUD goes without it\n", m_ui->getHudLayout(),
+                     id);
     }
     return found;
 }
@@ -61,6 +62,8 @@ void LevelHud::layoutCenterParts() {
                                static_cast<float>(left->GetRect().h));
     }
 }
+
+void LevelHud::fillAim(PlayerShipControlsState& state) const { state.aimPoint = m_crosshair; }
 
 glm::vec2 LevelHud::updateAim(const PlayerShipControlsState& state) {
     const GameState* settings = ui::gameState();

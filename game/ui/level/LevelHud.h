@@ -25,6 +25,9 @@ public:
     virtual void update(PlayerShipControlsState& state) = 0;
     virtual void setFreeHuntMode() {}
     virtual void setFreeHuntTimerText(const char* text) { (void)text; }
+    // Writes what the HUD aims at this frame into the state the rules get:
+    // here the crosshair's position.
+    virtual void fillAim(PlayerShipControlsState& state) const;
 
     // The crosshair's screen position (pixels from the top left) for this
     // frame's steering.

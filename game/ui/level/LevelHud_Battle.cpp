@@ -27,7 +27,7 @@
 #include "game/gameplay/WeaponComponentProcessor.h"
 #include "game/state/GameState.h"
 #include "game/ui/common/UiServices.h"
-#include "game/ui/controls/PlayerShipControlsState.h"
+#include "game/mission/PlayerShipControlsState.h"
 #include "game/ui/level/EntityIndicators.h"
 #include "game/ui/level/HudTopProgressBar2D.h"
 #include "game/ui/level/LevelDialog.h"
@@ -87,7 +87,7 @@ public:
 
 protected:
     void onClosed(bool completed) override {
-        publish(std::string(completed ? LevelHud_Battle::kExplorationLeave : LevelHud_Battle::kExplorationCancel));
+        publish(std::string(completed ? events::string_event::EXPLORATION_LEAVE : events::string_event::EXPLORATION_CANCEL_EXIT));
     }
 };
 
@@ -175,6 +175,17 @@ void LevelHud_Battle::setFreeHuntMode() {
     if (m_freeHuntContainer.Get() != nullptr) m_freeHuntContainer->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
 }
 
+void LevelHud_Battle::fillAim(PlayerShipControlsState& state) const {
+    state.aimPoint.reset();
+    if (const tb::TBWidget* aim = aimImage()) {
+        const tb::TBRect& rect = aim->GetRect();
+        state.aimPoint = glm::vec2(static_cast<float>(rect.x) + static_cast<float>(rect.w) * 0.5f,
+                                   static_cast<float>(rect.y) + static_cast<float>(rect.h) * 0.5f);
+    }
+    state.currentTarget = m_currentTarget;
+    state.lockedTarget = m_lockedTarget;
+}
+
 void LevelHud_Battle::setFreeHuntTimerText(const char* text) {
     if (m_freeHuntTimer.Get() != nullptr) m_freeHuntTimer->SetText(text);
 }
@@ -182,7 +193,7 @@ void LevelHud_Battle::setFreeHuntTimerText(const char* text) {
 void LevelHud_Battle::update(PlayerShipControlsState& state) {
     if (!m_visible) return;
     if (m_players != nullptr && m_players->getAccelerationController() != nullptr) {
-        m_boostBar->setProgress(m_players->getAccelerationController()->getAmountFraction());
+        m_boostBar->setProgressWithPercent(m_players->getAccelerationController()->getAmountFraction());
     }
     // Until the player's ship exists there is nothing to aim from: only the
     // bars and the crosshair are drawn.
@@ -353,11 +364,11 @@ void LevelHud_Battle::onEntityWillBeDestroyed(const events::EntityWillBeDestroye
 }
 
 void LevelHud_Battle::onEntityHealthChanged(const events::EntityHealthChanged& event) {
-    if (m_player.isValid() && event.entity == m_player) m_healthBar->setProgress(event.healthFraction);
+    if (m_player.isValid() && event.entity == m_player) m_healthBar->setProgressWithPercent(event.healthFraction);
 }
 
 void LevelHud_Battle::onStringEvent(const std::string& text) {
-    if (text != kTeleportRequest) return;
+    if (text != events::string_event::EXPLORATION_TELEPORT_REQUEST) return;
     new CompleteExplorationDialog(ui());
 }
 

@@ -45,9 +45,6 @@ struct PlayerGetsPowerup;
 class LevelHud_Battle final : public LevelHud {
 public:
     static constexpr const char* kNotifySound = "event:/Gameplay/UI/hud_gameplay_notif";
-    static constexpr const char* kTeleportRequest = "script_exploration_teleport_request";
-    static constexpr const char* kExplorationLeave = "script_exploration_leave";
-    static constexpr const char* kExplorationCancel = "script_exploration_cancel_exit";
     static constexpr const char* kLeaveLayout = "data/gui/gameplay/exploration_leave_location.tb.txt";
     static constexpr int kGroupCount = 11;
 
@@ -58,6 +55,9 @@ public:
     void update(PlayerShipControlsState& state) override;
     void setFreeHuntMode() override;
     void setFreeHuntTimerText(const char* text) override;
+    // The crosshair widget's centre as it is placed (none without it), and
+    // the current and locked targets.
+    void fillAim(PlayerShipControlsState& state) const override;
 
     void placeInfo(const tb::TBID& textId);
 

@@ -99,7 +99,7 @@ void LevelHud_Mining::update(PlayerShipControlsState& state) {
         m_player = world->sceneGraph<grelt::SceneGraphComponentProcessor>().getByName(ENTITY_NAME_PLAYER);
     }
     if (m_players != nullptr && m_players->getAccelerationController() != nullptr) {
-        m_boostGauge->setProgress(m_players->getAccelerationController()->getAmountFraction());
+        m_boostGauge->setProgressWithPercent(m_players->getAccelerationController()->getAmountFraction());
     }
     if (m_goods != nullptr && world != nullptr && world->alive(m_player) && m_goods->has(m_player)) {
         m_cargoGauge->setProgress(m_goods->getCargoFillRatio(m_player));

@@ -205,13 +205,17 @@ LevelUi::~LevelUi() {
 
 MissionKind LevelUi::getMissionKind() const { return m_mission != nullptr ? m_mission->m_kind : MissionKind::MAIN; }
 
+const char* LevelUi::getHudLayout() const {
+    return m_mission != nullptr && m_mission->m_type == MissionType::MINING ? kMiningHud : kBattleHud;
+}
+
 void LevelUi::loadHud() {
     auto* hud = new tb::TBWidget;
     hud->SetGravity(tb::WIDGET_GRAVITY_ALL);
     hud->SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
     m_hudRoot.Set(hud);
     const bool mining = m_mission != nullptr && m_mission->m_type == MissionType::MINING;
-    ui::loadLayout(hud, mining ? kMiningHud : kBattleHud);
+    ui::loadLayout(hud, getHudLayout());
     utils::layOutChildren(hud);
     if (mining) {
         m_hud = std::make_unique<LevelHud_Mining>(this);
@@ -265,7 +269,10 @@ PlayerShipControlsState LevelUi::getControlsState() {
     }
     if (m_info != nullptr) m_info->update(frameTime);
     updateDamageOverlays(frameTime);
-    if (m_hud != nullptr) m_hud->update(state);
+    if (m_hud != nullptr) {
+        m_hud->update(state);
+        m_hud->fillAim(state);
+    }
     return state;
 }
 
@@ -298,9 +305,12 @@ void LevelUi::centerObjectivesLayout() {
     tb::TBWidget* objectives = m_objectivesLayout.Get();
     tb::TBWidget* parent = objectives != nullptr ? objectives->GetParent() : nullptr;
     if (parent == nullptr) return;
+    // Its width is set once; its height follows what it shows now, so that a
+    // banner or objective that wraps onto more lines stays inside it.
     const tb::TBRect& own = objectives->GetRect();
     const tb::TBRect& area = parent->GetRect();
-    objectives->SetRect(tb::TBRect(area.x + (area.w - own.w) / 2, area.y + (area.h - own.h) / 2, own.w, own.h));
+    const int h = objectives->GetPreferredSize(tb::SizeConstraints(own.w, tb::SizeConstraints::NO_RESTRICTION)).pref_h;
+    objectives->SetRect(tb::TBRect(area.x + (area.w - own.w) / 2, area.y + (area.h - h) / 2, own.w, h));
 }
 
 void LevelUi::setUiVisible(bool visible) {

@@ -92,6 +92,8 @@ public:
     bool controlsEnabled = true;
 
     tb::TBWidget* getHudRoot() const override { return m_hudRoot.Get(); }
+    // The layout file the HUD root was read from (kBattleHud or kMiningHud).
+    const char* getHudLayout() const;
     MissionKind getMissionKind() const override;
     LevelHud* getHud() const { return m_hud.get(); }
     HudInfoManager* getInfo() const { return m_info.get(); }

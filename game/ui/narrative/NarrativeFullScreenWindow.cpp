@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "game/app/Events.h"
+#include "game/app/GameServices.h"
 #include "game/app/GameSounds.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/LanguageText.h"
@@ -84,7 +86,17 @@ public:
             if (ui::hasGameControllers()) m_hint->SetText(translate(tb::TBID("PRESS_X_TO_CONTINUE")).c_str());
         }
         m_text = GetWidgetByID(kTextId);
-        if (m_text != nullptr) m_text->SetText("");
+        if (m_text != nullptr) {
+            // The text types itself out: its field keeps, from the start, the
+            // lines the whole text takes at its width, so the bubble is laid
+            // out at its final size.
+            m_text->SetText(m_typing.text().c_str());
+            tb::LayoutParams room = m_text->GetLayoutParams() != nullptr ? *m_text->GetLayoutParams() : tb::LayoutParams();
+            const int lines = m_text->GetPreferredSize().pref_h;
+            room.min_h = room.min_h == tb::LayoutParams::UNSPECIFIED ? lines : std::max(room.min_h, lines);
+            m_text->SetLayoutParams(room);
+            m_text->SetText("");
+        }
         const Character* character = findCharacter(line.character);
         if (auto* portrait = GetWidgetByIDAndType<tb::TBImageWidget>(kPortraitId)) {
             if (character != nullptr && character->portrait != nullptr) portrait->SetImage(character->portrait);
@@ -225,6 +237,7 @@ NarrativeFullScreenWindow::~NarrativeFullScreenWindow() {
     }
     m_animations.clear();
     const grelt::Id dialogue = m_dialogue;
+    publish(events::NarrativeDialogueClosed{dialogue});
     if (onClosed) {
         // The callback may open another window; it must not see this one.
         std::function<void()> closed = std::move(onClosed);
@@ -251,7 +264,10 @@ tb::TBWidget* NarrativeFullScreenWindow::addBubble(int side, const NarrativeLine
     utils::layOutChildren(bubble);
     const tb::TBRect placed = bubble->GetRect();
     const int x = side == 0 ? 0 : placed.x + m_mainWidget->GetRect().w - placed.w;
-    bubble->SetRect(tb::TBRect(x, placed.y + placed.h - ui::dp(80), placed.w, placed.h));
+    // Where the text rounds up taller than the dp sizes (small screens), the
+    // bubble still ends inside the area, hint to continue included.
+    const int lowest = std::max(0, m_mainWidget->GetRect().h - placed.h);
+    bubble->SetRect(tb::TBRect(x, std::min(placed.y + placed.h - ui::dp(80), lowest), placed.w, placed.h));
     return bubble;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -162,9 +163,13 @@ FileRead readWholeFile(const std::filesystem::path& path, std::size_t maxBytes) 
     return result;
 }
 
-void removeStaleTemporaries(const std::filesystem::path& target) {
-    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-    const std::string prefix = temporaryPrefix(target);
+namespace {
+
+// Removes, in `folder`, the temporary files whose writers are gone: those
+// for whose name `writerAt` tells where the writer's process id starts
+// (npos: not a temporary file of interest).
+template <class Match>
+void removeStaleIn(const std::filesystem::path& folder, Match writerAt) {
     std::error_code ec;
     std::filesystem::directory_iterator entries(folder, ec);
     if (ec) {
@@ -173,11 +178,12 @@ void removeStaleTemporaries(const std::filesystem::path& target) {
     bool removed = false;
     for (const std::filesystem::directory_entry& entry : entries) {
         const std::string name = entry.path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0) {
+        const std::size_t at = writerAt(name);
+        if (at == std::string::npos) {
             continue;
         }
         pid_t writer = 0;
-        const char* first = name.data() + prefix.size();
+        const char* first = name.data() + at;
         const auto [end, error] = std::from_chars(first, name.data() + name.size(), writer);
         if (error != std::errc() || end == first || *end != '.' || writer == ::getpid() || !processIsGone(writer)) {
             continue;
@@ -195,6 +201,25 @@ void removeStaleTemporaries(const std::filesystem::path& target) {
     if (removed) {
         syncFolder(folder);
     }
+}
+
+} // namespace
+
+void removeStaleTemporaries(const std::filesystem::path& target) {
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    const std::string prefix = temporaryPrefix(target);
+    removeStaleIn(folder, [&prefix](const std::string& name) {
+        return name.compare(0, prefix.size(), prefix) == 0 ? prefix.size() : std::string::npos;
+    });
+}
+
+void removeStaleTemporariesIn(const std::filesystem::path& folder) {
+    // "." + the target's name + ".tmp." + the writer's id + "." + a counter.
+    constexpr std::string_view marker = ".tmp.";
+    removeStaleIn(folder, [marker](const std::string& name) {
+        const std::size_t found = name.size() > 1 && name[0] == '.' ? name.find(marker, 1) : std::string::npos;
+        return found == std::string::npos ? found : found + marker.size();
+    });
 }
 
 bool moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to, std::string* reason) {

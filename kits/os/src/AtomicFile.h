@@ -35,6 +35,9 @@ FileRead readWholeFile(const std::filesystem::path& path, std::size_t maxBytes =
 // Removes the temporary files that writers of `target` killed mid-write left
 // beside it. A temporary file still held by a live writer stays.
 void removeStaleTemporaries(const std::filesystem::path& target);
+// The same for every target in the folder: a store of many records (the
+// cloud's), whose keys a later start does not know in advance.
+void removeStaleTemporariesIn(const std::filesystem::path& folder);
 
 // Renames `from` to `to` unless something is already at `to`. False, with
 // why in `reason` when given, when it could not.

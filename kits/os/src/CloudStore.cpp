@@ -2,6 +2,8 @@
 
 #include "os/Profile.h"
 
+#include "AtomicFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <set>
@@ -39,6 +41,9 @@ std::optional<std::string> keyOfFileName(std::string_view name) {
 CloudStore::CloudStore(std::filesystem::path folder) : m_records(std::move(folder)) {
     std::error_code ec;
     std::filesystem::create_directories(m_records.folder(), ec);
+    // Writes that a killed process (this device or another) left half done,
+    // as the local record's are at start.
+    detail::removeStaleTemporariesIn(m_records.folder());
     m_watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_watch >= 0 &&
         ::inotify_add_watch(m_watch, m_records.folder().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE) < 0) {

@@ -2,19 +2,41 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <unordered_map>
 
 namespace os {
 
+Letterbox Letterbox::fit(double frameWidth, double frameHeight, double areaWidth, double areaHeight) {
+    Letterbox box;
+    box.width = std::max(frameWidth, 0.0);
+    box.height = std::max(frameHeight, 0.0);
+    if (!(frameWidth > 0.0 && frameHeight > 0.0 && areaWidth > 0.0 && areaHeight > 0.0)) {
+        return box;
+    }
+    box.scale = std::min(areaWidth / frameWidth, areaHeight / frameHeight);
+    box.width = frameWidth * box.scale;
+    box.height = frameHeight * box.scale;
+    box.x = 0.5 * (areaWidth - box.width);
+    box.y = 0.5 * (areaHeight - box.height);
+    return box;
+}
+
+void Letterbox::toFrame(double windowX, double windowY, double& frameX, double& frameY) const {
+    frameX = (windowX - x) / scale;
+    frameY = (windowY - y) / scale;
+}
+
 struct Window::State {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int textureWidth = 0;
-    int textureHeight = 0;
+    // The content's size in view points, which pointer positions are in.
+    double contentWidth = 1.0;
+    double contentHeight = 1.0;
     bool mouseDown = false;
-    bool minimised = false;
+    // Minimised or hidden.
+    bool hidden = false;
     // An opened sound output was removed and none has come since.
     bool audioInterrupted = false;
     std::unordered_map<SDL_JoystickID, SDL_GameController*> pads;
@@ -30,6 +52,11 @@ constexpr std::int64_t kFingerTouchBase = 1000;
 } // namespace
 
 std::unique_ptr<Window> Window::create(const std::string& title, int width, int height, std::string& error) {
+    // The window's own surface, not one SDL keeps in a GL texture: frames
+    // come from memory, and a GL renderer (a software one on a machine
+    // without a GPU) costs many times the plain update. The environment's
+    // SDL_FRAMEBUFFER_ACCELERATION still has the last word.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
         error = SDL_GetError();
         return nullptr;
@@ -37,15 +64,11 @@ std::unique_ptr<Window> Window::create(const std::string& title, int width, int 
     std::unique_ptr<Window> made(new Window());
     made->m_state = std::make_unique<State>();
     State& s = *made->m_state;
+    s.contentWidth = width;
+    s.contentHeight = height;
     s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                 SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
-    if (s.window != nullptr) {
-        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_PRESENTVSYNC);
-        if (s.renderer == nullptr) {
-            s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-        }
-    }
-    if (s.window == nullptr || s.renderer == nullptr) {
+    if (s.window == nullptr) {
         error = SDL_GetError();
         return nullptr;
     }
@@ -59,10 +82,15 @@ Window::~Window() {
     for (auto& [id, pad] : m_state->pads) {
         SDL_GameControllerClose(pad);
     }
-    if (m_state->texture != nullptr) SDL_DestroyTexture(m_state->texture);
-    if (m_state->renderer != nullptr) SDL_DestroyRenderer(m_state->renderer);
     if (m_state->window != nullptr) SDL_DestroyWindow(m_state->window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+}
+
+void Window::setContentSize(double width, double height) {
+    if (width > 0.0 && height > 0.0) {
+        m_state->contentWidth = width;
+        m_state->contentHeight = height;
+    }
 }
 
 void Window::present(const std::uint8_t* bgra, int width, int height, std::size_t rowBytes) {
@@ -70,31 +98,53 @@ void Window::present(const std::uint8_t* bgra, int width, int height, std::size_
     if (bgra == nullptr || width <= 0 || height <= 0) {
         return;
     }
-    if (s.texture == nullptr || s.textureWidth != width || s.textureHeight != height) {
-        if (s.texture != nullptr) SDL_DestroyTexture(s.texture);
-        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width,
-                                      height);
-        s.textureWidth = width;
-        s.textureHeight = height;
-        if (s.texture == nullptr) {
-            return;
-        }
-        // Frames are opaque whatever their alpha says.
-        SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_NONE);
+    // The frame is already in memory, drawn by the CPU: handing it to the
+    // window system as it is costs one copy.
+    SDL_Surface* target = SDL_GetWindowSurface(s.window);
+    if (target == nullptr) {
+        return;
     }
-    // ARGB8888 is B, G, R, A in memory on little-endian machines.
-    SDL_UpdateTexture(s.texture, nullptr, bgra, static_cast<int>(rowBytes));
-    SDL_RenderClear(s.renderer);
-    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
-    SDL_RenderPresent(s.renderer);
+    // B, G, R, A in memory is ARGB8888 on little-endian machines, and the
+    // same bytes as a window's usual RGB888 with its unused fourth byte:
+    // taken as the window's own format the copy needs no conversion.
+    const Uint32 targetFormat = target->format->format;
+    const Uint32 frameFormat = targetFormat == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(bgra), width, height, 32,
+                                                            static_cast<int>(rowBytes), frameFormat);
+    if (frame == nullptr) {
+        return;
+    }
+    // Frames are opaque whatever their alpha says.
+    SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+    // In whole pixels, the bars and the frame meeting without a seam.
+    const Letterbox box = Letterbox::fit(width, height, target->w, target->h);
+    SDL_Rect to;
+    to.w = std::clamp(static_cast<int>(std::lround(box.width)), 1, std::max(target->w, 1));
+    to.h = std::clamp(static_cast<int>(std::lround(box.height)), 1, std::max(target->h, 1));
+    to.x = (target->w - to.w) / 2;
+    to.y = (target->h - to.h) / 2;
+    // The bars around a frame of another shape than the window.
+    const SDL_Rect bars[] = {{0, 0, target->w, to.y},
+                             {0, to.y + to.h, target->w, target->h - to.y - to.h},
+                             {0, to.y, to.x, to.h},
+                             {to.x + to.w, to.y, target->w - to.x - to.w, to.h}};
+    for (const SDL_Rect& bar : bars) {
+        if (bar.w > 0 && bar.h > 0) SDL_FillRect(target, &bar, SDL_MapRGB(target->format, 0, 0, 0));
+    }
+    if (to.w == width && to.h == height) {
+        SDL_BlitSurface(frame, nullptr, target, &to);
+    } else if (frameFormat == targetFormat) {
+        SDL_SoftStretchLinear(frame, nullptr, target, &to);
+    } else {
+        SDL_BlitScaled(frame, nullptr, target, &to);
+    }
+    SDL_FreeSurface(frame);
+    SDL_UpdateWindowSurface(s.window);
 }
 
 bool Window::presentWaitsForSync() const {
-    SDL_RendererInfo info{};
-    // SDL's software renderer takes the vertical-sync flag but shows frames
-    // at once all the same.
-    return SDL_GetRendererInfo(m_state->renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
-           (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+    // A window surface's update shows at once: the caller keeps the pace.
+    return false;
 }
 
 int Window::refreshRate() const {
@@ -106,12 +156,27 @@ int Window::refreshRate() const {
     return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
 }
 
+void Window::waitForEvents(int timeoutMs) { SDL_WaitEventTimeout(nullptr, std::max(timeoutMs, 0)); }
+
+void Window::setFullscreen(bool fullscreen) {
+    SDL_SetWindowFullscreen(m_state->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool Window::isFullscreen() const { return (SDL_GetWindowFlags(m_state->window) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+bool Window::isHidden() const { return m_state->hidden; }
+
+void Window::size(int& width, int& height) const { SDL_GetWindowSize(m_state->window, &width, &height); }
+
 std::vector<Event> Window::pollEvents() {
     State& s = *m_state;
     std::vector<Event> events;
     int windowWidth = 1;
     int windowHeight = 1;
     SDL_GetWindowSize(s.window, &windowWidth, &windowHeight);
+    // Pointers in the content's view points, however the window was sized.
+    const Letterbox box = Letterbox::fit(s.contentWidth, s.contentHeight, windowWidth, windowHeight);
+    const auto place = [&box](double windowX, double windowY, Event& out) { box.toFrame(windowX, windowY, out.x, out.y); };
     std::unordered_map<std::int32_t, std::optional<std::size_t>> accelerometerSlot;
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
@@ -125,13 +190,14 @@ std::vector<Event> Window::pollEvents() {
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 out.kind = Event::Kind::Close;
                 events.push_back(out);
-            } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !s.minimised) {
-                s.minimised = true;
+            } else if ((e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) &&
+                       !s.hidden) {
+                s.hidden = true;
                 out.kind = Event::Kind::Minimise;
                 events.push_back(out);
             } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) &&
-                       s.minimised) {
-                s.minimised = false;
+                       s.hidden) {
+                s.hidden = false;
                 out.kind = Event::Kind::Restore;
                 events.push_back(out);
             }
@@ -145,8 +211,7 @@ std::vector<Event> Window::pollEvents() {
                 out.kind = Event::Kind::MouseButton;
                 out.button = e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
                 out.down = e.type == SDL_MOUSEBUTTONDOWN;
-                out.x = e.button.x;
-                out.y = e.button.y;
+                place(e.button.x, e.button.y, out);
                 events.push_back(out);
                 break;
             }
@@ -154,8 +219,7 @@ std::vector<Event> Window::pollEvents() {
             s.mouseDown = e.type == SDL_MOUSEBUTTONDOWN;
             out.kind = Event::Kind::Touch;
             out.touchId = kMouseTouchId;
-            out.x = e.button.x;
-            out.y = e.button.y;
+            place(e.button.x, e.button.y, out);
             out.phase = s.mouseDown ? Event::Phase::Began : Event::Phase::Ended;
             events.push_back(out);
             break;
@@ -164,8 +228,7 @@ std::vector<Event> Window::pollEvents() {
             // With the left button down the mouse is a moving touch.
             out.kind = s.mouseDown ? Event::Kind::Touch : Event::Kind::MouseMove;
             out.touchId = kMouseTouchId;
-            out.x = e.motion.x;
-            out.y = e.motion.y;
+            place(e.motion.x, e.motion.y, out);
             out.phase = Event::Phase::Moved;
             if (out.kind == Event::Kind::MouseMove && !events.empty() &&
                 events.back().kind == Event::Kind::MouseMove) {
@@ -187,8 +250,7 @@ std::vector<Event> Window::pollEvents() {
             // Wrapping arithmetic: the id is SDL's to choose.
             out.touchId = static_cast<std::int64_t>(static_cast<std::uint64_t>(e.tfinger.fingerId) +
                                                     static_cast<std::uint64_t>(kFingerTouchBase));
-            out.x = static_cast<double>(e.tfinger.x) * windowWidth;
-            out.y = static_cast<double>(e.tfinger.y) * windowHeight;
+            place(static_cast<double>(e.tfinger.x) * windowWidth, static_cast<double>(e.tfinger.y) * windowHeight, out);
             out.phase = e.type == SDL_FINGERDOWN   ? Event::Phase::Began
                         : e.type == SDL_FINGERUP ? Event::Phase::Ended
                                                  : Event::Phase::Moved;

@@ -55,6 +55,8 @@ public:
 
     TBFontMetrics GetMetrics() override { return metrics_; }
 
+    bool HasGlyph(uint32_t cp) override { return FT_Get_Char_Index(face_, cp) != 0; }
+
     int GetKerning(uint32_t left, uint32_t right) override {
         if (!FT_HAS_KERNING(face_)) return 0;
         FT_Vector k;

@@ -1,5 +1,7 @@
 #include "tb/TBButton.h"
 
+#include <algorithm>
+
 #include "tb/TBNode.h"
 #include "tb/TBWidgetsReader.h"
 
@@ -9,13 +11,42 @@ TBButton::TBButton() {
     SetIsFocusable(true);
     SetClickByKey(true);
     SetSkinBg(TBID("TBButton"), WIDGET_INVOKE_INFO_NO_CALLBACKS);
+    auto* layout = new TBLayout(AXIS_X);
+    // A single content widget whose gravity spans the button fills it.
+    layout->SetLayoutDistribution(LAYOUT_DISTRIBUTION_GRAVITY);
+    layout->SetIgnoreInput(true);
+    auto* field = new TBTextField();
+    field->SetVisibility(WIDGET_VISIBILITY_GONE);
+    layout->AddChild(field, WIDGET_Z_TOP, WIDGET_INVOKE_INFO_NO_CALLBACKS);
+    AddChild(layout, WIDGET_Z_TOP, WIDGET_INVOKE_INFO_NO_CALLBACKS);
+    layout_.Set(layout);
+    text_field_.Set(field);
+}
+
+TBWidget* TBButton::GetContentRoot() { return layout_.Get() ? layout_.Get() : this; }
+
+void TBButton::SetAxis(AXIS axis) {
+    if (TBLayout* layout = GetLayout()) layout->SetAxis(axis);
+}
+
+AXIS TBButton::GetAxis() const {
+    const TBLayout* layout = GetLayout();
+    return layout ? layout->GetAxis() : AXIS_X;
 }
 
 bool TBButton::SetText(const char* text) {
+    TBTextField* field = GetTextField();
+    if (!field) return false;
     std::string t = text ? text : "";
-    if (t == text_) return true;
-    text_ = std::move(t);
+    field->SetText(t.c_str());
+    field->SetVisibility(t.empty() ? WIDGET_VISIBILITY_GONE : WIDGET_VISIBILITY_VISIBLE);
     InvalidateLayout();
+    return true;
+}
+
+bool TBButton::GetText(TBStr& text) {
+    if (TBTextField* field = GetTextField()) return field->GetText(text);
+    text.Clear();
     return true;
 }
 
@@ -28,27 +59,51 @@ void TBButton::SetValue(int value) {
 }
 
 PreferredSize TBButton::OnCalculatePreferredSize(const SizeConstraints& sc) {
-    PreferredSize ps = TBWidget::OnCalculatePreferredSize(sc);
-    if (text_.empty()) return ps;
+    // Children added to the button itself count as in any widget; the
+    // content layout counts with its own preferred size.
     TBSkinElement* e = GetSkinBgElement();
     int pad_w = e ? e->GetPaddingH() : 0, pad_h = e ? e->GetPaddingV() : 0;
-    TBFontFace* font = GetFont();
-    int w = (font ? font->GetStringWidth(text_.c_str(), static_cast<int>(text_.size())) : 0) + pad_w;
-    int h = (font ? font->GetHeight() : 0) + pad_h;
-    ps.pref_w = std::max(ps.pref_w, w);
-    ps.pref_h = std::max(ps.pref_h, h);
-    ps.min_w = std::max(ps.min_w, h);
-    ps.min_h = std::max(ps.min_h, h);
+    SizeConstraints inner(sc.available_w == SizeConstraints::NO_RESTRICTION ? sc.available_w : std::max(0, sc.available_w - pad_w),
+                          sc.available_h == SizeConstraints::NO_RESTRICTION ? sc.available_h : std::max(0, sc.available_h - pad_h));
+    PreferredSize ps;
+    ps.max_w = ps.max_h = 10000;
+    for (TBWidget* c = GetFirstChild(); c; c = c->GetNext()) {
+        if (c->GetVisibility() == WIDGET_VISIBILITY_GONE) continue;
+        PreferredSize cps = c->GetPreferredSize(inner);
+        ps.min_w = std::max(ps.min_w, cps.min_w);
+        ps.min_h = std::max(ps.min_h, cps.min_h);
+        ps.pref_w = std::max(ps.pref_w, cps.pref_w);
+        ps.pref_h = std::max(ps.pref_h, cps.pref_h);
+    }
+    ps.min_w += pad_w;
+    ps.pref_w += pad_w;
+    ps.min_h += pad_h;
+    ps.pref_h += pad_h;
+    if (e) {
+        int iw = e->GetPrefWidth(), ih = e->GetPrefHeight();
+        if (iw >= 0) ps.pref_w = std::max(ps.pref_w, iw);
+        if (ih >= 0) ps.pref_h = std::max(ps.pref_h, ih);
+    }
     return ps;
 }
 
-void TBButton::OnPaint(TBSkinPaintProps& props) {
-    TBFontFace* font = GetFont();
-    if (!font || text_.empty()) return;
-    TBRect r = GetPaddingRect();
-    int len = static_cast<int>(text_.size());
-    int tw = font->GetStringWidth(text_.c_str(), len);
-    font->DrawString(r.x + (r.w - tw) / 2, r.y + (r.h - font->GetHeight()) / 2, props.text_color, text_.c_str(), len);
+void TBButton::PlaceLayout() {
+    if (TBWidget* layout = layout_.Get()) layout->SetRect(GetPaddingRect());
+}
+
+void TBButton::OnResized(int old_w, int old_h) {
+    TBWidget::OnResized(old_w, old_h);
+    PlaceLayout();
+}
+
+void TBButton::OnSkinChanged() { PlaceLayout(); }
+
+void TBButton::OnInflateChild(TBWidget* child) {
+    if (child != nullptr && child == layout_.Get()) {
+        PlaceLayout();
+    } else {
+        TBWidget::OnInflateChild(child);
+    }
 }
 
 bool TBButton::OnEvent(const TBWidgetEvent& ev) {

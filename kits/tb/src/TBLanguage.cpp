@@ -7,6 +7,12 @@
 
 namespace tb {
 
+namespace {
+std::function<void(const TBID&)> g_lookup_observer;
+}  // namespace
+
+void TBLanguage::SetLookupObserver(std::function<void(const TBID&)> observer) { g_lookup_observer = std::move(observer); }
+
 bool TBLanguage::Load(const char* filename) {
     std::vector<char> bytes;
     if (!filename || !TBFile::ReadAll(filename, bytes)) return false;
@@ -36,6 +42,7 @@ bool TBLanguage::LoadData(const char* data, size_t length) {
 }
 
 const char* TBLanguage::GetString(const TBID& id) const {
+    if (g_lookup_observer) g_lookup_observer(id);
     auto it = strings_.find(id);
     return it == strings_.end() ? kMissingText : it->second.c_str();
 }

@@ -394,7 +394,22 @@ PreferredSize TBWidget::OnCalculatePreferredSize(const SizeConstraints& sc) {
 
 PreferredSize TBWidget::GetPreferredSize(const SizeConstraints& sc) {
     if (cache_valid_ && cached_sc_ == sc) return cached_ps_;
-    PreferredSize ps = OnCalculatePreferredSize(sc);
+    // A widget never gets wider or taller than its own limits, so the room it
+    // is offered ends there too: a wrapping text limited to a width wraps at
+    // that width and asks for the height that takes.
+    SizeConstraints own = sc;
+    if (has_layout_params_) {
+        const LayoutParams& lp = layout_params_;
+        const int max_w = lp.max_w != LayoutParams::UNSPECIFIED ? lp.max_w
+                          : lp.pref_w != LayoutParams::UNSPECIFIED && lp.min_w == lp.pref_w ? lp.pref_w
+                                                                                           : LayoutParams::UNSPECIFIED;
+        const int max_h = lp.max_h != LayoutParams::UNSPECIFIED ? lp.max_h
+                          : lp.pref_h != LayoutParams::UNSPECIFIED && lp.min_h == lp.pref_h ? lp.pref_h
+                                                                                           : LayoutParams::UNSPECIFIED;
+        if (max_w != LayoutParams::UNSPECIFIED) own.available_w = std::min(own.available_w, std::max(0, max_w));
+        if (max_h != LayoutParams::UNSPECIFIED) own.available_h = std::min(own.available_h, std::max(0, max_h));
+    }
+    PreferredSize ps = OnCalculatePreferredSize(own);
     if (TBSkinElement* e = GetSkinBgElement()) {
         if (e->min_width >= 0) ps.min_w = std::max(ps.min_w, e->min_width);
         if (e->min_height >= 0) ps.min_h = std::max(ps.min_h, e->min_height);

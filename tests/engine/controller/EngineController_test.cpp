@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@
 #include "engine/platform/Platform.h"
 #include "engine/render/metal/RenderBackendMetal.h"
 #include "engine/resources/ConsoleVariables.h"
+#include "engine/resources/IResourceHolder.h"
+#include "engine/resources/MemoryFileSystem.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/FPSCamera.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
@@ -181,6 +184,55 @@ TEST_F(EngineControllerTest, StartUpTimeReachesNeitherTheFrameClockNorTheFrameTi
     engine.timer().setFixedFrameTime(1.0f / 60.0f);
     frame();
     EXPECT_EQ(engine.timer().getFrameClockMicros(), 16'667);
+}
+
+// A loader made slow on purpose: its decode holds until the main thread
+// sleeps in a flush waiting for it, or until the test lets it go.
+class SlowHolder final : public IResourceHolder {
+public:
+    SlowHolder(const ResourceManager& manager, const std::atomic<bool>& released)
+        : manager_(manager), released_(released) {}
+    void listDependencies(ResourceDataSource&, std::vector<std::string>&) override {}
+    bool decodeStartAsync(ResourceDataSource&, Allocator&) override {
+        while (!released_.load() && manager_.getFlushWaitCount() == 0) std::this_thread::yield();
+        return true;
+    }
+    void decodeCleanup(Allocator&) override {}
+    bool createResource(Allocator&) override {
+        created_ = true;
+        return true;
+    }
+    void destroyResource(Allocator&) override { created_ = false; }
+    void* getResource() override { return created_ ? this : nullptr; }
+
+private:
+    const ResourceManager& manager_;
+    const std::atomic<bool>& released_;
+    bool created_ = false;
+};
+
+// A recorded run takes what it asked to load in the next frame, however slow
+// the loader; a run in real time draws on without waiting.
+TEST_F(EngineControllerTest, WithAForcedFrameTimeAFrameWaitsForThePackageAskedFor) {
+    for (const float forced : {1.0f / 60.0f, 0.0f}) {
+        SCOPED_TRACE(forced);
+        ASSERT_TRUE(startEngine(params));
+        ResourceManager& resources = svc().resourceManager();
+        std::atomic<bool> released{false};
+        resources.holders().registerSuffix(".slow", [&] { return std::make_shared<SlowHolder>(resources, released); });
+        auto files = std::make_unique<MemoryFileSystem>();
+        files->write("data/a.slow", "{}");
+        ASSERT_TRUE(resources.setFileSystem(std::move(files)));
+        svc().timer().setFixedFrameTime(forced);
+        ASSERT_TRUE(resources.loadPackageAsync({"data/a.slow"}));
+        frame();
+        EXPECT_EQ(resources.isLoaded(Id("data/a.slow")), forced > 0.0f);
+        EXPECT_EQ(resources.isLoading(), forced == 0.0f);
+        released = true;
+        EXPECT_TRUE(resources.flushLoading());
+        EXPECT_TRUE(resources.unloadPackage({"data/a.slow"}));
+        stopEngine();
+    }
 }
 
 TEST_F(EngineControllerTest, ScreenSizeComesFromTheInitParametersNotTheDrawable) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,76 @@ TEST_F(InputManagerTest, KeyStatesPressedZeroReleasedOne) {
         EXPECT_FALSE(input->isMouseButtonPressed(bad));
         EXPECT_FALSE(input->mouseButtonWasPressed(bad));
     }
+}
+
+// A press and release that both come between two frames (a quick click on
+// a desktop, a tap shorter than a frame) is seen by the frame that follows
+// as one press and one release, for the touch's button, the mouse's other
+// buttons and the keys alike; the next frame sees neither.
+TEST_F(InputManagerTest, APressAndReleaseBetweenTwoFramesIsOneClick) {
+    struct Case {
+        const char* name;
+        std::function<void(InputManager&, bool down)> press;
+        std::function<bool(const InputManager&)> wentDown;  // null: no such query
+        std::function<bool(const InputManager&)> wentUp;
+        std::function<bool(const InputManager&)> held;
+    };
+    const std::vector<Case> cases = {
+        {"first touch",
+         [](InputManager& in, bool down) {
+             in.onTouch(7, 10, 10, down ? InputManager::kTouchBegan : InputManager::kTouchEnded);
+         },
+         [](const InputManager& in) { return in.mouseButtonWasPressed(0); },
+         [](const InputManager& in) { return in.mouseButtonWasReleased(0); },
+         [](const InputManager& in) { return in.isMouseButtonPressed(0); }},
+        {"right button",
+         [](InputManager& in, bool down) {
+             in.setMouseButtonState(1, down ? InputManager::kPressed : InputManager::kReleased);
+         },
+         [](const InputManager& in) { return in.mouseButtonWasPressed(1); },
+         [](const InputManager& in) { return in.mouseButtonWasReleased(1); },
+         [](const InputManager& in) { return in.isMouseButtonPressed(1); }},
+        {"key",
+         [](InputManager& in, bool down) {
+             in.setKeyState(26, down ? InputManager::kPressed : InputManager::kReleased);
+         },
+         nullptr, [](const InputManager& in) { return in.keyWasReleased(26); },
+         [](const InputManager& in) { return in.isKeyPressed(26); }},
+    };
+    for (const Case& c : cases) {
+        c.press(*input, true);
+        c.press(*input, false);
+        EXPECT_FALSE(c.held(*input)) << c.name;
+        if (c.wentDown) EXPECT_TRUE(c.wentDown(*input)) << c.name;
+        EXPECT_TRUE(c.wentUp(*input)) << c.name << ": the release of this frame's quick click";
+        input->endFrame();
+        if (c.wentDown) EXPECT_FALSE(c.wentDown(*input)) << c.name;
+        EXPECT_FALSE(c.wentUp(*input)) << c.name << ": one click, not two";
+
+        // Released and pressed again between two frames: the button is
+        // held, and the frame still sees the release of the first press.
+        c.press(*input, true);
+        input->endFrame();
+        c.press(*input, false);
+        c.press(*input, true);
+        EXPECT_TRUE(c.held(*input)) << c.name;
+        EXPECT_TRUE(c.wentUp(*input)) << c.name;
+        if (c.wentDown) EXPECT_TRUE(c.wentDown(*input)) << c.name;
+        // A second report of a state already held is no new edge.
+        input->endFrame();
+        c.press(*input, true);
+        if (c.wentDown) EXPECT_FALSE(c.wentDown(*input)) << c.name;
+        c.press(*input, false);
+        input->endFrame();
+        c.press(*input, false);
+        EXPECT_FALSE(c.wentUp(*input)) << c.name;
+    }
+    // Turning input off forgets the edges of the frame.
+    input->setMouseButtonState(2, InputManager::kPressed);
+    input->setMouseButtonState(2, InputManager::kReleased);
+    input->setEnabled(false);
+    EXPECT_FALSE(input->mouseButtonWasReleased(2));
+    EXPECT_FALSE(input->mouseButtonWasPressed(2));
 }
 
 class ListenerProbe : public MFiControllerListener {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 
 #include "engine/resources/ConsoleVariables.h"
 #include "engine/resources/MemoryDataSource.h"
@@ -110,22 +112,55 @@ TEST_F(MeshHolderTest, UnloadingLeavesNoBackEndObjectAlive) {
     EXPECT_EQ(resources.getResourceCount(), 0u);
 }
 
-TEST_F(MeshHolderTest, BadGeometryFailsOnlyThatMesh) {
-    files->write("data/wrong_suffix.mesh", R"({"path": "data/cube.fbx"})");
+// Each mesh that cannot be loaded fails alone, and the load's failures name
+// its geometry file and why.
+TEST_F(MeshHolderTest, BadGeometryFailsOnlyThatMeshNamingTheGeometryAndWhy) {
     files->write("data/cube.fbx", test::kObjCube);
-    files->write("data/missing.mesh", R"({"path": "data/none.obj"})");
-    files->write("data/range.mesh", R"({"path": "data/range.obj"})");
     files->write("data/range.obj", "v 0 0 0\nusemtl a\nf 1 2 3\n");
-    files->write("data/lying.mesh", R"({"path": "data/lying.grmesh"})");
     files->write("data/lying.grmesh", std::string("GRME\x01\x00\x02\x00\x02\x00\x00\x00\x05\x00\x12\x00\x00\x00", 18));
-    files->write("data/broken.mesh", R"({"path": )");
-    const std::vector<std::string> paths = {"data/wrong_suffix.mesh", "data/missing.mesh", "data/range.mesh",
-                                            "data/lying.mesh",        "data/broken.mesh",  "data/cube.mesh"};
+    files->write("data/huge.obj", std::string(MeshHolder::kMaxGeometryBytes + 1, ' '));
+    struct Case {
+        const char* path;
+        const char* description;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"data/wrong_suffix.mesh", R"({"path": "data/cube.fbx"})",
+         "its geometry \"data/cube.fbx\" is neither an .obj nor a .grmesh file"},
+        {"data/missing.mesh", R"({"path": "data/none.obj"})", "its geometry \"data/none.obj\" is missing"},
+        {"data/range.mesh", R"({"path": "data/range.obj"})", "its geometry \"data/range.obj\" does not decode"},
+        {"data/lying.mesh", R"({"path": "data/lying.grmesh"})", "its geometry \"data/lying.grmesh\" does not decode"},
+        {"data/huge.mesh", R"({"path": "data/huge.obj"})",
+         "its geometry \"data/huge.obj\" is 67108865 bytes, above the 67108864 a geometry file may have"},
+        {"data/pathless.mesh", R"({"material_lib": "data/cube.mtl"})",
+         "the mesh description names no geometry \"path\""},
+        {"data/broken.mesh", R"({"path": )", nullptr},
+    };
+    std::vector<std::string> paths;
+    std::vector<ResourceManager::LoadFailure> expected;
+    for (const Case& c : cases) {
+        files->write(c.path, c.description);
+        paths.push_back(c.path);
+    }
+    paths.push_back("data/cube.mesh");
     ASSERT_TRUE(load(paths));
-    for (std::size_t i = 0; i + 1 < paths.size(); ++i) {
-        EXPECT_EQ(get<MeshResource>(paths[i]), nullptr) << paths[i];
+    for (const Case& c : cases) {
+        EXPECT_EQ(get<MeshResource>(c.path), nullptr) << c.path;
     }
     EXPECT_NE(get<MeshResource>("data/cube.mesh"), nullptr);
+    std::map<std::string, std::string> reasons;
+    for (const ResourceManager::LoadFailure& failure : resources.loadFailures()) {
+        EXPECT_EQ(failure.neededBy, "") << failure.path;
+        reasons[failure.path] = failure.reason;
+    }
+    EXPECT_EQ(reasons.size(), std::size(cases));
+    for (const Case& c : cases) {
+        if (c.reason != nullptr) {
+            EXPECT_EQ(reasons[c.path], c.reason);
+        } else {
+            EXPECT_EQ(reasons[c.path].rfind("the mesh description is not JSON", 0), 0u) << reasons[c.path];
+        }
+    }
     ASSERT_TRUE(resources.unloadPackage(paths));
     EXPECT_EQ(liveObjects(), 0u);
 }

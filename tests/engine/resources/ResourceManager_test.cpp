@@ -188,14 +188,17 @@ TEST_F(ResourceManagerTest, ADependencyThatNeverLoadsEndsTheJob) {
         const char* label;
         std::string dependency;
         const char* file;  // null: no file
+        // Why the load says it failed; null: no file of a kind it loads.
+        const char* reason;
     };
     const std::vector<Case> cases = {
-        {"missing file", "data/gone.probe", nullptr},
-        {"no holder for the suffix", "data/notes.txt", "{}"},
-        {"decode fails", "data/broken.probe", R"({"name": "broken", "decode": "fail"})"},
-        {"decode throws", "data/thrower.probe", R"({"name": "thrower", "decode": "throw"})"},
-        {"creation fails", "data/uncreatable.probe", R"({"name": "uncreatable", "create": "fail"})"},
-        {"leaves the data tree", "../outside.probe", R"({"name": "outside"})"},
+        {"missing file", "data/gone.probe", nullptr, "the file is missing"},
+        {"no holder for the suffix", "data/notes.txt", "{}", nullptr},
+        {"decode fails", "data/broken.probe", R"({"name": "broken", "decode": "fail"})", "the file does not decode"},
+        {"decode throws", "data/thrower.probe", R"({"name": "thrower", "decode": "throw"})", "probe decode throws"},
+        {"creation fails", "data/uncreatable.probe", R"({"name": "uncreatable", "create": "fail"})",
+         "it cannot be created"},
+        {"leaves the data tree", "../outside.probe", R"({"name": "outside"})", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -211,6 +214,11 @@ TEST_F(ResourceManagerTest, ADependencyThatNeverLoadsEndsTheJob) {
         EXPECT_FALSE(manager.isLoaded(Id(c.dependency)));
         EXPECT_EQ(manager.getResource(Id(c.dependency)), nullptr);
         EXPECT_EQ(record->missingAtCreate.at(user), std::vector<std::string>{c.dependency});
+        // Each load names only its own failures, with the file that needed
+        // the one that failed.
+        std::vector<ResourceManager::LoadFailure> failures;
+        if (c.reason != nullptr) failures.push_back({c.dependency, c.reason, path(user)});
+        EXPECT_EQ(manager.loadFailures(), failures);
     }
     EXPECT_TRUE(logged("not loaded"));
     EXPECT_TRUE(logged("not a path inside the data tree"));

@@ -1,5 +1,9 @@
 #include "engine/resources/TextureHolder.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include <json/reader.h>
 #include <json/value.h>
 
@@ -33,6 +37,33 @@ TEST(TextureHolderTest, FlagsFromFilteringAndWrapMode) {
     for (const Case& c : cases) {
         EXPECT_EQ(TextureHolder::computeFlags(parse(c.description)), c.flags) << c.description;
     }
+}
+
+// A filtering word outside the four gives filtering value 0, and the Metal
+// back end then makes that texture's sampler with whatever filters the
+// sampler made before it left behind: nearest or linear by the order in
+// which the loader threads happened to finish, so the speed dust showed as
+// flat squares in some runs and as soft glows in others. The sample data
+// names one of the four everywhere.
+TEST(TextureHolderTest, EverySampleTextureNamesAFilteringTheEngineKnows) {
+    namespace fs = std::filesystem;
+    int descriptions = 0;
+    std::string unknown;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(GRELT_SOURCE_DIR) / "data")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".texture") continue;
+        ++descriptions;
+        std::ifstream file(entry.path());
+        std::ostringstream text;
+        text << file.rdbuf();
+        const Json::Value description = parse(text.str());
+        if ((TextureHolder::computeFlags(description) & TextureFlag::FILTER_MASK) == 0) {
+            const Json::Value& filtering = description["filtering"];
+            unknown += fs::relative(entry.path(), GRELT_SOURCE_DIR).string() + ": " +
+                       (filtering.isString() ? filtering.asString() : std::string("not a word")) + "\n";
+        }
+    }
+    EXPECT_GT(descriptions, 100) << "the sample data's texture descriptions were found";
+    EXPECT_EQ(unknown, "") << "filtering that leaves the sampler to chance";
 }
 
 TEST(TextureHolderTest, LowQualityVariantNames) {

@@ -141,6 +141,54 @@ TEST_F(WorldFileLoaderTest, ABrokenEntityIsLeftOutWhileTheRestLoads) {
     EXPECT_FALSE(graph().getByName(Id("orphan")).isValid());
 }
 
+// A loader that notes which file the world names while it reads a component.
+class SpawningFileProbe : public EntityComponentLoader {
+public:
+    explicit SpawningFileProbe(std::vector<std::string>& seen) : seen_(seen) {}
+    void loadComponent(const Json::Value&, Entity, World& world) override { seen_.push_back(world.spawningFile()); }
+
+private:
+    std::vector<std::string>& seen_;
+};
+
+TEST_F(WorldFileLoaderTest, AWorldFileIsNamedWhileItsEntitiesAreMade) {
+    std::vector<std::string> seen;
+    world.registerEntityComponentLoader(Id("probe"), std::make_unique<SpawningFileProbe>(seen));
+    load("data/entities/probe.entity", R"({"components": [{"type": "probe", "data": {}}]})");
+    load("data/worlds/probed.world", R"({"children": [
+        {"components": [{"type": "probe", "data": {}}], "children": [{"components": [{"type": "probe", "data": {}}]}]}
+    ]})");
+    ASSERT_TRUE(loadWorldFile("data/worlds/probed.world", world));
+    world.spawnFromFile("data/entities/probe.entity");
+    world.spawnFromJson(test::parseJson(R"({"components": [{"type": "probe", "data": {}}]})"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"data/worlds/probed.world", "data/worlds/probed.world",
+                                              "data/entities/probe.entity", ""}));
+    EXPECT_EQ(world.spawningFile(), "");
+}
+
+// Entities of a world file are counted with their children before any is
+// made: one past the limit refuses the file whole, saying why.
+TEST_F(WorldFileLoaderTest, AWorldFileOfMoreEntitiesThanTheLimitIsRefusedWhole) {
+    const auto worldOf = [](int pairs, bool extra) {
+        std::string text = R"({"children": [)";
+        for (int i = 0; i < pairs; ++i) {
+            text += std::string(i == 0 ? "" : ",") + R"({"components": [], "children": [{"components": []}]})";
+        }
+        if (extra) text += R"(, {"components": []})";
+        return text + "]}";
+    };
+    load("data/worlds/full.world", worldOf(kMaxWorldEntities / 2, false));
+    load("data/worlds/over.world", worldOf(kMaxWorldEntities / 2, true));
+    std::string why;
+    EXPECT_FALSE(loadWorldFile("data/worlds/over.world", world, &why));
+    EXPECT_EQ(world.getEntitiesCount(), 0);
+    EXPECT_EQ(why, "data/worlds/over.world: it places more than the 2000 entities a world file may");
+    why.clear();
+    ASSERT_TRUE(loadWorldFile("data/worlds/full.world", world, &why));
+    EXPECT_EQ(why, "");
+    EXPECT_EQ(world.getEntitiesCount(), kMaxWorldEntities);
+}
+
 TEST_F(WorldFileLoaderTest, EntityFilesSpawnThroughTheLoadedDescriptions) {
     load("data/entities/probe.entity", R"({
         "components": [{"type": "scenegraph", "data": {"name": "probe"}}, {"type": "tags", "data": {"tags": ["scan"]}}],

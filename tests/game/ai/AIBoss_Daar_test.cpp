@@ -24,8 +24,8 @@ using grelt::Entity;
 using Status = BrainTree::Node::Status;
 using Texts = std::vector<std::string>;
 
-constexpr const char* kEnters = AIBoss_Daar::kEntersCharging;
-constexpr const char* kDone = AIBoss_Daar::kDoneCharging;
+constexpr const char* kEnters = events::string_event::DAAR_BOSS_ENTERS_CHARGING;
+constexpr const char* kDone = events::string_event::DAAR_BOSS_DONE_CHARGING;
 constexpr const char* kChargerDescription = R"({"components": [{"type": "scenegraph", "data": {"name": "%s"}}]})";
 
 class DaarTest : public ::testing::Test {

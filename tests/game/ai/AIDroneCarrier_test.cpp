@@ -22,8 +22,8 @@ namespace {
 using grelt::Entity;
 using Texts = std::vector<std::string>;
 
-constexpr const char* kOn = AIDroneCarrier::kEnableShield;
-constexpr const char* kOff = AIDroneCarrier::kDisableShield;
+constexpr const char* kOn = events::string_event::DRONE_CARRIER_ENABLE_SHIELD;
+constexpr const char* kOff = events::string_event::DRONE_CARRIER_DISABLE_SHIELD;
 
 class DroneCarrierTest : public ::testing::Test {
 public:

@@ -33,9 +33,9 @@ TEST(InventoryTest, TheTotalRunsApartFromTheCounts) {
         {"a negative addition", [](Inventory& i) { i.addItem(A, 5); i.addItem(A, -2); }, 3, 0, 3},
         {"a negative removal of an absent item adds it",
          [](Inventory& i) { i.addItem(B, 1); i.removeItem(A, -3); }, 3, 1, 4},
-        {"wraps instead of overflowing",
+        {"stops at the top instead of wrapping",
          [](Inventory& i) { i.addItem(A, std::numeric_limits<std::int32_t>::max()); i.addItem(A, 1); },
-         std::numeric_limits<std::int32_t>::min(), 0, std::numeric_limits<std::int32_t>::min()},
+         std::numeric_limits<std::int32_t>::max(), 0, std::numeric_limits<std::int32_t>::max()},
     };
     for (const Case& c : cases) {
         Inventory inventory;

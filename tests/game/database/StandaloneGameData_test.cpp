@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "engine/core/JsonUtils.h"
 #include "engine/resources/DefaultFileSystem.h"
@@ -153,7 +154,7 @@ TEST_F(SampleGameDataTest, MissionsOfEveryKindAcrossTheSystemsWithTheirEntrances
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "FREE_HUNT"}, {"MINING", "MINING"},
         {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "EXPLORATION"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"},
-        {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}};
+        {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}, {"BATTLE", "MAIN"}};
     EXPECT_EQ(kinds, expected);
 
     const auto first = db().getMission(SS_FLAMY, grelt::Id("ss_flamy_battle_1"));
@@ -171,15 +172,11 @@ TEST_F(SampleGameDataTest, MissionsOfEveryKindAcrossTheSystemsWithTheirEntrances
 
 TEST_F(SampleGameDataTest, GalaxyMapAndNarrativeAreRead) {
     const auto& systems = db().getGalaxyMapSettings()->entries();
-    ASSERT_EQ(systems.size(), 4u);
+    ASSERT_EQ(systems.size(), 6u);
     EXPECT_EQ(systems[0].name, SS_FLAMY);
-    EXPECT_EQ(systems[0].unlocks, std::vector<grelt::Id>{SS_BIG_PLANET});
+    EXPECT_EQ(systems[0].unlocks, (std::vector<grelt::Id>{SS_BIG_PLANET, grelt::Id("ss_daar")}));
     EXPECT_EQ(systems[1].unlocks, std::vector<grelt::Id>{grelt::Id("ss_cold")});
-    // The fourth system is opened by nothing yet.
-    for (const auto& system : systems) {
-        EXPECT_EQ(std::count(system.unlocks.begin(), system.unlocks.end(), grelt::Id("ss_cloudy")), 0);
-        EXPECT_NE(db().getSolarSystem(system.name), nullptr);
-    }
+    for (const auto& system : systems) EXPECT_NE(db().getSolarSystem(system.name), nullptr);
     // Marker positions are fractions of the map.
     for (const auto& system : systems) {
         EXPECT_GE(system.position.x, 0.0f);
@@ -190,6 +187,43 @@ TEST_F(SampleGameDataTest, GalaxyMapAndNarrativeAreRead) {
     const auto* outpost = db().getNarrative()->find(grelt::Id("dlg_flamy_outpost"));
     ASSERT_NE(outpost, nullptr);
     EXPECT_EQ(outpost->size(), 3u);
+}
+
+// Every system with missions can be reached in play: a new game opens the
+// first one, and completing a system opens the systems its galaxy-map entry
+// lists; each then offers a mission before any of its own is won. A system
+// of the map without missions is opened by nothing, so the map says it is
+// coming soon. (Daar's system followed the first one into old saves too.)
+TEST_F(SampleGameDataTest, EverySystemWithMissionsIsOpenedInPlayAndOnlyThose) {
+    const GalaxyMapSettings& map = *db().getGalaxyMapSettings();
+    std::set<grelt::Id> opened = {SS_FLAMY};
+    std::vector<grelt::Id> toOpen = {SS_FLAMY};
+    while (!toOpen.empty()) {
+        const grelt::Id system = toOpen.back();
+        toOpen.pop_back();
+        for (const grelt::Id next : map.getUnlocks(system)) {
+            if (opened.insert(next).second) toOpen.push_back(next);
+        }
+    }
+    std::set<grelt::Id> withMissions;
+    for (const auto& mission : db().getAllMissions()) withMissions.insert(mission->m_location);
+    EXPECT_EQ(withMissions.size(), 5u);
+    for (const grelt::Id system : withMissions) {
+        EXPECT_TRUE(opened.count(system) == 1) << system.getId() << " has missions but nothing opens it";
+        const auto* missions = db().getMissions(system);
+        ASSERT_NE(missions, nullptr);
+        EXPECT_TRUE(std::any_of(missions->begin(), missions->end(), [](const auto& m) { return m->isAvailable(); }))
+            << system.getId() << " offers nothing when it opens";
+    }
+    int comingSoon = 0;
+    for (const auto& entry : map.entries()) {
+        if (withMissions.count(entry.name) == 1) continue;
+        ++comingSoon;
+        EXPECT_EQ(opened.count(entry.name), 0u) << entry.name.getId() << " has no missions but opens";
+    }
+    EXPECT_EQ(comingSoon, 1) << "one system of the map says it is coming soon";
+    EXPECT_EQ(opened.count(grelt::Id("ss_daar")), 1u);
+    EXPECT_EQ(opened.count(grelt::Id("ss_cloudy")), 1u);
 }
 
 // Every language file has a text for every key the catalogs look up.
@@ -223,7 +257,19 @@ TEST_F(SampleGameDataTest, EveryLanguageHasTheGameDataTexts) {
                             "CHARACTER_ZELL_FROST", "CHARACTER_UNKNOWN", "CHARACTER_HUNTER", "CHARACTER_LIMT",
                             "CHARACTER_APOLLION", "CHARACTER_BOSS_DAAR", "CHARACTER_DIARY",
                             "WOULD_YOU_LIKE_TO_SKIP_SPEECH", "COMING_SOON", "LOCATION_LOCKED_DESCR",
-                            "MISSION_TITLE_REPLAY", "ss_cold", "ss_cloudy"}) {
+                            "MISSION_TITLE_REPLAY"}) {
+        keys.push_back(key);
+    }
+    // Every system's name, its locations' names and the banners of the
+    // finale.
+    for (const auto& system : db().getGalaxyMapSettings()->entries()) {
+        keys.push_back(db().getSolarSystem(system.name)->m_name);
+    }
+    for (const auto& mission : db().getAllMissions()) {
+        ScriptValue location;
+        if (mission->m_table.find("ss_location", location)) keys.push_back(location.toText());
+    }
+    for (const char* key : {"OBJ_DAAR_FINALE", "DAAR_CONVOY_RUNS", "DAAR_CONVOY_CHARGING", "DAAR_FLAGSHIP_EXPOSED"}) {
         keys.push_back(key);
     }
 

@@ -373,7 +373,7 @@ TEST_F(GameControllerTest, BackgroundDropsTheServerLoginAndForegroundRenewsIt) {
     startGame();
     os::setGameServerUrl("");
     ServerAccessor* client = services().server;
-    ServerTime* time = services().serverTime;
+    ServerTime* time = game->getServerTime();
     ASSERT_NE(client, nullptr);
     ASSERT_NE(time, nullptr);
     ASSERT_TRUE(client->isOnline());

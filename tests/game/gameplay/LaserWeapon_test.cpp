@@ -352,14 +352,15 @@ TEST_F(LaserWeaponTest, DestroyingAFiringShipTakesItsBeamAndCutsItsSounds) {
     harness.step(1);
 }
 
-TEST_F(LaserWeaponTest, WithoutInstalledVisualsTheLaserStillHitsUnseen) {
+TEST_F(LaserWeaponTest, WithoutInstalledPresentationTheLaserStillHitsUnseenAndUnheard) {
     harness.processor<VisualComponentProcessor>().setPresentation({});
     const Entity ship = laserShip();
     const Entity target = sphereAt({0, 0, -30}, 1.0f);
     fireAndStep(ship, 3);
     EXPECT_EQ(laserOf(ship).getBeam(), nullptr);
     EXPECT_NEAR(hitPoints(target), 100.0f - 3.0f * kDamagePerSecond / 30.0f, 1e-3f);
-    EXPECT_NE(laserOf(ship).getBeamSound(), nullptr);
+    EXPECT_EQ(laserOf(ship).getBeamSound(), nullptr);
+    EXPECT_EQ(laserOf(ship).getHitSound(), nullptr);
 }
 
 TEST_F(LaserWeaponTest, AListenerThatDestroysTheShooterOnDamageLeavesTheUpdateSound) {

@@ -12,8 +12,9 @@
 #include "game/app/GlobalIds.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/MissionDescription.h"
-#include "game/level/GameMode.h"
+#include "game/level/BattleCinematics.h"
 #include "game/level/LevelScene.h"
+#include "game/mission/GameMode.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerProgressState.h"
@@ -24,8 +25,9 @@ namespace zorva::test {
 
 // The game as it runs, headless at 320 x 180: the root and the controller on
 // the sample tree with a new game, an event log in memory, and in the scene
-// registry a level made with the test's mode factory and a mission-complete
-// scene that only records that it was reached. Every frame lasts 50 ms.
+// registry a level made with the test's mode factory and cinematics and a
+// mission-complete scene that only records that it was reached. Every frame
+// lasts 50 ms.
 class LevelTest : public GameFlowTest {
 protected:
     void SetUp() override {
@@ -49,7 +51,7 @@ protected:
         root->setEventLog(log.get());
         SceneDescription level = LevelScene::description();
         level.make = [this](const std::shared_ptr<SceneCreationParams>& params) {
-            return std::make_unique<LevelScene>(params, modes);
+            return std::make_unique<LevelScene>(params, modes, cinematics);
         };
         root->scenes().add(level);
         SceneDescription complete;
@@ -68,7 +70,7 @@ protected:
 
     // Launches the mission as the game does and waits until it plays.
     LevelScene* play(const char* id, const Json::Value& extra = Json::Value()) {
-        GameMode::launchMission(game->getDatabase()->findMission(grelt::Id(id)), extra);
+        game->launchMission(game->getDatabase()->findMission(grelt::Id(id)), extra);
         settle(400);
         return level();
     }
@@ -96,11 +98,13 @@ protected:
 
     // The level's own parts: a battle runs without its mode here (the
     // battle mode's tests install it), the other types with theirs.
-    GameMode::Factory modes = [](std::shared_ptr<const MissionDescription> mission, LevelScene* scene,
+    GameMode::Factory modes = [](std::shared_ptr<const MissionDescription> mission, MissionHost* host,
                                  grelt::Entity player) -> std::unique_ptr<GameMode> {
         if (mission != nullptr && mission->m_type == MissionType::BATTLE) return nullptr;
-        return GameMode::create(std::move(mission), scene, player);
+        return GameMode::create(std::move(mission), host, player);
     };
+    // The game's own; a test may change them before the level is made.
+    BattleCinematics cinematics = BattleCinematics::standard();
     std::shared_ptr<MissionCompleteSceneCreationParams> completed;
     std::ostringstream logText;
     std::unique_ptr<EventLog> log;

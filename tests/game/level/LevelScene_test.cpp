@@ -5,6 +5,7 @@
 #include <json/reader.h>
 
 #include "engine/controller/EngineController.h"
+#include "engine/script/ScriptManager.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/Sprite2DComponentProcessor.h"
 #include "engine/scene/StaticMeshComponentProcessor.h"
@@ -47,9 +48,9 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& more) 
 // behind that would count into it.
 class FinishingMode final : public GameMode {
 public:
-    FinishingMode(std::shared_ptr<const MissionDescription> mission, LevelScene* scene, grelt::Entity player,
+    FinishingMode(std::shared_ptr<const MissionDescription> mission, MissionHost* host, grelt::Entity player,
                   int* deleted, int* lateTimerRuns)
-        : GameMode(std::move(mission), scene, player), m_deleted(deleted), m_lateTimerRuns(lateTimerRuns) {
+        : GameMode(std::move(mission), host, player), m_deleted(deleted), m_lateTimerRuns(lateTimerRuns) {
         setState(State::INTRO);
     }
     ~FinishingMode() override { ++*m_deleted; }
@@ -151,7 +152,7 @@ TEST_F(LevelSceneTest, TheLevelIsBuiltAroundThePlayerWithTheAiDriverAndTheFollow
         if (!ai.has(fighter)) continue;
         ++agents;
         EXPECT_EQ(ai.getAgentState(fighter)->targetsTag, NPC_TEAM_PLAYER);
-        EXPECT_FLOAT_EQ(movement.getMaxSpeed(fighter), 75.0f);
+        EXPECT_FLOAT_EQ(movement.getMaxSpeed(fighter), 40.0f);
     }
     EXPECT_EQ(agents, 2);
     EXPECT_NE(dynamic_cast<PlayerShipCamera*>(world.getCamera().get()), nullptr);
@@ -164,7 +165,7 @@ TEST_F(LevelSceneTest, TheLevelIsBuiltAroundThePlayerWithTheAiDriverAndTheFollow
 
 TEST_F(LevelSceneTest, MiningShipsFlyOnMiningThrustWithoutWeaponsAndOneKnownSecondaryGivesMissiles) {
     // The ship as the level builds it, before any mode's intro holds it.
-    modes = [](std::shared_ptr<const MissionDescription>, LevelScene*, grelt::Entity) {
+    modes = [](std::shared_ptr<const MissionDescription>, MissionHost*, grelt::Entity) {
         return std::unique_ptr<GameMode>();
     };
     startLevelGame();
@@ -243,8 +244,8 @@ TEST_F(LevelSceneTest, AFinishedModeEndsTheLevelOnceAndItsLeftoversStayHarmless)
     int lateTimerRuns = 0;
     FinishingMode* mode = nullptr;
     std::shared_ptr<int> timerFired;
-    modes = [&](std::shared_ptr<const MissionDescription> mission, LevelScene* scene, grelt::Entity player) {
-        auto made = std::make_unique<FinishingMode>(std::move(mission), scene, player, &deleted, &lateTimerRuns);
+    modes = [&](std::shared_ptr<const MissionDescription> mission, MissionHost* host, grelt::Entity player) {
+        auto made = std::make_unique<FinishingMode>(std::move(mission), host, player, &deleted, &lateTimerRuns);
         mode = made.get();
         timerFired = made->m_timerFired;
         return made;
@@ -281,8 +282,8 @@ TEST_F(LevelSceneTest, AFinishedModeEndsTheLevelOnceAndItsLeftoversStayHarmless)
 TEST_F(LevelSceneTest, TheEndOfALevelCoversTheScreenInBlack) {
     int deleted = 0;
     int lateTimerRuns = 0;
-    modes = [&](std::shared_ptr<const MissionDescription> mission, LevelScene* scene, grelt::Entity player) {
-        return std::make_unique<FinishingMode>(std::move(mission), scene, player, &deleted, &lateTimerRuns);
+    modes = [&](std::shared_ptr<const MissionDescription> mission, MissionHost* host, grelt::Entity player) {
+        return std::make_unique<FinishingMode>(std::move(mission), host, player, &deleted, &lateTimerRuns);
     };
     startLevelGame();
     LevelScene* scene = play("ss_flamy_battle_1");
@@ -343,12 +344,49 @@ TEST_F(LevelSceneTest, CinematicsReplaceEachOtherButAScriptsWaitsForTheOneAModeW
 TEST_F(LevelSceneTest, AShipTheGameDataDoesNotKnowSendsThePlayerBackToTheMenu) {
     startLevelGame();
     state().m_playerShip = grelt::Id("no_such_ship");
-    GameMode::launchMission(game->getDatabase()->findMission(grelt::Id("ss_flamy_battle_1")), Json::Value());
+    game->launchMission(game->getDatabase()->findMission(grelt::Id("ss_flamy_battle_1")), Json::Value());
     settle(400);
     frames(2);
     settle(400);
     EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
     EXPECT_TRUE(logged("scene main_menu"));
+}
+
+// A level that cannot be won is not played, and one line says why: a ship
+// whose mesh did not load has no body to hit (the line names the missing
+// file and the file that needed it); a world that places nothing would hand
+// a script counting what is left a win on the first frame.
+TEST_F(LevelSceneTest, ALevelThatCannotBeWonSendsThePlayerBackToTheMenuSayingWhy) {
+    struct Case {
+        const char* change;
+        const char* line;
+    };
+    // In this order: the missing mesh is told before the world is read.
+    const Case cases[] = {
+        {"m.scene_visual = function() { local visual = SceneVisual(\"ss_flamy_battle_1\");"
+         "  visual.grelt_world = \"tests/game/level/fixtures/empty.world\"; return visual; }",
+         "zorva: mission ss_flamy_battle_1: tests/game/level/fixtures/empty.world places no entities; "
+         "back to the main menu\n"},
+        {"m.list_resources = function() { return [\"tests/game/level/fixtures/ghost_fighter.entity\"]; }",
+         "zorva: mission ss_flamy_battle_1: tests/game/level/fixtures/ghost.mesh (needed by "
+         "tests/game/level/fixtures/ghost_fighter.entity) is not loaded: its geometry "
+         "\"tests/game/level/fixtures/ghost.grmesh\" is missing; back to the main menu\n"},
+    };
+    startLevelGame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        ASSERT_TRUE(grelt::svc().scriptManager().doString(
+            std::string("foreach (m in g_missions.ss_flamy) if (m.id == \"ss_flamy_battle_1\") ") + c.change, "change"));
+        ::testing::internal::CaptureStderr();
+        game->launchMission(game->getDatabase()->findMission(grelt::Id("ss_flamy_battle_1")), Json::Value());
+        settle(400);
+        frames(2);
+        settle(400);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
+        EXPECT_EQ(completed, nullptr) << "nothing is won";
+        EXPECT_NE(printed.find(c.line), std::string::npos) << printed;
+    }
 }
 
 // The level dresses itself from the mission's scene-visual table: the sky,

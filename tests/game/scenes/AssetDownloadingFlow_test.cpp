@@ -127,6 +127,58 @@ TEST_F(AssetDownloadingFlowTest, StoppingWakesARealWaitAndJoinsTheThread) {
     EXPECT_EQ(seen.back(), "state 1");
 }
 
+// A thread made slow on purpose: it yields many times before it runs.
+std::thread slowThread(std::function<void()> body) {
+    return std::thread([body = std::move(body)] {
+        for (int i = 0; i < 20000; ++i) std::this_thread::yield();
+        body();
+    });
+}
+
+// Paced by a clock the test moves, nothing waits in real time: each post is
+// queued before start or advance returns, at the clock reading where it is
+// due, however slowly the thread runs.
+TEST_F(AssetDownloadingFlowTest, PacedByAClockEachPostIsQueuedWhenTheClockReachesIt) {
+    AssetDownloadingFlow flow(mainThread, sink, {}, slowThread);
+    flow.paceBy(1'000'000);
+    ASSERT_TRUE(flow.start());
+    struct Step {
+        std::int64_t clock;
+        std::size_t queued;
+    };
+    // States 1-4 after 0, 1.5, 2.2 and 3 s; progress from 3.5 s, one every
+    // 50 ms.
+    for (const Step step : {Step{1'000'000, 1}, Step{2'499'999, 1}, Step{2'500'000, 2}, Step{3'200'000, 3},
+                            Step{4'499'999, 4}, Step{4'500'000, 5}, Step{4'600'000, 7}}) {
+        flow.advance(step.clock);
+        EXPECT_EQ(mainThread.getQueuedTaskCount(), step.queued) << "at " << step.clock;
+    }
+    mainThread.update(0.0f);
+    mainThread.update(0.0f);
+    EXPECT_EQ(seen, (std::vector<std::string>{"state 1", "state 2", "state 3", "state 4",
+                                              "progress 0.0 % (2.2 / 233 MB) 0.00", "progress 1.0 % (2.2 / 233 MB) 0.01",
+                                              "progress 2.0 % (2.2 / 233 MB) 0.02"}));
+    // Far past the end: the rest at once, the failure last.
+    flow.advance(60'000'000);
+    mainThread.update(0.0f);
+    mainThread.update(0.0f);
+    EXPECT_EQ(seen.size(), 118u);
+    EXPECT_TRUE(ended());
+    flow.stop();
+}
+
+// A stop ends a paced wait as it ends a real one.
+TEST_F(AssetDownloadingFlowTest, StoppingEndsAPacedWait) {
+    AssetDownloadingFlow flow(mainThread, sink);
+    flow.paceBy(0);
+    ASSERT_TRUE(flow.start());
+    flow.stop();
+    flow.advance(60'000'000);
+    mainThread.update(0.0f);
+    mainThread.update(0.0f);
+    EXPECT_EQ(seen, std::vector<std::string>{"state 1"});
+}
+
 TEST_F(AssetDownloadingFlowTest, AThreadThatCannotBeMadeIsAFailedStart) {
     int asked = 0;
     AssetDownloadingFlow flow(mainThread, sink, [](milliseconds) {}, [&asked](std::function<void()>) -> std::thread {

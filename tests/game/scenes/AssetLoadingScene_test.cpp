@@ -133,6 +133,28 @@ TEST_F(AssetLoadingSceneTest, LeavingMidRunStopsTheThreadAndNothingArrivesAfter)
     frames(5);
 }
 
+// A recorded run (a forced frame time) shows each state at the same frame
+// whatever the wall clock did: the waits are the frames' 50 ms each, and
+// each frame waits for the download's thread.
+TEST_F(AssetLoadingSceneTest, WithAForcedFrameTimeEachStateComesAtItsFrame) {
+    grelt::svc().timer().setFixedFrameTime(0.05f);
+    start({});
+    struct Case {
+        int frames;
+        const char* status;
+    };
+    int done = 0;
+    // Shown two frames after the frame whose clock reaches it: 1.5 s is the
+    // 30th frame, 2.2 s the 44th.
+    for (const Case c : {Case{2, "Preparing the download"}, Case{31, "Preparing the download"},
+                         Case{32, "Looking for the download"}, Case{45, "Looking for the download"},
+                         Case{46, "Connecting"}}) {
+        frames(c.frames - done);
+        done = c.frames;
+        EXPECT_EQ(status(), c.status) << "after " << c.frames << " frames";
+    }
+}
+
 TEST_F(AssetLoadingSceneTest, EscapeAsksToQuit) {
     start({}, [](std::function<void()>) -> std::thread { return std::thread(); });
     keyUp(tb::TB_KEY_ESC);

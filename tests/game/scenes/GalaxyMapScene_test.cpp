@@ -5,6 +5,10 @@
 #include "fmod/StudioSystem.h"
 #include "fmod/System.h"
 #include "game/app/GlobalIds.h"
+#include "game/database/LanguageText.h"
+#include "game/state/Quest.h"
+#include "game/state/QuestManager.h"
+#include "game/state/Tutorial.h"
 #include "game/scenes/LocationEntrance.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/galaxy_map/GalaxyMapUi.h"
@@ -122,6 +126,104 @@ TEST_F(GalaxyMapSceneTest, TheBackActionDependsOnWhatIsShown) {
     EXPECT_EQ(simpleEvents.back(), kSystemOpening);
     frames(2);
     EXPECT_TRUE(flow.scenes.empty());
+}
+
+// The tutorial's stages the scene and its HUD show, in order.
+class GalaxyMapTutorialTest : public GalaxyMapSceneTest {
+protected:
+    void SetUp() override {
+        GalaxyMapSceneTest::SetUp();
+        installed.tutorialStage = [this](grelt::Id stage) { shown.push_back(stage); };
+    }
+    std::string caption() const {
+        tb::TBWidget* name = ui::guiRoot()->GetWidgetByID(tb::TBID("txt_system_id"));
+        return name != nullptr ? std::string(name->GetText().CStr()) : std::string();
+    }
+    void openGalaxyMap() {
+        scene->showGalaxyMap();
+        frames(31);
+        ASSERT_TRUE(scene->isGalaxyMapShown());
+    }
+    void backIntoTheSystem() {
+        scene->showSolarSystem(SS_FLAMY);
+        frames(11);
+        ASSERT_FALSE(scene->isGalaxyMapShown());
+    }
+    std::vector<grelt::Id> shown;
+};
+
+const grelt::Id kSolarSystemStage("TUTORIAL_STAGE_SOLAR_SYSTEM");
+const grelt::Id kGalaxyMapStage("TUTORIAL_STAGE_GALAXY_MAP");
+const grelt::Id kNextLocationStage("TUTORIAL_STAGE_FIRST_LOCATION_UNLOCKED");
+
+TEST_F(GalaxyMapTutorialTest, TheSolarSystemHintShowsAsTheSceneOpensAndOnlyOnce) {
+    start();
+    EXPECT_EQ(shown, std::vector<grelt::Id>{kSolarSystemStage});
+    EXPECT_TRUE(state->m_tutorial->isStageCompleted(kSolarSystemStage));
+    EXPECT_TRUE(state->m_tutorial->getQueue().empty()) << "nothing left to open over a location's details";
+
+    scene->onDestroy();
+    scene.reset();
+    start();
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(state->m_tutorial->getQueue().empty());
+}
+
+TEST_F(GalaxyMapTutorialTest, TheMapShowsItsHintOnceThenItsCaption) {
+    start();
+    const std::string system = caption();
+    ASSERT_FALSE(system.empty());
+    openGalaxyMap();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), kGalaxyMapStage);
+    EXPECT_EQ(caption(), system) << "the hint's visit keeps the caption it had";
+
+    backIntoTheSystem();
+    shown.clear();
+    openGalaxyMap();
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(caption(), translate(tb::TBID("GALAXY_MAP")));
+    EXPECT_TRUE(state->m_tutorial->getQueue().empty()) << "no visit queues the shown hint again";
+}
+
+TEST_F(GalaxyMapTutorialTest, TheMapShowsTheWayToANewlyOpenedSystem) {
+    state->unlockSolarSystem(grelt::Id("ss_big_planet"));
+    ASSERT_TRUE(state->m_tutorial->isStageCompleted(kGalaxyMapStage));
+    start();
+    openGalaxyMap();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), kNextLocationStage);
+    EXPECT_TRUE(state->m_tutorial->isStageCompleted(kNextLocationStage));
+}
+
+// The quests button's badge says a completed quest waits to be claimed: as
+// the HUD is built, and again whenever a quest moves on or is claimed.
+TEST_F(GalaxyMapSceneTest, TheQuestsBadgeFollowsTheQuestsWaitingToBeClaimed) {
+    QuestManager& quests = *state->m_questManager;
+    quests.m_activeQuests.clear();
+    auto quest = std::make_unique<QuestCountable>("quest_first_blood", 2);
+    quest->data["currentCount"] = 2;
+    quests.m_activeQuests["quest_first_blood"] = std::move(quest);
+    ASSERT_EQ(quests.countCompletedQuests(), 1u);
+    start();
+    tb::TBWidget* button = ui::guiRoot()->GetWidgetByID(tb::TBID("btn_quests"));
+    ASSERT_NE(button, nullptr);
+    auto badged = [button] {
+        tb::TBWidget* badge = button->GetWidgetByID(tb::TBID("notif_icon"));
+        return badge != nullptr && !badge->GetIsDying();
+    };
+    EXPECT_TRUE(badged()) << "a quest to claim as the map opens";
+
+    quests.m_activeQuests.clear();
+    bus.publish(events::SimpleEvent{events::simple_event::QUEST_CLAIMED});
+    EXPECT_FALSE(badged());
+    auto next = std::make_unique<QuestCountable>("quest_buy_weapon", 1);
+    next->data["currentCount"] = 1;
+    quests.m_activeQuests["quest_buy_weapon"] = std::move(next);
+    bus.publish(events::SimpleEvent{events::simple_event::QUEST_PROGRESS});
+    EXPECT_TRUE(badged());
+    EXPECT_EQ(logged("badge btn_quests on"), 2);
+    EXPECT_EQ(logged("badge btn_quests off"), 1);
 }
 
 TEST_F(GalaxyMapSceneTest, EndingTheSceneStopsTheAmbienceAndReleasesWhatItLoaded) {

@@ -44,9 +44,18 @@ protected:
     }
 
     // A finger: down, moved along the points one frame each, up at the last.
+    // A press at the first point, a move to each next one a frame apart,
+    // then the release after `framesBeforeRelease` more frames; with -1 the
+    // press and its release both come before one frame (a quick click).
     void gesture(const std::vector<glm::vec2>& points, int framesBeforeRelease = 0) {
         input().onTouch(7, static_cast<int>(points.front().x), static_cast<int>(points.front().y),
                         grelt::InputManager::kTouchBegan);
+        if (framesBeforeRelease < 0) {
+            input().onTouch(7, static_cast<int>(points.front().x), static_cast<int>(points.front().y),
+                            grelt::InputManager::kTouchEnded);
+            frame();
+            return;
+        }
         frame();
         for (std::size_t i = 1; i < points.size(); ++i) {
             input().onTouch(7, static_cast<int>(points[i].x), static_cast<int>(points[i].y),

@@ -43,13 +43,14 @@ TEST_F(GalaxyMapGestureTest, ATapActsOnAMarkerAndASwipeOrASlowDragDoesNot) {
     struct Case {
         const char* name;
         std::vector<glm::vec2> points;
-        int held;  // frames between the last move and the release
+        int held;  // frames between the last move and the release (-1: none)
         bool acts;
     };
     const Case cases[] = {
         {"4 px within 0.1 s", {planet, planet + glm::vec2(4.0f, 0.0f)}, 0, true},
         {"6 px within 0.1 s is a swipe", {planet, planet + glm::vec2(6.0f, 0.0f)}, 0, false},
         {"a click held 0.3 s", {planet}, 5, true},
+        {"a click released before the next frame", {planet}, -1, true},
         {"a press held 0.6 s", {planet}, 11, false},
     };
     for (const Case& c : cases) {
@@ -200,12 +201,14 @@ TEST_F(GalaxyMapMarkersTest, LinksJoinOnlyTwoUnlockedSystems) {
         std::vector<const char*> unlocked;
         std::size_t links;
     };
-    // flamy -> big_planet -> cold; cloudy is opened by nothing.
+    // flamy -> big_planet -> cold -> cloudy, and flamy -> daar; foggy is
+    // opened by nothing.
     const Case cases[] = {
         {{}, 0u},
         {{"ss_big_planet"}, 1u},
         {{"ss_cold"}, 0u},
-        {{"ss_big_planet", "ss_cold", "ss_cloudy"}, 2u},
+        {{"ss_daar", "ss_foggy"}, 1u},
+        {{"ss_big_planet", "ss_cold", "ss_cloudy"}, 3u},
     };
     bool first = true;
     for (const Case& c : cases) {

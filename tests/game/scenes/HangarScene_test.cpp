@@ -16,6 +16,7 @@
 #include "game/ui/hangar/FullScreenWindow.h"
 #include "game/ui/hangar/HangarHud.h"
 #include "game/ui/hangar/HangarUi.h"
+#include "game/ui/hangar/UpgradeShipWindow.h"
 #include "tests/game/scenes/HangarFixture.h"
 
 namespace zorva::test {
@@ -55,7 +56,42 @@ TEST_F(HangarSceneTest, LoadsItsListInOrderAndListsTheCurrentShipThenOwnedThenTh
     EXPECT_EQ(scene->getDisplayedShip(), kTornado);
     EXPECT_EQ(flow.saves, 1);
     EXPECT_EQ(flow.receiver, scene.get());
-    // The sample pirate model has no mesh: the pad stays empty, said once.
+    // The Tornado X in its pirate uniform stands on the pad.
+    EXPECT_TRUE(grelt::svc().world()->staticMesh().has(scene->getShipEntity()));
+    EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
+// Every ship of the sample data stands on the pad in each of its uniforms,
+// as the ships view and the uniforms' close-up show it.
+TEST_F(HangarSceneTest, EveryShipStandsOnThePadInEachOfItsUniforms) {
+    for (const grelt::Id ship : data.database().getPlayerShipIds()) {
+        state->addShip(ship);
+    }
+    start();
+    grelt::World& world = *grelt::svc().world();
+    for (const grelt::Id ship : data.database().getPlayerShipIds()) {
+        const PlayerShipDescription* description = data.database().getPlayerShip(ship);
+        ASSERT_NE(description, nullptr);
+        for (const std::int32_t skin : {0, 1}) {
+            SCOPED_TRACE(ship.toString() + " skin " + std::to_string(skin));
+            state->setPlayerShip(ship);
+            state->setShipSkin(ship, skin);
+            scene->spawnShipModel(ship, skin);
+            EXPECT_TRUE(world.staticMesh().has(scene->getShipEntity())) << description->getHangarModel(skin);
+        }
+    }
+    EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
+// A hangar model that brings no mesh leaves the pad empty and says so once.
+TEST_F(HangarSceneTest, AHangarModelWithoutAMeshLeavesThePadEmptyAndSaysSo) {
+    ASSERT_TRUE(data.scripts().doString(
+        "g_playerShips.tornado_x.pirate_model = \"data/entities/relay_station.entity\";"));
+    data.loadDatabase();
+    state->addShip(kTornado);
+    state->setPlayerShip(kTornado);
+    state->setShipSkin(kTornado, 1);
+    start();
     EXPECT_FALSE(grelt::svc().world()->staticMesh().has(scene->getShipEntity()));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find("relay_station"), std::string::npos) << reports[0];
@@ -228,6 +264,39 @@ TEST_F(HangarSceneTest, PlayLeavesForTheGalaxyMapInALaterFrame) {
     ASSERT_EQ(flow.scenes.size(), 1u);
     EXPECT_EQ(flow.scenes[0].id, GALAXY_MAP);
     EXPECT_EQ(flow.scenes[0].params, nullptr);
+}
+
+TEST_F(HangarSceneTest, LeavingForTheMenuGoesInALaterFrameWithoutTheSplash) {
+    start();
+    scene->leaveForMainMenu();
+    EXPECT_TRUE(flow.scenes.empty()) << "outside the handler that asked";
+    frames(3);
+    ASSERT_EQ(flow.scenes.size(), 1u);
+    EXPECT_EQ(flow.scenes[0].id, MAIN_MENU);
+    const auto* menu = dynamic_cast<const MainMenuCreationParams*>(flow.scenes[0].params.get());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->showSplash);
+}
+
+// The upgrade screen turns the camera to the close-up, and its pop turns it
+// back to the ships view.
+TEST_F(HangarSceneTest, TheUpgradeScreenTurnsTheCameraToTheCloseUpAndBack) {
+    start();
+    frames(2);
+    publish(se::OPEN_SHIPS_VIEW);
+    frames(10);
+    ASSERT_EQ(cameraPosition(), kShipsViewPosition);
+    publish(se::OPEN_SHIP_UPGRADE);
+    EXPECT_TRUE(scene->isCameraMoving());
+    frames(10);
+    EXPECT_NE(cameraPosition(), kShipsViewPosition);
+    HangarHud* hud = scene->getUi() != nullptr ? scene->getUi()->getHud() : nullptr;
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(tb::TBSafeCast<UpgradeShipWindow>(hud->getTopWindow()), nullptr);
+    hud->popFullScreenWindow();
+    EXPECT_TRUE(scene->isCameraMoving());
+    frames(10);
+    EXPECT_EQ(cameraPosition(), kShipsViewPosition);
 }
 
 TEST_F(HangarSceneTest, EndingTheSceneSavesLetsThePadGoAndReleasesItsLoads) {

@@ -21,6 +21,12 @@
 #include "game/ui/common/QuitGameWindow.h"
 #include "game/ui/common/SaveLoadWindow.h"
 #include "game/ui/hangar/OptionsWindow.h"
+#include "game/visuals/LensFlare.h"
+#include "game/visuals/QuadBuilders.h"
+#include "game/visuals/SunFlare.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderPass.h"
+#include "engine/scene/StaticMeshComponentProcessor.h"
 #include "tests/game/ui/hangar/MenuFixture.h"
 
 namespace zorva::test {
@@ -298,7 +304,8 @@ TEST_F(MainMenuSceneTest, TheScriptIsCalledAsItsContractSaysAndItsBackdropIsBuil
     EXPECT_EQ(resources.front(), "data/vfx/splash_burn.vfx");
     EXPECT_EQ(resources[1], "data/meshes/menu_skybox.mesh") << "the number is no path";
     EXPECT_EQ(resources.back(), "data/worlds/main_menu/deep_space.world");
-    EXPECT_EQ(resources.size(), 8u) << "the effect, the script's mesh, four lens pictures, the flare materials, the world";
+    EXPECT_EQ(resources.size(), 9u)
+        << "the effect, the script's mesh, four lens pictures, the flare materials and quad, the world";
     ASSERT_TRUE(grelt::svc().resourceManager().flushLoading());
 
     // The splash ends on a pad press once its prompt shows; the backdrop is
@@ -321,6 +328,49 @@ TEST_F(MainMenuSceneTest, TheScriptIsCalledAsItsContractSaysAndItsBackdropIsBuil
     EXPECT_EQ(calls().substr(calls().size() - 10), "onDestroy;");
     scene.reset();
     EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
+// The sample menu script's sun: both flares built from its table, the quads
+// wearing the two materials of the flare library, coloured and sized by the
+// table, and placed toward the world's sun every frame. Each backdrop's.
+TEST_F(MainMenuSceneTest, TheSampleBackdropsSunHasItsFlaresFromTheScriptsTable) {
+    for (const char* system : {"ss_flamy", "ss_cold"}) {
+        SCOPED_TRACE(system);
+        state->m_lastVisitedSolarSystem = grelt::Id(system);
+        startMenu();
+        const SunFlare* sun = scene->getSunFlare();
+        ASSERT_NE(sun, nullptr);
+        ASSERT_NE(scene->getLensFlare(), nullptr);
+        EXPECT_EQ(scene->getLensFlare()->getElements().size(), 8u);
+        auto& meshes = world().staticMesh();
+        const char* materials[] = {"sun_glow", "sun_rays"};
+        const grelt::Entity quads[] = {sun->getQuad1(), sun->getQuad2()};
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(meshes.has(quads[i]));
+            ASSERT_NE(meshes.getMaterial(quads[i], 0), nullptr);
+            EXPECT_EQ(meshes.getMaterial(quads[i], 0)->getName(), materials[i]) << "a material the library has";
+        }
+        for (const glm::vec4& colour : {sun->getColour1(), sun->getColour2()}) {
+            EXPECT_GT(colour.r + colour.g + colour.b, 0.5f) << "a colour, not the zero of a wrong kind of value";
+        }
+        frames(2);
+        const std::optional<glm::vec3> toSun = sunDirectionOf(world());
+        ASSERT_TRUE(toSun.has_value()) << "the backdrop's world has its sun";
+        const glm::vec3 at = world().getCamera()->getPosition() + 30.0f * *toSun;
+        for (const grelt::Entity quad : quads) {
+            EXPECT_LT(glm::distance(world().sceneGraph().getWorldPosition(quad), at), 1e-3f);
+            const glm::vec3 scale = world().sceneGraph().getLocalScale(quad);
+            EXPECT_GT(scale.x, 1.0f) << "pairs of scale numerators";
+            EXPECT_GT(scale.y, 1.0f);
+        }
+        EXPECT_GT(sun->getColour1().a, 0.0f);
+        EXPECT_TRUE(reports.empty()) << reports.front();
+        scene->onDestroy();
+        scene.reset();
+        EXPECT_FALSE(world().alive(quads[0])) << "the quads go with the scene";
+        // As the game controller does between scenes.
+        createGenericWorld();
+    }
 }
 
 TEST_F(MainMenuSceneTest, WithoutTheScriptTheMenuOpensWithOneReport) {

@@ -23,7 +23,8 @@ protected:
     }
     // The title and the description of a mission's button.
     static std::vector<std::string> textsOf(tb::TBWidget* button) {
-        tb::TBWidget* column = button->GetFirstChild();
+        // The column is the button's own child, after its content layout.
+        tb::TBWidget* column = button->GetLastChild();
         return {textOf(column->GetFirstChild()), textOf(column->GetLastChild())};
     }
     static std::string replayText(const char* mission) { return translate(grelt::Id(mission).getId()); }

@@ -1,6 +1,8 @@
 #include "game/scenes/SceneFactory.h"
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,15 @@ TEST(SceneFactoryTest, EachIdMakesItsSceneAndAnyOtherIsRefused) {
             EXPECT_STREQ(e.what(), "Failed to create a scene. Unknown scene id.");
         }
     }
+}
+
+// What walks every scene (the layout check) finds each once, by name.
+TEST(SceneFactoryTest, TheRegistryListsEverySceneByName) {
+    SceneRegistry scenes;
+    registerMetaGameScenes(scenes);
+    std::vector<std::string> names;
+    for (const SceneDescription* scene : scenes.all()) names.push_back(scene->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"asset_loading_scene", "galaxy_map", "hangar", "main_menu"}));
 }
 
 TEST(SceneFactoryTest, TheParametersReachTheSceneWhenItIsMade) {

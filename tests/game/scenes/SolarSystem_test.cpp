@@ -155,6 +155,20 @@ TEST_F(SolarSystemTest, APressOnAnIconIsIgnoredWhileTheCameraFliesInThenOpensThe
     EXPECT_TRUE(view().isCameraFrozen());
 }
 
+// A desktop click quicker than a frame: the press and its release both come
+// before the frame that reads them, and the icon opens its details all the
+// same.
+TEST_F(SolarSystemTest, AClickPressedAndReleasedWithinOneFrameOpensTheDetails) {
+    start();
+    frames(12);
+    ASSERT_FALSE(view().isCameraFrozen());
+    const glm::vec2 at = view().screenPointOf(view().findEntrance(kOutpost)->getIcon());
+    input().onTouch(1, static_cast<int>(at.x), kHeight - static_cast<int>(at.y), grelt::InputManager::kTouchBegan);
+    input().onTouch(1, static_cast<int>(at.x), kHeight - static_cast<int>(at.y), grelt::InputManager::kTouchEnded);
+    frame();
+    EXPECT_EQ(all<LocationDetailsWindow>().size(), 1u);
+}
+
 TEST_F(SolarSystemTest, StartingAMissionPlaysTheSoundAndLaunchesItAtTheNextUpdate) {
     start();
     frames(12);
@@ -239,6 +253,32 @@ TEST_F(SolarSystemTest, TheJumpgateLabelLeavesForTheGalaxyMapOnce) {
     EXPECT_TRUE(view().isLeaving());
     EXPECT_TRUE(scene->isTransitionRunning());
     EXPECT_EQ(std::count(simpleEvents.begin(), simpleEvents.end(), 3), 1);
+}
+
+// Labels whose place would lie under the HUD's top bar (the replay label
+// of a system whose missions are all done sits high) stay below it.
+TEST_F(SolarSystemTest, NoLabelGoesUnderTheTopBar) {
+    for (const char* mission : {"ss_flamy_battle_1", "ss_flamy_battle_2", "ss_flamy_battle_3", "ss_flamy_boss"}) {
+        state->m_completeMissions.insert(grelt::Id(mission));
+    }
+    answerDone({"ss_flamy_battle_1", "ss_flamy_battle_2", "ss_flamy_battle_3", "ss_flamy_boss"});
+    start();
+    frames(60);
+    tb::TBWidget* bar = root()->GetWidgetByID(tb::TBID("hud_top_bgr"));
+    ASSERT_NE(bar, nullptr) << "the galaxy map's HUD has its top bar";
+    int x = 0, barBottom = bar->GetRect().h;
+    bar->ConvertToRoot(x, barBottom);
+    ASSERT_NE(view().getReplay(), nullptr);
+    std::vector<tb::TBWidget*> labels = {view().getReplay()->getLabel(), view().getJumpgate()->getLabel()};
+    for (const grelt::Id location : {kOutpost, kHuntingGrounds, kOreBelt}) {
+        if (auto* entrance = view().findEntrance(location)) labels.push_back(entrance->getLabel());
+    }
+    for (tb::TBWidget* label : labels) {
+        ASSERT_NE(label, nullptr);
+        int lx = 0, ly = 0;
+        label->ConvertToRoot(lx, ly);
+        EXPECT_GE(ly, barBottom) << textOf(label->GetFirstChild());
+    }
 }
 
 } // namespace

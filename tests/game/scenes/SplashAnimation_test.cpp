@@ -126,6 +126,17 @@ TEST_F(SplashAnimationTest, ATapOnThePromptEndsItWithTwoSoundsAndATenthOfASecond
     EXPECT_TRUE(splash->isFinished()) << "0.1 s after the tap";
 }
 
+// A desktop click quicker than a frame: the press and the release both
+// come before the frame that reads them.
+TEST_F(SplashAnimationTest, AClickPressedAndReleasedWithinOneFrameEndsThePrompt) {
+    toPrompt();
+    input().onTouch(1, 10, 10, grelt::InputManager::kTouchBegan);
+    input().onTouch(1, 10, 10, grelt::InputManager::kTouchEnded);
+    frame();
+    EXPECT_EQ(splash->getState(), 2);
+    EXPECT_EQ(soundInstances("event:/CommonSounds/mission_start"), 1);
+}
+
 TEST_F(SplashAnimationTest, APadPressDuringTheLogosEndsItAsThePromptShows) {
     frames(10);
     ASSERT_EQ(flow.receiver, splash);

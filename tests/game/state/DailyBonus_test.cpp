@@ -127,7 +127,7 @@ TEST_F(DailyBonusTest, OnTheDayTheClocksGoBackTheGiftIsGivenOnce) {
 
 // An edited save may hold any number; the claim's arithmetic never
 // overflows, a time point far in the past lets the gift be claimed, and one
-// far in the future holds once.
+// far in the future counts as today's claim.
 TEST_F(DailyBonusTest, SavedTimePointsAtTheEndsOfTheRangeAreClampedNotOverflowed) {
     clock_.now = local(12, 0);
     DailyBonus past;
@@ -137,14 +137,41 @@ TEST_F(DailyBonusTest, SavedTimePointsAtTheEndsOfTheRangeAreClampedNotOverflowed
 
     for (const char* future : {R"({"m_timepoint": 9223372036854775807})", R"({"m_timepoint": 18446744073709551615})",
                                R"({"m_timepoint": 1e300})"}) {
+        SCOPED_TRACE(future);
+        clock_.now = local(12, 0);
         DailyBonus bonus;
         bonus.fromJson(grelt::JsonUtils::fromString(future));
-        EXPECT_FALSE(bonus.isAvailable()) << future;
+        EXPECT_FALSE(bonus.isAvailable());
         const DailyBonusResult held = bonus.claim();
-        EXPECT_EQ(held.status, DailyBonusResult::NOT_YET) << future;
-        EXPECT_GT(held.secondsLeft, 0) << future;
-        EXPECT_EQ(bonus.claim().status, DailyBonusResult::GRANTED) << future;
+        EXPECT_EQ(held.status, DailyBonusResult::NOT_YET);
+        EXPECT_EQ(held.secondsLeft, local(24, 0, 1) - local(12, 0));
+        EXPECT_EQ(bonus.m_timepoint, local(0, 0, 1));
+        EXPECT_EQ(bonus.claim().status, DailyBonusResult::NOT_YET);
+        clock_.now = local(24, 0, 2);
+        EXPECT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
     }
+}
+
+// One session whose server said 9999-12-31 (and granted on that "day"),
+// then honest sessions: the day of the honest claim gives nothing more.
+TEST_F(DailyBonusTest, AServerThatOnceSaidTheFarFutureGivesNoSecondGiftOnTheSameDay) {
+    constexpr std::int64_t kLastDayOf9999 = 253402214400; // 9999-12-31 00:00:00 UTC
+    DailyBonus bonus;
+    clock_.now = local(9, 0);
+    ASSERT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
+    clock_.now = kLastDayOf9999 + 3600;
+    ASSERT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
+
+    for (const std::int64_t now : {local(15, 0), local(16, 0), local(23, 59, 59)}) {
+        clock_.now = now;
+        EXPECT_FALSE(bonus.isAvailable()) << now;
+        const DailyBonusResult result = bonus.claim();
+        EXPECT_EQ(result.status, DailyBonusResult::NOT_YET) << now;
+        EXPECT_EQ(result.secondsLeft, local(24, 0, 1) - now) << now;
+        EXPECT_EQ(bonus.m_timepoint, local(0, 0, 1)) << now;
+    }
+    clock_.now = local(24, 0, 2);
+    EXPECT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
 }
 
 TEST_F(DailyBonusTest, TheSeededRollGivesOneRichGiftInTenWithinItsRanges) {

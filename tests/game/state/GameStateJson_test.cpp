@@ -17,6 +17,7 @@
 #include "game/state/RateGameState.h"
 #include "game/state/ShipUpgradeState.h"
 #include "game/state/Tutorial.h"
+#include "game/state/UniquePlayerItem.h"
 
 namespace zorva::testing {
 namespace {
@@ -174,15 +175,151 @@ TEST_F(GameStateJsonTest, ADocumentWithOnlyTheVersionKeepsTheConstructorValues) 
     EXPECT_TRUE(state.m_playerProgressState->controlsV2introduced);
 }
 
-TEST_F(GameStateJsonTest, SavedValuesAreNotClampedOnReading) {
-    Json::Value document = newGame().toJson();
-    document["m_soundVolume"] = 250;
-    document["m_hudOpacity"] = 0.0;
-    document["m_softCurrency"] = -40;
-    ASSERT_TRUE(read(document));
-    EXPECT_EQ(state_->getSoundVolume(), 250);
-    EXPECT_EQ(state_->m_hudOpacity, 0.0f);
-    EXPECT_EQ(state_->getCurrency(CurrencyKind::SOFT).getAmount(), -40);
+TEST_F(GameStateJsonTest, AnEditedSaveIsBroughtIntoRangeFieldByFieldWithOneLineEach) {
+    const Json::Value valid = newGame().toJson();
+    const std::string iron = grelt::Id("goods_ore_iron").toString();
+    const std::string endurance = grelt::Id("endurance").toString();
+    const std::string unknownShip = grelt::Id("no_such_ship").toString();
+    const auto weapon = [](std::int64_t id, const char* name, int level) {
+        Json::Value item(Json::objectValue);
+        item["m_id"] = static_cast<Json::Int64>(id);
+        item["m_name"] = grelt::Id(name).toString();
+        item["m_upgradeLevel"] = level;
+        return item;
+    };
+    const auto stack = [](const GameState& s, const char* goods) {
+        const Inventory& items = s.m_playerInventory->m_otherItems;
+        return items.getItems().count(grelt::Id(goods)) == 0 ? std::string("none")
+                                                              : std::to_string(items.getItemCount(grelt::Id(goods)));
+    };
+    const auto shipLevel = [](const GameState& s, ShipUpgrade kind) {
+        return std::to_string(s.getShipUpgradeState(grelt::Id("endurance"))->getUpgradeLevel(kind));
+    };
+    const auto weaponIds = [](const GameState& s) {
+        std::string ids;
+        for (const UniquePlayerItem& i : s.m_playerInventory->getEquipment().getItems()) ids += std::to_string(i.m_id) + " ";
+        for (const UniquePlayerItem& i : s.m_playerInventory->m_uniqueItems) ids += std::to_string(i.m_id) + " ";
+        return ids + "counter " + std::to_string(s.m_itemIdsCounter);
+    };
+    struct Case {
+        const char* field;
+        // Writes the edited value into a valid document.
+        std::function<void(Json::Value&)> save;
+        // What the game keeps, as text.
+        std::function<std::string(const GameState&)> kept;
+        std::string keeps;
+        // The one line it prints; empty: it prints nothing.
+        std::string line;
+    };
+    const Case cases[] = {
+        {"m_softCurrency", [](Json::Value& d) { d["m_softCurrency"] = -40; },
+         [](const GameState& s) { return std::to_string(s.getCurrency(CurrencyKind::SOFT).getAmount()); }, "0",
+         "m_softCurrency -40 is below 0; 0 is kept"},
+        {"m_softCurrency", [](Json::Value& d) { d["m_softCurrency"] = Json::Int64(12345678901); },
+         [](const GameState& s) { return std::to_string(s.getCurrency(CurrencyKind::SOFT).getAmount()); },
+         "12345678901", ""},
+        {"m_soundVolume", [](Json::Value& d) { d["m_soundVolume"] = 100000; },
+         [](const GameState& s) { return std::to_string(s.getSoundVolume()); }, "100",
+         "m_soundVolume 100000 is above 100; 100 is kept"},
+        {"m_musicVolume", [](Json::Value& d) { d["m_musicVolume"] = -3; },
+         [](const GameState& s) { return std::to_string(s.getMusicVolume()); }, "0", "m_musicVolume -3 is below 0; 0 is kept"},
+        {"m_musicVolume", [](Json::Value& d) { d["m_musicVolume"] = 35; },
+         [](const GameState& s) { return std::to_string(s.getMusicVolume()); }, "35", ""},
+        {"m_hudOpacity", [](Json::Value& d) { d["m_hudOpacity"] = -5.0; },
+         [](const GameState& s) { return std::to_string(s.m_hudOpacity); }, std::to_string(0.1f),
+         "m_hudOpacity -5 is below 0.1; 0.1 is kept"},
+        {"m_hudOpacity", [](Json::Value& d) { d["m_hudOpacity"] = 0.75; },
+         [](const GameState& s) { return std::to_string(s.m_hudOpacity); }, std::to_string(0.75f), ""},
+        {"m_sensitivity", [](Json::Value& d) { d["m_sensitivity"] = 7.5; },
+         [](const GameState& s) { return std::to_string(s.getSensitivity()); }, std::to_string(1.0f),
+         "m_sensitivity 7.5 is above 1; 1 is kept"},
+        {"m_graphicsQuality", [](Json::Value& d) { d["m_graphicsQuality"] = 99; },
+         [](const GameState& s) { return std::to_string(s.m_graphicsQuality); }, "0",
+         "m_graphicsQuality 99 is neither 0 nor 1; 0, this device's, is kept"},
+        {"m_graphicsQuality", [](Json::Value& d) { d["m_graphicsQuality"] = 1; },
+         [](const GameState& s) { return std::to_string(s.m_graphicsQuality); }, "1", ""},
+        {"m_freeHuntCounter", [](Json::Value& d) { d["m_freeHuntCounter"] = -1; },
+         [](const GameState& s) { return std::to_string(s.m_freeHuntCounter); }, "0",
+         "m_freeHuntCounter -1 is below 0; 0 is kept"},
+        {"goods count", [&](Json::Value& d) { d["m_playerInventory"]["m_otherItems"]["m_counts"][iron] = -2; },
+         [&](const GameState& s) { return stack(s, "goods_ore_iron"); }, "none",
+         "m_playerInventory.m_otherItems " + iron + " count -2 is below 0; the stack is left out"},
+        {"goods count",
+         [&](Json::Value& d) { d["m_playerInventory"]["m_otherItems"]["m_counts"][iron] = 2147483647; },
+         [&](const GameState& s) { return stack(s, "goods_ore_iron"); }, "1000000000",
+         "m_playerInventory.m_otherItems " + iron + " count 2147483647 is above 1000000000; 1000000000 is kept"},
+        {"goods count", [&](Json::Value& d) { d["m_playerInventory"]["m_otherItems"]["m_counts"][iron] = 0; },
+         [&](const GameState& s) { return stack(s, "goods_ore_iron"); }, "0", ""},
+        {"weapon level",
+         [&](Json::Value& d) {
+             d["m_playerInventory"]["m_uniqueItems"].append(weapon(7, "gun", 9));
+             d["m_itemIdsCounter"] = 7;
+         },
+         [](const GameState& s) { return std::to_string(s.m_playerInventory->m_uniqueItems.back().m_upgradeLevel); }, "5",
+         "m_playerInventory weapon 7 m_upgradeLevel 9 is above 5; 5 is kept"},
+        {"weapon identity",
+         [&](Json::Value& d) {
+             d["m_playerInventory"]["m_uniqueItems"].append(weapon(1, "gun", 2));
+             d["m_itemIdsCounter"] = 3;
+         },
+         weaponIds, "1 4 counter 4", "m_playerInventory weapon identity 1 is held twice; the later one becomes 4"},
+        {"m_itemIdsCounter",
+         [&](Json::Value& d) {
+             d["m_playerInventory"]["m_uniqueItems"].append(weapon(6, "gun", 1));
+             d["m_itemIdsCounter"] = 2;
+         },
+         weaponIds, "1 6 counter 6", "m_itemIdsCounter 2 is below the weapon identity 6; 6 is kept"},
+        {"ship upgrade level",
+         [&](Json::Value& d) { d["m_shipUpgrades"]["m_states"][endurance]["m_upgradeLevels"][3] = 2147483647; },
+         [&](const GameState& s) { return shipLevel(s, ShipUpgrade::CARGO); }, "5",
+         "m_shipUpgrades: ship endurance CARGO level 2147483647 is above 5; 5 is kept"},
+        {"ship upgrade level",
+         [&](Json::Value& d) { d["m_shipUpgrades"]["m_states"][endurance]["m_upgradeLevels"][0] = -4; },
+         [&](const GameState& s) { return shipLevel(s, ShipUpgrade::ARMOR); }, "1",
+         "m_shipUpgrades: ship endurance ARMOR level -4 is below 1; 1 is kept"},
+        {"ship upgrade level",
+         [&](Json::Value& d) { d["m_shipUpgrades"]["m_states"][endurance]["m_upgradeLevels"][2] = 3; },
+         [&](const GameState& s) { return shipLevel(s, ShipUpgrade::MINING); }, "3", ""},
+        {"m_playerShip", [&](Json::Value& d) { d["m_playerShip"] = unknownShip; },
+         [](const GameState& s) { return std::to_string(s.getPlayerShip() == grelt::Id("endurance")); }, "1",
+         "m_playerShip " + unknownShip + " is a ship the game data does not know; endurance is flown instead"},
+        {"m_playerShip",
+         [&](Json::Value& d) {
+             d["m_playerShip"] = unknownShip;
+             d["m_playerShips"] = parse("[\"" + grelt::Id("three_slots").toString() + "\"]");
+         },
+         [](const GameState& s) { return std::to_string(s.getPlayerShip() == grelt::Id("three_slots")); }, "1",
+         "m_playerShip " + unknownShip + " is a ship the game data does not know; three_slots is flown instead"},
+        {"m_playerShip",
+         [&](Json::Value& d) {
+             d["m_playerShip"] = unknownShip;
+             d["m_playerShips"] = parse("[\"" + unknownShip + "\"]");
+         },
+         [](const GameState& s) {
+             return std::to_string(s.getPlayerShip() == grelt::Id("endurance") && s.hasShip(grelt::Id("endurance")));
+         },
+         "1", "m_playerShip " + unknownShip + " is a ship the game data does not know; endurance is flown instead"},
+        // Experience keeps its own rule: below 0 is a level like any other.
+        {"m_experience", [](Json::Value& d) { d["m_level"]["m_experience"] = -50; },
+         [](const GameState& s) { return std::to_string(s.m_level->getExperience()); }, "-50", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Json::Value document = valid;
+        c.save(document);
+        ::testing::internal::CaptureStderr();
+        const bool accepted = read(document);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(accepted);
+        EXPECT_EQ(c.kept(*state_), c.keeps);
+        EXPECT_EQ(printed, c.line.empty() ? std::string() : "zorva: saved game: " + c.line + "\n");
+        // What the game keeps is what it saves next: a second reading
+        // prints nothing and keeps the same.
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(read(state_->toJson()));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(c.kept(*state_), c.keeps);
+    }
 }
 
 TEST_F(GameStateJsonTest, TheSteeringResetHappensOnce) {
@@ -266,20 +403,18 @@ TEST_F(GameStateJsonTest, ABadDocumentIsRefusedAndLeavesTheStateAsItWas) {
     EXPECT_EQ(newGame().getSoundVolume(), 77);
 }
 
-TEST_F(GameStateJsonTest, UnknownGoodsAreLeftOutAndOddCountsAreReadAsSaved) {
+TEST_F(GameStateJsonTest, UnknownGoodsAreLeftOutAndTheRestIsReadAsSaved) {
     Json::Value document = newGame().toJson();
     const std::string unknown = grelt::Id("no_such_goods").toString();
     Json::Value& counts = document["m_playerInventory"]["m_otherItems"]["m_counts"];
     counts[unknown] = 3;
-    counts[grelt::Id("goods_ore_iron").toString()] = -2;
-    document["m_playerShip"] = "not a number";
+    counts[grelt::Id("goods_ore_iron").toString()] = 7;
     ASSERT_TRUE(read(document));
     const Inventory& items = state_->m_playerInventory->m_otherItems;
     EXPECT_EQ(items.getItemCount(grelt::Id("no_such_goods")), 0);
-    EXPECT_EQ(items.getItemCount(grelt::Id("goods_ore_iron")), -2);
-    EXPECT_EQ(items.getTotalCount(), -2 + 5);
-    EXPECT_EQ(items.countByType(ItemType::ORE), 5 - 2);
-    EXPECT_EQ(state_->getPlayerShip(), grelt::Id::fromValue(0));
+    EXPECT_EQ(items.getItemCount(grelt::Id("goods_ore_iron")), 7);
+    EXPECT_EQ(items.getTotalCount(), 7 + 5);
+    EXPECT_EQ(items.countByType(ItemType::ORE), 7 + 5);
 }
 
 TEST_F(GameStateJsonTest, DeeplyNestedTextIsNoDocument) {

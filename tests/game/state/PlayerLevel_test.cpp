@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "StateFixture.h"
 
@@ -38,6 +39,17 @@ TEST(PlayerLevelTest, BelowTheFirstThresholdIsLevelZero) {
     EXPECT_FALSE(level.isMaxLevel());
     level.addExperience(-30);
     EXPECT_EQ(level.getExperience(), -20);
+}
+
+TEST(PlayerLevelTest, ExperienceAtTheTopTakesAGainWithoutWrapping) {
+    PlayerLevel level({{0, 1}, {100, 2}, {250, 3}});
+    level.m_experience = std::numeric_limits<std::int32_t>::max() - 5;
+    level.addExperience(100);
+    EXPECT_EQ(level.getExperience(), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(level.getLevel(), 3);
+    level.m_experience = std::numeric_limits<std::int32_t>::min() + 5;
+    level.addExperience(-100);
+    EXPECT_EQ(level.getExperience(), std::numeric_limits<std::int32_t>::min());
 }
 
 TEST(PlayerLevelTest, AnEmptyTableAnswersZero) {

@@ -114,14 +114,18 @@ TEST_F(ShipUpgradeStateTest, ReadsBackWhatItWroteAndPadsAShortLevelList) {
     ShipUpgradeState shorter;
     Json::Value saved = state.toJson();
     saved["m_upgradeLevels"] = Json::Value(Json::arrayValue);
-    saved["m_upgradeLevels"].append(4);
+    saved["m_upgradeLevels"].append(1);
+    saved["m_upgradeLevels"].append(2);
     shorter.fromJson(saved);
-    EXPECT_EQ(shorter.m_upgradeLevels, (std::vector<std::int32_t>{4, 1, 1, 1}));
+    EXPECT_EQ(shorter.m_upgradeLevels, (std::vector<std::int32_t>{1, 2, 1, 1}));
     EXPECT_EQ(shorter.getLevelForParam(7), 1);
 }
 
-TEST_F(ShipUpgradeStateTest, LevelsSavedAtTheTopOfTheRangeStayThere) {
-    ShipUpgradeState state(ship_);
+// A known ship's saved levels are held to its table (the game state's
+// reading shows it); a ship the data lacks has no table, and its levels
+// stay as saved without any sum overflowing.
+TEST_F(ShipUpgradeStateTest, LevelsOfAShipTheDataLacksStayAtTheTopOfTheRange) {
+    ShipUpgradeState state(grelt::Id("no_such_ship"));
     Json::Value saved = state.toJson();
     for (Json::Value& level : saved["m_upgradeLevels"]) level = INT32_MAX;
     ShipUpgradeState edited;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <json/writer.h>
 
+#include <sstream>
 #include <vector>
 
+#include "game/app/EventLog.h"
 #include "game/app/GameServices.h"
 
 namespace zorva {
@@ -31,6 +33,7 @@ TEST(TutorialTest, ACompletedStageIsNotQueuedAgainAndProgressIsSaved) {
 }
 
 const grelt::Id kShop("TUTORIAL_STAGE_SHOP");
+const grelt::Id kGalaxyMap("TUTORIAL_STAGE_GALAXY_MAP");
 const grelt::Id kMining("TUTORIAL_STAGE_FIRST_MINING");
 const grelt::Id kSpeed("TUTORIAL_STAGE_SPEED_CONTROL");
 constexpr std::int32_t kHangar = 0;
@@ -62,6 +65,27 @@ TEST_F(TutorialShowTest, AScreenShowsOnlyTheFirstStageQueuedForItAndCompletesIt)
     EXPECT_EQ(shown.size(), 1u);
 }
 
+// A run's event log names every stage shown, by its text; an id that is no
+// stage is written as its number.
+TEST_F(TutorialShowTest, EveryStageShownIsLoggedByName) {
+    std::ostringstream text;
+    EventLog log(text);
+    table_.eventLog = &log;
+    Tutorial tutorial;
+    tutorial.tryEnqueue(kShop, kHangar);
+    tutorial.tryEnqueue(grelt::Id("NO_SUCH_STAGE"), kHangar);
+    tutorial.tryEnqueue(kSpeed, kLevel);
+    tutorial.tryShow(kLevel);
+    tutorial.tryShow(kHangar);
+    tutorial.tryShow(kHangar);
+    table_.eventLog = nullptr;
+    std::vector<std::string> lines;
+    std::istringstream in(text.str());
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find("tutorial ")));
+    EXPECT_EQ(lines, (std::vector<std::string>{"tutorial TUTORIAL_STAGE_SPEED_CONTROL", "tutorial TUTORIAL_STAGE_SHOP",
+                                               "tutorial " + grelt::Id("NO_SUCH_STAGE").toString()}));
+}
+
 TEST_F(TutorialShowTest, AStageCompletedWhileQueuedIsPassedOverNotShown) {
     Tutorial tutorial;
     tutorial.tryEnqueue(kSpeed, kLevel);
@@ -87,6 +111,45 @@ TEST_F(TutorialShowTest, AScreenShowsItsOwnStagePastOlderEntries) {
     ASSERT_EQ(tutorial.getQueue().size(), 1u);
     EXPECT_EQ(tutorial.getQueue()[0].stageId, kSpeed);
     EXPECT_FALSE(tutorial.tryShowStage(kMining));
+}
+
+// Screens queue their hint at every visit and scripts at every attempt: the
+// saved queue keeps one entry per stage however often that happens, and a
+// stage that waits for one screen is not queued for another besides.
+TEST(TutorialTest, AStageAlreadyQueuedIsNotQueuedAgain) {
+    Tutorial tutorial;
+    EXPECT_TRUE(tutorial.tryEnqueue(kGalaxyMap, 1));
+    for (int visit = 0; visit < 3; ++visit) EXPECT_FALSE(tutorial.tryEnqueue(kGalaxyMap, 1));
+    EXPECT_FALSE(tutorial.tryEnqueue(kGalaxyMap, kHangar));
+    EXPECT_TRUE(tutorial.tryEnqueue(kSpeed, kLevel));
+    ASSERT_EQ(tutorial.getQueue().size(), 2u);
+    EXPECT_EQ(tutorial.getQueue()[0].stageId, kGalaxyMap);
+    EXPECT_EQ(tutorial.getQueue()[0].screen, 1);
+    EXPECT_EQ(tutorial.getQueue()[1].stageId, kSpeed);
+    EXPECT_EQ(tutorial.toJson()["m_stageQueue"].size(), 2u);
+
+    // Shown, it is completed and refused from then on.
+    EXPECT_TRUE(tutorial.tryShow(1));
+    EXPECT_FALSE(tutorial.tryEnqueue(kGalaxyMap, 1));
+    EXPECT_EQ(tutorial.getQueue().size(), 1u);
+}
+
+TEST(TutorialTest, ASaveHoldingRepeatsOfAStageLoadsWithItsFirstEntryOnly) {
+    Json::Value saved(Json::objectValue);
+    saved["m_stages"] = Json::Value(Json::arrayValue);
+    for (const auto& [screen, stage] : {std::pair{1, kGalaxyMap}, std::pair{3, kSpeed}, std::pair{1, kGalaxyMap},
+                                        std::pair{0, kGalaxyMap}}) {
+        Json::Value entry(Json::objectValue);
+        entry["screen"] = screen;
+        entry["stageId"] = stage.toString();
+        saved["m_stageQueue"].append(entry);
+    }
+    Tutorial tutorial;
+    tutorial.fromJson(saved);
+    ASSERT_EQ(tutorial.getQueue().size(), 2u);
+    EXPECT_EQ(tutorial.getQueue()[0].stageId, kGalaxyMap);
+    EXPECT_EQ(tutorial.getQueue()[0].screen, 1);
+    EXPECT_EQ(tutorial.getQueue()[1].stageId, kSpeed);
 }
 
 TEST(TutorialTest, WithoutAnInterfaceAShownStageIsStillCompleted) {

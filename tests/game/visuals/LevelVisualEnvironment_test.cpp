@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -34,6 +35,7 @@
 #include "game/gameplay/IDebrisManager.h"
 #include "game/gameplay/MiningProcess.h"
 #include "game/gameplay/VisualComponentProcessor.h"
+#include "game/gameplay/Visuals.h"
 #include "game/state/ShipUpgradeState.h"
 #include "game/visuals/LensFlare.h"
 #include "game/visuals/LevelExplosionManager.h"
@@ -96,7 +98,8 @@ test::GameplayHarness::Options environmentOptions(int width = 32, int height = 2
 
 class EnvironmentTest : public ::testing::Test {
 protected:
-    explicit EnvironmentTest(int width = 32, int height = 24) : harness(environmentOptions(width, height)) {
+    explicit EnvironmentTest(int width = 32, int height = 24) : EnvironmentTest(environmentOptions(width, height)) {}
+    explicit EnvironmentTest(test::GameplayHarness::Options options) : harness(std::move(options)) {
         camera = std::make_shared<grelt::Camera>(glm::vec3(0.0f), 60.0f, 0.5f, 5000.0f);
         harness.world().setCamera(camera);
         player = harness.spawn(R"({"components": [{"type": "scenegraph", "data": {"name": "entity_name_player"}},
@@ -348,26 +351,88 @@ TEST_F(EnvironmentTest, BadValuesLeaveOutTheirFeatureWithOneReportEach) {
                   "scene_visual: \"environmentGenerator\" is not a function; nothing generated"}));
 }
 
-TEST_F(EnvironmentTest, EffectsGoWhenTheirParticlesStopAndEndlessOnesStay) {
+TEST_F(EnvironmentTest, EffectsGoWhenTheirParticlesStopAndEndlessOnesAfterTenSeconds) {
     const auto environment = make("{}");
     const Entity impact = environment->spawnTransientEffect(grelt::Id(Env::kPlayerImpactEffect));
     const Entity endless = environment->spawnTransientEffect(grelt::Id(kDust));
     const Entity unloaded = environment->spawnTransientEffect(grelt::Id("data/vfx/not_loaded.vfx"));
     ASSERT_EQ(environment->getTransientEffects().size(), 3u);
+    const auto play = [&](int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            harness.step(1);
+            environment->update(harness.frameSeconds());
+        }
+    };
     environment->update(harness.frameSeconds());
     EXPECT_FALSE(harness.world().alive(unloaded)) << "no particles, gone at the next update";
     // player_impact plays 0.6 s.
-    for (int frame = 0; frame < 30; ++frame) {
-        harness.step(1);
-        environment->update(harness.frameSeconds());
-    }
+    play(30);
     EXPECT_FALSE(harness.world().alive(impact));
-    for (int frame = 0; frame < 300; ++frame) {
+    // The dust has no lifetime: it plays its ten seconds (300 frames of
+    // 1/30 s in all), then goes with one report; a second one spawned 5 s
+    // later goes 5 s after it, without a second report.
+    play(119);
+    const Entity later = environment->spawnTransientEffect(grelt::Id(kDust));
+    play(148);
+    EXPECT_TRUE(harness.world().alive(endless));
+    EXPECT_TRUE(harness.loaderReports().empty());
+    play(3);
+    EXPECT_FALSE(harness.world().alive(endless));
+    EXPECT_EQ(environment->getTransientEffects(), std::vector<Entity>{later});
+    ASSERT_EQ(harness.loaderReports().size(), 1u);
+    EXPECT_NE(harness.loaderReports()[0].find("level_effects: effect " + std::to_string(grelt::Id(kDust).getId()) +
+                                              " (group \"space_dust\") plays without a lifetime of its own; "
+                                              "removed after 10 s"),
+              std::string::npos)
+        << harness.loaderReports()[0];
+    play(152);
+    EXPECT_FALSE(harness.world().alive(later));
+    EXPECT_TRUE(environment->getTransientEffects().empty());
+    EXPECT_EQ(harness.loaderReports().size(), 1u);
+}
+
+// The environment with the game's ship visuals.
+class ShipsEnvironmentTest : public EnvironmentTest {
+protected:
+    static test::GameplayHarness::Options withShipVisuals() {
+        test::GameplayHarness::Options options = environmentOptions();
+        options.presentation = levelPresentation();
+        return options;
+    }
+    ShipsEnvironmentTest() : EnvironmentTest(withShipVisuals()) {}
+};
+
+// A generic big ship bursting in bursts whose effects never end (their
+// systems have no lifetime) still ends its dying sequence: the environment
+// cuts them short, so the explosion step follows.
+TEST_F(ShipsEnvironmentTest, ABigShipsDyingSequenceEndsEvenWhenItsBurstsWouldNot) {
+    harness.load({"data/vfx/explosions/expl_flame_01.vfx"});
+    const auto environment = make("{}");
+    auto& visuals = harness.processor<VisualComponentProcessor>();
+    visuals.setLevelEnvironment(environment.get());
+    const Entity ship = harness.spawn(R"({"components": [{"type": "scenegraph", "data": {"name": "big"}},
+        {"type": "visuals", "data": {"id": "generic_big_ship",
+            "dying_data": {"initial_timeout": 0.2, "timeout_between_explosions": [0.2, 0.2], "scale_modifier": [2, 2],
+                           "vfx_id": "data/vfx/explosions/expl_flame_01.vfx", "points": [[0, 0, -1], [0, 0, 1]]},
+            "died_data": {"points": [[0, 0, 0]], "expl_scale": 2}}}]})");
+    ASSERT_NE(visuals.find(ship), nullptr);
+    bool dyingDone = false;
+    visuals.sendEvent(ship, VisualsEvent::START_DYING, [&dyingDone] { dyingDone = true; });
+    int frames = 0;
+    for (; frames < 600 && !dyingDone; ++frames) {
+        // Every burst made endless as it shows (the glow keeps its lifetime).
+        for (const Entity effect : environment->getTransientEffects()) {
+            if (effectOf(harness.world(), effect) != "expl_glow") harness.world().vfx().setSystemLifeTime(effect, -1.0f);
+        }
         harness.step(1);
         environment->update(harness.frameSeconds());
     }
-    EXPECT_TRUE(harness.world().alive(endless));
-    EXPECT_EQ(environment->getTransientEffects(), std::vector<Entity>{endless});
+    EXPECT_TRUE(dyingDone) << "it waits for ever on its bursts";
+    EXPECT_GE(frames, 300) << "the bursts play their ten seconds";
+    std::string reports;
+    for (const std::string& line : harness.loaderReports()) reports += line + "\n";
+    EXPECT_EQ(harness.loaderReports().size(), 1u) << "one report for the bursts' effect\n" << reports;
+    visuals.setLevelEnvironment(nullptr);
 }
 
 TEST_F(EnvironmentTest, EveryEffectTheLevelSpawnsFromTheSampleDataEnds) {

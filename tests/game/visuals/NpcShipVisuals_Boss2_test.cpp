@@ -173,9 +173,10 @@ TEST_F(Boss2VisualsTest, TheAnimatedDeathEndsAfterItsBurstsAndTheExplosionOutliv
     EXPECT_NEAR(environment.explosions[1].frame - environment.explosions[0].frame, 20, 1);
 }
 
-// The sample Revada seen from above its stern after losing its two front
-// turrets: two fires burn on the hull where they stood, the back turrets
-// stay. The visuals are made by a factory of this test's own.
+// The sample Revada, at its own size, seen from above its middle looking
+// forward after losing its two front turrets: a fire burns on each front gun
+// platform where they stood. The visuals are made by a factory of this
+// test's own.
 TEST(RevadaPictureTest, TwoLostTurretsLeaveTwoFiresOnTheHull) {
     test::GameplayHarness::Options o;
     o.viewWidth = 64;
@@ -189,10 +190,10 @@ TEST(RevadaPictureTest, TwoLostTurretsLeaveTwoFiresOnTheHull) {
     test::RecordingEnvironment environment(harness);
     harness.processor<VisualComponentProcessor>().setLevelEnvironment(&environment);
     harness.addAiProcessor();
-    const Entity boss = harness.spawnFile("data/entities/boss_revada.entity", {0, -1.5f, -7});
-    harness.world().sceneGraph().setScale(boss, glm::vec3(1.0f));
-    auto camera = std::make_shared<grelt::Camera>(glm::vec3(0, 2, 0), 60.0f, 0.5f, 100.0f);
-    camera->setOrientation(glm::vec3(-25, 0, 0));
+    // The boss at its own size, twenty times its model's.
+    const Entity boss = harness.spawnFile("data/entities/boss_revada.entity", {0, -30, -140});
+    auto camera = std::make_shared<grelt::Camera>(glm::vec3(0, -7, -136), 60.0f, 0.5f, 400.0f);
+    camera->setOrientation(glm::vec3(-40, 0, 0));
     harness.world().setCamera(camera);
     harness.step();
     const auto& controllers = harness.processor<EntityControllerComponentProcessor>();

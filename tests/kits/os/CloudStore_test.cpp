@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +42,28 @@ protected:
 
     fs::path folder;
 };
+
+// A save cut short on any device leaves a temporary file in the shared
+// folder; the next store made there clears it, whatever its key, and
+// keeps the records and anything that is no temporary file.
+TEST_F(CloudStoreTest, TemporaryFilesOfKilledWritersAreRemovedWhenAStoreIsMade) {
+    otherProcess([](CloudStore& other) { other.setData("orwe_cloud_save", cloudBytes("kept")); });
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string tail = ".tmp." + std::to_string(gone) + ".0";
+    const std::vector<std::string> torn = {"." + UserDefaults::fileNameForKey("orwe_cloud_save") + tail,
+                                           "." + UserDefaults::fileNameForKey("orwe_cloud_save_auto") + tail};
+    for (const std::string& name : torn) std::ofstream(folder / name) << "torn";
+    std::ofstream(folder / "notes.txt") << "not ours";
+
+    CloudStore store(folder);
+    for (const std::string& name : torn) EXPECT_FALSE(fs::exists(folder / name)) << name;
+    EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+    EXPECT_EQ(store.dataForKey("orwe_cloud_save"), cloudBytes("kept"));
+    EXPECT_TRUE(store.pollChanges().empty());
+}
 
 TEST_F(CloudStoreTest, ReportsWritesAndRemovalsOfOtherProcessesOnly) {
     CloudStore store(folder);

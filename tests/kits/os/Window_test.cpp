@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -187,6 +188,112 @@ TEST_F(WindowEvents, TheLeftButtonAndFingersAreTouchesTheRestIsTheMouse) {
         "wheel -1",
     };
     EXPECT_EQ(seen, want);
+}
+
+// A frame keeps its shape in a window of another: scaled by one factor to
+// fit, centred between black bars. Window points map back to frame points
+// through the same box, and the bars lie outside the frame.
+TEST(Letterbox, AFrameFitsCentredAndPointsMapBackThroughTheSameScale) {
+    struct Case {
+        const char* name;
+        double frameW, frameH, areaW, areaH;
+        double x, y, scale, width, height;
+    };
+    const Case cases[] = {
+        {"same size", 320, 180, 320, 180, 0, 0, 1, 320, 180},
+        {"twice as large", 320, 180, 640, 360, 0, 0, 2, 640, 360},
+        {"wider: bars left and right", 320, 180, 800, 360, 80, 0, 2, 640, 360},
+        {"taller: bars above and below", 320, 180, 640, 600, 0, 120, 2, 640, 360},
+        {"smaller", 1280, 720, 640, 480, 0, 60, 0.5, 640, 360},
+        {"an empty window keeps the identity", 320, 180, 0, 0, 0, 0, 1, 320, 180},
+    };
+    for (const Case& c : cases) {
+        const Letterbox box = Letterbox::fit(c.frameW, c.frameH, c.areaW, c.areaH);
+        EXPECT_DOUBLE_EQ(box.x, c.x) << c.name;
+        EXPECT_DOUBLE_EQ(box.y, c.y) << c.name;
+        EXPECT_DOUBLE_EQ(box.scale, c.scale) << c.name;
+        EXPECT_DOUBLE_EQ(box.width, c.width) << c.name;
+        EXPECT_DOUBLE_EQ(box.height, c.height) << c.name;
+        // The window point where the frame's point (100, 50) shows maps
+        // back to it.
+        double fx = 0.0, fy = 0.0;
+        box.toFrame(c.x + 100 * c.scale, c.y + 50 * c.scale, fx, fy);
+        EXPECT_DOUBLE_EQ(fx, 100.0) << c.name;
+        EXPECT_DOUBLE_EQ(fy, 50.0) << c.name;
+    }
+    double fx = 0.0, fy = 0.0;
+    Letterbox::fit(320, 180, 800, 360).toFrame(40, 10, fx, fy);
+    EXPECT_LT(fx, 0.0) << "the left bar is left of the frame";
+}
+
+// After the window changed its size (here: full screen on the dummy
+// display, 1024 x 768) the pointer still lands where the frame shows:
+// mouse positions come in the frame's view points, not the window's.
+TEST_F(WindowEvents, PointerPositionsFollowTheFrameAfterTheWindowChangesItsSize) {
+    int width = 0, height = 0;
+    window->size(width, height);
+    ASSERT_EQ(width, 64);
+    ASSERT_EQ(height, 32);
+    window->setFullscreen(true);
+    window->pollEvents();
+    ASSERT_TRUE(window->isFullscreen());
+    window->size(width, height);
+    ASSERT_GT(width, 64) << "full screen grows the window";
+    const Letterbox box = Letterbox::fit(64, 32, width, height);
+    auto click = [](Uint32 type, double x, double y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = static_cast<Sint32>(x);
+        e.button.y = static_cast<Sint32>(y);
+        return e;
+    };
+    // The frame's point (48, 8), where the window shows it.
+    push(click(SDL_MOUSEBUTTONDOWN, box.x + 48 * box.scale, box.y + 8 * box.scale));
+    push(click(SDL_MOUSEBUTTONUP, box.x + 48 * box.scale, box.y + 8 * box.scale));
+    std::vector<std::string> seen;
+    for (const Event& e : window->pollEvents()) seen.push_back(describe(e));
+    EXPECT_EQ(seen, (std::vector<std::string>{"touch 1 48 8 phase 1", "touch 1 48 8 phase 0"}));
+
+    // The content may be given in view points of its own (a scale of 2).
+    window->setContentSize(32, 16);
+    push(click(SDL_MOUSEBUTTONDOWN, box.x + 48 * box.scale, box.y + 8 * box.scale));
+    seen.clear();
+    for (const Event& e : window->pollEvents()) seen.push_back(describe(e));
+    EXPECT_EQ(seen, (std::vector<std::string>{"touch 1 24 4 phase 1"}));
+
+    window->setFullscreen(false);
+    window->pollEvents();
+    EXPECT_FALSE(window->isFullscreen());
+}
+
+// A frame of another shape than the window is scaled into it, centred,
+// the rest black.
+TEST_F(WindowEvents, AFrameOfAnotherShapeIsScaledIntoTheWindowBetweenBlackBars) {
+    // White, half the window's width and a quarter of its height: twice
+    // as large it fills the width, with bars of 8 points above and below.
+    std::vector<std::uint8_t> frame(32 * 8 * 4, 0xff);
+    window->present(frame.data(), 32, 8, 32 * 4);
+    // The one window this process has open.
+    SDL_Window* shown = nullptr;
+    for (Uint32 id = 1; id < 4096 && shown == nullptr; ++id) shown = SDL_GetWindowFromID(id);
+    ASSERT_NE(shown, nullptr);
+    SDL_Surface* surface = SDL_GetWindowSurface(shown);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->w, 64);
+    auto rgb = [surface](int x, int y) {
+        Uint32 pixel = 0;
+        std::memcpy(&pixel, static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + x * 4, 4);
+        Uint8 r = 0, g = 0, b = 0;
+        SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+        return (r << 16) | (g << 8) | b;
+    };
+    for (int x : {0, 31, 63}) {
+        EXPECT_EQ(rgb(x, 3), 0x000000) << x << ": the bar above";
+        EXPECT_EQ(rgb(x, 8), 0xffffff) << x << ": the frame's first row";
+        EXPECT_EQ(rgb(x, 23), 0xffffff) << x << ": its last";
+        EXPECT_EQ(rgb(x, 24), 0x000000) << x << ": the bar below";
+    }
 }
 
 TEST_F(WindowEvents, PadsConnectOnceAndReportButtonsAxesAndTheNewestAccelerometerSample) {

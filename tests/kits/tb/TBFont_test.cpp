@@ -42,6 +42,13 @@ protected:
         g_font_manager->AddRenderer(new FreetypeFontRenderer());
         g_font_manager->AddFontInfo(kFont, "Orb");
     }
+    // The face of a registered (or unknown) font name at a size.
+    static TBFontFace* FaceOf(const char* name, uint32_t size) {
+        TBFontDescription fd;
+        fd.SetID(TBID(name));
+        fd.SetSize(size);
+        return g_font_manager->GetFontFace(fd);
+    }
 };
 
 TEST_F(FontTest, FreetypeFaceMeasuresAndDrawsGlyphs) {
@@ -73,6 +80,17 @@ TEST_F(FontTest, FreetypeFaceMeasuresAndDrawsGlyphs) {
     uint32_t max_alpha = 0;
     for (uint32_t px : bmp->pixels) max_alpha = std::max<uint32_t>(max_alpha, reinterpret_cast<uint8_t*>(&px)[3]);
     EXPECT_EQ(max_alpha, 255u);
+}
+
+// What the font has a glyph for and what it would draw as a box: DejaVu
+// has Latin, Cyrillic and accented letters but no kana or hangul, and the
+// fallback face has no glyph at all.
+TEST_F(FontTest, TellsWhichCharactersTheFontHasGlyphsFor) {
+    TBFontFace* face = FaceOf("Orb", 16);
+    ASSERT_TRUE(face->HasRenderer());
+    for (uint32_t cp : {uint32_t('A'), uint32_t('z'), 0xE9u, 0x0416u /* Zhe */}) EXPECT_TRUE(face->HasGlyph(cp)) << cp;
+    for (uint32_t cp : {0x3042u /* hiragana a */, 0xAC00u /* hangul ga */, 0x4E00u}) EXPECT_FALSE(face->HasGlyph(cp)) << cp;
+    EXPECT_FALSE(FaceOf("NeverRegistered", 16)->HasGlyph('A'));
 }
 
 TEST_F(FontTest, FontsAreReadThroughTheFileHook) {

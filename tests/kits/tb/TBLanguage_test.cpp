@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 using namespace tb;
 
@@ -29,6 +30,20 @@ TEST(TBLanguage, LooksUpByHashedKeyWithMissingKeyText) {
     EXPECT_STREQ(lng.GetString(TBID(TBID::Hash("TAP_TO_CONTINUE"))), "Tap to continue");
     EXPECT_STREQ(lng.GetString(TBID("NOPE")), "<TRANSLATE!>");
     EXPECT_STREQ(lng.GetString(TBID()), "<TRANSLATE!>");
+}
+
+// Every look-up is told, found or not, until the observer is removed.
+TEST(TBLanguage, TellsItsObserverEveryKeyAskedFor) {
+    TBLanguage lng;
+    const char* data = "KNOWN Known\n";
+    ASSERT_TRUE(lng.LoadData(data, std::strlen(data)));
+    std::vector<uint32_t> asked;
+    TBLanguage::SetLookupObserver([&asked](const TBID& id) { asked.push_back(id); });
+    lng.GetString(TBID("KNOWN"));
+    lng.GetString(TBID("UNKNOWN"));
+    TBLanguage::SetLookupObserver({});
+    lng.GetString(TBID("LATER"));
+    EXPECT_EQ(asked, (std::vector<uint32_t>{TBID::Hash("KNOWN"), TBID::Hash("UNKNOWN")}));
 }
 
 TEST(TBLanguage, LoadsTheSampleFileAndClears) {

@@ -64,7 +64,7 @@ TEST_F(SkinTest, ReadsElements) {
     EXPECT_EQ(small->padding_left, 4);
     EXPECT_EQ(g_tb_skin->GetSkinElementStrongOverride(TBID("TBButton"), SKIN_STATE_PRESSED)->name, "TBButton.pressed");
     EXPECT_EQ(g_tb_skin->GetSkinElementStrongOverride(TBID("TBButton"), SKIN_STATE_NONE), e);
-    EXPECT_EQ(g_tb_skin->GetSkinElement(TBID("TBWindow.border_top_left"))->height, 24);
+    EXPECT_EQ(g_tb_skin->GetSkinElement(TBID("TBWindow.border_top_left"))->height, 32);
     EXPECT_EQ(g_tb_skin->GetSkinElement(TBID("TBWindow.border_top_right"))->width, 8);
     EXPECT_EQ(g_tb_skin->GetDefaultSpacing(), 5);
     EXPECT_FLOAT_EQ(g_tb_skin->GetDefaultDisabledOpacity(), 0.3f);
@@ -117,6 +117,28 @@ TEST_F(SkinTest, PaintsNinePatchAndStateChild) {
     ASSERT_EQ(calls.size(), 9u);
     EXPECT_NE(calls[0].src, normal_src);
     root.InvokePointerUp(20, 20, TB_MODIFIER_NONE, false);
+}
+
+// The sample skin's check box shows whether it is ticked: a click draws
+// another picture, and a second click the first one again.
+TEST_F(SkinTest, ACheckBoxShowsWhetherItIsTicked) {
+    auto* box = new TBCheckBox();
+    box->SetRect(TBRect(10, 10, 20, 20));
+    root.AddChild(box);
+    const auto picture = [this] {
+        Paint();
+        std::vector<tbtest::DrawCall> calls = Textured();
+        EXPECT_EQ(calls.size(), 1u);
+        return calls.empty() ? TBRect() : calls[0].src;
+    };
+    const TBRect unticked = picture();
+    box->InvokeClick();
+    EXPECT_EQ(box->GetValue(), 1);
+    const TBRect ticked = picture();
+    EXPECT_NE(ticked, unticked);
+    box->InvokeClick();
+    EXPECT_EQ(box->GetValue(), 0);
+    EXPECT_EQ(picture(), unticked);
 }
 
 TEST_F(SkinTest, FocusHighlightFollowsAutoFocusAndPredicate) {

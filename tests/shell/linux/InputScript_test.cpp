@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/Id.h"
 #include "shell/linux/KeyMap.h"
 
@@ -71,6 +73,7 @@ TEST(InputScript, MalformedLinesNameTheLine) {
         "level+ minimise", "+3 minimise", "level+-1 minimise", "level++1 minimise",
         "level+5 minimise\nlevel+4 restore",
         "0 click", "0 click btn_a btn_b", "0 wait", "0 wait btn_a btn_b",
+        "0 until", "log+3 minimise", "0 until sound x\nlog+5 minimise\nlog+4 restore",
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::string error;
@@ -166,6 +169,18 @@ TEST(InputScript, LinesAnchoredToASceneWaitForItAndTheLinesBefore) {
     EXPECT_TRUE(script->empty());
 }
 
+// An offset at the 64-bit end waits for ever, and no comparison on the way
+// passes that end, however late the scene showed.
+TEST(InputScript, AnOffsetAtTheEndOfTheRangeNeverFallsDue) {
+    std::string error;
+    auto script = InputScript::parse("level+9223372036854775807 key down Space\n", error);
+    ASSERT_TRUE(script) << error;
+    const ShownScene late{grelt::Id("level").getId(), 1000, 1};
+    EXPECT_TRUE(script->take(std::numeric_limits<std::int64_t>::max(), &late).empty());
+    const ShownScene first{grelt::Id("level").getId(), 0, 1};
+    EXPECT_EQ(script->take(std::numeric_limits<std::int64_t>::max(), &first).size(), 1u);
+}
+
 TEST(InputScript, AClickIsHandedOverWhenDueAndTheLinesAfterItWait) {
     std::string error;
     // A wait is handed over as a click is, marked as one that presses nothing.
@@ -176,18 +191,93 @@ TEST(InputScript, AClickIsHandedOverWhenDueAndTheLinesAfterItWait) {
                                                      "3 restore\n",
                                          error);
         ASSERT_TRUE(script) << error;
-        EXPECT_EQ(script->dueClick(5), nullptr) << "the minimise comes first";
+        EXPECT_EQ(script->dueRunnerLine(5), nullptr) << "the minimise comes first";
         ASSERT_EQ(script->take(5).size(), 1u) << "the minimise, not the click";
-        const ScriptedEvent* click = script->dueClick(5);
+        const ScriptedEvent* click = script->dueRunnerLine(5);
         ASSERT_NE(click, nullptr);
         EXPECT_EQ(click->click, "btn_new_game");
         EXPECT_EQ(click->waitOnly, std::string(verb) == "wait");
         EXPECT_TRUE(script->take(9).empty()) << "the restore waits for the click";
-        script->clickDone();
-        EXPECT_EQ(script->dueClick(9), nullptr);
+        script->runnerLineDone();
+        EXPECT_EQ(script->dueRunnerLine(9), nullptr);
         ASSERT_EQ(script->take(9).size(), 1u);
         EXPECT_TRUE(script->empty());
     }
+}
+
+// The hunting hand's lines are the runner's too: handed over when due,
+// holding the lines after them until done.
+TEST(InputScript, HuntLinesStartAndStopTheHandInTheirTurn) {
+    std::string error;
+    auto script = InputScript::parse("level+10 hunt\n"
+                                     "level+10 key down LeftShift\n"
+                                     "level+90 hunt off\n",
+                                     error);
+    ASSERT_TRUE(script) << error;
+    const ShownScene level{grelt::Id("level").getId(), 100, 1};
+    EXPECT_EQ(script->dueRunnerLine(105, &level), nullptr);
+    const ScriptedEvent* start = script->dueRunnerLine(110, &level);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->hunt, std::optional<bool>(true));
+    EXPECT_TRUE(start->click.empty());
+    EXPECT_TRUE(script->take(110, &level).empty()) << "the shift waits for the hunt line";
+    script->runnerLineDone();
+    EXPECT_EQ(script->take(110, &level).size(), 1u);
+    const ScriptedEvent* stop = script->dueRunnerLine(190, &level);
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->hunt, std::optional<bool>(false));
+    script->runnerLineDone();
+    EXPECT_TRUE(script->empty());
+    for (const char* bad : {"1 hunt on\n", "1 hunt off now\n"}) {
+        EXPECT_FALSE(InputScript::parse(bad, error)) << bad;
+        EXPECT_NE(error.find("hunt takes"), std::string::npos) << error;
+    }
+}
+
+// An until line holds the lines after it until the game's event log writes
+// a line that starts with its words (whole words), written once the line
+// before it was taken; log+N lines count their frames from that log line.
+TEST(InputScript, AnUntilLineWaitsForTheLogAndLogLinesCountFromIt) {
+    std::string error;
+    auto script = InputScript::parse("level+1 key down Space\n"
+                                     "level+2 until sound event:/Gameplay/mining_got_ore\n"
+                                     "level+3 key up Space\n"  // long due once the sound came
+                                     "log+4 key down Up\n"
+                                     "log+9 key up Up\n"
+                                     "0 until event MissionComplete ss_flamy_mining\n"
+                                     "log+0 close\n",
+                                     error);
+    ASSERT_TRUE(script) << error;
+    const ShownScene level{grelt::Id("level").getId(), 10, 1};
+    script->noteLog(8, "sound event:/Gameplay/mining_got_ore");  // before the line before it: not counted
+    ASSERT_EQ(script->take(11, &level).size(), 1u);
+    EXPECT_TRUE(script->take(12, &level).empty());
+    ASSERT_NE(script->dueUntil(12, &level), nullptr);
+    EXPECT_EQ(script->dueUntil(12, &level)->until, "sound event:/Gameplay/mining_got_ore");
+    script->noteLog(20, "sound event:/Gameplay/mining_got_ore_02");  // another word
+    script->noteLog(20, "event PlayerGetsOreBunch 1:3");
+    EXPECT_TRUE(script->take(25, &level).empty());
+    script->noteLog(30, "sound event:/Gameplay/mining_got_ore");
+    script->noteLog(32, "sound event:/Gameplay/mining_got_ore");  // the first one counts
+    const auto after = script->take(31, &level);
+    ASSERT_EQ(after.size(), 1u) << "the key up only: log+4 is frame 34";
+    EXPECT_FALSE(after[0].down);
+    EXPECT_EQ(script->dueUntil(31, &level), nullptr);
+    EXPECT_TRUE(script->take(33, &level).empty());
+    ASSERT_EQ(script->take(34, &level).size(), 1u);
+    ASSERT_EQ(script->take(39, &level).size(), 1u);
+
+    // A line that does not come keeps the rest waiting.
+    script->noteLog(40, "event MissionComplete ss_flamy_mining_2 won=1");
+    EXPECT_TRUE(script->take(100, &level).empty());
+    ASSERT_NE(script->dueUntil(100, &level), nullptr);
+    script->noteLog(101, "event MissionComplete ss_flamy_mining won=1");
+    const auto last = script->take(102, &level);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].kind, Kind::Close);
+    EXPECT_TRUE(script->empty());
+    EXPECT_TRUE(script->usesLog());
+    EXPECT_FALSE(InputScript::parse("0 minimise\n", error)->usesLog());
 }
 
 TEST(InputScript, MissingFileIsAnError) {

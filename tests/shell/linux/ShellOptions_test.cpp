@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace shell {
@@ -62,9 +63,46 @@ TEST(ShellOptions, DefaultsAndEveryOption) {
     EXPECT_TRUE(runner->autoContinue);
     EXPECT_FALSE(plain->dt) << "measured frames unless asked";
 
+    EXPECT_FALSE(plain->fullscreen);
+    auto fullscreen = parseShellOptions({"--fullscreen"}, "/repo", error);
+    ASSERT_TRUE(fullscreen) << error;
+    EXPECT_TRUE(fullscreen->fullscreen);
+
     auto local = parseShellOptions({"--server", "http://127.0.0.1:8080/api/"}, "/repo", error);
     ASSERT_TRUE(local) << error;
     EXPECT_EQ(local->server, "http://127.0.0.1:8080/api/");
+}
+
+// The layout check: headless always; its pass, its layout file and its
+// pictures only with it; a size given on the command line narrows it.
+TEST(ShellOptions, TheLayoutCheckAndItsOwnOptions) {
+    std::string error;
+    auto check = parseShellOptions({"--check-layout"}, "/repo", error);
+    ASSERT_TRUE(check) << error;
+    EXPECT_TRUE(check->checkLayout);
+    EXPECT_TRUE(check->headless);
+    EXPECT_FALSE(check->sizeGiven);
+    const std::string layout = (std::filesystem::path(::testing::TempDir()) / "options_layout.tb.txt").string();
+    std::ofstream(layout) << "TBTextField: text: x\n";
+    auto narrowed = parseShellOptions({"--check-layout", "--size", "320x180", "--layout", layout, "--layout-shots",
+                                       ::testing::TempDir() + "shots"},
+                                      "/repo", error);
+    ASSERT_TRUE(narrowed) << error;
+    EXPECT_TRUE(narrowed->sizeGiven);
+    EXPECT_EQ(narrowed->layoutFile, layout);
+    auto pass = parseShellOptions({"--check-layout-pass", "ja", "--size", "64x36"}, "/repo", error);
+    ASSERT_TRUE(pass) << error;
+    EXPECT_TRUE(pass->checkLayout) << "a pass is part of the check";
+    EXPECT_EQ(pass->checkLayoutPass, "ja");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--layout", layout}, {"--layout-shots", "shots"},
+          {"--check-layout", "--layout", ::testing::TempDir()}, {"--check-layout", "--mission", "m"},
+          {"--check-layout", "--frames", "3"}, {"--check-layout", "--engine-sample"}}) {
+        error.clear();
+        EXPECT_FALSE(parseShellOptions(args, "/repo", error)) << args.front() << " " << args.back();
+        EXPECT_FALSE(error.empty());
+    }
+    std::filesystem::remove(layout);
 }
 
 TEST(ShellOptions, BadCommandLinesAreRefusedWithAReason) {
@@ -115,6 +153,7 @@ TEST(ShellOptions, BadCommandLinesAreRefusedWithAReason) {
         {{"--extra-script", folder}, "--extra-script needs a file"},
         {{"--extra-script", (scratch / "missing.nut").string()}, "--extra-script needs a file"},
         {{"--event-log", folder}, "is a folder"},
+        {{"--fullscreen", "--headless"}, "--fullscreen needs a window"},
     };
     for (const Case& c : cases) {
         std::string error;

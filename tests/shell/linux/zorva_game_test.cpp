@@ -374,6 +374,8 @@ TEST_F(ZorvaGame, BuyingAShipAndUpgradingItInTheHangarIsSaved) {
     ASSERT_TRUE(save.isObject());
     save["m_softCurrency"] = Json::Value(Json::Int64(35000));
     save["m_level"]["m_experience"] = 1500;
+    // Past the ships view's hint, which would take the first tap.
+    save["m_tutorial"] = wholeTutorialShown()["m_tutorial"];
     storeRecord(zorva::encodeSaveDocument(save));
 
     const fs::path input = dir / "buy.input";
@@ -530,10 +532,18 @@ TEST_F(ZorvaGame, FromTheSplashThroughTwoMissionsTheShopAndTheInventory) {
     std::ofstream(input) << "120 touch began 1 160 90\n"
                             "121 touch ended 1 160 90\n"
                             "122 click btn_new_game\n"
-                            // The story's introduction is tapped through first.
-                            "level+915 mouse wheel 10\n"
-                            "level+935 key down Space\n"
-                            "level+1120 key up Space\n"
+                            // The story's introduction is tapped through
+                            // first; the battle's first lesson is put away
+                            // by its own button, and the fighter ahead is
+                            // shot until it goes. The run steers by what
+                            // its log says, so every build flies it alike.
+                            "level+1 until tutorial TUTORIAL_STAGE_FIRST_ACTION\n"
+                            "log+1 click btn_ok\n"
+                            "log+2 mouse move 160 90\n"  // the click moved the pointer, which steers
+                            "log+20 mouse wheel 10\n"
+                            "log+40 key down Space\n"
+                            "log+40 until event NpcShipWillBeDestroyed\n"
+                            "log+1 key up Space\n"
                             "hangar+60 click btn_shop\n"
                             // The shop's hint banner goes first (the run taps it).
                             "hangar+100 click loot_box_1\n"
@@ -545,15 +555,11 @@ TEST_F(ZorvaGame, FromTheSplashThroughTwoMissionsTheShopAndTheInventory) {
                             "hangar+131 key up Escape\n"
                             "hangar+150 click btn_play\n"
                             "galaxy_map+20 click flamy_ore_belt\n"
-                            "galaxy_map+40 click btn_start_mission\n"
-                            "level+1 mouse move 160 90\n"
-                            "level+140 mouse wheel 10\n"
-                            "level+150 key down Space\n"
-                            "level+300 key up Space\n"
-                            "level+300 key down Up\n"
-                            "level+335 key up Up\n"
-                            "level+360 mouse wheel -10\n"
-                            "level+361 click btn_complete\n"
+                            // A first mining location tells its story over
+                            // its details first (the run taps it through).
+                            "galaxy_map+21 until window close NarrativeFullScreenWindow\n"
+                            "log+5 click btn_start_mission\n"
+                         << kFirstMiningFlight <<
                             "hangar+60 click btn_inventory\n"
                             // And the inventory's.
                             "hangar+100 click goods_ore_iron\n"

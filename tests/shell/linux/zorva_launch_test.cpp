@@ -102,14 +102,34 @@ TEST_F(ZorvaLaunch, AClickOnAWidgetThatNeverShowsFailsTheRunNamingIt) {
     }
 }
 
+// A button under a window is not pressed through it: the click waits for
+// what lies over it to go, and fails, naming it, when nothing does.
+TEST_F(ZorvaLaunch, AClickOnAWidgetUnderAWindowWaitsForItAndFailsWhenItStays) {
+    const fs::path input = dir / "covered.txt";
+    std::ofstream(input) << "0 click btn_new_game\n";
+    const fs::path log = dir / "covered.log";
+    const ProgramRun result = run("--headless --size 320x180 --dt 0.05 --frames 800 --show-window confirmation --input '" +
+                                  input.string() + "' --event-log '" + log.string() + "'");
+    EXPECT_EQ(result.status, 4) << readFile(log);
+    const std::vector<std::string> said = lines(result.err);
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said.back().find("btn_new_game"), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(log).find("event UiDefaultWindowDied"), std::string::npos) << "nothing closed the popup\n"
+                                                                                   << readFile(log);
+}
+
 } // namespace
 
 // The road into a mission from the galaxy map: the outpost's label opens
 // the location details (drawn as the golden image shows, after the fly-in),
 // and its start button launches the mission at the next update.
+// A new player's galaxy map opens with its hint, which a tap puts away;
+// then the outpost's label opens its details and the start button leads
+// into the level.
 TEST_F(ZorvaLaunch, TheGalaxyMapsOutpostLabelAndStartButtonLeadIntoTheLevel) {
     const fs::path details = dir / "details.txt";
-    std::ofstream(details) << "galaxy_map+20 click flamy_outpost\n";
+    std::ofstream(details) << "galaxy_map+1 click hud_global_notification\n"
+                              "galaxy_map+20 click flamy_outpost\n";
     const fs::path shot = dir / "galaxy_map.png";
     const ProgramRun drawn = run("--headless --size 320x180 --dt 0.05 --scene galaxy_map --frames 40 --input '" +
                                  details.string() + "' --screenshot '" + shot.string() + "'");
@@ -118,7 +138,8 @@ TEST_F(ZorvaLaunch, TheGalaxyMapsOutpostLabelAndStartButtonLeadIntoTheLevel) {
 
     fs::remove_all(dir / "profile");
     const fs::path road = dir / "road.txt";
-    std::ofstream(road) << "galaxy_map+20 click flamy_outpost\n"
+    std::ofstream(road) << "galaxy_map+1 click hud_global_notification\n"
+                           "galaxy_map+20 click flamy_outpost\n"
                            "galaxy_map+40 click btn_start_mission\n";
     const fs::path log = dir / "road.log";
     const ProgramRun result = run("--headless --size 320x180 --dt 0.05 --scene galaxy_map --frames 200 --exit-on-scene level "
@@ -180,6 +201,8 @@ TEST_F(ZorvaLaunch, TheJumpgateAndTheTravelWindowTakeThePlayerToAnUnlockedSystem
     unlocked.append(grelt::Id("ss_big_planet").toString());
     Json::Value fields(Json::objectValue);
     fields["m_unlockedSolarSystems"] = unlocked;
+    // Past the galaxy map's hints, which would take the first taps.
+    mergeInto(fields, wholeTutorialShown());
     ASSERT_TRUE(seedProfile({"ss_flamy_battle_1"}, fields));
 
     const fs::path mapInput = dir / "map.txt";

@@ -22,6 +22,9 @@ using namespace zorva_test;
 
 class ZorvaMission : public ZorvaProgramTest {
 protected:
+    static Json::Value lessonsLearned() {
+        return tutorialShown({"TUTORIAL_STAGE_FIRST_ACTION", "TUTORIAL_STAGE_SPEED_CONTROL"});
+    }
     // One run of the first battle in a profile past it (the ship can be
     // lost, and the battle starts without the story's introduction); the
     // event log's text.
@@ -29,8 +32,9 @@ protected:
                      bool pastTheFirstBattle = true) {
         const fs::path log = dir / (name + ".log");
         fs::remove_all(dir / "profile");
-        EXPECT_TRUE(seedProfile(pastTheFirstBattle ? std::vector<std::string>{"ss_flamy_battle_1"}
-                                                   : std::vector<std::string>{}));
+        // In the first battle, a player who has had its lessons: they would
+        // hold the battle.
+        EXPECT_TRUE(pastTheFirstBattle ? seedProfile({"ss_flamy_battle_1"}) : seedProfile({}, lessonsLearned()));
         result = run("--headless --dt 0.05 --mission ss_flamy_battle_1 --event-log '" + log.string() + "' " + args);
         return readFile(log);
     }
@@ -104,6 +108,22 @@ protected:
         if (!Json::parseFromStream(Json::CharReaderBuilder(), in, &value, &errors)) return Json::Value();
         return value;
     }
+    // A log line's frame and its seconds since the scene showed.
+    struct Stamp {
+        int frame = -1;
+        double seconds = -1.0;
+    };
+    static Stamp stampOf(const std::string& line) {
+        Stamp stamp;
+        std::istringstream fields(line);
+        fields >> stamp.frame >> stamp.seconds;
+        return stamp;
+    }
+    // The stamp of the first line holding the text; frame -1 when none does.
+    static Stamp firstStamp(const std::vector<std::string>& log, const std::string& text) {
+        const auto found = firstWith(log, text);
+        return found == log.end() ? Stamp() : stampOf(*found);
+    }
     static bool has(const std::vector<std::string>& log, const std::string& text) {
         return std::any_of(log.begin(), log.end(),
                            [&text](const std::string& line) { return line.find(text) != std::string::npos; });
@@ -164,7 +184,7 @@ TEST_F(ZorvaMission, ARaidersLaserShowsItsBeam) {
     const fs::path script = dir / "lasers.nut";
     std::ofstream(script) << "g_weaponData.pixel_gun = g_weaponData.laser_red;\n";
     const fs::path input = dir / "shot.txt";
-    std::ofstream(input) << "level+524 key up F12\n";
+    std::ofstream(input) << "level+466 key up F12\n";
     const fs::path shot = dir / "shot.png";
     ProgramRun result;
     const std::string log = play("laser",
@@ -199,6 +219,79 @@ TEST_F(ZorvaMission, BadSceneryIsReportedOnceEachAndTheLevelStartsAnyway) {
                                "script: AN ERROR HAS OCCURRED [the generator broke]"}) {
         EXPECT_EQ(std::count(said.begin(), said.end(), std::string(report)), 1) << report << "\n" << result.err;
     }
+}
+
+// A level that cannot be won is not played: its world places nothing or
+// more than a world file may, or a ship's mesh did not load. One line says
+// why, and the run is back on the main menu with nothing won.
+TEST_F(ZorvaMission, ALevelThatCannotBeWonGoesBackToTheMenuSayingWhy) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* line;
+    };
+    const std::string world = "foreach (m in g_missions.ss_flamy) if (m.id == \"ss_flamy_battle_1\") m.scene_visual = "
+                              "function() { local v = SceneVisual(\"ss_flamy_battle_1\"); v.grelt_world = ";
+    const Case cases[] = {
+        {"empty", "\"tests/game/level/fixtures/empty.world\"; return v; };",
+         "zorva: mission ss_flamy_battle_1: tests/game/level/fixtures/empty.world places no entities; back to the main "
+         "menu"},
+        {"crowded", "\"tests/game/level/fixtures/crowded.world\"; return v; };",
+         "zorva: mission ss_flamy_battle_1: tests/game/level/fixtures/crowded.world: it places more than the 2000 "
+         "entities a world file may; back to the main menu"},
+        {"ghost", nullptr,
+         "zorva: mission ss_flamy_battle_1: tests/game/level/fixtures/ghost.mesh (needed by "
+         "tests/game/level/fixtures/ghost_fighter.entity) is not loaded: its geometry "
+         "\"tests/game/level/fixtures/ghost.grmesh\" is missing; back to the main menu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path script = dir / (std::string(c.name) + ".nut");
+        if (c.script != nullptr) {
+            std::ofstream(script) << world << c.script << "\n";
+        } else {
+            std::ofstream(script) << "foreach (m in g_missions.ss_flamy) if (m.id == \"ss_flamy_battle_1\")\n"
+                                     "    m.list_resources = function() { return [\"tests/game/level/fixtures/ghost_fighter.entity\"]; };\n";
+        }
+        ProgramRun result;
+        const std::string log = play(c.name, "--size 32x18 --frames 400 --exit-on-scene main_menu --extra-script '" +
+                                                 script.string() + "'",
+                                     result);
+        ASSERT_EQ(result.status, 0) << result.err << log;
+        const std::vector<std::string> said = lines(result.err);
+        EXPECT_EQ(std::count(said.begin(), said.end(), std::string(c.line)), 1) << result.err;
+        EXPECT_EQ(log.find("MissionComplete"), std::string::npos) << log;
+    }
+}
+
+// A trigger callback that fails is told once and not called again: one
+// script error and one line, not one a frame, and the battle goes on.
+TEST_F(ZorvaMission, AFailingTriggerCallbackIsToldOnceAndTheBattleGoesOn) {
+    const fs::path script = dir / "broken_update.nut";
+    std::ofstream(script) << "class BrokenUpdate extends StoryBattleTriggers {\n"
+                             "    function onUpdate(dt) { throw \"broken update\"; }\n"
+                             "}\n"
+                             "foreach (m in g_missions.ss_flamy) if (m.id == \"ss_flamy_battle_1\")\n"
+                             "    m.triggers = function() { return BrokenUpdate(\"OBJ_FLAMY_OUTPOST\", { soft = 250 }); };\n";
+    ProgramRun result;
+    const std::string log =
+        play("broken_update", "--size 32x18 --frames 200 --extra-script '" + script.string() + "'", result);
+    ASSERT_EQ(result.status, 0) << result.err << log;
+    const std::vector<std::string> said = lines(result.err);
+    EXPECT_EQ(std::count(said.begin(), said.end(), std::string("script: AN ERROR HAS OCCURRED [broken update]")), 1)
+        << result.err;
+    const std::vector<std::string> entries = lines(log);
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const std::string& line) {
+                                return line.ends_with(
+                                    "mission ss_flamy_battle_1: \"onUpdate\" failed; it is not called again");
+                            }),
+              1)
+        << log;
+    EXPECT_GT(std::count_if(entries.begin(), entries.end(),
+                            [](const std::string& line) { return line.ends_with("trigger isCompleted"); }),
+              50)
+        << "the battle goes on";
 }
 
 // The first battle's triggers replaced from a test script: the ship is
@@ -268,6 +361,38 @@ TEST_F(ZorvaMission, ALostShipEndsTheBattleAsTheScriptAllowsAndBadTriggersEndItA
         for (const std::string& text : c.logged) EXPECT_TRUE(has(entries, text)) << text << "\n" << log;
         for (const std::string& text : c.notLogged) EXPECT_FALSE(has(entries, text)) << text << "\n" << log;
     }
+}
+
+// A script that answers its yes-or-no questions with numbers, as scripts
+// do: 0 is no and 1 is yes, so the mission ends and is won; each kind of
+// answer is told once for the mission, not at every frame.
+TEST_F(ZorvaMission, NumbersAnswerTheScriptsQuestionsAndAreToldOnce) {
+    const fs::path script = dir / "numbers.nut";
+    std::ofstream(script) << "class NumberTriggers extends StoryBattleTriggers {\n"
+                             "    function isCompleted() { return time > 2 ? 1 : 0; }\n"
+                             "    function wonMission() { return 1; }\n"
+                             "}\n"
+                             "g_missions.ss_flamy[0].triggers = function() {\n"
+                             "    return NumberTriggers(\"OBJ_FLAMY_OUTPOST\", { soft = 250, xp = 20 });\n"
+                             "};\n";
+    ProgramRun result;
+    const std::string log = play("numbers",
+                                 "--size 32x18 --frames 1200 --auto-continue --exit-on-scene hangar --extra-script '" +
+                                     script.string() + "'",
+                                 result);
+    ASSERT_EQ(result.status, 0) << result.err << log;
+    const std::vector<std::string> entries = lines(log);
+    EXPECT_TRUE(has(entries, "event MissionComplete ss_flamy_battle_1 won=1")) << log;
+    const auto count = [&entries](const std::string& text) {
+        return std::count_if(entries.begin(), entries.end(),
+                             [&text](const std::string& line) { return line.ends_with(text); });
+    };
+    EXPECT_EQ(count("mission ss_flamy_battle_1: \"isCompleted\" answered an integer, not a bool; read as false"), 1)
+        << log;
+    EXPECT_EQ(count("mission ss_flamy_battle_1: \"isCompleted\" answered an integer, not a bool; read as true"), 1)
+        << log;
+    EXPECT_EQ(count("mission ss_flamy_battle_1: \"wonMission\" answered an integer, not a bool; read as true"), 1)
+        << log;
 }
 
 // A collected-container record holding something that is not an index
@@ -496,8 +621,9 @@ TEST_F(ZorvaMission, TheMissionHudsAsTheGoldenImagesShowThem) {
                           // Half way through the portal intro, between its bars.
                           Case{"ss_flamy_mining", 50, "", "mining_portal_intro_320x180.png"}}) {
         fs::remove_all(dir / "profile");
-        // A battle past the story's introduction, which would cover it.
-        if (std::string(c.mission) != "ss_flamy_mining") ASSERT_TRUE(seedProfile({}));
+        // A battle past the story's introduction and the first battle's
+        // lessons, which would cover it.
+        if (std::string(c.mission) != "ss_flamy_mining") ASSERT_TRUE(seedProfile({}, lessonsLearned()));
         const fs::path shot = dir / "shot.png";
         const ProgramRun result = run(std::string("--headless --dt 0.05 --size 320x180 --mission ") + c.mission +
                                       " --frames " + std::to_string(c.frames) + c.options + " --screenshot '" +
@@ -683,7 +809,8 @@ foreach (mission in g_missions.ss_big_planet) {
 // units in one frame is reported as "test_teleport", with "on_sphere" when
 // it lands `radius` from the origin. With `ahead` the player's ship waits
 // between shots 40 units ahead of the boss's nose, a little above it, so the
-// boss faces it closely.
+// boss faces it closely; with `aheadOnceHurt` it waits there only once the
+// boss's health is down to `mark`.
 struct BossRun {
     const char* mission;
     const char* system;
@@ -693,6 +820,7 @@ struct BossRun {
     int radius;
     bool shoot = true;
     bool ahead = false;
+    bool aheadOnceHurt = false;
 };
 
 std::string bossScript(const BossRun& boss) {
@@ -717,7 +845,8 @@ std::string bossScript(const BossRun& boss) {
             }
         }
         last = at;
-        if ()" << (boss.ahead ? "true" : "false") << R"() {
+        local hurt = zorva.getHealthComponentProcessor().getHealthPercent(boss) <= )" << boss.mark << R"(;
+        if ()" << (boss.ahead ? "true" : "false") << " || (" << (boss.aheadOnceHurt ? "true" : "false") << R"( && hurt)) {
             local nose = world.sceneGraph.getWorldDirection(boss);
             local up = world.sceneGraph.getWorldUp(boss);
             world.sceneGraph.setPosition(zorva.getEntityByName("entity_name_player"),
@@ -794,12 +923,12 @@ TEST_F(ZorvaBossMission, KongelarEscapesThroughPortalsWhenHitFiresRocketsAndFall
 
 TEST_F(ZorvaBossMission, AtriaTeleportsAtMostTwiceFiresWhenHurtAndFallsInTwoSteps) {
     const std::vector<std::string> entries =
-        playBoss({"ss_cloudy_atria", "ss_cloudy", "boss_atria", 0.45f, 50.0f, 150}, {});
+        playBoss({"ss_cloudy_atria", "ss_cloudy", "boss_atria", 0.45f, 50.0f, 150, true, false, true}, {});
     const long teleports = count(entries, "test_teleport on_sphere");
     EXPECT_GE(teleports, 1);
     EXPECT_LE(teleports, 2);
     EXPECT_EQ(count(entries, "test_teleport elsewhere"), 0);
-    EXPECT_GE(count(entries, "event SimpleEvent 21"), 1) << "a volley at the player once it is hurt";
+    EXPECT_GE(count(entries, "event SimpleEvent 21"), 1) << "a volley at the player ahead of it once it is hurt";
 }
 
 // The elite's battle: its first break-away drops bombs that arm themselves
@@ -839,9 +968,13 @@ TEST_F(ZorvaMission, TheDesktopPlayerLocksAFighterAndShootsItDown) {
                              "g_missions.ss_flamy[0].triggers = function() {\n"
                              "    return LockTriggers(\"OBJ_FLAMY_OUTPOST\", { soft = 250, loot = [\"goods_ore_iron\"], xp = 20 });\n"
                              "};\n";
+    // A new player but for the first battle's lessons, which would hold the
+    // fight: the story's introduction comes first and is tapped through
+    // (some 820 frames), then the mission's own intro.
+    Json::Value newPlayer = lessonsLearned();
+    newPlayer["m_playerProgressState"]["introShown"] = false;
+    ASSERT_TRUE(seedProfile({}, newPlayer));
     const fs::path input = dir / "lock.txt";
-    // A new player: the story's introduction comes first and is tapped
-    // through (some 820 frames), then the mission's own intro.
     std::ofstream(input) << "level+915 mouse wheel 10\n"
                             "level+935 key down Space\n"
                             "level+1120 key up Space\n";
@@ -888,6 +1021,53 @@ TEST_F(ZorvaMission, TheDesktopPlayerLocksAFighterAndShootsItDown) {
     Json::Value done(Json::arrayValue);
     done.append(grelt::Id("ss_flamy_battle_1").toString());
     EXPECT_EQ(saved["m_completeMissions"], done);
+    // The fighter was the player's kill of its breed: the statistics and the
+    // "First blood" quest count it.
+    EXPECT_EQ(saved["m_stats"]["m_killsByBreedId"]["fighters"].asInt(), 1) << saved["m_stats"].toStyledString();
+    int firstBlood = -1;
+    for (const Json::Value& quest : saved["m_questManager"]["m_activeQuests"]) {
+        if (quest["__id"].asString() == "quest_first_blood") firstBlood = quest["__data"]["currentCount"].asInt();
+    }
+    EXPECT_EQ(firstBlood, 1) << saved["m_questManager"].toStyledString();
+}
+
+// A new player wins the first battle with the desktop's mouse as a player
+// plays it: the input script's hunting hand looks at the battle's HUD each
+// frame, steers the pointer after the raiders (toward the one it sees, or
+// the way the HUD's pointer shows one out of view), brings the crosshair
+// onto the target's marker and holds the left button while it is on it.
+// Nothing in the input names a frame of the battle: the hand takes the
+// mouse when the level shows and acts on what the screen shows. Both raiders
+// fall to the player's guns, the mission is won and the hangar follows.
+TEST_F(ZorvaMission, AHuntingMousePlayerWinsTheFirstBattleWithTheDesktopControls) {
+    const fs::path input = dir / "hunt.txt";
+    // The first battle's lesson comes first: the player reads it and presses OK.
+    std::ofstream(input) << "level+0 until tutorial TUTORIAL_STAGE_FIRST_ACTION\n"
+                            "log+0 click btn_ok\n"
+                            "log+0 hunt\n";
+    const fs::path logFile = dir / "hunt.log";
+    const ProgramRun result = run("--headless --size 320x180 --dt 0.0333 --frames 12000 --mission ss_flamy_battle_1"
+                                  " --auto-continue --exit-on-scene hangar --trace --input '" + input.string() +
+                                  "' --event-log '" + logFile.string() + "'");
+    const std::string log = readFile(logFile);
+    ASSERT_EQ(result.status, 0) << result.err << log;
+    const std::vector<std::string> out = lines(result.out);
+    const auto said = [&out](const std::string& text) { return std::find(out.begin(), out.end(), text) != out.end(); };
+    EXPECT_TRUE(said("hunt"));
+    EXPECT_TRUE(said("pointer captured")) << "the desktop controls steered";
+    EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](const std::string& line) { return line.rfind("touch 1 ", 0) == 0; }))
+        << "the left button fired";
+    const std::vector<std::string> entries = lines(log);
+    const auto count = [&entries](const std::string& text) {
+        return std::count_if(entries.begin(), entries.end(),
+                             [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_GE(count(" lock "), 2) << log;
+    EXPECT_EQ(count(" event NpcShipWillBeDestroyed "), 2) << log;
+    EXPECT_EQ(count(" byPlayer=1"), 2) << "both raiders fell to the player's guns\n" << log;
+    EXPECT_EQ(count(" event MissionComplete ss_flamy_battle_1 won=1 "), 1) << log;
+    EXPECT_EQ(count(" event SimpleEvent 37"), 0) << "the player's ship was never lost";
+    EXPECT_EQ(count(" scene hangar"), 1);
 }
 
 // A free hunt of three seconds ends on its results panel: the game holds
@@ -946,18 +1126,8 @@ TEST_F(ZorvaMission, AFreeHuntEndsOnItsResultsThenTheHangar) {
 }
 
 TEST_F(ZorvaMission, ANewPlayerMinesOreLeavesByThePortalAndTheHangarSavesIt) {
-    // Past the intro and the mining hint the ship stops short of the field's
-    // first rock and mines it; then it pitches round, flies back into the
-    // portal and chooses to leave.
     const fs::path input = dir / "mine.txt";
-    std::ofstream(input) << "level+1 mouse move 160 90\n"
-                            "level+140 mouse wheel 10\n"
-                            "level+150 key down Space\n"
-                            "level+300 key up Space\n"
-                            "level+300 key down Up\n"
-                            "level+335 key up Up\n"
-                            "level+360 mouse wheel -10\n"
-                            "level+361 click btn_complete\n";
+    std::ofstream(input) << kFirstMiningFlight;
     fs::remove_all(dir / "profile");
     const fs::path log = dir / "mine.log";
     const ProgramRun result =
@@ -1009,6 +1179,78 @@ TEST_F(ZorvaMission, ANewPlayerMinesOreLeavesByThePortalAndTheHangarSavesIt) {
     completed.append(grelt::Id("ss_flamy_mining").toString());
     EXPECT_EQ(saved["m_completeMissions"], completed);
     EXPECT_GE(saved["m_level"]["m_experience"].asInt(), 40) << "the mission's own experience at least";
+}
+
+// A new player's first battles teach as they start: the first battle how to
+// fight, holding the battle under the lesson until its own button is
+// pressed; the second how to set the speed, holding it until a touch once
+// the lesson has been up a second. The saved game remembers both: the next
+// attempt at either teaches nothing.
+TEST_F(ZorvaMission, ANewPlayersFirstBattlesTeachTheirLessonsInPlay) {
+    struct Case {
+        const char* mission;
+        std::vector<std::string> won;
+        const char* stage;
+        const char* input;
+        const char* shown;
+        const char* closed;
+        // How long the lesson holds the battle at least: the speed lesson
+        // is put away by the run's touch 30 frames in.
+        int heldFrames;
+    };
+    const Case cases[] = {
+        {"ss_flamy_battle_1", {}, "TUTORIAL_STAGE_FIRST_ACTION", "level+1 click btn_ok\n",
+         " window open InformationPopup", " window close InformationPopup", 1},
+        {"ss_flamy_battle_2", {"ss_flamy_battle_1"}, "TUTORIAL_STAGE_SPEED_CONTROL",
+         "level+1 until tutorial TUTORIAL_STAGE_SPEED_CONTROL\n"
+         "log+30 touch began 1 160 90\n"
+         "log+31 touch ended 1 160 90\n",
+         nullptr, nullptr, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mission);
+        fs::remove_all(dir / "profile");
+        ASSERT_TRUE(seedProfile(c.won));
+        const fs::path input = dir / "lessons.txt";
+        std::ofstream(input) << c.input;
+        for (const bool first : {true, false}) {
+            SCOPED_TRACE(first ? "first attempt" : "second attempt");
+            const fs::path log = dir / (first ? "lessons1.log" : "lessons2.log");
+            const ProgramRun result = run("--headless --dt 0.05 --size 320x180 --frames 160 --mission " +
+                                          std::string(c.mission) + (first ? " --input '" + input.string() + "'" : "") +
+                                          " --event-log '" + log.string() + "'");
+            const std::string text = readFile(log);
+            ASSERT_EQ(result.status, 0) << result.err << text;
+            const std::vector<std::string> entries = lines(text);
+            if (!first) {
+                EXPECT_TRUE(has(entries, " trigger onIntroCompleted")) << text;
+                EXPECT_FALSE(has(entries, " tutorial ")) << text;
+                continue;
+            }
+            std::vector<std::string> steps = {" trigger onIntroCompleted", std::string(" tutorial ") + c.stage};
+            if (c.shown != nullptr) steps.insert(steps.end(), {c.shown, c.closed});
+            steps.push_back(" trigger onUpdate");
+            std::vector<std::vector<std::string>::const_iterator> found;
+            auto at = entries.begin();
+            for (const std::string& step : steps) {
+                at = std::find_if(at, entries.end(), [&step](const std::string& line) { return line.find(step) != std::string::npos; });
+                ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
+                found.push_back(at);
+            }
+            // The lesson holds the battle from the moment it shows until the
+            // player puts it away.
+            EXPECT_FALSE(std::any_of(found[1], found.back(), [](const std::string& line) {
+                return line.find(" trigger onUpdate") != std::string::npos;
+            })) << text;
+            EXPECT_GE(std::stoi(*found.back()) - std::stoi(*found[1]), c.heldFrames) << text;
+        }
+        Json::Value saved;
+        ASSERT_TRUE(exportSavedGame(saved));
+        std::vector<std::string> stages;
+        for (const Json::Value& stage : saved["m_tutorial"]["m_stages"]) stages.push_back(stage.asString());
+        EXPECT_NE(std::find(stages.begin(), stages.end(), grelt::Id(c.stage).toString()), stages.end());
+        EXPECT_EQ(saved["m_tutorial"]["m_stageQueue"].size(), 0u);
+    }
 }
 
 // A pad player past the first battle is shown the pad's controls once, as
@@ -1263,6 +1505,228 @@ TEST_F(ZorvaMission, TheExplorationsScriptFindsEveryContainerItPlaces) {
     const ProgramRun result = run("--headless --dt 0.05 --size 16x16 --frames 10 --mission ss_big_planet_exploration");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err.find("no exploration container"), std::string::npos) << result.err;
+}
+
+// An exploration asks the pilot to leave once all three containers are
+// aboard (the test's script flies the ship onto each in turn): a pilot who
+// stays is asked again 20 s later, one who leaves ends the exploration won,
+// with every container counted.
+TEST_F(ZorvaMission, AnExplorationAsksToLeaveOnceEveryContainerIsAboard) {
+    const fs::path script = dir / "collect.nut";
+    std::ofstream(script) << R"(class Collector extends ExplorationTriggers {
+    next = 2.0;
+    index = 0;
+    function onUpdate(dt) {
+        base.onUpdate(dt);
+        if (time < next || index >= places.len()) return;
+        next += 2.0;
+        grelt.world().sceneGraph.setPosition(zorva.getEntityByName("entity_name_player"), places[index]);
+        index++;
+    }
+}
+foreach (m in g_missions.ss_big_planet)
+    if (m.id == "ss_big_planet_exploration") m.triggers = function() { return Collector(); };
+)";
+    const fs::path input = dir / "leave.txt";
+    std::ofstream(input) << "level+10 click btn_cancel\n"
+                            "level+11 click btn_complete\n";
+    ASSERT_TRUE(seedProfile({"ss_flamy_battle_1", "ss_big_planet_battle_1"}));
+    const fs::path log = dir / "leave.log";
+    const ProgramRun result = run("--headless --dt 0.05 --size 32x18 --frames 2400 --auto-continue --mission "
+                                  "ss_big_planet_exploration --exit-on-scene hangar --input '" + input.string() +
+                                  "' --extra-script '" + script.string() + "' --event-log '" + log.string() + "'");
+    const std::string text = readFile(log);
+    ASSERT_EQ(result.status, 0) << result.err << text;
+    const std::vector<std::string> entries = lines(text);
+    const auto count = [&entries](const std::string& shown) {
+        return std::count_if(entries.begin(), entries.end(),
+                             [&shown](const std::string& line) { return line.find(shown) != std::string::npos; });
+    };
+    EXPECT_EQ(count("trigger onExplorationContainerCollected"), 3) << text;
+    EXPECT_EQ(count("window open CompleteExplorationDialog"), 2) << text;
+    // Asked only once all three are aboard, and again 20 s after staying.
+    auto at = entries.begin();
+    double cancelled = 0.0;
+    for (const char* step : {"trigger onExplorationContainerCollected", "trigger onExplorationContainerCollected",
+                             "trigger onExplorationContainerCollected", "window open CompleteExplorationDialog",
+                             "event string script_exploration_cancel_exit", "window open CompleteExplorationDialog",
+                             "event string script_exploration_leave", "trigger onCompleted",
+                             "event MissionComplete ss_big_planet_exploration won=1", " scene hangar"}) {
+        at = std::find_if(at, entries.end(), [step](const std::string& line) { return line.find(step) != std::string::npos; });
+        ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
+        const double seconds = stampOf(*at).seconds;
+        if (std::string(step).find("cancel_exit") != std::string::npos) cancelled = seconds;
+        if (std::string(step) == "window open CompleteExplorationDialog" && cancelled > 0.0) {
+            EXPECT_NEAR(seconds, cancelled + 20.0, 0.2) << *at;
+        }
+    }
+    EXPECT_TRUE(has(entries, "containers=3")) << text;
+}
+
+// The relay's first battle: the camera's long sweep toward the ship lasts
+// its ten seconds (intro "fly_thru"), and once the raiders are gone the
+// camera looks at the relay for the outro's four seconds ("entity_lookat")
+// before the level ends, where the won outro would take three.
+TEST_F(ZorvaMission, TheRelaysFirstBattleSweepsInFromAfarAndEndsLookingAtTheRelay) {
+    const fs::path script = dir / "relay.nut";
+    std::ofstream(script) << R"(class RaidersDown extends RelayBattleTriggers {
+    function onUpdate(dt) {
+        base.onUpdate(dt);
+        if (time < 1.0) return;
+        foreach (name in ["raider_1", "raider_2"]) {
+            local raider = zorva.getEntityByName(name);
+            if (raider.valid && zorva.getHealthComponentProcessor().has(raider))
+                zorva.getHealthComponentProcessor().applyCriticalDamage(raider);
+        }
+    }
+}
+foreach (m in g_missions.ss_big_planet)
+    if (m.id == "ss_big_planet_battle_1")
+        m.triggers = function() { return RaidersDown("OBJ_BIG_PLANET_RELAY", { soft = 600, xp = 40 }); };
+)";
+    ASSERT_TRUE(seedProfile({"ss_flamy_battle_1"}));
+    const fs::path log = dir / "relay.log";
+    const ProgramRun result = run("--headless --dt 0.05 --size 32x18 --frames 1200 --auto-continue --mission "
+                                  "ss_big_planet_battle_1 --exit-on-scene mission_complete_scene --extra-script '" +
+                                  script.string() + "' --event-log '" + log.string() + "'");
+    const std::string text = readFile(log);
+    ASSERT_EQ(result.status, 0) << result.err << text;
+    const std::vector<std::string> entries = lines(text);
+    const Stamp started = firstStamp(entries, "trigger onStarted");
+    const Stamp introDone = firstStamp(entries, "trigger onIntroCompleted");
+    ASSERT_GE(started.frame, 0) << text;
+    EXPECT_NEAR(introDone.seconds - started.seconds, 10.0, 0.1) << text;
+    const Stamp outro = firstStamp(entries, "trigger getOutro");
+    const Stamp ended = firstStamp(entries, "analytics mission_completed id=ss_big_planet_battle_1");
+    ASSERT_GE(outro.frame, 0) << text;
+    ASSERT_GE(ended.frame, 0) << text;
+    EXPECT_NEAR(ended.seconds - outro.seconds, 4.0, 0.15) << text;
+    EXPECT_TRUE(has(entries, "won=1")) << text;
+}
+
+// The finale: the camera flies past Daar's flagship for its six seconds
+// (intro "entity_flyby"); the convoy, held in the flagship's lee until then
+// (the AI event "AI_USE_0_THRUST"), runs for its jump point ("AI_USE_DEFAULT_
+// THRUST") and stops there (the script's setThrust). The flagship, a plain
+// capital ship, loses its four turrets before it can die, and bursts over its
+// hull. When the last enemy is gone the script's own camera turns around the
+// wreck for five seconds and the level ends at once after it (outro
+// "null"); the hangar then plays the finale's music and the save holds the
+// mission. The test's script keeps the player's ship whole and brings each
+// enemy down in turn.
+TEST_F(ZorvaMission, TheFinaleFliesPastTheFlagshipRunsTheConvoyAndEndsOnItsOwnCamera) {
+    const fs::path script = dir / "finale.nut";
+    std::ofstream(script) << R"(class FinaleUnderFire extends DaarFinaleTriggers {
+    next = 26.0;
+    logged = 0.0;
+    order = null;
+    function postInit() {
+        base.postInit();
+        zorva.getHealthComponentProcessor().setGodMode(zorva.getEntityByName("entity_name_player"), true);
+    }
+    function onUpdate(dt) {
+        base.onUpdate(dt);
+        local world = grelt.world();
+        local convoyShip = zorva.getEntityByName("daar_convoy");
+        if (time >= logged && world.alive(convoyShip)) {
+            logged += 1.0;
+            zorva.sendString(format("test_convoy %.1f", world.sceneGraph.getWorldPosition(convoyShip).x));
+        }
+        if (order == null) order = ["turret_front_left", "turret_front_right", "turret_back_left", "turret_back_right",
+                                    "daar_flagship", "escort_1", "escort_2", "daar_convoy"];
+        if (time < next || order.len() == 0) return;
+        // The convoy last, once its second run has long ended.
+        if (order[0] == "daar_convoy" && time < 58.0) return;
+        next += 2.0;
+        local name = order.remove(0);
+        local target = zorva.getEntityByName(name);
+        if (!target.valid && zorva.getEntityByName("daar_flagship").valid)
+            target = zorva.GetEntityByNameFrom(zorva.getEntityByName("daar_flagship"), name);
+        if (!target.valid) return;
+        if (name.find("turret") != null) world.destroy(target);
+        else zorva.getHealthComponentProcessor().applyCriticalDamage(target);
+    }
+}
+foreach (m in g_missions.ss_daar)
+    if (m.id == "ss_daar_battle_14")
+        m.triggers = function() { return FinaleUnderFire("OBJ_DAAR_FINALE", { soft = 2500, xp = 150 }); };
+)";
+    ASSERT_TRUE(seedProfile({"ss_flamy_battle_1", "ss_daar_carrier", "ss_daar_boss"}));
+    const fs::path log = dir / "finale.log";
+    const ProgramRun result = run("--headless --dt 0.05 --size 32x18 --frames 2400 --auto-continue --mission "
+                                  "ss_daar_battle_14 --exit-on-scene hangar --extra-script '" + script.string() +
+                                  "' --event-log '" + log.string() + "'");
+    const std::string text = readFile(log);
+    ASSERT_EQ(result.status, 0) << result.err << text;
+    const std::vector<std::string> entries = lines(text);
+    const auto first = [&entries](const std::string& shown) { return firstStamp(entries, shown); };
+
+    // The fly-by, then the convoy: still until the intro is done, then
+    // running, then stopped at its jump point.
+    const Stamp started = first("trigger onStarted");
+    const Stamp introDone = first("trigger onIntroCompleted");
+    ASSERT_GE(started.frame, 0) << text;
+    EXPECT_NEAR(introDone.seconds - started.seconds, 6.4, 0.15) << "six seconds of flight, then the fade\n" << text;
+    std::vector<std::pair<double, double>> convoy;  // (seconds, x)
+    for (const std::string& line : entries) {
+        const std::size_t at = line.find("event string test_convoy ");
+        if (at != std::string::npos) convoy.emplace_back(stampOf(line).seconds, std::stod(line.substr(at + 25)));
+    }
+    ASSERT_GE(convoy.size(), 20u) << text;
+    // Its first place, told as the intro ends, is where the world put it.
+    EXPECT_NEAR(convoy.front().first, introDone.seconds, 0.1) << text;
+    EXPECT_NEAR(convoy.front().second, 20.0, 0.2) << "held in the flagship's lee through the intro\n" << text;
+    const auto at = [&convoy](double seconds) {
+        for (const auto& sample : convoy) {
+            if (sample.first >= seconds) return sample.second;
+        }
+        return convoy.back().second;
+    };
+    EXPECT_GT(at(introDone.seconds + 6.0), at(introDone.seconds) + 20.0) << "it runs once the fight starts";
+    EXPECT_NEAR(at(introDone.seconds + 18.0), at(introDone.seconds + 19.0), 0.5) << "and waits at its jump point";
+
+    // The capital ship: four turrets lost, then its burning death.
+    const auto turretLost = [](const std::string& line) { return line.find("event Boss_2_TurretDestroyed") != std::string::npos; };
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), turretLost), 4) << text;
+    const auto lastTurret = std::find_if(entries.rbegin(), entries.rend(), turretLost);
+    ASSERT_NE(lastTurret, entries.rend()) << text;
+    // With the guns silent the convoy runs on, and stops for good.
+    const double silent = stampOf(*lastTurret).seconds;
+    EXPECT_GT(at(silent + 6.0), at(silent) + 20.0) << "it flees once more";
+    EXPECT_NEAR(at(silent + 20.0), at(silent + 21.0), 0.5) << "and stops at its second point";
+    const std::string flagship = lastTurret->substr(lastTurret->find("ship=") + 5);
+    const Stamp flagshipDies = first("visuals START_DYING " + flagship);
+    const Stamp flagshipExplodes = first("visuals EXPLODE " + flagship);
+    EXPECT_GT(flagshipDies.frame, stampOf(*lastTurret).frame) << text;
+    int hullBursts = 0;
+    for (const std::string& line : entries) {
+        const int frame = stampOf(line).frame;
+        if (frame >= flagshipDies.frame && frame < flagshipExplodes.frame && line.find(" explosion at=") != std::string::npos)
+            ++hullBursts;
+    }
+    EXPECT_GE(hullBursts, 3) << text;
+
+    // The script's own camera after the last enemy, then no outro.
+    const auto lastGone = std::find_if(entries.rbegin(), entries.rend(), [](const std::string& line) {
+        return line.find("event NpcShipWillBeDestroyed") != std::string::npos;
+    });
+    ASSERT_NE(lastGone, entries.rend()) << text;
+    const Stamp completed = first("trigger onCompleted");
+    EXPECT_NEAR(completed.seconds - stampOf(*lastGone).seconds, 5.1, 0.15) << text;
+    const Stamp outro = first("trigger getOutro");
+    const Stamp ended = first(" scene mission_complete_scene");
+    ASSERT_GE(ended.frame, 0) << text;
+    EXPECT_LE(ended.frame - outro.frame, 3) << "the null outro ends the level at once\n" << text;
+    EXPECT_TRUE(has(entries, "event MissionComplete ss_daar_battle_14 won=1")) << text;
+    const auto hangar = firstWith(entries, " scene hangar");
+    ASSERT_NE(hangar, entries.end()) << text;
+    EXPECT_TRUE(std::any_of(firstWith(entries, " scene mission_complete_scene"), hangar, [](const std::string& line) {
+        return line.ends_with("music event:/Music/electric_dream");
+    })) << "the finale's music for the hangar after it\n" << text;
+    const Json::Value saved = exportedGame();
+    bool complete = false;
+    for (const Json::Value& id : saved["m_completeMissions"]) complete |= id.asString() == grelt::Id("ss_daar_battle_14").toString();
+    EXPECT_TRUE(complete) << saved.toStyledString();
 }
 
 // A probe launched with E once the exploration plays bursts 1.5 s later in

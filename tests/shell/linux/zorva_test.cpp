@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "os/Profile.h"
 #include "tests/shell/linux/ZorvaProgram.h"
 #include "engine/render/PixelData.h"
 #include "engine/resources/ImageDecoders.h"
@@ -28,22 +29,25 @@ using namespace zorva_test;
 
 class ZorvaTest : public ZorvaProgramTest {};
 
+// Runs the program with a window on SDL's dummy video driver (a real window
+// object without a screen) for the length of the scope.
+class DummyWindows {
+public:
+    DummyWindows() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+    ~DummyWindows() { unsetenv("SDL_VIDEODRIVER"); }
+    DummyWindows(const DummyWindows&) = delete;
+    DummyWindows& operator=(const DummyWindows&) = delete;
+};
+
 TEST_F(ZorvaTest, HeadlessRunDrawsTheSampleWorldAsTheGoldenImage) {
     const fs::path shot = dir / "shot.png";
     const ProgramRun result = run("--engine-sample --headless --frames 120 --size 128x72 --screenshot '" + shot.string() + "'");
     ASSERT_EQ(result.status, 0) << result.err;
     auto image = decodePng(shot);
-    auto golden = decodePng(fs::path(GRELT_SOURCE_DIR) / "tests/shell/linux/golden/sample_128x72.png");
     ASSERT_TRUE(image);
-    ASSERT_TRUE(golden);
     ASSERT_EQ(image->levels[0].width, 128u);
     ASSERT_EQ(image->levels[0].height, 72u);
-    ASSERT_EQ(image->levels[0].bytes.size(), golden->levels[0].bytes.size());
-    int worst = 0;
-    for (std::size_t i = 0; i < image->levels[0].bytes.size(); ++i) {
-        worst = std::max(worst, std::abs(int(image->levels[0].bytes[i]) - int(golden->levels[0].bytes[i])));
-    }
-    EXPECT_LE(worst, 1);
+    expectMatchesGolden(shot, "sample_128x72.png");
     // The world shows something besides the clear colour.
     std::set<std::uint32_t> colours;
     const auto& px = image->levels[0].bytes;
@@ -194,6 +198,73 @@ TEST_F(ZorvaTest, ClosingTheWindowEndsTheRunEarly) {
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back(), "lifecycle terminate");
     EXPECT_EQ(out[out.size() - 2], "frame 2 drawn");
+}
+
+// A second copy of the game started on a profile another copy runs on says
+// so in one line and ends with status 2 before it touches anything; once the
+// first copy is gone the profile is free again. (The test holds the lock
+// the way a running copy does.)
+TEST_F(ZorvaTest, ASecondCopyOnTheSameProfileSaysItIsInUseAndExitsTwo) {
+    std::unique_ptr<os::ProfileLock> running;
+    std::string error;
+    ASSERT_EQ(os::ProfileLock::acquire(dir / "profile", running, error), os::ProfileLock::Result::Locked) << error;
+    const ProgramRun second = run("--headless --frames 5 --size 16x16");
+    EXPECT_EQ(second.status, 2);
+    ASSERT_EQ(lines(second.err).size(), 1u) << second.err;
+    EXPECT_NE(second.err.find("the profile " + (dir / "profile").string() + " is in use by another copy of the game"),
+              std::string::npos)
+        << second.err;
+    EXPECT_TRUE(fs::is_empty(dir / "profile")) << "the second copy saved nothing";
+
+    running.reset();
+    const ProgramRun alone = run("--headless --frames 5 --size 16x16");
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_TRUE(fs::exists(dir / "profile" / "defaults")) << "the game ran and saved";
+    // The engine's sample keeps no profile and runs beside the game.
+    ASSERT_EQ(os::ProfileLock::acquire(dir / "profile", running, error), os::ProfileLock::Result::Locked) << error;
+    EXPECT_EQ(run("--engine-sample --headless --frames 2 --size 16x16").status, 0);
+}
+
+// A minimised window sleeps between frames instead of spinning: the run log
+// (--trace) says how long it was hidden and how many frames that took,
+// which is at most the pacer's ten a second (sleeping can only make it
+// fewer). F11 and Alt+Return toggle full screen and go no further, while
+// Alt itself still reaches the game.
+TEST_F(ZorvaTest, AHiddenWindowTakesAtMostTenFramesASecondAndF11OrAltReturnTogglesFullScreen) {
+    std::ofstream(dir / "window.input") << "3 minimise\n"
+                                           "9 restore\n"
+                                           "12 key down F11\n"
+                                           "12 key up F11\n"
+                                           "13 key down LeftAlt\n"
+                                           "13 key down Return\n"
+                                           "14 key up Return\n"
+                                           "14 key up LeftAlt\n";
+    DummyWindows windows;
+    const ProgramRun result =
+        run("--engine-sample --trace --frames 16 --size 32x18 --input '" + (dir / "window.input").string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> out = lines(result.out);
+    const auto hidden = std::find_if(out.begin(), out.end(), [](const std::string& line) {
+        return line.rfind("lifecycle hidden for ", 0) == 0;
+    });
+    ASSERT_NE(hidden, out.end()) << result.out;
+    double seconds = 0.0;
+    long long frames = 0;
+    double rate = 0.0;
+    ASSERT_EQ(std::sscanf(hidden->c_str(), "lifecycle hidden for %lf s: %lld frames, %lf a second", &seconds, &frames,
+                          &rate),
+              3)
+        << *hidden;
+    EXPECT_EQ(frames, 6) << "frames 3 to 8";
+    EXPECT_GE(seconds, 0.5) << "six frames a tenth of a second apart";
+    EXPECT_LE(rate, 10.5);
+    const auto has = [&out](const std::string& text) { return std::find(out.begin(), out.end(), text) != out.end(); };
+    EXPECT_TRUE(has("window fullscreen")) << result.out;
+    EXPECT_TRUE(has("window windowed")) << result.out;
+    EXPECT_TRUE(has("key LeftAlt down")) << result.out;
+    EXPECT_FALSE(has("key Return down")) << "Alt+Return is the window's";
+    EXPECT_FALSE(has("key Return up"));
+    EXPECT_FALSE(has("key F11 down"));
 }
 
 } // namespace

@@ -50,6 +50,24 @@ TEST_F(GamedbTest, PrintsTheCatalogsOfTheSampleData) {
     }
 }
 
+// A system whose missions the galaxy map does not show is listed after the
+// map's, said to be off it, with its missions.
+TEST_F(GamedbTest, MissionsOfASystemOffTheGalaxyMapAreListedAsSuch) {
+    const fs::path map = bundle() / "data/configs/galaxy_map.json";
+    std::FILE* file = std::fopen(map.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs(R"({"solar_systems": [{"name": "ss_flamy", "texture": "data/textures/ui/galaxy_map/system_flamy.texture"}]})",
+               file);
+    std::fclose(file);
+    const GamedbRun run = gamedb(bundle(), scratch_);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::size_t off = run.out.find("  ss_cold -- not on the galaxy map\n");
+    ASSERT_NE(off, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("    ss_cold_kongelar ", off), std::string::npos) << run.out;
+    EXPECT_LT(run.out.find("    ss_flamy_battle_1 "), off) << run.out;
+    EXPECT_EQ(run.out.find("ss_flamy -- not on the galaxy map"), std::string::npos) << run.out;
+}
+
 TEST_F(GamedbTest, ARequiredConfigMissingOrNotJsonEndsWithOneLine) {
     for (const char* config : {"common_gameplay.json", "solar_systems.json", "galaxy_map.json"}) {
         const fs::path path = bundle() / "data/configs" / config;

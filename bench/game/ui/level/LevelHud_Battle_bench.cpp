@@ -15,7 +15,7 @@
 #include "engine/world/World.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/level/LevelScene.h"
-#include "game/ui/controls/PlayerShipControlsState.h"
+#include "game/mission/PlayerShipControlsState.h"
 #include "game/ui/level/LevelHud_Battle.h"
 #include "game/ui/level/LevelUi.h"
 

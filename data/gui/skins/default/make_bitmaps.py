@@ -47,7 +47,21 @@ png("window.png", 16, 16, box((20, 24, 32, 235), (90, 110, 140, 255)))
 png("focus.png", 16, 16, box((0, 0, 0, 0), (255, 210, 80, 255)))
 png("tab.png", 16, 16, box((40, 60, 90, 255), (110, 130, 170, 255)))
 png("close.png", 12, 12, lambda x, y: (230, 80, 70, 255) if x == y or x == 11 - y else (0, 0, 0, 0))
-png("check.png", 12, 12, box((240, 240, 240, 255), (60, 60, 60, 255)))
+# A check box: an empty frame, and the same frame filled with a tick once
+# it is ticked (its "selected" state).
+png("check.png", 20, 20, lambda x, y: box((30, 38, 52, 255), (200, 210, 225, 255))(x, y, 20, 20))
+
+
+def ticked(x, y):
+    # The tick: a short stroke down to (8, 14), a long one up to (15, 5).
+    on_short = 4 <= x <= 8 and abs((y - 10) - (x - 4)) <= 1
+    on_long = 8 <= x <= 15 and abs((y - 14) + (x - 8) * 9 / 7) <= 1.2
+    if on_short or on_long:
+        return (255, 255, 255, 255)
+    return box((60, 150, 90, 255), (200, 210, 225, 255))(x, y, 20, 20)
+
+
+png("check_selected.png", 20, 20, ticked)
 # Spinner: four 12x12 frames side by side, a dot going round.
 dots = [(2, 2), (9, 2), (9, 9), (2, 9)]
 png("spinner.png", 48, 12,

@@ -33,7 +33,7 @@ def pixel(x, y):
 def main():
     pngfile.write(os.path.join(HERE, "acceleration_control.png"), W, H, pixel)
     with open(os.path.join(HERE, "acceleration_control.texture"), "w") as f:
-        f.write('{"path": "data/gui/skins/gameplay/acceleration_control.png", "filtering": "LINEAR", '
+        f.write('{"path": "data/gui/skins/gameplay/acceleration_control.png", "filtering": "BILINEAR", '
                 '"wrap_mode": "CLAMP"}\n')
 
 

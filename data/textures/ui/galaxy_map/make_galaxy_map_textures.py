@@ -28,7 +28,7 @@ def write_png(path, size, pixel):
 def write_texture(png, wrap="CLAMP"):
     rel = os.path.relpath(png, os.path.dirname(DATA)).replace(os.sep, "/")
     with open(png[:-4] + ".texture", "w") as f:
-        json.dump({"path": rel, "filtering": "LINEAR", "wrap_mode": wrap}, f)
+        json.dump({"path": rel, "filtering": "BILINEAR", "wrap_mode": wrap}, f)
         f.write("\n")
 
 
@@ -149,6 +149,8 @@ def main():
         "system_big_planet": ((64, 64), planet(64, (90, 170, 230), True), "CLAMP"),
         "system_cold": ((64, 64), planet(64, (200, 230, 255), False), "CLAMP"),
         "system_cloudy": ((64, 64), planet(64, (170, 150, 210), True), "CLAMP"),
+        "system_foggy": ((64, 64), planet(64, (150, 165, 150), False), "CLAMP"),
+        "system_daar": ((64, 64), planet(64, (190, 40, 50), True), "CLAMP"),
     }
     for name, (size, pixel, wrap) in pictures.items():
         png = os.path.join(HERE, name + ".png")

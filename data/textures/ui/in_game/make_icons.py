@@ -22,7 +22,7 @@ S = 32
 def png(name, w, h, pixel):
     pngfile.write(os.path.join(HERE, name + ".png"), w, h, lambda x, y: pixel(x + 0.5, y + 0.5))
     with open(os.path.join(HERE, name + ".texture"), "w") as f:
-        f.write('{"path": "data/textures/ui/in_game/%s.png", "filtering": "LINEAR", "wrap_mode": "CLAMP"}\n' % name)
+        f.write('{"path": "data/textures/ui/in_game/%s.png", "filtering": "BILINEAR", "wrap_mode": "CLAMP"}\n' % name)
 
 
 def rgba(colour, alpha):

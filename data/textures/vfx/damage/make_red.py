@@ -27,7 +27,7 @@ def pixel(x, y):
 def main():
     pngfile.write(os.path.join(HERE, "red.png"), S, S, pixel)
     with open(os.path.join(HERE, "red.texture"), "w") as f:
-        f.write('{"path": "data/textures/vfx/damage/red.png", "filtering": "LINEAR", "wrap_mode": "CLAMP"}\n')
+        f.write('{"path": "data/textures/vfx/damage/red.png", "filtering": "BILINEAR", "wrap_mode": "CLAMP"}\n')
 
 
 if __name__ == "__main__":

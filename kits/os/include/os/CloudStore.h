@@ -20,7 +20,8 @@ namespace os {
 // pollChanges tells which records another process has written or removed
 // since this store last wrote, read or reported them; it never blocks. The
 // folder is watched with inotify; without it, every poll compares all
-// records. One thread uses a store at a time.
+// records. One thread uses a store at a time. Temporary files that writers
+// killed mid-write left in the folder are removed when a store is made.
 class CloudStore {
 public:
     explicit CloudStore(std::filesystem::path folder);

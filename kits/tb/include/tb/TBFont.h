@@ -60,6 +60,9 @@ public:
     virtual void GetGlyphMetrics(TBGlyphMetrics* metrics, uint32_t cp) = 0;
     virtual TBFontMetrics GetMetrics() = 0;
     virtual int GetKerning(uint32_t left, uint32_t right) { (void)left; (void)right; return 0; }
+    // Whether the font has a glyph of its own for the code point; without
+    // one the character is drawn as the font's replacement box.
+    virtual bool HasGlyph(uint32_t cp) { (void)cp; return true; }
 };
 
 // Makes renderers from font files; registered with the font manager.
@@ -96,6 +99,9 @@ public:
     void DrawString(int x, int y, const TBColor& color, const char* str, int len = -1);
 
     TBFontGlyph* GetGlyph(uint32_t cp, bool render);
+    // Whether the character is drawn from a glyph of the font rather than as
+    // a replacement box (the fallback face has no glyphs at all).
+    bool HasGlyph(uint32_t cp) const { return renderer_ && renderer_->HasGlyph(cp); }
 
 private:
     std::unique_ptr<TBFontRenderer> renderer_;

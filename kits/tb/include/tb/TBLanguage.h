@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -23,6 +24,11 @@ public:
     // The text of the key, or kMissingText; never null.
     const char* GetString(const TBID& id) const;
     size_t Size() const { return strings_.size(); }
+
+    // Told the key of every GetString of any table, found or not (a test
+    // tool's way to learn which texts a program asks for). An empty
+    // function stops it.
+    static void SetLookupObserver(std::function<void(const TBID&)> observer);
 
 private:
     std::unordered_map<TBID, std::string> strings_;

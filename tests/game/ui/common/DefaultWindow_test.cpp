@@ -1,6 +1,7 @@
 #include "game/ui/common/DefaultWindow.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/app/Events.h"
@@ -66,6 +67,14 @@ TEST_F(DefaultWindowTest, PlacementFollowsWindowInfo) {
     }
     DefaultWindow* titled = windowWith(std::string("WindowInfo\n\ttitle: \"Cargo\"\n") + kContent);
     EXPECT_EQ(textOf(titled), "Cargo");
+    // A title that names a language key shows the language's text, as every
+    // layout text does; "@@" keeps an "@".
+    for (const auto& [title, shown] : {std::pair<std::string, std::string>{"@SAMPLE_TITLE", "Sample window"},
+                                       {"@@SAMPLE_TITLE", "@SAMPLE_TITLE"}}) {
+        DefaultWindow* keyed = windowWith("WindowInfo\n\ttitle " + title + "\n" + kContent);
+        EXPECT_EQ(textOf(keyed), shown);
+        keyed->Close();
+    }
     // The preferred size holds the content, the window's padding and the
     // title strip.
     EXPECT_GE(titled->GetPreferredSize().pref_h, 40 + ui::dp(24));

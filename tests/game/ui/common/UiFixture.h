@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include "engine/controller/EngineController.h"
 #include "engine/gui/GuiManager.h"
 #include "engine/resources/DefaultFileSystem.h"
+#include "engine/resources/JsonFileReader.h"
+#include "engine/resources/ResourceManager.h"
 #include "fmod/Studio.h"
 #include "fmod/System.h"
 #include "game/app/EventBus.h"
@@ -25,6 +29,7 @@
 #include "tb/TBWidget.h"
 #include "tb/TBWidgetsReader.h"
 #include "tests/game/app/EngineFixture.h"
+#include "tests/support/OverlayFileSystem.h"
 
 namespace zorva::test {
 
@@ -72,6 +77,24 @@ protected:
     }
 
     static tb::TBWidget* root() { return grelt::svc().guiManager().getRoot(); }
+
+    // For the rest of the test (the engine and its files go with it), the
+    // layout file reads as a careless edit left it: each id of `renamed`
+    // given "_renamed" at its end.
+    static void renameLayoutIds(const char* layout, std::initializer_list<const char*> renamed) {
+        grelt::ResourceManager& resources = grelt::svc().resourceManager();
+        std::string text;
+        std::string why;
+        ASSERT_TRUE(grelt::JsonUtils::readFileText(resources.getFileSystem(), layout, text, &why)) << layout << why;
+        for (const char* id : renamed) {
+            const std::regex named(std::string("id: ") + id + "\\b");
+            ASSERT_TRUE(std::regex_search(text, named)) << id;
+            text = std::regex_replace(text, named, std::string("id: ") + id + "_renamed");
+        }
+        auto files = std::make_unique<OverlayFileSystem>();
+        files->extra.write(layout, text);
+        ASSERT_TRUE(resources.setFileSystem(std::move(files)));
+    }
 
     void frames(int count) {
         for (int i = 0; i < count; ++i) frame();

@@ -1,5 +1,7 @@
 #include "game/ui/controls/Desktop.h"
 
+#include <cmath>
+
 #include "engine/platform/Platform.h"
 #include "tests/game/ui/controls/ControlsFixture.h"
 
@@ -18,28 +20,55 @@ protected:
     controls::Desktop desktop;
 };
 
-TEST_F(DesktopTest, ThePointerSteersFromTheCentreAndTheArrowsAddAFullDeflection) {
+// The pointer's steering on the 320 x 180 screen: nothing within 1.8 px of
+// the centre, a gentle turn for a small offset, the full turn from 63 px out
+// (0.35 of the height) and no more beyond, the same per pixel across and
+// up; the arrows add a full deflection, never past the full turn.
+TEST_F(DesktopTest, ThePointerTurnsGentlyNearTheCentreFullyFarOutAndNoFurther) {
     EXPECT_FALSE(shown(byId("mobile_controls_layout")));
+    const float rest = controls::Desktop::kRest * 180.0f;
+    const float full = controls::Desktop::kFullDeflection * 180.0f;
+    // The turn at a fraction u of the way from rest to full.
+    const auto turnAt = [](float u) { return 0.5f * u * (1.0f + u); };
     struct Case {
-        int x, y;
+        float dx, dy;  // pixels from the centre, y down
         float steerX, steerY;
     };
-    for (const Case& c : {Case{160, 90, 0.0f, 0.0f}, Case{0, 0, -1.0f, 1.0f}, Case{320, 180, 1.0f, -1.0f},
-                          Case{240, 45, 0.5f, 0.5f}}) {
-        input().onMouseMove(c.x, c.y);
-        const PlayerShipControlsState s = desktop.getState(0.05f);
-        EXPECT_FLOAT_EQ(s.steerX, c.steerX) << c.x << "," << c.y;
-        EXPECT_FLOAT_EQ(s.steerY, c.steerY) << c.x << "," << c.y;
+    const float quarter = rest + 0.25f * (full - rest);
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.0f, 0.0f},
+        {1.0f, -1.0f, 0.0f, 0.0f},                      // within the rest
+        {quarter, 0.0f, turnAt(0.25f), 0.0f},           // gentle: a quarter out turns 0.16
+        {0.0f, -quarter, 0.0f, turnAt(0.25f)},          // the same up as across
+        {-full, 0.0f, -1.0f, 0.0f},                     // full at 63 px
+        {0.0f, 80.0f, 0.0f, -1.0f},                     // and no more beyond
+        {-160.0f, -90.0f, -160.0f / std::hypot(160.0f, 90.0f), 90.0f / std::hypot(160.0f, 90.0f)},  // a corner: 1
+    };
+    for (const Case& c : cases) {
+        float steerX = 0.0f;
+        float steerY = 0.0f;
+        controls::Desktop::pointerSteering(c.dx, c.dy, 180.0f, steerX, steerY);
+        EXPECT_NEAR(steerX, c.steerX, 1e-5f) << c.dx << "," << c.dy;
+        EXPECT_NEAR(steerY, c.steerY, 1e-5f) << c.dx << "," << c.dy;
     }
+    EXPECT_LT(turnAt(0.25f), 0.25f) << "gentler than a straight line near the centre";
+
+    // Through the input manager, as the game reads it.
+    input().onMouseMove(160 + static_cast<int>(full), 90);
+    PlayerShipControlsState s = desktop.getState(0.05f);
+    EXPECT_EQ(s.steering, PlayerShipControlsState::Steering::POINTER);
+    EXPECT_FLOAT_EQ(s.steerX, 1.0f);
+    EXPECT_FLOAT_EQ(s.steerY, 0.0f);
     input().onMouseMove(160, 90);
     key(controls::Desktop::kKeyLeft, true);
     key(controls::Desktop::kKeyUp, true);
-    PlayerShipControlsState s = desktop.getState(0.05f);
-    EXPECT_FLOAT_EQ(s.steerX, -1.0f);
-    EXPECT_FLOAT_EQ(s.steerY, 1.0f);
+    s = desktop.getState(0.05f);
+    EXPECT_NEAR(s.steerX, -std::sqrt(0.5f), 1e-6f) << "two arrows: a full turn, diagonally";
+    EXPECT_NEAR(s.steerY, std::sqrt(0.5f), 1e-6f);
+    key(controls::Desktop::kKeyUp, false);
     input().onMouseMove(0, 90);
     s = desktop.getState(0.05f);
-    EXPECT_FLOAT_EQ(s.steerX, -1.0f) << "clamped";
+    EXPECT_FLOAT_EQ(s.steerX, -1.0f) << "the pointer and the arrow together: still the full turn";
     key(controls::Desktop::kKeyRight, true);
     EXPECT_FLOAT_EQ(desktop.getState(0.05f).steerX, -1.0f) << "mouse left edge, both arrows";
 }
@@ -80,6 +109,29 @@ TEST_F(DesktopTest, ButtonsKeysAndTheWheel) {
     s = desktop.getState(0.05f);
     EXPECT_FALSE(s.launchMissile);
     EXPECT_FALSE(s.launchProbe);
+}
+
+// A tap on F or E, or a click of the right button, quicker than a frame:
+// pressed and released before the frame reads the state, it still launches
+// once.
+TEST_F(DesktopTest, AKeyOrButtonPressedAndReleasedWithinOneFrameLaunchesOnce) {
+    key(controls::Desktop::kKeyF, true);
+    key(controls::Desktop::kKeyF, false);
+    key(controls::Desktop::kKeyE, true);
+    key(controls::Desktop::kKeyE, false);
+    PlayerShipControlsState s = desktop.getState(0.05f);
+    EXPECT_TRUE(s.launchMissile);
+    EXPECT_TRUE(s.launchProbe);
+    input().endFrame();
+    s = desktop.getState(0.05f);
+    EXPECT_FALSE(s.launchMissile);
+    EXPECT_FALSE(s.launchProbe);
+
+    input().setMouseButtonState(1, grelt::InputManager::kPressed);
+    input().setMouseButtonState(1, grelt::InputManager::kReleased);
+    EXPECT_TRUE(desktop.getState(0.05f).launchMissile);
+    input().endFrame();
+    EXPECT_FALSE(desktop.getState(0.05f).launchMissile);
 }
 
 TEST_F(DesktopTest, ThePointerIsTakenWhileActiveAndGivenBackOnPause) {

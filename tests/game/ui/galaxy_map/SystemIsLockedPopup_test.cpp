@@ -19,9 +19,12 @@ TEST_F(LockedPopupTest, SaysWhichSystemOpensItOrThatItComesLater) {
         const char* locked;  // the title's text
     };
     const std::string byBigPlanet = formatText(translate(tb::TBID("LOCATION_LOCKED_DESCR")), {"Big Planet"});
+    const std::string byCold = formatText(translate(tb::TBID("LOCATION_LOCKED_DESCR")), {"Cold"});
     const Case cases[] = {
         {"ss_cold", byBigPlanet.c_str(), "System locked"},
-        {"ss_cloudy", nullptr, "Coming soon"},
+        {"ss_cloudy", byCold.c_str(), "System locked"},
+        // The one system of the sample map without missions.
+        {"ss_foggy", nullptr, "Coming soon"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.system);

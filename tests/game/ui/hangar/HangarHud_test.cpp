@@ -1,8 +1,10 @@
 #include "game/ui/hangar/HangarHud.h"
 
 #include <memory>
+#include <sstream>
 #include <vector>
 
+#include "game/app/EventLog.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/GoodsCatalog.h"
@@ -45,6 +47,10 @@ struct FakeHangar : HangarHost {
     }
     const std::vector<grelt::Id>& getShips() const override { return ships; }
     int getCurrentShipIndex() const override { return 0; }
+    void showCloseUp(HangarCloseUp closeUp) override { closeUps.push_back(closeUp); }
+    void leaveForMainMenu() override { ++leaves; }
+    std::vector<HangarCloseUp> closeUps;
+    int leaves = 0;
     std::vector<DailyRewardData> shown;
     std::vector<int> savesAtShow;
     std::vector<grelt::Id> ships;
@@ -80,6 +86,19 @@ protected:
 
 // Crafting from the ships view: the HUD takes the crafting window away and
 // tells the view to close.
+// A layout without ids the HUD looks up (a renamed "btn_play" leaves no
+// way to the galaxy map) names them in one line, with its file; the shipped
+// layout has them all.
+TEST_F(HangarHudTest, IdsTheLayoutLacksAreNamedOnceWithTheLayoutFile) {
+    EXPECT_TRUE(reports.empty());
+    renameLayoutIds(HangarHud::kLayout, {"btn_play", "btn_gift"});
+    auto* hud = new HangarHud(&hangar);
+    EXPECT_EQ(reports, std::vector<std::string>{"hangar: data/gui/hangar/hud_default.tb.txt has no btn_play, btn_gift; "
+                                                "the HUD goes without"});
+    hud->Die();
+    frames(1);
+}
+
 TEST_F(HangarHudTest, ACraftedShipPopsTheCraftWindowAndClosesTheShipsView) {
     const grelt::Id avalon("avalon");
     const PlayerShipDescription* ship = data.database().getPlayerShip(avalon);
@@ -127,14 +146,51 @@ TEST_F(HangarHudTest, BackLeavesTheShipsViewPopsAnotherScreenOrAsksBeforeTheMenu
 
     EXPECT_TRUE(hud().handleBackButtonPressed());
     ASSERT_EQ(all<InformationPopup>().size(), 1u);
+    EXPECT_EQ(hangar.leaves, 0) << "asked first";
     all<InformationPopup>().back()->onOk();
-    EXPECT_TRUE(flow.scenes.empty()) << "outside the popup's handler";
-    frames(3);
-    ASSERT_EQ(flow.scenes.size(), 1u);
-    EXPECT_EQ(flow.scenes[0].id, MAIN_MENU);
-    const auto* menu = dynamic_cast<const MainMenuCreationParams*>(flow.scenes[0].params.get());
-    ASSERT_NE(menu, nullptr);
-    EXPECT_FALSE(menu->showSplash);
+    EXPECT_EQ(hangar.leaves, 1) << "the scene leaves for the menu";
+}
+
+// The ships view's upgrade and uniforms buttons: each screen goes on the
+// stack once, and the scene is told to turn its camera to the close-up.
+TEST_F(HangarHudTest, TheCloseUpScreensOpenOnceAndTellTheScene) {
+    for (const auto& [id, closeUp] : {std::pair{se::OPEN_SHIP_UPGRADE, HangarCloseUp::UPGRADE},
+                                      std::pair{se::OPEN_SHIP_UNIFORMS, HangarCloseUp::UNIFORMS}}) {
+        hangar.closeUps.clear();
+        publish(events::SimpleEvent{id});
+        publish(events::SimpleEvent{id});
+        EXPECT_EQ(hud().stackSize(), 1u);
+        EXPECT_EQ(hangar.closeUps, std::vector<HangarCloseUp>{closeUp});
+        hud().popFullScreenWindow();
+        frames(2);
+    }
+}
+
+// The top bar's X is the back button a finger reaches: a tap on it closes
+// the screen on top, whatever covers the bar's corner when no screen is up
+// (the gift hangs under the bar, not over it).
+TEST_F(HangarHudTest, ATapOnTheTopBarsCloseButtonClosesTheScreenOnTop) {
+    tb::TBWidget* close = byId(&hud(), "btn_close_fullscreen_wnd");
+    tb::TBWidget* gift = byId(&hud(), "btn_gift");
+    ASSERT_NE(close, nullptr);
+    ASSERT_NE(gift, nullptr);
+    frames(90);  // the bars have slid in
+    ASSERT_TRUE(gift->GetVisibilityCombined());
+    int x = close->GetRect().w / 2, y = close->GetRect().h / 2;
+    close->ConvertToRoot(x, y);
+    EXPECT_EQ(root()->GetWidgetAt(x, y, true), close) << "nothing lies over the X";
+    hud().pushFullScreenWindow(new ShopScreen(), true);
+    frames(30);
+    ASSERT_EQ(hud().stackSize(), 1u);
+    tapOn(close);
+    frames(2);
+    EXPECT_TRUE(hud().isStackEmpty());
+    hud().pushFullScreenWindow(new ShipsView(), false);
+    frames(30);
+    tapOn(close);
+    frames(2);
+    EXPECT_EQ(count(se::CLOSE_SHIPS_VIEW), 1) << "the ships view is closed by its scene";
+    EXPECT_TRUE(all<InformationPopup>().empty()) << "no question about leaving for the menu";
 }
 
 TEST_F(HangarHudTest, TheGiftAsksForTheConnectionThenGrantsAndSavesBeforeTheShowThenMakesWait) {
@@ -298,6 +354,50 @@ TEST_F(HangarHudTest, TheInventoryBadgeFollowsNewItemsTheirMarksAndUpgrades) {
     bus.publish(events::SimpleEvent{se::WEAPON_UPGRADED});
     EXPECT_TRUE(badged());
     Sqrat::DefaultVM::Set(previousVm);
+}
+
+// The ships badge says an upgrade of the current ship is affordable: it
+// follows the money and the ship bought, and the run's log says when it
+// comes and goes.
+TEST_F(HangarHudTest, TheShipsBadgeFollowsTheMoneyForTheCurrentShipsNextUpgrade) {
+    std::ostringstream logText;
+    EventLog log(logText);
+    installed.eventLog = &log;
+    const HSQUIRRELVM previousVm = Sqrat::DefaultVM::Get();
+    Sqrat::DefaultVM::Set(data.vm());
+    tb::TBWidget* button = byId(&hud(), "btn_ships");
+    ASSERT_NE(button, nullptr);
+    auto badged = [&] { return byId(button, "notif_icon") != nullptr; };
+    state->m_currency[0] = MakeCurrency(0, CurrencyKind::SOFT);
+    bus.publish(events::SimpleEvent{se::CURRENCY_CHANGED});
+    EXPECT_FALSE(badged());
+
+    // The sample's cheapest step of the first ship, its cargo, costs 200
+    // (the boot script's price answer).
+    state->addCurrency(MakeCurrency(199, CurrencyKind::SOFT));
+    EXPECT_FALSE(badged());
+    state->addCurrency(MakeCurrency(1, CurrencyKind::SOFT));
+    EXPECT_TRUE(badged());
+    state->spendCurrency(MakeCurrency(1, CurrencyKind::SOFT));
+    EXPECT_FALSE(badged());
+
+    // A dearer ship bought and made current: its cheapest step costs 600.
+    state->addCurrency(MakeCurrency(1, CurrencyKind::SOFT));
+    ASSERT_TRUE(badged());
+    state->addShip(grelt::Id("tornado_x"));
+    state->setPlayerShip(grelt::Id("tornado_x"));
+    bus.publish(events::PlayerBoughtShip{grelt::Id("tornado_x")});
+    EXPECT_FALSE(badged());
+    Sqrat::DefaultVM::Set(previousVm);
+    installed.eventLog = nullptr;
+
+    std::vector<std::string> badges;
+    std::istringstream lines(logText.str());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" badge ") != std::string::npos) badges.push_back(line.substr(line.find(" badge ") + 1));
+    }
+    EXPECT_EQ(badges, (std::vector<std::string>{"badge btn_ships on", "badge btn_ships off", "badge btn_ships on",
+                                                "badge btn_ships off"}));
 }
 
 } // namespace

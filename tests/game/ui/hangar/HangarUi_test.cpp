@@ -7,6 +7,7 @@
 #include "game/state/GameState.h"
 #include "game/state/NarrativeState.h"
 #include "game/state/PlayerProgressState.h"
+#include "game/state/Tutorial.h"
 #include "game/ui/common/ReviewPromptPopup.h"
 #include "game/ui/hangar/BonusPopup.h"
 #include "game/ui/hangar/HangarHost.h"
@@ -22,10 +23,39 @@ struct NoHangar : HangarHost {
     void showLootBoxAnimation(const DailyRewardData&) override {}
     const std::vector<grelt::Id>& getShips() const override { return ships; }
     int getCurrentShipIndex() const override { return 0; }
+    void showCloseUp(HangarCloseUp) override {}
+    void leaveForMainMenu() override {}
     std::vector<grelt::Id> ships;
 };
 
 using HangarUiTest = MenuTest;
+
+// Opening the ships view queues its hint and shows it at the next update;
+// a second press while it is open pushes nothing and queues nothing.
+TEST_F(HangarUiTest, TheShipsViewShowsItsHintTheFirstTimeItOpens) {
+    std::vector<grelt::Id> shown;
+    installed.tutorialStage = [&shown](grelt::Id stage) { shown.push_back(stage); };
+    const grelt::Id shipsList("TUTORIAL_STAGE_SHIPS_LIST");
+    NoHangar hangar;
+    hangar.ships = {state->getPlayerShip()};
+    HangarUi ui(&hangar);
+    frames(2);
+    ui.openShipsView(state->getPlayerShip());
+    ui.openShipsView(state->getPlayerShip());
+    EXPECT_TRUE(shown.empty()) << "it waits for the next update";
+    ASSERT_EQ(state->m_tutorial->getQueue().size(), 1u);
+    frames(2);
+    EXPECT_EQ(shown, std::vector<grelt::Id>{shipsList});
+    EXPECT_TRUE(state->m_tutorial->isStageCompleted(shipsList));
+    EXPECT_TRUE(state->m_tutorial->getQueue().empty());
+
+    ui.closeShipsView();
+    frames(30);
+    ui.openShipsView(state->getPlayerShip());
+    frames(2);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(state->m_tutorial->getQueue().empty());
+}
 
 TEST_F(HangarUiTest, PendingBonusesOpenOneAfterTheOtherHalfASecondIn) {
     // Kinds 2 and 3 have no review prompt of their own.

@@ -1,5 +1,7 @@
 #include "game/ui/hangar/SellShipDialog.h"
 
+#include <limits>
+
 #include "game/database/PlayerShipDescription.h"
 #include "tests/game/ui/hangar/ShipScreensFixture.h"
 
@@ -51,6 +53,20 @@ TEST_F(SellShipDialogTest, TheWorthIsHalfThePriceHalfTheUpgradesAndTheUniform) {
         EXPECT_EQ(SellShipDialog::computeSalePrice(kTornado), MakeCurrency(c.worth, CurrencyKind::SOFT));
     }
     record(kTornado).m_price = price;
+}
+
+TEST_F(SellShipDialogTest, OnlyTheLevelsOfTheShipsTableAreSold) {
+    // Every step priced, 100 per level reached: the Tornado's armour has
+    // four levels, so its top is worth 15,000 + 50 x (2 + 3 + 4).
+    runDataScript("function GetShipUpgradePrice(ship, kind, level) {"
+                  "  return kind == 0 ? zorva.MakeCurrency(100 * level, CurrencyKind.SOFT) : null; }");
+    own("tornado_x");
+    ASSERT_EQ(state->getShipUpgradeState(kTornado)->getMaxLevel(ShipUpgrade::ARMOR), 4);
+    for (const int armor : {4, 1'000'000, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(armor);
+        state->getShipUpgradeState(kTornado)->m_upgradeLevels = {armor, 1, 1, 1};
+        EXPECT_EQ(SellShipDialog::computeSalePrice(kTornado), MakeCurrency(15450, CurrencyKind::SOFT));
+    }
 }
 
 TEST_F(SellShipDialogTest, SellingRemovesThenPaysAndTheCurrentShipIsRefused) {

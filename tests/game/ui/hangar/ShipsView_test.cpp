@@ -8,8 +8,6 @@
 namespace zorva::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 class ShipsViewTest : public ShipScreensTest {
 protected:
     ShipsView* openView(grelt::Id first) {
@@ -113,22 +111,23 @@ TEST_F(ShipsViewTest, ArrowsHideAtTheEndsOfTheList) {
     EXPECT_FALSE(shown(in(view, "btn_next_ship")));
 }
 
+// A swipe's speed is measured in frames drawn (50 ms each here): a drag
+// recorded over one frame is the same fast gesture however long the machine
+// took to draw that frame.
 TEST_F(ShipsViewTest, FastLongDragsSwipeAndOthersDoNot) {
     struct Case {
         const char* name;
         int dx;
-        double seconds;
+        int frames;
         std::int32_t expected; // -1: no swipe
     };
     const Case cases[] = {
-        {"150 px in 0.05 s to the left", -150, 0.05, events::simple_event::NEXT_SHIP},
-        {"150 px in 0.05 s to the right", 150, 0.05, events::simple_event::PREVIOUS_SHIP},
-        {"150 px in 0.2 s", -150, 0.2, -1},
-        {"90 px at once", -90, 0.001, -1},
+        {"150 px over one frame to the left", -150, 1, events::simple_event::NEXT_SHIP},
+        {"150 px over one frame to the right", 150, 1, events::simple_event::PREVIOUS_SHIP},
+        {"150 px over four frames", -150, 4, -1},
+        {"90 px within a frame", -90, 0, -1},
     };
     ShipsView* view = openView(kEndurance);
-    Clock::time_point now{};
-    view->setClock([&now] { return now; });
     tb::TBWidget* area = in(view, "main_ships_view");
     ASSERT_NE(area, nullptr);
     for (const Case& c : cases) {
@@ -137,7 +136,7 @@ TEST_F(ShipsViewTest, FastLongDragsSwipeAndOthersDoNot) {
         tb::TBWidgetEvent down(tb::EVENT_TYPE_POINTER_DOWN, 160, 90);
         down.target = area;
         view->OnEvent(down);
-        now += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(c.seconds));
+        frames(c.frames);
         tb::TBWidgetEvent up(tb::EVENT_TYPE_POINTER_UP, 160 + c.dx, 90);
         up.target = area;
         EXPECT_EQ(view->OnEvent(up), c.expected != -1);

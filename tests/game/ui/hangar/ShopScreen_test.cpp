@@ -238,9 +238,14 @@ TEST_F(ShopScreenTest, WeaponFiguresReadLevelOneOfEachKind) {
             EXPECT_EQ(textOf(byId(second, "txt_current_value")), c.value2) << c.item;
         }
     }
-    pick(shop, "loot_box_1");
-    EXPECT_FALSE(shown(byId(shop, "weapon_param_1")));
-    EXPECT_FALSE(shown(byId(shop, "weapon_param_2")));
+    // Goods that are no weapon show no figures, never those of the weapon
+    // shown before them.
+    for (const char* goods : {"loot_box_1", "scanning_probe"}) {
+        pick(shop, "pixel_gun");
+        pick(shop, goods);
+        EXPECT_FALSE(shown(byId(shop, "weapon_param_1"))) << goods;
+        EXPECT_FALSE(shown(byId(shop, "weapon_param_2"))) << goods;
+    }
 }
 
 TEST_F(ShopScreenTest, OnlyFittableGoodsRemindTheHudAndTooLittleMoneyOpensNoDialog) {

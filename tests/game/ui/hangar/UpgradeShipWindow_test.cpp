@@ -1,5 +1,7 @@
 #include "game/ui/hangar/UpgradeShipWindow.h"
 
+#include <limits>
+
 #include "game/database/PlayerShipDescription.h"
 #include "game/ui/common/InformationPopup.h"
 #include "tests/game/ui/hangar/ShipScreensFixture.h"
@@ -50,6 +52,10 @@ TEST_F(UpgradeShipWindowTest, StarsAndPictureFollowTheLevel) {
         {0, 5, 5, "+++++", "data/gui/upgrade/armor_5.texture"},
         {3, 1, 3, "+--..", "data/gui/upgrade/container_1.texture"},
         {2, 4, 3, "++++.", "data/gui/upgrade/mining_2.texture"},
+        // Levels as an edited save may hold them: no count runs past the
+        // fifth star.
+        {0, std::numeric_limits<int>::max(), 5, "+++++", "data/gui/upgrade/armor_5.texture"},
+        {3, std::numeric_limits<int>::max(), 3, "+++++", "data/gui/upgrade/container_3.texture"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " level " << c.level << " of " << c.count);

@@ -1,6 +1,6 @@
 #include "game/ui/level/AccelerationAmountIndicator.h"
 
-#include "game/ui/controls/PlayerShipControlsState.h"
+#include "game/mission/PlayerShipControlsState.h"
 #include "tb/TBTextField.h"
 #include "tests/game/ui/common/UiFixture.h"
 

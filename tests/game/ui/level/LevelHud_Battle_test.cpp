@@ -1,5 +1,6 @@
 #include "game/ui/level/LevelHud_Battle.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "game/app/GlobalIds.h"
 #include "game/database/LanguageText.h"
 #include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/PlayerAccelerationController.h"
+#include "game/gameplay/PlayerComponentProcessor.h"
 #include "game/level/LevelScene.h"
 #include "game/ui/level/DamageOverlayLowHealth.h"
 #include "game/ui/level/DamageOverlayShields.h"
@@ -262,23 +265,41 @@ TEST_F(LevelHudBattleTest, TheHealthBarFollowsThePlayerOnly) {
     EXPECT_EQ(fill->GetRect().w, full / 2);
 }
 
+// The numbers beside the bars say what the bars show, not the layout's
+// "100": the player's health, and the boost left once it has been spent.
+TEST_F(LevelHudBattleTest, TheBarsNumbersSayWhatTheBarsShow) {
+    tb::TBWidget* hudRoot = scene->getUi()->getHudRoot();
+    tb::TBWidget* health = hudRoot->GetWidgetByID(tb::TBID("progress_health"))->GetWidgetByID(tb::TBID("text_main"));
+    tb::TBWidget* boost = hudRoot->GetWidgetByID(tb::TBID("progress_acceleration"))->GetWidgetByID(tb::TBID("text_main"));
+    ASSERT_NE(health, nullptr);
+    ASSERT_NE(boost, nullptr);
+    bus().publish(events::EntityHealthChanged{player, 0.37f});
+    EXPECT_EQ(textOf(health), "37");
+    bus().publish(events::EntityHealthChanged{enemyAt(ahead(100.0f)), 0.1f});
+    EXPECT_EQ(textOf(health), "37") << "another ship's health is not the player's";
+    PlayerShipControlsState controls;
+    hud->update(controls);
+    const float left = world().findProcessor<PlayerComponentProcessor>()->getAccelerationController()->getAmountFraction();
+    EXPECT_EQ(textOf(boost), std::to_string(static_cast<int>(std::lround(left * 100.0f))));
+}
+
 TEST_F(LevelHudBattleTest, TheTeleportRequestAsksAndTellsTheScriptTheAnswer) {
     std::vector<std::string> told;
     EventBus::Subscription listen = bus().subscribe<std::string>([&](const std::string& s) {
-        if (s == LevelHud_Battle::kExplorationLeave || s == LevelHud_Battle::kExplorationCancel) told.push_back(s);
+        if (s == events::string_event::EXPLORATION_LEAVE || s == events::string_event::EXPLORATION_CANCEL_EXIT) told.push_back(s);
     });
     struct Case {
         const char* how;
         std::string expected;
     };
-    for (const Case& c : {Case{"btn_complete", LevelHud_Battle::kExplorationLeave},
-                          Case{"btn_cancel", LevelHud_Battle::kExplorationCancel},
-                          Case{"escape", LevelHud_Battle::kExplorationCancel}}) {
+    for (const Case& c : {Case{"btn_complete", events::string_event::EXPLORATION_LEAVE},
+                          Case{"btn_cancel", events::string_event::EXPLORATION_CANCEL_EXIT},
+                          Case{"escape", events::string_event::EXPLORATION_CANCEL_EXIT}}) {
         told.clear();
         bus().publish(std::string("script_exploration_teleport_request_not"));
         frames(1);
         EXPECT_TRUE(scene->getUi()->isUiVisible()) << "only the exact request";
-        bus().publish(std::string(LevelHud_Battle::kTeleportRequest));
+        bus().publish(std::string(events::string_event::EXPLORATION_TELEPORT_REQUEST));
         frames(1);
         EXPECT_TRUE(game->isPaused()) << c.how;
         EXPECT_FALSE(scene->getUi()->isUiVisible()) << c.how;

@@ -30,7 +30,7 @@ class LevelHudMiningTest : public LevelTest {
 protected:
     void SetUp() override {
         LevelTest::SetUp();
-        modes = [](std::shared_ptr<const MissionDescription>, LevelScene*, grelt::Entity) {
+        modes = [](std::shared_ptr<const MissionDescription>, MissionHost*, grelt::Entity) {
             return std::unique_ptr<GameMode>();
         };
         startLevelGame();

@@ -35,6 +35,20 @@ TEST_F(LevelHudTest, TheCrosshairShowsALockBySelectingItsImage) {
     EXPECT_FALSE(aim->GetState(tb::WIDGET_STATE_SELECTED));
 }
 
+// A HUD part the layout lacks is left out, in a line naming the part and
+// the layout file it is missing from.
+TEST_F(LevelHudTest, APartTheLayoutLacksIsNamedWithTheLayoutFile) {
+    renameLayoutIds(LevelUi::kBattleHud, {"aim_image"});
+    ::testing::internal::CaptureStderr();
+    LevelUi& level = start();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(level.getHudRoot()->GetWidgetByID(tb::TBID("aim_image")), nullptr);
+    EXPECT_NE(printed.find("zorva: the HUD layout data/gui/gameplay/hud_battle.tb.txt has no \"aim_image\"; the HUD "
+                           "goes without it\n"),
+              std::string::npos)
+        << printed;
+}
+
 TEST_F(LevelHudTest, InvertedVerticalMovesTheCrosshairTheOtherWay) {
     LevelUi& level = start();
     input().onMouseMove(kWidth / 2, 0);  // full up

@@ -1,0 +1,65 @@
+#include "game/flow/HudReading.h"
+
+#include <glm/geometric.hpp>
+
+#include "engine/controller/EngineController.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/scene/Sprite2DComponentProcessor.h"
+#include "engine/world/TagComponentProcessor.h"
+#include "engine/world/World.h"
+#include "game/app/GlobalIds.h"
+#include "game/flow/GameController.h"
+#include "game/gameplay/HealthComponentProcessor.h"
+#include "game/level/LevelScene.h"
+#include "game/ui/level/EntityIndicators.h"
+#include "game/ui/level/LevelHud_Battle.h"
+#include "game/ui/level/LevelUi.h"
+#include "game/ui/level/TargetMarker.h"
+#include "tb/TBWidget.h"
+
+namespace zorva {
+
+HudReading readBattleHud(const GameController* controller) {
+    HudReading reading;
+    const auto* level = controller != nullptr ? dynamic_cast<const LevelScene*>(controller->getScene()) : nullptr;
+    const LevelUi* ui = level != nullptr ? level->getUi() : nullptr;
+    const auto* hud = ui != nullptr ? dynamic_cast<const LevelHud_Battle*>(ui->getHud()) : nullptr;
+    grelt::World* world = grelt::svc().isInitialized() ? grelt::svc().world() : nullptr;
+    const tb::TBWidget* root = ui != nullptr ? ui->getHudRoot() : nullptr;
+    if (hud == nullptr || world == nullptr || world->getCamera() == nullptr || root == nullptr ||
+        !root->GetVisibilityCombined() || controller->isPaused()) {
+        return reading;
+    }
+    reading.shown = true;
+    reading.crosshair = hud->getCrosshairPosition();
+    reading.locked = hud->getAimState() == 0;
+    const auto& graph = world->sceneGraph<grelt::SceneGraphComponentProcessor>();
+    const grelt::Entity marker = hud->targetMarker().marker();
+    if (world->alive(marker) && world->sprite2d<grelt::Sprite2DComponentProcessor>().isVisible(marker)) {
+        const glm::vec3 at = graph.getWorldPosition(marker);
+        reading.marker = glm::vec2(at.x, at.y);
+    }
+    const grelt::Camera& camera = *world->getCamera();
+    const glm::vec2 screen = grelt::svc().getScreenSize();
+    const auto* health = world->findProcessor<HealthComponentProcessor>();
+    for (grelt::Entity enemy : world->tags<grelt::TagComponentProcessor>().getEntitiesWithTag(NPC_ENEMY_TAG)) {
+        if (!world->alive(enemy) || health == nullptr || !health->has(enemy) ||
+            !(health->getHealthPercent(enemy) > 0.0f)) {
+            continue;
+        }
+        const glm::vec3 at = graph.getWorldPosition(enemy);
+        const glm::vec3 p = camera.worldToScreenPoint(at);
+        const bool ahead = glm::dot(at - camera.getPosition(), camera.getDir()) > 0.0f;
+        if (ahead && p.z > 0.0f && p.x > 0.0f && p.x < screen.x && p.y > 0.0f && p.y < screen.y) {
+            reading.enemies.push_back({glm::vec2(p.x, screen.y - p.y), false});
+        } else {
+            const glm::vec3 edge =
+                EntityIndicators::pointerPosition(camera, screen, hud->getCrosshairAreaSize(), at, nullptr);
+            reading.enemies.push_back({glm::vec2(edge.x, edge.y), true});
+        }
+    }
+    return reading;
+}
+
+} // namespace zorva

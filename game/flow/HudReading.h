@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+namespace zorva {
+
+class GameController;
+
+// What a battle shows a player at this moment, as a test run's hand reads
+// it off the screen (the shell's hunting hand): the crosshair, whether it
+// holds a target, and where the enemies are, all in screen pixels from the
+// top left. Nothing is shown outside a battle, while its HUD is hidden
+// (cinematics, a popup over it) and while the game is paused.
+struct HudReading {
+    struct Enemy {
+        glm::vec2 at{0.0f};
+        // An edge pointer: the enemy is out of view and this is the way to
+        // turn; otherwise the enemy is seen there.
+        bool pointer = false;
+    };
+
+    bool shown = false;
+    glm::vec2 crosshair{0.0f};
+    // The crosshair shows a lock (the guns fire at the target it holds).
+    bool locked = false;
+    // Every enemy: the ship where the view shows it, or the HUD's pointer at
+    // the edge of the crosshair area for one out of view.
+    std::vector<Enemy> enemies;
+    // The current target's marker, while the HUD shows one: the point to aim
+    // at, ahead of a moving target.
+    std::optional<glm::vec2> marker;
+};
+
+HudReading readBattleHud(const GameController* controller);
+
+} // namespace zorva

@@ -1,0 +1,292 @@
+#include "game/flow/LayoutTour.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "engine/gui/GuiManager.h"
+#include "engine/controller/EngineController.h"
+#include "game/app/GameServices.h"
+#include "game/app/GlobalIds.h"
+#include "game/database/GameCurrency.h"
+#include "game/database/GameDatabase.h"
+#include "game/database/Inventory.h"
+#include "game/database/MissionDescription.h"
+#include "game/flow/GameController.h"
+#include "game/flow/WindowShowcase.h"
+#include "game/level/LevelScene.h"
+#include "game/scenes/GameScene.h"
+#include "game/scenes/SceneCreationParams.h"
+#include "game/scenes/SceneRegistry.h"
+#include "game/state/GameState.h"
+#include "game/state/PlayerProgressState.h"
+#include "game/ui/common/TutorialStages.h"
+#include "game/ui/level/LevelUi.h"
+#include "tb/TBAnimation.h"
+#include "tb/TBWidgetsReader.h"
+
+namespace zorva {
+
+namespace {
+
+constexpr const char* kBattle = "ss_flamy_battle_1";
+constexpr const char* kMining = "ss_flamy_mining";
+
+using Step = LayoutTour::Step;
+using Stop = LayoutTour::Stop;
+
+bool shows(GameController& game, grelt::Id scene) {
+    return !game.isSwitchingScenes() && game.getScene() != nullptr && game.getShownScene() == scene;
+}
+
+// A step that changes scenes: ready once a scene came up after it and it
+// is that one. A switch still running would drop the request, so it waits.
+Step switchTo(grelt::Id scene, std::function<void(GameController&)> go) {
+    struct Progress {
+        std::uint64_t before = 0;
+        bool asked = false;
+    };
+    auto progress = std::make_shared<Progress>();
+    const auto ask = [progress, go](GameController& game) {
+        if (progress->asked || game.isSwitchingScenes()) return;
+        progress->before = game.getScenesShown();
+        progress->asked = true;
+        go(game);
+    };
+    return {[progress, ask](GameController& game) {
+                progress->asked = false;
+                ask(game);
+            },
+            [progress, ask, scene](GameController& game) {
+                ask(game);
+                return progress->asked && game.getScenesShown() > progress->before && shows(game, scene);
+            }};
+}
+
+Step gotoScene(grelt::Id scene, std::function<std::shared_ptr<SceneCreationParams>()> params = {}) {
+    return switchTo(scene, [scene, params](GameController& game) { game.gotoScene(scene, params ? params() : nullptr); });
+}
+
+// The level's interface once the mission is under way: its intro over and
+// the HUD shown.
+LevelUi* runningLevel(GameController& game) {
+    if (!shows(game, LEVEL)) return nullptr;
+    LevelUi* ui = static_cast<LevelScene*>(game.getScene())->getUi();
+    return ui != nullptr && ui->isUiVisible() ? ui : nullptr;
+}
+
+// A mission played as the player plays it, past the story's introduction,
+// which a new game shows before its first battle.
+Step playMission(const char* mission) {
+    Step launch = switchTo(LEVEL, [mission](GameController& game) {
+        if (GameState* state = game.getGameState()) state->m_playerProgressState->introShown = true;
+        if (game.getDatabase() == nullptr) return;
+        if (std::shared_ptr<MissionDescription> found = game.getDatabase()->findMission(grelt::Id(mission))) {
+            game.launchMission(found, Json::Value());
+        }
+    });
+    launch.ready = [shown = launch.ready](GameController& game) { return shown(game) && runningLevel(game) != nullptr; };
+    return launch;
+}
+
+// The results of the battle above, won with currency and goods or lost.
+std::shared_ptr<SceneCreationParams> missionResult(GameController& game, bool won) {
+    auto params = std::make_shared<MissionCompleteSceneCreationParams>();
+    if (game.getDatabase() != nullptr) params->mission = game.getDatabase()->findMission(grelt::Id(kBattle));
+    params->won = won;
+    if (won) {
+        params->soft = 750;
+        params->xp = 40;
+        params->loot = std::make_shared<Inventory>();
+        params->loot->addItem(grelt::Id("goods_ore_iron"), 12);
+        params->loot->addItem(grelt::Id("goods_ore_crystal"), 3);
+    }
+    return params;
+}
+
+// Ready once no toolkit animation runs: what the last step started is in
+// place.
+bool settled(GameController&) { return !tb::TBAnimationManager::HasAnimationsRunning(); }
+
+// A tap on the widget with that id once it is there to be tapped (shown,
+// taking input, at rest), then what it opened has settled.
+Step tapOn(const char* id) {
+    auto tapped = std::make_shared<bool>(false);
+    return {[tapped](GameController&) { *tapped = false; },
+            [tapped, id](GameController& game) {
+                if (*tapped) return settled(game);
+                tb::TBWidget* root = grelt::svc().guiManager().getRoot();
+                tb::TBWidget* widget = root != nullptr ? root->GetWidgetByID(tb::TBID(id)) : nullptr;
+                if (widget == nullptr || widget->GetIsDying() || !widget->GetVisibilityCombined() || widget->GetDisabled() ||
+                    widget->GetIgnoreInputCombined() || !settled(game)) {
+                    return false;
+                }
+                widget->InvokeClick();
+                *tapped = true;
+                return false;
+            }};
+}
+
+// The widget with that id shows the value (a tab container its page).
+Step setValueOf(const char* id, int value) {
+    return {[id, value](GameController&) {
+                tb::TBWidget* root = grelt::svc().guiManager().getRoot();
+                if (tb::TBWidget* widget = root != nullptr ? root->GetWidgetByID(tb::TBID(id)) : nullptr) {
+                    widget->SetValue(value);
+                }
+            },
+            settled};
+}
+
+// The Escape key, as the desktop's back button gives it to the GUI.
+Step escape() {
+    return {[](GameController&) {
+                if (tb::TBWidget* root = grelt::svc().guiManager().getRoot()) {
+                    root->InvokeKey(0, tb::TB_KEY_ESC, tb::TB_MODIFIER_NONE, true);
+                    root->InvokeKey(0, tb::TB_KEY_ESC, tb::TB_MODIFIER_NONE, false);
+                }
+            },
+            settled};
+}
+
+// The showcase's window of that name over the main menu.
+Step showWindow(const char* name) {
+    return {[name](GameController& game) { WindowShowcase::show(name, game); }, settled};
+}
+
+Step speak(const std::string& language) {
+    return {[language](GameController& game) {
+                if (GameState* state = game.getGameState()) state->m_languageId = grelt::Id(language);
+            },
+            {}};
+}
+
+// The scene a hint of that kind is given on.
+Step sceneOfHint(int kind) {
+    if (kind == 3) return playMission(kMining);
+    return gotoScene(kind == 0 ? HANGAR : GALAXY_MAP);
+}
+
+} // namespace
+
+std::vector<Stop> LayoutTour::stops(const std::string& language) {
+    std::vector<Stop> tour;
+    const auto add = [&tour](std::string kind, std::string name, std::vector<Step> steps) {
+        tour.push_back({std::move(kind), std::move(name), std::move(steps)});
+    };
+    const auto menu = [] { return gotoScene(MAIN_MENU, [] { return std::make_shared<MainMenuCreationParams>(false); }); };
+    add("scene", "splash",
+        {speak(language), gotoScene(MAIN_MENU, [] { return std::make_shared<MainMenuCreationParams>(true); }),
+         // The second screen, asking for a tap.
+         {{}, [](GameController&) {
+              tb::TBWidget* root = grelt::svc().guiManager().getRoot();
+              tb::TBWidget* prompt = root != nullptr ? root->GetWidgetByID(tb::TBID("txt_press_x")) : nullptr;
+              return prompt != nullptr && !prompt->GetText().IsEmpty();
+          }}});
+    // Every scene of the registry; those that show nothing without their
+    // parameters are seen with them.
+    const SceneRegistry* registry = services().scenes;
+    std::vector<std::string> names;
+    if (registry != nullptr) {
+        for (const SceneDescription* scene : registry->all()) names.push_back(scene->name);
+    }
+    for (const std::string& name : names) {
+        const grelt::Id id(name);
+        if (id == MAIN_MENU) {
+            add("scene", name, {menu()});
+        } else if (id == LEVEL) {
+            add("scene", name + "/" + kBattle, {playMission(kBattle)});
+            add("scene", name + "/" + kMining, {playMission(kMining)});
+        } else if (id == MISSION_COMPLETE_SCENE) {
+            for (const bool won : {true, false}) {
+                add("scene", name + (won ? "/won" : "/failed"),
+                    {switchTo(id, [id, won](GameController& game) { game.gotoScene(id, missionResult(game, won)); })});
+            }
+        } else {
+            add("scene", name, {gotoScene(id)});
+        }
+    }
+    add("window", "pause_menu",
+        {playMission(kBattle), {[](GameController& game) {
+                                    if (LevelUi* ui = runningLevel(game)) ui->openPauseMenu();
+                                },
+                                {}}});
+    for (const std::string& window : WindowShowcase::names()) {
+        add("window", window,
+            {menu(), {[window](GameController& game) { WindowShowcase::show(window, game); }, {}}});
+    }
+    // The options window's tabs, its controls tab also when opened a second
+    // time, as the main menu opens it.
+    add("window", "options/controls", {menu(), tapOn("btn_options"), setValueOf("tabcontainer", 1)});
+    add("window", "options/game", {menu(), tapOn("btn_options"), setValueOf("tabcontainer", 2)});
+    add("window", "options/controls_again",
+        {menu(), tapOn("btn_options"), setValueOf("tabcontainer", 1), escape(), tapOn("btn_options"),
+         setValueOf("tabcontainer", 1)});
+    // The pause menu's questions.
+    for (const char* button : {"btn_retry", "btn_leave"}) {
+        add("window", std::string("pause_menu/") + (button + 4),
+            {playMission(kBattle), {[](GameController& game) {
+                                        if (LevelUi* ui = runningLevel(game)) ui->openPauseMenu();
+                                    },
+                                    settled},
+             tapOn(button)});
+    }
+    // The shop on the scanning probe, which is no weapon.
+    add("window", "shop/scanning_probe", {menu(), showWindow("shop"), tapOn("scanning_probe")});
+    // A ship upgrade asked for and bought, with the credits it costs.
+    const Step upgradeWithCredits{[](GameController& game) {
+                                      if (GameState* state = game.getGameState()) {
+                                          state->addCurrency(MakeCurrency(100000, CurrencyKind::SOFT));
+                                      }
+                                      WindowShowcase::show("upgrade_ship", game);
+                                  },
+                                  settled};
+    add("window", "upgrade_ship/confirm", {menu(), upgradeWithCredits, tapOn("btn_upgrade")});
+    add("window", "upgrade_ship/bought", {menu(), upgradeWithCredits, tapOn("btn_upgrade"), tapOn("btn_ok")});
+    // The hangar entered with credits won, and its credit counter after a
+    // gain.
+    add("scene", "hangar/with_credits",
+        {{[](GameController& game) {
+              if (GameState* state = game.getGameState()) state->addCurrency(MakeCurrency(987654, CurrencyKind::SOFT));
+          },
+          {}},
+         gotoScene(HANGAR)});
+    add("scene", "hangar/credits_gained",
+        {gotoScene(HANGAR), {[](GameController& game) {
+                                 if (GameState* state = game.getGameState()) {
+                                     state->addCurrency(MakeCurrency(1234567, CurrencyKind::SOFT));
+                                 }
+                             },
+                             settled}});
+    // The dialogue's second line comes in under the first, which moves up.
+    add("window", "narrative/second_line",
+        {menu(), {[](GameController& game) { WindowShowcase::show("narrative", game); }, settled},
+         tapOn("_narrative_fullscreen"), tapOn("_narrative_fullscreen")});
+    for (const TutorialHint& hint : tutorialHints()) {
+        add("window", std::string("hint/") + hint.textKey,
+            {sceneOfHint(hint.kind), {[stage = hint.stage](GameController&) { showTutorialStage(stage); }, {}}});
+    }
+    return tour;
+}
+
+std::vector<Stop> LayoutTour::layoutFile(const std::string& language, const std::string& path) {
+    Stop stop{"window", std::filesystem::path(path).filename().string(), {speak(language), gotoScene(MAIN_MENU, [] { return std::make_shared<MainMenuCreationParams>(false); })}};
+    stop.steps.push_back({[path](GameController&) {
+                              tb::TBWidget* root = grelt::svc().guiManager().getRoot();
+                              std::ifstream file(path, std::ios::binary);
+                              std::ostringstream text;
+                              text << file.rdbuf();
+                              const std::string layout = text.str();
+                              if (root == nullptr || tb::g_widgets_reader == nullptr) return;
+                              auto* holder = new tb::TBWidget;
+                              holder->SetRect(tb::TBRect(0, 0, root->GetRect().w, root->GetRect().h));
+                              holder->SetGravity(tb::WIDGET_GRAVITY_ALL);
+                              root->AddChild(holder);
+                              tb::g_widgets_reader->LoadData(holder, layout.data(), layout.size());
+                          },
+                          {}});
+    return {stop};
+}
+
+} // namespace zorva

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <vector>
+
+#include "os/Event.h"
+
+namespace shell {
+
+// What a battle shows a player, as the runner reads it off the screen each
+// frame: frame pixels from the top left.
+struct HudView {
+    bool shown = false;
+    double crosshairX = 0.0;
+    double crosshairY = 0.0;
+    // The crosshair holds a target.
+    bool locked = false;
+    struct Enemy {
+        double x = 0.0;
+        double y = 0.0;
+        // An edge pointer (the enemy is out of view: turn this way), not the
+        // enemy itself.
+        bool pointer = false;
+    };
+    // Where each enemy is seen, or the pointer to it.
+    std::vector<Enemy> enemies;
+    // The current target's marker (the point to aim at, ahead of it), while
+    // one shows.
+    bool marker = false;
+    double markerX = 0.0;
+    double markerY = 0.0;
+};
+
+// A test run's player in a battle (the input script's `hunt` line), for the
+// desktop controls: each frame it looks at the screen and moves the mouse as
+// a player chasing the enemies does.
+//
+// - With a target marked, the (hidden) pointer moves so that the crosshair
+//   goes onto the marker, a little ahead of where the marker slides.
+// - Otherwise it follows one enemy, the seen one nearest the pointer before
+//   any out of view: onto the enemy where it is seen, less so as the enemy
+//   already slides toward the middle (a player eases off rather than
+//   overshoot) and further on while it stays off the middle; for an enemy
+//   out of view, as far as the hand reaches the way its pointer shows.
+// - With no enemy shown the pointer drifts back to the centre; with no HUD
+//   shown (a cinematic, a popup, the pause menu) the hand lets go and waits.
+//
+// The pointer moves at most as fast as a hand moves a mouse and stays within
+// the middle of the screen (a player does not push the mouse into the
+// corners). The left button goes down when the crosshair is on the marker
+// (the HUD locks the target, or nearly) and stays down while the crosshair
+// keeps near it.
+class HuntingHand {
+public:
+    // How quickly the pointer closes on where it goes, per second, and the
+    // hand's top speed in screen heights a second.
+    static constexpr double kFollowRate = 20.0;
+    static constexpr double kTopSpeed = 4.0;
+    // How far ahead the hand looks at an enemy's or a marker's slide across
+    // the screen (seconds), and how far an enemy may move in a frame to be
+    // the same one (screen heights).
+    static constexpr double kAnticipation = 0.4;
+    static constexpr double kSameEnemy = 0.15;
+    // How long an enemy may stay off the middle before the hand has pushed
+    // on by as much again (seconds).
+    static constexpr double kPatience = 1.0;
+    // How quickly the crosshair is brought onto a marker, per second.
+    static constexpr double kCrosshairRate = 4.0;
+    // The crosshair is on the marker within this much of the screen's
+    // height, and near enough to keep firing within twice that.
+    static constexpr double kOnMarker = 0.05;
+    // The pointer stays within this fraction of the screen's half-size
+    // from its centre.
+    static constexpr double kReach = 0.9;
+
+    // On a frame of width x height pixels, the pointer at its centre (where
+    // the desktop controls put it when they take it).
+    HuntingHand(double width, double height);
+
+    // One frame of `seconds`: the pointer and button events of the hand's
+    // move after it looked at `hud`, in frame pixels.
+    std::vector<os::Event> step(const HudView& hud, double seconds);
+    // The button goes up if it was down.
+    std::vector<os::Event> letGo();
+
+    double pointerX() const { return m_x; }
+    double pointerY() const { return m_y; }
+    bool pressed() const { return m_pressed; }
+
+private:
+    os::Event pointerEvent(os::Event::Kind kind, os::Event::Phase phase) const;
+    // Where the pointer should go this frame.
+    void aim(const HudView& hud, double seconds, double& moveX, double& moveY);
+
+    double m_width;
+    double m_height;
+    double m_x;
+    double m_y;
+    bool m_pressed = false;
+    // Where the followed enemy and the marker were seen in the last frame,
+    // if they were.
+    bool m_seen = false;
+    double m_seenX = 0.0;
+    double m_seenY = 0.0;
+    bool m_markerSeen = false;
+    double m_markerX = 0.0;
+    double m_markerY = 0.0;
+    // How much further the hand pushes for an enemy that stays off the
+    // middle.
+    double m_pushX = 0.0;
+    double m_pushY = 0.0;
+};
+
+} // namespace shell

@@ -1,0 +1,633 @@
+#include "shell/linux/LayoutCheck.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "engine/controller/EngineController.h"
+#include "engine/gui/GuiManager.h"
+#include "shell/linux/ShellOptions.h"
+#include "tb/TBAnimation.h"
+#include "tb/TBButton.h"
+#include "tb/TBCore.h"
+#include "tb/TBEditField.h"
+#include "tb/TBFont.h"
+#include "tb/TBLayout.h"
+#include "tb/TBLanguage.h"
+#include "tb/TBNode.h"
+#include "tb/TBTextField.h"
+#include "tb/TBWidget.h"
+
+extern char** environ;
+
+namespace shell {
+
+namespace {
+
+// Below this a widget is faded out: the player does not see it.
+constexpr float kSeenOpacity = 0.02f;
+
+// Deliberate choices the check would otherwise report, each with why it is
+// right. None today: every finding of the game's screens has been mended.
+const std::vector<LayoutException> kExceptions = {};
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool contains(const tb::TBRect& outer, const tb::TBRect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+std::string quoted(const std::string& text) {
+    std::string shown = text;
+    if (shown.size() > 40) {
+        // Cut at a character, not inside one.
+        std::size_t cut = 37;
+        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+        shown = shown.substr(0, cut) + "...";
+    }
+    for (char& c : shown) {
+        if (c == '\n') c = ' ';
+    }
+    return "\"" + shown + "\"";
+}
+
+std::string hexId(std::uint32_t id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%08x", id);
+    return text;
+}
+
+std::string nameOf(std::uint32_t id, const IdNames& names) {
+    const auto found = names.find(id);
+    return found != names.end() ? found->second : hexId(id);
+}
+
+// "ID (Class)": the widget's id, or for a widget without one the nearest
+// ancestor's that has one.
+std::string describe(tb::TBWidget* widget, const IdNames& names) {
+    std::string id;
+    if (widget->GetID() != tb::TBID()) {
+        id = nameOf(widget->GetID(), names);
+    } else {
+        // Without an id of its own: the nearest ancestor that has one, else
+        // the window it belongs to.
+        id = "-";
+        tb::TBWidget* window = nullptr;
+        for (tb::TBWidget* up = widget->GetParent(); up != nullptr; up = up->GetParent()) {
+            if (up->GetID() != tb::TBID()) {
+                id += " in " + nameOf(up->GetID(), names);
+                window = nullptr;
+                break;
+            }
+            if (up->GetParent() != nullptr) window = up;
+        }
+        if (window != nullptr) id += std::string(" in ") + window->GetClassName();
+    }
+    return id + " (" + widget->GetClassName() + ")";
+}
+
+// Widgets that draw a text (a button's is drawn by a text field inside it).
+bool isText(tb::TBWidget* widget) {
+    return widget->IsOfType<tb::TBTextField>() || widget->IsOfType<tb::TBEditField>();
+}
+
+bool isClickable(tb::TBWidget* widget) {
+    const bool kind = widget->IsOfType<tb::TBButton>() || widget->IsOfType<tb::TBCheckBox>() ||
+                      (widget->GetIsFocusable() && widget->GetClickByKey());
+    return kind && !widget->GetDisabled() && !widget->GetIgnoreInputCombined();
+}
+
+bool blank(const std::string& text) { return text.find_first_not_of(" \t\n") == std::string::npos; }
+
+// The text as drawn: an edit field with styling draws its colour mark-up
+// as colours.
+std::string drawnText(tb::TBWidget* widget, const std::string& text) {
+    auto* field = tb::TBSafeCast<tb::TBEditField>(widget);
+    if (field == nullptr || !field->GetStyling()) return text;
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, 7, "<color ") == 0 || text.compare(i, 8, "</color>") == 0) {
+            const std::size_t end = text.find('>', i);
+            if (end != std::string::npos) {
+                i = end + 1;
+                continue;
+            }
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
+struct Clickable {
+    tb::TBWidget* widget;
+    int x;  // its centre, in the root's coordinates
+    int y;
+};
+
+struct Walk {
+    tb::TBWidget& root;
+    const IdNames& names;
+    tb::TBRect screen;
+    std::vector<std::string> found;
+    std::vector<Clickable> clickables;
+
+    void add(tb::TBWidget* widget, const std::string& what) {
+
+        found.push_back("widget " + describe(widget, names) + ": " + what);
+    }
+
+    void textContent(tb::TBWidget* widget, const std::string& text) {
+        auto* field = tb::TBSafeCast<tb::TBEditField>(widget);
+        if (text[0] == '@') {
+            add(widget, "shows the untranslated key " + quoted(text));
+        } else if (text.find(tb::TBLanguage::kMissingText) != std::string::npos) {
+            add(widget, "shows the placeholder of a text its language file lacks: " + quoted(text));
+        }
+        if (text.find("<color") != std::string::npos && (field == nullptr || !field->GetStyling())) {
+            add(widget, "shows colour mark-up raw: " + quoted(text));
+        }
+    }
+
+    void glyphs(tb::TBWidget* widget, const std::string& text) {
+        tb::TBFontFace* font = widget->GetFont();
+        if (font == nullptr) return;
+        std::vector<std::uint32_t> missing;
+        const std::string drawn = drawnText(widget, text);
+        const int length = static_cast<int>(drawn.size());
+        for (int i = 0; i < length;) {
+            const std::uint32_t cp = tb::tb_utf8_decode(drawn.c_str(), length, i);
+            if (cp <= 0x20 || cp == 0xA0 || font->HasGlyph(cp)) continue;
+            if (std::find(missing.begin(), missing.end(), cp) == missing.end()) missing.push_back(cp);
+        }
+        if (missing.empty()) return;
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", missing.front());
+        const tb::TBFontInfo* info =
+            tb::g_font_manager != nullptr ? tb::g_font_manager->GetFontInfo(font->GetFontDescription().GetID()) : nullptr;
+        add(widget, std::string("its font ") + (info != nullptr ? info->name : std::string("(fallback)")) +
+                        " has no glyph for " + code +
+                        (missing.size() > 1 ? " and " + std::to_string(missing.size() - 1) + " more characters" : "") +
+                        " of " + quoted(text));
+    }
+
+    // The size the text asks for: across, the padding rectangle it is drawn
+    // in (the skin keeps texts off the widget's border); down, the widget
+    // itself, which a line's glyphs may fill to its edges.
+    void fit(tb::TBWidget* widget, const std::string& text) {
+        tb::TBFontFace* font = widget->GetFont();
+        if (font == nullptr) return;
+        const tb::TBRect pad = widget->GetPaddingRect();
+        const int glyphs = font->GetAscent() + font->GetDescent();
+        int w = 0;
+        int h = glyphs;
+        int room = widget->GetRect().h;
+        if (auto* field = tb::TBSafeCast<tb::TBEditField>(widget); field != nullptr && field->GetMultiline()) {
+            // Lines go down from the top of the padding, a line's height apart.
+            const std::vector<tb::TBEditField::Line> lines = field->LayoutText(pad.w);
+            for (const tb::TBEditField::Line& line : lines) w = std::max(w, line.width);
+            h = static_cast<int>(lines.size() - 1) * font->GetHeight() + glyphs;
+            room -= pad.y;
+            // A wrapping field runs past its side only with a word too long.
+            if (w > pad.w && lines.size() > 1) {
+                bool tooLong = false;
+                for (const tb::TBEditField::Line& line : lines) tooLong = tooLong || (line.width > pad.w && line.fragments.size() == 1);
+                if (!tooLong) w = pad.w;
+            }
+        } else if (auto* single = tb::TBSafeCast<tb::TBEditField>(widget)) {
+            for (const tb::TBEditField::Line& line : single->LayoutText(0)) w = std::max(w, line.width);
+        } else {
+            w = font->GetStringWidth(text.c_str(), static_cast<int>(text.size()));
+        }
+        if (w > pad.w || h > room) {
+            add(widget, "text " + quoted(text) + " needs " + std::to_string(w) + "x" + std::to_string(h) + ", has " +
+                            std::to_string(std::max(0, pad.w)) + "x" + std::to_string(std::max(0, room)));
+        }
+    }
+
+    // Where the widget lies: empty, off the screen, or cut by the screen or
+    // by a clipping parent.
+    void place(tb::TBWidget* widget, const tb::TBRect& where, const tb::TBRect& clip, bool scrolled, bool text,
+               bool clickable) {
+        if (where.w <= 0 || where.h <= 0) {
+            add(widget, "has an empty rectangle (" + std::to_string(where.w) + "x" + std::to_string(where.h) + ")");
+            return;
+        }
+        const tb::TBRect onScreen = where.Clip(screen);
+        const tb::TBRect seen = where.Clip(clip);
+        const std::string at = " at " + std::to_string(where.x) + "," + std::to_string(where.y) + " " +
+                               std::to_string(where.w) + "x" + std::to_string(where.h);
+        if (onScreen.IsEmpty()) {
+            add(widget, "lies outside the screen" + at);
+        } else if (scrolled) {
+            return;  // a scrolling list shows the rest when scrolled
+        } else if (text && !(onScreen == where)) {
+            add(widget, "is cut by the edge of the screen" + at);
+        } else if (text && !(seen == where)) {
+            add(widget, "is cut by a clipping parent" + at);
+        } else if (clickable && !(seen.Contains(tb::TBPoint(where.x + where.w / 2, where.y + where.h / 2)))) {
+            add(widget, "has its centre off the screen" + at);
+        }
+    }
+
+    void visit(tb::TBWidget* widget, int ox, int oy, tb::TBRect clip, bool scrolled, float opacity) {
+        if (widget->GetVisibility() != tb::WIDGET_VISIBILITY_VISIBLE || widget->GetIsDying()) return;
+        opacity *= widget->GetOpacity();
+        if (opacity < kSeenOpacity) return;
+        widget->ValidateLayout();
+        const tb::TBRect& r = widget->GetRect();
+        const tb::TBRect where(ox + r.x, oy + r.y, r.w, r.h);
+        const std::string text = isText(widget) ? widget->GetText().CStr() : std::string();
+        const bool shows = !blank(text);
+        const bool clickable = isClickable(widget);
+        if (shows) {
+            textContent(widget, text);
+            glyphs(widget, text);
+            if (where.w > 0 && where.h > 0) fit(widget, text);
+        }
+        if (shows || clickable) place(widget, where, clip, scrolled, shows, clickable);
+        if (clickable && where.w > 0 && where.h > 0) {
+            clickables.push_back({widget, where.x + where.w / 2, where.y + where.h / 2});
+        }
+        // A layout whose children run past it clips them to its padding
+        // rectangle, and scrolls them when it may.
+        if (auto* layout = tb::TBSafeCast<tb::TBLayout>(widget)) {
+            const tb::TBRect pad = layout->GetPaddingRect();
+            const tb::TBRect inner(where.x + pad.x, where.y + pad.y, pad.w, pad.h);
+            if (layout->GetLayoutOverflow() == tb::LAYOUT_OVERFLOW_SCROLL) {
+                scrolled = true;
+                clip = clip.Clip(inner);
+            } else if (childrenRunPast(layout, pad)) {
+                clip = clip.Clip(inner);
+            }
+        }
+        for (tb::TBWidget* child = widget->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+            visit(child, where.x, where.y, clip, scrolled, opacity);
+        }
+    }
+
+    static bool childrenRunPast(tb::TBWidget* layout, const tb::TBRect& pad) {
+        for (tb::TBWidget* child = layout->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+            if (child->GetVisibility() == tb::WIDGET_VISIBILITY_GONE) continue;
+            if (!contains(pad, child->GetRect())) return true;
+        }
+        return false;
+    }
+
+    static tb::TBWidget* topLevel(tb::TBWidget* root, tb::TBWidget* widget) {
+        while (widget != nullptr && widget->GetParent() != root) widget = widget->GetParent();
+        return widget;
+    }
+
+    // A tap on each clickable widget's centre: what it reaches.
+    void taps() {
+        for (const Clickable& tapped : clickables) {
+            if (!screen.Contains(tb::TBPoint(tapped.x, tapped.y))) continue;
+            tb::TBWidget* hit = root.GetWidgetAt(tapped.x, tapped.y, true);
+            if (hit == nullptr || tapped.widget == hit || tapped.widget->IsAncestorOf(hit)) continue;
+            tb::TBWidget* reached = hit;
+            while (reached != nullptr &&
+                   std::none_of(clickables.begin(), clickables.end(),
+                                [reached](const Clickable& c) { return c.widget == reached; })) {
+                reached = reached->GetParent();
+            }
+            // A widget of the same window over it takes the tap even when it
+            // does nothing with it. Another window over this one (a popup
+            // over the menu) hides it, as it is meant to.
+            if (reached == nullptr || reached->IsAncestorOf(tapped.widget)) reached = hit;
+            if (reached->IsAncestorOf(tapped.widget) || topLevel(&root, reached) != topLevel(&root, tapped.widget)) {
+                continue;
+            }
+            add(tapped.widget, "a tap on its centre reaches " + describe(reached, names));
+        }
+    }
+};
+
+// Every "@KEY" a node tree shows and every id it names.
+void collect(tb::TBNode* node, const std::string& file, LayoutCheckData& data, std::set<std::string>& keys) {
+    for (tb::TBNode* child = node->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+        const tb::TBValue& value = child->GetValue();
+        if (value.IsString()) {
+            const std::string text = value.GetString();
+            const std::string name = child->GetName();
+            if (name == "id") {
+                data.names.emplace(tb::TBID(text.c_str()), text);
+            } else if (text.size() > 1 && text[0] == '@' && text[1] != '@' &&
+                       text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_", 1) ==
+                           std::string::npos) {
+                const std::string key = text.substr(1);
+                data.names.emplace(tb::TBID(key.c_str()), key);
+                if (keys.insert(key).second) data.layoutKeys.emplace_back(key, file);
+            }
+        }
+        collect(child, file, data, keys);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> checkWidgets(tb::TBWidget& root, const IdNames& names) {
+    Walk walk{root, names, tb::TBRect(0, 0, root.GetRect().w, root.GetRect().h), {}, {}};
+    for (tb::TBWidget* child = root.GetFirstChild(); child != nullptr; child = child->GetNext()) {
+        walk.visit(child, 0, 0, walk.screen, false, 1.0f);
+    }
+    walk.taps();
+    std::vector<std::string> unique;
+    for (std::string& line : walk.found) {
+        if (std::find(unique.begin(), unique.end(), line) == unique.end()) unique.push_back(std::move(line));
+    }
+    return unique;
+}
+
+LayoutCheckData LayoutCheckData::read(const std::filesystem::path& bundle,
+                                      const std::vector<std::string>& languageFiles,
+                                      const std::filesystem::path& layoutFile) {
+    LayoutCheckData data;
+    std::vector<std::string> layouts;
+    std::error_code ec;
+    const std::filesystem::path gui = bundle / "data" / "gui";
+    for (auto it = std::filesystem::recursive_directory_iterator(gui, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        const std::string path = it->path().string();
+        if (it->is_regular_file(ec) && path.ends_with(".tb.txt")) {
+            layouts.push_back("data/gui/" + std::filesystem::relative(it->path(), gui, ec).generic_string());
+        }
+    }
+    std::sort(layouts.begin(), layouts.end());
+    std::set<std::string> keys;
+    for (const std::string& layout : layouts) {
+        if (layout.rfind("data/gui/skins/", 0) == 0) continue;  // skins name elements, not texts
+        tb::TBNode node;
+        if (node.ReadFile(layout.c_str())) collect(&node, layout, data, keys);
+    }
+    if (!layoutFile.empty()) {
+        data.layoutKeys.clear();
+        keys.clear();
+        const std::string text = readText(layoutFile);
+        tb::TBNode node;
+        if (node.ReadData(text.data(), text.size())) collect(&node, layoutFile.filename().string(), data, keys);
+    }
+    for (const std::string& file : languageFiles) {
+        tb::TBNode node;
+        std::set<std::string> has;
+        node.ReadFile(file.c_str());
+        for (tb::TBNode* entry = node.GetFirstChild(); entry != nullptr; entry = entry->GetNext()) {
+            has.insert(entry->GetName());
+            data.names.emplace(tb::TBID(entry->GetName()), entry->GetName());
+        }
+        data.languageFiles.emplace_back(file, std::move(has));
+    }
+    return data;
+}
+
+void LayoutCheckData::addNamesFromProgram(const std::filesystem::path& program) {
+    const std::string bytes = readText(program);
+    const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (word(bytes[i])) continue;
+        if (bytes[i] == '\0' && i - start >= 3 && (start == 0 || !word(bytes[start - 1]))) {
+            const std::string text = bytes.substr(start, i - start);
+            names.emplace(tb::TBID(text.c_str()), text);
+        }
+        start = i + 1;
+    }
+}
+
+std::vector<std::string> checkLanguageKeys(const LayoutCheckData& data, const std::set<std::uint32_t>& asked) {
+    std::vector<std::string> found;
+    const auto missingFrom = [&data](const std::string& key) {
+        std::string files;
+        for (const auto& [file, has] : data.languageFiles) {
+            if (has.count(key) == 0) files += (files.empty() ? "" : ", ") + std::filesystem::path(file).filename().string();
+        }
+        return files;
+    };
+    std::set<std::string> told;
+    for (const auto& [key, layout] : data.layoutKeys) {
+        if (const std::string files = missingFrom(key); !files.empty() && told.insert(key).second) {
+            found.push_back("LAYOUT language " + key + ": missing from " + files + " (shown by " + layout + ")");
+        }
+    }
+    std::vector<std::string> byName;
+    for (const std::uint32_t id : asked) {
+        const auto name = data.names.find(id);
+        if (name == data.names.end()) {
+            // In no file and in no layout: no text to name it by.
+            bool inAny = false;
+            for (const auto& [file, has] : data.languageFiles) {
+                for (const std::string& key : has) inAny = inAny || tb::TBID(key.c_str()) == tb::TBID(id);
+            }
+            if (!inAny) byName.push_back("LAYOUT language " + hexId(id) + ": missing from every language file (asked for by the game)");
+            continue;
+        }
+        if (const std::string files = missingFrom(name->second); !files.empty() && told.insert(name->second).second) {
+            byName.push_back("LAYOUT language " + name->second + ": missing from " + files + " (asked for by the game)");
+        }
+    }
+    std::sort(byName.begin(), byName.end());
+    found.insert(found.end(), byName.begin(), byName.end());
+    return found;
+}
+
+const std::vector<LayoutException>& layoutExceptions() { return kExceptions; }
+
+bool isLayoutException(const std::string& stop, const std::string& finding, const std::vector<LayoutException>& list) {
+    for (const LayoutException& exception : list) {
+        const std::string widget = "widget " + exception.widget + " (";
+        if ((exception.stop == "*" || stop == exception.stop) && finding.rfind(widget, 0) == 0 &&
+            finding.find(": " + exception.finding) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+LayoutPass::LayoutPass(std::vector<Stop> stops, std::string sizeText, std::string language, IdNames names,
+                       std::function<void(const std::string& line)> report)
+    : m_stops(std::move(stops)), m_size(std::move(sizeText)), m_language(std::move(language)),
+      m_names(std::move(names)), m_report(std::move(report)) {}
+
+void LayoutPass::finding(const Stop& stop, const std::string& what) {
+    ++m_findings;
+    m_report("LAYOUT " + stop.kind + " " + stop.name + " " + m_size + " " + m_language + ": " + what);
+}
+
+void LayoutPass::look(const Stop& stop) {
+    tb::TBWidget* root = grelt::svc().isInitialized() ? grelt::svc().guiManager().getRoot() : nullptr;
+    if (root == nullptr) {
+        finding(stop, "there is no GUI to look at");
+        return;
+    }
+    for (const std::string& what : checkWidgets(*root, m_names)) {
+        if (!isLayoutException(stop.name, what, layoutExceptions())) finding(stop, what);
+    }
+}
+
+bool LayoutPass::onFrame() {
+    while (m_stop < m_stops.size()) {
+        const Stop& stop = m_stops[m_stop];
+        if (++m_stopFrames > kStopFrames) {
+            finding(stop, "step " + std::to_string(m_step + 1) + " of " + std::to_string(stop.steps.size()) +
+                              " did not come up in " + std::to_string(kStopFrames) + " frames");
+        } else if (m_step < stop.steps.size()) {
+            const Step& step = stop.steps[m_step];
+            if (!m_acted) {
+                if (step.action) step.action();
+                m_acted = true;
+                if (step.ready) return true;  // what it asked for comes in a later frame
+            }
+            if (step.ready && !step.ready()) return true;
+            ++m_step;
+            m_acted = false;
+            m_quietFrames = 0;
+            continue;
+        } else if (tb::TBAnimationManager::HasAnimationsRunning() && ++m_settleFrames < kBusyFrames) {
+            m_quietFrames = 0;
+            return true;
+        } else if (m_settleFrames < kBusyFrames && ++m_quietFrames < kSettleFrames) {
+            return true;
+        } else {
+            look(stop);
+            if (m_takePicture) {
+                std::string file = stop.kind + "_" + stop.name + "_" + m_size + "_" + m_language + ".png";
+                std::replace(file.begin(), file.end(), '/', '_');
+                m_takePicture(file);
+            }
+        }
+        ++m_stop;
+        m_step = 0;
+        m_acted = false;
+        m_quietFrames = 0;
+        m_settleFrames = 0;
+        m_stopFrames = 0;
+    }
+    return false;
+}
+
+} // namespace shell
+
+namespace shell {
+
+namespace {
+
+struct PassRun {
+    std::string size;
+    std::string language;
+    std::filesystem::path folder;
+    pid_t pid = -1;
+    int status = -1;
+};
+
+// This program, as a pass of the check at one size in one language.
+bool spawnPass(const ShellOptions& options, const std::string& self, PassRun& run) {
+    std::vector<std::string> args = {self,      "--bundle", options.bundle.string(), "--profile",
+                                     (run.folder / "profile").string(),          "--size",
+                                     run.size,  "--check-layout-pass",            run.language};
+    if (!options.layoutFile.empty()) {
+        args.push_back("--layout");
+        args.push_back(std::filesystem::absolute(options.layoutFile).string());
+    }
+    if (!options.layoutShots.empty()) {
+        args.push_back("--layout-shots");
+        args.push_back(std::filesystem::absolute(options.layoutShots).string());
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    const std::string out = (run.folder / "out.txt").string();
+    const std::string err = (run.folder / "err.txt").string();
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int failed = posix_spawn(&run.pid, self.c_str(), &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    return failed == 0;
+}
+
+} // namespace
+
+int runLayoutCheck(const ShellOptions& options, const std::vector<std::string>& languages) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        std::fprintf(stderr, "zorva: the layout check cannot find its own program: %s\n", ec.message().c_str());
+        return 1;
+    }
+    std::string scratch = (std::filesystem::temp_directory_path(ec) / "zorva-layout-XXXXXX").string();
+    if (ec || mkdtemp(scratch.data()) == nullptr) {
+        std::fprintf(stderr, "zorva: the layout check has no folder to work in\n");
+        return 1;
+    }
+    const std::vector<std::string> sizes =
+        options.sizeGiven ? std::vector<std::string>{std::to_string(options.width) + "x" + std::to_string(options.height)}
+                          : std::vector<std::string>{"1280x720", "640x360", "320x180"};
+    std::vector<PassRun> runs;
+    for (const std::string& size : sizes) {
+        for (const std::string& language : languages) {
+            PassRun run{size, language, std::filesystem::path(scratch) / (size + "_" + language)};
+            std::filesystem::create_directories(run.folder, ec);
+            runs.push_back(std::move(run));
+        }
+    }
+    // Passes are independent: a few at once, as the machine allows.
+    const std::size_t atOnce = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+    std::size_t next = 0;
+    std::size_t running = 0;
+    while (next < runs.size() || running > 0) {
+        if (next < runs.size() && running < atOnce) {
+            if (spawnPass(options, self.string(), runs[next])) ++running;
+            ++next;
+            continue;
+        }
+        int raw = 0;
+        const pid_t done = ::wait(&raw);
+        if (done < 0) break;
+        for (PassRun& run : runs) {
+            if (run.pid == done) run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        }
+        --running;
+    }
+    bool failed = false;
+    std::set<std::string> printed;
+    for (const PassRun& run : runs) {
+        for (const std::string& line : [&] {
+                 std::vector<std::string> lines;
+                 std::istringstream text(readText(run.folder / "out.txt"));
+                 for (std::string line; std::getline(text, line);) lines.push_back(line);
+                 return lines;
+             }()) {
+            if (line.rfind("LAYOUT ", 0) == 0 && printed.insert(line).second) std::printf("%s\n", line.c_str());
+        }
+        if (run.status != 0 && run.status != 1) {
+            failed = true;
+            std::string why = readText(run.folder / "err.txt");
+            while (!why.empty() && why.back() == '\n') why.pop_back();
+            if (const std::size_t last = why.rfind('\n'); last != std::string::npos) why = why.substr(last + 1);
+            std::fprintf(stderr, "zorva: the layout check's pass at %s in %s failed (status %d)%s%s\n",
+                         run.size.c_str(), run.language.c_str(), run.status, why.empty() ? "" : ": ", why.c_str());
+        }
+    }
+    std::fflush(stdout);
+    std::filesystem::remove_all(scratch, ec);
+    return failed || !printed.empty() ? 1 : 0;
+}
+
+} // namespace shell

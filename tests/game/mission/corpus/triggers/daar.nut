@@ -1,0 +1,1 @@
+function triggers() { return DaarTriggers("OBJ_DAAR_BOSS", { soft = 2000, xp = 120 }); }

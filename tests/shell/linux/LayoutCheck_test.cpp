@@ -1,0 +1,153 @@
+// The layout check: its pass through the stops, its language comparison,
+// and the program's --check-layout on a layout with one finding of each
+// kind, on a clean one, and on every screen of the game.
+
+#include "shell/linux/LayoutCheck.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tb/TBID.h"
+#include "tests/shell/linux/ZorvaProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zorva_test;
+
+bool anyLine(const std::vector<std::string>& lines, const std::string& part) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&part](const std::string& line) { return line.find(part) != std::string::npos; });
+}
+
+// Steps wait for what they asked for; the next stop starts only once the
+// screen has settled; a step that never comes up is reported and the pass
+// goes on.
+TEST(LayoutPass, WorksThroughTheStopsStepByStep) {
+    std::vector<std::string> done;
+    bool ready = false;
+    std::vector<shell::LayoutPass::Stop> stops;
+    stops.push_back({"scene", "first",
+                     {{[&done] { done.push_back("first a"); }, [&ready] { return ready; }},
+                      {[&done] { done.push_back("first b"); }, {}}}});
+    stops.push_back({"window", "never", {{[&done] { done.push_back("never"); }, [] { return false; }}}});
+    std::vector<std::string> lines;
+    shell::LayoutPass pass(std::move(stops), "64x36", "en", {}, [&lines](const std::string& line) { lines.push_back(line); });
+    EXPECT_TRUE(pass.onFrame());
+    EXPECT_TRUE(pass.onFrame());
+    EXPECT_EQ(done, std::vector<std::string>{"first a"}) << "the second step waits for the first";
+    ready = true;
+    int frames = 0;
+    while (pass.onFrame() && ++frames < 10000) {
+    }
+    EXPECT_EQ(done, (std::vector<std::string>{"first a", "first b", "never"}));
+    ASSERT_EQ(lines.size(), 2u);
+    // No GUI runs in this test: the settled screen has nothing to look at.
+    EXPECT_EQ(lines[0], "LAYOUT scene first 64x36 en: there is no GUI to look at");
+    EXPECT_EQ(lines[1], "LAYOUT window never 64x36 en: step 1 of 1 did not come up in " +
+                            std::to_string(shell::LayoutPass::kStopFrames) + " frames");
+    EXPECT_EQ(pass.findings(), 2);
+    EXPECT_GE(frames, shell::LayoutPass::kStopFrames);
+}
+
+// A key a layout shows or the game asked for, missing from some language
+// file; a key asked for that no file and no name list knows.
+TEST(LayoutCheckKeys, TellsWhichFilesLackAKey) {
+    shell::LayoutCheckData data;
+    data.layoutKeys = {{"EVERYWHERE", "data/gui/a.tb.txt"}, {"NOT_IN_JA", "data/gui/b.tb.txt"}};
+    data.languageFiles = {{"data/gui/language/lng_en.txt", {"EVERYWHERE", "NOT_IN_JA", "ASKED"}},
+                          {"data/gui/language/lng_ja.txt", {"EVERYWHERE"}}};
+    data.names = {{tb::TBID("ASKED"), "ASKED"}, {tb::TBID("NOWHERE"), "NOWHERE"}};
+    const std::vector<std::string> lines =
+        shell::checkLanguageKeys(data, {tb::TBID("EVERYWHERE"), tb::TBID("ASKED"), tb::TBID("NOWHERE"), tb::TBID::Hash("?")});
+    char unknown[16];
+    std::snprintf(unknown, sizeof unknown, "#%08x", tb::TBID::Hash("?"));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "LAYOUT language NOT_IN_JA: missing from lng_ja.txt (shown by data/gui/b.tb.txt)",
+                         std::string("LAYOUT language ") + unknown +
+                             ": missing from every language file (asked for by the game)",
+                         "LAYOUT language ASKED: missing from lng_ja.txt (asked for by the game)",
+                         "LAYOUT language NOWHERE: missing from lng_en.txt, lng_ja.txt (asked for by the game)",
+                     }));
+}
+
+// An exception names its stop (or every one), its widget and how its
+// finding starts; nothing else matches it.
+TEST(LayoutCheckExceptions, MatchStopWidgetAndFinding) {
+    const std::vector<shell::LayoutException> list = {
+        {"window shop_like", "txt_name", "text", "the name is cut by design"},
+        {"*", "btn_far", "lies outside", "it slides in later"},
+    };
+    const std::string cut = "widget txt_name (TBTextField): text \"Long\" needs 90x20, has 40x20";
+    EXPECT_TRUE(shell::isLayoutException("window shop_like", cut, list));
+    EXPECT_FALSE(shell::isLayoutException("window other", cut, list));
+    EXPECT_FALSE(shell::isLayoutException("window shop_like", "widget txt_name2 (TBTextField): text", list));
+    EXPECT_FALSE(shell::isLayoutException("window shop_like", "widget txt_name (TBTextField): has an empty rectangle",
+                                          list));
+    EXPECT_TRUE(shell::isLayoutException("scene any", "widget btn_far (TBButton): lies outside the screen", list));
+    EXPECT_FALSE(shell::isLayoutException("scene any", cut, {}));
+}
+
+class ZorvaLayout : public ZorvaProgramTest {
+protected:
+    ProgramRun check(const std::string& args) { return run("--check-layout " + args); }
+};
+
+// One widget for each kind of finding, and every one is told in each
+// language, by the widget's id.
+TEST_F(ZorvaLayout, ALayoutWithEachKindOfFindingHasEachReported) {
+    const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/findings.tb.txt";
+    const ProgramRun result = check("--size 320x180 --layout '" + layout + "'");
+    EXPECT_EQ(result.status, 1) << result.err;
+    const std::vector<std::string> said = lines(result.out);
+    for (const char* language : {"en", "ru", "ja", "kr"}) {
+        const std::string at = std::string("LAYOUT window findings.tb.txt 320x180 ") + language + ": widget ";
+        for (const char* finding :
+             {"untranslated (TBTextField): shows the untranslated key \"@SHOWN_AS_IT_IS\"",
+              "raw_markup (TBTextField): shows colour mark-up raw",
+              "no_such_key (TBTextField): shows the placeholder of a text its language file lacks",
+              "too_long (TBTextField): text \"A text far wider than its field\" needs",
+              "flat (TBTextField): has an empty rectangle", "off_screen (TBButton): lies outside the screen",
+              "under (TBButton): a tap on its centre reaches over (TBButton)",
+              "no_glyph (TBTextField): its font "}) {
+            EXPECT_TRUE(anyLine(said, at + finding)) << language << ": " << finding << "\n" << result.out;
+        }
+    }
+    EXPECT_TRUE(anyLine(said, "LAYOUT language CHECK_FIXTURE_KEY_NO_FILE_HAS: missing from lng_en.txt, lng_ru.txt, "
+                              "lng_ja.txt, lng_kr.txt (shown by findings.tb.txt)"))
+        << result.out;
+    // The player's own profile is never touched.
+    EXPECT_FALSE(fs::exists(dir / "profile" / "defaults"));
+}
+
+TEST_F(ZorvaLayout, ACleanLayoutHasNoFinding) {
+    const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/clean.tb.txt";
+    const ProgramRun result = check("--size 320x180 --layout '" + layout + "'");
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+// What CI asks of every screen of the game: at the three sizes, in the four
+// languages, nothing to report.
+TEST_F(ZorvaLayout, EveryScreenOfTheGameIsClean) {
+    const ProgramRun result = check("");
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+TEST_F(ZorvaLayout, TheCheckRefusesWhatElseWouldSteerTheRun) {
+    for (const std::string& args : {std::string("--check-layout --mission ss_flamy_battle_1"),
+                                    std::string("--check-layout --show-window info"),
+                                    std::string("--layout nowhere.tb.txt"),
+                                    std::string("--check-layout-pass xx --size 32x18")}) {
+        const ProgramRun result = run(args);
+        EXPECT_EQ(result.status, 2) << args;
+        EXPECT_EQ(lines(result.err).size(), 1u) << args << ": " << result.err;
+    }
+}
+
+} // namespace

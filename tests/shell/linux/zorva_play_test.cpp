@@ -1,0 +1,185 @@
+// The sample game played through: one scripted run from a new game through
+// every system the galaxy map opens and every mission in them, won, back to
+// the hangar; the event log shows the tutorial's stages, the HUDs' badges and
+// the finale's music, and the saved game holds every mission complete.
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <json/value.h>
+
+#include "engine/core/Id.h"
+#include "tests/shell/linux/ZorvaProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zorva_test;
+
+// What the game data holds, as gamedb prints it: the galaxy map's systems in
+// its order with the systems each opens, the missions of every system (those
+// of systems the map does not show included).
+struct GameData {
+    std::vector<std::string> mapSystems;
+    std::map<std::string, std::vector<std::string>> unlocks;
+    std::map<std::string, std::vector<std::string>> missions;
+    std::vector<std::string> offMap;
+
+    // The systems a new player can reach: Flamy and all it opens, and so on.
+    std::set<std::string> reachable() const {
+        std::set<std::string> seen{"ss_flamy"};
+        std::deque<std::string> next{"ss_flamy"};
+        while (!next.empty()) {
+            const std::string system = next.front();
+            next.pop_front();
+            const auto opened = unlocks.find(system);
+            if (opened == unlocks.end()) continue;
+            for (const std::string& other : opened->second) {
+                if (seen.insert(other).second) next.push_back(other);
+            }
+        }
+        return seen;
+    }
+};
+
+GameData readGameData(const std::string& printed) {
+    GameData data;
+    std::string system;
+    bool inMissions = false;
+    for (const std::string& line : lines(printed)) {
+        if (line == "solar systems and missions") {
+            inMissions = true;
+            continue;
+        }
+        if (!inMissions || line.rfind("  ", 0) != 0) {
+            inMissions = inMissions && line.rfind("  ", 0) == 0;
+            continue;
+        }
+        if (line.rfind("    ", 0) == 0) {
+            std::istringstream words(line);
+            std::string mission;
+            words >> mission;
+            data.missions[system].push_back(mission);
+            continue;
+        }
+        std::istringstream words(line);
+        words >> system;
+        if (line.find(" -- not on the galaxy map") != std::string::npos) {
+            data.offMap.push_back(system);
+            continue;
+        }
+        data.mapSystems.push_back(system);
+        const std::size_t open = line.find("unlocks [");
+        const std::size_t close = line.find(']', open);
+        std::string list = open != std::string::npos ? line.substr(open + 9, close - open - 9) : std::string();
+        std::replace(list.begin(), list.end(), ',', ' ');
+        std::istringstream opened(list);
+        for (std::string other; opened >> other;) data.unlocks[system].push_back(other);
+    }
+    return data;
+}
+
+class ZorvaPlay : public ZorvaProgramTest {};
+
+TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackToTheHangar) {
+    const fs::path printed = dir / "gamedb.txt";
+    ASSERT_EQ(std::system((std::string("'") + GAMEDB_PROGRAM + "' '" + GRELT_SOURCE_DIR + "' >'" + printed.string() +
+                           "' 2>/dev/null")
+                              .c_str()),
+              0);
+    const GameData data = readGameData(readFile(printed));
+    const std::set<std::string> reachable = data.reachable();
+    ASSERT_TRUE(reachable.count("ss_big_planet")) << readFile(printed);
+    std::vector<std::string> expected;
+    for (const std::string& system : data.mapSystems) {
+        const auto missions = data.missions.find(system);
+        if (!reachable.count(system) || missions == data.missions.end()) continue;
+        expected.insert(expected.end(), missions->second.begin(), missions->second.end());
+    }
+
+    const fs::path play = fs::path(GRELT_SOURCE_DIR) / "tests/shell/linux/play";
+    const fs::path log = dir / "play.log";
+    const ProgramRun result =
+        run("--headless --size 320x240 --dt 0.0333 --frames 14000 --auto-continue --input '" +
+            (play / "new_game.input").string() + "' --extra-script '" + (play / "swift_victory.nut").string() +
+            "' --event-log '" + log.string() + "'");
+    const std::string text = readFile(log);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> entries = lines(text);
+    const auto has = [&entries](const std::string& part) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [&part](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+
+    // Every mission of every system the map opens was won, each once.
+    for (const std::string& mission : expected) {
+        const auto won = std::count_if(entries.begin(), entries.end(), [&mission](const std::string& line) {
+            return line.find(" event MissionComplete " + mission + " won=1 ") != std::string::npos;
+        });
+        EXPECT_EQ(won, 1) << mission;
+    }
+    EXPECT_FALSE(has(" won=0 ")) << "no mission lost";
+    // Every system it opens was travelled to, from the galaxy map.
+    for (const std::string& system : reachable) {
+        if (system == "ss_flamy") continue;
+        EXPECT_TRUE(has(" event TraveledToLocation " + grelt::Id(system.c_str()).toString())) << system;
+    }
+
+    // The tutorial's stages, each where a new player meets it (the galaxy
+    // map's own hint is done when Big Planet opens; the pad's radar is a
+    // pad player's).
+    for (const char* stage :
+         {"TUTORIAL_STAGE_FIRST_ACTION", "TUTORIAL_STAGE_SHOP", "TUTORIAL_STAGE_INVENTORY", "TUTORIAL_STAGE_SHIPS_LIST",
+          "TUTORIAL_STAGE_SOLAR_SYSTEM", "TUTORIAL_STAGE_SPEED_CONTROL", "TUTORIAL_STAGE_GALAXY_MAP_MINING",
+          "TUTORIAL_STAGE_MAP_ENTER_MINING", "TUTORIAL_STAGE_FIRST_MINING", "TUTORIAL_STAGE_MAP_ENTER_FREEHUNT",
+          "TUTORIAL_STAGE_FIRST_LOCATION_UNLOCKED", "TUTORIAL_STAGE_MAP_ENTER_EXPLORATION"}) {
+        const auto shown = std::count_if(entries.begin(), entries.end(), [stage](const std::string& line) {
+            return line.ends_with(std::string(" tutorial ") + stage);
+        });
+        EXPECT_EQ(shown, 1) << stage;
+    }
+
+    // Both badges: the hangar's ships badge once an upgrade is affordable,
+    // and the quests badge of the galaxy map's own HUD.
+    EXPECT_TRUE(has(" badge btn_ships on")) << text;
+    bool mapQuestsBadge = false;
+    std::string scene;
+    for (const std::string& line : entries) {
+        if (line.find(" scene ") != std::string::npos) scene = line.substr(line.find(" scene ") + 7);
+        mapQuestsBadge = mapQuestsBadge || (scene == "galaxy_map" && line.ends_with(" badge btn_quests on"));
+    }
+    EXPECT_TRUE(mapQuestsBadge) << text;
+
+    // The story's last mission ends on the finale's music as the hangar
+    // comes.
+    const auto finale = std::find_if(entries.begin(), entries.end(), [](const std::string& line) {
+        return line.find(" event MissionComplete ss_daar_battle_14 won=1 ") != std::string::npos;
+    });
+    ASSERT_NE(finale, entries.end());
+    EXPECT_TRUE(std::any_of(finale, entries.end(), [](const std::string& line) {
+        return line.ends_with(" music event:/Music/electric_dream");
+    })) << text;
+
+    // The run ends in the hangar, and the saved game holds every mission.
+    std::string last;
+    for (const std::string& line : entries) {
+        if (line.find(" scene ") != std::string::npos) last = line.substr(line.find(" scene ") + 7);
+    }
+    EXPECT_EQ(last, "hangar");
+    Json::Value saved;
+    ASSERT_TRUE(exportSavedGame(saved));
+    std::set<std::string> complete;
+    for (const Json::Value& mission : saved["m_completeMissions"]) complete.insert(mission.asString());
+    for (const std::string& mission : expected) {
+        EXPECT_TRUE(complete.count(grelt::Id(mission.c_str()).toString())) << mission;
+    }
+}
+
+} // namespace
