@@ -733,23 +733,28 @@ MTL_INLINE unsigned depthPass(CompareFunction f, QuadFloat z, QuadFloat d)
     return static_cast<unsigned>(_mm_movemask_ps((__m128)r));
 }
 
-template <class V>
-MTL_INLINE V blendFactor(BlendFactor f, int channel, const V src[4], const V dst[4])
-{
-    switch (f) {
-    case BlendFactor::Zero: return V{} + 0.0f;
-    case BlendFactor::One: return V{} + 1.0f;
-    case BlendFactor::SourceColor: return src[channel];
-    case BlendFactor::OneMinusSourceColor: return 1.0f - src[channel];
-    case BlendFactor::SourceAlpha: return src[3];
-    case BlendFactor::OneMinusSourceAlpha: return 1.0f - src[3];
-    case BlendFactor::DestinationColor: return dst[channel];
-    case BlendFactor::OneMinusDestinationColor: return 1.0f - dst[channel];
-    case BlendFactor::DestinationAlpha: return dst[3];
-    case BlendFactor::OneMinusDestinationAlpha: return 1.0f - dst[3];
+// Written once and built twice: for the tile stage (whichever build of it
+// runs) and, in namespace avx2, for the AVX2 row functions, as clang wants a
+// function that passes 256-bit vectors built for the processors of its
+// callers.
+#define MTL_BLEND_FACTOR(ATTR)                                                    \
+    template <class V> ATTR V blendFactor(BlendFactor f, int channel, const V src[4], const V dst[4]) \
+    {                                                                             \
+        switch (f) {                                                              \
+        case BlendFactor::Zero: return V{} + 0.0f;                                \
+        case BlendFactor::One: return V{} + 1.0f;                                 \
+        case BlendFactor::SourceColor: return src[channel];                       \
+        case BlendFactor::OneMinusSourceColor: return 1.0f - src[channel];        \
+        case BlendFactor::SourceAlpha: return src[3];                             \
+        case BlendFactor::OneMinusSourceAlpha: return 1.0f - src[3];              \
+        case BlendFactor::DestinationColor: return dst[channel];                  \
+        case BlendFactor::OneMinusDestinationColor: return 1.0f - dst[channel];   \
+        case BlendFactor::DestinationAlpha: return dst[3];                        \
+        case BlendFactor::OneMinusDestinationAlpha: return 1.0f - dst[3];         \
+        }                                                                         \
+        return V{} + 0.0f;                                                        \
     }
-    return V{} + 0.0f;
-}
+MTL_BLEND_FACTOR(MTL_INLINE)
 
 MTL_INLINE QuadInt toUnorm8(QuadFloat v)
 {
@@ -776,9 +781,39 @@ typedef float Half __attribute__((vector_size(32)));
 const Half kHalfOne = {1, 1, 1, 1, 1, 1, 1, 1};
 const Half kHalfTiny = {1e-30f, 1e-30f, 1e-30f, 1e-30f, 1e-30f, 1e-30f, 1e-30f, 1e-30f};
 
-// Where a is NaN the result is b, as quad::max and quad::min.
-MTL_INLINE Half halfMax(Half a, Half b) { return a > b ? a : b; }
-MTL_INLINE Half halfMin(Half a, Half b) { return a < b ? a : b; }
+typedef int HalfInt __attribute__((vector_size(32)));
+
+// The eight-lane helpers, written once and built twice as blendFactor.
+// halfMax and halfMin: where a is NaN the result is b, as quad::max and
+// quad::min. halfDepthPass: depthPass for the eight lanes of a half, all ones
+// where they pass. toUnorm8 for the eight lanes of a half.
+#define MTL_HALF_HELPERS(ATTR)                                                    \
+    ATTR Half halfMax(Half a, Half b) { return a > b ? a : b; }                   \
+    ATTR Half halfMin(Half a, Half b) { return a < b ? a : b; }                   \
+    ATTR HalfInt halfDepthPass(CompareFunction f, Half z, Half d)                 \
+    {                                                                             \
+        switch (f) {                                                              \
+        case CompareFunction::Never: return HalfInt{};                            \
+        case CompareFunction::Less: return z < d;                                 \
+        case CompareFunction::Equal: return z == d;                               \
+        case CompareFunction::LessEqual: return z <= d;                           \
+        case CompareFunction::Greater: return z > d;                              \
+        case CompareFunction::NotEqual: return z != d;                            \
+        case CompareFunction::GreaterEqual: return z >= d;                        \
+        default: return HalfInt{} - 1;                                            \
+        }                                                                         \
+    }                                                                             \
+    ATTR HalfInt toUnorm8(Half v)                                                 \
+    {                                                                             \
+        v = halfMin(halfMax(v, Half{}), kHalfOne);                                \
+        return __builtin_convertvector(v * 255.0f + 0.5f, HalfInt);               \
+    }
+MTL_HALF_HELPERS(MTL_INLINE)
+
+namespace avx2 {
+MTL_BLEND_FACTOR(MTL_AVX2)
+MTL_HALF_HELPERS(MTL_AVX2)
+} // namespace avx2
 
 // Quads 2h and 2h + 1 of v, each in its four lanes.
 template <unsigned h> MTL_INLINE Half spread(QuadFloat v)
@@ -798,30 +833,6 @@ MTL_INLINE Half half(const LaneFloat& v, unsigned h)
     return r;
 }
 
-typedef int HalfInt __attribute__((vector_size(32)));
-
-// depthPass for the eight lanes of a half: all ones where they pass.
-MTL_INLINE HalfInt halfDepthPass(CompareFunction f, Half z, Half d)
-{
-    switch (f) {
-    case CompareFunction::Never: return HalfInt{};
-    case CompareFunction::Less: return z < d;
-    case CompareFunction::Equal: return z == d;
-    case CompareFunction::LessEqual: return z <= d;
-    case CompareFunction::Greater: return z > d;
-    case CompareFunction::NotEqual: return z != d;
-    case CompareFunction::GreaterEqual: return z >= d;
-    default: return HalfInt{} - 1;
-    }
-}
-
-
-// toUnorm8 for the eight lanes of a half.
-MTL_INLINE HalfInt toUnorm8(Half v)
-{
-    v = halfMin(halfMax(v, Half{}), kHalfOne);
-    return __builtin_convertvector(v * 255.0f + 0.5f, HalfInt);
-}
 
 // kLaneX and kLaneY for both quads of a half.
 const Half kHalfX = {0, 1, 0, 1, 0, 1, 0, 1};
@@ -1172,7 +1183,7 @@ struct TileRaster {
         const bool depthWrite = target.depth && dc.depthWrite;
         // A varying at the lanes: its plane, times w (flat without
         // perspective, else 1/w per lane as the quads have it).
-        auto varying = [&](unsigned k, Half fxq, Half kx, float fyq, float ky, Half w) -> Half {
+        auto varying = [&](unsigned k, Half fxq, Half kx, float fyq, float ky, Half w) __attribute__((target("avx2"))) -> Half {
             const float* pl = p.var + k * 3;
             const Half value = (pl[0] + pl[1] * fxq + pl[2] * fyq) + pl[1] * kx + pl[2] * ky;
             return unitW ? value : value * w;
@@ -1204,7 +1215,7 @@ struct TileRaster {
                 if (depthTest || depthWrite) {
                     // The quads' depth: plane, clamp, test, write.
                     Half z = (p.z[0] + p.z[1] * fxq + p.z[2] * fyq) + p.z[1] * kx + p.z[2] * ky;
-                    z = halfMin(halfMax(z, Half{} + dc.zMin), Half{} + dc.zMax);
+                    z = avx2::halfMin(avx2::halfMax(z, Half{} + dc.zMin), Half{} + dc.zMax);
                     Half stored;
                     if (n == 8)
                         std::memcpy(&stored, depthRow + x, sizeof stored);
@@ -1213,7 +1224,7 @@ struct TileRaster {
                         std::memcpy(&stored, depthRow + x, std::size_t(n) * 4);
                     }
                     if (depthTest)
-                        passed &= halfDepthPass(dc.depthCompare, z, stored);
+                        passed &= avx2::halfDepthPass(dc.depthCompare, z, stored);
                     if (depthWrite) {
                         const Half written = passed ? z : stored;
                         std::memcpy(depthRow + x, &written, std::size_t(n) * 4);
@@ -1225,7 +1236,7 @@ struct TileRaster {
                 Half w = Half{} + flatW;
                 if (!affine) {
                     Half iw = (p.iw[0] + p.iw[1] * fxq + p.iw[2] * fyq) + p.iw[1] * kx + p.iw[2] * ky;
-                    iw = halfMax(iw, kHalfTiny);
+                    iw = avx2::halfMax(iw, kHalfTiny);
                     w = 1.0f / iw;
                 }
                 Half texel[4];
@@ -1261,8 +1272,8 @@ struct TileRaster {
                 }
                 HalfInt pixels;
                 if (!dc.blend) {
-                    pixels = toUnorm8(src[0]) | (toUnorm8(src[1]) << 8) | (toUnorm8(src[2]) << 16) |
-                             (toUnorm8(src[3]) << 24);
+                    pixels = avx2::toUnorm8(src[0]) | (avx2::toUnorm8(src[1]) << 8) | (avx2::toUnorm8(src[2]) << 16) |
+                             (avx2::toUnorm8(src[3]) << 24);
                 } else {
                     Half dst[4], res[4];
                     for (int c = 0; c < 4; ++c)
@@ -1276,12 +1287,12 @@ struct TileRaster {
                             res[c] = src[c] + dst[c];
                     } else {
                         for (int c = 0; c < 3; ++c)
-                            res[c] = src[c] * blendFactor(dc.srcRGB, c, src, dst) +
-                                     dst[c] * blendFactor(dc.dstRGB, c, src, dst);
-                        res[3] = src[3] * blendFactor(dc.srcA, 3, src, dst) + dst[3] * blendFactor(dc.dstA, 3, src, dst);
+                            res[c] = src[c] * avx2::blendFactor(dc.srcRGB, c, src, dst) +
+                                     dst[c] * avx2::blendFactor(dc.dstRGB, c, src, dst);
+                        res[3] = src[3] * avx2::blendFactor(dc.srcA, 3, src, dst) + dst[3] * avx2::blendFactor(dc.dstA, 3, src, dst);
                     }
-                    pixels = toUnorm8(res[0]) | (toUnorm8(res[1]) << 8) | (toUnorm8(res[2]) << 16) |
-                             (toUnorm8(res[3]) << 24);
+                    pixels = avx2::toUnorm8(res[0]) | (avx2::toUnorm8(res[1]) << 8) | (avx2::toUnorm8(res[2]) << 16) |
+                             (avx2::toUnorm8(res[3]) << 24);
                 }
                 pixels = passed ? pixels : old;
                 if (n == 8)

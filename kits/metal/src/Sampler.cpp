@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
 
@@ -356,7 +357,17 @@ __attribute__((target("avx2"))) bool bilinearBatchAvx2(const Texture& texture, c
     return true;
 }
 
-std::atomic<bool> g_useAvx2{(__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0)};
+bool processorHasAvx2() { return (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0); }
+
+// MTL_NO_AVX2 (set and not "0") keeps a whole program on the 128-bit paths,
+// so that its pictures can be compared with the ones the AVX2 paths draw.
+bool avx2Refused()
+{
+    const char* no = std::getenv("MTL_NO_AVX2");
+    return no && *no && std::strcmp(no, "0") != 0;
+}
+
+std::atomic<bool> g_useAvx2{processorHasAvx2() && !avx2Refused()};
 
 } // namespace
 
@@ -552,7 +563,7 @@ MTL_CPU_CLONES void sampleLanes(const Texture& texture,
 
 bool samplerUsesAvx2() { return g_useAvx2.load(std::memory_order_relaxed); }
 
-void setSamplerVectorWidth(bool wide) { g_useAvx2 = wide && (__builtin_cpu_init(), __builtin_cpu_supports("avx2")); }
+void setSamplerVectorWidth(bool wide) { g_useAvx2 = wide && processorHasAvx2(); }
 
 void generateMipmaps(const Texture& texture)
 {

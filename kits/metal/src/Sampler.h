@@ -22,8 +22,9 @@ struct FragmentBindings {
 void sampleLanes(const Texture& texture, const SamplerDescriptor& sampler, const LaneFloat& u, const LaneFloat& v,
                  std::uint32_t mask, LaneFloat rgba[4]);
 
-// Whether the sampler's batches use AVX2 (the processor has it, and tests
-// have not asked for the 128-bit path).
+// Whether the sampler's batches and the rasteriser's tinted rows use AVX2
+// (the processor has it, MTL_NO_AVX2 is not set, and tests have not asked
+// for the 128-bit path).
 bool samplerUsesAvx2();
 
 // Lets tests compare the 256-bit trilinear path with the 128-bit one; on
