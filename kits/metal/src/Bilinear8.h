@@ -161,6 +161,20 @@ filter:
     ag = lerp16x(topAG, botAG, wy);
 }
 
+// Filtered texels (red and blue, alpha and green in 16-bit halves, as
+// bilinear8 gives them) as the sampler's 0..1 floats in RGBA order.
+MTL_AVX2 void texelChannels8(__m256i rb, __m256i ag, bool bgra, __m256 rgba[4])
+{
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    const __m256 scale = _mm256_set1_ps(1.0f / 255.0f);
+    const __m256 red = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(rb, low)), scale);
+    const __m256 blue = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(rb, 16)), scale);
+    rgba[0] = bgra ? blue : red;
+    rgba[1] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(ag, low)), scale);
+    rgba[2] = bgra ? red : blue;
+    rgba[3] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(ag, 16)), scale);
+}
+
 // Two values as eight lanes: a in the low four, b in the high four.
 MTL_AVX2 __m256 halves(float a, float b) { return _mm256_set_m128(_mm_set1_ps(b), _mm_set1_ps(a)); }
 MTL_AVX2 __m256i halves(std::ptrdiff_t a, std::ptrdiff_t b)

@@ -808,11 +808,36 @@ typedef int HalfInt __attribute__((vector_size(32)));
         v = halfMin(halfMax(v, Half{}), kHalfOne);                                \
         return __builtin_convertvector(v * 255.0f + 0.5f, HalfInt);               \
     }
+// The eight pixels old with the colours src blended over them by the draw's
+// blend, as packed RGBA8. Alpha and additive blending take the operations
+// blendFactor gives for their factors, without looking them up.
+#define MTL_BLENDED_HALF(ATTR)                                                    \
+    ATTR HalfInt blendedHalf(const DrawContext& dc, const Half src[4], HalfInt old) \
+    {                                                                             \
+        Half dst[4], res[4];                                                      \
+        for (int c = 0; c < 4; ++c)                                               \
+            dst[c] = __builtin_convertvector((old >> (8 * c)) & 0xFF, Half) * (1.0f / 255.0f); \
+        if (dc.blendMode == BlendMode::kAlpha) {                                  \
+            const Half keep = 1.0f - src[3];                                      \
+            for (int c = 0; c < 4; ++c)                                           \
+                res[c] = src[c] * src[3] + dst[c] * keep;                         \
+        } else if (dc.blendMode == BlendMode::kAdd) {                             \
+            for (int c = 0; c < 4; ++c)                                           \
+                res[c] = src[c] + dst[c];                                         \
+        } else {                                                                  \
+            for (int c = 0; c < 3; ++c)                                           \
+                res[c] = src[c] * blendFactor(dc.srcRGB, c, src, dst) + dst[c] * blendFactor(dc.dstRGB, c, src, dst); \
+            res[3] = src[3] * blendFactor(dc.srcA, 3, src, dst) + dst[3] * blendFactor(dc.dstA, 3, src, dst); \
+        }                                                                         \
+        return toUnorm8(res[0]) | (toUnorm8(res[1]) << 8) | (toUnorm8(res[2]) << 16) | (toUnorm8(res[3]) << 24); \
+    }
 MTL_HALF_HELPERS(MTL_INLINE)
+MTL_BLENDED_HALF(MTL_INLINE)
 
 namespace avx2 {
 MTL_BLEND_FACTOR(MTL_AVX2)
 MTL_HALF_HELPERS(MTL_AVX2)
+MTL_BLENDED_HALF(MTL_AVX2)
 } // namespace avx2
 
 // Quads 2h and 2h + 1 of v, each in its four lanes.
@@ -1116,24 +1141,7 @@ struct TileRaster {
             std::memcpy(&old, olds, sizeof old);
             const Half src[4] = {half(out.color[r], h), half(out.color[1], h), half(out.color[b], h),
                                  half(out.color[3], h)};
-            Half dst[4], res[4];
-            for (int c = 0; c < 4; ++c)
-                dst[c] = __builtin_convertvector((old >> (8 * c)) & 0xFF, Half) * (1.0f / 255.0f);
-            if (dc.blendMode == BlendMode::kAlpha) {
-                // The same operations blendFactor gives for these factors.
-                const Half keep = 1.0f - src[3];
-                for (int c = 0; c < 4; ++c)
-                    res[c] = src[c] * src[3] + dst[c] * keep;
-            } else if (dc.blendMode == BlendMode::kAdd) {
-                for (int c = 0; c < 4; ++c)
-                    res[c] = src[c] + dst[c];
-            } else {
-                for (int c = 0; c < 3; ++c)
-                    res[c] = src[c] * blendFactor(dc.srcRGB, c, src, dst) + dst[c] * blendFactor(dc.dstRGB, c, src, dst);
-                res[3] = src[3] * blendFactor(dc.srcA, 3, src, dst) + dst[3] * blendFactor(dc.dstA, 3, src, dst);
-            }
-            const HalfInt pixels =
-                toUnorm8(res[0]) | (toUnorm8(res[1]) << 8) | (toUnorm8(res[2]) << 16) | (toUnorm8(res[3]) << 24);
+            const HalfInt pixels = blendedHalf(dc, src, old);
             __m128i packed[2];
             std::memcpy(packed, &pixels, sizeof packed);
             if (q1 != q0)
@@ -1248,14 +1256,10 @@ struct TileRaster {
                     __m256i rb, ag;
                     bilinear8<true>(base, (__m256)u, (__m256)v, geometry, repeatS, repeatT, rb, ag);
                     // The sampler's conversion to 0..1.
-                    const __m256i low = _mm256_set1_epi32(0xFFFF);
-                    const __m256 scale = _mm256_set1_ps(1.0f / 255.0f);
-                    const Half red = (Half)_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(rb, low)), scale);
-                    const Half blue = (Half)_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(rb, 16)), scale);
-                    texel[0] = bgraTexels ? blue : red;
-                    texel[1] = (Half)_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(ag, low)), scale);
-                    texel[2] = bgraTexels ? red : blue;
-                    texel[3] = (Half)_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(ag, 16)), scale);
+                    __m256 channels[4];
+                    texelChannels8(rb, ag, bgraTexels, channels);
+                    for (int c = 0; c < 4; ++c)
+                        texel[c] = (Half)channels[c];
                 }
                 Half colour[4];
                 for (int c = 0; c < 4; ++c)
@@ -1275,24 +1279,7 @@ struct TileRaster {
                     pixels = avx2::toUnorm8(src[0]) | (avx2::toUnorm8(src[1]) << 8) | (avx2::toUnorm8(src[2]) << 16) |
                              (avx2::toUnorm8(src[3]) << 24);
                 } else {
-                    Half dst[4], res[4];
-                    for (int c = 0; c < 4; ++c)
-                        dst[c] = __builtin_convertvector((old >> (8 * c)) & 0xFF, Half) * (1.0f / 255.0f);
-                    if (dc.blendMode == BlendMode::kAlpha) {
-                        const Half keep = 1.0f - src[3];
-                        for (int c = 0; c < 4; ++c)
-                            res[c] = src[c] * src[3] + dst[c] * keep;
-                    } else if (dc.blendMode == BlendMode::kAdd) {
-                        for (int c = 0; c < 4; ++c)
-                            res[c] = src[c] + dst[c];
-                    } else {
-                        for (int c = 0; c < 3; ++c)
-                            res[c] = src[c] * avx2::blendFactor(dc.srcRGB, c, src, dst) +
-                                     dst[c] * avx2::blendFactor(dc.dstRGB, c, src, dst);
-                        res[3] = src[3] * avx2::blendFactor(dc.srcA, 3, src, dst) + dst[3] * avx2::blendFactor(dc.dstA, 3, src, dst);
-                    }
-                    pixels = avx2::toUnorm8(res[0]) | (avx2::toUnorm8(res[1]) << 8) | (avx2::toUnorm8(res[2]) << 16) |
-                             (avx2::toUnorm8(res[3]) << 24);
+                    pixels = avx2::blendedHalf(dc, src, old);
                 }
                 pixels = passed ? pixels : old;
                 if (n == 8)

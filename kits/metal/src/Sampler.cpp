@@ -223,6 +223,25 @@ MTL_INLINE Texels sampleLevel(const Texture::Level& level, const SamplerDescript
 }
 
 
+// Filtered texels of quads 2 pair and 2 pair + 1 into their lanes of rgba,
+// of those of the two that bits names (1 the first, 2 the second).
+MTL_AVX2 void storeChannels(__m256i rb, __m256i ag, bool bgra, unsigned bits, unsigned pair, LaneFloat rgba[4])
+{
+    __m256 channel[4];
+    texelChannels8(rb, ag, bgra, channel);
+    for (int c = 0; c < 4; ++c) {
+        float* out = reinterpret_cast<float*>(&rgba[c]) + 8 * pair;
+        if (bits == 3) {
+            _mm256_storeu_ps(out, channel[c]);
+        } else {
+            if (bits & 1)
+                _mm_storeu_ps(out, _mm256_castps256_ps128(channel[c]));
+            if (bits & 2)
+                _mm_storeu_ps(out + 4, _mm256_extractf128_ps(channel[c], 1));
+        }
+    }
+}
+
 // Trilinear filtering of the quads of a batch set in quads (one bit per
 // quad), quad q between levels l0[q] and l0[q] + 1 with blend weight f8[q],
 // two quads and one level per 256-bit pass, for processors with AVX2. Each
@@ -269,8 +288,6 @@ __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, 
                                             texture.level(static_cast<UInteger>(level[2 * pair + 1] + k)));
         }
     const bool bgra = texture.pixelFormat() == PixelFormat::BGRA8Unorm;
-    const __m256i low = _mm256_set1_epi32(0xFFFF);
-    const __m256 scale = _mm256_set1_ps(1.0f / 255.0f);
     const float* pu = reinterpret_cast<const float*>(&u);
     const float* pv = reinterpret_cast<const float*>(&v);
     for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair) {
@@ -288,21 +305,7 @@ __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, 
         const __m256i w = _mm256_set_m128i(_mm_set1_epi16(static_cast<short>(f8[qb])),
                                            _mm_set1_epi16(static_cast<short>(f8[qa])));
         const __m256i rb = lerp16x(rbA, rbB, w), ag = lerp16x(agA, agB, w);
-        const __m256 red = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(rb, low)), scale);
-        const __m256 blue = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(rb, 16)), scale);
-        const __m256 channel[4] = {bgra ? blue : red, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(ag, low)), scale),
-                                   bgra ? red : blue, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(ag, 16)), scale)};
-        for (int c = 0; c < 4; ++c) {
-            float* out = reinterpret_cast<float*>(&rgba[c]) + 8 * pair;
-            if (bits == 3) {
-                _mm256_storeu_ps(out, channel[c]);
-            } else {
-                if (bits & 1)
-                    _mm_storeu_ps(out, _mm256_castps256_ps128(channel[c]));
-                if (bits & 2)
-                    _mm_storeu_ps(out + 4, _mm256_extractf128_ps(channel[c], 1));
-            }
-        }
+        storeChannels(rb, ag, bgra, bits, pair, rgba);
     }
     return true;
 }
@@ -326,8 +329,6 @@ __attribute__((target("avx2"))) bool bilinearBatchAvx2(const Texture& texture, c
     const std::uint8_t* base = texture.level(0).data;
     const Levels8 geometry = levels8(base, level);
     const bool bgra = texture.pixelFormat() == PixelFormat::BGRA8Unorm;
-    const __m256i low = _mm256_set1_epi32(0xFFFF);
-    const __m256 scale = _mm256_set1_ps(1.0f / 255.0f);
     const float* pu = reinterpret_cast<const float*>(&u);
     const float* pv = reinterpret_cast<const float*>(&v);
     for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair) {
@@ -338,21 +339,7 @@ __attribute__((target("avx2"))) bool bilinearBatchAvx2(const Texture& texture, c
         const __m256 v8 = _mm256_set_m128(_mm_loadu_ps(pv + 8 * pair + 4), _mm_loadu_ps(pv + 8 * pair));
         __m256i rb, ag;
         bilinear8<true>(base, u8, v8, geometry, repeatS, repeatT, rb, ag);
-        const __m256 red = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(rb, low)), scale);
-        const __m256 blue = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(rb, 16)), scale);
-        const __m256 channel[4] = {bgra ? blue : red, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(ag, low)), scale),
-                                   bgra ? red : blue, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(ag, 16)), scale)};
-        for (int c = 0; c < 4; ++c) {
-            float* out = reinterpret_cast<float*>(&rgba[c]) + 8 * pair;
-            if (bits == 3) {
-                _mm256_storeu_ps(out, channel[c]);
-            } else {
-                if (bits & 1)
-                    _mm_storeu_ps(out, _mm256_castps256_ps128(channel[c]));
-                if (bits & 2)
-                    _mm_storeu_ps(out + 4, _mm256_extractf128_ps(channel[c], 1));
-            }
-        }
+        storeChannels(rb, ag, bgra, bits, pair, rgba);
     }
     return true;
 }
