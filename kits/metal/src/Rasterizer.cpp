@@ -1153,6 +1153,29 @@ struct TileRaster {
     // Edge values here are floor(E / 256): stepping by whole pixels keeps
     // them exact, the sign test is unchanged, and within the rectangle of one
     // tile they fit 32 bits, so a quad's four lanes are one SSE2 vector.
+    // wholePixelEdges gives each edge's value at (qx0, qy0) and its steps per
+    // pixel in x and y over the rectangle up to (rx1, ry1); an edge the whole
+    // rectangle is inside gives zeros, as it never clears a lane. False when
+    // the whole rectangle is outside an edge.
+    static MTL_INLINE bool wholePixelEdges(const Prim& p, int qx0, int qy0, int rx1, int ry1, int e[3], int a[3],
+                                           int b[3])
+    {
+        const std::int64_t spanX = rx1 - qx0 + 1, spanY = ry1 - qy0 + 1;
+        for (int i = 0; i < 3; ++i) {
+            const std::int64_t e64 = (p.A[i] * qx0 + p.B[i] * qy0 + p.C[i]) >> kSubPixelBits;
+            const std::int64_t a64 = p.A[i] >> kSubPixelBits, b64 = p.B[i] >> kSubPixelBits;
+            const std::int64_t lo = e64 + std::min<std::int64_t>(0, a64 * spanX) + std::min<std::int64_t>(0, b64 * spanY);
+            const std::int64_t hi = e64 + std::max<std::int64_t>(0, a64 * spanX) + std::max<std::int64_t>(0, b64 * spanY);
+            if (hi < 0)
+                return false;
+            const bool inside = lo >= 0;
+            e[i] = inside ? 0 : static_cast<int>(e64);
+            a[i] = inside ? 0 : static_cast<int>(a64);
+            b[i] = inside ? 0 : static_cast<int>(b64);
+        }
+        return true;
+    }
+
     // A tinted sprite's affine triangle drawn row by row, eight pixels at a
     // time: every covered pixel goes through the operations the quad path and
     // the fragment function give it (the same coverage, varyings, texel,
@@ -1163,20 +1186,9 @@ struct TileRaster {
         const DrawContext& dc = *p.dc;
         const TintedTexel& t = dc.tinted;
         const int qx0 = rx0 & ~1, qy0 = ry0 & ~1;
-        const std::int64_t spanX = rx1 - qx0 + 1, spanY = ry1 - qy0 + 1;
         int e[3], a[3], b[3];
-        for (int i = 0; i < 3; ++i) {
-            const std::int64_t e64 = (p.A[i] * qx0 + p.B[i] * qy0 + p.C[i]) >> kSubPixelBits;
-            const std::int64_t a64 = p.A[i] >> kSubPixelBits, b64 = p.B[i] >> kSubPixelBits;
-            const std::int64_t lo = e64 + std::min<std::int64_t>(0, a64 * spanX) + std::min<std::int64_t>(0, b64 * spanY);
-            const std::int64_t hi = e64 + std::max<std::int64_t>(0, a64 * spanX) + std::max<std::int64_t>(0, b64 * spanY);
-            if (hi < 0)
-                return;
-            const bool inside = lo >= 0;
-            e[i] = inside ? 0 : static_cast<int>(e64);
-            a[i] = inside ? 0 : static_cast<int>(a64);
-            b[i] = inside ? 0 : static_cast<int>(b64);
-        }
+        if (!wholePixelEdges(p, qx0, qy0, rx1, ry1, e, a, b))
+            return;
         const bool affine = p.affine;
         const float flatW = affine ? 1.0f / std::max(p.iw[0], 1e-30f) : 0.0f;
         const bool unitW = affine && flatW == 1.0f;
@@ -1297,24 +1309,14 @@ struct TileRaster {
             return;
         }
         const int qx0 = rx0 & ~1, qy0 = ry0 & ~1;
-        const std::int64_t spanX = rx1 - qx0 + 1, spanY = ry1 - qy0 + 1;
+        int e[3], a[3], b[3];
+        if (!wholePixelEdges(p, qx0, qy0, rx1, ry1, e, a, b))
+            return;
         __m128i row[3], stepX[3], stepY[3];
         for (int i = 0; i < 3; ++i) {
-            const std::int64_t e = (p.A[i] * qx0 + p.B[i] * qy0 + p.C[i]) >> kSubPixelBits;
-            const std::int64_t a = p.A[i] >> kSubPixelBits, b = p.B[i] >> kSubPixelBits;
-            const std::int64_t lo = e + std::min<std::int64_t>(0, a * spanX) + std::min<std::int64_t>(0, b * spanY);
-            const std::int64_t hi = e + std::max<std::int64_t>(0, a * spanX) + std::max<std::int64_t>(0, b * spanY);
-            if (hi < 0)
-                return; // the whole rectangle is outside this edge
-            if (lo >= 0) {
-                // Inside this edge everywhere: it never clears a lane.
-                row[i] = stepX[i] = stepY[i] = _mm_setzero_si128();
-                continue;
-            }
-            const int e32 = static_cast<int>(e), a32 = static_cast<int>(a), b32 = static_cast<int>(b);
-            row[i] = _mm_setr_epi32(e32, e32 + a32, e32 + b32, e32 + a32 + b32);
-            stepX[i] = _mm_set1_epi32(2 * a32);
-            stepY[i] = _mm_set1_epi32(2 * b32);
+            row[i] = _mm_setr_epi32(e[i], e[i] + a[i], e[i] + b[i], e[i] + a[i] + b[i]);
+            stepX[i] = _mm_set1_epi32(2 * a[i]);
+            stepY[i] = _mm_set1_epi32(2 * b[i]);
         }
         for (int qy = qy0; qy <= ry1; qy += 2) {
             unsigned rowMask = 0xF;
@@ -1547,7 +1549,8 @@ void lookUpTintedTexel(DrawContext& dc, const Target& target)
 // A draw may leave out the pixels where its texture is empty when its
 // fragment function promises to scale that texture's texels, its blend
 // ignores such a colour, it writes no depth, and its sampler reads one level.
-void lookUpEmptyTexels(DrawContext& dc, const Target& target)
+// The summary it reads stays in inUse for the rest of the pass.
+void lookUpEmptyTexels(DrawContext& dc, const Target& target, std::vector<std::shared_ptr<TexelSummary>>& inUse)
 {
     const FragmentTraits& traits = dc.pipeline->fragmentFunction->fragmentTraits();
     if (traits.texelSlot < 0 || !dc.blend || !target.color || (target.depth && dc.depthWrite) ||
@@ -1563,7 +1566,8 @@ void lookUpEmptyTexels(DrawContext& dc, const Target& target)
     const EmptyTexels rule = ignoredTexels(dc);
     if (rule == EmptyTexels::kNone)
         return;
-    TexelSummary& summary = texture->summary();
+    std::shared_ptr<TexelSummary> taken = texture->summary();
+    TexelSummary& summary = *taken;
     summary.ensureBlocks(*texture);
     // A texture without a texel the blend ignores has nothing to leave out.
     const int lastX = static_cast<int>(texture->width()) - 1, lastY = static_cast<int>(texture->height()) - 1;
@@ -1575,6 +1579,7 @@ void lookUpEmptyTexels(DrawContext& dc, const Target& target)
     e.uVarying = traits.uVarying;
     e.vVarying = traits.vVarying;
     e.summary = &summary;
+    inUse.push_back(std::move(taken));
     e.width = static_cast<int>(texture->width());
     e.height = static_cast<int>(texture->height());
     e.scaleU = s.normalizedCoordinates ? static_cast<float>(e.width) : 1.0f;
@@ -1633,6 +1638,9 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
         const std::uint32_t* ids;
     };
     std::vector<VertexJob> vertexJobs;
+    // Texel summaries the draws look empty texels up in, held until the
+    // pass is drawn.
+    std::vector<std::shared_ptr<TexelSummary>> summariesInUse;
     // Segments in submission order; chunks take consecutive runs of them.
     std::vector<Segment> segments;
     std::vector<std::uint32_t> chunkFirstSegment;
@@ -1655,9 +1663,9 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
             dc->fragment.textures[t] = texture;
             dc->fragment.samplers[t] = d.state->samplers[t];
             if (texture && texture->pixelFormat() != PixelFormat::Depth32Float) {
-                const TexelSummary& summary = texture->summary();
-                dc->fragment.uniform[t] = summary.uniform();
-                dc->fragment.uniformTexel[t] = summary.uniformTexel();
+                const std::shared_ptr<TexelSummary> summary = texture->summary();
+                dc->fragment.uniform[t] = summary->uniform();
+                dc->fragment.uniformTexel[t] = summary->uniformTexel();
             }
         }
         Viewport vp = d.state->viewportSet ? d.state->viewport
@@ -1704,7 +1712,7 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
         dc->cull = d.state->cullMode;
         dc->ccwFront = d.state->winding == Winding::CounterClockwise;
         dc->vertexStride = 4 + dc->varyingCount + 5;
-        lookUpEmptyTexels(*dc, target);
+        lookUpEmptyTexels(*dc, target, summariesInUse);
         lookUpTintedTexel(*dc, target);
 
         // Which vertices to shade.

@@ -86,14 +86,14 @@ Texture::Texture(const TextureDescriptor& d)
 
 Texture::~Texture() = default;
 
-detail::TexelSummary& Texture::summary() const
+std::shared_ptr<detail::TexelSummary> Texture::summary() const
 {
     const std::uint64_t version = m_changes.load(std::memory_order_relaxed);
     if (!m_summary || m_summary->version() != version) {
-        m_summary = std::make_unique<detail::TexelSummary>(*this);
+        m_summary = std::make_shared<detail::TexelSummary>(*this);
         m_summary->setVersion(version);
     }
-    return *m_summary;
+    return m_summary;
 }
 
 void Texture::replaceRegion(const Region& region, UInteger mipmapLevel, const void* bytes, UInteger bytesPerRow)

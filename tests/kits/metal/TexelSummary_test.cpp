@@ -32,7 +32,7 @@ TEST(TexelSummary, RectanglesAnswerForTheTexelsOrBlocksTheyTouch)
     auto small = texture(19, 10);
     setTexel(*small, 9, 5, {0, 0, 0, 7});   // alpha only
     setTexel(*small, 18, 9, {40, 0, 0, 0}); // colour only, the last texel
-    MTL::detail::TexelSummary& s = small->summary();
+    MTL::detail::TexelSummary& s = *small->summary();
     s.ensureBlocks(*small);
     EXPECT_FALSE(s.uniform());
     EXPECT_TRUE(s.anyTexel(9, 5, 9, 5));
@@ -49,7 +49,7 @@ TEST(TexelSummary, RectanglesAnswerForTheTexelsOrBlocksTheyTouch)
 
     auto large = texture(512, 512);
     setTexel(*large, 301, 200, {1, 1, 1, 1});
-    MTL::detail::TexelSummary& l = large->summary();
+    MTL::detail::TexelSummary& l = *large->summary();
     l.ensureBlocks(*large);
     EXPECT_TRUE(l.anyAlpha(300, 201, 300, 201)); // same 2x2 block
     EXPECT_FALSE(l.anyTexel(302, 200, 511, 511));
@@ -69,15 +69,35 @@ TEST(TexelSummary, UniformTexturesAndChangesAfterASummary)
         const unsigned side = 8u >> level;
         tex->replaceRegion(MTL::Region::Make2D(0, 0, side, side), level, grey.data(), side * 4);
     }
-    EXPECT_TRUE(tex->summary().uniform());
-    EXPECT_EQ(tex->summary().uniformTexel(), 0x5A5A5A5Au);
+    EXPECT_TRUE(tex->summary()->uniform());
+    EXPECT_EQ(tex->summary()->uniformTexel(), 0x5A5A5A5Au);
 
     setTexel(*tex, 0, 0, {90, 90, 90, 91}, 3); // the 1x1 level differs
-    EXPECT_FALSE(tex->summary().uniform());
+    EXPECT_FALSE(tex->summary()->uniform());
 
     setTexel(*tex, 0, 0, {90, 90, 90, 90}, 3);
-    EXPECT_TRUE(tex->summary().uniform());
+    EXPECT_TRUE(tex->summary()->uniform());
     tex->level(1).data[5] = 0; // drawn into, as a pass would
     tex->contentsChanged();
-    EXPECT_FALSE(tex->summary().uniform());
+    EXPECT_FALSE(tex->summary()->uniform());
+}
+
+// A pass takes a texture's summary for one draw and may take it again for a
+// later draw after the texels changed (replaced from another thread): the
+// summary the first draw took still answers, for the texels as they were.
+TEST(TexelSummary, ASummaryTakenStaysWhenTheTexelsChange)
+{
+    auto tex = texture(16, 16);
+    setTexel(*tex, 3, 4, {0, 0, 0, 255});
+    const std::shared_ptr<MTL::detail::TexelSummary> before = tex->summary();
+    before->ensureBlocks(*tex);
+    setTexel(*tex, 3, 4, {0, 0, 0, 0});
+    setTexel(*tex, 12, 12, {0, 0, 0, 255});
+    const std::shared_ptr<MTL::detail::TexelSummary> after = tex->summary();
+    after->ensureBlocks(*tex);
+    EXPECT_NE(before, after);
+    EXPECT_TRUE(before->anyAlpha(3, 4, 3, 4));
+    EXPECT_FALSE(before->anyAlpha(12, 12, 12, 12));
+    EXPECT_FALSE(after->anyAlpha(3, 4, 3, 4));
+    EXPECT_TRUE(after->anyAlpha(12, 12, 12, 12));
 }

@@ -65,8 +65,10 @@ public:
     void contentsChanged() const { m_changes.fetch_add(1, std::memory_order_relaxed); }
     // What the rasteriser knows of the texels as they are now, made again
     // after they changed. RGBA8 and BGRA8 (PVRTC decoded) only; called on the
-    // execution thread.
-    detail::TexelSummary& summary() const;
+    // execution thread. Shared: a pass whose draws took the summary keeps it
+    // while the texels change under it (replaced from another thread) and a
+    // later draw of the same pass takes a new one.
+    std::shared_ptr<detail::TexelSummary> summary() const;
 
 private:
     PixelFormat m_format;
@@ -77,7 +79,7 @@ private:
     std::unique_ptr<std::uint8_t, FreeStorage> m_storage;
     std::vector<Level> m_levels;
     mutable std::atomic<std::uint64_t> m_changes{0};
-    mutable std::unique_ptr<detail::TexelSummary> m_summary;
+    mutable std::shared_ptr<detail::TexelSummary> m_summary;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;
