@@ -1213,18 +1213,28 @@ struct TileRaster {
         Half tint[4];
         for (int c = 0; c < 4; ++c)
             tint[c] = Half{} + (t.tintFromVaryings ? p.var[(t.tint + static_cast<unsigned>(c)) * 3] * flatW : t.tintValue[c]);
+        // Each edge at the lanes, stepped by whole pixels: the same integers
+        // as evaluating it at every pixel.
+        HalfInt laneSteps[3];
+        for (int i = 0; i < 3; ++i)
+            laneSteps[i] = a[i] * kLane;
         for (int y = ry0; y <= ry1; ++y) {
             const int dy = y - qy0;
             const float fyq = static_cast<float>(y & ~1) - p.refY;
             const float ky = static_cast<float>(y & 1);
             auto* row = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(y) * target.colorStride);
             float* depthRow = target.depth ? target.depth + std::size_t(y) * target.depthStride : nullptr;
+            int edgeAt[3];
+            for (int i = 0; i < 3; ++i)
+                edgeAt[i] = e[i] + b[i] * dy + a[i] * (rx0 - qx0);
             for (int x = rx0; x <= rx1; x += 8) {
                 const int n = std::min(8, rx1 - x + 1);
                 const HalfInt xs = kLane + x;
                 HalfInt covered = (kLane < n);
-                for (int i = 0; i < 3; ++i)
-                    covered &= (e[i] + b[i] * dy + a[i] * (xs - qx0)) >= 0;
+                for (int i = 0; i < 3; ++i) {
+                    covered &= (laneSteps[i] + edgeAt[i]) >= 0;
+                    edgeAt[i] += 8 * a[i];
+                }
                 const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps((__m256)covered));
                 if (!mask)
                     continue;
