@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <mutex>
+#include <xmmintrin.h>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -129,14 +130,9 @@ Quad dot(const Quad3& a, const Quad3& b) { return a.x * b.x + a.y * b.y + a.z * 
 
 Quad dot(const Quad3& a, const glm::vec3& b) { return a.x * splat(b.x) + a.y * splat(b.y) + a.z * splat(b.z); }
 
-Quad length(const Quad3& v) {
-    const Quad d = dot(v, v);
-    Quad r = d;
-    for (int i = 0; i < 4; ++i) {
-        r[i] = std::sqrt(d[i]);
-    }
-    return r;
-}
+// sqrtps rounds each lane as std::sqrt does; one instruction instead of four
+// calls that keep errno.
+Quad length(const Quad3& v) { return (Quad)_mm_sqrt_ps((__m128)dot(v, v)); }
 
 // Zero where the length is not above 1e-12 (NaN included).
 Quad3 safeNormalize(const Quad3& v) {
