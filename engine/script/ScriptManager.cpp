@@ -18,9 +18,10 @@ namespace grelt {
 namespace {
 
 constexpr SQInteger kInitialStackSize = 1024;
-// Loop iterations between two looks at the clock: a few microseconds of
-// script apart, and cheap next to reading the clock at every iteration.
-constexpr std::uint32_t kLoopEventsPerClockRead = 256;
+// Loop iterations and calls between two looks at the clock: a few
+// microseconds of script apart, and cheap next to reading the clock at
+// every one.
+constexpr SQInteger kEventsPerClockRead = 256;
 
 void discardText(HSQUIRRELVM, const SQChar*, ...) {}
 
@@ -39,16 +40,6 @@ std::string formatText(const SQChar* format, va_list args) {
 // A script named by its source name; text run without one is "script text".
 std::string scriptName(const std::string& sourceName) {
     return sourceName.empty() ? std::string("script text") : sourceName;
-}
-
-// True when the frame the machine has just entered was called from outside
-// any script: nothing but host (native) frames lie below it.
-bool calledFromOutside(HSQUIRRELVM vm) {
-    SQStackInfos below;
-    for (SQInteger level = 1; SQ_SUCCEEDED(sq_stackinfos(vm, level, &below)); ++level) {
-        if (below.line >= 0) return false;
-    }
-    return true;
 }
 
 std::string millisecondsText(std::chrono::microseconds budget) {
@@ -163,9 +154,9 @@ void ScriptManager::setTimeBudget(std::chrono::microseconds budget) {
 void ScriptManager::setClock(Clock clock) { m_clock = std::move(clock); }
 
 void ScriptManager::installHook() {
-    // Without a budget the machine runs without the hook and keeps its fast
-    // call paths.
-    if (m_vm != nullptr) sq_setnativedebughook(m_vm, m_budget.count() > 0 ? debugHook : nullptr);
+    // The watch hook leaves the machine on its fast paths; without a budget
+    // there is none at all.
+    if (m_vm != nullptr) sq_setwatchhook(m_vm, m_budget.count() > 0 ? watchHook : nullptr);
 }
 
 std::int64_t ScriptManager::now() const {
@@ -212,34 +203,49 @@ void ScriptManager::compileError(HSQUIRRELVM vm, const SQChar* description, cons
     self->report(scriptName(source != nullptr ? source : "") + self->m_compileError);
 }
 
-void ScriptManager::debugHook(HSQUIRRELVM vm, SQInteger type, const SQChar* source, SQInteger line,
-                              const SQChar* function) {
+SQInteger ScriptManager::watchHook(HSQUIRRELVM vm, SQInteger event) {
     ScriptManager* self = managerOf(vm);
-    if (self == nullptr || self->m_budget.count() <= 0) return;
-    if (type == 'c') {
-        if (vm == self->m_vm && calledFromOutside(vm)) {
+    if (self == nullptr || self->m_budget.count() <= 0) return kEventsPerClockRead;
+    if (event == 'b') {
+        // Runs started by threads the scripts made belong to the run that
+        // made them.
+        if (vm == self->m_vm) {
             self->m_runStart = self->now();
-            self->m_runName = std::string(function != nullptr ? function : "unknown") + "() of " +
-                              scriptName(source != nullptr ? source : "");
-            self->m_loopEvents = 0;
             self->m_runExpired = false;
         }
-        return;
+        return kEventsPerClockRead;
     }
-    // Only a line event stops the script when the hook raises an error; a
-    // run that has used up its budget is stopped at each one, so a script
-    // that catches the error cannot go on looping.
-    if (type != 'l') return;
     if (!self->m_runExpired) {
-        if (++self->m_loopEvents % kLoopEventsPerClockRead != 0) return;
-        if (self->now() - self->m_runStart <= self->m_budget.count()) return;
+        if (self->now() - self->m_runStart <= self->m_budget.count()) return kEventsPerClockRead;
         self->m_runExpired = true;
     }
-    const std::string where = std::string(function != nullptr ? function : "unknown") + "() line " +
-                              std::to_string(line);
-    const std::string message = self->m_runName + " ran past its time budget of " +
-                                millisecondsText(self->m_budget) + "; stopped in " + where;
+    // A run that has used up its budget is stopped at every loop iteration
+    // and call from then on, so a script that catches the error cannot go
+    // on looping.
+    SQStackInfos at{};
+    const bool known = SQ_SUCCEEDED(sq_stackinfos(vm, 0, &at));
+    const std::string message = self->runName() + " ran past its time budget of " + millisecondsText(self->m_budget) +
+                                "; stopped in " + (known ? at.funcname : "unknown") + "() line " +
+                                std::to_string(known ? at.line : 0);
     sq_throwerror(vm, message.c_str());
+    return 1;
+}
+
+std::string ScriptManager::runName() const {
+    // The run is the outermost script frame of the machine's own stack (a
+    // thread's frames sit on a stack of their own).
+    SQStackInfos frame{};
+    SQStackInfos outermost{};
+    bool found = false;
+    for (SQInteger level = 0; SQ_SUCCEEDED(sq_stackinfos(m_vm, level, &frame)); ++level) {
+        if (frame.line >= 0) {
+            outermost = frame;
+            found = true;
+        }
+    }
+    if (!found) return "unknown() of " + scriptName("");
+    return std::string(outermost.funcname != nullptr ? outermost.funcname : "unknown") + "() of " +
+           scriptName(outermost.source != nullptr ? outermost.source : "");
 }
 
 }  // namespace grelt

@@ -57,7 +57,8 @@ public:
     // functions, belong to the run they started in. Past it the run is
     // stopped with a script error naming its function and script, which the
     // caller sees as any other script error. Zero (the default) sets no
-    // limit. Checked from the machine's debug hook at loop iterations.
+    // limit. Checked from the machine's watch hook every few hundred loop
+    // iterations and calls, which costs the scripts next to nothing.
     void setTimeBudget(std::chrono::microseconds budget);
     std::chrono::microseconds getTimeBudget() const { return m_budget; }
     // What the budget is measured with; a steady clock by default.
@@ -73,8 +74,9 @@ private:
     static void printError(HSQUIRRELVM vm, const SQChar* format, ...);
     static void compileError(HSQUIRRELVM vm, const SQChar* description, const SQChar* source, SQInteger line,
                              SQInteger column);
-    static void debugHook(HSQUIRRELVM vm, SQInteger type, const SQChar* source, SQInteger line,
-                          const SQChar* function);
+    static SQInteger watchHook(HSQUIRRELVM vm, SQInteger event);
+    // The function and script of the run in progress.
+    std::string runName() const;
 
     ResourceManager* resourceManager() const;
     void report(const std::string& text);
@@ -89,11 +91,9 @@ private:
     LogSink m_log;
     Clock m_clock;
     std::chrono::microseconds m_budget{0};
-    // The run in progress: when it started, what it is (function and script)
-    // and whether it has used up its budget.
+    // The run in progress: when it started and whether it has used up its
+    // budget.
     std::int64_t m_runStart = 0;
-    std::string m_runName;
-    std::uint32_t m_loopEvents = 0;
     bool m_runExpired = false;
 };
 

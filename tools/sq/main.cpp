@@ -1,4 +1,7 @@
-// sq: runs one Squirrel script with the math, string and blob libraries.
+// sq: runs one Squirrel script with the math, string, blob and system
+// libraries (clock, time, date, getenv, remove, rename, system), as the
+// language's own command-line interpreter does, so scripts that time
+// themselves with clock() run unchanged.
 //   sq script.nut [args...]    the extra arguments reach the script as vargv
 // print() goes to standard output as it is; errors and the call stack go to
 // standard error, and a compile error of the script is also printed to standard
@@ -14,6 +17,7 @@
 #include "sqstdblob.h"
 #include "sqstdmath.h"
 #include "sqstdstring.h"
+#include "sqstdsystem.h"
 
 namespace {
 
@@ -34,7 +38,7 @@ void printToStderr(HSQUIRRELVM, const SQChar* fmt, ...) {
 bool registerLibraries(HSQUIRRELVM v) {
     sq_pushroottable(v);
     bool ok = SQ_SUCCEEDED(sqstd_register_mathlib(v)) && SQ_SUCCEEDED(sqstd_register_stringlib(v)) &&
-              SQ_SUCCEEDED(sqstd_register_bloblib(v));
+              SQ_SUCCEEDED(sqstd_register_bloblib(v)) && SQ_SUCCEEDED(sqstd_register_systemlib(v));
     sq_pop(v, 1);
     return ok;
 }

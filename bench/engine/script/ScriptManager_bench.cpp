@@ -1,7 +1,7 @@
 // What the time budget costs running scripts: with a budget the machine
-// calls its debug hook at every script call, return and loop iteration and
-// leaves its fast call paths, and the hook looks at the clock every few
-// hundred iterations.
+// counts loop iterations and calls down to its watch hook, which looks at
+// the clock every few hundred of them; its fast call paths stay. The figure
+// with the budget should stay within a few percent of the one without.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -1,7 +1,8 @@
 // A battle run by its mission script, headless at 1/30 s a frame through
 // the same view controller and game delegate as the program started with
 // --mission: one frame of the first battle with 60 fighters the script put
-// in the field and the player's gun firing at them, and 100,000 calls of
+// in the field and the player's gun firing at them (at 320 x 180, 1280 x 720
+// and 1920 x 1080), and 100,000 calls of
 // zorva.HasTag from a script inside that level.
 
 #include <filesystem>
@@ -82,7 +83,10 @@ void BM_BattleFrameWithSixtyFighters(benchmark::State& state) {
     run.stop();
     std::filesystem::remove(script);
 }
-BENCHMARK(BM_BattleFrameWithSixtyFighters)->Args({320, 180})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BattleFrameWithSixtyFighters)->Args({320, 180})->Args({1280, 720})->Args({1920, 1080})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_HundredThousandHasTagCallsFromAScript(benchmark::State& state) {
     const std::filesystem::path script = std::filesystem::temp_directory_path() / "zorva_hastag_bench.nut";

@@ -1,6 +1,11 @@
 // The game launched headless into a mission through the same view
 // controller and game delegate as the program started with --mission; for
 // the benchmarks of the level and its interface.
+//
+// The benchmarks of one frame report its wall time and, as CPU, the time of
+// every thread of the process: the rasteriser's workers draw most of a
+// frame, and their sum says what a frame costs on a machine busy with
+// other work, where its wall time does not.
 #pragma once
 
 #include <filesystem>

@@ -1,4 +1,5 @@
-// One frame of the mining location, headless at 320 x 180, with 150 ore
+// One frame of the mining location, headless at 320 x 180, 1280 x 720 and
+// 1920 x 1080, with 150 ore
 // asteroids ahead of the ship and in view: the physics of the field, the
 // mining HUD's pointers over every rock and the drawing of them.
 
@@ -65,6 +66,9 @@ void BM_OneMiningFrameWith150Asteroids(benchmark::State& state) {
     LevelRun::game().setExtraScript(std::string());
     std::filesystem::remove(script);
 }
-BENCHMARK(BM_OneMiningFrameWith150Asteroids)->Args({320, 180})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneMiningFrameWith150Asteroids)->Args({320, 180})->Args({1280, 720})->Args({1920, 1080})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace

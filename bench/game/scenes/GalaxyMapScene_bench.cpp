@@ -1,7 +1,7 @@
 // The galaxy map, headless at 1280 x 720, through the same view controller
 // and game delegate as the program, started straight on it (as --scene
-// galaxy_map does): one frame of the solar-system view after its fly-in,
-// and the frame that ends a view change back into a system, which waits for
+// galaxy_map does): one frame of the solar-system view after its fly-in
+// (also at 1920 x 1080), and the frame that ends a view change back into a system, which waits for
 // the system's skybox to load and builds the new view while the screen is
 // black.
 
@@ -25,7 +25,10 @@ void BM_OneSolarSystemFrame(benchmark::State& state) {
     for (auto _ : state) run.frame();
     run.stop();
 }
-BENCHMARK(BM_OneSolarSystemFrame)->Args({1280, 720})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneSolarSystemFrame)->Args({1280, 720})->Args({1920, 1080})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_TheFrameThatEndsAViewChange(benchmark::State& state) {
     SceneRun run(state, "galaxy_map");

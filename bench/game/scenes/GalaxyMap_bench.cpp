@@ -1,7 +1,7 @@
-// The 2D galaxy map, headless at 1280 x 720, through the same view
-// controller and game delegate as the program: one frame while the map
-// flies on after a quick swipe (every layer's pan animation, the markers'
-// labels following their rings, the pulse and the scan line).
+// The 2D galaxy map, headless at 1280 x 720 and 1920 x 1080, through the
+// same view controller and game delegate as the program: one frame while the
+// map flies on after a quick swipe (every layer's pan animation, the
+// markers' labels following their rings, the pulse and the scan line).
 
 #include "bench/game/scenes/SceneRun.h"
 #include "engine/controller/EngineController.h"
@@ -18,16 +18,18 @@ zorva::GalaxyMapScene* galaxyMapScene() {
     return controller != nullptr ? dynamic_cast<zorva::GalaxyMapScene*>(controller->getScene()) : nullptr;
 }
 
-// A swipe of 240 px in two frames, left or right, which the map flings on.
-void swipe(SceneRun& run, bool left) {
+// A swipe across three sixteenths of the screen's width in two frames (240
+// px at 1280 x 720), left or right, which the map flings on.
+void swipe(SceneRun& run, bool left, int width, int height) {
     grelt::InputManager& input = grelt::svc().inputManager();
-    const int from = left ? 760 : 520;
-    const int step = left ? -120 : 120;
-    input.onTouch(3, from, 360, grelt::InputManager::kTouchBegan);
+    const int from = width * (left ? 19 : 13) / 32;
+    const int step = width * (left ? -3 : 3) / 32;
+    const int y = height / 2;
+    input.onTouch(3, from, y, grelt::InputManager::kTouchBegan);
     run.frame();
-    input.onTouch(3, from + step, 360, grelt::InputManager::kTouchMoved);
+    input.onTouch(3, from + step, y, grelt::InputManager::kTouchMoved);
     run.frame();
-    input.onTouch(3, from + 2 * step, 360, grelt::InputManager::kTouchEnded);
+    input.onTouch(3, from + 2 * step, y, grelt::InputManager::kTouchEnded);
     run.frame();
 }
 
@@ -47,7 +49,7 @@ void BM_OneGalaxyMapFrameInAFling(benchmark::State& state) {
     for (auto _ : state) {
         if (scene->getGalaxyMap() == nullptr || !scene->getGalaxyMap()->isAnimating()) {
             state.PauseTiming();
-            swipe(run, left);
+            swipe(run, left, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
             left = !left;
             state.ResumeTiming();
         }
@@ -55,6 +57,9 @@ void BM_OneGalaxyMapFrameInAFling(benchmark::State& state) {
     }
     run.stop();
 }
-BENCHMARK(BM_OneGalaxyMapFrameInAFling)->Args({1280, 720})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneGalaxyMapFrameInAFling)->Args({1280, 720})->Args({1920, 1080})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace

@@ -1,6 +1,7 @@
 // The hangar, headless at 1280 x 720, through the same view controller and
 // game delegate as the program, started straight on it (as --scene hangar
-// does): one frame of the idle hangar with its ship and HUD, the worst
+// does): one frame of the idle hangar with its ship and HUD (also at
+// 1920 x 1080), the worst
 // frame of the daily gift's show up to its reward window, the frame that
 // browses to a ship whose hangar model is not loaded (it waits for the
 // model), and the worst frame of browsing every ship once from a cold start.
@@ -46,7 +47,10 @@ void BM_OneHangarFrame(benchmark::State& state) {
     for (auto _ : state) run.frame();
     run.stop();
 }
-BENCHMARK(BM_OneHangarFrame)->Args({1280, 720})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneHangarFrame)->Args({1280, 720})->Args({1920, 1080})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // From the box's spawn to its reward window; the window is then collected
 // and the hangar comes back before the next show.

@@ -2,7 +2,8 @@
 // HUD, its stack and the popup tracker that hears every widget), holding 300
 // items: 294 weapons at every level on the first page and the sample's six
 // kinds of goods stacked on the second. Measured: opening the screen through
-// the HUD's button up to its first drawn frame, and one frame with it open.
+// the HUD's button up to its first drawn frame, and one frame with it open
+// (also at 1920 x 1080).
 
 #include "bench/game/scenes/SceneRun.h"
 #include "engine/gui/GuiManager.h"
@@ -94,6 +95,9 @@ void BM_OneFrameWithTheInventoryOpen(benchmark::State& state) {
     for (auto _ : state) run.frame();
     run.stop();
 }
-BENCHMARK(BM_OneFrameWithTheInventoryOpen)->Args({1280, 720})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneFrameWithTheInventoryOpen)->Args({1280, 720})->Args({1920, 1080})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace

@@ -2,7 +2,7 @@
 // delegate as the program, started straight on the menu (as --scene
 // main_menu does): the frame that builds the backdrop (its world, the
 // script's scene, the skybox and the menu window), and one frame of the
-// running menu with its tumbling rocks at 1280 x 720.
+// running menu with its tumbling rocks at 1280 x 720 and 1920 x 1080.
 
 #include "bench/game/scenes/SceneRun.h"
 
@@ -29,6 +29,9 @@ void BM_OneMenuFrame(benchmark::State& state) {
     for (auto _ : state) run.frame();
     run.stop();
 }
-BENCHMARK(BM_OneMenuFrame)->Args({1280, 720})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneMenuFrame)->Args({1280, 720})->Args({1920, 1080})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace

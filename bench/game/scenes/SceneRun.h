@@ -4,6 +4,11 @@
 // game delegate as the program, started straight on it (as --scene does):
 // launch() draws up to the frame the scene appears in and returns that
 // frame's seconds.
+//
+// The benchmarks of one frame report its wall time and, as CPU, the time of
+// every thread of the process: the rasteriser's workers draw most of a
+// frame, and their sum says what a frame costs on a machine busy with
+// other work, where its wall time does not.
 
 #include <chrono>
 #include <filesystem>

@@ -5,11 +5,15 @@
 // OpenGL conventions; the projection is converted to clip depth 0..1 and the
 // viewport flips y, which covers the same pixels (mirrored in memory).
 //
+// Time is wall time a frame; CPU is the time of every thread of the process
+// (the workers draw), which a machine busy with other work disturbs less.
+//
 // Set METAL_BENCH_PNG=<file> to write the btf frame as a PNG, and
 // METAL_BENCH_FRAMES=<n> to time n frames per run (and warm up with at most
 // 10) instead of 100, e.g. to count instructions under callgrind.
 #include "Metal/Metal.h"
 #include "MetalKit/MTKView.h"
+#include "bench/kits/metal/RasterSceneData.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,23 +26,9 @@
 
 namespace {
 
-constexpr unsigned kWidth = 1280, kHeight = 720;
-constexpr int kLayers = 5, kColumns = 100, kRows = 50;
-
-struct SceneVertex {
-    float px, py, pz;
-    float nx, ny, nz;
-    float u, v;
-};
-
-struct Lcg {
-    std::uint32_t state = 12345;
-    float operator()()
-    {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<float>(state >> 8) / 16777216.0f;
-    }
-};
+using raster_scene::kHeight;
+using raster_scene::kLayers;
+using raster_scene::kWidth;
 
 void sceneVertex(const MTL::VertexInput& in, MTL::VertexOutput& out)
 {
@@ -55,7 +45,7 @@ void sceneVertex(const MTL::VertexInput& in, MTL::VertexOutput& out)
     out.varyings[4] = uv[1];
 }
 
-void sceneFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out)
+MTL_SHADER void sceneFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out)
 {
     using namespace MTL;
     const LaneFloat nx = in.varying(0), ny = in.varying(1), nz = in.varying(2);
@@ -101,7 +91,7 @@ struct Scene {
         pd.vertexDescriptor.attributes[0] = {MTL::VertexFormat::Float3, 0, 0};
         pd.vertexDescriptor.attributes[1] = {MTL::VertexFormat::Float3, 12, 0};
         pd.vertexDescriptor.attributes[2] = {MTL::VertexFormat::Float2, 24, 0};
-        pd.vertexDescriptor.layouts[0].stride = sizeof(SceneVertex);
+        pd.vertexDescriptor.layouts[0].stride = sizeof(raster_scene::Vertex);
         pd.colorAttachments[0].pixelFormat = MTL::PixelFormat::RGBA8Unorm;
         pd.depthAttachmentPixelFormat = MTL::PixelFormat::Depth32Float;
         pipeline = device->newRenderPipelineState(pd);
@@ -118,9 +108,8 @@ struct Scene {
             MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::Depth32Float, kWidth, kHeight, false));
 
         // OpenGL perspective, then clip z' = (z + w) / 2 for depth 0..1.
-        const float f = 1.0f / std::tan(30.0f * 3.14159265358979f / 180.0f);
-        const float aspect = 1280.0f / 720.0f, zn = 1.0f, zf = 100.0f;
-        float gl[16] = {f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, (zf + zn) / (zn - zf), -1, 0, 0, 2 * zf * zn / (zn - zf), 0};
+        float gl[16];
+        raster_scene::projection(gl);
         std::memcpy(projection, gl, sizeof gl);
         for (int c = 0; c < 4; ++c)
             projection[c * 4 + 2] = 0.5f * gl[c * 4 + 2] + 0.5f * gl[c * 4 + 3];
@@ -128,61 +117,17 @@ struct Scene {
 
     void buildGeometry()
     {
-        Lcg R;
-        const float T = std::tan(30.0f * 3.14159265358979f / 180.0f);
-        std::vector<SceneVertex> v;
+        std::vector<raster_scene::Vertex> v;
         std::vector<std::uint32_t> idx;
-        v.reserve(kLayers * kRows * kColumns * 4);
-        for (int k = 0; k < kLayers; ++k) {
-            const float d = static_cast<float>(12 - 2 * k);
-            const float h = d * T;
-            const float w = h * 1280.0f / 720.0f;
-            const float cw = 2.0f * w / 100.0f, ch = 2.0f * h / 50.0f;
-            for (int r = 0; r < kRows; ++r)
-                for (int c = 0; c < kColumns; ++c) {
-                    float cx = -w + (static_cast<float>(c) + 0.5f) * cw;
-                    cx += (R() - 0.5f) * 0.3f * cw;
-                    float cy = -h + (static_cast<float>(r) + 0.5f) * ch;
-                    cy += (R() - 0.5f) * 0.3f * ch;
-                    const float s = 0.5f + 0.26f * R();
-                    const float hx = 0.5f * s * cw, hy = 0.5f * s * ch;
-                    const float ax[4] = {-1, 1, 1, -1}, ay[4] = {-1, -1, 1, 1};
-                    const auto base = static_cast<std::uint32_t>(v.size());
-                    for (int i = 0; i < 4; ++i) {
-                        SceneVertex sv;
-                        sv.px = cx + ax[i] * hx;
-                        sv.py = cy + ay[i] * hy;
-                        sv.pz = -d + (R() - 0.5f) * hx;
-                        float nx = R() - 0.5f;
-                        float ny = R() - 0.5f;
-                        float nl = std::sqrt(nx * nx + ny * ny + 1.0f);
-                        sv.nx = nx / nl;
-                        sv.ny = ny / nl;
-                        sv.nz = 1.0f / nl;
-                        sv.u = sv.px;
-                        sv.v = sv.py;
-                        v.push_back(sv);
-                    }
-                    for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
-                        idx.push_back(base + i);
-                }
-        }
-        vertices = device->newBuffer(v.data(), v.size() * sizeof(SceneVertex));
+        raster_scene::geometry(v, idx);
+        vertices = device->newBuffer(v.data(), v.size() * sizeof(raster_scene::Vertex));
         indices = device->newBuffer(idx.data(), idx.size() * sizeof(std::uint32_t));
     }
 
     void buildTexture()
     {
         texture = device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, 256, 256, true));
-        std::vector<std::uint8_t> texels(256 * 256 * 4);
-        for (unsigned y = 0; y < 256; ++y)
-            for (unsigned x = 0; x < 256; ++x) {
-                std::uint8_t* t = &texels[(y * 256 + x) * 4];
-                t[0] = static_cast<std::uint8_t>(x);
-                t[1] = static_cast<std::uint8_t>(y);
-                t[2] = (((x >> 4) ^ (y >> 4)) & 1) ? 255 : 0;
-                t[3] = 255;
-            }
+        const std::vector<std::uint8_t> texels = raster_scene::texels();
         texture->replaceRegion(MTL::Region::Make2D(0, 0, 256, 256), 0, texels.data(), 256 * 4);
         auto cb = queue->commandBuffer();
         auto blit = cb->blitCommandEncoder();
@@ -203,7 +148,8 @@ struct Scene {
         MTL::RenderPassDescriptor pass;
         pass.colorAttachments[0].texture = colour;
         pass.colorAttachments[0].loadAction = MTL::LoadAction::Clear;
-        pass.colorAttachments[0].clearColor = {0.05, 0.05, 0.10, 1.0};
+        pass.colorAttachments[0].clearColor = {raster_scene::kClear[0], raster_scene::kClear[1], raster_scene::kClear[2],
+                                               raster_scene::kClear[3]};
         pass.depthAttachment.texture = depth;
         pass.depthAttachment.loadAction = MTL::LoadAction::Clear;
         pass.depthAttachment.clearDepth = 1.0;
@@ -216,7 +162,7 @@ struct Scene {
         enc->setVertexBytes(projection, sizeof projection, 1);
         enc->setFragmentTexture(texture, 0);
         enc->setFragmentSamplerState(sampler, 0);
-        const unsigned perLayer = kRows * kColumns * 6;
+        const unsigned perLayer = raster_scene::kIndicesPerLayer;
         for (int i = 0; i < kLayers; ++i) {
             int layer = variant == 1 ? kLayers - 1 - i : i;
             enc->drawIndexedPrimitives(MTL::PrimitiveType::Triangle, perLayer, MTL::IndexType::UInt32, indices,
@@ -245,14 +191,14 @@ struct Scene {
         enc->setVertexBuffer(vertices, 0, 0);
         enc->setFragmentTexture(texture, 0);
         enc->setFragmentSamplerState(sampler, 0);
-        const unsigned perLayer = kRows * kColumns * 6;
+        const unsigned perLayer = raster_scene::kIndicesPerLayer;
         for (int i = 0; i < count; ++i) {
             float moved[16];
             std::memcpy(moved, projection, sizeof moved);
             moved[12] += 0.001f * static_cast<float>(i % 97);
             enc->setVertexBytes(moved, sizeof moved, 1);
             // One quad (two triangles) of the nearest layer per draw.
-            const std::size_t quad = static_cast<std::size_t>(i) % (kRows * kColumns);
+            const std::size_t quad = static_cast<std::size_t>(i) % (raster_scene::kRows * raster_scene::kColumns);
             enc->drawIndexedPrimitives(MTL::PrimitiveType::Triangle, 6, MTL::IndexType::UInt32, indices,
                                        (std::size_t(kLayers - 1) * perLayer + quad * 6) * 4);
         }
@@ -339,4 +285,5 @@ BENCHMARK(BM_RasterScene)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();

@@ -306,16 +306,19 @@ MTL::SamplerStatePtr RenderBackendMetal::samplerFor(TextureFlags flags) {
             d.minFilter = d.magFilter = MTL::SamplerMinMagFilter::Nearest;
             d.mipFilter = MTL::SamplerMipFilter::NotMipmapped;
             break;
-        case TextureFlag::BILINEAR:
-            d.minFilter = d.magFilter = MTL::SamplerMinMagFilter::Linear;
-            d.mipFilter = MTL::SamplerMipFilter::NotMipmapped;
-            break;
         case TextureFlag::TRILINEAR:
         case TextureFlag::ANISOTROPIC:
             d.minFilter = d.magFilter = MTL::SamplerMinMagFilter::Linear;
             d.mipFilter = MTL::SamplerMipFilter::Linear;
             break;
-        default: break;  // the descriptor keeps its last filters
+        // BILINEAR, and a filtering the description did not name in a way
+        // the reader knows ("LINEAR"): keeping the filters of whichever
+        // sampler was made last would make the picture depend on the order
+        // in which the loader threads finished.
+        default:
+            d.minFilter = d.magFilter = MTL::SamplerMinMagFilter::Linear;
+            d.mipFilter = MTL::SamplerMipFilter::NotMipmapped;
+            break;
     }
     d.lodMinClamp = 0.0f;
     d.lodMaxClamp = FLT_MAX;

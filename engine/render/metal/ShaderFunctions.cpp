@@ -1,7 +1,9 @@
 #include "engine/render/metal/ShaderFunctions.h"
 
 #include <cmath>
+#include <cstddef>
 #include <mutex>
+#include <xmmintrin.h>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -15,6 +17,9 @@ namespace grelt {
 namespace {
 
 using MTL::LaneFloat;
+
+// The fragment functions are MTL_SHADER: built for AVX2 too and picked at
+// load, with the same bytes either way.
 
 constexpr unsigned kPosition = static_cast<unsigned>(VertexAttribute::POSITION);
 constexpr unsigned kTexcoord = static_cast<unsigned>(VertexAttribute::TEXCOORD);
@@ -52,7 +57,7 @@ void coloredVertex(const MTL::VertexInput& in, MTL::VertexOutput& out) {
     out.varyings[5] = in.attribute(kTexcoord)[1];
 }
 
-void coloredFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
+MTL_SHADER void coloredFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
     LaneFloat texel[4];
     in.sample(0, in.varying(4), in.varying(5), texel);
     for (int c = 0; c < 4; ++c) {
@@ -70,7 +75,7 @@ void ambientVertex(const MTL::VertexInput& in, MTL::VertexOutput& out) {
     out.varyings[3] = 1.0f;
 }
 
-void ambientFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
+MTL_SHADER void ambientFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
     for (int c = 0; c < 4; ++c) {
         out.color[c] = in.varying(c);
     }
@@ -125,14 +130,9 @@ Quad dot(const Quad3& a, const Quad3& b) { return a.x * b.x + a.y * b.y + a.z * 
 
 Quad dot(const Quad3& a, const glm::vec3& b) { return a.x * splat(b.x) + a.y * splat(b.y) + a.z * splat(b.z); }
 
-Quad length(const Quad3& v) {
-    const Quad d = dot(v, v);
-    Quad r = d;
-    for (int i = 0; i < 4; ++i) {
-        r[i] = std::sqrt(d[i]);
-    }
-    return r;
-}
+// sqrtps rounds each lane as std::sqrt does; one instruction instead of four
+// calls that keep errno.
+Quad length(const Quad3& v) { return (Quad)_mm_sqrt_ps((__m128)dot(v, v)); }
 
 // Zero where the length is not above 1e-12 (NaN included).
 Quad3 safeNormalize(const Quad3& v) {
@@ -149,7 +149,7 @@ glm::vec3 safeNormalize(const glm::vec3& v) {
 // glm::max(x, 0): NaN stays NaN.
 Quad maxZero(Quad x) { return select(x < splat(0.0f), splat(0.0f), x); }
 
-void litFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
+MTL_SHADER void litFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
     const MetalUniformBlock& u = uniforms(in.buffer(1));
     LaneFloat texel[4];
     in.sample(0, in.varying(6), in.varying(7), texel);
@@ -234,7 +234,7 @@ void beamVertex(const MTL::VertexInput& in, MTL::VertexOutput& out) {
     out.varyings[1] = in.attribute(kTexcoord)[1];
 }
 
-void beamFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
+MTL_SHADER void beamFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out) {
     const MetalUniformBlock& u = uniforms(in.buffer(1));
     LaneFloat texel[4];
     in.sample(0, in.varying(0), in.varying(1), texel);
@@ -249,13 +249,17 @@ void registerMetalShaderFunctions() {
     static std::once_flag once;
     std::call_once(once, [] {
         MTL::registerVertexFunction("ColoredPass_VertexMain", coloredVertex, {kPosition, kTexcoord, kColor}, 6);
-        MTL::registerFragmentFunction("ColoredPass_FragmentMain", coloredFragment);
+        // Both tint the texel they sample (by the vertex colour, by the
+        // material's colour): blended draws skip where their textures are
+        // empty, and the rasteriser draws them itself.
+        MTL::registerFragmentFunction("ColoredPass_FragmentMain", coloredFragment, MTL::FragmentTraits{0, 4, 5, 0});
         MTL::registerVertexFunction("AmbientPass_VertexMain", ambientVertex, {kPosition}, 4);
         MTL::registerFragmentFunction("AmbientPass_FragmentMain", ambientFragment);
         MTL::registerVertexFunction("LitMesh_VertexMain", litVertex, {kPosition, kNormal, kTexcoord}, 8);
         MTL::registerFragmentFunction("LitMesh_FragmentMain", litFragment);
         MTL::registerVertexFunction("LaserBeam_VertexMain", beamVertex, {kPosition, kTexcoord}, 2);
-        MTL::registerFragmentFunction("LaserBeam_FragmentMain", beamFragment);
+        MTL::registerFragmentFunction("LaserBeam_FragmentMain", beamFragment,
+                                      MTL::FragmentTraits{0, 0, 1, -1, 1, offsetof(MetalUniformBlock, materialDiffuse)});
     });
 }
 

@@ -20,9 +20,10 @@ Registry& registry()
 } // namespace
 
 Function::Function(std::string name, FunctionType type, VertexFunctionPointer vertex,
-                   FragmentFunctionPointer fragment, std::vector<unsigned> attributes, unsigned varyingCount)
+                   FragmentFunctionPointer fragment, std::vector<unsigned> attributes, unsigned varyingCount,
+                   FragmentTraits traits)
     : m_name(std::move(name)), m_type(type), m_vertex(vertex), m_fragment(fragment),
-      m_attributes(std::move(attributes)), m_varyingCount(varyingCount)
+      m_attributes(std::move(attributes)), m_varyingCount(varyingCount), m_traits(traits)
 {
 }
 
@@ -40,9 +41,19 @@ void registerVertexFunction(const std::string& name, VertexFunctionPointer funct
     registry().functions[name] = std::move(f);
 }
 
-void registerFragmentFunction(const std::string& name, FragmentFunctionPointer function)
+void registerFragmentFunction(const std::string& name, FragmentFunctionPointer function, FragmentTraits traits)
 {
-    auto f = std::make_shared<Function>(name, FunctionType::Fragment, nullptr, function, std::vector<unsigned>{}, 0);
+    // A promise about a slot or varying that cannot exist is no promise.
+    if (traits.texelSlot >= static_cast<int>(kMaxTextureSlots) || traits.uVarying >= kMaxVaryings ||
+        traits.vVarying >= kMaxVaryings)
+        traits.texelSlot = -1;
+    if (traits.texelSlot < 0 || traits.tintVarying < 0 || traits.tintVarying + 4 > static_cast<int>(kMaxVaryings))
+        traits.tintVarying = -1;
+    if (traits.texelSlot < 0 || traits.tintVarying >= 0 || traits.tintBuffer < 0 ||
+        traits.tintBuffer >= static_cast<int>(kMaxBufferBindings))
+        traits.tintBuffer = -1;
+    auto f = std::make_shared<Function>(name, FunctionType::Fragment, nullptr, function, std::vector<unsigned>{}, 0,
+                                        traits);
     std::lock_guard lock(registry().mutex);
     registry().functions[name] = std::move(f);
 }

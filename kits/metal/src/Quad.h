@@ -2,25 +2,13 @@
 // One 2x2 quad as a 4-lane vector, lanes (x, y), (x+1, y), (x, y+1),
 // (x+1, y+1): the unit of depth testing, texture level selection and
 // filtering inside the kit.
+#include "Metal/MTLLibrary.h"
+
 #include <emmintrin.h>
 
-// Hot loops are built twice, for AVX2 and for any x86-64, and the dynamic
-// loader picks one while it relocates the program. ThreadSanitizer's runtime
-// is not up at that point and its instrumented picker crashes, so
-// ThreadSanitizer builds keep the generic build only (GCC announces them
-// with a macro, clang as a feature).
-#if defined(__SANITIZE_THREAD__)
-#define MTL_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define MTL_THREAD_SANITIZER 1
-#endif
-#endif
-#if defined(MTL_THREAD_SANITIZER)
-#define MTL_CPU_CLONES
-#else
-#define MTL_CPU_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
+// Hot loops are built twice, for AVX2 and for any x86-64, as shader
+// functions may be (MTL_SHADER).
+#define MTL_CPU_CLONES MTL_SHADER
 
 namespace MTL::detail {
 

@@ -6,9 +6,11 @@
 //      primitives in 2x2 quads (parallel tiles).
 // Each pixel is written by one tile in submission order, so the image does
 // not depend on the number of worker threads.
+#include "Bilinear8.h"
 #include "Executor.h"
 #include "Quad.h"
 #include "Sampler.h"
+#include "TexelSummary.h"
 #include "ThreadPool.h"
 
 #include <algorithm>
@@ -88,6 +90,41 @@ struct Target {
     int height = 0;
 };
 
+// Which texels a blended draw may leave out: where the texture its fragment
+// function promises to scale (FragmentTraits) is empty in this sense, the
+// blend leaves the target exactly as it was.
+enum class EmptyTexels : std::uint8_t { kNone, kAllZero, kAlphaZero };
+
+// The texture a draw's empty texels are looked up in, and how its sampler
+// maps coordinates to its texels.
+struct TexelLookup {
+    EmptyTexels rule = EmptyTexels::kNone;
+    unsigned uVarying = 0, vVarying = 0;
+    const TexelSummary* summary = nullptr;
+    int width = 0, height = 0;
+    float scaleU = 1.0f, scaleV = 1.0f; // normalised coordinates to texels
+    bool repeatS = false, repeatT = false;
+};
+
+// A draw of a tinted texture (FragmentTraits::tintVarying or tintBuffer)
+// that the rasteriser draws itself, row by row: the texture is filtered
+// bilinearly on one level (or holds one texel).
+struct TintedTexel {
+    bool on = false;
+    bool tintFromVaryings = true;
+    float tintValue[4] = {};
+    unsigned tint = 0, u = 0, v = 0;
+    const Texture* texture = nullptr;
+    const SamplerDescriptor* sampler = nullptr;
+    int level = 0;
+    bool uniform = false;
+    float uniformRGBA[4] = {};
+};
+
+// Blends with a path of their own: source alpha over the target, and the
+// sum of both.
+enum class BlendMode : std::uint8_t { kGeneral, kAlpha, kAdd };
+
 // One draw, resolved at execution time.
 struct DrawContext {
     const Draw* draw = nullptr;
@@ -109,8 +146,11 @@ struct DrawContext {
     bool blend = false;
     BlendFactor srcRGB = BlendFactor::One, dstRGB = BlendFactor::Zero;
     BlendFactor srcA = BlendFactor::One, dstA = BlendFactor::Zero;
+    BlendMode blendMode = BlendMode::kGeneral;
     CullMode cull = CullMode::None;
     bool ccwFront = false;
+    TexelLookup empty;
+    TintedTexel tinted;
 
     // Vertex stage output: for each shaded vertex, stride floats:
     // clip x y z w, varyings, window x y z, 1/w, outcode bits.
@@ -138,7 +178,25 @@ struct Prim {
     PrimKind kind;
     bool front;
     bool xMajor;
+    // 1/w is the same everywhere (no perspective: sprites, the GUI).
+    bool affine;
+    // With affine: varyings (bit k) whose plane is a non-zero constant, the
+    // same in every lane (a sprite's tint).
+    std::uint32_t flatVaryings;
 };
+
+// Marks the affine primitive's varyings that are the same everywhere.
+inline void findFlatVaryings(Prim& p, unsigned nv)
+{
+    p.flatVaryings = 0;
+    if (!p.affine)
+        return;
+    for (unsigned k = 0; k < nv; ++k) {
+        const float* pl = p.var + k * 3;
+        if (pl[1] == 0.0f && pl[2] == 0.0f && pl[0] != 0.0f)
+            p.flatVaryings |= 1u << k;
+    }
+}
 
 // A run of one draw's primitives.
 struct Segment {
@@ -360,11 +418,13 @@ void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVe
     p->refY = fy0 - 0.5f;
     makePlane(p->z, w[0]->z, w[1]->z, w[2]->z, dx1, dy1, dx2, dy2, invDet);
     makePlane(p->iw, w[0]->iw, w[1]->iw, w[2]->iw, dx1, dy1, dx2, dy2, invDet);
+    p->affine = p->iw[1] == 0.0f && p->iw[2] == 0.0f;
     const unsigned nv = dc.varyingCount;
     p->var = nv ? out.arena.allocateArray<float>(nv * 3) : nullptr;
     for (unsigned k = 0; k < nv; ++k)
         makePlane(p->var + k * 3, w[0]->varyings[k] * w[0]->iw, w[1]->varyings[k] * w[1]->iw,
                   w[2]->varyings[k] * w[2]->iw, dx1, dy1, dx2, dy2, invDet);
+    findFlatVaryings(*p, nv);
 }
 
 void setupLine(const DrawContext& dc, const WindowVertex* a, const WindowVertex* b, ChunkWriter& out)
@@ -406,10 +466,12 @@ void setupLine(const DrawContext& dc, const WindowVertex* a, const WindowVertex*
     };
     plane(p->z, a->z, b->z);
     plane(p->iw, a->iw, b->iw);
+    p->affine = p->iw[1] == 0.0f && p->iw[2] == 0.0f;
     const unsigned nv = dc.varyingCount;
     p->var = nv ? out.arena.allocateArray<float>(nv * 3) : nullptr;
     for (unsigned k = 0; k < nv; ++k)
         plane(p->var + k * 3, a->varyings[k] * a->iw, b->varyings[k] * b->iw);
+    findFlatVaryings(*p, nv);
 }
 
 // Clips a polygon against the planes set in codes; vertices are clip
@@ -671,22 +733,28 @@ MTL_INLINE unsigned depthPass(CompareFunction f, QuadFloat z, QuadFloat d)
     return static_cast<unsigned>(_mm_movemask_ps((__m128)r));
 }
 
-MTL_INLINE QuadFloat blendFactor(BlendFactor f, int channel, const QuadFloat src[4], const QuadFloat dst[4])
-{
-    switch (f) {
-    case BlendFactor::Zero: return quad::splat(0.0f);
-    case BlendFactor::One: return quad::splat(1.0f);
-    case BlendFactor::SourceColor: return src[channel];
-    case BlendFactor::OneMinusSourceColor: return 1.0f - src[channel];
-    case BlendFactor::SourceAlpha: return src[3];
-    case BlendFactor::OneMinusSourceAlpha: return 1.0f - src[3];
-    case BlendFactor::DestinationColor: return dst[channel];
-    case BlendFactor::OneMinusDestinationColor: return 1.0f - dst[channel];
-    case BlendFactor::DestinationAlpha: return dst[3];
-    case BlendFactor::OneMinusDestinationAlpha: return 1.0f - dst[3];
+// Written once and built twice: for the tile stage (whichever build of it
+// runs) and, in namespace avx2, for the AVX2 row functions, as clang wants a
+// function that passes 256-bit vectors built for the processors of its
+// callers.
+#define MTL_BLEND_FACTOR(ATTR)                                                    \
+    template <class V> ATTR V blendFactor(BlendFactor f, int channel, const V src[4], const V dst[4]) \
+    {                                                                             \
+        switch (f) {                                                              \
+        case BlendFactor::Zero: return V{} + 0.0f;                                \
+        case BlendFactor::One: return V{} + 1.0f;                                 \
+        case BlendFactor::SourceColor: return src[channel];                       \
+        case BlendFactor::OneMinusSourceColor: return 1.0f - src[channel];        \
+        case BlendFactor::SourceAlpha: return src[3];                             \
+        case BlendFactor::OneMinusSourceAlpha: return 1.0f - src[3];              \
+        case BlendFactor::DestinationColor: return dst[channel];                  \
+        case BlendFactor::OneMinusDestinationColor: return 1.0f - dst[channel];   \
+        case BlendFactor::DestinationAlpha: return dst[3];                        \
+        case BlendFactor::OneMinusDestinationAlpha: return 1.0f - dst[3];         \
+        }                                                                         \
+        return V{} + 0.0f;                                                        \
     }
-    return quad::splat(0.0f);
-}
+MTL_BLEND_FACTOR(MTL_INLINE)
 
 MTL_INLINE QuadInt toUnorm8(QuadFloat v)
 {
@@ -713,9 +781,64 @@ typedef float Half __attribute__((vector_size(32)));
 const Half kHalfOne = {1, 1, 1, 1, 1, 1, 1, 1};
 const Half kHalfTiny = {1e-30f, 1e-30f, 1e-30f, 1e-30f, 1e-30f, 1e-30f, 1e-30f, 1e-30f};
 
-// Where a is NaN the result is b, as quad::max and quad::min.
-MTL_INLINE Half halfMax(Half a, Half b) { return a > b ? a : b; }
-MTL_INLINE Half halfMin(Half a, Half b) { return a < b ? a : b; }
+typedef int HalfInt __attribute__((vector_size(32)));
+
+// The eight-lane helpers, written once and built twice as blendFactor.
+// halfMax and halfMin: where a is NaN the result is b, as quad::max and
+// quad::min. halfDepthPass: depthPass for the eight lanes of a half, all ones
+// where they pass. toUnorm8 for the eight lanes of a half.
+#define MTL_HALF_HELPERS(ATTR)                                                    \
+    ATTR Half halfMax(Half a, Half b) { return a > b ? a : b; }                   \
+    ATTR Half halfMin(Half a, Half b) { return a < b ? a : b; }                   \
+    ATTR HalfInt halfDepthPass(CompareFunction f, Half z, Half d)                 \
+    {                                                                             \
+        switch (f) {                                                              \
+        case CompareFunction::Never: return HalfInt{};                            \
+        case CompareFunction::Less: return z < d;                                 \
+        case CompareFunction::Equal: return z == d;                               \
+        case CompareFunction::LessEqual: return z <= d;                           \
+        case CompareFunction::Greater: return z > d;                              \
+        case CompareFunction::NotEqual: return z != d;                            \
+        case CompareFunction::GreaterEqual: return z >= d;                        \
+        default: return HalfInt{} - 1;                                            \
+        }                                                                         \
+    }                                                                             \
+    ATTR HalfInt toUnorm8(Half v)                                                 \
+    {                                                                             \
+        v = halfMin(halfMax(v, Half{}), kHalfOne);                                \
+        return __builtin_convertvector(v * 255.0f + 0.5f, HalfInt);               \
+    }
+// The eight pixels old with the colours src blended over them by the draw's
+// blend, as packed RGBA8. Alpha and additive blending take the operations
+// blendFactor gives for their factors, without looking them up.
+#define MTL_BLENDED_HALF(ATTR)                                                    \
+    ATTR HalfInt blendedHalf(const DrawContext& dc, const Half src[4], HalfInt old) \
+    {                                                                             \
+        Half dst[4], res[4];                                                      \
+        for (int c = 0; c < 4; ++c)                                               \
+            dst[c] = __builtin_convertvector((old >> (8 * c)) & 0xFF, Half) * (1.0f / 255.0f); \
+        if (dc.blendMode == BlendMode::kAlpha) {                                  \
+            const Half keep = 1.0f - src[3];                                      \
+            for (int c = 0; c < 4; ++c)                                           \
+                res[c] = src[c] * src[3] + dst[c] * keep;                         \
+        } else if (dc.blendMode == BlendMode::kAdd) {                             \
+            for (int c = 0; c < 4; ++c)                                           \
+                res[c] = src[c] + dst[c];                                         \
+        } else {                                                                  \
+            for (int c = 0; c < 3; ++c)                                           \
+                res[c] = src[c] * blendFactor(dc.srcRGB, c, src, dst) + dst[c] * blendFactor(dc.dstRGB, c, src, dst); \
+            res[3] = src[3] * blendFactor(dc.srcA, 3, src, dst) + dst[3] * blendFactor(dc.dstA, 3, src, dst); \
+        }                                                                         \
+        return toUnorm8(res[0]) | (toUnorm8(res[1]) << 8) | (toUnorm8(res[2]) << 16) | (toUnorm8(res[3]) << 24); \
+    }
+MTL_HALF_HELPERS(MTL_INLINE)
+MTL_BLENDED_HALF(MTL_INLINE)
+
+namespace avx2 {
+MTL_BLEND_FACTOR(MTL_AVX2)
+MTL_HALF_HELPERS(MTL_AVX2)
+MTL_BLENDED_HALF(MTL_AVX2)
+} // namespace avx2
 
 // Quads 2h and 2h + 1 of v, each in its four lanes.
 template <unsigned h> MTL_INLINE Half spread(QuadFloat v)
@@ -735,18 +858,114 @@ MTL_INLINE Half half(const LaneFloat& v, unsigned h)
     return r;
 }
 
-typedef int HalfInt __attribute__((vector_size(32)));
-
-// toUnorm8 for the eight lanes of a half.
-MTL_INLINE HalfInt toUnorm8(Half v)
-{
-    v = halfMin(halfMax(v, Half{}), kHalfOne);
-    return __builtin_convertvector(v * 255.0f + 0.5f, HalfInt);
-}
 
 // kLaneX and kLaneY for both quads of a half.
 const Half kHalfX = {0, 1, 0, 1, 0, 1, 0, 1};
 const Half kHalfY = {0, 0, 1, 1, 0, 0, 1, 1};
+
+// The inclusive texel ranges, one or two, that texel coordinates from lo to
+// hi read along an axis of size texels: each coordinate's bilinear pair
+// (floor(c - 0.5) and the next; nearest reads one of them), widened by a
+// margin for the rounding between the corners' coordinates and the lanes'
+// (a sixteenth of a texel and a part in 10^5), folded into the level by the
+// address mode (clamp to the edge, or repeat). 0 when the coordinates are too
+// far out to tell.
+MTL_INLINE int axisRanges(float lo, float hi, int size, bool repeat, int out[4])
+{
+    constexpr float kFar = 1 << 22;
+    if (!(lo > -kFar && hi < kFar))
+        return 0;
+    const float margin = 0.0625f + (std::fabs(lo) + std::fabs(hi)) * 1e-5f;
+    // Floors without a library call: truncation, one lower below zero.
+    const float from = lo - 0.5f - margin, to = hi + 0.5f + margin;
+    int t0 = static_cast<int>(from);
+    t0 -= static_cast<float>(t0) > from;
+    int t1 = static_cast<int>(to);
+    t1 -= static_cast<float>(t1) > to;
+    if (!repeat) {
+        out[0] = std::min(std::max(t0, 0), size - 1);
+        out[1] = std::min(std::max(t1, 0), size - 1);
+        return 1;
+    }
+    if (t1 - t0 + 1 >= size) {
+        out[0] = 0;
+        out[1] = size - 1;
+        return 1;
+    }
+    // Sizes are mostly powers of two: a mask instead of two divisions.
+    const int a = (size & (size - 1)) == 0 ? t0 & (size - 1) : ((t0 % size) + size) % size;
+    const int b = a + (t1 - t0);
+    out[0] = a;
+    out[1] = std::min(b, size - 1);
+    if (b < size)
+        return 1;
+    out[2] = 0;
+    out[3] = b - size;
+    return 2;
+}
+
+// The side of the pixel blocks an affine primitive's empty texels are looked
+// up by: 8, or 16 or 32 where a texel spans 8 or 16 pixels and more.
+MTL_INLINE int blockForTexels(const Prim& p)
+{
+    const TexelLookup& e = p.dc->empty;
+    const float* U = p.var + e.uVarying * 3;
+    const float* V = p.var + e.vVarying * 3;
+    const float w = 1.0f / std::max(p.iw[0], 1e-30f);
+    const float step = std::max(std::max(std::fabs(U[1] * w * e.scaleU), std::fabs(U[2] * w * e.scaleU)),
+                                std::max(std::fabs(V[1] * w * e.scaleV), std::fabs(V[2] * w * e.scaleV)));
+    if (!(step > 0.0f) || step > 1.0f / 8.0f)
+        return 8;
+    return step > 1.0f / 16.0f ? 16 : 32;
+}
+
+// Whether a pixel of the rectangle (inclusive pixel indices) may read a
+// texel that the draw's blend does not ignore. The texture coordinates are
+// the varyings' perspective-correct values: over a rectangle where 1/w stays
+// positive each is a ratio of two linear functions, so its extremes lie at
+// the corners.
+MTL_INLINE bool texelsShow(const Prim& p, int x0, int y0, int x1, int y1)
+{
+    const TexelLookup& e = p.dc->empty;
+    const float* U = p.var + e.uVarying * 3;
+    const float* V = p.var + e.vVarying * 3;
+    float ulo = 0, uhi = 0, vlo = 0, vhi = 0;
+    // Without perspective w is the same at every corner.
+    const float flatW = p.affine ? 1.0f / std::max(p.iw[0], 1e-30f) : 0.0f;
+    for (int c = 0; c < 4; ++c) {
+        const float fx = static_cast<float>((c & 1) ? x1 : x0) - p.refX;
+        const float fy = static_cast<float>((c & 2) ? y1 : y0) - p.refY;
+        float w = flatW;
+        if (!p.affine) {
+            const float iw = p.iw[0] + p.iw[1] * fx + p.iw[2] * fy;
+            if (!(iw > 1e-30f))
+                return true;
+            w = 1.0f / iw;
+        }
+        const float u = (U[0] + U[1] * fx + U[2] * fy) * w * e.scaleU;
+        const float v = (V[0] + V[1] * fx + V[2] * fy) * w * e.scaleV;
+        if (!(u == u && v == v))
+            return true;
+        ulo = c == 0 ? u : std::min(ulo, u);
+        uhi = c == 0 ? u : std::max(uhi, u);
+        vlo = c == 0 ? v : std::min(vlo, v);
+        vhi = c == 0 ? v : std::max(vhi, v);
+    }
+    int xs[4], ys[4];
+    const int nx = axisRanges(ulo, uhi, e.width, e.repeatS, xs);
+    const int ny = axisRanges(vlo, vhi, e.height, e.repeatT, ys);
+    if (nx == 0 || ny == 0)
+        return true;
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) {
+            const bool any = e.rule == EmptyTexels::kAlphaZero
+                                 ? e.summary->anyAlpha(xs[2 * i], ys[2 * j], xs[2 * i + 1], ys[2 * j + 1])
+                                 : e.summary->anyTexel(xs[2 * i], ys[2 * j], xs[2 * i + 1], ys[2 * j + 1]);
+            if (any)
+                return true;
+        }
+    return false;
+}
 
 struct TileRaster {
     const Target& target;
@@ -847,17 +1066,35 @@ struct TileRaster {
         const Half qxs[2] = {spread<0>(qx4), spread<1>(qx4)};
         const Half qys[2] = {spread<0>(qy4), spread<1>(qy4)};
         const unsigned nv = dc.varyingCount;
+        // Where 1/w is flat its plane gives every lane its constant term
+        // (the other terms add zeros), so w is worked out once; so is a flat
+        // varying (its non-zero constant plus zeros), and times a w of 1 a
+        // varying is its plane's value.
+        const float flatW = p.affine ? 1.0f / std::max(p.iw[0], 1e-30f) : 0.0f;
+        for (std::uint32_t flat = p.flatVaryings; flat != 0; flat &= flat - 1) {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(flat));
+            in.varyings[k] = MTL::lanes::splat(p.var[k * 3] * flatW);
+        }
+        const std::uint32_t interpolated = ((nv < 32 ? (1u << nv) : 0u) - 1u) & ~p.flatVaryings;
+        const bool unitW = p.affine && flatW == 1.0f;
         // Scalars enter the arithmetic as operands, which the compiler
         // broadcasts in one instruction.
         for (unsigned h = 0; h < 2; ++h) {
             const Half fx = qxs[h] - p.refX, fy = qys[h] - p.refY;
-            Half iw = (p.iw[0] + p.iw[1] * fx + p.iw[2] * fy) + p.iw[1] * kHalfX + p.iw[2] * kHalfY;
-            // Helper lanes outside the primitive may extrapolate 1/w through zero.
-            iw = halfMax(iw, kHalfTiny);
-            const Half w = 1.0f / iw;
-            for (unsigned k = 0; k < nv; ++k) {
+            Half w;
+            if (p.affine) {
+                w = Half{} + flatW;
+            } else {
+                Half iw = (p.iw[0] + p.iw[1] * fx + p.iw[2] * fy) + p.iw[1] * kHalfX + p.iw[2] * kHalfY;
+                // Helper lanes outside the primitive may extrapolate 1/w through zero.
+                iw = halfMax(iw, kHalfTiny);
+                w = 1.0f / iw;
+            }
+            for (std::uint32_t left = interpolated; left != 0; left &= left - 1) {
+                const unsigned k = static_cast<unsigned>(__builtin_ctz(left));
                 const float* pl = p.var + k * 3;
-                setHalf(in.varyings[k], h, ((pl[0] + pl[1] * fx + pl[2] * fy) + pl[1] * kHalfX + pl[2] * kHalfY) * w);
+                const Half value = (pl[0] + pl[1] * fx + pl[2] * fy) + pl[1] * kHalfX + pl[2] * kHalfY;
+                setHalf(in.varyings[k], h, unitW ? value : value * w);
             }
             setHalf(in.positionX, h, (qxs[h] + 0.5f) + kHalfX);
             setHalf(in.positionY, h, (qys[h] + 0.5f) + kHalfY);
@@ -885,52 +1122,211 @@ struct TileRaster {
             }
             return;
         }
-        for (unsigned q = 0; q < n; ++q) {
-            const PendingQuad& pq = pending[q];
-            const int xr = std::min(pq.qx + 1, target.width - 1);
-            const int yr = std::min(pq.qy + 1, target.height - 1);
-            auto* c0 = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(pq.qy) * target.colorStride);
-            auto* c1 = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(yr) * target.colorStride);
-            const QuadFloat src[4] = {quadOf(out.color[r], q), quadOf(out.color[1], q), quadOf(out.color[b], q),
-                                      quadOf(out.color[3], q)};
-            QuadFloat res[4];
-            const QuadInt old = (QuadInt)loadQuad(c0, c1, pq.qx, xr);
-            QuadFloat dst[4];
-            for (int c = 0; c < 4; ++c)
-                dst[c] = __builtin_convertvector((old >> (8 * c)) & 0xFF, QuadFloat) * (1.0f / 255.0f);
-            for (int c = 0; c < 3; ++c)
-                res[c] = src[c] * blendFactor(dc.srcRGB, c, src, dst) + dst[c] * blendFactor(dc.dstRGB, c, src, dst);
-            res[3] = src[3] * blendFactor(dc.srcA, 3, src, dst) + dst[3] * blendFactor(dc.dstA, 3, src, dst);
-            const QuadInt pixels =
-                toUnorm8(res[0]) | (toUnorm8(res[1]) << 8) | (toUnorm8(res[2]) << 16) | (toUnorm8(res[3]) << 24);
-            storeQuad(c0, c1, pq.qx, xr, (__m128i)pixels, pq.mask);
+        // Blending two quads at a time, each lane through the operations a
+        // quad on its own takes. A half with one quad blends it twice.
+        for (unsigned h = 0; 2 * h < n; ++h) {
+            const unsigned q0 = 2 * h, q1 = 2 * h + 1 < n ? 2 * h + 1 : 2 * h;
+            std::uint32_t* rows[2][2];
+            int xrs[2];
+            __m128i olds[2];
+            for (unsigned k = 0; k < 2; ++k) {
+                const PendingQuad& pq = pending[k == 0 ? q0 : q1];
+                xrs[k] = std::min(pq.qx + 1, target.width - 1);
+                const int yr = std::min(pq.qy + 1, target.height - 1);
+                rows[k][0] = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(pq.qy) * target.colorStride);
+                rows[k][1] = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(yr) * target.colorStride);
+                olds[k] = loadQuad(rows[k][0], rows[k][1], pq.qx, xrs[k]);
+            }
+            HalfInt old;
+            std::memcpy(&old, olds, sizeof old);
+            const Half src[4] = {half(out.color[r], h), half(out.color[1], h), half(out.color[b], h),
+                                 half(out.color[3], h)};
+            const HalfInt pixels = blendedHalf(dc, src, old);
+            __m128i packed[2];
+            std::memcpy(packed, &pixels, sizeof packed);
+            if (q1 != q0)
+                storeQuad(rows[1][0], rows[1][1], pending[q1].qx, xrs[1], packed[1], pending[q1].mask);
+            storeQuad(rows[0][0], rows[0][1], pending[q0].qx, xrs[0], packed[0], pending[q0].mask);
         }
     }
 
     // Edge values here are floor(E / 256): stepping by whole pixels keeps
     // them exact, the sign test is unchanged, and within the rectangle of one
     // tile they fit 32 bits, so a quad's four lanes are one SSE2 vector.
+    // wholePixelEdges gives each edge's value at (qx0, qy0) and its steps per
+    // pixel in x and y over the rectangle up to (rx1, ry1); an edge the whole
+    // rectangle is inside gives zeros, as it never clears a lane. False when
+    // the whole rectangle is outside an edge.
+    static MTL_INLINE bool wholePixelEdges(const Prim& p, int qx0, int qy0, int rx1, int ry1, int e[3], int a[3],
+                                           int b[3])
+    {
+        const std::int64_t spanX = rx1 - qx0 + 1, spanY = ry1 - qy0 + 1;
+        for (int i = 0; i < 3; ++i) {
+            const std::int64_t e64 = (p.A[i] * qx0 + p.B[i] * qy0 + p.C[i]) >> kSubPixelBits;
+            const std::int64_t a64 = p.A[i] >> kSubPixelBits, b64 = p.B[i] >> kSubPixelBits;
+            const std::int64_t lo = e64 + std::min<std::int64_t>(0, a64 * spanX) + std::min<std::int64_t>(0, b64 * spanY);
+            const std::int64_t hi = e64 + std::max<std::int64_t>(0, a64 * spanX) + std::max<std::int64_t>(0, b64 * spanY);
+            if (hi < 0)
+                return false;
+            const bool inside = lo >= 0;
+            e[i] = inside ? 0 : static_cast<int>(e64);
+            a[i] = inside ? 0 : static_cast<int>(a64);
+            b[i] = inside ? 0 : static_cast<int>(b64);
+        }
+        return true;
+    }
+
+    // A tinted sprite's affine triangle drawn row by row, eight pixels at a
+    // time: every covered pixel goes through the operations the quad path and
+    // the fragment function give it (the same coverage, varyings, texel,
+    // product, blend and rounding), so the bytes are the same. For
+    // processors with AVX2 only (the draw is not drawn so otherwise).
+    __attribute__((target("avx2"), noinline)) void tintedRows(const Prim& p, int rx0, int ry0, int rx1, int ry1)
+    {
+        const DrawContext& dc = *p.dc;
+        const TintedTexel& t = dc.tinted;
+        const int qx0 = rx0 & ~1, qy0 = ry0 & ~1;
+        int e[3], a[3], b[3];
+        if (!wholePixelEdges(p, qx0, qy0, rx1, ry1, e, a, b))
+            return;
+        const bool affine = p.affine;
+        const float flatW = affine ? 1.0f / std::max(p.iw[0], 1e-30f) : 0.0f;
+        const bool unitW = affine && flatW == 1.0f;
+        const int r = target.bgra ? 2 : 0, bc = 2 - r;
+        const HalfInt kLane = {0, 1, 2, 3, 4, 5, 6, 7};
+        const std::uint8_t* base = t.texture->level(0).data;
+        const Levels8 geometry = levels8(base, t.texture->level(static_cast<UInteger>(t.level)));
+        const bool repeatS = t.sampler->sAddressMode == SamplerAddressMode::Repeat;
+        const bool repeatT = t.sampler->tAddressMode == SamplerAddressMode::Repeat;
+        const bool bgraTexels = t.texture->pixelFormat() == PixelFormat::BGRA8Unorm;
+        const bool depthTest = target.depth && dc.depthCompare != CompareFunction::Always;
+        const bool depthWrite = target.depth && dc.depthWrite;
+        // A varying at the lanes: its plane, times w (flat without
+        // perspective, else 1/w per lane as the quads have it).
+        auto varying = [&](unsigned k, Half fxq, Half kx, float fyq, float ky, Half w) __attribute__((target("avx2"))) -> Half {
+            const float* pl = p.var + k * 3;
+            const Half value = (pl[0] + pl[1] * fxq + pl[2] * fyq) + pl[1] * kx + pl[2] * ky;
+            return unitW ? value : value * w;
+        };
+        // A tint the same in every lane: the draw's, or flat varyings.
+        const bool fixedTint = !t.tintFromVaryings || (affine && ((p.flatVaryings >> t.tint) & 0xF) == 0xF);
+        Half tint[4];
+        for (int c = 0; c < 4; ++c)
+            tint[c] = Half{} + (t.tintFromVaryings ? p.var[(t.tint + static_cast<unsigned>(c)) * 3] * flatW : t.tintValue[c]);
+        // Each edge at the lanes, stepped by whole pixels: the same integers
+        // as evaluating it at every pixel.
+        HalfInt laneSteps[3];
+        for (int i = 0; i < 3; ++i)
+            laneSteps[i] = a[i] * kLane;
+        for (int y = ry0; y <= ry1; ++y) {
+            const int dy = y - qy0;
+            const float fyq = static_cast<float>(y & ~1) - p.refY;
+            const float ky = static_cast<float>(y & 1);
+            auto* row = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(y) * target.colorStride);
+            float* depthRow = target.depth ? target.depth + std::size_t(y) * target.depthStride : nullptr;
+            int edgeAt[3];
+            for (int i = 0; i < 3; ++i)
+                edgeAt[i] = e[i] + b[i] * dy + a[i] * (rx0 - qx0);
+            for (int x = rx0; x <= rx1; x += 8) {
+                const int n = std::min(8, rx1 - x + 1);
+                const HalfInt xs = kLane + x;
+                HalfInt covered = (kLane < n);
+                for (int i = 0; i < 3; ++i) {
+                    covered &= (laneSteps[i] + edgeAt[i]) >= 0;
+                    edgeAt[i] += 8 * a[i];
+                }
+                const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps((__m256)covered));
+                if (!mask)
+                    continue;
+                stats.rasterizedFragments += static_cast<unsigned>(__builtin_popcount(mask));
+                const Half fxq = __builtin_convertvector(xs & ~1, Half) - p.refX;
+                const Half kx = __builtin_convertvector(xs & 1, Half);
+                HalfInt passed = covered;
+                if (depthTest || depthWrite) {
+                    // The quads' depth: plane, clamp, test, write.
+                    Half z = (p.z[0] + p.z[1] * fxq + p.z[2] * fyq) + p.z[1] * kx + p.z[2] * ky;
+                    z = avx2::halfMin(avx2::halfMax(z, Half{} + dc.zMin), Half{} + dc.zMax);
+                    Half stored;
+                    if (n == 8)
+                        std::memcpy(&stored, depthRow + x, sizeof stored);
+                    else {
+                        stored = Half{};
+                        std::memcpy(&stored, depthRow + x, std::size_t(n) * 4);
+                    }
+                    if (depthTest)
+                        passed &= avx2::halfDepthPass(dc.depthCompare, z, stored);
+                    if (depthWrite) {
+                        const Half written = passed ? z : stored;
+                        std::memcpy(depthRow + x, &written, std::size_t(n) * 4);
+                    }
+                    if (!_mm256_movemask_ps((__m256)passed))
+                        continue;
+                }
+                stats.shadedFragments += static_cast<unsigned>(__builtin_popcount(_mm256_movemask_ps((__m256)passed)));
+                Half w = Half{} + flatW;
+                if (!affine) {
+                    Half iw = (p.iw[0] + p.iw[1] * fxq + p.iw[2] * fyq) + p.iw[1] * kx + p.iw[2] * ky;
+                    iw = avx2::halfMax(iw, kHalfTiny);
+                    w = 1.0f / iw;
+                }
+                Half texel[4];
+                if (t.uniform) {
+                    for (int c = 0; c < 4; ++c)
+                        texel[c] = Half{} + t.uniformRGBA[c];
+                } else {
+                    const Half u = varying(t.u, fxq, kx, fyq, ky, w), v = varying(t.v, fxq, kx, fyq, ky, w);
+                    __m256i rb, ag;
+                    bilinear8<true>(base, (__m256)u, (__m256)v, geometry, repeatS, repeatT, rb, ag);
+                    // The sampler's conversion to 0..1.
+                    __m256 channels[4];
+                    texelChannels8(rb, ag, bgraTexels, channels);
+                    for (int c = 0; c < 4; ++c)
+                        texel[c] = (Half)channels[c];
+                }
+                Half colour[4];
+                for (int c = 0; c < 4; ++c)
+                    colour[c] = (fixedTint ? tint[c] : varying(t.tint + static_cast<unsigned>(c), fxq, kx, fyq, ky, w)) *
+                                texel[c];
+                const Half src[4] = {colour[r], colour[1], colour[bc], colour[3]};
+                std::uint32_t* at = row + x;
+                HalfInt old;
+                if (n == 8) {
+                    std::memcpy(&old, at, sizeof old);
+                } else {
+                    old = HalfInt{};
+                    std::memcpy(&old, at, std::size_t(n) * 4);
+                }
+                HalfInt pixels;
+                if (!dc.blend) {
+                    pixels = avx2::toUnorm8(src[0]) | (avx2::toUnorm8(src[1]) << 8) | (avx2::toUnorm8(src[2]) << 16) |
+                             (avx2::toUnorm8(src[3]) << 24);
+                } else {
+                    pixels = avx2::blendedHalf(dc, src, old);
+                }
+                pixels = passed ? pixels : old;
+                if (n == 8)
+                    std::memcpy(at, &pixels, sizeof pixels);
+                else
+                    std::memcpy(at, &pixels, std::size_t(n) * 4);
+            }
+        }
+    }
+
     MTL_INLINE void triangle(const Prim& p, int rx0, int ry0, int rx1, int ry1)
     {
+        if (p.dc->tinted.on) {
+            tintedRows(p, rx0, ry0, rx1, ry1);
+            return;
+        }
         const int qx0 = rx0 & ~1, qy0 = ry0 & ~1;
-        const std::int64_t spanX = rx1 - qx0 + 1, spanY = ry1 - qy0 + 1;
+        int e[3], a[3], b[3];
+        if (!wholePixelEdges(p, qx0, qy0, rx1, ry1, e, a, b))
+            return;
         __m128i row[3], stepX[3], stepY[3];
         for (int i = 0; i < 3; ++i) {
-            const std::int64_t e = (p.A[i] * qx0 + p.B[i] * qy0 + p.C[i]) >> kSubPixelBits;
-            const std::int64_t a = p.A[i] >> kSubPixelBits, b = p.B[i] >> kSubPixelBits;
-            const std::int64_t lo = e + std::min<std::int64_t>(0, a * spanX) + std::min<std::int64_t>(0, b * spanY);
-            const std::int64_t hi = e + std::max<std::int64_t>(0, a * spanX) + std::max<std::int64_t>(0, b * spanY);
-            if (hi < 0)
-                return; // the whole rectangle is outside this edge
-            if (lo >= 0) {
-                // Inside this edge everywhere: it never clears a lane.
-                row[i] = stepX[i] = stepY[i] = _mm_setzero_si128();
-                continue;
-            }
-            const int e32 = static_cast<int>(e), a32 = static_cast<int>(a), b32 = static_cast<int>(b);
-            row[i] = _mm_setr_epi32(e32, e32 + a32, e32 + b32, e32 + a32 + b32);
-            stepX[i] = _mm_set1_epi32(2 * a32);
-            stepY[i] = _mm_set1_epi32(2 * b32);
+            row[i] = _mm_setr_epi32(e[i], e[i] + a[i], e[i] + b[i], e[i] + a[i] + b[i]);
+            stepX[i] = _mm_set1_epi32(2 * a[i]);
+            stepY[i] = _mm_set1_epi32(2 * b[i]);
         }
         for (int qy = qy0; qy <= ry1; qy += 2) {
             unsigned rowMask = 0xF;
@@ -953,6 +1349,39 @@ struct TileRaster {
             row[0] = _mm_add_epi32(row[0], stepY[0]);
             row[1] = _mm_add_epi32(row[1], stepY[1]);
             row[2] = _mm_add_epi32(row[2], stepY[2]);
+        }
+    }
+
+    // A triangle of a draw that may leave out empty texels: blocks of 8x8
+    // pixels whose texels the blend ignores are not rasterised at all; runs
+    // of the others along a row of blocks are. Each pixel still lands once,
+    // so the picture is the one of drawing the whole rectangle.
+    MTL_INLINE void texturedTriangle(const Prim& p, int rx0, int ry0, int rx1, int ry1)
+    {
+        // 8x8 pixels where texels are small on screen, larger blocks where a
+        // texel spans many pixels (the same texels, fewer looks).
+        const int kBlock = p.affine ? blockForTexels(p) : 8;
+        if ((rx1 - rx0) < kBlock && (ry1 - ry0) < kBlock) {
+            if (texelsShow(p, rx0, ry0, rx1, ry1))
+                triangle(p, rx0, ry0, rx1, ry1);
+            return;
+        }
+        for (int by = ry0 & ~(kBlock - 1); by <= ry1; by += kBlock) {
+            const int y0 = std::max(by, ry0), y1 = std::min(by + kBlock - 1, ry1);
+            int runX0 = -1, runX1 = -1;
+            for (int bx = rx0 & ~(kBlock - 1); bx <= rx1; bx += kBlock) {
+                const int x0 = std::max(bx, rx0), x1 = std::min(bx + kBlock - 1, rx1);
+                if (texelsShow(p, x0, y0, x1, y1)) {
+                    if (runX0 < 0)
+                        runX0 = x0;
+                    runX1 = x1;
+                } else if (runX0 >= 0) {
+                    triangle(p, runX0, y0, runX1, y1);
+                    runX0 = -1;
+                }
+            }
+            if (runX0 >= 0)
+                triangle(p, runX0, y0, runX1, y1);
         }
     }
 
@@ -1007,7 +1436,9 @@ MTL_CPU_CLONES Statistics rasterTile(const Target& target, const Chunk* chunks,
             const int rx1 = std::min(p.x1, x1), ry1 = std::min(p.y1, y1);
             if (rx0 > rx1 || ry0 > ry1)
                 continue;
-            if (p.kind == kTriangle)
+            if (p.kind == kTriangle && p.dc->empty.rule != EmptyTexels::kNone)
+                raster.texturedTriangle(p, rx0, ry0, rx1, ry1);
+            else if (p.kind == kTriangle)
                 raster.triangle(p, rx0, ry0, rx1, ry1);
             else
                 raster.line(p, rx0, ry0, rx1, ry1);
@@ -1055,6 +1486,118 @@ std::uint32_t packClear(const ClearColor& c, bool bgra)
     return r | (g << 8) | (b << 16) | (a << 24);
 }
 
+// Which empty texels the draw's blend ignores: a colour of alpha zero, or
+// of all zeros, leaves the pixel exactly as it was (its factors make the
+// colour's share zero and the target's share one).
+EmptyTexels ignoredTexels(const DrawContext& dc)
+{
+    auto oneAtAlphaZero = [](BlendFactor f) { return f == BlendFactor::One || f == BlendFactor::OneMinusSourceAlpha; };
+    auto oneAtZero = [&](BlendFactor f) { return oneAtAlphaZero(f) || f == BlendFactor::OneMinusSourceColor; };
+    if ((dc.srcRGB == BlendFactor::SourceAlpha || dc.srcRGB == BlendFactor::Zero) && oneAtAlphaZero(dc.dstRGB) &&
+        oneAtAlphaZero(dc.dstA))
+        return EmptyTexels::kAlphaZero;
+    if (oneAtZero(dc.dstRGB) && oneAtZero(dc.dstA))
+        return EmptyTexels::kAllZero;
+    return EmptyTexels::kNone;
+}
+
+// A tinted texture's draw is drawn by the rasteriser itself where it
+// filters bilinearly on one level (or its texture holds one texel) and its
+// varyings and tint exist.
+void lookUpTintedTexel(DrawContext& dc, const Target& target)
+{
+    const FragmentTraits& traits = dc.pipeline->fragmentFunction->fragmentTraits();
+    const bool fromVaryings = traits.tintVarying >= 0;
+    if ((!fromVaryings && traits.tintBuffer < 0) || !target.color ||
+        (fromVaryings && static_cast<unsigned>(traits.tintVarying) + 4 > dc.varyingCount) ||
+        traits.uVarying >= dc.varyingCount || traits.vVarying >= dc.varyingCount)
+        return;
+    float tintValue[4] = {};
+    if (!fromVaryings) {
+        const BufferView bytes = dc.fragment.buffers[traits.tintBuffer];
+        if (!bytes.data || bytes.length < traits.tintOffset + sizeof tintValue)
+            return;
+        std::memcpy(tintValue, static_cast<const std::uint8_t*>(bytes.data) + traits.tintOffset, sizeof tintValue);
+    }
+    const Texture* texture = dc.fragment.textures[traits.texelSlot];
+    const SamplerState* sampler = dc.fragment.samplers[traits.texelSlot];
+    if (!texture || !sampler || texture->pixelFormat() == PixelFormat::Depth32Float)
+        return;
+    const SamplerDescriptor& s = sampler->descriptor();
+    if (!samplerUsesAvx2())
+        return;
+    TintedTexel& t = dc.tinted;
+    t.uniform = dc.fragment.uniform[traits.texelSlot];
+    if (!t.uniform) {
+        const bool oneLevel = s.mipFilter == SamplerMipFilter::NotMipmapped || texture->mipmapLevelCount() == 1;
+        if (!oneLevel || s.minFilter != SamplerMinMagFilter::Linear || s.magFilter != SamplerMinMagFilter::Linear ||
+            !s.normalizedCoordinates || s.lodMinClamp > 0.0f)
+            return;
+        const Texture::Level level = texture->level(0);
+        auto pow2 = [](UInteger v) { return (v & (v - 1)) == 0; };
+        if ((s.sAddressMode == SamplerAddressMode::Repeat && !pow2(level.width)) ||
+            (s.tAddressMode == SamplerAddressMode::Repeat && !pow2(level.height)))
+            return;
+    }
+    const std::uint32_t texel = dc.fragment.uniformTexel[traits.texelSlot];
+    const bool bgra = texture->pixelFormat() == PixelFormat::BGRA8Unorm;
+    for (int c = 0; c < 4; ++c) {
+        const int byte = c == 3 || c == 1 ? c : (bgra ? 2 - c : c);
+        t.uniformRGBA[c] = static_cast<float>((texel >> (8 * byte)) & 0xFF) * (1.0f / 255.0f);
+    }
+    t.on = true;
+    t.tintFromVaryings = fromVaryings;
+    std::memcpy(t.tintValue, tintValue, sizeof tintValue);
+    t.tint = fromVaryings ? static_cast<unsigned>(traits.tintVarying) : 0;
+    t.u = traits.uVarying;
+    t.v = traits.vVarying;
+    t.texture = texture;
+    t.sampler = &s;
+    t.level = 0;
+}
+
+// A draw may leave out the pixels where its texture is empty when its
+// fragment function promises to scale that texture's texels, its blend
+// ignores such a colour, it writes no depth, and its sampler reads one level.
+// The summary it reads stays in inUse for the rest of the pass.
+void lookUpEmptyTexels(DrawContext& dc, const Target& target, std::vector<std::shared_ptr<TexelSummary>>& inUse)
+{
+    const FragmentTraits& traits = dc.pipeline->fragmentFunction->fragmentTraits();
+    if (traits.texelSlot < 0 || !dc.blend || !target.color || (target.depth && dc.depthWrite) ||
+        traits.uVarying >= dc.varyingCount || traits.vVarying >= dc.varyingCount)
+        return;
+    const Texture* texture = dc.fragment.textures[traits.texelSlot];
+    const SamplerState* sampler = dc.fragment.samplers[traits.texelSlot];
+    if (!texture || !sampler || texture->pixelFormat() == PixelFormat::Depth32Float)
+        return;
+    const SamplerDescriptor& s = sampler->descriptor();
+    if (s.mipFilter != SamplerMipFilter::NotMipmapped && texture->mipmapLevelCount() > 1)
+        return;
+    const EmptyTexels rule = ignoredTexels(dc);
+    if (rule == EmptyTexels::kNone)
+        return;
+    std::shared_ptr<TexelSummary> taken = texture->summary();
+    TexelSummary& summary = *taken;
+    summary.ensureBlocks(*texture);
+    // A texture without a texel the blend ignores has nothing to leave out.
+    const int lastX = static_cast<int>(texture->width()) - 1, lastY = static_cast<int>(texture->height()) - 1;
+    if (rule == EmptyTexels::kAlphaZero ? summary.everyAlpha(0, 0, lastX, lastY)
+                                        : summary.everyTexel(0, 0, lastX, lastY))
+        return;
+    TexelLookup& e = dc.empty;
+    e.rule = rule;
+    e.uVarying = traits.uVarying;
+    e.vVarying = traits.vVarying;
+    e.summary = &summary;
+    inUse.push_back(std::move(taken));
+    e.width = static_cast<int>(texture->width());
+    e.height = static_cast<int>(texture->height());
+    e.scaleU = s.normalizedCoordinates ? static_cast<float>(e.width) : 1.0f;
+    e.scaleV = s.normalizedCoordinates ? static_cast<float>(e.height) : 1.0f;
+    e.repeatS = s.sAddressMode == SamplerAddressMode::Repeat;
+    e.repeatT = s.tAddressMode == SamplerAddressMode::Repeat;
+}
+
 } // namespace
 
 void executeRenderPass(const RenderPass& pass, Statistics& stats)
@@ -1087,6 +1630,11 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
     }
     target.width = width;
     target.height = height;
+    // The pass draws into its attachments: their texels change.
+    if (ca.texture)
+        ca.texture->contentsChanged();
+    if (da.texture)
+        da.texture->contentsChanged();
     const int tilesX = (width + kTileSize - 1) >> kTileShift;
     const int tilesY = (height + kTileSize - 1) >> kTileShift;
     const int tiles = tilesX * tilesY;
@@ -1100,6 +1648,9 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
         const std::uint32_t* ids;
     };
     std::vector<VertexJob> vertexJobs;
+    // Texel summaries the draws look empty texels up in, held until the
+    // pass is drawn.
+    std::vector<std::shared_ptr<TexelSummary>> summariesInUse;
     // Segments in submission order; chunks take consecutive runs of them.
     std::vector<Segment> segments;
     std::vector<std::uint32_t> chunkFirstSegment;
@@ -1118,8 +1669,14 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
             dc->fragment.buffers[b] = d.state->fragment[b].resolve();
         }
         for (unsigned t = 0; t < kMaxTextureSlots; ++t) {
-            dc->fragment.textures[t] = d.state->textures[t];
+            const Texture* texture = d.state->textures[t];
+            dc->fragment.textures[t] = texture;
             dc->fragment.samplers[t] = d.state->samplers[t];
+            if (texture && texture->pixelFormat() != PixelFormat::Depth32Float) {
+                const std::shared_ptr<TexelSummary> summary = texture->summary();
+                dc->fragment.uniform[t] = summary->uniform();
+                dc->fragment.uniformTexel[t] = summary->uniformTexel();
+            }
         }
         Viewport vp = d.state->viewportSet ? d.state->viewport
                                            : Viewport{0, 0, double(width), double(height), 0.0, 1.0};
@@ -1156,9 +1713,17 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
         dc->dstRGB = cad.destinationRGBBlendFactor;
         dc->srcA = cad.sourceAlphaBlendFactor;
         dc->dstA = cad.destinationAlphaBlendFactor;
+        if (dc->srcRGB == BlendFactor::SourceAlpha && dc->srcA == BlendFactor::SourceAlpha &&
+            dc->dstRGB == BlendFactor::OneMinusSourceAlpha && dc->dstA == BlendFactor::OneMinusSourceAlpha)
+            dc->blendMode = BlendMode::kAlpha;
+        else if (dc->srcRGB == BlendFactor::One && dc->srcA == BlendFactor::One && dc->dstRGB == BlendFactor::One &&
+                 dc->dstA == BlendFactor::One)
+            dc->blendMode = BlendMode::kAdd;
         dc->cull = d.state->cullMode;
         dc->ccwFront = d.state->winding == Winding::CounterClockwise;
         dc->vertexStride = 4 + dc->varyingCount + 5;
+        lookUpEmptyTexels(*dc, target, summariesInUse);
+        lookUpTintedTexel(*dc, target);
 
         // Which vertices to shade.
         std::uint32_t count = d.count;

@@ -1,11 +1,14 @@
 #include "Sampler.h"
 
+#include "Bilinear8.h"
+
 #include "Executor.h"
 #include "Quad.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
 
@@ -36,6 +39,17 @@ void FragmentInput::sample(unsigned textureSlot, unsigned samplerSlot, const Lan
         rgba[3] = lanes::splat(1.0f);
         return;
     }
+    if (bindings->uniform[textureSlot]) {
+        // Filtering equal texels gives the texel itself, at every level.
+        const std::uint32_t texel = bindings->uniformTexel[textureSlot];
+        const bool bgra = t->pixelFormat() == PixelFormat::BGRA8Unorm;
+        for (int c = 0; c < 4; ++c) {
+            const int byte = c == 3 || c == 1 ? c : (bgra ? 2 - c : c);
+            const float value = static_cast<float>((texel >> (8 * byte)) & 0xFF) * (1.0f / 255.0f);
+            rgba[c] = lanes::splat(value);
+        }
+        return;
+    }
     // Lanes of empty quads read as 0; sampling writes every other lane.
     bool everyQuad = true;
     for (unsigned q = 0; q < kQuadsPerBatch; ++q)
@@ -51,10 +65,6 @@ namespace {
 
 // Everything sampleLanes calls is folded into each of its builds.
 #define MTL_INLINE __attribute__((always_inline)) inline
-
-// Texel coordinates far outside the texture are pulled in before they are
-// turned into integers, so the conversion is always defined.
-constexpr float kCoordLimit = 1 << 24;
 
 MTL_INLINE QuadInt floorToInt(QuadFloat x)
 {
@@ -212,138 +222,24 @@ MTL_INLINE Texels sampleLevel(const Texture::Level& level, const SamplerDescript
     return lerp(top, bottom, wy);
 }
 
-#define MTL_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
-MTL_AVX2 __m256i floorInt8(__m256 x)
+// Filtered texels of quads 2 pair and 2 pair + 1 into their lanes of rgba,
+// of those of the two that bits names (1 the first, 2 the second).
+MTL_AVX2 void storeChannels(__m256i rb, __m256i ag, bool bgra, unsigned bits, unsigned pair, LaneFloat rgba[4])
 {
-    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-kCoordLimit)), _mm256_set1_ps(kCoordLimit));
-    __m256i i = _mm256_cvttps_epi32(x);
-    __m256 back = _mm256_cvtepi32_ps(i);
-    return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(back, x, _CMP_GT_OQ)));
-}
-
-MTL_AVX2 __m256i weights8x(__m256 f)
-{
-    __m256i w = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(f, _mm256_set1_ps(256.0f)), _mm256_set1_ps(0.5f)));
-    return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
-}
-
-// last holds each lane's size - 1 (sizes are powers of two when repeating).
-MTL_AVX2 __m256i wrap8(__m256i i, __m256i last, bool repeat)
-{
-    if (repeat)
-        return _mm256_and_si256(i, last);
-    return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
-}
-
-// Byte offsets are non-negative and within one texture's storage; the
-// gathers read exactly the texels the lanes name.
-MTL_AVX2 __m256i texels8(const std::uint8_t* base, __m256i offsets)
-{
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offsets, 1);
-}
-
-// Texels at eight byte offsets and their right neighbours: one 8-byte
-// gather per lane.
-MTL_AVX2 void texelPairs8(const std::uint8_t* base, __m256i offsets, __m256i& left, __m256i& right)
-{
-    const auto* b = reinterpret_cast<const long long*>(base);
-    // Lanes 0-3 and 4-7 as left, right pairs.
-    const __m256 lo = _mm256_castsi256_ps(_mm256_i32gather_epi64(b, _mm256_castsi256_si128(offsets), 1));
-    const __m256 hi = _mm256_castsi256_ps(_mm256_i32gather_epi64(b, _mm256_extracti128_si256(offsets, 1), 1));
-    // Lanes 0, 1, 4, 5 | 2, 3, 6, 7, put back in order.
-    left = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))),
-                                    _MM_SHUFFLE(3, 1, 2, 0));
-    right = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))),
-                                     _MM_SHUFFLE(3, 1, 2, 0));
-}
-
-MTL_AVX2 __m256i lerp16x(__m256i x, __m256i y, __m256i w)
-{
-    __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(x, _mm256_sub_epi16(_mm256_set1_epi16(256), w)),
-                                   _mm256_mullo_epi16(y, w));
-    return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
-}
-
-// The geometry of the level each lane reads, for eight lanes.
-struct Levels8 {
-    __m256 width, height;
-    __m256i lastX, lastY; // size - 1
-    __m256i offset;       // of the level's first texel from level 0's
-    __m256i stride;       // bytes per row
-};
-
-// Bilinear filtering of eight lanes, each in its own level, in 256-bit
-// registers for processors with AVX2. It performs exactly the operations of
-// sampleLevel above, in the same order and without fused multiply-adds, so
-// its results are bit-identical.
-MTL_AVX2 void bilinear8(const std::uint8_t* base, __m256 u, __m256 v, const Levels8& l, bool repeatS, bool repeatT,
-                        __m256i& rb, __m256i& ag)
-{
-    const __m256 half = _mm256_set1_ps(0.5f);
-    const __m256 fx = _mm256_sub_ps(_mm256_mul_ps(u, l.width), half);
-    const __m256 fy = _mm256_sub_ps(_mm256_mul_ps(v, l.height), half);
-    __m256i x0 = floorInt8(fx), y0 = floorInt8(fy);
-    const __m256i wx = weights8x(_mm256_sub_ps(fx, _mm256_cvtepi32_ps(x0)));
-    const __m256i wy = weights8x(_mm256_sub_ps(fy, _mm256_cvtepi32_ps(y0)));
-    const __m256i one = _mm256_set1_epi32(1);
-    const __m256i x1 = wrap8(_mm256_add_epi32(x0, one), l.lastX, repeatS);
-    const __m256i y1 = wrap8(_mm256_add_epi32(y0, one), l.lastY, repeatT);
-    x0 = wrap8(x0, l.lastX, repeatS);
-    y0 = wrap8(y0, l.lastY, repeatT);
-    const __m256i row0 = _mm256_add_epi32(l.offset, _mm256_mullo_epi32(y0, l.stride));
-    const __m256i row1 = _mm256_add_epi32(l.offset, _mm256_mullo_epi32(y1, l.stride));
-    const __m256i left = _mm256_slli_epi32(x0, 2);
-    __m256i t00, t10, t01, t11;
-    if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one)))) == 0xFF) {
-        // Right neighbours follow their left texels in memory (no wrap or
-        // clamp in any lane): one 8-byte load per lane and row.
-        texelPairs8(base, _mm256_add_epi32(row0, left), t00, t10);
-        texelPairs8(base, _mm256_add_epi32(row1, left), t01, t11);
-    } else {
-        const __m256i right = _mm256_slli_epi32(x1, 2);
-        t00 = texels8(base, _mm256_add_epi32(row0, left));
-        t10 = texels8(base, _mm256_add_epi32(row0, right));
-        t01 = texels8(base, _mm256_add_epi32(row1, left));
-        t11 = texels8(base, _mm256_add_epi32(row1, right));
+    __m256 channel[4];
+    texelChannels8(rb, ag, bgra, channel);
+    for (int c = 0; c < 4; ++c) {
+        float* out = reinterpret_cast<float*>(&rgba[c]) + 8 * pair;
+        if (bits == 3) {
+            _mm256_storeu_ps(out, channel[c]);
+        } else {
+            if (bits & 1)
+                _mm_storeu_ps(out, _mm256_castps256_ps128(channel[c]));
+            if (bits & 2)
+                _mm_storeu_ps(out + 4, _mm256_extractf128_ps(channel[c], 1));
+        }
     }
-    const __m256i mask = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i topRB = lerp16x(_mm256_and_si256(t00, mask), _mm256_and_si256(t10, mask), wx);
-    const __m256i topAG = lerp16x(_mm256_srli_epi16(t00, 8), _mm256_srli_epi16(t10, 8), wx);
-    const __m256i botRB = lerp16x(_mm256_and_si256(t01, mask), _mm256_and_si256(t11, mask), wx);
-    const __m256i botAG = lerp16x(_mm256_srli_epi16(t01, 8), _mm256_srli_epi16(t11, 8), wx);
-    rb = lerp16x(topRB, botRB, wy);
-    ag = lerp16x(topAG, botAG, wy);
-}
-
-// Two values as eight lanes: a in the low four, b in the high four.
-MTL_AVX2 __m256 halves(float a, float b) { return _mm256_set_m128(_mm_set1_ps(b), _mm_set1_ps(a)); }
-MTL_AVX2 __m256i halves(std::ptrdiff_t a, std::ptrdiff_t b)
-{
-    return _mm256_set_m128i(_mm_set1_epi32(static_cast<int>(b)), _mm_set1_epi32(static_cast<int>(a)));
-}
-
-// Two quads' levels: quad lo in the low four lanes, quad hi in the high four.
-MTL_AVX2 Levels8 levels8(const std::uint8_t* base, const Texture::Level& lo, const Texture::Level& hi)
-{
-    using D = std::ptrdiff_t;
-    return Levels8{halves(float(lo.width), float(hi.width)),
-                   halves(float(lo.height), float(hi.height)),
-                   halves(D(lo.width) - 1, D(hi.width) - 1),
-                   halves(D(lo.height) - 1, D(hi.height) - 1),
-                   halves(lo.data - base, hi.data - base),
-                   halves(D(lo.bytesPerRow), D(hi.bytesPerRow))};
-}
-
-// One level for all eight lanes.
-MTL_AVX2 Levels8 levels8(const std::uint8_t* base, const Texture::Level& l)
-{
-    return Levels8{_mm256_set1_ps(float(l.width)),
-                   _mm256_set1_ps(float(l.height)),
-                   _mm256_set1_epi32(static_cast<int>(l.width) - 1),
-                   _mm256_set1_epi32(static_cast<int>(l.height) - 1),
-                   _mm256_set1_epi32(static_cast<int>(l.data - base)),
-                   _mm256_set1_epi32(static_cast<int>(l.bytesPerRow))};
 }
 
 // Trilinear filtering of the quads of a batch set in quads (one bit per
@@ -392,8 +288,6 @@ __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, 
                                             texture.level(static_cast<UInteger>(level[2 * pair + 1] + k)));
         }
     const bool bgra = texture.pixelFormat() == PixelFormat::BGRA8Unorm;
-    const __m256i low = _mm256_set1_epi32(0xFFFF);
-    const __m256 scale = _mm256_set1_ps(1.0f / 255.0f);
     const float* pu = reinterpret_cast<const float*>(&u);
     const float* pv = reinterpret_cast<const float*>(&v);
     for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair) {
@@ -406,31 +300,61 @@ __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, 
         const __m256 u8 = _mm256_set_m128(_mm_loadu_ps(pu + 8 * pair + 4), _mm_loadu_ps(pu + 8 * pair));
         const __m256 v8 = _mm256_set_m128(_mm_loadu_ps(pv + 8 * pair + 4), _mm_loadu_ps(pv + 8 * pair));
         __m256i rbA, agA, rbB, agB;
-        bilinear8(base, u8, v8, geometry[pair][0], repeatS, repeatT, rbA, agA);
-        bilinear8(base, u8, v8, geometry[pair][1], repeatS, repeatT, rbB, agB);
+        bilinear8<false>(base, u8, v8, geometry[pair][0], repeatS, repeatT, rbA, agA);
+        bilinear8<false>(base, u8, v8, geometry[pair][1], repeatS, repeatT, rbB, agB);
         const __m256i w = _mm256_set_m128i(_mm_set1_epi16(static_cast<short>(f8[qb])),
                                            _mm_set1_epi16(static_cast<short>(f8[qa])));
         const __m256i rb = lerp16x(rbA, rbB, w), ag = lerp16x(agA, agB, w);
-        const __m256 red = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(rb, low)), scale);
-        const __m256 blue = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(rb, 16)), scale);
-        const __m256 channel[4] = {bgra ? blue : red, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(ag, low)), scale),
-                                   bgra ? red : blue, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(ag, 16)), scale)};
-        for (int c = 0; c < 4; ++c) {
-            float* out = reinterpret_cast<float*>(&rgba[c]) + 8 * pair;
-            if (bits == 3) {
-                _mm256_storeu_ps(out, channel[c]);
-            } else {
-                if (bits & 1)
-                    _mm_storeu_ps(out, _mm256_castps256_ps128(channel[c]));
-                if (bits & 2)
-                    _mm_storeu_ps(out + 4, _mm256_extractf128_ps(channel[c], 1));
-            }
-        }
+        storeChannels(rb, ag, bgra, bits, pair, rgba);
     }
     return true;
 }
 
-std::atomic<bool> g_useAvx2{(__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0)};
+// Bilinear (or nearest-free) filtering of one level for the quads of a
+// batch set in quads, two quads per 256-bit pass, for processors with AVX2:
+// bilinear8 and the conversion of sampleQuad, so the results are
+// bit-identical to the 128-bit path. Lanes of other quads keep their values.
+// False when the sampler needs the general path (repeat on a level whose
+// size is not a power of two).
+__attribute__((target("avx2"))) bool bilinearBatchAvx2(const Texture& texture, const SamplerDescriptor& s,
+                                                       const LaneFloat& u, const LaneFloat& v, int levelIndex,
+                                                       unsigned quads, LaneFloat rgba[4])
+{
+    const bool repeatS = s.sAddressMode == SamplerAddressMode::Repeat;
+    const bool repeatT = s.tAddressMode == SamplerAddressMode::Repeat;
+    const Texture::Level level = texture.level(static_cast<UInteger>(levelIndex));
+    auto pow2 = [](UInteger n) { return (n & (n - 1)) == 0; };
+    if ((repeatS && !pow2(level.width)) || (repeatT && !pow2(level.height)))
+        return false;
+    const std::uint8_t* base = texture.level(0).data;
+    const Levels8 geometry = levels8(base, level);
+    const bool bgra = texture.pixelFormat() == PixelFormat::BGRA8Unorm;
+    const float* pu = reinterpret_cast<const float*>(&u);
+    const float* pv = reinterpret_cast<const float*>(&v);
+    for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair) {
+        const unsigned bits = (quads >> (2 * pair)) & 3;
+        if (!bits)
+            continue;
+        const __m256 u8 = _mm256_set_m128(_mm_loadu_ps(pu + 8 * pair + 4), _mm_loadu_ps(pu + 8 * pair));
+        const __m256 v8 = _mm256_set_m128(_mm_loadu_ps(pv + 8 * pair + 4), _mm_loadu_ps(pv + 8 * pair));
+        __m256i rb, ag;
+        bilinear8<true>(base, u8, v8, geometry, repeatS, repeatT, rb, ag);
+        storeChannels(rb, ag, bgra, bits, pair, rgba);
+    }
+    return true;
+}
+
+bool processorHasAvx2() { return (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0); }
+
+// MTL_NO_AVX2 (set and not "0") keeps a whole program on the 128-bit paths,
+// so that its pictures can be compared with the ones the AVX2 paths draw.
+bool avx2Refused()
+{
+    const char* no = std::getenv("MTL_NO_AVX2");
+    return no && *no && std::strcmp(no, "0") != 0;
+}
+
+std::atomic<bool> g_useAvx2{processorHasAvx2() && !avx2Refused()};
 
 } // namespace
 
@@ -575,9 +499,26 @@ MTL_CPU_CLONES void sampleLanes(const Texture& texture,
                                                                 const LaneFloat& v, std::uint32_t mask,
                                                                 LaneFloat rgba[4])
 {
-    const QuadFloat lambdas = quadLambdas(texture, sampler, u, v);
     LevelChoice choices[kQuadsPerBatch];
-    chooseLevels4(texture, sampler, lambdas, choices);
+    const bool oneLevel = sampler.mipFilter == SamplerMipFilter::NotMipmapped || texture.mipmapLevelCount() == 1;
+    if (oneLevel && sampler.minFilter == sampler.magFilter) {
+        // Without levels to choose between and with one filter either way,
+        // the level of detail changes nothing: every quad reads the level
+        // chooseLevels picks for a magnified one.
+        const LevelChoice choice = chooseLevels(texture, sampler, 0.0f);
+        unsigned quads = 0;
+        for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
+            choices[q] = choice;
+            if ((mask >> (4 * q)) & 0xF)
+                quads |= 1u << q;
+        }
+        if (quads && choice.filter == SamplerMinMagFilter::Linear && sampler.normalizedCoordinates &&
+            g_useAvx2.load(std::memory_order_relaxed) &&
+            bilinearBatchAvx2(texture, sampler, u, v, choice.level, quads, rgba))
+            return;
+    } else {
+        chooseLevels4(texture, sampler, quadLambdas(texture, sampler, u, v), choices);
+    }
     int l0[kQuadsPerBatch] = {}, f8[kQuadsPerBatch] = {};
     unsigned pending = 0, trilinear = 0;
     for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
@@ -607,7 +548,9 @@ MTL_CPU_CLONES void sampleLanes(const Texture& texture,
     }
 }
 
-void setSamplerVectorWidth(bool wide) { g_useAvx2 = wide && (__builtin_cpu_init(), __builtin_cpu_supports("avx2")); }
+bool samplerUsesAvx2() { return g_useAvx2.load(std::memory_order_relaxed); }
+
+void setSamplerVectorWidth(bool wide) { g_useAvx2 = wide && processorHasAvx2(); }
 
 void generateMipmaps(const Texture& texture)
 {
@@ -626,6 +569,7 @@ void generateMipmaps(const Texture& texture)
             }
         }
     }
+    texture.contentsChanged();
 }
 
 } // namespace detail

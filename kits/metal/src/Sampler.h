@@ -10,6 +10,10 @@ struct FragmentBindings {
     BufferView buffers[kMaxBufferBindings];
     const Texture* textures[kMaxTextureSlots] = {};
     const SamplerState* samplers[kMaxTextureSlots] = {};
+    // Textures whose texels are all the same (a solid colour): any filter
+    // gives that texel, so sampling them is a copy.
+    bool uniform[kMaxTextureSlots] = {};
+    std::uint32_t uniformTexel[kMaxTextureSlots] = {};
 };
 
 // Samples the lanes of every quad that has a bit in mask (four bits per
@@ -17,6 +21,11 @@ struct FragmentBindings {
 // of empty quads are left as they are.
 void sampleLanes(const Texture& texture, const SamplerDescriptor& sampler, const LaneFloat& u, const LaneFloat& v,
                  std::uint32_t mask, LaneFloat rgba[4]);
+
+// Whether the sampler's batches and the rasteriser's tinted rows use AVX2
+// (the processor has it, MTL_NO_AVX2 is not set, and tests have not asked
+// for the 128-bit path).
+bool samplerUsesAvx2();
 
 // Lets tests compare the 256-bit trilinear path with the 128-bit one; on
 // by default where the processor has AVX2.

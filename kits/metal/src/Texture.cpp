@@ -1,6 +1,7 @@
 #include "Metal/MTLTexture.h"
 
 #include "Pvrtc.h"
+#include "TexelSummary.h"
 
 #include <sys/mman.h>
 
@@ -83,6 +84,18 @@ Texture::Texture(const TextureDescriptor& d)
         m_levels[i].data = m_storage.get() + offsets[i];
 }
 
+Texture::~Texture() = default;
+
+std::shared_ptr<detail::TexelSummary> Texture::summary() const
+{
+    const std::uint64_t version = m_changes.load(std::memory_order_relaxed);
+    if (!m_summary || m_summary->version() != version) {
+        m_summary = std::make_shared<detail::TexelSummary>(*this);
+        m_summary->setVersion(version);
+    }
+    return m_summary;
+}
+
 void Texture::replaceRegion(const Region& region, UInteger mipmapLevel, const void* bytes, UInteger bytesPerRow)
 {
     if (mipmapLevel >= m_levels.size() || !bytes) {
@@ -105,6 +118,7 @@ void Texture::replaceRegion(const Region& region, UInteger mipmapLevel, const vo
         }
         detail::decodePvrtc(static_cast<const std::uint8_t*>(bytes), static_cast<unsigned>(l.width),
                             static_cast<unsigned>(l.height), pvrtcLayout(m_format), l.data);
+        contentsChanged();
         return;
     }
     UInteger rowBytes = s.width * m_bytesPerPixel;
@@ -117,6 +131,7 @@ void Texture::replaceRegion(const Region& region, UInteger mipmapLevel, const vo
     const auto* src = static_cast<const std::uint8_t*>(bytes);
     for (UInteger y = 0; y < s.height; ++y)
         std::memcpy(l.data + (o.y + y) * l.bytesPerRow + o.x * m_bytesPerPixel, src + y * bytesPerRow, rowBytes);
+    contentsChanged();
 }
 
 void Texture::getBytes(void* bytes, UInteger bytesPerRow, const Region& region, UInteger mipmapLevel) const

@@ -2,11 +2,22 @@
 
 #include <algorithm>
 
+#include <sched.h>
+
 namespace MTL::detail {
 
 namespace {
+// The processors this process may run on (taskset, a container's share),
+// not all the machine has: more workers than those only take turns.
 unsigned defaultThreadCount()
 {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int n = CPU_COUNT(&allowed);
+        if (n > 0)
+            return static_cast<unsigned>(n);
+    }
     unsigned n = std::thread::hardware_concurrency();
     return n ? n : 1;
 }

@@ -165,6 +165,11 @@ typedef void (*SQCOMPILERERROR)(HSQUIRRELVM, const SQChar * /*desc*/, const SQCh
 typedef void (*SQPRINTFUNCTION)(HSQUIRRELVM, const SQChar *, ...);
 typedef void (*SQDEBUGHOOK)(HSQUIRRELVM /*v*/, SQInteger /*type*/, const SQChar * /*sourcename*/,
                             SQInteger /*line*/, const SQChar * /*funcname*/);
+/* A host's watch over running scripts (sq_setwatchhook): event 'b' when a
+   call from outside any script starts a run, 'i' at the end of a countdown
+   of loop iterations and calls. Returns how many of those to count before
+   the next 'i' (at least 1). */
+typedef SQInteger (*SQWATCHHOOK)(HSQUIRRELVM /*v*/, SQInteger /*event*/);
 typedef SQInteger (*SQWRITEFUNC)(SQUserPointer, SQUserPointer, SQInteger);
 typedef SQInteger (*SQREADFUNC)(SQUserPointer, SQUserPointer, SQInteger);
 typedef SQInteger (*SQLEXREADFUNC)(SQUserPointer);
@@ -368,6 +373,13 @@ SQUIRREL_API void sq_free(void *p, SQUnsignedInteger size);
 SQUIRREL_API SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos *si);
 SQUIRREL_API void sq_setdebughook(HSQUIRRELVM v);
 SQUIRREL_API void sq_setnativedebughook(HSQUIRRELVM v, SQDEBUGHOOK hook);
+/* Unlike the debug hook the watch hook keeps the machine on its fast paths:
+   the machine counts loop iterations (backward jumps) and calls down from
+   what the hook last returned and calls it at zero. A hook that raises an
+   error (sq_throwerror) at 'i' stops the script there, as any error does.
+   Threads made from the machine afterwards share the hook; null removes
+   it. */
+SQUIRREL_API void sq_setwatchhook(HSQUIRRELVM v, SQWATCHHOOK hook);
 
 /* helpers */
 #define sq_isnumeric(o) ((o)._type & SQOBJECT_NUMERIC)

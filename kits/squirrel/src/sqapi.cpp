@@ -85,6 +85,11 @@ void sq_setnativedebughook(HSQUIRRELVM v, SQDEBUGHOOK hook) {
     v->_debughook = hook != nullptr;
 }
 
+void sq_setwatchhook(HSQUIRRELVM v, SQWATCHHOOK hook) {
+    v->_watchhook = hook;
+    v->_watchcountdown = SQVM::kWatchIdle;
+}
+
 void sq_setdebughook(HSQUIRRELVM v) {
     SQObject o = stack_get(v, -1);
     if (sq_isclosure(o) || sq_isnativeclosure(o) || sq_isnull(o)) {

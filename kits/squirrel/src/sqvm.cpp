@@ -77,6 +77,7 @@ bool SQVM::Init(SQVM *friendvm, SQInteger stacksize) {
         _debughook_closure = friendvm->_debughook_closure;
         _debughook_native = friendvm->_debughook_native;
         _debughook = friendvm->_debughook;
+        _watchhook = friendvm->_watchhook;
     } else {
         _roottable = SQTable::Create(_ss, 0);
     }
@@ -280,6 +281,26 @@ bool SQVM::CallDebugHook(SQInteger type, SQInteger forcedline) {
     }
     _debughook = _debughook_native != nullptr || sq_type(_debughook_closure) != OT_NULL;
     return ok;
+}
+
+__attribute__((noinline, cold)) bool SQVM::CallWatchHook() {
+    if (!_watchhook) {
+        _watchcountdown = kWatchIdle;
+        return true;
+    }
+    SQUnsignedInteger gen = _errorgen;
+    SQInteger next = _watchhook(this, 'i');
+    _watchcountdown = next > 0 ? next : 1;
+    return _errorgen == gen;
+}
+
+void SQVM::StartWatchedRun(SQInteger below) {
+    // A run starts where no script frame lies below the call: nothing but
+    // host functions called it.
+    for (SQInteger i = 0; i < below; i++)
+        if (sq_type(_callsstack[(size_t)i]._closure) == OT_CLOSURE) return;
+    SQInteger next = _watchhook(this, 'b');
+    _watchcountdown = next > 0 ? next : 1;
 }
 
 // ---------------------------------------------------------------- object protocol
@@ -1244,6 +1265,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
             return false;
         }
         ci->_root = true;
+        if (_watchhook) StartWatchedRun(entry_ncalls);
         break;
     }
     case ET_RESUME_GENERATOR: {
@@ -1321,9 +1343,10 @@ exec_frame:
             SQ_NEXT;
         case OP_LOADBOOL: SetBool(R(I.a), I.b != 0); SQ_NEXT;
         case OP_LOADROOT:
-            // '::' names the machine's root table; a closure's own root (setroot)
-            // is what getroot() answers, not what '::' reads
-            R(I.a) = _roottable;
+            // '::' names the running closure's root table (setroot), else the
+            // machine's
+            if (sq_type(cl->_root) == OT_TABLE) R(I.a) = cl->_root;
+            else R(I.a) = _roottable;
             SQ_NEXT;
         case OP_MOVE: R(I.a) = R(I.b); SQ_NEXT;
         case OP_GETOUTER: R(I.a) = *_outer(cl->_outervalues[(size_t)I.b])->_valptr; SQ_NEXT;
@@ -1496,6 +1519,7 @@ exec_frame:
         }
         case OP_CALL:
         case OP_TAILCALL: {
+            if (__builtin_expect(--_watchcountdown <= 0, 0)) SLOWOP(CallWatchHook());
             SQObjectPtr &f = R(I.b);
             SQInteger nargs = I.c;
             SQInteger newbase = _stackbase + I.b + 1;
@@ -1814,11 +1838,15 @@ exec_frame:
             THROW();
         case OP_JMP:
             ip += I.b;
-            if (I.b < 0 && _debughook) {
-                // loops report a line event per iteration even on a single line
-                SYNC();
-                if (!CallDebugHook('l')) goto exception_trap;
-                RELOAD();
+            if (I.b < 0) {
+                // every loop iteration ends in a backward jump
+                if (_debughook) {
+                    // loops report a line event per iteration even on a single line
+                    SYNC();
+                    if (!CallDebugHook('l')) goto exception_trap;
+                    RELOAD();
+                }
+                if (__builtin_expect(--_watchcountdown <= 0, 0)) SLOWOP(CallWatchHook());
             }
             SQ_NEXT;
         case OP_JZ: if (IsFalse(R(I.a))) ip += I.b; SQ_NEXT;

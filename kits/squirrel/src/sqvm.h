@@ -53,6 +53,11 @@ struct SQVM : SQCollectable {
     SQInteger _suspend_native_calls = 0;
     bool _in_native_call = false;
     SQObjectPtr _temp;
+    // The watch hook and its countdown of loop iterations and calls; a
+    // countdown that never runs out while there is no hook.
+    static constexpr SQInteger kWatchIdle = (SQInteger)1 << 62;
+    SQWATCHHOOK _watchhook = nullptr;
+    SQInteger _watchcountdown = kWatchIdle;
 
     // stack helpers
     void GrowStack(SQInteger needed);
@@ -100,6 +105,10 @@ struct SQVM : SQCollectable {
     void LeaveFrame();
     void CallErrorHandler(SQObjectPtr &e);
     bool CallDebugHook(SQInteger type, SQInteger forcedline = 0);
+    // At the end of the watch countdown: false when the hook raised an error.
+    bool CallWatchHook();
+    // A call from outside any script (below = the frames under it) starts a run.
+    void StartWatchedRun(SQInteger below);
     bool CallMetaMethod(SQObjectPtr &closure, SQMetaMethod mm, SQInteger nparams, SQObjectPtr &outres);
     void CloseOuters(SQInteger stackidx);
     void FindOuter(SQObjectPtr &target, SQInteger stackidx);

@@ -64,6 +64,21 @@ TEST_F(ScriptManagerTest, StandardLibrariesAreRegistered) {
     EXPECT_EQ(rootInteger("c"), 4);
 }
 
+// Data scripts come with the game's files and mods: they get no way to run
+// commands, touch files or read the environment (the command-line tool alone
+// registers the system library).
+TEST_F(ScriptManagerTest, DataScriptsCannotReachTheSystem) {
+    for (const char* name : {"system", "remove", "rename", "getenv"}) {
+        const std::string probe = std::string("reached <- (\"") + name + "\" in getroottable()) ? 1 : 0;";
+        ASSERT_TRUE(m_scripts.doString(probe)) << name;
+        EXPECT_EQ(rootInteger("reached"), 0) << name;
+    }
+    std::vector<std::string> logged;
+    m_scripts.setLogSink([&](const std::string& line) { logged.push_back(line); });
+    EXPECT_FALSE(m_scripts.doString("system(\"true\");"));
+    EXPECT_NE(m_scripts.getLastError().find("system"), std::string::npos) << m_scripts.getLastError();
+}
+
 TEST_F(ScriptManagerTest, PrintWritesNothingAndErrorsGoToTheLogWithTheCallStack) {
     std::vector<std::string> logged;
     m_scripts.setLogSink([&](const std::string& line) { logged.push_back(line); });

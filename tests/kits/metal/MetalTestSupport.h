@@ -47,6 +47,34 @@ inline void fsTextured(const MTL::FragmentInput& in, MTL::FragmentOutput& out)
 }
 
 // Colour from the 16 bytes at fragment buffer index 0.
+// Vertex: tint (float4 colour) and uv: varyings 0-3 tint, 4-5 uv.
+inline void vsTinted(const MTL::VertexInput& in, MTL::VertexOutput& out)
+{
+    std::memcpy(out.position, in.attribute(0), 16);
+    std::memcpy(out.varyings, in.attribute(1), 16);
+    out.varyings[4] = in.attribute(2)[0];
+    out.varyings[5] = in.attribute(2)[1];
+}
+
+// The texel times the tint, channel by channel.
+inline void fsTinted(const MTL::FragmentInput& in, MTL::FragmentOutput& out)
+{
+    MTL::LaneFloat texel[4];
+    in.sample(0, in.varying(4), in.varying(5), texel);
+    for (int c = 0; c < 4; ++c)
+        out.color[c] = in.varying(c) * texel[c];
+}
+
+// The texel (uv in varyings 0-1) times the 16 bytes at fragment buffer 0.
+inline void fsBytesTinted(const MTL::FragmentInput& in, MTL::FragmentOutput& out)
+{
+    const float* c = static_cast<const float*>(in.buffer(0).data);
+    MTL::LaneFloat texel[4];
+    in.sample(0, in.varying(0), in.varying(1), texel);
+    for (int i = 0; i < 4; ++i)
+        out.color[i] = texel[i] * (c ? c[i] : 0.0f);
+}
+
 inline void fsBytesColour(const MTL::FragmentInput& in, MTL::FragmentOutput& out)
 {
     const float* c = static_cast<const float*>(in.buffer(0).data);
@@ -60,7 +88,15 @@ inline void registerTestFunctions()
     MTL::registerFragmentFunction("test_fs_colour", fsColour);
     MTL::registerVertexFunction("test_vs_textured", vsTextured, {0, 2}, 2);
     MTL::registerFragmentFunction("test_fs_textured", fsTextured);
+    // The same function with its promise made: the colour is the texel.
+    MTL::registerFragmentFunction("test_fs_texel", fsTextured, MTL::FragmentTraits{0, 0, 1});
     MTL::registerFragmentFunction("test_fs_bytes_colour", fsBytesColour);
+    MTL::registerVertexFunction("test_vs_tinted", vsTinted, {0, 1, 2}, 6);
+    MTL::registerFragmentFunction("test_fs_tinted", fsTinted);
+    // The same function with its promise made: the rasteriser draws it.
+    MTL::registerFragmentFunction("test_fs_tinted_drawn", fsTinted, MTL::FragmentTraits{0, 4, 5, 0});
+    MTL::registerFragmentFunction("test_fs_bytes_tinted", fsBytesTinted);
+    MTL::registerFragmentFunction("test_fs_bytes_tinted_drawn", fsBytesTinted, MTL::FragmentTraits{0, 0, 1, -1, 0, 0});
 }
 
 inline MTL::VertexDescriptor vertexLayout()

@@ -619,3 +619,291 @@ TEST(Rasterizer, FragmentBatchesSeeEachQuadsOwnPixelsAndCoverage)
         EXPECT_GT(covered, static_cast<int>(w * h) / 4);
     }
 }
+
+namespace {
+
+// 64x64 texels, mostly all zeros: a few spots of colour, a band whose alpha
+// is zero but whose colour is not, and one opaque corner.
+MTL::TexturePtr sparseTexture(Target& t)
+{
+    auto tex = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, 64, 64, false));
+    std::vector<std::uint8_t> texels(64 * 64 * 4, 0);
+    auto set = [&](int x, int y, RGBA c) { std::copy(c.begin(), c.end(), texels.begin() + (y * 64 + x) * 4); };
+    for (int i = 0; i < 9; ++i)
+        set((i * 23) % 64, (i * 37 + 5) % 64, {200, static_cast<std::uint8_t>(20 * i), 90, static_cast<std::uint8_t>(40 + 20 * i)});
+    for (int x = 0; x < 64; ++x)
+        set(x, 40, {180, 60, 30, 0});
+    for (int y = 0; y < 6; ++y)
+        for (int x = 58; x < 64; ++x)
+            set(x, y, {10, 250, 120, 255});
+    tex->replaceRegion(MTL::Region::Make2D(0, 0, 64, 64), 0, texels.data(), 64 * 4);
+    return tex;
+}
+
+// A background that is not one colour, so a blend that wrongly left a pixel
+// out or wrongly drew it shows.
+std::vector<Vertex> gradientQuad()
+{
+    return {V(-1, -1, 0.9f, {0.2f, 0.1f, 0.6f, 0.3f}), V(1, -1, 0.9f, {0.9f, 0.3f, 0.1f, 0.8f}),
+            V(1, 1, 0.9f, {0.4f, 0.8f, 0.2f, 0.5f}),   V(-1, -1, 0.9f, {0.2f, 0.1f, 0.6f, 0.3f}),
+            V(1, 1, 0.9f, {0.4f, 0.8f, 0.2f, 0.5f}),   V(-1, 1, 0.9f, {0.1f, 0.5f, 0.9f, 1.0f})};
+}
+
+} // namespace
+
+// A fragment function that promises to scale its texel lets blended draws
+// leave out the blocks where the texture holds nothing the blend would add:
+// the picture is the one of drawing every pixel, for each blend, address
+// mode and filter, for a magnified sprite and for a receding plane whose
+// coordinates run past the texture's edges; only the fragments counted
+// fall.
+TEST(Rasterizer, BlendedDrawsLeaveOutEmptyTexelsWithTheSamePicture)
+{
+    Target t(160, 120);
+    auto tex = sparseTexture(t);
+    auto background = t.pipeline();
+    using F = MTL::BlendFactor;
+    struct Blend {
+        const char* name;
+        BlendSetup setup;
+        bool leavesOut;
+    };
+    const Blend blends[] = {
+        {"add", {true, F::One, F::One, F::One, F::One}, true},
+        {"alpha", {true, F::SourceAlpha, F::OneMinusSourceAlpha, F::SourceAlpha, F::OneMinusSourceAlpha}, true},
+        {"add by alpha", {true, F::SourceAlpha, F::One, F::SourceAlpha, F::One}, true},
+        {"premultiplied", {true, F::One, F::OneMinusSourceAlpha, F::One, F::OneMinusSourceAlpha}, true},
+        // A zero colour still scales the target by its own colour here.
+        {"multiply", {true, F::DestinationColor, F::Zero, F::DestinationAlpha, F::Zero}, false},
+    };
+    const std::vector<Vertex> sprite = {V(-0.8f, -0.7f, 0.5f, {}, -0.3f, 1.2f), V(0.9f, -0.7f, 0.5f, {}, 1.1f, 1.2f),
+                                        V(0.9f, 0.8f, 0.5f, {}, 1.1f, -0.2f),   V(-0.8f, -0.7f, 0.5f, {}, -0.3f, 1.2f),
+                                        V(0.9f, 0.8f, 0.5f, {}, 1.1f, -0.2f),   V(-0.8f, 0.8f, 0.5f, {}, -0.3f, -0.2f)};
+    const std::vector<Vertex> plane = {V(-1, -1, 0.5f, {}, -0.6f, -0.3f, 1), V(1, -1, 0.5f, {}, 1.4f, -0.3f, 1),
+                                       V(1, 1, 0.5f, {}, 1.4f, 1.7f, 3),     V(-1, -1, 0.5f, {}, -0.6f, -0.3f, 1),
+                                       V(1, 1, 0.5f, {}, 1.4f, 1.7f, 3),     V(-1, 1, 0.5f, {}, -0.6f, 1.7f, 3)};
+    for (const Blend& blend : blends)
+        for (auto mode : {MTL::SamplerAddressMode::Repeat, MTL::SamplerAddressMode::ClampToEdge})
+            for (auto filter : {MTL::SamplerMinMagFilter::Linear, MTL::SamplerMinMagFilter::Nearest})
+                for (const auto* shape : {&sprite, &plane}) {
+                    SCOPED_TRACE(std::string(blend.name) + (mode == MTL::SamplerAddressMode::Repeat ? " repeat" : " clamp") +
+                                 (filter == MTL::SamplerMinMagFilter::Linear ? " linear" : " nearest") +
+                                 (shape == &sprite ? " sprite" : " plane"));
+                    MTL::SamplerDescriptor sd;
+                    sd.minFilter = sd.magFilter = filter;
+                    sd.sAddressMode = sd.tAddressMode = mode;
+                    auto sampler = t.device->newSamplerState(sd);
+                    auto draw = [&](const char* fs) {
+                        auto pso = t.pipeline("test_vs_textured", fs, blend.setup);
+                        const MTL::Statistics s = t.render([&](MTL::RenderCommandEncoder& e) {
+                            e.setRenderPipelineState(background);
+                            Target::drawVertices(e, gradientQuad());
+                            e.setRenderPipelineState(pso);
+                            e.setFragmentTexture(tex, 0);
+                            e.setFragmentSamplerState(sampler, 0);
+                            Target::drawVertices(e, *shape);
+                        });
+                        return std::pair{t.bytes(), s};
+                    };
+                    const auto [every, everyStats] = draw("test_fs_textured");
+                    const auto [promised, promisedStats] = draw("test_fs_texel");
+                    EXPECT_TRUE(every == promised);
+                    if (blend.leavesOut)
+                        EXPECT_LT(promisedStats.shadedFragments, everyStats.shadedFragments);
+                    else
+                        EXPECT_EQ(promisedStats.shadedFragments, everyStats.shadedFragments);
+                }
+}
+
+// Nothing is left out where the draw writes depth: the depth buffer would
+// miss the pixels.
+TEST(Rasterizer, DrawsThatWriteDepthLeaveNothingOut)
+{
+    Target t(64, 64);
+    auto tex = sparseTexture(t);
+    auto pso = t.pipeline("test_vs_textured", "test_fs_texel",
+                          {true, MTL::BlendFactor::One, MTL::BlendFactor::One, MTL::BlendFactor::One, MTL::BlendFactor::One});
+    auto sampler = t.device->newSamplerState(MTL::SamplerDescriptor{});
+    auto writes = t.depthState(MTL::CompareFunction::LessEqual, true);
+    const std::vector<Vertex> quad = {V(-1, -1, 0.25f, {}, 0, 1), V(1, -1, 0.25f, {}, 1, 1), V(1, 1, 0.25f, {}, 1, 0),
+                                      V(-1, -1, 0.25f, {}, 0, 1), V(1, 1, 0.25f, {}, 1, 0), V(-1, 1, 0.25f, {}, 0, 0)};
+    const MTL::Statistics s = t.render([&](MTL::RenderCommandEncoder& e) {
+        e.setRenderPipelineState(pso);
+        e.setDepthStencilState(writes);
+        e.setFragmentTexture(tex, 0);
+        e.setFragmentSamplerState(sampler, 0);
+        Target::drawVertices(e, quad);
+    });
+    EXPECT_EQ(s.shadedFragments, 64u * 64u);
+    std::vector<float> depth(64 * 64);
+    t.depth->getBytes(depth.data(), 64 * 4, MTL::Region::Make2D(0, 0, 64, 64), 0);
+    EXPECT_EQ(std::count(depth.begin(), depth.end(), 0.25f), 64 * 64);
+}
+
+// What the rasteriser learnt of a texture's texels is dropped when they
+// change: through replaceRegion between frames, and by a pass drawing into
+// the texture that a later pass samples.
+TEST(Rasterizer, TexelsChangedSinceTheLastFrameAreDrawn)
+{
+    Target t(32, 32);
+    auto pso = t.pipeline("test_vs_textured", "test_fs_texel",
+                          {true, MTL::BlendFactor::SourceAlpha, MTL::BlendFactor::OneMinusSourceAlpha,
+                           MTL::BlendFactor::SourceAlpha, MTL::BlendFactor::OneMinusSourceAlpha});
+    auto sampler = t.device->newSamplerState(MTL::SamplerDescriptor{});
+    const std::vector<Vertex> quad = {V(-1, -1, 0.5f, {}, 0, 1), V(1, -1, 0.5f, {}, 1, 1), V(1, 1, 0.5f, {}, 1, 0),
+                                      V(-1, -1, 0.5f, {}, 0, 1), V(1, 1, 0.5f, {}, 1, 0), V(-1, 1, 0.5f, {}, 0, 0)};
+    auto tex = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, 8, 8, false));
+    auto drawTexture = [&] {
+        t.render([&](MTL::RenderCommandEncoder& e) {
+            e.setRenderPipelineState(pso);
+            e.setFragmentTexture(tex, 0);
+            e.setFragmentSamplerState(sampler, 0);
+            Target::drawVertices(e, quad);
+        });
+    };
+    drawTexture(); // all texels transparent: nothing drawn
+    EXPECT_EQ(countPixels(t, RGBA{0, 0, 0, 255}), 32 * 32);
+    const std::vector<std::uint8_t> opaque(8 * 8 * 4, 255);
+    tex->replaceRegion(MTL::Region::Make2D(0, 0, 8, 8), 0, opaque.data(), 8 * 4);
+    drawTexture();
+    EXPECT_EQ(countPixels(t, RGBA{255, 255, 255, 255}), 32 * 32);
+
+    // A pass draws green into a transparent texture; the next samples it.
+    auto canvas = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, 8, 8, false));
+    tex = canvas;
+    drawTexture(); // learns that the canvas is empty
+    auto cb = t.queue->commandBuffer();
+    MTL::RenderPassDescriptor into;
+    into.colorAttachments[0].texture = canvas;
+    into.colorAttachments[0].loadAction = MTL::LoadAction::Clear;
+    into.colorAttachments[0].clearColor = {0, 1, 0, 1};
+    auto enc = cb->renderCommandEncoder(into);
+    enc->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    drawTexture();
+    EXPECT_EQ(countPixels(t, RGBA{0, 255, 0, 255}), 32 * 32);
+}
+
+// A tinted sprite's fragment function that makes its promise is drawn by the
+// rasteriser itself, row by row: the bytes are those of running the function
+// on every quad, for opaque and blended draws, both target byte orders,
+// textures of one colour, flat and varying tints, sprites turned at an angle
+// and edges that end inside an eight-pixel run at the target's border.
+TEST(Rasterizer, TintedSpritesDrawnByTheRasteriserMatchTheirFragmentFunction)
+{
+    using F = MTL::BlendFactor;
+    const BlendSetup blends[] = {
+        {},
+        {true, F::SourceAlpha, F::OneMinusSourceAlpha, F::SourceAlpha, F::OneMinusSourceAlpha},
+        {true, F::One, F::One, F::One, F::One},
+        {true, F::One, F::OneMinusSourceAlpha, F::One, F::OneMinusSourceAlpha},
+    };
+    for (auto format : {MTL::PixelFormat::RGBA8Unorm, MTL::PixelFormat::BGRA8Unorm}) {
+        Target t(203, 77, format);
+        auto noisy = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, 32, 16, false));
+        std::vector<std::uint8_t> texels(32 * 16 * 4);
+        for (std::size_t i = 0; i < texels.size(); ++i)
+            texels[i] = static_cast<std::uint8_t>((i * 131) ^ (i >> 3));
+        noisy->replaceRegion(MTL::Region::Make2D(0, 0, 32, 16), 0, texels.data(), 32 * 4);
+        auto solid = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::BGRA8Unorm, 8, 8, false));
+        const std::vector<std::uint8_t> grey(8 * 8 * 4, 200);
+        solid->replaceRegion(MTL::Region::Make2D(0, 0, 8, 8), 0, grey.data(), 8 * 4);
+        MTL::SamplerDescriptor sd;
+        sd.minFilter = sd.magFilter = MTL::SamplerMinMagFilter::Linear;
+        sd.sAddressMode = sd.tAddressMode = MTL::SamplerAddressMode::Repeat;
+        auto sampler = t.device->newSamplerState(sd);
+        // Sprites: an upright one at a fraction of a pixel with a flat tint,
+        // one turned with a tint that varies, one reaching past every edge.
+        auto corner = [](float x, float y, std::array<float, 4> c, float u, float v) { return V(x, y, 0.5f, c, u, v); };
+        const std::array<float, 4> flat{0.9f, 0.6f, 0.3f, 0.7f};
+        const std::vector<Vertex> sprites = {
+            corner(-0.83f, 0.71f, flat, 0.1f, 0.2f), corner(0.37f, 0.71f, flat, 1.4f, 0.2f),
+            corner(0.37f, -0.52f, flat, 1.4f, 1.3f), corner(-0.83f, 0.71f, flat, 0.1f, 0.2f),
+            corner(0.37f, -0.52f, flat, 1.4f, 1.3f), corner(-0.83f, -0.52f, flat, 0.1f, 1.3f),
+            corner(0.1f, 0.9f, {1, 0, 0, 1}, 0, 0),  corner(0.95f, 0.2f, {0, 1, 0, 0.5f}, 2, 0),
+            corner(0.3f, -0.8f, {0, 0, 1, 0.2f}, 2, 3),
+            corner(-1.3f, 1.2f, flat, -1, -1),       corner(1.2f, 1.3f, flat, 3, -1),
+            corner(1.1f, -1.4f, flat, 3, 2),
+        };
+        for (const auto& tex : {noisy, solid})
+            for (const BlendSetup& blend : blends) {
+                auto draw = [&](const char* fs) {
+                    auto background = t.pipeline();
+                    auto pso = t.pipeline("test_vs_tinted", fs, blend);
+                    const MTL::Statistics s = t.render([&](MTL::RenderCommandEncoder& e) {
+                        e.setRenderPipelineState(background);
+                        Target::drawVertices(e, gradientQuad());
+                        e.setRenderPipelineState(pso);
+                        e.setFragmentTexture(tex, 0);
+                        e.setFragmentSamplerState(sampler, 0);
+                        Target::drawVertices(e, sprites);
+                    });
+                    return std::pair{t.bytes(), s};
+                };
+                const auto [quads, quadStats] = draw("test_fs_tinted");
+                const auto [rows, rowStats] = draw("test_fs_tinted_drawn");
+                EXPECT_TRUE(quads == rows) << "format " << static_cast<int>(format) << " blend " << blend.enabled << " "
+                                           << static_cast<int>(blend.srcRGB) << " texture " << tex->width();
+                EXPECT_EQ(quadStats.rasterizedFragments, rowStats.rasterizedFragments);
+            }
+    }
+}
+
+// A draw tinted by bytes of its own, in perspective and depth-tested (with
+// and without depth writes, over a background that wrote depth), is drawn by
+// the rasteriser itself with the bytes and fragment counts of running its
+// function: colour and depth alike.
+TEST(Rasterizer, TintedPerspectiveDepthTestedDrawsMatchTheirFragmentFunction)
+{
+    Target t(150, 97);
+    auto tex = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, 64, 32, false));
+    std::vector<std::uint8_t> texels(64 * 32 * 4);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<std::uint8_t>((i * 53) ^ (i >> 4));
+    tex->replaceRegion(MTL::Region::Make2D(0, 0, 64, 32), 0, texels.data(), 64 * 4);
+    MTL::SamplerDescriptor sd;
+    sd.minFilter = sd.magFilter = MTL::SamplerMinMagFilter::Linear;
+    sd.sAddressMode = MTL::SamplerAddressMode::Repeat;
+    auto sampler = t.device->newSamplerState(sd);
+    // A receding plane crossing a tilted one that writes depth first.
+    const std::vector<Vertex> ground = {V(-1, -1, 0.2f, {}, 0, 0, 1), V(1, -1, 0.2f, {}, 3, 0, 1), V(1, 1, 0.9f, {}, 3, 2, 4),
+                                        V(-1, -1, 0.2f, {}, 0, 0, 1), V(1, 1, 0.9f, {}, 3, 2, 4), V(-1, 1, 0.9f, {}, 0, 2, 4)};
+    const std::vector<Vertex> wall = {V(-0.7f, -0.9f, 0.6f, {0.3f, 0.5f, 0.7f, 1}), V(0.8f, -0.6f, 0.3f, {0.3f, 0.5f, 0.7f, 1}),
+                                      V(0.1f, 0.9f, 0.5f, {0.3f, 0.5f, 0.7f, 1})};
+    const float tint[4] = {0.9f, 0.7f, 0.4f, 0.8f};
+    using F = MTL::BlendFactor;
+    const BlendSetup blends[] = {{}, {true, F::One, F::One, F::One, F::One},
+                                 {true, F::SourceAlpha, F::OneMinusSourceAlpha, F::SourceAlpha, F::OneMinusSourceAlpha}};
+    for (const BlendSetup& blend : blends)
+        for (bool writes : {false, true}) {
+            auto draw = [&](const char* fs) {
+                auto background = t.pipeline();
+                auto pso = t.pipeline("test_vs_textured", fs, blend);
+                auto depthWriting = t.depthState(MTL::CompareFunction::LessEqual, true);
+                auto depthTested = t.depthState(MTL::CompareFunction::LessEqual, writes);
+                const MTL::Statistics s = t.render([&](MTL::RenderCommandEncoder& e) {
+                    e.setRenderPipelineState(background);
+                    e.setDepthStencilState(depthWriting);
+                    Target::drawVertices(e, wall);
+                    e.setRenderPipelineState(pso);
+                    e.setDepthStencilState(depthTested);
+                    e.setFragmentTexture(tex, 0);
+                    e.setFragmentSamplerState(sampler, 0);
+                    e.setFragmentBytes(tint, sizeof tint, 0);
+                    Target::drawVertices(e, ground);
+                });
+                std::vector<std::uint8_t> bytes = t.bytes();
+                std::vector<std::uint8_t> depth(t.width * t.height * 4);
+                t.depth->getBytes(depth.data(), t.width * 4, MTL::Region::Make2D(0, 0, t.width, t.height), 0);
+                bytes.insert(bytes.end(), depth.begin(), depth.end());
+                return std::pair{bytes, s};
+            };
+            const auto [quads, quadStats] = draw("test_fs_bytes_tinted");
+            const auto [rows, rowStats] = draw("test_fs_bytes_tinted_drawn");
+            EXPECT_TRUE(quads == rows) << "blend " << blend.enabled << " " << static_cast<int>(blend.srcRGB) << " writes " << writes;
+            EXPECT_EQ(quadStats.rasterizedFragments, rowStats.rasterizedFragments);
+            EXPECT_EQ(quadStats.shadedFragments, rowStats.shadedFragments);
+            EXPECT_LT(rowStats.shadedFragments, rowStats.rasterizedFragments); // the wall hides part of it
+        }
+}

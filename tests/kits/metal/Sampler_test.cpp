@@ -129,7 +129,55 @@ TEST(Sampler, UnboundTextureSamplesOpaqueBlack)
 }
 
 // The 256-bit trilinear path must give the same bytes as the 128-bit one.
-TEST(Sampler, WideAndNarrowTrilinearPathsAgree)
+// A texture whose texels are all the same (a solid colour, as the GUI's
+// white one) samples as that texel with every filter, at every level, for
+// both byte orders.
+TEST(Sampler, ASolidTextureSamplesItsTexel)
+{
+    Target t(40, 24);
+    auto pso = t.pipeline("test_vs_textured", "test_fs_textured");
+    for (auto format : {MTL::PixelFormat::RGBA8Unorm, MTL::PixelFormat::BGRA8Unorm})
+        for (auto mip : {MTL::SamplerMipFilter::NotMipmapped, MTL::SamplerMipFilter::Linear})
+            for (auto filter : {MTL::SamplerMinMagFilter::Nearest, MTL::SamplerMinMagFilter::Linear}) {
+                auto tex = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(format, 16, 8, true));
+                const std::vector<std::uint8_t> texels = [] {
+                    std::vector<std::uint8_t> b;
+                    for (int i = 0; i < 16 * 8; ++i)
+                        b.insert(b.end(), {10, 200, 30, 128});
+                    return b;
+                }();
+                tex->replaceRegion(MTL::Region::Make2D(0, 0, 16, 8), 0, texels.data(), 16 * 4);
+                auto cb = t.queue->commandBuffer();
+                auto blit = cb->blitCommandEncoder();
+                blit->generateMipmaps(tex);
+                blit->endEncoding();
+                cb->commit();
+                cb->waitUntilCompleted();
+                MTL::SamplerDescriptor sd;
+                sd.minFilter = sd.magFilter = filter;
+                sd.mipFilter = mip;
+                auto sampler = t.device->newSamplerState(sd);
+                // Minified at the far end, magnified at the near one.
+                const std::vector<Vertex> v = {V(-1, -1, 0.5f, {}, -2, -3, 1), V(1, -1, 0.5f, {}, 5, -3, 1),
+                                               V(1, 1, 0.5f, {}, 5, 9, 8),     V(-1, -1, 0.5f, {}, -2, -3, 1),
+                                               V(1, 1, 0.5f, {}, 5, 9, 8),     V(-1, 1, 0.5f, {}, -2, 9, 8)};
+                t.render([&](MTL::RenderCommandEncoder& e) {
+                    e.setRenderPipelineState(pso);
+                    e.setFragmentTexture(tex, 0);
+                    e.setFragmentSamplerState(sampler, 0);
+                    Target::drawVertices(e, v);
+                });
+                // The target is RGBA: a BGRA texel's first byte is blue.
+                const RGBA want = format == MTL::PixelFormat::RGBA8Unorm ? RGBA{10, 200, 30, 128} : RGBA{30, 200, 10, 128};
+                int matching = 0;
+                for (unsigned y = 0; y < t.height; ++y)
+                    for (unsigned x = 0; x < t.width; ++x)
+                        matching += t.pixel(x, y) == want;
+                EXPECT_EQ(matching, static_cast<int>(t.width * t.height));
+            }
+}
+
+TEST(Sampler, WideAndNarrowFilteringPathsAgree)
 {
     Target t(96, 64);
     auto pso = t.pipeline("test_vs_textured", "test_fs_textured");
@@ -151,6 +199,9 @@ TEST(Sampler, WideAndNarrowTrilinearPathsAgree)
         // minified everywhere at scale 1; at the small scale its near end is
         // magnified, so fragment batches mix quads filtered between two levels
         // with quads that read one.
+        // Between levels, and on one level (no mip filtering: the batch of
+        // single-level bilinear quads).
+        for (auto mip : {MTL::SamplerMipFilter::Linear, MTL::SamplerMipFilter::NotMipmapped})
         for (float scale : {1.0f, 0.15f})
         for (auto mode : {MTL::SamplerAddressMode::Repeat, MTL::SamplerAddressMode::ClampToEdge}) {
             const float u0 = -3 * scale, u1 = 5 * scale, v0 = -2 * scale, v1 = 7 * scale;
@@ -159,7 +210,7 @@ TEST(Sampler, WideAndNarrowTrilinearPathsAgree)
                                      V(1, 1, 0.5f, {}, u1, v1, 6),   V(-1, 1, 0.5f, {}, u0, v1, 6)};
             MTL::SamplerDescriptor sd;
             sd.minFilter = sd.magFilter = MTL::SamplerMinMagFilter::Linear;
-            sd.mipFilter = MTL::SamplerMipFilter::Linear;
+            sd.mipFilter = mip;
             sd.sAddressMode = sd.tAddressMode = mode;
             auto sampler = t.device->newSamplerState(sd);
             auto draw = [&](bool wide) {
@@ -175,7 +226,8 @@ TEST(Sampler, WideAndNarrowTrilinearPathsAgree)
             auto narrow = draw(false);
             auto wide = draw(true);
             MTL::detail::setSamplerVectorWidth(true);
-            EXPECT_TRUE(narrow == wide) << width << "x" << height << " scale " << scale;
+            EXPECT_TRUE(narrow == wide) << width << "x" << height << " scale " << scale << " mip filter "
+                                        << static_cast<int>(mip);
             // The quad really spans several levels: not one flat colour.
             EXPECT_NE(std::count(narrow.begin(), narrow.end(), narrow[0]), static_cast<long>(narrow.size()));
         }

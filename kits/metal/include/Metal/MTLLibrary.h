@@ -7,6 +7,27 @@
 #include <xmmintrin.h>
 #include <vector>
 
+// A shader function marked MTL_SHADER is built twice, for AVX2 and for any
+// x86-64 processor, and the dynamic loader picks one while it relocates the
+// program, as for the kit's own hot loops: its 16-lane vectors then take two
+// registers instead of four. Neither build has fused multiply-adds, so both
+// give the same bytes. ThreadSanitizer's runtime is not up when the loader
+// picks and its instrumented picker crashes, so ThreadSanitizer builds keep
+// the generic build only (GCC announces them with a macro, clang as a
+// feature).
+#if defined(__SANITIZE_THREAD__)
+#define MTL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MTL_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(MTL_THREAD_SANITIZER)
+#define MTL_SHADER
+#else
+#define MTL_SHADER __attribute__((target_clones("avx2", "default")))
+#endif
+
 namespace MTL {
 
 class Texture;
@@ -93,16 +114,41 @@ struct FragmentOutput {
 using VertexFunctionPointer = void (*)(const VertexInput& in, VertexOutput& out);
 using FragmentFunctionPointer = void (*)(const FragmentInput& in, FragmentOutput& out);
 
+// What a fragment function promises about its colour, so the rasteriser may
+// leave out the pixels a blended draw cannot change (where the texture is
+// empty) without running the function there. Each promise must hold for
+// every lane; a function that makes none is run for every covered pixel.
+struct FragmentTraits {
+    // The colour is the texel sampled (FragmentInput::sample) from texture
+    // and sampler slot texelSlot at (varying uVarying, varying vVarying),
+    // each channel multiplied by a finite factor: a texel of all zeros gives
+    // a colour of all zeros, a texel of alpha zero gives alpha zero. -1: no
+    // such promise.
+    int texelSlot = -1;
+    unsigned uVarying = 0;
+    unsigned vVarying = 0;
+    // With texelSlot: channel c of the colour is exactly varying
+    // (tintVarying + c) times the texel's channel c, nothing else (a tinted
+    // sprite); or, with tintBuffer instead, the float at byte tintOffset + 4c
+    // of fragment buffer tintBuffer times it (a tint for the whole draw). The
+    // rasteriser then draws such draws itself, pixel row by pixel row, with
+    // the same operations. -1: no such promise.
+    int tintVarying = -1;
+    int tintBuffer = -1;
+    unsigned tintOffset = 0;
+};
+
 // Registers (or replaces) a vertex function. attributes lists every attribute
 // index the function reads; pipelines refuse vertex descriptors lacking one.
 void registerVertexFunction(const std::string& name, VertexFunctionPointer function,
                             std::initializer_list<unsigned> attributes, unsigned varyingCount);
-void registerFragmentFunction(const std::string& name, FragmentFunctionPointer function);
+void registerFragmentFunction(const std::string& name, FragmentFunctionPointer function,
+                              FragmentTraits traits = {});
 
 class Function {
 public:
     Function(std::string name, FunctionType type, VertexFunctionPointer vertex, FragmentFunctionPointer fragment,
-             std::vector<unsigned> attributes, unsigned varyingCount);
+             std::vector<unsigned> attributes, unsigned varyingCount, FragmentTraits traits = {});
 
     const std::string& name() const { return m_name; }
     FunctionType functionType() const { return m_type; }
@@ -110,6 +156,7 @@ public:
     FragmentFunctionPointer fragmentFunction() const { return m_fragment; }
     const std::vector<unsigned>& attributes() const { return m_attributes; }
     unsigned varyingCount() const { return m_varyingCount; }
+    const FragmentTraits& fragmentTraits() const { return m_traits; }
 
 private:
     std::string m_name;
@@ -118,6 +165,7 @@ private:
     FragmentFunctionPointer m_fragment;
     std::vector<unsigned> m_attributes;
     unsigned m_varyingCount;
+    FragmentTraits m_traits;
 };
 
 using FunctionPtr = std::shared_ptr<Function>;

@@ -1,11 +1,16 @@
 #pragma once
 #include "Metal/MTLTypes.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace MTL {
+
+namespace detail {
+class TexelSummary;
+}
 
 struct TextureDescriptor {
     TextureType textureType = TextureType::Type2D;
@@ -37,6 +42,9 @@ public:
     };
 
     explicit Texture(const TextureDescriptor& descriptor);
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
 
     TextureType textureType() const { return TextureType::Type2D; }
     PixelFormat pixelFormat() const { return m_format; }
@@ -52,6 +60,16 @@ public:
     // Direct access to a level's storage for the rasteriser and sampler.
     Level level(UInteger index) const { return m_levels[index]; }
 
+    // The texels changed other than through replaceRegion (drawn into, mip
+    // levels made): what the rasteriser learnt of them is dropped.
+    void contentsChanged() const { m_changes.fetch_add(1, std::memory_order_relaxed); }
+    // What the rasteriser knows of the texels as they are now, made again
+    // after they changed. RGBA8 and BGRA8 (PVRTC decoded) only; called on the
+    // execution thread. Shared: a pass whose draws took the summary keeps it
+    // while the texels change under it (replaced from another thread) and a
+    // later draw of the same pass takes a new one.
+    std::shared_ptr<detail::TexelSummary> summary() const;
+
 private:
     PixelFormat m_format;
     UInteger m_bytesPerPixel;
@@ -60,6 +78,8 @@ private:
     };
     std::unique_ptr<std::uint8_t, FreeStorage> m_storage;
     std::vector<Level> m_levels;
+    mutable std::atomic<std::uint64_t> m_changes{0};
+    mutable std::shared_ptr<detail::TexelSummary> m_summary;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

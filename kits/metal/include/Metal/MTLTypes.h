@@ -121,7 +121,8 @@ void setValidationHandler(ValidationHandler handler);
 void reportValidationError(const std::string& message);
 
 // Worker threads used by the rasteriser (including the executing thread).
-// 0 restores the default: every hardware thread. Output does not depend on it.
+// 0 restores the default: one for each processor the process may run on (its
+// affinity: `taskset -c 0` gives one). Output does not depend on it.
 void setWorkerThreadCount(unsigned count);
 unsigned workerThreadCount();
 

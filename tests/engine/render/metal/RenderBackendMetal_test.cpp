@@ -195,6 +195,25 @@ TEST_F(RenderBackendMetalTest, EqualFlagsShareOneSamplerState) {
     EXPECT_EQ(aniso.maxAnisotropy, 16u);
 }
 
+// A filtering the description did not name ("LINEAR" gives 0) is linear
+// without mip levels, whichever sampler was made before it: it used to keep
+// that one's filters, so textures filtered by the loaders' finishing order.
+TEST_F(RenderBackendMetalTest, AnUnnamedFilteringIsLinearWhateverSamplerCameBefore) {
+    const auto image = test::solidImage(2, 2, {0, 0, 0, 255});
+    for (const TextureFlags before : {TextureFlag::NEAREST, TextureFlag::TRILINEAR, TextureFlag::BILINEAR}) {
+        SCOPED_TRACE(before);
+        backend = std::make_unique<RenderBackendMetal>(surface.params);
+        backend->createTexture(image, before | TextureFlag::WRAP);
+        const TextureHandle unnamed = backend->createTexture(image, TextureFlag::CLAMP);
+        ASSERT_NE(unnamed, 0u);
+        const auto& sampler = backend->getTextureSampler(unnamed)->descriptor();
+        EXPECT_EQ(sampler.minFilter, MTL::SamplerMinMagFilter::Linear);
+        EXPECT_EQ(sampler.magFilter, MTL::SamplerMinMagFilter::Linear);
+        EXPECT_EQ(sampler.mipFilter, MTL::SamplerMipFilter::NotMipmapped);
+        EXPECT_EQ(sampler.sAddressMode, MTL::SamplerAddressMode::ClampToEdge);
+    }
+}
+
 TEST_F(RenderBackendMetalTest, NullAndDestroyedHandlesAreRefused) {
     const auto image = test::solidImage(2, 2, {9, 9, 9, 255});
     const TextureHandle first = backend->createTexture(image, TextureFlag::NEAREST);

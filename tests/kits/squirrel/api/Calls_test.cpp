@@ -263,6 +263,96 @@ TEST_F(SquirrelTest, NativeDebugHookSeesEventsAndCanStopRunawayScripts) {
     EXPECT_EQ("ok", Eval("print(\"ok\")"));
 }
 
+namespace {
+struct WatchLog {
+    int runs = 0;         // 'b' events
+    int checks = 0;       // 'i' events
+    SQInteger every = 10; // what the hook returns
+    int stopAt = -1;      // the check that raises, and every one after it
+};
+SQInteger WatchingHook(HSQUIRRELVM v, SQInteger event) {
+    WatchLog *log = static_cast<WatchLog *>(sq_getsharedforeignptr(v));
+    if (event == 'b') {
+        log->runs++;
+        return log->every;
+    }
+    log->checks++;
+    if (log->stopAt > 0 && log->checks >= log->stopAt) {
+        sq_throwerror(v, "watch stopped it");
+        return 1;
+    }
+    return log->every;
+}
+SQInteger CallScriptAgain(HSQUIRRELVM v) {
+    // A host function that runs script: part of the run that called it.
+    sq_pushroottable(v);
+    sq_pushstring(v, "inner", -1);
+    sq_get(v, -2);
+    sq_pushroottable(v);
+    sq_call(v, 1, SQFalse, SQTrue);
+    sq_pop(v, 2);
+    return 0;
+}
+}  // namespace
+
+// The watch hook is called at the start of each run from outside and every
+// time the count it returned of loop iterations and calls runs out.
+TEST_F(SquirrelTest, WatchHookCountsLoopIterationsAndCalls) {
+    WatchLog log;
+    sq_setsharedforeignptr(v, &log);
+    sq_setwatchhook(v, WatchingHook);
+    // 95 iterations of a loop with a call in each: 190 events, 19 checks.
+    EXPECT_EQ("", Eval("function f() {}\nfor (local i = 0; i < 95; i++) f();"));
+    EXPECT_EQ(log.runs, 1);
+    EXPECT_EQ(log.checks, 19);
+    // Every kind of loop, and calls in tail position that never grow the
+    // stack, are counted: 60 iterations or calls make at least 5 checks.
+    const char *loops[] = {
+        "local i = 0; while (i < 60) i++;",
+        "local i = 0; do { i++; } while (i < 60);",
+        "foreach (x in array(60)) {}",
+        "local i = 0; while (true) { if (++i > 60) break; else continue; }",
+        "function t(n) { if (n > 0) return t(n - 1); }\nt(60);",
+    };
+    for (const char *loop : loops) {
+        log = WatchLog{};
+        EXPECT_EQ("", Eval(loop)) << loop;
+        EXPECT_EQ(log.runs, 1) << loop;
+        EXPECT_GE(log.checks, 5) << loop;
+    }
+    // Script that a host function runs for a script is not a run of its own.
+    log = WatchLog{};
+    SetGlobalFunction("again", CallScriptAgain);
+    EXPECT_EQ("", Eval("function inner() { for (local i = 0; i < 30; i++) {} }\nagain(); again();"));
+    EXPECT_EQ(log.runs, 1);
+    sq_setwatchhook(v, nullptr);
+    log = WatchLog{};
+    EXPECT_EQ("", Eval("for (local i = 0; i < 100; i++) {}"));
+    EXPECT_EQ(log.runs + log.checks, 0);
+}
+
+// An error raised by the hook stops the script where it was; raised at every
+// check from then on, a script that catches it cannot go on, whether it loops
+// or calls itself in tail position. Threads made by the script share the hook.
+TEST_F(SquirrelTest, WatchHookStopsRunawayScriptsThatCatchItsError) {
+    WatchLog log;
+    log.every = 100;
+    log.stopAt = 3;
+    sq_setsharedforeignptr(v, &log);
+    sq_setwatchhook(v, WatchingHook);
+    const char *runaways[] = {
+        "while (true) {}",
+        "local n = 0; while (true) { try { while (true) n++; } catch (e) { n = 0; } }",
+        "function spin() { try { return spin(); } catch (e) { return spin(); } }\nspin();",
+        "local t = newthread(function() { while (true) {} }); t.call();",
+    };
+    for (const char *runaway : runaways) {
+        log.checks = 0;
+        EXPECT_EQ("ERROR: watch stopped it", Eval(runaway)) << runaway;
+        EXPECT_GE(log.checks, 3) << runaway;
+    }
+}
+
 TEST_F(SquirrelTest, ScriptDebugHookReceivesLineEvents) {
     sq_enabledebuginfo(v, SQTrue);
     EXPECT_EQ("l3 ", Eval("local seen = {}; setdebughook(function(t, src, line, fn) { if (t == 'l' && line == 3 && !(line in seen)) { seen[line] <- 1; print(\"l\" + line + \" \"); } });\n"

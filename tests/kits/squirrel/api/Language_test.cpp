@@ -34,6 +34,11 @@ const Case kCases[] = {
     {"lambda", "local sq = @(x) x * x; print([1, 2, 3].map(sq).reduce(@(a, b) a + b))", "14"},
     {"const_enum", "const C = 3; enum E { A, B = 7, C2 } print(C + E.B + E.C2 + E.A)", "11"},
     {"root_access", "::g <- 5; local function f() { local g = 1; return ::g + g; } print(f())", "6"},
+    // '::' reads the running closure's root: the one setroot gave it
+    {"root_after_setroot",
+     "::g <- 1; local t = { g = 2 }; local function f() { return ::g; } f.setroot(t); "
+     "print(f() + \" \" + ::g + \" \" + (f.getroot() == t))",
+     "2 1 true"},
     {"typeof_and_type",
      "print(typeof 1 + typeof 1.5 + typeof \"s\" + typeof {} + typeof [] + typeof print + typeof null + typeof true)",
      "integerfloatstringtablearrayfunctionnullbool"},
