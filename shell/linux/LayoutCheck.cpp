@@ -358,9 +358,16 @@ struct Walk {
     // line, or drawn over a button they are no part of. Windows over other
     // windows hide what is under them, as they are meant to.
     void crossings() {
+        // A text set against the screen's side reads as cut off: it keeps a
+        // margin, about a 90th of the screen's height.
+        const int margin = std::max(2, screen.h / 90);
         for (std::size_t i = 0; i < texts.size(); ++i) {
             const DrawnText& a = texts[i];
             if (a.ink.IsEmpty()) continue;
+            if (a.ink.x - screen.x < margin || screen.x + screen.w - (a.ink.x + a.ink.w) < margin) {
+                add(a.widget, "its text lies against the side of the screen (at " + std::to_string(a.ink.x) + ".." +
+                                  std::to_string(a.ink.x + a.ink.w) + ")");
+            }
             tb::TBWidget* window = topLevel(&root, a.widget);
             for (std::size_t j = i + 1; j < texts.size(); ++j) {
                 const DrawnText& b = texts[j];

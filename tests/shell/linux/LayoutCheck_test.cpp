@@ -117,7 +117,8 @@ TEST_F(ZorvaLayout, ALayoutWithEachKindOfFindingHasEachReported) {
               "raw_markup (TBTextField): its text is drawn over the text of untranslated (TBTextField)",
               "- in over (TBTextField): its text is drawn over under (TBButton)",
               "run_a (TBTextField): its text runs into the text of run_b (TBTextField)",
-              "covering (TBSkinImage): is drawn over under (TBButton)"}) {
+              "covering (TBSkinImage): is drawn over under (TBButton)",
+              "untranslated (TBTextField): its text lies against the side of the screen"}) {
             EXPECT_TRUE(anyLine(said, at + finding)) << language << ": " << finding << "\n" << result.out;
         }
     }
