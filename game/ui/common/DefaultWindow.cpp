@@ -301,8 +301,11 @@ tb::PreferredSize DefaultWindow::OnCalculatePreferredSize(const tb::SizeConstrai
         size.min_h += element->GetPaddingV();
         size.pref_h += element->GetPaddingV();
     }
-    // The close button's row, at the top of the content, is as tall as the
-    // title strip. The strip is as wide as the title with its insets.
+    // Over the content: the close button's row, as tall as the title strip
+    // at least. The strip is as wide as the title with its insets.
+    const int top = preferred(*m_topLayout).pref_h;
+    size.min_h += top;
+    size.pref_h += top;
     size.pref_w = std::max(size.pref_w, titleWidth());
     return size;
 }
