@@ -21,7 +21,9 @@
 #include "game/scenes/SceneRegistry.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerProgressState.h"
+#include "game/app/Events.h"
 #include "game/ui/common/TutorialStages.h"
+#include "game/ui/common/UiServices.h"
 #include "game/ui/level/LevelUi.h"
 #include "tb/TBAnimation.h"
 #include "tb/TBWidgetsReader.h"
@@ -259,6 +261,10 @@ std::vector<Stop> LayoutTour::stops(const std::string& language) {
                                  }
                              },
                              settled}});
+    // The hangar's ships view and ship upgrade as the hangar opens them,
+    // over its scene and under its top bar.
+    add("scene", "hangar/ships_view", {gotoScene(HANGAR), tapOn("btn_ships")});
+    add("scene", "hangar/upgrade_ship", {gotoScene(HANGAR), tapOn("btn_ships"), tapOn("btn_buy_ship")});
     // The dialogue's second line comes in under the first, which moves up.
     add("window", "narrative/second_line",
         {menu(), {[](GameController& game) { WindowShowcase::show("narrative", game); }, settled},

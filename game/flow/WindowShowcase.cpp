@@ -139,7 +139,8 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
          }},
         // A dialogue whose speakers stand on both sides.
         {"narrative", [](GameController&) { NarrativeFullScreenWindow::create(grelt::Id("dlg_flamy_outpost")); }},
-        // A ship the new game does not own.
+        // A ship the new game does not own. The hangar shows it over its
+        // scene; here the backdrop hides the menu's buttons under it.
         {"ships_view",
          [](GameController&) {
              // Shown alone, with no hangar around it: its requests have no
@@ -154,7 +155,7 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
              };
              static NoHangar alone;  // stateless
              auto* view = new ShipsView(grelt::Id("tornado_x"), alone);
-             fullScreen(view);
+             showOverBackdrop(view);
              view->focusBuyButton();
          }},
         // A gift of two goods and some currency.
@@ -169,7 +170,7 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
         {"upgrade_ship",
          [](GameController& game) {
              const GameState* state = game.getGameState();
-             fullScreen(new UpgradeShipWindow(state != nullptr ? state->getPlayerShip() : grelt::Id("endurance")));
+             showOverBackdrop(new UpgradeShipWindow(state != nullptr ? state->getPlayerShip() : grelt::Id("endurance")));
          }},
         // The level's lessons: the finger's and the mouse wheel's speed
         // control, and the game pad's controls and probe.

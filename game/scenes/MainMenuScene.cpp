@@ -61,7 +61,6 @@ const grelt::Id kFirstMission("ss_flamy_battle_1");
 constexpr const char* kFlareResources[] = {
     "data/textures/vfx_atlas/lens_flare/lens2.texture",
     "data/textures/vfx_atlas/lens_flare/lens5.texture",
-    "data/textures/vfx_atlas/lens_flare/lens6.texture",
     "data/textures/vfx_atlas/lens_flare/lensflare3.texture",
     "data/materials/sun_flare.mtl",
     kQuadMesh,

@@ -23,6 +23,7 @@
 #include "tb/TBCore.h"
 #include "tb/TBEditField.h"
 #include "tb/TBFont.h"
+#include "tb/TBImageWidget.h"
 #include "tb/TBLayout.h"
 #include "tb/TBLanguage.h"
 #include "tb/TBNode.h"
@@ -139,7 +140,49 @@ struct Clickable {
     tb::TBWidget* widget;
     int x;  // its centre, in the root's coordinates
     int y;
+    tb::TBRect rect;
+    int order;  // in painting order
 };
+
+// Where a text's glyphs are drawn, in the root's coordinates.
+struct DrawnText {
+    tb::TBWidget* widget;
+    tb::TBRect ink;
+    int space;  // the width of a space in its font
+    int order;  // in painting order
+};
+
+// The box a text field's or an edit field's lines are drawn in, placed as
+// they place it in their padding rectangle.
+tb::TBRect inkOf(tb::TBWidget* widget, const std::string& text, int ox, int oy) {
+    tb::TBFontFace* font = widget->GetFont();
+    const tb::TBRect pad = widget->GetPaddingRect();
+    const int lineHeight = font->GetHeight();
+    const auto placed = [&pad](int width, tb::TB_TEXT_ALIGN align) {
+        if (align == tb::TB_TEXT_ALIGN_CENTER) return pad.x + (pad.w - width) / 2;
+        if (align == tb::TB_TEXT_ALIGN_RIGHT) return pad.x + pad.w - width;
+        return pad.x;
+    };
+    if (auto* field = tb::TBSafeCast<tb::TBEditField>(widget)) {
+        const std::vector<tb::TBEditField::Line> lines = field->LayoutText(pad.w);
+        int left = 0;
+        int right = 0;
+        bool first = true;
+        for (const tb::TBEditField::Line& line : lines) {
+            if (line.width <= 0) continue;
+            const int x = placed(line.width, field->GetTextAlign());
+            left = first ? x : std::min(left, x);
+            right = first ? x + line.width : std::max(right, x + line.width);
+            first = false;
+        }
+        const int height = static_cast<int>(lines.size()) * lineHeight;
+        const int y = field->GetMultiline() ? pad.y : pad.y + (pad.h - lineHeight) / 2;
+        return tb::TBRect(ox + left, oy + y, right - left, height);
+    }
+    const int width = font->GetStringWidth(text.c_str(), static_cast<int>(text.size()));
+    const int x = placed(width, tb::TBSafeCast<tb::TBTextField>(widget)->GetTextAlign());
+    return tb::TBRect(ox + x, oy + pad.y + (pad.h - lineHeight) / 2, width, lineHeight);
+}
 
 struct Walk {
     tb::TBWidget& root;
@@ -147,6 +190,9 @@ struct Walk {
     tb::TBRect screen;
     std::vector<std::string> found;
     std::vector<Clickable> clickables;
+    std::vector<DrawnText> texts;
+    std::vector<DrawnText> pictures;  // the rectangles images are drawn in
+    int painted = 0;
 
     void add(tb::TBWidget* widget, const std::string& what) {
 
@@ -253,17 +299,28 @@ struct Walk {
         widget->ValidateLayout();
         const tb::TBRect& r = widget->GetRect();
         const tb::TBRect where(ox + r.x, oy + r.y, r.w, r.h);
+        const int order = painted++;
         const std::string text = isText(widget) ? widget->GetText().CStr() : std::string();
         const bool shows = !blank(text);
         const bool clickable = isClickable(widget);
         if (shows) {
             textContent(widget, text);
             glyphs(widget, text);
-            if (where.w > 0 && where.h > 0) fit(widget, text);
+            if (where.w > 0 && where.h > 0) {
+                fit(widget, text);
+                tb::TBFontFace* font = widget->GetFont();
+                if (font != nullptr) {
+                    texts.push_back({widget, inkOf(widget, drawnText(widget, text), ox + r.x, oy + r.y).Clip(clip),
+                                     font->GetStringWidth(" ", 1), order});
+                }
+            }
         }
         if (shows || clickable) place(widget, where, clip, scrolled, shows, clickable);
+        if ((widget->IsOfType<tb::TBImageWidget>() || widget->IsOfType<tb::TBSkinImage>()) && !where.IsEmpty()) {
+            pictures.push_back({widget, where.Clip(clip), 0, order});
+        }
         if (clickable && where.w > 0 && where.h > 0) {
-            clickables.push_back({widget, where.x + where.w / 2, where.y + where.h / 2});
+            clickables.push_back({widget, where.x + where.w / 2, where.y + where.h / 2, where.Clip(clip), order});
         }
         // A layout whose children run past it clips them to its padding
         // rectangle, and scrolls them when it may.
@@ -293,6 +350,77 @@ struct Walk {
     static tb::TBWidget* topLevel(tb::TBWidget* root, tb::TBWidget* widget) {
         while (widget != nullptr && widget->GetParent() != root) widget = widget->GetParent();
         return widget;
+    }
+
+    static bool related(tb::TBWidget* a, tb::TBWidget* b) { return a->IsAncestorOf(b) || b->IsAncestorOf(a); }
+
+    // Texts of one window drawn over each other, run into each other on a
+    // line, or drawn over a button they are no part of. Windows over other
+    // windows hide what is under them, as they are meant to.
+    void crossings() {
+        // A text set against the screen's side reads as cut off: it keeps a
+        // margin, about a 90th of the screen's height.
+        const int margin = std::max(2, screen.h / 90);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const DrawnText& a = texts[i];
+            if (a.ink.IsEmpty()) continue;
+            if (a.ink.x - screen.x < margin || screen.x + screen.w - (a.ink.x + a.ink.w) < margin) {
+                add(a.widget, "its text lies against the side of the screen (at " + std::to_string(a.ink.x) + ".." +
+                                  std::to_string(a.ink.x + a.ink.w) + ")");
+            }
+            tb::TBWidget* window = topLevel(&root, a.widget);
+            for (std::size_t j = i + 1; j < texts.size(); ++j) {
+                const DrawnText& b = texts[j];
+                if (b.ink.IsEmpty() || related(a.widget, b.widget) || topLevel(&root, b.widget) != window) continue;
+                const tb::TBRect both = a.ink.Clip(b.ink);
+                // Lines side by side: they share most of their height.
+                const int shared = std::min(a.ink.y + a.ink.h, b.ink.y + b.ink.h) - std::max(a.ink.y, b.ink.y);
+                const bool oneLine = shared * 2 > std::min(a.ink.h, b.ink.h);
+                const int gap = std::max(a.ink.x, b.ink.x) - std::min(a.ink.x + a.ink.w, b.ink.x + b.ink.w);
+                if (both.w > 1 && both.h > 1) {
+                    // The later one is drawn over the earlier.
+                    add(b.widget, "its text is drawn over the text of " + describe(a.widget, names));
+                } else if (oneLine && gap >= 0 && gap * 2 < std::min(a.space, b.space)) {
+                    add(a.widget, "its text runs into the text of " + describe(b.widget, names) + " (" +
+                                      std::to_string(gap) + " px apart)");
+                }
+            }
+            for (const Clickable& button : clickables) {
+                if (related(a.widget, button.widget) || topLevel(&root, button.widget) != window) continue;
+                const tb::TBRect both = a.ink.Clip(button.rect);
+                if (both.w <= 1 || both.h <= 1) continue;
+                if (a.order > button.order) {
+                    add(a.widget, "its text is drawn over " + describe(button.widget, names));
+                } else {
+                    add(button.widget, "is drawn over the text of " + describe(a.widget, names));
+                }
+            }
+        }
+        // A picture drawn over a text or a button hides it, unless it is the
+        // mark of the button it is on (a badge on its corner). One drawn
+        // before them is their backdrop.
+        for (const DrawnText& picture : pictures) {
+            if (picture.ink.IsEmpty()) continue;
+            tb::TBWidget* window = topLevel(&root, picture.widget);
+            tb::TBWidget* parent = picture.widget->GetParent();
+            tb::TBWidget* owner = parent != nullptr && isClickable(parent) ? parent : picture.widget;
+            for (const Clickable& button : clickables) {
+                if (button.order > picture.order || related(owner, button.widget) ||
+                    topLevel(&root, button.widget) != window) {
+                    continue;
+                }
+                const tb::TBRect both = picture.ink.Clip(button.rect);
+                if (both.w > 1 && both.h > 1) add(picture.widget, "is drawn over " + describe(button.widget, names));
+            }
+            for (const DrawnText& text : texts) {
+                if (text.ink.IsEmpty() || text.order > picture.order || related(owner, text.widget) ||
+                    topLevel(&root, text.widget) != window) {
+                    continue;
+                }
+                const tb::TBRect both = picture.ink.Clip(text.ink);
+                if (both.w > 1 && both.h > 1) add(picture.widget, "is drawn over the text of " + describe(text.widget, names));
+            }
+        }
     }
 
     // A tap on each clickable widget's centre: what it reaches.
@@ -343,11 +471,12 @@ void collect(tb::TBNode* node, const std::string& file, LayoutCheckData& data, s
 } // namespace
 
 std::vector<std::string> checkWidgets(tb::TBWidget& root, const IdNames& names) {
-    Walk walk{root, names, tb::TBRect(0, 0, root.GetRect().w, root.GetRect().h), {}, {}};
+    Walk walk{root, names, tb::TBRect(0, 0, root.GetRect().w, root.GetRect().h), {}, {}, {}, {}, 0};
     for (tb::TBWidget* child = root.GetFirstChild(); child != nullptr; child = child->GetNext()) {
         walk.visit(child, 0, 0, walk.screen, false, 1.0f);
     }
     walk.taps();
+    walk.crossings();
     std::vector<std::string> unique;
     for (std::string& line : walk.found) {
         if (std::find(unique.begin(), unique.end(), line) == unique.end()) unique.push_back(std::move(line));

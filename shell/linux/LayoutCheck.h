@@ -27,7 +27,11 @@ struct ShellOptions;
 // where the widget neither wraps nor scrolls (running past it, or cut by a
 // clipping parent or the screen); a visible text or clickable widget with
 // an empty rectangle or outside the screen; a clickable widget whose
-// centre, when tapped, reaches another clickable one; a character the
+// centre, when tapped, reaches another clickable one; within a window, a
+// text drawn over another text or a button it is no part of, two texts run
+// into each other on a line, a picture drawn over a text or a button
+// (other than its own button's badge); a text against the screen's side; a
+// character the
 // widget's font has no glyph for; and a language key that a layout names
 // or the game asks for but a language file lacks. Deliberate choices are
 // named with their reasons in the check's list of exceptions.

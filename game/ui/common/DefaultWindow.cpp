@@ -73,6 +73,12 @@ DefaultWindow::DefaultWindow(tb::TBWidget* parent)
     m_closeButtonPadding->SetSkinBg(tb::TBID("TBWindowClosePadding"));
     m_closeButtonPadding->AddChild(m_closeButton);
     m_topLayout->AddChild(m_closeButtonPadding);
+    // The close button's row is as tall as the title strip at least: the
+    // strip grows with the screen, the close button's picture does not, and
+    // content placed under a shorter row would start inside the strip.
+    tb::LayoutParams topRow;
+    topRow.min_h = titleStripHeight();
+    m_topLayout->SetLayoutParams(topRow);
     m_mainLayout->AddChild(m_topLayout);
     m_contentRoot->SetSkinBg(tb::TBID("TBWindowPadding"));
     m_mainLayout->AddChild(m_contentRoot);
@@ -135,6 +141,8 @@ void DefaultWindow::loadLayoutFromNode(tb::TBNode& node) {
     if (tb::TBValueArray* size = pairOf(node, "WindowInfo>size")) {
         rect.w = toPixels(size->GetValue(0), rect.w);
         rect.h = toPixels(size->GetValue(1), rect.h);
+        // Never narrower than its title, as far as the screen allows.
+        rect.w = std::max(rect.w, std::min(titleWidth(), bounds.w));
         m_sizedByLayout = true;
     }
     if (tb::TBValueArray* position = pairOf(node, "WindowInfo>position")) {
@@ -262,7 +270,11 @@ void DefaultWindow::OnResized(int old_w, int old_h) {
     const tb::TBRect& tl = m_borderTopLeft.GetRect();
     place(m_borderTopTile, topLeft.pref_w, 0, m_borderTopRight.GetRect().x - (tl.x + tl.w),
           preferred(m_borderTopTile).pref_h);
-    place(m_title, 0, 0, m_borderTopTile.GetRect().w, tl.h);
+    // The title keeps clear of the close button on the right, and as far
+    // from the left, to stay centred.
+    const int tileWidth = m_borderTopTile.GetRect().w;
+    const int inset = std::min(titleInset(), tileWidth / 4);
+    place(m_title, inset, 0, tileWidth - 2 * inset, tl.h);
     const int shadowTop = static_cast<int>(static_cast<float>(top) * 0.8f);
     place(m_shadow, 0, shadowTop, w, h - shadowTop);
 }
@@ -289,10 +301,23 @@ tb::PreferredSize DefaultWindow::OnCalculatePreferredSize(const tb::SizeConstrai
         size.min_h += element->GetPaddingV();
         size.pref_h += element->GetPaddingV();
     }
-    const int top = preferred(m_borderTopLeft).pref_h;
+    // Over the content: the close button's row, as tall as the title strip
+    // at least. The strip is as wide as the title with its insets.
+    const int top = preferred(*m_topLayout).pref_h;
     size.min_h += top;
     size.pref_h += top;
+    size.pref_w = std::max(size.pref_w, titleWidth());
     return size;
+}
+
+int DefaultWindow::titleInset() {
+    return std::max(0, preferred(*m_closeButtonPadding).pref_w - preferred(m_borderTopRight).pref_w);
+}
+
+int DefaultWindow::titleWidth() {
+    if (m_title.GetText().IsEmpty()) return 0;
+    return preferred(m_title).pref_w + 2 * titleInset() + preferred(m_borderTopLeft).pref_w +
+           preferred(m_borderTopRight).pref_w;
 }
 
 } // namespace zorva

@@ -43,6 +43,10 @@ public:
     void fitToContent();
     // The height of the title strip at the window's top.
     int titleStripHeight();
+    // The title's inset from each end of the strip (clear of the close
+    // button), and the width the strip needs to show the whole title.
+    int titleInset();
+    int titleWidth();
 
     bool OnEvent(const tb::TBWidgetEvent& ev) override;
     void OnDie() override;

@@ -319,7 +319,9 @@ void ShopScreen::animateSelectedItem() {
         pictureAnimation = nullptr;
         const tb::TBRect now = picture->GetRect();
         if (!picturePlaced) {
-            pictureRest = tb::TBRect(now.x - now.w / 8, now.y - now.h / 10, now.w, now.h);
+            // Raised a little above its slot, never to the left of it: the
+            // item buttons end where the slot begins.
+            pictureRest = tb::TBRect(now.x, now.y - now.h / 10, now.w, now.h);
             picturePlaced = true;
         }
         const tb::TBRect from(pictureRest.x + 2 * pictureRest.w, pictureRest.y, pictureRest.w, pictureRest.h);

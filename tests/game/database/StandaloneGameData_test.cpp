@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 
 #include "engine/core/JsonUtils.h"
@@ -114,6 +116,40 @@ TEST_F(SampleGameDataTest, EveryGoodsAndShipPictureIsInTheTree) {
         EXPECT_NE(image, full) << lq << " should name the smaller picture";
         EXPECT_TRUE(exists(image)) << lq << " names " << image;
     }
+}
+
+// Every file a material, a script, a package, a world, an entity, an
+// effect or a texture description of the tree names, and every one the
+// game's code names, is in the tree: the resource manager skips a listed
+// file that is missing without a word (a tree may leave out its extras), so
+// a wrong name would only show as something not drawn.
+TEST(SampleGameFiles, EveryFileTheDataAndTheGameNameIsInTheTree) {
+    const std::filesystem::path root(GRELT_SOURCE_DIR);
+    // Read when present: the sample tree leaves out the dialogues of two
+    // systems, which the full game's data brings.
+    const std::set<std::string> optional = {"data/configs/narrative_foggy.json", "data/configs/narrative_daar.json"};
+    const std::set<std::string> naming = {".mtl", ".nut", ".package", ".world", ".entity", ".vfx",
+                                          ".texture", ".mesh", ".json", ".cpp", ".h"};
+    const std::regex path(R"(data/[A-Za-z0-9_./-]+\.[A-Za-z0-9]+)");
+    std::size_t files = 0;
+    std::size_t named = 0;
+    for (const char* top : {"data", "game"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / top)) {
+            if (!entry.is_regular_file() || naming.count(entry.path().extension().string()) == 0) continue;
+            ++files;
+            std::ifstream file(entry.path(), std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), path); it != std::sregex_iterator(); ++it) {
+                const std::string name = it->str();
+                ++named;
+                if (optional.count(name) != 0) continue;
+                EXPECT_TRUE(std::filesystem::exists(root / name))
+                    << std::filesystem::relative(entry.path(), root).string() << " names " << name;
+            }
+        }
+    }
+    EXPECT_GT(files, 100u);
+    EXPECT_GT(named, 300u);
 }
 
 TEST_F(SampleGameDataTest, EveryWeaponIsSoldAndItsKindReadsItsParameters) {

@@ -304,8 +304,8 @@ TEST_F(MainMenuSceneTest, TheScriptIsCalledAsItsContractSaysAndItsBackdropIsBuil
     EXPECT_EQ(resources.front(), "data/vfx/splash_burn.vfx");
     EXPECT_EQ(resources[1], "data/meshes/menu_skybox.mesh") << "the number is no path";
     EXPECT_EQ(resources.back(), "data/worlds/main_menu/deep_space.world");
-    EXPECT_EQ(resources.size(), 9u)
-        << "the effect, the script's mesh, four lens pictures, the flare materials and quad, the world";
+    EXPECT_EQ(resources.size(), 8u)
+        << "the effect, the script's mesh, the three lens pictures, the flare materials and quad, the world";
     ASSERT_TRUE(grelt::svc().resourceManager().flushLoading());
 
     // The splash ends on a pad press once its prompt shows; the backdrop is

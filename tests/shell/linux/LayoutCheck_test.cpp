@@ -113,7 +113,12 @@ TEST_F(ZorvaLayout, ALayoutWithEachKindOfFindingHasEachReported) {
               "too_long (TBTextField): text \"A text far wider than its field\" needs",
               "flat (TBTextField): has an empty rectangle", "off_screen (TBButton): lies outside the screen",
               "under (TBButton): a tap on its centre reaches over (TBButton)",
-              "no_glyph (TBTextField): its font "}) {
+              "no_glyph (TBTextField): its font ",
+              "raw_markup (TBTextField): its text is drawn over the text of untranslated (TBTextField)",
+              "- in over (TBTextField): its text is drawn over under (TBButton)",
+              "run_a (TBTextField): its text runs into the text of run_b (TBTextField)",
+              "covering (TBSkinImage): is drawn over under (TBButton)",
+              "untranslated (TBTextField): its text lies against the side of the screen"}) {
             EXPECT_TRUE(anyLine(said, at + finding)) << language << ": " << finding << "\n" << result.out;
         }
     }

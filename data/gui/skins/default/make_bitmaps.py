@@ -80,7 +80,7 @@ def disc(colour, rim, size):
 
 
 # The red badge on buttons, the soft-currency coin, a save slot's frame, the
-# sign-in and leaderboard buttons.
+# sign-in, leaderboard and achievements buttons.
 png("notification.png", 10, 10, disc((220, 40, 40, 255), (255, 200, 200, 255), 10))
 png("soft_curr.png", 12, 12, disc((240, 190, 40, 255), (150, 100, 10, 255), 12))
 png("slot.png", 16, 16, box((24, 34, 52, 230), (80, 110, 150, 255), 2))
@@ -88,6 +88,18 @@ png("sign_in.png", 16, 16, box((40, 130, 70, 255), (170, 230, 180, 255), 2))
 png("leaderboard.png", 16, 16,
     lambda x, y: (250, 220, 120, 255) if (3 <= x < 6 and y >= 8) or (6 <= x < 10 and y >= 4) or (10 <= x < 13 and y >= 10)
     else (0, 0, 0, 0))
+
+
+def medal(x, y):
+    """The achievements button: a gold medal on a ribbon."""
+    ribbon = y < 7 and (abs(x - 5.5 - y * 0.3) < 1.6 or abs(x - 9.5 + y * 0.3) < 1.6)
+    d = ((x - 7.5) ** 2 + (y - 10.5) ** 2) ** 0.5
+    if d < 4.8:
+        return (255, 225, 120, 255) if d < 2.6 else (220, 170, 50, 255)
+    return (200, 60, 60, 255) if ribbon else (0, 0, 0, 0)
+
+
+png("achievement.png", 16, 16, medal)
 
 
 def coin(x, y):

@@ -24,6 +24,7 @@
 #include "game/ui/hangar/ShopScreen.h"
 #include "game/ui/hangar/WaitForDailyGiftPopup.h"
 #include "sqrat.h"
+#include "tb/TBFont.h"
 #include "tests/game/state/ProgressFixture.h"
 #include "tests/game/ui/hangar/MenuFixture.h"
 
@@ -367,6 +368,23 @@ TEST_F(HangarHudTest, TheInventoryBadgeFollowsNewItemsTheirMarksAndUpgrades) {
 // The ships badge says an upgrade of the current ship is affordable: it
 // follows the money and the ship bought, and the run's log says when it
 // comes and goes.
+// The credit counter shows every digit in the frame after a gain: the top
+// bar makes room for the longer number at once.
+TEST_F(HangarHudTest, TheCreditCounterShowsAGainWholeInTheNextFrame) {
+    tb::TBWidget* counter = byId(&hud(), "txt_soft_curr_count");
+    ASSERT_NE(counter, nullptr);
+    state->m_currency[0] = MakeCurrency(5, CurrencyKind::SOFT);
+    bus.publish(events::SimpleEvent{se::CURRENCY_CHANGED});
+    frames(2);
+    state->addCurrency(MakeCurrency(123456789, CurrencyKind::SOFT));
+    frames(1);
+    EXPECT_EQ(textOf(counter), "123,456,794");
+    tb::TBFontFace* font = counter->GetFont();
+    ASSERT_NE(font, nullptr);
+    const std::string text = textOf(counter);
+    EXPECT_GE(counter->GetPaddingRect().w, font->GetStringWidth(text.c_str(), static_cast<int>(text.size())));
+}
+
 TEST_F(HangarHudTest, TheShipsBadgeFollowsTheMoneyForTheCurrentShipsNextUpgrade) {
     std::ostringstream logText;
     EventLog log(logText);

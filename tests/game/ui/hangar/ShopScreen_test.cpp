@@ -306,6 +306,23 @@ TEST_F(ShopScreenTest, ReTappingTheSelectedItemRestartsNothing) {
     EXPECT_EQ(picture->GetRect().x, rest.x) << "back where the first slide left it";
 }
 
+// The picture comes to rest clear of the item buttons beside it.
+TEST_F(ShopScreenTest, ThePictureRestsClearOfTheItemList) {
+    ShopScreen* shop = open();
+    frames(40);
+    tb::TBWidget* picture = byId(shop, "in_app_icon");
+    tb::TBWidget* list = byId(shop, "item_ids_layout");
+    int px = 0;
+    int py = 0;
+    picture->ConvertToRoot(px, py);
+    for (tb::TBWidget* button = list->GetFirstChild(); button != nullptr; button = button->GetNext()) {
+        int bx = 0;
+        int by = 0;
+        button->ConvertToRoot(bx, by);
+        EXPECT_LE(bx + button->GetRect().w, px) << button->GetText().CStr();
+    }
+}
+
 // Goods whose picture file is missing show an empty picture; the rest of
 // the screen works as ever.
 TEST_F(ShopScreenTest, AMissingPictureLeavesThePictureEmpty) {
