@@ -80,8 +80,14 @@ void fullScreen(tb::TBWidget* widget) {
 }
 
 // A full-screen screen over the dark backdrop the hangar's stack lays under
-// its screens.
+// its screens. The backdrop lets the scene through, as the hangar's ship does;
+// the menu the showcase opens over has no place there, so its widgets hide.
 void showOverBackdrop(tb::TBWidget* screen) {
+    if (tb::TBWidget* root = ui::guiRoot()) {
+        for (tb::TBWidget* child = root->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+            child->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);
+        }
+    }
     auto* backdrop = new tb::TBWidget();
     backdrop->SetSkinBg(tb::TBID("ShopContents"));
     fullScreen(backdrop);
@@ -214,10 +220,7 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
                  items.m_uniqueItems.back().m_upgradeLevel = 3;
                  state->m_tutorial->markStageCompleted(grelt::Id("TUTORIAL_STAGE_INVENTORY"));
              }
-             auto* screen = new InventoryScreen(nullptr);
-             // The hangar's stack lays its background under the screen.
-             screen->SetSkinBg(tb::TBID("ShopContents"));
-             fullScreen(screen);
+             showOverBackdrop(new InventoryScreen(nullptr));
          }},
         // The options window on its first tab, as the main menu opens it.
         {"options", [](GameController&) { OptionsWindow::open(OptionsWindow::kFromMainMenu, {}); }},
@@ -259,11 +262,7 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
          [](GameController&) {
              const GameDatabase* database = ui::database();
              if (database == nullptr || database->getGoodsCatalog() == nullptr) return;
-             // Over the dark backdrop the hangar's stack puts under it.
-             auto* backdrop = new tb::TBWidget();
-             backdrop->SetSkinBg(tb::TBID("ShopContents"));
-             fullScreen(backdrop);
-             fullScreen(new ShopScreen(database->getGoodsCatalog()->getShopItems()));
+             showOverBackdrop(new ShopScreen(database->getGoodsCatalog()->getShopItems()));
          }},
     };
     return list;
