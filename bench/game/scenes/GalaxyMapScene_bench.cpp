@@ -1,9 +1,9 @@
 // The galaxy map, headless at 1280 x 720, through the same view controller
 // and game delegate as the program, started straight on it (as --scene
 // galaxy_map does): one frame of the solar-system view after its fly-in
-// (also at 1920 x 1080), and the frame that ends a view change back into a system, which waits for
-// the system's skybox to load and builds the new view while the screen is
-// black.
+// and once the fade from black is over (also at 1920 x 1080), and the frame
+// that ends a view change back into a system, which waits for the system's
+// skybox to load and builds the new view while the screen is black.
 
 #include "bench/game/scenes/SceneRun.h"
 #include "game/app/GlobalIds.h"
@@ -22,6 +22,7 @@ void BM_OneSolarSystemFrame(benchmark::State& state) {
     SceneRun run(state, "galaxy_map");
     if (run.launch() < 0.0) return;
     for (int i = 0; i < 60; ++i) run.frame();  // past the fly-in and the rings' fade
+    run.settleFade();
     for (auto _ : state) run.frame();
     run.stop();
 }

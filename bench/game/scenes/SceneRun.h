@@ -68,6 +68,12 @@ public:
         return -1.0;
     }
     void frame() { m_controller->view()->draw(); }
+    // Draws on until the fade from black that brings a scene in is over (at
+    // most 600 frames): a frame under it also blends a full-screen sprite
+    // the scene itself does not draw.
+    void settleFade() {
+        for (int i = 0; i < 600 && fading(); ++i) frame();
+    }
     // One frame's seconds.
     double timedFrame() {
         const auto start = std::chrono::steady_clock::now();
@@ -82,6 +88,10 @@ public:
     }
 
 private:
+    static bool fading() {
+        const zorva::GameController* controller = game().controller();
+        return controller != nullptr && controller->getScreenFade() != nullptr;
+    }
     static bool inScene() {
         const zorva::GameController* controller = game().controller();
         return controller != nullptr && controller->isSceneActive();
