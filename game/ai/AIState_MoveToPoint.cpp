@@ -1,5 +1,6 @@
 #include "game/ai/AIState_MoveToPoint.h"
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
 #include "game/ai/AIAgent.h"
@@ -7,6 +8,25 @@
 #include "game/gameplay/AIAgentState.h"
 
 namespace zorva {
+
+glm::vec3 AIState_MoveToPoint::aim(const glm::vec3& toPoint, const glm::vec3& velocity) {
+    const float distance = glm::length(toPoint);
+    if (!(distance > 0.0f)) {
+        return glm::vec3(0.0f);
+    }
+    const glm::vec3 towards = toPoint / distance;
+    const glm::vec3 change = towards * glm::length(velocity) - velocity;
+    const float size = glm::length(change);
+    return size > kSteadyCourse ? change / size : towards;
+}
+
+float AIState_MoveToPoint::thrustFactor(const glm::vec3& direction, const glm::vec3& aimed) {
+    if (!(glm::length(direction) > 0.0f) || !(glm::length(aimed) > 0.0f)) {
+        return 1.0f;
+    }
+    const float facing = glm::dot(glm::normalize(direction), glm::normalize(aimed));
+    return glm::clamp(facing / kFullThrustFacing, 0.0f, 1.0f);
+}
 
 void AIState_MoveToPoint::initialize() {
     const AIAgentState& state = agentStateOf(blackboard);
@@ -22,8 +42,10 @@ BrainTree::Node::Status AIState_MoveToPoint::update() {
     if (m_tooNearThreshold > glm::length(m_toPos - state.position)) {
         return Status::Success;
     }
-    agent.setThrust(state.defaultThrust * m_thrustMult);
-    agent.faceToPoint(m_toPos, m_facingCoeff);
+    const glm::vec3 toPoint = m_toPos - state.position;
+    const glm::vec3 aimed = aim(toPoint, state.velocity);
+    agent.setThrust(state.defaultThrust * m_thrustMult * thrustFactor(state.direction, aimed));
+    agent.faceToPoint(state.position + aimed * glm::length(toPoint), m_facingCoeff);
     return Status::Running;
 }
 
