@@ -1,10 +1,7 @@
 #include "game/ai/AIState_ApproachToTarget.h"
 
-#include <glm/geometric.hpp>
-
 #include "game/ai/AIAgent.h"
 #include "game/ai/AIDataKeys.h"
-#include "game/ai/AIState_MoveToPoint.h"
 #include "game/gameplay/AIAgentState.h"
 
 namespace zorva {
@@ -22,12 +19,7 @@ BrainTree::Node::Status AIState_ApproachToTarget::update() {
     if (state.distanceToTarget < m_tooNearThreshold) {
         return Status::Success;
     }
-    // Against the sideways drift as a break-away is (AIState_MoveToPoint::aim),
-    // or a ship that came round fast circles its target without closing in.
-    const glm::vec3 toTarget = state.targetPosition - state.position;
-    agent.faceToPoint(state.position + AIState_MoveToPoint::aim(toTarget, state.velocity - state.targetVelocity) *
-                                           glm::length(toTarget),
-                      m_facingCoeff);
+    agent.faceToPoint(state.targetPosition, m_facingCoeff);
     agent.setThrust(state.defaultThrust * state.distanceToTarget * m_thrustCoeff);
     return Status::Running;
 }

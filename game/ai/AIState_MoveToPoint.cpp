@@ -9,23 +9,22 @@
 
 namespace zorva {
 
-glm::vec3 AIState_MoveToPoint::aim(const glm::vec3& toPoint, const glm::vec3& velocity) {
+AIState_MoveToPoint::Steering AIState_MoveToPoint::steer(const glm::vec3& toPoint, const glm::vec3& velocity,
+                                                         const glm::vec3& direction) {
     const float distance = glm::length(toPoint);
-    if (!(distance > 0.0f)) {
-        return glm::vec3(0.0f);
+    const float speed = glm::length(velocity);
+    if (!(distance > 0.0f) || !(speed > kSteadyCourse)) {
+        return {toPoint, 1.0f, false};
     }
     const glm::vec3 towards = toPoint / distance;
-    const glm::vec3 change = towards * glm::length(velocity) - velocity;
-    const float size = glm::length(change);
-    return size > kSteadyCourse ? change / size : towards;
-}
-
-float AIState_MoveToPoint::thrustFactor(const glm::vec3& direction, const glm::vec3& aimed) {
-    if (!(glm::length(direction) > 0.0f) || !(glm::length(aimed) > 0.0f)) {
-        return 1.0f;
+    if (glm::dot(velocity / speed, towards) >= kClosingCosine) {
+        return {toPoint, 1.0f, false};
     }
-    const float facing = glm::dot(glm::normalize(direction), glm::normalize(aimed));
-    return glm::clamp(facing / kFullThrustFacing, 0.0f, 1.0f);
+    // Rounding the point: aim where the velocity has to change to head
+    // straight for it, and thrust only as the nose comes onto that aim.
+    const glm::vec3 aimed = glm::normalize(towards * speed - velocity);
+    const float facing = glm::length(direction) > 0.0f ? glm::dot(glm::normalize(direction), aimed) : 1.0f;
+    return {aimed * distance, glm::clamp(facing / kFullThrustFacing, 0.0f, 1.0f), true};
 }
 
 void AIState_MoveToPoint::initialize() {
@@ -34,6 +33,7 @@ void AIState_MoveToPoint::initialize() {
     m_tooNearThreshold = state.getFloat(ai_keys::MoveToPoint_tooNearThreshold, 0.0f);
     m_thrustMult = state.getFloat(ai_keys::MoveToPoint_thrustMult, 0.0f);
     m_facingCoeff = state.getFloat(ai_keys::MoveToPoint_facingCoeff, 0.0f);
+    m_roundingSeconds = 0.0f;
 }
 
 BrainTree::Node::Status AIState_MoveToPoint::update() {
@@ -43,9 +43,15 @@ BrainTree::Node::Status AIState_MoveToPoint::update() {
         return Status::Success;
     }
     const glm::vec3 toPoint = m_toPos - state.position;
-    const glm::vec3 aimed = aim(toPoint, state.velocity);
-    agent.setThrust(state.defaultThrust * m_thrustMult * thrustFactor(state.direction, aimed));
-    agent.faceToPoint(state.position + aimed * glm::length(toPoint), m_facingCoeff);
+    const Steering steering = steer(toPoint, state.velocity, state.direction);
+    m_roundingSeconds = steering.rounding ? m_roundingSeconds + agent.getFrameTime() : 0.0f;
+    if (m_roundingSeconds >= kRoundingSeconds) {
+        agent.setThrust(state.defaultThrust * m_thrustMult * steering.thrust);
+        agent.faceToPoint(state.position + steering.toFace, m_facingCoeff);
+    } else {
+        agent.setThrust(state.defaultThrust * m_thrustMult);
+        agent.faceToPoint(m_toPos, m_facingCoeff);
+    }
     return Status::Running;
 }
 

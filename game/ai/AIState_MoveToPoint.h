@@ -16,27 +16,36 @@ public:
     void initialize() override;
     void terminate(Status status) override;
 
-    // Where the ship points its nose: where its velocity has to change to
-    // head straight for the point at its present speed. A heavy ship that
-    // only faced the point, its thrust pulling it towards the point while
-    // it still flew sideways, would be held on a circle round the point
-    // like a moon; steering against its sideways drift brings it in. With
-    // the ship already flying at the point, straight at the point.
-    static glm::vec3 aim(const glm::vec3& toPoint, const glm::vec3& velocity);
-    // The share of the thrust flown with the nose off that aim: all of it
-    // within kFullThrustFacing (a cosine), none with the aim abeam or
-    // behind, so the ship does not push itself further off its course while
-    // it turns.
+    // How the ship would fly at the point: what it turns its nose towards
+    // (from its position), the share of its thrust it flies with, and
+    // whether its velocity carries it round the point rather than in.
+    struct Steering {
+        glm::vec3 toFace{0.0f};
+        float thrust = 1.0f;
+        bool rounding = false;
+    };
+    // Straight at the point with all its thrust while its velocity closes
+    // on the point (within kClosingCosine). A heavy ship at full speed that
+    // comes round with the point off its nose only circles it, held on the
+    // circle by its own thrust towards the point like a moon; so, once its
+    // velocity has carried it round rather than in for kRoundingSeconds (a
+    // nimble ship has turned in by then and flies as it always did), it aims
+    // where the velocity has to change to head for the point, and thrusts
+    // only as its nose comes onto that aim (all of it within
+    // kFullThrustFacing, a cosine, none with the aim abeam or behind).
+    static Steering steer(const glm::vec3& toPoint, const glm::vec3& velocity, const glm::vec3& direction);
+    static constexpr float kClosingCosine = 0.5f;
+    static constexpr float kRoundingSeconds = 3.0f;
     static constexpr float kFullThrustFacing = 0.5f;
-    // Below this (units per second) the velocity needs no correcting.
+    // Below this speed (units per second) there is no drift to speak of.
     static constexpr float kSteadyCourse = 0.5f;
-    static float thrustFactor(const glm::vec3& direction, const glm::vec3& aimed);
 
 private:
     glm::vec3 m_toPos{0.0f};
     float m_tooNearThreshold = 0.0f;
     float m_thrustMult = 0.0f;
     float m_facingCoeff = 0.0f;
+    float m_roundingSeconds = 0.0f;
 };
 
 } // namespace zorva
