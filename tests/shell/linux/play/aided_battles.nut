@@ -1,22 +1,23 @@
 // The sample play's aid (--extra-script) for the battles the runner's
-// hunting hand cannot win yet: each is declared won a few seconds after its
-// intro. Every other battle of the play is fought and won by the hand. The
-// play's test reads the list below and holds every battle it does not name
-// to kills of the player's own.
+// hunting hand cannot win yet: each is declared won a second after its
+// intro, before the hand's first dash at the enemy can end it. Every other
+// battle of the play is fought and won by the hand. The play's test reads
+// the list below and holds every battle it does not name to kills of the
+// player's own.
 //
 // Why each is here (each is a mission a player wins; the hand does not yet):
 // - ss_big_planet_revada: the boss takes no damage while its four mounted
 //   turrets stand, and the hand, flying straight at them, is shot down
 //   before it has silenced them.
-// - ss_big_planet_catseye: the boss takes no damage while its turrets
-//   stand, and the hand's shots at them never land (they sit low on the
-//   hull).
+// - ss_big_planet_catseye: the boss takes no damage while its four turrets
+//   and two launcher pods stand; the hand silences them one by one, but
+//   has four of the six after some eleven minutes of game time.
 // - ss_daar_carrier: the hand wins it (through the drone-held shield's three
 //   stages) but only after some twenty minutes of game time, too long for
 //   the play's budget.
-// - ss_daar_boss: the hand wins it alone at times, after minutes of the
-//   boss's charges, drones and bombs, and at others not in a quarter of an
-//   hour.
+// - ss_daar_boss: each of the boss's charges lasts until its drones are
+//   shot down, and the hand takes minutes to find them (over seven for the
+//   first).
 // - ss_daar_battle_14: the flagship's turrets, then the flagship, outlast
 //   the hand.
 
