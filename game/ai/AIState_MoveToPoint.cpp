@@ -44,7 +44,8 @@ BrainTree::Node::Status AIState_MoveToPoint::update() {
     }
     const glm::vec3 toPoint = m_toPos - state.position;
     const Steering steering = steer(toPoint, state.velocity, state.direction);
-    m_roundingSeconds = steering.rounding ? m_roundingSeconds + agent.getFrameTime() : 0.0f;
+    const bool near = glm::length(toPoint) < m_tooNearThreshold * kNearThresholds;
+    m_roundingSeconds = steering.rounding && near ? m_roundingSeconds + agent.getFrameTime() : 0.0f;
     if (m_roundingSeconds >= kRoundingSeconds) {
         agent.setThrust(state.defaultThrust * m_thrustMult * steering.thrust);
         agent.faceToPoint(state.position + steering.toFace, m_facingCoeff);

@@ -1,9 +1,8 @@
 // The sample play's aid (--extra-script) for the battles the runner's
-// hunting hand cannot win yet: each is declared won a second after its
-// intro, before the hand's first dash at the enemy can end it. Every other
-// battle of the play is fought and won by the hand. The play's test reads
-// the list below and holds every battle it does not name to kills of the
-// player's own.
+// hunting hand cannot win yet: each is declared won a few seconds after its
+// intro. Every other battle of the play is fought and won by the hand. The
+// play's test reads the list below and holds every battle it does not name
+// to kills of the player's own.
 //
 // Why each is here (each is a mission a player wins; the hand does not yet):
 // - ss_big_planet_revada: the boss takes no damage while its four mounted
@@ -22,7 +21,7 @@
 //   the hand.
 
 local kAided = ["ss_big_planet_revada", "ss_big_planet_catseye", "ss_daar_carrier", "ss_daar_boss", "ss_daar_battle_14"];
-local kWinAfter = 1.0;
+local kWinAfter = 3.0;
 
 local function isBattleTriggers(value) {
     if (typeof value != "class") return false;
