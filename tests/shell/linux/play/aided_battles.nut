@@ -21,7 +21,7 @@
 //   the hand.
 
 local kAided = ["ss_big_planet_revada", "ss_big_planet_catseye", "ss_daar_carrier", "ss_daar_boss", "ss_daar_battle_14"];
-local kWinAfter = 3.0;
+local kWinAfter = 2.0;
 
 local function isBattleTriggers(value) {
     if (typeof value != "class") return false;
