@@ -178,15 +178,22 @@ ShipModel bossRevada() {
     return {"boss_revada", {hull, trim}};
 }
 
-// The CatsEye: a flat saucer-like hull with its great eye on top and the
-// launcher racks along its flanks; about 3 long before the world scales it.
+// The CatsEye: a long lance with its great eye on the bow, a launcher pod on
+// each cheek and a broad deck aft for its turrets; about 1.5 long before the world
+// scales it. The fore body stays slimmer than the pods, whose hit boxes the
+// boss's behaviour places at x = +-0.075 around z = -0.49: their outer faces
+// must be in the open, or no shot reaches them. (The boss's body is this
+// very mesh, "static_mesh": a convex hull would close over the pods.)
 ShipModel bossCatseye() {
     GrmeshPart hull = part("hull");
-    addLoft(hull, {{-1.6f, 0.3f, 0.08f, 0}, {-1.0f, 1.2f, 0.25f, 0}, {0.6f, 1.4f, 0.3f, 0}, {1.4f, 0.5f, 0.12f, 0}},
+    addLoft(hull, {{-0.72f, 0, 0, -0.01f}, {-0.62f, 0.05f, 0.045f, -0.01f}, {-0.3f, 0.062f, 0.06f, 0.0f},
+                   {0.15f, 0.17f, 0.075f, 0.0f}, {0.55f, 0.15f, 0.065f, 0.0f}, {0.75f, 0.06f, 0.035f, 0.0f}},
             8, kOctagon);
-    addMirroredBox(hull, {0.13f, 0.02f, -0.46f}, {0.05f, 0.05f, 0.12f});
     GrmeshPart trim = part("trim");
-    appendMoved(trim, makeShieldSphere("trim", 0.38f, 6, 10), {0.0f, 0.22f, -0.4f});
+    // The pods sit just inside the hit boxes (half extents 0.0094, 0.0605,
+    // 0.1678), so a shot meets the box before the pod's face.
+    addMirroredBox(trim, {0.0754f, -0.0149f, -0.4859f}, {0.0078f, 0.058f, 0.165f});
+    appendMoved(trim, makeShieldSphere("trim", 0.055f, 6, 10), {0.0f, 0.06f, -0.42f});
     return {"boss_catseye", {hull, trim}};
 }
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/scene/SceneGraphComponentProcessor.h"
+#include "game/app/RayTest.h"
+#include "game/gameplay/EngineAccess.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "game/app/Events.h"
 #include "game/app/GlobalIds.h"
@@ -311,6 +313,56 @@ TEST(CatsEyeTest, MissingLaunchersOrCatalogEntryLeaveThemOutWithOneReportAndTheP
         harness.processor<HealthComponentProcessor>().applyDamage(behaviour.getLeftGroup()->getHitBox(), Entity(), 1000.0f);
         harness.step();
         EXPECT_EQ(texts, (Texts{kWeapon, kSupport})) << "the hit boxes still count";
+    }
+}
+
+// The boss takes no damage while a turret stands, so each must be in the
+// open: a shot flying at a turret from above it, or from above its flank,
+// meets the turret before anything else.
+TEST(CatsEyeTest, EveryTurretStandsClearOfTheHullForShotsFromAboveAndItsFlank) {
+    CatsEyeRig rig;
+    rig.harness.step();
+    auto& sceneGraph = rig.harness.world().sceneGraph();
+    const auto belongsTo = [&](Entity hit, Entity turret) {
+        for (Entity e = hit; rig.harness.world().alive(e); e = sceneGraph.getParent(e)) {
+            if (e == turret) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const std::vector<Entity> turrets = ai_fixture::turretChildren(rig.harness, rig.boss);
+    ASSERT_EQ(turrets.size(), 4u);
+    for (std::size_t i = 0; i < turrets.size(); ++i) {
+        const Entity turret = turrets[i];
+        const glm::vec3 at = sceneGraph.getWorldPosition(turret);
+        const glm::vec3 flank(at.x > 0.0f ? 1.0f : -1.0f, 1.0f, 0.0f);
+        for (const glm::vec3& from : {glm::vec3(0, 1, 0), glm::normalize(flank)}) {
+            const utils::RayHit hit = utils::rayTestClosest(*physicsOf(rig.harness.world()), at + from * 200.0f, at,
+                                                            [](Entity) { return true; });
+            EXPECT_TRUE(hit.entity != rig.boss && (belongsTo(hit.entity, turret) || glm::distance(hit.point, at) < 1.5f))
+                << "turret " << i + 1 << " from (" << from.x << ", " << from.y << "): the first hit is "
+                << (hit.entity == rig.boss ? "the hull" : "something else") << ", " << glm::distance(hit.point, at)
+                << " from the turret";
+        }
+    }
+}
+
+// Each launcher group dies with its hit box, so a player must be able to
+// hit the box: a shot flying at it from its own flank meets it first.
+TEST(CatsEyeTest, EachLauncherHitBoxCanBeShotFromItsOwnFlank) {
+    CatsEyeRig rig;
+    rig.harness.step();
+    auto& sceneGraph = rig.harness.world().sceneGraph();
+    for (const bool left : {true, false}) {
+        const Entity hitBox = (left ? rig.behaviour().getLeftGroup() : rig.behaviour().getRightGroup())->getHitBox();
+        const glm::vec3 at = sceneGraph.getWorldPosition(hitBox);
+        const glm::vec3 side = sceneGraph.getWorldRight(rig.boss) * (left ? -1.0f : 1.0f);
+        const utils::RayHit hit = utils::rayTestClosest(*physicsOf(rig.harness.world()), at + side * 200.0f, at,
+                                                        [](Entity) { return true; });
+        EXPECT_EQ(hit.entity, hitBox) << (left ? "left" : "right") << ": the first hit is "
+                                      << (hit.entity == rig.boss ? "the hull" : "something else") << ", "
+                                      << glm::distance(hit.point, at) << " from the box";
     }
 }
 

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+
+#include "engine/physics/PhysicsComponentProcessor.h"
+#include "game/gameplay/EngineAccess.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "tests/game/ai/AiFixture.h"
+#include "tests/game/ai/DroneFixture.h"
 
 namespace zorva {
 namespace {
@@ -51,6 +56,58 @@ TEST(AIState_MoveToPointTest, FliesAtItsThrustUntilItArrivesThenStops) {
     }
     EXPECT_EQ(status, S::Success);
     EXPECT_EQ(movement.getThrust(ship), 0.0f);
+}
+
+// A heavy ship at its top speed turns more slowly than it flies: with the
+// point near and off its nose, full thrust only carries it round the point
+// on a circle wider than the arrival distance. The Daar boss, flying to its
+// charger's approach point, is that ship.
+TEST(AIState_MoveToPointTest, AShipThatTurnsWideStillReachesAPointOffItsNose) {
+    struct Case {
+        const char* name;
+        glm::vec3 point;
+    };
+    // The ship starts at the origin, heading along -z at its top speed.
+    const Case cases[] = {
+        {"abeam", {40, 0, 0}},
+        {"ahead and aside", {30, 0, -30}},
+        {"behind", {0, 0, 45}},
+        {"above and behind", {0, 35, 20}},
+    };
+    for (const Case& c : cases) {
+        test::GameplayHarness harness(drone_fixture::options());
+        const grelt::Entity ship = harness.spawnFile(drone_fixture::kDaarFile, {0, 0, 0});
+        auto& values = harness.processor<DataComponentProcessor>();
+        const float maxSpeed = values.getFloat(ship, "max_speed", 0.0f);
+        harness.processor<ShipMovementComponentProcessor>().setMaxSpeed(ship, maxSpeed);
+        physicsOf(harness.world())->getBody(ship)->setLinearVelocity(
+            btVector3(0.0f, 0.0f, -maxSpeed));
+
+        ai_fixture::LeafRig rig(&harness.world());
+        rig.state.self = ship;
+        rig.state.defaultThrust = values.getFloat(ship, "default_thrust", 0.0f);
+        // The boss's charging approach: its breakaway thrust and turning.
+        rig.state.setVec3("MoveToPoint_toPos", c.point);
+        rig.state.setFloat("MoveToPoint_tooNearThreshold", 25.0f);
+        rig.state.setFloat("MoveToPoint_thrustMult", 1.3f);
+        rig.state.setFloat("MoveToPoint_facingCoeff", 40.0f);
+        auto leaf = rig.make<AIState_MoveToPoint>();
+
+        const int limit = static_cast<int>(30.0f / harness.frameSeconds());
+        int frames = 0;
+        S status = S::Running;
+        float nearest = glm::length(c.point);
+        while (status == S::Running && frames < limit) {
+            rig.state.position = harness.position(ship);
+            rig.state.direction = harness.world().sceneGraph().getWorldDirection(ship);
+            rig.state.velocity = harness.processor<ShipMovementComponentProcessor>().getLinearVelocity(ship);
+            nearest = std::min(nearest, glm::length(c.point - rig.state.position));
+            status = leaf->tick();
+            harness.step();
+            ++frames;
+        }
+        EXPECT_EQ(status, S::Success) << c.name << ": came no nearer than " << nearest;
+    }
 }
 
 } // namespace

@@ -8,20 +8,20 @@
 // - ss_big_planet_revada: the boss takes no damage while its four mounted
 //   turrets stand, and the hand, flying straight at them, is shot down
 //   before it has silenced them.
-// - ss_big_planet_catseye: the boss takes no damage while its turrets
-//   stand, and the hand's shots at them never land (they sit low on the
-//   hull).
+// - ss_big_planet_catseye: the boss takes no damage while its four turrets
+//   and two launcher pods stand; the hand silences them one by one, but
+//   has four of the six after some eleven minutes of game time.
 // - ss_daar_carrier: the hand wins it (through the drone-held shield's three
 //   stages) but only after some twenty minutes of game time, too long for
 //   the play's budget.
-// - ss_daar_boss: the hand wins it alone at times, after minutes of the
-//   boss's charges, drones and bombs, and at others not in a quarter of an
-//   hour.
+// - ss_daar_boss: each of the boss's charges lasts until its drones are
+//   shot down, and the hand takes minutes to find them (over seven for the
+//   first).
 // - ss_daar_battle_14: the flagship's turrets, then the flagship, outlast
 //   the hand.
 
 local kAided = ["ss_big_planet_revada", "ss_big_planet_catseye", "ss_daar_carrier", "ss_daar_boss", "ss_daar_battle_14"];
-local kWinAfter = 3.0;
+local kWinAfter = 2.0;
 
 local function isBattleTriggers(value) {
     if (typeof value != "class") return false;
