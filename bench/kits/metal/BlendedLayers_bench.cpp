@@ -6,6 +6,7 @@
 // is what a blended, bilinearly filtered pixel costs. One worker thread and
 // all of them; Time is wall time a frame, CPU the time of every thread.
 #include "Metal/Metal.h"
+#include "bench/kits/metal/ClearingPass.h"
 
 #include <benchmark/benchmark.h>
 
@@ -109,11 +110,7 @@ struct Layers {
 
     MTL::Statistics frame()
     {
-        MTL::RenderPassDescriptor pass;
-        pass.colorAttachments[0].texture = colour;
-        pass.colorAttachments[0].loadAction = MTL::LoadAction::Clear;
-        pass.depthAttachment.texture = depth;
-        pass.depthAttachment.loadAction = MTL::LoadAction::Clear;
+        MTL::RenderPassDescriptor pass = bench_metal::clearingPass(colour, depth);
         auto cb = queue->commandBuffer();
         auto enc = cb->renderCommandEncoder(pass);
         enc->setRenderPipelineState(pipeline);

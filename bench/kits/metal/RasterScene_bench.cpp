@@ -12,6 +12,7 @@
 // METAL_BENCH_FRAMES=<n> to time n frames per run (and warm up with at most
 // 10) instead of 100, e.g. to count instructions under callgrind.
 #include "Metal/Metal.h"
+#include "bench/kits/metal/ClearingPass.h"
 #include "MetalKit/MTKView.h"
 #include "bench/kits/metal/RasterSceneData.h"
 
@@ -145,13 +146,9 @@ struct Scene {
     // 0 btf, 1 ftb, 2 depth test off (btf order).
     MTL::Statistics frame(int variant)
     {
-        MTL::RenderPassDescriptor pass;
-        pass.colorAttachments[0].texture = colour;
-        pass.colorAttachments[0].loadAction = MTL::LoadAction::Clear;
+        MTL::RenderPassDescriptor pass = bench_metal::clearingPass(colour, depth);
         pass.colorAttachments[0].clearColor = {raster_scene::kClear[0], raster_scene::kClear[1], raster_scene::kClear[2],
                                                raster_scene::kClear[3]};
-        pass.depthAttachment.texture = depth;
-        pass.depthAttachment.loadAction = MTL::LoadAction::Clear;
         pass.depthAttachment.clearDepth = 1.0;
         auto cb = queue->commandBuffer();
         auto enc = cb->renderCommandEncoder(pass);
@@ -178,11 +175,7 @@ struct Scene {
     // own bytes (a translation), all depth-tested off and blended.
     MTL::Statistics smallDraws(int count)
     {
-        MTL::RenderPassDescriptor pass;
-        pass.colorAttachments[0].texture = colour;
-        pass.colorAttachments[0].loadAction = MTL::LoadAction::Clear;
-        pass.depthAttachment.texture = depth;
-        pass.depthAttachment.loadAction = MTL::LoadAction::Clear;
+        MTL::RenderPassDescriptor pass = bench_metal::clearingPass(colour, depth);
         auto cb = queue->commandBuffer();
         auto enc = cb->renderCommandEncoder(pass);
         enc->setRenderPipelineState(pipeline);
