@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -69,6 +70,12 @@ grelt::World* currentWorld() {
 grelt::World* worldOf(grelt::Entity entity) {
     grelt::World* world = currentWorld();
     return world != nullptr && world->alive(entity) ? world : nullptr;
+}
+
+// Passes over what a script destroyed while the world was busy: for scripts
+// it has gone.
+std::function<bool(grelt::Entity)> doomedIn(const grelt::World& world) {
+    return [&world](grelt::Entity entity) { return world.doomed(entity); };
 }
 
 template <class P>
@@ -150,11 +157,12 @@ void registerSecondGroup(Sqrat::Table& zorva) {
     });
     zorva.Func("getEntityByName", [](const std::string& name) {
         grelt::World* world = currentWorld();
-        return world != nullptr ? world->sceneGraph().getByName(grelt::Id(name)) : grelt::Entity();
+        return world != nullptr ? world->sceneGraph().getByName(grelt::Id(name), doomedIn(*world)) : grelt::Entity();
     });
     zorva.Func("GetEntityByNameFrom", [](grelt::Entity parent, const std::string& name) {
         grelt::World* world = worldOf(parent);
-        return world != nullptr ? world->sceneGraph().getByName(parent, grelt::Id(name)) : grelt::Entity();
+        return world != nullptr ? world->sceneGraph().getByName(parent, grelt::Id(name), doomedIn(*world))
+                                : grelt::Entity();
     });
     zorva.Func("SetEntityPropInt", [](grelt::Entity entity, const std::string& key, SQInteger v) {
         if (auto* data = processorOf<DataComponentProcessor>(entity)) {
@@ -326,7 +334,9 @@ void registerThirdGroup(Sqrat::Table& zorva) {
     registerExplosionManagerFunction(zorva);
     zorva.Func("CountWithTag", [](const std::string& tag) -> SQInteger {
         grelt::World* world = currentWorld();
-        return world != nullptr ? world->tags().getCountByTag(grelt::Id(tag)) : 0;
+        if (world == nullptr || world->tags().getCountByTag(grelt::Id(tag)) == 0) return 0;
+        const auto& tagged = world->tags().getEntitiesWithTag(grelt::Id(tag));
+        return std::count_if(tagged.begin(), tagged.end(), [world](grelt::Entity e) { return !world->doomed(e); });
     });
     registerCurrencyFunction(zorva);
 }
