@@ -228,7 +228,9 @@ bool World::doomed(Entity entity) const {
                                            [entity](const Doomed& d) { return d.entity == entity; });
 }
 
-std::int32_t World::getEntitiesCount() const { return bag_.getLiveCount(); }
+std::int32_t World::getEntitiesCount() const {
+    return bag_.getLiveCount() - static_cast<std::int32_t>(doomed_.size());
+}
 
 EntityComponentProcessor* World::builtin(BuiltinProcessor slot) const { return builtins_[slotIndex(slot)].get(); }
 

@@ -97,9 +97,11 @@ public:
     // children, during this update. Walks of records and lookups by name
     // pass it over, as they would not have found it destroyed.
     bool doomed(Entity entity) const;
+    bool anyDoomed() const { return !doomed_.empty(); }
     // True from the start of update() until the safe point after the game
     // processors.
     bool updating() const { return updating_; }
+    // The entities alive (the doomed are not).
     std::int32_t getEntitiesCount() const;
 
     // The built-in processors. Calling one whose library did not register it

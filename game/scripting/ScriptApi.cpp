@@ -334,9 +334,7 @@ void registerThirdGroup(Sqrat::Table& zorva) {
     registerExplosionManagerFunction(zorva);
     zorva.Func("CountWithTag", [](const std::string& tag) -> SQInteger {
         grelt::World* world = currentWorld();
-        if (world == nullptr || world->tags().getCountByTag(grelt::Id(tag)) == 0) return 0;
-        const auto& tagged = world->tags().getEntitiesWithTag(grelt::Id(tag));
-        return std::count_if(tagged.begin(), tagged.end(), [world](grelt::Entity e) { return !world->doomed(e); });
+        return world != nullptr ? world->tags().getCountByTag(grelt::Id(tag)) : 0;
     });
     registerCurrencyFunction(zorva);
 }

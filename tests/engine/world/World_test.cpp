@@ -458,5 +458,32 @@ TEST(WorldTags, DestroyedEntityLeavesTheTagMaps) {
     EXPECT_FALSE(world.tags().has(entity));
 }
 
+// What counts the entities is told of a doomed one at once, as it would be
+// of one destroyed.
+TEST(WorldTags, DoomedEntitiesAreNotCounted) {
+    World world;
+    struct Counting : EntityComponentProcessor {
+        void update(float) override {
+            world->destroyWhenSafe(doomed, false);
+            counts = {world->getEntitiesCount(), world->tags().getCountByTag(Id("enemy"))};
+        }
+        void draw(RenderQueue&) override {}
+        bool has(Entity) const override { return false; }
+        void remove(Entity) override {}
+        World* world = nullptr;
+        Entity doomed;
+        std::vector<std::int32_t> counts;
+    };
+    auto& counting = world.addProcessor(std::make_unique<Counting>());
+    counting.world = &world;
+    counting.doomed = world.spawn();
+    world.tags().add(counting.doomed, Id("enemy"));
+    world.tags().add(world.spawn(), Id("enemy"));
+    world.update();
+    EXPECT_EQ(counting.counts, (std::vector<std::int32_t>{1, 1}));
+    EXPECT_EQ(world.getEntitiesCount(), 1);
+    EXPECT_EQ(world.tags().getCountByTag(Id("enemy")), 1);
+}
+
 }  // namespace
 }  // namespace grelt
