@@ -5,7 +5,10 @@
 
 #include "engine/core/Entity.h"
 #include "engine/world/ComponentDataStore.h"
-#include "engine/world/World.h"
+
+namespace grelt {
+class World;
+}
 
 namespace zorva {
 
@@ -30,13 +33,15 @@ public:
         const std::uint64_t firstNew = m_nextSerial;
         for (grelt::Entity entity : m_walk) {
             Data* record = store.find(entity);
-            if (record != nullptr && record->serial < firstNew && !(m_world != nullptr && m_world->doomed(entity))) {
+            if (record != nullptr && record->serial < firstNew && !doomed(entity)) {
                 visit(entity, *record);
             }
         }
     }
 
 private:
+    bool doomed(grelt::Entity entity) const;
+
     const grelt::World* m_world;
     std::uint64_t m_nextSerial = 0;
     // Reused by every walk.
