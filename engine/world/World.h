@@ -87,11 +87,12 @@ public:
     // destroySoon marked (and those marked while this runs).
     void destroyQueued();
     // For callers that cannot know whether anything is walking the world's
-    // records (a mission script, a listener): while the world updates, marks
-    // the entity (with its children when asked) to go at the next safe point
-    // and from now on counts it as doomed, and not alive; otherwise destroys
-    // it at once, as destroy or destroyWithChildren would. Either way it has
-    // gone for everyone asking alive() or doomed() on return.
+    // records (a mission script, a listener, an owner letting go of its
+    // parts): while the world updates, marks the entity (with its children
+    // when asked) to go at the next safe point and from now on counts it as
+    // doomed, and not alive; otherwise destroys it at once, as destroy or
+    // destroyWithChildren would. Either way it has gone for everyone asking
+    // alive() or doomed() on return.
     void destroyWhenSafe(Entity entity, bool withChildren);
     // Whether destroyWhenSafe marked the entity, or an ancestor with its
     // children, during this update. Walks of records and lookups by name
