@@ -17,8 +17,9 @@ namespace zorva {
 // store had when the walk began, looks each one up again, and leaves out
 // records that are gone or were made after the walk began. Records carry the
 // serial this walk handed them when they were made. With a world it also
-// leaves out the entities the world counts as doomed: a script destroyed them
-// during this update, and they go at its safe point.
+// leaves out the entities the world counts as doomed: destroyed during this
+// update (by a script, or by an owner letting go of its parts), they go at
+// its safe point.
 class RecordWalk {
 public:
     explicit RecordWalk(const grelt::World* world = nullptr) : m_world(world) {}
