@@ -266,24 +266,24 @@ Id SceneGraphComponentProcessor::getName(Entity entity) const {
     return data == nullptr ? Id() : data->name;
 }
 
-Entity SceneGraphComponentProcessor::getByName(Id name) const {
+Entity SceneGraphComponentProcessor::getByName(Id name) const { return getByName(Entity(), name, nullptr); }
+
+Entity SceneGraphComponentProcessor::getByName(Entity parent, Id name) const {
+    return parent.isValid() ? getByName(parent, name, nullptr) : Entity();
+}
+
+Entity SceneGraphComponentProcessor::getByName(Id name, const std::function<bool(Entity)>& skip) const {
+    return getByName(Entity(), name, skip);
+}
+
+// The null parent looks among the roots.
+Entity SceneGraphComponentProcessor::getByName(Entity parent, Id name, const std::function<bool(Entity)>& skip) const {
     if (name.empty()) {
         return Entity();
     }
     for (const Data& data : store_.records()) {
-        if (!data.parent.isValid() && data.name == name) {
-            return data.entity;
-        }
-    }
-    return Entity();
-}
-
-Entity SceneGraphComponentProcessor::getByName(Entity parent, Id name) const {
-    if (name.empty() || !parent.isValid()) {
-        return Entity();
-    }
-    for (const Data& data : store_.records()) {
-        if (data.parent == parent && data.name == name) {
+        const bool under = parent.isValid() ? data.parent == parent : !data.parent.isValid();
+        if (under && data.name == name && !(skip && skip(data.entity))) {
             return data.entity;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -82,6 +83,9 @@ public:
     Entity getByName(Id name) const;
     // First child of parent with that name in record order.
     Entity getByName(Entity parent, Id name) const;
+    // As above, passing over the entities `skip` holds true for.
+    Entity getByName(Id name, const std::function<bool(Entity)>& skip) const;
+    Entity getByName(Entity parent, Id name, const std::function<bool(Entity)>& skip) const;
 
     glm::vec3 getWorldPosition(Entity entity) const;
     glm::quat getWorldOrientation(Entity entity) const;

@@ -318,9 +318,12 @@ void registerWorld(Sqrat::Table& grelt, HSQUIRRELVM vm, const std::shared_ptr<Sc
         .Prop("sprite2d", [](World& w) { return builtinOf<Sprite2DComponentProcessor>(w, BuiltinProcessor::Sprite2D); })
         .Prop("staticMesh",
               [](World& w) { return builtinOf<StaticMeshComponentProcessor>(w, BuiltinProcessor::StaticMesh); })
+        // A script may destroy from inside a processor's update or an event's
+        // delivery: the entity is gone at once for everyone asking, and the
+        // world removes it at its next safe point.
         .Func("alive", [](World& w, Entity e) { return w.alive(e); })
-        .Func("destroy", [](World& w, Entity e) { w.destroy(e); })
-        .Func("destroyWithChildren", [](World& w, Entity e) { w.destroyWithChildren(e); })
+        .Func("destroy", [](World& w, Entity e) { w.destroyWhenSafe(e, false); })
+        .Func("destroyWithChildren", [](World& w, Entity e) { w.destroyWhenSafe(e, true); })
         .Func("getEntitiesCount", [](World& w) { return w.getEntitiesCount(); })
         .Func("getRenderingParams", [](World& w) { return &w.getRenderingParams(); })
         .Func("spawn", [](World& w) { return w.spawn(); })

@@ -1,5 +1,7 @@
 #include "engine/world/TagComponentProcessor.h"
 
+#include <algorithm>
+
 #include "engine/world/World.h"
 
 namespace grelt {
@@ -39,7 +41,14 @@ void TagComponentProcessor::add(Entity entity, Id tag) {
 
 const TagComponentProcessor::EntitySet& TagComponentProcessor::getEntitiesWithTag(Id tag) { return byTag_[tag]; }
 
-std::int32_t TagComponentProcessor::getCountByTag(Id tag) { return static_cast<std::int32_t>(byTag_[tag].size()); }
+std::int32_t TagComponentProcessor::getCountByTag(Id tag) {
+    const EntitySet& tagged = byTag_[tag];
+    if (world_ == nullptr || !world_->anyDoomed()) {
+        return static_cast<std::int32_t>(tagged.size());
+    }
+    return static_cast<std::int32_t>(
+        std::count_if(tagged.begin(), tagged.end(), [this](Entity entity) { return !world_->doomed(entity); }));
+}
 
 bool TagComponentProcessor::hasTag(Entity entity, Id tag) const {
     auto it = byEntity_.find(entity);

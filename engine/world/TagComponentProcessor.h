@@ -36,6 +36,7 @@ public:
     // valid for the processor's lifetime. Do not add or remove this tag
     // while iterating the set.
     const EntitySet& getEntitiesWithTag(Id tag);
+    // Leaves out the entities the world counts as doomed.
     std::int32_t getCountByTag(Id tag);
     bool hasTag(Entity entity, Id tag) const;
     // Null when the entity carries no tag.

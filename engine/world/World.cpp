@@ -110,7 +110,9 @@ Entity World::spawnFromJson(const Json::Value& description, const std::string& f
     return entityLoader_->createEntity(description, *this);
 }
 
-bool World::alive(Entity entity) const { return entity.isValid() && bag_.isValid(entity.getID()); }
+bool World::holds(Entity entity) const { return entity.isValid() && bag_.isValid(entity.getID()); }
+
+bool World::alive(Entity entity) const { return holds(entity) && !doomed(entity); }
 
 void World::destroy(Entity entity) {
     if (!alive(entity) || std::find(destroying_.begin(), destroying_.end(), entity) != destroying_.end()) {
@@ -170,19 +172,65 @@ void World::destroyWithChildren(Entity entity) {
 
 void World::destroySoon(Entity entity) {
     if (alive(entity)) {
-        destroyQueue_.push_back(entity);
+        destroyQueue_.push_back({entity, true});
     }
 }
 
 void World::destroyQueued() {
     // Indexed: a removal may mark more entities.
     for (std::size_t i = 0; i < destroyQueue_.size(); ++i) {
-        destroyWithChildren(destroyQueue_[i]);
+        const Queued queued = destroyQueue_[i];
+        // Alive again for its own destruction, as it was when destroyed at
+        // once; those marked after it are still gone for its listeners.
+        if (!doomed_.empty()) {
+            std::erase_if(doomed_, [&queued](const Doomed& d) { return d.markedAs == queued.entity; });
+        }
+        if (queued.withChildren) {
+            destroyWithChildren(queued.entity);
+        } else {
+            destroy(queued.entity);
+        }
     }
     destroyQueue_.clear();
+    doomed_.clear();
 }
 
-std::int32_t World::getEntitiesCount() const { return bag_.getLiveCount(); }
+void World::destroyWhenSafe(Entity entity, bool withChildren) {
+    if (!alive(entity)) {
+        return;
+    }
+    if (!updating_) {
+        if (withChildren) {
+            destroyWithChildren(entity);
+        } else {
+            destroy(entity);
+        }
+        return;
+    }
+    destroyQueue_.push_back({entity, withChildren});
+    const std::size_t first = doomed_.size();
+    doomed_.push_back({entity, entity});
+    if (!withChildren || hierarchy_ == nullptr) {
+        return;
+    }
+    // Indexed: the list grows with each generation of children.
+    for (std::size_t i = first; i < doomed_.size(); ++i) {
+        for (Entity child : hierarchy_->getChildren(doomed_[i].entity)) {
+            if (alive(child)) {
+                doomed_.push_back({child, entity});
+            }
+        }
+    }
+}
+
+bool World::doomed(Entity entity) const {
+    return !doomed_.empty() && std::any_of(doomed_.begin(), doomed_.end(),
+                                           [entity](const Doomed& d) { return d.entity == entity; });
+}
+
+std::int32_t World::getEntitiesCount() const {
+    return bag_.getLiveCount() - static_cast<std::int32_t>(doomed_.size());
+}
 
 EntityComponentProcessor* World::builtin(BuiltinProcessor slot) const { return builtins_[slotIndex(slot)].get(); }
 
@@ -206,11 +254,21 @@ void World::update() {
     }
     // Read once: every part of the frame advances by the same time.
     const float frameTime = frameTime_ ? frameTime_() : 0.0f;
-    updateBuiltin(BuiltinProcessor::Physics, frameTime);
-    timeManager_->update(frameTime);
-    // Indexed: a processor's update may register another game processor.
-    for (std::size_t i = 0; i < gameProcessors_.size(); ++i) {
-        gameProcessors_[i]->update(frameTime);
+    {
+        struct Updating {
+            bool& flag;
+            bool outer;
+            explicit Updating(bool& f) : flag(f), outer(std::exchange(f, true)) {}
+            ~Updating() { flag = outer; }
+            Updating(const Updating&) = delete;
+            Updating& operator=(const Updating&) = delete;
+        } updating(updating_);
+        updateBuiltin(BuiltinProcessor::Physics, frameTime);
+        timeManager_->update(frameTime);
+        // Indexed: a processor's update may register another game processor.
+        for (std::size_t i = 0; i < gameProcessors_.size(); ++i) {
+            gameProcessors_[i]->update(frameTime);
+        }
     }
     destroyQueued();
     for (BuiltinProcessor slot : kLateUpdateOrder) {
@@ -238,6 +296,7 @@ void World::collectRenderOperations(RenderQueue& queue) {
 
 void World::destroyWorld() {
     destroyQueue_.clear();
+    doomed_.clear();
     // Moved out first so that a processor reaching back into the world
     // while it is deleted finds the list already empty.
     auto gameProcessors = std::move(gameProcessors_);

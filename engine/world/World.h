@@ -66,6 +66,8 @@ public:
     // description comes from (a world file's child), named as the spawning
     // file while the entity is made.
     Entity spawnFromJson(const Json::Value& description, const std::string& file = std::string());
+    // False also for an entity destroyWhenSafe marked: it has gone for
+    // everyone but the world, which removes it at its safe point.
     bool alive(Entity entity) const;
     // Removes the entity's components (built-ins first, then game
     // processors) and retires the handle. Children keep living; the scene
@@ -84,6 +86,23 @@ public:
     // Destroys, with their children and in marking order, the entities
     // destroySoon marked (and those marked while this runs).
     void destroyQueued();
+    // For callers that cannot know whether anything is walking the world's
+    // records (a mission script, a listener, an owner letting go of its
+    // parts): while the world updates, marks the entity (with its children
+    // when asked) to go at the next safe point and from now on counts it as
+    // doomed, and not alive; otherwise destroys it at once, as destroy or
+    // destroyWithChildren would. Either way it has gone for everyone asking
+    // alive() or doomed() on return.
+    void destroyWhenSafe(Entity entity, bool withChildren);
+    // Whether destroyWhenSafe marked the entity, or an ancestor with its
+    // children, during this update. Walks of records and lookups by name
+    // pass it over, as they would not have found it destroyed.
+    bool doomed(Entity entity) const;
+    bool anyDoomed() const { return !doomed_.empty(); }
+    // True from the start of update() until the safe point after the game
+    // processors.
+    bool updating() const { return updating_; }
+    // The entities alive (the doomed are not).
     std::int32_t getEntitiesCount() const;
 
     // The built-in processors. Calling one whose library did not register it
@@ -172,6 +191,8 @@ private:
         return static_cast<P&>(*processor);
     }
     void updateBuiltin(BuiltinProcessor slot, float frameTime);
+    // The handle is current, doomed or not.
+    bool holds(Entity entity) const;
     Allocator& handleAllocator();
 
     // Used only when the engine has not created the global allocator yet
@@ -189,7 +210,20 @@ private:
     std::string spawningFile_;
     std::unique_ptr<TimeManager> timeManager_;
     std::vector<std::unique_ptr<EntityComponentProcessor>> gameProcessors_;
-    std::vector<Entity> destroyQueue_;
+    // Marked entities and whether their children go with them.
+    struct Queued {
+        Entity entity;
+        bool withChildren;
+    };
+    std::vector<Queued> destroyQueue_;
+    // What destroyWhenSafe marked, children included, until it goes; each
+    // with the entity whose mark doomed it.
+    struct Doomed {
+        Entity entity;
+        Entity markedAs;
+    };
+    std::vector<Doomed> doomed_;
+    bool updating_ = false;
     std::unordered_map<std::uint64_t, EntityComponentProcessor*> processorMap_;
     WorldBuiltins::LightWriter lightWriter_;
     WorldBuiltins::DescriptionLookup descriptionLookup_;

@@ -204,7 +204,7 @@ void AIBoss_CatsEye::update(float dt) {
     updateTurrets(notices, dead);
     const bool told = tell(notices);
     for (const grelt::Entity turret : dead) {
-        m_world->destroyWithChildren(turret);
+        m_world->destroyWhenSafe(turret, true);
     }
     if (!told) {
         return;

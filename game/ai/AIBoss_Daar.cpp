@@ -288,7 +288,9 @@ AIBoss_Daar::ChargingShield::ChargingShield(grelt::World& world, grelt::Entity b
     m_shield = spawnShield(world, boss, params.shieldMesh, params.shieldScale);
 }
 
-AIBoss_Daar::ChargingShield::~ChargingShield() { m_world.destroyWithChildren(m_shield); }
+// The stage ends inside the AI's update: the shield is gone at once and
+// removed at the world's safe point.
+AIBoss_Daar::ChargingShield::~ChargingShield() { m_world.destroyWhenSafe(m_shield, true); }
 
 void AIBoss_Daar::ChargingShield::follow() {
     if (!m_world.alive(m_boss) || !m_world.alive(m_shield)) {

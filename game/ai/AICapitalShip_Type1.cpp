@@ -97,7 +97,7 @@ std::size_t AICapitalShip_Type1::turretStep() {
         publish(events::Boss_2_TurretDestroyed{turret, ship});
     }
     for (const grelt::Entity turret : lost) {
-        world.destroyWithChildren(turret);
+        world.destroyWhenSafe(turret, true);
     }
     return lost.size();
 }

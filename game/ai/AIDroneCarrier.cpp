@@ -68,10 +68,12 @@ AIDroneCarrier::Shield::Shield(grelt::World& world, const ShieldData& data, grel
     spawnDrones(data.dronesToSpawn);
 }
 
+// The stage ends inside the AI's update: its shield and drones are gone at
+// once and removed at the world's safe point.
 AIDroneCarrier::Shield::~Shield() {
-    m_world.destroyWithChildren(m_shieldEntity);
+    m_world.destroyWhenSafe(m_shieldEntity, true);
     for (const grelt::Entity drone : m_drones) {
-        m_world.destroyWithChildren(drone);
+        m_world.destroyWhenSafe(drone, true);
     }
 }
 

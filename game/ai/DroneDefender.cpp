@@ -4,7 +4,6 @@
 #include <glm/geometric.hpp>
 
 #include "engine/controller/EngineController.h"
-#include "engine/core/TimeManager.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
@@ -73,14 +72,10 @@ void DroneDefender::onDestroying() {
     if (m_world == nullptr) {
         return;
     }
-    // The ray goes after the drone, at a clean point of the next update.
-    grelt::World* world = m_world;
-    const grelt::Entity ray = m_beam.getRay();
-    const grelt::Entity impact = m_beam.getImpact();
-    world->timeManager().enqueueForNextUpdate([world, ray, impact] {
-        world->destroyWithChildren(ray);
-        world->destroyWithChildren(impact);
-    });
+    // The ray goes with the drone; inside an update the world removes it at
+    // its safe point.
+    m_world->destroyWhenSafe(m_beam.getRay(), true);
+    m_world->destroyWhenSafe(m_beam.getImpact(), true);
 }
 
 void DroneDefender::wake() {

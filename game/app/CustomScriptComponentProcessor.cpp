@@ -27,8 +27,8 @@ struct StackTop {
 
 } // namespace
 
-CustomScriptComponentProcessor::CustomScriptComponentProcessor(HSQUIRRELVM vm)
-    : m_vm(vm) {}
+CustomScriptComponentProcessor::CustomScriptComponentProcessor(HSQUIRRELVM vm, const grelt::World* world)
+    : m_vm(vm), m_walk(world) {}
 
 CustomScriptComponentProcessor::~CustomScriptComponentProcessor() = default;
 

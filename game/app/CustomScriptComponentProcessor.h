@@ -34,8 +34,9 @@ public:
         std::uint64_t serial = 0;
     };
 
-    // The machine must outlive the processor.
-    explicit CustomScriptComponentProcessor(HSQUIRRELVM vm);
+    // The machine and the world must outlive the processor; with the world,
+    // entities it counts as doomed get no further update.
+    explicit CustomScriptComponentProcessor(HSQUIRRELVM vm, const grelt::World* world = nullptr);
     ~CustomScriptComponentProcessor() override;
 
     void update(float frameTime) override;

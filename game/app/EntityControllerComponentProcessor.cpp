@@ -8,7 +8,7 @@
 
 namespace zorva {
 
-EntityControllerComponentProcessor::EntityControllerComponentProcessor() = default;
+EntityControllerComponentProcessor::EntityControllerComponentProcessor(const grelt::World* world) : m_walk(world) {}
 
 // Controllers go without onDestroying: the world is being torn down.
 EntityControllerComponentProcessor::~EntityControllerComponentProcessor() = default;

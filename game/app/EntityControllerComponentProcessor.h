@@ -44,7 +44,9 @@ public:
         std::uint64_t serial = 0;
     };
 
-    EntityControllerComponentProcessor();
+    // With the world (which must outlive it), entities the world counts as
+    // doomed get no further update.
+    explicit EntityControllerComponentProcessor(const grelt::World* world = nullptr);
     ~EntityControllerComponentProcessor() override;
 
     void update(float frameTime) override;

@@ -22,9 +22,9 @@ void registerGameComponentLoaders(grelt::WorldBuiltins& builtins) {
 }
 
 void addGenericProcessors(grelt::World& world, HSQUIRRELVM vm) {
-    world.addProcessor(std::make_unique<CustomScriptComponentProcessor>(vm));
+    world.addProcessor(std::make_unique<CustomScriptComponentProcessor>(vm, &world));
     world.addProcessor(std::make_unique<DataComponentProcessor>());
-    world.addProcessor(std::make_unique<EntityControllerComponentProcessor>());
+    world.addProcessor(std::make_unique<EntityControllerComponentProcessor>(&world));
 }
 
 void addLevelProcessors(grelt::World& world, HSQUIRRELVM vm, const GameWorlds& worlds) {

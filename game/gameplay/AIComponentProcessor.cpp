@@ -33,7 +33,8 @@ AIComponentProcessor::AIComponentProcessor(grelt::World& world, grelt::Entity pl
       m_health(world.findProcessor<HealthComponentProcessor>()),
       m_movement(world.findProcessor<ShipMovementComponentProcessor>()),
       m_player(world.findProcessor<PlayerComponentProcessor>()),
-      m_playerEntity(player) {
+      m_playerEntity(player),
+      m_walk(&world) {
     m_damageApplied = subscribe(this, &AIComponentProcessor::onEntityDamageApplied);
 }
 

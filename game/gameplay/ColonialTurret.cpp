@@ -204,9 +204,11 @@ ColonialTurret::~ColonialTurret() {
     m_hinge.reset();
     turret::removeConstraintIfPresent(m_physicsWorld, m_tipConstraint.get());
     m_tipConstraint.reset();
-    m_world.destroyWithChildren(m_rack);
-    m_world.destroyWithChildren(m_gun);
-    m_world.destroyWithChildren(m_healthProxy);
+    // Its entity may go inside the world's update: the parts are gone at
+    // once and removed at the world's safe point.
+    m_world.destroyWhenSafe(m_rack, true);
+    m_world.destroyWhenSafe(m_gun, true);
+    m_world.destroyWhenSafe(m_healthProxy, true);
 }
 
 grelt::Entity ColonialTurret::spawnPart(const grelt::Transform& placement, grelt::Id mesh, grelt::Id group,

@@ -76,9 +76,7 @@ LaserWeapon::RayHit LaserWeapon::rayCast(const glm::vec3& muzzle, const glm::vec
 }
 
 void LaserWeapon::removeHitEffect() {
-    if (m_world.alive(m_hitEffect)) {
-        m_world.destroyWithChildren(m_hitEffect);
-    }
+    m_world.destroyWhenSafe(m_hitEffect, true);
     m_hitEffect = grelt::Entity();
 }
 

@@ -78,7 +78,9 @@ Missile::Missile(grelt::World& world, const glm::vec3& position, grelt::Entity t
     }
 }
 
-Missile::~Missile() { m_world.destroyWithChildren(m_entity); }
+// Spent missiles are dropped inside the launcher's update: the body is gone
+// at once and removed at the world's safe point.
+Missile::~Missile() { m_world.destroyWhenSafe(m_entity, true); }
 
 bool Missile::isAlive() const { return m_lifetime > 0.0f && m_world.alive(m_launcher); }
 

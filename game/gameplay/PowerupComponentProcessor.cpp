@@ -91,7 +91,7 @@ void PowerupComponentProcessor::update(float frameTime) {
         }
     }
     for (grelt::Entity entity : m_expired) {
-        m_world.destroyWithChildren(entity);
+        m_world.destroyWhenSafe(entity, true);
     }
 }
 

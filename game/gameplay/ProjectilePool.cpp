@@ -203,7 +203,7 @@ void ProjectilePool::update(float dt) {
         if (projectile->renderer != nullptr) {
             projectile->renderer->remove(projectile->renderId, entity);
         }
-        m_world.destroyWithChildren(entity);
+        m_world.destroyWhenSafe(entity, true);
         m_projectiles.remove(entity);
     }
 }

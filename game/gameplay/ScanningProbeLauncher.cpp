@@ -159,7 +159,7 @@ void ScanningProbeLauncher::update(float dt) {
                 m_timer -= dt;
                 if (m_timer <= 0.0f) {
                     if (m_flashSprite.isValid()) {
-                        m_world.destroyWithChildren(m_flashSprite);
+                        m_world.destroyWhenSafe(m_flashSprite, true);
                     }
                     m_flashSprite = grelt::Entity();
                     m_active = false;
@@ -172,7 +172,7 @@ void ScanningProbeLauncher::update(float dt) {
         const float height = screenSize().y;
         sceneGraph->translate(m_flashSprite, glm::vec3(0.0f, kSweepSpeed * height * dt, 0.0f));
         if (sceneGraph->getWorldPosition(m_flashSprite).y > kSweepEnd * height) {
-            m_world.destroyWithChildren(m_flashSprite);
+            m_world.destroyWhenSafe(m_flashSprite, true);
             m_flashSprite = grelt::Entity();
         }
     }
@@ -196,7 +196,7 @@ void ScanningProbeLauncher::burst() {
     for (int flash = 0; flash < kBurstGlows; ++flash) {
         ExplMgr(m_world).makeGlow(at);
     }
-    m_world.destroyWithChildren(m_probe->entity);
+    m_world.destroyWhenSafe(m_probe->entity, true);
     m_probe.reset();
     m_timer = kScanDelay;
     m_state = ScanState::SCAN_DELAY;

@@ -66,7 +66,7 @@ TurretMount::~TurretMount() {
         turret::removeConstraintIfPresent(physics->getPhysicsWorld(), hinge.get());
     }
     hinge.reset();
-    world.destroyWithChildren(anchor);
+    world.destroyWhenSafe(anchor, true);
 }
 
 TurretController::TurretController() = default;

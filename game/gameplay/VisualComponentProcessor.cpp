@@ -56,8 +56,8 @@ ExplosionManager& ExplMgr(const grelt::World& world) { return explosionsOf(envir
 IDebrisManager& DebrisMgr() { return debrisOf(environmentOf(currentWorld())); }
 ExplosionManager& ExplMgr() { return explosionsOf(environmentOf(currentWorld())); }
 
-VisualComponentProcessor::VisualComponentProcessor(GameplayPresentation presentation)
-    : m_presentation(std::move(presentation)) {
+VisualComponentProcessor::VisualComponentProcessor(GameplayPresentation presentation, const grelt::World* world)
+    : m_presentation(std::move(presentation)), m_walk(world) {
     m_completions.max_load_factor(1.0f);
 }
 

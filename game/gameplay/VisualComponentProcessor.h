@@ -40,7 +40,9 @@ class VisualComponentProcessor final : public grelt::EntityComponentProcessor {
 public:
     using Callback = std::function<void()>;
 
-    explicit VisualComponentProcessor(GameplayPresentation presentation = {});
+    // With the world (which must outlive it), entities the world counts as
+    // doomed get no further update.
+    explicit VisualComponentProcessor(GameplayPresentation presentation = {}, const grelt::World* world = nullptr);
     ~VisualComponentProcessor() override;
 
     void update(float frameTime) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -69,6 +70,12 @@ grelt::World* currentWorld() {
 grelt::World* worldOf(grelt::Entity entity) {
     grelt::World* world = currentWorld();
     return world != nullptr && world->alive(entity) ? world : nullptr;
+}
+
+// Passes over what a script destroyed while the world was busy: for scripts
+// it has gone.
+std::function<bool(grelt::Entity)> doomedIn(const grelt::World& world) {
+    return [&world](grelt::Entity entity) { return world.doomed(entity); };
 }
 
 template <class P>
@@ -150,11 +157,12 @@ void registerSecondGroup(Sqrat::Table& zorva) {
     });
     zorva.Func("getEntityByName", [](const std::string& name) {
         grelt::World* world = currentWorld();
-        return world != nullptr ? world->sceneGraph().getByName(grelt::Id(name)) : grelt::Entity();
+        return world != nullptr ? world->sceneGraph().getByName(grelt::Id(name), doomedIn(*world)) : grelt::Entity();
     });
     zorva.Func("GetEntityByNameFrom", [](grelt::Entity parent, const std::string& name) {
         grelt::World* world = worldOf(parent);
-        return world != nullptr ? world->sceneGraph().getByName(parent, grelt::Id(name)) : grelt::Entity();
+        return world != nullptr ? world->sceneGraph().getByName(parent, grelt::Id(name), doomedIn(*world))
+                                : grelt::Entity();
     });
     zorva.Func("SetEntityPropInt", [](grelt::Entity entity, const std::string& key, SQInteger v) {
         if (auto* data = processorOf<DataComponentProcessor>(entity)) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <json/value.h>
 
 #include "engine/core/ITimeListener.h"
@@ -286,6 +290,71 @@ TEST_F(WorldTest, EntitiesMarkedForDestructionGoAfterTheGameProcessorsOnce) {
     EXPECT_FALSE(world.alive(late));
 }
 
+// Destroys through destroyWhenSafe from its update, as a script does when a
+// processor calls it, and records what the world reports meanwhile.
+struct SafeDestroyingProcessor : RecordingProcessor {
+    explicit SafeDestroyingProcessor(Log& log) : RecordingProcessor("safe", log) {}
+    void update(float frameTime) override {
+        RecordingProcessor::update(frameTime);
+        for (auto [entity, withChildren] : destroys) {
+            world->destroyWhenSafe(entity, withChildren);
+        }
+        destroys.clear();
+        for (Entity entity : watched) {
+            seen.push_back({world->alive(entity), world->doomed(entity)});
+        }
+    }
+    World* world = nullptr;
+    std::vector<std::pair<Entity, bool>> destroys;
+    std::vector<Entity> watched;
+    std::vector<std::pair<bool, bool>> seen;
+};
+
+TEST_F(WorldTest, DestroyWhenSafeWaitsForTheSafePointOnlyWhileTheWorldUpdates) {
+    World world(builtins);
+    auto& safe = world.addProcessor(std::make_unique<SafeDestroyingProcessor>(log));
+    safe.world = &world;
+    const Entity parent = world.spawn();
+    const Entity child = world.spawn();
+    const Entity grandchild = world.spawn();
+    const Entity alone = world.spawn();
+    const Entity orphaned = world.spawn();
+    const Entity kept = world.spawn();
+    world.hierarchy()->attachChild(parent, child);
+    world.hierarchy()->attachChild(child, grandchild);
+    log.clear();
+    world.hierarchy()->attachChild(alone, orphaned);
+    safe.destroys = {{parent, true}, {alone, false}, {parent, true}};
+    safe.watched = {parent, child, grandchild, alone, orphaned, kept};
+    EXPECT_FALSE(world.updating());
+    world.update();
+    // Gone (not alive, doomed) for the rest of the update, with its children;
+    // the entity destroyed alone leaves its child out. The scene graph still
+    // holds them all until the safe point.
+    const std::vector<std::pair<bool, bool>> during = {{false, true}, {false, true}, {false, true},
+                                                       {false, true}, {true, false}, {true, false}};
+    EXPECT_EQ(safe.seen, during);
+    const auto removed = [](Entity e) { return "scenegraph.remove:" + std::to_string(e.getID()); };
+    const auto at = [this](const std::string& entry) { return std::find(log.begin(), log.end(), entry) - log.begin(); };
+    EXPECT_LT(at("safe.update"), at(removed(grandchild)));
+    EXPECT_LT(at(removed(grandchild)), at(removed(child)));
+    EXPECT_LT(at(removed(child)), at(removed(parent)));
+    EXPECT_LT(at(removed(alone)), at("scenegraph.update"));
+    EXPECT_FALSE(world.alive(parent));
+    EXPECT_FALSE(world.alive(child));
+    EXPECT_FALSE(world.alive(grandchild));
+    EXPECT_FALSE(world.alive(alone));
+    EXPECT_TRUE(world.alive(orphaned));
+    EXPECT_FALSE(world.doomed(orphaned));
+    EXPECT_FALSE(world.updating());
+
+    // Outside an update it is immediate.
+    world.destroyWhenSafe(kept, false);
+    EXPECT_FALSE(world.alive(kept));
+    world.destroyWhenSafe(Entity(), true);
+    EXPECT_FALSE(world.doomed(Entity()));
+}
+
 TEST_F(WorldTest, DestroyWithChildrenHandlesLongChains) {
     World world(builtins);
     const Entity root = world.spawn();
@@ -387,6 +456,33 @@ TEST(WorldTags, DestroyedEntityLeavesTheTagMaps) {
     world.destroy(entity);
     EXPECT_EQ(world.tags().getCountByTag(Id("enemy")), 0);
     EXPECT_FALSE(world.tags().has(entity));
+}
+
+// What counts the entities is told of a doomed one at once, as it would be
+// of one destroyed.
+TEST(WorldTags, DoomedEntitiesAreNotCounted) {
+    World world;
+    struct Counting : EntityComponentProcessor {
+        void update(float) override {
+            world->destroyWhenSafe(doomed, false);
+            counts = {world->getEntitiesCount(), world->tags().getCountByTag(Id("enemy"))};
+        }
+        void draw(RenderQueue&) override {}
+        bool has(Entity) const override { return false; }
+        void remove(Entity) override {}
+        World* world = nullptr;
+        Entity doomed;
+        std::vector<std::int32_t> counts;
+    };
+    auto& counting = world.addProcessor(std::make_unique<Counting>());
+    counting.world = &world;
+    counting.doomed = world.spawn();
+    world.tags().add(counting.doomed, Id("enemy"));
+    world.tags().add(world.spawn(), Id("enemy"));
+    world.update();
+    EXPECT_EQ(counting.counts, (std::vector<std::int32_t>{1, 1}));
+    EXPECT_EQ(world.getEntitiesCount(), 1);
+    EXPECT_EQ(world.tags().getCountByTag(Id("enemy")), 1);
 }
 
 }  // namespace

@@ -105,6 +105,42 @@ TEST_F(PoolTest, AHitFiftyUnitsAwayDamagesOnceAndTheProjectileGoesInThatUpdate) 
     EXPECT_EQ(shots.size(), 1u);
 }
 
+// A listener of a hit that destroys the target (as a mission script's does,
+// through the world's safe point) and fires again leaves the rest of that
+// frame's hits whole; they find the target already gone.
+TEST_F(PoolTest, AListenerDestroyingTheTargetAndFiringMidWalkMissesNoHitOfThatFrame) {
+    const Entity shooter = harness.spawn(fixture::gunner("test_triple"), {0, 0, 0});
+    const Entity target = harness.spawn(fixture::targetShip(100), {0, 0, -50});
+    std::vector<bool> targetAliveAtHit;
+    EventBus::Subscription watch = harness.bus().subscribe<events::BulletCollision>(
+        [this, shooter](const events::BulletCollision& hit) {
+            harness.world().destroyWhenSafe(hit.target, true);
+            weapons.fireSlot(shooter, {0, 0, -1}, 0);
+        });
+    EventBus::Subscription seen = harness.bus().subscribe<events::BulletCollision>(
+        [this, &targetAliveAtHit](const events::BulletCollision& hit) {
+            targetAliveAtHit.push_back(harness.world().alive(hit.target));
+        });
+
+    ASSERT_TRUE(weapons.fireSlot(shooter, {0, 0, -1}, 0));
+    ASSERT_EQ(pool.size(), 3u);
+    const std::vector<Entity> first = pool.entities();
+    int frames = 0;
+    while (hits.empty() && frames < 60) {
+        harness.step(1);
+        ++frames;
+    }
+
+    ASSERT_EQ(hits.size(), 3u) << "the three projectiles of the shot meet the target in one frame";
+    for (const events::BulletCollision& hit : hits) EXPECT_EQ(hit.target, target);
+    EXPECT_EQ(targetAliveAtHit, (std::vector<bool>{true, false, false}));
+    EXPECT_FALSE(harness.world().alive(target));
+    for (const Entity projectile : first) EXPECT_FALSE(harness.world().alive(projectile));
+    // The shot fired from the first delivery flies on (the gun then reloads).
+    EXPECT_EQ(pool.size(), 3u);
+    EXPECT_EQ(shots.size(), 6u);
+}
+
 TEST_F(PoolTest, ALifetimeOfZeroEndsAtTheFirstUpdate) {
     const Entity shooter = harness.spawn(fixture::gunner("test_no_lifetime"));
     const std::int32_t entities = harness.world().getEntitiesCount();

@@ -8,8 +8,11 @@
 #include "engine/controller/EngineController.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/script/ScriptManager.h"
+#include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
+#include "game/app/CustomScriptComponentProcessor.h"
 #include "game/app/DataComponentProcessor.h"
+#include "game/app/GameServices.h"
 #include "game/level/LevelScene.h"
 #include "game/level/ScriptedCinematic.h"
 #include "game/state/PlayerInventory.h"
@@ -124,6 +127,106 @@ TEST_F(ScriptApiTest, AHandleKeptPastItsLevelIsAScriptErrorWhenUsed) {
     }
     // Outside a level the level's services answer null.
     EXPECT_EQ(run("if (zorva.ExplMgr() != null) throw \"a manager outside a level\";"), "");
+}
+
+// Game code that delivers an event from inside the world's update, as the
+// damage chain does when a ship dies.
+struct DeliveringProcessor final : grelt::EntityComponentProcessor {
+    void update(float) override {
+        if (armed) {
+            armed = false;
+            publish(std::string("test_cull_drones"));
+        }
+    }
+    void draw(grelt::RenderQueue&) override {}
+    bool has(grelt::Entity) const override { return false; }
+    void remove(grelt::Entity) override {}
+    bool armed = false;
+};
+
+// Mission scripts destroy what they find by name until nothing answers to it:
+// from a script component's update and from a listener hearing an event
+// delivered during the update. Each destroyed entity is gone for the script
+// at once, even though the world removes it only at its safe point, and
+// nothing is called on it afterwards.
+TEST_F(ScriptApiTest, AScriptDestroyingByNameDuringAnUpdateOrADeliveryFindsEachOnce) {
+    ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
+    grelt::World& world = *grelt::svc().world();
+    ASSERT_EQ(run(R"(
+drone_calls <- 0;
+culled <- 0;
+cull_now <- false;
+function cull_drones() {
+    local w = grelt.world();
+    for (local e = zorva.getEntityByName("test_drone"); e.valid; e = zorva.getEntityByName("test_drone")) {
+        w.destroyWithChildren(e);
+        check(!w.alive(e), "a destroyed drone still alive for the script");
+        check(!zorva.HasTag(e, "test_drone_tag"), "a destroyed drone still tagged for the script");
+        ::culled += 1;
+        if (::culled > 100) throw "the same drone found again";
+    }
+    check(zorva.CountWithTag("test_drone_tag") == 0, "destroyed drones still counted");
+}
+class TestDrone {
+    constructor(e) {}
+    function onUpdate(dt) { ::drone_calls += 1; }
+}
+class TestCuller {
+    constructor(e) {}
+    function onUpdate(dt) { if (::cull_now) { ::cull_now = false; ::cull_drones(); } }
+}
+)"), "");
+    auto& scripts = world.getProcessor<CustomScriptComponentProcessor>();
+    auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
+    const grelt::Entity culler = world.spawn();
+    scripts.add(culler, "TestCuller");
+    // Each drone carries a child, which goes with it.
+    const auto spawnDrones = [&] {
+        std::vector<grelt::Entity> drones;
+        for (int i = 0; i < 3; ++i) {
+            const grelt::Entity drone = world.spawn();
+            graph.setName(drone, grelt::Id("test_drone"));
+            world.tags().add(drone, grelt::Id("test_drone_tag"));
+            scripts.add(drone, "TestDrone");
+            const grelt::Entity part = world.spawn();
+            world.hierarchy()->attachChild(drone, part);
+            scripts.add(part, "TestDrone");
+            drones.push_back(drone);
+            drones.push_back(part);
+        }
+        return drones;
+    };
+    const auto global = [this](const char* name) { return Sqrat::RootTable(vm).GetSlot(name).Cast<SQInteger>(); };
+
+    // From a script component's update: the culler's record comes first, so
+    // the drones, doomed by then, get no call in that walk.
+    std::vector<grelt::Entity> drones = spawnDrones();
+    ASSERT_EQ(run("cull_now = true; culled = 0; drone_calls = 0;"), "");
+    frames(2);
+    EXPECT_EQ(global("culled"), 3);
+    EXPECT_EQ(global("drone_calls"), 0);
+    for (const grelt::Entity drone : drones) EXPECT_FALSE(world.alive(drone));
+
+    // From a listener, during a delivery after the script components' walk:
+    // the drones had that frame's call and none after it.
+    auto& delivering = world.addProcessor(std::make_unique<DeliveringProcessor>());
+    const EventBus::Subscription heard = subscribe<std::string>([this](const std::string& text) {
+        if (text == "test_cull_drones") EXPECT_EQ(run("culled = 0; cull_drones();"), "");
+    });
+    drones = spawnDrones();
+    ASSERT_EQ(run("drone_calls = 0;"), "");
+    delivering.armed = true;
+    frames(3);
+    EXPECT_EQ(global("culled"), 3);
+    EXPECT_EQ(global("drone_calls"), 6);
+    for (const grelt::Entity drone : drones) EXPECT_FALSE(world.alive(drone));
+    EXPECT_TRUE(world.alive(culler));
+
+    // Outside an update a destroy is immediate, as it always was.
+    drones = spawnDrones();
+    ASSERT_EQ(run("culled = 0; cull_drones();"), "");
+    for (const grelt::Entity drone : drones) EXPECT_FALSE(world.alive(drone));
+    for (const std::string& failure : failures) ADD_FAILURE() << failure;
 }
 
 TEST_F(ScriptApiTest, TheRegistrationMakesAFreshTableOnEveryMachine) {
