@@ -256,8 +256,13 @@ void GameController::initScripts() {
     grelt::ScriptManager& scripts = grelt::svc().scriptManager();
     HSQUIRRELVM vm = scripts.getVM();
     // The engine's table "grelt" is in place since the engine started; the
-    // game adds its own before the boot script uses them.
-    scripting::registerScriptApi(vm);
+    // game adds its own before the boot script uses them, acting on the
+    // engine's world of the moment: menus, the hangar and levels each have
+    // their own.
+    scripting::registerScriptApi(vm, [] {
+        grelt::EngineController& engine = grelt::svc();
+        return engine.isInitialized() ? engine.world() : nullptr;
+    });
     // A script's errors, with their call stacks, in every build: on
     // standard error and in the run's event log.
     scripts.setLogSink([](const std::string& line) {
