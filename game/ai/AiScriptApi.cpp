@@ -30,13 +30,10 @@ struct TurretControllerHandle {
     grelt::Entity entity;
 };
 
-grelt::World* currentWorld() {
-    const grelt::EngineController& engine = grelt::svc();
-    return engine.isInitialized() ? engine.world() : nullptr;
-}
+grelt::World* worldNow(const WorldSource& source) { return source ? source() : nullptr; }
 
-AICargoShip* cargoShipOf(grelt::Entity ship) {
-    grelt::World* world = currentWorld();
+AICargoShip* cargoShipOf(const WorldSource& source, grelt::Entity ship) {
+    grelt::World* world = worldNow(source);
     auto* ai = world != nullptr ? world->findProcessor<AIComponentProcessor>() : nullptr;
     IAIAgentBehaviour* behaviour = ai != nullptr && world->alive(ship) ? ai->getBehaviour(ship) : nullptr;
     if (behaviour == nullptr || behaviour->getTypeInfo().getName() != AICargoShip::MyTypeInfo.getName()) {
@@ -45,8 +42,8 @@ AICargoShip* cargoShipOf(grelt::Entity ship) {
     return dynamic_cast<AICargoShip*>(behaviour);
 }
 
-TurretController* turretControllerOf(grelt::Entity entity) {
-    grelt::World* world = currentWorld();
+TurretController* turretControllerOf(const WorldSource& source, grelt::Entity entity) {
+    grelt::World* world = worldNow(source);
     const auto* controllers =
         world != nullptr && world->alive(entity) ? world->findProcessor<EntityControllerComponentProcessor>() : nullptr;
     return controllers != nullptr ? controllers->getTurretController(entity, TurretController::MyTypeInfo.getName())
@@ -59,13 +56,16 @@ TurretController* turretControllerOf(grelt::Entity entity) {
 // is gone is no turret: calls on it do nothing.
 class ScriptTurret {
 public:
-    // Builds a turret at the placement entity in the current world, from a
-    // description file that must lie in the data tree.
+    // Builds a turret at the placement entity in the engine's current world,
+    // from a description file that must lie in the data tree. The binding
+    // kit builds a script-made object from the script's arguments alone, so
+    // this one constructor asks the engine for the world.
     ScriptTurret(grelt::Entity placement, const std::string& descriptionPath) {
         if (!isDataTreePath(descriptionPath)) {
             throw std::runtime_error("ColonialTurret: \"" + descriptionPath + "\" is outside the data tree");
         }
-        grelt::World* world = currentWorld();
+        const grelt::EngineController& engine = grelt::svc();
+        grelt::World* world = engine.isInitialized() ? engine.world() : nullptr;
         if (world == nullptr) {
             throw std::runtime_error("ColonialTurret: no world to build the turret in");
         }
@@ -80,19 +80,21 @@ public:
         m_built = std::move(built);
     }
 
-    static ScriptTurret ofController(grelt::Entity entity) { return ScriptTurret(entity); }
+    static ScriptTurret ofController(const WorldSource& source, grelt::Entity entity) {
+        return ScriptTurret(source, entity);
+    }
 
     // Null when the turret is gone.
     ColonialTurret* get() const {
         if (m_built) {
             return m_built->world->alive ? m_built->turret.get() : nullptr;
         }
-        TurretController* controller = turretControllerOf(m_controller);
+        TurretController* controller = turretControllerOf(m_source, m_controller);
         return controller != nullptr ? controller->getTurret() : nullptr;
     }
 
 private:
-    explicit ScriptTurret(grelt::Entity controller) : m_controller(controller) {}
+    ScriptTurret(const WorldSource& source, grelt::Entity controller) : m_source(source), m_controller(controller) {}
 
     struct Built {
         std::shared_ptr<Sqrat::LifeToken> world;
@@ -106,6 +108,7 @@ private:
     };
 
     std::shared_ptr<Built> m_built;
+    WorldSource m_source;
     grelt::Entity m_controller;
 };
 
@@ -117,7 +120,7 @@ Sqrat::Object handleObject(HSQUIRRELVM vm, const Handle& handle) {
 
 } // namespace
 
-void registerAiHandleClasses(HSQUIRRELVM vm) {
+void registerAiHandleClasses(HSQUIRRELVM vm, const WorldSource& source) {
     Sqrat::Table zorva = zorvaScriptTable(vm);
 
     Sqrat::Class<ScriptTurret, Sqrat::NoCopy<ScriptTurret>> colonial(vm, "ColonialTurret");
@@ -154,21 +157,21 @@ void registerAiHandleClasses(HSQUIRRELVM vm) {
                                                                                                 "TurretController");
     turret
         .Func("getTurret",
-              [vm](TurretControllerHandle& handle) {
-                  TurretController* controller = turretControllerOf(handle.entity);
+              [vm, source](TurretControllerHandle& handle) {
+                  TurretController* controller = turretControllerOf(source, handle.entity);
                   return controller != nullptr && controller->getTurret() != nullptr
-                             ? handleObject(vm, ScriptTurret::ofController(handle.entity))
+                             ? handleObject(vm, ScriptTurret::ofController(source, handle.entity))
                              : Sqrat::Object();
               })
         .Func("getEntity", [](TurretControllerHandle& handle) { return handle.entity; })
         .Func("setRotationLimits",
-              [](TurretControllerHandle& handle, float lower, float upper) {
-                  if (TurretController* controller = turretControllerOf(handle.entity)) {
+              [source](TurretControllerHandle& handle, float lower, float upper) {
+                  if (TurretController* controller = turretControllerOf(source, handle.entity)) {
                       controller->setRotationLimits(lower, upper);
                   }
               })
-        .Func("setTarget", [](TurretControllerHandle& handle, grelt::Entity target) {
-            TurretController* controller = turretControllerOf(handle.entity);
+        .Func("setTarget", [source](TurretControllerHandle& handle, grelt::Entity target) {
+            TurretController* controller = turretControllerOf(source, handle.entity);
             if (ColonialTurret* gun = controller != nullptr ? controller->getTurret() : nullptr) {
                 gun->setTarget(target);
             }
@@ -176,28 +179,28 @@ void registerAiHandleClasses(HSQUIRRELVM vm) {
     zorva.Bind("TurretController", turret);
 
     Sqrat::Class<CargoShipHandle, Sqrat::NoConstructor<CargoShipHandle>> cargoShip(vm, "AICargoShip");
-    cargoShip.Func("setThrust", [](CargoShipHandle& handle, float thrust) {
-        if (AICargoShip* ship = cargoShipOf(handle.ship)) {
+    cargoShip.Func("setThrust", [source](CargoShipHandle& handle, float thrust) {
+        if (AICargoShip* ship = cargoShipOf(source, handle.ship)) {
             ship->setThrust(thrust);
         }
     });
     zorva.Bind("AICargoShip", cargoShip);
 }
 
-void registerAiHandleGetters(HSQUIRRELVM vm) {
+void registerAiHandleGetters(HSQUIRRELVM vm, const WorldSource& source) {
     Sqrat::Table zorva = zorvaScriptTable(vm);
-    zorva.Func("GetTurretController", [vm](grelt::Entity entity) {
-        return turretControllerOf(entity) != nullptr ? handleObject(vm, TurretControllerHandle{entity})
+    zorva.Func("GetTurretController", [vm, source](grelt::Entity entity) {
+        return turretControllerOf(source, entity) != nullptr ? handleObject(vm, TurretControllerHandle{entity})
                                                      : Sqrat::Object();
     });
-    zorva.Func("GetAICargoShip", [vm](grelt::Entity ship) {
-        return cargoShipOf(ship) != nullptr ? handleObject(vm, CargoShipHandle{ship}) : Sqrat::Object();
+    zorva.Func("GetAICargoShip", [vm, source](grelt::Entity ship) {
+        return cargoShipOf(source, ship) != nullptr ? handleObject(vm, CargoShipHandle{ship}) : Sqrat::Object();
     });
 }
 
-void registerAiScriptApi(HSQUIRRELVM vm) {
-    registerAiHandleClasses(vm);
-    registerAiHandleGetters(vm);
+void registerAiScriptApi(HSQUIRRELVM vm, const WorldSource& world) {
+    registerAiHandleClasses(vm, world);
+    registerAiHandleGetters(vm, world);
 }
 
 } // namespace zorva

@@ -20,30 +20,24 @@ constexpr float kSlideSeconds = 0.5f;
 constexpr int kPromptMarginDp = 10;
 constexpr const char* kPromptLayout = "TBTextField: text: \"@TAP_TO_CONTINUE\", gravity: bottom left, skin: WhiteText";
 
-grelt::World* currentWorld() {
-    return grelt::svc().world();
-}
-
-grelt::Entity makeBar(const glm::vec2& size, const glm::vec3& position) {
-    const grelt::Entity bar = createBlackback();
-    if (grelt::World* world = currentWorld()) {
-        world->sprite2d<grelt::Sprite2DComponentProcessor>().setSize(bar, size);
-        world->sceneGraph<grelt::SceneGraphComponentProcessor>().setPosition(bar, position);
-    }
+grelt::Entity makeBar(grelt::World& world, const glm::vec2& size, const glm::vec3& position) {
+    const grelt::Entity bar = createBlackback(world);
+    world.sprite2d<grelt::Sprite2DComponentProcessor>().setSize(bar, size);
+    world.sceneGraph<grelt::SceneGraphComponentProcessor>().setPosition(bar, position);
     return bar;
 }
 
 } // namespace
 
-CinematicBars::CinematicBars() {
+CinematicBars::CinematicBars(grelt::World& world) : m_world(&world) {
     const glm::vec2 screen = grelt::svc().getScreenSize();
     const float h = screen.y * kBarHeightOfScreen;
     m_top.hidden = glm::vec3(0.0f, -h, 0.0f);
     m_top.shown = glm::vec3(0.0f);
     m_bottom.hidden = glm::vec3(0.0f, screen.y, 0.0f);
     m_bottom.shown = glm::vec3(0.0f, screen.y - h, 0.0f);
-    m_top.entity = makeBar(glm::vec2(screen.x, h), m_top.hidden);
-    m_bottom.entity = makeBar(glm::vec2(screen.x, h), m_bottom.hidden);
+    m_top.entity = makeBar(world, glm::vec2(screen.x, h), m_top.hidden);
+    m_bottom.entity = makeBar(world, glm::vec2(screen.x, h), m_bottom.hidden);
 
     tb::TBWidget* root = grelt::svc().isInitialized() ? grelt::svc().guiManager().getRoot() : nullptr;
     tb::TBWidgetsReader* reader = grelt::gui::getWidgetsReader();
@@ -64,10 +58,14 @@ CinematicBars::~CinematicBars() {
     if (tb::TBWidget* prompt = m_prompt.Get()) {
         prompt->Die();
     }
-    if (grelt::World* world = currentWorld()) {
+    if (grelt::World* world = ownWorld()) {
         world->destroyWithChildren(m_top.entity);
         world->destroyWithChildren(m_bottom.entity);
     }
+}
+
+grelt::World* CinematicBars::ownWorld() const {
+    return grelt::svc().world() == m_world ? m_world : nullptr;
 }
 
 void CinematicBars::slide(Bar& bar, const glm::vec3& from, const glm::vec3& to) {
@@ -94,7 +92,7 @@ void CinematicBars::advance(Bar& bar, float dt) {
         return;
     }
     bar.slide->update(dt);
-    if (grelt::World* world = currentWorld()) {
+    if (grelt::World* world = ownWorld()) {
         world->sceneGraph<grelt::SceneGraphComponentProcessor>().setPosition(bar.entity, bar.slide->current);
     }
     if (bar.slide->done) {

@@ -9,16 +9,22 @@
 #include "game/app/Easing.h"
 #include "tb/TBWidgetSafePointer.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva::utils {
 
 // The letter-box bars of cinematics: two black bars, 0.085 of the screen
 // high, that slide in from the top and bottom edges in 0.5 s, with a "tap to
 // continue" prompt above the bottom bar. With tap-to-continue on, a first
 // tap while the bars are shown reveals the prompt and a second one calls the
-// on-tap callback. Made in the engine's current world and GUI root.
+// on-tap callback. The bars are made in the world given, the prompt in the
+// engine's GUI root. Like ScreenFade, the bars go with that world: bars that
+// outlive it leave alone any current world at another address.
 class CinematicBars {
 public:
-    CinematicBars();
+    explicit CinematicBars(grelt::World& world);
     ~CinematicBars();
     CinematicBars(const CinematicBars&) = delete;
     CinematicBars& operator=(const CinematicBars&) = delete;
@@ -47,9 +53,12 @@ private:
         std::unique_ptr<Tween<glm::vec3>> slide;
     };
 
+    // The bars' world when it is still the engine's current one, else null.
+    grelt::World* ownWorld() const;
     void slide(Bar& bar, const glm::vec3& from, const glm::vec3& to);
     void advance(Bar& bar, float dt);
 
+    grelt::World* m_world;
     Bar m_top;
     Bar m_bottom;
     std::function<void()> m_onTap;

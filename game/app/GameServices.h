@@ -24,7 +24,6 @@ class IAPHelpers;
 class InAppPurchases;
 class NativeTypes;
 class ProgressServices;
-class SceneRegistry;
 class ServerAccessor;
 class EventLog;
 class GameFlow;
@@ -93,8 +92,6 @@ struct GameServices {
     const NativeTypes* nativeTypes = nullptr;
     // What the game's worlds are built with (the level processors).
     const GameWorlds* worlds = nullptr;
-    // Every scene the game can switch to.
-    const SceneRegistry* scenes = nullptr;
     // The settings the player chose last in this run; they survive a reset
     // of the game.
     LastSetSettings* lastSetSettings = nullptr;

@@ -20,6 +20,11 @@ class World;
 // the world's game frame time.
 namespace zorva {
 
+// The world a function registered once acts on, asked at each call (null
+// while there is none): the script API outlives every world it serves, so
+// it is handed this rather than a world.
+using WorldSource = std::function<grelt::World*()>;
+
 // The loaders of the generic components join the engine's table, so that
 // every world reads them from entity files like the engine's own components.
 // A world without a component's processor skips that component, and the rest

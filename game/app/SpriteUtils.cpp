@@ -10,11 +10,12 @@ namespace zorva::utils {
 
 grelt::Entity createBlackback() {
     grelt::World* world = grelt::svc().world();
-    if (world == nullptr) {
-        return grelt::Entity();
-    }
-    const grelt::Entity entity = world->spawn();
-    auto& sprites = world->sprite2d<grelt::Sprite2DComponentProcessor>();
+    return world != nullptr ? createBlackback(*world) : grelt::Entity();
+}
+
+grelt::Entity createBlackback(grelt::World& world) {
+    const grelt::Entity entity = world.spawn();
+    auto& sprites = world.sprite2d<grelt::Sprite2DComponentProcessor>();
     sprites.add(entity, grelt::Id(kBlackbackTexture));
     sprites.setAnchorPoint(entity, glm::vec2(0.0f));
     sprites.setZIdx(entity, std::numeric_limits<float>::max());

@@ -2,14 +2,20 @@
 
 #include "engine/core/Entity.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva::utils {
 
 // The texture of every black full-screen sprite (fades, cinematic bars).
 inline constexpr const char* kBlackbackTexture = "data/gui/blackback.texture";
 
-// A new entity of the engine's current world with a black sprite that
-// covers the screen and sits above every other sprite: anchored at its top
-// left corner, the largest z there is. The null entity without a world.
+// A new entity of the world with a black sprite that covers the screen and
+// sits above every other sprite: anchored at its top left corner, the
+// largest z there is.
+grelt::Entity createBlackback(grelt::World& world);
+// The same in the engine's current world; the null entity without one.
 grelt::Entity createBlackback();
 
 // Resizes a sprite to the width, scaling its height by the same factor. A

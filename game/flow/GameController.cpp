@@ -122,7 +122,8 @@ void callScript(const char* name, auto&&... args) {
 
 } // namespace
 
-GameController::GameController(GameServices& table) : m_table(table), m_database(std::make_unique<GameDatabase>()) {
+GameController::GameController(GameServices& table, const SceneRegistry& scenes)
+    : m_table(table), m_scenes(scenes), m_database(std::make_unique<GameDatabase>()) {
     installServices();
 }
 
@@ -256,8 +257,13 @@ void GameController::initScripts() {
     grelt::ScriptManager& scripts = grelt::svc().scriptManager();
     HSQUIRRELVM vm = scripts.getVM();
     // The engine's table "grelt" is in place since the engine started; the
-    // game adds its own before the boot script uses them.
-    scripting::registerScriptApi(vm);
+    // game adds its own before the boot script uses them, acting on the
+    // engine's world of the moment: menus, the hangar and levels each have
+    // their own.
+    scripting::registerScriptApi(vm, [] {
+        grelt::EngineController& engine = grelt::svc();
+        return engine.isInitialized() ? engine.world() : nullptr;
+    });
     // A script's errors, with their call stacks, in every build: on
     // standard error and in the run's event log.
     scripts.setLogSink([](const std::string& line) {
@@ -373,7 +379,7 @@ void GameController::gotoFirstScene() {
     }
     if (!m_startScene.empty()) {
         const grelt::Id scene(m_startScene);
-        if (m_table.scenes == nullptr || m_table.scenes->find(scene) == nullptr) {
+        if (m_scenes.find(scene) == nullptr) {
             throw UsageError("no scene \"" + m_startScene + "\" in the game");
         }
         gotoScene(scene, nullptr);
@@ -545,10 +551,8 @@ void GameController::onRenderRecreated() {
     cleanupScene(false);
     unloadCommonPackage();
     loadCommonPackage();
-    if (m_table.scenes != nullptr) {
-        const SceneRequest next = m_table.scenes->afterRenderLoss(current);
-        gotoScene(next.id, next.params);
-    }
+    const SceneRequest next = m_scenes.afterRenderLoss(current);
+    gotoScene(next.id, next.params);
 }
 
 // ---- scene switching -------------------------------------------------------
@@ -608,7 +612,7 @@ void GameController::cleanupScene(bool createNewWorld) {
 }
 
 const SceneDescription* GameController::describedScene(grelt::Id id) const {
-    const SceneDescription* scene = m_table.scenes != nullptr ? m_table.scenes->find(id) : nullptr;
+    const SceneDescription* scene = m_scenes.find(id);
     if (scene == nullptr) {
         log("Failed to create a scene. Unknown scene id. The request is dropped.");
     }
@@ -651,7 +655,7 @@ void GameController::gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams
 }
 
 void GameController::createSceneNow(grelt::Id id, const std::shared_ptr<SceneCreationParams>& params) {
-    m_scene = m_table.scenes->create(id, params);
+    m_scene = m_scenes.create(id, params);
     m_scene->loadResources();
 }
 
@@ -694,7 +698,7 @@ void GameController::gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCre
     }
     playSceneMusic(scene->musicImmediately, params.get());
     cleanupScene(true);
-    m_scene = m_table.scenes->create(id, params);
+    m_scene = m_scenes.create(id, params);
     if (m_sounds != nullptr) {
         m_sounds->loadSceneBanks(id);
     }
@@ -709,7 +713,7 @@ void GameController::gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCre
 
 void GameController::logScene(grelt::Id id) {
     EventLog* events = m_table.eventLog;
-    const SceneDescription* scene = m_table.scenes != nullptr ? m_table.scenes->find(id) : nullptr;
+    const SceneDescription* scene = m_scenes.find(id);
     if (events != nullptr) events->sceneShown(scene != nullptr && !scene->name.empty() ? scene->name : id.toString());
 }
 

@@ -66,7 +66,8 @@ public:
         using std::runtime_error::runtime_error;
     };
 
-    explicit GameController(GameServices& table);
+    // Switches among the scenes of the registry, which outlives it.
+    GameController(GameServices& table, const SceneRegistry& scenes);
     ~GameController() override;
 
     // Start-up; needs a started engine. Throws what the game database throws
@@ -105,9 +106,10 @@ public:
     // splash), instead of the splash and the menu. An id no scene has is a
     // usage error at start-up.
     void setStartScene(std::string sceneId) { m_startScene = std::move(sceneId); }
+    // The scenes it switches among.
+    const SceneRegistry& scenes() const { return m_scenes; }
 
-    // Scene switching, to the scenes of the installed registry
-    // (services().scenes), with the music and packages their descriptions
+    // Scene switching, to the scenes of its registry, with the music and packages their descriptions
     // give. gotoScene is dropped while a switch runs; both are put off to
     // the next engine update when asked from inside the world's update,
     // which the old scene and world must outlive. An id without a scene is
@@ -256,6 +258,7 @@ private:
     void log(const std::string& line) const;
 
     GameServices& m_table;
+    const SceneRegistry& m_scenes;
     EventBus m_eventBus;
     std::unique_ptr<GameDatabase> m_database;
     std::unique_ptr<GameState> m_gameState;

@@ -46,7 +46,6 @@ GameRoot::GameRoot() {
 
     m_services.nativeTypes = &m_nativeTypes;
     m_services.worlds = &m_worlds;
-    m_services.scenes = &m_scenes;
     m_services.lastSetSettings = &m_lastSet;
     m_services.accelerometer = &m_accelerometer;
     m_services.platform = &m_platform;

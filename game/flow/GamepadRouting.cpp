@@ -66,7 +66,7 @@ bool GameController::pauseButton() {
         return true;
     }
     const SceneDescription* scene =
-        m_scene != nullptr && m_table.scenes != nullptr ? m_table.scenes->find(m_scene->getId()) : nullptr;
+        m_scene != nullptr ? m_scenes.find(m_scene->getId()) : nullptr;
     if (scene != nullptr && scene->pauseIsEscape && m_sceneActive) {
         // The scene's own windows answer Escape.
         const bool down = sendKey(0, tb::TB_KEY_ESC, true);

@@ -172,7 +172,7 @@ Step sceneOfHint(int kind) {
 
 } // namespace
 
-std::vector<Stop> LayoutTour::stops(const std::string& language) {
+std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegistry& scenes) {
     std::vector<Stop> tour;
     const auto add = [&tour](std::string kind, std::string name, std::vector<Step> steps) {
         tour.push_back({std::move(kind), std::move(name), std::move(steps)});
@@ -188,11 +188,8 @@ std::vector<Stop> LayoutTour::stops(const std::string& language) {
           }}});
     // Every scene of the registry; those that show nothing without their
     // parameters are seen with them.
-    const SceneRegistry* registry = services().scenes;
     std::vector<std::string> names;
-    if (registry != nullptr) {
-        for (const SceneDescription* scene : registry->all()) names.push_back(scene->name);
-    }
+    for (const SceneDescription* scene : scenes.all()) names.push_back(scene->name);
     for (const std::string& name : names) {
         const grelt::Id id(name);
         if (id == MAIN_MENU) {

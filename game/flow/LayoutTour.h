@@ -9,6 +9,7 @@
 namespace zorva {
 
 class GameController;
+class SceneRegistry;
 
 // A test tool of the desktop shell (the layout check, --check-layout): the
 // screens a player can meet, each brought up on its own in a running game.
@@ -35,8 +36,8 @@ public:
 
     // The game's screens in a fixed order, every one in the language given
     // (a code of GameController::languages(); the first step switches the
-    // game to it).
-    static std::vector<Stop> stops(const std::string& language);
+    // game to it); the scenes are those of the registry given.
+    static std::vector<Stop> stops(const std::string& language, const SceneRegistry& scenes);
     // One stop: the layout file (any path) inflated over the main menu,
     // filling the screen, as the check's own test feeds it.
     static std::vector<Stop> layoutFile(const std::string& language, const std::string& path);

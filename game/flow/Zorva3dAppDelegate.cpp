@@ -90,7 +90,7 @@ bool Zorva3dAppDelegate::onAppStarted() {
         }
         m_root->setEventLog(m_eventLog);
         if (m_eventLog != nullptr) m_eventLog->startClock();
-        m_controller = std::make_unique<GameController>(m_root->services());
+        m_controller = std::make_unique<GameController>(m_root->services(), m_root->scenes());
         if (!m_startMission.empty()) m_controller->setStartMission(m_startMission, m_startParameters);
         m_controller->setExtraScript(m_extraScript);
         if (!m_startScene.empty()) {

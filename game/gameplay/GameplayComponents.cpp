@@ -45,7 +45,7 @@ void registerGameplayComponents(grelt::WorldBuiltins& builtins, GameWorlds& worl
     });
     worlds.addLevelProcessor([](grelt::World& world) { world.addProcessor(std::make_unique<HealthComponentProcessor>()); });
     worlds.addLevelProcessor([presentation](grelt::World& world) {
-        world.addProcessor(std::make_unique<VisualComponentProcessor>(presentation, &world));
+        world.addProcessor(std::make_unique<VisualComponentProcessor>(world, presentation));
     });
     worlds.addLevelProcessor([](grelt::World& world) { world.addProcessor(std::make_unique<GoodsComponentProcessor>()); });
     worlds.addLevelProcessor([](grelt::World& world) {

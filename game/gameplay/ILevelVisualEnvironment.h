@@ -12,7 +12,7 @@ class IDebrisManager;
 // What the simulation sees of a level's visual environment (the visuals
 // build it; the level scene hands it to the level world's visual component
 // processor for its life): its effect services, reached only through
-// DebrisMgr() and ExplMgr().
+// DebrisMgr(world) and ExplMgr(world).
 class ILevelVisualEnvironment {
 public:
     virtual ~ILevelVisualEnvironment() = default;
@@ -22,11 +22,8 @@ public:
 
 // A world's managers, through the environment its visual component processor
 // holds; managers that do nothing when the world has no level environment
-// (menus, the hangar, a level being torn down). Without a world: the
-// engine's current one. Main thread only.
+// (menus, the hangar, a level being torn down). Main thread only.
 IDebrisManager& DebrisMgr(const grelt::World& world);
 ExplosionManager& ExplMgr(const grelt::World& world);
-IDebrisManager& DebrisMgr();
-ExplosionManager& ExplMgr();
 
 } // namespace zorva

@@ -49,7 +49,6 @@ Missile::Missile(grelt::World& world, const glm::vec3& position, grelt::Entity t
       m_damage(params.damage),
       m_jitter(params.jitter),
       m_homingForce(params.homing),
-      m_jitterCap(params.jitterCap),
       m_collisionGroup(params.collisionGroup),
       m_collisionMask(params.collisionMask),
       m_target(target),
@@ -249,7 +248,6 @@ bool MissileLauncherComponentProcessor::fire(grelt::Entity launcher, grelt::Enti
     params.homing = [](float distance) { return std::min(Missile::kHomingGain * distance, Missile::kHomingCap); };
     params.warheadVfx = description.warheadVfx;
     params.trails = description.trails;
-    params.jitterCap = cap;
     params.collisionGroup = data->collisionGroup;
     params.collisionMask = data->collisionMask;
     const std::int32_t count = description.count;

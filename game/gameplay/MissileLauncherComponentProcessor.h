@@ -41,7 +41,6 @@ struct MissileParams {
     MissileForce homing;
     grelt::Id warheadVfx;
     TrailsCreationParams trails;
-    float jitterCap = 0.0f;
     std::int16_t collisionGroup = 0;
     std::int16_t collisionMask = 0;
 };
@@ -88,7 +87,6 @@ private:
     float m_damage;
     MissileForce m_jitter;
     MissileForce m_homingForce;
-    float m_jitterCap;
     std::int16_t m_collisionGroup;
     std::int16_t m_collisionMask;
     grelt::Entity m_entity;

@@ -7,7 +7,6 @@
 
 #include <json/value.h>
 
-#include "engine/controller/EngineController.h"
 #include "engine/world/World.h"
 #include "game/app/EventLog.h"
 #include "game/app/GameServices.h"
@@ -31,11 +30,6 @@ ILevelVisualEnvironment* environmentOf(const grelt::World* world) {
     return visuals != nullptr ? visuals->getLevelEnvironment() : nullptr;
 }
 
-const grelt::World* currentWorld() {
-    const grelt::EngineController& engine = grelt::svc();
-    return engine.isInitialized() ? engine.world() : nullptr;
-}
-
 IDebrisManager& debrisOf(ILevelVisualEnvironment* environment) {
     return environment != nullptr ? environment->debrisManager() : noDebris;
 }
@@ -53,11 +47,9 @@ const GameplayPresentation& presentationOf(const grelt::World& world) {
 
 IDebrisManager& DebrisMgr(const grelt::World& world) { return debrisOf(environmentOf(&world)); }
 ExplosionManager& ExplMgr(const grelt::World& world) { return explosionsOf(environmentOf(&world)); }
-IDebrisManager& DebrisMgr() { return debrisOf(environmentOf(currentWorld())); }
-ExplosionManager& ExplMgr() { return explosionsOf(environmentOf(currentWorld())); }
 
-VisualComponentProcessor::VisualComponentProcessor(GameplayPresentation presentation, const grelt::World* world)
-    : m_presentation(std::move(presentation)), m_walk(world) {
+VisualComponentProcessor::VisualComponentProcessor(grelt::World& world, GameplayPresentation presentation)
+    : m_world(world), m_presentation(std::move(presentation)), m_walk(&world) {
     m_completions.max_load_factor(1.0f);
 }
 
@@ -93,7 +85,7 @@ void VisualComponentProcessor::update(float frameTime) {
 
 void VisualComponentProcessor::add(grelt::Entity entity, grelt::Id visualsId, const Json::Value& component) {
     if (!m_presentation.visuals) return;
-    if (std::shared_ptr<Visuals> visuals = m_presentation.visuals(visualsId, entity, component)) {
+    if (std::shared_ptr<Visuals> visuals = m_presentation.visuals(m_world, visualsId, entity, component)) {
         m_store.add(entity, Record{std::move(visuals), m_walk.nextSerial()});
     }
 }

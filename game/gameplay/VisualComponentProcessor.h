@@ -15,12 +15,16 @@
 #include "game/gameplay/GameplayPresentation.h"
 #include "game/gameplay/Visuals.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 class ILevelVisualEnvironment;
 
-// Attaches to an entity its presentation object, made by the visuals
-// factory, advances it once a game frame and forwards the level code's
+// Attaches to an entity of its world its presentation object, made by the
+// visuals factory for that world, advances it once a game frame and forwards the level code's
 // commands (engines on or off, play an event with a completion callback).
 // It also runs the scripted sequences that visuals hand over to it; those
 // outlive the entity that started them and report their end through the
@@ -40,9 +44,9 @@ class VisualComponentProcessor final : public grelt::EntityComponentProcessor {
 public:
     using Callback = std::function<void()>;
 
-    // With the world (which must outlive it), entities the world counts as
-    // doomed get no further update.
-    explicit VisualComponentProcessor(GameplayPresentation presentation = {}, const grelt::World* world = nullptr);
+    // Entities the world counts as doomed get no further update. The world
+    // must outlive the processor.
+    explicit VisualComponentProcessor(grelt::World& world, GameplayPresentation presentation = {});
     ~VisualComponentProcessor() override;
 
     void update(float frameTime) override;
@@ -73,6 +77,8 @@ private:
         std::uint64_t serial = 0;
     };
 
+    // The world it belongs to, where the visuals it makes live.
+    grelt::World& m_world;
     GameplayPresentation m_presentation;
     grelt::ComponentDataStore<Record> m_store;
     RecordWalk m_walk;

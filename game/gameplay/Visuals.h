@@ -12,6 +12,10 @@ namespace Json {
 class Value;
 }
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 // What the level code asks an entity's visuals to play. A ship dies in two
@@ -57,10 +61,10 @@ public:
     virtual void update(float frameTime) = 0;
 };
 
-// Makes the visuals of one id for an entity, given the whole component
-// object; empty for an id it does not know.
-using VisualsFactory =
-    std::function<std::shared_ptr<Visuals>(grelt::Id id, grelt::Entity entity, const Json::Value& component)>;
+// Makes the visuals of one id for an entity of the world given, with the
+// whole component object; empty for an id it does not know.
+using VisualsFactory = std::function<std::shared_ptr<Visuals>(grelt::World& world, grelt::Id id, grelt::Entity entity,
+                                                              const Json::Value& component)>;
 // The visuals install theirs at start-up (GameplayPresentation); without
 // one every id is unknown.
 

@@ -90,7 +90,7 @@ BattleIntroCinematic::BattleIntroCinematic(const std::string& from, LevelScene* 
     }
     w.setCamera(std::make_shared<FlybyCameraPlayer>(m_shipCamera.get(), kWarpSeconds, p0, p1, p2, 60.0f, 1.0f, 6500.0f));
 
-    m_bars = std::make_unique<utils::CinematicBars>();
+    m_bars = std::make_unique<utils::CinematicBars>(w);
     m_bars->setOnTap([this] { skip(); });
     m_bars->setTapToContinue(true);
     m_bars->show();

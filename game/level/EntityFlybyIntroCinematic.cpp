@@ -33,7 +33,7 @@ EntityFlybyIntroCinematic::EntityFlybyIntroCinematic(const Sqrat::Object& intro,
     m_length = cinematic::tableNumber(intro, "len");
     world.setCamera(std::make_shared<FlybyCameraBoss>(m_target, m_length, pt1, pt1, pt2, pt3, 60.0f, 1.0f, 6500.0f));
 
-    m_bars = std::make_unique<utils::CinematicBars>();
+    m_bars = std::make_unique<utils::CinematicBars>(world);
     m_bars->show();
     m_bars->setOnTap([this] { finish(); });
     m_bars->setTapToContinue(true);

@@ -25,7 +25,7 @@ FlyThruIntroCinematic::FlyThruIntroCinematic(LevelScene* scene) {
     world.setCamera(std::make_shared<FlybyCameraLookAtPoint>(glm::vec3(0.0f), kSeconds, p + 300.0f * d - 40.0f * r + 50.0f * u,
                                                              p + 200.0f * d - 100.0f * r + 5.0f * u, p + c, 60.0f, 1.0f,
                                                              6500.0f));
-    m_bars = std::make_unique<utils::CinematicBars>();
+    m_bars = std::make_unique<utils::CinematicBars>(world);
     m_bars->setOnTap([] {});
     m_bars->show();
     m_bars->setTapToContinue(false);

@@ -77,7 +77,7 @@ StartFromPortalCinematic::StartFromPortalCinematic(const glm::vec3& cameraPositi
         m_state = CAMERA_RETURNING;
     });
 
-    m_bars = std::make_unique<utils::CinematicBars>();
+    m_bars = std::make_unique<utils::CinematicBars>(*m_world);
     m_bars->setTapToContinue(false);
     m_bars->show();
 }

@@ -70,8 +70,6 @@ HSQUIRRELVM scriptMachine() {
     return grelt::svc().isInitialized() ? grelt::svc().scriptManager().getVM() : nullptr;
 }
 
-grelt::World* currentWorld() { return grelt::svc().isInitialized() ? grelt::svc().world() : nullptr; }
-
 std::vector<std::string> toStringVector(const Sqrat::Object& list) {
     std::vector<std::string> paths;
     if (list.GetType() != OT_ARRAY) {
@@ -129,8 +127,10 @@ MainMenuScene::MainMenuScene(const std::shared_ptr<SceneCreationParams>& params)
 
 MainMenuScene::~MainMenuScene() {
     if (m_hearingKeys) tb::TBWidgetListener::RemoveGlobalListener(this);
-    if (m_listening && grelt::svc().isInitialized()) {
-        if (grelt::World* world = currentWorld()) world->timeManager().unregisterTimeListener(this);
+    // The world may have gone before the scene; a listener is taken off only
+    // the world that still runs.
+    if (m_listeningTo != nullptr && grelt::svc().isInitialized() && grelt::svc().world() == m_listeningTo) {
+        m_listeningTo->timeManager().unregisterTimeListener(this);
     }
 }
 
@@ -183,7 +183,7 @@ void MainMenuScene::onResourcesLoaded() {
     }
     if (grelt::World* world = engine.world()) {
         world->timeManager().registerTimeListener(this);
-        m_listening = true;
+        m_listeningTo = world;
     }
     if (!m_hearingKeys) {
         tb::TBWidgetListener::AddGlobalListener(this);
@@ -247,20 +247,16 @@ void MainMenuScene::initScene() {
         },
         kInputDelaySeconds);
 
-    buildAsteroidSpins();
+    buildAsteroidSpins(*world);
     m_initialised = true;
 }
 
-void MainMenuScene::buildAsteroidSpins() {
+void MainMenuScene::buildAsteroidSpins(grelt::World& world) {
     m_asteroidSpins.clear();
-    grelt::World* world = currentWorld();
-    if (world == nullptr) {
-        return;
-    }
-    auto* data = world->findProcessor<DataComponentProcessor>();
+    auto* data = world.findProcessor<DataComponentProcessor>();
     int bodiless = 0;
-    for (grelt::Entity asteroid : world->tags().getEntitiesWithTag(kAsteroidTag)) {
-        btRigidBody* body = world->physics().getBody(asteroid);
+    for (grelt::Entity asteroid : world.tags().getEntitiesWithTag(kAsteroidTag)) {
+        btRigidBody* body = world.physics().getBody(asteroid);
         if (body == nullptr) {
             ++bodiless;
             continue;
@@ -410,10 +406,10 @@ void MainMenuScene::onDestroy() {
     m_lensFlare.reset();
     m_sunFlare.reset();
     grelt::EngineController& engine = grelt::svc();
-    if (grelt::World* world = engine.world(); world != nullptr && m_listening) {
-        world->timeManager().unregisterTimeListener(this);
+    if (m_listeningTo != nullptr && engine.world() == m_listeningTo) {
+        m_listeningTo->timeManager().unregisterTimeListener(this);
     }
-    m_listening = false;
+    m_listeningTo = nullptr;
     if (m_hearingKeys) {
         tb::TBWidgetListener::RemoveGlobalListener(this);
         m_hearingKeys = false;

@@ -17,6 +17,10 @@
 
 class btRigidBody;
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 class LensFlare;
@@ -105,7 +109,7 @@ private:
     // Calls a method of the triggers object; null when there is none or the
     // call failed (the script machine has said why).
     Sqrat::Object callTrigger(const char* method);
-    void buildAsteroidSpins();
+    void buildAsteroidSpins(grelt::World& world);
     bool OnWidgetInvokeEvent(tb::TBWidget* widget, const tb::TBWidgetEvent& ev) override;
     void leave(PendingAction action);
     void finishLeave();
@@ -132,7 +136,8 @@ private:
     bool m_initialised = false;
     std::vector<AsteroidSpin> m_asteroidSpins;
     bool m_showSplash = false;
-    bool m_listening = false;
+    // The world whose time manager hears the scene; null while none does.
+    grelt::World* m_listeningTo = nullptr;
     bool m_hearingKeys = false;
     bool m_backdropLoading = false;
     bool m_splashEffectLoaded = false;

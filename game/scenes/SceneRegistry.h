@@ -52,8 +52,7 @@ struct SceneDescription {
 
 // Every scene the game can switch to, by id. The game's root fills it at
 // start-up (registerMetaGameScenes, and the level's scenes beside them) and
-// installs it (services().scenes); the game controller only reads it. Main
-// thread only.
+// hands it to the game controller, which only reads it. Main thread only.
 class SceneRegistry {
 public:
     SceneRegistry();

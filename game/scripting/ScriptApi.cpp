@@ -60,15 +60,13 @@ constexpr float kHalfDegree = 0.017453292f * 0.5f;
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr const char* kStoryLocations[] = {"ss_flamy", "ss_big_planet", "ss_foggy", "ss_cold", "ss_cloudy"};
 
-grelt::World* currentWorld() {
-    const grelt::EngineController& engine = grelt::svc();
-    return engine.isInitialized() ? engine.world() : nullptr;
-}
+// The world the scripts act on now; null while there is none.
+grelt::World* worldNow(const WorldSource& world) { return world ? world() : nullptr; }
 
-// The world when it holds the entity; null for the null entity, one that has
-// gone, or no world at all, so every caller can simply do nothing.
-grelt::World* worldOf(grelt::Entity entity) {
-    grelt::World* world = currentWorld();
+// That world when it holds the entity; null for the null entity, one that
+// has gone, or no world at all, so every caller can simply do nothing.
+grelt::World* worldOf(const WorldSource& source, grelt::Entity entity) {
+    grelt::World* world = worldNow(source);
     return world != nullptr && world->alive(entity) ? world : nullptr;
 }
 
@@ -79,8 +77,8 @@ std::function<bool(grelt::Entity)> doomedIn(const grelt::World& world) {
 }
 
 template <class P>
-P* processorOf(grelt::Entity entity) {
-    grelt::World* world = worldOf(entity);
+P* processorOf(const WorldSource& source, grelt::Entity entity) {
+    grelt::World* world = worldOf(source, entity);
     return world != nullptr ? world->findProcessor<P>() : nullptr;
 }
 
@@ -133,7 +131,7 @@ void registerMathFunctions(Sqrat::Table& zorva) {
 
 namespace {
 
-void registerSecondGroup(Sqrat::Table& zorva) {
+void registerSecondGroup(Sqrat::Table& zorva, const WorldSource& source) {
     zorva.Func("sendString", [](const std::string& text) { publish(text); });
     zorva.Func("GetMiningToolUpgradeLevel", []() -> SQInteger {
         GameState* state = gameState();
@@ -147,42 +145,44 @@ void registerSecondGroup(Sqrat::Table& zorva) {
                    ? state->m_playerProgressState->freehuntStartedCount
                    : 0;
     });
-    zorva.Func("addCustomScript", [](grelt::Entity entity, const std::string& className) {
-        if (auto* scripts = processorOf<CustomScriptComponentProcessor>(entity)) scripts->add(entity, className);
+    zorva.Func("addCustomScript", [source](grelt::Entity entity, const std::string& className) {
+        if (auto* scripts = processorOf<CustomScriptComponentProcessor>(source, entity)) {
+            scripts->add(entity, className);
+        }
     });
-    zorva.Func("applyCentralForce", [](grelt::Entity entity, const glm::vec3& force) {
-        if (auto* movement = processorOf<ShipMovementComponentProcessor>(entity)) {
+    zorva.Func("applyCentralForce", [source](grelt::Entity entity, const glm::vec3& force) {
+        if (auto* movement = processorOf<ShipMovementComponentProcessor>(source, entity)) {
             movement->applyCentralForce(entity, force);
         }
     });
-    zorva.Func("getEntityByName", [](const std::string& name) {
-        grelt::World* world = currentWorld();
+    zorva.Func("getEntityByName", [source](const std::string& name) {
+        grelt::World* world = worldNow(source);
         return world != nullptr ? world->sceneGraph().getByName(grelt::Id(name), doomedIn(*world)) : grelt::Entity();
     });
-    zorva.Func("GetEntityByNameFrom", [](grelt::Entity parent, const std::string& name) {
-        grelt::World* world = worldOf(parent);
+    zorva.Func("GetEntityByNameFrom", [source](grelt::Entity parent, const std::string& name) {
+        grelt::World* world = worldOf(source, parent);
         return world != nullptr ? world->sceneGraph().getByName(parent, grelt::Id(name), doomedIn(*world))
                                 : grelt::Entity();
     });
-    zorva.Func("SetEntityPropInt", [](grelt::Entity entity, const std::string& key, SQInteger v) {
-        if (auto* data = processorOf<DataComponentProcessor>(entity)) {
+    zorva.Func("SetEntityPropInt", [source](grelt::Entity entity, const std::string& key, SQInteger v) {
+        if (auto* data = processorOf<DataComponentProcessor>(source, entity)) {
             data->setInt(entity, grelt::Id(key), static_cast<std::int32_t>(v));
         }
     });
-    zorva.Func("SetEntityPropFloat", [](grelt::Entity entity, const std::string& key, float v) {
-        if (auto* data = processorOf<DataComponentProcessor>(entity)) data->setFloat(entity, grelt::Id(key), v);
+    zorva.Func("SetEntityPropFloat", [source](grelt::Entity entity, const std::string& key, float v) {
+        if (auto* data = processorOf<DataComponentProcessor>(source, entity)) data->setFloat(entity, grelt::Id(key), v);
     });
-    zorva.Func("GetEntityPropInt", [](grelt::Entity entity, const std::string& key) -> SQInteger {
-        auto* data = processorOf<DataComponentProcessor>(entity);
+    zorva.Func("GetEntityPropInt", [source](grelt::Entity entity, const std::string& key) -> SQInteger {
+        auto* data = processorOf<DataComponentProcessor>(source, entity);
         return data != nullptr ? data->getInt(entity, grelt::Id(key), 0) : 0;
     });
     // An integer on purpose: the scripts compare it with 1.
-    zorva.Func("GetEntityPropBool", [](grelt::Entity entity, const std::string& key) -> SQInteger {
-        auto* data = processorOf<DataComponentProcessor>(entity);
+    zorva.Func("GetEntityPropBool", [source](grelt::Entity entity, const std::string& key) -> SQInteger {
+        auto* data = processorOf<DataComponentProcessor>(source, entity);
         return data != nullptr && data->getBool(entity, grelt::Id(key), false) ? 1 : 0;
     });
-    zorva.Func("GetEntityPropFloat", [](grelt::Entity entity, const std::string& key) -> float {
-        auto* data = processorOf<DataComponentProcessor>(entity);
+    zorva.Func("GetEntityPropFloat", [source](grelt::Entity entity, const std::string& key) -> float {
+        auto* data = processorOf<DataComponentProcessor>(source, entity);
         return data != nullptr ? data->getFloat(entity, grelt::Id(key), 0.0f) : 0.0f;
     });
     zorva.Func("GetMandatoryMissionsCount", [](const std::string& location) -> SQInteger {
@@ -192,15 +192,15 @@ void registerSecondGroup(Sqrat::Table& zorva) {
         return std::count_if(missions->begin(), missions->end(),
                              [](const auto& mission) { return mission->m_kind == MissionKind::MAIN; });
     });
-    zorva.Func("SetAiDataVec3", [](grelt::Entity entity, const std::string& key, const glm::vec3& v) {
-        auto* ai = processorOf<AIComponentProcessor>(entity);
+    zorva.Func("SetAiDataVec3", [source](grelt::Entity entity, const std::string& key, const glm::vec3& v) {
+        auto* ai = processorOf<AIComponentProcessor>(source, entity);
         if (AIAgentState* state = ai != nullptr ? ai->getAgentState(entity) : nullptr) state->setVec3(grelt::Id(key), v);
     });
-    zorva.Func("SetAiDataFloat", [](grelt::Entity entity, const std::string& key, float v) {
-        auto* ai = processorOf<AIComponentProcessor>(entity);
+    zorva.Func("SetAiDataFloat", [source](grelt::Entity entity, const std::string& key, float v) {
+        auto* ai = processorOf<AIComponentProcessor>(source, entity);
         if (AIAgentState* state = ai != nullptr ? ai->getAgentState(entity) : nullptr) state->setFloat(grelt::Id(key), v);
     });
-    registerQuadFunction(zorva);
+    registerQuadFunction(zorva, source);
     zorva.Func("GetHangarShieldPreview", []() -> std::string {
         const GameDatabase* database = services().database;
         const GameState* state = gameState();
@@ -242,12 +242,12 @@ void registerSecondGroup(Sqrat::Table& zorva) {
         return state != nullptr && state->hasShip(grelt::Id(ship));
     });
     zorva.Func("IsF2P", [] { return platform::isF2P(); });
-    registerAiHandleGetters(zorva.GetVM());
-    zorva.Func("SetNPCVisible", [](grelt::Entity entity, bool visible) {
-        if (worldOf(entity) != nullptr) LevelEntitiesHelpers::setNpcVisible(entity, visible);
+    registerAiHandleGetters(zorva.GetVM(), source);
+    zorva.Func("SetNPCVisible", [source](grelt::Entity entity, bool visible) {
+        if (worldOf(source, entity) != nullptr) LevelEntitiesHelpers::setNpcVisible(entity, visible);
     });
-    zorva.Func("EnableShipEngines", [](grelt::Entity entity, bool on) {
-        auto* visuals = processorOf<VisualComponentProcessor>(entity);
+    zorva.Func("EnableShipEngines", [source](grelt::Entity entity, bool on) {
+        auto* visuals = processorOf<VisualComponentProcessor>(source, entity);
         if (visuals != nullptr && visuals->has(entity)) {
             visuals->sendEvent(entity, on ? VisualsEvent::ENGINES_ON : VisualsEvent::ENGINES_OFF);
         }
@@ -299,7 +299,7 @@ void registerEnumerations(HSQUIRRELVM vm) {
                                           .Const("ITEM", value(QuestRewardType::ITEM)));
 }
 
-void registerThirdGroup(Sqrat::Table& zorva) {
+void registerThirdGroup(Sqrat::Table& zorva, const WorldSource& source) {
     zorva.Func("IsMissionComplete", [](const std::string& mission) {
         const GameState* state = gameState();
         return state != nullptr && state->isMissionComplete(grelt::Id(mission));
@@ -324,16 +324,16 @@ void registerThirdGroup(Sqrat::Table& zorva) {
                    ? state->m_explorationState->getCount(grelt::Id(location))
                    : 0;
     });
-    zorva.Func("HasTag", [](grelt::Entity entity, const std::string& tag) {
-        grelt::World* world = worldOf(entity);
+    zorva.Func("HasTag", [source](grelt::Entity entity, const std::string& tag) {
+        grelt::World* world = worldOf(source, entity);
         return world != nullptr && world->tags().hasTag(entity, grelt::Id(tag));
     });
-    zorva.Func("AddTag", [](grelt::Entity entity, const std::string& tag) {
-        if (grelt::World* world = worldOf(entity)) world->tags().add(entity, grelt::Id(tag));
+    zorva.Func("AddTag", [source](grelt::Entity entity, const std::string& tag) {
+        if (grelt::World* world = worldOf(source, entity)) world->tags().add(entity, grelt::Id(tag));
     });
-    registerExplosionManagerFunction(zorva);
-    zorva.Func("CountWithTag", [](const std::string& tag) -> SQInteger {
-        grelt::World* world = currentWorld();
+    registerExplosionManagerFunction(zorva, source);
+    zorva.Func("CountWithTag", [source](const std::string& tag) -> SQInteger {
+        grelt::World* world = worldNow(source);
         return world != nullptr ? world->tags().getCountByTag(grelt::Id(tag)) : 0;
     });
     registerCurrencyFunction(zorva);
@@ -341,20 +341,20 @@ void registerThirdGroup(Sqrat::Table& zorva) {
 
 } // namespace
 
-void registerGameApi(Sqrat::Table& zorva) {
+void registerGameApi(Sqrat::Table& zorva, const WorldSource& source) {
     HSQUIRRELVM vm = zorva.GetVM();
-    registerSecondGroup(zorva);
+    registerSecondGroup(zorva, source);
     registerEnumerations(vm);
     registerCurrencyClass(vm);
-    registerThirdGroup(zorva);
-    registerScriptClasses(zorva);
+    registerThirdGroup(zorva, source);
+    registerScriptClasses(zorva, source);
 }
 
-void registerScriptApi(HSQUIRRELVM vm) {
+void registerScriptApi(HSQUIRRELVM vm, const WorldSource& source) {
     Sqrat::Table zorva(vm);
     Sqrat::RootTable(vm).Bind("zorva", zorva);
     registerMathFunctions(zorva);
-    registerGameApi(zorva);
+    registerGameApi(zorva, source);
 }
 
 } // namespace zorva::scripting

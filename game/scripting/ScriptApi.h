@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/app/GameWorlds.h"
 #include "squirrel.h"
 
 namespace Sqrat {
@@ -14,17 +15,17 @@ namespace zorva::scripting {
 // functions, the nine enumerations (in the constant table, so scripts write
 // MissionKind.FREE_HUNT), the currency class and the bound classes.
 //
-// Every function acts on the engine's current world and the installed game
-// services at the moment of the call, so the same names serve the menus,
-// the hangar and the levels. Outside a level the level-only answers
+// Every function acts on the world `world` gives and the installed game
+// services at the moment of the call (the game hands the engine's current
+// world), so the same names serve the menus, the hangar and the levels. Outside a level the level-only answers
 // (ExplMgr, the processor getters) are null. Handles given to scripts are
 // checked at each use: one kept past its level or world is a script error.
-void registerScriptApi(HSQUIRRELVM vm);
+void registerScriptApi(HSQUIRRELVM vm, const WorldSource& world);
 
 // CreateBlackback, CreateLookAt, CreatePitchQuat, TranslateString and
 // QuatToEuler.
 void registerMathFunctions(Sqrat::Table& zorva);
 // Everything else, in the order the scripts have always seen it.
-void registerGameApi(Sqrat::Table& zorva);
+void registerGameApi(Sqrat::Table& zorva, const WorldSource& world);
 
 } // namespace zorva::scripting

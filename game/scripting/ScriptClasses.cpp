@@ -6,7 +6,6 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "engine/controller/EngineController.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Id.h"
 #include "engine/scene/Camera.h"
@@ -39,14 +38,14 @@
 namespace zorva::scripting {
 namespace {
 
+// The processor of the world the scripts act on now; null without one.
 template <class P>
-P* currentProcessor() {
-    const grelt::EngineController& engine = grelt::svc();
-    grelt::World* world = engine.isInitialized() ? engine.world() : nullptr;
+P* processorNow(const WorldSource& source) {
+    grelt::World* world = source ? source() : nullptr;
     return world != nullptr ? world->findProcessor<P>() : nullptr;
 }
 
-void registerValueClasses(Sqrat::Table& zorva) {
+void registerValueClasses(Sqrat::Table& zorva, const WorldSource& source) {
     HSQUIRRELVM vm = zorva.GetVM();
     Sqrat::Class<FreehuntRespawnParams> respawn(vm, "FreehuntRespawnParams");
     respawn.Var("respawnPosition", &FreehuntRespawnParams::respawnPosition)
@@ -54,7 +53,7 @@ void registerValueClasses(Sqrat::Table& zorva) {
         .Var("respawnTime", &FreehuntRespawnParams::respawnTime);
     zorva.Bind("FreehuntRespawnParams", respawn);
 
-    registerAiHandleClasses(vm);
+    registerAiHandleClasses(vm, source);
 
     Sqrat::Class<CameraShaker> shaker(vm, "CameraShaker");
     // The script's vector and quaternion change in place.
@@ -178,7 +177,7 @@ void registerFactory(Sqrat::Table& zorva) {
     zorva.Bind("LevelEntitiesHelpers", helpers);
 }
 
-void registerProcessors(Sqrat::Table& zorva) {
+void registerProcessors(Sqrat::Table& zorva, const WorldSource& source) {
     HSQUIRRELVM vm = zorva.GetVM();
     using Movement = ShipMovementComponentProcessor;
     Sqrat::Class<Movement, Sqrat::NoConstructor<Movement>> movement(vm, "ShipMovementComponentProcessor");
@@ -198,13 +197,13 @@ void registerProcessors(Sqrat::Table& zorva) {
             m.applyLocalTorqueImpulse(e, glm::vec3(x, y, z));
         });
     zorva.Bind("ShipMovementComponentProcessor", movement);
-    zorva.Func("getShipMovementProcessor", [] { return currentProcessor<Movement>(); });
+    zorva.Func("getShipMovementProcessor", [source] { return processorNow<Movement>(source); });
 
     using Weapons = WeaponComponentProcessor;
     Sqrat::Class<Weapons, Sqrat::NoConstructor<Weapons>> weapons(vm, "WeaponComponentProcessor");
     weapons.Func("fire", [](Weapons& w, grelt::Entity e, const glm::vec3& direction) { w.fire(e, direction); });
     zorva.Bind("WeaponComponentProcessor", weapons);
-    zorva.Func("getWeaponComponentProcessor", [] { return currentProcessor<Weapons>(); });
+    zorva.Func("getWeaponComponentProcessor", [source] { return processorNow<Weapons>(source); });
 
     using Health = HealthComponentProcessor;
     Sqrat::Class<Health, Sqrat::NoConstructor<Health>> health(vm, "HealthComponentProcessor");
@@ -215,7 +214,7 @@ void registerProcessors(Sqrat::Table& zorva) {
         .Func("add", [](Health& h, grelt::Entity e, float amount) { h.add(e, amount); })
         .Func("has", [](Health& h, grelt::Entity e) { return h.has(e); });
     zorva.Bind("HealthComponentProcessor", health);
-    zorva.Func("getHealthComponentProcessor", [] { return currentProcessor<Health>(); });
+    zorva.Func("getHealthComponentProcessor", [source] { return processorNow<Health>(source); });
 
     using Ai = AIComponentProcessor;
     Sqrat::Class<Ai, Sqrat::NoConstructor<Ai>> ai(vm, "AIComponentProcessor");
@@ -227,7 +226,7 @@ void registerProcessors(Sqrat::Table& zorva) {
         .Func("sendEvent", [](Ai& a, const std::string& event) { a.sendEvent(event); })
         .Func("sendEvent2", [](Ai& a, grelt::Entity e, const std::string& event) { a.sendEvent2(e, event); });
     zorva.Bind("AIComponentProcessor", ai);
-    zorva.Func("getAIComponentProcessor", [] { return currentProcessor<Ai>(); });
+    zorva.Func("getAIComponentProcessor", [source] { return processorNow<Ai>(source); });
 }
 
 void registerCreationParams(Sqrat::Table& zorva) {
@@ -289,12 +288,12 @@ void registerDeathStarRayParams(Sqrat::Table& zorva) {
 
 } // namespace
 
-void registerScriptClasses(Sqrat::Table& zorva) {
+void registerScriptClasses(Sqrat::Table& zorva, const WorldSource& world) {
     registerExplosionClasses(zorva);
-    registerValueClasses(zorva);
+    registerValueClasses(zorva, world);
     registerLevelHandles(zorva);
     registerFactory(zorva);
-    registerProcessors(zorva);
+    registerProcessors(zorva, world);
     registerCreationParams(zorva);
     registerCameraAndInventory(zorva);
     registerTrailsClass(zorva);

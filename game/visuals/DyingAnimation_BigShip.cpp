@@ -13,13 +13,13 @@
 
 namespace zorva {
 
-DyingAnimation_BigShip::DyingAnimation_BigShip(grelt::Entity entity, const std::vector<glm::vec3>& points,
-                                               const std::string& effectPath, float explosionScale,
-                                               float startDelay)
-    : m_effectPath(effectPath), m_entity(entity), m_world(ship_visuals::currentWorld()) {
-    if (m_world != nullptr && m_world->alive(entity)) {
-        switchToDamagedMaterials(*m_world, entity);
-        ExplMgr(*m_world).makeGlow(m_world->sceneGraph().getWorldPosition(entity));
+DyingAnimation_BigShip::DyingAnimation_BigShip(grelt::World& world, grelt::Entity entity,
+                                               const std::vector<glm::vec3>& points, const std::string& effectPath,
+                                               float explosionScale, float startDelay)
+    : m_effectPath(effectPath), m_entity(entity), m_world(world) {
+    if (m_world.alive(entity)) {
+        switchToDamagedMaterials(m_world, entity);
+        ExplMgr(m_world).makeGlow(m_world.sceneGraph().getWorldPosition(entity));
     }
     float t = startDelay;
     for (const glm::vec3& point : points) {
@@ -43,16 +43,16 @@ void DyingAnimation_BigShip::update(float dt) {
         if (point.remaining > 0.0f) continue;
         point.fired = true;
         fired = true;
-        if (m_world == nullptr || !m_world->alive(m_entity)) continue;
-        const glm::vec3 at = ship_visuals::hullPoint(*m_world, m_entity, point.position);
+        if (!m_world.alive(m_entity)) continue;
+        const glm::vec3 at = ship_visuals::hullPoint(m_world, m_entity, point.position);
         ExplosionBuilder request;
         request.setPosition(at).setScale(point.scale);
         request.vfxId = grelt::Id(m_effectPath);
-        m_spawned.push_back(ExplMgr(*m_world).makeExplosion(request));
+        m_spawned.push_back(ExplMgr(m_world).makeExplosion(request));
         ship_visuals::playLargeExplosionSound(at);
     }
     if (!m_spawned.empty()) {
-        const auto gone = [this](grelt::Entity effect) { return m_world == nullptr || !m_world->alive(effect); };
+        const auto gone = [this](grelt::Entity effect) { return !m_world.alive(effect); };
         m_spawned.erase(std::remove_if(m_spawned.begin(), m_spawned.end(), gone), m_spawned.end());
         if (m_spawned.empty()) m_finished = true;
     }

@@ -26,21 +26,22 @@ namespace zorva {
 // It ends when every explosion shown so far has burnt out, so it may end
 // before its last points fire (a short effect, or none shown); without
 // points it ends at once, and 3 s after its last point fired at the latest,
-// so an effect that never ends cannot keep the ship from dying. Main thread
-// only; the ship must live until the animation ends.
+// so an effect that never ends cannot keep the ship from dying. It plays in
+// the world it is given, which outlives it (the world's visual component
+// runs it). Main thread only.
 class DyingAnimation_BigShip : public HardcodedAnimation {
 public:
     static constexpr float kLongestBurn = 3.0f;
 
-    DyingAnimation_BigShip(grelt::Entity entity, const std::vector<glm::vec3>& points, const std::string& effectPath,
-                           float explosionScale, float startDelay);
+    DyingAnimation_BigShip(grelt::World& world, grelt::Entity entity, const std::vector<glm::vec3>& points,
+                           const std::string& effectPath, float explosionScale, float startDelay);
 
     bool isFinished() const override { return m_finished; }
     void update(float dt) override;
 
 protected:
     grelt::Entity entity() const { return m_entity; }
-    grelt::World* world() const { return m_world; }
+    grelt::World& world() const { return m_world; }
 
 private:
     struct ExplosionPoint {
@@ -55,7 +56,7 @@ private:
     bool m_finished = false;
     std::string m_effectPath;
     grelt::Entity m_entity;
-    grelt::World* m_world;
+    grelt::World& m_world;
     // Since the last point fired; below 0 while points are still to fire.
     float m_sinceLastFired = -1.0f;
 };

@@ -6,23 +6,20 @@
 
 namespace zorva {
 
-DyingAnimation_Boss1::DyingAnimation_Boss1(grelt::Entity ship, const std::vector<glm::vec3>& points,
-                                           float explosionScale)
-    : DyingAnimation_BigShip(ship, points, kEffect, explosionScale, kStartDelay) {
-    if (world() == nullptr) {
-        return;
-    }
-    if (ShipMovementComponentProcessor* movement = ship_visuals::movementOf(*world(), ship)) {
+DyingAnimation_Boss1::DyingAnimation_Boss1(grelt::World& world, grelt::Entity ship,
+                                           const std::vector<glm::vec3>& points, float explosionScale)
+    : DyingAnimation_BigShip(world, ship, points, kEffect, explosionScale, kStartDelay) {
+    if (ShipMovementComponentProcessor* movement = ship_visuals::movementOf(world, ship)) {
         movement->applyLocalTorqueImpulse(ship, glm::vec3(kInitialTorque));
     }
 }
 
 void DyingAnimation_Boss1::update(float dt) {
     DyingAnimation_BigShip::update(dt);
-    if (world() == nullptr || !world()->alive(entity())) {
+    if (!world().alive(entity())) {
         return;
     }
-    if (ShipMovementComponentProcessor* movement = ship_visuals::movementOf(*world(), entity())) {
+    if (ShipMovementComponentProcessor* movement = ship_visuals::movementOf(world(), entity())) {
         movement->applyLocalTorque(entity(), glm::vec3(0.0f, 0.0f, kSpinTorque));
         movement->setThrust(entity(), kThrust);
     }

@@ -19,7 +19,8 @@ public:
     static constexpr float kSpinTorque = 100.0f;
     static constexpr float kThrust = 4.0f;
 
-    DyingAnimation_Boss1(grelt::Entity ship, const std::vector<glm::vec3>& points, float explosionScale);
+    DyingAnimation_Boss1(grelt::World& world, grelt::Entity ship, const std::vector<glm::vec3>& points,
+                         float explosionScale);
     void update(float dt) override;
 };
 

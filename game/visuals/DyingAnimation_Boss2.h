@@ -18,7 +18,7 @@ public:
     static constexpr float kTorque = 64.0f;
     static const std::array<glm::vec3, 7> kPoints;
 
-    explicit DyingAnimation_Boss2(grelt::Entity ship);
+    DyingAnimation_Boss2(grelt::World& world, grelt::Entity ship);
 };
 
 } // namespace zorva

@@ -27,8 +27,9 @@ constexpr const char* kDiedExplosion = "data/vfx/explosions/expl_05.vfx";
 
 } // namespace
 
-NpcShipVisuals_BigShip::NpcShipVisuals_BigShip(grelt::Entity entity, const Json::Value& component)
-    : m_entity(entity) {
+NpcShipVisuals_BigShip::NpcShipVisuals_BigShip(grelt::World& world, grelt::Entity entity,
+                                               const Json::Value& component)
+    : m_world(world), m_entity(entity) {
     using namespace ship_visuals;
     const Json::Value& dying = component.isObject() ? component["dying_data"] : Json::Value::nullSingleton();
     m_dying.initialTimeout = number(dying, "initial_timeout", 0.0f);
@@ -56,10 +57,8 @@ NpcShipVisuals_BigShip::NpcShipVisuals_BigShip(grelt::Entity entity, const Json:
 }
 
 void NpcShipVisuals_BigShip::switchEffects(bool on) {
-    grelt::World* world = ship_visuals::currentWorld();
-    if (world == nullptr) return;
     for (const grelt::Id name : m_effectsToDisable) {
-        ship_visuals::pauseEffect(*world, ship_visuals::childNamed(*world, m_entity, name), !on);
+        ship_visuals::pauseEffect(m_world, ship_visuals::childNamed(m_world, m_entity, name), !on);
     }
 }
 
@@ -73,8 +72,8 @@ void NpcShipVisuals_BigShip::onEvent(VisualsEvent event, std::function<void()> o
     case VisualsEvent::EXPLODE:
         break;
     }
-    grelt::World* world = ship_visuals::currentWorld();
-    if (world == nullptr || !world->alive(m_entity)) {
+    grelt::World& world = m_world;
+    if (!world.alive(m_entity)) {
         skipVisualsEvent(event, onDone);
         return;
     }
@@ -84,17 +83,17 @@ void NpcShipVisuals_BigShip::onEvent(VisualsEvent event, std::function<void()> o
         return;
     }
     switchEffects(false);
-    switchToDamagedMaterials(*world, m_entity);
-    ExplMgr(*world).makeGlow(world->sceneGraph().getWorldPosition(m_entity));
-    if (ShipMovementComponentProcessor* movement = ship_visuals::movementOf(*world, m_entity)) {
+    switchToDamagedMaterials(world, m_entity);
+    ExplMgr(world).makeGlow(world.sceneGraph().getWorldPosition(m_entity));
+    if (ShipMovementComponentProcessor* movement = ship_visuals::movementOf(world, m_entity)) {
         movement->applyLocalTorqueImpulse(m_entity, utils::randomUnitVector() * m_dying.torque);
         movement->setThrust(m_entity, 0.0f);
     }
-    ship_visuals::playDying(*world, std::make_unique<DyingAnimation>(m_dying, m_entity), std::move(onDone));
+    ship_visuals::playDying(world, std::make_unique<DyingAnimation>(world, m_dying, m_entity), std::move(onDone));
 }
 
 void NpcShipVisuals_BigShip::explode() {
-    grelt::World& world = *ship_visuals::currentWorld();
+    grelt::World& world = m_world;
     const glm::mat4 transform = world.sceneGraph().getWorldTransform(m_entity);
     const float scale = m_died.explosionScale * world.sceneGraph().getLocalScale(m_entity).x;
     float delay = kFirstDiedExplosion;
@@ -115,8 +114,9 @@ void NpcShipVisuals_BigShip::explode() {
     }
 }
 
-NpcShipVisuals_BigShip::DyingAnimation::DyingAnimation(const DyingData& data, grelt::Entity entity)
-    : m_entity(entity) {
+NpcShipVisuals_BigShip::DyingAnimation::DyingAnimation(grelt::World& world, const DyingData& data,
+                                                       grelt::Entity entity)
+    : m_world(world), m_entity(entity) {
     std::vector<float> times;
     float t = data.initialTimeout;
     for (const glm::vec3& point : data.points) {
@@ -133,28 +133,27 @@ NpcShipVisuals_BigShip::DyingAnimation::DyingAnimation(const DyingData& data, gr
 }
 
 bool NpcShipVisuals_BigShip::DyingAnimation::isFinished() const {
-    const grelt::World* world = ship_visuals::currentWorld();
     for (const Record& record : m_records) {
         if (!record.fired) return false;
-        if (world != nullptr && world->alive(record.explosion)) return false;
+        if (m_world.alive(record.explosion)) return false;
     }
     return true;
 }
 
 void NpcShipVisuals_BigShip::DyingAnimation::update(float dt) {
-    grelt::World* world = ship_visuals::currentWorld();
+    grelt::World& world = m_world;
     for (Record& record : m_records) {
         if (record.fired) continue;
         record.remaining -= dt;
         if (record.remaining > 0.0f) continue;
         record.fired = true;
-        if (world == nullptr || !world->alive(m_entity)) continue;
-        auto& graph = world->sceneGraph();
-        const glm::vec3 at = ship_visuals::hullPoint(*world, m_entity, record.position);
+        if (!world.alive(m_entity)) continue;
+        auto& graph = world.sceneGraph();
+        const glm::vec3 at = ship_visuals::hullPoint(world, m_entity, record.position);
         ExplosionBuilder request;
         request.setPosition(at).setScale(record.scale * graph.getLocalScale(m_entity).x);
         request.vfxId = record.effect;
-        record.explosion = ExplMgr(*world).makeExplosion(request);
+        record.explosion = ExplMgr(world).makeExplosion(request);
         ship_visuals::playLargeExplosionSound(at);
     }
 }

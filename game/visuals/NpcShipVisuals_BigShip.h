@@ -13,6 +13,10 @@ namespace Json {
 class Value;
 }
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 // A large NPC ship whose whole death comes from its visuals component
@@ -59,7 +63,7 @@ public:
     // The hull's dying explosions; made with its own copy of the data.
     class DyingAnimation final : public HardcodedAnimation {
     public:
-        DyingAnimation(const DyingData& data, grelt::Entity entity);
+        DyingAnimation(grelt::World& world, const DyingData& data, grelt::Entity entity);
         bool isFinished() const override;
         void update(float dt) override;
 
@@ -73,13 +77,14 @@ public:
             bool fired = false;
         };
         std::vector<Record> m_records;
+        grelt::World& m_world;
         grelt::Entity m_entity;
     };
 
     // The delay of the first died explosion.
     static constexpr float kFirstDiedExplosion = 0.01f;
 
-    NpcShipVisuals_BigShip(grelt::Entity entity, const Json::Value& component);
+    NpcShipVisuals_BigShip(grelt::World& world, grelt::Entity entity, const Json::Value& component);
 
     void setEnginesEnabled(bool) override {}
     void update(float) override {}
@@ -92,6 +97,7 @@ private:
     void switchEffects(bool on);
     void explode();
 
+    grelt::World& m_world;
     grelt::Entity m_entity;
     DyingData m_dying;
     DiedData m_died;

@@ -8,7 +8,6 @@
 
 #include "SPK/Emitter.h"
 #include "SPK/Group.h"
-#include "engine/controller/EngineController.h"
 #include "engine/core/Random.h"
 #include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
@@ -51,11 +50,10 @@ bool readPoint(const Json::Value& value, glm::vec3& point) {
 
 } // namespace
 
-NpcShipVisuals_Boss1::NpcShipVisuals_Boss1(grelt::Entity ship, const Json::Value& json) : m_ship(ship) {
-    if (grelt::World* world = grelt::svc().world()) {
-        m_health = world->findProcessor<HealthComponentProcessor>();
-        m_movement = world->findProcessor<ShipMovementComponentProcessor>();
-    }
+NpcShipVisuals_Boss1::NpcShipVisuals_Boss1(grelt::World& world, grelt::Entity ship, const Json::Value& json)
+    : m_world(world), m_ship(ship) {
+    m_health = world.findProcessor<HealthComponentProcessor>();
+    m_movement = world.findProcessor<ShipMovementComponentProcessor>();
     m_simpleEvents = subscribe(this, &NpcShipVisuals_Boss1::onSimpleEvent);
     if (!json.isObject()) {
         return;
@@ -91,8 +89,8 @@ NpcShipVisuals_Boss1::~NpcShipVisuals_Boss1() = default;
 
 void NpcShipVisuals_Boss1::findChildren() {
     m_childrenFound = true;
-    grelt::World* world = grelt::svc().world();
-    if (world == nullptr || !world->alive(m_ship)) {
+    grelt::World* world = &m_world;
+    if (!world->alive(m_ship)) {
         return;
     }
     const auto& sceneGraph = world->sceneGraph();
@@ -106,7 +104,7 @@ void NpcShipVisuals_Boss1::findChildren() {
 }
 
 void NpcShipVisuals_Boss1::pause(grelt::Entity effect, bool paused) const {
-    grelt::World* world = grelt::svc().world();
+    grelt::World* world = &m_world;
     if (world != nullptr && world->alive(effect) && world->vfx().has(effect)) {
         world->vfx().pause(effect, paused);
     }
@@ -150,8 +148,8 @@ void NpcShipVisuals_Boss1::update(float frameTime) {
 }
 
 void NpcShipVisuals_Boss1::explodeEngine(grelt::Entity at) {
-    grelt::World* world = grelt::svc().world();
-    if (world == nullptr || !world->alive(at)) {
+    grelt::World* world = &m_world;
+    if (!world->alive(at)) {
         return;
     }
     const glm::vec3 position = world->sceneGraph().getWorldPosition(at);
@@ -171,7 +169,7 @@ void NpcShipVisuals_Boss1::setEngineBoost(bool on) {
     }
     m_boostTime = kBoostSeconds;
     m_boosted = on;
-    grelt::World* world = grelt::svc().world();
+    grelt::World* world = &m_world;
     if (world == nullptr) {
         return;
     }
@@ -199,7 +197,7 @@ void NpcShipVisuals_Boss1::onSimpleEvent(const events::SimpleEvent& event) {
 }
 
 void NpcShipVisuals_Boss1::onEvent(VisualsEvent event, std::function<void()> onDone) {
-    grelt::World* world = grelt::svc().world();
+    grelt::World* world = &m_world;
     if (event == VisualsEvent::EXPLODE) {
         if (world != nullptr && world->alive(m_ship)) {
             DebrisMgr(*world).spawnEntityDebris(m_ship, 0.6f, 0.6f, 0.3f, 10);
@@ -218,13 +216,13 @@ void NpcShipVisuals_Boss1::onEvent(VisualsEvent event, std::function<void()> onD
         return;
     }
     // A death with nowhere to explode is immediate.
-    if (m_dieImmediate || m_explosionPoints.empty() || world == nullptr || !world->alive(m_ship)) {
+    if (m_dieImmediate || m_explosionPoints.empty() || !world->alive(m_ship)) {
         skipVisualsEvent(event, onDone);
         return;
     }
-    ship_visuals::playDying(*world,
-                            std::make_unique<DyingAnimation_Boss1>(m_ship, m_explosionPoints, m_dyingExplosionScale),
-                            std::move(onDone));
+    ship_visuals::playDying(
+        *world, std::make_unique<DyingAnimation_Boss1>(m_world, m_ship, m_explosionPoints, m_dyingExplosionScale),
+        std::move(onDone));
 }
 
 } // namespace zorva

@@ -44,7 +44,7 @@ public:
     static constexpr float kLowStage = 0.33f;
     static constexpr float kBoostSeconds = 5.0f;
 
-    NpcShipVisuals_Boss1(grelt::Entity ship, const Json::Value& json);
+    NpcShipVisuals_Boss1(grelt::World& world, grelt::Entity ship, const Json::Value& json);
     ~NpcShipVisuals_Boss1() override;
 
     void setEnginesEnabled(bool) override {}
@@ -66,6 +66,7 @@ private:
     void setEngineBoost(bool on);
     void pause(grelt::Entity effect, bool paused) const;
 
+    grelt::World& m_world;
     grelt::Entity m_ship;
     HealthComponentProcessor* m_health = nullptr;
     ShipMovementComponentProcessor* m_movement = nullptr;

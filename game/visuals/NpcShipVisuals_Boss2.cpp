@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/controller/EngineController.h"
 #include "engine/core/BoundingSphere.h"
 #include "engine/core/Random.h"
 #include "engine/core/TimeManager.h"
@@ -52,7 +51,7 @@ void attachFire(grelt::World& world, grelt::Entity parent, const char* effect, c
 
 } // namespace
 
-NpcShipVisuals_Boss2::NpcShipVisuals_Boss2(grelt::Entity ship) : m_ship(ship) {
+NpcShipVisuals_Boss2::NpcShipVisuals_Boss2(grelt::World& world, grelt::Entity ship) : m_world(world), m_ship(ship) {
     m_turretDestroyed = subscribe(this, &NpcShipVisuals_Boss2::onTurretDestroyed);
     m_launchersDestroyed = subscribe(this, &NpcShipVisuals_Boss2::onMissileLauncherDestroyed);
 }
@@ -60,14 +59,14 @@ NpcShipVisuals_Boss2::NpcShipVisuals_Boss2(grelt::Entity ship) : m_ship(ship) {
 NpcShipVisuals_Boss2::~NpcShipVisuals_Boss2() = default;
 
 float NpcShipVisuals_Boss2::shipScale() const {
-    const grelt::World* world = grelt::svc().world();
-    return world != nullptr && world->alive(m_ship) ? world->sceneGraph().getLocalScale(m_ship).x : 0.0f;
+    const grelt::World* world = &m_world;
+    return world->alive(m_ship) ? world->sceneGraph().getLocalScale(m_ship).x : 0.0f;
 }
 
 void NpcShipVisuals_Boss2::onTurretDestroyed(const events::Boss_2_TurretDestroyed& event) {
-    grelt::World* world = grelt::svc().world();
+    grelt::World* world = &m_world;
     const float s = shipScale();
-    if (event.shipEntity != m_ship || world == nullptr || s <= 0.0f || !world->alive(event.turretEntity)) {
+    if (event.shipEntity != m_ship || s <= 0.0f || !world->alive(event.turretEntity)) {
         return;
     }
     auto& sceneGraph = world->sceneGraph();
@@ -77,9 +76,9 @@ void NpcShipVisuals_Boss2::onTurretDestroyed(const events::Boss_2_TurretDestroye
 }
 
 void NpcShipVisuals_Boss2::onMissileLauncherDestroyed(const events::Boss_3_MissileLauncherGroupDestroyed& event) {
-    grelt::World* world = grelt::svc().world();
+    grelt::World* world = &m_world;
     const float s = shipScale();
-    if (world == nullptr || s <= 0.0f) {
+    if (s <= 0.0f) {
         return;
     }
     float delay = 0.1f;
@@ -101,19 +100,19 @@ void NpcShipVisuals_Boss2::onMissileLauncherDestroyed(const events::Boss_3_Missi
 }
 
 void NpcShipVisuals_Boss2::onEvent(VisualsEvent event, std::function<void()> onDone) {
-    grelt::World* world = grelt::svc().world();
+    grelt::World* world = &m_world;
     if (event == VisualsEvent::START_DYING) {
-        if (world == nullptr || !world->alive(m_ship)) {
+        if (!world->alive(m_ship)) {
             skipVisualsEvent(event, onDone);
             return;
         }
-        ship_visuals::playDying(*world, std::make_unique<DyingAnimation_Boss2>(m_ship), std::move(onDone));
+        ship_visuals::playDying(*world, std::make_unique<DyingAnimation_Boss2>(*world, m_ship), std::move(onDone));
         return;
     }
     if (event != VisualsEvent::EXPLODE) {
         return;
     }
-    if (world == nullptr || !world->alive(m_ship)) {
+    if (!world->alive(m_ship)) {
         skipVisualsEvent(event, onDone);
         return;
     }

@@ -29,7 +29,7 @@ public:
     static constexpr const char* kFlameExplosion = "data/vfx/explosions/expl_flame_01.vfx";
     static constexpr float kDamage = 80.0f;
 
-    explicit NpcShipVisuals_Boss2(grelt::Entity ship);
+    NpcShipVisuals_Boss2(grelt::World& world, grelt::Entity ship);
     ~NpcShipVisuals_Boss2() override;
 
     void setEnginesEnabled(bool) override {}
@@ -45,6 +45,7 @@ public:
 private:
     float shipScale() const;
 
+    grelt::World& m_world;
     grelt::Entity m_ship;
     EventBus::Subscription m_turretDestroyed;
     EventBus::Subscription m_launchersDestroyed;

@@ -25,39 +25,40 @@ constexpr int kFlameBossExplosionFlashes = 3;
 
 const FlameBossLook NpcShipVisuals_Boss4_cold::kLook{1.0f / 35.0f, 0.05f, 0.01f, 200.0f, 0.5f, 10.0f, 5.0f};
 
-NpcShipVisuals_Boss4_cold::NpcShipVisuals_Boss4_cold(grelt::Entity ship) : NpcShipVisuals_Boss4_cold(ship, kLook) {}
+NpcShipVisuals_Boss4_cold::NpcShipVisuals_Boss4_cold(grelt::World& world, grelt::Entity ship)
+    : NpcShipVisuals_Boss4_cold(world, ship, kLook) {}
 
-NpcShipVisuals_Boss4_cold::NpcShipVisuals_Boss4_cold(grelt::Entity ship, const FlameBossLook& look)
-    : m_ship(ship), m_look(look) {}
+NpcShipVisuals_Boss4_cold::NpcShipVisuals_Boss4_cold(grelt::World& world, grelt::Entity ship, const FlameBossLook& look)
+    : m_world(world), m_ship(ship), m_look(look) {}
 
 void NpcShipVisuals_Boss4_cold::update(float) {
     if (m_flame) return;
-    grelt::World* world = ship_visuals::currentWorld();
-    if (world == nullptr) return;
-    m_flame = ship_visuals::childNamed(*world, m_ship, kFlameBossFlame);
-    ship_visuals::pauseEffect(*world, m_flame, true);
+    grelt::World& world = m_world;
+    m_flame = ship_visuals::childNamed(world, m_ship, kFlameBossFlame);
+    ship_visuals::pauseEffect(world, m_flame, true);
 }
 
 void NpcShipVisuals_Boss4_cold::onEvent(VisualsEvent event, std::function<void()> onDone) {
-    grelt::World* world = ship_visuals::currentWorld();
-    if (world == nullptr || !world->alive(m_ship)) {
+    grelt::World& world = m_world;
+    if (!world.alive(m_ship)) {
         skipVisualsEvent(event, onDone);
         return;
     }
     if (event == VisualsEvent::START_DYING) {
-        ship_visuals::playDying(*world, std::make_unique<DyingAnimation_Boss4>(m_ship, m_look), std::move(onDone));
+        ship_visuals::playDying(world, std::make_unique<DyingAnimation_Boss4>(world, m_ship, m_look),
+                                std::move(onDone));
         return;
     }
     if (event != VisualsEvent::EXPLODE) {
         skipVisualsEvent(event, onDone);
         return;
     }
-    auto& graph = world->sceneGraph();
+    auto& graph = world.sceneGraph();
     const glm::vec3 at = graph.getWorldPosition(m_ship);
     const float size = graph.getLocalScale(m_ship).x;
-    DebrisMgr(*world).spawnEntityDebris(m_ship, size * m_look.debrisScalePerShipScale, m_look.debrisSpeed,
+    DebrisMgr(world).spawnEntityDebris(m_ship, size * m_look.debrisScalePerShipScale, m_look.debrisSpeed,
                                         m_look.debrisSpin, m_look.debrisLifetime);
-    ExplosionManager& explosions = ExplMgr(*world);
+    ExplosionManager& explosions = ExplMgr(world);
     ExplosionBuilder request;
     explosions.makeExplosion(
         request.setPosition(at).setVfxID(kExplosionEffect).setScale(size * m_look.explosionScalePerShipScale));
@@ -65,24 +66,19 @@ void NpcShipVisuals_Boss4_cold::onEvent(VisualsEvent event, std::function<void()
     if (onDone) onDone();
 }
 
-DyingAnimation_Boss4::DyingAnimation_Boss4(grelt::Entity ship, const FlameBossLook& look)
-    : m_ship(ship), m_look(look) {
-    grelt::World* world = ship_visuals::currentWorld();
-    if (world != nullptr) {
-        ship_visuals::pauseEffect(*world, ship_visuals::childNamed(*world, ship, kFlameBossFlame), false);
-    }
+DyingAnimation_Boss4::DyingAnimation_Boss4(grelt::World& world, grelt::Entity ship, const FlameBossLook& look)
+    : m_world(world), m_ship(ship), m_look(look) {
+    ship_visuals::pauseEffect(world, ship_visuals::childNamed(world, ship, kFlameBossFlame), false);
     m_spinAxis = utils::randomUnitVector();
-    if (world == nullptr || !world->alive(ship)) return;
-    switchToDamagedMaterials(*world, ship);
-    ExplMgr(*world).makeGlow(world->sceneGraph().getWorldPosition(ship));
+    if (!world.alive(ship)) return;
+    switchToDamagedMaterials(world, ship);
+    ExplMgr(world).makeGlow(world.sceneGraph().getWorldPosition(ship));
 }
 
 void DyingAnimation_Boss4::update(float dt) {
-    if (grelt::World* world = ship_visuals::currentWorld()) {
-        if (ShipMovementComponentProcessor* movement = ship_visuals::movementOf(*world, m_ship)) {
-            movement->applyLocalTorque(m_ship, m_spinAxis * m_look.dyingTorque);
-            movement->setThrust(m_ship, m_look.dyingThrust);
-        }
+    if (ShipMovementComponentProcessor* movement = ship_visuals::movementOf(m_world, m_ship)) {
+        movement->applyLocalTorque(m_ship, m_spinAxis * m_look.dyingTorque);
+        movement->setThrust(m_ship, m_look.dyingThrust);
     }
     m_remaining -= dt;
     if (m_remaining < 0.0f) m_finished = true;

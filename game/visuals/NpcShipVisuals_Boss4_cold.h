@@ -7,6 +7,10 @@
 #include "engine/core/Entity.h"
 #include "game/gameplay/Visuals.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 // What sets the two flame bosses apart: their debris, explosion, spin and
@@ -32,7 +36,7 @@ public:
     static constexpr const char* kExplosionEffect = "data/vfx/explosions/expl_05.vfx";
     static const FlameBossLook kLook;
 
-    explicit NpcShipVisuals_Boss4_cold(grelt::Entity ship);
+    NpcShipVisuals_Boss4_cold(grelt::World& world, grelt::Entity ship);
 
     void setEnginesEnabled(bool) override {}
     void update(float dt) override;
@@ -41,9 +45,10 @@ public:
     grelt::Entity getFlame() const { return m_flame; }
 
 protected:
-    NpcShipVisuals_Boss4_cold(grelt::Entity ship, const FlameBossLook& look);
+    NpcShipVisuals_Boss4_cold(grelt::World& world, grelt::Entity ship, const FlameBossLook& look);
 
 private:
+    grelt::World& m_world;
     grelt::Entity m_ship;
     grelt::Entity m_flame;
     FlameBossLook m_look;
@@ -55,7 +60,7 @@ class DyingAnimation_Boss4 final : public HardcodedAnimation {
 public:
     static constexpr float kDyingSeconds = 2.5f;
 
-    DyingAnimation_Boss4(grelt::Entity ship, const FlameBossLook& look);
+    DyingAnimation_Boss4(grelt::World& world, grelt::Entity ship, const FlameBossLook& look);
 
     bool isFinished() const override { return m_finished; }
     void update(float dt) override;
@@ -65,6 +70,7 @@ public:
 private:
     bool m_finished = false;
     float m_remaining = kDyingSeconds;
+    grelt::World& m_world;
     grelt::Entity m_ship;
     glm::vec3 m_spinAxis{0.0f};
     FlameBossLook m_look;

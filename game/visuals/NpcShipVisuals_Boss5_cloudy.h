@@ -11,7 +11,7 @@ class NpcShipVisuals_Boss5_cloudy final : public NpcShipVisuals_Boss4_cold {
 public:
     static const FlameBossLook kLook;
 
-    explicit NpcShipVisuals_Boss5_cloudy(grelt::Entity ship);
+    NpcShipVisuals_Boss5_cloudy(grelt::World& world, grelt::Entity ship);
 };
 
 } // namespace zorva

@@ -11,6 +11,10 @@ namespace Json {
 class Value;
 }
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 // The standard enemy fighter (visuals id "fighter_1"). Its engine children
@@ -23,13 +27,14 @@ namespace zorva {
 // it. "die_torq" and "die_thrust" (0 by default) drive the spin.
 class NpcShipVisuals_Fighter final : public Visuals {
 public:
-    NpcShipVisuals_Fighter(grelt::Entity entity, const Json::Value& component);
+    NpcShipVisuals_Fighter(grelt::World& world, grelt::Entity entity, const Json::Value& component);
 
     void setEnginesEnabled(bool enabled) override;
     void update(float dt) override;
     void onEvent(VisualsEvent event, std::function<void()> onDone) override;
 
 private:
+    grelt::World& m_world;
     grelt::Entity m_entity;
     grelt::Entity m_heavyFlame;
     float m_dieTorque = 0.0f;
@@ -48,7 +53,7 @@ class DyingAnimation_Fighter final : public HardcodedAnimation {
 public:
     static constexpr float kImmediateDeath = 0.01f;
 
-    DyingAnimation_Fighter(grelt::Entity entity, float dieTorque, float dieThrust);
+    DyingAnimation_Fighter(grelt::World& world, grelt::Entity entity, float dieTorque, float dieThrust);
 
     bool isFinished() const override { return m_finished; }
     void update(float dt) override;
@@ -60,6 +65,7 @@ private:
     float m_remaining = 0.0f;
     float m_dieTorque = 0.0f;
     float m_dieThrust = 0.0f;
+    grelt::World& m_world;
     grelt::Entity m_entity;
 };
 

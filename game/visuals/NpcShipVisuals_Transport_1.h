@@ -24,7 +24,7 @@ public:
     static constexpr float kExplosionRadius = 30.0f;
     static constexpr float kExplosionDamage = 80.0f;
 
-    explicit NpcShipVisuals_Transport_1(grelt::Entity entity);
+    NpcShipVisuals_Transport_1(grelt::World& world, grelt::Entity entity);
 
     void setEnginesEnabled(bool) override {}
     void update(float dt) override;
@@ -34,6 +34,7 @@ public:
     const std::array<int, 3>& flameOrder() const { return m_order; }
 
 private:
+    grelt::World& m_world;
     grelt::Entity m_entity;
     std::array<grelt::Entity, 3> m_flames{};
     bool m_initialised = false;
@@ -45,7 +46,7 @@ private:
 // other.
 class DyingAnimation_Transport1 final : public DyingAnimation_BigShip {
 public:
-    DyingAnimation_Transport1(grelt::Entity entity, const std::vector<glm::vec3>& points);
+    DyingAnimation_Transport1(grelt::World& world, grelt::Entity entity, const std::vector<glm::vec3>& points);
 };
 
 } // namespace zorva

@@ -9,6 +9,10 @@ namespace Json {
 class Value;
 }
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 // A drone that simply bursts: START_DYING is over at once; EXPLODE blows
@@ -31,9 +35,11 @@ public:
 
 protected:
     // A null effect path leaves the choice to the explosion manager.
-    NpcVisualsDrone(grelt::Entity entity, const Json::Value& component, const char* effectPath, Debris debris);
+    NpcVisualsDrone(grelt::World& world, grelt::Entity entity, const Json::Value& component, const char* effectPath,
+                    Debris debris);
 
 private:
+    grelt::World& m_world;
     grelt::Entity m_entity;
     float m_explosionScale = 0.0f;
     const char* m_effectPath;
@@ -43,13 +49,13 @@ private:
 // The turret drone (visuals id "drone_turret").
 class NpcVisualsTurretDrone final : public NpcVisualsDrone {
 public:
-    NpcVisualsTurretDrone(grelt::Entity entity, const Json::Value& component);
+    NpcVisualsTurretDrone(grelt::World& world, grelt::Entity entity, const Json::Value& component);
 };
 
 // The fifth boss's defender drone (visuals id "boss5_guard").
 class NpcVisualsBoss5DefenderDrone final : public NpcVisualsDrone {
 public:
-    NpcVisualsBoss5DefenderDrone(grelt::Entity entity, const Json::Value& component);
+    NpcVisualsBoss5DefenderDrone(grelt::World& world, grelt::Entity entity, const Json::Value& component);
 };
 
 } // namespace zorva

@@ -87,41 +87,37 @@ private:
 
 } // namespace
 
-PlayerShipVisuals::PlayerShipVisuals(grelt::Entity entity)
-    : m_entity(entity), m_world(ship_visuals::currentWorld()) {
-    if (m_world != nullptr) {
-        grelt::World& world = *m_world;
-        m_movement = world.findProcessor<ShipMovementComponentProcessor>();
-        m_player = world.findProcessor<PlayerComponentProcessor>();
-        auto& graph = world.sceneGraph();
-        auto& particles = world.vfx();
-        auto* data = world.findProcessor<DataComponentProcessor>();
-        if (world.alive(entity)) {
-            for (const grelt::Entity child : graph.getChildren(entity)) {
-                if (!particles.has(child)) continue;
-                const char* set = data != nullptr ? data->getString(child, grelt::Id("player_ship_engines")) : nullptr;
-                if (set != nullptr && std::strcmp(set, "idle") == 0) m_idleEngines.push_back(child);
-                if (set != nullptr && std::strcmp(set, "accelerated") == 0) m_boostEngines.push_back(child);
-                if (graph.getName(child) == kEngineFlare) m_flares.push_back(child);
+PlayerShipVisuals::PlayerShipVisuals(grelt::World& world, grelt::Entity entity) : m_entity(entity), m_world(world) {
+    m_movement = world.findProcessor<ShipMovementComponentProcessor>();
+    m_player = world.findProcessor<PlayerComponentProcessor>();
+    auto& graph = world.sceneGraph();
+    auto& particles = world.vfx();
+    auto* data = world.findProcessor<DataComponentProcessor>();
+    if (world.alive(entity)) {
+        for (const grelt::Entity child : graph.getChildren(entity)) {
+            if (!particles.has(child)) continue;
+            const char* set = data != nullptr ? data->getString(child, grelt::Id("player_ship_engines")) : nullptr;
+            if (set != nullptr && std::strcmp(set, "idle") == 0) m_idleEngines.push_back(child);
+            if (set != nullptr && std::strcmp(set, "accelerated") == 0) m_boostEngines.push_back(child);
+            if (graph.getName(child) == kEngineFlare) m_flares.push_back(child);
+        }
+    }
+    for (const grelt::Entity engine : m_idleEngines) {
+        const SPK::Ref<SPK::System> system = particles.getSystem(engine);
+        for (std::size_t g = 0; system && g < system->getNbGroups(); ++g) {
+            const SPK::Ref<SPK::Group>& group = system->getGroup(g);
+            for (std::size_t e = 0; e < group->getNbEmitters(); ++e) {
+                m_idleEmitters.push_back(IdleEmitter{group->getEmitter(e)->getFlow(), group->getEmitter(e)});
             }
         }
-        for (const grelt::Entity engine : m_idleEngines) {
-            const SPK::Ref<SPK::System> system = particles.getSystem(engine);
-            for (std::size_t g = 0; system && g < system->getNbGroups(); ++g) {
-                const SPK::Ref<SPK::Group>& group = system->getGroup(g);
-                for (std::size_t e = 0; e < group->getNbEmitters(); ++e) {
-                    m_idleEmitters.push_back(IdleEmitter{group->getEmitter(e)->getFlow(), group->getEmitter(e)});
-                }
-            }
-        }
-        setEmittersActive(m_boostEngines, false);
-        const GameState* state = services().gameState;
-        const grelt::Id ship = state != nullptr ? state->getPlayerShip() : grelt::Id();
-        for (const MarkerLightPlace& light : kMarkerLights) {
-            if (grelt::Id(light.ship) != ship) continue;
-            const grelt::Entity child = ship_visuals::childNamed(world, entity, grelt::Id(light.child));
-            if (child) createMarkerLight(world, child, light.colour, light.period);
-        }
+    }
+    setEmittersActive(m_boostEngines, false);
+    const GameState* state = services().gameState;
+    const grelt::Id ship = state != nullptr ? state->getPlayerShip() : grelt::Id();
+    for (const MarkerLightPlace& light : kMarkerLights) {
+        if (grelt::Id(light.ship) != ship) continue;
+        const grelt::Entity child = ship_visuals::childNamed(world, entity, grelt::Id(light.child));
+        if (child) createMarkerLight(world, child, light.colour, light.period);
     }
     m_boostSubscription = subscribe(this, &PlayerShipVisuals::onAccelerationEnabled);
     m_engineSound = LoopingSound(kEngineSound);
@@ -131,9 +127,8 @@ PlayerShipVisuals::PlayerShipVisuals(grelt::Entity entity)
 PlayerShipVisuals::~PlayerShipVisuals() = default;
 
 void PlayerShipVisuals::setEmittersActive(const std::vector<grelt::Entity>& engines, bool active) {
-    if (m_world == nullptr) return;
     for (const grelt::Entity engine : engines) {
-        const SPK::Ref<SPK::System> system = m_world->vfx().getSystem(engine);
+        const SPK::Ref<SPK::System> system = m_world.vfx().getSystem(engine);
         for (std::size_t g = 0; system && g < system->getNbGroups(); ++g) {
             const SPK::Ref<SPK::Group>& group = system->getGroup(g);
             for (std::size_t e = 0; e < group->getNbEmitters(); ++e) group->getEmitter(e)->setActive(active);
@@ -146,16 +141,16 @@ void PlayerShipVisuals::engineSoundStep(bool boosting, float thrustMultiplier) {
         engine->setPitch(boosting ? 1.0f : 1.0f + 0.5f * thrustMultiplier);
         engine->setVolume(boosting ? 0.3f : (thrustMultiplier > 0.01f ? 1.0f : 0.0f));
     }
-    const bool placed = m_world != nullptr && m_movement != nullptr && m_movement->has(m_entity);
-    const glm::vec3 at = placed ? m_world->sceneGraph().getWorldPosition(m_entity) : glm::vec3(0.0f);
+    const bool placed = m_movement != nullptr && m_movement->has(m_entity);
+    const glm::vec3 at = placed ? m_world.sceneGraph().getWorldPosition(m_entity) : glm::vec3(0.0f);
     m_engineSound.setPosition(at);
     m_boostSound.setPosition(at);
 }
 
 void PlayerShipVisuals::setEnginesEnabled(bool enabled) {
-    if (m_world == nullptr || !m_world->alive(m_entity)) return;
-    for (const grelt::Entity child : m_world->sceneGraph().getChildren(m_entity)) {
-        ship_visuals::pauseEffect(*m_world, child, !enabled);
+    if (!m_world.alive(m_entity)) return;
+    for (const grelt::Entity child : m_world.sceneGraph().getChildren(m_entity)) {
+        ship_visuals::pauseEffect(m_world, child, !enabled);
     }
 }
 
@@ -165,8 +160,7 @@ void PlayerShipVisuals::update(float dt) {
     const bool boosting = boost != nullptr && boost->getState() == PlayerAccelerationController::State::BOOSTING;
     engineSoundStep(boosting, k);
     for (IdleEmitter& idle : m_idleEmitters) idle.emitter->setFlow(k * idle.baseFlow);
-    if (m_world == nullptr) return;
-    for (const grelt::Entity flare : m_flares) ship_visuals::pauseEffect(*m_world, flare, k <= 0.0f);
+    for (const grelt::Entity flare : m_flares) ship_visuals::pauseEffect(m_world, flare, k <= 0.0f);
     for (FlareTween& tween : m_flareTweens) {
         tween.elapsed += dt;
         if (tween.elapsed >= tween.duration) {
@@ -176,7 +170,7 @@ void PlayerShipVisuals::update(float dt) {
             const float u = tween.elapsed / tween.duration - 1.0f;
             tween.size = tween.start + tween.change * (u * u * u + 1.0f);
         }
-        if (SPK::QuadRenderBehavior* quad = quadOf(*m_world, tween.flare)) quad->setScale(tween.size.x, tween.size.y);
+        if (SPK::QuadRenderBehavior* quad = quadOf(m_world, tween.flare)) quad->setScale(tween.size.x, tween.size.y);
     }
     std::erase_if(m_flareTweens, [](const FlareTween& tween) { return tween.done; });
 }
@@ -190,11 +184,10 @@ void PlayerShipVisuals::onAccelerationEnabled(const events::AccelerationEnabled&
         m_boostSound.stop(FMOD_STUDIO_STOP_ALLOWFADEOUT);
     }
     m_flareTweens.clear();
-    if (m_world == nullptr) return;
-    auto* data = m_world->findProcessor<DataComponentProcessor>();
+    auto* data = m_world.findProcessor<DataComponentProcessor>();
     const grelt::Id sizeName(event.enabled ? "accelerated" : "idle");
     for (const grelt::Entity flare : m_flares) {
-        const SPK::QuadRenderBehavior* quad = quadOf(*m_world, flare);
+        const SPK::QuadRenderBehavior* quad = quadOf(m_world, flare);
         FlareTween tween;
         tween.flare = flare;
         tween.start = quad != nullptr ? glm::vec2(quad->getScaleX(), quad->getScaleY()) : glm::vec2(0.0f);
@@ -206,18 +199,18 @@ void PlayerShipVisuals::onAccelerationEnabled(const events::AccelerationEnabled&
 }
 
 void PlayerShipVisuals::onEvent(VisualsEvent event, std::function<void()> onDone) {
-    grelt::World* world = m_world;
-    if (world == nullptr || !world->alive(m_entity)) {
+    grelt::World& world = m_world;
+    if (!world.alive(m_entity)) {
         skipVisualsEvent(event, onDone);
         return;
     }
     if (event == VisualsEvent::START_DYING) {
-        auto animation = std::make_unique<DyingAnimation_Player>(*world, m_entity);
-        if (ShipMovementComponentProcessor* movement = ship_visuals::movementOf(*world, m_entity)) {
+        auto animation = std::make_unique<DyingAnimation_Player>(world, m_entity);
+        if (ShipMovementComponentProcessor* movement = ship_visuals::movementOf(world, m_entity)) {
             movement->applyLocalTorqueImpulse(m_entity, glm::vec3(0.0f, 0.0f, 5.0f));
             movement->applyImpulse(m_entity, utils::randomUnitVector() * 2.0f);
         }
-        ship_visuals::playDying(*world, std::move(animation), std::move(onDone));
+        ship_visuals::playDying(world, std::move(animation), std::move(onDone));
         return;
     }
     if (event != VisualsEvent::EXPLODE) {
@@ -225,7 +218,7 @@ void PlayerShipVisuals::onEvent(VisualsEvent event, std::function<void()> onDone
         return;
     }
     ExplosionBuilder request;
-    ExplMgr(*world).makeExplosion(request.setPosition(world->sceneGraph().getWorldPosition(m_entity)).setScale(2.0f));
+    ExplMgr(world).makeExplosion(request.setPosition(world.sceneGraph().getWorldPosition(m_entity)).setScale(2.0f));
     if (onDone) onDone();
 }
 

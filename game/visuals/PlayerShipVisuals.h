@@ -58,7 +58,7 @@ public:
         grelt::Entity flare;
     };
 
-    explicit PlayerShipVisuals(grelt::Entity entity);
+    PlayerShipVisuals(grelt::World& world, grelt::Entity entity);
     ~PlayerShipVisuals() override;
 
     void setEnginesEnabled(bool enabled) override;
@@ -83,7 +83,7 @@ private:
     void setEmittersActive(const std::vector<grelt::Entity>& engines, bool active);
 
     grelt::Entity m_entity;
-    grelt::World* m_world;
+    grelt::World& m_world;
     EventBus::Subscription m_boostSubscription;
     LoopingSound m_engineSound;
     LoopingSound m_boostSound;

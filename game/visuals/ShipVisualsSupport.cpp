@@ -6,7 +6,6 @@
 #include <glm/vec4.hpp>
 #include <json/value.h>
 
-#include "engine/controller/EngineController.h"
 #include "engine/core/Random.h"
 #include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
@@ -16,11 +15,6 @@
 #include "game/gameplay/VisualComponentProcessor.h"
 
 namespace zorva::ship_visuals {
-
-grelt::World* currentWorld() {
-    grelt::EngineController& engine = grelt::svc();
-    return engine.isInitialized() ? engine.world() : nullptr;
-}
 
 grelt::Entity childNamed(grelt::World& world, grelt::Entity ship, grelt::Id name) {
     if (!world.alive(ship)) return grelt::Entity();

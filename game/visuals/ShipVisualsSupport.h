@@ -26,13 +26,10 @@ namespace zorva {
 
 class ShipMovementComponentProcessor;
 
-// What the ship visuals and their dying sequences share: the world they
-// live in, their ship's children and effects, points of its hull, and the
+// What the ship visuals and their dying sequences share: their ship's
+// children and effects, points of its hull, and the
 // few readings of their JSON blocks. Main thread only.
 namespace ship_visuals {
-
-// The engine's current world; null before the engine runs.
-grelt::World* currentWorld();
 
 // The ship's direct child of that name; the null entity when none.
 grelt::Entity childNamed(grelt::World& world, grelt::Entity ship, grelt::Id name);

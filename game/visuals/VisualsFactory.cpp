@@ -13,17 +13,18 @@
 
 namespace zorva {
 
-std::shared_ptr<Visuals> createVisuals(grelt::Id id, grelt::Entity entity, const Json::Value& component) {
-    if (id == grelt::Id("player")) return std::make_shared<PlayerShipVisuals>(entity);
-    if (id == grelt::Id("fighter_1")) return std::make_shared<NpcShipVisuals_Fighter>(entity, component);
-    if (id == grelt::Id("drone_turret")) return std::make_shared<NpcVisualsTurretDrone>(entity, component);
-    if (id == grelt::Id("boss5_guard")) return std::make_shared<NpcVisualsBoss5DefenderDrone>(entity, component);
-    if (id == grelt::Id("transport_1")) return std::make_shared<NpcShipVisuals_Transport_1>(entity);
-    if (id == grelt::Id("generic_big_ship")) return std::make_shared<NpcShipVisuals_BigShip>(entity, component);
-    if (id == grelt::Id("boss_1")) return std::make_shared<NpcShipVisuals_Boss1>(entity, component);
-    if (id == grelt::Id("boss_2")) return std::make_shared<NpcShipVisuals_Boss2>(entity);
-    if (id == grelt::Id("boss_4")) return std::make_shared<NpcShipVisuals_Boss4_cold>(entity);
-    if (id == grelt::Id("boss_5")) return std::make_shared<NpcShipVisuals_Boss5_cloudy>(entity);
+std::shared_ptr<Visuals> createVisuals(grelt::World& world, grelt::Id id, grelt::Entity entity,
+                                       const Json::Value& component) {
+    if (id == grelt::Id("player")) return std::make_shared<PlayerShipVisuals>(world, entity);
+    if (id == grelt::Id("fighter_1")) return std::make_shared<NpcShipVisuals_Fighter>(world, entity, component);
+    if (id == grelt::Id("drone_turret")) return std::make_shared<NpcVisualsTurretDrone>(world, entity, component);
+    if (id == grelt::Id("boss5_guard")) return std::make_shared<NpcVisualsBoss5DefenderDrone>(world, entity, component);
+    if (id == grelt::Id("transport_1")) return std::make_shared<NpcShipVisuals_Transport_1>(world, entity);
+    if (id == grelt::Id("generic_big_ship")) return std::make_shared<NpcShipVisuals_BigShip>(world, entity, component);
+    if (id == grelt::Id("boss_1")) return std::make_shared<NpcShipVisuals_Boss1>(world, entity, component);
+    if (id == grelt::Id("boss_2")) return std::make_shared<NpcShipVisuals_Boss2>(world, entity);
+    if (id == grelt::Id("boss_4")) return std::make_shared<NpcShipVisuals_Boss4_cold>(world, entity);
+    if (id == grelt::Id("boss_5")) return std::make_shared<NpcShipVisuals_Boss5_cloudy>(world, entity);
     return nullptr;
 }
 

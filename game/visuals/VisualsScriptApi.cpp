@@ -4,7 +4,6 @@
 
 #include <glm/vec3.hpp>
 
-#include "engine/controller/EngineController.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Id.h"
 #include "engine/world/World.h"
@@ -33,21 +32,19 @@ void registerExplosionClasses(Sqrat::Table& zorva) {
     zorva.Bind("ExplosionManager", manager);
 }
 
-void registerExplosionManagerFunction(Sqrat::Table& zorva) {
-    zorva.Func("ExplMgr", []() -> ExplosionManager* {
-        const grelt::EngineController& engine = grelt::svc();
-        const grelt::World* world = engine.isInitialized() ? engine.world() : nullptr;
+void registerExplosionManagerFunction(Sqrat::Table& zorva, const WorldSource& source) {
+    zorva.Func("ExplMgr", [source]() -> ExplosionManager* {
+        const grelt::World* world = source ? source() : nullptr;
         const auto* visuals = world != nullptr ? world->findProcessor<VisualComponentProcessor>() : nullptr;
         ILevelVisualEnvironment* level = visuals != nullptr ? visuals->getLevelEnvironment() : nullptr;
         return level != nullptr ? &level->explosionManager() : nullptr;
     });
 }
 
-void registerQuadFunction(Sqrat::Table& zorva) {
+void registerQuadFunction(Sqrat::Table& zorva, const WorldSource& source) {
     zorva.Func("SetupQuadWithMaterial",
-               [](grelt::Entity entity, const std::string& materialLib, const std::string& material) {
-                   const grelt::EngineController& engine = grelt::svc();
-                   grelt::World* world = engine.isInitialized() ? engine.world() : nullptr;
+               [source](grelt::Entity entity, const std::string& materialLib, const std::string& material) {
+                   grelt::World* world = source ? source() : nullptr;
                    // A script may hand over an entity that has gone.
                    if (world != nullptr && world->alive(entity)) {
                        setupQuadWithMaterial(*world, entity, grelt::Id(materialLib), grelt::Id(material));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/app/GameWorlds.h"
+
 namespace Sqrat {
 class Table;
 }
@@ -15,12 +17,14 @@ namespace zorva {
 //    and ExplosionManager (made by no script) with makeExplosion (builder),
 //    which answers the effect's Entity;
 void registerExplosionClasses(Sqrat::Table& zorva);
-//  - ExplMgr(): the current level's explosion manager; null outside a
-//    level. A handle kept past its level is refused with a script error;
-void registerExplosionManagerFunction(Sqrat::Table& zorva);
+//  - ExplMgr(): the explosion manager of the level whose world `world`
+//    gives at the call; null outside a level. A handle kept past its level
+//    is refused with a script error;
+void registerExplosionManagerFunction(Sqrat::Table& zorva, const WorldSource& world);
 //  - SetupQuadWithMaterial(entity, material library, material name): the
-//    unit quad on the entity in the current world, with that material when
-//    the library is loaded and holds it; an entity that has gone is left.
-void registerQuadFunction(Sqrat::Table& zorva);
+//    unit quad on the entity in the world `world` gives, with that material
+//    when the library is loaded and holds it; an entity that has gone is
+//    left.
+void registerQuadFunction(Sqrat::Table& zorva, const WorldSource& world);
 
 } // namespace zorva

@@ -74,7 +74,7 @@ private:
         m_data.addNamesFromProgram(std::filesystem::read_symlink("/proc/self/exe", ec));
         const std::string& language = m_options.checkLayoutPass;
         const std::vector<zorva::LayoutTour::Stop> tour =
-            m_options.layoutFile.empty() ? zorva::LayoutTour::stops(language)
+            m_options.layoutFile.empty() ? zorva::LayoutTour::stops(language, controller.scenes())
                                          : zorva::LayoutTour::layoutFile(language, m_options.layoutFile.string());
         std::vector<shell::LayoutPass::Stop> stops;
         for (const zorva::LayoutTour::Stop& stop : tour) {

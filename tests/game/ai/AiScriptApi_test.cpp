@@ -25,7 +25,7 @@ using grelt::Entity;
 class AiScriptApiTest : public ::testing::Test {
 protected:
     AiScriptApiTest() : harness(ai_fixture::turretShipOptions()) {
-        registerAiScriptApi(vm());
+        registerAiScriptApi(vm(), [this] { return &harness.world(); });
         target = harness.spawn(combat_fixture::targetShip(1000), {0, 0, -80});
         harness.world().tags().add(target, PLAYER_TAG);
         ai = &harness.addAiProcessor(target);

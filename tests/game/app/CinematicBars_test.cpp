@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(CinematicBarsTest, BarsWaitOffScreenAndSlideInAndOutInHalfASecond) {
-    CinematicBars bars;
+    CinematicBars bars(world());
     const auto& sprites = world().sprite2d<grelt::Sprite2DComponentProcessor>();
     EXPECT_NEAR(sprites.getSize(bars.getTopBar()).x, 1000.0f, 1e-3f);
     EXPECT_NEAR(sprites.getSize(bars.getTopBar()).y, 34.0f, 1e-3f);
@@ -58,7 +58,7 @@ TEST_F(CinematicBarsTest, BarsWaitOffScreenAndSlideInAndOutInHalfASecond) {
 }
 
 TEST_F(CinematicBarsTest, AFirstTapShowsThePromptAndASecondOneContinues) {
-    CinematicBars bars;
+    CinematicBars bars(world());
     int taps = 0;
     bars.setOnTap([&] { ++taps; });
     bars.setTapToContinue(true);
@@ -86,7 +86,7 @@ TEST_F(CinematicBarsTest, AFirstTapShowsThePromptAndASecondOneContinues) {
 }
 
 TEST_F(CinematicBarsTest, WithoutTapToContinueTapsDoNothing) {
-    CinematicBars bars;
+    CinematicBars bars(world());
     int taps = 0;
     bars.setOnTap([&] { ++taps; });
     tap();
@@ -98,7 +98,7 @@ TEST_F(CinematicBarsTest, WithoutTapToContinueTapsDoNothing) {
 }
 
 TEST_F(CinematicBarsTest, TheCallbackMayDeleteTheBars) {
-    auto bars = std::make_unique<CinematicBars>();
+    auto bars = std::make_unique<CinematicBars>(world());
     bars->setTapToContinue(true);
     bars->setOnTap([&] { bars.reset(); });
     tap();
@@ -112,7 +112,7 @@ TEST_F(CinematicBarsTest, DeletingTheBarsRemovesTheirSpritesAndPrompt) {
     const std::int32_t before = world().getEntitiesCount();
     tb::TBWidgetSafePointer prompt;
     {
-        CinematicBars bars;
+        CinematicBars bars(world());
         prompt.Set(bars.getPrompt());
         EXPECT_EQ(world().getEntitiesCount(), before + 2);
     }

@@ -41,7 +41,7 @@ protected:
 
     void startGame() {
         root = std::make_unique<GameRoot>();
-        game = std::make_unique<GameController>(root->services());
+        game = std::make_unique<GameController>(root->services(), root->scenes());
         game->setLogSink([this](const std::string& line) { said.push_back(line); });
         game->initialize();
     }

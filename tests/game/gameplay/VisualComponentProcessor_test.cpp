@@ -68,12 +68,13 @@ class VisualComponentTest : public ::testing::Test {
 protected:
     GameplayPresentation presentation() {
         GameplayPresentation made;
-        made.visuals = [this](grelt::Id id, grelt::Entity entity, const Json::Value& component) {
+        made.visuals = [this](grelt::World& in, grelt::Id id, grelt::Entity entity, const Json::Value& component) {
             std::shared_ptr<Visuals> visuals;
             if (id == grelt::Id("fighter")) {
                 visuals = std::make_shared<RecordingVisuals>(log, "fighter " + component.get("skin", "none").asString());
             }
             factoryCalls.push_back({id, entity});
+            factoryWorlds.push_back(&in);
             return visuals;
         };
         return made;
@@ -85,9 +86,11 @@ protected:
 
     Log log;
     std::vector<std::pair<grelt::Id, grelt::Entity>> factoryCalls;
+    std::vector<const grelt::World*> factoryWorlds;
     // Every update here lasts half a second.
     static constexpr float kFrame = 0.5f;
-    VisualComponentProcessor processor{presentation()};
+    grelt::World world{grelt::WorldBuiltins{}};
+    VisualComponentProcessor processor{world, presentation()};
 };
 
 TEST_F(VisualComponentTest, AnimationCallbacksRunOnceInListOrderBeforeTheAnimationGoes) {
@@ -125,7 +128,7 @@ TEST_F(VisualComponentTest, AnimationsAddedFromACallbackJoinTheEndOfTheList) {
 
 TEST_F(VisualComponentTest, DestroyingTheProcessorDropsCallbacksUncalled) {
     {
-        VisualComponentProcessor local;
+        VisualComponentProcessor local{world};
         local.addHardcodedAnimation(animation("running", 5), [this] { log.push_back("called"); });
         local.update(0.1f);
     }
@@ -143,6 +146,7 @@ TEST_F(VisualComponentTest, RecordsExistOnlyForIdsTheFactoryKnows) {
     EXPECT_FALSE(processor.has(rock));
     ASSERT_EQ(factoryCalls.size(), 2u);
     EXPECT_EQ(factoryCalls[0].second, ship);
+    EXPECT_EQ(factoryWorlds, (std::vector<const grelt::World*>{&world, &world})) << "made for the processor's world";
 
     processor.update(kFrame);
     processor.setEnginesEnabled(ship, false);
@@ -290,7 +294,7 @@ public:
 TEST(VisualComponentEffects, EffectAccessorsReachTheLevelEnvironmentOfTheWorldsProcessor) {
     FlagEnvironment environment;
     grelt::World level(grelt::WorldBuiltins{});
-    auto& visuals = level.addProcessor(std::make_unique<VisualComponentProcessor>());
+    auto& visuals = level.addProcessor(std::make_unique<VisualComponentProcessor>(level));
     // Without an environment the calls go nowhere.
     DebrisMgr(level).spawnMicroAsteroids({1, 2, 3}, {1, 1, 1});
     ExplMgr(level).makeGlow({0, 0, 0});
@@ -305,7 +309,7 @@ TEST(VisualComponentEffects, EffectAccessorsReachTheLevelEnvironmentOfTheWorldsP
     grelt::World menu(grelt::WorldBuiltins{});
     ExplMgr(menu).makeGlow({0, 0, 0});
     grelt::World other(grelt::WorldBuiltins{});
-    other.addProcessor(std::make_unique<VisualComponentProcessor>());
+    other.addProcessor(std::make_unique<VisualComponentProcessor>(other));
     ExplMgr(other).makeGlow({0, 0, 0});
     EXPECT_EQ(environment.explosions.glows, 1);
 }

@@ -420,7 +420,7 @@ TEST_F(LevelSceneTest, TheSceneVisualTableDressesTheLevelWhichIsLeftCleanlyWithE
     hit.position = glm::vec3(0.0f, 0.0f, 41.0f);
     publish(hit);
     ExplosionBuilder explosion;
-    const grelt::Entity shown = ExplMgr().makeExplosion(explosion.setPosition({0.0f, 0.0f, 60.0f}).setWithGlow());
+    const grelt::Entity shown = ExplMgr(world).makeExplosion(explosion.setPosition({0.0f, 0.0f, 60.0f}).setWithGlow());
     EXPECT_TRUE(world.alive(shown));
     EXPECT_EQ(environment->getTransientEffects().size(), before + 3) << "the impact, the explosion and its glow";
     EXPECT_TRUE(logged("explosion at=0.00,0.00,60.00 effect=data/vfx/explosions/")) << logText.str();
@@ -429,7 +429,8 @@ TEST_F(LevelSceneTest, TheSceneVisualTableDressesTheLevelWhichIsLeftCleanlyWithE
     game->gotoScene(MAIN_MENU, nullptr);
     settle(200);
     EXPECT_EQ(level(), nullptr);
-    EXPECT_FALSE(ExplMgr().makeExplosion(ExplosionBuilder()).isValid());
+    ASSERT_NE(grelt::svc().world(), nullptr);
+    EXPECT_FALSE(ExplMgr(*grelt::svc().world()).makeExplosion(ExplosionBuilder()).isValid());
 }
 
 } // namespace

@@ -233,7 +233,7 @@ TEST_F(ScriptApiTest, TheRegistrationMakesAFreshTableOnEveryMachine) {
     // Registered again, the table is new and whole: nothing of an older
     // table is kept.
     ASSERT_EQ(run("zorva.g_leftover <- 1;"), "");
-    scripting::registerScriptApi(vm);
+    scripting::registerScriptApi(vm, [] { return grelt::svc().world(); });
     EXPECT_EQ(run("if (\"g_leftover\" in zorva) throw \"kept\"; if (!(\"HasTag\" in zorva)) throw \"lost\";"), "");
 }
 

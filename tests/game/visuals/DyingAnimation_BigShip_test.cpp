@@ -28,8 +28,9 @@ protected:
     }
     void start(grelt::Entity entity, const std::vector<glm::vec3>& points, float scale, float delay) {
         startFrame = harness.frame();
-        visuals().addHardcodedAnimation(std::make_unique<DyingAnimation_BigShip>(entity, points, kDyingEffect, scale, delay),
-                                        [this] { done = true; });
+        visuals().addHardcodedAnimation(
+            std::make_unique<DyingAnimation_BigShip>(harness.world(), entity, points, kDyingEffect, scale, delay),
+            [this] { done = true; });
     }
     // Seconds from the start to the update in which it was asked for.
     float secondsOf(const RecordedExplosion& explosion) const {
@@ -85,7 +86,7 @@ TEST_F(DyingBigShipTest, ItEndsEarlyWhenEveryEffectShownHasBurntOutBeforeTheNext
 
 TEST_F(DyingBigShipTest, WithoutPointsItIsOverAtItsFirstUpdate) {
     const grelt::Entity hull = ship(glm::vec3(0.0f));
-    DyingAnimation_BigShip none(hull, {}, kDyingEffect, 1.0f, 0.0f);
+    DyingAnimation_BigShip none(harness.world(), hull, {}, kDyingEffect, 1.0f, 0.0f);
     EXPECT_TRUE(none.isFinished());
     start(hull, {}, 1.0f, 0.0f);
     harness.step();

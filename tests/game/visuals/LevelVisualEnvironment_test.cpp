@@ -455,15 +455,14 @@ TEST_F(EnvironmentTest, TheEnvironmentLeavesTheWorldWhenItGoes) {
     visuals.setLevelEnvironment(environment.get());
     DebrisMgr(harness.world()).spawnMicroAsteroids({0.0f, 0.0f, -20.0f}, glm::vec3(1.0f));
     EXPECT_GE(harness.world().tags().getCountByTag(EXPLOSION_DEBRIS), 30);
-    const Entity shown = ExplMgr().makeExplosion(ExplosionBuilder());
-    EXPECT_TRUE(shown.isValid()) << "the engine's world is this level";
+    const Entity shown = ExplMgr(harness.world()).makeExplosion(ExplosionBuilder());
+    EXPECT_TRUE(shown.isValid());
     const std::int32_t pieces = harness.world().tags().getCountByTag(EXPLOSION_DEBRIS);
 
     environment.reset();
     EXPECT_EQ(visuals.getLevelEnvironment(), nullptr);
     EXPECT_FALSE(ExplMgr(harness.world()).makeExplosion(ExplosionBuilder()).isValid());
-    EXPECT_FALSE(ExplMgr().makeExplosion(ExplosionBuilder()).isValid());
-    DebrisMgr().spawnDebris({0.0f, 0.0f, 0.0f}, 1.0f, 1.0f, 1.0f, 1.0f);
+    DebrisMgr(harness.world()).spawnDebris({0.0f, 0.0f, 0.0f}, 1.0f, 1.0f, 1.0f, 1.0f);
     // What it spawned belongs to the world, which goes with the level.
     EXPECT_EQ(harness.world().tags().getCountByTag(EXPLOSION_DEBRIS), pieces);
     EXPECT_TRUE(harness.world().alive(shown));

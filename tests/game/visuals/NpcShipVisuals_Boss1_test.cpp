@@ -59,7 +59,7 @@ protected:
     ~Boss1VisualsTest() override { harness.processor<VisualComponentProcessor>().setLevelEnvironment(nullptr); }
 
     void make(const std::string& json) {
-        visuals = std::make_unique<NpcShipVisuals_Boss1>(ship, grelt::JsonUtils::fromString(json));
+        visuals = std::make_unique<NpcShipVisuals_Boss1>(harness.world(), ship, grelt::JsonUtils::fromString(json));
     }
     Entity named(const char* name) {
         return harness.world().sceneGraph().getByName(ship, grelt::Id(name));

@@ -42,7 +42,7 @@ protected:
     Boss2VisualsTest() : harness(options()), environment(harness) {
         harness.processor<VisualComponentProcessor>().setLevelEnvironment(&environment);
         ship = shipOfScale(30.0f);
-        visuals = std::make_unique<NpcShipVisuals_Boss2>(ship);
+        visuals = std::make_unique<NpcShipVisuals_Boss2>(harness.world(), ship);
     }
     ~Boss2VisualsTest() override { harness.processor<VisualComponentProcessor>().setLevelEnvironment(nullptr); }
 
@@ -104,7 +104,7 @@ TEST_F(Boss2VisualsTest, AnotherShipsTurretAndAShipOfNoScaleChangeNothing) {
     // Launcher losses name no ship: every such boss hears them.
     visuals.reset();
     const Entity flat = shipOfScale(0.0f);
-    NpcShipVisuals_Boss2 flatVisuals(flat);
+    NpcShipVisuals_Boss2 flatVisuals(harness.world(), flat);
     const Entity flatTurret = childOf(flat, {0.1f, 0, 0});
     publish(events::Boss_3_MissileLauncherGroupDestroyed{{flatTurret}});
     publish(events::Boss_2_TurretDestroyed{flatTurret, flat});
@@ -183,8 +183,9 @@ TEST(RevadaPictureTest, TwoLostTurretsLeaveTwoFiresOnTheHull) {
     o.viewHeight = 48;
     o.resources = {"data/entities/boss_revada.entity", "data/meshes/turret_rack.mesh", "data/meshes/turret_gun.mesh",
                    NpcShipVisuals_Boss2::kTurretFire};
-    o.presentation.visuals = [](grelt::Id id, Entity entity, const Json::Value&) -> std::shared_ptr<Visuals> {
-        return id == grelt::Id("boss_2") ? std::make_shared<NpcShipVisuals_Boss2>(entity) : nullptr;
+    o.presentation.visuals = [](grelt::World& world, grelt::Id id, Entity entity,
+                                const Json::Value&) -> std::shared_ptr<Visuals> {
+        return id == grelt::Id("boss_2") ? std::make_shared<NpcShipVisuals_Boss2>(world, entity) : nullptr;
     };
     test::GameplayHarness harness(o);
     test::RecordingEnvironment environment(harness);

@@ -106,8 +106,8 @@ TEST_F(FlameBossTest, TheDyingSpinBurnsFlashesOnceAndLastsTwoAndAHalfSecondsAbou
 
 TEST_F(FlameBossTest, EachDyingAnimationDrawsItsOwnAxisAndAFrameTimeOfZeroNeverEndsIt) {
     const grelt::Entity boss = harness.spawn(flameBoss("boss_4", 1.0f, false));
-    DyingAnimation_Boss4 first(boss, NpcShipVisuals_Boss4_cold::kLook);
-    DyingAnimation_Boss4 second(boss, NpcShipVisuals_Boss4_cold::kLook);
+    DyingAnimation_Boss4 first(harness.world(), boss, NpcShipVisuals_Boss4_cold::kLook);
+    DyingAnimation_Boss4 second(harness.world(), boss, NpcShipVisuals_Boss4_cold::kLook);
     EXPECT_NEAR(glm::length(first.getSpinAxis()), 1.0f, 1e-5f);
     EXPECT_NE(first.getSpinAxis(), second.getSpinAxis());
     const glm::vec3 axis = first.getSpinAxis();

@@ -44,24 +44,25 @@ bool is(const std::shared_ptr<Visuals>& visuals) {
 TEST_F(VisualsFactoryTest, EachIdMakesItsClassAndAnyOtherNone) {
     const grelt::Entity ship = harness.spawn(R"({"components": [{"type": "scenegraph", "data": {"name": "s"}}]})");
     const Json::Value component(Json::objectValue);
-    EXPECT_TRUE(is<PlayerShipVisuals>(createVisuals(grelt::Id("player"), ship, component)));
-    EXPECT_TRUE(is<NpcShipVisuals_Fighter>(createVisuals(grelt::Id("fighter_1"), ship, component)));
-    EXPECT_TRUE(is<NpcVisualsTurretDrone>(createVisuals(grelt::Id("drone_turret"), ship, component)));
-    EXPECT_TRUE(is<NpcVisualsBoss5DefenderDrone>(createVisuals(grelt::Id("boss5_guard"), ship, component)));
-    EXPECT_TRUE(is<NpcShipVisuals_Transport_1>(createVisuals(grelt::Id("transport_1"), ship, component)));
-    EXPECT_TRUE(is<NpcShipVisuals_BigShip>(createVisuals(grelt::Id("generic_big_ship"), ship, component)));
-    EXPECT_TRUE(is<NpcShipVisuals_Boss1>(createVisuals(grelt::Id("boss_1"), ship, component)));
-    EXPECT_TRUE(is<NpcShipVisuals_Boss2>(createVisuals(grelt::Id("boss_2"), ship, component)));
-    const auto cold = createVisuals(grelt::Id("boss_4"), ship, component);
+    grelt::World& world = harness.world();
+    EXPECT_TRUE(is<PlayerShipVisuals>(createVisuals(world, grelt::Id("player"), ship, component)));
+    EXPECT_TRUE(is<NpcShipVisuals_Fighter>(createVisuals(world, grelt::Id("fighter_1"), ship, component)));
+    EXPECT_TRUE(is<NpcVisualsTurretDrone>(createVisuals(world, grelt::Id("drone_turret"), ship, component)));
+    EXPECT_TRUE(is<NpcVisualsBoss5DefenderDrone>(createVisuals(world, grelt::Id("boss5_guard"), ship, component)));
+    EXPECT_TRUE(is<NpcShipVisuals_Transport_1>(createVisuals(world, grelt::Id("transport_1"), ship, component)));
+    EXPECT_TRUE(is<NpcShipVisuals_BigShip>(createVisuals(world, grelt::Id("generic_big_ship"), ship, component)));
+    EXPECT_TRUE(is<NpcShipVisuals_Boss1>(createVisuals(world, grelt::Id("boss_1"), ship, component)));
+    EXPECT_TRUE(is<NpcShipVisuals_Boss2>(createVisuals(world, grelt::Id("boss_2"), ship, component)));
+    const auto cold = createVisuals(world, grelt::Id("boss_4"), ship, component);
     EXPECT_TRUE(is<NpcShipVisuals_Boss4_cold>(cold) && !is<NpcShipVisuals_Boss5_cloudy>(cold));
-    EXPECT_TRUE(is<NpcShipVisuals_Boss5_cloudy>(createVisuals(grelt::Id("boss_5"), ship, component)));
+    EXPECT_TRUE(is<NpcShipVisuals_Boss5_cloudy>(createVisuals(world, grelt::Id("boss_5"), ship, component)));
     for (const char* unknown : {"fighter_2", "Fighter_1", "", "boss_3"}) {
-        EXPECT_EQ(createVisuals(grelt::Id(unknown), ship, component), nullptr) << unknown;
+        EXPECT_EQ(createVisuals(world, grelt::Id(unknown), ship, component), nullptr) << unknown;
     }
     GameplayPresentation presentation;
     registerVisuals(presentation);
     ASSERT_TRUE(presentation.visuals);
-    EXPECT_TRUE(is<NpcShipVisuals_Fighter>(presentation.visuals(grelt::Id("fighter_1"), ship, Json::Value())));
+    EXPECT_TRUE(is<NpcShipVisuals_Fighter>(presentation.visuals(world, grelt::Id("fighter_1"), ship, Json::Value())));
 }
 
 TEST_F(VisualsFactoryTest, AShipWithAnUnknownIdHasNoVisualsAndStillDies) {

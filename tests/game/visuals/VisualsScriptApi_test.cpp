@@ -41,8 +41,8 @@ protected:
     VisualsScriptTest() : harness(makeOptions()) {
         Sqrat::Table zorva = zorvaScriptTable(vm());
         registerExplosionClasses(zorva);
-        registerExplosionManagerFunction(zorva);
-        registerQuadFunction(zorva);
+        registerExplosionManagerFunction(zorva, [this] { return &harness.world(); });
+        registerQuadFunction(zorva, [this] { return &harness.world(); });
     }
     ~VisualsScriptTest() override { leaveLevel(); }
 
