@@ -253,7 +253,15 @@ void fetchAttributes(const DrawContext& dc, std::uint32_t vertexId, VertexInput&
         // Reads past the bound data give the default value, never stray memory.
         if (!b.data || at + n * 4 > b.length)
             continue;
-        std::memcpy(out, static_cast<const std::uint8_t*>(b.data) + at, n * 4);
+        // Copies of fixed lengths: a call to memcpy with a run-time length
+        // costs many times a copy of one to four floats.
+        const std::uint8_t* from = static_cast<const std::uint8_t*>(b.data) + at;
+        switch (n) {
+        case 1: std::memcpy(out, from, 4); break;
+        case 2: std::memcpy(out, from, 8); break;
+        case 3: std::memcpy(out, from, 12); break;
+        default: std::memcpy(out, from, 16); break;
+        }
     }
 }
 
@@ -297,7 +305,8 @@ void shadeVertices(const DrawContext& dc, std::uint32_t begin, std::uint32_t end
         dc.vertexFunction(in, out);
         float* v = dc.vertices + std::size_t(i) * dc.vertexStride;
         std::memcpy(v, out.position, 16);
-        std::memcpy(v + 4, out.varyings, nv * 4);
+        for (unsigned k = 0; k < nv; ++k)
+            v[4 + k] = out.varyings[k];
         std::uint32_t code = outcode(v, dc.guardX, dc.guardY);
         float* win = v + 4 + nv;
         if (code == 0)
