@@ -304,9 +304,19 @@ void shadeVertices(const DrawContext& dc, std::uint32_t begin, std::uint32_t end
         out.position[3] = 1.0f;
         dc.vertexFunction(in, out);
         float* v = dc.vertices + std::size_t(i) * dc.vertexStride;
-        std::memcpy(v, out.position, 16);
-        for (unsigned k = 0; k < nv; ++k)
-            v[4 + k] = out.varyings[k];
+        // Vertex functions write their outputs one float at a time; a wider
+        // load of them would wait until those stores reach the cache, so
+        // they are moved one at a time (the empty asm keeps the compiler
+        // from merging the loads).
+        auto move = [](float* to, const float* from, unsigned n) {
+            for (unsigned k = 0; k < n; ++k) {
+                float f = from[k];
+                asm("" : "+x"(f));
+                to[k] = f;
+            }
+        };
+        move(v, out.position, 4);
+        move(v + 4, out.varyings, nv);
         std::uint32_t code = outcode(v, dc.guardX, dc.guardY);
         float* win = v + 4 + nv;
         if (code == 0)
@@ -326,7 +336,10 @@ inline void makePlane(float* plane, float f0, float f1, float f2, float dx1, flo
     plane[2] = (d2 * dx1 - d1 * dx2) * invDet;
 }
 
-inline std::int64_t snap(float v) { return static_cast<std::int64_t>(std::lrintf(v * kSubPixel)); }
+// Rounds to the nearest sub-pixel, ties to even, as lrintf does in the
+// default rounding mode, without a library call per vertex: window
+// coordinates are finite and within kWindowLimit here.
+inline std::int64_t snap(float v) { return _mm_cvtss_si64(_mm_set_ss(v * kSubPixel)); }
 
 // Window coordinates of lines reaching far outside the target (a vertex
 // near the eye plane, or huge positions in the data) do not fit an int:
