@@ -1452,7 +1452,15 @@ MTL_CPU_CLONES Statistics rasterTile(const Target& target, const Chunk* chunks,
     TileRaster raster(target);
     for (std::size_t ci = 0; ci < chunkCount; ++ci) {
         const Chunk& c = chunks[ci];
-        for (std::uint32_t k = c.binStart[t]; k < c.binStart[t + 1]; ++k) {
+        const std::uint32_t end = c.binStart[t + 1];
+        for (std::uint32_t k = c.binStart[t]; k < end; ++k) {
+            // The next primitive's set-up was written by another thread, so
+            // it is likely not in this core's cache: fetch it meanwhile.
+            if (k + 1 < end) {
+                const char* next = reinterpret_cast<const char*>(&c.prims[c.binList[k + 1]]);
+                for (std::size_t line = 0; line < sizeof(Prim); line += 64)
+                    __builtin_prefetch(next + line);
+            }
             const Prim& p = c.prims[c.binList[k]];
             const int rx0 = std::max(p.x0, x0), ry0 = std::max(p.y0, y0);
             const int rx1 = std::min(p.x1, x1), ry1 = std::min(p.y1, y1);

@@ -224,22 +224,28 @@ MTL_INLINE Texels sampleLevel(const Texture::Level& level, const SamplerDescript
 
 
 // Filtered texels of quads 2 pair and 2 pair + 1 into their lanes of rgba,
-// of those of the two that bits names (1 the first, 2 the second).
+// of those of the two that bits names (1 the first, 2 the second); the
+// other quad's lanes read 0 (as empty quads do). Always whole 256-bit
+// stores: the fragment function reads the channels that wide, and a load
+// that spans two narrower stores waits until they reach the cache.
 MTL_AVX2 void storeChannels(__m256i rb, __m256i ag, bool bgra, unsigned bits, unsigned pair, LaneFloat rgba[4])
 {
     __m256 channel[4];
     texelChannels8(rb, ag, bgra, channel);
+    const __m256 keep = _mm256_castsi256_ps(
+        _mm256_set_m128i(_mm_set1_epi32(bits & 2 ? -1 : 0), _mm_set1_epi32(bits & 1 ? -1 : 0)));
     for (int c = 0; c < 4; ++c) {
         float* out = reinterpret_cast<float*>(&rgba[c]) + 8 * pair;
-        if (bits == 3) {
-            _mm256_storeu_ps(out, channel[c]);
-        } else {
-            if (bits & 1)
-                _mm_storeu_ps(out, _mm256_castps256_ps128(channel[c]));
-            if (bits & 2)
-                _mm_storeu_ps(out + 4, _mm256_extractf128_ps(channel[c], 1));
-        }
+        _mm256_storeu_ps(out, bits == 3 ? channel[c] : _mm256_and_ps(channel[c], keep));
     }
+}
+
+// Lanes of a pair of quads without a quad to filter read 0, stored as wide
+// as storeChannels stores.
+MTL_AVX2 void storeZeros(unsigned pair, LaneFloat rgba[4])
+{
+    for (int c = 0; c < 4; ++c)
+        _mm256_storeu_ps(reinterpret_cast<float*>(&rgba[c]) + 8 * pair, _mm256_setzero_ps());
 }
 
 // Trilinear filtering of the quads of a batch set in quads (one bit per
@@ -247,7 +253,7 @@ MTL_AVX2 void storeChannels(__m256i rb, __m256i ag, bool bgra, unsigned bits, un
 // two quads and one level per 256-bit pass, for processors with AVX2. Each
 // lane goes through exactly the operations of the 128-bit path (sampleLevel,
 // lerp and the conversion in sampleQuad), so the results are bit-identical.
-// Lanes of other quads keep their values. False when the sampler needs the
+// Lanes of other quads read 0. False when the sampler needs the
 // general path (repeat on a level whose size is not a power of two).
 __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, const SamplerDescriptor& s,
                                                         const LaneFloat& u, const LaneFloat& v, const int* l0,
@@ -282,8 +288,10 @@ __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, 
     for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair) {
         const unsigned qa = 2 * pair, qb = qa + 1;
         const unsigned bits = (quads >> qa) & 3;
-        if (!bits)
+        if (!bits) {
+            storeZeros(pair, rgba);
             continue;
+        }
         // Two 16-byte loads each: fragment inputs are usually written one
         // quad at a time, and a wider load would wait for those stores.
         const __m256 u8 = _mm256_set_m128(_mm_loadu_ps(pu + 8 * pair + 4), _mm_loadu_ps(pu + 8 * pair));
@@ -308,7 +316,7 @@ __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, 
 // Bilinear (or nearest-free) filtering of one level for the quads of a
 // batch set in quads, two quads per 256-bit pass, for processors with AVX2:
 // bilinear8 and the conversion of sampleQuad, so the results are
-// bit-identical to the 128-bit path. Lanes of other quads keep their values.
+// bit-identical to the 128-bit path. Lanes of other quads read 0.
 // False when the sampler needs the general path (repeat on a level whose
 // size is not a power of two).
 __attribute__((target("avx2"))) bool bilinearBatchAvx2(const Texture& texture, const SamplerDescriptor& s,
@@ -328,8 +336,10 @@ __attribute__((target("avx2"))) bool bilinearBatchAvx2(const Texture& texture, c
     const float* pv = reinterpret_cast<const float*>(&v);
     for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair) {
         const unsigned bits = (quads >> (2 * pair)) & 3;
-        if (!bits)
+        if (!bits) {
+            storeZeros(pair, rgba);
             continue;
+        }
         const __m256 u8 = _mm256_set_m128(_mm_loadu_ps(pu + 8 * pair + 4), _mm_loadu_ps(pu + 8 * pair));
         const __m256 v8 = _mm256_set_m128(_mm_loadu_ps(pv + 8 * pair + 4), _mm_loadu_ps(pv + 8 * pair));
         __m256i rb, ag;
