@@ -1454,12 +1454,25 @@ MTL_CPU_CLONES Statistics rasterTile(const Target& target, const Chunk* chunks,
         const Chunk& c = chunks[ci];
         const std::uint32_t end = c.binStart[t + 1];
         for (std::uint32_t k = c.binStart[t]; k < end; ++k) {
-            // The next primitive's set-up was written by another thread, so
-            // it is likely not in this core's cache: fetch it meanwhile.
-            if (k + 1 < end) {
-                const char* next = reinterpret_cast<const char*>(&c.prims[c.binList[k + 1]]);
+            // Primitives were set up by other threads, so they are likely
+            // not in this core's cache: the one after next is fetched
+            // meanwhile, and the next one's varying planes (its set-up is
+            // here by now).
+            if (k + 2 < end) {
+                const char* later = reinterpret_cast<const char*>(&c.prims[c.binList[k + 2]]);
                 for (std::size_t line = 0; line < sizeof(Prim); line += 64)
-                    __builtin_prefetch(next + line);
+                    __builtin_prefetch(later + line);
+            }
+            if (k + 1 < end) {
+                const Prim& next = c.prims[c.binList[k + 1]];
+                const char* planes = reinterpret_cast<const char*>(next.var);
+                const std::size_t bytes = next.dc->varyingCount * 3 * sizeof(float);
+                // Planes need not start on a cache line: their last byte's
+                // line too.
+                for (std::size_t at = 0; at < bytes; at += 64)
+                    __builtin_prefetch(planes + at);
+                if (bytes)
+                    __builtin_prefetch(planes + bytes - 1);
             }
             const Prim& p = c.prims[c.binList[k]];
             const int rx0 = std::max(p.x0, x0), ry0 = std::max(p.y0, y0);
