@@ -418,7 +418,7 @@ void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVe
     p->x1 = x1;
     p->y1 = y1;
     for (int e = 0; e < 3; ++e) {
-        int a = e, b = (e + 1) % 3;
+        int a = e, b = e == 2 ? 0 : e + 1;
         std::int64_t dx = X[b] - X[a], dy = Y[b] - Y[a];
         // Edge function at pixel (px, py): A px + B py + C, pixel centres at +half.
         p->A[e] = -dy * one;
