@@ -36,6 +36,22 @@ void drawTexturedQuad(Target& t, const MTL::TexturePtr& tex, const MTL::SamplerD
     });
 }
 
+// A texture of width x height texels (row by row, four bytes each) with its
+// mip chain generated from them.
+MTL::TexturePtr mippedTexture(Target& t, unsigned width, unsigned height, const std::vector<std::uint8_t>& texels,
+                              MTL::PixelFormat format = MTL::PixelFormat::RGBA8Unorm)
+{
+    auto tex = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(format, width, height, true));
+    tex->replaceRegion(MTL::Region::Make2D(0, 0, width, height), 0, texels.data(), width * 4);
+    auto cb = t.queue->commandBuffer();
+    auto blit = cb->blitCommandEncoder();
+    blit->generateMipmaps(tex);
+    blit->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    return tex;
+}
+
 } // namespace
 
 TEST(Sampler, TexturedQuadNearest)
@@ -140,20 +156,13 @@ TEST(Sampler, ASolidTextureSamplesItsTexel)
     for (auto format : {MTL::PixelFormat::RGBA8Unorm, MTL::PixelFormat::BGRA8Unorm})
         for (auto mip : {MTL::SamplerMipFilter::NotMipmapped, MTL::SamplerMipFilter::Linear})
             for (auto filter : {MTL::SamplerMinMagFilter::Nearest, MTL::SamplerMinMagFilter::Linear}) {
-                auto tex = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(format, 16, 8, true));
                 const std::vector<std::uint8_t> texels = [] {
                     std::vector<std::uint8_t> b;
                     for (int i = 0; i < 16 * 8; ++i)
                         b.insert(b.end(), {10, 200, 30, 128});
                     return b;
                 }();
-                tex->replaceRegion(MTL::Region::Make2D(0, 0, 16, 8), 0, texels.data(), 16 * 4);
-                auto cb = t.queue->commandBuffer();
-                auto blit = cb->blitCommandEncoder();
-                blit->generateMipmaps(tex);
-                blit->endEncoding();
-                cb->commit();
-                cb->waitUntilCompleted();
+                auto tex = mippedTexture(t, 16, 8, texels, format);
                 MTL::SamplerDescriptor sd;
                 sd.minFilter = sd.magFilter = filter;
                 sd.mipFilter = mip;
@@ -185,17 +194,10 @@ TEST(Sampler, WideAndNarrowFilteringPathsAgree)
     // Power-of-two sides, and sides whose levels are not (repeating them
     // takes the general path; clamping them stays on the wide one).
     for (auto [width, height] : {std::pair<unsigned, unsigned>{64, 32}, {48, 20}}) {
-        auto tex = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, width, height, true));
         std::vector<std::uint8_t> texels(width * height * 4);
         for (std::size_t i = 0; i < texels.size(); ++i)
             texels[i] = static_cast<std::uint8_t>((i * 89) ^ (i >> 5));
-        tex->replaceRegion(MTL::Region::Make2D(0, 0, width, height), 0, texels.data(), width * 4);
-        auto cb = t.queue->commandBuffer();
-        auto blit = cb->blitCommandEncoder();
-        blit->generateMipmaps(tex);
-        blit->endEncoding();
-        cb->commit();
-        cb->waitUntilCompleted();
+        auto tex = mippedTexture(t, width, height, texels);
         // A receding, stretched quad so the level of detail varies across it:
         // minified everywhere at scale 1; at the small scale its near end is
         // magnified, so fragment batches mix quads filtered between two levels
@@ -296,20 +298,13 @@ TEST(Sampler, TrilinearLanesMatchAReferenceFilter)
 {
     Target t(4, 4);
     constexpr unsigned kW = 64, kH = 32;
-    auto tex = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, kW, kH, true));
     std::vector<std::uint8_t> texels(kW * kH * 4);
     std::uint32_t seed = 12345;
     for (auto& b : texels) {
         seed = seed * 1664525u + 1013904223u;
         b = static_cast<std::uint8_t>(seed >> 24);
     }
-    tex->replaceRegion(MTL::Region::Make2D(0, 0, kW, kH), 0, texels.data(), kW * 4);
-    auto cb = t.queue->commandBuffer();
-    auto blit = cb->blitCommandEncoder();
-    blit->generateMipmaps(tex);
-    blit->endEncoding();
-    cb->commit();
-    cb->waitUntilCompleted();
+    auto tex = mippedTexture(t, kW, kH, texels);
     ReferenceTexture ref;
     for (unsigned l = 0; l < tex->mipmapLevelCount(); ++l) {
         const int w = std::max(1, static_cast<int>(kW >> l)), h = std::max(1, static_cast<int>(kH >> l));
