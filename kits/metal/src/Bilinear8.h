@@ -17,12 +17,13 @@ inline constexpr float kCoordLimit = 1 << 24;
 
 #define MTL_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
-MTL_AVX2 __m256i floorInt8(__m256 x)
+// The floor of x pulled within kCoordLimit, as a float: an integer the
+// conversion to int32 then keeps exactly (the 128-bit path's truncation,
+// one lower where it went up, gives the same integer).
+MTL_AVX2 __m256 floor8(__m256 x)
 {
     x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-kCoordLimit)), _mm256_set1_ps(kCoordLimit));
-    __m256i i = _mm256_cvttps_epi32(x);
-    __m256 back = _mm256_cvtepi32_ps(i);
-    return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(back, x, _CMP_GT_OQ)));
+    return _mm256_round_ps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
 }
 
 MTL_AVX2 __m256i weights8x(__m256 f)
@@ -135,9 +136,10 @@ MTL_AVX2 void bilinear8(const std::uint8_t* base, __m256 u, __m256 v, const Leve
     const __m256 half = _mm256_set1_ps(0.5f);
     const __m256 fx = _mm256_sub_ps(_mm256_mul_ps(u, l.width), half);
     const __m256 fy = _mm256_sub_ps(_mm256_mul_ps(v, l.height), half);
-    __m256i x0 = floorInt8(fx), y0 = floorInt8(fy);
-    const __m256i wx = weights8x(_mm256_sub_ps(fx, _mm256_cvtepi32_ps(x0)));
-    const __m256i wy = weights8x(_mm256_sub_ps(fy, _mm256_cvtepi32_ps(y0)));
+    const __m256 floorX = floor8(fx), floorY = floor8(fy);
+    __m256i x0 = _mm256_cvttps_epi32(floorX), y0 = _mm256_cvttps_epi32(floorY);
+    const __m256i wx = weights8x(_mm256_sub_ps(fx, floorX));
+    const __m256i wy = weights8x(_mm256_sub_ps(fy, floorY));
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i x1 = wrap8(_mm256_add_epi32(x0, one), l.lastX, repeatS);
     const __m256i y1 = wrap8(_mm256_add_epi32(y0, one), l.lastY, repeatT);
