@@ -262,7 +262,7 @@ __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, 
     const bool repeatS = s.sAddressMode == SamplerAddressMode::Repeat;
     const bool repeatT = s.tAddressMode == SamplerAddressMode::Repeat;
     const unsigned first = static_cast<unsigned>(__builtin_ctz(quads));
-    // Quads left out use the first quad's levels; their lanes are not stored.
+    // Quads left out use the first quad's levels; their lanes read 0.
     int level[kQuadsPerBatch];
     bool oneLevel = true;
     for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
