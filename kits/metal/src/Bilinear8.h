@@ -17,12 +17,13 @@ inline constexpr float kCoordLimit = 1 << 24;
 
 #define MTL_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
-MTL_AVX2 __m256i floorInt8(__m256 x)
+// The floor of x pulled within kCoordLimit, as a float: an integer the
+// conversion to int32 then keeps exactly (the 128-bit path's truncation,
+// one lower where it went up, gives the same integer).
+MTL_AVX2 __m256 floor8(__m256 x)
 {
     x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-kCoordLimit)), _mm256_set1_ps(kCoordLimit));
-    __m256i i = _mm256_cvttps_epi32(x);
-    __m256 back = _mm256_cvtepi32_ps(i);
-    return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(back, x, _CMP_GT_OQ)));
+    return _mm256_round_ps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
 }
 
 MTL_AVX2 __m256i weights8x(__m256 f)
@@ -51,14 +52,14 @@ MTL_AVX2 __m256i texels8(const std::uint8_t* base, __m256i offsets)
 MTL_AVX2 void texelPairs8(const std::uint8_t* base, __m256i offsets, __m256i& left, __m256i& right)
 {
     const auto* b = reinterpret_cast<const long long*>(base);
-    // Lanes 0-3 and 4-7 as left, right pairs.
-    const __m256 lo = _mm256_castsi256_ps(_mm256_i32gather_epi64(b, _mm256_castsi256_si128(offsets), 1));
-    const __m256 hi = _mm256_castsi256_ps(_mm256_i32gather_epi64(b, _mm256_extracti128_si256(offsets, 1), 1));
-    // Lanes 0, 1, 4, 5 | 2, 3, 6, 7, put back in order.
-    left = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))),
-                                    _MM_SHUFFLE(3, 1, 2, 0));
-    right = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))),
-                                     _MM_SHUFFLE(3, 1, 2, 0));
+    // The pairs of lanes 0, 1, 4, 5 in lo and of lanes 2, 3, 6, 7 in hi:
+    // taking the left (right) halves of both 128-bit rows of lo and hi in
+    // turn then gives the lanes in order, without a permute afterwards.
+    const __m256i order = _mm256_permutevar8x32_epi32(offsets, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+    const __m256 lo = _mm256_castsi256_ps(_mm256_i32gather_epi64(b, _mm256_castsi256_si128(order), 1));
+    const __m256 hi = _mm256_castsi256_ps(_mm256_i32gather_epi64(b, _mm256_extracti128_si256(order, 1), 1));
+    left = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    right = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
 MTL_AVX2 __m256i lerp16x(__m256i x, __m256i y, __m256i w)
@@ -74,7 +75,17 @@ struct Levels8 {
     __m256i lastX, lastY; // size - 1
     __m256i offset;       // of the level's first texel from level 0's
     __m256i stride;       // bytes per row
+    // With every lane's stride a power of two (the usual case), its log2:
+    // rows are found with a shift instead of a multiply.
+    __m256i strideShift;
+    bool shiftRows;
 };
+
+// The row of texels y in each lane's level, as a byte offset from level 0.
+MTL_AVX2 __m256i rowOffsets8(__m256i y, const Levels8& l)
+{
+    return _mm256_add_epi32(l.offset, l.shiftRows ? _mm256_sllv_epi32(y, l.strideShift) : _mm256_mullo_epi32(y, l.stride));
+}
 
 // A row of magnified pixels reads a few neighbouring texels of the same two
 // texel rows: when every lane's left texel lies among the eight that follow
@@ -125,16 +136,17 @@ MTL_AVX2 void bilinear8(const std::uint8_t* base, __m256 u, __m256 v, const Leve
     const __m256 half = _mm256_set1_ps(0.5f);
     const __m256 fx = _mm256_sub_ps(_mm256_mul_ps(u, l.width), half);
     const __m256 fy = _mm256_sub_ps(_mm256_mul_ps(v, l.height), half);
-    __m256i x0 = floorInt8(fx), y0 = floorInt8(fy);
-    const __m256i wx = weights8x(_mm256_sub_ps(fx, _mm256_cvtepi32_ps(x0)));
-    const __m256i wy = weights8x(_mm256_sub_ps(fy, _mm256_cvtepi32_ps(y0)));
+    const __m256 floorX = floor8(fx), floorY = floor8(fy);
+    __m256i x0 = _mm256_cvttps_epi32(floorX), y0 = _mm256_cvttps_epi32(floorY);
+    const __m256i wx = weights8x(_mm256_sub_ps(fx, floorX));
+    const __m256i wy = weights8x(_mm256_sub_ps(fy, floorY));
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i x1 = wrap8(_mm256_add_epi32(x0, one), l.lastX, repeatS);
     const __m256i y1 = wrap8(_mm256_add_epi32(y0, one), l.lastY, repeatT);
     x0 = wrap8(x0, l.lastX, repeatS);
     y0 = wrap8(y0, l.lastY, repeatT);
-    const __m256i row0 = _mm256_add_epi32(l.offset, _mm256_mullo_epi32(y0, l.stride));
-    const __m256i row1 = _mm256_add_epi32(l.offset, _mm256_mullo_epi32(y1, l.stride));
+    const __m256i row0 = rowOffsets8(y0, l);
+    const __m256i row1 = rowOffsets8(y1, l);
     const __m256i left = _mm256_slli_epi32(x0, 2);
     __m256i t00, t10, t01, t11;
     if (rows && rowSegment8(base, x0, x1, y0, y1, l, t00, t10, t01, t11))
@@ -182,27 +194,36 @@ MTL_AVX2 __m256i halves(std::ptrdiff_t a, std::ptrdiff_t b)
     return _mm256_set_m128i(_mm_set1_epi32(static_cast<int>(b)), _mm_set1_epi32(static_cast<int>(a)));
 }
 
+inline bool powerOfTwo(UInteger n) { return n != 0 && (n & (n - 1)) == 0; }
+inline int log2Of(UInteger n) { return __builtin_ctzll(n); }
+
 // Two quads' levels: quad lo in the low four lanes, quad hi in the high four.
 MTL_AVX2 Levels8 levels8(const std::uint8_t* base, const Texture::Level& lo, const Texture::Level& hi)
 {
     using D = std::ptrdiff_t;
+    const bool shift = powerOfTwo(lo.bytesPerRow) && powerOfTwo(hi.bytesPerRow);
     return Levels8{halves(float(lo.width), float(hi.width)),
                    halves(float(lo.height), float(hi.height)),
                    halves(D(lo.width) - 1, D(hi.width) - 1),
                    halves(D(lo.height) - 1, D(hi.height) - 1),
                    halves(lo.data - base, hi.data - base),
-                   halves(D(lo.bytesPerRow), D(hi.bytesPerRow))};
+                   halves(D(lo.bytesPerRow), D(hi.bytesPerRow)),
+                   shift ? halves(D(log2Of(lo.bytesPerRow)), D(log2Of(hi.bytesPerRow))) : _mm256_setzero_si256(),
+                   shift};
 }
 
 // One level for all eight lanes.
 MTL_AVX2 Levels8 levels8(const std::uint8_t* base, const Texture::Level& l)
 {
+    const bool shift = powerOfTwo(l.bytesPerRow);
     return Levels8{_mm256_set1_ps(float(l.width)),
                    _mm256_set1_ps(float(l.height)),
                    _mm256_set1_epi32(static_cast<int>(l.width) - 1),
                    _mm256_set1_epi32(static_cast<int>(l.height) - 1),
                    _mm256_set1_epi32(static_cast<int>(l.data - base)),
-                   _mm256_set1_epi32(static_cast<int>(l.bytesPerRow))};
+                   _mm256_set1_epi32(static_cast<int>(l.bytesPerRow)),
+                   _mm256_set1_epi32(shift ? log2Of(l.bytesPerRow) : 0),
+                   shift};
 }
 
 } // namespace MTL::detail

@@ -253,7 +253,15 @@ void fetchAttributes(const DrawContext& dc, std::uint32_t vertexId, VertexInput&
         // Reads past the bound data give the default value, never stray memory.
         if (!b.data || at + n * 4 > b.length)
             continue;
-        std::memcpy(out, static_cast<const std::uint8_t*>(b.data) + at, n * 4);
+        // Copies of fixed lengths: a call to memcpy with a run-time length
+        // costs many times a copy of one to four floats.
+        const std::uint8_t* from = static_cast<const std::uint8_t*>(b.data) + at;
+        switch (n) {
+        case 1: std::memcpy(out, from, 4); break;
+        case 2: std::memcpy(out, from, 8); break;
+        case 3: std::memcpy(out, from, 12); break;
+        default: std::memcpy(out, from, 16); break;
+        }
     }
 }
 
@@ -296,8 +304,19 @@ void shadeVertices(const DrawContext& dc, std::uint32_t begin, std::uint32_t end
         out.position[3] = 1.0f;
         dc.vertexFunction(in, out);
         float* v = dc.vertices + std::size_t(i) * dc.vertexStride;
-        std::memcpy(v, out.position, 16);
-        std::memcpy(v + 4, out.varyings, nv * 4);
+        // Vertex functions write their outputs one float at a time; a wider
+        // load of them would wait until those stores reach the cache, so
+        // they are moved one at a time (the empty asm keeps the compiler
+        // from merging the loads).
+        auto move = [](float* to, const float* from, unsigned n) {
+            for (unsigned k = 0; k < n; ++k) {
+                float f = from[k];
+                asm("" : "+x"(f));
+                to[k] = f;
+            }
+        };
+        move(v, out.position, 4);
+        move(v + 4, out.varyings, nv);
         std::uint32_t code = outcode(v, dc.guardX, dc.guardY);
         float* win = v + 4 + nv;
         if (code == 0)
@@ -317,7 +336,10 @@ inline void makePlane(float* plane, float f0, float f1, float f2, float dx1, flo
     plane[2] = (d2 * dx1 - d1 * dx2) * invDet;
 }
 
-inline std::int64_t snap(float v) { return static_cast<std::int64_t>(std::lrintf(v * kSubPixel)); }
+// Rounds to the nearest sub-pixel, ties to even, as lrintf does in the
+// default rounding mode, without a library call per vertex: window
+// coordinates are finite and within kWindowLimit here.
+inline std::int64_t snap(float v) { return _mm_cvtss_si64(_mm_set_ss(v * kSubPixel)); }
 
 // Window coordinates of lines reaching far outside the target (a vertex
 // near the eye plane, or huge positions in the data) do not fit an int:
@@ -396,7 +418,7 @@ void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVe
     p->x1 = x1;
     p->y1 = y1;
     for (int e = 0; e < 3; ++e) {
-        int a = e, b = (e + 1) % 3;
+        int a = e, b = e == 2 ? 0 : e + 1;
         std::int64_t dx = X[b] - X[a], dy = Y[b] - Y[a];
         // Edge function at pixel (px, py): A px + B py + C, pixel centres at +half.
         p->A[e] = -dy * one;
@@ -1430,7 +1452,28 @@ MTL_CPU_CLONES Statistics rasterTile(const Target& target, const Chunk* chunks,
     TileRaster raster(target);
     for (std::size_t ci = 0; ci < chunkCount; ++ci) {
         const Chunk& c = chunks[ci];
-        for (std::uint32_t k = c.binStart[t]; k < c.binStart[t + 1]; ++k) {
+        const std::uint32_t end = c.binStart[t + 1];
+        for (std::uint32_t k = c.binStart[t]; k < end; ++k) {
+            // Primitives were set up by other threads, so they are likely
+            // not in this core's cache: the one after next is fetched
+            // meanwhile, and the next one's varying planes (its set-up is
+            // here by now).
+            if (k + 2 < end) {
+                const char* later = reinterpret_cast<const char*>(&c.prims[c.binList[k + 2]]);
+                for (std::size_t line = 0; line < sizeof(Prim); line += 64)
+                    __builtin_prefetch(later + line);
+            }
+            if (k + 1 < end) {
+                const Prim& next = c.prims[c.binList[k + 1]];
+                const char* planes = reinterpret_cast<const char*>(next.var);
+                const std::size_t bytes = next.dc->varyingCount * 3 * sizeof(float);
+                // Planes need not start on a cache line: their last byte's
+                // line too.
+                for (std::size_t at = 0; at < bytes; at += 64)
+                    __builtin_prefetch(planes + at);
+                if (bytes)
+                    __builtin_prefetch(planes + bytes - 1);
+            }
             const Prim& p = c.prims[c.binList[k]];
             const int rx0 = std::max(p.x0, x0), ry0 = std::max(p.y0, y0);
             const int rx1 = std::min(p.x1, x1), ry1 = std::min(p.y1, y1);

@@ -224,22 +224,28 @@ MTL_INLINE Texels sampleLevel(const Texture::Level& level, const SamplerDescript
 
 
 // Filtered texels of quads 2 pair and 2 pair + 1 into their lanes of rgba,
-// of those of the two that bits names (1 the first, 2 the second).
+// of those of the two that bits names (1 the first, 2 the second); the
+// other quad's lanes read 0 (as empty quads do). Always whole 256-bit
+// stores: the fragment function reads the channels that wide, and a load
+// that spans two narrower stores waits until they reach the cache.
 MTL_AVX2 void storeChannels(__m256i rb, __m256i ag, bool bgra, unsigned bits, unsigned pair, LaneFloat rgba[4])
 {
     __m256 channel[4];
     texelChannels8(rb, ag, bgra, channel);
+    const __m256 keep = _mm256_castsi256_ps(
+        _mm256_set_m128i(_mm_set1_epi32(bits & 2 ? -1 : 0), _mm_set1_epi32(bits & 1 ? -1 : 0)));
     for (int c = 0; c < 4; ++c) {
         float* out = reinterpret_cast<float*>(&rgba[c]) + 8 * pair;
-        if (bits == 3) {
-            _mm256_storeu_ps(out, channel[c]);
-        } else {
-            if (bits & 1)
-                _mm_storeu_ps(out, _mm256_castps256_ps128(channel[c]));
-            if (bits & 2)
-                _mm_storeu_ps(out + 4, _mm256_extractf128_ps(channel[c], 1));
-        }
+        _mm256_storeu_ps(out, bits == 3 ? channel[c] : _mm256_and_ps(channel[c], keep));
     }
+}
+
+// Lanes of a pair of quads without a quad to filter read 0, stored as wide
+// as storeChannels stores.
+MTL_AVX2 void storeZeros(unsigned pair, LaneFloat rgba[4])
+{
+    for (int c = 0; c < 4; ++c)
+        _mm256_storeu_ps(reinterpret_cast<float*>(&rgba[c]) + 8 * pair, _mm256_setzero_ps());
 }
 
 // Trilinear filtering of the quads of a batch set in quads (one bit per
@@ -247,7 +253,7 @@ MTL_AVX2 void storeChannels(__m256i rb, __m256i ag, bool bgra, unsigned bits, un
 // two quads and one level per 256-bit pass, for processors with AVX2. Each
 // lane goes through exactly the operations of the 128-bit path (sampleLevel,
 // lerp and the conversion in sampleQuad), so the results are bit-identical.
-// Lanes of other quads keep their values. False when the sampler needs the
+// Lanes of other quads read 0. False when the sampler needs the
 // general path (repeat on a level whose size is not a power of two).
 __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, const SamplerDescriptor& s,
                                                         const LaneFloat& u, const LaneFloat& v, const int* l0,
@@ -255,11 +261,8 @@ __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, 
 {
     const bool repeatS = s.sAddressMode == SamplerAddressMode::Repeat;
     const bool repeatT = s.tAddressMode == SamplerAddressMode::Repeat;
-    auto pow2 = [](UInteger n) { return (n & (n - 1)) == 0; };
-    unsigned first = 0;
-    while (!((quads >> first) & 1))
-        ++first;
-    // Quads left out use the first quad's levels; their lanes are not stored.
+    const unsigned first = static_cast<unsigned>(__builtin_ctz(quads));
+    // Quads left out use the first quad's levels; their lanes read 0.
     int level[kQuadsPerBatch];
     bool oneLevel = true;
     for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
@@ -267,41 +270,41 @@ __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, 
         oneLevel = oneLevel && level[q] == level[first];
     }
     // Every level of a texture with power-of-two sides has them too.
-    const bool allPow2 = pow2(texture.width()) && pow2(texture.height());
+    const bool allPow2 = powerOfTwo(texture.width()) && powerOfTwo(texture.height());
     for (unsigned q = 0; q < kQuadsPerBatch && !allPow2 && (repeatS || repeatT); ++q)
         for (int k = 0; k < 2; ++k) {
             const Texture::Level l = texture.level(static_cast<UInteger>(level[q] + k));
-            if ((repeatS && !pow2(l.width)) || (repeatT && !pow2(l.height)))
+            if ((repeatS && !powerOfTwo(l.width)) || (repeatT && !powerOfTwo(l.height)))
                 return false;
         }
     const std::uint8_t* base = texture.level(0).data;
-    // Usually every quad of a batch reads the same two levels.
-    Levels8 geometry[kQuadsPerBatch / 2][2];
-    for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair)
-        for (int k = 0; k < 2; ++k) {
-            if (oneLevel && pair > 0)
-                geometry[pair][k] = geometry[0][k];
-            else if (oneLevel)
-                geometry[pair][k] = levels8(base, texture.level(static_cast<UInteger>(level[0] + k)));
-            else
-                geometry[pair][k] = levels8(base, texture.level(static_cast<UInteger>(level[2 * pair] + k)),
-                                            texture.level(static_cast<UInteger>(level[2 * pair + 1] + k)));
-        }
+    auto at = [&](int index) { return texture.level(static_cast<UInteger>(index)); };
+    // Usually every quad of a batch reads the same two levels: their
+    // geometry is set up once for the whole batch.
+    const Levels8 sharedFine = levels8(base, at(level[first])), sharedCoarse = levels8(base, at(level[first] + 1));
     const bool bgra = texture.pixelFormat() == PixelFormat::BGRA8Unorm;
     const float* pu = reinterpret_cast<const float*>(&u);
     const float* pv = reinterpret_cast<const float*>(&v);
     for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair) {
         const unsigned qa = 2 * pair, qb = qa + 1;
         const unsigned bits = (quads >> qa) & 3;
-        if (!bits)
+        if (!bits) {
+            storeZeros(pair, rgba);
             continue;
+        }
         // Two 16-byte loads each: fragment inputs are usually written one
         // quad at a time, and a wider load would wait for those stores.
         const __m256 u8 = _mm256_set_m128(_mm_loadu_ps(pu + 8 * pair + 4), _mm_loadu_ps(pu + 8 * pair));
         const __m256 v8 = _mm256_set_m128(_mm_loadu_ps(pv + 8 * pair + 4), _mm_loadu_ps(pv + 8 * pair));
         __m256i rbA, agA, rbB, agB;
-        bilinear8<false>(base, u8, v8, geometry[pair][0], repeatS, repeatT, rbA, agA);
-        bilinear8<false>(base, u8, v8, geometry[pair][1], repeatS, repeatT, rbB, agB);
+        if (oneLevel) {
+            bilinear8<false>(base, u8, v8, sharedFine, repeatS, repeatT, rbA, agA);
+            bilinear8<false>(base, u8, v8, sharedCoarse, repeatS, repeatT, rbB, agB);
+        } else {
+            bilinear8<false>(base, u8, v8, levels8(base, at(level[qa]), at(level[qb])), repeatS, repeatT, rbA, agA);
+            bilinear8<false>(base, u8, v8, levels8(base, at(level[qa] + 1), at(level[qb] + 1)), repeatS, repeatT, rbB,
+                             agB);
+        }
         const __m256i w = _mm256_set_m128i(_mm_set1_epi16(static_cast<short>(f8[qb])),
                                            _mm_set1_epi16(static_cast<short>(f8[qa])));
         const __m256i rb = lerp16x(rbA, rbB, w), ag = lerp16x(agA, agB, w);
@@ -313,7 +316,7 @@ __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, 
 // Bilinear (or nearest-free) filtering of one level for the quads of a
 // batch set in quads, two quads per 256-bit pass, for processors with AVX2:
 // bilinear8 and the conversion of sampleQuad, so the results are
-// bit-identical to the 128-bit path. Lanes of other quads keep their values.
+// bit-identical to the 128-bit path. Lanes of other quads read 0.
 // False when the sampler needs the general path (repeat on a level whose
 // size is not a power of two).
 __attribute__((target("avx2"))) bool bilinearBatchAvx2(const Texture& texture, const SamplerDescriptor& s,
@@ -333,8 +336,10 @@ __attribute__((target("avx2"))) bool bilinearBatchAvx2(const Texture& texture, c
     const float* pv = reinterpret_cast<const float*>(&v);
     for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair) {
         const unsigned bits = (quads >> (2 * pair)) & 3;
-        if (!bits)
+        if (!bits) {
+            storeZeros(pair, rgba);
             continue;
+        }
         const __m256 u8 = _mm256_set_m128(_mm_loadu_ps(pu + 8 * pair + 4), _mm_loadu_ps(pu + 8 * pair));
         const __m256 v8 = _mm256_set_m128(_mm_loadu_ps(pv + 8 * pair + 4), _mm_loadu_ps(pv + 8 * pair));
         __m256i rb, ag;
@@ -437,6 +442,28 @@ MTL_INLINE LevelChoice chooseLevels(const Texture& texture, const SamplerDescrip
     return {LevelChoice::kTwo, s.minFilter, l0, f8};
 }
 
+MTL_INLINE float lodMax(const Texture& texture, const SamplerDescriptor& s)
+{
+    return std::min(s.lodMaxClamp, static_cast<float>(texture.mipmapLevelCount() - 1));
+}
+
+MTL_INLINE float lodMin(const Texture& texture, const SamplerDescriptor& s)
+{
+    return std::min(std::max(s.lodMinClamp, 0.0f), lodMax(texture, s));
+}
+
+// The level of detail of four minified quads, clamped to the sampler's
+// range, as the finer level (l0) and the coarser one's blend weight (f8),
+// with chooseLevels' operations.
+MTL_INLINE void splitLods(const Texture& texture, const SamplerDescriptor& s, QuadFloat lambda, QuadInt& l0, QuadInt& f8)
+{
+    const QuadFloat lo = quad::splat(lodMin(texture, s)), hi = quad::splat(lodMax(texture, s));
+    QuadFloat lod = lambda < lo ? lo : lambda; // std::max, then std::min
+    lod = hi < lod ? hi : lod;
+    l0 = __builtin_convertvector(lod, QuadInt);
+    f8 = __builtin_convertvector((lod - __builtin_convertvector(l0, QuadFloat)) * 256.0f + 0.5f, QuadInt);
+}
+
 // chooseLevels for the four quads of a batch at once, with the same
 // operations per quad.
 MTL_INLINE void chooseLevels4(const Texture& texture, const SamplerDescriptor& s, QuadFloat lambda,
@@ -448,14 +475,9 @@ MTL_INLINE void chooseLevels4(const Texture& texture, const SamplerDescriptor& s
             choices[q] = chooseLevels(texture, s, lambda[q]);
         return;
     }
-    const float lodMax = std::min(s.lodMaxClamp, static_cast<float>(levels - 1));
-    const float lodMin = std::min(std::max(s.lodMinClamp, 0.0f), lodMax);
-    const QuadFloat lo = quad::splat(lodMin), hi = quad::splat(lodMax);
-    QuadFloat lod = lambda < lo ? lo : lambda; // std::max, then std::min
-    lod = hi < lod ? hi : lod;
-    const QuadInt l0 = __builtin_convertvector(lod, QuadInt);
-    const QuadInt f8 = __builtin_convertvector((lod - __builtin_convertvector(l0, QuadFloat)) * 256.0f + 0.5f, QuadInt);
-    const int magnified = static_cast<int>(lodMin);
+    QuadInt l0, f8;
+    splitLods(texture, s, lambda, l0, f8);
+    const int magnified = static_cast<int>(lodMin(texture, s));
     for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
         if (lambda[q] <= 0.0f)
             choices[q] = {LevelChoice::kOne, s.magFilter, magnified, 0};
@@ -517,7 +539,31 @@ MTL_CPU_CLONES void sampleLanes(const Texture& texture,
             bilinearBatchAvx2(texture, sampler, u, v, choice.level, quads, rgba))
             return;
     } else {
-        chooseLevels4(texture, sampler, quadLambdas(texture, sampler, u, v), choices);
+        const QuadFloat lambda = quadLambdas(texture, sampler, u, v);
+        const int levels = static_cast<int>(texture.mipmapLevelCount());
+        if (sampler.mipFilter == SamplerMipFilter::Linear && levels > 1 &&
+            sampler.minFilter == SamplerMinMagFilter::Linear && sampler.normalizedCoordinates &&
+            g_useAvx2.load(std::memory_order_relaxed)) {
+            // The usual minified batch, every quad between two levels, goes
+            // straight to the wide filter; chooseLevels4 would pick the same.
+            QuadInt l0, f8;
+            splitLods(texture, sampler, lambda, l0, f8);
+            unsigned quads = 0;
+            bool everyTwo = true;
+            for (unsigned q = 0; q < kQuadsPerBatch; ++q)
+                if ((mask >> (4 * q)) & 0xF) {
+                    quads |= 1u << q;
+                    everyTwo = everyTwo && !(lambda[q] <= 0.0f) && l0[q] < levels - 1 && f8[q] != 0;
+                }
+            if (quads && everyTwo) {
+                int l0s[kQuadsPerBatch], f8s[kQuadsPerBatch];
+                std::memcpy(l0s, &l0, sizeof l0s);
+                std::memcpy(f8s, &f8, sizeof f8s);
+                if (trilinearBatchAvx2(texture, sampler, u, v, l0s, f8s, quads, rgba))
+                    return;
+            }
+        }
+        chooseLevels4(texture, sampler, lambda, choices);
     }
     int l0[kQuadsPerBatch] = {}, f8[kQuadsPerBatch] = {};
     unsigned pending = 0, trilinear = 0;

@@ -18,7 +18,7 @@ struct FragmentBindings {
 
 // Samples the lanes of every quad that has a bit in mask (four bits per
 // quad); each quad's level of detail comes from its lane differences. Lanes
-// of empty quads are left as they are.
+// of empty quads are left as they are or read 0: callers clear them first.
 void sampleLanes(const Texture& texture, const SamplerDescriptor& sampler, const LaneFloat& u, const LaneFloat& v,
                  std::uint32_t mask, LaneFloat rgba[4]);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 using namespace metal_test;
@@ -33,6 +34,22 @@ void drawTexturedQuad(Target& t, const MTL::TexturePtr& tex, const MTL::SamplerD
         e.setFragmentSamplerState(sampler, 0);
         Target::drawVertices(e, v);
     });
+}
+
+// A texture of width x height texels (row by row, four bytes each) with its
+// mip chain generated from them.
+MTL::TexturePtr mippedTexture(Target& t, unsigned width, unsigned height, const std::vector<std::uint8_t>& texels,
+                              MTL::PixelFormat format = MTL::PixelFormat::RGBA8Unorm)
+{
+    auto tex = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(format, width, height, true));
+    tex->replaceRegion(MTL::Region::Make2D(0, 0, width, height), 0, texels.data(), width * 4);
+    auto cb = t.queue->commandBuffer();
+    auto blit = cb->blitCommandEncoder();
+    blit->generateMipmaps(tex);
+    blit->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    return tex;
 }
 
 } // namespace
@@ -139,20 +156,13 @@ TEST(Sampler, ASolidTextureSamplesItsTexel)
     for (auto format : {MTL::PixelFormat::RGBA8Unorm, MTL::PixelFormat::BGRA8Unorm})
         for (auto mip : {MTL::SamplerMipFilter::NotMipmapped, MTL::SamplerMipFilter::Linear})
             for (auto filter : {MTL::SamplerMinMagFilter::Nearest, MTL::SamplerMinMagFilter::Linear}) {
-                auto tex = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(format, 16, 8, true));
                 const std::vector<std::uint8_t> texels = [] {
                     std::vector<std::uint8_t> b;
                     for (int i = 0; i < 16 * 8; ++i)
                         b.insert(b.end(), {10, 200, 30, 128});
                     return b;
                 }();
-                tex->replaceRegion(MTL::Region::Make2D(0, 0, 16, 8), 0, texels.data(), 16 * 4);
-                auto cb = t.queue->commandBuffer();
-                auto blit = cb->blitCommandEncoder();
-                blit->generateMipmaps(tex);
-                blit->endEncoding();
-                cb->commit();
-                cb->waitUntilCompleted();
+                auto tex = mippedTexture(t, 16, 8, texels, format);
                 MTL::SamplerDescriptor sd;
                 sd.minFilter = sd.magFilter = filter;
                 sd.mipFilter = mip;
@@ -184,17 +194,10 @@ TEST(Sampler, WideAndNarrowFilteringPathsAgree)
     // Power-of-two sides, and sides whose levels are not (repeating them
     // takes the general path; clamping them stays on the wide one).
     for (auto [width, height] : {std::pair<unsigned, unsigned>{64, 32}, {48, 20}}) {
-        auto tex = t.device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, width, height, true));
         std::vector<std::uint8_t> texels(width * height * 4);
         for (std::size_t i = 0; i < texels.size(); ++i)
             texels[i] = static_cast<std::uint8_t>((i * 89) ^ (i >> 5));
-        tex->replaceRegion(MTL::Region::Make2D(0, 0, width, height), 0, texels.data(), width * 4);
-        auto cb = t.queue->commandBuffer();
-        auto blit = cb->blitCommandEncoder();
-        blit->generateMipmaps(tex);
-        blit->endEncoding();
-        cb->commit();
-        cb->waitUntilCompleted();
+        auto tex = mippedTexture(t, width, height, texels);
         // A receding, stretched quad so the level of detail varies across it:
         // minified everywhere at scale 1; at the small scale its near end is
         // magnified, so fragment batches mix quads filtered between two levels
@@ -230,6 +233,152 @@ TEST(Sampler, WideAndNarrowFilteringPathsAgree)
                                         << static_cast<int>(mip);
             // The quad really spans several levels: not one flat colour.
             EXPECT_NE(std::count(narrow.begin(), narrow.end(), narrow[0]), static_cast<long>(narrow.size()));
+        }
+    }
+}
+
+namespace {
+
+// Texture-unit filtering written out lane by lane, the way the kit documents
+// it: coordinates scaled to the level, less half a texel; the floor and the
+// fraction's 8-bit weight (0..256); wrapped or clamped neighbours; each
+// channel blended in 16-bit fixed point, (a (256 - w) + b w + 128) / 256,
+// across, then down, then between the two levels.
+struct ReferenceTexture {
+    struct Level {
+        int width, height;
+        std::vector<std::uint8_t> texels;
+    };
+    std::vector<Level> levels;
+    bool repeat = true;
+
+    int wrap(int i, int size) const
+    {
+        if (repeat)
+            return ((i % size) + size) % size;
+        return std::min(std::max(i, 0), size - 1);
+    }
+    static int blend(int a, int b, int w) { return (a * (256 - w) + b * w + 128) >> 8; }
+    static int weight(float f) { return static_cast<int>(f * 256.0f + 0.5f); }
+
+    // Channel c of the bilinear sample of level l at (u, v), 0..255.
+    int bilinear(int l, float u, float v, int c) const
+    {
+        const Level& level = levels[static_cast<std::size_t>(l)];
+        const float fx = u * static_cast<float>(level.width) - 0.5f;
+        const float fy = v * static_cast<float>(level.height) - 0.5f;
+        const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+        const int wx = weight(fx - static_cast<float>(x0)), wy = weight(fy - static_cast<float>(y0));
+        auto at = [&](int x, int y) {
+            return level.texels[(static_cast<std::size_t>(wrap(y, level.height)) * level.width + wrap(x, level.width)) * 4 + c];
+        };
+        const int top = blend(at(x0, y0), at(x0 + 1, y0), wx);
+        const int bottom = blend(at(x0, y0 + 1), at(x0 + 1, y0 + 1), wx);
+        return blend(top, bottom, wy);
+    }
+    // Between levels l and l + 1 with the coarser one's weight f8; f8 0
+    // reads level l alone.
+    int trilinear(int l, int f8, float u, float v, int c) const
+    {
+        const int fine = bilinear(l, u, v, c);
+        return f8 == 0 ? fine : blend(fine, bilinear(l + 1, u, v, c), f8);
+    }
+};
+
+} // namespace
+
+// Batches of four quads, each quad's texture coordinates stepping by a
+// chosen footprint so its level of detail is known (log2 of texels per
+// pixel; fractions of 1/4 and 1/8 give exact blend weights), sampled through
+// every filtering width and compared lane by lane with the reference:
+// repeating and clamped, coordinates outside 0..1, magnified quads, quads
+// past the last level, batches whose quads share their levels and batches
+// that mix them, and batches with quads left out (their lanes read 0).
+TEST(Sampler, TrilinearLanesMatchAReferenceFilter)
+{
+    Target t(4, 4);
+    constexpr unsigned kW = 64, kH = 32;
+    std::vector<std::uint8_t> texels(kW * kH * 4);
+    std::uint32_t seed = 12345;
+    for (auto& b : texels) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(seed >> 24);
+    }
+    auto tex = mippedTexture(t, kW, kH, texels);
+    ReferenceTexture ref;
+    for (unsigned l = 0; l < tex->mipmapLevelCount(); ++l) {
+        const int w = std::max(1, static_cast<int>(kW >> l)), h = std::max(1, static_cast<int>(kH >> l));
+        ReferenceTexture::Level level{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4))};
+        tex->getBytes(level.texels.data(), static_cast<MTL::UInteger>(w * 4),
+                      MTL::Region::Make2D(0, 0, static_cast<MTL::UInteger>(w), static_cast<MTL::UInteger>(h)), l);
+        ref.levels.push_back(std::move(level));
+    }
+    const int lastLevel = static_cast<int>(tex->mipmapLevelCount()) - 1;
+
+    // A quad: where its first lane samples, and its level of detail as the
+    // finer level and the coarser one's weight (lod = level + f8 / 256).
+    struct Quad {
+        float u, v;
+        int level, f8;
+    };
+    struct Batch {
+        const char* name;
+        Quad quads[4];
+        unsigned present; // one bit per quad
+    };
+    const Batch batches[] = {
+        {"one pair of levels", {{0.10f, 0.20f, 1, 64}, {0.13f, 0.20f, 1, 128}, {0.16f, 0.24f, 1, 192}, {0.19f, 0.24f, 1, 32}}, 0xF},
+        {"wrapping coordinates", {{-0.02f, 0.98f, 2, 64}, {0.99f, -0.03f, 2, 128}, {1.7f, -1.4f, 2, 96}, {-3.25f, 2.01f, 2, 224}}, 0xF},
+        {"mixed levels", {{0.3f, 0.6f, 0, 192}, {0.4f, 0.6f, 2, 64}, {0.5f, 0.7f, 3, 128}, {0.6f, 0.7f, 1, 160}}, 0xF},
+        {"magnified and minified", {{0.31f, 0.47f, -1, 0}, {0.35f, 0.47f, 1, 128}, {0.39f, 0.51f, -2, 0}, {0.43f, 0.51f, 2, 32}}, 0xF},
+        {"past the last level", {{0.2f, 0.3f, lastLevel + 1, 0}, {0.6f, 0.3f, lastLevel - 1, 128}, {0.2f, 0.7f, lastLevel + 2, 0}, {0.6f, 0.7f, 0, 64}}, 0xF},
+        {"quads left out", {{0.25f, 0.25f, 1, 64}, {0.28f, 0.25f, 1, 128}, {0.31f, 0.29f, 1, 192}, {0.34f, 0.29f, 1, 32}}, 0x5},
+        {"one quad", {{0.55f, 0.15f, 2, 96}, {0.0f, 0.0f, 2, 96}, {0.0f, 0.0f, 2, 96}, {0.0f, 0.0f, 2, 96}}, 0x1},
+    };
+    for (auto mode : {MTL::SamplerAddressMode::Repeat, MTL::SamplerAddressMode::ClampToEdge}) {
+        MTL::SamplerDescriptor sd;
+        sd.minFilter = sd.magFilter = MTL::SamplerMinMagFilter::Linear;
+        sd.mipFilter = MTL::SamplerMipFilter::Linear;
+        sd.sAddressMode = sd.tAddressMode = mode;
+        ref.repeat = mode == MTL::SamplerAddressMode::Repeat;
+        for (const Batch& b : batches) {
+            MTL::LaneFloat u{}, v{};
+            std::uint32_t mask = 0;
+            for (unsigned q = 0; q < 4; ++q) {
+                const Quad& quad = b.quads[q];
+                // Texels of level 0 per pixel step: 2^lod, along u across and
+                // along v down.
+                const float lod = static_cast<float>(quad.level) + static_cast<float>(quad.f8) / 256.0f;
+                const float step = std::exp2(lod);
+                for (unsigned lane = 0; lane < 4; ++lane) {
+                    u[4 * q + lane] = quad.u + static_cast<float>(lane & 1) * step / kW;
+                    v[4 * q + lane] = quad.v + static_cast<float>(lane >> 1) * step / kH;
+                }
+                if ((b.present >> q) & 1)
+                    mask |= 0xFu << (4 * q);
+            }
+            for (bool wide : {false, true}) {
+                MTL::detail::setSamplerVectorWidth(wide);
+                MTL::LaneFloat rgba[4] = {};
+                MTL::detail::sampleLanes(*tex, sd, u, v, mask, rgba);
+                for (unsigned q = 0; q < 4; ++q) {
+                    const Quad& quad = b.quads[q];
+                    const bool present = (b.present >> q) & 1;
+                    // Magnified quads read level 0; past the last level, it.
+                    const int level = quad.level < 0 ? 0 : std::min(quad.level, lastLevel);
+                    const int f8 = quad.level < 0 || quad.level >= lastLevel ? 0 : quad.f8;
+                    for (unsigned lane = 4 * q; lane < 4 * q + 4; ++lane)
+                        for (int c = 0; c < 4; ++c) {
+                            const float want =
+                                present ? static_cast<float>(ref.trilinear(level, f8, u[lane], v[lane], c)) * (1.0f / 255.0f)
+                                        : 0.0f;
+                            EXPECT_EQ(rgba[c][lane], want)
+                                << b.name << ", " << (ref.repeat ? "repeat" : "clamp") << ", " << (wide ? "wide" : "narrow")
+                                << ", lane " << lane << ", channel " << c;
+                        }
+                }
+            }
+            MTL::detail::setSamplerVectorWidth(true);
         }
     }
 }
