@@ -146,7 +146,9 @@ void RenderBackendMetal::frameBegin() {
         view_->sampleCount() == 1 ? MTL::StoreAction::Store : MTL::StoreAction::StoreAndMultisampleResolve;
     pass->depthAttachment.loadAction = MTL::LoadAction::Clear;
     pass->depthAttachment.clearDepth = clearDepth_;
-    pass->depthAttachment.storeAction = MTL::StoreAction::Store;
+    // Nothing reads depth after the frame: a frame without 3D draws need not
+    // clear it.
+    pass->depthAttachment.storeAction = MTL::StoreAction::DontCare;
     encoder_ = commandBuffer_->renderCommandEncoder(pass);
     if (encoder_) {
         encoder_->setFrontFacingWinding(MTL::Winding::CounterClockwise);

@@ -941,12 +941,13 @@ MTL_INLINE int blockForTexels(const Prim& p)
     return step > 1.0f / 16.0f ? 16 : 32;
 }
 
-// Whether a pixel of the rectangle (inclusive pixel indices) may read a
-// texel that the draw's blend does not ignore. The texture coordinates are
-// the varyings' perspective-correct values: over a rectangle where 1/w stays
+// The texel ranges a rectangle of pixels (inclusive pixel indices) reads, as
+// axisRanges gives them along each axis. The texture coordinates are the
+// varyings' perspective-correct values: over a rectangle where 1/w stays
 // positive each is a ratio of two linear functions, so its extremes lie at
-// the corners.
-MTL_INLINE bool texelsShow(const Prim& p, int x0, int y0, int x1, int y1)
+// the corners. False when that cannot be told (1/w not positive, NaN, or
+// coordinates too far out).
+MTL_INLINE bool texelRanges(const Prim& p, int x0, int y0, int x1, int y1, int xs[4], int ys[4], int& nx, int& ny)
 {
     const TexelLookup& e = p.dc->empty;
     const float* U = p.var + e.uVarying * 3;
@@ -961,32 +962,54 @@ MTL_INLINE bool texelsShow(const Prim& p, int x0, int y0, int x1, int y1)
         if (!p.affine) {
             const float iw = p.iw[0] + p.iw[1] * fx + p.iw[2] * fy;
             if (!(iw > 1e-30f))
-                return true;
+                return false;
             w = 1.0f / iw;
         }
         const float u = (U[0] + U[1] * fx + U[2] * fy) * w * e.scaleU;
         const float v = (V[0] + V[1] * fx + V[2] * fy) * w * e.scaleV;
         if (!(u == u && v == v))
-            return true;
+            return false;
         ulo = c == 0 ? u : std::min(ulo, u);
         uhi = c == 0 ? u : std::max(uhi, u);
         vlo = c == 0 ? v : std::min(vlo, v);
         vhi = c == 0 ? v : std::max(vhi, v);
     }
-    int xs[4], ys[4];
-    const int nx = axisRanges(ulo, uhi, e.width, e.repeatS, xs);
-    const int ny = axisRanges(vlo, vhi, e.height, e.repeatT, ys);
-    if (nx == 0 || ny == 0)
-        return true;
+    nx = axisRanges(ulo, uhi, e.width, e.repeatS, xs);
+    ny = axisRanges(vlo, vhi, e.height, e.repeatT, ys);
+    return nx != 0 && ny != 0;
+}
+
+// How much of a rectangle of pixels may read texels the draw's blend does
+// not ignore: none, some, or all, where every block of the texel summary
+// that the rectangle reads holds such a texel (texelsShow then answers yes
+// for every smaller rectangle inside it, as each reads at least one of
+// those blocks).
+enum class TexelsShown : std::uint8_t { kNone, kSome, kAll };
+
+MTL_INLINE TexelsShown texelsShown(const Prim& p, int x0, int y0, int x1, int y1)
+{
+    int xs[4], ys[4], nx = 0, ny = 0;
+    if (!texelRanges(p, x0, y0, x1, y1, xs, ys, nx, ny))
+        return TexelsShown::kSome;
+    const TexelLookup& e = p.dc->empty;
+    bool any = false, every = true;
     for (int i = 0; i < nx; ++i)
         for (int j = 0; j < ny; ++j) {
-            const bool any = e.rule == EmptyTexels::kAlphaZero
-                                 ? e.summary->anyAlpha(xs[2 * i], ys[2 * j], xs[2 * i + 1], ys[2 * j + 1])
-                                 : e.summary->anyTexel(xs[2 * i], ys[2 * j], xs[2 * i + 1], ys[2 * j + 1]);
-            if (any)
-                return true;
+            const int bx0 = xs[2 * i], by0 = ys[2 * j], bx1 = xs[2 * i + 1], by1 = ys[2 * j + 1];
+            const bool alpha = e.rule == EmptyTexels::kAlphaZero;
+            const std::uint32_t held = alpha ? e.summary->alphaBlocks(bx0, by0, bx1, by1)
+                                             : e.summary->texelBlocks(bx0, by0, bx1, by1);
+            any = any || held != 0;
+            every = every && held == e.summary->blocks(bx0, by0, bx1, by1);
         }
-    return false;
+    return !any ? TexelsShown::kNone : every ? TexelsShown::kAll : TexelsShown::kSome;
+}
+
+// Whether a pixel of the rectangle may read a texel that the draw's blend
+// does not ignore.
+MTL_INLINE bool texelsShow(const Prim& p, int x0, int y0, int x1, int y1)
+{
+    return texelsShown(p, x0, y0, x1, y1) != TexelsShown::kNone;
 }
 
 struct TileRaster {
@@ -1383,13 +1406,25 @@ struct TileRaster {
         // 8x8 pixels where texels are small on screen, larger blocks where a
         // texel spans many pixels (the same texels, fewer looks).
         const int kBlock = p.affine ? blockForTexels(p) : 8;
-        if ((rx1 - rx0) < kBlock && (ry1 - ry0) < kBlock) {
-            if (texelsShow(p, rx0, ry0, rx1, ry1))
-                triangle(p, rx0, ry0, rx1, ry1);
+        // The whole rectangle, then each row of blocks, asked first: where
+        // they read no texel the blend keeps, or only blocks of the summary
+        // that each hold one, the blocks inside need not be asked one by one.
+        const TexelsShown whole = texelsShown(p, rx0, ry0, rx1, ry1);
+        if (whole == TexelsShown::kNone)
+            return;
+        if (whole == TexelsShown::kAll || ((rx1 - rx0) < kBlock && (ry1 - ry0) < kBlock)) {
+            triangle(p, rx0, ry0, rx1, ry1);
             return;
         }
         for (int by = ry0 & ~(kBlock - 1); by <= ry1; by += kBlock) {
             const int y0 = std::max(by, ry0), y1 = std::min(by + kBlock - 1, ry1);
+            const TexelsShown band = texelsShown(p, rx0, y0, rx1, y1);
+            if (band == TexelsShown::kNone)
+                continue;
+            if (band == TexelsShown::kAll) {
+                triangle(p, rx0, y0, rx1, y1);
+                continue;
+            }
             int runX0 = -1, runX1 = -1;
             for (int bx = rx0 & ~(kBlock - 1); bx <= rx1; bx += kBlock) {
                 const int x0 = std::max(bx, rx0), x1 = std::min(bx + kBlock - 1, rx1);
@@ -1597,6 +1632,19 @@ void lookUpTintedTexel(DrawContext& dc, const Target& target)
     t.texture = texture;
     t.sampler = &s;
     t.level = 0;
+}
+
+// Whether a pass must clear its depth attachment as asked: unless the
+// attachment is not kept after the pass and no draw tests or writes depth,
+// as then nothing ever reads the cleared values.
+bool depthClearNeeded(const RenderPassDepthAttachmentDescriptor& da, const DrawContext* draws, std::size_t count)
+{
+    if (da.storeAction != StoreAction::DontCare)
+        return true;
+    for (std::size_t i = 0; i < count; ++i)
+        if (draws[i].depthCompare != CompareFunction::Always || draws[i].depthWrite)
+            return true;
+    return false;
 }
 
 // A draw may leave out the pixels where its texture is empty when its
@@ -1855,7 +1903,8 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
     });
 
     const bool clearColor = target.color && ca.loadAction == LoadAction::Clear;
-    const bool clearDepth = target.depth && da.loadAction == LoadAction::Clear;
+    const bool clearDepth =
+        target.depth && da.loadAction == LoadAction::Clear && depthClearNeeded(da, draws, drawCount);
     const std::uint32_t clearPixel = target.color ? packClear(ca.clearColor, target.bgra) : 0;
     const float clearDepthValue = static_cast<float>(std::min(std::max(da.clearDepth, 0.0), 1.0));
     std::vector<Statistics> tileStats(tiles);

@@ -34,13 +34,17 @@ public:
     // Whether every block of the rectangle holds such a texel.
     bool everyTexel(int x0, int y0, int x1, int y1) const { return count(m_anyTexel, x0, y0, x1, y1) == blocks(x0, y0, x1, y1); }
     bool everyAlpha(int x0, int y0, int x1, int y1) const { return count(m_anyAlpha, x0, y0, x1, y1) == blocks(x0, y0, x1, y1); }
-
-private:
+    // The blocks of the rectangle that hold such a texel, and all its
+    // blocks: one look answers both any and every.
+    std::uint32_t texelBlocks(int x0, int y0, int x1, int y1) const { return count(m_anyTexel, x0, y0, x1, y1); }
+    std::uint32_t alphaBlocks(int x0, int y0, int x1, int y1) const { return count(m_anyAlpha, x0, y0, x1, y1); }
     std::uint32_t blocks(int x0, int y0, int x1, int y1) const
     {
         return static_cast<std::uint32_t>(((x1 >> m_blockShift) - (x0 >> m_blockShift) + 1) *
                                           ((y1 >> m_blockShift) - (y0 >> m_blockShift) + 1));
     }
+
+private:
     std::uint32_t count(const std::vector<std::uint32_t>& table, int x0, int y0, int x1, int y1) const;
 
     std::uint64_t m_version = 0;

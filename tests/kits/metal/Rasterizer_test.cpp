@@ -483,6 +483,57 @@ TEST(Rasterizer, DepthOnlyPassWritesDepth)
         ASSERT_FLOAT_EQ(z, 0.25f);
 }
 
+// A depth clear may be left out only where nothing could tell: the pass
+// does not keep its depth and no draw tests or writes it. A kept depth is
+// cleared with no draw at all, and a draw that tests depth sees the cleared
+// values whether or not the pass keeps them.
+TEST(Rasterizer, DepthIsClearedWhereAPassKeepsItOrADrawReadsIt)
+{
+    struct Case {
+        const char* name;
+        MTL::StoreAction store;
+        bool testsDepth;
+    };
+    const Case cases[] = {
+        {"kept, no draw", MTL::StoreAction::Store, false},
+        {"not kept, depth-tested draw", MTL::StoreAction::DontCare, true},
+        {"kept, depth-tested draw", MTL::StoreAction::Store, true},
+        {"not kept, no depth", MTL::StoreAction::DontCare, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Target t(70, 9);
+        auto pso = t.pipeline();
+        // Depth 0 everywhere from an earlier pass: anything left uncleared
+        // would hide a draw behind it.
+        MTL::RenderPassDescriptor zero = t.pass();
+        zero.depthAttachment.clearDepth = 0.0;
+        zero.depthAttachment.storeAction = MTL::StoreAction::Store;
+        auto cb = t.queue->commandBuffer();
+        cb->renderCommandEncoder(zero)->endEncoding();
+        MTL::RenderPassDescriptor pass = t.pass();
+        pass.depthAttachment.storeAction = c.store;
+        auto enc = cb->renderCommandEncoder(pass);
+        if (c.testsDepth) {
+            enc->setRenderPipelineState(pso);
+            enc->setDepthStencilState(t.depthState(MTL::CompareFunction::Less, false));
+            Target::drawVertices(*enc, fullQuad(0.5f, kGreen));
+        }
+        enc->endEncoding();
+        cb->commit();
+        cb->waitUntilCompleted();
+        const RGBA expected = c.testsDepth ? RGBA{0, 255, 0, 255} : RGBA{0, 0, 0, 255};
+        EXPECT_EQ(t.pixel(0, 0), expected);
+        EXPECT_EQ(t.pixel(69, 8), expected);
+        if (c.store == MTL::StoreAction::Store) {
+            std::vector<float> depth(70 * 9);
+            t.depth->getBytes(depth.data(), 70 * 4, MTL::Region::Make2D(0, 0, 70, 9), 0);
+            for (float z : depth)
+                ASSERT_EQ(z, 1.0f);
+        }
+    }
+}
+
 // Tiles with nothing drawn on them are cleared apart from the busy ones:
 // at an odd size (rows that do not start on 16-byte boundaries), after a
 // frame that drew everywhere, every pixel and depth of the next frame is
@@ -654,9 +705,9 @@ std::vector<Vertex> gradientQuad()
 // A fragment function that promises to scale its texel lets blended draws
 // leave out the blocks where the texture holds nothing the blend would add:
 // the picture is the one of drawing every pixel, for each blend, address
-// mode and filter, for a magnified sprite and for a receding plane whose
-// coordinates run past the texture's edges; only the fragments counted
-// fall.
+// mode and filter, for a magnified sprite, for a receding plane whose
+// coordinates run past the texture's edges and for a few texels spread over
+// the whole target; only the fragments counted fall.
 TEST(Rasterizer, BlendedDrawsLeaveOutEmptyTexelsWithTheSamePicture)
 {
     Target t(160, 120);
@@ -682,13 +733,19 @@ TEST(Rasterizer, BlendedDrawsLeaveOutEmptyTexelsWithTheSamePicture)
     const std::vector<Vertex> plane = {V(-1, -1, 0.5f, {}, -0.6f, -0.3f, 1), V(1, -1, 0.5f, {}, 1.4f, -0.3f, 1),
                                        V(1, 1, 0.5f, {}, 1.4f, 1.7f, 3),     V(-1, -1, 0.5f, {}, -0.6f, -0.3f, 1),
                                        V(1, 1, 0.5f, {}, 1.4f, 1.7f, 3),     V(-1, 1, 0.5f, {}, -0.6f, 1.7f, 3)};
+    // A few texels around the opaque corner spread over the whole target:
+    // whole tiles and rows of blocks read only full blocks of texels, or
+    // only empty ones, beside rows that read both.
+    const std::vector<Vertex> zoomed = {V(-1, -1, 0.5f, {}, 0.8f, 0.14f), V(1, -1, 0.5f, {}, 1.06f, 0.14f),
+                                        V(1, 1, 0.5f, {}, 1.06f, -0.04f), V(-1, -1, 0.5f, {}, 0.8f, 0.14f),
+                                        V(1, 1, 0.5f, {}, 1.06f, -0.04f), V(-1, 1, 0.5f, {}, 0.8f, -0.04f)};
     for (const Blend& blend : blends)
         for (auto mode : {MTL::SamplerAddressMode::Repeat, MTL::SamplerAddressMode::ClampToEdge})
             for (auto filter : {MTL::SamplerMinMagFilter::Linear, MTL::SamplerMinMagFilter::Nearest})
-                for (const auto* shape : {&sprite, &plane}) {
+                for (const auto* shape : {&sprite, &plane, &zoomed}) {
                     SCOPED_TRACE(std::string(blend.name) + (mode == MTL::SamplerAddressMode::Repeat ? " repeat" : " clamp") +
                                  (filter == MTL::SamplerMinMagFilter::Linear ? " linear" : " nearest") +
-                                 (shape == &sprite ? " sprite" : " plane"));
+                                 (shape == &sprite ? " sprite" : shape == &plane ? " plane" : " zoomed"));
                     MTL::SamplerDescriptor sd;
                     sd.minFilter = sd.magFilter = filter;
                     sd.sAddressMode = sd.tAddressMode = mode;

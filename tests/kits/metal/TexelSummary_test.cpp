@@ -57,6 +57,15 @@ TEST(TexelSummary, RectanglesAnswerForTheTexelsOrBlocksTheyTouch)
     EXPECT_TRUE(l.anyTexel(0, 0, 511, 511));
     EXPECT_TRUE(l.everyTexel(300, 200, 301, 201));
     EXPECT_FALSE(l.everyTexel(300, 200, 303, 201));
+
+    // The counts behind both answers: blocks holding such a texel, and all
+    // blocks the rectangle touches.
+    EXPECT_EQ(s.texelBlocks(9, 5, 18, 9), 2u);
+    EXPECT_EQ(s.alphaBlocks(9, 5, 18, 9), 1u);
+    EXPECT_EQ(s.blocks(9, 5, 18, 9), 50u);
+    EXPECT_EQ(l.texelBlocks(299, 199, 303, 203), 1u);
+    EXPECT_EQ(l.blocks(299, 199, 303, 203), 9u); // blocks 149..151 by 99..101
+    EXPECT_EQ(l.alphaBlocks(0, 0, 299, 511), 0u);
 }
 
 // A texture is uniform only when every texel of every level is the same;
