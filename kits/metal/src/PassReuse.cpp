@@ -253,26 +253,22 @@ template <bool Save> void copyArea(const Texture& texture, UInteger levelIndex, 
     });
 }
 
-void keepOpening(History& h, const RenderPass& pass, std::size_t draws, const Statistics& stats)
+// Copies the pass's colour and depth into the history (Save) or back.
+template <bool Save> void copyAttachments(History& h, const RenderPass& pass)
 {
     const auto& ca = pass.descriptor.colorAttachments[0];
     const auto& da = pass.descriptor.depthAttachment;
     if (ca.texture)
-        copyArea<true>(*ca.texture, ca.level, h.start.width, h.start.height, h.colour);
+        copyArea<Save>(*ca.texture, ca.level, h.start.width, h.start.height, h.colour);
     if (da.texture)
-        copyArea<true>(*da.texture, da.level, h.start.width, h.start.height, h.depth);
-    h.keptDraws = draws;
-    h.keptStats = stats;
+        copyArea<Save>(*da.texture, da.level, h.start.width, h.start.height, h.depth);
 }
 
-void putBackOpening(History& h, const RenderPass& pass)
+void keepOpening(History& h, const RenderPass& pass, std::size_t draws, const Statistics& stats)
 {
-    const auto& ca = pass.descriptor.colorAttachments[0];
-    const auto& da = pass.descriptor.depthAttachment;
-    if (ca.texture)
-        copyArea<false>(*ca.texture, ca.level, h.start.width, h.start.height, h.colour);
-    if (da.texture)
-        copyArea<false>(*da.texture, da.level, h.start.width, h.start.height, h.depth);
+    copyAttachments<true>(h, pass);
+    h.keptDraws = draws;
+    h.keptStats = stats;
 }
 
 void dropOpening(History& h)
@@ -360,7 +356,7 @@ void executeRenderPassReusingOpening(const RenderPass& pass, unsigned ordinal, c
     Statistics passStats;
     std::size_t drawn = 0;
     if (h.keptDraws > 0) {
-        putBackOpening(h, pass);
+        copyAttachments<false>(h, pass);
         passStats += h.keptStats;
         drawn = h.keptDraws;
     }
