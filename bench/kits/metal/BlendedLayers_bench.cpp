@@ -130,12 +130,14 @@ void BM_BlendedLayers(benchmark::State& state)
     static Layers layers;
     const unsigned threads = static_cast<unsigned>(state.range(0));
     MTL::setWorkerThreadCount(threads);
+    MTL::setPassReuse(false); // every frame rasterised, as the comparison needs
     MTL::Statistics stats = layers.frame();
     for (auto _ : state)
         stats = layers.frame();
     state.counters["threads"] = threads;
     state.counters["shaded"] = static_cast<double>(stats.shadedFragments);
     MTL::setWorkerThreadCount(0);
+    MTL::setPassReuse(true);
 }
 
 } // namespace

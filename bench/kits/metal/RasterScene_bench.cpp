@@ -221,6 +221,7 @@ void BM_RasterScene(benchmark::State& state)
     const unsigned threads = static_cast<unsigned>(state.range(1));
     Scene& s = scene();
     MTL::setWorkerThreadCount(threads);
+    MTL::setPassReuse(false); // every frame rasterised, as the comparison needs
     MTL::Statistics stats;
     for (int i = 0; i < std::min(10, timedFrames()); ++i)
         stats = s.frame(variant);
@@ -234,6 +235,7 @@ void BM_RasterScene(benchmark::State& state)
         MTK::writePNG(*s.colour, png);
     state.SetLabel(variant == 0 ? "btf" : variant == 1 ? "ftb" : "nodepth");
     MTL::setWorkerThreadCount(0);
+    MTL::setPassReuse(true);
 }
 
 void arguments(benchmark::internal::Benchmark* b)
@@ -250,6 +252,7 @@ void BM_SmallDraws(benchmark::State& state)
     const unsigned threads = static_cast<unsigned>(state.range(1));
     Scene& s = scene();
     MTL::setWorkerThreadCount(threads);
+    MTL::setPassReuse(false); // every frame rasterised, as the comparison needs
     MTL::Statistics stats = s.smallDraws(draws);
     for (auto _ : state)
         stats = s.smallDraws(draws);
@@ -260,6 +263,7 @@ void BM_SmallDraws(benchmark::State& state)
                                                        benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);
     MTL::setWorkerThreadCount(0);
+    MTL::setPassReuse(true);
 }
 
 } // namespace

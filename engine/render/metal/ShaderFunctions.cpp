@@ -260,6 +260,29 @@ void registerMetalShaderFunctions() {
         MTL::registerVertexFunction("LaserBeam_VertexMain", beamVertex, {kPosition, kTexcoord}, 2);
         MTL::registerFragmentFunction("LaserBeam_FragmentMain", beamFragment,
                                       MTL::FragmentTraits{0, 0, 1, -1, 1, offsetof(MetalUniformBlock, materialDiffuse)});
+        // The block fields each function reads: a draw whose fields stay the
+        // same draws the same pixels, whatever other programs left in the
+        // rest of the block, and the rasteriser may keep them.
+#define GRELT_FIELD(name) MTL::ByteRange{offsetof(MetalUniformBlock, name), sizeof(MetalUniformBlock::name)}
+        MTL::declareBufferReads("ColoredPass_VertexMain", 1,
+                                {GRELT_FIELD(worldViewProjectionMatrix), GRELT_FIELD(materialDiffuse)});
+        MTL::declareBufferReads("ColoredPass_FragmentMain", 1, {});
+        MTL::declareBufferReads("AmbientPass_VertexMain", 1,
+                                {GRELT_FIELD(worldViewProjectionMatrix), GRELT_FIELD(globalAmbient)});
+        MTL::declareBufferReads("AmbientPass_FragmentMain", 1, {});
+        MTL::declareBufferReads("LitMesh_VertexMain", 1,
+                                {GRELT_FIELD(worldViewProjectionMatrix), GRELT_FIELD(worldViewMatrix),
+                                 GRELT_FIELD(normalMatrix)});
+        MTL::declareBufferReads("LitMesh_FragmentMain", 1,
+                                {GRELT_FIELD(materialDiffuse), GRELT_FIELD(materialSpecular),
+                                 GRELT_FIELD(materialShininess), GRELT_FIELD(light0Position), GRELT_FIELD(light0Color),
+                                 GRELT_FIELD(light1Position), GRELT_FIELD(light1Color), GRELT_FIELD(globalAmbient),
+                                 GRELT_FIELD(fogColor), GRELT_FIELD(fogDensity)});
+        MTL::declareBufferReads("LaserBeam_VertexMain", 1,
+                                {GRELT_FIELD(worldViewProjectionMatrix), GRELT_FIELD(xTextureScale), GRELT_FIELD(force),
+                                 GRELT_FIELD(elapsedTime)});
+        MTL::declareBufferReads("LaserBeam_FragmentMain", 1, {GRELT_FIELD(materialDiffuse)});
+#undef GRELT_FIELD
     });
 }
 

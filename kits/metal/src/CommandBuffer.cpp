@@ -1,6 +1,7 @@
 #include "Metal/MTLCommandBuffer.h"
 
 #include "Executor.h"
+#include "PassReuse.h"
 #include "Metal/MTLRenderCommandEncoder.h"
 #include "ThreadPool.h"
 
@@ -158,9 +159,13 @@ void CommandBuffer::execute()
     for (auto& h : m_scheduled)
         h(*this);
     Statistics stats;
+    // Kept alive past this buffer where a pass remembers draws that use them.
+    auto retained = std::make_shared<const std::vector<std::shared_ptr<const void>>>(std::move(m_commands->retained));
+    m_commands->retained.clear();
+    unsigned renderPasses = 0;
     for (const auto& pass : m_commands->passes) {
         if (const auto* render = std::get_if<detail::RenderPass>(&pass)) {
-            detail::executeRenderPass(*render, stats);
+            detail::executeRenderPassReusingOpening(*render, renderPasses++, retained, stats);
         } else {
             for (const Texture* t : std::get<detail::BlitPass>(pass).mipmapTargets)
                 detail::generateMipmaps(*t);
@@ -179,7 +184,7 @@ void CommandBuffer::execute()
     m_scheduled.clear();
     m_completed.clear();
     m_drawables.clear();
-    m_commands->retained.clear();
+    retained.reset();
     {
         std::lock_guard lock(m_mutex);
         m_status = CommandBufferStatus::Completed;

@@ -58,6 +58,40 @@ void registerFragmentFunction(const std::string& name, FragmentFunctionPointer f
     registry().functions[name] = std::move(f);
 }
 
+const std::vector<ByteRange>* Function::bufferReads(unsigned index) const
+{
+    for (const auto& [bound, ranges] : m_bufferReads)
+        if (bound == index)
+            return &ranges;
+    return nullptr;
+}
+
+void Function::setBufferReads(unsigned index, std::vector<ByteRange> ranges)
+{
+    for (auto& [bound, kept] : m_bufferReads) {
+        if (bound == index) {
+            kept = std::move(ranges);
+            return;
+        }
+    }
+    m_bufferReads.emplace_back(index, std::move(ranges));
+}
+
+void declareBufferReads(const std::string& name, unsigned index, std::initializer_list<ByteRange> ranges)
+{
+    if (index >= kMaxBufferBindings)
+        return;
+    std::lock_guard lock(registry().mutex);
+    auto it = registry().functions.find(name);
+    if (it == registry().functions.end())
+        return;
+    // Functions already handed to pipelines stay as they were: the promise
+    // reaches pipelines made from now on.
+    auto declared = std::make_shared<Function>(*it->second);
+    declared->setBufferReads(index, std::vector<ByteRange>(ranges));
+    it->second = std::move(declared);
+}
+
 FunctionPtr Library::newFunctionWithName(const std::string& name) const
 {
     std::lock_guard lock(registry().mutex);

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <xmmintrin.h>
+#include <utility>
 #include <vector>
 
 // A shader function marked MTL_SHADER is built twice, for AVX2 and for any
@@ -145,6 +146,20 @@ void registerVertexFunction(const std::string& name, VertexFunctionPointer funct
 void registerFragmentFunction(const std::string& name, FragmentFunctionPointer function,
                               FragmentTraits traits = {});
 
+// Bytes of one buffer binding, from the start of what is bound there.
+struct ByteRange {
+    UInteger offset = 0;
+    UInteger length = 0;
+};
+
+// Promises that the registered function of that name reads buffer index
+// `index` only within `ranges` (a uniform block of which it uses a few
+// fields). Render passes then take a draw as unchanged from the last command
+// buffer's when those bytes are, whatever the rest of the binding holds (see
+// setPassReuse). A function without the promise depends on every bound byte.
+// Made after registering; registering the name again drops it.
+void declareBufferReads(const std::string& name, unsigned index, std::initializer_list<ByteRange> ranges);
+
 class Function {
 public:
     Function(std::string name, FunctionType type, VertexFunctionPointer vertex, FragmentFunctionPointer fragment,
@@ -157,6 +172,9 @@ public:
     const std::vector<unsigned>& attributes() const { return m_attributes; }
     unsigned varyingCount() const { return m_varyingCount; }
     const FragmentTraits& fragmentTraits() const { return m_traits; }
+    // The ranges declareBufferReads promised for a buffer index; null when
+    // the function may read all of it.
+    const std::vector<ByteRange>* bufferReads(unsigned index) const;
 
 private:
     std::string m_name;
@@ -166,6 +184,10 @@ private:
     std::vector<unsigned> m_attributes;
     unsigned m_varyingCount;
     FragmentTraits m_traits;
+    std::vector<std::pair<unsigned, std::vector<ByteRange>>> m_bufferReads;
+
+    void setBufferReads(unsigned index, std::vector<ByteRange> ranges);
+    friend void declareBufferReads(const std::string&, unsigned, std::initializer_list<ByteRange>);
 };
 
 using FunctionPtr = std::shared_ptr<Function>;

@@ -63,6 +63,9 @@ public:
     // The texels changed other than through replaceRegion (drawn into, mip
     // levels made): what the rasteriser learnt of them is dropped.
     void contentsChanged() const { m_changes.fetch_add(1, std::memory_order_relaxed); }
+    // How many times the texels changed: equal counts of one texture mean
+    // the same texels.
+    std::uint64_t changeCount() const { return m_changes.load(std::memory_order_relaxed); }
     // What the rasteriser knows of the texels as they are now, made again
     // after they changed. RGBA8 and BGRA8 (PVRTC decoded) only; called on the
     // execution thread. Shared: a pass whose draws took the summary keeps it

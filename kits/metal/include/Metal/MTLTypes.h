@@ -126,6 +126,15 @@ void reportValidationError(const std::string& message);
 void setWorkerThreadCount(unsigned count);
 unsigned workerThreadCount();
 
+// A render pass that clears its attachments and opens with the same draws
+// as the same pass of the last command buffer (same states, bound bytes and
+// buffer contents, textures unchanged) starts from the colour and depth those
+// draws left then, and draws only what follows: the same pixels and
+// statistics for less work. On by default; off with setPassReuse(false) or
+// MTL_NO_PASS_REUSE=1 in the environment (for timing the rasteriser itself).
+void setPassReuse(bool enabled);
+bool passReuse();
+
 // Cheap counters kept per tile and summed per command buffer.
 struct Statistics {
     std::uint64_t primitives = 0;             // primitives that reached setup after clipping and culling

@@ -376,5 +376,116 @@ TEST_F(MetalFrameTest, LitShaderGivesEveryLaneThePixelByPixelResult) {
     destroyGpuProgram(manager.getBackend(), check);
 }
 
+// Draws a triangle covering a 24 x 16 target with one vertex and one
+// fragment function, the uniform block at buffer 1 of each stage, every
+// attribute code at 16-byte steps of one 96-byte vertex; returns the pixels.
+std::vector<std::uint8_t> drawWithBlocks(const char* vertexName, const char* fragmentName,
+                                         const MetalUniformBlock& vertexBlock, const MetalUniformBlock& fragmentBlock) {
+    constexpr unsigned kWidth = 24, kHeight = 16;
+    MTL::DevicePtr device = MTL::CreateSystemDefaultDevice();
+    MTL::LibraryPtr library = device->newDefaultLibrary();
+    MTL::RenderPipelineDescriptor d;
+    d.vertexFunction = library->newFunctionWithName(vertexName);
+    d.fragmentFunction = library->newFunctionWithName(fragmentName);
+    for (unsigned a = 0; a < kVertexAttributeCount; ++a) d.vertexDescriptor.attributes[a] = {MTL::VertexFormat::Float4, 16 * a, 0};
+    d.vertexDescriptor.layouts[0].stride = 16 * kVertexAttributeCount;
+    d.colorAttachments[0].pixelFormat = MTL::PixelFormat::RGBA8Unorm;
+    MTL::RenderPipelineStatePtr pipeline = device->newRenderPipelineState(d);
+    EXPECT_NE(pipeline, nullptr);
+    MTL::TexturePtr target =
+        device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, kWidth, kHeight, false));
+    MTL::TexturePtr texture =
+        device->newTexture(MTL::TextureDescriptor::texture2DDescriptor(MTL::PixelFormat::RGBA8Unorm, 4, 4, false));
+    std::uint8_t texels[4 * 4 * 4];
+    for (std::size_t i = 0; i < sizeof texels; ++i) texels[i] = static_cast<std::uint8_t>(90 + i * 41);
+    texture->replaceRegion(MTL::Region::Make2D(0, 0, 4, 4), 0, texels, 16);
+    MTL::SamplerDescriptor sd;
+    sd.minFilter = sd.magFilter = MTL::SamplerMinMagFilter::Linear;
+    MTL::SamplerStatePtr sampler = device->newSamplerState(sd);
+    // Position (x, y, z, 1), then the other attributes varying by vertex.
+    float vertices[3][4 * kVertexAttributeCount];
+    const float corners[3][2] = {{-1, -1}, {3, -1}, {-1, 3}};
+    for (int v = 0; v < 3; ++v) {
+        for (unsigned k = 0; k < 4 * kVertexAttributeCount; ++k) vertices[v][k] = 0.2f + 0.13f * static_cast<float>((v * 7 + k) % 6);
+        vertices[v][0] = corners[v][0];
+        vertices[v][1] = corners[v][1];
+        vertices[v][2] = 0.5f;
+        vertices[v][3] = 1.0f;
+    }
+    MTL::RenderPassDescriptor pass;
+    pass.colorAttachments[0].texture = target;
+    pass.colorAttachments[0].loadAction = MTL::LoadAction::Clear;
+    MTL::CommandBufferPtr buffer = device->newCommandQueue()->commandBuffer();
+    MTL::RenderCommandEncoderPtr encoder = buffer->renderCommandEncoder(pass);
+    encoder->setRenderPipelineState(pipeline);
+    encoder->setVertexBytes(vertices, sizeof vertices, 0);
+    encoder->setVertexBytes(&vertexBlock, sizeof vertexBlock, 1);
+    encoder->setFragmentBytes(&fragmentBlock, sizeof fragmentBlock, 1);
+    encoder->setFragmentTexture(texture, 0);
+    encoder->setFragmentSamplerState(sampler, 0);
+    encoder->drawPrimitives(MTL::PrimitiveType::Triangle, 0, 3);
+    encoder->endEncoding();
+    buffer->commit();
+    buffer->waitUntilCompleted();
+    std::vector<std::uint8_t> pixels(kWidth * kHeight * 4);
+    target->getBytes(pixels.data(), kWidth * 4, MTL::Region::Make2D(0, 0, kWidth, kHeight), 0);
+    return pixels;
+}
+
+// The block with new values in the bytes the function did not declare it
+// reads (everything, when declaredOnly is false).
+MetalUniformBlock scrambled(const MetalUniformBlock& block, const MTL::Function& function, bool declaredOnly) {
+    MetalUniformBlock out = block;
+    auto* bytes = reinterpret_cast<float*>(&out);
+    const std::vector<MTL::ByteRange>* reads = function.bufferReads(1);
+    for (std::size_t i = 0; i < sizeof out / 4; ++i) {
+        bool declared = false;
+        for (const MTL::ByteRange& r : reads != nullptr ? *reads : std::vector<MTL::ByteRange>{})
+            declared = declared || (i * 4 >= r.offset && i * 4 < r.offset + r.length);
+        if (declared == declaredOnly) bytes[i] = bytes[i] * -1.7f + 0.31f;
+    }
+    return out;
+}
+
+TEST(ShaderFunctionReads, EveryFunctionReadsOnlyTheBlockFieldsItDeclares) {
+    registerMetalShaderFunctions();
+    MTL::setPassReuse(false);  // each picture drawn, not kept
+    // Every field something a shader can show: a plain projection, lights,
+    // colours, a little fog, a shininess and a time.
+    MetalUniformBlock block{};
+    auto* floats = reinterpret_cast<float*>(&block);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> value(0.1f, 0.9f);
+    for (std::size_t i = 0; i < sizeof block / 4; ++i) floats[i] = value(random);
+    const glm::mat4 identity(1.0f);
+    std::memcpy(block.worldViewProjectionMatrix, &identity[0][0], 64);
+    block.materialShininess = 6.0f;
+    block.force = 0.35f;
+    block.elapsedTime = 1.75f;
+    MTL::Library library;
+    const std::pair<const char*, const char*> programs[] = {
+        {"ColoredPass_VertexMain", "ColoredPass_FragmentMain"},
+        {"AmbientPass_VertexMain", "AmbientPass_FragmentMain"},
+        {"LitMesh_VertexMain", "LitMesh_FragmentMain"},
+        {"LaserBeam_VertexMain", "LaserBeam_FragmentMain"},
+    };
+    for (const auto& [vertexName, fragmentName] : programs) {
+        SCOPED_TRACE(vertexName);
+        const MTL::FunctionPtr vertex = library.newFunctionWithName(vertexName);
+        const MTL::FunctionPtr fragment = library.newFunctionWithName(fragmentName);
+        ASSERT_NE(vertex->bufferReads(1), nullptr);
+        ASSERT_NE(fragment->bufferReads(1), nullptr);
+        const std::vector<std::uint8_t> picture = drawWithBlocks(vertexName, fragmentName, block, block);
+        EXPECT_EQ(drawWithBlocks(vertexName, fragmentName, scrambled(block, *vertex, false), block), picture);
+        EXPECT_EQ(drawWithBlocks(vertexName, fragmentName, block, scrambled(block, *fragment, false)), picture);
+        // The fields declared do show: changing them changes the picture.
+        EXPECT_NE(drawWithBlocks(vertexName, fragmentName, scrambled(block, *vertex, true), block), picture);
+        if (!fragment->bufferReads(1)->empty()) {
+            EXPECT_NE(drawWithBlocks(vertexName, fragmentName, block, scrambled(block, *fragment, true)), picture);
+        }
+    }
+    MTL::setPassReuse(true);
+}
+
 }  // namespace
 }  // namespace grelt
