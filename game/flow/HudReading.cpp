@@ -27,7 +27,9 @@ namespace {
 
 // Whether a shield shows around the point: a body of the shields' collision
 // group met both ways, toward the viewer and away from it, as a bubble the
-// ship sits in (its own body aside). Shots meet the bubble first.
+// ship sits in (its own body aside). Shots meet the bubble first. A body of
+// that group that is an enemy itself (a boss's hit box, taking hits for it)
+// is no shield.
 bool insideShield(grelt::World& world, grelt::Entity enemy, const glm::vec3& at, const glm::vec3& viewer) {
     auto& physics = world.physics<grelt::PhysicsComponentProcessor>();
     const btCollisionWorld* bodies = physics.getPhysicsWorld();
@@ -40,7 +42,8 @@ bool insideShield(grelt::World& world, grelt::Entity enemy, const glm::vec3& at,
         return met && met->entity != enemy ? met->entity : grelt::Entity();
     };
     const grelt::Entity front = hit(viewer);
-    return world.alive(front) && hit(at - toViewer) == front;
+    return world.alive(front) && !world.tags<grelt::TagComponentProcessor>().hasTag(front, NPC_ENEMY_TAG) &&
+           hit(at - toViewer) == front;
 }
 
 } // namespace

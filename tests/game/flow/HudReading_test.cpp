@@ -92,7 +92,8 @@ TEST_F(HudReadingTest, ABattleShowsItsCrosshairAndEveryEnemyAndAPauseHidesThem) 
 
 // The Daar boss charging inside its shield bubble is not immortal, but
 // shots meet the bubble: a player sees the shield around it, and so does the
-// reading. The bubble gone, or a shield off to the side, it is open again.
+// reading. The bubble gone, or a shield off to the side, it is open again;
+// a body around it that is an enemy itself (a hit box) is no shield.
 TEST_F(HudReadingTest, AnEnemyInsideAShieldBubbleReadsShielded) {
     startLevelGame();
     ASSERT_NE(play("ss_daar_boss"), nullptr);
@@ -122,6 +123,8 @@ TEST_F(HudReadingTest, AnEnemyInsideAShieldBubbleReadsShielded) {
     const grelt::Entity bubble = spawnShield(world, boss, mesh, glm::vec3(8.0f));
     frames(1);
     EXPECT_TRUE(bossShielded()) << "inside the bubble";
+    world.tags<grelt::TagComponentProcessor>().add(bubble, NPC_ENEMY_TAG);
+    EXPECT_FALSE(bossShielded()) << "a body that is an enemy itself takes the hits: no shield";
     world.destroy(bubble);
     world.destroy(sideShield);
     frames(1);
