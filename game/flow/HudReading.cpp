@@ -1,8 +1,11 @@
 #include "game/flow/HudReading.h"
 
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <glm/geometric.hpp>
 
 #include "engine/controller/EngineController.h"
+#include "engine/physics/PhysicsComponentProcessor.h"
+#include "engine/physics/PhysicsQueries.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/Sprite2DComponentProcessor.h"
@@ -19,6 +22,31 @@
 #include "tb/TBWidget.h"
 
 namespace zorva {
+
+namespace {
+
+// Whether a shield shows around the point: a body of the shields' collision
+// group met both ways, toward the viewer and away from it, as a bubble the
+// ship sits in (its own body aside). Shots meet the bubble first. A body of
+// that group that is an enemy itself (a boss's hit box, taking hits for it)
+// is no shield.
+bool insideShield(grelt::World& world, grelt::Entity enemy, const glm::vec3& at, const glm::vec3& viewer) {
+    auto& physics = world.physics<grelt::PhysicsComponentProcessor>();
+    const btCollisionWorld* bodies = physics.getPhysicsWorld();
+    const grelt::CollisionGroup* shields = physics.getSettings().findCollisionGroup(grelt::Id("obstacle_special"));
+    const glm::vec3 toViewer = viewer - at;
+    if (bodies == nullptr || shields == nullptr || !(glm::length(toViewer) > 0.0f)) return false;
+    const int mask = static_cast<int>(shields->group);
+    const auto hit = [&](const glm::vec3& to) -> grelt::Entity {
+        const std::optional<grelt::PhysicsRayHit> met = grelt::rayTestClosest(*bodies, at, to, -1, mask);
+        return met && met->entity != enemy ? met->entity : grelt::Entity();
+    };
+    const grelt::Entity front = hit(viewer);
+    return world.alive(front) && !world.tags<grelt::TagComponentProcessor>().hasTag(front, NPC_ENEMY_TAG) &&
+           hit(at - toViewer) == front;
+}
+
+} // namespace
 
 HudReading readBattleHud(const GameController* controller) {
     HudReading reading;
@@ -59,7 +87,8 @@ HudReading readBattleHud(const GameController* controller) {
             continue;
         }
         reading.enemies.push_back(place(graph.getWorldPosition(enemy)));
-        reading.enemies.back().shielded = health->isGodMode(enemy);
+        reading.enemies.back().shielded =
+            health->isGodMode(enemy) || insideShield(*world, enemy, graph.getWorldPosition(enemy), camera.getPosition());
     }
     for (grelt::Entity container : tags.getEntitiesWithTag(EXPLORATION_CONTAINER_HIGHLIGHTED_TAG)) {
         if (world->alive(container)) reading.goals.push_back(place(graph.getWorldPosition(container)));

@@ -54,10 +54,7 @@ void HuntingHand::aim(const HudView& hud, double seconds, double& moveX, double&
         // The crosshair onto the marker, a little ahead of its slide.
         const double atX = sighted != nullptr ? sighted->x : hud.markerX;
         const double atY = sighted != nullptr ? sighted->y : hud.markerY;
-        const double aheadX = atX + kAnticipation * slide(m_markerSeen, m_markerX, atX);
-        const double aheadY = atY + kAnticipation * slide(m_markerSeen, m_markerY, atY);
-        moveX = kCrosshairRate * seconds * (aheadX - hud.crosshairX);
-        moveY = kCrosshairRate * seconds * (aheadY - hud.crosshairY);
+        settleOnMarker(hud, atX, atY, seconds, moveX, moveY);
         return;
     }
     const HudView::Enemy* followed = nullptr;
@@ -99,6 +96,20 @@ void HuntingHand::aim(const HudView& hud, double seconds, double& moveX, double&
     }
     moveX = kFollowRate * seconds * (targetX - m_x);
     moveY = kFollowRate * seconds * (targetY - m_y);
+}
+
+void HuntingHand::settleOnMarker(const HudView& hud, double atX, double atY, double seconds, double& moveX,
+                                 double& moveY) const {
+    // The pointer sets how fast the ship turns, and the ship answers it a
+    // moment late: pushed toward where the marker is, the crosshair swings
+    // past it and back. The hand pushes toward where the marker is going,
+    // and gently, so the push eases off while the crosshair still closes in
+    // and the crosshair settles on the marker.
+    const bool before = m_markerSeen && seconds > 0.0;
+    const double slideX = before ? (atX - m_markerX) / seconds : 0.0;
+    const double slideY = before ? (atY - m_markerY) / seconds : 0.0;
+    moveX = kSettleRate * seconds * (atX + kSettleLookAhead * slideX - hud.crosshairX);
+    moveY = kSettleRate * seconds * (atY + kSettleLookAhead * slideY - hud.crosshairY);
 }
 
 const HudView::Enemy* HuntingHand::nearCrosshair(const HudView& hud, double within) {

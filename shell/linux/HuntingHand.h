@@ -40,7 +40,7 @@ struct HudView {
 // a player chasing the enemies does.
 //
 // - With a target marked, the (hidden) pointer moves so that the crosshair
-//   goes onto the marker, a little ahead of where the marker slides.
+//   settles on the marker: gently, toward where the marker slides to.
 // - Otherwise it follows one enemy, the seen one nearest the pointer before
 //   any out of view: onto the enemy where it is seen, less so as the enemy
 //   already slides toward the middle (a player eases off rather than
@@ -73,8 +73,12 @@ public:
     // How long an enemy may stay off the middle before the hand has pushed
     // on by as much again (seconds).
     static constexpr double kPatience = 1.0;
-    // How quickly the crosshair is brought onto a marker, per second.
-    static constexpr double kCrosshairRate = 4.0;
+    // How quickly the crosshair is brought onto a marker, per second, and
+    // how far ahead (seconds) the hand looks at the marker's slide while it
+    // does: enough that the ship's late answer to the pointer does not
+    // swing the crosshair past the marker and back.
+    static constexpr double kSettleRate = 1.8;
+    static constexpr double kSettleLookAhead = 0.9;
     // The crosshair is on the marker within this much of the screen's
     // height, and near enough to keep firing within twice that.
     static constexpr double kOnMarker = 0.05;
@@ -110,6 +114,10 @@ private:
     os::Event rightButton(bool down) const;
     // The enemy seen nearest the crosshair within `within` pixels, if any.
     static const HudView::Enemy* nearCrosshair(const HudView& hud, double within);
+    // The pointer's move that brings the crosshair onto the marker (or the
+    // enemy sighted) at (atX, atY) and keeps it there.
+    void settleOnMarker(const HudView& hud, double atX, double atY, double seconds, double& moveX,
+                        double& moveY) const;
     // Where the pointer should go this frame.
     void aim(const HudView& hud, double seconds, double& moveX, double& moveY);
 

@@ -7,6 +7,7 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
+#include "game/ai/ShieldBeam.h"
 #include "game/app/GlobalIds.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/ui/level/LevelHud_Battle.h"
@@ -87,6 +88,47 @@ TEST_F(HudReadingTest, ABattleShowsItsCrosshairAndEveryEnemyAndAPauseHidesThem) 
     game->setPaused(false);
     scene->getUi()->setUiVisible(false);
     EXPECT_FALSE(readBattleHud(game.get()).shown) << "the HUD hidden";
+}
+
+// The Daar boss charging inside its shield bubble is not immortal, but
+// shots meet the bubble: a player sees the shield around it, and so does the
+// reading. The bubble gone, or a shield off to the side, it is open again;
+// a body around it that is an enemy itself (a hit box) is no shield.
+TEST_F(HudReadingTest, AnEnemyInsideAShieldBubbleReadsShielded) {
+    startLevelGame();
+    ASSERT_NE(play("ss_daar_boss"), nullptr);
+    frames(5);
+    grelt::World& world = *grelt::svc().world();
+    auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
+    const grelt::Entity boss = graph.getByName("boss_daar");
+    ASSERT_TRUE(world.alive(boss));
+    const grelt::Camera& camera = *world.getCamera();
+    graph.setPosition(boss, camera.getPosition() + 60.0f * camera.getDir());
+    const auto bossShielded = [&] {
+        const HudReading reading = readBattleHud(game.get());
+        EXPECT_TRUE(reading.shown);
+        EXPECT_EQ(reading.enemies.size(), 1u) << "the boss alone";
+        return !reading.enemies.empty() && reading.enemies[0].shielded;
+    };
+    EXPECT_FALSE(bossShielded()) << "in the open";
+    ASSERT_FALSE(world.findProcessor<HealthComponentProcessor>()->isGodMode(boss));
+
+    const grelt::Id mesh("data/meshes/shield.mesh");
+    const grelt::Entity aside = world.spawn();
+    graph.setPosition(aside, camera.getPosition() + 60.0f * camera.getDir() + 40.0f * camera.getRight());
+    const grelt::Entity sideShield = spawnShield(world, aside, mesh, glm::vec3(8.0f));
+    frames(1);
+    EXPECT_FALSE(bossShielded()) << "a shield beside it is not around it";
+
+    const grelt::Entity bubble = spawnShield(world, boss, mesh, glm::vec3(8.0f));
+    frames(1);
+    EXPECT_TRUE(bossShielded()) << "inside the bubble";
+    world.tags<grelt::TagComponentProcessor>().add(bubble, NPC_ENEMY_TAG);
+    EXPECT_FALSE(bossShielded()) << "a body that is an enemy itself takes the hits: no shield";
+    world.destroy(bubble);
+    world.destroy(sideShield);
+    frames(1);
+    EXPECT_FALSE(bossShielded()) << "the bubble gone";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "shell/linux/HuntingHand.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -136,6 +137,40 @@ TEST(HuntingHand, TheCrosshairGoesOntoTheMarkerAndTheButtonFollowsTheLock) {
     EXPECT_EQ(buttonOf(hand.step(HudView{}, kFrame)), "up");
     EXPECT_TRUE(hand.step(HudView{}, kFrame).empty());
     EXPECT_DOUBLE_EQ(hand.pointerX(), x);
+}
+
+// The pointer sets how fast the ship turns, and the ship answers it a moment
+// late (its turn rate closes on the pointer's with a lag of 0.4 s here, as
+// the game's banking ship does). A hand that pushes hard toward where the
+// marker is swings the crosshair past it and back for good; the hand's
+// settles it on a marker that starts a third of the screen off, so the lock
+// holds, whichever way the marker lies.
+TEST(HuntingHand, TheCrosshairSettlesOnTheMarkerOfAShipThatTurnsLate) {
+    constexpr double kLag = 0.4;
+    // The ship's full turn (at 35% of the height off the middle) slides the
+    // view by one and a half screen heights a second.
+    constexpr double kFullTurn = 1.5 * kHeight;
+    for (const double side : {1.0, -1.0}) {
+        HuntingHand hand(kWidth, kHeight);
+        double offX = side * kHeight / 3;
+        double offY = -side * kHeight / 6;
+        double turnX = 0.0;
+        double turnY = 0.0;
+        double worst = 0.0;
+        for (int frame = 0; frame < 8 * 30; ++frame) {
+            hand.step(markedHud(kWidth / 2 + offX, kHeight / 2 + offY), kFrame);
+            const auto wanted = [](double pointer) {
+                const double off = pointer / kHeight;
+                return std::abs(off) < 0.01 ? 0.0 : std::clamp(off / 0.35, -1.0, 1.0) * kFullTurn;
+            };
+            turnX += (wanted(hand.pointerX() - kWidth / 2) - turnX) * kFrame / kLag;
+            turnY += (wanted(hand.pointerY() - kHeight / 2) - turnY) * kFrame / kLag;
+            offX -= turnX * kFrame;
+            offY -= turnY * kFrame;
+            if (frame >= 6 * 30) worst = std::max(worst, std::hypot(offX, offY));
+        }
+        EXPECT_LT(worst, HuntingHand::kOnMarker * kHeight) << "side " << side;
+    }
 }
 
 // Without a marker (a turret the HUD does not mark) an enemy seen near the

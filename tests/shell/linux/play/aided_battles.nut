@@ -14,13 +14,10 @@
 // - ss_daar_carrier: the hand wins it (through the drone-held shield's three
 //   stages) but only after some twenty minutes of game time, too long for
 //   the play's budget.
-// - ss_daar_boss: each of the boss's charges lasts until its drones are
-//   shot down, and the hand takes minutes to find them (over seven for the
-//   first).
 // - ss_daar_battle_14: the flagship's turrets, then the flagship, outlast
 //   the hand.
 
-local kAided = ["ss_big_planet_revada", "ss_big_planet_catseye", "ss_daar_carrier", "ss_daar_boss", "ss_daar_battle_14"];
+local kAided = ["ss_big_planet_revada", "ss_big_planet_catseye", "ss_daar_carrier", "ss_daar_battle_14"];
 local kWinAfter = 2.0;
 
 local function isBattleTriggers(value) {
