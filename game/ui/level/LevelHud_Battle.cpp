@@ -245,7 +245,11 @@ bool LevelHud_Battle::passesAimCone(grelt::Entity candidate, const glm::vec3& fr
     if (physics.has(candidate)) return hit->entity == candidate;
     if (!world.alive(hit->entity)) return true;
     if (m_health->isGodMode(candidate)) return false;
-    return !world.tags<grelt::TagComponentProcessor>().hasTag(hit->entity, OBSTACLE_TAG);
+    if (world.tags<grelt::TagComponentProcessor>().hasTag(hit->entity, OBSTACLE_TAG)) return false;
+    // A bodiless target (a mounted turret's keeper of health) stands on its
+    // ship: the ray may meet that deck at the turret's foot, but a body met
+    // well before it hides the turret, and shots would only hit that body.
+    return glm::distance(hit->point, at) <= kTurretFoot;
 }
 
 void LevelHud_Battle::pickTarget() {

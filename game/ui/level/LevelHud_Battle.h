@@ -47,6 +47,9 @@ public:
     static constexpr const char* kNotifySound = "event:/Gameplay/UI/hud_gameplay_notif";
     static constexpr const char* kLeaveLayout = "data/gui/gameplay/exploration_leave_location.tb.txt";
     static constexpr int kGroupCount = 11;
+    // How far from a bodiless target (a mounted turret) the sight ray may
+    // meet a body and still see it: the turret's own foot on its deck.
+    static constexpr float kTurretFoot = 2.5f;
 
     explicit LevelHud_Battle(LevelUi* ui);
     ~LevelHud_Battle() override;

@@ -155,6 +155,38 @@ TEST_F(LevelHudBattleTest, AnEnemyWithoutABodyInClearSightIsATarget) {
     EXPECT_EQ(targetAfterAFrame(), keeper);
 }
 
+// A turret stands on its ship's deck: a sight ray that meets the ship right
+// at the turret's foot still sees the turret, but one that meets a ship
+// (its own hull seen from the other side, or another) well before it does
+// not: the guns would only hit that hull.
+TEST_F(LevelHudBattleTest, AHullBetweenTheCrosshairAndABodilessTurretHidesIt) {
+    const float d = 0.5f * hud->getLockDistance();
+    struct Case {
+        const char* what;
+        float hullAt;  // the hull's centre, along the line of sight
+        bool picked;
+    };
+    const Case cases[] = {
+        {"the hull well in front of the turret", 0.5f * d, false},
+        {"the hull just in front of the turret", d - 3.0f, false},
+        {"the turret on the near face of the hull", d + 1.0f, true},
+        {"the hull behind the turret", d + 6.0f, true},
+    };
+    for (const Case& c : cases) {
+        const grelt::Entity keeper = world().spawn();
+        graph().setPosition(keeper, ahead(d));
+        health().add(keeper, 40.0f);
+        tags().add(keeper, NPC_ENEMY_TAG);
+        // A body of the enemy ships' group without health or tags: the hull
+        // a turret is mounted on.
+        const grelt::Entity hull = shipAt(ahead(c.hullAt), {}, "enemy_ship", 1.0f);
+        health().remove(hull);
+        EXPECT_EQ(targetAfterAFrame() == keeper, c.picked) << c.what;
+        world().destroyWithChildren(hull);
+        world().destroyWithChildren(keeper);
+    }
+}
+
 TEST_F(LevelHudBattleTest, TheBestAlignedWinsAndATieGoesToTheFirstCollected) {
     const float d = 0.5f * hud->getLockDistance();
     const grelt::Entity offAxis = enemyAt(ahead(d, 0.97f));
