@@ -5,17 +5,20 @@
 // to kills of the player's own.
 //
 // Why each is here (each is a mission a player wins; the hand does not yet):
-// - ss_big_planet_revada: the boss takes no damage while its four mounted
-//   turrets stand, and the hand, flying straight at them, is shot down
-//   before it has silenced them.
+// - ss_big_planet_revada: the boss takes no damage while its four deck
+//   turrets stand, and a player's ship can be lost here (the first battle is
+//   won): the turrets, the transport's two guns, the defender and the
+//   fighters the boss calls hit a ship of 100 hit points several times a
+//   second. The hand, coming in level with the hull, rams it or is shot
+//   down within a minute, long before its first turret falls.
 // - ss_big_planet_catseye: the boss takes no damage while its four turrets
-//   and two launcher pods stand; the hand silences them one by one, but
-//   has four of the six after some eleven minutes of game time.
-// - ss_daar_carrier: the hand wins it (through the drone-held shield's three
-//   stages) but only after some twenty minutes of game time, too long for
-//   the play's budget.
-// - ss_daar_battle_14: the flagship's turrets, then the flagship, outlast
-//   the hand.
+//   and two launcher pods stand; its guns and missiles shoot the hand's ship
+//   down within a minute, the pods gone but no turret yet.
+// - ss_daar_carrier: the drones that hold its shield (8 damage a hit) shoot
+//   the hand down in about two minutes, with the first shield stage still up.
+// - ss_daar_battle_14: the flagship's turrets (8 damage a hit, within 120
+//   units) shoot the hand down in under half a minute: it needs to stand off
+//   beyond their reach.
 
 local kAided = ["ss_big_planet_revada", "ss_big_planet_catseye", "ss_daar_carrier", "ss_daar_battle_14"];
 local kWinAfter = 2.0;
