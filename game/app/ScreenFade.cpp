@@ -14,7 +14,7 @@ ScreenFade::ScreenFade(float fromOpacity, float toOpacity, float seconds)
 
 ScreenFade::ScreenFade(EasingFunction<float> easing, float fromOpacity, float toOpacity, float seconds)
     : m_opacity(easing, fromOpacity, toOpacity - fromOpacity, seconds), m_world(grelt::svc().world()),
-      m_sprite(createBlackback()) {
+      m_sprite(m_world != nullptr ? createBlackback(*m_world) : grelt::Entity()) {
     setSpriteOpacity(fromOpacity);
 }
 

@@ -8,11 +8,6 @@
 
 namespace zorva::utils {
 
-grelt::Entity createBlackback() {
-    grelt::World* world = grelt::svc().world();
-    return world != nullptr ? createBlackback(*world) : grelt::Entity();
-}
-
 grelt::Entity createBlackback(grelt::World& world) {
     const grelt::Entity entity = world.spawn();
     auto& sprites = world.sprite2d<grelt::Sprite2DComponentProcessor>();
@@ -23,12 +18,8 @@ grelt::Entity createBlackback(grelt::World& world) {
     return entity;
 }
 
-void setSpriteWidthKeepAspect(grelt::Entity sprite, float width) {
-    grelt::World* world = grelt::svc().world();
-    if (world == nullptr) {
-        return;
-    }
-    auto& sprites = world->sprite2d<grelt::Sprite2DComponentProcessor>();
+void setSpriteWidthKeepAspect(grelt::World& world, grelt::Entity sprite, float width) {
+    auto& sprites = world.sprite2d<grelt::Sprite2DComponentProcessor>();
     const glm::vec2 size = sprites.getSize(sprite);
     if (size.x == 0.0f) {
         return;

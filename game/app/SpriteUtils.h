@@ -15,11 +15,9 @@ inline constexpr const char* kBlackbackTexture = "data/gui/blackback.texture";
 // sits above every other sprite: anchored at its top left corner, the
 // largest z there is.
 grelt::Entity createBlackback(grelt::World& world);
-// The same in the engine's current world; the null entity without one.
-grelt::Entity createBlackback();
 
-// Resizes a sprite to the width, scaling its height by the same factor. A
+// Resizes a sprite of the world to the width, scaling its height by the same factor. A
 // sprite of width 0 (no texture yet) has no aspect to keep and is left alone.
-void setSpriteWidthKeepAspect(grelt::Entity sprite, float width);
+void setSpriteWidthKeepAspect(grelt::World& world, grelt::Entity sprite, float width);
 
 } // namespace zorva::utils

@@ -6,6 +6,7 @@
 #include "game/level/FlyThruIntroCinematic.h"
 #include "game/level/FollowPlayerIntroCinematic.h"
 #include "game/level/FreeHuntOutroCinematic.h"
+#include "game/level/LevelScene.h"
 #include "game/level/NullOutro.h"
 #include "game/level/OutroFailCinematic.h"
 #include "game/level/OutroWonCinematic.h"
@@ -17,13 +18,13 @@ const BattleCinematics& BattleCinematics::standard() {
     static const BattleCinematics set = [] {
         BattleCinematics made;
         made.intros["fly_thru"] = [](const Sqrat::Object&, LevelScene* scene) {
-            return std::make_unique<FlyThruIntroCinematic>(scene);
+            return std::make_unique<FlyThruIntroCinematic>(scene->getWorld(), scene);
         };
         made.intros["from_portal"] = [](const Sqrat::Object& table, LevelScene*) {
             return std::make_unique<StartFromPortalCinematic_Script>(table);
         };
         made.intros["player_flyby"] = [](const Sqrat::Object& table, LevelScene* scene) {
-            return std::make_unique<BattleIntroCinematic>(table, scene);
+            return std::make_unique<BattleIntroCinematic>(scene->getWorld(), table, scene);
         };
         made.intros["entity_flyby"] = [](const Sqrat::Object& table, LevelScene* scene) {
             return std::make_unique<EntityFlybyIntroCinematic>(table, scene);

@@ -20,21 +20,23 @@ namespace zorva {
 
 namespace {
 
-grelt::World& world() { return *grelt::svc().world(); }
-grelt::SceneGraphComponentProcessor& graph() { return world().sceneGraph<grelt::SceneGraphComponentProcessor>(); }
-
-void setThrust(grelt::Entity ship, float thrust) {
-    auto* movement = world().findProcessor<ShipMovementComponentProcessor>();
+void setThrust(grelt::World& world, grelt::Entity ship, float thrust) {
+    auto* movement = world.findProcessor<ShipMovementComponentProcessor>();
     if (movement != nullptr && movement->has(ship)) movement->setThrust(ship, thrust);
 }
 
 } // namespace
 
-BattleIntroCinematic::BattleIntroCinematic(const Sqrat::Object& intro, LevelScene* scene)
-    : BattleIntroCinematic(cinematic::tableText(intro, "from"), scene) {}
+grelt::SceneGraphComponentProcessor& BattleIntroCinematic::graph() {
+    return m_world.sceneGraph<grelt::SceneGraphComponentProcessor>();
+}
 
-BattleIntroCinematic::BattleIntroCinematic(const std::string& from, LevelScene* scene) {
-    grelt::World& w = world();
+BattleIntroCinematic::BattleIntroCinematic(grelt::World& world, const Sqrat::Object& intro, LevelScene* scene)
+    : BattleIntroCinematic(world, cinematic::tableText(intro, "from"), scene) {}
+
+BattleIntroCinematic::BattleIntroCinematic(grelt::World& world, const std::string& from, LevelScene* scene)
+    : m_world(world) {
+    grelt::World& w = m_world;
     if (scene != nullptr) m_shipCamera = scene->getPlayerCamera();
     m_ship = cinematic::findPlayerShip(w);
     cinematic::holdShip(w);
@@ -49,21 +51,21 @@ BattleIntroCinematic::BattleIntroCinematic(const std::string& from, LevelScene* 
     GameSounds::playSound3D("event:/Gameplay/warp_1", p);
 
     m_steps.add(0.5f, [this] {
-        world().vfx<grelt::ParticleSystemComponentProcessor>().addWithResource(m_warp, grelt::Id(kWarpEffect));
-        if (world().alive(m_ship)) graph().attachChild(m_ship, m_warp);
+        m_world.vfx<grelt::ParticleSystemComponentProcessor>().addWithResource(m_warp, grelt::Id(kWarpEffect));
+        if (m_world.alive(m_ship)) graph().attachChild(m_ship, m_warp);
         graph().rotatePitch(m_warp, 90.0f);
     });
     m_steps.add(0.5f, [this] {
         setPlayerVisible(true);
-        setThrust(m_ship, 150.0f);
-        if (world().alive(m_ship)) ExplMgr(world()).makeGlow(graph().getWorldPosition(m_ship));
+        setThrust(m_world, m_ship, 150.0f);
+        if (m_world.alive(m_ship)) ExplMgr(m_world).makeGlow(graph().getWorldPosition(m_ship));
     });
-    m_steps.add(0.5f, [this] { setThrust(m_ship, 0.0f); });
+    m_steps.add(0.5f, [this] { setThrust(m_world, m_ship, 0.0f); });
     m_steps.add(1.0f, [this] { m_bars->hide(); });
     m_steps.add(0.3f, [this] {
         if (m_shipCamera == nullptr) return;
         m_shipCamera->setFlybyMode(true);
-        cinematic::handCameraBack(world(), m_shipCamera);
+        cinematic::handCameraBack(m_world, m_shipCamera);
     });
     m_steps.add(0.4f, [this] { m_completed = true; });
 
@@ -97,8 +99,10 @@ BattleIntroCinematic::BattleIntroCinematic(const std::string& from, LevelScene* 
 }
 
 BattleIntroCinematic::~BattleIntroCinematic() {
-    if (!grelt::svc().isInitialized() || grelt::svc().world() == nullptr) return;
-    grelt::World& w = world();
+    // The level may outlive its world at shutdown: only the world still
+    // running gets its camera, effects and ship back.
+    if (!grelt::svc().isInitialized() || grelt::svc().world() != &m_world) return;
+    grelt::World& w = m_world;
     if (m_shipCamera != nullptr) {
         m_shipCamera->setFlybyMode(false);
         w.setCamera(m_shipCamera);
@@ -111,7 +115,7 @@ BattleIntroCinematic::~BattleIntroCinematic() {
 void BattleIntroCinematic::update(float dt) {
     m_bars->update(dt);
     m_steps.update(dt);
-    if (world().alive(m_warp)) {
+    if (m_world.alive(m_warp)) {
         graph().setPosition(m_warp, glm::vec3(0.0f));
         graph().translate(m_warp, glm::vec3(0.0f, 0.0f, -m_warpCountdown));
     }
@@ -121,12 +125,12 @@ void BattleIntroCinematic::update(float dt) {
 void BattleIntroCinematic::skip() {
     m_steps = TimedStepList();
     setPlayerVisible(true);
-    if (world().alive(m_ship)) GameSounds::playSound3D("event:/Gameplay/battle_intro_noise", graph().getWorldPosition(m_ship));
+    if (m_world.alive(m_ship)) GameSounds::playSound3D("event:/Gameplay/battle_intro_noise", graph().getWorldPosition(m_ship));
     m_completed = true;
 }
 
 void BattleIntroCinematic::setPlayerVisible(bool visible) {
-    grelt::World& w = world();
+    grelt::World& w = m_world;
     if (!w.alive(m_ship)) return;
     auto& meshes = w.staticMesh<grelt::StaticMeshComponentProcessor>();
     if (meshes.has(m_ship)) meshes.setVisible(m_ship, visible);

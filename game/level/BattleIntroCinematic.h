@@ -8,6 +8,11 @@
 #include "game/app/TimedStepList.h"
 #include "game/level/MissionCinematic.h"
 
+namespace grelt {
+class SceneGraphComponentProcessor;
+class World;
+} // namespace grelt
+
 namespace Sqrat {
 class Object;
 }
@@ -21,15 +26,15 @@ class PlayerShipCamera;
 // it from "from" ("left", "right" or "back"; anything else flies from the
 // world's origin) and lands on the follow camera; 3.2 s under the letterbox
 // bars. A second tap skips it. The follow camera, the effects and the ship
-// come back when it is destroyed.
+// come back when it is destroyed. It plays in the world it is given.
 class BattleIntroCinematic : public MissionCinematic {
 public:
     static constexpr float kWarpSeconds = 3.4f;
     static constexpr const char* kWarmupEffect = "data/vfx/warp_jump_warmup.vfx";
     static constexpr const char* kWarpEffect = "data/vfx/warp_jump.vfx";
 
-    BattleIntroCinematic(const Sqrat::Object& intro, LevelScene* scene);
-    BattleIntroCinematic(const std::string& from, LevelScene* scene);
+    BattleIntroCinematic(grelt::World& world, const Sqrat::Object& intro, LevelScene* scene);
+    BattleIntroCinematic(grelt::World& world, const std::string& from, LevelScene* scene);
     ~BattleIntroCinematic() override;
 
     void update(float dt) override;
@@ -39,9 +44,11 @@ public:
     grelt::Entity getWarpEffect() const { return m_warp; }
 
 private:
+    grelt::SceneGraphComponentProcessor& graph();
     void setPlayerVisible(bool visible);
     void skip();
 
+    grelt::World& m_world;
     std::shared_ptr<PlayerShipCamera> m_shipCamera;
     grelt::Entity m_ship;
     grelt::Entity m_warp;

@@ -10,8 +10,7 @@
 
 namespace zorva {
 
-FlyThruIntroCinematic::FlyThruIntroCinematic(LevelScene* scene) {
-    grelt::World& world = *grelt::svc().world();
+FlyThruIntroCinematic::FlyThruIntroCinematic(grelt::World& world, LevelScene* scene) : m_world(world) {
     if (scene != nullptr) m_shipCamera = scene->getPlayerCamera();
     m_ship = cinematic::findPlayerShip(world);
     cinematic::holdShip(world);
@@ -32,9 +31,11 @@ FlyThruIntroCinematic::FlyThruIntroCinematic(LevelScene* scene) {
 }
 
 FlyThruIntroCinematic::~FlyThruIntroCinematic() {
-    if (!grelt::svc().isInitialized() || grelt::svc().world() == nullptr) return;
-    cinematic::handCameraBack(*grelt::svc().world(), m_shipCamera);
-    cinematic::releaseShip(*grelt::svc().world());
+    // The level may outlive its world at shutdown: only the world still
+    // running gets its camera and ship back.
+    if (!grelt::svc().isInitialized() || grelt::svc().world() != &m_world) return;
+    cinematic::handCameraBack(m_world, m_shipCamera);
+    cinematic::releaseShip(m_world);
 }
 
 void FlyThruIntroCinematic::update(float dt) {

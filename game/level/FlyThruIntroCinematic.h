@@ -6,6 +6,10 @@
 #include "game/app/CinematicBars.h"
 #include "game/level/MissionCinematic.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 class LevelScene;
@@ -13,18 +17,20 @@ class PlayerShipCamera;
 
 // The intro of a long camera flight toward the ship, 10 s of game time
 // under the letterbox bars, watching the world's origin; taps do nothing.
-// The ship and the follow camera come back when it is destroyed.
+// The ship and the follow camera come back when it is destroyed. It plays in
+// the world it is given.
 class FlyThruIntroCinematic : public MissionCinematic {
 public:
     static constexpr float kSeconds = 10.0f;
 
-    explicit FlyThruIntroCinematic(LevelScene* scene);
+    FlyThruIntroCinematic(grelt::World& world, LevelScene* scene);
     ~FlyThruIntroCinematic() override;
 
     void update(float dt) override;
     bool isCompleted() const override { return m_remaining <= 0.0f; }
 
 private:
+    grelt::World& m_world;
     std::shared_ptr<PlayerShipCamera> m_shipCamera;
     grelt::Entity m_ship;
     float m_remaining = kSeconds;

@@ -607,7 +607,7 @@ void LevelScene::endLevel() {
     m_mode.reset();
     grelt::World& world = *grelt::svc().world();
     world.staticMesh<grelt::StaticMeshComponentProcessor>().enableRender(false);
-    utils::createBlackback();
+    utils::createBlackback(world);
     if (GameFlow* flow = services().flow) flow->setPaused(true);
     grelt::svc().timeManager().enqueueForNextUpdate([event] {
         auto params = std::make_shared<MissionCompleteSceneCreationParams>();

@@ -346,7 +346,8 @@ bool MainMenuScene::loadSavedGame(const std::vector<std::uint8_t>& savedGame) {
 void MainMenuScene::finishLeave() {
     // The fade takes its sprite along when it ends: this one keeps the
     // screen black until the next scene.
-    m_blackback = utils::createBlackback();
+    grelt::World* world = grelt::svc().world();
+    m_blackback = world != nullptr ? utils::createBlackback(*world) : grelt::Entity();
     const PendingAction action = m_pendingAction;
     m_pendingAction = PendingAction::NONE;
     grelt::TimeManager& engineTasks = grelt::svc().timeManager();

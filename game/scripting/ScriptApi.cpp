@@ -104,7 +104,11 @@ bool controllerOrTv() {
 } // namespace
 
 void registerMathFunctions(Sqrat::Table& zorva) {
-    zorva.Func("CreateBlackback", [] { return utils::createBlackback(); });
+    zorva.Func("CreateBlackback", [] {
+        // Scripts build in the world the engine runs; the null entity without one.
+        grelt::World* world = grelt::svc().world();
+        return world != nullptr ? utils::createBlackback(*world) : grelt::Entity();
+    });
     zorva.Func("CreateLookAt", [](const glm::vec3& eye, const glm::vec3& target, const glm::vec3& up) {
         const glm::vec3 f = glm::normalize(target - eye);
         const glm::vec3 s = glm::normalize(glm::cross(f, up));

@@ -19,7 +19,7 @@ EntityHealthBar::EntityHealthBar(float width) {
     m_background = world->spawn();
     sprites.add(m_background, grelt::Id(kBackground));
     sprites.setAnchorPoint(m_background, glm::vec2(0.0f));
-    utils::setSpriteWidthKeepAspect(m_background, width);
+    utils::setSpriteWidthKeepAspect(*world, m_background, width);
     m_content = world->spawn();
     sprites.add(m_content, grelt::Id(kContent));
     sprites.setAnchorPoint(m_content, glm::vec2(0.0f));

@@ -110,7 +110,7 @@ void EntityIndicators::switchMode(grelt::World& world, std::size_t i, int mode, 
         sprites.setVisible(sprite, true);
         sprites.setTexture(sprite, texture);
         sprites.setAnchorPoint(sprite, onScreen ? m_params.onScreenAnchor : m_params.offScreenAnchor);
-        utils::setSpriteWidthKeepAspect(sprite, (onScreen ? m_params.onScreenSize : m_params.offScreenSize) * m_area.x);
+        utils::setSpriteWidthKeepAspect(world, sprite, (onScreen ? m_params.onScreenSize : m_params.offScreenSize) * m_area.x);
     }
     m_modes[i] = mode;
 }

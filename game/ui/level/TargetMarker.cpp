@@ -23,7 +23,7 @@ TargetMarker::TargetMarker(const glm::vec2& areaSize, float healthBarFactor, flo
     m_marker = world->spawn();
     sprites.add(m_marker, grelt::Id(kMarkerTexture));
     sprites.setAnchorPoint(m_marker, glm::vec2(0.5f));
-    utils::setSpriteWidthKeepAspect(m_marker, m_area.x * m_normalFactor);
+    utils::setSpriteWidthKeepAspect(*world, m_marker, m_area.x * m_normalFactor);
 }
 
 TargetMarker::~TargetMarker() {
@@ -73,7 +73,7 @@ void TargetMarker::setLocked(bool locked) {
     if (world == nullptr) return;
     auto& sprites = world->sprite2d<grelt::Sprite2DComponentProcessor>();
     sprites.setDiffuseColor(m_marker, locked ? glm::vec4(1.0f, 0.0f, 0.0f, 1.0f) : glm::vec4(1.0f));
-    utils::setSpriteWidthKeepAspect(m_marker, m_area.x * (locked ? m_lockedFactor : m_normalFactor));
+    utils::setSpriteWidthKeepAspect(*world, m_marker, m_area.x * (locked ? m_lockedFactor : m_normalFactor));
 }
 
 float TargetMarker::getHalfWidth() const {

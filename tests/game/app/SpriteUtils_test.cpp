@@ -19,7 +19,7 @@ protected:
 };
 
 TEST_F(SpriteUtilsTest, TheBlackbackCoversTheScreenAboveEverything) {
-    const grelt::Entity back = createBlackback();
+    const grelt::Entity back = createBlackback(world());
     ASSERT_TRUE(sprites().has(back));
     EXPECT_EQ(sprites().getSize(back), glm::vec2(320.0f, 200.0f));
     EXPECT_EQ(sprites().store().find(back)->anchor, glm::vec2(0.0f));
@@ -28,14 +28,14 @@ TEST_F(SpriteUtilsTest, TheBlackbackCoversTheScreenAboveEverything) {
 }
 
 TEST_F(SpriteUtilsTest, AWidthChangeKeepsTheAspect) {
-    const grelt::Entity back = createBlackback();
-    setSpriteWidthKeepAspect(back, 160.0f);
+    const grelt::Entity back = createBlackback(world());
+    setSpriteWidthKeepAspect(world(), back, 160.0f);
     EXPECT_EQ(sprites().getSize(back), glm::vec2(160.0f, 100.0f));
 
     // No texture, no aspect: the sprite stays as it is rather than NaN.
     const grelt::Entity bare = world().spawn();
     sprites().add(bare, grelt::Id("data/textures/not_loaded.texture"));
-    setSpriteWidthKeepAspect(bare, 50.0f);
+    setSpriteWidthKeepAspect(world(), bare, 50.0f);
     EXPECT_EQ(sprites().getSize(bare), glm::vec2(0.0f));
 }
 

@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(BattleIntroTest, ALargeStepFiresOneStepAndTheBarsGoAtTwoAndAHalfSeconds) {
-    BattleIntroCinematic intro("left", scene);
+    BattleIntroCinematic intro(world(), "left", scene);
     EXPECT_FALSE(shipVisible());
     intro.update(5.0f);
     EXPECT_FALSE(shipVisible()) << "only the warp's step fired";
@@ -53,7 +53,7 @@ TEST_F(BattleIntroTest, ALargeStepFiresOneStepAndTheBarsGoAtTwoAndAHalfSeconds) 
 }
 
 TEST_F(BattleIntroTest, TheSecondTapSkipsAndTheLevelGetsAllBack) {
-    scene->setCinematic(std::make_unique<BattleIntroCinematic>("right", scene), nullptr);
+    scene->setCinematic(std::make_unique<BattleIntroCinematic>(world(), "right", scene), nullptr);
     tap();
     ASSERT_NE(scene->getCinematic(), nullptr) << "the first tap only shows the prompt";
     tap();
@@ -65,7 +65,7 @@ TEST_F(BattleIntroTest, TheSecondTapSkipsAndTheLevelGetsAllBack) {
 }
 
 TEST_F(BattleIntroTest, AnUnknownDirectionFliesFromTheOrigin) {
-    BattleIntroCinematic intro("up", scene);
+    BattleIntroCinematic intro(world(), "up", scene);
     frame();
     EXPECT_LT(glm::length(world().getCamera()->getPosition()), 1e-3f);
 }

@@ -104,7 +104,7 @@ TEST_F(TableCinematicTest, TheLookAtOutroTakesTheTargetsUpUnlessToldNot) {
 }
 
 TEST_F(TableCinematicTest, TheFlyThruCompletesAfterTenSecondsAndGivesBackOnDestruction) {
-    auto flyThru = std::make_unique<FlyThruIntroCinematic>(scene);
+    auto flyThru = std::make_unique<FlyThruIntroCinematic>(world(), scene);
     EXPECT_TRUE(held());
     const int frames = runToCompletion(*flyThru);
     EXPECT_NEAR(frames, 300, 1);
