@@ -95,8 +95,7 @@ g_playerShips <- {
         scale = 0.14, max_speed = 80.0, default_thrust = 16.0, mining_thrust = 8.0,
         price = zorva.MakeCurrency(30000, CurrencyKind.SOFT), missiles = true,
         cam_position_offset = grelt.vec3(0, 3.5, 12), mining_tool_position = grelt.vec3(0, -0.6, -3),
-        // Level 3 comes with the next refit; until then it holds no value.
-        shields = { [1] = 100, [2] = 150, [4] = 250 },
+        shields = { [1] = 100, [2] = 150, [3] = 200, [4] = 250 },
         acceleration_restore_time = { [1] = 4.5, [2] = 4.0 },
         acceleration_thrust = { [1] = 36.0, [2] = 40.0 },
         acceleration_time = { [1] = 2.5, [2] = 3.0 },

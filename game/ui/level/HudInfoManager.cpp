@@ -1,5 +1,7 @@
 #include "game/ui/level/HudInfoManager.h"
 
+#include <cstdint>
+
 #include "game/database/LanguageText.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
@@ -24,14 +26,20 @@ void refit(tb::TBWidget* widget) {
 std::string languageText(const char* key) { return translate(tb::TBID(key)); }
 
 // Lays out the widget's holder for what it shows now, first giving the
-// holder the height that takes (keeping its middle where it was), so that a
-// text that now wraps onto more lines gets them before it is animated.
+// holder the height that takes, so that a text that now wraps onto more lines
+// gets them before it is animated. A holder that hangs from the top of the
+// HUD keeps its top, one standing on the bottom its bottom, and any other its
+// middle.
 void layOutHolder(tb::TBWidget* widget) {
     tb::TBWidget* holder = widget != nullptr ? widget->GetParent() : nullptr;
     if (holder == nullptr) return;
     const tb::TBRect r = holder->GetRect();
     const int h = holder->GetPreferredSize(tb::SizeConstraints(r.w, tb::SizeConstraints::NO_RESTRICTION)).pref_h;
-    holder->SetRect(tb::TBRect(r.x, r.y + (r.h - h) / 2, r.w, h));
+    const std::uint32_t gravity = holder->GetGravity();
+    const bool top = (gravity & tb::WIDGET_GRAVITY_TOP) != 0;
+    const bool bottom = (gravity & tb::WIDGET_GRAVITY_BOTTOM) != 0;
+    const int y = top == bottom ? r.y + (r.h - h) / 2 : (top ? r.y : r.y + r.h - h);
+    holder->SetRect(tb::TBRect(r.x, y, r.w, h));
     holder->InvalidateLayout(tb::INVALIDATE_LAYOUT_TARGET_ONLY);
     holder->ValidateLayout();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <set>
@@ -64,14 +65,39 @@ TEST_F(SampleGameDataTest, ShipsCoverTheThreeWaysToGetOne) {
     EXPECT_TRUE(pirate->hasPirateSkin());
     EXPECT_FALSE(crafted->hasPirateSkin());
 
-    // Shields {1, 2, 4} give four levels; level 3 holds nothing yet.
     EXPECT_EQ(pirate->getUpgradeLevelsCount(ShipUpgrade::ARMOR), 4);
-    EXPECT_FLOAT_EQ(pirate->getShields(3, 0), 0.0f);
     // The 20.9 shields buff counts as 20.
     EXPECT_FLOAT_EQ(pirate->getShields(2, 1), 170.0f);
     EXPECT_EQ(pirate->getSkinRecipe(1).getItemCount(grelt::Id("loot_box_1")), 3);
     EXPECT_TRUE(pirate->getSkinRecipe(0).empty());
     EXPECT_NE(pirate->getModel(1), pirate->getModel(0));
+}
+
+// The upgrade window shows each value beside the next level's: a level the
+// data skips reads as zero there, a downgrade for the price of an upgrade.
+TEST_F(SampleGameDataTest, EveryShipUpgradeRaisesItsValues) {
+    for (const grelt::Id& id : db().getPlayerShipIds()) {
+        const PlayerShipDescription* ship = db().getPlayerShip(id);
+        struct Row {
+            const char* what;
+            ShipUpgrade kind;
+            std::function<float(std::int32_t)> value;
+        };
+        const Row rows[] = {
+            {"shields", ShipUpgrade::ARMOR, [&](std::int32_t l) { return ship->getShields(l, 0); }},
+            {"boost thrust", ShipUpgrade::ACCELERATION, [&](std::int32_t l) { return ship->getAccelerationThrust(l, 0); }},
+            {"boost time", ShipUpgrade::ACCELERATION, [&](std::int32_t l) { return ship->getAccelerationTime(l); }},
+            {"mining power", ShipUpgrade::MINING, [&](std::int32_t l) { return ship->getMiningDamage(l); }},
+            {"cargo", ShipUpgrade::CARGO, [&](std::int32_t l) { return static_cast<float>(ship->getCargo(l, 0)); }},
+        };
+        for (const Row& row : rows) {
+            const std::int32_t levels = ship->getUpgradeLevelsCount(row.kind);
+            for (std::int32_t level = 1; level < levels; ++level) {
+                EXPECT_GT(row.value(level + 1), row.value(level))
+                    << id.toString() << " " << row.what << " from level " << level;
+            }
+        }
+    }
 }
 
 TEST_F(SampleGameDataTest, GoodsOfEveryTypeAndTheShopInScriptOrder) {

@@ -1,9 +1,11 @@
 #include "game/ui/level/HudInfoManager.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "game/database/LanguageText.h"
 #include "tb/TBAnimation.h"
+#include "tb/TBLayout.h"
 #include "tb/TBTextField.h"
 #include "tests/game/ui/common/UiFixture.h"
 
@@ -170,6 +172,43 @@ TEST_F(HudInfoManagerTest, ANewObjectiveSlidesThePanelInAndDropsGeneralBannersMe
     step(60);
     EXPECT_TRUE(fadingOut());
     EXPECT_FALSE(banners->isObjectiveBusy());
+}
+
+// The panel's holder fits the text before the panel slides in, around the
+// place the HUD gives it: the top centre keeps its top, the middle its middle.
+TEST_F(HudInfoManagerTest, ThePanelsHolderFitsItsTextAroundItsAnchor) {
+    struct Case {
+        const char* name;
+        std::uint32_t gravity;
+        int (*expectedY)(int fitted);  // of a 300-high holder at y 100
+    };
+    const Case cases[] = {
+        {"hangs from the top", tb::WIDGET_GRAVITY_TOP, [](int) { return 100; }},
+        {"stands on the bottom", tb::WIDGET_GRAVITY_BOTTOM, [](int fitted) { return 400 - fitted; }},
+        {"in the middle", tb::WIDGET_GRAVITY_LEFT | tb::WIDGET_GRAVITY_RIGHT,
+         [](int fitted) { return 100 + (300 - fitted) / 2; }},
+    };
+    root()->RemoveChild(objective);
+    objective->SetGravity(tb::WIDGET_GRAVITY_LEFT | tb::WIDGET_GRAVITY_RIGHT);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto holder = std::make_unique<tb::TBLayout>();
+        holder->SetAxis(tb::AXIS_Y);
+        holder->SetGravity(c.gravity);
+        root()->AddChild(holder.get());
+        holder->SetRect(tb::TBRect(0, 100, 200, 300));
+        holder->AddChild(objective);
+        make();
+        banners->newObjective("Centre", "Find the beacon");
+        const int fitted = holder->GetRect().h;
+        EXPECT_GT(fitted, 0);
+        EXPECT_LT(fitted, 300);
+        EXPECT_EQ(holder->GetRect().y, c.expectedY(fitted));
+        banners.reset();
+        holder->RemoveChild(objective);
+        root()->RemoveChild(holder.get());
+    }
+    root()->AddChild(objective);
 }
 
 TEST_F(HudInfoManagerTest, WithoutAnObjectivePanelTheObjectiveCallsShowNothing) {
