@@ -1,6 +1,5 @@
 #include "game/ai/AiScriptApi.h"
 
-#include "engine/controller/EngineController.h"
 #include "engine/core/Entity.h"
 #include "engine/world/World.h"
 #include <memory>
@@ -56,16 +55,13 @@ TurretController* turretControllerOf(const WorldSource& source, grelt::Entity en
 // is gone is no turret: calls on it do nothing.
 class ScriptTurret {
 public:
-    // Builds a turret at the placement entity in the engine's current world,
-    // from a description file that must lie in the data tree. The binding
-    // kit builds a script-made object from the script's arguments alone, so
-    // this one constructor asks the engine for the world.
-    ScriptTurret(grelt::Entity placement, const std::string& descriptionPath) {
+    // Builds a turret at the placement entity in the world the script API
+    // serves at the call (null: none), from a description file that must lie
+    // in the data tree.
+    ScriptTurret(grelt::World* world, grelt::Entity placement, const std::string& descriptionPath) {
         if (!isDataTreePath(descriptionPath)) {
             throw std::runtime_error("ColonialTurret: \"" + descriptionPath + "\" is outside the data tree");
         }
-        const grelt::EngineController& engine = grelt::svc();
-        grelt::World* world = engine.isInitialized() ? engine.world() : nullptr;
         if (world == nullptr) {
             throw std::runtime_error("ColonialTurret: no world to build the turret in");
         }
@@ -124,7 +120,10 @@ void registerAiHandleClasses(HSQUIRRELVM vm, const WorldSource& source) {
     Sqrat::Table zorva = zorvaScriptTable(vm);
 
     Sqrat::Class<ScriptTurret, Sqrat::NoCopy<ScriptTurret>> colonial(vm, "ColonialTurret");
-    colonial.Ctor<grelt::Entity, std::string>()
+    colonial
+        .CtorWith<grelt::Entity, std::string>([source](grelt::Entity placement, const std::string& path) {
+            return std::make_unique<ScriptTurret>(worldNow(source), placement, path);
+        })
         .Func("onUpdate",
               [](ScriptTurret& handle, float dt) {
                   if (ColonialTurret* gun = handle.get()) gun->onUpdate(dt);

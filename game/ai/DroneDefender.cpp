@@ -3,7 +3,6 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <glm/geometric.hpp>
 
-#include "engine/controller/EngineController.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
@@ -18,8 +17,8 @@ DroneDefender::DroneDefender() = default;
 
 DroneDefender::~DroneDefender() = default;
 
-void DroneDefender::init(grelt::Entity entity, const Json::Value& data) {
-    m_world = grelt::svc().isInitialized() ? grelt::svc().world() : nullptr;
+void DroneDefender::init(grelt::World* world, grelt::Entity entity, const Json::Value& data) {
+    m_world = world;
     m_entity = entity;
     m_rayMtlLib = lenient::readId(data, "rayMtlLib");
     m_rayMtlId = lenient::readId(data, "rayMtlID");

@@ -35,7 +35,7 @@ public:
     ~DroneDefender() override;
 
     const TypeInfo& getTypeInfo() const override { return MyTypeInfo; }
-    void init(grelt::Entity entity, const Json::Value& data) override;
+    void init(grelt::World* world, grelt::Entity entity, const Json::Value& data) override;
     void onUpdate(float dt) override;
     void onDestroying() override;
 

@@ -8,7 +8,8 @@
 
 namespace zorva {
 
-EntityControllerComponentProcessor::EntityControllerComponentProcessor(const grelt::World* world) : m_walk(world) {}
+EntityControllerComponentProcessor::EntityControllerComponentProcessor(grelt::World* world)
+    : m_world(world), m_walk(world) {}
 
 // Controllers go without onDestroying: the world is being torn down.
 EntityControllerComponentProcessor::~EntityControllerComponentProcessor() = default;
@@ -56,7 +57,7 @@ void EntityControllerComponentProcessor::update(float frameTime) {
             component.initialised = true;
             const Json::Value data = std::exchange(component.data, Json::Value());
             if (controller) {
-                controller->init(entity, data);
+                controller->init(m_world, entity, data);
             }
             // init may have destroyed the entity: no onUpdate after onDestroying.
             const Component* after = m_store.find(entity);

@@ -45,8 +45,8 @@ public:
     };
 
     // With the world (which must outlive it), entities the world counts as
-    // doomed get no further update.
-    explicit EntityControllerComponentProcessor(const grelt::World* world = nullptr);
+    // doomed get no further update, and the controllers are handed it.
+    explicit EntityControllerComponentProcessor(grelt::World* world = nullptr);
     ~EntityControllerComponentProcessor() override;
 
     void update(float frameTime) override;
@@ -89,6 +89,7 @@ public:
     }
 
 private:
+    grelt::World* m_world;
     grelt::ComponentDataStore<Component> m_store;
     RecordWalk m_walk;
 };

@@ -10,6 +10,10 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Id.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 class DefaultWindow;
 class FullScreenWindow;
@@ -333,6 +337,8 @@ struct NpcShipWillBeDestroyed {
     glm::vec3 position{0.0f};
     // The player's damage destroyed it.
     bool destroyedByPlayer = false;
+    // The world the ship lives in.
+    grelt::World* world = nullptr;
 };
 
 // Published by the battle mode just before an entity that is not an NPC

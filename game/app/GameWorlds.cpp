@@ -53,8 +53,10 @@ HSQUIRRELVM engineVm() {
 
 } // namespace
 
-void createGenericWorld() {
-    addGenericProcessors(freshWorld(), engineVm());
+grelt::World& createGenericWorld() {
+    grelt::World& world = freshWorld();
+    addGenericProcessors(world, engineVm());
+    return world;
 }
 
 bool loadGenericWorld(const std::string& worldPath) {
@@ -62,13 +64,14 @@ bool loadGenericWorld(const std::string& worldPath) {
     return grelt::svc().loadWorld(worldPath);
 }
 
-void createLevelWorld() {
+grelt::World& createLevelWorld() {
     grelt::World& world = freshWorld();
     if (const GameWorlds* worlds = services().worlds) {
         addLevelProcessors(world, engineVm(), *worlds);
     } else {
         addGenericProcessors(world, engineVm());
     }
+    return world;
 }
 
 bool loadLevelWorld(const std::string& worldPath) {

@@ -58,14 +58,15 @@ void addLevelProcessors(grelt::World& world, HSQUIRRELVM vm, const GameWorlds& w
 // On the engine's current world, each replacing the world before it with a
 // fresh one (nothing of the old world survives), scripts running on the
 // engine's machine:
-// a world with the generic processors;
-void createGenericWorld();
+// a world with the generic processors (the world made, which the engine
+// owns until the next one replaces it);
+grelt::World& createGenericWorld();
 // the same, filled from a loaded ".world" description (false when it is
 // missing or bad; the processors stay either way);
 bool loadGenericWorld(const std::string& worldPath);
 // a level world, with the level processors of the installed
 // services().worlds (only the generic ones without);
-void createLevelWorld();
+grelt::World& createLevelWorld();
 // the same, filled from its ".world" description.
 bool loadLevelWorld(const std::string& worldPath);
 

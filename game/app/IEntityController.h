@@ -9,11 +9,16 @@ namespace Json {
 class Value;
 }
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 // A native class that drives one entity named in its "native_code"
-// component: init once, before the first onUpdate, with the component's
-// "data"; onUpdate every frame; onDestroying when the entity's component is
+// component: init once, before the first onUpdate, with the world the entity
+// lives in (null when its processor was made without one) and the
+// component's "data"; onUpdate every frame; onDestroying when the entity's component is
 // removed while the world lives (not when the whole world is torn down).
 //
 // A controller may destroy its own entity, or others, from onUpdate: it stays
@@ -21,7 +26,7 @@ namespace zorva {
 // manager, so that new entities start at a clean point of the frame.
 class IEntityController : public RObject {
 public:
-    virtual void init(grelt::Entity entity, const Json::Value& data) = 0;
+    virtual void init(grelt::World* world, grelt::Entity entity, const Json::Value& data) = 0;
     virtual void onUpdate(float dt) = 0;
     virtual void onDestroying() = 0;
 

@@ -50,10 +50,11 @@ bool insideShield(grelt::World& world, grelt::Entity enemy, const glm::vec3& at,
 
 HudReading readBattleHud(const GameController* controller) {
     HudReading reading;
-    const auto* level = controller != nullptr ? dynamic_cast<const LevelScene*>(controller->getScene()) : nullptr;
+    auto* level = controller != nullptr ? dynamic_cast<LevelScene*>(controller->getScene()) : nullptr;
     const LevelUi* ui = level != nullptr ? level->getUi() : nullptr;
     const auto* hud = ui != nullptr ? dynamic_cast<const LevelHud_Battle*>(ui->getHud()) : nullptr;
-    grelt::World* world = grelt::svc().isInitialized() ? grelt::svc().world() : nullptr;
+    // A level has its interface once its world is built.
+    grelt::World* world = ui != nullptr ? &level->getWorld() : nullptr;
     const tb::TBWidget* root = ui != nullptr ? ui->getHudRoot() : nullptr;
     if (hud == nullptr || world == nullptr || world->getCamera() == nullptr || root == nullptr ||
         !root->GetVisibilityCombined() || controller->isPaused()) {

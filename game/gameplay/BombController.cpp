@@ -8,7 +8,6 @@
 #include <glm/geometric.hpp>
 #include <json/value.h>
 
-#include "engine/controller/EngineController.h"
 #include "engine/core/TimeManager.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/physics/PhysicsQueries.h"
@@ -73,7 +72,7 @@ BombController::BombController() = default;
 
 BombController::~BombController() = default;
 
-void BombController::init(grelt::Entity entity, const Json::Value& data) {
+void BombController::init(grelt::World* world, grelt::Entity entity, const Json::Value& data) {
     const Json::Value settings = data.isObject() ? data : Json::Value(Json::objectValue);
     m_awareRad = lenient::readFloat(settings, "awareRad", 0.0f);
     m_detonateTime = lenient::readFloat(settings, "detonateTime", 0.0f);
@@ -84,7 +83,7 @@ void BombController::init(grelt::Entity entity, const Json::Value& data) {
     m_sensorTag = lenient::readId(settings, "sensorTag");
     m_entity = entity;
     m_state = WATCHING;
-    m_world = grelt::svc().world();
+    m_world = world;
 
     m_awareSensor.reset();
     m_damageSensor.reset();

@@ -50,7 +50,7 @@ public:
     // Reads the settings (a missing or mistyped key keeps 0 or the empty
     // Id) and makes both spheres where the bomb is, replacing those of an
     // earlier init.
-    void init(grelt::Entity entity, const Json::Value& data) override;
+    void init(grelt::World* world, grelt::Entity entity, const Json::Value& data) override;
     void onUpdate(float dt) override;
     void onDestroying() override {}
 

@@ -9,7 +9,6 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <json/value.h>
 
-#include "engine/controller/EngineController.h"
 #include "engine/physics/PhysicsComponentMotionStateKinematic.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
@@ -73,9 +72,8 @@ TurretController::TurretController() = default;
 
 TurretController::~TurretController() = default;
 
-void TurretController::init(grelt::Entity entity, const Json::Value& data) {
+void TurretController::init(grelt::World* world, grelt::Entity entity, const Json::Value& data) {
     m_entity = entity;
-    grelt::World* world = grelt::svc().world();
     const Json::Value& path = data.isObject() ? data["turret_data"] : Json::Value::nullSingleton();
     if (world == nullptr || !path.isString()) {
         return;

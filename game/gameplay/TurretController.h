@@ -49,7 +49,7 @@ public:
     ~TurretController() override;
 
     const TypeInfo& getTypeInfo() const override { return MyTypeInfo; }
-    void init(grelt::Entity entity, const Json::Value& data) override;
+    void init(grelt::World* world, grelt::Entity entity, const Json::Value& data) override;
     // The anchor follows the entity, then the turret's brain runs with the
     // same frame time.
     void onUpdate(float dt) override;

@@ -20,27 +20,29 @@ const BattleCinematics& BattleCinematics::standard() {
         made.intros["fly_thru"] = [](const Sqrat::Object&, LevelScene* scene) {
             return std::make_unique<FlyThruIntroCinematic>(scene->getWorld(), scene);
         };
-        made.intros["from_portal"] = [](const Sqrat::Object& table, LevelScene*) {
-            return std::make_unique<StartFromPortalCinematic_Script>(table);
+        made.intros["from_portal"] = [](const Sqrat::Object& table, LevelScene* scene) {
+            return std::make_unique<StartFromPortalCinematic_Script>(scene->getWorld(), table);
         };
         made.intros["player_flyby"] = [](const Sqrat::Object& table, LevelScene* scene) {
             return std::make_unique<BattleIntroCinematic>(scene->getWorld(), table, scene);
         };
         made.intros["entity_flyby"] = [](const Sqrat::Object& table, LevelScene* scene) {
-            return std::make_unique<EntityFlybyIntroCinematic>(table, scene);
+            return std::make_unique<EntityFlybyIntroCinematic>(scene->getWorld(), table, scene);
         };
-        made.intros["follow_player"] = [](const Sqrat::Object& table, LevelScene*) {
-            return std::make_unique<FollowPlayerIntroCinematic>(table);
+        made.intros["follow_player"] = [](const Sqrat::Object& table, LevelScene* scene) {
+            return std::make_unique<FollowPlayerIntroCinematic>(scene->getWorld(), table);
         };
         made.outros["null"] = [](const Sqrat::Object&, LevelScene*) { return std::make_unique<NullOutro>(); };
         made.outros["entity_lookat"] = [](const Sqrat::Object& table, LevelScene* scene) {
-            return std::make_unique<EntityLookAtOutro>(scene, table);
+            return std::make_unique<EntityLookAtOutro>(scene->getWorld(), scene, table);
         };
         made.outros["freehunt"] = [](const Sqrat::Object& table, LevelScene*) {
             return std::make_unique<FreeHuntOutroCinematic>(table);
         };
         made.wonOutro = [](const Sqrat::Object&, LevelScene*) { return std::make_unique<OutroWonCinematic>(); };
-        made.failOutro = [](const Sqrat::Object&, LevelScene*) { return std::make_unique<OutroFailCinematic>(); };
+        made.failOutro = [](const Sqrat::Object&, LevelScene* scene) {
+            return std::make_unique<OutroFailCinematic>(scene->getWorld());
+        };
         return made;
     }();
     return set;

@@ -1,6 +1,5 @@
 #include "game/level/BattleIntroCinematic.h"
 
-#include "engine/controller/EngineController.h"
 #include "engine/core/Random.h"
 #include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
@@ -90,7 +89,7 @@ BattleIntroCinematic::BattleIntroCinematic(grelt::World& world, const std::strin
         p1 = p + 2.0f * r;
         p2 = p0 + 2.0f * c;
     }
-    w.setCamera(std::make_shared<FlybyCameraPlayer>(m_shipCamera.get(), kWarpSeconds, p0, p1, p2, 60.0f, 1.0f, 6500.0f));
+    w.setCamera(std::make_shared<FlybyCameraPlayer>(w, m_shipCamera.get(), kWarpSeconds, p0, p1, p2, 60.0f, 1.0f, 6500.0f));
 
     m_bars = std::make_unique<utils::CinematicBars>(w);
     m_bars->setOnTap([this] { skip(); });
@@ -99,9 +98,6 @@ BattleIntroCinematic::BattleIntroCinematic(grelt::World& world, const std::strin
 }
 
 BattleIntroCinematic::~BattleIntroCinematic() {
-    // The level may outlive its world at shutdown: only the world still
-    // running gets its camera, effects and ship back.
-    if (!grelt::svc().isInitialized() || grelt::svc().world() != &m_world) return;
     grelt::World& w = m_world;
     if (m_shipCamera != nullptr) {
         m_shipCamera->setFlybyMode(false);

@@ -26,7 +26,8 @@ class PlayerShipCamera;
 // it from "from" ("left", "right" or "back"; anything else flies from the
 // world's origin) and lands on the follow camera; 3.2 s under the letterbox
 // bars. A second tap skips it. The follow camera, the effects and the ship
-// come back when it is destroyed. It plays in the world it is given.
+// come back when it is destroyed. It plays in the world it is given, which
+// its owner keeps until it is destroyed.
 class BattleIntroCinematic : public MissionCinematic {
 public:
     static constexpr float kWarpSeconds = 3.4f;

@@ -1,6 +1,5 @@
 #include "game/level/EntityFlybyIntroCinematic.h"
 
-#include "engine/controller/EngineController.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/level/CinematicSupport.h"
@@ -17,9 +16,9 @@ constexpr float kFadeSeconds = 0.4f;
 
 } // namespace
 
-EntityFlybyIntroCinematic::EntityFlybyIntroCinematic(const Sqrat::Object& intro, LevelScene* scene)
-    : m_world(grelt::svc().world()), m_scene(scene) {
-    grelt::World& world = *m_world;
+EntityFlybyIntroCinematic::EntityFlybyIntroCinematic(grelt::World& world, const Sqrat::Object& intro,
+                                                     LevelScene* scene)
+    : m_world(world), m_scene(scene) {
     setSpaceParticles(false);
     m_previousCamera = world.getCamera();
     m_ship = cinematic::findPlayerShip(world);
@@ -31,7 +30,7 @@ EntityFlybyIntroCinematic::EntityFlybyIntroCinematic(const Sqrat::Object& intro,
     const glm::vec3 pt2 = cinematic::tableVector(intro, "pt2");
     const glm::vec3 pt3 = cinematic::tableVector(intro, "pt3");
     m_length = cinematic::tableNumber(intro, "len");
-    world.setCamera(std::make_shared<FlybyCameraBoss>(m_target, m_length, pt1, pt1, pt2, pt3, 60.0f, 1.0f, 6500.0f));
+    world.setCamera(std::make_shared<FlybyCameraBoss>(world, m_target, m_length, pt1, pt1, pt2, pt3, 60.0f, 1.0f, 6500.0f));
 
     m_bars = std::make_unique<utils::CinematicBars>(world);
     m_bars->show();
@@ -40,11 +39,10 @@ EntityFlybyIntroCinematic::EntityFlybyIntroCinematic(const Sqrat::Object& intro,
 }
 
 EntityFlybyIntroCinematic::~EntityFlybyIntroCinematic() {
-    if (m_world != grelt::svc().world()) return;
     // Cut short, the player still gets the ship and the follow camera back.
     if (m_state == FLYING) {
-        cinematic::releaseShip(*m_world);
-        cinematic::handCameraBack(*m_world, m_previousCamera);
+        cinematic::releaseShip(m_world);
+        cinematic::handCameraBack(m_world, m_previousCamera);
     }
     setSpaceParticles(true);
 }
@@ -70,8 +68,8 @@ void EntityFlybyIntroCinematic::finish() {
     if (m_state != FLYING) return;
     m_state = FINISHING;
     m_fade = std::make_unique<utils::ScreenFade>(&utils::EaseIn<float>, 1.0f, 0.0f, kFadeSeconds);
-    cinematic::releaseShip(*m_world);
-    cinematic::handCameraBack(*m_world, m_previousCamera);
+    cinematic::releaseShip(m_world);
+    cinematic::handCameraBack(m_world, m_previousCamera);
     m_bars->hide();
 }
 

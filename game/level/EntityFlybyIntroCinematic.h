@@ -24,10 +24,11 @@ class LevelScene;
 // along "pt1", "pt2", "pt3" for "len" seconds, under letterbox bars, with
 // the space dust off. A second tap skips; either way the ship and the
 // camera come back and a short fade from black ends it. Destroyed before
-// that, it still gives both back.
+// that, it still gives both back. It plays in the world it is given, which
+// its owner keeps until it is destroyed.
 class EntityFlybyIntroCinematic : public MissionCinematic {
 public:
-    EntityFlybyIntroCinematic(const Sqrat::Object& intro, LevelScene* scene);
+    EntityFlybyIntroCinematic(grelt::World& world, const Sqrat::Object& intro, LevelScene* scene);
     ~EntityFlybyIntroCinematic() override;
 
     void update(float dt) override;
@@ -43,7 +44,7 @@ private:
 
     void setSpaceParticles(bool enabled);
 
-    grelt::World* m_world;
+    grelt::World& m_world;
     int m_state = FLYING;
     std::shared_ptr<grelt::Camera> m_previousCamera;
     std::unique_ptr<utils::ScreenFade> m_fade;

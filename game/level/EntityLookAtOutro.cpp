@@ -1,6 +1,5 @@
 #include "game/level/EntityLookAtOutro.h"
 
-#include "engine/controller/EngineController.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
@@ -19,8 +18,8 @@ constexpr float kShipAway = 2000.0f;
 
 } // namespace
 
-EntityLookAtOutro::EntityLookAtOutro(LevelScene* scene, const Sqrat::Object& outro) {
-    grelt::World& world = *grelt::svc().world();
+EntityLookAtOutro::EntityLookAtOutro(grelt::World& world, LevelScene* scene, const Sqrat::Object& outro)
+    : m_world(world) {
     auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
     const grelt::Entity ship = cinematic::findPlayerShip(world);
     if (scene != nullptr) {
@@ -40,7 +39,7 @@ EntityLookAtOutro::EntityLookAtOutro(LevelScene* scene, const Sqrat::Object& out
 EntityLookAtOutro::~EntityLookAtOutro() = default;
 
 void EntityLookAtOutro::update(float dt) {
-    grelt::World& world = *grelt::svc().world();
+    grelt::World& world = m_world;
     const std::shared_ptr<grelt::Camera> camera = world.getCamera();
     if (camera == nullptr) return;
     if (m_target.isValid() && world.alive(m_target)) {

@@ -6,6 +6,10 @@
 #include "game/app/ScreenFade.h"
 #include "game/level/MissionCinematic.h"
 
+namespace grelt {
+class World;
+}
+
 namespace Sqrat {
 class Object;
 }
@@ -18,10 +22,11 @@ class LevelScene;
 // "initial_pos" while the camera backs away at "cam_vel" for "len" seconds;
 // the player's ship is moved far away and the space dust stays off. Its up
 // is the target's own unless "use_target_up" is false, then (0, 1, 0). A
-// target that is gone fades the screen to black over the time left.
+// target that is gone fades the screen to black over the time left. It plays
+// in the world it is given, which its owner keeps until it is destroyed.
 class EntityLookAtOutro : public MissionCinematic {
 public:
-    EntityLookAtOutro(LevelScene* scene, const Sqrat::Object& outro);
+    EntityLookAtOutro(grelt::World& world, LevelScene* scene, const Sqrat::Object& outro);
     ~EntityLookAtOutro() override;
 
     void update(float dt) override;
@@ -31,6 +36,7 @@ public:
     grelt::Entity getTarget() const { return m_target; }
 
 private:
+    grelt::World& m_world;
     bool m_completed = false;
     float m_remaining = 0.0f;
     float m_length = 0.0f;

@@ -1,6 +1,5 @@
 #include "game/level/FlyThruIntroCinematic.h"
 
-#include "engine/controller/EngineController.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/level/CinematicSupport.h"
@@ -21,7 +20,7 @@ FlyThruIntroCinematic::FlyThruIntroCinematic(grelt::World& world, LevelScene* sc
     const glm::vec3 r = alive ? graph.getWorldRight(m_ship) : glm::vec3(1.0f, 0.0f, 0.0f);
     const glm::vec3 u = alive ? graph.getWorldUp(m_ship) : glm::vec3(0.0f, 1.0f, 0.0f);
     const glm::vec3 c = m_shipCamera != nullptr ? m_shipCamera->getUp() : glm::vec3(0.0f, 1.0f, 0.0f);
-    world.setCamera(std::make_shared<FlybyCameraLookAtPoint>(glm::vec3(0.0f), kSeconds, p + 300.0f * d - 40.0f * r + 50.0f * u,
+    world.setCamera(std::make_shared<FlybyCameraLookAtPoint>(world, glm::vec3(0.0f), kSeconds, p + 300.0f * d - 40.0f * r + 50.0f * u,
                                                              p + 200.0f * d - 100.0f * r + 5.0f * u, p + c, 60.0f, 1.0f,
                                                              6500.0f));
     m_bars = std::make_unique<utils::CinematicBars>(world);
@@ -31,9 +30,6 @@ FlyThruIntroCinematic::FlyThruIntroCinematic(grelt::World& world, LevelScene* sc
 }
 
 FlyThruIntroCinematic::~FlyThruIntroCinematic() {
-    // The level may outlive its world at shutdown: only the world still
-    // running gets its camera and ship back.
-    if (!grelt::svc().isInitialized() || grelt::svc().world() != &m_world) return;
     cinematic::handCameraBack(m_world, m_shipCamera);
     cinematic::releaseShip(m_world);
 }

@@ -18,7 +18,7 @@ class PlayerShipCamera;
 // The intro of a long camera flight toward the ship, 10 s of game time
 // under the letterbox bars, watching the world's origin; taps do nothing.
 // The ship and the follow camera come back when it is destroyed. It plays in
-// the world it is given.
+// the world it is given, which its owner keeps until it is destroyed.
 class FlyThruIntroCinematic : public MissionCinematic {
 public:
     static constexpr float kSeconds = 10.0f;

@@ -10,22 +10,18 @@
 
 namespace zorva {
 
-FlybyCamera::FlybyCamera(const glm::vec3& position, float duration, const glm::vec3& p0, const glm::vec3& p1,
-                         const glm::vec3& p2, float fovDegrees, float nearPlane, float farPlane)
+FlybyCamera::FlybyCamera(grelt::World& world, const glm::vec3& position, float duration, const glm::vec3& p0,
+                         const glm::vec3& p1, const glm::vec3& p2, float fovDegrees, float nearPlane, float farPlane)
     : grelt::Camera(position, fovDegrees, nearPlane, farPlane),
-      m_world(grelt::svc().isInitialized() ? grelt::svc().world() : nullptr),
+      m_world(world),
       m_duration(duration),
       m_p0(p0),
       m_p1(p1),
       m_p2(p2) {
-    if (m_world != nullptr) m_world->timeManager().registerTimeListener(this);
+    m_world.timeManager().registerTimeListener(this);
 }
 
-FlybyCamera::~FlybyCamera() {
-    if (m_world != nullptr && grelt::svc().isInitialized() && grelt::svc().world() == m_world) {
-        m_world->timeManager().unregisterTimeListener(this);
-    }
-}
+FlybyCamera::~FlybyCamera() { m_world.timeManager().unregisterTimeListener(this); }
 
 void FlybyCamera::onUpdate() { step(grelt::svc().timer().getFrameDelta(grelt::Timer::Channel::Game)); }
 

@@ -6,10 +6,10 @@
 
 namespace zorva {
 
-FlybyCameraBoss::FlybyCameraBoss(grelt::Entity target, float duration, const glm::vec3& start, const glm::vec3& p0,
-                                 const glm::vec3& p1, const glm::vec3& p2, float fovDegrees, float nearPlane,
-                                 float farPlane)
-    : FlybyCamera(start, duration, p0, p1, p2, fovDegrees, nearPlane, farPlane), m_target(target) {
+FlybyCameraBoss::FlybyCameraBoss(grelt::World& world, grelt::Entity target, float duration, const glm::vec3& start,
+                                 const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2, float fovDegrees,
+                                 float nearPlane, float farPlane)
+    : FlybyCamera(world, start, duration, p0, p1, p2, fovDegrees, nearPlane, farPlane), m_target(target) {
     if (targetAlive()) {
         glm::vec3 point(0.0f);
         glm::vec3 up(0.0f, 1.0f, 0.0f);
@@ -18,7 +18,7 @@ FlybyCameraBoss::FlybyCameraBoss(grelt::Entity target, float duration, const glm
     }
 }
 
-bool FlybyCameraBoss::targetAlive() const { return m_world != nullptr && m_target.isValid() && m_world->alive(m_target); }
+bool FlybyCameraBoss::targetAlive() const { return m_target.isValid() && m_world.alive(m_target); }
 
 void FlybyCameraBoss::aim(glm::vec3& point, glm::vec3& up) const {
     if (!targetAlive()) {
@@ -27,7 +27,7 @@ void FlybyCameraBoss::aim(glm::vec3& point, glm::vec3& up) const {
         up = getUp();
         return;
     }
-    const auto& graph = m_world->sceneGraph<grelt::SceneGraphComponentProcessor>();
+    const auto& graph = m_world.sceneGraph<grelt::SceneGraphComponentProcessor>();
     point = graph.getWorldPosition(m_target);
     up = graph.getWorldUp(m_target);
 }

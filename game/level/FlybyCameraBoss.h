@@ -9,8 +9,9 @@ namespace zorva {
 // Without a living target it keeps its orientation and only flies.
 class FlybyCameraBoss : public FlybyCamera {
 public:
-    FlybyCameraBoss(grelt::Entity target, float duration, const glm::vec3& start, const glm::vec3& p0,
-                    const glm::vec3& p1, const glm::vec3& p2, float fovDegrees, float nearPlane, float farPlane);
+    FlybyCameraBoss(grelt::World& world, grelt::Entity target, float duration, const glm::vec3& start,
+                    const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2, float fovDegrees, float nearPlane,
+                    float farPlane);
 
 protected:
     void aim(glm::vec3& point, glm::vec3& up) const override;

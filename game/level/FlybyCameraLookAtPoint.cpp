@@ -4,10 +4,10 @@
 
 namespace zorva {
 
-FlybyCameraLookAtPoint::FlybyCameraLookAtPoint(const glm::vec3& lookAt, float duration, const glm::vec3& p0,
-                                               const glm::vec3& p1, const glm::vec3& p2, float fovDegrees,
-                                               float nearPlane, float farPlane)
-    : FlybyCamera(p0, duration, p0, p1, p2, fovDegrees, nearPlane, farPlane), m_lookAt(lookAt) {
+FlybyCameraLookAtPoint::FlybyCameraLookAtPoint(grelt::World& world, const glm::vec3& lookAt, float duration,
+                                               const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2,
+                                               float fovDegrees, float nearPlane, float farPlane)
+    : FlybyCamera(world, p0, duration, p0, p1, p2, fovDegrees, nearPlane, farPlane), m_lookAt(lookAt) {
     setOrientation(utils::createLookAt(p0, lookAt, glm::vec3(0.0f, 1.0f, 0.0f)));
 }
 

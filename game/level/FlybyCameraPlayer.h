@@ -10,8 +10,8 @@ namespace zorva {
 // while it keeps turning towards the ship.
 class FlybyCameraPlayer : public FlybyCamera {
 public:
-    FlybyCameraPlayer(grelt::Camera* shipCamera, float duration, const glm::vec3& p0, const glm::vec3& p1,
-                      const glm::vec3& p2, float fovDegrees, float nearPlane, float farPlane);
+    FlybyCameraPlayer(grelt::World& world, grelt::Camera* shipCamera, float duration, const glm::vec3& p0,
+                      const glm::vec3& p1, const glm::vec3& p2, float fovDegrees, float nearPlane, float farPlane);
 
 protected:
     void aim(glm::vec3& point, glm::vec3& up) const override;

@@ -1,6 +1,5 @@
 #include "game/level/FollowPlayerIntroCinematic.h"
 
-#include "engine/controller/EngineController.h"
 #include "engine/world/World.h"
 #include "game/gameplay/PlayerAccelerationController.h"
 #include "game/gameplay/PlayerComponentProcessor.h"
@@ -16,12 +15,13 @@ constexpr float kThrust = 10.0f;
 
 } // namespace
 
-FollowPlayerIntroCinematic::FollowPlayerIntroCinematic(const Sqrat::Object& intro)
-    : FollowPlayerIntroCinematic(cinematic::tableNumber(intro, "fade_time"), cinematic::tableNumber(intro, "time")) {}
+FollowPlayerIntroCinematic::FollowPlayerIntroCinematic(grelt::World& world, const Sqrat::Object& intro)
+    : FollowPlayerIntroCinematic(world, cinematic::tableNumber(intro, "fade_time"),
+                                 cinematic::tableNumber(intro, "time")) {}
 
-FollowPlayerIntroCinematic::FollowPlayerIntroCinematic(float fadeSeconds, float seconds) : m_remaining(seconds) {
+FollowPlayerIntroCinematic::FollowPlayerIntroCinematic(grelt::World& world, float fadeSeconds, float seconds)
+    : m_world(world), m_remaining(seconds) {
     m_fade = std::make_unique<utils::ScreenFade>(&utils::EaseIn<float>, 1.0f, 0.0f, fadeSeconds);
-    grelt::World& world = *grelt::svc().world();
     const grelt::Entity ship = cinematic::findPlayerShip(world);
     auto* movement = world.findProcessor<ShipMovementComponentProcessor>();
     if (movement != nullptr && movement->has(ship)) movement->setThrust(ship, kThrust);
@@ -33,7 +33,7 @@ FollowPlayerIntroCinematic::FollowPlayerIntroCinematic(float fadeSeconds, float 
 }
 
 FollowPlayerIntroCinematic::~FollowPlayerIntroCinematic() {
-    if (grelt::svc().isInitialized() && grelt::svc().world() != nullptr) cinematic::releaseShip(*grelt::svc().world());
+    cinematic::releaseShip(m_world);
 }
 
 void FollowPlayerIntroCinematic::update(float dt) {

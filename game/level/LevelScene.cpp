@@ -124,9 +124,9 @@ LevelScene::~LevelScene() {
     Sqrat::NotifyReleased(this);
     Sqrat::NotifyReleased(m_ui.get());
     Sqrat::NotifyReleased(static_cast<const grelt::Camera*>(m_playerCamera.get()));
-    if (m_listening && grelt::svc().isInitialized() && grelt::svc().world() != nullptr) {
-        grelt::svc().world()->timeManager().unregisterTimeListener(this);
-    }
+    // The cinematics, the mode and the camera go before the level's world,
+    // which the engine keeps until its scene is destroyed.
+    if (m_listening) m_world->timeManager().unregisterTimeListener(this);
     m_waitingCinematic.reset();
     m_cinematicCallback = nullptr;
     m_cinematic.reset();
@@ -212,8 +212,8 @@ void LevelScene::onResourcesLoaded() {
         leaveForTheMenu();
         return;
     }
-    createLevelWorld();
-    grelt::World& world = *grelt::svc().world();
+    m_world = &createLevelWorld();
+    grelt::World& world = *m_world;
     if (btDiscreteDynamicsWorld* physics = world.physics<grelt::PhysicsComponentProcessor>().getPhysicsWorld()) {
         physics->setGravity(btVector3(0, 0, 0));
     }
@@ -282,7 +282,7 @@ void LevelScene::createPlayer() {
     }
     const Upgrades upgrades = upgradesOf(*state, state->getPlayerShip());
     const std::int32_t skin = upgrades.skin();
-    grelt::World& world = *grelt::svc().world();
+    grelt::World& world = *m_world;
     m_player = world.spawnFromFile(ship->getModel(skin));
     if (!m_player) {
         fail("mission " + mission.m_idText + ": the ship model " + ship->getModel(skin) + " cannot be made");
@@ -342,13 +342,13 @@ void LevelScene::createPlayer() {
 }
 
 void LevelScene::addAiDriver() {
-    grelt::World& world = *grelt::svc().world();
+    grelt::World& world = *m_world;
     world.addProcessor(std::make_unique<AIComponentProcessor>(world, m_player));
     world.registerEntityComponentLoader(kAiComponent, std::make_unique<AIComponentLoader>());
 }
 
 void LevelScene::armTheWorldsEnemies() {
-    grelt::World& world = *grelt::svc().world();
+    grelt::World& world = *m_world;
     auto* ai = levelProcessor<AIComponentProcessor>(world);
     if (ai == nullptr) return;
     // The enemy ships the level's world places fly as those the factory
@@ -465,7 +465,7 @@ void LevelScene::setUiVisible(bool visible) {
 // ---- what the mission's rules ask of the level --------------------------------
 
 // The world createLevelWorld made for this level.
-grelt::World& LevelScene::getWorld() { return *grelt::svc().world(); }
+grelt::World& LevelScene::getWorld() { return *m_world; }
 
 Sqrat::Object LevelScene::scriptObject(HSQUIRRELVM vm) {
     Sqrat::Var<LevelScene*>::push(vm, this);
@@ -490,8 +490,8 @@ bool LevelScene::playCinematic(const CinematicRequest& request, std::function<vo
         maker = &m_cinematics.failOutro;
         break;
     case CinematicRequest::Kind::PORTAL_INTRO:
-        setCinematic(std::make_unique<StartFromPortalCinematic>(request.cameraPosition, request.cameraAngles,
-                                                                request.portal),
+        setCinematic(std::make_unique<StartFromPortalCinematic>(*m_world, request.cameraPosition,
+                                                                request.cameraAngles, request.portal),
                      std::move(onCompleted));
         return true;
     }
@@ -577,7 +577,7 @@ bool LevelScene::showPadLesson() {
 }
 
 std::unique_ptr<MissionRespawn> LevelScene::startRespawn(grelt::Entity player, const FreehuntRespawnParams& params) {
-    return std::make_unique<PlayerRespawnSequence>(player, m_ui.get(), params);
+    return std::make_unique<PlayerRespawnSequence>(*m_world, player, m_ui.get(), params);
 }
 
 std::string LevelScene::formatMissionTime(float seconds) {
@@ -605,7 +605,7 @@ void LevelScene::endLevel() {
                                             {"time", formatMissionTime(m_missionSeconds)}});
     publish(event);
     m_mode.reset();
-    grelt::World& world = *grelt::svc().world();
+    grelt::World& world = *m_world;
     world.staticMesh<grelt::StaticMeshComponentProcessor>().enableRender(false);
     utils::createBlackback(world);
     if (GameFlow* flow = services().flow) flow->setPaused(true);
@@ -624,9 +624,7 @@ void LevelScene::endLevel() {
 // ---- the end --------------------------------------------------------------------
 
 void LevelScene::onDestroy() {
-    if (m_listening && grelt::svc().world() != nullptr) {
-        grelt::svc().world()->timeManager().unregisterTimeListener(this);
-    }
+    if (m_listening) m_world->timeManager().unregisterTimeListener(this);
     m_listening = false;
     m_mode.reset();
     if (m_loading) {

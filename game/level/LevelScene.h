@@ -79,7 +79,8 @@ public:
     // a waiting one.
     void playScriptCinematic(std::unique_ptr<MissionCinematic> cinematic);
 
-    // The rules' host.
+    // The rules' host. The world is the level's from onResourcesLoaded on:
+    // the engine holds it until the game controller has destroyed this scene.
     grelt::World& getWorld() override;
     Sqrat::Object scriptObject(HSQUIRRELVM vm) override;
     const Json::Value& getExtraParameters() const override { return m_params.extraParameters; }
@@ -132,6 +133,8 @@ private:
 
     std::vector<std::string> m_resources;
     bool m_loading = false;
+    // The world built for this level; null until its resources are loaded.
+    grelt::World* m_world = nullptr;
     grelt::Entity m_player;
     std::string m_worldFile;
     Sqrat::Object m_sceneVisual;

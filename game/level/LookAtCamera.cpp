@@ -10,27 +10,20 @@
 
 namespace zorva {
 
-LookAtCamera::LookAtCamera(grelt::Entity target, const glm::vec3& position, float fovDegrees, float nearPlane,
-                           float farPlane)
-    : grelt::Camera(position, fovDegrees, nearPlane, farPlane),
-      m_world(grelt::svc().isInitialized() ? grelt::svc().world() : nullptr),
-      m_target(target) {
+LookAtCamera::LookAtCamera(grelt::World& world, grelt::Entity target, const glm::vec3& position, float fovDegrees,
+                           float nearPlane, float farPlane)
+    : grelt::Camera(position, fovDegrees, nearPlane, farPlane), m_world(world), m_target(target) {
     setPosition(position);
-    if (m_world != nullptr) m_world->timeManager().registerTimeListener(this);
+    m_world.timeManager().registerTimeListener(this);
 }
 
-LookAtCamera::~LookAtCamera() {
-    // The world may have gone first (the level ended while it was shown).
-    if (m_world != nullptr && grelt::svc().isInitialized() && grelt::svc().world() == m_world) {
-        m_world->timeManager().unregisterTimeListener(this);
-    }
-}
+LookAtCamera::~LookAtCamera() { m_world.timeManager().unregisterTimeListener(this); }
 
 void LookAtCamera::onUpdate() { turn(grelt::svc().timer().getFrameDelta(grelt::Timer::Channel::Game)); }
 
 void LookAtCamera::turn(float dt) {
-    if (m_world == nullptr || !m_world->alive(m_target)) return;
-    const glm::vec3 target = m_world->sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(m_target);
+    if (!m_world.alive(m_target)) return;
+    const glm::vec3 target = m_world.sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(m_target);
     const glm::quat wanted = utils::createLookAt(getPosition(), target, getUp());
     // Not clamped: below a frame time of 1/5.5 s it never overshoots.
     setOrientation(glm::slerp(getOrientation(), wanted, kTurnRate * dt));

@@ -17,11 +17,14 @@ namespace zorva {
 // orientation to the one that looks at the target (keeping its up). The
 // respawn's wreck view and the failure outro use it. Listens to the world's
 // time manager from construction to destruction.
+// The world it is made for holds it (and drops it before that world's time
+// manager); the cinematics that hold it too go before their world.
 class LookAtCamera : public grelt::Camera, public grelt::ITimeListener {
 public:
     static constexpr float kTurnRate = 5.5f;
 
-    LookAtCamera(grelt::Entity target, const glm::vec3& position, float fovDegrees, float nearPlane, float farPlane);
+    LookAtCamera(grelt::World& world, grelt::Entity target, const glm::vec3& position, float fovDegrees,
+                 float nearPlane, float farPlane);
     ~LookAtCamera() override;
 
     void onUpdate() override;
@@ -29,7 +32,7 @@ public:
     void turn(float dt);
 
 private:
-    grelt::World* m_world;
+    grelt::World& m_world;
     grelt::Entity m_target;
 };
 

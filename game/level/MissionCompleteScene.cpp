@@ -107,8 +107,8 @@ void MissionCompleteScene::loadResources() {
 
 void MissionCompleteScene::onResourcesLoaded() {
     applyResults();
-    createGenericWorld();
-    grelt::World& world = *grelt::svc().world();
+    m_world = &createGenericWorld();
+    grelt::World& world = *m_world;
     const grelt::Entity burn = world.spawn();
     world.vfx<grelt::ParticleSystemComponentProcessor>().addWithResource(burn, grelt::Id(kBurnEffect));
     world.setCamera(std::make_shared<grelt::Camera>(glm::vec3(0.0f), 60.0f, 1.0f, 6500.0f));
@@ -134,7 +134,7 @@ void MissionCompleteScene::onDestroy() {
     if (!m_resources.empty()) grelt::svc().resourceManager().unloadPackage(m_resources);
     if (m_listening) tb::TBWidgetListener::RemoveGlobalListener(this);
     m_listening = false;
-    if (grelt::svc().world() != nullptr) grelt::svc().world()->timeManager().unregisterTimeListener(this);
+    if (m_world != nullptr) m_world->timeManager().unregisterTimeListener(this);
     m_resultWindow = nullptr;
 }
 

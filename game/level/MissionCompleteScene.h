@@ -12,6 +12,10 @@
 #include "game/scenes/SceneRegistry.h"
 #include "tb/TBWidgetListener.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 class Inventory;
@@ -55,6 +59,9 @@ private:
     MissionCompleteWindowCreationParams windowParams() const;
 
     std::vector<std::string> m_resources;
+    // The scene's world, made when its resources are loaded; the engine
+    // keeps it until the game controller has destroyed this scene.
+    grelt::World* m_world = nullptr;
     tb::TBWidget* m_resultWindow = nullptr;
     std::shared_ptr<const MissionDescription> m_mission;
     std::shared_ptr<Inventory> m_loot;

@@ -2,6 +2,10 @@
 
 #include "game/level/OutroWonCinematic.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 // The outro of a lost ship: a look-at camera takes the view where it was
@@ -10,7 +14,7 @@ namespace zorva {
 // world.
 class OutroFailCinematic : public OutroWonCinematic {
 public:
-    OutroFailCinematic();
+    explicit OutroFailCinematic(grelt::World& world);
 };
 
 } // namespace zorva

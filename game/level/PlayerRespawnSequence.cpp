@@ -2,7 +2,6 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/controller/EngineController.h"
 #include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
@@ -43,13 +42,13 @@ PlayerRespawnSequence::Flame::~Flame() {
     if (world.alive(entity)) world.destroyWithChildren(entity);
 }
 
-PlayerRespawnSequence::PlayerRespawnSequence(grelt::Entity player, LevelUi* ui, const FreehuntRespawnParams& params)
-    : m_player(player), m_params(params), m_ui(ui), m_world(grelt::svc().world()) {
-    grelt::World& world = *m_world;
+PlayerRespawnSequence::PlayerRespawnSequence(grelt::World& world, grelt::Entity player, LevelUi* ui,
+                                             const FreehuntRespawnParams& params)
+    : m_player(player), m_params(params), m_ui(ui), m_world(world) {
     m_savedCamera = world.getCamera();
     const glm::vec3 position = m_savedCamera != nullptr ? m_savedCamera->getPosition() : glm::vec3(0.0f);
     const glm::quat orientation = m_savedCamera != nullptr ? m_savedCamera->getOrientation() : glm::quat();
-    auto lookAt = std::make_shared<LookAtCamera>(player, position, 60.0f, 0.1f, 5000.0f);
+    auto lookAt = std::make_shared<LookAtCamera>(world, player, position, 60.0f, 0.1f, 5000.0f);
     lookAt->setOrientation(orientation);
     world.setCamera(lookAt);
 
@@ -75,10 +74,10 @@ PlayerRespawnSequence::PlayerRespawnSequence(grelt::Entity player, LevelUi* ui, 
 PlayerRespawnSequence::~PlayerRespawnSequence() = default;
 
 void PlayerRespawnSequence::update(float dt) {
-    if (m_world == nullptr || m_phase == DONE) {
+    if (m_phase == DONE) {
         return;
     }
-    grelt::World& world = *m_world;
+    grelt::World& world = m_world;
     if (m_flame != nullptr) {
         m_flame->secondsLeft -= dt;
         if (m_flame->secondsLeft <= 0.0f) m_flame->done = true;
@@ -106,14 +105,14 @@ void PlayerRespawnSequence::update(float dt) {
 }
 
 void PlayerRespawnSequence::finishNow() {
-    if (m_world == nullptr || m_phase == DONE) return;
+    if (m_phase == DONE) return;
     m_flame.reset();
     finish();
     if (tb::TBWidget* widget = m_widget.Get()) widget->Die();
 }
 
 void PlayerRespawnSequence::finish() {
-    grelt::World& world = *m_world;
+    grelt::World& world = m_world;
     utils::fadeOutWidget(m_widget.Get(), true, 400.0);
     if (auto* health = world.findProcessor<HealthComponentProcessor>()) health->restoreHealth(m_player);
     world.setCamera(m_savedCamera);

@@ -23,7 +23,7 @@ class LevelUi;
 // where the mission script says, with the interface, the controls and the
 // follow camera given back. The level makes it when the battle mode asks;
 // the mode runs it once a frame while the mission runs and deletes it when
-// it is done (or with itself).
+// it is done (or with itself), before the level's world goes.
 class PlayerRespawnSequence : public MissionRespawn, public grelt::NonCopyable {
 public:
     enum Phase : int { WRECK = 0, COUNTDOWN = 1, DONE = 2 };
@@ -40,7 +40,7 @@ public:
 
     static constexpr const char* kFlameEffect = "data/vfx/flame_heavy.vfx";
 
-    PlayerRespawnSequence(grelt::Entity player, LevelUi* ui, const FreehuntRespawnParams& params);
+    PlayerRespawnSequence(grelt::World& world, grelt::Entity player, LevelUi* ui, const FreehuntRespawnParams& params);
     // Neither the camera, the interface nor the ship is given back here.
     ~PlayerRespawnSequence() override;
 
@@ -67,7 +67,7 @@ private:
     tb::TBWidgetSafePointer m_widget;
     LevelUi* m_ui;
     std::unique_ptr<Flame> m_flame;
-    grelt::World* m_world;
+    grelt::World& m_world;
 };
 
 } // namespace zorva

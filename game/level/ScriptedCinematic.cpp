@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "engine/controller/EngineController.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/World.h"
@@ -22,9 +21,12 @@ void setShipVisible(grelt::World& world, bool visible) {
 
 } // namespace
 
-ScriptedCinematic::ScriptedCinematic(const Sqrat::Object& table, LevelScene* scene)
-    : m_table(table), m_onUpdate(table, "onUpdate"), m_isCompleted(table, "isCompleted"), m_scene(scene) {
-    grelt::World& world = *grelt::svc().world();
+ScriptedCinematic::ScriptedCinematic(grelt::World& world, const Sqrat::Object& table, LevelScene* scene)
+    : m_world(world),
+      m_table(table),
+      m_onUpdate(table, "onUpdate"),
+      m_isCompleted(table, "isCompleted"),
+      m_scene(scene) {
     const std::shared_ptr<grelt::Camera> current = world.getCamera();
     world.setCamera(std::make_shared<grelt::Camera>(current != nullptr ? current->getPosition() : glm::vec3(0.0f), 60.0f,
                                                     1.0f, 6500.0f));
@@ -33,8 +35,7 @@ ScriptedCinematic::ScriptedCinematic(const Sqrat::Object& table, LevelScene* sce
 }
 
 ScriptedCinematic::~ScriptedCinematic() {
-    if (!grelt::svc().isInitialized() || grelt::svc().world() == nullptr) return;
-    grelt::World& world = *grelt::svc().world();
+    grelt::World& world = m_world;
     if (m_scene != nullptr && m_scene->getPlayerCamera() != nullptr) world.setCamera(m_scene->getPlayerCamera());
     setShipVisible(world, true);
     cinematic::releaseShip(world);

@@ -4,6 +4,10 @@
 #include "sqrat/Object.h"
 #include "game/level/MissionCinematic.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 class LevelScene;
@@ -13,16 +17,18 @@ class LevelScene;
 // says when it is over. The ship is held and hidden meanwhile; the follow
 // camera, the ship's mesh and its controls come back when it is destroyed.
 // A table without an "isCompleted" that answers true or false is
-// completed, told in one line.
+// completed, told in one line. It plays in the world it is given, which its
+// owner keeps until it is destroyed.
 class ScriptedCinematic : public MissionCinematic {
 public:
-    ScriptedCinematic(const Sqrat::Object& table, LevelScene* scene);
+    ScriptedCinematic(grelt::World& world, const Sqrat::Object& table, LevelScene* scene);
     ~ScriptedCinematic() override;
 
     void update(float dt) override;
     bool isCompleted() const override;
 
 private:
+    grelt::World& m_world;
     Sqrat::Object m_table;
     Sqrat::Function m_onUpdate;
     Sqrat::Function m_isCompleted;

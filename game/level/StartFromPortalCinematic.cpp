@@ -5,7 +5,6 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/controller/EngineController.h"
 #include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
@@ -26,10 +25,9 @@ constexpr float kLaunchImpulse = 80.0f;
 
 } // namespace
 
-StartFromPortalCinematic::StartFromPortalCinematic(const glm::vec3& cameraPosition, const glm::vec3& cameraEulerRadians,
-                                                   const glm::vec3& portalPosition)
-    : m_world(grelt::svc().world()) {
-    grelt::World& world = *m_world;
+StartFromPortalCinematic::StartFromPortalCinematic(grelt::World& world, const glm::vec3& cameraPosition,
+                                                   const glm::vec3& cameraEulerRadians, const glm::vec3& portalPosition)
+    : m_world(world) {
     m_ship = cinematic::findPlayerShip(world);
     m_cameraStart = cameraPosition;
     m_previousCamera = world.getCamera();
@@ -59,11 +57,11 @@ StartFromPortalCinematic::StartFromPortalCinematic(const glm::vec3& cameraPositi
 
     m_steps.add(0.2f, [this] {
         GameSounds::playSound3D("event:/Gameplay/player_portal",
-                                m_world->sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(m_portalEffect));
+                                m_world.sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(m_portalEffect));
     });
-    m_steps.add(0.3f, [this] { m_world->vfx<grelt::ParticleSystemComponentProcessor>().pause(m_portalEffect, false); });
+    m_steps.add(0.3f, [this] { m_world.vfx<grelt::ParticleSystemComponentProcessor>().pause(m_portalEffect, false); });
     m_steps.add(0.4f, [this] {
-        grelt::World& w = *m_world;
+        grelt::World& w = m_world;
         setShipVisible(true);
         auto* ships = w.findProcessor<ShipMovementComponentProcessor>();
         if (ships == nullptr || !ships->has(m_ship)) return;
@@ -77,7 +75,7 @@ StartFromPortalCinematic::StartFromPortalCinematic(const glm::vec3& cameraPositi
         m_state = CAMERA_RETURNING;
     });
 
-    m_bars = std::make_unique<utils::CinematicBars>(*m_world);
+    m_bars = std::make_unique<utils::CinematicBars>(m_world);
     m_bars->setTapToContinue(false);
     m_bars->show();
 }
@@ -85,8 +83,8 @@ StartFromPortalCinematic::StartFromPortalCinematic(const glm::vec3& cameraPositi
 StartFromPortalCinematic::~StartFromPortalCinematic() {
     // Cut short, the intro must not leave the player without a ship, a
     // speed or the follow camera.
-    if (m_givenBack || m_world != grelt::svc().world()) return;
-    grelt::World& world = *m_world;
+    if (m_givenBack) return;
+    grelt::World& world = m_world;
     if (m_fade == nullptr) cinematic::handCameraBack(world, m_previousCamera);
     setShipVisible(true);
     giveBack();
@@ -106,7 +104,7 @@ void StartFromPortalCinematic::update(float dt) {
 }
 
 void StartFromPortalCinematic::returnCamera(float dt) {
-    grelt::World& world = *m_world;
+    grelt::World& world = m_world;
     const std::shared_ptr<grelt::Camera> camera = world.getCamera();
     if (camera != nullptr && world.alive(m_ship)) {
         auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
@@ -125,14 +123,14 @@ void StartFromPortalCinematic::returnCamera(float dt) {
 }
 
 void StartFromPortalCinematic::setShipVisible(bool visible) {
-    auto& meshes = m_world->staticMesh<grelt::StaticMeshComponentProcessor>();
-    if (m_world->alive(m_ship) && meshes.has(m_ship)) meshes.setVisible(m_ship, visible);
+    auto& meshes = m_world.staticMesh<grelt::StaticMeshComponentProcessor>();
+    if (m_world.alive(m_ship) && meshes.has(m_ship)) meshes.setVisible(m_ship, visible);
 }
 
 void StartFromPortalCinematic::giveBack() {
     if (m_givenBack) return;
     m_givenBack = true;
-    grelt::World& world = *m_world;
+    grelt::World& world = m_world;
     if (m_portalEffect.isValid() && world.alive(m_portalEffect)) world.destroyWithChildren(m_portalEffect);
     m_portalEffect = grelt::Entity();
     cinematic::releaseShip(world);

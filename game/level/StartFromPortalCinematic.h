@@ -24,7 +24,8 @@ namespace zorva {
 //
 // Taps do nothing. Destroyed before it completes, it still gives back what
 // it holds: the ship released, visible and at its own top speed, the follow
-// camera in place and the portal effect gone.
+// camera in place and the portal effect gone. It plays in the world it is
+// given, which its owner keeps until it is destroyed.
 class StartFromPortalCinematic : public MissionCinematic {
 public:
     static constexpr float kCameraReturnSeconds = 1.5f;
@@ -33,7 +34,7 @@ public:
 
     // The camera's place and orientation (Euler angles in radians) while it
     // watches, and the portal's position.
-    StartFromPortalCinematic(const glm::vec3& cameraPosition, const glm::vec3& cameraEulerRadians,
+    StartFromPortalCinematic(grelt::World& world, const glm::vec3& cameraPosition, const glm::vec3& cameraEulerRadians,
                              const glm::vec3& portalPosition);
     ~StartFromPortalCinematic() override;
 
@@ -50,7 +51,7 @@ private:
     void setShipVisible(bool visible);
     void giveBack();
 
-    grelt::World* m_world;
+    grelt::World& m_world;
     int m_state = WATCHING;
     std::shared_ptr<grelt::Camera> m_previousCamera;
     std::unique_ptr<utils::CinematicBars> m_bars;

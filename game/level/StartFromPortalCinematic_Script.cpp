@@ -5,8 +5,8 @@
 
 namespace zorva {
 
-StartFromPortalCinematic_Script::StartFromPortalCinematic_Script(const Sqrat::Object& intro)
-    : StartFromPortalCinematic(cinematic::tableVector(intro, "cam_initial_pos"),
+StartFromPortalCinematic_Script::StartFromPortalCinematic_Script(grelt::World& world, const Sqrat::Object& intro)
+    : StartFromPortalCinematic(world, cinematic::tableVector(intro, "cam_initial_pos"),
                                cinematic::tableVector(intro, "cam_initial_orient"),
                                cinematic::tableVector(intro, "portal_pos")) {}
 

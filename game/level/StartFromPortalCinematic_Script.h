@@ -6,6 +6,10 @@ namespace Sqrat {
 class Object;
 }
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 // The portal intro as a mission script's intro table configures it:
@@ -13,7 +17,7 @@ namespace zorva {
 // missing vectors read (0, 0, 0).
 class StartFromPortalCinematic_Script : public StartFromPortalCinematic {
 public:
-    explicit StartFromPortalCinematic_Script(const Sqrat::Object& intro);
+    StartFromPortalCinematic_Script(grelt::World& world, const Sqrat::Object& intro);
 };
 
 } // namespace zorva

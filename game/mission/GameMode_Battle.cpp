@@ -343,7 +343,7 @@ void GameMode_Battle::onDamageApplied(const events::EntityDamageApplied& event) 
             grelt::World* now = &this->world();
             if (!now->alive(target)) return;
             const glm::vec3 at = now->sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(target);
-            publish(events::NpcShipWillBeDestroyed{target, at, byPlayer});
+            publish(events::NpcShipWillBeDestroyed{target, at, byPlayer, now});
             onNpcWillBeDestroyed(target, byPlayer);
         });
         if (visuals == nullptr || !visuals->has(target)) {

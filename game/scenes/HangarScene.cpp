@@ -237,7 +237,7 @@ void HangarScene::showLootBoxAnimation(const DailyRewardData& reward) {
     // the new one then saves that camera, not the old show's.
     m_lootBox.reset();
     m_savedCamera = world->getCamera();
-    m_lootBox = std::make_unique<LootBoxAnimation>(kLootBoxPosition, reward);
+    m_lootBox = std::make_unique<LootBoxAnimation>(*world, kLootBoxPosition, reward);
     m_lootBox->m_onFinished = [this] {
         if (grelt::World* shown = hangarWorld()) shown->setCamera(m_savedCamera);
         if (m_ui != nullptr) m_ui->focusHud();

@@ -8,7 +8,6 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/controller/EngineController.h"
 #include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/physics/PhysicsComponentMotionState.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
@@ -45,18 +44,12 @@ const grelt::Id kLootLight("light1");
 const grelt::Id kLootBodyGroup("obstacle");
 constexpr std::int32_t kLootBoxMeshFlags = 41;
 
-grelt::World* lootWorld() { return grelt::svc().isInitialized() ? grelt::svc().world() : nullptr; }
-
-btDiscreteDynamicsWorld* lootPhysics() {
-    grelt::World* world = lootWorld();
-    if (world == nullptr || world->builtin(grelt::BuiltinProcessor::Physics) == nullptr) return nullptr;
-    return world->physics().getPhysicsWorld();
+btDiscreteDynamicsWorld* lootPhysics(grelt::World& world) {
+    if (world.builtin(grelt::BuiltinProcessor::Physics) == nullptr) return nullptr;
+    return world.physics().getPhysicsWorld();
 }
 
-grelt::Light* lootLight() {
-    grelt::World* world = lootWorld();
-    return world != nullptr ? world->getRenderingParams().getLightByName(kLootLight) : nullptr;
-}
+grelt::Light* lootLight(grelt::World& world) { return world.getRenderingParams().getLightByName(kLootLight); }
 
 void showHangarHud(bool visible) {
     tb::TBWidget* root = ui::guiRoot();
@@ -64,11 +57,10 @@ void showHangarHud(bool visible) {
     if (hud != nullptr) hud->SetVisibility(visible ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_INVISIBLE);
 }
 
-void giveLootBody(grelt::Entity entity, const glm::vec3& halfExtents, float mass, float linearDamping,
-              float angularDamping, float friction) {
-    grelt::World* world = lootWorld();
-    if (world == nullptr || world->builtin(grelt::BuiltinProcessor::Physics) == nullptr) return;
-    auto& physics = world->physics();
+void giveLootBody(grelt::World& world, grelt::Entity entity, const glm::vec3& halfExtents, float mass,
+                  float linearDamping, float angularDamping, float friction) {
+    if (world.builtin(grelt::BuiltinProcessor::Physics) == nullptr) return;
+    auto& physics = world.physics();
     RigidBodySettings settings;
     settings.mass = mass;
     settings.linearDamping = linearDamping;
@@ -150,48 +142,45 @@ tb::TBWidget* LootBoxAnimation::openRewardWindow(const DailyRewardData& reward, 
 
 std::vector<std::string> LootBoxAnimation::listResources() { return {kLootGroundMesh, kLootBoxMesh, kLootDust, kLootGet, kLootPortal}; }
 
-LootBoxAnimation::LootBoxAnimation(const glm::vec3& position, const DailyRewardData& reward)
-    : m_position(position), m_reward(reward) {
+LootBoxAnimation::LootBoxAnimation(grelt::World& world, const glm::vec3& position, const DailyRewardData& reward)
+    : m_world(world), m_position(position), m_reward(reward) {
     ui::setInputEnabled(false);
-    if (btDiscreteDynamicsWorld* physics = lootPhysics()) {
+    if (btDiscreteDynamicsWorld* physics = lootPhysics(world)) {
         const btVector3 gravity = physics->getGravity();
         m_savedGravity = glm::vec3(gravity.x(), gravity.y(), gravity.z());
         physics->setGravity(btVector3(0.0f, -9.81f, 0.0f));
     }
-    grelt::World* world = lootWorld();
-    if (world != nullptr) {
-        auto& graph = world->sceneGraph();
-        m_groundEntity = world->spawn();
-        world->staticMesh().add(m_groundEntity, grelt::Id(kLootGroundMesh));
-        graph.rotatePitch(m_groundEntity, -90.0f);
-        graph.setScale(m_groundEntity, 3.0f);
-        graph.setPosition(m_groundEntity, m_position);
-        giveLootBody(m_groundEntity, glm::vec3(5.0f, 5.0f, 0.1f), 0.0f, 0.5f, 0.5f, 0.0f);
-        m_entities.push_back(m_groundEntity);
+    auto& graph = world.sceneGraph();
+    m_groundEntity = world.spawn();
+    world.staticMesh().add(m_groundEntity, grelt::Id(kLootGroundMesh));
+    graph.rotatePitch(m_groundEntity, -90.0f);
+    graph.setScale(m_groundEntity, 3.0f);
+    graph.setPosition(m_groundEntity, m_position);
+    giveLootBody(world, m_groundEntity, glm::vec3(5.0f, 5.0f, 0.1f), 0.0f, 0.5f, 0.5f, 0.0f);
+    m_entities.push_back(m_groundEntity);
 
-        m_boxEntity = world->spawn();
-        graph.setPosition(m_boxEntity, m_position);
-        graph.translate(m_boxEntity, glm::vec3(0.0f, 3.0f, 0.0f));
-        graph.setOrientation2(m_boxEntity, glm::vec3(10.0f, 95.0f, -10.0f));
-        giveLootBody(m_boxEntity, glm::vec3(0.5f, 0.3f, 0.6f), 1.0f, 0.0f, 0.1f, 0.5f);
-        if (auto* animated = world->findProcessor<grelt::AnimatedMeshComponentProcessor>()) {
-            animated->add(m_boxEntity, grelt::Id(kLootBoxMesh), kLootBoxMeshFlags);
-        }
-        m_entities.push_back(m_boxEntity);
+    m_boxEntity = world.spawn();
+    graph.setPosition(m_boxEntity, m_position);
+    graph.translate(m_boxEntity, glm::vec3(0.0f, 3.0f, 0.0f));
+    graph.setOrientation2(m_boxEntity, glm::vec3(10.0f, 95.0f, -10.0f));
+    giveLootBody(world, m_boxEntity, glm::vec3(0.5f, 0.3f, 0.6f), 1.0f, 0.0f, 0.1f, 0.5f);
+    if (auto* animated = world.findProcessor<grelt::AnimatedMeshComponentProcessor>()) {
+        animated->add(m_boxEntity, grelt::Id(kLootBoxMesh), kLootBoxMeshFlags);
+    }
+    m_entities.push_back(m_boxEntity);
 
-        // A camera without controls of its own: on the desktop its keys
-        // would fly it away from the reward window.
-        auto camera = std::make_shared<grelt::Camera>(glm::vec3(0.0f), 60.0f, 0.1f, 5000.0f);
-        const glm::vec3 eye = m_position + glm::vec3(-1.0f, 1.8f, -2.0f);
-        camera->setPosition(eye);
-        camera->setOrientation(utils::createLookAt(eye, m_position, glm::vec3(0.0f, 1.0f, 0.0f)));
-        world->setCamera(camera);
-        if (grelt::Light* sun = lootLight()) {
-            m_hadLight = true;
-            m_savedLightDirection = sun->direction;
-            const glm::vec3 towards = graph.getWorldPosition(m_groundEntity) - eye;
-            if (glm::length(towards) > 0.0f) sun->direction = glm::normalize(towards);
-        }
+    // A camera without controls of its own: on the desktop its keys
+    // would fly it away from the reward window.
+    auto camera = std::make_shared<grelt::Camera>(glm::vec3(0.0f), 60.0f, 0.1f, 5000.0f);
+    const glm::vec3 eye = m_position + glm::vec3(-1.0f, 1.8f, -2.0f);
+    camera->setPosition(eye);
+    camera->setOrientation(utils::createLookAt(eye, m_position, glm::vec3(0.0f, 1.0f, 0.0f)));
+    world.setCamera(camera);
+    if (grelt::Light* sun = lootLight(world)) {
+        m_hadLight = true;
+        m_savedLightDirection = sun->direction;
+        const glm::vec3 towards = graph.getWorldPosition(m_groundEntity) - eye;
+        if (glm::length(towards) > 0.0f) sun->direction = glm::normalize(towards);
     }
     m_stages = {{1, kStageSeconds[0], [this] { land(); }},
                 {2, kStageSeconds[1], [this] { m_entities.push_back(spawnEffect(m_position + glm::vec3(0, 0.5f, 0), kLootPortal)); }},
@@ -211,47 +200,40 @@ LootBoxAnimation::~LootBoxAnimation() {
     ui::setInputEnabled(true);
     showHangarHud(true);
     if (m_onFinished) m_onFinished();
-    if (btDiscreteDynamicsWorld* physics = lootPhysics()) {
+    if (btDiscreteDynamicsWorld* physics = lootPhysics(m_world)) {
         physics->setGravity(btVector3(m_savedGravity.x, m_savedGravity.y, m_savedGravity.z));
     }
-    if (grelt::Light* sun = lootLight(); sun != nullptr && m_hadLight) sun->direction = m_savedLightDirection;
-    if (grelt::World* world = lootWorld()) {
-        for (const grelt::Entity entity : m_entities) {
-            if (world->alive(entity)) world->destroyWithChildren(entity);
-        }
+    if (grelt::Light* sun = lootLight(m_world); sun != nullptr && m_hadLight) sun->direction = m_savedLightDirection;
+    for (const grelt::Entity entity : m_entities) {
+        if (m_world.alive(entity)) m_world.destroyWithChildren(entity);
     }
 }
 
 grelt::Entity LootBoxAnimation::spawnEffect(const glm::vec3& at, const char* effect) {
-    grelt::World* world = lootWorld();
-    if (world == nullptr) return {};
-    const grelt::Entity entity = world->spawn();
-    world->sceneGraph().setPosition(entity, at);
-    world->vfx().addWithResource(entity, grelt::Id(effect));
+    const grelt::Entity entity = m_world.spawn();
+    m_world.sceneGraph().setPosition(entity, at);
+    m_world.vfx().addWithResource(entity, grelt::Id(effect));
     return entity;
 }
 
 void LootBoxAnimation::land() {
     m_entities.push_back(spawnEffect(m_position, kLootDust));
     GameSounds::playSound3D("event:/Hangar/lootbox/impact_projectile_metal_005", m_position);
-    if (grelt::World* world = lootWorld()) {
-        if (auto* animated = world->findProcessor<grelt::AnimatedMeshComponentProcessor>()) animated->play(m_boxEntity);
-    }
+    if (auto* animated = m_world.findProcessor<grelt::AnimatedMeshComponentProcessor>()) animated->play(m_boxEntity);
     m_shaker = std::make_unique<CameraShaker>(0.0f, 50.0f, 0.7f);
     m_shaker->remaining = 0.3f;
 }
 
 void LootBoxAnimation::swingCamera() {
-    grelt::World* world = lootWorld();
-    if (world == nullptr || world->getCamera() == nullptr) return;
-    const auto& graph = world->sceneGraph();
+    if (m_world.getCamera() == nullptr) return;
+    const auto& graph = m_world.sceneGraph();
     const glm::vec3 box = graph.getWorldPosition(m_boxEntity);
     const glm::vec3 up = graph.getWorldUp(m_boxEntity);
     const glm::vec3 right = graph.getWorldRight(m_boxEntity);
     const glm::vec3 forward = graph.getWorldDirection(m_boxEntity);
     const glm::vec3 side = right + forward;
     const glm::vec3 target = box + 2.0f * up + 1.1f * right + (glm::length(side) > 0.0f ? 0.5f * glm::normalize(side) : glm::vec3(0.0f));
-    m_cameraMove = std::make_unique<CameraMove>(world->getCamera(), target, utils::createLookAt(target, box, up),
+    m_cameraMove = std::make_unique<CameraMove>(m_world.getCamera(), target, utils::createLookAt(target, box, up),
                                                 utils::EaseOut<glm::vec3>, [] {}, 1.0f);
 }
 
@@ -277,10 +259,9 @@ void LootBoxAnimation::update(float dt) {
         stage.run();
     }
     if (m_cameraMove != nullptr && m_cameraMove->update(dt)) m_cameraMove.reset();
-    grelt::World* world = lootWorld();
-    if (m_shaker != nullptr && m_shaker->remaining > 0.0f && world != nullptr && world->getCamera() != nullptr) {
+    if (m_shaker != nullptr && m_shaker->remaining > 0.0f && m_world.getCamera() != nullptr) {
         m_shaker->remaining -= dt;
-        grelt::Camera& camera = *world->getCamera();
+        grelt::Camera& camera = *m_world.getCamera();
         glm::vec3 position = camera.getPosition();
         glm::quat orientation = camera.getOrientation();
         m_shaker->calculateShake(dt, position, orientation);

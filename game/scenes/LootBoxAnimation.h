@@ -13,7 +13,8 @@
 
 namespace grelt {
 class Camera;
-}
+class World;
+} // namespace grelt
 
 namespace zorva {
 
@@ -32,12 +33,13 @@ class CameraShaker;
 // when the show ends. The gift is granted and saved before the show starts:
 // the show and its window only display it, so a hangar that ends midway
 // loses nothing. The world's gravity and the direction of "light1" are put
-// back as they were.
+// back as they were. It plays in the world it is given (the hangar's), which
+// the hangar keeps until it has dropped the show.
 class LootBoxAnimation {
 public:
     static constexpr float kStageSeconds[6] = {0.7f, 0.7f, 1.15f, 1.0f, 0.8f, 1.8f};
 
-    LootBoxAnimation(const glm::vec3& position, const DailyRewardData& reward);
+    LootBoxAnimation(grelt::World& world, const glm::vec3& position, const DailyRewardData& reward);
     ~LootBoxAnimation();
     LootBoxAnimation(const LootBoxAnimation&) = delete;
     LootBoxAnimation& operator=(const LootBoxAnimation&) = delete;
@@ -71,6 +73,7 @@ private:
     void swingCamera();
     void showRewardWindow();
 
+    grelt::World& m_world;
     std::unique_ptr<CameraMove> m_cameraMove;
     std::unique_ptr<CameraShaker> m_shaker;
     std::vector<Stage> m_stages;

@@ -190,7 +190,7 @@ void MainMenuScene::onResourcesLoaded() {
         m_hearingKeys = true;
     }
     if (m_showSplash) {
-        auto* splash = new SplashAnimation();
+        auto* splash = new SplashAnimation(engine.world());
         m_splash.Set(splash);
         gui.getRoot()->AddChild(splash);
         loadBackdropResources();

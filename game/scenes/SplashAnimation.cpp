@@ -27,8 +27,6 @@ constexpr float kPulseLowOpacity = 0.25f;
 constexpr double kPulseDownMs = 1500.0;
 constexpr double kPulseUpMs = 500.0;
 
-grelt::World* splashWorld() { return grelt::svc().isInitialized() ? grelt::svc().world() : nullptr; }
-
 tb::TBAnimationObject* fadeOpacity(tb::TBWidget* widget, float to, tb::ANIMATION_CURVE curve, double ms) {
     auto* fade = new tb::TBWidgetAnimationOpacity(widget, widget->GetOpacity(), to, false);
     tb::TBAnimationManager::StartAnimation(fade, curve, ms);
@@ -37,7 +35,7 @@ tb::TBAnimationObject* fadeOpacity(tb::TBWidget* widget, float to, tb::ANIMATION
 
 } // namespace
 
-SplashAnimation::SplashAnimation() {
+SplashAnimation::SplashAnimation(grelt::World* world) : m_world(world) {
     ui::loadLayout(this, kFirstScreen);
     SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
     m_logo1 = GetWidgetByID(tb::TBID("logo_1"));
@@ -65,9 +63,7 @@ SplashAnimation::SplashAnimation() {
 
 SplashAnimation::~SplashAnimation() {
     if (m_burnEntity.isValid()) {
-        if (grelt::World* world = splashWorld(); world != nullptr && world->alive(m_burnEntity)) {
-            world->destroyWithChildren(m_burnEntity);
-        }
+        if (m_world != nullptr && m_world->alive(m_burnEntity)) m_world->destroyWithChildren(m_burnEntity);
     }
     // Another screen may have taken the pad since; only our own hold goes.
     if (GameFlow* flow = services().flow; flow != nullptr && flow->getGamepadListener() == this) {
@@ -130,7 +126,7 @@ void SplashAnimation::showSecondScreen() {
     }
     utils::fadeInWidget(this, 2, 200);
 
-    if (grelt::World* world = splashWorld()) {
+    if (grelt::World* world = m_world) {
         const grelt::Entity burn = world->spawn();
         world->vfx().addWithResource(burn, grelt::Id(kBurnEffect));
         world->setCamera(std::make_shared<grelt::Camera>(glm::vec3(0.0f), 60.0f, 1.0f, 6500.0f));
@@ -157,9 +153,7 @@ void SplashAnimation::leave() {
     GameSounds::playSound("event:/CommonSounds/mission_start");
     GameSounds::playSound("event:/CommonSounds/popup_closed");
     utils::fadeOutWidget(this, false, 100);
-    if (grelt::World* world = splashWorld(); world != nullptr && world->alive(m_burnEntity)) {
-        world->vfx().pause(m_burnEntity, true);
-    }
+    if (m_world != nullptr && m_world->alive(m_burnEntity)) m_world->vfx().pause(m_burnEntity, true);
     m_timedActions.push_back({[this] { m_finished = true; }, m_elapsed + kLeaveSeconds});
     m_state = 2;
 }

@@ -9,6 +9,10 @@
 #include "tb/TBAnimation.h"
 #include "tb/TBWidget.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 // The screens that open every launch: two logos, then a second screen with
@@ -21,7 +25,9 @@ namespace zorva {
 // Only a tap while the prompt shows counts; the pad's primary button counts
 // whenever it was pressed, and ends the splash as soon as the prompt shows.
 // The splash is the pad receiver while it lives. Its timing follows the
-// engine's game frame time; "data/vfx/splash_burn.vfx" must be loaded.
+// engine's game frame time; "data/vfx/splash_burn.vfx" must be loaded. The
+// effect burns in the world it is given (none: no effect), which outlives
+// it: the GUI it lives in is replaced before its scene's world goes.
 class SplashAnimation : public tb::TBWidget, public GamepadListener {
 public:
     TBOBJECT_SUBCLASS(SplashAnimation, tb::TBWidget);
@@ -35,7 +41,7 @@ public:
     // From the tap to finished.
     static constexpr float kLeaveSeconds = 0.1f;
 
-    SplashAnimation();
+    explicit SplashAnimation(grelt::World* world);
     ~SplashAnimation() override;
 
     void OnProcess() override;
@@ -93,6 +99,7 @@ private:
     bool m_resourcesReady = false;
     bool m_finished = false;
     bool m_continuePressed = false;
+    grelt::World* m_world;
     grelt::Entity m_burnEntity;
     int m_state = 0;
     double m_elapsed = 0.0;

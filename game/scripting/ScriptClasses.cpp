@@ -128,7 +128,7 @@ void registerLevelHandles(Sqrat::Table& zorva) {
     scene.Func("getUi", [](LevelScene& s) { return s.getUi(); })
         .Func("playScriptCinematic",
               [](LevelScene& s, const Sqrat::Object& table) {
-                  s.playScriptCinematic(std::make_unique<ScriptedCinematic>(table, &s));
+                  s.playScriptCinematic(std::make_unique<ScriptedCinematic>(s.getWorld(), table, &s));
               })
         .Func("enableControls", [](LevelScene& s, bool enabled) { s.enableControls(enabled); })
         .Func("setUiVisible", [](LevelScene& s, bool visible) { s.setUiVisible(visible); })

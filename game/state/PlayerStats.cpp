@@ -39,7 +39,7 @@ PlayerStats::~PlayerStats() = default;
 
 void PlayerStats::onNpcShipWillBeDestroyed(const events::NpcShipWillBeDestroyed& event) {
     if (!event.destroyedByPlayer) return;
-    if (const char* breed = breedOfShip(event.entity)) {
+    if (const char* breed = breedOfShip(event.world, event.entity)) {
         for (const char* category : kPlainCategories) {
             if (std::strcmp(breed, category) == 0) countKill(category);
         }

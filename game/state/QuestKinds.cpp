@@ -149,8 +149,8 @@ Quest_UpgradeShip5Stars::Quest_UpgradeShip5Stars(std::string questId)
 }
 
 void Quest_KillEnemy::onNpcShipWillBeDestroyed(const events::NpcShipWillBeDestroyed& event) {
-    if (!isTaggedEnemy(event.entity) || !event.destroyedByPlayer) return;
-    const char* breed = breedOfShip(event.entity);
+    if (!isTaggedEnemy(event.world, event.entity) || !event.destroyedByPlayer) return;
+    const char* breed = breedOfShip(event.world, event.entity);
     if (breed == nullptr || breedId != breed) return;
     addCount(1);
     publishProgress();

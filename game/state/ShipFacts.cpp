@@ -1,6 +1,5 @@
 #include "game/state/ShipFacts.h"
 
-#include "engine/controller/EngineController.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/DataComponentProcessor.h"
@@ -8,22 +7,12 @@
 
 namespace zorva {
 
-namespace {
-
-grelt::World* currentWorld() {
-    return grelt::svc().world();
-}
-
-} // namespace
-
-const char* breedOfShip(grelt::Entity entity) {
-    grelt::World* world = currentWorld();
+const char* breedOfShip(grelt::World* world, grelt::Entity entity) {
     DataComponentProcessor* data = world ? world->findProcessor<DataComponentProcessor>() : nullptr;
     return data ? data->getString(entity, grelt::Id("breed_id")) : nullptr;
 }
 
-bool isTaggedEnemy(grelt::Entity entity) {
-    grelt::World* world = currentWorld();
+bool isTaggedEnemy(grelt::World* world, grelt::Entity entity) {
     if (world == nullptr || world->builtin(grelt::BuiltinProcessor::Tags) == nullptr) return false;
     return world->tags().hasTag(entity, NPC_ENEMY_TAG);
 }

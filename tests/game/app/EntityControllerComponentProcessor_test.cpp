@@ -18,7 +18,6 @@ using grelt::Entity;
 
 // What the test controllers did, in order, with the entity's handle.
 std::vector<std::string> journal;
-grelt::World* currentWorld = nullptr;
 
 std::string entry(const char* what, Entity entity) {
     return std::string(what) + " " + std::to_string(entity.getID());
@@ -29,7 +28,8 @@ public:
     static inline const RObject::TypeInfoOf<RecordingController> MyTypeInfo{"RecordingController"};
     const TypeInfo& getTypeInfo() const override { return MyTypeInfo; }
 
-    void init(Entity entity, const Json::Value& data) override {
+    void init(grelt::World* world, Entity entity, const Json::Value& data) override {
+        m_world = world;
         m_entity = entity;
         m_data = data;
         journal.push_back(entry("init", entity) + (data.isNull() ? " null" : " " + data["speed"].asString()));
@@ -41,19 +41,21 @@ public:
     void onDestroying() override { journal.push_back(entry("destroying", m_entity)); }
 
 protected:
+    grelt::World* m_world = nullptr;
     Entity m_entity;
     Json::Value m_data;
     int m_updates = 0;
 };
 
-// Destroys its own entity from its first update, then keeps using itself.
+// Destroys its own entity, in the world init handed it, from its first
+// update, then keeps using itself.
 class SelfDestroyingController final : public RecordingController {
 public:
     static inline const RObject::TypeInfoOf<SelfDestroyingController> MyTypeInfo{"SelfDestroyingController"};
     const TypeInfo& getTypeInfo() const override { return MyTypeInfo; }
 
     void onUpdate(float dt) override {
-        currentWorld->destroy(m_entity);
+        m_world->destroy(m_entity);
         RecordingController::onUpdate(dt);
     }
 };
@@ -75,9 +77,7 @@ protected:
         addGenericProcessors(world, nullptr);
         processor = &world.getProcessor<EntityControllerComponentProcessor>();
         journal.clear();
-        currentWorld = &world;
     }
-    ~ControllerComponentTest() override { currentWorld = nullptr; }
 
     static grelt::WorldBuiltins makeBuiltins() {
         grelt::WorldBuiltins builtins;

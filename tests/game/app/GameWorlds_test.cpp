@@ -33,7 +33,7 @@ class NativeLogger final : public IEntityController {
 public:
     static inline const RObject::TypeInfoOf<NativeLogger> MyTypeInfo{"NativeLogger"};
     const TypeInfo& getTypeInfo() const override { return MyTypeInfo; }
-    void init(grelt::Entity, const Json::Value&) override {}
+    void init(grelt::World*, grelt::Entity, const Json::Value&) override {}
     void onUpdate(float) override { updates.push_back("native_code"); }
     void onDestroying() override {}
 };

@@ -13,7 +13,7 @@ class Turret final : public IEntityController {
 public:
     static inline const RObject::TypeInfoOf<Turret> MyTypeInfo{"RegistryTurret"};
     const TypeInfo& getTypeInfo() const override { return MyTypeInfo; }
-    void init(grelt::Entity, const Json::Value&) override {}
+    void init(grelt::World*, grelt::Entity, const Json::Value&) override {}
     void onUpdate(float) override {}
     void onDestroying() override {}
 };

@@ -224,7 +224,7 @@ TEST_F(BombControllerTest, ABombInitialisedAgainWatchesAfreshAndCanStillGoOff) {
     settings["awareTag"] = "PLAYER_TAG";
     settings["damageRad"] = 40.0;
     settings["sensorTag"] = "player_only_collision";
-    controller.init(bomb, settings);
+    controller.init(&harness.world(), bomb, settings);
     EXPECT_EQ(controller.getState(), BombController::WATCHING);
     EXPECT_TRUE(controller.hasAwareSensor());
     EXPECT_EQ(controller.getDetonateTime(), 3.0f);

@@ -53,7 +53,7 @@ protected:
 TEST_F(TableCinematicTest, AnEntityFlybyNamingNoEntityStillFadesAndCompletesGivingAllBack) {
     Sqrat::Table intro = table();
     intro.SetValue("len", 1.0f);
-    EntityFlybyIntroCinematic flyby(intro, scene);
+    EntityFlybyIntroCinematic flyby(scene->getWorld(), intro, scene);
     EXPECT_FALSE(flyby.getTarget().isValid());
     EXPECT_TRUE(held());
     const int frames = runToCompletion(flyby);
@@ -69,7 +69,7 @@ TEST_F(TableCinematicTest, AnEntityFlybyCutShortGivesTheShipAndCameraBack) {
     Sqrat::Table intro = table();
     intro.SetValue("entity_name", "watched");
     intro.SetValue("len", 5.0f);
-    auto flyby = std::make_unique<EntityFlybyIntroCinematic>(intro, scene);
+    auto flyby = std::make_unique<EntityFlybyIntroCinematic>(scene->getWorld(), intro, scene);
     EXPECT_TRUE(flyby->getTarget().isValid());
     for (int i = 0; i < 30; ++i) flyby->update(1.0f / 30.0f);
     EXPECT_NE(world().getCamera(), scene->getPlayerCamera());
@@ -91,7 +91,7 @@ TEST_F(TableCinematicTest, TheLookAtOutroTakesTheTargetsUpUnlessToldNot) {
         outro.SetValue("entity_name", "watched");
         outro.SetValue("len", 2.0f);
         if (c.useTargetUp >= 0) outro.SetValue("use_target_up", c.useTargetUp == 1);
-        EntityLookAtOutro look(scene, outro);
+        EntityLookAtOutro look(scene->getWorld(), scene, outro);
         EXPECT_EQ(look.usesTargetUp(), c.leansOnX);
         look.update(1.0f / 30.0f);
         const glm::vec3 up = world().getCamera()->getUp();

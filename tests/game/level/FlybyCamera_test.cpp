@@ -32,9 +32,10 @@ protected:
 };
 
 TEST_F(FlybyCameraTest, TheFlightsRunFromTheirStartToTheirEndInTheirTime) {
-    FlybyCameraLookAtPoint point(glm::vec3(0.0f), 2.0f, kP0, kP1, kP2, 60.0f, 1.0f, 6500.0f);
-    FlybyCameraBoss boss(scene->getPlayer(), 2.0f, kP0, kP0, kP1, kP2, 60.0f, 1.0f, 6500.0f);
-    FlybyCameraPlayer player(scene->getPlayerCamera().get(), 2.0f, kP0, kP1, kP2, 60.0f, 1.0f, 6500.0f);
+    FlybyCameraLookAtPoint point(scene->getWorld(), glm::vec3(0.0f), 2.0f, kP0, kP1, kP2, 60.0f, 1.0f, 6500.0f);
+    FlybyCameraBoss boss(scene->getWorld(), scene->getPlayer(), 2.0f, kP0, kP0, kP1, kP2, 60.0f, 1.0f, 6500.0f);
+    FlybyCameraPlayer player(scene->getWorld(), scene->getPlayerCamera().get(), 2.0f, kP0, kP1, kP2, 60.0f, 1.0f,
+                             6500.0f);
     for (FlybyCamera* camera : {static_cast<FlybyCamera*>(&point), static_cast<FlybyCamera*>(&boss),
                                 static_cast<FlybyCamera*>(&player)}) {
         camera->step(0.5f);
@@ -48,7 +49,8 @@ TEST_F(FlybyCameraTest, TheFlightsRunFromTheirStartToTheirEndInTheirTime) {
 }
 
 TEST_F(FlybyCameraTest, AFrameOfATenthTurnsFiftyFivePercentOfTheWay) {
-    FlybyCameraLookAtPoint camera(glm::vec3(0.0f, 0.0f, 300.0f), 10.0f, kP0, kP0, kP0, 60.0f, 1.0f, 6500.0f);
+    FlybyCameraLookAtPoint camera(scene->getWorld(), glm::vec3(0.0f, 0.0f, 300.0f), 10.0f, kP0, kP0, kP0, 60.0f, 1.0f,
+                                  6500.0f);
     const glm::quat away = glm::angleAxis(1.0f, glm::vec3(0.0f, 1.0f, 0.0f));
     camera.setOrientation(away);
     const glm::quat wanted = utils::createLookAt(kP0, glm::vec3(0.0f, 0.0f, 300.0f), glm::vec3(0.0f, 1.0f, 0.0f));
@@ -60,7 +62,7 @@ TEST_F(FlybyCameraTest, AFrameOfATenthTurnsFiftyFivePercentOfTheWay) {
 }
 
 TEST_F(FlybyCameraTest, AZeroSecondFlightSitsOnItsEndAndABossWithoutTargetKeepsItsView) {
-    FlybyCameraBoss lost(grelt::Entity(), 0.0f, kP0, kP0, kP1, kP2, 60.0f, 1.0f, 6500.0f);
+    FlybyCameraBoss lost(scene->getWorld(), grelt::Entity(), 0.0f, kP0, kP0, kP1, kP2, 60.0f, 1.0f, 6500.0f);
     const glm::quat view = lost.getOrientation();
     lost.step(1.0f / 30.0f);
     EXPECT_LT(distance(lost.getPosition(), kP2), 1e-4f);

@@ -35,7 +35,7 @@ TEST_F(FollowPlayerIntroTest, TheShipFliesAtTenUntilTheTimeIsUpAndIsReleasedAfte
     // countdown shorter than the fade ends on a dark screen.
     for (const Case c : {Case{0.5f, 1.0f, 10, false}, Case{2.0f, 0.5f, 5, true}, Case{0.0f, 0.0f, 1, false}}) {
         SCOPED_TRACE(c.time);
-        auto intro = std::make_unique<FollowPlayerIntroCinematic>(c.fade, c.time);
+        auto intro = std::make_unique<FollowPlayerIntroCinematic>(scene->getWorld(), c.fade, c.time);
         EXPECT_FLOAT_EQ(world().getProcessor<ShipMovementComponentProcessor>().getThrust(scene->getPlayer()), 10.0f);
         EXPECT_TRUE(held());
         int frames = 0;

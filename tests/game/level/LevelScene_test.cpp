@@ -28,6 +28,7 @@
 #include "game/gameplay/VisualComponentProcessor.h"
 #include "game/visuals/LevelVisualEnvironment.h"
 #include "game/visuals/PlayerShipCamera.h"
+#include "sqrat.h"
 #include "game/visuals/SpaceParticles.h"
 #include "tests/game/level/LevelFixture.h"
 
@@ -431,6 +432,41 @@ TEST_F(LevelSceneTest, TheSceneVisualTableDressesTheLevelWhichIsLeftCleanlyWithE
     EXPECT_EQ(level(), nullptr);
     ASSERT_NE(grelt::svc().world(), nullptr);
     EXPECT_FALSE(ExplMgr(*grelt::svc().world()).makeExplosion(ExplosionBuilder()).isValid());
+}
+
+// Every cinematic plays in the level's world and goes with the level, before
+// that world does: a level left in the middle of one gives back what the
+// cinematic holds while its world is still there (the sanitizer build
+// catches any touch of a world that is gone).
+TEST_F(LevelSceneTest, ALevelLeftInTheMiddleOfACinematicLetsItGoBeforeItsWorld) {
+    const BattleCinematics& standard = BattleCinematics::standard();
+    std::vector<std::pair<std::string, const BattleCinematics::Maker*>> makers;
+    for (const auto& [type, maker] : standard.intros) makers.emplace_back("intro " + type, &maker);
+    for (const auto& [type, maker] : standard.outros) {
+        // The null outro is over at once: nothing of it to leave.
+        if (type != "null") makers.emplace_back("outro " + type, &maker);
+    }
+    makers.emplace_back("won outro", &standard.wonOutro);
+    makers.emplace_back("fail outro", &standard.failOutro);
+    startLevelGame();
+    for (const auto& [name, maker] : makers) {
+        SCOPED_TRACE(name);
+        LevelScene* scene = play("ss_flamy_battle_1");
+        ASSERT_NE(scene, nullptr);
+        grelt::World* levelWorld = &scene->getWorld();
+        EXPECT_EQ(levelWorld, grelt::svc().world());
+        Sqrat::Table table(Sqrat::DefaultVM::Get());
+        table.SetValue("len", 10.0f);
+        table.SetValue("time", 10.0f);
+        std::unique_ptr<MissionCinematic> cinematic = (*maker)(table, scene);
+        ASSERT_NE(cinematic, nullptr);
+        scene->setCinematic(std::move(cinematic), nullptr);
+        frames(3);
+        ASSERT_NE(scene->getCinematic(), nullptr) << "still playing when the level is left";
+        game->gotoScene(MAIN_MENU, nullptr);
+        settle(200);
+        EXPECT_EQ(level(), nullptr);
+    }
 }
 
 } // namespace

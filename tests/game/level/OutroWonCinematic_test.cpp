@@ -39,7 +39,7 @@ TEST_F(OutroTest, EachOutroCompletesOnItsScheduleAndLeavesTheCameraAsItSays) {
     };
     const Case cases[] = {
         {"won", [] { return std::make_unique<OutroWonCinematic>(); }, 90, 92, false},
-        {"fail", [] { return std::make_unique<OutroFailCinematic>(); }, 90, 92, true},
+        {"fail", [this] { return std::make_unique<OutroFailCinematic>(scene->getWorld()); }, 90, 92, true},
         {"null", [] { return std::make_unique<NullOutro>(); }, 0, 0, false},
     };
     for (const Case& c : cases) {

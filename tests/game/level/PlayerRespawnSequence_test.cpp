@@ -24,7 +24,7 @@ TEST_F(PlayerRespawnSequenceTest, AThreeSecondRespawnShowsTwoFirstAndEndsAboutFo
     params.respawnPosition = glm::vec3(10, 20, 30);
     params.respawnOrientation = glm::vec3(0, 90, 0);
     params.respawnTime = 3.0f;
-    PlayerRespawnSequence respawn(player, scene->getUi(), params);
+    PlayerRespawnSequence respawn(scene->getWorld(), player, scene->getUi(), params);
     EXPECT_NE(dynamic_cast<LookAtCamera*>(world.getCamera().get()), nullptr);
     EXPECT_FALSE(scene->getUi()->isUiVisible());
     EXPECT_FALSE(scene->getUi()->controlsEnabled);
@@ -54,7 +54,7 @@ TEST_F(PlayerRespawnSequenceTest, ARespawnTimeOfZeroEndsWithTheFlame) {
     startLevelGame();
     LevelScene* scene = play("ss_flamy_battle_1");
     ASSERT_NE(scene, nullptr);
-    PlayerRespawnSequence respawn(scene->getPlayer(), scene->getUi(), FreehuntRespawnParams{});
+    PlayerRespawnSequence respawn(scene->getWorld(), scene->getPlayer(), scene->getUi(), FreehuntRespawnParams{});
     int updates = 0;
     while (respawn.getPhase() == PlayerRespawnSequence::WRECK) {
         respawn.update(0.05f);

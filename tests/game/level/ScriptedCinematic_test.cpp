@@ -55,7 +55,7 @@ TEST_F(ScriptedCinematicTest, TheScriptSaysWhenItEndsAndTheLevelGetsAllBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        scene->playScriptCinematic(std::make_unique<ScriptedCinematic>(table(c.script), scene));
+        scene->playScriptCinematic(std::make_unique<ScriptedCinematic>(scene->getWorld(), table(c.script), scene));
         EXPECT_TRUE(held());
         EXPECT_FALSE(shipVisible());
         EXPECT_NE(world().getCamera(), scene->getPlayerCamera());

@@ -26,7 +26,7 @@ protected:
         ship = scene->getPlayer();
         topSpeed = movement().getMaxSpeed(ship);
         ASSERT_GT(topSpeed, StartFromPortalCinematic::kHeldMaxSpeed);
-        auto cinematic = std::make_unique<StartFromPortalCinematic>(glm::vec3(20.0f, 5.0f, 40.0f),
+        auto cinematic = std::make_unique<StartFromPortalCinematic>(scene->getWorld(), glm::vec3(20.0f, 5.0f, 40.0f),
                                                                     glm::vec3(0.0f, 0.5f, 0.0f), glm::vec3(0.0f));
         intro = cinematic.get();
         scene->setCinematic(std::move(cinematic), [this] { ++completions; });

@@ -20,7 +20,7 @@ protected:
         grelt::ResourceManager& resources = grelt::svc().resourceManager();
         ASSERT_TRUE(resources.loadPackageAsync({SplashAnimation::kBurnEffect}));
         ASSERT_TRUE(resources.flushLoading());
-        splash = new SplashAnimation();
+        splash = new SplashAnimation(&world());
         root()->AddChild(splash);
     }
 

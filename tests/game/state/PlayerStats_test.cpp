@@ -130,7 +130,7 @@ TEST_F(PlayerStatsKillTest, PlayerKillsCountByCategoryAndReportKillerSteps) {
     for (const Case& c : cases) {
         progress_.increments.clear();
         const auto before = stats.m_killsByBreedId;
-        bus_.publish(events::NpcShipWillBeDestroyed{ship(c.breed), glm::vec3(0.0f), c.byPlayer});
+        bus_.publish(events::NpcShipWillBeDestroyed{ship(c.breed), glm::vec3(0.0f), c.byPlayer, &world()});
         auto expected = before;
         if (c.category != nullptr) ++expected[c.category];
         EXPECT_EQ(stats.m_killsByBreedId, expected) << (c.breed ? c.breed : "no breed");
@@ -152,7 +152,7 @@ TEST_F(PlayerStatsKillTest, CountersSavedAtTheirEndStayThere) {
     saved["m_oreMined"] = INT32_MAX;
     saved["m_softCurrencyEarned"] = Json::UInt64(UINT64_MAX);
     stats.fromJson(saved);
-    bus_.publish(events::NpcShipWillBeDestroyed{ship("capital"), glm::vec3(0.0f), true});
+    bus_.publish(events::NpcShipWillBeDestroyed{ship("capital"), glm::vec3(0.0f), true, &world()});
     bus_.publish(events::MiningMissionEnded{17});
     bus_.publish(events::EarnedCurrency{5, CurrencyKind::SOFT});
     EXPECT_EQ(stats.m_killsByBreedId["capital"], INT32_MAX);

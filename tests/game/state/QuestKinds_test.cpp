@@ -187,7 +187,7 @@ TEST_F(QuestKindsTest, MissingDataReadsAsNoProgress) {
     EXPECT_EQ(countable.getProgress(), 2);
 }
 
-// The kill kind reads the ship's tag and breed from the current world.
+// The kill kind reads the ship's tag and breed from the world the event names.
 class QuestKillEnemyTest : public zorva::test::EngineTest {
 protected:
     void SetUp() override {
@@ -229,7 +229,7 @@ TEST_F(QuestKillEnemyTest, OnlyPlayerKillsOfTaggedEnemiesOfTheBreedCount) {
                           {"fighter", true, true, 1},   {nullptr, true, true, 1},     {"fighters", true, true, 2}};
     int notices = 0;
     for (const Case& c : cases) {
-        bus_.publish(events::NpcShipWillBeDestroyed{ship(c.breed, c.enemy), glm::vec3(0.0f), c.byPlayer});
+        bus_.publish(events::NpcShipWillBeDestroyed{ship(c.breed, c.enemy), glm::vec3(0.0f), c.byPlayer, &world()});
         EXPECT_EQ(quest.getProgress(), c.count);
         if (quest.getProgress() != notices) ++notices;
         EXPECT_EQ(progressNotices_, notices);

@@ -24,8 +24,8 @@ TEST(ShipFactsTest, EveryEnemyShipTheDataPlacesHasABreedTheStatisticsCount) {
         bool loaded = false;
         for (const grelt::Entity enemy : test::placeFromFile(harness, file, grelt::Id("NPC_ENEMY_TAG"), loaded)) {
             ++enemies;
-            EXPECT_TRUE(isTaggedEnemy(enemy));
-            const char* breed = breedOfShip(enemy);
+            EXPECT_TRUE(isTaggedEnemy(&harness.world(), enemy));
+            const char* breed = breedOfShip(&harness.world(), enemy);
             EXPECT_TRUE(breed != nullptr && categories.count(breed) == 1)
                 << file << ": entity " << enemy.getID() << " has the breed " << (breed ? breed : "(none)");
             if (breed != nullptr) seen.insert(breed);

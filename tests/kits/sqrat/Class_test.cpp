@@ -22,8 +22,16 @@ TEST_F(ClassTest, ConstructorsAreChosenByArgumentCount) {
     for (const auto& c : cases) EXPECT_FLOAT_EQ(Eval<float>(c.body), c.expected) << c.body;
 }
 
+// A constructor made by a function of the binding gets what the binding
+// holds (here its scene) besides the script's arguments.
+TEST_F(ClassTest, AConstructorTheBindingMakesUsesWhatTheBindingHolds) {
+    EXPECT_EQ(Eval<int>("local a = Crate(4); local b = Crate(9); return a.size * 100 + b.size * 10 + b.serial"), 492);
+    EXPECT_EQ(scene.cratesMade, 2);
+}
+
 TEST_F(ClassTest, ArgumentCountWithoutConstructorIsAnError) {
-    for (const char* body : {"Vec3(1)", "Vec3(1, 2)", "Shape()", "Shape(\"a\", 1, 2)", "Params(1)", "Gun()"}) {
+    for (const char* body :
+         {"Vec3(1)", "Vec3(1, 2)", "Shape()", "Shape(\"a\", 1, 2)", "Params(1)", "Gun()", "Crate()"}) {
         EXPECT_NE(ErrorOf(body).find("wrong number of parameters"), std::string::npos) << body;
     }
 }

@@ -57,6 +57,12 @@ void BindTestTypes(HSQUIRRELVM vm, Scene& scene) {
     gun.Ctor<int>().Var("ammo", &Gun::ammo);
     root.Bind("Gun", gun);
 
+    Class<Crate, NoCopy<Crate>> crate(vm, "Crate");
+    crate.CtorWith<int>([&scene](int size) { return std::make_unique<Crate>(size, ++scene.cratesMade); })
+        .Var("size", &Crate::size)
+        .Var("serial", &Crate::serial);
+    root.Bind("Crate", crate);
+
     Class<Turret, NoConstructor<Turret>> turret(vm, "Turret");
     turret.Func("hit", &Turret::Hit).Prop("hits", &Turret::Hits);
     root.Bind("Turret", turret);

@@ -86,6 +86,13 @@ struct Gun {
     int ammo;
 };
 
+// Built by its binding, which numbers the crates its scene has made.
+struct Crate {
+    Crate(int s, int n) : size(s), serial(n) {}
+    int size;
+    int serial;
+};
+
 // Engine-owned objects: one tracks its own life, the other is reported by
 // its owner through NotifyReleased.
 class Turret : public Sqrat::ScriptTracked {
@@ -116,6 +123,7 @@ struct Unbound {
 
 struct Scene {
     std::unique_ptr<Turret> turret = std::make_unique<Turret>();
+    int cratesMade = 0;
     std::unique_ptr<Camera> camera = std::make_unique<Camera>();
 
     void DestroyTurret() { turret.reset(); }

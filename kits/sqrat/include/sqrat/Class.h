@@ -15,9 +15,11 @@
 #include "sqrat/Allocator.h"
 #include "sqrat/Binding.h"
 
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 
 namespace Sqrat {
 namespace detail {
@@ -31,9 +33,29 @@ SQInteger RefuseConstructionEntry(HSQUIRRELVM vm);
 // subclass of it).
 void PrepareConstruction(HSQUIRRELVM vm, const ClassInfo* info);
 
-template <class T, class... A>
+// Makes a T of the script's arguments with new, as its constructor takes
+// them (an aggregate in braces: not every compiler takes its members in
+// parentheses yet).
+template <class T>
+struct NewObject {
+    template <class... V>
+    std::unique_ptr<T> operator()(V&&... values) const {
+        if constexpr (std::is_constructible_v<T, V&&...>) {
+            return std::unique_ptr<T>(new T(std::forward<V>(values)...));
+        } else {
+            return std::unique_ptr<T>(new T{std::forward<V>(values)...});
+        }
+    }
+};
+
+// A constructor taking the parameter types A: `make` builds the object of
+// the script's arguments (a std::unique_ptr<T>) and may hold what the
+// binding knows beyond them.
+template <class T, class F, class... A>
 class Constructor final : public Callable {
 public:
+    explicit Constructor(F make) : make_(std::move(make)) {}
+
     SQInteger Call(HSQUIRRELVM vm, SQInteger argc) override {
         CheckCount(argc, sizeof...(A));
         PrepareConstruction(vm, &InfoOf<T>());
@@ -43,17 +65,12 @@ public:
 
 private:
     template <size_t... I>
-    static void Build(HSQUIRRELVM vm, std::index_sequence<I...>) {
-        T* object;
-        if constexpr (std::is_constructible_v<T, A...>) {
-            object = new T(Var<A>(vm, static_cast<SQInteger>(I) + 2).value...);
-        } else {
-            // An aggregate: not every compiler takes its members in
-            // parentheses yet.
-            object = new T{Var<A>(vm, static_cast<SQInteger>(I) + 2).value...};
-        }
-        Attach(vm, 1, new InstanceHolder{object, &InfoOf<T>(), true, nullptr});
+    void Build(HSQUIRRELVM vm, std::index_sequence<I...>) {
+        std::unique_ptr<T> object = make_(Var<A>(vm, static_cast<SQInteger>(I) + 2).value...);
+        Attach(vm, 1, new InstanceHolder{object.release(), &InfoOf<T>(), true, nullptr});
     }
+
+    F make_;
 };
 
 // The default constructor, any arguments ignored.
@@ -168,7 +185,18 @@ public:
     Class& Ctor() {
         static_assert(A::kConstructible, "this allocator does not let scripts construct the class");
         detail::OverloadsOf(*this, "constructor", false)
-            ->Add(sizeof...(Args), std::make_shared<detail::Constructor<T, Args...>>());
+            ->Add(sizeof...(Args),
+                  std::make_shared<detail::Constructor<T, detail::NewObject<T>, Args...>>(detail::NewObject<T>()));
+        return *this;
+    }
+
+    // Adds a constructor taking these parameter types whose object `make`
+    // builds from them, returning a std::unique_ptr<T>; chosen as Ctor's are.
+    template <class... Args, class F>
+    Class& CtorWith(F make) {
+        static_assert(A::kConstructible, "this allocator does not let scripts construct the class");
+        detail::OverloadsOf(*this, "constructor", false)
+            ->Add(sizeof...(Args), std::make_shared<detail::Constructor<T, F, Args...>>(std::move(make)));
         return *this;
     }
 
