@@ -135,7 +135,7 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
          }},
         {"freehunt_results",
          [](GameController&) { (new FreehuntMatchResults({1200, 7, 3, -2}))->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN); }},
-        {"elite_banner", [](GameController&) { new FreehuntEliteEnemyWidget(nullptr); }},
+        {"elite_banner", [](GameController&) { new FreehuntEliteEnemyWidget(nullptr, nullptr); }},
         {"intro", [](GameController&) { fullScreen(new GameIntro(getGameIntroTexts())); }},
         {"outro",
          [](GameController&) {
@@ -202,7 +202,10 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
              auto* back = new tb::TBWidget;
              back->SetSkinBg(tb::TBID("IntroBack"));
              fullScreen(back);
-             if (tb::TBWidget* root = ui::guiRoot()) root->AddChild(new MissionCompleteWindow(params));
+             // Its lines come in with the world of the scene it is shown over.
+             grelt::World* world = grelt::svc().world();
+             tb::TBWidget* root = ui::guiRoot();
+             if (world != nullptr && root != nullptr) root->AddChild(new MissionCompleteWindow(*world, params));
          }},
         // On the Tornado X with its gun slots and missile slot fitted, a spare
         // laser on the weapons page.

@@ -246,7 +246,7 @@ void LevelScene::onResourcesLoaded() {
     m_playerCamera->setPosition(glm::vec3(0.0f));
     world.setCamera(m_playerCamera);
 
-    m_ui = std::make_unique<LevelUi>(m_params.mission, m_params.extraParameters);
+    m_ui = std::make_unique<LevelUi>(world, m_params.mission, m_params.extraParameters);
 
     m_environment = std::make_unique<LevelVisualEnvironment>(world, ScriptValue(m_sceneVisual));
     if (auto* visuals = levelProcessor<VisualComponentProcessor>(world)) {

@@ -119,9 +119,9 @@ void MissionCompleteScene::onResourcesLoaded() {
         gotoHangar();
     } else {
         if (m_won) {
-            m_resultWindow = new MissionCompleteWindow(windowParams());
+            m_resultWindow = new MissionCompleteWindow(world, windowParams());
         } else {
-            m_resultWindow = new MissionFailedWindow(m_mission);
+            m_resultWindow = new MissionFailedWindow(world, m_mission);
         }
         if (tb::TBWidget* root = ui::guiRoot()) root->AddChild(m_resultWindow);
     }

@@ -1,5 +1,6 @@
 #include "game/ui/common/FreehuntEliteEnemyWidget.h"
 
+#include "engine/world/World.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "tb/TBImageWidget.h"
@@ -15,7 +16,8 @@ constexpr double kBannerFadeInMs = 400.0;
 constexpr double kBannerFadeOutMs = 800.0;
 } // namespace
 
-FreehuntEliteEnemyWidget::FreehuntEliteEnemyWidget(const char* iconTexturePath) {
+FreehuntEliteEnemyWidget::FreehuntEliteEnemyWidget(const char* iconTexturePath, const grelt::World* world)
+    : m_world(world) {
     ui::loadLayout(this, "data/gui/gameplay/freehunt_elite_enemy_widget.tb.txt");
     if (tb::TBWidget* root = ui::guiRoot()) {
         root->AddChild(this);
@@ -46,7 +48,7 @@ void FreehuntEliteEnemyWidget::close() {
 }
 
 void FreehuntEliteEnemyWidget::OnProcess() {
-    if (m_closing || ui::worldPaused()) return;
+    if (m_closing || (m_world != nullptr && m_world->isPaused())) return;
     m_remaining -= ui::gameFrameSeconds();
     if (m_remaining <= 0.0f) close();
 }

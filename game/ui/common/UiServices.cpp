@@ -38,11 +38,6 @@ double frameClockSeconds() {
     return grelt::svc().isInitialized() ? static_cast<double>(grelt::svc().timer().getFrameClockMicros()) / 1e6 : 0.0;
 }
 
-bool worldPaused() {
-    const grelt::World* world = grelt::svc().isInitialized() ? grelt::svc().world() : nullptr;
-    return world != nullptr && world->isPaused();
-}
-
 bool hasGameControllers() {
     return grelt::svc().isInitialized() && grelt::svc().inputManager().hasControllers();
 }

@@ -52,8 +52,6 @@ float gameFrameSeconds();
 // times takes as many frames in every recorded run however busy the
 // machine; 0 while the engine is down.
 double frameClockSeconds();
-// Whether the current world stands still (the game is paused).
-bool worldPaused();
 // Whether a game controller is connected.
 bool hasGameControllers();
 // Turns touch, mouse and key input on or off.

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "engine/controller/EngineController.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/GlobalIds.h"
@@ -36,7 +35,7 @@ void refit(tb::TBWidget* panel) {
 
 } // namespace
 
-void AmmoCounters::init(tb::TBWidget* hudRoot, bool explorationMission) {
+void AmmoCounters::init(tb::TBWidget* hudRoot, bool explorationMission, grelt::World* world) {
     m_explorationMission = explorationMission;
     if (hudRoot != nullptr) {
         m_missilesButton.Set(hudRoot->GetWidgetByID(tb::TBID("btn_missiles")));
@@ -52,7 +51,7 @@ void AmmoCounters::init(tb::TBWidget* hudRoot, bool explorationMission) {
     if (m_probesLayout.Get() != nullptr) {
         m_probesCount.Set(m_probesLayout->GetWidgetByID(tb::TBID("txt_probes_count")));
     }
-    if (grelt::World* world = grelt::svc().isInitialized() ? grelt::svc().world() : nullptr) {
+    if (world != nullptr) {
         m_launchers = world->findProcessor<MissileLauncherComponentProcessor>();
         m_player = world->sceneGraph().getByName(ENTITY_NAME_PLAYER);
     }

@@ -5,6 +5,10 @@
 #include "engine/core/Entity.h"
 #include "tb/TBWidget.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 class MissileLauncherComponentProcessor;
@@ -21,8 +25,9 @@ namespace controls {
 class AmmoCounters {
 public:
     // Finds the panels in the GUI root and the buttons in the HUD root;
-    // the launcher processor and the player are those of the level world.
-    void init(tb::TBWidget* hudRoot, bool explorationMission);
+    // the launcher processor and the player are those of the level's world
+    // (none without one). The world must outlive the counters.
+    void init(tb::TBWidget* hudRoot, bool explorationMission, grelt::World* world);
 
     // Reads the launcher and the inventory and shows them.
     void update();

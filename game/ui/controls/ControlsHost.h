@@ -2,6 +2,10 @@
 
 #include "game/database/MissionDescription.h"
 
+namespace grelt {
+class World;
+}
+
 namespace tb {
 class TBWidget;
 }
@@ -9,13 +13,15 @@ class TBWidget;
 namespace zorva {
 
 // What a control scheme finds in the level interface that owns it: the
-// HUD's root widget, where its buttons, stick and panels are, and the
-// mission being played. The level interface implements it.
+// HUD's root widget, where its buttons, stick and panels are, the mission
+// being played and the world it is played in. The level interface
+// implements it.
 class ControlsHost {
 public:
     virtual ~ControlsHost() = default;
     virtual tb::TBWidget* getHudRoot() const = 0;
     virtual MissionKind getMissionKind() const = 0;
+    virtual grelt::World& getWorld() const = 0;
 };
 
 } // namespace zorva

@@ -44,7 +44,8 @@ void Desktop::init(ControlsHost* host) {
             touch->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);
         }
     }
-    m_ammo.init(hud, host != nullptr && host->getMissionKind() == MissionKind::EXPLORATION);
+    m_ammo.init(hud, host != nullptr && host->getMissionKind() == MissionKind::EXPLORATION,
+                host != nullptr ? &host->getWorld() : nullptr);
     m_ammo.update();
 }
 

@@ -58,7 +58,8 @@ void Touch::init(ControlsHost* host) {
             if (tb::TBWidget* decoration = find(id)) m_decorations.emplace_back(decoration);
         }
     }
-    m_ammo.init(hud, host != nullptr && host->getMissionKind() == MissionKind::EXPLORATION);
+    m_ammo.init(hud, host != nullptr && host->getMissionKind() == MissionKind::EXPLORATION,
+                host != nullptr ? &host->getWorld() : nullptr);
     centreStick();
     applyOpacity();
     m_ammo.update();

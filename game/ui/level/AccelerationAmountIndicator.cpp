@@ -13,7 +13,6 @@
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/mission/PlayerShipControlsState.h"
-#include "game/ui/level/LevelWorld.h"
 #include "tb/TBCore.h"
 #include "tb/TBRenderer.h"
 #include "tb/TBTextField.h"
@@ -144,12 +143,11 @@ void AccelerationAmountIndicator::setTarget(int value, float dt) {
     show(dt);
 }
 
-void AccelerationAmountIndicator::update(const PlayerShipControlsState& state) {
+void AccelerationAmountIndicator::update(grelt::World& world, const PlayerShipControlsState& state) {
     const float dt = ui::gameFrameSeconds();
     m_fades.remove_if([](const std::unique_ptr<AnimWrapper>& wrapper) { return wrapper->animation() == nullptr; });
-    grelt::World* world = levelWorld();
-    if (world != nullptr && !world->alive(m_player)) {
-        m_player = world->sceneGraph<grelt::SceneGraphComponentProcessor>().getByName(ENTITY_NAME_PLAYER);
+    if (!world.alive(m_player)) {
+        m_player = world.sceneGraph<grelt::SceneGraphComponentProcessor>().getByName(ENTITY_NAME_PLAYER);
     }
 
     std::string text;
@@ -163,10 +161,10 @@ void AccelerationAmountIndicator::update(const PlayerShipControlsState& state) {
         }
     }
 
-    const auto* players = world != nullptr ? world->findProcessor<PlayerComponentProcessor>() : nullptr;
+    const auto* players = world.findProcessor<PlayerComponentProcessor>();
     const PlayerAccelerationController* boost =
-        players != nullptr && world->alive(m_player) && players->has(m_player) ? players->getAccelerationController()
-                                                                                 : nullptr;
+        players != nullptr && world.alive(m_player) && players->has(m_player) ? players->getAccelerationController()
+                                                                                : nullptr;
     if (boost != nullptr && boost->getState() == PlayerAccelerationController::State::BOOSTING) {
         m_boosting = true;
         setTarget(kMaxValue, dt);

@@ -9,6 +9,10 @@
 #include "tb/TBImageManager.h"
 #include "tb/TBImageWidget.h"
 
+namespace grelt {
+class World;
+}
+
 namespace tb {
 class TBSkinImage;
 class TBTextField;
@@ -37,7 +41,10 @@ public:
     AccelerationAmountIndicator(tb::TBWidget* parent, bool rightSide);
     ~AccelerationAmountIndicator() override;
 
-    void update(const PlayerShipControlsState& state);
+    // One frame of the gauge; the boost is read from the player's ship in
+    // the level's world. The HUD hands it the world each time: the gauge, a
+    // widget of the GUI tree, may outlive the HUD and its world.
+    void update(grelt::World& world, const PlayerShipControlsState& state);
     void OnPaint(tb::TBSkinPaintProps& props) override;
 
     // The number shown for a gauge value: the throttle up to 100, the boost

@@ -5,23 +5,22 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/Sprite2DComponentProcessor.h"
 #include "engine/world/World.h"
-#include "game/ui/level/LevelWorld.h"
+#include "engine/controller/EngineController.h"
 
 namespace zorva {
 
-DamageOverlayCommon::DamageOverlayCommon(grelt::Id texture, float zIndex) : m_zIndex(zIndex) {
-    grelt::World* world = levelWorld();
-    if (world == nullptr) return;
-    auto& graph = world->sceneGraph<grelt::SceneGraphComponentProcessor>();
-    auto& sprites = world->sprite2d<grelt::Sprite2DComponentProcessor>();
+DamageOverlayCommon::DamageOverlayCommon(grelt::World& world, grelt::Id texture, float zIndex)
+    : m_world(world), m_zIndex(zIndex) {
+    auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
+    auto& sprites = world.sprite2d<grelt::Sprite2DComponentProcessor>();
     const glm::vec2 screen = grelt::svc().getScreenSize();
     const float s = 0.3f * screen.x;
-    m_root = world->spawn();
+    m_root = world.spawn();
     // Top left, bottom left, top right, bottom right.
     const glm::vec2 at[4] = {{s / 2, s / 2}, {s / 2, screen.y - s / 2}, {screen.x - s / 2, s / 2},
                              {screen.x - s / 2, screen.y - s / 2}};
     for (int i = 0; i < 4; ++i) {
-        const grelt::Entity sprite = world->spawn();
+        const grelt::Entity sprite = world.spawn();
         sprites.add(sprite, texture);
         sprites.setSize(sprite, glm::vec2(s, s));
         sprites.setBlendMode(sprite, grelt::BlendingMode::ADD);
@@ -37,25 +36,20 @@ DamageOverlayCommon::DamageOverlayCommon(grelt::Id texture, float zIndex) : m_zI
 }
 
 DamageOverlayCommon::~DamageOverlayCommon() {
-    grelt::World* world = levelWorld();
-    if (world != nullptr && world->alive(m_root)) world->destroyWithChildren(m_root);
+    if (m_world.alive(m_root)) m_world.destroyWithChildren(m_root);
 }
 
 void DamageOverlayCommon::setVisible(bool visible) {
     if (visible == m_visible) return;
     m_visible = visible;
-    grelt::World* world = levelWorld();
-    if (world == nullptr) return;
-    auto& sprites = world->sprite2d<grelt::Sprite2DComponentProcessor>();
+    auto& sprites = m_world.sprite2d<grelt::Sprite2DComponentProcessor>();
     for (grelt::Entity sprite : m_sprites) sprites.setVisible(sprite, visible);
 }
 
 void DamageOverlayCommon::setColor(float value) {
-    grelt::World* world = levelWorld();
-    if (world == nullptr) return;
     // The pulse swings above 1; a colour channel cannot.
     const float c = std::clamp(value, 0.0f, 1.0f);
-    auto& sprites = world->sprite2d<grelt::Sprite2DComponentProcessor>();
+    auto& sprites = m_world.sprite2d<grelt::Sprite2DComponentProcessor>();
     for (grelt::Entity sprite : m_sprites) sprites.setDiffuseColor(sprite, glm::vec4(c));
 }
 

@@ -6,17 +6,22 @@
 #include "engine/core/Id.h"
 #include "engine/core/NonCopyable.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 // A red additive glow in the four corners of the screen: four sprites of
 // one picture, flipped and turned into the corners, under one root entity
-// that goes with the overlay. The derived overlays decide when it shows and
+// that goes with the overlay, in the world it is made in (which must outlive
+// it). The derived overlays decide when it shows and
 // how bright it is.
 class DamageOverlayCommon : public grelt::NonCopyable {
 public:
     static constexpr const char* kTexture = "data/textures/vfx/damage/red.texture";
 
-    DamageOverlayCommon(grelt::Id texture, float zIndex);
+    DamageOverlayCommon(grelt::World& world, grelt::Id texture, float zIndex);
     virtual ~DamageOverlayCommon();
 
     virtual void update(float dt) { (void)dt; }
@@ -30,6 +35,7 @@ protected:
     void setColor(float value);
 
 private:
+    grelt::World& m_world;
     float m_zIndex;
     grelt::Entity m_root;
     bool m_visible = true;

@@ -4,14 +4,12 @@
 
 #include "engine/world/World.h"
 #include "game/gameplay/HealthComponentProcessor.h"
-#include "game/ui/level/LevelWorld.h"
 
 namespace zorva {
 
-DamageOverlayLowHealth::DamageOverlayLowHealth(grelt::Entity watched, float threshold)
-    : DamageOverlayCommon(grelt::Id(kTexture), 1002.0f), m_threshold(threshold), m_watched(watched) {
-    if (grelt::World* world = levelWorld()) m_health = world->findProcessor<HealthComponentProcessor>();
-}
+DamageOverlayLowHealth::DamageOverlayLowHealth(grelt::World& world, grelt::Entity watched, float threshold)
+    : DamageOverlayCommon(world, grelt::Id(kTexture), 1002.0f), m_threshold(threshold),
+      m_health(world.findProcessor<HealthComponentProcessor>()), m_watched(watched) {}
 
 void DamageOverlayLowHealth::update(float dt) {
     if (m_health == nullptr || !m_health->has(m_watched)) {

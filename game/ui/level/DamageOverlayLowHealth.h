@@ -13,7 +13,7 @@ class DamageOverlayLowHealth final : public DamageOverlayCommon {
 public:
     enum State : int { IDLE = 0, PULSING = 1 };
 
-    DamageOverlayLowHealth(grelt::Entity watched, float threshold);
+    DamageOverlayLowHealth(grelt::World& world, grelt::Entity watched, float threshold);
 
     void update(float dt) override;
 

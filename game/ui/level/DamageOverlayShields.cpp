@@ -2,8 +2,8 @@
 
 namespace zorva {
 
-DamageOverlayShields::DamageOverlayShields(grelt::Entity watched)
-    : DamageOverlayCommon(grelt::Id(kTexture), 1001.0f), m_watched(watched) {}
+DamageOverlayShields::DamageOverlayShields(grelt::World& world, grelt::Entity watched)
+    : DamageOverlayCommon(world, grelt::Id(kTexture), 1001.0f), m_watched(watched) {}
 
 void DamageOverlayShields::hit() {
     if (m_state != IDLE) return;

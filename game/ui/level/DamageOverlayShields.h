@@ -13,7 +13,7 @@ class DamageOverlayShields final : public DamageOverlayCommon {
 public:
     enum State : int { FADING_IN = 0, HOLDING = 1, FADING_OUT = 2, IDLE = 3 };
 
-    explicit DamageOverlayShields(grelt::Entity watched);
+    DamageOverlayShields(grelt::World& world, grelt::Entity watched);
 
     void hit();
     void update(float dt) override;

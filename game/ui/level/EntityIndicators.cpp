@@ -9,19 +9,16 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/Sprite2DComponentProcessor.h"
 #include "engine/world/World.h"
-#include "game/ui/level/LevelWorld.h"
 #include "game/app/SpriteUtils.h"
 
 namespace zorva {
 
-EntityIndicators::EntityIndicators(const glm::vec2& areaSize, const Params& params)
-    : m_area(areaSize), m_params(params) {}
+EntityIndicators::EntityIndicators(grelt::World& world, const glm::vec2& areaSize, const Params& params)
+    : m_world(world), m_area(areaSize), m_params(params) {}
 
 EntityIndicators::~EntityIndicators() {
-    grelt::World* world = levelWorld();
-    if (world == nullptr) return;
     for (grelt::Entity sprite : m_sprites) {
-        if (world->alive(sprite)) world->destroyWithChildren(sprite);
+        if (m_world.alive(sprite)) m_world.destroyWithChildren(sprite);
     }
 }
 
@@ -52,15 +49,13 @@ glm::vec3 EntityIndicators::pointerPosition(const grelt::Camera& camera, const g
 }
 
 void EntityIndicators::refresh(const grelt::Entity* entities, std::size_t count) {
-    grelt::World* world = levelWorld();
-    if (world == nullptr) return;
-    const std::shared_ptr<grelt::Camera> camera = world->getCamera();
+    const std::shared_ptr<grelt::Camera> camera = m_world.getCamera();
     if (camera == nullptr) return;
     const glm::vec2 screen = grelt::svc().getScreenSize();
-    auto& sprites = world->sprite2d<grelt::Sprite2DComponentProcessor>();
-    auto& graph = world->sceneGraph<grelt::SceneGraphComponentProcessor>();
+    auto& sprites = m_world.sprite2d<grelt::Sprite2DComponentProcessor>();
+    auto& graph = m_world.sceneGraph<grelt::SceneGraphComponentProcessor>();
     for (std::size_t i = 0; i < count; ++i) {
-        const grelt::Entity sprite = spriteAt(*world, i);
+        const grelt::Entity sprite = spriteAt(i);
         const glm::vec3 at = graph.getWorldPosition(entities[i]);
         const Projection projection = project(*camera, screen, m_area, at);
         if (!projection.onScreen) {
@@ -70,22 +65,20 @@ void EntityIndicators::refresh(const grelt::Entity* entities, std::size_t count)
         }
         sprites.setVisible(sprite, true);
         if (projection.onScreen) graph.setPosition(sprite, glm::vec3(projection.position, 0.0f));
-        switchMode(*world, i, projection.onScreen ? ON_SCREEN : POINTER, false);
+        switchMode(i, projection.onScreen ? ON_SCREEN : POINTER, false);
     }
     for (std::size_t i = count; i < m_sprites.size(); ++i) sprites.setVisible(m_sprites[i], false);
 }
 
 void EntityIndicators::setAllVisible(bool visible) {
-    grelt::World* world = levelWorld();
-    if (world == nullptr) return;
-    auto& sprites = world->sprite2d<grelt::Sprite2DComponentProcessor>();
+    auto& sprites = m_world.sprite2d<grelt::Sprite2DComponentProcessor>();
     for (grelt::Entity sprite : m_sprites) sprites.setVisible(sprite, visible);
 }
 
-grelt::Entity EntityIndicators::spriteAt(grelt::World& world, std::size_t i) {
+grelt::Entity EntityIndicators::spriteAt(std::size_t i) {
     if (i < m_sprites.size()) return m_sprites[i];
-    const grelt::Entity sprite = world.spawn();
-    auto& sprites = world.sprite2d<grelt::Sprite2DComponentProcessor>();
+    const grelt::Entity sprite = m_world.spawn();
+    auto& sprites = m_world.sprite2d<grelt::Sprite2DComponentProcessor>();
     int mode = ON_SCREEN;
     if (!m_params.onScreenTexture.empty()) {
         sprites.add(sprite, m_params.onScreenTexture);
@@ -95,12 +88,12 @@ grelt::Entity EntityIndicators::spriteAt(grelt::World& world, std::size_t i) {
     }
     m_sprites.push_back(sprite);
     m_modes.push_back(mode);
-    switchMode(world, i, mode, true);
+    switchMode(i, mode, true);
     return sprite;
 }
 
-void EntityIndicators::switchMode(grelt::World& world, std::size_t i, int mode, bool force) {
-    auto& sprites = world.sprite2d<grelt::Sprite2DComponentProcessor>();
+void EntityIndicators::switchMode(std::size_t i, int mode, bool force) {
+    auto& sprites = m_world.sprite2d<grelt::Sprite2DComponentProcessor>();
     const grelt::Entity sprite = m_sprites[i];
     const bool onScreen = mode == ON_SCREEN;
     const grelt::Id& texture = onScreen ? m_params.onScreenTexture : m_params.offScreenTexture;
@@ -110,7 +103,7 @@ void EntityIndicators::switchMode(grelt::World& world, std::size_t i, int mode, 
         sprites.setVisible(sprite, true);
         sprites.setTexture(sprite, texture);
         sprites.setAnchorPoint(sprite, onScreen ? m_params.onScreenAnchor : m_params.offScreenAnchor);
-        utils::setSpriteWidthKeepAspect(world, sprite, (onScreen ? m_params.onScreenSize : m_params.offScreenSize) * m_area.x);
+        utils::setSpriteWidthKeepAspect(m_world, sprite, (onScreen ? m_params.onScreenSize : m_params.offScreenSize) * m_area.x);
     }
     m_modes[i] = mode;
 }

@@ -22,7 +22,8 @@ namespace zorva {
 // the on-screen icon at its projected point; any other gets a pointer on
 // that ellipse in its direction. Sprites are only ever added to the pool;
 // surplus ones are hidden, and textures and sizes are written only when a
-// sprite changes between icon and pointer.
+// sprite changes between icon and pointer. The sprites and the camera are
+// those of the world the group is made for, which must outlive it.
 class EntityIndicators : public grelt::NonCopyable {
 public:
     struct Params {
@@ -39,14 +40,14 @@ public:
 
     enum Mode : int { ON_SCREEN = 0, POINTER = 1 };
 
-    // Where an entity shows in the current world's camera.
+    // Where an entity shows in a world's camera.
     struct Projection {
         // Screen pixels, y down.
         glm::vec2 position{0.0f};
         bool onScreen = false;
     };
 
-    EntityIndicators(const glm::vec2& areaSize, const Params& params);
+    EntityIndicators(grelt::World& world, const glm::vec2& areaSize, const Params& params);
     ~EntityIndicators();
 
     void refresh(const grelt::Entity* entities, std::size_t count);
@@ -67,9 +68,10 @@ public:
     int mode(std::size_t i) const { return m_modes[i]; }
 
 private:
-    grelt::Entity spriteAt(grelt::World& world, std::size_t i);
-    void switchMode(grelt::World& world, std::size_t i, int mode, bool force);
+    grelt::Entity spriteAt(std::size_t i);
+    void switchMode(std::size_t i, int mode, bool force);
 
+    grelt::World& m_world;
     glm::vec2 m_area;
     Params m_params;
     std::vector<grelt::Entity> m_sprites;

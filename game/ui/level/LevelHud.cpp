@@ -11,7 +11,7 @@
 
 namespace zorva {
 
-LevelHud::LevelHud(LevelUi* ui) : m_ui(ui) {
+LevelHud::LevelHud(grelt::World& world, LevelUi* ui) : m_world(world), m_ui(ui) {
     layoutCenterParts();
     m_aim.Set(findHudWidget("aim_image"));
     m_crosshairRadius = m_aim.Get() != nullptr ? 0.5f * static_cast<float>(m_aim->GetRect().w) : 0.0f;
@@ -89,7 +89,7 @@ glm::vec2 LevelHud::updateAim(const PlayerShipControlsState& state) {
 
 void LevelHud::updateAccelerationIndicators(const PlayerShipControlsState& state) {
     for (AccelerationAmountIndicator* gauge : {getAccelerationIndicator(false), getAccelerationIndicator(true)}) {
-        if (gauge != nullptr) gauge->update(state);
+        if (gauge != nullptr) gauge->update(m_world, state);
     }
 }
 

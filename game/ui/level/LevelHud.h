@@ -5,6 +5,10 @@
 #include "engine/core/NonCopyable.h"
 #include "tb/TBWidget.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 class AccelerationAmountIndicator;
@@ -13,12 +17,13 @@ struct PlayerShipControlsState;
 
 // The base of the mission HUDs: the two centre parts beside the crosshair,
 // sized to the screen, and the crosshair, which follows the smoothed
-// steering inside an ellipse of 0.9 of the area between the parts. The
+// steering inside an ellipse of 0.9 of the area between the parts. It reads
+// and marks the world of the level it is made for, which outlives it. The
 // level interface calls update once a frame with the controls state it is
 // about to hand to the game mode; a HUD may change it.
 class LevelHud : public grelt::NonCopyable {
 public:
-    explicit LevelHud(LevelUi* ui);
+    LevelHud(grelt::World& world, LevelUi* ui);
     virtual ~LevelHud();
 
     virtual void setVisible(bool visible) = 0;
@@ -45,6 +50,7 @@ public:
 
 protected:
     LevelUi* ui() const { return m_ui; }
+    grelt::World& world() const { return m_world; }
     // The HUD layout's widget of the id; a missing one is reported in one
     // line, and the piece of the HUD it carries is left out.
     tb::TBWidget* findHudWidget(const char* id) const;
@@ -53,6 +59,7 @@ protected:
 private:
     void layoutCenterParts();
 
+    grelt::World& m_world;
     LevelUi* m_ui;
     tb::TBWidgetSafePointer m_leftIndicator;
     tb::TBWidgetSafePointer m_rightIndicator;

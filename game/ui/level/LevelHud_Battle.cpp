@@ -13,7 +13,6 @@
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
-#include "game/ui/level/LevelWorld.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/EventLog.h"
 #include "game/app/Events.h"
@@ -107,13 +106,10 @@ std::uint16_t LevelHud_Battle::sightMaskOf(const grelt::PhysicsSettings& setting
     return mask;
 }
 
-LevelHud_Battle::LevelHud_Battle(LevelUi* ui) : LevelHud(ui) {
-    grelt::World* world = levelWorld();
-    if (world != nullptr) {
-        m_players = world->findProcessor<PlayerComponentProcessor>();
-        m_health = world->findProcessor<HealthComponentProcessor>();
-        m_data = world->findProcessor<DataComponentProcessor>();
-    }
+LevelHud_Battle::LevelHud_Battle(grelt::World& world, LevelUi* ui) : LevelHud(world, ui) {
+    m_players = world.findProcessor<PlayerComponentProcessor>();
+    m_health = world.findProcessor<HealthComponentProcessor>();
+    m_data = world.findProcessor<DataComponentProcessor>();
     findPlayer();
     if (tb::TBWidget* hud = ui != nullptr ? ui->getHudRoot() : nullptr) {
         m_freeHuntContainer.Set(hud->GetWidgetByID(tb::TBID("freehunt_container")));
@@ -122,13 +118,13 @@ LevelHud_Battle::LevelHud_Battle(LevelUi* ui) : LevelHud(ui) {
             m_freeHuntTimer.Set(m_freeHuntContainer->GetWidgetByID(tb::TBID("txt_timer")));
         }
     }
-    if (world != nullptr) m_sightMask = sightMaskOf(world->physics<grelt::PhysicsComponentProcessor>().getSettings());
+    m_sightMask = sightMaskOf(world.physics<grelt::PhysicsComponentProcessor>().getSettings());
     m_candidateTags = {NPC_ENEMY_TAG, BEACON_TAG, BEACON_TAG_2, BEACON_PORTAL_TAG};
     const glm::vec2 area = getCrosshairAreaSize();
     for (const EntityIndicators::Params& params : groupParams()) {
-        m_groups.push_back(std::make_unique<EntityIndicators>(area, params));
+        m_groups.push_back(std::make_unique<EntityIndicators>(world, area, params));
     }
-    m_targetMarker = std::make_unique<TargetMarker>(area, 0.11f, 0.04f, 0.05f);
+    m_targetMarker = std::make_unique<TargetMarker>(world, area, 0.11f, 0.04f, 0.05f);
     m_healthBar = std::make_unique<HudTopProgressBar2D>(findHudWidget("progress_health"), false);
     m_boostBar = std::make_unique<HudTopProgressBar2D>(findHudWidget("progress_acceleration"), false);
     m_healthChanged = subscribe(this, &LevelHud_Battle::onEntityHealthChanged);
@@ -151,13 +147,12 @@ LevelHud_Battle::~LevelHud_Battle() {
 }
 
 bool LevelHud_Battle::findPlayer() {
-    grelt::World* world = levelWorld();
-    if (world == nullptr) return false;
-    if (world->alive(m_player)) return true;
-    m_player = world->sceneGraph<grelt::SceneGraphComponentProcessor>().getByName(ENTITY_NAME_PLAYER);
-    if (!world->alive(m_player)) return false;
+    grelt::World& world = this->world();
+    if (world.alive(m_player)) return true;
+    m_player = world.sceneGraph<grelt::SceneGraphComponentProcessor>().getByName(ENTITY_NAME_PLAYER);
+    if (!world.alive(m_player)) return false;
     // The guns are known once the ship is.
-    const auto* weapons = world->findProcessor<WeaponComponentProcessor>();
+    const auto* weapons = world.findProcessor<WeaponComponentProcessor>();
     m_lockDistance = weapons != nullptr ? weapons->getLockOnDistance(m_player) : 0.0f;
     return true;
 }
@@ -216,19 +211,19 @@ void LevelHud_Battle::update(PlayerShipControlsState& state) {
 }
 
 bool LevelHud_Battle::isTargetable(grelt::Entity entity) const {
-    grelt::World* world = levelWorld();
-    if (world == nullptr || !world->alive(entity)) return false;
+    grelt::World& world = this->world();
+    if (!world.alive(entity)) return false;
     if (m_health == nullptr || !m_health->has(entity)) return false;
     if (m_data != nullptr && m_data->getBool(entity, grelt::Id("ai_escaping"), false)) return false;
     if (!(m_health->getHealthPercent(entity) > 0.0f)) return false;
-    const auto& meshes = world->staticMesh<grelt::StaticMeshComponentProcessor>();
+    const auto& meshes = world.staticMesh<grelt::StaticMeshComponentProcessor>();
     return !meshes.has(entity) || meshes.isVisible(entity);
 }
 
 bool LevelHud_Battle::passesAimCone(grelt::Entity candidate, const glm::vec3& from, const glm::vec3& forward,
                                     float& alignment) const {
     if (!isTargetable(candidate)) return false;
-    grelt::World& world = *levelWorld();
+    grelt::World& world = this->world();
     const glm::vec3 at = world.sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(candidate);
     const float distance = glm::distance(from, at);
     if (!(distance < m_lockDistance) || distance <= 0.0f) return false;
@@ -253,7 +248,7 @@ bool LevelHud_Battle::passesAimCone(grelt::Entity candidate, const glm::vec3& fr
 }
 
 void LevelHud_Battle::pickTarget() {
-    grelt::World& world = *levelWorld();
+    grelt::World& world = this->world();
     auto& tags = world.tags<grelt::TagComponentProcessor>();
     m_carriers.clear();
     for (grelt::Id tag : m_candidateTags) {
@@ -283,12 +278,12 @@ void LevelHud_Battle::pickTarget() {
 
 void LevelHud_Battle::updateEnemyGroup(int kind, grelt::Id tag) {
     EntityIndicators& indicators = *m_groups[static_cast<std::size_t>(kind)];
-    if (levelWorld()->alive(m_currentTarget)) {
+    if (world().alive(m_currentTarget)) {
         // The marker alone shows enemies while there is a target.
         indicators.setAllVisible(false);
         return;
     }
-    auto& tags = levelWorld()->tags<grelt::TagComponentProcessor>();
+    auto& tags = world().tags<grelt::TagComponentProcessor>();
     m_carriers.clear();
     for (grelt::Entity carrier : tags.getEntitiesWithTag(tag)) {
         if (!isTargetable(carrier)) continue;
@@ -299,7 +294,7 @@ void LevelHud_Battle::updateEnemyGroup(int kind, grelt::Id tag) {
 }
 
 void LevelHud_Battle::updateTagGroup(int kind, grelt::Id tag) {
-    auto& tags = levelWorld()->tags<grelt::TagComponentProcessor>();
+    auto& tags = world().tags<grelt::TagComponentProcessor>();
     m_carriers.clear();
     for (grelt::Entity carrier : tags.getEntitiesWithTag(tag)) m_carriers.push_back(carrier);
     m_groups[static_cast<std::size_t>(kind)]->refresh(m_carriers);
@@ -339,15 +334,12 @@ void LevelHud_Battle::placeInfo(const tb::TBID& textId) {
     if (LevelUi* level = ui()) {
         level->showGeneralInfo(tb::TBStr(translate(textId).c_str()), tb::TBID(), 1.0f, 800.0f);
     }
-    if (grelt::World* world = levelWorld()) {
-        world->timeManager().addTimer([] { GameSounds::playSound(kNotifySound); }, 0.1f);
-    }
+    world().timeManager().addTimer([] { GameSounds::playSound(kNotifySound); }, 0.1f);
 }
 
 void LevelHud_Battle::onNpcShipWillBeDestroyed(const events::NpcShipWillBeDestroyed& event) {
     if (m_freeHuntMode) return;
-    grelt::World* world = levelWorld();
-    if (world != nullptr && world->tags<grelt::TagComponentProcessor>().hasTag(event.entity, NPC_ENEMY_TAG)) {
+    if (world().tags<grelt::TagComponentProcessor>().hasTag(event.entity, NPC_ENEMY_TAG)) {
         placeInfo(tb::TBID("TARGET_DESTROYED"));
     }
 }
@@ -360,9 +352,7 @@ void LevelHud_Battle::onPlayerGetsPowerup(const events::PlayerGetsPowerup&) {
 }
 
 void LevelHud_Battle::onEntityWillBeDestroyed(const events::EntityWillBeDestroyed& event) {
-    grelt::World* world = levelWorld();
-    if (world == nullptr) return;
-    const auto& tags = world->tags<grelt::TagComponentProcessor>();
+    const auto& tags = world().tags<grelt::TagComponentProcessor>();
     if (tags.hasTag(event.entity, BEACON_TAG) || tags.hasTag(event.entity, BEACON_TAG_2)) {
         placeInfo(tb::TBID("BEACON_DESTROYED"));
     } else if (tags.hasTag(event.entity, BEACON_PORTAL_TAG)) {

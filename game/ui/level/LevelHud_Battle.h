@@ -51,7 +51,7 @@ public:
     // meet a body and still see it: the turret's own foot on its deck.
     static constexpr float kTurretFoot = 2.5f;
 
-    explicit LevelHud_Battle(LevelUi* ui);
+    LevelHud_Battle(grelt::World& world, LevelUi* ui);
     ~LevelHud_Battle() override;
 
     void setVisible(bool visible) override;

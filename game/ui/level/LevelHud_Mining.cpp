@@ -6,7 +6,6 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
-#include "game/ui/level/LevelWorld.h"
 #include "game/app/Events.h"
 #include "game/app/GameServices.h"
 #include "game/app/GlobalIds.h"
@@ -43,21 +42,19 @@ EntityIndicators::Params pointer(const char* onScreen, float onSize, const char*
 
 } // namespace
 
-LevelHud_Mining::LevelHud_Mining(LevelUi* ui) : LevelHud(ui) {
-    if (grelt::World* world = levelWorld()) {
-        m_players = world->findProcessor<PlayerComponentProcessor>();
-        m_goods = world->findProcessor<GoodsComponentProcessor>();
-        m_player = world->sceneGraph<grelt::SceneGraphComponentProcessor>().getByName(ENTITY_NAME_PLAYER);
-    }
+LevelHud_Mining::LevelHud_Mining(grelt::World& world, LevelUi* ui) : LevelHud(world, ui) {
+    m_players = world.findProcessor<PlayerComponentProcessor>();
+    m_goods = world.findProcessor<GoodsComponentProcessor>();
+    m_player = world.sceneGraph<grelt::SceneGraphComponentProcessor>().getByName(ENTITY_NAME_PLAYER);
     const glm::vec2 area = getCrosshairAreaSize();
     const glm::vec2 tip(1.0f, 0.5f);
     m_pointers.push_back(std::make_unique<EntityIndicators>(
-        area, pointer("data/textures/ui/in_game/icon_mine_in_fov.texture", 0.023f,
+        world, area, pointer("data/textures/ui/in_game/icon_mine_in_fov.texture", 0.023f,
                       "data/textures/ui/in_game/mine_pointer.texture", 0.07f, tip, true)));
     m_pointers.push_back(std::make_unique<EntityIndicators>(
-        area, pointer(nullptr, 0.0f, "data/textures/ui/in_game/ore_pointer.texture", 0.08f, tip, true)));
+        world, area, pointer(nullptr, 0.0f, "data/textures/ui/in_game/ore_pointer.texture", 0.08f, tip, true)));
     m_pointers.push_back(std::make_unique<EntityIndicators>(
-        area, pointer("data/textures/ui/in_game/icon_portal.texture", 0.04f,
+        world, area, pointer("data/textures/ui/in_game/icon_portal.texture", 0.04f,
                       "data/textures/ui/in_game/icon_portal.texture", 0.04f, glm::vec2(0.5f), false)));
     m_cargoGauge = std::make_unique<HudTopProgressBar2D>(findHudWidget("progress_health"), false);
     m_boostGauge = std::make_unique<HudTopProgressBar2D>(findHudWidget("progress_acceleration"), false);
@@ -74,8 +71,7 @@ LevelHud_Mining::~LevelHud_Mining() {
 }
 
 void LevelHud_Mining::openCargoPopup() {
-    grelt::World* world = levelWorld();
-    if (m_goods == nullptr || world == nullptr || !world->alive(m_player) || !m_goods->has(m_player)) return;
+    if (m_goods == nullptr || !world().alive(m_player) || !m_goods->has(m_player)) return;
     if (m_cargoPopup.Get() != nullptr) return;
     const Inventory* inventory = m_goods->getInventory(m_player);
     if (inventory == nullptr) return;
@@ -92,14 +88,14 @@ void LevelHud_Mining::setVisible(bool visible) {
 
 void LevelHud_Mining::update(PlayerShipControlsState& state) {
     if (!m_visible) return;
-    grelt::World* world = levelWorld();
-    if (world != nullptr && !world->alive(m_player)) {
-        m_player = world->sceneGraph<grelt::SceneGraphComponentProcessor>().getByName(ENTITY_NAME_PLAYER);
+    grelt::World& world = this->world();
+    if (!world.alive(m_player)) {
+        m_player = world.sceneGraph<grelt::SceneGraphComponentProcessor>().getByName(ENTITY_NAME_PLAYER);
     }
     if (m_players != nullptr && m_players->getAccelerationController() != nullptr) {
         m_boostGauge->setProgressWithPercent(m_players->getAccelerationController()->getAmountFraction());
     }
-    if (m_goods != nullptr && world != nullptr && world->alive(m_player) && m_goods->has(m_player)) {
+    if (m_goods != nullptr && world.alive(m_player) && m_goods->has(m_player)) {
         m_cargoGauge->setProgress(m_goods->getCargoFillRatio(m_player));
         const std::string text =
             std::to_string(m_goods->getCargoAmount(m_player)) + "/" + std::to_string(m_goods->getCargoCapacity(m_player));
@@ -123,10 +119,8 @@ void LevelHud_Mining::update(PlayerShipControlsState& state) {
 }
 
 void LevelHud_Mining::updatePointerTargets(int index, grelt::Id tag) {
-    grelt::World* world = levelWorld();
-    if (world == nullptr) return;
     m_targets.clear();
-    for (grelt::Entity target : world->tags<grelt::TagComponentProcessor>().getEntitiesWithTag(tag)) {
+    for (grelt::Entity target : world().tags<grelt::TagComponentProcessor>().getEntitiesWithTag(tag)) {
         m_targets.push_back(target);
     }
     m_pointers[static_cast<std::size_t>(index)]->refresh(m_targets);

@@ -28,7 +28,7 @@ struct PlayerGetsOreBunch;
 // the hold, the mining mode has it ask whether to leave.
 class LevelHud_Mining final : public LevelHud {
 public:
-    explicit LevelHud_Mining(LevelUi* ui);
+    LevelHud_Mining(grelt::World& world, LevelUi* ui);
     ~LevelHud_Mining() override;
 
     void setVisible(bool visible) override;

@@ -43,9 +43,9 @@ const grelt::Id kFirstStoryMission("ss_flamy_battle_1");
 
 GameFlow* flow() { return services().flow; }
 
-bool gamePaused() {
+bool gamePaused(const grelt::World& world) {
     const GameFlow* game = flow();
-    return game != nullptr ? game->isPaused() : ui::worldPaused();
+    return game != nullptr ? game->isPaused() : world.isPaused();
 }
 
 void setGamePaused(bool paused) {
@@ -70,7 +70,7 @@ class PauseMenuPopup final : public tb::TBWindow {
 public:
     TBOBJECT_SUBCLASS(PauseMenuPopup, tb::TBWindow);
 
-    explicit PauseMenuPopup(LevelUi* ui) : m_ui(ui), m_wasPaused(gamePaused()) {}
+    explicit PauseMenuPopup(LevelUi* ui) : m_ui(ui), m_wasPaused(gamePaused(ui->getWorld())) {}
 
     ~PauseMenuPopup() override {
         if (m_ui != nullptr && m_ui->m_pauseMenu.Get() == this) m_ui->m_pauseMenu.Set(nullptr);
@@ -150,8 +150,9 @@ private:
     bool m_wasPaused;
 };
 
-LevelUi::LevelUi(const std::shared_ptr<const MissionDescription>& mission, const Json::Value& extraParameters)
-    : m_windows(std::make_unique<WindowsStack>()), m_mission(mission), m_extraParameters(extraParameters) {
+LevelUi::LevelUi(grelt::World& world, const std::shared_ptr<const MissionDescription>& mission,
+                 const Json::Value& extraParameters)
+    : m_world(world), m_windows(std::make_unique<WindowsStack>()), m_mission(mission), m_extraParameters(extraParameters) {
     if (grelt::svc().isInitialized()) {
         grelt::GuiManager& gui = grelt::svc().guiManager();
         // A skin that could not be read in full keeps what it could; the HUD
@@ -192,7 +193,10 @@ LevelUi::~LevelUi() {
     // Windows that outlive the interface (the GUI root goes after the scene)
     // must not call back into it.
     if (auto* menu = tb::TBSafeCast<PauseMenuPopup>(m_pauseMenu.Get())) menu->forgetUi();
-    if (auto* elite = tb::TBSafeCast<FreehuntEliteEnemyWidget>(m_eliteEnemyWidget.Get())) elite->onClose = nullptr;
+    if (auto* elite = tb::TBSafeCast<FreehuntEliteEnemyWidget>(m_eliteEnemyWidget.Get())) {
+        elite->onClose = nullptr;
+        elite->forgetWorld();
+    }
     if (m_controls != nullptr) m_controls->onPause();
     m_controls.reset();
     m_damage.unsubscribe();
@@ -218,9 +222,9 @@ void LevelUi::loadHud() {
     ui::loadLayout(hud, getHudLayout());
     utils::layOutChildren(hud);
     if (mining) {
-        m_hud = std::make_unique<LevelHud_Mining>(this);
+        m_hud = std::make_unique<LevelHud_Mining>(m_world, this);
     } else {
-        m_hud = std::make_unique<LevelHud_Battle>(this);
+        m_hud = std::make_unique<LevelHud_Battle>(m_world, this);
     }
     if (tb::TBWidget* root = ui::guiRoot()) {
         root->AddChild(hud);
@@ -277,15 +281,13 @@ PlayerShipControlsState LevelUi::getControlsState() {
 }
 
 void LevelUi::updateDamageOverlays(float frameTime) {
-    grelt::World* world = grelt::svc().isInitialized() ? grelt::svc().world() : nullptr;
-    if (world == nullptr) return;
     if (m_shieldsOverlay == nullptr) {
         const grelt::Entity player =
-            world->sceneGraph<grelt::SceneGraphComponentProcessor>().getByName(ENTITY_NAME_PLAYER);
-        if (!world->alive(player)) return;
+            m_world.sceneGraph<grelt::SceneGraphComponentProcessor>().getByName(ENTITY_NAME_PLAYER);
+        if (!m_world.alive(player)) return;
         m_overlaysWatch = player;
-        m_shieldsOverlay = std::make_unique<DamageOverlayShields>(player);
-        m_lowHealthOverlay = std::make_unique<DamageOverlayLowHealth>(player, kLowHealthThreshold);
+        m_shieldsOverlay = std::make_unique<DamageOverlayShields>(m_world, player);
+        m_lowHealthOverlay = std::make_unique<DamageOverlayLowHealth>(m_world, player, kLowHealthThreshold);
     }
     m_shieldsOverlay->update(frameTime);
     m_lowHealthOverlay->update(frameTime);
@@ -377,10 +379,12 @@ void LevelUi::pauseMenuClosed() {
     });
 }
 
-bool LevelUi::mayOpenOnRequest() const { return m_windows->empty() && !gamePaused() && !*m_pauseMenuJustClosed; }
+bool LevelUi::mayOpenOnRequest() const {
+    return m_windows->empty() && !gamePaused(m_world) && !*m_pauseMenuJustClosed;
+}
 
 void LevelUi::onAppPaused() {
-    if (m_windows->empty() && !gamePaused()) openPauseMenu();
+    if (m_windows->empty() && !gamePaused(m_world)) openPauseMenu();
     if (m_controls != nullptr) m_controls->onPause();
 }
 
@@ -428,11 +432,10 @@ void LevelUi::onSimpleEvent(const events::SimpleEvent& event) {
 void LevelUi::showNewEliteEnemyWidget(grelt::Entity entity) {
     if (m_eliteEnemyWidget.Get() != nullptr) return;
     const char* icon = nullptr;
-    grelt::World* world = grelt::svc().isInitialized() ? grelt::svc().world() : nullptr;
-    if (auto* data = world != nullptr ? world->findProcessor<DataComponentProcessor>() : nullptr) {
+    if (auto* data = m_world.findProcessor<DataComponentProcessor>()) {
         icon = data->getString(entity, grelt::Id("enemy_widget_icon_path"));
     }
-    auto* widget = new FreehuntEliteEnemyWidget(icon);
+    auto* widget = new FreehuntEliteEnemyWidget(icon, &m_world);
     m_eliteEnemyWidget.Set(widget);
     widget->onClose = [this] { m_eliteEnemyWidget.Set(nullptr); };
     if (!m_uiVisible) widget->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);

@@ -15,6 +15,10 @@
 #include "tb/TBWidget.h"
 #include "tb/TBWidgetListener.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 class DamageOverlayLowHealth;
@@ -38,7 +42,9 @@ struct SimpleEvent;
 // resigns; it keeps the missile warning's loop; and it chooses the control
 // scheme anew whenever the pause menu closes: a game pad, else the touch
 // controls when a touch screen was used, else tilt when it is on and there
-// is an accelerometer, else the desktop's mouse and keys.
+// is an accelerometer, else the desktop's mouse and keys. Its HUD, overlays
+// and controls read and mark the level's world it is handed, which outlives
+// it.
 class LevelUi final : public grelt::NonCopyable,
                       public tb::TBWidgetListener,
                       public IAppLifecycleListener,
@@ -60,7 +66,8 @@ public:
     // scene) reach it through this; it is null once the interface is gone.
     using Handle = std::shared_ptr<LevelUi*>;
 
-    LevelUi(const std::shared_ptr<const MissionDescription>& mission, const Json::Value& extraParameters);
+    LevelUi(grelt::World& world, const std::shared_ptr<const MissionDescription>& mission,
+            const Json::Value& extraParameters);
     ~LevelUi() override;
 
     const Handle& handle() const { return m_handle; }
@@ -98,6 +105,7 @@ public:
     // The layout file the HUD root was read from (kBattleHud or kMiningHud).
     const char* getHudLayout() const;
     MissionKind getMissionKind() const override;
+    grelt::World& getWorld() const override { return m_world; }
     LevelHud* getHud() const { return m_hud.get(); }
     HudInfoManager* getInfo() const { return m_info.get(); }
     // The red glows over the player's ship: a flash on every hit, a pulse
@@ -131,6 +139,7 @@ private:
     // Whether the pause may open on a request of the pad or the back button.
     bool mayOpenOnRequest() const;
 
+    grelt::World& m_world;
     Handle m_handle = std::make_shared<LevelUi*>(this);
     int m_controlKind = TOUCH;
     std::unique_ptr<WindowsStack> m_windows;

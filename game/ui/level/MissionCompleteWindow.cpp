@@ -37,7 +37,8 @@ std::string levelText(std::int32_t level) {
 
 } // namespace
 
-MissionCompleteWindow::MissionCompleteWindow(const MissionCompleteWindowCreationParams& params) : m_params(params) {
+MissionCompleteWindow::MissionCompleteWindow(grelt::World& world, const MissionCompleteWindowCreationParams& params)
+    : m_params(params) {
     SetGravity(tb::WIDGET_GRAVITY_ALL);
     if (tb::TBWidget* root = ui::guiRoot()) SetRect(tb::TBRect(0, 0, root->GetRect().w, root->GetRect().h));
     ui::loadLayout(this, kLayout);
@@ -72,15 +73,11 @@ MissionCompleteWindow::MissionCompleteWindow(const MissionCompleteWindowCreation
     }
     // The lines come in once the window has been laid out, so each picture
     // shrinks back to where it belongs.
-    if (grelt::svc().isInitialized() && grelt::svc().world() != nullptr) {
-        grelt::svc().world()->timeManager().enqueueForNextUpdate([window = tb::TBWidgetSafePointer(this)] {
-            if (auto* self = tb::TBSafeCast<MissionCompleteWindow>(window.Get())) {
-                self->m_rewardChain = std::make_unique<RectAnimationChain>(self->m_lines);
-            }
-        });
-    } else {
-        m_rewardChain = std::make_unique<RectAnimationChain>(m_lines);
-    }
+    world.timeManager().enqueueForNextUpdate([window = tb::TBWidgetSafePointer(this)] {
+        if (auto* self = tb::TBSafeCast<MissionCompleteWindow>(window.Get())) {
+            self->m_rewardChain = std::make_unique<RectAnimationChain>(self->m_lines);
+        }
+    });
     utils::fadeInWidget(this, 2, 200.0);
 }
 

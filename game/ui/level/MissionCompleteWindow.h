@@ -11,6 +11,10 @@
 #include "game/ui/level/RectAnimationChain.h"
 #include "tb/TBWidget.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 struct MissionCompleteWindowCreationParams {
@@ -47,7 +51,8 @@ public:
     // window makes way for the news.
     static constexpr float kUnlockedLocationDelay = 2.0f;
 
-    explicit MissionCompleteWindow(const MissionCompleteWindowCreationParams& params);
+    // The lines start coming in at the world's next update.
+    MissionCompleteWindow(grelt::World& world, const MissionCompleteWindowCreationParams& params);
 
     bool OnEvent(const tb::TBWidgetEvent& ev) override;
     void OnProcess() override;

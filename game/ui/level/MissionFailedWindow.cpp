@@ -14,7 +14,7 @@
 
 namespace zorva {
 
-MissionFailedWindow::MissionFailedWindow(std::shared_ptr<const MissionDescription> mission)
+MissionFailedWindow::MissionFailedWindow(grelt::World& world, std::shared_ptr<const MissionDescription> mission)
     : tb::TBLayout(tb::AXIS_X), m_mission(std::move(mission)) {
     SetLayoutDistribution(tb::LAYOUT_DISTRIBUTION_AVAILABLE);
     if (tb::TBWidget* root = ui::guiRoot()) SetRect(tb::TBRect(0, 0, root->GetRect().w, root->GetRect().h));
@@ -23,14 +23,12 @@ MissionFailedWindow::MissionFailedWindow(std::shared_ptr<const MissionDescriptio
     for (const char* id : {"btn_continue", "btn_retry", "txt_tips"}) {
         if (tb::TBWidget* widget = GetWidgetByID(tb::TBID(id))) widget->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);
     }
-    if (grelt::svc().isInitialized() && grelt::svc().world() != nullptr) {
-        // The window may be gone (retry, a scene change) when the timer runs.
-        grelt::svc().world()->timeManager().addTimer(
-            [window = tb::TBWidgetSafePointer(this)] {
-                if (auto* self = tb::TBSafeCast<MissionFailedWindow>(window.Get())) self->showButtons();
-            },
-            kButtonsDelay);
-    }
+    // The window may be gone (retry, a scene change) when the timer runs.
+    world.timeManager().addTimer(
+        [window = tb::TBWidgetSafePointer(this)] {
+            if (auto* self = tb::TBSafeCast<MissionFailedWindow>(window.Get())) self->showButtons();
+        },
+        kButtonsDelay);
 }
 
 void MissionFailedWindow::showButtons() {

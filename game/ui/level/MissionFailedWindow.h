@@ -4,14 +4,18 @@
 
 #include "tb/TBLayout.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 class MissionDescription;
 
-// A lost mission: its text fades in, and after 2 s of game time continue
-// and retry appear (with a tip, unless it was a mining mission). Continue
-// lets the window die; retry launches the same mission again. Only the
-// first click counts.
+// A lost mission: its text fades in, and after 2 s of the given world's
+// time continue and retry appear (with a tip, unless it was a mining
+// mission). Continue lets the window die; retry launches the same mission
+// again. Only the first click counts.
 class MissionFailedWindow : public tb::TBLayout {
 public:
     TBOBJECT_SUBCLASS(MissionFailedWindow, tb::TBLayout);
@@ -19,7 +23,7 @@ public:
     static constexpr const char* kLayout = "data/gui/gameplay/mission_failed.tb.txt";
     static constexpr float kButtonsDelay = 2.0f;
 
-    explicit MissionFailedWindow(std::shared_ptr<const MissionDescription> mission);
+    MissionFailedWindow(grelt::World& world, std::shared_ptr<const MissionDescription> mission);
 
     bool OnEvent(const tb::TBWidgetEvent& ev) override;
 

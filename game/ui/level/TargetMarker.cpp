@@ -5,7 +5,6 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/Sprite2DComponentProcessor.h"
 #include "engine/world/World.h"
-#include "game/ui/level/LevelWorld.h"
 #include "game/app/GlobalIds.h"
 #include "game/app/SpriteUtils.h"
 #include "game/gameplay/HealthComponentProcessor.h"
@@ -14,30 +13,27 @@
 
 namespace zorva {
 
-TargetMarker::TargetMarker(const glm::vec2& areaSize, float healthBarFactor, float normalFactor, float lockedFactor)
-    : m_healthBar(areaSize.x * healthBarFactor), m_area(areaSize), m_normalFactor(normalFactor),
-      m_lockedFactor(lockedFactor) {
-    grelt::World* world = levelWorld();
-    if (world == nullptr) return;
-    auto& sprites = world->sprite2d<grelt::Sprite2DComponentProcessor>();
-    m_marker = world->spawn();
+TargetMarker::TargetMarker(grelt::World& world, const glm::vec2& areaSize, float healthBarFactor, float normalFactor,
+                           float lockedFactor)
+    : m_world(world), m_healthBar(world, areaSize.x * healthBarFactor), m_area(areaSize),
+      m_normalFactor(normalFactor), m_lockedFactor(lockedFactor) {
+    auto& sprites = world.sprite2d<grelt::Sprite2DComponentProcessor>();
+    m_marker = world.spawn();
     sprites.add(m_marker, grelt::Id(kMarkerTexture));
     sprites.setAnchorPoint(m_marker, glm::vec2(0.5f));
-    utils::setSpriteWidthKeepAspect(*world, m_marker, m_area.x * m_normalFactor);
+    utils::setSpriteWidthKeepAspect(world, m_marker, m_area.x * m_normalFactor);
 }
 
 TargetMarker::~TargetMarker() {
-    grelt::World* world = levelWorld();
-    if (world != nullptr && world->alive(m_marker)) world->destroyWithChildren(m_marker);
+    if (m_world.alive(m_marker)) m_world.destroyWithChildren(m_marker);
 }
 
 void TargetMarker::setTarget(grelt::Entity target) {
-    grelt::World* world = levelWorld();
-    if (world == nullptr || world->getCamera() == nullptr) return;
-    const grelt::Camera& camera = *world->getCamera();
+    if (m_world.getCamera() == nullptr) return;
+    const grelt::Camera& camera = *m_world.getCamera();
     const glm::vec2 screen = grelt::svc().getScreenSize();
-    auto& graph = world->sceneGraph<grelt::SceneGraphComponentProcessor>();
-    auto& sprites = world->sprite2d<grelt::Sprite2DComponentProcessor>();
+    auto& graph = m_world.sceneGraph<grelt::SceneGraphComponentProcessor>();
+    auto& sprites = m_world.sprite2d<grelt::Sprite2DComponentProcessor>();
     const EntityIndicators::Projection projection =
         EntityIndicators::project(camera, screen, m_area, graph.getWorldPosition(target));
     if (!projection.onScreen) {
@@ -46,45 +42,38 @@ void TargetMarker::setTarget(grelt::Entity target) {
         return;
     }
     m_healthBar.setVisible(true);
-    const auto* health = world->findProcessor<HealthComponentProcessor>();
+    const auto* health = m_world.findProcessor<HealthComponentProcessor>();
     m_healthBar.setHealth(health != nullptr ? health->getHealthPercent(target) : 0.0f);
     const grelt::Entity bar = m_healthBar.background();
     const glm::vec2 barSize = sprites.getSize(bar);
     graph.setPosition(bar, glm::vec3(projection.position, 0.0f));
     graph.translate(bar, glm::vec3(-0.5f * barSize.x, barSize.y, 0.0f));
 
-    if (!world->alive(m_player)) m_player = graph.getByName(ENTITY_NAME_PLAYER);
-    const auto* weapons = world->findProcessor<WeaponComponentProcessor>();
-    if (weapons == nullptr || !world->alive(m_player) || !weapons->has(m_player)) return;
+    if (!m_world.alive(m_player)) m_player = graph.getByName(ENTITY_NAME_PLAYER);
+    const auto* weapons = m_world.findProcessor<WeaponComponentProcessor>();
+    if (weapons == nullptr || !m_world.alive(m_player) || !weapons->has(m_player)) return;
     const glm::vec3 lead = camera.worldToScreenPoint(weapons->getAimPoint(m_player, target));
     graph.setPosition(m_marker, glm::vec3(lead.x, screen.y - lead.y, 0.0f));
     sprites.setVisible(m_marker, true);
 }
 
 void TargetMarker::setVisible(bool visible) {
-    grelt::World* world = levelWorld();
-    if (world == nullptr) return;
-    world->sprite2d<grelt::Sprite2DComponentProcessor>().setVisible(m_marker, visible);
+    m_world.sprite2d<grelt::Sprite2DComponentProcessor>().setVisible(m_marker, visible);
     m_healthBar.setVisible(visible);
 }
 
 void TargetMarker::setLocked(bool locked) {
-    grelt::World* world = levelWorld();
-    if (world == nullptr) return;
-    auto& sprites = world->sprite2d<grelt::Sprite2DComponentProcessor>();
+    auto& sprites = m_world.sprite2d<grelt::Sprite2DComponentProcessor>();
     sprites.setDiffuseColor(m_marker, locked ? glm::vec4(1.0f, 0.0f, 0.0f, 1.0f) : glm::vec4(1.0f));
-    utils::setSpriteWidthKeepAspect(*world, m_marker, m_area.x * (locked ? m_lockedFactor : m_normalFactor));
+    utils::setSpriteWidthKeepAspect(m_world, m_marker, m_area.x * (locked ? m_lockedFactor : m_normalFactor));
 }
 
 float TargetMarker::getHalfWidth() const {
-    grelt::World* world = levelWorld();
-    return world != nullptr ? 0.5f * world->sprite2d<grelt::Sprite2DComponentProcessor>().getWidth(m_marker) : 0.0f;
+    return 0.5f * m_world.sprite2d<grelt::Sprite2DComponentProcessor>().getWidth(m_marker);
 }
 
 glm::vec2 TargetMarker::getMarkerPosition() const {
-    grelt::World* world = levelWorld();
-    if (world == nullptr) return glm::vec2(0.0f);
-    const glm::vec3 p = world->sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(m_marker);
+    const glm::vec3 p = m_world.sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(m_marker);
     return glm::vec2(p.x, p.y);
 }
 

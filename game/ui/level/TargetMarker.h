@@ -17,7 +17,8 @@ class TargetMarker : public grelt::NonCopyable {
 public:
     static constexpr const char* kMarkerTexture = "data/textures/ui/in_game/enemy_ind.texture";
 
-    TargetMarker(const glm::vec2& areaSize, float healthBarFactor, float normalFactor, float lockedFactor);
+    TargetMarker(grelt::World& world, const glm::vec2& areaSize, float healthBarFactor, float normalFactor,
+                 float lockedFactor);
     ~TargetMarker();
 
     // Places the marker and the bar for this frame; off the crosshair
@@ -32,6 +33,7 @@ public:
     const EntityHealthBar& healthBar() const { return m_healthBar; }
 
 private:
+    grelt::World& m_world;
     EntityHealthBar m_healthBar;
     grelt::Entity m_marker;
     grelt::Entity m_player;

@@ -9,7 +9,7 @@ namespace {
 using FreehuntEliteEnemyWidgetTest = UiTest;
 
 TEST_F(FreehuntEliteEnemyWidgetTest, ItSlidesInAndLeavesOnceAfterThreeSecondsOfGameTime) {
-    auto* banner = new FreehuntEliteEnemyWidget(nullptr);
+    auto* banner = new FreehuntEliteEnemyWidget(nullptr, &world());
     int closed = 0;
     banner->onClose = [&] { ++closed; };
     const int w = banner->GetRect().w;

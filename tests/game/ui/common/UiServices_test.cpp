@@ -122,7 +122,7 @@ const std::vector<std::pair<const char*, std::function<tb::TBWidget*()>>>& every
              return widget;
          }},
         {"free-hunt results", [] { return new FreehuntMatchResults({1, 2, 3, 4}); }},
-        {"elite banner", [] { return new FreehuntEliteEnemyWidget("data/gui/soft_curr_hd.texture"); }},
+        {"elite banner", [] { return new FreehuntEliteEnemyWidget("data/gui/soft_curr_hd.texture", nullptr); }},
         {"intro",
          [] {
              auto* intro = new GameIntro(getGameIntroTexts());

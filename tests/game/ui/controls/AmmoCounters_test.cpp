@@ -21,7 +21,7 @@ TEST_F(AmmoCountersTest, TheRadarShowsOnlyInExplorationAndOnlyWithProbes) {
         state->m_playerInventory->m_otherItems.clear();
         if (c.probes > 0) state->m_playerInventory->m_otherItems.addItem(grelt::Id("scanning_probe"), c.probes);
         controls::AmmoCounters counters;
-        counters.init(hud, c.kind == MissionKind::EXPLORATION);
+        counters.init(hud, c.kind == MissionKind::EXPLORATION, &world());
         counters.update();
         EXPECT_EQ(shown(byId("btn_radar")), c.radar);
         EXPECT_EQ(shown(inRoot("probes_layout")), c.radar);
@@ -33,7 +33,7 @@ TEST_F(AmmoCountersTest, TheRadarShowsOnlyInExplorationAndOnlyWithProbes) {
 
 TEST_F(AmmoCountersTest, WithoutALauncherTheMissilesPanelGoesAndWithNothingToShowTheWholeRow) {
     controls::AmmoCounters counters;
-    counters.init(hud, false);
+    counters.init(hud, false, &world());
     counters.update();
     // The probes panel goes after the missiles panel was looked at; the row
     // follows at the next frame's look.
@@ -47,7 +47,7 @@ TEST_F(AmmoCountersTest, MissingPanelsAreTolerated) {
     delete inRoot("missiles_layout");
     delete inRoot("probes_layout");
     controls::AmmoCounters counters;
-    counters.init(hud, true);
+    counters.init(hud, true, &world());
     counters.update();
     EXPECT_FALSE(shown(byId("btn_missiles")));
     EXPECT_FALSE(shown(byId("btn_radar")));

@@ -30,6 +30,7 @@ protected:
 
     tb::TBWidget* getHudRoot() const override { return hud; }
     MissionKind getMissionKind() const override { return kind; }
+    grelt::World& getWorld() const override { return world(); }
 
     tb::TBWidget* byId(const char* id) const { return hud->GetWidgetByID(tb::TBID(id)); }
     static tb::TBWidget* inRoot(const char* id) { return root()->GetWidgetByID(tb::TBID(id)); }

@@ -29,7 +29,7 @@ protected:
     void step(const PlayerShipControlsState& state = PlayerShipControlsState(), int count = 1) {
         for (int i = 0; i < count; ++i) {
             frame();
-            gauge->update(state);
+            gauge->update(world(), state);
         }
     }
 

@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(DamageOverlayLowHealthTest, ThePulseRunsFromTheThresholdDownAndStopsTheFrameHealthRisesAboveIt) {
-    DamageOverlayLowHealth overlay(ship, 0.2f);
+    DamageOverlayLowHealth overlay(world(), ship, 0.2f);
     overlay.update(0.05f);
     EXPECT_FALSE(overlay.isVisible());
     health->setHealthPercent(ship, 0.2f);
@@ -53,7 +53,7 @@ TEST_F(DamageOverlayLowHealthTest, ThePulseRunsFromTheThresholdDownAndStopsTheFr
 }
 
 TEST_F(DamageOverlayLowHealthTest, AShipWithoutHealthShowsNoPulse) {
-    DamageOverlayLowHealth overlay(world().spawn(), 0.2f);
+    DamageOverlayLowHealth overlay(world(), world().spawn(), 0.2f);
     overlay.update(0.05f);
     EXPECT_FALSE(overlay.isVisible());
 }

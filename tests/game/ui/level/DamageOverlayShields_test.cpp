@@ -18,7 +18,7 @@ bool shown(const DamageOverlayCommon& overlay) {
 }
 
 TEST_F(DamageOverlayShieldsTest, TheCornersSitInTheScreensCornersHiddenUntilAHit) {
-    DamageOverlayShields overlay(grelt::Entity{});
+    DamageOverlayShields overlay(world(), grelt::Entity{});
     EXPECT_FALSE(overlay.isVisible());
     auto& graph = world().sceneGraph<grelt::SceneGraphComponentProcessor>();
     const float s = 0.3f * kWidth;
@@ -33,7 +33,7 @@ TEST_F(DamageOverlayShieldsTest, TheCornersSitInTheScreensCornersHiddenUntilAHit
 }
 
 TEST_F(DamageOverlayShieldsTest, HitsDuringAFlashArePartOfItAndALaterHitFlashesAgain) {
-    DamageOverlayShields overlay(grelt::Entity{});
+    DamageOverlayShields overlay(world(), grelt::Entity{});
     // (seconds since the first hit, hit now, flashing after this frame)
     struct Step {
         float at;

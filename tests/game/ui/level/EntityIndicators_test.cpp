@@ -7,6 +7,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/Sprite2DComponentProcessor.h"
+#include "engine/world/World.h"
 #include "tests/game/ui/common/UiFixture.h"
 
 namespace zorva::test {
@@ -80,7 +81,7 @@ TEST_F(EntityIndicatorsTest, InsideTheEllipseAnIconAtThePointElseAPointerOnTheEl
         {"inside the screen, in a corner beyond the ellipse", 20.0f, 10.0f, false},
     };
     for (const Case& c : cases) {
-        EntityIndicators group(kArea, params(true));
+        EntityIndicators group(world(), kArea, params(true));
         const grelt::Entity target = at(c.x, c.y);
         group.refresh(&target, 1);
         ASSERT_EQ(group.poolSize(), 1u) << c.what;
@@ -100,7 +101,7 @@ TEST_F(EntityIndicatorsTest, InsideTheEllipseAnIconAtThePointElseAPointerOnTheEl
 }
 
 TEST_F(EntityIndicatorsTest, DistanceChangesNothingAndBehindTheCameraThePointerTurnsToTheSide) {
-    EntityIndicators group(kArea, params(true));
+    EntityIndicators group(world(), kArea, params(true));
     const grelt::Entity targets[] = {atWorld({0.0f, 0.0f, -5.0f}), atWorld({0.0f, 0.0f, -2000.0f}),
                                      atWorld({-3.0f, 0.0f, 10.0f})};
     group.refresh(targets, 3);
@@ -115,7 +116,7 @@ TEST_F(EntityIndicatorsTest, DistanceChangesNothingAndBehindTheCameraThePointerT
 }
 
 TEST_F(EntityIndicatorsTest, FewerEntitiesHideTheSurplusSpritesButKeepThem) {
-    EntityIndicators group(kArea, params(true));
+    EntityIndicators group(world(), kArea, params(true));
     const grelt::Entity targets[] = {at(160, 90), at(20, 10), at(300, 170)};
     group.refresh(targets, 3);
     ASSERT_EQ(group.poolSize(), 3u);
@@ -133,7 +134,7 @@ TEST_F(EntityIndicatorsTest, FewerEntitiesHideTheSurplusSpritesButKeepThem) {
 }
 
 TEST_F(EntityIndicatorsTest, AGroupWithoutAnIconHidesItsMarkWhileTheCarrierIsInsideTheEllipse) {
-    EntityIndicators group(kArea, params(false));
+    EntityIndicators group(world(), kArea, params(false));
     const grelt::Entity target = at(160, 90);
     group.refresh(&target, 1);
     EXPECT_FALSE(sprites().isVisible(group.sprite(0)));
@@ -149,7 +150,7 @@ TEST_F(EntityIndicatorsTest, AGroupWithoutAnIconHidesItsMarkWhileTheCarrierIsIns
 TEST_F(EntityIndicatorsTest, IconAndPointerTakeTheirOwnSizesAndTheGroupGoesWithItsSprites) {
     grelt::Entity sprite;
     {
-        EntityIndicators group(kArea, params(true));
+        EntityIndicators group(world(), kArea, params(true));
         const grelt::Entity target = at(160, 90);
         group.refresh(&target, 1);
         sprite = group.sprite(0);
@@ -161,6 +162,37 @@ TEST_F(EntityIndicatorsTest, IconAndPointerTakeTheirOwnSizesAndTheGroupGoesWithI
         EXPECT_FALSE(sprites().isVisible(sprite));
     }
     EXPECT_FALSE(world().alive(sprite));
+}
+
+// A level's world beside the engine's current one, whose camera looks the
+// other way: the group projects with the level's camera and keeps its
+// sprites there, and takes them along when it goes.
+TEST_F(EntityIndicatorsTest, TheGroupMarksInTheWorldItIsMadeForNotTheCurrentOne) {
+    grelt::World level;
+    level.setCamera(camera);
+    auto turned = std::make_shared<grelt::Camera>(glm::vec3(0.0f), 60.0f, 0.1f, 500.0f);
+    turned->setOrientation(glm::vec3(0.0f, 180.0f, 0.0f));
+    world().setCamera(turned);
+    auto& levelGraph = level.sceneGraph<grelt::SceneGraphComponentProcessor>();
+    auto& levelSprites = level.sprite2d<grelt::Sprite2DComponentProcessor>();
+    const grelt::Entity target = level.spawn();
+    levelGraph.setPosition(target, camera->screenToWorldPoint(160, 90, 0.9f));
+    grelt::Entity sprite;
+    {
+        EntityIndicators group(level, kArea, params(true));
+        group.refresh(&target, 1);
+        ASSERT_EQ(group.poolSize(), 1u);
+        sprite = group.sprite(0);
+        EXPECT_EQ(group.mode(0), EntityIndicators::ON_SCREEN) << "ahead of the level's camera";
+        EXPECT_TRUE(level.alive(sprite));
+        EXPECT_TRUE(levelSprites.has(sprite));
+        EXPECT_FALSE(sprites().has(sprite));
+        EXPECT_TRUE(levelSprites.isVisible(sprite));
+        const glm::vec2 p(levelGraph.getWorldPosition(sprite));
+        EXPECT_NEAR(p.x, 160.0f, 1.01f);
+        EXPECT_NEAR(p.y, 90.0f, 1.01f);
+    }
+    EXPECT_FALSE(level.alive(sprite));
 }
 
 } // namespace

@@ -392,7 +392,7 @@ TEST_F(LevelHudBattleTest, AHudLayoutWithoutItsCrosshairCentrePartsOrBarsStillRu
         delete widget;
     }
     testing::internal::CaptureStderr();
-    auto bare = std::make_unique<LevelHud_Battle>(scene->getUi());
+    auto bare = std::make_unique<LevelHud_Battle>(world(), scene->getUi());
     const std::string said = testing::internal::GetCapturedStderr();
     for (const char* id : {"aim_image", "hud_center_left_part", "hud_center_right_part", "progress_health",
                            "progress_acceleration"}) {

@@ -47,7 +47,7 @@ protected:
     }
 
     LevelUi& start(const char* id = "ss_flamy_battle_1", const Json::Value& extra = Json::Value()) {
-        ui = std::make_unique<LevelUi>(mission(id), extra);
+        ui = std::make_unique<LevelUi>(world(), mission(id), extra);
         return *ui;
     }
 

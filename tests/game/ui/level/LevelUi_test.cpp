@@ -6,7 +6,9 @@
 #include "game/app/GlobalIds.h"
 #include "game/database/LanguageText.h"
 #include "game/scenes/SceneCreationParams.h"
+#include "game/app/GameWorlds.h"
 #include "game/state/GameState.h"
+#include "game/ui/common/FreehuntEliteEnemyWidget.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/controls/Joystick.h"
 #include "game/ui/level/LevelHud.h"
@@ -240,6 +242,19 @@ TEST_F(LevelUiTest, APauseMenuThatOutlivesTheInterfaceNeverCallsIt) {
     menu->Die();
     frames(2);
     EXPECT_EQ(pauseMenu(), nullptr);
+}
+
+// The level's world goes after its interface, while the elite banner may
+// still be up: the banner no longer reads that world and runs out its time.
+TEST_F(LevelUiTest, AnEliteBannerThatOutlivesTheInterfaceAndItsWorldRunsOut) {
+    start().showNewEliteEnemyWidget(grelt::Entity());
+    const std::vector<FreehuntEliteEnemyWidget*> banners = all<FreehuntEliteEnemyWidget>();
+    ASSERT_EQ(banners.size(), 1u);
+    tb::TBWidgetSafePointer banner(banners[0]);
+    ui.reset();
+    createGenericWorld();
+    frames(90);
+    EXPECT_EQ(banner.Get(), nullptr) << "its 3 s ran out and it faded away";
 }
 
 TEST_F(LevelUiTest, TheHudPauseButtonOpensTheMenuOnce) {
