@@ -14,11 +14,16 @@
 // - ss_big_planet_catseye: the boss takes no damage while its four turrets
 //   and two launcher pods stand; its guns and missiles shoot the hand's ship
 //   down within a minute, the pods gone but no turret yet.
-// - ss_daar_carrier: the drones that hold its shield (8 damage a hit) shoot
-//   the hand down in about two minutes, with the first shield stage still up.
+// - ss_daar_carrier: the hand outlives the spawner's drones (8 damage a hit;
+//   a health box comes in time) and kills the spawner, but the still drones
+//   that hold each shield stage, a few units off the bubble, take it minutes
+//   apiece: it sweeps past them at full speed and holds its guns on them for
+//   a moment each pass, often from where the bubble stands in the way.
 // - ss_daar_battle_14: the flagship's turrets (8 damage a hit, within 120
-//   units) shoot the hand down in under half a minute: it needs to stand off
-//   beyond their reach.
+//   units, beyond the red laser's 90) shoot the hand down in under half a
+//   minute: it flies at the nearest enemy, the turrets' cluster, and cannot
+//   outrange them; it would have to fight the escorts and the convoy where
+//   the turrets do not reach.
 
 local kAided = ["ss_big_planet_revada", "ss_big_planet_catseye", "ss_daar_carrier", "ss_daar_battle_14"];
 local kWinAfter = 2.0;
