@@ -50,6 +50,8 @@ void DroneDefender::onUpdate(float dt) {
         }
         return;
     }
+    // A ship that rams it pushes it no closer.
+    holdStationOutside();
     auto& sceneGraph = m_world->sceneGraph<grelt::SceneGraphComponentProcessor>();
     grelt::PhysicsComponentProcessor* physics = physicsOf(*m_world);
     btRigidBody* body = physics != nullptr ? physics->getBody(m_entity) : nullptr;

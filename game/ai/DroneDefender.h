@@ -31,9 +31,9 @@ public:
 
     static constexpr float kFacingCoeff = 14.0f;
     static constexpr float kRayMoveThreshold = 0.01f;
-    // How far from its shield's centre a drone that came to rest within its
-    // reach holds its station, in shield radii: clear enough of the shield
-    // that shots from the drone's side of it reach the drone.
+    // How far from its shield's centre a drone holds its station at least,
+    // in shield radii: clear enough of the shield that shots from the
+    // drone's side of it reach the drone.
     static constexpr float kStationRadii = 1.5f;
 
     DroneDefender();
@@ -58,8 +58,9 @@ public:
 
 private:
     void wake();
-    // A drone that came to rest within its shield moves out, along the line
-    // from the shield's centre, to its station just outside it.
+    // A drone within its station's distance of the shield's centre (come to
+    // rest there, or pushed) moves out to it, along the line from the
+    // centre.
     void holdStationOutside();
     void updateRayOrientation();
 

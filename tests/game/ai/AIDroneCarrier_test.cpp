@@ -174,7 +174,7 @@ TEST_F(DroneCarrierTest, FiveDronesLeaveInDirectionsAtLeastAboutThirtySevenDegre
 // A drone that holds the shield must stay within the player's reach: shots
 // meet the shield first, so one resting inside it would keep the carrier
 // unbeatable. However weakly a drone is kicked, it holds its station outside
-// the shield once it wakes, and stays there.
+// the shield once it wakes, and keeps it when a ship pushes it in.
 TEST_F(DroneCarrierTest, DronesKickedTooWeaklyToLeaveTheShieldHoldItFromOutside) {
     for (const char* impulse : {"[0, 0]", "[2, 2]", "[8, 8]"}) {
         SCOPED_TRACE(impulse);
@@ -196,9 +196,11 @@ TEST_F(DroneCarrierTest, DronesKickedTooWeaklyToLeaveTheShieldHoldItFromOutside)
             EXPECT_EQ(defender->getState(), DroneDefender::AWAKE);
             EXPECT_GT(glm::length(graph.getWorldPosition(drone) - centre), 9.5f);
         }
-        harness.step(30);
+        // Rammed into the bubble, a drone is back at its station at once.
+        for (const Entity drone : shield->getDrones()) graph.setPosition(drone, centre + glm::vec3(0, 2, 0));
+        harness.step();
         for (const Entity drone : shield->getDrones()) {
-            EXPECT_GT(glm::length(graph.getWorldPosition(drone) - centre), 9.5f) << "a second later";
+            EXPECT_GT(glm::length(graph.getWorldPosition(drone) - centre), 9.5f) << "pushed in";
         }
         harness.world().destroyWithChildren(carrier);
         harness.step();
