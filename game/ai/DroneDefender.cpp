@@ -1,5 +1,7 @@
 #include "game/ai/DroneDefender.h"
 
+#include <algorithm>
+
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <glm/geometric.hpp>
 
@@ -47,6 +49,8 @@ void DroneDefender::onUpdate(float dt) {
         }
         return;
     }
+    // A ship that rams it pushes it no closer.
+    holdStationOutside();
     auto& sceneGraph = m_world->sceneGraph<grelt::SceneGraphComponentProcessor>();
     grelt::PhysicsComponentProcessor* physics = physicsOf(*m_world);
     btRigidBody* body = physics != nullptr ? physics->getBody(m_entity) : nullptr;
@@ -82,8 +86,29 @@ void DroneDefender::wake() {
     if (btRigidBody* body = physics != nullptr ? physics->getBody(m_entity) : nullptr) {
         body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
     }
+    holdStationOutside();
     m_beam = ShieldBeam(*m_world, m_rayMtlLib, m_rayMtlId, m_impactMesh);
     updateRayOrientation();
+}
+
+void DroneDefender::holdStationOutside() {
+    if (!m_world->alive(m_target)) {
+        return;
+    }
+    // The shield is a unit sphere scaled to its size; shots meet it first,
+    // so a drone that drifted to a stop within it, or hugging it, would be
+    // out of reach from nearly every side.
+    auto& sceneGraph = m_world->sceneGraph<grelt::SceneGraphComponentProcessor>();
+    const glm::vec3 centre = sceneGraph.getWorldPosition(m_target);
+    const glm::vec3 scale = sceneGraph.getLocalScale(m_target);
+    const float station = kStationRadii * std::max({scale.x, scale.y, scale.z});
+    const glm::vec3 away = sceneGraph.getWorldPosition(m_entity) - centre;
+    const float distance = glm::length(away);
+    if (distance >= station) {
+        return;
+    }
+    const glm::vec3 outward = distance > 1.0e-3f ? away / distance : sceneGraph.getWorldDirection(m_entity);
+    sceneGraph.setPosition(m_entity, centre + station * outward);
 }
 
 void DroneDefender::updateRayOrientation() {

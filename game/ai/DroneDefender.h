@@ -19,7 +19,8 @@ namespace zorva {
 // "DroneDefender", data {"rayMtlLib", "rayMtlID", "impact"}). The carrier
 // launches it, gives it its shield as target and a wait; until the wait
 // runs out the drone drifts on its launch kick and cannot be hurt. Then it
-// stops, turns its nose to the shield and beams a ray onto it, the ray
+// stops (outside the shield, where the player's shots reach it), turns its
+// nose to the shield and beams a ray onto it, the ray
 // re-placed whenever the drone has moved more than 0.01 since. When the drone
 // goes, its ray and impact go one update later.
 class DroneDefender final : public IEntityController {
@@ -30,6 +31,10 @@ public:
 
     static constexpr float kFacingCoeff = 14.0f;
     static constexpr float kRayMoveThreshold = 0.01f;
+    // How far from its shield's centre a drone holds its station at least,
+    // in shield radii: clear enough of the shield that shots from the
+    // drone's side of it reach the drone.
+    static constexpr float kStationRadii = 1.5f;
 
     DroneDefender();
     ~DroneDefender() override;
@@ -53,6 +58,10 @@ public:
 
 private:
     void wake();
+    // A drone within its station's distance of the shield's centre (come to
+    // rest there, or pushed) moves out to it, along the line from the
+    // centre.
+    void holdStationOutside();
     void updateRayOrientation();
 
     grelt::World* m_world = nullptr;

@@ -171,6 +171,42 @@ TEST_F(DroneCarrierTest, FiveDronesLeaveInDirectionsAtLeastAboutThirtySevenDegre
     }
 }
 
+// A drone that holds the shield must stay within the player's reach: shots
+// meet the shield first, so one resting inside it would keep the carrier
+// unbeatable. However weakly a drone is kicked, it holds its station outside
+// the shield once it wakes, and keeps it when a ship pushes it in.
+TEST_F(DroneCarrierTest, DronesKickedTooWeaklyToLeaveTheShieldHoldItFromOutside) {
+    for (const char* impulse : {"[0, 0]", "[2, 2]", "[8, 8]"}) {
+        SCOPED_TRACE(impulse);
+        spawnCarrier(std::string(R"({"ai": {"shield_data": {"scale": [9, 9, 9],
+            "shield_mesh": "data/meshes/shield.mesh", "drone_id": "data/entities/defender_drone.entity",
+            "drones_to_spawn": 3, "drone_impulse": )") +
+                     impulse + R"(, "drone_wait": [1.5, 1.5], "enable_shield_at_hp": [0.75]}}})");
+        hitTo(0.6f);
+        harness.step(90);
+        const AIDroneCarrier::Shield* shield = behaviour().getShield();
+        ASSERT_NE(shield, nullptr);
+        ASSERT_EQ(shield->getDrones().size(), 3u);
+        auto& graph = harness.world().sceneGraph();
+        const glm::vec3 centre = graph.getWorldPosition(shield->getShieldEntity());
+        for (const Entity drone : shield->getDrones()) {
+            auto* defender =
+                harness.processor<EntityControllerComponentProcessor>().getDroneDefender(drone, "DroneDefender");
+            ASSERT_NE(defender, nullptr);
+            EXPECT_EQ(defender->getState(), DroneDefender::AWAKE);
+            EXPECT_GT(glm::length(graph.getWorldPosition(drone) - centre), 9.5f);
+        }
+        // Rammed into the bubble, a drone is back at its station at once.
+        for (const Entity drone : shield->getDrones()) graph.setPosition(drone, centre + glm::vec3(0, 2, 0));
+        harness.step();
+        for (const Entity drone : shield->getDrones()) {
+            EXPECT_GT(glm::length(graph.getWorldPosition(drone) - centre), 9.5f) << "pushed in";
+        }
+        harness.world().destroyWithChildren(carrier);
+        harness.step();
+    }
+}
+
 TEST_F(DroneCarrierTest, BadShieldDataIsReportedOnceAndTheCarrierStaysBeatable) {
     struct Case {
         const char* what;

@@ -14,11 +14,19 @@
 // - ss_big_planet_catseye: the boss takes no damage while its four turrets
 //   and two launcher pods stand; its guns and missiles shoot the hand's ship
 //   down within a minute, the pods gone but no turret yet.
-// - ss_daar_carrier: the drones that hold its shield (8 damage a hit) shoot
-//   the hand down in about two minutes, with the first shield stage still up.
-// - ss_daar_battle_14: the flagship's turrets (8 damage a hit, within 120
-//   units) shoot the hand down in under half a minute: it needs to stand off
-//   beyond their reach.
+// - ss_daar_carrier: the hand outlives the spawner's drones (8 damage a hit;
+//   a health box comes in time) and kills the spawner, but the drones that
+//   hold each shield stage sit still beside the bubble and have no drive:
+//   shots go along the crosshair from the guns, not at them, and the hand's
+//   crosshair on one does not put the beam on it. It lands a hit now and
+//   then and takes minutes a drone.
+// - ss_daar_battle_14: the flagship's four turrets and the convoy's two (8
+//   damage a hit; the flagship's reach 120 units, beyond the red laser's
+//   90) shoot the hand down in under half a minute. It flies at the nearest
+//   enemy, the convoy docked beside the flagship, or the turrets
+//   themselves; even with the turrets hit wherever the crosshair holds
+//   them it needs to fight the escorts clear of both ships first and come
+//   at the turrets in passes.
 
 local kAided = ["ss_big_planet_revada", "ss_big_planet_catseye", "ss_daar_carrier", "ss_daar_battle_14"];
 local kWinAfter = 2.0;
