@@ -67,7 +67,7 @@ struct ArenaBlockDeleter {
     }
 };
 
-class Arena {
+class alignas(64) Arena {
 public:
     Arena() = default;
     Arena(const Arena&) = delete;

@@ -207,7 +207,7 @@ struct Segment {
 // Up to kPrimitiveChunk primitives, from one draw or from several small
 // consecutive ones: many tiny draws (GUI, particles) then share one chunk and
 // its bins instead of each paying for a chunk of its own.
-struct Chunk {
+struct alignas(64) Chunk {
     const Segment* segments = nullptr;
     std::uint32_t segmentCount = 0;
     std::uint32_t primitiveTotal = 0;
@@ -237,25 +237,54 @@ struct FrameMemory {
 
 // ---------------------------------------------------------------- vertices
 
-void fetchAttributes(const DrawContext& dc, std::uint32_t vertexId, VertexInput& in)
+// How many vertices ahead shadeVertices fetches the outputs it will write.
+constexpr std::uint32_t kVertexAhead = 8;
+
+// Where one attribute the vertex function reads comes from, looked up once
+// for a run of vertices.
+struct AttributeFetch {
+    float* out;                // its slot in VertexInput::attributes
+    const std::uint8_t* data;  // the bound buffer
+    std::uint64_t length;
+    std::uint64_t stride;      // 0 for a constant attribute
+    std::uint64_t offset;
+    unsigned floats;
+};
+
+unsigned planAttributes(const DrawContext& dc, VertexInput& in, AttributeFetch* plan)
 {
     const VertexDescriptor& vd = dc.pipeline->vertexDescriptor;
+    unsigned count = 0;
     for (unsigned a : dc.pipeline->vertexFunction->attributes()) {
         const VertexAttributeDescriptor& attr = vd.attributes[a];
-        float* out = in.attributes[a];
-        out[0] = out[1] = out[2] = 0.0f;
-        out[3] = 1.0f;
-        unsigned n = static_cast<unsigned>(attr.format) - static_cast<unsigned>(VertexFormat::Float) + 1;
         const BufferView& b = dc.vertexBuffers[attr.bufferIndex];
         const VertexBufferLayoutDescriptor& layout = vd.layouts[attr.bufferIndex];
-        std::uint64_t element = layout.stepFunction == VertexStepFunction::Constant ? 0 : vertexId;
-        std::uint64_t at = element * layout.stride + attr.offset;
+        AttributeFetch& f = plan[count++];
+        f.out = in.attributes[a];
+        f.data = static_cast<const std::uint8_t*>(b.data);
+        f.length = b.length;
+        f.stride = layout.stepFunction == VertexStepFunction::Constant ? 0 : layout.stride;
+        f.offset = attr.offset;
+        f.floats = static_cast<unsigned>(attr.format) - static_cast<unsigned>(VertexFormat::Float) + 1;
+    }
+    return count;
+}
+
+void fetchAttributes(const AttributeFetch* plan, unsigned count, std::uint32_t vertexId)
+{
+    for (unsigned i = 0; i < count; ++i) {
+        const AttributeFetch& f = plan[i];
+        float* out = f.out;
+        out[0] = out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
+        const unsigned n = f.floats;
+        std::uint64_t at = vertexId * f.stride + f.offset;
         // Reads past the bound data give the default value, never stray memory.
-        if (!b.data || at + n * 4 > b.length)
+        if (!f.data || at + n * 4 > f.length)
             continue;
         // Copies of fixed lengths: a call to memcpy with a run-time length
         // costs many times a copy of one to four floats.
-        const std::uint8_t* from = static_cast<const std::uint8_t*>(b.data) + at;
+        const std::uint8_t* from = f.data + at;
         switch (n) {
         case 1: std::memcpy(out, from, 4); break;
         case 2: std::memcpy(out, from, 8); break;
@@ -295,10 +324,16 @@ void shadeVertices(const DrawContext& dc, std::uint32_t begin, std::uint32_t end
     VertexInput in;
     in.buffers = dc.vertexBuffers;
     VertexOutput out;
+    AttributeFetch plan[kMaxVertexAttributes];
+    const unsigned attributes = planAttributes(dc, in, plan);
     const unsigned nv = dc.varyingCount;
     for (std::uint32_t i = begin; i < end; ++i) {
         std::uint32_t id = positionIds ? positionIds[i] : dc.vertexBase + i;
-        fetchAttributes(dc, id, in);
+        // The outputs were last written a frame ago and have left the
+        // cache: a later vertex's are fetched for writing meanwhile.
+        if (i + kVertexAhead < end)
+            __builtin_prefetch(dc.vertices + std::size_t(i + kVertexAhead) * dc.vertexStride, 1);
+        fetchAttributes(plan, attributes, id);
         in.vertexId = id;
         std::memset(&out, 0, sizeof out);
         out.position[3] = 1.0f;
@@ -354,10 +389,36 @@ inline int floorToPixel(float v)
 }
 inline int ceilToPixel(float v) { return -floorToPixel(-v); }
 
+// How many primitives ahead ChunkWriter fetches the slots it will write.
+constexpr std::uint32_t kPrimAhead = 4;
+
+// Hands out a chunk's primitive slots and their varying planes (room for
+// the most any of the chunk's draws needs, in whole 16-byte steps, so five
+// varyings' planes fill one cache line), side by side in two arrays: both
+// were last written a frame ago and have left the cache, so the slots a few
+// primitives on are fetched for writing meanwhile.
 struct ChunkWriter {
     Chunk& chunk;
     Arena& arena;
     std::uint32_t capacity;
+    std::uint32_t planeFloats;
+    float* planes = nullptr;
+    std::uint32_t planesFrom = 0; // the primitive planes[0] belongs to
+
+    ChunkWriter(Chunk& c, Arena& a, std::uint32_t cap, std::uint32_t floats)
+        : chunk(c), arena(a), capacity(cap), planeFloats((floats + 3) & ~3u)
+    {
+        chunk.prims = arena.allocateArray<Prim>(capacity);
+        planes = allocatePlanes(capacity);
+    }
+
+    float* allocatePlanes(std::uint32_t prims)
+    {
+        if (!planeFloats)
+            return nullptr;
+        return static_cast<float*>(arena.allocate(sizeof(float) * planeFloats * prims, 64));
+    }
+
     Prim* alloc()
     {
         if (chunk.primCount == capacity) {
@@ -365,9 +426,22 @@ struct ChunkWriter {
             Prim* p = arena.allocateArray<Prim>(grown);
             std::memcpy(p, chunk.prims, sizeof(Prim) * chunk.primCount);
             chunk.prims = p;
+            // Earlier primitives keep their planes where they are.
+            planes = allocatePlanes(grown - capacity);
+            planesFrom = capacity;
             capacity = grown;
         }
-        return &chunk.prims[chunk.primCount++];
+        const std::uint32_t i = chunk.primCount++;
+        if (i + kPrimAhead < capacity) {
+            const char* ahead = reinterpret_cast<const char*>(&chunk.prims[i + kPrimAhead]);
+            for (std::size_t line = 0; line < sizeof(Prim); line += 64)
+                __builtin_prefetch(ahead + line, 1);
+            if (planeFloats)
+                __builtin_prefetch(planes + std::size_t(i + kPrimAhead - planesFrom) * planeFloats, 1);
+        }
+        Prim* p = &chunk.prims[i];
+        p->var = planeFloats ? planes + std::size_t(i - planesFrom) * planeFloats : nullptr;
+        return p;
     }
 };
 
@@ -442,7 +516,6 @@ void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVe
     makePlane(p->iw, w[0]->iw, w[1]->iw, w[2]->iw, dx1, dy1, dx2, dy2, invDet);
     p->affine = p->iw[1] == 0.0f && p->iw[2] == 0.0f;
     const unsigned nv = dc.varyingCount;
-    p->var = nv ? out.arena.allocateArray<float>(nv * 3) : nullptr;
     for (unsigned k = 0; k < nv; ++k)
         makePlane(p->var + k * 3, w[0]->varyings[k] * w[0]->iw, w[1]->varyings[k] * w[1]->iw,
                   w[2]->varyings[k] * w[2]->iw, dx1, dy1, dx2, dy2, invDet);
@@ -490,7 +563,6 @@ void setupLine(const DrawContext& dc, const WindowVertex* a, const WindowVertex*
     plane(p->iw, a->iw, b->iw);
     p->affine = p->iw[1] == 0.0f && p->iw[2] == 0.0f;
     const unsigned nv = dc.varyingCount;
-    p->var = nv ? out.arena.allocateArray<float>(nv * 3) : nullptr;
     for (unsigned k = 0; k < nv; ++k)
         plane(p->var + k * 3, a->varyings[k] * a->iw, b->varyings[k] * b->iw);
     findFlatVaryings(*p, nv);
@@ -705,8 +777,10 @@ void setupChunk(Chunk& chunk, Arena& arena, int tilesX, int tilesY)
 {
     chunk.primCount = 0;
     std::uint32_t capacity = std::max<std::uint32_t>(chunk.primitiveTotal, 16);
-    chunk.prims = arena.allocateArray<Prim>(capacity);
-    ChunkWriter out{chunk, arena, capacity};
+    unsigned varyings = 0;
+    for (std::uint32_t i = 0; i < chunk.segmentCount; ++i)
+        varyings = std::max(varyings, chunk.segments[i].dc->varyingCount);
+    ChunkWriter out(chunk, arena, capacity, varyings * 3);
     for (std::uint32_t i = 0; i < chunk.segmentCount; ++i)
         setupSegment(chunk.segments[i], out);
     chunk.setupCount = chunk.primCount;
