@@ -90,8 +90,8 @@ struct SolarSystem::PlaneFadeIn {
     float duration;
 };
 
-SolarSystem::SolarSystem(GalaxyMapScene* scene, const SolarSystemSettings& settings)
-    : m_world(*grelt::svc().world()), m_settings(settings), m_scene(scene) {
+SolarSystem::SolarSystem(grelt::World& world, GalaxyMapScene* scene, const SolarSystemSettings& settings)
+    : m_world(world), m_settings(settings), m_scene(scene) {
     createEnvironment();
     createEntrances();
     m_windowDiedSubscription = ui::subscribe(this, &SolarSystem::onDefaultWindowDied);
