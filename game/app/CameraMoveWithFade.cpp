@@ -17,7 +17,7 @@ CameraMoveWithFade::CameraMoveWithFade(grelt::World& world, const glm::vec3& tar
                                        std::function<void()> completion, float seconds)
     : CameraMove(world.getCamera(), targetPosition, orientationOf(world.getCamera()), EaseIn<glm::vec3>,
                  std::move(completion), seconds),
-      m_fade(EaseOut<float>, 0.0f, 1.0f, seconds) {}
+      m_fade(&world, EaseOut<float>, 0.0f, 1.0f, seconds) {}
 
 bool CameraMoveWithFade::update(float dt) {
     if (isFinished()) {

@@ -325,7 +325,7 @@ void MainMenuScene::leave(PendingAction action) {
     engine.guiManager().getRoot()->SetState(tb::WIDGET_STATE_DISABLED, true);
     engine.inputManager().setEnabled(false);
     m_pendingAction = action;
-    m_leaveFade = std::make_unique<utils::ScreenFade>(utils::EaseLinear<float>, 0.0f, 1.0f, kLeaveFadeSeconds);
+    m_leaveFade = std::make_unique<utils::ScreenFade>(m_world, utils::EaseLinear<float>, 0.0f, 1.0f, kLeaveFadeSeconds);
 }
 
 void MainMenuScene::startNewGame() { leave(PendingAction::NEW_GAME); }

@@ -23,7 +23,7 @@ protected:
 };
 
 TEST_F(ScreenFadeTest, EaseOutFromBlackIsAnEighthOpaqueHalfwayAndGoneAtTheEnd) {
-    ScreenFade fade(1.0f, 0.0f, 1.5f);
+    ScreenFade fade(&world(), 1.0f, 0.0f, 1.5f);
     const grelt::Entity sprite = fade.getSprite();
     ASSERT_TRUE(sprites().has(sprite));
     EXPECT_EQ(spriteAlpha(sprite), 1.0f);
@@ -43,7 +43,7 @@ TEST_F(ScreenFadeTest, EaseOutFromBlackIsAnEighthOpaqueHalfwayAndGoneAtTheEnd) {
 }
 
 TEST_F(ScreenFadeTest, ZeroDurationEndsAtTheFirstUpdate) {
-    ScreenFade fade(EaseLinear<float>, 0.0f, 1.0f, 0.0f);
+    ScreenFade fade(&world(), EaseLinear<float>, 0.0f, 1.0f, 0.0f);
     const grelt::Entity sprite = fade.getSprite();
     EXPECT_EQ(spriteAlpha(sprite), 0.0f);
     fade.update(0.0f);
@@ -56,7 +56,7 @@ TEST_F(ScreenFadeTest, DeletingAFadeEarlyTakesItsSpriteAlong) {
     const std::int32_t before = world().getEntitiesCount();
     grelt::Entity sprite;
     {
-        ScreenFade fade(1.0f, 0.0f, 1.5f);
+        ScreenFade fade(&world(), 1.0f, 0.0f, 1.5f);
         sprite = fade.getSprite();
         fade.update(0.1f);
     }

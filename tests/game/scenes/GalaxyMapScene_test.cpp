@@ -243,7 +243,7 @@ TEST_F(GalaxyMapSceneTest, EndingTheSceneStopsTheAmbienceAndReleasesWhatItLoaded
     std::vector<float> block(4800 * 2);
     for (int i = 0; i < 12; ++i) {
         ASSERT_EQ(core->mixOutput(block.data(), 4800), FMOD_OK);
-        sounds->update();
+        sounds->update(&world());
     }
     EXPECT_EQ(soundInstances("event:/GalaxyMap/galaxy_map_2"), 0);
     scene.reset();
