@@ -250,7 +250,8 @@ std::shared_ptr<ArcballCamera> HangarScene::makeOrbitCamera() const {
     if (grelt::World* world = m_world; world != nullptr && m_shipEntity) {
         center = world->sceneGraph().getWorldPosition(m_shipEntity);
     }
-    auto camera = std::make_shared<ArcballCamera>(m_world, center, kHangarOrbitRadius, kHangarOrbitMinPitch, kHangarOrbitMaxPitch);
+    auto camera =
+        std::make_shared<ArcballCamera>(m_world, center, kHangarOrbitRadius, kHangarOrbitMinPitch, kHangarOrbitMaxPitch);
     camera->setGamepadControl(true);
     return camera;
 }
