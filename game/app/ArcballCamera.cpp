@@ -25,10 +25,10 @@ float now() {
 
 } // namespace
 
-ArcballCamera::ArcballCamera(const glm::vec3& center, float radius, float minPitch, float maxPitch)
+ArcballCamera::ArcballCamera(grelt::World* world, const glm::vec3& center, float radius, float minPitch,
+                             float maxPitch)
     : grelt::Camera(glm::vec3(0.0f), 60.0f, 1.0f, 1000.0f), m_radius(radius), m_center(center), m_pitch(maxPitch),
-      m_minPitch(minPitch), m_maxPitch(maxPitch) {
-    m_world = grelt::svc().world();
+      m_minPitch(minPitch), m_maxPitch(maxPitch), m_world(world) {
     if (m_world != nullptr) {
         m_timeManager = &m_world->timeManager();
         m_timeManager->registerTimeListener(this);
@@ -37,8 +37,8 @@ ArcballCamera::ArcballCamera(const glm::vec3& center, float radius, float minPit
 }
 
 ArcballCamera::~ArcballCamera() {
-    // Only while its world is still the current one: a replaced world took
-    // its time manager (and this registration) along.
+    // The world shares the camera and may be the one being destroyed (the
+    // engine no longer shows it then): only a world still shown is told.
     grelt::World* current = grelt::svc().world();
     if (current != nullptr && current == m_world && &current->timeManager() == m_timeManager) {
         m_timeManager->unregisterTimeListener(this);

@@ -36,8 +36,9 @@ public:
     // The right stick as the game controller last reported it.
     using StickSource = std::function<glm::vec2()>;
 
-    // Yaw 0, pitch = maximum pitch; placed at once.
-    ArcballCamera(const glm::vec3& center, float radius, float minPitch, float maxPitch);
+    // Yaw 0, pitch = maximum pitch; placed at once. It hears the time manager
+    // of `world` (null: none).
+    ArcballCamera(grelt::World* world, const glm::vec3& center, float radius, float minPitch, float maxPitch);
     ~ArcballCamera() override;
 
     grelt::Camera& getCamera() { return *this; }

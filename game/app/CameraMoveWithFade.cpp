@@ -1,6 +1,5 @@
 #include "game/app/CameraMoveWithFade.h"
 
-#include "engine/controller/EngineController.h"
 #include "engine/scene/Camera.h"
 #include "engine/world/World.h"
 
@@ -8,22 +7,17 @@ namespace zorva::utils {
 
 namespace {
 
-std::shared_ptr<grelt::Camera> worldCamera() {
-    grelt::World* world = grelt::svc().world();
-    return world ? world->getCamera() : nullptr;
-}
-
 glm::quat orientationOf(const std::shared_ptr<grelt::Camera>& camera) {
     return camera ? camera->getOrientation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
 }
 
 } // namespace
 
-CameraMoveWithFade::CameraMoveWithFade(const glm::vec3& targetPosition, std::function<void()> completion,
-                                       float seconds)
-    : CameraMove(worldCamera(), targetPosition, orientationOf(worldCamera()), EaseIn<glm::vec3>,
+CameraMoveWithFade::CameraMoveWithFade(grelt::World& world, const glm::vec3& targetPosition,
+                                       std::function<void()> completion, float seconds)
+    : CameraMove(world.getCamera(), targetPosition, orientationOf(world.getCamera()), EaseIn<glm::vec3>,
                  std::move(completion), seconds),
-      m_fade(EaseOut<float>, 0.0f, 1.0f, seconds) {}
+      m_fade(&world, EaseOut<float>, 0.0f, 1.0f, seconds) {}
 
 bool CameraMoveWithFade::update(float dt) {
     if (isFinished()) {

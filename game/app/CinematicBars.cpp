@@ -29,7 +29,7 @@ grelt::Entity makeBar(grelt::World& world, const glm::vec2& size, const glm::vec
 
 } // namespace
 
-CinematicBars::CinematicBars(grelt::World& world) : m_world(&world) {
+CinematicBars::CinematicBars(grelt::World& world) : m_world(world) {
     const glm::vec2 screen = grelt::svc().getScreenSize();
     const float h = screen.y * kBarHeightOfScreen;
     m_top.hidden = glm::vec3(0.0f, -h, 0.0f);
@@ -58,14 +58,8 @@ CinematicBars::~CinematicBars() {
     if (tb::TBWidget* prompt = m_prompt.Get()) {
         prompt->Die();
     }
-    if (grelt::World* world = ownWorld()) {
-        world->destroyWithChildren(m_top.entity);
-        world->destroyWithChildren(m_bottom.entity);
-    }
-}
-
-grelt::World* CinematicBars::ownWorld() const {
-    return grelt::svc().world() == m_world ? m_world : nullptr;
+    m_world.destroyWithChildren(m_top.entity);
+    m_world.destroyWithChildren(m_bottom.entity);
 }
 
 void CinematicBars::slide(Bar& bar, const glm::vec3& from, const glm::vec3& to) {
@@ -92,9 +86,7 @@ void CinematicBars::advance(Bar& bar, float dt) {
         return;
     }
     bar.slide->update(dt);
-    if (grelt::World* world = ownWorld()) {
-        world->sceneGraph<grelt::SceneGraphComponentProcessor>().setPosition(bar.entity, bar.slide->current);
-    }
+    m_world.sceneGraph<grelt::SceneGraphComponentProcessor>().setPosition(bar.entity, bar.slide->current);
     if (bar.slide->done) {
         bar.slide.reset();
     }

@@ -20,8 +20,7 @@ namespace zorva::utils {
 // continue" prompt above the bottom bar. With tap-to-continue on, a first
 // tap while the bars are shown reveals the prompt and a second one calls the
 // on-tap callback. The bars are made in the world given, the prompt in the
-// engine's GUI root. Like ScreenFade, the bars go with that world: bars that
-// outlive it leave alone any current world at another address.
+// engine's GUI root. Their owner destroys the bars before that world goes.
 class CinematicBars {
 public:
     explicit CinematicBars(grelt::World& world);
@@ -53,12 +52,10 @@ private:
         std::unique_ptr<Tween<glm::vec3>> slide;
     };
 
-    // The bars' world when it is still the engine's current one, else null.
-    grelt::World* ownWorld() const;
     void slide(Bar& bar, const glm::vec3& from, const glm::vec3& to);
     void advance(Bar& bar, float dt);
 
-    grelt::World* m_world;
+    grelt::World& m_world;
     Bar m_top;
     Bar m_bottom;
     std::function<void()> m_onTap;

@@ -194,13 +194,12 @@ GameSounds::~GameSounds() {
     m_musicPath.clear();
 }
 
-void GameSounds::update() {
+void GameSounds::update(const grelt::World* shown) {
     if (m_studioSystem == nullptr) {
         return;
     }
-    grelt::World* world = grelt::svc().world();
-    if (world != nullptr && world->getCamera()) {
-        const grelt::Camera& camera = *world->getCamera();
+    if (shown != nullptr && shown->getCamera()) {
+        const grelt::Camera& camera = *shown->getCamera();
         FMOD_3D_ATTRIBUTES listener;
         listener.position = toAudio(camera.getPosition());
         listener.velocity = {0.0f, 0.0f, 0.0f};

@@ -23,6 +23,10 @@ class System;
 } // namespace Studio
 } // namespace FMOD
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 namespace events {
@@ -47,9 +51,9 @@ public:
     GameSounds();
     ~GameSounds() override;
 
-    // The listener follows the current world's camera, then the audio
-    // system takes its news.
-    void update();
+    // The listener follows the camera of the world shown (null: none, the
+    // listener stays), then the audio system takes its news.
+    void update(const grelt::World* shown);
 
     // A bank of "data/audio/Mobile/"; null on any failure.
     FMOD::Studio::Bank* loadBank(const std::string& name);

@@ -5,7 +5,6 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <glm/geometric.hpp>
 
-#include "engine/controller/EngineController.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/physics/PhysicsQueries.h"
 #include "engine/world/World.h"
@@ -19,14 +18,6 @@ glm::vec3 toGlm(const btVector3& v) {
 }
 
 } // namespace
-
-RayHit rayTestClosest(const glm::vec3& from, const glm::vec3& to, const std::function<bool(grelt::Entity)>& accept) {
-    grelt::World* world = grelt::svc().world();
-    auto* physics = world ? dynamic_cast<grelt::PhysicsComponentProcessor*>(
-                                world->builtin(grelt::BuiltinProcessor::Physics))
-                          : nullptr;
-    return physics ? rayTestClosest(*physics, from, to, accept) : RayHit();
-}
 
 RayHit rayTestClosest(const grelt::PhysicsComponentProcessor& physics, const glm::vec3& from, const glm::vec3& to,
                       const std::function<bool(grelt::Entity)>& accept) {

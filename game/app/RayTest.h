@@ -23,13 +23,10 @@ struct RayHit {
     float distance = 0.0f;
 };
 
-// The closest hit, from `from` to `to` in the current world's physics, on an
+// The closest hit, from `from` to `to` in the given physics world, on an
 // entity's body that `accept` accepts. Objects that are no entity's body
 // (sensors, debris without an entity) are passed over, so a hit behind one
 // is still found. Equally distant hits: the first one Bullet reports wins.
-RayHit rayTestClosest(const glm::vec3& from, const glm::vec3& to, const std::function<bool(grelt::Entity)>& accept);
-
-// The same in the given physics world.
 RayHit rayTestClosest(const grelt::PhysicsComponentProcessor& physics, const glm::vec3& from, const glm::vec3& to,
                       const std::function<bool(grelt::Entity)>& accept);
 

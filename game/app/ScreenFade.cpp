@@ -2,18 +2,18 @@
 
 #include <glm/vec4.hpp>
 
-#include "engine/controller/EngineController.h"
 #include "engine/scene/Sprite2DComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/SpriteUtils.h"
 
 namespace zorva::utils {
 
-ScreenFade::ScreenFade(float fromOpacity, float toOpacity, float seconds)
-    : ScreenFade(EaseOut<float>, fromOpacity, toOpacity, seconds) {}
+ScreenFade::ScreenFade(grelt::World* world, float fromOpacity, float toOpacity, float seconds)
+    : ScreenFade(world, EaseOut<float>, fromOpacity, toOpacity, seconds) {}
 
-ScreenFade::ScreenFade(EasingFunction<float> easing, float fromOpacity, float toOpacity, float seconds)
-    : m_opacity(easing, fromOpacity, toOpacity - fromOpacity, seconds), m_world(grelt::svc().world()),
+ScreenFade::ScreenFade(grelt::World* world, EasingFunction<float> easing, float fromOpacity, float toOpacity,
+                       float seconds)
+    : m_opacity(easing, fromOpacity, toOpacity - fromOpacity, seconds), m_world(world),
       m_sprite(m_world != nullptr ? createBlackback(*m_world) : grelt::Entity()) {
     setSpriteOpacity(fromOpacity);
 }
@@ -34,20 +34,15 @@ void ScreenFade::update(float dt) {
     }
 }
 
-grelt::World* ScreenFade::ownWorld() const {
-    grelt::World* current = grelt::svc().world();
-    return current == m_world ? current : nullptr;
-}
-
 void ScreenFade::setSpriteOpacity(float opacity) {
-    if (grelt::World* world = ownWorld()) {
+    if (grelt::World* world = m_world) {
         world->sprite2d<grelt::Sprite2DComponentProcessor>().setDiffuseColor(m_sprite,
                                                                               glm::vec4(1.0f, 1.0f, 1.0f, opacity));
     }
 }
 
 void ScreenFade::destroySprite() {
-    if (grelt::World* world = ownWorld()) {
+    if (grelt::World* world = m_world) {
         world->destroyWithChildren(m_sprite);
     }
     m_sprite = grelt::Entity();

@@ -10,17 +10,14 @@ class World;
 namespace zorva::utils {
 
 // A black full-screen sprite whose opacity runs from one value to another
-// over a duration, in the engine's current world. Its owner advances it with
-// the game frame time and deletes it once it reports finished; the sprite is
-// gone by then.
-//
-// The sprite lives in the world the fade was made in; delete the fade before
-// that world is replaced. A fade that outlives it leaves alone any current
-// world at another address (the old world took the sprite along).
+// over a duration, in the world it is given (null: no sprite, the opacity
+// still runs). Its owner advances it with the game frame time and deletes it
+// once it reports finished; the sprite is gone by then. The owner deletes
+// the fade before its world goes.
 class ScreenFade {
 public:
-    ScreenFade(float fromOpacity, float toOpacity, float seconds);
-    ScreenFade(EasingFunction<float> easing, float fromOpacity, float toOpacity, float seconds);
+    ScreenFade(grelt::World* world, float fromOpacity, float toOpacity, float seconds);
+    ScreenFade(grelt::World* world, EasingFunction<float> easing, float fromOpacity, float toOpacity, float seconds);
     ~ScreenFade();
     ScreenFade(const ScreenFade&) = delete;
     ScreenFade& operator=(const ScreenFade&) = delete;
@@ -32,8 +29,6 @@ public:
     grelt::Entity getSprite() const { return m_sprite; }
 
 private:
-    // The fade's world when it is still the current one, else null.
-    grelt::World* ownWorld() const;
     void setSpriteOpacity(float opacity);
     void destroySprite();
 

@@ -680,7 +680,7 @@ void GameController::finishSwitch() {
     logScene(id);
     m_scene->onResourcesLoaded();
     enterScene();
-    m_fade = std::make_unique<utils::ScreenFade>(1.0f, 0.0f, kFadeInSeconds);
+    m_fade = std::make_unique<utils::ScreenFade>(grelt::svc().world(), 1.0f, 0.0f, kFadeInSeconds);
     m_scenesSwitching = false;
     // This runs inside the loading controller's update, which touches
     // nothing of itself once it has called here.
@@ -752,7 +752,7 @@ void GameController::onStringEvent(const std::string& text) { callScript("OnStri
 void GameController::SystemUpdater::onUpdate() {
     GameController& game = m_owner;
     if (game.m_sounds != nullptr) {
-        game.m_sounds->update();
+        game.m_sounds->update(grelt::svc().world());
     }
     if (game.m_server != nullptr) {
         game.m_server->onUpdate();

@@ -36,10 +36,12 @@ const BattleCinematics& BattleCinematics::standard() {
         made.outros["entity_lookat"] = [](const Sqrat::Object& table, LevelScene* scene) {
             return std::make_unique<EntityLookAtOutro>(scene->getWorld(), scene, table);
         };
-        made.outros["freehunt"] = [](const Sqrat::Object& table, LevelScene*) {
-            return std::make_unique<FreeHuntOutroCinematic>(table);
+        made.outros["freehunt"] = [](const Sqrat::Object& table, LevelScene* scene) {
+            return std::make_unique<FreeHuntOutroCinematic>(scene->getWorld(), table);
         };
-        made.wonOutro = [](const Sqrat::Object&, LevelScene*) { return std::make_unique<OutroWonCinematic>(); };
+        made.wonOutro = [](const Sqrat::Object&, LevelScene* scene) {
+            return std::make_unique<OutroWonCinematic>(scene->getWorld());
+        };
         made.failOutro = [](const Sqrat::Object&, LevelScene* scene) {
             return std::make_unique<OutroFailCinematic>(scene->getWorld());
         };

@@ -67,7 +67,7 @@ void EntityFlybyIntroCinematic::update(float dt) {
 void EntityFlybyIntroCinematic::finish() {
     if (m_state != FLYING) return;
     m_state = FINISHING;
-    m_fade = std::make_unique<utils::ScreenFade>(&utils::EaseIn<float>, 1.0f, 0.0f, kFadeSeconds);
+    m_fade = std::make_unique<utils::ScreenFade>(&m_world, &utils::EaseIn<float>, 1.0f, 0.0f, kFadeSeconds);
     cinematic::releaseShip(m_world);
     cinematic::handCameraBack(m_world, m_previousCamera);
     m_bars->hide();

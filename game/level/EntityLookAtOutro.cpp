@@ -47,7 +47,7 @@ void EntityLookAtOutro::update(float dt) {
         const glm::vec3 up = m_useTargetUp ? graph.getWorldUp(m_target) : glm::vec3(0.0f, 1.0f, 0.0f);
         camera->setOrientation(utils::createLookAt(camera->getPosition(), graph.getWorldPosition(m_target), up));
     } else if (m_fade == nullptr) {
-        m_fade = std::make_unique<utils::ScreenFade>(&utils::EaseLinear<float>, 0.0f, 1.0f, m_remaining);
+        m_fade = std::make_unique<utils::ScreenFade>(&m_world, &utils::EaseLinear<float>, 0.0f, 1.0f, m_remaining);
     }
     camera->setPosition(camera->getPosition() - camera->getDir() * dt * m_cameraSpeed);
     if (m_fade != nullptr) {

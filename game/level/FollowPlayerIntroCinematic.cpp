@@ -21,7 +21,7 @@ FollowPlayerIntroCinematic::FollowPlayerIntroCinematic(grelt::World& world, cons
 
 FollowPlayerIntroCinematic::FollowPlayerIntroCinematic(grelt::World& world, float fadeSeconds, float seconds)
     : m_world(world), m_remaining(seconds) {
-    m_fade = std::make_unique<utils::ScreenFade>(&utils::EaseIn<float>, 1.0f, 0.0f, fadeSeconds);
+    m_fade = std::make_unique<utils::ScreenFade>(&m_world, &utils::EaseIn<float>, 1.0f, 0.0f, fadeSeconds);
     const grelt::Entity ship = cinematic::findPlayerShip(world);
     auto* movement = world.findProcessor<ShipMovementComponentProcessor>();
     if (movement != nullptr && movement->has(ship)) movement->setThrust(ship, kThrust);

@@ -16,16 +16,16 @@ void setGamePaused(bool paused) {
 
 } // namespace
 
-FreeHuntOutroCinematic::FreeHuntOutroCinematic(const Sqrat::Object& table)
+FreeHuntOutroCinematic::FreeHuntOutroCinematic(grelt::World& world, const Sqrat::Object& table)
     : m_self(std::make_shared<FreeHuntOutroCinematic*>(this)) {
     const FreehuntMatchResultParams params{
         cinematic::tableInt32(table, "score"), cinematic::tableInt32(table, "killsCount"),
         cinematic::tableInt32(table, "assists"), cinematic::tableInt32(table, "deaths")};
     setGamePaused(true);
     auto* panel = new FreehuntMatchResults(params);
-    panel->onContinue = [weak = std::weak_ptr<FreeHuntOutroCinematic*>(m_self)] {
+    panel->onContinue = [weak = std::weak_ptr<FreeHuntOutroCinematic*>(m_self), world = &world] {
         if (const std::shared_ptr<FreeHuntOutroCinematic*> self = weak.lock()) {
-            (*self)->m_fade = std::make_unique<utils::ScreenFade>(&utils::EaseLinear<float>, 0.0f, 1.0f, 1.0f);
+            (*self)->m_fade = std::make_unique<utils::ScreenFade>(world, &utils::EaseLinear<float>, 0.0f, 1.0f, 1.0f);
         }
         setGamePaused(false);
     };

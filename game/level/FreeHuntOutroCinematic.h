@@ -16,10 +16,11 @@ namespace zorva {
 // the player continues, the game runs again and the screen fades to black
 // in 1 s, after which the outro completes. While paused the level does not
 // update it, so it waits for the player. The panel belongs to the
-// interface, not to the outro.
+// interface, not to the outro. The fade is made in the world it is given,
+// which outlives the outro.
 class FreeHuntOutroCinematic : public MissionCinematic {
 public:
-    explicit FreeHuntOutroCinematic(const Sqrat::Object& table);
+    FreeHuntOutroCinematic(grelt::World& world, const Sqrat::Object& table);
     ~FreeHuntOutroCinematic() override;
 
     void update(float dt) override;

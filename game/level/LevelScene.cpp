@@ -242,7 +242,7 @@ void LevelScene::onResourcesLoaded() {
     }
     armTheWorldsEnemies();
 
-    m_playerCamera = std::make_shared<PlayerShipCamera>(m_player);
+    m_playerCamera = std::make_shared<PlayerShipCamera>(*m_world, m_player);
     m_playerCamera->setPosition(glm::vec3(0.0f));
     world.setCamera(m_playerCamera);
 

@@ -9,7 +9,7 @@
 
 namespace zorva {
 
-OutroFailCinematic::OutroFailCinematic(grelt::World& world) {
+OutroFailCinematic::OutroFailCinematic(grelt::World& world) : OutroWonCinematic(world) {
     const grelt::Entity wreck = cinematic::findPlayerShip(world);
     const std::shared_ptr<grelt::Camera> previous = world.getCamera();
     const glm::vec3 position = previous != nullptr ? previous->getPosition() : glm::vec3(0.0f);

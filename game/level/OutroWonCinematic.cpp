@@ -2,9 +2,9 @@
 
 namespace zorva {
 
-OutroWonCinematic::OutroWonCinematic() {
-    m_steps.add(2.0f, [this] {
-        m_fade = std::make_unique<utils::ScreenFade>(&utils::EaseLinear<float>, 0.0f, 1.0f, 1.0f);
+OutroWonCinematic::OutroWonCinematic(grelt::World& world) {
+    m_steps.add(2.0f, [this, world = &world] {
+        m_fade = std::make_unique<utils::ScreenFade>(world, &utils::EaseLinear<float>, 0.0f, 1.0f, 1.0f);
     });
 }
 

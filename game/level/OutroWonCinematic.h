@@ -10,9 +10,10 @@ namespace zorva {
 
 // The outro of a mission that ended normally: camera and ship stay as they
 // are; after 2 s the screen fades to black in 1 s and the outro completes.
+// The fade is made in the world it is given, which outlives the outro.
 class OutroWonCinematic : public MissionCinematic {
 public:
-    OutroWonCinematic();
+    explicit OutroWonCinematic(grelt::World& world);
     ~OutroWonCinematic() override;
 
     void update(float dt) override;

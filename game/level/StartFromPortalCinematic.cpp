@@ -117,7 +117,7 @@ void StartFromPortalCinematic::returnCamera(float dt) {
     }
     m_returnElapsed += dt;
     if (m_returnElapsed >= kCameraReturnSeconds) {
-        m_fade = std::make_unique<utils::ScreenFade>(&utils::EaseIn<float>, 1.0f, 0.0f, kFadeSeconds);
+        m_fade = std::make_unique<utils::ScreenFade>(&m_world, &utils::EaseIn<float>, 1.0f, 0.0f, kFadeSeconds);
         cinematic::handCameraBack(world, m_previousCamera);
     }
 }

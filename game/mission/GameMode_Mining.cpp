@@ -88,12 +88,10 @@ grelt::SceneGraphComponentProcessor& GameMode_Mining::graph() const {
 }
 
 GameMode_Mining::~GameMode_Mining() {
-    // Nothing to take away when the engine stopped with the level's world.
-    if (grelt::svc().isInitialized() && grelt::svc().world() == &world()) {
-        grelt::World& w = world();
-        if (w.alive(m_exitPortal)) w.destroyWithChildren(m_exitPortal);
-        if (w.alive(m_portalEffect)) w.destroyWithChildren(m_portalEffect);
-    }
+    // The level destroys its mode before its world.
+    grelt::World& w = world();
+    if (w.alive(m_exitPortal)) w.destroyWithChildren(m_exitPortal);
+    if (w.alive(m_portalEffect)) w.destroyWithChildren(m_portalEffect);
 }
 
 void GameMode_Mining::createExitPortal() {

@@ -144,8 +144,11 @@ void AssetLoadingScene::onResourcesLoaded() {
         m_progressStripe->setProgress(0.0f);
     }
     showState(0, false);
-    if (grelt::World* world = engine.world()) {
-        world->timeManager().registerTimeListener(this);
+    // The game controller made this scene's world before the scene and keeps
+    // it until the scene is destroyed.
+    m_world = engine.world();
+    if (m_world != nullptr) {
+        m_world->timeManager().registerTimeListener(this);
         m_listening = true;
     }
     m_sink = std::make_shared<AssetDownloadingFlow::Sink>();
@@ -210,7 +213,7 @@ void AssetLoadingScene::showProgress(const std::string& text, float fraction) {
 
 void AssetLoadingScene::onDestroy() {
     if (m_listening) {
-        if (grelt::World* world = grelt::svc().world()) world->timeManager().unregisterTimeListener(this);
+        m_world->timeManager().unregisterTimeListener(this);
         m_listening = false;
     }
     // What the thread already posted finds no scene; the thread itself ends

@@ -9,6 +9,10 @@
 #include "game/scenes/SceneRegistry.h"
 #include "tb/TBWidgetSafePointer.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 class ProgressStripe;
@@ -65,6 +69,8 @@ private:
     std::unique_ptr<AssetDownloadingFlow> m_flow;
     AssetDownloadingFlow::Sleep m_sleep;
     AssetDownloadingFlow::Spawn m_spawn;
+    // The world the scene was built in; null until then.
+    grelt::World* m_world = nullptr;
     bool m_listening = false;
 };
 

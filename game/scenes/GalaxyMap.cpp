@@ -66,28 +66,25 @@ const SolarSystemEntrance::SS_EntranceIdData* entranceData(const tb::TBWidget* w
 
 } // namespace
 
-GalaxyMap::GalaxyMap(GalaxyMapScene* scene) : m_scene(scene) {
+GalaxyMap::GalaxyMap(grelt::World& world, GalaxyMapScene* scene) : m_world(world), m_scene(scene) {
     m_screen = glm::vec2(static_cast<float>(ui::screenWidth()), static_cast<float>(ui::screenHeight()));
     const glm::vec2 margin(std::max(m_screen.x / 4.0f, 256.0f), std::max(m_screen.y / 4.0f, 256.0f));
     m_halfMargin = margin / 2.0f;
     m_mapSize = glm::vec2(2.0f * m_screen.x + margin.x, 2.0f * m_screen.x + margin.y);
 
-    if (grelt::svc().world() != nullptr) {
-        addTiledLayer("Stars_level1", -2.0f, 0.5f);
-        addTiledLayer("fog-1_level2", 1.0f, 1.5f);
-        addTiledLayer("stars2", 2.0f, 1.2f);
-        addDecorationLayer();
-        addMarkers();
-        addGrid();
-        grelt::World& world = *grelt::svc().world();
-        m_vignette = spawnSprite(world, texture("dark_angle"), glm::vec2(0.5f), grelt::BlendingMode::ALPHA);
-        spritesOf(world).setSize(m_vignette, m_screen);
-        graphOf(world).setPosition(m_vignette, glm::vec3(m_screen / 2.0f, 1000.0f));
-        for (const auto& entrance : m_entrances) {
-            if (entrance->m_state == SolarSystemEntrance::State::CURRENT) {
-                centreOn(entrance->m_image, kCentreSeconds);
-                break;
-            }
+    addTiledLayer("Stars_level1", -2.0f, 0.5f);
+    addTiledLayer("fog-1_level2", 1.0f, 1.5f);
+    addTiledLayer("stars2", 2.0f, 1.2f);
+    addDecorationLayer();
+    addMarkers();
+    addGrid();
+    m_vignette = spawnSprite(world, texture("dark_angle"), glm::vec2(0.5f), grelt::BlendingMode::ALPHA);
+    spritesOf(world).setSize(m_vignette, m_screen);
+    graphOf(world).setPosition(m_vignette, glm::vec3(m_screen / 2.0f, 1000.0f));
+    for (const auto& entrance : m_entrances) {
+        if (entrance->m_state == SolarSystemEntrance::State::CURRENT) {
+            centreOn(entrance->m_image, kCentreSeconds);
+            break;
         }
     }
     tb::TBWidgetListener::AddGlobalListener(this);
@@ -95,19 +92,17 @@ GalaxyMap::GalaxyMap(GalaxyMapScene* scene) : m_scene(scene) {
 
 GalaxyMap::~GalaxyMap() {
     tb::TBWidgetListener::RemoveGlobalListener(this);
-    if (grelt::World* world = grelt::svc().world()) {
-        for (const Layer& layer : m_layers) {
-            if (world->alive(layer.root)) world->destroyWithChildren(layer.root);
-        }
-        if (world->alive(m_vignette)) world->destroyWithChildren(m_vignette);
-        if (world->alive(m_gridRoot)) world->destroyWithChildren(m_gridRoot);
+    for (const Layer& layer : m_layers) {
+        if (m_world.alive(layer.root)) m_world.destroyWithChildren(layer.root);
     }
+    if (m_world.alive(m_vignette)) m_world.destroyWithChildren(m_vignette);
+    if (m_world.alive(m_gridRoot)) m_world.destroyWithChildren(m_gridRoot);
     m_tweens.clear();
     m_entrances.clear();
 }
 
 void GalaxyMap::addTiledLayer(const char* name, float z, float factor) {
-    grelt::World& world = *grelt::svc().world();
+    grelt::World& world = m_world;
     const grelt::Entity root = world.spawn();
     const int columns = static_cast<int>(std::ceil(m_mapSize.x / kTile));
     const int rows = static_cast<int>(std::ceil(m_mapSize.y / kTile));
@@ -124,7 +119,7 @@ void GalaxyMap::addTiledLayer(const char* name, float z, float factor) {
 }
 
 void GalaxyMap::addDecorationLayer() {
-    grelt::World& world = *grelt::svc().world();
+    grelt::World& world = m_world;
     const grelt::Entity root = world.spawn();
     const struct {
         const char* name;
@@ -141,7 +136,7 @@ void GalaxyMap::addDecorationLayer() {
 }
 
 void GalaxyMap::addMarkers() {
-    grelt::World& world = *grelt::svc().world();
+    grelt::World& world = m_world;
     const grelt::Entity root = world.spawn();
     const GameDatabase* database = ui::database();
     const GalaxyMapSettings* settings = database != nullptr ? database->getGalaxyMapSettings() : nullptr;
@@ -154,7 +149,7 @@ void GalaxyMap::addMarkers() {
             } else if (state == nullptr || state->isSolarSystemLocked(entry.name)) {
                 markerState = SolarSystemEntrance::State::LOCKED;
             }
-            m_entrances.push_back(std::make_unique<SolarSystemEntrance>(markerState, entry, root, m_mapSize));
+            m_entrances.push_back(std::make_unique<SolarSystemEntrance>(world, markerState, entry, root, m_mapSize));
         }
         for (const GalaxyMapSettings::Entry& entry : settings->entries()) {
             const SolarSystemEntrance* from = findEntrance(entry.name);
@@ -174,7 +169,7 @@ void GalaxyMap::addMarkers() {
 }
 
 void GalaxyMap::addLink(const SolarSystemEntrance& from, const SolarSystemEntrance& to, grelt::Entity parent) {
-    grelt::World& world = *grelt::svc().world();
+    grelt::World& world = m_world;
     const glm::vec3 a = graphOf(world).getWorldPosition(from.m_ring);
     const glm::vec3 b = graphOf(world).getWorldPosition(to.m_ring);
     const glm::vec2 d(b.x - a.x, b.y - a.y);
@@ -201,7 +196,7 @@ void GalaxyMap::addLink(const SolarSystemEntrance& from, const SolarSystemEntran
 }
 
 void GalaxyMap::addGrid() {
-    grelt::World& world = *grelt::svc().world();
+    grelt::World& world = m_world;
     m_gridRoot = world.spawn();
     const int columns = static_cast<int>(std::ceil(m_screen.x / kGridTile));
     const int rows = static_cast<int>(std::ceil(m_screen.y / kGridTile));
@@ -223,9 +218,9 @@ void GalaxyMap::addGrid() {
 float GalaxyMap::rangeFactor(const Layer& layer) const { return std::min(layer.factor, 1.0f); }
 
 void GalaxyMap::centreOn(grelt::Entity entity, float duration) {
-    grelt::World* world = grelt::svc().world();
-    if (world == nullptr || !world->alive(entity)) return;
-    const glm::vec3 at = graphOf(*world).getWorldPosition(entity);
+    grelt::World& world = m_world;
+    if (!world.alive(entity)) return;
+    const glm::vec3 at = graphOf(world).getWorldPosition(entity);
     const glm::vec2 offset = m_screen / 2.0f - glm::vec2(at.x, at.y);
     m_tweens.clear();
     for (const Layer& layer : m_layers) fling(layer, offset, duration);
@@ -236,11 +231,11 @@ void GalaxyMap::update(float dt) {
     for (const auto& entrance : m_entrances) entrance->update(dt);
     handleInput();
     stepTweens(dt);
-    grelt::World* world = grelt::svc().world();
-    if (world == nullptr || !world->alive(m_scanLine)) return;
-    graphOf(*world).translate(m_scanLine, glm::vec3(0.0f, m_screen.y * 0.125f * dt, 0.0f));
-    if (graphOf(*world).getWorldPosition(m_scanLine).y > 1.8f * m_screen.y) {
-        graphOf(*world).setPosition(m_scanLine, glm::vec3(0.0f, -spritesOf(*world).getHeight(m_scanLine), 0.0f));
+    grelt::World& world = m_world;
+    if (!world.alive(m_scanLine)) return;
+    graphOf(world).translate(m_scanLine, glm::vec3(0.0f, m_screen.y * 0.125f * dt, 0.0f));
+    if (graphOf(world).getWorldPosition(m_scanLine).y > 1.8f * m_screen.y) {
+        graphOf(world).setPosition(m_scanLine, glm::vec3(0.0f, -spritesOf(world).getHeight(m_scanLine), 0.0f));
     }
 }
 
@@ -295,20 +290,20 @@ void GalaxyMap::onRelease(const glm::vec2& point) {
 }
 
 void GalaxyMap::drag(const Layer& layer, const glm::vec2& movement) {
-    grelt::World* world = grelt::svc().world();
-    if (world == nullptr || !world->alive(layer.root)) return;
+    grelt::World& world = m_world;
+    if (!world.alive(layer.root)) return;
     const float k = rangeFactor(layer);
-    glm::vec3 at = graphOf(*world).getLocalPosition(layer.root) + glm::vec3(layer.factor * movement, 0.0f);
+    glm::vec3 at = graphOf(world).getLocalPosition(layer.root) + glm::vec3(layer.factor * movement, 0.0f);
     at.x = std::clamp(at.x, -(m_mapSize.x - m_screen.x) * k, 0.0f);
     at.y = std::clamp(at.y, -(m_mapSize.y - m_screen.y) * k, 0.0f);
-    graphOf(*world).setPosition(layer.root, at);
+    graphOf(world).setPosition(layer.root, at);
 }
 
 bool GalaxyMap::bounce(const Layer& layer) {
-    grelt::World* world = grelt::svc().world();
-    if (world == nullptr || !world->alive(layer.root)) return false;
+    grelt::World& world = m_world;
+    if (!world.alive(layer.root)) return false;
     const float k = rangeFactor(layer);
-    const glm::vec3 at = graphOf(*world).getLocalPosition(layer.root);
+    const glm::vec3 at = graphOf(world).getLocalPosition(layer.root);
     glm::vec3 target = at;
     target.x = std::clamp(at.x, -(m_mapSize.x - m_screen.x - m_halfMargin.x) * k, -m_halfMargin.x);
     target.y = std::clamp(at.y, -(m_mapSize.y - m_screen.y - m_halfMargin.y) * k, -m_halfMargin.y);
@@ -318,10 +313,10 @@ bool GalaxyMap::bounce(const Layer& layer) {
 }
 
 void GalaxyMap::fling(const Layer& layer, const glm::vec2& offset, float duration) {
-    grelt::World* world = grelt::svc().world();
-    if (world == nullptr || !world->alive(layer.root)) return;
+    grelt::World& world = m_world;
+    if (!world.alive(layer.root)) return;
     const float k = rangeFactor(layer);
-    const glm::vec3 at = graphOf(*world).getLocalPosition(layer.root);
+    const glm::vec3 at = graphOf(world).getLocalPosition(layer.root);
     glm::vec3 target = at + glm::vec3(offset, 0.0f);
     target.x = std::clamp(target.x, -(m_mapSize.x - m_screen.x) * k, 0.0f);
     target.y = std::clamp(target.y, -(m_mapSize.y - m_screen.y) * k, 0.0f);
@@ -338,10 +333,9 @@ void GalaxyMap::startTween(grelt::Entity root, const glm::vec3& from, const glm:
 }
 
 void GalaxyMap::stepTweens(float dt) {
-    grelt::World* world = grelt::svc().world();
+    grelt::World& world = m_world;
     m_tweens.erase(std::remove_if(m_tweens.begin(), m_tweens.end(), [](const Tween& t) { return t.finished; }),
                    m_tweens.end());
-    if (world == nullptr) return;
     for (Tween& tween : m_tweens) {
         tween.elapsed += dt;
         glm::vec3 value = tween.start + tween.delta;
@@ -352,16 +346,15 @@ void GalaxyMap::stepTweens(float dt) {
                 value[axis] = easeOut(tween.elapsed, tween.start[axis], tween.delta[axis], tween.duration);
             }
         }
-        if (world->alive(tween.root)) graphOf(*world).setPosition(tween.root, value);
+        if (world.alive(tween.root)) graphOf(world).setPosition(tween.root, value);
     }
 }
 
 SolarSystemEntrance* GalaxyMap::hitTest(const glm::vec2& point) const {
-    grelt::World* world = grelt::svc().world();
-    if (world == nullptr) return nullptr;
+    grelt::World& world = m_world;
     for (const auto& entrance : m_entrances) {
-        if (!world->alive(entrance->m_ring)) continue;
-        const glm::vec2 centre = spritesOf(*world).getScreenPosition(entrance->m_ring);
+        if (!world.alive(entrance->m_ring)) continue;
+        const glm::vec2 centre = spritesOf(world).getScreenPosition(entrance->m_ring);
         const glm::vec2 half = entrance->m_imageSize / 2.0f;
         if (point.x >= centre.x - half.x && point.x <= centre.x + half.x && point.y >= centre.y - half.y &&
             point.y <= centre.y + half.y) {

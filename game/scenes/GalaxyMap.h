@@ -11,6 +11,10 @@
 #include "engine/core/NonCopyable.h"
 #include "tb/TBWidgetListener.h"
 
+namespace grelt {
+class World;
+}
+
 namespace tb {
 class TBWidget;
 }
@@ -40,9 +44,9 @@ public:
         float factor;
     };
 
-    // Builds every layer and marker in the engine's current world and starts
-    // centring on the current system.
-    explicit GalaxyMap(GalaxyMapScene* scene);
+    // Builds every layer and marker in `world` and starts centring on the
+    // current system. The map's owner destroys it before that world goes.
+    GalaxyMap(grelt::World& world, GalaxyMapScene* scene);
     ~GalaxyMap() override;
 
     // Per frame: markers, touches, pan animations, the scan line.
@@ -103,6 +107,7 @@ private:
     grelt::Entity m_vignette;
     grelt::Entity m_gridRoot;
     grelt::Entity m_scanLine;
+    grelt::World& m_world;
     GalaxyMapScene* m_scene;
     float m_clock = 0.0f;
     bool m_pressed = false;

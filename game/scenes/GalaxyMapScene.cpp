@@ -95,12 +95,15 @@ void GalaxyMapScene::loadResources() {
 
 void GalaxyMapScene::onResourcesLoaded() {
     grelt::EngineController& engine = grelt::svc();
+    // The game controller made this scene's world before the scene and keeps
+    // it until the scene is destroyed.
+    m_world = engine.world();
     engine.loadWorld(kWorld);
     m_ui = std::make_unique<GalaxyMapUi>(this);
     const GameState* state = ui::gameState();
     if (const SolarSystemSettings* settings =
             settingsOf(state != nullptr ? state->getLastVisitedSolarSystem() : grelt::Id())) {
-        m_solarSystem = std::make_unique<SolarSystem>(this, *settings);
+        m_solarSystem = std::make_unique<SolarSystem>(*m_world, this, *settings);
     }
     m_ui->onFirstSolarSystemShown();
     m_ui->focusSolarSystem();
@@ -109,8 +112,8 @@ void GalaxyMapScene::onResourcesLoaded() {
     if (GameState* player = ui::gameState(); player != nullptr && player->m_tutorial != nullptr) {
         player->m_tutorial->tryShow(static_cast<std::int32_t>(TutorialScreen::SOLAR_SYSTEM));
     }
-    if (grelt::World* world = engine.world()) {
-        world->timeManager().registerTimeListener(this);
+    if (m_world != nullptr) {
+        m_world->timeManager().registerTimeListener(this);
         m_listening = true;
     }
     std::vector<std::string> galaxyMap;
@@ -126,7 +129,7 @@ void GalaxyMapScene::onResourcesLoaded() {
 
 void GalaxyMapScene::onDestroy() {
     grelt::EngineController& engine = grelt::svc();
-    if (m_listening && engine.world() != nullptr) engine.world()->timeManager().unregisterTimeListener(this);
+    if (m_listening) m_world->timeManager().unregisterTimeListener(this);
     m_listening = false;
     m_transition.reset();
     m_ui.reset();
@@ -156,7 +159,7 @@ void GalaxyMapScene::onUpdate() {
 
 void GalaxyMapScene::showSolarSystem(grelt::Id system) {
     const SolarSystemSettings* settings = settingsOf(system);
-    if (settings == nullptr) return;
+    if (settings == nullptr || m_world == nullptr) return;
     GalaxyMapUi::setGuiInput(false);
     if (m_galaxyMap != nullptr) m_galaxyMap->setEntranceLabelsVisible(false);
     ui::publish(events::SimpleEvent{events::simple_event::SOLAR_SYSTEM_OPENING});
@@ -181,12 +184,12 @@ void GalaxyMapScene::showSolarSystem(grelt::Id system) {
     }
     const grelt::Id id = settings->m_id;
     m_transition = std::make_unique<utils::CameraMoveWithFade>(
-        glm::vec3(0.0f),
+        *m_world, glm::vec3(0.0f),
         [this, id] {
             m_galaxyMap.reset();
             grelt::svc().resourceManager().flushLoading();
             if (const SolarSystemSettings* shown = settingsOf(id)) {
-                m_solarSystem = std::make_unique<SolarSystem>(this, *shown);
+                m_solarSystem = std::make_unique<SolarSystem>(*m_world, this, *shown);
             }
             ui::publish(events::SimpleEvent{events::simple_event::SOLAR_SYSTEM_SHOWN});
             if (m_ambience != nullptr) m_ambience->setPaused(false);
@@ -197,7 +200,7 @@ void GalaxyMapScene::showSolarSystem(grelt::Id system) {
 }
 
 void GalaxyMapScene::showGalaxyMap() {
-    grelt::World* world = grelt::svc().world();
+    grelt::World* world = m_world;
     if (world == nullptr) return;
     GalaxyMapUi::setGuiInput(false);
     std::shared_ptr<grelt::Camera> camera = freshCamera();
@@ -210,12 +213,12 @@ void GalaxyMapScene::showGalaxyMap() {
     dropSceneSwitchFade();
     const glm::vec3 target = camera->getPosition() + camera->getDir() * -kBackAway;
     m_transition = std::make_unique<utils::CameraMoveWithFade>(
-        target,
+        *world, target,
         [this] {
             m_solarSystem.reset();
-            if (grelt::World* shown = grelt::svc().world()) shown->setCamera(freshCamera());
+            m_world->setCamera(freshCamera());
             grelt::svc().resourceManager().flushLoading();
-            m_galaxyMap = std::make_unique<GalaxyMap>(this);
+            m_galaxyMap = std::make_unique<GalaxyMap>(*m_world, this);
             if (GameState* state = ui::gameState()) state->m_newLocationUnlocked = false;
             GalaxyMapUi::setGuiInput(true);
             ui::publish(events::SimpleEvent{events::simple_event::GALAXY_MAP_SHOWN});

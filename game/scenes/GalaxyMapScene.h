@@ -13,6 +13,10 @@ namespace FMOD::Studio {
 class EventInstance;
 }
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 class GalaxyMap;
@@ -63,6 +67,9 @@ private:
     // game data lacks it; null without either.
     const SolarSystemSettings* settingsOf(grelt::Id system);
 
+    // The world the scene was built in; null until then. The views and the
+    // transition go before it.
+    grelt::World* m_world = nullptr;
     std::vector<std::string> m_packages;
     // The lists asked of the resource manager, which releases a list only
     // as it was loaded; a skybox loaded with the scene's first list stays

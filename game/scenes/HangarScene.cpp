@@ -63,8 +63,6 @@ constexpr std::int32_t kHangarPirateSkin = 1;
 
 void reportHangar(const std::string& problem) { reportLoaderProblem("hangar", problem); }
 
-grelt::World* hangarWorld() { return grelt::svc().isInitialized() ? grelt::svc().world() : nullptr; }
-
 // A hangar model is a mesh, or an entity description whose first mesh is
 // shown.
 std::string hangarMeshOf(const std::string& path) {
@@ -117,7 +115,7 @@ HangarScene::~HangarScene() {
     }
     m_windowPoppedSubscription = {};
     if (m_listening) {
-        if (grelt::World* world = hangarWorld()) world->timeManager().unregisterTimeListener(this);
+        m_world->timeManager().unregisterTimeListener(this);
     }
     m_lootBox.reset();
     m_cameraMove.reset();
@@ -146,8 +144,11 @@ void HangarScene::loadResources() {
 void HangarScene::onResourcesLoaded() {
     grelt::EngineController& engine = grelt::svc();
     if (GameFlow* flow = services().flow) flow->saveGame();
+    // The game controller made this scene's world before the scene and keeps
+    // it until the scene is destroyed.
+    m_world = engine.world();
+    grelt::World* world = m_world;
     engine.loadWorld(kWorld);
-    grelt::World* world = engine.world();
     if (world != nullptr) {
         grelt::addAnimatedMeshProcessor(*world, engine.resourceManager(), [] { return ui::gameFrameSeconds(); });
     }
@@ -180,7 +181,7 @@ void HangarScene::onDestroy() {
     grelt::EngineController& engine = grelt::svc();
     utils::hideModalSpinner();
     if (m_listening) {
-        if (grelt::World* world = hangarWorld()) world->timeManager().unregisterTimeListener(this);
+        m_world->timeManager().unregisterTimeListener(this);
         m_listening = false;
     }
     m_lootBox.reset();
@@ -231,7 +232,7 @@ void HangarScene::leaveForMainMenu() {
 }
 
 void HangarScene::showLootBoxAnimation(const DailyRewardData& reward) {
-    grelt::World* world = hangarWorld();
+    grelt::World* world = m_world;
     if (world == nullptr) return;
     // A show still running ends first and gives the hangar's camera back;
     // the new one then saves that camera, not the old show's.
@@ -239,23 +240,24 @@ void HangarScene::showLootBoxAnimation(const DailyRewardData& reward) {
     m_savedCamera = world->getCamera();
     m_lootBox = std::make_unique<LootBoxAnimation>(*world, kLootBoxPosition, reward);
     m_lootBox->m_onFinished = [this] {
-        if (grelt::World* shown = hangarWorld()) shown->setCamera(m_savedCamera);
+        if (grelt::World* shown = m_world) shown->setCamera(m_savedCamera);
         if (m_ui != nullptr) m_ui->focusHud();
     };
 }
 
 std::shared_ptr<ArcballCamera> HangarScene::makeOrbitCamera() const {
     glm::vec3 center = kHangarShipPosition;
-    if (grelt::World* world = hangarWorld(); world != nullptr && m_shipEntity) {
+    if (grelt::World* world = m_world; world != nullptr && m_shipEntity) {
         center = world->sceneGraph().getWorldPosition(m_shipEntity);
     }
-    auto camera = std::make_shared<ArcballCamera>(center, kHangarOrbitRadius, kHangarOrbitMinPitch, kHangarOrbitMaxPitch);
+    auto camera =
+        std::make_shared<ArcballCamera>(m_world, center, kHangarOrbitRadius, kHangarOrbitMinPitch, kHangarOrbitMaxPitch);
     camera->setGamepadControl(true);
     return camera;
 }
 
 void HangarScene::placeFixedCamera() {
-    grelt::World* world = hangarWorld();
+    grelt::World* world = m_world;
     if (world == nullptr) return;
     auto camera = std::make_shared<grelt::Camera>(glm::vec3(0.0f), 60.0f, 1.0f, 6500.0f);
     if (const std::shared_ptr<grelt::Camera> current = world->getCamera()) copyCameraPose(*camera, *current);
@@ -278,7 +280,7 @@ void HangarScene::callScript(const char* function, const grelt::Entity* argument
 }
 
 void HangarScene::spawnShipModel(grelt::Id ship, std::int32_t skin) {
-    grelt::World* world = hangarWorld();
+    grelt::World* world = m_world;
     const GameDatabase* database = ui::database();
     const PlayerShipDescription* description = database != nullptr ? database->getPlayerShip(ship) : nullptr;
     if (world == nullptr || !m_shipEntity || description == nullptr) return;
@@ -343,7 +345,7 @@ void HangarScene::selectShip(int index) {
 }
 
 void HangarScene::updateProps() {
-    grelt::World* world = hangarWorld();
+    grelt::World* world = m_world;
     const GameState* state = ui::gameState();
     if (world == nullptr || state == nullptr || state->m_playerInventory == nullptr) return;
     const Inventory& items = state->m_playerInventory->m_otherItems;
@@ -417,7 +419,7 @@ void HangarScene::startMove(const Before& before, glm::vec3 position, glm::quat 
         running->finish();
     }
     if (before) before(position, orientation);
-    grelt::World* world = hangarWorld();
+    grelt::World* world = m_world;
     std::shared_ptr<grelt::Camera> camera = world != nullptr ? world->getCamera() : nullptr;
     if (camera == nullptr) {
         completion();
@@ -461,7 +463,7 @@ void HangarScene::closeShips() {
             m_arcballCamera = makeOrbitCamera();
             position = m_arcballCamera->getPosition();
             orientation = m_arcballCamera->getOrientation();
-            if (grelt::World* world = hangarWorld()) {
+            if (grelt::World* world = m_world) {
                 if (const std::shared_ptr<grelt::Camera> current = world->getCamera()) copyCameraPose(*m_arcballCamera, *current);
                 world->setCamera(m_arcballCamera);
             }
@@ -507,7 +509,7 @@ void HangarScene::enableShipPreviewMode() {
         [this] {
             std::shared_ptr<ArcballCamera> preview = makeOrbitCamera();
             preview->setYaw(-90.0f);
-            if (grelt::World* shown = hangarWorld()) {
+            if (grelt::World* shown = m_world) {
                 if (const std::shared_ptr<grelt::Camera> current = shown->getCamera()) copyCameraPose(*preview, *current);
                 shown->setCamera(preview);
             }

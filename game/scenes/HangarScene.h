@@ -24,6 +24,10 @@ namespace grelt {
 class Camera;
 }
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 class ArcballCamera;
@@ -147,6 +151,9 @@ private:
     bool m_previewMode = false;
     float m_idleTime = 0.0f;
     EventBus::Subscription m_windowPoppedSubscription;
+    // The world the hangar was built in; null until then. The loot box, the
+    // camera moves and the UI go before it.
+    grelt::World* m_world = nullptr;
     bool m_listening = false;
     bool m_built = false;
     bool m_reportedMissingProp = false;

@@ -127,11 +127,8 @@ MainMenuScene::MainMenuScene(const std::shared_ptr<SceneCreationParams>& params)
 
 MainMenuScene::~MainMenuScene() {
     if (m_hearingKeys) tb::TBWidgetListener::RemoveGlobalListener(this);
-    // The world may have gone before the scene; a listener is taken off only
-    // the world that still runs.
-    if (m_listeningTo != nullptr && grelt::svc().isInitialized() && grelt::svc().world() == m_listeningTo) {
-        m_listeningTo->timeManager().unregisterTimeListener(this);
-    }
+    // The game controller destroys the scene before its world.
+    if (m_listening) m_world->timeManager().unregisterTimeListener(this);
 }
 
 void MainMenuScene::report(const std::string& problem) const { reportLoaderProblem("main_menu", problem); }
@@ -181,16 +178,19 @@ void MainMenuScene::onResourcesLoaded() {
     if (const std::string problem = ui::loadSceneSkin(kSkin, kSkinOverride); !problem.empty()) {
         report(problem);
     }
-    if (grelt::World* world = engine.world()) {
-        world->timeManager().registerTimeListener(this);
-        m_listeningTo = world;
+    // The game controller made this scene's world before the scene and keeps
+    // it until the scene is destroyed.
+    m_world = engine.world();
+    if (m_world != nullptr) {
+        m_world->timeManager().registerTimeListener(this);
+        m_listening = true;
     }
     if (!m_hearingKeys) {
         tb::TBWidgetListener::AddGlobalListener(this);
         m_hearingKeys = true;
     }
     if (m_showSplash) {
-        auto* splash = new SplashAnimation(engine.world());
+        auto* splash = new SplashAnimation(m_world);
         m_splash.Set(splash);
         gui.getRoot()->AddChild(splash);
         loadBackdropResources();
@@ -204,7 +204,7 @@ void MainMenuScene::initScene() {
         return;
     }
     grelt::EngineController& engine = grelt::svc();
-    grelt::World* world = engine.world();
+    grelt::World* world = m_world;
     if (world == nullptr) {
         return;
     }
@@ -273,7 +273,7 @@ void MainMenuScene::buildAsteroidSpins(grelt::World& world) {
 
 void MainMenuScene::onUpdate() {
     grelt::EngineController& engine = grelt::svc();
-    grelt::World* world = engine.world();
+    grelt::World* world = m_world;
     if (world == nullptr) {
         return;
     }
@@ -325,7 +325,7 @@ void MainMenuScene::leave(PendingAction action) {
     engine.guiManager().getRoot()->SetState(tb::WIDGET_STATE_DISABLED, true);
     engine.inputManager().setEnabled(false);
     m_pendingAction = action;
-    m_leaveFade = std::make_unique<utils::ScreenFade>(utils::EaseLinear<float>, 0.0f, 1.0f, kLeaveFadeSeconds);
+    m_leaveFade = std::make_unique<utils::ScreenFade>(m_world, utils::EaseLinear<float>, 0.0f, 1.0f, kLeaveFadeSeconds);
 }
 
 void MainMenuScene::startNewGame() { leave(PendingAction::NEW_GAME); }
@@ -346,7 +346,7 @@ bool MainMenuScene::loadSavedGame(const std::vector<std::uint8_t>& savedGame) {
 void MainMenuScene::finishLeave() {
     // The fade takes its sprite along when it ends: this one keeps the
     // screen black until the next scene.
-    grelt::World* world = grelt::svc().world();
+    grelt::World* world = m_world;
     m_blackback = world != nullptr ? utils::createBlackback(*world) : grelt::Entity();
     const PendingAction action = m_pendingAction;
     m_pendingAction = PendingAction::NONE;
@@ -389,7 +389,7 @@ void MainMenuScene::finishLeave() {
 
 void MainMenuScene::stayInMenu() {
     grelt::EngineController& engine = grelt::svc();
-    if (grelt::World* world = engine.world(); world != nullptr && world->alive(m_blackback)) {
+    if (grelt::World* world = m_world; world != nullptr && world->alive(m_blackback)) {
         world->destroy(m_blackback);
     }
     m_blackback = grelt::Entity();
@@ -407,10 +407,8 @@ void MainMenuScene::onDestroy() {
     m_lensFlare.reset();
     m_sunFlare.reset();
     grelt::EngineController& engine = grelt::svc();
-    if (m_listeningTo != nullptr && engine.world() == m_listeningTo) {
-        m_listeningTo->timeManager().unregisterTimeListener(this);
-    }
-    m_listeningTo = nullptr;
+    if (m_listening) m_world->timeManager().unregisterTimeListener(this);
+    m_listening = false;
     if (m_hearingKeys) {
         tb::TBWidgetListener::RemoveGlobalListener(this);
         m_hearingKeys = false;

@@ -136,8 +136,9 @@ private:
     bool m_initialised = false;
     std::vector<AsteroidSpin> m_asteroidSpins;
     bool m_showSplash = false;
-    // The world whose time manager hears the scene; null while none does.
-    grelt::World* m_listeningTo = nullptr;
+    // The world the menu was built in; null until then.
+    grelt::World* m_world = nullptr;
+    bool m_listening = false;
     bool m_hearingKeys = false;
     bool m_backdropLoading = false;
     bool m_splashEffectLoaded = false;

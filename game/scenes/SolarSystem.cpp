@@ -90,14 +90,14 @@ struct SolarSystem::PlaneFadeIn {
     float duration;
 };
 
-SolarSystem::SolarSystem(GalaxyMapScene* scene, const SolarSystemSettings& settings)
-    : m_world(*grelt::svc().world()), m_settings(settings), m_scene(scene) {
+SolarSystem::SolarSystem(grelt::World& world, GalaxyMapScene* scene, const SolarSystemSettings& settings)
+    : m_world(world), m_settings(settings), m_scene(scene) {
     createEnvironment();
     createEntrances();
     m_windowDiedSubscription = ui::subscribe(this, &SolarSystem::onDefaultWindowDied);
     m_simpleEventSubscription = ui::subscribe(this, &SolarSystem::onSimpleEvent);
 
-    m_camera = std::make_shared<ArcballCamera>(glm::vec3(0.0f), kCameraDistance, 35.0f, 85.0f);
+    m_camera = std::make_shared<ArcballCamera>(&m_world, glm::vec3(0.0f), kCameraDistance, 35.0f, 85.0f);
     const glm::vec3 position = m_camera->getPosition();
     const glm::quat orientation = m_camera->getOrientation();
     m_camera->setPosition(position - 80.0f * m_camera->getDir());

@@ -37,7 +37,8 @@ class ReplayMissionEntrance;
 // is busy. One view serves one visit.
 class SolarSystem : public grelt::NonCopyable, public tb::TBWidgetListener {
 public:
-    SolarSystem(GalaxyMapScene* scene, const SolarSystemSettings& settings);
+    // Built in `world`; the owner destroys the view before that world goes.
+    SolarSystem(grelt::World& world, GalaxyMapScene* scene, const SolarSystemSettings& settings);
     ~SolarSystem() override;
 
     void update();

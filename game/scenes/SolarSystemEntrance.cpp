@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/controller/EngineController.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/Sprite2DComponentProcessor.h"
 #include "engine/world/World.h"
@@ -22,33 +21,31 @@ constexpr float kHalfPi = 1.5707964f;
 
 } // namespace
 
-SolarSystemEntrance::SolarSystemEntrance(State state, const GalaxyMapSettings::Entry& entry, grelt::Entity parent,
-                                         const glm::vec2& mapSize)
-    : m_systemId(entry.name), m_state(state) {
+SolarSystemEntrance::SolarSystemEntrance(grelt::World& world, State state, const GalaxyMapSettings::Entry& entry,
+                                         grelt::Entity parent, const glm::vec2& mapSize)
+    : m_systemId(entry.name), m_state(state), m_world(world) {
     const glm::vec2 kEntranceSize(0.2f, 0.2f);
     m_position = glm::vec3(entry.position, 0.0f);
     m_size = kEntranceSize * static_cast<float>(ui::screenWidth());
 
-    if (grelt::World* world = grelt::svc().world()) {
-        auto& sprites = world->sprite2d<grelt::Sprite2DComponentProcessor>();
-        auto& graph = world->sceneGraph<grelt::SceneGraphComponentProcessor>();
-        const glm::vec3 at(mapSize.x * m_position.x, mapSize.y * m_position.y, 0.0f);
-        m_image = world->spawn();
-        sprites.add(m_image, entry.texture);
-        sprites.setSize(m_image, m_size);
-        sprites.setBlendMode(m_image, grelt::BlendingMode::ADD);
-        graph.setPosition(m_image, at);
-        // The ring keeps its texture's size, so it is the picture's sibling
-        // (a child would take the picture's scale), placed by the entry's
-        // offset from the picture.
-        m_ring = world->spawn();
-        sprites.add(m_ring, grelt::Id(state == State::CURRENT ? kRingSelected : kRingUnselected));
-        sprites.setBlendMode(m_ring, grelt::BlendingMode::ALPHA);
-        graph.setPosition(m_ring, at + glm::vec3(entry.buttonTranslate, 0.0f));
-        graph.attachChild(parent, m_image);
-        graph.attachChild(parent, m_ring);
-        m_imageSize = sprites.getSize(m_image);
-    }
+    auto& sprites = world.sprite2d<grelt::Sprite2DComponentProcessor>();
+    auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
+    const glm::vec3 at(mapSize.x * m_position.x, mapSize.y * m_position.y, 0.0f);
+    m_image = world.spawn();
+    sprites.add(m_image, entry.texture);
+    sprites.setSize(m_image, m_size);
+    sprites.setBlendMode(m_image, grelt::BlendingMode::ADD);
+    graph.setPosition(m_image, at);
+    // The ring keeps its texture's size, so it is the picture's sibling
+    // (a child would take the picture's scale), placed by the entry's
+    // offset from the picture.
+    m_ring = world.spawn();
+    sprites.add(m_ring, grelt::Id(state == State::CURRENT ? kRingSelected : kRingUnselected));
+    sprites.setBlendMode(m_ring, grelt::BlendingMode::ALPHA);
+    graph.setPosition(m_ring, at + glm::vec3(entry.buttonTranslate, 0.0f));
+    graph.attachChild(parent, m_image);
+    graph.attachChild(parent, m_ring);
+    m_imageSize = sprites.getSize(m_image);
 
     auto* label = new tb::TBLayout(tb::AXIS_X);
     label->SetSkinBg(tb::TBID("BlackBackText"));
@@ -73,15 +70,14 @@ SolarSystemEntrance::SolarSystemEntrance(State state, const GalaxyMapSettings::E
 }
 
 void SolarSystemEntrance::update(float dt) {
-    grelt::World* world = grelt::svc().world();
-    if (world == nullptr) return;
-    auto& sprites = world->sprite2d<grelt::Sprite2DComponentProcessor>();
-    if (m_state == State::CURRENT && world->alive(m_image)) {
+    grelt::World& world = m_world;
+    auto& sprites = world.sprite2d<grelt::Sprite2DComponentProcessor>();
+    if (m_state == State::CURRENT && world.alive(m_image)) {
         m_brightness = 1.5f + 0.5f * std::sin(5.0f * m_pulseTime - kHalfPi);
         m_pulseTime += dt;
         sprites.setDiffuseColor(m_image, glm::vec4(m_brightness, m_brightness, m_brightness, 1.0f));
     }
-    if (m_label == nullptr || !world->alive(m_ring)) return;
+    if (m_label == nullptr || !world.alive(m_ring)) return;
     const glm::vec2 at = sprites.getScreenPosition(m_ring);
     const glm::vec2 size = sprites.getSize(m_ring);
     const tb::TBRect rect = m_label->GetRect();

@@ -9,6 +9,10 @@
 #include "game/database/GalaxyMapSettings.h"
 #include "game/scenes/EntranceWithTextCommon.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 // One solar system on the galaxy map: its picture, a ring around it (the
@@ -30,8 +34,10 @@ public:
         grelt::Id m_systemId;
     };
 
-    SolarSystemEntrance(State state, const GalaxyMapSettings::Entry& entry, grelt::Entity parent,
-                        const glm::vec2& mapSize);
+    // The sprites go into `world`, which outlives the entrance (the galaxy
+    // map owns both and goes before its world).
+    SolarSystemEntrance(grelt::World& world, State state, const GalaxyMapSettings::Entry& entry,
+                        grelt::Entity parent, const glm::vec2& mapSize);
 
     // The pulse of the current system's picture, and the label kept beside
     // the ring.
@@ -48,6 +54,7 @@ public:
     float getBrightness() const { return m_brightness; }
 
 private:
+    grelt::World& m_world;
     glm::vec3 m_position{0.0f};
     glm::vec2 m_size{0.0f};
     float m_pulseTime = 0.0f;

@@ -103,10 +103,10 @@ bool controllerOrTv() {
 
 } // namespace
 
-void registerMathFunctions(Sqrat::Table& zorva) {
-    zorva.Func("CreateBlackback", [] {
-        // Scripts build in the world the engine runs; the null entity without one.
-        grelt::World* world = grelt::svc().world();
+void registerMathFunctions(Sqrat::Table& zorva, const WorldSource& source) {
+    zorva.Func("CreateBlackback", [source] {
+        // Scripts build in the world the API serves; the null entity without one.
+        grelt::World* world = worldNow(source);
         return world != nullptr ? utils::createBlackback(*world) : grelt::Entity();
     });
     zorva.Func("CreateLookAt", [](const glm::vec3& eye, const glm::vec3& target, const glm::vec3& up) {
@@ -357,7 +357,7 @@ void registerGameApi(Sqrat::Table& zorva, const WorldSource& source) {
 void registerScriptApi(HSQUIRRELVM vm, const WorldSource& source) {
     Sqrat::Table zorva(vm);
     Sqrat::RootTable(vm).Bind("zorva", zorva);
-    registerMathFunctions(zorva);
+    registerMathFunctions(zorva, source);
     registerGameApi(zorva, source);
 }
 

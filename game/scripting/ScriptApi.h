@@ -23,8 +23,8 @@ namespace zorva::scripting {
 void registerScriptApi(HSQUIRRELVM vm, const WorldSource& world);
 
 // CreateBlackback, CreateLookAt, CreatePitchQuat, TranslateString and
-// QuatToEuler.
-void registerMathFunctions(Sqrat::Table& zorva);
+// QuatToEuler; a blackback is made in the world `world` serves.
+void registerMathFunctions(Sqrat::Table& zorva, const WorldSource& world);
 // Everything else, in the order the scripts have always seen it.
 void registerGameApi(Sqrat::Table& zorva, const WorldSource& world);
 

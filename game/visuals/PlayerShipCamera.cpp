@@ -65,9 +65,10 @@ glm::quat turnTowards(const glm::quat& from, glm::quat to, float t) {
 
 } // namespace
 
-PlayerShipCamera::PlayerShipCamera(grelt::Entity ship) : PlayerShipCamera(ship, currentShipOffset()) {}
+PlayerShipCamera::PlayerShipCamera(grelt::World& world, grelt::Entity ship)
+    : PlayerShipCamera(world, ship, currentShipOffset()) {}
 
-PlayerShipCamera::PlayerShipCamera(grelt::Entity ship, const glm::vec3& offset)
+PlayerShipCamera::PlayerShipCamera(grelt::World& world, grelt::Entity ship, const glm::vec3& offset)
     : grelt::Camera(glm::vec3(0.0f), kDefaultFov, kNear, kFar),
       m_shipOffset(offset, 1.0f),
       m_ship(ship),
@@ -77,9 +78,8 @@ PlayerShipCamera::PlayerShipCamera(grelt::Entity ship, const glm::vec3& offset)
     m_shakers[ACCELERATION] = CameraShaker(0.0f, 45.0f, 0.5f);
     m_shakers[DAMAGE] = CameraShaker(0.0f, 50.0f, 0.7f);
     m_defaultFov = getFov();
-    grelt::EngineController& engine = grelt::svc();
-    m_world = engine.isInitialized() ? engine.world() : nullptr;
-    if (m_world != nullptr) m_world->timeManager().registerTimeListener(this);
+    m_world = &world;
+    m_world->timeManager().registerTimeListener(this);
     m_subscriptions.push_back(subscribe(this, &PlayerShipCamera::onAccelerationEnabled));
     m_subscriptions.push_back(subscribe(this, &PlayerShipCamera::onEntityDamageApplied));
     m_subscriptions.push_back(subscribe(this, &PlayerShipCamera::onNpcShipWillBeDestroyed));
@@ -88,8 +88,8 @@ PlayerShipCamera::PlayerShipCamera(grelt::Entity ship, const glm::vec3& offset)
 }
 
 PlayerShipCamera::~PlayerShipCamera() {
-    // Only the manager it joined, and only while its world is the engine's
-    // (a world being torn down still is): a later world's is not its own.
+    // The world shares the camera and may be the one being torn down, or
+    // gone: only the manager it joined, while the engine shows its world.
     grelt::EngineController& engine = grelt::svc();
     if (m_world != nullptr && engine.isInitialized() && engine.world() == m_world) {
         m_world->timeManager().unregisterTimeListener(this);

@@ -56,8 +56,9 @@ public:
 
     // The offset of the player's current ship, from the installed game state
     // and database; (0, 0, 0), said once on stderr, when they do not know it.
-    explicit PlayerShipCamera(grelt::Entity ship);
-    PlayerShipCamera(grelt::Entity ship, const glm::vec3& offset);
+    // The ship is in `world`, whose time manager the camera hears.
+    PlayerShipCamera(grelt::World& world, grelt::Entity ship);
+    PlayerShipCamera(grelt::World& world, grelt::Entity ship, const glm::vec3& offset);
     ~PlayerShipCamera() override;
 
     void onUpdate() override;

@@ -17,7 +17,7 @@ class ArcballCameraTest : public test::EngineTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(startEngine(2000, 1000));
-        camera = std::make_unique<ArcballCamera>(glm::vec3(0.0f), 14.0f, 5.0f, 90.0f);
+        camera = std::make_unique<ArcballCamera>(&world(), glm::vec3(0.0f), 14.0f, 5.0f, 90.0f);
     }
 
     void TearDown() override {

@@ -23,7 +23,7 @@ protected:
 TEST_F(CameraMoveWithFadeTest, FliesWithoutTurningWhileTheScreenGoesBlack) {
     const glm::quat orientation = camera->getOrientation();
     int completions = 0;
-    CameraMoveWithFade move(glm::vec3(0, 0, 2), [&] { ++completions; }, 1.0f);
+    CameraMoveWithFade move(world(), glm::vec3(0, 0, 2), [&] { ++completions; }, 1.0f);
     ASSERT_TRUE(move.getFade().getSprite().isValid());
     EXPECT_EQ(move.getFade().getOpacity(), 0.0f);
 

@@ -78,7 +78,7 @@ protected:
     std::vector<float> mix(int frames) {
         std::vector<float> out(static_cast<std::size_t>(frames) * 2);
         EXPECT_EQ(core->mixOutput(out.data(), frames), FMOD_OK);
-        sounds->update();
+        sounds->update(grelt::svc().world());
         return out;
     }
 
@@ -373,14 +373,14 @@ TEST_F(GameSoundsTest, UpdateFollowsTheWorldCameraOnlyWhenThereIsOne) {
     EXPECT_FALSE(click->isValid()) << "but the audio system was updated";
 
     grelt::svc().createWorld();
-    sounds->update();
+    sounds->update(grelt::svc().world());
     sounds->getStudioSystem()->getListenerAttributes(0, &listener);
     EXPECT_EQ(listener.position.x, 7.0f);
 
     auto camera = std::make_shared<grelt::Camera>(glm::vec3(1.0f, 2.0f, 3.0f), 60.0f, 0.1f, 1000.0f);
     camera->setOrientation(glm::vec3(0.0f, 90.0f, 0.0f));
     grelt::svc().world()->setCamera(camera);
-    sounds->update();
+    sounds->update(grelt::svc().world());
     sounds->getStudioSystem()->getListenerAttributes(0, &listener);
     EXPECT_EQ(listener.position.x, 1.0f);
     EXPECT_EQ(listener.position.y, 2.0f);

@@ -35,6 +35,10 @@ protected:
         return *world().physics<grelt::PhysicsComponentProcessor>().getPhysicsWorld();
     }
 
+    RayHit closest(const glm::vec3& from, const glm::vec3& to, const std::function<bool(grelt::Entity)>& accept) {
+        return rayTestClosest(world().physics<grelt::PhysicsComponentProcessor>(), from, to, accept);
+    }
+
     grelt::Entity near;
     grelt::Entity far;
     btBoxShape anonymousShape{btVector3(1, 1, 1)};
@@ -42,7 +46,7 @@ protected:
 };
 
 TEST_F(RayTestTest, TheClosestAcceptedEntityBodyWinsPastObjectsWithoutEntity) {
-    const RayHit hit = rayTestClosest(glm::vec3(0, 0.5f, 0), glm::vec3(100, 0.5f, 0), [](grelt::Entity) { return true; });
+    const RayHit hit = closest(glm::vec3(0, 0.5f, 0), glm::vec3(100, 0.5f, 0), [](grelt::Entity) { return true; });
     EXPECT_EQ(hit.entity, near);
     EXPECT_NEAR(hit.point.x, 9.0f, 1e-4f);
     EXPECT_NEAR(hit.point.y, 0.5f, 1e-4f);
@@ -65,19 +69,19 @@ TEST_F(RayTestTest, ThePredicateChoosesAmongTheHits) {
         {"accept nothing", [](grelt::Entity) { return false; }, grelt::Entity(), 0.0f},
     };
     for (const Case& c : cases) {
-        const RayHit hit = rayTestClosest(glm::vec3(0, 0, 0), glm::vec3(100, 0, 0), c.accept);
+        const RayHit hit = closest(glm::vec3(0, 0, 0), glm::vec3(100, 0, 0), c.accept);
         EXPECT_EQ(hit.entity, c.expected) << c.name;
         EXPECT_NEAR(hit.distance, c.distance, 1e-4f) << c.name;
     }
     // Nothing on the way at all: the zero result.
-    const RayHit miss = rayTestClosest(glm::vec3(0, 50, 0), glm::vec3(100, 50, 0), [](grelt::Entity) { return true; });
+    const RayHit miss = closest(glm::vec3(0, 50, 0), glm::vec3(100, 50, 0), [](grelt::Entity) { return true; });
     EXPECT_FALSE(miss.entity.isValid());
     EXPECT_EQ(miss.point, glm::vec3(0.0f));
     EXPECT_EQ(miss.distance, 0.0f);
 }
 
 TEST_F(RayTestTest, ARayFromTheOtherSideMeetsTheFarBodyFirst) {
-    const RayHit hit = rayTestClosest(glm::vec3(30, 0, 0), glm::vec3(-30, 0, 0), [](grelt::Entity) { return true; });
+    const RayHit hit = closest(glm::vec3(30, 0, 0), glm::vec3(-30, 0, 0), [](grelt::Entity) { return true; });
     EXPECT_EQ(hit.entity, far);
     EXPECT_NEAR(hit.point.x, 21.0f, 1e-4f);
     EXPECT_NEAR(hit.localPoint.x, 1.0f, 1e-4f);

@@ -39,7 +39,7 @@ TEST_F(FreeHuntOutroTest, TheResultsHoldTheGameUntilTheyAreLeftThenTheScreenFade
     table.SetValue("assists", "three");
     table.SetValue("deaths", -2);
     bool ended = false;
-    scene->setCinematic(std::make_unique<FreeHuntOutroCinematic>(table), [&] { ended = true; });
+    scene->setCinematic(std::make_unique<FreeHuntOutroCinematic>(scene->getWorld(), table), [&] { ended = true; });
 
     EXPECT_TRUE(grelt::svc().world()->isPaused());
     FreehuntMatchResults* results = panel();
@@ -73,7 +73,7 @@ TEST_F(FreeHuntOutroTest, TheResultsHoldTheGameUntilTheyAreLeftThenTheScreenFade
 
 TEST_F(FreeHuntOutroTest, APanelLeftAfterItsOutroIsGoneOnlyResumesTheGame) {
     Sqrat::Table table(Sqrat::DefaultVM::Get());
-    auto outro = std::make_unique<FreeHuntOutroCinematic>(table);
+    auto outro = std::make_unique<FreeHuntOutroCinematic>(scene->getWorld(), table);
     FreehuntMatchResults* results = panel();
     ASSERT_NE(results, nullptr);
     EXPECT_EQ(textOf(results->GetWidgetByID(tb::TBID("txt_scores"))), "0") << "a missing count reads 0";

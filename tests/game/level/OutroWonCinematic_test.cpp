@@ -38,7 +38,7 @@ TEST_F(OutroTest, EachOutroCompletesOnItsScheduleAndLeavesTheCameraAsItSays) {
         bool wreckCamera;
     };
     const Case cases[] = {
-        {"won", [] { return std::make_unique<OutroWonCinematic>(); }, 90, 92, false},
+        {"won", [this] { return std::make_unique<OutroWonCinematic>(scene->getWorld()); }, 90, 92, false},
         {"fail", [this] { return std::make_unique<OutroFailCinematic>(scene->getWorld()); }, 90, 92, true},
         {"null", [] { return std::make_unique<NullOutro>(); }, 0, 0, false},
     };

@@ -83,6 +83,25 @@ TEST_F(GalaxyMapSceneTest, ANewViewChangeDropsTheOneRunning) {
     EXPECT_FALSE(scene->isGalaxyMapShown());
 }
 
+TEST_F(GalaxyMapSceneTest, ASceneEndedMidViewChangeLeavesNothingOfItInItsWorld) {
+    // What a scene leaves behind in its world (the loaded world file's
+    // entities) without a view change, then with one cut off halfway.
+    std::int32_t left[2] = {};
+    for (int run = 0; run < 2; ++run) {
+        const std::int32_t before = world().getEntitiesCount();
+        start();
+        if (run == 1) {
+            scene->showGalaxyMap();
+            frames(10);
+            ASSERT_TRUE(scene->isTransitionRunning());
+        }
+        scene->onDestroy();
+        scene.reset();
+        left[run] = world().getEntitiesCount() - before;
+    }
+    EXPECT_EQ(left[1], left[0]) << "the fade's sprite goes with the scene";
+}
+
 TEST_F(GalaxyMapSceneTest, TheBackActionDependsOnWhatIsShown) {
     start();
     GalaxyMapUi& ui = *scene->getUi();
@@ -243,7 +262,7 @@ TEST_F(GalaxyMapSceneTest, EndingTheSceneStopsTheAmbienceAndReleasesWhatItLoaded
     std::vector<float> block(4800 * 2);
     for (int i = 0; i < 12; ++i) {
         ASSERT_EQ(core->mixOutput(block.data(), 4800), FMOD_OK);
-        sounds->update();
+        sounds->update(&world());
     }
     EXPECT_EQ(soundInstances("event:/GalaxyMap/galaxy_map_2"), 0);
     scene.reset();

@@ -33,7 +33,7 @@ class PlayerCameraTest : public ::testing::Test {
 protected:
     PlayerCameraTest() {
         ship = harness.spawn(R"({"components": [{"type": "scenegraph", "data": {"name": "ship"}}]})");
-        camera = std::make_shared<PlayerShipCamera>(ship, kOffset);
+        camera = std::make_shared<PlayerShipCamera>(harness.world(), ship, kOffset);
     }
     ~PlayerCameraTest() override { grelt::svc().timer().setTimeScale(grelt::Timer::Channel::Game, 1.0f); }
 
@@ -253,9 +253,9 @@ TEST(PlayerCameraOffsetTest, AShipWithoutADescriptionGivesNoOffset) {
     GameServices table = services();
     table.gameState = &state;
     const ScopedGameServices installed(table);
-    EXPECT_EQ(PlayerShipCamera(grelt::Entity()).getOffset(), glm::vec3(0.0f));
+    EXPECT_EQ(PlayerShipCamera(harness.world(), grelt::Entity()).getOffset(), glm::vec3(0.0f));
     state.setPlayerShip(grelt::Id("endurance"));
-    EXPECT_EQ(PlayerShipCamera(grelt::Entity()).getOffset(), glm::vec3(0.0f, 2.5f, 9.0f));
+    EXPECT_EQ(PlayerShipCamera(harness.world(), grelt::Entity()).getOffset(), glm::vec3(0.0f, 2.5f, 9.0f));
 }
 
 // The sample player ship seen from its camera: idle, with its blue exhaust
@@ -278,7 +278,7 @@ TEST(PlayerCameraPictureTest, TheShipFromItsCameraIdleAndIntoABoost) {
     players.setPlayer(ship);
     players.initAcceleration(3.0f, 5.0f, 12.0f, 0.0f);
     harness.processor<VisualComponentProcessor>().add(ship, grelt::Id("player"), Json::Value());
-    auto camera = std::make_shared<PlayerShipCamera>(ship, kOffset);
+    auto camera = std::make_shared<PlayerShipCamera>(harness.world(), ship, kOffset);
     harness.world().setCamera(camera);
     harness.step(30);
     grelt::test::expectMatchesGoldenPng(harness.screenshot(), 64, 48, "tests/game/visuals/goldens/player_ship_idle.png");
