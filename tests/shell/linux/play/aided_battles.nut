@@ -9,11 +9,12 @@
 //   turrets stand, and a player's ship can be lost here (the first battle is
 //   won). The hand puts its shots on a turret (where the ship cannot be lost
 //   it takes the transport, the defender, the fighters and two turrets in
-//   five minutes, hit some 300 times), but it flies on at the hull from
-//   where the intro leaves it (175 units from the nearest turret) into the
-//   turrets', the transport's and the defender's fire and is lost 8 seconds
-//   in. It needs to stand off beyond the turrets' reach (120 units) and
-//   take the escort first.
+//   five minutes, hit some 300 times), but the intro leaves the ship 70
+//   units from the hull, flying at it: the turrets, the transport's two guns
+//   and the defender hit it five times in two seconds and it rams the hull
+//   (73 damage), lost 6 seconds in; its speed taken off at once, it drifts
+//   on under their fire and is lost 9 seconds in. It needs to turn away at
+//   once and stand off beyond the turrets' reach (120 units).
 // - ss_big_planet_catseye: the boss takes no damage while its four turrets
 //   and two launcher pods stand. The hand hits turrets now (where the ship
 //   cannot be lost it takes three turrets and a pod), but turned round from
