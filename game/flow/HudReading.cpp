@@ -14,6 +14,8 @@
 #include "game/app/GlobalIds.h"
 #include "game/flow/GameController.h"
 #include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/ShipMovementComponentProcessor.h"
+#include "game/gameplay/WeaponComponentProcessor.h"
 #include "game/level/LevelScene.h"
 #include "game/ui/level/EntityIndicators.h"
 #include "game/ui/level/LevelHud_Battle.h"
@@ -46,6 +48,38 @@ bool insideShield(grelt::World& world, grelt::Entity enemy, const glm::vec3& at,
            hit(at - toViewer) == front;
 }
 
+// Where the player's shots, fired now from their guns along the crosshair's
+// line of sight, cross the depth of `target`, on screen (y down); none
+// without an armed gun or with the target behind the view.
+std::optional<glm::vec2> shotsAt(grelt::World& world, const grelt::Camera& camera, const glm::vec2& crosshair,
+                                 grelt::Entity target) {
+    const auto* weapons = world.findProcessor<WeaponComponentProcessor>();
+    const auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
+    const grelt::Entity player = graph.getByName(ENTITY_NAME_PLAYER);
+    if (weapons == nullptr || !world.alive(player) || !weapons->has(player) || !world.alive(target)) {
+        return std::nullopt;
+    }
+    // The armed guns' muzzles, between them.
+    const std::int32_t armed = weapons->getWeaponsCount(player);
+    if (armed <= 0) return std::nullopt;
+    glm::vec3 muzzle(0.0f);
+    for (std::int32_t slot = 0, found = 0; found < armed; ++slot) {
+        if (weapons->getWeapon(player, slot) == nullptr) continue;
+        muzzle += weapons->getSlotPosition(player, slot);
+        ++found;
+    }
+    muzzle /= static_cast<float>(armed);
+    const glm::vec3 along = glm::normalize(camera.screenToWorldPoint(crosshair.x, crosshair.y, 1.0f) -
+                                           camera.screenToWorldPoint(crosshair.x, crosshair.y, 0.0f));
+    const glm::vec3 view = camera.getDir();
+    const float depth = glm::dot(graph.getWorldPosition(target) - camera.getPosition(), view);
+    const float closing = glm::dot(along, view);
+    if (!(depth > 0.0f) || !(closing > 0.0f)) return std::nullopt;
+    const glm::vec3 met = muzzle + along * ((depth - glm::dot(muzzle - camera.getPosition(), view)) / closing);
+    const glm::vec3 p = camera.worldToScreenPoint(met);
+    return glm::vec2(p.x, grelt::Camera::getScreenSize().y - p.y);
+}
+
 } // namespace
 
 HudReading readBattleHud(const GameController* controller) {
@@ -70,6 +104,13 @@ HudReading readBattleHud(const GameController* controller) {
         reading.marker = glm::vec2(at.x, at.y);
     }
     const grelt::Camera& camera = *world->getCamera();
+    // A ship the crosshair locks draws the shots onto itself; a gun mounted
+    // on a ship does not, and the shots go along the crosshair.
+    const grelt::Entity target = hud->getCurrentTarget();
+    const auto* ships = world->findProcessor<ShipMovementComponentProcessor>();
+    if (reading.marker && world->alive(target) && (ships == nullptr || !ships->has(target))) {
+        reading.shots = shotsAt(*world, camera, reading.crosshair, target);
+    }
     const glm::vec2 screen = grelt::svc().getScreenSize();
     const auto* health = world->findProcessor<HealthComponentProcessor>();
     const auto place = [&](const glm::vec3& at) -> HudReading::Enemy {

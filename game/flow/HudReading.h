@@ -37,6 +37,13 @@ struct HudReading {
     // The current target's marker, while the HUD shows one: the point to aim
     // at, ahead of a moving target.
     std::optional<glm::vec2> marker;
+    // Where the shots fired now pass the target the marker shows, as the
+    // player sees the tracers go, for a gun mounted on a ship: the guns sit
+    // beside and below the view and fire along the crosshair, so their
+    // shots cross the target's depth a little away from the crosshair (the
+    // nearer the target, the further). None for a ship: a lock on it draws
+    // the shots onto it.
+    std::optional<glm::vec2> shots;
 };
 
 HudReading readBattleHud(const GameController* controller);

@@ -51,9 +51,11 @@ void HuntingHand::aim(const HudView& hud, double seconds, double& moveX, double&
     // where it shows: the guns fire along the crosshair.
     const HudView::Enemy* sighted = hud.marker ? nullptr : nearCrosshair(hud, kSighting * m_height);
     if (hud.marker || sighted != nullptr) {
-        // The crosshair onto the marker, a little ahead of its slide.
-        const double atX = sighted != nullptr ? sighted->x : hud.markerX;
-        const double atY = sighted != nullptr ? sighted->y : hud.markerY;
+        // The crosshair where the shots meet the marker, a little ahead of
+        // its slide.
+        double atX = 0.0;
+        double atY = 0.0;
+        crosshairGoal(hud, sighted, atX, atY);
         settleOnMarker(hud, atX, atY, seconds, moveX, moveY);
         return;
     }
@@ -112,6 +114,18 @@ void HuntingHand::settleOnMarker(const HudView& hud, double atX, double atY, dou
     moveY = kSettleRate * seconds * (atY + kSettleLookAhead * slideY - hud.crosshairY);
 }
 
+void HuntingHand::crosshairGoal(const HudView& hud, const HudView::Enemy* sighted, double& x, double& y) {
+    if (sighted != nullptr) {
+        x = sighted->x;
+        y = sighted->y;
+        return;
+    }
+    // The shots pass the target as far from the marker as they pass from
+    // the crosshair: the crosshair goes that much the other way.
+    x = hud.markerX + (hud.shots ? hud.crosshairX - hud.shotsX : 0.0);
+    y = hud.markerY + (hud.shots ? hud.crosshairY - hud.shotsY : 0.0);
+}
+
 const HudView::Enemy* HuntingHand::nearCrosshair(const HudView& hud, double within) {
     const HudView::Enemy* nearest = nullptr;
     double best = within;
@@ -139,12 +153,11 @@ std::vector<os::Event> HuntingHand::step(const HudView& shown, double seconds) {
     double moveX = 0.0;
     double moveY = 0.0;
     aim(hud, seconds, moveX, moveY);
-    // What the crosshair is brought onto: the marker, or the enemy seen
-    // near it.
+    // Where the crosshair is brought: where its shots meet the marker, or
+    // onto the enemy seen near it.
     const HudView::Enemy* sighted = hud.marker ? nullptr : nearCrosshair(hud, kSighting * m_height);
     m_markerSeen = hud.marker || sighted != nullptr;
-    m_markerX = sighted != nullptr ? sighted->x : hud.markerX;
-    m_markerY = sighted != nullptr ? sighted->y : hud.markerY;
+    crosshairGoal(hud, sighted, m_markerX, m_markerY);
     const double length = std::hypot(moveX, moveY);
     const double top = kTopSpeed * m_height * seconds;
     if (length > top) {

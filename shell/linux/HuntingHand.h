@@ -33,14 +33,24 @@ struct HudView {
     bool marker = false;
     double markerX = 0.0;
     double markerY = 0.0;
+    // Where the shots fired now pass the marked target, as their tracers
+    // show, for a gun mounted on a ship (a lock draws the shots onto a ship
+    // itself): the guns are not where the eye is, so a turret is missed
+    // with the crosshair on it.
+    bool shots = false;
+    double shotsX = 0.0;
+    double shotsY = 0.0;
 };
 
 // A test run's player in a battle (the input script's `hunt` line), for the
 // desktop controls: each frame it looks at the screen and moves the mouse as
 // a player chasing the enemies does.
 //
-// - With a target marked, the (hidden) pointer moves so that the crosshair
-//   settles on the marker: gently, toward where the marker slides to.
+// - With a target marked, the (hidden) pointer moves so that the shots
+//   settle on the marker: gently, toward where the marker slides to. The
+//   shots pass the target where the HUD shows them, off the crosshair (the
+//   guns are not where the eye is), and the crosshair goes as far the other
+//   way; without that reading it goes onto the marker itself.
 // - Otherwise it follows one enemy, the seen one nearest the pointer before
 //   any out of view: onto the enemy where it is seen, less so as the enemy
 //   already slides toward the middle (a player eases off rather than
@@ -55,9 +65,9 @@ struct HudView {
 //
 // The pointer moves at most as fast as a hand moves a mouse and stays within
 // the middle of the screen (a player does not push the mouse into the
-// corners). The left button goes down when the crosshair is on the marker
-// (the HUD locks the target, or nearly) and stays down while the crosshair
-// keeps near it. A target held for a moment gets a missile (the right
+// corners). The left button goes down when the crosshair is where it puts
+// the shots on the marker (or the HUD locks the target) and stays down while
+// the crosshair keeps near there. A target held for a moment gets a missile (the right
 // button), one every few seconds.
 class HuntingHand {
 public:
@@ -95,6 +105,7 @@ public:
     // from its centre.
     static constexpr double kReach = 0.9;
 
+
     // On a frame of width x height pixels, the pointer at its centre (where
     // the desktop controls put it when they take it).
     HuntingHand(double width, double height);
@@ -114,6 +125,9 @@ private:
     os::Event rightButton(bool down) const;
     // The enemy seen nearest the crosshair within `within` pixels, if any.
     static const HudView::Enemy* nearCrosshair(const HudView& hud, double within);
+    // Where the crosshair goes to put the shots on the marker (or on the
+    // enemy sighted, when there is no marker).
+    static void crosshairGoal(const HudView& hud, const HudView::Enemy* sighted, double& x, double& y);
     // The pointer's move that brings the crosshair onto the marker (or the
     // enemy sighted) at (atX, atY) and keeps it there.
     void settleOnMarker(const HudView& hud, double atX, double atY, double seconds, double& moveX,

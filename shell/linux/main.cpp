@@ -232,6 +232,11 @@ int main(int argc, char** argv) {
                 view.markerX = reading.marker->x;
                 view.markerY = reading.marker->y;
             }
+            if (reading.shots) {
+                view.shots = true;
+                view.shotsX = reading.shots->x;
+                view.shotsY = reading.shots->y;
+            }
             return view;
         });
         if (!app.options().checkLayoutPass.empty()) {

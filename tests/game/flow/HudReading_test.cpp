@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
@@ -10,6 +11,7 @@
 #include "game/ai/ShieldBeam.h"
 #include "game/app/GlobalIds.h"
 #include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/ui/level/LevelHud_Battle.h"
 #include "game/ui/level/LevelUi.h"
 #include "tests/game/level/LevelFixture.h"
@@ -88,6 +90,64 @@ TEST_F(HudReadingTest, ABattleShowsItsCrosshairAndEveryEnemyAndAPauseHidesThem) 
     game->setPaused(false);
     scene->getUi()->setUiVisible(false);
     EXPECT_FALSE(readBattleHud(game.get()).shown) << "the HUD hidden";
+}
+
+// The guns sit below the view and fire along the crosshair: their shots
+// pass a marked gun mounted on a ship below the crosshair, the further off
+// the nearer it is. A ship the crosshair locks draws the shots onto itself:
+// none are read for it, nor without a marker.
+TEST_F(HudReadingTest, TheShotsPassAMountedGunBelowTheCrosshairTheMoreSoTheNearerItIs) {
+    startLevelGame();
+    ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
+    frames(5);
+    grelt::World& world = *grelt::svc().world();
+    auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
+    const grelt::Entity raider = graph.getByName("raider_1");
+    const grelt::Entity other = graph.getByName("raider_2");
+    ASSERT_TRUE(world.alive(raider));
+    ASSERT_TRUE(world.alive(other));
+    // The other raider far behind, out of the aim.
+    const auto behind = [&](grelt::Entity e) {
+        graph.setPosition(e, world.getCamera()->getPosition() - 150.0f * world.getCamera()->getDir());
+    };
+    behind(other);
+    // Straight ahead of the view, at a depth from it; a frame played first
+    // (the HUD marks it) or not (the ship and the view as they were).
+    const auto readAt = [&](float depth, bool play = true) {
+        graph.setPosition(raider, world.getCamera()->getPosition() + depth * world.getCamera()->getDir());
+        if (play) frames(1);
+        graph.setPosition(raider, world.getCamera()->getPosition() + depth * world.getCamera()->getDir());
+        behind(other);
+        const HudReading reading = readBattleHud(game.get());
+        EXPECT_TRUE(reading.marker) << depth;
+        return reading;
+    };
+    EXPECT_FALSE(readAt(60.0f).shots) << "a ship";
+
+    // Without its ship movement it is as a gun on a hull.
+    auto* ships = world.findProcessor<ShipMovementComponentProcessor>();
+    ASSERT_NE(ships, nullptr);
+    ships->remove(raider);
+    const HudReading far = readAt(120.0f);
+    const HudReading mid = readAt(60.0f, false);
+    const HudReading near = readAt(40.0f, false);
+    ASSERT_TRUE(far.shots && mid.shots && near.shots);
+    EXPECT_EQ(near.crosshair, far.crosshair);
+    // On screen the shots' line runs from where they pass a near target
+    // toward the crosshair, as the line of a straight flight does: its
+    // offset from where it vanishes shrinks as one over the depth.
+    const glm::vec2 perDepth = (*near.shots - *far.shots) / (1.0f / 40.0f - 1.0f / 120.0f);
+    const glm::vec2 vanishes = *far.shots - perDepth / 120.0f;
+    EXPECT_GT(perDepth.y, 0.0f) << "below";
+    EXPECT_NEAR(perDepth.x, 0.0f, 0.25f * perDepth.y) << "both guns: between them";
+    EXPECT_NEAR(glm::distance(vanishes, far.crosshair), 0.0f, 1.5f) << "along the crosshair";
+    EXPECT_NEAR(glm::distance(*mid.shots, vanishes + perDepth / 60.0f), 0.0f, 0.05f);
+
+    graph.setPosition(raider, world.getCamera()->getPosition() - 150.0f * world.getCamera()->getDir());
+    frames(1);
+    const HudReading aside = readBattleHud(game.get());
+    EXPECT_FALSE(aside.marker);
+    EXPECT_FALSE(aside.shots);
 }
 
 // The Daar boss charging inside its shield bubble is not immortal, but

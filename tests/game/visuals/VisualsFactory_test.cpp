@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <json/reader.h>
 #include <json/value.h>
 
 #include "engine/particles/ParticleSystemComponentProcessor.h"
@@ -258,6 +261,42 @@ TEST_F(DataShipsTest, RevadasTurretsBurstAtASensibleSize) {
     ASSERT_EQ(environment.explosions.size(), 1u);
     EXPECT_GE(environment.explosions[0].request.scale, 1.0f);
     EXPECT_GE(environment.explosions[0].request.damageRadius, 1.5f);
+}
+
+// A mission world that writes out its own copy of a ship file mounts what the
+// file mounts: the Revada's world kept its deck turrets at a third of the
+// size the file gave them, specks nobody could hit.
+TEST(DataShipFiles, AMissionWorldsCopyOfAShipFileMountsWhatTheFileMounts) {
+    const auto read = [](const std::filesystem::path& file) {
+        std::ifstream in(file);
+        Json::Value value;
+        Json::CharReaderBuilder builder;
+        std::string errors;
+        EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &errors)) << file << ": " << errors;
+        return value;
+    };
+    std::map<std::string, Json::Value> shipFiles;
+    for (const std::string& file : test::shipPlacingFiles()) {
+        if (file.ends_with(".entity")) shipFiles[std::filesystem::path(file).stem().string()] = read(file);
+    }
+    int copies = 0;
+    for (const std::string& file : test::shipPlacingFiles()) {
+        if (!file.ends_with(".world")) continue;
+        const Json::Value world = read(file);
+        for (Json::ArrayIndex i = 0; i < world["children"].size(); ++i) {
+            const Json::Value& placed = world["children"][i];
+            const Json::Value& components = placed["components"];
+            std::string name;
+            for (Json::ArrayIndex c = 0; c < components.size(); ++c) {
+                if (components[c]["type"].asString() == "scenegraph") name = components[c]["data"]["name"].asString();
+            }
+            const auto own = shipFiles.find(name);
+            if (own == shipFiles.end()) continue;
+            ++copies;
+            EXPECT_TRUE(placed["children"] == own->second["children"]) << file << " places its own " << name;
+        }
+    }
+    EXPECT_GE(copies, 2) << "the Revada's and the Cat's Eye's worlds write out their bosses";
 }
 
 } // namespace

@@ -43,6 +43,32 @@ std::string buttonOf(const std::vector<os::Event>& events) {
     return seen;
 }
 
+// A ship that answers the pointer a moment late: its turn rate closes on
+// the pointer's with a lag of 0.4 s, as the game's banking ship does, and
+// its full turn (at 35% of the height off the middle) slides the view by one
+// and a half screen heights a second. It keeps where the marker is seen from
+// the crosshair.
+struct LateShip {
+    static constexpr double kLag = 0.4;
+    static constexpr double kFullTurn = 1.5 * kHeight;
+    double offX = 0.0;
+    double offY = 0.0;
+    double turnX = 0.0;
+    double turnY = 0.0;
+
+    // One frame's turn after the hand's move.
+    void turn(const HuntingHand& hand) {
+        const auto wanted = [](double pointer) {
+            const double off = pointer / kHeight;
+            return std::abs(off) < 0.01 ? 0.0 : std::clamp(off / 0.35, -1.0, 1.0) * kFullTurn;
+        };
+        turnX += (wanted(hand.pointerX() - kWidth / 2) - turnX) * kFrame / kLag;
+        turnY += (wanted(hand.pointerY() - kHeight / 2) - turnY) * kFrame / kLag;
+        offX -= turnX * kFrame;
+        offY -= turnY * kFrame;
+    }
+};
+
 TEST(HuntingHand, ItGoesOntoAnEnemyInViewAndAsFarAsItReachesForOneOutOfView) {
     HuntingHand hand(kWidth, kHeight);
     HudView hud = shownHud();
@@ -140,37 +166,73 @@ TEST(HuntingHand, TheCrosshairGoesOntoTheMarkerAndTheButtonFollowsTheLock) {
 }
 
 // The pointer sets how fast the ship turns, and the ship answers it a moment
-// late (its turn rate closes on the pointer's with a lag of 0.4 s here, as
-// the game's banking ship does). A hand that pushes hard toward where the
-// marker is swings the crosshair past it and back for good; the hand's
-// settles it on a marker that starts a third of the screen off, so the lock
-// holds, whichever way the marker lies.
+// late. A hand that pushes hard toward where the marker is swings the
+// crosshair past it and back for good; the hand's settles it on a marker
+// that starts a third of the screen off, so the lock holds, whichever way
+// the marker lies.
 TEST(HuntingHand, TheCrosshairSettlesOnTheMarkerOfAShipThatTurnsLate) {
-    constexpr double kLag = 0.4;
-    // The ship's full turn (at 35% of the height off the middle) slides the
-    // view by one and a half screen heights a second.
-    constexpr double kFullTurn = 1.5 * kHeight;
     for (const double side : {1.0, -1.0}) {
         HuntingHand hand(kWidth, kHeight);
-        double offX = side * kHeight / 3;
-        double offY = -side * kHeight / 6;
-        double turnX = 0.0;
-        double turnY = 0.0;
+        LateShip ship{side * kHeight / 3, -side * kHeight / 6};
         double worst = 0.0;
         for (int frame = 0; frame < 8 * 30; ++frame) {
-            hand.step(markedHud(kWidth / 2 + offX, kHeight / 2 + offY), kFrame);
-            const auto wanted = [](double pointer) {
-                const double off = pointer / kHeight;
-                return std::abs(off) < 0.01 ? 0.0 : std::clamp(off / 0.35, -1.0, 1.0) * kFullTurn;
-            };
-            turnX += (wanted(hand.pointerX() - kWidth / 2) - turnX) * kFrame / kLag;
-            turnY += (wanted(hand.pointerY() - kHeight / 2) - turnY) * kFrame / kLag;
-            offX -= turnX * kFrame;
-            offY -= turnY * kFrame;
-            if (frame >= 6 * 30) worst = std::max(worst, std::hypot(offX, offY));
+            hand.step(markedHud(kWidth / 2 + ship.offX, kHeight / 2 + ship.offY), kFrame);
+            ship.turn(hand);
+            if (frame >= 6 * 30) worst = std::max(worst, std::hypot(ship.offX, ship.offY));
         }
         EXPECT_LT(worst, HuntingHand::kOnMarker * kHeight) << "side " << side;
     }
+}
+
+// The guns are not where the eye is: their shots pass the marked target off
+// the crosshair (below it, and aside with one gun armed), the more so the
+// nearer the target. The hand puts the shots, not the crosshair, on the
+// marker, so a turret the size of a few pixels is hit; it fires once the
+// shots are on it, though the crosshair is off the marker, and holds fire
+// while the crosshair is on the marker and the shots miss it. Played
+// against the ship that turns late, as above.
+TEST(HuntingHand, ItPutsTheShotsOnTheMarkerWhereverTheyPassTheCrosshair) {
+    struct Case {
+        const char* what;
+        double shotsX;  // where the shots pass, from the crosshair
+        double shotsY;
+    };
+    const Case cases[] = {
+        {"on the crosshair (a far target)", 0.0, 0.0},
+        {"below (both guns)", 0.0, 6.0},
+        {"below and left (the left gun alone)", -5.0, 4.0},
+        {"far below and right (a near target)", 12.0, 24.0},
+    };
+    for (const Case& c : cases) {
+        HuntingHand hand(kWidth, kHeight);
+        LateShip ship{kHeight / 4, kHeight / 8};
+        double worst = 0.0;
+        std::string buttons;
+        for (int frame = 0; frame < 8 * 30; ++frame) {
+            HudView hud = markedHud(kWidth / 2 + ship.offX, kHeight / 2 + ship.offY);
+            hud.shots = true;
+            hud.shotsX = hud.crosshairX + c.shotsX;
+            hud.shotsY = hud.crosshairY + c.shotsY;
+            buttons += buttonOf(hand.step(hud, kFrame));
+            ship.turn(hand);
+            if (frame >= 6 * 30) worst = std::max(worst, std::hypot(ship.offX - c.shotsX, ship.offY - c.shotsY));
+        }
+        EXPECT_LT(worst, 1.0) << c.what << ": the shots miss the marker by pixels";
+        EXPECT_EQ(buttons, "down") << c.what << ": firing once the shots are on it, for good";
+    }
+
+    // The crosshair on the marker, the shots passing well below it: no
+    // shot is wasted; the shots brought onto it, fire.
+    HuntingHand hand(kWidth, kHeight);
+    HudView hud = markedHud(kWidth / 2, kHeight / 2);
+    hud.shots = true;
+    hud.shotsX = hud.crosshairX;
+    hud.shotsY = hud.crosshairY + 3.0 * HuntingHand::kOnMarker * kHeight;
+    EXPECT_EQ(buttonOf(hand.step(hud, kFrame)), "");
+    EXPECT_LT(hand.pointerY(), kHeight / 2) << "the crosshair goes up, taking the shots up onto the marker";
+    hud.crosshairY = hud.markerY - 3.0 * HuntingHand::kOnMarker * kHeight;
+    hud.shotsY = hud.markerY;
+    EXPECT_EQ(buttonOf(hand.step(hud, kFrame)), "down");
 }
 
 // Without a marker (a turret the HUD does not mark) an enemy seen near the

@@ -7,13 +7,21 @@
 // Why each is here (each is a mission a player wins; the hand does not yet):
 // - ss_big_planet_revada: the boss takes no damage while its four deck
 //   turrets stand, and a player's ship can be lost here (the first battle is
-//   won): the turrets, the transport's two guns, the defender and the
-//   fighters the boss calls hit a ship of 100 hit points several times a
-//   second. The hand, coming in level with the hull, rams it or is shot
-//   down within a minute, long before its first turret falls.
+//   won). The hand puts its shots on a turret (where the ship cannot be lost
+//   it takes the transport, the defender, the fighters and two turrets in
+//   five minutes, hit some 300 times), but the intro leaves the ship 70
+//   units from the hull, flying at it: the turrets, the transport's two guns
+//   and the defender hit it five times in two seconds and it rams the hull
+//   (73 damage), lost 6 seconds in; its speed taken off at once, it drifts
+//   on under their fire and is lost 9 seconds in. It needs to turn away at
+//   once and stand off beyond the turrets' reach (120 units).
 // - ss_big_planet_catseye: the boss takes no damage while its four turrets
-//   and two launcher pods stand; its guns and missiles shoot the hand's ship
-//   down within a minute, the pods gone but no turret yet.
+//   and two launcher pods stand. The hand hits turrets now (where the ship
+//   cannot be lost it takes three turrets and a pod), but turned round from
+//   the start and coming in on a pod's side, the pods' missiles (25 damage
+//   each, at any range) and the turrets shoot a ship of 100 hit points down
+//   14 to 21 seconds in, before the first pod falls. It needs to come in where neither
+//   pod fires (head on) or take the pods first from afar.
 // - ss_daar_carrier: the hand outlives the spawner's drones (8 damage a hit;
 //   a health box comes in time) and kills the spawner, but the drones that
 //   hold each shield stage sit still beside the bubble and have no drive:
