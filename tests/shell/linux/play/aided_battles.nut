@@ -23,11 +23,10 @@
 //   14 to 21 seconds in, before the first pod falls. It needs to come in where neither
 //   pod fires (head on) or take the pods first from afar.
 // - ss_daar_carrier: the hand outlives the spawner's drones (8 damage a hit;
-//   a health box comes in time) and kills the spawner, but the drones that
-//   hold each shield stage sit still beside the bubble and have no drive:
-//   shots go along the crosshair from the guns, not at them, and the hand's
-//   crosshair on one does not put the beam on it. It lands a hit now and
-//   then and takes minutes a drone.
+//   a health box comes in time), kills the spawner and, putting its shots
+//   on the still drones that hold each shield stage, takes them; but it
+//   flies into what it fights: in a trial play a ram of 79 damage lost the
+//   first attempt, and the second was won some 430 seconds in.
 // - ss_daar_battle_14: the flagship's four turrets and the convoy's two (8
 //   damage a hit; the flagship's reach 120 units, beyond the red laser's
 //   90) shoot the hand down in under half a minute. It flies at the nearest
