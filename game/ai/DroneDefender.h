@@ -22,7 +22,8 @@ namespace zorva {
 // stops (outside the shield, where the player's shots reach it), turns its
 // nose to the shield and beams a ray onto it, the ray
 // re-placed whenever the drone has moved more than 0.01 since. When the drone
-// goes, its ray and impact go one update later.
+// goes, its ray and impact go with it (inside an update, at the world's safe
+// point).
 class DroneDefender final : public IEntityController {
 public:
     static inline const RObject::TypeInfoOf<DroneDefender> MyTypeInfo{"DroneDefender"};

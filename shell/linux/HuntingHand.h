@@ -67,8 +67,8 @@ struct HudView {
 // the middle of the screen (a player does not push the mouse into the
 // corners). The left button goes down when the crosshair is where it puts
 // the shots on the marker (or the HUD locks the target) and stays down while
-// the crosshair keeps near there. A target held for a moment gets a missile (the right
-// button), one every few seconds.
+// the crosshair keeps near there. A target held for a moment gets a missile
+// (the right button), one every few seconds.
 class HuntingHand {
 public:
     // How quickly the pointer closes on where it goes, per second, and the
@@ -104,7 +104,6 @@ public:
     // The pointer stays within this fraction of the screen's half-size
     // from its centre.
     static constexpr double kReach = 0.9;
-
 
     // On a frame of width x height pixels, the pointer at its centre (where
     // the desktop controls put it when they take it).
