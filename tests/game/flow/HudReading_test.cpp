@@ -150,6 +150,44 @@ TEST_F(HudReadingTest, TheShotsPassAMountedGunBelowTheCrosshairTheMoreSoTheNeare
     EXPECT_FALSE(aside.shots);
 }
 
+// A ship shows the larger the nearer it is (its size on screen about one
+// over its depth), fills the screen's height once it reaches round the
+// view, and is no size at all out of view.
+TEST_F(HudReadingTest, AShipShowsLargerTheNearerItIs) {
+    startLevelGame();
+    ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
+    frames(5);
+    grelt::World& world = *grelt::svc().world();
+    auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
+    const grelt::Entity raider = graph.getByName("raider_1");
+    const grelt::Entity other = graph.getByName("raider_2");
+    ASSERT_TRUE(world.alive(raider));
+    ASSERT_TRUE(world.alive(other));
+    const grelt::Camera& camera = *world.getCamera();
+    graph.setPosition(other, camera.getPosition() - 150.0f * camera.getDir());
+    const auto sizeAt = [&](float depth) {
+        graph.setPosition(raider, camera.getPosition() + depth * camera.getDir());
+        frames(1);
+        graph.setPosition(raider, camera.getPosition() + depth * camera.getDir());
+        graph.setPosition(other, camera.getPosition() - 150.0f * camera.getDir());
+        const HudReading reading = readBattleHud(game.get());
+        float seen = -1.0f;
+        for (const HudReading::Enemy& enemy : reading.enemies) {
+            if (enemy.pointer) {
+                EXPECT_EQ(enemy.size, 0.0f) << "out of view";
+            } else {
+                seen = enemy.size;
+            }
+        }
+        return seen;
+    };
+    const float far = sizeAt(80.0f);
+    const float near = sizeAt(20.0f);
+    ASSERT_GT(far, 0.0f);
+    EXPECT_NEAR(near / far, 4.0f, 1.0f);
+    EXPECT_EQ(sizeAt(0.5f), static_cast<float>(screenHeight)) << "round the view";
+}
+
 // The Daar boss charging inside its shield bubble is not immortal, but
 // shots meet the bubble: a player sees the shield around it, and so does the
 // reading. The bubble gone, or a shield off to the side, it is open again;
