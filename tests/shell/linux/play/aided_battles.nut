@@ -22,11 +22,6 @@
 //   each, at any range) and the turrets shoot a ship of 100 hit points down
 //   14 to 21 seconds in, before the first pod falls. It needs to come in where neither
 //   pod fires (head on) or take the pods first from afar.
-// - ss_daar_carrier: the hand outlives the spawner's drones (8 damage a hit;
-//   a health box comes in time), kills the spawner and, putting its shots
-//   on the still drones that hold each shield stage, takes them; but it
-//   flies into what it fights: in a trial play a ram of 79 damage lost the
-//   first attempt, and the second was won some 430 seconds in.
 // - ss_daar_battle_14: the flagship's four turrets and the convoy's two (8
 //   damage a hit; the flagship's reach 120 units, beyond the red laser's
 //   90) shoot the hand down in under half a minute. It flies at the nearest
@@ -35,7 +30,7 @@
 //   them it needs to fight the escorts clear of both ships first and come
 //   at the turrets in passes.
 
-local kAided = ["ss_big_planet_revada", "ss_big_planet_catseye", "ss_daar_carrier", "ss_daar_battle_14"];
+local kAided = ["ss_big_planet_revada", "ss_big_planet_catseye", "ss_daar_battle_14"];
 local kWinAfter = 2.0;
 
 local function isBattleTriggers(value) {
