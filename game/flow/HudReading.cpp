@@ -1,6 +1,11 @@
 #include "game/flow/HudReading.h"
 
+#include <algorithm>
+#include <limits>
+
+#include <BulletCollision/CollisionShapes/btCollisionShape.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
 #include "engine/controller/EngineController.h"
@@ -80,6 +85,35 @@ std::optional<glm::vec2> shotsAt(grelt::World& world, const grelt::Camera& camer
     return glm::vec2(p.x, grelt::Camera::getScreenSize().y - p.y);
 }
 
+// How large the body of `enemy` shows on screen: half the larger side of
+// the screen box its bounds fill, in pixels; the screen's height once they
+// reach round behind the view, 0 without a body.
+float apparentSize(grelt::World& world, const grelt::Camera& camera, grelt::Entity enemy, float screenHeight) {
+    const btRigidBody* body = world.physics<grelt::PhysicsComponentProcessor>().getBody(enemy);
+    if (body == nullptr) return 0.0f;
+    // Its bounds where the view shows the ship.
+    const auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
+    const glm::vec3 position = graph.getWorldPosition(enemy);
+    const glm::quat orientation = graph.getWorldOrientation(enemy);
+    btVector3 low;
+    btVector3 high;
+    body->getCollisionShape()->getAabb(
+        btTransform(btQuaternion(orientation.x, orientation.y, orientation.z, orientation.w),
+                    btVector3(position.x, position.y, position.z)),
+        low, high);
+    glm::vec2 least(std::numeric_limits<float>::max());
+    glm::vec2 most(std::numeric_limits<float>::lowest());
+    for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec3 at((corner & 1) != 0 ? high.x() : low.x(), (corner & 2) != 0 ? high.y() : low.y(),
+                           (corner & 4) != 0 ? high.z() : low.z());
+        if (!(glm::dot(at - camera.getPosition(), camera.getDir()) > 0.0f)) return screenHeight;
+        const glm::vec3 p = camera.worldToScreenPoint(at);
+        least = glm::min(least, glm::vec2(p.x, p.y));
+        most = glm::max(most, glm::vec2(p.x, p.y));
+    }
+    return std::min(screenHeight, 0.5f * std::max(most.x - least.x, most.y - least.y));
+}
+
 } // namespace
 
 HudReading readBattleHud(const GameController* controller) {
@@ -129,6 +163,7 @@ HudReading readBattleHud(const GameController* controller) {
             continue;
         }
         reading.enemies.push_back(place(graph.getWorldPosition(enemy)));
+        if (!reading.enemies.back().pointer) reading.enemies.back().size = apparentSize(*world, camera, enemy, screen.y);
         reading.enemies.back().shielded =
             health->isGodMode(enemy) || insideShield(*world, enemy, graph.getWorldPosition(enemy), camera.getPosition());
     }

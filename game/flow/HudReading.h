@@ -22,6 +22,10 @@ struct HudReading {
         bool pointer = false;
         // A shield shows around it: shots do it no harm for now.
         bool shielded = false;
+        // How large its hull shows: half the larger side of the screen box
+        // it fills, in pixels, the screen's height where it reaches round
+        // behind the view; 0 for one out of view.
+        float size = 0.0f;
     };
 
     bool shown = false;

@@ -100,6 +100,50 @@ void HuntingHand::aim(const HudView& hud, double seconds, double& moveX, double&
     moveY = kFollowRate * seconds * (targetY - m_y);
 }
 
+bool HuntingHand::breakOff(const HudView& hud, double seconds, double& targetX, double& targetY) {
+    const double cx = 0.5 * m_width;
+    const double cy = 0.5 * m_height;
+    std::vector<HudView::Enemy> seen;
+    for (const HudView::Enemy& enemy : hud.enemies) {
+        if (!enemy.pointer && enemy.size > 0.0) seen.push_back(enemy);
+    }
+    for (const HudView::Enemy& enemy : seen) {
+        // Only what lies across the ship's way.
+        if (std::abs(enemy.x - cx) > enemy.size || std::abs(enemy.y - cy) > enemy.size) continue;
+        // How it grew since the last frame: the same ship is the one seen
+        // nearest where it was.
+        const HudView::Enemy* before = nullptr;
+        double best = kSameEnemy * m_height + enemy.size;
+        for (const HudView::Enemy& last : m_lastSeen) {
+            const double d = std::hypot(enemy.x - last.x, enemy.y - last.y);
+            if (d < best) {
+                before = &last;
+                best = d;
+            }
+        }
+        if (before == nullptr || !(seconds > 0.0)) continue;
+        const double growth = (enemy.size - before->size) / seconds;
+        const bool fills = enemy.size >= kFillsView * m_height && growth >= 0.0;
+        const bool looms = enemy.size >= kLoomFrom * m_height && growth * kContactTime > enemy.size;
+        if (!fills && !looms) continue;
+        // Away from it: the pointer to the other side of the middle
+        // (straight up where it sits in the middle).
+        const double dx = cx - enemy.x;
+        const double dy = cy - enemy.y;
+        const double length = std::hypot(dx, dy);
+        m_awayX = length > 1.0 ? dx / length : 0.0;
+        m_awayY = length > 1.0 ? dy / length : -1.0;
+        m_breakOff = kBreakOffFor;
+        break;
+    }
+    m_lastSeen = std::move(seen);
+    if (!(m_breakOff > 0.0)) return false;
+    m_breakOff -= seconds;
+    targetX = cx + m_awayX * m_width;
+    targetY = cy + m_awayY * m_width;
+    return true;
+}
+
 void HuntingHand::settleOnMarker(const HudView& hud, double atX, double atY, double seconds, double& moveX,
                                  double& moveY) const {
     // The pointer sets how fast the ship turns, and the ship answers it a
@@ -148,11 +192,20 @@ std::vector<os::Event> HuntingHand::step(const HudView& shown, double seconds) {
     if (!hud.shown) {
         m_seen = false;
         m_markerSeen = false;
+        m_lastSeen.clear();
+        m_breakOff = 0.0;
         return letGo();
     }
     double moveX = 0.0;
     double moveY = 0.0;
-    aim(hud, seconds, moveX, moveY);
+    // A shielded ship is rammed as hard as any other.
+    if (double awayX = 0.0, awayY = 0.0; breakOff(shown, seconds, awayX, awayY)) {
+        m_seen = false;
+        moveX = kFollowRate * seconds * (awayX - m_x);
+        moveY = kFollowRate * seconds * (awayY - m_y);
+    } else {
+        aim(hud, seconds, moveX, moveY);
+    }
     // Where the crosshair is brought: where its shots meet the marker, or
     // onto the enemy seen near it.
     const HudView::Enemy* sighted = hud.marker ? nullptr : nearCrosshair(hud, kSighting * m_height);

@@ -22,6 +22,9 @@ struct HudView {
         bool pointer = false;
         // Shielded for now: shots do it no harm.
         bool shielded = false;
+        // How large it shows: half the larger side of the screen box it
+        // fills (0 for a pointer).
+        double size = 0.0;
     };
     // Where each enemy is seen, or the pointer to it.
     std::vector<Enemy> enemies;
@@ -62,6 +65,12 @@ struct HudView {
 //   carrier's shield go first); with nothing to follow the
 //   pointer drifts back to the centre; with no HUD
 //   shown (a cinematic, a popup, the pause menu) the hand lets go and waits.
+//
+// - Before all that, it keeps from flying into what it fights: a ship seen
+//   across the middle of the screen (where the ship is heading) that fills
+//   the view while it keeps growing, or that grows so fast it would fill it
+//   within moments, turns the hand away from it, as far as it reaches, for
+//   a while; then it comes round again.
 //
 // The pointer moves at most as fast as a hand moves a mouse and stays within
 // the middle of the screen (a player does not push the mouse into the
@@ -104,6 +113,14 @@ public:
     // The pointer stays within this fraction of the screen's half-size
     // from its centre.
     static constexpr double kReach = 0.9;
+    // A ship ahead is too close once it fills this much of the screen's
+    // height (half its box's side) and still grows, or, seen from this
+    // size on, grows so fast that it would double within this time
+    // (seconds); the hand then turns away for this long (seconds).
+    static constexpr double kFillsView = 0.3;
+    static constexpr double kLoomFrom = 0.06;
+    static constexpr double kContactTime = 1.5;
+    static constexpr double kBreakOffFor = 1.0;
 
     // On a frame of width x height pixels, the pointer at its centre (where
     // the desktop controls put it when they take it).
@@ -131,6 +148,9 @@ private:
     // enemy sighted) at (atX, atY) and keeps it there.
     void settleOnMarker(const HudView& hud, double atX, double atY, double seconds, double& moveX,
                         double& moveY) const;
+    // Whether a ship ahead is too close, from what was seen a frame ago,
+    // and then which way to turn away from it (breaking off for a while).
+    bool breakOff(const HudView& hud, double seconds, double& targetX, double& targetY);
     // Where the pointer should go this frame.
     void aim(const HudView& hud, double seconds, double& moveX, double& moveY);
 
@@ -156,6 +176,12 @@ private:
     // middle.
     double m_pushX = 0.0;
     double m_pushY = 0.0;
+    // The ships seen in the last frame (how fast each grows), and the
+    // break-off: how long it still goes on and which way.
+    std::vector<HudView::Enemy> m_lastSeen;
+    double m_breakOff = 0.0;
+    double m_awayX = 0.0;
+    double m_awayY = 0.0;
 };
 
 } // namespace shell

@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
             view.crosshairY = reading.crosshair.y;
             view.locked = reading.locked;
             for (const zorva::HudReading::Enemy& enemy : reading.enemies) {
-                view.enemies.push_back({enemy.at.x, enemy.at.y, enemy.pointer, enemy.shielded});
+                view.enemies.push_back({enemy.at.x, enemy.at.y, enemy.pointer, enemy.shielded, enemy.size});
             }
             for (const zorva::HudReading::Enemy& goal : reading.goals) {
                 view.goals.push_back({goal.at.x, goal.at.y, goal.pointer});

@@ -19,7 +19,26 @@
 namespace zorva::test {
 namespace {
 
-class HudReadingTest : public LevelTest {};
+class HudReadingTest : public LevelTest {
+protected:
+    // The first battle under way, its two raiders found.
+    void startFirstBattle() {
+        startLevelGame();
+        ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
+        frames(5);
+        raider = graph().getByName("raider_1");
+        other = graph().getByName("raider_2");
+        ASSERT_TRUE(world().alive(raider));
+        ASSERT_TRUE(world().alive(other));
+    }
+    static grelt::World& world() { return *grelt::svc().world(); }
+    static grelt::SceneGraphComponentProcessor& graph() {
+        return world().sceneGraph<grelt::SceneGraphComponentProcessor>();
+    }
+
+    grelt::Entity raider;
+    grelt::Entity other;
+};
 
 // What a battle shows a player: outside a level nothing; in the first
 // battle the crosshair in the middle and its two raiders, each where the
@@ -97,15 +116,9 @@ TEST_F(HudReadingTest, ABattleShowsItsCrosshairAndEveryEnemyAndAPauseHidesThem) 
 // the nearer it is. A ship the crosshair locks draws the shots onto itself:
 // none are read for it, nor without a marker.
 TEST_F(HudReadingTest, TheShotsPassAMountedGunBelowTheCrosshairTheMoreSoTheNearerItIs) {
-    startLevelGame();
-    ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
-    frames(5);
-    grelt::World& world = *grelt::svc().world();
-    auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
-    const grelt::Entity raider = graph.getByName("raider_1");
-    const grelt::Entity other = graph.getByName("raider_2");
-    ASSERT_TRUE(world.alive(raider));
-    ASSERT_TRUE(world.alive(other));
+    ASSERT_NO_FATAL_FAILURE(startFirstBattle());
+    grelt::World& world = HudReadingTest::world();
+    auto& graph = HudReadingTest::graph();
     // The other raider far behind, out of the aim.
     const auto behind = [&](grelt::Entity e) {
         graph.setPosition(e, world.getCamera()->getPosition() - 150.0f * world.getCamera()->getDir());
@@ -148,6 +161,37 @@ TEST_F(HudReadingTest, TheShotsPassAMountedGunBelowTheCrosshairTheMoreSoTheNeare
     const HudReading aside = readBattleHud(game.get());
     EXPECT_FALSE(aside.marker);
     EXPECT_FALSE(aside.shots);
+}
+
+// A ship shows the larger the nearer it is (its size on screen about one
+// over its depth), fills the screen's height once it reaches round the
+// view, and is no size at all out of view.
+TEST_F(HudReadingTest, AShipShowsLargerTheNearerItIs) {
+    ASSERT_NO_FATAL_FAILURE(startFirstBattle());
+    auto& graph = HudReadingTest::graph();
+    const grelt::Camera& camera = *world().getCamera();
+    graph.setPosition(other, camera.getPosition() - 150.0f * camera.getDir());
+    const auto sizeAt = [&](float depth) {
+        graph.setPosition(raider, camera.getPosition() + depth * camera.getDir());
+        frames(1);
+        graph.setPosition(raider, camera.getPosition() + depth * camera.getDir());
+        graph.setPosition(other, camera.getPosition() - 150.0f * camera.getDir());
+        const HudReading reading = readBattleHud(game.get());
+        float seen = -1.0f;
+        for (const HudReading::Enemy& enemy : reading.enemies) {
+            if (enemy.pointer) {
+                EXPECT_EQ(enemy.size, 0.0f) << "out of view";
+            } else {
+                seen = enemy.size;
+            }
+        }
+        return seen;
+    };
+    const float far = sizeAt(80.0f);
+    const float near = sizeAt(20.0f);
+    ASSERT_GT(far, 0.0f);
+    EXPECT_NEAR(near / far, 4.0f, 1.0f);
+    EXPECT_EQ(sizeAt(0.5f), static_cast<float>(screenHeight)) << "round the view";
 }
 
 // The Daar boss charging inside its shield bubble is not immortal, but

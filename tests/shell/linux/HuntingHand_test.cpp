@@ -297,6 +297,72 @@ TEST(HuntingHand, ATargetHeldForAMomentGetsAMissileEveryFewSeconds) {
     }
 }
 
+// It keeps from flying into what it fights: a ship across the middle of the
+// view that fills it and still grows, or that grows fast (it would double
+// within moments), turns the hand away from it, even a shielded one while
+// another is fought; one that grows slowly, shrinks or lies off the ship's
+// way is fought as ever. A break-off lasts a while, then the hand comes
+// round again.
+TEST(HuntingHand, ItTurnsAwayFromAShipItIsAboutToRam) {
+    struct Case {
+        const char* what;
+        double x, y;
+        // Half its box's side at first (screen heights) and how much it
+        // grows a second (the same).
+        double size, growth;
+        bool shielded;
+        bool away;
+    };
+    const Case cases[] = {
+        {"closing fast, right of the middle", 175.0, 100.0, 0.08, 0.15, false, true},
+        {"closing fast, dead ahead: up and away", 160.0, 90.0, 0.08, 0.15, false, true},
+        {"closing slowly", 175.0, 100.0, 0.08, 0.02, false, false},
+        {"filling the view, still closing", 185.0, 70.0, 0.35, 0.02, false, true},
+        {"filling the view, falling back", 185.0, 70.0, 0.35, -0.05, false, false},
+        {"closing fast, off the ship's way", 280.0, 30.0, 0.08, 0.15, false, false},
+        {"a shielded hull closing fast", 175.0, 100.0, 0.08, 0.15, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HuntingHand hand(kWidth, kHeight);
+        HudView hud = markedHud(c.x, c.y);
+        hud.enemies[0].shielded = c.shielded;
+        // Another enemy, far off to the side, to fight besides.
+        hud.enemies.push_back({20.0, 170.0, false, false, 2.0});
+        const int frames = static_cast<int>(0.5 / kFrame);
+        for (int i = 0; i < frames; ++i) {
+            hud.enemies[0].size = (c.size + c.growth * i * kFrame) * kHeight;
+            hand.step(hud, kFrame);
+        }
+        // The pointer's way from the middle against the ship's.
+        const double toShip = (hand.pointerX() - kWidth / 2) * (c.x - kWidth / 2) +
+                              (hand.pointerY() - kHeight / 2) * (c.y - kHeight / 2);
+        if (!c.away) {
+            EXPECT_GT(toShip, 0.0) << "toward the ship";
+            continue;
+        }
+        if (c.x == kWidth / 2 && c.y == kHeight / 2) {
+            EXPECT_LT(hand.pointerY(), kHeight / 2 - 0.3 * kHeight) << "pulled up";
+        } else {
+            EXPECT_LT(toShip, 0.0) << "away from the ship";
+            EXPECT_GT(std::hypot(hand.pointerX() - kWidth / 2, hand.pointerY() - kHeight / 2), 0.3 * kHeight);
+        }
+        // The ship now falls behind and out of the middle: the hand holds its
+        // turn for a while, then comes round to fight it again.
+        const double awayX = hand.pointerX() - kWidth / 2;
+        const double awayY = hand.pointerY() - kHeight / 2;
+        hud = markedHud(60.0, 140.0);
+        hud.enemies[0].size = 0.05 * kHeight;
+        for (int i = 0; i < static_cast<int>(0.5 * HuntingHand::kBreakOffFor / kFrame); ++i) hand.step(hud, kFrame);
+        EXPECT_GT((hand.pointerX() - kWidth / 2) * awayX + (hand.pointerY() - kHeight / 2) * awayY,
+                  0.5 * (awayX * awayX + awayY * awayY))
+            << "still turning away";
+        for (int i = 0; i < static_cast<int>((HuntingHand::kBreakOffFor + 1.0) / kFrame); ++i) hand.step(hud, kFrame);
+        EXPECT_LT(hand.pointerX(), kWidth / 2) << "round again";
+        EXPECT_GT(hand.pointerY(), kHeight / 2) << "round again";
+    }
+}
+
 // However hard the hand pushes, the pointer keeps to the middle of the
 // screen, clear of the corners.
 TEST(HuntingHand, ThePointerStaysWithinItsReach) {

@@ -22,20 +22,22 @@
 //   each, at any range) and the turrets shoot a ship of 100 hit points down
 //   14 to 21 seconds in, before the first pod falls. It needs to come in where neither
 //   pod fires (head on) or take the pods first from afar.
-// - ss_daar_carrier: the hand outlives the spawner's drones (8 damage a hit;
-//   a health box comes in time), kills the spawner and, putting its shots
-//   on the still drones that hold each shield stage, takes them; but it
-//   flies into what it fights: in a trial play a ram of 79 damage lost the
-//   first attempt, and the second was won some 430 seconds in.
 // - ss_daar_battle_14: the flagship's four turrets and the convoy's two (8
 //   damage a hit; the flagship's reach 120 units, beyond the red laser's
-//   90) shoot the hand down in under half a minute. It flies at the nearest
-//   enemy, the convoy docked beside the flagship, or the turrets
-//   themselves; even with the turrets hit wherever the crosshair holds
-//   them it needs to fight the escorts clear of both ships first and come
-//   at the turrets in passes.
+//   90) shoot the hand down 30 seconds in (the play's ship, 160 hit
+//   points). It flies at the turrets on the flagship, and the flagship
+//   shows no health (it is no enemy yet) until they fall, so the hand, which
+//   turns away from the ships it fights, flies into its hull. Trials outside
+//   the play: a Tornado X with its shields at 250 (the play has some 40000
+//   credits by then) is lost 34 seconds in; with the hand also turning away
+//   at full boost for three seconds whenever the health bar falls by 12%
+//   within two seconds, it takes both escorts but is lost 81 seconds in,
+//   circling within 50 units of the flagship and seldom holding a turret
+//   (the red laser at level 3 or 5: lost 78 and 60 seconds in). It needs to
+//   stand off past the turrets' reach until the escorts come out, and to keep
+//   clear of the hull on passes at the turrets.
 
-local kAided = ["ss_big_planet_revada", "ss_big_planet_catseye", "ss_daar_carrier", "ss_daar_battle_14"];
+local kAided = ["ss_big_planet_revada", "ss_big_planet_catseye", "ss_daar_battle_14"];
 local kWinAfter = 2.0;
 
 local function isBattleTriggers(value) {
