@@ -112,6 +112,30 @@ TEST_F(LevelEntitiesHelpersTest, APortalShipTakesNoDamageAndStaysPutUntilItAppea
     }
 }
 
+// Leaving the level ends its ships' arrivals with its world: a flash still to
+// come, one still to be removed and a ship still to appear do nothing in the
+// menu that follows.
+TEST_F(LevelEntitiesHelpersTest, ALevelLeftWithShipsStillArrivingRunsNothingOfThemAfterwards) {
+    constexpr const char* kFlash = "event:/Gameplay/enemy_portal";
+    grelt::utils::srand(7);
+    const grelt::Entity first = LevelEntitiesHelpers::newEnemyNpcShip(
+        "data/entities/enemy_fighter.entity", glm::vec3(150.0f, 0.0f, -120.0f), glm::vec3(0.0f, 180.0f, 0.0f));
+    LevelEntitiesHelpers::animateNpcFromSimplePortal(first);
+    const int before = countLogged(kFlash);
+    for (int waited = 0; countLogged(kFlash) == before && waited < 60; ++waited) frame();
+    ASSERT_EQ(countLogged(kFlash), before + 1) << "the first ship's flash shows";
+    ASSERT_TRUE(world().findProcessor<HealthComponentProcessor>()->isGodMode(first)) << "and the ship is still to come";
+    const grelt::Entity second = LevelEntitiesHelpers::newEnemyNpcShip(
+        "data/entities/enemy_fighter.entity", glm::vec3(300.0f, 0.0f, -120.0f), glm::vec3(0.0f, 180.0f, 0.0f));
+    LevelEntitiesHelpers::animateNpcFromSimplePortal(second);
+
+    game->gotoScene(MAIN_MENU, nullptr);
+    settle(200);
+    ASSERT_EQ(level(), nullptr);
+    frames(100);
+    EXPECT_EQ(countLogged(kFlash), before + 1);
+}
+
 TEST_F(LevelEntitiesHelpersTest, ThePortalFlashIsTheLevelsEffectAtItsPlaceAndScale) {
     auto& effects = world().vfx<grelt::ParticleSystemComponentProcessor>();
     const grelt::Entity flash = LevelEntitiesHelpers::spawnNpcPortalVfx(glm::vec3(0.0f, 0.0f, -50.0f), 5.0f);
