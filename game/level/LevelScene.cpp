@@ -355,8 +355,8 @@ void LevelScene::armTheWorldsEnemies() {
     // spawns: at the top speed their data gives, hunting the player's side.
     for (const grelt::Entity enemy : world.tags<grelt::TagComponentProcessor>().getEntitiesWithTag(NPC_ENEMY_TAG)) {
         if (!ai->has(enemy)) continue;
-        LevelEntitiesFactory::flyAtDataSpeed(enemy);
-        LevelEntitiesHelpers::huntThePlayer(enemy);
+        LevelEntitiesFactory::flyAtDataSpeed(world, enemy);
+        LevelEntitiesHelpers::huntThePlayer(world, enemy);
     }
 }
 
