@@ -15,6 +15,7 @@
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
+#include "engine/world/WorldFileLoader.h"
 #include "game/app/Events.h"
 #include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
@@ -227,7 +228,7 @@ void LevelScene::onResourcesLoaded() {
     // fighters it places fly.
     std::string why;
     const std::int32_t before = world.getEntitiesCount();
-    if (!grelt::svc().loadWorld(m_worldFile, &why)) {
+    if (!grelt::loadWorldFile(m_worldFile, world, &why)) {
         fail("mission " + m_params.mission->m_idText + ": " +
              (why.empty() ? m_worldFile + " is missing or cannot be loaded" : why));
         leaveForTheMenu();
