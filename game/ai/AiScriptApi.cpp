@@ -29,8 +29,6 @@ struct TurretControllerHandle {
     grelt::Entity entity;
 };
 
-grelt::World* worldNow(const WorldSource& source) { return source ? source() : nullptr; }
-
 AICargoShip* cargoShipOf(const WorldSource& source, grelt::Entity ship) {
     grelt::World* world = worldNow(source);
     auto* ai = world != nullptr ? world->findProcessor<AIComponentProcessor>() : nullptr;

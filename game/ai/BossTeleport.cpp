@@ -37,7 +37,7 @@ BossTeleport::Flashes BossTeleport::departFrom(grelt::World& world, const glm::v
         graph->setScale(flashes.glow, kGlowScale);
     }
     if (const auto& spawnPortal = services().npcPortalVfx) {
-        flashes.portal = spawnPortal(position, kPortalScale);
+        flashes.portal = spawnPortal(world, position, kPortalScale);
     }
     if (world.alive(flashes.portal)) {
         removeAfterItsLifetime(world, flashes.portal);

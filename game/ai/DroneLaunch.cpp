@@ -66,7 +66,7 @@ grelt::Entity launchDrone(grelt::World& world, const DroneLaunch& launch) {
     }
     grelt::Entity drone;
     if (const auto& make = services().newEnemyNpcShip) {
-        drone = make(launch.droneFile.c_str(), launch.position, glm::vec3(0.0f));
+        drone = make(world, launch.droneFile.c_str(), launch.position, glm::vec3(0.0f));
     } else {
         drone = world.spawnFromFile(launch.droneFile);
         if (auto* sceneGraph = sceneGraphOf(world); sceneGraph != nullptr && world.alive(drone)) {

@@ -10,6 +10,10 @@
 #include "game/app/EventBus.h"
 #include "game/app/EventLog.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 class Accelerometer;
@@ -111,14 +115,16 @@ struct GameServices {
     // Shows one tutorial stage's hint (the interface installs it); the
     // tutorial record marks the stage completed either way.
     std::function<void(grelt::Id stage)> tutorialStage;
-    // Makes a non-player ship's portal flash at a world position with a
-    // uniform scale, in the current world (the level's entity helpers);
-    // the caller removes it. Empty: no flash.
-    std::function<grelt::Entity(const glm::vec3& position, float scale)> npcPortalVfx;
-    // Makes an enemy NPC ship of a level from its entity file, placed and
-    // turned (degrees), hunting the player's side (the level's factory
-    // installs it); ships that launch drones go through it.
-    std::function<grelt::Entity(const char* entityFile, const glm::vec3& position, const glm::vec3& eulerDegrees)>
+    // Makes a non-player ship's portal flash at a position of the world it
+    // is given (the caller's) with a uniform scale (the level's entity
+    // helpers); the caller removes it. Empty: no flash.
+    std::function<grelt::Entity(grelt::World& world, const glm::vec3& position, float scale)> npcPortalVfx;
+    // Makes an enemy NPC ship in the world it is given (the caller's) from
+    // its entity file, placed and turned (degrees), hunting the player's side
+    // (the level's factory installs it); ships that launch drones go through
+    // it.
+    std::function<grelt::Entity(grelt::World& world, const char* entityFile, const glm::vec3& position,
+                                const glm::vec3& eulerDegrees)>
         newEnemyNpcShip;
     // Opens the story's full-screen dialogue (the interface installs it);
     // closed runs when the window goes. False, with nothing shown and closed

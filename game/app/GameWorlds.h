@@ -25,6 +25,9 @@ namespace zorva {
 // it is handed this rather than a world.
 using WorldSource = std::function<grelt::World*()>;
 
+// The source's world now; null while there is none, or without a source.
+inline grelt::World* worldNow(const WorldSource& source) { return source ? source() : nullptr; }
+
 // The loaders of the generic components join the engine's table, so that
 // every world reads them from entity files like the engine's own components.
 // A world without a component's processor skips that component, and the rest

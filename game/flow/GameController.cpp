@@ -478,6 +478,11 @@ float GameController::getAspectRatio() const {
     return size.y > 0.0f ? size.x / size.y : 1.0f;
 }
 
+grelt::World* GameController::getShownWorld() const {
+    grelt::EngineController& engine = grelt::svc();
+    return engine.isInitialized() ? engine.world() : nullptr;
+}
+
 void GameController::setPaused(bool paused) {
     m_isPaused = paused;
     if (grelt::World* world = grelt::svc().world()) {

@@ -21,6 +21,10 @@
 #include "game/state/SavedGame.h"
 #include "tb/TBWidgetEvent.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 class CloudSave;
@@ -175,6 +179,9 @@ public:
     const SavedGame& getSavedGame() const { return m_savedGame; }
     GameSounds* getSounds() const { return m_sounds.get(); }
     GameScene* getScene() const { return m_scene.get(); }
+    // The world the engine shows now, which the controller made for the
+    // scene up (null without one).
+    grelt::World* getShownWorld() const;
     utils::ScreenFade* getScreenFade() const { return m_fade.get(); }
     LoadingController* getLoadingController() const { return m_loading.get(); }
     bool isInitialized() const { return m_initialized; }

@@ -34,10 +34,13 @@ GameRoot::GameRoot() {
     registerGameComponentLoaders(builtins);
     registerGameplayComponents(builtins, m_worlds, levelPresentation());
     registerLevelVisuals(builtins, m_worlds);
-    // Loot and health boxes come out of the level's entity factory.
+    // Loot and health boxes come out of the level's entity factory, in the
+    // world of the processor that drops them.
     m_worlds.addLevelProcessor([](grelt::World& world) {
         if (auto* powerups = world.findProcessor<PowerupComponentProcessor>()) {
-            powerups->setDropper(&LevelEntitiesFactory::newPowerup);
+            powerups->setDropper([&world](const PowerupCreationParams& params) {
+                return LevelEntitiesFactory::newPowerup(world, params);
+            });
         }
     });
     registerMetaGameScenes(m_scenes);

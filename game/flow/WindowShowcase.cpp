@@ -4,7 +4,6 @@
 #include <functional>
 #include <utility>
 
-#include "engine/controller/EngineController.h"
 #include "engine/gui/GuiManager.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/GoodsCatalog.h"
@@ -121,7 +120,7 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
              };
          }},
         // Shown whatever its rules say, and without counting as a showing.
-        {"review_prompt", [](GameController&) { new ReviewPromptPopup; }},
+        {"review_prompt", [](GameController& game) { new ReviewPromptPopup(game.getShownWorld()); }},
         {"sign_in_button",
          [](GameController&) {
              auto* button = new GooglePlaySignInButton;
@@ -188,7 +187,7 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
         // A won mission's rewards: currency, two goods and the experience
         // bar filling up within the level.
         {"mission_complete",
-         [](GameController&) {
+         [](GameController& game) {
              MissionCompleteWindowCreationParams params;
              params.earnedCurrency = 750;
              params.rewards.addItem(grelt::Id("goods_ore_iron"), 12);
@@ -203,7 +202,7 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
              back->SetSkinBg(tb::TBID("IntroBack"));
              fullScreen(back);
              // Its lines come in with the world of the scene it is shown over.
-             grelt::World* world = grelt::svc().world();
+             grelt::World* world = game.getShownWorld();
              tb::TBWidget* root = ui::guiRoot();
              if (world != nullptr && root != nullptr) root->AddChild(new MissionCompleteWindow(*world, params));
          }},
@@ -262,10 +261,10 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
          }},
         // The shop opens on its first goods, a weapon.
         {"shop",
-         [](GameController&) {
+         [](GameController& game) {
              const GameDatabase* database = ui::database();
              if (database == nullptr || database->getGoodsCatalog() == nullptr) return;
-             showOverBackdrop(new ShopScreen(database->getGoodsCatalog()->getShopItems()));
+             showOverBackdrop(new ShopScreen(database->getGoodsCatalog()->getShopItems(), game.getShownWorld()));
          }},
     };
     return list;

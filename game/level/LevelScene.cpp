@@ -15,6 +15,7 @@
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
+#include "engine/world/WorldFileLoader.h"
 #include "game/app/Events.h"
 #include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
@@ -227,7 +228,7 @@ void LevelScene::onResourcesLoaded() {
     // fighters it places fly.
     std::string why;
     const std::int32_t before = world.getEntitiesCount();
-    if (!grelt::svc().loadWorld(m_worldFile, &why)) {
+    if (!grelt::loadWorldFile(m_worldFile, world, &why)) {
         fail("mission " + m_params.mission->m_idText + ": " +
              (why.empty() ? m_worldFile + " is missing or cannot be loaded" : why));
         leaveForTheMenu();
@@ -355,8 +356,8 @@ void LevelScene::armTheWorldsEnemies() {
     // spawns: at the top speed their data gives, hunting the player's side.
     for (const grelt::Entity enemy : world.tags<grelt::TagComponentProcessor>().getEntitiesWithTag(NPC_ENEMY_TAG)) {
         if (!ai->has(enemy)) continue;
-        LevelEntitiesFactory::flyAtDataSpeed(enemy);
-        LevelEntitiesHelpers::huntThePlayer(enemy);
+        LevelEntitiesFactory::flyAtDataSpeed(world, enemy);
+        LevelEntitiesHelpers::huntThePlayer(world, enemy);
     }
 }
 

@@ -97,7 +97,7 @@ GameMode_Mining::~GameMode_Mining() {
 void GameMode_Mining::createExitPortal() {
     const glm::vec3 position = additionalVector(*getMission(), "portal_position");
     const glm::vec3 angles = additionalVector(*getMission(), "portal_orientation");
-    m_exitPortal = LevelEntitiesFactory::newMiningPortal(position, kPortalScale);
+    m_exitPortal = LevelEntitiesFactory::newMiningPortal(world(), position, kPortalScale);
     graph().setOrientation2(m_exitPortal, angles);
 
     m_portalEffect = world().spawn();

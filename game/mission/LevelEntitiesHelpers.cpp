@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/controller/EngineController.h"
 #include "engine/core/Random.h"
 #include "engine/core/TimeManager.h"
 #include "engine/particles/ParticleSystemComponentProcessor.h"
@@ -25,115 +24,98 @@
 
 namespace zorva {
 
-namespace {
-
-grelt::World* helpersWorld() { return grelt::svc().isInitialized() ? grelt::svc().world() : nullptr; }
-
-} // namespace
-
-grelt::Entity LevelEntitiesHelpers::newEnemyNpcShip(const char* entityPath, const glm::vec3& position,
-                                                    const glm::vec3& eulerDegrees) {
-    const grelt::Entity e = LevelEntitiesFactory::newNpcShip(entityPath, position, eulerDegrees);
-    grelt::World* world = helpersWorld();
-    if (world == nullptr) return e;
-    auto& tags = world->tags<grelt::TagComponentProcessor>();
+grelt::Entity LevelEntitiesHelpers::newEnemyNpcShip(grelt::World& world, const char* entityPath,
+                                                    const glm::vec3& position, const glm::vec3& eulerDegrees) {
+    const grelt::Entity e = LevelEntitiesFactory::newNpcShip(world, entityPath, position, eulerDegrees);
+    auto& tags = world.tags<grelt::TagComponentProcessor>();
     tags.add(e, NPC_TAG);
     tags.add(e, NPC_ENEMY_TAG);
-    huntThePlayer(e);
+    huntThePlayer(world, e);
     return e;
 }
 
-void LevelEntitiesHelpers::huntThePlayer(grelt::Entity npc) {
-    grelt::World* world = helpersWorld();
-    if (world == nullptr) return;
-    auto* ai = world->findProcessor<AIComponentProcessor>();
+void LevelEntitiesHelpers::huntThePlayer(grelt::World& world, grelt::Entity npc) {
+    auto* ai = world.findProcessor<AIComponentProcessor>();
     if (ai != nullptr && ai->has(npc)) ai->setTargetsTag(npc, NPC_TEAM_PLAYER);
 }
 
-void LevelEntitiesHelpers::setNpcActive(grelt::Entity npc, bool active) {
-    grelt::World* world = helpersWorld();
-    if (world == nullptr) return;
-    if (auto* ai = world->findProcessor<AIComponentProcessor>(); ai != nullptr && ai->has(npc)) ai->setActive(npc, active);
-    auto& meshes = world->staticMesh<grelt::StaticMeshComponentProcessor>();
+void LevelEntitiesHelpers::setNpcActive(grelt::World& world, grelt::Entity npc, bool active) {
+    if (auto* ai = world.findProcessor<AIComponentProcessor>(); ai != nullptr && ai->has(npc)) {
+        ai->setActive(npc, active);
+    }
+    auto& meshes = world.staticMesh<grelt::StaticMeshComponentProcessor>();
     if (meshes.has(npc)) meshes.setVisible(npc, active);
-    if (auto* visuals = world->findProcessor<VisualComponentProcessor>(); visuals != nullptr && visuals->has(npc)) {
+    if (auto* visuals = world.findProcessor<VisualComponentProcessor>(); visuals != nullptr && visuals->has(npc)) {
         visuals->setEnginesEnabled(npc, active);
     }
-    if (auto* health = world->findProcessor<HealthComponentProcessor>(); health != nullptr && health->has(npc)) {
+    if (auto* health = world.findProcessor<HealthComponentProcessor>(); health != nullptr && health->has(npc)) {
         health->setGodMode(npc, !active);
     }
-    if (auto* movement = world->findProcessor<ShipMovementComponentProcessor>();
+    if (auto* movement = world.findProcessor<ShipMovementComponentProcessor>();
         movement != nullptr && movement->has(npc)) {
-        auto* data = world->findProcessor<DataComponentProcessor>();
+        auto* data = world.findProcessor<DataComponentProcessor>();
         const float thrust = data != nullptr ? data->getFloat(npc, ai_keys::default_thrust, 0.0f) : 0.0f;
         movement->setThrust(npc, active ? thrust : 0.0f);
     }
 }
 
-void LevelEntitiesHelpers::setNpcVisible(grelt::Entity entity, bool visible) {
-    grelt::World* world = helpersWorld();
-    if (world == nullptr || !world->alive(entity)) return;
-    auto& meshes = world->staticMesh<grelt::StaticMeshComponentProcessor>();
+void LevelEntitiesHelpers::setNpcVisible(grelt::World& world, grelt::Entity entity, bool visible) {
+    if (!world.alive(entity)) return;
+    auto& meshes = world.staticMesh<grelt::StaticMeshComponentProcessor>();
     if (meshes.has(entity)) meshes.setVisible(entity, visible);
-    if (auto* visuals = world->findProcessor<VisualComponentProcessor>(); visuals != nullptr && visuals->has(entity)) {
+    if (auto* visuals = world.findProcessor<VisualComponentProcessor>(); visuals != nullptr && visuals->has(entity)) {
         visuals->setEnginesEnabled(entity, visible);
     }
-    auto& effects = world->vfx<grelt::ParticleSystemComponentProcessor>();
+    auto& effects = world.vfx<grelt::ParticleSystemComponentProcessor>();
     if (effects.has(entity)) effects.setVisible(entity, visible);
     // A copy: nothing here changes the children, but the list belongs to the
     // scene graph.
-    const std::vector<grelt::Entity> children = world->sceneGraph<grelt::SceneGraphComponentProcessor>().getChildren(entity);
-    for (grelt::Entity child : children) setNpcVisible(child, visible);
+    const std::vector<grelt::Entity> children =
+        world.sceneGraph<grelt::SceneGraphComponentProcessor>().getChildren(entity);
+    for (grelt::Entity child : children) setNpcVisible(world, child, visible);
 }
 
-grelt::Entity LevelEntitiesHelpers::spawnNpcPortalVfx(const glm::vec3& position, float scale) {
-    grelt::World* world = helpersWorld();
-    if (world == nullptr) return grelt::Entity();
-    const grelt::Entity e = world->spawn();
-    world->vfx<grelt::ParticleSystemComponentProcessor>().addWithResource(e, grelt::Id(kNpcPortalVfx));
-    auto& graph = world->sceneGraph<grelt::SceneGraphComponentProcessor>();
+grelt::Entity LevelEntitiesHelpers::spawnNpcPortalVfx(grelt::World& world, const glm::vec3& position, float scale) {
+    const grelt::Entity e = world.spawn();
+    world.vfx<grelt::ParticleSystemComponentProcessor>().addWithResource(e, grelt::Id(kNpcPortalVfx));
+    auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
     graph.setPosition(e, position);
     graph.setScale(e, scale);
     return e;
 }
 
-void LevelEntitiesHelpers::animateNpcFromSimplePortal(grelt::Entity npc) {
-    grelt::World* world = helpersWorld();
-    if (world == nullptr) return;
-    setNpcActive(npc, false);
+void LevelEntitiesHelpers::animateNpcFromSimplePortal(grelt::World& world, grelt::Entity npc) {
+    setNpcActive(world, npc, false);
     const float flashAt = grelt::utils::randFloatRange(0.2f, 1.9f);
-    const glm::vec3 at = world->sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(npc);
-    // The timers belong to this world's time manager and die with it; each
-    // looks the world up again, since the call that set them has returned.
-    grelt::TimeManager& timers = world->timeManager();
+    const glm::vec3 at = world.sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(npc);
+    // The timers belong to the world's own time manager, which drops them
+    // unrun when the world goes: the world they hold is alive whenever they
+    // run.
+    grelt::World* home = &world;
+    grelt::TimeManager& timers = world.timeManager();
     timers.addTimer(
-        [at] {
-            grelt::World* now = helpersWorld();
-            if (now == nullptr) return;
-            const grelt::Entity flash = spawnNpcPortalVfx(at, 5.0f);
+        [home, at] {
+            const grelt::Entity flash = spawnNpcPortalVfx(*home, at, 5.0f);
             GameSounds::playSound3D(kNpcPortalSound, at);
-            const float lifeTime = now->vfx<grelt::ParticleSystemComponentProcessor>().getSystemLifeTime(flash);
-            now->timeManager().addTimer(
-                [flash] {
-                    grelt::World* later = helpersWorld();
-                    if (later != nullptr && later->alive(flash)) later->destroyWithChildren(flash);
+            const float lifeTime = home->vfx<grelt::ParticleSystemComponentProcessor>().getSystemLifeTime(flash);
+            home->timeManager().addTimer(
+                [home, flash] {
+                    if (home->alive(flash)) home->destroyWithChildren(flash);
                 },
                 lifeTime);
         },
         flashAt);
     const float appearAfter = grelt::utils::randFloatRange(1.2f, 1.8f);
     timers.addTimer(
-        [npc] {
-            grelt::World* now = helpersWorld();
+        [home, npc] {
             // A ship destroyed meanwhile stays gone.
-            if (now != nullptr && now->alive(npc)) setNpcActive(npc, true);
+            if (home->alive(npc)) setNpcActive(*home, npc, true);
         },
         flashAt + appearAfter);
 }
 
-void LevelEntitiesHelpers::addLootToNpc(grelt::Entity npc, const Sqrat::Object& list) {
-    grelt::World* world = grelt::svc().isInitialized() ? grelt::svc().world() : nullptr;
-    auto* powerups = world != nullptr ? world->findProcessor<PowerupComponentProcessor>() : nullptr;
+void LevelEntitiesHelpers::addLootToNpc(grelt::World& world, grelt::Entity npc, const Sqrat::Object& list) {
+    auto* powerups = world.findProcessor<PowerupComponentProcessor>();
     if (powerups == nullptr || list.IsNull()) return;
     HSQUIRRELVM vm = list.GetVM();
     std::vector<PowerupCreationParams> loot;

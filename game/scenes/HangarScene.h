@@ -71,6 +71,7 @@ public:
     void onDestroy() override;
     void onUpdate() override;
 
+    grelt::World* getWorld() const override { return m_world; }
     // The gift is already granted and saved: the loot box only shows it.
     void showLootBoxAnimation(const DailyRewardData& reward) override;
     const std::vector<grelt::Id>& getShips() const override { return m_ships; }

@@ -60,9 +60,6 @@ constexpr float kHalfDegree = 0.017453292f * 0.5f;
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr const char* kStoryLocations[] = {"ss_flamy", "ss_big_planet", "ss_foggy", "ss_cold", "ss_cloudy"};
 
-// The world the scripts act on now; null while there is none.
-grelt::World* worldNow(const WorldSource& world) { return world ? world() : nullptr; }
-
 // That world when it holds the entity; null for the null entity, one that
 // has gone, or no world at all, so every caller can simply do nothing.
 grelt::World* worldOf(const WorldSource& source, grelt::Entity entity) {
@@ -248,7 +245,7 @@ void registerSecondGroup(Sqrat::Table& zorva, const WorldSource& source) {
     zorva.Func("IsF2P", [] { return platform::isF2P(); });
     registerAiHandleGetters(zorva.GetVM(), source);
     zorva.Func("SetNPCVisible", [source](grelt::Entity entity, bool visible) {
-        if (worldOf(source, entity) != nullptr) LevelEntitiesHelpers::setNpcVisible(entity, visible);
+        if (grelt::World* world = worldOf(source, entity)) LevelEntitiesHelpers::setNpcVisible(*world, entity, visible);
     });
     zorva.Func("EnableShipEngines", [source](grelt::Entity entity, bool on) {
         auto* visuals = processorOf<VisualComponentProcessor>(source, entity);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
@@ -41,7 +42,7 @@ namespace {
 // The processor of the world the scripts act on now; null without one.
 template <class P>
 P* processorNow(const WorldSource& source) {
-    grelt::World* world = source ? source() : nullptr;
+    grelt::World* world = worldNow(source);
     return world != nullptr ? world->findProcessor<P>() : nullptr;
 }
 
@@ -136,44 +137,74 @@ void registerLevelHandles(Sqrat::Table& zorva) {
     zorva.Bind("LevelScene", scene);
 }
 
-void registerFactory(Sqrat::Table& zorva) {
+// A factory's call on the world the scripts act on at the moment of the
+// call: nothing made (the null entity) while there is none.
+template <class... Params, class... Args>
+grelt::Entity makeNow(const WorldSource& source, grelt::Entity (*make)(grelt::World&, Params...), Args&&... args) {
+    grelt::World* world = worldNow(source);
+    return world != nullptr ? make(*world, std::forward<Args>(args)...) : grelt::Entity();
+}
+
+void registerFactory(Sqrat::Table& zorva, const WorldSource& source) {
     HSQUIRRELVM vm = zorva.GetVM();
     using Factory = LevelEntitiesFactory;
     Sqrat::Class<Factory, Sqrat::NoConstructor<Factory>> factory(vm, "LevelEntitiesFactory");
-    factory.StaticFunc("newAsteroid", [](const ObstacleCreationParams& p) { return Factory::newAsteroid(p); })
+    factory
+        .StaticFunc("newAsteroid",
+                    [source](const ObstacleCreationParams& p) { return makeNow(source, &Factory::newAsteroid, p); })
         .StaticFunc("newNpcShip",
-                    [](const std::string& path, const glm::vec3& at, const glm::vec3& euler) {
-                        return Factory::newNpcShip(path.c_str(), at, euler);
+                    [source](const std::string& path, const glm::vec3& at, const glm::vec3& euler) {
+                        return makeNow(source, &Factory::newNpcShip, path.c_str(), at, euler);
                     })
         .StaticFunc("newSpaceStation",
-                    [](const glm::vec3& at, float scale, const std::string& mesh) {
-                        return Factory::newSpaceStation(at, scale, mesh.c_str());
+                    [source](const glm::vec3& at, float scale, const std::string& mesh) {
+                        return makeNow(source, &Factory::newSpaceStation, at, scale, mesh.c_str());
                     })
-        .StaticFunc("newPowerup", [](const PowerupCreationParams& p) { return Factory::newPowerup(p); })
-        .StaticFunc("newDeathStarRay", [](const DeathStarRayCreationParams& p) { return Factory::newDeathStarRay(p); })
+        .StaticFunc("newPowerup",
+                    [source](const PowerupCreationParams& p) { return makeNow(source, &Factory::newPowerup, p); })
+        .StaticFunc("newDeathStarRay",
+                    [source](const DeathStarRayCreationParams& p) {
+                        return makeNow(source, &Factory::newDeathStarRay, p);
+                    })
         .StaticFunc("newBeacon",
-                    [](const std::string& path, const glm::vec3& at, float hp, grelt::Id tag) {
-                        return Factory::newBeacon(path.c_str(), at, hp, tag);
+                    [source](const std::string& path, const glm::vec3& at, float hp, grelt::Id tag) {
+                        return makeNow(source, &Factory::newBeacon, path.c_str(), at, hp, tag);
                     })
         .StaticFunc("newIntel",
-                    [](const std::string& path, const glm::vec3& at) { return Factory::newIntel(path.c_str(), at); })
+                    [source](const std::string& path, const glm::vec3& at) {
+                        return makeNow(source, &Factory::newIntel, path.c_str(), at);
+                    })
         .StaticFunc("newMiningPortal",
-                    [](const glm::vec3& at, float scale) { return Factory::newMiningPortal(at, scale); })
+                    [source](const glm::vec3& at, float scale) {
+                        return makeNow(source, &Factory::newMiningPortal, at, scale);
+                    })
         .StaticFunc("newFreeHuntPortal",
-                    [](const glm::vec3& at, float scale) { return Factory::newFreeHuntPortal(at, scale); })
+                    [source](const glm::vec3& at, float scale) {
+                        return makeNow(source, &Factory::newFreeHuntPortal, at, scale);
+                    })
         .StaticFunc("newFreeHuntPortalWOTag",
-                    [](const glm::vec3& at, float scale) { return Factory::newFreeHuntPortalWOTag(at, scale); })
+                    [source](const glm::vec3& at, float scale) {
+                        return makeNow(source, &Factory::newFreeHuntPortalWOTag, at, scale);
+                    })
         .StaticFunc("newExplorationShipPart",
-                    [](const std::string& path, const glm::vec3& at, const std::string& item, SQInteger index) {
-                        return Factory::newExplorationShipPart(path.c_str(), at, item.c_str(),
-                                                               static_cast<int>(index));
+                    [source](const std::string& path, const glm::vec3& at, const std::string& item, SQInteger index) {
+                        return makeNow(source, &Factory::newExplorationShipPart, path.c_str(), at, item.c_str(),
+                                       static_cast<int>(index));
                     });
     zorva.Bind("LevelEntitiesFactory", factory);
 
     using Helpers = LevelEntitiesHelpers;
     Sqrat::Class<Helpers, Sqrat::NoConstructor<Helpers>> helpers(vm, "LevelEntitiesHelpers");
-    helpers.StaticFunc("animateNpcFromSimplePortal", [](grelt::Entity npc) { Helpers::animateNpcFromSimplePortal(npc); })
-        .StaticFunc("addLootToNpc", [](grelt::Entity npc, Sqrat::Object list) { Helpers::addLootToNpc(npc, list); });
+    helpers
+        .StaticFunc("animateNpcFromSimplePortal",
+                    [source](grelt::Entity npc) {
+                        if (grelt::World* world = worldNow(source)) {
+                            Helpers::animateNpcFromSimplePortal(*world, npc);
+                        }
+                    })
+        .StaticFunc("addLootToNpc", [source](grelt::Entity npc, Sqrat::Object list) {
+            if (grelt::World* world = worldNow(source)) Helpers::addLootToNpc(*world, npc, list);
+        });
     zorva.Bind("LevelEntitiesHelpers", helpers);
 }
 
@@ -292,7 +323,7 @@ void registerScriptClasses(Sqrat::Table& zorva, const WorldSource& world) {
     registerExplosionClasses(zorva);
     registerValueClasses(zorva, world);
     registerLevelHandles(zorva);
-    registerFactory(zorva);
+    registerFactory(zorva, world);
     registerProcessors(zorva, world);
     registerCreationParams(zorva);
     registerCameraAndInventory(zorva);

@@ -34,7 +34,7 @@ void registerExplosionClasses(Sqrat::Table& zorva) {
 
 void registerExplosionManagerFunction(Sqrat::Table& zorva, const WorldSource& source) {
     zorva.Func("ExplMgr", [source]() -> ExplosionManager* {
-        const grelt::World* world = source ? source() : nullptr;
+        const grelt::World* world = worldNow(source);
         const auto* visuals = world != nullptr ? world->findProcessor<VisualComponentProcessor>() : nullptr;
         ILevelVisualEnvironment* level = visuals != nullptr ? visuals->getLevelEnvironment() : nullptr;
         return level != nullptr ? &level->explosionManager() : nullptr;
@@ -44,7 +44,7 @@ void registerExplosionManagerFunction(Sqrat::Table& zorva, const WorldSource& so
 void registerQuadFunction(Sqrat::Table& zorva, const WorldSource& source) {
     zorva.Func("SetupQuadWithMaterial",
                [source](grelt::Entity entity, const std::string& materialLib, const std::string& material) {
-                   grelt::World* world = source ? source() : nullptr;
+                   grelt::World* world = worldNow(source);
                    // A script may hand over an entity that has gone.
                    if (world != nullptr && world->alive(entity)) {
                        setupQuadWithMaterial(*world, entity, grelt::Id(materialLib), grelt::Id(material));

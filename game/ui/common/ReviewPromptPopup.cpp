@@ -46,12 +46,12 @@ void slide(tb::TBWidget* widget, const tb::TBRect& from, double ms) {
 
 GameCurrency ReviewPromptPopup::getReward() { return MakeCurrency(5000, CurrencyKind::SOFT); }
 
-ReviewPromptPopup* ReviewPromptPopup::tryShow() {
+ReviewPromptPopup* ReviewPromptPopup::tryShow(grelt::World* world) {
     const std::optional<std::int64_t> now = ServerTime::localNow();
-    return now ? tryShowAt(*now) : nullptr;
+    return now ? tryShowAt(world, *now) : nullptr;
 }
 
-ReviewPromptPopup* ReviewPromptPopup::tryShowAt(std::int64_t nowSeconds) {
+ReviewPromptPopup* ReviewPromptPopup::tryShowAt(grelt::World* world, std::int64_t nowSeconds) {
     RateGameState* rate = rateState();
     tb::TBWidget* root = ui::guiRoot();
     if (rate == nullptr || root == nullptr) return nullptr;
@@ -64,17 +64,17 @@ ReviewPromptPopup* ReviewPromptPopup::tryShowAt(std::int64_t nowSeconds) {
     if (rate->lastTimeShown && !(*rate->lastTimeShown < nowSeconds - kMinGapSeconds)) return nullptr;
     ++rate->shownCount;
     rate->lastTimeShown = nowSeconds;
-    return new ReviewPromptPopup;
+    return new ReviewPromptPopup(world);
 }
 
-ReviewPromptPopup::ReviewPromptPopup() {
+ReviewPromptPopup::ReviewPromptPopup(grelt::World* world) {
     SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
     ui::loadLayout(this, "data/gui/review_popup.tb.txt");
     if (tb::TBWidget* root = ui::guiRoot()) root->AddChild(this);
     utils::fadeInWidget(this, tb::ANIMATION_CURVE_SPEED_UP, 100.0);
     showCurrencyAmount(GetWidgetByID(tb::TBID("txt_price")), GetWidgetByID(tb::TBID("icon_price")), getReward());
     tb::TBWidgetSafePointer self(this);
-    ui::postToWorld([self] {
+    ui::postToWorld(world, [self] {
         if (auto* prompt = static_cast<ReviewPromptPopup*>(self.Get())) prompt->enter();
     });
     SetID(kPromptId);

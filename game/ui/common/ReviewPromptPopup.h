@@ -5,6 +5,10 @@
 #include "game/database/GameCurrency.h"
 #include "tb/TBWidget.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 // The rate-the-game prompt of the hangar: an assistant asks the player to
@@ -16,14 +20,15 @@ class ReviewPromptPopup : public tb::TBWidget {
 public:
     TBOBJECT_SUBCLASS(ReviewPromptPopup, tb::TBWidget);
 
-    // A new prompt on screen, or null when it may not show now (the local
-    // clock in whole seconds).
-    static ReviewPromptPopup* tryShow();
+    // A new prompt on screen over the world it is shown in (its entrance
+    // waits for that world's next update), or null when it may not show now
+    // (the local clock in whole seconds).
+    static ReviewPromptPopup* tryShow(grelt::World* world);
     // The same at a given moment: the clock injected.
-    static ReviewPromptPopup* tryShowAt(std::int64_t nowSeconds);
+    static ReviewPromptPopup* tryShowAt(grelt::World* world, std::int64_t nowSeconds);
     static GameCurrency getReward();
 
-    ReviewPromptPopup();
+    explicit ReviewPromptPopup(grelt::World* world);
 
     bool OnEvent(const tb::TBWidgetEvent& ev) override;
 

@@ -50,12 +50,11 @@ void postToEngine(std::function<void()> task) {
     if (grelt::svc().isInitialized()) grelt::svc().timeManager().enqueueForNextUpdate(std::move(task));
 }
 
-void postToWorld(std::function<void()> task) {
-    if (!grelt::svc().isInitialized()) return;
-    if (grelt::World* world = grelt::svc().world()) {
+void postToWorld(grelt::World* world, std::function<void()> task) {
+    if (world != nullptr) {
         world->timeManager().enqueueForNextUpdate(std::move(task));
     } else {
-        grelt::svc().timeManager().enqueueForNextUpdate(std::move(task));
+        postToEngine(std::move(task));
     }
 }
 

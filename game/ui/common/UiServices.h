@@ -12,6 +12,10 @@
 #include "game/app/EventBus.h"
 #include "game/app/GameServices.h"
 
+namespace grelt {
+class World;
+}
+
 namespace tb {
 class TBWidget;
 }
@@ -60,9 +64,10 @@ void setInputEnabled(bool enabled);
 // Runs the task at the start of a later engine update, outside the GUI's
 // event dispatch; it runs even while the game is paused.
 void postToEngine(std::function<void()> task);
-// The same on the current world's time manager: it waits while the game is
-// paused. Without a world the task goes to the engine.
-void postToWorld(std::function<void()> task);
+// The same on the time manager of the world the window is shown in (its
+// owner hands it down): it waits while that world is paused, and goes with
+// it. Without a world the task goes to the engine.
+void postToWorld(grelt::World* world, std::function<void()> task);
 
 // Inflates a layout file into the widget; false when the file cannot be
 // read (the widget then stays as it was) or the GUI is not up.

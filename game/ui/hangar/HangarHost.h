@@ -6,6 +6,10 @@
 #include "engine/core/Id.h"
 #include "game/database/Inventory.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 // What a granted daily gift holds, for the loot box to show: the goods
@@ -23,10 +27,14 @@ enum class HangarCloseUp { UPGRADE, UNIFORMS };
 // What the hangar's interface asks of the scene that owns it (the hangar
 // scene implements it): the loot box of a granted gift, the ships view with
 // its browse order, browsing and preview, the camera's close-up for the
-// screens that want it, and leaving for the galaxy map or the main menu.
+// screens that want it, leaving for the galaxy map or the main menu, and
+// its world.
 class HangarHost {
 public:
     virtual ~HangarHost() = default;
+    // The hangar's world (null without one): the screens opened over it
+    // wait for its updates.
+    virtual grelt::World* getWorld() const = 0;
     virtual void showLootBoxAnimation(const DailyRewardData& reward) = 0;
     // The current ship first, then the owned ones, then the rest.
     virtual const std::vector<grelt::Id>& getShips() const = 0;

@@ -153,7 +153,8 @@ bool HangarHud::OnEvent(const tb::TBWidgetEvent& ev) {
     if (id == tb::TBID("btn_shop")) {
         const GameDatabase* database = ui::database();
         if (database != nullptr && database->getGoodsCatalog() != nullptr && noWindowOfType(tb::GetTypeId<ShopScreen>())) {
-            pushFullScreenWindow(new ShopScreen(database->getGoodsCatalog()->getShopItems()), true);
+            grelt::World* world = scene != nullptr ? scene->getWorld() : nullptr;
+            pushFullScreenWindow(new ShopScreen(database->getGoodsCatalog()->getShopItems(), world), true);
         }
         return true;
     }

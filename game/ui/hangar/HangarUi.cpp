@@ -71,7 +71,7 @@ void HangarUi::afterEntering() {
     if (showPendingLocationBonus()) return;
     GameState* state = ui::gameState();
     if (state == nullptr || !state->m_freeHuntJustWon) return;
-    if (state->m_freeHuntCounter >= 5 && state->m_freeHuntCounter % 5 == 0) ReviewPromptPopup::tryShow();
+    if (state->m_freeHuntCounter >= 5 && state->m_freeHuntCounter % 5 == 0) ReviewPromptPopup::tryShow(world());
     state->m_freeHuntJustWon = false;
 }
 
@@ -80,9 +80,11 @@ void HangarUi::OnWidgetRemove(tb::TBWidget* /*parent*/, tb::TBWidget* child) {
     const tb::TBID id = child->GetID();
     const bool bonus = tb::TBSafeCast<BonusPopup>(child) != nullptr;
     if (bonus || tb::TBSafeCast<GameOutro>(child) != nullptr) showPendingLocationBonus();
-    if (bonus && (id == tb::TBID("_bonus_flamy") || id == tb::TBID("_bonus_bigplanet"))) ReviewPromptPopup::tryShow();
+    if (bonus && (id == tb::TBID("_bonus_flamy") || id == tb::TBID("_bonus_bigplanet"))) {
+        ReviewPromptPopup::tryShow(world());
+    }
     if (tb::TBSafeCast<HudNotification>(child) != nullptr && id == tb::TBID("_hud_notif_new_ship_crafted")) {
-        ReviewPromptPopup::tryShow();
+        ReviewPromptPopup::tryShow(world());
     }
     if (id == tb::TBID("_review_popup")) {
         const auto* review = tb::TBSafeCast<ReviewPromptPopup>(child);
@@ -93,6 +95,8 @@ void HangarUi::OnWidgetRemove(tb::TBWidget* /*parent*/, tb::TBWidget* child) {
 }
 
 HangarHud* HangarUi::getHud() const { return static_cast<HangarHud*>(m_hud.Get()); }
+
+grelt::World* HangarUi::world() const { return m_scene != nullptr ? m_scene->getWorld() : nullptr; }
 
 void HangarUi::onNarrativeDialogueClosed(const events::NarrativeDialogueClosed& event) {
     const bool last = event.dialogue == grelt::Id("ss_cloudy_after_mission_7");

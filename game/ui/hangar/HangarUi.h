@@ -9,6 +9,10 @@
 #include "tb/TBWidgetListener.h"
 #include "tb/TBWidgetSafePointer.h"
 
+namespace grelt {
+class World;
+}
+
 namespace zorva {
 
 class HangarHost;
@@ -66,6 +70,8 @@ private:
     // hint to look around the hangar, or, after the last dialogue, the
     // finished game's achievement.
     void onNarrativeDialogueClosed(const events::NarrativeDialogueClosed& event);
+    // The hangar's world, as its scene gives it.
+    grelt::World* world() const;
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<WindowsStack> m_windowsStack;

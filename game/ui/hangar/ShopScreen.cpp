@@ -160,7 +160,7 @@ private:
 
 } // namespace
 
-ShopScreen::ShopScreen(const std::vector<const ShopItemInfo*>& items) {
+ShopScreen::ShopScreen(const std::vector<const ShopItemInfo*>& items, grelt::World* shownIn) : world(shownIn) {
     ui::loadLayout(this, "data/gui/hangar/shop.tb.txt");
     picture = GetWidgetByIDAndType<tb::TBImageWidget>(tb::TBID("in_app_icon"));
     itemList = GetWidgetByID(tb::TBID("item_ids_layout"));
@@ -209,7 +209,7 @@ ShopScreen::ShopScreen(const std::vector<const ShopItemInfo*>& items) {
 
     if (GameState* state = ui::gameState(); state != nullptr && state->m_tutorial != nullptr) {
         state->m_tutorial->tryEnqueue(grelt::Id("TUTORIAL_STAGE_SHOP"), kHangarTutorialScreen);
-        ui::postToWorld([] {
+        ui::postToWorld(world, [] {
             if (GameState* now = ui::gameState(); now != nullptr && now->m_tutorial != nullptr) {
                 now->m_tutorial->tryShow(kHangarTutorialScreen);
             }
@@ -312,7 +312,7 @@ void ShopScreen::showLockState(const ShopItemInfo& item) {
 void ShopScreen::animateSelectedItem() {
     if (picture == nullptr) return;
     picture->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);
-    ui::postToWorld([this, stillHere = alive] {
+    ui::postToWorld(world, [this, stillHere = alive] {
         if (!*stillHere || picture == nullptr) return;
         picture->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
         if (pictureAnimation != nullptr) tb::TBAnimationManager::AbortAnimation(pictureAnimation, true);

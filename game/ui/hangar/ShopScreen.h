@@ -8,6 +8,10 @@
 #include "game/ui/hangar/FullScreenWindow.h"
 #include "tb/TBAnimation.h"
 
+namespace grelt {
+class World;
+}
+
 namespace tb {
 class TBImageWidget;
 }
@@ -20,12 +24,13 @@ struct ShopItemInfo;
 // The hangar's shop: a button per buyable goods item and, for the selected
 // one, its picture, name, description, weapon figures, price and the buy
 // button (or why it is locked). Buying goes through a confirmation that also
-// takes the quantity of loot boxes.
+// takes the quantity of loot boxes. Its delayed steps wait for updates of
+// the world it is shown in (the hangar's).
 class ShopScreen : public FullScreenWindow, public tb::TBAnimationListener {
 public:
     TBOBJECT_SUBCLASS(ShopScreen, FullScreenWindow);
 
-    explicit ShopScreen(const std::vector<const ShopItemInfo*>& items);
+    ShopScreen(const std::vector<const ShopItemInfo*>& items, grelt::World* world);
     ~ShopScreen() override;
 
     // Selecting the item already selected does nothing.
@@ -46,6 +51,7 @@ private:
     void showWeaponParameters(const ShopItemInfo& item);
     void showLockState(const ShopItemInfo& item);
 
+    grelt::World* world = nullptr;
     tb::TBWidget* buyButton = nullptr;
     tb::TBWidget* lockText = nullptr;
     const ShopItemInfo* selectedItem = nullptr;

@@ -36,12 +36,12 @@ constexpr const char* kAtria = R"({"shoot_time": [0, 0], "breakaway": [50, 50], 
 
 // The level's portal flash, recorded.
 struct PortalFlashes {
-    explicit PortalFlashes(test::GameplayHarness& harness) : table(services()) {
-        table.npcPortalVfx = [this, &harness](const glm::vec3& position, float scale) {
-            const Entity flash = harness.world().spawn();
-            harness.world().vfx().addWithResource(flash, grelt::Id(kPortalEffect));
-            harness.world().sceneGraph().setPosition(flash, position);
-            harness.world().sceneGraph().setScale(flash, scale);
+    PortalFlashes() : table(services()) {
+        table.npcPortalVfx = [this](grelt::World& world, const glm::vec3& position, float scale) {
+            const Entity flash = world.spawn();
+            world.vfx().addWithResource(flash, grelt::Id(kPortalEffect));
+            world.sceneGraph().setPosition(flash, position);
+            world.sceneGraph().setScale(flash, scale);
             made.push_back({flash, position, scale});
             return flash;
         };
@@ -91,7 +91,7 @@ TEST(AtriaTest, AVolleyNeedsHalfHealthAndFacingStrictlyBetweenSevenTenthsAndOne)
 
 TEST(AtriaTest, TeleportsAtMostTwiceLeavingAGlowAndAPortalThatGoAfterTheirLifetimes) {
     test::GameplayHarness harness(atriaOptions());
-    PortalFlashes portals(harness);
+    PortalFlashes portals;
     AtriaRig rig(harness, kAtria);
     const glm::vec3 start{40, 0, 0};
     harness.world().sceneGraph().setPosition(rig.self, start);
@@ -126,7 +126,7 @@ TEST(AtriaTest, TeleportsAtMostTwiceLeavingAGlowAndAPortalThatGoAfterTheirLifeti
 
 TEST(AtriaTest, WithoutABodyTheBossStaysButTheFlashesAppearWithoutALauncherOneReport) {
     test::GameplayHarness harness(atriaOptions());
-    PortalFlashes portals(harness);
+    PortalFlashes portals;
     AtriaRig rig(harness, kAtria, /*withLauncher=*/false, /*withBody=*/false);
     EXPECT_EQ(harness.loaderReports().size(), 1u);
     rig.state.health = 0.2f;

@@ -92,7 +92,7 @@ TEST_F(LevelEntitiesFactoryTest, AsteroidsAreStaticWithoutSpinOrOreAndBodilessWi
         params.scale = glm::vec3(2.0f);
         params.hasPhysics = c.hasPhysics;
         params.torqueMagn = c.torque;
-        const grelt::Entity rock = LevelEntitiesFactory::newAsteroid(params);
+        const grelt::Entity rock = LevelEntitiesFactory::newAsteroid(world(), params);
         ASSERT_TRUE(world().alive(rock)) << c.what;
         EXPECT_TRUE(tags().hasTag(rock, OBSTACLE_TAG)) << c.what;
         EXPECT_TRUE(tags().hasTag(rock, ASTEROID_TAG)) << c.what;
@@ -110,7 +110,7 @@ TEST_F(LevelEntitiesFactoryTest, AsteroidsAreStaticWithoutSpinOrOreAndBodilessWi
 TEST_F(LevelEntitiesFactoryTest, AnAsteroidWithoutAMeshIsRefusedInOneLine) {
     const std::int32_t before = world().getEntitiesCount();
     testing::internal::CaptureStderr();
-    const grelt::Entity rock = LevelEntitiesFactory::newAsteroid(ObstacleCreationParams{});
+    const grelt::Entity rock = LevelEntitiesFactory::newAsteroid(world(), ObstacleCreationParams{});
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(rock.isValid());
     EXPECT_EQ(world().getEntitiesCount(), before);
@@ -118,8 +118,9 @@ TEST_F(LevelEntitiesFactoryTest, AnAsteroidWithoutAMeshIsRefusedInOneLine) {
 }
 
 TEST_F(LevelEntitiesFactoryTest, PortalsStationsAndBeaconsCarryTheirTags) {
-    const grelt::Entity portal = LevelEntitiesFactory::newFreeHuntPortal(glm::vec3(0.0f, 0.0f, -200.0f), 4.0f);
-    const grelt::Entity bare = LevelEntitiesFactory::newFreeHuntPortalWOTag(glm::vec3(0.0f, 0.0f, 200.0f), 4.0f);
+    const grelt::Entity portal = LevelEntitiesFactory::newFreeHuntPortal(world(), glm::vec3(0.0f, 0.0f, -200.0f), 4.0f);
+    const grelt::Entity bare =
+        LevelEntitiesFactory::newFreeHuntPortalWOTag(world(), glm::vec3(0.0f, 0.0f, 200.0f), 4.0f);
     EXPECT_TRUE(tags().hasTag(portal, OBSTACLE_TAG));
     EXPECT_TRUE(tags().hasTag(portal, PORTAL_TAG));
     EXPECT_TRUE(tags().hasTag(bare, OBSTACLE_TAG));
@@ -127,12 +128,13 @@ TEST_F(LevelEntitiesFactoryTest, PortalsStationsAndBeaconsCarryTheirTags) {
     // The portal's mesh comes with the level and is its own collision mesh.
     ASSERT_NE(body(portal), nullptr);
     EXPECT_EQ(body(portal)->getInvMass(), 0.0f);
-    const grelt::Entity station = LevelEntitiesFactory::newSpaceStation(glm::vec3(0.0f, 100.0f, 0.0f), 3.0f, kRock);
+    const grelt::Entity station =
+        LevelEntitiesFactory::newSpaceStation(world(), glm::vec3(0.0f, 100.0f, 0.0f), 3.0f, kRock);
     EXPECT_TRUE(tags().hasTag(station, OBSTACLE_TAG));
     ASSERT_NE(body(station), nullptr);
     EXPECT_EQ(body(station)->getInvMass(), 0.0f) << "stations stand";
-    const grelt::Entity beacon = LevelEntitiesFactory::newBeacon("data/entities/beacon.entity", glm::vec3(10.0f), 250.0f,
-                                                                 BEACON_TAG_2);
+    const grelt::Entity beacon =
+        LevelEntitiesFactory::newBeacon(world(), "data/entities/beacon.entity", glm::vec3(10.0f), 250.0f, BEACON_TAG_2);
     EXPECT_TRUE(tags().hasTag(beacon, BEACON_TAG_2));
     EXPECT_TRUE(tags().hasTag(beacon, OBSTACLE_TAG));
     EXPECT_FLOAT_EQ(world().findProcessor<HealthComponentProcessor>()->getMaxHealth(beacon), 250.0f);
@@ -150,7 +152,7 @@ TEST_F(LevelEntitiesFactoryTest, APowerupHealsAboveZeroHealthIsTossedAndLivesSix
         params.pos = glm::vec3(30.0f, -5.0f, -80.0f);
         params.health = c.health;
         params.itemId = "ore_iron";
-        const grelt::Entity box = LevelEntitiesFactory::newPowerup(params);
+        const grelt::Entity box = LevelEntitiesFactory::newPowerup(world(), params);
         ASSERT_TRUE(world().alive(box)) << c.health;
         EXPECT_TRUE(tags().hasTag(box, c.tag)) << c.health;
         EXPECT_FALSE(tags().hasTag(box, c.notTag)) << c.health;
@@ -187,7 +189,7 @@ TEST_F(LevelEntitiesFactoryTest, ADestroyedShipDropsItsLootThroughTheFactory) {
 }
 
 TEST_F(LevelEntitiesFactoryTest, IntelAndExplorationContainersArePickupsWithTheirTags) {
-    const grelt::Entity intel = LevelEntitiesFactory::newIntel(kBox, glm::vec3(0.0f, 20.0f, -50.0f));
+    const grelt::Entity intel = LevelEntitiesFactory::newIntel(world(), kBox, glm::vec3(0.0f, 20.0f, -50.0f));
     ASSERT_TRUE(world().alive(intel));
     EXPECT_TRUE(tags().hasTag(intel, INTEL_TAG));
     expectPickupBody(intel, "intel");
@@ -195,7 +197,7 @@ TEST_F(LevelEntitiesFactoryTest, IntelAndExplorationContainersArePickupsWithThei
               glm::vec3(0.0f, 20.0f, -50.0f));
 
     const grelt::Entity part =
-        LevelEntitiesFactory::newExplorationShipPart(kBox, glm::vec3(-20.0f, 0.0f, -50.0f), "ship_part_7", 4);
+        LevelEntitiesFactory::newExplorationShipPart(world(), kBox, glm::vec3(-20.0f, 0.0f, -50.0f), "ship_part_7", 4);
     ASSERT_TRUE(world().alive(part));
     EXPECT_TRUE(tags().hasTag(part, EXPLORATION_CONTAINER_TAG));
     EXPECT_FALSE(tags().hasTag(part, INTEL_TAG));
@@ -213,10 +215,10 @@ TEST_F(LevelEntitiesFactoryTest, APickupFromAnUnreadableDescriptionIsTheNullEnti
     PowerupCreationParams params;
     params.entityPath = "data/scene_nodes/powerups/no_such_box.entity";
     testing::internal::CaptureStderr();
-    const grelt::Entity box = LevelEntitiesFactory::newPowerup(params);
-    const grelt::Entity intel = LevelEntitiesFactory::newIntel(params.entityPath.c_str(), glm::vec3(0.0f));
+    const grelt::Entity box = LevelEntitiesFactory::newPowerup(world(), params);
+    const grelt::Entity intel = LevelEntitiesFactory::newIntel(world(), params.entityPath.c_str(), glm::vec3(0.0f));
     const grelt::Entity part =
-        LevelEntitiesFactory::newExplorationShipPart(params.entityPath.c_str(), glm::vec3(0.0f), "x", 1);
+        LevelEntitiesFactory::newExplorationShipPart(world(), params.entityPath.c_str(), glm::vec3(0.0f), "x", 1);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(box.isValid());
     EXPECT_FALSE(intel.isValid());
@@ -228,7 +230,7 @@ TEST_F(LevelEntitiesFactoryTest, APickupFromAnUnreadableDescriptionIsTheNullEnti
 
 TEST_F(LevelEntitiesFactoryTest, TheMiningPortalIsNoObstacleAndItsLightsSitAtItsCornersAtTheirOwnSize) {
     const glm::vec3 centre(0.0f, 50.0f, -300.0f);
-    const grelt::Entity portal = LevelEntitiesFactory::newMiningPortal(centre, 20.0f);
+    const grelt::Entity portal = LevelEntitiesFactory::newMiningPortal(world(), centre, 20.0f);
     EXPECT_TRUE(tags().hasTag(portal, PORTAL_TAG));
     EXPECT_TRUE(tags().hasTag(portal, MINING_PORTAL_TAG));
     EXPECT_FALSE(tags().hasTag(portal, OBSTACLE_TAG)) << "the player flies through it";
@@ -263,7 +265,7 @@ TEST_F(LevelEntitiesFactoryTest, ADeathStarRayIsAFatalTriggerForThePlayerWithIts
     params.xTextureScale = 7.0f;
     params.mtlLib = grelt::Id("data/materials/sun_flare.mtl");
     params.mtlName = grelt::Id("sun_glow");
-    const grelt::Entity ray = LevelEntitiesFactory::newDeathStarRay(params);
+    const grelt::Entity ray = LevelEntitiesFactory::newDeathStarRay(world(), params);
     EXPECT_TRUE(tags().hasTag(ray, FATAL_OBSTACLE_TAG));
 
     btRigidBody* b = body(ray);
@@ -294,7 +296,7 @@ TEST_F(LevelEntitiesFactoryTest, ADeathStarRayIsAFatalTriggerForThePlayerWithIts
 }
 
 TEST_F(LevelEntitiesFactoryTest, ADeathStarRayRecordLeftAsMadeIsAUnitRayFacingAhead) {
-    const grelt::Entity ray = LevelEntitiesFactory::newDeathStarRay(DeathStarRayCreationParams());
+    const grelt::Entity ray = LevelEntitiesFactory::newDeathStarRay(world(), DeathStarRayCreationParams());
     ASSERT_NE(body(ray), nullptr);
     const btTransform& at = body(ray)->getWorldTransform();
     EXPECT_NEAR(at.getBasis().getColumn(2).z(), 1.0f, 1e-5f) << "identity orientation";

@@ -1,14 +1,20 @@
 #include "game/mission/LevelEntitiesHelpers.h"
 
+#include <algorithm>
+
+#include "engine/controller/EngineController.h"
 #include "engine/core/Random.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
+#include "engine/script/ScriptManager.h"
 #include "engine/particles/ParticleSystemComponentProcessor.h"
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
+#include "engine/world/World.h"
 #include "game/app/GlobalIds.h"
 #include "game/gameplay/AIComponentProcessor.h"
 #include "game/app/Events.h"
 #include "game/app/GameServices.h"
+#include "game/app/GameWorlds.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/PowerupComponentProcessor.h"
 #include "tests/game/level/LevelFixture.h"
@@ -24,8 +30,8 @@ protected:
         LevelTest::SetUp();
         startLevelGame();
         ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
-        ship = LevelEntitiesHelpers::newEnemyNpcShip("data/entities/enemy_fighter.entity", glm::vec3(0.0f, 0.0f, -80.0f),
-                                                     glm::vec3(0.0f, 180.0f, 0.0f));
+        ship = LevelEntitiesHelpers::newEnemyNpcShip(world(), "data/entities/enemy_fighter.entity",
+                                                     glm::vec3(0.0f, 0.0f, -80.0f), glm::vec3(0.0f, 180.0f, 0.0f));
         ASSERT_TRUE(world().alive(ship));
         child = world().spawn();
         meshes().add(child, grelt::Id(kChildMesh));
@@ -47,22 +53,22 @@ TEST_F(LevelEntitiesHelpersTest, AnEnemyHuntsThePlayersSide) {
 
 TEST_F(LevelEntitiesHelpersTest, HidingReachesTheChildrenSwitchingOffDoesNotButMakesTheShipUnhurtable) {
     ASSERT_TRUE(meshes().has(ship));
-    LevelEntitiesHelpers::setNpcVisible(ship, false);
+    LevelEntitiesHelpers::setNpcVisible(world(), ship, false);
     EXPECT_FALSE(meshes().isVisible(ship));
     EXPECT_FALSE(meshes().isVisible(child));
-    LevelEntitiesHelpers::setNpcVisible(ship, true);
+    LevelEntitiesHelpers::setNpcVisible(world(), ship, true);
     EXPECT_TRUE(meshes().isVisible(child));
 
     auto* health = world().findProcessor<HealthComponentProcessor>();
     ASSERT_TRUE(health->has(ship));
-    LevelEntitiesHelpers::setNpcActive(ship, false);
+    LevelEntitiesHelpers::setNpcActive(world(), ship, false);
     EXPECT_FALSE(meshes().isVisible(ship));
     EXPECT_TRUE(meshes().isVisible(child)) << "not recursive";
     EXPECT_TRUE(health->isGodMode(ship));
     const float before = health->getHealthPercent(ship);
     health->applyDamage(ship, grelt::Entity{}, 10.0f);
     EXPECT_EQ(health->getHealthPercent(ship), before);
-    LevelEntitiesHelpers::setNpcActive(ship, true);
+    LevelEntitiesHelpers::setNpcActive(world(), ship, true);
     EXPECT_FALSE(health->isGodMode(ship));
     EXPECT_TRUE(meshes().isVisible(ship));
 }
@@ -79,11 +85,11 @@ TEST_F(LevelEntitiesHelpersTest, APortalShipTakesNoDamageAndStaysPutUntilItAppea
         // Each far from the last, which is flying by now.
         x += 150.0f;
         const grelt::Entity npc = LevelEntitiesHelpers::newEnemyNpcShip(
-            "data/entities/enemy_fighter.entity", glm::vec3(x, 0.0f, -120.0f), glm::vec3(0.0f, 180.0f, 0.0f));
+            world(), "data/entities/enemy_fighter.entity", glm::vec3(x, 0.0f, -120.0f), glm::vec3(0.0f, 180.0f, 0.0f));
         const glm::vec3 placed = graph.getWorldPosition(npc);
         const float full = health->getHealthPercent(npc);
         const int flashesBefore = countLogged("event:/Gameplay/enemy_portal");
-        LevelEntitiesHelpers::animateNpcFromSimplePortal(npc);
+        LevelEntitiesHelpers::animateNpcFromSimplePortal(world(), npc);
         float t = 0.0f;
         float flashAt = -1.0f;
         float appearedAt = -1.0f;
@@ -112,9 +118,66 @@ TEST_F(LevelEntitiesHelpersTest, APortalShipTakesNoDamageAndStaysPutUntilItAppea
     }
 }
 
+// Leaving the level ends its ships' arrivals with its world: a flash still to
+// come, one still to be removed and a ship still to appear do nothing in the
+// menu that follows.
+TEST_F(LevelEntitiesHelpersTest, ALevelLeftWithShipsStillArrivingRunsNothingOfThemAfterwards) {
+    constexpr const char* kFlash = "event:/Gameplay/enemy_portal";
+    grelt::utils::srand(7);
+    const grelt::Entity first = LevelEntitiesHelpers::newEnemyNpcShip(
+        world(), "data/entities/enemy_fighter.entity", glm::vec3(150.0f, 0.0f, -120.0f), glm::vec3(0.0f, 180.0f, 0.0f));
+    LevelEntitiesHelpers::animateNpcFromSimplePortal(world(), first);
+    const int before = countLogged(kFlash);
+    for (int waited = 0; countLogged(kFlash) == before && waited < 60; ++waited) frame();
+    ASSERT_EQ(countLogged(kFlash), before + 1) << "the first ship's flash shows";
+    ASSERT_TRUE(world().findProcessor<HealthComponentProcessor>()->isGodMode(first)) << "and the ship is still to come";
+    const grelt::Entity second = LevelEntitiesHelpers::newEnemyNpcShip(
+        world(), "data/entities/enemy_fighter.entity", glm::vec3(300.0f, 0.0f, -120.0f), glm::vec3(0.0f, 180.0f, 0.0f));
+    LevelEntitiesHelpers::animateNpcFromSimplePortal(world(), second);
+
+    game->gotoScene(MAIN_MENU, nullptr);
+    settle(200);
+    ASSERT_EQ(level(), nullptr);
+    frames(100);
+    EXPECT_EQ(countLogged(kFlash), before + 1);
+}
+
+// The arrival plays in the world the ship was handed in with, whichever
+// world the engine shows meanwhile (here the level).
+TEST_F(LevelEntitiesHelpersTest, AShipArrivesInTheWorldItWasHandedInWhicheverTheEngineShows) {
+    const glm::vec3 place(40.0f, 30.0f, -1234.0f);
+    const auto flashesAtThePlace = [&place](grelt::World& in) {
+        auto& graph = in.sceneGraph<grelt::SceneGraphComponentProcessor>();
+        const auto& effects = in.vfx<grelt::ParticleSystemComponentProcessor>().store().entities();
+        return std::count_if(effects.begin(), effects.end(), [&](grelt::Entity e) {
+            return glm::length(graph.getWorldPosition(e) - place) < 1e-3f;
+        });
+    };
+    grelt::World other;
+    addLevelProcessors(other, grelt::svc().scriptManager().getVM(), *services().worlds);
+    const grelt::Entity npc = LevelEntitiesHelpers::newEnemyNpcShip(other, "data/entities/enemy_fighter.entity",
+                                                                    place, glm::vec3(0.0f, 180.0f, 0.0f));
+    ASSERT_TRUE(other.alive(npc));
+    auto& health = *other.findProcessor<HealthComponentProcessor>();
+    const int sounds = countLogged("event:/Gameplay/enemy_portal");
+    LevelEntitiesHelpers::animateNpcFromSimplePortal(other, npc);
+    EXPECT_TRUE(health.isGodMode(npc));
+    bool flashed = false;
+    for (int i = 0; i < 100 && health.isGodMode(npc); ++i) {
+        frame();
+        other.update();
+        flashed = flashed || flashesAtThePlace(other) == 1;
+        EXPECT_EQ(flashesAtThePlace(world()), 0) << "nothing of it in the shown world";
+    }
+    EXPECT_FALSE(health.isGodMode(npc)) << "the ship appeared in its world";
+    EXPECT_TRUE(other.staticMesh<grelt::StaticMeshComponentProcessor>().isVisible(npc));
+    EXPECT_TRUE(flashed) << "its flash showed in its world";
+    EXPECT_EQ(countLogged("event:/Gameplay/enemy_portal"), sounds + 1);
+}
+
 TEST_F(LevelEntitiesHelpersTest, ThePortalFlashIsTheLevelsEffectAtItsPlaceAndScale) {
     auto& effects = world().vfx<grelt::ParticleSystemComponentProcessor>();
-    const grelt::Entity flash = LevelEntitiesHelpers::spawnNpcPortalVfx(glm::vec3(0.0f, 0.0f, -50.0f), 5.0f);
+    const grelt::Entity flash = LevelEntitiesHelpers::spawnNpcPortalVfx(world(), glm::vec3(0.0f, 0.0f, -50.0f), 5.0f);
     ASSERT_TRUE(effects.has(flash)) << "the effect comes with the level";
     EXPECT_GT(effects.getSystemLifeTime(flash), 0.0f);
     EXPECT_FLOAT_EQ(world().sceneGraph<grelt::SceneGraphComponentProcessor>().getLocalScale(flash).x, 5.0f);
@@ -133,7 +196,7 @@ TEST_F(LevelEntitiesHelpersTest, LootKeepsItsOrderAndSkipsWhatIsNoPowerupRecordI
         Sqrat::Array list(vm);
         list.Append(first).Append(7).Append(second).Append("box").Append(first);
         testing::internal::CaptureStderr();
-        LevelEntitiesHelpers::addLootToNpc(ship, list);
+        LevelEntitiesHelpers::addLootToNpc(world(), ship, list);
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_NE(said.find("entries 1, 3 "), std::string::npos) << said;

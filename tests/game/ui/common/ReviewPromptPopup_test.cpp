@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/InputManager.h"
+#include "engine/world/World.h"
 #include "game/online/PlatformServices.h"
 #include "game/state/RateGameState.h"
 #include "game/ui/common/InformationPopup.h"
@@ -58,12 +59,12 @@ TEST_F(ReviewPromptPopupTest, TheRulesOfShowing) {
         rate().dontShow = c.dontShow;
         rate().rated = c.rated;
         if (c.pad) input().addController(7, 1);
-        ReviewPromptPopup* prompt = ReviewPromptPopup::tryShowAt(kNow);
+        ReviewPromptPopup* prompt = ReviewPromptPopup::tryShowAt(&world(), kNow);
         EXPECT_EQ(prompt != nullptr, c.shows);
         if (prompt != nullptr) {
             EXPECT_EQ(rate().shownCount, c.shownCount + 1);
             EXPECT_EQ(rate().lastTimeShown, kNow);
-            EXPECT_EQ(ReviewPromptPopup::tryShowAt(kNow + 10000000), nullptr) << "one at a time";
+            EXPECT_EQ(ReviewPromptPopup::tryShowAt(&world(), kNow + 10000000), nullptr) << "one at a time";
             prompt->Die();
             frames(1);
         } else {
@@ -75,13 +76,13 @@ TEST_F(ReviewPromptPopupTest, TheRulesOfShowing) {
     rate() = RateGameState();
     rate().shownCount = 5;
     rate().lastTimeShown = kNow - 172800;
-    ASSERT_NE(ReviewPromptPopup::tryShowAt(kNow), nullptr);
+    ASSERT_NE(ReviewPromptPopup::tryShowAt(&world(), kNow), nullptr);
     grelt::svc().guiManager().replaceRoot();
-    EXPECT_EQ(ReviewPromptPopup::tryShowAt(kNow + 100 * 172800), nullptr);
+    EXPECT_EQ(ReviewPromptPopup::tryShowAt(&world(), kNow + 100 * 172800), nullptr);
 }
 
 TEST_F(ReviewPromptPopupTest, ItShowsTheRewardAndSlidesItsPartsIn) {
-    ReviewPromptPopup* prompt = ReviewPromptPopup::tryShowAt(kNow);
+    ReviewPromptPopup* prompt = ReviewPromptPopup::tryShowAt(&world(), kNow);
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(textOf(button(prompt, "txt_price")), "5,000");
     EXPECT_EQ(button(prompt, "icon_price")->GetSkinBg(), tb::TBID("IconSoftCurr"));
@@ -97,9 +98,24 @@ TEST_F(ReviewPromptPopupTest, ItShowsTheRewardAndSlidesItsPartsIn) {
     EXPECT_LT(yes.y, later.y) << "in their layout places";
 }
 
+// Its entrance waits for the world it is shown in (its owner's), not for
+// whichever the engine updates.
+TEST_F(ReviewPromptPopupTest, ItEntersWithTheUpdatesOfTheWorldItIsShownIn) {
+    constexpr const char* kOpen = "event:/CommonSounds/popup_open";
+    grelt::World own;
+    const int opens = soundInstances(kOpen);
+    ReviewPromptPopup* prompt = ReviewPromptPopup::tryShowAt(&own, kNow);
+    ASSERT_NE(prompt, nullptr);
+    frames(4);
+    EXPECT_EQ(soundInstances(kOpen), opens) << "not with the engine's world";
+    own.update();
+    own.update();
+    EXPECT_EQ(soundInstances(kOpen), opens + 1) << "with its own";
+}
+
 TEST_F(ReviewPromptPopupTest, RatingPaysFiveThousandAndOpensTheReviewPageOnce) {
     const std::int64_t before = state->getCurrency(CurrencyKind::SOFT).amount;
-    ReviewPromptPopup* prompt = ReviewPromptPopup::tryShowAt(kNow);
+    ReviewPromptPopup* prompt = ReviewPromptPopup::tryShowAt(&world(), kNow);
     ASSERT_NE(prompt, nullptr);
     frames(30);
     // What the hangar does: it reads the flag as the prompt dies.
@@ -122,7 +138,7 @@ TEST_F(ReviewPromptPopupTest, RatingPaysFiveThousandAndOpensTheReviewPageOnce) {
 }
 
 TEST_F(ReviewPromptPopupTest, TwoFastLaterTapsActOnce) {
-    ReviewPromptPopup* prompt = ReviewPromptPopup::tryShowAt(kNow);
+    ReviewPromptPopup* prompt = ReviewPromptPopup::tryShowAt(&world(), kNow);
     ASSERT_NE(prompt, nullptr);
     frames(30);
     tb::TBWidget* later = button(prompt, "btn_later");
@@ -139,7 +155,7 @@ TEST_F(ReviewPromptPopupTest, TwoFastLaterTapsActOnce) {
 }
 
 TEST_F(ReviewPromptPopupTest, NeverAskAsksFirstAndCancellingKeepsThePrompt) {
-    ReviewPromptPopup* prompt = ReviewPromptPopup::tryShowAt(kNow);
+    ReviewPromptPopup* prompt = ReviewPromptPopup::tryShowAt(&world(), kNow);
     ASSERT_NE(prompt, nullptr);
     frames(30);
     tapOn(button(prompt, "btn_dont_ask"));

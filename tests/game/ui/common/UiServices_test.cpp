@@ -112,7 +112,7 @@ const std::vector<std::pair<const char*, std::function<tb::TBWidget*()>>>& every
          }},
         {"notification", [] { return HudNotification::create(tb::TBID("GAME_SAVED"), 1); }},
         {"save and load", [] { return new SaveLoadWindow(SaveLoadWindow::kSaveMode); }},
-        {"review prompt", [] { return new ReviewPromptPopup; }},
+        {"review prompt", [] { return new ReviewPromptPopup(grelt::svc().world()); }},
         {"craft counter",
          [] {
              auto* widget = new CraftResourceNeededWidget(grelt::Id("currency"), 1, 2,

@@ -44,6 +44,7 @@ public:
 };
 
 struct FakeHangar : HangarHost {
+    grelt::World* getWorld() const override { return grelt::svc().world(); }
     void showLootBoxAnimation(const DailyRewardData& reward) override {
         shown.push_back(reward);
         savesAtShow.push_back(*saves);

@@ -20,6 +20,7 @@ namespace zorva::test {
 namespace {
 
 struct NoHangar : HangarHost {
+    grelt::World* getWorld() const override { return grelt::svc().world(); }
     void showLootBoxAnimation(const DailyRewardData&) override {}
     const std::vector<grelt::Id>& getShips() const override { return ships; }
     int getCurrentShipIndex() const override { return 0; }

@@ -19,7 +19,7 @@ class ShopScreenTest : public ShipScreensTest {
 protected:
     ShopScreen* open(std::vector<const ShopItemInfo*> items = {}) {
         if (items.empty()) items = data.database().getGoodsCatalog()->getShopItems();
-        auto* shop = new ShopScreen(items);
+        auto* shop = new ShopScreen(items, &world());
         shop->SetRect(root()->GetRect());
         root()->AddChild(shop);
         frames(2);
