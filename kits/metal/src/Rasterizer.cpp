@@ -1092,11 +1092,13 @@ struct TileRaster {
     FragmentInput in{}; // varyings a function does not write read as 0
     FragmentOutput out{};
 
-    // Quads of one primitive that passed the depth test and wait for shading.
+    // Quads that passed the depth test and wait for shading: of one
+    // primitive, or of consecutive ones that batch together (joins).
     struct PendingQuad {
         int qx, qy;
         unsigned mask;
         QuadFloat z;
+        const Prim* prim;
     };
     PendingQuad pending[kQuadsPerBatch];
     unsigned pendingCount = 0;
@@ -1152,20 +1154,39 @@ struct TileRaster {
         stats.shadedFragments += kLaneCount[mask];
         if (!target.color)
             return;
-        pending[pendingCount++] = PendingQuad{qx, qy, mask, z};
+        pending[pendingCount++] = PendingQuad{qx, qy, mask, z, &p};
         if (pendingCount == kQuadsPerBatch)
-            shade(p);
+            shade();
     }
 
-    // Runs the fragment function once over the waiting quads of p and
-    // writes their colours. Called when the batch is full and after each
-    // primitive, so colours land in submission order.
-    MTL_INLINE void shade(const Prim& p)
+    // Whether p's quads may join a batch that holds a's: the same draw and
+    // facing, and both with 1/w interpolated per lane (the constants an
+    // affine primitive works out once belong to it alone). Each lane still
+    // takes its own primitive's planes, and the quads are written in the
+    // order they joined, so colours land in submission order.
+    static MTL_INLINE bool joins(const Prim& a, const Prim& p)
+    {
+        return &a == &p || (a.dc == p.dc && a.front == p.front && !a.affine && !p.affine);
+    }
+
+    // Shades the waiting quads first where p's cannot join them.
+    MTL_INLINE void begin(const Prim& p)
+    {
+        if (pendingCount && !joins(*pending[0].prim, p))
+            shade();
+    }
+
+    // Runs the fragment function once over the waiting quads and writes
+    // their colours. Called when the batch is full, before a primitive whose
+    // quads cannot join it, and at the end of the tile, so colours land in
+    // submission order.
+    MTL_INLINE void shade()
     {
         const unsigned n = pendingCount;
         if (n == 0)
             return;
         pendingCount = 0;
+        const Prim& p = *pending[0].prim;
         const DrawContext& dc = *p.dc;
         // Each lane's inputs go through the same operations, in the same
         // order, as when quads were shaded one at a time, but all sixteen
@@ -1199,20 +1220,31 @@ struct TileRaster {
         // Scalars enter the arithmetic as operands, which the compiler
         // broadcasts in one instruction.
         for (unsigned h = 0; h < 2; ++h) {
-            const Half fx = qxs[h] - p.refX, fy = qys[h] - p.refY;
+            // The half's quads, each with its own primitive's planes: a
+            // term of both as one vector (the low four lanes the first's).
+            const Prim& pa = *pending[2 * h < n ? 2 * h : 0].prim;
+            const Prim& pb = *pending[2 * h + 1 < n ? 2 * h + 1 : 0].prim;
+            const bool one = &pa == &pb;
+            auto term = [one](float a, float b) {
+                return one ? Half{} + a : Half{a, a, a, a, b, b, b, b};
+            };
+            const Half fx = qxs[h] - term(pa.refX, pb.refX), fy = qys[h] - term(pa.refY, pb.refY);
             Half w;
             if (p.affine) {
                 w = Half{} + flatW;
             } else {
-                Half iw = (p.iw[0] + p.iw[1] * fx + p.iw[2] * fy) + p.iw[1] * kHalfX + p.iw[2] * kHalfY;
+                const Half i0 = term(pa.iw[0], pb.iw[0]), i1 = term(pa.iw[1], pb.iw[1]), i2 = term(pa.iw[2], pb.iw[2]);
+                Half iw = (i0 + i1 * fx + i2 * fy) + i1 * kHalfX + i2 * kHalfY;
                 // Helper lanes outside the primitive may extrapolate 1/w through zero.
                 iw = halfMax(iw, kHalfTiny);
                 w = 1.0f / iw;
             }
             for (std::uint32_t left = interpolated; left != 0; left &= left - 1) {
                 const unsigned k = static_cast<unsigned>(__builtin_ctz(left));
-                const float* pl = p.var + k * 3;
-                const Half value = (pl[0] + pl[1] * fx + pl[2] * fy) + pl[1] * kHalfX + pl[2] * kHalfY;
+                const float* la = pa.var + k * 3;
+                const float* lb = pb.var + k * 3;
+                const Half c0 = term(la[0], lb[0]), c1 = term(la[1], lb[1]), c2 = term(la[2], lb[2]);
+                const Half value = (c0 + c1 * fx + c2 * fy) + c1 * kHalfX + c2 * kHalfY;
                 setHalf(in.varyings[k], h, unitW ? value : value * w);
             }
             setHalf(in.positionX, h, (qxs[h] + 0.5f) + kHalfX);
@@ -1588,15 +1620,16 @@ MTL_CPU_CLONES Statistics rasterTile(const Target& target, const Chunk* chunks,
             const int rx1 = std::min(p.x1, x1), ry1 = std::min(p.y1, y1);
             if (rx0 > rx1 || ry0 > ry1)
                 continue;
+            raster.begin(p);
             if (p.kind == kTriangle && p.dc->empty.rule != EmptyTexels::kNone)
                 raster.texturedTriangle(p, rx0, ry0, rx1, ry1);
             else if (p.kind == kTriangle)
                 raster.triangle(p, rx0, ry0, rx1, ry1);
             else
                 raster.line(p, rx0, ry0, rx1, ry1);
-            raster.shade(p);
         }
     }
+    raster.shade();
     return raster.stats;
 }
 

@@ -964,3 +964,56 @@ TEST(Rasterizer, TintedPerspectiveDepthTestedDrawsMatchTheirFragmentFunction)
             EXPECT_LT(rowStats.shadedFragments, rowStats.rasterizedFragments); // the wall hides part of it
         }
 }
+
+TEST(Rasterizer, SmallTrianglesOfOneDrawEachShadeWithTheirOwnVaryings)
+{
+    // One draw of many small triangles, two to each 3x5-pixel cell, each of
+    // its own colour and with 1/w changing across it: quads of several
+    // triangles (and both parts of quads their edges cut) share fragment
+    // batches, and each pixel must still take its own triangle's colour.
+    constexpr int kCellW = 3, kCellH = 5, kCols = 11, kRows = 7;
+    Target t(kCellW * kCols, kCellH * kRows);
+    auto pso = t.pipeline();
+    auto colourOf = [](int tri) {
+        return std::array<float, 4>{static_cast<float>(tri % 5) / 4.0f, static_cast<float>(tri % 7) / 6.0f,
+                                    static_cast<float>(tri % 3) / 2.0f, 1.0f};
+    };
+    std::vector<Vertex> mesh;
+    for (int row = 0; row < kRows; ++row)
+        for (int col = 0; col < kCols; ++col) {
+            const int cell = row * kCols + col;
+            const float x0 = t.ndcX(static_cast<float>(col * kCellW)), x1 = t.ndcX(static_cast<float>((col + 1) * kCellW));
+            const float y0 = t.ndcY(static_cast<float>(row * kCellH)), y1 = t.ndcY(static_cast<float>((row + 1) * kCellH));
+            // w differs at every corner, so no triangle is affine.
+            auto corner = [&](float x, float y, int tri, float w) { return V(x, y, 0.5f, colourOf(tri), 0, 0, w); };
+            const float w00 = 1.0f + 0.1f * static_cast<float>(cell % 4), w11 = 2.0f + 0.2f * static_cast<float>(cell % 3);
+            // Pixel (x, y) of the cell above its diagonal (x / w < y / h, y down) is triangle 2 cell + 1's.
+            for (const Vertex& v : {corner(x0, y0, 2 * cell, w00), corner(x1, y0, 2 * cell, 1.5f), corner(x1, y1, 2 * cell, w11),
+                                    corner(x0, y0, 2 * cell + 1, w00), corner(x1, y1, 2 * cell + 1, w11),
+                                    corner(x0, y1, 2 * cell + 1, 3.0f)})
+                mesh.push_back(v);
+        }
+    auto buffer = t.device->newBuffer(mesh.data(), mesh.size() * sizeof(Vertex));
+    t.render([&](MTL::RenderCommandEncoder& e) {
+        e.setRenderPipelineState(pso);
+        e.setVertexBuffer(buffer, 0, 0);
+        e.drawPrimitives(MTL::PrimitiveType::Triangle, 0, mesh.size());
+    });
+    int checked = 0;
+    for (int y = 0; y < kCellH * kRows; ++y)
+        for (int x = 0; x < kCellW * kCols; ++x) {
+            const int cell = (y / kCellH) * kCols + x / kCellW;
+            // Pixel centre within its cell, in cell widths and heights.
+            const float cx = (static_cast<float>(x % kCellW) + 0.5f) / kCellW;
+            const float cy = (static_cast<float>(y % kCellH) + 0.5f) / kCellH;
+            if (std::abs(cx - cy) < 0.05f)
+                continue; // on the diagonal: either triangle's
+            const std::array<float, 4> c = colourOf(cx > cy ? 2 * cell : 2 * cell + 1);
+            const RGBA p = t.pixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(p[static_cast<std::size_t>(k)], c[static_cast<std::size_t>(k)] * 255.0f, 1.0f)
+                    << x << "," << y << " channel " << k;
+            ++checked;
+        }
+    EXPECT_GT(checked, kCellW * kCols * kCellH * kRows * 3 / 4);
+}
