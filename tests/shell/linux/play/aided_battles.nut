@@ -18,8 +18,12 @@
 //   its own flank: handed over instead on the boss's long axis at its
 //   turrets' end, facing it, and stopped at once, the ship takes the four
 //   turrets in 16 seconds, hit twice, but cannot hit the pods' boxes from
-//   there. It needs to come in on that axis and then take the pods from a
-//   flank, one at a time.
+//   there. Flying again once four of its weapons have fallen, the hand
+//   takes both pods and wins (in one trial play 84 seconds in, at 44% of
+//   its health), but that play's later Daar boss battle was lost in the
+//   sanitizer build, where the CatsEye's battle already ran differently
+//   (a missile that hit in the Release build missed). Moving the start
+//   there needs the later battles to hold up in both builds.
 // - ss_daar_carrier: the hand outlives the spawner's drones (8 damage a hit;
 //   a health box comes in time), kills the spawner and, putting its shots
 //   on the still drones that hold each shield stage, takes them; but it
