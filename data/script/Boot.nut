@@ -347,7 +347,7 @@ g_missions <- {
         { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_big_planet_revada", idx = 2,
           ss_location = "big_planet_relay", icon = "action", endless = false, experience = 300,
           additional_data = null,
-          initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, 60),
+          initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, 200),
           preview_path = "data/gui_additional/loading_screens/main.texture",
           replay_descr = "ss_big_planet_revada_replay",
           function scene_visual() { return SceneVisual(id); }

@@ -59,6 +59,8 @@ public:
     void add(grelt::Entity entity, const std::string& className, const Json::Value& data);
     // Null when the entity has no record.
     const Component* find(grelt::Entity entity) const { return m_store.find(entity); }
+    // Every entity with a record.
+    const std::vector<grelt::Entity>& entities() const { return m_store.entities(); }
 
     // The entity's controller as the class T when its type-info name is
     // typeName and it is a T; null without a record, for another name or

@@ -16,8 +16,10 @@
 #include "engine/scene/Sprite2DComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
+#include "game/app/EntityControllerComponentProcessor.h"
 #include "game/app/GlobalIds.h"
 #include "game/flow/GameController.h"
+#include "game/gameplay/BombController.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
@@ -169,6 +171,15 @@ HudReading readBattleHud(const GameController* controller) {
     }
     for (grelt::Entity container : tags.getEntitiesWithTag(EXPLORATION_CONTAINER_HIGHLIGHTED_TAG)) {
         if (world->alive(container)) reading.goals.push_back(place(graph.getWorldPosition(container)));
+    }
+    if (const auto* controllers = world->findProcessor<EntityControllerComponentProcessor>()) {
+        const grelt::Id bombClass = BombController::MyTypeInfo.getName();
+        for (grelt::Entity entity : controllers->entities()) {
+            const BombController* bomb = controllers->getBombController(entity, bombClass);
+            if (bomb != nullptr && world->alive(entity) && bomb->getState() == BombController::COUNTING_DOWN) {
+                reading.mines.push_back(place(graph.getWorldPosition(entity)));
+            }
+        }
     }
     return reading;
 }

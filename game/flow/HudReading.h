@@ -48,6 +48,9 @@ struct HudReading {
     // nearer the target, the further). None for a ship: a lock on it draws
     // the shots onto it.
     std::optional<glm::vec2> shots;
+    // The mines counting down to go off at the ship (the player hears their
+    // charge), each where the view shows it or at its pointer.
+    std::vector<Enemy> mines;
 };
 
 HudReading readBattleHud(const GameController* controller);

@@ -28,8 +28,21 @@ os::Event HuntingHand::rightButton(bool down) const {
     return e;
 }
 
+os::Event HuntingHand::boostKey(bool down) const {
+    os::Event e;
+    e.kind = os::Event::Kind::Key;
+    e.scancode = kBoostScancode;
+    e.key = "LeftShift";
+    e.down = down;
+    return e;
+}
+
 std::vector<os::Event> HuntingHand::letGo() {
     std::vector<os::Event> events;
+    if (m_boosting) {
+        m_boosting = false;
+        events.push_back(boostKey(false));
+    }
     if (m_rightDown) {
         m_rightDown = false;
         events.push_back(rightButton(false));
@@ -144,6 +157,33 @@ bool HuntingHand::breakOff(const HudView& hud, double seconds, double& targetX, 
     return true;
 }
 
+bool HuntingHand::evade(const HudView& hud, double& targetX, double& targetY) const {
+    if (hud.mines.empty()) return false;
+    const double cx = 0.5 * m_width;
+    const double cy = 0.5 * m_height;
+    const HudView::Enemy* nearest = nullptr;
+    double best = 0.0;
+    for (const HudView::Enemy& mine : hud.mines) {
+        const double d = std::hypot(mine.x - cx, mine.y - cy);
+        if (!mine.pointer && (nearest == nullptr || d < best)) {
+            nearest = &mine;
+            best = d;
+        }
+    }
+    targetX = cx;
+    targetY = cy;
+    if (nearest != nullptr) {
+        // The other side of the middle, as far as the hand reaches
+        // (straight up for one dead ahead).
+        const double dx = cx - nearest->x;
+        const double dy = cy - nearest->y;
+        const double length = std::hypot(dx, dy);
+        targetX += length > 1.0 ? dx / length * m_width : 0.0;
+        targetY += length > 1.0 ? dy / length * m_width : -m_width;
+    }
+    return true;
+}
+
 void HuntingHand::settleOnMarker(const HudView& hud, double atX, double atY, double seconds, double& moveX,
                                  double& moveY) const {
     // The pointer sets how fast the ship turns, and the ship answers it a
@@ -196,10 +236,25 @@ std::vector<os::Event> HuntingHand::step(const HudView& shown, double seconds) {
         m_breakOff = 0.0;
         return letGo();
     }
+    std::vector<os::Event> events;
     double moveX = 0.0;
     double moveY = 0.0;
+    double awayX = 0.0;
+    double awayY = 0.0;
+    const bool evading = evade(hud, awayX, awayY);
+    if (evading != m_boosting) {
+        m_boosting = evading;
+        events.push_back(boostKey(evading));
+    }
     // A shielded ship is rammed as hard as any other.
-    if (double awayX = 0.0, awayY = 0.0; breakOff(shown, seconds, awayX, awayY)) {
+    double offX = 0.0;
+    double offY = 0.0;
+    const bool breaking = breakOff(shown, seconds, offX, offY);
+    if (!evading && breaking) {
+        awayX = offX;
+        awayY = offY;
+    }
+    if (evading || breaking) {
         m_seen = false;
         moveX = kFollowRate * seconds * (awayX - m_x);
         moveY = kFollowRate * seconds * (awayY - m_y);
@@ -228,7 +283,6 @@ std::vector<os::Event> HuntingHand::step(const HudView& shown, double seconds) {
         m_y = cy + (m_y - cy) / e;
     }
 
-    std::vector<os::Event> events;
     // With the button down the mouse is a moving touch, as the window
     // reports it.
     events.push_back(m_pressed ? pointerEvent(os::Event::Kind::Touch, os::Event::Phase::Moved)

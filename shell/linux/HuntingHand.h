@@ -43,6 +43,9 @@ struct HudView {
     bool shots = false;
     double shotsX = 0.0;
     double shotsY = 0.0;
+    // The mines counting down to go off at the ship (their charge is
+    // heard), where each is seen or the pointer to it.
+    std::vector<Enemy> mines;
 };
 
 // A test run's player in a battle (the input script's `hunt` line), for the
@@ -70,7 +73,9 @@ struct HudView {
 //   across the middle of the screen (where the ship is heading) that fills
 //   the view while it keeps growing, or that grows so fast it would fill it
 //   within moments, turns the hand away from it, as far as it reaches, for
-//   a while; then it comes round again.
+//   a while; then it comes round again. And it gets out of the blast of a
+//   mine it hears charging: with the boost held, it turns away from the
+//   mine seen nearest the middle, or flies straight on where none is seen.
 //
 // The pointer moves at most as fast as a hand moves a mouse and stays within
 // the middle of the screen (a player does not push the mouse into the
@@ -121,6 +126,8 @@ public:
     static constexpr double kLoomFrom = 0.06;
     static constexpr double kContactTime = 1.5;
     static constexpr double kBreakOffFor = 1.0;
+    // The boost key (Shift) as the keyboard reports it.
+    static constexpr int kBoostScancode = 225;
 
     // On a frame of width x height pixels, the pointer at its centre (where
     // the desktop controls put it when they take it).
@@ -151,6 +158,11 @@ private:
     // Whether a ship ahead is too close, from what was seen a frame ago,
     // and then which way to turn away from it (breaking off for a while).
     bool breakOff(const HudView& hud, double seconds, double& targetX, double& targetY);
+    // Where the pointer goes to get the ship out of the blast of the mines
+    // counting down, if any: away from the one seen nearest the middle, or
+    // straight on where none is seen (it is behind or beside the ship).
+    bool evade(const HudView& hud, double& targetX, double& targetY) const;
+    os::Event boostKey(bool down) const;
     // Where the pointer should go this frame.
     void aim(const HudView& hud, double seconds, double& moveX, double& moveY);
 
@@ -180,6 +192,8 @@ private:
     // break-off: how long it still goes on and which way.
     std::vector<HudView::Enemy> m_lastSeen;
     double m_breakOff = 0.0;
+    // The boost key is held while the ship gets away from a mine.
+    bool m_boosting = false;
     double m_awayX = 0.0;
     double m_awayY = 0.0;
 };

@@ -232,6 +232,9 @@ int main(int argc, char** argv) {
                 view.markerX = reading.marker->x;
                 view.markerY = reading.marker->y;
             }
+            for (const zorva::HudReading::Enemy& mine : reading.mines) {
+                view.mines.push_back({mine.at.x, mine.at.y, mine.pointer});
+            }
             if (reading.shots) {
                 view.shots = true;
                 view.shotsX = reading.shots->x;

@@ -93,8 +93,9 @@ class RelayBattleTriggers extends StoryBattleTriggers {
 }
 
 // A story battle around the relay's bosses: a boss that calls for support
-// brings two fighters out of a portal beside the place it guards, and the
-// level's defender, if it has one, patrols around that place.
+// brings a fighter out of a portal beside the place it guards, on one side
+// and then the other, and the level's defender, if it has one, patrols
+// around that place.
 class RelayBossTriggers extends StoryBattleTriggers {
     guarded = null;
     support = null;
@@ -112,14 +113,13 @@ class RelayBossTriggers extends StoryBattleTriggers {
         if (text == "script_boss2_request_support" || text == "script_boss_3_support_request") callSupport();
     }
     function callSupport() {
-        foreach (side in [-1, 1]) {
-            local at = grelt.vec3(guarded.x + 25 * side, guarded.y + 8, guarded.z + 30);
-            local npc = newEnemyFighter(at, grelt.vec3(0, 0, 0));
-            zorva.SetEntityPropInt(npc, "reward_soft_curr", 30);
-            zorva.SetEntityPropInt(npc, "experience", 3);
-            zorva.LevelEntitiesHelpers.animateNpcFromSimplePortal(npc);
-            support.append(npc);
-        }
+        local side = support.len() % 2 == 0 ? -1 : 1;
+        local at = grelt.vec3(guarded.x + 25 * side, guarded.y + 8, guarded.z + 30);
+        local npc = newEnemyFighter(at, grelt.vec3(0, 0, 0));
+        zorva.SetEntityPropInt(npc, "reward_soft_curr", 30);
+        zorva.SetEntityPropInt(npc, "experience", 3);
+        zorva.LevelEntitiesHelpers.animateNpcFromSimplePortal(npc);
+        support.append(npc);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <optional>
 
+#include "engine/controller/EngineController.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
@@ -192,6 +194,37 @@ TEST_F(HudReadingTest, AShipShowsLargerTheNearerItIs) {
     ASSERT_GT(far, 0.0f);
     EXPECT_NEAR(near / far, 4.0f, 1.0f);
     EXPECT_EQ(sizeAt(0.5f), static_cast<float>(screenHeight)) << "round the view";
+}
+
+// A mine shows in the reading while it counts down to go off at the ship
+// (the player hears its charge), where the view shows it; one still
+// watching, or one gone off, does not.
+TEST_F(HudReadingTest, AMineCountingDownAtTheShipShowsWhereItIs) {
+    ASSERT_NO_FATAL_FAILURE(startFirstBattle());
+    grelt::ResourceManager& resources = grelt::svc().resourceManager();
+    ASSERT_TRUE(resources.loadPackageAsync({"data/entities/bomb.entity"}));
+    ASSERT_TRUE(resources.flushLoading());
+    const grelt::Entity player = graph().getByName(ENTITY_NAME_PLAYER);
+    ASSERT_TRUE(world().alive(player));
+    const grelt::Camera& camera = *world().getCamera();
+    // Ahead of the ship, beyond the distance the mine wakes at.
+    const glm::vec3 ahead = graph().getWorldPosition(player) + 60.0f * camera.getDir();
+    const grelt::Entity mine = world().spawnFromFile("data/entities/bomb.entity");
+    graph().setPosition(mine, ahead);
+    frames(2);
+    EXPECT_TRUE(readBattleHud(game.get()).mines.empty()) << "watching";
+    // Within its reach: it counts down.
+    graph().setPosition(mine, graph().getWorldPosition(player) + 15.0f * camera.getDir());
+    frames(2);
+    const HudReading reading = readBattleHud(game.get());
+    ASSERT_EQ(reading.mines.size(), 1u) << "counting down";
+    EXPECT_FALSE(reading.mines[0].pointer);
+    const glm::vec3 seen = camera.worldToScreenPoint(graph().getWorldPosition(mine));
+    EXPECT_NEAR(reading.mines[0].at.x, seen.x, 1.0f);
+    EXPECT_NEAR(reading.mines[0].at.y, grelt::svc().getScreenSize().y - seen.y, 1.0f);
+    frames(120);
+    EXPECT_FALSE(world().alive(mine));
+    EXPECT_TRUE(readBattleHud(game.get()).mines.empty()) << "gone off";
 }
 
 // The Daar boss charging inside its shield bubble is not immortal, but

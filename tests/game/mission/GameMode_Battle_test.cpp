@@ -518,8 +518,9 @@ TEST_F(BattleTest, ABattleWithoutAnEnemyIsReportedAndItsWinCountsAsLost) {
     EXPECT_EQ(calls().find("getRewards"), std::string::npos) << calls();
 }
 
-// The relay's bosses call for support: two fighters come out of a portal
-// beside the guarded place and go for the player, opening fire once near.
+// The relay's bosses call for support: each call brings a fighter out of a
+// portal beside the guarded place, one side and then the other, and they go
+// for the player, opening fire once near.
 TEST_F(BattleTest, TheFightersABossCallsInHuntThePlayerAndOpenFire) {
     grelt::utils::srand(7);
     pastTheFirstMission();
@@ -535,12 +536,20 @@ TEST_F(BattleTest, TheFightersABossCallsInHuntThePlayerAndOpenFire) {
     for (const grelt::Entity raider : world().tags<grelt::TagComponentProcessor>().getEntitiesWithTag(NPC_ENEMY_TAG)) {
         ai.setActive(raider, false);
     }
-    // The pair comes 100 units ahead of the player, 25 to each side.
+    // Two calls: the fighters come 100 units ahead of the player, 25 to one
+    // side and then to the other.
     const glm::vec3 at = world().sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(player);
-    std::ostringstream call;
-    call << "g_battle.guarded = grelt.vec3(" << at.x << ", " << at.y - 8.0f << ", " << at.z - 130.0f << ");"
-         << "zorva.sendString(\"script_boss2_request_support\");";
-    script(call.str());
+    std::ostringstream guarded;
+    guarded << "g_battle.guarded = grelt.vec3(" << at.x << ", " << at.y - 8.0f << ", " << at.z - 130.0f << ");";
+    script(guarded.str());
+    const auto supportSize = [] {
+        Sqrat::Array support(Sqrat::Table(Sqrat::RootTable(grelt::svc().scriptManager().getVM()).GetSlot("g_battle"))
+                                 .GetSlot("support"));
+        return support.GetSize();
+    };
+    script("zorva.sendString(\"script_boss2_request_support\");");
+    EXPECT_EQ(supportSize(), 1);
+    script("zorva.sendString(\"script_boss2_request_support\");");
     Sqrat::Array support(Sqrat::Table(Sqrat::RootTable(grelt::svc().scriptManager().getVM()).GetSlot("g_battle"))
                              .GetSlot("support"));
     ASSERT_EQ(support.GetSize(), 2);

@@ -363,6 +363,60 @@ TEST(HuntingHand, ItTurnsAwayFromAShipItIsAboutToRam) {
     }
 }
 
+// A mine heard charging sends the ship out of its blast with the boost
+// held: away from the mine seen nearest the middle (up for one dead ahead),
+// straight on where it is only out of view, even with a target marked
+// ahead; once the mine has gone off the boost comes up and the hand fights
+// on.
+TEST(HuntingHand, ItGetsAwayFromAMineItHearsChargingWithTheBoostHeld) {
+    struct Case {
+        const char* what;
+        HudView::Enemy mine;
+        // Where the pointer should end up from the middle: its sign along
+        // x and y (0: near the middle on that axis).
+        int x, y;
+    };
+    const Case cases[] = {
+        {"seen right of the middle", {230.0, 90.0, false}, -1, 0},
+        {"seen below, left", {120.0, 150.0, false}, 1, -1},
+        {"dead ahead: up and away", {160.0, 90.0, false}, 0, -1},
+        {"out of view: straight on", {0.0, 90.0, true}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HuntingHand hand(kWidth, kHeight);
+        // A target marked up and right pulls the other way.
+        HudView hud = markedHud(250.0, 30.0);
+        hud.mines = {c.mine};
+        std::vector<os::Event> events = hand.step(hud, kFrame);
+        const auto boost = [](const std::vector<os::Event>& list, bool down) {
+            return std::count_if(list.begin(), list.end(), [down](const os::Event& e) {
+                return e.kind == os::Event::Kind::Key && e.scancode == HuntingHand::kBoostScancode && e.down == down;
+            });
+        };
+        EXPECT_EQ(boost(events, true), 1) << "boost pressed";
+        for (int i = 0; i < static_cast<int>(0.5 / kFrame); ++i) {
+            EXPECT_EQ(boost(hand.step(hud, kFrame), true), 0) << "pressed once";
+        }
+        const double dx = hand.pointerX() - kWidth / 2;
+        const double dy = hand.pointerY() - kHeight / 2;
+        for (const auto& [sign, d] : {std::pair{c.x, dx}, std::pair{c.y, dy}}) {
+            if (sign == 0) {
+                EXPECT_LT(std::abs(d), 0.1 * kHeight);
+            } else {
+                EXPECT_GT(sign * d, 0.2 * kHeight);
+            }
+        }
+        // The mine has gone off: the boost comes up and the hand turns to
+        // the target again.
+        hud.mines.clear();
+        EXPECT_EQ(boost(hand.step(hud, kFrame), false), 1) << "boost released";
+        for (int i = 0; i < static_cast<int>(1.0 / kFrame); ++i) hand.step(hud, kFrame);
+        EXPECT_GT(hand.pointerX(), kWidth / 2) << "after the target";
+        EXPECT_LT(hand.pointerY(), kHeight / 2) << "after the target";
+    }
+}
+
 // However hard the hand pushes, the pointer keeps to the middle of the
 // screen, clear of the corners.
 TEST(HuntingHand, ThePointerStaysWithinItsReach) {

@@ -656,6 +656,72 @@ TEST_F(ZorvaMission, TheBossesOfTheRelayFightFromTheirFirstSecond) {
     }
 }
 
+// The intro of a relay boss's battle hands the ship to the player beyond the
+// reach of the boss's turrets (120 units), not already under their guns on a
+// course into the hull, which left no time to turn or stop.
+TEST_F(ZorvaMission, ARelayBossBattleStartsBeyondItsTurretsReach) {
+    const fs::path script = dir / "intro_end.nut";
+    std::ofstream(script) << R"(class IntroEnd extends RelayBossTriggers {
+    boss = null;
+    turret = null;
+    constructor(objectiveKey, missionRewards, guardedPlace, bossName, turretName) {
+        base.constructor(objectiveKey, missionRewards, guardedPlace);
+        boss = bossName;
+        turret = turretName;
+    }
+    function onIntroCompleted() {
+        base.onIntroCompleted();
+        local graph = grelt.world().sceneGraph;
+        local at = graph.getWorldPosition(zorva.getEntityByName("entity_name_player"));
+        local nearest = 1.0e9;
+        local counted = 0;
+        for (local i = 1; i <= 4; ++i) {
+            local gun = zorva.GetEntityByNameFrom(zorva.getEntityByName(boss), turret + i);
+            if (!gun.valid) continue;
+            local p = graph.getWorldPosition(gun);
+            local dx = p.x - at.x, dy = p.y - at.y, dz = p.z - at.z;
+            local d = sqrt(dx * dx + dy * dy + dz * dz);
+            if (d < nearest) nearest = d;
+            counted++;
+        }
+        zorva.sendString(format("test_intro_end %d %.0f", counted, nearest));
+    }
+}
+foreach (mission in g_missions.ss_big_planet) {
+    if (mission.id == "ss_big_planet_revada")
+        mission.triggers = function() {
+            return IntroEnd("OBJ_BIG_PLANET_RELAY", { soft = 900, xp = 60 }, grelt.vec3(0, 0, -140), "boss_revada",
+                "revada_turret_");
+        };
+    if (mission.id == "ss_big_planet_catseye")
+        mission.triggers = function() {
+            return IntroEnd("OBJ_BIG_PLANET_RELAY", { soft = 1200, xp = 80 }, grelt.vec3(0, 0, -150), "boss_catseye",
+                "catseye_turret_");
+        };
+}
+)";
+    constexpr double kTurretReach = 120.0;
+    for (const char* mission : {"ss_big_planet_revada", "ss_big_planet_catseye"}) {
+        SCOPED_TRACE(mission);
+        fs::remove_all(dir / "profile");
+        ASSERT_TRUE(seedProfile({}));
+        const fs::path log = dir / "intro.log";
+        const ProgramRun result = run(std::string("--headless --dt 0.05 --size 32x18 --frames 160 --mission ") +
+                                      mission + " --extra-script '" + script.string() + "' --event-log '" +
+                                      log.string() + "'");
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::string text = readFile(log);
+        const std::size_t at = text.find("event string test_intro_end ");
+        ASSERT_NE(at, std::string::npos) << text;
+        std::istringstream told(text.substr(at + std::string("event string test_intro_end ").size()));
+        int turrets = 0;
+        double nearest = 0.0;
+        told >> turrets >> nearest;
+        EXPECT_EQ(turrets, 4);
+        EXPECT_GT(nearest, kTurretReach);
+    }
+}
+
 // Each boss of the relay played with its weapons shot off one every 3 s,
 // then the boss itself, its escort and the fighters that came to help.
 TEST_F(ZorvaMission, TheRelayBossesFallInTwoStepsAndTheirSupportComesWhenCalled) {
@@ -780,24 +846,24 @@ foreach (mission in g_missions.ss_big_planet) {
         ASSERT_NE(explodes, entries.end()) << "it burns, then explodes\n" << text;
         EXPECT_GT(std::stoi(*explodes), std::stoi(*bossDies)) << text;
 
-        // Each request brought two fighters out of a portal, each with its
+        // Each request brought a fighter out of a portal, each with its
         // sound, still flying when the boss and its escort were gone.
-        EXPECT_EQ(count(std::string("sound ") + "event:/Gameplay/enemy_portal"), 6) << text;
-        EXPECT_TRUE(has(entries, "event string test_support 6")) << text;
+        EXPECT_EQ(count(std::string("sound ") + "event:/Gameplay/enemy_portal"), 3) << text;
+        EXPECT_TRUE(has(entries, "event string test_support 3")) << text;
         // They came to fight the player: count those that opened fire.
         std::vector<std::string> fighters;
         for (const std::string& line : entries) {
             const std::size_t at = line.find("event string test_fighter ");
             if (at != std::string::npos) fighters.push_back(line.substr(at + 26));
         }
-        EXPECT_EQ(fighters.size(), 6u) << text;
+        EXPECT_EQ(fighters.size(), 3u) << text;
         firing += std::count_if(fighters.begin(), fighters.end(), [&entries](const std::string& fighter) {
             return std::any_of(entries.begin(), entries.end(), [&fighter](const std::string& line) {
                 return line.ends_with(" event WeaponShot " + fighter);
             });
         });
     }
-    // Whether a pair comes into its firing cone before the run kills it
+    // Whether a fighter comes into its firing cone before the run kills it
     // depends on how it meets the player; over both bosses some do.
     EXPECT_GT(firing, 0);
 }
