@@ -25,19 +25,31 @@
 //   (a missile that hit in the Release build missed). Moving the start
 //   there needs the later battles to hold up in both builds.
 // - ss_daar_battle_14: the flagship's four turrets and the convoy's two (8
-//   damage a hit; the flagship's reach 120 units, beyond the red laser's
-//   90) shoot the hand down 30 seconds in (the play's ship, 160 hit
-//   points). It flies at the turrets on the flagship, and the flagship
-//   shows no health (it is no enemy yet) until they fall, so the hand, which
-//   turns away from the ships it fights, flies into its hull. Trials outside
-//   the play: a Tornado X with its shields at 250 (the play has some 40000
-//   credits by then) is lost 34 seconds in; with the hand also turning away
-//   at full boost for three seconds whenever the health bar falls by 12%
-//   within two seconds, it takes both escorts but is lost 81 seconds in,
-//   circling within 50 units of the flagship and seldom holding a turret
-//   (the red laser at level 3 or 5: lost 78 and 60 seconds in). It needs to
-//   stand off past the turrets' reach until the escorts come out, and to keep
-//   clear of the hull on passes at the turrets.
+//   damage a hit; reach 120 units, beyond the red laser's 90) shoot the
+//   play's ship (160 hit points) down. Stopped by its throttle as soon as
+//   it is handed over (as the play fights the Revada), the ship shoots both
+//   escorts from there (18 and 92 seconds in, hit 5 times, all by an
+//   escort) and then nothing reaches it (no further hit to 300 seconds),
+//   but nothing is in its reach either. Flying again after the escorts, at
+//   full, half or a third of its throttle, it is lost 12 to 17 seconds
+//   later, hit some 16 times by the flagship's turrets without taking one
+//   (the nearest left at 19% of its health). Flying in bursts (a second or
+//   so at full throttle, then stopped, every 6 to 12 seconds) it takes one
+//   turret at best and is lost 114 to 140 seconds in: it stops inside the
+//   turrets' reach (9 of 15 hits taken while stopped) and holds a turret
+//   too seldom, though one falls within a second of the laser on it. Nor
+//   does the reach alone decide it: trials with the finale's turrets
+//   reaching 90, 75 or 60 units were lost 104 to 138 seconds in (in bursts,
+//   two of the flagship's four turrets down at best), and with them less
+//   accurate (0.35 for 0.6) or reloading a second slower, 103 to 106
+//   seconds in (all in the Release build). Earlier trials (before the red
+//   laser's upgrades): a Tornado X with shields at 250 lost 34 seconds in;
+//   turning away at full boost whenever the health bar falls by 12% within
+//   two seconds, both escorts taken but lost 81 seconds in, circling within
+//   50 units of the flagship. It needs a hand that stands off: closes on a
+//   turret only to just inside its gun's reach (by how large the target
+//   shows), stops there and holds the turret in its sights, and pulls away
+//   when nearer.
 
 local kAided = ["ss_big_planet_catseye", "ss_daar_battle_14"];
 local kWinAfter = 2.0;
