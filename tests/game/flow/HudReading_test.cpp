@@ -41,8 +41,18 @@ protected:
         return world().sceneGraph<grelt::SceneGraphComponentProcessor>();
     }
 
+    // The Daar boss's battle under way, its boss found.
+    void startDaarBoss() {
+        startLevelGame();
+        ASSERT_NE(play("ss_daar_boss"), nullptr);
+        frames(5);
+        boss = graph().getByName("boss_daar");
+        ASSERT_TRUE(world().alive(boss));
+    }
+
     grelt::Entity raider;
     grelt::Entity other;
+    grelt::Entity boss;
 };
 
 // What a battle shows a player: outside a level nothing; in the first
@@ -233,16 +243,10 @@ TEST_F(HudReadingTest, AMineCountingDownAtTheShipShowsWhereItIs) {
 // A volley fired at the ship shows the missile warning; a boost breaks the
 // volley's lock and the warning goes. A volley at another ship shows none.
 TEST_F(HudReadingTest, AVolleyAtTheShipShowsTheMissileWarningUntilABoostBreaksItsLock) {
-    startLevelGame();
-    ASSERT_NE(play("ss_daar_boss"), nullptr);
-    frames(5);
-    grelt::World& world = *grelt::svc().world();
-    auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
-    const grelt::Entity boss = graph.getByName("boss_daar");
-    const grelt::Entity player = graph.getByName(ENTITY_NAME_PLAYER);
-    ASSERT_TRUE(world.alive(boss));
-    ASSERT_TRUE(world.alive(player));
-    auto* launchers = world.findProcessor<MissileLauncherComponentProcessor>();
+    ASSERT_NO_FATAL_FAILURE(startDaarBoss());
+    const grelt::Entity player = graph().getByName(ENTITY_NAME_PLAYER);
+    ASSERT_TRUE(world().alive(player));
+    auto* launchers = world().findProcessor<MissileLauncherComponentProcessor>();
     ASSERT_NE(launchers, nullptr);
     ASSERT_TRUE(launchers->has(boss));
     launchers->setMissilesLeft(boss, 2);
@@ -263,13 +267,9 @@ TEST_F(HudReadingTest, AVolleyAtTheShipShowsTheMissileWarningUntilABoostBreaksIt
 // reading. The bubble gone, or a shield off to the side, it is open again;
 // a body around it that is an enemy itself (a hit box) is no shield.
 TEST_F(HudReadingTest, AnEnemyInsideAShieldBubbleReadsShielded) {
-    startLevelGame();
-    ASSERT_NE(play("ss_daar_boss"), nullptr);
-    frames(5);
-    grelt::World& world = *grelt::svc().world();
-    auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
-    const grelt::Entity boss = graph.getByName("boss_daar");
-    ASSERT_TRUE(world.alive(boss));
+    ASSERT_NO_FATAL_FAILURE(startDaarBoss());
+    grelt::World& world = HudReadingTest::world();
+    auto& graph = HudReadingTest::graph();
     const grelt::Camera& camera = *world.getCamera();
     graph.setPosition(boss, camera.getPosition() + 60.0f * camera.getDir());
     const auto bossShielded = [&] {
