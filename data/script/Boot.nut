@@ -358,7 +358,7 @@ g_missions <- {
         { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_big_planet_catseye", idx = 3,
           ss_location = "big_planet_relay", icon = "action", endless = false, experience = 400,
           additional_data = null,
-          initial_player_orientation = grelt.vec3(0, 90, 0), initial_player_position = grelt.vec3(-90, 0, -150),
+          initial_player_orientation = grelt.vec3(0, 0, 0), initial_player_position = grelt.vec3(0, 0, 100),
           preview_path = "data/gui_additional/loading_screens/ice.texture",
           replay_descr = "ss_big_planet_catseye_replay",
           function scene_visual() { return SceneVisual(id); }

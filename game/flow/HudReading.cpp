@@ -21,6 +21,7 @@
 #include "game/flow/GameController.h"
 #include "game/gameplay/BombController.h"
 #include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/MissileLauncherComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
 #include "game/level/LevelScene.h"
@@ -180,6 +181,9 @@ HudReading readBattleHud(const GameController* controller) {
                 reading.mines.push_back(place(graph.getWorldPosition(entity)));
             }
         }
+    }
+    if (const auto* launchers = world->findProcessor<MissileLauncherComponentProcessor>()) {
+        reading.missileWarning = launchers->missileWarning();
     }
     return reading;
 }

@@ -51,6 +51,8 @@ struct HudReading {
     // The mines counting down to go off at the ship (the player hears their
     // charge), each where the view shows it or at its pointer.
     std::vector<Enemy> mines;
+    // The missile warning shows (and sounds): a volley homes on the ship.
+    bool missileWarning = false;
 };
 
 HudReading readBattleHud(const GameController* controller);

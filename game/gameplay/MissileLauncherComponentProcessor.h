@@ -143,6 +143,9 @@ public:
     void setMissilesLeft(grelt::Entity entity, std::int32_t volleys);
 
     const std::vector<std::unique_ptr<Missile>>& getMissiles() const { return m_missiles; }
+    // A volley homes on the player: the HUD warns of it until a boost
+    // breaks its lock or the last of it is gone.
+    bool missileWarning() const { return m_missileWarning; }
     void onAccelerationEnabled(const events::AccelerationEnabled& event);
 
 private:

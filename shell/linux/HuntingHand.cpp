@@ -242,9 +242,10 @@ std::vector<os::Event> HuntingHand::step(const HudView& shown, double seconds) {
     double awayX = 0.0;
     double awayY = 0.0;
     const bool evading = evade(hud, awayX, awayY);
-    if (evading != m_boosting) {
-        m_boosting = evading;
-        events.push_back(boostKey(evading));
+    const bool boosting = evading || hud.missileWarning;
+    if (boosting != m_boosting) {
+        m_boosting = boosting;
+        events.push_back(boostKey(boosting));
     }
     // A shielded ship is rammed as hard as any other.
     double offX = 0.0;

@@ -46,6 +46,8 @@ struct HudView {
     // The mines counting down to go off at the ship (their charge is
     // heard), where each is seen or the pointer to it.
     std::vector<Enemy> mines;
+    // The missile warning shows: a volley homes on the ship.
+    bool missileWarning = false;
 };
 
 // A test run's player in a battle (the input script's `hunt` line), for the
@@ -76,6 +78,8 @@ struct HudView {
 //   a while; then it comes round again. And it gets out of the blast of a
 //   mine it hears charging: with the boost held, it turns away from the
 //   mine seen nearest the middle, or flies straight on where none is seen.
+//   At the missile warning it holds the boost, which breaks the volley's
+//   lock, until the warning goes, and fights on meanwhile.
 //
 // The pointer moves at most as fast as a hand moves a mouse and stays within
 // the middle of the screen (a player does not push the mouse into the

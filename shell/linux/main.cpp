@@ -235,6 +235,7 @@ int main(int argc, char** argv) {
             for (const zorva::HudReading::Enemy& mine : reading.mines) {
                 view.mines.push_back({mine.at.x, mine.at.y, mine.pointer});
             }
+            view.missileWarning = reading.missileWarning;
             if (reading.shots) {
                 view.shots = true;
                 view.shotsX = reading.shots->x;

@@ -12,7 +12,10 @@
 #include "engine/world/World.h"
 #include "game/ai/ShieldBeam.h"
 #include "game/app/GlobalIds.h"
+#include "game/app/EventBus.h"
+#include "game/app/Events.h"
 #include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/MissileLauncherComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/ui/level/LevelHud_Battle.h"
 #include "game/ui/level/LevelUi.h"
@@ -38,8 +41,18 @@ protected:
         return world().sceneGraph<grelt::SceneGraphComponentProcessor>();
     }
 
+    // The Daar boss's battle under way, its boss found.
+    void startDaarBoss() {
+        startLevelGame();
+        ASSERT_NE(play("ss_daar_boss"), nullptr);
+        frames(5);
+        boss = graph().getByName("boss_daar");
+        ASSERT_TRUE(world().alive(boss));
+    }
+
     grelt::Entity raider;
     grelt::Entity other;
+    grelt::Entity boss;
 };
 
 // What a battle shows a player: outside a level nothing; in the first
@@ -227,18 +240,36 @@ TEST_F(HudReadingTest, AMineCountingDownAtTheShipShowsWhereItIs) {
     EXPECT_TRUE(readBattleHud(game.get()).mines.empty()) << "gone off";
 }
 
+// A volley fired at the ship shows the missile warning; a boost breaks the
+// volley's lock and the warning goes. A volley at another ship shows none.
+TEST_F(HudReadingTest, AVolleyAtTheShipShowsTheMissileWarningUntilABoostBreaksItsLock) {
+    ASSERT_NO_FATAL_FAILURE(startDaarBoss());
+    const grelt::Entity player = graph().getByName(ENTITY_NAME_PLAYER);
+    ASSERT_TRUE(world().alive(player));
+    auto* launchers = world().findProcessor<MissileLauncherComponentProcessor>();
+    ASSERT_NE(launchers, nullptr);
+    ASSERT_TRUE(launchers->has(boss));
+    launchers->setMissilesLeft(boss, 2);
+    EXPECT_FALSE(readBattleHud(game.get()).missileWarning) << "no volley";
+    ASSERT_TRUE(launchers->fire(boss, boss));
+    frames(1);
+    EXPECT_FALSE(readBattleHud(game.get()).missileWarning) << "a volley at another";
+    ASSERT_TRUE(launchers->fire(boss, player));
+    frames(1);
+    EXPECT_TRUE(readBattleHud(game.get()).missileWarning) << "a volley at the ship";
+    publish(events::AccelerationEnabled{true, 1.0f});
+    frames(1);
+    EXPECT_FALSE(readBattleHud(game.get()).missileWarning) << "its lock broken";
+}
+
 // The Daar boss charging inside its shield bubble is not immortal, but
 // shots meet the bubble: a player sees the shield around it, and so does the
 // reading. The bubble gone, or a shield off to the side, it is open again;
 // a body around it that is an enemy itself (a hit box) is no shield.
 TEST_F(HudReadingTest, AnEnemyInsideAShieldBubbleReadsShielded) {
-    startLevelGame();
-    ASSERT_NE(play("ss_daar_boss"), nullptr);
-    frames(5);
-    grelt::World& world = *grelt::svc().world();
-    auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
-    const grelt::Entity boss = graph.getByName("boss_daar");
-    ASSERT_TRUE(world.alive(boss));
+    ASSERT_NO_FATAL_FAILURE(startDaarBoss());
+    grelt::World& world = HudReadingTest::world();
+    auto& graph = HudReadingTest::graph();
     const grelt::Camera& camera = *world.getCamera();
     graph.setPosition(boss, camera.getPosition() + 60.0f * camera.getDir());
     const auto bossShielded = [&] {

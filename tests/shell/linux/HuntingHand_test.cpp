@@ -417,6 +417,41 @@ TEST(HuntingHand, ItGetsAwayFromAMineItHearsChargingWithTheBoostHeld) {
     }
 }
 
+// At the missile warning the boost goes down (it breaks the volley's lock)
+// and stays down until the warning goes, whatever else ends meanwhile; the
+// hand keeps after its target while it boosts.
+TEST(HuntingHand, ItHoldsTheBoostWhileTheMissileWarningShows) {
+    struct Case {
+        const char* what;
+        // A charging mine beside the missile warning, gone first.
+        bool mine;
+    };
+    const Case cases[] = {{"the warning alone", false}, {"a mine charging too, gone first", true}};
+    const auto boost = [](const std::vector<os::Event>& list, bool down) {
+        return std::count_if(list.begin(), list.end(), [down](const os::Event& e) {
+            return e.kind == os::Event::Kind::Key && e.scancode == HuntingHand::kBoostScancode && e.down == down;
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HuntingHand hand(kWidth, kHeight);
+        HudView hud = markedHud(250.0, 30.0);
+        hud.missileWarning = true;
+        if (c.mine) hud.mines = {{60.0, 170.0, true}};
+        EXPECT_EQ(boost(hand.step(hud, kFrame), true), 1) << "boost pressed";
+        hud.mines.clear();
+        for (int i = 0; i < static_cast<int>(1.0 / kFrame); ++i) {
+            const std::vector<os::Event> events = hand.step(hud, kFrame);
+            EXPECT_EQ(boost(events, true) + boost(events, false), 0) << "held";
+        }
+        EXPECT_GT(hand.pointerX(), kWidth / 2) << "after the target";
+        EXPECT_LT(hand.pointerY(), kHeight / 2) << "after the target";
+        hud.missileWarning = false;
+        EXPECT_EQ(boost(hand.step(hud, kFrame), false), 1) << "boost released";
+        EXPECT_EQ(boost(hand.step(hud, kFrame), true), 0) << "not pressed again";
+    }
+}
+
 // However hard the hand pushes, the pointer keeps to the middle of the
 // screen, clear of the corners.
 TEST(HuntingHand, ThePointerStaysWithinItsReach) {

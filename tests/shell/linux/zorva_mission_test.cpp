@@ -635,6 +635,16 @@ TEST_F(ZorvaMission, TheMissionHudsAsTheGoldenImagesShowThem) {
 }
 
 TEST_F(ZorvaMission, TheBossesOfTheRelayFightFromTheirFirstSecond) {
+    // The CatsEye's pods fire only at a ship on their flank: the ship starts
+    // on its left one.
+    const fs::path flank = dir / "flank.nut";
+    std::ofstream(flank) << R"(foreach (mission in g_missions.ss_big_planet) {
+    if (mission.id == "ss_big_planet_catseye") {
+        mission.initial_player_position = grelt.vec3(-190, 0, -150);
+        mission.initial_player_orientation = grelt.vec3(0, 270, 0);
+    }
+}
+)";
     struct Case {
         const char* mission;
         // What the log must show within the run's two seconds.
@@ -648,7 +658,8 @@ TEST_F(ZorvaMission, TheBossesOfTheRelayFightFromTheirFirstSecond) {
         ASSERT_TRUE(seedProfile({}));
         const fs::path log = dir / "boss.log";
         const ProgramRun result = run(std::string("--headless --dt 0.05 --size 32x18 --frames 45 --mission ") +
-                                      c.mission + " --event-log '" + log.string() + "'");
+                                      c.mission + " --extra-script '" + flank.string() + "' --event-log '" +
+                                      log.string() + "'");
         ASSERT_EQ(result.status, 0) << result.err;
         const std::vector<std::string> entries = lines(readFile(log));
         EXPECT_TRUE(has(entries, std::string("analytics mission_started id=") + c.mission));
@@ -658,7 +669,9 @@ TEST_F(ZorvaMission, TheBossesOfTheRelayFightFromTheirFirstSecond) {
 
 // The intro of a relay boss's battle hands the ship to the player beyond the
 // reach of the boss's turrets (120 units), not already under their guns on a
-// course into the hull, which left no time to turn or stop.
+// course into the hull, which left no time to turn or stop; facing the boss,
+// and not on the flank of a launcher pod, whose missiles reach it anywhere
+// there (the CatsEye's ship was handed over flying away from it on one).
 TEST_F(ZorvaMission, ARelayBossBattleStartsBeyondItsTurretsReach) {
     const fs::path script = dir / "intro_end.nut";
     std::ofstream(script) << R"(class IntroEnd extends RelayBossTriggers {
@@ -684,7 +697,25 @@ TEST_F(ZorvaMission, ARelayBossBattleStartsBeyondItsTurretsReach) {
             if (d < nearest) nearest = d;
             counted++;
         }
-        zorva.sendString(format("test_intro_end %d %.0f", counted, nearest));
+        // How straight the ship faces the boss, and on how many pods' flanks
+        // it is (a pod fires at a ship on its side of the pod).
+        local player = zorva.getEntityByName("entity_name_player");
+        local ship = zorva.getEntityByName(boss);
+        local b = graph.getWorldPosition(ship);
+        local tx = b.x - at.x, ty = b.y - at.y, tz = b.z - at.z;
+        local length = sqrt(tx * tx + ty * ty + tz * tz);
+        local ahead = graph.getWorldDirection(player);
+        local facing = (ahead.x * tx + ahead.y * ty + ahead.z * tz) / length;
+        local right = graph.getWorldRight(ship);
+        local exposed = 0;
+        foreach (pod in [["missile_launcher_left_hit_box", -1], ["missile_launcher_right_hit_box", 1]]) {
+            local box = zorva.GetEntityByNameFrom(ship, pod[0]);
+            if (!box.valid) continue;
+            local p = graph.getWorldPosition(box);
+            local side = ((at.x - p.x) * right.x + (at.y - p.y) * right.y + (at.z - p.z) * right.z) * pod[1];
+            if (side > 0) exposed++;
+        }
+        zorva.sendString(format("test_intro_end %d %.0f %.2f %d", counted, nearest, facing, exposed));
     }
 }
 foreach (mission in g_missions.ss_big_planet) {
@@ -716,9 +747,13 @@ foreach (mission in g_missions.ss_big_planet) {
         std::istringstream told(text.substr(at + std::string("event string test_intro_end ").size()));
         int turrets = 0;
         double nearest = 0.0;
-        told >> turrets >> nearest;
+        double facing = 0.0;
+        int exposed = -1;
+        told >> turrets >> nearest >> facing >> exposed;
         EXPECT_EQ(turrets, 4);
         EXPECT_GT(nearest, kTurretReach);
+        EXPECT_GT(facing, 0.95);
+        EXPECT_EQ(exposed, 0);
     }
 }
 

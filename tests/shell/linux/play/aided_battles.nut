@@ -5,25 +5,6 @@
 // to kills of the player's own.
 //
 // Why each is here (each is a mission a player wins; the hand does not yet):
-// - ss_big_planet_catseye: the boss takes no damage while its four turrets
-//   and two launcher pods stand. The hand hits turrets now (where the ship
-//   cannot be lost it takes three turrets and a pod), but the intro hands
-//   the ship over 190 units out, flying away from the boss, and the pods'
-//   missiles (25 damage each, at any range, four at once) hit it wherever
-//   it is: turned round and coming in on a pod's side, the ship (160 hit
-//   points with its armour upgraded twice) is shot down 14 seconds in;
-//   stopped where it is handed over (as the play fights the Revada, beyond
-//   its turrets' reach) it is hit by the missiles all the same and lost 18
-//   seconds in, before the first pod falls. A pod fires only at a ship on
-//   its own flank: handed over instead on the boss's long axis at its
-//   turrets' end, facing it, and stopped at once, the ship takes the four
-//   turrets in 16 seconds, hit twice, but cannot hit the pods' boxes from
-//   there. Flying again once four of its weapons have fallen, the hand
-//   takes both pods and wins (in one trial play 84 seconds in, at 44% of
-//   its health), but that play's later Daar boss battle was lost in the
-//   sanitizer build, where the CatsEye's battle already ran differently
-//   (a missile that hit in the Release build missed). Moving the start
-//   there needs the later battles to hold up in both builds.
 // - ss_daar_battle_14: the flagship's four turrets and the convoy's two (8
 //   damage a hit; reach 120 units, beyond the red laser's 90) shoot the
 //   play's ship (160 hit points) down. Stopped by its throttle as soon as
@@ -51,7 +32,7 @@
 //   shows), stops there and holds the turret in its sights, and pulls away
 //   when nearer.
 
-local kAided = ["ss_big_planet_catseye", "ss_daar_battle_14"];
+local kAided = ["ss_daar_battle_14"];
 local kWinAfter = 2.0;
 
 local function isBattleTriggers(value) {
