@@ -113,6 +113,14 @@ void HuntingHand::aim(const HudView& hud, double seconds, double& moveX, double&
     moveY = kFollowRate * seconds * (targetY - m_y);
 }
 
+void HuntingHand::awayFrom(const HudView::Enemy& seen, double& awayX, double& awayY) const {
+    const double dx = 0.5 * m_width - seen.x;
+    const double dy = 0.5 * m_height - seen.y;
+    const double length = std::hypot(dx, dy);
+    awayX = length > 1.0 ? dx / length : 0.0;
+    awayY = length > 1.0 ? dy / length : -1.0;
+}
+
 bool HuntingHand::breakOff(const HudView& hud, double seconds, double& targetX, double& targetY) {
     const double cx = 0.5 * m_width;
     const double cy = 0.5 * m_height;
@@ -139,13 +147,7 @@ bool HuntingHand::breakOff(const HudView& hud, double seconds, double& targetX, 
         const bool fills = enemy.size >= kFillsView * m_height && growth >= 0.0;
         const bool looms = enemy.size >= kLoomFrom * m_height && growth * kContactTime > enemy.size;
         if (!fills && !looms) continue;
-        // Away from it: the pointer to the other side of the middle
-        // (straight up where it sits in the middle).
-        const double dx = cx - enemy.x;
-        const double dy = cy - enemy.y;
-        const double length = std::hypot(dx, dy);
-        m_awayX = length > 1.0 ? dx / length : 0.0;
-        m_awayY = length > 1.0 ? dy / length : -1.0;
+        awayFrom(enemy, m_awayX, m_awayY);
         m_breakOff = kBreakOffFor;
         break;
     }
@@ -173,13 +175,11 @@ bool HuntingHand::evade(const HudView& hud, double& targetX, double& targetY) co
     targetX = cx;
     targetY = cy;
     if (nearest != nullptr) {
-        // The other side of the middle, as far as the hand reaches
-        // (straight up for one dead ahead).
-        const double dx = cx - nearest->x;
-        const double dy = cy - nearest->y;
-        const double length = std::hypot(dx, dy);
-        targetX += length > 1.0 ? dx / length * m_width : 0.0;
-        targetY += length > 1.0 ? dy / length * m_width : -m_width;
+        double awayX = 0.0;
+        double awayY = 0.0;
+        awayFrom(*nearest, awayX, awayY);
+        targetX += awayX * m_width;
+        targetY += awayY * m_width;
     }
     return true;
 }
