@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shell/linux/KeyMap.h"
+
 namespace shell {
 
 HuntingHand::HuntingHand(double width, double height)
@@ -31,8 +33,8 @@ os::Event HuntingHand::rightButton(bool down) const {
 os::Event HuntingHand::boostKey(bool down) const {
     os::Event e;
     e.kind = os::Event::Kind::Key;
-    e.scancode = kBoostScancode;
     e.key = "LeftShift";
+    e.scancode = KeyMap::scancodeFromName(e.key).value_or(0);
     e.down = down;
     return e;
 }

@@ -130,8 +130,6 @@ public:
     static constexpr double kLoomFrom = 0.06;
     static constexpr double kContactTime = 1.5;
     static constexpr double kBreakOffFor = 1.0;
-    // The boost key (Shift) as the keyboard reports it.
-    static constexpr int kBoostScancode = 225;
 
     // On a frame of width x height pixels, the pointer at its centre (where
     // the desktop controls put it when they take it).

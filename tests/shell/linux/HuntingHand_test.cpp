@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/linux/KeyMap.h"
+
 namespace shell {
 namespace {
 
@@ -391,7 +393,7 @@ TEST(HuntingHand, ItGetsAwayFromAMineItHearsChargingWithTheBoostHeld) {
         std::vector<os::Event> events = hand.step(hud, kFrame);
         const auto boost = [](const std::vector<os::Event>& list, bool down) {
             return std::count_if(list.begin(), list.end(), [down](const os::Event& e) {
-                return e.kind == os::Event::Kind::Key && e.scancode == HuntingHand::kBoostScancode && e.down == down;
+                return e.kind == os::Event::Kind::Key && KeyMap::engineCode(e.scancode) == KeyMap::kShift && e.down == down;
             });
         };
         EXPECT_EQ(boost(events, true), 1) << "boost pressed";
@@ -429,7 +431,7 @@ TEST(HuntingHand, ItHoldsTheBoostWhileTheMissileWarningShows) {
     const Case cases[] = {{"the warning alone", false}, {"a mine charging too, gone first", true}};
     const auto boost = [](const std::vector<os::Event>& list, bool down) {
         return std::count_if(list.begin(), list.end(), [down](const os::Event& e) {
-            return e.kind == os::Event::Kind::Key && e.scancode == HuntingHand::kBoostScancode && e.down == down;
+            return e.kind == os::Event::Kind::Key && KeyMap::engineCode(e.scancode) == KeyMap::kShift && e.down == down;
         });
     };
     for (const Case& c : cases) {
