@@ -21,6 +21,7 @@
 #include "game/flow/GameController.h"
 #include "game/gameplay/BombController.h"
 #include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/IWeapon.h"
 #include "game/gameplay/MissileLauncherComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
@@ -88,6 +89,25 @@ std::optional<glm::vec2> shotsAt(grelt::World& world, const grelt::Camera& camer
     return glm::vec2(p.x, grelt::Camera::getScreenSize().y - p.y);
 }
 
+// Whether every armed gun of the player reaches `target` from where the
+// player is: the shots are seen to get to it.
+bool withinReach(grelt::World& world, grelt::Entity target) {
+    const auto* weapons = world.findProcessor<WeaponComponentProcessor>();
+    const auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
+    const grelt::Entity player = graph.getByName(ENTITY_NAME_PLAYER);
+    if (weapons == nullptr || !world.alive(player) || !weapons->has(player) || !world.alive(target)) return false;
+    const float distance = glm::distance(graph.getWorldPosition(player), graph.getWorldPosition(target));
+    const std::int32_t armed = weapons->getWeaponsCount(player);
+    bool reaches = armed > 0;
+    for (std::int32_t slot = 0, found = 0; found < armed; ++slot) {
+        const IWeapon* weapon = weapons->getWeapon(player, slot);
+        if (weapon == nullptr) continue;
+        reaches = reaches && distance < weapon->getReach();
+        ++found;
+    }
+    return reaches;
+}
+
 // How large the body of `enemy` shows on screen: half the larger side of
 // the screen box its bounds fill, in pixels; the screen's height once they
 // reach round behind the view, 0 without a body.
@@ -148,6 +168,7 @@ HudReading readBattleHud(const GameController* controller) {
     if (reading.marker && world->alive(target) && (ships == nullptr || !ships->has(target))) {
         reading.shots = shotsAt(*world, camera, reading.crosshair, target);
     }
+    reading.inReach = reading.marker && withinReach(*world, target);
     const glm::vec2 screen = grelt::svc().getScreenSize();
     const auto* health = world->findProcessor<HealthComponentProcessor>();
     const auto place = [&](const glm::vec3& at) -> HudReading::Enemy {

@@ -20,6 +20,9 @@ public:
     virtual bool fire(const glm::vec3& muzzle, const glm::vec3& direction) = 0;
     // Up to where the weapon locks on to a target.
     virtual float getLockOnDistance() const = 0;
+    // How far its shots go: a beam's length, a bolt's flight in its
+    // lifetime.
+    virtual float getReach() const = 0;
     // The unit direction in which to fire from the muzzle to hit the target.
     virtual glm::vec3 getAimDirection(const glm::vec3& muzzle, grelt::Entity target) const = 0;
     // For leading moving targets.

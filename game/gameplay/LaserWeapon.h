@@ -64,6 +64,7 @@ public:
     // Always true; the last fire before an update is the one shown.
     bool fire(const glm::vec3& muzzle, const glm::vec3& direction) override;
     float getLockOnDistance() const override { return m_description.lockOnDistance; }
+    float getReach() const override { return m_description.rayLen; }
     // Straight at the target: no leading.
     glm::vec3 getAimDirection(const glm::vec3& muzzle, grelt::Entity target) const override;
     float getProjectileSpeed() const override { return kBeamSpeed; }

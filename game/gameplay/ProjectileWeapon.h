@@ -37,6 +37,7 @@ public:
     void update(float dt) override;
     bool fire(const glm::vec3& muzzle, const glm::vec3& direction) override;
     float getLockOnDistance() const override { return m_description.lockOnDistance; }
+    float getReach() const override { return m_description.impulseMagnitude * m_description.bulletLifeTime; }
     glm::vec3 getAimDirection(const glm::vec3& muzzle, grelt::Entity target) const override;
     float getProjectileSpeed() const override { return m_description.impulseMagnitude; }
 

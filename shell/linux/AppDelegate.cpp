@@ -459,10 +459,13 @@ bool AppDelegate::deliverRunnerLine(std::int64_t frame) {
         return true;
     }
     if (line->hunt) {
-        trace(*line->hunt ? "hunt" : "hunt off");
+        trace(*line->hunt ? (line->standOff ? "hunt stand-off" : "hunt") : "hunt off");
         bool running = true;
         if (*line->hunt && !m_hand) {
             m_hand.emplace(m_options.width, m_options.height);
+        }
+        if (*line->hunt) {
+            m_hand->setStandOff(line->standOff);
         } else if (!*line->hunt && m_hand) {
             running = handleHandEvents(m_hand->letGo());
             m_hand.reset();

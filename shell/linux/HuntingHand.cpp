@@ -161,6 +161,34 @@ bool HuntingHand::breakOff(const HudView& hud, double seconds, double& targetX, 
     return true;
 }
 
+int HuntingHand::standOffThrottle(const HudView& hud, double sinceInReach) {
+    // Stopped with a target in reach, the ship stays while the marker comes
+    // and goes (the crosshair swings past it, its ship hides it a moment).
+    if (hud.marker) return hud.inReach ? 0 : kCloseIn;
+    return sinceInReach < kHoldFor ? 0 : kCloseIn;
+}
+
+void HuntingHand::keepThrottle(const HudView& hud, double seconds, std::vector<os::Event>& events) {
+    m_sinceInReach = hud.marker && hud.inReach ? 0.0 : m_sinceInReach + seconds;
+    if (m_boosting) {
+        // A boost opens the throttle fully, and so it stays after.
+        m_throttle = 100;
+        return;
+    }
+    // Not knowing it, the hand first turns the wheel right down (the
+    // throttle stops at 0).
+    const int wanted = m_throttle < 0 ? 0 : standOffThrottle(hud, m_sinceInReach);
+    if (wanted == m_throttle) return;
+    os::Event e;
+    e.kind = os::Event::Kind::MouseWheel;
+    e.x = m_x;
+    e.y = m_y;
+    // A notch away from the player slows the ship by a tenth.
+    e.value = m_throttle < 0 ? 10.0f : static_cast<float>(m_throttle - wanted) / 10.0f;
+    events.push_back(e);
+    m_throttle = wanted;
+}
+
 bool HuntingHand::evade(const HudView& hud, double& targetX, double& targetY) const {
     if (hud.mines.empty()) return false;
     const double cx = 0.5 * m_width;
@@ -236,6 +264,8 @@ std::vector<os::Event> HuntingHand::step(const HudView& shown, double seconds) {
         m_markerSeen = false;
         m_lastSeen.clear();
         m_breakOff = 0.0;
+        // The next battle starts at its own throttle.
+        m_throttle = -1;
         return letGo();
     }
     std::vector<os::Event> events;
@@ -249,6 +279,7 @@ std::vector<os::Event> HuntingHand::step(const HudView& shown, double seconds) {
         m_boosting = boosting;
         events.push_back(boostKey(boosting));
     }
+    if (m_standOff) keepThrottle(hud, seconds, events);
     // A shielded ship is rammed as hard as any other.
     double offX = 0.0;
     double offY = 0.0;

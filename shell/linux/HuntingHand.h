@@ -48,6 +48,9 @@ struct HudView {
     std::vector<Enemy> mines;
     // The missile warning shows: a volley homes on the ship.
     bool missileWarning = false;
+    // The marked target lies within the guns' reach: the shots are seen to
+    // get to it rather than end short of it.
+    bool inReach = false;
 };
 
 // A test run's player in a battle (the input script's `hunt` line), for the
@@ -80,6 +83,10 @@ struct HudView {
 //   mine seen nearest the middle, or flies straight on where none is seen.
 //   At the missile warning it holds the boost, which breaks the volley's
 //   lock, until the warning goes, and fights on meanwhile.
+//
+// - Standing off (`hunt stand-off`), it keeps the throttle too, with the
+//   wheel: it closes on its target until the HUD marks one within its guns'
+//   reach and stops there, fighting from where it is.
 //
 // The pointer moves at most as fast as a hand moves a mouse and stays within
 // the middle of the screen (a player does not push the mouse into the
@@ -130,6 +137,12 @@ public:
     static constexpr double kLoomFrom = 0.06;
     static constexpr double kContactTime = 1.5;
     static constexpr double kBreakOffFor = 1.0;
+    // Standing off, the throttle (percent) at which the hand closes on a
+    // target out of its guns' reach; within reach it stops the ship.
+    static constexpr int kCloseIn = 50;
+    // Stopped with a target within reach, the ship stays this long
+    // (seconds) after the last sight of a marked target within reach.
+    static constexpr double kHoldFor = 3.0;
 
     // On a frame of width x height pixels, the pointer at its centre (where
     // the desktop controls put it when they take it).
@@ -140,6 +153,15 @@ public:
     std::vector<os::Event> step(const HudView& hud, double seconds);
     // The button goes up if it was down.
     std::vector<os::Event> letGo();
+
+    // Standing off (the input script's `hunt stand-off`): the hand also
+    // keeps the throttle, with the mouse wheel, so that the ship closes on
+    // its target only until the target is within its guns' reach and then
+    // stops there, fighting on from where it is.
+    void setStandOff(bool standOff) { m_standOff = standOff; }
+    // The throttle (percent) a standing-off hand sets for what it sees.
+    // `sinceInReach`: how long since a target was marked within reach.
+    static int standOffThrottle(const HudView& hud, double sinceInReach);
 
     double pointerX() const { return m_x; }
     double pointerY() const { return m_y; }
@@ -169,6 +191,10 @@ private:
     // straight on where none is seen (it is behind or beside the ship).
     bool evade(const HudView& hud, double& targetX, double& targetY) const;
     os::Event boostKey(bool down) const;
+    // The wheel's notches that take the throttle where the stand-off wants
+    // it, if it is not there yet (none while boosting, which runs at full
+    // throttle and leaves it there).
+    void keepThrottle(const HudView& hud, double seconds, std::vector<os::Event>& events);
     // Where the pointer should go this frame.
     void aim(const HudView& hud, double seconds, double& moveX, double& moveY);
 
@@ -200,6 +226,12 @@ private:
     double m_breakOff = 0.0;
     // The boost key is held while the ship gets away from a mine.
     bool m_boosting = false;
+    // Standing off, the throttle as the hand last set it (or the boost
+    // left it; below 0 while the hand does not know it) and how long since
+    // a target was marked within reach.
+    bool m_standOff = false;
+    int m_throttle = -1;
+    double m_sinceInReach = 1e9;
     double m_awayX = 0.0;
     double m_awayY = 0.0;
 };

@@ -65,11 +65,12 @@ bool parseLine(const std::vector<std::string>& w, ScriptedEvent& out, std::strin
         return true;
     };
     if (what == "hunt") {
-        if (w.size() > 3 || (w.size() == 3 && w[2] != "off")) {
-            why = "hunt takes nothing, or off";
+        if (w.size() > 3 || (w.size() == 3 && w[2] != "off" && w[2] != "stand-off")) {
+            why = "hunt takes nothing, off or stand-off";
             return false;
         }
-        out.hunt = w.size() == 2;
+        out.hunt = w.size() == 2 || w[2] == "stand-off";
+        out.standOff = w.size() == 3 && w[2] == "stand-off";
         return true;
     }
     if (what == "until") {

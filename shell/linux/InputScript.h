@@ -26,7 +26,8 @@ namespace shell {
 //   FRAME minimise | restore | close
 //   FRAME click ID                                    (taps the widget with that id)
 //   FRAME wait ID                                     (waits until that widget shows)
-//   FRAME hunt [off]                                  (the hunting hand takes the mouse, or lets go)
+//   FRAME hunt [off|stand-off]                        (the hunting hand takes the mouse, or lets go;
+//                                                     standing off it keeps the throttle too)
 //   FRAME until TEXT                                  (waits until the event log says so)
 //
 // FRAME is the run's frame number, SCENE+N: the N-th frame after the scene
@@ -54,6 +55,8 @@ struct ScriptedEvent {
     bool waitOnly = false;
     // A hunt line: the runner's hunting hand starts (true) or stops (false).
     std::optional<bool> hunt;
+    // A hunt line's hand stands off (HuntingHand::setStandOff).
+    bool standOff = false;
     // An until line: the start of the event-log line it waits for.
     std::string until;
     // Anchored to the event-log line the last until line waited for.

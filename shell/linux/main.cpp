@@ -236,6 +236,7 @@ int main(int argc, char** argv) {
                 view.mines.push_back({mine.at.x, mine.at.y, mine.pointer});
             }
             view.missileWarning = reading.missileWarning;
+            view.inReach = reading.inReach;
             if (reading.shots) {
                 view.shots = true;
                 view.shotsX = reading.shots->x;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "engine/controller/EngineController.h"
 #include "engine/resources/ResourceManager.h"
@@ -17,6 +18,7 @@
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/MissileLauncherComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
+#include "game/gameplay/WeaponComponentProcessor.h"
 #include "game/ui/level/LevelHud_Battle.h"
 #include "game/ui/level/LevelUi.h"
 #include "tests/game/level/LevelFixture.h"
@@ -176,6 +178,53 @@ TEST_F(HudReadingTest, TheShotsPassAMountedGunBelowTheCrosshairTheMoreSoTheNeare
     const HudReading aside = readBattleHud(game.get());
     EXPECT_FALSE(aside.marker);
     EXPECT_FALSE(aside.shots);
+}
+
+// The marked target reads within reach while the player's guns get to it:
+// a laser's beam its length, a gun's bolts as far as they fly in their
+// lifetime, beyond which the marker may still show (its lock reaches
+// further). No target marked, nothing is in reach.
+TEST_F(HudReadingTest, TheMarkedTargetIsInReachWhileTheGunsGetToIt) {
+    ASSERT_NO_FATAL_FAILURE(startFirstBattle());
+    grelt::World& world = HudReadingTest::world();
+    auto& graph = HudReadingTest::graph();
+    auto* weapons = world.findProcessor<WeaponComponentProcessor>();
+    ASSERT_NE(weapons, nullptr);
+    const grelt::Entity player = graph.getByName(ENTITY_NAME_PLAYER);
+    ASSERT_TRUE(world.alive(player));
+    struct Case {
+        const char* weapon;
+        float depth;
+        bool inReach;
+    };
+    // The red laser: a beam of 90, a lock of 160; the pixel gun's bolts fly
+    // 120 a second for 1.8 seconds, its lock 180.
+    const Case cases[] = {
+        {"laser_red", 60.0f, true},
+        {"laser_red", 120.0f, false},
+        {"pixel_gun", 120.0f, true},
+        {"pixel_gun", 60.0f, true},
+    };
+    const auto behind = [&](grelt::Entity e) {
+        graph.setPosition(e, world.getCamera()->getPosition() - 150.0f * world.getCamera()->getDir());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.weapon) + " at " + std::to_string(c.depth));
+        ASSERT_TRUE(weapons->setWeapon(player, grelt::Id(c.weapon), 0, grelt::Id("player_bullet"), 0));
+        behind(other);
+        graph.setPosition(raider, world.getCamera()->getPosition() + c.depth * world.getCamera()->getDir());
+        frames(1);
+        graph.setPosition(raider, world.getCamera()->getPosition() + c.depth * world.getCamera()->getDir());
+        behind(other);
+        const HudReading reading = readBattleHud(game.get());
+        ASSERT_TRUE(reading.marker);
+        EXPECT_EQ(reading.inReach, c.inReach);
+    }
+    behind(raider);
+    frames(1);
+    const HudReading aside = readBattleHud(game.get());
+    EXPECT_FALSE(aside.marker);
+    EXPECT_FALSE(aside.inReach);
 }
 
 // A ship shows the larger the nearer it is (its size on screen about one

@@ -454,6 +454,75 @@ TEST(HuntingHand, ItHoldsTheBoostWhileTheMissileWarningShows) {
     }
 }
 
+// The game's throttle (percent) as the desktop controls keep it: each notch
+// of the wheel away from the player takes a tenth off, within 0 to 100, and
+// a boost opens it fully.
+struct Throttle {
+    int percent = 0;
+    void take(const std::vector<os::Event>& events) {
+        for (const os::Event& e : events) {
+            if (e.kind == os::Event::Kind::MouseWheel) {
+                percent = std::clamp(percent - static_cast<int>(e.value * 10.0f), 0, 100);
+            }
+            if (e.kind == os::Event::Kind::Key && e.down && KeyMap::engineCode(e.scancode) == KeyMap::kShift) {
+                percent = 100;
+            }
+        }
+    }
+};
+
+// Standing off, the hand keeps the throttle too: from whatever it was, it
+// closes on its target while none is marked within the guns' reach and
+// stops as soon as one is; stopped, it stays while the marker comes and
+// goes for a moment, and closes in again once a marked target is out of
+// reach or nothing has been in reach for a while. After a boost (which
+// opens the throttle) it sets it again. A hunting hand that does not stand
+// off leaves the throttle alone.
+TEST(HuntingHand, StandingOffItClosesInUntilItsTargetIsInReachAndStopsThere) {
+    enum class Seen { Nothing, OutOfReach, InReach, Warning };
+    struct Phase {
+        Seen seen;
+        double seconds;
+    };
+    struct Case {
+        const char* what;
+        int from;
+        bool standOff;
+        std::vector<Phase> phases;
+        int throttle;
+    };
+    const int closeIn = HuntingHand::kCloseIn;
+    const double hold = HuntingHand::kHoldFor;
+    const Case cases[] = {
+        {"nothing marked: closes in", 100, true, {{Seen::Nothing, 1.0}}, closeIn},
+        {"nothing marked, from a stop: closes in", 0, true, {{Seen::Nothing, 1.0}}, closeIn},
+        {"marked out of reach: closes in", 30, true, {{Seen::OutOfReach, 1.0}}, closeIn},
+        {"marked within reach: stops", 100, true, {{Seen::Nothing, 1.0}, {Seen::InReach, 0.1}}, 0},
+        {"the marker gone a moment: stays", 100, true,
+         {{Seen::InReach, 0.5}, {Seen::Nothing, 0.5 * hold}}, 0},
+        {"nothing in reach for a while: closes in again", 100, true,
+         {{Seen::InReach, 0.5}, {Seen::Nothing, hold + 0.5}}, closeIn},
+        {"the marked target out of reach: closes in again", 100, true,
+         {{Seen::InReach, 0.5}, {Seen::OutOfReach, 0.1}}, closeIn},
+        {"after a boost, stopped again", 0, true,
+         {{Seen::InReach, 0.5}, {Seen::Warning, 0.5}, {Seen::InReach, 0.1}}, 0},
+        {"not standing off: left alone", 70, false, {{Seen::InReach, 1.0}, {Seen::Nothing, 1.0}}, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HuntingHand hand(kWidth, kHeight);
+        hand.setStandOff(c.standOff);
+        Throttle throttle{c.from};
+        for (const Phase& phase : c.phases) {
+            HudView hud = phase.seen == Seen::Nothing ? shownHud() : markedHud(170.0, 95.0);
+            hud.inReach = phase.seen == Seen::InReach || phase.seen == Seen::Warning;
+            hud.missileWarning = phase.seen == Seen::Warning;
+            for (int i = 0; i < static_cast<int>(phase.seconds / kFrame); ++i) throttle.take(hand.step(hud, kFrame));
+        }
+        EXPECT_EQ(throttle.percent, c.throttle);
+    }
+}
+
 // However hard the hand pushes, the pointer keeps to the middle of the
 // screen, clear of the corners.
 TEST(HuntingHand, ThePointerStaysWithinItsReach) {

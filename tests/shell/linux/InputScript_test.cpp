@@ -206,7 +206,8 @@ TEST(InputScript, AClickIsHandedOverWhenDueAndTheLinesAfterItWait) {
 }
 
 // The hunting hand's lines are the runner's too: handed over when due,
-// holding the lines after them until done.
+// holding the lines after them until done; a hunt line may have the hand
+// stand off.
 TEST(InputScript, HuntLinesStartAndStopTheHandInTheirTurn) {
     std::string error;
     auto script = InputScript::parse("level+10 hunt\n"
@@ -228,7 +229,17 @@ TEST(InputScript, HuntLinesStartAndStopTheHandInTheirTurn) {
     EXPECT_EQ(stop->hunt, std::optional<bool>(false));
     script->runnerLineDone();
     EXPECT_TRUE(script->empty());
-    for (const char* bad : {"1 hunt on\n", "1 hunt off now\n"}) {
+    // Standing off, the hand hunts and keeps the throttle too.
+    for (const auto& [line, standOff] : {std::pair{"1 hunt stand-off\n", true}, std::pair{"1 hunt\n", false}}) {
+        auto hunting = InputScript::parse(line, error);
+        ASSERT_TRUE(hunting) << error;
+        const ShownScene none{};
+        const ScriptedEvent* hunt = hunting->dueRunnerLine(1, &none);
+        ASSERT_NE(hunt, nullptr) << line;
+        EXPECT_EQ(hunt->hunt, std::optional<bool>(true)) << line;
+        EXPECT_EQ(hunt->standOff, standOff) << line;
+    }
+    for (const char* bad : {"1 hunt on\n", "1 hunt off now\n", "1 hunt stand\n", "1 hunt stand-off now\n"}) {
         EXPECT_FALSE(InputScript::parse(bad, error)) << bad;
         EXPECT_NE(error.find("hunt takes"), std::string::npos) << error;
     }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -95,14 +96,16 @@ GameData readGameData(const std::string& printed) {
     return data;
 }
 
-// The missions the play's aid script names (its kAided list).
-std::set<std::string> aidedBattles(const std::string& script) {
-    std::set<std::string> aided;
+// The missions the play's aid script names (its kAided list, which may be
+// empty); none when the script has no such list.
+std::optional<std::set<std::string>> aidedBattles(const std::string& script) {
+    std::optional<std::set<std::string>> aided;
     for (const std::string& line : lines(script)) {
         if (line.rfind("local kAided = [", 0) != 0) continue;
+        aided.emplace();
         for (std::size_t open = line.find('"'); open != std::string::npos; open = line.find('"', open + 1)) {
             const std::size_t close = line.find('"', open + 1);
-            aided.insert(line.substr(open + 1, close - open - 1));
+            aided->insert(line.substr(open + 1, close - open - 1));
             open = close;
         }
     }
@@ -130,8 +133,9 @@ TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackTo
     const fs::path play = fs::path(GRELT_SOURCE_DIR) / "tests/shell/linux/play";
     const fs::path log = dir / "play.log";
     const fs::path aid = play / "aided_battles.nut";
-    const std::set<std::string> aided = aidedBattles(readFile(aid));
-    ASSERT_FALSE(aided.empty()) << "the aid script's list is read";
+    const std::optional<std::set<std::string>> listed = aidedBattles(readFile(aid));
+    ASSERT_TRUE(listed) << "the aid script's list is read";
+    const std::set<std::string>& aided = *listed;
     const ProgramRun result =
         run("--headless --size 320x180 --dt 0.0333 --frames 90000 --auto-continue --input '" +
             (play / "new_game.input").string() + "' --extra-script '" + aid.string() + "' --event-log '" +
