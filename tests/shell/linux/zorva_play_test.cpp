@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -96,22 +95,6 @@ GameData readGameData(const std::string& printed) {
     return data;
 }
 
-// The missions the play's aid script names (its kAided list, which may be
-// empty); none when the script has no such list.
-std::optional<std::set<std::string>> aidedBattles(const std::string& script) {
-    std::optional<std::set<std::string>> aided;
-    for (const std::string& line : lines(script)) {
-        if (line.rfind("local kAided = [", 0) != 0) continue;
-        aided.emplace();
-        for (std::size_t open = line.find('"'); open != std::string::npos; open = line.find('"', open + 1)) {
-            const std::size_t close = line.find('"', open + 1);
-            aided->insert(line.substr(open + 1, close - open - 1));
-            open = close;
-        }
-    }
-    return aided;
-}
-
 class ZorvaPlay : public ZorvaProgramTest {};
 
 TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackToTheHangar) {
@@ -132,14 +115,9 @@ TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackTo
 
     const fs::path play = fs::path(GRELT_SOURCE_DIR) / "tests/shell/linux/play";
     const fs::path log = dir / "play.log";
-    const fs::path aid = play / "aided_battles.nut";
-    const std::optional<std::set<std::string>> listed = aidedBattles(readFile(aid));
-    ASSERT_TRUE(listed) << "the aid script's list is read";
-    const std::set<std::string>& aided = *listed;
     const ProgramRun result =
         run("--headless --size 320x180 --dt 0.0333 --frames 90000 --auto-continue --input '" +
-            (play / "new_game.input").string() + "' --extra-script '" + aid.string() + "' --event-log '" +
-            log.string() + "'");
+            (play / "new_game.input").string() + "' --event-log '" + log.string() + "'");
     const std::string text = readFile(log);
     ASSERT_EQ(result.status, 0) << result.err;
     const std::vector<std::string> entries = lines(text);
@@ -157,9 +135,8 @@ TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackTo
     }
     EXPECT_FALSE(has(" won=0 ")) << "no mission lost";
 
-    // Every battle the aid does not name was won by fighting: the player's
-    // own kills between its start and its end (the free hunt's too, though
-    // its clock ends it).
+    // Every battle was won by fighting: the player's own kills between its
+    // start and its end (the free hunt's too, though its clock ends it).
     std::string playing;
     std::map<std::string, int> kills;
     for (const std::string& line : entries) {
@@ -174,7 +151,7 @@ TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackTo
     }
     for (const std::string& mission : expected) {
         const std::string kind = data.kinds.at(mission);
-        if (aided.count(mission) || (kind != "BATTLE MAIN" && kind != "BATTLE FREE_HUNT")) continue;
+        if (kind != "BATTLE MAIN" && kind != "BATTLE FREE_HUNT") continue;
         EXPECT_GE(kills[mission], 1) << mission << " was won without the player's kills";
     }
     // Every system it opens was travelled to, from the galaxy map.
