@@ -568,8 +568,8 @@ MTL_INLINE void sampleQuad(const Texture& texture, const SamplerDescriptor& s, Q
 // texture is known by its storage and sides, which fix its levels.
 struct LevelTable {
     static constexpr int kLevels = 15; // 16384 down to 1
-    const std::uint8_t* base = nullptr;
-    UInteger width = 0, height = 0, count = 0;
+    const std::uint8_t* base;          // null until a texture is known
+    UInteger width, height, count;
     Levels8 levels[kLevels];
 };
 
@@ -624,8 +624,10 @@ __attribute__((target("avx2"))) void linearMipmappedAvx2(const Texture& texture,
         return;
     }
     const int first = __builtin_ctz(quads);
-    level = present ? level : QuadInt{} + level[first];
-    f8 = present ? f8 : QuadInt{} + f8[first];
+    if (quads != 0xF) {
+        level = present ? level : QuadInt{} + level[first];
+        f8 = present ? f8 : QuadInt{} + f8[first];
+    }
     const bool shared = _mm_movemask_ps((__m128)(level == level[first])) == 0xF;
     const bool repeatS = s.sAddressMode == SamplerAddressMode::Repeat;
     const bool repeatT = s.tAddressMode == SamplerAddressMode::Repeat;
