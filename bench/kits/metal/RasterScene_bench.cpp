@@ -15,6 +15,7 @@
 #include "bench/kits/metal/ClearingPass.h"
 #include "MetalKit/MTKView.h"
 #include "bench/kits/metal/RasterSceneData.h"
+#include "kits/metal/src/Sampler.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -63,6 +65,26 @@ MTL_SHADER void sceneFragment(const MTL::FragmentInput& in, MTL::FragmentOutput&
     out.color[3] = texel[3];
 }
 
+// The texture coordinates and lane masks of the batches a frame samples, as
+// the fragment function receives them.
+struct SampledBatch {
+    MTL::LaneFloat u, v;
+    std::uint32_t mask;
+};
+
+std::mutex g_recordLock;
+std::vector<SampledBatch>* g_recording = nullptr;
+
+MTL_SHADER void recordingFragment(const MTL::FragmentInput& in, MTL::FragmentOutput& out)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_recordLock);
+        if (g_recording)
+            g_recording->push_back({in.varying(3), in.varying(4), in.mask});
+    }
+    sceneFragment(in, out);
+}
+
 struct Scene {
     MTL::DevicePtr device;
     MTL::CommandQueuePtr queue;
@@ -71,6 +93,7 @@ struct Scene {
     MTL::TexturePtr texture;
     MTL::SamplerStatePtr sampler;
     MTL::RenderPipelineStatePtr pipeline;
+    MTL::RenderPipelineStatePtr recordingPipeline;
     MTL::DepthStencilStatePtr depthOn;
     MTL::DepthStencilStatePtr depthOff;
     MTL::TexturePtr colour;
@@ -85,6 +108,7 @@ struct Scene {
         buildTexture();
         MTL::registerVertexFunction("bench_scene_vertex", sceneVertex, {0, 1, 2}, 5);
         MTL::registerFragmentFunction("bench_scene_fragment", sceneFragment);
+        MTL::registerFragmentFunction("bench_scene_recording_fragment", recordingFragment);
         auto library = device->newDefaultLibrary();
         MTL::RenderPipelineDescriptor pd;
         pd.vertexFunction = library->newFunctionWithName("bench_scene_vertex");
@@ -96,6 +120,8 @@ struct Scene {
         pd.colorAttachments[0].pixelFormat = MTL::PixelFormat::RGBA8Unorm;
         pd.depthAttachmentPixelFormat = MTL::PixelFormat::Depth32Float;
         pipeline = device->newRenderPipelineState(pd);
+        pd.fragmentFunction = library->newFunctionWithName("bench_scene_recording_fragment");
+        recordingPipeline = device->newRenderPipelineState(pd);
         MTL::DepthStencilDescriptor dd;
         dd.depthCompareFunction = MTL::CompareFunction::LessEqual;
         dd.depthWriteEnabled = true;
@@ -144,7 +170,7 @@ struct Scene {
     }
 
     // 0 btf, 1 ftb, 2 depth test off (btf order).
-    MTL::Statistics frame(int variant)
+    MTL::Statistics frame(int variant, bool record = false)
     {
         MTL::RenderPassDescriptor pass = bench_metal::clearingPass(colour, depth);
         pass.colorAttachments[0].clearColor = {raster_scene::kClear[0], raster_scene::kClear[1], raster_scene::kClear[2],
@@ -152,7 +178,7 @@ struct Scene {
         pass.depthAttachment.clearDepth = 1.0;
         auto cb = queue->commandBuffer();
         auto enc = cb->renderCommandEncoder(pass);
-        enc->setRenderPipelineState(pipeline);
+        enc->setRenderPipelineState(record ? recordingPipeline : pipeline);
         enc->setDepthStencilState(variant == 2 ? depthOff : depthOn);
         enc->setViewport({0, 0, double(kWidth), double(kHeight), 0, 1});
         enc->setVertexBuffer(vertices, 0, 0);
@@ -238,6 +264,31 @@ void BM_RasterScene(benchmark::State& state)
     MTL::setPassReuse(true);
 }
 
+// The texture sampling of one btf frame alone, on one thread: every batch
+// the fragment function samples, sampled again.
+void BM_RasterSceneSampling(benchmark::State& state)
+{
+    Scene& s = scene();
+    std::vector<SampledBatch> batches;
+    MTL::setWorkerThreadCount(1);
+    MTL::setPassReuse(false);
+    g_recording = &batches;
+    s.frame(0, true);
+    g_recording = nullptr;
+    MTL::setWorkerThreadCount(0);
+    MTL::setPassReuse(true);
+    const MTL::SamplerDescriptor& sampler = s.sampler->descriptor();
+    MTL::LaneFloat rgba[4];
+    float sum = 0.0f;
+    for (auto _ : state)
+        for (const SampledBatch& b : batches) {
+            MTL::detail::sampleLanes(*s.texture, sampler, b.u, b.v, b.mask, rgba);
+            sum += rgba[0][0];
+        }
+    benchmark::DoNotOptimize(sum);
+    state.counters["batches"] = static_cast<double>(batches.size());
+}
+
 void arguments(benchmark::internal::Benchmark* b)
 {
     const long cores = std::max(1u, std::thread::hardware_concurrency());
@@ -274,6 +325,8 @@ BENCHMARK(BM_SmallDraws)
     ->Args({10000, static_cast<long>(std::max(1u, std::thread::hardware_concurrency()))})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+BENCHMARK(BM_RasterSceneSampling)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_RasterScene)
     ->ArgNames({"variant", "threads"})

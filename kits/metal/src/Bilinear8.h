@@ -17,19 +17,35 @@ inline constexpr float kCoordLimit = 1 << 24;
 
 #define MTL_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
-// The floor of x pulled within kCoordLimit, as a float: an integer the
-// conversion to int32 then keeps exactly (the 128-bit path's truncation,
-// one lower where it went up, gives the same integer).
-MTL_AVX2 __m256 floor8(__m256 x)
+// Linear filtering finds each lane's texels in fixed point. A repeating
+// coordinate keeps its fraction (less its whole part: exact, and what
+// repeating reads is the same), a clamped one is pulled within -1..2 (further
+// out reads the same edge texels); times the level's size, in 1/512 texels,
+// to the floor; less half a texel and rounded half up to 1/256 texel, its
+// whole part is the first texel and its fraction the second texel's 8-bit
+// weight. Integer arithmetic from there on, the same in every path.
+MTL_AVX2 __m256 texelSpace8(__m256 c, bool repeat)
 {
-    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-kCoordLimit)), _mm256_set1_ps(kCoordLimit));
-    return _mm256_round_ps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    if (!repeat)
+        return _mm256_min_ps(_mm256_max_ps(c, _mm256_set1_ps(-1.0f)), _mm256_set1_ps(2.0f));
+    c = _mm256_min_ps(_mm256_max_ps(c, _mm256_set1_ps(-kCoordLimit)), _mm256_set1_ps(kCoordLimit));
+    return _mm256_sub_ps(c, _mm256_round_ps(c, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
 }
 
-MTL_AVX2 __m256i weights8x(__m256 f)
+// The first texel of each lane's pair along one axis (before wrapping) and
+// the second one's weight w as lerp16x takes it: w * 128 in both 16-bit
+// halves. c from texelSpace8; scale is the level's size times 512.
+MTL_AVX2 void footprint8(__m256 c, __m256 scale, __m256i& first, __m256i& weight)
 {
-    __m256i w = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(f, _mm256_set1_ps(256.0f)), _mm256_set1_ps(0.5f)));
-    return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+    const __m256 f = _mm256_round_ps(_mm256_mul_ps(c, scale), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    // Less half a texel, plus 1/512 so that halving rounds half up.
+    const __m256i sub = _mm256_sub_epi32(_mm256_cvttps_epi32(f), _mm256_set1_epi32(255));
+    first = _mm256_srai_epi32(sub, 9);
+    // Bits 1..8 of sub are the weight: copied into the high byte of both
+    // halves, then halved.
+    const __m256i spread = _mm256_setr_epi8(-128, 0, -128, 0, -128, 4, -128, 4, -128, 8, -128, 8, -128, 12, -128, 12,
+                                            -128, 0, -128, 0, -128, 4, -128, 4, -128, 8, -128, 8, -128, 12, -128, 12);
+    weight = _mm256_srli_epi16(_mm256_shuffle_epi8(_mm256_srai_epi32(sub, 1), spread), 1);
 }
 
 // last holds each lane's size - 1 (sizes are powers of two when repeating).
@@ -62,16 +78,17 @@ MTL_AVX2 void texelPairs8(const std::uint8_t* base, __m256i offsets, __m256i& le
     right = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-MTL_AVX2 __m256i lerp16x(__m256i x, __m256i y, __m256i w)
+// (x (256 - w) + y w + 128) / 256 per 16-bit channel (0..255), with the
+// weight given as w * 128 (256 as 32767): x + (y - x) w / 256 rounded half
+// up, which is the same integer.
+MTL_AVX2 __m256i lerp16x(__m256i x, __m256i y, __m256i w128)
 {
-    __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(x, _mm256_sub_epi16(_mm256_set1_epi16(256), w)),
-                                   _mm256_mullo_epi16(y, w));
-    return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
+    return _mm256_add_epi16(x, _mm256_mulhrs_epi16(_mm256_sub_epi16(y, x), w128));
 }
 
 // The geometry of the level each lane reads, for eight lanes.
 struct Levels8 {
-    __m256 width, height;
+    __m256 scaleX, scaleY; // size in 1/512 texels
     __m256i lastX, lastY; // size - 1
     __m256i offset;       // of the level's first texel from level 0's
     __m256i stride;       // bytes per row
@@ -125,21 +142,17 @@ MTL_AVX2 bool rowSegment8(const std::uint8_t* base, __m256i x0, __m256i x1, __m2
 }
 
 // Bilinear filtering of eight lanes, each in its own level, in 256-bit
-// registers for processors with AVX2. It performs exactly the operations of
-// the 128-bit path of Sampler.cpp (sampleLevel), in the same order and
-// without fused multiply-adds, so its results are bit-identical. rows: try
+// registers for processors with AVX2, at coordinates texelSpace8 gave. It
+// performs exactly the integer operations of the 128-bit path of
+// Sampler.cpp (sampleLevel), so its results are bit-identical. rows: try
 // rowSegment8 first (the lanes are a row of magnified pixels on one level).
 template <bool rows>
-MTL_AVX2 void bilinear8(const std::uint8_t* base, __m256 u, __m256 v, const Levels8& l, bool repeatS, bool repeatT,
-                        __m256i& rb, __m256i& ag)
+MTL_AVX2 void bilinearAt8(const std::uint8_t* base, __m256 u, __m256 v, const Levels8& l, bool repeatS, bool repeatT,
+                          __m256i& rb, __m256i& ag)
 {
-    const __m256 half = _mm256_set1_ps(0.5f);
-    const __m256 fx = _mm256_sub_ps(_mm256_mul_ps(u, l.width), half);
-    const __m256 fy = _mm256_sub_ps(_mm256_mul_ps(v, l.height), half);
-    const __m256 floorX = floor8(fx), floorY = floor8(fy);
-    __m256i x0 = _mm256_cvttps_epi32(floorX), y0 = _mm256_cvttps_epi32(floorY);
-    const __m256i wx = weights8x(_mm256_sub_ps(fx, floorX));
-    const __m256i wy = weights8x(_mm256_sub_ps(fy, floorY));
+    __m256i x0, y0, wx, wy;
+    footprint8(u, l.scaleX, x0, wx);
+    footprint8(v, l.scaleY, y0, wy);
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i x1 = wrap8(_mm256_add_epi32(x0, one), l.lastX, repeatS);
     const __m256i y1 = wrap8(_mm256_add_epi32(y0, one), l.lastY, repeatT);
@@ -173,6 +186,14 @@ filter:
     ag = lerp16x(topAG, botAG, wy);
 }
 
+// Bilinear filtering of eight lanes at normalised coordinates (bilinearAt8).
+template <bool rows>
+MTL_AVX2 void bilinear8(const std::uint8_t* base, __m256 u, __m256 v, const Levels8& l, bool repeatS, bool repeatT,
+                        __m256i& rb, __m256i& ag)
+{
+    bilinearAt8<rows>(base, texelSpace8(u, repeatS), texelSpace8(v, repeatT), l, repeatS, repeatT, rb, ag);
+}
+
 // Filtered texels (red and blue, alpha and green in 16-bit halves, as
 // bilinear8 gives them) as the sampler's 0..1 floats in RGBA order.
 MTL_AVX2 void texelChannels8(__m256i rb, __m256i ag, bool bgra, __m256 rgba[4])
@@ -202,8 +223,8 @@ MTL_AVX2 Levels8 levels8(const std::uint8_t* base, const Texture::Level& lo, con
 {
     using D = std::ptrdiff_t;
     const bool shift = powerOfTwo(lo.bytesPerRow) && powerOfTwo(hi.bytesPerRow);
-    return Levels8{halves(float(lo.width), float(hi.width)),
-                   halves(float(lo.height), float(hi.height)),
+    return Levels8{halves(512.0f * float(lo.width), 512.0f * float(hi.width)),
+                   halves(512.0f * float(lo.height), 512.0f * float(hi.height)),
                    halves(D(lo.width) - 1, D(hi.width) - 1),
                    halves(D(lo.height) - 1, D(hi.height) - 1),
                    halves(lo.data - base, hi.data - base),
@@ -216,8 +237,8 @@ MTL_AVX2 Levels8 levels8(const std::uint8_t* base, const Texture::Level& lo, con
 MTL_AVX2 Levels8 levels8(const std::uint8_t* base, const Texture::Level& l)
 {
     const bool shift = powerOfTwo(l.bytesPerRow);
-    return Levels8{_mm256_set1_ps(float(l.width)),
-                   _mm256_set1_ps(float(l.height)),
+    return Levels8{_mm256_set1_ps(512.0f * float(l.width)),
+                   _mm256_set1_ps(512.0f * float(l.height)),
                    _mm256_set1_epi32(static_cast<int>(l.width) - 1),
                    _mm256_set1_epi32(static_cast<int>(l.height) - 1),
                    _mm256_set1_epi32(static_cast<int>(l.data - base)),

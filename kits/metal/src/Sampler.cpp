@@ -32,8 +32,8 @@ const SamplerState* FragmentInput::sampler(unsigned slot) const
 void FragmentInput::sample(unsigned textureSlot, unsigned samplerSlot, const LaneFloat& u, const LaneFloat& v,
                            LaneFloat rgba[4]) const
 {
-    const Texture* t = texture(textureSlot);
-    const SamplerState* s = sampler(samplerSlot);
+    const Texture* t = bindings && textureSlot < kMaxTextureSlots ? bindings->textures[textureSlot] : nullptr;
+    const SamplerState* s = bindings && samplerSlot < kMaxTextureSlots ? bindings->samplers[samplerSlot] : nullptr;
     if (!t || !s || t->pixelFormat() == PixelFormat::Depth32Float) {
         rgba[0] = rgba[1] = rgba[2] = lanes::splat(0.0f);
         rgba[3] = lanes::splat(1.0f);
@@ -51,10 +51,9 @@ void FragmentInput::sample(unsigned textureSlot, unsigned samplerSlot, const Lan
         return;
     }
     // Lanes of empty quads read as 0; sampling writes every other lane.
-    bool everyQuad = true;
-    for (unsigned q = 0; q < kQuadsPerBatch; ++q)
-        everyQuad = everyQuad && ((mask >> (4 * q)) & 0xF) != 0;
-    if (!everyQuad)
+    static_assert(kQuadsPerBatch == 4);
+    const std::uint32_t quads = (mask | mask >> 1 | mask >> 2 | mask >> 3) & 0x1111u; // a bit per quad with lanes
+    if (quads != 0x1111u)
         rgba[0] = rgba[1] = rgba[2] = rgba[3] = lanes::splat(0.0f);
     detail::sampleLanes(*t, s->descriptor(), u, v, mask, rgba);
 }
@@ -126,11 +125,24 @@ MTL_INLINE Texels lerp(const Texels& a, const Texels& b, __m128i w)
     return Texels{lerp16(a.rb, b.rb, w), lerp16(a.ag, b.ag, w)};
 }
 
-// Weight in 0..256 per lane, in both 16-bit halves.
-MTL_INLINE __m128i weights8(QuadFloat f)
+// texelSpace8 for four lanes.
+MTL_INLINE QuadFloat texelSpace(QuadFloat c, bool repeat)
 {
-    QuadInt w = __builtin_convertvector(f * 256.0f + 0.5f, QuadInt);
-    return _mm_or_si128((__m128i)w, _mm_slli_epi32((__m128i)w, 16));
+    if (!repeat)
+        return quad::clamp(c, -1.0f, 2.0f);
+    c = quad::clamp(c, -kCoordLimit, kCoordLimit);
+    return c - __builtin_convertvector(__builtin_convertvector(c, QuadInt), QuadFloat);
+}
+
+// The first texel of each lane's pair along one axis (before wrapping) and
+// the second one's 8-bit weight in both 16-bit halves: footprint8's
+// integers. c from texelSpace; scale is the level's size times 512.
+MTL_INLINE void footprint(QuadFloat c, float scale, QuadInt& first, __m128i& weight)
+{
+    const QuadInt sub = floorToInt(c * scale) - 255;
+    first = sub >> 9;
+    const QuadInt w = (sub >> 1) & 255;
+    weight = (__m128i)(w | (w << 16));
 }
 
 // Lane-wise 32-bit product (SSE2 has no pmulld). Byte offsets of texels fit
@@ -185,12 +197,10 @@ MTL_INLINE Texels sampleLevel(const Texture::Level& level, const SamplerDescript
         QuadInt y = wrap(floorToInt(v * fh), h, s.tAddressMode);
         return split(gather(data, byteOffsets(x, y, stride)));
     }
-    QuadFloat fx = u * fw - 0.5f;
-    QuadFloat fy = v * fh - 0.5f;
-    QuadInt x0 = floorToInt(fx);
-    QuadInt y0 = floorToInt(fy);
-    __m128i wx = weights8(fx - __builtin_convertvector(x0, QuadFloat));
-    __m128i wy = weights8(fy - __builtin_convertvector(y0, QuadFloat));
+    QuadInt x0, y0;
+    __m128i wx, wy;
+    footprint(texelSpace(u, s.sAddressMode == SamplerAddressMode::Repeat), 512.0f * static_cast<float>(w), x0, wx);
+    footprint(texelSpace(v, s.tAddressMode == SamplerAddressMode::Repeat), 512.0f * static_cast<float>(h), y0, wy);
     QuadInt x1 = wrap(x0 + 1, w, s.sAddressMode);
     QuadInt y1 = wrap(y0 + 1, h, s.tAddressMode);
     x0 = wrap(x0, w, s.sAddressMode);
@@ -248,13 +258,64 @@ MTL_AVX2 void storeZeros(unsigned pair, LaneFloat rgba[4])
         _mm256_storeu_ps(reinterpret_cast<float*>(&rgba[c]) + 8 * pair, _mm256_setzero_ps());
 }
 
+// The levels a pair of quads reads: the first quad's level la in the low
+// four lanes of fine, the second's lb in the high four, and the next ones
+// (the same for the last level) in coarse.
+MTL_AVX2 void pairLevels(const Texture& texture, int la, int lb, Levels8& fine, Levels8& coarse)
+{
+    const int last = static_cast<int>(texture.mipmapLevelCount()) - 1;
+    const std::uint8_t* base = texture.level(0).data;
+    auto at = [&](int index) { return texture.level(static_cast<UInteger>(index)); };
+    auto next = [&](int index) { return at(std::min(index + 1, last)); };
+    if (la == lb) {
+        fine = levels8(base, at(la));
+        coarse = levels8(base, next(la));
+    } else {
+        fine = levels8(base, at(la), at(lb));
+        coarse = levels8(base, next(la), next(lb));
+    }
+}
+
+// The two quads of a pair filtered on the levels of fine and, where f8 (the
+// coarser level's weight, 0..256, the same in every lane of a quad) is not
+// 0, blended with the levels of coarse, stored as storeChannels stores them.
+// Each lane goes through exactly the operations of the 128-bit path
+// (sampleLevel, lerp and the conversion in sampleQuad), so the results are
+// bit-identical. Levels whose sides are not powers of two are read clamped
+// only.
+MTL_AVX2 void trilinearPair(const std::uint8_t* base, __m256 u, __m256 v, const Levels8& fine, const Levels8& coarse,
+                            __m256i f8, bool repeatS, bool repeatT, bool bgra, unsigned bits, unsigned pair,
+                            LaneFloat rgba[4])
+{
+    const __m256 su = texelSpace8(u, repeatS), sv = texelSpace8(v, repeatT);
+    __m256i rb, ag;
+    bilinearAt8<false>(base, su, sv, fine, repeatS, repeatT, rb, ag);
+    if (!_mm256_testz_si256(f8, f8)) {
+        __m256i rbNext, agNext;
+        bilinearAt8<false>(base, su, sv, coarse, repeatS, repeatT, rbNext, agNext);
+        // lerp16x's weights: 256 as 32767.
+        __m256i w = _mm256_min_epi32(_mm256_slli_epi32(f8, 7), _mm256_set1_epi32(32767));
+        w = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+        rb = lerp16x(rb, rbNext, w);
+        ag = lerp16x(ag, agNext, w);
+    }
+    storeChannels(rb, ag, bgra, bits, pair, rgba);
+}
+
+// Two 16-byte loads of the lanes of a pair of quads: fragment inputs are
+// usually written one quad at a time, and a wider load would wait for those
+// stores.
+MTL_AVX2 __m256 pairLanes(const LaneFloat& lanes, unsigned pair)
+{
+    const float* p = reinterpret_cast<const float*>(&lanes) + 8 * pair;
+    return _mm256_set_m128(_mm_loadu_ps(p + 4), _mm_loadu_ps(p));
+}
+
 // Trilinear filtering of the quads of a batch set in quads (one bit per
 // quad), quad q between levels l0[q] and l0[q] + 1 with blend weight f8[q],
-// two quads and one level per 256-bit pass, for processors with AVX2. Each
-// lane goes through exactly the operations of the 128-bit path (sampleLevel,
-// lerp and the conversion in sampleQuad), so the results are bit-identical.
-// Lanes of other quads read 0. False when the sampler needs the
-// general path (repeat on a level whose size is not a power of two).
+// two quads per 256-bit pass (trilinearPair), for processors with AVX2. Lanes
+// of other quads read 0. False when the sampler needs the general path
+// (repeat on a level whose size is not a power of two).
 __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, const SamplerDescriptor& s,
                                                         const LaneFloat& u, const LaneFloat& v, const int* l0,
                                                         const int* f8, unsigned quads, LaneFloat rgba[4])
@@ -263,11 +324,11 @@ __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, 
     const bool repeatT = s.tAddressMode == SamplerAddressMode::Repeat;
     const unsigned first = static_cast<unsigned>(__builtin_ctz(quads));
     // Quads left out use the first quad's levels; their lanes read 0.
-    int level[kQuadsPerBatch];
-    bool oneLevel = true;
+    int level[kQuadsPerBatch], weight[kQuadsPerBatch];
     for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
-        level[q] = l0[(quads >> q) & 1 ? q : first];
-        oneLevel = oneLevel && level[q] == level[first];
+        const unsigned from = (quads >> q) & 1 ? q : first;
+        level[q] = l0[from];
+        weight[q] = f8[from];
     }
     // Every level of a texture with power-of-two sides has them too.
     const bool allPow2 = powerOfTwo(texture.width()) && powerOfTwo(texture.height());
@@ -277,14 +338,8 @@ __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, 
             if ((repeatS && !powerOfTwo(l.width)) || (repeatT && !powerOfTwo(l.height)))
                 return false;
         }
-    const std::uint8_t* base = texture.level(0).data;
-    auto at = [&](int index) { return texture.level(static_cast<UInteger>(index)); };
-    // Usually every quad of a batch reads the same two levels: their
-    // geometry is set up once for the whole batch.
-    const Levels8 sharedFine = levels8(base, at(level[first])), sharedCoarse = levels8(base, at(level[first] + 1));
     const bool bgra = texture.pixelFormat() == PixelFormat::BGRA8Unorm;
-    const float* pu = reinterpret_cast<const float*>(&u);
-    const float* pv = reinterpret_cast<const float*>(&v);
+    const std::uint8_t* base = texture.level(0).data;
     for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair) {
         const unsigned qa = 2 * pair, qb = qa + 1;
         const unsigned bits = (quads >> qa) & 3;
@@ -292,23 +347,11 @@ __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, 
             storeZeros(pair, rgba);
             continue;
         }
-        // Two 16-byte loads each: fragment inputs are usually written one
-        // quad at a time, and a wider load would wait for those stores.
-        const __m256 u8 = _mm256_set_m128(_mm_loadu_ps(pu + 8 * pair + 4), _mm_loadu_ps(pu + 8 * pair));
-        const __m256 v8 = _mm256_set_m128(_mm_loadu_ps(pv + 8 * pair + 4), _mm_loadu_ps(pv + 8 * pair));
-        __m256i rbA, agA, rbB, agB;
-        if (oneLevel) {
-            bilinear8<false>(base, u8, v8, sharedFine, repeatS, repeatT, rbA, agA);
-            bilinear8<false>(base, u8, v8, sharedCoarse, repeatS, repeatT, rbB, agB);
-        } else {
-            bilinear8<false>(base, u8, v8, levels8(base, at(level[qa]), at(level[qb])), repeatS, repeatT, rbA, agA);
-            bilinear8<false>(base, u8, v8, levels8(base, at(level[qa] + 1), at(level[qb] + 1)), repeatS, repeatT, rbB,
-                             agB);
-        }
-        const __m256i w = _mm256_set_m128i(_mm_set1_epi16(static_cast<short>(f8[qb])),
-                                           _mm_set1_epi16(static_cast<short>(f8[qa])));
-        const __m256i rb = lerp16x(rbA, rbB, w), ag = lerp16x(agA, agB, w);
-        storeChannels(rb, ag, bgra, bits, pair, rgba);
+        Levels8 fine, coarse;
+        pairLevels(texture, level[qa], level[qb], fine, coarse);
+        trilinearPair(base, pairLanes(u, pair), pairLanes(v, pair), fine, coarse,
+                      halves(std::ptrdiff_t{weight[qa]}, std::ptrdiff_t{weight[qb]}), repeatS, repeatT, bgra, bits, pair,
+                      rgba);
     }
     return true;
 }
@@ -365,16 +408,30 @@ std::atomic<bool> g_useAvx2{processorHasAvx2() && !avx2Refused()};
 
 namespace {
 
-// log2 of four values, within about 0.001 and exact at powers of two:
-// plenty for choosing and blending mip levels (the blend weight has 8 bits),
-// without a division.
-MTL_INLINE QuadFloat fastLog2(QuadFloat x)
+// log2 of each lane, within about 0.001 and exact at powers of two: plenty
+// for choosing and blending mip levels (the blend weight has 8 bits),
+// without a division. F: four or eight floats, I: as many ints.
+template <typename F, typename I>
+MTL_INLINE F fastLog2(F x)
 {
-    const QuadInt bits = (QuadInt)x;
-    const QuadInt exponent = ((bits >> 23) & 0xFF) - 127;
-    const QuadFloat m = (QuadFloat)((bits & 0x007FFFFF) | 0x3F800000); // mantissa in [1, 2)
-    const QuadFloat t = m - 1.0f;
-    return __builtin_convertvector(exponent, QuadFloat) + t * (1.42086454f + t * (-0.57725065f + t * 0.15638611f));
+    const I bits = (I)x;
+    const I exponent = ((bits >> 23) & 0xFF) - 127;
+    const F m = (F)((bits & 0x007FFFFF) | 0x3F800000); // mantissa in [1, 2)
+    const F t = m - 1.0f;
+    return __builtin_convertvector(exponent, F) + t * (1.42086454f + t * (-0.57725065f + t * 0.15638611f));
+}
+
+// The level of detail from a quad's derivatives in texels of level 0, in
+// every lane of F (four or eight floats; I as many ints).
+template <typename F, typename I>
+MTL_INLINE F lambdaOf(F dudx, F dvdx, F dudy, F dvdy)
+{
+    const F x = dudx * dudx + dvdx * dvdx, y = dudy * dudy + dvdy * dvdy;
+    const F rho2 = x < y ? y : x;
+    const I inRange = (rho2 > 1e-30f) & (rho2 < 1e30f);
+    const F outside = rho2 >= 1e30f ? F{} + 64.0f : F{} - 128.0f;
+    const F lambda = inRange ? 0.5f * fastLog2<F, I>(rho2) : outside;
+    return lambda == lambda ? lambda : F{}; // NaN coordinates
 }
 
 // The level of detail of each quad of a batch, one quad per lane, from the
@@ -402,14 +459,7 @@ MTL_INLINE QuadFloat quadLambdas(const Texture& texture, const SamplerDescriptor
         u0 = u0 / bw, u1 = u1 / bw, u2 = u2 / bw;
         v0 = v0 / bh, v1 = v1 / bh, v2 = v2 / bh;
     }
-    const QuadFloat dudx = (u1 - u0) * bw, dvdx = (v1 - v0) * bh;
-    const QuadFloat dudy = (u2 - u0) * bw, dvdy = (v2 - v0) * bh;
-    const QuadFloat x = dudx * dudx + dvdx * dvdx, y = dudy * dudy + dvdy * dvdy;
-    const QuadFloat rho2 = x < y ? y : x;
-    const QuadInt inRange = (rho2 > 1e-30f) & (rho2 < 1e30f);
-    const QuadFloat outside = rho2 >= 1e30f ? quad::splat(64.0f) : quad::splat(-128.0f);
-    const QuadFloat lambda = inRange ? 0.5f * fastLog2(rho2) : outside;
-    return lambda == lambda ? lambda : quad::splat(0.0f); // NaN coordinates
+    return lambdaOf<QuadFloat, QuadInt>((u1 - u0) * bw, (v1 - v0) * bh, (u2 - u0) * bw, (v2 - v0) * bh);
 }
 
 // Which levels a quad with level of detail lambda reads, and how.
@@ -455,13 +505,14 @@ MTL_INLINE float lodMin(const Texture& texture, const SamplerDescriptor& s)
 // The level of detail of four minified quads, clamped to the sampler's
 // range, as the finer level (l0) and the coarser one's blend weight (f8),
 // with chooseLevels' operations.
-MTL_INLINE void splitLods(const Texture& texture, const SamplerDescriptor& s, QuadFloat lambda, QuadInt& l0, QuadInt& f8)
+template <typename F, typename I>
+MTL_INLINE void splitLods(const Texture& texture, const SamplerDescriptor& s, F lambda, I& l0, I& f8)
 {
-    const QuadFloat lo = quad::splat(lodMin(texture, s)), hi = quad::splat(lodMax(texture, s));
-    QuadFloat lod = lambda < lo ? lo : lambda; // std::max, then std::min
+    const F lo = F{} + lodMin(texture, s), hi = F{} + lodMax(texture, s);
+    F lod = lambda < lo ? lo : lambda; // std::max, then std::min
     lod = hi < lod ? hi : lod;
-    l0 = __builtin_convertvector(lod, QuadInt);
-    f8 = __builtin_convertvector((lod - __builtin_convertvector(l0, QuadFloat)) * 256.0f + 0.5f, QuadInt);
+    l0 = __builtin_convertvector(lod, I);
+    f8 = __builtin_convertvector((lod - __builtin_convertvector(l0, F)) * 256.0f + 0.5f, I);
 }
 
 // chooseLevels for the four quads of a batch at once, with the same
@@ -476,7 +527,7 @@ MTL_INLINE void chooseLevels4(const Texture& texture, const SamplerDescriptor& s
         return;
     }
     QuadInt l0, f8;
-    splitLods(texture, s, lambda, l0, f8);
+    splitLods<QuadFloat, QuadInt>(texture, s, lambda, l0, f8);
     const int magnified = static_cast<int>(lodMin(texture, s));
     for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
         if (lambda[q] <= 0.0f)
@@ -512,6 +563,106 @@ MTL_INLINE void sampleQuad(const Texture& texture, const SamplerDescriptor& s, Q
     rgba[3] = __builtin_convertvector((QuadInt)_mm_srli_epi32(t.ag, 16), QuadFloat) * scale;
 }
 
+// The geometry of every level of the texture the thread sampled last
+// (levels8 of each): textures usually stay the same over many batches. A
+// texture is known by its storage and sides, which fix its levels.
+struct LevelTable {
+    static constexpr int kLevels = 15; // 16384 down to 1
+    const std::uint8_t* base;          // null until a texture is known
+    UInteger width, height, count;
+    Levels8 levels[kLevels];
+};
+
+thread_local LevelTable t_levelTable;
+
+// The level table of texture, made when it is not the last one; null for
+// more levels than a texture may have.
+__attribute__((target("avx2"))) const LevelTable* levelTable(const Texture& texture)
+{
+    LevelTable& table = t_levelTable;
+    const Texture::Level top = texture.level(0);
+    const UInteger count = texture.mipmapLevelCount();
+    if (table.base == top.data && table.width == top.width && table.height == top.height && table.count == count)
+        return &table;
+    if (count > LevelTable::kLevels)
+        return nullptr;
+    table.base = top.data;
+    table.width = top.width;
+    table.height = top.height;
+    table.count = count;
+    for (UInteger i = 0; i < count; ++i)
+        table.levels[i] = levels8(top.data, texture.level(i));
+    return &table;
+}
+
+// Linear filtering within and between levels, the usual textured draw, for
+// a whole batch, two quads per 256-bit pass, for processors with AVX2: the
+// quads' levels of detail as quadLambdas finds them and the levels they read
+// as chooseLevels4 picks them (a quad read from one level blends the next one
+// with weight 0), filtered by trilinearPair; bit-identical to the 128-bit
+// path. Lanes of empty quads read 0. For samplers whose filters are all
+// linear, with normalised coordinates, on textures with more than one level
+// whose sides are powers of two where they repeat.
+__attribute__((target("avx2"))) void linearMipmappedAvx2(const Texture& texture, const SamplerDescriptor& s,
+                                                         const LaneFloat& u, const LaneFloat& v, std::uint32_t mask,
+                                                         LaneFloat rgba[4])
+{
+    const int last = static_cast<int>(texture.mipmapLevelCount()) - 1;
+    const QuadFloat lambda = quadLambdas(texture, s, u, v);
+    QuadInt l0, f8;
+    splitLods<QuadFloat, QuadInt>(texture, s, lambda, l0, f8);
+    const QuadInt magnify = lambda <= 0.0f;
+    QuadInt level = magnify ? QuadInt{} + static_cast<int>(lodMin(texture, s)) : (l0 < last ? l0 : QuadInt{} + last);
+    f8 = (magnify | (l0 >= last)) ? QuadInt{} : f8;
+    // Quads left out take the first present quad's levels, so that a batch
+    // usually reads two levels throughout; their lanes read 0.
+    const QuadInt present = ((QuadInt{} + static_cast<int>(mask)) & QuadInt{0xF, 0xF0, 0xF00, 0xF000}) != 0;
+    const unsigned quads = static_cast<unsigned>(_mm_movemask_ps((__m128)present));
+    if (!quads) {
+        for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair)
+            storeZeros(pair, rgba);
+        return;
+    }
+    const int first = __builtin_ctz(quads);
+    if (quads != 0xF) {
+        level = present ? level : QuadInt{} + level[first];
+        f8 = present ? f8 : QuadInt{} + f8[first];
+    }
+    const bool shared = _mm_movemask_ps((__m128)(level == level[first])) == 0xF;
+    const bool repeatS = s.sAddressMode == SamplerAddressMode::Repeat;
+    const bool repeatT = s.tAddressMode == SamplerAddressMode::Repeat;
+    const bool bgra = texture.pixelFormat() == PixelFormat::BGRA8Unorm;
+    const std::uint8_t* base = texture.level(0).data;
+    // Each pair's levels: the table's, or made here.
+    Levels8 made[2];
+    const Levels8* fine = &made[0];
+    const Levels8* coarse = &made[1];
+    if (shared) {
+        const int l = level[first];
+        if (const LevelTable* table = levelTable(texture)) {
+            fine = &table->levels[l];
+            coarse = &table->levels[std::min(l + 1, last)];
+        } else {
+            pairLevels(texture, l, l, made[0], made[1]);
+        }
+    }
+    for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair) {
+        const unsigned bits = (quads >> (2 * pair)) & 3;
+        if (!bits) {
+            storeZeros(pair, rgba);
+            continue;
+        }
+        if (!shared)
+            pairLevels(texture, level[2 * pair], level[2 * pair + 1], made[0], made[1]);
+        // Each quad's weight in its four lanes.
+        const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+        const __m256i weights = _mm256_permutevar8x32_epi32(
+            _mm256_castsi128_si256((__m128i)f8), _mm256_add_epi32(spread, _mm256_set1_epi32(static_cast<int>(2 * pair))));
+        trilinearPair(base, pairLanes(u, pair), pairLanes(v, pair), *fine, *coarse, weights, repeatS, repeatT, bgra, bits,
+                      pair, rgba);
+    }
+}
+
 } // namespace
 
 // Built for AVX2 and for any x86-64 processor, picked when first called;
@@ -521,6 +672,15 @@ MTL_CPU_CLONES void sampleLanes(const Texture& texture,
                                                                 const LaneFloat& v, std::uint32_t mask,
                                                                 LaneFloat rgba[4])
 {
+    const bool avx2 = g_useAvx2.load(std::memory_order_relaxed);
+    if (avx2 && sampler.mipFilter == SamplerMipFilter::Linear && texture.mipmapLevelCount() > 1 &&
+        sampler.minFilter == SamplerMinMagFilter::Linear && sampler.magFilter == SamplerMinMagFilter::Linear &&
+        sampler.normalizedCoordinates &&
+        (sampler.sAddressMode != SamplerAddressMode::Repeat || powerOfTwo(texture.width())) &&
+        (sampler.tAddressMode != SamplerAddressMode::Repeat || powerOfTwo(texture.height()))) {
+        linearMipmappedAvx2(texture, sampler, u, v, mask, rgba);
+        return;
+    }
     LevelChoice choices[kQuadsPerBatch];
     const bool oneLevel = sampler.mipFilter == SamplerMipFilter::NotMipmapped || texture.mipmapLevelCount() == 1;
     if (oneLevel && sampler.minFilter == sampler.magFilter) {
@@ -534,35 +694,11 @@ MTL_CPU_CLONES void sampleLanes(const Texture& texture,
             if ((mask >> (4 * q)) & 0xF)
                 quads |= 1u << q;
         }
-        if (quads && choice.filter == SamplerMinMagFilter::Linear && sampler.normalizedCoordinates &&
-            g_useAvx2.load(std::memory_order_relaxed) &&
+        if (quads && choice.filter == SamplerMinMagFilter::Linear && sampler.normalizedCoordinates && avx2 &&
             bilinearBatchAvx2(texture, sampler, u, v, choice.level, quads, rgba))
             return;
     } else {
         const QuadFloat lambda = quadLambdas(texture, sampler, u, v);
-        const int levels = static_cast<int>(texture.mipmapLevelCount());
-        if (sampler.mipFilter == SamplerMipFilter::Linear && levels > 1 &&
-            sampler.minFilter == SamplerMinMagFilter::Linear && sampler.normalizedCoordinates &&
-            g_useAvx2.load(std::memory_order_relaxed)) {
-            // The usual minified batch, every quad between two levels, goes
-            // straight to the wide filter; chooseLevels4 would pick the same.
-            QuadInt l0, f8;
-            splitLods(texture, sampler, lambda, l0, f8);
-            unsigned quads = 0;
-            bool everyTwo = true;
-            for (unsigned q = 0; q < kQuadsPerBatch; ++q)
-                if ((mask >> (4 * q)) & 0xF) {
-                    quads |= 1u << q;
-                    everyTwo = everyTwo && !(lambda[q] <= 0.0f) && l0[q] < levels - 1 && f8[q] != 0;
-                }
-            if (quads && everyTwo) {
-                int l0s[kQuadsPerBatch], f8s[kQuadsPerBatch];
-                std::memcpy(l0s, &l0, sizeof l0s);
-                std::memcpy(f8s, &f8, sizeof f8s);
-                if (trilinearBatchAvx2(texture, sampler, u, v, l0s, f8s, quads, rgba))
-                    return;
-            }
-        }
         chooseLevels4(texture, sampler, lambda, choices);
     }
     int l0[kQuadsPerBatch] = {}, f8[kQuadsPerBatch] = {};
@@ -579,8 +715,8 @@ MTL_CPU_CLONES void sampleLanes(const Texture& texture,
     }
     // Linear filtering between two levels, the usual minified case, runs for
     // the whole batch at once where the processor allows.
-    if (trilinear && sampler.minFilter == SamplerMinMagFilter::Linear && sampler.normalizedCoordinates &&
-        g_useAvx2.load(std::memory_order_relaxed) && trilinearBatchAvx2(texture, sampler, u, v, l0, f8, trilinear, rgba))
+    if (trilinear && sampler.minFilter == SamplerMinMagFilter::Linear && sampler.normalizedCoordinates && avx2 &&
+        trilinearBatchAvx2(texture, sampler, u, v, l0, f8, trilinear, rgba))
         pending &= ~trilinear;
     for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
         if (!((pending >> q) & 1))

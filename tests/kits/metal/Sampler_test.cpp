@@ -1,5 +1,6 @@
 #include "MetalTestSupport.h"
 
+#include "kits/metal/src/Bilinear8.h"
 #include "kits/metal/src/Sampler.h"
 
 #include <gtest/gtest.h>
@@ -239,11 +240,46 @@ TEST(Sampler, WideAndNarrowFilteringPathsAgree)
 
 namespace {
 
+// Every blend of two 8-bit channels with every weight 0..256, through the
+// 256-bit filter's blend (weights as it takes them: w * 128, 256 as 32767);
+// the number that differ from (a (256 - w) + b w + 128) / 256.
+__attribute__((target("avx2"))) int wideBlendsOff()
+{
+    int off = 0;
+    for (int w = 0; w <= 256; ++w) {
+        const __m256i weight = _mm256_set1_epi16(static_cast<short>(std::min(w * 128, 32767)));
+        for (int a = 0; a < 256; ++a)
+            for (int b0 = 0; b0 < 256; b0 += 16) {
+                const __m256i x = _mm256_set1_epi16(static_cast<short>(a));
+                const __m256i y = _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(b0)),
+                                                   _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+                alignas(32) std::uint16_t got[16];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(got), MTL::detail::lerp16x(x, y, weight));
+                for (int i = 0; i < 16; ++i)
+                    off += got[i] != (a * (256 - w) + (b0 + i) * w + 128) >> 8;
+            }
+    }
+    return off;
+}
+
+} // namespace
+
+TEST(Sampler, WideBlendRoundsEveryChannelAndWeightAsDocumented)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2";
+    EXPECT_EQ(wideBlendsOff(), 0);
+}
+
+namespace {
+
 // Texture-unit filtering written out lane by lane, the way the kit documents
-// it: coordinates scaled to the level, less half a texel; the floor and the
-// fraction's 8-bit weight (0..256); wrapped or clamped neighbours; each
-// channel blended in 16-bit fixed point, (a (256 - w) + b w + 128) / 256,
-// across, then down, then between the two levels.
+// it: a repeating coordinate keeps its fraction, a clamped one stays within
+// -1..2; scaled to the level, less half a texel, rounded half up to 1/256 of
+// a texel (exactly, in doubles): its whole part and its fraction, the 8-bit
+// weight; wrapped or clamped neighbours; each channel blended in 16-bit fixed
+// point, (a (256 - w) + b w + 128) / 256, across, then down, then between the
+// two levels.
 struct ReferenceTexture {
     struct Level {
         int width, height;
@@ -259,16 +295,21 @@ struct ReferenceTexture {
         return std::min(std::max(i, 0), size - 1);
     }
     static int blend(int a, int b, int w) { return (a * (256 - w) + b * w + 128) >> 8; }
-    static int weight(float f) { return static_cast<int>(f * 256.0f + 0.5f); }
+    // Position in 1/256 texels of a level size texels wide.
+    long long position(float c, int size) const
+    {
+        const double kept = repeat ? static_cast<double>(c) - std::trunc(static_cast<double>(c))
+                                   : std::min(std::max(static_cast<double>(c), -1.0), 2.0);
+        return static_cast<long long>(std::floor(kept * size * 256.0 - 128.0 + 0.5));
+    }
 
     // Channel c of the bilinear sample of level l at (u, v), 0..255.
     int bilinear(int l, float u, float v, int c) const
     {
         const Level& level = levels[static_cast<std::size_t>(l)];
-        const float fx = u * static_cast<float>(level.width) - 0.5f;
-        const float fy = v * static_cast<float>(level.height) - 0.5f;
-        const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
-        const int wx = weight(fx - static_cast<float>(x0)), wy = weight(fy - static_cast<float>(y0));
+        const long long px = position(u, level.width), py = position(v, level.height);
+        const int x0 = static_cast<int>(px >> 8), y0 = static_cast<int>(py >> 8);
+        const int wx = static_cast<int>(px & 255), wy = static_cast<int>(py & 255);
         auto at = [&](int x, int y) {
             return level.texels[(static_cast<std::size_t>(wrap(y, level.height)) * level.width + wrap(x, level.width)) * 4 + c];
         };
@@ -329,6 +370,10 @@ TEST(Sampler, TrilinearLanesMatchAReferenceFilter)
     const Batch batches[] = {
         {"one pair of levels", {{0.10f, 0.20f, 1, 64}, {0.13f, 0.20f, 1, 128}, {0.16f, 0.24f, 1, 192}, {0.19f, 0.24f, 1, 32}}, 0xF},
         {"wrapping coordinates", {{-0.02f, 0.98f, 2, 64}, {0.99f, -0.03f, 2, 128}, {1.7f, -1.4f, 2, 96}, {-3.25f, 2.01f, 2, 224}}, 0xF},
+        // Far from the texture (steps between lanes that such coordinates
+        // still hold exactly): repeating reads what the fraction reads, to
+        // the last bit of the coordinate; clamping reads the edges.
+        {"far coordinates", {{1000.37f, -2047.61f, 1, 0}, {-70000.3f, 513.77f, 0, 0}, {3.0e9f, -2.5e9f, -1, 0}, {-6.0e7f, 1.0e38f, -1, 0}}, 0xF},
         {"mixed levels", {{0.3f, 0.6f, 0, 192}, {0.4f, 0.6f, 2, 64}, {0.5f, 0.7f, 3, 128}, {0.6f, 0.7f, 1, 160}}, 0xF},
         {"magnified and minified", {{0.31f, 0.47f, -1, 0}, {0.35f, 0.47f, 1, 128}, {0.39f, 0.51f, -2, 0}, {0.43f, 0.51f, 2, 32}}, 0xF},
         {"past the last level", {{0.2f, 0.3f, lastLevel + 1, 0}, {0.6f, 0.3f, lastLevel - 1, 128}, {0.2f, 0.7f, lastLevel + 2, 0}, {0.6f, 0.7f, 0, 64}}, 0xF},
