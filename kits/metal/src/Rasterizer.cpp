@@ -1088,6 +1088,8 @@ MTL_INLINE bool texelsShow(const Prim& p, int x0, int y0, int x1, int y1)
     return texelsShown(p, x0, y0, x1, y1) != TexelsShown::kNone;
 }
 
+const bool kProcessorHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+
 struct TileRaster {
     const Target& target;
     Statistics stats;
@@ -1313,9 +1315,23 @@ struct TileRaster {
     // submission order.
     MTL_INLINE void shade()
     {
-        const unsigned n = pendingCount;
-        if (n == 0)
+        if (pendingCount == 0)
             return;
+        if (kProcessorHasAvx2)
+            shadeAvx2();
+        else
+            shadeAnyProcessor();
+    }
+
+    // shadeBatch built apart from the quad loops, which then keep their
+    // state in registers: for AVX2 and for any x86-64 processor (the tile
+    // stage's build for each calls its own).
+    __attribute__((noinline, target("avx2"))) void shadeAvx2() { shadeBatch(); }
+    __attribute__((noinline)) void shadeAnyProcessor() { shadeBatch(); }
+
+    MTL_INLINE void shadeBatch()
+    {
+        const unsigned n = pendingCount;
         pendingCount = 0;
         const Prim& p = *pending[0].prim;
         const DrawContext& dc = *p.dc;
