@@ -1163,6 +1163,40 @@ struct TileRaster {
             shade();
     }
 
+    // Calls covered(qx, qy, cover, state) for each quad from (qx0, qy0) to
+    // (rx1, ry1) with lanes (cover) inside the three edges and the rectangle
+    // from (rx0, ry0), a row of quads at a time; rowStart(qy) gives the
+    // row's state. The edges at (qx0, qy0) and their steps per quad are in
+    // row, stepX and stepY.
+    template <class RowStart, class Covered>
+    static MTL_INLINE void walkQuads(int qx0, int qy0, int rx0, int ry0, int rx1, int ry1, __m128i row[3],
+                                     const __m128i stepX[3], const __m128i stepY[3], RowStart rowStart,
+                                     Covered covered)
+    {
+        for (int qy = qy0; qy <= ry1; qy += 2) {
+            unsigned rowMask = 0xF;
+            if (qy < ry0) rowMask &= 0xC;
+            if (qy + 1 > ry1) rowMask &= 0x3;
+            __m128i e0 = row[0], e1 = row[1], e2 = row[2];
+            const auto state = rowStart(qy);
+            for (int qx = qx0; qx <= rx1; qx += 2) {
+                unsigned m = rowMask;
+                if (qx < rx0) m &= 0xA;
+                if (qx + 1 > rx1) m &= 0x5;
+                const __m128i any = _mm_or_si128(_mm_or_si128(e0, e1), e2);
+                e0 = _mm_add_epi32(e0, stepX[0]);
+                e1 = _mm_add_epi32(e1, stepX[1]);
+                e2 = _mm_add_epi32(e2, stepX[2]);
+                const unsigned cover = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(any))) & m;
+                if (cover)
+                    covered(qx, qy, cover, state);
+            }
+            row[0] = _mm_add_epi32(row[0], stepY[0]);
+            row[1] = _mm_add_epi32(row[1], stepY[1]);
+            row[2] = _mm_add_epi32(row[2], stepY[2]);
+        }
+    }
+
     // The quads of a triangle whose draw keeps the nearer or equal depth and
     // writes it, into colour and depth: quad() for each covered quad, with
     // what stays the same over the triangle worked out once. The edges at
@@ -1176,52 +1210,40 @@ struct TileRaster {
         const QuadFloat zLo = quad::splat(dc.zMin), zHi = quad::splat(dc.zMax);
         const int lastX = target.width - 1;
         std::uint64_t rasterized = 0, shaded = 0;
-        for (int qy = qy0; qy <= ry1; qy += 2) {
-            unsigned rowMask = 0xF;
-            if (qy < ry0) rowMask &= 0xC;
-            if (qy + 1 > ry1) rowMask &= 0x3;
-            __m128i e0 = row[0], e1 = row[1], e2 = row[2];
-            const DepthRows rows = depthRows(qy);
-            const float fy = static_cast<float>(qy) - refY;
-            for (int qx = qx0; qx <= rx1; qx += 2) {
-                unsigned m = rowMask;
-                if (qx < rx0) m &= 0xA;
-                if (qx + 1 > rx1) m &= 0x5;
-                const __m128i any = _mm_or_si128(_mm_or_si128(e0, e1), e2);
-                e0 = _mm_add_epi32(e0, stepX[0]);
-                e1 = _mm_add_epi32(e1, stepX[1]);
-                e2 = _mm_add_epi32(e2, stepX[2]);
-                const unsigned cover = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(any))) & m;
-                if (!cover)
-                    continue;
-                rasterized += kLaneCount[cover];
-                const float fx = static_cast<float>(qx) - refX;
-                QuadFloat z = (z0 + z1 * fx + z2 * fy) + zx + zy;
-                z = quad::min(quad::max(z, zLo), zHi);
-                const int xr = std::min(qx + 1, lastX);
-                const __m128i old = loadQuad(rows.d0, rows.d1, qx, xr);
-                const unsigned mask = cover & static_cast<unsigned>(
-                                                  _mm_movemask_ps(_mm_cmple_ps((__m128)z, _mm_castsi128_ps(old))));
-                if (!mask)
-                    continue;
-                if (xr == qx + 1) {
-                    const __m128i sel = kLaneMasks.m[mask];
-                    const __m128i v =
-                        _mm_or_si128(_mm_and_si128(sel, _mm_castps_si128((__m128)z)), _mm_andnot_si128(sel, old));
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(rows.d1 + qx), _mm_unpackhi_epi64(v, v));
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(rows.d0 + qx), v);
-                } else {
-                    storeQuad(rows.d0, rows.d1, qx, xr, _mm_castps_si128((__m128)z), mask);
-                }
-                shaded += kLaneCount[mask];
-                pending[pendingCount++] = PendingQuad{qx, qy, mask, z, &p};
-                if (pendingCount == kQuadsPerBatch)
-                    shade();
+        struct Row {
+            DepthRows rows;
+            float fy;
+        };
+        auto rowStart = [&](int qy) __attribute__((always_inline)) {
+            return Row{depthRows(qy), static_cast<float>(qy) - refY};
+        };
+        auto covered = [&](int qx, int qy, unsigned cover, const Row& row) __attribute__((always_inline)) {
+            rasterized += kLaneCount[cover];
+            const float fx = static_cast<float>(qx) - refX;
+            QuadFloat z = (z0 + z1 * fx + z2 * row.fy) + zx + zy;
+            z = quad::min(quad::max(z, zLo), zHi);
+            const DepthRows& rows = row.rows;
+            const int xr = std::min(qx + 1, lastX);
+            const __m128i old = loadQuad(rows.d0, rows.d1, qx, xr);
+            const unsigned mask =
+                cover & static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps((__m128)z, _mm_castsi128_ps(old))));
+            if (!mask)
+                return;
+            if (xr == qx + 1) {
+                const __m128i sel = kLaneMasks.m[mask];
+                const __m128i v =
+                    _mm_or_si128(_mm_and_si128(sel, _mm_castps_si128((__m128)z)), _mm_andnot_si128(sel, old));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(rows.d1 + qx), _mm_unpackhi_epi64(v, v));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(rows.d0 + qx), v);
+            } else {
+                storeQuad(rows.d0, rows.d1, qx, xr, _mm_castps_si128((__m128)z), mask);
             }
-            row[0] = _mm_add_epi32(row[0], stepY[0]);
-            row[1] = _mm_add_epi32(row[1], stepY[1]);
-            row[2] = _mm_add_epi32(row[2], stepY[2]);
-        }
+            shaded += kLaneCount[mask];
+            pending[pendingCount++] = PendingQuad{qx, qy, mask, z, &p};
+            if (pendingCount == kQuadsPerBatch)
+                shade();
+        };
+        walkQuads(qx0, qy0, rx0, ry0, rx1, ry1, row, stepX, stepY, rowStart, covered);
         stats.rasterizedFragments += rasterized;
         stats.shadedFragments += shaded;
     }
@@ -1617,28 +1639,10 @@ struct TileRaster {
             lessEqualQuads(p, qx0, qy0, rx0, ry0, rx1, ry1, row, stepX, stepY);
             return;
         }
-        for (int qy = qy0; qy <= ry1; qy += 2) {
-            unsigned rowMask = 0xF;
-            if (qy < ry0) rowMask &= 0xC;
-            if (qy + 1 > ry1) rowMask &= 0x3;
-            __m128i e0 = row[0], e1 = row[1], e2 = row[2];
-            const DepthRows rows = depthRows(qy);
-            for (int qx = qx0; qx <= rx1; qx += 2) {
-                unsigned m = rowMask;
-                if (qx < rx0) m &= 0xA;
-                if (qx + 1 > rx1) m &= 0x5;
-                __m128i any = _mm_or_si128(_mm_or_si128(e0, e1), e2);
-                unsigned cover = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(any))) & m;
-                if (cover)
-                    quad(p, qx, qy, cover, rows);
-                e0 = _mm_add_epi32(e0, stepX[0]);
-                e1 = _mm_add_epi32(e1, stepX[1]);
-                e2 = _mm_add_epi32(e2, stepX[2]);
-            }
-            row[0] = _mm_add_epi32(row[0], stepY[0]);
-            row[1] = _mm_add_epi32(row[1], stepY[1]);
-            row[2] = _mm_add_epi32(row[2], stepY[2]);
-        }
+        walkQuads(
+            qx0, qy0, rx0, ry0, rx1, ry1, row, stepX, stepY,
+            [&](int qy) __attribute__((always_inline)) { return depthRows(qy); },
+            [&](int qx, int qy, unsigned cover, DepthRows rows) __attribute__((always_inline)) { quad(p, qx, qy, cover, rows); });
     }
 
     // A triangle of a draw that may leave out empty texels: blocks of 8x8
