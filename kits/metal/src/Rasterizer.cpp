@@ -1197,12 +1197,14 @@ struct TileRaster {
         }
     }
 
-    // The quads of a triangle whose draw keeps the nearer or equal depth and
-    // writes it, into colour and depth: quad() for each covered quad, with
-    // what stays the same over the triangle worked out once. The edges at
-    // (qx0, qy0) and their steps are triangle()'s.
-    MTL_INLINE void lessEqualQuads(const Prim& p, int qx0, int qy0, int rx0, int ry0, int rx1, int ry1,
-                                   __m128i row[3], const __m128i stepX[3], const __m128i stepY[3])
+    // The quads of a triangle, into colour, of a draw that keeps the nearer
+    // or equal depth and writes it (lessEqual) or of one that neither tests
+    // nor writes depth: quad() for each covered quad, with what stays the
+    // same over the triangle worked out once. The edges at (qx0, qy0) and
+    // their steps are triangle()'s.
+    template <bool lessEqual>
+    MTL_INLINE void colourQuads(const Prim& p, int qx0, int qy0, int rx0, int ry0, int rx1, int ry1,
+                                __m128i row[3], const __m128i stepX[3], const __m128i stepY[3])
     {
         const DrawContext& dc = *p.dc;
         const float z0 = p.z[0], z1 = p.z[1], z2 = p.z[2], refX = p.refX, refY = p.refY;
@@ -1222,6 +1224,13 @@ struct TileRaster {
             const float fx = static_cast<float>(qx) - refX;
             QuadFloat z = (z0 + z1 * fx + z2 * row.fy) + zx + zy;
             z = quad::min(quad::max(z, zLo), zHi);
+            if constexpr (!lessEqual) {
+                shaded += kLaneCount[cover];
+                pending[pendingCount++] = PendingQuad{qx, qy, cover, z, &p};
+                if (pendingCount == kQuadsPerBatch)
+                    shade();
+                return;
+            }
             const DepthRows& rows = row.rows;
             const int xr = std::min(qx + 1, lastX);
             const __m128i old = loadQuad(rows.d0, rows.d1, qx, xr);
@@ -1635,8 +1644,12 @@ struct TileRaster {
             stepY[i] = _mm_set1_epi32(2 * b[i]);
         }
         const DrawContext& dc = *p.dc;
-        if (target.depth && target.color && dc.depthCompare == CompareFunction::LessEqual && dc.depthWrite) {
-            lessEqualQuads(p, qx0, qy0, rx0, ry0, rx1, ry1, row, stepX, stepY);
+        if (target.color && target.depth && dc.depthCompare == CompareFunction::LessEqual && dc.depthWrite) {
+            colourQuads<true>(p, qx0, qy0, rx0, ry0, rx1, ry1, row, stepX, stepY);
+            return;
+        }
+        if (target.color && (!target.depth || (dc.depthCompare == CompareFunction::Always && !dc.depthWrite))) {
+            colourQuads<false>(p, qx0, qy0, rx0, ry0, rx1, ry1, row, stepX, stepY);
             return;
         }
         walkQuads(
