@@ -1425,12 +1425,17 @@ struct TileRaster {
             for (unsigned h = 0; h < 2; ++h)
                 pixels[h] = toUnorm8(half(out.color[r], h)) | (toUnorm8(half(out.color[1], h)) << 8) |
                             (toUnorm8(half(out.color[b], h)) << 16) | (toUnorm8(half(out.color[3], h)) << 24);
+            // The target's fields are read once: the pixels' stores could
+            // otherwise change them as far as the compiler knows.
+            std::uint8_t* const color = target.color;
+            const std::size_t stride = target.colorStride;
+            const int lastX = target.width - 1, lastY = target.height - 1;
             for (unsigned q = 0; q < n; ++q) {
                 const PendingQuad& pq = pending[q];
-                const int xr = std::min(pq.qx + 1, target.width - 1);
-                const int yr = std::min(pq.qy + 1, target.height - 1);
-                auto* c0 = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(pq.qy) * target.colorStride);
-                auto* c1 = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(yr) * target.colorStride);
+                const int xr = std::min(pq.qx + 1, lastX);
+                const int yr = std::min(pq.qy + 1, lastY);
+                auto* c0 = reinterpret_cast<std::uint32_t*>(color + std::size_t(pq.qy) * stride);
+                auto* c1 = reinterpret_cast<std::uint32_t*>(color + std::size_t(yr) * stride);
                 __m128i quadPixels;
                 std::memcpy(&quadPixels, reinterpret_cast<const int*>(pixels) + 4 * q, 16);
                 storeQuad(c0, c1, pq.qx, xr, quadPixels, pq.mask);
