@@ -1234,12 +1234,14 @@ struct TileRaster {
             const DepthRows& rows = row.rows;
             const int xr = std::min(qx + 1, lastX);
             const __m128i old = loadQuad(rows.d0, rows.d1, qx, xr);
-            const unsigned mask =
-                cover & static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps((__m128)z, _mm_castsi128_ps(old))));
+            // The lanes written: covered and passing, as a vector straight
+            // from the comparison.
+            const __m128i sel =
+                _mm_and_si128(kLaneMasks.m[cover], _mm_castps_si128(_mm_cmple_ps((__m128)z, _mm_castsi128_ps(old))));
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(sel)));
             if (!mask)
                 return;
             if (xr == qx + 1) {
-                const __m128i sel = kLaneMasks.m[mask];
                 const __m128i v =
                     _mm_or_si128(_mm_and_si128(sel, _mm_castps_si128((__m128)z)), _mm_andnot_si128(sel, old));
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(rows.d1 + qx), _mm_unpackhi_epi64(v, v));
