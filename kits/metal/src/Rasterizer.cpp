@@ -216,6 +216,7 @@ struct alignas(64) Chunk {
     std::uint32_t* binStart = nullptr; // tiles + 1 offsets into binList
     std::uint32_t* binList = nullptr;
     std::uint64_t setupCount = 0;
+    std::uint32_t planeBytes = 0; // room for one primitive's varying planes
 };
 
 struct WindowVertex {
@@ -784,6 +785,7 @@ void setupChunk(Chunk& chunk, Arena& arena, int tilesX, int tilesY)
     for (std::uint32_t i = 0; i < chunk.segmentCount; ++i)
         setupSegment(chunk.segments[i], out);
     chunk.setupCount = chunk.primCount;
+    chunk.planeBytes = out.planeFloats * sizeof(float);
 
     // Bin by tile: count, prefix sums, fill (keeps submission order per tile).
     const int tiles = tilesX * tilesY;
@@ -1086,6 +1088,8 @@ MTL_INLINE bool texelsShow(const Prim& p, int x0, int y0, int x1, int y1)
     return texelsShown(p, x0, y0, x1, y1) != TexelsShown::kNone;
 }
 
+const bool kProcessorHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
+
 struct TileRaster {
     const Target& target;
     Statistics stats;
@@ -1159,6 +1163,102 @@ struct TileRaster {
             shade();
     }
 
+    // Calls covered(qx, qy, cover, state) for each quad from (qx0, qy0) to
+    // (rx1, ry1) with lanes (cover) inside the three edges and the rectangle
+    // from (rx0, ry0), a row of quads at a time; rowStart(qy) gives the
+    // row's state. The edges at (qx0, qy0) and their steps per quad are in
+    // row, stepX and stepY.
+    template <class RowStart, class Covered>
+    static MTL_INLINE void walkQuads(int qx0, int qy0, int rx0, int ry0, int rx1, int ry1, __m128i row[3],
+                                     const __m128i stepX[3], const __m128i stepY[3], RowStart rowStart,
+                                     Covered covered)
+    {
+        for (int qy = qy0; qy <= ry1; qy += 2) {
+            unsigned rowMask = 0xF;
+            if (qy < ry0) rowMask &= 0xC;
+            if (qy + 1 > ry1) rowMask &= 0x3;
+            __m128i e0 = row[0], e1 = row[1], e2 = row[2];
+            const auto state = rowStart(qy);
+            for (int qx = qx0; qx <= rx1; qx += 2) {
+                unsigned m = rowMask;
+                if (qx < rx0) m &= 0xA;
+                if (qx + 1 > rx1) m &= 0x5;
+                const __m128i any = _mm_or_si128(_mm_or_si128(e0, e1), e2);
+                e0 = _mm_add_epi32(e0, stepX[0]);
+                e1 = _mm_add_epi32(e1, stepX[1]);
+                e2 = _mm_add_epi32(e2, stepX[2]);
+                const unsigned cover = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(any))) & m;
+                if (cover)
+                    covered(qx, qy, cover, state);
+            }
+            row[0] = _mm_add_epi32(row[0], stepY[0]);
+            row[1] = _mm_add_epi32(row[1], stepY[1]);
+            row[2] = _mm_add_epi32(row[2], stepY[2]);
+        }
+    }
+
+    // The quads of a triangle, into colour, of a draw that keeps the nearer
+    // or equal depth and writes it (lessEqual) or of one that neither tests
+    // nor writes depth: quad() for each covered quad, with what stays the
+    // same over the triangle worked out once. The edges at (qx0, qy0) and
+    // their steps are triangle()'s.
+    template <bool lessEqual>
+    MTL_INLINE void colourQuads(const Prim& p, int qx0, int qy0, int rx0, int ry0, int rx1, int ry1,
+                                __m128i row[3], const __m128i stepX[3], const __m128i stepY[3])
+    {
+        const DrawContext& dc = *p.dc;
+        const float z0 = p.z[0], z1 = p.z[1], z2 = p.z[2], refX = p.refX, refY = p.refY;
+        const QuadFloat zx = z1 * kLaneX, zy = z2 * kLaneY;
+        const QuadFloat zLo = quad::splat(dc.zMin), zHi = quad::splat(dc.zMax);
+        const int lastX = target.width - 1;
+        std::uint64_t rasterized = 0, shaded = 0;
+        struct Row {
+            DepthRows rows;
+            float fy;
+        };
+        auto rowStart = [&](int qy) __attribute__((always_inline)) {
+            return Row{depthRows(qy), static_cast<float>(qy) - refY};
+        };
+        auto covered = [&](int qx, int qy, unsigned cover, const Row& row) __attribute__((always_inline)) {
+            rasterized += kLaneCount[cover];
+            const float fx = static_cast<float>(qx) - refX;
+            QuadFloat z = (z0 + z1 * fx + z2 * row.fy) + zx + zy;
+            z = quad::min(quad::max(z, zLo), zHi);
+            if constexpr (!lessEqual) {
+                shaded += kLaneCount[cover];
+                pending[pendingCount++] = PendingQuad{qx, qy, cover, z, &p};
+                if (pendingCount == kQuadsPerBatch)
+                    shade();
+                return;
+            }
+            const DepthRows& rows = row.rows;
+            const int xr = std::min(qx + 1, lastX);
+            const __m128i old = loadQuad(rows.d0, rows.d1, qx, xr);
+            // The lanes written: covered and passing, as a vector straight
+            // from the comparison.
+            const __m128i sel =
+                _mm_and_si128(kLaneMasks.m[cover], _mm_castps_si128(_mm_cmple_ps((__m128)z, _mm_castsi128_ps(old))));
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(sel)));
+            if (!mask)
+                return;
+            if (xr == qx + 1) {
+                const __m128i v =
+                    _mm_or_si128(_mm_and_si128(sel, _mm_castps_si128((__m128)z)), _mm_andnot_si128(sel, old));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(rows.d1 + qx), _mm_unpackhi_epi64(v, v));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(rows.d0 + qx), v);
+            } else {
+                storeQuad(rows.d0, rows.d1, qx, xr, _mm_castps_si128((__m128)z), mask);
+            }
+            shaded += kLaneCount[mask];
+            pending[pendingCount++] = PendingQuad{qx, qy, mask, z, &p};
+            if (pendingCount == kQuadsPerBatch)
+                shade();
+        };
+        walkQuads(qx0, qy0, rx0, ry0, rx1, ry1, row, stepX, stepY, rowStart, covered);
+        stats.rasterizedFragments += rasterized;
+        stats.shadedFragments += shaded;
+    }
+
     // Whether p's quads may join a batch that holds a's: the same draw and
     // facing, and both with 1/w interpolated per lane (the constants an
     // affine primitive works out once belong to it alone). Each lane still
@@ -1176,15 +1276,95 @@ struct TileRaster {
             shade();
     }
 
+    // The varyings of half h of the batch (quads 2h and 2h + 1, of pa and of
+    // pb; one: both of the same primitive, whose terms are then one
+    // broadcast each).
+    template <bool one>
+    MTL_INLINE void interpolateHalf(unsigned h, const Prim& pa, const Prim& pb, Half qx, Half qy, bool affine,
+                                    float flatW, bool unitW, std::uint32_t interpolated)
+    {
+        auto term = [](float a, float b) {
+            if constexpr (one)
+                return Half{} + a;
+            else
+                return Half{a, a, a, a, b, b, b, b};
+        };
+        const Half fx = qx - term(pa.refX, pb.refX), fy = qy - term(pa.refY, pb.refY);
+        Half w;
+        if (affine) {
+            w = Half{} + flatW;
+        } else {
+            const Half i0 = term(pa.iw[0], pb.iw[0]), i1 = term(pa.iw[1], pb.iw[1]), i2 = term(pa.iw[2], pb.iw[2]);
+            Half iw = (i0 + i1 * fx + i2 * fy) + i1 * kHalfX + i2 * kHalfY;
+            // Helper lanes outside the primitive may extrapolate 1/w through zero.
+            iw = halfMax(iw, kHalfTiny);
+            w = 1.0f / iw;
+        }
+        for (std::uint32_t left = interpolated; left != 0; left &= left - 1) {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(left));
+            const float* la = pa.var + k * 3;
+            const float* lb = pb.var + k * 3;
+            const Half c0 = term(la[0], lb[0]), c1 = term(la[1], lb[1]), c2 = term(la[2], lb[2]);
+            const Half value = (c0 + c1 * fx + c2 * fy) + c1 * kHalfX + c2 * kHalfY;
+            setHalf(in.varyings[k], h, unitW ? value : value * w);
+        }
+    }
+
+    // interpolateHalf<true> for both halves of a batch whose quads are all
+    // p's: the terms that do not depend on the quad are worked out once.
+    MTL_INLINE void interpolateBatch(const Prim& p, const Half qx[2], const Half qy[2], float flatW, bool unitW,
+                                     std::uint32_t interpolated)
+    {
+        const Half refX = Half{} + p.refX, refY = Half{} + p.refY;
+        const Half fx[2] = {qx[0] - refX, qx[1] - refX}, fy[2] = {qy[0] - refY, qy[1] - refY};
+        Half w[2];
+        if (p.affine) {
+            w[0] = w[1] = Half{} + flatW;
+        } else {
+            const Half i0 = Half{} + p.iw[0], i1 = Half{} + p.iw[1], i2 = Half{} + p.iw[2];
+            const Half ix = i1 * kHalfX, iy = i2 * kHalfY;
+            for (unsigned h = 0; h < 2; ++h) {
+                Half iw = (i0 + i1 * fx[h] + i2 * fy[h]) + ix + iy;
+                // Helper lanes outside the primitive may extrapolate 1/w through zero.
+                iw = halfMax(iw, kHalfTiny);
+                w[h] = 1.0f / iw;
+            }
+        }
+        for (std::uint32_t left = interpolated; left != 0; left &= left - 1) {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(left));
+            const float* pl = p.var + k * 3;
+            const Half c0 = Half{} + pl[0], c1 = Half{} + pl[1], c2 = Half{} + pl[2];
+            const Half cx = c1 * kHalfX, cy = c2 * kHalfY;
+            for (unsigned h = 0; h < 2; ++h) {
+                const Half value = (c0 + c1 * fx[h] + c2 * fy[h]) + cx + cy;
+                setHalf(in.varyings[k], h, unitW ? value : value * w[h]);
+            }
+        }
+    }
+
     // Runs the fragment function once over the waiting quads and writes
     // their colours. Called when the batch is full, before a primitive whose
     // quads cannot join it, and at the end of the tile, so colours land in
     // submission order.
     MTL_INLINE void shade()
     {
-        const unsigned n = pendingCount;
-        if (n == 0)
+        if (pendingCount == 0)
             return;
+        if (kProcessorHasAvx2)
+            shadeAvx2();
+        else
+            shadeAnyProcessor();
+    }
+
+    // shadeBatch built apart from the quad loops, which then keep their
+    // state in registers: for AVX2 and for any x86-64 processor (the tile
+    // stage's build for each calls its own).
+    __attribute__((noinline, target("avx2"))) void shadeAvx2() { shadeBatch(); }
+    __attribute__((noinline)) void shadeAnyProcessor() { shadeBatch(); }
+
+    MTL_INLINE void shadeBatch()
+    {
+        const unsigned n = pendingCount;
         pendingCount = 0;
         const Prim& p = *pending[0].prim;
         const DrawContext& dc = *p.dc;
@@ -1219,34 +1399,20 @@ struct TileRaster {
         const bool unitW = p.affine && flatW == 1.0f;
         // Scalars enter the arithmetic as operands, which the compiler
         // broadcasts in one instruction.
+        bool onePrim = true;
+        for (unsigned q = 1; q < n; ++q)
+            onePrim &= pending[q].prim == &p;
+        if (onePrim)
+            interpolateBatch(p, qxs, qys, flatW, unitW, interpolated);
         for (unsigned h = 0; h < 2; ++h) {
             // The half's quads, each with its own primitive's planes: a
             // term of both as one vector (the low four lanes the first's).
             const Prim& pa = *pending[2 * h < n ? 2 * h : 0].prim;
             const Prim& pb = *pending[2 * h + 1 < n ? 2 * h + 1 : 0].prim;
-            const bool one = &pa == &pb;
-            auto term = [one](float a, float b) {
-                return one ? Half{} + a : Half{a, a, a, a, b, b, b, b};
-            };
-            const Half fx = qxs[h] - term(pa.refX, pb.refX), fy = qys[h] - term(pa.refY, pb.refY);
-            Half w;
-            if (p.affine) {
-                w = Half{} + flatW;
-            } else {
-                const Half i0 = term(pa.iw[0], pb.iw[0]), i1 = term(pa.iw[1], pb.iw[1]), i2 = term(pa.iw[2], pb.iw[2]);
-                Half iw = (i0 + i1 * fx + i2 * fy) + i1 * kHalfX + i2 * kHalfY;
-                // Helper lanes outside the primitive may extrapolate 1/w through zero.
-                iw = halfMax(iw, kHalfTiny);
-                w = 1.0f / iw;
-            }
-            for (std::uint32_t left = interpolated; left != 0; left &= left - 1) {
-                const unsigned k = static_cast<unsigned>(__builtin_ctz(left));
-                const float* la = pa.var + k * 3;
-                const float* lb = pb.var + k * 3;
-                const Half c0 = term(la[0], lb[0]), c1 = term(la[1], lb[1]), c2 = term(la[2], lb[2]);
-                const Half value = (c0 + c1 * fx + c2 * fy) + c1 * kHalfX + c2 * kHalfY;
-                setHalf(in.varyings[k], h, unitW ? value : value * w);
-            }
+            if (!onePrim && &pa == &pb)
+                interpolateHalf<true>(h, pa, pb, qxs[h], qys[h], p.affine, flatW, unitW, interpolated);
+            else if (!onePrim)
+                interpolateHalf<false>(h, pa, pb, qxs[h], qys[h], p.affine, flatW, unitW, interpolated);
             setHalf(in.positionX, h, (qxs[h] + 0.5f) + kHalfX);
             setHalf(in.positionY, h, (qys[h] + 0.5f) + kHalfY);
         }
@@ -1261,12 +1427,17 @@ struct TileRaster {
             for (unsigned h = 0; h < 2; ++h)
                 pixels[h] = toUnorm8(half(out.color[r], h)) | (toUnorm8(half(out.color[1], h)) << 8) |
                             (toUnorm8(half(out.color[b], h)) << 16) | (toUnorm8(half(out.color[3], h)) << 24);
+            // The target's fields are read once: the pixels' stores could
+            // otherwise change them as far as the compiler knows.
+            std::uint8_t* const color = target.color;
+            const std::size_t stride = target.colorStride;
+            const int lastX = target.width - 1, lastY = target.height - 1;
             for (unsigned q = 0; q < n; ++q) {
                 const PendingQuad& pq = pending[q];
-                const int xr = std::min(pq.qx + 1, target.width - 1);
-                const int yr = std::min(pq.qy + 1, target.height - 1);
-                auto* c0 = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(pq.qy) * target.colorStride);
-                auto* c1 = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(yr) * target.colorStride);
+                const int xr = std::min(pq.qx + 1, lastX);
+                const int yr = std::min(pq.qy + 1, lastY);
+                auto* c0 = reinterpret_cast<std::uint32_t*>(color + std::size_t(pq.qy) * stride);
+                auto* c1 = reinterpret_cast<std::uint32_t*>(color + std::size_t(yr) * stride);
                 __m128i quadPixels;
                 std::memcpy(&quadPixels, reinterpret_cast<const int*>(pixels) + 4 * q, 16);
                 storeQuad(c0, c1, pq.qx, xr, quadPixels, pq.mask);
@@ -1479,28 +1650,19 @@ struct TileRaster {
             stepX[i] = _mm_set1_epi32(2 * a[i]);
             stepY[i] = _mm_set1_epi32(2 * b[i]);
         }
-        for (int qy = qy0; qy <= ry1; qy += 2) {
-            unsigned rowMask = 0xF;
-            if (qy < ry0) rowMask &= 0xC;
-            if (qy + 1 > ry1) rowMask &= 0x3;
-            __m128i e0 = row[0], e1 = row[1], e2 = row[2];
-            const DepthRows rows = depthRows(qy);
-            for (int qx = qx0; qx <= rx1; qx += 2) {
-                unsigned m = rowMask;
-                if (qx < rx0) m &= 0xA;
-                if (qx + 1 > rx1) m &= 0x5;
-                __m128i any = _mm_or_si128(_mm_or_si128(e0, e1), e2);
-                unsigned cover = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(any))) & m;
-                if (cover)
-                    quad(p, qx, qy, cover, rows);
-                e0 = _mm_add_epi32(e0, stepX[0]);
-                e1 = _mm_add_epi32(e1, stepX[1]);
-                e2 = _mm_add_epi32(e2, stepX[2]);
-            }
-            row[0] = _mm_add_epi32(row[0], stepY[0]);
-            row[1] = _mm_add_epi32(row[1], stepY[1]);
-            row[2] = _mm_add_epi32(row[2], stepY[2]);
+        const DrawContext& dc = *p.dc;
+        if (target.color && target.depth && dc.depthCompare == CompareFunction::LessEqual && dc.depthWrite) {
+            colourQuads<true>(p, qx0, qy0, rx0, ry0, rx1, ry1, row, stepX, stepY);
+            return;
         }
+        if (target.color && (!target.depth || (dc.depthCompare == CompareFunction::Always && !dc.depthWrite))) {
+            colourQuads<false>(p, qx0, qy0, rx0, ry0, rx1, ry1, row, stepX, stepY);
+            return;
+        }
+        walkQuads(
+            qx0, qy0, rx0, ry0, rx1, ry1, row, stepX, stepY,
+            [&](int qy) __attribute__((always_inline)) { return depthRows(qy); },
+            [&](int qx, int qy, unsigned cover, DepthRows rows) __attribute__((always_inline)) { quad(p, qx, qy, cover, rows); });
     }
 
     // A triangle of a draw that may leave out empty texels: blocks of 8x8
@@ -1581,6 +1743,11 @@ struct TileRaster {
     }
 };
 
+// How many primitives of a tile's list ahead the tile stage fetches each
+// primitive, and the varying planes it points to.
+constexpr std::uint32_t kPrimFetchAhead = 4;
+constexpr std::uint32_t kPlaneFetchAhead = 2;
+
 // Rasterises and shades every primitive binned to tile t, clipped to the
 // tile's pixels (x0, y0)-(x1, y1). Built twice, for AVX2 and for any x86-64
 // processor, and picked when first called: the batch arithmetic works on
@@ -1595,25 +1762,23 @@ MTL_CPU_CLONES Statistics rasterTile(const Target& target, const Chunk* chunks,
         const Chunk& c = chunks[ci];
         const std::uint32_t end = c.binStart[t + 1];
         for (std::uint32_t k = c.binStart[t]; k < end; ++k) {
-            // Primitives were set up by other threads, so they are likely
-            // not in this core's cache: the one after next is fetched
-            // meanwhile, and the next one's varying planes (its set-up is
-            // here by now).
-            if (k + 2 < end) {
-                const char* later = reinterpret_cast<const char*>(&c.prims[c.binList[k + 2]]);
+            // Primitives were set up by other threads, or by this one too
+            // long ago, so they are likely not in this core's cache: the
+            // ones a few on are fetched meanwhile, and the varying planes of
+            // one whose own fetch is done by now.
+            if (k + kPrimFetchAhead < end) {
+                const char* later = reinterpret_cast<const char*>(&c.prims[c.binList[k + kPrimFetchAhead]]);
                 for (std::size_t line = 0; line < sizeof(Prim); line += 64)
                     __builtin_prefetch(later + line);
+                __builtin_prefetch(later + sizeof(Prim) - 1);
             }
-            if (k + 1 < end) {
-                const Prim& next = c.prims[c.binList[k + 1]];
-                const char* planes = reinterpret_cast<const char*>(next.var);
-                const std::size_t bytes = next.dc->varyingCount * 3 * sizeof(float);
+            if (k + kPlaneFetchAhead < end && c.planeBytes) {
+                const char* planes = reinterpret_cast<const char*>(c.prims[c.binList[k + kPlaneFetchAhead]].var);
                 // Planes need not start on a cache line: their last byte's
                 // line too.
-                for (std::size_t at = 0; at < bytes; at += 64)
+                for (std::size_t at = 0; at < c.planeBytes; at += 64)
                     __builtin_prefetch(planes + at);
-                if (bytes)
-                    __builtin_prefetch(planes + bytes - 1);
+                __builtin_prefetch(planes + c.planeBytes - 1);
             }
             const Prim& p = c.prims[c.binList[k]];
             const int rx0 = std::max(p.x0, x0), ry0 = std::max(p.y0, y0);
@@ -1657,6 +1822,35 @@ void streamFill(std::uint32_t* begin, std::uint32_t* end, std::uint32_t value)
         _mm_stream_si128(reinterpret_cast<__m128i*>(begin), v);
     while (begin < end)
         *begin++ = value;
+}
+
+// Copies count pixels, with non-temporal stores where the destination is
+// 16-byte aligned; the caller fences before others may read them.
+void streamCopy(std::uint32_t* to, const std::uint32_t* from, int count)
+{
+    while (count > 0 && (reinterpret_cast<std::uintptr_t>(to) & 15u) != 0) {
+        *to++ = *from++;
+        --count;
+    }
+    for (; count >= 4; count -= 4, to += 4, from += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    while (count-- > 0)
+        *to++ = *from++;
+}
+
+// One tile of colour and of depth, in rows of kTileSize pixels.
+struct TileMemory {
+    alignas(64) std::uint32_t color[kTileSize * kTileSize];
+    alignas(64) std::uint32_t depth[kTileSize * kTileSize];
+};
+
+// The calling thread's tile memory.
+TileMemory& tileMemory()
+{
+    thread_local std::unique_ptr<TileMemory> memory;
+    if (!memory)
+        memory = std::make_unique<TileMemory>();
+    return *memory;
 }
 
 std::uint32_t packClear(const ClearColor& c, bool bgra)
@@ -2033,26 +2227,59 @@ void executeRenderPass(const RenderPass& pass, Statistics& stats)
         const int tx = static_cast<int>(t) % tilesX, ty = static_cast<int>(t) / tilesX;
         const int x0 = tx << kTileShift, y0 = ty << kTileShift;
         const int x1 = std::min(x0 + kTileSize, width) - 1, y1 = std::min(y0 + kTileSize, height) - 1;
-        const bool empty = tileLoad[t] == 0;
-        // A tile nothing is drawn on is only cleared, with stores that skip
-        // the cache: nothing reads those pixels again in this pass.
-        void (*const fill)(std::uint32_t*, std::uint32_t*, std::uint32_t) = empty ? streamFill : plainFill;
-        for (int y = y0; y <= y1; ++y) {
-            if (clearColor) {
-                auto* row = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(y) * target.colorStride);
-                fill(row + x0, row + x1 + 1, clearPixel);
+        if (tileLoad[t] == 0) {
+            // A tile nothing is drawn on is only cleared, with stores that
+            // skip the cache: nothing reads those pixels again in this pass.
+            for (int y = y0; y <= y1; ++y) {
+                if (clearColor) {
+                    auto* row = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(y) * target.colorStride);
+                    streamFill(row + x0, row + x1 + 1, clearPixel);
+                }
+                if (clearDepth) {
+                    auto* row = reinterpret_cast<std::uint32_t*>(target.depth + std::size_t(y) * target.depthStride);
+                    streamFill(row + x0, row + x1 + 1, clearDepthBits);
+                }
             }
-            if (clearDepth) {
-                auto* row = reinterpret_cast<std::uint32_t*>(target.depth + std::size_t(y) * target.depthStride);
-                fill(row + x0, row + x1 + 1, clearDepthBits);
-            }
-        }
-        if (empty) {
             _mm_sfence();
             tileStats[t] = Statistics{};
             return;
         }
-        tileStats[t] = rasterTile(target, chunks.data(), chunks.size(), t, x0, y0, x1, y1);
+        // A cleared attachment is drawn in this thread's tile memory, which
+        // stays in the cache from tile to tile, and copied out once the tile
+        // is done with stores that skip the cache: its pixels in the
+        // attachment are never read. Pixel (x, y) keeps its address
+        // arithmetic, from a base moved back by the tile's origin.
+        TileMemory& local = tileMemory();
+        Target drawn = target;
+        const std::size_t localRow = kTileSize * sizeof(std::uint32_t);
+        const std::uintptr_t originBytes = std::size_t(y0) * localRow + std::size_t(x0) * sizeof(std::uint32_t);
+        if (clearColor) {
+            drawn.color = reinterpret_cast<std::uint8_t*>(reinterpret_cast<std::uintptr_t>(local.color) - originBytes);
+            drawn.colorStride = localRow;
+        }
+        if (clearDepth) {
+            drawn.depth = reinterpret_cast<float*>(reinterpret_cast<std::uintptr_t>(local.depth) - originBytes);
+            drawn.depthStride = kTileSize;
+        }
+        const int tileWidth = x1 - x0 + 1;
+        for (int y = 0; y <= y1 - y0; ++y) {
+            if (clearColor)
+                plainFill(local.color + y * kTileSize, local.color + y * kTileSize + tileWidth, clearPixel);
+            if (clearDepth)
+                plainFill(local.depth + y * kTileSize, local.depth + y * kTileSize + tileWidth, clearDepthBits);
+        }
+        tileStats[t] = rasterTile(drawn, chunks.data(), chunks.size(), t, x0, y0, x1, y1);
+        for (int y = y0; y <= y1; ++y) {
+            if (clearColor) {
+                auto* row = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(y) * target.colorStride);
+                streamCopy(row + x0, local.color + (y - y0) * kTileSize, tileWidth);
+            }
+            if (clearDepth) {
+                auto* row = reinterpret_cast<std::uint32_t*>(target.depth + std::size_t(y) * target.depthStride);
+                streamCopy(row + x0, local.depth + (y - y0) * kTileSize, tileWidth);
+            }
+        }
+        _mm_sfence();
     });
     for (const Statistics& s : tileStats)
         stats += s;

@@ -1017,3 +1017,66 @@ TEST(Rasterizer, SmallTrianglesOfOneDrawEachShadeWithTheirOwnVaryings)
         }
     EXPECT_GT(checked, kCellW * kCols * kCellH * kRows * 3 / 4);
 }
+
+// A plane tilted in depth drawn over a flat one with the nearer-or-equal test
+// and depth writes, then again in another colour, at a size whose last column
+// and row start a 2x2 quad of their own: every pixel, the edge ones too,
+// takes the nearer surface's depth and the last colour drawn at it. Once in a
+// pass that clears its attachments and once in one that loads the previous
+// pass's.
+TEST(Rasterizer, NearerOrEqualDepthHoldsForEveryPixelUpToOddEdges)
+{
+    constexpr unsigned kW = 131, kH = 75;
+    for (bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "loaded" : "cleared");
+        Target t(kW, kH);
+        auto pso = t.pipeline();
+        auto lessEqual = t.depthState(MTL::CompareFunction::LessEqual, true);
+        const std::vector<Vertex> tilted = {V(-1, -1, 0.2f, kGreen), V(1, -1, 0.8f, kGreen), V(1, 1, 0.8f, kGreen),
+                                            V(-1, -1, 0.2f, kGreen), V(1, 1, 0.8f, kGreen), V(-1, 1, 0.2f, kGreen)};
+        auto cb = t.queue->commandBuffer();
+        MTL::RenderPassDescriptor first = t.pass();
+        first.depthAttachment.storeAction = MTL::StoreAction::Store;
+        auto enc = cb->renderCommandEncoder(first);
+        enc->setRenderPipelineState(pso);
+        enc->setDepthStencilState(lessEqual);
+        Target::drawVertices(*enc, fullQuad(0.5f, kRed));
+        if (loaded) {
+            enc->endEncoding();
+            MTL::RenderPassDescriptor second = first;
+            second.colorAttachments[0].loadAction = MTL::LoadAction::Load;
+            second.depthAttachment.loadAction = MTL::LoadAction::Load;
+            enc = cb->renderCommandEncoder(second);
+            enc->setRenderPipelineState(pso);
+            enc->setDepthStencilState(lessEqual);
+        }
+        Target::drawVertices(*enc, tilted);
+        std::vector<Vertex> again = tilted;
+        for (Vertex& v : again) {
+            v.g = 0;
+            v.b = 1;
+        }
+        Target::drawVertices(*enc, again);
+        enc->endEncoding();
+        cb->commit();
+        cb->waitUntilCompleted();
+
+        const std::vector<std::uint8_t> colour = t.bytes();
+        std::vector<float> depth(std::size_t(kW) * kH);
+        t.depth->getBytes(depth.data(), kW * 4, MTL::Region::Make2D(0, 0, kW, kH), 0);
+        int checked = 0;
+        for (unsigned y = 0; y < kH; ++y)
+            for (unsigned x = 0; x < kW; ++x) {
+                const float z = 0.2f + 0.6f * (static_cast<float>(x) + 0.5f) / kW;
+                if (std::abs(z - 0.5f) < 1e-3f)
+                    continue; // where the planes meet: either
+                const std::size_t i = std::size_t(y) * kW + x;
+                const RGBA want = z < 0.5f ? RGBA{0, 0, 255, 255} : RGBA{255, 0, 0, 255};
+                const RGBA got{colour[4 * i], colour[4 * i + 1], colour[4 * i + 2], colour[4 * i + 3]};
+                ASSERT_EQ(got, want) << x << "," << y;
+                ASSERT_NEAR(depth[i], std::min(z, 0.5f), 1e-5f) << x << "," << y;
+                ++checked;
+            }
+        EXPECT_GT(checked, static_cast<int>(kW * kH) - static_cast<int>(kH) * 2);
+    }
+}
