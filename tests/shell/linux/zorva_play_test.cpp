@@ -3,8 +3,7 @@
 // the hangar; the event log shows the tutorial's stages, the HUDs' badges and
 // the finale's music, and the saved game holds every mission complete. The
 // battles are fought by the runner's hunting hand: each is won by the
-// player's own kills (the few the hand cannot win yet are named in the play's
-// aid script and are held to nothing but being won).
+// player's own kills.
 
 #include <algorithm>
 #include <deque>
