@@ -57,27 +57,33 @@ bool insideShield(grelt::World& world, grelt::Entity enemy, const glm::vec3& at,
            hit(at - toViewer) == front;
 }
 
+// The player's slots that hold a gun, in order; none without the player or
+// its weapons.
+std::vector<std::int32_t> armedSlots(grelt::World& world, grelt::Entity player) {
+    std::vector<std::int32_t> slots;
+    const auto* weapons = world.findProcessor<WeaponComponentProcessor>();
+    if (weapons == nullptr || !world.alive(player) || !weapons->has(player)) return slots;
+    const auto armed = static_cast<std::size_t>(weapons->getWeaponsCount(player));
+    for (std::int32_t slot = 0; slots.size() < armed; ++slot) {
+        if (weapons->getWeapon(player, slot) != nullptr) slots.push_back(slot);
+    }
+    return slots;
+}
+
 // Where the player's shots, fired now from their guns along the crosshair's
 // line of sight, cross the depth of `target`, on screen (y down); none
 // without an armed gun or with the target behind the view.
 std::optional<glm::vec2> shotsAt(grelt::World& world, const grelt::Camera& camera, const glm::vec2& crosshair,
                                  grelt::Entity target) {
-    const auto* weapons = world.findProcessor<WeaponComponentProcessor>();
     const auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
     const grelt::Entity player = graph.getByName(ENTITY_NAME_PLAYER);
-    if (weapons == nullptr || !world.alive(player) || !weapons->has(player) || !world.alive(target)) {
-        return std::nullopt;
-    }
+    const std::vector<std::int32_t> slots = armedSlots(world, player);
+    if (slots.empty() || !world.alive(target)) return std::nullopt;
     // The armed guns' muzzles, between them.
-    const std::int32_t armed = weapons->getWeaponsCount(player);
-    if (armed <= 0) return std::nullopt;
+    const auto& weapons = *world.findProcessor<WeaponComponentProcessor>();
     glm::vec3 muzzle(0.0f);
-    for (std::int32_t slot = 0, found = 0; found < armed; ++slot) {
-        if (weapons->getWeapon(player, slot) == nullptr) continue;
-        muzzle += weapons->getSlotPosition(player, slot);
-        ++found;
-    }
-    muzzle /= static_cast<float>(armed);
+    for (const std::int32_t slot : slots) muzzle += weapons.getSlotPosition(player, slot);
+    muzzle /= static_cast<float>(slots.size());
     const glm::vec3 along = glm::normalize(camera.screenToWorldPoint(crosshair.x, crosshair.y, 1.0f) -
                                            camera.screenToWorldPoint(crosshair.x, crosshair.y, 0.0f));
     const glm::vec3 view = camera.getDir();
@@ -92,20 +98,15 @@ std::optional<glm::vec2> shotsAt(grelt::World& world, const grelt::Camera& camer
 // Whether every armed gun of the player reaches `target` from where the
 // player is: the shots are seen to get to it.
 bool withinReach(grelt::World& world, grelt::Entity target) {
-    const auto* weapons = world.findProcessor<WeaponComponentProcessor>();
     const auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
     const grelt::Entity player = graph.getByName(ENTITY_NAME_PLAYER);
-    if (weapons == nullptr || !world.alive(player) || !weapons->has(player) || !world.alive(target)) return false;
+    const std::vector<std::int32_t> slots = armedSlots(world, player);
+    if (slots.empty() || !world.alive(target)) return false;
+    const auto& weapons = *world.findProcessor<WeaponComponentProcessor>();
     const float distance = glm::distance(graph.getWorldPosition(player), graph.getWorldPosition(target));
-    const std::int32_t armed = weapons->getWeaponsCount(player);
-    bool reaches = armed > 0;
-    for (std::int32_t slot = 0, found = 0; found < armed; ++slot) {
-        const IWeapon* weapon = weapons->getWeapon(player, slot);
-        if (weapon == nullptr) continue;
-        reaches = reaches && distance < weapon->getReach();
-        ++found;
-    }
-    return reaches;
+    return std::all_of(slots.begin(), slots.end(), [&](std::int32_t slot) {
+        return distance < weapons.getWeapon(player, slot)->getReach();
+    });
 }
 
 // How large the body of `enemy` shows on screen: half the larger side of
