@@ -461,12 +461,10 @@ bool AppDelegate::deliverRunnerLine(std::int64_t frame) {
     if (line->hunt) {
         trace(*line->hunt ? (line->standOff ? "hunt stand-off" : "hunt") : "hunt off");
         bool running = true;
-        if (*line->hunt && !m_hand) {
-            m_hand.emplace(m_options.width, m_options.height);
-        }
         if (*line->hunt) {
+            if (!m_hand) m_hand.emplace(m_options.width, m_options.height);
             m_hand->setStandOff(line->standOff);
-        } else if (!*line->hunt && m_hand) {
+        } else if (m_hand) {
             running = handleHandEvents(m_hand->letGo());
             m_hand.reset();
         }

@@ -179,12 +179,12 @@ private:
     // enemy sighted) at (atX, atY) and keeps it there.
     void settleOnMarker(const HudView& hud, double atX, double atY, double seconds, double& moveX,
                         double& moveY) const;
-    // Whether a ship ahead is too close, from what was seen a frame ago,
-    // and then which way to turn away from it (breaking off for a while).
     // The way from something seen to the middle of the screen and on, as a
     // unit step (straight up for something in the middle): where the
     // pointer goes to turn the ship away from it.
     void awayFrom(const HudView::Enemy& seen, double& awayX, double& awayY) const;
+    // Whether a ship ahead is too close, from what was seen a frame ago,
+    // and then which way to turn away from it (breaking off for a while).
     bool breakOff(const HudView& hud, double seconds, double& targetX, double& targetY);
     // Where the pointer goes to get the ship out of the blast of the mines
     // counting down, if any: away from the one seen nearest the middle, or
