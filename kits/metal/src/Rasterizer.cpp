@@ -866,13 +866,6 @@ MTL_INLINE void setQuad(LaneFloat& v, unsigned q, QuadFloat value)
     std::memcpy(reinterpret_cast<float*>(&v) + 4 * q, &value, 16);
 }
 
-MTL_INLINE QuadFloat quadOf(const LaneFloat& v, unsigned q)
-{
-    QuadFloat r;
-    std::memcpy(&r, reinterpret_cast<const float*>(&v) + 4 * q, 16);
-    return r;
-}
-
 // Half a batch: two quads, eight lanes.
 typedef float Half __attribute__((vector_size(32)));
 

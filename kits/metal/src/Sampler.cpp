@@ -32,8 +32,8 @@ const SamplerState* FragmentInput::sampler(unsigned slot) const
 void FragmentInput::sample(unsigned textureSlot, unsigned samplerSlot, const LaneFloat& u, const LaneFloat& v,
                            LaneFloat rgba[4]) const
 {
-    const Texture* t = bindings && textureSlot < kMaxTextureSlots ? bindings->textures[textureSlot] : nullptr;
-    const SamplerState* s = bindings && samplerSlot < kMaxTextureSlots ? bindings->samplers[samplerSlot] : nullptr;
+    const Texture* t = texture(textureSlot);
+    const SamplerState* s = sampler(samplerSlot);
     if (!t || !s || t->pixelFormat() == PixelFormat::Depth32Float) {
         rgba[0] = rgba[1] = rgba[2] = lanes::splat(0.0f);
         rgba[3] = lanes::splat(1.0f);
