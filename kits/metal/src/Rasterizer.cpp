@@ -954,6 +954,18 @@ MTL_INLINE Half half(const LaneFloat& v, unsigned h)
 const Half kHalfX = {0, 1, 0, 1, 0, 1, 0, 1};
 const Half kHalfY = {0, 0, 1, 1, 0, 0, 1, 1};
 
+// v in every lane of a half. Added to zeros, as the compiler broadcasts a
+// scalar operand in one instruction; written lane by lane, neighbouring
+// floats of a plane would be gathered into vectors lane by lane.
+MTL_INLINE Half halfSplat(float v) { return Half{} + v; }
+
+// a in the first quad's lanes of a half, b in the second's: two broadcasts
+// (subtracting zero changes no value) and one insert.
+MTL_INLINE Half halfPair(float a, float b)
+{
+    return __builtin_shufflevector(a - QuadFloat{}, b - QuadFloat{}, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
 // The inclusive texel ranges, one or two, that texel coordinates from lo to
 // hi read along an axis of size texels: each coordinate's bilinear pair
 // (floor(c - 0.5) and the next; nearest reads one of them), widened by a
@@ -1091,14 +1103,32 @@ struct TileRaster {
 
     // Quads that passed the depth test and wait for shading: of one
     // primitive, or of consecutive ones that batch together (joins).
+    // Each quad's depth goes straight to in.depth, its position also to
+    // pendingX and pendingY as floats, and its lanes to pendingMask, four
+    // bits a quad: the batch is then read as vectors.
     struct PendingQuad {
         int qx, qy;
         unsigned mask;
-        QuadFloat z;
         const Prim* prim;
     };
     PendingQuad pending[kQuadsPerBatch];
     unsigned pendingCount = 0;
+    std::uint32_t pendingMask = 0;
+    QuadFloat pendingX{}, pendingY{};
+
+    // Adds a quad that passed the depth test (lanes mask, depth z) to the
+    // batch, and shades the batch once it is full.
+    MTL_INLINE void wait(const Prim& p, int qx, int qy, float fqx, float fqy, unsigned mask, QuadFloat z)
+    {
+        const unsigned q = pendingCount++;
+        setQuad(in.depth, q, z);
+        pendingX[q] = fqx;
+        pendingY[q] = fqy;
+        pendingMask |= mask << (4 * q);
+        pending[q] = PendingQuad{qx, qy, mask, &p};
+        if (pendingCount == kQuadsPerBatch)
+            shade();
+    }
 
     explicit TileRaster(const Target& t) : target(t) {}
 
@@ -1151,9 +1181,7 @@ struct TileRaster {
         stats.shadedFragments += kLaneCount[mask];
         if (!target.color)
             return;
-        pending[pendingCount++] = PendingQuad{qx, qy, mask, z, &p};
-        if (pendingCount == kQuadsPerBatch)
-            shade();
+        wait(p, qx, qy, static_cast<float>(qx), static_cast<float>(qy), mask, z);
     }
 
     // Calls covered(qx, qy, cover, state) for each quad from (qx0, qy0) to
@@ -1207,21 +1235,22 @@ struct TileRaster {
         std::uint64_t rasterized = 0, shaded = 0;
         struct Row {
             DepthRows rows;
+            float y;
             float fy;
         };
         auto rowStart = [&](int qy) __attribute__((always_inline)) {
-            return Row{depthRows(qy), static_cast<float>(qy) - refY};
+            const float y = static_cast<float>(qy);
+            return Row{depthRows(qy), y, y - refY};
         };
         auto covered = [&](int qx, int qy, unsigned cover, const Row& row) __attribute__((always_inline)) {
             rasterized += kLaneCount[cover];
-            const float fx = static_cast<float>(qx) - refX;
+            const float x = static_cast<float>(qx);
+            const float fx = x - refX;
             QuadFloat z = (z0 + z1 * fx + z2 * row.fy) + zx + zy;
             z = quad::min(quad::max(z, zLo), zHi);
             if constexpr (!lessEqual) {
                 shaded += kLaneCount[cover];
-                pending[pendingCount++] = PendingQuad{qx, qy, cover, z, &p};
-                if (pendingCount == kQuadsPerBatch)
-                    shade();
+                wait(p, qx, qy, x, row.y, cover, z);
                 return;
             }
             const DepthRows& rows = row.rows;
@@ -1243,9 +1272,7 @@ struct TileRaster {
                 storeQuad(rows.d0, rows.d1, qx, xr, _mm_castps_si128((__m128)z), mask);
             }
             shaded += kLaneCount[mask];
-            pending[pendingCount++] = PendingQuad{qx, qy, mask, z, &p};
-            if (pendingCount == kQuadsPerBatch)
-                shade();
+            wait(p, qx, qy, x, row.y, mask, z);
         };
         walkQuads(qx0, qy0, rx0, ry0, rx1, ry1, row, stepX, stepY, rowStart, covered);
         stats.rasterizedFragments += rasterized;
@@ -1278,14 +1305,14 @@ struct TileRaster {
     {
         auto term = [](float a, float b) {
             if constexpr (one)
-                return Half{} + a;
+                return halfSplat(a);
             else
-                return Half{a, a, a, a, b, b, b, b};
+                return halfPair(a, b);
         };
         const Half fx = qx - term(pa.refX, pb.refX), fy = qy - term(pa.refY, pb.refY);
         Half w;
         if (affine) {
-            w = Half{} + flatW;
+            w = halfSplat(flatW);
         } else {
             const Half i0 = term(pa.iw[0], pb.iw[0]), i1 = term(pa.iw[1], pb.iw[1]), i2 = term(pa.iw[2], pb.iw[2]);
             Half iw = (i0 + i1 * fx + i2 * fy) + i1 * kHalfX + i2 * kHalfY;
@@ -1304,17 +1331,19 @@ struct TileRaster {
     }
 
     // interpolateHalf<true> for both halves of a batch whose quads are all
-    // p's: the terms that do not depend on the quad are worked out once.
+    // p's: the terms that do not depend on the quad are worked out once. The
+    // varyings are p's first nv, or with flat ones among them those of
+    // interpolated.
     MTL_INLINE void interpolateBatch(const Prim& p, const Half qx[2], const Half qy[2], float flatW, bool unitW,
-                                     std::uint32_t interpolated)
+                                     unsigned nv, std::uint32_t interpolated)
     {
-        const Half refX = Half{} + p.refX, refY = Half{} + p.refY;
+        const Half refX = halfSplat(p.refX), refY = halfSplat(p.refY);
         const Half fx[2] = {qx[0] - refX, qx[1] - refX}, fy[2] = {qy[0] - refY, qy[1] - refY};
         Half w[2];
         if (p.affine) {
-            w[0] = w[1] = Half{} + flatW;
+            w[0] = w[1] = halfSplat(flatW);
         } else {
-            const Half i0 = Half{} + p.iw[0], i1 = Half{} + p.iw[1], i2 = Half{} + p.iw[2];
+            const Half i0 = halfSplat(p.iw[0]), i1 = halfSplat(p.iw[1]), i2 = halfSplat(p.iw[2]);
             const Half ix = i1 * kHalfX, iy = i2 * kHalfY;
             for (unsigned h = 0; h < 2; ++h) {
                 Half iw = (i0 + i1 * fx[h] + i2 * fy[h]) + ix + iy;
@@ -1323,16 +1352,22 @@ struct TileRaster {
                 w[h] = 1.0f / iw;
             }
         }
-        for (std::uint32_t left = interpolated; left != 0; left &= left - 1) {
-            const unsigned k = static_cast<unsigned>(__builtin_ctz(left));
+        auto varying = [&](unsigned k) __attribute__((always_inline)) {
             const float* pl = p.var + k * 3;
-            const Half c0 = Half{} + pl[0], c1 = Half{} + pl[1], c2 = Half{} + pl[2];
+            const Half c0 = halfSplat(pl[0]), c1 = halfSplat(pl[1]), c2 = halfSplat(pl[2]);
             const Half cx = c1 * kHalfX, cy = c2 * kHalfY;
             for (unsigned h = 0; h < 2; ++h) {
                 const Half value = (c0 + c1 * fx[h] + c2 * fy[h]) + cx + cy;
                 setHalf(in.varyings[k], h, unitW ? value : value * w[h]);
             }
+        };
+        if (!p.flatVaryings) {
+            for (unsigned k = 0; k < nv; ++k)
+                varying(k);
+            return;
         }
+        for (std::uint32_t left = interpolated; left != 0; left &= left - 1)
+            varying(static_cast<unsigned>(__builtin_ctz(left)));
     }
 
     // Runs the fragment function once over the waiting quads and writes
@@ -1359,25 +1394,27 @@ struct TileRaster {
     {
         const unsigned n = pendingCount;
         pendingCount = 0;
+        const std::uint32_t mask = pendingMask;
+        pendingMask = 0;
         const Prim& p = *pending[0].prim;
         const DrawContext& dc = *p.dc;
         // Each lane's inputs go through the same operations, in the same
         // order, as when quads were shaded one at a time, but all sixteen
         // lanes at once. Unused quads of the batch repeat the first one;
         // their lanes are masked off.
-        std::uint32_t mask = 0;
-        QuadFloat qx4, qy4;
-        for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
-            const PendingQuad& pq = pending[q < n ? q : 0];
-            if (q < n)
-                mask |= pq.mask << (4 * q);
-            qx4[q] = static_cast<float>(pq.qx);
-            qy4[q] = static_cast<float>(pq.qy);
-            setQuad(in.depth, q, pq.z);
+        if (n < kQuadsPerBatch) {
+            QuadFloat z;
+            std::memcpy(&z, &in.depth, sizeof z);
+            for (unsigned q = n; q < kQuadsPerBatch; ++q) {
+                pendingX[q] = pendingX[0];
+                pendingY[q] = pendingY[0];
+                setQuad(in.depth, q, z);
+                pending[q].prim = &p;
+            }
         }
         // Two quads per 8-lane half: a width the AVX2 build keeps in registers.
-        const Half qxs[2] = {spread<0>(qx4), spread<1>(qx4)};
-        const Half qys[2] = {spread<0>(qy4), spread<1>(qy4)};
+        const Half qxs[2] = {spread<0>(pendingX), spread<1>(pendingX)};
+        const Half qys[2] = {spread<0>(pendingY), spread<1>(pendingY)};
         const unsigned nv = dc.varyingCount;
         // Where 1/w is flat its plane gives every lane its constant term
         // (the other terms add zeros), so w is worked out once; so is a flat
@@ -1390,22 +1427,22 @@ struct TileRaster {
         }
         const std::uint32_t interpolated = ((nv < 32 ? (1u << nv) : 0u) - 1u) & ~p.flatVaryings;
         const bool unitW = p.affine && flatW == 1.0f;
-        // Scalars enter the arithmetic as operands, which the compiler
-        // broadcasts in one instruction.
-        bool onePrim = true;
-        for (unsigned q = 1; q < n; ++q)
-            onePrim &= pending[q].prim == &p;
-        if (onePrim)
-            interpolateBatch(p, qxs, qys, flatW, unitW, interpolated);
+        const bool onePrim = pending[1].prim == &p && pending[2].prim == &p && pending[3].prim == &p;
+        if (onePrim) {
+            interpolateBatch(p, qxs, qys, flatW, unitW, nv, interpolated);
+        } else {
+            for (unsigned h = 0; h < 2; ++h) {
+                // The half's quads, each with its own primitive's planes: a
+                // term of both as one vector (the low four lanes the first's).
+                const Prim& pa = *pending[2 * h].prim;
+                const Prim& pb = *pending[2 * h + 1].prim;
+                if (&pa == &pb)
+                    interpolateHalf<true>(h, pa, pb, qxs[h], qys[h], p.affine, flatW, unitW, interpolated);
+                else
+                    interpolateHalf<false>(h, pa, pb, qxs[h], qys[h], p.affine, flatW, unitW, interpolated);
+            }
+        }
         for (unsigned h = 0; h < 2; ++h) {
-            // The half's quads, each with its own primitive's planes: a
-            // term of both as one vector (the low four lanes the first's).
-            const Prim& pa = *pending[2 * h < n ? 2 * h : 0].prim;
-            const Prim& pb = *pending[2 * h + 1 < n ? 2 * h + 1 : 0].prim;
-            if (!onePrim && &pa == &pb)
-                interpolateHalf<true>(h, pa, pb, qxs[h], qys[h], p.affine, flatW, unitW, interpolated);
-            else if (!onePrim)
-                interpolateHalf<false>(h, pa, pb, qxs[h], qys[h], p.affine, flatW, unitW, interpolated);
             setHalf(in.positionX, h, (qxs[h] + 0.5f) + kHalfX);
             setHalf(in.positionY, h, (qys[h] + 0.5f) + kHalfY);
         }
@@ -1428,9 +1465,9 @@ struct TileRaster {
             for (unsigned q = 0; q < n; ++q) {
                 const PendingQuad& pq = pending[q];
                 const int xr = std::min(pq.qx + 1, lastX);
-                const int yr = std::min(pq.qy + 1, lastY);
-                auto* c0 = reinterpret_cast<std::uint32_t*>(color + std::size_t(pq.qy) * stride);
-                auto* c1 = reinterpret_cast<std::uint32_t*>(color + std::size_t(yr) * stride);
+                std::uint8_t* const row = color + std::size_t(pq.qy) * stride;
+                auto* c0 = reinterpret_cast<std::uint32_t*>(row);
+                auto* c1 = reinterpret_cast<std::uint32_t*>(pq.qy < lastY ? row + stride : row);
                 __m128i quadPixels;
                 std::memcpy(&quadPixels, reinterpret_cast<const int*>(pixels) + 4 * q, 16);
                 storeQuad(c0, c1, pq.qx, xr, quadPixels, pq.mask);
