@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <emmintrin.h>
 
@@ -446,16 +447,50 @@ struct ChunkWriter {
     }
 };
 
-inline bool finite(const WindowVertex* v)
+// Whether x, y, z and 1/w of every vertex are finite: each times zero is a
+// zero where it is finite and NaN where it is not, and the bits of zeros
+// and NaNs together are a NaN where one of them is.
+template <class... Vertices>
+inline bool finite(const Vertices*... v)
 {
-    return std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z) && std::isfinite(v->iw);
+    static_assert(offsetof(WindowVertex, iw) == 3 * sizeof(float));
+    auto zeros = [](const WindowVertex* w) {
+        __m128 c;
+        std::memcpy(&c, &w->x, sizeof c);
+        return _mm_mul_ps(c, _mm_setzero_ps());
+    };
+    __m128 all = _mm_setzero_ps();
+    ((all = _mm_or_ps(all, zeros(v))), ...);
+    return _mm_movemask_ps(_mm_cmpunord_ps(all, all)) == 0;
+}
+
+// The planes of four varyings k..k+3 (makePlane's operations for each),
+// written as makePlane writes them, three floats a varying.
+inline void makePlanes4(float* planes, const WindowVertex* const w[3], unsigned k, float dx1, float dy1, float dx2,
+                        float dy2, float invDet)
+{
+    QuadFloat f[3];
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(&f[i], w[i]->varyings + k, sizeof f[i]);
+        f[i] *= w[i]->iw;
+    }
+    const QuadFloat d1 = f[1] - f[0], d2 = f[2] - f[0];
+    const QuadFloat p0 = f[0];
+    const QuadFloat p1 = (d1 * dy2 - d2 * dy1) * invDet;
+    const QuadFloat p2 = (d2 * dx1 - d1 * dx2) * invDet;
+    const QuadFloat a = __builtin_shufflevector(p0, p1, 0, 4, 1, 5); // p0[0] p1[0] p0[1] p1[1]
+    const QuadFloat b = __builtin_shufflevector(p0, p1, 2, 6, 3, 7); // p0[2] p1[2] p0[3] p1[3]
+    const QuadFloat c = __builtin_shufflevector(a, b, 3, 4, 5, 5);   // p1[1] p0[2] p1[2]
+    const QuadFloat out[3] = {__builtin_shufflevector(a, p2, 0, 1, 4, 2), __builtin_shufflevector(c, p2, 0, 5, 1, 2),
+                              __builtin_shufflevector(b, p2, 6, 2, 3, 7)};
+    std::memcpy(planes + k * 3, out, sizeof out);
 }
 
 void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVertex* v1, const WindowVertex* v2,
                    ChunkWriter& out)
 {
     // A vertex function that produced NaN or infinity gets its primitive dropped.
-    if (!finite(v0) || !finite(v1) || !finite(v2))
+    if (!finite(v0, v1, v2))
         return;
     std::int64_t X[3] = {snap(v0->x), snap(v1->x), snap(v2->x)};
     std::int64_t Y[3] = {snap(v0->y), snap(v1->y), snap(v2->y)};
@@ -473,8 +508,8 @@ void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVe
         std::swap(Y[1], Y[2]);
         std::swap(w[1], w[2]);
     }
-    std::int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
-    std::int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    const std::int64_t minX = std::min(std::min(X[0], X[1]), X[2]), maxX = std::max(std::max(X[0], X[1]), X[2]);
+    const std::int64_t minY = std::min(std::min(Y[0], Y[1]), Y[2]), maxY = std::max(std::max(Y[0], Y[1]), Y[2]);
     const std::int64_t half = 1 << (kSubPixelBits - 1);
     const std::int64_t one = 1 << kSubPixelBits;
     int x0 = static_cast<int>(std::max<std::int64_t>((minX - half + one - 1) >> kSubPixelBits, dc.scissorX0));
@@ -517,7 +552,10 @@ void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVe
     makePlane(p->iw, w[0]->iw, w[1]->iw, w[2]->iw, dx1, dy1, dx2, dy2, invDet);
     p->affine = p->iw[1] == 0.0f && p->iw[2] == 0.0f;
     const unsigned nv = dc.varyingCount;
-    for (unsigned k = 0; k < nv; ++k)
+    unsigned k = 0;
+    for (; k + 4 <= nv; k += 4)
+        makePlanes4(p->var, w, k, dx1, dy1, dx2, dy2, invDet);
+    for (; k < nv; ++k)
         makePlane(p->var + k * 3, w[0]->varyings[k] * w[0]->iw, w[1]->varyings[k] * w[1]->iw,
                   w[2]->varyings[k] * w[2]->iw, dx1, dy1, dx2, dy2, invDet);
     findFlatVaryings(*p, nv);
@@ -525,7 +563,7 @@ void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVe
 
 void setupLine(const DrawContext& dc, const WindowVertex* a, const WindowVertex* b, ChunkWriter& out)
 {
-    if (!finite(a) || !finite(b))
+    if (!finite(a, b))
         return;
     float dx = b->x - a->x, dy = b->y - a->y;
     float len2 = dx * dx + dy * dy;
