@@ -898,12 +898,6 @@ MTL_INLINE QuadInt toUnorm8(QuadFloat v)
     return __builtin_convertvector(v, QuadInt);
 }
 
-// Lane offsets of a batch: each quad's (x, y) offsets, four times.
-MTL_INLINE void setQuad(LaneFloat& v, unsigned q, QuadFloat value)
-{
-    std::memcpy(reinterpret_cast<float*>(&v) + 4 * q, &value, 16);
-}
-
 // Half a batch: two quads, eight lanes.
 typedef float Half __attribute__((vector_size(32)));
 
@@ -1140,32 +1134,35 @@ struct TileRaster {
     FragmentOutput out{};
 
     // Quads that passed the depth test and wait for shading: of one
-    // primitive, or of consecutive ones that batch together (joins).
-    // Each quad's depth goes straight to in.depth, its position also to
-    // pendingX and pendingY as floats, and its lanes to pendingMask, four
-    // bits a quad: the batch is then read as vectors.
+    // primitive, or of consecutive ones that batch together (joins). They
+    // are shaded four at a time once their primitive is rasterised (or
+    // when kWaiting of them wait), outside the loops that find them, which
+    // then keep their state in registers; a batch of fewer waits for the
+    // next primitive's quads. Each quad's depth and position are kept as
+    // floats, the batch's vectors.
+    static constexpr unsigned kWaiting = 16 * kQuadsPerBatch;
     struct PendingQuad {
         int qx, qy;
         unsigned mask;
         const Prim* prim;
     };
-    PendingQuad pending[kQuadsPerBatch];
+    PendingQuad pending[kWaiting];
     unsigned pendingCount = 0;
-    std::uint32_t pendingMask = 0;
-    QuadFloat pendingX{}, pendingY{};
+    alignas(16) QuadFloat pendingZ[kWaiting];
+    alignas(16) float pendingX[kWaiting];
+    alignas(16) float pendingY[kWaiting];
 
     // Adds a quad that passed the depth test (lanes mask, depth z) to the
-    // batch, and shades the batch once it is full.
+    // waiting ones.
     MTL_INLINE void wait(const Prim& p, int qx, int qy, float fqx, float fqy, unsigned mask, QuadFloat z)
     {
         const unsigned q = pendingCount++;
-        setQuad(in.depth, q, z);
+        pendingZ[q] = z;
         pendingX[q] = fqx;
         pendingY[q] = fqy;
-        pendingMask |= mask << (4 * q);
         pending[q] = PendingQuad{qx, qy, mask, &p};
-        if (pendingCount == kQuadsPerBatch)
-            shade();
+        if (__builtin_expect(pendingCount == kWaiting, 0))
+            shadeFull();
     }
 
     explicit TileRaster(const Target& t) : target(t) {}
@@ -1334,6 +1331,13 @@ struct TileRaster {
             shade();
     }
 
+    // Shades the waiting quads' full batches; the rest keep waiting.
+    MTL_INLINE void shadeFull()
+    {
+        if (pendingCount >= kQuadsPerBatch)
+            shadeWaiting(false);
+    }
+
     // The varyings of half h of the batch (quads 2h and 2h + 1, of pa and of
     // pb; one: both of the same primitive, whose terms are then one
     // broadcast each).
@@ -1408,51 +1412,76 @@ struct TileRaster {
             varying(static_cast<unsigned>(__builtin_ctz(left)));
     }
 
-    // Runs the fragment function once over the waiting quads and writes
-    // their colours. Called when the batch is full, before a primitive whose
-    // quads cannot join it, and at the end of the tile, so colours land in
+    // Runs the fragment function over every waiting quad, a batch at a
+    // time, and writes their colours. Called before a primitive whose quads
+    // cannot join them and at the end of the tile, so colours land in
     // submission order.
     MTL_INLINE void shade()
     {
-        if (pendingCount == 0)
-            return;
-        if (kProcessorHasAvx2)
-            shadeAvx2();
-        else
-            shadeAnyProcessor();
+        if (pendingCount != 0)
+            shadeWaiting(true);
     }
 
-    // shadeBatch built apart from the quad loops, which then keep their
-    // state in registers: for AVX2 and for any x86-64 processor (the tile
-    // stage's build for each calls its own).
-    __attribute__((noinline, target("avx2"))) void shadeAvx2() { shadeBatch(); }
-    __attribute__((noinline)) void shadeAnyProcessor() { shadeBatch(); }
-
-    MTL_INLINE void shadeBatch()
+    // Shades the waiting quads four at a time, and with all the last few;
+    // quads left move to the front.
+    MTL_INLINE void shadeWaiting(bool all)
     {
-        const unsigned n = pendingCount;
-        pendingCount = 0;
-        const std::uint32_t mask = pendingMask;
-        pendingMask = 0;
-        const Prim& p = *pending[0].prim;
+        auto batch = [&](unsigned at, unsigned n) __attribute__((always_inline)) {
+            if (kProcessorHasAvx2)
+                shadeAvx2(at, n);
+            else
+                shadeAnyProcessor(at, n);
+        };
+        const unsigned count = pendingCount;
+        unsigned at = 0;
+        for (; at + kQuadsPerBatch <= count; at += kQuadsPerBatch)
+            batch(at, kQuadsPerBatch);
+        if (all && at < count) {
+            batch(at, count - at);
+            at = count;
+        }
+        const unsigned left = count - at;
+        for (unsigned q = 0; q < left && at != 0; ++q) {
+            pending[q] = pending[at + q];
+            pendingZ[q] = pendingZ[at + q];
+            pendingX[q] = pendingX[at + q];
+            pendingY[q] = pendingY[at + q];
+        }
+        pendingCount = left;
+    }
+
+    // shadeBatch built apart from the loops that call it, each batch with
+    // its own constants: for AVX2 and for any x86-64 processor (the tile
+    // stage's build for each calls its own).
+    __attribute__((noinline, target("avx2"))) void shadeAvx2(unsigned at, unsigned n) { shadeBatch(at, n); }
+    __attribute__((noinline)) void shadeAnyProcessor(unsigned at, unsigned n) { shadeBatch(at, n); }
+
+    // The n waiting quads from at (a multiple of the batch size).
+    MTL_INLINE void shadeBatch(unsigned at, unsigned n)
+    {
+        PendingQuad* const batch = pending + at;
+        const Prim& p = *batch[0].prim;
         const DrawContext& dc = *p.dc;
         // Each lane's inputs go through the same operations, in the same
         // order, as when quads were shaded one at a time, but all sixteen
         // lanes at once. Unused quads of the batch repeat the first one;
         // their lanes are masked off.
-        if (n < kQuadsPerBatch) {
-            QuadFloat z;
-            std::memcpy(&z, &in.depth, sizeof z);
-            for (unsigned q = n; q < kQuadsPerBatch; ++q) {
-                pendingX[q] = pendingX[0];
-                pendingY[q] = pendingY[0];
-                setQuad(in.depth, q, z);
-                pending[q].prim = &p;
-            }
+        std::uint32_t mask = 0;
+        for (unsigned q = 0; q < n; ++q)
+            mask |= batch[q].mask << (4 * q);
+        for (unsigned q = n; q < kQuadsPerBatch; ++q) {
+            pendingZ[at + q] = pendingZ[at];
+            pendingX[at + q] = pendingX[at];
+            pendingY[at + q] = pendingY[at];
+            batch[q].prim = &p;
         }
+        std::memcpy(&in.depth, pendingZ + at, sizeof in.depth);
+        QuadFloat qx4, qy4;
+        std::memcpy(&qx4, pendingX + at, sizeof qx4);
+        std::memcpy(&qy4, pendingY + at, sizeof qy4);
         // Two quads per 8-lane half: a width the AVX2 build keeps in registers.
-        const Half qxs[2] = {spread<0>(pendingX), spread<1>(pendingX)};
-        const Half qys[2] = {spread<0>(pendingY), spread<1>(pendingY)};
+        const Half qxs[2] = {spread<0>(qx4), spread<1>(qx4)};
+        const Half qys[2] = {spread<0>(qy4), spread<1>(qy4)};
         const unsigned nv = dc.varyingCount;
         // Where 1/w is flat its plane gives every lane its constant term
         // (the other terms add zeros), so w is worked out once; so is a flat
@@ -1465,15 +1494,15 @@ struct TileRaster {
         }
         const std::uint32_t interpolated = ((nv < 32 ? (1u << nv) : 0u) - 1u) & ~p.flatVaryings;
         const bool unitW = p.affine && flatW == 1.0f;
-        const bool onePrim = pending[1].prim == &p && pending[2].prim == &p && pending[3].prim == &p;
+        const bool onePrim = batch[1].prim == &p && batch[2].prim == &p && batch[3].prim == &p;
         if (onePrim) {
             interpolateBatch(p, qxs, qys, flatW, unitW, nv, interpolated);
         } else {
             for (unsigned h = 0; h < 2; ++h) {
                 // The half's quads, each with its own primitive's planes: a
                 // term of both as one vector (the low four lanes the first's).
-                const Prim& pa = *pending[2 * h].prim;
-                const Prim& pb = *pending[2 * h + 1].prim;
+                const Prim& pa = *batch[2 * h].prim;
+                const Prim& pb = *batch[2 * h + 1].prim;
                 if (&pa == &pb)
                     interpolateHalf<true>(h, pa, pb, qxs[h], qys[h], p.affine, flatW, unitW, interpolated);
                 else
@@ -1501,7 +1530,7 @@ struct TileRaster {
             const std::size_t stride = target.colorStride;
             const int lastX = target.width - 1, lastY = target.height - 1;
             for (unsigned q = 0; q < n; ++q) {
-                const PendingQuad& pq = pending[q];
+                const PendingQuad& pq = batch[q];
                 const int xr = std::min(pq.qx + 1, lastX);
                 std::uint8_t* const row = color + std::size_t(pq.qy) * stride;
                 auto* c0 = reinterpret_cast<std::uint32_t*>(row);
@@ -1520,7 +1549,7 @@ struct TileRaster {
             int xrs[2];
             __m128i olds[2];
             for (unsigned k = 0; k < 2; ++k) {
-                const PendingQuad& pq = pending[k == 0 ? q0 : q1];
+                const PendingQuad& pq = batch[k == 0 ? q0 : q1];
                 xrs[k] = std::min(pq.qx + 1, target.width - 1);
                 const int yr = std::min(pq.qy + 1, target.height - 1);
                 rows[k][0] = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(pq.qy) * target.colorStride);
@@ -1535,8 +1564,8 @@ struct TileRaster {
             __m128i packed[2];
             std::memcpy(packed, &pixels, sizeof packed);
             if (q1 != q0)
-                storeQuad(rows[1][0], rows[1][1], pending[q1].qx, xrs[1], packed[1], pending[q1].mask);
-            storeQuad(rows[0][0], rows[0][1], pending[q0].qx, xrs[0], packed[0], pending[q0].mask);
+                storeQuad(rows[1][0], rows[1][1], batch[q1].qx, xrs[1], packed[1], batch[q1].mask);
+            storeQuad(rows[0][0], rows[0][1], batch[q0].qx, xrs[0], packed[0], batch[q0].mask);
         }
     }
 
@@ -1860,6 +1889,7 @@ MTL_CPU_CLONES Statistics rasterTile(const Target& target, const Chunk* chunks,
                 raster.triangle(p, rx0, ry0, rx1, ry1);
             else
                 raster.line(p, rx0, ry0, rx1, ry1);
+            raster.shadeFull();
         }
     }
     raster.shade();
