@@ -59,6 +59,12 @@ MTL_INLINE __m128i loadQuad(const std::uint32_t* r0, const std::uint32_t* r1, in
                           static_cast<int>(r1[xr]));
 }
 
+// Writes the upper two lanes of v to p, straight from the vector register.
+MTL_INLINE void storeHigh(std::uint32_t* p, __m128i v)
+{
+    _mm_storeh_pi(reinterpret_cast<__m64*>(p), _mm_castsi128_ps(v));
+}
+
 // Writes the masked lanes without branching on the mask. The second row is
 // written first: when it is a clamped copy of the first, the first row's
 // store (which holds the new values) lands last.
@@ -68,7 +74,7 @@ MTL_INLINE void storeQuad(std::uint32_t* r0, std::uint32_t* r1, int qx, int xr, 
         __m128i old = loadQuad(r0, r1, qx, xr);
         __m128i sel = kLaneMasks.m[mask];
         __m128i v = _mm_or_si128(_mm_and_si128(sel, value), _mm_andnot_si128(sel, old));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(r1 + qx), _mm_unpackhi_epi64(v, v));
+        storeHigh(r1 + qx, v);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(r0 + qx), v);
         return;
     }
@@ -1301,7 +1307,7 @@ struct TileRaster {
             if (xr == qx + 1) {
                 const __m128i v =
                     _mm_or_si128(_mm_and_si128(sel, _mm_castps_si128((__m128)z)), _mm_andnot_si128(sel, old));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(rows.d1 + qx), _mm_unpackhi_epi64(v, v));
+                storeHigh(rows.d1 + qx, v);
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(rows.d0 + qx), v);
             } else {
                 storeQuad(rows.d0, rows.d1, qx, xr, _mm_castps_si128((__m128)z), mask);
