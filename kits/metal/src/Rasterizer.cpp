@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <emmintrin.h>
 
@@ -58,6 +59,12 @@ MTL_INLINE __m128i loadQuad(const std::uint32_t* r0, const std::uint32_t* r1, in
                           static_cast<int>(r1[xr]));
 }
 
+// Writes the upper two lanes of v to p, straight from the vector register.
+MTL_INLINE void storeHigh(std::uint32_t* p, __m128i v)
+{
+    _mm_storeh_pi(reinterpret_cast<__m64*>(p), _mm_castsi128_ps(v));
+}
+
 // Writes the masked lanes without branching on the mask. The second row is
 // written first: when it is a clamped copy of the first, the first row's
 // store (which holds the new values) lands last.
@@ -67,7 +74,7 @@ MTL_INLINE void storeQuad(std::uint32_t* r0, std::uint32_t* r1, int qx, int xr, 
         __m128i old = loadQuad(r0, r1, qx, xr);
         __m128i sel = kLaneMasks.m[mask];
         __m128i v = _mm_or_si128(_mm_and_si128(sel, value), _mm_andnot_si128(sel, old));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(r1 + qx), _mm_unpackhi_epi64(v, v));
+        storeHigh(r1 + qx, v);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(r0 + qx), v);
         return;
     }
@@ -446,16 +453,50 @@ struct ChunkWriter {
     }
 };
 
-inline bool finite(const WindowVertex* v)
+// Whether x, y, z and 1/w of every vertex are finite: each times zero is a
+// zero where it is finite and NaN where it is not, and the bits of zeros
+// and NaNs together are a NaN where one of them is.
+template <class... Vertices>
+inline bool finite(const Vertices*... v)
 {
-    return std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z) && std::isfinite(v->iw);
+    static_assert(offsetof(WindowVertex, iw) == 3 * sizeof(float));
+    auto zeros = [](const WindowVertex* w) {
+        __m128 c;
+        std::memcpy(&c, &w->x, sizeof c);
+        return _mm_mul_ps(c, _mm_setzero_ps());
+    };
+    __m128 all = _mm_setzero_ps();
+    ((all = _mm_or_ps(all, zeros(v))), ...);
+    return _mm_movemask_ps(_mm_cmpunord_ps(all, all)) == 0;
+}
+
+// The planes of four varyings k..k+3 (makePlane's operations for each),
+// written as makePlane writes them, three floats a varying.
+inline void makePlanes4(float* planes, const WindowVertex* const w[3], unsigned k, float dx1, float dy1, float dx2,
+                        float dy2, float invDet)
+{
+    QuadFloat f[3];
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(&f[i], w[i]->varyings + k, sizeof f[i]);
+        f[i] *= w[i]->iw;
+    }
+    const QuadFloat d1 = f[1] - f[0], d2 = f[2] - f[0];
+    const QuadFloat p0 = f[0];
+    const QuadFloat p1 = (d1 * dy2 - d2 * dy1) * invDet;
+    const QuadFloat p2 = (d2 * dx1 - d1 * dx2) * invDet;
+    const QuadFloat a = __builtin_shufflevector(p0, p1, 0, 4, 1, 5); // p0[0] p1[0] p0[1] p1[1]
+    const QuadFloat b = __builtin_shufflevector(p0, p1, 2, 6, 3, 7); // p0[2] p1[2] p0[3] p1[3]
+    const QuadFloat c = __builtin_shufflevector(a, b, 3, 4, 5, 5);   // p1[1] p0[2] p1[2]
+    const QuadFloat out[3] = {__builtin_shufflevector(a, p2, 0, 1, 4, 2), __builtin_shufflevector(c, p2, 0, 5, 1, 2),
+                              __builtin_shufflevector(b, p2, 6, 2, 3, 7)};
+    std::memcpy(planes + k * 3, out, sizeof out);
 }
 
 void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVertex* v1, const WindowVertex* v2,
                    ChunkWriter& out)
 {
     // A vertex function that produced NaN or infinity gets its primitive dropped.
-    if (!finite(v0) || !finite(v1) || !finite(v2))
+    if (!finite(v0, v1, v2))
         return;
     std::int64_t X[3] = {snap(v0->x), snap(v1->x), snap(v2->x)};
     std::int64_t Y[3] = {snap(v0->y), snap(v1->y), snap(v2->y)};
@@ -473,8 +514,8 @@ void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVe
         std::swap(Y[1], Y[2]);
         std::swap(w[1], w[2]);
     }
-    std::int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
-    std::int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    const std::int64_t minX = std::min(std::min(X[0], X[1]), X[2]), maxX = std::max(std::max(X[0], X[1]), X[2]);
+    const std::int64_t minY = std::min(std::min(Y[0], Y[1]), Y[2]), maxY = std::max(std::max(Y[0], Y[1]), Y[2]);
     const std::int64_t half = 1 << (kSubPixelBits - 1);
     const std::int64_t one = 1 << kSubPixelBits;
     int x0 = static_cast<int>(std::max<std::int64_t>((minX - half + one - 1) >> kSubPixelBits, dc.scissorX0));
@@ -517,7 +558,10 @@ void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVe
     makePlane(p->iw, w[0]->iw, w[1]->iw, w[2]->iw, dx1, dy1, dx2, dy2, invDet);
     p->affine = p->iw[1] == 0.0f && p->iw[2] == 0.0f;
     const unsigned nv = dc.varyingCount;
-    for (unsigned k = 0; k < nv; ++k)
+    unsigned k = 0;
+    for (; k + 4 <= nv; k += 4)
+        makePlanes4(p->var, w, k, dx1, dy1, dx2, dy2, invDet);
+    for (; k < nv; ++k)
         makePlane(p->var + k * 3, w[0]->varyings[k] * w[0]->iw, w[1]->varyings[k] * w[1]->iw,
                   w[2]->varyings[k] * w[2]->iw, dx1, dy1, dx2, dy2, invDet);
     findFlatVaryings(*p, nv);
@@ -525,7 +569,7 @@ void setupTriangle(const DrawContext& dc, const WindowVertex* v0, const WindowVe
 
 void setupLine(const DrawContext& dc, const WindowVertex* a, const WindowVertex* b, ChunkWriter& out)
 {
-    if (!finite(a) || !finite(b))
+    if (!finite(a, b))
         return;
     float dx = b->x - a->x, dy = b->y - a->y;
     float len2 = dx * dx + dy * dy;
@@ -860,12 +904,6 @@ MTL_INLINE QuadInt toUnorm8(QuadFloat v)
     return __builtin_convertvector(v, QuadInt);
 }
 
-// Lane offsets of a batch: each quad's (x, y) offsets, four times.
-MTL_INLINE void setQuad(LaneFloat& v, unsigned q, QuadFloat value)
-{
-    std::memcpy(reinterpret_cast<float*>(&v) + 4 * q, &value, 16);
-}
-
 // Half a batch: two quads, eight lanes.
 typedef float Half __attribute__((vector_size(32)));
 
@@ -953,6 +991,18 @@ MTL_INLINE Half half(const LaneFloat& v, unsigned h)
 // kLaneX and kLaneY for both quads of a half.
 const Half kHalfX = {0, 1, 0, 1, 0, 1, 0, 1};
 const Half kHalfY = {0, 0, 1, 1, 0, 0, 1, 1};
+
+// v in every lane of a half. Added to zeros, as the compiler broadcasts a
+// scalar operand in one instruction; written lane by lane, neighbouring
+// floats of a plane would be gathered into vectors lane by lane.
+MTL_INLINE Half halfSplat(float v) { return Half{} + v; }
+
+// a in the first quad's lanes of a half, b in the second's: two broadcasts
+// (subtracting zero changes no value) and one insert.
+MTL_INLINE Half halfPair(float a, float b)
+{
+    return __builtin_shufflevector(a - QuadFloat{}, b - QuadFloat{}, 0, 1, 2, 3, 4, 5, 6, 7);
+}
 
 // The inclusive texel ranges, one or two, that texel coordinates from lo to
 // hi read along an axis of size texels: each coordinate's bilinear pair
@@ -1090,15 +1140,36 @@ struct TileRaster {
     FragmentOutput out{};
 
     // Quads that passed the depth test and wait for shading: of one
-    // primitive, or of consecutive ones that batch together (joins).
+    // primitive, or of consecutive ones that batch together (joins). They
+    // are shaded four at a time once their primitive is rasterised (or
+    // when kWaiting of them wait), outside the loops that find them, which
+    // then keep their state in registers; a batch of fewer waits for the
+    // next primitive's quads. Each quad's depth and position are kept as
+    // floats, the batch's vectors.
+    static constexpr unsigned kWaiting = 16 * kQuadsPerBatch;
     struct PendingQuad {
         int qx, qy;
         unsigned mask;
-        QuadFloat z;
         const Prim* prim;
     };
-    PendingQuad pending[kQuadsPerBatch];
+    PendingQuad pending[kWaiting];
     unsigned pendingCount = 0;
+    alignas(16) QuadFloat pendingZ[kWaiting];
+    alignas(16) float pendingX[kWaiting];
+    alignas(16) float pendingY[kWaiting];
+
+    // Adds a quad that passed the depth test (lanes mask, depth z) to the
+    // waiting ones.
+    MTL_INLINE void wait(const Prim& p, int qx, int qy, float fqx, float fqy, unsigned mask, QuadFloat z)
+    {
+        const unsigned q = pendingCount++;
+        pendingZ[q] = z;
+        pendingX[q] = fqx;
+        pendingY[q] = fqy;
+        pending[q] = PendingQuad{qx, qy, mask, &p};
+        if (__builtin_expect(pendingCount == kWaiting, 0))
+            shadeFull();
+    }
 
     explicit TileRaster(const Target& t) : target(t) {}
 
@@ -1151,9 +1222,7 @@ struct TileRaster {
         stats.shadedFragments += kLaneCount[mask];
         if (!target.color)
             return;
-        pending[pendingCount++] = PendingQuad{qx, qy, mask, z, &p};
-        if (pendingCount == kQuadsPerBatch)
-            shade();
+        wait(p, qx, qy, static_cast<float>(qx), static_cast<float>(qy), mask, z);
     }
 
     // Calls covered(qx, qy, cover, state) for each quad from (qx0, qy0) to
@@ -1207,21 +1276,22 @@ struct TileRaster {
         std::uint64_t rasterized = 0, shaded = 0;
         struct Row {
             DepthRows rows;
+            float y;
             float fy;
         };
         auto rowStart = [&](int qy) __attribute__((always_inline)) {
-            return Row{depthRows(qy), static_cast<float>(qy) - refY};
+            const float y = static_cast<float>(qy);
+            return Row{depthRows(qy), y, y - refY};
         };
         auto covered = [&](int qx, int qy, unsigned cover, const Row& row) __attribute__((always_inline)) {
             rasterized += kLaneCount[cover];
-            const float fx = static_cast<float>(qx) - refX;
+            const float x = static_cast<float>(qx);
+            const float fx = x - refX;
             QuadFloat z = (z0 + z1 * fx + z2 * row.fy) + zx + zy;
             z = quad::min(quad::max(z, zLo), zHi);
             if constexpr (!lessEqual) {
                 shaded += kLaneCount[cover];
-                pending[pendingCount++] = PendingQuad{qx, qy, cover, z, &p};
-                if (pendingCount == kQuadsPerBatch)
-                    shade();
+                wait(p, qx, qy, x, row.y, cover, z);
                 return;
             }
             const DepthRows& rows = row.rows;
@@ -1237,15 +1307,13 @@ struct TileRaster {
             if (xr == qx + 1) {
                 const __m128i v =
                     _mm_or_si128(_mm_and_si128(sel, _mm_castps_si128((__m128)z)), _mm_andnot_si128(sel, old));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(rows.d1 + qx), _mm_unpackhi_epi64(v, v));
+                storeHigh(rows.d1 + qx, v);
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(rows.d0 + qx), v);
             } else {
                 storeQuad(rows.d0, rows.d1, qx, xr, _mm_castps_si128((__m128)z), mask);
             }
             shaded += kLaneCount[mask];
-            pending[pendingCount++] = PendingQuad{qx, qy, mask, z, &p};
-            if (pendingCount == kQuadsPerBatch)
-                shade();
+            wait(p, qx, qy, x, row.y, mask, z);
         };
         walkQuads(qx0, qy0, rx0, ry0, rx1, ry1, row, stepX, stepY, rowStart, covered);
         stats.rasterizedFragments += rasterized;
@@ -1269,6 +1337,13 @@ struct TileRaster {
             shade();
     }
 
+    // Shades the waiting quads' full batches; the rest keep waiting.
+    MTL_INLINE void shadeFull()
+    {
+        if (pendingCount >= kQuadsPerBatch)
+            shadeWaiting(false);
+    }
+
     // The varyings of half h of the batch (quads 2h and 2h + 1, of pa and of
     // pb; one: both of the same primitive, whose terms are then one
     // broadcast each).
@@ -1278,14 +1353,14 @@ struct TileRaster {
     {
         auto term = [](float a, float b) {
             if constexpr (one)
-                return Half{} + a;
+                return halfSplat(a);
             else
-                return Half{a, a, a, a, b, b, b, b};
+                return halfPair(a, b);
         };
         const Half fx = qx - term(pa.refX, pb.refX), fy = qy - term(pa.refY, pb.refY);
         Half w;
         if (affine) {
-            w = Half{} + flatW;
+            w = halfSplat(flatW);
         } else {
             const Half i0 = term(pa.iw[0], pb.iw[0]), i1 = term(pa.iw[1], pb.iw[1]), i2 = term(pa.iw[2], pb.iw[2]);
             Half iw = (i0 + i1 * fx + i2 * fy) + i1 * kHalfX + i2 * kHalfY;
@@ -1304,17 +1379,19 @@ struct TileRaster {
     }
 
     // interpolateHalf<true> for both halves of a batch whose quads are all
-    // p's: the terms that do not depend on the quad are worked out once.
+    // p's: the terms that do not depend on the quad are worked out once. The
+    // varyings are p's first nv, or with flat ones among them those of
+    // interpolated.
     MTL_INLINE void interpolateBatch(const Prim& p, const Half qx[2], const Half qy[2], float flatW, bool unitW,
-                                     std::uint32_t interpolated)
+                                     unsigned nv, std::uint32_t interpolated)
     {
-        const Half refX = Half{} + p.refX, refY = Half{} + p.refY;
+        const Half refX = halfSplat(p.refX), refY = halfSplat(p.refY);
         const Half fx[2] = {qx[0] - refX, qx[1] - refX}, fy[2] = {qy[0] - refY, qy[1] - refY};
         Half w[2];
         if (p.affine) {
-            w[0] = w[1] = Half{} + flatW;
+            w[0] = w[1] = halfSplat(flatW);
         } else {
-            const Half i0 = Half{} + p.iw[0], i1 = Half{} + p.iw[1], i2 = Half{} + p.iw[2];
+            const Half i0 = halfSplat(p.iw[0]), i1 = halfSplat(p.iw[1]), i2 = halfSplat(p.iw[2]);
             const Half ix = i1 * kHalfX, iy = i2 * kHalfY;
             for (unsigned h = 0; h < 2; ++h) {
                 Half iw = (i0 + i1 * fx[h] + i2 * fy[h]) + ix + iy;
@@ -1323,58 +1400,91 @@ struct TileRaster {
                 w[h] = 1.0f / iw;
             }
         }
-        for (std::uint32_t left = interpolated; left != 0; left &= left - 1) {
-            const unsigned k = static_cast<unsigned>(__builtin_ctz(left));
+        auto varying = [&](unsigned k) __attribute__((always_inline)) {
             const float* pl = p.var + k * 3;
-            const Half c0 = Half{} + pl[0], c1 = Half{} + pl[1], c2 = Half{} + pl[2];
+            const Half c0 = halfSplat(pl[0]), c1 = halfSplat(pl[1]), c2 = halfSplat(pl[2]);
             const Half cx = c1 * kHalfX, cy = c2 * kHalfY;
             for (unsigned h = 0; h < 2; ++h) {
                 const Half value = (c0 + c1 * fx[h] + c2 * fy[h]) + cx + cy;
                 setHalf(in.varyings[k], h, unitW ? value : value * w[h]);
             }
+        };
+        if (!p.flatVaryings) {
+            for (unsigned k = 0; k < nv; ++k)
+                varying(k);
+            return;
         }
+        for (std::uint32_t left = interpolated; left != 0; left &= left - 1)
+            varying(static_cast<unsigned>(__builtin_ctz(left)));
     }
 
-    // Runs the fragment function once over the waiting quads and writes
-    // their colours. Called when the batch is full, before a primitive whose
-    // quads cannot join it, and at the end of the tile, so colours land in
+    // Runs the fragment function over every waiting quad, a batch at a
+    // time, and writes their colours. Called before a primitive whose quads
+    // cannot join them and at the end of the tile, so colours land in
     // submission order.
     MTL_INLINE void shade()
     {
-        if (pendingCount == 0)
-            return;
-        if (kProcessorHasAvx2)
-            shadeAvx2();
-        else
-            shadeAnyProcessor();
+        if (pendingCount != 0)
+            shadeWaiting(true);
     }
 
-    // shadeBatch built apart from the quad loops, which then keep their
-    // state in registers: for AVX2 and for any x86-64 processor (the tile
-    // stage's build for each calls its own).
-    __attribute__((noinline, target("avx2"))) void shadeAvx2() { shadeBatch(); }
-    __attribute__((noinline)) void shadeAnyProcessor() { shadeBatch(); }
-
-    MTL_INLINE void shadeBatch()
+    // Shades the waiting quads four at a time, and with all the last few;
+    // quads left move to the front.
+    MTL_INLINE void shadeWaiting(bool all)
     {
-        const unsigned n = pendingCount;
-        pendingCount = 0;
-        const Prim& p = *pending[0].prim;
+        auto batch = [&](unsigned at, unsigned n) __attribute__((always_inline)) {
+            if (kProcessorHasAvx2)
+                shadeAvx2(at, n);
+            else
+                shadeAnyProcessor(at, n);
+        };
+        const unsigned count = pendingCount;
+        unsigned at = 0;
+        for (; at + kQuadsPerBatch <= count; at += kQuadsPerBatch)
+            batch(at, kQuadsPerBatch);
+        if (all && at < count) {
+            batch(at, count - at);
+            at = count;
+        }
+        const unsigned left = count - at;
+        for (unsigned q = 0; q < left && at != 0; ++q) {
+            pending[q] = pending[at + q];
+            pendingZ[q] = pendingZ[at + q];
+            pendingX[q] = pendingX[at + q];
+            pendingY[q] = pendingY[at + q];
+        }
+        pendingCount = left;
+    }
+
+    // shadeBatch built apart from the loops that call it, each batch with
+    // its own constants: for AVX2 and for any x86-64 processor (the tile
+    // stage's build for each calls its own).
+    __attribute__((noinline, target("avx2"))) void shadeAvx2(unsigned at, unsigned n) { shadeBatch(at, n); }
+    __attribute__((noinline)) void shadeAnyProcessor(unsigned at, unsigned n) { shadeBatch(at, n); }
+
+    // The n waiting quads from at (a multiple of the batch size).
+    MTL_INLINE void shadeBatch(unsigned at, unsigned n)
+    {
+        PendingQuad* const batch = pending + at;
+        const Prim& p = *batch[0].prim;
         const DrawContext& dc = *p.dc;
         // Each lane's inputs go through the same operations, in the same
         // order, as when quads were shaded one at a time, but all sixteen
         // lanes at once. Unused quads of the batch repeat the first one;
         // their lanes are masked off.
         std::uint32_t mask = 0;
-        QuadFloat qx4, qy4;
-        for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
-            const PendingQuad& pq = pending[q < n ? q : 0];
-            if (q < n)
-                mask |= pq.mask << (4 * q);
-            qx4[q] = static_cast<float>(pq.qx);
-            qy4[q] = static_cast<float>(pq.qy);
-            setQuad(in.depth, q, pq.z);
+        for (unsigned q = 0; q < n; ++q)
+            mask |= batch[q].mask << (4 * q);
+        for (unsigned q = n; q < kQuadsPerBatch; ++q) {
+            pendingZ[at + q] = pendingZ[at];
+            pendingX[at + q] = pendingX[at];
+            pendingY[at + q] = pendingY[at];
+            batch[q].prim = &p;
         }
+        std::memcpy(&in.depth, pendingZ + at, sizeof in.depth);
+        QuadFloat qx4, qy4;
+        std::memcpy(&qx4, pendingX + at, sizeof qx4);
+        std::memcpy(&qy4, pendingY + at, sizeof qy4);
         // Two quads per 8-lane half: a width the AVX2 build keeps in registers.
         const Half qxs[2] = {spread<0>(qx4), spread<1>(qx4)};
         const Half qys[2] = {spread<0>(qy4), spread<1>(qy4)};
@@ -1390,22 +1500,22 @@ struct TileRaster {
         }
         const std::uint32_t interpolated = ((nv < 32 ? (1u << nv) : 0u) - 1u) & ~p.flatVaryings;
         const bool unitW = p.affine && flatW == 1.0f;
-        // Scalars enter the arithmetic as operands, which the compiler
-        // broadcasts in one instruction.
-        bool onePrim = true;
-        for (unsigned q = 1; q < n; ++q)
-            onePrim &= pending[q].prim == &p;
-        if (onePrim)
-            interpolateBatch(p, qxs, qys, flatW, unitW, interpolated);
+        const bool onePrim = batch[1].prim == &p && batch[2].prim == &p && batch[3].prim == &p;
+        if (onePrim) {
+            interpolateBatch(p, qxs, qys, flatW, unitW, nv, interpolated);
+        } else {
+            for (unsigned h = 0; h < 2; ++h) {
+                // The half's quads, each with its own primitive's planes: a
+                // term of both as one vector (the low four lanes the first's).
+                const Prim& pa = *batch[2 * h].prim;
+                const Prim& pb = *batch[2 * h + 1].prim;
+                if (&pa == &pb)
+                    interpolateHalf<true>(h, pa, pb, qxs[h], qys[h], p.affine, flatW, unitW, interpolated);
+                else
+                    interpolateHalf<false>(h, pa, pb, qxs[h], qys[h], p.affine, flatW, unitW, interpolated);
+            }
+        }
         for (unsigned h = 0; h < 2; ++h) {
-            // The half's quads, each with its own primitive's planes: a
-            // term of both as one vector (the low four lanes the first's).
-            const Prim& pa = *pending[2 * h < n ? 2 * h : 0].prim;
-            const Prim& pb = *pending[2 * h + 1 < n ? 2 * h + 1 : 0].prim;
-            if (!onePrim && &pa == &pb)
-                interpolateHalf<true>(h, pa, pb, qxs[h], qys[h], p.affine, flatW, unitW, interpolated);
-            else if (!onePrim)
-                interpolateHalf<false>(h, pa, pb, qxs[h], qys[h], p.affine, flatW, unitW, interpolated);
             setHalf(in.positionX, h, (qxs[h] + 0.5f) + kHalfX);
             setHalf(in.positionY, h, (qys[h] + 0.5f) + kHalfY);
         }
@@ -1426,11 +1536,11 @@ struct TileRaster {
             const std::size_t stride = target.colorStride;
             const int lastX = target.width - 1, lastY = target.height - 1;
             for (unsigned q = 0; q < n; ++q) {
-                const PendingQuad& pq = pending[q];
+                const PendingQuad& pq = batch[q];
                 const int xr = std::min(pq.qx + 1, lastX);
-                const int yr = std::min(pq.qy + 1, lastY);
-                auto* c0 = reinterpret_cast<std::uint32_t*>(color + std::size_t(pq.qy) * stride);
-                auto* c1 = reinterpret_cast<std::uint32_t*>(color + std::size_t(yr) * stride);
+                std::uint8_t* const row = color + std::size_t(pq.qy) * stride;
+                auto* c0 = reinterpret_cast<std::uint32_t*>(row);
+                auto* c1 = reinterpret_cast<std::uint32_t*>(pq.qy < lastY ? row + stride : row);
                 __m128i quadPixels;
                 std::memcpy(&quadPixels, reinterpret_cast<const int*>(pixels) + 4 * q, 16);
                 storeQuad(c0, c1, pq.qx, xr, quadPixels, pq.mask);
@@ -1445,7 +1555,7 @@ struct TileRaster {
             int xrs[2];
             __m128i olds[2];
             for (unsigned k = 0; k < 2; ++k) {
-                const PendingQuad& pq = pending[k == 0 ? q0 : q1];
+                const PendingQuad& pq = batch[k == 0 ? q0 : q1];
                 xrs[k] = std::min(pq.qx + 1, target.width - 1);
                 const int yr = std::min(pq.qy + 1, target.height - 1);
                 rows[k][0] = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(pq.qy) * target.colorStride);
@@ -1460,8 +1570,8 @@ struct TileRaster {
             __m128i packed[2];
             std::memcpy(packed, &pixels, sizeof packed);
             if (q1 != q0)
-                storeQuad(rows[1][0], rows[1][1], pending[q1].qx, xrs[1], packed[1], pending[q1].mask);
-            storeQuad(rows[0][0], rows[0][1], pending[q0].qx, xrs[0], packed[0], pending[q0].mask);
+                storeQuad(rows[1][0], rows[1][1], batch[q1].qx, xrs[1], packed[1], batch[q1].mask);
+            storeQuad(rows[0][0], rows[0][1], batch[q0].qx, xrs[0], packed[0], batch[q0].mask);
         }
     }
 
@@ -1785,6 +1895,7 @@ MTL_CPU_CLONES Statistics rasterTile(const Target& target, const Chunk* chunks,
                 raster.triangle(p, rx0, ry0, rx1, ry1);
             else
                 raster.line(p, rx0, ry0, rx1, ry1);
+            raster.shadeFull();
         }
     }
     raster.shade();

@@ -2,7 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 using namespace metal_test;
+
+namespace {
+
+// The lane helpers as a shader function uses them (built as shader
+// functions are, so the build the processor picks is the one tested).
+MTL_SHADER void laneHelpers(const MTL::LaneFloat& a, const MTL::LaneFloat& b, MTL::LaneFloat out[4])
+{
+    out[0] = MTL::lanes::min(a, b);
+    out[1] = MTL::lanes::max(a, b);
+    out[2] = MTL::lanes::sqrt(a);
+    out[3] = MTL::lanes::rsqrt(a);
+}
+
+} // namespace
 
 TEST(Device, TestSwitchMakesTheSystemReportNoDevice)
 {
@@ -40,6 +58,33 @@ TEST(Library, FunctionsAreFoundByRegisteredName)
     EXPECT_EQ(fs->functionType(), MTL::FunctionType::Fragment);
     EXPECT_FALSE(library->newFunctionWithName("ColoredPass_Missing"));
     EXPECT_FALSE(library->newFunctionWithName(""));
+}
+
+TEST(Library, LaneHelpersWorkOnEachLaneOfEveryQuad)
+{
+    // A value of its own in every lane, with the edge cases spread over the
+    // quads: each lane's result must be its own input's.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float as[MTL::kLanes] = {4.0f, -1.0f, 0.0f, 2.25f, nan, 9.0f, -0.0f, 0.5f,
+                                   inf, 1e-30f, 16.0f, -inf, 3.0f, 7.0f, 100.0f, 0.25f};
+    MTL::LaneFloat a, b;
+    for (unsigned i = 0; i < MTL::kLanes; ++i) {
+        a[i] = as[i];
+        b[i] = static_cast<float>(i) - 5.5f;
+    }
+    MTL::LaneFloat out[4];
+    laneHelpers(a, b, out);
+    for (unsigned i = 0; i < MTL::kLanes; ++i) {
+        const float x = a[i], y = b[i];
+        // min and max give b where a is NaN; roots are 0 where a is not positive.
+        const float expected[4] = {x < y ? x : y, x > y ? x : y, x > 0.0f ? std::sqrt(x) : 0.0f,
+                                   x > 0.0f ? 1.0f / std::sqrt(x) : 0.0f};
+        for (int f = 0; f < 4; ++f) {
+            const float got = out[f][i];
+            EXPECT_EQ(std::memcmp(&got, &expected[f], sizeof got), 0)
+                << "helper " << f << " lane " << i << ": " << got << " instead of " << expected[f];
+        }
+    }
 }
 
 TEST(Device, PipelineCreationChecksFunctionsAndAttributes)

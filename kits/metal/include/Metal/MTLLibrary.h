@@ -206,19 +206,24 @@ using LibraryPtr = std::shared_ptr<Library>;
 namespace lanes {
 #define MTL_LANES_INLINE __attribute__((always_inline)) inline
 // Applies a 4-lane operation to each quad of the batch: compilers split wide
-// vector arithmetic well, but comparisons and selects only this way.
+// vector arithmetic well, but comparisons and selects only this way. The
+// quads are taken apart and put together with shuffles, which stay in vector
+// registers (copies through memory would pass them through the stack).
 template <class Op>
 MTL_LANES_INLINE LaneFloat perQuad(const LaneFloat& a, const LaneFloat& b, Op op)
 {
-    LaneFloat r;
-    for (unsigned i = 0; i < kLanes; i += 4) {
-        __m128 x, y;
-        __builtin_memcpy(&x, reinterpret_cast<const float*>(&a) + i, 16);
-        __builtin_memcpy(&y, reinterpret_cast<const float*>(&b) + i, 16);
-        const __m128 z = op(x, y);
-        __builtin_memcpy(reinterpret_cast<float*>(&r) + i, &z, 16);
-    }
-    return r;
+    static_assert(kLanes == 16);
+    typedef float Quad __attribute__((vector_size(16)));
+    typedef float Pair __attribute__((vector_size(32)));
+    const Quad r0 = (Quad)op((__m128)__builtin_shufflevector(a, a, 0, 1, 2, 3), (__m128)__builtin_shufflevector(b, b, 0, 1, 2, 3));
+    const Quad r1 = (Quad)op((__m128)__builtin_shufflevector(a, a, 4, 5, 6, 7), (__m128)__builtin_shufflevector(b, b, 4, 5, 6, 7));
+    const Quad r2 =
+        (Quad)op((__m128)__builtin_shufflevector(a, a, 8, 9, 10, 11), (__m128)__builtin_shufflevector(b, b, 8, 9, 10, 11));
+    const Quad r3 = (Quad)op((__m128)__builtin_shufflevector(a, a, 12, 13, 14, 15),
+                             (__m128)__builtin_shufflevector(b, b, 12, 13, 14, 15));
+    const Pair lo = __builtin_shufflevector(r0, r1, 0, 1, 2, 3, 4, 5, 6, 7);
+    const Pair hi = __builtin_shufflevector(r2, r3, 0, 1, 2, 3, 4, 5, 6, 7);
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
 MTL_LANES_INLINE LaneFloat splat(float v) { return LaneFloat{} + v; }
 // Where a is NaN the result is b.
@@ -241,10 +246,9 @@ MTL_LANES_INLINE LaneFloat rsqrt(LaneFloat v)
 {
     return perQuad(v, v, [](__m128 x, __m128) {
         const __m128 s = _mm_sqrt_ps(_mm_max_ps(x, _mm_setzero_ps()));
+        // Where s is 0 the quotient is infinite, and masked off.
         const __m128 positive = _mm_cmpgt_ps(s, _mm_setzero_ps());
-        const __m128 r = _mm_div_ps(_mm_set1_ps(1.0f),
-                                    _mm_or_ps(_mm_and_ps(positive, s), _mm_andnot_ps(positive, _mm_set1_ps(1.0f))));
-        return _mm_and_ps(r, positive);
+        return _mm_and_ps(_mm_div_ps(_mm_set1_ps(1.0f), s), positive);
     });
 }
 #undef MTL_LANES_INLINE
