@@ -1604,8 +1604,12 @@ struct TileRaster {
     // A tinted sprite's affine triangle drawn row by row, eight pixels at a
     // time: every covered pixel goes through the operations the quad path and
     // the fragment function give it (the same coverage, varyings, texel,
-    // product, blend and rounding), so the bytes are the same. For
-    // processors with AVX2 only (the draw is not drawn so otherwise).
+    // product, blend and rounding), so the bytes are the same. What is the
+    // same for the whole triangle or a whole row (the draw's choices, a plane's
+    // terms in y and in the pixel's place in its quad, a colour the same
+    // everywhere) is worked out once, and a row ends where its covered span
+    // does (a triangle covers one span of a row). For processors with AVX2
+    // only (the draw is not drawn so otherwise).
     __attribute__((target("avx2"), noinline)) void tintedRows(const Prim& p, int rx0, int ry0, int rx1, int ry1)
     {
         const DrawContext& dc = *p.dc;
@@ -1626,47 +1630,95 @@ struct TileRaster {
         const bool bgraTexels = t.texture->pixelFormat() == PixelFormat::BGRA8Unorm;
         const bool depthTest = target.depth && dc.depthCompare != CompareFunction::Always;
         const bool depthWrite = target.depth && dc.depthWrite;
-        // A varying at the lanes: its plane, times w (flat without
-        // perspective, else 1/w per lane as the quads have it).
-        auto varying = [&](unsigned k, Half fxq, Half kx, float fyq, float ky, Half w) __attribute__((target("avx2"))) -> Half {
-            const float* pl = p.var + k * 3;
-            const Half value = (pl[0] + pl[1] * fxq + pl[2] * fyq) + pl[1] * kx + pl[2] * ky;
-            return unitW ? value : value * w;
-        };
+        const bool blend = dc.blend;
+        const bool uniform = t.uniform;
+        // The target's fields are read once: the pixels' stores could
+        // otherwise change them as far as the compiler knows.
+        std::uint8_t* const color = target.color;
+        const std::size_t colorStride = target.colorStride;
+        float* const depth = target.depth;
+        const std::size_t depthStride = target.depthStride;
         // A tint the same in every lane: the draw's, or flat varyings.
         const bool fixedTint = !t.tintFromVaryings || (affine && ((p.flatVaryings >> t.tint) & 0xF) == 0xF);
-        Half tint[4];
-        for (int c = 0; c < 4; ++c)
+        Half tint[4], texel[4], colour[4];
+        for (int c = 0; c < 4; ++c) {
             tint[c] = Half{} + (t.tintFromVaryings ? p.var[(t.tint + static_cast<unsigned>(c)) * 3] * flatW : t.tintValue[c]);
+            texel[c] = Half{} + t.uniformRGBA[c];
+            colour[c] = tint[c] * texel[c];
+        }
+        const bool fixedColour = fixedTint && uniform;
+        // The varyings the lanes need (the texture's coordinates unless its
+        // texel is the same everywhere, the tint's four channels unless it
+        // is): each plane's terms as the quads add them, the constant, x,
+        // y and the pixel's column and row in its quad. Groups start rx0
+        // plus a multiple of eight, so a lane's column in its quad is the
+        // same in every group.
+        struct PlaneLanes {
+            Half at, dx, kx, rowY, rowKy;
+            float dy;
+        };
+        PlaneLanes planes[6];
+        const unsigned slots[6] = {t.u, t.v, t.tint, t.tint + 1, t.tint + 2, t.tint + 3};
+        const unsigned firstSlot = uniform ? 2 : 0, endSlot = fixedTint ? 2 : 6;
+        const HalfInt startXs = kLane + rx0;
+        const Half kx = __builtin_convertvector(startXs & 1, Half);
+        const Half startEvenX = __builtin_convertvector(startXs & ~1, Half);
+        for (unsigned s = firstSlot; s < endSlot; ++s) {
+            const float* pl = p.var + slots[s] * 3;
+            planes[s].at = Half{} + pl[0];
+            planes[s].dx = Half{} + pl[1];
+            planes[s].kx = pl[1] * kx;
+            planes[s].dy = pl[2];
+        }
+        // A varying at the lanes: its plane, times w (flat without
+        // perspective, else 1/w per lane as the quads have it).
+        auto varying = [&](unsigned s, Half fxq, Half w) __attribute__((target("avx2"), always_inline)) -> Half {
+            const PlaneLanes& pl = planes[s];
+            const Half value = (((pl.at + pl.dx * fxq) + pl.rowY) + pl.kx) + pl.rowKy;
+            return unitW ? value : value * w;
+        };
         // Each edge at the lanes, stepped by whole pixels: the same integers
-        // as evaluating it at every pixel.
-        HalfInt laneSteps[3];
-        for (int i = 0; i < 3; ++i)
+        // as evaluating it at every pixel; a lane is outside where any is
+        // negative.
+        HalfInt laneSteps[3], groupSteps[3];
+        for (int i = 0; i < 3; ++i) {
             laneSteps[i] = a[i] * kLane;
+            groupSteps[i] = HalfInt{} + 8 * a[i];
+        }
+        std::uint64_t rasterized = 0, shaded = 0;
         for (int y = ry0; y <= ry1; ++y) {
             const int dy = y - qy0;
             const float fyq = static_cast<float>(y & ~1) - p.refY;
             const float ky = static_cast<float>(y & 1);
-            auto* row = reinterpret_cast<std::uint32_t*>(target.color + std::size_t(y) * target.colorStride);
-            float* depthRow = target.depth ? target.depth + std::size_t(y) * target.depthStride : nullptr;
-            int edgeAt[3];
+            for (unsigned s = firstSlot; s < endSlot; ++s) {
+                planes[s].rowY = Half{} + planes[s].dy * fyq;
+                planes[s].rowKy = Half{} + planes[s].dy * ky;
+            }
+            auto* row = reinterpret_cast<std::uint32_t*>(color + std::size_t(y) * colorStride);
+            float* depthRow = depth ? depth + std::size_t(y) * depthStride : nullptr;
+            HalfInt edges[3];
             for (int i = 0; i < 3; ++i)
-                edgeAt[i] = e[i] + b[i] * dy + a[i] * (rx0 - qx0);
-            for (int x = rx0; x <= rx1; x += 8) {
-                const int n = std::min(8, rx1 - x + 1);
-                const HalfInt xs = kLane + x;
-                HalfInt covered = (kLane < n);
-                for (int i = 0; i < 3; ++i) {
-                    covered &= (laneSteps[i] + edgeAt[i]) >= 0;
-                    edgeAt[i] += 8 * a[i];
-                }
-                const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps((__m256)covered));
+                edges[i] = laneSteps[i] + (e[i] + b[i] * dy + a[i] * (rx0 - qx0));
+            Half evenX = startEvenX;
+            bool inSpan = false;
+            // The group of n lanes from x; false once the row's span has
+            // ended.
+            auto group = [&](int x, int n) __attribute__((target("avx2"), always_inline)) -> bool {
+                HalfInt outside = edges[0] | edges[1] | edges[2];
+                if (n < 8)
+                    outside |= kLane >= n;
+                for (int i = 0; i < 3; ++i)
+                    edges[i] += groupSteps[i];
+                const Half fxq = evenX - p.refX;
+                evenX += 8.0f;
+                const unsigned mask = ~static_cast<unsigned>(_mm256_movemask_ps((__m256)outside)) & 0xFF;
                 if (!mask)
-                    continue;
-                stats.rasterizedFragments += static_cast<unsigned>(__builtin_popcount(mask));
-                const Half fxq = __builtin_convertvector(xs & ~1, Half) - p.refX;
-                const Half kx = __builtin_convertvector(xs & 1, Half);
-                HalfInt passed = covered;
+                    return !inSpan;
+                inSpan = true;
+                const bool spanEnds = !(mask >> (n - 1));
+                const unsigned covered = static_cast<unsigned>(__builtin_popcount(mask));
+                rasterized += covered;
+                unsigned passedCount = covered;
                 if (depthTest || depthWrite) {
                     // The quads' depth: plane, clamp, test, write.
                     Half z = (p.z[0] + p.z[1] * fxq + p.z[2] * fyq) + p.z[1] * kx + p.z[2] * ky;
@@ -1678,41 +1730,49 @@ struct TileRaster {
                         stored = Half{};
                         std::memcpy(&stored, depthRow + x, std::size_t(n) * 4);
                     }
+                    HalfInt passed = ~(outside >> 31);
                     if (depthTest)
                         passed &= avx2::halfDepthPass(dc.depthCompare, z, stored);
                     if (depthWrite) {
                         const Half written = passed ? z : stored;
                         std::memcpy(depthRow + x, &written, std::size_t(n) * 4);
                     }
-                    if (!_mm256_movemask_ps((__m256)passed))
-                        continue;
+                    outside = ~passed;
+                    const unsigned passedMask = static_cast<unsigned>(_mm256_movemask_ps((__m256)passed));
+                    if (!passedMask)
+                        return !spanEnds;
+                    passedCount = static_cast<unsigned>(__builtin_popcount(passedMask));
                 }
-                stats.shadedFragments += static_cast<unsigned>(__builtin_popcount(_mm256_movemask_ps((__m256)passed)));
-                Half w = Half{} + flatW;
-                if (!affine) {
-                    Half iw = (p.iw[0] + p.iw[1] * fxq + p.iw[2] * fyq) + p.iw[1] * kx + p.iw[2] * ky;
-                    iw = avx2::halfMax(iw, kHalfTiny);
-                    w = 1.0f / iw;
-                }
-                Half texel[4];
-                if (t.uniform) {
-                    for (int c = 0; c < 4; ++c)
-                        texel[c] = Half{} + t.uniformRGBA[c];
+                shaded += passedCount;
+                Half src[4];
+                if (fixedColour) {
+                    src[0] = colour[r], src[1] = colour[1], src[2] = colour[bc], src[3] = colour[3];
                 } else {
-                    const Half u = varying(t.u, fxq, kx, fyq, ky, w), v = varying(t.v, fxq, kx, fyq, ky, w);
-                    __m256i rb, ag;
-                    bilinear8<true>(base, (__m256)u, (__m256)v, geometry, repeatS, repeatT, rb, ag);
-                    // The sampler's conversion to 0..1.
-                    __m256 channels[4];
-                    texelChannels8(rb, ag, bgraTexels, channels);
+                    Half w = Half{} + flatW;
+                    if (!affine) {
+                        Half iw = (p.iw[0] + p.iw[1] * fxq + p.iw[2] * fyq) + p.iw[1] * kx + p.iw[2] * ky;
+                        iw = avx2::halfMax(iw, kHalfTiny);
+                        w = 1.0f / iw;
+                    }
+                    Half sampled[4];
+                    if (uniform) {
+                        for (int c = 0; c < 4; ++c)
+                            sampled[c] = texel[c];
+                    } else {
+                        const Half u = varying(0, fxq, w), v = varying(1, fxq, w);
+                        __m256i rb, ag;
+                        bilinear8<true>(base, (__m256)u, (__m256)v, geometry, repeatS, repeatT, rb, ag);
+                        // The sampler's conversion to 0..1.
+                        __m256 channels[4];
+                        texelChannels8(rb, ag, bgraTexels, channels);
+                        for (int c = 0; c < 4; ++c)
+                            sampled[c] = (Half)channels[c];
+                    }
+                    Half product[4];
                     for (int c = 0; c < 4; ++c)
-                        texel[c] = (Half)channels[c];
+                        product[c] = (fixedTint ? tint[c] : varying(2 + static_cast<unsigned>(c), fxq, w)) * sampled[c];
+                    src[0] = product[r], src[1] = product[1], src[2] = product[bc], src[3] = product[3];
                 }
-                Half colour[4];
-                for (int c = 0; c < 4; ++c)
-                    colour[c] = (fixedTint ? tint[c] : varying(t.tint + static_cast<unsigned>(c), fxq, kx, fyq, ky, w)) *
-                                texel[c];
-                const Half src[4] = {colour[r], colour[1], colour[bc], colour[3]};
                 std::uint32_t* at = row + x;
                 HalfInt old;
                 if (n == 8) {
@@ -1722,19 +1782,29 @@ struct TileRaster {
                     std::memcpy(&old, at, std::size_t(n) * 4);
                 }
                 HalfInt pixels;
-                if (!dc.blend) {
+                if (!blend) {
                     pixels = avx2::toUnorm8(src[0]) | (avx2::toUnorm8(src[1]) << 8) | (avx2::toUnorm8(src[2]) << 16) |
                              (avx2::toUnorm8(src[3]) << 24);
                 } else {
                     pixels = avx2::blendedHalf(dc, src, old);
                 }
-                pixels = passed ? pixels : old;
+                // The old pixel where the lane is outside (its sign bit set).
+                pixels = (HalfInt)_mm256_blendv_ps((__m256)pixels, (__m256)old, (__m256)outside);
                 if (n == 8)
                     std::memcpy(at, &pixels, sizeof pixels);
                 else
                     std::memcpy(at, &pixels, std::size_t(n) * 4);
-            }
+                return !spanEnds;
+            };
+            int x = rx0;
+            bool more = true;
+            for (; more && x + 7 <= rx1; x += 8)
+                more = group(x, 8);
+            if (more && x <= rx1)
+                group(x, rx1 - x + 1);
         }
+        stats.rasterizedFragments += rasterized;
+        stats.shadedFragments += shaded;
     }
 
     MTL_INLINE void triangle(const Prim& p, int rx0, int ry0, int rx1, int ry1)
