@@ -328,17 +328,11 @@ struct ReferenceTexture {
 
 } // namespace
 
-// Batches of four quads, each quad's texture coordinates stepping by a
-// chosen footprint so its level of detail is known (log2 of texels per
-// pixel; fractions of 1/4 and 1/8 give exact blend weights), sampled through
-// every filtering width and compared lane by lane with the reference:
-// repeating and clamped, coordinates outside 0..1, magnified quads, quads
-// past the last level, batches whose quads share their levels and batches
-// that mix them, and batches with quads left out (their lanes read 0).
-TEST(Sampler, TrilinearLanesMatchAReferenceFilter)
+namespace {
+
+void trilinearLanesMatchReference(unsigned kW, unsigned kH)
 {
     Target t(4, 4);
-    constexpr unsigned kW = 64, kH = 32;
     std::vector<std::uint8_t> texels(kW * kH * 4);
     std::uint32_t seed = 12345;
     for (auto& b : texels) {
@@ -379,6 +373,8 @@ TEST(Sampler, TrilinearLanesMatchAReferenceFilter)
         {"past the last level", {{0.2f, 0.3f, lastLevel + 1, 0}, {0.6f, 0.3f, lastLevel - 1, 128}, {0.2f, 0.7f, lastLevel + 2, 0}, {0.6f, 0.7f, 0, 64}}, 0xF},
         {"quads left out", {{0.25f, 0.25f, 1, 64}, {0.28f, 0.25f, 1, 128}, {0.31f, 0.29f, 1, 192}, {0.34f, 0.29f, 1, 32}}, 0x5},
         {"one quad", {{0.55f, 0.15f, 2, 96}, {0.0f, 0.0f, 2, 96}, {0.0f, 0.0f, 2, 96}, {0.0f, 0.0f, 2, 96}}, 0x1},
+        {"two levels before the last", {{0.12f, 0.31f, lastLevel - 2, 160}, {0.47f, 0.31f, lastLevel - 2, 96},
+                                         {0.12f, 0.68f, lastLevel - 2, 224}, {0.47f, 0.68f, lastLevel - 2, 32}}, 0xF},
     };
     for (auto mode : {MTL::SamplerAddressMode::Repeat, MTL::SamplerAddressMode::ClampToEdge}) {
         MTL::SamplerDescriptor sd;
@@ -425,5 +421,25 @@ TEST(Sampler, TrilinearLanesMatchAReferenceFilter)
             }
             MTL::detail::setSamplerVectorWidth(true);
         }
+    }
+}
+
+} // namespace
+
+// Batches of four quads, each quad's texture coordinates stepping by a
+// chosen footprint so its level of detail is known (log2 of texels per
+// pixel; fractions of 1/4 and 1/8 give exact blend weights), sampled through
+// every filtering width and compared lane by lane with the reference:
+// repeating and clamped, coordinates outside 0..1, magnified quads, quads
+// past the last level, batches whose quads share their levels and batches
+// that mix them, and batches with quads left out (their lanes read 0). On
+// a texture with power-of-two sides, and on one whose levels stop halving
+// (40 x 24 down to 5 x 3, then 2 x 1): texel positions on a level do not
+// follow from those on the level above.
+TEST(Sampler, TrilinearLanesMatchAReferenceFilter)
+{
+    for (auto [kW, kH] : {std::pair<unsigned, unsigned>{64, 32}, {40, 24}}) {
+        SCOPED_TRACE(testing::Message() << kW << "x" << kH);
+        trilinearLanesMatchReference(kW, kH);
     }
 }
