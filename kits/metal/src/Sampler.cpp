@@ -435,14 +435,19 @@ MTL_INLINE F fastLog2(F x)
 // The level of detail from a quad's derivatives in texels of level 0, in
 // every lane of F (four or eight floats; I as many ints).
 template <typename F, typename I>
-MTL_INLINE F lambdaOf(F dudx, F dvdx, F dudy, F dvdy)
+MTL_INLINE F lambdaOfRho2(F rho2)
 {
-    const F x = dudx * dudx + dvdx * dvdx, y = dudy * dudy + dvdy * dvdy;
-    const F rho2 = x < y ? y : x;
     const I inRange = (rho2 > 1e-30f) & (rho2 < 1e30f);
     const F outside = rho2 >= 1e30f ? F{} + 64.0f : F{} - 128.0f;
     const F lambda = inRange ? 0.5f * fastLog2<F, I>(rho2) : outside;
     return lambda == lambda ? lambda : F{}; // NaN coordinates
+}
+
+template <typename F, typename I>
+MTL_INLINE F lambdaOf(F dudx, F dvdx, F dudy, F dvdy)
+{
+    const F x = dudx * dudx + dvdx * dvdx, y = dudy * dudy + dvdy * dvdy;
+    return lambdaOfRho2<F, I>(x < y ? y : x);
 }
 
 // The level of detail of each quad of a batch, one quad per lane, from the
@@ -468,6 +473,31 @@ MTL_INLINE QuadFloat quadLambdas(float bw, float bh, const SamplerDescriptor& s,
         v0 = v0 / bh, v1 = v1 / bh, v2 = v2 / bh;
     }
     return lambdaOf<QuadFloat, QuadInt>((u1 - u0) * bw, (v1 - v0) * bh, (u2 - u0) * bw, (v2 - v0) * bh);
+}
+
+// quadLambdas of normalised coordinates for processors with AVX2, with the
+// same operations per lane: u's differences in the low half of each 256-bit
+// register, v's in the high half.
+MTL_AVX2 QuadFloat quadLambdasAvx2(float bw, float bh, const LaneFloat& u, const LaneFloat& v)
+{
+    const float* pu = reinterpret_cast<const float*>(&u);
+    const float* pv = reinterpret_cast<const float*>(&v);
+    const __m256 q0 = _mm256_set_m128(_mm_loadu_ps(pv), _mm_loadu_ps(pu));
+    const __m256 q1 = _mm256_set_m128(_mm_loadu_ps(pv + 4), _mm_loadu_ps(pu + 4));
+    const __m256 q2 = _mm256_set_m128(_mm_loadu_ps(pv + 8), _mm_loadu_ps(pu + 8));
+    const __m256 q3 = _mm256_set_m128(_mm_loadu_ps(pv + 12), _mm_loadu_ps(pu + 12));
+    const __m256d a = _mm256_castps_pd(_mm256_unpacklo_ps(q0, q1)), b = _mm256_castps_pd(_mm256_unpacklo_ps(q2, q3));
+    const __m256d c = _mm256_castps_pd(_mm256_unpackhi_ps(q0, q1)), d = _mm256_castps_pd(_mm256_unpackhi_ps(q2, q3));
+    // Lanes 0, 1 and 2 of every quad.
+    const __m256 l0 = _mm256_castpd_ps(_mm256_unpacklo_pd(a, b));
+    const __m256 l1 = _mm256_castpd_ps(_mm256_unpackhi_pd(a, b));
+    const __m256 l2 = _mm256_castpd_ps(_mm256_unpacklo_pd(c, d));
+    const __m256 size = _mm256_set_m128(_mm_set1_ps(bh), _mm_set1_ps(bw));
+    const __m256 dx = _mm256_mul_ps(_mm256_sub_ps(l1, l0), size), dy = _mm256_mul_ps(_mm256_sub_ps(l2, l0), size);
+    const __m256 dx2 = _mm256_mul_ps(dx, dx), dy2 = _mm256_mul_ps(dy, dy);
+    const QuadFloat x = (QuadFloat)_mm_add_ps(_mm256_castps256_ps128(dx2), _mm256_extractf128_ps(dx2, 1));
+    const QuadFloat y = (QuadFloat)_mm_add_ps(_mm256_castps256_ps128(dy2), _mm256_extractf128_ps(dy2, 1));
+    return lambdaOfRho2<QuadFloat, QuadInt>(x < y ? y : x);
 }
 
 MTL_INLINE QuadFloat quadLambdas(const Texture& texture, const SamplerDescriptor& s, const LaneFloat& u, const LaneFloat& v)
@@ -703,7 +733,8 @@ __attribute__((target("avx2"))) void linearMipmappedAvx2(const Texture& texture,
     }
     const LevelTable* table = levelTable(texture);
     const int levels = static_cast<int>(texture.mipmapLevelCount()), last = levels - 1;
-    const QuadFloat lambda = table ? quadLambdas(table->widthF, table->heightF, s, u, v) : quadLambdas(texture, s, u, v);
+    const QuadFloat lambda = table ? quadLambdasAvx2(table->widthF, table->heightF, u, v)
+                                   : quadLambdasAvx2(static_cast<float>(texture.width()), static_cast<float>(texture.height()), u, v);
     QuadInt l0, f8;
     splitLods<QuadFloat, QuadInt>(levels, s, lambda, l0, f8);
     const QuadInt magnify = lambda <= 0.0f;
