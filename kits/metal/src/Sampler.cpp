@@ -684,6 +684,7 @@ MTL_AVX2 void trilinearPairs(const std::uint8_t* base, const LaneFloat& u, const
                              const PairLevels& second, __m128i weights, unsigned quads, bool bgra, const A& a,
                              LaneFloat rgba[4])
 {
+#pragma GCC unroll 2
     for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair) {
         const unsigned bits = (quads >> (2 * pair)) & 3;
         if (!bits) {
