@@ -108,11 +108,14 @@ struct Levels8 {
     bool shiftRows;
 };
 
-// The row of texels y in each lane's level, as a byte offset from level 0;
-// shiftRows is l.shiftRows (or true where the caller knows it is).
-MTL_AVX2 __m256i rowOffsets8(__m256i y, const Levels8& l, bool shiftRows)
+// The row of texels y in each lane's level, as a byte offset from level 0
+// (levelOffsets) or from the level's first texel (where every lane reads
+// the same level); shiftRows is l.shiftRows (or true where the caller knows
+// it is).
+MTL_AVX2 __m256i rowOffsets8(__m256i y, const Levels8& l, bool shiftRows, bool levelOffsets = true)
 {
-    return _mm256_add_epi32(l.offset, shiftRows ? _mm256_sllv_epi32(y, l.strideShift) : _mm256_mullo_epi32(y, l.stride));
+    const __m256i row = shiftRows ? _mm256_sllv_epi32(y, l.strideShift) : _mm256_mullo_epi32(y, l.stride);
+    return levelOffsets ? _mm256_add_epi32(l.offset, row) : row;
 }
 
 // A row of magnified pixels reads a few neighbouring texels of the same two
@@ -157,10 +160,11 @@ MTL_AVX2 bool rowSegment8(const std::uint8_t* base, __m256i x0, __m256i x1, __m2
 // performs exactly the integer operations of the 128-bit path of
 // Sampler.cpp (sampleLevel), so its results are bit-identical. rows: try
 // rowSegment8 first (the lanes are a row of magnified pixels on one level).
-// shiftRows as rowOffsets8 takes it.
+// shiftRows and levelOffsets as rowOffsets8 takes them: without
+// levelOffsets, base is the first texel of the one level every lane reads.
 template <bool rows>
 MTL_AVX2 void bilinearFixed8(const std::uint8_t* base, __m256i px, __m256i py, const Levels8& l, bool repeatS,
-                             bool repeatT, bool shiftRows, __m256i& rb, __m256i& ag)
+                             bool repeatT, bool shiftRows, bool levelOffsets, __m256i& rb, __m256i& ag)
 {
     __m256i x0, y0, wx, wy;
     footprintAt8(px, x0, wx);
@@ -170,8 +174,8 @@ MTL_AVX2 void bilinearFixed8(const std::uint8_t* base, __m256i px, __m256i py, c
     const __m256i y1 = wrap8(_mm256_add_epi32(y0, one), l.lastY, repeatT);
     x0 = wrap8(x0, l.lastX, repeatS);
     y0 = wrap8(y0, l.lastY, repeatT);
-    const __m256i row0 = rowOffsets8(y0, l, shiftRows);
-    const __m256i row1 = rowOffsets8(y1, l, shiftRows);
+    const __m256i row0 = rowOffsets8(y0, l, shiftRows, levelOffsets);
+    const __m256i row1 = rowOffsets8(y1, l, shiftRows, levelOffsets);
     const __m256i left = _mm256_slli_epi32(x0, 2);
     __m256i t00, t10, t01, t11;
     if (rows && rowSegment8(base, x0, x1, y0, y1, l, t00, t10, t01, t11))
@@ -206,7 +210,7 @@ MTL_AVX2 void bilinear8(const std::uint8_t* base, __m256 u, __m256 v, const Leve
                         __m256i& rb, __m256i& ag)
 {
     bilinearFixed8<rows>(base, fixedPosition8(texelSpace8(u, repeatS), l.scaleX),
-                         fixedPosition8(texelSpace8(v, repeatT), l.scaleY), l, repeatS, repeatT, l.shiftRows, rb, ag);
+                         fixedPosition8(texelSpace8(v, repeatT), l.scaleY), l, repeatS, repeatT, l.shiftRows, true, rb, ag);
 }
 
 // Filtered texels (red and blue, alpha and green in 16-bit halves, as

@@ -209,16 +209,28 @@ MTL_INLINE Texels sampleLevel(const Texture::Level& level, const SamplerDescript
 // other quad's lanes read 0 (as empty quads do). Always whole 256-bit
 // stores: the fragment function reads the channels that wide, and a load
 // that spans two narrower stores waits until they reach the cache.
-MTL_AVX2 void storeChannels(__m256i rb, __m256i ag, bool bgra, unsigned bits, unsigned pair, LaneFloat rgba[4])
+// The channels of texels of format bgra in the order their bytes are
+// stored: where filtered red, green, blue and alpha (in that byte order) go.
+struct ChannelsOut {
+    LaneFloat* channel[4];
+    ChannelsOut(bool bgra, LaneFloat rgba[4]) : channel{rgba + (bgra ? 2 : 0), rgba + 1, rgba + (bgra ? 0 : 2), rgba + 3} {}
+};
+
+MTL_AVX2 void storeChannels(__m256i rb, __m256i ag, const ChannelsOut& out, unsigned bits, unsigned pair)
 {
     __m256 channel[4];
-    texelChannels8(rb, ag, bgra, channel);
+    texelChannels8(rb, ag, false, channel);
     const __m256 keep = _mm256_castsi256_ps(
         _mm256_set_m128i(_mm_set1_epi32(bits & 2 ? -1 : 0), _mm_set1_epi32(bits & 1 ? -1 : 0)));
     for (int c = 0; c < 4; ++c) {
-        float* out = reinterpret_cast<float*>(&rgba[c]) + 8 * pair;
-        _mm256_storeu_ps(out, bits == 3 ? channel[c] : _mm256_and_ps(channel[c], keep));
+        float* to = reinterpret_cast<float*>(out.channel[c]) + 8 * pair;
+        _mm256_storeu_ps(to, bits == 3 ? channel[c] : _mm256_and_ps(channel[c], keep));
     }
+}
+
+MTL_AVX2 void storeChannels(__m256i rb, __m256i ag, bool bgra, unsigned bits, unsigned pair, LaneFloat rgba[4])
+{
+    storeChannels(rb, ag, ChannelsOut(bgra, rgba), bits, pair);
 }
 
 // Lanes of a pair of quads without a quad to filter read 0, stored as wide
@@ -254,11 +266,15 @@ struct FixedAddressing {
     static constexpr bool repeatS = repeat, repeatT = repeat;
     // Every level read has power-of-two rows.
     static constexpr bool shiftRows(const Levels8&) { return true; }
+    // All lanes read the same two levels: texels are found from each
+    // level's first one.
+    static constexpr bool levelOffsets = false;
 };
 
 struct Addressing {
     bool repeatS, repeatT;
     static bool shiftRows(const Levels8& l) { return l.shiftRows; }
+    static constexpr bool levelOffsets = true;
 };
 
 // lerp16x's weights for blending in the coarser level with weight f8
@@ -269,25 +285,38 @@ MTL_AVX2 __m256i levelWeights8(__m256i f8)
     return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
 }
 
-// The two quads of a pair filtered on the levels of fine and, where w (the
-// coarser level's weight as levelWeights gives it, the same in every lane of
-// a quad) is not 0, blended with the levels of coarse. Where halves, each
-// side of every coarse level is half that of its fine one, and the texel
-// positions on it follow from those on the fine one. Each lane goes through
-// exactly the operations of the 128-bit path (sampleLevel, lerp and the
-// conversion in sampleQuad), so the results are bit-identical. Levels whose
-// sides are not powers of two are read clamped only.
+// What a pair of quads of a batch reads: the finer levels, the coarser
+// ones, whether the coarser ones' sides are half the finer ones', and where
+// texels are found from: level 0's first texel, or with one level for all
+// lanes, that level's (the addressing's levelOffsets).
+struct PairLevels {
+    const Levels8* fine;
+    const Levels8* coarse;
+    bool halves;
+    const std::uint8_t* fineTexels;
+    const std::uint8_t* coarseTexels;
+};
+
+// The two quads of a pair filtered on the levels of p.fine and, where w (the
+// coarser level's weight as levelWeights8 gives it, the same in every lane
+// of a quad) is not 0, blended with the levels of p.coarse. Where p.halves,
+// each side of every coarse level is half that of its fine one, and the
+// texel positions on it follow from those on the fine one. Each lane goes
+// through exactly the operations of the 128-bit path (sampleLevel, lerp and
+// the conversion in sampleQuad), so the results are bit-identical. Levels
+// whose sides are not powers of two are read clamped only.
 template <typename A>
-MTL_AVX2 void trilinearPair(const std::uint8_t* base, __m256 u, __m256 v, const Levels8& fine, const Levels8& coarse,
-                            bool halves, __m256i w, const A& a, __m256i& rb, __m256i& ag)
+MTL_AVX2 void trilinearPair(__m256 u, __m256 v, const PairLevels& p, __m256i w, const A& a, __m256i& rb, __m256i& ag)
 {
+    const Levels8& fine = *p.fine;
+    const Levels8& coarse = *p.coarse;
     const __m256 su = texelSpace8(u, a.repeatS), sv = texelSpace8(v, a.repeatT);
     const __m256i px = fixedPosition8(su, fine.scaleX), py = fixedPosition8(sv, fine.scaleY);
-    bilinearFixed8<false>(base, px, py, fine, a.repeatS, a.repeatT, a.shiftRows(fine), rb, ag);
+    bilinearFixed8<false>(p.fineTexels, px, py, fine, a.repeatS, a.repeatT, a.shiftRows(fine), a.levelOffsets, rb, ag);
     if (_mm256_testz_si256(w, w))
         return;
     __m256i cx, cy;
-    if (halves) {
+    if (p.halves) {
         cx = _mm256_srai_epi32(px, 1);
         cy = _mm256_srai_epi32(py, 1);
     } else {
@@ -295,7 +324,8 @@ MTL_AVX2 void trilinearPair(const std::uint8_t* base, __m256 u, __m256 v, const 
         cy = fixedPosition8(sv, coarse.scaleY);
     }
     __m256i rbNext, agNext;
-    bilinearFixed8<false>(base, cx, cy, coarse, a.repeatS, a.repeatT, a.shiftRows(coarse), rbNext, agNext);
+    bilinearFixed8<false>(p.coarseTexels, cx, cy, coarse, a.repeatS, a.repeatT, a.shiftRows(coarse), a.levelOffsets,
+                          rbNext, agNext);
     rb = lerp16x(rb, rbNext, w);
     ag = lerp16x(ag, agNext, w);
 }
@@ -359,7 +389,7 @@ __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, 
         pairLevels(texture, level[qa], level[qb], fine, coarse);
         const bool halved = nextLevelHalves(texture, level[qa]) && nextLevelHalves(texture, level[qb]);
         __m256i rb, ag;
-        trilinearPair(base, pairLanes(u, pair), pairLanes(v, pair), fine, coarse, halved,
+        trilinearPair(pairLanes(u, pair), pairLanes(v, pair), PairLevels{&fine, &coarse, halved, base, base},
                       levelWeights8(halves(std::ptrdiff_t{weight[qa]}, std::ptrdiff_t{weight[qb]})),
                       Addressing{repeatS, repeatT}, rb, ag);
         storeChannels(rb, ag, bgra, bits, pair, rgba);
@@ -624,6 +654,8 @@ struct LevelTable {
     Levels8 levels[kLevels];
     // Each side of level l + 1 is half that of level l (nextLevelHalves).
     bool halves[kLevels];
+    // Of each level's first texel from level 0's.
+    std::ptrdiff_t offsets[kLevels];
     // Every level's rows are a power of two bytes long.
     bool shiftRows;
 };
@@ -649,6 +681,7 @@ __attribute__((target("avx2"), noinline)) bool makeLevelTable(const Texture& tex
     for (UInteger i = 0; i < count; ++i) {
         table.levels[i] = levels8(top.data, texture.level(i));
         table.halves[i] = nextLevelHalves(texture, static_cast<int>(i));
+        table.offsets[i] = texture.level(i).data - top.data;
         table.shiftRows = table.shiftRows && table.levels[i].shiftRows;
     }
     table.base = top.data;
@@ -667,23 +700,16 @@ MTL_AVX2 const LevelTable* levelTable(const Texture& texture)
     return makeLevelTable(texture) ? &table : nullptr;
 }
 
-// What a pair of quads of a batch reads: the finer levels, the coarser
-// ones, and whether the coarser ones' sides are half the finer ones'.
-struct PairLevels {
-    const Levels8* fine;
-    const Levels8* coarse;
-    bool halves;
-};
-
 // The pairs of quads of a batch (quads: one bit per quad) filtered by
 // trilinearPair on the levels of first and second, blended with the weights
 // of weights (levelWeights8's, one quad per lane), stored as storeChannels
 // stores them; lanes of pairs without quads read 0.
 template <typename A>
-MTL_AVX2 void trilinearPairs(const std::uint8_t* base, const LaneFloat& u, const LaneFloat& v, const PairLevels& first,
+MTL_AVX2 void trilinearPairs(const LaneFloat& u, const LaneFloat& v, const PairLevels& first,
                              const PairLevels& second, __m128i weights, unsigned quads, bool bgra, const A& a,
                              LaneFloat rgba[4])
 {
+    const ChannelsOut out(bgra, rgba);
 #pragma GCC unroll 2
     for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair) {
         const unsigned bits = (quads >> (2 * pair)) & 3;
@@ -694,10 +720,9 @@ MTL_AVX2 void trilinearPairs(const std::uint8_t* base, const LaneFloat& u, const
         // Each quad's weight in its four lanes.
         const __m256i w = _mm256_permutevar8x32_epi32(
             _mm256_castsi128_si256(weights), pair ? _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3) : _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
-        const PairLevels& p = pair ? second : first;
         __m256i rb, ag;
-        trilinearPair(base, pairLanes(u, pair), pairLanes(v, pair), *p.fine, *p.coarse, p.halves, w, a, rb, ag);
-        storeChannels(rb, ag, bgra, bits, pair, rgba);
+        trilinearPair(pairLanes(u, pair), pairLanes(v, pair), pair ? second : first, w, a, rb, ag);
+        storeChannels(rb, ag, out, bits, pair);
     }
 }
 
@@ -754,14 +779,18 @@ __attribute__((target("avx2"))) void linearMipmappedAvx2(const Texture& texture,
     const bool shared = _mm_movemask_ps((__m128)(level == level[first])) == 0xF;
     if (table && shared) {
         // Both pairs read the same two levels of the table.
-        const int l = level[first];
-        const PairLevels p{&table->levels[l], &table->levels[std::min(l + 1, last)], table->halves[l]};
-        if (table->shiftRows && repeatS && repeatT)
-            trilinearPairs(base, u, v, p, p, weights, quads, bgra, FixedAddressing<true>{}, rgba);
-        else if (table->shiftRows && !repeatS && !repeatT)
-            trilinearPairs(base, u, v, p, p, weights, quads, bgra, FixedAddressing<false>{}, rgba);
-        else
-            trilinearPairs(base, u, v, p, p, weights, quads, bgra, Addressing{repeatS, repeatT}, rgba);
+        const int l = level[first], next = std::min(l + 1, last);
+        if (table->shiftRows && repeatS == repeatT) {
+            const PairLevels p{&table->levels[l], &table->levels[next], table->halves[l], base + table->offsets[l],
+                               base + table->offsets[next]};
+            if (repeatS)
+                trilinearPairs(u, v, p, p, weights, quads, bgra, FixedAddressing<true>{}, rgba);
+            else
+                trilinearPairs(u, v, p, p, weights, quads, bgra, FixedAddressing<false>{}, rgba);
+        } else {
+            const PairLevels p{&table->levels[l], &table->levels[next], table->halves[l], base, base};
+            trilinearPairs(u, v, p, p, weights, quads, bgra, Addressing{repeatS, repeatT}, rgba);
+        }
         return;
     }
     Levels8 made[2][2];
@@ -769,9 +798,10 @@ __attribute__((target("avx2"))) void linearMipmappedAvx2(const Texture& texture,
     for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair) {
         const int la = level[2 * pair], lb = level[2 * pair + 1];
         pairLevels(texture, la, lb, made[pair][0], made[pair][1]);
-        pairs[pair] = {&made[pair][0], &made[pair][1], nextLevelHalves(texture, la) && nextLevelHalves(texture, lb)};
+        pairs[pair] = {&made[pair][0], &made[pair][1], nextLevelHalves(texture, la) && nextLevelHalves(texture, lb), base,
+                       base};
     }
-    trilinearPairs(base, u, v, pairs[0], pairs[1], weights, quads, bgra, Addressing{repeatS, repeatT}, rgba);
+    trilinearPairs(u, v, pairs[0], pairs[1], weights, quads, bgra, Addressing{repeatS, repeatT}, rgba);
 }
 
 } // namespace
@@ -781,10 +811,8 @@ namespace {
 // Every other sampler: built for AVX2 and for any x86-64 processor, picked
 // when first called; neither build contracts multiplies and adds, so both
 // give the same bytes.
-__attribute__((noinline)) MTL_CPU_CLONES void sampleLanesGenerally(const Texture& texture,
-                                                                   const SamplerDescriptor& sampler, const LaneFloat& u,
-                                                                   const LaneFloat& v, std::uint32_t mask,
-                                                                   LaneFloat rgba[4])
+MTL_CPU_CLONES void sampleLanesGenerally(const Texture& texture, const SamplerDescriptor& sampler, const LaneFloat& u,
+                                         const LaneFloat& v, std::uint32_t mask, LaneFloat rgba[4])
 {
     const bool avx2 = g_useAvx2.load(std::memory_order_relaxed);
     LevelChoice choices[kQuadsPerBatch];
