@@ -451,12 +451,13 @@ namespace {
 
 // log2 of each lane, within about 0.001 and exact at powers of two: plenty
 // for choosing and blending mip levels (the blend weight has 8 bits),
-// without a division. F: four or eight floats, I: as many ints.
+// without a division. F: four or eight floats, I: as many ints. For
+// positive x (the sign bit is not masked off the exponent).
 template <typename F, typename I>
 MTL_INLINE F fastLog2(F x)
 {
     const I bits = (I)x;
-    const I exponent = ((bits >> 23) & 0xFF) - 127;
+    const I exponent = (bits >> 23) - 127;
     const F m = (F)((bits & 0x007FFFFF) | 0x3F800000); // mantissa in [1, 2)
     const F t = m - 1.0f;
     return __builtin_convertvector(exponent, F) + t * (1.42086454f + t * (-0.57725065f + t * 0.15638611f));
@@ -693,9 +694,9 @@ __attribute__((target("avx2"), noinline)) bool makeLevelTable(const Texture& tex
 MTL_AVX2 const LevelTable* levelTable(const Texture& texture)
 {
     const LevelTable& table = t_levelTable;
-    const Texture::Level top = texture.level(0);
-    if (table.base == top.data && table.width == top.width && table.height == top.height &&
-        table.count == texture.mipmapLevelCount())
+    if (__builtin_expect(table.base == texture.level(0).data && table.width == texture.width() &&
+                             table.height == texture.height() && table.count == texture.mipmapLevelCount(),
+                         1))
         return &table;
     return makeLevelTable(texture) ? &table : nullptr;
 }
@@ -748,6 +749,7 @@ __attribute__((target("avx2"))) void linearMipmappedAvx2(const Texture& texture,
                                                          const LaneFloat& u, const LaneFloat& v, std::uint32_t mask,
                                                          LaneFloat rgba[4])
 {
+    const LevelTable* table = levelTable(texture);
     // Quads left out take the first present quad's levels, so that a batch
     // usually reads two levels throughout; their lanes read 0.
     const QuadInt present = ((QuadInt{} + static_cast<int>(mask)) & QuadInt{0xF, 0xF0, 0xF00, 0xF000}) != 0;
@@ -757,7 +759,6 @@ __attribute__((target("avx2"))) void linearMipmappedAvx2(const Texture& texture,
             storeZeros(pair, rgba);
         return;
     }
-    const LevelTable* table = levelTable(texture);
     const int levels = static_cast<int>(texture.mipmapLevelCount()), last = levels - 1;
     const QuadFloat lambda = table ? quadLambdasAvx2(table->widthF, table->heightF, u, v)
                                    : quadLambdasAvx2(static_cast<float>(texture.width()), static_cast<float>(texture.height()), u, v);
