@@ -252,6 +252,20 @@ MTL_AVX2 Levels8 levels8(const std::uint8_t* base, const Texture::Level& lo, con
                    shift};
 }
 
+// Two quads' levels from the levels8 of each: lo's low four lanes, hi's
+// high four.
+MTL_AVX2 Levels8 levels8(const Levels8& lo, const Levels8& hi)
+{
+    return Levels8{_mm256_blend_ps(lo.scaleX, hi.scaleX, 0xF0),
+                   _mm256_blend_ps(lo.scaleY, hi.scaleY, 0xF0),
+                   _mm256_blend_epi32(lo.lastX, hi.lastX, 0xF0),
+                   _mm256_blend_epi32(lo.lastY, hi.lastY, 0xF0),
+                   _mm256_blend_epi32(lo.offset, hi.offset, 0xF0),
+                   _mm256_blend_epi32(lo.stride, hi.stride, 0xF0),
+                   _mm256_blend_epi32(lo.strideShift, hi.strideShift, 0xF0),
+                   lo.shiftRows && hi.shiftRows};
+}
+
 // One level for all eight lanes.
 MTL_AVX2 Levels8 levels8(const std::uint8_t* base, const Texture::Level& l)
 {

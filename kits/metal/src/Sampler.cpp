@@ -794,13 +794,26 @@ __attribute__((target("avx2"))) void linearMipmappedAvx2(const Texture& texture,
         }
         return;
     }
+    // Pairs whose quads share their levels read the table's; the others
+    // combine two of its rows, or make theirs.
     Levels8 made[2][2];
     PairLevels pairs[2];
     for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair) {
         const int la = level[2 * pair], lb = level[2 * pair + 1];
-        pairLevels(texture, la, lb, made[pair][0], made[pair][1]);
-        pairs[pair] = {&made[pair][0], &made[pair][1], nextLevelHalves(texture, la) && nextLevelHalves(texture, lb), base,
-                       base};
+        if (!table) {
+            pairLevels(texture, la, lb, made[pair][0], made[pair][1]);
+            pairs[pair] = {&made[pair][0], &made[pair][1], nextLevelHalves(texture, la) && nextLevelHalves(texture, lb),
+                           base, base};
+            continue;
+        }
+        const int na = std::min(la + 1, last), nb = std::min(lb + 1, last);
+        if (la == lb) {
+            pairs[pair] = {&table->levels[la], &table->levels[na], table->halves[la], base, base};
+            continue;
+        }
+        made[pair][0] = levels8(table->levels[la], table->levels[lb]);
+        made[pair][1] = levels8(table->levels[na], table->levels[nb]);
+        pairs[pair] = {&made[pair][0], &made[pair][1], table->halves[la] && table->halves[lb], base, base};
     }
     trilinearPairs(u, v, pairs[0], pairs[1], weights, quads, bgra, Addressing{repeatS, repeatT}, rgba);
 }

@@ -369,6 +369,7 @@ void trilinearLanesMatchReference(unsigned kW, unsigned kH)
         // the last bit of the coordinate; clamping reads the edges.
         {"far coordinates", {{1000.37f, -2047.61f, 1, 0}, {-70000.3f, 513.77f, 0, 0}, {3.0e9f, -2.5e9f, -1, 0}, {-6.0e7f, 1.0e38f, -1, 0}}, 0xF},
         {"mixed levels", {{0.3f, 0.6f, 0, 192}, {0.4f, 0.6f, 2, 64}, {0.5f, 0.7f, 3, 128}, {0.6f, 0.7f, 1, 160}}, 0xF},
+        {"a pair of levels per pair of quads", {{0.21f, 0.13f, 1, 64}, {0.27f, 0.13f, 1, 192}, {0.21f, 0.52f, 3, 32}, {0.27f, 0.52f, 3, 160}}, 0xF},
         {"magnified and minified", {{0.31f, 0.47f, -1, 0}, {0.35f, 0.47f, 1, 128}, {0.39f, 0.51f, -2, 0}, {0.43f, 0.51f, 2, 32}}, 0xF},
         {"past the last level", {{0.2f, 0.3f, lastLevel + 1, 0}, {0.6f, 0.3f, lastLevel - 1, 128}, {0.2f, 0.7f, lastLevel + 2, 0}, {0.6f, 0.7f, 0, 64}}, 0xF},
         {"quads left out", {{0.25f, 0.25f, 1, 64}, {0.28f, 0.25f, 1, 128}, {0.31f, 0.29f, 1, 192}, {0.34f, 0.29f, 1, 32}}, 0x5},
