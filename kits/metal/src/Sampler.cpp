@@ -19,14 +19,27 @@ BufferView FragmentInput::buffer(unsigned index) const
     return bindings && index < kMaxBufferBindings ? bindings->buffers[index] : BufferView{};
 }
 
+namespace {
+
+// What a slot of bindings holds (null for an empty or unknown slot), for
+// FragmentInput's accessors and its sampling alike.
+template <typename T>
+inline const T* bound(const detail::FragmentBindings* bindings, const T* const (detail::FragmentBindings::*slots)[kMaxTextureSlots],
+                      unsigned slot)
+{
+    return bindings && slot < kMaxTextureSlots ? (bindings->*slots)[slot] : nullptr;
+}
+
+} // namespace
+
 const Texture* FragmentInput::texture(unsigned slot) const
 {
-    return bindings && slot < kMaxTextureSlots ? bindings->textures[slot] : nullptr;
+    return bound(bindings, &detail::FragmentBindings::textures, slot);
 }
 
 const SamplerState* FragmentInput::sampler(unsigned slot) const
 {
-    return bindings && slot < kMaxTextureSlots ? bindings->samplers[slot] : nullptr;
+    return bound(bindings, &detail::FragmentBindings::samplers, slot);
 }
 
 namespace detail {
@@ -330,8 +343,8 @@ MTL_AVX2 void trilinearPair(__m256 u, __m256 v, const PairLevels& p, __m256i w, 
     ag = lerp16x(ag, agNext, w);
 }
 
-// Whether each side of level l + 1 of texture is half that of level l (as
-// long as both are more than one texel, when it exists).
+// Whether level l + 1 of texture exists and each of its sides is half that
+// of level l.
 inline bool nextLevelHalves(const Texture& texture, int l)
 {
     if (static_cast<UInteger>(l) + 1 >= texture.mipmapLevelCount())
@@ -463,8 +476,9 @@ MTL_INLINE F fastLog2(F x)
     return __builtin_convertvector(exponent, F) + t * (1.42086454f + t * (-0.57725065f + t * 0.15638611f));
 }
 
-// The level of detail from a quad's derivatives in texels of level 0, in
-// every lane of F (four or eight floats; I as many ints).
+// The level of detail from the larger of a quad's squared footprints in
+// texels of level 0, in every lane of F (four or eight floats; I as many
+// ints).
 template <typename F, typename I>
 MTL_INLINE F lambdaOfRho2(F rho2)
 {
@@ -474,6 +488,7 @@ MTL_INLINE F lambdaOfRho2(F rho2)
     return lambda == lambda ? lambda : F{}; // NaN coordinates
 }
 
+// The same from the quad's derivatives.
 template <typename F, typename I>
 MTL_INLINE F lambdaOf(F dudx, F dvdx, F dudy, F dvdy)
 {
@@ -880,12 +895,25 @@ MTL_CPU_CLONES void sampleLanesGenerally(const Texture& texture, const SamplerDe
 
 } // namespace
 
+namespace {
+
+// Samples with linearMipmappedAvx2 where it takes the sampler, writing every
+// lane; false where it does not.
+inline bool sampledWide(const Texture& texture, const SamplerDescriptor& sampler, const LaneFloat& u, const LaneFloat& v,
+                        std::uint32_t mask, LaneFloat rgba[4])
+{
+    if (!g_useAvx2.load(std::memory_order_relaxed) || !linearMipmapped(texture, sampler))
+        return false;
+    linearMipmappedAvx2(texture, sampler, u, v, mask, rgba);
+    return true;
+}
+
+} // namespace
+
 void sampleLanes(const Texture& texture, const SamplerDescriptor& sampler, const LaneFloat& u, const LaneFloat& v,
                  std::uint32_t mask, LaneFloat rgba[4])
 {
-    if (g_useAvx2.load(std::memory_order_relaxed) && linearMipmapped(texture, sampler))
-        linearMipmappedAvx2(texture, sampler, u, v, mask, rgba);
-    else
+    if (!sampledWide(texture, sampler, u, v, mask, rgba))
         sampleLanesGenerally(texture, sampler, u, v, mask, rgba);
 }
 
@@ -918,8 +946,8 @@ void generateMipmaps(const Texture& texture)
 void FragmentInput::sample(unsigned textureSlot, unsigned samplerSlot, const LaneFloat& u, const LaneFloat& v,
                            LaneFloat rgba[4]) const
 {
-    const Texture* t = bindings && textureSlot < kMaxTextureSlots ? bindings->textures[textureSlot] : nullptr;
-    const SamplerState* s = bindings && samplerSlot < kMaxTextureSlots ? bindings->samplers[samplerSlot] : nullptr;
+    const Texture* t = bound(bindings, &detail::FragmentBindings::textures, textureSlot);
+    const SamplerState* s = bound(bindings, &detail::FragmentBindings::samplers, samplerSlot);
     if (!t || !s || t->pixelFormat() == PixelFormat::Depth32Float) {
         rgba[0] = rgba[1] = rgba[2] = lanes::splat(0.0f);
         rgba[3] = lanes::splat(1.0f);
@@ -937,17 +965,14 @@ void FragmentInput::sample(unsigned textureSlot, unsigned samplerSlot, const Lan
         return;
     }
     const SamplerDescriptor& descriptor = s->descriptor();
-    if (detail::g_useAvx2.load(std::memory_order_relaxed) && detail::linearMipmapped(*t, descriptor)) {
-        // Writes every lane.
-        detail::linearMipmappedAvx2(*t, descriptor, u, v, mask, rgba);
+    if (detail::sampledWide(*t, descriptor, u, v, mask, rgba))
         return;
-    }
     // Lanes of empty quads read as 0; sampling writes every other lane.
     static_assert(kQuadsPerBatch == 4);
     const std::uint32_t quads = (mask | mask >> 1 | mask >> 2 | mask >> 3) & 0x1111u; // a bit per quad with lanes
     if (quads != 0x1111u)
         rgba[0] = rgba[1] = rgba[2] = rgba[3] = lanes::splat(0.0f);
-    detail::sampleLanes(*t, descriptor, u, v, mask, rgba);
+    detail::sampleLanesGenerally(*t, descriptor, u, v, mask, rgba);
 }
 
 } // namespace MTL
