@@ -274,9 +274,15 @@ MTL_AVX2 void pairLevels(const Texture& texture, int la, int lb, Levels8& fine, 
 
 // How a batch's texels are addressed: fixed for the usual cases, so that
 // their pairs are filtered without tests, or as the sampler and levels say.
-template <bool repeat>
+template <bool repeat, bool near = false>
 struct FixedAddressing {
     static constexpr bool repeatS = repeat, repeatT = repeat;
+    // Repeating coordinates so near the texture that their texel positions
+    // fit 32 bits: the positions of the coordinates themselves, rather than
+    // of their fractions, name the same texels (they differ by whole
+    // multiples of every level's size, all powers of two) with the same
+    // weights.
+    static constexpr bool nearCoordinates = repeat && near;
     // Every level read has power-of-two rows.
     static constexpr bool shiftRows(const Levels8&) { return true; }
     // All lanes read the same two levels: texels are found from each
@@ -286,6 +292,7 @@ struct FixedAddressing {
 
 struct Addressing {
     bool repeatS, repeatT;
+    static constexpr bool nearCoordinates = false;
     static bool shiftRows(const Levels8& l) { return l.shiftRows; }
     static constexpr bool levelOffsets = true;
 };
@@ -323,7 +330,8 @@ MTL_AVX2 void trilinearPair(__m256 u, __m256 v, const PairLevels& p, __m256i w, 
 {
     const Levels8& fine = *p.fine;
     const Levels8& coarse = *p.coarse;
-    const __m256 su = texelSpace8(u, a.repeatS), sv = texelSpace8(v, a.repeatT);
+    const __m256 su = a.nearCoordinates ? u : texelSpace8(u, a.repeatS);
+    const __m256 sv = a.nearCoordinates ? v : texelSpace8(v, a.repeatT);
     const __m256i px = fixedPosition8(su, fine.scaleX), py = fixedPosition8(sv, fine.scaleY);
     bilinearFixed8<false>(p.fineTexels, px, py, fine, a.repeatS, a.repeatT, a.shiftRows(fine), a.levelOffsets, rb, ag);
     if (_mm256_testz_si256(w, w))
@@ -523,8 +531,10 @@ MTL_INLINE QuadFloat quadLambdas(float bw, float bh, const SamplerDescriptor& s,
 
 // quadLambdas of normalised coordinates for processors with AVX2, with the
 // same operations per lane: u's differences in the low half of each 256-bit
-// register, v's in the high half.
-MTL_AVX2 QuadFloat quadLambdasAvx2(float bw, float bh, const LaneFloat& u, const LaneFloat& v)
+// register, v's in the high half. near: whether every u and v is nearer 0
+// than nearBounds' low and high half (nearBounds8) and none is NaN.
+MTL_AVX2 QuadFloat quadLambdasAvx2(float bw, float bh, __m256 nearBounds, const LaneFloat& u, const LaneFloat& v,
+                                   bool& near)
 {
     const float* pu = reinterpret_cast<const float*>(&u);
     const float* pv = reinterpret_cast<const float*>(&v);
@@ -539,11 +549,23 @@ MTL_AVX2 QuadFloat quadLambdasAvx2(float bw, float bh, const LaneFloat& u, const
     const __m256 l1 = _mm256_castpd_ps(_mm256_unpackhi_pd(a, b));
     const __m256 l2 = _mm256_castpd_ps(_mm256_unpacklo_pd(c, d));
     const __m256 size = _mm256_set_m128(_mm_set1_ps(bh), _mm_set1_ps(bw));
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 farthest = _mm256_max_ps(_mm256_max_ps(_mm256_andnot_ps(sign, q0), _mm256_andnot_ps(sign, q1)),
+                                          _mm256_max_ps(_mm256_andnot_ps(sign, q2), _mm256_andnot_ps(sign, q3)));
+    near = _mm256_movemask_ps(_mm256_cmp_ps(farthest, nearBounds, _CMP_LT_OQ)) == 0xFF;
     const __m256 dx = _mm256_mul_ps(_mm256_sub_ps(l1, l0), size), dy = _mm256_mul_ps(_mm256_sub_ps(l2, l0), size);
     const __m256 dx2 = _mm256_mul_ps(dx, dx), dy2 = _mm256_mul_ps(dy, dy);
     const QuadFloat x = (QuadFloat)_mm_add_ps(_mm256_castps256_ps128(dx2), _mm256_extractf128_ps(dx2, 1));
     const QuadFloat y = (QuadFloat)_mm_add_ps(_mm256_castps256_ps128(dy2), _mm256_extractf128_ps(dy2, 1));
     return lambdaOfRho2<QuadFloat, QuadInt>(x < y ? y : x);
+}
+
+// How near 0 coordinates on a texture bw x bh texels large must be for
+// their texel positions on any level, in 1/512 texels, to lie within 2^30
+// of 0: 2^21 / bw for u (the low half), 2^21 / bh for v.
+MTL_AVX2 __m256 nearBounds8(float bw, float bh)
+{
+    return _mm256_set_m128(_mm_set1_ps(2097152.0f / bh), _mm_set1_ps(2097152.0f / bw));
 }
 
 MTL_INLINE QuadFloat quadLambdas(const Texture& texture, const SamplerDescriptor& s, const LaneFloat& u, const LaneFloat& v)
@@ -667,6 +689,7 @@ struct LevelTable {
     const std::uint8_t* base;          // null until a texture is known
     UInteger width, height, count;
     float widthF, heightF; // level 0's sides
+    __m256 nearBounds;     // nearBounds8 of them
     Levels8 levels[kLevels];
     // Each side of level l + 1 is half that of level l (nextLevelHalves).
     bool halves[kLevels];
@@ -693,6 +716,7 @@ __attribute__((target("avx2"), noinline)) bool makeLevelTable(const Texture& tex
     table.count = count;
     table.widthF = static_cast<float>(top.width);
     table.heightF = static_cast<float>(top.height);
+    table.nearBounds = nearBounds8(table.widthF, table.heightF);
     table.shiftRows = true;
     for (UInteger i = 0; i < count; ++i) {
         table.levels[i] = levels8(top.data, texture.level(i));
@@ -775,8 +799,14 @@ __attribute__((target("avx2"))) void linearMipmappedAvx2(const Texture& texture,
         return;
     }
     const int levels = static_cast<int>(texture.mipmapLevelCount()), last = levels - 1;
-    const QuadFloat lambda = table ? quadLambdasAvx2(table->widthF, table->heightF, u, v)
-                                   : quadLambdasAvx2(static_cast<float>(texture.width()), static_cast<float>(texture.height()), u, v);
+    bool near;
+    QuadFloat lambda;
+    if (table) {
+        lambda = quadLambdasAvx2(table->widthF, table->heightF, table->nearBounds, u, v, near);
+    } else {
+        const float bw = static_cast<float>(texture.width()), bh = static_cast<float>(texture.height());
+        lambda = quadLambdasAvx2(bw, bh, nearBounds8(bw, bh), u, v, near);
+    }
     QuadInt l0, f8;
     splitLods<QuadFloat, QuadInt>(levels, s, lambda, l0, f8);
     const QuadInt magnify = lambda <= 0.0f;
@@ -800,7 +830,10 @@ __attribute__((target("avx2"))) void linearMipmappedAvx2(const Texture& texture,
             const PairLevels p{&table->levels[l], &table->levels[next], table->halves[l], base + table->offsets[l],
                                base + table->offsets[next]};
             if (repeatS)
-                trilinearPairs(u, v, p, p, weights, quads, bgra, FixedAddressing<true>{}, rgba);
+                if (near)
+                    trilinearPairs(u, v, p, p, weights, quads, bgra, FixedAddressing<true, true>{}, rgba);
+                else
+                    trilinearPairs(u, v, p, p, weights, quads, bgra, FixedAddressing<true>{}, rgba);
             else
                 trilinearPairs(u, v, p, p, weights, quads, bgra, FixedAddressing<false>{}, rgba);
         } else {

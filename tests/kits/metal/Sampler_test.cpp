@@ -360,6 +360,9 @@ void trilinearLanesMatchReference(unsigned kW, unsigned kH)
         const char* name;
         Quad quads[4];
         unsigned present; // one bit per quad
+        // Steps between lanes that the coordinates hold exactly only where
+        // the texture's sides are powers of two.
+        bool powerOfTwoSides = false;
     };
     const Batch batches[] = {
         {"one pair of levels", {{0.10f, 0.20f, 1, 64}, {0.13f, 0.20f, 1, 128}, {0.16f, 0.24f, 1, 192}, {0.19f, 0.24f, 1, 32}}, 0xF},
@@ -369,6 +372,8 @@ void trilinearLanesMatchReference(unsigned kW, unsigned kH)
         // the last bit of the coordinate; clamping reads the edges.
         {"far coordinates", {{1000.37f, -2047.61f, 1, 0}, {-70000.3f, 513.77f, 0, 0}, {3.0e9f, -2.5e9f, -1, 0}, {-6.0e7f, 1.0e38f, -1, 0}}, 0xF},
         {"mixed levels", {{0.3f, 0.6f, 0, 192}, {0.4f, 0.6f, 2, 64}, {0.5f, 0.7f, 3, 128}, {0.6f, 0.7f, 1, 160}}, 0xF},
+        // One level for the whole batch, texel positions far past 32 bits.
+        {"far coordinates on one level", {{300000.3f, 5000.7f, 1, 0}, {-400000.6f, 777.1f, 1, 0}, {310000.4f, -3000.2f, 1, 0}, {-350000.8f, 12.9f, 1, 0}}, 0xF, true},
         {"a pair of levels per pair of quads", {{0.21f, 0.13f, 1, 64}, {0.27f, 0.13f, 1, 192}, {0.21f, 0.52f, 3, 32}, {0.27f, 0.52f, 3, 160}}, 0xF},
         {"magnified and minified", {{0.31f, 0.47f, -1, 0}, {0.35f, 0.47f, 1, 128}, {0.39f, 0.51f, -2, 0}, {0.43f, 0.51f, 2, 32}}, 0xF},
         {"past the last level", {{0.2f, 0.3f, lastLevel + 1, 0}, {0.6f, 0.3f, lastLevel - 1, 128}, {0.2f, 0.7f, lastLevel + 2, 0}, {0.6f, 0.7f, 0, 64}}, 0xF},
@@ -384,6 +389,8 @@ void trilinearLanesMatchReference(unsigned kW, unsigned kH)
         sd.sAddressMode = sd.tAddressMode = mode;
         ref.repeat = mode == MTL::SamplerAddressMode::Repeat;
         for (const Batch& b : batches) {
+            if (b.powerOfTwoSides && ((kW & (kW - 1)) != 0 || (kH & (kH - 1)) != 0))
+                continue;
             MTL::LaneFloat u{}, v{};
             std::uint32_t mask = 0;
             for (unsigned q = 0; q < 4; ++q) {
