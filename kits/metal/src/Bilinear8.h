@@ -32,14 +32,24 @@ MTL_AVX2 __m256 texelSpace8(__m256 c, bool repeat)
     return _mm256_sub_ps(c, _mm256_round_ps(c, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
 }
 
+// Each lane's texel position along one axis in 1/512 texels, to the floor:
+// c from texelSpace8 times scale, the level's size times 512. Halving the
+// size halves the position (to the floor) and nothing else: the product is
+// exact where sizes are powers of two and scaled by exactly one half
+// otherwise, and halving an integer position, to the floor, floors the
+// halved product.
+MTL_AVX2 __m256i fixedPosition8(__m256 c, __m256 scale)
+{
+    return _mm256_cvttps_epi32(_mm256_round_ps(_mm256_mul_ps(c, scale), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+}
+
 // The first texel of each lane's pair along one axis (before wrapping) and
 // the second one's weight w as lerp16x takes it: w * 128 in both 16-bit
-// halves. c from texelSpace8; scale is the level's size times 512.
-MTL_AVX2 void footprint8(__m256 c, __m256 scale, __m256i& first, __m256i& weight)
+// halves, at positions from fixedPosition8.
+MTL_AVX2 void footprintAt8(__m256i position, __m256i& first, __m256i& weight)
 {
-    const __m256 f = _mm256_round_ps(_mm256_mul_ps(c, scale), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
     // Less half a texel, plus 1/512 so that halving rounds half up.
-    const __m256i sub = _mm256_sub_epi32(_mm256_cvttps_epi32(f), _mm256_set1_epi32(255));
+    const __m256i sub = _mm256_sub_epi32(position, _mm256_set1_epi32(255));
     first = _mm256_srai_epi32(sub, 9);
     // Bits 1..8 of sub are the weight: copied into the high byte of both
     // halves, then halved.
@@ -98,10 +108,14 @@ struct Levels8 {
     bool shiftRows;
 };
 
-// The row of texels y in each lane's level, as a byte offset from level 0.
-MTL_AVX2 __m256i rowOffsets8(__m256i y, const Levels8& l)
+// The row of texels y in each lane's level, as a byte offset from level 0
+// (levelOffsets) or from the level's first texel (where every lane reads
+// the same level); shiftRows is l.shiftRows (or true where the caller knows
+// it is).
+MTL_AVX2 __m256i rowOffsets8(__m256i y, const Levels8& l, bool shiftRows, bool levelOffsets = true)
 {
-    return _mm256_add_epi32(l.offset, l.shiftRows ? _mm256_sllv_epi32(y, l.strideShift) : _mm256_mullo_epi32(y, l.stride));
+    const __m256i row = shiftRows ? _mm256_sllv_epi32(y, l.strideShift) : _mm256_mullo_epi32(y, l.stride);
+    return levelOffsets ? _mm256_add_epi32(l.offset, row) : row;
 }
 
 // A row of magnified pixels reads a few neighbouring texels of the same two
@@ -142,31 +156,35 @@ MTL_AVX2 bool rowSegment8(const std::uint8_t* base, __m256i x0, __m256i x1, __m2
 }
 
 // Bilinear filtering of eight lanes, each in its own level, in 256-bit
-// registers for processors with AVX2, at coordinates texelSpace8 gave. It
+// registers for processors with AVX2, at positions fixedPosition8 gave. It
 // performs exactly the integer operations of the 128-bit path of
 // Sampler.cpp (sampleLevel), so its results are bit-identical. rows: try
 // rowSegment8 first (the lanes are a row of magnified pixels on one level).
+// shiftRows and levelOffsets as rowOffsets8 takes them: without
+// levelOffsets, base is the first texel of the one level every lane reads.
 template <bool rows>
-MTL_AVX2 void bilinearAt8(const std::uint8_t* base, __m256 u, __m256 v, const Levels8& l, bool repeatS, bool repeatT,
-                          __m256i& rb, __m256i& ag)
+MTL_AVX2 void bilinearFixed8(const std::uint8_t* base, __m256i px, __m256i py, const Levels8& l, bool repeatS,
+                             bool repeatT, bool shiftRows, bool levelOffsets, __m256i& rb, __m256i& ag)
 {
     __m256i x0, y0, wx, wy;
-    footprint8(u, l.scaleX, x0, wx);
-    footprint8(v, l.scaleY, y0, wy);
+    footprintAt8(px, x0, wx);
+    footprintAt8(py, y0, wy);
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i x1 = wrap8(_mm256_add_epi32(x0, one), l.lastX, repeatS);
     const __m256i y1 = wrap8(_mm256_add_epi32(y0, one), l.lastY, repeatT);
     x0 = wrap8(x0, l.lastX, repeatS);
     y0 = wrap8(y0, l.lastY, repeatT);
-    const __m256i row0 = rowOffsets8(y0, l);
-    const __m256i row1 = rowOffsets8(y1, l);
+    const __m256i row0 = rowOffsets8(y0, l, shiftRows, levelOffsets);
+    const __m256i row1 = rowOffsets8(y1, l, shiftRows, levelOffsets);
     const __m256i left = _mm256_slli_epi32(x0, 2);
     __m256i t00, t10, t01, t11;
     if (rows && rowSegment8(base, x0, x1, y0, y1, l, t00, t10, t01, t11))
         goto filter;
-    if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one)))) == 0xFF) {
-        // Right neighbours follow their left texels in memory (no wrap or
-        // clamp in any lane): one 8-byte load per lane and row.
+    // Right neighbours follow their left texels in memory where there is no
+    // wrap or clamp: a repeating one where the left texel is not the last.
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(repeatS ? _mm256_cmpgt_epi32(l.lastX, x0)
+                                                       : _mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one)))) == 0xFF) {
+        // One 8-byte load per lane and row.
         texelPairs8(base, _mm256_add_epi32(row0, left), t00, t10);
         texelPairs8(base, _mm256_add_epi32(row1, left), t01, t11);
     } else {
@@ -191,7 +209,8 @@ template <bool rows>
 MTL_AVX2 void bilinear8(const std::uint8_t* base, __m256 u, __m256 v, const Levels8& l, bool repeatS, bool repeatT,
                         __m256i& rb, __m256i& ag)
 {
-    bilinearAt8<rows>(base, texelSpace8(u, repeatS), texelSpace8(v, repeatT), l, repeatS, repeatT, rb, ag);
+    bilinearFixed8<rows>(base, fixedPosition8(texelSpace8(u, repeatS), l.scaleX),
+                         fixedPosition8(texelSpace8(v, repeatT), l.scaleY), l, repeatS, repeatT, l.shiftRows, true, rb, ag);
 }
 
 // Filtered texels (red and blue, alpha and green in 16-bit halves, as
@@ -231,6 +250,20 @@ MTL_AVX2 Levels8 levels8(const std::uint8_t* base, const Texture::Level& lo, con
                    halves(D(lo.bytesPerRow), D(hi.bytesPerRow)),
                    shift ? halves(D(log2Of(lo.bytesPerRow)), D(log2Of(hi.bytesPerRow))) : _mm256_setzero_si256(),
                    shift};
+}
+
+// Two quads' levels from the levels8 of each: lo's low four lanes, hi's
+// high four.
+MTL_AVX2 Levels8 levels8(const Levels8& lo, const Levels8& hi)
+{
+    return Levels8{_mm256_blend_ps(lo.scaleX, hi.scaleX, 0xF0),
+                   _mm256_blend_ps(lo.scaleY, hi.scaleY, 0xF0),
+                   _mm256_blend_epi32(lo.lastX, hi.lastX, 0xF0),
+                   _mm256_blend_epi32(lo.lastY, hi.lastY, 0xF0),
+                   _mm256_blend_epi32(lo.offset, hi.offset, 0xF0),
+                   _mm256_blend_epi32(lo.stride, hi.stride, 0xF0),
+                   _mm256_blend_epi32(lo.strideShift, hi.strideShift, 0xF0),
+                   lo.shiftRows && hi.shiftRows};
 }
 
 // One level for all eight lanes.

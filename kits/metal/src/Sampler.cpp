@@ -19,43 +19,27 @@ BufferView FragmentInput::buffer(unsigned index) const
     return bindings && index < kMaxBufferBindings ? bindings->buffers[index] : BufferView{};
 }
 
+namespace {
+
+// What a slot of bindings holds (null for an empty or unknown slot), for
+// FragmentInput's accessors and its sampling alike.
+template <typename T>
+inline const T* bound(const detail::FragmentBindings* bindings, const T* const (detail::FragmentBindings::*slots)[kMaxTextureSlots],
+                      unsigned slot)
+{
+    return bindings && slot < kMaxTextureSlots ? (bindings->*slots)[slot] : nullptr;
+}
+
+} // namespace
+
 const Texture* FragmentInput::texture(unsigned slot) const
 {
-    return bindings && slot < kMaxTextureSlots ? bindings->textures[slot] : nullptr;
+    return bound(bindings, &detail::FragmentBindings::textures, slot);
 }
 
 const SamplerState* FragmentInput::sampler(unsigned slot) const
 {
-    return bindings && slot < kMaxTextureSlots ? bindings->samplers[slot] : nullptr;
-}
-
-void FragmentInput::sample(unsigned textureSlot, unsigned samplerSlot, const LaneFloat& u, const LaneFloat& v,
-                           LaneFloat rgba[4]) const
-{
-    const Texture* t = texture(textureSlot);
-    const SamplerState* s = sampler(samplerSlot);
-    if (!t || !s || t->pixelFormat() == PixelFormat::Depth32Float) {
-        rgba[0] = rgba[1] = rgba[2] = lanes::splat(0.0f);
-        rgba[3] = lanes::splat(1.0f);
-        return;
-    }
-    if (bindings->uniform[textureSlot]) {
-        // Filtering equal texels gives the texel itself, at every level.
-        const std::uint32_t texel = bindings->uniformTexel[textureSlot];
-        const bool bgra = t->pixelFormat() == PixelFormat::BGRA8Unorm;
-        for (int c = 0; c < 4; ++c) {
-            const int byte = c == 3 || c == 1 ? c : (bgra ? 2 - c : c);
-            const float value = static_cast<float>((texel >> (8 * byte)) & 0xFF) * (1.0f / 255.0f);
-            rgba[c] = lanes::splat(value);
-        }
-        return;
-    }
-    // Lanes of empty quads read as 0; sampling writes every other lane.
-    static_assert(kQuadsPerBatch == 4);
-    const std::uint32_t quads = (mask | mask >> 1 | mask >> 2 | mask >> 3) & 0x1111u; // a bit per quad with lanes
-    if (quads != 0x1111u)
-        rgba[0] = rgba[1] = rgba[2] = rgba[3] = lanes::splat(0.0f);
-    detail::sampleLanes(*t, s->descriptor(), u, v, mask, rgba);
+    return bound(bindings, &detail::FragmentBindings::samplers, slot);
 }
 
 namespace detail {
@@ -135,7 +119,7 @@ MTL_INLINE QuadFloat texelSpace(QuadFloat c, bool repeat)
 }
 
 // The first texel of each lane's pair along one axis (before wrapping) and
-// the second one's 8-bit weight in both 16-bit halves: footprint8's
+// the second one's 8-bit weight in both 16-bit halves: footprintAt8's
 // integers. c from texelSpace; scale is the level's size times 512.
 MTL_INLINE void footprint(QuadFloat c, float scale, QuadInt& first, __m128i& weight)
 {
@@ -238,16 +222,28 @@ MTL_INLINE Texels sampleLevel(const Texture::Level& level, const SamplerDescript
 // other quad's lanes read 0 (as empty quads do). Always whole 256-bit
 // stores: the fragment function reads the channels that wide, and a load
 // that spans two narrower stores waits until they reach the cache.
-MTL_AVX2 void storeChannels(__m256i rb, __m256i ag, bool bgra, unsigned bits, unsigned pair, LaneFloat rgba[4])
+// The channels of texels of format bgra in the order their bytes are
+// stored: where filtered red, green, blue and alpha (in that byte order) go.
+struct ChannelsOut {
+    LaneFloat* channel[4];
+    ChannelsOut(bool bgra, LaneFloat rgba[4]) : channel{rgba + (bgra ? 2 : 0), rgba + 1, rgba + (bgra ? 0 : 2), rgba + 3} {}
+};
+
+MTL_AVX2 void storeChannels(__m256i rb, __m256i ag, const ChannelsOut& out, unsigned bits, unsigned pair)
 {
     __m256 channel[4];
-    texelChannels8(rb, ag, bgra, channel);
+    texelChannels8(rb, ag, false, channel);
     const __m256 keep = _mm256_castsi256_ps(
         _mm256_set_m128i(_mm_set1_epi32(bits & 2 ? -1 : 0), _mm_set1_epi32(bits & 1 ? -1 : 0)));
     for (int c = 0; c < 4; ++c) {
-        float* out = reinterpret_cast<float*>(&rgba[c]) + 8 * pair;
-        _mm256_storeu_ps(out, bits == 3 ? channel[c] : _mm256_and_ps(channel[c], keep));
+        float* to = reinterpret_cast<float*>(out.channel[c]) + 8 * pair;
+        _mm256_storeu_ps(to, bits == 3 ? channel[c] : _mm256_and_ps(channel[c], keep));
     }
+}
+
+MTL_AVX2 void storeChannels(__m256i rb, __m256i ag, bool bgra, unsigned bits, unsigned pair, LaneFloat rgba[4])
+{
+    storeChannels(rb, ag, ChannelsOut(bgra, rgba), bits, pair);
 }
 
 // Lanes of a pair of quads without a quad to filter read 0, stored as wide
@@ -276,30 +272,93 @@ MTL_AVX2 void pairLevels(const Texture& texture, int la, int lb, Levels8& fine, 
     }
 }
 
-// The two quads of a pair filtered on the levels of fine and, where f8 (the
-// coarser level's weight, 0..256, the same in every lane of a quad) is not
-// 0, blended with the levels of coarse, stored as storeChannels stores them.
-// Each lane goes through exactly the operations of the 128-bit path
-// (sampleLevel, lerp and the conversion in sampleQuad), so the results are
-// bit-identical. Levels whose sides are not powers of two are read clamped
-// only.
-MTL_AVX2 void trilinearPair(const std::uint8_t* base, __m256 u, __m256 v, const Levels8& fine, const Levels8& coarse,
-                            __m256i f8, bool repeatS, bool repeatT, bool bgra, unsigned bits, unsigned pair,
-                            LaneFloat rgba[4])
+// How a batch's texels are addressed: fixed for the usual cases, so that
+// their pairs are filtered without tests, or as the sampler and levels say.
+template <bool repeat, bool near = false>
+struct FixedAddressing {
+    static constexpr bool repeatS = repeat, repeatT = repeat;
+    // Repeating coordinates so near the texture that their texel positions
+    // fit 32 bits: the positions of the coordinates themselves, rather than
+    // of their fractions, name the same texels (they differ by whole
+    // multiples of every level's size, all powers of two) with the same
+    // weights.
+    static constexpr bool nearCoordinates = repeat && near;
+    // Every level read has power-of-two rows.
+    static constexpr bool shiftRows(const Levels8&) { return true; }
+    // All lanes read the same two levels: texels are found from each
+    // level's first one.
+    static constexpr bool levelOffsets = false;
+};
+
+struct Addressing {
+    bool repeatS, repeatT;
+    static constexpr bool nearCoordinates = false;
+    static bool shiftRows(const Levels8& l) { return l.shiftRows; }
+    static constexpr bool levelOffsets = true;
+};
+
+// lerp16x's weights for blending in the coarser level with weight f8
+// (0..256): 256 as 32767, in both 16-bit halves.
+MTL_AVX2 __m256i levelWeights8(__m256i f8)
 {
-    const __m256 su = texelSpace8(u, repeatS), sv = texelSpace8(v, repeatT);
-    __m256i rb, ag;
-    bilinearAt8<false>(base, su, sv, fine, repeatS, repeatT, rb, ag);
-    if (!_mm256_testz_si256(f8, f8)) {
-        __m256i rbNext, agNext;
-        bilinearAt8<false>(base, su, sv, coarse, repeatS, repeatT, rbNext, agNext);
-        // lerp16x's weights: 256 as 32767.
-        __m256i w = _mm256_min_epi32(_mm256_slli_epi32(f8, 7), _mm256_set1_epi32(32767));
-        w = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
-        rb = lerp16x(rb, rbNext, w);
-        ag = lerp16x(ag, agNext, w);
+    const __m256i w = _mm256_min_epi32(_mm256_slli_epi32(f8, 7), _mm256_set1_epi32(32767));
+    return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+}
+
+// What a pair of quads of a batch reads: the finer levels, the coarser
+// ones, whether the coarser ones' sides are half the finer ones', and where
+// texels are found from: level 0's first texel, or with one level for all
+// lanes, that level's (the addressing's levelOffsets).
+struct PairLevels {
+    const Levels8* fine;
+    const Levels8* coarse;
+    bool halves;
+    const std::uint8_t* fineTexels;
+    const std::uint8_t* coarseTexels;
+};
+
+// The two quads of a pair filtered on the levels of p.fine and, where w (the
+// coarser level's weight as levelWeights8 gives it, the same in every lane
+// of a quad) is not 0, blended with the levels of p.coarse. Where p.halves,
+// each side of every coarse level is half that of its fine one, and the
+// texel positions on it follow from those on the fine one. Each lane goes
+// through exactly the operations of the 128-bit path (sampleLevel, lerp and
+// the conversion in sampleQuad), so the results are bit-identical. Levels
+// whose sides are not powers of two are read clamped only.
+template <typename A>
+MTL_AVX2 void trilinearPair(__m256 u, __m256 v, const PairLevels& p, __m256i w, const A& a, __m256i& rb, __m256i& ag)
+{
+    const Levels8& fine = *p.fine;
+    const Levels8& coarse = *p.coarse;
+    const __m256 su = a.nearCoordinates ? u : texelSpace8(u, a.repeatS);
+    const __m256 sv = a.nearCoordinates ? v : texelSpace8(v, a.repeatT);
+    const __m256i px = fixedPosition8(su, fine.scaleX), py = fixedPosition8(sv, fine.scaleY);
+    bilinearFixed8<false>(p.fineTexels, px, py, fine, a.repeatS, a.repeatT, a.shiftRows(fine), a.levelOffsets, rb, ag);
+    if (_mm256_testz_si256(w, w))
+        return;
+    __m256i cx, cy;
+    if (p.halves) {
+        cx = _mm256_srai_epi32(px, 1);
+        cy = _mm256_srai_epi32(py, 1);
+    } else {
+        cx = fixedPosition8(su, coarse.scaleX);
+        cy = fixedPosition8(sv, coarse.scaleY);
     }
-    storeChannels(rb, ag, bgra, bits, pair, rgba);
+    __m256i rbNext, agNext;
+    bilinearFixed8<false>(p.coarseTexels, cx, cy, coarse, a.repeatS, a.repeatT, a.shiftRows(coarse), a.levelOffsets,
+                          rbNext, agNext);
+    rb = lerp16x(rb, rbNext, w);
+    ag = lerp16x(ag, agNext, w);
+}
+
+// Whether level l + 1 of texture exists and each of its sides is half that
+// of level l.
+inline bool nextLevelHalves(const Texture& texture, int l)
+{
+    if (static_cast<UInteger>(l) + 1 >= texture.mipmapLevelCount())
+        return false;
+    const Texture::Level fine = texture.level(static_cast<UInteger>(l)), coarse = texture.level(static_cast<UInteger>(l) + 1);
+    return coarse.width * 2 == fine.width && coarse.height * 2 == fine.height;
 }
 
 // Two 16-byte loads of the lanes of a pair of quads: fragment inputs are
@@ -349,9 +408,12 @@ __attribute__((target("avx2"))) bool trilinearBatchAvx2(const Texture& texture, 
         }
         Levels8 fine, coarse;
         pairLevels(texture, level[qa], level[qb], fine, coarse);
-        trilinearPair(base, pairLanes(u, pair), pairLanes(v, pair), fine, coarse,
-                      halves(std::ptrdiff_t{weight[qa]}, std::ptrdiff_t{weight[qb]}), repeatS, repeatT, bgra, bits, pair,
-                      rgba);
+        const bool halved = nextLevelHalves(texture, level[qa]) && nextLevelHalves(texture, level[qb]);
+        __m256i rb, ag;
+        trilinearPair(pairLanes(u, pair), pairLanes(v, pair), PairLevels{&fine, &coarse, halved, base, base},
+                      levelWeights8(halves(std::ptrdiff_t{weight[qa]}, std::ptrdiff_t{weight[qb]})),
+                      Addressing{repeatS, repeatT}, rb, ag);
+        storeChannels(rb, ag, bgra, bits, pair, rgba);
     }
     return true;
 }
@@ -410,37 +472,42 @@ namespace {
 
 // log2 of each lane, within about 0.001 and exact at powers of two: plenty
 // for choosing and blending mip levels (the blend weight has 8 bits),
-// without a division. F: four or eight floats, I: as many ints.
+// without a division. F: four or eight floats, I: as many ints. For
+// positive x (the sign bit is not masked off the exponent).
 template <typename F, typename I>
 MTL_INLINE F fastLog2(F x)
 {
     const I bits = (I)x;
-    const I exponent = ((bits >> 23) & 0xFF) - 127;
+    const I exponent = (bits >> 23) - 127;
     const F m = (F)((bits & 0x007FFFFF) | 0x3F800000); // mantissa in [1, 2)
     const F t = m - 1.0f;
     return __builtin_convertvector(exponent, F) + t * (1.42086454f + t * (-0.57725065f + t * 0.15638611f));
 }
 
-// The level of detail from a quad's derivatives in texels of level 0, in
-// every lane of F (four or eight floats; I as many ints).
+// The level of detail from the larger of a quad's squared footprints in
+// texels of level 0, in every lane of F (four or eight floats; I as many
+// ints).
 template <typename F, typename I>
-MTL_INLINE F lambdaOf(F dudx, F dvdx, F dudy, F dvdy)
+MTL_INLINE F lambdaOfRho2(F rho2)
 {
-    const F x = dudx * dudx + dvdx * dvdx, y = dudy * dudy + dvdy * dvdy;
-    const F rho2 = x < y ? y : x;
     const I inRange = (rho2 > 1e-30f) & (rho2 < 1e30f);
     const F outside = rho2 >= 1e30f ? F{} + 64.0f : F{} - 128.0f;
     const F lambda = inRange ? 0.5f * fastLog2<F, I>(rho2) : outside;
     return lambda == lambda ? lambda : F{}; // NaN coordinates
 }
 
-// The level of detail of each quad of a batch, one quad per lane, from the
-// coarse derivatives of its lanes in texels of level 0.
-MTL_INLINE QuadFloat quadLambdas(const Texture& texture, const SamplerDescriptor& s, const LaneFloat& u, const LaneFloat& v)
+// The same from the quad's derivatives.
+template <typename F, typename I>
+MTL_INLINE F lambdaOf(F dudx, F dvdx, F dudy, F dvdy)
 {
-    const Texture::Level base = texture.level(0);
-    const float bw = static_cast<float>(base.width);
-    const float bh = static_cast<float>(base.height);
+    const F x = dudx * dudx + dvdx * dvdx, y = dudy * dudy + dvdy * dvdy;
+    return lambdaOfRho2<F, I>(x < y ? y : x);
+}
+
+// The level of detail of each quad of a batch, one quad per lane, from the
+// coarse derivatives of its lanes in texels of level 0 (bw x bh texels).
+MTL_INLINE QuadFloat quadLambdas(float bw, float bh, const SamplerDescriptor& s, const LaneFloat& u, const LaneFloat& v)
+{
     const float* pu = reinterpret_cast<const float*>(&u);
     const float* pv = reinterpret_cast<const float*>(&v);
     // Lanes 0, 1 and 2 of every quad: the batch as a 4x4 matrix, transposed.
@@ -460,6 +527,51 @@ MTL_INLINE QuadFloat quadLambdas(const Texture& texture, const SamplerDescriptor
         v0 = v0 / bh, v1 = v1 / bh, v2 = v2 / bh;
     }
     return lambdaOf<QuadFloat, QuadInt>((u1 - u0) * bw, (v1 - v0) * bh, (u2 - u0) * bw, (v2 - v0) * bh);
+}
+
+// quadLambdas of normalised coordinates for processors with AVX2, with the
+// same operations per lane: u's differences in the low half of each 256-bit
+// register, v's in the high half. near: whether every u and v is nearer 0
+// than nearBounds' low and high half (nearBounds8) and none is NaN.
+MTL_AVX2 QuadFloat quadLambdasAvx2(float bw, float bh, __m256 nearBounds, const LaneFloat& u, const LaneFloat& v,
+                                   bool& near)
+{
+    const float* pu = reinterpret_cast<const float*>(&u);
+    const float* pv = reinterpret_cast<const float*>(&v);
+    const __m256 q0 = _mm256_set_m128(_mm_loadu_ps(pv), _mm_loadu_ps(pu));
+    const __m256 q1 = _mm256_set_m128(_mm_loadu_ps(pv + 4), _mm_loadu_ps(pu + 4));
+    const __m256 q2 = _mm256_set_m128(_mm_loadu_ps(pv + 8), _mm_loadu_ps(pu + 8));
+    const __m256 q3 = _mm256_set_m128(_mm_loadu_ps(pv + 12), _mm_loadu_ps(pu + 12));
+    const __m256d a = _mm256_castps_pd(_mm256_unpacklo_ps(q0, q1)), b = _mm256_castps_pd(_mm256_unpacklo_ps(q2, q3));
+    const __m256d c = _mm256_castps_pd(_mm256_unpackhi_ps(q0, q1)), d = _mm256_castps_pd(_mm256_unpackhi_ps(q2, q3));
+    // Lanes 0, 1 and 2 of every quad.
+    const __m256 l0 = _mm256_castpd_ps(_mm256_unpacklo_pd(a, b));
+    const __m256 l1 = _mm256_castpd_ps(_mm256_unpackhi_pd(a, b));
+    const __m256 l2 = _mm256_castpd_ps(_mm256_unpacklo_pd(c, d));
+    const __m256 size = _mm256_set_m128(_mm_set1_ps(bh), _mm_set1_ps(bw));
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 farthest = _mm256_max_ps(_mm256_max_ps(_mm256_andnot_ps(sign, q0), _mm256_andnot_ps(sign, q1)),
+                                          _mm256_max_ps(_mm256_andnot_ps(sign, q2), _mm256_andnot_ps(sign, q3)));
+    near = _mm256_movemask_ps(_mm256_cmp_ps(farthest, nearBounds, _CMP_LT_OQ)) == 0xFF;
+    const __m256 dx = _mm256_mul_ps(_mm256_sub_ps(l1, l0), size), dy = _mm256_mul_ps(_mm256_sub_ps(l2, l0), size);
+    const __m256 dx2 = _mm256_mul_ps(dx, dx), dy2 = _mm256_mul_ps(dy, dy);
+    const QuadFloat x = (QuadFloat)_mm_add_ps(_mm256_castps256_ps128(dx2), _mm256_extractf128_ps(dx2, 1));
+    const QuadFloat y = (QuadFloat)_mm_add_ps(_mm256_castps256_ps128(dy2), _mm256_extractf128_ps(dy2, 1));
+    return lambdaOfRho2<QuadFloat, QuadInt>(x < y ? y : x);
+}
+
+// How near 0 coordinates on a texture bw x bh texels large must be for
+// their texel positions on any level, in 1/512 texels, to lie within 2^30
+// of 0: 2^21 / bw for u (the low half), 2^21 / bh for v.
+MTL_AVX2 __m256 nearBounds8(float bw, float bh)
+{
+    return _mm256_set_m128(_mm_set1_ps(2097152.0f / bh), _mm_set1_ps(2097152.0f / bw));
+}
+
+MTL_INLINE QuadFloat quadLambdas(const Texture& texture, const SamplerDescriptor& s, const LaneFloat& u, const LaneFloat& v)
+{
+    const Texture::Level base = texture.level(0);
+    return quadLambdas(static_cast<float>(base.width), static_cast<float>(base.height), s, u, v);
 }
 
 // Which levels a quad with level of detail lambda reads, and how.
@@ -492,23 +604,29 @@ MTL_INLINE LevelChoice chooseLevels(const Texture& texture, const SamplerDescrip
     return {LevelChoice::kTwo, s.minFilter, l0, f8};
 }
 
-MTL_INLINE float lodMax(const Texture& texture, const SamplerDescriptor& s)
+// The sampler's level of detail range on a texture of levels levels.
+MTL_INLINE float lodMax(int levels, const SamplerDescriptor& s)
 {
-    return std::min(s.lodMaxClamp, static_cast<float>(texture.mipmapLevelCount() - 1));
+    return std::min(s.lodMaxClamp, static_cast<float>(levels - 1));
+}
+
+MTL_INLINE float lodMin(int levels, const SamplerDescriptor& s)
+{
+    return std::min(std::max(s.lodMinClamp, 0.0f), lodMax(levels, s));
 }
 
 MTL_INLINE float lodMin(const Texture& texture, const SamplerDescriptor& s)
 {
-    return std::min(std::max(s.lodMinClamp, 0.0f), lodMax(texture, s));
+    return lodMin(static_cast<int>(texture.mipmapLevelCount()), s);
 }
 
 // The level of detail of four minified quads, clamped to the sampler's
 // range, as the finer level (l0) and the coarser one's blend weight (f8),
 // with chooseLevels' operations.
 template <typename F, typename I>
-MTL_INLINE void splitLods(const Texture& texture, const SamplerDescriptor& s, F lambda, I& l0, I& f8)
+MTL_INLINE void splitLods(int levels, const SamplerDescriptor& s, F lambda, I& l0, I& f8)
 {
-    const F lo = F{} + lodMin(texture, s), hi = F{} + lodMax(texture, s);
+    const F lo = F{} + lodMin(levels, s), hi = F{} + lodMax(levels, s);
     F lod = lambda < lo ? lo : lambda; // std::max, then std::min
     lod = hi < lod ? hi : lod;
     l0 = __builtin_convertvector(lod, I);
@@ -527,7 +645,7 @@ MTL_INLINE void chooseLevels4(const Texture& texture, const SamplerDescriptor& s
         return;
     }
     QuadInt l0, f8;
-    splitLods<QuadFloat, QuadInt>(texture, s, lambda, l0, f8);
+    splitLods<QuadFloat, QuadInt>(levels, s, lambda, l0, f8);
     const int magnified = static_cast<int>(lodMin(texture, s));
     for (unsigned q = 0; q < kQuadsPerBatch; ++q) {
         if (lambda[q] <= 0.0f)
@@ -570,29 +688,93 @@ struct LevelTable {
     static constexpr int kLevels = 15; // 16384 down to 1
     const std::uint8_t* base;          // null until a texture is known
     UInteger width, height, count;
+    float widthF, heightF; // level 0's sides
+    __m256 nearBounds;     // nearBounds8 of them
     Levels8 levels[kLevels];
+    // Each side of level l + 1 is half that of level l (nextLevelHalves).
+    bool halves[kLevels];
+    // Of each level's first texel from level 0's.
+    std::ptrdiff_t offsets[kLevels];
+    // Every level's rows are a power of two bytes long.
+    bool shiftRows;
 };
 
 thread_local LevelTable t_levelTable;
 
-// The level table of texture, made when it is not the last one; null for
-// more levels than a texture may have.
-__attribute__((target("avx2"))) const LevelTable* levelTable(const Texture& texture)
+// Makes the thread's level table that of texture; false for more levels
+// than a texture may have.
+__attribute__((target("avx2"), noinline)) bool makeLevelTable(const Texture& texture)
 {
     LevelTable& table = t_levelTable;
     const Texture::Level top = texture.level(0);
     const UInteger count = texture.mipmapLevelCount();
-    if (table.base == top.data && table.width == top.width && table.height == top.height && table.count == count)
-        return &table;
+    table.base = nullptr;
     if (count > LevelTable::kLevels)
-        return nullptr;
-    table.base = top.data;
+        return false;
     table.width = top.width;
     table.height = top.height;
     table.count = count;
-    for (UInteger i = 0; i < count; ++i)
+    table.widthF = static_cast<float>(top.width);
+    table.heightF = static_cast<float>(top.height);
+    table.nearBounds = nearBounds8(table.widthF, table.heightF);
+    table.shiftRows = true;
+    for (UInteger i = 0; i < count; ++i) {
         table.levels[i] = levels8(top.data, texture.level(i));
-    return &table;
+        table.halves[i] = nextLevelHalves(texture, static_cast<int>(i));
+        table.offsets[i] = texture.level(i).data - top.data;
+        table.shiftRows = table.shiftRows && table.levels[i].shiftRows;
+    }
+    table.base = top.data;
+    return true;
+}
+
+// The level table of texture, made when it is not the last one; null for
+// more levels than a texture may have.
+MTL_AVX2 const LevelTable* levelTable(const Texture& texture)
+{
+    const LevelTable& table = t_levelTable;
+    if (__builtin_expect(table.base == texture.level(0).data && table.width == texture.width() &&
+                             table.height == texture.height() && table.count == texture.mipmapLevelCount(),
+                         1))
+        return &table;
+    return makeLevelTable(texture) ? &table : nullptr;
+}
+
+// The pairs of quads of a batch (quads: one bit per quad) filtered by
+// trilinearPair on the levels of first and second, blended with the weights
+// of weights (levelWeights8's, one quad per lane), stored as storeChannels
+// stores them; lanes of pairs without quads read 0.
+template <typename A>
+MTL_AVX2 void trilinearPairs(const LaneFloat& u, const LaneFloat& v, const PairLevels& first,
+                             const PairLevels& second, __m128i weights, unsigned quads, bool bgra, const A& a,
+                             LaneFloat rgba[4])
+{
+    const ChannelsOut out(bgra, rgba);
+#pragma GCC unroll 2
+    for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair) {
+        const unsigned bits = (quads >> (2 * pair)) & 3;
+        if (!bits) {
+            storeZeros(pair, rgba);
+            continue;
+        }
+        // Each quad's weight in its four lanes.
+        const __m256i w = _mm256_permutevar8x32_epi32(
+            _mm256_castsi128_si256(weights), pair ? _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3) : _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+        __m256i rb, ag;
+        trilinearPair(pairLanes(u, pair), pairLanes(v, pair), pair ? second : first, w, a, rb, ag);
+        storeChannels(rb, ag, out, bits, pair);
+    }
+}
+
+// Whether a sampler on texture takes linearMipmappedAvx2: filters all
+// linear, normalised coordinates, more than one level, sides that are
+// powers of two where they repeat.
+inline bool linearMipmapped(const Texture& texture, const SamplerDescriptor& s)
+{
+    return s.mipFilter == SamplerMipFilter::Linear && s.minFilter == SamplerMinMagFilter::Linear &&
+           s.magFilter == SamplerMinMagFilter::Linear && s.normalizedCoordinates && texture.mipmapLevelCount() > 1 &&
+           (s.sAddressMode != SamplerAddressMode::Repeat || powerOfTwo(texture.width())) &&
+           (s.tAddressMode != SamplerAddressMode::Repeat || powerOfTwo(texture.height()));
 }
 
 // Linear filtering within and between levels, the usual textured draw, for
@@ -600,20 +782,13 @@ __attribute__((target("avx2"))) const LevelTable* levelTable(const Texture& text
 // quads' levels of detail as quadLambdas finds them and the levels they read
 // as chooseLevels4 picks them (a quad read from one level blends the next one
 // with weight 0), filtered by trilinearPair; bit-identical to the 128-bit
-// path. Lanes of empty quads read 0. For samplers whose filters are all
-// linear, with normalised coordinates, on textures with more than one level
-// whose sides are powers of two where they repeat.
+// path. Lanes of empty quads read 0. For samplers that linearMipmapped
+// takes.
 __attribute__((target("avx2"))) void linearMipmappedAvx2(const Texture& texture, const SamplerDescriptor& s,
                                                          const LaneFloat& u, const LaneFloat& v, std::uint32_t mask,
                                                          LaneFloat rgba[4])
 {
-    const int last = static_cast<int>(texture.mipmapLevelCount()) - 1;
-    const QuadFloat lambda = quadLambdas(texture, s, u, v);
-    QuadInt l0, f8;
-    splitLods<QuadFloat, QuadInt>(texture, s, lambda, l0, f8);
-    const QuadInt magnify = lambda <= 0.0f;
-    QuadInt level = magnify ? QuadInt{} + static_cast<int>(lodMin(texture, s)) : (l0 < last ? l0 : QuadInt{} + last);
-    f8 = (magnify | (l0 >= last)) ? QuadInt{} : f8;
+    const LevelTable* table = levelTable(texture);
     // Quads left out take the first present quad's levels, so that a batch
     // usually reads two levels throughout; their lanes read 0.
     const QuadInt present = ((QuadInt{} + static_cast<int>(mask)) & QuadInt{0xF, 0xF0, 0xF00, 0xF000}) != 0;
@@ -623,64 +798,85 @@ __attribute__((target("avx2"))) void linearMipmappedAvx2(const Texture& texture,
             storeZeros(pair, rgba);
         return;
     }
+    const int levels = static_cast<int>(texture.mipmapLevelCount()), last = levels - 1;
+    bool near;
+    QuadFloat lambda;
+    if (table) {
+        lambda = quadLambdasAvx2(table->widthF, table->heightF, table->nearBounds, u, v, near);
+    } else {
+        const float bw = static_cast<float>(texture.width()), bh = static_cast<float>(texture.height());
+        lambda = quadLambdasAvx2(bw, bh, nearBounds8(bw, bh), u, v, near);
+    }
+    QuadInt l0, f8;
+    splitLods<QuadFloat, QuadInt>(levels, s, lambda, l0, f8);
+    const QuadInt magnify = lambda <= 0.0f;
+    QuadInt level = magnify ? QuadInt{} + static_cast<int>(lodMin(levels, s)) : (l0 < last ? l0 : QuadInt{} + last);
+    f8 = (magnify | (l0 >= last)) ? QuadInt{} : f8;
     const int first = __builtin_ctz(quads);
     if (quads != 0xF) {
         level = present ? level : QuadInt{} + level[first];
         f8 = present ? f8 : QuadInt{} + f8[first];
     }
-    const bool shared = _mm_movemask_ps((__m128)(level == level[first])) == 0xF;
+    const __m128i weights = _mm256_castsi256_si128(levelWeights8(_mm256_castsi128_si256((__m128i)f8)));
     const bool repeatS = s.sAddressMode == SamplerAddressMode::Repeat;
     const bool repeatT = s.tAddressMode == SamplerAddressMode::Repeat;
     const bool bgra = texture.pixelFormat() == PixelFormat::BGRA8Unorm;
     const std::uint8_t* base = texture.level(0).data;
-    // Each pair's levels: the table's, or made here.
-    Levels8 made[2];
-    const Levels8* fine = &made[0];
-    const Levels8* coarse = &made[1];
-    if (shared) {
-        const int l = level[first];
-        if (const LevelTable* table = levelTable(texture)) {
-            fine = &table->levels[l];
-            coarse = &table->levels[std::min(l + 1, last)];
+    const bool shared = _mm_movemask_ps((__m128)(level == level[first])) == 0xF;
+    if (table && shared) {
+        // Both pairs read the same two levels of the table.
+        const int l = level[first], next = std::min(l + 1, last);
+        if (table->shiftRows && repeatS == repeatT) {
+            const PairLevels p{&table->levels[l], &table->levels[next], table->halves[l], base + table->offsets[l],
+                               base + table->offsets[next]};
+            if (repeatS)
+                if (near)
+                    trilinearPairs(u, v, p, p, weights, quads, bgra, FixedAddressing<true, true>{}, rgba);
+                else
+                    trilinearPairs(u, v, p, p, weights, quads, bgra, FixedAddressing<true>{}, rgba);
+            else
+                trilinearPairs(u, v, p, p, weights, quads, bgra, FixedAddressing<false>{}, rgba);
         } else {
-            pairLevels(texture, l, l, made[0], made[1]);
+            const PairLevels p{&table->levels[l], &table->levels[next], table->halves[l], base, base};
+            trilinearPairs(u, v, p, p, weights, quads, bgra, Addressing{repeatS, repeatT}, rgba);
         }
+        return;
     }
+    // Pairs whose quads share their levels read the table's; the others
+    // combine two of its rows, or make theirs.
+    Levels8 made[2][2];
+    PairLevels pairs[2];
     for (unsigned pair = 0; pair < kQuadsPerBatch / 2; ++pair) {
-        const unsigned bits = (quads >> (2 * pair)) & 3;
-        if (!bits) {
-            storeZeros(pair, rgba);
+        const int la = level[2 * pair], lb = level[2 * pair + 1];
+        if (!table) {
+            pairLevels(texture, la, lb, made[pair][0], made[pair][1]);
+            pairs[pair] = {&made[pair][0], &made[pair][1], nextLevelHalves(texture, la) && nextLevelHalves(texture, lb),
+                           base, base};
             continue;
         }
-        if (!shared)
-            pairLevels(texture, level[2 * pair], level[2 * pair + 1], made[0], made[1]);
-        // Each quad's weight in its four lanes.
-        const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-        const __m256i weights = _mm256_permutevar8x32_epi32(
-            _mm256_castsi128_si256((__m128i)f8), _mm256_add_epi32(spread, _mm256_set1_epi32(static_cast<int>(2 * pair))));
-        trilinearPair(base, pairLanes(u, pair), pairLanes(v, pair), *fine, *coarse, weights, repeatS, repeatT, bgra, bits,
-                      pair, rgba);
+        const int na = std::min(la + 1, last), nb = std::min(lb + 1, last);
+        if (la == lb) {
+            pairs[pair] = {&table->levels[la], &table->levels[na], table->halves[la], base, base};
+            continue;
+        }
+        made[pair][0] = levels8(table->levels[la], table->levels[lb]);
+        made[pair][1] = levels8(table->levels[na], table->levels[nb]);
+        pairs[pair] = {&made[pair][0], &made[pair][1], table->halves[la] && table->halves[lb], base, base};
     }
+    trilinearPairs(u, v, pairs[0], pairs[1], weights, quads, bgra, Addressing{repeatS, repeatT}, rgba);
 }
 
 } // namespace
 
-// Built for AVX2 and for any x86-64 processor, picked when first called;
-// neither build contracts multiplies and adds, so both give the same bytes.
-MTL_CPU_CLONES void sampleLanes(const Texture& texture,
-                                                                const SamplerDescriptor& sampler, const LaneFloat& u,
-                                                                const LaneFloat& v, std::uint32_t mask,
-                                                                LaneFloat rgba[4])
+namespace {
+
+// Every other sampler: built for AVX2 and for any x86-64 processor, picked
+// when first called; neither build contracts multiplies and adds, so both
+// give the same bytes.
+MTL_CPU_CLONES void sampleLanesGenerally(const Texture& texture, const SamplerDescriptor& sampler, const LaneFloat& u,
+                                         const LaneFloat& v, std::uint32_t mask, LaneFloat rgba[4])
 {
     const bool avx2 = g_useAvx2.load(std::memory_order_relaxed);
-    if (avx2 && sampler.mipFilter == SamplerMipFilter::Linear && texture.mipmapLevelCount() > 1 &&
-        sampler.minFilter == SamplerMinMagFilter::Linear && sampler.magFilter == SamplerMinMagFilter::Linear &&
-        sampler.normalizedCoordinates &&
-        (sampler.sAddressMode != SamplerAddressMode::Repeat || powerOfTwo(texture.width())) &&
-        (sampler.tAddressMode != SamplerAddressMode::Repeat || powerOfTwo(texture.height()))) {
-        linearMipmappedAvx2(texture, sampler, u, v, mask, rgba);
-        return;
-    }
     LevelChoice choices[kQuadsPerBatch];
     const bool oneLevel = sampler.mipFilter == SamplerMipFilter::NotMipmapped || texture.mipmapLevelCount() == 1;
     if (oneLevel && sampler.minFilter == sampler.magFilter) {
@@ -730,6 +926,30 @@ MTL_CPU_CLONES void sampleLanes(const Texture& texture,
     }
 }
 
+} // namespace
+
+namespace {
+
+// Samples with linearMipmappedAvx2 where it takes the sampler, writing every
+// lane; false where it does not.
+inline bool sampledWide(const Texture& texture, const SamplerDescriptor& sampler, const LaneFloat& u, const LaneFloat& v,
+                        std::uint32_t mask, LaneFloat rgba[4])
+{
+    if (!g_useAvx2.load(std::memory_order_relaxed) || !linearMipmapped(texture, sampler))
+        return false;
+    linearMipmappedAvx2(texture, sampler, u, v, mask, rgba);
+    return true;
+}
+
+} // namespace
+
+void sampleLanes(const Texture& texture, const SamplerDescriptor& sampler, const LaneFloat& u, const LaneFloat& v,
+                 std::uint32_t mask, LaneFloat rgba[4])
+{
+    if (!sampledWide(texture, sampler, u, v, mask, rgba))
+        sampleLanesGenerally(texture, sampler, u, v, mask, rgba);
+}
+
 bool samplerUsesAvx2() { return g_useAvx2.load(std::memory_order_relaxed); }
 
 void setSamplerVectorWidth(bool wide) { g_useAvx2 = wide && processorHasAvx2(); }
@@ -755,4 +975,37 @@ void generateMipmaps(const Texture& texture)
 }
 
 } // namespace detail
+
+void FragmentInput::sample(unsigned textureSlot, unsigned samplerSlot, const LaneFloat& u, const LaneFloat& v,
+                           LaneFloat rgba[4]) const
+{
+    const Texture* t = bound(bindings, &detail::FragmentBindings::textures, textureSlot);
+    const SamplerState* s = bound(bindings, &detail::FragmentBindings::samplers, samplerSlot);
+    if (!t || !s || t->pixelFormat() == PixelFormat::Depth32Float) {
+        rgba[0] = rgba[1] = rgba[2] = lanes::splat(0.0f);
+        rgba[3] = lanes::splat(1.0f);
+        return;
+    }
+    if (bindings->uniform[textureSlot]) {
+        // Filtering equal texels gives the texel itself, at every level.
+        const std::uint32_t texel = bindings->uniformTexel[textureSlot];
+        const bool bgra = t->pixelFormat() == PixelFormat::BGRA8Unorm;
+        for (int c = 0; c < 4; ++c) {
+            const int byte = c == 3 || c == 1 ? c : (bgra ? 2 - c : c);
+            const float value = static_cast<float>((texel >> (8 * byte)) & 0xFF) * (1.0f / 255.0f);
+            rgba[c] = lanes::splat(value);
+        }
+        return;
+    }
+    const SamplerDescriptor& descriptor = s->descriptor();
+    if (detail::sampledWide(*t, descriptor, u, v, mask, rgba))
+        return;
+    // Lanes of empty quads read as 0; sampling writes every other lane.
+    static_assert(kQuadsPerBatch == 4);
+    const std::uint32_t quads = (mask | mask >> 1 | mask >> 2 | mask >> 3) & 0x1111u; // a bit per quad with lanes
+    if (quads != 0x1111u)
+        rgba[0] = rgba[1] = rgba[2] = rgba[3] = lanes::splat(0.0f);
+    detail::sampleLanesGenerally(*t, descriptor, u, v, mask, rgba);
+}
+
 } // namespace MTL

@@ -328,17 +328,11 @@ struct ReferenceTexture {
 
 } // namespace
 
-// Batches of four quads, each quad's texture coordinates stepping by a
-// chosen footprint so its level of detail is known (log2 of texels per
-// pixel; fractions of 1/4 and 1/8 give exact blend weights), sampled through
-// every filtering width and compared lane by lane with the reference:
-// repeating and clamped, coordinates outside 0..1, magnified quads, quads
-// past the last level, batches whose quads share their levels and batches
-// that mix them, and batches with quads left out (their lanes read 0).
-TEST(Sampler, TrilinearLanesMatchAReferenceFilter)
+namespace {
+
+void trilinearLanesMatchReference(unsigned kW, unsigned kH)
 {
     Target t(4, 4);
-    constexpr unsigned kW = 64, kH = 32;
     std::vector<std::uint8_t> texels(kW * kH * 4);
     std::uint32_t seed = 12345;
     for (auto& b : texels) {
@@ -366,6 +360,9 @@ TEST(Sampler, TrilinearLanesMatchAReferenceFilter)
         const char* name;
         Quad quads[4];
         unsigned present; // one bit per quad
+        // Steps between lanes that the coordinates hold exactly only where
+        // the texture's sides are powers of two.
+        bool powerOfTwoSides = false;
     };
     const Batch batches[] = {
         {"one pair of levels", {{0.10f, 0.20f, 1, 64}, {0.13f, 0.20f, 1, 128}, {0.16f, 0.24f, 1, 192}, {0.19f, 0.24f, 1, 32}}, 0xF},
@@ -375,10 +372,15 @@ TEST(Sampler, TrilinearLanesMatchAReferenceFilter)
         // the last bit of the coordinate; clamping reads the edges.
         {"far coordinates", {{1000.37f, -2047.61f, 1, 0}, {-70000.3f, 513.77f, 0, 0}, {3.0e9f, -2.5e9f, -1, 0}, {-6.0e7f, 1.0e38f, -1, 0}}, 0xF},
         {"mixed levels", {{0.3f, 0.6f, 0, 192}, {0.4f, 0.6f, 2, 64}, {0.5f, 0.7f, 3, 128}, {0.6f, 0.7f, 1, 160}}, 0xF},
+        // One level for the whole batch, texel positions far past 32 bits.
+        {"far coordinates on one level", {{300000.3f, 5000.7f, 1, 0}, {-400000.6f, 777.1f, 1, 0}, {310000.4f, -3000.2f, 1, 0}, {-350000.8f, 12.9f, 1, 0}}, 0xF, true},
+        {"a pair of levels per pair of quads", {{0.21f, 0.13f, 1, 64}, {0.27f, 0.13f, 1, 192}, {0.21f, 0.52f, 3, 32}, {0.27f, 0.52f, 3, 160}}, 0xF},
         {"magnified and minified", {{0.31f, 0.47f, -1, 0}, {0.35f, 0.47f, 1, 128}, {0.39f, 0.51f, -2, 0}, {0.43f, 0.51f, 2, 32}}, 0xF},
         {"past the last level", {{0.2f, 0.3f, lastLevel + 1, 0}, {0.6f, 0.3f, lastLevel - 1, 128}, {0.2f, 0.7f, lastLevel + 2, 0}, {0.6f, 0.7f, 0, 64}}, 0xF},
         {"quads left out", {{0.25f, 0.25f, 1, 64}, {0.28f, 0.25f, 1, 128}, {0.31f, 0.29f, 1, 192}, {0.34f, 0.29f, 1, 32}}, 0x5},
         {"one quad", {{0.55f, 0.15f, 2, 96}, {0.0f, 0.0f, 2, 96}, {0.0f, 0.0f, 2, 96}, {0.0f, 0.0f, 2, 96}}, 0x1},
+        {"two levels before the last", {{0.12f, 0.31f, lastLevel - 2, 160}, {0.47f, 0.31f, lastLevel - 2, 96},
+                                         {0.12f, 0.68f, lastLevel - 2, 224}, {0.47f, 0.68f, lastLevel - 2, 32}}, 0xF},
     };
     for (auto mode : {MTL::SamplerAddressMode::Repeat, MTL::SamplerAddressMode::ClampToEdge}) {
         MTL::SamplerDescriptor sd;
@@ -387,6 +389,8 @@ TEST(Sampler, TrilinearLanesMatchAReferenceFilter)
         sd.sAddressMode = sd.tAddressMode = mode;
         ref.repeat = mode == MTL::SamplerAddressMode::Repeat;
         for (const Batch& b : batches) {
+            if (b.powerOfTwoSides && ((kW & (kW - 1)) != 0 || (kH & (kH - 1)) != 0))
+                continue;
             MTL::LaneFloat u{}, v{};
             std::uint32_t mask = 0;
             for (unsigned q = 0; q < 4; ++q) {
@@ -425,5 +429,25 @@ TEST(Sampler, TrilinearLanesMatchAReferenceFilter)
             }
             MTL::detail::setSamplerVectorWidth(true);
         }
+    }
+}
+
+} // namespace
+
+// Batches of four quads, each quad's texture coordinates stepping by a
+// chosen footprint so its level of detail is known (log2 of texels per
+// pixel; fractions of 1/4 and 1/8 give exact blend weights), sampled through
+// every filtering width and compared lane by lane with the reference:
+// repeating and clamped, coordinates outside 0..1, magnified quads, quads
+// past the last level, batches whose quads share their levels and batches
+// that mix them, and batches with quads left out (their lanes read 0). On
+// a texture with power-of-two sides, and on one whose levels stop halving
+// (40 x 24 down to 5 x 3, then 2 x 1): texel positions on a level do not
+// follow from those on the level above.
+TEST(Sampler, TrilinearLanesMatchAReferenceFilter)
+{
+    for (auto [kW, kH] : {std::pair<unsigned, unsigned>{64, 32}, {40, 24}}) {
+        SCOPED_TRACE(testing::Message() << kW << "x" << kH);
+        trilinearLanesMatchReference(kW, kH);
     }
 }
