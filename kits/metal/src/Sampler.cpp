@@ -532,7 +532,11 @@ MTL_INLINE QuadFloat quadLambdas(float bw, float bh, const SamplerDescriptor& s,
 // quadLambdas of normalised coordinates for processors with AVX2, with the
 // same operations per lane: u's differences in the low half of each 256-bit
 // register, v's in the high half. near: whether every u and v is nearer 0
-// than nearBounds' low and high half (nearBounds8) and none is NaN.
+// than nearBounds' low and high half (nearBounds8). The maximum can drop a
+// NaN lane, which then counts as near; its texel position is INT_MIN, a
+// whole number of every power-of-two level's widths (halved too) from the
+// position 0 the fraction path gives it, so it reads the same texels with
+// the same weights.
 MTL_AVX2 QuadFloat quadLambdasAvx2(float bw, float bh, __m256 nearBounds, const LaneFloat& u, const LaneFloat& v,
                                    bool& near)
 {
@@ -829,11 +833,10 @@ __attribute__((target("avx2"))) void linearMipmappedAvx2(const Texture& texture,
         if (table->shiftRows && repeatS == repeatT) {
             const PairLevels p{&table->levels[l], &table->levels[next], table->halves[l], base + table->offsets[l],
                                base + table->offsets[next]};
-            if (repeatS)
-                if (near)
-                    trilinearPairs(u, v, p, p, weights, quads, bgra, FixedAddressing<true, true>{}, rgba);
-                else
-                    trilinearPairs(u, v, p, p, weights, quads, bgra, FixedAddressing<true>{}, rgba);
+            if (repeatS && near)
+                trilinearPairs(u, v, p, p, weights, quads, bgra, FixedAddressing<true, true>{}, rgba);
+            else if (repeatS)
+                trilinearPairs(u, v, p, p, weights, quads, bgra, FixedAddressing<true>{}, rgba);
             else
                 trilinearPairs(u, v, p, p, weights, quads, bgra, FixedAddressing<false>{}, rgba);
         } else {
@@ -865,10 +868,6 @@ __attribute__((target("avx2"))) void linearMipmappedAvx2(const Texture& texture,
     }
     trilinearPairs(u, v, pairs[0], pairs[1], weights, quads, bgra, Addressing{repeatS, repeatT}, rgba);
 }
-
-} // namespace
-
-namespace {
 
 // Every other sampler: built for AVX2 and for any x86-64 processor, picked
 // when first called; neither build contracts multiplies and adds, so both
@@ -925,10 +924,6 @@ MTL_CPU_CLONES void sampleLanesGenerally(const Texture& texture, const SamplerDe
             std::memcpy(reinterpret_cast<float*>(&rgba[c]) + 4 * q, &out[c], 16);
     }
 }
-
-} // namespace
-
-namespace {
 
 // Samples with linearMipmappedAvx2 where it takes the sampler, writing every
 // lane; false where it does not.

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 using namespace metal_test;
@@ -450,4 +452,41 @@ TEST(Sampler, TrilinearLanesMatchAReferenceFilter)
         SCOPED_TRACE(testing::Message() << kW << "x" << kH);
         trilinearLanesMatchReference(kW, kH);
     }
+}
+
+// A NaN coordinate in one lane of a batch whose other coordinates lie near
+// the texture: the wide path reads it as the narrow path does, whether it
+// finds the lane's texel position from the coordinate or from its fraction.
+// The NaN sits in each quad in turn, in a lane the level of detail does not
+// read, and every quad is magnified, so the batch reads one level.
+TEST(Sampler, ANaNCoordinateSamplesAsTheNarrowPathDoes)
+{
+    Target t(4, 4);
+    constexpr unsigned kW = 64, kH = 32;
+    std::vector<std::uint8_t> texels(kW * kH * 4);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<std::uint8_t>((i * 131) ^ (i >> 3));
+    auto tex = mippedTexture(t, kW, kH, texels);
+    MTL::SamplerDescriptor sd;
+    sd.minFilter = sd.magFilter = MTL::SamplerMinMagFilter::Linear;
+    sd.mipFilter = MTL::SamplerMipFilter::Linear;
+    sd.sAddressMode = sd.tAddressMode = MTL::SamplerAddressMode::Repeat;
+    for (unsigned nanQuad = 0; nanQuad < 4; ++nanQuad)
+        for (bool inU : {true, false}) {
+            MTL::LaneFloat u{}, v{};
+            for (unsigned lane = 0; lane < MTL::kLanes; ++lane) {
+                u[lane] = 0.3f + 0.05f * static_cast<float>(lane / 4) + 0.001f * static_cast<float>(lane & 1);
+                v[lane] = 0.6f + 0.002f * static_cast<float>(lane >> 1 & 1);
+            }
+            (inU ? u : v)[4 * nanQuad + 3] = std::numeric_limits<float>::quiet_NaN();
+            MTL::LaneFloat got[2][4] = {};
+            for (bool wide : {false, true}) {
+                MTL::detail::setSamplerVectorWidth(wide);
+                MTL::detail::sampleLanes(*tex, sd, u, v, 0xFFFF, got[wide]);
+            }
+            MTL::detail::setSamplerVectorWidth(true);
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(std::memcmp(&got[0][c], &got[1][c], sizeof got[0][c]), 0)
+                    << "NaN in quad " << nanQuad << (inU ? " u" : " v") << ", channel " << c;
+        }
 }
