@@ -1,4 +1,4 @@
-#include "game/flow/WindowShowcase.h"
+#include "shell/linux/testing/WindowShowcase.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "game/flow/LayoutTour.h"
+#include "shell/linux/testing/LayoutTour.h"
 
 #include <filesystem>
 #include <fstream>
@@ -14,7 +14,7 @@
 #include "game/database/Inventory.h"
 #include "game/database/MissionDescription.h"
 #include "game/flow/GameController.h"
-#include "game/flow/WindowShowcase.h"
+#include "shell/linux/testing/WindowShowcase.h"
 #include "game/level/LevelScene.h"
 #include "game/scenes/GameScene.h"
 #include "game/scenes/SceneCreationParams.h"
@@ -26,6 +26,7 @@
 #include "game/ui/common/UiServices.h"
 #include "game/ui/level/LevelUi.h"
 #include "tb/TBAnimation.h"
+#include "tb/TBCore.h"
 #include "tb/TBWidgetsReader.h"
 
 namespace zorva {
