@@ -154,11 +154,11 @@ void ShipsView::showShip(grelt::Id ship, bool isFirst, bool isLast) {
         caption("YOU_OWN_THIS_SHIP");
         setVisible(m_priceIcon, tb::WIDGET_VISIBILITY_GONE);
         button(buy, "USE", "ButtonHighlightedSmall");
-        if (description->isCraftable()) {
-            setVisible(sell, tb::WIDGET_VISIBILITY_GONE);
-        } else {
+        if (description->isSellable()) {
             button(sell, "SELL", "TBButtonSmall");
             sell->SetValue(kSellValue);
+        } else {
+            setVisible(sell, tb::WIDGET_VISIBILITY_GONE);
         }
     } else {
         if (description->isCraftable()) {

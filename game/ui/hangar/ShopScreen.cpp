@@ -141,8 +141,10 @@ private:
         state->spendCurrency(total);
         if (state->m_playerInventory) state->m_playerInventory->addItem(item->id, count, true);
         if (has(*item, ItemFlag::EQUIPPABLE)) state->m_itemBoughtSinceReminder = true;
-        if (GameFlow* flow = services().flow) flow->saveGame();
+        // Announced before the save: what the quests and the statistics make
+        // of the purchase reaches the disk with it.
         publish(events::ItemBought{item->id});
+        if (GameFlow* flow = services().flow) flow->saveGame();
         new ItemBoughtCongratsWindow(*item);
         Close();
     }

@@ -211,7 +211,9 @@ class TestCuller {
     // the drones had that frame's call and none after it.
     auto& delivering = world.addProcessor(std::make_unique<DeliveringProcessor>());
     const EventBus::Subscription heard = subscribe<std::string>([this](const std::string& text) {
-        if (text == "test_cull_drones") EXPECT_EQ(run("culled = 0; cull_drones();"), "");
+        if (text == "test_cull_drones") {
+            EXPECT_EQ(run("culled = 0; cull_drones();"), "");
+        }
     });
     drones = spawnDrones();
     ASSERT_EQ(run("drone_calls = 0;"), "");

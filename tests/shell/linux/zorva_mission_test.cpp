@@ -623,13 +623,17 @@ TEST_F(ZorvaMission, TheMissionHudsAsTheGoldenImagesShowThem) {
         fs::remove_all(dir / "profile");
         // A battle past the story's introduction and the first battle's
         // lessons, which would cover it.
-        if (std::string(c.mission) != "ss_flamy_mining") ASSERT_TRUE(seedProfile({}, lessonsLearned()));
+        if (std::string(c.mission) != "ss_flamy_mining") {
+            ASSERT_TRUE(seedProfile({}, lessonsLearned()));
+        }
         const fs::path shot = dir / "shot.png";
         const ProgramRun result = run(std::string("--headless --dt 0.05 --size 320x180 --mission ") + c.mission +
                                       " --frames " + std::to_string(c.frames) + c.options + " --screenshot '" +
                                       shot.string() + "'");
         ASSERT_EQ(result.status, 0) << result.err;
-        if (c.options == locking) ASSERT_TRUE(has(lines(readFile(lockLog)), " lock ")) << "the fighter ahead is locked";
+        if (c.options == locking) {
+            ASSERT_TRUE(has(lines(readFile(lockLog)), " lock ")) << "the fighter ahead is locked";
+        }
         expectMatchesGolden(shot, c.golden);
     }
 }
@@ -1102,7 +1106,9 @@ TEST_F(ZorvaMission, TheDesktopPlayerLocksAFighterAndShootsItDown) {
                         at(" scene mission_complete_scene"), at(" scene hangar")};
     for (auto step = order.begin(); step != order.end(); ++step) {
         ASSERT_NE(*step, entries.end()) << "step " << (step - order.begin()) << "\n" << log;
-        if (step != order.begin()) EXPECT_LT(*(step - 1), *step) << "step " << (step - order.begin()) << "\n" << log;
+        if (step != order.begin()) {
+            EXPECT_LT(*(step - 1), *step) << "step " << (step - order.begin()) << "\n" << log;
+        }
     }
 
     // What a new game holds, for the save to be compared with.
@@ -1597,8 +1603,6 @@ TEST_F(ZorvaMission, TheRunEndsWithStatusThreeWhenTheSceneNeverShows) {
     EXPECT_NE(result.err.find("hangar"), std::string::npos) << result.err;
 }
 
-} // namespace
-
 TEST_F(ZorvaMission, TheExplorationsScriptFindsEveryContainerItPlaces) {
     // The exploration's script places its containers through the level's
     // factory from an entity file the mission must have loaded.
@@ -1918,3 +1922,5 @@ g_missions.ss_flamy[0].triggers = function() {
     EXPECT_LE(std::stoi(*dies) - std::stoi(*laid), 40) << "within 2 s\n" << log;
     EXPECT_TRUE(has(entries, "event MissionComplete ss_flamy_battle_1 won=0")) << log;
 }
+
+} // namespace

@@ -430,7 +430,9 @@ TEST(LevelHudBattleSightTest, TheSightRayStopsAtTheGroupsTheSettingsHaveAndNames
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(mask, c.mask) << c.groups;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.lines) << said;
-        if (c.lines == 1) EXPECT_NE(said.find("\"enemy_ship\""), std::string::npos) << said;
+        if (c.lines == 1) {
+            EXPECT_NE(said.find("\"enemy_ship\""), std::string::npos) << said;
+        }
     }
 }
 
