@@ -80,6 +80,8 @@ ReplayMissionPopup::ReplayMissionPopup(grelt::Id system) : m_systemId(system) {
         ++number;
     }
     if (first != nullptr) selectMission(*first);
+    // The window was sized for its layout file: now for the list it shows.
+    fitToContent();
 }
 
 void ReplayMissionPopup::selectMission(const MissionDescription& mission) {

@@ -25,6 +25,7 @@
 #include "tb/TBFont.h"
 #include "tb/TBImageWidget.h"
 #include "tb/TBLayout.h"
+#include "tb/TBLineBreak.h"
 #include "tb/TBLanguage.h"
 #include "tb/TBNode.h"
 #include "tb/TBTextField.h"
@@ -134,6 +135,61 @@ std::string drawnText(tb::TBWidget* widget, const std::string& text) {
         out += text[i++];
     }
     return out;
+}
+
+// A line break the language's rules do not allow, told as the two lines'
+// ends: a line that starts with closing punctuation or a small kana
+// ("。", ".", "ァ"), one that ends with opening punctuation ("「"), or a word
+// of letters (a Korean word among them) that wrapping split. Empty when
+// every break keeps the rules.
+std::string brokenLineRule(tb::TBEditField& field, int width) {
+    if (!field.GetMultiline()) return {};
+    const std::vector<tb::TBEditField::Line> lines = field.LayoutText(width);
+    const auto textOf = [](const tb::TBEditField::Line& line) {
+        std::string text;
+        for (const tb::TBEditField::Fragment& f : line.fragments) text += f.text;
+        return text;
+    };
+    std::string ending = lines.empty() ? std::string() : textOf(lines.front());
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const std::string before = std::move(ending);
+        ending = textOf(lines[k]);
+        if (before.empty() || ending.empty()) continue;
+        // The last character of the line before that is not a space or a
+        // mark, and whether spaces end that line.
+        std::uint32_t last = 0;
+        bool spaced = false;
+        for (int i = 0; i < static_cast<int>(before.size());) {
+            const std::uint32_t cp = tb::tb_utf8_decode(before.c_str(), static_cast<int>(before.size()), i);
+            const tb::TB_LINE_BREAK_CLASS kind = tb::tb_line_break_class(cp);
+            if (kind == tb::TB_LINE_BREAK_SPACE) {
+                spaced = true;
+            } else if (kind != tb::TB_LINE_BREAK_COMBINING) {
+                last = cp;
+                spaced = false;
+            }
+        }
+        int at = 0;
+        const std::uint32_t first = tb::tb_utf8_decode(ending.c_str(), static_cast<int>(ending.size()), at);
+        const tb::TB_LINE_BREAK_CLASS opens = tb::tb_line_break_class(first);
+        std::string rule;
+        if (opens == tb::TB_LINE_BREAK_CLOSING) {
+            rule = "a line starts with closing punctuation or a small kana";
+        } else if (last != 0 && tb::tb_line_break_class(last) == tb::TB_LINE_BREAK_OPENING) {
+            rule = "a line ends with opening punctuation";
+        } else if (lines[k].wrapped && !spaced && last != 0 && opens == tb::TB_LINE_BREAK_ALPHABETIC &&
+                   tb::tb_line_break_class(last) == tb::TB_LINE_BREAK_ALPHABETIC) {
+            rule = "a word is split between lines";
+        }
+        if (!rule.empty()) {
+            // The last few characters before the break and the first few after.
+            std::size_t from = before.size() > 12 ? before.size() - 12 : 0;
+            while (from > 0 && (static_cast<unsigned char>(before[from]) & 0xC0) == 0x80) --from;
+            return "a line break breaks the language's rules (" + rule + "): " + quoted(before.substr(from)) + " / " +
+                   quoted(std::string(ending));
+        }
+    }
+    return {};
 }
 
 struct Clickable {
@@ -308,6 +364,11 @@ struct Walk {
             glyphs(widget, text);
             if (where.w > 0 && where.h > 0) {
                 fit(widget, text);
+                if (auto* field = tb::TBSafeCast<tb::TBEditField>(widget)) {
+                    if (std::string broken = brokenLineRule(*field, field->GetPaddingRect().w); !broken.empty()) {
+                        add(widget, broken);
+                    }
+                }
                 tb::TBFontFace* font = widget->GetFont();
                 if (font != nullptr) {
                     texts.push_back({widget, inkOf(widget, drawnText(widget, text), ox + r.x, oy + r.y).Clip(clip),

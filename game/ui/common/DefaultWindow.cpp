@@ -73,12 +73,14 @@ DefaultWindow::DefaultWindow(tb::TBWidget* parent)
     m_closeButtonPadding->SetSkinBg(tb::TBID("TBWindowClosePadding"));
     m_closeButtonPadding->AddChild(m_closeButton);
     m_topLayout->AddChild(m_closeButtonPadding);
-    // The close button's row is as tall as the title strip at least: the
-    // strip grows with the screen, the close button's picture does not, and
-    // content placed under a shorter row would start inside the strip.
+    // The close button's row is as tall as the title strip at least: content
+    // placed under a shorter row would start inside the strip. The row takes
+    // the window's spare height too, and the button keeps to its top, in the
+    // strip.
     tb::LayoutParams topRow;
     topRow.min_h = titleStripHeight();
     m_topLayout->SetLayoutParams(topRow);
+    m_topLayout->SetLayoutPosition(tb::LAYOUT_POSITION_LEFT_TOP);
     m_mainLayout->AddChild(m_topLayout);
     m_contentRoot->SetSkinBg(tb::TBID("TBWindowPadding"));
     m_mainLayout->AddChild(m_contentRoot);

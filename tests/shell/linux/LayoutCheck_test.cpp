@@ -118,7 +118,9 @@ TEST_F(ZorvaLayout, ALayoutWithEachKindOfFindingHasEachReported) {
               "- in over (TBTextField): its text is drawn over under (TBButton)",
               "run_a (TBTextField): its text runs into the text of run_b (TBTextField)",
               "covering (TBSkinImage): is drawn over under (TBButton)",
-              "untranslated (TBTextField): its text lies against the side of the screen"}) {
+              "untranslated (TBTextField): its text lies against the side of the screen",
+              "broken_line (TBEditField): a line break breaks the language's rules (a line starts with closing "
+              "punctuation or a small kana): \"Done\" / \". Next\""}) {
             EXPECT_TRUE(anyLine(said, at + finding)) << language << ": " << finding << "\n" << result.out;
         }
     }

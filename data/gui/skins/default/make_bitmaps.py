@@ -43,10 +43,71 @@ def box(fill, border, radius=0):
 
 png("button.png", 16, 16, box((60, 90, 140, 255), (150, 180, 230, 255), 2))
 png("button_pressed.png", 16, 16, box((30, 50, 90, 255), (150, 180, 230, 255), 2))
-png("window.png", 16, 16, box((20, 24, 32, 235), (90, 110, 140, 255)))
+# A popup's body is opaque: nothing of the screen under it shows through.
+png("window.png", 16, 16, box((20, 24, 32, 255), (90, 110, 140, 255)))
 png("focus.png", 16, 16, box((0, 0, 0, 0), (255, 210, 80, 255)))
-png("tab.png", 16, 16, box((40, 60, 90, 255), (110, 130, 170, 255)))
-png("close.png", 12, 12, lambda x, y: (230, 80, 70, 255) if x == y or x == 11 - y else (0, 0, 0, 0))
+
+
+def tab(fill, border, accent):
+    """A tab: a frame, and for the open tab a bar along its foot that joins
+    it to its page."""
+    def pixel(x, y):
+        if accent and y >= 13 and 0 < x < 15:
+            return accent
+        return box(fill, border)(x, y)
+    return pixel
+
+
+png("tab.png", 16, 16, tab((30, 40, 58, 255), (78, 94, 122, 255), None))
+png("tab_selected.png", 16, 16, tab((58, 96, 150, 255), (160, 196, 240, 255), (120, 200, 255, 255)))
+
+
+def close(size):
+    """The close button at the size it is shown on a 1280-pixel-wide screen:
+    a white cross on a red rounded square, smoothed by 4x4 samples a pixel."""
+    radius = size * 0.22
+    inset = size * 0.3
+    stroke = size * 0.06
+    red, rim, white = (200, 58, 50), (120, 28, 24), (255, 255, 255)
+
+    def inside_square(px, py):
+        # Distance outside the rounded square (negative inside).
+        qx = max(abs(px - size / 2) - (size / 2 - radius), 0.0)
+        qy = max(abs(py - size / 2) - (size / 2 - radius), 0.0)
+        return (qx * qx + qy * qy) ** 0.5 - radius
+
+    def on_cross(px, py):
+        lo, hi = inset, size - inset
+        if not (lo - stroke <= px <= hi + stroke and lo - stroke <= py <= hi + stroke):
+            return False
+        return abs(px - py) <= stroke * 1.41 or abs(px + py - size) <= stroke * 1.41
+
+    def pixel(x, y):
+        body = edge = cross = 0
+        for j in range(4):
+            for i in range(4):
+                px, py = x + (i + 0.5) / 4, y + (j + 0.5) / 4
+                d = inside_square(px, py)
+                if d > 0:
+                    continue
+                body += 1
+                if on_cross(px, py):
+                    cross += 1
+                elif d > -max(1.0, size / 24):
+                    edge += 1
+        if body == 0:
+            return red + (0,)
+        fill = body - cross - edge
+        colour = tuple((red[k] * fill + rim[k] * edge + white[k] * cross) // body for k in range(3))
+        return colour + (body * 255 // 16,)
+    return pixel
+
+
+# The windows' close button (22 dp, in a 32 dp square with its padding: the
+# title strip's height) and the ships preview's bigger one (32 dp), 1.6
+# pixels a dp on a 1280-pixel-wide screen.
+png("close.png", 35, 35, close(35))
+png("close_big.png", 51, 51, close(51))
 # A check box: an empty frame, and the same frame filled with a tick once
 # it is ticked (its "selected" state).
 png("check.png", 20, 20, lambda x, y: box((30, 38, 52, 255), (200, 210, 225, 255))(x, y, 20, 20))

@@ -77,7 +77,7 @@ TEST_F(DefaultWindowTest, PlacementFollowsWindowInfo) {
     }
     // The preferred size holds the content, the window's padding and the
     // title strip.
-    EXPECT_GE(titled->GetPreferredSize().pref_h, 40 + ui::dp(24));
+    EXPECT_GE(titled->GetPreferredSize().pref_h, 40 + ui::dp(22));
 }
 
 TEST_F(DefaultWindowTest, TheFocusSkipsTheCloseButton) {
@@ -85,6 +85,28 @@ TEST_F(DefaultWindowTest, TheFocusSkipsTheCloseButton) {
     ASSERT_NE(tb::TBWidget::focused_widget, nullptr);
     EXPECT_EQ(tb::TBWidget::focused_widget->GetID(), tb::TBID("btn_a"));
     EXPECT_TRUE(window->IsAncestorOf(tb::TBWidget::focused_widget));
+}
+
+// The close button is drawn at a size that grows with the screen, as the
+// title strip does, and sits inside that strip however much taller than
+// its content the window is.
+TEST_F(DefaultWindowTest, TheCloseButtonSitsInTheTitleStripAtTheScreensScale) {
+    for (const std::string info : {"", "WindowInfo\n\tsize 200 300\n"}) {
+        SCOPED_TRACE(info);
+        DefaultWindow* window = windowWith(info + kContent);
+        window->InvokeProcess();
+        tb::TBButton* close = window->getCloseButton();
+        int x = 0;
+        int y = 0;
+        close->ConvertToRoot(x, y);
+        window->ConvertFromRoot(x, y);
+        EXPECT_EQ(close->GetRect().w, ui::dp(22));
+        EXPECT_EQ(close->GetRect().h, ui::dp(22));
+        EXPECT_GE(y, 0);
+        EXPECT_LE(y + close->GetRect().h, window->titleStripHeight());
+        EXPECT_GE(x + close->GetRect().w, window->GetRect().w - ui::dp(8)) << "at the strip's right end";
+        window->Close();
+    }
 }
 
 TEST_F(DefaultWindowTest, EachWayOfClosingIsOneDeathOneSoundAndNoDimmerLeft) {

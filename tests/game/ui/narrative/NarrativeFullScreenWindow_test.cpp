@@ -170,6 +170,23 @@ TEST_F(NarrativeWindowTest, ATapWhileTypingShowsTheNextLineAndCompletesTheOneBef
     EXPECT_EQ(bubbles, 2);
 }
 
+// The button that skips the speech stands off the screen's corner, where
+// a finger or a pointer reaches it whole.
+TEST_F(NarrativeWindowTest, TheSkipButtonStandsOffTheScreensCorner) {
+    NarrativeFullScreenWindow* window = open("dlg_flamy_outpost");
+    ASSERT_NE(window, nullptr);
+    settle();
+    tb::TBWidget* skip = window->GetWidgetByID(tb::TBID("btn_close"));
+    ASSERT_NE(skip, nullptr);
+    int x = 0;
+    int y = 0;
+    skip->ConvertToRoot(x, y);
+    EXPECT_GE(y, ui::dp(8));
+    EXPECT_LE(x + skip->GetRect().w, kWidth - ui::dp(8));
+    EXPECT_GT(x, kWidth / 2) << "still at the top right";
+    EXPECT_LT(y, kHeight / 4);
+}
+
 TEST_F(NarrativeWindowTest, EscapeOrTheCloseButtonAsksBeforeSkippingAndNoKeepsThePlace) {
     struct Case {
         const char* how;
