@@ -31,7 +31,7 @@ struct ShellOptions;
 // text drawn over another text or a button it is no part of, two texts run
 // into each other on a line, a picture drawn over a text or a button
 // (other than its own button's badge); a text against the screen's side; a
-// character the
+// text of the HUD drawn over its crosshair; a character the
 // widget's font has no glyph for; and a language key that a layout names
 // or the game asks for but a language file lacks. Deliberate choices are
 // named with their reasons in the check's list of exceptions.

@@ -65,8 +65,9 @@ class StoryBattleTriggers extends BattleTriggers {
         rewards = missionRewards;
     }
     function getIntro() { return { type = "player_flyby", time = 3.2 }; }
+    // The banner announces a new objective; the panel says which, once.
     function onIntroCompleted() {
-        ui().newObjective(zorva.TranslateString(objective), zorva.TranslateString(objective));
+        ui().newObjective("", zorva.TranslateString(objective));
         // A new player's first battles teach as they start: how to fight in
         // the first, how to set the speed in the second.
         if (isFirstAttemptAt("ss_flamy_battle_1")) zorva.TryEnqueueActionTutorial();
@@ -158,8 +159,7 @@ class FreeHuntTriggers extends BattleTriggers {
     function getIntro() { return { type = "from_portal" }; }
     function onIntroCompleted() {
         ui().setFreeHuntMode();
-        local text = zorva.TranslateString("FREEHUNT_OBJECTIVE");
-        ui().newObjective(text, text);
+        ui().newObjective("", zorva.TranslateString("FREEHUNT_OBJECTIVE"));
     }
     function onUpdate(dt) {
         base.onUpdate(dt);
@@ -265,7 +265,7 @@ class ExplorationTriggers extends BattleTriggers {
     // With every container aboard the pilot is asked whether to leave; a
     // pilot who stays is asked again a while later.
     function onUpdate(dt) {
-        time += dt;
+        base.onUpdate(dt);
         if (found < total || leaving || asked) return;
         if (time < askAgainAt) return;
         asked = true;
@@ -320,10 +320,13 @@ class DaarFinaleTriggers extends StoryBattleTriggers {
             startLeg();
         }
     }
+    // A run starts as another message takes the banner (the new objective
+    // for the first, the flagship laid open for the second): its news waits
+    // for its turn in the queue rather than being dropped or cutting in.
     function startLeg() {
         leg++;
         legStart = grelt.world().sceneGraph.getWorldPosition(convoy);
-        ui().newGeneralInfo(zorva.TranslateString("DAAR_CONVOY_RUNS"), 2.0);
+        ui().newGeneralInfoQueued(zorva.TranslateString("DAAR_CONVOY_RUNS"), 2.0);
     }
     function legDone() {
         local at = grelt.world().sceneGraph.getWorldPosition(convoy);

@@ -101,7 +101,7 @@ TEST_F(ScriptApiTest, AStoryDialogueHoldsTheGameStillUntilItCloses) {
     // nothing.
     ASSERT_EQ(run("zorva.ShowNarrativeFullscreen(\"no_such_dialogue\");"), "");
     EXPECT_FALSE(game->isPaused());
-    ASSERT_EQ(run("zorva.ShowNarrativeFullscreen(\"dlg_welcome\");"), "");
+    ASSERT_EQ(run("zorva.ShowNarrativeFullscreen(\"dlg_flamy_outpost\");"), "");
     EXPECT_TRUE(game->isPaused());
     tb::TBWidget* window = grelt::svc().guiManager().getRoot()->GetWidgetByID(tb::TBID("_narrative_fullscreen"));
     ASSERT_NE(window, nullptr);
