@@ -88,7 +88,7 @@ g_playerShips <- {
     // Bought; its pirate skin is crafted and strengthens it.
     tornado_x = {
         sorting_id = 3, level_required = 6, tier = 3, weapon_slots = 2,
-        model = "data/entities/ships/tornado_x.entity", hangar_model = "data/meshes/tornado_x_hangar.mesh",
+        model = "data/entities/ships/tornado_x.entity", hangar_model = "data/meshes/tornado_x.mesh",
         model_pirate_in_game = "data/entities/ships/tornado_x_pirate.entity",
         pirate_model = "data/meshes/tornado_x_pirate_hangar.mesh",
         preview_icon = "data/gui/icons/ship_tornado_x.png",
