@@ -19,7 +19,8 @@
 // models of the ship kinds, DATA_DIR/meshes/NAME.grmesh each (bomber, guard,
 // spawner, drone, shield_drone, carrier, capital, cargo, the bosses
 // boss_flamy, boss_revada, boss_catseye, boss_kongelar, boss_atria,
-// boss_daar, and the player's endurance, avalon and tornado_x).
+// boss_daar, and the player's endurance, avalon and tornado_x), with the
+// Endurance's collision hull DATA_DIR/meshes/endurance_hull.grmesh.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     for (const ShipModel& model : makeShipModels()) {
         ok &= writeFile((root / "meshes" / (model.name + ".grmesh")).string(), writeGrmesh(2, model.parts));
     }
+    ok &= writeFile((root / "meshes/endurance_hull.grmesh").string(), writeGrmesh(2, makeEnduranceHull()));
     ok &= writeFile((root / "meshes/turret_rack.grmesh").string(), writeGrmesh(2, {makeTurretRack()}));
     ok &= writeFile((root / "meshes/turret_gun.grmesh").string(), writeGrmesh(2, {makeTurretBarrel()}));
     ok &= writeFile((root / "meshes/shield.grmesh").string(), writeGrmesh(2, {makeShieldSphere("shield", 1.0f, 8, 12)}));

@@ -59,6 +59,11 @@ class BattleTriggers {
 class StoryBattleTriggers extends BattleTriggers {
     objective = null;
     rewards = null;
+    // When the battle's lessons are queued: once the new objective has been
+    // announced (its banner's 3.5 s and fade), so that a lesson never opens
+    // over the announcement or the panel coming in.
+    lessonsAt = null;
+    static announced = 4.5;
 
     constructor(objectiveKey, missionRewards) {
         objective = objectiveKey;
@@ -68,10 +73,17 @@ class StoryBattleTriggers extends BattleTriggers {
     // The banner announces a new objective; the panel says which, once.
     function onIntroCompleted() {
         ui().newObjective("", zorva.TranslateString(objective));
-        // A new player's first battles teach as they start: how to fight in
-        // the first, how to set the speed in the second.
-        if (isFirstAttemptAt("ss_flamy_battle_1")) zorva.TryEnqueueActionTutorial();
-        if (isFirstAttemptAt("ss_flamy_battle_2")) zorva.TryEnqueueSpeedControlTutorial();
+        lessonsAt = time + announced;
+    }
+    function onUpdate(dt) {
+        if (lessonsAt != null && time + dt >= lessonsAt) {
+            lessonsAt = null;
+            // A new player's first battles teach as they start: how to fight
+            // in the first, how to set the speed in the second.
+            if (isFirstAttemptAt("ss_flamy_battle_1")) zorva.TryEnqueueActionTutorial();
+            if (isFirstAttemptAt("ss_flamy_battle_2")) zorva.TryEnqueueSpeedControlTutorial();
+        }
+        base.onUpdate(dt);
     }
     function isFirstAttemptAt(mission) {
         return scene.getMissionId().id == grelt.Id(mission).id && !zorva.IsMissionComplete(mission);

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <json/value.h>
+
 #include "engine/controller/EngineController.h"
+#include "engine/core/InputManager.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/script/ScriptManager.h"
 #include "engine/world/TagComponentProcessor.h"
@@ -64,6 +67,37 @@ TEST_F(ScriptApiTest, AMissionScriptSeesTheGamesApi) {
     for (const std::string& failure : failures) ADD_FAILURE() << failure;
     for (const Tutorial::QueueEntry& entry : state().m_tutorial->getQueue()) {
         EXPECT_NE(entry.stageId, grelt::Id("TUTORIAL_STAGE_GAMEPAD_RADAR")) << "no pad, no radar hint";
+    }
+}
+
+// The radar lesson is queued for a player with a pad (whether or not it
+// offers the extended profile) who carries scanning probes, and for no one
+// else.
+TEST_F(ScriptApiTest, ThePadsRadarLessonIsQueuedForAPadPlayerWithProbes) {
+    struct Case {
+        const char* what;
+        int profile;  // -1: no pad
+        int probes;
+        bool queued;
+    };
+    const Case cases[] = {{"a pad with its profile", 1, 2, true},
+                          {"a plain pad", 0, 2, true},
+                          {"no pad", -1, 2, false},
+                          {"no probes", 1, 0, false}};
+    const grelt::Id radar("TUTORIAL_STAGE_GAMEPAD_RADAR");
+    grelt::InputManager& input = grelt::svc().inputManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state().m_tutorial->fromJson(Json::Value(Json::objectValue));
+        Inventory& items = state().m_playerInventory->m_otherItems;
+        items.removeItem(grelt::Id("scanning_probe"), items.getItemCount(grelt::Id("scanning_probe")));
+        if (c.probes > 0) items.addItem(grelt::Id("scanning_probe"), c.probes);
+        if (c.profile >= 0) input.addController(7, c.profile);
+        ASSERT_EQ(run("zorva.TryEnqueueGamepadRadarTutorial();"), "");
+        input.removeController(7);
+        bool queued = false;
+        for (const Tutorial::QueueEntry& entry : state().m_tutorial->getQueue()) queued = queued || entry.stageId == radar;
+        EXPECT_EQ(queued, c.queued);
     }
 }
 

@@ -79,7 +79,8 @@ TEST(ShipModelsTest, EachKindIsANamedHullFacingOutInItsTwoMaterials) {
 }
 
 // A ship's turning inertia follows the bounds of its hull: the player's
-// ships keep the bounds of the first small ship, so each handles as it did.
+// ships, and the hull the Endurance collides as, keep the bounds of the first
+// small ship, so each handles as it did.
 TEST(ShipModelsTest, ThePlayersShipsKeepTheSmallShipsBounds) {
     const Bounds small = boundsOf(makeShip());
     int players = 0;
@@ -93,6 +94,11 @@ TEST(ShipModelsTest, ThePlayersShipsKeepTheSmallShipsBounds) {
         }
     }
     EXPECT_EQ(players, 3);
+    const Bounds hull = boundsOf(makeEnduranceHull());
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_FLOAT_EQ(hull.low[axis], small.low[axis]) << "the Endurance's collision hull, axis " << axis;
+        EXPECT_FLOAT_EQ(hull.high[axis], small.high[axis]) << "the Endurance's collision hull, axis " << axis;
+    }
 }
 
 } // namespace

@@ -24,7 +24,7 @@ constexpr const char* kTestDialogues = R"({
     {"character": "agent", "lng_id": "dlg_flamy_outpost_2", "position": "left"},
     {"character": "stranger", "lng_id": "dlg_flamy_outpost_1"},
     {"character": "nobody", "lng_id": "dlg_flamy_outpost_2"}]},
-  "test_japanese": {"entries": [{"character": "agent", "lng_id": "dlg_flamy_outpost_1", "position": "left"}]}
+  "test_japanese": {"entries": [{"character": "agent", "lng_id": "ss_cloudy_after_mission_7_1", "position": "left"}]}
 })";
 
 class NarrativeWindowTest : public UiTest {
@@ -217,7 +217,7 @@ TEST_F(NarrativeWindowTest, EscapeOrTheCloseButtonAsksBeforeSkippingAndNoKeepsTh
 }
 
 TEST_F(NarrativeWindowTest, TheLastDialogueOfTheStoryStartsTheOutroWhenItCloses) {
-    for (const char* dialogue : {"dlg_flamy_outpost", "ss_cloudy_after_mission_7"}) {
+    for (const char* dialogue : {"dlg_big_planet_relay", "ss_cloudy_after_mission_7"}) {
         SCOPED_TRACE(dialogue);
         NarrativeFullScreenWindow* window = open(dialogue);
         ASSERT_NE(window, nullptr);
@@ -228,7 +228,7 @@ TEST_F(NarrativeWindowTest, TheLastDialogueOfTheStoryStartsTheOutroWhenItCloses)
         EXPECT_TRUE(window->isClosing());
         frames(10);
         EXPECT_EQ(openWindow(), nullptr);
-        EXPECT_EQ(all<GameOutro>().size(), dialogue == std::string("dlg_flamy_outpost") ? 0u : 1u);
+        EXPECT_EQ(all<GameOutro>().size(), dialogue == std::string("dlg_big_planet_relay") ? 0u : 1u);
         for (GameOutro* outro : all<GameOutro>()) outro->Die();
         frames(1);
     }
@@ -314,7 +314,7 @@ TEST_F(NarrativeWindowTest, JapaneseTypedFrameByFrameNeverShowsHalfACharacter) {
     ASSERT_TRUE(grelt::svc().guiManager().loadLanguage("data/gui/language/lng_ja.txt"));
     NarrativeFullScreenWindow* window = open("test_japanese");
     ASSERT_NE(window, nullptr);
-    const std::string full = translate(grelt::Id("dlg_flamy_outpost_1").getId());
+    const std::string full = translate(grelt::Id("ss_cloudy_after_mission_7_1").getId());
     ASSERT_GT(full.size(), 30u);
     std::size_t lastLength = 0;
     int steps = 0;
