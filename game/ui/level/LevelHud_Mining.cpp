@@ -12,7 +12,6 @@
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/PlayerAccelerationController.h"
 #include "game/gameplay/PlayerComponentProcessor.h"
-#include "game/ui/common/UiServices.h"
 #include "game/ui/level/CargoModuleContentsPopup.h"
 #include "game/ui/level/CompleteMissionDialog.h"
 #include "game/ui/level/EntityIndicators.h"
@@ -59,10 +58,6 @@ LevelHud_Mining::LevelHud_Mining(grelt::World& world, LevelUi* ui) : LevelHud(wo
     m_cargoGauge = std::make_unique<HudTopProgressBar2D>(findHudWidget("progress_health"), false);
     m_boostGauge = std::make_unique<HudTopProgressBar2D>(findHudWidget("progress_acceleration"), false);
     m_cargoGauge->onClick = [this] { openCargoPopup(); };
-    if (tb::TBWidget* aim = aimImage()) {
-        const tb::TBRect& r = aim->GetRect();
-        aim->SetRect(tb::TBRect((ui::screenWidth() - r.w) / 2, (ui::screenHeight() - r.h) / 2, r.w, r.h));
-    }
     m_oreBunches = subscribe(this, &LevelHud_Mining::onPlayerGetsOreBunch);
     showCargo();
 }
