@@ -508,6 +508,28 @@ struct Walk {
     }
 };
 
+// A text of the HUD drawn over its crosshair ("aim_image"), where the
+// player looks to aim: it hides what is aimed at, and the crosshair hides
+// the text. Texts of another window (a question or a lesson that stops the
+// game) take the screen over on purpose and are not the HUD's.
+void textsOverTheCrosshair(Walk& walk) {
+    const tb::TBID crosshairId("aim_image");
+    for (const DrawnText& crosshair : walk.pictures) {
+        if (crosshair.widget->GetID() != crosshairId || crosshair.ink.IsEmpty()) continue;
+        tb::TBWidget* hud = Walk::topLevel(&walk.root, crosshair.widget);
+        for (const DrawnText& text : walk.texts) {
+            if (text.ink.IsEmpty() || Walk::related(text.widget, crosshair.widget) ||
+                Walk::topLevel(&walk.root, text.widget) != hud) {
+                continue;
+            }
+            const tb::TBRect both = text.ink.Clip(crosshair.ink);
+            if (both.w > 1 && both.h > 1) {
+                walk.add(text.widget, "its text is drawn over the crosshair " + describe(crosshair.widget, walk.names));
+            }
+        }
+    }
+}
+
 // Every "@KEY" a node tree shows and every id it names.
 void collect(tb::TBNode* node, const std::string& file, LayoutCheckData& data, std::set<std::string>& keys) {
     for (tb::TBNode* child = node->GetFirstChild(); child != nullptr; child = child->GetNext()) {
@@ -538,6 +560,7 @@ std::vector<std::string> checkWidgets(tb::TBWidget& root, const IdNames& names) 
     }
     walk.taps();
     walk.crossings();
+    textsOverTheCrosshair(walk);
     std::vector<std::string> unique;
     for (std::string& line : walk.found) {
         if (std::find(unique.begin(), unique.end(), line) == unique.end()) unique.push_back(std::move(line));

@@ -33,8 +33,8 @@ struct ShellOptions;
 // (other than its own button's badge); a text against the screen's side; a
 // line break against the language's rules (a line that starts with closing
 // punctuation or a small kana, ends with opening punctuation, or a word
-// that wrapping split); a character the
-// widget's font has no glyph for; and a language key that a layout names
+// that wrapping split); a text of the HUD drawn over its crosshair; a
+// character the widget's font has no glyph for; and a language key that a layout names
 // or the game asks for but a language file lacks. Deliberate choices are
 // named with their reasons in the check's list of exceptions.
 

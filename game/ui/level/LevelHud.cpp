@@ -16,6 +16,15 @@ LevelHud::LevelHud(grelt::World& world, LevelUi* ui) : m_world(world), m_ui(ui) 
     m_aim.Set(findHudWidget("aim_image"));
     m_crosshairRadius = m_aim.Get() != nullptr ? 0.5f * static_cast<float>(m_aim->GetRect().w) : 0.0f;
     m_crosshair = glm::vec2(static_cast<float>(ui::screenWidth()), static_cast<float>(ui::screenHeight())) * 0.5f;
+    // The crosshair waits in the middle of the screen until the HUD's first
+    // frame moves it: an intro hides the HUD, and the first lesson may pause
+    // the game the moment it shows.
+    if (tb::TBWidget* aim = m_aim.Get()) {
+        const tb::TBRect& r = aim->GetRect();
+        const int radius = static_cast<int>(m_crosshairRadius);
+        aim->SetRect(
+            tb::TBRect(static_cast<int>(m_crosshair.x) - radius, static_cast<int>(m_crosshair.y) - radius, r.w, r.h));
+    }
 }
 
 LevelHud::~LevelHud() = default;

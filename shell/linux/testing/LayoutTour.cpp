@@ -15,6 +15,7 @@
 #include "game/database/MissionDescription.h"
 #include "game/flow/GameController.h"
 #include "shell/linux/testing/WindowShowcase.h"
+#include "game/gameplay/HealthComponentProcessor.h"
 #include "game/level/LevelScene.h"
 #include "game/scenes/GameScene.h"
 #include "game/scenes/SceneCreationParams.h"
@@ -35,6 +36,7 @@ namespace {
 
 constexpr const char* kBattle = "ss_flamy_battle_1";
 constexpr const char* kMining = "ss_flamy_mining";
+constexpr const char* kFreeHunt = "ss_flamy_freehunt";
 
 using Step = LayoutTour::Step;
 using Stop = LayoutTour::Stop;
@@ -165,6 +167,24 @@ Step speak(const std::string& language) {
             {}};
 }
 
+// The player's ship lost in a free hunt (a new player's ship is kept whole:
+// not this one), then its countdown to the return on the screen.
+Step loseTheShip() {
+    return {[](GameController& game) {
+                if (!shows(game, LEVEL)) return;
+                auto* level = static_cast<LevelScene*>(game.getScene());
+                if (auto* health = level->getWorld().findProcessor<HealthComponentProcessor>()) {
+                    health->setGodMode(level->getPlayer(), false);
+                    health->applyCriticalDamage(level->getPlayer());
+                }
+            },
+            [](GameController&) {
+                tb::TBWidget* root = grelt::svc().guiManager().getRoot();
+                tb::TBWidget* countdown = root != nullptr ? root->GetWidgetByID(tb::TBID("txt_secs_left")) : nullptr;
+                return countdown != nullptr && countdown->GetVisibilityCombined();
+            }};
+}
+
 // The scene a hint of that kind is given on.
 Step sceneOfHint(int kind) {
     if (kind == 3) return playMission(kMining);
@@ -198,6 +218,7 @@ std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegi
         } else if (id == LEVEL) {
             add("scene", name + "/" + kBattle, {playMission(kBattle)});
             add("scene", name + "/" + kMining, {playMission(kMining)});
+            add("scene", name + "/" + kFreeHunt + "/respawn", {playMission(kFreeHunt), loseTheShip()});
         } else if (id == MISSION_COMPLETE_SCENE) {
             for (const bool won : {true, false}) {
                 add("scene", name + (won ? "/won" : "/failed"),

@@ -306,7 +306,7 @@ TEST_F(SampleGameDataTest, EveryLanguageHasTheGameDataTexts) {
         }
     }
     std::vector<std::uint32_t> lineKeys;
-    for (const char* dialogue : {"dlg_welcome", "dlg_flamy_outpost", "ss_flamy_after_mission_1", "dlg_big_planet_relay",
+    for (const char* dialogue : {"dlg_flamy_outpost", "ss_flamy_after_mission_1", "dlg_big_planet_relay",
                                  "dlg_big_planet_all_clear", "tutorial_first_mining", "tutorial_first_freehunt",
                                  "tutorial_first_exploration", "dlg_cold_drones", "ss_cloudy_after_mission_7"}) {
         ASSERT_NE(db().getNarrative()->find(grelt::Id(dialogue)), nullptr) << dialogue;

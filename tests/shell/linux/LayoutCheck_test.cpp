@@ -131,6 +131,21 @@ TEST_F(ZorvaLayout, ALayoutWithEachKindOfFindingHasEachReported) {
     EXPECT_FALSE(fs::exists(dir / "profile" / "defaults"));
 }
 
+// A HUD's text drawn over its crosshair is told; one clear of it is not.
+TEST_F(ZorvaLayout, AHudTextOverTheCrosshairIsReported) {
+    const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/crosshair.tb.txt";
+    const ProgramRun result = check("--size 320x180 --layout '" + layout + "'");
+    EXPECT_EQ(result.status, 1) << result.err;
+    const std::vector<std::string> said = lines(result.out);
+    for (const char* language : {"en", "ru", "ja", "kr"}) {
+        EXPECT_TRUE(anyLine(said, std::string("LAYOUT window crosshair.tb.txt 320x180 ") + language +
+                                      ": widget over_the_aim (TBTextField): its text is drawn over the crosshair "
+                                      "aim_image (TBSkinImage)"))
+            << language << "\n" << result.out;
+    }
+    EXPECT_EQ(said.size(), 4u) << "nothing else, and nothing of the text clear of it\n" << result.out;
+}
+
 TEST_F(ZorvaLayout, ACleanLayoutHasNoFinding) {
     const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/clean.tb.txt";
     const ProgramRun result = check("--size 320x180 --layout '" + layout + "'");

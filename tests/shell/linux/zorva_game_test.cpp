@@ -513,7 +513,10 @@ TEST_F(ZorvaGame, FromTheSplashThroughTwoMissionsTheShopAndTheInventory) {
                              "    fighter = null;\n"
                              "    function onUpdate(dt) {\n"
                              "        base.onUpdate(dt);\n"
-                             "        if (fighter != null || time < 0.3) return;\n"
+                             // The fighter comes once the first lesson, shown
+                             // when the new objective has been announced, is
+                             // put away.
+                             "        if (fighter != null || time < announced + 0.3) return;\n"
                              "        foreach (name in [\"raider_1\", \"raider_2\"])\n"
                              "            grelt.world().destroyWithChildren(zorva.getEntityByName(name));\n"
                              "        local camera = grelt.worldCamera();\n"

@@ -1323,7 +1323,7 @@ TEST_F(ZorvaMission, ANewPlayersFirstBattlesTeachTheirLessonsInPlay) {
         for (const bool first : {true, false}) {
             SCOPED_TRACE(first ? "first attempt" : "second attempt");
             const fs::path log = dir / (first ? "lessons1.log" : "lessons2.log");
-            const ProgramRun result = run("--headless --dt 0.05 --size 320x180 --frames 160 --mission " +
+            const ProgramRun result = run("--headless --dt 0.05 --size 320x180 --frames 240 --mission " +
                                           std::string(c.mission) + (first ? " --input '" + input.string() + "'" : "") +
                                           " --event-log '" + log.string() + "'");
             const std::string text = readFile(log);
@@ -1712,7 +1712,8 @@ foreach (m in g_missions.ss_big_planet)
 // The finale: the camera flies past Daar's flagship for its six seconds
 // (intro "entity_flyby"); the convoy, held in the flagship's lee until then
 // (the AI event "AI_USE_0_THRUST"), runs for its jump point ("AI_USE_DEFAULT_
-// THRUST") and stops there (the script's setThrust). The flagship, a plain
+// THRUST") and stops there (the script's setThrust); the banner tells of its
+// run once the new objective has been announced. The flagship, a plain
 // capital ship, loses its four turrets before it can die, and bursts over its
 // hull. When the last enemy is gone the script's own camera turns around the
 // wreck for five seconds and the level ends at once after it (outro
@@ -1736,6 +1737,7 @@ TEST_F(ZorvaMission, TheFinaleFliesPastTheFlagshipRunsTheConvoyAndEndsOnItsOwnCa
         if (time >= logged && world.alive(convoyShip)) {
             logged += 1.0;
             zorva.sendString(format("test_convoy %.1f", world.sceneGraph.getWorldPosition(convoyShip).x));
+            zorva.sendString(format("test_banners_waiting %d", ui().getInfoQueueSize()));
         }
         if (order == null) order = ["turret_front_left", "turret_front_right", "turret_back_left", "turret_back_right",
                                     "daar_flagship", "escort_1", "escort_2", "daar_convoy"];
@@ -1788,6 +1790,16 @@ foreach (m in g_missions.ss_daar)
         return convoy.back().second;
     };
     EXPECT_GT(at(introDone.seconds + 6.0), at(introDone.seconds) + 20.0) << "it runs once the fight starts";
+    // Its run is news the banner tells once the new objective has been
+    // announced: it waits its turn, and its turn comes.
+    std::vector<int> waiting;
+    for (const std::string& line : entries) {
+        const std::size_t found = line.find("event string test_banners_waiting ");
+        if (found != std::string::npos) waiting.push_back(std::stoi(line.substr(found + 34)));
+    }
+    ASSERT_GE(waiting.size(), 8u) << text;
+    EXPECT_EQ(waiting.front(), 1) << "the run's news waits while the objective is announced\n" << text;
+    EXPECT_EQ(waiting[7], 0) << "and is told once it is\n" << text;
     EXPECT_NEAR(at(introDone.seconds + 18.0), at(introDone.seconds + 19.0), 0.5) << "and waits at its jump point";
 
     // The capital ship: four turrets lost, then its burning death.
@@ -1872,6 +1884,28 @@ TEST_F(ZorvaMission, AScanningProbeBurstsInTwoGlowsAndIsUsedUp) {
         EXPECT_NEAR(std::stod(glows[0].substr(from, glows[0].find(' ', from) - from)), 6.5, 0.06) << text;
         EXPECT_EQ(left.asInt(), probes - 1) << saved.toStyledString();
     }
+}
+
+// A pad player carrying scanning probes is shown the pad's radar lesson as
+// the exploration starts: queued when its intro ends, shown as it runs.
+TEST_F(ZorvaMission, AnExplorationShowsAPadPlayerTheRadarLesson) {
+    const fs::path input = dir / "pad.txt";
+    std::ofstream(input) << "1 pad connect 0 TestPad\n";
+    Json::Value fields;
+    fields["m_playerInventory"]["m_otherItems"]["m_counts"][grelt::Id("scanning_probe").toString()] = 2;
+    fields["m_playerProgressState"]["gamepadTutorialActionShown"] = true;
+    ASSERT_TRUE(seedProfile({"ss_big_planet_battle_1"}, fields));
+    const fs::path log = dir / "radar.log";
+    const ProgramRun result = run("--headless --dt 0.05 --size 32x18 --frames 160 --mission ss_big_planet_exploration"
+                                  " --input '" + input.string() + "' --event-log '" + log.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string text = readFile(log);
+    const std::vector<std::string> entries = lines(text);
+    const Stamp introDone = firstStamp(entries, "trigger onIntroCompleted");
+    const Stamp lesson = firstStamp(entries, "tutorial TUTORIAL_STAGE_GAMEPAD_RADAR");
+    ASSERT_GE(introDone.frame, 0) << text;
+    ASSERT_GE(lesson.frame, 0) << text;
+    EXPECT_LE(lesson.frame - introDone.frame, 2) << text;
 }
 
 // A death-star ray a level script lays along the idle player's course a

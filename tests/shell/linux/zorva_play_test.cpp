@@ -1,7 +1,9 @@
 // The sample game played through: one scripted run from a new game through
 // every system the galaxy map opens and every mission in them, won, back to
-// the hangar; the event log shows the tutorial's stages, the HUDs' badges and
-// the finale's music, and the saved game holds every mission complete. The
+// the hangar; the event log shows the tutorial's stages, the HUDs' badges,
+// the finale's music and the story's ending (its last dialogue, the outro,
+// the finished game's achievement), and the saved game holds every mission
+// complete. The
 // battles are fought by the runner's hunting hand: each is won by the
 // player's own kills.
 
@@ -193,6 +195,23 @@ TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackTo
     EXPECT_TRUE(std::any_of(finale, entries.end(), [](const std::string& line) {
         return line.ends_with(" music event:/Music/electric_dream");
     })) << text;
+
+    // The story ends there: its last dialogue, then the game's outro, read to
+    // its end (its prompt to go on taken), and the game counts as finished.
+    const auto dialogue = std::find_if(finale, entries.end(), [](const std::string& line) {
+        return line.find(" window open NarrativeFullScreenWindow ") != std::string::npos;
+    });
+    ASSERT_NE(dialogue, entries.end()) << "the story's last dialogue\n" << text;
+    const auto dialogueRead = std::find_if(dialogue, entries.end(), [](const std::string& line) {
+        return line.find(" window close NarrativeFullScreenWindow ") != std::string::npos;
+    });
+    ASSERT_NE(dialogueRead, entries.end()) << text;
+    EXPECT_TRUE(std::any_of(dialogueRead, entries.end(), [](const std::string& line) {
+        return line.ends_with(" auto-continue tap_to_continue");
+    })) << "the outro's lines read to their end\n" << text;
+    const fs::path record = dir / "profile" / "gamecenter.json";
+    const std::string achievements = readFile(record);
+    EXPECT_NE(achievements.find(".ach_game_complete\""), std::string::npos) << record << ":\n" << achievements;
 
     // The run ends in the hangar, and the saved game holds every mission.
     std::string last;

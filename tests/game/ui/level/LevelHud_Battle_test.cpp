@@ -312,6 +312,32 @@ TEST_F(LevelHudBattleTest, TheHealthBarFollowsThePlayerOnly) {
     EXPECT_EQ(fill->GetRect().w, full / 2);
 }
 
+// A bar set once keeps its fill through the layout passes that follow (its
+// own number changing is one): health changes only when the ship is hit,
+// the boost every frame while it is spent.
+TEST_F(LevelHudBattleTest, TheBarsKeepTheirFillThroughALayoutPass) {
+    tb::TBWidget* hudRoot = scene->getUi()->getHudRoot();
+    tb::TBWidget* healthFill = hudRoot->GetWidgetByID(tb::TBID("progress_health"))->GetWidgetByID(tb::TBID("progress_widget"));
+    tb::TBWidget* boostFill =
+        hudRoot->GetWidgetByID(tb::TBID("progress_acceleration"))->GetWidgetByID(tb::TBID("progress_widget"));
+    const int full = static_cast<HudTopProgressBar2D&>(hud->healthBar()).fullRect().w;
+    ASSERT_GT(full, 20);
+    bus().publish(events::EntityHealthChanged{player, 0.84f});
+    PlayerAccelerationController* boost = world().findProcessor<PlayerComponentProcessor>()->getAccelerationController();
+    boost->startAcceleration();
+    for (int i = 0; i < 30; ++i) boost->update(1.0f / 60.0f);
+    const float boostLeft = boost->getAmountFraction();
+    ASSERT_LT(boostLeft, 0.9f);
+    PlayerShipControlsState controls;
+    hud->update(controls);
+    // Whatever asks for it next: the whole HUD laid out again.
+    hudRoot->InvalidateLayout(tb::INVALIDATE_LAYOUT_RECURSIVE);
+    guiRoot()->InvokeProcess();
+    EXPECT_NEAR(healthFill->GetRect().w, 0.84f * static_cast<float>(full), 1.5f);
+    EXPECT_NEAR(boostFill->GetRect().w, boostLeft * static_cast<float>(full), 1.5f);
+    EXPECT_EQ(textOf(hudRoot->GetWidgetByID(tb::TBID("progress_health"))->GetWidgetByID(tb::TBID("text_main"))), "84");
+}
+
 // The numbers beside the bars say what the bars show, not the layout's
 // "100": the player's health, and the boost left once it has been spent.
 TEST_F(LevelHudBattleTest, TheBarsNumbersSayWhatTheBarsShow) {

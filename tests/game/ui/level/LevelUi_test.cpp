@@ -59,6 +59,22 @@ TEST_F(LevelUiTest, DisabledControlsGiveTheNeutralStateWhileTheHudKeepsUpdating)
     EXPECT_LT(level.getHud()->getCrosshairPosition().x, pushed) << "the crosshair drifts back: the HUD ran";
 }
 
+// Before the HUD's first frame (an intro hides it, and the first lesson
+// pauses the game the moment it shows) the crosshair already waits in the
+// middle of the screen, not where the layout drew it.
+TEST_F(LevelUiTest, TheCrosshairStartsInTheMiddleOfTheScreen) {
+    for (const char* mission : {"ss_flamy_battle_1", "ss_flamy_mining"}) {
+        SCOPED_TRACE(mission);
+        LevelUi& level = start(mission);
+        tb::TBWidget* aim = level.getHudRoot()->GetWidgetByID(tb::TBID("aim_image"));
+        ASSERT_NE(aim, nullptr);
+        const tb::TBRect& r = aim->GetRect();
+        ASSERT_GT(r.w, 0);
+        EXPECT_NEAR(r.x + r.w / 2, kWidth / 2, 1);
+        EXPECT_NEAR(r.y + r.h / 2, kHeight / 2, 1);
+    }
+}
+
 TEST_F(LevelUiTest, TheCrosshairNeverLeavesItsEllipse) {
     LevelUi& level = start();
     state->setSensitivity(1.0f);

@@ -20,11 +20,11 @@ namespace {
 // (the sample data has none there).
 constexpr const char* kTestDialogues = R"({
   "test_strangers": {"entries": [
-    {"character": "stranger", "lng_id": "dlg_welcome_1"},
-    {"character": "agent", "lng_id": "dlg_welcome_2", "position": "left"},
-    {"character": "stranger", "lng_id": "dlg_welcome_1"},
-    {"character": "nobody", "lng_id": "dlg_welcome_2"}]},
-  "test_japanese": {"entries": [{"character": "agent", "lng_id": "dlg_welcome_1", "position": "left"}]}
+    {"character": "stranger", "lng_id": "dlg_flamy_outpost_1"},
+    {"character": "agent", "lng_id": "dlg_flamy_outpost_2", "position": "left"},
+    {"character": "stranger", "lng_id": "dlg_flamy_outpost_1"},
+    {"character": "nobody", "lng_id": "dlg_flamy_outpost_2"}]},
+  "test_japanese": {"entries": [{"character": "agent", "lng_id": "ss_cloudy_after_mission_7_1", "position": "left"}]}
 })";
 
 class NarrativeWindowTest : public UiTest {
@@ -234,7 +234,7 @@ TEST_F(NarrativeWindowTest, EscapeOrTheCloseButtonAsksBeforeSkippingAndNoKeepsTh
 }
 
 TEST_F(NarrativeWindowTest, TheLastDialogueOfTheStoryStartsTheOutroWhenItCloses) {
-    for (const char* dialogue : {"dlg_welcome", "ss_cloudy_after_mission_7"}) {
+    for (const char* dialogue : {"dlg_big_planet_relay", "ss_cloudy_after_mission_7"}) {
         SCOPED_TRACE(dialogue);
         NarrativeFullScreenWindow* window = open(dialogue);
         ASSERT_NE(window, nullptr);
@@ -245,7 +245,7 @@ TEST_F(NarrativeWindowTest, TheLastDialogueOfTheStoryStartsTheOutroWhenItCloses)
         EXPECT_TRUE(window->isClosing());
         frames(10);
         EXPECT_EQ(openWindow(), nullptr);
-        EXPECT_EQ(all<GameOutro>().size(), dialogue == std::string("dlg_welcome") ? 0u : 1u);
+        EXPECT_EQ(all<GameOutro>().size(), dialogue == std::string("dlg_big_planet_relay") ? 0u : 1u);
         for (GameOutro* outro : all<GameOutro>()) outro->Die();
         frames(1);
     }
@@ -331,7 +331,7 @@ TEST_F(NarrativeWindowTest, JapaneseTypedFrameByFrameNeverShowsHalfACharacter) {
     ASSERT_TRUE(grelt::svc().guiManager().loadLanguage("data/gui/language/lng_ja.txt"));
     NarrativeFullScreenWindow* window = open("test_japanese");
     ASSERT_NE(window, nullptr);
-    const std::string full = translate(grelt::Id("dlg_welcome_1").getId());
+    const std::string full = translate(grelt::Id("ss_cloudy_after_mission_7_1").getId());
     ASSERT_GT(full.size(), 30u);
     std::size_t lastLength = 0;
     int steps = 0;
