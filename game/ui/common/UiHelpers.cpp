@@ -5,6 +5,7 @@
 
 #include "game/app/EventLog.h"
 #include "game/app/GameServices.h"
+#include "game/database/LanguageText.h"
 
 #include "game/gameplay/LoaderReports.h"
 #include "game/online/PlatformServices.h"
@@ -115,6 +116,11 @@ void createStoreErrorPopup() {
     InformationPopup::createInfoWithKey(tb::TBID(platform::isAndroid() ? "STORE_ERROR_ANDROID" : "STORE_ERROR_IOS"));
 }
 
+void openLink(const std::string& url) {
+    if (platform::openUrl(url.c_str())) return;
+    InformationPopup::createInfo(formatText(translate(tb::TBID("LINK_NOT_OPENED")), {url}).c_str());
+}
+
 tb::TBWidget* createSpinnerOverlay() {
     const int size = ui::dp(20);
     auto* overlay = new tb::TBWidget;
@@ -153,6 +159,16 @@ bool insideWindow(const tb::TBWidget* widget) {
         if (tb::TBSafeCast<tb::TBWindow>(w) != nullptr) return true;
     }
     return false;
+}
+
+tb::TBWidget* topWindow(tb::TBWidget* root) {
+    if (root == nullptr) return nullptr;
+    for (tb::TBWidget* child = root->GetLastChild(); child != nullptr; child = child->GetPrev()) {
+        if (tb::TBSafeCast<tb::TBWindow>(child) != nullptr && !child->GetIsDying() && child->GetVisibilityCombined()) {
+            return child;
+        }
+    }
+    return nullptr;
 }
 
 void setVisible(tb::TBWidget* widget, bool visible) {

@@ -56,6 +56,10 @@ bool liesIn(const tb::TBWidget* widget, const tb::TBWidget* in);
 // True when the widget or one of its parents is a window.
 bool insideWindow(const tb::TBWidget* widget);
 
+// The window on top of the GUI root: its last child that is a window, shown
+// and not closing; null when there is none (or no root).
+tb::TBWidget* topWindow(tb::TBWidget* root);
+
 // Shows or hides (keeping its place) a widget that may be missing.
 void setVisible(tb::TBWidget* widget, bool visible);
 // Places the widget's children anew for its current size, as its parent
@@ -70,6 +74,10 @@ std::string formatTimeHMS(std::int64_t seconds);
 
 // An information popup saying the store cannot be reached.
 void createStoreErrorPopup();
+
+// Asks the platform to open the web page; where it cannot (no program here
+// opens links), an information popup gives the player its address.
+void openLink(const std::string& url);
 
 // A small spinning wheel centred on the screen, not yet added anywhere.
 tb::TBWidget* createSpinnerOverlay();

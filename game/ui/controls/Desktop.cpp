@@ -43,15 +43,22 @@ void Desktop::init(ControlsHost* host) {
         if (tb::TBWidget* touch = hud->GetWidgetByID(tb::TBID("mobile_controls_layout"))) {
             touch->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);
         }
+        m_pauseButton.Set(hud->GetWidgetByID(tb::TBID("btn_pause")));
     }
     m_ammo.init(hud, host != nullptr && host->getMissionKind() == MissionKind::EXPLORATION,
                 host != nullptr ? &host->getWorld() : nullptr);
     m_ammo.update();
 }
 
-void Desktop::onResume() { grelt::platform::pointerHook(false); }
+void Desktop::onResume() {
+    if (tb::TBWidget* pause = m_pauseButton.Get()) pause->SetIgnoreInput(true);
+    grelt::platform::pointerHook(false);
+}
 
-void Desktop::onPause() { grelt::platform::pointerHook(true); }
+void Desktop::onPause() {
+    grelt::platform::pointerHook(true);
+    if (tb::TBWidget* pause = m_pauseButton.Get()) pause->SetIgnoreInput(false);
+}
 
 PlayerShipControlsState Desktop::getState(float /*frameTime*/) {
     m_ammo.update();

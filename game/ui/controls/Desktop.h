@@ -4,6 +4,7 @@
 
 #include "game/ui/controls/AmmoCounters.h"
 #include "game/ui/controls/IPlayerShipControls.h"
+#include "tb/TBWidgetSafePointer.h"
 
 namespace zorva::controls {
 
@@ -12,7 +13,10 @@ namespace zorva::controls {
 // fires, the right button or F launches a missile and E a probe on release,
 // Shift boosts and the wheel works the throttle. The touch layout is hidden;
 // the missile and probe counters stay on screen. While active the platform
-// hides and confines the pointer; on pause it is freed.
+// hides and confines the pointer; on pause it is freed. A click while the
+// pointer steers is a shot, never a press of the pause button under the
+// hidden pointer: the button takes the pointer again once it is freed
+// (Escape pauses meanwhile).
 //
 // The steering is a pointer's (see PlayerShipControlsState): the same in
 // every direction, nothing within a few pixels of the centre, then a gentle
@@ -47,6 +51,7 @@ public:
 
 private:
     AmmoCounters m_ammo;
+    tb::TBWidgetSafePointer m_pauseButton;
     std::int32_t m_throttle = 100;
 };
 

@@ -16,6 +16,7 @@
 #include "game/online/ServerAccessor.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/state/GameState.h"
+#include "game/ui/common/ControlScheme.h"
 #include "game/ui/common/FreehuntEliteEnemyWidget.h"
 #include "game/ui/common/HudNotification.h"
 #include "game/ui/common/InformationPopup.h"
@@ -233,8 +234,9 @@ void LevelUi::loadHud() {
 }
 
 int LevelUi::chooseControlKind() {
-    if (ui::hasGameControllers()) return GAMEPAD;
-    if (grelt::platform::touchScreenUsed()) return TOUCH;
+    const ControlScheme scheme = currentControlScheme();
+    if (scheme == ControlScheme::PAD) return GAMEPAD;
+    if (scheme == ControlScheme::TOUCH) return TOUCH;
     const GameState* state = ui::gameState();
     const Accelerometer* sensor = services().accelerometer;
     if (state != nullptr && state->m_tiltControls && sensor != nullptr && sensor->isAvailable()) return TILT;
