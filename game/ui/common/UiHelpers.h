@@ -6,6 +6,7 @@
 
 namespace tb {
 class TBAnimationObject;
+class TBFontFace;
 class TBSkinImage;
 class TBWidget;
 }
@@ -76,8 +77,13 @@ std::string formatTimeHMS(std::int64_t seconds);
 void createStoreErrorPopup();
 
 // Asks the platform to open the web page; where it cannot (no program here
-// opens links), an information popup gives the player its address.
+// opens links), an information popup gives the player its address, in lines
+// that fit the popup.
 void openLink(const std::string& url);
+// A web address in lines no wider than `width` pixels of the font, each
+// ending after a '/' where it can (a longer run of the address is cut
+// where it must); lines are joined by '\n'.
+std::string wrapAddress(const std::string& address, tb::TBFontFace& font, int width);
 
 // A small spinning wheel centred on the screen, not yet added anywhere.
 tb::TBWidget* createSpinnerOverlay();

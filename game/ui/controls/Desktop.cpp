@@ -51,13 +51,25 @@ void Desktop::init(ControlsHost* host) {
 }
 
 void Desktop::onResume() {
-    if (tb::TBWidget* pause = m_pauseButton.Get()) pause->SetIgnoreInput(true);
-    grelt::platform::pointerHook(false);
+    m_active = true;
+    steerWithPointer(!m_windowOver);
 }
 
 void Desktop::onPause() {
-    grelt::platform::pointerHook(true);
-    if (tb::TBWidget* pause = m_pauseButton.Get()) pause->SetIgnoreInput(false);
+    m_active = false;
+    steerWithPointer(false);
+}
+
+void Desktop::setWindowOver(bool over) {
+    m_windowOver = over;
+    steerWithPointer(m_active && !over);
+}
+
+void Desktop::steerWithPointer(bool steer) {
+    if (steer == m_steering) return;
+    m_steering = steer;
+    if (tb::TBWidget* pause = m_pauseButton.Get()) pause->SetIgnoreInput(steer);
+    grelt::platform::pointerHook(!steer);
 }
 
 PlayerShipControlsState Desktop::getState(float /*frameTime*/) {

@@ -172,5 +172,25 @@ TEST_F(DesktopTest, ThePointerIsTakenWhileActiveAndGivenBackOnPause) {
     EXPECT_EQ(calls, (std::vector<bool>{false, true}));
 }
 
+// A window over the level (a lesson, a question) gets the pointer back for
+// as long as it is up, and the steering takes it again after; paused, the
+// pointer stays free whatever the windows do. Each change is told once.
+TEST_F(DesktopTest, AWindowOverTheLevelFreesThePointerUntilItGoes) {
+    std::vector<bool> calls;
+    grelt::platform::setPointerHook([&](bool release) { calls.push_back(release); });
+    desktop.onResume();
+    desktop.setWindowOver(true);
+    desktop.setWindowOver(true);
+    desktop.setWindowOver(false);
+    desktop.onPause();
+    desktop.setWindowOver(true);
+    desktop.setWindowOver(false);
+    desktop.setWindowOver(true);
+    desktop.onResume();
+    desktop.setWindowOver(false);
+    grelt::platform::setPointerHook({});
+    EXPECT_EQ(calls, (std::vector<bool>{false, true, false, true, false}));
+}
+
 } // namespace
 } // namespace zorva::test

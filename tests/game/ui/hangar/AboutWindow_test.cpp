@@ -36,8 +36,10 @@ TEST_F(AboutWindowTest, APrivacyLinkThatCannotBeOpenedShowsItsAddress) {
     about->GetWidgetByID(tb::TBID("btn_privacy"))->InvokeClick();
     const auto popups = all<InformationPopup>();
     ASSERT_EQ(popups.size(), 1u);
-    EXPECT_NE(textOf(popups[0]->GetWidgetByID(tb::TBID("txt_info"))).find(AboutWindow::privacyPolicyUrl()),
-              std::string::npos);
+    // In lines of its own that fit the popup.
+    std::string text = textOf(popups[0]->GetWidgetByID(tb::TBID("txt_info")));
+    std::erase(text, '\n');
+    EXPECT_NE(text.find(AboutWindow::privacyPolicyUrl()), std::string::npos) << text;
     EXPECT_EQ(all<AboutWindow>().size(), 1u) << "the box stays";
 }
 
