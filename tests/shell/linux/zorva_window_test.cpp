@@ -92,7 +92,7 @@ TEST_F(ZorvaWindow, AWindowTakenAwayEndsTheRunCleanlyWithTheGameSavedAndTheProfi
         const fs::path errors = dir / "stderr.txt";
         ChildProcess game({zorvaProgram(), "--bundle", GRELT_SOURCE_DIR, "--profile", (dir / "profile").string(), "--size",
                     "320x180", "--trace", "--event-log", log.string()},
-                   {"DISPLAY=" + screen.name(), "SDL_AUDIODRIVER=dummy"}, errors);
+                   {"DISPLAY=" + screen.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, errors);
         ASSERT_TRUE(game.started());
 
         // Once the game shows its first scene, another program takes the
@@ -104,17 +104,16 @@ TEST_F(ZorvaWindow, AWindowTakenAwayEndsTheRunCleanlyWithTheGameSavedAndTheProfi
             ASSERT_TRUE(line) << "no scene came: " << readFile(errors);
             shown = line->rfind("scene ", 0) == 0;
         }
-        Display* display = XOpenDisplay(screen.name().c_str());
+        const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(screen.name().c_str()), XCloseDisplay);
         ASSERT_NE(display, nullptr);
-        const Window window = findWindow(display, "Zorva");
+        const Window window = findWindow(display.get(), "Zorva");
         ASSERT_NE(window, 0u);
         if (c.killClient) {
-            XKillClient(display, window);
+            XKillClient(display.get(), window);
         } else {
-            XDestroyWindow(display, window);
+            XDestroyWindow(display.get(), window);
         }
-        XSync(display, False);
-        XCloseDisplay(display);
+        XSync(display.get(), False);
 
         ASSERT_TRUE(game.drain(Clock::now() + kPatience)) << "the game did not end: " << readFile(errors);
         EXPECT_EQ(game.status(), 5);
