@@ -28,6 +28,12 @@
 #define ZORVA_DEFAULT_BUNDLE "."
 #endif
 
+// Read by LeakSanitizer in the sanitizer builds, unused elsewhere. The
+// system's D-Bus library, which SDL's video starts with a window and never
+// shuts down, keeps a buffer where the leak checker cannot see it: not the
+// program's to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 std::vector<std::string> languageCodes() {

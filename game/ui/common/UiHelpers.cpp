@@ -5,14 +5,17 @@
 
 #include "game/app/EventLog.h"
 #include "game/app/GameServices.h"
+#include "game/database/LanguageText.h"
 
 #include "game/gameplay/LoaderReports.h"
 #include "game/online/PlatformServices.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/UiServices.h"
+#include "tb/TBFont.h"
 #include "tb/TBImageWidget.h"
 #include "tb/TBLayout.h"
 #include "tb/TBProgressSpinner.h"
+#include "tb/TBSkin.h"
 #include "tb/TBWidgetsAnimationManager.h"
 #include "tb/TBWindow.h"
 
@@ -115,6 +118,56 @@ void createStoreErrorPopup() {
     InformationPopup::createInfoWithKey(tb::TBID(platform::isAndroid() ? "STORE_ERROR_ANDROID" : "STORE_ERROR_IOS"));
 }
 
+void openLink(const std::string& url) {
+    if (platform::openUrl(url.c_str())) return;
+    const std::string format = translate(tb::TBID("LINK_NOT_OPENED"));
+    InformationPopup* popup = InformationPopup::createInfo(formatText(format, {url}).c_str());
+    tb::TBWidget* info = popup != nullptr ? popup->GetWidgetByID(tb::TBID("txt_info")) : nullptr;
+    tb::TBFontFace* font = info != nullptr ? info->GetFont() : nullptr;
+    if (font == nullptr) return;
+    // An address has no spaces to wrap at: it goes in lines of its own.
+    const tb::TBSkinElement* skin = info->GetSkinBgElement();
+    const int width = info->GetPreferredSize().pref_w - (skin != nullptr ? skin->GetPaddingH() : 0);
+    InformationPopup::setInfoText(popup, formatText(format, {"\n" + wrapAddress(url, *font, width)}).c_str());
+}
+
+std::string wrapAddress(const std::string& address, tb::TBFontFace& font, int width) {
+    const auto fits = [&font, width](const std::string& text) {
+        return font.GetStringWidth(text.c_str(), static_cast<int>(text.size())) <= width;
+    };
+    std::string lines;
+    std::string line;
+    const auto endLine = [&lines, &line] {
+        if (line.empty()) return;
+        lines += (lines.empty() ? "" : "\n") + line;
+        line.clear();
+    };
+    std::size_t from = 0;
+    while (from < address.size()) {
+        const std::size_t slash = address.find('/', from);
+        const std::size_t end = slash == std::string::npos ? address.size() : slash + 1;
+        std::string part = address.substr(from, end - from);
+        from = end;
+        if (fits(line + part)) {
+            line += part;
+            continue;
+        }
+        endLine();
+        // A part wider than a line is cut between characters (never inside
+        // one's UTF-8 bytes).
+        for (std::size_t i = 0; i < part.size();) {
+            std::size_t next = i + 1;
+            while (next < part.size() && (static_cast<unsigned char>(part[next]) & 0xC0) == 0x80) ++next;
+            const std::string character = part.substr(i, next - i);
+            if (!line.empty() && !fits(line + character)) endLine();
+            line += character;
+            i = next;
+        }
+    }
+    endLine();
+    return lines;
+}
+
 tb::TBWidget* createSpinnerOverlay() {
     const int size = ui::dp(20);
     auto* overlay = new tb::TBWidget;
@@ -153,6 +206,16 @@ bool insideWindow(const tb::TBWidget* widget) {
         if (tb::TBSafeCast<tb::TBWindow>(w) != nullptr) return true;
     }
     return false;
+}
+
+tb::TBWidget* topWindow(tb::TBWidget* root) {
+    if (root == nullptr) return nullptr;
+    for (tb::TBWidget* child = root->GetLastChild(); child != nullptr; child = child->GetPrev()) {
+        if (tb::TBSafeCast<tb::TBWindow>(child) != nullptr && !child->GetIsDying() && child->GetVisibilityCombined()) {
+            return child;
+        }
+    }
+    return nullptr;
 }
 
 void setVisible(tb::TBWidget* widget, bool visible) {

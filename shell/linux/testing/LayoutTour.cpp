@@ -17,6 +17,7 @@
 #include "shell/linux/testing/WindowShowcase.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/level/LevelScene.h"
+#include "game/level/LevelTutorialStages.h"
 #include "game/scenes/GameScene.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/scenes/SceneRegistry.h"
@@ -241,6 +242,9 @@ std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegi
     // time, as the main menu opens it.
     add("window", "options/controls", {menu(), tapOn("btn_options"), setValueOf("tabcontainer", 1)});
     add("window", "options/game", {menu(), tapOn("btn_options"), setValueOf("tabcontainer", 2)});
+    // The language choice, each language named in its own letters.
+    add("window", "options/language",
+        {menu(), tapOn("btn_options"), setValueOf("tabcontainer", 2), tapOn("btn_language")});
     add("window", "options/controls_again",
         {menu(), tapOn("btn_options"), setValueOf("tabcontainer", 1), escape(), tapOn("btn_options"),
          setValueOf("tabcontainer", 1)});
@@ -288,6 +292,10 @@ std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegi
     add("window", "narrative/second_line",
         {menu(), {[](GameController& game) { WindowShowcase::show("narrative", game); }, settled},
          tapOn("_narrative_fullscreen"), tapOn("_narrative_fullscreen")});
+    // The first battle's lesson, in the words of the desktop's controls.
+    add("window", "hint/TUTORIAL_INFO_FIRST_ACTION",
+        {playMission(kBattle),
+         {[](GameController&) { showLevelTutorialStage(grelt::Id("TUTORIAL_STAGE_FIRST_ACTION")); }, settled}});
     for (const TutorialHint& hint : tutorialHints()) {
         add("window", std::string("hint/") + hint.textKey,
             {sceneOfHint(hint.kind), {[stage = hint.stage](GameController&) { showTutorialStage(stage); }, {}}});

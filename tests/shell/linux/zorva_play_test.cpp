@@ -1,6 +1,7 @@
 // The sample game played through: one scripted run from a new game through
 // every system the galaxy map opens and every mission in them, won, back to
-// the hangar; the event log shows the tutorial's stages, the HUDs' badges,
+// the hangar, with the project's game server on this machine; the event log
+// shows the day's gift and quests, the tutorial's stages, the HUDs' badges,
 // the finale's music and the story's ending (its last dialogue, the outro,
 // the finished game's achievement), and the saved game holds every mission
 // complete. The
@@ -8,10 +9,12 @@
 // player's own kills.
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,6 +24,7 @@
 #include <json/value.h>
 
 #include "engine/core/Id.h"
+#include "tests/shell/linux/ChildProcess.h"
 #include "tests/shell/linux/ZorvaProgram.h"
 
 namespace {
@@ -114,11 +118,21 @@ TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackTo
         expected.insert(expected.end(), missions->second.begin(), missions->second.end());
     }
 
+    // The project's game server on this machine, at a port it picks and
+    // names on its first line, its clock started at the same time every
+    // run: the same gift and quests whatever day the play is played on.
+    ChildProcess server({GAMESERVER_PROGRAM, "--port", "0", "--now", "2024-03-05T12:00:00Z"}, {},
+                        dir / "server.txt");
+    const std::optional<std::string> serving = server.line(ChildProcess::Clock::now() + std::chrono::seconds(60));
+    ASSERT_TRUE(serving && serving->rfind("gameserver: serving http://127.0.0.1:", 0) == 0)
+        << readFile(dir / "server.txt");
+    const std::string url = serving->substr(serving->rfind(' ') + 1);
+
     const fs::path play = fs::path(GRELT_SOURCE_DIR) / "tests/shell/linux/play";
     const fs::path log = dir / "play.log";
     const ProgramRun result =
         run("--headless --size 320x180 --dt 0.0333 --frames 90000 --auto-continue --input '" +
-            (play / "new_game.input").string() + "' --event-log '" + log.string() + "'");
+            (play / "new_game.input").string() + "' --event-log '" + log.string() + "' --server " + url);
     const std::string text = readFile(log);
     ASSERT_EQ(result.status, 0) << result.err;
     const std::vector<std::string> entries = lines(text);
@@ -174,6 +188,21 @@ TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackTo
         });
         EXPECT_EQ(shown, 1) << stage;
     }
+
+    // With the server: the day's gift claimed (its badge lit, then gone),
+    // its loot box opened with its animation (the mechanism's sound before
+    // the reward window), then the quests screen, where the input waited for
+    // a daily quest to show.
+    const auto firstLine = [&entries](const std::string& part, std::vector<std::string>::const_iterator from) {
+        return std::find_if(from, entries.cend(),
+                            [&part](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    const auto badge = firstLine(" badge btn_gift on", entries.cbegin());
+    const auto claimed = firstLine(" badge btn_gift off", badge);
+    const auto mechanism = firstLine(" sound event:/Hangar/lootbox/mechanical_001", claimed);
+    const auto reward = firstLine(" window open LootBoxRewardWindow", mechanism);
+    const auto quests = firstLine(" event UiFullScreenWindowShown", reward);
+    EXPECT_NE(quests, entries.cend()) << "the gift, its box, its reward and the quests, in that order";
 
     // Both badges: the hangar's ships badge once an upgrade is affordable,
     // and the quests badge of the galaxy map's own HUD.
