@@ -128,7 +128,9 @@ void openLink(const std::string& url) {
     // An address has no spaces to wrap at: it goes in lines of its own.
     const tb::TBSkinElement* skin = info->GetSkinBgElement();
     const int width = info->GetPreferredSize().pref_w - (skin != nullptr ? skin->GetPaddingH() : 0);
-    InformationPopup::setInfoText(popup, formatText(format, {"\n" + wrapAddress(url, *font, width)}).c_str());
+    std::string wrapped(1, '\n');
+    wrapped += wrapAddress(url, *font, width);
+    InformationPopup::setInfoText(popup, formatText(format, {wrapped}).c_str());
 }
 
 std::string wrapAddress(const std::string& address, tb::TBFontFace& font, int width) {
