@@ -68,10 +68,14 @@ void EntranceWithTextCommon::placeLabel(grelt::World& world, grelt::Entity icon)
     const glm::vec3 anchor = world.sceneGraph().getWorldPosition(icon) + camera.getRight() * (0.5f * radius);
     const glm::vec3 screen = camera.worldToScreenPoint(anchor);
     const tb::TBRect rect = m_label->GetRect();
-    int top = static_cast<int>(static_cast<float>(ui::screenHeight()) - screen.y - 0.5f * static_cast<float>(rect.h)) -
-              ui::dp(60);
-    // A label never goes under the HUD's top bar, where it could be neither
-    // read nor tapped.
+    const int top = static_cast<int>(static_cast<float>(ui::screenHeight()) - screen.y - 0.5f * static_cast<float>(rect.h)) -
+                    ui::dp(60);
+    m_label->SetRect(keptOnScreen(tb::TBRect(static_cast<int>(screen.x), top, rect.w, rect.h)));
+}
+
+tb::TBRect EntranceWithTextCommon::keptOnScreen(const tb::TBRect& rect) {
+    const int margin = ui::dp(8);
+    int top = margin;
     if (tb::TBWidget* root = ui::guiRoot()) {
         if (tb::TBWidget* bar = root->GetWidgetByID(tb::TBID("hud_top_bgr")); bar != nullptr && bar->GetVisibilityCombined()) {
             int x = 0;
@@ -80,7 +84,9 @@ void EntranceWithTextCommon::placeLabel(grelt::World& world, grelt::Entity icon)
             top = std::max(top, y);
         }
     }
-    m_label->SetRect(tb::TBRect(static_cast<int>(screen.x), top, rect.w, rect.h));
+    const int x = std::max(margin, std::min(rect.x, ui::screenWidth() - rect.w - margin));
+    const int y = std::max(top, std::min(rect.y, ui::screenHeight() - rect.h - margin));
+    return tb::TBRect(x, y, rect.w, rect.h);
 }
 
 void EntranceWithTextCommon::setLabelShown(bool shown) {

@@ -5,6 +5,7 @@
 #include "engine/core/NonCopyable.h"
 #include "game/app/EventBus.h"
 #include "game/app/Events.h"
+#include "tb/TBGeometry.h"
 #include "tb/TBTypedObject.h"
 
 namespace grelt {
@@ -51,6 +52,11 @@ public:
     void setLabelShown(bool shown);
 
 protected:
+    // A label's rectangle moved, when need be, to where it is whole and
+    // readable: below the HUD's top bar (where it could be neither read nor
+    // tapped) and clear of the screen's edges.
+    static tb::TBRect keptOnScreen(const tb::TBRect& rect);
+
     tb::TBWidget* m_label = nullptr;
     tb::TBWidget* m_focusWidget = nullptr;
 

@@ -61,6 +61,8 @@ DefaultWindow::DefaultWindow(tb::TBWidget* parent)
                                 &m_borderTopTile}) {
         AddChild(piece);
     }
+    // Named, so that a look at the screen can tell the title strip's text.
+    m_title.SetID(tb::TBID("window_title"));
     m_title.SetTextAlign(tb::TB_TEXT_ALIGN_CENTER);
     m_borderTopTile.AddChild(&m_title);
 

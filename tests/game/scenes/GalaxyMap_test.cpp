@@ -235,7 +235,8 @@ TEST_F(GalaxyMapMarkersTest, TheCurrentSystemHasTheFocusAndTheArrowsMoveItWithTh
     state->unlockSolarSystem(SS_BIG_PLANET);
     showMap();
     EXPECT_EQ(tb::TBWidget::focused_widget, marker(SS_FLAMY)->getFocusWidget());
-    keyPress(tb::TB_KEY_RIGHT);
+    // Big Planet's label is the nearest below Flamy's, left or right.
+    keyPress(tb::TB_KEY_DOWN);
     EXPECT_EQ(tb::TBWidget::focused_widget, marker(SS_BIG_PLANET)->getFocusWidget());
     frames(22);
     const glm::vec2 at = screenPointOf(*marker(SS_BIG_PLANET));
