@@ -232,11 +232,21 @@ std::vector<Step> galaxyMapView() {
                   closeHint()}});
 }
 
-// The scene a hint of that kind is given on: the hangar, the system's view,
-// the 2D galaxy map, the mining level.
-std::vector<Step> sceneOfHint(int kind) {
-    switch (kind) {
-    case 0: return {gotoScene(HANGAR)};
+// The screen a hint is given on: the hangar's screen it is about, the
+// system's view, the 2D galaxy map, the mining level.
+std::vector<Step> screenOfHint(const TutorialHint& hint) {
+    static const struct {
+        grelt::Id stage;
+        const char* button;
+    } kHangarScreens[] = {{grelt::Id("TUTORIAL_STAGE_INVENTORY"), "btn_inventory"},
+                          {grelt::Id("TUTORIAL_STAGE_SHOP"), "btn_shop"},
+                          {grelt::Id("TUTORIAL_STAGE_SHIPS_LIST"), "btn_ships"}};
+    switch (hint.kind) {
+    case 0:
+        for (const auto& screen : kHangarScreens) {
+            if (screen.stage == hint.stage) return {gotoScene(HANGAR), tapOn(screen.button)};
+        }
+        return {gotoScene(HANGAR)};
     case 1: return solarSystemView();
     case 2: return galaxyMapView();
     default: return {playMission(kMining)};
@@ -410,7 +420,7 @@ std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegi
     addHangarStops(add);
     for (const TutorialHint& hint : tutorialHints()) {
         add("window", std::string("hint/") + hint.textKey,
-            join({sceneOfHint(hint.kind), {{[stage = hint.stage](GameController&) { showTutorialStage(stage); }, {}}}}));
+            join({screenOfHint(hint), {{[stage = hint.stage](GameController&) { showTutorialStage(stage); }, {}}}}));
     }
     // Last, as it completes the first system for the rest of the pass: the
     // replay of its missions.

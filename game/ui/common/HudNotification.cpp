@@ -6,6 +6,7 @@
 #include "game/app/GameSounds.h"
 #include "game/database/LanguageText.h"
 #include "game/ui/common/Dimmer.h"
+#include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "tb/TBEditField.h"
 #include "tb/TBFont.h"
@@ -18,6 +19,14 @@ namespace {
 
 const tb::TBID kNotificationId("hud_global_notification");
 constexpr double kNotificationSlideMs = 400.0;
+// The banner's other shapes, when the layout's leaves it no room: a wider
+// text has fewer lines, narrower ones fit beside what is there, a smaller
+// font in the least room.
+struct Shape {
+    int widthDp;
+    int fontDp;  // 0: the skin's
+};
+constexpr Shape kOtherShapes[] = {{440, 0}, {200, 0}, {160, 0}, {200, 18}, {160, 18}};
 
 HudNotification* findOpen() {
     tb::TBWidget* root = ui::guiRoot();
@@ -34,10 +43,11 @@ bool isBlank(const tb::TBStr& text) {
 // Where the texts shown under the banner are, in the root's coordinates: a
 // one-line text where its glyphs are, a text of many lines its whole field.
 void collectTexts(tb::TBWidget* widget, int ox, int oy, const tb::TBWidget* skip, std::vector<tb::TBRect>& out) {
-    if (widget == skip || widget->GetVisibility() != tb::WIDGET_VISIBILITY_VISIBLE || widget->GetIsDying() ||
-        widget->GetOpacity() < 0.02f) {
-        return;
-    }
+    // Texts still fading in count: they are there a moment later.
+    if (widget == skip || widget->GetVisibility() != tb::WIDGET_VISIBILITY_VISIBLE || widget->GetIsDying()) return;
+    // A screen made this frame is laid out when it is first drawn: here it
+    // is laid out now, where it will be.
+    widget->ValidateLayout();
     const tb::TBRect& r = widget->GetRect();
     const int x = ox + r.x;
     const int y = oy + r.y;
@@ -58,37 +68,99 @@ void collectTexts(tb::TBWidget* widget, int ox, int oy, const tb::TBWidget* skip
     }
 }
 
-// The banner's place: where the kind puts it, unless it would hide a text
-// of the screen (a label, a caption, a tab); then the first of the other
-// corners under the anchor or at the bottom that hides none, or the one
-// that hides the least.
-tb::TBRect clearOfTexts(tb::TBWidget& root, const tb::TBWidget* banner, const tb::TBRect& placed) {
+std::vector<tb::TBRect> textsUnder(tb::TBWidget& root, const tb::TBWidget* banner) {
     std::vector<tb::TBRect> texts;
     for (tb::TBWidget* child = root.GetFirstChild(); child != nullptr; child = child->GetNext()) {
         collectTexts(child, 0, 0, banner, texts);
     }
-    const int margin = ui::dp(10);
-    const int right = root.GetRect().w - placed.w - margin;
-    const int bottom = root.GetRect().h - placed.h - margin;
-    const tb::TBRect spots[] = {placed, tb::TBRect(right, placed.y, placed.w, placed.h),
-                                tb::TBRect(placed.x, bottom, placed.w, placed.h),
-                                tb::TBRect(right, bottom, placed.w, placed.h)};
-    tb::TBRect best = placed;
-    long long least = -1;
-    for (const tb::TBRect& spot : spots) {
-        if (spot.x < 0 || spot.y < 0) continue;
-        long long hidden = 0;
+    return texts;
+}
+
+struct Spot {
+    tb::TBRect rect;
+    long long hidden = 0;  // the area of texts it covers
+};
+
+// Where a banner of the size given goes: where the kind puts it, unless it
+// would hide a text of the screen (a label, a caption, a tab); then the
+// place nearest to that one, below it and on the screen, where it hides
+// none, or failing that the least.
+Spot nearestClearSpot(const std::vector<tb::TBRect>& texts, const tb::TBRect& placed, const tb::TBRect& screen) {
+    const auto hidden = [&texts](const tb::TBRect& spot) {
+        long long area = 0;
         for (const tb::TBRect& text : texts) {
             const tb::TBRect both = spot.Clip(text);
-            if (!both.IsEmpty()) hidden += static_cast<long long>(both.w) * both.h;
+            if (!both.IsEmpty()) area += static_cast<long long>(both.w) * both.h;
         }
-        if (least < 0 || hidden < least) {
-            best = spot;
-            least = hidden;
+        return area;
+    };
+    Spot best{placed, hidden(placed)};
+    if (best.hidden == 0) return best;
+    const int margin = ui::dp(10);
+    const int step = std::max(1, ui::dp(10));
+    const int right = screen.w - placed.w - margin;
+    const int bottom = screen.h - placed.h - margin;
+    long long nearest = 0;
+    for (int y = placed.y; y <= bottom; y += step) {
+        for (int x = std::min(placed.x, right); x <= right; x += step) {
+            const tb::TBRect spot(x, y, placed.w, placed.h);
+            const long long area = hidden(spot);
+            const long long dx = x - placed.x;
+            const long long dy = y - placed.y;
+            const long long distance = dx * dx + dy * dy;
+            if (area < best.hidden || (area == best.hidden && distance < nearest)) {
+                best = {spot, area};
+                nearest = distance;
+            }
         }
-        if (hidden == 0) break;
     }
     return best;
+}
+
+// The text in that shape; false when a word of it is wider than the shape.
+bool shapeText(tb::TBWidget* info, const tb::LayoutParams& layout, const tb::TBFontDescription& font, int width,
+               int fontDp) {
+    tb::TBFontDescription sized = font;
+    if (fontDp > 0) sized.SetSize(ui::dp(fontDp));
+    info->SetFontDescription(sized);
+    tb::LayoutParams params = layout;
+    params.max_w = width;
+    info->SetLayoutParams(params);
+    auto* field = tb::TBSafeCast<tb::TBEditField>(info);
+    if (field == nullptr) return true;
+    const tb::TBSkinElement* skin = field->GetSkinBgElement();
+    const int room = width - (skin != nullptr ? skin->GetPaddingH() : 0);
+    for (const tb::TBEditField::Line& line : field->LayoutText(room)) {
+        if (line.width > room) return false;
+    }
+    utils::balanceLines(info);
+    return true;
+}
+
+// The banner's place; where every place of its own shape would hide a
+// text, a wider banner (fewer lines), a narrower one or one in a smaller
+// font may find room.
+tb::TBRect placeBanner(tb::TBWidget& root, HudNotification& banner, const tb::TBRect& placed) {
+    const std::vector<tb::TBRect> texts = textsUnder(root, &banner);
+    const tb::TBRect screen(0, 0, root.GetRect().w, root.GetRect().h);
+    Spot best = nearestClearSpot(texts, placed, screen);
+    tb::TBWidget* info = banner.GetWidgetByID(tb::TBID("txt_info"));
+    if (best.hidden == 0 || info == nullptr || info->GetLayoutParams() == nullptr) return best.rect;
+    const tb::LayoutParams layout = *info->GetLayoutParams();
+    const tb::TBFontDescription font = info->GetFontDescription();
+    Shape chosen{0, 0};
+    for (const Shape shape : kOtherShapes) {
+        if (!shapeText(info, layout, font, ui::dp(shape.widthDp), shape.fontDp)) continue;
+        const tb::PreferredSize size = banner.GetPreferredSize();
+        const Spot spot = nearestClearSpot(texts, tb::TBRect(placed.x, placed.y, size.pref_w, size.pref_h), screen);
+        if (spot.hidden < best.hidden) {
+            best = spot;
+            chosen = shape;
+        }
+        if (best.hidden == 0) break;
+    }
+    shapeText(info, layout, font, chosen.widthDp > 0 ? ui::dp(chosen.widthDp) : layout.max_w, chosen.fontDp);
+    return best.rect;
 }
 
 tb::TBWidget* anchorOf(int kind) {
@@ -116,6 +188,7 @@ HudNotification* HudNotification::create(const tb::TBID& textKey, int kind) {
     ui::loadLayout(notification, "data/gui/hud_notification.tb.txt");
     if (tb::TBWidget* info = notification->GetWidgetByID(tb::TBID("txt_info"))) {
         info->SetText(translate(textKey).c_str());
+        utils::balanceLines(info);
     }
     if (tb::TBWidget* first = notification->GetFirstChild()) {
         first->SetIsFocusable(true);
@@ -144,7 +217,7 @@ HudNotification* HudNotification::create(const tb::TBID& textKey, int kind) {
         rect.x += ui::dp(10);
         rect.y += ui::dp(10);
     }
-    rect = clearOfTexts(*root, notification, rect);
+    rect = placeBanner(*root, *notification, rect);
     notification->SetRect(tb::TBRect(rect.x - rect.w, rect.y, rect.w, rect.h));
     tb::TBAnimationManager::StartAnimation(new tb::TBWidgetAnimationRect(notification, notification->GetRect(), rect),
                                            tb::ANIMATION_CURVE_SLOW_DOWN, kNotificationSlideMs);

@@ -1,5 +1,8 @@
 #include "game/ui/common/HudNotification.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "game/ui/common/Dimmer.h"
 #include "tb/TBTextField.h"
 #include "tests/game/ui/common/UiFixture.h"
@@ -42,9 +45,10 @@ TEST_F(HudNotificationTest, KindsPlaceItUnderTheirAnchorAfterSlidingIn) {
 }
 
 // A hint that would hide a text of the screen (a label, a caption, a tab)
-// goes to the first corner where it hides none: beside the anchor on the
-// right when the left is taken, at the bottom when the top row is.
-TEST_F(HudNotificationTest, ItTakesACornerWhereItHidesNoText) {
+// goes to the nearest place where it hides none: further right under the
+// anchor when a label is in its way at the left, below the top row when the
+// row is taken.
+TEST_F(HudNotificationTest, ItMovesToTheNearestPlaceWhereItHidesNoText) {
     auto* bar = new tb::TBWidget;
     bar->SetID(tb::TBID("hud_top_bgr"));
     bar->SetRect(tb::TBRect(0, 0, kWidth, 20));
@@ -56,25 +60,31 @@ TEST_F(HudNotificationTest, ItTakesACornerWhereItHidesNoText) {
         text->SetRect(tb::TBRect(x, y, text->GetPreferredSize().pref_w, text->GetPreferredSize().pref_h));
         return text;
     };
-    tb::TBWidget* left = label(ui::dp(20), 20 + ui::dp(14));
-    HudNotification* hint = HudNotification::create(tb::TBID("TUTORIAL_INFO_FIRST_GALAXY_MAP"), 1);
+    const int top = 20 + ui::dp(10);
+    tb::TBWidget* left = label(ui::dp(12), top + 2);
+    HudNotification* hint = HudNotification::create(tb::TBID("GAME_SAVED"), 1);
     frames(10);
     const tb::TBRect first = hint->GetRect();
-    EXPECT_EQ(first.x, kWidth - first.w - ui::dp(10)) << "right under the bar";
-    EXPECT_EQ(first.y, 20 + ui::dp(10));
+    const tb::TBRect& in = left->GetRect();
+    EXPECT_TRUE(first.Clip(in).IsEmpty()) << "clear of the label";
+    EXPECT_LE(std::abs(first.x - ui::dp(10)) + std::abs(first.y - top), std::min(in.w, in.h) + ui::dp(10))
+        << "and as near as that allows";
 
-    label(kWidth - ui::dp(30), 20 + ui::dp(14));
-    hint = HudNotification::create(tb::TBID("TUTORIAL_INFO_FIRST_GALAXY_MAP"), 1);
+    // Labels along the whole top row: it goes below them.
+    for (int x = 0; x < kWidth; x += ui::dp(40)) label(x, top + 2);
+    hint = HudNotification::create(tb::TBID("GAME_SAVED"), 1);
     frames(10);
-    EXPECT_EQ(hint->GetRect().x, ui::dp(10)) << "bottom left";
-    EXPECT_EQ(hint->GetRect().y, kHeight - hint->GetRect().h - ui::dp(10));
+    EXPECT_EQ(hint->GetRect().x, ui::dp(10));
+    EXPECT_GE(hint->GetRect().y, top + 2 + left->GetRect().h);
 
     // Nothing in its way: where the kind puts it.
-    left->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
+    for (tb::TBWidget* text = root()->GetFirstChild(); text != nullptr; text = text->GetNext()) {
+        if (text->IsOfType<tb::TBTextField>()) text->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
+    }
     hint = HudNotification::create(tb::TBID("GAME_SAVED"), 0);
     frames(10);
     EXPECT_EQ(hint->GetRect().x, ui::dp(10));
-    EXPECT_EQ(hint->GetRect().y, 20 + ui::dp(10));
+    EXPECT_EQ(hint->GetRect().y, top);
 }
 
 // The hints over a galaxy-map view put the screen's caption away while they
