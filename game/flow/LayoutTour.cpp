@@ -412,6 +412,9 @@ std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegi
     // over its scene and under its top bar.
     add("scene", "hangar/ships_view", {gotoScene(HANGAR), tapOn("btn_ships")});
     add("scene", "hangar/upgrade_ship", {gotoScene(HANGAR), tapOn("btn_ships"), tapOn("btn_buy_ship")});
+    // The ship alone on the screen, as a tap beside the view's buttons shows
+    // it.
+    add("scene", "hangar/ship_preview", {gotoScene(HANGAR), tapOn("btn_ships"), closeHint(), tapOn("main_ships_view")});
     // The dialogue's second line comes in under the first, which moves up.
     add("window", "narrative/second_line",
         {menu(), {[](GameController& game) { WindowShowcase::show("narrative", game); }, settled},
