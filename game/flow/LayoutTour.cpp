@@ -215,6 +215,18 @@ Step closeHint() {
             [banner](GameController& game) { return banner() == nullptr && settled(game); }};
 }
 
+// A story dialogue, when one is up, read to its end as the player does,
+// a tap a line; ready once it is gone.
+Step readDialogue() {
+    return waitFor([](GameController& game) {
+        tb::TBWidget* root = grelt::svc().guiManager().getRoot();
+        tb::TBWidget* dialogue = root != nullptr ? root->GetWidgetByID(tb::TBID("_narrative_fullscreen")) : nullptr;
+        if (dialogue == nullptr || dialogue->GetIsDying()) return settled(game);
+        if (settled(game)) dialogue->InvokeClick();
+        return false;
+    });
+}
+
 // The galaxy-map scene entered from the hangar, its system's view at rest
 // with its first hint read.
 std::vector<Step> solarSystemView() {
@@ -256,14 +268,16 @@ std::vector<Step> screenOfHint(const TutorialHint& hint) {
 using AddStop = std::function<void(std::string kind, std::string name, std::vector<Step> steps)>;
 
 // The galaxy map's windows, opened as the player opens them: a location's
-// details from its label, a free hunt's duration from its details' start,
+// details from its label (after the story a new kind of location tells),
+// a free hunt's duration from its details' start,
 // the 2D map through the jumpgate, and from there the travel to a system
 // that is open and what a locked one says.
 void addGalaxyMapStops(const AddStop& add) {
-    add("window", "galaxy_map/location_details", join({solarSystemView(), {tapOn("flamy_outpost")}}));
-    add("window", "galaxy_map/location_details_mining", join({solarSystemView(), {tapOn("flamy_ore_belt")}}));
+    add("window", "galaxy_map/location_details", join({solarSystemView(), {tapOn("flamy_outpost"), readDialogue()}}));
+    add("window", "galaxy_map/location_details_mining",
+        join({solarSystemView(), {tapOn("flamy_ore_belt"), readDialogue()}}));
     add("window", "galaxy_map/freehunt_duration",
-        join({solarSystemView(), {tapOn("flamy_hunting_grounds"), tapOn("btn_start_mission")}}));
+        join({solarSystemView(), {tapOn("flamy_hunting_grounds"), readDialogue(), tapOn("btn_start_mission")}}));
     add("scene", "galaxy_map/map", galaxyMapView());
     add("window", "galaxy_map/travel",
         join({{withState([](GameState& state) { state.unlockSolarSystem(grelt::Id("ss_big_planet")); })},

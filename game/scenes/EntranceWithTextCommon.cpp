@@ -1,6 +1,7 @@
 #include "game/scenes/EntranceWithTextCommon.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/controller/EngineController.h"
 #include "engine/scene/Camera.h"
@@ -23,9 +24,10 @@ EntranceWithTextCommon::EntranceWithTextCommon() {
 EntranceWithTextCommon::~EntranceWithTextCommon() {
     m_shownSubscription = {};
     m_poppedSubscription = {};
-    if (m_label != nullptr) {
-        if (tb::TBWidget* parent = m_label->GetParent()) parent->RemoveChild(m_label);
-        delete m_label;
+    for (tb::TBWidget* widget : {m_label, m_iconArea}) {
+        if (widget == nullptr) continue;
+        if (tb::TBWidget* parent = widget->GetParent()) parent->RemoveChild(widget);
+        delete widget;
     }
 }
 
@@ -51,7 +53,13 @@ void EntranceWithTextCommon::createLabel(const std::string& text, grelt::Id id, 
     tb::TBWidget* root = ui::guiRoot();
     tb::TBWidget* holder = root != nullptr ? root->GetWidgetByID(tb::TBID("main_big_layout")) : nullptr;
     if (holder == nullptr) holder = root;
-    if (holder != nullptr) holder->AddChild(layout);
+    m_iconArea = new tb::TBWidget();
+    m_iconArea->SetID(tb::TBID("hint_keep_clear"));
+    m_iconArea->SetIgnoreInput(true);
+    if (holder != nullptr) {
+        holder->AddChild(m_iconArea);
+        holder->AddChild(layout);
+    }
     layout->SetIsFocusable(true);
     layout->SetClickByKey(true);
     layout->SetDimWhenDisabled(false);
@@ -68,9 +76,15 @@ void EntranceWithTextCommon::placeLabel(grelt::World& world, grelt::Entity icon)
     const glm::vec3 anchor = world.sceneGraph().getWorldPosition(icon) + camera.getRight() * (0.5f * radius);
     const glm::vec3 screen = camera.worldToScreenPoint(anchor);
     const tb::TBRect rect = m_label->GetRect();
-    const int top = static_cast<int>(static_cast<float>(ui::screenHeight()) - screen.y - 0.5f * static_cast<float>(rect.h)) -
-                    ui::dp(60);
+    const float height = static_cast<float>(ui::screenHeight());
+    const int top = static_cast<int>(height - screen.y - 0.5f * static_cast<float>(rect.h)) - ui::dp(60);
     m_label->SetRect(keptOnScreen(tb::TBRect(static_cast<int>(screen.x), top, rect.w, rect.h)));
+    if (m_iconArea != nullptr) {
+        const glm::vec3 centre = camera.worldToScreenPoint(world.sceneGraph().getWorldPosition(icon));
+        const float r = std::max(std::abs(screen.x - centre.x), std::abs(screen.y - centre.y)) * 2.0f;
+        m_iconArea->SetRect(tb::TBRect(static_cast<int>(centre.x - r), static_cast<int>(height - centre.y - r),
+                                       static_cast<int>(2.0f * r), static_cast<int>(2.0f * r)));
+    }
 }
 
 tb::TBRect EntranceWithTextCommon::keptOnScreen(const tb::TBRect& rect) {
@@ -90,6 +104,9 @@ tb::TBRect EntranceWithTextCommon::keptOnScreen(const tb::TBRect& rect) {
 }
 
 void EntranceWithTextCommon::setLabelShown(bool shown) {
+    if (m_iconArea != nullptr) {
+        m_iconArea->SetVisibility(shown ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_INVISIBLE);
+    }
     if (m_label == nullptr) return;
     m_label->SetVisibility(shown ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_INVISIBLE);
     m_label->SetState(tb::WIDGET_STATE_DISABLED, !shown);

@@ -41,7 +41,9 @@ public:
     // of its text. Without a "main_big_layout" it goes to the GUI root.
     void createLabel(const std::string& text, grelt::Id id, const char* idText);
     // The label's left edge at the point half the icon's bounding radius to
-    // the camera's right of the icon, raised by 60 dp.
+    // the camera's right of the icon, raised by 60 dp. The icon's place on
+    // the screen is marked for the hints ("hint_keep_clear"): one must not
+    // hide the icon it may be about.
     void placeLabel(grelt::World& world, grelt::Entity icon);
     void onFullScreenWindowShown(const events::UiFullScreenWindowShown& event);
     void onFullScreenWindowHided(const events::UiFullScreenWindowPopped& event);
@@ -59,6 +61,8 @@ protected:
 
     tb::TBWidget* m_label = nullptr;
     tb::TBWidget* m_focusWidget = nullptr;
+    // The icon's place on the screen, an empty widget that takes no input.
+    tb::TBWidget* m_iconArea = nullptr;
 
 private:
     EventBus::Subscription m_shownSubscription;

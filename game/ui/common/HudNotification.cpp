@@ -18,6 +18,9 @@ namespace zorva {
 namespace {
 
 const tb::TBID kNotificationId("hud_global_notification");
+// What a screen marks for hints to leave in sight, as they leave its texts
+// (a location's icon on a system's view).
+const tb::TBID kKeepClearId("hint_keep_clear");
 constexpr double kNotificationSlideMs = 400.0;
 // The banner's other shapes, when the layout's leaves it no room: a wider
 // text has fewer lines, narrower ones fit beside what is there, a smaller
@@ -52,6 +55,7 @@ void collectTexts(tb::TBWidget* widget, int ox, int oy, const tb::TBWidget* skip
     const int x = ox + r.x;
     const int y = oy + r.y;
     const bool field = widget->IsOfType<tb::TBTextField>();
+    if (widget->GetID() == kKeepClearId) out.push_back(tb::TBRect(x, y, r.w, r.h));
     if ((field || widget->IsOfType<tb::TBEditField>()) && !isBlank(widget->GetText())) {
         tb::TBRect text = widget->GetPaddingRect();
         if (field && widget->GetFont() != nullptr) {

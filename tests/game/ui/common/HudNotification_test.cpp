@@ -77,6 +77,20 @@ TEST_F(HudNotificationTest, ItMovesToTheNearestPlaceWhereItHidesNoText) {
     EXPECT_EQ(hint->GetRect().x, ui::dp(10));
     EXPECT_GE(hint->GetRect().y, top + 2 + left->GetRect().h);
 
+    // A place the screen marks for hints to leave in sight (an icon) counts
+    // as a text does.
+    for (tb::TBWidget* text = root()->GetFirstChild(); text != nullptr; text = text->GetNext()) {
+        if (text->IsOfType<tb::TBTextField>()) text->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
+    }
+    auto* icon = new tb::TBWidget;
+    icon->SetID(tb::TBID("hint_keep_clear"));
+    icon->SetRect(tb::TBRect(ui::dp(12), top + 2, ui::dp(30), ui::dp(30)));
+    root()->AddChild(icon);
+    hint = HudNotification::create(tb::TBID("GAME_SAVED"), 1);
+    frames(10);
+    EXPECT_TRUE(hint->GetRect().Clip(icon->GetRect()).IsEmpty());
+    icon->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
+
     // Nothing in its way: where the kind puts it.
     for (tb::TBWidget* text = root()->GetFirstChild(); text != nullptr; text = text->GetNext()) {
         if (text->IsOfType<tb::TBTextField>()) text->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
