@@ -20,8 +20,8 @@
 #include "game/scenes/GameScene.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/scenes/SceneRegistry.h"
-#include "game/state/GameState.h"
 #include "game/state/DailyBonus.h"
+#include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/PlayerProgressState.h"
 #include "game/state/Quest.h"
@@ -268,10 +268,10 @@ std::vector<Step> screenOfHint(const TutorialHint& hint) {
 using AddStop = std::function<void(std::string kind, std::string name, std::vector<Step> steps)>;
 
 // The galaxy map's windows, opened as the player opens them: a location's
-// details from its label (after the story a new kind of location tells),
-// a free hunt's duration from its details' start,
-// the 2D map through the jumpgate, and from there the travel to a system
-// that is open and what a locked one says.
+// details from its label (after the story a new kind of location tells), a
+// free hunt's duration from its details' start, the 2D map through the
+// jumpgate, and from there the travel to a system that is open and what a
+// locked one says.
 void addGalaxyMapStops(const AddStop& add) {
     add("window", "galaxy_map/location_details", join({solarSystemView(), {tapOn("flamy_outpost"), readDialogue()}}));
     add("window", "galaxy_map/location_details_mining",
