@@ -119,7 +119,7 @@ TEST_F(ZorvaLayout, ALayoutWithEachKindOfFindingHasEachReported) {
               "run_a (TBTextField): its text runs into the text of run_b (TBTextField)",
               "covering (TBSkinImage): is drawn over under (TBButton)",
               "untranslated (TBTextField): its text lies against the side of the screen",
-              "past_frame (TBButton): is cut by the frame of its window framed (TBWindow)",
+              "- in past_frame (TBTextField): is cut by the frame of its window framed (TBWindow)",
               "hud_global_notification (TBLayout): is drawn over the text of caption_below (TBTextField)",
               "window_title (TBTextField): its window's title strip shows no title"}) {
             EXPECT_TRUE(anyLine(said, at + finding)) << language << ": " << finding << "\n" << result.out;
