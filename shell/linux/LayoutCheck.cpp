@@ -30,6 +30,7 @@
 #include "tb/TBNode.h"
 #include "tb/TBTextField.h"
 #include "tb/TBWidget.h"
+#include "tb/TBWindow.h"
 
 extern char** environ;
 
@@ -39,6 +40,13 @@ namespace {
 
 // Below this a widget is faded out: the player does not see it.
 constexpr float kSeenOpacity = 0.02f;
+
+// The game's hint banner (a tutorial's notification) and a popup's title,
+// as their windows name them.
+const tb::TBID kHintId("hud_global_notification");
+const tb::TBID kWindowTitleId("window_title");
+// The row of a popup's close button, which sits in its title strip.
+const tb::TBID kCloseRowId("main_top_layout");
 
 // Deliberate choices the check would otherwise report, each with why it is
 // right. None today: every finding of the game's screens has been mended.
@@ -240,6 +248,12 @@ tb::TBRect inkOf(tb::TBWidget* widget, const std::string& text, int ox, int oy) 
     return tb::TBRect(ox + x, oy + pad.y + (pad.h - lineHeight) / 2, width, lineHeight);
 }
 
+// A text or a button where it lies, in the root's coordinates.
+struct Placed {
+    tb::TBWidget* widget;
+    tb::TBRect where;
+};
+
 struct Walk {
     tb::TBWidget& root;
     const IdNames& names;
@@ -248,6 +262,8 @@ struct Walk {
     std::vector<Clickable> clickables;
     std::vector<DrawnText> texts;
     std::vector<DrawnText> pictures;  // the rectangles images are drawn in
+    std::vector<Placed> contents;     // texts and buttons outside scrolling lists
+    std::vector<DrawnText> hints;     // hint banners, where they are drawn
     int painted = 0;
 
     void add(tb::TBWidget* widget, const std::string& what) {
@@ -377,6 +393,9 @@ struct Walk {
             }
         }
         if (shows || clickable) place(widget, where, clip, scrolled, shows, clickable);
+        if ((shows || clickable) && !scrolled && !where.IsEmpty()) contents.push_back({widget, where});
+        if (widget->GetID() == kWindowTitleId && !shows) emptyTitle(widget, where);
+        if (widget->GetID() == kHintId && !where.IsEmpty()) hints.push_back({widget, where.Clip(clip), 0, order});
         if ((widget->IsOfType<tb::TBImageWidget>() || widget->IsOfType<tb::TBSkinImage>()) && !where.IsEmpty()) {
             pictures.push_back({widget, where.Clip(clip), 0, order});
         }
@@ -484,6 +503,63 @@ struct Walk {
         }
     }
 
+    // A popup whose title strip shows nothing: a bar across its top that
+    // says nothing about what the popup is.
+    void emptyTitle(tb::TBWidget* title, const tb::TBRect& where) {
+        const tb::TBWidget* strip = title->GetParent();
+        if (where.IsEmpty() || strip == nullptr || strip->GetRect().IsEmpty()) return;
+        add(title, "its window's title strip shows no title");
+    }
+
+    // The window a widget belongs to: its nearest window ancestor.
+    static tb::TBWindow* windowOf(tb::TBWidget* widget) {
+        for (tb::TBWidget* up = widget->GetParent(); up != nullptr; up = up->GetParent()) {
+            if (auto* window = tb::TBSafeCast<tb::TBWindow>(up)) return window;
+        }
+        return nullptr;
+    }
+
+    // Texts and buttons of a window that run out of its padding rectangle,
+    // into the frame around it: the frame is drawn over them, or they over
+    // it. What the window draws there itself is no content: the pieces of
+    // its frame (its children other than layouts, with what they hold) and
+    // its title strip's row of the close button.
+    void frameCuts() {
+        for (const Placed& content : contents) {
+            tb::TBWindow* window = windowOf(content.widget);
+            if (window == nullptr) continue;
+            tb::TBWidget* piece = content.widget;
+            bool frame = false;
+            while (piece->GetParent() != window) {
+                frame = frame || piece->GetID() == kCloseRowId;
+                piece = piece->GetParent();
+            }
+            if (frame || piece->GetID() == kCloseRowId || !piece->IsOfType<tb::TBLayout>()) continue;
+            int x = 0;
+            int y = 0;
+            window->ConvertToRoot(x, y);
+            const tb::TBRect pad = window->GetPaddingRect();
+            const tb::TBRect inside(x + pad.x, y + pad.y, pad.w, pad.h);
+            if (contains(inside, content.where)) continue;
+            const tb::TBRect& at = content.where;
+            add(content.widget, "is cut by the frame of its window " + describe(window, names) + " at " +
+                                    std::to_string(at.x) + "," + std::to_string(at.y) + " " + std::to_string(at.w) +
+                                    "x" + std::to_string(at.h));
+        }
+    }
+
+    // A hint banner drawn over a text of the screen below it (a label, a
+    // caption, a tab): the hint hides what it may be about.
+    void hintsOverTexts() {
+        for (const DrawnText& hint : hints) {
+            for (const DrawnText& text : texts) {
+                if (text.order > hint.order || related(hint.widget, text.widget) || text.ink.IsEmpty()) continue;
+                const tb::TBRect both = hint.ink.Clip(text.ink);
+                if (both.w > 1 && both.h > 1) add(hint.widget, "is drawn over the text of " + describe(text.widget, names));
+            }
+        }
+    }
+
     // A tap on each clickable widget's centre: what it reaches.
     void taps() {
         for (const Clickable& tapped : clickables) {
@@ -554,13 +630,15 @@ void collect(tb::TBNode* node, const std::string& file, LayoutCheckData& data, s
 } // namespace
 
 std::vector<std::string> checkWidgets(tb::TBWidget& root, const IdNames& names) {
-    Walk walk{root, names, tb::TBRect(0, 0, root.GetRect().w, root.GetRect().h), {}, {}, {}, {}, 0};
+    Walk walk{root, names, tb::TBRect(0, 0, root.GetRect().w, root.GetRect().h), {}, {}, {}, {}, {}, {}, 0};
     for (tb::TBWidget* child = root.GetFirstChild(); child != nullptr; child = child->GetNext()) {
         walk.visit(child, 0, 0, walk.screen, false, 1.0f);
     }
     walk.taps();
     walk.crossings();
     textsOverTheCrosshair(walk);
+    walk.frameCuts();
+    walk.hintsOverTexts();
     std::vector<std::string> unique;
     for (std::string& line : walk.found) {
         if (std::find(unique.begin(), unique.end(), line) == unique.end()) unique.push_back(std::move(line));

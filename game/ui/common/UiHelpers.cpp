@@ -14,6 +14,7 @@
 #include "tb/TBFont.h"
 #include "tb/TBImageWidget.h"
 #include "tb/TBLayout.h"
+#include "tb/TBEditField.h"
 #include "tb/TBProgressSpinner.h"
 #include "tb/TBSkin.h"
 #include "tb/TBWidgetsAnimationManager.h"
@@ -112,6 +113,32 @@ std::string formatTimeHMS(std::int64_t seconds) {
     std::snprintf(text, sizeof(text), "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
                   static_cast<long long>(seconds % 3600 / 60), static_cast<long long>(seconds % 60));
     return text;
+}
+
+void balanceLines(tb::TBWidget* widget) {
+    auto* field = tb::TBSafeCast<tb::TBEditField>(widget);
+    const tb::LayoutParams* params = field != nullptr ? field->GetLayoutParams() : nullptr;
+    if (params == nullptr || !field->GetMultiline()) return;
+    const int widest = params->max_w != tb::LayoutParams::UNSPECIFIED ? params->max_w : params->pref_w;
+    if (widest == tb::LayoutParams::UNSPECIFIED || widest <= 0) return;
+    const tb::TBSkinElement* skin = field->GetSkinBgElement();
+    const int padding = skin != nullptr ? skin->GetPaddingH() : 0;
+    const auto lines = [field, padding](int width) { return field->LayoutText(std::max(1, width - padding)).size(); };
+    const std::size_t count = lines(widest);
+    if (count < 2) return;
+    int low = padding + 1;
+    int high = widest;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (lines(middle) <= count) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    tb::LayoutParams narrowed = *params;
+    narrowed.min_w = narrowed.pref_w = narrowed.max_w = high;
+    field->SetLayoutParams(narrowed);
 }
 
 void createStoreErrorPopup() {

@@ -73,6 +73,12 @@ void layOutChildren(tb::TBWidget* widget);
 // counts keep their signs in each field, as integer division leaves them.
 std::string formatTimeHMS(std::int64_t seconds);
 
+// A wrapping text field narrowed to the least width that keeps the number
+// of lines its layout's width gives it (its lines come out even, never a
+// word left alone on the last one). Its layout's width (or widest) stays
+// the most it takes; a text of one line keeps it.
+void balanceLines(tb::TBWidget* field);
+
 // An information popup saying the store cannot be reached.
 void createStoreErrorPopup();
 

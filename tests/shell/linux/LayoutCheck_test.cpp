@@ -120,7 +120,10 @@ TEST_F(ZorvaLayout, ALayoutWithEachKindOfFindingHasEachReported) {
               "covering (TBSkinImage): is drawn over under (TBButton)",
               "untranslated (TBTextField): its text lies against the side of the screen",
               "broken_line (TBEditField): a line break breaks the language's rules (a line starts with closing "
-              "punctuation or a small kana): \"Done\" / \". Next\""}) {
+              "punctuation or a small kana): \"Done\" / \". Next\"",
+              "- in past_frame (TBTextField): is cut by the frame of its window framed (TBWindow)",
+              "hud_global_notification (TBLayout): is drawn over the text of caption_below (TBTextField)",
+              "window_title (TBTextField): its window's title strip shows no title"}) {
             EXPECT_TRUE(anyLine(said, at + finding)) << language << ": " << finding << "\n" << result.out;
         }
     }

@@ -9,6 +9,7 @@ Run it again after changing a shape; the PNGs in the tree are its output.
 Only the standard library is used so it runs anywhere Python 3 does.
 """
 import json
+import math
 import os
 import sys
 
@@ -123,10 +124,38 @@ def ticked(x, y):
 
 
 png("check_selected.png", 20, 20, ticked)
-# Spinner: four 12x12 frames side by side, a dot going round.
-dots = [(2, 2), (9, 2), (9, 9), (2, 9)]
-png("spinner.png", 48, 12,
-    lambda x, y: (255, 255, 255, 255) if abs(x % 12 - dots[x // 12][0]) <= 1 and abs(y - dots[x // 12][1]) <= 1 else (0, 0, 0, 0))
+# Spinner: eight 64x64 frames side by side (the size a screen 1280 wide
+# shows it at), a ring of eight dots whose bright one goes round with a
+# fading tail.
+def spinner(x, y):
+    frame, fx, fy = x // 64, x % 64 + 0.5, y + 0.5
+    for dot in range(8):
+        angle = math.pi / 2 - dot * math.pi / 4
+        cx, cy = 32 + 22 * math.cos(angle), 32 - 22 * math.sin(angle)
+        d = math.hypot(fx - cx, fy - cy)
+        if d < 6.5:
+            behind = (frame - dot) % 8
+            light = 1.0 if behind == 0 else max(0.25, 0.85 - 0.2 * behind)
+            edge = min(1.0, 6.5 - d)
+            return (255, 255, 255, int(255 * light * edge))
+    return (0, 0, 0, 0)
+
+
+png("spinner.png", 512, 64, spinner)
+# The location details' pointer: a triangle pointing down at the entrance
+# under the panel, and up for a panel below its entrance.
+def pointer(up):
+    def pixel(x, y):
+        w, h = 32, 20
+        depth = (h - 1 - y) if up else y
+        half = (w / 2.0) * (1.0 - depth / (h - 1.0))
+        inside = abs(x + 0.5 - w / 2.0) <= half
+        return (120, 170, 255, 255) if inside else (0, 0, 0, 0)
+    return pixel
+
+
+png("location_arrow.png", 32, 20, pointer(False))
+png("location_arrow_flip.png", 32, 20, pointer(True))
 
 
 def disc(colour, rim, size):

@@ -80,6 +80,33 @@ TEST_F(DefaultWindowTest, PlacementFollowsWindowInfo) {
     EXPECT_GE(titled->GetPreferredSize().pref_h, 40 + ui::dp(22));
 }
 
+// A window sized by its content holds the title strip once: what it has
+// beyond the strip and the content is its padding, no blank strip-high band.
+TEST_F(DefaultWindowTest, AWindowSizedByItsContentHasNoBlankBand) {
+    DefaultWindow* window = windowWith(std::string("WindowInfo\n\ttitle: \"Cargo\"\n") + kContent);
+    window->show();
+    frames(10);
+    const int padding = ui::dp(8) + ui::dp(10);  // the frame's, the content's
+    // The close button's row, at least as tall as the strip, tops the content.
+    tb::TBWidget* closeRow = window->GetWidgetByID(tb::TBID("main_top_layout"));
+    ASSERT_NE(closeRow, nullptr);
+    const int beyond = window->GetRect().h - closeRow->GetPreferredSize().pref_h - 40;
+    EXPECT_LT(beyond - 2 * padding, window->titleStripHeight() / 2) << "its paddings, and no strip more";
+}
+
+// Text written into a window after its layout was read has its room once
+// the window opens.
+TEST_F(DefaultWindowTest, OpeningFitsWhatWasWrittenSinceTheLayout) {
+    DefaultWindow* window = windowWith("TBLayout: axis: y, gravity: all\n\tTBTextField: id: txt, text: \"\"\n");
+    tb::TBWidget* text = window->GetWidgetByID(tb::TBID("txt"));
+    ASSERT_NE(text, nullptr);
+    text->SetText("A name written once the layout was read");
+    window->show();
+    frames(10);
+    EXPECT_GE(window->GetRect().w, text->GetPreferredSize().pref_w);
+    EXPECT_GE(text->GetRect().w, text->GetPreferredSize().pref_w);
+}
+
 TEST_F(DefaultWindowTest, TheFocusSkipsTheCloseButton) {
     DefaultWindow* window = windowWith(kContent);
     ASSERT_NE(tb::TBWidget::focused_widget, nullptr);

@@ -188,6 +188,32 @@ TEST_F(ShipsViewTest, PreviewShowsItsWidgetsOnlyAfterTheFadeEnds) {
     EXPECT_EQ(root()->GetWidgetByID(tb::TBID("btn_close_ships_preview")), nullptr);
 }
 
+// The ship alone on the screen: the HUD's top bar and the gift's column go
+// with its main layer (the preview's label and close button take their
+// place), and come back when it ends.
+TEST_F(ShipsViewTest, PreviewTakesTheHudsBarsAwayAndGivesThemBack) {
+    std::vector<tb::TBWidget*> hud;
+    for (const char* id : {"layout_hud_main", "hud_top_bgr", "layout_gift"}) {
+        auto* part = new tb::TBWidget();
+        part->SetID(tb::TBID(id));
+        root()->AddChild(part);
+        hud.push_back(part);
+    }
+    ShipsView* view = openView(kEndurance);
+    view->setPreviewMode(true);
+    frames(12);
+    for (tb::TBWidget* part : hud) {
+        EXPECT_LT(part->GetOpacity(), 0.01f) << part->GetID();
+        EXPECT_TRUE(part->GetIgnoreInput()) << part->GetID();
+    }
+    view->setPreviewMode(false);
+    frames(12);
+    for (tb::TBWidget* part : hud) {
+        EXPECT_FLOAT_EQ(part->GetOpacity(), 1.0f) << part->GetID();
+        EXPECT_FALSE(part->GetIgnoreInput()) << part->GetID();
+    }
+}
+
 TEST_F(ShipsViewTest, TheBuyButtonActsByTheShipsState) {
     setLevel(6);
     own("avalon");
