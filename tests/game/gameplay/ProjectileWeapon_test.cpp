@@ -61,6 +61,23 @@ TEST_F(GunTest, RefusesToFireUntilTheShotIntervalHasPassed) {
     }
 }
 
+// Held down for 11 s, a gun of 0.22 s between shots fires 50 times at any
+// frame rate: a reload that ends inside a frame leaves the rest of it owed
+// (at 20 frames a second a gun that waited for the next whole frame would
+// fire every 0.25 s, 44 times).
+TEST_F(GunTest, HeldDownItFiresEveryIntervalOnAverageAtAnyFrameRate) {
+    for (const int fps : {20, 30, 60, 144}) {
+        const Entity shooter = harness.spawn(fixture::gunner("test_quick"));
+        IWeapon& gun = gunOf(shooter);
+        int fired = 0;
+        for (int frame = 0; frame < 11 * fps; ++frame) {
+            fired += gun.fire({0, 0, 0}, {0, 0, -1}) ? 1 : 0;
+            gun.update(1.0f / static_cast<float>(fps));
+        }
+        EXPECT_NEAR(fired, 50, 1) << fps << " frames a second";
+    }
+}
+
 struct VolleyCase {
     const char* gun;
     std::size_t projectiles;

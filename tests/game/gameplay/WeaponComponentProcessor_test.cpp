@@ -124,7 +124,7 @@ TEST_F(WeaponsTest, ShotsAtACrossingTargetHitOnlyWhenLed) {
         if (c.led) {
             ASSERT_TRUE(weapons.fireSlotAtTarget(shooter, target, 0));
         } else {
-            ASSERT_TRUE(weapons.fireSlot(shooter, harness.position(target), 0));
+            ASSERT_TRUE(weapons.fireSlot(shooter, glm::normalize(harness.position(target)), 0));
         }
         harness.step(60);
         ASSERT_EQ(hits.size(), c.hits);
