@@ -154,7 +154,6 @@ bool LevelHud_Battle::findPlayer() {
     // The guns are known once the ship is.
     const auto* weapons = world.findProcessor<WeaponComponentProcessor>();
     m_lockDistance = weapons != nullptr ? weapons->getLockOnDistance(m_player) : 0.0f;
-    m_reach = weapons != nullptr ? weapons->getReach(m_player) : 0.0f;
     return true;
 }
 
@@ -271,7 +270,10 @@ void LevelHud_Battle::pickTarget() {
     }
     m_targetInReach = false;
     if (world.alive(m_currentTarget)) {
-        m_targetInReach = glm::distance(from, graph.getWorldPosition(m_currentTarget)) < m_reach;
+        // The guns the ship carries now (a script may arm it anew).
+        const auto* weapons = world.findProcessor<WeaponComponentProcessor>();
+        const float reach = weapons != nullptr ? weapons->getReach(m_player) : 0.0f;
+        m_targetInReach = glm::distance(from, graph.getWorldPosition(m_currentTarget)) < reach;
         m_targetMarker->setInReach(m_targetInReach);
         m_targetMarker->setTarget(m_currentTarget);
     } else {

@@ -103,7 +103,6 @@ private:
     void onPlayerGetsPowerup(const events::PlayerGetsPowerup& event);
 
     float m_lockDistance = 0.0f;
-    float m_reach = 0.0f;
     bool m_targetInReach = false;
     std::vector<grelt::Entity> m_carriers;
     grelt::Entity m_player;

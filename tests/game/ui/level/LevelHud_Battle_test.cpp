@@ -23,6 +23,7 @@
 #include "game/gameplay/PlayerComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
 #include "game/level/LevelScene.h"
+#include "game/state/PlayerInventory.h"
 #include "game/ui/level/DamageOverlayLowHealth.h"
 #include "game/ui/level/DamageOverlayShields.h"
 #include "game/ui/level/EntityIndicators.h"
@@ -42,6 +43,7 @@ protected:
     void SetUp() override {
         LevelTest::SetUp();
         startLevelGame();
+        armShip();
         scene = play("ss_flamy_battle_1");
         ASSERT_NE(scene, nullptr);
         ASSERT_TRUE(scene->getFailure().empty()) << scene->getFailure();
@@ -58,6 +60,10 @@ protected:
         forward = graph().getWorldDirection(player);
         ASSERT_GT(hud->getLockDistance(), 50.0f);
     }
+
+    // What the player's ship carries into the battle: by default the new
+    // game's starter gun.
+    virtual void armShip() {}
 
     EventBus& bus() { return *game->getEventBus(); }
     static tb::TBWidget* guiRoot() { return grelt::svc().guiManager().getRoot(); }
@@ -271,10 +277,19 @@ TEST_F(LevelHudBattleTest, TheLockFollowsTheCrosshairAndFiresOnlyUnderAutomaticF
     EXPECT_FALSE(controls.fire);
 }
 
-// The starter gun's bolts end before the lock distance: a target marked
-// beyond their reach shows a faint marker, one within it a solid one, locked
-// or not, and each hit takes its share off the health bar under it.
-TEST_F(LevelHudBattleTest, TheMarkerShowsWhetherTheGunsReachTheTarget) {
+// A laser's beam ends before its lock distance: a target marked beyond its
+// reach shows a faint marker, one within it a solid one, and each hit takes
+// its share off the health bar under it.
+class LevelHudBattleWithALaserTest : public LevelHudBattleTest {
+protected:
+    void armShip() override {
+        for (UniquePlayerItem& item : state().m_playerInventory->getEquipment().getItems()) {
+            item.m_name = grelt::Id("laser_red");
+        }
+    }
+};
+
+TEST_F(LevelHudBattleWithALaserTest, TheMarkerShowsWhetherTheGunsReachTheTarget) {
     const float reach = world().findProcessor<WeaponComponentProcessor>()->getReach(player);
     ASSERT_GT(reach, 0.0f);
     ASSERT_LT(reach, 0.95f * hud->getLockDistance());
