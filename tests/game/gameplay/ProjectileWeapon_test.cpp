@@ -162,9 +162,9 @@ TEST_F(GunTest, UpgradeLevelsPickTheirElementOfEachUpgradeList) {
         float interval;
         float dispersion;
     };
-    // pixel_gun: damage [8, 10, 12.5, 15], shotInterval [0.25, 0.23, 0.21, 0.2],
+    // pixel_gun: damage [4, 10, 12.5, 15], shotInterval [0.25, 0.23, 0.21, 0.2],
     // dispersion [0.02, 0.018, 0.015, 0.012].
-    const Level levels[] = {{0, 8.0f, 0.25f, 0.02f}, {1, 10.0f, 0.23f, 0.018f}, {3, 15.0f, 0.2f, 0.012f}};
+    const Level levels[] = {{0, 4.0f, 0.25f, 0.02f}, {1, 10.0f, 0.23f, 0.018f}, {3, 15.0f, 0.2f, 0.012f}};
     const Entity ship = harness.spawn(R"({"components": [{"type": "weapon", "data": {"slots": [{}]}}]})");
     for (const Level& level : levels) {
         SCOPED_TRACE(level.level);

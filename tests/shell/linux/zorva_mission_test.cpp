@@ -130,20 +130,25 @@ protected:
     }
 };
 
-TEST_F(ZorvaMission, TheRaidersWearAnIdlePlayerDownAndTwoRunsLogTheSame) {
+TEST_F(ZorvaMission, TheRaidersWearDownAPlayerWhoNeverFiresAndTwoRunsLogTheSame) {
     // The raiders' aim, and so the shield hits on the player, draw from the
     // engine's random numbers, as the player camera's shakes do: how often
-    // they hit follows everything the level does. In 4200 frames they land
-    // a handful.
+    // they hit follows everything the level does. The player holds the
+    // pointer right of the centre and circles, never firing (flying straight
+    // on it would leave the first battle's slower raiders behind); in 1200
+    // frames they land hit after hit.
+    const fs::path input = dir / "circle.txt";
+    std::ofstream(input) << "level+1 mouse move 20 9\n";
+    const std::string args = "--size 32x18 --frames 1200 --input '" + input.string() + "'";
     ProgramRun first;
-    const std::string log = play("first", "--size 32x18 --frames 4200", first);
+    const std::string log = play("first", args, first);
     ASSERT_EQ(first.status, 0) << first.err;
     const std::vector<std::string> entries = lines(log);
     ASSERT_FALSE(entries.empty());
     EXPECT_TRUE(has(entries, " scene level")) << log;
     EXPECT_TRUE(has(entries, "analytics mission_started id=ss_flamy_battle_1 kind=MAIN replaying=0 type=BATTLE"));
 
-    // The ship whose shields go down never fired: the player, who sat idle.
+    // The ship whose shields go down never fired: the player.
     std::vector<float> shields;
     std::string player;
     for (const std::string& line : entries) {
@@ -160,7 +165,7 @@ TEST_F(ZorvaMission, TheRaidersWearAnIdlePlayerDownAndTwoRunsLogTheSame) {
     EXPECT_TRUE(has(entries, "event BulletCollision " + player + " shooter=")) << "shot by the raiders";
 
     ProgramRun second;
-    EXPECT_EQ(play("second", "--size 32x18 --frames 4200", second), log) << "the same options, the same log";
+    EXPECT_EQ(play("second", args, second), log) << "the same options, the same log";
     EXPECT_EQ(second.status, 0) << second.err;
 }
 
@@ -177,14 +182,15 @@ TEST_F(ZorvaMission, TheFirstBattleShowsItsSkySunAndDust) {
     expectMatchesGolden(shot, "level_battle_160x90.png");
 }
 
-// The raiders' guns made lasers by a script: 26 s into the battle the first
-// one fires at the idle player, its red beam drawn from the raider to the
-// ship.
+// The raiders' guns made lasers by a script: 9.4 s into the battle one
+// fires at the player, who circles with the pointer right of the centre; its
+// red beam is drawn from the raider to the ship.
 TEST_F(ZorvaMission, ARaidersLaserShowsItsBeam) {
     const fs::path script = dir / "lasers.nut";
     std::ofstream(script) << "g_weaponData.pixel_gun = g_weaponData.laser_red;\n";
     const fs::path input = dir / "shot.txt";
-    std::ofstream(input) << "level+466 key up F12\n";
+    std::ofstream(input) << "level+1 mouse move 100 45\n"
+                            "level+188 key up F12\n";
     const fs::path shot = dir / "shot.png";
     ProgramRun result;
     const std::string log = play("laser",
