@@ -122,9 +122,9 @@ g_weaponData <- {
     pixel_gun = { kind = WeaponKind.Projectile, data = {
         level_required = 1, shapeType = "sphere", shapeRadius = 0.25,
         bulletLifeTime = 1.8, bulletLifeTimeWigglePercent = 0.1,
-        impulseMagnitude = 120.0, dispersion = 0.02, bulletDamage = 8.0, shotInterval = 0.25,
-        lock_on_distance = 180.0, render_projectile = "pixel_bolt", render_impact = "data/vfx/sparks.vfx",
-        upgrade = { damage = [8.0, 10.0, 12.5, 15.0, 18.0, 21.5], shotInterval = [0.25, 0.23, 0.21, 0.2, 0.19, 0.18],
+        impulseMagnitude = 120.0, dispersion = 0.02, bulletDamage = 4.0, shotInterval = 0.25,
+        lock_on_distance = 180.0, render_projectile = "pixel_bolt", render_impact = "data/vfx/weapons/bolt_impact.vfx",
+        upgrade = { damage = [4.0, 10.0, 12.5, 15.0, 18.0, 21.5], shotInterval = [0.25, 0.23, 0.21, 0.2, 0.19, 0.18],
                     dispersion = [0.02, 0.018, 0.015, 0.012, 0.01, 0.008] } } },
     laser_red = { kind = WeaponKind.Laser, data = {
         level_required = 3, rayLen = 90.0, lock_on_distance = 160.0, damage_per_sec = 30.0,

@@ -36,7 +36,10 @@ void showFirstAction() {
         return;
     }
     setPaused(true);
-    InformationPopup* popup = InformationPopup::createInfoWithKey(tb::TBID("TUTORIAL_INFO_FIRST_ACTION"));
+    // On the desktop the mouse steers and fires, not a stick and a button.
+    const bool mouse = LevelUi::chooseControlKind() == LevelUi::DESKTOP;
+    InformationPopup* popup = InformationPopup::createInfoWithKey(
+        tb::TBID(mouse ? "TUTORIAL_INFO_FIRST_ACTION_DESKTOP" : "TUTORIAL_INFO_FIRST_ACTION"));
     if (popup == nullptr) {
         setPaused(false);
         return;

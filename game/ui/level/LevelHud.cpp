@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/app/Easing.h"
 #include "game/state/GameState.h"
 #include "game/ui/common/UiServices.h"
 #include "game/mission/PlayerShipControlsState.h"
@@ -78,7 +79,9 @@ glm::vec2 LevelHud::updateAim(const PlayerShipControlsState& state) {
     const GameState* settings = ui::gameState();
     const float sensitivity = settings != nullptr ? settings->getSensitivity() : 0.5f;
     const bool invert = settings != nullptr && settings->getInvertVertical();
-    const float k = ui::gameFrameSeconds() * 2.45f * (sensitivity + 0.6f);
+    // The crosshair follows the steering at 2.45 x (sensitivity + 0.6) a
+    // second, the same way at any frame rate.
+    const float k = utils::approachShare(2.45f * (sensitivity + 0.6f), ui::gameFrameSeconds());
     m_smoothedSteering += (glm::vec2(state.steerX, state.steerY) - m_smoothedSteering) * k;
     const glm::vec2 half = 0.5f * 0.9f * m_areaSize;
     glm::vec2 offset = m_smoothedSteering * half;

@@ -192,7 +192,7 @@ TEST_F(SampleGameDataTest, EveryWeaponIsSoldAndItsKindReadsItsParameters) {
     EXPECT_EQ(gun->getProjectileGunParams().renderKind, 0);
     EXPECT_EQ(gun->getProjectileGunParams().shapeType, 1);
     // Upgrade lists start at level 0.
-    EXPECT_FLOAT_EQ(gun->getProjectileGunUpgrade(0).bulletDamage, 8.0f);
+    EXPECT_FLOAT_EQ(gun->getProjectileGunUpgrade(0).bulletDamage, 4.0f);
     EXPECT_FLOAT_EQ(gun->getProjectileGunUpgrade(3).bulletDamage, 15.0f);
     EXPECT_FLOAT_EQ(laser->getLaserUpgrade(2).damagePerSec, 44.0f);
     EXPECT_EQ(launcher->getMissileLauncherParams().maxMissiles, 0);

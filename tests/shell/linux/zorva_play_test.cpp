@@ -6,7 +6,8 @@
 // the finished game's achievement), and the saved game holds every mission
 // complete. The
 // battles are fought by the runner's hunting hand: each is won by the
-// player's own kills.
+// player's own kills. The play runs at 30 frames a second, and again at 60:
+// the same game at another frame rate.
 
 #include <algorithm>
 #include <chrono>
@@ -100,9 +101,49 @@ GameData readGameData(const std::string& printed) {
     return data;
 }
 
-class ZorvaPlay : public ZorvaProgramTest {};
+// The play's input for a run at `fps` frames a second: every frame it
+// names (a frame number, SCENE+N or log+N) comes as many seconds in as at
+// 30 frames a second.
+std::string atFrameRate(const std::string& input, int fps) {
+    std::string out;
+    for (const std::string& line : lines(input)) {
+        std::istringstream words(line);
+        std::string when;
+        words >> when;
+        const std::size_t plus = when.find('+');
+        const std::string digits = plus == std::string::npos ? when : when.substr(plus + 1);
+        if (line.empty() || line[0] == '#' || digits.empty() ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
+            out += line + "\n";
+            continue;
+        }
+        const std::string frames = std::to_string(std::stol(digits) * fps / 30);
+        out += (plus == std::string::npos ? frames : when.substr(0, plus + 1) + frames) +
+               line.substr(line.find(when) + when.size()) + "\n";
+    }
+    return out;
+}
 
-TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackToTheHangar) {
+class ZorvaPlay : public ZorvaProgramTest {
+protected:
+    void playTheGame(int fps);
+};
+
+TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackToTheHangar) { playTheGame(30); }
+
+// A second suite, so that a test run can give it a process of its own.
+class ZorvaPlayAtSixtyFramesASecond : public ZorvaPlay {};
+
+TEST_F(ZorvaPlayAtSixtyFramesASecond, ANewGameWinsEveryMissionAsAtThirty) {
+    // The sanitizers' build would take twice the run at 30 frames a second
+    // over the same code for nothing that run does not already check: the
+    // frame rate is played against the Release game (ZORVA_TEST_PROGRAM),
+    // as the test run's last pass does.
+    if (!testingAnotherProgram()) GTEST_SKIP() << "played against the Release game only (ZORVA_TEST_PROGRAM)";
+    playTheGame(60);
+}
+
+void ZorvaPlay::playTheGame(int fps) {
     const fs::path printed = dir / "gamedb.txt";
     ASSERT_EQ(std::system((std::string("'") + GAMEDB_PROGRAM + "' '" + GRELT_SOURCE_DIR + "' >'" + printed.string() +
                            "' 2>/dev/null")
@@ -129,10 +170,13 @@ TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackTo
     const std::string url = serving->substr(serving->rfind(' ') + 1);
 
     const fs::path play = fs::path(GRELT_SOURCE_DIR) / "tests/shell/linux/play";
+    const fs::path input = dir / "new_game.input";
+    std::ofstream(input) << atFrameRate(readFile(play / "new_game.input"), fps);
     const fs::path log = dir / "play.log";
     const ProgramRun result =
-        run("--headless --size 320x180 --dt 0.0333 --frames 90000 --auto-continue --input '" +
-            (play / "new_game.input").string() + "' --event-log '" + log.string() + "' --server " + url);
+        run("--headless --size 320x180 --dt " + std::string(fps == 30 ? "0.0333" : "0.01666") + " --frames " +
+            std::to_string(90000 * fps / 30) + " --auto-continue --input '" + input.string() + "' --event-log '" +
+            log.string() + "' --server " + url);
     const std::string text = readFile(log);
     ASSERT_EQ(result.status, 0) << result.err;
     const std::vector<std::string> entries = lines(text);

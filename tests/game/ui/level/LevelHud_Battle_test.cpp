@@ -21,7 +21,9 @@
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/PlayerAccelerationController.h"
 #include "game/gameplay/PlayerComponentProcessor.h"
+#include "game/gameplay/WeaponComponentProcessor.h"
 #include "game/level/LevelScene.h"
+#include "game/state/PlayerInventory.h"
 #include "game/ui/level/DamageOverlayLowHealth.h"
 #include "game/ui/level/DamageOverlayShields.h"
 #include "game/ui/level/EntityIndicators.h"
@@ -41,6 +43,7 @@ protected:
     void SetUp() override {
         LevelTest::SetUp();
         startLevelGame();
+        armShip();
         scene = play("ss_flamy_battle_1");
         ASSERT_NE(scene, nullptr);
         ASSERT_TRUE(scene->getFailure().empty()) << scene->getFailure();
@@ -57,6 +60,10 @@ protected:
         forward = graph().getWorldDirection(player);
         ASSERT_GT(hud->getLockDistance(), 50.0f);
     }
+
+    // What the player's ship carries into the battle: by default the new
+    // game's starter gun.
+    virtual void armShip() {}
 
     EventBus& bus() { return *game->getEventBus(); }
     static tb::TBWidget* guiRoot() { return grelt::svc().guiManager().getRoot(); }
@@ -268,6 +275,59 @@ TEST_F(LevelHudBattleTest, TheLockFollowsTheCrosshairAndFiresOnlyUnderAutomaticF
     EXPECT_FALSE(hud->getLockedTarget().isValid());
     EXPECT_EQ(hud->getAimState(), 1);
     EXPECT_FALSE(controls.fire);
+}
+
+// A laser's beam ends before its lock distance: a target marked beyond its
+// reach shows a faint marker, one within it a solid one, and each hit takes
+// its share off the health bar under it.
+class LevelHudBattleWithALaserTest : public LevelHudBattleTest {
+protected:
+    void armShip() override {
+        for (UniquePlayerItem& item : state().m_playerInventory->getEquipment().getItems()) {
+            item.m_name = grelt::Id("laser_red");
+        }
+    }
+};
+
+TEST_F(LevelHudBattleWithALaserTest, TheMarkerShowsWhetherTheGunsReachTheTarget) {
+    const float reach = world().findProcessor<WeaponComponentProcessor>()->getReach(player);
+    ASSERT_GT(reach, 0.0f);
+    ASSERT_LT(reach, 0.95f * hud->getLockDistance());
+    const auto alphaOf = [](grelt::Entity sprite) {
+        const auto* data = sprites().store().find(sprite);
+        return data != nullptr
+                   ? const_cast<grelt::RenderPass&>(data->pass).getParamVec4(grelt::Id("material_diffuse")).a
+                   : -1.0f;
+    };
+    struct Case {
+        const char* what;
+        float distance;
+        bool inReach;
+    };
+    const Case cases[] = {
+        {"well within", 0.5f * reach, true},
+        {"just within", 0.98f * reach, true},
+        {"just beyond", 1.02f * reach, false},
+        {"at the lock distance's edge", 0.5f * (reach + hud->getLockDistance()), false},
+    };
+    for (const Case& c : cases) {
+        const grelt::Entity enemy = enemyAt(ahead(c.distance));
+        ASSERT_EQ(targetAfterAFrame(), enemy) << c.what;
+        EXPECT_EQ(hud->isTargetInReach(), c.inReach) << c.what;
+        EXPECT_FLOAT_EQ(alphaOf(hud->targetMarker().marker()), c.inReach ? 1.0f : TargetMarker::kBeyondReachAlpha)
+            << c.what;
+        world().destroyWithChildren(enemy);
+    }
+    frames(1);
+    EXPECT_FALSE(hud->isTargetInReach()) << "no target";
+
+    const grelt::Entity enemy = enemyAt(ahead(0.5f * reach));
+    ASSERT_EQ(targetAfterAFrame(), enemy);
+    const grelt::Entity content = hud->targetMarker().healthBar().content();
+    const float full = sprites().getWidth(content);
+    health().applyDamage(enemy, player, 25.0f);
+    frames(1);
+    EXPECT_FLOAT_EQ(sprites().getWidth(content), 0.75f * full);
 }
 
 TEST_F(LevelHudBattleTest, BannersForTargetsPowerUpsAndBeaconsAndFreeHuntKeepsOnlyTheBeacons) {
