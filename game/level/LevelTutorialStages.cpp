@@ -36,10 +36,8 @@ void showFirstAction() {
         return;
     }
     setPaused(true);
-    // On the desktop the mouse steers and fires, not a stick and a button.
-    const bool mouse = LevelUi::chooseControlKind() == LevelUi::DESKTOP;
-    InformationPopup* popup = InformationPopup::createInfoWithKey(
-        tb::TBID(mouse ? "TUTORIAL_INFO_FIRST_ACTION_DESKTOP" : "TUTORIAL_INFO_FIRST_ACTION"));
+    // The language table holds the words of the controls in use.
+    InformationPopup* popup = InformationPopup::createInfoWithKey(tb::TBID("TUTORIAL_INFO_FIRST_ACTION"));
     if (popup == nullptr) {
         setPaused(false);
         return;

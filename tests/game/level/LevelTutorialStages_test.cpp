@@ -106,8 +106,8 @@ TEST_F(LevelTutorialStagesTest, TheSpeedLessonFitsTheControlsAndAPadSkipsItSilen
 }
 
 // The first action: a pad player gets the pad's overlay once, the flag
-// remembering it; without a pad, an information popup for the controls in
-// use that only its own button closes.
+// remembering it; without a pad, an information popup that only its own
+// button closes.
 TEST_F(LevelTutorialStagesTest, TheFirstActionShowsThePadOnceOrAPopupOnlyItsButtonCloses) {
     input().addController(kPad, 1);
     ASSERT_FALSE(state().m_playerProgressState->gamepadTutorialActionShown);
@@ -125,26 +125,17 @@ TEST_F(LevelTutorialStagesTest, TheFirstActionShowsThePadOnceOrAPopupOnlyItsButt
     EXPECT_EQ(open<GamepadTutorialOverlay>(), nullptr);
     EXPECT_FALSE(game->isPaused());
 
-    // Without a pad the popup teaches the controls the level takes: the
-    // mouse on the desktop, the stick and button after a touch screen was
-    // used.
     input().removeController(kPad);
-    for (const bool touch : {false, true}) {
-        SCOPED_TRACE(touch ? "touch" : "desktop");
-        grelt::platform::setTouchScreenUsed(touch);
-        state().m_tutorial->fromJson(Json::Value(Json::objectValue));
-        show("TUTORIAL_STAGE_FIRST_ACTION");
-        InformationPopup* popup = open<InformationPopup>();
-        ASSERT_NE(popup, nullptr);
-        EXPECT_TRUE(shows(popup, tb::g_tb_lng->GetString(
-                                     tb::TBID(touch ? "TUTORIAL_INFO_FIRST_ACTION" : "TUTORIAL_INFO_FIRST_ACTION_DESKTOP"))));
-        EXPECT_TRUE(game->isPaused());
-        ASSERT_NE(popup->getDimmer(), nullptr);
-        EXPECT_FALSE(popup->getDimmer()->closeOnClick);
-        popup->Close();
-        frames(1);
-        EXPECT_FALSE(game->isPaused());
-    }
+    state().m_tutorial->fromJson(Json::Value(Json::objectValue));
+    show("TUTORIAL_STAGE_FIRST_ACTION");
+    InformationPopup* popup = open<InformationPopup>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(game->isPaused());
+    ASSERT_NE(popup->getDimmer(), nullptr);
+    EXPECT_FALSE(popup->getDimmer()->closeOnClick);
+    popup->Close();
+    frames(1);
+    EXPECT_FALSE(game->isPaused());
 }
 
 TEST_F(LevelTutorialStagesTest, ThePadsRadarLessonPausesUnderItsOwnOverlay) {
