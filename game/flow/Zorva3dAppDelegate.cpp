@@ -8,6 +8,7 @@
 #include "engine/platform/Platform.h"
 #include "game/app/GameSounds.h"
 #include "game/app/EventLog.h"
+#include "game/app/Events.h"
 #include "game/app/GlobalIds.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameRoot.h"
@@ -25,6 +26,8 @@ namespace {
 constexpr std::int32_t kDailyNotification = 0;
 constexpr std::int32_t kSecondNotification = 1;
 constexpr std::time_t kDaySeconds = 24 * 60 * 60;
+// Where a recorded run's random draws start.
+constexpr std::uint32_t kRecordedSeed = 5489;
 
 void cancelNotifications() {
     grelt::platform::cancelLocalNotification(kDailyNotification);
@@ -42,6 +45,7 @@ Zorva3dAppDelegate::~Zorva3dAppDelegate() { stopGame(); }
 
 void Zorva3dAppDelegate::stopGame() {
     if (m_controller != nullptr && m_onStopping) m_onStopping();
+    m_missionSeed = {};
     m_controller.reset();
     if (m_root != nullptr) m_root->setEventLog(nullptr);
     m_root.reset();
@@ -92,9 +96,16 @@ bool Zorva3dAppDelegate::onAppStarted() {
         if (!m_startMission.empty()) m_controller->setStartMission(m_startMission, m_startParameters);
         m_controller->setExtraScript(m_extraScript);
         if (!m_startScene.empty()) m_controller->setStartScene(m_startScene);
+        if (m_fixedFrameTime > 0.0f) {
+            // Every mission of a recorded run starts from the same draws, so
+            // a mission plays alike whatever came before it in the run, and
+            // a run of it alone (--mission) meets the same fight.
+            m_missionSeed = m_controller->getEventBus()->subscribe<events::MissionStarted>(
+                [](const events::MissionStarted&) { grelt::utils::srand(kRecordedSeed); });
+        }
         m_controller->initialize();
         if (m_fixedFrameTime > 0.0f) {
-            grelt::utils::srand(5489);  // start-up reseeds from the clock
+            grelt::utils::srand(kRecordedSeed);  // start-up reseeds from the clock
         }
         if (m_onStarted) m_onStarted(*m_controller);
     } catch (const std::exception& e) {

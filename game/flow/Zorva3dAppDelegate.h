@@ -9,6 +9,7 @@
 #include <json/value.h>
 
 #include "engine/controller/AppDelegate.h"
+#include "game/app/EventBus.h"
 
 namespace zorva {
 
@@ -57,8 +58,8 @@ public:
     const std::string& failure() const { return m_failure; }
 
     // A recorded run: every frame lasts exactly this many seconds and the
-    // engine's random generator starts from a fixed seed. 0 runs on the real
-    // clock.
+    // engine's random generator starts from a fixed seed, again as each
+    // mission starts. 0 runs on the real clock.
     void setFixedFrameTime(float seconds) { m_fixedFrameTime = seconds; }
     // A test run: start-up goes straight to the scene with this id text,
     // made without parameters (the main menu without its splash). Empty goes
@@ -101,6 +102,7 @@ private:
     Json::Value m_startParameters;
     std::string m_extraScript;
     EventLog* m_eventLog = nullptr;
+    EventBus::Subscription m_missionSeed;
     bool m_usageFailure = false;
     std::function<void(GameController&)> m_onStarted;
     std::function<void()> m_onStopping;
