@@ -22,6 +22,7 @@
 #include "game/gameplay/PlayerAccelerationController.h"
 #include "game/gameplay/PlayerComponentProcessor.h"
 #include "game/level/LevelScene.h"
+#include "game/mission/GameMode.h"
 #include "game/ui/level/DamageOverlayLowHealth.h"
 #include "game/ui/level/DamageOverlayShields.h"
 #include "game/ui/level/EntityIndicators.h"
@@ -410,6 +411,57 @@ TEST_F(LevelHudBattleTest, AHudLayoutWithoutItsCrosshairCentrePartsOrBarsStillRu
 
 // Group bits go to the names in ascending order: here "enemy" 1,
 // "enemy_ship" 2 (when present), then "obstacle", "obstacle_special", "player".
+// The flame boss's battle as the game plays it, its rules included.
+class LevelHudBossTest : public LevelTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        modes = &GameMode::create;
+        startLevelGame();
+        scene = play("ss_flamy_boss");
+        ASSERT_NE(scene, nullptr);
+        ASSERT_TRUE(scene->getFailure().empty()) << scene->getFailure();
+        hud = dynamic_cast<LevelHud_Battle*>(scene->getUi()->getHud());
+        ASSERT_NE(hud, nullptr);
+        boss = world().sceneGraph<grelt::SceneGraphComponentProcessor>().getByName(grelt::Id("boss_flamy"));
+        ASSERT_TRUE(world().alive(boss));
+        // The battle's intro hides the HUD for a few seconds.
+        for (int frame = 0; frame < 600 && !scene->getUi()->isUiVisible(); ++frame) frames(1);
+        ASSERT_TRUE(scene->getUi()->isUiVisible());
+    }
+
+    // The enemy group's sprites on the screen: the boss's on-screen mark or
+    // its pointer.
+    int enemyMarksShown() const {
+        const auto& sprites = world().sprite2d<grelt::Sprite2DComponentProcessor>();
+        int shown = 0;
+        for (std::size_t i = 0; i < hud->group(0).poolSize(); ++i) shown += sprites.isVisible(hud->group(0).sprite(i));
+        return shown;
+    }
+
+    LevelScene* scene = nullptr;
+    LevelHud_Battle* hud = nullptr;
+    grelt::Entity boss;
+};
+
+TEST_F(LevelHudBossTest, TheDyingBossIsShownUntilItsLastBlast) {
+    auto& health = *world().findProcessor<HealthComponentProcessor>();
+    health.applyDamage(boss, scene->getPlayer(), 2.0f * health.getMaxHealth(boss));
+    ASSERT_FALSE(health.has(boss)) << "it has started to die";
+
+    int dying = 0;
+    int unmarked = 0;
+    for (; dying < 600 && world().alive(boss); ++dying) {
+        frames(1);
+        if (world().alive(boss) && enemyMarksShown() != 1) ++unmarked;
+    }
+    EXPECT_GT(dying, 30) << "its death takes its time";
+    EXPECT_EQ(unmarked, 0) << "frames of its death without its mark or pointer";
+    ASSERT_FALSE(world().alive(boss));
+    frames(1);
+    EXPECT_EQ(enemyMarksShown(), 0);
+}
+
 TEST(LevelHudBattleSightTest, TheSightRayStopsAtTheGroupsTheSettingsHaveAndNamesAMissingOneOnce) {
     struct Case {
         const char* groups;
