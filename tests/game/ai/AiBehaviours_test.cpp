@@ -226,8 +226,11 @@ TEST(AiBehavioursTest, EveryArmedBossHitsAPlayerFlyingStraightAtIt) {
         {"data/worlds/missions/ss_cold_kongelar.world", "boss_kongelar", {0, 0, 90}},
         {"data/worlds/missions/ss_cloudy_atria.world", "boss_atria", {0, 0, 90}},
         {"data/worlds/missions/ss_daar_boss.world", "boss_daar", {0, 0, 40}},
-        {"data/worlds/missions/ss_big_planet_revada.world", "boss_revada", {0, 0, 200}},
-        {"data/worlds/missions/ss_big_planet_catseye.world", "boss_catseye", {0, 0, 100}},
+        // The relay's bosses met head on and from above their decks, as far
+        // off as their missions start the player: their deck turrets look
+        // ahead, and their hulls hide a ship level with their keels.
+        {"data/worlds/missions/ss_big_planet_revada.world", "boss_revada", {0, 40, -480}},
+        {"data/worlds/missions/ss_big_planet_catseye.world", "boss_catseye", {0, 40, -400}},
     };
     // Within half a minute of the fight, at either frame rate.
     constexpr float kSeconds = 30.0f;
