@@ -127,6 +127,7 @@ float lowHealthTumble(float frameSeconds) {
     test::GameplayHarness harness(o);
     test::RecordingEnvironment environment(harness);
     harness.processor<VisualComponentProcessor>().setLevelEnvironment(&environment);
+    const Json::Value tuning = grelt::JsonUtils::fromString(R"({"low_health_torque": [5, 5]})");
     std::vector<Entity> ships;
     std::vector<std::unique_ptr<NpcShipVisuals_Boss1>> visuals;
     for (int i = 0; i < 40; ++i) {
@@ -137,8 +138,7 @@ float lowHealthTumble(float frameSeconds) {
             {"type": "movement", "data": {}}]})",
                                       {20.0f * static_cast<float>(i), 0.0f, 0.0f}));
         harness.processor<HealthComponentProcessor>().setHealthPercent(ships.back(), 0.2f);
-        visuals.push_back(std::make_unique<NpcShipVisuals_Boss1>(harness.world(), ships.back(),
-                                                                 grelt::JsonUtils::fromString(R"({"low_health_torque": [5, 5]})")));
+        visuals.push_back(std::make_unique<NpcShipVisuals_Boss1>(harness.world(), ships.back(), tuning));
     }
     for (int frame = 0; frame < static_cast<int>(std::lround(1.0f / frameSeconds)); ++frame) {
         for (const auto& v : visuals) v->update(frameSeconds);

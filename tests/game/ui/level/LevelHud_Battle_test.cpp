@@ -34,19 +34,30 @@
 namespace zorva::test {
 namespace {
 
-// The first battle as the game plays it, with its raiders taken away: the
-// tests put their own targets in front of the player's ship. The controls
-// are off, so the crosshair rests in the middle of the screen.
-class LevelHudBattleTest : public LevelTest {
+// A battle launched as the game launches it, its HUD found.
+class BattleHudTest : public LevelTest {
 protected:
-    void SetUp() override {
-        LevelTest::SetUp();
+    void playBattle(const char* mission) {
         startLevelGame();
-        scene = play("ss_flamy_battle_1");
+        scene = play(mission);
         ASSERT_NE(scene, nullptr);
         ASSERT_TRUE(scene->getFailure().empty()) << scene->getFailure();
         hud = dynamic_cast<LevelHud_Battle*>(scene->getUi()->getHud());
         ASSERT_NE(hud, nullptr);
+    }
+
+    LevelScene* scene = nullptr;
+    LevelHud_Battle* hud = nullptr;
+};
+
+// The first battle as the game plays it, with its raiders taken away: the
+// tests put their own targets in front of the player's ship. The controls
+// are off, so the crosshair rests in the middle of the screen.
+class LevelHudBattleTest : public BattleHudTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(playBattle("ss_flamy_battle_1"));
         scene->getUi()->controlsEnabled = false;
         for (grelt::Id tag : {NPC_ENEMY_TAG, NPC_TAG}) {
             const std::vector<grelt::Entity> ships(tags().getEntitiesWithTag(tag).begin(),
@@ -100,8 +111,6 @@ protected:
         return textOf(scene->getUi()->getHudRoot()->GetWidgetByID(tb::TBID("txt_info")));
     }
 
-    LevelScene* scene = nullptr;
-    LevelHud_Battle* hud = nullptr;
     grelt::Entity player;
     glm::vec3 from{0.0f};
     glm::vec3 forward{0.0f, 0.0f, -1.0f};
@@ -409,20 +418,13 @@ TEST_F(LevelHudBattleTest, AHudLayoutWithoutItsCrosshairCentrePartsOrBarsStillRu
     bare->setVisible(true);
 }
 
-// Group bits go to the names in ascending order: here "enemy" 1,
-// "enemy_ship" 2 (when present), then "obstacle", "obstacle_special", "player".
 // The flame boss's battle as the game plays it, its rules included.
-class LevelHudBossTest : public LevelTest {
+class LevelHudBossTest : public BattleHudTest {
 protected:
     void SetUp() override {
         LevelTest::SetUp();
         modes = &GameMode::create;
-        startLevelGame();
-        scene = play("ss_flamy_boss");
-        ASSERT_NE(scene, nullptr);
-        ASSERT_TRUE(scene->getFailure().empty()) << scene->getFailure();
-        hud = dynamic_cast<LevelHud_Battle*>(scene->getUi()->getHud());
-        ASSERT_NE(hud, nullptr);
+        ASSERT_NO_FATAL_FAILURE(playBattle("ss_flamy_boss"));
         boss = world().sceneGraph<grelt::SceneGraphComponentProcessor>().getByName(grelt::Id("boss_flamy"));
         ASSERT_TRUE(world().alive(boss));
         // The battle's intro hides the HUD for a few seconds.
@@ -439,8 +441,6 @@ protected:
         return shown;
     }
 
-    LevelScene* scene = nullptr;
-    LevelHud_Battle* hud = nullptr;
     grelt::Entity boss;
 };
 
@@ -462,6 +462,8 @@ TEST_F(LevelHudBossTest, TheDyingBossIsShownUntilItsLastBlast) {
     EXPECT_EQ(enemyMarksShown(), 0);
 }
 
+// Group bits go to the names in ascending order: here "enemy" 1,
+// "enemy_ship" 2 (when present), then "obstacle", "obstacle_special", "player".
 TEST(LevelHudBattleSightTest, TheSightRayStopsAtTheGroupsTheSettingsHaveAndNamesAMissingOneOnce) {
     struct Case {
         const char* groups;
