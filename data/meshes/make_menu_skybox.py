@@ -2,9 +2,13 @@
 """Writes the main menu's star skybox: a cube of side 2 around the origin
 whose faces look inward (meshes/menu_skybox.obj, its ".mesh" description and
 material library), each face showing the same field of stars
-(textures/menu_stars.png, 128 x 128, seeded, and its ".texture").
+(textures/menu_stars.png, 128 x 128, seeded, and its ".texture"); and the
+hangar's (meshes/hangar_skybox.obj and ".mesh", the same cube and material),
+whose faces share one normal, so that under the hangar's lights from above
+every face takes the same light and no edge of the cube shows.
 
-The menu scales it by 280 and keeps it centred on the camera. Run it again
+The menu scales it by 280 and keeps it centred on the camera, as the hangar
+does with its own. Run it again
 after changing the stars; the files in the tree are its output. Only the
 standard library is used.
 """
@@ -43,15 +47,15 @@ FACES = [
 ]
 
 
-def skybox_obj(path):
-    lines = ["# The menu's star skybox: a cube of side 2, faces looking inward (make_menu_skybox.py)."]
+def skybox_obj(path, heading, shared_normal=None):
+    lines = ["# " + heading + " (make_menu_skybox.py)."]
     lines += ["usemtl menu_skybox", "vt 0 1", "vt 1 1", "vt 1 0", "vt 0 0"]
     for face, (normal, u, v) in enumerate(FACES):
         centre = [-n for n in normal]
         for su, sv in ((-1, -1), (1, -1), (1, 1), (-1, 1)):
             p = [centre[i] + su * u[i] + sv * v[i] for i in range(3)]
             lines.append("v %g %g %g" % tuple(p))
-        lines.append("vn %g %g %g" % normal)
+        lines.append("vn %g %g %g" % (shared_normal or normal))
         base, n = face * 4, face + 1
         lines.append("f %d/1/%d %d/2/%d %d/3/%d" % (base + 1, n, base + 2, n, base + 3, n))
         lines.append("f %d/1/%d %d/3/%d %d/4/%d" % (base + 1, n, base + 3, n, base + 4, n))
@@ -68,9 +72,13 @@ def write_json(path, value):
 stars_png(os.path.join(DATA, "textures", "menu_stars.png"))
 write_json(os.path.join(DATA, "textures", "menu_stars.texture"),
            {"path": "data/textures/menu_stars.png", "filtering": "BILINEAR", "wrap_mode": "REPEAT"})
-skybox_obj(os.path.join(HERE, "menu_skybox.obj"))
+skybox_obj(os.path.join(HERE, "menu_skybox.obj"), "The menu's star skybox: a cube of side 2, faces looking inward")
 write_json(os.path.join(HERE, "menu_skybox.mesh"),
            {"path": "data/meshes/menu_skybox.obj", "material_lib": "data/meshes/menu_skybox.mtl"})
+skybox_obj(os.path.join(HERE, "hangar_skybox.obj"),
+           "The hangar's star skybox: the menu's cube, every face with the same normal", (0, 1, 0))
+write_json(os.path.join(HERE, "hangar_skybox.mesh"),
+           {"path": "data/meshes/hangar_skybox.obj", "material_lib": "data/meshes/menu_skybox.mtl"})
 write_json(os.path.join(HERE, "menu_skybox.mtl"), {"materials": [{
     "id": "menu_skybox",
     "techniques": [{"id": "default", "passes": [{

@@ -88,7 +88,7 @@ g_playerShips <- {
     // Bought; its pirate skin is crafted and strengthens it.
     tornado_x = {
         sorting_id = 3, level_required = 6, tier = 3, weapon_slots = 2,
-        model = "data/entities/ships/tornado_x.entity", hangar_model = "data/meshes/tornado_x_hangar.mesh",
+        model = "data/entities/ships/tornado_x.entity", hangar_model = "data/meshes/tornado_x.mesh",
         model_pirate_in_game = "data/entities/ships/tornado_x_pirate.entity",
         pirate_model = "data/meshes/tornado_x_pirate_hangar.mesh",
         preview_icon = "data/gui/icons/ship_tornado_x.png",
@@ -122,9 +122,9 @@ g_weaponData <- {
     pixel_gun = { kind = WeaponKind.Projectile, data = {
         level_required = 1, shapeType = "sphere", shapeRadius = 0.25,
         bulletLifeTime = 1.8, bulletLifeTimeWigglePercent = 0.1,
-        impulseMagnitude = 120.0, dispersion = 0.02, bulletDamage = 8.0, shotInterval = 0.25,
-        lock_on_distance = 180.0, render_projectile = "pixel_bolt", render_impact = "data/vfx/sparks.vfx",
-        upgrade = { damage = [8.0, 10.0, 12.5, 15.0, 18.0, 21.5], shotInterval = [0.25, 0.23, 0.21, 0.2, 0.19, 0.18],
+        impulseMagnitude = 120.0, dispersion = 0.02, bulletDamage = 4.0, shotInterval = 0.25,
+        lock_on_distance = 180.0, render_projectile = "pixel_bolt", render_impact = "data/vfx/weapons/bolt_impact.vfx",
+        upgrade = { damage = [4.0, 10.0, 12.5, 15.0, 18.0, 21.5], shotInterval = [0.25, 0.23, 0.21, 0.2, 0.19, 0.18],
                     dispersion = [0.02, 0.018, 0.015, 0.012, 0.01, 0.008] } } },
     laser_red = { kind = WeaponKind.Laser, data = {
         level_required = 3, rayLen = 90.0, lock_on_distance = 160.0, damage_per_sec = 30.0,
@@ -354,7 +354,7 @@ g_missions <- {
           function list_resources() { return ["data/meshes/turret_rack.mesh", "data/meshes/turret_gun.mesh"]; },
           function isAvailable() { return IsDone("ss_big_planet_battle_1") && !IsDone(id); },
           function ui_descr() { return Text("ss_big_planet_revada_descr"); },
-          function triggers() { return RelayBossTriggers("OBJ_BIG_PLANET_RELAY", { soft = 900, xp = 60 }, grelt.vec3(0, 0, -140)); } },
+          function triggers() { return RelayBossTriggers("OBJ_BIG_PLANET_REVADA", { soft = 900, xp = 60 }, grelt.vec3(0, 0, -140)); } },
         { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_big_planet_catseye", idx = 3,
           ss_location = "big_planet_relay", icon = "action", endless = false, experience = 400,
           additional_data = null,
@@ -365,7 +365,7 @@ g_missions <- {
           function list_resources() { return ["data/meshes/turret_rack.mesh", "data/meshes/turret_gun.mesh"]; },
           function isAvailable() { return IsDone("ss_big_planet_revada") && !IsDone(id); },
           function ui_descr() { return Text("ss_big_planet_catseye_descr"); },
-          function triggers() { return RelayBossTriggers("OBJ_BIG_PLANET_RELAY", { soft = 1200, xp = 80 }, grelt.vec3(0, 0, -150)); } },
+          function triggers() { return RelayBossTriggers("OBJ_BIG_PLANET_CATSEYE", { soft = 1200, xp = 80 }, grelt.vec3(0, 0, -150)); } },
         // An elite bomber over the relay: its bombs arm themselves as they fall.
         { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_big_planet_elites", idx = 4,
           ss_location = "big_planet_relay", icon = "action", endless = false, experience = 250,
@@ -392,7 +392,9 @@ g_missions <- {
           function list_resources() { return []; },
           function isAvailable() { return !IsDone(id); },
           function ui_descr() { return Text("ss_cold_kongelar_descr"); },
-          function triggers() { return StoryBattleTriggers("OBJ_DESTROY_BOSS", { soft = 1400, xp = 90 }); } },
+          function triggers() { return StoryBattleTriggers("OBJ_DESTROY_BOSS", { soft = 1400, xp = 90 }); }
+          // The fortress's drones warn the pilot off on the way in.
+          narrative = { before_mission = "dlg_cold_drones" } },
     ],
     ss_cloudy = [
         { type = MissionType.BATTLE, kind = MissionKind.MAIN, id = "ss_cloudy_atria", idx = 1,
@@ -446,7 +448,10 @@ g_missions <- {
           function list_resources() { return ["data/meshes/turret_rack.mesh", "data/meshes/turret_gun.mesh"]; },
           function isAvailable() { return IsDone("ss_daar_boss") && !IsDone(id); },
           function ui_descr() { return Text("ss_daar_battle_14_descr"); },
-          function triggers() { return DaarFinaleTriggers("OBJ_DAAR_FINALE", { soft = 2500, xp = 150 }); } },
+          function triggers() { return DaarFinaleTriggers("OBJ_DAAR_FINALE", { soft = 2500, xp = 150 }); }
+          // The story's end: back in the hangar its last dialogue, then the
+          // game's outro.
+          narrative = { hangar_on_complete = "ss_cloudy_after_mission_7" } },
     ],
 };
 

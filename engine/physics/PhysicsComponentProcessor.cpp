@@ -105,6 +105,11 @@ PhysicsComponentProcessor::PhysicsComponentProcessor(World& world, Environment e
     ghostPairCallback_ = place<btGhostPairCallback>();
     broadphase_->getOverlappingPairCache()->setInternalGhostPairCallback(ghostPairCallback_);
     dynamicsWorld_->setGravity(toBullet(settings_.gravity));
+    dynamicsWorld_->setInternalTickCallback(
+        [](btDynamicsWorld* dynamics, btScalar seconds) {
+            static_cast<PhysicsComponentProcessor*>(dynamics->getWorldUserInfo())->afterSubstep(seconds);
+        },
+        this);
     store_.setRemoveCallback([this](Data& data) { releaseRecord(data); });
 }
 
@@ -149,6 +154,36 @@ void PhysicsComponentProcessor::stepSimulation(float seconds) {
         seconds = whole;
     }
     dynamicsWorld_->stepSimulation(seconds, kMaxSubSteps, kFixedTimeStep);
+}
+
+std::uint32_t PhysicsComponentProcessor::addSubstepListener(SubstepListener listener) {
+    const std::uint32_t id = nextSubstepListener_++;
+    substepListeners_.push_back({id, std::move(listener)});
+    return id;
+}
+
+void PhysicsComponentProcessor::removeSubstepListener(std::uint32_t id) {
+    for (Substeps& entry : substepListeners_) {
+        if (entry.id == id) {
+            // Emptied rather than erased: the list may be walked right now.
+            entry.id = 0;
+            entry.listener = nullptr;
+        }
+    }
+}
+
+void PhysicsComponentProcessor::afterSubstep(float seconds) {
+    // By index: a listener may add another, which is heard from the next
+    // substep on.
+    const std::size_t count = substepListeners_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (substepListeners_[i].listener) {
+            // A copy: the listener may remove itself.
+            const SubstepListener listener = substepListeners_[i].listener;
+            listener(seconds);
+        }
+    }
+    std::erase_if(substepListeners_, [](const Substeps& entry) { return entry.id == 0; });
 }
 
 bool PhysicsComponentProcessor::has(Entity entity) const { return store_.has(entity); }

@@ -89,6 +89,20 @@ public:
     void update(float frameTime) override;
     // One Bullet step of `seconds`, in fixed 1/60 s substeps, at most ten.
     void stepSimulation(float seconds);
+
+    // Heard after every fixed substep, once the bodies have moved, with the
+    // substep's length; the dispatcher's manifolds then hold the contacts
+    // found at that substep's start. What a frame's step did is read
+    // substep by substep this way, the same at any frame rate, rather than
+    // from the last substep of a long frame (or again in a short frame that
+    // took none). A listener reads and records; it must not add or remove
+    // bodies.
+    using SubstepListener = std::function<void(float seconds)>;
+    // The number that removes it again; never 0.
+    std::uint32_t addSubstepListener(SubstepListener listener);
+    // An unknown number is ignored. A listener removed while the listeners
+    // are heard is not heard again.
+    void removeSubstepListener(std::uint32_t id);
     void draw(RenderQueue&) override {}
     bool has(Entity entity) const override;
     // Releases the body (with its motion state and shape) and the record.
@@ -155,6 +169,7 @@ private:
     btTriangleIndexVertexArray* copyTriangles(const btTriangleIndexVertexArray& source);
     glm::vec3 entityWorldScale(Entity entity) const;
     void moveBody(btRigidBody& body, const btTransform& transform);
+    void afterSubstep(float seconds);
 
     World& world_;
     Allocator& allocator_;
@@ -169,6 +184,12 @@ private:
     ComponentDataStore<Data> store_;
     // Bodies refused by addBody / addBodyWithMask.
     std::vector<btRigidBody*> refused_;
+    struct Substeps {
+        std::uint32_t id = 0;
+        SubstepListener listener;
+    };
+    std::vector<Substeps> substepListeners_;
+    std::uint32_t nextSubstepListener_ = 1;
 };
 
 }  // namespace grelt

@@ -25,6 +25,7 @@ std::function<void()> g_quit;
 std::function<void(bool)> g_pointerHook;
 std::atomic<int> g_orientation{3};
 std::atomic<bool> g_touchScreenUsed{false};
+std::atomic<bool> g_touchScreenPresent{false};
 // Record files this process must not write over, with why. By file, not
 // by key: the same key in another profile folder is another record.
 std::map<std::filesystem::path, std::string> g_untouchedRecords;
@@ -216,6 +217,10 @@ bool isLandscapeLeft() {
 void setTouchScreenUsed(bool used) { g_touchScreenUsed = used; }
 
 bool touchScreenUsed() { return g_touchScreenUsed; }
+
+void setTouchScreenPresent(bool present) { g_touchScreenPresent = present; }
+
+bool touchScreenPresent() { return g_touchScreenPresent; }
 
 void setAccelerometerHandlers(std::function<void()> start, std::function<void()> stop) {
     std::lock_guard lock(g_mutex);

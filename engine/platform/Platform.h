@@ -75,6 +75,10 @@ bool isLandscapeLeft();
 // controls are chosen then); the shell says so at the first touch.
 void setTouchScreenUsed(bool used);
 bool touchScreenUsed();
+// Whether the machine has a touch screen, touched yet or not; the shell
+// says so when its window opens.
+void setTouchScreenPresent(bool present);
+bool touchScreenPresent();
 
 // The shell installs what starting and stopping the accelerometer means;
 // without handlers these do nothing.

@@ -1,5 +1,7 @@
 #include "game/ai/ShieldBeam.h"
 
+#include <algorithm>
+
 #include <glm/geometric.hpp>
 #include <glm/vec4.hpp>
 
@@ -9,6 +11,7 @@
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/Geometry.h"
+#include "game/app/GlobalIds.h"
 #include "game/app/RayTest.h"
 #include "game/gameplay/EngineAccess.h"
 #include "game/gameplay/GameplayPresentation.h"
@@ -19,6 +22,9 @@ namespace zorva {
 namespace {
 
 constexpr grelt::Id kShieldGroup{"obstacle_special"};
+// How far outside a shield the player's ship is set when the shield goes up
+// around it: the ship's own size and a little more.
+constexpr float kShipClearance = 4.0f;
 
 } // namespace
 
@@ -95,6 +101,17 @@ grelt::Entity spawnShield(grelt::World& world, grelt::Entity owner, grelt::Id me
     params.shape = grelt::PhysicsComponentCreationParams::StaticMesh;
     params.mass = 0.0f;
     world.physics<grelt::PhysicsComponentProcessor>().add(shield, params, mesh);
+    const grelt::Entity player = sceneGraph.getByName(ENTITY_NAME_PLAYER);
+    if (world.alive(player)) {
+        const glm::vec3 centre = sceneGraph.getWorldPosition(shield);
+        const glm::vec3 away = sceneGraph.getWorldPosition(player) - centre;
+        const float outside = std::max({scale.x, scale.y, scale.z}) + kShipClearance;
+        const float distance = glm::length(away);
+        if (distance < outside) {
+            const glm::vec3 outward = distance > 1e-3f ? away / distance : sceneGraph.getWorldDirection(player);
+            sceneGraph.setPosition(player, centre + outside * outward);
+        }
+    }
     return shield;
 }
 

@@ -48,7 +48,10 @@ private:
 // A static shield around the owner: the mesh (drawn and used as the
 // collision mesh of a static body of the group "obstacle_special"), its
 // scale multiplied by `scale`, placed and turned as the owner is now. It is
-// not attached to the owner.
+// not attached to the owner. The mesh is a unit sphere: the player's ship,
+// when it is inside as the shield goes up, is set just outside it, on the
+// line from its centre, its speed kept; walled in by the mesh it would fly
+// against its inside for good, its shots stopped there.
 grelt::Entity spawnShield(grelt::World& world, grelt::Entity owner, grelt::Id mesh, const glm::vec3& scale);
 
 } // namespace zorva

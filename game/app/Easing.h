@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // Easing curves and the tween that the fade, the cinematic bars, the camera
 // moves and the arcball swipe run on. Every curve takes the start value b,
 // the change c, the elapsed time t and the duration d, for floats and glm
@@ -61,5 +63,13 @@ struct Tween {
     float elapsed = 0.0f;
     float duration;
 };
+
+// The share of what is left that a value closing on its goal at `rate` a
+// second covers in `seconds`: a frame-by-frame chase that comes out the same
+// at any frame rate (a share of rate x seconds a frame would close faster in
+// long frames and overshoot once they are longer than 1 / rate).
+inline float approachShare(float rate, float seconds) {
+    return seconds > 0.0f && rate > 0.0f ? 1.0f - std::exp(-rate * seconds) : 0.0f;
+}
 
 } // namespace zorva::utils

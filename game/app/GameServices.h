@@ -30,7 +30,6 @@ class NativeTypes;
 class ProgressServices;
 class ServerAccessor;
 class EventLog;
-class GameFlow;
 struct LastSetSettings;
 struct LoaderReports;
 namespace platform {

@@ -1,5 +1,6 @@
 #include "game/database/LanguageText.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/gui/GuiManager.h"
@@ -39,8 +40,11 @@ std::string formatText(const std::string& format, std::initializer_list<std::str
 }
 
 std::string formatThousands(std::int64_t amount) {
-    const std::string digits = std::to_string(amount < 0 ? 0 : amount);
-    std::string out;
+    // The magnitude unsigned: the most negative amount has no positive twin.
+    const auto raw = static_cast<std::uint64_t>(amount);
+    const std::uint64_t magnitude = amount < 0 ? 0 - raw : raw;
+    const std::string digits = std::to_string(magnitude);
+    std::string out = amount < 0 ? "-" : "";
     for (std::size_t i = 0; i < digits.size(); ++i) {
         if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
         out += digits[i];

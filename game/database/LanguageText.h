@@ -19,8 +19,8 @@ std::string translate(std::uint32_t keyHash);
 std::string formatText(const std::string& format, std::initializer_list<std::string> arguments);
 
 // An amount as every screen writes it: decimal digits with a comma every
-// three digits from the right. Amounts are never below 0; a negative one is
-// written as 0.
+// three digits from the right, after a minus sign for a negative amount (a
+// debt or a loss is never shown as nothing).
 std::string formatThousands(std::int64_t amount);
 
 } // namespace zorva

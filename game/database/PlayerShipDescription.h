@@ -72,6 +72,10 @@ public:
     std::string getHangarModel(std::int32_t skin) const;
     bool hasPirateSkin() const { return !m_pirateModel.empty(); }
     bool isCraftable() const { return m_craftData != nullptr; }
+    // Whether the ship is ever sold: only a ship the player could buy again.
+    // A crafted ship, and one priced at nothing (the starter ship: a price of
+    // 0 is never affordable), would be gone for good.
+    bool isSellable() const { return !isCraftable() && m_price.kind == CurrencyKind::SOFT && m_price.amount > 0; }
     const ShipCraftData* getCraftData() const { return m_craftData.get(); }
     // A copy; empty for a skin without a recipe.
     Inventory getSkinRecipe(std::int32_t skin) const;

@@ -50,6 +50,7 @@
 #include "sqrat/Function.h"
 #include "sqrat/Table.h"
 #include "tb/TBSkin.h"
+#include "game/ui/common/ControlScheme.h"
 #include "tb/TBCore.h"
 #include "tb/TBLanguage.h"
 #include "tb/TBWidget.h"
@@ -364,6 +365,9 @@ void GameController::applyLanguage() {
     }
     if (!gui.loadLanguage(file)) {
         log(gui.getLastError() + "; its texts are missing");
+    }
+    if (tb::g_tb_lng != nullptr) {
+        m_schemeTexts.languageLoaded(*tb::g_tb_lng, currentControlScheme());
     }
     gui.setDefaultFont(font, m_fontSize);
 }
@@ -770,6 +774,11 @@ void GameController::SystemUpdater::onUpdate() {
     }
     if (game.m_cloudSaves != nullptr) {
         game.m_cloudSaves->update();
+    }
+    // A pad connected, or a touch screen touched, changes how the screens
+    // built from now on tell the player to play.
+    if (tb::g_tb_lng != nullptr) {
+        game.m_schemeTexts.show(*tb::g_tb_lng, currentControlScheme());
     }
     if (game.m_fade != nullptr) {
         game.m_fade->update(grelt::svc().timer().getFrameDelta(grelt::Timer::Channel::Game));

@@ -19,6 +19,7 @@
 #include "game/flow/LoadingController.h"
 #include "game/scenes/SceneRegistry.h"
 #include "game/state/SavedGame.h"
+#include "game/ui/common/ControlScheme.h"
 #include "tb/TBWidgetEvent.h"
 
 namespace grelt {
@@ -285,6 +286,8 @@ private:
     LoadingRotation m_loadingRotation;
     std::unique_ptr<utils::ScreenFade> m_fade;
     EventBus::Subscription m_stringEvents;
+    // The language table's texts on how to play, in the scheme's words.
+    ControlSchemeTexts m_schemeTexts;
     SystemUpdater m_systemUpdater{*this};
     GameUpdater m_gameUpdater{*this};
     std::vector<IAppLifecycleListener*> m_lifecycleListeners;

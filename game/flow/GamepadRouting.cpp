@@ -8,6 +8,7 @@
 #include "game/flow/GameController.h"
 #include "game/scenes/GameScene.h"
 #include "game/scenes/GamepadListener.h"
+#include "game/ui/common/UiHelpers.h"
 #include "tb/TBWidget.h"
 
 namespace zorva {
@@ -23,7 +24,11 @@ bool GameController::inputEnabled() const { return grelt::svc().inputManager().i
 
 bool GameController::sendKey(int key, tb::SPECIAL_KEY special, bool down) {
     tb::TBWidget* root = grelt::svc().guiManager().getRoot();
-    return root != nullptr && root->InvokeKey(key, special, tb::TB_MODIFIER_NONE, down);
+    if (root == nullptr) return false;
+    // Back closes the window on top first, wherever the focus was left (a
+    // window that closed may have handed it to the screen underneath).
+    tb::TBWidget* top = special == tb::TB_KEY_ESC ? utils::topWindow(root) : nullptr;
+    return (top != nullptr ? top : root)->InvokeKey(key, special, tb::TB_MODIFIER_NONE, down);
 }
 
 void GameController::sendKeyPress(int key, tb::SPECIAL_KEY special) {

@@ -9,10 +9,8 @@
 #include "game/app/GameSounds.h"
 #include "game/app/EventLog.h"
 #include "game/app/GlobalIds.h"
-#include "game/flow/AutoContinue.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameRoot.h"
-#include "game/flow/WindowShowcase.h"
 #include "game/online/Accelerometer.h"
 #include "game/scenes/GameScene.h"
 #include "game/state/GameState.h"
@@ -43,7 +41,7 @@ Zorva3dAppDelegate& Zorva3dAppDelegate::instance() {
 Zorva3dAppDelegate::~Zorva3dAppDelegate() { stopGame(); }
 
 void Zorva3dAppDelegate::stopGame() {
-    m_continuing.reset();
+    if (m_controller != nullptr && m_onStopping) m_onStopping();
     m_controller.reset();
     if (m_root != nullptr) m_root->setEventLog(nullptr);
     m_root.reset();
@@ -93,21 +91,12 @@ bool Zorva3dAppDelegate::onAppStarted() {
         m_controller = std::make_unique<GameController>(m_root->services(), m_root->scenes());
         if (!m_startMission.empty()) m_controller->setStartMission(m_startMission, m_startParameters);
         m_controller->setExtraScript(m_extraScript);
-        if (!m_startScene.empty()) {
-            m_controller->setStartScene(m_startScene);
-        } else if (!m_showWindow.empty()) {
-            // The window opens over the menu itself, not over its splash.
-            m_controller->setStartScene("main_menu");
-        }
+        if (!m_startScene.empty()) m_controller->setStartScene(m_startScene);
         m_controller->initialize();
-        if (m_autoContinue) m_continuing = std::make_unique<AutoContinue>();
         if (m_fixedFrameTime > 0.0f) {
             grelt::utils::srand(5489);  // start-up reseeds from the clock
         }
-        if (!m_showWindow.empty()) {
-            GameController* game = m_controller.get();
-            m_controller->runWhenSceneShown([game, name = m_showWindow] { WindowShowcase::show(name, *game); });
-        }
+        if (m_onStarted) m_onStarted(*m_controller);
     } catch (const std::exception& e) {
         m_failure = e.what();
         m_usageFailure = dynamic_cast<const GameController::UsageError*>(&e) != nullptr;

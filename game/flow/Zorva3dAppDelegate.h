@@ -2,17 +2,16 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <json/value.h>
 
 #include "engine/controller/AppDelegate.h"
-#include "game/flow/HudReading.h"
 
 namespace zorva {
 
-class AutoContinue;
 class EventLog;
 class GameController;
 class GameRoot;
@@ -61,9 +60,6 @@ public:
     // engine's random generator starts from a fixed seed. 0 runs on the real
     // clock.
     void setFixedFrameTime(float seconds) { m_fixedFrameTime = seconds; }
-    // A test run: the named window of WindowShowcase opens once the first
-    // scene has appeared. Empty opens none.
-    void setShowWindow(std::string name) { m_showWindow = std::move(name); }
     // A test run: start-up goes straight to the scene with this id text,
     // made without parameters (the main menu without its splash). Empty goes
     // the player's way, through the splash.
@@ -72,11 +68,16 @@ public:
     // The shell's mission runner, set before start-up: start-up plays the
     // mission (with its extra parameters) instead of going to the menu; the
     // extra script runs after the boot script; the event log is written for
-    // the whole run (the caller keeps it); "continue" buttons are pressed.
+    // the whole run (the caller keeps it).
     void setStartMission(std::string missionId, Json::Value extraParameters);
     void setExtraScript(std::string path) { m_extraScript = std::move(path); }
     void setEventLog(EventLog* log) { m_eventLog = log; }
-    void setAutoContinue(bool on) { m_autoContinue = on; }
+    // What a run adds to the game it starts (the shell's test tools): called
+    // once the controller is up, and again before it goes at shutdown.
+    void setRunHooks(std::function<void(GameController&)> started, std::function<void()> stopping) {
+        m_onStarted = std::move(started);
+        m_onStopping = std::move(stopping);
+    }
     // Whether start-up failed for what the command line asked (a mission the
     // game data does not have, an extra script that fails).
     bool failedOnUsage() const { return m_usageFailure; }
@@ -84,8 +85,6 @@ public:
     // many have shown since start-up.
     std::uint32_t shownScene() const;
     std::uint64_t scenesShown() const;
-    // What a battle's HUD shows now (the shell's hunting hand looks at it).
-    HudReading battleHud() const { return readBattleHud(m_controller.get()); }
 
 private:
     Zorva3dAppDelegate() = default;
@@ -96,16 +95,15 @@ private:
     std::unique_ptr<GameController> m_controller;
     std::string m_failure;
     float m_fixedFrameTime = 0.0f;
-    std::string m_showWindow;
     bool m_accelerometerAvailable = false;
     std::string m_startScene;
     std::string m_startMission;
     Json::Value m_startParameters;
     std::string m_extraScript;
     EventLog* m_eventLog = nullptr;
-    bool m_autoContinue = false;
     bool m_usageFailure = false;
-    std::unique_ptr<AutoContinue> m_continuing;
+    std::function<void(GameController&)> m_onStarted;
+    std::function<void()> m_onStopping;
 };
 
 // The shell's hooks into the game, through the one delegate.

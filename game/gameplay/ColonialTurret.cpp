@@ -22,6 +22,7 @@
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
+#include "game/app/Easing.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/GameServices.h"
 #include "game/app/Geometry.h"
@@ -495,9 +496,12 @@ void ColonialTurret::aimGun(float dt) {
     if (glm::distance(m_gunPosition, m_aimPoint) < kAimEpsilon) {
         return;
     }
-    // A step along the straight line between the two directions; a factor
-    // above 1 overshoots, which the constraint's clamp then softens.
-    glm::vec3 move = m_gunDirection + (m_desiredDirection - m_gunDirection) * (m_homingSpeedCurrent * dt);
+    // A step along the straight line between the two directions, of the
+    // share a closing rate of homingSpeedCurrent a second covers in the
+    // frame: the barrel swings as fast at any frame rate, and a long frame
+    // never steps past the wanted direction.
+    glm::vec3 move = m_gunDirection +
+                     (m_desiredDirection - m_gunDirection) * utils::approachShare(m_homingSpeedCurrent, dt);
     if (m_preciseAim && std::fabs(glm::dot(m_desiredDirection, m_gunDirection) - 1.0f) < kSnapWithin) {
         move = m_aimPoint - m_gunPosition;
     }

@@ -36,9 +36,16 @@ constexpr const char* kPowerupSound = "event:/gameplay/got_powerup";
 PlayerComponentProcessor::PlayerComponentProcessor(grelt::World& world) : m_world(world) {
     m_collisionDamageFactors.emplace(NPC_TAG, kNpcDamageFactor);
     m_collisionDamageFactors.emplace(OBSTACLE_TAG, kObstacleDamageFactor);
+    if (grelt::PhysicsComponentProcessor* physics = physicsOf(world)) {
+        m_substeps = physics->addSubstepListener([this](float) { countKnocks(); });
+    }
 }
 
 PlayerComponentProcessor::~PlayerComponentProcessor() {
+    // The world's game processors go before its physics.
+    if (grelt::PhysicsComponentProcessor* physics = m_substeps != 0 ? physicsOf(m_world) : nullptr) {
+        physics->removeSubstepListener(m_substeps);
+    }
     m_probeLauncher.reset();
     m_acceleration.reset();
 }
@@ -94,25 +101,17 @@ float PlayerComponentProcessor::collisionDamage(const btPersistentManifold& mani
     return hardest * factor;
 }
 
-void PlayerComponentProcessor::processCollisions() {
-    if (m_playerBody == nullptr) {
+template <class Visit>
+void PlayerComponentProcessor::forEachContact(Visit visit) {
+    if (m_playerBody == nullptr || !m_player.isValid()) {
         return;
     }
     auto* physics = static_cast<grelt::PhysicsComponentProcessor*>(m_world.builtin(grelt::BuiltinProcessor::Physics));
     auto* tags = static_cast<grelt::TagComponentProcessor*>(m_world.builtin(grelt::BuiltinProcessor::Tags));
-    auto* sceneGraph =
-        static_cast<grelt::SceneGraphComponentProcessor*>(m_world.builtin(grelt::BuiltinProcessor::SceneGraph));
     btDiscreteDynamicsWorld* dynamics = physics != nullptr ? physics->getPhysicsWorld() : nullptr;
     if (dynamics == nullptr || tags == nullptr) {
         return;
     }
-
-    // The scan only reads: it collects what the player touched, and the
-    // events and pickups follow once it is over, since a listener that
-    // destroys an entity at once frees the manifolds under the scan. What is
-    // picked up goes soon, after the game processors.
-    m_touches.clear();
-    float damage = 0.0f;
     btDispatcher& dispatcher = *dynamics->getDispatcher();
     for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
         const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
@@ -128,17 +127,51 @@ void PlayerComponentProcessor::processCollisions() {
         if (!m_world.alive(other)) {
             continue;
         }
-        const grelt::TagComponentProcessor::TagSet* otherTags = tags->getTags(other);
-        if (otherTags == nullptr) {
-            continue;
+        if (const grelt::TagComponentProcessor::TagSet* otherTags = tags->getTags(other)) {
+            visit(*manifold, playerIsFirst, other, *otherTags);
         }
+    }
+}
+
+float PlayerComponentProcessor::knocks() {
+    float damage = 0.0f;
+    forEachContact([&](const btPersistentManifold& manifold, bool playerIsFirst, grelt::Entity,
+                       const grelt::TagComponentProcessor::TagSet& tags) {
+        for (const grelt::Id tag : tags) {
+            if (tag == OBSTACLE_TAG || tag == NPC_TAG) {
+                m_grazes.clear();
+                damage += collisionDamage(manifold, playerIsFirst, m_collisionDamageFactors[tag], m_grazes);
+            }
+        }
+    });
+    return damage;
+}
+
+void PlayerComponentProcessor::processCollisions() {
+    if (m_playerBody == nullptr) {
+        return;
+    }
+    auto* sceneGraph =
+        static_cast<grelt::SceneGraphComponentProcessor*>(m_world.builtin(grelt::BuiltinProcessor::SceneGraph));
+
+    // The scan only reads: it collects what the player touched, and the
+    // events and pickups follow once it is over, since a listener that
+    // destroys an entity at once frees the manifolds under the scan. What is
+    // picked up goes soon, after the game processors. The knocks of the
+    // frame's substeps were summed as they came; without physics to hear
+    // them, the frame's own contacts are the knocks.
+    m_touches.clear();
+    float frameKnocks = 0.0f;
+    float damage = 0.0f;
+    forEachContact([&](const btPersistentManifold& manifold, bool playerIsFirst, grelt::Entity other,
+                       const grelt::TagComponentProcessor::TagSet& tags) {
         const auto positionOf = [&](grelt::Entity entity) {
             return sceneGraph != nullptr ? sceneGraph->getWorldPosition(entity) : glm::vec3(0.0f);
         };
-        for (const grelt::Id tag : *otherTags) {
+        for (const grelt::Id tag : tags) {
             if (tag == OBSTACLE_TAG || tag == NPC_TAG) {
                 m_grazes.clear();
-                damage += collisionDamage(*manifold, playerIsFirst, m_collisionDamageFactors[tag], m_grazes);
+                frameKnocks += collisionDamage(manifold, playerIsFirst, m_collisionDamageFactors[tag], m_grazes);
                 for (const glm::vec3& point : m_grazes) {
                     m_touches.push_back({Touch::GRAZE, other, point});
                 }
@@ -154,7 +187,9 @@ void PlayerComponentProcessor::processCollisions() {
                 m_touches.push_back({Touch::MINING_PORTAL, other});
             }
         }
-    }
+    });
+    damage += m_substeps != 0 ? m_knockDamage : frameKnocks;
+    m_knockDamage = 0.0f;
 
     for (const Touch& touch : m_touches) {
         switch (touch.kind) {

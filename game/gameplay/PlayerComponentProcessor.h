@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -23,9 +24,11 @@ namespace zorva {
 class PlayerAccelerationController;
 class ScanningProbeLauncher;
 
-// The one player ship of a level and what only it does. Each frame it reads
-// the physics contacts of the player's body: obstacles and ships hurt it by
-// the hardest impulse of the contact (fatal obstacles kill it), power-ups,
+// The one player ship of a level and what only it does. Obstacles and ships
+// hurt it by the hardest impulse of each contact, read after every physics
+// substep and summed over the frame, so a knock hurts as much at any frame
+// rate; each frame it reads the physics contacts of the player's body for
+// the rest: fatal obstacles kill it, power-ups,
 // health boxes, intel and exploration containers are picked up and
 // destroyed, and a mining portal says so every frame of contact. It also
 // runs the player's boost controller and scanning-probe launcher, which it
@@ -61,6 +64,11 @@ public:
     // False while a scan runs or when no container is left to reveal.
     bool launchScanningProbe();
 
+    // Adds the knocks of the player's contacts in the manifolds now to the
+    // frame's: the physics calls it after every substep; whoever makes
+    // contacts up without a step calls it before update().
+    void countKnocks() { m_knockDamage += knocks(); }
+
     // The hardest penetrating impulse of the manifold times `factor`; the
     // points of grazing contacts (on the other body) are appended to `grazes`.
     static float collisionDamage(const btPersistentManifold& manifold, bool playerIsFirst, float factor,
@@ -76,6 +84,13 @@ private:
     };
 
     void processCollisions();
+    // Every manifold of the player's body with a live entity that has tags,
+    // in the dispatcher's order: visit(manifold, playerIsFirst, other, tags).
+    template <class Visit>
+    void forEachContact(Visit visit);
+    // The damage of the player's contacts with obstacles and ships in the
+    // manifolds now.
+    float knocks();
     void collectPowerup(grelt::Entity powerup);
 
     grelt::World& m_world;
@@ -86,6 +101,11 @@ private:
     std::unique_ptr<ScanningProbeLauncher> m_probeLauncher;
     std::vector<Touch> m_touches;
     std::vector<glm::vec3> m_grazes;
+    // The knocks of the substeps since the last update, and the substep
+    // listener's number in the world's physics (0 without physics: the
+    // frame's own contacts count).
+    float m_knockDamage = 0.0f;
+    std::uint32_t m_substeps = 0;
 };
 
 } // namespace zorva

@@ -1,6 +1,7 @@
 #include "game/app/RigidBodies.h"
 #include "game/gameplay/ProjectilePool.h"
 
+#include <optional>
 #include <string>
 
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
@@ -50,6 +51,9 @@ btCollisionShape* makeShape(grelt::PhysicsComponentProcessor& physics, const Pro
 } // namespace
 
 ProjectilePool::ProjectilePool(grelt::World& world, const GameplayPresentation& presentation) : m_world(world) {
+    if (grelt::PhysicsComponentProcessor* physics = physicsOf(world)) {
+        m_substeps = physics->addSubstepListener([this](float seconds) { afterSubstep(seconds); });
+    }
     if (presentation.shotSounds) m_shotSounds = presentation.shotSounds(world);
     if (presentation.projectileRenderers) {
         for (std::size_t kind = 0; kind < kRenderKinds; ++kind) {
@@ -72,7 +76,13 @@ ScriptValue ProjectilePool::getRenderData(const std::string& renderName) {
     return result ? ScriptValue(*result) : ScriptValue();
 }
 
-ProjectilePool::~ProjectilePool() = default;
+ProjectilePool::~ProjectilePool() {
+    // The world's game processors, this pool's owner among them, go before
+    // its physics.
+    if (grelt::PhysicsComponentProcessor* physics = m_substeps != 0 ? physicsOf(m_world) : nullptr) {
+        physics->removeSubstepListener(m_substeps);
+    }
+}
 
 void ProjectilePool::setRenderer(std::int32_t renderKind, std::unique_ptr<IProjectilesRender> renderer) {
     if (renderKind >= 0 && static_cast<std::size_t>(renderKind) < kRenderKinds) {
@@ -126,6 +136,7 @@ void ProjectilePool::shoot(grelt::Entity shooter, const glm::vec3& position, con
         physics->addBodyWithMask(entity, body, collisionGroup, collisionMask);
         body->applyCentralImpulse(btVector3(direction.x, direction.y, direction.z) * params.impulseMagnitude);
         body->setUserPointer(this);
+        projectile.lastPosition = fromBullet(body->getWorldTransform().getOrigin());
     }
     projectile.lifetime = params.bulletLifeTime;
 
@@ -142,54 +153,101 @@ void ProjectilePool::playShotSound(ProjectileShot& shot, const glm::vec3& positi
     }
 }
 
-void ProjectilePool::update(float dt) {
-    m_removeList.clear();
-    m_hits.clear();
+void ProjectilePool::recordHit(Projectile& projectile, grelt::Entity target, const glm::vec3& at) {
+    events::BulletCollision hit;
+    hit.target = target;
+    hit.shooter = projectile.shooter;
+    hit.position = at;
+    hit.damage = projectile.damage;
+    hit.impactEffect = projectile.impactEffect;
+    m_hits.push_back(hit);
+    projectile.lifetime = -1.0f;
+    projectile.hitInSubstep = m_substepCount;
+}
 
+void ProjectilePool::sweep(Projectile& projectile, const glm::vec3& to) {
+    const glm::vec3 from = projectile.lastPosition;
+    projectile.lastPosition = to;
+    if (!(glm::length(to - from) > 0.0f)) {
+        return;
+    }
+    const btCollisionWorld* bodies = physicsOf(m_world)->getPhysicsWorld();
+    // The filter bits as the body's own, widened without their sign.
+    const auto bits = [](std::int16_t value) { return static_cast<int>(static_cast<std::uint16_t>(value)); };
+    const std::optional<grelt::PhysicsRayHit> met =
+        grelt::rayTestClosest(*bodies, from, to, bits(projectile.collisionGroup), bits(projectile.collisionMask));
+    if (met && met->entity.isValid() && !isProjectileBody(met->object)) {
+        recordHit(projectile, met->entity, met->point);
+    }
+}
+
+void ProjectilePool::afterSubstep(float seconds) {
     grelt::PhysicsComponentProcessor* physics = physicsOf(m_world);
     btDiscreteDynamicsWorld* dynamics = physics != nullptr ? physics->getPhysicsWorld() : nullptr;
-    if (dynamics != nullptr && !m_projectiles.empty()) {
-        btDispatcher& dispatcher = *dynamics->getDispatcher();
-        const int manifolds = dispatcher.getNumManifolds();
-        for (int i = 0; i < manifolds; ++i) {
-            const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
-            if (manifold->getNumContacts() < 1) {
-                continue;
-            }
-            const btCollisionObject* first = manifold->getBody0();
-            const btCollisionObject* second = manifold->getBody1();
-            const bool firstIsProjectile = isProjectileBody(first);
-            if (firstIsProjectile == isProjectileBody(second)) {
-                continue;
-            }
-            const grelt::Entity projectileEntity = grelt::entityOfCollisionObject(firstIsProjectile ? first : second);
-            const grelt::Entity target = grelt::entityOfCollisionObject(firstIsProjectile ? second : first);
-            Projectile* projectile = m_projectiles.find(projectileEntity);
-            if (!target.isValid() || projectile == nullptr) {
-                continue;
-            }
-            events::BulletCollision hit;
-            hit.target = target;
-            hit.shooter = projectile->shooter;
-            hit.position = fromBullet(manifold->getContactPoint(0).getPositionWorldOnA());
-            hit.damage = projectile->damage;
-            hit.impactEffect = projectile->impactEffect;
-            m_removeList.push_back(projectileEntity);
-            m_hits.push_back(hit);
-            projectile->lifetime = -1.0f;
+    if (dynamics == nullptr || m_projectiles.empty()) {
+        return;
+    }
+    ++m_substepCount;
+    // What the substep's contacts show: a projectile in flight (or one that
+    // has just hit something else in this same substep) touching a body.
+    btDispatcher& dispatcher = *dynamics->getDispatcher();
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
+        if (manifold->getNumContacts() < 1) {
+            continue;
+        }
+        const btCollisionObject* first = manifold->getBody0();
+        const btCollisionObject* second = manifold->getBody1();
+        const bool firstIsProjectile = isProjectileBody(first);
+        if (firstIsProjectile == isProjectileBody(second)) {
+            continue;
+        }
+        const grelt::Entity projectileEntity = grelt::entityOfCollisionObject(firstIsProjectile ? first : second);
+        const grelt::Entity target = grelt::entityOfCollisionObject(firstIsProjectile ? second : first);
+        Projectile* projectile = m_projectiles.find(projectileEntity);
+        if (!target.isValid() || projectile == nullptr) {
+            continue;
+        }
+        if (!(projectile->lifetime > 0.0f) && projectile->hitInSubstep != m_substepCount) {
+            continue;
+        }
+        recordHit(*projectile, target, fromBullet(manifold->getContactPoint(0).getPositionWorldOnA()));
+    }
+    // What lay on the way each one flew in the substep and touched nothing.
+    auto& records = m_projectiles.records();
+    const auto& entities = m_projectiles.entities();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        Projectile& projectile = records[i];
+        if (!(projectile.lifetime > 0.0f)) {
+            continue;
+        }
+        if (const btRigidBody* body = physics->getBody(entities[i])) {
+            sweep(projectile, fromBullet(body->getWorldTransform().getOrigin()));
+        }
+        if (projectile.lifetime > 0.0f) {
+            projectile.lifetime -= seconds;
         }
     }
+}
 
-    // Published after the scan, so that listeners never meet a half-read
-    // set of manifolds; the list is walked by index because a listener may
-    // fire a weapon, which adds to the pool but never to the hits.
-    for (std::size_t i = 0; i < m_hits.size(); ++i) {
-        publish(m_hits[i]);
+void ProjectilePool::update(float dt) {
+    m_removeList.clear();
+    // The listeners may fire, which adds projectiles but no hits; the list
+    // is swapped out so that it stays as it was while it is walked.
+    m_publishing.swap(m_hits);
+    m_hits.clear();
+    for (const events::BulletCollision& hit : m_publishing) {
+        publish(hit);
     }
+    m_publishing.clear();
 
     auto& records = m_projectiles.records();
     for (std::size_t i = 0; i < records.size(); ++i) {
-        records[i].lifetime -= dt;
+        // Without physics to fly in, a projectile's lifetime counts frames.
+        if (m_substeps == 0) {
+            records[i].lifetime -= dt;
+        }
         if (records[i].lifetime <= 0.0f) {
             m_removeList.push_back(m_projectiles.entities()[i]);
         }

@@ -37,20 +37,23 @@ struct ProjectileShot {
 //
 // A shot becomes an entity with a contact-only rigid body (mass 1, no
 // contact response, never asleep, no rotation) pushed by the shot's
-// impulse. Hits are read from the contact manifolds the physics step left
-// behind, so nothing is queried: each manifold between a projectile of this
-// pool and another entity's body is one BulletCollision (two projectiles
-// touching are none). A projectile goes in the pool update that sees it hit
-// or its lifetime run out, and a projectile spawned during a frame first
-// moves in the next frame's physics step.
+// impulse. Hits are found after every physics substep, so a frame holding
+// several substeps (or none) finds the same hits as frames of one: each
+// manifold between a projectile of this pool and another entity's body is
+// one BulletCollision (two projectiles touching are none), and a projectile
+// that touched nothing is followed along the way it flew in the substep,
+// so that a fast one cannot pass through a thin body between two looks. A
+// projectile flies for its lifetime counted in those substeps (in frames
+// for a world without physics), hits nothing once it is spent, and goes in
+// the pool update after it hit or ran out. A projectile spawned during a
+// frame first moves in the next frame's physics step. Hits are published
+// in that update, in the order they were found.
 //
 // The renderers come from the presentation the pool is made with; a shot
 // without a renderer for its look flies unseen.
 //
-// Limits: a projectile that passes through a body within one physics step
-// leaves no manifold and so makes no hit. A shape that is neither sphere nor
-// capsule gives no body, and the projectile then only expires. Main thread
-// only.
+// Limits: a shape that is neither sphere nor capsule gives no body, and the
+// projectile then only expires. Main thread only.
 class ProjectilePool : public grelt::NonCopyable {
 public:
     using IProjectilesRender = zorva::IProjectilesRender;
@@ -70,6 +73,10 @@ public:
         float lifetime = 0.0f;
         std::int16_t collisionGroup = 0;
         std::int16_t collisionMask = 0;
+        // Where its body was after the last substep (or when it was shot).
+        glm::vec3 lastPosition{0.0f};
+        // The substep it hit something in: it may touch more in that one.
+        std::uint64_t hitInSubstep = 0;
     };
 
     // With the renderers of the presentation's projectileRenderers.
@@ -82,8 +89,8 @@ public:
     // sound plays. Publishes WeaponShot.
     void shoot(grelt::Entity shooter, const glm::vec3& position, const glm::vec3& direction, ProjectileShot& shot,
                std::int16_t collisionGroup, std::int16_t collisionMask, bool playSound);
-    // Hits (published as BulletCollision, in manifold order), lifetimes and
-    // removal.
+    // The hits found since the last update (published as BulletCollision),
+    // lifetimes and removal.
     void update(float dt);
     void draw(grelt::RenderQueue& queue);
     // The next of the look's shot sounds, as the render data lists them.
@@ -109,11 +116,25 @@ public:
     const Projectile* find(grelt::Entity entity) const { return m_projectiles.find(entity); }
 
 private:
+    // One physics substep: the hits of its contacts, then those along the
+    // ways flown, and the lifetimes.
+    void afterSubstep(float seconds);
+    // The first body on the way from where it last was to `to`.
+    void sweep(Projectile& projectile, const glm::vec3& to);
+    void recordHit(Projectile& projectile, grelt::Entity target, const glm::vec3& at);
+
     grelt::World& m_world;
+    // The substep listener's number in the world's physics; 0 without
+    // physics, where lifetimes count frames.
+    std::uint32_t m_substeps = 0;
+    // Substeps seen with projectiles in flight.
+    std::uint64_t m_substepCount = 0;
     grelt::ComponentDataStore<Projectile> m_projectiles;
-    // Both keep their memory from frame to frame.
+    // Both keep their memory from frame to frame; the hits gather over the
+    // substeps of a frame.
     std::vector<grelt::Entity> m_removeList;
     std::vector<events::BulletCollision> m_hits;
+    std::vector<events::BulletCollision> m_publishing;
     std::array<std::unique_ptr<IProjectilesRender>, kRenderKinds> m_renderers;
     // The presentation's; null when the world's shots are not heard.
     std::unique_ptr<IShotSounds> m_shotSounds;

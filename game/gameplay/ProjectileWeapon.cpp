@@ -45,7 +45,13 @@ ProjectileWeapon::ProjectileWeapon(grelt::World& world, grelt::Entity shooter,
     }
 }
 
-void ProjectileWeapon::update(float dt) { m_reloadTime = std::max(m_reloadTime - dt, 0.0f); }
+void ProjectileWeapon::update(float dt) {
+    // A reload that ends within a frame leaves the rest of that frame
+    // owing, for one frame: a gun held down then fires every shotInterval
+    // on average, at any frame rate, rather than on the first frame after
+    // each interval. A gun not fired in that frame keeps nothing.
+    m_reloadTime = m_reloadTime > 0.0f ? m_reloadTime - dt : 0.0f;
+}
 
 bool ProjectileWeapon::fire(const glm::vec3& muzzle, const glm::vec3& direction) {
     if (m_reloadTime > 0.0f) {
@@ -63,7 +69,9 @@ bool ProjectileWeapon::fire(const glm::vec3& muzzle, const glm::vec3& direction)
         m_shot.params.bulletLifeTime = varied(m_description.bulletLifeTime, m_description.bulletLifeTimeWigglePercent);
         m_pool.shoot(m_shooter, position, heading, m_shot, m_collisionGroup, m_collisionMask, i == 0);
     }
-    m_reloadTime = m_description.shotInterval;
+    // At most half an interval is owed, so that one long frame never lets
+    // two shots go off together.
+    m_reloadTime = std::max(m_reloadTime, -0.5f * m_description.shotInterval) + m_description.shotInterval;
     return true;
 }
 

@@ -15,7 +15,8 @@ class World;
 namespace zorva {
 
 // A gun: after each shot it reloads for "shotInterval" seconds of game time
-// (counted down by update) and refuses to fire meanwhile. One shot is
+// (counted down by update) and refuses to fire meanwhile; held down, it
+// fires every "shotInterval" on average at any frame rate. One shot is
 // "shot_projectiles" projectiles through the world's projectile pool, each
 // with its own random deflection up to "dispersion" and its own variation
 // of speed and lifetime; several projectiles also start up to 0.05 apart.
@@ -41,6 +42,7 @@ public:
     glm::vec3 getAimDirection(const glm::vec3& muzzle, grelt::Entity target) const override;
     float getProjectileSpeed() const override { return m_description.impulseMagnitude; }
 
+    // Below 0 for the rest of a frame in which the reload ended.
     float getReloadTime() const { return m_reloadTime; }
     const ProjectileWeaponDescription& getDescription() const { return m_description; }
     std::int16_t getCollisionGroup() const { return m_collisionGroup; }

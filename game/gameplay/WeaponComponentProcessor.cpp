@@ -1,5 +1,6 @@
 #include "game/gameplay/WeaponComponentProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -190,6 +191,22 @@ float WeaponComponentProcessor::getLockOnDistance(grelt::Entity entity) const {
         }
     }
     return armed > 0 ? sum / static_cast<float>(armed) : 0.0f;
+}
+
+float WeaponComponentProcessor::getReach(grelt::Entity entity) const {
+    const Data* data = m_store.find(entity);
+    if (data == nullptr) {
+        return 0.0f;
+    }
+    float reach = 0.0f;
+    bool armed = false;
+    for (const WeaponSlot& slot : data->slots) {
+        if (slot.weapon) {
+            reach = armed ? std::min(reach, slot.weapon->getReach()) : slot.weapon->getReach();
+            armed = true;
+        }
+    }
+    return reach;
 }
 
 glm::vec3 WeaponComponentProcessor::getAimPoint(grelt::Entity shooter, grelt::Entity target) const {

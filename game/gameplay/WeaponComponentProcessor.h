@@ -83,6 +83,9 @@ public:
 
     // Mean over the armed slots; 0 without any.
     float getLockOnDistance(grelt::Entity entity) const;
+    // How far every armed slot's shots get (the shortest reach among them);
+    // 0 without any.
+    float getReach(grelt::Entity entity) const;
     // Where the shooter's projectiles would meet the target flying on at its
     // present velocity, reckoned from the shooter's origin; (0, 0, 0) when
     // the shooter has no weapon or its projectiles have no speed.

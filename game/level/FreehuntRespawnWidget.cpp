@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 
 namespace zorva {
@@ -15,6 +16,9 @@ FreehuntRespawnWidget::FreehuntRespawnWidget(float seconds) {
         const tb::TBRect& own = GetRect();
         SetRect(tb::TBRect(area.x + (area.w - own.w) / 2, area.y + (area.h - own.h) / 2, own.w, own.h));
     }
+    // The layout was read into the widget before it had a size: it gets its
+    // place in it now, or it would keep an empty one and show nothing.
+    utils::layOutChildren(this);
     m_secondsLeft.Set(GetWidgetByID(tb::TBID("txt_secs_left")));
     setSecondsLeft(seconds);
 }

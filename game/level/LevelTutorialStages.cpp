@@ -36,6 +36,7 @@ void showFirstAction() {
         return;
     }
     setPaused(true);
+    // The language table holds the words of the controls in use.
     InformationPopup* popup = InformationPopup::createInfoWithKey(tb::TBID("TUTORIAL_INFO_FIRST_ACTION"));
     if (popup == nullptr) {
         setPaused(false);

@@ -1,6 +1,7 @@
 #include "game/scenes/EntranceWithTextCommon.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/controller/EngineController.h"
 #include "engine/scene/Camera.h"
@@ -23,9 +24,10 @@ EntranceWithTextCommon::EntranceWithTextCommon() {
 EntranceWithTextCommon::~EntranceWithTextCommon() {
     m_shownSubscription = {};
     m_poppedSubscription = {};
-    if (m_label != nullptr) {
-        if (tb::TBWidget* parent = m_label->GetParent()) parent->RemoveChild(m_label);
-        delete m_label;
+    for (tb::TBWidget* widget : {m_label, m_iconArea}) {
+        if (widget == nullptr) continue;
+        if (tb::TBWidget* parent = widget->GetParent()) parent->RemoveChild(widget);
+        delete widget;
     }
 }
 
@@ -51,7 +53,13 @@ void EntranceWithTextCommon::createLabel(const std::string& text, grelt::Id id, 
     tb::TBWidget* root = ui::guiRoot();
     tb::TBWidget* holder = root != nullptr ? root->GetWidgetByID(tb::TBID("main_big_layout")) : nullptr;
     if (holder == nullptr) holder = root;
-    if (holder != nullptr) holder->AddChild(layout);
+    m_iconArea = new tb::TBWidget();
+    m_iconArea->SetID(tb::TBID("hint_keep_clear"));
+    m_iconArea->SetIgnoreInput(true);
+    if (holder != nullptr) {
+        holder->AddChild(m_iconArea);
+        holder->AddChild(layout);
+    }
     layout->SetIsFocusable(true);
     layout->SetClickByKey(true);
     layout->SetDimWhenDisabled(false);
@@ -68,10 +76,20 @@ void EntranceWithTextCommon::placeLabel(grelt::World& world, grelt::Entity icon)
     const glm::vec3 anchor = world.sceneGraph().getWorldPosition(icon) + camera.getRight() * (0.5f * radius);
     const glm::vec3 screen = camera.worldToScreenPoint(anchor);
     const tb::TBRect rect = m_label->GetRect();
-    int top = static_cast<int>(static_cast<float>(ui::screenHeight()) - screen.y - 0.5f * static_cast<float>(rect.h)) -
-              ui::dp(60);
-    // A label never goes under the HUD's top bar, where it could be neither
-    // read nor tapped.
+    const float height = static_cast<float>(ui::screenHeight());
+    const int top = static_cast<int>(height - screen.y - 0.5f * static_cast<float>(rect.h)) - ui::dp(60);
+    m_label->SetRect(keptOnScreen(tb::TBRect(static_cast<int>(screen.x), top, rect.w, rect.h)));
+    if (m_iconArea != nullptr) {
+        const glm::vec3 centre = camera.worldToScreenPoint(world.sceneGraph().getWorldPosition(icon));
+        const float r = std::max(std::abs(screen.x - centre.x), std::abs(screen.y - centre.y)) * 2.0f;
+        m_iconArea->SetRect(tb::TBRect(static_cast<int>(centre.x - r), static_cast<int>(height - centre.y - r),
+                                       static_cast<int>(2.0f * r), static_cast<int>(2.0f * r)));
+    }
+}
+
+tb::TBRect EntranceWithTextCommon::keptOnScreen(const tb::TBRect& rect) {
+    const int margin = ui::dp(8);
+    int top = margin;
     if (tb::TBWidget* root = ui::guiRoot()) {
         if (tb::TBWidget* bar = root->GetWidgetByID(tb::TBID("hud_top_bgr")); bar != nullptr && bar->GetVisibilityCombined()) {
             int x = 0;
@@ -80,10 +98,15 @@ void EntranceWithTextCommon::placeLabel(grelt::World& world, grelt::Entity icon)
             top = std::max(top, y);
         }
     }
-    m_label->SetRect(tb::TBRect(static_cast<int>(screen.x), top, rect.w, rect.h));
+    const int x = std::max(margin, std::min(rect.x, ui::screenWidth() - rect.w - margin));
+    const int y = std::max(top, std::min(rect.y, ui::screenHeight() - rect.h - margin));
+    return tb::TBRect(x, y, rect.w, rect.h);
 }
 
 void EntranceWithTextCommon::setLabelShown(bool shown) {
+    if (m_iconArea != nullptr) {
+        m_iconArea->SetVisibility(shown ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_INVISIBLE);
+    }
     if (m_label == nullptr) return;
     m_label->SetVisibility(shown ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_INVISIBLE);
     m_label->SetState(tb::WIDGET_STATE_DISABLED, !shown);

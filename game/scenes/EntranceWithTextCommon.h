@@ -5,6 +5,7 @@
 #include "engine/core/NonCopyable.h"
 #include "game/app/EventBus.h"
 #include "game/app/Events.h"
+#include "tb/TBGeometry.h"
 #include "tb/TBTypedObject.h"
 
 namespace grelt {
@@ -40,7 +41,9 @@ public:
     // of its text. Without a "main_big_layout" it goes to the GUI root.
     void createLabel(const std::string& text, grelt::Id id, const char* idText);
     // The label's left edge at the point half the icon's bounding radius to
-    // the camera's right of the icon, raised by 60 dp.
+    // the camera's right of the icon, raised by 60 dp. The icon's place on
+    // the screen is marked for the hints ("hint_keep_clear"): one must not
+    // hide the icon it may be about.
     void placeLabel(grelt::World& world, grelt::Entity icon);
     void onFullScreenWindowShown(const events::UiFullScreenWindowShown& event);
     void onFullScreenWindowHided(const events::UiFullScreenWindowPopped& event);
@@ -51,8 +54,15 @@ public:
     void setLabelShown(bool shown);
 
 protected:
+    // A label's rectangle moved, when need be, to where it is whole and
+    // readable: below the HUD's top bar (where it could be neither read nor
+    // tapped) and clear of the screen's edges.
+    static tb::TBRect keptOnScreen(const tb::TBRect& rect);
+
     tb::TBWidget* m_label = nullptr;
     tb::TBWidget* m_focusWidget = nullptr;
+    // The icon's place on the screen, an empty widget that takes no input.
+    tb::TBWidget* m_iconArea = nullptr;
 
 private:
     EventBus::Subscription m_shownSubscription;

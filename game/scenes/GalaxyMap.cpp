@@ -26,6 +26,7 @@ namespace {
 constexpr const char* kTexturePath = "data/textures/ui/galaxy_map/";
 constexpr float kTile = 1024.0f;
 constexpr float kGridTile = 512.0f;
+constexpr float kRingWidthAt1280 = 64.0f;
 constexpr float kEpsilon = 1.1920929e-7f;
 constexpr float kCentreSeconds = 1.0f;
 constexpr float kBounceSeconds = 0.5f;
@@ -177,17 +178,23 @@ void GalaxyMap::addLink(const SolarSystemEntrance& from, const SolarSystemEntran
     if (length <= kEpsilon) return;
     const float ringWidth = spritesOf(world).getWidth(from.m_ring);
     const glm::vec2 unit = d / length;
+    // The link's pictures and gaps are sized for the ring of a screen 1280
+    // wide; the ring scales with the screen, and so do they.
+    const float scale = ringWidth / kRingWidthAt1280;
 
     const grelt::Entity line = spawnSprite(world, texture("G_M_line"), glm::vec2(0.5f), grelt::BlendingMode::ADD);
     graphOf(world).setPosition(line, glm::vec3(a.x + d.x / 2.0f, a.y + d.y / 2.0f, 0.0f));
     spritesOf(world).setRotation(line, -std::atan2(d.y, d.x) * 57.29578f);
-    spritesOf(world).setWidth(line, std::max(0.0f, length - ringWidth / 2.0f - 10.0f));
-    const float inset = ringWidth / 4.0f + 7.0f;
+    spritesOf(world).setSize(line, glm::vec2(std::max(0.0f, length - ringWidth / 2.0f - 10.0f * scale),
+                                             spritesOf(world).getHeight(line) * scale));
+    const float inset = ringWidth / 4.0f + 7.0f * scale;
     const grelt::Entity startCircle =
         spawnSprite(world, texture("line_end_circle"), glm::vec2(0.5f), grelt::BlendingMode::ADD);
+    spritesOf(world).setSize(startCircle, spritesOf(world).getSize(startCircle) * scale);
     graphOf(world).setPosition(startCircle, glm::vec3(glm::vec2(a.x, a.y) + unit * inset, 0.0f));
     const grelt::Entity endCircle =
         spawnSprite(world, texture("line_end_circle"), glm::vec2(0.5f), grelt::BlendingMode::ADD);
+    spritesOf(world).setSize(endCircle, spritesOf(world).getSize(endCircle) * scale);
     graphOf(world).setPosition(endCircle, glm::vec3(glm::vec2(b.x, b.y) - unit * inset, 0.0f));
     graphOf(world).attachChild(parent, startCircle);
     graphOf(world).attachChild(parent, endCircle);

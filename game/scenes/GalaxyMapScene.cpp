@@ -107,11 +107,7 @@ void GalaxyMapScene::onResourcesLoaded() {
     }
     m_ui->onFirstSolarSystemShown();
     m_ui->focusSolarSystem();
-    // The system's hints show now, with the view: one left queued would
-    // open over the first location's details instead.
-    if (GameState* player = ui::gameState(); player != nullptr && player->m_tutorial != nullptr) {
-        player->m_tutorial->tryShow(static_cast<std::int32_t>(TutorialScreen::SOLAR_SYSTEM));
-    }
+    m_viewAtRest = false;
     if (m_world != nullptr) {
         m_world->timeManager().registerTimeListener(this);
         m_listening = true;
@@ -155,6 +151,16 @@ void GalaxyMapScene::onUpdate() {
     if (m_galaxyMap != nullptr) m_galaxyMap->update(ui::gameFrameSeconds());
     if (m_ui != nullptr) m_ui->update();
     if (m_transition != nullptr && m_transition->update(ui::gameFrameSeconds())) m_transition.reset();
+    // Hints and captions placed while the labels still move would end up
+    // over them; a window opened meanwhile (a location's details) goes
+    // first.
+    const bool resting = m_transition == nullptr && (m_ui == nullptr || !m_ui->isBusy()) &&
+                         ((m_solarSystem != nullptr && !m_solarSystem->isCameraMoving()) ||
+                          (m_galaxyMap != nullptr && !m_galaxyMap->isAnimating()));
+    if (resting && !m_viewAtRest) {
+        m_viewAtRest = true;
+        if (m_ui != nullptr) m_ui->onViewAtRest();
+    }
 }
 
 void GalaxyMapScene::showSolarSystem(grelt::Id system) {
@@ -191,6 +197,7 @@ void GalaxyMapScene::showSolarSystem(grelt::Id system) {
             if (const SolarSystemSettings* shown = settingsOf(id)) {
                 m_solarSystem = std::make_unique<SolarSystem>(*m_world, this, *shown);
             }
+            m_viewAtRest = false;
             ui::publish(events::SimpleEvent{events::simple_event::SOLAR_SYSTEM_SHOWN});
             if (m_ambience != nullptr) m_ambience->setPaused(false);
             GalaxyMapUi::setGuiInput(true);
@@ -220,6 +227,7 @@ void GalaxyMapScene::showGalaxyMap() {
             grelt::svc().resourceManager().flushLoading();
             m_galaxyMap = std::make_unique<GalaxyMap>(*m_world, this);
             if (GameState* state = ui::gameState()) state->m_newLocationUnlocked = false;
+            m_viewAtRest = false;
             GalaxyMapUi::setGuiInput(true);
             ui::publish(events::SimpleEvent{events::simple_event::GALAXY_MAP_SHOWN});
             // The labels live in the HUD, which takes input again once the

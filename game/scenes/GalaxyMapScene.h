@@ -35,7 +35,9 @@ class CameraMoveWithFade;
 // when the scene ends. A last visited system the game data does not know
 // opens the first system of the galaxy map's settings, said once.
 // The galaxy map view is made at the end of the change to it and deleted
-// (its labels hidden first) when a change into a system starts.
+// (its labels hidden first) when a change into a system starts. Once a new
+// view has come to rest, with its labels where they stay, the HUD shows
+// what it has to say about it.
 class GalaxyMapScene final : public GameScene, public grelt::ITimeListener, public GalaxyMapHost {
 public:
     static SceneDescription description();
@@ -53,6 +55,9 @@ public:
     bool isTransitionRunning() const override { return m_transition != nullptr; }
     bool isGalaxyMapShown() const override { return m_galaxyMap != nullptr; }
     bool isSolarSystemShown() const override { return m_solarSystem != nullptr; }
+    // The view shown has come to rest since it was made: the system's camera
+    // has flown in, or the map has centred on its system.
+    bool isViewAtRest() const { return m_viewAtRest; }
     void collectFocusWidgets(std::vector<tb::TBWidget*>& widgets) const override;
 
     GalaxyMapUi* getUi() const { return m_ui.get(); }
@@ -83,6 +88,7 @@ private:
     std::unique_ptr<utils::CameraMoveWithFade> m_transition;
     bool m_listening = false;
     bool m_reportedUnknownSystem = false;
+    bool m_viewAtRest = false;
 };
 
 } // namespace zorva

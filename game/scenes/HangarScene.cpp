@@ -46,6 +46,7 @@ namespace {
 
 const grelt::Id kHangarLastStoryMission("ss_daar_battle_14");
 const grelt::Id kHangarScriptEntity("hangar_script_entity");
+const grelt::Id kHangarSkybox("hangar_skybox");
 constexpr const char* kHangarMusic = "event:/Music/Hangar";
 
 const glm::vec3 kHangarShipPosition(0.0f, 4.0f, 0.0f);
@@ -222,7 +223,17 @@ void HangarScene::onUpdate() {
         m_lootBox->update(dt);
         if (m_lootBox->m_finished) m_lootBox.reset();
     }
+    keepSkyboxAroundCamera();
     if (m_ui != nullptr) m_ui->update();
+}
+
+void HangarScene::keepSkyboxAroundCamera() {
+    grelt::World* world = m_world;
+    if (world == nullptr || world->getCamera() == nullptr) return;
+    // The sky is a box around the camera: centred elsewhere its corners
+    // and faces would show.
+    const grelt::Entity sky = world->sceneGraph().getByName(kHangarSkybox);
+    if (sky) world->sceneGraph().setPosition(sky, world->getCamera()->getPosition());
 }
 
 void HangarScene::leaveForMainMenu() {

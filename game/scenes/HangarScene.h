@@ -124,6 +124,9 @@ public:
     void onAppResumed() override {}
 
 private:
+    // The world's sky box ("hangar_skybox"), if it has one, moved to the
+    // camera.
+    void keepSkyboxAroundCamera();
     // Runs before a move; may change the move's target.
     using Before = std::function<void(glm::vec3& position, glm::quat& orientation)>;
     // Ends a running move at its target, then runs `before` and starts a

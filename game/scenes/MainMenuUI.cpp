@@ -118,12 +118,12 @@ bool MainMenuUI::OnEvent(const tb::TBWidgetEvent& ev) {
     }
     const tb::TBID id = ev.target->GetID();
     if (id == tb::TBID("btn_hv")) {
-        platform::openUrl(ZORVA_MAKER_SITE_URL);
+        utils::openLink(ZORVA_MAKER_SITE_URL);
         return true;
     }
     if (id == tb::TBID("btn_qv2")) {
         logAnalyticsEvent("qv2_click");
-        if (!m_promoUrl.empty()) platform::openUrl(m_promoUrl.c_str());
+        if (!m_promoUrl.empty()) utils::openLink(m_promoUrl);
         return true;
     }
     if (id == tb::TBID("btn_resume")) {

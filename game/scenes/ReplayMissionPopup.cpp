@@ -8,6 +8,7 @@
 #include "game/database/MissionDescription.h"
 #include "game/ui/common/UiServices.h"
 #include "tb/TBButton.h"
+#include "tb/TBEditField.h"
 #include "tb/TBFont.h"
 #include "tb/TBImageWidget.h"
 #include "tb/TBLayout.h"
@@ -64,22 +65,34 @@ ReplayMissionPopup::ReplayMissionPopup(grelt::Id system) : m_systemId(system) {
         if (first == nullptr) first = mission.get();
         auto* button = new ReplayMissionButton(mission->m_id);
         button->SetSkinBg(tb::TBID("ReplayMissionButton"));
+        // Every mission's button as wide as the list.
+        button->SetGravity(tb::WIDGET_GRAVITY_LEFT_RIGHT);
         auto* column = new tb::TBLayout(tb::AXIS_Y);
         column->SetSpacing(ui::dp(10));
         column->SetGravity(tb::WIDGET_GRAVITY_ALL);
         column->SetIgnoreInput(true);
         column->AddChild(textField(formatText(translate(tb::TBID("MISSION_TITLE_REPLAY")), {std::to_string(number)})));
-        tb::TBTextField* description = textField(mission->getReplayDescription().value_or(std::string()));
+        // Wrapped to the list's width: on one line it would run under the
+        // preview.
+        auto* description = new tb::TBEditField();
+        description->SetMultiline(true);
+        description->SetReadOnly(true);
+        description->SetAdaptToContentSize(true);
         description->SetSkinBg(tb::TBID("LightYellowText"));
+        description->SetTextAlign(tb::TB_TEXT_ALIGN_CENTER);
         tb::TBFontDescription font = description->GetCalculatedFontDescription();
         font.SetSize(ui::dp(16));
         description->SetFontDescription(font);
+        description->SetText(mission->getReplayDescription().value_or(std::string()).c_str());
         column->AddChild(description);
-        button->AddChild(column);
+        // Inside the button's padding, as its own text would be.
+        button->GetContentRoot()->AddChild(column);
         m_missionLayout->AddChild(button);
         ++number;
     }
     if (first != nullptr) selectMission(*first);
+    // The list came after the layout: the window takes the size it asks.
+    fitToContent();
 }
 
 void ReplayMissionPopup::selectMission(const MissionDescription& mission) {

@@ -55,6 +55,8 @@ public:
     JumpgateEntrance* getJumpgate() const { return m_jumpgate.get(); }
     ReplayMissionEntrance* getReplay() const { return m_replay.get(); }
     bool isCameraFrozen() const { return m_cameraFrozen; }
+    // The camera still flies in to where the view rests.
+    bool isCameraMoving() const { return m_cameraMove != nullptr; }
     bool isLeaving() const { return m_leaving; }
     std::size_t billboardCount() const { return m_billboards.size(); }
     const std::array<grelt::Entity, 5>& getOrbitPlanes() const { return m_orbitPlanes; }

@@ -18,6 +18,7 @@ namespace {
 constexpr const char* kRingUnselected = "data/textures/ui/galaxy_map/ring_unselected.texture";
 constexpr const char* kRingSelected = "data/textures/ui/galaxy_map/ring_select.texture";
 constexpr float kHalfPi = 1.5707964f;
+constexpr float kRingShare = 0.25f;
 
 } // namespace
 
@@ -36,11 +37,14 @@ SolarSystemEntrance::SolarSystemEntrance(grelt::World& world, State state, const
     sprites.setSize(m_image, m_size);
     sprites.setBlendMode(m_image, grelt::BlendingMode::ADD);
     graph.setPosition(m_image, at);
-    // The ring keeps its texture's size, so it is the picture's sibling
-    // (a child would take the picture's scale), placed by the entry's
-    // offset from the picture.
+    // The ring is the picture's sibling (a child would take the picture's
+    // scale), placed by the entry's offset from the picture. It is a
+    // quarter of the picture across, the size of its texture on a screen
+    // 1280 wide: at its texture's size on a small screen it would be as
+    // large as the planet it marks.
     m_ring = world.spawn();
     sprites.add(m_ring, grelt::Id(state == State::CURRENT ? kRingSelected : kRingUnselected));
+    sprites.setSize(m_ring, m_size * kRingShare);
     sprites.setBlendMode(m_ring, grelt::BlendingMode::ALPHA);
     graph.setPosition(m_ring, at + glm::vec3(entry.buttonTranslate, 0.0f));
     graph.attachChild(parent, m_image);
@@ -83,7 +87,7 @@ void SolarSystemEntrance::update(float dt) {
     const tb::TBRect rect = m_label->GetRect();
     const int x = static_cast<int>(at.x + size.x * 0.5f);
     const int y = static_cast<int>(at.y + size.y / 5.0f) - ui::dp(60);
-    m_label->SetRect(tb::TBRect(x, y, rect.w, rect.h));
+    m_label->SetRect(keptOnScreen(tb::TBRect(x, y, rect.w, rect.h)));
 }
 
 } // namespace zorva

@@ -92,9 +92,11 @@ void enqueueLevelTutorial(const char* stage) {
     }
 }
 
+// Any game controller counts, whether or not it offers the extended pad
+// profile (which the desktop's pads all do).
 bool controllerOrTv() {
     grelt::EngineController& engine = grelt::svc();
-    const bool pad = engine.isInitialized() && engine.inputManager().getControllersCount(0) > 0;
+    const bool pad = engine.isInitialized() && engine.inputManager().hasControllers();
     return pad || platform::isTvDevice();
 }
 

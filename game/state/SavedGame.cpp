@@ -117,10 +117,10 @@ bool saveGame(GameState& state) {
     if (EventLog* log = services().eventLog) log->write("save", stored ? kSaveGameKey : "failed");
     // The cloud copy goes out even when the local one failed: it may be the
     // only copy of this progress then. Nothing goes to the cloud before the
-    // first main mission is completed.
+    // first main mission is completed; the record just written holds the
+    // state's own save meta, so the state answers that without decoding it.
     if (CloudSaveWrapper* cloud = services().cloudSaves) {
-        const std::unique_ptr<SaveMeta> meta = readSaveMeta(bytes);
-        if (meta && !meta->lastMissionId.empty()) cloud->save(CloudSaveWrapper::autoSaveKey(), bytes);
+        if (!state.m_saveMeta.lastMissionId.empty()) cloud->save(CloudSaveWrapper::autoSaveKey(), bytes);
     }
     return stored;
 }

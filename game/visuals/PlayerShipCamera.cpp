@@ -116,12 +116,13 @@ void PlayerShipCamera::updateOrientation(float dt) {
     const glm::vec3 p = getPosition();
     if (m_flyby) {
         const glm::quat wanted = utils::createLookAt(p, p + 0.4f * heading, shipUp);
-        setOrientation(turnTowards(getOrientation(), wanted, kFlybyTurnRate * dt));
+        setOrientation(turnTowards(getOrientation(), wanted, utils::approachShare(kFlybyTurnRate, dt)));
         return;
     }
     const glm::vec3 up = glm::normalize(glm::vec3(getWorldTransform() * glm::vec4(0.0f, 1.0f, 0.0f, 0.0f)));
     const glm::quat roll = turnTowards(glm::quat(1.0f, 0.0f, 0.0f, 0.0f),
-                                       grelt::utils::math::fromToRotation(up, shipUp), kRollRate * dt);
+                                       grelt::utils::math::fromToRotation(up, shipUp),
+                                       utils::approachShare(kRollRate, dt));
     setOrientation(utils::createLookAt(p, p + 0.2f * heading, roll * up));
 }
 

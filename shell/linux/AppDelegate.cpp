@@ -103,6 +103,7 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
         if (m_options.fullscreen) {
             m_window->setFullscreen(true);
         }
+        grelt::platform::setTouchScreenPresent(m_window->hasTouchScreen());
     }
     m_rootViewController = std::make_unique<GameViewController>();
     m_rootViewController->setAccelerometerReceiver(m_accelerometerReceiver);
@@ -142,11 +143,18 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
 }
 
 void AppDelegate::presentLatestFrame() {
-    std::lock_guard lock(m_frameMutex);
-    if (m_window && m_frameFresh) {
-        m_window->present(m_frame.data(), m_frameWidth, m_frameHeight, static_cast<std::size_t>(m_frameWidth) * 4);
+    // The window system is called without the lock: the kit's thread hands
+    // the next frame over meanwhile, and nothing the window system does
+    // (however it fails) can leave that thread waiting on it.
+    {
+        std::lock_guard lock(m_frameMutex);
+        if (!m_window || !m_frameFresh) return;
+        m_shownFrame.swap(m_frame);
+        m_shownWidth = m_frameWidth;
+        m_shownHeight = m_frameHeight;
         m_frameFresh = false;
     }
+    m_window->present(m_shownFrame.data(), m_shownWidth, m_shownHeight, static_cast<std::size_t>(m_shownWidth) * 4);
 }
 
 bool AppDelegate::handle(const os::Event& event) {
@@ -216,6 +224,12 @@ bool AppDelegate::handle(const os::Event& event) {
         view.audioSessionInterrupted(event);
         break;
     case os::Event::Kind::Close:
+        return false;
+    case os::Event::Kind::Lost:
+        // Nothing more can be shown: the run ends as a closed window's does,
+        // the game saved, and says why.
+        trace("window lost: " + event.name);
+        m_windowLost = event.name;
         return false;
     }
     return true;
@@ -371,6 +385,12 @@ int AppDelegate::run() {
 
     applicationWillTerminate();
     int status = m_clickFailed ? kClickNotFound : 0;
+    if (m_windowLost) {
+        // A save that failed has said so itself.
+        std::fprintf(stderr, "zorva: %s; the run ends%s\n", m_windowLost->c_str(),
+                     grelt::platform::lastSaveFailure() ? "" : ", the game saved");
+        status = kWindowLost;
+    }
     if (!m_options.exitOnScene.empty() && !sceneReached) {
         std::fprintf(stderr, "zorva: the run ended before the scene %s showed\n", m_options.exitOnScene.c_str());
         status = kSceneNotReached;
@@ -419,20 +439,38 @@ bool receivesTouchAt(tb::TBWidget* root, tb::TBWidget* widget, int x, int y) {
     return hit == widget || (hit != nullptr && widget->IsAncestorOf(hit));
 }
 
-// The widget an input script names: an id, or ids joined by '/' for one
-// inside another ("btn_gift/notif_icon"), each looked for under the last.
-tb::TBWidget* findScripted(tb::TBWidget* root, const std::string& path) {
+// The count-th widget of that id under `in` (1 the first), in the order the
+// toolkit looks for one: a widget before its children, children in order.
+tb::TBWidget* nthWithId(tb::TBWidget* in, const tb::TBID& id, int& count) {
+    for (tb::TBWidget* child = in->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+        if (child->GetID() == id && --count == 0) return child;
+        if (tb::TBWidget* found = nthWithId(child, id, count)) return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+tb::TBWidget* AppDelegate::findScripted(tb::TBWidget* root, const std::string& path) {
     tb::TBWidget* found = root;
     std::size_t from = 0;
     while (found != nullptr && from <= path.size()) {
         const std::size_t end = std::min(path.find('/', from), path.size());
-        found = found->GetWidgetByID(tb::TBID(path.substr(from, end - from).c_str()));
+        std::string part = path.substr(from, end - from);
+        int count = 1;
+        if (const std::size_t mark = part.rfind(':'); mark != std::string::npos) {
+            const std::string number = part.substr(mark + 1);
+            if (number.empty() || number.size() > 4 || number.find_first_not_of("0123456789") != std::string::npos) {
+                return nullptr;
+            }
+            count = std::stoi(number);
+            part.erase(mark);
+        }
+        found = count > 0 ? nthWithId(found, tb::TBID(part.c_str()), count) : nullptr;
         from = end + 1;
     }
     return found;
 }
-
-} // namespace
 
 bool AppDelegate::handleHandEvents(std::vector<os::Event> events) {
     bool running = true;

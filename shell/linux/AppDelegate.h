@@ -17,6 +17,10 @@
 #include "shell/linux/InputScript.h"
 #include "shell/linux/ShellOptions.h"
 
+namespace tb {
+class TBWidget;
+}
+
 namespace shell {
 
 // The application: launches (allocator, window, root controller, engine),
@@ -96,6 +100,18 @@ public:
     // The exit status of a second copy started on a profile another copy
     // runs on.
     static constexpr int kProfileInUse = 2;
+    // The exit status of a run whose window, or the display it was on,
+    // went away under it (destroyed from outside, the X server's connection
+    // lost): the game is saved and the run ends.
+    static constexpr int kWindowLost = 5;
+
+    // The widget an input script's click or wait line names under the root:
+    // an id, or ids joined by '/' for one inside another
+    // ("btn_gift/notif_icon"), each looked for under the last; "ID:N" is the
+    // N-th widget of that id there, counted in the order the toolkit looks
+    // for one (the tabs of a tab bar, which all have the id "tab"). Null
+    // when there is none.
+    static tb::TBWidget* findScripted(tb::TBWidget* root, const std::string& path);
 
     // The last frame drawn, as a PNG file; empty when written, else why not.
     std::string saveScreenshot(const std::string& path) const;
@@ -185,6 +201,12 @@ private:
     int m_frameWidth = 0;
     int m_frameHeight = 0;
     bool m_frameFresh = false;
+    // The frame being shown, taken from the hand-over (main thread only).
+    std::vector<std::uint8_t> m_shownFrame;
+    int m_shownWidth = 0;
+    int m_shownHeight = 0;
+    // Why the window went away, once it did.
+    std::optional<std::string> m_windowLost;
 };
 
 } // namespace shell

@@ -7,6 +7,14 @@
 
 namespace shell {
 
+namespace {
+
+// The share of the way left that a hand closing at `rate` a second covers
+// in `seconds`: the same reach in a second at any frame rate.
+double closing(double rate, double seconds) { return seconds > 0.0 ? 1.0 - std::exp(-rate * seconds) : 0.0; }
+
+} // namespace
+
 HuntingHand::HuntingHand(double width, double height)
     : m_width(width), m_height(height), m_x(0.5 * width), m_y(0.5 * height) {}
 
@@ -111,8 +119,8 @@ void HuntingHand::aim(const HudView& hud, double seconds, double& moveX, double&
             }
         }
     }
-    moveX = kFollowRate * seconds * (targetX - m_x);
-    moveY = kFollowRate * seconds * (targetY - m_y);
+    moveX = closing(kFollowRate, seconds) * (targetX - m_x);
+    moveY = closing(kFollowRate, seconds) * (targetY - m_y);
 }
 
 void HuntingHand::awayFrom(const HudView::Enemy& seen, double& awayX, double& awayY) const {
@@ -224,8 +232,8 @@ void HuntingHand::settleOnMarker(const HudView& hud, double atX, double atY, dou
     const bool before = m_markerSeen && seconds > 0.0;
     const double slideX = before ? (atX - m_markerX) / seconds : 0.0;
     const double slideY = before ? (atY - m_markerY) / seconds : 0.0;
-    moveX = kSettleRate * seconds * (atX + kSettleLookAhead * slideX - hud.crosshairX);
-    moveY = kSettleRate * seconds * (atY + kSettleLookAhead * slideY - hud.crosshairY);
+    moveX = closing(kSettleRate, seconds) * (atX + kSettleLookAhead * slideX - hud.crosshairX);
+    moveY = closing(kSettleRate, seconds) * (atY + kSettleLookAhead * slideY - hud.crosshairY);
 }
 
 void HuntingHand::crosshairGoal(const HudView& hud, const HudView::Enemy* sighted, double& x, double& y) {
@@ -290,8 +298,8 @@ std::vector<os::Event> HuntingHand::step(const HudView& shown, double seconds) {
     }
     if (evading || breaking) {
         m_seen = false;
-        moveX = kFollowRate * seconds * (awayX - m_x);
-        moveY = kFollowRate * seconds * (awayY - m_y);
+        moveX = closing(kFollowRate, seconds) * (awayX - m_x);
+        moveY = closing(kFollowRate, seconds) * (awayY - m_y);
     } else {
         aim(hud, seconds, moveX, moveY);
     }

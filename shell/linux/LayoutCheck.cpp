@@ -25,10 +25,12 @@
 #include "tb/TBFont.h"
 #include "tb/TBImageWidget.h"
 #include "tb/TBLayout.h"
+#include "tb/TBLineBreak.h"
 #include "tb/TBLanguage.h"
 #include "tb/TBNode.h"
 #include "tb/TBTextField.h"
 #include "tb/TBWidget.h"
+#include "tb/TBWindow.h"
 
 extern char** environ;
 
@@ -38,6 +40,13 @@ namespace {
 
 // Below this a widget is faded out: the player does not see it.
 constexpr float kSeenOpacity = 0.02f;
+
+// The game's hint banner (a tutorial's notification) and a popup's title,
+// as their windows name them.
+const tb::TBID kHintId("hud_global_notification");
+const tb::TBID kWindowTitleId("window_title");
+// The row of a popup's close button, which sits in its title strip.
+const tb::TBID kCloseRowId("main_top_layout");
 
 // Deliberate choices the check would otherwise report, each with why it is
 // right. None today: every finding of the game's screens has been mended.
@@ -136,6 +145,61 @@ std::string drawnText(tb::TBWidget* widget, const std::string& text) {
     return out;
 }
 
+// A line break the language's rules do not allow, told as the two lines'
+// ends: a line that starts with closing punctuation or a small kana
+// ("。", ".", "ァ"), one that ends with opening punctuation ("「"), or a word
+// of letters (a Korean word among them) that wrapping split. Empty when
+// every break keeps the rules.
+std::string brokenLineRule(tb::TBEditField& field, int width) {
+    if (!field.GetMultiline()) return {};
+    const std::vector<tb::TBEditField::Line> lines = field.LayoutText(width);
+    const auto textOf = [](const tb::TBEditField::Line& line) {
+        std::string text;
+        for (const tb::TBEditField::Fragment& f : line.fragments) text += f.text;
+        return text;
+    };
+    std::string ending = lines.empty() ? std::string() : textOf(lines.front());
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const std::string before = std::move(ending);
+        ending = textOf(lines[k]);
+        if (before.empty() || ending.empty()) continue;
+        // The last character of the line before that is not a space or a
+        // mark, and whether spaces end that line.
+        std::uint32_t last = 0;
+        bool spaced = false;
+        for (int i = 0; i < static_cast<int>(before.size());) {
+            const std::uint32_t cp = tb::tb_utf8_decode(before.c_str(), static_cast<int>(before.size()), i);
+            const tb::TB_LINE_BREAK_CLASS kind = tb::tb_line_break_class(cp);
+            if (kind == tb::TB_LINE_BREAK_SPACE) {
+                spaced = true;
+            } else if (kind != tb::TB_LINE_BREAK_COMBINING) {
+                last = cp;
+                spaced = false;
+            }
+        }
+        int at = 0;
+        const std::uint32_t first = tb::tb_utf8_decode(ending.c_str(), static_cast<int>(ending.size()), at);
+        const tb::TB_LINE_BREAK_CLASS opens = tb::tb_line_break_class(first);
+        std::string rule;
+        if (opens == tb::TB_LINE_BREAK_CLOSING) {
+            rule = "a line starts with closing punctuation or a small kana";
+        } else if (last != 0 && tb::tb_line_break_class(last) == tb::TB_LINE_BREAK_OPENING) {
+            rule = "a line ends with opening punctuation";
+        } else if (lines[k].wrapped && !spaced && last != 0 && opens == tb::TB_LINE_BREAK_ALPHABETIC &&
+                   tb::tb_line_break_class(last) == tb::TB_LINE_BREAK_ALPHABETIC) {
+            rule = "a word is split between lines";
+        }
+        if (!rule.empty()) {
+            // The last few characters before the break and the first few after.
+            std::size_t from = before.size() > 12 ? before.size() - 12 : 0;
+            while (from > 0 && (static_cast<unsigned char>(before[from]) & 0xC0) == 0x80) --from;
+            return "a line break breaks the language's rules (" + rule + "): " + quoted(before.substr(from)) + " / " +
+                   quoted(std::string(ending));
+        }
+    }
+    return {};
+}
+
 struct Clickable {
     tb::TBWidget* widget;
     int x;  // its centre, in the root's coordinates
@@ -184,6 +248,12 @@ tb::TBRect inkOf(tb::TBWidget* widget, const std::string& text, int ox, int oy) 
     return tb::TBRect(ox + x, oy + pad.y + (pad.h - lineHeight) / 2, width, lineHeight);
 }
 
+// A text or a button where it lies, in the root's coordinates.
+struct Placed {
+    tb::TBWidget* widget;
+    tb::TBRect where;
+};
+
 struct Walk {
     tb::TBWidget& root;
     const IdNames& names;
@@ -192,6 +262,8 @@ struct Walk {
     std::vector<Clickable> clickables;
     std::vector<DrawnText> texts;
     std::vector<DrawnText> pictures;  // the rectangles images are drawn in
+    std::vector<Placed> contents;     // texts and buttons outside scrolling lists
+    std::vector<DrawnText> hints;     // hint banners, where they are drawn
     int painted = 0;
 
     void add(tb::TBWidget* widget, const std::string& what) {
@@ -308,6 +380,11 @@ struct Walk {
             glyphs(widget, text);
             if (where.w > 0 && where.h > 0) {
                 fit(widget, text);
+                if (auto* field = tb::TBSafeCast<tb::TBEditField>(widget)) {
+                    if (std::string broken = brokenLineRule(*field, field->GetPaddingRect().w); !broken.empty()) {
+                        add(widget, broken);
+                    }
+                }
                 tb::TBFontFace* font = widget->GetFont();
                 if (font != nullptr) {
                     texts.push_back({widget, inkOf(widget, drawnText(widget, text), ox + r.x, oy + r.y).Clip(clip),
@@ -316,6 +393,9 @@ struct Walk {
             }
         }
         if (shows || clickable) place(widget, where, clip, scrolled, shows, clickable);
+        if ((shows || clickable) && !scrolled && !where.IsEmpty()) contents.push_back({widget, where});
+        if (widget->GetID() == kWindowTitleId && !shows) emptyTitle(widget, where);
+        if (widget->GetID() == kHintId && !where.IsEmpty()) hints.push_back({widget, where.Clip(clip), 0, order});
         if ((widget->IsOfType<tb::TBImageWidget>() || widget->IsOfType<tb::TBSkinImage>()) && !where.IsEmpty()) {
             pictures.push_back({widget, where.Clip(clip), 0, order});
         }
@@ -423,6 +503,63 @@ struct Walk {
         }
     }
 
+    // A popup whose title strip shows nothing: a bar across its top that
+    // says nothing about what the popup is.
+    void emptyTitle(tb::TBWidget* title, const tb::TBRect& where) {
+        const tb::TBWidget* strip = title->GetParent();
+        if (where.IsEmpty() || strip == nullptr || strip->GetRect().IsEmpty()) return;
+        add(title, "its window's title strip shows no title");
+    }
+
+    // The window a widget belongs to: its nearest window ancestor.
+    static tb::TBWindow* windowOf(tb::TBWidget* widget) {
+        for (tb::TBWidget* up = widget->GetParent(); up != nullptr; up = up->GetParent()) {
+            if (auto* window = tb::TBSafeCast<tb::TBWindow>(up)) return window;
+        }
+        return nullptr;
+    }
+
+    // Texts and buttons of a window that run out of its padding rectangle,
+    // into the frame around it: the frame is drawn over them, or they over
+    // it. What the window draws there itself is no content: the pieces of
+    // its frame (its children other than layouts, with what they hold) and
+    // its title strip's row of the close button.
+    void frameCuts() {
+        for (const Placed& content : contents) {
+            tb::TBWindow* window = windowOf(content.widget);
+            if (window == nullptr) continue;
+            tb::TBWidget* piece = content.widget;
+            bool frame = false;
+            while (piece->GetParent() != window) {
+                frame = frame || piece->GetID() == kCloseRowId;
+                piece = piece->GetParent();
+            }
+            if (frame || piece->GetID() == kCloseRowId || !piece->IsOfType<tb::TBLayout>()) continue;
+            int x = 0;
+            int y = 0;
+            window->ConvertToRoot(x, y);
+            const tb::TBRect pad = window->GetPaddingRect();
+            const tb::TBRect inside(x + pad.x, y + pad.y, pad.w, pad.h);
+            if (contains(inside, content.where)) continue;
+            const tb::TBRect& at = content.where;
+            add(content.widget, "is cut by the frame of its window " + describe(window, names) + " at " +
+                                    std::to_string(at.x) + "," + std::to_string(at.y) + " " + std::to_string(at.w) +
+                                    "x" + std::to_string(at.h));
+        }
+    }
+
+    // A hint banner drawn over a text of the screen below it (a label, a
+    // caption, a tab): the hint hides what it may be about.
+    void hintsOverTexts() {
+        for (const DrawnText& hint : hints) {
+            for (const DrawnText& text : texts) {
+                if (text.order > hint.order || related(hint.widget, text.widget) || text.ink.IsEmpty()) continue;
+                const tb::TBRect both = hint.ink.Clip(text.ink);
+                if (both.w > 1 && both.h > 1) add(hint.widget, "is drawn over the text of " + describe(text.widget, names));
+            }
+        }
+    }
+
     // A tap on each clickable widget's centre: what it reaches.
     void taps() {
         for (const Clickable& tapped : clickables) {
@@ -446,6 +583,28 @@ struct Walk {
         }
     }
 };
+
+// A text of the HUD drawn over its crosshair ("aim_image"), where the
+// player looks to aim: it hides what is aimed at, and the crosshair hides
+// the text. Texts of another window (a question or a lesson that stops the
+// game) take the screen over on purpose and are not the HUD's.
+void textsOverTheCrosshair(Walk& walk) {
+    const tb::TBID crosshairId("aim_image");
+    for (const DrawnText& crosshair : walk.pictures) {
+        if (crosshair.widget->GetID() != crosshairId || crosshair.ink.IsEmpty()) continue;
+        tb::TBWidget* hud = Walk::topLevel(&walk.root, crosshair.widget);
+        for (const DrawnText& text : walk.texts) {
+            if (text.ink.IsEmpty() || Walk::related(text.widget, crosshair.widget) ||
+                Walk::topLevel(&walk.root, text.widget) != hud) {
+                continue;
+            }
+            const tb::TBRect both = text.ink.Clip(crosshair.ink);
+            if (both.w > 1 && both.h > 1) {
+                walk.add(text.widget, "its text is drawn over the crosshair " + describe(crosshair.widget, walk.names));
+            }
+        }
+    }
+}
 
 // Every "@KEY" a node tree shows and every id it names.
 void collect(tb::TBNode* node, const std::string& file, LayoutCheckData& data, std::set<std::string>& keys) {
@@ -471,12 +630,15 @@ void collect(tb::TBNode* node, const std::string& file, LayoutCheckData& data, s
 } // namespace
 
 std::vector<std::string> checkWidgets(tb::TBWidget& root, const IdNames& names) {
-    Walk walk{root, names, tb::TBRect(0, 0, root.GetRect().w, root.GetRect().h), {}, {}, {}, {}, 0};
+    Walk walk{root, names, tb::TBRect(0, 0, root.GetRect().w, root.GetRect().h), {}, {}, {}, {}, {}, {}, 0};
     for (tb::TBWidget* child = root.GetFirstChild(); child != nullptr; child = child->GetNext()) {
         walk.visit(child, 0, 0, walk.screen, false, 1.0f);
     }
     walk.taps();
     walk.crossings();
+    textsOverTheCrosshair(walk);
+    walk.frameCuts();
+    walk.hintsOverTexts();
     std::vector<std::string> unique;
     for (std::string& line : walk.found) {
         if (std::find(unique.begin(), unique.end(), line) == unique.end()) unique.push_back(std::move(line));

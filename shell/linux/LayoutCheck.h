@@ -30,9 +30,13 @@ struct ShellOptions;
 // centre, when tapped, reaches another clickable one; within a window, a
 // text drawn over another text or a button it is no part of, two texts run
 // into each other on a line, a picture drawn over a text or a button
-// (other than its own button's badge); a text against the screen's side; a
-// character the
-// widget's font has no glyph for; and a language key that a layout names
+// (other than its own button's badge); a window's text or button cut by the
+// window's frame; a hint banner over a text of the screen below it; a
+// popup's title strip without a title; a text against the screen's side; a
+// line break against the language's rules (a line that starts with closing
+// punctuation or a small kana, ends with opening punctuation, or a word
+// that wrapping split); a text of the HUD drawn over its crosshair; a
+// character the widget's font has no glyph for; and a language key that a layout names
 // or the game asks for but a language file lacks. Deliberate choices are
 // named with their reasons in the check's list of exceptions.
 

@@ -14,8 +14,10 @@
 #include "tb/TBLanguage.h"
 #include "game/app/EventLog.h"
 #include "game/flow/GameController.h"
-#include "game/flow/LayoutTour.h"
-#include "game/flow/WindowShowcase.h"
+#include "shell/linux/testing/AutoContinue.h"
+#include "shell/linux/testing/HudReading.h"
+#include "shell/linux/testing/LayoutTour.h"
+#include "shell/linux/testing/WindowShowcase.h"
 #include "game/flow/Zorva3dAppDelegate.h"
 #include "shell/linux/AppDelegate.h"
 #include "shell/linux/EngineOnlyDelegate.h"
@@ -25,6 +27,12 @@
 #ifndef ZORVA_DEFAULT_BUNDLE
 #define ZORVA_DEFAULT_BUNDLE "."
 #endif
+
+// Read by LeakSanitizer in the sanitizer builds, unused elsewhere. The
+// system's D-Bus library, which SDL's video starts with a window and never
+// shuts down, keeps a buffer where the leak checker cannot see it: not the
+// program's to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
 
@@ -172,6 +180,7 @@ int main(int argc, char** argv) {
         FMOD::System::setDefaultOutput(FMOD_OUTPUTTYPE_NOSOUND);
     }
     std::unique_ptr<LayoutCheckPass> layoutPass;
+    std::unique_ptr<zorva::AutoContinue> continuing;
     shell::AppDelegate app(std::move(*options));
     if (app.options().engineSample) {
         shell::EngineOnlyDelegate& sample = shell::EngineOnlyDelegate::instance();
@@ -182,8 +191,9 @@ int main(int argc, char** argv) {
     } else {
         zorva::Zorva3dAppDelegate& game = zorva::Zorva3dAppDelegate::instance();
         game.setFixedFrameTime(frameTime);
-        game.setShowWindow(app.options().showWindow);
         game.setStartScene(app.options().scene);
+        // The showcase's window opens over the menu itself, not over its splash.
+        if (!app.options().showWindow.empty() && app.options().scene.empty()) game.setStartScene("main_menu");
         if (!app.options().mission.empty()) {
             Json::Value params;
             if (!app.options().missionParams.empty()) {
@@ -195,7 +205,16 @@ int main(int argc, char** argv) {
             game.setStartMission(app.options().mission, params);
         }
         game.setExtraScript(app.options().extraScript.string());
-        game.setAutoContinue(app.options().autoContinue);
+        game.setRunHooks(
+            [&continuing, autoContinue = app.options().autoContinue,
+             showWindow = app.options().showWindow](zorva::GameController& controller) {
+                if (autoContinue) continuing = std::make_unique<zorva::AutoContinue>();
+                if (!showWindow.empty()) {
+                    controller.runWhenSceneShown(
+                        [&controller, showWindow] { zorva::WindowShowcase::show(showWindow, controller); });
+                }
+            },
+            [&continuing] { continuing.reset(); });
         game.setEventLog(eventLog.get());
         grelt::setAppDelegate(&game);
         // A pad's motion sensor stands in for the device's accelerometer,
@@ -215,7 +234,7 @@ int main(int argc, char** argv) {
         app.setUsageFailureSource([&game] { return game.failedOnUsage(); });
         app.setSceneSource([&game] { return shell::AppDelegate::SceneReport{game.shownScene(), game.scenesShown()}; });
         app.setHudSource([&game] {
-            const zorva::HudReading reading = game.battleHud();
+            const zorva::HudReading reading = zorva::readBattleHud(game.controller());
             shell::HudView view;
             view.shown = reading.shown;
             view.crosshairX = reading.crosshair.x;
@@ -261,5 +280,6 @@ int main(int argc, char** argv) {
         });
     }
     const int status = app.run();
+    if (!app.options().engineSample) zorva::Zorva3dAppDelegate::instance().setRunHooks({}, {});
     return status == 0 && layoutPass != nullptr && layoutPass->findings() > 0 ? 1 : status;
 }

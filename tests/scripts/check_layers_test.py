@@ -37,8 +37,12 @@ class CheckLayers(unittest.TestCase):
     def test_includes_and_links_downward_pass(self):
         root = self.tree({
             "game/app/A.h": "#pragma once\n",
-            "game/ui/common/W.cpp": '#include "game/ui/common/W.h"\n#include "game/app/A.h"\n#include "engine/core/Id.h"\n',
-            "game/level/L.cpp": '#include "game/ui/common/W.h"\n#include "game/app/A.h"\n',
+            "game/ui/common/W.h": "#pragma once\n",
+            "game/ui/common/W.cpp": '#include "W.h"\n#include "game/app/A.h"\n#include "engine/core/Id.h"\n'
+                                    '#include <json/value.h>\n#include "sqrat.h"\n',
+            "game/level/L.cpp": '#include "game/ui/common/W.h"\n#include "../app/A.h"\n#include <game/app/A.h>\n'
+                                '#include "../../engine/core/Id.h"\n',
+            "game/level/L.inl": '#  include "../ui/common/W.h"\n',
             "game/level/CMakeLists.txt": "grelt_library(zorva_level SOURCES L.cpp PUBLIC zorva_ui_common zorva_app)\n",
         })
         self.assertEqual(self.run_on(root), (0, ""))
@@ -55,12 +59,43 @@ class CheckLayers(unittest.TestCase):
             ("game/app/B.h", '#include "game/scenes/S.h"\n',
              "game/app/B.h:1: includes game/scenes/S.h, a folder README.md does not list"),
             ("game/scenes/S.cpp", "\n", "game/scenes/S.cpp: game/scenes is not in README.md's list of layers"),
+            ("game/scenes/S.inl", "\n", "game/scenes/S.inl: game/scenes is not in README.md's list of layers"),
+            # Every form the compiler takes, in every kind of file.
+            ("game/app/C.cpp", '#include "../level/L.h"\n',
+             "game/app/C.cpp:1: game/app includes ../level/L.h (game/level/L.h), a layer above it"),
+            ("game/ui/common/X.h", '#include "./../../level/L.h"\n',
+             "game/ui/common/X.h:1: game/ui/common includes ./../../level/L.h (game/level/L.h), a layer above it"),
+            ("game/app/D.cpp", '#include "../../game/level/L.h"\n',
+             "game/app/D.cpp:1: game/app includes ../../game/level/L.h (game/level/L.h), a layer above it"),
+            ("game/app/E.cpp", "#include <game/level/L.h>\n",
+             "game/app/E.cpp:1: game/app includes game/level/L.h, a layer above it"),
+            ("game/app/F.cpp", '#include "game/app/../level/L.h"\n',
+             "game/app/F.cpp:1: game/app includes game/app/../level/L.h (game/level/L.h), a layer above it"),
+            ("game/app/G.cpp", '  #  include"game/level/L.h"\n',
+             "game/app/G.cpp:1: game/app includes game/level/L.h, a layer above it"),
+            ("game/app/A.inl", '#include "game/level/L.h"\n',
+             "game/app/A.inl:1: game/app includes game/level/L.h, a layer above it"),
+            ("game/app/A.hpp", "#include <game/ui/common/W.h>\n",
+             "game/app/A.hpp:1: game/app includes game/ui/common/W.h, a layer above it"),
+            ("game/app/H.cpp", '#include "../scenes/S.h"\n',
+             "game/app/H.cpp:1: includes ../scenes/S.h (game/scenes/S.h), a folder README.md does not list"),
         ]
         for path, text, line in cases:
             with self.subTest(path=path):
                 status, out = self.run_on(self.tree({path: text}))
                 self.assertEqual(status, 1)
                 self.assertIn(line, out.splitlines())
+
+    def test_a_quoted_include_is_the_file_beside_it_when_there_is_one(self):
+        # As the compiler reads it: "sub/../../level/L.h" from game/app is
+        # game/level/L.h while game/app/sub exists, and otherwise a path from
+        # the root, which leaves the repository.
+        include = {"game/level/L.h": "#pragma once\n", "game/app/A.cpp": '#include "sub/../../level/L.h"\n'}
+        status, out = self.run_on(self.tree(dict(include, **{"game/app/sub/K.h": "#pragma once\n"})))
+        self.assertEqual(status, 1)
+        self.assertIn("game/app/A.cpp:1: game/app includes sub/../../level/L.h (game/level/L.h), a layer above it",
+                      out.splitlines())
+        self.assertEqual(self.run_on(self.tree(include)), (0, ""))
 
     def test_a_readme_without_the_game_row_fails(self):
         status, out = self.run_on(self.tree({"game/app/A.h": "\n"}, readme="# nothing here\n"))

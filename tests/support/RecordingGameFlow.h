@@ -3,16 +3,17 @@
 // The game's flow for tests that run screens or levels without the game
 // controller: it records the scene changes and launches asked for, keeps
 // the pause flag (pausing the engine's current world as the controller
-// does), the lifecycle listeners and the pad receiver, counts the saves,
-// makes a new game state on a reset (into the services table it is given)
-// and decodes loaded records as the controller does, and can play the
-// application's resign and return to its listeners.
+// does), the lifecycle listeners and the pad receiver, counts the saves
+// (running onSave at each), makes a new game state on a reset (into the
+// services table it is given) and decodes loaded records as the controller
+// does, and can play the application's resign and return to its listeners.
 //
 //   zorva::test::RecordingGameFlow flow;
 //   installed.flow = &flow;               // the test's services table
 //   ... flow.scenes.back().id == zorva::MAIN_MENU ...
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -82,7 +83,10 @@ public:
         }
         return true;
     }
-    void saveGame() override { ++saves; }
+    void saveGame() override {
+        ++saves;
+        if (onSave) onSave();
+    }
     bool bootScriptFailed() const override { return bootFailed; }
 
     // The application leaves the foreground: the listeners hear first, then
@@ -103,6 +107,8 @@ public:
     int resets = 0;
     int fadesRemoved = 0;
     int saves = 0;
+    // Runs at each save: a test that reads the record on disk writes it here.
+    std::function<void()> onSave;
     bool bootFailed = false;
     std::vector<std::vector<std::uint8_t>> loads;
 };

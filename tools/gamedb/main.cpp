@@ -38,9 +38,12 @@ const char* nameOf(const char* (&names)[N], std::int32_t value) {
 }
 
 std::string levels(const std::vector<float>& values) {
-    std::string text;
-    for (float v : values) text += (text.empty() ? "" : " ") + std::to_string(static_cast<int>(v));
-    return "[" + text + "]";
+    std::string text = "[";
+    for (float v : values) {
+        if (text.size() > 1) text += ' ';
+        text += std::to_string(static_cast<int>(v));
+    }
+    return text + "]";
 }
 
 void loadEnglish(grelt::ResourceFileSystem& files) {

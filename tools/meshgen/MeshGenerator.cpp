@@ -106,29 +106,6 @@ std::vector<GrmeshPart> makeShip() {
     return {hull, cockpit};
 }
 
-std::vector<GrmeshPart> makeHangarShip() {
-    GrmeshPart hull;
-    hull.material = "hull";
-    const V3 nose{0.0f, 0.0f, -2.6f};
-    const V3 tailTop{0.0f, 0.3f, 1.2f};
-    const V3 tailBottom{0.0f, -0.25f, 1.2f};
-    const V3 wingLeft{-1.7f, -0.05f, 1.4f};
-    const V3 wingRight{1.7f, -0.05f, 1.4f};
-    addDeltaHull(hull, nose, tailTop, tailBottom, wingLeft, wingRight);
-    // The fins stand on the wings, seen from both sides.
-    for (const float x : {-0.9f, 0.9f}) {
-        const V3 root{x, 0.05f, 0.4f};
-        const V3 back{x, 0.05f, 1.3f};
-        const V3 tip{x, 0.75f, 1.45f};
-        addTriangle(hull, root, back, tip, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f);
-        addTriangle(hull, root, tip, back, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f);
-    }
-    // The small ship's canopy, set back a little.
-    GrmeshPart cockpit = makeShip()[1];
-    for (std::size_t i = 2; i < cockpit.vertices.size(); i += 14) cockpit.vertices[i] -= 0.3f;
-    return {hull, cockpit};
-}
-
 std::vector<GrmeshPart> makeFighter() {
     GrmeshPart body;
     body.material = "fighter";

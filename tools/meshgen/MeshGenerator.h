@@ -26,9 +26,6 @@ std::vector<std::uint8_t> writeGrmesh(std::uint16_t format, const std::vector<Gr
 GrmeshPart makeBox(const std::string& material, float halfX, float halfY, float halfZ);
 // A small ship: a pointed hull and a cockpit canopy, two materials.
 std::vector<GrmeshPart> makeShip();
-// A ship's own hangar model: a longer, swept hull with two upright tail
-// fins and the small ship's canopy, materials "hull" and "cockpit".
-std::vector<GrmeshPart> makeHangarShip();
 // An enemy fighter: a slim body with forward-swept wings and a tail fin,
 // nose at -z, one material "fighter"; about 4 units long and 3.6 wide.
 std::vector<GrmeshPart> makeFighter();

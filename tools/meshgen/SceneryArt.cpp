@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace grelt::meshgen {
 
@@ -204,25 +205,56 @@ Picture makeSunRaysPicture(int size) {
 
 Picture makeStarsPicture(int width, int height) {
     Picture p = picture(width, height);
+    std::vector<float> light(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0.0f);
     for (int y = 0; y < height; ++y) {
         // A faint band of haze across the middle of the sky.
         const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
         const float haze = std::max(0.0f, 1.0f - std::abs(v - 0.5f) * 5.0f);
         for (int x = 0; x < width; ++x) {
-            std::uint8_t* px = pixel(p, x, y);
-            px[0] = byte(0.02f + 0.10f * haze);
-            px[1] = byte(0.02f + 0.06f * haze);
-            px[2] = byte(0.07f + 0.12f * haze);
-            px[3] = 255;
-            // A fixed scatter of stars, some warm, some cold.
-            const unsigned hash = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u;
-            if (hash % 61 == 0) {
-                const float bright = 0.5f + 0.5f * static_cast<float>(hash % 7) / 6.0f;
-                const int tint = static_cast<int>(hash % 3);
-                px[0] = byte(bright * (tint == 2 ? 0.75f : 1.0f));
-                px[1] = byte(bright * 0.95f);
-                px[2] = byte(bright * (tint == 1 ? 0.7f : 1.0f));
+            float* at = &light[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3];
+            at[0] = 0.02f + 0.10f * haze;
+            at[1] = 0.02f + 0.06f * haze;
+            at[2] = 0.07f + 0.12f * haze;
+        }
+    }
+    // A fixed scatter of stars, some warm, some cold: each a small round dot
+    // that fades from its middle, a few texels across, so that the sky drawn
+    // far larger than its picture shows round points of light.
+    const int stars = width * height / 600;
+    unsigned seed = 12345u;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    constexpr float kSpread = 0.8f;  // texels
+    for (int star = 0; star < stars; ++star) {
+        const float cx = next() * static_cast<float>(width);
+        const float cy = next() * static_cast<float>(height);
+        const float bright = 0.45f + 0.55f * next() * next();
+        const float tint = next();
+        const float colour[3] = {bright * (tint > 0.67f ? 0.75f : 1.0f), bright * 0.95f,
+                                 bright * (tint < 0.33f ? 0.7f : 1.0f)};
+        for (int dy = -3; dy <= 3; ++dy) {
+            for (int dx = -3; dx <= 3; ++dx) {
+                const int x = (static_cast<int>(cx) + dx + width) % width;
+                const int y = static_cast<int>(cy) + dy;
+                if (y < 0 || y >= height) continue;
+                const float ox = static_cast<float>(static_cast<int>(cx) + dx) + 0.5f - cx;
+                const float oy = static_cast<float>(y) + 0.5f - cy;
+                const float glow = std::exp(-(ox * ox + oy * oy) / (2.0f * kSpread * kSpread));
+                float* at = &light[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3];
+                for (int c = 0; c < 3; ++c) at[c] += colour[c] * glow;
             }
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float* at = &light[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3];
+            std::uint8_t* px = pixel(p, x, y);
+            px[0] = byte(at[0]);
+            px[1] = byte(at[1]);
+            px[2] = byte(at[2]);
+            px[3] = 255;
         }
     }
     return p;

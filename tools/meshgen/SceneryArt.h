@@ -43,7 +43,8 @@ Picture makeLensRingPicture(int size);
 Picture makeLensHexagonPicture(int size);
 // Rays out of a bright centre.
 Picture makeSunRaysPicture(int size);
-// A night sky: dark blue with a haze band and fixed white and tinted stars.
+// A night sky: dark blue with a haze band and fixed white and tinted stars,
+// each a small round dot that fades from its middle.
 Picture makeStarsPicture(int width, int height);
 
 } // namespace grelt::meshgen

@@ -244,16 +244,20 @@ ShipModel bossDaar() {
 // -1.4 to 1.4, y -0.3 to 0.45, z -2 to 1), so each handles alike: a hull's
 // turning inertia follows its bounds.
 
-// The Endurance, every pilot's first ship: the classic delta with its canopy
-// and twin tail booms with fins; 3 long.
+// The Endurance, every pilot's first ship: a stout hexagonal fuselage
+// under a raised canopy, swept wings with a gun pod along each tip and twin
+// tail fins; 3 long. It collides as its older delta did (makeEnduranceHull),
+// which its outline keeps close to.
 ShipModel endurance() {
     GrmeshPart hull = part("hull");
-    addDeltaHull(hull, {0.0f, 0.0f, -2.0f}, {0.0f, 0.35f, 1.0f}, {0.0f, -0.3f, 1.0f}, {-1.4f, 0.0f, 0.9f},
-                 {1.4f, 0.0f, 0.9f});
+    addLoft(hull, {{-2.0f, 0, 0, 0}, {-1.2f, 0.2f, 0.14f, 0.02f}, {0.0f, 0.36f, 0.3f, 0}, {0.8f, 0.32f, 0.24f, 0},
+                   {1.0f, 0.24f, 0.16f, 0}},
+            6, kHexagon);
     GrmeshPart trim = part("trim");
-    addMirroredBox(trim, {0.75f, 0.05f, 0.6f}, {0.1f, 0.1f, 0.4f});
-    for (const float x : {-0.75f, 0.75f}) addPlate(trim, {{x, 0.15f, 0.4f}, {x, 0.15f, 1.0f}, {x, 0.45f, 1.0f}});
-    return {"endurance", {hull, trim, canopy(-0.9f, 0.0f, 0.1f, 0.25f, 0.35f)}};
+    addMirroredPlate(trim, {{0.3f, 0.0f, -0.6f}, {1.22f, 0.0f, 0.35f}, {1.22f, 0.0f, 0.85f}, {0.3f, 0.0f, 0.9f}});
+    addMirroredBox(trim, {1.3f, 0.0f, 0.55f}, {0.1f, 0.08f, 0.35f});
+    for (const float x : {-0.3f, 0.3f}) addPlate(trim, {{x, 0.2f, 0.45f}, {x, 0.2f, 0.95f}, {x * 1.2f, 0.42f, 1.0f}});
+    return {"endurance", {hull, trim, canopy(-1.0f, -0.2f, 0.15f, 0.22f, 0.3f)}};
 }
 
 // The Avalon: a slim fuselage, forward canards, long swept wings and a tall
@@ -269,12 +273,38 @@ ShipModel avalon() {
     return {"avalon", {hull, trim, canopy(-1.1f, -0.3f, 0.18f, 0.18f, 0.25f)}};
 }
 
+// The Tornado X: a slim octagonal pod between two engine booms that run
+// back to the tail, on arrow wings that reach past the booms, with a fin on
+// each boom and a keel beneath; 3 long. It collides as the small ship's
+// wedge (meshes/ship.grmesh), which its outline keeps close to.
+ShipModel tornadoX() {
+    GrmeshPart hull = part("hull");
+    addLoft(hull, {{-2.0f, 0, 0, 0}, {-1.0f, 0.3f, 0.22f, 0.05f}, {0.2f, 0.36f, 0.26f, 0.05f}, {0.7f, 0.24f, 0.18f, 0.05f}},
+            8, kOctagon);
+    GrmeshPart trim = part("trim");
+    addMirroredBox(trim, {0.85f, -0.05f, 0.45f}, {0.12f, 0.15f, 0.55f});
+    addMirroredPlate(trim, {{0.3f, 0.0f, -0.2f}, {1.4f, 0.0f, 0.55f}, {1.4f, 0.0f, 0.85f}, {0.3f, 0.0f, 0.6f}});
+    for (const float x : {-0.85f, 0.85f}) addPlate(trim, {{x, 0.1f, 0.4f}, {x, 0.1f, 1.0f}, {x, 0.4f, 0.95f}});
+    addPlate(trim, {{0.0f, -0.15f, 0.1f}, {0.0f, -0.15f, 0.7f}, {0.0f, -0.3f, 0.75f}});
+    return {"tornado_x", {hull, trim, canopy(-1.2f, -0.4f, 0.2f, 0.18f, 0.25f)}};
+}
+
 } // namespace
+
+std::vector<GrmeshPart> makeEnduranceHull() {
+    GrmeshPart hull = part("hull");
+    addDeltaHull(hull, {0.0f, 0.0f, -2.0f}, {0.0f, 0.35f, 1.0f}, {0.0f, -0.3f, 1.0f}, {-1.4f, 0.0f, 0.9f},
+                 {1.4f, 0.0f, 0.9f});
+    GrmeshPart trim = part("trim");
+    addMirroredBox(trim, {0.75f, 0.05f, 0.6f}, {0.1f, 0.1f, 0.4f});
+    for (const float x : {-0.75f, 0.75f}) addPlate(trim, {{x, 0.15f, 0.4f}, {x, 0.15f, 1.0f}, {x, 0.45f, 1.0f}});
+    return {hull, trim, canopy(-0.9f, 0.0f, 0.1f, 0.25f, 0.35f)};
+}
 
 std::vector<ShipModel> makeShipModels() {
     return {bomber(),     guard(),     spawner(),      drone(),        shieldDrone(),  carrier(),
             capital(),    cargo(),     bossFlamy(),    bossRevada(),   bossCatseye(),  bossKongelar(),
-            bossAtria(),  bossDaar(),  endurance(),    avalon()};
+            bossAtria(),  bossDaar(),  endurance(),    avalon(),       tornadoX()};
 }
 
 } // namespace grelt::meshgen

@@ -24,4 +24,10 @@ struct ShipModel {
 // Every ship kind's model, in a fixed order.
 std::vector<ShipModel> makeShipModels();
 
+// The shape the Endurance collides as, under its model: the delta with its
+// engines, tail fins and canopy that it has always been hit and pushed as,
+// so that a new look leaves its fights as they were (the Tornado X keeps
+// the small ship's wedge, meshes/ship.grmesh, the same way).
+std::vector<GrmeshPart> makeEnduranceHull();
+
 } // namespace grelt::meshgen

@@ -2,7 +2,7 @@
 //
 //   build/bin/meshgen [DATA_DIR]     (default: data)
 //
-// writes DATA_DIR/meshes/{crate,ship,tornado_x_hangar,fighter,rock,turret_rack,turret_gun,shield,shield_impact}.grmesh and
+// writes DATA_DIR/meshes/{crate,ship,fighter,rock,turret_rack,turret_gun,shield,shield_impact}.grmesh and
 // DATA_DIR/textures/{crate,hull,sprite}.png, the trail glow
 // DATA_DIR/textures/vfx_atlas/trails/trail_002.png and the PVRTC-compressed
 // DATA_DIR/textures/hull_pvrtc.ktx; the mining field's asteroids, their
@@ -19,7 +19,8 @@
 // models of the ship kinds, DATA_DIR/meshes/NAME.grmesh each (bomber, guard,
 // spawner, drone, shield_drone, carrier, capital, cargo, the bosses
 // boss_flamy, boss_revada, boss_catseye, boss_kongelar, boss_atria,
-// boss_daar, and the player's endurance and avalon).
+// boss_daar, and the player's endurance, avalon and tornado_x), with the
+// Endurance's collision hull DATA_DIR/meshes/endurance_hull.grmesh.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -50,12 +51,12 @@ int main(int argc, char** argv) {
     bool ok = true;
     ok &= writeFile((root / "meshes/crate.grmesh").string(), writeGrmesh(2, {makeBox("crate", 0.5f, 0.5f, 0.5f)}));
     ok &= writeFile((root / "meshes/ship.grmesh").string(), writeGrmesh(2, makeShip()));
-    ok &= writeFile((root / "meshes/tornado_x_hangar.grmesh").string(), writeGrmesh(2, makeHangarShip()));
     ok &= writeFile((root / "meshes/fighter.grmesh").string(), writeGrmesh(2, makeFighter()));
     ok &= writeFile((root / "meshes/rock.grmesh").string(), writeGrmesh(2, {makeRock(3.0f)}));
     for (const ShipModel& model : makeShipModels()) {
         ok &= writeFile((root / "meshes" / (model.name + ".grmesh")).string(), writeGrmesh(2, model.parts));
     }
+    ok &= writeFile((root / "meshes/endurance_hull.grmesh").string(), writeGrmesh(2, makeEnduranceHull()));
     ok &= writeFile((root / "meshes/turret_rack.grmesh").string(), writeGrmesh(2, {makeTurretRack()}));
     ok &= writeFile((root / "meshes/turret_gun.grmesh").string(), writeGrmesh(2, {makeTurretBarrel()}));
     ok &= writeFile((root / "meshes/shield.grmesh").string(), writeGrmesh(2, {makeShieldSphere("shield", 1.0f, 8, 12)}));
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
                         writeGrmesh(2, {makeDebrisShard(piece)}));
     }
     ok &= writeFile((root / "objects/skybox/skybox.grmesh").string(), writeGrmesh(2, {makeSkybox(10.0f, 12, 24)}));
-    ok &= writePng((root / "objects/skybox/stars.png").string(), makeStarsPicture(128, 64));
+    ok &= writePng((root / "objects/skybox/stars.png").string(), makeStarsPicture(1024, 512));
     ok &= writePng((root / "textures/vfx_atlas/ship_effects/Glow.png").string(), makeGlowPicture(32));
     const std::filesystem::path lens = root / "textures/vfx_atlas/lens_flare";
     ok &= writePng((lens / "lens5.png").string(), makeLensDiscPicture(32));

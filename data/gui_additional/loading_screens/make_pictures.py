@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the ten loading-screen pictures (64 x 48 RGB PNGs, 4:3) and their
-".texture" descriptions next to this script.
+"""Writes the ten loading-screen pictures (1280 x 960 RGB PNGs, 4:3, the
+size a screen 1280 wide shows them at across its width) and their ".texture"
+descriptions next to this script.
 
-Each picture is a starry sky over a planet in its location's colours. Run it
-again after changing a colour; the files in the tree are its output. Only the
-standard library is used.
+Each picture is a starry sky over a planet in its location's colours, its
+light in even steps (flat bands keep the files small). Run it again after
+changing a colour; the files in the tree are its output. Only the standard
+library is used.
 """
 import math
 import os
@@ -15,7 +17,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import pngfile  # noqa: E402  (data/pngfile.py)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-W, H = 64, 48
+W, H = 1280, 960
+STARS = 700
+BANDS = 24
 
 # name: (sky colour, planet colour)
 LOCATIONS = {
@@ -38,17 +42,26 @@ def png(path, pixel):
 
 def picture(name, sky, planet):
     rng = random.Random(name)
-    stars = {(rng.randrange(W), rng.randrange(H)) for _ in range(40)}
+    # Stars of two by two pixels, some brighter than others.
+    stars = {}
+    for _ in range(STARS):
+        sx, sy, light = rng.randrange(W - 1), rng.randrange(H - 1), 150 + rng.randrange(100)
+        for dx in (0, 1):
+            for dy in (0, 1):
+                stars[(sx + dx, sy + dy)] = light
     cx, cy, r = W * 0.65, H * 0.75, H * 0.45
 
     def pixel(x, y):
-        d = math.hypot(x - cx, y - cy)
-        if d < r:
-            shade = 0.45 + 0.55 * max(0.0, 1.0 - d / r)
-            return tuple(int(c * shade) for c in planet)
-        if (x, y) in stars:
-            return (230, 230, 230)
-        return sky
+        d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+        light = stars.get((x, y))
+        behind = (light, light, light) if light is not None else sky
+        if d >= r + 1.0:
+            return behind
+        shade = round((0.45 + 0.55 * max(0.0, 1.0 - d / r)) * BANDS) / BANDS
+        lit = tuple(c * shade for c in planet)
+        # The rim blends into the sky over a pixel.
+        cover = min(1.0, max(0.0, r + 0.5 - d))
+        return tuple(int(a * cover + b * (1.0 - cover)) for a, b in zip(lit, behind))
 
     png(name + ".png", pixel)
     with open(os.path.join(HERE, name + ".texture"), "w") as f:

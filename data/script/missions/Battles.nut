@@ -59,18 +59,31 @@ class BattleTriggers {
 class StoryBattleTriggers extends BattleTriggers {
     objective = null;
     rewards = null;
+    // When the battle's lessons are queued: once the new objective has been
+    // announced (its banner's 3.5 s and fade), so that a lesson never opens
+    // over the announcement or the panel coming in.
+    lessonsAt = null;
+    static announced = 4.5;
 
     constructor(objectiveKey, missionRewards) {
         objective = objectiveKey;
         rewards = missionRewards;
     }
     function getIntro() { return { type = "player_flyby", time = 3.2 }; }
+    // The banner announces a new objective; the panel says which, once.
     function onIntroCompleted() {
-        ui().newObjective(zorva.TranslateString(objective), zorva.TranslateString(objective));
-        // A new player's first battles teach as they start: how to fight in
-        // the first, how to set the speed in the second.
-        if (isFirstAttemptAt("ss_flamy_battle_1")) zorva.TryEnqueueActionTutorial();
-        if (isFirstAttemptAt("ss_flamy_battle_2")) zorva.TryEnqueueSpeedControlTutorial();
+        ui().newObjective("", zorva.TranslateString(objective));
+        lessonsAt = time + announced;
+    }
+    function onUpdate(dt) {
+        if (lessonsAt != null && time + dt >= lessonsAt) {
+            lessonsAt = null;
+            // A new player's first battles teach as they start: how to fight
+            // in the first, how to set the speed in the second.
+            if (isFirstAttemptAt("ss_flamy_battle_1")) zorva.TryEnqueueActionTutorial();
+            if (isFirstAttemptAt("ss_flamy_battle_2")) zorva.TryEnqueueSpeedControlTutorial();
+        }
+        base.onUpdate(dt);
     }
     function isFirstAttemptAt(mission) {
         return scene.getMissionId().id == grelt.Id(mission).id && !zorva.IsMissionComplete(mission);
@@ -158,8 +171,7 @@ class FreeHuntTriggers extends BattleTriggers {
     function getIntro() { return { type = "from_portal" }; }
     function onIntroCompleted() {
         ui().setFreeHuntMode();
-        local text = zorva.TranslateString("FREEHUNT_OBJECTIVE");
-        ui().newObjective(text, text);
+        ui().newObjective("", zorva.TranslateString("FREEHUNT_OBJECTIVE"));
     }
     function onUpdate(dt) {
         base.onUpdate(dt);
@@ -265,7 +277,7 @@ class ExplorationTriggers extends BattleTriggers {
     // With every container aboard the pilot is asked whether to leave; a
     // pilot who stays is asked again a while later.
     function onUpdate(dt) {
-        time += dt;
+        base.onUpdate(dt);
         if (found < total || leaving || asked) return;
         if (time < askAgainAt) return;
         asked = true;
@@ -320,10 +332,13 @@ class DaarFinaleTriggers extends StoryBattleTriggers {
             startLeg();
         }
     }
+    // A run starts as another message takes the banner (the new objective
+    // for the first, the flagship laid open for the second): its news waits
+    // for its turn in the queue rather than being dropped or cutting in.
     function startLeg() {
         leg++;
         legStart = grelt.world().sceneGraph.getWorldPosition(convoy);
-        ui().newGeneralInfo(zorva.TranslateString("DAAR_CONVOY_RUNS"), 2.0);
+        ui().newGeneralInfoQueued(zorva.TranslateString("DAAR_CONVOY_RUNS"), 2.0);
     }
     function legDone() {
         local at = grelt.world().sceneGraph.getWorldPosition(convoy);

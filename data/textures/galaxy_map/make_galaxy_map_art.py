@@ -3,9 +3,10 @@
 the grid and noise planes, the sun, the entrance icons (battle, mining, free
 hunt, boss, daily, replay, jumpgate), the selection ring and arrows
 (textures/galaxy_map/*.png with their ".texture"), and the three backgrounds
-of the location details window (gui/galaxy_map/*_details_back.png). Small,
-seeded, RGBA; only the standard library is used. Run it again after changing
-a picture; the files in the tree are its output.
+of the location details window (gui/galaxy_map/*_details_back.png, at the
+size the window shows them). Small, seeded, RGBA; only the standard library
+is used. Run it again after changing a picture; the files in the tree are
+its output.
 """
 import json
 import math
@@ -103,7 +104,7 @@ def panel(size, colour):
     w, h = size
 
     def pixel(x, y):
-        border = x < 2 or y < 2 or x >= w - 2 or y >= h - 2
+        border = x < 3 or y < 3 or x >= w - 3 or y >= h - 3
         shade = 0.7 + 0.3 * (1.0 - y / h)
         if border:
             return (*colour, 255)
@@ -144,7 +145,8 @@ def main():
     for name, colour in (("location_details_back", (120, 170, 255)), ("mining_details_back", (90, 210, 120)),
                          ("daily_details_back", (70, 180, 230))):
         path = os.path.join(gui, name + ".png")
-        write_png(path, (64, 32), panel((64, 32), colour))
+        # The size the panel is shown at on a screen 1280 wide (350 x 160 dp).
+        write_png(path, (560, 256), panel((560, 256), colour))
         write_texture(path)
 
 

@@ -61,6 +61,8 @@ DefaultWindow::DefaultWindow(tb::TBWidget* parent)
                                 &m_borderTopTile}) {
         AddChild(piece);
     }
+    // Named, so that a look at the screen can tell the title strip's text.
+    m_title.SetID(tb::TBID("window_title"));
     m_title.SetTextAlign(tb::TB_TEXT_ALIGN_CENTER);
     m_borderTopTile.AddChild(&m_title);
 
@@ -73,12 +75,14 @@ DefaultWindow::DefaultWindow(tb::TBWidget* parent)
     m_closeButtonPadding->SetSkinBg(tb::TBID("TBWindowClosePadding"));
     m_closeButtonPadding->AddChild(m_closeButton);
     m_topLayout->AddChild(m_closeButtonPadding);
-    // The close button's row is as tall as the title strip at least: the
-    // strip grows with the screen, the close button's picture does not, and
-    // content placed under a shorter row would start inside the strip.
+    // The close button's row is as tall as the title strip at least: content
+    // placed under a shorter row would start inside the strip. The row takes
+    // the window's spare height too, and the button keeps to its top, in the
+    // strip.
     tb::LayoutParams topRow;
     topRow.min_h = titleStripHeight();
     m_topLayout->SetLayoutParams(topRow);
+    m_topLayout->SetLayoutPosition(tb::LAYOUT_POSITION_LEFT_TOP);
     m_mainLayout->AddChild(m_topLayout);
     m_contentRoot->SetSkinBg(tb::TBID("TBWindowPadding"));
     m_mainLayout->AddChild(m_contentRoot);
@@ -194,6 +198,9 @@ void DefaultWindow::fitToContent() {
 }
 
 void DefaultWindow::show() {
+    // What was written into it since its layout was read (a name, a price)
+    // has its room.
+    fitToContent();
     // Opened again while it still slides in: it slides to where it rests,
     // not to where the first slide had got to.
     tb::TBRect to = GetRect();
@@ -301,11 +308,10 @@ tb::PreferredSize DefaultWindow::OnCalculatePreferredSize(const tb::SizeConstrai
         size.min_h += element->GetPaddingV();
         size.pref_h += element->GetPaddingV();
     }
-    // Over the content: the close button's row, as tall as the title strip
-    // at least. The strip is as wide as the title with its insets.
-    const int top = preferred(*m_topLayout).pref_h;
-    size.min_h += top;
-    size.pref_h += top;
+    // The main layout's size, which the content's is, holds the close
+    // button's row over the content, as tall as the title strip at least:
+    // counted again, it would leave a strip-high blank in every window. The
+    // strip is as wide as the title with its insets.
     size.pref_w = std::max(size.pref_w, titleWidth());
     return size;
 }

@@ -36,6 +36,7 @@ public:
     // False when the file cannot be read: the window then stays empty.
     bool loadLayout(const char* path);
     void loadLayoutFromNode(tb::TBNode& node);
+    // Takes the size its content asks for now (fitToContent), then opens.
     void show();
     // Takes the size its content asks for now (a text set after the layout
     // was loaded), centred again unless the layout placed it; a layout that

@@ -16,8 +16,10 @@ public:
     TBOBJECT_SUBCLASS(HudNotification, tb::TBWindow);
 
     // Kinds place it: 0 under "hud_top_bgr", 1 and 2 the same and they hide
-    // "captions_content", 3 under "progress_bar_health_layout"; others where
-    // the root's placement puts it.
+    // "captions_content" until it closes, 3 under "progress_bar_health_layout";
+    // others where the root's placement puts it. Where that would hide a
+    // text of the screen, it takes the nearest place below that hides none
+    // (or the least).
     static HudNotification* create(const tb::TBID& textKey, int kind);
     // Closes the open notification, if there is one.
     static void hide();
@@ -35,6 +37,7 @@ private:
     HudNotification() = default;
 
     tb::TBWidgetSafePointer m_dimmer;
+    tb::TBWidgetSafePointer m_hiddenCaptions;
 };
 
 } // namespace zorva

@@ -1,6 +1,7 @@
 #include "game/ui/common/InformationPopup.h"
 
 #include "game/database/LanguageText.h"
+#include "game/ui/common/UiHelpers.h"
 #include "tb/TBNode.h"
 
 namespace zorva {
@@ -54,7 +55,10 @@ InformationPopup* InformationPopup::createConfirmationWithKey(const tb::TBID& ke
 
 void InformationPopup::setInfoText(tb::TBWidget* popup, const char* text) {
     if (popup == nullptr) return;
-    if (tb::TBWidget* info = popup->GetWidgetByID(tb::TBID("txt_info"))) info->SetText(text);
+    if (tb::TBWidget* info = popup->GetWidgetByID(tb::TBID("txt_info"))) {
+        info->SetText(text);
+        utils::balanceLines(info);
+    }
     // The window was sized for the layout alone: it takes the text's size.
     if (auto* window = tb::TBSafeCast<DefaultWindow>(popup)) window->fitToContent();
 }

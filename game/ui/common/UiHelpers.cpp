@@ -5,14 +5,18 @@
 
 #include "game/app/EventLog.h"
 #include "game/app/GameServices.h"
+#include "game/database/LanguageText.h"
 
 #include "game/gameplay/LoaderReports.h"
 #include "game/online/PlatformServices.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/UiServices.h"
+#include "tb/TBFont.h"
 #include "tb/TBImageWidget.h"
 #include "tb/TBLayout.h"
+#include "tb/TBEditField.h"
 #include "tb/TBProgressSpinner.h"
+#include "tb/TBSkin.h"
 #include "tb/TBWidgetsAnimationManager.h"
 #include "tb/TBWindow.h"
 
@@ -111,8 +115,86 @@ std::string formatTimeHMS(std::int64_t seconds) {
     return text;
 }
 
+void balanceLines(tb::TBWidget* widget) {
+    auto* field = tb::TBSafeCast<tb::TBEditField>(widget);
+    const tb::LayoutParams* params = field != nullptr ? field->GetLayoutParams() : nullptr;
+    if (params == nullptr || !field->GetMultiline()) return;
+    const int widest = params->max_w != tb::LayoutParams::UNSPECIFIED ? params->max_w : params->pref_w;
+    if (widest == tb::LayoutParams::UNSPECIFIED || widest <= 0) return;
+    const tb::TBSkinElement* skin = field->GetSkinBgElement();
+    const int padding = skin != nullptr ? skin->GetPaddingH() : 0;
+    const auto lines = [field, padding](int width) { return field->LayoutText(std::max(1, width - padding)).size(); };
+    const std::size_t count = lines(widest);
+    if (count < 2) return;
+    int low = padding + 1;
+    int high = widest;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (lines(middle) <= count) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    tb::LayoutParams narrowed = *params;
+    narrowed.min_w = narrowed.pref_w = narrowed.max_w = high;
+    field->SetLayoutParams(narrowed);
+}
+
 void createStoreErrorPopup() {
     InformationPopup::createInfoWithKey(tb::TBID(platform::isAndroid() ? "STORE_ERROR_ANDROID" : "STORE_ERROR_IOS"));
+}
+
+void openLink(const std::string& url) {
+    if (platform::openUrl(url.c_str())) return;
+    const std::string format = translate(tb::TBID("LINK_NOT_OPENED"));
+    InformationPopup* popup = InformationPopup::createInfo(formatText(format, {url}).c_str());
+    tb::TBWidget* info = popup != nullptr ? popup->GetWidgetByID(tb::TBID("txt_info")) : nullptr;
+    tb::TBFontFace* font = info != nullptr ? info->GetFont() : nullptr;
+    if (font == nullptr) return;
+    // An address has no spaces to wrap at: it goes in lines of its own.
+    const tb::TBSkinElement* skin = info->GetSkinBgElement();
+    const int width = info->GetPreferredSize().pref_w - (skin != nullptr ? skin->GetPaddingH() : 0);
+    std::string wrapped(1, '\n');
+    wrapped += wrapAddress(url, *font, width);
+    InformationPopup::setInfoText(popup, formatText(format, {wrapped}).c_str());
+}
+
+std::string wrapAddress(const std::string& address, tb::TBFontFace& font, int width) {
+    const auto fits = [&font, width](const std::string& text) {
+        return font.GetStringWidth(text.c_str(), static_cast<int>(text.size())) <= width;
+    };
+    std::string lines;
+    std::string line;
+    const auto endLine = [&lines, &line] {
+        if (line.empty()) return;
+        lines += (lines.empty() ? "" : "\n") + line;
+        line.clear();
+    };
+    std::size_t from = 0;
+    while (from < address.size()) {
+        const std::size_t slash = address.find('/', from);
+        const std::size_t end = slash == std::string::npos ? address.size() : slash + 1;
+        std::string part = address.substr(from, end - from);
+        from = end;
+        if (fits(line + part)) {
+            line += part;
+            continue;
+        }
+        endLine();
+        // A part wider than a line is cut between characters (never inside
+        // one's UTF-8 bytes).
+        for (std::size_t i = 0; i < part.size();) {
+            std::size_t next = i + 1;
+            while (next < part.size() && (static_cast<unsigned char>(part[next]) & 0xC0) == 0x80) ++next;
+            const std::string character = part.substr(i, next - i);
+            if (!line.empty() && !fits(line + character)) endLine();
+            line += character;
+            i = next;
+        }
+    }
+    endLine();
+    return lines;
 }
 
 tb::TBWidget* createSpinnerOverlay() {
@@ -153,6 +235,16 @@ bool insideWindow(const tb::TBWidget* widget) {
         if (tb::TBSafeCast<tb::TBWindow>(w) != nullptr) return true;
     }
     return false;
+}
+
+tb::TBWidget* topWindow(tb::TBWidget* root) {
+    if (root == nullptr) return nullptr;
+    for (tb::TBWidget* child = root->GetLastChild(); child != nullptr; child = child->GetPrev()) {
+        if (tb::TBSafeCast<tb::TBWindow>(child) != nullptr && !child->GetIsDying() && child->GetVisibilityCombined()) {
+            return child;
+        }
+    }
+    return nullptr;
 }
 
 void setVisible(tb::TBWidget* widget, bool visible) {

@@ -6,6 +6,7 @@
 
 namespace tb {
 class TBAnimationObject;
+class TBFontFace;
 class TBSkinImage;
 class TBWidget;
 }
@@ -56,6 +57,10 @@ bool liesIn(const tb::TBWidget* widget, const tb::TBWidget* in);
 // True when the widget or one of its parents is a window.
 bool insideWindow(const tb::TBWidget* widget);
 
+// The window on top of the GUI root: its last child that is a window, shown
+// and not closing; null when there is none (or no root).
+tb::TBWidget* topWindow(tb::TBWidget* root);
+
 // Shows or hides (keeping its place) a widget that may be missing.
 void setVisible(tb::TBWidget* widget, bool visible);
 // Places the widget's children anew for its current size, as its parent
@@ -68,8 +73,23 @@ void layOutChildren(tb::TBWidget* widget);
 // counts keep their signs in each field, as integer division leaves them.
 std::string formatTimeHMS(std::int64_t seconds);
 
+// A wrapping text field narrowed to the least width that keeps the number
+// of lines its layout's width gives it (its lines come out even, never a
+// word left alone on the last one). Its layout's width (or widest) stays
+// the most it takes; a text of one line keeps it.
+void balanceLines(tb::TBWidget* field);
+
 // An information popup saying the store cannot be reached.
 void createStoreErrorPopup();
+
+// Asks the platform to open the web page; where it cannot (no program here
+// opens links), an information popup gives the player its address, in lines
+// that fit the popup.
+void openLink(const std::string& url);
+// A web address in lines no wider than `width` pixels of the font, each
+// ending after a '/' where it can (a longer run of the address is cut
+// where it must); lines are joined by '\n'.
+std::string wrapAddress(const std::string& address, tb::TBFontFace& font, int width);
 
 // A small spinning wheel centred on the screen, not yet added anywhere.
 tb::TBWidget* createSpinnerOverlay();

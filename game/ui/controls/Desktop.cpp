@@ -43,15 +43,34 @@ void Desktop::init(ControlsHost* host) {
         if (tb::TBWidget* touch = hud->GetWidgetByID(tb::TBID("mobile_controls_layout"))) {
             touch->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);
         }
+        m_pauseButton.Set(hud->GetWidgetByID(tb::TBID("btn_pause")));
     }
     m_ammo.init(hud, host != nullptr && host->getMissionKind() == MissionKind::EXPLORATION,
                 host != nullptr ? &host->getWorld() : nullptr);
     m_ammo.update();
 }
 
-void Desktop::onResume() { grelt::platform::pointerHook(false); }
+void Desktop::onResume() {
+    m_active = true;
+    steerWithPointer(!m_windowOver);
+}
 
-void Desktop::onPause() { grelt::platform::pointerHook(true); }
+void Desktop::onPause() {
+    m_active = false;
+    steerWithPointer(false);
+}
+
+void Desktop::setWindowOver(bool over) {
+    m_windowOver = over;
+    steerWithPointer(m_active && !over);
+}
+
+void Desktop::steerWithPointer(bool steer) {
+    if (steer == m_steering) return;
+    m_steering = steer;
+    if (tb::TBWidget* pause = m_pauseButton.Get()) pause->SetIgnoreInput(steer);
+    grelt::platform::pointerHook(!steer);
+}
 
 PlayerShipControlsState Desktop::getState(float /*frameTime*/) {
     m_ammo.update();

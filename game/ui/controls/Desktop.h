@@ -4,6 +4,7 @@
 
 #include "game/ui/controls/AmmoCounters.h"
 #include "game/ui/controls/IPlayerShipControls.h"
+#include "tb/TBWidgetSafePointer.h"
 
 namespace zorva::controls {
 
@@ -12,7 +13,11 @@ namespace zorva::controls {
 // fires, the right button or F launches a missile and E a probe on release,
 // Shift boosts and the wheel works the throttle. The touch layout is hidden;
 // the missile and probe counters stay on screen. While active the platform
-// hides and confines the pointer; on pause it is freed.
+// hides and confines the pointer; on pause it is freed, and so it is while
+// a window is over the level (a lesson, a question), whose buttons want a
+// pointer the player sees. A click while the pointer steers is a shot,
+// never a press of the pause button under the hidden pointer: the button
+// takes the pointer again once it is freed (Escape pauses meanwhile).
 //
 // The steering is a pointer's (see PlayerShipControlsState): the same in
 // every direction, nothing within a few pixels of the centre, then a gentle
@@ -44,9 +49,19 @@ public:
     void onResume() override;
     void onPause() override;
     PlayerShipControlsState getState(float frameTime) override;
+    // A window came over the level, or the last one went.
+    void setWindowOver(bool over);
 
 private:
+    // Takes the pointer for steering, or gives it back; nothing when it
+    // already is so.
+    void steerWithPointer(bool steer);
+
     AmmoCounters m_ammo;
+    tb::TBWidgetSafePointer m_pauseButton;
+    bool m_active = false;
+    bool m_windowOver = false;
+    bool m_steering = false;
     std::int32_t m_throttle = 100;
 };
 

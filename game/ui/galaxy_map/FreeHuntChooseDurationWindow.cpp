@@ -25,6 +25,7 @@ FreeHuntChooseDurationWindow::FreeHuntChooseDurationWindow(std::shared_ptr<const
     m_fiveMinutesButton = GetWidgetByID(tb::TBID("btn_5_min"));
     if (m_twoMinutesButton != nullptr) m_twoMinutesButton->SetText(durationText(2).c_str());
     if (m_fiveMinutesButton != nullptr) m_fiveMinutesButton->SetText(durationText(5).c_str());
+    fitToContent();
 }
 
 bool FreeHuntChooseDurationWindow::OnEvent(const tb::TBWidgetEvent& ev) {

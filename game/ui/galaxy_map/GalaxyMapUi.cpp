@@ -179,6 +179,18 @@ void GalaxyMapUi::showSystemLockedPopup(grelt::Id system) { m_lockedPopup = new 
 
 bool GalaxyMapUi::isBusy() const { return m_windows->count() > 0 || !isStackEmpty() || m_lockedPopup != nullptr; }
 
+void GalaxyMapUi::onViewAtRest() {
+    GameState* state = ui::gameState();
+    Tutorial* tutorial = state != nullptr ? state->m_tutorial.get() : nullptr;
+    if (m_scene != nullptr && m_scene->isGalaxyMapShown()) {
+        showGalaxyCaption();
+        if (tutorial != nullptr) tutorial->tryEnqueue(kStageGalaxyMap, kScreenGalaxyMap);
+    }
+    if (tutorial != nullptr) {
+        tutorial->tryShow(m_scene != nullptr && m_scene->isGalaxyMapShown() ? kScreenGalaxyMap : kScreenSolarSystem);
+    }
+}
+
 void GalaxyMapUi::onFirstSolarSystemShown() {
     showSystemCaption();
     if (GameState* state = ui::gameState(); state != nullptr && state->m_tutorial != nullptr) {
@@ -255,16 +267,12 @@ void GalaxyMapUi::onSimpleEvent(const events::SimpleEvent& event) {
         HudNotification::hide();
         utils::fadeOutWidget(m_hud, false, 400.0);
         break;
-    case se::GALAXY_MAP_SHOWN: {
+    case se::GALAXY_MAP_SHOWN:
         utils::fadeInWidget(m_hud, tb::ANIMATION_CURVE_SPEED_UP, 200.0);
-        bool tutorialShown = false;
-        if (GameState* state = ui::gameState(); state != nullptr && state->m_tutorial != nullptr) {
-            state->m_tutorial->tryEnqueue(kStageGalaxyMap, kScreenGalaxyMap);
-            tutorialShown = state->m_tutorial->tryShow(kScreenGalaxyMap);
-        }
-        if (!tutorialShown) showGalaxyCaption();
+        // The caption comes once the map has centred: the labels it passes
+        // on the way would run under it.
+        utils::setVisible(m_captions, false);
         break;
-    }
     case se::SOLAR_SYSTEM_SHOWN:
         utils::fadeInWidget(m_hud, tb::ANIMATION_CURVE_SPEED_UP, 200.0);
         showSystemCaption();

@@ -50,6 +50,10 @@ public:
     // is up: the views then take no touches.
     bool isBusy() const;
     void onFirstSolarSystemShown();
+    // The view shown has come to rest (the scene tells): the map's caption
+    // and the tutorial's hints for the view, now that the labels stay where
+    // they are.
+    void onViewAtRest();
     // Focus on the first label of a new solar-system view, else on the HUD.
     void focusSolarSystem();
     void update() {}

@@ -2,6 +2,7 @@
 
 #include "game/app/GameFlow.h"
 #include "game/database/GameDatabase.h"
+#include "game/database/LanguageText.h"
 #include "game/database/SolarSystemSettings.h"
 #include "game/state/GameState.h"
 #include "game/ui/common/UiServices.h"
@@ -13,6 +14,8 @@ namespace zorva {
 TravelToSolarSystemWindow::TravelToSolarSystemWindow(GalaxyMapHost* scene, grelt::Id system)
     : m_scene(scene), m_systemId(system) {
     loadLayout("data/gui/galaxy_map/travel_to_system.tb.txt");
+    // Titled with where it goes (a system's name is its own language key).
+    SetText(translate(tb::TBID(system.getId())).c_str());
     const GameDatabase* database = ui::database();
     const SolarSystemSettings* settings = database != nullptr ? database->getSolarSystem(system) : nullptr;
     // Without a record the layout's picture stays.

@@ -1,6 +1,7 @@
 #include "game/ui/hangar/AboutWindow.h"
 
 #include "game/online/PlatformServices.h"
+#include "game/ui/common/UiHelpers.h"
 
 namespace zorva {
 
@@ -24,7 +25,7 @@ bool AboutWindow::OnEvent(const tb::TBWidgetEvent& ev) {
             return true;
         }
         if (ev.target->GetID() == tb::TBID("btn_privacy")) {
-            platform::openUrl(privacyPolicyUrl());
+            utils::openLink(privacyPolicyUrl());
             return true;
         }
     }

@@ -37,9 +37,11 @@ void BuyShipDialog::confirm() {
     state->addShip(shipId);
     state->setPlayerShip(shipId);
     if (state->m_playerInventory) state->m_playerInventory->revalidateEquipment();
-    if (GameFlow* flow = services().flow) flow->saveGame();
     state->m_newShipObtained = true;
+    // Announced before the save: what the quests make of the purchase
+    // reaches the disk with it.
     publish(events::PlayerBoughtShip{shipId});
+    if (GameFlow* flow = services().flow) flow->saveGame();
 }
 
 bool BuyShipDialog::OnEvent(const tb::TBWidgetEvent& ev) {

@@ -8,8 +8,9 @@
 namespace zorva {
 
 // Confirms buying a ship for soft currency and carries it out: spends, adds
-// the ship, makes it current, refits the equipment, saves, marks the new
-// ship for the hangar's notice and publishes PlayerBoughtShip. The
+// the ship, makes it current, refits the equipment, marks the new ship for
+// the hangar's notice, publishes PlayerBoughtShip and then saves, so that
+// the save holds what the quests made of it. The
 // confirmation checks again that the ship is affordable and not owned, so a
 // balance that dropped meanwhile, or a second confirmation, buys nothing.
 class BuyShipDialog : public DefaultWindow {

@@ -11,6 +11,16 @@
 
 namespace zorva {
 
+namespace {
+
+// The weapon's name and the "empty" text take turns in one place under
+// the picture: the one not shown takes no room.
+void showInPlace(tb::TBWidget* text, bool shown) {
+    if (text != nullptr) text->SetVisibility(shown ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_GONE);
+}
+
+} // namespace
+
 EquipmentIcon::EquipmentIcon(int kind, InventoryScreen* owner) : slotKind(kind), screen(owner) {
     SetAxis(tb::AXIS_Y);
     ui::loadLayout(this, "data/gui/hangar/equipment_icon.tb.txt");
@@ -23,9 +33,9 @@ EquipmentIcon::EquipmentIcon(int kind, InventoryScreen* owner) : slotKind(kind),
     emptyText = GetWidgetByID(tb::TBID("txt_empty"));
     preview = GetWidgetByIDAndType<tb::TBImageWidget>(tb::TBID("image_preview"));
     icon = GetWidgetByID(tb::TBID("icon"));
-    utils::setVisible(nameText, false);
+    showInPlace(nameText, false);
     if (emptyText != nullptr) {
-        emptyText->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
+        showInPlace(emptyText, true);
         emptyText->SetSkinBg(tb::TBID("RedText"));
         emptyText->SetText(translate(tb::TBID("UNSUPPORTED_BY_SHIP")).c_str());
     }
@@ -39,8 +49,8 @@ void EquipmentIcon::setState(int value) {
     if (value == kEmpty) {
         utils::setNotificationIcon(icon, false);
         utils::setVisible(stars, false);
-        utils::setVisible(emptyText, true);
-        utils::setVisible(nameText, false);
+        showInPlace(emptyText, true);
+        showInPlace(nameText, false);
         if (preview != nullptr) preview->SetImage(tb::TBImage());
         if (emptyText != nullptr) {
             emptyText->SetSkinBg(tb::TBID("LightYellowText"));
@@ -56,10 +66,10 @@ void EquipmentIcon::setItem(const UniquePlayerItem& weapon) {
     const ShopItemInfo* goods = weapon.getGoods();
     if (preview != nullptr) preview->SetImage(goods != nullptr ? goods->getIconTexturePath().c_str() : "");
     if (nameText != nullptr) {
-        nameText->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
+        showInPlace(nameText, true);
         nameText->SetText(goods != nullptr ? goods->getName().c_str() : weapon.m_name.toString().c_str());
     }
-    utils::setVisible(emptyText, false);
+    showInPlace(emptyText, false);
     item = std::make_unique<UniquePlayerItem>(weapon);
     state = kFilled;
     utils::setVisible(stars, true);

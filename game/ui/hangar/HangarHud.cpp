@@ -372,7 +372,11 @@ bool HangarHud::OnWidgetInvokeEvent(tb::TBWidget* /*widget*/, const tb::TBWidget
 }
 
 bool HangarHud::OnWidgetDying(tb::TBWidget* widget) {
-    if (tb::TBSafeCast<tb::TBWindow>(widget) != nullptr && isStackEmpty() && lastHudFocus.Get() != nullptr) {
+    // The HUD takes the focus back only when the closing window was the last
+    // one over it: one that opens another as it goes (the options' Save
+    // game) leaves the focus, and Escape, to that one.
+    if (tb::TBSafeCast<tb::TBWindow>(widget) != nullptr && isStackEmpty() && lastHudFocus.Get() != nullptr &&
+        utils::topWindow(ui::guiRoot()) == nullptr) {
         lastHudFocus.Get()->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
     }
     return false;

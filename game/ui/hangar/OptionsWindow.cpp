@@ -10,6 +10,7 @@
 #include "game/online/Accelerometer.h"
 #include "game/online/PlatformServices.h"
 #include "game/state/GameState.h"
+#include "game/ui/common/ControlScheme.h"
 #include "game/ui/common/HudNotification.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/SaveLoadWindow.h"
@@ -158,8 +159,20 @@ void OptionsWindow::initControlsSelectTab() {
             controls->SetLayoutDistributionPosition(tb::LAYOUT_DISTRIBUTION_POSITION_LEFT_TOP);
         }
     } else {
-        setVisibility(this, "layout_help", tb::WIDGET_VISIBILITY_GONE);
-        setVisibility(this, "tmp_padding", tb::WIDGET_VISIBILITY_GONE);
+        // The tab offers what this machine steers with: the touch or tilt
+        // choice, with its calibration and the touch controls' opacity,
+        // where a touch screen or an accelerometer is; the pad's help with a
+        // pad. A mouse is left its sensitivity, inversion and automatic fire.
+        const Accelerometer* sensor = services().accelerometer;
+        if (!touchScreenAvailable() && (sensor == nullptr || !sensor->isAvailable())) {
+            for (const char* id : {"big_controls_layout", "layout_txt_controls", "layout_opacity"}) {
+                setVisibility(this, id, tb::WIDGET_VISIBILITY_GONE);
+            }
+        }
+        if (currentControlScheme() != ControlScheme::PAD) {
+            setVisibility(this, "layout_help", tb::WIDGET_VISIBILITY_GONE);
+            setVisibility(this, "tmp_padding", tb::WIDGET_VISIBILITY_GONE);
+        }
     }
 }
 

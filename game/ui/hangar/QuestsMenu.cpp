@@ -202,7 +202,11 @@ void QuestsMenu::fillQuestList(const char* holderId, std::vector<std::string> id
         return a < b;
     });
     for (const std::string& id : ids) {
+        // A row as wide as the list, its first column taking what the
+        // reward's and the progress's leave.
         auto* panel = new tb::TBLayout(tb::AXIS_X);
+        panel->SetGravity(tb::WIDGET_GRAVITY_LEFT_RIGHT);
+        panel->SetLayoutDistribution(tb::LAYOUT_DISTRIBUTION_GRAVITY);
         ui::loadLayout(panel, "data/gui/hangar/quest_panel.tb.txt");
         holder->AddChild(panel);
         if (const Quest* quest = manager != nullptr ? manager->findQuest(id) : nullptr) fillQuestPanel(panel, *quest);

@@ -45,12 +45,17 @@ SellShipDialog::SellShipDialog(grelt::Id ship) : shipId(ship) {
 
 void SellShipDialog::sell() {
     GameState* state = ui::gameState();
-    if (state == nullptr || !state->hasShip(shipId) || state->getPlayerShip() == shipId) return;
-    state->removeShip(shipId);
-    if (state->hasShip(shipId)) return;
     const GameDatabase* database = ui::database();
     const PlayerShipDescription* description = database != nullptr ? database->getPlayerShip(shipId) : nullptr;
-    logAnalyticsEvent("sell_ship", {{"id", description != nullptr ? description->m_idText : shipId.toString()}});
+    // A ship the player could not buy again is never sold, whoever opened
+    // the dialog.
+    if (state == nullptr || description == nullptr || !description->isSellable() || !state->hasShip(shipId) ||
+        state->getPlayerShip() == shipId) {
+        return;
+    }
+    state->removeShip(shipId);
+    if (state->hasShip(shipId)) return;
+    logAnalyticsEvent("sell_ship", {{"id", description->m_idText}});
     state->addCurrency(salePrice);
     if (GameFlow* flow = services().flow) flow->saveGame();
     if (onSold) onSold();

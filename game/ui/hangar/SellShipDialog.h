@@ -11,7 +11,8 @@ namespace zorva {
 // Shows what an owned ship is worth and sells it. The worth is half the
 // ship's price, half of every upgrade level bought, and 10,000 for a uniform.
 // Selling removes the ship first and pays only when it went: the current
-// ship, or one not owned, is refused and pays nothing.
+// ship, one not owned, and one the player could not buy back (crafted or
+// free, see PlayerShipDescription::isSellable) are refused and pay nothing.
 class SellShipDialog : public DefaultWindow {
 public:
     TBOBJECT_SUBCLASS(SellShipDialog, DefaultWindow);

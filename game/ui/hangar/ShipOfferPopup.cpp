@@ -1,5 +1,6 @@
 #include "game/ui/hangar/ShipOfferPopup.h"
 
+#include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerProgressState.h"
@@ -77,7 +78,12 @@ void ShipOfferPopup::buy() {
         // the offer was closed meanwhile.
         if (bonus) bonus();
         CraftShipWindow::grantShipTo(ship, true);
-        if (announce) announce();
+        if (announce) {
+            // The ship's grant saved before this: what the quests and the
+            // statistics make of the announcement is saved now.
+            announce();
+            if (GameFlow* flow = services().flow) flow->saveGame();
+        }
         if (self != nullptr && !self->GetIsDying()) self->Close();
     });
 }

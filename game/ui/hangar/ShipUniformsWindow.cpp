@@ -59,9 +59,12 @@ void ShipUniformsWindow::purchase() {
     if (state == nullptr || !canPurchase()) return;
     ShipRecipe(recipe).pay();
     state->setShipSkin(shipId, skinNumber);
-    if (GameFlow* flow = services().flow) flow->saveGame();
+    const grelt::Id ship = shipId;
     if (onPurchased) onPurchased();
-    publish(events::PirateSkinPurchased{shipId});
+    // Announced before the save: what the quests make of the purchase
+    // reaches the disk with it.
+    publish(events::PirateSkinPurchased{ship});
+    if (GameFlow* flow = services().flow) flow->saveGame();
 }
 
 void ShipUniformsWindow::focusPurchaseButton() {

@@ -12,8 +12,9 @@ namespace zorva {
 // look) for a recipe of goods and soft currency: the recipe's lines with
 // what the player holds, the uniform's bonuses, and the purchase button,
 // enabled only while everything is held. The purchase pays exactly the
-// recipe, puts the uniform on, saves, runs onPurchased (the HUD that
-// stacked it pops it) and publishes PirateSkinPurchased.
+// recipe, puts the uniform on, runs onPurchased (the HUD that stacked it
+// pops it), publishes PirateSkinPurchased and then saves, so that the save
+// holds what the quests made of it.
 class ShipUniformsWindow : public FullScreenWindow {
 public:
     TBOBJECT_SUBCLASS(ShipUniformsWindow, FullScreenWindow);

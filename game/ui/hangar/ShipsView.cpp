@@ -154,11 +154,11 @@ void ShipsView::showShip(grelt::Id ship, bool isFirst, bool isLast) {
         caption("YOU_OWN_THIS_SHIP");
         setVisible(m_priceIcon, tb::WIDGET_VISIBILITY_GONE);
         button(buy, "USE", "ButtonHighlightedSmall");
-        if (description->isCraftable()) {
-            setVisible(sell, tb::WIDGET_VISIBILITY_GONE);
-        } else {
+        if (description->isSellable()) {
             button(sell, "SELL", "TBButtonSmall");
             sell->SetValue(kSellValue);
+        } else {
+            setVisible(sell, tb::WIDGET_VISIBILITY_GONE);
         }
     } else {
         if (description->isCraftable()) {
@@ -307,11 +307,21 @@ void ShipsView::setPreviewMode(bool on) {
     tb::TBWidget* root = ui::guiRoot();
     tb::TBWidget* hud = root != nullptr ? root->GetWidgetByID(kHudMain) : nullptr;
     m_hudFade = nullptr;
+    // The HUD's bars lie beside its main layer: they go and come with it, or
+    // the preview's label and close button would be drawn over them.
+    tb::TBWidget* bars[] = {root != nullptr ? root->GetWidgetByID(tb::TBID("hud_top_bgr")) : nullptr,
+                            root != nullptr ? root->GetWidgetByID(tb::TBID("layout_gift")) : nullptr};
     if (on) {
         if (hud != nullptr) m_hudFade = utils::fadeOutWidget(hud, false, 400);
+        for (tb::TBWidget* bar : bars) {
+            if (bar != nullptr) utils::fadeOutWidget(bar, false, 400);
+        }
         utils::fadeOutWidget(this, false, 400);
     } else {
         if (hud != nullptr) m_hudFade = utils::fadeInWidget(hud, 2, 200);
+        for (tb::TBWidget* bar : bars) {
+            if (bar != nullptr) utils::fadeInWidget(bar, 2, 200);
+        }
         utils::fadeInWidget(this, 2, 200);
     }
     if (m_hudFade != nullptr) m_hudFade->AddListener(this);

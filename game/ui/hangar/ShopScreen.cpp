@@ -92,6 +92,9 @@ public:
         if (tb::TBWidget* name = GetWidgetByID(tb::TBID("txt_item_id"))) {
             name->SetText(translate(tb::TBID(item->idText.c_str())).c_str());
         }
+        if (auto* picture = GetWidgetByIDAndType<tb::TBImageWidget>(tb::TBID("icon_item"))) {
+            picture->SetImage(item->iconPath.c_str());
+        }
         show();
     }
 
@@ -141,8 +144,10 @@ private:
         state->spendCurrency(total);
         if (state->m_playerInventory) state->m_playerInventory->addItem(item->id, count, true);
         if (has(*item, ItemFlag::EQUIPPABLE)) state->m_itemBoughtSinceReminder = true;
-        if (GameFlow* flow = services().flow) flow->saveGame();
+        // Announced before the save: what the quests and the statistics make
+        // of the purchase reaches the disk with it.
         publish(events::ItemBought{item->id});
+        if (GameFlow* flow = services().flow) flow->saveGame();
         new ItemBoughtCongratsWindow(*item);
         Close();
     }
@@ -190,6 +195,8 @@ ShopScreen::ShopScreen(const std::vector<const ShopItemInfo*>& items, grelt::Wor
             // Scripted runs and the focus rows find a goods item's button by its id.
             button->SetID(tb::TBID(item->idText.c_str()));
             button->SetSkinBg(tb::TBID("ShopItemButton"));
+            // One column: every button as wide as the widest.
+            button->SetGravity(tb::WIDGET_GRAVITY_LEFT_RIGHT);
             button->SetText(item->getName().c_str());
             tb::TBFontDescription font = button->GetCalculatedFontDescription();
             font.SetSize(ui::dp(26));

@@ -82,6 +82,7 @@ UpgradedParamPanel::UpgradedParamPanel(int parameter, grelt::Id ship) : param(pa
             delete arrow;
         }
         if (tb::TBWidget* next = GetWidgetByID(tb::TBID("txt_add_value"))) {
+            maxFont = next->GetCalculatedFontDescription();
             tb::TBFontDescription font = next->GetFontDescription();
             font.SetSize(ui::dp(18));
             next->SetFontDescription(font);
@@ -121,6 +122,11 @@ void UpgradedParamPanel::showNextValue(bool selected, int level, const PlayerShi
         if (arrow != nullptr) arrow->SetVisibility(shown);
         if (next != nullptr) next->SetVisibility(shown);
         if (selected && next != nullptr) {
+            if (param == kMiningAddResources) {
+                tb::TBFontDescription font = maxFont;
+                font.SetSize(ui::dp(18));
+                next->SetFontDescription(font);
+            }
             setValueText(next, level + 1, description);
             utils::fadeInWidget(next, 2, 200);
             if (arrow != nullptr) utils::fadeInWidget(arrow, 2, 400);
@@ -130,6 +136,9 @@ void UpgradedParamPanel::showNextValue(bool selected, int level, const PlayerShi
     if (next != nullptr) {
         next->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
         next->SetText(lng("MAX").c_str());
+        // "MAX" reads alike in every row, the smaller font being for the
+        // longer text this row has in its place.
+        if (param == kMiningAddResources) next->SetFontDescription(maxFont);
     }
     if (arrow != nullptr) arrow->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
 }

@@ -9,6 +9,7 @@
 #include "game/app/EventBus.h"
 #include "game/ui/hangar/FullScreenWindow.h"
 #include "tb/TBButton.h"
+#include "tb/TBFont.h"
 #include "tb/TBLayout.h"
 
 namespace zorva {
@@ -35,6 +36,8 @@ private:
     int param;
     grelt::Id shipId;
     tb::TBWidget* currentValueText = nullptr;
+    // The next value's font of the other rows, which "MAX" is written in.
+    tb::TBFontDescription maxFont;
 };
 
 // One upgrade kind in the upgrade window: its picture by level, up to five

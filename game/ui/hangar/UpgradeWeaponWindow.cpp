@@ -87,10 +87,12 @@ private:
         state->spendCurrency(res.price);
         owned->removeOtherItem(res.resource, res.resourceCount);
         item = owned->upgradeEquippedItem(item);
-        if (GameFlow* flow = services().flow) flow->saveGame();
         GameSounds::playSound("event:/Hangar/upgrade_done");
+        // Announced before the save: what the quests make of the upgrade
+        // reaches the disk with it.
         publish(events::SimpleEvent{events::simple_event::WEAPON_UPGRADED});
         publish(events::WeaponUpgraded{std::make_shared<const UniquePlayerItem>(item)});
+        if (GameFlow* flow = services().flow) flow->saveGame();
         const ShopItemInfo* goods = item.getGoods();
         logAnalyticsEvent("upgrade_weapon", {{"id", goods != nullptr ? goods->idText : item.m_name.toString()},
                                              {"to_level", std::to_string(item.m_upgradeLevel)}});

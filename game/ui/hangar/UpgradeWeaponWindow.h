@@ -12,8 +12,9 @@ namespace zorva {
 // one or two parameters now and at the next level, what the next level
 // needs against what the player holds, and the upgrade button. The button
 // asks for confirmation; the confirmation checks that the weapon is still
-// fitted and can be upgraded, then pays, upgrades, saves and announces it
-// (SimpleEvent WEAPON_UPGRADED, then WeaponUpgraded, then "upgrade_weapon").
+// fitted and can be upgraded, then pays, upgrades, announces it (SimpleEvent
+// WEAPON_UPGRADED, then WeaponUpgraded), saves, and reports
+// "upgrade_weapon": the save holds what the quests made of it.
 // At the last level the screen only shows the values and "MAX".
 class UpgradeWeaponWindow : public FullScreenWindow {
 public:

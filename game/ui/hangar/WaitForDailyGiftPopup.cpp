@@ -14,6 +14,7 @@ WaitForDailyGiftPopup::WaitForDailyGiftPopup(const DailyBonusResult& result, Clo
     openedAt = m_clock();
     loadLayout("data/gui/hangar/daily_gift_wait_popup.tb.txt");
     refreshText(secondsLeft);
+    fitToContent();
 }
 
 WaitForDailyGiftPopup::~WaitForDailyGiftPopup() = default;

@@ -77,6 +77,11 @@ AccelerationAmountIndicator::AccelerationAmountIndicator(tb::TBWidget* parent, b
     m_text->SetText("1000");
     AddChild(m_text);
     OnInflateChild(m_text);
+    // The gauge is narrower than four digits, which its child gravity keeps
+    // the field within: the field gets the whole width of "1000", so the
+    // arrow at its end points from beside the digits, not across them.
+    const tb::TBRect& sized = m_text->GetRect();
+    m_text->SetRect(tb::TBRect(sized.x, sized.y, m_text->GetPreferredSize().pref_w, sized.h));
     m_text->SetText("100");
     m_arrow = new tb::TBSkinImage(tb::TBID("AccelIndicatorArrow"));
     m_text->AddChild(m_arrow);

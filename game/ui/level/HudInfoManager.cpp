@@ -199,7 +199,9 @@ void HudInfoManager::newObjective(const char* centerText, const char* objectiveT
     m_currentInfo = grelt::Id();
     showInfoContainer();
     setVisible(m_objectiveContainer.Get(), true);
-    setObjectiveCenterVisible(true);
+    // Without a headline of its own the banner is the title alone (the panel
+    // says what the objective is), not an empty box under it.
+    setObjectiveCenterVisible(centerText != nullptr && *centerText != '\0');
     if (tb::TBWidget* info = m_infoText.Get()) {
         info->SetSkinBg(tb::TBID(kDefaultSkin));
         info->SetText(languageText("NEW_OBJECTIVE").c_str());

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/app/Easing.h"
 #include "game/state/GameState.h"
 #include "game/ui/common/UiServices.h"
 #include "game/mission/PlayerShipControlsState.h"
@@ -16,6 +17,15 @@ LevelHud::LevelHud(grelt::World& world, LevelUi* ui) : m_world(world), m_ui(ui) 
     m_aim.Set(findHudWidget("aim_image"));
     m_crosshairRadius = m_aim.Get() != nullptr ? 0.5f * static_cast<float>(m_aim->GetRect().w) : 0.0f;
     m_crosshair = glm::vec2(static_cast<float>(ui::screenWidth()), static_cast<float>(ui::screenHeight())) * 0.5f;
+    // The crosshair waits in the middle of the screen until the HUD's first
+    // frame moves it: an intro hides the HUD, and the first lesson may pause
+    // the game the moment it shows.
+    if (tb::TBWidget* aim = m_aim.Get()) {
+        const tb::TBRect& r = aim->GetRect();
+        const int radius = static_cast<int>(m_crosshairRadius);
+        aim->SetRect(
+            tb::TBRect(static_cast<int>(m_crosshair.x) - radius, static_cast<int>(m_crosshair.y) - radius, r.w, r.h));
+    }
 }
 
 LevelHud::~LevelHud() = default;
@@ -69,7 +79,9 @@ glm::vec2 LevelHud::updateAim(const PlayerShipControlsState& state) {
     const GameState* settings = ui::gameState();
     const float sensitivity = settings != nullptr ? settings->getSensitivity() : 0.5f;
     const bool invert = settings != nullptr && settings->getInvertVertical();
-    const float k = ui::gameFrameSeconds() * 2.45f * (sensitivity + 0.6f);
+    // The crosshair follows the steering at 2.45 x (sensitivity + 0.6) a
+    // second, the same way at any frame rate.
+    const float k = utils::approachShare(2.45f * (sensitivity + 0.6f), ui::gameFrameSeconds());
     m_smoothedSteering += (glm::vec2(state.steerX, state.steerY) - m_smoothedSteering) * k;
     const glm::vec2 half = 0.5f * 0.9f * m_areaSize;
     glm::vec2 offset = m_smoothedSteering * half;

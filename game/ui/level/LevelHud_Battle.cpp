@@ -129,7 +129,7 @@ LevelHud_Battle::LevelHud_Battle(grelt::World& world, LevelUi* ui) : LevelHud(wo
     for (const EntityIndicators::Params& params : groupParams()) {
         m_groups.push_back(std::make_unique<EntityIndicators>(world, area, params));
     }
-    m_targetMarker = std::make_unique<TargetMarker>(world, area, 0.11f, 0.04f, 0.05f);
+    m_targetMarker = std::make_unique<TargetMarker>(world, area, kTargetBarWidth, 0.04f, 0.05f);
     m_healthBar = std::make_unique<HudTopProgressBar2D>(findHudWidget("progress_health"), false);
     m_boostBar = std::make_unique<HudTopProgressBar2D>(findHudWidget("progress_acceleration"), false);
     m_healthChanged = subscribe(this, &LevelHud_Battle::onEntityHealthChanged);
@@ -281,7 +281,13 @@ void LevelHud_Battle::pickTarget() {
             m_currentTarget = candidate;
         }
     }
+    m_targetInReach = false;
     if (world.alive(m_currentTarget)) {
+        // The guns the ship carries now (a script may arm it anew).
+        const auto* weapons = world.findProcessor<WeaponComponentProcessor>();
+        const float reach = weapons != nullptr ? weapons->getReach(m_player) : 0.0f;
+        m_targetInReach = glm::distance(from, graph.getWorldPosition(m_currentTarget)) < reach;
+        m_targetMarker->setInReach(m_targetInReach);
         m_targetMarker->setTarget(m_currentTarget);
     } else {
         m_currentTarget = grelt::Entity();

@@ -51,6 +51,10 @@ public:
     // How far from a bodiless target (a mounted turret) the sight ray may
     // meet a body and still see it: the turret's own foot on its deck.
     static constexpr float kTurretFoot = 2.5f;
+    // The target's health bar, as a share of the crosshair area's width:
+    // wide enough that each hit is seen to take its share off it (a tenth
+    // of the area left a starter gun's hit a few pixels).
+    static constexpr float kTargetBarWidth = 0.25f;
 
     LevelHud_Battle(grelt::World& world, LevelUi* ui);
     ~LevelHud_Battle() override;
@@ -68,6 +72,9 @@ public:
     grelt::Entity getCurrentTarget() const { return m_currentTarget; }
     grelt::Entity getLockedTarget() const { return m_lockedTarget; }
     float getLockDistance() const { return m_lockDistance; }
+    // The current target lies within the reach of every gun of the player
+    // (its marker shows it); false without one.
+    bool isTargetInReach() const { return m_targetInReach; }
     std::uint16_t getSightMask() const { return m_sightMask; }
     // The group bits the sight ray stops at: "obstacle", "enemy_ship" and
     // "obstacle_special"; one missing from the settings is left out with
@@ -101,6 +108,7 @@ private:
     void onPlayerGetsPowerup(const events::PlayerGetsPowerup& event);
 
     float m_lockDistance = 0.0f;
+    bool m_targetInReach = false;
     std::vector<grelt::Entity> m_carriers;
     grelt::Entity m_player;
     grelt::Entity m_currentTarget;

@@ -12,7 +12,6 @@
 #include "game/gameplay/GoodsComponentProcessor.h"
 #include "game/gameplay/PlayerAccelerationController.h"
 #include "game/gameplay/PlayerComponentProcessor.h"
-#include "game/ui/common/UiServices.h"
 #include "game/ui/level/CargoModuleContentsPopup.h"
 #include "game/ui/level/CompleteMissionDialog.h"
 #include "game/ui/level/EntityIndicators.h"
@@ -59,11 +58,8 @@ LevelHud_Mining::LevelHud_Mining(grelt::World& world, LevelUi* ui) : LevelHud(wo
     m_cargoGauge = std::make_unique<HudTopProgressBar2D>(findHudWidget("progress_health"), false);
     m_boostGauge = std::make_unique<HudTopProgressBar2D>(findHudWidget("progress_acceleration"), false);
     m_cargoGauge->onClick = [this] { openCargoPopup(); };
-    if (tb::TBWidget* aim = aimImage()) {
-        const tb::TBRect& r = aim->GetRect();
-        aim->SetRect(tb::TBRect((ui::screenWidth() - r.w) / 2, (ui::screenHeight() - r.h) / 2, r.w, r.h));
-    }
     m_oreBunches = subscribe(this, &LevelHud_Mining::onPlayerGetsOreBunch);
+    showCargo();
 }
 
 LevelHud_Mining::~LevelHud_Mining() {
@@ -84,23 +80,29 @@ void LevelHud_Mining::setVisible(bool visible) {
     m_boostGauge->setVisible(visible);
     m_cargoGauge->setVisible(visible);
     m_visible = visible;
+    // The HUD comes back from a cinematic into a game the first-mining hint
+    // may pause at once: the gauge is right before the next frame.
+    if (visible) showCargo();
 }
 
-void LevelHud_Mining::update(PlayerShipControlsState& state) {
-    if (!m_visible) return;
+void LevelHud_Mining::showCargo() {
     grelt::World& world = this->world();
     if (!world.alive(m_player)) {
         m_player = world.sceneGraph<grelt::SceneGraphComponentProcessor>().getByName(ENTITY_NAME_PLAYER);
     }
+    if (m_goods == nullptr || !world.alive(m_player) || !m_goods->has(m_player)) return;
+    m_cargoGauge->setProgress(m_goods->getCargoFillRatio(m_player));
+    const std::string text =
+        std::to_string(m_goods->getCargoAmount(m_player)) + "/" + std::to_string(m_goods->getCargoCapacity(m_player));
+    m_cargoGauge->setText(text.c_str());
+}
+
+void LevelHud_Mining::update(PlayerShipControlsState& state) {
+    if (!m_visible) return;
     if (m_players != nullptr && m_players->getAccelerationController() != nullptr) {
         m_boostGauge->setProgressWithPercent(m_players->getAccelerationController()->getAmountFraction());
     }
-    if (m_goods != nullptr && world.alive(m_player) && m_goods->has(m_player)) {
-        m_cargoGauge->setProgress(m_goods->getCargoFillRatio(m_player));
-        const std::string text =
-            std::to_string(m_goods->getCargoAmount(m_player)) + "/" + std::to_string(m_goods->getCargoCapacity(m_player));
-        m_cargoGauge->setText(text.c_str());
-    }
+    showCargo();
     if (cargoFull) {
         m_pointers[0]->setAllVisible(false);
         m_pointers[1]->setAllVisible(false);

@@ -46,6 +46,9 @@ public:
 
 private:
     void updatePointerTargets(int index, grelt::Id tag);
+    // The cargo gauge: the hold's load over its capacity, when the ship has
+    // a hold.
+    void showCargo();
     void openCargoPopup();
     void onPlayerGetsOreBunch(const events::PlayerGetsOreBunch&) {}
 

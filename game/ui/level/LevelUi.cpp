@@ -16,6 +16,7 @@
 #include "game/online/ServerAccessor.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/state/GameState.h"
+#include "game/ui/common/ControlScheme.h"
 #include "game/ui/common/FreehuntEliteEnemyWidget.h"
 #include "game/ui/common/HudNotification.h"
 #include "game/ui/common/InformationPopup.h"
@@ -162,6 +163,7 @@ LevelUi::LevelUi(grelt::World& world, const std::shared_ptr<const MissionDescrip
     loadHud();
     m_controlKind = chooseControlKind();
     m_controls = createControls(m_controlKind);
+    noteWindowsOver();
     m_controls->onResume();
     if (tb::TBWidget* hud = m_hudRoot.Get()) {
         m_info = std::make_unique<HudInfoManager>(hud->GetWidgetByID(tb::TBID("inner_layout")),
@@ -233,8 +235,9 @@ void LevelUi::loadHud() {
 }
 
 int LevelUi::chooseControlKind() {
-    if (ui::hasGameControllers()) return GAMEPAD;
-    if (grelt::platform::touchScreenUsed()) return TOUCH;
+    const ControlScheme scheme = currentControlScheme();
+    if (scheme == ControlScheme::PAD) return GAMEPAD;
+    if (scheme == ControlScheme::TOUCH) return TOUCH;
     const GameState* state = ui::gameState();
     const Accelerometer* sensor = services().accelerometer;
     if (state != nullptr && state->m_tiltControls && sensor != nullptr && sensor->isAvailable()) return TILT;
@@ -260,6 +263,7 @@ void LevelUi::refreshControlScheme() {
     std::unique_ptr<IPlayerShipControls> next = createControls(kind);
     m_controls->onPause();
     m_controls = std::move(next);
+    noteWindowsOver();
     m_controls->onResume();
 }
 
@@ -367,7 +371,22 @@ bool LevelUi::OnWidgetDying(tb::TBWidget* widget) {
     if (widget != nullptr && widget->GetID() == tb::TBID(kPauseMenuId)) {
         pauseMenuClosed();
     }
+    if (widget != nullptr && widget->GetParent() == ui::guiRoot() && tb::TBSafeCast<tb::TBWindow>(widget) != nullptr) {
+        noteWindowsOver();
+    }
     return false;
+}
+
+void LevelUi::OnWidgetAdded(tb::TBWidget* parent, tb::TBWidget* child) {
+    if (parent != nullptr && parent == ui::guiRoot() && tb::TBSafeCast<tb::TBWindow>(child) != nullptr) {
+        noteWindowsOver();
+    }
+}
+
+void LevelUi::noteWindowsOver() {
+    if (auto* desktop = dynamic_cast<controls::Desktop*>(m_controls.get())) {
+        desktop->setWindowOver(utils::topWindow(ui::guiRoot()) != nullptr);
+    }
 }
 
 void LevelUi::pauseMenuClosed() {

@@ -120,9 +120,11 @@ public:
     tb::TBWidget* getPauseMenu() const { return m_pauseMenu.Get(); }
     bool isMissileWarningPlaying() const { return static_cast<bool>(m_missileWarning); }
 
-    // The toolkit's global listener: the HUD's pause button, and the pause
-    // menu's end.
+    // The toolkit's global listener: the HUD's pause button, the pause
+    // menu's end, and windows coming over the level and going (the
+    // desktop's controls give the pointer back while one is up).
     bool OnWidgetDying(tb::TBWidget* widget) override;
+    void OnWidgetAdded(tb::TBWidget* parent, tb::TBWidget* child) override;
     bool OnWidgetInvokeEvent(tb::TBWidget* widget, const tb::TBWidgetEvent& ev) override;
 
     void onAppPaused() override;
@@ -136,6 +138,8 @@ private:
     void loadHud();
     void updateDamageOverlays(float frameTime);
     void pauseMenuClosed();
+    // Tells the desktop's controls whether a window is over the level.
+    void noteWindowsOver();
     // Whether the pause may open on a request of the pad or the back button.
     bool mayOpenOnRequest() const;
 

@@ -64,7 +64,8 @@ void TargetMarker::setVisible(bool visible) {
 
 void TargetMarker::setLocked(bool locked) {
     auto& sprites = m_world.sprite2d<grelt::Sprite2DComponentProcessor>();
-    sprites.setDiffuseColor(m_marker, locked ? glm::vec4(1.0f, 0.0f, 0.0f, 1.0f) : glm::vec4(1.0f));
+    const float alpha = m_inReach ? 1.0f : kBeyondReachAlpha;
+    sprites.setDiffuseColor(m_marker, locked ? glm::vec4(1.0f, 0.0f, 0.0f, alpha) : glm::vec4(1.0f, 1.0f, 1.0f, alpha));
     utils::setSpriteWidthKeepAspect(m_world, m_marker, m_area.x * (locked ? m_lockedFactor : m_normalFactor));
 }
 

@@ -12,7 +12,8 @@ namespace zorva {
 // the player's guns would meet the target (so the player leads a moving
 // target), and the target's health bar centred under its projected point.
 // White while unlocked; red and a little larger while the crosshair holds
-// it.
+// it; faint while the target is beyond the reach of the guns (their shots
+// end short of it), solid within it.
 class TargetMarker : public grelt::NonCopyable {
 public:
     static constexpr const char* kMarkerTexture = "data/textures/ui/in_game/enemy_ind.texture";
@@ -24,7 +25,12 @@ public:
     // Places the marker and the bar for this frame; off the crosshair
     // area's ellipse both are hidden.
     void setTarget(grelt::Entity target);
+    static constexpr float kBeyondReachAlpha = 0.35f;
+
     void setVisible(bool visible);
+    // Takes effect with the next setLocked.
+    void setInReach(bool inReach) { m_inReach = inReach; }
+    bool isInReach() const { return m_inReach; }
     void setLocked(bool locked);
     float getHalfWidth() const;
     // Screen pixels, y down.
@@ -40,6 +46,7 @@ private:
     glm::vec2 m_area;
     float m_normalFactor;
     float m_lockedFactor;
+    bool m_inReach = true;
 };
 
 } // namespace zorva

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "DisplayWatch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -39,6 +41,9 @@ struct Window::State {
     bool hidden = false;
     // An opened sound output was removed and none has come since.
     bool audioInterrupted = false;
+    // The window, or its display, is gone (reported once): nothing more is
+    // asked of the window system but taking down what is left.
+    bool lost = false;
     std::unordered_map<SDL_JoystickID, SDL_GameController*> pads;
 };
 
@@ -72,6 +77,7 @@ std::unique_ptr<Window> Window::create(const std::string& title, int width, int 
         error = SDL_GetError();
         return nullptr;
     }
+    DisplayWatch::watch(s.window);
     return made;
 }
 
@@ -82,7 +88,13 @@ Window::~Window() {
     for (auto& [id, pad] : m_state->pads) {
         SDL_GameControllerClose(pad);
     }
+    if (DisplayWatch::connectionLost()) {
+        // Left to the end of the process: taking the window down would wait
+        // for the dead display's answer for ever.
+        return;
+    }
     if (m_state->window != nullptr) SDL_DestroyWindow(m_state->window);
+    DisplayWatch::settle();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
 }
 
@@ -95,7 +107,7 @@ void Window::setContentSize(double width, double height) {
 
 void Window::present(const std::uint8_t* bgra, int width, int height, std::size_t rowBytes) {
     State& s = *m_state;
-    if (bgra == nullptr || width <= 0 || height <= 0) {
+    if (bgra == nullptr || width <= 0 || height <= 0 || s.lost) {
         return;
     }
     // The frame is already in memory, drawn by the CPU: handing it to the
@@ -156,15 +168,24 @@ int Window::refreshRate() const {
     return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
 }
 
-void Window::waitForEvents(int timeoutMs) { SDL_WaitEventTimeout(nullptr, std::max(timeoutMs, 0)); }
+void Window::waitForEvents(int timeoutMs) {
+    if (!m_state->lost) SDL_WaitEventTimeout(nullptr, std::max(timeoutMs, 0));
+}
 
 void Window::setFullscreen(bool fullscreen) {
-    SDL_SetWindowFullscreen(m_state->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!m_state->lost) SDL_SetWindowFullscreen(m_state->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 bool Window::isFullscreen() const { return (SDL_GetWindowFlags(m_state->window) & SDL_WINDOW_FULLSCREEN) != 0; }
 
 bool Window::isHidden() const { return m_state->hidden; }
+
+bool Window::hasTouchScreen() const {
+    for (int i = 0; i < SDL_GetNumTouchDevices(); ++i) {
+        if (SDL_GetTouchDeviceType(SDL_GetTouchDevice(i)) == SDL_TOUCH_DEVICE_DIRECT) return true;
+    }
+    return false;
+}
 
 void Window::size(int& width, int& height) const { SDL_GetWindowSize(m_state->window, &width, &height); }
 
@@ -185,6 +206,9 @@ std::vector<Event> Window::pollEvents() {
         case SDL_QUIT:
             out.kind = Event::Kind::Close;
             events.push_back(out);
+            break;
+        case SDL_SYSWMEVENT:
+            DisplayWatch::noteEvent(e);
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
@@ -357,10 +381,18 @@ std::vector<Event> Window::pollEvents() {
             break;
         }
     }
+    if (std::string why = DisplayWatch::takeLoss(); !why.empty()) {
+        s.lost = true;
+        Event lost;
+        lost.kind = Event::Kind::Lost;
+        lost.name = std::move(why);
+        events.push_back(lost);
+    }
     return events;
 }
 
 void Window::setPointerCaptured(bool captured) {
+    if (m_state->lost) return;
     SDL_SetWindowGrab(m_state->window, captured ? SDL_TRUE : SDL_FALSE);
     SDL_ShowCursor(captured ? SDL_DISABLE : SDL_ENABLE);
     if (captured) {

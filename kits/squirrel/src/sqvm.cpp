@@ -1884,7 +1884,9 @@ exec_frame:
         }
         case OP_CLOSURE: {
             SQFunctionProto *fp = _funcproto(cl->proto()->_functions[(size_t)I.b]);
-            SQClosure *nc = SQClosure::Create(_ss, fp, cl->_root);
+            // A closure takes the machine's root table as it is when the
+            // closure is made, not the one its maker was given by setroot.
+            SQClosure *nc = SQClosure::Create(_ss, fp, _roottable);
             SQObjectPtr ncobj(nc);
             for (size_t i = 0; i < fp->_outervalues.size(); i++) {
                 SQOuterVar &ov = fp->_outervalues[i];

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "tb/TBLineBreak.h"
 #include "tb/TBNode.h"
 #include "tb/TBWidgetsReader.h"
 
@@ -24,20 +25,30 @@ struct Piece {
     bool has_color;
     TBColor color;
     bool newline;
+    // No line may break before this piece: it goes with the one before
+    // (the same word in another colour).
+    bool joined;
 };
 
-// Splits the text into coloured words and line breaks. Unknown or broken
-// tags are shown as text.
+// Splits the text into runs of one colour that a line may break before,
+// and line breaks. Unknown or broken tags are shown as text.
 std::vector<Piece> tokenize(const std::string& text, bool styling, bool multiline) {
     std::vector<Piece> out;
     std::vector<TBColor> colors;
     std::string word;
+    bool joined = false;
+    // What the break rules look back at: the last character that was not a
+    // space or a mark, and whether spaces followed it.
+    uint32_t before = 0;
+    bool spaces = false;
     auto flush = [&]() {
         if (word.empty()) return;
-        out.push_back({word, !colors.empty(), colors.empty() ? TBColor() : colors.back(), false});
+        out.push_back({word, !colors.empty(), colors.empty() ? TBColor() : colors.back(), false, joined});
         word.clear();
+        joined = true;
     };
-    for (size_t i = 0; i < text.size();) {
+    const int len = static_cast<int>(text.size());
+    for (int i = 0; i < len;) {
         char c = text[i];
         if (styling && c == '<') {
             if (text.compare(i, 7, "<color ") == 0) {
@@ -46,7 +57,7 @@ std::vector<Piece> tokenize(const std::string& text, bool styling, bool multilin
                 if (end != std::string::npos && col.SetFromString(text.c_str() + i + 7, static_cast<int>(end - i - 7))) {
                     flush();
                     colors.push_back(col);
-                    i = end + 1;
+                    i = static_cast<int>(end) + 1;
                     continue;
                 }
             } else if (text.compare(i, 8, "</color>") == 0) {
@@ -56,39 +67,39 @@ std::vector<Piece> tokenize(const std::string& text, bool styling, bool multilin
                 continue;
             }
         }
-        if (c == '\n') {
+        if (c == '\n' && multiline) {
             flush();
-            if (multiline) out.push_back({"", false, TBColor(), true});
-            else word += ' ', flush();
+            out.push_back({"", false, TBColor(), true, false});
+            joined = false;
+            before = 0;
+            spaces = false;
             ++i;
             continue;
         }
-        if (c == ' ') {
-            word += c;
+        const int at = i;
+        uint32_t cp = tb_utf8_decode(text.c_str(), len, i);
+        // A single line shows a line break as a space.
+        if (cp == '\n') cp = ' ';
+        if (tb_line_break_allowed(before, spaces, cp)) {
             flush();
-            ++i;
-            continue;
+            joined = false;
         }
-        if (static_cast<unsigned char>(c) >= 0xE0) {
-            // Chinese, Japanese and Korean text has no spaces: every
-            // character may start a new line.
-            int pos = static_cast<int>(i);
-            uint32_t cp = tb_utf8_decode(text.c_str(), static_cast<int>(text.size()), pos);
-            bool cjk = (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-                       (cp >= 0xFF00 && cp <= 0xFFEF);
-            if (cjk) {
-                flush();
-                word.assign(text, i, static_cast<size_t>(pos) - i);
-                flush();
-                i = static_cast<size_t>(pos);
-                continue;
-            }
+        if (c == '\n') word += ' ';
+        else word.append(text, static_cast<size_t>(at), static_cast<size_t>(i - at));
+        switch (tb_line_break_class(cp)) {
+            case TB_LINE_BREAK_SPACE: spaces = true; break;
+            case TB_LINE_BREAK_COMBINING: break;
+            default: before = cp; spaces = false; break;
         }
-        word += c;
-        ++i;
     }
     flush();
     return out;
+}
+
+int trailing_spaces(const std::string& text) {
+    int n = 0;
+    while (n < static_cast<int>(text.size()) && text[text.size() - 1 - n] == ' ') ++n;
+    return n;
 }
 
 }  // namespace
@@ -98,37 +109,48 @@ std::vector<TBEditField::Line> TBEditField::LayoutText(int width) const {
     TBFontFace* font = GetFont();
     if (!font) return lines;
     bool wrap = multiline_ && wrapping_ && width > 0;
-    for (const Piece& p : tokenize(text_, styling_, multiline_)) {
-        if (p.newline) {
+    const std::vector<Piece> pieces = tokenize(text_, styling_, multiline_);
+    for (size_t i = 0; i < pieces.size();) {
+        if (pieces[i].newline) {
             lines.emplace_back();
+            ++i;
             continue;
         }
-        int w = font->GetStringWidth(p.text.c_str(), static_cast<int>(p.text.size()));
+        // A unit is the pieces no line may break between: it moves to a new
+        // line whole when it does not fit; its trailing spaces may hang.
+        size_t end = i + 1;
+        while (end < pieces.size() && pieces[end].joined) ++end;
+        std::vector<int> widths;
+        int unit_w = 0;
+        for (size_t k = i; k < end; ++k) {
+            widths.push_back(font->GetStringWidth(pieces[k].text.c_str(), static_cast<int>(pieces[k].text.size())));
+            unit_w += widths.back();
+        }
+        const std::string& last = pieces[end - 1].text;
+        const int inked_w = unit_w - widths.back() +
+                            font->GetStringWidth(last.c_str(), static_cast<int>(last.size()) - trailing_spaces(last));
         Line* line = &lines.back();
-        // A word that does not fit starts a new line; trailing spaces may hang.
-        std::string trimmed = p.text;
-        while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
-        int tw = font->GetStringWidth(trimmed.c_str(), static_cast<int>(trimmed.size()));
-        if (wrap && line->width > 0 && line->width + tw > width) {
+        if (wrap && line->width > 0 && line->width + inked_w > width) {
             lines.emplace_back();
             line = &lines.back();
+            line->wrapped = true;
         }
-        Fragment f;
-        f.text = p.text;
-        f.has_color = p.has_color;
-        f.color = p.color;
-        f.x = line->width;
-        f.width = w;
-        line->width += w;
-        line->fragments.push_back(std::move(f));
+        for (size_t k = i; k < end; ++k) {
+            Fragment f;
+            f.text = pieces[k].text;
+            f.has_color = pieces[k].has_color;
+            f.color = pieces[k].color;
+            f.x = line->width;
+            f.width = widths[k - i];
+            line->width += f.width;
+            line->fragments.push_back(std::move(f));
+        }
+        i = end;
     }
     for (Line& l : lines) {
         // Trailing spaces do not count for alignment.
         if (l.fragments.empty()) continue;
-        const std::string& last = l.fragments.back().text;
-        size_t spaces = 0;
-        while (spaces < last.size() && last[last.size() - 1 - spaces] == ' ') ++spaces;
-        l.width -= font->GetStringWidth(" ", 1) * static_cast<int>(spaces);
+        l.width -= font->GetStringWidth(" ", 1) * trailing_spaces(l.fragments.back().text);
     }
     return lines;
 }

@@ -260,10 +260,14 @@ TEST_F(InputManagerTest, APressAndReleaseBetweenTwoFramesIsOneClick) {
         c.press(*input, true);
         c.press(*input, false);
         EXPECT_FALSE(c.held(*input)) << c.name;
-        if (c.wentDown) EXPECT_TRUE(c.wentDown(*input)) << c.name;
+        if (c.wentDown) {
+            EXPECT_TRUE(c.wentDown(*input)) << c.name;
+        }
         EXPECT_TRUE(c.wentUp(*input)) << c.name << ": the release of this frame's quick click";
         input->endFrame();
-        if (c.wentDown) EXPECT_FALSE(c.wentDown(*input)) << c.name;
+        if (c.wentDown) {
+            EXPECT_FALSE(c.wentDown(*input)) << c.name;
+        }
         EXPECT_FALSE(c.wentUp(*input)) << c.name << ": one click, not two";
 
         // Released and pressed again between two frames: the button is
@@ -274,11 +278,15 @@ TEST_F(InputManagerTest, APressAndReleaseBetweenTwoFramesIsOneClick) {
         c.press(*input, true);
         EXPECT_TRUE(c.held(*input)) << c.name;
         EXPECT_TRUE(c.wentUp(*input)) << c.name;
-        if (c.wentDown) EXPECT_TRUE(c.wentDown(*input)) << c.name;
+        if (c.wentDown) {
+            EXPECT_TRUE(c.wentDown(*input)) << c.name;
+        }
         // A second report of a state already held is no new edge.
         input->endFrame();
         c.press(*input, true);
-        if (c.wentDown) EXPECT_FALSE(c.wentDown(*input)) << c.name;
+        if (c.wentDown) {
+            EXPECT_FALSE(c.wentDown(*input)) << c.name;
+        }
         c.press(*input, false);
         input->endFrame();
         c.press(*input, false);

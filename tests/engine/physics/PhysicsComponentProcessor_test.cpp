@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <BulletCollision/BroadphaseCollision/btBroadphaseProxy.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
@@ -75,14 +78,16 @@ TEST_F(PhysicsProcessorTest, ABodyFallsHalfGTSquaredInOneSecondAndItsNodeFollows
 // A frame holding a whole number of 1/60 s substeps gets exactly that many,
 // every frame: in float the frame times are a hair off the multiples of the
 // float 1/60, and a substep carried over would leave the simulation one
-// substep behind the frame clock.
+// substep behind the frame clock. Its substep listeners hear each one.
 TEST_F(PhysicsProcessorTest, AFrameOfWholeSubstepsTakesThemAllEveryFrame) {
     WorldBuiltins builtins = makeBuiltins(R"({"gravity": [0, -10, 0]})");
     World world(builtins);
     auto& physics = world.physics();
     int ticks = 0;
-    physics.getPhysicsWorld()->setInternalTickCallback(
-        [](btDynamicsWorld* dynamics, btScalar) { ++*static_cast<int*>(dynamics->getWorldUserInfo()); }, &ticks);
+    physics.addSubstepListener([&ticks](float seconds) {
+        EXPECT_FLOAT_EQ(seconds, PhysicsComponentProcessor::kFixedTimeStep);
+        ++ticks;
+    });
     const std::pair<float, int> frames[] = {{1.0f / 60.0f, 1}, {1.0f / 30.0f, 2}, {0.05f, 3}, {0.1f, 6}};
     for (const auto& [seconds, substeps] : frames) {
         for (int frame = 0; frame < 30; ++frame) {
@@ -91,6 +96,42 @@ TEST_F(PhysicsProcessorTest, AFrameOfWholeSubstepsTakesThemAllEveryFrame) {
             ASSERT_EQ(ticks, substeps) << seconds << " s, frame " << frame;
         }
     }
+}
+
+// Substep listeners are heard in the order they came, after the bodies have
+// moved in that substep; one that goes, also from inside its own call, is
+// not heard again, and one added meanwhile is heard from the next substep.
+TEST_F(PhysicsProcessorTest, SubstepListenersHearEverySubstepAfterTheBodiesMoved) {
+    WorldBuiltins builtins = makeBuiltins(R"({"gravity": [0, -10, 0]})");
+    World world(builtins);
+    auto& physics = world.physics();
+    const Entity box = world.spawn();
+    physics.add(box, paramsFor("sphere"), Id("box.mesh"));
+    std::vector<std::string> heard;
+    std::vector<float> heights;
+    std::uint32_t once = 0;
+    std::uint32_t late = 0;
+    const std::uint32_t first = physics.addSubstepListener([&](float) {
+        heard.push_back("first");
+        heights.push_back(bodyPosition(*physics.getBody(box)).y);
+        if (late == 0) late = physics.addSubstepListener([&](float) { heard.push_back("late"); });
+    });
+    once = physics.addSubstepListener([&](float) {
+        heard.push_back("once");
+        physics.removeSubstepListener(once);
+    });
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(once, first);
+    physics.stepSimulation(1.0f / 30.0f);
+    EXPECT_EQ(heard, (std::vector<std::string>{"first", "once", "first", "late"}));
+    ASSERT_EQ(heights.size(), 2u);
+    EXPECT_LT(heights[0], 0.0f) << "the body had fallen when the first substep was heard";
+    EXPECT_LT(heights[1], heights[0]);
+    heard.clear();
+    physics.removeSubstepListener(first);
+    physics.removeSubstepListener(12345);
+    physics.stepSimulation(1.0f / 60.0f);
+    EXPECT_EQ(heard, std::vector<std::string>{"late"});
 }
 
 TEST_F(PhysicsProcessorTest, SettingsGiveGravityAndTheBodiesTheirGroupBits) {

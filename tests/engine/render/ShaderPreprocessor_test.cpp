@@ -105,8 +105,9 @@ TEST(ShaderPreprocessorTest, RunawayGrowthWithoutACycleStops) {
     FakeFiles fs;
     // Each level doubles: 2^40 copies would never finish.
     for (int i = 0; i < 40; ++i) {
-        const std::string next = "l" + std::to_string(i + 1) + ".glsl";
-        fs.files["s/l" + std::to_string(i) + ".glsl"] =
+        const std::string level = std::to_string(i), nextLevel = std::to_string(i + 1);
+        const std::string next = "l" + nextLevel + ".glsl";
+        fs.files["s/l" + level + ".glsl"] =
             "#include \"" + next + "\"#include \"" + next + "\"";
     }
     fs.files["s/l40.glsl"] = std::string(1u << 20, 'x');

@@ -117,6 +117,29 @@ TEST_F(DroneDefenderTest, ADroneDestroyedBeforeItWokeLeavesNothingBehind) {
     EXPECT_TRUE(harness.world().alive(shield)) << "the posted removal of a ray never made touches nothing else";
 }
 
+// The player's ship caught inside the shield as it goes up is set just
+// outside it, on the line from its centre; one already outside stays.
+TEST_F(DroneDefenderTest, AShieldGoingUpAroundThePlayerSetsItOutside) {
+    struct Case {
+        glm::vec3 at;
+        glm::vec3 after;
+    };
+    for (const Case& c : {Case{{3, 0, 4}, {7.8f, 0, 10.4f}}, Case{{0, 20, 0}, {0, 20, 0}}}) {
+        const Entity player = harness.spawn(R"({"components": [
+            {"type": "scenegraph", "data": {"name": "entity_name_player"}},
+            {"type": "physics", "data": {"mesh": "data/meshes/shield_impact.mesh", "shape": "sphere", "mass": 1,
+                                         "collisionGroup": "player", "disableDeactivation": true}}]})",
+                                            c.at);
+        const Entity shield = shieldAtOrigin();
+        const glm::vec3 now = harness.position(player);
+        EXPECT_NEAR(glm::distance(now, c.after), 0.0f, 1e-3f) << now.x << " " << now.y << " " << now.z;
+        harness.step(5);
+        EXPECT_GT(glm::length(harness.position(player)), 9.0f) << "not walled in";
+        harness.world().destroy(player);
+        harness.world().destroy(shield);
+    }
+}
+
 // The carrier's shield with two defender drones beaming onto it, seen from
 // in front.
 TEST(DroneDefenderPictureTest, TwoDronesBeamOntoTheShield) {

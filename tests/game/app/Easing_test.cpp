@@ -1,5 +1,7 @@
 #include "game/app/Easing.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <glm/vec2.hpp>
@@ -56,6 +58,22 @@ TEST(Tween, ZeroDurationEndsAtTheFirstUpdate) {
     tween.update(0.0f);
     EXPECT_TRUE(tween.done);
     EXPECT_EQ(tween.current, 0.0f);
+}
+
+// A value chasing a goal gets as far in a second at 20, 30, 60 or 144
+// frames a second, and a frame far longer than 1 / rate never carries it
+// past the goal.
+TEST(ApproachShare, OneSecondOfChaseIsTheSameAtEveryFrameRate) {
+    constexpr float kRate = 2.7f;
+    for (const int fps : {20, 30, 60, 144}) {
+        float value = 0.0f;
+        for (int frame = 0; frame < fps; ++frame) value += (1.0f - value) * approachShare(kRate, 1.0f / fps);
+        EXPECT_NEAR(value, 1.0f - std::exp(-kRate), 1e-4f) << fps;
+    }
+    EXPECT_LT(approachShare(kRate, 5.0f), 1.0f);
+    EXPECT_GT(approachShare(kRate, 5.0f), 0.99f);
+    EXPECT_EQ(approachShare(kRate, 0.0f), 0.0f);
+    EXPECT_EQ(approachShare(kRate, -0.1f), 0.0f);
 }
 
 } // namespace

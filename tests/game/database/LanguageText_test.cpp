@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,9 @@ TEST(LanguageText, FormatsTakeTheArgumentsAsTextWhateverTheConversionSays) {
 TEST(LanguageText, AmountsGetACommaBeforeEveryGroupOfThreeDigits) {
     const std::pair<std::int64_t, const char*> cases[] = {
         {0, "0"}, {999, "999"}, {1000, "1,000"}, {100000, "100,000"}, {1000000, "1,000,000"},
-        {1234567, "1,234,567"}, {-5, "0"},
+        {1234567, "1,234,567"}, {-5, "-5"}, {-999, "-999"}, {-1000, "-1,000"}, {-1234567, "-1,234,567"},
+        {std::numeric_limits<std::int64_t>::max(), "9,223,372,036,854,775,807"},
+        {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"},
     };
     for (const auto& [amount, shown] : cases) EXPECT_EQ(formatThousands(amount), shown) << amount;
 }

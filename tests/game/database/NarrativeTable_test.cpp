@@ -31,7 +31,8 @@ TEST(NarrativeTable, ReadsLinesInOrderWithTheirSides) {
     ASSERT_EQ(lines->size(), std::size(sides));
     for (std::size_t i = 0; i < std::size(sides); ++i) {
         EXPECT_EQ((*lines)[i].side, sides[i]) << i;
-        EXPECT_EQ((*lines)[i].lngId, grelt::Id("l" + std::to_string(i + 1)).getId()) << i;
+        const std::string number = std::to_string(i + 1);
+        EXPECT_EQ((*lines)[i].lngId, grelt::Id("l" + number).getId()) << i;
     }
     EXPECT_EQ((*lines)[0].character, grelt::Id("ilse"));
 }

@@ -192,7 +192,7 @@ TEST_F(SampleGameDataTest, EveryWeaponIsSoldAndItsKindReadsItsParameters) {
     EXPECT_EQ(gun->getProjectileGunParams().renderKind, 0);
     EXPECT_EQ(gun->getProjectileGunParams().shapeType, 1);
     // Upgrade lists start at level 0.
-    EXPECT_FLOAT_EQ(gun->getProjectileGunUpgrade(0).bulletDamage, 8.0f);
+    EXPECT_FLOAT_EQ(gun->getProjectileGunUpgrade(0).bulletDamage, 4.0f);
     EXPECT_FLOAT_EQ(gun->getProjectileGunUpgrade(3).bulletDamage, 15.0f);
     EXPECT_FLOAT_EQ(laser->getLaserUpgrade(2).damagePerSec, 44.0f);
     EXPECT_EQ(launcher->getMissileLauncherParams().maxMissiles, 0);
@@ -306,7 +306,7 @@ TEST_F(SampleGameDataTest, EveryLanguageHasTheGameDataTexts) {
         }
     }
     std::vector<std::uint32_t> lineKeys;
-    for (const char* dialogue : {"dlg_welcome", "dlg_flamy_outpost", "ss_flamy_after_mission_1", "dlg_big_planet_relay",
+    for (const char* dialogue : {"dlg_flamy_outpost", "ss_flamy_after_mission_1", "dlg_big_planet_relay",
                                  "dlg_big_planet_all_clear", "tutorial_first_mining", "tutorial_first_freehunt",
                                  "tutorial_first_exploration", "dlg_cold_drones", "ss_cloudy_after_mission_7"}) {
         ASSERT_NE(db().getNarrative()->find(grelt::Id(dialogue)), nullptr) << dialogue;

@@ -11,7 +11,10 @@
 #include "game/scenes/GameScene.h"
 #include "game/scenes/GamepadListener.h"
 #include "game/scenes/SceneRegistry.h"
+#include "tb/TBButton.h"
 #include "tb/TBWidgetEvent.h"
+#include "tb/TBWidgetSafePointer.h"
+#include "tb/TBWindow.h"
 #include "tb/TBWidgetListener.h"
 #include "tests/game/flow/GameFlowFixture.h"
 
@@ -213,6 +216,39 @@ TEST_F(GamepadRoutingTest, TheBackButtonIsEscapeAndItsReleaseAsksTheSceneToPause
     game->onBackButton(false);
     EXPECT_EQ(gui.keys, (std::vector<std::string>{"Esc down", "Esc up"}));
     EXPECT_EQ(pauses, 1);
+}
+
+// Back, from the keyboard or the pad, closes the window on top even when
+// the focus was left on a button of the window under it.
+TEST_F(GamepadRoutingTest, BackClosesTheWindowOnTopWhereverTheFocusWasLeft) {
+    recordPauses();
+    game->gotoScene(HANGAR, nullptr);
+    settle();
+    tb::TBWidget* gui = grelt::svc().guiManager().getRoot();
+    for (const bool pad : {false, true}) {
+        auto* under = new tb::TBWindow;
+        auto* button = new tb::TBButton;
+        under->AddChild(button);
+        gui->AddChild(under);
+        auto* top = new tb::TBWindow;
+        gui->AddChild(top);
+        button->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
+        ASSERT_EQ(tb::TBWidget::focused_widget, button);
+        const tb::TBWidgetSafePointer closed(top);
+        const tb::TBWidgetSafePointer kept(under);
+        if (pad) {
+            game->onButtonB(true);
+            game->onButtonB(false);
+        } else {
+            game->onBackButton(true);
+            game->onBackButton(false);
+        }
+        EXPECT_TRUE(closed.Get() == nullptr || closed.Get()->GetIsDying()) << (pad ? "the pad's B" : "Escape");
+        ASSERT_NE(kept.Get(), nullptr);
+        EXPECT_FALSE(under->GetIsDying()) << (pad ? "the pad's B" : "Escape");
+        under->Die();
+        settle();
+    }
 }
 
 } // namespace

@@ -44,10 +44,13 @@ g_weaponData.test_scatter <- TestGun({ dispersion = 0.2 });
 g_weaponData.test_still <- TestGun({ impulseMagnitude = 0.0 });
 g_weaponData.test_two_sounds <- TestGun({ render_projectile = "test_bolt_two_sounds" });
 g_weaponData.test_capsule <- TestGun({ shapeType = "capsule", shapeHeight = 1.0 });
+g_weaponData.test_fast <- TestGun({ impulseMagnitude = 600.0 });
+g_weaponData.test_quick <- TestGun({ shotInterval = 0.22 });
 )";
 
-inline test::GameplayHarness::Options options() {
+inline test::GameplayHarness::Options options(float frameSeconds = 1.0f / 30.0f) {
     test::GameplayHarness::Options options;
+    options.frameSeconds = frameSeconds;
     options.resources = {"data/meshes/ship.mesh"};
     options.script = kWeaponsScript;
     return options;

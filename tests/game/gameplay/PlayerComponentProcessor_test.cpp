@@ -82,9 +82,10 @@ protected:
     btRigidBody* bodyOf(Entity entity) { return harness.world().physics().getBody(entity); }
 
     // One update of the player component over a contact made up for the
-    // occasion: the physics step never sees it, so its impulses stay as
-    // given. Points are penetrating unless the impulse is negative (then
-    // the point is 0.1 apart, with the impulse's size).
+    // occasion, as if one physics substep had left it: the physics step
+    // never sees it, so its impulses stay as given. Points are penetrating
+    // unless the impulse is negative (then the point is 0.1 apart, with the
+    // impulse's size).
     void updateWithContact(Entity player, Entity other, const std::vector<float>& impulses, bool playerFirst = true) {
         btDispatcher* dispatcher = harness.world().physics().getPhysicsWorld()->getDispatcher();
         btRigidBody* a = bodyOf(playerFirst ? player : other);
@@ -98,6 +99,7 @@ protected:
             point.m_positionWorldOnB = btVector3(4, 5, 6);
             manifold->addManifoldPoint(point);
         }
+        players.countKnocks();
         players.update(harness.frameSeconds());
         dispatcher->releaseManifold(manifold);
     }
@@ -144,6 +146,35 @@ TEST_F(PlayerTest, CollisionDamageIsTheHardestImpulseTimesTheTagsFactor) {
             EXPECT_EQ(harness.soundCount(kCollisionSound), expectedSounds) << c.tags[0] << " " << c.impulses[0];
         }
         harness.world().destroy(other);
+    }
+}
+
+// A ship that flies into a rock at 20 units a second is hurt as much at 20,
+// 30, 60 or 144 frames a second: the knocks are read after every physics
+// substep, not from the last substep of a frame (nor again in a frame
+// without one).
+TEST(PlayerAtAnyFrameRate, RammingARockHurtsAsMuchAtAnyFrameRate) {
+    std::vector<float> damage;
+    for (const int fps : {20, 30, 60, 144}) {
+        test::GameplayHarness::Options options = playerOptions();
+        options.frameSeconds = 1.0f / static_cast<float>(fps);
+        test::GameplayHarness harness(options);
+        auto& players = harness.processor<PlayerComponentProcessor>();
+        // No movement component: nothing but the rock changes its course.
+        const Entity player = harness.spawn(R"({"components": [
+            {"type": "scenegraph", "data": {"name": "entity_name_player"}},
+            {"type": "physics", "data": {"mesh": "data/meshes/ship.mesh", "shape": "convex_hull", "mass": 1,
+                                         "collisionGroup": "player", "disableDeactivation": true}},
+            {"type": "health", "data": {"hp": 100000}}]})");
+        players.setPlayer(player);
+        harness.spawn(tagged({"OBSTACLE_TAG"}), {0, 0, -10});
+        harness.world().physics().getBody(player)->setLinearVelocity(btVector3(0, 0, -20));
+        harness.step(fps);
+        damage.push_back(100000.0f - harness.processor<HealthComponentProcessor>().find(player)->hitPoints);
+    }
+    ASSERT_GT(damage[2], 20.0f) << "the rock hurt the ship at 60 frames a second";
+    for (std::size_t i = 0; i < damage.size(); ++i) {
+        EXPECT_NEAR(damage[i], damage[2], 0.05f * damage[2]) << i;
     }
 }
 

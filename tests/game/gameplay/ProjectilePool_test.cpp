@@ -7,6 +7,7 @@
 
 #include "engine/controller/EngineController.h"
 #include "engine/core/Random.h"
+#include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/Geometry.h"
 #include "game/app/Events.h"
@@ -105,6 +106,69 @@ TEST_F(PoolTest, AHitFiftyUnitsAwayDamagesOnceAndTheProjectileGoesInThatUpdate) 
     EXPECT_EQ(shots.size(), 1u);
 }
 
+// A bolt meets a ship in the frame it reaches it, at 20, 30, 60 or 144 frames
+// a second, also when it flies 10 units in one physics substep, more than
+// three times the ship's length (a slow one spends two substeps in the ship,
+// which a frame of three substeps could step past unseen).
+TEST(ProjectilePoolAtAnyFrameRate, ABoltHitsAShipInTheFrameItReachesIt) {
+    struct Case {
+        const char* gun;
+        float speed;
+    };
+    for (const int fps : {20, 30, 60, 144}) {
+        test::GameplayHarness harness(fixture::options(1.0f / static_cast<float>(fps)));
+        auto& weapons = harness.processor<WeaponComponentProcessor>();
+        auto& hits = harness.record<events::BulletCollision>();
+        for (const Case c : {Case{"test_gun", 100.0f}, Case{"test_fast", 600.0f}}) {
+            SCOPED_TRACE(testing::Message() << fps << " frames a second, " << c.gun);
+            hits.clear();
+            const Entity shooter = harness.spawn(fixture::gunner(c.gun), {0, 0, 0});
+            const Entity target = harness.spawn(fixture::targetShip(1000), {0, 0, -60});
+            ASSERT_TRUE(weapons.fireSlot(shooter, {0, 0, -1}, 0));
+            int frames = 0;
+            while (hits.empty() && frames < 3 * fps) {
+                harness.step(1);
+                ++frames;
+            }
+            ASSERT_EQ(hits.size(), 1u);
+            EXPECT_EQ(hits[0].target, target);
+            EXPECT_NEAR(hits[0].position.z, -60.0f, 1.6f) << "on the ship";
+            // Its nose is 58.5 units away (the bolt starts up to 2 ahead of
+            // the muzzle: its look's length and its radius); the first
+            // substep comes with the frame after the shot.
+            const float seconds = static_cast<float>(frames) * harness.frameSeconds();
+            const float reached = 58.5f / c.speed;
+            EXPECT_GE(seconds, reached - 2.0f / c.speed);
+            EXPECT_LE(seconds, reached + harness.frameSeconds() + grelt::PhysicsComponentProcessor::kFixedTimeStep);
+            harness.step(fps);
+            EXPECT_EQ(hits.size(), 1u) << "one hit only";
+            harness.world().destroy(shooter);
+            harness.world().destroy(target);
+        }
+    }
+}
+
+// A bolt flies for its lifetime counted in physics time: as far at any frame
+// rate. The test gun's bolt lives 2 s at 100 units a second.
+TEST(ProjectilePoolAtAnyFrameRate, ABoltReachesAsFarAtAnyFrameRate) {
+    for (const int fps : {20, 30, 60, 144}) {
+        SCOPED_TRACE(testing::Message() << fps << " frames a second");
+        test::GameplayHarness harness(fixture::options(1.0f / static_cast<float>(fps)));
+        auto& weapons = harness.processor<WeaponComponentProcessor>();
+        const auto& hits = harness.record<events::BulletCollision>();
+        const Entity near = harness.spawn(fixture::gunner("test_gun"), {0, 0, 0});
+        const Entity far = harness.spawn(fixture::gunner("test_gun"), {10, 0, 0});
+        // Noses 197.5 and 202.5 units away.
+        const Entity within = harness.spawn(fixture::targetShip(1000), {0, 0, -199});
+        harness.spawn(fixture::targetShip(1000), {10, 0, 204});
+        ASSERT_TRUE(weapons.fireSlot(near, {0, 0, -1}, 0));
+        ASSERT_TRUE(weapons.fireSlot(far, {0, 0, 1}, 0));
+        harness.step(3 * fps);
+        ASSERT_EQ(hits.size(), 1u);
+        EXPECT_EQ(hits[0].target, within);
+    }
+}
+
 // A listener of a hit that destroys the target (as a mission script's does,
 // through the world's safe point) and fires again leaves the rest of that
 // frame's hits whole; they find the target already gone.
@@ -112,10 +176,14 @@ TEST_F(PoolTest, AListenerDestroyingTheTargetAndFiringMidWalkMissesNoHitOfThatFr
     const Entity shooter = harness.spawn(fixture::gunner("test_triple"), {0, 0, 0});
     const Entity target = harness.spawn(fixture::targetShip(100), {0, 0, -50});
     std::vector<bool> targetAliveAtHit;
+    bool refired = false;
     EventBus::Subscription watch = harness.bus().subscribe<events::BulletCollision>(
-        [this, shooter](const events::BulletCollision& hit) {
+        [this, shooter, &refired](const events::BulletCollision& hit) {
             harness.world().destroyWhenSafe(hit.target, true);
-            weapons.fireSlot(shooter, {0, 0, -1}, 0);
+            if (refired) return;
+            // Whatever is left of the reload.
+            weapons.getWeapon(shooter, 0)->update(1.0f);
+            refired = weapons.fireSlot(shooter, {0, 0, -1}, 0);
         });
     EventBus::Subscription seen = harness.bus().subscribe<events::BulletCollision>(
         [this, &targetAliveAtHit](const events::BulletCollision& hit) {
@@ -136,7 +204,8 @@ TEST_F(PoolTest, AListenerDestroyingTheTargetAndFiringMidWalkMissesNoHitOfThatFr
     EXPECT_EQ(targetAliveAtHit, (std::vector<bool>{true, false, false}));
     EXPECT_FALSE(harness.world().alive(target));
     for (const Entity projectile : first) EXPECT_FALSE(harness.world().alive(projectile));
-    // The shot fired from the first delivery flies on (the gun then reloads).
+    // The shot fired from the first delivery flies on.
+    EXPECT_TRUE(refired);
     EXPECT_EQ(pool.size(), 3u);
     EXPECT_EQ(shots.size(), 6u);
 }

@@ -61,6 +61,23 @@ TEST_F(GunTest, RefusesToFireUntilTheShotIntervalHasPassed) {
     }
 }
 
+// Held down for 11 s, a gun of 0.22 s between shots fires 50 times at any
+// frame rate: a reload that ends inside a frame leaves the rest of it owed
+// (at 20 frames a second a gun that waited for the next whole frame would
+// fire every 0.25 s, 44 times).
+TEST_F(GunTest, HeldDownItFiresEveryIntervalOnAverageAtAnyFrameRate) {
+    for (const int fps : {20, 30, 60, 144}) {
+        const Entity shooter = harness.spawn(fixture::gunner("test_quick"));
+        IWeapon& gun = gunOf(shooter);
+        int fired = 0;
+        for (int frame = 0; frame < 11 * fps; ++frame) {
+            fired += gun.fire({0, 0, 0}, {0, 0, -1}) ? 1 : 0;
+            gun.update(1.0f / static_cast<float>(fps));
+        }
+        EXPECT_NEAR(fired, 50, 1) << fps << " frames a second";
+    }
+}
+
 struct VolleyCase {
     const char* gun;
     std::size_t projectiles;
@@ -145,9 +162,9 @@ TEST_F(GunTest, UpgradeLevelsPickTheirElementOfEachUpgradeList) {
         float interval;
         float dispersion;
     };
-    // pixel_gun: damage [8, 10, 12.5, 15], shotInterval [0.25, 0.23, 0.21, 0.2],
+    // pixel_gun: damage [4, 10, 12.5, 15], shotInterval [0.25, 0.23, 0.21, 0.2],
     // dispersion [0.02, 0.018, 0.015, 0.012].
-    const Level levels[] = {{0, 8.0f, 0.25f, 0.02f}, {1, 10.0f, 0.23f, 0.018f}, {3, 15.0f, 0.2f, 0.012f}};
+    const Level levels[] = {{0, 4.0f, 0.25f, 0.02f}, {1, 10.0f, 0.23f, 0.018f}, {3, 15.0f, 0.2f, 0.012f}};
     const Entity ship = harness.spawn(R"({"components": [{"type": "weapon", "data": {"slots": [{}]}}]})");
     for (const Level& level : levels) {
         SCOPED_TRACE(level.level);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -64,6 +65,10 @@ TEST_F(WeaponsTest, SlotsKeepTheirOrderAndMountPoints) {
     expectNear(weapons.getSlotPosition(ship, 2), {10, 0, 0}, 1e-5f);
     EXPECT_EQ(weapons.getWeapon(ship, 1), nullptr);
     EXPECT_FLOAT_EQ(weapons.getLockOnDistance(ship), (150.0f + 180.0f) / 2) << "the mean over armed slots";
+    const float gunReach = weapons.getWeapon(ship, 0)->getReach();
+    const float pixelReach = weapons.getWeapon(ship, 2)->getReach();
+    EXPECT_FLOAT_EQ(gunReach, 100.0f * 2.0f) << "its bolts' speed times their lifetime";
+    EXPECT_FLOAT_EQ(weapons.getReach(ship), std::min(gunReach, pixelReach)) << "how far every armed slot gets";
     auto* physics = &harness.world().physics<grelt::PhysicsComponentProcessor>();
     const grelt::CollisionGroup* enemyBullets = physics->findCollisionGroup(grelt::Id("enemy_bullet"));
     ASSERT_NE(enemyBullets, nullptr);
@@ -89,6 +94,7 @@ TEST_F(WeaponsTest, AComponentWithoutSlotsDoesNothing) {
         weapons.fireAtTarget(entity, target);
         EXPECT_EQ(weapons.getWeaponsCount(entity), 0);
         EXPECT_EQ(weapons.getLockOnDistance(entity), 0.0f);
+        EXPECT_EQ(weapons.getReach(entity), 0.0f);
         EXPECT_EQ(weapons.getAimPoint(entity, target), glm::vec3(0.0f));
     }
     EXPECT_TRUE(shots.empty());
@@ -124,7 +130,7 @@ TEST_F(WeaponsTest, ShotsAtACrossingTargetHitOnlyWhenLed) {
         if (c.led) {
             ASSERT_TRUE(weapons.fireSlotAtTarget(shooter, target, 0));
         } else {
-            ASSERT_TRUE(weapons.fireSlot(shooter, harness.position(target), 0));
+            ASSERT_TRUE(weapons.fireSlot(shooter, glm::normalize(harness.position(target)), 0));
         }
         harness.step(60);
         ASSERT_EQ(hits.size(), c.hits);

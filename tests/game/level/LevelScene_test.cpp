@@ -153,7 +153,7 @@ TEST_F(LevelSceneTest, TheLevelIsBuiltAroundThePlayerWithTheAiDriverAndTheFollow
         if (!ai.has(fighter)) continue;
         ++agents;
         EXPECT_EQ(ai.getAgentState(fighter)->targetsTag, NPC_TEAM_PLAYER);
-        EXPECT_FLOAT_EQ(movement.getMaxSpeed(fighter), 40.0f);
+        EXPECT_FLOAT_EQ(movement.getMaxSpeed(fighter), 18.0f);
     }
     EXPECT_EQ(agents, 2);
     EXPECT_NE(dynamic_cast<PlayerShipCamera*>(world.getCamera().get()), nullptr);

@@ -1,7 +1,9 @@
 #include "game/level/PlayerRespawnSequence.h"
 
+#include <functional>
 #include <string>
 
+#include "engine/gui/GuiManager.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/World.h"
@@ -48,6 +50,46 @@ TEST_F(PlayerRespawnSequenceTest, AThreeSecondRespawnShowsTwoFirstAndEndsAboutFo
     EXPECT_TRUE(world.staticMesh<grelt::StaticMeshComponentProcessor>().isVisible(player));
     const glm::vec3 at = world.sceneGraph<grelt::SceneGraphComponentProcessor>().getWorldPosition(player);
     EXPECT_NEAR(glm::length(at - params.respawnPosition), 0.0f, 1e-3f);
+}
+
+// The countdown is drawn: its words and its number each get a place of
+// their own, inside the screen, the whole centred on it.
+TEST_F(PlayerRespawnSequenceTest, TheCountdownShowsItsWordsAndNumberInTheMiddleOfTheScreen) {
+    startLevelGame();
+    LevelScene* scene = play("ss_flamy_battle_1");
+    ASSERT_NE(scene, nullptr);
+    FreehuntRespawnParams params;
+    params.respawnTime = 3.0f;
+    PlayerRespawnSequence respawn(scene->getWorld(), scene->getPlayer(), scene->getUi(), params);
+    while (respawn.getWidget() == nullptr && respawn.getPhase() != PlayerRespawnSequence::DONE) respawn.update(0.05f);
+    tb::TBWidget* widget = respawn.getWidget();
+    ASSERT_NE(widget, nullptr);
+    frames(1);
+    tb::TBWidget* root = grelt::svc().guiManager().getRoot();
+    const tb::TBRect screen(0, 0, root->GetRect().w, root->GetRect().h);
+    const auto onScreen = [](tb::TBWidget* shown) {
+        int x = 0;
+        int y = 0;
+        shown->ConvertToRoot(x, y);
+        return tb::TBRect(x, y, shown->GetRect().w, shown->GetRect().h);
+    };
+    int texts = 0;
+    const std::function<void(tb::TBWidget*)> look = [&](tb::TBWidget* shown) {
+        if (!shown->GetText().IsEmpty()) {
+            ++texts;
+            const tb::TBRect at = onScreen(shown);
+            EXPECT_TRUE(shown->GetVisibilityCombined()) << shown->GetText().CStr();
+            EXPECT_GT(at.w, 0) << shown->GetText().CStr();
+            EXPECT_GT(at.h, 0) << shown->GetText().CStr();
+            EXPECT_TRUE(at.Clip(screen) == at) << shown->GetText().CStr();
+        }
+        for (tb::TBWidget* child = shown->GetFirstChild(); child != nullptr; child = child->GetNext()) look(child);
+    };
+    look(widget);
+    EXPECT_EQ(texts, 2) << "the words and the number";
+    const tb::TBRect whole = onScreen(widget);
+    EXPECT_NEAR(whole.x + whole.w / 2, screen.w / 2, 1);
+    EXPECT_NEAR(whole.y + whole.h / 2, screen.h / 2, 1);
 }
 
 TEST_F(PlayerRespawnSequenceTest, ARespawnTimeOfZeroEndsWithTheFlame) {

@@ -496,7 +496,9 @@ TEST_F(BattleTest, RewardsOutOfRangeOrOfAnotherKindAreRefusedInOneLine) {
         EXPECT_EQ(completed->xp, c.xp + 100) << "the mission's own experience comes with it";
         EXPECT_EQ(completed->loot->getItemCount(grelt::Id("goods_ore_iron")), c.loot);
         EXPECT_EQ(countLogged("mission ss_flamy_battle_1: "), c.line != nullptr ? 1 : 0) << logText.str();
-        if (c.line != nullptr) EXPECT_TRUE(logged(std::string("mission ss_flamy_battle_1: ") + c.line)) << logText.str();
+        if (c.line != nullptr) {
+            EXPECT_TRUE(logged(std::string("mission ss_flamy_battle_1: ") + c.line)) << logText.str();
+        }
     }
 }
 

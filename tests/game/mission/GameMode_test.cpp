@@ -98,7 +98,9 @@ TEST(GameModeSteering, TheBankIsTheRollFromLevelAboutTheShipsBackAxis) {
     for (const Case& c : cases) {
         const GameMode::Bank bank = GameMode::bankOf(c.orientation);
         EXPECT_NEAR(std::fabs(bank.angle), std::fabs(c.angle), 1e-3f) << c.name;
-        if (std::fabs(c.angle) < 3.0f) EXPECT_NEAR(bank.angle, c.angle, 1e-3f) << c.name;
+        if (std::fabs(c.angle) < 3.0f) {
+            EXPECT_NEAR(bank.angle, c.angle, 1e-3f) << c.name;
+        }
         EXPECT_NEAR(bank.weight, c.weight, 1e-3f) << c.name;
     }
     // Rolling toward the bank a turn wants, and back to level after it.

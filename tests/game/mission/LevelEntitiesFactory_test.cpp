@@ -98,7 +98,9 @@ TEST_F(LevelEntitiesFactoryTest, AsteroidsAreStaticWithoutSpinOrOreAndBodilessWi
         EXPECT_TRUE(tags().hasTag(rock, ASTEROID_TAG)) << c.what;
         EXPECT_FALSE(tags().hasTag(rock, ASTEROID_WITH_ORE_TAG)) << c.what;
         EXPECT_EQ(body(rock) != nullptr, c.body) << c.what;
-        if (body(rock) != nullptr) EXPECT_EQ(body(rock)->getInvMass() != 0.0f, c.dynamic) << c.what;
+        if (body(rock) != nullptr) {
+            EXPECT_EQ(body(rock)->getInvMass() != 0.0f, c.dynamic) << c.what;
+        }
         EXPECT_FLOAT_EQ(data().getFloat(rock, grelt::Id("torque_magn"), -1.0f),
                         c.hasPhysics ? c.torque * glm::length(params.scale) : -1.0f)
             << c.what;

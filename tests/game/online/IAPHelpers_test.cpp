@@ -1,6 +1,6 @@
 #include "game/online/IAPHelpers.h"
 
-#include "LoopbackGameServer.h"
+#include "tools/gameserver/LoopbackGameServer.h"
 #include "OnlineTestSupport.h"
 #include "game/app/GameServices.h"
 #include "game/state/GameState.h"
@@ -151,7 +151,7 @@ TEST_F(IAPHelpersTest, ThisPlatformsStoreFailsAPurchase) {
 }
 
 TEST_F(IAPHelpersTest, AConfirmedPurchaseIsReportedBeforeItsCallbackRuns) {
-    test::LoopbackGameServer server(test::kOnlineTestKey, "quorlith2");
+    gameserver::LoopbackGameServer server(test::kOnlineTestKey, "quorlith2");
     ServerAccessor client(test::onlineSettings(server.url()));
     GameServices installed = services_;
     installed.server = &client;

@@ -1,6 +1,6 @@
 #include "game/online/LoginToken.h"
 
-#include "LoopbackGameServer.h"
+#include "tools/gameserver/LoopbackGameServer.h"
 
 #include <gtest/gtest.h>
 #include <json/value.h>
@@ -148,7 +148,7 @@ TEST(LoginToken, EqualsATokenBuiltIndependentlyFromTheSameTexts) {
                                 "  \"iat\" : \"1709622489\",\n"
                                 "  \"iss\" : \"quorlith2\"\n"
                                 "}";
-    using Server = test::LoopbackGameServer;
+    using Server = gameserver::LoopbackGameServer;
     const std::string signingInput = Server::base64UrlEncode(header) + "." + Server::base64UrlEncode(payload);
     const std::string expected =
         signingInput + "." + Server::base64UrlEncode(Server::hmacSha256(kTokenTestKey, signingInput));
@@ -166,7 +166,7 @@ TEST(LoginToken, LifetimeIsDecimalTextAndEmptyClaimsLeaveTheStandardOnes) {
         const std::size_t second = token.find('.', first + 1);
         bool ok = false;
         const std::string payload =
-            test::LoopbackGameServer::base64UrlDecode(token.substr(first + 1, second - first - 1), ok);
+            gameserver::LoopbackGameServer::base64UrlDecode(token.substr(first + 1, second - first - 1), ok);
         ASSERT_TRUE(ok);
         EXPECT_EQ(payload, "{\n  \"exp\" : \"" + std::to_string(issuedAt + 172800) + "\",\n  \"iat\" : \"" +
                                std::to_string(issuedAt) + "\",\n  \"iss\" : \"quorlith2\"\n}");

@@ -3,10 +3,12 @@
 #include <chrono>
 #include <thread>
 
-#include "LoopbackGameServer.h"
+#include "tools/gameserver/LoopbackGameServer.h"
 #include "game/online/ServerAccessor.h"
 
 namespace zorva::test {
+
+using gameserver::LoopbackGameServer;
 
 inline constexpr const char* kOnlineTestKey = "TestFleetLedger::BeaconRelayIndex::LoopbackSignalPath";
 inline constexpr const char* kOnlineTestDevice = "0F4C2A77-1D5B-4C3E-9A8B-7E6D5C4B3A21";

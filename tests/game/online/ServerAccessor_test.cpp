@@ -1,6 +1,6 @@
 #include "game/online/ServerAccessor.h"
 
-#include "LoopbackGameServer.h"
+#include "tools/gameserver/LoopbackGameServer.h"
 #include "OnlineTestSupport.h"
 #include "engine/core/JsonUtils.h"
 #include "game/app/GameServices.h"
@@ -15,7 +15,7 @@ namespace zorva {
 namespace {
 
 using namespace std::chrono_literals;
-using test::LoopbackGameServer;
+using gameserver::LoopbackGameServer;
 using Fault = LoopbackGameServer::Fault;
 
 class ServerAccessorTest : public ::testing::Test {

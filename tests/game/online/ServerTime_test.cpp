@@ -1,6 +1,6 @@
 #include "game/online/ServerTime.h"
 
-#include "LoopbackGameServer.h"
+#include "tools/gameserver/LoopbackGameServer.h"
 #include "OnlineTestSupport.h"
 #include "game/app/GameServices.h"
 
@@ -13,7 +13,7 @@ namespace zorva {
 namespace {
 
 using namespace std::chrono_literals;
-using test::LoopbackGameServer;
+using gameserver::LoopbackGameServer;
 
 // 2024-03-05T07:08:09Z
 constexpr std::int64_t kMarch5 = 1709622489;

@@ -123,11 +123,27 @@ TEST_F(AssetLoadingSceneTest, WithoutWaitsARunEndsInTheRedFailureAndRetryDisable
     EXPECT_GT(waits.load(), 118) << "a second run";
 }
 
+// Paced by the frames (a forced frame time, as in the recorded run below),
+// the scene goes while the next state is posted and not yet shown: the
+// thread has ended by the time onDestroy returns, and neither that state
+// nor anything after it arrives.
 TEST_F(AssetLoadingSceneTest, LeavingMidRunStopsTheThreadAndNothingArrivesAfter) {
-    start({});  // real waits: 1.5 s after the first state
-    ASSERT_TRUE(until("Preparing the download"));
+    grelt::svc().timer().setFixedFrameTime(0.05f);
+    std::atomic<bool> ended{false};
+    start({}, [&ended](std::function<void()> body) {
+        return std::thread([body = std::move(body), &ended] {
+            body();
+            ended = true;
+        });
+    });
+    // The clock reached 1.5 s: "Looking for the download" waits in the
+    // queue for the next frame.
+    frames(31);
+    ASSERT_EQ(status(), "Preparing the download");
+    ASSERT_FALSE(ended.load());
     scene->onDestroy();
-    frames(5);
+    EXPECT_TRUE(ended.load()) << "the thread is stopped and joined";
+    frames(60);
     EXPECT_EQ(status(), "Preparing the download");
     scene.reset();
     frames(5);

@@ -158,10 +158,20 @@ protected:
         tb::TBWidget* name = ui::guiRoot()->GetWidgetByID(tb::TBID("txt_system_id"));
         return name != nullptr ? std::string(name->GetText().CStr()) : std::string();
     }
+    bool captionShown() const {
+        tb::TBWidget* captions = ui::guiRoot()->GetWidgetByID(tb::TBID("captions_content"));
+        return captions != nullptr && captions->GetVisibility() == tb::WIDGET_VISIBILITY_VISIBLE;
+    }
+    // The map made, then centred on its system (a second).
     void openGalaxyMap() {
         scene->showGalaxyMap();
         frames(31);
         ASSERT_TRUE(scene->isGalaxyMapShown());
+        ASSERT_FALSE(scene->isViewAtRest());
+    }
+    void settle() {
+        frames(22);
+        ASSERT_TRUE(scene->isViewAtRest());
     }
     void backIntoTheSystem() {
         scene->showSolarSystem(SS_FLAMY);
@@ -175,8 +185,13 @@ const grelt::Id kSolarSystemStage("TUTORIAL_STAGE_SOLAR_SYSTEM");
 const grelt::Id kGalaxyMapStage("TUTORIAL_STAGE_GALAXY_MAP");
 const grelt::Id kNextLocationStage("TUTORIAL_STAGE_FIRST_LOCATION_UNLOCKED");
 
-TEST_F(GalaxyMapTutorialTest, TheSolarSystemHintShowsAsTheSceneOpensAndOnlyOnce) {
+// Shown while the camera still flies in, the hint would be placed by
+// labels that are not where they stay.
+TEST_F(GalaxyMapTutorialTest, TheSolarSystemHintShowsOnceTheViewHasFlownInAndOnlyOnce) {
     start();
+    frames(9);
+    EXPECT_TRUE(shown.empty());
+    frames(2);
     EXPECT_EQ(shown, std::vector<grelt::Id>{kSolarSystemStage});
     EXPECT_TRUE(state->m_tutorial->isStageCompleted(kSolarSystemStage));
     EXPECT_TRUE(state->m_tutorial->getQueue().empty()) << "nothing left to open over a location's details";
@@ -184,23 +199,32 @@ TEST_F(GalaxyMapTutorialTest, TheSolarSystemHintShowsAsTheSceneOpensAndOnlyOnce)
     scene->onDestroy();
     scene.reset();
     start();
+    frames(11);
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_TRUE(state->m_tutorial->getQueue().empty());
 }
 
-TEST_F(GalaxyMapTutorialTest, TheMapShowsItsHintOnceThenItsCaption) {
+// The caption waits while the map centres (the labels pass under it), then
+// says it is the galaxy map, on the first visit with its hint as on every
+// other.
+TEST_F(GalaxyMapTutorialTest, TheMapShowsItsCaptionAndItsHintOnceItHasCentred) {
     start();
-    const std::string system = caption();
-    ASSERT_FALSE(system.empty());
+    frames(11);
+    ASSERT_FALSE(caption().empty());
     openGalaxyMap();
-    ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back(), kGalaxyMapStage);
-    EXPECT_EQ(caption(), system) << "the hint's visit keeps the caption it had";
+    EXPECT_FALSE(captionShown());
+    EXPECT_EQ(shown, std::vector<grelt::Id>{kSolarSystemStage});
+    settle();
+    EXPECT_EQ(shown, (std::vector<grelt::Id>{kSolarSystemStage, kGalaxyMapStage}));
+    EXPECT_TRUE(captionShown());
+    EXPECT_EQ(caption(), translate(tb::TBID("GALAXY_MAP")));
 
     backIntoTheSystem();
     shown.clear();
     openGalaxyMap();
+    settle();
     EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(captionShown());
     EXPECT_EQ(caption(), translate(tb::TBID("GALAXY_MAP")));
     EXPECT_TRUE(state->m_tutorial->getQueue().empty()) << "no visit queues the shown hint again";
 }
@@ -210,6 +234,7 @@ TEST_F(GalaxyMapTutorialTest, TheMapShowsTheWayToANewlyOpenedSystem) {
     ASSERT_TRUE(state->m_tutorial->isStageCompleted(kGalaxyMapStage));
     start();
     openGalaxyMap();
+    settle();
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), kNextLocationStage);
     EXPECT_TRUE(state->m_tutorial->isStageCompleted(kNextLocationStage));

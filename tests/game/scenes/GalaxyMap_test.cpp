@@ -231,11 +231,51 @@ TEST_F(GalaxyMapMarkersTest, LinksJoinOnlyTwoUnlockedSystems) {
     }
 }
 
+// On a small screen as on a large one a ring marks its planet, well inside
+// it, and a link's end circles are smaller still: pictures kept at their
+// texture's size would be as large as the planets.
+TEST_F(GalaxyMapMarkersTest, RingsAndLinksKeepTheirShareOfThePlanetsOnASmallScreen) {
+    state->unlockSolarSystem(SS_BIG_PLANET);
+    showMap();
+    auto& sprites = world().sprite2d<grelt::Sprite2DComponentProcessor>();
+    const SolarSystemEntrance& flamy = *marker(SS_FLAMY);
+    const float planet = sprites.getWidth(flamy.m_image);
+    EXPECT_LE(sprites.getWidth(flamy.m_ring), planet / 3.0f);
+    ASSERT_EQ(map().getLinks().size(), 1u);
+    const float line = sprites.getHeight(map().getLinks().front());
+    EXPECT_GT(line, 0.0f);
+    EXPECT_LT(line, sprites.getWidth(flamy.m_ring) / 2.0f);
+}
+
+// Every label stays whole on the screen and below the HUD's top bar, even
+// for a system whose planet lies beyond the screen's edge (Cold's, above the
+// top right corner once the map has centred on Flamy).
+TEST_F(GalaxyMapMarkersTest, EveryLabelStaysOnTheScreenBelowTheTopBar) {
+    showMap();
+    tb::TBWidget* bar = ui::guiRoot()->GetWidgetByID(tb::TBID("hud_top_bgr"));
+    ASSERT_NE(bar, nullptr);
+    int barX = 0;
+    int barBottom = bar->GetRect().h;
+    bar->ConvertToRoot(barX, barBottom);
+    for (const auto& entrance : map().getEntrances()) {
+        tb::TBWidget* label = entrance->getLabel();
+        int x = 0;
+        int y = 0;
+        label->ConvertToRoot(x, y);
+        const tb::TBRect at(x, y, label->GetRect().w, label->GetRect().h);
+        EXPECT_GE(at.y, barBottom) << entrance->m_systemId.toString();
+        EXPECT_GE(at.x, 0) << entrance->m_systemId.toString();
+        EXPECT_LE(at.x + at.w, kWidth) << entrance->m_systemId.toString();
+        EXPECT_LE(at.y + at.h, kHeight) << entrance->m_systemId.toString();
+    }
+}
+
 TEST_F(GalaxyMapMarkersTest, TheCurrentSystemHasTheFocusAndTheArrowsMoveItWithTheMapFollowing) {
     state->unlockSolarSystem(SS_BIG_PLANET);
     showMap();
     EXPECT_EQ(tb::TBWidget::focused_widget, marker(SS_FLAMY)->getFocusWidget());
-    keyPress(tb::TB_KEY_RIGHT);
+    // Big Planet's label is the nearest below Flamy's, left or right.
+    keyPress(tb::TB_KEY_DOWN);
     EXPECT_EQ(tb::TBWidget::focused_widget, marker(SS_BIG_PLANET)->getFocusWidget());
     frames(22);
     const glm::vec2 at = screenPointOf(*marker(SS_BIG_PLANET));

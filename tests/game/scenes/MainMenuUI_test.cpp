@@ -7,7 +7,7 @@
 #include "game/online/ServerAccessor.h"
 #include "game/scenes/MainMenuScene.h"
 #include "game/scenes/SceneCreationParams.h"
-#include "tests/game/online/LoopbackGameServer.h"
+#include "tools/gameserver/LoopbackGameServer.h"
 #include "tests/game/online/OnlineTestSupport.h"
 #include "tests/game/ui/hangar/MenuFixture.h"
 

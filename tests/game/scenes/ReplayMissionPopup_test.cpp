@@ -23,8 +23,8 @@ protected:
     }
     // The title and the description of a mission's button.
     static std::vector<std::string> textsOf(tb::TBWidget* button) {
-        // The column is the button's own child, after its content layout.
-        tb::TBWidget* column = button->GetLastChild();
+        // The column lies in the button's content, after its own text.
+        tb::TBWidget* column = button->GetContentRoot()->GetLastChild();
         return {textOf(column->GetFirstChild()), textOf(column->GetLastChild())};
     }
     static std::string replayText(const char* mission) { return translate(grelt::Id(mission).getId()); }

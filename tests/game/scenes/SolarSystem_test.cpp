@@ -1,5 +1,7 @@
 #include "game/scenes/SolarSystem.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include <squirrel.h>
@@ -278,6 +280,33 @@ TEST_F(SolarSystemTest, NoLabelGoesUnderTheTopBar) {
         int lx = 0, ly = 0;
         label->ConvertToRoot(lx, ly);
         EXPECT_GE(ly, barBottom) << textOf(label->GetFirstChild());
+    }
+}
+
+// Each location's icon is marked where it shows, for a hint to leave it in
+// sight: the mark is around the icon and no larger than the icons' spacing.
+TEST_F(SolarSystemTest, EachIconIsMarkedWhereItShowsForTheHints) {
+    start();
+    frames(60);
+    std::vector<tb::TBWidget*> marks;
+    const std::function<void(tb::TBWidget*)> collect = [&](tb::TBWidget* widget) {
+        if (widget->GetID() == tb::TBID("hint_keep_clear")) marks.push_back(widget);
+        for (tb::TBWidget* child = widget->GetFirstChild(); child != nullptr; child = child->GetNext()) collect(child);
+    };
+    collect(root());
+    for (const grelt::Id location : {kOutpost, kHuntingGrounds, kOreBelt}) {
+        LocationEntrance* entrance = view().findEntrance(location);
+        ASSERT_NE(entrance, nullptr);
+        const glm::vec2 at = view().screenPointOf(entrance->getIcon());
+        const tb::TBPoint point(static_cast<int>(at.x), kHeight - static_cast<int>(at.y));
+        const bool marked = std::any_of(marks.begin(), marks.end(), [&point](tb::TBWidget* mark) {
+            int x = 0;
+            int y = 0;
+            mark->ConvertToRoot(x, y);
+            const tb::TBRect area(x, y, mark->GetRect().w, mark->GetRect().h);
+            return area.Contains(point) && area.w > 0 && area.w < kWidth / 4;
+        });
+        EXPECT_TRUE(marked) << location.toString();
     }
 }
 

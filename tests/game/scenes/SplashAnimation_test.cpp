@@ -101,10 +101,11 @@ TEST_F(SplashAnimationTest, ThePromptWaitsForTheBackdropAndATapBeforeItIsNotReme
     EXPECT_LT(prompt->GetOpacity(), 0.9f);
 }
 
-TEST_F(SplashAnimationTest, WithAControllerThePromptSaysPressX) {
+// The pad's A button goes on (as it presses the GUI's focused button).
+TEST_F(SplashAnimationTest, WithAControllerThePromptSaysPressA) {
     input().controllerConnected(1, 1);
     toPrompt();
-    EXPECT_STREQ(textOf(byId("txt_press_x")).c_str(), "Press X to continue");
+    EXPECT_STREQ(textOf(byId("txt_press_x")).c_str(), "Press A to continue");
 }
 
 TEST_F(SplashAnimationTest, ATapOnThePromptEndsItWithTwoSoundsAndATenthOfASecond) {

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <json/value.h>
+
 #include "engine/controller/EngineController.h"
+#include "engine/core/InputManager.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/script/ScriptManager.h"
 #include "engine/world/TagComponentProcessor.h"
@@ -67,6 +70,37 @@ TEST_F(ScriptApiTest, AMissionScriptSeesTheGamesApi) {
     }
 }
 
+// The radar lesson is queued for a player with a pad (whether or not it
+// offers the extended profile) who carries scanning probes, and for no one
+// else.
+TEST_F(ScriptApiTest, ThePadsRadarLessonIsQueuedForAPadPlayerWithProbes) {
+    struct Case {
+        const char* what;
+        int profile;  // -1: no pad
+        int probes;
+        bool queued;
+    };
+    const Case cases[] = {{"a pad with its profile", 1, 2, true},
+                          {"a plain pad", 0, 2, true},
+                          {"no pad", -1, 2, false},
+                          {"no probes", 1, 0, false}};
+    const grelt::Id radar("TUTORIAL_STAGE_GAMEPAD_RADAR");
+    grelt::InputManager& input = grelt::svc().inputManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state().m_tutorial->fromJson(Json::Value(Json::objectValue));
+        Inventory& items = state().m_playerInventory->m_otherItems;
+        items.removeItem(grelt::Id("scanning_probe"), items.getItemCount(grelt::Id("scanning_probe")));
+        if (c.probes > 0) items.addItem(grelt::Id("scanning_probe"), c.probes);
+        if (c.profile >= 0) input.addController(7, c.profile);
+        ASSERT_EQ(run("zorva.TryEnqueueGamepadRadarTutorial();"), "");
+        input.removeController(7);
+        bool queued = false;
+        for (const Tutorial::QueueEntry& entry : state().m_tutorial->getQueue()) queued = queued || entry.stageId == radar;
+        EXPECT_EQ(queued, c.queued);
+    }
+}
+
 TEST_F(ScriptApiTest, AScriptPlaysItsCinematicAndShowsTheQueuedLevelHint) {
     modes = freeLevel; // no battle intro holds the script's cinematic back
     LevelScene* scene = play("ss_flamy_battle_1");
@@ -101,7 +135,7 @@ TEST_F(ScriptApiTest, AStoryDialogueHoldsTheGameStillUntilItCloses) {
     // nothing.
     ASSERT_EQ(run("zorva.ShowNarrativeFullscreen(\"no_such_dialogue\");"), "");
     EXPECT_FALSE(game->isPaused());
-    ASSERT_EQ(run("zorva.ShowNarrativeFullscreen(\"dlg_welcome\");"), "");
+    ASSERT_EQ(run("zorva.ShowNarrativeFullscreen(\"dlg_flamy_outpost\");"), "");
     EXPECT_TRUE(game->isPaused());
     tb::TBWidget* window = grelt::svc().guiManager().getRoot()->GetWidgetByID(tb::TBID("_narrative_fullscreen"));
     ASSERT_NE(window, nullptr);
@@ -211,7 +245,9 @@ class TestCuller {
     // the drones had that frame's call and none after it.
     auto& delivering = world.addProcessor(std::make_unique<DeliveringProcessor>());
     const EventBus::Subscription heard = subscribe<std::string>([this](const std::string& text) {
-        if (text == "test_cull_drones") EXPECT_EQ(run("culled = 0; cull_drones();"), "");
+        if (text == "test_cull_drones") {
+            EXPECT_EQ(run("culled = 0; cull_drones();"), "");
+        }
     });
     drones = spawnDrones();
     ASSERT_EQ(run("drone_calls = 0;"), "");

@@ -78,7 +78,9 @@ TEST_F(UnlockNextLocationsTest, OpensTheLockedSystemsOfACompletedLocation) {
 
         const bool opened = !expectedUnlocks.empty();
         ASSERT_EQ(completed.events.size(), opened ? 1u : 0u);
-        if (opened) EXPECT_EQ(completed.events[0].location, grelt::Id(c.location));
+        if (opened) {
+            EXPECT_EQ(completed.events[0].location, grelt::Id(c.location));
+        }
         const bool freeHunt = opened && std::string(c.location) == "ss_flamy";
         EXPECT_EQ(state.m_freehuntUnlocked, freeHunt);
         std::vector<std::int32_t> ids;

@@ -5,47 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/game/state/PythonRunner.h"
-
 namespace zorva {
 namespace {
-
-// XXTEA as the cipher's authors published it (corrected block TEA), written
-// here in Python from that description, independently of our C++: its
-// output is the known answer ours must match. It reads "KEYHEX DATAHEX" and
-// writes the enciphered bytes, framed with the length word, in hex.
-constexpr const char* kXxteaReferencePy = R"PY(
-import sys, struct
-D = 0x9E3779B9
-M = 0xFFFFFFFF
-def mx(s, y, z, p, e, k):
-    return ((((z >> 5) ^ ((y << 2) & M)) + ((y >> 3) ^ ((z << 4) & M))) ^ ((s ^ y) + (k[(p & 3) ^ e] ^ z))) & M
-def btea_encrypt(v, k):
-    n = len(v)
-    rounds = 6 + 52 // n
-    s = 0
-    z = v[n - 1]
-    while rounds > 0:
-        s = (s + D) & M
-        e = (s >> 2) & 3
-        for p in range(n - 1):
-            y = v[p + 1]
-            v[p] = (v[p] + mx(s, y, z, p, e, k)) & M
-            z = v[p]
-        p = n - 1
-        y = v[0]
-        v[n - 1] = (v[n - 1] + mx(s, y, z, p, e, k)) & M
-        z = v[n - 1]
-        rounds -= 1
-    return v
-key_hex, data_hex = sys.argv[1], sys.argv[2]
-key = bytes.fromhex(key_hex).split(b"\0")[0][:16].ljust(16, b"\0")
-k = list(struct.unpack("<4I", key))
-data = bytes.fromhex(data_hex)
-padded = data + b"\0" * (-len(data) % 4)
-v = list(struct.unpack("<%dI" % (len(padded) // 4), padded)) + [len(data)]
-print(struct.pack("<%dI" % len(v), *btea_encrypt(v, k)).hex())
-)PY";
 
 std::string xxteaHex(const std::vector<std::uint8_t>& bytes) {
     std::string text;
@@ -57,34 +18,38 @@ std::string xxteaHex(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
-std::string xxteaReference(const std::string& key, const std::vector<std::uint8_t>& data) {
-    return testing::runPython(kXxteaReferencePy,
-                              {xxteaHex(std::vector<std::uint8_t>(key.begin(), key.end())) + "00", xxteaHex(data)});
-}
-
 std::vector<std::uint8_t> xxteaBytes(const std::string& text) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
+// Known answers, made once by XXTEA as the cipher's authors published it
+// (corrected block TEA), written in Python from that description apart
+// from our C++: the data framed with its length word and enciphered under
+// the key cut at its first NUL and padded to 16 bytes.
 TEST(XxteaTest, MatchesAnIndependentImplementation) {
     struct Case {
         std::string key;
         std::vector<std::uint8_t> data;
+        const char* enciphered;
     };
     const Case cases[] = {
-        {"sixteen chars ok", xxteaBytes("A")},
-        {"sixteen chars ok", xxteaBytes("four")},
-        {"short", xxteaBytes("five!")},
-        {"k", xxteaBytes(R"({"ver":10,"m_currency":{"amount":1200}})")},
+        {"sixteen chars ok", xxteaBytes("A"), "b6471e9db78631a8"},
+        {"sixteen chars ok", xxteaBytes("four"), "11f4d0732d9551e1"},
+        {"short", xxteaBytes("five!"), "8840e93b994b8209e9304b63"},
+        {"k", xxteaBytes(R"({"ver":10,"m_currency":{"amount":1200}})"),
+         "805335982d37c24edbc4061bb785b553c30939deb0a44244bfe154b1c07b6d80a73fa18d676a0cc8b279d9c2"},
         // Only the first 16 bytes of a longer key count.
-        {"a key longer than sixteen", std::vector<std::uint8_t>(200, 0xC3)},
+        {"a key longer than sixteen", std::vector<std::uint8_t>(200, 0xC3),
+         "4f0bbed8ac9b661942dfbf231edda3eeb2cadd37624a590de8a7ba170022e7bc83181c38c353ad5660402ed42d70e0a6"
+         "b2434d33211d99ddb5877d120d86cfb8cd27ab5439f2200e1f5f122dfac11d090d7fc89e100fc53d6c0d3e0170641862"
+         "0420ef0d4551a114eab5e7c57d0988188a8822dd1aba911b807883335cb9ef511967bf91d2e542a9de181d5e5b7c1987"
+         "c186bec95710391b3a5631de289baeec6ca5a5a4c9d2c6786f20b4c9246c028a2fcf148a550c4a3bd14cc25f31712de2"
+         "7b55f238612a8b41939aa9c3"},
     };
     for (const Case& c : cases) {
         const auto ours = xxteaEncrypt(c.data, c.key);
         ASSERT_TRUE(ours.has_value());
-        const std::string reference = xxteaReference(c.key, c.data);
-        ASSERT_FALSE(reference.empty()) << "the reference implementation did not run";
-        EXPECT_EQ(xxteaHex(*ours), reference) << "key \"" << c.key << "\", " << c.data.size() << " bytes";
+        EXPECT_EQ(xxteaHex(*ours), c.enciphered) << "key \"" << c.key << "\", " << c.data.size() << " bytes";
         EXPECT_EQ(xxteaDecrypt(*ours, c.key), c.data);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <memory>
 
@@ -104,15 +106,23 @@ TEST_F(PlayerCameraTest, TheRollFollowsTheShipsWithALagThatALongFrameCannotOvers
     harness.step(60);
     EXPECT_NEAR(glm::dot(camera->getUp(), graph().getWorldUp(ship)), 1.0f, 1e-4f);
 
-    // 3 x dt above 1: the turn lands on the ship's roll, not past it.
+    // A frame of 0.4 s (3 x dt above 1): the roll closes at its rate a
+    // second, the share of the way that rate covers in the frame, and
+    // never past the ship's; so does a flyby's turn at its own rate.
+    const auto degreesBetween = [](const glm::vec3& a, const glm::vec3& b) {
+        return std::acos(std::clamp(glm::dot(a, b), -1.0f, 1.0f)) * 57.29578f;
+    };
     graph().rotateRoll(ship, 50.0f);
     grelt::svc().timer().setTimeScale(grelt::Timer::Channel::Game, 12.0f);
     harness.step();
+    EXPECT_NEAR(degreesBetween(camera->getUp(), graph().getWorldUp(ship)), 50.0f * std::exp(-3.0f * 0.4f), 0.5f);
+    harness.step(10);
     EXPECT_NEAR(glm::dot(camera->getUp(), graph().getWorldUp(ship)), 1.0f, 1e-4f);
     camera->setFlybyMode(true);
     graph().rotateYaw(ship, 70.0f);
     harness.step();
-    EXPECT_NEAR(glm::dot(camera->getDir(), graph().getWorldDirection(ship)), 1.0f, 1e-4f);
+    EXPECT_NEAR(degreesBetween(camera->getDir(), graph().getWorldDirection(ship)), 70.0f * std::exp(-5.5f * 0.4f),
+                0.5f);
 }
 
 TEST_F(PlayerCameraTest, ABoostWidensTheViewWithAnOvershootAndItsEndEasesItBack) {

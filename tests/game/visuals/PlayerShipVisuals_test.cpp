@@ -171,7 +171,9 @@ TEST_F(PlayerVisualsTest, ABoostSwapsTheEnginesStartsItsSoundAndEasesTheFlaresOv
 TEST_F(PlayerVisualsTest, EnginesOffPausesEveryEffectChildAndTheNextUpdateLightsTheFlaresAgain) {
     visuals().setEnginesEnabled(ship, false);
     for (const grelt::Entity child : harness.world().sceneGraph().getChildren(ship)) {
-        if (harness.world().vfx().has(child)) EXPECT_FALSE(playing(child));
+        if (harness.world().vfx().has(child)) {
+            EXPECT_FALSE(playing(child));
+        }
     }
     harness.step();
     for (const grelt::Entity flare : player->flares()) EXPECT_TRUE(playing(flare));

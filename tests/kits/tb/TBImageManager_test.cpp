@@ -15,8 +15,8 @@ class ImageManagerTest : public TBCoreFixture {};
 TEST_F(ImageManagerTest, SharesImagesAndGivesEmptyImageForMissingFiles) {
     TBImage a = g_image_manager->GetImage("data/gui/skins/default/spinner.png");
     ASSERT_FALSE(a.IsEmpty());
-    EXPECT_EQ(a.Width(), 48);
-    EXPECT_EQ(a.Height(), 12);
+    EXPECT_EQ(a.Width(), 512);  // eight frames of 64 x 64
+    EXPECT_EQ(a.Height(), 64);
     TBImage b = g_image_manager->GetImage("data/gui/skins/default/spinner.png");
     EXPECT_EQ(a.GetBitmap(), b.GetBitmap());
     EXPECT_EQ(g_image_manager->GetNumImages(), 1);

@@ -203,8 +203,10 @@ TEST(TBNode, TooDeepNestingIsReportedNotACrash) {
 TEST(TBNode, IncludeExpandsTemplatesWithinBudget) {
     // Each level doubles the previous one: the reader must stop, not explode.
     std::string text = "t0\n\tx 1\n";
-    for (int i = 1; i < 40; ++i)
-        text += "t" + std::to_string(i) + "\n\t@include t" + std::to_string(i - 1) + "\n\t@include t" + std::to_string(i - 1) + "\n";
+    for (int i = 1; i < 40; ++i) {
+        const std::string name = std::to_string(i), previous = std::to_string(i - 1);
+        text += "t" + name + "\n\t@include t" + previous + "\n\t@include t" + previous + "\n";
+    }
     TBNode root;
     EXPECT_TRUE(root.ReadData(text.c_str()));
     EXPECT_NE(root.GetError().find("too many nodes"), std::string::npos);

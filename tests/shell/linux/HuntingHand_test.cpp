@@ -111,6 +111,22 @@ TEST(HuntingHand, WithNoEnemyItFliesToWhereTheHudPoints) {
     EXPECT_LT(hand.pointerX(), 60.0) << "the enemy before the container";
 }
 
+// The hand closes on an enemy by as much in a tenth of a second at 20, 30 or
+// 60 frames a second, as a hand does whatever the screen's rate.
+TEST(HuntingHand, ItClosesOnAnEnemyAlikeAtAnyFrameRate) {
+    std::vector<double> reached;
+    for (const int fps : {20, 30, 60}) {
+        HuntingHand hand(kWidth, kHeight);
+        HudView hud = shownHud();
+        hud.enemies = {{kWidth / 2 + 40.0, kHeight / 2, false}};
+        for (int i = 0; i < fps / 10; ++i) hand.step(hud, 1.0 / fps);
+        reached.push_back(hand.pointerX() - kWidth / 2);
+    }
+    EXPECT_GT(reached[0], 20.0);
+    EXPECT_LT(reached[0], 40.0) << "a hand eases onto it";
+    for (const double x : reached) EXPECT_NEAR(x, reached[0], 1.0);
+}
+
 TEST(HuntingHand, AHandMovesNoFasterThanAHand) {
     HuntingHand hand(kWidth, kHeight);
     HudView hud = shownHud();

@@ -45,7 +45,8 @@ TEST(KeyMap, LettersAndDigitsRunInOrderAndEveryCodeFitsTheKeyArray) {
         EXPECT_EQ(codeOf(std::string(1, digit)), KeyMap::kDigit0 + (digit - '0')) << digit;
     }
     for (int f = 1; f <= 12; ++f) {
-        EXPECT_EQ(codeOf("F" + std::to_string(f)), KeyMap::kF1 + f - 1) << f;
+        const std::string number = std::to_string(f);
+        EXPECT_EQ(codeOf("F" + number), KeyMap::kF1 + f - 1) << f;
     }
     // Every physical key lands inside the input manager's array or nowhere.
     for (std::int32_t scancode = -5; scancode < 1024; ++scancode) {

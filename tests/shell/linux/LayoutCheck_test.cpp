@@ -118,7 +118,12 @@ TEST_F(ZorvaLayout, ALayoutWithEachKindOfFindingHasEachReported) {
               "- in over (TBTextField): its text is drawn over under (TBButton)",
               "run_a (TBTextField): its text runs into the text of run_b (TBTextField)",
               "covering (TBSkinImage): is drawn over under (TBButton)",
-              "untranslated (TBTextField): its text lies against the side of the screen"}) {
+              "untranslated (TBTextField): its text lies against the side of the screen",
+              "broken_line (TBEditField): a line break breaks the language's rules (a line starts with closing "
+              "punctuation or a small kana): \"Done\" / \". Next\"",
+              "- in past_frame (TBTextField): is cut by the frame of its window framed (TBWindow)",
+              "hud_global_notification (TBLayout): is drawn over the text of caption_below (TBTextField)",
+              "window_title (TBTextField): its window's title strip shows no title"}) {
             EXPECT_TRUE(anyLine(said, at + finding)) << language << ": " << finding << "\n" << result.out;
         }
     }
@@ -127,6 +132,21 @@ TEST_F(ZorvaLayout, ALayoutWithEachKindOfFindingHasEachReported) {
         << result.out;
     // The player's own profile is never touched.
     EXPECT_FALSE(fs::exists(dir / "profile" / "defaults"));
+}
+
+// A HUD's text drawn over its crosshair is told; one clear of it is not.
+TEST_F(ZorvaLayout, AHudTextOverTheCrosshairIsReported) {
+    const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/crosshair.tb.txt";
+    const ProgramRun result = check("--size 320x180 --layout '" + layout + "'");
+    EXPECT_EQ(result.status, 1) << result.err;
+    const std::vector<std::string> said = lines(result.out);
+    for (const char* language : {"en", "ru", "ja", "kr"}) {
+        EXPECT_TRUE(anyLine(said, std::string("LAYOUT window crosshair.tb.txt 320x180 ") + language +
+                                      ": widget over_the_aim (TBTextField): its text is drawn over the crosshair "
+                                      "aim_image (TBSkinImage)"))
+            << language << "\n" << result.out;
+    }
+    EXPECT_EQ(said.size(), 4u) << "nothing else, and nothing of the text clear of it\n" << result.out;
 }
 
 TEST_F(ZorvaLayout, ACleanLayoutHasNoFinding) {

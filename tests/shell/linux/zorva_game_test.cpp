@@ -26,7 +26,7 @@
 #include "game/state/SavedGame.h"
 #include "game/state/ShipUpgradeState.h"
 #include "os/UserDefaults.h"
-#include "tests/game/online/LoopbackGameServer.h"
+#include "tools/gameserver/LoopbackGameServer.h"
 #include "tests/shell/linux/ZorvaProgram.h"
 
 namespace {
@@ -411,7 +411,7 @@ TEST_F(ZorvaGame, BuyingAShipAndUpgradingItInTheHangarIsSaved) {
 // the loot box plays, the reward window's collect and the hangar's play lead
 // on to the galaxy map, and the saved game holds the boxes and the credits.
 TEST_F(ZorvaGame, TheDailyGiftWithTheServersTimeIsSavedThenShownAndPlayGoesOn) {
-    zorva::test::LoopbackGameServer server(zorva::ServerAccessor::defaultSettings().signingKey,
+    zorva::gameserver::LoopbackGameServer server(zorva::ServerAccessor::defaultSettings().signingKey,
                                            zorva::kLoginTokenIssuer);
     ASSERT_GT(server.port(), 0);
     ASSERT_TRUE(seedProfile({"ss_flamy_battle_1"}));
@@ -513,7 +513,10 @@ TEST_F(ZorvaGame, FromTheSplashThroughTwoMissionsTheShopAndTheInventory) {
                              "    fighter = null;\n"
                              "    function onUpdate(dt) {\n"
                              "        base.onUpdate(dt);\n"
-                             "        if (fighter != null || time < 0.3) return;\n"
+                             // The fighter comes once the first lesson, shown
+                             // when the new objective has been announced, is
+                             // put away.
+                             "        if (fighter != null || time < announced + 0.3) return;\n"
                              "        foreach (name in [\"raider_1\", \"raider_2\"])\n"
                              "            grelt.world().destroyWithChildren(zorva.getEntityByName(name));\n"
                              "        local camera = grelt.worldCamera();\n"

@@ -118,8 +118,6 @@ TEST_F(ZorvaLaunch, AClickOnAWidgetUnderAWindowWaitsForItAndFailsWhenItStays) {
                                                                                    << readFile(log);
 }
 
-} // namespace
-
 // The road into a mission from the galaxy map: the outpost's label opens
 // the location details (drawn as the golden image shows, after the fly-in),
 // and its start button launches the mission at the next update.
@@ -249,3 +247,5 @@ TEST_F(ZorvaLaunch, TheJumpgateAndTheTravelWindowTakeThePlayerToAnUnlockedSystem
     ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), text, &saved, &errors)) << errors;
     EXPECT_EQ(saved["m_lastVisitedSolarSystem"].asString(), grelt::Id("ss_big_planet").toString());
 }
+
+} // namespace

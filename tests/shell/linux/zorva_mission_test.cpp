@@ -130,20 +130,25 @@ protected:
     }
 };
 
-TEST_F(ZorvaMission, TheRaidersWearAnIdlePlayerDownAndTwoRunsLogTheSame) {
+TEST_F(ZorvaMission, TheRaidersWearDownAPlayerWhoNeverFiresAndTwoRunsLogTheSame) {
     // The raiders' aim, and so the shield hits on the player, draw from the
     // engine's random numbers, as the player camera's shakes do: how often
-    // they hit follows everything the level does. In 4200 frames they land
-    // a handful.
+    // they hit follows everything the level does. The player holds the
+    // pointer right of the centre and circles, never firing (flying straight
+    // on it would leave the first battle's slower raiders behind); in 1200
+    // frames they land hit after hit.
+    const fs::path input = dir / "circle.txt";
+    std::ofstream(input) << "level+1 mouse move 20 9\n";
+    const std::string args = "--size 32x18 --frames 1200 --input '" + input.string() + "'";
     ProgramRun first;
-    const std::string log = play("first", "--size 32x18 --frames 4200", first);
+    const std::string log = play("first", args, first);
     ASSERT_EQ(first.status, 0) << first.err;
     const std::vector<std::string> entries = lines(log);
     ASSERT_FALSE(entries.empty());
     EXPECT_TRUE(has(entries, " scene level")) << log;
     EXPECT_TRUE(has(entries, "analytics mission_started id=ss_flamy_battle_1 kind=MAIN replaying=0 type=BATTLE"));
 
-    // The ship whose shields go down never fired: the player, who sat idle.
+    // The ship whose shields go down never fired: the player.
     std::vector<float> shields;
     std::string player;
     for (const std::string& line : entries) {
@@ -160,7 +165,7 @@ TEST_F(ZorvaMission, TheRaidersWearAnIdlePlayerDownAndTwoRunsLogTheSame) {
     EXPECT_TRUE(has(entries, "event BulletCollision " + player + " shooter=")) << "shot by the raiders";
 
     ProgramRun second;
-    EXPECT_EQ(play("second", "--size 32x18 --frames 4200", second), log) << "the same options, the same log";
+    EXPECT_EQ(play("second", args, second), log) << "the same options, the same log";
     EXPECT_EQ(second.status, 0) << second.err;
 }
 
@@ -177,14 +182,15 @@ TEST_F(ZorvaMission, TheFirstBattleShowsItsSkySunAndDust) {
     expectMatchesGolden(shot, "level_battle_160x90.png");
 }
 
-// The raiders' guns made lasers by a script: 26 s into the battle the first
-// one fires at the idle player, its red beam drawn from the raider to the
-// ship.
+// The raiders' guns made lasers by a script: 9.4 s into the battle one
+// fires at the player, who circles with the pointer right of the centre; its
+// red beam is drawn from the raider to the ship.
 TEST_F(ZorvaMission, ARaidersLaserShowsItsBeam) {
     const fs::path script = dir / "lasers.nut";
     std::ofstream(script) << "g_weaponData.pixel_gun = g_weaponData.laser_red;\n";
     const fs::path input = dir / "shot.txt";
-    std::ofstream(input) << "level+466 key up F12\n";
+    std::ofstream(input) << "level+1 mouse move 100 45\n"
+                            "level+188 key up F12\n";
     const fs::path shot = dir / "shot.png";
     ProgramRun result;
     const std::string log = play("laser",
@@ -623,13 +629,17 @@ TEST_F(ZorvaMission, TheMissionHudsAsTheGoldenImagesShowThem) {
         fs::remove_all(dir / "profile");
         // A battle past the story's introduction and the first battle's
         // lessons, which would cover it.
-        if (std::string(c.mission) != "ss_flamy_mining") ASSERT_TRUE(seedProfile({}, lessonsLearned()));
+        if (std::string(c.mission) != "ss_flamy_mining") {
+            ASSERT_TRUE(seedProfile({}, lessonsLearned()));
+        }
         const fs::path shot = dir / "shot.png";
         const ProgramRun result = run(std::string("--headless --dt 0.05 --size 320x180 --mission ") + c.mission +
                                       " --frames " + std::to_string(c.frames) + c.options + " --screenshot '" +
                                       shot.string() + "'");
         ASSERT_EQ(result.status, 0) << result.err;
-        if (c.options == locking) ASSERT_TRUE(has(lines(readFile(lockLog)), " lock ")) << "the fighter ahead is locked";
+        if (c.options == locking) {
+            ASSERT_TRUE(has(lines(readFile(lockLog)), " lock ")) << "the fighter ahead is locked";
+        }
         expectMatchesGolden(shot, c.golden);
     }
 }
@@ -1102,7 +1112,9 @@ TEST_F(ZorvaMission, TheDesktopPlayerLocksAFighterAndShootsItDown) {
                         at(" scene mission_complete_scene"), at(" scene hangar")};
     for (auto step = order.begin(); step != order.end(); ++step) {
         ASSERT_NE(*step, entries.end()) << "step " << (step - order.begin()) << "\n" << log;
-        if (step != order.begin()) EXPECT_LT(*(step - 1), *step) << "step " << (step - order.begin()) << "\n" << log;
+        if (step != order.begin()) {
+            EXPECT_LT(*(step - 1), *step) << "step " << (step - order.begin()) << "\n" << log;
+        }
     }
 
     // What a new game holds, for the save to be compared with.
@@ -1139,36 +1151,118 @@ TEST_F(ZorvaMission, TheDesktopPlayerLocksAFighterAndShootsItDown) {
 // onto the target's marker and holds the left button while it is on it.
 // Nothing in the input names a frame of the battle: the hand takes the
 // mouse when the level shows and acts on what the screen shows. Both raiders
-// fall to the player's guns, the mission is won and the hangar follows.
-TEST_F(ZorvaMission, AHuntingMousePlayerWinsTheFirstBattleWithTheDesktopControls) {
+// fall to the player's guns within three minutes of the level's clock, the
+// story's introduction included, at 30 and at 60 frames a second; the
+// mission is won and the hangar follows.
+TEST_F(ZorvaMission, AHuntingMousePlayerWinsTheFirstBattleWithTheDesktopControlsAtAnyFrameRate) {
     const fs::path input = dir / "hunt.txt";
     // The first battle's lesson comes first: the player reads it and presses OK.
     std::ofstream(input) << "level+0 until tutorial TUTORIAL_STAGE_FIRST_ACTION\n"
                             "log+0 click btn_ok\n"
                             "log+0 hunt\n";
-    const fs::path logFile = dir / "hunt.log";
-    const ProgramRun result = run("--headless --size 320x180 --dt 0.0333 --frames 12000 --mission ss_flamy_battle_1"
-                                  " --auto-continue --exit-on-scene hangar --trace --input '" + input.string() +
-                                  "' --event-log '" + logFile.string() + "'");
-    const std::string log = readFile(logFile);
-    ASSERT_EQ(result.status, 0) << result.err << log;
-    const std::vector<std::string> out = lines(result.out);
-    const auto said = [&out](const std::string& text) { return std::find(out.begin(), out.end(), text) != out.end(); };
-    EXPECT_TRUE(said("hunt"));
-    EXPECT_TRUE(said("pointer captured")) << "the desktop controls steered";
-    EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](const std::string& line) { return line.rfind("touch 1 ", 0) == 0; }))
-        << "the left button fired";
-    const std::vector<std::string> entries = lines(log);
-    const auto count = [&entries](const std::string& text) {
-        return std::count_if(entries.begin(), entries.end(),
-                             [&text](const std::string& line) { return line.find(text) != std::string::npos; });
-    };
-    EXPECT_GE(count(" lock "), 2) << log;
-    EXPECT_EQ(count(" event NpcShipWillBeDestroyed "), 2) << log;
-    EXPECT_EQ(count(" byPlayer=1"), 2) << "both raiders fell to the player's guns\n" << log;
-    EXPECT_EQ(count(" event MissionComplete ss_flamy_battle_1 won=1 "), 1) << log;
-    EXPECT_EQ(count(" event SimpleEvent 37"), 0) << "the player's ship was never lost";
-    EXPECT_EQ(count(" scene hangar"), 1);
+    for (const int fps : {30, 60}) {
+        SCOPED_TRACE(testing::Message() << fps << " frames a second");
+        fs::remove_all(dir / "profile");
+        const fs::path logFile = dir / ("hunt" + std::to_string(fps) + ".log");
+        const ProgramRun result =
+            run("--headless --size 320x180 --dt " + std::string(fps == 30 ? "0.0333333" : "0.0166667") +
+                " --frames " + std::to_string(240 * fps) + " --mission ss_flamy_battle_1 --auto-continue"
+                " --exit-on-scene hangar --trace --input '" + input.string() + "' --event-log '" + logFile.string() +
+                "'");
+        const std::string log = readFile(logFile);
+        ASSERT_EQ(result.status, 0) << result.err << log;
+        const std::vector<std::string> out = lines(result.out);
+        const auto said = [&out](const std::string& text) { return std::find(out.begin(), out.end(), text) != out.end(); };
+        EXPECT_TRUE(said("hunt"));
+        EXPECT_TRUE(said("pointer captured")) << "the desktop controls steered";
+        EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](const std::string& line) { return line.rfind("touch 1 ", 0) == 0; }))
+            << "the left button fired";
+        const std::vector<std::string> entries = lines(log);
+        const auto count = [&entries](const std::string& text) {
+            return std::count_if(entries.begin(), entries.end(),
+                                 [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+        };
+        EXPECT_GE(count(" lock "), 2) << log;
+        EXPECT_EQ(count(" event NpcShipWillBeDestroyed "), 2) << log;
+        EXPECT_EQ(count(" byPlayer=1"), 2) << "both raiders fell to the player's guns\n" << log;
+        EXPECT_LE(firstStamp(entries, " trigger onCompleted").seconds, 180.0) << log;
+        EXPECT_EQ(count(" event MissionComplete ss_flamy_battle_1 won=1 "), 1) << log;
+        EXPECT_EQ(count(" event SimpleEvent 37"), 0) << "the player's ship was never lost";
+        EXPECT_EQ(count(" scene hangar"), 1);
+    }
+}
+
+// One fight at any frame rate: the hunting hand plays the same scripted
+// fight at 30 and at 60 frames a second (three fighters, one after the
+// other, crossing the ship's bows 90 units ahead at 12 units a second, their
+// AI off, so that nothing but the player decides the fight) and wins both,
+// the second time within a quarter of the first.
+TEST_F(ZorvaMission, TheSameScriptedFightIsWonAsFastAtThirtyAndSixtyFramesASecond) {
+    const fs::path script = dir / "crossing.nut";
+    std::ofstream(script) << R"(
+class CrossingTriggers extends StoryBattleTriggers {
+    launched = 0;
+    function onUpdate(dt) {
+        base.onUpdate(dt);
+        if (time < 0.3) return;
+        if (launched == 0) {
+            foreach (name in ["raider_1", "raider_2"]) grelt.world().destroyWithChildren(zorva.getEntityByName(name));
+        }
+        if (launched < 3 && zorva.CountWithTag("NPC_ENEMY_TAG") == 0) launch();
+    }
+    function launch() {
+        local graph = grelt.world().sceneGraph;
+        local player = zorva.getEntityByName("entity_name_player");
+        local p = graph.getWorldPosition(player);
+        local d = graph.getWorldDirection(player);
+        // Across the nose, from one side and then the other.
+        local side = launched % 2 == 0 ? 1.0 : -1.0;
+        local sx = -d.z * side;
+        local sz = d.x * side;
+        local length = sqrt(sx * sx + sz * sz);
+        sx /= length;
+        sz /= length;
+        local at = grelt.vec3(p.x + 90 * d.x - 25 * sx, p.y + 90 * d.y, p.z + 90 * d.z - 25 * sz);
+        local yaw = atan2(-sx, -sz) * 57.29578;
+        local npc = zorva.LevelEntitiesFactory.newNpcShip("data/entities/enemy_fighter.entity", at, grelt.vec3(0, yaw, 0));
+        zorva.getAIComponentProcessor().setActive(npc, false);
+        local movement = zorva.getShipMovementProcessor();
+        movement.setMaxSpeed(npc, 12);
+        movement.setThrust(npc, 30);
+        launched++;
+    }
+    function isCompleted() { return launched == 3 && enemiesLeft() == 0; }
+    function wonMission() { return isCompleted(); }
+}
+g_missions.ss_flamy[0].triggers = function() {
+    return CrossingTriggers("OBJ_FLAMY_OUTPOST", { soft = 250, xp = 20 });
+};
+)";
+    const fs::path input = dir / "hunt.txt";
+    std::ofstream(input) << "level+0 hunt\n";
+    std::vector<double> won;
+    for (const int fps : {30, 60}) {
+        SCOPED_TRACE(testing::Message() << fps << " frames a second");
+        fs::remove_all(dir / "profile");
+        ASSERT_TRUE(seedProfile({}, lessonsLearned()));
+        const fs::path logFile = dir / ("crossing" + std::to_string(fps) + ".log");
+        const ProgramRun result =
+            run("--headless --size 320x180 --dt " + std::string(fps == 30 ? "0.0333333" : "0.0166667") +
+                " --frames " + std::to_string(200 * fps) + " --mission ss_flamy_battle_1 --auto-continue"
+                " --exit-on-scene mission_complete_scene --input '" + input.string() + "' --extra-script '" +
+                script.string() + "' --event-log '" + logFile.string() + "'");
+        const std::string log = readFile(logFile);
+        ASSERT_EQ(result.status, 0) << result.err << log;
+        const std::vector<std::string> entries = lines(log);
+        EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                                [](const std::string& line) { return line.find(" byPlayer=1") != std::string::npos; }),
+                  3)
+            << log;
+        ASSERT_TRUE(has(entries, " event MissionComplete ss_flamy_battle_1 won=1 ")) << log;
+        won.push_back(firstStamp(entries, " trigger onCompleted").seconds);
+        ASSERT_GT(won.back(), 0.0) << log;
+    }
+    EXPECT_LE(std::max(won[0], won[1]), 1.25 * std::min(won[0], won[1])) << won[0] << " s and " << won[1] << " s";
 }
 
 // A free hunt of three seconds ends on its results panel: the game holds
@@ -1317,7 +1411,7 @@ TEST_F(ZorvaMission, ANewPlayersFirstBattlesTeachTheirLessonsInPlay) {
         for (const bool first : {true, false}) {
             SCOPED_TRACE(first ? "first attempt" : "second attempt");
             const fs::path log = dir / (first ? "lessons1.log" : "lessons2.log");
-            const ProgramRun result = run("--headless --dt 0.05 --size 320x180 --frames 160 --mission " +
+            const ProgramRun result = run("--headless --dt 0.05 --size 320x180 --frames 240 --mission " +
                                           std::string(c.mission) + (first ? " --input '" + input.string() + "'" : "") +
                                           " --event-log '" + log.string() + "'");
             const std::string text = readFile(log);
@@ -1597,8 +1691,6 @@ TEST_F(ZorvaMission, TheRunEndsWithStatusThreeWhenTheSceneNeverShows) {
     EXPECT_NE(result.err.find("hangar"), std::string::npos) << result.err;
 }
 
-} // namespace
-
 TEST_F(ZorvaMission, TheExplorationsScriptFindsEveryContainerItPlaces) {
     // The exploration's script places its containers through the level's
     // factory from an entity file the mission must have loaded.
@@ -1708,7 +1800,8 @@ foreach (m in g_missions.ss_big_planet)
 // The finale: the camera flies past Daar's flagship for its six seconds
 // (intro "entity_flyby"); the convoy, held in the flagship's lee until then
 // (the AI event "AI_USE_0_THRUST"), runs for its jump point ("AI_USE_DEFAULT_
-// THRUST") and stops there (the script's setThrust). The flagship, a plain
+// THRUST") and stops there (the script's setThrust); the banner tells of its
+// run once the new objective has been announced. The flagship, a plain
 // capital ship, loses its four turrets before it can die, and bursts over its
 // hull. When the last enemy is gone the script's own camera turns around the
 // wreck for five seconds and the level ends at once after it (outro
@@ -1732,6 +1825,7 @@ TEST_F(ZorvaMission, TheFinaleFliesPastTheFlagshipRunsTheConvoyAndEndsOnItsOwnCa
         if (time >= logged && world.alive(convoyShip)) {
             logged += 1.0;
             zorva.sendString(format("test_convoy %.1f", world.sceneGraph.getWorldPosition(convoyShip).x));
+            zorva.sendString(format("test_banners_waiting %d", ui().getInfoQueueSize()));
         }
         if (order == null) order = ["turret_front_left", "turret_front_right", "turret_back_left", "turret_back_right",
                                     "daar_flagship", "escort_1", "escort_2", "daar_convoy"];
@@ -1784,6 +1878,16 @@ foreach (m in g_missions.ss_daar)
         return convoy.back().second;
     };
     EXPECT_GT(at(introDone.seconds + 6.0), at(introDone.seconds) + 20.0) << "it runs once the fight starts";
+    // Its run is news the banner tells once the new objective has been
+    // announced: it waits its turn, and its turn comes.
+    std::vector<int> waiting;
+    for (const std::string& line : entries) {
+        const std::size_t found = line.find("event string test_banners_waiting ");
+        if (found != std::string::npos) waiting.push_back(std::stoi(line.substr(found + 34)));
+    }
+    ASSERT_GE(waiting.size(), 8u) << text;
+    EXPECT_EQ(waiting.front(), 1) << "the run's news waits while the objective is announced\n" << text;
+    EXPECT_EQ(waiting[7], 0) << "and is told once it is\n" << text;
     EXPECT_NEAR(at(introDone.seconds + 18.0), at(introDone.seconds + 19.0), 0.5) << "and waits at its jump point";
 
     // The capital ship: four turrets lost, then its burning death.
@@ -1870,6 +1974,28 @@ TEST_F(ZorvaMission, AScanningProbeBurstsInTwoGlowsAndIsUsedUp) {
     }
 }
 
+// A pad player carrying scanning probes is shown the pad's radar lesson as
+// the exploration starts: queued when its intro ends, shown as it runs.
+TEST_F(ZorvaMission, AnExplorationShowsAPadPlayerTheRadarLesson) {
+    const fs::path input = dir / "pad.txt";
+    std::ofstream(input) << "1 pad connect 0 TestPad\n";
+    Json::Value fields;
+    fields["m_playerInventory"]["m_otherItems"]["m_counts"][grelt::Id("scanning_probe").toString()] = 2;
+    fields["m_playerProgressState"]["gamepadTutorialActionShown"] = true;
+    ASSERT_TRUE(seedProfile({"ss_big_planet_battle_1"}, fields));
+    const fs::path log = dir / "radar.log";
+    const ProgramRun result = run("--headless --dt 0.05 --size 32x18 --frames 160 --mission ss_big_planet_exploration"
+                                  " --input '" + input.string() + "' --event-log '" + log.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string text = readFile(log);
+    const std::vector<std::string> entries = lines(text);
+    const Stamp introDone = firstStamp(entries, "trigger onIntroCompleted");
+    const Stamp lesson = firstStamp(entries, "tutorial TUTORIAL_STAGE_GAMEPAD_RADAR");
+    ASSERT_GE(introDone.frame, 0) << text;
+    ASSERT_GE(lesson.frame, 0) << text;
+    EXPECT_LE(lesson.frame - introDone.frame, 2) << text;
+}
+
 // A death-star ray a level script lays along the idle player's course a
 // second into the battle, its 80 of length reaching back over the ship, is
 // fatal: the ship starts dying within 2 s and the mission is lost. (Laid
@@ -1918,3 +2044,5 @@ g_missions.ss_flamy[0].triggers = function() {
     EXPECT_LE(std::stoi(*dies) - std::stoi(*laid), 40) << "within 2 s\n" << log;
     EXPECT_TRUE(has(entries, "event MissionComplete ss_flamy_battle_1 won=0")) << log;
 }
+
+} // namespace

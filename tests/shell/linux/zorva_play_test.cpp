@@ -1,15 +1,21 @@
 // The sample game played through: one scripted run from a new game through
 // every system the galaxy map opens and every mission in them, won, back to
-// the hangar; the event log shows the tutorial's stages, the HUDs' badges and
-// the finale's music, and the saved game holds every mission complete. The
+// the hangar, with the project's game server on this machine; the event log
+// shows the day's gift and quests, the tutorial's stages, the HUDs' badges,
+// the finale's music and the story's ending (its last dialogue, the outro,
+// the finished game's achievement), and the saved game holds every mission
+// complete. The
 // battles are fought by the runner's hunting hand: each is won by the
-// player's own kills.
+// player's own kills. The play runs at 30 frames a second, and again at 60:
+// the same game at another frame rate.
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +25,7 @@
 #include <json/value.h>
 
 #include "engine/core/Id.h"
+#include "tests/shell/linux/ChildProcess.h"
 #include "tests/shell/linux/ZorvaProgram.h"
 
 namespace {
@@ -94,9 +101,49 @@ GameData readGameData(const std::string& printed) {
     return data;
 }
 
-class ZorvaPlay : public ZorvaProgramTest {};
+// The play's input for a run at `fps` frames a second: every frame it
+// names (a frame number, SCENE+N or log+N) comes as many seconds in as at
+// 30 frames a second.
+std::string atFrameRate(const std::string& input, int fps) {
+    std::string out;
+    for (const std::string& line : lines(input)) {
+        std::istringstream words(line);
+        std::string when;
+        words >> when;
+        const std::size_t plus = when.find('+');
+        const std::string digits = plus == std::string::npos ? when : when.substr(plus + 1);
+        if (line.empty() || line[0] == '#' || digits.empty() ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
+            out += line + "\n";
+            continue;
+        }
+        const std::string frames = std::to_string(std::stol(digits) * fps / 30);
+        out += (plus == std::string::npos ? frames : when.substr(0, plus + 1) + frames) +
+               line.substr(line.find(when) + when.size()) + "\n";
+    }
+    return out;
+}
 
-TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackToTheHangar) {
+class ZorvaPlay : public ZorvaProgramTest {
+protected:
+    void playTheGame(int fps);
+};
+
+TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackToTheHangar) { playTheGame(30); }
+
+// A second suite, so that a test run can give it a process of its own.
+class ZorvaPlayAtSixtyFramesASecond : public ZorvaPlay {};
+
+TEST_F(ZorvaPlayAtSixtyFramesASecond, ANewGameWinsEveryMissionAsAtThirty) {
+    // The sanitizers' build would take twice the run at 30 frames a second
+    // over the same code for nothing that run does not already check: the
+    // frame rate is played against the Release game (ZORVA_TEST_PROGRAM),
+    // as the test run's last pass does.
+    if (!testingAnotherProgram()) GTEST_SKIP() << "played against the Release game only (ZORVA_TEST_PROGRAM)";
+    playTheGame(60);
+}
+
+void ZorvaPlay::playTheGame(int fps) {
     const fs::path printed = dir / "gamedb.txt";
     ASSERT_EQ(std::system((std::string("'") + GAMEDB_PROGRAM + "' '" + GRELT_SOURCE_DIR + "' >'" + printed.string() +
                            "' 2>/dev/null")
@@ -112,11 +159,24 @@ TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackTo
         expected.insert(expected.end(), missions->second.begin(), missions->second.end());
     }
 
+    // The project's game server on this machine, at a port it picks and
+    // names on its first line, its clock started at the same time every
+    // run: the same gift and quests whatever day the play is played on.
+    ChildProcess server({GAMESERVER_PROGRAM, "--port", "0", "--now", "2024-03-05T12:00:00Z"}, {},
+                        dir / "server.txt");
+    const std::optional<std::string> serving = server.line(ChildProcess::Clock::now() + std::chrono::seconds(60));
+    ASSERT_TRUE(serving && serving->rfind("gameserver: serving http://127.0.0.1:", 0) == 0)
+        << readFile(dir / "server.txt");
+    const std::string url = serving->substr(serving->rfind(' ') + 1);
+
     const fs::path play = fs::path(GRELT_SOURCE_DIR) / "tests/shell/linux/play";
+    const fs::path input = dir / "new_game.input";
+    std::ofstream(input) << atFrameRate(readFile(play / "new_game.input"), fps);
     const fs::path log = dir / "play.log";
     const ProgramRun result =
-        run("--headless --size 320x180 --dt 0.0333 --frames 90000 --auto-continue --input '" +
-            (play / "new_game.input").string() + "' --event-log '" + log.string() + "'");
+        run("--headless --size 320x180 --dt " + std::string(fps == 30 ? "0.0333" : "0.01666") + " --frames " +
+            std::to_string(90000 * fps / 30) + " --auto-continue --input '" + input.string() + "' --event-log '" +
+            log.string() + "' --server " + url);
     const std::string text = readFile(log);
     ASSERT_EQ(result.status, 0) << result.err;
     const std::vector<std::string> entries = lines(text);
@@ -173,6 +233,21 @@ TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackTo
         EXPECT_EQ(shown, 1) << stage;
     }
 
+    // With the server: the day's gift claimed (its badge lit, then gone),
+    // its loot box opened with its animation (the mechanism's sound before
+    // the reward window), then the quests screen, where the input waited for
+    // a daily quest to show.
+    const auto firstLine = [&entries](const std::string& part, std::vector<std::string>::const_iterator from) {
+        return std::find_if(from, entries.cend(),
+                            [&part](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    const auto badge = firstLine(" badge btn_gift on", entries.cbegin());
+    const auto claimed = firstLine(" badge btn_gift off", badge);
+    const auto mechanism = firstLine(" sound event:/Hangar/lootbox/mechanical_001", claimed);
+    const auto reward = firstLine(" window open LootBoxRewardWindow", mechanism);
+    const auto quests = firstLine(" event UiFullScreenWindowShown", reward);
+    EXPECT_NE(quests, entries.cend()) << "the gift, its box, its reward and the quests, in that order";
+
     // Both badges: the hangar's ships badge once an upgrade is affordable,
     // and the quests badge of the galaxy map's own HUD.
     EXPECT_TRUE(has(" badge btn_ships on")) << text;
@@ -193,6 +268,23 @@ TEST_F(ZorvaPlay, ANewGameWinsEveryMissionOfEverySystemTheMapOpensAndComesBackTo
     EXPECT_TRUE(std::any_of(finale, entries.end(), [](const std::string& line) {
         return line.ends_with(" music event:/Music/electric_dream");
     })) << text;
+
+    // The story ends there: its last dialogue, then the game's outro, read to
+    // its end (its prompt to go on taken), and the game counts as finished.
+    const auto dialogue = std::find_if(finale, entries.end(), [](const std::string& line) {
+        return line.find(" window open NarrativeFullScreenWindow ") != std::string::npos;
+    });
+    ASSERT_NE(dialogue, entries.end()) << "the story's last dialogue\n" << text;
+    const auto dialogueRead = std::find_if(dialogue, entries.end(), [](const std::string& line) {
+        return line.find(" window close NarrativeFullScreenWindow ") != std::string::npos;
+    });
+    ASSERT_NE(dialogueRead, entries.end()) << text;
+    EXPECT_TRUE(std::any_of(dialogueRead, entries.end(), [](const std::string& line) {
+        return line.ends_with(" auto-continue tap_to_continue");
+    })) << "the outro's lines read to their end\n" << text;
+    const fs::path record = dir / "profile" / "gamecenter.json";
+    const std::string achievements = readFile(record);
+    EXPECT_NE(achievements.find(".ach_game_complete\""), std::string::npos) << record << ":\n" << achievements;
 
     // The run ends in the hangar, and the saved game holds every mission.
     std::string last;

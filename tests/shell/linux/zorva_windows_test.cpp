@@ -131,8 +131,6 @@ TEST_F(ZorvaWindows, AnUnknownWindowIsRefusedWithOneLine) {
     EXPECT_NE(help.out.find("intro"), std::string::npos);
 }
 
-} // namespace
-
 // A story dialogue after one tap: the first speaker dimmed at the top on
 // the left, the second typing on the right with the portrait mirrored.
 TEST_F(ZorvaWindows, ADialogueWithBubblesOnBothSides) {
@@ -140,3 +138,5 @@ TEST_F(ZorvaWindows, ADialogueWithBubblesOnBothSides) {
     expectShot("--frames 400 --show-window narrative --input '" + (dir / "tap.input").string() + "'",
                "narrative_320x180.png");
 }
+
+} // namespace

@@ -45,7 +45,7 @@ TEST_F(GamedbTest, PrintsTheCatalogsOfTheSampleData) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.err.empty()) << run.err;
     for (const char* expected : {"goods (9)", "Iron ore", "player ships (3)", "missile launcher",
-                                 "ss_flamy_battle_1", "FREE_HUNT", "narrative dialogues 10"}) {
+                                 "ss_flamy_battle_1", "FREE_HUNT", "narrative dialogues 9"}) {
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
     }
 }

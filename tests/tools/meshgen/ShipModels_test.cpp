@@ -75,16 +75,17 @@ TEST(ShipModelsTest, EachKindIsANamedHullFacingOutInItsTwoMaterials) {
         EXPECT_EQ(materials.count("hull"), 1u);
         EXPECT_EQ(materials.count("trim"), 1u);
     }
-    EXPECT_EQ(names.size(), 16u);
+    EXPECT_EQ(names.size(), 17u);
 }
 
 // A ship's turning inertia follows the bounds of its hull: the player's
-// ships keep the bounds of the first small ship, so each handles as it did.
+// ships, and the hull the Endurance collides as, keep the bounds of the first
+// small ship, so each handles as it did.
 TEST(ShipModelsTest, ThePlayersShipsKeepTheSmallShipsBounds) {
     const Bounds small = boundsOf(makeShip());
     int players = 0;
     for (const ShipModel& model : makeShipModels()) {
-        if (model.name != "endurance" && model.name != "avalon") continue;
+        if (model.name != "endurance" && model.name != "avalon" && model.name != "tornado_x") continue;
         ++players;
         const Bounds own = boundsOf(model.parts);
         for (int axis = 0; axis < 3; ++axis) {
@@ -92,7 +93,12 @@ TEST(ShipModelsTest, ThePlayersShipsKeepTheSmallShipsBounds) {
             EXPECT_FLOAT_EQ(own.high[axis], small.high[axis]) << model.name << " axis " << axis;
         }
     }
-    EXPECT_EQ(players, 2);
+    EXPECT_EQ(players, 3);
+    const Bounds hull = boundsOf(makeEnduranceHull());
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_FLOAT_EQ(hull.low[axis], small.low[axis]) << "the Endurance's collision hull, axis " << axis;
+        EXPECT_FLOAT_EQ(hull.high[axis], small.high[axis]) << "the Endurance's collision hull, axis " << axis;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@ Run it again after changing a shape; the PNGs in the tree are its output.
 Only the standard library is used so it runs anywhere Python 3 does.
 """
 import json
+import math
 import os
 import sys
 
@@ -43,10 +44,71 @@ def box(fill, border, radius=0):
 
 png("button.png", 16, 16, box((60, 90, 140, 255), (150, 180, 230, 255), 2))
 png("button_pressed.png", 16, 16, box((30, 50, 90, 255), (150, 180, 230, 255), 2))
-png("window.png", 16, 16, box((20, 24, 32, 235), (90, 110, 140, 255)))
+# A popup's body is opaque: nothing of the screen under it shows through.
+png("window.png", 16, 16, box((20, 24, 32, 255), (90, 110, 140, 255)))
 png("focus.png", 16, 16, box((0, 0, 0, 0), (255, 210, 80, 255)))
-png("tab.png", 16, 16, box((40, 60, 90, 255), (110, 130, 170, 255)))
-png("close.png", 12, 12, lambda x, y: (230, 80, 70, 255) if x == y or x == 11 - y else (0, 0, 0, 0))
+
+
+def tab(fill, border, accent):
+    """A tab: a frame, and for the open tab a bar along its foot that joins
+    it to its page."""
+    def pixel(x, y):
+        if accent and y >= 13 and 0 < x < 15:
+            return accent
+        return box(fill, border)(x, y)
+    return pixel
+
+
+png("tab.png", 16, 16, tab((30, 40, 58, 255), (78, 94, 122, 255), None))
+png("tab_selected.png", 16, 16, tab((58, 96, 150, 255), (160, 196, 240, 255), (120, 200, 255, 255)))
+
+
+def close(size):
+    """The close button at the size it is shown on a 1280-pixel-wide screen:
+    a white cross on a red rounded square, smoothed by 4x4 samples a pixel."""
+    radius = size * 0.22
+    inset = size * 0.3
+    stroke = size * 0.06
+    red, rim, white = (200, 58, 50), (120, 28, 24), (255, 255, 255)
+
+    def inside_square(px, py):
+        # Distance outside the rounded square (negative inside).
+        qx = max(abs(px - size / 2) - (size / 2 - radius), 0.0)
+        qy = max(abs(py - size / 2) - (size / 2 - radius), 0.0)
+        return (qx * qx + qy * qy) ** 0.5 - radius
+
+    def on_cross(px, py):
+        lo, hi = inset, size - inset
+        if not (lo - stroke <= px <= hi + stroke and lo - stroke <= py <= hi + stroke):
+            return False
+        return abs(px - py) <= stroke * 1.41 or abs(px + py - size) <= stroke * 1.41
+
+    def pixel(x, y):
+        body = edge = cross = 0
+        for j in range(4):
+            for i in range(4):
+                px, py = x + (i + 0.5) / 4, y + (j + 0.5) / 4
+                d = inside_square(px, py)
+                if d > 0:
+                    continue
+                body += 1
+                if on_cross(px, py):
+                    cross += 1
+                elif d > -max(1.0, size / 24):
+                    edge += 1
+        if body == 0:
+            return red + (0,)
+        fill = body - cross - edge
+        colour = tuple((red[k] * fill + rim[k] * edge + white[k] * cross) // body for k in range(3))
+        return colour + (body * 255 // 16,)
+    return pixel
+
+
+# The windows' close button (22 dp, in a 32 dp square with its padding: the
+# title strip's height) and the ships preview's bigger one (32 dp), 1.6
+# pixels a dp on a 1280-pixel-wide screen.
+png("close.png", 35, 35, close(35))
+png("close_big.png", 51, 51, close(51))
 # A check box: an empty frame, and the same frame filled with a tick once
 # it is ticked (its "selected" state).
 png("check.png", 20, 20, lambda x, y: box((30, 38, 52, 255), (200, 210, 225, 255))(x, y, 20, 20))
@@ -62,10 +124,38 @@ def ticked(x, y):
 
 
 png("check_selected.png", 20, 20, ticked)
-# Spinner: four 12x12 frames side by side, a dot going round.
-dots = [(2, 2), (9, 2), (9, 9), (2, 9)]
-png("spinner.png", 48, 12,
-    lambda x, y: (255, 255, 255, 255) if abs(x % 12 - dots[x // 12][0]) <= 1 and abs(y - dots[x // 12][1]) <= 1 else (0, 0, 0, 0))
+# Spinner: eight 64x64 frames side by side (the size a screen 1280 wide
+# shows it at), a ring of eight dots whose bright one goes round with a
+# fading tail.
+def spinner(x, y):
+    frame, fx, fy = x // 64, x % 64 + 0.5, y + 0.5
+    for dot in range(8):
+        angle = math.pi / 2 - dot * math.pi / 4
+        cx, cy = 32 + 22 * math.cos(angle), 32 - 22 * math.sin(angle)
+        d = math.hypot(fx - cx, fy - cy)
+        if d < 6.5:
+            behind = (frame - dot) % 8
+            light = 1.0 if behind == 0 else max(0.25, 0.85 - 0.2 * behind)
+            edge = min(1.0, 6.5 - d)
+            return (255, 255, 255, int(255 * light * edge))
+    return (0, 0, 0, 0)
+
+
+png("spinner.png", 512, 64, spinner)
+# The location details' pointer: a triangle pointing down at the entrance
+# under the panel, and up for a panel below its entrance.
+def pointer(up):
+    def pixel(x, y):
+        w, h = 32, 20
+        depth = (h - 1 - y) if up else y
+        half = (w / 2.0) * (1.0 - depth / (h - 1.0))
+        inside = abs(x + 0.5 - w / 2.0) <= half
+        return (120, 170, 255, 255) if inside else (0, 0, 0, 0)
+    return pixel
+
+
+png("location_arrow.png", 32, 20, pointer(False))
+png("location_arrow_flip.png", 32, 20, pointer(True))
 
 
 def disc(colour, rim, size):

@@ -3,10 +3,11 @@
 with their ".texture"): the three star and fog layers drawn as tiles, two
 nebula decorations, the screen grid and its scan line, the vignette, the
 link between two systems with its end circles, the two marker rings and one
-picture per solar system. Small (the map scales them up), seeded, RGBA
-premultiplied (most are drawn additively); only the standard library is
-used. Run it again after changing a picture; the files in the tree are its
-output.
+picture per solar system. The planets and the grid are drawn at the size a
+screen 1280 wide shows them; the skies are small (the map scales them up,
+and their stars and fog stay soft). Seeded, RGBA premultiplied (most are
+drawn additively); only the standard library is used. Run it again after
+changing a picture; the files in the tree are its output.
 """
 import json
 import math
@@ -72,7 +73,7 @@ def nebula(size, seed, colour):
 
 def grid(size):
     def pixel(x, y):
-        line = x % 32 == 0 or y % 32 == 0
+        line = x % 128 == 0 or y % 128 == 0
         return (60, 110, 170, 70 if line else 0)
     return pixel
 
@@ -138,19 +139,19 @@ def main():
         "stars2": ((256, 256), stars(256, 90, "stars 2", (255, 240, 210)), "REPEAT"),
         "6": ((128, 128), nebula(128, "nebula 6", (200, 80, 140)), "CLAMP"),
         "7": ((128, 128), nebula(128, "nebula 7", (60, 150, 220)), "CLAMP"),
-        "grid_512": ((128, 128), grid(128), "REPEAT"),
+        "grid_512": ((512, 512), grid(512), "REPEAT"),
         "grid_line2": ((64, 16), scan_line((64, 16)), "CLAMP"),
         "dark_angle": ((64, 36), vignette((64, 36)), "CLAMP"),
         "G_M_line": ((64, 8), link((64, 8)), "CLAMP"),
         "line_end_circle": ((16, 16), circle(16, 0.55, 0.95, (120, 200, 255)), "CLAMP"),
         "ring_select": ((64, 64), circle(64, 0.86, 0.97, (255, 210, 90), 0.08), "CLAMP"),
         "ring_unselected": ((64, 64), circle(64, 0.88, 0.96, (110, 150, 210)), "CLAMP"),
-        "system_flamy": ((64, 64), planet(64, (240, 120, 50), True), "CLAMP"),
-        "system_big_planet": ((64, 64), planet(64, (90, 170, 230), True), "CLAMP"),
-        "system_cold": ((64, 64), planet(64, (200, 230, 255), False), "CLAMP"),
-        "system_cloudy": ((64, 64), planet(64, (170, 150, 210), True), "CLAMP"),
-        "system_foggy": ((64, 64), planet(64, (150, 165, 150), False), "CLAMP"),
-        "system_daar": ((64, 64), planet(64, (190, 40, 50), True), "CLAMP"),
+        "system_flamy": ((256, 256), planet(256, (240, 120, 50), True), "CLAMP"),
+        "system_big_planet": ((256, 256), planet(256, (90, 170, 230), True), "CLAMP"),
+        "system_cold": ((256, 256), planet(256, (200, 230, 255), False), "CLAMP"),
+        "system_cloudy": ((256, 256), planet(256, (170, 150, 210), True), "CLAMP"),
+        "system_foggy": ((256, 256), planet(256, (150, 165, 150), False), "CLAMP"),
+        "system_daar": ((256, 256), planet(256, (190, 40, 50), True), "CLAMP"),
     }
     for name, (size, pixel, wrap) in pictures.items():
         png = os.path.join(HERE, name + ".png")

@@ -22,6 +22,7 @@ struct Event {
         Restore,          // and comes back
         Close,            // the window is closed: terminate
         AudioInterruption, // down: the sound output went away (began) or came back (ended)
+        Lost,             // name: why the window, or the display it was on, is gone: terminate
     };
     // The mouse's left button is the touch of this id; fingers on a touch
     // screen have others.

@@ -75,6 +75,8 @@ public:
     bool isFullscreen() const;
     // Minimised or hidden: nothing of it is on the screen.
     bool isHidden() const;
+    // A touch screen is attached (a touch pad is not one).
+    bool hasTouchScreen() const;
     // The window's size in points.
     void size(int& width, int& height) const;
 

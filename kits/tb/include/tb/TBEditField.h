@@ -5,7 +5,7 @@
 
 namespace tb {
 
-// Shows text over one or more lines: word wrap, "\n" breaks and, with
+// Shows text over one or more lines: wrapping, "\n" breaks and, with
 // styling on, colour mark-up "<color #rrggbb>...</color>". It is used for
 // display only; it takes no text input.
 class TBEditField : public TBWidget {
@@ -40,8 +40,12 @@ public:
     struct Line {
         std::vector<Fragment> fragments;
         int width = 0;
+        // The line starts where the one before it was wrapped (not at a
+        // "\n" of the text).
+        bool wrapped = false;
     };
-    // Lays the text out for a width (no wrap when width <= 0).
+    // Lays the text out for a width (no wrap when width <= 0). Lines break
+    // where the rules of TBLineBreak.h allow.
     std::vector<Line> LayoutText(int width) const;
 
     PreferredSize OnCalculatePreferredSize(const SizeConstraints& constraints) override;

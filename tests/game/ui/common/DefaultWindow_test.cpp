@@ -77,7 +77,34 @@ TEST_F(DefaultWindowTest, PlacementFollowsWindowInfo) {
     }
     // The preferred size holds the content, the window's padding and the
     // title strip.
-    EXPECT_GE(titled->GetPreferredSize().pref_h, 40 + ui::dp(24));
+    EXPECT_GE(titled->GetPreferredSize().pref_h, 40 + ui::dp(22));
+}
+
+// A window sized by its content holds the title strip once: what it has
+// beyond the strip and the content is its padding, no blank strip-high band.
+TEST_F(DefaultWindowTest, AWindowSizedByItsContentHasNoBlankBand) {
+    DefaultWindow* window = windowWith(std::string("WindowInfo\n\ttitle: \"Cargo\"\n") + kContent);
+    window->show();
+    frames(10);
+    const int padding = ui::dp(8) + ui::dp(10);  // the frame's, the content's
+    // The close button's row, at least as tall as the strip, tops the content.
+    tb::TBWidget* closeRow = window->GetWidgetByID(tb::TBID("main_top_layout"));
+    ASSERT_NE(closeRow, nullptr);
+    const int beyond = window->GetRect().h - closeRow->GetPreferredSize().pref_h - 40;
+    EXPECT_LT(beyond - 2 * padding, window->titleStripHeight() / 2) << "its paddings, and no strip more";
+}
+
+// Text written into a window after its layout was read has its room once
+// the window opens.
+TEST_F(DefaultWindowTest, OpeningFitsWhatWasWrittenSinceTheLayout) {
+    DefaultWindow* window = windowWith("TBLayout: axis: y, gravity: all\n\tTBTextField: id: txt, text: \"\"\n");
+    tb::TBWidget* text = window->GetWidgetByID(tb::TBID("txt"));
+    ASSERT_NE(text, nullptr);
+    text->SetText("A name written once the layout was read");
+    window->show();
+    frames(10);
+    EXPECT_GE(window->GetRect().w, text->GetPreferredSize().pref_w);
+    EXPECT_GE(text->GetRect().w, text->GetPreferredSize().pref_w);
 }
 
 TEST_F(DefaultWindowTest, TheFocusSkipsTheCloseButton) {
@@ -85,6 +112,28 @@ TEST_F(DefaultWindowTest, TheFocusSkipsTheCloseButton) {
     ASSERT_NE(tb::TBWidget::focused_widget, nullptr);
     EXPECT_EQ(tb::TBWidget::focused_widget->GetID(), tb::TBID("btn_a"));
     EXPECT_TRUE(window->IsAncestorOf(tb::TBWidget::focused_widget));
+}
+
+// The close button is drawn at a size that grows with the screen, as the
+// title strip does, and sits inside that strip however much taller than
+// its content the window is.
+TEST_F(DefaultWindowTest, TheCloseButtonSitsInTheTitleStripAtTheScreensScale) {
+    for (const std::string info : {"", "WindowInfo\n\tsize 200 300\n"}) {
+        SCOPED_TRACE(info);
+        DefaultWindow* window = windowWith(info + kContent);
+        window->InvokeProcess();
+        tb::TBButton* close = window->getCloseButton();
+        int x = 0;
+        int y = 0;
+        close->ConvertToRoot(x, y);
+        window->ConvertFromRoot(x, y);
+        EXPECT_EQ(close->GetRect().w, ui::dp(22));
+        EXPECT_EQ(close->GetRect().h, ui::dp(22));
+        EXPECT_GE(y, 0);
+        EXPECT_LE(y + close->GetRect().h, window->titleStripHeight());
+        EXPECT_GE(x + close->GetRect().w, window->GetRect().w - ui::dp(8)) << "at the strip's right end";
+        window->Close();
+    }
 }
 
 TEST_F(DefaultWindowTest, EachWayOfClosingIsOneDeathOneSoundAndNoDimmerLeft) {

@@ -1,6 +1,10 @@
 #include "game/ui/common/HudNotification.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "game/ui/common/Dimmer.h"
+#include "tb/TBTextField.h"
 #include "tests/game/ui/common/UiFixture.h"
 
 namespace zorva::test {
@@ -38,6 +42,84 @@ TEST_F(HudNotificationTest, KindsPlaceItUnderTheirAnchorAfterSlidingIn) {
     frames(10);
     EXPECT_EQ(unanchored->GetRect().x, 0);
     EXPECT_EQ(unanchored->GetRect().y, 0);
+}
+
+// A hint that would hide a text of the screen (a label, a caption, a tab)
+// goes to the nearest place where it hides none: further right under the
+// anchor when a label is in its way at the left, below the top row when the
+// row is taken.
+TEST_F(HudNotificationTest, ItMovesToTheNearestPlaceWhereItHidesNoText) {
+    auto* bar = new tb::TBWidget;
+    bar->SetID(tb::TBID("hud_top_bgr"));
+    bar->SetRect(tb::TBRect(0, 0, kWidth, 20));
+    root()->AddChild(bar);
+    const auto label = [](int x, int y) {
+        auto* text = new tb::TBTextField;
+        text->SetText("Cloudy");
+        root()->AddChild(text);
+        text->SetRect(tb::TBRect(x, y, text->GetPreferredSize().pref_w, text->GetPreferredSize().pref_h));
+        return text;
+    };
+    const int top = 20 + ui::dp(10);
+    tb::TBWidget* left = label(ui::dp(12), top + 2);
+    HudNotification* hint = HudNotification::create(tb::TBID("GAME_SAVED"), 1);
+    frames(10);
+    const tb::TBRect first = hint->GetRect();
+    const tb::TBRect& in = left->GetRect();
+    EXPECT_TRUE(first.Clip(in).IsEmpty()) << "clear of the label";
+    EXPECT_LE(std::abs(first.x - ui::dp(10)) + std::abs(first.y - top), std::min(in.w, in.h) + ui::dp(10))
+        << "and as near as that allows";
+
+    // Labels along the whole top row: it goes below them.
+    for (int x = 0; x < kWidth; x += ui::dp(40)) label(x, top + 2);
+    hint = HudNotification::create(tb::TBID("GAME_SAVED"), 1);
+    frames(10);
+    EXPECT_EQ(hint->GetRect().x, ui::dp(10));
+    EXPECT_GE(hint->GetRect().y, top + 2 + left->GetRect().h);
+
+    // A place the screen marks for hints to leave in sight (an icon) counts
+    // as a text does.
+    for (tb::TBWidget* text = root()->GetFirstChild(); text != nullptr; text = text->GetNext()) {
+        if (text->IsOfType<tb::TBTextField>()) text->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
+    }
+    auto* icon = new tb::TBWidget;
+    icon->SetID(tb::TBID("hint_keep_clear"));
+    icon->SetRect(tb::TBRect(ui::dp(12), top + 2, ui::dp(30), ui::dp(30)));
+    root()->AddChild(icon);
+    hint = HudNotification::create(tb::TBID("GAME_SAVED"), 1);
+    frames(10);
+    EXPECT_TRUE(hint->GetRect().Clip(icon->GetRect()).IsEmpty());
+    icon->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
+
+    // Nothing in its way: where the kind puts it.
+    for (tb::TBWidget* text = root()->GetFirstChild(); text != nullptr; text = text->GetNext()) {
+        if (text->IsOfType<tb::TBTextField>()) text->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
+    }
+    hint = HudNotification::create(tb::TBID("GAME_SAVED"), 0);
+    frames(10);
+    EXPECT_EQ(hint->GetRect().x, ui::dp(10));
+    EXPECT_EQ(hint->GetRect().y, top);
+}
+
+// The hints over a galaxy-map view put the screen's caption away while they
+// are up; it is back once they close, not left hidden for good.
+TEST_F(HudNotificationTest, TheCaptionItPutsAwayIsBackOnceItCloses) {
+    auto* captions = new tb::TBWidget;
+    captions->SetID(tb::TBID("captions_content"));
+    root()->AddChild(captions);
+    HudNotification* hint = HudNotification::create(tb::TBID("TUTORIAL_INFO_FIRST_GALAXY_MAP"), 2);
+    EXPECT_EQ(captions->GetVisibility(), tb::WIDGET_VISIBILITY_INVISIBLE);
+    frames(10);
+    tapOn(hint);
+    frames(1);
+    EXPECT_EQ(captions->GetVisibility(), tb::WIDGET_VISIBILITY_VISIBLE);
+
+    // One the screen had put away itself stays away.
+    captions->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);
+    HudNotification::create(tb::TBID("TUTORIAL_INFO_FIRST_GALAXY_MAP"), 2);
+    HudNotification::hide();
+    frames(1);
+    EXPECT_EQ(captions->GetVisibility(), tb::WIDGET_VISIBILITY_INVISIBLE);
 }
 
 TEST_F(HudNotificationTest, ATapClosesItOnceAndTakesTheDimmerAlong) {

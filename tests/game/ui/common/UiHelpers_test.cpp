@@ -1,7 +1,12 @@
 #include "game/ui/common/UiHelpers.h"
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "engine/core/InputManager.h"
 #include "game/ui/common/InformationPopup.h"
+#include "tb/TBFont.h"
 #include "tb/TBImageWidget.h"
 #include "tb/TBWidgetsAnimationManager.h"
 #include "tests/game/ui/common/UiFixture.h"
@@ -89,6 +94,49 @@ TEST_F(UiHelpersTest, TheStoreErrorIsAnInformationAndTheSpinnerOverlayIsCentred)
     const int size = ui::dp(20);
     EXPECT_EQ(overlay->GetRect(), tb::TBRect(kWidth / 2 - size / 2, kHeight / 2 - size / 2, size, size));
     EXPECT_EQ(overlay->GetParent(), nullptr) << "the caller adds it";
+}
+
+// An address in lines that fit: each as wide as the width at most, ended
+// after a '/' where that can be, cut between characters where it cannot
+// (UTF-8 kept whole); read in order, the lines are the address.
+TEST_F(UiHelpersTest, AnAddressIsWrappedAfterItsSlashesToFitItsWidth) {
+    tb::TBFontFace* font = root()->GetFont();
+    ASSERT_NE(font, nullptr);
+    const auto width = [font](const std::string& text) {
+        return font->GetStringWidth(text.c_str(), static_cast<int>(text.size()));
+    };
+    const std::string address = "https://www.example.com/zorva/privacy";
+    const std::string oneWord = "https://www.example.com/averyveryverylongpathwithnoslashatallé/x";
+    struct Case {
+        std::string address;
+        int width;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {address, width(address), {address}},
+        {address, width("https://www.example.com/zorva/") + 1, {"https://www.example.com/zorva/", "privacy"}},
+        {address, width("https://www.example.com/"), {"https://www.example.com/", "zorva/privacy"}},
+        {address, width("www.example.com/") + 1, {"https://", "www.example.com/", "zorva/privacy"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        std::istringstream text(utils::wrapAddress(c.address, *font, c.width));
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        EXPECT_EQ(lines, c.lines) << c.width;
+    }
+
+    // A run too long for a line is cut where it must.
+    const int narrow = width("averyveryvery");
+    std::istringstream text(utils::wrapAddress(oneWord, *font, narrow));
+    std::string joined;
+    for (std::string line; std::getline(text, line);) {
+        EXPECT_LE(width(line), narrow) << line;
+        EXPECT_FALSE(line.empty());
+        joined += line;
+    }
+    EXPECT_EQ(joined, oneWord);
+    // Narrower than one character: one character a line, still whole.
+    EXPECT_EQ(utils::wrapAddress("aé/", *font, 1), "a\né\n/");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/platform/Platform.h"
+#include "tb/TBWidgetListener.h"
 #include "tests/game/ui/controls/ControlsFixture.h"
 
 namespace zorva::test {
@@ -134,13 +135,61 @@ TEST_F(DesktopTest, AKeyOrButtonPressedAndReleasedWithinOneFrameLaunchesOnce) {
     EXPECT_FALSE(desktop.getState(0.05f).launchMissile);
 }
 
+// While the pointer steers, a click where the hidden pointer lies over the
+// pause button is a shot, not a press of the button; once the pointer is
+// given back the button takes it.
 TEST_F(DesktopTest, ThePointerIsTakenWhileActiveAndGivenBackOnPause) {
     std::vector<bool> calls;
     grelt::platform::setPointerHook([&](bool release) { calls.push_back(release); });
+    tb::TBWidget* pause = byId("btn_pause");
+    ASSERT_NE(pause, nullptr);
+    int x = pause->GetRect().w / 2;
+    int y = pause->GetRect().h / 2;
+    pause->ConvertToRoot(x, y);
+    int clicks = 0;
+    struct ClickCounter : tb::TBWidgetListener {
+        tb::TBWidget* button;
+        int* clicks;
+        bool OnWidgetInvokeEvent(tb::TBWidget*, const tb::TBWidgetEvent& ev) override {
+            if (ev.type == tb::EVENT_TYPE_CLICK && ev.target == button) ++*clicks;
+            return false;
+        }
+    } counter;
+    counter.button = pause;
+    counter.clicks = &clicks;
+    tb::TBWidgetListener::AddGlobalListener(&counter);
+
     desktop.onResume();
+    down(0, x, y);
+    up(0, x, y);
+    EXPECT_EQ(clicks, 0) << "the pause button waits while the pointer steers";
     desktop.onPause();
+    down(0, x, y);
+    up(0, x, y);
+    EXPECT_EQ(clicks, 1) << "the pointer given back presses it";
+    tb::TBWidgetListener::RemoveGlobalListener(&counter);
     grelt::platform::setPointerHook({});
     EXPECT_EQ(calls, (std::vector<bool>{false, true}));
+}
+
+// A window over the level (a lesson, a question) gets the pointer back for
+// as long as it is up, and the steering takes it again after; paused, the
+// pointer stays free whatever the windows do. Each change is told once.
+TEST_F(DesktopTest, AWindowOverTheLevelFreesThePointerUntilItGoes) {
+    std::vector<bool> calls;
+    grelt::platform::setPointerHook([&](bool release) { calls.push_back(release); });
+    desktop.onResume();
+    desktop.setWindowOver(true);
+    desktop.setWindowOver(true);
+    desktop.setWindowOver(false);
+    desktop.onPause();
+    desktop.setWindowOver(true);
+    desktop.setWindowOver(false);
+    desktop.setWindowOver(true);
+    desktop.onResume();
+    desktop.setWindowOver(false);
+    grelt::platform::setPointerHook({});
+    EXPECT_EQ(calls, (std::vector<bool>{false, true, false, true, false}));
 }
 
 } // namespace

@@ -40,13 +40,30 @@ TEST_F(BuyShipDialogTest, ConfirmingBuysInOrderAndTheViewCloses) {
     EXPECT_EQ(seen[0].soft, 5000) << "spent before the announcement";
     EXPECT_TRUE(seen[0].owned);
     EXPECT_TRUE(seen[0].current);
-    EXPECT_EQ(seen[0].saves, 1) << "saved before the announcement";
+    EXPECT_EQ(seen[0].saves, 0) << "announced before the save";
+    EXPECT_EQ(flow.saves, 1);
     EXPECT_TRUE(seen[0].marked);
     EXPECT_EQ(shipsHost.asked, std::vector<std::string>{"close"}) << "the view asks to close";
     const std::vector<std::string> analytics = logged("analytics");
     EXPECT_EQ(analytics, std::vector<std::string>{"buy_ship id=tornado_x"});
     frames(12);
     EXPECT_TRUE(all<BuyShipDialog>().empty());
+}
+
+TEST_F(BuyShipDialogTest, TheRecordSavedByThePurchaseHoldsTheQuestItCompleted) {
+    defineQuest("quest_buy_tornado", QuestType::QUEST_BUY_A_SHIP, "{ oneof = [\"tornado_x\"] }");
+    startQuest("quest_buy_tornado");
+    setLevel(6);
+    setSoft(30000);
+    saveRecords();
+    tapOn(open(kTornado)->GetWidgetByID(tb::TBID("btn_buy_confirm")));
+    ASSERT_EQ(flow.saves, 1);
+    const std::unique_ptr<GameState> saved = savedGame();
+    ASSERT_NE(saved, nullptr);
+    EXPECT_TRUE(saved->hasShip(kTornado));
+    const Quest* quest = saved->m_questManager->findQuest("quest_buy_tornado");
+    ASSERT_NE(quest, nullptr);
+    EXPECT_TRUE(quest->isComplete());
 }
 
 TEST_F(BuyShipDialogTest, AConfirmationAfterTheBalanceDroppedOrForAnOwnedShipSpendsNothing) {

@@ -16,11 +16,13 @@
 #include "game/state/PlayerInventory.h"
 #include "game/ui/common/HudNotification.h"
 #include "game/ui/common/InformationPopup.h"
+#include "game/ui/common/SaveLoadWindow.h"
 #include "game/ui/hangar/CraftShipWindow.h"
 #include "game/ui/hangar/FullScreenWindow.h"
 #include "game/ui/hangar/HangarHost.h"
 #include "game/ui/hangar/HangarUi.h"
 #include "game/ui/hangar/InventoryScreen.h"
+#include "game/ui/hangar/OptionsWindow.h"
 #include "game/ui/hangar/ShopScreen.h"
 #include "game/ui/hangar/WaitForDailyGiftPopup.h"
 #include "sqrat.h"
@@ -201,6 +203,32 @@ TEST_F(HangarHudTest, ATapOnTheTopBarsCloseButtonClosesTheScreenOnTop) {
     frames(2);
     EXPECT_EQ(hangar.askedFor("close ships"), 1) << "the ships view is closed by its scene";
     EXPECT_TRUE(all<InformationPopup>().empty()) << "no question about leaving for the menu";
+}
+
+// The options' Save game opens the save window as the options close: Escape
+// then closes that window, and the hangar stays up without asking anything.
+TEST_F(HangarHudTest, EscapeClosesTheSaveGameWindowTheOptionsOpenedAndLeavesTheHangarUp) {
+    frames(90);  // the bars have slid in
+    tapOn(byId(&hud(), "btn_hud_settings"));
+    frames(10);
+    ASSERT_EQ(all<OptionsWindow>().size(), 1u);
+    OptionsWindow* options = all<OptionsWindow>().front();
+    byId(options, "tabcontainer")->SetValue(2);
+    frames(2);
+    tapOn(byId(options, "btn_savegame"));
+    frames(10);
+    ASSERT_EQ(all<SaveLoadWindow>().size(), 1u);
+    ASSERT_TRUE(all<OptionsWindow>().empty());
+
+    keyPress(tb::TB_KEY_ESC);
+    frames(5);
+    EXPECT_TRUE(all<SaveLoadWindow>().empty()) << "Escape closes the save window";
+    EXPECT_TRUE(all<InformationPopup>().empty()) << "no question about leaving for the menu";
+    EXPECT_EQ(hangar.leaves, 0);
+    EXPECT_EQ(ui->getHud(), &hud());
+
+    keyPress(tb::TB_KEY_ESC);
+    EXPECT_EQ(all<InformationPopup>().size(), 1u) << "with nothing over the hangar, Escape asks to leave";
 }
 
 TEST_F(HangarHudTest, TheGiftAsksForTheConnectionThenGrantsAndSavesBeforeTheShowThenMakesWait) {

@@ -112,7 +112,7 @@ TEST_F(HangarUiTest, TheStorysLastDialogueFinishesTheGameAndOpensNoBonus) {
         bool finishesTheGame;
     };
     const std::string finished = SocialGamingHelpers::getIdentifierPrefix() + ".ach_game_complete";
-    for (const Case c : {Case{"dlg_welcome", false}, Case{"ss_cloudy_after_mission_7", true}}) {
+    for (const Case c : {Case{"dlg_flamy_outpost", false}, Case{"ss_cloudy_after_mission_7", true}}) {
         SCOPED_TRACE(c.dialogue);
         std::filesystem::remove(os::GameCenter::defaultRecordFile());
         state->m_playerProgressState->bonusQueue = {2};

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/InputManager.h"
+#include "engine/platform/Platform.h"
 #include "fmod/Bus.h"
 #include "fmod/StudioSystem.h"
 #include "game/app/GlobalIds.h"
 #include "game/online/PlatformServices.h"
+#include "game/database/LanguageText.h"
 #include "game/state/LastSetSettings.h"
+#include "game/ui/common/ControlScheme.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/SaveLoadWindow.h"
 #include "game/ui/hangar/AboutWindow.h"
@@ -14,6 +18,7 @@
 #include "game/ui/hangar/ControlSelectButton.h"
 #include "game/ui/hangar/GamepadHelpPopup.h"
 #include "game/ui/hangar/LanguageChangePopup.h"
+#include "tb/TBLanguage.h"
 #include "tb/TBSlider.h"
 #include "tests/game/ui/hangar/MenuFixture.h"
 
@@ -26,6 +31,12 @@ protected:
         MenuTest::SetUp();
         installed.lastSetSettings = &lastSet;
     }
+    void TearDown() override {
+        grelt::platform::setTouchScreenUsed(false);
+        grelt::svc().inputManager().controllerDisconnected(kPad);
+        MenuTest::TearDown();
+    }
+    static constexpr std::uint64_t kPad = 7;
 
     OptionsWindow* open(int from = OptionsWindow::kFromMainMenu) {
         auto* window = new OptionsWindow(from);
@@ -127,7 +138,69 @@ TEST_F(OptionsWindowTest, SavingIsOfferedOnlyFromTheHangarAndTheGalaxyMap) {
     EXPECT_TRUE(all<SaveLoadWindow>().front()->isSaveMode());
 }
 
+// What each way of playing is told and offered: the prompts and the first
+// battle's lesson in its own words, and the Controls tab's settings that
+// apply to it (the steering choice with its opacity where a touch screen or
+// an accelerometer is, the pad's help with a pad; sensitivity, inversion and
+// automatic fire everywhere).
+TEST_F(OptionsWindowTest, EachSchemeIsToldItsOwnWordsAndOfferedItsOwnControls) {
+    struct Case {
+        const char* machine;
+        bool pad;
+        bool touched;
+        bool accelerometer;
+        ControlScheme scheme;
+        const char* prompt;
+        const char* lesson;
+        bool steeringChoice;
+        bool padHelp;
+    };
+    const Case cases[] = {
+        {"a desktop", false, false, false, ControlScheme::MOUSE_AND_KEYS, "Click to continue", "Steer with the mouse",
+         false, false},
+        {"a desktop with a pad", true, false, false, ControlScheme::PAD, "Press A to continue", "Left stick: steer",
+         false, true},
+        {"a touched touch screen", false, true, false, ControlScheme::TOUCH, "Tap to continue",
+         "Steer with the stick on the left", true, false},
+        {"a desktop with an accelerometer", false, false, true, ControlScheme::MOUSE_AND_KEYS, "Click to continue",
+         "Steer with the mouse", true, false},
+    };
+    ControlSchemeTexts texts;
+    texts.languageLoaded(*tb::g_tb_lng, currentControlScheme());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.machine);
+        if (c.pad) {
+            grelt::svc().inputManager().controllerConnected(kPad, 1);
+        } else {
+            grelt::svc().inputManager().controllerDisconnected(kPad);
+        }
+        grelt::platform::setTouchScreenUsed(c.touched);
+        accelerometer.setAvailable(c.accelerometer);
+        ASSERT_EQ(currentControlScheme(), c.scheme);
+        texts.show(*tb::g_tb_lng, currentControlScheme());
+        EXPECT_EQ(translate(tb::TBID("TAP_TO_CONTINUE")), c.prompt);
+        EXPECT_EQ(translate(tb::TBID("TUTORIAL_INFO_FIRST_ACTION")).rfind(c.lesson, 0), 0u)
+            << translate(tb::TBID("TUTORIAL_INFO_FIRST_ACTION"));
+
+        OptionsWindow* window = open();
+        setValue(window, "tabcontainer", 1);
+        frames(2);
+        const auto shown = [window](const char* id) { return byId(window, id)->GetVisibilityCombined(); };
+        EXPECT_EQ(shown("touch_controls_layout"), c.steeringChoice);
+        EXPECT_EQ(shown("accel_controls_layout"), c.steeringChoice);
+        EXPECT_EQ(shown("btn_calibrate"), c.steeringChoice);
+        EXPECT_EQ(shown("slider_opacity"), c.steeringChoice);
+        EXPECT_EQ(shown("btn_help"), c.padHelp);
+        for (const char* id : {"slider_sensitivity", "checkbox_vertical", "checkbox_autofire"}) {
+            EXPECT_TRUE(shown(id)) << id;
+        }
+        window->Close();
+        frames(6);
+    }
+}
+
 TEST_F(OptionsWindowTest, TiltNeedsAnAccelerometerAndOnlyTheFirstChoiceCalibratesQuietly) {
+    grelt::platform::setTouchScreenUsed(true);  // where the choice is offered
     OptionsWindow* window = open();
     ControlSelectButton* touch = window->getTouchControlsButton();
     ControlSelectButton* tilt = window->getTiltControlsButton();

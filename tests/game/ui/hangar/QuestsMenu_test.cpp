@@ -53,7 +53,10 @@ protected:
     }
     static std::string allTexts(tb::TBWidget* widget) {
         std::string text = widget->GetText().CStr();
-        for (tb::TBWidget* c = widget->GetFirstChild(); c != nullptr; c = c->GetNext()) text += "|" + allTexts(c);
+        for (tb::TBWidget* c = widget->GetFirstChild(); c != nullptr; c = c->GetNext()) {
+            text += '|';
+            text += allTexts(c);
+        }
         return text;
     }
 

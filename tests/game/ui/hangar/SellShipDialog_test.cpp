@@ -97,6 +97,28 @@ TEST_F(SellShipDialogTest, SellingRemovesThenPaysAndTheCurrentShipIsRefused) {
     EXPECT_EQ(logged("analytics"), std::vector<std::string>{"sell_ship id=tornado_x"});
 }
 
+TEST_F(SellShipDialogTest, AShipThatCouldNotBeBoughtAgainIsNeverSold) {
+    // The starter ship is free (a price of 0 is never affordable) and the
+    // Avalon is crafted: sold, either would be gone for good.
+    own("tornado_x");
+    own("avalon");
+    state->setPlayerShip(kTornado);
+    setSoft(100);
+    for (const grelt::Id ship : {kEndurance, kAvalon}) {
+        auto* dialog = new SellShipDialog(ship);
+        int sold = 0;
+        dialog->onSold = [&sold] { ++sold; };
+        frames(12);
+        tapOn(dialog->GetWidgetByID(tb::TBID("btn_sell")));
+        frames(12);
+        EXPECT_TRUE(state->hasShip(ship));
+        EXPECT_EQ(sold, 0);
+    }
+    EXPECT_EQ(soft(), 100);
+    EXPECT_EQ(flow.saves, 0);
+    EXPECT_TRUE(logged("analytics").empty());
+}
+
 TEST_F(SellShipDialogTest, CancelSavesNothing) {
     own("tornado_x");
     auto* dialog = new SellShipDialog(kTornado);

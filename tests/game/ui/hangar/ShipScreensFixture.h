@@ -13,6 +13,9 @@
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/PlayerLevel.h"
+#include "game/state/Quest.h"
+#include "game/state/QuestManager.h"
+#include "game/state/SavedGame.h"
 #include "game/state/ShipUpgradeState.h"
 #include "game/ui/hangar/ShipsViewHost.h"
 #include "tests/game/ui/hangar/MenuFixture.h"
@@ -81,6 +84,29 @@ protected:
     }
     int held(const char* item) const { return state->m_playerInventory->m_otherItems.getItemCount(grelt::Id(item)); }
     void own(const char* ship) { state->addShip(grelt::Id(ship)); }
+
+    // One more quest for "GetQuestData" to describe: its kind (a QuestType
+    // value) and its data table as script text.
+    void defineQuest(const std::string& id, QuestType kind, const std::string& dataTable) {
+        runDataScript("local described = GetQuestData;"
+                      "function GetQuestData(id) {"
+                      "  if (id == \"" + id + "\") return { id = id, type = " +
+                      std::to_string(static_cast<int>(kind)) + ", data = " + dataTable + " };"
+                      "  return described(id); }");
+    }
+    // The quest "GetQuestData" describes for the id, made active.
+    void startQuest(const std::string& id) {
+        std::unique_ptr<Quest> quest = state->m_questManager->makeQuest(id, Quest::kStoryTag);
+        ASSERT_NE(quest, nullptr) << id;
+        state->m_questManager->m_activeQuests[id] = std::move(quest);
+    }
+    // From now on each save writes the record, as the game controller's
+    // do, so that a test reads what a save left on disk.
+    void saveRecords() {
+        flow.onSave = [this] { ASSERT_TRUE(saveGame(*installed.gameState)); };
+    }
+    // The game the record on disk holds; none when there is none.
+    static std::unique_ptr<GameState> savedGame() { return loadGameState(kSaveGameKey); }
 
     // The lines of the log whose kind is given ("event", "analytics"),
     // without the frame and time columns.

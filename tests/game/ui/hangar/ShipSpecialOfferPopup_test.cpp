@@ -2,6 +2,7 @@
 
 #include "game/online/IAPHelpers.h"
 #include "game/state/PlayerProgressState.h"
+#include "game/state/PlayerStats.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/ModalSpinner.h"
 #include "game/ui/hangar/CraftShipWindow.h"
@@ -69,6 +70,7 @@ TEST_F(ShipOffersTest, TheFirstPurchaseGrantsTheBonusesAndTheNextOfferIsTheUniqu
     store.answer("blueprint_01", os::AppStore::kPurchased);
     store.answer("blueprint_02", os::AppStore::kPurchased);
     setSoft(0);
+    saveRecords();
     CraftShipWindow* window = openCraft();
     askForOffer(window);
     ASSERT_EQ(all<ShipSpecialOfferPopup>().size(), 1u);
@@ -90,6 +92,11 @@ TEST_F(ShipOffersTest, TheFirstPurchaseGrantsTheBonusesAndTheNextOfferIsTheUniqu
     EXPECT_FALSE(state->m_newShipCrafted) << "bought, not crafted";
     const std::string log = logText.str();
     EXPECT_LT(log.find("event PlayerCraftedShip"), log.find("event ItemBought"));
+    const std::unique_ptr<GameState> saved = savedGame();
+    ASSERT_NE(saved, nullptr);
+    EXPECT_TRUE(saved->hasShip(kAvalon));
+    EXPECT_EQ(saved->m_stats->m_boughtWeapons.count(grelt::Id("missile_launcher_swarm_1")), 1u)
+        << "the bought launcher among the weapons bought, saved with the offer";
     EXPECT_TRUE(all<ShipSpecialOfferPopup>().empty() || all<ShipSpecialOfferPopup>().front()->GetIsDying());
 
     frames(12);

@@ -94,6 +94,22 @@ TEST_F(ShipUniformsWindowTest, BuyingPaysExactlyTheRecipeAndPutsTheUniformOn) {
     EXPECT_EQ(skins, 1);
 }
 
+TEST_F(ShipUniformsWindowTest, TheRecordSavedByThePurchaseHoldsTheQuestItCompleted) {
+    defineQuest("quest_tornado_uniform", QuestType::QUEST_PURCHASE_SKIN, "{ ship = \"tornado_x\" }");
+    startQuest("quest_tornado_uniform");
+    setSoft(5000);
+    give("goods_ore_iron", 3);
+    saveRecords();
+    open()->purchase();
+    ASSERT_EQ(flow.saves, 1);
+    const std::unique_ptr<GameState> saved = savedGame();
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->getShipSkin(kTornado), 1);
+    const Quest* quest = saved->m_questManager->findQuest("quest_tornado_uniform");
+    ASSERT_NE(quest, nullptr);
+    EXPECT_TRUE(quest->isComplete());
+}
+
 TEST_F(ShipUniformsWindowTest, OnlyTheBonusesTheShipHasAreListed) {
     record().m_pirateBuffShields = 0;
     record().m_pirateBuffAccelerationThrust = 0;

@@ -1,5 +1,9 @@
 #include "game/ui/hangar/ShipsView.h"
 
+#include <algorithm>
+
+#include "game/database/GameDatabase.h"
+#include "game/database/PlayerShipDescription.h"
 #include "game/ui/common/NotEnoughMoneyWindow.h"
 #include "game/ui/hangar/BuyShipDialog.h"
 #include "game/ui/hangar/SellShipDialog.h"
@@ -71,11 +75,17 @@ TEST_F(ShipsViewTest, EachStateOfAShipShowsItsCaptionPriceAndButtons) {
         EXPECT_EQ(in(view, "txt_your_ship")->GetSkinBg(), tb::TBID(c.captionSkin));
         EXPECT_EQ(shown(in(view, "icon_price")), c.priceIcon);
         EXPECT_EQ(shown(in(view, "btn_buy_ship")), c.buy != nullptr);
-        if (c.buy != nullptr) EXPECT_EQ(textOf(in(view, "btn_buy_ship")), c.buy);
+        if (c.buy != nullptr) {
+            EXPECT_EQ(textOf(in(view, "btn_buy_ship")), c.buy);
+        }
         EXPECT_EQ(shown(in(view, "btn_sell_ship")), c.sell != nullptr);
-        if (c.sell != nullptr) EXPECT_EQ(textOf(in(view, "btn_sell_ship")), c.sell);
+        if (c.sell != nullptr) {
+            EXPECT_EQ(textOf(in(view, "btn_sell_ship")), c.sell);
+        }
         EXPECT_EQ(shown(in(view, "txt_locked")), c.locked != nullptr);
-        if (c.locked != nullptr) EXPECT_EQ(textOf(in(view, "txt_locked")), c.locked);
+        if (c.locked != nullptr) {
+            EXPECT_EQ(textOf(in(view, "txt_locked")), c.locked);
+        }
         view->Die();
         frames(2);
     }
@@ -178,6 +188,32 @@ TEST_F(ShipsViewTest, PreviewShowsItsWidgetsOnlyAfterTheFadeEnds) {
     EXPECT_EQ(root()->GetWidgetByID(tb::TBID("btn_close_ships_preview")), nullptr);
 }
 
+// The ship alone on the screen: the HUD's top bar and the gift's column go
+// with its main layer (the preview's label and close button take their
+// place), and come back when it ends.
+TEST_F(ShipsViewTest, PreviewTakesTheHudsBarsAwayAndGivesThemBack) {
+    std::vector<tb::TBWidget*> hud;
+    for (const char* id : {"layout_hud_main", "hud_top_bgr", "layout_gift"}) {
+        auto* part = new tb::TBWidget();
+        part->SetID(tb::TBID(id));
+        root()->AddChild(part);
+        hud.push_back(part);
+    }
+    ShipsView* view = openView(kEndurance);
+    view->setPreviewMode(true);
+    frames(12);
+    for (tb::TBWidget* part : hud) {
+        EXPECT_LT(part->GetOpacity(), 0.01f) << part->GetID();
+        EXPECT_TRUE(part->GetIgnoreInput()) << part->GetID();
+    }
+    view->setPreviewMode(false);
+    frames(12);
+    for (tb::TBWidget* part : hud) {
+        EXPECT_FLOAT_EQ(part->GetOpacity(), 1.0f) << part->GetID();
+        EXPECT_FALSE(part->GetIgnoreInput()) << part->GetID();
+    }
+}
+
 TEST_F(ShipsViewTest, TheBuyButtonActsByTheShipsState) {
     setLevel(6);
     own("avalon");
@@ -214,6 +250,50 @@ TEST_F(ShipsViewTest, SellingIsOfferedForOwnedShipsButNeverTheCurrentOne) {
     state->setPlayerShip(kEndurance);
     tapOn(sell);
     EXPECT_EQ(all<SellShipDialog>().size(), 1u);
+}
+
+// Whatever the view offers for sale, the player can buy again: the sale
+// goes through, and with the money at hand the ship's BUY opens its dialog,
+// whose confirmation gives the ship back. The free starter ship and the
+// crafted one are never offered.
+TEST_F(ShipsViewTest, AShipSoldCanAlwaysBeBoughtAgain) {
+    std::vector<std::string> sold;
+    for (const grelt::Id ship : data.database().getPlayerShipIds()) {
+        const PlayerShipDescription& description = *data.database().getPlayerShip(ship);
+        SCOPED_TRACE(description.m_idText);
+        state = std::make_unique<GameState>();
+        state->initNewGame();
+        installed.gameState = state.get();
+        for (const grelt::Id owned : data.database().getPlayerShipIds()) state->addShip(owned);
+        state->setPlayerShip(ship == kEndurance ? kTornado : kEndurance);
+        setLevel(std::max(1, description.m_levelRequired));
+        setSoft(0);
+        ShipsView* view = openView(ship);
+        tb::TBWidget* sell = in(view, "btn_sell_ship");
+        if (shown(sell)) {
+            ASSERT_EQ(textOf(sell), "Sell");
+            tapOn(sell);
+            ASSERT_EQ(all<SellShipDialog>().size(), 1u);
+            frames(12);
+            tapOn(all<SellShipDialog>().front()->GetWidgetByID(tb::TBID("btn_sell")));
+            frames(12);
+            ASSERT_FALSE(state->hasShip(ship));
+            sold.push_back(description.m_idText);
+
+            setSoft(10'000'000);
+            view->showShip(ship, false, false);
+            tapOn(in(view, "btn_buy_ship"));
+            EXPECT_TRUE(all<NotEnoughMoneyWindow>().empty());
+            ASSERT_EQ(all<BuyShipDialog>().size(), 1u);
+            frames(12);
+            tapOn(all<BuyShipDialog>().front()->GetWidgetByID(tb::TBID("btn_buy_confirm")));
+            frames(12);
+            EXPECT_TRUE(state->hasShip(ship)) << "bought back";
+        }
+        view->Die();
+        frames(2);
+    }
+    EXPECT_EQ(sold, std::vector<std::string>{"tornado_x"});
 }
 
 } // namespace

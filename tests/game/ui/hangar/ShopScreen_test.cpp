@@ -1,9 +1,12 @@
 #include "game/ui/hangar/ShopScreen.h"
 
+#include <unordered_set>
+
 #include "game/database/GameDatabase.h"
 #include "game/database/GoodsCatalog.h"
 #include "game/database/LanguageText.h"
 #include "game/database/MissionDescription.h"
+#include "game/state/PlayerStats.h"
 #include "game/ui/common/NotEnoughMoneyWindow.h"
 #include "tb/TBImageWidget.h"
 #include "tb/TBSlider.h"
@@ -94,7 +97,8 @@ TEST_F(ShopScreenTest, SevenLootBoxesAreBoughtInOrderAndAnnouncedOnce) {
     ASSERT_EQ(seen.size(), 1u) << "one announcement for the whole quantity";
     EXPECT_EQ(seen[0].soft, 400);
     EXPECT_EQ(seen[0].boxes, before + 7);
-    EXPECT_EQ(seen[0].saves, 1) << "saved before the announcement";
+    EXPECT_EQ(seen[0].saves, 0) << "announced before the save";
+    EXPECT_EQ(flow.saves, 1);
     EXPECT_EQ(simpleCount(events::simple_event::ITEMS_ADDED), 1) << "the inventory hears of new goods";
     EXPECT_FALSE(state->m_itemBoughtSinceReminder) << "a loot box is not fitted";
     frames(12);
@@ -107,6 +111,28 @@ TEST_F(ShopScreenTest, SevenLootBoxesAreBoughtInOrderAndAnnouncedOnce) {
     tapOn(byId(congrats, "btn_ok"));
     frames(12);
     EXPECT_TRUE(congratulations().empty());
+}
+
+// The purchase completes a quest and counts among the weapons bought: the
+// record its save wrote holds both, with no later save.
+TEST_F(ShopScreenTest, TheRecordSavedByAPurchaseHoldsWhatItEarned) {
+    setLevel(3);
+    setSoft(2500);
+    startQuest("quest_buy_weapon");
+    saveRecords();
+    ShopScreen* shop = open();
+    pick(shop, "laser_red");
+    tb::TBWindow* dialog = openDialog(shop);
+    ASSERT_NE(dialog, nullptr);
+    tapOn(byId(dialog, "btn_buy_confirm"));
+    ASSERT_EQ(flow.saves, 1);
+    const std::unique_ptr<GameState> saved = savedGame();
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->getCurrency(CurrencyKind::SOFT).getAmount(), 0);
+    const Quest* quest = saved->m_questManager->findQuest("quest_buy_weapon");
+    ASSERT_NE(quest, nullptr);
+    EXPECT_TRUE(quest->isComplete());
+    EXPECT_EQ(saved->m_stats->m_boughtWeapons, std::unordered_set<grelt::Id>{grelt::Id("laser_red")});
 }
 
 // The quantity: at most 50 loot boxes and 1 of anything else; a total the

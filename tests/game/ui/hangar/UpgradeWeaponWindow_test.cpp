@@ -113,7 +113,7 @@ TEST_F(UpgradeWeaponWindowTest, TheHeaderStarsAndNeedsOfALevel) {
     EXPECT_EQ(textOf(byId(byId(window, "layout_resources")->GetChildFromIndex(1), "txt_count")), "300/300");
 }
 
-TEST_F(UpgradeWeaponWindowTest, BuyingPaysUpgradesSavesThenAnnouncesInOrder) {
+TEST_F(UpgradeWeaponWindowTest, BuyingPaysUpgradesAnnouncesInOrderThenSaves) {
     setSoft(1000);
     give("loot_box_1", 3);
     UpgradeWeaponWindow* window = open(gun(1));
@@ -127,10 +127,29 @@ TEST_F(UpgradeWeaponWindowTest, BuyingPaysUpgradesSavesThenAnnouncesInOrder) {
     EXPECT_EQ(soft(), 700);
     EXPECT_EQ(held("loot_box_1"), 2);
     EXPECT_EQ(state->m_playerInventory->getEquipment().getItems().at(0).m_upgradeLevel, 2);
-    EXPECT_EQ(order, (std::vector<std::string>{"18 after 1 saves", "weapon pixel_gun at 2"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"18 after 0 saves", "weapon pixel_gun at 2"}));
+    EXPECT_EQ(flow.saves, 1);
     EXPECT_EQ(logged("analytics"), std::vector<std::string>{"upgrade_weapon id=pixel_gun to_level=2"});
     EXPECT_EQ(window->getItem().m_upgradeLevel, 2) << "the window shows the new level";
     EXPECT_EQ(textOf(byId(window, "txt_header")), "Upgrade Pixel gun to level 3");
+}
+
+TEST_F(UpgradeWeaponWindowTest, TheRecordSavedByTheUpgradeHoldsTheQuestItCompleted) {
+    startQuest("quest_upgrade_weapon");
+    setSoft(300);
+    give("loot_box_1", 1);
+    saveRecords();
+    UpgradeWeaponWindow* window = open(gun(1));
+    click(byId(window, "btn_upgrade"));
+    frames(12);
+    click(byId(confirmation(), "btn_upgrade"));
+    ASSERT_EQ(flow.saves, 1);
+    const std::unique_ptr<GameState> saved = savedGame();
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->m_playerInventory->getEquipment().getItems().at(0).m_upgradeLevel, 2);
+    const Quest* quest = saved->m_questManager->findQuest("quest_upgrade_weapon");
+    ASSERT_NE(quest, nullptr);
+    EXPECT_TRUE(quest->isComplete());
 }
 
 TEST_F(UpgradeWeaponWindowTest, TheLastLevelShowsTheFinalForm) {

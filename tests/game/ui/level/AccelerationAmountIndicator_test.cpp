@@ -100,6 +100,19 @@ TEST_F(AccelerationAmountIndicatorTest, WorkingTheThrottleWithoutAChangeShowsThe
     EXPECT_TRUE(g.isHidden());
 }
 
+// The number's field is as wide as "1000", however narrow the gauge: the
+// arrow at its end points from beside the three digits of the highest
+// number, never across them.
+TEST_F(AccelerationAmountIndicatorTest, TheArrowPointsFromBesideTheDigits) {
+    AccelerationAmountIndicator& g = make(false);
+    step(throttle(125), 30);
+    ASSERT_EQ(textOf(g.valueText()), "200");
+    tb::TBFontFace* font = g.valueText()->GetFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(g.valueText()->GetRect().w, font->GetStringWidth("1000", 4));
+    EXPECT_GE(g.arrow()->GetRect().x, font->GetStringWidth("200", 3) - 1) << "the arrow starts where the digits end";
+}
+
 TEST_F(AccelerationAmountIndicatorTest, TheRightGaugeIsTheMirrorWithoutDigits) {
     AccelerationAmountIndicator& left = make(false);
     EXPECT_FALSE(left.isMirrored());

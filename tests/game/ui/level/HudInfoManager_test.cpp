@@ -174,6 +174,21 @@ TEST_F(HudInfoManagerTest, ANewObjectiveSlidesThePanelInAndDropsGeneralBannersMe
     EXPECT_FALSE(banners->isObjectiveBusy());
 }
 
+// Without a headline the banner is its title alone: the objective is told
+// once, by the panel, and no empty box hangs under the title.
+TEST_F(HudInfoManagerTest, ANewObjectiveWithoutAHeadlineShowsTheTitleAlone) {
+    for (const char* headline : {"Centre", ""}) {
+        SCOPED_TRACE(headline);
+        make();
+        banners->newObjective(headline, "Find the beacon");
+        EXPECT_EQ(textOf(info), translate(tb::TBID("NEW_OBJECTIVE")));
+        EXPECT_EQ(textOf(objectiveText), "Find the beacon");
+        EXPECT_EQ(center->GetVisibility(),
+                  *headline != '\0' ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_INVISIBLE);
+        banners.reset();
+    }
+}
+
 // The panel's holder fits the text before the panel slides in, around the
 // place the HUD gives it: the top centre keeps its top, the middle its middle.
 TEST_F(HudInfoManagerTest, ThePanelsHolderFitsItsTextAroundItsAnchor) {

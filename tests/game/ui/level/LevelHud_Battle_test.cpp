@@ -21,8 +21,10 @@
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/gameplay/PlayerAccelerationController.h"
 #include "game/gameplay/PlayerComponentProcessor.h"
+#include "game/gameplay/WeaponComponentProcessor.h"
 #include "game/level/LevelScene.h"
 #include "game/mission/GameMode.h"
+#include "game/state/PlayerInventory.h"
 #include "game/ui/level/DamageOverlayLowHealth.h"
 #include "game/ui/level/DamageOverlayShields.h"
 #include "game/ui/level/EntityIndicators.h"
@@ -39,12 +41,17 @@ class BattleHudTest : public LevelTest {
 protected:
     void playBattle(const char* mission) {
         startLevelGame();
+        armShip();
         scene = play(mission);
         ASSERT_NE(scene, nullptr);
         ASSERT_TRUE(scene->getFailure().empty()) << scene->getFailure();
         hud = dynamic_cast<LevelHud_Battle*>(scene->getUi()->getHud());
         ASSERT_NE(hud, nullptr);
     }
+
+    // What the player's ship carries into the battle: by default the new
+    // game's starter gun.
+    virtual void armShip() {}
 
     LevelScene* scene = nullptr;
     LevelHud_Battle* hud = nullptr;
@@ -280,6 +287,59 @@ TEST_F(LevelHudBattleTest, TheLockFollowsTheCrosshairAndFiresOnlyUnderAutomaticF
     EXPECT_FALSE(controls.fire);
 }
 
+// A laser's beam ends before its lock distance: a target marked beyond its
+// reach shows a faint marker, one within it a solid one, and each hit takes
+// its share off the health bar under it.
+class LevelHudBattleWithALaserTest : public LevelHudBattleTest {
+protected:
+    void armShip() override {
+        for (UniquePlayerItem& item : state().m_playerInventory->getEquipment().getItems()) {
+            item.m_name = grelt::Id("laser_red");
+        }
+    }
+};
+
+TEST_F(LevelHudBattleWithALaserTest, TheMarkerShowsWhetherTheGunsReachTheTarget) {
+    const float reach = world().findProcessor<WeaponComponentProcessor>()->getReach(player);
+    ASSERT_GT(reach, 0.0f);
+    ASSERT_LT(reach, 0.95f * hud->getLockDistance());
+    const auto alphaOf = [](grelt::Entity sprite) {
+        const auto* data = sprites().store().find(sprite);
+        return data != nullptr
+                   ? const_cast<grelt::RenderPass&>(data->pass).getParamVec4(grelt::Id("material_diffuse")).a
+                   : -1.0f;
+    };
+    struct Case {
+        const char* what;
+        float distance;
+        bool inReach;
+    };
+    const Case cases[] = {
+        {"well within", 0.5f * reach, true},
+        {"just within", 0.98f * reach, true},
+        {"just beyond", 1.02f * reach, false},
+        {"at the lock distance's edge", 0.5f * (reach + hud->getLockDistance()), false},
+    };
+    for (const Case& c : cases) {
+        const grelt::Entity enemy = enemyAt(ahead(c.distance));
+        ASSERT_EQ(targetAfterAFrame(), enemy) << c.what;
+        EXPECT_EQ(hud->isTargetInReach(), c.inReach) << c.what;
+        EXPECT_FLOAT_EQ(alphaOf(hud->targetMarker().marker()), c.inReach ? 1.0f : TargetMarker::kBeyondReachAlpha)
+            << c.what;
+        world().destroyWithChildren(enemy);
+    }
+    frames(1);
+    EXPECT_FALSE(hud->isTargetInReach()) << "no target";
+
+    const grelt::Entity enemy = enemyAt(ahead(0.5f * reach));
+    ASSERT_EQ(targetAfterAFrame(), enemy);
+    const grelt::Entity content = hud->targetMarker().healthBar().content();
+    const float full = sprites().getWidth(content);
+    health().applyDamage(enemy, player, 25.0f);
+    frames(1);
+    EXPECT_FLOAT_EQ(sprites().getWidth(content), 0.75f * full);
+}
+
 TEST_F(LevelHudBattleTest, BannersForTargetsPowerUpsAndBeaconsAndFreeHuntKeepsOnlyTheBeacons) {
     const grelt::Entity enemy = enemyAt(ahead(100.0f));
     const grelt::Entity beacon = shipAt(ahead(120.0f), {BEACON_TAG_2}, "obstacle_special");
@@ -320,6 +380,32 @@ TEST_F(LevelHudBattleTest, TheHealthBarFollowsThePlayerOnly) {
     EXPECT_EQ(fill->GetRect().w, full);
     bus().publish(events::EntityHealthChanged{player, 0.5f});
     EXPECT_EQ(fill->GetRect().w, full / 2);
+}
+
+// A bar set once keeps its fill through the layout passes that follow (its
+// own number changing is one): health changes only when the ship is hit,
+// the boost every frame while it is spent.
+TEST_F(LevelHudBattleTest, TheBarsKeepTheirFillThroughALayoutPass) {
+    tb::TBWidget* hudRoot = scene->getUi()->getHudRoot();
+    tb::TBWidget* healthFill = hudRoot->GetWidgetByID(tb::TBID("progress_health"))->GetWidgetByID(tb::TBID("progress_widget"));
+    tb::TBWidget* boostFill =
+        hudRoot->GetWidgetByID(tb::TBID("progress_acceleration"))->GetWidgetByID(tb::TBID("progress_widget"));
+    const int full = static_cast<HudTopProgressBar2D&>(hud->healthBar()).fullRect().w;
+    ASSERT_GT(full, 20);
+    bus().publish(events::EntityHealthChanged{player, 0.84f});
+    PlayerAccelerationController* boost = world().findProcessor<PlayerComponentProcessor>()->getAccelerationController();
+    boost->startAcceleration();
+    for (int i = 0; i < 30; ++i) boost->update(1.0f / 60.0f);
+    const float boostLeft = boost->getAmountFraction();
+    ASSERT_LT(boostLeft, 0.9f);
+    PlayerShipControlsState controls;
+    hud->update(controls);
+    // Whatever asks for it next: the whole HUD laid out again.
+    hudRoot->InvalidateLayout(tb::INVALIDATE_LAYOUT_RECURSIVE);
+    guiRoot()->InvokeProcess();
+    EXPECT_NEAR(healthFill->GetRect().w, 0.84f * static_cast<float>(full), 1.5f);
+    EXPECT_NEAR(boostFill->GetRect().w, boostLeft * static_cast<float>(full), 1.5f);
+    EXPECT_EQ(textOf(hudRoot->GetWidgetByID(tb::TBID("progress_health"))->GetWidgetByID(tb::TBID("text_main"))), "84");
 }
 
 // The numbers beside the bars say what the bars show, not the layout's
@@ -484,7 +570,9 @@ TEST(LevelHudBattleSightTest, TheSightRayStopsAtTheGroupsTheSettingsHaveAndNames
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(mask, c.mask) << c.groups;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.lines) << said;
-        if (c.lines == 1) EXPECT_NE(said.find("\"enemy_ship\""), std::string::npos) << said;
+        if (c.lines == 1) {
+            EXPECT_NE(said.find("\"enemy_ship\""), std::string::npos) << said;
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "game/ui/level/CargoModuleContentsPopup.h"
 #include "game/ui/level/CompleteMissionDialog.h"
 #include "game/ui/level/EntityIndicators.h"
+#include "game/ui/level/HudTopProgressBar2D.h"
 #include "game/ui/level/LevelUi.h"
 #include "tb/TBWidgetEvent.h"
 #include "tests/game/level/LevelFixture.h"
@@ -74,6 +75,24 @@ TEST_F(LevelHudMiningTest, TheCargoGaugeShowsLoadOverCapacity) {
     ASSERT_NE(gauge, nullptr);
     EXPECT_EQ(textOf(gauge->GetWidgetByID(tb::TBID("text_main"))),
               "7/" + std::to_string(goods->getCargoCapacity(player)));
+}
+
+// The HUD comes back from a cinematic (the intro) to a paused game when the
+// first-mining hint opens at once: the gauge says what is aboard then,
+// before any frame of the HUD runs.
+TEST_F(LevelHudMiningTest, TheCargoGaugeIsRightTheMomentTheHudShows) {
+    const grelt::Entity player = scene->getPlayer();
+    LevelUi* ui = scene->getUi();
+    ui->setUiVisible(false);
+    goods->addCargo(player, 7);
+    ui->setUiVisible(true);
+    tb::TBWidget* gauge = hudWidget("progress_health");
+    ASSERT_NE(gauge, nullptr);
+    const int capacity = goods->getCargoCapacity(player);
+    EXPECT_EQ(textOf(gauge->GetWidgetByID(tb::TBID("text_main"))), "7/" + std::to_string(capacity));
+    const auto& bar = static_cast<HudTopProgressBar2D&>(hud->cargoGauge());
+    EXPECT_EQ(bar.progressWidget()->GetRect().w, static_cast<int>(static_cast<float>(bar.fullRect().w) * 7.0f /
+                                                                    static_cast<float>(capacity)));
 }
 
 TEST_F(LevelHudMiningTest, AFullHoldLeavesOnlyThePortalPointedAt) {

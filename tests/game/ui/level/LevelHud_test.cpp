@@ -1,5 +1,8 @@
 #include "game/ui/level/LevelHud.h"
 
+#include <vector>
+
+#include "engine/controller/EngineController.h"
 #include "tests/game/ui/level/LevelUiFixture.h"
 
 namespace zorva::test {
@@ -60,6 +63,23 @@ TEST_F(LevelHudTest, InvertedVerticalMovesTheCrosshairTheOtherWay) {
     LevelUi& inverted = start();
     play(10);
     EXPECT_NEAR(inverted.getHud()->getCrosshairPosition().y - kHeight / 2.0f, kHeight / 2.0f - up, 1e-3f);
+}
+
+// The crosshair follows the pointer as far in half a second at 20,
+// 30, 60 or 144 frames a second.
+TEST_F(LevelHudTest, TheCrosshairFollowsThePointerAlikeAtAnyFrameRate) {
+    std::vector<float> reached;
+    for (const int fps : {20, 30, 60, 144}) {
+        grelt::svc().timer().setFixedFrameTime(1.0f / static_cast<float>(fps));
+        LevelUi& level = start();
+        input().onMouseMove(kWidth, kHeight / 2);  // full right
+        play(fps / 2);
+        reached.push_back(level.getHud()->getCrosshairPosition().x - kWidth / 2.0f);
+        ui.reset();
+    }
+    grelt::svc().timer().setFixedFrameTime(0.0f);
+    ASSERT_GT(reached[0], 1.0f);
+    for (const float x : reached) EXPECT_NEAR(x, reached[0], 0.1f);
 }
 
 } // namespace

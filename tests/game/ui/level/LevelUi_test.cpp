@@ -59,6 +59,22 @@ TEST_F(LevelUiTest, DisabledControlsGiveTheNeutralStateWhileTheHudKeepsUpdating)
     EXPECT_LT(level.getHud()->getCrosshairPosition().x, pushed) << "the crosshair drifts back: the HUD ran";
 }
 
+// Before the HUD's first frame (an intro hides it, and the first lesson
+// pauses the game the moment it shows) the crosshair already waits in the
+// middle of the screen, not where the layout drew it.
+TEST_F(LevelUiTest, TheCrosshairStartsInTheMiddleOfTheScreen) {
+    for (const char* mission : {"ss_flamy_battle_1", "ss_flamy_mining"}) {
+        SCOPED_TRACE(mission);
+        LevelUi& level = start(mission);
+        tb::TBWidget* aim = level.getHudRoot()->GetWidgetByID(tb::TBID("aim_image"));
+        ASSERT_NE(aim, nullptr);
+        const tb::TBRect& r = aim->GetRect();
+        ASSERT_GT(r.w, 0);
+        EXPECT_NEAR(r.x + r.w / 2, kWidth / 2, 1);
+        EXPECT_NEAR(r.y + r.h / 2, kHeight / 2, 1);
+    }
+}
+
 TEST_F(LevelUiTest, TheCrosshairNeverLeavesItsEllipse) {
     LevelUi& level = start();
     state->setSensitivity(1.0f);
@@ -97,11 +113,12 @@ TEST_F(LevelUiTest, ResigningWithAWindowOpenPausesTheSchemeButOpensNoMenu) {
     grelt::platform::setPointerHook([&](bool release) { pointer.push_back(release); });
     LevelUi& level = start();
     ASSERT_EQ(flow.listeners.size(), 1u);
-    InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVED"));
     pointer.clear();
+    InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVED"));
+    EXPECT_EQ(pointer, std::vector<bool>{true}) << "the desktop scheme gives the pointer to the popup";
     flow.resign();
     EXPECT_FALSE(level.isPauseMenuOpen());
-    EXPECT_EQ(pointer, std::vector<bool>{true}) << "the desktop scheme gives the pointer back";
+    EXPECT_EQ(pointer, std::vector<bool>{true}) << "and keeps it given back";
     EXPECT_TRUE(flow.paused);
     grelt::platform::setPointerHook({});
 }
@@ -257,7 +274,10 @@ TEST_F(LevelUiTest, AnEliteBannerThatOutlivesTheInterfaceAndItsWorldRunsOut) {
     EXPECT_EQ(banner.Get(), nullptr) << "its 3 s ran out and it faded away";
 }
 
+// A touch screen's pause button (the desktop's waits while the pointer
+// steers: Escape pauses there).
 TEST_F(LevelUiTest, TheHudPauseButtonOpensTheMenuOnce) {
+    grelt::platform::setTouchScreenUsed(true);
     LevelUi& level = start();
     frames(2);
     tapOn(level.getHudRoot()->GetWidgetByID(tb::TBID("btn_pause")));
@@ -268,6 +288,27 @@ TEST_F(LevelUiTest, TheHudPauseButtonOpensTheMenuOnce) {
         menus += w->GetID() == tb::TBID(LevelUi::kPauseMenuId) ? 1 : 0;
     }
     EXPECT_EQ(menus, 1);
+}
+
+// The desktop's pointer steers while nothing is over the level: a window
+// (a lesson's popup) gets it back until it closes, and the pause menu
+// keeps it until it closes.
+TEST_F(LevelUiTest, TheDesktopPointerIsFreeWhileAWindowIsOverTheLevel) {
+    std::vector<bool> pointer;
+    grelt::platform::setPointerHook([&](bool release) { pointer.push_back(release); });
+    LevelUi& level = start();
+    EXPECT_EQ(pointer, std::vector<bool>{false}) << "taken for steering";
+    InformationPopup* lesson = InformationPopup::createInfoWithKey(tb::TBID("TUTORIAL_INFO_FIRST_ACTION"));
+    EXPECT_EQ(pointer, (std::vector<bool>{false, true}));
+    lesson->Close();
+    frames(2);
+    EXPECT_EQ(pointer, (std::vector<bool>{false, true, false}));
+    level.openPauseMenu();
+    frames(8);
+    level.getPauseMenu()->Die();
+    frames(2);
+    EXPECT_EQ(pointer, (std::vector<bool>{false, true, false, true, false}));
+    grelt::platform::setPointerHook({});
 }
 
 } // namespace

@@ -20,11 +20,11 @@ namespace {
 // (the sample data has none there).
 constexpr const char* kTestDialogues = R"({
   "test_strangers": {"entries": [
-    {"character": "stranger", "lng_id": "dlg_welcome_1"},
-    {"character": "agent", "lng_id": "dlg_welcome_2", "position": "left"},
-    {"character": "stranger", "lng_id": "dlg_welcome_1"},
-    {"character": "nobody", "lng_id": "dlg_welcome_2"}]},
-  "test_japanese": {"entries": [{"character": "agent", "lng_id": "dlg_welcome_1", "position": "left"}]}
+    {"character": "stranger", "lng_id": "dlg_flamy_outpost_1"},
+    {"character": "agent", "lng_id": "dlg_flamy_outpost_2", "position": "left"},
+    {"character": "stranger", "lng_id": "dlg_flamy_outpost_1"},
+    {"character": "nobody", "lng_id": "dlg_flamy_outpost_2"}]},
+  "test_japanese": {"entries": [{"character": "agent", "lng_id": "ss_cloudy_after_mission_7_1", "position": "left"}]}
 })";
 
 class NarrativeWindowTest : public UiTest {
@@ -170,6 +170,23 @@ TEST_F(NarrativeWindowTest, ATapWhileTypingShowsTheNextLineAndCompletesTheOneBef
     EXPECT_EQ(bubbles, 2);
 }
 
+// The button that skips the speech stands off the screen's corner, where
+// a finger or a pointer reaches it whole.
+TEST_F(NarrativeWindowTest, TheSkipButtonStandsOffTheScreensCorner) {
+    NarrativeFullScreenWindow* window = open("dlg_flamy_outpost");
+    ASSERT_NE(window, nullptr);
+    settle();
+    tb::TBWidget* skip = window->GetWidgetByID(tb::TBID("btn_close"));
+    ASSERT_NE(skip, nullptr);
+    int x = 0;
+    int y = 0;
+    skip->ConvertToRoot(x, y);
+    EXPECT_GE(y, ui::dp(8));
+    EXPECT_LE(x + skip->GetRect().w, kWidth - ui::dp(8));
+    EXPECT_GT(x, kWidth / 2) << "still at the top right";
+    EXPECT_LT(y, kHeight / 4);
+}
+
 TEST_F(NarrativeWindowTest, EscapeOrTheCloseButtonAsksBeforeSkippingAndNoKeepsThePlace) {
     struct Case {
         const char* how;
@@ -217,7 +234,7 @@ TEST_F(NarrativeWindowTest, EscapeOrTheCloseButtonAsksBeforeSkippingAndNoKeepsTh
 }
 
 TEST_F(NarrativeWindowTest, TheLastDialogueOfTheStoryStartsTheOutroWhenItCloses) {
-    for (const char* dialogue : {"dlg_welcome", "ss_cloudy_after_mission_7"}) {
+    for (const char* dialogue : {"dlg_big_planet_relay", "ss_cloudy_after_mission_7"}) {
         SCOPED_TRACE(dialogue);
         NarrativeFullScreenWindow* window = open(dialogue);
         ASSERT_NE(window, nullptr);
@@ -228,7 +245,7 @@ TEST_F(NarrativeWindowTest, TheLastDialogueOfTheStoryStartsTheOutroWhenItCloses)
         EXPECT_TRUE(window->isClosing());
         frames(10);
         EXPECT_EQ(openWindow(), nullptr);
-        EXPECT_EQ(all<GameOutro>().size(), dialogue == std::string("dlg_welcome") ? 0u : 1u);
+        EXPECT_EQ(all<GameOutro>().size(), dialogue == std::string("dlg_big_planet_relay") ? 0u : 1u);
         for (GameOutro* outro : all<GameOutro>()) outro->Die();
         frames(1);
     }
@@ -314,7 +331,7 @@ TEST_F(NarrativeWindowTest, JapaneseTypedFrameByFrameNeverShowsHalfACharacter) {
     ASSERT_TRUE(grelt::svc().guiManager().loadLanguage("data/gui/language/lng_ja.txt"));
     NarrativeFullScreenWindow* window = open("test_japanese");
     ASSERT_NE(window, nullptr);
-    const std::string full = translate(grelt::Id("dlg_welcome_1").getId());
+    const std::string full = translate(grelt::Id("ss_cloudy_after_mission_7_1").getId());
     ASSERT_GT(full.size(), 30u);
     std::size_t lastLength = 0;
     int steps = 0;

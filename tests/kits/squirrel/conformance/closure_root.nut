@@ -1,5 +1,5 @@
 // '::name' reads the root table of the running closure: the machine's root
-// table where it was made, or the table setroot gave it (getroot answers it).
+// table when it was made, or the table setroot gave it (getroot answers it).
 function p(x) { print(x + "\n"); }
 ::where <- "machine root";
 local other = { where = "other root" };
@@ -8,9 +8,15 @@ function makeReader() { return function() { return ::where; }; }
 p(readRoot());
 readRoot.setroot(other);
 p(readRoot() + " " + (readRoot.getroot() == other));
-// closures made inside take their maker's root
+// a closure made inside another takes the machine's root table as it is
+// when the closure is made, not the root its maker was given
 makeReader.setroot(other);
 p(makeReader()());
+local swapped = { where = "swapped root" };
+local machine = setroottable(swapped);
+local madeWhileSwapped = makeReader();
+setroottable(machine);
+p(madeWhileSwapped() + " " + (madeWhileSwapped.getroot() == swapped) + " " + makeReader()());
 // writing through '::' goes to that root too
 function writeRoot() { ::written <- "here"; }
 writeRoot.setroot(other);

@@ -49,9 +49,9 @@ struct HudReading {
     // nearer the target, the further). None for a ship: a lock on it draws
     // the shots onto it.
     std::optional<glm::vec2> shots;
-    // The target the marker shows lies within the reach of the armed guns:
-    // the beam is seen to strike it, the bolts to get to it, rather than
-    // end short of it.
+    // The target the marker shows lies within the reach of the armed guns,
+    // as the marker shows it (solid, not faint): the beam is seen to strike
+    // it, the bolts to get to it, rather than end short of it.
     bool inReach = false;
     // The mines counting down to go off at the ship (the player hears their
     // charge), each where the view shows it or at its pointer.

@@ -1,4 +1,4 @@
-#include "game/flow/AutoContinue.h"
+#include "shell/linux/testing/AutoContinue.h"
 
 #include <algorithm>
 

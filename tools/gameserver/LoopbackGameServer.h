@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,18 +17,20 @@ class Request;
 class Response;
 } // namespace httplib
 
-namespace zorva::test {
+namespace zorva::gameserver {
 
-// An in-process game server for tests: plain HTTP on 127.0.0.1 at an
-// ephemeral port, speaking the client's protocol under "/api/client/".
+// The project's game server: plain HTTP on 127.0.0.1 (this machine only),
+// speaking the client's protocol under "/api/client/". The gameserver
+// program serves a player with it; tests run it in their own process.
 //
 // It checks login tokens on its own (base64url and HMAC-SHA256 through
 // OpenSSL, not the client's code): the signature, the header, the issuer,
 // the 48-hour lifetime and the device claims. A good login gets a token,
 // the same one for the same device; analytics and purchase reports need
 // "Authorization: Bearer <that token>". The time answer comes from a clock
-// the test sets. Every request is recorded with its arrival and answer
-// times, and faults can be injected per path.
+// a test sets, or from the system clock. Every request is recorded with its
+// arrival and answer times, unless recording is switched off, and faults
+// can be injected per path.
 class LoopbackGameServer {
 public:
     enum class Fault {
@@ -65,7 +68,9 @@ public:
         std::string issuedToken;
     };
 
-    LoopbackGameServer(std::string signingKey, std::string issuer);
+    // Listens at `port`, or at a port the system picks for 0; port() is
+    // not positive when it cannot listen there.
+    LoopbackGameServer(std::string signingKey, std::string issuer, int port = 0);
     ~LoopbackGameServer();
     LoopbackGameServer(const LoopbackGameServer&) = delete;
     LoopbackGameServer& operator=(const LoopbackGameServer&) = delete;
@@ -75,6 +80,15 @@ public:
     int port() const { return m_port; }
 
     void setNow(std::string now);
+    // The time answer is the system clock's, in UTC, moved by the offset,
+    // from now on.
+    void useSystemClock(std::int64_t offsetSeconds = 0);
+    // "YYYY-MM-DDTHH:MM:SSZ" (the server's own form) as seconds since 1970;
+    // nothing for another text.
+    static std::optional<std::int64_t> secondsSince1970(const std::string& time);
+    // Whether requests are kept for arrivals() (they are unless switched
+    // off: a long-running server keeps nothing).
+    void setRecording(bool recording);
     void setFault(const std::string& path, Fault fault);
     void setRemoteConfig(std::string configText);
     // Lets every held answer go.
@@ -111,7 +125,10 @@ private:
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
+    // Empty: the system clock's time.
     std::string m_now = "2024-03-05T07:08:09Z";
+    std::int64_t m_clockOffset = 0;
+    bool m_recording = true;
     std::string m_config;
     std::map<std::string, Fault> m_faults;
     bool m_released = false;
@@ -122,4 +139,4 @@ private:
     std::size_t m_answered = 0;
 };
 
-} // namespace zorva::test
+} // namespace zorva::gameserver

@@ -1,17 +1,19 @@
-#include "LoopbackGameServer.h"
+#include "tools/gameserver/LoopbackGameServer.h"
 
 #include <httplib.h>
 #include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
+#include <ctime>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace zorva::test {
+namespace zorva::gameserver {
 namespace {
 
 constexpr const char* kPrefix = "/api/client/";
@@ -40,9 +42,20 @@ bool isDecimal(const std::string& text) {
     return true;
 }
 
+// The system clock's time, moved by `offset` seconds, as the server's
+// answers give it.
+std::string systemNow(std::int64_t offset) {
+    const std::time_t now = std::time(nullptr) + static_cast<std::time_t>(offset);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
 } // namespace
 
-LoopbackGameServer::LoopbackGameServer(std::string signingKey, std::string issuer)
+LoopbackGameServer::LoopbackGameServer(std::string signingKey, std::string issuer, int port)
     : m_key(std::move(signingKey)), m_issuer(std::move(issuer)), m_server(std::make_unique<httplib::Server>()) {
     m_config = compactJson([] {
         Json::Value config(Json::objectValue);
@@ -61,7 +74,11 @@ LoopbackGameServer::LoopbackGameServer(std::string signingKey, std::string issue
     }
     m_server->Get(std::string(kPrefix) + "time",
                   [this](const httplib::Request& req, httplib::Response& res) { handle("time", req, res); });
-    m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (port == 0) {
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+    } else {
+        m_port = m_server->bind_to_port("127.0.0.1", port) ? port : -1;
+    }
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     // stop() only ends a server that is already running: a server destroyed
     // right after construction would otherwise never stop listening.
@@ -87,6 +104,26 @@ std::string LoopbackGameServer::url() const {
 void LoopbackGameServer::setNow(std::string now) {
     std::lock_guard lock(m_mutex);
     m_now = std::move(now);
+}
+
+void LoopbackGameServer::useSystemClock(std::int64_t offsetSeconds) {
+    std::lock_guard lock(m_mutex);
+    m_now.clear();
+    m_clockOffset = offsetSeconds;
+}
+
+std::optional<std::int64_t> LoopbackGameServer::secondsSince1970(const std::string& time) {
+    std::tm utc{};
+    const char* end = strptime(time.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc);
+    if (end == nullptr || *end != '\0') {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(timegm(&utc));
+}
+
+void LoopbackGameServer::setRecording(bool recording) {
+    std::lock_guard lock(m_mutex);
+    m_recording = recording;
 }
 
 void LoopbackGameServer::setFault(const std::string& path, Fault fault) {
@@ -133,10 +170,13 @@ LoopbackGameServer::Fault LoopbackGameServer::faultFor(const std::string& path) 
 }
 
 void LoopbackGameServer::handle(const std::string& path, const httplib::Request& req, httplib::Response& res) {
-    std::size_t index = 0;
+    std::optional<std::size_t> index;
     Fault fault = Fault::None;
     {
         std::lock_guard lock(m_mutex);
+        fault = faultFor(path);
+    }
+    if (std::lock_guard lock(m_mutex); m_recording) {
         Arrival arrival;
         arrival.method = req.method;
         arrival.path = path;
@@ -146,7 +186,6 @@ void LoopbackGameServer::handle(const std::string& path, const httplib::Request&
         arrival.arrived = std::chrono::steady_clock::now();
         index = m_arrivals.size();
         m_arrivals.push_back(std::move(arrival));
-        fault = faultFor(path);
     }
     m_changed.notify_all();
 
@@ -164,7 +203,7 @@ void LoopbackGameServer::handle(const std::string& path, const httplib::Request&
     } else if (path == "time") {
         std::lock_guard lock(m_mutex);
         Json::Value answer(Json::objectValue);
-        answer["now"] = m_now;
+        answer["now"] = m_now.empty() ? systemNow(m_clockOffset) : m_now;
         res.set_content(compactJson(answer), "application/json");
     } else if (!authorized(req)) {
         res.status = 401;
@@ -199,10 +238,13 @@ void LoopbackGameServer::handle(const std::string& path, const httplib::Request&
 
     {
         std::lock_guard lock(m_mutex);
-        m_arrivals[index].answered = std::chrono::steady_clock::now();
-        m_arrivals[index].wasAnswered = true;
-        // The server turns a status left unset into 200 after this handler.
-        m_arrivals[index].status = res.status == -1 ? 200 : res.status;
+        if (index) {
+            Arrival& arrival = m_arrivals[*index];
+            arrival.answered = std::chrono::steady_clock::now();
+            arrival.wasAnswered = true;
+            // The server turns a status left unset into 200 after this handler.
+            arrival.status = res.status == -1 ? 200 : res.status;
+        }
         ++m_answered;
     }
     m_changed.notify_all();
@@ -394,4 +436,4 @@ int LoopbackGameServer::closedPort() {
     return port;
 }
 
-} // namespace zorva::test
+} // namespace zorva::gameserver

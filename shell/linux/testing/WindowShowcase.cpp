@@ -1,4 +1,4 @@
-#include "game/flow/WindowShowcase.h"
+#include "shell/linux/testing/WindowShowcase.h"
 
 #include <algorithm>
 #include <functional>
@@ -243,11 +243,8 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
         {"quests", [](GameController&) { showOverBackdrop(new QuestsMenu()); }},
         {"player_stats", [](GameController&) { showOverBackdrop(new PlayerStatsWindow()); }},
         {"craft_ship", [](GameController&) { showOverBackdrop(new CraftShipWindow(grelt::Id("avalon"))); }},
-        {"uniforms",
-         [](GameController& game) {
-             const GameState* state = game.getGameState();
-             showOverBackdrop(new ShipUniformsWindow(state != nullptr ? state->getPlayerShip() : grelt::Id("endurance"), 0));
-         }},
+        // The Tornado X's pirate uniform, made from goods and credits.
+        {"uniforms", [](GameController&) { showOverBackdrop(new ShipUniformsWindow(grelt::Id("tornado_x"), 1)); }},
         {"currency_store", [](GameController&) { showOverBackdrop(new CurrencyStoreWindow()); }},
         // The weapon upgrade of a red laser the player owns.
         {"upgrade_weapon",

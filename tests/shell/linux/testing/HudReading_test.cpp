@@ -1,4 +1,4 @@
-#include "game/flow/HudReading.h"
+#include "shell/linux/testing/HudReading.h"
 
 #include <algorithm>
 #include <cmath>

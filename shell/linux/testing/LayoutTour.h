@@ -16,9 +16,12 @@ class SceneRegistry;
 // Every scene of the registry (the main menu with and without its splash, a
 // battle and a mining level, a won and a lost mission's results), every
 // window WindowShowcase knows (over the main menu), the pause menu over a
-// battle, and every tutorial hint over the screen it is given on. A stop
-// is reached in steps: each step's action runs once the previous step's
-// screen is up; the shell then waits for the screen to settle and looks.
+// battle, the galaxy map's and the hangar's windows opened as a player
+// opens them (with what a player there would have: credits, a spare
+// weapon, a quest done, a completed system), and every tutorial hint over
+// the screen it is given on. A stop is reached in steps: each step's action
+// runs once the previous step's screen is up; the shell then waits for the
+// screen to settle and looks.
 class LayoutTour {
 public:
     struct Step {

@@ -1,4 +1,4 @@
-#include "game/flow/LayoutTour.h"
+#include "shell/linux/testing/LayoutTour.h"
 
 #include <filesystem>
 #include <fstream>
@@ -14,18 +14,27 @@
 #include "game/database/Inventory.h"
 #include "game/database/MissionDescription.h"
 #include "game/flow/GameController.h"
-#include "game/flow/WindowShowcase.h"
+#include "shell/linux/testing/WindowShowcase.h"
+#include "game/gameplay/HealthComponentProcessor.h"
 #include "game/level/LevelScene.h"
+#include "game/level/LevelTutorialStages.h"
+#include "game/scenes/GalaxyMapScene.h"
 #include "game/scenes/GameScene.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/scenes/SceneRegistry.h"
+#include "game/state/DailyBonus.h"
 #include "game/state/GameState.h"
+#include "game/state/PlayerInventory.h"
 #include "game/state/PlayerProgressState.h"
+#include "game/state/Quest.h"
+#include "game/state/QuestManager.h"
 #include "game/app/Events.h"
 #include "game/ui/common/TutorialStages.h"
 #include "game/ui/common/UiServices.h"
+#include "game/ui/hangar/WaitForDailyGiftPopup.h"
 #include "game/ui/level/LevelUi.h"
 #include "tb/TBAnimation.h"
+#include "tb/TBCore.h"
 #include "tb/TBWidgetsReader.h"
 
 namespace zorva {
@@ -34,6 +43,8 @@ namespace {
 
 constexpr const char* kBattle = "ss_flamy_battle_1";
 constexpr const char* kMining = "ss_flamy_mining";
+constexpr const char* kFreeHunt = "ss_flamy_freehunt";
+constexpr const char* kFirstSystem = "ss_flamy";
 
 using Step = LayoutTour::Step;
 using Stop = LayoutTour::Stop;
@@ -164,17 +175,192 @@ Step speak(const std::string& language) {
             {}};
 }
 
-// The scene a hint of that kind is given on.
-Step sceneOfHint(int kind) {
-    if (kind == 3) return playMission(kMining);
-    return gotoScene(kind == 0 ? HANGAR : GALAXY_MAP);
+// The player's ship lost in a free hunt (a new player's ship is kept whole:
+// not this one), then its countdown to the return on the screen.
+Step loseTheShip() {
+    return {[](GameController& game) {
+                if (!shows(game, LEVEL)) return;
+                auto* level = static_cast<LevelScene*>(game.getScene());
+                if (auto* health = level->getWorld().findProcessor<HealthComponentProcessor>()) {
+                    health->setGodMode(level->getPlayer(), false);
+                    health->applyCriticalDamage(level->getPlayer());
+                }
+            },
+            [](GameController&) {
+                tb::TBWidget* root = grelt::svc().guiManager().getRoot();
+                tb::TBWidget* countdown = root != nullptr ? root->GetWidgetByID(tb::TBID("txt_secs_left")) : nullptr;
+                return countdown != nullptr && countdown->GetVisibilityCombined();
+            }};
+}
+
+// The steps of each part, one part after the other.
+std::vector<Step> join(std::initializer_list<std::vector<Step>> parts) {
+    std::vector<Step> steps;
+    for (const std::vector<Step>& part : parts) steps.insert(steps.end(), part.begin(), part.end());
+    return steps;
+}
+
+// A step that changes nothing on the game and is ready once the test holds.
+Step waitFor(std::function<bool(GameController&)> test) { return {{}, std::move(test)}; }
+
+// A change to the player's saved game before the next screen: what a
+// player who got there would have.
+Step withState(std::function<void(GameState&)> change) {
+    return {[change = std::move(change)](GameController& game) {
+                if (GameState* state = game.getGameState()) change(*state);
+            },
+            {}};
+}
+
+GalaxyMapScene* galaxyMapScene(GameController& game) {
+    return shows(game, GALAXY_MAP) ? static_cast<GalaxyMapScene*>(game.getScene()) : nullptr;
+}
+
+// The galaxy-map scene's view at rest (the system's camera flown in or the
+// map centred) and the toolkit's animations over.
+bool galaxyMapAtRest(GameController& game) {
+    const GalaxyMapScene* scene = galaxyMapScene(game);
+    return scene != nullptr && scene->isViewAtRest() && settled(game);
+}
+
+// A hint banner, when one is up, tapped away as the player does before
+// going on; ready once it is gone.
+Step closeHint() {
+    const auto banner = [] {
+        tb::TBWidget* root = grelt::svc().guiManager().getRoot();
+        tb::TBWidget* found = root != nullptr ? root->GetWidgetByID(tb::TBID("hud_global_notification")) : nullptr;
+        return found != nullptr && !found->GetIsDying() ? found : nullptr;
+    };
+    return {[banner](GameController&) {
+                if (tb::TBWidget* hint = banner()) hint->InvokeClick();
+            },
+            [banner](GameController& game) { return banner() == nullptr && settled(game); }};
+}
+
+// A story dialogue, when one is up, read to its end as the player does,
+// a tap a line; ready once it is gone.
+Step readDialogue() {
+    return waitFor([](GameController& game) {
+        tb::TBWidget* root = grelt::svc().guiManager().getRoot();
+        tb::TBWidget* dialogue = root != nullptr ? root->GetWidgetByID(tb::TBID("_narrative_fullscreen")) : nullptr;
+        if (dialogue == nullptr || dialogue->GetIsDying()) return settled(game);
+        if (settled(game)) dialogue->InvokeClick();
+        return false;
+    });
+}
+
+// The galaxy-map scene entered from the hangar, its system's view at rest
+// with its first hint read.
+std::vector<Step> solarSystemView() {
+    return {gotoScene(GALAXY_MAP), waitFor(galaxyMapAtRest), closeHint(), waitFor(galaxyMapAtRest)};
+}
+
+// The 2D galaxy map reached through the system's jumpgate, centred on the
+// system, its first hint read.
+std::vector<Step> galaxyMapView() {
+    return join({solarSystemView(),
+                 {tapOn("jumpgate"), waitFor([](GameController& game) {
+                      const GalaxyMapScene* scene = galaxyMapScene(game);
+                      return scene != nullptr && scene->isGalaxyMapShown() && galaxyMapAtRest(game);
+                  }),
+                  closeHint()}});
+}
+
+// The screen a hint is given on: the hangar's screen it is about, the
+// system's view, the 2D galaxy map, the mining level.
+std::vector<Step> screenOfHint(const TutorialHint& hint) {
+    static const struct {
+        grelt::Id stage;
+        const char* button;
+    } kHangarScreens[] = {{grelt::Id("TUTORIAL_STAGE_INVENTORY"), "btn_inventory"},
+                          {grelt::Id("TUTORIAL_STAGE_SHOP"), "btn_shop"},
+                          {grelt::Id("TUTORIAL_STAGE_SHIPS_LIST"), "btn_ships"}};
+    switch (hint.kind) {
+    case 0:
+        for (const auto& screen : kHangarScreens) {
+            if (screen.stage == hint.stage) return {gotoScene(HANGAR), tapOn(screen.button)};
+        }
+        return {gotoScene(HANGAR)};
+    case 1: return solarSystemView();
+    case 2: return galaxyMapView();
+    default: return {playMission(kMining)};
+    }
+}
+
+using AddStop = std::function<void(std::string kind, std::string name, std::vector<Step> steps)>;
+
+// The galaxy map's windows, opened as the player opens them: a location's
+// details from its label (after the story a new kind of location tells), a
+// free hunt's duration from its details' start, the 2D map through the
+// jumpgate, and from there the travel to a system that is open and what a
+// locked one says.
+void addGalaxyMapStops(const AddStop& add) {
+    add("window", "galaxy_map/location_details", join({solarSystemView(), {tapOn("flamy_outpost"), readDialogue()}}));
+    add("window", "galaxy_map/location_details_mining",
+        join({solarSystemView(), {tapOn("flamy_ore_belt"), readDialogue()}}));
+    add("window", "galaxy_map/freehunt_duration",
+        join({solarSystemView(), {tapOn("flamy_hunting_grounds"), readDialogue(), tapOn("btn_start_mission")}}));
+    add("scene", "galaxy_map/map", galaxyMapView());
+    add("window", "galaxy_map/travel",
+        join({{withState([](GameState& state) { state.unlockSolarSystem(grelt::Id("ss_big_planet")); })},
+              galaxyMapView(),
+              {tapOn("ss_big_planet")}}));
+    // Opened by a system the player has yet to complete, and by none.
+    add("window", "galaxy_map/locked", join({galaxyMapView(), {tapOn("ss_cold")}}));
+    add("window", "galaxy_map/coming_soon", join({galaxyMapView(), {tapOn("ss_foggy")}}));
+}
+
+// The hangar's windows a player meets there, with what the player would
+// have: credits for an item of the shop, a spare weapon and goods to sell,
+// a gift already taken today, a quest done, a ship whose uniform is made
+// from goods.
+void addHangarStops(const AddStop& add) {
+    const auto credits = withState([](GameState& state) { state.addCurrency(MakeCurrency(5000, CurrencyKind::SOFT)); });
+    add("window", "hangar/shop_buy",
+        {credits, gotoScene(HANGAR), tapOn("btn_shop"), closeHint(), tapOn("loot_box_1"), tapOn("btn_buy")});
+    add("window", "hangar/shop_bought",
+        {credits, gotoScene(HANGAR), tapOn("btn_shop"), closeHint(), tapOn("loot_box_1"), tapOn("btn_buy"),
+         tapOn("btn_buy_confirm")});
+    add("window", "hangar/sell_weapon",
+        {withState([](GameState& state) { state.m_playerInventory->addItem(grelt::Id("laser_red"), 1, false); }),
+         gotoScene(HANGAR), tapOn("btn_inventory"), closeHint(), setValueOf("tabcontainer", 0), tapOn("laser_red"),
+         tapOn("btn_unequip")});
+    add("window", "hangar/sell_goods",
+        {withState([](GameState& state) { state.m_playerInventory->addItem(grelt::Id("goods_ore_iron"), 12, false); }),
+         gotoScene(HANGAR), tapOn("btn_inventory"), closeHint(), setValueOf("tabcontainer", 1), tapOn("goods_ore_iron"),
+         tapOn("btn_unequip")});
+    // Offline the hangar cannot ask the gift at all: the popup is the one a
+    // claim answers with when today's gift was taken.
+    add("window", "hangar/gift_wait",
+        {gotoScene(HANGAR), {[](GameController&) {
+                                 DailyBonusResult taken;
+                                 taken.status = DailyBonusResult::NOT_YET;
+                                 taken.secondsLeft = 5 * 3600 + 42 * 60;
+                                 new WaitForDailyGiftPopup(taken);
+                             },
+                             settled}});
+    add("window", "hangar/quest_claim",
+        {withState([](GameState& state) {
+             if (state.m_questManager == nullptr) return;
+             if (auto* quest = dynamic_cast<QuestCountable*>(state.m_questManager->findQuest("quest_first_blood"))) {
+                 quest->addCount(quest->getTarget());
+             }
+         }),
+         gotoScene(HANGAR), tapOn("btn_quests"), tapOn("btn_claim")});
+    add("window", "hangar/uniforms",
+        {withState([](GameState& state) {
+             state.addShip(grelt::Id("tornado_x"));
+             state.setPlayerShip(grelt::Id("tornado_x"));
+             state.m_playerInventory->addItem(grelt::Id("goods_ore_iron"), 12, false);
+         }),
+         gotoScene(HANGAR), tapOn("btn_ships"), closeHint(), tapOn("btn_sell_ship")});
 }
 
 } // namespace
 
 std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegistry& scenes) {
     std::vector<Stop> tour;
-    const auto add = [&tour](std::string kind, std::string name, std::vector<Step> steps) {
+    const AddStop add = [&tour](std::string kind, std::string name, std::vector<Step> steps) {
         tour.push_back({std::move(kind), std::move(name), std::move(steps)});
     };
     const auto menu = [] { return gotoScene(MAIN_MENU, [] { return std::make_shared<MainMenuCreationParams>(false); }); };
@@ -197,6 +383,7 @@ std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegi
         } else if (id == LEVEL) {
             add("scene", name + "/" + kBattle, {playMission(kBattle)});
             add("scene", name + "/" + kMining, {playMission(kMining)});
+            add("scene", name + "/" + kFreeHunt + "/respawn", {playMission(kFreeHunt), loseTheShip()});
         } else if (id == MISSION_COMPLETE_SCENE) {
             for (const bool won : {true, false}) {
                 add("scene", name + (won ? "/won" : "/failed"),
@@ -219,6 +406,9 @@ std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegi
     // time, as the main menu opens it.
     add("window", "options/controls", {menu(), tapOn("btn_options"), setValueOf("tabcontainer", 1)});
     add("window", "options/game", {menu(), tapOn("btn_options"), setValueOf("tabcontainer", 2)});
+    // The language choice, each language named in its own letters.
+    add("window", "options/language",
+        {menu(), tapOn("btn_options"), setValueOf("tabcontainer", 2), tapOn("btn_language")});
     add("window", "options/controls_again",
         {menu(), tapOn("btn_options"), setValueOf("tabcontainer", 1), escape(), tapOn("btn_options"),
          setValueOf("tabcontainer", 1)});
@@ -262,14 +452,36 @@ std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegi
     // over its scene and under its top bar.
     add("scene", "hangar/ships_view", {gotoScene(HANGAR), tapOn("btn_ships")});
     add("scene", "hangar/upgrade_ship", {gotoScene(HANGAR), tapOn("btn_ships"), tapOn("btn_buy_ship")});
+    // The ship alone on the screen, as a tap beside the view's buttons shows
+    // it.
+    add("scene", "hangar/ship_preview", {gotoScene(HANGAR), tapOn("btn_ships"), closeHint(), tapOn("main_ships_view")});
     // The dialogue's second line comes in under the first, which moves up.
     add("window", "narrative/second_line",
         {menu(), {[](GameController& game) { WindowShowcase::show("narrative", game); }, settled},
          tapOn("_narrative_fullscreen"), tapOn("_narrative_fullscreen")});
+    // The first battle's lesson, in the words of the desktop's controls.
+    add("window", "hint/TUTORIAL_INFO_FIRST_ACTION",
+        {playMission(kBattle),
+         {[](GameController&) { showLevelTutorialStage(grelt::Id("TUTORIAL_STAGE_FIRST_ACTION")); }, settled}});
+    addGalaxyMapStops(add);
+    addHangarStops(add);
     for (const TutorialHint& hint : tutorialHints()) {
         add("window", std::string("hint/") + hint.textKey,
-            {sceneOfHint(hint.kind), {[stage = hint.stage](GameController&) { showTutorialStage(stage); }, {}}});
+            join({screenOfHint(hint), {{[stage = hint.stage](GameController&) { showTutorialStage(stage); }, {}}}}));
     }
+    // Last, as it completes the first system for the rest of the pass: the
+    // replay of its missions.
+    add("window", "galaxy_map/replay",
+        join({{withState([](GameState& state) {
+                  const GameDatabase* database = services().database;
+                  const auto* missions = database != nullptr ? database->getMissions(grelt::Id(kFirstSystem)) : nullptr;
+                  if (missions == nullptr) return;
+                  for (const auto& mission : *missions) {
+                      if (mission->m_kind == MissionKind::MAIN) state.markMissionComplete(*mission);
+                  }
+              })},
+              solarSystemView(),
+              {tapOn("replay")}}));
     return tour;
 }
 

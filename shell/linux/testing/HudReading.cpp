@@ -1,4 +1,4 @@
-#include "game/flow/HudReading.h"
+#include "shell/linux/testing/HudReading.h"
 
 #include <algorithm>
 #include <limits>
@@ -95,20 +95,6 @@ std::optional<glm::vec2> shotsAt(grelt::World& world, const grelt::Camera& camer
     return glm::vec2(p.x, grelt::Camera::getScreenSize().y - p.y);
 }
 
-// Whether every armed gun of the player reaches `target` from where the
-// player is: the shots are seen to get to it.
-bool withinReach(grelt::World& world, grelt::Entity target) {
-    const auto& graph = world.sceneGraph<grelt::SceneGraphComponentProcessor>();
-    const grelt::Entity player = graph.getByName(ENTITY_NAME_PLAYER);
-    const std::vector<std::int32_t> slots = armedSlots(world, player);
-    if (slots.empty() || !world.alive(target)) return false;
-    const auto& weapons = *world.findProcessor<WeaponComponentProcessor>();
-    const float distance = glm::distance(graph.getWorldPosition(player), graph.getWorldPosition(target));
-    return std::all_of(slots.begin(), slots.end(), [&](std::int32_t slot) {
-        return distance < weapons.getWeapon(player, slot)->getReach();
-    });
-}
-
 // How large the body of `enemy` shows on screen: half the larger side of
 // the screen box its bounds fill, in pixels; the screen's height once they
 // reach round behind the view, 0 without a body.
@@ -169,7 +155,7 @@ HudReading readBattleHud(const GameController* controller) {
     if (reading.marker && world->alive(target) && (ships == nullptr || !ships->has(target))) {
         reading.shots = shotsAt(*world, camera, reading.crosshair, target);
     }
-    reading.inReach = reading.marker && withinReach(*world, target);
+    reading.inReach = reading.marker && hud->isTargetInReach();
     const glm::vec2 screen = grelt::svc().getScreenSize();
     const auto* health = world->findProcessor<HealthComponentProcessor>();
     const auto place = [&](const glm::vec3& at) -> HudReading::Enemy {
