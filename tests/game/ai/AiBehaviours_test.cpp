@@ -190,6 +190,8 @@ public:
 
 private:
     static constexpr const char* kPlayerShip = "data/entities/ships/endurance.entity";
+    // Its collision hull, which the level's common package brings.
+    static constexpr const char* kPlayerHull = "data/meshes/endurance_hull.mesh";
     static constexpr float kSpeed = 25.0f;
     static constexpr float kHoldOff = 20.0f;
 
@@ -197,6 +199,7 @@ private:
         test::GameplayHarness::Options o = ai_fixture::turretShipOptions();
         o.frameSeconds = frameSeconds;
         o.resources.push_back(kPlayerShip);
+        o.resources.push_back(kPlayerHull);
         o.resources.push_back(mission.world);
         return o;
     }
