@@ -174,6 +174,8 @@ public:
         harness.step();
     }
 
+    float distance() const { return glm::length(harness.position(boss) - harness.position(player)); }
+
     int bossShots() const {
         return static_cast<int>(std::count_if(shots->begin(), shots->end(),
                                               [this](const events::WeaponShot& s) { return ofTheBoss(s.shooter); }));
@@ -248,6 +250,45 @@ TEST(AiBehavioursTest, EveryArmedBossHitsAPlayerFlyingStraightAtIt) {
             EXPECT_GT(duel.bossShots(), 0);
             EXPECT_GT(duel.hitsOnThePlayer(), 0);
         }
+    }
+}
+
+// The flame boss ends an attack run when it comes that near, and shoots from
+// no nearer than its "tooNear": a player who flies at it and stays near it
+// is shot at all through the fight, and the boss never lingers where it
+// cannot shoot.
+TEST(AiBehavioursTest, TheFlamyBossKeepsToADistanceItShootsFrom) {
+    const BossDuel::Mission mission{"data/worlds/missions/ss_flamy_boss.world", "boss_flamy", {0, 0, 90}};
+    constexpr float kSeconds = 45.0f;
+    constexpr float kStretch = 15.0f;
+    constexpr float kLongestNear = 5.0f;
+    for (const float frameSeconds : {1.0f / 30.0f, 1.0f / 60.0f}) {
+        SCOPED_TRACE("at 1/" + std::to_string(std::lround(1.0f / frameSeconds)) + " s");
+        BossDuel duel(mission, frameSeconds);
+        ASSERT_TRUE(duel.harness.world().alive(duel.boss));
+        duel.step();
+        const auto* flamy = dynamic_cast<const AIBoss_Flamy*>(
+            duel.harness.processor<AIComponentProcessor>().getBehaviour(duel.boss));
+        ASSERT_NE(flamy, nullptr);
+        const float tooNear = flamy->getParams().tooNear;
+        ASSERT_GT(tooNear, 0.0f);
+        const int stretchFrames = static_cast<int>(std::lround(kStretch / frameSeconds));
+        float near = 0.0f;
+        float longestNear = 0.0f;
+        int shotsBefore = 0;
+        for (int frame = 1; frame <= static_cast<int>(std::lround(kSeconds / frameSeconds)); ++frame) {
+            duel.step();
+            near = duel.distance() < tooNear ? near + frameSeconds : 0.0f;
+            longestNear = std::max(longestNear, near);
+            if (frame % stretchFrames == 0) {
+                EXPECT_GT(duel.bossShots(), shotsBefore) << "no shot in the " << kStretch << " s up to "
+                                                         << std::lround(static_cast<float>(frame) * frameSeconds)
+                                                         << " s";
+                shotsBefore = duel.bossShots();
+            }
+        }
+        EXPECT_LT(longestNear, kLongestNear) << "seconds on end nearer than " << tooNear;
+        EXPECT_GT(duel.hitsOnThePlayer(), 0);
     }
 }
 
