@@ -1,5 +1,6 @@
 #include "game/visuals/NpcShipVisuals_Boss1.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -135,10 +136,13 @@ void NpcShipVisuals_Boss1::update(float frameTime) {
             explodeEngine(m_smoke2);
             m_lowStageDone = true;
         }
-        if (m_movement != nullptr && m_movement->has(m_ship)) {
+        if (m_movement != nullptr && m_movement->has(m_ship) && frameTime > 0.0f) {
+            // A torque of random direction held for one frame: the spin it
+            // adds up to grows with the square root of the frames' count,
+            // so a shorter frame takes a stronger push for the same tumble.
             const glm::vec3 direction = utils::randomUnitVector();
-            m_movement->applyLocalTorque(
-                m_ship, direction * grelt::utils::randFloatRange(m_lowHealthTorqueMin, m_lowHealthTorqueMax));
+            const float magnitude = grelt::utils::randFloatRange(m_lowHealthTorqueMin, m_lowHealthTorqueMax);
+            m_movement->applyLocalTorque(m_ship, direction * magnitude * std::sqrt(kTumbleFrame / frameTime));
         }
     }
     m_boostTime -= frameTime;

@@ -27,7 +27,9 @@ struct SimpleEvent;
 // two thirds of its health and below its left engines die, smoke starts
 // and an explosion kicks it into a spin; at one third and below the right
 // engines die, more smoke, a kick the other way, and it tumbles by a random
-// torque every frame. The stages never go back. SimpleEvent
+// torque drawn anew every frame, as strong as "low_health_torque" says at
+// 1/30 s a frame and scaled by the square root of the frame's share of that,
+// so that it tumbles alike at any frame rate. The stages never go back. SimpleEvent
 // BOSS_ENGINE_BOOST makes the flames of its burning engines longer and
 // denser for 5 s. Children (all optional): "ship_engines_left_1",
 // "ship_engines_left_2", "ship_engines_right_1", "ship_engines_right_2",
@@ -43,6 +45,8 @@ public:
     static constexpr float kMiddleStage = 0.66f;
     static constexpr float kLowStage = 0.33f;
     static constexpr float kBoostSeconds = 5.0f;
+    // The frame length "low_health_torque" is given for.
+    static constexpr float kTumbleFrame = 1.0f / 30.0f;
 
     NpcShipVisuals_Boss1(grelt::World& world, grelt::Entity ship, const Json::Value& json);
     ~NpcShipVisuals_Boss1() override;

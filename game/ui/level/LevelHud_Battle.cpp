@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <glm/geometric.hpp>
@@ -25,6 +26,7 @@
 #include "game/gameplay/PlayerComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
 #include "game/state/GameState.h"
+#include "game/state/ShipFacts.h"
 #include "game/ui/common/UiServices.h"
 #include "game/mission/PlayerShipControlsState.h"
 #include "game/ui/level/EntityIndicators.h"
@@ -36,6 +38,9 @@
 namespace zorva {
 
 namespace {
+
+// Set by the battle mode when a ship starts to die.
+const grelt::Id kNpcDying("npc_dying");
 
 grelt::Id inGameTexture(const char* name) {
     return grelt::Id(std::string("data/textures/ui/in_game/") + name + ".texture");
@@ -210,6 +215,14 @@ void LevelHud_Battle::update(PlayerShipControlsState& state) {
     updateAccelerationIndicators(state);
 }
 
+bool LevelHud_Battle::isDyingBoss(grelt::World& world, grelt::Entity entity) {
+    if (!world.alive(entity)) return false;
+    auto* data = world.findProcessor<DataComponentProcessor>();
+    const char* breed = breedOfShip(&world, entity);
+    return data != nullptr && data->getBool(entity, kNpcDying, false) && breed != nullptr &&
+           std::string_view(breed) == "boss";
+}
+
 bool LevelHud_Battle::isTargetable(grelt::Entity entity) const {
     grelt::World& world = this->world();
     if (!world.alive(entity)) return false;
@@ -292,7 +305,8 @@ void LevelHud_Battle::updateEnemyGroup(int kind, grelt::Id tag) {
     auto& tags = world().tags<grelt::TagComponentProcessor>();
     m_carriers.clear();
     for (grelt::Entity carrier : tags.getEntitiesWithTag(tag)) {
-        if (!isTargetable(carrier)) continue;
+        // A dying boss stays shown until its last blast.
+        if (!isTargetable(carrier) && !(tag == NPC_ENEMY_TAG && isDyingBoss(world(), carrier))) continue;
         if (tag == NPC_ENEMY_TAG && tags.hasTag(carrier, NPC_FREEHUNT_ELITE)) continue;
         m_carriers.push_back(carrier);
     }

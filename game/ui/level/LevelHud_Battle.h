@@ -15,6 +15,7 @@
 
 namespace grelt {
 struct PhysicsSettings;
+class World;
 }
 
 namespace zorva {
@@ -79,6 +80,10 @@ public:
     // "obstacle_special"; one missing from the settings is left out with
     // one line.
     static std::uint16_t sightMaskOf(const grelt::PhysicsSettings& settings);
+    // A boss ("breed_id" "boss") that has started to die and is not yet
+    // gone. It can no longer be targeted, but the enemy indicators keep
+    // showing it, so the player can turn to watch it burst.
+    static bool isDyingBoss(grelt::World& world, grelt::Entity entity);
     bool isFreeHuntMode() const { return m_freeHuntMode; }
     const EntityIndicators& group(int kind) const { return *m_groups[static_cast<std::size_t>(kind)]; }
     const TargetMarker& targetMarker() const { return *m_targetMarker; }

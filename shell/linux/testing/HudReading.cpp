@@ -169,14 +169,16 @@ HudReading readBattleHud(const GameController* controller) {
     };
     auto& tags = world->tags<grelt::TagComponentProcessor>();
     for (grelt::Entity enemy : tags.getEntitiesWithTag(NPC_ENEMY_TAG)) {
-        if (!world->alive(enemy) || health == nullptr || !health->has(enemy) ||
-            !(health->getHealthPercent(enemy) > 0.0f)) {
+        const bool dying = LevelHud_Battle::isDyingBoss(*world, enemy);
+        if (!dying && (!world->alive(enemy) || health == nullptr || !health->has(enemy) ||
+                       !(health->getHealthPercent(enemy) > 0.0f))) {
             continue;
         }
         reading.enemies.push_back(place(graph.getWorldPosition(enemy)));
         if (!reading.enemies.back().pointer) reading.enemies.back().size = apparentSize(*world, camera, enemy, screen.y);
         reading.enemies.back().shielded =
-            health->isGodMode(enemy) || insideShield(*world, enemy, graph.getWorldPosition(enemy), camera.getPosition());
+            !dying && (health->isGodMode(enemy) ||
+                       insideShield(*world, enemy, graph.getWorldPosition(enemy), camera.getPosition()));
     }
     for (grelt::Entity container : tags.getEntitiesWithTag(EXPLORATION_CONTAINER_HIGHLIGHTED_TAG)) {
         if (world->alive(container)) reading.goals.push_back(place(graph.getWorldPosition(container)));

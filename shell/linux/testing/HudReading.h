@@ -33,7 +33,8 @@ struct HudReading {
     // The crosshair shows a lock (the guns fire at the target it holds).
     bool locked = false;
     // Every enemy: the ship where the view shows it, or the HUD's pointer at
-    // the edge of the crosshair area for one out of view.
+    // the edge of the crosshair area for one out of view; a dying boss among
+    // them until it is gone, as the HUD keeps showing it.
     std::vector<Enemy> enemies;
     // Where the HUD points the player to fly: the exploration containers a
     // scan has shown, each where the view shows it or at its pointer.

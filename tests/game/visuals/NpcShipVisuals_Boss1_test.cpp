@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,45 @@ TEST_F(Boss1VisualsTest, AHitFromAboveTwoThirdsStraightToLowRunsOnlyTheLowStageW
     EXPECT_GT(w.x, 0.0f);
     EXPECT_GT(w.y, 0.0f);
     EXPECT_GT(w.z, 0.0f);
+}
+
+// How hard a flock of bosses at low health tumble after a second of frames
+// of that length: the root mean square of their spins.
+float lowHealthTumble(float frameSeconds) {
+    test::GameplayHarness::Options o;
+    o.resources = {"data/meshes/ship.mesh"};
+    o.frameSeconds = frameSeconds;
+    test::GameplayHarness harness(o);
+    test::RecordingEnvironment environment(harness);
+    harness.processor<VisualComponentProcessor>().setLevelEnvironment(&environment);
+    const Json::Value tuning = grelt::JsonUtils::fromString(R"({"low_health_torque": [5, 5]})");
+    std::vector<Entity> ships;
+    std::vector<std::unique_ptr<NpcShipVisuals_Boss1>> visuals;
+    for (int i = 0; i < 40; ++i) {
+        ships.push_back(harness.spawn(R"({"components": [
+            {"type": "physics", "data": {"mesh": "data/meshes/ship.mesh", "shape": "convex_hull", "mass": 1,
+                                         "collisionGroup": "enemy_ship", "disableDeactivation": true}},
+            {"type": "health", "data": {"hp": 1}},
+            {"type": "movement", "data": {}}]})",
+                                      {20.0f * static_cast<float>(i), 0.0f, 0.0f}));
+        harness.processor<HealthComponentProcessor>().setHealthPercent(ships.back(), 0.2f);
+        visuals.push_back(std::make_unique<NpcShipVisuals_Boss1>(harness.world(), ships.back(), tuning));
+    }
+    for (int frame = 0; frame < static_cast<int>(std::lround(1.0f / frameSeconds)); ++frame) {
+        for (const auto& v : visuals) v->update(frameSeconds);
+        harness.step();
+    }
+    float sum = 0.0f;
+    for (const Entity ship : ships) sum += harness.world().physics().getBody(ship)->getAngularVelocity().length2();
+    harness.processor<VisualComponentProcessor>().setLevelEnvironment(nullptr);
+    return std::sqrt(sum / static_cast<float>(ships.size()));
+}
+
+TEST(Boss1VisualsTumbleTest, AtLowHealthItTumblesAlikeAtThirtyAndSixtyFramesASecond) {
+    const float at30 = lowHealthTumble(1.0f / 30.0f);
+    const float at60 = lowHealthTumble(1.0f / 60.0f);
+    ASSERT_GT(at30, 0.0f);
+    EXPECT_NEAR(at60 / at30, 1.0f, 0.15f) << at30 << " " << at60;
 }
 
 TEST_F(Boss1VisualsTest, ExactlyOneThirdRunsBothStagesInOneFrameMiddleFirst) {

@@ -23,6 +23,7 @@
 #include "game/gameplay/PlayerComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
 #include "game/level/LevelScene.h"
+#include "game/mission/GameMode.h"
 #include "game/state/PlayerInventory.h"
 #include "game/ui/level/DamageOverlayLowHealth.h"
 #include "game/ui/level/DamageOverlayShields.h"
@@ -35,20 +36,35 @@
 namespace zorva::test {
 namespace {
 
-// The first battle as the game plays it, with its raiders taken away: the
-// tests put their own targets in front of the player's ship. The controls
-// are off, so the crosshair rests in the middle of the screen.
-class LevelHudBattleTest : public LevelTest {
+// A battle launched as the game launches it, its HUD found.
+class BattleHudTest : public LevelTest {
 protected:
-    void SetUp() override {
-        LevelTest::SetUp();
+    void playBattle(const char* mission) {
         startLevelGame();
         armShip();
-        scene = play("ss_flamy_battle_1");
+        scene = play(mission);
         ASSERT_NE(scene, nullptr);
         ASSERT_TRUE(scene->getFailure().empty()) << scene->getFailure();
         hud = dynamic_cast<LevelHud_Battle*>(scene->getUi()->getHud());
         ASSERT_NE(hud, nullptr);
+    }
+
+    // What the player's ship carries into the battle: by default the new
+    // game's starter gun.
+    virtual void armShip() {}
+
+    LevelScene* scene = nullptr;
+    LevelHud_Battle* hud = nullptr;
+};
+
+// The first battle as the game plays it, with its raiders taken away: the
+// tests put their own targets in front of the player's ship. The controls
+// are off, so the crosshair rests in the middle of the screen.
+class LevelHudBattleTest : public BattleHudTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(playBattle("ss_flamy_battle_1"));
         scene->getUi()->controlsEnabled = false;
         for (grelt::Id tag : {NPC_ENEMY_TAG, NPC_TAG}) {
             const std::vector<grelt::Entity> ships(tags().getEntitiesWithTag(tag).begin(),
@@ -60,10 +76,6 @@ protected:
         forward = graph().getWorldDirection(player);
         ASSERT_GT(hud->getLockDistance(), 50.0f);
     }
-
-    // What the player's ship carries into the battle: by default the new
-    // game's starter gun.
-    virtual void armShip() {}
 
     EventBus& bus() { return *game->getEventBus(); }
     static tb::TBWidget* guiRoot() { return grelt::svc().guiManager().getRoot(); }
@@ -106,8 +118,6 @@ protected:
         return textOf(scene->getUi()->getHudRoot()->GetWidgetByID(tb::TBID("txt_info")));
     }
 
-    LevelScene* scene = nullptr;
-    LevelHud_Battle* hud = nullptr;
     grelt::Entity player;
     glm::vec3 from{0.0f};
     glm::vec3 forward{0.0f, 0.0f, -1.0f};
@@ -492,6 +502,50 @@ TEST_F(LevelHudBattleTest, AHudLayoutWithoutItsCrosshairCentrePartsOrBarsStillRu
     bus().publish(events::EntityHealthChanged{player, 0.5f});
     bare->setVisible(false);
     bare->setVisible(true);
+}
+
+// The flame boss's battle as the game plays it, its rules included.
+class LevelHudBossTest : public BattleHudTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        modes = &GameMode::create;
+        ASSERT_NO_FATAL_FAILURE(playBattle("ss_flamy_boss"));
+        boss = world().sceneGraph<grelt::SceneGraphComponentProcessor>().getByName(grelt::Id("boss_flamy"));
+        ASSERT_TRUE(world().alive(boss));
+        // The battle's intro hides the HUD for a few seconds.
+        for (int frame = 0; frame < 600 && !scene->getUi()->isUiVisible(); ++frame) frames(1);
+        ASSERT_TRUE(scene->getUi()->isUiVisible());
+    }
+
+    // The enemy group's sprites on the screen: the boss's on-screen mark or
+    // its pointer.
+    int enemyMarksShown() const {
+        const auto& sprites = world().sprite2d<grelt::Sprite2DComponentProcessor>();
+        int shown = 0;
+        for (std::size_t i = 0; i < hud->group(0).poolSize(); ++i) shown += sprites.isVisible(hud->group(0).sprite(i));
+        return shown;
+    }
+
+    grelt::Entity boss;
+};
+
+TEST_F(LevelHudBossTest, TheDyingBossIsShownUntilItsLastBlast) {
+    auto& health = *world().findProcessor<HealthComponentProcessor>();
+    health.applyDamage(boss, scene->getPlayer(), 2.0f * health.getMaxHealth(boss));
+    ASSERT_FALSE(health.has(boss)) << "it has started to die";
+
+    int dying = 0;
+    int unmarked = 0;
+    for (; dying < 600 && world().alive(boss); ++dying) {
+        frames(1);
+        if (world().alive(boss) && enemyMarksShown() != 1) ++unmarked;
+    }
+    EXPECT_GT(dying, 30) << "its death takes its time";
+    EXPECT_EQ(unmarked, 0) << "frames of its death without its mark or pointer";
+    ASSERT_FALSE(world().alive(boss));
+    frames(1);
+    EXPECT_EQ(enemyMarksShown(), 0);
 }
 
 // Group bits go to the names in ascending order: here "enemy" 1,

@@ -12,6 +12,7 @@
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/ai/ShieldBeam.h"
+#include "game/app/DataComponentProcessor.h"
 #include "game/app/GlobalIds.h"
 #include "game/app/EventBus.h"
 #include "game/app/Events.h"
@@ -346,6 +347,24 @@ TEST_F(HudReadingTest, AnEnemyInsideAShieldBubbleReadsShielded) {
     world.destroy(sideShield);
     frames(1);
     EXPECT_FALSE(bossShielded()) << "the bubble gone";
+}
+
+// A boss that has started to die has no health left, yet the HUD points at
+// it until it is gone, and so the hand sees it; a ship merely without health
+// is not an enemy to it.
+TEST_F(HudReadingTest, ADyingBossIsReadUntilItIsGone) {
+    ASSERT_NO_FATAL_FAILURE(startDaarBoss());
+    grelt::World& world = HudReadingTest::world();
+    world.findProcessor<HealthComponentProcessor>()->remove(boss);
+    EXPECT_TRUE(readBattleHud(game.get()).enemies.empty()) << "no health, not dying";
+    // What the battle mode marks a ship with as its death starts.
+    world.findProcessor<DataComponentProcessor>()->setBool(boss, grelt::Id("npc_dying"), true);
+    HudReading reading = readBattleHud(game.get());
+    ASSERT_EQ(reading.enemies.size(), 1u);
+    EXPECT_FALSE(reading.enemies[0].shielded);
+    world.destroyWithChildren(boss);
+    frames(1);
+    EXPECT_TRUE(readBattleHud(game.get()).enemies.empty());
 }
 
 } // namespace
