@@ -143,7 +143,7 @@ g_weaponData <- {
         warhead_vfx = "data/vfx/sparks.vfx" } },
     // The Daar boss's two lasers from its second stage on.
     npc_daar_boss_laser = { kind = WeaponKind.Laser, data = {
-        level_required = 99, rayLen = 80.0, lock_on_distance = 140.0, damage_per_sec = 14.0,
+        level_required = 99, rayLen = 80.0, lock_on_distance = 140.0, damage_per_sec = 8.0,
         render_laser = "laser_red_ray" } },
 };
 

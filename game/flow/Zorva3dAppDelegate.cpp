@@ -98,8 +98,7 @@ bool Zorva3dAppDelegate::onAppStarted() {
         if (!m_startScene.empty()) m_controller->setStartScene(m_startScene);
         if (m_fixedFrameTime > 0.0f) {
             // Every mission of a recorded run starts from the same draws, so
-            // a mission plays alike whatever came before it in the run, and
-            // a run of it alone (--mission) meets the same fight.
+            // a mission plays alike whatever came before it in the run.
             m_missionSeed = m_controller->getEventBus()->subscribe<events::MissionStarted>(
                 [](const events::MissionStarted&) { grelt::utils::srand(kRecordedSeed); });
         }

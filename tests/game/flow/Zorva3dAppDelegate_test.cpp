@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/JsonUtils.h"
+#include "engine/core/Random.h"
 #include "engine/world/World.h"
 #include "game/ai/AIDumbShip.h"
+#include "game/app/Events.h"
 #include "game/app/GameServices.h"
 #include "game/app/GameWorlds.h"
 #include "game/flow/GameRoot.h"
@@ -147,6 +149,30 @@ TEST_F(Zorva3dAppDelegateStartTest, TheShellsHooksReachTheAccelerometerAndTheMix
     EXPECT_EQ(loudness(), 0.0f);
     onAudioInterruptionEnded();
     EXPECT_GT(loudness(), 0.0f);
+    delegate.onAppEnded();
+}
+
+// A recorded run (fixed frame time) deals every mission the same random
+// draws, whatever was drawn before it; a run on the real clock does not.
+TEST_F(Zorva3dAppDelegateStartTest, ARecordedRunStartsEveryMissionFromTheSameDraws) {
+    Zorva3dAppDelegate& delegate = Zorva3dAppDelegate::instance();
+    const auto drawsAfterAMissionStarts = [] {
+        publish(events::MissionStarted{});
+        std::vector<int> draws;
+        for (int i = 0; i < 8; ++i) draws.push_back(grelt::utils::rand());
+        return draws;
+    };
+    delegate.setFixedFrameTime(1.0f / 30.0f);
+    ASSERT_TRUE(delegate.onAppStarted()) << delegate.failure();
+    const std::vector<int> first = drawsAfterAMissionStarts();
+    for (int i = 0; i < 5; ++i) grelt::utils::rand();
+    EXPECT_EQ(drawsAfterAMissionStarts(), first);
+    delegate.onAppEnded();
+
+    delegate.setFixedFrameTime(0.0f);
+    ASSERT_TRUE(delegate.onAppStarted()) << delegate.failure();
+    const std::vector<int> live = drawsAfterAMissionStarts();
+    EXPECT_NE(drawsAfterAMissionStarts(), live);
     delegate.onAppEnded();
 }
 

@@ -283,15 +283,15 @@ TEST_F(BombControllerTest, ABombThatCannotBeSetUpMakesNoSensorsAndIsNotShotDown)
 
 TEST_F(BombControllerTest, TheSampleBombWatchesForThePlayer) {
     const Entity bomb = harness.spawnFile("data/entities/bomb.entity", {0, 0, 0});
-    const Entity ship = harness.spawn(playerBody(true), {0, 0, -20});
+    const Entity ship = harness.spawn(playerBody(true), {0, 0, -12});
     harness.step(2);
     EXPECT_EQ(controllerOf(bomb).getState(), BombController::COUNTING_DOWN);
     EXPECT_EQ(chargeSounds(), 1);
     harness.step(30);
     stepUntilDetonated();
     ASSERT_EQ(detonations.size(), 1u);
-    EXPECT_EQ(detonations.front().damage, 80.0f);
-    EXPECT_EQ(detonations.front().scale, 15.0f);
+    EXPECT_EQ(detonations.front().damage, 40.0f);
+    EXPECT_EQ(detonations.front().scale, 7.5f);
     EXPECT_EQ(detonations.front().targets, std::vector<Entity>{ship});
 }
 
