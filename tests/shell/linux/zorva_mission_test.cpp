@@ -919,9 +919,10 @@ foreach (mission in g_missions.ss_big_planet) {
 // `killAt` s it kills the boss (without `shoot` it only kills it). Every jump of the boss of more than 30
 // units in one frame is reported as "test_teleport", with "on_sphere" when
 // it lands `radius` from the origin. With `ahead` the player's ship waits
-// between shots 40 units ahead of the boss's nose, a little above it, so the
+// between shots `aheadBy` units ahead of the boss's nose, a little above it, so the
 // boss faces it closely; with `aheadOnceHurt` it waits there only once the
-// boss's health is down to `mark`.
+// boss's health is down to `mark`. A boss that ends its attack runs only
+// nearer than 40 units is met nearer, so that it still breaks away.
 struct BossRun {
     const char* mission;
     const char* system;
@@ -932,6 +933,7 @@ struct BossRun {
     bool shoot = true;
     bool ahead = false;
     bool aheadOnceHurt = false;
+    int aheadBy = 40;
 };
 
 std::string bossScript(const BossRun& boss) {
@@ -961,7 +963,8 @@ std::string bossScript(const BossRun& boss) {
             local nose = world.sceneGraph.getWorldDirection(boss);
             local up = world.sceneGraph.getWorldUp(boss);
             world.sceneGraph.setPosition(zorva.getEntityByName("entity_name_player"),
-                grelt.vec3(at.x + nose.x * 40 + up.x * 2, at.y + nose.y * 40 + up.y * 2, at.z + nose.z * 40 + up.z * 2));
+                grelt.vec3(at.x + nose.x * )" << boss.aheadBy << R"( + up.x * 2, at.y + nose.y * )" << boss.aheadBy
+           << R"( + up.y * 2, at.z + nose.z * )" << boss.aheadBy << R"( + up.z * 2));
         }
         if (time < next) return;
         local health = zorva.getHealthComponentProcessor();
@@ -1034,7 +1037,7 @@ TEST_F(ZorvaBossMission, KongelarEscapesThroughPortalsWhenHitFiresRocketsAndFall
 
 TEST_F(ZorvaBossMission, AtriaTeleportsAtMostTwiceFiresWhenHurtAndFallsInTwoSteps) {
     const std::vector<std::string> entries =
-        playBoss({"ss_cloudy_atria", "ss_cloudy", "boss_atria", 0.45f, 50.0f, 150, true, false, true}, {});
+        playBoss({"ss_cloudy_atria", "ss_cloudy", "boss_atria", 0.45f, 50.0f, 150, true, false, true, 12}, {});
     const long teleports = count(entries, "test_teleport on_sphere");
     EXPECT_GE(teleports, 1);
     EXPECT_LE(teleports, 2);
