@@ -115,6 +115,12 @@ inline std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
+// How many of the lines contain `text`.
+inline long countContaining(const std::vector<std::string>& lines, const std::string& text) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
 // stderr without the audio kit's notes about sounds not generated yet,
 // without the platform layer's report of the Game Center sign-in every
 // start makes and, unless asked for, without the script machine's error

@@ -862,10 +862,7 @@ foreach (mission in g_missions.ss_big_planet) {
         const std::string text = readFile(log);
         ASSERT_EQ(result.status, 0) << result.err << "the run reaches the hangar\n" << text;
         const std::vector<std::string> entries = lines(text);
-        const auto count = [&entries](const std::string& shown) {
-            return std::count_if(entries.begin(), entries.end(),
-                                 [&shown](const std::string& line) { return line.find(shown) != std::string::npos; });
-        };
+        const auto count = [&entries](const std::string& shown) { return countContaining(entries, shown); };
         // The Revada asks at 4, 2 and 1 turrets left, the CatsEye at 2 and 1
         // turrets left and once for its left group.
         EXPECT_EQ(count("event string " + std::string(c.support)), 3) << text;
@@ -1181,10 +1178,7 @@ TEST_F(ZorvaMission, AHuntingMousePlayerWinsTheFirstBattleWithTheDesktopControls
         EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](const std::string& line) { return line.rfind("touch 1 ", 0) == 0; }))
             << "the left button fired";
         const std::vector<std::string> entries = lines(log);
-        const auto count = [&entries](const std::string& text) {
-            return std::count_if(entries.begin(), entries.end(),
-                                 [&text](const std::string& line) { return line.find(text) != std::string::npos; });
-        };
+        const auto count = [&entries](const std::string& text) { return countContaining(entries, text); };
         EXPECT_GE(count(" lock "), 2) << log;
         EXPECT_EQ(count(" event NpcShipWillBeDestroyed "), 2) << log;
         EXPECT_EQ(count(" byPlayer=1"), 2) << "both raiders fell to the player's guns\n" << log;
@@ -1734,10 +1728,7 @@ foreach (m in g_missions.ss_big_planet)
     const std::string text = readFile(log);
     ASSERT_EQ(result.status, 0) << result.err << text;
     const std::vector<std::string> entries = lines(text);
-    const auto count = [&entries](const std::string& shown) {
-        return std::count_if(entries.begin(), entries.end(),
-                             [&shown](const std::string& line) { return line.find(shown) != std::string::npos; });
-    };
+    const auto count = [&entries](const std::string& shown) { return countContaining(entries, shown); };
     EXPECT_EQ(count("trigger onExplorationContainerCollected"), 3) << text;
     EXPECT_EQ(count("window open CompleteExplorationDialog"), 2) << text;
     // Asked only once all three are aboard, and again 20 s after staying.
