@@ -3,12 +3,13 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -16,7 +17,7 @@
 namespace os::detail {
 namespace {
 
-std::atomic<unsigned> g_tempCounter{0};
+std::atomic<std::uint64_t> g_tempCounter{0};
 
 std::string errorText(int error) { return std::generic_category().message(error); }
 
@@ -43,8 +44,11 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 }
 
 // Temporary names start with '.' and end in the writer's process id and a
-// counter: readers looking for the target's name never mistake a
-// half-written one for it, and a later start can tell whose it was.
+// token: readers looking for the target's name never mistake a
+// half-written one for it. The id alone does not make a name unique: in a
+// container the ids start again from 1 at every run, so a run killed
+// mid-write leaves a file whose name the next run, holding the same id,
+// would pick again. The token is random, with a counter folded in.
 std::string temporaryPrefix(const std::filesystem::path& target) {
     std::string prefix = ".";
     prefix += target.filename().string();
@@ -52,7 +56,39 @@ std::string temporaryPrefix(const std::filesystem::path& target) {
     return prefix;
 }
 
-bool processIsGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+std::string temporaryToken() {
+    std::uint64_t random = 0;
+    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        random = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    }
+    random ^= g_tempCounter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random));
+    return text;
+}
+
+// Creates a new temporary file for `target` and takes its lock, which the
+// writer holds until the file is renamed over the target or removed, so
+// that clean-up never takes a file being written. Retries with a new name
+// when one is taken, or when a clean-up removed the file between its
+// creation and the lock. -1 with errno set when it cannot.
+int createLockedTemporary(const std::filesystem::path& target, std::filesystem::path& temp) {
+    constexpr int kAttempts = 8;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        temp = target.parent_path() /
+               (temporaryPrefix(target) + std::to_string(::getpid()) + '.' + temporaryToken());
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        struct stat info {};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0) return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
 
 } // namespace
 
@@ -74,32 +110,30 @@ bool writeFileAtomically(const std::filesystem::path& target, std::span<const st
             return fail(reason, "cannot create its folder " + folder.string() + ": " + ec.message());
         }
     }
-    std::string name = temporaryPrefix(target);
-    name += std::to_string(::getpid());
-    name += '.';
-    name += std::to_string(g_tempCounter.fetch_add(1));
-    const std::filesystem::path temp = folder / name;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    std::filesystem::path temp;
+    const int fd = createLockedTemporary(target, temp);
     if (fd < 0) {
         return fail(reason, "cannot create a file in " + (folder.empty() ? std::string(".") : folder.string()) +
                                 ": " + errorText(errno));
     }
-    // Held until the file is closed: a later start removing what killed
-    // writers left behind never takes a file that is still being written.
-    ::flock(fd, LOCK_EX);
+    // The lock is held until the file has its final name: an unlocked
+    // temporary file is one whose writer is gone, whatever its process id.
     bool ok = writeAll(fd, bytes.data(), bytes.size());
     ok = ::fsync(fd) == 0 && ok;
-    const int writeError = errno;
-    ok = ::close(fd) == 0 && ok;
     if (!ok) {
+        const int writeError = errno;
         ::unlink(temp.c_str());
+        ::close(fd);
         return fail(reason, "cannot write it: " + errorText(writeError));
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int renameError = errno;
         ::unlink(temp.c_str());
+        ::close(fd);
         return fail(reason, "cannot replace it: " + errorText(renameError));
     }
+    // The content is on disk and in place; closing cannot lose it.
+    ::close(fd);
     syncFolder(folder.empty() ? std::filesystem::path(".") : folder);
     return true;
 }
@@ -167,7 +201,10 @@ namespace {
 
 // Removes, in `folder`, the temporary files whose writers are gone: those
 // for whose name `writerAt` tells where the writer's process id starts
-// (npos: not a temporary file of interest).
+// (npos: not a temporary file of interest) and whose lock is free. The lock
+// decides, not the process id: ids are reused (a container starts them
+// again at 1, so a killed run's id is often the next run's own), and a
+// process of another container sharing the folder may hold any id.
 template <class Match>
 void removeStaleIn(const std::filesystem::path& folder, Match writerAt) {
     std::error_code ec;
@@ -185,15 +222,19 @@ void removeStaleIn(const std::filesystem::path& folder, Match writerAt) {
         pid_t writer = 0;
         const char* first = name.data() + at;
         const auto [end, error] = std::from_chars(first, name.data() + name.size(), writer);
-        if (error != std::errc() || end == first || *end != '.' || writer == ::getpid() || !processIsGone(writer)) {
+        if (error != std::errc() || end == first || *end != '.') {
             continue;
         }
         const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) {
             continue;
         }
+        // Locked, the name must still be the file opened: the name may
+        // have been renamed away and its place taken meanwhile.
         struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        struct stat named {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(entry.path().c_str(), &named) == 0 && named.st_dev == info.st_dev && named.st_ino == info.st_ino) {
             removed = ::unlink(entry.path().c_str()) == 0 || removed;
         }
         ::close(fd);
@@ -214,7 +255,7 @@ void removeStaleTemporaries(const std::filesystem::path& target) {
 }
 
 void removeStaleTemporariesIn(const std::filesystem::path& folder) {
-    // "." + the target's name + ".tmp." + the writer's id + "." + a counter.
+    // "." + the target's name + ".tmp." + the writer's id + "." + a token.
     constexpr std::string_view marker = ".tmp.";
     removeStaleIn(folder, [marker](const std::string& name) {
         const std::size_t found = name.size() > 1 && name[0] == '.' ? name.find(marker, 1) : std::string::npos;

@@ -315,6 +315,25 @@ TEST_F(UserDefaultsTest, StaleTemporaryFilesOfAKeyAreRemovedLiveOnesKept) {
     for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
 
+// In a container process ids start again at every run: a run killed
+// mid-write leaves temporary files named with the id the next run holds.
+// Its first save neither collides with them nor keeps them past clean-up.
+TEST_F(UserDefaultsTest, TemporaryFilesLeftUnderOurOwnProcessIdNeitherBlockASaveNorStay) {
+    UserDefaults defaults(root);
+    const std::string prefix = "." + UserDefaults::fileNameForKey("orwe_a") + ".tmp." + std::to_string(::getpid()) + ".";
+    // Every name a per-process counter would give for the writes this
+    // program can have made so far.
+    constexpr int kLeftovers = 4096;
+    for (int n = 0; n < kLeftovers; ++n) std::ofstream(root / (prefix + std::to_string(n))) << "torn";
+
+    std::string why;
+    ASSERT_TRUE(defaults.setData("orwe_a", bytesOf("first save"), &why)) << why;
+    EXPECT_EQ(defaults.dataForKey("orwe_a"), bytesOf("first save"));
+
+    defaults.removeStaleTemporaries("orwe_a");
+    EXPECT_EQ(filesIn(root), std::vector<fs::path>{UserDefaults::fileNameForKey("orwe_a")});
+}
+
 TEST_F(UserDefaultsTest, FileNamesAreHexOfTheKey) {
     EXPECT_EQ(UserDefaults::fileNameForKey("orwe_a"), "k6f7277655f61.rec");
     EXPECT_EQ(UserDefaults::fileNameForKey(""), "k.rec");
