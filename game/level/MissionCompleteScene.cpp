@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "engine/controller/EngineController.h"
 #include "engine/particles/ParticleSystemComponentProcessor.h"
@@ -158,7 +159,12 @@ void MissionCompleteScene::applyResults() {
     if (!m_won || state == nullptr || m_mission == nullptr) return;
     if (m_mission->m_kind == MissionKind::FREE_HUNT) {
         state->m_freeHuntJustWon = true;
-        state->m_freeHuntCounter += 1;
+        // A counter at its end (a save edited to it) stays there.
+        if (state->m_freeHuntCounter < std::numeric_limits<std::int32_t>::max()) {
+            state->m_freeHuntCounter += 1;
+        } else {
+            std::fprintf(stderr, "zorva: the free-hunt count is at its end (%d); it is kept\n", state->m_freeHuntCounter);
+        }
     }
     state->markMissionComplete(*m_mission);
     if (m_soft > 0) state->addCurrency(MakeCurrency(m_soft, CurrencyKind::SOFT));

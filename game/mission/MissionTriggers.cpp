@@ -154,14 +154,19 @@ MissionRewards MissionTriggers::readRewards(const Sqrat::Object& table) {
         if (loot.type() != OT_ARRAY) {
             report("the reward \"loot\" is no list of item names (" + loot.toText() + "); refused");
         } else {
+            std::size_t names = 0;
             loot.forEach([&](const ScriptValue&, const ScriptValue& name) {
                 const SQObjectType type = name.type();
                 if (type == OT_STRING || type == OT_INTEGER || type == OT_FLOAT) {
-                    rewards.loot.push_back(name.toId());
+                    if (++names <= kMaxLootItems) rewards.loot.push_back(name.toId());
                 } else {
                     report("a \"loot\" element is no item name (" + name.toText() + "); left out");
                 }
             });
+            if (names > kMaxLootItems) {
+                report("the reward \"loot\" names " + std::to_string(names) + " items; the first " +
+                       std::to_string(kMaxLootItems) + " are given");
+            }
         }
     }
     if (const auto xp = rewardNumber(table, "xp", kMaxReward)) rewards.xp = *xp;

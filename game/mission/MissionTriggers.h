@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -46,6 +47,10 @@ public:
     // The most a script's reward may give of soft currency or experience:
     // far above any mission's, far below the 32-bit end the sums keep to.
     static constexpr std::int64_t kMaxReward = 1'000'000;
+    // The most items one won mission's loot gives: missions name one or
+    // two, a hundred is far above any, and a script's runaway list (a
+    // hundred thousand weapons) pays no fortune.
+    static constexpr std::size_t kMaxLootItems = 100;
 
     MissionTriggers() = default;
     // Calls "triggers" on the mission table; isValid() tells whether an
@@ -92,7 +97,9 @@ public:
     // gives it (a float cut toward zero, a bool 1 or 0), each loot name as
     // its text. A value below 0, above kMaxReward (a score: above the
     // 32-bit end) or of another kind, and a loot that is no list of names,
-    // is refused: not given, in one line naming the key and the value.
+    // is refused: not given, in one line naming the key and the value. A
+    // loot past kMaxLootItems names gives its first kMaxLootItems, in one
+    // line.
     MissionRewards readRewards(const Sqrat::Object& table);
 
 private:

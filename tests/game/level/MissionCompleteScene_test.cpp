@@ -1,6 +1,8 @@
 #include "game/level/MissionCompleteScene.h"
 
 #include <algorithm>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "game/app/EventBus.h"
@@ -92,6 +94,28 @@ TEST_F(MissionCompleteTest, AWonFreeHuntWithNothingCountsSavesAndGoesToTheHangar
     EXPECT_TRUE(logged("save"));
     EXPECT_EQ(scene->getResultWindow(), nullptr);
     EXPECT_TRUE(reachesTheHangar());
+}
+
+// The count of won free hunts stops at its end (a save edited to it)
+// instead of wrapping, with one line.
+TEST_F(MissionCompleteTest, TheFreeHuntCountStopsAtItsEnd) {
+    constexpr std::int32_t kEnd = std::numeric_limits<std::int32_t>::max();
+    const struct {
+        std::int32_t before;
+        std::int32_t after;
+        bool told;
+    } cases[] = {{0, 1, false}, {kEnd - 1, kEnd, false}, {kEnd, kEnd, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        state().m_freeHuntCounter = c.before;
+        ::testing::internal::CaptureStderr();
+        ASSERT_NE(finish("ss_flamy_freehunt", true, 0, 0), nullptr);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(state().m_freeHuntCounter, c.after);
+        EXPECT_EQ(told.find("zorva: the free-hunt count is at its end (2147483647); it is kept") != std::string::npos,
+                  c.told)
+            << told;
+    }
 }
 
 TEST_F(MissionCompleteTest, ALevelUpAddsItsRewardOnceAndTheWindowSumsIt) {
