@@ -1,8 +1,9 @@
 #include "game/state/DailyBonus.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 
-#include "engine/core/Random.h"
 #include "game/app/GameServices.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerProgressState.h"
@@ -38,7 +39,9 @@ constexpr std::int32_t kLocationBonusKinds = 6;
 } // namespace
 
 std::optional<std::int64_t> DailyBonus::secondsUntilOpen(std::int64_t now) const {
-    if (!m_timepoint) return std::nullopt;
+    if (!m_timepoint || *m_timepoint >= kLatestServerTime) return std::nullopt;
+    // A reference time ahead of now (a server once a day ahead) counts from
+    // itself all the same: its day and every day before it are claimed.
     const std::int64_t elapsed = now - *m_timepoint;
     if (elapsed <= kDaySeconds) return kDaySeconds - elapsed;
     if (!isOnLocalDay(*m_timepoint, now)) return std::nullopt;
@@ -54,35 +57,50 @@ DailyBonusResult DailyBonus::claim() {
     DailyBonusResult result;
     const std::optional<std::int64_t> now = progressServices().serverNow();
     if (!now) return result;
+    if (!isPlausibleServerTime(*now)) {
+        std::fprintf(stderr, "zorva: daily gift: the server's time %lld is before 2020 or past 2100; no gift is given\n",
+                     static_cast<long long>(*now));
+        return result;
+    }
 
-    // A reference time more than a day ahead of the server's is no claim
-    // that can have happened: a server once answered a date far ahead. It
-    // is replaced by the start of today, without a gift, so the day counts
-    // as claimed; dropping it instead would give today's gift a second time.
-    if (m_timepoint && *m_timepoint - *now > kDaySeconds) m_timepoint = progressServices().localDayStart(now, 0, 0, 1);
+    // A reference time past any an honest server can give was stored by an
+    // older version that took such a time, or by an edited save. It is set
+    // aside once, as a claim of today (the gift may have been given today
+    // on its account), so that the player is not kept waiting for ever.
+    if (m_timepoint && *m_timepoint >= kLatestServerTime) {
+        std::fprintf(stderr, "zorva: daily gift: the last claim's time %lld is past 2100; today counts as claimed\n",
+                     static_cast<long long>(*m_timepoint));
+        m_timepoint = progressServices().localDayStart(now, 0, 0, 1);
+    }
 
     if (const std::optional<std::int64_t> left = secondsUntilOpen(*now)) {
         result.status = DailyBonusResult::NOT_YET;
         result.secondsLeft = *left;
-        // A reference time a little in the future (a clock set back, a
-        // server a few hours ahead) holds once.
-        if (*now < *m_timepoint) m_timepoint.reset();
         return result;
     }
 
-    const bool rich = grelt::utils::randFloatRange(0.0f, 1.0f) < kRichChance;
-    const std::int64_t amount = rich ? grelt::utils::randIntRange(4000, 5000) : grelt::utils::randIntRange(2000, 3000);
-    result.itemCount = rich ? grelt::utils::randIntRange(20, 30) : grelt::utils::randIntRange(10, 20);
-    result.currency.amount = amount;
+    m_timepoint = progressServices().localDayStart(now, 0, 0, 1);
+    // Drawn from the day rather than from the engine's generator, which a
+    // recorded run or a script resets to a fixed seed: every gift would be
+    // the same. The day's own draw differs from day to day, is the same
+    // however often the game is restarted on it, and leaves the generator's
+    // sequence to what the levels draw.
+    std::seed_seq seed{static_cast<std::uint32_t>(*m_timepoint), static_cast<std::uint32_t>(*m_timepoint >> 32)};
+    std::mt19937 draws(seed);
+    const bool rich = std::uniform_real_distribution<float>(0.0f, 1.0f)(draws) < kRichChance;
+    const auto inRange = [&draws](std::int32_t low, std::int32_t high) {
+        return std::uniform_int_distribution<std::int32_t>(low, high)(draws);
+    };
+    result.currency.amount = rich ? inRange(4000, 5000) : inRange(2000, 3000);
+    result.itemCount = rich ? inRange(20, 30) : inRange(10, 20);
     result.item = kRewardItem;
     result.status = DailyBonusResult::GRANTED;
-    m_timepoint = progressServices().localDayStart(now, 0, 0, 1);
     return result;
 }
 
 bool DailyBonus::isAvailable() const {
     const std::optional<std::int64_t> now = progressServices().serverNow();
-    return now && !secondsUntilOpen(*now);
+    return now && isPlausibleServerTime(*now) && !secondsUntilOpen(*now);
 }
 
 Json::Value DailyBonus::toJson() const {

@@ -27,13 +27,18 @@ struct DailyBonusResult {
 
 // The daily gift of loot boxes and soft currency, claimable once per local
 // calendar day by the server clock (never the device clock), also on the
-// 25-hour day when the clocks go back. The claim only
-// answers what to grant; the hangar grants it.
+// 25-hour day when the clocks go back. The claim only answers what to
+// grant; the hangar grants it.
 //
-// A reference time ahead of the server's holds the gift once when it is at
-// most a day ahead; further ahead it is no claim that can have happened
-// (a server that once said 9999-12-31), and the claim replaces it with the
-// start of today without granting, so no day gives its gift twice.
+// The reference time only moves forward: a server time before it (a
+// server a day ahead once, then the honest one; or 1970) finds the gift
+// claimed, so alternating times never gives a day's gift twice. A server
+// time outside the years the game trusts (isPlausibleServerTime) counts as
+// none. A reference time past them, which an older version or an edited
+// save may hold, is set aside once by the next claim, which counts today as
+// claimed; until then isAvailable() invites that claim. Each day's gift is
+// drawn from the day itself, not from the engine's generator (which runs
+// and scripts reseed): different from one day to the next.
 class DailyBonus : public ISerializable {
 public:
     static constexpr std::int64_t kDaySeconds = 86400;

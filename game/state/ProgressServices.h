@@ -42,6 +42,20 @@ std::optional<std::int64_t> localCalendarDayStart(std::optional<std::int64_t> ti
 // renew then.
 bool isOnLocalDay(std::int64_t dayStart, std::int64_t now);
 
+// The server times the daily gift and the daily quests go by: from
+// 2020-01-01 up to 2100-01-01 UTC. A server time outside (1970 from a
+// server that lost its clock, the year 3000 from one that misread it) is
+// no day the player can be living, and is taken for no server time. The
+// bound is fixed rather than reckoned from the last claim: a claim is never
+// moved back for a server time before it, so a claim in the future blocks
+// the days up to it, and only a claim no honest server time can reach may
+// be set aside without letting an alternation of times claim a day twice.
+inline constexpr std::int64_t kEarliestServerTime = 1577836800;
+inline constexpr std::int64_t kLatestServerTime = 4102444800;
+inline bool isPlausibleServerTime(std::int64_t time) {
+    return time >= kEarliestServerTime && time < kLatestServerTime;
+}
+
 // The installed services (services().progress); a default set (no server
 // time, silent achievements) when none is installed.
 const ProgressServices& progressServices();

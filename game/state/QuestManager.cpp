@@ -1,6 +1,7 @@
 #include "game/state/QuestManager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -165,19 +166,41 @@ std::unique_ptr<Quest> QuestManager::makeQuest(const std::string& id, std::int32
 
 void QuestManager::update() {
     const std::optional<std::int64_t> now = serverNow();
-    if (!m_dailyQuestsTimepoint && now) refreshDailyQuests();
-    // A server time before the day start (a clock set back) renews at once;
-    // the last hour of a 25-hour day renews nothing.
-    if (m_dailyQuestsTimepoint && now &&
-        (*now < *m_dailyQuestsTimepoint ||
-         (*now - *m_dailyQuestsTimepoint > kDaySeconds && !isOnLocalDay(*m_dailyQuestsTimepoint, *now)))) {
+    if (!now) return;
+    if (!isPlausibleServerTime(*now)) {
+        if (!m_toldUntrustedTime) {
+            std::fprintf(stderr, "zorva: daily quests: the server's time %lld is before 2020 or past 2100; "
+                                 "the quests are not renewed by it\n",
+                         static_cast<long long>(*now));
+        }
+        m_toldUntrustedTime = true;
+        return;
+    }
+    m_toldUntrustedTime = false;
+    // A day start past any time an honest server gives comes from an older
+    // version or an edited save: set aside once, as today's renewal.
+    if (m_dailyQuestsTimepoint && *m_dailyQuestsTimepoint >= kLatestServerTime) {
+        std::fprintf(stderr, "zorva: daily quests: the last renewal's time %lld is past 2100; today counts as renewed\n",
+                     static_cast<long long>(*m_dailyQuestsTimepoint));
+        m_dailyQuestsTimepoint = progressServices().localDayStart(now, 0, 0, 1);
+    }
+    // Only a later day renews: a server time before the day start (a server
+    // a day ahead once, then the honest one) renews nothing, or alternating
+    // them would renew, and pay, the daily quests every session. The last
+    // hour of a 25-hour day renews nothing either.
+    if (!m_dailyQuestsTimepoint ||
+        (*now - *m_dailyQuestsTimepoint > kDaySeconds && !isOnLocalDay(*m_dailyQuestsTimepoint, *now))) {
         refreshDailyQuests();
     }
 }
 
 void QuestManager::refreshDailyQuests() {
-    if (const std::optional<std::int64_t> now = serverNow()) {
-        m_dailyQuestsTimepoint = progressServices().localDayStart(now, 0, 0, 1);
+    const std::optional<std::int64_t> now = serverNow();
+    if (now && isPlausibleServerTime(*now)) {
+        const std::optional<std::int64_t> dayStart = progressServices().localDayStart(now, 0, 0, 1);
+        if (dayStart && (!m_dailyQuestsTimepoint || *dayStart > *m_dailyQuestsTimepoint)) {
+            m_dailyQuestsTimepoint = dayStart;
+        }
     }
     if (!m_dailyQuestsTimepoint) return;
     const std::vector<std::string> daily = textList(scriptGlobal("g_dailyQuests"));

@@ -41,7 +41,9 @@ public:
     // script has none.
     std::unique_ptr<Quest> makeQuest(const std::string& id, std::int32_t tag) const;
 
-    // Per frame: renews the daily quests on a new day.
+    // Per frame: renews the daily quests on a later day than the last
+    // renewal's, never for a server time before it nor for one outside the
+    // years the game trusts (isPlausibleServerTime).
     void update();
     void refreshDailyQuests();
     // Claims a complete active quest and grants its reward, which is copied
@@ -69,6 +71,9 @@ public:
     std::unordered_map<std::string, std::vector<std::string>> m_successors;
 
 private:
+    // Whether the untrusted server time now held has been told.
+    bool m_toldUntrustedTime = false;
+
     void readQuests(const Json::Value& value, const char* key,
                     std::unordered_map<std::string, std::unique_ptr<Quest>>& into);
 };

@@ -4,7 +4,11 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/JsonUtils.h"
 #include "engine/core/Random.h"
@@ -82,7 +86,7 @@ TEST_F(DailyBonusTest, AClaimOpensAgainAtTwoSecondsPastTheNextLocalMidnight) {
     }
 }
 
-TEST_F(DailyBonusTest, SecondsLeftCountDownAndAFutureReferenceHoldsOnlyOnce) {
+TEST_F(DailyBonusTest, SecondsLeftCountDownAndAFutureReferenceHolds) {
     DailyBonus bonus;
     bonus.m_timepoint = local(0, 0, 1);
     clock_.now = local(12, 0, 1);
@@ -90,10 +94,65 @@ TEST_F(DailyBonusTest, SecondsLeftCountDownAndAFutureReferenceHoldsOnlyOnce) {
 
     clock_.now = local(0, 0, 1) - 100;
     EXPECT_FALSE(bonus.isAvailable());
-    const DailyBonusResult held = bonus.claim();
-    EXPECT_EQ(held.status, DailyBonusResult::NOT_YET);
-    EXPECT_FALSE(bonus.m_timepoint.has_value());
-    EXPECT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DailyBonusResult held = bonus.claim();
+        EXPECT_EQ(held.status, DailyBonusResult::NOT_YET);
+        EXPECT_EQ(held.secondsLeft, 86400 + 100);
+        EXPECT_EQ(bonus.m_timepoint, local(0, 0, 1));
+    }
+}
+
+// Claims in the order of a player's sessions, each at the server time the
+// session was given: a day's gift is given once, however the times
+// alternate. Hours past 24 are later days of the fixture's day.
+TEST_F(DailyBonusTest, AlternatingServerTimesNeverGiveADaysGiftTwice) {
+    constexpr std::int64_t k1970 = 3600;
+    constexpr std::int64_t kYear3000 = 32503680000;
+    constexpr auto G = DailyBonusResult::GRANTED;
+    constexpr auto W = DailyBonusResult::NOT_YET;
+    constexpr auto N = DailyBonusResult::NO_SERVER_TIME;
+    struct Claim {
+        std::int64_t at;
+        std::int32_t status;
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::int64_t> stored;
+        std::vector<Claim> claims;
+    };
+    const Case cases[] = {
+        {"a day ahead, then honest",
+         std::nullopt,
+         {{local(10, 0), G}, {local(24 + 10, 0), G}, {local(11, 0), W}, {local(24 + 11, 0), W}, {local(12, 0), W},
+          {local(24 + 12, 0), W}, {local(48, 0, 2), G}}},
+        {"a day ahead first",
+         std::nullopt,
+         {{local(24 + 10, 0), G}, {local(10, 0), W}, {local(24 + 10, 0), W}, {local(23, 0), W}, {local(48, 0, 2), G}}},
+        {"three days ahead, then honest",
+         std::nullopt,
+         {{local(10, 0), G}, {local(72 + 10, 0), G}, {local(11, 0), W}, {local(72 + 11, 0), W}, {local(24 + 10, 0), W},
+          {local(96, 0, 2), G}}},
+        {"1970, then honest",
+         std::nullopt,
+         {{k1970, N}, {local(10, 0), G}, {k1970, N}, {local(11, 0), W}, {k1970, N}, {local(12, 0), W}}},
+        {"the year 3000 as the server's time", local(0, 0, 1) - 86400,
+         {{kYear3000, N}, {local(10, 0), G}, {kYear3000, N}, {local(11, 0), W}}},
+        {"honest across midnight", std::nullopt, {{local(23, 59), G}, {local(23, 59, 59), W}, {local(24, 0, 2), G}}},
+        {"a stored claim in the year 3000",
+         kYear3000,
+         {{local(10, 0), W}, {local(11, 0), W}, {local(23, 59, 59), W}, {local(24, 0, 2), G}, {local(24 + 9, 0), W}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DailyBonus bonus;
+        bonus.m_timepoint = c.stored;
+        for (const Claim& claim : c.claims) {
+            clock_.now = claim.at;
+            const DailyBonusResult result = bonus.claim();
+            EXPECT_EQ(result.status, claim.status) << "at " << claim.at;
+            EXPECT_EQ(result.itemCount > 0, claim.status == G) << "at " << claim.at;
+        }
+    }
 }
 
 // Central Europe's 2026-10-25 lasts 25 hours: at 03:00 summer time the
@@ -127,7 +186,7 @@ TEST_F(DailyBonusTest, OnTheDayTheClocksGoBackTheGiftIsGivenOnce) {
 
 // An edited save may hold any number; the claim's arithmetic never
 // overflows, a time point far in the past lets the gift be claimed, and one
-// far in the future counts as today's claim.
+// past the years a server time can be in counts as today's claim, told once.
 TEST_F(DailyBonusTest, SavedTimePointsAtTheEndsOfTheRangeAreClampedNotOverflowed) {
     clock_.now = local(12, 0);
     DailyBonus past;
@@ -141,26 +200,35 @@ TEST_F(DailyBonusTest, SavedTimePointsAtTheEndsOfTheRangeAreClampedNotOverflowed
         clock_.now = local(12, 0);
         DailyBonus bonus;
         bonus.fromJson(grelt::JsonUtils::fromString(future));
-        EXPECT_FALSE(bonus.isAvailable());
+        EXPECT_TRUE(bonus.isAvailable()) << "the badge invites the claim that sets the time aside";
+        ::testing::internal::CaptureStderr();
         const DailyBonusResult held = bonus.claim();
+        EXPECT_EQ(bonus.claim().status, DailyBonusResult::NOT_YET);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(told, "zorva: daily gift: the last claim's time 1099511627776 is past 2100; today counts as claimed\n");
+        EXPECT_FALSE(bonus.isAvailable());
         EXPECT_EQ(held.status, DailyBonusResult::NOT_YET);
         EXPECT_EQ(held.secondsLeft, local(24, 0, 1) - local(12, 0));
         EXPECT_EQ(bonus.m_timepoint, local(0, 0, 1));
-        EXPECT_EQ(bonus.claim().status, DailyBonusResult::NOT_YET);
         clock_.now = local(24, 0, 2);
         EXPECT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
     }
 }
 
-// One session whose server said 9999-12-31 (and granted on that "day"),
-// then honest sessions: the day of the honest claim gives nothing more.
-TEST_F(DailyBonusTest, AServerThatOnceSaidTheFarFutureGivesNoSecondGiftOnTheSameDay) {
+// A session whose server said 9999-12-31 gets no gift and changes nothing;
+// the honest sessions of the day find the day's gift given once.
+TEST_F(DailyBonusTest, AServerThatSaysTheFarFutureGivesNothingAndChangesNothing) {
     constexpr std::int64_t kLastDayOf9999 = 253402214400; // 9999-12-31 00:00:00 UTC
     DailyBonus bonus;
     clock_.now = local(9, 0);
     ASSERT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
     clock_.now = kLastDayOf9999 + 3600;
-    ASSERT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
+    EXPECT_FALSE(bonus.isAvailable());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(bonus.claim().status, DailyBonusResult::NO_SERVER_TIME);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "zorva: daily gift: the server's time 253402218000 is before 2020 or past 2100; no gift is given\n");
+    EXPECT_EQ(bonus.m_timepoint, local(0, 0, 1));
 
     for (const std::int64_t now : {local(15, 0), local(16, 0), local(23, 59, 59)}) {
         clock_.now = now;
@@ -174,13 +242,12 @@ TEST_F(DailyBonusTest, AServerThatOnceSaidTheFarFutureGivesNoSecondGiftOnTheSame
     EXPECT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
 }
 
-TEST_F(DailyBonusTest, TheSeededRollGivesOneRichGiftInTenWithinItsRanges) {
-    grelt::utils::srand(1234);
+TEST_F(DailyBonusTest, OneDailyGiftInTenIsRichAndEveryGiftIsWithinItsRanges) {
     int rich = 0;
-    const int claims = 2000;
-    for (int i = 0; i < claims; ++i) {
+    const int days = 2000;
+    for (int day = 0; day < days; ++day) {
         DailyBonus bonus;
-        clock_.now = local(10, 0);
+        clock_.now = local(24 * day + 10, 0);
         const DailyBonusResult result = bonus.claim();
         ASSERT_EQ(result.status, DailyBonusResult::GRANTED);
         EXPECT_EQ(result.item, grelt::Id("loot_box_1"));
@@ -197,8 +264,34 @@ TEST_F(DailyBonusTest, TheSeededRollGivesOneRichGiftInTenWithinItsRanges) {
             EXPECT_LE(result.itemCount, 20);
         }
     }
-    EXPECT_GT(rich, claims / 20);
-    EXPECT_LT(rich, claims * 3 / 20);
+    EXPECT_GT(rich, days / 20);
+    EXPECT_LT(rich, days * 3 / 20);
+}
+
+// A recorded run (or a script) reseeds the engine's generator to the same
+// value at every start: the gifts of a month of such sessions still
+// differ from day to day, and a day's gift does not hang on the generator.
+TEST_F(DailyBonusTest, GiftsOfDifferentDaysDifferWhateverTheEnginesSeed) {
+    std::set<std::pair<std::int64_t, std::int32_t>> gifts;
+    DailyBonus bonus;
+    const int days = 30;
+    for (int day = 0; day < days; ++day) {
+        grelt::utils::srand(5489);
+        clock_.now = local(24 * day + 10, 0);
+        const DailyBonusResult result = bonus.claim();
+        ASSERT_EQ(result.status, DailyBonusResult::GRANTED);
+        gifts.emplace(result.currency.amount, result.itemCount);
+    }
+    EXPECT_GT(gifts.size(), static_cast<std::size_t>(days * 9 / 10));
+
+    const auto giftOfTheFirstDay = [&](std::uint32_t seed) {
+        grelt::utils::srand(seed);
+        DailyBonus fresh;
+        clock_.now = local(12, 0);
+        const DailyBonusResult result = fresh.claim();
+        return std::make_pair(result.currency.amount, result.itemCount);
+    };
+    EXPECT_EQ(giftOfTheFirstDay(1), giftOfTheFirstDay(2));
 }
 
 TEST_F(DailyBonusTest, TheReferenceTimeIsSavedOnlyOnceClaimed) {

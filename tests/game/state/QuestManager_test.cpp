@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "engine/core/JsonUtils.h"
 #include "game/app/Events.h"
@@ -99,7 +101,7 @@ TEST_F(QuestManagerTest, ASharedSuccessorOpensWithTheFirstPredecessorClaimed) {
     EXPECT_TRUE(manager().m_pendingQuests.empty());
 }
 
-TEST_F(QuestManagerTest, DailyQuestsRenewOnceADayAndAtOnceWhenTheClockGoesBack) {
+TEST_F(QuestManagerTest, DailyQuestsRenewOnceADayAndNotWhenTheClockGoesBack) {
     EXPECT_EQ(manager().m_dailyQuestsTimepoint, kDay);
     EXPECT_EQ(manager().getActiveQuestIdsByTag(2).size(), 2u) << "the script knows no \"gone_daily\"";
     completeAll();
@@ -123,12 +125,64 @@ TEST_F(QuestManagerTest, DailyQuestsRenewOnceADayAndAtOnceWhenTheClockGoesBack) 
 
     clock_.now = kDay + 86400 - 10;
     manager().update();
-    EXPECT_EQ(renewals, 2);
+    EXPECT_EQ(renewals, 1);
+    EXPECT_EQ(manager().m_dailyQuestsTimepoint, kDay + 86400);
     clock_.now.reset();
     manager().update();
-    EXPECT_EQ(renewals, 2);
+    EXPECT_EQ(renewals, 1);
     EXPECT_EQ(manager().getSecondsUntilDailyRefresh(), -1);
     EXPECT_FALSE(manager().isServerTimeKnown());
+}
+
+// Frames in the order of a player's sessions, each at the server time the
+// session was given (the new game began at the fixture's day, 01:00): the
+// daily quests are renewed, and a claimed one paid again, once a day
+// however the times alternate.
+TEST_F(QuestManagerTest, AlternatingServerTimesRenewTheDailyQuestsOnceADay) {
+    constexpr std::int64_t kHour = 3600;
+    constexpr std::int64_t kYear3000 = 32503680000;
+    struct Frame {
+        std::int64_t at;
+        bool renews;
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::int64_t> stored;
+        std::vector<Frame> frames;
+    };
+    const Case cases[] = {
+        {"a day ahead, then honest",
+         std::nullopt,
+         {{kDay + 86400 + 2 * kHour, true}, {kDay + 2 * kHour, false}, {kDay + 86400 + 3 * kHour, false},
+          {kDay + 3 * kHour, false}, {kDay + 2 * 86400 + 1, true}}},
+        {"three days ahead, then honest",
+         std::nullopt,
+         {{kDay + 3 * 86400, true}, {kDay + 2 * kHour, false}, {kDay + 3 * 86400 + kHour, false},
+          {kDay + 86400 + kHour, false}, {kDay + 4 * 86400 + 1, true}}},
+        {"1970, then honest", std::nullopt, {{kHour, false}, {kDay + 2 * kHour, false}, {kHour, false}, {kDay + 86401, true}}},
+        {"the year 3000 as the server's time", std::nullopt, {{kYear3000, false}, {kDay + 2 * kHour, false}, {kDay + 86401, true}}},
+        {"honest across midnight", std::nullopt, {{kDay + 86399, false}, {kDay + 86401, true}, {kDay + 86402, false}}},
+        {"a stored renewal in the year 3000",
+         kYear3000,
+         {{kDay + 2 * kHour, false}, {kDay + 3 * kHour, false}, {kDay + 86401, true}, {kDay + 86401 + kHour, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock_.now = kDay + kHour;
+        newGame();
+        if (c.stored) manager().m_dailyQuestsTimepoint = c.stored;
+        completeAll();
+        ASSERT_TRUE(claim("daily_one"));
+        for (const Frame& frame : c.frames) {
+            clock_.now = frame.at;
+            const int before = renewals;
+            manager().update();
+            manager().update();
+            EXPECT_EQ(renewals - before, frame.renews ? 1 : 0) << "at " << frame.at;
+            completeAll();
+            EXPECT_EQ(claim("daily_one"), frame.renews) << "at " << frame.at;
+        }
+    }
 }
 
 // The day the clocks go back lasts 25 hours: a day after its start the same
