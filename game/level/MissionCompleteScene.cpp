@@ -163,7 +163,8 @@ void MissionCompleteScene::applyResults() {
         if (state->m_freeHuntCounter < std::numeric_limits<std::int32_t>::max()) {
             state->m_freeHuntCounter += 1;
         } else {
-            std::fprintf(stderr, "zorva: the free-hunt count is at its end (%d); it is kept\n", state->m_freeHuntCounter);
+            std::fprintf(stderr, "zorva: the free-hunt count is at its end (%d); it is kept\n",
+                         state->m_freeHuntCounter);
         }
     }
     state->markMissionComplete(*m_mission);

@@ -58,7 +58,8 @@ DailyBonusResult DailyBonus::claim() {
     const std::optional<std::int64_t> now = progressServices().serverNow();
     if (!now) return result;
     if (!isPlausibleServerTime(*now)) {
-        std::fprintf(stderr, "zorva: daily gift: the server's time %lld is before 2020 or past 2100; no gift is given\n",
+        std::fprintf(stderr,
+                     "zorva: daily gift: the server's time %lld is before 2020 or past 2100; no gift is given\n",
                      static_cast<long long>(*now));
         return result;
     }

@@ -180,7 +180,8 @@ void QuestManager::update() {
     // A day start past any time an honest server gives comes from an older
     // version or an edited save: set aside once, as today's renewal.
     if (m_dailyQuestsTimepoint && *m_dailyQuestsTimepoint >= kLatestServerTime) {
-        std::fprintf(stderr, "zorva: daily quests: the last renewal's time %lld is past 2100; today counts as renewed\n",
+        std::fprintf(stderr,
+                     "zorva: daily quests: the last renewal's time %lld is past 2100; today counts as renewed\n",
                      static_cast<long long>(*m_dailyQuestsTimepoint));
         m_dailyQuestsTimepoint = progressServices().localDayStart(now, 0, 0, 1);
     }

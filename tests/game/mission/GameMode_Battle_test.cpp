@@ -483,7 +483,8 @@ TEST_F(BattleTest, RewardsOutOfRangeOrOfAnotherKindAreRefusedInOneLine) {
         {"{ loot = \"goods_ore_iron\" }", 0, 0, 0,
          "the reward \"loot\" is no list of item names (goods_ore_iron); refused"},
         {"5", 0, 0, 0, "\"getRewards\" gave no table (5); no rewards"},
-        {"{ loot = array(100000, \"goods_ore_iron\") }", 0, 0, static_cast<std::int32_t>(MissionTriggers::kMaxLootItems),
+        {"{ loot = array(100000, \"goods_ore_iron\") }", 0, 0,
+         static_cast<std::int32_t>(MissionTriggers::kMaxLootItems),
          "the reward \"loot\" names 100000 items; the first 100 are given"},
     };
     for (const Case& c : cases) {

@@ -205,7 +205,8 @@ TEST_F(DailyBonusTest, SavedTimePointsAtTheEndsOfTheRangeAreClampedNotOverflowed
         const DailyBonusResult held = bonus.claim();
         EXPECT_EQ(bonus.claim().status, DailyBonusResult::NOT_YET);
         const std::string told = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(told, "zorva: daily gift: the last claim's time 1099511627776 is past 2100; today counts as claimed\n");
+        EXPECT_EQ(told,
+                  "zorva: daily gift: the last claim's time 1099511627776 is past 2100; today counts as claimed\n");
         EXPECT_FALSE(bonus.isAvailable());
         EXPECT_EQ(held.status, DailyBonusResult::NOT_YET);
         EXPECT_EQ(held.secondsLeft, local(24, 0, 1) - local(12, 0));

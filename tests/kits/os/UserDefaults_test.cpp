@@ -320,7 +320,8 @@ TEST_F(UserDefaultsTest, StaleTemporaryFilesOfAKeyAreRemovedLiveOnesKept) {
 // Its first save neither collides with them nor keeps them past clean-up.
 TEST_F(UserDefaultsTest, TemporaryFilesLeftUnderOurOwnProcessIdNeitherBlockASaveNorStay) {
     UserDefaults defaults(root);
-    const std::string prefix = "." + UserDefaults::fileNameForKey("orwe_a") + ".tmp." + std::to_string(::getpid()) + ".";
+    const std::string prefix =
+        "." + UserDefaults::fileNameForKey("orwe_a") + ".tmp." + std::to_string(::getpid()) + ".";
     // Every name a per-process counter would give for the writes this
     // program can have made so far.
     constexpr int kLeftovers = 4096;
