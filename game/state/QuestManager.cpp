@@ -48,8 +48,11 @@ std::vector<std::pair<std::string, std::vector<std::string>>> questSequence() {
     return sequence;
 }
 
+// The server time, unless it is one the game does not trust, which counts
+// as none: no renewal, no daily claim, no countdown.
 std::optional<std::int64_t> serverNow() {
-    return progressServices().serverNow();
+    const std::optional<std::int64_t> now = progressServices().serverNow();
+    return now && isPlausibleServerTime(*now) ? now : std::nullopt;
 }
 
 } // namespace
@@ -165,18 +168,19 @@ std::unique_ptr<Quest> QuestManager::makeQuest(const std::string& id, std::int32
 }
 
 void QuestManager::update() {
-    const std::optional<std::int64_t> now = serverNow();
-    if (!now) return;
-    if (!isPlausibleServerTime(*now)) {
+    const std::optional<std::int64_t> given = progressServices().serverNow();
+    if (given && !isPlausibleServerTime(*given)) {
         if (!m_toldUntrustedTime) {
             std::fprintf(stderr, "zorva: daily quests: the server's time %lld is before 2020 or past 2100; "
-                                 "the quests are not renewed by it\n",
-                         static_cast<long long>(*now));
+                                 "it counts as none\n",
+                         static_cast<long long>(*given));
         }
         m_toldUntrustedTime = true;
         return;
     }
     m_toldUntrustedTime = false;
+    const std::optional<std::int64_t> now = serverNow();
+    if (!now) return;
     // A day start past any time an honest server gives comes from an older
     // version or an edited save: set aside once, as today's renewal.
     if (m_dailyQuestsTimepoint && *m_dailyQuestsTimepoint >= kLatestServerTime) {
@@ -196,8 +200,7 @@ void QuestManager::update() {
 }
 
 void QuestManager::refreshDailyQuests() {
-    const std::optional<std::int64_t> now = serverNow();
-    if (now && isPlausibleServerTime(*now)) {
+    if (const std::optional<std::int64_t> now = serverNow()) {
         const std::optional<std::int64_t> dayStart = progressServices().localDayStart(now, 0, 0, 1);
         if (dayStart && (!m_dailyQuestsTimepoint || *dayStart > *m_dailyQuestsTimepoint)) {
             m_dailyQuestsTimepoint = dayStart;

@@ -42,8 +42,9 @@ public:
     std::unique_ptr<Quest> makeQuest(const std::string& id, std::int32_t tag) const;
 
     // Per frame: renews the daily quests on a later day than the last
-    // renewal's, never for a server time before it nor for one outside the
-    // years the game trusts (isPlausibleServerTime).
+    // renewal's, never for a server time before it. A server time outside
+    // the years the game trusts (isPlausibleServerTime) counts as none here
+    // and in every operation below, told once.
     void update();
     void refreshDailyQuests();
     // Claims a complete active quest and grants its reward, which is copied

@@ -222,8 +222,14 @@ TEST_F(QuestManagerTest, WithoutServerTimeDailyQuestsWaitAndCannotBeClaimed) {
     manager().update();
     EXPECT_EQ(renewals, 1);
     completeAll();
-    clock_.now.reset();
-    EXPECT_FALSE(claim("daily_one"));
+    // 1970 and the year 3000 are no times a server can honestly give.
+    using Time = std::optional<std::int64_t>;
+    for (const Time untrusted : {Time(), Time(3600), Time(32503680000)}) {
+        clock_.now = untrusted;
+        EXPECT_FALSE(claim("daily_one"));
+        EXPECT_FALSE(manager().isServerTimeKnown());
+        EXPECT_EQ(manager().getSecondsUntilDailyRefresh(), -1);
+    }
     EXPECT_EQ(state_->getCurrency(CurrencyKind::SOFT).amount, 0);
     EXPECT_TRUE(claim("a")) << "story quests do not need the server";
 }
