@@ -65,11 +65,13 @@ public:
     // What the budget is measured with; a steady clock by default.
     void setClock(Clock clock);
 
-    // The most the scripts may hold (strings, arrays, tables, instances):
-    // past it an allocation in a run is refused with a script error, which
-    // the caller sees as any other. Some ten times what the game's own
-    // scripts hold at their busiest; zero sets no ceiling.
-    static constexpr std::size_t kDefaultMemoryCeiling = std::size_t(256) << 20;
+    // The most the scripts may hold (strings, arrays, tables, instances,
+    // userdata): past it an allocation in a run is refused with a script
+    // error, which the caller sees as any other. The game's scripts hold
+    // under a quarter of a MiB of it in a battle: the default leaves room for
+    // data hundreds of times larger, and none for a script filling memory
+    // without end. Zero sets no ceiling.
+    static constexpr std::size_t kDefaultMemoryCeiling = std::size_t(64) << 20;
     void setMemoryCeiling(std::size_t bytes);
     std::size_t getMemoryCeiling() const { return m_memoryCeiling; }
     // What the scripts hold at the moment.

@@ -22,7 +22,9 @@ SQUIRREL_API SQUnsignedInteger sq_getmemoryused(HSQUIRRELVM v);
 /* An allocation the system could not make during a run (std::bad_alloc, in
    the machine or in a native function) stops the run with the script error
    "out of memory" and marks the machine; this tells whether it is marked,
-   and clears the mark. */
+   and clears the mark. std::bad_alloc is the one exception a native
+   function may let out: the machine catches it where it called the
+   function. */
 SQUIRREL_API SQBool sq_takeoutofmemory(HSQUIRRELVM v);
 
 #ifdef __cplusplus

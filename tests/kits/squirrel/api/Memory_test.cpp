@@ -158,6 +158,14 @@ TEST_F(SquirrelTest, AllocationHookRefusesWhatScriptsAskForBeyondItsBudget) {
 
 namespace {
 constexpr SQUnsignedInteger kCeiling = SQUnsignedInteger(4) << 20;
+// A native function making a string of the size asked for.
+SQInteger HostString(HSQUIRRELVM v) {
+    SQInteger size = 0;
+    sq_getinteger(v, 2, &size);
+    const std::string text((size_t)size, 'h');
+    sq_pushstring(v, text.c_str(), size);
+    return 1;
+}
 constexpr const char *kCeilingError = "ERROR: out of memory: the scripts' memory ceiling of 4 MiB is reached";
 }  // namespace
 
@@ -167,6 +175,9 @@ TEST_F(SquirrelTest, ScriptsStopAtTheMemoryCeilingWithAnError) {
     sq_pushroottable(v);
     sqstd_register_bloblib(v);
     sqstd_register_stringlib(v);
+    sq_pushstring(v, "hostString", -1);
+    sq_newclosure(v, HostString, 0);
+    sq_newslot(v, -3, SQFalse);
     sq_pop(v, 1);
     sq_setmemoryceiling(v, kCeiling);
     EXPECT_EQ(kCeiling, sq_getmemoryceiling(v));
@@ -186,6 +197,7 @@ TEST_F(SquirrelTest, ScriptsStopAtTheMemoryCeilingWithAnError) {
         {"class C { x = 0; y = 0; } local a = []; for (local i = 0; i < 10000000; i++) a.append(C())", kCeilingError},
         {"array(10000000)", kCeilingError},
         {"blob(10000000)", kCeilingError},
+        {"local a = []; for (;;) a.append(hostString(100000))", kCeilingError},
         // globals count as well
         {"::kept <- []; for (local i = 0; i < 10000000; i++) ::kept.append(i)", kCeilingError},
         {"try { local a = array(10000000); } catch (e) { print(\"caught \" + e); }",
@@ -198,6 +210,8 @@ TEST_F(SquirrelTest, ScriptsStopAtTheMemoryCeilingWithAnError) {
         // the machine is as usable as before
         EXPECT_EQ("ok", Eval("local a = array(100, 1); local s = \"o\" + \"k\"; print(s)"));
     }
+    // None of it was the system running out.
+    EXPECT_FALSE(sq_takeoutofmemory(v));
     // What the runs left in globals is still held; the rest is given back.
     ASSERT_TRUE(Run("::kept <- null"));
     sq_collectgarbage(v);
