@@ -1,5 +1,6 @@
 #include "engine/script/ScriptApi.h"
 
+#include <cstdio>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "engine/world/Light.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
+#include "engine/world/WorldFileLoader.h"
 #include "engine/world/WorldRenderingParams.h"
 #include "SPK/System.h"
 
@@ -326,8 +328,11 @@ void registerWorld(Sqrat::Table& grelt, HSQUIRRELVM vm, const std::shared_ptr<Sc
         .Func("destroyWithChildren", [](World& w, Entity e) { w.destroyWhenSafe(e, true); })
         .Func("getEntitiesCount", [](World& w) { return w.getEntitiesCount(); })
         .Func("getRenderingParams", [](World& w) { return &w.getRenderingParams(); })
-        .Func("spawn", [](World& w) { return w.spawn(); })
-        .Func("spawnFromFile", [](World& w, const std::string& path) { return w.spawnFromFile(path); });
+        .Func("spawn", [vm](World& w) { return scriptMaySpawn(vm, w) ? w.spawn() : Entity(); })
+        .Func("spawnFromFile",
+              [vm](World& w, const std::string& path) {
+                  return scriptMaySpawn(vm, w) ? w.spawnFromFile(path) : Entity();
+              });
     grelt.Bind("World", world);
 
     grelt.Func("world", [host]() -> World* { return host->world ? host->world() : nullptr; });
@@ -383,6 +388,14 @@ void registerScriptApi(HSQUIRRELVM vm, ScriptApiHost hostIn) {
     registerCore(grelt, vm, host);
     registerProcessors(grelt, vm);
     registerWorld(grelt, vm, host);
+}
+
+bool scriptMaySpawn(HSQUIRRELVM vm, const World& world) {
+    const std::int32_t count = world.getEntitiesCount();
+    if (ScriptManager* scripts = ScriptManager::of(vm)) return scripts->maySpawn(count);
+    if (count < kMaxScriptedEntities) return true;
+    std::fprintf(stderr, "script: the world is full (%d entities); the spawn is refused\n", static_cast<int>(count));
+    return false;
 }
 
 void releaseScriptReferences(const World& world) {

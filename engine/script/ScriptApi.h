@@ -27,6 +27,12 @@ struct ScriptApiHost {
 // script runs.
 void registerScriptApi(HSQUIRRELVM vm, ScriptApiHost host);
 
+// Asked before every entity a script adds to the world: false once the
+// world holds kMaxScriptedEntities or more, and the script's spawn then
+// gives the null entity. Told in one line by the machine's ScriptManager,
+// the first time.
+bool scriptMaySpawn(HSQUIRRELVM vm, const World& world);
+
 // Scripts may keep a "World" (or a processor, camera or rendering
 // parameters reached through it) across a scene change. The owner of the
 // world calls this before destroying it: every such script reference then

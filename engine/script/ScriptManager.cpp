@@ -7,6 +7,8 @@
 
 #include "engine/resources/ResourceFileSystem.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/world/WorldFileLoader.h"
+#include "sqmemory.h"
 #include "sqrat.h"
 #include "sqstdaux.h"
 #include "sqstdblob.h"
@@ -81,7 +83,34 @@ void ScriptManager::createVM() {
     sq_setcompilererrorhandler(m_vm, compileError);
     sq_setprintfunc(m_vm, discardText, printError);
     sq_setsharedforeignptr(m_vm, this);
+    sq_setmemoryceiling(m_vm, m_memoryCeiling);
     installHook();
+}
+
+ScriptManager* ScriptManager::of(HSQUIRRELVM vm) { return vm != nullptr ? managerOf(vm) : nullptr; }
+
+void ScriptManager::setMemoryCeiling(std::size_t bytes) {
+    m_memoryCeiling = bytes;
+    if (m_vm != nullptr) sq_setmemoryceiling(m_vm, bytes);
+}
+
+std::size_t ScriptManager::getMemoryUsed() const {
+    return m_vm != nullptr ? static_cast<std::size_t>(sq_getmemoryused(m_vm)) : 0;
+}
+
+bool ScriptManager::takeOutOfMemory() { return m_vm != nullptr && sq_takeoutofmemory(m_vm); }
+
+bool ScriptManager::maySpawn(std::int32_t entitiesInWorld) {
+    if (entitiesInWorld < kMaxScriptedEntities) {
+        m_spawnRefusalTold = false;
+        return true;
+    }
+    if (!m_spawnRefusalTold) {
+        m_spawnRefusalTold = true;
+        report("the world holds " + std::to_string(entitiesInWorld) + " entities, the most scripts may fill it with (" +
+               std::to_string(kMaxScriptedEntities) + "); scripts' spawns are refused until it holds fewer");
+    }
+    return false;
 }
 
 void ScriptManager::closeVM() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -64,9 +65,36 @@ public:
     // What the budget is measured with; a steady clock by default.
     void setClock(Clock clock);
 
+    // The most the scripts may hold (strings, arrays, tables, instances,
+    // userdata): past it an allocation in a run is refused with a script
+    // error, which the caller sees as any other. The game's scripts hold
+    // under a quarter of a MiB of it in a battle: the default leaves room for
+    // data hundreds of times larger, and none for a script filling memory
+    // without end. Zero sets no ceiling.
+    static constexpr std::size_t kDefaultMemoryCeiling = std::size_t(64) << 20;
+    void setMemoryCeiling(std::size_t bytes);
+    std::size_t getMemoryCeiling() const { return m_memoryCeiling; }
+    // What the scripts hold at the moment.
+    std::size_t getMemoryUsed() const;
+    // True, once, after a run was stopped because the process itself ran
+    // out of memory (std::bad_alloc inside the machine or a host function
+    // it called); the run saw the script error "out of memory".
+    bool takeOutOfMemory();
+
+    // Asked before a script adds an entity to a world holding that many:
+    // false at kMaxScriptedEntities or more, told in one line the first
+    // time (and again only after the world has come back under it).
+    bool maySpawn(std::int32_t entitiesInWorld);
+
     // Where the machine's error reports go, a line at a time; standard
     // error by default.
     void setLogSink(LogSink sink) { m_log = std::move(sink); }
+    // Writes a line of the host's about scripts where the error reports go.
+    void log(const std::string& line) { report(line); }
+
+    // The manager that opened the machine (or one of its threads); null for
+    // a machine opened otherwise.
+    static ScriptManager* of(HSQUIRRELVM vm);
 
     HSQUIRRELVM getVM() const { return m_vm; }
 
@@ -95,6 +123,8 @@ private:
     // budget.
     std::int64_t m_runStart = 0;
     bool m_runExpired = false;
+    std::size_t m_memoryCeiling = kDefaultMemoryCeiling;
+    bool m_spawnRefusalTold = false;
 };
 
 }  // namespace grelt

@@ -15,6 +15,10 @@ class World;
 // file of tens of thousands of ships (which fits under the description size
 // cap) cannot take gigabytes and minutes of frames.
 inline constexpr int kMaxWorldEntities = 2000;
+// The most entities a world may hold for a script to add one more: room for
+// a full world file and as many again, and little enough that a script
+// spawning ships every frame cannot grow the game without end.
+inline constexpr int kMaxScriptedEntities = 2 * kMaxWorldEntities;
 
 // Applies a loaded ".world" resource to the world: its "children" as
 // top-level entities, then "fog", "ambient_light", "camera" and the first two

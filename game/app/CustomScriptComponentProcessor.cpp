@@ -84,12 +84,13 @@ void CustomScriptComponentProcessor::update(float frameTime) {
             return;
         }
         StackTop restore(m_vm);
-        // The stack holds its own references, so a script that destroys its
-        // entity inside onUpdate does not free the running function.
-        sq_pushobject(m_vm, data.updateFunction.GetObject());
-        sq_pushobject(m_vm, data.instance.GetObject());
-        sq_pushfloat(m_vm, dt);
-        sq_call(m_vm, 2, SQFalse, SQTrue);
+        // The function holds its own references, so a script that destroys
+        // its entity inside onUpdate does not free the running function.
+        const Sqrat::Function update(data.instance, data.updateFunction);
+        // The record may move while the script runs; the class's callback
+        // stays where it is.
+        auto [callback, added] = m_updates.try_emplace(data.className, "onUpdate of " + data.className);
+        callback->second.call(update, dt);
     });
 }
 

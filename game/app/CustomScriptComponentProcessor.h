@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
+#include "engine/script/ScriptCallback.h"
 #include "engine/world/ComponentDataStore.h"
 #include "engine/world/EntityComponentLoader.h"
 #include "engine/world/EntityComponentProcessor.h"
@@ -18,7 +20,9 @@ namespace zorva {
 // are values of the script root table.
 //
 // Script errors (in the constructor or in onUpdate) go to the machine's
-// error handler and stop nothing else. A script may spawn and destroy
+// error handler and stop nothing else. A class's onUpdate that fails (an
+// error, or a run past the time budget) is told once and not called again,
+// for any of its entities. A script may spawn and destroy
 // entities with this component from its onUpdate: a record removed during an
 // update is not called again, and one added is first called in the next
 // update.
@@ -58,6 +62,8 @@ private:
     HSQUIRRELVM m_vm;
     grelt::ComponentDataStore<Data> m_store;
     RecordWalk m_walk;
+    // Each class's onUpdate, by class name.
+    std::unordered_map<std::string, grelt::ScriptCallback> m_updates;
 };
 
 // The component "script": {"classname": "<class in the root table>"}. In a

@@ -29,6 +29,7 @@
 #include "game/ui/common/GooglePlaySignInButton.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/state/ZorvaFileSystem.h"
+#include "engine/script/ScriptCallback.h"
 #include "engine/script/ScriptManager.h"
 #include "engine/world/World.h"
 #include "game/app/GameSounds.h"
@@ -86,10 +87,11 @@ constexpr const char* kBootScript = "data/script/Boot.nut";
 constexpr const char* kSkin = "data/gui/skins/default/skin.tb.txt";
 constexpr int kFontSizeDp = 24;
 // Start-up runs the boot script and the database's script calls; afterwards
-// each call (every frame's updates, a level's mission calls) gets a generous
-// multiple of a frame.
+// each call (every frame's updates, a level's mission calls, a level's
+// making) gets a generous multiple of a frame: a call that loops costs one
+// slow frame, and its callback is not called again.
 constexpr std::chrono::seconds kStartUpScriptBudget{5};
-constexpr std::chrono::seconds kScriptCallBudget{1};
+constexpr std::chrono::milliseconds kScriptCallBudget{250};
 constexpr float kFadeInSeconds = 1.5f;
 
 struct FontFace {
@@ -108,17 +110,15 @@ void announceSaveKeptAside(const std::string& path) {
     InformationPopup::createInfo(formatText(translate(tb::TBID("SAVE_KEPT_ASIDE")), {path}).c_str());
 }
 
-void callScript(const char* name, auto&&... args) {
+// The boot script's function of that name, looked up at each call: a
+// script may define or replace it at any time.
+void callScript(grelt::ScriptCallback& callback, auto&&... args) {
     HSQUIRRELVM vm = grelt::svc().scriptManager().getVM();
     if (vm == nullptr) {
         return;
     }
-    Sqrat::Function function(Sqrat::RootTable(vm), name);
-    if (!function.IsNull()) {
-        // A failing call is the script's business: its errors go to the
-        // machine's own handlers and the frame goes on.
-        function.Execute(std::forward<decltype(args)>(args)...);
-    }
+    callback.call(Sqrat::Function(Sqrat::RootTable(vm), callback.name().c_str()),
+                  std::forward<decltype(args)>(args)...);
 }
 
 } // namespace
@@ -415,6 +415,10 @@ void GameController::shutdown() {
     m_cloudSave.reset();
     m_purchases.reset();
     installServices();
+    // The machine closes with the engine.
+    m_globalUpdate.reset();
+    m_onStringEvent.reset();
+    m_cleanup.reset();
 }
 
 void GameController::saveGame() {
@@ -587,7 +591,7 @@ void GameController::cleanupScene(bool createNewWorld) {
     m_loading.reset();
     m_stringEvents.unsubscribe();
     if (m_scene != nullptr) {
-        engine.scriptManager().doString("Cleanup()");
+        callScript(m_cleanup);
         const grelt::Id id = m_scene->getId();
         if (m_sceneActive) {
             m_scene->onDestroy();
@@ -756,10 +760,25 @@ void GameController::runExtraScript() {
     }
 }
 
-void GameController::onStringEvent(const std::string& text) { callScript("OnStringEvent", text); }
+void GameController::onStringEvent(const std::string& text) { callScript(m_onStringEvent, text); }
+
+void GameController::checkScriptMemory() {
+    if (!grelt::svc().scriptManager().takeOutOfMemory()) {
+        return;
+    }
+    // The scripts' state is whatever the failed run left of it; the
+    // player's saved game is not touched, and a level in play ends.
+    const bool inLevel = m_scene != nullptr && m_scene->getId() == LEVEL && !m_scenesSwitching;
+    log(std::string("the scripts ran out of memory") +
+        (inLevel ? "; the level ends without saving, back to the main menu" : "; the script that did was stopped"));
+    if (inLevel) {
+        gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(false));
+    }
+}
 
 void GameController::SystemUpdater::onUpdate() {
     GameController& game = m_owner;
+    game.checkScriptMemory();
     if (game.m_sounds != nullptr) {
         game.m_sounds->update(grelt::svc().world());
     }
@@ -789,7 +808,7 @@ void GameController::SystemUpdater::onUpdate() {
 }
 
 void GameController::GameUpdater::onUpdate() {
-    callScript("GlobalUpdate", grelt::svc().timer().getFrameDelta(grelt::Timer::Channel::Game));
+    callScript(m_owner.m_globalUpdate, grelt::svc().timer().getFrameDelta(grelt::Timer::Channel::Game));
 }
 
 } // namespace zorva

@@ -13,6 +13,7 @@
 #include "engine/core/Id.h"
 #include "engine/core/InputManager.h"
 #include "engine/core/NonCopyable.h"
+#include "engine/script/ScriptCallback.h"
 #include "game/app/EventBus.h"
 #include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
@@ -239,6 +240,8 @@ private:
         GameController& m_owner;
     };
 
+    // A run stopped because the process ran out of memory ends the level.
+    void checkScriptMemory();
     void loadCommonPackage();
     void unloadCommonPackage();
     void initScripts();
@@ -286,6 +289,9 @@ private:
     LoadingRotation m_loadingRotation;
     std::unique_ptr<utils::ScreenFade> m_fade;
     EventBus::Subscription m_stringEvents;
+    grelt::ScriptCallback m_globalUpdate{"GlobalUpdate"};
+    grelt::ScriptCallback m_onStringEvent{"OnStringEvent"};
+    grelt::ScriptCallback m_cleanup{"Cleanup"};
     // The language table's texts on how to play, in the scheme's words.
     ControlSchemeTexts m_schemeTexts;
     SystemUpdater m_systemUpdater{*this};

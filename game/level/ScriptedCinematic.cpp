@@ -42,7 +42,7 @@ ScriptedCinematic::~ScriptedCinematic() {
 }
 
 void ScriptedCinematic::update(float dt) {
-    if (!m_onUpdate.IsNull()) m_onUpdate.Execute(dt);
+    m_update.call(m_onUpdate, dt);
 }
 
 bool ScriptedCinematic::isCompleted() const {

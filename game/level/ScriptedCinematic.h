@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/script/ScriptCallback.h"
 #include "sqrat/Function.h"
 #include "sqrat/Object.h"
 #include "game/level/MissionCinematic.h"
@@ -31,6 +32,7 @@ private:
     grelt::World& m_world;
     Sqrat::Object m_table;
     Sqrat::Function m_onUpdate;
+    grelt::ScriptCallback m_update{"onUpdate of a scripted cinematic"};
     Sqrat::Function m_isCompleted;
     LevelScene* m_scene;
 };

@@ -283,10 +283,12 @@ void HangarScene::callScript(const char* function, const grelt::Entity* argument
         m_reportedScript = true;
         return;
     }
+    grelt::ScriptCallback& callback =
+        m_scriptCalls.try_emplace(function, std::string(function) + " of the hangar script").first->second;
     if (argument != nullptr) {
-        call.Execute(*argument);
+        callback.call(call, *argument);
     } else {
-        call.Execute();
+        callback.call(call);
     }
 }
 

@@ -3,11 +3,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/ITimeListener.h"
 #include "engine/core/Id.h"
 #include "engine/core/Entity.h"
+#include "engine/script/ScriptCallback.h"
 #include "game/app/EventBus.h"
 #include "game/app/Events.h"
 #include "game/app/GameFlow.h"
@@ -144,6 +146,8 @@ private:
     std::vector<std::vector<std::string>> m_loads;
     std::unique_ptr<HangarUi> m_ui;
     Sqrat::Object m_script;
+    // The hangar script's functions the hangar calls, by name.
+    std::unordered_map<std::string, grelt::ScriptCallback> m_scriptCalls;
     grelt::Entity m_shipEntity;
     std::shared_ptr<grelt::Camera> m_savedCamera;
     std::shared_ptr<ArcballCamera> m_arcballCamera;

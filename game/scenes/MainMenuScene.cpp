@@ -309,8 +309,8 @@ void MainMenuScene::onUpdate() {
             m_lensFlare->update(*toSun);
         }
     }
-    if (m_initialised && !m_scriptOnUpdate.IsNull()) {
-        m_scriptOnUpdate.Execute(dt);
+    if (m_initialised) {
+        m_scriptUpdate.call(m_scriptOnUpdate, dt);
     }
     if (m_leaveFade != nullptr) {
         m_leaveFade->update(dt);

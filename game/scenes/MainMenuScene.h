@@ -9,6 +9,7 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/ITimeListener.h"
+#include "engine/script/ScriptCallback.h"
 #include "game/scenes/GameScene.h"
 #include "game/scenes/SceneRegistry.h"
 #include "sqrat/Function.h"
@@ -125,6 +126,7 @@ private:
     std::unique_ptr<SunFlare> m_sunFlare;
     std::unique_ptr<LensFlare> m_lensFlare;
     Sqrat::Function m_scriptOnUpdate;
+    grelt::ScriptCallback m_scriptUpdate{"onUpdate of the menu's triggers"};
     std::unique_ptr<utils::ScreenFade> m_leaveFade;
     tb::TBWidgetSafePointer m_splash;
     tb::TBWidgetSafePointer m_menu;

@@ -138,11 +138,13 @@ void registerLevelHandles(Sqrat::Table& zorva) {
 }
 
 // A factory's call on the world the scripts act on at the moment of the
-// call: nothing made (the null entity) while there is none.
+// call: nothing made (the null entity) while there is none, or while it
+// holds as many entities as scripts may fill it with.
 template <class... Params, class... Args>
 grelt::Entity makeNow(const WorldSource& source, grelt::Entity (*make)(grelt::World&, Params...), Args&&... args) {
     grelt::World* world = worldNow(source);
-    return world != nullptr ? make(*world, std::forward<Args>(args)...) : grelt::Entity();
+    if (world == nullptr || !grelt::scriptMaySpawn(Sqrat::DefaultVM::Get(), *world)) return grelt::Entity();
+    return make(*world, std::forward<Args>(args)...);
 }
 
 void registerFactory(Sqrat::Table& zorva, const WorldSource& source) {

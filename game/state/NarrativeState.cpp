@@ -8,26 +8,6 @@
 
 namespace zorva {
 
-namespace {
-
-// Calls the slot of `owner` as a function with `owner` as this; false when
-// the slot is not callable or the call raised an error.
-bool callSlot(const ScriptValue& owner, const char* slot, ScriptValue& result) {
-    ScriptValue fn;
-    if (!owner.find(slot, fn)) return false;
-    if (fn.type() != OT_CLOSURE && fn.type() != OT_NATIVECLOSURE) return false;
-    HSQUIRRELVM vm = owner.vm();
-    const SQInteger top = sq_gettop(vm);
-    fn.object().PushOnStack(vm);
-    owner.object().PushOnStack(vm);
-    const bool ok = SQ_SUCCEEDED(sq_call(vm, 1, SQTrue, SQTrue));
-    if (ok) result = ScriptValue(Sqrat::Object::FromStack(vm, -1));
-    sq_settop(vm, top);
-    return ok;
-}
-
-} // namespace
-
 NarrativeState::NarrativeState() {
     m_missionSubscription = subscribe(this, &NarrativeState::onMissionComplete);
 }
@@ -41,9 +21,15 @@ void NarrativeState::onMissionComplete(const events::MissionComplete& event) {
     if (!table.hasSlots() || !table.find("narrative", narrative) || !narrative.hasSlots()) return;
     ScriptValue named;
     if (narrative.find("hangar_on_complete", named)) m_hangarNarrative = named.toId();
-    ScriptValue evaluated;
-    if (callSlot(narrative, "hangar_on_complete_evaluate", evaluated) && evaluated.type() == OT_STRING) {
-        m_hangarNarrative = evaluated.toId();
+    ScriptValue evaluate;
+    if (!narrative.find("hangar_on_complete_evaluate", evaluate) ||
+        (evaluate.type() != OT_CLOSURE && evaluate.type() != OT_NATIVECLOSURE)) {
+        return;
+    }
+    const auto evaluated =
+        m_evaluate.evaluate<Sqrat::Object>(Sqrat::Function(narrative.object(), evaluate.object()));
+    if (evaluated != nullptr && evaluated->GetType() == OT_STRING) {
+        m_hangarNarrative = ScriptValue(*evaluated).toId();
     }
 }
 

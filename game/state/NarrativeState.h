@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Id.h"
+#include "engine/script/ScriptCallback.h"
 #include "game/app/EventBus.h"
 #include "game/database/ISerializable.h"
 
@@ -33,6 +34,9 @@ public:
 
 private:
     EventBus::Subscription m_missionSubscription;
+    // A mission's "hangar_on_complete_evaluate"; one that failed is not
+    // asked again.
+    grelt::ScriptCallback m_evaluate{"hangar_on_complete_evaluate"};
 };
 
 } // namespace zorva

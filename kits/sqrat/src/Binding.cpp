@@ -24,6 +24,10 @@ SQInteger nativeEntry(HSQUIRRELVM vm) {
         return callable->Call(vm, argc);
     } catch (const ArgError& e) {
         return sq_throwerror(vm, DescribeArgError(e).c_str());
+    } catch (const std::bad_alloc&) {
+        // The machine catches it where it called us, and tells the scripts'
+        // memory ceiling from the process running out.
+        throw;
     } catch (const std::exception& e) {
         return sq_throwerror(vm, e.what());
     } catch (...) {

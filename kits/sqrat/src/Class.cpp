@@ -1,5 +1,7 @@
 #include "sqrat/Class.h"
 
+#include <new>
+
 namespace Sqrat::detail {
 
 namespace {
@@ -36,6 +38,8 @@ SQInteger PropertyGetEntry(HSQUIRRELVM vm) {
         return getter->Call(vm, 0);
     } catch (const ArgError& e) {
         return sq_throwerror(vm, (std::string("property '") + keyText(vm) + "': " + e.what()).c_str());
+    } catch (const std::bad_alloc&) {
+        throw;  // for the machine, as in nativeEntry
     } catch (const std::exception& e) {
         return sq_throwerror(vm, e.what());
     }
@@ -51,6 +55,8 @@ SQInteger PropertySetEntry(HSQUIRRELVM vm) {
         return 0;
     } catch (const ArgError& e) {
         return sq_throwerror(vm, (std::string("property '") + keyText(vm) + "': " + e.what()).c_str());
+    } catch (const std::bad_alloc&) {
+        throw;  // for the machine, as in nativeEntry
     } catch (const std::exception& e) {
         return sq_throwerror(vm, e.what());
     }
@@ -87,6 +93,8 @@ SQInteger ClonedEntry(HSQUIRRELVM vm) {
     try {
         void* copy = actual->copy(original->ptr);
         Attach(vm, 1, new InstanceHolder{copy, actual, true, nullptr});
+    } catch (const std::bad_alloc&) {
+        throw;  // for the machine, as in nativeEntry
     } catch (const std::exception& e) {
         return sq_throwerror(vm, e.what());
     }

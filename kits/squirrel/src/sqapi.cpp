@@ -1,6 +1,7 @@
 // The public C API.
 #include "sqcompiler.h"
 #include "sqvm.h"
+#include "sqmemory.h"
 #include "sqserialize.h"
 
 #include <algorithm>
@@ -42,6 +43,14 @@ SQObjectPtr &SafeGet(HSQUIRRELVM v, SQInteger idx) {
 void sq_setallocationhook(HSQUIRRELVM v, SQALLOCHOOK hook) { v->_ss->_allochook = hook; }
 SQBool sq_allocationallowed(HSQUIRRELVM v, SQUnsignedInteger size) { return v->AllocationAllowed(size) ? SQTrue : SQFalse; }
 
+void sq_setmemoryceiling(HSQUIRRELVM v, SQUnsignedInteger bytes) { v->_ss->_memceiling = bytes; }
+SQUnsignedInteger sq_getmemoryceiling(HSQUIRRELVM v) { return v->_ss->_memceiling; }
+SQUnsignedInteger sq_getmemoryused(HSQUIRRELVM v) { return v->_ss->_memused; }
+SQBool sq_takeoutofmemory(HSQUIRRELVM v) {
+    const bool marked = v->_ss->_outofmemory;
+    v->_ss->_outofmemory = false;
+    return marked ? SQTrue : SQFalse;
+}
 void *sq_malloc(SQUnsignedInteger size) { return malloc((size_t)size); }
 void *sq_realloc(void *p, SQUnsignedInteger, SQUnsignedInteger newsize) { return realloc(p, (size_t)newsize); }
 void sq_free(void *p, SQUnsignedInteger) { free(p); }
@@ -1026,6 +1035,7 @@ void sq_resetobject(HSQOBJECT *po) {
 }
 
 SQRESULT sq_throwerror(HSQUIRRELVM v, const SQChar *err) {
+    SQCeilingSuspended reporting(v->_ss);
     v->_lasterror = SQStr(v->_ss, err);
     v->_errorhandled = false;
     v->_errorgen++;
@@ -1322,7 +1332,7 @@ SQRESULT sq_resurrectunreachable(HSQUIRRELVM v) {
     }
     SQArray *a = SQArray::Create(v->_ss, 0);
     SQObjectPtr ao(a);
-    a->_values = res;
+    a->_values.assign(res.begin(), res.end());
     v->Push(ao);
     return SQ_OK;
 }

@@ -594,9 +594,9 @@ SQInteger array_sort(HSQUIRRELVM v) {
             return 0;
         }
     }
-    std::vector<SQObjectPtr> vals = a->_values;
+    std::vector<SQObjectPtr> vals(a->_values.begin(), a->_values.end());
     if (!MergeSort(c, vals)) return SQ_ERROR;
-    a->_values.swap(vals);
+    a->_values.assign(std::make_move_iterator(vals.begin()), std::make_move_iterator(vals.end()));
     return 0;
 }
 
@@ -721,7 +721,7 @@ SQInteger _closure_acall(HSQUIRRELVM v, SQBool raiseerror) {
     SQInteger nparams = aparams->Size();
     if (nparams < 1) return sq_throwerror(v, "the argument array must contain 'this'");
     v->Push(Arg(v, 1));
-    std::vector<SQObjectPtr> copy = aparams->_values;
+    std::vector<SQObjectPtr> copy(aparams->_values.begin(), aparams->_values.end());
     for (auto &p : copy) v->Push(p);
     return SQ_SUCCEEDED(sq_call(v, nparams, SQTrue, raiseerror)) ? 1 : SQ_ERROR;
 }

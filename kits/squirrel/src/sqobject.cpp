@@ -133,8 +133,12 @@ SQString *SQStringTable::Add(const SQChar *news, SQInteger len) {
         p = newhash & _mask;
         while (_slots[p].str) p = (p + 1) & _mask;
     }
+    _ss->Charge(sizeof(SQString) + (SQUnsignedInteger)len);
     void *mem = malloc(sizeof(SQString) + (size_t)len);
-    if (!mem) throw std::bad_alloc();
+    if (!mem) {
+        _ss->Refund(sizeof(SQString) + (SQUnsignedInteger)len);
+        throw std::bad_alloc();
+    }
     SQString *t = new (mem) SQString();
     t->_sharedstate = _ss;
     memcpy(t->_val, news, (size_t)len);
@@ -166,6 +170,7 @@ void SQStringTable::Remove(SQString *bs) {
     _slots[hole].str = nullptr;
     _slots[hole].hash = 0;
     _count--;
+    _ss->Refund(sizeof(SQString) + (SQUnsignedInteger)bs->_len);
     bs->~SQString();
     free(bs);
 }
@@ -217,6 +222,7 @@ SQTable *SQTable::Create(SQSharedState *ss, SQInteger ninitialsize) {
 }
 
 SQTable::~SQTable() {
+    if (_sharedstate) _sharedstate->Refund(_charged);
     SetDelegate(nullptr);
     for (uint32_t i = 0; i < _nodecount; i++) _nodes[i].~Node();
     free(_nodes);
@@ -254,12 +260,22 @@ void SQTable::Rehash(uint32_t mincount) {
     uint32_t isize = 8;
     while (isize < cap * 2) isize <<= 1;
     // allocate first so that a failure leaves the table as it was
+    const SQUnsignedInteger charged = sizeof(int32_t) * isize + sizeof(Node) * cap;
+    const SQUnsignedInteger grown = charged > _charged ? charged - _charged : 0;
+    if (_sharedstate) _sharedstate->Charge(grown);
+    const auto undoCharge = [&] {
+        if (_sharedstate) _sharedstate->Refund(grown);
+    };
     int32_t *index = (int32_t *)malloc(sizeof(int32_t) * isize);
-    if (!index) throw std::bad_alloc();
+    if (!index) {
+        undoCharge();
+        throw std::bad_alloc();
+    }
     uint32_t alloc = std::max(cap, _nodecount);
     Node *nn = (Node *)realloc((void *)_nodes, sizeof(Node) * alloc);
     if (!nn) {
         free(index);
+        undoCharge();
         throw std::bad_alloc();
     }
     _nodes = nn;
@@ -270,6 +286,8 @@ void SQTable::Rehash(uint32_t mincount) {
         j++;
     }
     _nodecount = j;
+    if (_sharedstate && charged < _charged) _sharedstate->Refund(_charged - charged);
+    _charged = charged;
     if (cap < alloc) {
         if (Node *shrunk = (Node *)realloc((void *)_nodes, sizeof(Node) * cap)) _nodes = shrunk;
     }
@@ -373,7 +391,7 @@ void SQTable::Clear() {
 
 // ---------------------------------------------------------------- array
 SQArray *SQArray::Create(SQSharedState *ss, SQInteger n) {
-    SQArray *a = new SQArray();
+    SQArray *a = new SQArray(ss);
     a->Link(ss);
     if (n > 0) a->_values.resize((size_t)n);
     return a;
@@ -634,8 +652,12 @@ SQInstance *SQInstance::Create(SQSharedState *ss, SQClass *theclass) {
     size_t base = (sizeof(SQInstance) + 15) & ~size_t(15);
     size_t valsize = (nvalues * sizeof(SQObjectPtr) + 15) & ~size_t(15);
     size_t size = base + valsize + (size_t)theclass->_udsize;
+    ss->Charge((SQUnsignedInteger)size);
     void *mem = malloc(size);
-    if (!mem) throw std::bad_alloc();
+    if (!mem) {
+        ss->Refund((SQUnsignedInteger)size);
+        throw std::bad_alloc();
+    }
     SQInstance *inst = new (mem) SQInstance();
     inst->Link(ss);
     inst->_class = theclass;
@@ -674,6 +696,7 @@ void SQInstance::Destroy() {
     _nvalues = 0;
     SQClass *c = _class;
     _class = nullptr;
+    if (_sharedstate) _sharedstate->Refund((SQUnsignedInteger)_memsize);
     this->~SQInstance();
     free(this);
     if (c && --c->_uiRef == 0) c->Release();
@@ -704,8 +727,12 @@ bool SQInstance::InstanceOf(SQClass *trg) {
 
 // ---------------------------------------------------------------- userdata
 SQUserData *SQUserData::Create(SQSharedState *ss, SQInteger size) {
+    ss->Charge((SQUnsignedInteger)(AlignedSize() + (size_t)size));
     void *mem = malloc(AlignedSize() + (size_t)size);
-    if (!mem) throw std::bad_alloc();
+    if (!mem) {
+        ss->Refund((SQUnsignedInteger)(AlignedSize() + (size_t)size));
+        throw std::bad_alloc();
+    }
     SQUserData *ud = new (mem) SQUserData();
     ud->Link(ss);
     ud->_size = size;
@@ -725,6 +752,7 @@ void SQUserData::Destroy() {
     _uiRef--;
     if (_uiRef != 0) return;
     SetDelegate(nullptr);
+    if (_sharedstate) _sharedstate->Refund((SQUnsignedInteger)(AlignedSize() + (size_t)_size));
     this->~SQUserData();
     free(this);
 }

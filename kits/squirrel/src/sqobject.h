@@ -11,6 +11,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <memory>
 #include <vector>
 
 #if defined(__GNUC__)
@@ -225,6 +226,7 @@ struct SQTable : SQDelegable {
     int32_t *_index = nullptr; // open addressing: -1 empty, -2 deleted, else node position
     uint32_t _indexmask = 0;
     uint32_t _count = 0;       // live slots
+    SQUnsignedInteger _charged = 0;  // bytes of nodes and index counted as the scripts'
 
     static SQTable *Create(SQSharedState *ss, SQInteger ninitialsize);
     ~SQTable() override;
@@ -273,8 +275,36 @@ struct SQTable : SQDelegable {
 };
 
 // ---------------------------------------------------------------- array
+// Raised by an allocation for a script that would take the machine past its
+// memory ceiling; the machine turns it into a script error.
+struct SQMemoryCeilingReached : std::bad_alloc {
+    const char *what() const noexcept override { return "script memory ceiling reached"; }
+};
+
+// The allocator of what scripts fill: what it holds counts toward the
+// machine's memory in use (see SQSharedState::Charge).
+template <class T>
+struct SQCountedAllocator {
+    using value_type = T;
+    using propagate_on_container_copy_assignment = std::true_type;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    SQSharedState *_ss = nullptr;
+    SQCountedAllocator() = default;
+    explicit SQCountedAllocator(SQSharedState *ss) : _ss(ss) {}
+    template <class U>
+    SQCountedAllocator(const SQCountedAllocator<U> &o) : _ss(o._ss) {}
+    T *allocate(size_t n);
+    void deallocate(T *p, size_t n);
+    friend bool operator==(const SQCountedAllocator &a, const SQCountedAllocator &b) { return a._ss == b._ss; }
+    friend bool operator!=(const SQCountedAllocator &a, const SQCountedAllocator &b) { return a._ss != b._ss; }
+};
+
+typedef std::vector<SQObjectPtr, SQCountedAllocator<SQObjectPtr>> SQArrayValues;
+
 struct SQArray : SQCollectable {
-    std::vector<SQObjectPtr> _values;
+    SQArrayValues _values;
+    explicit SQArray(SQSharedState *ss) : _values(SQCountedAllocator<SQObjectPtr>(ss)) {}
     static SQArray *Create(SQSharedState *ss, SQInteger n);
     SQObjectType GetType() override { return OT_ARRAY; }
     void Traverse(SQVisitFn fn, void *ud) override {
@@ -560,6 +590,29 @@ struct SQSharedState {
     struct RefNode { SQObjectPtr obj; SQUnsignedInteger refs; };
     std::unordered_map<SQRefCounted *, RefNode> _refnodes;
     bool _collecting = false;
+    // What scripts hold (strings, arrays, tables, instances, userdata) and
+    // the most they may (0: no ceiling). Only allocations made while a run
+    // is under way (_running) are refused; the host's own never are.
+    SQUnsignedInteger _memused = 0;
+    SQUnsignedInteger _memceiling = 0;
+    SQInteger _running = 0;
+    // While errors are raised and handled, nothing is refused: the report of
+    // a run stopped at the ceiling must get through.
+    SQInteger _ceilingsuspended = 0;
+    // Set when a run was stopped because the process ran out of memory.
+    bool _outofmemory = false;
+
+    // Counts bytes about to be allocated; throws SQMemoryCeilingReached,
+    // counting nothing, when they would take a run past the ceiling.
+    void Charge(SQUnsignedInteger bytes) {
+        if (_memceiling && _running > 0 && _ceilingsuspended == 0 && !WithinCeiling(bytes))
+            throw SQMemoryCeilingReached();
+        _memused += bytes;
+    }
+    void Refund(SQUnsignedInteger bytes) { _memused -= bytes < _memused ? bytes : _memused; }
+    bool WithinCeiling(SQUnsignedInteger bytes) const {
+        return !_memceiling || (_memused <= _memceiling && bytes <= _memceiling - _memused);
+    }
 
     SQString *Str(const SQChar *s, SQInteger len = -1) { return SQString::Create(this, s, len); }
     SQChar *GetScratchPad(SQInteger size);
@@ -569,6 +622,42 @@ struct SQSharedState {
     bool ReleaseRef(const SQObject &o);
     SQUnsignedInteger GetRefCount(const SQObject &o);
 };
+
+// Marks a run of script code in progress for the shared state's ceiling.
+struct SQRunning {
+    SQSharedState *_ss;
+    explicit SQRunning(SQSharedState *ss) : _ss(ss) { _ss->_running++; }
+    ~SQRunning() { _ss->_running--; }
+    SQRunning(const SQRunning &) = delete;
+    SQRunning &operator=(const SQRunning &) = delete;
+};
+
+// Lifts the ceiling for the host's own work inside a run: raising and
+// reporting an error.
+struct SQCeilingSuspended {
+    SQSharedState *_ss;
+    explicit SQCeilingSuspended(SQSharedState *ss) : _ss(ss) { _ss->_ceilingsuspended++; }
+    ~SQCeilingSuspended() { _ss->_ceilingsuspended--; }
+    SQCeilingSuspended(const SQCeilingSuspended &) = delete;
+    SQCeilingSuspended &operator=(const SQCeilingSuspended &) = delete;
+};
+
+template <class T>
+T *SQCountedAllocator<T>::allocate(size_t n) {
+    if (_ss) _ss->Charge((SQUnsignedInteger)(n * sizeof(T)));
+    try {
+        return std::allocator<T>().allocate(n);
+    } catch (...) {
+        if (_ss) _ss->Refund((SQUnsignedInteger)(n * sizeof(T)));
+        throw;
+    }
+}
+
+template <class T>
+void SQCountedAllocator<T>::deallocate(T *p, size_t n) {
+    std::allocator<T>().deallocate(p, n);
+    if (_ss) _ss->Refund((SQUnsignedInteger)(n * sizeof(T)));
+}
 
 const SQChar *GetTypeName(const SQObject &o);
 const SQChar *IdType2Name(SQObjectType type);

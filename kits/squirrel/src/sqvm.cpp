@@ -168,6 +168,7 @@ SQInteger SQVM::GetVMState() const {
 
 // ---------------------------------------------------------------- errors
 void SQVM::Raise_Error(const SQChar *s, ...) {
+    SQCeilingSuspended reporting(_ss);
     char buf[512];
     va_list vl;
     va_start(vl, s);
@@ -185,6 +186,7 @@ void SQVM::Raise_Error(const SQObjectPtr &desc) {
 }
 
 SQString *SQVM::PrintObjVal(const SQObjectPtr &o) {
+    SQCeilingSuspended reporting(_ss);
     char buf[64];
     switch (sq_type(o)) {
     case OT_STRING: return _string(o);
@@ -222,6 +224,20 @@ static void TypeMaskToString(SQInteger typemask, std::string &out) {
     }
 }
 
+void SQVM::RaiseAllocationFailure(const std::bad_alloc &e) {
+    if (dynamic_cast<const SQMemoryCeilingReached *>(&e)) {
+        Raise_MemoryCeiling();
+        return;
+    }
+    _ss->_outofmemory = true;
+    Raise_Error("out of memory");
+}
+
+void SQVM::Raise_MemoryCeiling() {
+    Raise_Error("out of memory: the scripts' memory ceiling of %lld MiB is reached",
+                (long long)(_ss->_memceiling >> 20));
+}
+
 void SQVM::Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger type) {
     std::string exp;
     TypeMaskToString(typemask, exp);
@@ -230,6 +246,7 @@ void SQVM::Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger 
 }
 
 void SQVM::CallErrorHandler(SQObjectPtr &error) {
+    SQCeilingSuspended reporting(_ss);
     _errorhandled = true;
     if (sq_type(_errorhandler) != OT_NULL) {
         // the handler runs even when the error was a stack overflow
@@ -1132,7 +1149,22 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger newb
     for (SQInteger i = 0; i < outers; i++) _stack[newbase + nargs + i] = nclosure->_outervalues[(size_t)i];
     if (sq_type(nclosure->_env) == OT_WEAKREF) _stack[newbase] = _weakref(nclosure->_env)->_obj;
     _nnativecalls++;
-    SQInteger ret = (nclosure->_function)(this);
+    SQInteger ret;
+    {
+        const SQInteger ncalls = _ncalls;
+        const SQInteger nnative = _nnativecalls;
+        SQRunning running(_ss);
+        try {
+            ret = (nclosure->_function)(this);
+        } catch (const std::bad_alloc &e) {
+            // Nothing may unwind through the machine: the native's frame
+            // (and any left above it) goes, and the script sees an error.
+            while (_ncalls > ncalls) LeaveFrame();
+            _nnativecalls = nnative;
+            RaiseAllocationFailure(e);
+            ret = SQ_ERROR;
+        }
+    }
     _nnativecalls--;
     if (ret == SQ_SUSPEND_FLAG) {
         suspend = true;
@@ -1224,6 +1256,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         SQInteger &n;
         ~Dec() { n--; }
     } dec{_nnativecalls};
+    SQRunning running(_ss);
     SQInteger entry_ncalls = _ncalls;
     SQObjectPtr clo = closure;
     const SQInstruction *ip = nullptr;
@@ -1320,6 +1353,7 @@ exec_frame:
     cl = _closure(ci->_closure);
     RELOAD();
 
+    try {
     for (;;) {
         pI = ip++;
         switch (I.op) {
@@ -2045,6 +2079,12 @@ exec_frame:
             Raise_Error("invalid instruction");
             THROW();
         }
+    }
+    } catch (const std::bad_alloc &e) {
+        // An allocation the ceiling refused, or one the system could not
+        // make, is the script's error, raised where it happened.
+        RaiseAllocationFailure(e);
+        goto exception_trap;
     }
 
 exception_trap:

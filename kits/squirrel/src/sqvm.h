@@ -149,11 +149,19 @@ struct SQVM : SQCollectable {
     void Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger type);
 
     // Asks the host's allocation hook, if any; raises "out of memory" on a refusal.
+    // Refused as well when the size would take the scripts past the
+    // machine's memory ceiling.
     bool AllocationAllowed(SQUnsignedInteger size) {
+        if (!_ss->WithinCeiling(size)) {
+            Raise_MemoryCeiling();
+            return false;
+        }
         if (!_ss->_allochook || _ss->_allochook(this, size)) return true;
         Raise_Error("out of memory");
         return false;
     }
+    void Raise_MemoryCeiling();
+    void RaiseAllocationFailure(const std::bad_alloc &e);
 
     bool IsFalse(const SQObject &o) const {
         return ((sq_type(o) & SQOBJECT_CANBEFALSE) &&

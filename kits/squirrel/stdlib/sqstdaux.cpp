@@ -68,6 +68,9 @@ std::string describeLocal(HSQUIRRELVM v, const char* name) {
 // Frames below this depth are listed but their locals are not, so a deep
 // recursion does not flood the output.
 constexpr SQInteger kLocalsDepth = 10;
+// A call stack deeper than twice this many frames is listed by its
+// innermost and outermost frames, with the count of those left out.
+constexpr SQInteger kFramesShownAtEachEnd = 8;
 
 SQInteger runtimeErrorHandler(HSQUIRRELVM v) {
     if (!sq_geterrorfunc(v)) return 0;
@@ -98,8 +101,19 @@ void sqstd_printcallstack(HSQUIRRELVM v) {
     // a host function), that frame is not part of the script's story.
     SQInteger first = 0;
     if (SQ_SUCCEEDED(sq_stackinfos(v, 0, &si)) && si.line < 0) first = 1;
-    SQInteger level = first;
-    while (SQ_SUCCEEDED(sq_stackinfos(v, level, &si))) {
+    SQInteger depth = first;
+    while (SQ_SUCCEEDED(sq_stackinfos(v, depth, &si))) ++depth;
+    const SQInteger frames = depth - first;
+    for (SQInteger level = first; level < depth; ++level) {
+        // A runaway recursion is told by where it started and where it
+        // ended; the thousands of frames between say nothing more.
+        if (frames > kFramesShownAtEachEnd * 2 && level == first + kFramesShownAtEachEnd) {
+            const SQInteger skipped = frames - kFramesShownAtEachEnd * 2;
+            out += "*... " + std::to_string(skipped) + " more frames ...\n";
+            level = depth - kFramesShownAtEachEnd - 1;
+            continue;
+        }
+        sq_stackinfos(v, level, &si);
         char buf[64];
         std::snprintf(buf, sizeof buf, " line [%" PRId64 "]\n", static_cast<std::int64_t>(si.line));
         out += "*FUNCTION [";
@@ -107,10 +121,9 @@ void sqstd_printcallstack(HSQUIRRELVM v) {
         out += "()] ";
         out += si.source ? si.source : "unknown";
         out += buf;
-        ++level;
     }
     out += "\nLOCALS\n";
-    for (level = first; level < first + kLocalsDepth; ++level) {
+    for (SQInteger level = first; level < first + kLocalsDepth; ++level) {
         for (SQUnsignedInteger seq = 0;; ++seq) {
             const SQChar* name = sq_getlocal(v, static_cast<SQUnsignedInteger>(level), seq);
             if (!name) break;

@@ -20,6 +20,7 @@
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
 #include "engine/world/WorldBuiltins.h"
+#include "engine/world/WorldFileLoader.h"
 
 namespace grelt {
 namespace {
@@ -152,6 +153,24 @@ TEST_F(ScriptApiTest, NoWorldGivesNull) {
     world_.reset();
     ASSERT_TRUE(scripts_.doString("noWorld <- grelt.world() == null && grelt.worldCamera() == null;"));
     EXPECT_TRUE(rootFlag("noWorld"));
+}
+
+// A script spawning without end fills the world up to the ceiling and no
+// further, told once; once the world has room again, spawns work again.
+TEST_F(ScriptApiTest, ScriptSpawnsStopAtTheEntityCeilingToldOnce) {
+    std::vector<std::string> logged;
+    scripts_.setLogSink([&logged](const std::string& line) { logged.push_back(line); });
+    ASSERT_TRUE(scripts_.doString("made <- []; for (local i = 0; i < 5000; i++) made.append(grelt.world().spawn());"));
+    EXPECT_EQ(world_->getEntitiesCount(), kMaxScriptedEntities);
+    ASSERT_TRUE(scripts_.doString("refused <- 0; foreach (e in made) if (!grelt.world().alive(e)) refused++;"));
+    EXPECT_EQ(Sqrat::RootTable(scripts_.getVM()).GetSlot("refused").Cast<SQInteger>(), 5000 - kMaxScriptedEntities);
+    const std::string told = "the world holds " + std::to_string(kMaxScriptedEntities) +
+                             " entities, the most scripts may fill it with (" + std::to_string(kMaxScriptedEntities) +
+                             "); scripts' spawns are refused until it holds fewer";
+    EXPECT_EQ(logged, std::vector<std::string>{told});
+    ASSERT_TRUE(scripts_.doString("grelt.world().destroy(made[0]); grelt.world().spawn(); grelt.world().spawn();"));
+    EXPECT_EQ(world_->getEntitiesCount(), kMaxScriptedEntities);
+    EXPECT_EQ(logged, (std::vector<std::string>{told, told}));
 }
 
 TEST_F(ScriptApiTest, WithoutScriptManagerExecuteFileIsFalse) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include "tests/game/app/ScriptWorldFixture.h"
 
 namespace zorva {
@@ -151,6 +156,45 @@ TEST_F(ScriptComponentTest, ScriptErrorsStopOnlyTheirOwnCall) {
     fixture.world->update();
     EXPECT_EQ(sq_gettop(fixture.vm()), top);
     EXPECT_FLOAT_EQ(fixture.position(mover).x, 0.25f);
+}
+
+// An onUpdate that fails is told once and not called again, for any entity
+// of its class; the world and the other classes go on.
+TEST_F(ScriptComponentTest, AFailingOnUpdateIsToldOnceAndNotCalledAgain) {
+    std::vector<std::string> lines;
+    fixture.scripts.setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    fixture.scripts.setTimeBudget(std::chrono::milliseconds(20));
+    struct Case {
+        const char* className;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"Thrower", "throw \"broken\";"},
+        {"Looper", "while (true) {}"},
+        {"Spawner", "for (;;) grelt.world().spawn();"},
+        {"Recurser", "onUpdate(dt);"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        lines.clear();
+        ASSERT_TRUE(fixture.run(std::string("calls <- 0; class ") + c.className +
+                                " { constructor(e) {} function onUpdate(dt) { ::calls++; " + c.body + " } }"));
+        const Entity first = fixture.spawn(entityOf(c.className));
+        fixture.spawn(entityOf(c.className));
+        const Entity mover = fixture.spawn(entityOf("Mover"));
+        fixture.world->update();
+        const SQInteger called = fixture.global("calls");
+        EXPECT_GE(called, 1);
+        fixture.world->update();
+        fixture.world->update();
+        EXPECT_EQ(fixture.global("calls"), called);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             std::string("\"onUpdate of ") + c.className + "\" failed; it is not called again"),
+                  1);
+        EXPECT_FLOAT_EQ(fixture.position(mover).x, 0.75f);
+        EXPECT_TRUE(processor().has(first));
+        fixture.world->destroy(mover);
+    }
 }
 
 TEST_F(ScriptComponentTest, RemovingTheComponentReleasesTheInstance) {

@@ -1,6 +1,7 @@
 #include "game/flow/GameController.h"
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -605,6 +606,51 @@ TEST_F(GameControllerTest, TheSceneEnteredAfterARenderContextLossHasAWorld) {
     frame();
     frame();
     EXPECT_EQ(Sqrat::RootTable(scripts.getVM()).GetSlot("g_updates").Cast<SQInteger>(), 2);
+}
+
+// The boot script's functions the game calls each frame or at each event
+// follow one rule: one that fails (an error, or a loop stopped at its time
+// budget) is told once and not called again, and the game plays on.
+TEST_F(GameControllerTest, AFailingBootScriptCallbackIsToldOnceAndNotCalledAgain) {
+    startGame();
+    settle();
+    grelt::ScriptManager& scripts = grelt::svc().scriptManager();
+    std::vector<std::string> lines;
+    scripts.setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    // Room for what the test's scripts fill, not for hundreds of megabytes.
+    scripts.setMemoryCeiling(scripts.getMemoryUsed() + (std::size_t(8) << 20));
+    struct Case {
+        const char* name;
+        const char* body;
+        std::function<void()> occasion;
+    };
+    const auto stringEvent = [this] { game->getEventBus()->publish(std::string("hello")); };
+    const auto sceneChange = [this] {
+        game->gotoScene(game->getScene()->getId() == GALAXY_MAP ? HANGAR : GALAXY_MAP, nullptr);
+        settle();
+    };
+    const Case cases[] = {
+        {"GlobalUpdate", "throw \"broken\";", [this] { frame(); }},
+        {"GlobalUpdate", "while (true) {}", [this] { frame(); }},
+        {"OnStringEvent", "throw \"broken\";", stringEvent},
+        {"OnStringEvent", "local s = \"x\"; for (;;) s += s;", stringEvent},
+        {"Cleanup", "throw \"broken\";", sceneChange},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.body);
+        lines.clear();
+        ASSERT_TRUE(scripts.doString(std::string("calls <- 0; function ") + c.name + "(...) { ::calls++; " + c.body +
+                                     " }"));
+        for (int i = 0; i < 3; ++i) c.occasion();
+        EXPECT_EQ(Sqrat::RootTable(scripts.getVM()).GetSlot("calls").Cast<SQInteger>(), 1);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             std::string("\"") + c.name + "\" failed; it is not called again"),
+                  1);
+        // The game plays on.
+        frame();
+        EXPECT_TRUE(game->isSceneActive());
+        ASSERT_TRUE(scripts.doString(std::string("function ") + c.name + "(...) {}"));
+    }
 }
 
 // Every scene end runs the boot script's Cleanup, whichever way the next

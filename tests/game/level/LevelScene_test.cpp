@@ -1,6 +1,10 @@
 #include "game/level/LevelScene.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
+#include <vector>
 
 #include <json/reader.h>
 
@@ -19,6 +23,7 @@
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
 #include "game/state/PlayerInventory.h"
+#include "game/state/SavedGame.h"
 #include "game/ui/level/LevelUi.h"
 #include "game/app/Events.h"
 #include "game/app/GameServices.h"
@@ -122,6 +127,36 @@ TEST_F(LevelSceneTest, PackagesComeInOrderAndTheHighQualityOnesOnlyAwayFromTheLo
     expected.push_back("data/entities/ships/endurance.entity");
     expected.push_back("data/worlds/missions/ss_flamy_mining.world");
     EXPECT_EQ(mining->getResourceList(), expected);
+}
+
+// A script run stopped because the process ran out of memory (here a host
+// function the script calls fails to allocate) ends the level: one line, back
+// to the main menu, and the saved game stays as it was.
+TEST_F(LevelSceneTest, RunningOutOfMemoryInAScriptEndsTheLevelWithTheSaveIntact) {
+    startLevelGame();
+    game->saveGame();
+    std::vector<std::uint8_t> saved;
+    ASSERT_EQ(grelt::platform::loadBytes(kSaveGameKey, saved).state, grelt::platform::RecordState::Stored);
+    ASSERT_FALSE(saved.empty());
+    LevelScene* scene = play("ss_flamy_battle_1");
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(scene->getFailure().empty()) << scene->getFailure();
+    HSQUIRRELVM vm = grelt::svc().scriptManager().getVM();
+    Sqrat::RootTable(vm).Func("allocateTooMuch", [] { throw std::bad_alloc(); });
+    ASSERT_TRUE(grelt::svc().scriptManager().doString("function GlobalUpdate(dt) { allocateTooMuch(); }"));
+    frames(2);
+    settle(400);
+    ASSERT_NE(game->getScene(), nullptr);
+    EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
+    EXPECT_EQ(std::count(said.begin(), said.end(),
+                         "the scripts ran out of memory; the level ends without saving, back to the main menu"),
+              1);
+    std::vector<std::uint8_t> after;
+    ASSERT_EQ(grelt::platform::loadBytes(kSaveGameKey, after).state, grelt::platform::RecordState::Stored);
+    EXPECT_EQ(after, saved);
+    // The game plays on.
+    frames(3);
+    EXPECT_TRUE(game->isSceneActive());
 }
 
 TEST_F(LevelSceneTest, TheLevelIsBuiltAroundThePlayerWithTheAiDriverAndTheFollowCamera) {

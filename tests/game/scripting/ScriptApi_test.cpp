@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "game/state/Tutorial.h"
 #include "sqrat.h"
 #include "engine/gui/GuiManager.h"
+#include "engine/world/WorldFileLoader.h"
 #include "tests/game/level/LevelFixture.h"
 
 namespace zorva::test {
@@ -68,6 +70,39 @@ TEST_F(ScriptApiTest, AMissionScriptSeesTheGamesApi) {
     for (const Tutorial::QueueEntry& entry : state().m_tutorial->getQueue()) {
         EXPECT_NE(entry.stageId, grelt::Id("TUTORIAL_STAGE_GAMEPAD_RADAR")) << "no pad, no radar hint";
     }
+}
+
+// A mission script spawning fighters without end fills the level up to the
+// entity ceiling and no further: past it the factory gives the null entity,
+// and one line says so.
+TEST_F(ScriptApiTest, AScriptSpawningFightersEveryFrameStopsAtTheEntityCeiling) {
+    LevelScene* scene = play("ss_flamy_battle_1");
+    ASSERT_NE(scene, nullptr);
+    grelt::ScriptManager& scripts = grelt::svc().scriptManager();
+    std::vector<std::string> lines;
+    scripts.setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    ASSERT_EQ(run("refused <- 0;\n"
+                  "function GlobalUpdate(dt) {\n"
+                  "    for (local i = 0; i < 200; i++) {\n"
+                  "        local ship = zorva.LevelEntitiesFactory.newNpcShip(\"data/entities/enemy_fighter.entity\",\n"
+                  "                                                           grelt.vec3(i * 30, 500, 900), grelt.vec3(0, 0, 0));\n"
+                  "        if (ship.id == 0) ::refused++;\n"
+                  "    }\n"
+                  "}\n"),
+              "");
+    const grelt::World& world = *grelt::svc().world();
+    int frame = 0;
+    for (; frame < 60 && Sqrat::RootTable(vm).GetSlot("refused").Cast<SQInteger>() == 0; ++frame) frames(1);
+    ASSERT_LT(frame, 60) << "never refused";
+    EXPECT_LE(world.getEntitiesCount(), grelt::kMaxScriptedEntities);
+    frames(3);
+    EXPECT_LE(world.getEntitiesCount(), grelt::kMaxScriptedEntities);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.ends_with("scripts' spawns are refused until it holds fewer");
+                            }),
+              1);
+    ASSERT_TRUE(run("GlobalUpdate <- function(dt) {};").empty());
 }
 
 // The radar lesson is queued for a player with a pad (whether or not it

@@ -222,6 +222,37 @@ TEST_F(ZorvaGame, ABootScriptThatFailsNeverChangesThePlayersSavedRecord) {
     }
 }
 
+// A boot script's GlobalUpdate that fails, however it fails, is told once
+// (one error report, a bounded one, and one line) and not called again; the
+// game plays on to its last frame.
+TEST_F(ZorvaGame, AFailingGlobalUpdateIsToldOnceAndTheGamePlaysOn) {
+    struct Case {
+        const char* name;
+        const char* body;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"throws", "throw \"broken\";", "[broken]"},
+        {"loops", "while (true) {}", "ran past its time budget of 250 ms"},
+        {"fills_memory", "local s = \"x\"; for (;;) s += s;",
+         "[out of memory: the scripts' memory ceiling of 64 MiB is reached]"},
+        {"recurses", "GlobalUpdate(dt);", "[stack overflow]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path script = dir / (std::string(c.name) + ".nut");
+        std::ofstream(script) << "function GlobalUpdate(dt) { " << c.body << " }\n";
+        const ProgramRun result = run("--headless --frames 30 --size 32x18 --extra-script '" + script.string() + "'");
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::vector<std::string> said = lines(result.err);
+        EXPECT_EQ(countContaining(said, "script: AN ERROR HAS OCCURRED ["), 1) << result.err;
+        EXPECT_EQ(countContaining(said, c.error), 1) << result.err;
+        EXPECT_EQ(std::count(said.begin(), said.end(), "script: \"GlobalUpdate\" failed; it is not called again"), 1)
+            << result.err;
+        EXPECT_LT(said.size(), 80u) << result.err;
+    }
+}
+
 } // namespace
 
 namespace {

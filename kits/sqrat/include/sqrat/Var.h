@@ -20,7 +20,8 @@
 // pointers as instances referring to the object (null for nullptr).
 // A value that does not convert throws Sqrat::Exception; the bound-function
 // wrappers turn it into a script error, raw SQFUNCTIONs must catch it
-// themselves (it must never unwind through the machine).
+// themselves (it must never unwind through the machine). std::bad_alloc is
+// let through: the machine catches it where it called the function.
 #pragma once
 
 #include "sqrat/ClassType.h"

@@ -1,5 +1,7 @@
 #include "ApiFixture.h"
+#include "sqmemory.h"
 #include "sqstdblob.h"
+#include "sqstdstring.h"
 
 #include <thread>
 
@@ -152,6 +154,114 @@ TEST_F(SquirrelTest, AllocationHookRefusesWhatScriptsAskForBeyondItsBudget) {
     // without a hook nothing is refused
     sq_setallocationhook(v, nullptr);
     EXPECT_EQ("2000000", Eval("print(blob(2000000).len())"));
+}
+
+namespace {
+constexpr SQUnsignedInteger kCeiling = SQUnsignedInteger(4) << 20;
+// A native function making a string of the size asked for.
+SQInteger HostString(HSQUIRRELVM v) {
+    SQInteger size = 0;
+    sq_getinteger(v, 2, &size);
+    const std::string text((size_t)size, 'h');
+    sq_pushstring(v, text.c_str(), size);
+    return 1;
+}
+constexpr const char *kCeilingError = "ERROR: out of memory: the scripts' memory ceiling of 4 MiB is reached";
+}  // namespace
+
+// Whatever a script fills, it stops at the ceiling with an error it may
+// catch, and what the failed run made is given back.
+TEST_F(SquirrelTest, ScriptsStopAtTheMemoryCeilingWithAnError) {
+    sq_pushroottable(v);
+    sqstd_register_bloblib(v);
+    sqstd_register_stringlib(v);
+    sq_pushstring(v, "hostString", -1);
+    sq_newclosure(v, HostString, 0);
+    sq_newslot(v, -3, SQFalse);
+    sq_pop(v, 1);
+    sq_setmemoryceiling(v, kCeiling);
+    EXPECT_EQ(kCeiling, sq_getmemoryceiling(v));
+    const SQUnsignedInteger idle = sq_getmemoryused(v);
+    const SQInteger top = sq_gettop(v);
+    struct Case {
+        const char *script;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"local s = \"x\"; for (local i = 0; i < 40; i++) s += s", kCeilingError},
+        {"local s = \"x\"; for (local i = 0; i < 40; i++) s = format(\"%s%s\", s, s)", kCeilingError},
+        {"local a = []; for (local i = 0; i < 10000000; i++) a.append(i)", kCeilingError},
+        {"local a = []; for (local i = 0; i < 10000000; i++) a.push([i])", kCeilingError},
+        {"local t = {}; for (local i = 0; i < 10000000; i++) t[i] <- i", kCeilingError},
+        {"local a = []; for (local i = 0; i < 10000000; i++) a.append(\"entry \" + i)", kCeilingError},
+        {"class C { x = 0; y = 0; } local a = []; for (local i = 0; i < 10000000; i++) a.append(C())", kCeilingError},
+        {"array(10000000)", kCeilingError},
+        {"blob(10000000)", kCeilingError},
+        {"local a = []; for (;;) a.append(hostString(100000))", kCeilingError},
+        // globals count as well
+        {"::kept <- []; for (local i = 0; i < 10000000; i++) ::kept.append(i)", kCeilingError},
+        {"try { local a = array(10000000); } catch (e) { print(\"caught \" + e); }",
+         "caught out of memory: the scripts' memory ceiling of 4 MiB is reached"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(c.expected, Eval(c.script));
+        EXPECT_EQ(top, sq_gettop(v));
+        // the machine is as usable as before
+        EXPECT_EQ("ok", Eval("local a = array(100, 1); local s = \"o\" + \"k\"; print(s)"));
+    }
+    // None of it was the system running out.
+    EXPECT_FALSE(sq_takeoutofmemory(v));
+    // What the runs left in globals is still held; the rest is given back.
+    ASSERT_TRUE(Run("::kept <- null"));
+    sq_collectgarbage(v);
+    EXPECT_LT(sq_getmemoryused(v), idle + (SQUnsignedInteger(64) << 10));
+}
+
+// The host's own allocations are never refused: only runs are held to the
+// ceiling.
+TEST_F(SquirrelTest, TheHostIsNotHeldToTheScriptsMemoryCeiling) {
+    sq_setmemoryceiling(v, 1 << 20);
+    const std::string big(2 << 20, 'x');
+    sq_pushstring(v, big.c_str(), (SQInteger)big.size());
+    sq_newarray(v, 200000);
+    EXPECT_GT(sq_getmemoryused(v), SQUnsignedInteger(2) << 20);
+    EXPECT_EQ(0u, Eval("local s = \"y\" + \"y\";").find("ERROR: out of memory")) << "the scripts are over it";
+    sq_pop(v, 2);
+    EXPECT_EQ("", Eval("local s = \"y\" + \"y\";"));
+}
+
+namespace {
+int g_failedAllocations = 0;
+SQInteger ThrowsBadAlloc(HSQUIRRELVM) {
+    ++g_failedAllocations;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+// An allocation the system cannot make in a native function, however deep in
+// script calls, stops the run with an error and marks the machine; nothing
+// unwinds through it, and it goes on working.
+TEST_F(SquirrelTest, SystemOutOfMemoryInANativeStopsTheRunAndMarksTheMachine) {
+    sq_pushroottable(v);
+    sq_pushstring(v, "allocate", -1);
+    sq_newclosure(v, ThrowsBadAlloc, 0);
+    sq_newslot(v, -3, SQFalse);
+    sq_pop(v, 1);
+    EXPECT_FALSE(sq_takeoutofmemory(v));
+    const SQInteger top = sq_gettop(v);
+    g_failedAllocations = 0;
+    EXPECT_EQ("ERROR: out of memory",
+              Eval("function deep(n) { return n == 0 ? allocate() : deep(n - 1) + 1; } deep(50);"));
+    EXPECT_EQ(1, g_failedAllocations);
+    EXPECT_EQ(top, sq_gettop(v));
+    EXPECT_TRUE(sq_takeoutofmemory(v));
+    EXPECT_FALSE(sq_takeoutofmemory(v)) << "told once";
+    // a script may catch it, but the machine is marked all the same
+    EXPECT_EQ("caught out of memory", Eval("try { allocate(); } catch (e) { print(\"caught \" + e); }"));
+    EXPECT_TRUE(sq_takeoutofmemory(v));
+    EXPECT_EQ("3", Eval("function f(n) { return n <= 1 ? n : f(n - 1) + f(n - 2); } print(f(4))"));
+    EXPECT_FALSE(sq_takeoutofmemory(v));
 }
 
 // An embedding may close its machine from a destructor that runs at thread or

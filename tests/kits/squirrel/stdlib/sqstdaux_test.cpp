@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "StdlibFixture.h"
 
@@ -80,6 +81,45 @@ TEST(SqstdAux, HostFunctionCanDumpTheScriptCallStack) {
     EXPECT_LT(inner, outer);
     EXPECT_EQ(err.find("[dump()]"), std::string::npos) << err;
     EXPECT_NE(err.find("[twice] 42"), std::string::npos) << err;
+}
+
+}  // namespace
+
+namespace {
+
+// A runaway recursion is told by its error, the frames at both ends of its
+// call stack and the count of those between, not by every frame.
+TEST(SqstdAux, AStackOverflowIsToldInABoundedNumberOfLines) {
+    sqtest::Machine m;
+    ASSERT_FALSE(m.run("function down(n) { return down(n + 1) + 1; }\n"
+                       "function start() { local r = down(0); return r; }\n"
+                       "start();\n",
+                       "deep.nut"));
+    const std::string& err = m.captured.err;
+    EXPECT_NE(err.find("AN ERROR HAS OCCURRED [stack overflow]"), std::string::npos) << err.substr(0, 2000);
+    const auto lines = std::count(err.begin(), err.end(), '\n');
+    EXPECT_LT(lines, 80) << err.substr(0, 4000);
+    // the innermost frame first, the outermost last, the rest counted
+    const auto innermost = err.find("*FUNCTION [down()] deep.nut line [1]");
+    const auto skipped = err.find(" more frames ...");
+    const auto outermost = err.find("*FUNCTION [start()] deep.nut line [2]");
+    ASSERT_NE(innermost, std::string::npos) << err.substr(0, 4000);
+    ASSERT_NE(skipped, std::string::npos) << err.substr(0, 4000);
+    ASSERT_NE(outermost, std::string::npos) << err.substr(0, 4000);
+    EXPECT_LT(innermost, skipped);
+    EXPECT_LT(skipped, outermost);
+}
+
+// A short stack is listed whole.
+TEST(SqstdAux, AShallowCallStackIsListedFrameByFrame) {
+    sqtest::Machine m;
+    ASSERT_FALSE(m.run("function f(n) { if (n == 0) throw \"bottom\"; f(n - 1); }\nf(10);\n", "f.nut"));
+    const std::string& err = m.captured.err;
+    std::size_t frames = 0;
+    for (std::size_t at = err.find("*FUNCTION [f()]"); at != std::string::npos; at = err.find("*FUNCTION [f()]", at + 1))
+        ++frames;
+    EXPECT_EQ(frames, 11u) << err;
+    EXPECT_EQ(err.find("more frames"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+#include "engine/script/ScriptCallback.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/script/ScriptManager.h"
+#include "sqrat/Table.h"
+
+namespace grelt {
+namespace {
+
+// A machine whose clock moves one second at every look, with a budget of
+// five, and a memory ceiling of 1 MiB; every line it writes is kept.
+class ScriptCallbackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_scripts.createVM();
+        m_scripts.setClock([this] { return m_now += 1'000'000; });
+        m_scripts.setTimeBudget(std::chrono::seconds(5));
+        m_scripts.setMemoryCeiling(std::size_t(1) << 20);
+        m_scripts.setLogSink([this](const std::string& line) { m_logged.push_back(line); });
+    }
+
+    Sqrat::Function root(const char* name) { return Sqrat::Function(Sqrat::RootTable(m_scripts.getVM()), name); }
+    SQInteger rootInteger(const char* name) {
+        return Sqrat::RootTable(m_scripts.getVM()).GetSlot(name).Cast<SQInteger>();
+    }
+    long logged(const std::string& line) const { return std::count(m_logged.begin(), m_logged.end(), line); }
+
+    std::int64_t m_now = 0;
+    std::vector<std::string> m_logged;
+    ScriptManager m_scripts;
+};
+
+TEST_F(ScriptCallbackTest, AFailingCallbackIsToldOnceAndNotCalledAgain) {
+    struct Case {
+        const char* why;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"throws", "throw \"no\";"},
+        {"calls what is no function", "local f = null; f();"},
+        {"loops past its time budget", "while (true) {}"},
+        {"catches its budget's error and loops on", "for (;;) { try { while (true) {} } catch (e) {} }"},
+        {"fills memory past the ceiling", "local s = \"x\"; for (;;) s += s;"},
+        {"fills an array past the ceiling", "local a = []; for (;;) a.append(array(4096));"},
+        {"recurses without end", "Update(dt);"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        m_logged.clear();
+        ASSERT_TRUE(m_scripts.doString(std::string("calls <- 0; function Update(dt) { ::calls++; ") + c.body + " }"));
+        ScriptCallback callback("Update");
+        const SQInteger top = sq_gettop(m_scripts.getVM());
+        EXPECT_FALSE(callback.call(root("Update"), 0.25f));
+        // One call from the host (a recursion makes many of its own).
+        const SQInteger called = rootInteger("calls");
+        EXPECT_GE(called, 1);
+        for (int frame = 0; frame < 3; ++frame) {
+            EXPECT_FALSE(callback.call(root("Update"), 0.25f));
+        }
+        EXPECT_EQ(sq_gettop(m_scripts.getVM()), top);
+        EXPECT_EQ(rootInteger("calls"), called);
+        EXPECT_TRUE(callback.hasFailed(root("Update")));
+        EXPECT_EQ(logged("\"Update\" failed; it is not called again"), 1);
+        // The machine goes on with everything else.
+        EXPECT_TRUE(m_scripts.doString("ran <- 1 + 1;"));
+        EXPECT_EQ(rootInteger("ran"), 2);
+    }
+}
+
+TEST_F(ScriptCallbackTest, AWorkingCallbackIsCalledEachTimeAndAReplacementGetsItsOwnChance) {
+    ASSERT_TRUE(m_scripts.doString("calls <- 0; function Update(dt) { ::calls++; if (::calls == 2) throw \"once\"; }"));
+    ScriptCallback callback("Update");
+    EXPECT_TRUE(callback.call(root("Update"), 0.25f));
+    EXPECT_FALSE(callback.call(root("Update"), 0.25f));
+    EXPECT_FALSE(callback.call(root("Update"), 0.25f));
+    EXPECT_EQ(rootInteger("calls"), 2);
+    // The script puts a new function in its place: it is called.
+    ASSERT_TRUE(m_scripts.doString("function Update(dt) { ::calls += 10; }"));
+    EXPECT_TRUE(callback.call(root("Update"), 0.25f));
+    EXPECT_TRUE(callback.call(root("Update"), 0.25f));
+    EXPECT_EQ(rootInteger("calls"), 22);
+    EXPECT_EQ(logged("\"Update\" failed; it is not called again"), 1);
+    // A missing function is no failure.
+    EXPECT_FALSE(callback.call(root("NoSuchFunction")));
+    EXPECT_EQ(logged("\"Update\" failed; it is not called again"), 1);
+}
+
+TEST_F(ScriptCallbackTest, AnAnswerThatFailsIsNotAskedForAgain) {
+    ASSERT_TRUE(m_scripts.doString("asked <- 0; function Answer() { ::asked++; if (::asked > 1) throw \"no\"; return 7; }"));
+    std::vector<std::string> told;
+    ScriptCallback callback("Answer", [&told](const std::string& line) { told.push_back(line); });
+    const auto first = callback.evaluate<SQInteger>(root("Answer"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(*first, 7);
+    EXPECT_EQ(callback.evaluate<SQInteger>(root("Answer")), nullptr);
+    EXPECT_EQ(callback.evaluate<SQInteger>(root("Answer")), nullptr);
+    EXPECT_EQ(rootInteger("asked"), 2);
+    EXPECT_EQ(told, std::vector<std::string>{"\"Answer\" failed; it is not called again"});
+}
+
+}  // namespace
+}  // namespace grelt
