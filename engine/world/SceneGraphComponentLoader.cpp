@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include <json/value.h>
@@ -15,36 +14,6 @@
 namespace grelt {
 
 namespace {
-
-std::string vecText(const glm::vec3& v) {
-    char text[96];
-    std::snprintf(text, sizeof text, "(%g, %g, %g)", v.x, v.y, v.z);
-    return text;
-}
-
-// Puts `fallback` on the first `axes` axes of `value` that `bad` refuses;
-// says so in one line naming the key, the value read and the value kept.
-template <class Bad>
-void correctAxes(World& world, Entity entity, const char* key, glm::vec3& value, int axes, float fallback,
-                 const char* why, Bad bad) {
-    glm::vec3 kept = value;
-    bool corrected = false;
-    for (int axis = 0; axis < axes; ++axis) {
-        if (bad(value[axis])) {
-            kept[axis] = fallback;
-            corrected = true;
-        }
-    }
-    if (!corrected) {
-        return;
-    }
-    world.entityLoader().report(world, "scenegraph", entity,
-                                std::string("\"") + key + "\" " + vecText(value) + " " + why + "; " + vecText(kept) +
-                                    " kept");
-    value = kept;
-}
-
-bool notFinite(float value) { return !std::isfinite(value); }
 
 bool notAPositiveScale(float value) { return !std::isfinite(value) || value <= 0.0f; }
 
@@ -65,12 +34,23 @@ void SceneGraphComponentLoader::loadComponent(const Json::Value& data, Entity en
     // out (its matrices cannot be inverted, its body has no extent), so a
     // given axis must be above 0; an axis the array leaves out still reads
     // as 0, as files have always had it.
-    correctAxes(world, entity, "position", position, 3, 0.0f, "is not finite", notFinite);
-    correctAxes(world, entity, "rotation", rotation, 3, 0.0f, "is not finite", notFinite);
     const Json::Value& scaleValue = data["scale"];
     const int givenScaleAxes = scaleValue.isArray() ? static_cast<int>(std::min(3u, scaleValue.size())) : 0;
-    correctAxes(world, entity, "scale", scale, givenScaleAxes, 1.0f, "is not a positive finite scale",
-                notAPositiveScale);
+    const struct {
+        const char* key;
+        std::string correction;
+    } corrections[] = {
+        {"position", description::correctAxes(position, 3, 0.0f, description::notFinite, "is not finite")},
+        {"rotation", description::correctAxes(rotation, 3, 0.0f, description::notFinite, "is not finite")},
+        {"scale", description::correctAxes(scale, givenScaleAxes, 1.0f, notAPositiveScale,
+                                           "is not a positive finite scale")},
+    };
+    for (const auto& corrected : corrections) {
+        if (!corrected.correction.empty()) {
+            world.entityLoader().report(world, "scenegraph", entity,
+                                        std::string("\"") + corrected.key + "\" " + corrected.correction);
+        }
+    }
 
     SceneGraphComponentProcessor& sceneGraph = world.sceneGraph();
     sceneGraph.setPosition(entity, position);
