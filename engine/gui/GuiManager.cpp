@@ -124,6 +124,37 @@ bool GuiManager::loadLanguage(const std::string& languageFile) {
     return true;
 }
 
+bool GuiManager::loadLanguage(const std::string& languageFile, const std::string& defaultFile) {
+    tb::TBLanguage* language = gui::getLanguage();
+    if (language == nullptr) {
+        return fail(languageFile, "the GUI is not initialised");
+    }
+    language->Clear();
+    if (defaultFile == languageFile) {
+        if (!language->Load(languageFile.c_str())) {
+            return fail(languageFile, "cannot be read as a language file; the texts it lacks show as placeholders");
+        }
+        if (language->Size() == 0) {
+            return fail(languageFile, "holds no texts; every text shows as a placeholder");
+        }
+        return true;
+    }
+    // The file is read on its own as well, to learn how many of the
+    // default's texts it has: those the table holds beyond its own.
+    tb::TBLanguage own;
+    const bool whole = own.Load(languageFile.c_str());
+    language->Load(defaultFile.c_str());
+    const std::size_t defaults = language->Size();
+    language->Load(languageFile.c_str());
+    const std::size_t lacking = language->Size() - own.Size();
+    if (whole && lacking == 0) {
+        return true;
+    }
+    return fail(languageFile, std::string(whole ? "" : "cannot be read whole as a language file; ") + "lacks " +
+                                  std::to_string(lacking) + " of the " + std::to_string(defaults) + " texts of " +
+                                  defaultFile + ", which stand in for them");
+}
+
 bool GuiManager::addFont(const std::string& fontFile, const std::string& name) {
     tb::TBFontManager* fonts = gui::getFontManager();
     if (fonts == nullptr) {

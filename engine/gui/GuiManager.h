@@ -65,6 +65,14 @@ public:
     // read is in use with the elements that could be read, and answers false.
     bool loadSkin(const std::string& skinFile, const std::string& overrideSkinFile = {});
     bool loadLanguage(const std::string& languageFile);
+    // Replaces the language table with the texts of `languageFile` over
+    // those of `defaultFile` (the default language's), so that every text
+    // the file lacks (all of them when it is empty or cannot be read) shows
+    // in the default language instead of as a placeholder. False, with a
+    // line in getLastError() saying how many texts the file lacks, when it
+    // cannot be read whole or lacks any text of the default; also when the
+    // default itself (the two files are the same) holds no text.
+    bool loadLanguage(const std::string& languageFile, const std::string& defaultFile);
     // Registers a font file under a name; false when the file cannot be
     // opened (text then draws with the fallback face).
     bool addFont(const std::string& fontFile, const std::string& name);

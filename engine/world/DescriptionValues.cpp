@@ -1,5 +1,7 @@
 #include "engine/world/DescriptionValues.h"
 
+#include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include <json/value.h>
@@ -64,5 +66,24 @@ const Json::Value& requireObject(const Json::Value& value, const char* what) {
     }
     return value;
 }
+
+std::string correctAxes(glm::vec3& value, int axes, float fallback, bool (*bad)(float), const char* why) {
+    const auto text = [](const glm::vec3& v) {
+        char out[96];
+        std::snprintf(out, sizeof out, "(%g, %g, %g)", v.x, v.y, v.z);
+        return std::string(out);
+    };
+    const glm::vec3 read = value;
+    bool corrected = false;
+    for (int axis = 0; axis < axes && axis < 3; ++axis) {
+        if (bad(value[axis])) {
+            value[axis] = fallback;
+            corrected = true;
+        }
+    }
+    return corrected ? text(read) + " " + why + "; " + text(value) + " kept" : std::string();
+}
+
+bool notFinite(float value) { return !std::isfinite(value); }
 
 } // namespace grelt::description

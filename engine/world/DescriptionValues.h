@@ -21,4 +21,11 @@ std::string readString(const Json::Value& object, const char* key, const std::st
 // The object itself, or throws when it is not one.
 const Json::Value& requireObject(const Json::Value& value, const char* what);
 
+// Puts `fallback` on each of the first `axes` axes of `value` that `bad`
+// refuses. When any was, says so for a line: "(read) <why>; (kept) kept";
+// empty otherwise.
+std::string correctAxes(glm::vec3& value, int axes, float fallback, bool (*bad)(float), const char* why);
+// Not a finite number: what a JSON number past the float range reads as.
+bool notFinite(float value);
+
 } // namespace grelt::description

@@ -40,7 +40,29 @@ struct WorldSettings {
     std::vector<Light> lights;
 };
 
-WorldSettings readSettings(const Json::Value& description, const World& world) {
+// What readSettings corrected, one line each.
+using Corrections = std::vector<std::string>;
+
+// A number past the float range reads as infinite; a camera placed or
+// turned by one would fill the frame with NaNs.
+void keepFinite(glm::vec3& value, const char* what, Corrections& corrections) {
+    const std::string correction = description::correctAxes(value, 3, 0.0f, description::notFinite, "is not finite");
+    if (!correction.empty()) {
+        corrections.push_back(std::string(what) + " " + correction);
+    }
+}
+
+void keepInRange(float& value, float low, float high, float fallback, const char* what, Corrections& corrections) {
+    if (value > low && value < high) {
+        return;
+    }
+    char line[160];
+    std::snprintf(line, sizeof line, "%s %g is not above %g and below %g; %g kept", what, value, low, high, fallback);
+    corrections.emplace_back(line);
+    value = fallback;
+}
+
+WorldSettings readSettings(const Json::Value& description, const World& world, Corrections& corrections) {
     WorldSettings settings;
     const Json::Value& children = description["children"];
     if (!children.isNull() && !children.isArray()) {
@@ -51,6 +73,11 @@ WorldSettings readSettings(const Json::Value& description, const World& world) {
         description::requireObject(fog, "fog");
         settings.fog = FogSettings{description::readFloat(fog, "density", 0.0f),
                                    description::readVec3(fog, "color", world.getRenderingParams().getFogColor())};
+        if (!std::isfinite(settings.fog->density)) {
+            corrections.push_back("the fog's \"density\" " + std::to_string(settings.fog->density) +
+                                  " is not finite; 0 kept");
+            settings.fog->density = 0.0f;
+        }
     }
     if (!description["ambient_light"].isNull()) {
         settings.ambient = description::readVec3(description, "ambient_light", glm::vec3(0.0f));
@@ -61,6 +88,9 @@ WorldSettings readSettings(const Json::Value& description, const World& world) {
         settings.camera = CameraSettings{description::readVec3(camera, "position", glm::vec3(0.0f)),
                                          description::readVec3(camera, "rotation", glm::vec3(0.0f)),
                                          description::readFloat(camera, "fov", 60.0f)};
+        keepFinite(settings.camera->position, "the camera's \"position\"", corrections);
+        keepFinite(settings.camera->rotation, "the camera's \"rotation\"", corrections);
+        keepInRange(settings.camera->fov, 0.0f, 180.0f, 60.0f, "the camera's \"fov\"", corrections);
     }
     const Json::Value& lights = description["lights"];
     if (!lights.isNull()) {
@@ -131,14 +161,18 @@ bool applyWorldDescription(const Json::Value& description, World& world, const s
         return false;
     };
     WorldSettings settings;
+    Corrections corrections;
     try {
-        settings = readSettings(description, world);
+        settings = readSettings(description, world, corrections);
     } catch (const std::exception& error) {
         return refuse(error.what());
     }
     const Json::Value& children = description["children"];
     if (countEntities(children, kMaxWorldEntities) > kMaxWorldEntities) {
         return refuse("it places more than the " + std::to_string(kMaxWorldEntities) + " entities a world file may");
+    }
+    for (const std::string& correction : corrections) {
+        std::fprintf(stderr, "World description: %s%s\n", named.c_str(), correction.c_str());
     }
     if (children.isArray()) {
         for (const Json::Value& child : children) {

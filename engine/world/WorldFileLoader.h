@@ -30,6 +30,10 @@ inline constexpr int kMaxScriptedEntities = 2 * kMaxWorldEntities;
 // (World::spawningFile), so component loaders can say which file they found
 // wanting. When `why` is given, a refused file that is there says why in
 // it (naming the file) instead of in a line on standard error.
+// A camera position or rotation past the float range (read as infinite),
+// a field of view not between 0 and 180 degrees and a fog density past the
+// float range are corrected (0 for each, 60 degrees for the field of view)
+// with one line each.
 bool loadWorldFile(const std::string& path, World& world, std::string* why = nullptr);
 
 // The same for a description at hand; `file` names it while its entities

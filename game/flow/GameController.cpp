@@ -360,11 +360,9 @@ void GameController::applyLanguage() {
         m_loadedLanguage = language;
     }
     grelt::GuiManager& gui = grelt::svc().guiManager();
-    if (tb::g_tb_lng != nullptr) {
-        tb::g_tb_lng->Clear();
-    }
-    if (!gui.loadLanguage(file)) {
-        log(gui.getLastError() + "; its texts are missing");
+    // The default language's texts stand in for any the chosen file lacks.
+    if (!gui.loadLanguage(file, languages().front().file)) {
+        log(gui.getLastError());
     }
     if (tb::g_tb_lng != nullptr) {
         m_schemeTexts.languageLoaded(*tb::g_tb_lng, currentControlScheme());

@@ -1,9 +1,11 @@
 #include "game/gameplay/HealthComponentProcessor.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <json/value.h>
 
+#include "engine/world/EntityLoader.h"
 #include "engine/world/World.h"
 #include "game/app/GameServices.h"
 #include "game/app/Events.h"
@@ -165,7 +167,16 @@ void HealthComponentLoader::loadComponent(const Json::Value& data, grelt::Entity
         reportLoaderProblem("health", "\"hp\" is not a number; component left out");
         return;
     }
-    processor->add(entity, hp.isNull() ? 0.0f : hp.asFloat());
+    float hitPoints = hp.isNull() ? 0.0f : hp.asFloat();
+    if (!(hitPoints >= 0.0f) || hitPoints > kMaxHitPoints) {
+        const float kept = hitPoints > kMaxHitPoints ? kMaxHitPoints : 0.0f;
+        char line[128];
+        std::snprintf(line, sizeof line, ": \"hp\" %g is not between 0 and %g; %g kept", hitPoints, kMaxHitPoints,
+                      kept);
+        reportLoaderProblem("health", world.entityLoader().describe(entity) + line);
+        hitPoints = kept;
+    }
+    processor->add(entity, hitPoints);
     const Json::Value& destroy = data["destroyWhenNoHealth"];
     if (destroy.isBool()) {
         processor->setDestroyWhenNoHealth(entity, destroy.asBool());

@@ -97,9 +97,16 @@ private:
 // A missing "hp" gives 0 hit points. A component that is not an object, or
 // whose "hp" is not a number, is left out and reported; a
 // "destroyWhenNoHealth" that is not a boolean is ignored (and reported).
+// An "hp" below 0 loads as 0 and one above kMaxHitPoints (a number past the
+// float range included) as kMaxHitPoints, each with a line.
 // In a world without the processor the component is skipped.
 class HealthComponentLoader final : public grelt::EntityComponentLoader {
 public:
+    // The most hit points a file may give: the hardiest boss has 600, so
+    // this leaves room for any tougher one while no file can make a ship
+    // that no weapon can bring down within a mission.
+    static constexpr float kMaxHitPoints = 100000.0f;
+
     void loadComponent(const Json::Value& data, grelt::Entity entity, grelt::World& world) override;
 };
 

@@ -4,6 +4,8 @@
 
 #include "tb/TBLineBreak.h"
 #include "tb/TBNode.h"
+#include "tb/TBRenderer.h"
+#include "tb/TBCore.h"
 #include "tb/TBWidgetsReader.h"
 
 namespace tb {
@@ -14,8 +16,18 @@ bool TBEditField::SetText(const char* text) {
     std::string t = text ? text : "";
     if (t == text_) return true;
     text_ = std::move(t);
+    laid_font_ = nullptr;
     InvalidateLayout();
     return true;
+}
+
+const std::vector<TBEditField::Line>& TBEditField::LaidOut(TBFontFace* font, int width) {
+    if (font != laid_font_ || width != laid_for_w_) {
+        laid_out_ = LayoutText(width);
+        laid_font_ = font;
+        laid_for_w_ = width;
+    }
+    return laid_out_;
 }
 
 namespace {
@@ -171,7 +183,7 @@ PreferredSize TBEditField::OnCalculatePreferredSize(const SizeConstraints& sc) {
         return ps;
     }
     int wrap_w = sc.available_w == SizeConstraints::NO_RESTRICTION ? 0 : std::max(1, sc.available_w - pad_w);
-    std::vector<Line> lines = LayoutText(wrap_w);
+    const std::vector<Line>& lines = LaidOut(GetFont(), wrap_w);
     int w = 0;
     for (const Line& l : lines) w = std::max(w, l.width);
     PreferredSize ps(w + pad_w, static_cast<int>(lines.size()) * line_h + pad_h);
@@ -184,16 +196,25 @@ void TBEditField::OnPaint(TBSkinPaintProps& props) {
     TBFontFace* font = GetFont();
     if (!font || text_.empty()) return;
     TBRect r = GetPaddingRect();
-    std::vector<Line> lines = LayoutText(r.w);
+    const std::vector<Line>& lines = LaidOut(font, r.w);
     int line_h = font->GetHeight();
     int y = r.y;
     if (!multiline_) y = r.y + (r.h - line_h) / 2;
+    const TBRect clip = g_renderer ? g_renderer->GetClipRect() : TBRect();
     for (const Line& l : lines) {
+        // Lines wholly above or below the clip rectangle cannot show.
+        if (y + 2 * line_h < clip.y || y - line_h > clip.y + clip.h) {
+            y += line_h;
+            continue;
+        }
         int x = r.x;
         if (align_ == TB_TEXT_ALIGN_CENTER) x = r.x + (r.w - l.width) / 2;
         else if (align_ == TB_TEXT_ALIGN_RIGHT) x = r.x + r.w - l.width;
-        for (const Fragment& f : l.fragments)
+        for (const Fragment& f : l.fragments) {
+            // A run wholly left or right of the clip rectangle cannot show.
+            if (x + f.x + f.width + line_h < clip.x || x + f.x - line_h > clip.x + clip.w) continue;
             font->DrawString(x + f.x, y, f.has_color ? f.color : props.text_color, f.text.c_str(), static_cast<int>(f.text.size()));
+        }
         y += line_h;
     }
 }

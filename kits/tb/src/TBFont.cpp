@@ -88,27 +88,70 @@ TBFontGlyph* TBFontFace::GetGlyph(uint32_t cp, bool render) {
     return g;
 }
 
-int TBFontFace::GetStringWidth(const char* str, int len) {
+int TBFontFace::GetStringWidth(const char* str, int len) { return GetStringWidth(str, len, nullptr); }
+
+int TBFontFace::GetStringWidth(const char* str, int len, TBStringIndex* index) {
+    if (index) index->marks.clear();
     if (!str) return 0;
     if (len < 0) len = static_cast<int>(std::strlen(str));
-    int width = 0, i = 0;
+    int width = 0, i = 0, next_mark = 0;
     uint32_t prev = 0;
     while (i < len) {
+        const int at = i;
         uint32_t cp = tb_utf8_decode(str, len, i);
         if (renderer_ && prev) width += renderer_->GetKerning(prev, cp);
+        if (index && at >= next_mark) {
+            index->marks.push_back({at, width});
+            next_mark = at + TBStringIndex::kStride;
+        }
         width += GetGlyph(cp, false)->metrics.advance;
         prev = cp;
     }
     return width;
 }
 
-void TBFontFace::DrawString(int x, int y, const TBColor& color, const char* str, int len) {
+int TBFontFace::GetFittingLength(const char* str, int len, int max_width) {
+    if (!str) return 0;
+    if (len < 0) len = static_cast<int>(std::strlen(str));
+    int width = 0, i = 0, fitting = 0;
+    uint32_t prev = 0;
+    while (i < len) {
+        uint32_t cp = tb_utf8_decode(str, len, i);
+        if (renderer_ && prev) width += renderer_->GetKerning(prev, cp);
+        width += GetGlyph(cp, false)->metrics.advance;
+        prev = cp;
+        if (width <= max_width) fitting = i;
+    }
+    return fitting;
+}
+
+void TBFontFace::DrawString(int x, int y, const TBColor& color, const char* str, int len, const TBStringIndex* index) {
     if (!str || !g_renderer) return;
     if (len < 0) len = static_cast<int>(std::strlen(str));
+    // A glyph reaches at most about a line's height beyond its pen position
+    // and advance (bearings, kerning), so one that starts further than that
+    // past the clip's right edge, and every one after it, cannot show.
+    const TBRect clip = g_renderer->GetClipRect();
+    const int reach = std::max(metrics_.height, 1) * 2;
+    if (y + metrics_.height + reach < clip.y || y - reach > clip.y + clip.h) return;
+    const int right = clip.x + clip.w + reach;
     int i = 0;
     uint32_t prev = 0;
     int pen = x;
-    while (i < len) {
+    if (index) {
+        // Start at the last mark well left of the clip; its pen position
+        // already holds the kerning before its character.
+        auto past = std::upper_bound(index->marks.begin(), index->marks.end(), clip.x - reach - x,
+                                     [](int edge, const TBStringIndex::Mark& m) { return edge < m.pen; });
+        if (past != index->marks.begin()) {
+            const TBStringIndex::Mark& start = *(past - 1);
+            if (start.offset < len) {
+                i = start.offset;
+                pen = x + start.pen;
+            }
+        }
+    }
+    while (i < len && pen <= right) {
         uint32_t cp = tb_utf8_decode(str, len, i);
         if (renderer_ && prev) pen += renderer_->GetKerning(prev, cp);
         TBFontGlyph* g = GetGlyph(cp, true);

@@ -158,6 +158,50 @@ TEST_F(GuiManagerTest, GoodFilesLoad) {
     EXPECT_STREQ(ok->GetText().CStr(), "Tap to continue");
 }
 
+TEST_F(GuiManagerTest, ALanguageFileThatLacksTextsFallsBackToTheDefaultLanguageWithOneLine) {
+    surface.files->write("data/gui/language/lng_en.txt", "PLAY Play\nQUIT Quit\nSHOP Shop\n");
+    surface.files->write("data/gui/language/lng_ru.txt", "PLAY Igrat\nQUIT Vyhod\nSHOP Magazin\n");
+    surface.files->write("data/gui/language/lng_empty.txt", "");
+    surface.files->write("data/gui/language/lng_part.txt", "PLAY Igrat\nEXTRA Lishnee\n");
+    const char* en = "data/gui/language/lng_en.txt";
+    const struct {
+        const char* file;
+        const char* defaultFile;
+        // The texts of PLAY, QUIT and SHOP.
+        const char* play;
+        const char* quit;
+        const char* shop;
+        // The line; empty: the file loads whole.
+        std::string line;
+    } cases[] = {
+        {"data/gui/language/lng_ru.txt", en, "Igrat", "Vyhod", "Magazin", ""},
+        {en, en, "Play", "Quit", "Shop", ""},
+        {"data/gui/language/lng_empty.txt", en, "Play", "Quit", "Shop",
+         "data/gui/language/lng_empty.txt: lacks 3 of the 3 texts of data/gui/language/lng_en.txt, which stand in for "
+         "them"},
+        {"data/gui/language/lng_none.txt", en, "Play", "Quit", "Shop",
+         "data/gui/language/lng_none.txt: cannot be read whole as a language file; lacks 3 of the 3 texts of "
+         "data/gui/language/lng_en.txt, which stand in for them"},
+        {"data/gui/language/lng_part.txt", en, "Igrat", "Quit", "Shop",
+         "data/gui/language/lng_part.txt: lacks 2 of the 3 texts of data/gui/language/lng_en.txt, which stand in for "
+         "them"},
+        {"data/gui/language/lng_empty.txt", "data/gui/language/lng_empty.txt", tb::TBLanguage::kMissingText,
+         tb::TBLanguage::kMissingText, tb::TBLanguage::kMissingText,
+         "data/gui/language/lng_empty.txt: holds no texts; every text shows as a placeholder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(surface.gui.loadLanguage(c.file, c.defaultFile), c.line.empty());
+        if (!c.line.empty()) {
+            EXPECT_EQ(surface.gui.getLastError(), c.line);
+        }
+        const tb::TBLanguage& table = *gui::getLanguage();
+        EXPECT_STREQ(table.GetString(tb::TBID("PLAY")), c.play);
+        EXPECT_STREQ(table.GetString(tb::TBID("QUIT")), c.quit);
+        EXPECT_STREQ(table.GetString(tb::TBID("SHOP")), c.shop);
+    }
+}
+
 // --- golden images -----------------------------------------------------------
 
 std::string goldenPath(const std::string& name) {

@@ -51,5 +51,45 @@ TEST_F(PhysicsLoaderTest, AMissingCollisionGroupDropsTheEntity) {
     EXPECT_EQ(physics.size(), 0u);
 }
 
+struct HostileBodyCase {
+    const char* values;
+    float inverseMass;
+    float friction;
+    float linearDamping;
+    // The line the loader writes; empty: none.
+    const char* line;
+};
+
+TEST_F(PhysicsLoaderTest, ValuesOutOfRangeGetTheDefaultWithOneLineNamingTheEntityAndKey) {
+    // 1e39 is past the float range and reads as infinite; the defaults are
+    // a mass of 1, a friction of 0.5 and no damping.
+    const HostileBodyCase cases[] = {
+        {R"("mass": -5)", 1.0f, 0.5f, 0.0f, "physics: entity @: \"mass\" -5 is not a finite number of 0 or more; 1 kept\n"},
+        {R"("mass": 1e39)", 1.0f, 0.5f, 0.0f, "physics: entity @: \"mass\" inf is not a finite number of 0 or more; 1 kept\n"},
+        {R"("mass": 4, "friction": -1e39, "linearDamping": 1e39)", 0.25f, 0.5f, 0.0f,
+         "physics: entity @: \"friction\" -inf is not finite; 0.5 kept\n"
+         "physics: entity @: \"linearDamping\" inf is not finite; 0 kept\n"},
+        {R"("mass": 0, "friction": -0.5, "linearDamping": 0.3)", 0.0f, -0.5f, 0.3f, ""},
+    };
+    for (const HostileBodyCase& c : cases) {
+        SCOPED_TRACE(c.values);
+        ::testing::internal::CaptureStderr();
+        const Entity e = load(std::string(R"({"mesh": "data/rock.mesh", "shape": "box", "collisionGroup": "rock", )") +
+                              c.values + "}");
+        const std::string lines = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(world.alive(e));
+        btRigidBody* body = physics.getBody(e);
+        ASSERT_NE(body, nullptr);
+        EXPECT_FLOAT_EQ(body->getInvMass(), c.inverseMass);
+        EXPECT_FLOAT_EQ(body->getFriction(), c.friction);
+        EXPECT_FLOAT_EQ(body->getLinearDamping(), c.linearDamping);
+        std::string expected = c.line;
+        for (std::size_t at = expected.find('@'); at != std::string::npos; at = expected.find('@')) {
+            expected.replace(at, 1, std::to_string(e.getID()));
+        }
+        EXPECT_EQ(lines, expected);
+    }
+}
+
 }  // namespace
 }  // namespace grelt

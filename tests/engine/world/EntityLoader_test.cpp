@@ -118,6 +118,48 @@ TEST_F(EntityLoaderTest, BadInputYieldsTheNullEntityAndLeavesNothingBehind) {
     }
 }
 
+TEST_F(EntityLoaderTest, WhatIsSkippedOrLeftOutIsSaidInOneLineNamingTheFileAndEntity) {
+    const struct {
+        const char* description;
+        bool made;
+        // "@" stands for the number of the entity being built.
+        const char* line;
+    } cases[] = {
+        {R"({"components": [{"type": "warp_drive", "data": {}}, {"type": "marker", "data": {"label": "a"}}]})", true,
+         "entity: data/a.world: entity @: component type \"warp_drive\" is unknown; skipped\n"},
+        {R"({"components": [{"data": {"label": "x"}}, {"type": 5, "data": {}}]})", true,
+         "entity: data/a.world: entity @: a component without a \"type\" skipped\n"
+         "entity: data/a.world: entity @: a component without a \"type\" skipped\n"},
+        {R"({"children": [3, "child", null]})", true,
+         "entity: data/a.world: entity @: a child that is not an object skipped\n"
+         "entity: data/a.world: entity @: a child that is not an object skipped\n"
+         "entity: data/a.world: entity @: a child that is not an object skipped\n"},
+        {"[1, 2]", false, "entity: data/a.world: the description is not an object; no entity made\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        ::testing::internal::CaptureStderr();
+        const Entity entity = world.spawnFromJson(parse(c.description), "data/a.world");
+        const std::string lines = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(entity.isValid(), c.made);
+        std::string expected = c.line;
+        for (std::size_t at = expected.find('@'); at != std::string::npos; at = expected.find('@')) {
+            expected.replace(at, 1, std::to_string(entity.getID()));
+        }
+        EXPECT_EQ(lines, expected);
+    }
+}
+
+TEST_F(EntityLoaderTest, LinesCallAnEntityByItsSceneGraphName) {
+    world.registerEntityComponentLoader(Id("scenegraph"), std::make_unique<MarkerLoader>(log));
+    ::testing::internal::CaptureStderr();
+    const Entity entity = world.spawnFromJson(parse(R"({"components": [
+        {"type": "scenegraph", "data": {"name": "dock"}}, 7]})"));
+    const std::string lines = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(entity.isValid());
+    EXPECT_EQ(lines, "entity: \"dock\": a component that is not an object with \"data\"; entity left out\n");
+}
+
 TEST_F(EntityLoaderTest, WrongContainerTypesAreIgnored) {
     const Entity entity =
         world.spawnFromJson(parse(R"({"components": {"type": "marker"}, "children": "none"})"));

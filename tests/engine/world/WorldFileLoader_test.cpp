@@ -108,6 +108,45 @@ TEST_F(WorldFileLoaderTest, AbsentSettingsKeepTheWorldsOwn) {
     EXPECT_TRUE(world.getRenderingParams().getLights().empty());
 }
 
+TEST_F(WorldFileLoaderTest, CameraAndFogValuesOutOfRangeAreCorrectedWithOneLineEach) {
+    // 1e39 is past the float range and reads as infinite.
+    const struct {
+        const char* path;
+        const char* settings;
+        glm::vec3 position;
+        float fov;
+        float fogDensity;
+        const char* lines;
+    } cases[] = {
+        {"data/worlds/c1.world", R"("camera": {"position": [1e39, 2, 3]})", {0, 2, 3}, 60.0f, 0.0f,
+         "World description: data/worlds/c1.world: the camera's \"position\" (inf, 2, 3) is not finite; (0, 2, 3) kept\n"},
+        {"data/worlds/c2.world", R"("camera": {"rotation": [0, -1e39, 0], "fov": 0})", {0, 0, 0}, 60.0f, 0.0f,
+         "World description: data/worlds/c2.world: the camera's \"rotation\" (0, -inf, 0) is not finite; (0, 0, 0) "
+         "kept\n"
+         "World description: data/worlds/c2.world: the camera's \"fov\" 0 is not above 0 and below 180; 60 kept\n"},
+        {"data/worlds/c3.world", R"("camera": {"fov": 1e39}, "fog": {"density": 1e39})", {0, 0, 0}, 60.0f, 0.0f,
+         "World description: data/worlds/c3.world: the fog's \"density\" inf is not finite; 0 kept\n"
+         "World description: data/worlds/c3.world: the camera's \"fov\" inf is not above 0 and below 180; 60 kept\n"},
+        {"data/worlds/c4.world", R"("camera": {"position": [-3e38, 0, 3e38], "fov": 179}, "fog": {"density": 0.02})",
+         {-3e38f, 0, 3e38f}, 179.0f, 0.02f, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        load(c.path, std::string("{") + c.settings + "}");
+        ::testing::internal::CaptureStderr();
+        const bool loaded = loadWorldFile(c.path, world);
+        const std::string lines = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(loaded);
+        const std::shared_ptr<Camera> camera = world.getCamera();
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(camera->getPosition(), c.position);
+        EXPECT_FLOAT_EQ(camera->getFov(), c.fov);
+        EXPECT_FALSE(glm::any(glm::isnan(camera->getOrientation())));
+        EXPECT_FLOAT_EQ(world.getRenderingParams().getFogDensity(), c.fogDensity);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 TEST_F(WorldFileLoaderTest, BadWorldFilesChangeNothing) {
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"data/worlds/fog.world", R"({"children": [{"components": []}], "fog": "thick"})"},

@@ -236,5 +236,34 @@ TEST(HealthComponentLoader, ReadsHitPointsAndTheDestroyFlag) {
     }
 }
 
+TEST(HealthComponentLoader, HitPointsOutOfRangeAreCorrectedWithOneLineNamingTheEntity) {
+    test::GameplayHarness harness;
+    auto& health = harness.processor<HealthComponentProcessor>();
+    // 1e39 is past the float range and reads as infinite.
+    const struct {
+        const char* hp;
+        float kept;
+        const char* line;
+    } cases[] = {
+        {"-5", 0.0f, "health: \"drone\": \"hp\" -5 is not between 0 and 100000; 0 kept"},
+        {"1e38", 100000.0f, "health: \"drone\": \"hp\" 1e+38 is not between 0 and 100000; 100000 kept"},
+        {"1e39", 100000.0f, "health: \"drone\": \"hp\" inf is not between 0 and 100000; 100000 kept"},
+        {"-1e39", 0.0f, "health: \"drone\": \"hp\" -inf is not between 0 and 100000; 0 kept"},
+        {"100000", 100000.0f, nullptr},
+        {"0", 0.0f, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hp);
+        harness.loaderReports().clear();
+        const grelt::Entity entity = harness.spawn(
+            std::string(R"({"components": [{"type": "scenegraph", "data": {"name": "drone"}}, {"type": "health", "data": {"hp": )") +
+            c.hp + "}}]}");
+        ASSERT_TRUE(health.has(entity));
+        EXPECT_FLOAT_EQ(health.getMaxHealth(entity), c.kept);
+        EXPECT_FLOAT_EQ(health.find(entity)->hitPoints, c.kept);
+        EXPECT_EQ(harness.loaderReports(), c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+    }
+}
+
 } // namespace
 } // namespace zorva

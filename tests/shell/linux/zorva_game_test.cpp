@@ -148,6 +148,8 @@ TEST_F(ZorvaGame, BrokenDataGivesOneLineAndNeverTouchesTheSavedGame) {
              std::ofstream(b / "data/gui/language/lng_en.txt", std::ios::binary) << noise;
          },
          true, "data/gui/language/lng_en.txt"},
+        {"empty language", [](const fs::path& b) { std::ofstream(b / "data/gui/language/lng_en.txt", std::ios::trunc); },
+         true, "data/gui/language/lng_en.txt: holds no texts"},
         {"package size",
          [](const fs::path& b) {
              std::ofstream(b / "data/packages/common.package") << std::string((std::size_t{32} << 20) + 1, ' ');
@@ -168,6 +170,30 @@ TEST_F(ZorvaGame, BrokenDataGivesOneLineAndNeverTouchesTheSavedGame) {
         }
         fs::remove_all(bundle);
     }
+}
+
+// A language file that lacks texts (here all of them) is stood in for by
+// the default language's, with one line: the screens show English rather
+// than placeholders too long for their buttons.
+TEST_F(ZorvaGame, AnEmptyLanguageFileFallsBackToTheDefaultLanguageWithOneLine) {
+    const fs::path bundle =
+        brokenTree("empty russian", [](const fs::path& b) { std::ofstream(b / "data/gui/language/lng_ru.txt", std::ios::trunc); });
+    const char* previous = std::getenv("LANGUAGE");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("LANGUAGE", "ru_RU", 1);
+    const ProgramRun result = run("--bundle '" + bundle.string() + "' --headless --frames 5 --size 32x18");
+    if (previous != nullptr) {
+        setenv("LANGUAGE", saved.c_str(), 1);
+    } else {
+        unsetenv("LANGUAGE");
+    }
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> said = gameLines(result.err);
+    ASSERT_EQ(said.size(), 1u) << result.err;
+    EXPECT_NE(said[0].find("data/gui/language/lng_ru.txt: lacks 489 of the 489 texts of data/gui/language/lng_en.txt"),
+              std::string::npos)
+        << said[0];
+    fs::remove_all(bundle);
 }
 
 // A boot script that fails in any way leaves a game without (some of) its

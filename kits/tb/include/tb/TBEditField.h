@@ -1,6 +1,8 @@
 #pragma once
 #include <vector>
 
+#include "tb/TBFont.h"
+
 #include "tb/TBWidget.h"
 
 namespace tb {
@@ -16,13 +18,13 @@ public:
     bool SetText(const char* text) override;
     bool GetText(TBStr& text) override { text.Set(text_.c_str()); return true; }
     using TBWidget::GetText;
-    void SetMultiline(bool m) { multiline_ = m; InvalidateLayout(); }
+    void SetMultiline(bool m) { multiline_ = m; laid_font_ = nullptr; InvalidateLayout(); }
     bool GetMultiline() const { return multiline_; }
-    void SetStyling(bool s) { styling_ = s; InvalidateLayout(); }
+    void SetStyling(bool s) { styling_ = s; laid_font_ = nullptr; InvalidateLayout(); }
     bool GetStyling() const { return styling_; }
     void SetReadOnly(bool r) { readonly_ = r; }
     bool GetReadOnly() const { return readonly_; }
-    void SetWrapping(bool w) { wrapping_ = w; InvalidateLayout(); }
+    void SetWrapping(bool w) { wrapping_ = w; laid_font_ = nullptr; InvalidateLayout(); }
     void SetTextAlign(TB_TEXT_ALIGN align) { align_ = align; }
     TB_TEXT_ALIGN GetTextAlign() const { return align_; }
     // The preferred size follows the text instead of a fixed box.
@@ -53,7 +55,15 @@ public:
     void OnInflate(const INFLATE_INFO& info) override;
 
 private:
+    // LayoutText for the width, kept until the text, a setting, the width
+    // or the font changes: a long text laid out on every paint would take
+    // the whole frame.
+    const std::vector<Line>& LaidOut(TBFontFace* font, int width);
+
     std::string text_;
+    std::vector<Line> laid_out_;
+    TBFontFace* laid_font_ = nullptr;
+    int laid_for_w_ = 0;
     bool multiline_ = false;
     bool styling_ = false;
     bool readonly_ = true;

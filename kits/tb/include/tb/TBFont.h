@@ -80,6 +80,18 @@ struct TBFontGlyph {
     bool has_rgb = false;  // own colours: only the text colour's alpha applies
 };
 
+// Pen positions along a long text, taken while measuring it, so that
+// drawing can start near the clip rectangle's left edge instead of walking
+// every character before it.
+struct TBStringIndex {
+    struct Mark {
+        int offset = 0;  // byte offset of a character
+        int pen = 0;     // where that character is drawn, from the text's start
+    };
+    std::vector<Mark> marks;  // one every kStride bytes or so, in order
+    static constexpr int kStride = 1024;
+};
+
 // Text measurement and drawing for one font description. Without a
 // renderer it is the fallback face: boxes of half the size wide, so layout
 // still works when no font could be loaded.
@@ -96,7 +108,15 @@ public:
 
     // len < 0: up to the terminating zero. Text is UTF-8.
     int GetStringWidth(const char* str, int len = -1);
-    void DrawString(int x, int y, const TBColor& color, const char* str, int len = -1);
+    // The same, also filling the index (when given) for DrawString.
+    int GetStringWidth(const char* str, int len, TBStringIndex* index);
+    // The length in bytes of the longest start of the text, in whole
+    // characters, that is at most max_width wide.
+    int GetFittingLength(const char* str, int len, int max_width);
+    // Glyphs wholly outside the renderer's clip rectangle are not drawn:
+    // past its right edge the rest of the text is left alone.
+    void DrawString(int x, int y, const TBColor& color, const char* str, int len = -1,
+                    const TBStringIndex* index = nullptr);
 
     TBFontGlyph* GetGlyph(uint32_t cp, bool render);
     // Whether the character is drawn from a glyph of the font rather than as
