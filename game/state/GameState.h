@@ -181,11 +181,16 @@ private:
     // After reading: saved values out of their range come back into it,
     // each in one line (currency, settings, counters, weapon identities).
     void keepLoadedValuesInRange();
-    // After reading a save that names a ship the game data does not know:
-    // the owned known ship first in the ships' order becomes the player's,
-    // else the starting ship (owned from then on), in one line. Without ship
-    // data nothing is judged.
+    // After reading a save that names a ship the game data does not know,
+    // or one the player does not own: the owned known ship first in the
+    // ships' order becomes the player's, else the starting ship (owned from
+    // then on), in one line. Without ship data nothing is judged.
     void keepAKnownPlayerShip();
+    // After reading: owned ships the game data does not know, and upgrade
+    // records of ships not owned, are left out; an owned ship without an
+    // upgrade record gets a new one. One line each; without ship data
+    // nothing is judged.
+    void keepKnownShips();
     void swapContents(GameState& other) noexcept;
     void rememberSettings() const;
     // Hands the saved music and effects volumes to the sounds service, when
