@@ -15,6 +15,7 @@
 #include "game/state/PlayerStats.h"
 #include "game/state/QuestManager.h"
 #include "game/state/RateGameState.h"
+#include "game/state/SaveGameCodec.h"
 #include "game/state/SerializationUtils.h"
 #include "game/state/ShipUpgradesContainer.h"
 #include "game/state/Tutorial.h"
@@ -107,6 +108,16 @@ bool GameState::fromJson(const Json::Value& document) {
         incoming.keepLoadedValuesInRange();
         if (document.isMember("m_playerShip")) incoming.keepAKnownPlayerShip();
     } catch (const std::exception&) {
+        return false;
+    }
+    // A state the game could not write back is not taken: its first save
+    // would be refused, and the progress after the start lost with it.
+    const std::string savedAt = incoming.m_saveMeta.saveTimeStr;
+    const std::size_t written = compactText(incoming.toJson()).size();
+    incoming.m_saveMeta.saveTimeStr = savedAt;
+    if (written > savegame::kMaxDocumentBytes) {
+        utils::reportSavedValue("as read, it would be written as " + std::to_string(written) + " bytes, more than the " +
+                                std::to_string(savegame::kMaxDocumentBytes) + " a saved game may hold; it is not read");
         return false;
     }
     swapContents(incoming);

@@ -13,7 +13,6 @@
 #include "engine/core/Compression.h"
 #include "engine/core/JsonUtils.h"
 #include "game/state/GameState.h"
-#include "game/state/SerializationUtils.h"
 #include "game/state/Xxtea.h"
 
 #ifndef ZORVA_SAVE_KEY
@@ -35,12 +34,6 @@ std::uint32_t getU32(const std::vector<std::uint8_t>& in, std::size_t at) {
 bool hasHeader(const std::vector<std::uint8_t>& bytes) {
     return bytes.size() >= savegame::kHeaderBytes &&
            std::memcmp(bytes.data(), savegame::kMagic, savegame::kMagicBytes) == 0;
-}
-
-std::string compactText(const Json::Value& document) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, document);
 }
 
 // The JSON text of a record; empty when any stage refuses it.
@@ -86,6 +79,12 @@ void refuseToWrite(const std::string& why) {
 }
 
 } // namespace
+
+std::string compactText(const Json::Value& document) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, document);
+}
 
 const std::string& saveGameKey() {
     static const std::string key = ZORVA_SAVE_KEY;
@@ -140,16 +139,6 @@ std::unique_ptr<GameState> decodeGameState(const std::vector<std::uint8_t>& byte
     try {
         if (!state->fromJson(decodeSaveDocument(bytes))) return nullptr;
     } catch (const std::exception&) {
-        return nullptr;
-    }
-    // A state the game could not write back is not taken: its next save
-    // would fail, and the one after the start would be lost.
-    const std::string savedAt = state->m_saveMeta.saveTimeStr;
-    const std::size_t written = compactText(state->toJson()).size();
-    state->m_saveMeta.saveTimeStr = savedAt;
-    if (written > savegame::kMaxDocumentBytes) {
-        utils::reportSavedValue("as read, it would be written as " + std::to_string(written) + " bytes, more than the " +
-                                std::to_string(savegame::kMaxDocumentBytes) + " a saved game may hold");
         return nullptr;
     }
     return state;

@@ -54,10 +54,10 @@ std::vector<std::uint8_t> encodeGameState(GameState& state);
 std::vector<std::uint8_t> encodeSaveDocument(const Json::Value& document);
 // The document a record holds, or null for empty, damaged or foreign bytes.
 Json::Value decodeSaveDocument(const std::vector<std::uint8_t>& bytes);
-// A state read from the record, or none when the record is refused; a
-// state whose own document would be past kMaxDocumentBytes is refused too,
-// with one line.
+// A state read from the record, or none when the record is refused.
 std::unique_ptr<GameState> decodeGameState(const std::vector<std::uint8_t>& bytes);
+// The document's text as the record holds it (compact JSON).
+std::string compactText(const Json::Value& document);
 // The record's save meta, read without building a game state.
 std::unique_ptr<SaveMeta> readSaveMeta(const std::vector<std::uint8_t>& bytes);
 
