@@ -62,13 +62,20 @@ std::optional<std::string> nonFiniteNumber(const Json::Value& value) {
         if (std::isfinite(value.asDouble())) return std::nullopt;
         return std::string();
     }
+    std::string path;
     if (value.isArray()) {
         for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
-            if (auto inner = nonFiniteNumber(value[i])) return "[" + std::to_string(i) + "]" + *inner;
+            if (auto inner = nonFiniteNumber(value[i])) {
+                path.append(1, '[').append(std::to_string(i)).append(1, ']').append(*inner);
+                return path;
+            }
         }
     } else if (value.isObject()) {
         for (auto it = value.begin(); it != value.end(); ++it) {
-            if (auto inner = nonFiniteNumber(*it)) return "." + it.name() + *inner;
+            if (auto inner = nonFiniteNumber(*it)) {
+                path.append(1, '.').append(it.name()).append(*inner);
+                return path;
+            }
         }
     }
     return std::nullopt;
