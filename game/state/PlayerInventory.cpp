@@ -176,8 +176,10 @@ void PlayerInventory::fromJson(const Json::Value& value) {
     keepCountsAndLevelsInRange();
     if (value.isMember("m_newUniqueItems")) {
         m_newUniqueItems.clear();
+        // A mark that is no identity marks nothing; marks of weapons nobody
+        // holds are left out with the identities (giveEveryWeaponItsOwnId).
         for (const Json::Value& element : utils::expectArray(value["m_newUniqueItems"], "m_newUniqueItems")) {
-            m_newUniqueItems.insert(element.asInt64());
+            if (element.isInt64()) m_newUniqueItems.insert(element.asInt64());
         }
     }
 }

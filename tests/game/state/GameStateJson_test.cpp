@@ -535,7 +535,7 @@ TEST_F(GameStateJsonTest, AValueOfTheWrongTypeCostsOnlyItselfWithOneLine) {
          "m_playerInventory: \"m_playerInventory\" is not an object; the record is read as new"},
         {"text count", "m_playerInventory",
          [&](Json::Value& d) { d["m_playerInventory"]["m_otherItems"]["m_counts"][gun] = "5"; },
-         "m_playerInventory: Value is not convertible to Int.; the record is read as new"},
+         "m_counts " + gun + " is not a number; the stack is left out"},
         {"huge volume", "m_soundVolume", [](Json::Value& d) { d["m_soundVolume"] = Json::Int64(1) << 40; },
          "m_soundVolume 1099511627776 is above 100; 100 is kept"},
         {"text experience", "m_level", [](Json::Value& d) { d["m_level"]["m_experience"] = "lots"; },
