@@ -11,10 +11,11 @@ namespace zorva {
 // value and reads its content back from one; every key is optional on
 // reading (a missing key leaves the field as it was).
 //
-// A value of the wrong JSON type makes the whole reading fail: records throw
-// (JsonFormatError for a wrong container, the JSON library's own error for a
-// value it cannot convert), and the game state answers that the document
-// was refused.
+// A record that cannot be read as a whole throws (JsonFormatError for a
+// wrong container, the JSON library's own error for a value it cannot
+// convert); the game state then reads that record as new, with one line, and
+// keeps the rest of the save. Plain values of the wrong type cost only
+// themselves (see game/state/SerializationUtils.h).
 class ISerializable {
 public:
     virtual ~ISerializable() = default;

@@ -1,5 +1,8 @@
 #include "game/database/Inventory.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -119,8 +122,16 @@ void Inventory::fromJson(const Json::Value& value) {
     const Json::Value& counts = utils::expectObject(value["m_counts"], "m_counts");
     for (auto it = counts.begin(); it != counts.end(); ++it) {
         const grelt::Id item = grelt::Id::fromString(it.name());
-        // Converted before anything changes, so a bad count leaves no half entry.
-        const std::int32_t count = it->asInt();
+        // A count that is no number costs only its own stack; one beyond 32
+        // bits is held to their ends (the owner then holds it to its range).
+        if (!it->isNumeric() || std::isnan(it->asDouble())) {
+            std::fprintf(stderr, "zorva: saved game: m_counts %s is not a number; the stack is left out\n",
+                         it.name().c_str());
+            continue;
+        }
+        const double number = std::clamp(it->asDouble(), double{std::numeric_limits<std::int32_t>::min()},
+                                         double{std::numeric_limits<std::int32_t>::max()});
+        const std::int32_t count = it->isInt() ? it->asInt() : static_cast<std::int32_t>(number);
         m_counts[item] = count;
     }
     for (const auto& [item, count] : m_counts) {

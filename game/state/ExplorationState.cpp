@@ -1,6 +1,8 @@
 #include "game/state/ExplorationState.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
 #include "game/state/SerializationUtils.h"
 
@@ -41,9 +43,22 @@ void ExplorationState::fromJson(const Json::Value& value) {
     std::vector<std::pair<grelt::Id, std::vector<std::int32_t>>> read;
     for (auto it = value.begin(); it != value.end(); ++it) {
         std::vector<std::int32_t> indices;
+        std::unordered_set<std::int32_t> seen;
+        std::size_t leftOut = 0;
         for (const Json::Value& element : utils::expectArray(*it, "m_explorationState")) {
-            // One damaged element costs only itself, not the player's save.
-            if (element.isInt()) indices.push_back(element.asInt());
+            // One damaged element costs only itself, not the player's save;
+            // a repeat would count one container twice.
+            if (element.isInt() && element.asInt() >= 0 && element.asInt() <= kMaxContainerIndex &&
+                seen.insert(element.asInt()).second) {
+                indices.push_back(element.asInt());
+            } else {
+                ++leftOut;
+            }
+        }
+        if (leftOut != 0) {
+            utils::reportSavedValue("m_explorationState " + it.name() + ": " + std::to_string(leftOut) +
+                                    " entries that are no container index from 0 to " +
+                                    std::to_string(kMaxContainerIndex) + ", or repeat one, are left out");
         }
         read.emplace_back(grelt::Id::fromString(it.name()), std::move(indices));
     }

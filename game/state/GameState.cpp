@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "engine/platform/Platform.h"
 #include "game/app/EventBus.h"
@@ -194,11 +195,38 @@ void GameState::removeShip(grelt::Id ship) {
     m_shipUpgrades->removeShip(ship);
 }
 
+void GameState::keepKnownShips() {
+    const GameDatabase* database = services().database;
+    if (database == nullptr || database->getPlayerShipIds().empty()) return;
+    const std::size_t unknown =
+        std::erase_if(m_playerShips, [database](grelt::Id ship) { return database->getPlayerShip(ship) == nullptr; });
+    if (unknown != 0) {
+        utils::reportSavedValue("m_playerShips: " + std::to_string(unknown) +
+                                " ships the game data does not know are left out");
+    }
+    auto& states = m_shipUpgrades->m_states;
+    const std::size_t stray = std::erase_if(states, [this](const auto& entry) { return !hasShip(entry.first); });
+    if (stray != 0) {
+        utils::reportSavedValue("m_shipUpgrades: " + std::to_string(stray) +
+                                " records of ships the player does not own are left out");
+    }
+    // In the ships' own order, so that the lines come out the same each time.
+    std::vector<std::pair<std::string, grelt::Id>> bare;
+    for (grelt::Id ship : m_playerShips) {
+        if (states.count(ship) == 0) bare.emplace_back(database->getPlayerShip(ship)->m_idText, ship);
+    }
+    std::sort(bare.begin(), bare.end());
+    for (const auto& [name, ship] : bare) {
+        utils::reportSavedValue("m_shipUpgrades: the owned ship " + name + " has no upgrade record; a new one is made");
+        m_shipUpgrades->addShip(ship);
+    }
+}
+
 void GameState::keepAKnownPlayerShip() {
     const GameDatabase* database = services().database;
-    if (database == nullptr || database->getPlayerShipIds().empty() || database->getPlayerShip(m_playerShip) != nullptr) {
-        return;
-    }
+    if (database == nullptr || database->getPlayerShipIds().empty()) return;
+    const bool known = database->getPlayerShip(m_playerShip) != nullptr;
+    if (known && hasShip(m_playerShip)) return;
     // Owned ships the data knows, in the order the hangar lists ships.
     const PlayerShipDescription* chosen = nullptr;
     grelt::Id ship;
@@ -216,8 +244,9 @@ void GameState::keepAKnownPlayerShip() {
         // Data without even the starting ship: nothing to fly, nothing chosen.
         if (chosen == nullptr) return;
     }
-    utils::reportSavedValue("m_playerShip " + m_playerShip.toString() + " is a ship the game data does not know; " +
-                            chosen->m_idText + " is flown instead");
+    const std::string held = known ? database->getPlayerShip(m_playerShip)->m_idText + " is a ship the player does not own"
+                                   : m_playerShip.toString() + " is a ship the game data does not know";
+    utils::reportSavedValue("m_playerShip " + held + "; " + chosen->m_idText + " is flown instead");
     addShip(ship);
     m_playerShip = ship;
     // The weapons were fitted to a ship that is gone: those the new one

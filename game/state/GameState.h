@@ -61,14 +61,18 @@ public:
     // The saved document; stamps the save time into the save meta first.
     Json::Value toJson();
     // Reads a saved document (version 10 only). False when the document is
-    // refused; a refused document, including one with a value of the wrong
-    // JSON type anywhere, leaves this state and the last-set settings as
-    // they were. A value out of its range (negative currency or goods, a
-    // volume of 100000, a ship upgrade level past the ship's table, a
-    // weapon identity held twice, a player ship the data does not know) is
-    // brought back into it with one line on standard error naming the
-    // field; everything valid is kept as saved. On success, runs the
-    // load-time migrations.
+    // refused: no object, another version, or a state that would be written
+    // back past the saved game's size limit; a refused document leaves this
+    // state and the last-set settings as they were. Everything else is
+    // read, each damaged value costing only itself, with one line on
+    // standard error naming the field: a value out of its range (negative
+    // currency or goods, a volume of 100000, an infinite energy, a ship
+    // upgrade level past the ship's table, a weapon identity held twice, a
+    // player ship the data does not know or the player does not own) is
+    // brought back into it; a value of the wrong JSON type keeps the value
+    // a missing key would; a record that is not of its type (or holds a part
+    // that is not) is read as new. On success, runs the load-time
+    // migrations.
     bool fromJson(const Json::Value& document);
 
     // Ships.
@@ -181,11 +185,16 @@ private:
     // After reading: saved values out of their range come back into it,
     // each in one line (currency, settings, counters, weapon identities).
     void keepLoadedValuesInRange();
-    // After reading a save that names a ship the game data does not know:
-    // the owned known ship first in the ships' order becomes the player's,
-    // else the starting ship (owned from then on), in one line. Without ship
-    // data nothing is judged.
+    // After reading a save that names a ship the game data does not know,
+    // or one the player does not own: the owned known ship first in the
+    // ships' order becomes the player's, else the starting ship (owned from
+    // then on), in one line. Without ship data nothing is judged.
     void keepAKnownPlayerShip();
+    // After reading: owned ships the game data does not know, and upgrade
+    // records of ships not owned, are left out; an owned ship without an
+    // upgrade record gets a new one. One line each; without ship data
+    // nothing is judged.
+    void keepKnownShips();
     void swapContents(GameState& other) noexcept;
     void rememberSettings() const;
     // Hands the saved music and effects volumes to the sounds service, when

@@ -1,4 +1,5 @@
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "game/state/PlayerStats.h"
 #include "game/state/QuestManager.h"
 #include "game/state/RateGameState.h"
+#include "game/state/SaveGameCodec.h"
 #include "game/state/SerializationUtils.h"
 #include "game/state/ShipUpgradesContainer.h"
 #include "game/state/Tutorial.h"
@@ -31,6 +33,20 @@ std::string currentTimeText() {
     std::string text(buffer);
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
+}
+
+// A record read as new after its saved form failed: the fresh one replaces
+// whatever the failed reading left half-filled.
+template <class T, class... Args>
+ISerializable* renewRecord(std::unique_ptr<T>& record, Args... args) {
+    record = std::make_unique<T>(args...);
+    return record.get();
+}
+
+ISerializable* renewRecord(std::shared_ptr<PlayerInventory>& record, GameState* owner) {
+    record->setOwner(nullptr);
+    record = std::make_shared<PlayerInventory>(owner);
+    return record.get();
 }
 
 } // namespace
@@ -94,6 +110,16 @@ bool GameState::fromJson(const Json::Value& document) {
     } catch (const std::exception&) {
         return false;
     }
+    // A state the game could not write back is not taken: its first save
+    // would be refused, and the progress after the start lost with it.
+    const std::string savedAt = incoming.m_saveMeta.saveTimeStr;
+    const std::size_t written = compactText(incoming.toJson()).size();
+    incoming.m_saveMeta.saveTimeStr = savedAt;
+    if (written > savegame::kMaxDocumentBytes) {
+        utils::reportSavedValue("as read, it would be written as " + std::to_string(written) + " bytes, more than the " +
+                                std::to_string(savegame::kMaxDocumentBytes) + " a saved game may hold; it is not read");
+        return false;
+    }
     swapContents(incoming);
     rememberSettings();
     applySoundVolumes();
@@ -101,84 +127,110 @@ bool GameState::fromJson(const Json::Value& document) {
     return true;
 }
 
+namespace {
+
+// Limits of values that nothing in the game comes near, so that what a save
+// holds stays finite and every sum made from it fits.
+constexpr float kMaxEnergy = 1'000'000.0f;
+// A resting accelerometer reads 1 g; a calibration taken while moving a
+// little more.
+constexpr float kMaxTiltCalibration = 2.0f;
+// Free hunts won; the count is raised by one after each.
+constexpr std::int32_t kMaxFreeHuntCounter = 1'000'000'000;
+
+} // namespace
+
 void GameState::readDocument(const Json::Value& doc) {
-    if (doc.isMember("__meta")) m_saveMeta.fromJson(doc["__meta"]);
+    if (doc.isMember("__meta")) {
+        try {
+            m_saveMeta.fromJson(doc["__meta"]);
+        } catch (const std::exception& error) {
+            utils::reportSavedValue(std::string("__meta: ") + error.what() + "; it is read as empty");
+            m_saveMeta = SaveMeta();
+        }
+    }
     utils::readIdSet(doc, "m_unlockedSolarSystems", m_unlockedSolarSystems);
     utils::readIdSet(doc, "m_completeMissions", m_completeMissions);
     utils::readIdSet(doc, "m_playerShips", m_playerShips);
 
-    // Values are taken as saved here; keepLoadedValuesInRange then brings
-    // those out of their range back into it.
+    // Each value is read within its range; keepLoadedValuesInRange then
+    // settles what depends on more than one of them.
     utils::readField(doc, "m_playerShip", m_playerShip);
     // The slot keeps its kind; only the amount is saved.
-    utils::readField(doc, "m_softCurrency", m_currency[0].amount);
-    utils::readField(doc, "m_maxEnergy", m_maxEnergy);
-    utils::readField(doc, "m_currentEnergy", m_currentEnergy);
+    utils::readInRange<std::int64_t>(doc, "m_softCurrency", m_currency[0].amount, 0,
+                                     std::numeric_limits<std::int64_t>::max());
+    utils::readInRange(doc, "m_maxEnergy", m_maxEnergy, 0.0f, kMaxEnergy);
+    utils::readInRange(doc, "m_currentEnergy", m_currentEnergy, 0.0f, kMaxEnergy);
     utils::readField(doc, "m_lastVisitedSolarSystem", m_lastVisitedSolarSystem);
     utils::readField(doc, "m_lastUnlockedLocation", m_lastUnlockedLocation);
-    utils::readField(doc, "m_soundVolume", m_soundVolume);
-    utils::readField(doc, "m_musicVolume", m_musicVolume);
-    utils::readField(doc, "m_sensitivity", m_sensitivity);
-    utils::readField(doc, "m_hudOpacity", m_hudOpacity);
-    utils::readField(doc, "m_freeHuntCounter", m_freeHuntCounter);
+    utils::readInRange(doc, "m_soundVolume", m_soundVolume, 0, 100);
+    utils::readInRange(doc, "m_musicVolume", m_musicVolume, 0, 100);
+    utils::readInRange(doc, "m_sensitivity", m_sensitivity, 0.0f, 1.0f);
+    utils::readInRange(doc, "m_hudOpacity", m_hudOpacity, 0.1f, 1.0f);
+    utils::readInRange(doc, "m_freeHuntCounter", m_freeHuntCounter, 0, kMaxFreeHuntCounter);
     utils::readField(doc, "m_sendNotifications", m_sendNotifications);
     utils::readField(doc, "m_tiltControls", m_tiltControls);
     utils::readField(doc, "m_hasEverBeenCalibrated", m_hasEverBeenCalibrated);
     if (doc.isMember("m_tiltCalibration")) {
-        const Json::Value& tilt = utils::expectArray(doc["m_tiltCalibration"], "m_tiltCalibration");
-        // A missing element reads as 0.
-        for (Json::ArrayIndex i = 0; i < 3; ++i) m_tiltCalibration[static_cast<int>(i)] = tilt.get(i, 0.0).asFloat();
+        const Json::Value& tilt = doc["m_tiltCalibration"];
+        if (tilt.isArray()) {
+            // A missing element reads as 0.
+            for (Json::ArrayIndex i = 0; i < 3; ++i) {
+                const std::string field = "m_tiltCalibration[" + std::to_string(i) + "]";
+                m_tiltCalibration[static_cast<int>(i)] = static_cast<float>(utils::readSavedReal(
+                    tilt.get(i, 0.0), field, -kMaxTiltCalibration, kMaxTiltCalibration, 0.0));
+            }
+        } else {
+            utils::reportSavedValue("m_tiltCalibration " + utils::savedValueText(tilt) + " is not a list; 0 0 0 is kept");
+        }
     }
     utils::readField(doc, "m_freehuntUnlocked", m_freehuntUnlocked);
-    utils::readField(doc, "m_itemIdsCounter", m_itemIdsCounter);
+    utils::readInRange<std::int64_t>(doc, "m_itemIdsCounter", m_itemIdsCounter, 0,
+                                     std::numeric_limits<std::int64_t>::max());
     utils::readField(doc, "m_invertVertical", m_invertVertical);
     utils::readField(doc, "m_autofire", m_autofire);
     utils::readField(doc, "m_languageId", m_languageId);
-    if (doc.isMember("m_graphicsQuality")) {
-        m_graphicsQuality = doc["m_graphicsQuality"].asInt();
-    } else {
-        m_graphicsQuality = grelt::platform::isLowEndDevice() ? 1 : 0;
-    }
+    m_graphicsQuality = grelt::platform::isLowEndDevice() ? 1 : 0;
+    utils::readField(doc, "m_graphicsQuality", m_graphicsQuality);
 
-    // The records are fresh (built with this state); each reads its key.
-    const std::pair<const char*, ISerializable*> records[] = {
-        {"m_playerInventory", m_playerInventory.get()},
-        {"m_tutorial", m_tutorial.get()},
-        {"m_level", m_level.get()},
-        {"m_narrativeState", m_narrativeState.get()},
-        {"m_explorationState", m_explorationState.get()},
-        {"m_stats", m_stats.get()},
-        {"m_questManager", m_questManager.get()},
-        {"m_dailyBonus", m_dailyBonus.get()},
-        {"m_rateGameState", m_rateGameState.get()},
-        {"m_playerProgressState", m_playerProgressState.get()},
-        {"m_shipUpgrades", m_shipUpgrades.get()},
+    // The records are fresh (built with this state); each reads its key. A
+    // record of the wrong JSON type, or with a part of it that is, is read
+    // as new, with one line: the rest of the save stays.
+    const std::pair<const char*, std::function<ISerializable*()>> records[] = {
+        {"m_playerInventory", [this] { return renewRecord(m_playerInventory, this); }},
+        {"m_tutorial", [this] { return renewRecord(m_tutorial); }},
+        {"m_level", [this] { return renewRecord(m_level); }},
+        {"m_narrativeState", [this] { return renewRecord(m_narrativeState); }},
+        {"m_explorationState", [this] { return renewRecord(m_explorationState); }},
+        {"m_stats", [this] { return renewRecord(m_stats); }},
+        {"m_questManager", [this] { return renewRecord(m_questManager, false); }},
+        {"m_dailyBonus", [this] { return renewRecord(m_dailyBonus); }},
+        {"m_rateGameState", [this] { return renewRecord(m_rateGameState); }},
+        {"m_playerProgressState", [this] { return renewRecord(m_playerProgressState); }},
+        {"m_shipUpgrades", [this] { return renewRecord(m_shipUpgrades); }},
     };
-    for (const auto& [key, record] : records) {
-        if (doc.isMember(key)) record->fromJson(doc[key]);
+    for (const auto& [key, renew] : records) {
+        if (!doc.isMember(key)) continue;
+        try {
+            renew()->fromJson(doc[key]);
+        } catch (const std::exception& error) {
+            utils::reportSavedValue(std::string(key) + ": " + error.what() + "; the record is read as new");
+            renew();
+        }
     }
 }
 
 void GameState::keepLoadedValuesInRange() {
     // An edited or damaged save: each value the game cannot work with comes
     // back into its range, in one line naming it; everything else stays.
-    m_currency[0].amount =
-        utils::keepInRange<std::int64_t>("m_softCurrency", m_currency[0].amount, 0, std::numeric_limits<std::int64_t>::max());
-    m_soundVolume = utils::keepInRange("m_soundVolume", m_soundVolume, 0, 100);
-    m_musicVolume = utils::keepInRange("m_musicVolume", m_musicVolume, 0, 100);
-    m_sensitivity = utils::keepInRange("m_sensitivity", m_sensitivity, 0.0f, 1.0f);
-    m_hudOpacity = utils::keepInRange("m_hudOpacity", m_hudOpacity, 0.1f, 1.0f);
-    m_freeHuntCounter =
-        utils::keepInRange("m_freeHuntCounter", m_freeHuntCounter, 0, std::numeric_limits<std::int32_t>::max());
     if (m_graphicsQuality != 0 && m_graphicsQuality != 1) {
         const std::int32_t device = grelt::platform::isLowEndDevice() ? 1 : 0;
         utils::reportSavedValue("m_graphicsQuality " + std::to_string(m_graphicsQuality) + " is neither 0 nor 1; " +
                                 std::to_string(device) + ", this device's, is kept");
         m_graphicsQuality = device;
     }
-    m_itemIdsCounter =
-        utils::keepInRange<std::int64_t>("m_itemIdsCounter", m_itemIdsCounter, 0, std::numeric_limits<std::int64_t>::max());
     m_playerInventory->giveEveryWeaponItsOwnId(m_itemIdsCounter);
+    keepKnownShips();
 }
 
 void GameState::swapContents(GameState& other) noexcept {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "game/app/EventBus.h"
@@ -175,8 +176,10 @@ void PlayerInventory::fromJson(const Json::Value& value) {
     keepCountsAndLevelsInRange();
     if (value.isMember("m_newUniqueItems")) {
         m_newUniqueItems.clear();
+        // A mark that is no identity marks nothing; marks of weapons nobody
+        // holds are left out with the identities (giveEveryWeaponItsOwnId).
         for (const Json::Value& element : utils::expectArray(value["m_newUniqueItems"], "m_newUniqueItems")) {
-            m_newUniqueItems.insert(element.asInt64());
+            if (element.isInt64()) m_newUniqueItems.insert(element.asInt64());
         }
     }
 }
@@ -248,15 +251,34 @@ void PlayerInventory::giveEveryWeaponItsOwnId(std::int64_t& counter) {
         counter = highest;
     }
     std::unordered_set<std::int64_t> seen;
+    for (const auto* items : {&m_equipment.getItems(), &m_uniqueItems}) {
+        for (const UniquePlayerItem& item : *items) seen.insert(item.m_id);
+    }
+    std::unordered_set<std::int64_t> kept;
+    // Once the counter is at its end, the lowest identities nobody holds.
+    std::int64_t free = 1;
     for (auto* items : {&m_equipment.getItems(), &m_uniqueItems}) {
         for (UniquePlayerItem& item : *items) {
-            if (seen.insert(item.m_id).second) continue;
-            counter = utils::addSaturated<std::int64_t>(counter, 1);
+            if (kept.insert(item.m_id).second) continue;
+            std::int64_t fresh = 0;
+            if (counter < std::numeric_limits<std::int64_t>::max()) {
+                fresh = ++counter;
+            } else {
+                while (seen.count(free) != 0) ++free;
+                fresh = free;
+            }
             utils::reportSavedValue("m_playerInventory weapon identity " + std::to_string(item.m_id) +
-                                    " is held twice; the later one becomes " + std::to_string(counter));
-            item.m_id = counter;
-            seen.insert(item.m_id);
+                                    " is held twice; the later one becomes " + std::to_string(fresh));
+            item.m_id = fresh;
+            seen.insert(fresh);
+            kept.insert(fresh);
         }
+    }
+    // Marks of weapons nobody holds mean nothing, and would only grow the save.
+    const std::size_t stray = std::erase_if(m_newUniqueItems, [&seen](std::int64_t id) { return seen.count(id) == 0; });
+    if (stray != 0) {
+        utils::reportSavedValue("m_playerInventory.m_newUniqueItems: " + std::to_string(stray) +
+                                " marks of weapons not held are left out");
     }
 }
 

@@ -81,7 +81,9 @@ public:
     // After a saved game is read: `counter` (the owner's item counter) is
     // raised to the highest identity held, and every weapon sharing its
     // identity with one before it (equipped ones first, then owned, in
-    // order) gets a new one from the counter, each named in one line.
+    // order) gets a new one from the counter (once the counter is at its
+    // end, the lowest identity nobody holds), each named in one line. Marks
+    // of new weapons that nobody holds are left out.
     void giveEveryWeaponItsOwnId(std::int64_t& counter);
 
     std::vector<UniquePlayerItem> m_uniqueItems;

@@ -1,6 +1,7 @@
 #include "game/state/PlayerLevel.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/Id.h"
 #include "game/database/LanguageText.h"
@@ -74,7 +75,10 @@ Json::Value PlayerLevel::toJson() const {
 
 void PlayerLevel::fromJson(const Json::Value& value) {
     utils::expectObject(value, "m_level");
-    utils::readField(value, "m_experience", m_experience);
+    // Experience is only ever earned; below 0 a save was edited, and the
+    // sums the level screens make with it must not overflow.
+    utils::readInRange(value, "m_experience", m_experience, 0, std::numeric_limits<std::int32_t>::max(),
+                       "m_level.m_experience");
 }
 
 const char* getPlayerRankKey(std::int32_t level) {

@@ -1,6 +1,9 @@
 #include "game/state/SaveGameCodec.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <exception>
 #include <sstream>
 #include <string_view>
@@ -33,12 +36,6 @@ bool hasHeader(const std::vector<std::uint8_t>& bytes) {
            std::memcmp(bytes.data(), savegame::kMagic, savegame::kMagicBytes) == 0;
 }
 
-std::string compactText(const Json::Value& document) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, document);
-}
-
 // The JSON text of a record; empty when any stage refuses it.
 std::vector<std::uint8_t> documentText(const std::vector<std::uint8_t>& bytes) {
     const std::string& key = saveGameKey();
@@ -57,7 +54,44 @@ std::vector<std::uint8_t> documentText(const std::vector<std::uint8_t>& bytes) {
     return grelt::utils::zlibUncompress(*compressed, savegame::kMaxDocumentBytes);
 }
 
+// Where in the document a number lies that is infinite or none at all (its
+// path, e.g. "m_tiltCalibration[1]"), or none: the JSON writer would give
+// such a number a form the reader refuses.
+std::optional<std::string> nonFiniteNumber(const Json::Value& value) {
+    if (value.isDouble() && !value.isIntegral()) {
+        if (std::isfinite(value.asDouble())) return std::nullopt;
+        return std::string();
+    }
+    std::string path;
+    if (value.isArray()) {
+        for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
+            if (auto inner = nonFiniteNumber(value[i])) {
+                path.append(1, '[').append(std::to_string(i)).append(1, ']').append(*inner);
+                return path;
+            }
+        }
+    } else if (value.isObject()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (auto inner = nonFiniteNumber(*it)) {
+                path.append(1, '.').append(it.name()).append(*inner);
+                return path;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void refuseToWrite(const std::string& why) {
+    std::fprintf(stderr, "zorva: the game is not saved: %s; the save before it is kept\n", why.c_str());
+}
+
 } // namespace
+
+std::string compactText(const Json::Value& document) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, document);
+}
 
 const std::string& saveGameKey() {
     static const std::string key = ZORVA_SAVE_KEY;
@@ -69,7 +103,18 @@ std::vector<std::uint8_t> encodeGameState(GameState& state) {
 }
 
 std::vector<std::uint8_t> encodeSaveDocument(const Json::Value& document) {
+    // Nothing is written that the reader would refuse.
+    if (const auto where = nonFiniteNumber(document)) {
+        const std::string path = !where->empty() && where->front() == '.' ? where->substr(1) : *where;
+        refuseToWrite(path + " is not a finite number");
+        return {};
+    }
     const std::string text = compactText(document);
+    if (text.size() > savegame::kMaxDocumentBytes) {
+        refuseToWrite("its document is " + std::to_string(text.size()) + " bytes, more than the " +
+                      std::to_string(savegame::kMaxDocumentBytes) + " a saved game may hold");
+        return {};
+    }
     const auto compressed = grelt::utils::zlibCompress(std::vector<std::uint8_t>(text.begin(), text.end()));
     const auto payload = xxteaEncrypt(compressed, saveGameKey()).value_or(std::vector<std::uint8_t>{});
     if (payload.empty()) return {};
@@ -78,6 +123,13 @@ std::vector<std::uint8_t> encodeSaveDocument(const Json::Value& document) {
     putU32(record, 80, savegame::kFormatVersion);
     putU32(record, 84, static_cast<std::uint32_t>(payload.size()));
     record.insert(record.end(), payload.begin(), payload.end());
+    // Deflated text is smaller than the text save for the rarest of inputs;
+    // the record is held to the same limit all the same.
+    if (record.size() > savegame::kMaxDocumentBytes) {
+        refuseToWrite("its record is " + std::to_string(record.size()) + " bytes, more than the " +
+                      std::to_string(savegame::kMaxDocumentBytes) + " a saved game may hold");
+        return {};
+    }
     return record;
 }
 

@@ -32,7 +32,9 @@ inline constexpr std::size_t kMagicBytes = 16;
 inline constexpr std::size_t kHeaderBytes = 88;
 inline constexpr std::uint32_t kFormatVersion = 1;
 // No saved document comes near this; a record that inflates further is
-// refused rather than allowed to take the memory.
+// refused rather than allowed to take the memory. The writer holds the
+// document and its record to the same limit, so that whatever the game
+// saves it reads back (the user defaults take records up to this size too).
 inline constexpr std::size_t kMaxDocumentBytes = 16 * 1024 * 1024;
 } // namespace savegame
 
@@ -41,15 +43,21 @@ inline constexpr std::size_t kMaxDocumentBytes = 16 * 1024 * 1024;
 // written to a log all the same.
 const std::string& saveGameKey();
 
-// The record of the state (its save time is stamped first); empty only when
-// the document could not be compressed or enciphered.
+// The record of the state (its save time is stamped first); empty when the
+// document could not be compressed or enciphered, or would not be read back:
+// a number in it that is infinite or none, or a document or record past
+// kMaxDocumentBytes (one line on standard error says which; the caller then
+// keeps the save it had).
 std::vector<std::uint8_t> encodeGameState(GameState& state);
-// The record of a document as it stands (tools and tests that edit a save).
+// The record of a document as it stands (tools and tests that edit a save),
+// refused alike.
 std::vector<std::uint8_t> encodeSaveDocument(const Json::Value& document);
 // The document a record holds, or null for empty, damaged or foreign bytes.
 Json::Value decodeSaveDocument(const std::vector<std::uint8_t>& bytes);
 // A state read from the record, or none when the record is refused.
 std::unique_ptr<GameState> decodeGameState(const std::vector<std::uint8_t>& bytes);
+// The document's text as the record holds it (compact JSON).
+std::string compactText(const Json::Value& document);
 // The record's save meta, read without building a game state.
 std::unique_ptr<SaveMeta> readSaveMeta(const std::vector<std::uint8_t>& bytes);
 

@@ -1,7 +1,11 @@
 #include "game/state/SerializationUtils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <optional>
+
+#include <json/writer.h>
 
 namespace zorva::utils {
 
@@ -9,22 +13,80 @@ grelt::Id readId(const Json::Value& value) {
     return grelt::Id::fromString(value.asString());
 }
 
+namespace {
+
+// The array under the key, or none (with a line) when the value is no array.
+const Json::Value* savedArray(const Json::Value& object, const char* key) {
+    if (!object.isMember(key)) return nullptr;
+    const Json::Value& value = object[key];
+    if (value.isArray()) return &value;
+    reportSavedValue(std::string(key) + " " + savedValueText(value) + " is not a list; it is read as empty");
+    return nullptr;
+}
+
+void reportLeftOut(const char* key, std::size_t count, const char* what) {
+    if (count == 0) return;
+    reportSavedValue(std::string(key) + ": " + std::to_string(count) + " entries " + what);
+}
+
+bool isId(const Json::Value& value) { return value.isString() || value.isIntegral(); }
+
+// An element of a list of 32-bit integers: none for what is no number; a
+// number beyond 32 bits is held to their ends (`held` tells).
+std::optional<std::int32_t> savedInt32(const Json::Value& value, bool& held) {
+    if (value.isInt()) return value.asInt();
+    if (!value.isNumeric()) return std::nullopt;
+    held = true;
+    const double number = value.asDouble();
+    if (std::isnan(number)) return std::nullopt;
+    return number < 0 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
+}
+
+template <class Add>
+void readInt32s(const Json::Value& object, const char* key, Add add) {
+    const Json::Value* array = savedArray(object, key);
+    if (array == nullptr) return;
+    std::size_t held = 0;
+    std::size_t leftOut = 0;
+    for (const Json::Value& element : *array) {
+        bool beyond = false;
+        const std::optional<std::int32_t> number = savedInt32(element, beyond);
+        if (!number) {
+            ++leftOut;
+            continue;
+        }
+        if (beyond && element.isIntegral()) ++held;
+        add(*number);
+    }
+    reportLeftOut(key, held, "beyond 32 bits are held to their ends");
+    reportLeftOut(key, leftOut, "that are no numbers are left out");
+}
+
+} // namespace
+
 void readIdSet(const Json::Value& object, const char* key, std::unordered_set<grelt::Id>& out) {
     out.clear();
-    if (!object.isMember(key)) return;
-    for (const Json::Value& element : expectArray(object[key], key)) out.insert(readId(element));
+    const Json::Value* array = savedArray(object, key);
+    if (array == nullptr) return;
+    std::size_t leftOut = 0;
+    for (const Json::Value& element : *array) {
+        if (isId(element)) {
+            out.insert(readId(element));
+        } else {
+            ++leftOut;
+        }
+    }
+    reportLeftOut(key, leftOut, "that are no Ids are left out");
 }
 
 void readIntSet(const Json::Value& object, const char* key, std::unordered_set<std::int32_t>& out) {
     out.clear();
-    if (!object.isMember(key)) return;
-    for (const Json::Value& element : expectArray(object[key], key)) out.insert(element.asInt());
+    readInt32s(object, key, [&out](std::int32_t v) { out.insert(v); });
 }
 
 void readIntList(const Json::Value& object, const char* key, std::vector<std::int32_t>& out) {
     out.clear();
-    if (!object.isMember(key)) return;
-    for (const Json::Value& element : expectArray(object[key], key)) out.push_back(element.asInt());
+    readInt32s(object, key, [&out](std::int32_t v) { out.push_back(v); });
 }
 
 namespace {
@@ -67,23 +129,100 @@ void writeId(Json::Value& object, const char* key, grelt::Id id) {
 }
 
 void readField(const Json::Value& object, const char* key, bool& out) {
-    if (object.isMember(key)) out = object[key].asBool();
+    if (!object.isMember(key)) return;
+    const Json::Value& value = object[key];
+    if (value.isBool()) {
+        out = value.asBool();
+        return;
+    }
+    reportSavedValue(std::string(key) + " " + savedValueText(value) + " is neither true nor false; " +
+                     (out ? "true" : "false") + " is kept");
 }
 
 void readField(const Json::Value& object, const char* key, std::int32_t& out) {
-    if (object.isMember(key)) out = object[key].asInt();
+    readInRange(object, key, out, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
 }
 
 void readField(const Json::Value& object, const char* key, std::int64_t& out) {
-    if (object.isMember(key)) out = object[key].asInt64();
+    readInRange(object, key, out, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
 }
 
 void readField(const Json::Value& object, const char* key, float& out) {
-    if (object.isMember(key)) out = object[key].asFloat();
+    readInRange(object, key, out, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max());
 }
 
 void readField(const Json::Value& object, const char* key, grelt::Id& out) {
-    if (object.isMember(key)) out = readId(object[key]);
+    if (!object.isMember(key)) return;
+    const Json::Value& value = object[key];
+    if (isId(value)) {
+        out = readId(value);
+        return;
+    }
+    reportSavedValue(std::string(key) + " " + savedValueText(value) + " is not an Id; " + out.toString() + " is kept");
+}
+
+std::string savedValueText(const Json::Value& value) {
+    constexpr std::size_t kLongest = 40;
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    // A long container is summed up instead of being written out whole.
+    if ((value.isArray() || value.isObject()) && value.size() > kLongest) {
+        return std::string(value.isArray() ? "a list" : "an object") + " of " + std::to_string(value.size());
+    }
+    std::string text = Json::writeString(builder, value);
+    if (text.size() > kLongest) text = text.substr(0, kLongest) + "...";
+    return text;
+}
+
+namespace {
+
+std::string outOfRangeLine(const std::string& field, const std::string& value, bool below, const std::string& end) {
+    return field + " " + value + (below ? " is below " : " is above ") + end + "; " + end + " is kept";
+}
+
+} // namespace
+
+std::int64_t readSavedInteger(const Json::Value& value, const std::string& field, std::int64_t low, std::int64_t high,
+                              std::int64_t current) {
+    if (value.isInt64()) {
+        const std::int64_t number = value.asInt64();
+        if (number >= low && number <= high) return number;
+        const std::int64_t kept = number < low ? low : high;
+        reportSavedValue(outOfRangeLine(field, savedNumberText(number), number < low, savedNumberText(kept)));
+        return kept;
+    }
+    if (value.isNumeric() && !std::isnan(value.asDouble())) {
+        // Beyond 64 bits, or a fraction: compared as it was written.
+        const double number = value.asDouble();
+        if (number >= static_cast<double>(low) && number <= static_cast<double>(high)) {
+            return static_cast<std::int64_t>(number);
+        }
+        const bool below = number < static_cast<double>(low);
+        const std::int64_t kept = below ? low : high;
+        reportSavedValue(outOfRangeLine(field, savedNumberText(number), below, savedNumberText(kept)));
+        return kept;
+    }
+    reportSavedValue(field + " " + savedValueText(value) + " is not a number; " + savedNumberText(current) +
+                     " is kept");
+    return current;
+}
+
+double readSavedReal(const Json::Value& value, const std::string& field, double low, double high, double current) {
+    if (value.isNumeric() && std::isnan(value.asDouble())) {
+        reportSavedValue(field + " nan is not a number; " + savedNumberText(current) + " is kept");
+        return current;
+    }
+    if (value.isNumeric()) {
+        const double number = value.asDouble();
+        if (number >= low && number <= high) return number;
+        const bool below = number < low;
+        const double kept = below ? low : high;
+        reportSavedValue(outOfRangeLine(field, savedNumberText(number), below, savedNumberText(kept)));
+        return kept;
+    }
+    reportSavedValue(field + " " + savedValueText(value) + " is not a number; " + savedNumberText(current) +
+                     " is kept");
+    return current;
 }
 
 std::int64_t readTimePoint(const Json::Value& value) {

@@ -14,8 +14,15 @@
 // 32-bit hash; a set is an array whose order means nothing, written sorted
 // (by hash for Ids) so that the same state always writes the same document;
 // a list is an array in list order. The readers empty the collection first,
-// so a missing key leaves it empty; a key whose value is not an array, or an
-// element that cannot be read as asked, throws (see ISerializable).
+// so a missing key leaves it empty.
+//
+// One edited or damaged value costs only itself, never the player's save: a
+// plain field whose value is of the wrong JSON type keeps the value it had
+// (as if the key were missing), a collection that is no array reads as
+// empty, and an element that cannot be read is left out, each with one line
+// naming the field (reportSavedValue). Reading a plain field from a value
+// that is no object still throws (see ISerializable): that is a record of
+// the wrong type, which its reader answers for as a whole.
 namespace zorva::utils {
 
 // Text that holds no decimal number gives the Id of raw value 0 (not the
@@ -32,12 +39,39 @@ void writeInt64Set(Json::Value& object, const char* key, const std::unordered_se
 void writeIntList(Json::Value& object, const char* key, const std::vector<std::int32_t>& values);
 void writeId(Json::Value& object, const char* key, grelt::Id id);
 
-// Plain fields, read only when their key is present.
+// Plain fields, read only when their key is present. A number outside the
+// field's type is held to the type's ends, and a float is never infinite,
+// each with one line.
 void readField(const Json::Value& object, const char* key, bool& out);
 void readField(const Json::Value& object, const char* key, std::int32_t& out);
 void readField(const Json::Value& object, const char* key, std::int64_t& out);
 void readField(const Json::Value& object, const char* key, float& out);
 void readField(const Json::Value& object, const char* key, grelt::Id& out);
+
+// A saved value in a line: its compact JSON text, cut short when long.
+std::string savedValueText(const Json::Value& value);
+
+// The saved number `value` of `field` as the game keeps it: brought into
+// [low, high] with one line when it lies outside ("m_soundVolume 250 is
+// above 100; 100 is kept", infinities included); a value that is no number
+// at all keeps `current`, also with one line.
+std::int64_t readSavedInteger(const Json::Value& value, const std::string& field, std::int64_t low, std::int64_t high,
+                              std::int64_t current);
+double readSavedReal(const Json::Value& value, const std::string& field, double low, double high, double current);
+
+// readField with the field's own range: the key's number when present,
+// held to [low, high] as readSavedInteger / readSavedReal tell; `field`
+// names it in the line (the key when none is given).
+template <class T>
+void readInRange(const Json::Value& object, const char* key, T& out, T low, T high, const char* field = nullptr) {
+    if (!object.isMember(key)) return;
+    const std::string name = field != nullptr ? field : key;
+    if constexpr (std::is_floating_point_v<T>) {
+        out = static_cast<T>(readSavedReal(object[key], name, low, high, out));
+    } else {
+        out = static_cast<T>(readSavedInteger(object[key], name, low, high, out));
+    }
+}
 
 // A saved number may be anything an edited or broken save holds, and some of
 // them reach arithmetic (levels raised by one, counters added to): such sums

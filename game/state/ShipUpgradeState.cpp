@@ -113,7 +113,21 @@ Json::Value ShipUpgradeState::toJson() const {
 
 void ShipUpgradeState::fromJson(const Json::Value& value) {
     utils::expectObject(value, "ship upgrade state");
-    utils::readField(value, "m_shipId", m_shipId);
+    // A record read for a ship (its container's key) stays that ship's, and
+    // its levels are held to that ship's table whatever the record names.
+    grelt::Id named = m_shipId;
+    utils::readField(value, "m_shipId", named);
+    if (m_shipId.empty()) {
+        m_shipId = named;
+    } else if (named != m_shipId) {
+        const GameDatabase* database = services().database;
+        const auto name = [database](grelt::Id id) {
+            const PlayerShipDescription* known = database ? database->getPlayerShip(id) : nullptr;
+            return known ? known->m_idText : id.toString();
+        };
+        utils::reportSavedValue("m_shipUpgrades: the record of ship " + name(m_shipId) + " names ship " + name(named) +
+                                "; it is kept as " + name(m_shipId) + "'s");
+    }
     if (value.isMember("m_upgradeLevels")) {
         utils::readIntList(value, "m_upgradeLevels", m_upgradeLevels);
         // Older or edited saves may hold fewer kinds than there are.

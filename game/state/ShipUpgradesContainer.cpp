@@ -20,9 +20,11 @@ void GameState::ShipUpgradesContainer::fromJson(const Json::Value& value) {
     if (!value.isMember("m_states")) return;
     const Json::Value& states = utils::expectObject(value["m_states"], "m_states");
     for (auto it = states.begin(); it != states.end(); ++it) {
-        ShipUpgradeState state;
+        // Keyed by the ship: the record is that ship's, whatever it names.
+        const grelt::Id ship = grelt::Id::fromString(it.name());
+        ShipUpgradeState state(ship);
         state.fromJson(*it);
-        m_states.insert_or_assign(grelt::Id::fromString(it.name()), std::move(state));
+        m_states.insert_or_assign(ship, std::move(state));
     }
 }
 

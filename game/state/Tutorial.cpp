@@ -28,6 +28,11 @@ constexpr const char* kStageNames[] = {
     "TUTORIAL_STAGE_SPEED_CONTROL",
 };
 
+bool isKnownStage(grelt::Id stage) {
+    return std::any_of(std::begin(kStageNames), std::end(kStageNames),
+                       [stage](const char* name) { return grelt::Id(name) == stage; });
+}
+
 std::string stageName(grelt::Id stage) {
     for (const char* name : kStageNames) {
         if (grelt::Id(name) == stage) return name;
@@ -103,14 +108,38 @@ Json::Value Tutorial::toJson() const {
 void Tutorial::fromJson(const Json::Value& value) {
     utils::expectObject(value, "m_tutorial");
     utils::readIdSet(value, "m_stages", m_stages);
+    // Only the game's own stages mean anything; each is held once, so the
+    // record stays as small as the list of stages whatever the save held.
+    const std::size_t unknownDone = std::erase_if(m_stages, [](grelt::Id stage) { return !isKnownStage(stage); });
+    if (unknownDone != 0) {
+        utils::reportSavedValue("m_tutorial.m_stages: " + std::to_string(unknownDone) +
+                                " stages the game does not know are left out");
+    }
     m_stageQueue.clear();
     if (!value.isMember("m_stageQueue")) return;
+    std::unordered_set<grelt::Id> queued;
+    std::size_t repeats = 0;
+    std::size_t unknown = 0;
     for (const Json::Value& element : utils::expectArray(value["m_stageQueue"], "m_stageQueue")) {
         QueueEntry entry;
         entry.fromJson(element);
-        // Games saved while every visit queued again hold repeats: the first
-        // entry of a stage is the one that counts.
-        if (!isStageQueued(entry.stageId)) m_stageQueue.push_back(entry);
+        if (!isKnownStage(entry.stageId)) {
+            ++unknown;
+        } else if (queued.insert(entry.stageId).second) {
+            m_stageQueue.push_back(entry);
+        } else {
+            // Games saved while every visit queued again hold repeats: the
+            // first entry of a stage is the one that counts.
+            ++repeats;
+        }
+    }
+    if (unknown != 0) {
+        utils::reportSavedValue("m_tutorial.m_stageQueue: " + std::to_string(unknown) +
+                                " entries of stages the game does not know are left out");
+    }
+    if (repeats != 0) {
+        utils::reportSavedValue("m_tutorial.m_stageQueue: " + std::to_string(repeats) +
+                                " repeated entries are left out");
     }
 }
 

@@ -21,7 +21,8 @@
 // LC_MESSAGES, LANG).
 // "check", "write", "export" and "import" exit with 1 and one line saying
 // why when the file is refused (not a record or JSON, not version 10, or a
-// value of the wrong type), missing, or cannot be written, and with 2 when
+// state too large to be saved again), missing, or cannot be written (a value
+// the game corrects on reading is named in a line of its own), and with 2 when
 // the game data cannot load. "import" replaces the profile's record the way
 // the game saves: whole or not at all.
 #include <cstdio>
@@ -140,8 +141,8 @@ int run(const std::string& command, std::string file, const std::string& output,
     const Json::Value document = readDocument(file);
     if (document.isNull()) return 1;
     if (!state.fromJson(document)) {
-        std::fprintf(stderr, "savetool: %s: refused: not a version %d game-state document, or a value of "
-                             "the wrong type\n",
+        std::fprintf(stderr, "savetool: %s: refused: not a version %d game-state document, or one too large "
+                             "to be saved again\n",
                      file.c_str(), GameState::kSaveVersion);
         return 1;
     }

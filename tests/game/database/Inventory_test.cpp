@@ -125,9 +125,22 @@ TEST(InventoryTest, SavesCountsByIdTextAndReadsTheTotalAsTheirSum) {
     EXPECT_TRUE(none.empty());
 }
 
-TEST(InventoryTest, ACountOfTheWrongTypeRefusesTheRecord) {
-    for (const char* text : {R"({"m_counts": {"1": "3"}})", R"({"m_counts": [3]})", R"({"m_counts": {"1": 1e12}})",
-                             R"({"m_counts": {"1": {}}})", R"([])"}) {
+TEST(InventoryTest, ACountThatIsNoNumberCostsOnlyItsStack) {
+    Inventory inventory;
+    ::testing::internal::CaptureStderr();
+    inventory.fromJson(grelt::JsonUtils::fromString(R"({"m_counts": {"1": "3", "2": 4, "3": {}, "4": 1e12, "5": 2.0}})"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "zorva: saved game: m_counts 1 is not a number; the stack is left out\n"
+              "zorva: saved game: m_counts 3 is not a number; the stack is left out\n");
+    EXPECT_EQ(inventory.getItemCount(grelt::Id::fromValue(1)), 0);
+    EXPECT_EQ(inventory.getItemCount(grelt::Id::fromValue(2)), 4);
+    // Beyond 32 bits a count is held to their end; its owner holds it to its range.
+    EXPECT_EQ(inventory.getItemCount(grelt::Id::fromValue(4)), 2147483647);
+    EXPECT_EQ(inventory.getItemCount(grelt::Id::fromValue(5)), 2);
+}
+
+TEST(InventoryTest, ARecordOfTheWrongTypeThrows) {
+    for (const char* text : {R"({"m_counts": [3]})", R"([])"}) {
         Inventory inventory;
         EXPECT_THROW(inventory.fromJson(grelt::JsonUtils::fromString(text)), std::exception) << text;
     }

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the game-state reader as a saved document: any
 // input must be refused or read without a crash, and a document that was
-// read must read again from what the state writes. A state that was read is
+// read must read again from what the state writes, as the same document. A state that was read is
 // then played with for a moment (the day's renewals, the daily gift, the
 // upgrades and prices, the counters), so that saved numbers reaching
 // arithmetic are fuzzed as well.
@@ -60,9 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zorva::GameState state;
     installed.gameState = &state;
     if (state.fromJson(document)) {
+        // Read again, it is the same game: it writes the same document.
         zorva::GameState again;
         installed.gameState = &again;
-        if (!again.fromJson(state.toJson())) std::abort();
+        Json::Value written = state.toJson();
+        if (!again.fromJson(written)) std::abort();
+        Json::Value rewritten = again.toJson();
+        written["__meta"].removeMember("saveTimeStr");
+        rewritten["__meta"].removeMember("saveTimeStr");
+        if (rewritten != written) std::abort();
         installed.gameState = &state;
         playWith(state, bus);
     }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <string>
 
 #include <json/writer.h>
@@ -15,6 +18,7 @@
 #include "game/state/PlayerLevel.h"
 #include "game/state/PlayerProgressState.h"
 #include "game/state/RateGameState.h"
+#include "game/state/SaveGameCodec.h"
 #include "game/state/ShipUpgradeState.h"
 #include "game/state/Tutorial.h"
 #include "game/state/UniquePlayerItem.h"
@@ -26,6 +30,19 @@ namespace {
 Json::Value timeless(Json::Value document) {
     document["__meta"].removeMember("saveTimeStr");
     return document;
+}
+
+// What the game prints for these lines ('\n' between them), each behind
+// the saved game's prefix; nothing for no line.
+std::string savedGameLines(const std::string& lines) {
+    std::string printed;
+    std::size_t from = 0;
+    while (from < lines.size()) {
+        const std::size_t end = std::min(lines.find('\n', from), lines.size());
+        printed += "zorva: saved game: " + lines.substr(from, end - from) + "\n";
+        from = end + 1;
+    }
+    return printed;
 }
 
 Json::Value parse(const std::string& text) {
@@ -43,6 +60,21 @@ protected:
 
     // A fresh state that reads the document; the state is installed.
     bool read(const Json::Value& document) { return freshState().fromJson(document); }
+
+    // The game's own document goes through the record it saves and comes
+    // back the same game: the same document written again, within the size
+    // the reader takes. The installed state is left as it was.
+    void expectReadsBackAsWritten(const Json::Value& written) {
+        const std::vector<std::uint8_t> record = encodeSaveDocument(written);
+        ASSERT_FALSE(record.empty());
+        EXPECT_LE(record.size(), savegame::kMaxDocumentBytes);
+        ::testing::internal::CaptureStderr();
+        const std::unique_ptr<GameState> back = decodeGameState(record);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        ASSERT_NE(back, nullptr);
+        services_.gameState = state_.get();
+        EXPECT_EQ(timeless(back->toJson()), timeless(written));
+    }
 };
 
 TEST_F(GameStateJsonTest, ANewGameReadBackWritesTheSameDocument) {
@@ -50,6 +82,7 @@ TEST_F(GameStateJsonTest, ANewGameReadBackWritesTheSameDocument) {
     EXPECT_EQ(written["ver"], 10);
     ASSERT_TRUE(read(written));
     EXPECT_EQ(timeless(state_->toJson()), timeless(written));
+    expectReadsBackAsWritten(written);
 }
 
 TEST_F(GameStateJsonTest, ANewPlayersCalibrationSurvivesTheFirstReload) {
@@ -114,6 +147,7 @@ TEST_F(GameStateJsonTest, EverySavedFieldComesBackAndTransientFieldsDoNot) {
     ASSERT_TRUE(read(written));
     const GameState& back = *state_;
     EXPECT_EQ(timeless(state_->toJson()), timeless(written));
+    expectReadsBackAsWritten(written);
     EXPECT_EQ(back.getPlayerShip(), grelt::Id("three_slots"));
     EXPECT_EQ(back.getCurrentShipSkin(), 2);
     EXPECT_EQ(back.getShipUpgradeState(grelt::Id("three_slots"))->getUpgradeLevel(ShipUpgrade::CARGO), 2);
@@ -200,6 +234,18 @@ TEST_F(GameStateJsonTest, AnEditedSaveIsBroughtIntoRangeFieldByFieldWithOneLineE
         for (const UniquePlayerItem& i : s.m_playerInventory->getEquipment().getItems()) ids += std::to_string(i.m_id) + " ";
         for (const UniquePlayerItem& i : s.m_playerInventory->m_uniqueItems) ids += std::to_string(i.m_id) + " ";
         return ids + "counter " + std::to_string(s.m_itemIdsCounter);
+    };
+    const std::string flamy = grelt::Id("flamy_1").toString();
+    const auto energy = [](const GameState& s) {
+        return std::to_string(static_cast<int>(s.m_currentEnergy)) + " " + std::to_string(static_cast<int>(s.m_maxEnergy));
+    };
+    const auto credits = [](const GameState& s) { return std::to_string(s.getCurrency(CurrencyKind::SOFT).getAmount()); };
+    const auto owned = [](const GameState& s) {
+        std::string ships;
+        for (const char* ship : {"endurance", "two_slots", "three_slots"}) {
+            if (s.hasShip(grelt::Id(ship))) ships += ships.empty() ? ship : std::string(" ") + ship;
+        }
+        return ships + (s.m_playerShips.size() == 1 ? "" : " and more");
     };
     struct Case {
         const char* field;
@@ -289,6 +335,8 @@ TEST_F(GameStateJsonTest, AnEditedSaveIsBroughtIntoRangeFieldByFieldWithOneLineE
              d["m_playerShips"] = parse("[\"" + grelt::Id("three_slots").toString() + "\"]");
          },
          [](const GameState& s) { return std::to_string(s.getPlayerShip() == grelt::Id("three_slots")); }, "1",
+         "m_shipUpgrades: 1 records of ships the player does not own are left out\n"
+         "m_shipUpgrades: the owned ship three_slots has no upgrade record; a new one is made\n"
          "m_playerShip " + unknownShip + " is a ship the game data does not know; three_slots is flown instead"},
         {"m_playerShip",
          [&](Json::Value& d) {
@@ -298,10 +346,104 @@ TEST_F(GameStateJsonTest, AnEditedSaveIsBroughtIntoRangeFieldByFieldWithOneLineE
          [](const GameState& s) {
              return std::to_string(s.getPlayerShip() == grelt::Id("endurance") && s.hasShip(grelt::Id("endurance")));
          },
-         "1", "m_playerShip " + unknownShip + " is a ship the game data does not know; endurance is flown instead"},
-        // Experience keeps its own rule: below 0 is a level like any other.
-        {"m_experience", [](Json::Value& d) { d["m_level"]["m_experience"] = -50; },
-         [](const GameState& s) { return std::to_string(s.m_level->getExperience()); }, "-50", ""},
+         "1",
+         "m_playerShips: 1 ships the game data does not know are left out\n"
+         "m_shipUpgrades: 1 records of ships the player does not own are left out\n"
+         "m_playerShip " + unknownShip + " is a ship the game data does not know; endurance is flown instead"},
+        // Experience is only ever earned: below 0 the save was edited.
+        {"m_experience", [](Json::Value& d) { d["m_level"]["m_experience"] = -100000; },
+         [](const GameState& s) { return std::to_string(s.m_level->getExperience()); }, "0",
+         "m_level.m_experience -100000 is below 0; 0 is kept"},
+        {"m_experience", [](Json::Value& d) { d["m_level"]["m_experience"] = std::numeric_limits<std::int32_t>::min(); },
+         [](const GameState& s) { return std::to_string(s.m_level->getExperience()); }, "0",
+         "m_level.m_experience -2147483648 is below 0; 0 is kept"},
+        {"m_experience", [](Json::Value& d) { d["m_level"]["m_experience"] = 260; },
+         [](const GameState& s) { return std::to_string(s.m_level->getExperience()); }, "260", ""},
+        {"m_currentEnergy", [](Json::Value& d) { d["m_currentEnergy"] = 1e39; }, energy, "1000000 100",
+         "m_currentEnergy 1e+39 is above 1e+06; 1e+06 is kept"},
+        {"m_currentEnergy", [](Json::Value& d) { d["m_currentEnergy"] = -1; }, energy, "0 100",
+         "m_currentEnergy -1 is below 0; 0 is kept"},
+        {"m_currentEnergy", [](Json::Value& d) { d["m_currentEnergy"] = std::nan(""); }, energy, "0 100",
+         "m_currentEnergy nan is not a number; 0 is kept"},
+        {"m_maxEnergy", [](Json::Value& d) { d["m_maxEnergy"] = std::numeric_limits<double>::infinity(); }, energy,
+         "100 1000000", "m_maxEnergy inf is above 1e+06; 1e+06 is kept"},
+        {"m_maxEnergy", [](Json::Value& d) { d["m_maxEnergy"] = -std::numeric_limits<double>::infinity(); }, energy,
+         "100 0", "m_maxEnergy -inf is below 0; 0 is kept"},
+        {"m_tiltCalibration", [](Json::Value& d) { d["m_tiltCalibration"][1] = 1e39; },
+         [](const GameState& s) { return std::to_string(s.m_tiltCalibration.y); }, std::to_string(2.0f),
+         "m_tiltCalibration[1] 1e+39 is above 2; 2 is kept"},
+        {"m_tiltCalibration", [](Json::Value& d) { d["m_tiltCalibration"][0] = -std::numeric_limits<double>::infinity(); },
+         [](const GameState& s) { return std::to_string(s.m_tiltCalibration.x); }, std::to_string(-2.0f),
+         "m_tiltCalibration[0] -inf is below -2; -2 is kept"},
+        {"m_freeHuntCounter", [](Json::Value& d) { d["m_freeHuntCounter"] = std::numeric_limits<std::int32_t>::max(); },
+         [](const GameState& s) { return std::to_string(s.m_freeHuntCounter); }, "1000000000",
+         "m_freeHuntCounter 2147483647 is above 1000000000; 1000000000 is kept"},
+        {"m_explorationState", [&](Json::Value& d) { d["m_explorationState"][flamy] = parse("[-1, 999999, 2, 2]"); },
+         [](const GameState& s) { return std::to_string(s.m_explorationState->getCount(grelt::Id("flamy_1"))); }, "1",
+         "m_explorationState " + flamy + ": 3 entries that are no container index from 0 to 1023, or repeat one, are left out"},
+        {"m_softCurrency", [](Json::Value& d) { d["m_softCurrency"] = true; }, credits, "0",
+         "m_softCurrency true is not a number; 0 is kept"},
+        {"m_softCurrency", [](Json::Value& d) { d["m_softCurrency"] = Json::Value(); }, credits, "0",
+         "m_softCurrency null is not a number; 0 is kept"},
+        {"m_softCurrency", [](Json::Value& d) { d["m_softCurrency"] = 1.5e19; }, credits, "9223372036854775807",
+         "m_softCurrency 1.5e+19 is above 9223372036854775807; 9223372036854775807 is kept"},
+        {"m_autofire", [](Json::Value& d) { d["m_autofire"] = "yes"; },
+         [](const GameState& s) { return std::to_string(s.m_autofire); }, "0",
+         "m_autofire \"yes\" is neither true nor false; false is kept"},
+        {"m_playerShips", [&](Json::Value& d) { d["m_playerShips"].append(unknownShip); }, owned, "endurance",
+         "m_playerShips: 1 ships the game data does not know are left out"},
+        {"m_playerShip", [&](Json::Value& d) { d["m_playerShip"] = grelt::Id("three_slots").toString(); },
+         [](const GameState& s) { return std::to_string(s.getPlayerShip() == grelt::Id("endurance")); }, "1",
+         "m_playerShip three_slots is a ship the player does not own; endurance is flown instead"},
+        {"weapon identity",
+         [&](Json::Value& d) {
+             constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();
+             d["m_playerInventory"]["m_uniqueItems"].append(weapon(top, "gun", 1));
+             d["m_playerInventory"]["m_uniqueItems"].append(weapon(top, "gun", 1));
+             d["m_itemIdsCounter"] = Json::Int64(top);
+         },
+         weaponIds, "1 9223372036854775807 2 counter 9223372036854775807",
+         "m_playerInventory weapon identity 9223372036854775807 is held twice; the later one becomes 2"},
+        {"m_newUniqueItems", [](Json::Value& d) { d["m_playerInventory"]["m_newUniqueItems"] = parse("[1, 77, 78]"); },
+         [](const GameState& s) { return std::to_string(s.m_playerInventory->m_newUniqueItems.size()); }, "1",
+         "m_playerInventory.m_newUniqueItems: 2 marks of weapons not held are left out"},
+        {"m_stageQueue",
+         [&](Json::Value& d) {
+             Json::Value& queue = d["m_tutorial"]["m_stageQueue"];
+             for (const char* stage : {"TUTORIAL_STAGE_SHOP", "no_such_stage", "TUTORIAL_STAGE_SHOP"}) {
+                 Json::Value entry(Json::objectValue);
+                 entry["screen"] = 0;
+                 entry["stageId"] = grelt::Id(stage).toString();
+                 queue.append(entry);
+             }
+         },
+         [](const GameState& s) { return std::to_string(s.m_tutorial->getQueue().size()); }, "1",
+         "m_tutorial.m_stageQueue: 1 entries of stages the game does not know are left out\n"
+         "m_tutorial.m_stageQueue: 1 repeated entries are left out"},
+        {"ship upgrade level, no inner ship",
+         [&](Json::Value& d) {
+             Json::Value& record = d["m_shipUpgrades"]["m_states"][endurance];
+             record.removeMember("m_shipId");
+             record["m_upgradeLevels"][3] = 2147483647;
+         },
+         [&](const GameState& s) { return shipLevel(s, ShipUpgrade::CARGO); }, "5",
+         "m_shipUpgrades: ship endurance CARGO level 2147483647 is above 5; 5 is kept"},
+        {"ship upgrade level, another ship inside",
+         [&](Json::Value& d) {
+             Json::Value& record = d["m_shipUpgrades"]["m_states"][endurance];
+             record["m_shipId"] = grelt::Id("three_slots").toString();
+             record["m_upgradeLevels"][3] = 2147483647;
+         },
+         [&](const GameState& s) {
+             return shipLevel(s, ShipUpgrade::CARGO) + " " +
+                    std::to_string(s.getShipUpgradeState(grelt::Id("endurance"))->getShipId() == grelt::Id("endurance"));
+         },
+         "5 1",
+         "m_shipUpgrades: the record of ship endurance names ship three_slots; it is kept as endurance's\n"
+         "m_shipUpgrades: ship endurance CARGO level 2147483647 is above 5; 5 is kept"},
+        {"ship upgrade record missing", [&](Json::Value& d) { d["m_shipUpgrades"]["m_states"].removeMember(endurance); },
+         [&](const GameState& s) { return shipLevel(s, ShipUpgrade::CARGO); }, "1",
+         "m_shipUpgrades: the owned ship endurance has no upgrade record; a new one is made"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -312,13 +454,16 @@ TEST_F(GameStateJsonTest, AnEditedSaveIsBroughtIntoRangeFieldByFieldWithOneLineE
         const std::string printed = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(accepted);
         EXPECT_EQ(c.kept(*state_), c.keeps);
-        EXPECT_EQ(printed, c.line.empty() ? std::string() : "zorva: saved game: " + c.line + "\n");
+        EXPECT_EQ(printed, savedGameLines(c.line));
         // What the game keeps is what it saves next: a second reading
-        // prints nothing and keeps the same.
+        // prints nothing, keeps the same and writes the same.
+        const Json::Value written = state_->toJson();
+        expectReadsBackAsWritten(written);
         ::testing::internal::CaptureStderr();
-        ASSERT_TRUE(read(state_->toJson()));
+        ASSERT_TRUE(read(written));
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(c.kept(*state_), c.keeps);
+        EXPECT_EQ(timeless(state_->toJson()), timeless(written));
     }
 }
 
@@ -360,45 +505,74 @@ TEST_F(GameStateJsonTest, FinishingTheFirstSystemUnlocksTheLateOneOnLoadingOnce)
     EXPECT_TRUE(notYet.events.empty());
 }
 
-TEST_F(GameStateJsonTest, ABadDocumentIsRefusedAndLeavesTheStateAsItWas) {
+TEST_F(GameStateJsonTest, AValueOfTheWrongTypeCostsOnlyItselfWithOneLine) {
     GameState& state = newGame();
     state.setSoundVolume(77);
-    const Json::Value before = timeless(state.toJson());
+    state.m_autofire = true;
     const Json::Value valid = state.toJson();
     const std::string gun = grelt::Id("gun").toString();
     struct Case {
         const char* name;
+        // The top-level key the edit touches: everything else reads back as it was.
+        const char* key;
         std::function<void(Json::Value&)> change;
+        std::string line;
     };
     const Case cases[] = {
-        {"text for a number", [](Json::Value& d) { d["m_soundVolume"] = "loud"; }},
-        {"text for a boolean", [](Json::Value& d) { d["m_autofire"] = "yes"; }},
-        {"object for an array", [](Json::Value& d) { d["m_playerShips"] = Json::Value(Json::objectValue); }},
-        {"number for the tilt", [](Json::Value& d) { d["m_tiltCalibration"] = 5; }},
-        {"array for a record", [](Json::Value& d) { d["m_playerInventory"] = Json::Value(Json::arrayValue); }},
-        {"text count", [&](Json::Value& d) { d["m_playerInventory"]["m_otherItems"]["m_counts"][gun] = "5"; }},
-        {"huge count", [&](Json::Value& d) { d["m_playerInventory"]["m_otherItems"]["m_counts"][gun] = 1e12; }},
-        {"huge volume", [](Json::Value& d) { d["m_soundVolume"] = Json::Int64(1) << 40; }},
-        {"text experience", [](Json::Value& d) { d["m_level"]["m_experience"] = "lots"; }},
-        {"number meta", [](Json::Value& d) { d["__meta"] = 5; }},
-        {"array of ships", [](Json::Value& d) { d["m_shipUpgrades"]["m_states"] = Json::Value(Json::arrayValue); }},
-        {"object level list",
-         [](Json::Value& d) {
-             Json::Value& ships = d["m_shipUpgrades"]["m_states"];
-             ships[ships.getMemberNames().front()]["m_upgradeLevels"] = Json::Value(Json::objectValue);
-         }},
-        {"equipment not an array", [](Json::Value& d) { d["m_playerInventory"]["m_equipment"]["m_equipment"] = 1; }},
-        {"deep nesting in a record",
-         [](Json::Value& d) { d["m_tutorial"]["m_stageQueue"] = parse(std::string(500, '[') + std::string(500, ']')); }},
+        {"text for a number", "m_soundVolume", [](Json::Value& d) { d["m_soundVolume"] = "loud"; },
+         "m_soundVolume \"loud\" is not a number; 0 is kept"},
+        {"text for a boolean", "m_autofire", [](Json::Value& d) { d["m_autofire"] = "yes"; },
+         "m_autofire \"yes\" is neither true nor false; false is kept"},
+        {"object for an array", "m_playerShips",
+         [](Json::Value& d) { d["m_playerShips"] = Json::Value(Json::objectValue); },
+         "m_playerShips {} is not a list; it is read as empty\n"
+         "m_shipUpgrades: 1 records of ships the player does not own are left out\n"
+         "m_playerShip endurance is a ship the player does not own; endurance is flown instead"},
+        {"number for the tilt", "m_tiltCalibration", [](Json::Value& d) { d["m_tiltCalibration"] = 5; },
+         "m_tiltCalibration 5 is not a list; 0 0 0 is kept"},
+        {"array for a record", "m_playerInventory",
+         [](Json::Value& d) { d["m_playerInventory"] = Json::Value(Json::arrayValue); },
+         "m_playerInventory: \"m_playerInventory\" is not an object; the record is read as new"},
+        {"text count", "m_playerInventory",
+         [&](Json::Value& d) { d["m_playerInventory"]["m_otherItems"]["m_counts"][gun] = "5"; },
+         "m_counts " + gun + " is not a number; the stack is left out"},
+        {"huge volume", "m_soundVolume", [](Json::Value& d) { d["m_soundVolume"] = Json::Int64(1) << 40; },
+         "m_soundVolume 1099511627776 is above 100; 100 is kept"},
+        {"text experience", "m_level", [](Json::Value& d) { d["m_level"]["m_experience"] = "lots"; },
+         "m_level.m_experience \"lots\" is not a number; 0 is kept"},
+        {"number meta", "__meta", [](Json::Value& d) { d["__meta"] = 5; },
+         "__meta: \"__meta\" is not an object; it is read as empty"},
+        {"array of ships", "m_shipUpgrades",
+         [](Json::Value& d) { d["m_shipUpgrades"]["m_states"] = Json::Value(Json::arrayValue); },
+         "m_shipUpgrades: \"m_states\" is not an object; the record is read as new\n"
+         "m_shipUpgrades: the owned ship endurance has no upgrade record; a new one is made"},
+        {"deep nesting in a record", "m_tutorial",
+         [](Json::Value& d) { d["m_tutorial"]["m_stageQueue"] = parse(std::string(500, '[') + std::string(500, ']')); },
+         "m_tutorial: \"m_stageQueue\" is not an object; the record is read as new"},
     };
-    EventLog<events::LocationUnlocked> unlocked(bus_);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Json::Value document = valid;
         c.change(document);
-        EXPECT_FALSE(state.fromJson(document)) << c.name;
-        EXPECT_EQ(timeless(state.toJson()), before) << c.name;
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(read(document));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), savedGameLines(c.line));
+        Json::Value expected = timeless(valid);
+        Json::Value kept = timeless(state_->toJson());
+        for (Json::Value* d : {&expected, &kept}) d->removeMember(c.key);
+        EXPECT_EQ(kept, expected);
+        expectReadsBackAsWritten(state_->toJson());
     }
-    EXPECT_TRUE(unlocked.events.empty());
+}
+
+TEST_F(GameStateJsonTest, WhatIsNoSaveAtAllIsRefusedAndLeavesTheStateAsItWas) {
+    GameState& state = newGame();
+    state.setSoundVolume(77);
+    const Json::Value before = timeless(state.toJson());
+    for (const char* text : {"null", "[]", "\"ver\"", "10", R"({"ver": "10"})", R"({"ver": 9})"}) {
+        EXPECT_FALSE(state.fromJson(grelt::JsonUtils::fromString(text))) << text;
+        EXPECT_EQ(timeless(state.toJson()), before) << text;
+    }
     // The refused documents did not reach the last-set settings either.
     EXPECT_EQ(newGame().getSoundVolume(), 77);
 }

@@ -419,9 +419,13 @@ TEST_F(QuestManagerTest, TheGameStateSavesAndReadsItsProgressionRecords) {
     EXPECT_EQ(loaded.m_questManager->m_completedQuests, (std::unordered_set<std::string>{"a"}));
     EXPECT_NE(loaded.m_questManager->findQuest("b"), nullptr);
 
+    // A broken record is read as new; the others stay.
     Json::Value broken = document;
     broken["m_stats"] = Json::Value("not an object");
-    EXPECT_FALSE(loaded.fromJson(broken));
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(loaded.fromJson(broken));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("m_stats"), std::string::npos);
+    EXPECT_EQ(loaded.m_questManager->m_completedQuests, (std::unordered_set<std::string>{"a"}));
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "game/state/SaveGameCodec.h"
 
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 #include <json/writer.h>
 
@@ -124,6 +127,76 @@ TEST_F(SaveGameCodecTest, DamagedOrForeignRecordsGiveNoState) {
     }
     EXPECT_EQ(readSaveMeta({}), nullptr);
     EXPECT_EQ(readSaveMeta(flipped), nullptr);
+}
+
+// The writer and the reader hold a save to the same limits: what the reader
+// would refuse is never written, in one line, and the caller keeps the save
+// it had.
+TEST_F(SaveGameCodecTest, TheWriterRefusesWhatTheReaderWouldRefuse) {
+    const Json::Value valid = newGame().toJson();
+    const std::string fits(savegame::kMaxDocumentBytes - compactText(valid).size() - 16, 'x');
+    const struct {
+        const char* what;
+        std::function<void(Json::Value&)> change;
+        std::string line;  // empty: written
+    } cases[] = {
+        {"as it is", [](Json::Value&) {}, ""},
+        {"an infinite energy", [](Json::Value& d) { d["m_currentEnergy"] = std::numeric_limits<double>::infinity(); },
+         "m_currentEnergy is not a finite number"},
+        {"no number in the tilt", [](Json::Value& d) { d["m_tiltCalibration"][1] = std::nan(""); },
+         "m_tiltCalibration[1] is not a finite number"},
+        {"just within the limit", [&](Json::Value& d) { d["padding"] = fits; }, ""},
+        {"past the limit", [&](Json::Value& d) { d["padding"] = fits + std::string(32, 'x'); },
+         "its document is N bytes, more than the " + std::to_string(savegame::kMaxDocumentBytes) +
+             " a saved game may hold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json::Value document = valid;
+        c.change(document);
+        ::testing::internal::CaptureStderr();
+        const Bytes record = encodeSaveDocument(document);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        if (c.line.empty()) {
+            EXPECT_EQ(printed, "");
+            ASSERT_FALSE(record.empty());
+            EXPECT_EQ(compactText(decodeSaveDocument(record)), compactText(document)) << "what is written reads back";
+        } else {
+            EXPECT_TRUE(record.empty());
+            std::string line = c.line;
+            if (const auto n = line.find(" N "); n != std::string::npos) {
+                line.replace(n + 1, 1, std::to_string(compactText(document).size()));
+            }
+            EXPECT_EQ(printed, "zorva: the game is not saved: " + line + "; the save before it is kept\n");
+        }
+    }
+    // The state's own values reach the writer the same way.
+    GameState& state = newGame();
+    state.m_maxEnergy = std::numeric_limits<float>::infinity();
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(encodeGameState(state).empty());
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("m_maxEnergy is not a finite number"), std::string::npos);
+}
+
+// A document within the limit whose state would be written back past it
+// (every mission saved as a bare number is written back as its Id's text)
+// is not read: its first save would be refused.
+TEST_F(SaveGameCodecTest, AStateThatWouldBeWrittenBackPastTheLimitIsNotRead) {
+    Json::Value document = newGame().toJson();
+    Json::Value& missions = document["m_completeMissions"];
+    std::size_t size = compactText(document).size();
+    for (Json::Int n = 0; size < savegame::kMaxDocumentBytes - 1000; ++n) {
+        missions.append(n);
+        size += std::to_string(n).size() + 1;
+    }
+    ASSERT_LE(compactText(document).size(), savegame::kMaxDocumentBytes);
+    GameState& state = newGame();
+    const Json::Value before = codecComparable(state);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(state.fromJson(document));
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("a saved game may hold; it is not read"), std::string::npos) << printed;
+    EXPECT_EQ(codecComparable(state), before);
 }
 
 TEST_F(SaveGameCodecTest, SaveMetaIsReadWithoutBuildingAState) {

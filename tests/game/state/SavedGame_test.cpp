@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -88,6 +89,32 @@ TEST_F(SavedGameTest, NothingStoredGivesANewGame) {
 // The writer dies (its file size limit raises SIGXFSZ) after writing
 // `offset` bytes of the new record, for offsets across the header, the
 // payload and its end: the previous save always loads.
+// A state the reader would refuse (here an energy that is no finite number)
+// is never written: the save fails with a line and the previous one stays,
+// read at the next start as it was.
+TEST_F(SavedGameTest, AStateTheReaderWouldRefuseIsNotWrittenOverThePreviousSave) {
+    GameState& previous = newGame();
+    previous.addCurrency(MakeCurrency(1000, CurrencyKind::SOFT));
+    ASSERT_TRUE(saveGame(previous));
+    Bytes before;
+    grelt::platform::loadBytes(kSaveGameKey, before);
+
+    GameState& next = newGame();
+    next.addCurrency(MakeCurrency(5, CurrencyKind::SOFT));
+    next.m_currentEnergy = std::numeric_limits<float>::quiet_NaN();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(saveGame(next));
+    EXPECT_FALSE(saveGameState(next, kSaveGameKey));
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("m_currentEnergy is not a finite number"), std::string::npos) << printed;
+    Bytes after;
+    grelt::platform::loadBytes(kSaveGameKey, after);
+    EXPECT_EQ(after, before);
+    const auto loaded = loadGameState(kSaveGameKey);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(money(*loaded), money(newGame()) + 1000);
+}
+
 TEST_F(SavedGameTest, WriterKilledAtAnyOffsetLeavesThePreviousSave) {
     GameState& previous = newGame();
     previous.addCurrency(MakeCurrency(1000, CurrencyKind::SOFT));

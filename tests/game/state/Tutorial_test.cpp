@@ -4,6 +4,8 @@
 #include <json/writer.h>
 
 #include <sstream>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "game/app/EventLog.h"
@@ -150,6 +152,47 @@ TEST(TutorialTest, ASaveHoldingRepeatsOfAStageLoadsWithItsFirstEntryOnly) {
     EXPECT_EQ(tutorial.getQueue()[0].stageId, kGalaxyMap);
     EXPECT_EQ(tutorial.getQueue()[0].screen, 1);
     EXPECT_EQ(tutorial.getQueue()[1].stageId, kSpeed);
+}
+
+// A save holding a queue hundreds of thousands long, of stages the game does
+// not know and repeats of those it does: it loads in one pass over the
+// queue, keeping each known stage's first entry, and says what it left out.
+TEST(TutorialTest, AVeryLongSavedQueueLoadsToTheStagesTheGameKnows) {
+    constexpr int kUnknown = 300000;
+    Json::Value saved(Json::objectValue);
+    Json::Value& queue = saved["m_stageQueue"];
+    Json::Value& stages = saved["m_stages"];
+    const auto append = [&queue](std::int32_t screen, grelt::Id stage) {
+        Json::Value entry(Json::objectValue);
+        entry["screen"] = screen;
+        entry["stageId"] = stage.toString();
+        queue.append(std::move(entry));
+    };
+    for (int i = 0; i < kUnknown; ++i) {
+        append(0, grelt::Id::fromValue(static_cast<std::uint32_t>(i)));
+        if (i % 3 == 0) append(i % 4, i % 2 == 0 ? kSpeed : kGalaxyMap);
+        stages.append(grelt::Id::fromValue(static_cast<std::uint32_t>(i)).toString());
+    }
+    stages.append(kShop.toString());
+    Tutorial tutorial;
+    ::testing::internal::CaptureStderr();
+    tutorial.fromJson(saved);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "zorva: saved game: m_tutorial.m_stages: 300000 stages the game does not know are left out\n"
+              "zorva: saved game: m_tutorial.m_stageQueue: 300000 entries of stages the game does not know are left out\n"
+              "zorva: saved game: m_tutorial.m_stageQueue: 99998 repeated entries are left out\n");
+    ASSERT_EQ(tutorial.getQueue().size(), 2u);
+    EXPECT_EQ(tutorial.getQueue()[0].stageId, kSpeed);
+    EXPECT_EQ(tutorial.getQueue()[0].screen, 0);
+    EXPECT_EQ(tutorial.getQueue()[1].stageId, kGalaxyMap);
+    EXPECT_EQ(tutorial.getQueue()[1].screen, 3);
+    EXPECT_EQ(tutorial.getCompletedStages(), (std::unordered_set<grelt::Id>{kShop}));
+    // What it keeps it writes, and reads back without a line.
+    Tutorial back;
+    ::testing::internal::CaptureStderr();
+    back.fromJson(tutorial.toJson());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(back.toJson(), tutorial.toJson());
 }
 
 TEST(TutorialTest, WithoutAnInterfaceAShownStageIsStillCompleted) {

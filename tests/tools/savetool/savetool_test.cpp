@@ -106,7 +106,6 @@ TEST_F(SavetoolTest, ARefusedDocumentEndsWithOneLineAndStatusOne) {
     };
     const Case cases[] = {
         {"old.json", R"({"ver": 9})", "refused"},
-        {"typed.json", R"({"ver": 10, "m_musicVolume": "max"})", "refused"},
         {"broken.json", R"({"ver": 10,)", "nor JSON"},
         {"deep.json", std::string(100000, '['), "nor JSON"},
         {"damaged.rec",
@@ -123,6 +122,11 @@ TEST_F(SavetoolTest, ARefusedDocumentEndsWithOneLineAndStatusOne) {
     }
     const ToolRun missing = savetool("check '" + (scratch_ / "absent.json").string() + "' " + bundle());
     EXPECT_EQ(missing.status, 1);
+    // A value of the wrong type costs only itself, as in the game.
+    const ToolRun typed =
+        savetool("check '" + write("typed.json", R"({"ver": 10, "m_musicVolume": "max"})").string() + "' " + bundle());
+    EXPECT_EQ(typed.status, 0) << typed.err;
+    EXPECT_NE(typed.err.find("m_musicVolume \"max\" is not a number"), std::string::npos) << typed.err;
 }
 
 // The record file as the game stores it, both ways: written from a
