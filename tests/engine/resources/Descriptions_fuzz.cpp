@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string mainPath = std::string("data/fuzz/main") + kKinds[data[0] & 0x0F];
     engine.backend->id = (data[0] & 0x80) != 0 ? grelt::RenderBackendID::GL : grelt::RenderBackendID::METAL;
-    engine.mount(bundle, mainPath);
+    const grelt::fuzz::Engine::Mounted mounted = engine.mount(bundle, mainPath);
 
     std::vector<std::string> paths;
     if (endsWith(mainPath, ".package")) {
