@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Metal/MTLTypes.h"
 #include "engine/core/JsonUtils.h"
 #include "engine/resources/PackageFile.h"
 #include "engine/world/TagComponentProcessor.h"
@@ -32,6 +33,11 @@ constexpr int kFrames = 8;
 
 zorva::test::GameplayHarness& harness() {
     static const std::unique_ptr<zorva::test::GameplayHarness> made = [] {
+        // The picture is drawn on one thread: rasteriser workers running
+        // side by side fight over the fuzzer's shared comparison tables and
+        // draw many times slower, and a single thread keeps each input's
+        // coverage the same from run to run.
+        MTL::setWorkerThreadCount(1);
         zorva::test::GameplayHarness::Options options;
         for (const char* package : kPackages) grelt::readPackageFile(package, options.resources);
         for (const char* world : {"data/worlds/missions/ss_flamy_battle_1.world", "data/worlds/missions/ss_daar_boss.world",
@@ -66,5 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     level.addAiProcessor(player);
     grelt::applyWorldDescription(description, level.world(), "data/fuzz/main.world");
     level.step(kFrames);
+    level.endWorld();
     return 0;
 }
