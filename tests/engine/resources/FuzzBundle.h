@@ -10,8 +10,8 @@
 // to the file. Binary files (images, meshes) ride in the same way.
 
 #include <cstddef>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
