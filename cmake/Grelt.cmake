@@ -5,7 +5,7 @@
 #   grelt_test(<target> SOURCES ... [DEPS ...] [LABELS ...])   (label "threads": also run under TSan;
 #                                                               sources compiled as unity batches)
 #   grelt_benchmark(<target> SOURCES ... [DEPS ...])
-#   grelt_fuzzer(<target> SOURCES ... [DEPS ...] CORPUS <dir> [REGRESSIONS <dir>])
+#   grelt_fuzzer(<target> SOURCES ... [DEPS ...] CORPUS <dir> [REGRESSIONS <dir>] [MAX_LEN <bytes>])
 #   grelt_executable(<target> SOURCES ... [DEPS ...])
 
 # A static library; the repository root is on its public include path so that
@@ -93,9 +93,11 @@ endfunction()
 # build checks that the corpus still runs clean. CORPUS holds seeds, which
 # must get past the reader's first checks (the target returns -1 for an input
 # refused there, and the replay fails on such a stale seed); REGRESSIONS
-# holds inputs fuzzing once found, replayed without that check.
+# holds inputs fuzzing once found, replayed without that check. MAX_LEN
+# bounds the inputs scripts/fuzz makes for a target whose format gains
+# nothing from long ones (its seeds must fit: libFuzzer cuts longer ones).
 function(grelt_fuzzer name)
-  cmake_parse_arguments(F "" "" "SOURCES;DEPS;CORPUS;REGRESSIONS" ${ARGN})
+  cmake_parse_arguments(F "" "MAX_LEN" "SOURCES;DEPS;CORPUS;REGRESSIONS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_DEPS})
   # scripts/fuzz reads where each target's inputs live from here, one
@@ -103,6 +105,12 @@ function(grelt_fuzzer name)
   list(JOIN F_CORPUS "\n" corpus_lines)
   list(JOIN F_REGRESSIONS "\n" regression_lines)
   file(WRITE ${CMAKE_BINARY_DIR}/fuzz-inputs/${name} "${corpus_lines}\n${regression_lines}\n")
+  # And the target's own libFuzzer options, one a line.
+  set(options "")
+  if(F_MAX_LEN)
+    set(options "-max_len=${F_MAX_LEN}\n")
+  endif()
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-options/${name} "${options}")
   if(GRELT_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)

@@ -210,6 +210,17 @@ void GameplayHarness::newWorld() {
     m_loaderReports.clear();
 }
 
+void GameplayHarness::endWorld() {
+    // The last frame may still be drawing from the world's resources.
+    if (auto* metal = dynamic_cast<grelt::RenderBackendMetal*>(grelt::svc().renderManager().getBackend())) {
+        metal->waitIdle();
+    }
+    grelt::svc().destroyWorld();
+    m_seenSystems.clear();
+    m_particleEffects.clear();
+    m_loaderReports.clear();
+}
+
 grelt::World& GameplayHarness::world() const {
     grelt::World* current = grelt::svc().world();
     if (current == nullptr) {

@@ -156,6 +156,9 @@ public:
     // appended again), forgetting the effects seen and the loader reports
     // of the old one; the resources loaded stay.
     void newWorld();
+    // Destroys the current world and forgets what was seen of it, leaving
+    // no world until newWorld: a fuzz input ends holding nothing it made.
+    void endWorld();
 
     void step(int frames = 1);
     int frame() const { return m_frame; }

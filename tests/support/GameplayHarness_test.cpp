@@ -6,6 +6,7 @@
 
 #include "game/app/Events.h"
 #include "engine/world/TagComponentProcessor.h"
+#include "engine/controller/EngineController.h"
 #include "engine/core/Random.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "game/app/GameSounds.h"
@@ -77,6 +78,24 @@ TEST(GameplayHarness, NamesTheParticleEffectsEntitiesGet) {
     EXPECT_EQ(effect.effect, "data/vfx/sparks.vfx");
     EXPECT_EQ(effect.frame, 1);
     EXPECT_EQ(effect.position, glm::vec3(5, 0, 0));
+}
+
+// A fuzz input ends its world: nothing of it is left until the next one.
+TEST(GameplayHarness, EndingTheWorldLeavesNoneUntilTheNext) {
+    GameplayHarness::Options options;
+    options.resources = {"data/vfx/sparks.vfx"};
+    GameplayHarness harness(options);
+    harness.spawn(R"({"components": [{"type": "vfx", "data": {"path": "data/vfx/sparks.vfx"}}]})");
+    harness.step(1);
+    ASSERT_EQ(harness.particleEffects().size(), 1u);
+    harness.endWorld();
+    EXPECT_EQ(grelt::svc().world(), nullptr);
+    EXPECT_TRUE(harness.particleEffects().empty());
+    harness.newWorld();
+    const grelt::Entity fighter = harness.spawnFile("data/entities/enemy_fighter.entity", {1, 2, 3});
+    ASSERT_TRUE(fighter.isValid());
+    harness.step(1);
+    EXPECT_EQ(harness.position(fighter), glm::vec3(1, 2, 3));
 }
 
 TEST(GameplayHarness, SameSeedSameRun) {

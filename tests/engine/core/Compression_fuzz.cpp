@@ -3,11 +3,22 @@
 // zlib header are not worth keeping.
 #include "engine/core/Compression.h"
 
+#include <cstddef>
 #include <cstdlib>
+
+namespace {
+
+// What an input may inflate to: eight of the inflater's 32 KiB steps, so
+// streams that end within a step, across steps and past the cap are all
+// reached. A larger cap only makes each stream that nears it (a few hundred
+// bytes of deflate can) cost more to inflate, compress and inflate again.
+constexpr std::size_t kMaxInflated = std::size_t{1} << 18;
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const grelt::utils::Bytes input(data, data + size);
-    const grelt::utils::Bytes inflated = grelt::utils::zlibUncompress(input, 1 << 22);
+    const grelt::utils::Bytes inflated = grelt::utils::zlibUncompress(input, kMaxInflated);
     if (!inflated.empty()) {
         const grelt::utils::Bytes again = grelt::utils::zlibUncompress(grelt::utils::zlibCompress(inflated));
         if (again != inflated) {

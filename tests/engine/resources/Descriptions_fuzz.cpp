@@ -6,6 +6,7 @@
 // the order of kKinds) and the back end (bit 7: GL, which expands the
 // includes of GLSL files; otherwise Metal); the rest is a bundle (see
 // FuzzBundle.h). A main file that is no JSON is refused at once.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -30,6 +31,11 @@ bool endsWith(const std::string& text, std::string_view suffix) {
 // What the game does with loaded descriptions: worlds are applied, entities
 // spawned, and the world runs a frame.
 void useInWorld(grelt::fuzz::Engine& engine, const std::vector<std::string>& paths) {
+    // A world costs its physics pools: none is made for nothing to put in it.
+    const auto placed = [](const std::string& path) { return endsWith(path, ".world") || endsWith(path, ".entity"); };
+    if (std::none_of(paths.begin(), paths.end(), placed)) {
+        return;
+    }
     grelt::World world(engine.builtins);
     for (const std::string& path : paths) {
         if (endsWith(path, ".world")) {
@@ -56,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string mainPath = std::string("data/fuzz/main") + kKinds[data[0] & 0x0F];
     engine.backend->id = (data[0] & 0x80) != 0 ? grelt::RenderBackendID::GL : grelt::RenderBackendID::METAL;
-    engine.mount(bundle, mainPath);
+    const grelt::fuzz::Engine::Mounted mounted = engine.mount(bundle, mainPath);
 
     std::vector<std::string> paths;
     if (endsWith(mainPath, ".package")) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -87,6 +88,16 @@ public:
         return made(test::RecordingBackend::createIndexBuffer(n, b, i32));
     }
     void destroyIndexBuffer(IndexBufferHandle handle) override { buffers_.erase(handle); }
+    // What the recording keeps of a texture or a program goes with it: a
+    // fuzz run makes and destroys millions.
+    void destroyTexture(TextureHandle handle) override {
+        test::RecordingBackend::destroyTexture(handle);
+        textureFlags.erase(handle);
+    }
+    void destroyGpuProgram(GpuProgramHandle handle) override {
+        test::RecordingBackend::destroyGpuProgram(handle);
+        std::erase_if(uniformValues, [handle](const auto& entry) { return entry.first.first == handle; });
+    }
 
 private:
     // Buffers alive by handle (vertex and index buffers draw from one
@@ -116,6 +127,9 @@ struct Engine {
         baseline = backend->live();
         resources.setLoaderThreadCount(1);
         resources.setLogSink([](const std::string&) {});
+        auto memory = std::make_unique<MemoryFileSystem>();
+        files = memory.get();
+        resources.setFileSystem(std::move(memory));
         ResourceManager::install(&resources);
         registerRenderResourceHolders(resources, render);
         registerParticleResourceHolders(resources, render);
@@ -131,19 +145,39 @@ struct Engine {
         builtins.setFrameTime([] { return 1.0f / 60.0f; });
     }
 
-    // A fresh file system holding the bundle, the main file under `mainPath`.
-    void mount(const Bundle& bundle, const std::string& mainPath) {
-        auto files = std::make_unique<MemoryFileSystem>();
-        files->write(mainPath, bundle.main);
-        for (const auto& [path, content] : bundle.files) files->write(path, content);
-        resources.setFileSystem(std::move(files));
-        backend->log->clear();  // a fuzz run is long: keep no history
-    }
+    // The bundle's files, the main one under `mainPath`, for as long as the
+    // returned guard lives. Leaving then with nothing of the input kept (its
+    // files, the back end's log) keeps each input's allocations balanced:
+    // libFuzzer re-runs an input and scans the heap for leaks whenever one
+    // ends holding more blocks than it started with.
+    class Mounted {
+    public:
+        Mounted(Engine& engine, const Bundle& bundle, const std::string& mainPath) : engine_(engine) {
+            paths_.push_back(mainPath);
+            engine_.files->write(mainPath, bundle.main);
+            for (const auto& [path, content] : bundle.files) {
+                paths_.push_back(path);
+                engine_.files->write(path, content);
+            }
+        }
+        ~Mounted() {
+            for (const std::string& path : paths_) engine_.files->remove(path);
+            engine_.backend->log->clear();
+        }
+        Mounted(const Mounted&) = delete;
+        Mounted& operator=(const Mounted&) = delete;
+
+    private:
+        Engine& engine_;
+        std::vector<std::string> paths_;
+    };
+    Mounted mount(const Bundle& bundle, const std::string& mainPath) { return Mounted(*this, bundle, mainPath); }
 
     RenderManager render;
     FuzzBackend* backend = nullptr;
     std::size_t baseline = 0;
     ResourceManager resources;
+    MemoryFileSystem* files = nullptr;  // owned by resources
     WorldBuiltins builtins;
 };
 

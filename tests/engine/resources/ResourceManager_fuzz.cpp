@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const grelt::fuzz::Bundle bundle =
         grelt::fuzz::readBundle(std::string_view(reinterpret_cast<const char*>(data), size));
     const std::string mainPath = "data/fuzz/main.package";
-    engine.mount(bundle, mainPath);
+    const grelt::fuzz::Engine::Mounted mounted = engine.mount(bundle, mainPath);
     std::vector<std::string> roots;
     if (!grelt::readPackageFile(engine.resources.getFileSystem(), mainPath, roots)) {
         return -1;

@@ -7,13 +7,16 @@
 // One harness serves every input (the engine is a process-wide object):
 // the level packages and the sample tree's world files are loaded once, so
 // the meshes and effects their entities name are there; each input gets a
-// fresh level world.
+// fresh level world, ended before the input returns so that nothing it made
+// outlives it (libFuzzer re-runs an input that ends holding more memory
+// than it started with, and scans the heap for leaks).
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Metal/MTLTypes.h"
 #include "engine/core/JsonUtils.h"
 #include "engine/resources/PackageFile.h"
 #include "engine/world/TagComponentProcessor.h"
@@ -32,6 +35,11 @@ constexpr int kFrames = 8;
 
 zorva::test::GameplayHarness& harness() {
     static const std::unique_ptr<zorva::test::GameplayHarness> made = [] {
+        // The picture is drawn on one thread: workers shading side by side
+        // (the engine's shader functions are instrumented) fight over the
+        // fuzzer's shared comparison tables and draw several times slower,
+        // and one thread keeps an input's coverage the same from run to run.
+        MTL::setWorkerThreadCount(1);
         zorva::test::GameplayHarness::Options options;
         for (const char* package : kPackages) grelt::readPackageFile(package, options.resources);
         for (const char* world : {"data/worlds/missions/ss_flamy_battle_1.world", "data/worlds/missions/ss_daar_boss.world",
@@ -66,5 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     level.addAiProcessor(player);
     grelt::applyWorldDescription(description, level.world(), "data/fuzz/main.world");
     level.step(kFrames);
+    level.endWorld();
     return 0;
 }
