@@ -113,6 +113,11 @@ bool TBButton::OnEvent(const TBWidgetEvent& ev) {
 
 void TBButton::OnInflate(const INFLATE_INFO& info) {
     if (TBNode* t = info.node->GetNode("toggle-mode")) SetToggleMode(t->GetValue().GetInt() != 0);
+    // A squeezable button may be narrower than its text, which is then cut
+    // with an ellipsis: for a row that must keep every button on screen.
+    if (TBNode* s = info.node->GetNode("squeezable")) {
+        if (TBTextField* text = GetTextField()) text->SetSqueezable(s->GetValue().GetInt() != 0);
+    }
     TBWidget::OnInflate(info);
 }
 

@@ -6,6 +6,7 @@
 
 #include "TBCoreFixture.h"
 #include "tb/TBFont.h"
+#include "tb/TBLayout.h"
 #include "tb/TBWidgetsReader.h"
 
 using namespace tb;
@@ -79,6 +80,29 @@ TEST_F(ButtonTest, ItsTextIsAFieldOfTheContentAndTapsAreTheButtons) {
     button->SetText("");
     EXPECT_EQ(button->GetTextField()->GetVisibility(), WIDGET_VISIBILITY_GONE);
     EXPECT_STREQ(button->GetText().CStr(), "");
+}
+
+// A row too narrow for its buttons' texts: a button a layout file marks
+// squeezable gives up width and keeps on screen, its text cut; the others
+// keep their texts' widths.
+TEST_F(ButtonTest, ASqueezableButtonOfARowTooNarrowGivesUpWidth) {
+    auto* row = new TBLayout();
+    root.AddChild(row);
+    const char* content =
+        "TBButton: id: plain, text: \"A rather long text\"\n"
+        "TBButton: id: squeezed, text: \"A rather long text\", squeezable: 1\n";
+    ASSERT_TRUE(g_widgets_reader->LoadData(row, content, std::strlen(content)));
+    auto* plain = row->GetWidgetByIDAndType<TBButton>(TBID("plain"));
+    auto* squeezed = row->GetWidgetByIDAndType<TBButton>(TBID("squeezed"));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(squeezed, nullptr);
+    const int full = plain->GetPreferredSize().pref_w;
+    ASSERT_EQ(squeezed->GetPreferredSize().pref_w, full);
+    row->SetRect(TBRect(0, 0, full + full / 2, plain->GetPreferredSize().pref_h));
+    row->ValidateLayout();
+    EXPECT_EQ(plain->GetRect().w, full);
+    EXPECT_LE(squeezed->GetRect().x + squeezed->GetRect().w, row->GetRect().w);
+    EXPECT_LT(squeezed->GetRect().w, full);
 }
 
 }  // namespace
