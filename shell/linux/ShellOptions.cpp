@@ -26,18 +26,21 @@ bool parseDouble(const std::string& text, double& out) {
 
 // Sizes beyond this would ask the rasteriser for gigabytes per frame.
 constexpr std::int64_t kMaxSide = 8192;
+// More rasteriser threads than this only take turns.
+constexpr std::int64_t kMaxRenderThreads = 256;
 
 } // namespace
 
 const char* shellUsage() {
     return "usage: zorva [--bundle DIR] [--headless | --fullscreen] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
-           "             [--scale S] [--profile DIR] [--input FILE] [--server URL] [--trace]\n"
+           "             [--scale S] [--profile DIR] [--input FILE] [--server URL] [--trace] [--render-threads N]\n"
            "             [--engine-sample [--world PATH]] [--show-window NAME]\n"
            "             [--mission ID [--mission-params JSON]] [--dt S] [--event-log FILE]\n"
            "             [--exit-on-scene NAME] [--extra-script FILE] [--auto-continue] [--scene ID]\n"
            "             [--check-layout [--layout FILE] [--layout-shots DIR] [--check-layout-pass LANG]]\n"
            "  --server takes an https:// URL, or http:// to this machine; --profile names a folder.\n"
            "  --fullscreen opens the window full screen (F11 or Alt+Return toggles it).\n"
+           "  --render-threads draws each frame on N threads (default: one per processor the game may use).\n"
            "  --mission plays a mission of the game data at start-up (--mission-params: a JSON object of\n"
            "  its extra parameters, such as {\"freehunt_duration\": 120}); --dt fixes every frame's time\n"
            "  (0 < S <= 1 seconds); --event-log writes \"FRAME SECONDS KIND DETAILS\" lines; --exit-on-scene\n"
@@ -151,6 +154,15 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
                 return std::nullopt;
             }
             options.missionParams = text;
+        } else if (arg == "--render-threads") {
+            if (!value(text)) return std::nullopt;
+            std::int64_t threads = 0;
+            if (!parseInt(text, threads) || threads < 1 || threads > kMaxRenderThreads) {
+                error = "--render-threads needs a number of threads from 1 to " + std::to_string(kMaxRenderThreads) +
+                        ", not \"" + text + "\"";
+                return std::nullopt;
+            }
+            options.renderThreads = static_cast<unsigned>(threads);
         } else if (arg == "--dt") {
             if (!value(text)) return std::nullopt;
             double dt = 0.0;

@@ -34,6 +34,7 @@ struct ShellOptions {
     std::filesystem::path extraScript;       // run after the boot script
     bool autoContinue = false;               // presses the "continue" buttons
     bool trace = false;                      // print lifecycle, touches and frames
+    unsigned renderThreads = 0;              // the rasteriser's threads; 0: one per processor
     // The layout check (test options of the game):
     bool checkLayout = false;                // look at every screen, report findings
     std::string checkLayoutPass;             // one pass of it, in this language

@@ -11,6 +11,7 @@
 
 #include "engine/platform/Platform.h"
 #include "fmod/System.h"
+#include "Metal/MTLTypes.h"
 #include "tb/TBLanguage.h"
 #include "game/app/EventLog.h"
 #include "game/flow/GameController.h"
@@ -178,6 +179,9 @@ int main(int argc, char** argv) {
     }
     if (options->headless) {
         FMOD::System::setDefaultOutput(FMOD_OUTPUTTYPE_NOSOUND);
+    }
+    if (options->renderThreads != 0) {
+        MTL::setWorkerThreadCount(options->renderThreads);
     }
     std::unique_ptr<LayoutCheckPass> layoutPass;
     std::unique_ptr<zorva::AutoContinue> continuing;

@@ -25,7 +25,7 @@ TEST(ShellOptions, DefaultsAndEveryOption) {
     auto full = parseShellOptions({"--bundle", "/b", "--headless", "--frames", "120", "--screenshot", "s.png",
                                    "--size", "128x72", "--scale", "3", "--profile", "/p", "--input", "i.txt",
                                    "--world", "data/worlds/x.world", "--server", "https://games.example.com", "--trace",
-                                   "--engine-sample"},
+                                   "--engine-sample", "--render-threads", "2"},
                                   "/repo", error);
     ASSERT_TRUE(full) << error;
     EXPECT_EQ(full->bundle, "/b");
@@ -41,6 +41,8 @@ TEST(ShellOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(full->server, "https://games.example.com");
     EXPECT_TRUE(full->trace);
     EXPECT_TRUE(full->engineSample);
+    EXPECT_EQ(full->renderThreads, 2u);
+    EXPECT_EQ(plain->renderThreads, 0u) << "one per processor unless asked";
     EXPECT_TRUE(plain->showWindow.empty());
     auto shown = parseShellOptions({"--show-window", "save_game"}, "/repo", error);
     ASSERT_TRUE(shown) << error;
@@ -141,6 +143,9 @@ TEST(ShellOptions, BadCommandLinesAreRefusedWithAReason) {
         {{"--mission", "m", "--mission-params", "{\"freehunt_duration\": "}, "--mission-params"},
         {{"--mission", "m", "--mission-params", "[1, 2]"}, "--mission-params needs a JSON object"},
         {{"--mission-params", "{}"}, "goes with --mission"},
+        {{"--render-threads", "0"}, "--render-threads"},
+        {{"--render-threads", "257"}, "--render-threads"},
+        {{"--render-threads", "two"}, "--render-threads"},
         {{"--dt", "0"}, "--dt"},
         {{"--dt", "-0.05"}, "--dt"},
         {{"--dt", "2"}, "--dt"},

@@ -151,11 +151,14 @@ protected:
 
     // The program with the sample tree as its bundle, a fresh profile and
     // `args` (a later --profile in them wins), as this process's user or as
-    // `user` (who must be able to write the test's folder).
+    // `user` (who must be able to write the test's folder). The suites run
+    // side by side, so each run draws on two threads rather than one per
+    // processor, which only crowd each other: a frame is the same picture
+    // on any number.
     ProgramRun run(const std::string& args, const grelt::test::Unprivileged* user = nullptr) {
         const fs::path out = dir / "stdout.txt";
         const fs::path err = dir / "stderr.txt";
-        const std::string command = "'" + zorvaProgram() + "' --bundle '" + GRELT_SOURCE_DIR +
+        const std::string command = "'" + zorvaProgram() + "' --render-threads 2 --bundle '" + GRELT_SOURCE_DIR +
                                     "' --profile '" + (dir / "profile").string() + "' " + args + " >'" +
                                     out.string() + "' 2>'" + err.string() + "'";
         const auto statusOf = [&command] {
