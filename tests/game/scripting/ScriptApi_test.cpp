@@ -74,7 +74,8 @@ TEST_F(ScriptApiTest, AMissionScriptSeesTheGamesApi) {
 
 // A mission script spawning fighters without end fills the level up to the
 // entity ceiling and no further: past it the factory gives the null entity,
-// and one line says so.
+// and one line says so. The level's own entities (the fighters' shots) may
+// still come, so the script's admitted spawns are what is counted.
 TEST_F(ScriptApiTest, AScriptSpawningFightersEveryFrameStopsAtTheEntityCeiling) {
     LevelScene* scene = play("ss_flamy_battle_1");
     ASSERT_NE(scene, nullptr);
@@ -82,21 +83,32 @@ TEST_F(ScriptApiTest, AScriptSpawningFightersEveryFrameStopsAtTheEntityCeiling) 
     std::vector<std::string> lines;
     scripts.setLogSink([&lines](const std::string& line) { lines.push_back(line); });
     ASSERT_EQ(run("refused <- 0;\n"
+                  "spawned <- 0;\n"
                   "function GlobalUpdate(dt) {\n"
                   "    for (local i = 0; i < 200; i++) {\n"
                   "        local ship = zorva.LevelEntitiesFactory.newNpcShip(\"data/entities/enemy_fighter.entity\",\n"
                   "                                                           grelt.vec3(i * 30, 500, 900), grelt.vec3(0, 0, 0));\n"
-                  "        if (ship.id == 0) ::refused++;\n"
+                  "        if (ship.id == 0) ::refused++; else ::spawned++;\n"
                   "    }\n"
                   "}\n"),
               "");
     const grelt::World& world = *grelt::svc().world();
+    const auto slot = [this](const char* name) { return Sqrat::RootTable(vm).GetSlot(name).Cast<SQInteger>(); };
     int frame = 0;
-    for (; frame < 60 && Sqrat::RootTable(vm).GetSlot("refused").Cast<SQInteger>() == 0; ++frame) frames(1);
+    for (; frame < 60 && slot("refused") == 0; ++frame) frames(1);
     ASSERT_LT(frame, 60) << "never refused";
-    EXPECT_LE(world.getEntitiesCount(), grelt::kMaxScriptedEntities);
-    frames(3);
-    EXPECT_LE(world.getEntitiesCount(), grelt::kMaxScriptedEntities);
+    // The last admitted spawn may carry the world past the ceiling by the
+    // entities of one fighter, never by a frame's worth of them.
+    EXPECT_GE(world.getEntitiesCount(), grelt::kMaxScriptedEntities);
+    EXPECT_LT(world.getEntitiesCount(), grelt::kMaxScriptedEntities + 200);
+    const SQInteger admitted = slot("spawned");
+    const SQInteger refused = slot("refused");
+    for (int more = 0; more < 3; ++more) {
+        ASSERT_GE(world.getEntitiesCount(), grelt::kMaxScriptedEntities);
+        frames(1);
+    }
+    EXPECT_EQ(slot("spawned"), admitted) << "a spawn past the ceiling";
+    EXPECT_EQ(slot("refused"), refused + 600);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) {
                                 return line.ends_with("scripts' spawns are refused until it holds fewer");
