@@ -174,23 +174,13 @@ std::string savedValueText(const Json::Value& value) {
     return text;
 }
 
-namespace {
-
-std::string outOfRangeLine(const std::string& field, const std::string& value, bool below, const std::string& end) {
-    return field + " " + value + (below ? " is below " : " is above ") + end + "; " + end + " is kept";
+std::string outOfRangeLine(const std::string& field, const std::string& value, bool below, const std::string& kept) {
+    return field + " " + value + (below ? " is below " : " is above ") + kept + "; " + kept + " is kept";
 }
-
-} // namespace
 
 std::int64_t readSavedInteger(const Json::Value& value, const std::string& field, std::int64_t low, std::int64_t high,
                               std::int64_t current) {
-    if (value.isInt64()) {
-        const std::int64_t number = value.asInt64();
-        if (number >= low && number <= high) return number;
-        const std::int64_t kept = number < low ? low : high;
-        reportSavedValue(outOfRangeLine(field, savedNumberText(number), number < low, savedNumberText(kept)));
-        return kept;
-    }
+    if (value.isInt64()) return keepInRange(field, value.asInt64(), low, high);
     if (value.isNumeric() && !std::isnan(value.asDouble())) {
         // Beyond 64 bits, or a fraction: compared as it was written.
         const double number = value.asDouble();
@@ -212,14 +202,7 @@ double readSavedReal(const Json::Value& value, const std::string& field, double 
         reportSavedValue(field + " nan is not a number; " + savedNumberText(current) + " is kept");
         return current;
     }
-    if (value.isNumeric()) {
-        const double number = value.asDouble();
-        if (number >= low && number <= high) return number;
-        const bool below = number < low;
-        const double kept = below ? low : high;
-        reportSavedValue(outOfRangeLine(field, savedNumberText(number), below, savedNumberText(kept)));
-        return kept;
-    }
+    if (value.isNumeric()) return keepInRange(field, value.asDouble(), low, high);
     reportSavedValue(field + " " + savedValueText(value) + " is not a number; " + savedNumberText(current) +
                      " is kept");
     return current;

@@ -99,11 +99,15 @@ std::int64_t readTimePoint(const Json::Value& value);
 // the game keeps instead.
 void reportSavedValue(const std::string& line);
 
-// A saved number as the game keeps it: the value brought into [low, high],
-// with one line naming the field ("m_soundVolume 250 is above 100; 100 is
-// kept") when it was outside. A float that is no number goes to `high`.
 std::string savedNumberText(std::int64_t value);
 std::string savedNumberText(double value);
+// The line for a saved number outside its range ("m_soundVolume 250 is
+// above 100; 100 is kept"), from the texts of the value and of the end kept.
+std::string outOfRangeLine(const std::string& field, const std::string& value, bool below, const std::string& kept);
+
+// A saved number as the game keeps it: the value brought into [low, high],
+// with one line naming the field when it was outside. A float that is no
+// number goes to `high`.
 template <class T>
 T keepInRange(const std::string& field, T value, T low, T high) {
     if (value >= low && value <= high) return value;
@@ -116,8 +120,7 @@ T keepInRange(const std::string& field, T value, T low, T high) {
             return savedNumberText(static_cast<std::int64_t>(v));
         }
     };
-    reportSavedValue(field + " " + text(value) + (below ? " is below " + text(low) : " is above " + text(high)) + "; " +
-                     text(kept) + " is kept");
+    reportSavedValue(outOfRangeLine(field, text(value), below, text(kept)));
     return kept;
 }
 
