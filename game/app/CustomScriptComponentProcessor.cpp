@@ -65,7 +65,16 @@ Sqrat::Object CustomScriptComponentProcessor::add(grelt::Entity entity, const st
     if (const Data* existing = m_store.find(entity)) {
         return existing->instance;
     }
-    m_store.add(entity, Data{entity, instance, std::move(updateFunction), className, m_walk.nextSerial()});
+    grelt::ScriptCallback* updateCallback = nullptr;
+    if (!updateFunction.IsNull()) {
+        auto found = m_updates.find(className);
+        if (found == m_updates.end()) {
+            found = m_updates.emplace(className, grelt::ScriptCallback("onUpdate of " + className)).first;
+        }
+        updateCallback = &found->second;
+    }
+    m_store.add(entity,
+                Data{entity, instance, std::move(updateFunction), className, updateCallback, m_walk.nextSerial()});
     return instance;
 }
 
@@ -89,8 +98,7 @@ void CustomScriptComponentProcessor::update(float frameTime) {
         const Sqrat::Function update(data.instance, data.updateFunction);
         // The record may move while the script runs; the class's callback
         // stays where it is.
-        auto [callback, added] = m_updates.try_emplace(data.className, "onUpdate of " + data.className);
-        callback->second.call(update, dt);
+        data.updateCallback->call(update, dt);
     });
 }
 

@@ -34,6 +34,9 @@ public:
         // The instance's "onUpdate"; null when it has none.
         Sqrat::Object updateFunction;
         std::string className;
+        // The class's onUpdate failure rule (in m_updates, whose entries
+        // stay where they are); null when there is no onUpdate.
+        grelt::ScriptCallback* updateCallback = nullptr;
         // From the update walk: tells records made during an update apart.
         std::uint64_t serial = 0;
     };
