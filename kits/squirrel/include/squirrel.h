@@ -276,6 +276,12 @@ SQUIRREL_API SQRESULT sq_getclosureinfo(HSQUIRRELVM v, SQInteger idx, SQUnsigned
 SQUIRREL_API SQRESULT sq_getclosurename(HSQUIRRELVM v, SQInteger idx);
 SQUIRREL_API SQRESULT sq_setnativeclosurename(HSQUIRRELVM v, SQInteger idx, const SQChar *name);
 SQUIRREL_API SQRESULT sq_setinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer p);
+/* The bytes of host memory an instance's user pointer holds (a blob's
+   contents), counted with the scripts' memory and given back when the
+   instance goes. Within a run, growth past the memory ceiling is refused
+   with its script error (SQ_ERROR, the count as it was), so a native sets
+   it before it allocates. */
+SQUIRREL_API SQRESULT sq_setinstancememory(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger bytes);
 SQUIRREL_API SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer *p, SQUserPointer typetag);
 SQUIRREL_API SQRESULT sq_setclassudsize(HSQUIRRELVM v, SQInteger idx, SQInteger udsize);
 SQUIRREL_API SQRESULT sq_newclass(HSQUIRRELVM v, SQBool hasbase);
@@ -380,6 +386,18 @@ SQUIRREL_API void sq_setnativedebughook(HSQUIRRELVM v, SQDEBUGHOOK hook);
    Threads made from the machine afterwards share the hook; null removes
    it. */
 SQUIRREL_API void sq_setwatchhook(HSQUIRRELVM v, SQWATCHHOOK hook);
+/* A native function whose one call may do much work tells the watch of it,
+   so that the hook sees a long native call as it sees a long loop: `units`
+   counts as that many loop iterations (one is about moving
+   SQ_WATCH_BYTES_PER_UNIT bytes or touching SQ_WATCH_VALUES_PER_UNIT
+   values), and the hook is called when the countdown runs out. A native
+   with much to do tells it a chunk at a time, as it goes. SQ_ERROR when the
+   hook raised an error (the run is over its budget): the native then
+   returns SQ_ERROR at once, leaving its object whole. Work outside a run of
+   script code (the host calling the native itself) is never stopped. */
+#define SQ_WATCH_BYTES_PER_UNIT 256
+#define SQ_WATCH_VALUES_PER_UNIT 8
+SQUIRREL_API SQRESULT sq_watchwork(HSQUIRRELVM v, SQInteger units);
 
 /* helpers */
 #define sq_isnumeric(o) ((o)._type & SQOBJECT_NUMERIC)

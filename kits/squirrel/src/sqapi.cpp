@@ -99,6 +99,10 @@ void sq_setwatchhook(HSQUIRRELVM v, SQWATCHHOOK hook) {
     v->_watchcountdown = SQVM::kWatchIdle;
 }
 
+SQRESULT sq_watchwork(HSQUIRRELVM v, SQInteger units) {
+    return v->WatchWork(units > 0 ? units : 1) ? SQ_OK : SQ_ERROR;
+}
+
 void sq_setdebughook(HSQUIRRELVM v) {
     SQObject o = stack_get(v, -1);
     if (sq_isclosure(o) || sq_isnativeclosure(o) || sq_isnull(o)) {
@@ -186,6 +190,7 @@ SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar *s, SQInteger size, const 
     std::string err;
     SQInteger line = 0, col = 0;
     if (SQCompile(v, src, sourcename, v->_ss->_debuginfo, proto, err, line, col)) {
+        if (!v->ChargeCode(_funcproto(proto))) return SQ_ERROR;
         v->Push(SQObjectPtr(SQClosure::Create(v->_ss, _funcproto(proto), v->_roottable)));
         return SQ_OK;
     }
@@ -588,6 +593,31 @@ SQRESULT sq_setnativeclosurename(HSQUIRRELVM v, SQInteger idx, const SQChar *nam
     SQObjectPtr &o = SafeGet(v, idx);
     if (!sq_isnativeclosure(o)) return sq_throwerror(v, "the object is not a nativeclosure");
     _nativeclosure(o)->_name = SQStr(v->_ss, name);
+    return SQ_OK;
+}
+
+SQRESULT sq_setinstancememory(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger bytes) {
+    SQObjectPtr &o = SafeGet(v, idx);
+    if (!sq_isinstance(o)) return sq_throwerror(v, "the object is not a class instance");
+    SQInstance *inst = _instance(o);
+    if (bytes > inst->_hostmem) {
+        const SQUnsignedInteger grown = bytes - inst->_hostmem;
+        SQSharedState *ss = v->_ss;
+        // Past the ceiling only a run's growth is refused, never the host's
+        // own; the allocation hook is asked about the whole new size.
+        if (ss->_memceiling && ss->_running > 0 && ss->_ceilingsuspended == 0 && !ss->WithinCeiling(grown)) {
+            v->Raise_MemoryCeiling();
+            return SQ_ERROR;
+        }
+        if (ss->_allochook && !ss->_allochook(v, bytes)) {
+            v->Raise_Error("out of memory");
+            return SQ_ERROR;
+        }
+        ss->_memused += grown;
+    } else {
+        v->_ss->Refund(inst->_hostmem - bytes);
+    }
+    inst->_hostmem = bytes;
     return SQ_OK;
 }
 

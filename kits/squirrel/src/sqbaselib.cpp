@@ -25,6 +25,32 @@ SQInteger Ret(HSQUIRRELVM v, const SQObject &o) {
     return 1;
 }
 
+// A built-in that goes over many values tells the host's watch of the work
+// (sq_watchwork): before it when one call's work is bounded by what the
+// script holds, or a chunk at a time, as it goes, when it may run long, so
+// that a time budget stops a script inside it as it stops a loop.
+constexpr SQInteger kValuesPerCheck = 1 << 16;
+bool WatchValues(HSQUIRRELVM v, SQInteger values) { return v->WatchWork(values / SQ_WATCH_VALUES_PER_UNIT); }
+bool WatchBytes(HSQUIRRELVM v, SQInteger bytes) { return v->WatchWork(bytes / SQ_WATCH_BYTES_PER_UNIT); }
+
+// Grows the array to `size` copies of `fill` a chunk at a time; false (the
+// error raised) when the watch stopped the run, the array as it was.
+bool GrowArray(HSQUIRRELVM v, SQArray *a, SQInteger size, const SQObjectPtr &fill) {
+    auto &vals = a->_values;
+    const size_t old = vals.size();
+    vals.reserve((size_t)size);
+    while ((SQInteger)vals.size() < size) {
+        const SQInteger step = std::min<SQInteger>(kValuesPerCheck, size - (SQInteger)vals.size());
+        vals.resize(vals.size() + (size_t)step, fill);
+        if (!WatchValues(v, step)) {
+            vals.resize(old);
+            vals.shrink_to_fit();
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ToIntAuto(const SQObject &o, SQInteger &out) {
     switch (sq_type(o)) {
     case OT_INTEGER: out = _integer(o); return true;
@@ -177,11 +203,11 @@ SQInteger base_array(HSQUIRRELVM v) {
     if (!ToIntAuto(Arg(v, 2), size)) return sq_throwerror(v, "size must be a number");
     if (size < 0 || size > (1 << 28)) return sq_throwerror(v, "invalid array size");
     if (!v->AllocationAllowed((SQUnsignedInteger)size * sizeof(SQObjectPtr))) return SQ_ERROR;
-    SQArray *a = SQArray::Create(v->_ss, size);
+    SQArray *a = SQArray::Create(v->_ss, 0);
     SQObjectPtr ao(a);
-    if (sq_gettop(v) > 2) {
-        for (auto &e : a->_values) e = Arg(v, 3);
-    }
+    SQObjectPtr fill;
+    if (sq_gettop(v) > 2) fill = Arg(v, 3);
+    if (!GrowArray(v, a, size, fill)) return SQ_ERROR;
     return Ret(v, ao);
 }
 
@@ -333,6 +359,7 @@ SQInteger table_getdelegate(HSQUIRRELVM v) { return SQ_SUCCEEDED(sq_getdelegate(
 
 SQInteger table_keys(HSQUIRRELVM v) {
     SQTable *t = _table(Arg(v, 1));
+    if (!WatchValues(v, t->CountUsed())) return SQ_ERROR;
     SQArray *a = SQArray::Create(v->_ss, 0);
     SQObjectPtr ao(a);
     SQObjectPtr k, val;
@@ -343,6 +370,7 @@ SQInteger table_keys(HSQUIRRELVM v) {
 
 SQInteger table_values(HSQUIRRELVM v) {
     SQTable *t = _table(Arg(v, 1));
+    if (!WatchValues(v, t->CountUsed())) return SQ_ERROR;
     SQArray *a = SQArray::Create(v->_ss, 0);
     SQObjectPtr ao(a);
     SQObjectPtr k, val;
@@ -378,12 +406,26 @@ SQInteger array_extend(HSQUIRRELVM v) {
     SQObjectPtr other = Arg(v, 2);
     SQUnsignedInteger grown = (SQUnsignedInteger)(Arr(v)->Size() + _array(other)->Size());
     if (!v->AllocationAllowed(grown * sizeof(SQObjectPtr))) return SQ_ERROR;
-    auto copy = _array(other)->_values;
-    for (auto &e : copy) Arr(v)->_values.push_back(e);
+    // The source may be this very array: its values are read by index, up to
+    // the length it had.
+    SQArray *self = Arr(v);
+    SQArray *from = _array(other);
+    const size_t old = self->_values.size(), count = from->_values.size();
+    self->_values.reserve(old + count);
+    for (size_t i = 0; i < count; i++) {
+        if ((i + 1) % kValuesPerCheck == 0 && !WatchValues(v, kValuesPerCheck)) {
+            self->_values.resize(old);
+            return SQ_ERROR;
+        }
+        self->_values.push_back(from->_values[i]);
+    }
     return 0;
 }
 
-SQInteger array_reverse(HSQUIRRELVM v) { return SQ_SUCCEEDED(sq_arrayreverse(v, -1)) ? 0 : SQ_ERROR; }
+SQInteger array_reverse(HSQUIRRELVM v) {
+    if (!WatchValues(v, Arr(v)->Size())) return SQ_ERROR;
+    return SQ_SUCCEEDED(sq_arrayreverse(v, -1)) ? 0 : SQ_ERROR;
+}
 
 SQInteger array_pop(HSQUIRRELVM v) { return SQ_SUCCEEDED(sq_arraypop(v, 1, SQTrue)) ? 1 : SQ_ERROR; }
 
@@ -398,6 +440,7 @@ SQInteger array_insert(HSQUIRRELVM v) {
     if (!ToIntAuto(Arg(v, 2), idx)) return sq_throwerror(v, "wrong index");
     SQArray *a = Arr(v);
     if (idx < 0 || idx > a->Size()) return sq_throwerror(v, "index out of range");
+    if (!WatchValues(v, a->Size() - idx)) return SQ_ERROR;
     SQObjectPtr val = Arg(v, 3);
     a->_values.insert(a->_values.begin() + idx, val);
     return 0;
@@ -408,6 +451,7 @@ SQInteger array_remove(HSQUIRRELVM v) {
     if (!ToIntAuto(Arg(v, 2), idx)) return sq_throwerror(v, "wrong type");
     SQArray *a = Arr(v);
     if (idx < 0 || idx >= a->Size()) return sq_throwerror(v, "idx out of range");
+    if (!WatchValues(v, a->Size() - idx)) return SQ_ERROR;
     SQObjectPtr val = a->_values[(size_t)idx];
     a->_values.erase(a->_values.begin() + idx);
     return Ret(v, val);
@@ -420,6 +464,8 @@ SQInteger array_resize(HSQUIRRELVM v) {
     if (size > Arr(v)->Size() && !v->AllocationAllowed((SQUnsignedInteger)size * sizeof(SQObjectPtr))) return SQ_ERROR;
     SQObjectPtr fill;
     if (sq_gettop(v) > 2) fill = Arg(v, 3);
+    if (size > Arr(v)->Size()) return GrowArray(v, Arr(v), size, fill) ? 0 : SQ_ERROR;
+    if (!WatchValues(v, Arr(v)->Size() - size)) return SQ_ERROR;
     Arr(v)->_values.resize((size_t)size, fill);
     return 0;
 }
@@ -441,7 +487,7 @@ SQInteger array_map(HSQUIRRELVM v) {
         SQObjectPtr a0 = args[0], a1 = args[1];
         SQObject a[2] = {a0, a1};
         SQObjectPtr res;
-        if (!ArrayMapCall(v, closure, 2, a, res)) return SQ_ERROR;
+        if (!v->WatchWork(1) || !ArrayMapCall(v, closure, 2, a, res)) return SQ_ERROR;
         if (n < ret->Size()) ret->_values[(size_t)n] = res;
     }
     return Ret(v, reto);
@@ -453,7 +499,7 @@ SQInteger array_apply(HSQUIRRELVM v) {
         SQObjectPtr a0 = v->_roottable, a1 = _array(self)->_values[(size_t)n];
         SQObject a[2] = {a0, a1};
         SQObjectPtr res;
-        if (!ArrayMapCall(v, closure, 2, a, res)) return SQ_ERROR;
+        if (!v->WatchWork(1) || !ArrayMapCall(v, closure, 2, a, res)) return SQ_ERROR;
         if (n < _array(self)->Size()) _array(self)->_values[(size_t)n] = res;
     }
     return 0;
@@ -469,7 +515,7 @@ SQInteger array_reduce(HSQUIRRELVM v) {
         SQObjectPtr a0 = v->_roottable, a2 = a->_values[(size_t)n];
         SQObject args[3] = {a0, acc, a2};
         SQObjectPtr res;
-        if (!ArrayMapCall(v, closure, 3, args, res)) return SQ_ERROR;
+        if (!v->WatchWork(1) || !ArrayMapCall(v, closure, 3, args, res)) return SQ_ERROR;
         acc = res;
     }
     return Ret(v, acc);
@@ -484,7 +530,7 @@ SQInteger array_filter(HSQUIRRELVM v) {
         SQObjectPtr a0 = v->_roottable, a1(n), a2 = a->_values[(size_t)n];
         SQObject args[3] = {a0, a1, a2};
         SQObjectPtr res;
-        if (!ArrayMapCall(v, closure, 3, args, res)) return SQ_ERROR;
+        if (!v->WatchWork(1) || !ArrayMapCall(v, closure, 3, args, res)) return SQ_ERROR;
         if (!v->IsFalse(res)) ret->_values.push_back(a2);
     }
     return Ret(v, reto);
@@ -493,6 +539,7 @@ SQInteger array_filter(HSQUIRRELVM v) {
 SQInteger array_find(HSQUIRRELVM v) {
     SQObjectPtr self = Arg(v, 1), val = Arg(v, 2);
     SQArray *a = _array(self);
+    if (!WatchValues(v, a->Size())) return SQ_ERROR;
     for (SQInteger n = 0; n < a->Size(); n++) {
         bool eq;
         v->IsEqual(a->_values[(size_t)n], val, eq);
@@ -537,22 +584,31 @@ bool SortLess(SortCtx &c, const SQObjectPtr &a, const SQObjectPtr &b, bool &less
 }
 
 // Stable merge sort: only ever compares, so inconsistent comparators cannot break it.
+// It tells the watch of its work as it goes, so a long sort is stopped at
+// the budget like a loop; `less(a, b, result)` is false when it failed.
 // kept out of line: inlined, GCC 12 reports a false free-nonheap-object on the swapped buffers
-[[gnu::noinline]] bool MergeSort(SortCtx &c, std::vector<SQObjectPtr> &vals) {
+template <class T, class Less>
+[[gnu::noinline]] bool MergeSort(HSQUIRRELVM v, std::vector<T> &vals, Less less) {
     size_t n = vals.size();
-    std::vector<SQObjectPtr> tmp(n);
+    std::vector<T> tmp(n);
+    SQInteger moved = 0;
     for (size_t width = 1; width < n; width *= 2) {
         for (size_t lo = 0; lo < n; lo += 2 * width) {
             size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
             size_t i = lo, j = mid, k = lo;
             while (i < mid && j < hi) {
-                bool less;
-                if (!SortLess(c, vals[j], vals[i], less)) return false;
-                if (less) tmp[k++] = vals[j++];
+                bool isless;
+                if (!less(vals[j], vals[i], isless)) return false;
+                if (isless) tmp[k++] = vals[j++];
                 else tmp[k++] = vals[i++];
             }
             while (i < mid) tmp[k++] = vals[i++];
             while (j < hi) tmp[k++] = vals[j++];
+            moved += (SQInteger)(hi - lo);
+            if (moved >= kValuesPerCheck) {
+                if (!WatchValues(v, moved)) return false;
+                moved = 0;
+            }
         }
         vals.swap(tmp);
     }
@@ -577,7 +633,8 @@ SQInteger array_sort(HSQUIRRELVM v) {
             std::vector<SQInteger> keys;
             keys.reserve(a->_values.size());
             for (auto &e : a->_values) keys.push_back(_integer(e));
-            std::sort(keys.begin(), keys.end());
+            if (!MergeSort(v, keys, [](SQInteger x, SQInteger y, bool &less) { return less = x < y, true; }))
+                return SQ_ERROR;
             for (size_t i = 0; i < keys.size(); i++) _integer(a->_values[i]) = keys[i];
             return 0;
         }
@@ -585,17 +642,22 @@ SQInteger array_sort(HSQUIRRELVM v) {
             std::vector<SQFloat> keys;
             for (auto &e : a->_values) keys.push_back(_float(e));
             // NaN-safe ordering
-            std::stable_sort(keys.begin(), keys.end(), [](SQFloat x, SQFloat y) {
+            const auto nanLast = [](SQFloat x, SQFloat y, bool &less) {
                 bool xn = x != x, yn = y != y;
-                if (xn || yn) return !xn && yn;
-                return x < y;
-            });
+                less = (xn || yn) ? (!xn && yn) : x < y;
+                return true;
+            };
+            if (!MergeSort(v, keys, nanLast)) return SQ_ERROR;
             for (size_t i = 0; i < keys.size(); i++) a->_values[i] = SQObjectPtr(keys[i]);
             return 0;
         }
     }
     std::vector<SQObjectPtr> vals(a->_values.begin(), a->_values.end());
-    if (!MergeSort(c, vals)) return SQ_ERROR;
+    // A comparator with no loop of its own still counts once a call.
+    const auto scriptLess = [&c](const SQObjectPtr &x, const SQObjectPtr &y, bool &less) {
+        return (!c.hasfunc || c.v->WatchWork(1)) && SortLess(c, x, y, less);
+    };
+    if (!MergeSort(v, vals, scriptLess)) return SQ_ERROR;
     a->_values.assign(std::make_move_iterator(vals.begin()), std::make_move_iterator(vals.end()));
     return 0;
 }
@@ -609,6 +671,7 @@ SQInteger array_slice(HSQUIRRELVM v) {
     if (eidx < 0) eidx = alen + eidx;
     if (eidx < sidx) return sq_throwerror(v, "wrong indexes");
     if (eidx > alen || sidx < 0) return sq_throwerror(v, "slice out of range");
+    if (!WatchValues(v, eidx - sidx)) return SQ_ERROR;
     SQArray *arr = SQArray::Create(v->_ss, 0);
     SQObjectPtr ao(arr);
     arr->_values.assign(_array(o)->_values.begin() + sidx, _array(o)->_values.begin() + eidx);
@@ -648,6 +711,7 @@ SQInteger string_slice(HSQUIRRELVM v) {
     if (eidx < 0) eidx = slen + eidx;
     if (eidx < sidx) return sq_throwerror(v, "wrong indexes");
     if (eidx > slen || sidx < 0) return sq_throwerror(v, "slice out of range");
+    if (!WatchBytes(v, eidx - sidx)) return SQ_ERROR;
     v->Push(SQStr(v->_ss, &_stringval(o)[sidx], eidx - sidx));
     return 1;
 }
@@ -662,6 +726,7 @@ SQInteger string_find(HSQUIRRELVM v) {
         if (!(start_idx == 0 && sub->_len == 0)) return 0;
     }
     if (sub->_len == 0) return Ret(v, SQObjectPtr(start_idx));
+    if (!WatchBytes(v, s->_len - start_idx)) return SQ_ERROR;
     // memmem's search is linear in the text: a plain scan costs the text's
     // length times the needle's, minutes for a script's long strings.
     const char *hay = s->_val + start_idx;
@@ -678,6 +743,7 @@ SQInteger ChangeCase(HSQUIRRELVM v, int (*conv)(int)) {
     if (sq_gettop(v) > 2) sq_getinteger(v, 3, &eidx);
     if (sidx > eidx) return sq_throwerror(v, "wrong indexes");
     if (sidx < 0 || eidx > len) return sq_throwerror(v, "slice out of range");
+    if (!WatchBytes(v, len)) return SQ_ERROR;
     std::string r(s->_val, (size_t)len);
     for (SQInteger i = sidx; i < eidx; i++) r[(size_t)i] = (char)conv((unsigned char)r[(size_t)i]);
     v->Push(SQStr(v->_ss, r.data(), (SQInteger)r.size()));

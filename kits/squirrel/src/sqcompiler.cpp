@@ -61,7 +61,7 @@ struct FuncState {
 class Compiler {
 public:
     Compiler(SQVM *vm, const std::string &src, const SQChar *sourcename, bool debuginfo)
-        : _lex(vm->_ss, src), _ss(vm->_ss), _debuginfo(debuginfo) {
+        : _lex(vm->_ss, src), _vm(vm), _ss(vm->_ss), _debuginfo(debuginfo) {
         _sourcename = _ss->Str(sourcename ? sourcename : "");
     }
 
@@ -87,6 +87,7 @@ public:
     SQLexer _lex;  // public for error positions
 
 private:
+    SQVM *_vm;
     SQSharedState *_ss;
     bool _debuginfo;
     SQObjectPtr _sourcename;
@@ -108,7 +109,15 @@ private:
 
     [[noreturn]] void Error(const char *msg) { _lex.Error("%s", msg); }
 
-    void Lex() { _token = _lex.Lex(); }
+    void Lex() {
+        _token = _lex.Lex();
+        // A script compiling a large text (compilestring) is watched as its
+        // loops are: each token counts as a step of its run.
+        if (!_vm->WatchWork(1)) {
+            throw SQCompileError{sq_type(_vm->_lasterror) == OT_STRING ? _stringval(_vm->_lasterror)
+                                                                       : "stopped by the host"};
+        }
+    }
 
     void Expect(SQInteger tok) {
         if (_token != tok) {

@@ -404,6 +404,20 @@ SQArray *SQArray::Clone() {
 }
 
 // ---------------------------------------------------------------- functions
+SQFunctionProto::~SQFunctionProto() {
+    if (_memcount) *_memcount -= _charged < *_memcount ? _charged : *_memcount;
+}
+
+SQUnsignedInteger SQFunctionProto::CodeSize() const {
+    return (SQUnsignedInteger)(sizeof(SQFunctionProto) + _instructions.capacity() * sizeof(SQInstruction) +
+                               _literals.capacity() * sizeof(SQObjectPtr) +
+                               _functions.capacity() * sizeof(SQObjectPtr) +
+                               _outervalues.capacity() * sizeof(SQOuterVar) +
+                               _localvarinfos.capacity() * sizeof(SQLocalVarInfo) +
+                               _lineinfos.capacity() * sizeof(SQLineInfo) +
+                               _parameters.capacity() * sizeof(SQObjectPtr));
+}
+
 SQInteger SQFunctionProto::GetLine(const SQInstruction *curr) const {
     if (_lineinfos.empty()) return 0;
     SQInteger op = curr - _instructions.data();
@@ -696,7 +710,7 @@ void SQInstance::Destroy() {
     _nvalues = 0;
     SQClass *c = _class;
     _class = nullptr;
-    if (_sharedstate) _sharedstate->Refund((SQUnsignedInteger)_memsize);
+    if (_sharedstate) _sharedstate->Refund((SQUnsignedInteger)_memsize + _hostmem);
     this->~SQInstance();
     free(this);
     if (c && --c->_uiRef == 0) c->Release();

@@ -358,7 +358,15 @@ struct SQFunctionProto : SQRefCounted {
     bool _bgenerator = false;
     SQObjectPtr _name;
     SQObjectPtr _sourcename;
+    // What this function's code holds, counted in the scripts' memory once
+    // it is compiled or read (SQChargeCode) and given back when it goes.
+    std::shared_ptr<SQUnsignedInteger> _memcount;
+    SQUnsignedInteger _charged = 0;
     SQInteger GetLine(const SQInstruction *curr) const;
+    // The bytes of this function's own code and tables (not its nested
+    // functions').
+    SQUnsignedInteger CodeSize() const;
+    ~SQFunctionProto() override;
 };
 
 struct SQOuter : SQCollectable {
@@ -507,6 +515,9 @@ struct SQInstance : SQDelegable {
     SQRELEASEHOOK _hook = nullptr;
     SQInteger _nvalues;
     SQInteger _memsize;
+    // Host memory its user pointer holds (a blob's bytes), counted with the
+    // scripts' (sq_setinstancememory).
+    SQUnsignedInteger _hostmem = 0;
     SQObjectPtr *_values;
     static SQInstance *Create(SQSharedState *ss, SQClass *theclass);
     SQInstance *Clone(SQSharedState *ss);
@@ -593,7 +604,10 @@ struct SQSharedState {
     // What scripts hold (strings, arrays, tables, instances, userdata) and
     // the most they may (0: no ceiling). Only allocations made while a run
     // is under way (_running) are refused; the host's own never are.
-    SQUnsignedInteger _memused = 0;
+    // The count is shared with the compiled code, which may outlive the
+    // machine in a host's references and gives its bytes back when it goes.
+    std::shared_ptr<SQUnsignedInteger> _memcount = std::make_shared<SQUnsignedInteger>(0);
+    SQUnsignedInteger &_memused = *_memcount;
     SQUnsignedInteger _memceiling = 0;
     SQInteger _running = 0;
     // While errors are raised and handled, nothing is refused: the report of

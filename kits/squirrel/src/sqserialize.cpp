@@ -868,6 +868,7 @@ SQRESULT SQReadClosure(SQVM *v, SQREADFUNC readf, SQUserPointer up) {
     }
     ok = ok && r.trailer();
     if (!ok) return sq_throwerror(v, r.error.c_str());
+    if (!v->ChargeCode(_funcproto(proto))) return SQ_ERROR;
     SQClosure *c = SQClosure::Create(v->_ss, _funcproto(proto), v->_roottable);
     SQObjectPtr cobj(c);
     for (size_t i = 0; i < defaults.size(); i++) c->_defaultparams[i] = defaults[i];

@@ -233,6 +233,30 @@ void SQVM::RaiseAllocationFailure(const std::bad_alloc &e) {
     Raise_Error("out of memory");
 }
 
+bool SQVM::ChargeCode(SQFunctionProto *code) {
+    std::vector<SQFunctionProto *> pending{code}, uncharged;
+    SQUnsignedInteger total = 0;
+    while (!pending.empty()) {
+        SQFunctionProto *f = pending.back();
+        pending.pop_back();
+        if (f->_memcount) continue;
+        uncharged.push_back(f);
+        total += f->CodeSize();
+        for (auto &nested : f->_functions)
+            if (sq_type(nested) == OT_FUNCPROTO) pending.push_back(_funcproto(nested));
+    }
+    if (_ss->_memceiling && _ss->_running > 0 && _ss->_ceilingsuspended == 0 && !_ss->WithinCeiling(total)) {
+        Raise_MemoryCeiling();
+        return false;
+    }
+    for (SQFunctionProto *f : uncharged) {
+        f->_memcount = _ss->_memcount;
+        f->_charged = f->CodeSize();
+        _ss->_memused += f->_charged;
+    }
+    return true;
+}
+
 void SQVM::Raise_MemoryCeiling() {
     Raise_Error("out of memory: the scripts' memory ceiling of %lld MiB is reached",
                 (long long)(_ss->_memceiling >> 20));
@@ -309,6 +333,19 @@ __attribute__((noinline, cold)) bool SQVM::CallWatchHook() {
     SQInteger next = _watchhook(this, 'i');
     _watchcountdown = next > 0 ? next : 1;
     return _errorgen == gen;
+}
+
+__attribute__((noinline, cold)) bool SQVM::WatchNativeWork() {
+    if (!_watchhook) {
+        _watchcountdown = kWatchIdle;
+        return true;
+    }
+    // Only work done within a run of script code is watched: a host calling
+    // a native function itself, outside any run, is never stopped by it.
+    for (SQInteger i = _ncalls - 1; i >= 0; i--)
+        if (sq_type(_callsstack[(size_t)i]._closure) == OT_CLOSURE) return CallWatchHook();
+    _watchcountdown = kWatchIdle;
+    return true;
 }
 
 void SQVM::StartWatchedRun(SQInteger below) {
@@ -614,6 +651,11 @@ bool SQVM::DeleteSlot(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectP
 }
 
 bool SQVM::Clone(const SQObjectPtr &self, SQObjectPtr &target) {
+    // A copy costs a pass over what it copies.
+    SQInteger values = 0;
+    if (sq_type(self) == OT_TABLE) values = _table(self)->CountUsed() * 2;
+    else if (sq_type(self) == OT_ARRAY) values = _array(self)->Size();
+    if (!WatchWork(values / SQ_WATCH_VALUES_PER_UNIT)) return false;
     switch (sq_type(self)) {
     case OT_TABLE: {
         SQObjectPtr newobj(_table(self)->Clone());
@@ -795,6 +837,8 @@ bool SQVM::StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr
     else if (!ToString(obj, b)) return false;
     else { bs = _stringval(b); ol = _string(b)->_len; }
     if (!AllocationAllowed((SQUnsignedInteger)(l + ol + 1))) return false;
+    // The copy and the interning's hash cost a pass over both texts.
+    if (!WatchWork((l + ol) / SQ_WATCH_BYTES_PER_UNIT)) return false;
     SQChar *s = _ss->GetScratchPad(l + ol + 1);
     memcpy(s, as, (size_t)l);
     memcpy(s + l, bs, (size_t)ol);

@@ -109,6 +109,14 @@ struct SQVM : SQCollectable {
     bool CallWatchHook();
     // A call from outside any script (below = the frames under it) starts a run.
     void StartWatchedRun(SQInteger below);
+    // Work a native function does within one call, counted as that many
+    // loop iterations (sq_watchwork): false when the hook, called as the
+    // countdown runs out, raised an error.
+    bool WatchWork(SQInteger units) {
+        if ((_watchcountdown -= units) > 0) return true;
+        return WatchNativeWork();
+    }
+    bool WatchNativeWork();
     bool CallMetaMethod(SQObjectPtr &closure, SQMetaMethod mm, SQInteger nparams, SQObjectPtr &outres);
     void CloseOuters(SQInteger stackidx);
     void FindOuter(SQObjectPtr &target, SQInteger stackidx);
@@ -161,6 +169,10 @@ struct SQVM : SQCollectable {
         return false;
     }
     void Raise_MemoryCeiling();
+    // Counts freshly compiled or read code (the function and every one
+    // nested in it) in the scripts' memory; within a run, code that would
+    // take them past the ceiling is refused with the ceiling's error.
+    bool ChargeCode(SQFunctionProto *code);
     void RaiseAllocationFailure(const std::bad_alloc &e);
 
     bool IsFalse(const SQObject &o) const {

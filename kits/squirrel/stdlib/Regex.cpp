@@ -358,13 +358,27 @@ std::unique_ptr<Regex> Regex::compile(std::string_view pattern, std::string& err
     return re;
 }
 
+bool Regex::step(bool& stopped) {
+    if (++steps_ > stepLimit_) return false;
+    if (steps_ >= nextCheck_) {
+        nextCheck_ = steps_ + kStepsPerCheck;
+        if (stepCheck_ && !stepCheck_()) {
+            stopped = true;
+            return false;
+        }
+    }
+    return true;
+}
+
 Regex::Result Regex::match(std::string_view text) {
     steps_ = 0;
+    nextCheck_ = kStepsPerCheck;
     return run(text, 0, 0, true);
 }
 
 Regex::Result Regex::search(std::string_view text, std::size_t start) {
     steps_ = 0;
+    nextCheck_ = kStepsPerCheck;
     if (start > text.size()) return Result::NoMatch;
     for (std::size_t at = start; at <= text.size(); ++at) {
         Result r = run(text, start, at, false);
@@ -388,8 +402,9 @@ Regex::Result Regex::run(std::string_view text, std::size_t bol, std::size_t at,
     auto pos = static_cast<std::ptrdiff_t>(at);
     auto wordAt = [&](std::ptrdiff_t i) { return i >= 0 && i < len && isWord(s[i]); };
 
+    bool stopped = false;
     for (;;) {
-        if (++steps_ > stepLimit_) return Result::StepLimit;
+        if (!step(stopped)) return stopped ? Result::Stopped : Result::StepLimit;
         const Instruction& in = program_[pc];
         bool ok = true;
         switch (in.op) {
@@ -405,7 +420,7 @@ Regex::Result Regex::run(std::string_view text, std::size_t bol, std::size_t at,
                 if (pos < len && s[pos] == in.ch) {
                     std::ptrdiff_t depth = 0;
                     // the scan counts against the step budget like any other work
-                    for (std::ptrdiff_t at = pos; at < len && ++steps_ <= stepLimit_; ++at) {
+                    for (std::ptrdiff_t at = pos; at < len && step(stopped); ++at) {
                         if (s[at] == in.ch) ++depth;
                         else if (s[at] == static_cast<unsigned char>(in.a) && --depth == 0) {
                             pos = at + 1;
@@ -414,6 +429,7 @@ Regex::Result Regex::run(std::string_view text, std::size_t bol, std::size_t at,
                         }
                     }
                 }
+                if (stopped) return Result::Stopped;
                 ++pc;
                 break;
             }

@@ -5,6 +5,7 @@
 // budget, so pathological patterns stop with an error instead of hanging.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,7 +15,8 @@ namespace sqstd {
 
 class Regex {
 public:
-    enum class Result { NoMatch, Match, StepLimit };
+    // Stopped: the step check (setStepCheck) said to stop.
+    enum class Result { NoMatch, Match, StepLimit, Stopped };
 
     // A capture as byte offsets into the searched text; both are -1 when the
     // group took no part in the match.
@@ -39,6 +41,12 @@ public:
     const std::vector<Span>& captures() const { return captures_; }
 
     void setStepLimit(std::uint64_t limit) { stepLimit_ = limit; }
+    // Asked every kStepsPerCheck steps whether the match may go on, so that a
+    // host's time budget can stop a hard pattern in the middle of one call;
+    // none by default.
+    static constexpr std::uint64_t kStepsPerCheck = 4096;
+    using StepCheck = std::function<bool()>;
+    void setStepCheck(StepCheck check) { stepCheck_ = std::move(check); }
     // The steps the last match or search took, so that a host can hold many
     // calls to one budget.
     std::uint64_t stepsTaken() const { return steps_; }
@@ -69,7 +77,12 @@ private:
     std::size_t loops_ = 0;
     std::uint64_t stepLimit_ = kDefaultStepLimit;
     std::uint64_t steps_ = 0;
+    std::uint64_t nextCheck_ = kStepsPerCheck;
+    StepCheck stepCheck_;
     std::vector<Span> captures_;
+    // Counts a step; false when the limit is reached or the check said stop
+    // (`stopped` tells which).
+    bool step(bool& stopped);
 
     struct Undo {
         enum Kind : std::uint8_t { Branch, Slot, MarkSlot } kind;

@@ -13,9 +13,24 @@ void emit(HSQUIRRELVM v, const std::string& text) {
     if (pf) pf(v, "%s", text.c_str());
 }
 
+// A text of the script's own (a name, a string local) is cut to this many
+// bytes (the error itself to kErrorShown), so one huge string
+// cannot make the report huge.
+constexpr std::size_t kTextShown = 200;
+constexpr std::size_t kErrorShown = 1000;
+
+std::string shortened(const char* text, std::size_t len, std::size_t most = kTextShown) {
+    if (len <= most) return std::string(text, len);
+    return std::string(text, most) + "... (" + std::to_string(len) + " bytes)";
+}
+
+std::string shortenedText(const char* text, std::size_t most = kTextShown) {
+    return shortened(text, std::char_traits<char>::length(text), most);
+}
+
 std::string describeLocal(HSQUIRRELVM v, const char* name) {
     std::string line = "[";
-    line += name;
+    line += shortenedText(name);
     line += "] ";
     char buf[64];
     switch (sq_gettype(v, -1)) {
@@ -40,7 +55,7 @@ std::string describeLocal(HSQUIRRELVM v, const char* name) {
             SQInteger len = 0;
             sq_getstringandsize(v, -1, &s, &len);
             line += '"';
-            if (s) line.append(s, static_cast<std::size_t>(len));
+            if (s) line += shortened(s, static_cast<std::size_t>(len));
             line += '"';
             break;
         }
@@ -71,12 +86,17 @@ constexpr SQInteger kLocalsDepth = 10;
 // A call stack deeper than twice this many frames is listed by its
 // innermost and outermost frames, with the count of those left out.
 constexpr SQInteger kFramesShownAtEachEnd = 8;
+// A frame lists at most this many of its locals, and the whole report at
+// most kLocalsShown: a function with thousands of locals is told by its
+// first ones.
+constexpr SQUnsignedInteger kLocalsPerFrame = 20;
+constexpr SQUnsignedInteger kLocalsShown = 60;
 
 SQInteger runtimeErrorHandler(HSQUIRRELVM v) {
     if (!sq_geterrorfunc(v)) return 0;
     const SQChar* err = nullptr;
     if (sq_gettop(v) >= 2 && SQ_SUCCEEDED(sq_getstring(v, 2, &err)) && err)
-        emit(v, std::string("\nAN ERROR HAS OCCURRED [") + err + "]\n");
+        emit(v, "\nAN ERROR HAS OCCURRED [" + shortenedText(err, kErrorShown) + "]\n");
     else
         emit(v, "\nAN ERROR HAS OCCURRED [unknown]\n");
     sqstd_printcallstack(v);
@@ -117,18 +137,25 @@ void sqstd_printcallstack(HSQUIRRELVM v) {
         char buf[64];
         std::snprintf(buf, sizeof buf, " line [%" PRId64 "]\n", static_cast<std::int64_t>(si.line));
         out += "*FUNCTION [";
-        out += si.funcname ? si.funcname : "unknown";
+        out += shortenedText(si.funcname ? si.funcname : "unknown");
         out += "()] ";
-        out += si.source ? si.source : "unknown";
+        out += shortenedText(si.source ? si.source : "unknown");
         out += buf;
     }
     out += "\nLOCALS\n";
-    for (SQInteger level = first; level < first + kLocalsDepth; ++level) {
+    SQUnsignedInteger shown = 0;
+    for (SQInteger level = first; level < first + kLocalsDepth && shown < kLocalsShown; ++level) {
         for (SQUnsignedInteger seq = 0;; ++seq) {
             const SQChar* name = sq_getlocal(v, static_cast<SQUnsignedInteger>(level), seq);
             if (!name) break;
+            if (seq == kLocalsPerFrame || shown == kLocalsShown) {
+                sq_pop(v, 1);
+                out += "*... more locals of this frame left out ...\n";
+                break;
+            }
             out += describeLocal(v, name);
             sq_pop(v, 1);
+            ++shown;
         }
     }
     emit(v, out);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Registration.h"
+#include "Watch.h"
 
 namespace {
 
@@ -14,6 +15,9 @@ const char kBlobTag[] = "sqstd_blob";
 const char kBlobRegistryKey[] = "std_blob";
 
 // A growable byte buffer with a read/write pointer; writes past the end grow it.
+// Its bytes count with the scripts' memory (sq_setinstancememory on the
+// instance that holds it), and every sized operation works a chunk at a
+// time under the host's watch.
 struct Blob {
     std::vector<std::uint8_t> data;
     std::size_t pos = 0;
@@ -38,6 +42,36 @@ struct Blob {
 // Keeps sizes and offsets within what the engine can address; a script asking
 // for more gets an error instead of an allocation failure.
 constexpr SQInteger kMaxBlobSize = SQInteger{1} << 31;
+
+// Counts `size` bytes for the blob instance at `idx` before they are
+// allocated; false (the ceiling's error raised) when that is refused.
+bool chargeFor(HSQUIRRELVM v, SQInteger idx, std::size_t size) {
+    return SQ_SUCCEEDED(sq_setinstancememory(v, idx, static_cast<SQUnsignedInteger>(size)));
+}
+
+// Puts `n` bytes from `from` (null: zeros) at `at` in `data`, growing it
+// as needed, a chunk at a time; false, the watch's error raised, when the
+// run was stopped in between: `data` keeps its size and what was written.
+bool fill(HSQUIRRELVM v, std::vector<std::uint8_t>& data, std::size_t at, const std::uint8_t* from,
+          std::size_t n) {
+    const std::size_t size = data.size();
+    // A large fill reserves its room at once; small writes grow the usual
+    // way, so that a blob written a little at a time is not copied each time.
+    if (n >= sqstd::kWatchChunkBytes && at + n > data.capacity()) data.reserve(at + n);
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t step = std::min(sqstd::kWatchChunkBytes, n - done);
+        const std::size_t end = at + done + step;
+        if (end > data.size()) data.resize(end);
+        if (from) std::memcpy(data.data() + at + done, from + done, step);
+        else std::memset(data.data() + at + done, 0, step);
+        done += step;
+        if (!sqstd::watchBytes(v, step)) {
+            if (data.size() > size) data.resize(std::max(size, at));
+            return false;
+        }
+    }
+    return true;
+}
 
 SQInteger blob_release(SQUserPointer p, SQInteger) {
     delete static_cast<Blob*>(p);
@@ -74,19 +108,22 @@ SQInteger blob_constructor(HSQUIRRELVM v) {
     SQInteger size = integerArg(v, 2, 0);
     if (size < 0) return sq_throwerror(v, "cannot create blob with negative size");
     if (size > kMaxBlobSize) return sq_throwerror(v, "cannot create blob: size over the 2 GiB limit");
-    if (!sq_allocationallowed(v, static_cast<SQUnsignedInteger>(size))) return SQ_ERROR;
+    if (!chargeFor(v, 1, static_cast<std::size_t>(size))) return SQ_ERROR;
     auto* b = new (std::nothrow) Blob;
     if (!b) return sq_throwerror(v, "out of memory");
-    b->data.assign(static_cast<std::size_t>(size), 0);
     if (!attach(v, 1, b)) return sq_throwerror(v, "cannot create blob");
+    if (!fill(v, b->data, 0, nullptr, static_cast<std::size_t>(size))) return SQ_ERROR;
     return 0;
 }
 
 SQInteger blob_cloned(HSQUIRRELVM v) {
     Blob* original = blobAt(v, 2);
     if (!original) return sq_throwerror(v, "invalid blob instance");
-    auto* copy = new (std::nothrow) Blob(*original);
+    if (!chargeFor(v, 1, original->data.size())) return SQ_ERROR;
+    auto* copy = new (std::nothrow) Blob;
     if (!copy || !attach(v, 1, copy)) return sq_throwerror(v, "cannot clone blob");
+    if (!fill(v, copy->data, 0, original->data.data(), original->data.size())) return SQ_ERROR;
+    copy->pos = original->pos;
     return 0;
 }
 
@@ -141,10 +178,18 @@ SQInteger blob_resize(HSQUIRRELVM v) {
     SQSTD_SELF_BLOB(v);
     SQInteger size = integerArg(v, 2);
     if (size < 0 || size > kMaxBlobSize) return sq_throwerror(v, "resize failed");
-    if (static_cast<std::size_t>(size) > self->data.size() &&
-        !sq_allocationallowed(v, static_cast<SQUnsignedInteger>(size)))
-        return SQ_ERROR;
-    self->data.resize(static_cast<std::size_t>(size), 0);
+    const std::size_t want = static_cast<std::size_t>(size), had = self->data.size();
+    if (want > had) {
+        if (!chargeFor(v, 1, want)) return SQ_ERROR;
+        if (!fill(v, self->data, had, nullptr, want - had)) {
+            chargeFor(v, 1, self->data.size());
+            return SQ_ERROR;
+        }
+    } else {
+        self->data.resize(want);
+        self->data.shrink_to_fit();
+        chargeFor(v, 1, want);
+    }
     if (self->pos > self->data.size()) self->pos = self->data.size();
     return 0;
 }
@@ -159,25 +204,29 @@ T byteSwapped(T value) {
 }
 
 template <typename T>
-void swapContent(Blob& b) {
+bool swapContent(HSQUIRRELVM v, Blob& b) {
+    std::size_t sinceWatch = 0;
     for (std::size_t at = 0; at + sizeof(T) <= b.data.size(); at += sizeof(T)) {
         T x;
         std::memcpy(&x, b.data.data() + at, sizeof(T));
         x = byteSwapped(x);
         std::memcpy(b.data.data() + at, &x, sizeof(T));
+        if ((sinceWatch += sizeof(T)) >= sqstd::kWatchChunkBytes) {
+            if (!sqstd::watchBytes(v, sinceWatch)) return false;
+            sinceWatch = 0;
+        }
     }
+    return true;
 }
 
 SQInteger blob_swap2(HSQUIRRELVM v) {
     SQSTD_SELF_BLOB(v);
-    swapContent<std::uint16_t>(*self);
-    return 0;
+    return swapContent<std::uint16_t>(v, *self) ? 0 : SQ_ERROR;
 }
 
 SQInteger blob_swap4(HSQUIRRELVM v) {
     SQSTD_SELF_BLOB(v);
-    swapContent<std::uint32_t>(*self);
-    return 0;
+    return swapContent<std::uint32_t>(v, *self) ? 0 : SQ_ERROR;
 }
 
 template <typename T>
@@ -235,6 +284,7 @@ SQInteger blob_writen(HSQUIRRELVM v) {
     sq_getinteger(v, 2, &i);
     sq_getfloat(v, 2, &f);
     if (self->pos + 8 > static_cast<std::size_t>(kMaxBlobSize)) return sq_throwerror(v, "io error");
+    if (self->pos + 8 > self->data.size() && !chargeFor(v, 1, self->pos + 8)) return SQ_ERROR;
     switch (type) {
         case 'l': { std::int64_t x = i; self->write(&x, sizeof x); break; }
         case 'i': { auto x = static_cast<std::int32_t>(i); self->write(&x, sizeof x); break; }
@@ -244,8 +294,9 @@ SQInteger blob_writen(HSQUIRRELVM v) {
         case 'b': { auto x = static_cast<std::uint8_t>(i); self->write(&x, sizeof x); break; }
         case 'f': { float x = f; self->write(&x, sizeof x); break; }
         case 'd': { double x = f; self->write(&x, sizeof x); break; }
-        default: return sq_throwerror(v, "invalid format");
+        default: chargeFor(v, 1, self->data.size()); return sq_throwerror(v, "invalid format");
     }
+    chargeFor(v, 1, self->data.size());
     return 0;
 }
 
@@ -255,9 +306,16 @@ SQInteger blob_readblob(HSQUIRRELVM v) {
     if (size < 0) return sq_throwerror(v, "invalid size");
     if (self->pos >= self->data.size()) return sq_throwerror(v, "no data left to read");
     std::size_t n = std::min(static_cast<std::size_t>(size), self->data.size() - self->pos);
+    // The new blob is made zeroed, then filled: both passes are watched.
     SQUserPointer dest = sqstd_createblob(v, static_cast<SQInteger>(n));
-    if (!dest) return sq_throwerror(v, "cannot create blob");
-    if (n) std::memcpy(dest, self->data.data() + self->pos, n);
+    if (!dest) return SQ_ERROR;
+    auto* target = static_cast<std::uint8_t*>(dest);
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t step = std::min(sqstd::kWatchChunkBytes, n - done);
+        std::memcpy(target + done, self->data.data() + self->pos + done, step);
+        done += step;
+        if (!sqstd::watchBytes(v, step)) return SQ_ERROR;
+    }
     self->pos += n;
     return 1;
 }
@@ -266,13 +324,26 @@ SQInteger blob_writeblob(HSQUIRRELVM v) {
     SQSTD_SELF_BLOB(v);
     Blob* src = blobAt(v, 2);
     if (!src) return sq_throwerror(v, "blob expected");
-    if (self->pos + src->data.size() > static_cast<std::size_t>(kMaxBlobSize)) return sq_throwerror(v, "io error");
-    if (self->pos + src->data.size() > self->data.size() &&
-        !sq_allocationallowed(v, static_cast<SQUnsignedInteger>(self->pos + src->data.size())))
+    const std::size_t n = src->data.size();
+    if (self->pos + n > static_cast<std::size_t>(kMaxBlobSize)) return sq_throwerror(v, "io error");
+    const std::size_t end = self->pos + n;
+    if (end > self->data.size() && !chargeFor(v, 1, end)) return SQ_ERROR;
+    // The source may be this very blob: it is copied first (a transient copy
+    // of at most what the script already holds).
+    std::vector<std::uint8_t> copy;
+    if (src == self) {
+        if (!fill(v, copy, 0, src->data.data(), n)) {
+            chargeFor(v, 1, self->data.size());
+            return SQ_ERROR;
+        }
+    }
+    const std::uint8_t* from = src == self ? copy.data() : src->data.data();
+    if (!fill(v, self->data, self->pos, from, n)) {
+        chargeFor(v, 1, self->data.size());
         return SQ_ERROR;
-    std::vector<std::uint8_t> copy = src->data;  // the source may be this very blob
-    self->write(copy.data(), copy.size());
-    sq_pushinteger(v, static_cast<SQInteger>(copy.size()));
+    }
+    self->pos = end;
+    sq_pushinteger(v, static_cast<SQInteger>(n));
     return 1;
 }
 

@@ -12,6 +12,7 @@
 #include "Format.h"
 #include "Registration.h"
 #include "Regex.h"
+#include "Watch.h"
 
 struct SQRex {
     std::unique_ptr<sqstd::Regex> re;
@@ -119,21 +120,29 @@ SQInteger str_format(HSQUIRRELVM v) {
     SQChar* out = nullptr;
     SQInteger len = 0;
     if (SQ_FAILED(sqstd_format(v, 2, &len, &out))) return SQ_ERROR;
+    // Told after the work: a format's text is no longer than its arguments.
+    if (!sqstd::watchBytes(v, static_cast<std::size_t>(len))) return SQ_ERROR;
     sq_pushstring(v, out, len);
     return 1;
 }
 
+// The string functions below cost a pass over their text, told before it.
+bool watchText(HSQUIRRELVM v, std::string_view s) { return sqstd::watchBytes(v, s.size()); }
+
 SQInteger str_strip(HSQUIRRELVM v) {
+    if (!watchText(v, stringArg(v, 2))) return SQ_ERROR;
     pushString(v, rightStripped(leftStripped(stringArg(v, 2))));
     return 1;
 }
 
 SQInteger str_lstrip(HSQUIRRELVM v) {
+    if (!watchText(v, stringArg(v, 2))) return SQ_ERROR;
     pushString(v, leftStripped(stringArg(v, 2)));
     return 1;
 }
 
 SQInteger str_rstrip(HSQUIRRELVM v) {
+    if (!watchText(v, stringArg(v, 2))) return SQ_ERROR;
     pushString(v, rightStripped(stringArg(v, 2)));
     return 1;
 }
@@ -143,10 +152,13 @@ SQInteger str_split(HSQUIRRELVM v) {
     std::string_view s = stringArg(v, 2);
     std::string_view seps = stringArg(v, 3);
     if (seps.empty()) return sq_throwerror(v, "empty separators string");
+    if (!watchText(v, s)) return SQ_ERROR;
     sq_newarray(v, 0);
     std::size_t start = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (seps.find(s[i]) == std::string_view::npos) continue;
+        // each piece is a new string: a text of separators makes millions
+        if (!sqstd::watchSteps(v, 1)) return SQ_ERROR;
         pushString(v, s.substr(start, i - start));
         sq_arrayappend(v, -2);
         start = i + 1;
@@ -160,6 +172,7 @@ SQInteger str_split(HSQUIRRELVM v) {
 
 SQInteger str_escape(HSQUIRRELVM v) {
     std::string_view s = stringArg(v, 2);
+    if (!sqstd::watchBytes(v, 4 * s.size())) return SQ_ERROR;
     std::string out;
     out.reserve(s.size());
     for (char c : s) {
@@ -226,8 +239,20 @@ SQInteger rex_constructor(HSQUIRRELVM v) {
     return 0;
 }
 
-SQInteger stepLimitError(HSQUIRRELVM v) {
+// A stopped match has its error raised already (the host's budget).
+SQInteger stepLimitError(HSQUIRRELVM v, sqstd::Regex::Result r) {
+    if (r == sqstd::Regex::Result::Stopped) return SQ_ERROR;
     return sq_throwerror(v, "regexp too complex: step limit reached");
+}
+
+bool unfinished(sqstd::Regex::Result r) {
+    return r == sqstd::Regex::Result::StepLimit || r == sqstd::Regex::Result::Stopped;
+}
+
+// A match's steps are told to the watch as they go; a step of the matcher
+// costs about a tenth of a loop iteration.
+void watchMatches(HSQUIRRELVM v, sqstd::Regex& re) {
+    re.setStepCheck([v] { return sqstd::watchSteps(v, sqstd::Regex::kStepsPerCheck / 8); });
 }
 
 bool startArg(HSQUIRRELVM v, SQInteger idx, std::size_t len, std::size_t& start) {
@@ -252,8 +277,9 @@ void pushSpan(HSQUIRRELVM v, const sqstd::Regex::Span& sp) {
 
 SQInteger rex_match(HSQUIRRELVM v) {
     SQSTD_SELF_REGEX(v);
+    watchMatches(v, *self);
     auto r = self->match(stringArg(v, 2));
-    if (r == sqstd::Regex::Result::StepLimit) return stepLimitError(v);
+    if (unfinished(r)) return stepLimitError(v, r);
     sq_pushbool(v, r == sqstd::Regex::Result::Match);
     return 1;
 }
@@ -263,8 +289,9 @@ SQInteger rex_search(HSQUIRRELVM v) {
     std::string_view s = stringArg(v, 2);
     std::size_t start = 0;
     if (!startArg(v, 3, s.size(), start)) return sq_throwerror(v, "invalid starting position");
+    watchMatches(v, *self);
     auto r = self->search(s, start);
-    if (r == sqstd::Regex::Result::StepLimit) return stepLimitError(v);
+    if (unfinished(r)) return stepLimitError(v, r);
     if (r == sqstd::Regex::Result::NoMatch) return 0;
     pushSpan(v, self->captures()[0]);
     return 1;
@@ -281,8 +308,9 @@ SQInteger rex_capture(HSQUIRRELVM v) {
         if (from > static_cast<SQInteger>(s.size())) return 0;
     }
     if (!startArg(v, 3, s.size(), start)) return sq_throwerror(v, "invalid starting position");
+    watchMatches(v, *self);
     auto r = self->search(s, start);
-    if (r == sqstd::Regex::Result::StepLimit) return stepLimitError(v);
+    if (unfinished(r)) return stepLimitError(v, r);
     if (r == sqstd::Regex::Result::NoMatch) return 0;
     sq_newarray(v, 0);
     for (const auto& sp : self->captures()) {

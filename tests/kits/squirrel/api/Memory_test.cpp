@@ -198,6 +198,20 @@ TEST_F(SquirrelTest, ScriptsStopAtTheMemoryCeilingWithAnError) {
         {"array(10000000)", kCeilingError},
         {"blob(10000000)", kCeilingError},
         {"local a = []; for (;;) a.append(hostString(100000))", kCeilingError},
+        // a blob's bytes count, however they were made: kept, cloned, grown,
+        // written, read out
+        {"local a = []; for (;;) a.append(blob(1000000))", kCeilingError},
+        {"local b = blob(1000000); local a = []; for (;;) a.append(clone b)", kCeilingError},
+        {"local a = []; for (;;) { local b = blob(8); b.resize(1000000); a.append(b); }", kCeilingError},
+        {"local b = blob(1000000); local a = []; for (;;) { local c = blob(0); c.writeblob(b); a.append(c); }",
+         kCeilingError},
+        {"local b = blob(1000000); local a = []; for (;;) { b.seek(0); a.append(b.readblob(1000000)); }",
+         kCeilingError},
+        {"local b = blob(0); for (;;) b.writen(1, 'l')", kCeilingError},
+        // and so does compiled code that is kept
+        {"local src = \"return [\"; for (local i = 0; i < 2000; i++) src += i + \",\"; src += \"0];\";"
+         "local a = []; for (;;) a.append(compilestring(src))",
+         kCeilingError},
         // globals count as well
         {"::kept <- []; for (local i = 0; i < 10000000; i++) ::kept.append(i)", kCeilingError},
         {"try { local a = array(10000000); } catch (e) { print(\"caught \" + e); }",

@@ -123,3 +123,39 @@ TEST(SqstdAux, AShallowCallStackIsListedFrameByFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A function with thousands of locals, or a huge string in one, that
+// overflows the stack is still told in a bounded report: a few dozen lines
+// and a few KiB, whatever the locals hold.
+TEST(SqstdAux, AStackOverflowsReportIsBoundedInLinesAndBytesWhateverItsLocals) {
+    struct Case {
+        const char* why;
+        std::string locals;
+    };
+    std::string many;
+    for (int i = 0; i < 3000; ++i) many += "local v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    const Case cases[] = {
+        {"thousands of locals", many},
+        {"a huge string local", "local big = ::huge;\n"},
+        {"a huge error text", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        sqtest::Machine m;
+        const bool hugeError = c.locals.empty();
+        const std::string body = hugeError ? "local e = \"e\"; for (local i = 0; i < 20; i++) e += e; throw e;\n"
+                                           : c.locals + "return down(n + 1) + 1;\n";
+        ASSERT_FALSE(m.run("huge <- \"x\"; for (local i = 0; i < 20; i++) huge += huge;\n"
+                           "function down(n) {\n" + body + "}\ndown(0);\n",
+                           "locals.nut"));
+        const std::string& err = m.captured.err;
+        EXPECT_NE(err.find("AN ERROR HAS OCCURRED ["), std::string::npos) << err.substr(0, 2000);
+        EXPECT_LT(std::count(err.begin(), err.end(), '\n'), 120) << err.substr(0, 4000);
+        EXPECT_LT(err.size(), 16u * 1024) << err.substr(0, 4000);
+        EXPECT_NE(err.find("LOCALS"), std::string::npos) << err.substr(0, 4000);
+    }
+}
+
+}  // namespace
