@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sqrat/Function.h"
 
@@ -17,6 +18,9 @@ namespace grelt {
 //
 // The function is handed in at each call, so a host that looks it up anew
 // each time sees a script replace it: a new function gets its own chance.
+// Failures are remembered per function, as many as fail: one callback may
+// call many functions (each entity's, each class's), and a function that
+// failed stays off whoever calls it through this callback.
 class ScriptCallback {
 public:
     using Report = std::function<void(const std::string& line)>;
@@ -32,8 +36,13 @@ public:
     // when it ran to its end.
     template <class... A>
     bool call(const Sqrat::Function& function, A&&... args) {
+        return callAs(m_name, function, std::forward<A>(args)...);
+    }
+    // The same, naming the function in the line as `name`.
+    template <class... A>
+    bool callAs(const std::string& name, const Sqrat::Function& function, A&&... args) {
         if (!mayCall(function)) return false;
-        return finish(function, function.Execute(std::forward<A>(args)...));
+        return finish(name, function, function.Execute(std::forward<A>(args)...));
     }
 
     // The same for a function whose answer the host reads: null when it was
@@ -42,25 +51,25 @@ public:
     Sqrat::SharedPtr<R> evaluate(const Sqrat::Function& function, A&&... args) {
         if (!mayCall(function)) return nullptr;
         Sqrat::SharedPtr<R> answer = function.template Evaluate<R>(std::forward<A>(args)...);
-        finish(function, !Sqrat::Error::Occurred(function.GetVM()));
+        finish(m_name, function, !Sqrat::Error::Occurred(function.GetVM()));
         return answer;
     }
 
     // Whether this function failed and is no longer called.
     bool hasFailed(const Sqrat::Function& function) const;
     const std::string& name() const { return m_name; }
-    // Forgets the failure; an owner that outlives the machine calls this
+    // Forgets the failures; an owner that outlives the machine calls this
     // before the machine closes.
-    void reset() { m_failed.Release(); }
+    void reset() { m_failed.clear(); }
 
 private:
     bool mayCall(const Sqrat::Function& function) const { return !function.IsNull() && !hasFailed(function); }
-    bool finish(const Sqrat::Function& function, bool succeeded);
+    bool finish(const std::string& name, const Sqrat::Function& function, bool succeeded);
 
     std::string m_name;
     Report m_report;
-    // The function that failed, held so that its identity stays its own.
-    Sqrat::Object m_failed;
+    // The functions that failed, held so that their identities stay their own.
+    std::vector<Sqrat::Object> m_failed;
 };
 
 }  // namespace grelt

@@ -1,5 +1,7 @@
 #include "engine/script/ScriptManager.h"
 
+#include <time.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <stdexcept>
@@ -20,9 +22,9 @@ namespace grelt {
 namespace {
 
 constexpr SQInteger kInitialStackSize = 1024;
-// Loop iterations and calls between two looks at the clock: a few
-// microseconds of script apart, and cheap next to reading the clock at
-// every one.
+// Loop iterations and calls (and the library's chunks of work, which count
+// as many) between two looks at the steady clock: a few microseconds of
+// script apart, and cheap next to reading the clock at every one.
 constexpr SQInteger kEventsPerClockRead = 256;
 
 void discardText(HSQUIRRELVM, const SQChar*, ...) {}
@@ -42,6 +44,20 @@ std::string formatText(const SQChar* format, va_list args) {
 // A script named by its source name; text run without one is "script text".
 std::string scriptName(const std::string& sourceName) {
     return sourceName.empty() ? std::string("script text") : sourceName;
+}
+
+std::int64_t steadyMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The CPU time the calling thread has used. A system call on most machines,
+// some microseconds: read only when the steady clock cannot answer.
+std::int64_t threadCpuMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1'000;
 }
 
 std::string millisecondsText(std::chrono::microseconds budget) {
@@ -188,11 +204,28 @@ void ScriptManager::installHook() {
     if (m_vm != nullptr) sq_setwatchhook(m_vm, m_budget.count() > 0 ? watchHook : nullptr);
 }
 
-std::int64_t ScriptManager::now() const {
-    if (m_clock) return m_clock();
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+void ScriptManager::startRun() {
+    m_runExpired = false;
+    if (m_clock) {
+        m_runStart = m_clock();
+        return;
+    }
+    m_runStart = threadCpuMicros();
+    m_noLookBefore = steadyMicros() + m_budget.count();
+}
+
+bool ScriptManager::pastBudget() {
+    if (m_clock) return m_clock() - m_runStart > m_budget.count();
+    // The thread cannot have worked longer than the time that passed: until
+    // the budget has passed on the steady clock there is nothing to read.
+    const std::int64_t steady = steadyMicros();
+    if (steady <= m_noLookBefore) return false;
+    const std::int64_t used = threadCpuMicros() - m_runStart;
+    if (used > m_budget.count()) return true;
+    // Descheduled for a while: what is left of the budget cannot be spent
+    // before that much more steady time.
+    m_noLookBefore = steady + (m_budget.count() - used);
+    return false;
 }
 
 void ScriptManager::report(const std::string& text) {
@@ -238,14 +271,11 @@ SQInteger ScriptManager::watchHook(HSQUIRRELVM vm, SQInteger event) {
     if (event == 'b') {
         // Runs started by threads the scripts made belong to the run that
         // made them.
-        if (vm == self->m_vm) {
-            self->m_runStart = self->now();
-            self->m_runExpired = false;
-        }
+        if (vm == self->m_vm) self->startRun();
         return kEventsPerClockRead;
     }
     if (!self->m_runExpired) {
-        if (self->now() - self->m_runStart <= self->m_budget.count()) return kEventsPerClockRead;
+        if (!self->pastBudget()) return kEventsPerClockRead;
         self->m_runExpired = true;
     }
     // A run that has used up its budget is stopped at every loop iteration

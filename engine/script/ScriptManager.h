@@ -22,7 +22,7 @@ class ResourceManager;
 class ScriptManager : public NonCopyable {
 public:
     using LogSink = std::function<void(const std::string& line)>;
-    // Microseconds on any steady scale.
+    // Microseconds of the script's work on any steady scale.
     using Clock = std::function<std::int64_t()>;
 
     // Scripts are read through the resource manager's installed file system,
@@ -52,17 +52,25 @@ public:
     // One run of the cycle collector; the number of objects it freed.
     std::int64_t gc();
 
-    // The longest one run of script code may take: each call into the
-    // machine from outside it (doString, doFile, a host calling a script
-    // function) starts a run; calls that scripts make, also through host
-    // functions, belong to the run they started in. Past it the run is
-    // stopped with a script error naming its function and script, which the
-    // caller sees as any other script error. Zero (the default) sets no
-    // limit. Checked from the machine's watch hook every few hundred loop
-    // iterations and calls, which costs the scripts next to nothing.
+    // The most work one run of script code may do, in the CPU time of the
+    // thread that runs it: time the process spends descheduled (a busy
+    // machine, a debugger, a stopped process) never counts, so only a script
+    // that really works that long is stopped. Each call into the machine
+    // from outside it (doString, doFile, a host calling a script function)
+    // starts a run; calls that scripts make, also through host functions,
+    // belong to the run they started in. Past it the run is stopped with a
+    // script error naming its function and script, which the caller sees as
+    // any other script error. Zero (the default) sets no limit. Checked from
+    // the machine's watch hook every few hundred loop iterations and calls,
+    // and as they go inside the library functions that can work long in one
+    // call (a blob's copy, a regexp, a sort, a compilestring), so a run
+    // overruns its budget by a fraction of a millisecond; the thread's CPU
+    // clock is read only once the steady clock says the budget could be
+    // spent, which keeps the watch next to free for the scripts.
     void setTimeBudget(std::chrono::microseconds budget);
     std::chrono::microseconds getTimeBudget() const { return m_budget; }
-    // What the budget is measured with; a steady clock by default.
+    // What the budget is measured with instead of the thread's CPU time
+    // (tests); null for the CPU time.
     void setClock(Clock clock);
 
     // The most the scripts may hold (strings, arrays, tables, instances,
@@ -108,7 +116,9 @@ private:
 
     ResourceManager* resourceManager() const;
     void report(const std::string& text);
-    std::int64_t now() const;
+    // Starts the budget of a run; tells whether the run is past it.
+    void startRun();
+    bool pastBudget();
     void installHook();
 
     ResourceManager* m_resources;
@@ -119,9 +129,12 @@ private:
     LogSink m_log;
     Clock m_clock;
     std::chrono::microseconds m_budget{0};
-    // The run in progress: when it started and whether it has used up its
-    // budget.
+    // The run in progress: the thread's CPU time (or the set clock) when it
+    // started, the steady time before which it cannot have spent its budget
+    // (CPU time never runs ahead of the steady clock), and whether it has
+    // used up its budget.
     std::int64_t m_runStart = 0;
+    std::int64_t m_noLookBefore = 0;
     bool m_runExpired = false;
     std::size_t m_memoryCeiling = kDefaultMemoryCeiling;
     bool m_spawnRefusalTold = false;

@@ -29,7 +29,7 @@ SQInteger Ret(HSQUIRRELVM v, const SQObject &o) {
 // (sq_watchwork): before it when one call's work is bounded by what the
 // script holds, or a chunk at a time, as it goes, when it may run long, so
 // that a time budget stops a script inside it as it stops a loop.
-constexpr SQInteger kValuesPerCheck = 1 << 16;
+constexpr SQInteger kValuesPerCheck = 1 << 12;
 bool WatchValues(HSQUIRRELVM v, SQInteger values) { return v->WatchWork(values / SQ_WATCH_VALUES_PER_UNIT); }
 bool WatchBytes(HSQUIRRELVM v, SQInteger bytes) { return v->WatchWork(bytes / SQ_WATCH_BYTES_PER_UNIT); }
 

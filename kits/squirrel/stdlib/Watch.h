@@ -11,7 +11,7 @@ namespace sqstd {
 
 // The most bytes copied or filled between two looks at the watch: a
 // fraction of a millisecond on a slow machine.
-constexpr std::size_t kWatchChunkBytes = std::size_t{1} << 20;
+constexpr std::size_t kWatchChunkBytes = std::size_t{64} << 10;
 
 // True while the run may go on; false, the budget's error raised, when the
 // native must return SQ_ERROR.

@@ -1,10 +1,12 @@
 #include "engine/script/ScriptCallback.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/script/ScriptManager.h"
@@ -102,6 +104,76 @@ TEST_F(ScriptCallbackTest, AnAnswerThatFailsIsNotAskedForAgain) {
     EXPECT_EQ(callback.evaluate<SQInteger>(root("Answer")), nullptr);
     EXPECT_EQ(rootInteger("asked"), 2);
     EXPECT_EQ(told, std::vector<std::string>{"\"Answer\" failed; it is not called again"});
+}
+
+// Several functions that fail through one callback (each entity's own, or
+// each class's) are each remembered: none is called again, whichever failed
+// last.
+TEST_F(ScriptCallbackTest, EveryFunctionThatFailedStaysOffNotOnlyTheLast) {
+    ASSERT_TRUE(m_scripts.doString("calls <- 0; function make() { return function(dt) { ::calls++; throw \"no\"; }; }"
+                                   "first <- make(); second <- make();"));
+    ScriptCallback callback("onUpdate");
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_FALSE(callback.call(root("first"), 0.25f));
+        EXPECT_FALSE(callback.call(root("second"), 0.25f));
+    }
+    EXPECT_EQ(rootInteger("calls"), 2);
+    EXPECT_TRUE(callback.hasFailed(root("first")));
+    EXPECT_TRUE(callback.hasFailed(root("second")));
+    EXPECT_EQ(logged("\"onUpdate\" failed; it is not called again"), 2);
+}
+
+// The thread's CPU time, as the budget counts it, in milliseconds.
+double cpuMillisecondsWorked() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The game's budget, on the thread's own CPU clock: a callback held up
+// longer than its budget without working (here it sleeps in a host function
+// it calls, as a descheduled or stopped process would stand still) is
+// neither stopped nor disabled; one that loops is stopped once it has
+// worked its 250 ms.
+TEST(ScriptCallbackBudget, ACallbackHeldUpPastItsBudgetGoesOnWhileALoopingOneStopsAfterItsOwnCpuTime) {
+    ScriptManager scripts;
+    scripts.createVM();
+    scripts.setTimeBudget(std::chrono::milliseconds(250));
+    std::vector<std::string> lines;
+    scripts.setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    HSQUIRRELVM vm = scripts.getVM();
+    sq_pushroottable(vm);
+    sq_pushstring(vm, "nap", -1);
+    sq_newclosure(
+        vm,
+        [](HSQUIRRELVM) -> SQInteger {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            return 0;
+        },
+        0);
+    sq_newslot(vm, -3, SQFalse);
+    sq_pop(vm, 1);
+    ASSERT_TRUE(scripts.doString("naps <- 0; function Napper(dt) { nap(); for (local i = 0; i < 10000; i++) {} ::naps++; }"
+                                 "function Looper(dt) { while (true) {} }"));
+    const auto root = [vm](const char* name) { return Sqrat::Function(Sqrat::RootTable(vm), name); };
+
+    ScriptCallback napper("Napper");
+    for (int frame = 0; frame < 2; ++frame) EXPECT_TRUE(napper.call(root("Napper"), 0.25f)) << frame;
+    EXPECT_FALSE(napper.hasFailed(root("Napper")));
+    EXPECT_EQ(Sqrat::RootTable(vm).GetSlot("naps").Cast<SQInteger>(), 2);
+    EXPECT_TRUE(lines.empty()) << lines.front();
+
+    ScriptCallback looper("Looper");
+    const double before = cpuMillisecondsWorked();
+    EXPECT_FALSE(looper.call(root("Looper"), 0.25f));
+    const double worked = cpuMillisecondsWorked() - before;
+    EXPECT_GE(worked, 250.0);
+    EXPECT_LT(worked, 300.0);
+    EXPECT_TRUE(looper.hasFailed(root("Looper")));
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "AN ERROR HAS OCCURRED [Looper() of script text ran past its time budget of 250 ms; stopped in "
+                        "Looper() line 1]"),
+              lines.end());
 }
 
 }  // namespace

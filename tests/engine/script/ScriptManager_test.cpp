@@ -1,6 +1,7 @@
 #include "engine/script/ScriptManager.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <algorithm>
 #include <functional>
@@ -257,6 +258,53 @@ TEST_F(ScriptBudgetTest, WithoutABudgetNothingIsTimed) {
     m_scripts.setTimeBudget(std::chrono::microseconds(0));
     EXPECT_TRUE(m_scripts.doString("for (local i = 0; i < 5000; i++) {}"));
     EXPECT_EQ(m_now, 0);
+}
+
+// The thread's CPU time, as the budget counts it, in milliseconds.
+double threadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// With the thread's own CPU clock: a built-in that does much work in one
+// call (a blob's copy, a hard pattern, a sort, a compile) is stopped inside
+// it, so a run looping over one ends within a few milliseconds of CPU past
+// its budget, not a whole call's worth (or 256 calls' worth) later.
+TEST_F(ScriptManagerTest, ALoopOverAnExpensiveBuiltInStopsWithinMillisecondsOfItsBudget) {
+    constexpr double kBudgetMs = 100;
+    m_scripts.setTimeBudget(std::chrono::milliseconds(100));
+    m_scripts.setMemoryCeiling(std::size_t(256) << 20);
+    std::vector<std::string> logged;
+    m_scripts.setLogSink([&logged](const std::string& line) { logged.push_back(line); });
+    struct Case {
+        const char* what;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"clone of a large blob", "local b = blob(1 << 20); for (;;) { local c = clone b; }"},
+        {"a large blob grown and shrunk", "local b = blob(0); for (;;) { b.resize(2 << 20); b.resize(0); }"},
+        {"a large blob written into another",
+         "local b = blob(1 << 20); for (;;) { local c = blob(0); c.writeblob(b); }"},
+        {"an expensive regexp, its step limit caught",
+         "local r = regexp(\"(a|aa)*b\"); local s = \"\"; for (local i = 0; i < 40; i++) s += \"a\";"
+         "for (;;) { try { r.match(s); } catch (e) {} }"},
+        {"a large sort", "local a = array(1 << 16, 0); for (;;) { a.sort(); a.reverse(); }"},
+        {"a large compile",
+         "local src = \"x = 1;\"; for (local i = 0; i < 16; i++) src += src; for (;;) compilestring(src);"},
+        {"a large array filled", "for (;;) { local a = array(1 << 17, 1); }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logged.clear();
+        const double before = threadCpuMilliseconds();
+        EXPECT_FALSE(m_scripts.doString(c.script, "expensive"));
+        const double used = threadCpuMilliseconds() - before;
+        EXPECT_NE(m_scripts.getLastError().find("ran past its time budget of 100 ms"), std::string::npos)
+            << m_scripts.getLastError();
+        EXPECT_GE(used, kBudgetMs);
+        EXPECT_LT(used, kBudgetMs + 50) << "CPU milliseconds past the budget";
+    }
 }
 
 TEST(ScriptManager, NoMachineMeansNothingRuns) {
