@@ -116,6 +116,12 @@ std::size_t ScriptManager::getMemoryUsed() const {
 
 bool ScriptManager::takeOutOfMemory() { return m_vm != nullptr && sq_takeoutofmemory(m_vm); }
 
+std::size_t ScriptManager::releaseSpareMemory() {
+    if (m_vm == nullptr) return 0;
+    sq_collectgarbage(m_vm);
+    return static_cast<std::size_t>(sq_trimmemory(m_vm));
+}
+
 bool ScriptManager::maySpawn(std::int32_t entitiesInWorld) {
     if (entitiesInWorld < kMaxScriptedEntities) {
         m_spawnRefusalTold = false;

@@ -74,10 +74,10 @@ public:
     void setClock(Clock clock);
 
     // The most the scripts may hold (strings, arrays, tables, instances,
-    // userdata): past it an allocation in a run is refused with a script
-    // error, which the caller sees as any other. The game's scripts hold
-    // under a quarter of a MiB of it in a battle: the default leaves room for
-    // data hundreds of times larger, and none for a script filling memory
+    // userdata, blob bytes and the compiled code they keep): past it an
+    // allocation in a run is refused with a script error, which the caller
+    // sees as any other. The default leaves the game's scripts room for data
+    // many times larger than theirs, and none for a script filling memory
     // without end. Zero sets no ceiling.
     static constexpr std::size_t kDefaultMemoryCeiling = std::size_t(64) << 20;
     void setMemoryCeiling(std::size_t bytes);
@@ -88,6 +88,11 @@ public:
     // out of memory (std::bad_alloc inside the machine or a host function
     // it called); the run saw the script error "out of memory".
     bool takeOutOfMemory();
+    // Between runs: collects the scripts' garbage and gives back the spare
+    // memory the machine itself grew (a deep recursion's stack, a large
+    // string operation's scratch pad), which no ceiling counts. The bytes
+    // the machine gave back besides the garbage.
+    std::size_t releaseSpareMemory();
 
     // Asked before a script adds an entity to a world holding that many:
     // false at kMaxScriptedEntities or more, told in one line the first

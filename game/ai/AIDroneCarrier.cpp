@@ -89,7 +89,7 @@ void AIDroneCarrier::Shield::spawnDrones(std::int32_t count) {
     const auto* controllers = m_world.findProcessor<EntityControllerComponentProcessor>();
     const glm::vec3 origin = sceneGraph.getWorldPosition(m_shieldEntity);
     m_used.clear();
-    for (std::int32_t i = 0; i < count; ++i) {
+    for (std::int32_t i = 0; i < count && mayAddDrone(m_world); ++i) {
         const grelt::Entity drone = m_world.spawnFromFile(m_data.droneId);
         if (!m_world.alive(drone)) {
             continue;

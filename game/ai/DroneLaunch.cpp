@@ -8,6 +8,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/TimeManager.h"
 #include "engine/world/World.h"
+#include "engine/world/WorldFileLoader.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/EntityControllerComponentProcessor.h"
 #include "game/app/GameServices.h"
@@ -60,8 +61,15 @@ DroneLaunch drawDroneLaunch(const DroneWaveSettings& settings, const glm::vec3& 
     return launch;
 }
 
+bool mayAddDrone(grelt::World& world) {
+    if (auto* ai = world.findProcessor<AIComponentProcessor>()) {
+        return ai->mayAddShip();
+    }
+    return world.getEntitiesCount() < grelt::kMaxScriptedEntities;
+}
+
 grelt::Entity launchDrone(grelt::World& world, const DroneLaunch& launch) {
-    if (launch.droneFile.empty()) {
+    if (launch.droneFile.empty() || !mayAddDrone(world)) {
         return grelt::Entity();
     }
     grelt::Entity drone;

@@ -53,7 +53,12 @@ struct DroneLaunch {
 // impulse direction, impulse size, torque direction, torque size, delay.
 DroneLaunch drawDroneLaunch(const DroneWaveSettings& settings, const glm::vec3& position);
 
-// Runs the launch at once: an enemy NPC ship from the file (through the
+// Whether the world may take one more ship the AI makes itself: under the
+// world's one entity ceiling, the one scripts' spawns stop at (told in one
+// line as it is reached; AIComponentProcessor::mayAddShip).
+bool mayAddDrone(grelt::World& world);
+
+// Runs the launch at once, unless the world is full (mayAddDrone): an enemy NPC ship from the file (through the
 // level's factory when one is installed), kicked, switched off, and
 // switched on again by a game-time timer after its delay. The null entity
 // when the file makes no ship.

@@ -65,16 +65,9 @@ Sqrat::Object CustomScriptComponentProcessor::add(grelt::Entity entity, const st
     if (const Data* existing = m_store.find(entity)) {
         return existing->instance;
     }
-    grelt::ScriptCallback* updateCallback = nullptr;
-    if (!updateFunction.IsNull()) {
-        auto found = m_updates.find(className);
-        if (found == m_updates.end()) {
-            found = m_updates.emplace(className, grelt::ScriptCallback("onUpdate of " + className)).first;
-        }
-        updateCallback = &found->second;
-    }
-    m_store.add(entity,
-                Data{entity, instance, std::move(updateFunction), className, updateCallback, m_walk.nextSerial()});
+    auto updateName = std::make_shared<const std::string>("onUpdate of " + className);
+    m_store.add(entity, Data{entity, instance, std::move(updateFunction), className, std::move(updateName),
+                             m_walk.nextSerial()});
     return instance;
 }
 
@@ -96,9 +89,9 @@ void CustomScriptComponentProcessor::update(float frameTime) {
         // The function holds its own references, so a script that destroys
         // its entity inside onUpdate does not free the running function.
         const Sqrat::Function update(data.instance, data.updateFunction);
-        // The record may move while the script runs; the class's callback
-        // stays where it is.
-        data.updateCallback->call(update, dt);
+        // The record may move while the script runs; the name stays.
+        const std::shared_ptr<const std::string> name = data.updateName;
+        m_updates.callAs(*name, update, dt);
     });
 }
 

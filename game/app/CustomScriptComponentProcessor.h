@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "engine/script/ScriptCallback.h"
 #include "engine/world/ComponentDataStore.h"
@@ -20,9 +20,12 @@ namespace zorva {
 // are values of the script root table.
 //
 // Script errors (in the constructor or in onUpdate) go to the machine's
-// error handler and stop nothing else. A class's onUpdate that fails (an
-// error, or a run past the time budget) is told once and not called again,
-// for any of its entities. A script may spawn and destroy
+// error handler and stop nothing else. An onUpdate that fails (an error, or
+// a run past the time budget) is told once and not called again, for any
+// entity of any class that has it: failures are remembered by function, so
+// a class whose entities share a looping onUpdate costs one budget, not one
+// per entity and frame, and so do per-instance functions and a subclass's
+// inherited one. A script may spawn and destroy
 // entities with this component from its onUpdate: a record removed during an
 // update is not called again, and one added is first called in the next
 // update.
@@ -34,9 +37,9 @@ public:
         // The instance's "onUpdate"; null when it has none.
         Sqrat::Object updateFunction;
         std::string className;
-        // The class's onUpdate failure rule (in m_updates, whose entries
-        // stay where they are); null when there is no onUpdate.
-        grelt::ScriptCallback* updateCallback = nullptr;
+        // "onUpdate of <class>", as the failure's line names it; shared, so
+        // that a call holds it while the record may move.
+        std::shared_ptr<const std::string> updateName;
         // From the update walk: tells records made during an update apart.
         std::uint64_t serial = 0;
     };
@@ -65,8 +68,8 @@ private:
     HSQUIRRELVM m_vm;
     grelt::ComponentDataStore<Data> m_store;
     RecordWalk m_walk;
-    // Each class's onUpdate, by class name.
-    std::unordered_map<std::string, grelt::ScriptCallback> m_updates;
+    // Every entity's onUpdate, with the functions that failed.
+    grelt::ScriptCallback m_updates;
 };
 
 // The component "script": {"classname": "<class in the root table>"}. In a

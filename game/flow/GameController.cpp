@@ -649,6 +649,10 @@ void GameController::gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams
         return;
     }
     cleanupScene(true);
+    if (m_releaseScriptMemory) {
+        m_releaseScriptMemory = false;
+        grelt::svc().scriptManager().releaseSpareMemory();
+    }
     playSceneMusic(scene->music, params.get());
     m_scenesSwitching = true;
     m_loading = std::make_unique<LoadingController>(m_loadingRotation, id, params, [this] { finishSwitch(); });
@@ -770,7 +774,12 @@ void GameController::checkScriptMemory() {
     log(std::string("the scripts ran out of memory") +
         (inLevel ? "; the level ends without saving, back to the main menu" : "; the script that did was stopped"));
     if (inLevel) {
+        // The level's script objects go with its cleanup; what the machine
+        // holds besides is given back before the menu loads its own.
+        m_releaseScriptMemory = true;
         gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(false));
+    } else {
+        grelt::svc().scriptManager().releaseSpareMemory();
     }
 }
 

@@ -317,6 +317,10 @@ private:
     bool m_inBackground = false;
     bool m_commonLoaded = false;
     bool m_bootFailed = false;
+    // Set when the scripts ran out of memory in a level: the scene change
+    // that ends it gives the scripts' machine's spare memory back between
+    // the level's cleanup and the next scene's loading.
+    bool m_releaseScriptMemory = false;
     std::string m_startScene;
 };
 

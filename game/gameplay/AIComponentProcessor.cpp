@@ -1,5 +1,6 @@
 #include "game/gameplay/AIComponentProcessor.h"
 
+#include <cstdio>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
+#include "engine/world/WorldFileLoader.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/GameServices.h"
 #include "game/app/Events.h"
@@ -291,6 +293,22 @@ void AIComponentLoader::loadComponent(const Json::Value& data, grelt::Entity ent
         reportLoaderProblem("ai",
                             "\"behaviour\": \"" + name.asString() + "\" names no AI behaviour; the agent has none");
     }
+}
+
+bool AIComponentProcessor::mayAddShip() {
+    const std::int32_t count = m_world.getEntitiesCount();
+    if (count < grelt::kMaxScriptedEntities) {
+        m_ceilingTold = false;
+        return true;
+    }
+    if (!m_ceilingTold) {
+        m_ceilingTold = true;
+        std::fprintf(stderr,
+                     "zorva: the world holds %d entities, the most it may be filled with (%d); the ships' own "
+                     "launches are refused until it holds fewer\n",
+                     static_cast<int>(count), grelt::kMaxScriptedEntities);
+    }
+    return false;
 }
 
 } // namespace zorva

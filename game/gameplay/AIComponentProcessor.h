@@ -106,6 +106,13 @@ public:
 
     void onEntityDamageApplied(const events::EntityDamageApplied& event);
 
+    // The world's one entity ceiling (grelt::kMaxScriptedEntities, the one
+    // scripts' spawns stop at) for the ships the AI makes itself (drones of
+    // a carrier, a spawner, a boss): false at it or above, told in one line
+    // the first time (and again only after the world has come back under
+    // it).
+    bool mayAddShip();
+
 private:
     grelt::World& m_world;
     HealthComponentProcessor* m_health;
@@ -118,6 +125,7 @@ private:
     grelt::Entity m_playerEntity;
     RecordWalk m_walk;
     EventBus::Subscription m_damageApplied;
+    bool m_ceilingTold = false;
 };
 
 // The component "ai": {"behaviour": "<registered class name>", ...the

@@ -26,6 +26,11 @@ SQUIRREL_API SQUnsignedInteger sq_getmemoryused(HSQUIRRELVM v);
    function may let out: the machine catches it where it called the
    function. */
 SQUIRREL_API SQBool sq_takeoutofmemory(HSQUIRRELVM v);
+/* Between runs (no call in progress on v): gives back the machine's own
+   spare memory, which a run may have grown and which no ceiling counts: the
+   stack and call frames of a deep recursion, the scratch pad of a large
+   string operation. The bytes given back; nothing during a run. */
+SQUIRREL_API SQUnsignedInteger sq_trimmemory(HSQUIRRELVM v);
 
 #ifdef __cplusplus
 }

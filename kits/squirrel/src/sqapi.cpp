@@ -46,6 +46,14 @@ SQBool sq_allocationallowed(HSQUIRRELVM v, SQUnsignedInteger size) { return v->A
 void sq_setmemoryceiling(HSQUIRRELVM v, SQUnsignedInteger bytes) { v->_ss->_memceiling = bytes; }
 SQUnsignedInteger sq_getmemoryceiling(HSQUIRRELVM v) { return v->_ss->_memceiling; }
 SQUnsignedInteger sq_getmemoryused(HSQUIRRELVM v) { return v->_ss->_memused; }
+SQUnsignedInteger sq_trimmemory(HSQUIRRELVM v) {
+    SQUnsignedInteger freed = v->Trim();
+    if (v->_ncalls == 0) {
+        freed += (SQUnsignedInteger)v->_ss->_scratchpad.capacity();
+        std::vector<SQChar>().swap(v->_ss->_scratchpad);
+    }
+    return freed;
+}
 SQBool sq_takeoutofmemory(HSQUIRRELVM v) {
     const bool marked = v->_ss->_outofmemory;
     v->_ss->_outofmemory = false;

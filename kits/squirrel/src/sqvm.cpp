@@ -128,6 +128,33 @@ void SQVM::GrowStack(SQInteger needed) {
     free(old);
 }
 
+SQUnsignedInteger SQVM::Trim() {
+    if (_ncalls != 0) return 0;
+    SQUnsignedInteger freed = 0;
+    SQInteger newcap = 1024;
+    while (newcap < _top + SQ_MIN_STACK_OVERHEAD) newcap *= 2;
+    if (newcap < _stackcap) {
+        SQObjectPtr *ns = (SQObjectPtr *)malloc(sizeof(SQObjectPtr) * (size_t)newcap);
+        if (ns) {
+            // values are moved bitwise; above the top every slot is null
+            memcpy((void *)ns, (void *)_stack, sizeof(SQObjectPtr) * (size_t)newcap);
+            for (SQInteger i = newcap; i < _stackcap; i++) _stack[i].~SQObjectPtr();
+            SQObjectPtr *old = _stack;
+            freed += (SQUnsignedInteger)(_stackcap - newcap) * sizeof(SQObjectPtr);
+            _stack = ns;
+            _stackcap = newcap;
+            RelocateOuters(old);
+            free(old);
+        }
+    }
+    if (_callsstack.capacity() > 16) {
+        freed += (SQUnsignedInteger)(_callsstack.capacity() - 16) * sizeof(SQCallInfo);
+        std::vector<SQCallInfo>(16).swap(_callsstack);
+        ci = nullptr;
+    }
+    return freed;
+}
+
 void SQVM::RelocateOuters(SQObjectPtr *) {
     for (SQOuter *o = _openouters; o; o = o->_next) o->_valptr = &_stack[o->_idx];
 }

@@ -61,6 +61,9 @@ struct SQVM : SQCollectable {
 
     // stack helpers
     void GrowStack(SQInteger needed);
+    // Between runs (no call in progress): gives back the stack and call
+    // frames a deep run grew beyond what is in use; the bytes given back.
+    SQUnsignedInteger Trim();
     inline void EnsureStack(SQInteger n) {
         if (_top + n > _stackcap) GrowStack(_top + n);
     }

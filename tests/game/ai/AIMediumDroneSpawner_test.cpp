@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include <json/value.h>
 
 #include "game/app/Events.h"
 #include "game/app/GameServices.h"
 #include "game/gameplay/AIComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
+#include "engine/world/WorldFileLoader.h"
 #include "tests/game/ai/DroneFixture.h"
 
 namespace zorva {
@@ -119,6 +123,49 @@ TEST_F(DroneSpawnerTest, AMissingOrForeignDroneFileIsReportedOnceAndLaunchesNoth
         EXPECT_EQ(behaviour().getTotalLaunched(), 0);
         harness.world().destroyWithChildren(spawner);
     }
+}
+
+// A spawner whose drone is itself, launching at every update, fills the
+// world only up to its one entity ceiling (the one scripts' spawns stop
+// at), told in one line, and the game plays on. The level's launch hook
+// makes each drone a copy of the spawner (bodiless, so that thousands of
+// them cost no collisions).
+TEST(DroneSpawnerCeiling, ASelfSpawningSpawnerStopsAtTheWorldsEntityCeiling) {
+    test::GameplayHarness harness(drone_fixture::options());
+    harness.addAiProcessor();
+    Json::Value self = ai_fixture::changedDescription(harness, drone_fixture::kSpawnerFile, R"({"ai": {"spawner_data": {
+        "drone_entity_id": "data/entities/medium_drone_spawner.entity", "spawnCount": [50, 50],
+        "impulseMagn": [0, 0], "torqueMagn": [0, 0], "spawnTimeout": [0, 0], "activateTimeout": [0, 0],
+        "dronesBudget": 100000}}})");
+    self.removeMember("children");
+    Json::Value kept(Json::arrayValue);
+    for (const Json::Value& component : self["components"]) {
+        const std::string type = component["type"].asString();
+        if (type != "physics" && type != "mesh" && type != "weapon" && type != "visuals") kept.append(component);
+    }
+    self["components"] = kept;
+    GameServices table = services();
+    table.newEnemyNpcShip = [&self](grelt::World& world, const char*, const glm::vec3&, const glm::vec3&) {
+        return world.spawnFromJson(self);
+    };
+    ScopedGameServices launches(table);
+    ASSERT_TRUE(harness.world().alive(harness.world().spawnFromJson(self)));
+    ::testing::internal::CaptureStderr();
+    std::int32_t most = 0;
+    for (int frame = 0; frame < 200 && most < grelt::kMaxScriptedEntities; ++frame) {
+        harness.step();
+        most = std::max(most, harness.world().getEntitiesCount());
+    }
+    harness.step(5);
+    most = std::max(most, harness.world().getEntitiesCount());
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(most, grelt::kMaxScriptedEntities);
+    const std::string line = "zorva: the world holds " + std::to_string(grelt::kMaxScriptedEntities) +
+                             " entities, the most it may be filled with (" +
+                             std::to_string(grelt::kMaxScriptedEntities) +
+                             "); the ships' own launches are refused until it holds fewer\n";
+    EXPECT_NE(told.find(line), std::string::npos) << told.substr(0, 2000);
+    EXPECT_EQ(told.find(line), told.rfind(line)) << "told once";
 }
 
 } // namespace

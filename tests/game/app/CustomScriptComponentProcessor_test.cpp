@@ -1,6 +1,7 @@
 #include "game/app/CustomScriptComponentProcessor.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -194,6 +195,57 @@ TEST_F(ScriptComponentTest, AFailingOnUpdateIsToldOnceAndNotCalledAgain) {
         EXPECT_FLOAT_EQ(fixture.position(mover).x, 0.75f);
         EXPECT_TRUE(processor().has(first));
         fixture.world->destroy(mover);
+    }
+}
+
+// The thread's CPU time, as the budget counts it, in milliseconds.
+double cpuMillisecondsWorked() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// A looping onUpdate costs one budget of the thread's CPU time, not one per
+// entity and frame, however its entities share it: two entities of one
+// class, a subclass that inherits it, or an instance that carries its own
+// function (each such function fails once, and only once).
+TEST_F(ScriptComponentTest, ALoopingOnUpdateCostsOneBudgetWhateverItsClassOrEntity) {
+    constexpr double kBudgetMs = 100;
+    std::vector<std::string> lines;
+    fixture.scripts.setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    fixture.scripts.setTimeBudget(std::chrono::milliseconds(100));
+    ASSERT_TRUE(fixture.run("calls <- 0;\n"
+                            "class Looping { constructor(e) {} function onUpdate(dt) { ::calls++; while (true) {} } }\n"
+                            "class Inheriting extends Looping { constructor(e) {} }\n"
+                            "class OwnLoop { onUpdate = null;\n"
+                            "  constructor(e) { onUpdate = function(dt) { ::calls++; while (true) {} }; } }\n"));
+    struct Case {
+        std::vector<const char*> classes;
+        SQInteger budgets;  // the functions that fail, each once
+    };
+    const Case cases[] = {
+        {{"Looping", "Looping"}, 1},
+        {{"Looping", "Inheriting", "Inheriting"}, 1},
+        {{"OwnLoop", "OwnLoop"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.classes.back());
+        ASSERT_TRUE(fixture.run("calls <- 0;\n"
+                                "class Looping { constructor(e) {} function onUpdate(dt) { ::calls++; while (true) {} } }\n"
+                                "class Inheriting extends Looping { constructor(e) {} }\n"));
+        lines.clear();
+        std::vector<Entity> spawned;
+        for (const char* className : c.classes) spawned.push_back(fixture.spawn(entityOf(className)));
+        const double before = cpuMillisecondsWorked();
+        for (int frame = 0; frame < 4; ++frame) fixture.world->update();
+        const double worked = cpuMillisecondsWorked() - before;
+        EXPECT_EQ(fixture.global("calls"), c.budgets);
+        EXPECT_GE(worked, kBudgetMs * static_cast<double>(c.budgets));
+        EXPECT_LT(worked, kBudgetMs * static_cast<double>(c.budgets + 1)) << "CPU milliseconds for four frames";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.ends_with("failed; it is not called again"); }),
+                  c.budgets);
+        for (const Entity e : spawned) fixture.world->destroy(e);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
+#include "sqmemory.h"
 #include "game/database/PlayerShipDescription.h"
 #include "game/gameplay/AIComponentProcessor.h"
 #include "game/gameplay/GoodsComponentProcessor.h"
@@ -131,7 +132,9 @@ TEST_F(LevelSceneTest, PackagesComeInOrderAndTheHighQualityOnesOnlyAwayFromTheLo
 
 // A script run stopped because the process ran out of memory (here a host
 // function the script calls fails to allocate) ends the level: one line, back
-// to the main menu, and the saved game stays as it was.
+// to the main menu, and the saved game stays as it was. What the scripts'
+// machine grew of itself in the level (here a deep recursion's stack) is
+// given back before the menu loads.
 TEST_F(LevelSceneTest, RunningOutOfMemoryInAScriptEndsTheLevelWithTheSaveIntact) {
     startLevelGame();
     game->saveGame();
@@ -142,6 +145,8 @@ TEST_F(LevelSceneTest, RunningOutOfMemoryInAScriptEndsTheLevelWithTheSaveIntact)
     ASSERT_NE(scene, nullptr);
     ASSERT_TRUE(scene->getFailure().empty()) << scene->getFailure();
     HSQUIRRELVM vm = grelt::svc().scriptManager().getVM();
+    ASSERT_TRUE(grelt::svc().scriptManager().doString(
+        "function down(n) { return down(n + 1) + 1; } try { down(0); } catch (e) {}"));
     Sqrat::RootTable(vm).Func("allocateTooMuch", [] { throw std::bad_alloc(); });
     ASSERT_TRUE(grelt::svc().scriptManager().doString("function GlobalUpdate(dt) { allocateTooMuch(); }"));
     frames(2);
@@ -151,6 +156,7 @@ TEST_F(LevelSceneTest, RunningOutOfMemoryInAScriptEndsTheLevelWithTheSaveIntact)
     EXPECT_EQ(std::count(said.begin(), said.end(),
                          "the scripts ran out of memory; the level ends without saving, back to the main menu"),
               1);
+    EXPECT_LT(sq_trimmemory(vm), SQUnsignedInteger(1) << 20) << "the machine's spare memory was given back";
     std::vector<std::uint8_t> after;
     ASSERT_EQ(grelt::platform::loadBytes(kSaveGameKey, after).state, grelt::platform::RecordState::Stored);
     EXPECT_EQ(after, saved);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -82,6 +84,10 @@ TEST_F(ScriptApiTest, AScriptSpawningFightersEveryFrameStopsAtTheEntityCeiling) 
     grelt::ScriptManager& scripts = grelt::svc().scriptManager();
     std::vector<std::string> lines;
     scripts.setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    // The ceiling is what is tried here, not the time budget: 200 fighters a
+    // call may take longer than the game's 250 ms of CPU on a slow machine,
+    // so the calls get a budget no machine reaches.
+    scripts.setTimeBudget(std::chrono::minutes(10));
     ASSERT_EQ(run("refused <- 0;\n"
                   "spawned <- 0;\n"
                   "function GlobalUpdate(dt) {\n"

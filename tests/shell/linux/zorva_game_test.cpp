@@ -260,7 +260,9 @@ TEST_F(ZorvaGame, AFailingGlobalUpdateIsToldOnceAndTheGamePlaysOn) {
     const Case cases[] = {
         {"throws", "throw \"broken\";", "[broken]"},
         {"loops", "while (true) {}", "ran past its time budget of 250 ms"},
-        {"fills_memory", "local s = \"x\"; for (;;) s += s;",
+        // One request past the ceiling: reaching it by filling memory costs
+        // page faults a slow machine may take longer than the budget for.
+        {"asks_past_the_ceiling", "local kept = blob(100 << 20);",
          "[out of memory: the scripts' memory ceiling of 64 MiB is reached]"},
         {"recurses", "GlobalUpdate(dt);", "[stack overflow]"},
     };

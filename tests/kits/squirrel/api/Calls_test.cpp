@@ -1,4 +1,6 @@
 #include "ApiFixture.h"
+#include "sqstdblob.h"
+#include "sqstdstring.h"
 
 namespace {
 
@@ -351,6 +353,58 @@ TEST_F(SquirrelTest, WatchHookStopsRunawayScriptsThatCatchItsError) {
         EXPECT_EQ("ERROR: watch stopped it", Eval(runaway)) << runaway;
         EXPECT_GE(log.checks, 3) << runaway;
     }
+}
+
+// A native's long work counts as the loops it stands for: one call that
+// copies a megabyte is checked as it goes (every 64 KiB), and the hook's
+// error stops it in the middle, the object left whole. The host's own call
+// of the same native, outside any run, is never checked.
+TEST_F(SquirrelTest, WatchHookSeesLongNativeWorkAsItGoes) {
+    sq_pushroottable(v);
+    sqstd_register_bloblib(v);
+    sqstd_register_stringlib(v);
+    sq_pop(v, 1);
+    WatchLog log;
+    log.every = 256;
+    sq_setsharedforeignptr(v, &log);
+    sq_setwatchhook(v, WatchingHook);
+    const char *single[] = {
+        "local b = blob(1 << 20);",
+        "local b = blob(0); b.resize(1 << 20);",
+        "local a = array(1 << 17, 0);",
+        "local a = array(1 << 17, 0); a.sort();",
+        "local r = regexp(\"(a|aa)*b\"); try { r.match(\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\"); } catch (e) {}",
+    };
+    for (const char *one : single) {
+        log = WatchLog{};
+        log.every = 256;
+        EXPECT_EQ("", Eval(one)) << one;
+        EXPECT_GE(log.checks, 16) << one;
+    }
+    // Stopped at its first check, a clone goes no further and the original
+    // is whole.
+    sq_setwatchhook(v, nullptr);
+    EXPECT_EQ("", Eval("::b <- blob(1 << 18);"));
+    sq_setwatchhook(v, WatchingHook);
+    log = WatchLog{};
+    log.every = 256;
+    log.stopAt = 1;
+    EXPECT_EQ("ERROR: watch stopped it", Eval("::c <- clone ::b;"));
+    EXPECT_EQ(log.checks, 1) << "stopped at the first chunk";
+    sq_setwatchhook(v, nullptr);
+    EXPECT_EQ("262144 false", Eval("print(::b.len() + \" \" + (\"c\" in getroottable()))"));
+    // Outside a run, nothing is checked: the host makes a blob after a run
+    // has left the countdown short.
+    sq_setwatchhook(v, WatchingHook);
+    log = WatchLog{};
+    log.every = 256;
+    EXPECT_EQ("", Eval("local x = 1;"));
+    log.checks = 0;
+    log.stopAt = 1;
+    EXPECT_NE(nullptr, sqstd_createblob(v, 1 << 20));
+    sq_pop(v, 1);
+    EXPECT_EQ(log.checks, 0);
+    sq_setwatchhook(v, nullptr);
 }
 
 TEST_F(SquirrelTest, ScriptDebugHookReceivesLineEvents) {

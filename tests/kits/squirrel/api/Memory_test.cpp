@@ -245,6 +245,18 @@ TEST_F(SquirrelTest, TheHostIsNotHeldToTheScriptsMemoryCeiling) {
     EXPECT_EQ("", Eval("local s = \"y\" + \"y\";"));
 }
 
+// What a run grew of the machine itself (the stack of a deep recursion, the
+// scratch pad of a large string) is given back between runs, and the
+// machine works on as before; during a run nothing is taken from it.
+TEST_F(SquirrelTest, TheMachinesSpareMemoryIsGivenBackBetweenRuns) {
+    ASSERT_EQ("", Eval("function down(n) { return down(n + 1) + 1; } try { down(0); } catch (e) {}"
+                       "local s = \"x\"; for (local i = 0; i < 22; i++) s += s;"));
+    EXPECT_GT(sq_trimmemory(v), SQUnsignedInteger(8) << 20);
+    EXPECT_LT(sq_trimmemory(v), SQUnsignedInteger(64) << 10) << "given back once";
+    EXPECT_EQ("3 done", Eval("function f(n) { return n == 0 ? 0 : 1 + f(n - 1); } local s = \"d\" + \"one\";"
+                             "print(f(3) + \" \" + s)"));
+}
+
 namespace {
 int g_failedAllocations = 0;
 SQInteger ThrowsBadAlloc(HSQUIRRELVM) {
