@@ -287,8 +287,14 @@ SQInteger ScriptManager::watchHook(HSQUIRRELVM vm, SQInteger event) {
     // A run that has used up its budget is stopped at every loop iteration
     // and call from then on, so a script that catches the error cannot go
     // on looping.
+    // Where the script was: a run stopped inside a library function (a
+    // blob's copy, a regexp) is told by the script line that called it.
     SQStackInfos at{};
-    const bool known = SQ_SUCCEEDED(sq_stackinfos(vm, 0, &at));
+    bool known = false;
+    for (SQInteger level = 0; SQ_SUCCEEDED(sq_stackinfos(vm, level, &at)); ++level) {
+        known = true;
+        if (at.line >= 0) break;
+    }
     const std::string message = self->runName() + " ran past its time budget of " + millisecondsText(self->m_budget) +
                                 "; stopped in " + (known ? at.funcname : "unknown") + "() line " +
                                 std::to_string(known ? at.line : 0);

@@ -300,7 +300,9 @@ TEST_F(ScriptManagerTest, ALoopOverAnExpensiveBuiltInStopsWithinMillisecondsOfIt
         const double before = threadCpuMilliseconds();
         EXPECT_FALSE(m_scripts.doString(c.script, "expensive"));
         const double used = threadCpuMilliseconds() - before;
-        EXPECT_NE(m_scripts.getLastError().find("ran past its time budget of 100 ms"), std::string::npos)
+        // Stopped inside a library function, it is told by the script's line.
+        EXPECT_NE(m_scripts.getLastError().find("ran past its time budget of 100 ms; stopped in main() line 1"),
+                  std::string::npos)
             << m_scripts.getLastError();
         EXPECT_GE(used, kBudgetMs);
         EXPECT_LT(used, kBudgetMs + 50) << "CPU milliseconds past the budget";
