@@ -633,8 +633,11 @@ SQInteger array_sort(HSQUIRRELVM v) {
             std::vector<SQInteger> keys;
             keys.reserve(a->_values.size());
             for (auto &e : a->_values) keys.push_back(_integer(e));
-            if (!MergeSort(v, keys, [](SQInteger x, SQInteger y, bool &less) { return less = x < y, true; }))
-                return SQ_ERROR;
+            const auto ascending = [](SQInteger x, SQInteger y, bool &less) {
+                less = x < y;
+                return true;
+            };
+            if (!MergeSort(v, keys, ascending)) return SQ_ERROR;
             for (size_t i = 0; i < keys.size(); i++) _integer(a->_values[i]) = keys[i];
             return 0;
         }
