@@ -387,6 +387,7 @@ bool ColonialTurret::targetIsValid() const {
 
 void ColonialTurret::onUpdate(float dt) {
     m_dt = dt;
+    m_holdOffDue = m_holdOffChecks.due(dt);
     const bool targetAlive = m_world.alive(m_target);
     for (SlotState& slot : m_slots) {
         slot.cooldown = targetAlive ? std::max(slot.cooldown - dt, 0.0f)
@@ -522,8 +523,11 @@ void ColonialTurret::fire() {
         if (world.alive(blocker) && blocker != m_rack && blocker != m_gun) {
             const bool blocks = tags != nullptr && std::any_of(m_blockerTags.begin(), m_blockerTags.end(),
                                                                [&](grelt::Id tag) { return tags->hasTag(blocker, tag); });
-            if (blocks) {
+            if (blocks && m_holdOffDue) {
                 m_slots[i].cooldown = grelt::utils::randFloatRange(kSlotCooldownMin, kSlotCooldownMax);
+            }
+            if (blocks) {
+                continue;
             }
         }
         if (m_slots[i].cooldown > 0.0f) {
