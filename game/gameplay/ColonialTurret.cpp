@@ -429,6 +429,7 @@ void ColonialTurret::makeAttackBrain() {
     m_brain->replaceState(kReload, [this] { reload(); });
     m_brain->setState(kReload);
     m_reloadTimer = 0.0f;
+    m_reloadOwed = 0.0f;
     m_brainTag = kAttackTag;
 }
 
@@ -486,10 +487,22 @@ void ColonialTurret::reload() {
     m_homingSpeedCurrent = m_homingSpeed;
     m_preciseAim = false;
     aimGun(m_dt);
+    const bool reloading = m_reloadTimer > 0.0f;
     m_reloadTimer -= m_dt;
     if (m_reloadTimer <= 0.0f) {
         m_ammoLeft = grelt::utils::randFloatRange(m_ammoMin, m_ammoMax);
         m_brain->setState(kAttack);
+        if (reloading && m_weaponProcessor != nullptr) {
+            // A reload that ends within the frame fights in that frame, and
+            // the time it ran past its end comes off the next one: the
+            // bursts keep their pace in seconds at any frame rate rather
+            // than a frame late each. A fight that has just begun still
+            // shoots from the next frame.
+            m_reloadOwed = std::min(-m_reloadTimer, m_dt);
+            m_homingSpeedCurrent = m_homingSpeed;
+            m_preciseAim = true;
+            fire();
+        }
     }
 }
 
@@ -548,7 +561,8 @@ void ColonialTurret::fire() {
         }
     }
     if (m_ammoLeft <= 0.0f) {
-        m_reloadTimer = grelt::utils::randFloatRange(m_reloadTimeMin, m_reloadTimeMax);
+        m_reloadTimer = grelt::utils::randFloatRange(m_reloadTimeMin, m_reloadTimeMax) - m_reloadOwed;
+        m_reloadOwed = 0.0f;
         m_brain->setState(kReload);
     }
 }

@@ -217,6 +217,8 @@ private:
     float m_reloadTimeMax = 0.0f;
     float m_ammoLeft = 0.0f;
     float m_reloadTimer = 0.0f;
+    // How late, within its frame, the burst under way began.
+    float m_reloadOwed = 0.0f;
     // The frame time of the update in progress, for the state handlers.
     float m_dt = 0.0f;
     // A blocked line of fire holds a slot back for a fresh cooldown once a
