@@ -14,6 +14,7 @@
 #include "game/ai/AIState_Wait.h"
 #include "game/ai/AiParamReader.h"
 #include "game/ai/BossTeleport.h"
+#include "game/ai/FacingWindow.h"
 #include "game/ai/tree/AIBuilderNode.h"
 #include "game/ai/tree/Blackboard.h"
 #include "game/app/Geometry.h"
@@ -27,7 +28,8 @@ namespace {
 
 constexpr float kAtriaLongestWait = 12.0f;
 constexpr float kAtriaVolleyHealth = 0.5f;
-// A volley needs the boss facing the target closely, but not dead on.
+// A volley needs the boss facing the target closely, but not dead on, at
+// some moment of a frame.
 constexpr float kAtriaVolleyFacingMin = 0.7f;
 constexpr float kAtriaVolleyFacingMax = 1.0f;
 
@@ -45,6 +47,7 @@ private:
     AIState_AttackCurrentTarget m_attack;
     AIState_ApproachToTarget m_approach;
     AIState_MaintainTargetUp m_maintainUp;
+    FacingWindow m_volleyWindow{kAtriaVolleyFacingMin, kAtriaVolleyFacingMax};
     std::int32_t m_attackCounter = 0;
     bool m_missile = false;
 };
@@ -69,6 +72,7 @@ void AIBossAtria_StateAttack::initialize() {
     m_attack.initialize();
     m_approach.initialize();
     m_maintainUp.initialize();
+    m_volleyWindow.reset();
 }
 
 BrainTree::Node::Status AIBossAtria_StateAttack::update() {
@@ -77,8 +81,10 @@ BrainTree::Node::Status AIBossAtria_StateAttack::update() {
     m_maintainUp.update();
     AIAgent& agent = agentOf(blackboard);
     const AIAgentState& state = *agent.getState();
-    if (m_missile && state.facingTarget > kAtriaVolleyFacingMin && state.facingTarget < kAtriaVolleyFacingMax &&
-        state.health <= kAtriaVolleyHealth) {
+    // The facing is swept over the frame: a boss that turns through the
+    // window within one long frame fires as over several short ones.
+    const bool facing = m_volleyWindow.met(state);
+    if (m_missile && facing && state.health <= kAtriaVolleyHealth) {
         // The launcher refuses a dead target or a boss without a launcher;
         // the armed volley is spent either way.
         grelt::World* world = agent.getWorld();

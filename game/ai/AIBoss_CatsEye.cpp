@@ -1,6 +1,7 @@
 #include "game/app/RigidBodies.h"
 #include "game/ai/AIBoss_CatsEye.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -259,7 +260,10 @@ void AIBoss_CatsEye::updateLaunchers(float dt, std::vector<Notice>& notices) {
     LauncherGroup* group = m_currentGroup;
     const bool isLeft = group == m_leftGroup.get();
     if (group->isAlive() && group->fire(isLeft)) {
-        m_launchTimer = grelt::utils::randFloatRange(m_launchInterval.x, m_launchInterval.y);
+        // The next interval counts from when this volley was due within the
+        // frame; one held back by a group that could not fire, from now.
+        m_launchTimer = std::max(m_launchTimer, -dt) +
+                        grelt::utils::randFloatRange(m_launchInterval.x, m_launchInterval.y);
     }
     m_currentGroup = isLeft ? m_rightGroup.get() : m_leftGroup.get();
 }

@@ -20,6 +20,7 @@
 #include "game/ai/AIState_AttackLaser.h"
 #include "game/ai/AIState_MoveToPoint.h"
 #include "game/ai/AIState_Wait.h"
+#include "game/ai/FacingWindow.h"
 #include "game/ai/ShieldBeam.h"
 #include "game/ai/tree/AIBuilderNode.h"
 #include "game/ai/tree/AIState_Callback.h"
@@ -27,6 +28,7 @@
 #include "game/app/Geometry.h"
 #include "game/app/GameServices.h"
 #include "game/app/LenientJson.h"
+#include "game/app/Pacing.h"
 #include "game/gameplay/AIAgentState.h"
 #include "game/gameplay/EngineAccess.h"
 #include "game/gameplay/HealthComponentProcessor.h"
@@ -78,15 +80,18 @@ void SpawnDrone(grelt::World& world, grelt::Entity boss, const AIBoss_Daar::Spaw
     });
 }
 
-// Bursts of 1 to 3 bombs every 1 to 1.5 s while "bombs_count" lasts (a burst
-// is not cut to the bombs left). Never finishes by itself.
+// Bursts of 1 to 3 bombs every 1 to 1.5 s of game time while "bombs_count"
+// lasts (a burst is not cut to the bombs left). Each interval counts from
+// the moment the burst before it was due, and a burst is dropped where the
+// boss was at that moment, so the bursts keep their pace and their places at
+// any frame time. Never finishes by itself.
 class AIState_DaarBossDropBombs final : public BrainTree::Leaf {
 public:
     explicit AIState_DaarBossDropBombs(const AIBoss_Daar::DropBombsSettings& settings) : m_settings(settings) {}
 
     void initialize() override {
         m_bombsLeft = agentStateOf(blackboard).getInt(ai_keys::bombs_count, 0);
-        m_timeToBurst = grelt::utils::randFloatRange(kBurstInterval.x, kBurstInterval.y);
+        m_toBurst.start(grelt::utils::randFloatRange(kBurstInterval.x, kBurstInterval.y));
     }
 
     Status update() override {
@@ -94,16 +99,17 @@ public:
             return Status::Running;
         }
         AIAgent& agent = agentOf(blackboard);
-        m_timeToBurst -= agent.getFrameTime();
-        if (m_timeToBurst > 0.0f) {
-            return Status::Running;
+        m_toBurst.run(agent.getFrameTime());
+        while (m_toBurst.due() && m_bombsLeft > 0) {
+            const std::int32_t burst = grelt::utils::randIntRange(kBurstSize[0], kBurstSize[1]);
+            const AIAgentState& state = *agent.getState();
+            const glm::vec3 where = state.position - state.velocity * m_toBurst.overdue();
+            for (std::int32_t i = 0; i < burst; ++i) {
+                dropOne(agent, where);
+            }
+            m_toBurst.rearm(grelt::utils::randFloatRange(kBurstInterval.x, kBurstInterval.y));
+            m_bombsLeft -= burst;
         }
-        const std::int32_t burst = grelt::utils::randIntRange(kBurstSize[0], kBurstSize[1]);
-        for (std::int32_t i = 0; i < burst; ++i) {
-            dropOne(agent);
-        }
-        m_timeToBurst = grelt::utils::randFloatRange(kBurstInterval.x, kBurstInterval.y);
-        m_bombsLeft -= burst;
         return Status::Running;
     }
 
@@ -111,30 +117,34 @@ private:
     static constexpr glm::vec2 kBurstInterval{1.0f, 1.5f};
     static constexpr std::int32_t kBurstSize[2] = {1, 3};
 
-    void dropOne(AIAgent& agent) {
+    void dropOne(AIAgent& agent, const glm::vec3& where) {
         grelt::World* world = agent.getWorld();
         if (world != nullptr && !m_settings.bombEntity.empty()) {
-            dropBomb(*world, m_settings.bombEntity, agent.getState()->position, m_settings.autoDestruct);
+            dropBomb(*world, m_settings.bombEntity, where, m_settings.autoDestruct);
         }
     }
 
     AIBoss_Daar::DropBombsSettings m_settings;
     std::int32_t m_bombsLeft = 0;
-    float m_timeToBurst = 0.0f;
+    utils::Countdown m_toBurst;
 };
 
 // One missile volley per attack pass, once the boss faces its live target
-// within about 8 degrees (but not dead on).
+// within about 8 degrees (but not dead on) at any moment of a frame: a boss
+// that turns through that cone within one long frame fires as it would
+// over several short ones.
 class AIState_DaarBossFireRockets final : public BrainTree::Leaf {
 public:
-    void initialize() override { m_fired = false; }
+    void initialize() override {
+        m_fired = false;
+        m_window.reset();
+    }
 
     Status update() override {
         AIAgent& agent = agentOf(blackboard);
         const AIAgentState& state = *agent.getState();
         grelt::World* world = agent.getWorld();
-        if (m_fired || world == nullptr || state.facingTarget <= 0.99f || state.facingTarget >= 1.0f ||
-            !world->alive(state.target)) {
+        if (m_fired || world == nullptr || !m_window.met(state) || !world->alive(state.target)) {
             return Status::Running;
         }
         auto* launchers = world->findProcessor<MissileLauncherComponentProcessor>();
@@ -145,6 +155,7 @@ public:
     }
 
 private:
+    FacingWindow m_window{0.99f, 1.0f};
     bool m_fired = false;
 };
 
@@ -211,7 +222,7 @@ public:
     void initialize() override {
         m_launched = 0;
         m_toLaunch = grelt::utils::randIntRange(m_settings.spawnCountMin, m_settings.spawnCountMax);
-        m_timeToNext = grelt::utils::randFloatRange(m_settings.spawnTimeout.x, m_settings.spawnTimeout.y);
+        m_toNext.start(nextTimeout());
     }
 
     Status update() override {
@@ -220,22 +231,30 @@ public:
             agent.getState()->setBool(kDronesSpawned, true);
             return Status::Success;
         }
-        m_timeToNext -= agent.getFrameTime();
-        if (m_timeToNext < 0.0f) {
+        // Every launch due within the frame, each timeout counted from the
+        // launch before it.
+        m_toNext.run(agent.getFrameTime());
+        while (m_toNext.due() && m_launched < m_toLaunch) {
             if (grelt::World* world = agent.getWorld()) {
                 SpawnDrone(*world, agent.getEntity(), m_settings, grelt::Id(AIBoss_Daar::kChargingDroneTag));
             }
-            m_timeToNext = grelt::utils::randFloatRange(m_settings.spawnTimeout.x, m_settings.spawnTimeout.y);
+            m_toNext.rearm(nextTimeout());
             ++m_launched;
         }
         return Status::Running;
     }
 
 private:
+    // A timeout of nothing launches a drone every tuned frame.
+    float nextTimeout() const {
+        return std::max(grelt::utils::randFloatRange(m_settings.spawnTimeout.x, m_settings.spawnTimeout.y),
+                        utils::kTunedFrameTime);
+    }
+
     AIBoss_Daar::SpawnDronesSettings m_settings;
     std::int32_t m_launched = 0;
     std::int32_t m_toLaunch = 0;
-    float m_timeToNext = 0.0f;
+    utils::Countdown m_toNext;
 };
 
 // The stage-2 support stream: a drone every 8 s at the earliest, while at
@@ -252,7 +271,9 @@ public:
         if (world != nullptr && m_elapsed >= kSupportDroneInterval &&
             world->tags<grelt::TagComponentProcessor>().getCountByTag(m_tag) <= kMostSupportDrones) {
             SpawnDrone(*world, agent.getEntity(), m_settings, m_tag);
-            m_elapsed = 0.0f;
+            // The next interval counts from when this one was due, within
+            // the frame; one held back by the drones alive counts from now.
+            m_elapsed = std::min(m_elapsed - kSupportDroneInterval, agent.getFrameTime());
         }
         return Status::Invalid;
     }

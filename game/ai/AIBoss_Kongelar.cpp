@@ -14,6 +14,7 @@
 #include "game/ai/AIState_Wait.h"
 #include "game/ai/AiParamReader.h"
 #include "game/ai/BossTeleport.h"
+#include "game/ai/FacingWindow.h"
 #include "game/ai/tree/AIBuilderNode.h"
 #include "game/ai/tree/Blackboard.h"
 #include "game/app/Geometry.h"
@@ -37,7 +38,8 @@ constexpr float kKongelarRocketFacingMin = 0.99f;
 constexpr float kKongelarRocketFacingMax = 1.0f;
 
 // The rocket volley of an attack phase, on the activations the schedule
-// allows: within 3 s, once the boss faces its target closely. Succeeds when
+// allows: within 3 s of game time, once the boss faces its target closely
+// at any moment of a frame (the window's last frame included). Succeeds when
 // the volley left or the time ran out; fails when the launcher had nothing
 // to fire or the target is gone.
 class KongelarBossFireRockets final : public BrainTree::Leaf {
@@ -46,6 +48,7 @@ public:
     void initialize() override;
 
 private:
+    FacingWindow m_window{kKongelarRocketFacingMin, kKongelarRocketFacingMax};
     std::int32_t m_activationCount = 0;
     float m_timeLeft = 0.0f;
     bool m_mayFire = false;
@@ -55,20 +58,16 @@ void KongelarBossFireRockets::initialize() {
     m_mayFire = AIBoss_Kongelar::mayFireAfter(m_activationCount);
     m_activationCount += 1;
     m_timeLeft = kKongelarRocketWindow;
+    m_window.reset();
 }
 
 BrainTree::Node::Status KongelarBossFireRockets::update() {
     AIAgent& agent = agentOf(blackboard);
-    m_timeLeft -= agent.getFrameTime();
-    if (m_timeLeft <= 0.0f) {
-        return Status::Success;
-    }
-    if (!m_mayFire) {
-        return Status::Running;
-    }
     const AIAgentState& state = *agent.getState();
-    if (state.facingTarget <= kKongelarRocketFacingMin || state.facingTarget >= kKongelarRocketFacingMax) {
-        return Status::Running;
+    const bool facing = m_window.met(state);
+    m_timeLeft -= agent.getFrameTime();
+    if (!m_mayFire || !facing) {
+        return m_timeLeft <= 0.0f ? Status::Success : Status::Running;
     }
     m_mayFire = false;
     if (!agent.isAlive(state.target)) {
@@ -150,7 +149,9 @@ void AIBoss_Kongelar::update(float dt) {
         return;
     }
     m_agent.setFrameTime(dt);
-    if (m_teleportRequested) {
+    // Requests are taken once a tuned frame of game time: the hits of a
+    // beam, one a frame, ask as often at any frame rate.
+    if (m_requestCadence.due(dt) && m_teleportRequested) {
         const std::int32_t n = m_teleportRequests;
         if (n % 3 == 0) {
             animateTeleportation();

@@ -6,6 +6,7 @@
 
 #include "game/ai/AIAgent.h"
 #include "game/ai/tree/BrainTree.h"
+#include "game/app/Pacing.h"
 #include "game/app/RObject.h"
 #include "game/gameplay/IAIAgentBehaviour.h"
 
@@ -23,7 +24,9 @@ class AIAgentState;
 // teleporting: a hit during a break-away with the target more than 20
 // away asks for a teleport, and the 1st, 4th, 7th ... request is granted;
 // below half health a hit resets that count, so the next update teleports
-// (once four teleports are done this happens one last time). Seven
+// (once four teleports are done this happens one last time). The requests
+// are taken at a tuned frame's pace of game time, so hits that come every
+// frame ask alike at any frame rate. Seven
 // teleports at most. A teleport leaves a glow and a portal flash behind,
 // sets the boss down 120 units from the world origin and ends the
 // break-away.
@@ -76,6 +79,7 @@ private:
     bool m_lowHealthTeleportArmed = true;
     std::int32_t m_teleportRequests = 0;
     std::int32_t m_teleportCount = 0;
+    utils::Cadence m_requestCadence;
 };
 
 } // namespace zorva

@@ -21,6 +21,7 @@
 #include "game/ai/tree/AIBuilderNode.h"
 #include "game/ai/tree/Blackboard.h"
 #include "game/app/Geometry.h"
+#include "game/app/Pacing.h"
 #include "game/gameplay/AIAgentState.h"
 #include "game/gameplay/EngineAccess.h"
 #include "game/gameplay/LoaderReports.h"
@@ -49,7 +50,7 @@ public:
     void initialize() override;
 
 private:
-    void dropOneBomb(AIAgent& agent, const AIAgentState& state);
+    void dropOneBomb(AIAgent& agent, const glm::vec3& where);
 
     glm::vec2 m_salvoInterval{1.0f, 1.5f};
     std::int32_t m_salvoSizeMin = 1;
@@ -57,7 +58,7 @@ private:
     AIDaarElite::Params m_params;
     std::int32_t m_pending = 0;
     std::int32_t m_dropped = 0;
-    float m_salvoTimer = 0.0f;
+    utils::Countdown m_salvoTimer;
     float m_tailTime = 0.0f;
     bool m_tailTriggered = false;
     bool m_missingReported = false;
@@ -66,7 +67,7 @@ private:
 void AIDaarDropBombs::initialize() {
     const AIAgentState& state = agentStateOf(blackboard);
     m_pending = state.getInt(ai_keys::bombs_count, 0);
-    m_salvoTimer = grelt::utils::randFloatRange(m_salvoInterval.x, m_salvoInterval.y);
+    m_salvoTimer.start(grelt::utils::randFloatRange(m_salvoInterval.x, m_salvoInterval.y));
     m_tailTriggered = false;
     m_tailTime = 0.0f;
 }
@@ -91,20 +92,24 @@ BrainTree::Node::Status AIDaarDropBombs::update() {
     }
 
     if (m_pending >= 1 && m_dropped <= m_params.maxBombs) {
-        m_salvoTimer -= dt;
-        if (m_salvoTimer <= 0.0f) {
+        // Every salvo due within the frame, each interval counted from the
+        // salvo before it and each dropped where the elite was when it was
+        // due: the salvos keep their pace and places at any frame time.
+        m_salvoTimer.run(dt);
+        while (m_salvoTimer.due() && m_pending >= 1 && m_dropped <= m_params.maxBombs) {
             const std::int32_t salvo = grelt::utils::randIntRange(m_salvoSizeMin, m_salvoSizeMax);
+            const glm::vec3 where = state.position - state.velocity * m_salvoTimer.overdue();
             for (std::int32_t i = 0; i < salvo; ++i) {
-                dropOneBomb(agent, state);
+                dropOneBomb(agent, where);
             }
-            m_salvoTimer = grelt::utils::randFloatRange(m_salvoInterval.x, m_salvoInterval.y);
+            m_salvoTimer.rearm(grelt::utils::randFloatRange(m_salvoInterval.x, m_salvoInterval.y));
             m_pending -= salvo;
         }
     }
     return Status::Running;
 }
 
-void AIDaarDropBombs::dropOneBomb(AIAgent& agent, const AIAgentState& state) {
+void AIDaarDropBombs::dropOneBomb(AIAgent& agent, const glm::vec3& where) {
     grelt::World* world = agent.getWorld();
     if (world == nullptr) {
         return;
@@ -113,7 +118,7 @@ void AIDaarDropBombs::dropOneBomb(AIAgent& agent, const AIAgentState& state) {
         m_dropped += 1;
         return;
     }
-    if (!dropBomb(*world, m_params.bombEntity, state.position, m_params.bombAutoDestruct).isValid()) {
+    if (!dropBomb(*world, m_params.bombEntity, where, m_params.bombAutoDestruct).isValid()) {
         // A salvo still counts; the fight goes on without the bomb.
         if (!m_missingReported) {
             m_missingReported = true;

@@ -1,5 +1,7 @@
 #include "game/ai/AIMediumDroneSpawner.h"
 
+#include <algorithm>
+
 #include <json/value.h>
 
 #include "engine/controller/EngineController.h"
@@ -12,6 +14,7 @@
 #include "game/ai/tree/Blackboard.h"
 #include "game/app/Events.h"
 #include "game/app/GameServices.h"
+#include "game/app/Pacing.h"
 #include "game/gameplay/AIAgentState.h"
 #include "game/gameplay/AIComponentProcessor.h"
 
@@ -32,7 +35,7 @@ public:
     void initialize() override {
         m_launched = 0;
         m_waveSize = grelt::utils::randIntRange(m_settings.spawnCountMin, m_settings.spawnCountMax);
-        m_timeToNext = grelt::utils::randFloatRange(m_settings.spawnTimeout.x, m_settings.spawnTimeout.y);
+        m_toNext.start(nextTimeout());
         // Strictly over the budget: a wave that starts right at it still
         // launches in full.
         if (m_owner.getTotalLaunched() > m_owner.getSettings().dronesBudget || !m_owner.getLiveDrones().empty()) {
@@ -44,8 +47,10 @@ public:
         if (m_launched >= m_waveSize) {
             return Status::Success;
         }
-        m_timeToNext -= agentOf(blackboard).getFrameTime();
-        if (m_timeToNext < 0.0f) {
+        // Every launch due within the frame, each timeout counted from the
+        // launch before it.
+        m_toNext.run(agentOf(blackboard).getFrameTime());
+        while (m_toNext.due() && m_launched < m_waveSize) {
             spawnDrone();
         }
         return Status::Running;
@@ -55,11 +60,17 @@ public:
     std::int32_t getWaveSize() const { return m_waveSize; }
 
 private:
+    // A timeout of nothing launches a drone every tuned frame.
+    float nextTimeout() const {
+        return std::max(grelt::utils::randFloatRange(m_settings.spawnTimeout.x, m_settings.spawnTimeout.y),
+                        utils::kTunedFrameTime);
+    }
+
     void spawnDrone() {
         AIAgent& agent = agentOf(blackboard);
         grelt::World* world = agent.getWorld();
         const grelt::Entity spawner = agent.getEntity();
-        m_timeToNext = grelt::utils::randFloatRange(m_settings.spawnTimeout.x, m_settings.spawnTimeout.y);
+        m_toNext.rearm(nextTimeout());
         ++m_launched;
         if (world == nullptr || !world->alive(spawner)) {
             return;
@@ -84,7 +95,7 @@ private:
     AIMediumDroneSpawner& m_owner;
     std::int32_t m_launched = 0;
     std::int32_t m_waveSize = 0;
-    float m_timeToNext = 0.0f;
+    utils::Countdown m_toNext;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "game/app/Geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -49,6 +50,34 @@ glm::quat rotationBetween(const glm::vec3& fromIn, const glm::vec3& toIn) {
     const float s = std::sqrt(2.0f * (1.0f + d));
     const glm::vec3 v = glm::cross(from, to) / s;
     return glm::quat(s * 0.5f, v.x, v.y, v.z);
+}
+
+FacingRange sweptFacing(const glm::vec3& headingBefore, const glm::vec3& towardBefore, const glm::vec3& heading,
+                        const glm::vec3& toward) {
+    // The line held still: the heading as it was, turned the way the line
+    // turned since, then swept along the great circle to where it is now.
+    const glm::vec3 from = rotationBetween(towardBefore, toward) * headingBefore;
+    const float atStart = glm::dot(from, toward);
+    const float atEnd = glm::dot(heading, toward);
+    FacingRange range{std::min(atStart, atEnd), std::max(atStart, atEnd)};
+    const glm::vec3 normal = glm::cross(from, heading);
+    const float turn = glm::length(normal);
+    if (!(turn > 1.0e-6f)) {
+        return range;
+    }
+    const glm::vec3 axis = normal / turn;
+    // The line's nearest direction in the plane of the turn: the dot product
+    // peaks there, if the arc (shorter than a half turn) passes it.
+    const glm::vec3 inPlane = toward - glm::dot(toward, axis) * axis;
+    const float reach = glm::length(inPlane);
+    if (!(reach > 1.0e-6f)) {
+        return range;
+    }
+    const glm::vec3 peak = inPlane / reach;
+    if (glm::dot(glm::cross(from, peak), axis) >= 0.0f && glm::dot(glm::cross(peak, heading), axis) >= 0.0f) {
+        range.most = std::max(range.most, std::min(reach, 1.0f));
+    }
+    return range;
 }
 
 bool pointInRect(const glm::vec2& point, const Rect& rect) {

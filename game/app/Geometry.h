@@ -27,6 +27,20 @@ glm::quat createLookAt(const glm::vec3& eye, const glm::vec3& target, const glm:
 // directions it is a half turn about an axis perpendicular to `from`.
 glm::quat rotationBetween(const glm::vec3& from, const glm::vec3& to);
 
+// How near a heading came to facing along a line during a frame in which
+// it turned from `headingBefore` to `heading` while the line turned from
+// `towardBefore` to `toward` (all unit vectors): the least and the greatest
+// dot product of heading and line over the frame, the turn taken as the
+// shortest one relative to the line. A window of facing checked only at the
+// frames' ends is passed over in long frames; one checked against this
+// range is met at any frame time.
+struct FacingRange {
+    float least = 0.0f;
+    float most = 0.0f;
+};
+FacingRange sweptFacing(const glm::vec3& headingBefore, const glm::vec3& towardBefore, const glm::vec3& heading,
+                        const glm::vec3& toward);
+
 // Bounds included.
 bool pointInRect(const glm::vec2& point, const Rect& rect);
 // Each component within single-precision epsilon.

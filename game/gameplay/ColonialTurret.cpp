@@ -387,6 +387,7 @@ bool ColonialTurret::targetIsValid() const {
 
 void ColonialTurret::onUpdate(float dt) {
     m_dt = dt;
+    m_holdOffDue = m_holdOffChecks.due(dt);
     const bool targetAlive = m_world.alive(m_target);
     for (SlotState& slot : m_slots) {
         slot.cooldown = targetAlive ? std::max(slot.cooldown - dt, 0.0f)
@@ -428,6 +429,7 @@ void ColonialTurret::makeAttackBrain() {
     m_brain->replaceState(kReload, [this] { reload(); });
     m_brain->setState(kReload);
     m_reloadTimer = 0.0f;
+    m_reloadOwed = 0.0f;
     m_brainTag = kAttackTag;
 }
 
@@ -485,10 +487,22 @@ void ColonialTurret::reload() {
     m_homingSpeedCurrent = m_homingSpeed;
     m_preciseAim = false;
     aimGun(m_dt);
+    const bool reloading = m_reloadTimer > 0.0f;
     m_reloadTimer -= m_dt;
     if (m_reloadTimer <= 0.0f) {
         m_ammoLeft = grelt::utils::randFloatRange(m_ammoMin, m_ammoMax);
         m_brain->setState(kAttack);
+        if (reloading && m_weaponProcessor != nullptr) {
+            // A reload that ends within the frame fights in that frame, and
+            // the time it ran past its end comes off the next one: the
+            // bursts keep their pace in seconds at any frame rate rather
+            // than a frame late each. A fight that has just begun still
+            // shoots from the next frame.
+            m_reloadOwed = std::min(-m_reloadTimer, m_dt);
+            m_homingSpeedCurrent = m_homingSpeed;
+            m_preciseAim = true;
+            fire();
+        }
     }
 }
 
@@ -522,8 +536,11 @@ void ColonialTurret::fire() {
         if (world.alive(blocker) && blocker != m_rack && blocker != m_gun) {
             const bool blocks = tags != nullptr && std::any_of(m_blockerTags.begin(), m_blockerTags.end(),
                                                                [&](grelt::Id tag) { return tags->hasTag(blocker, tag); });
-            if (blocks) {
+            if (blocks && m_holdOffDue) {
                 m_slots[i].cooldown = grelt::utils::randFloatRange(kSlotCooldownMin, kSlotCooldownMax);
+            }
+            if (blocks) {
+                continue;
             }
         }
         if (m_slots[i].cooldown > 0.0f) {
@@ -544,7 +561,8 @@ void ColonialTurret::fire() {
         }
     }
     if (m_ammoLeft <= 0.0f) {
-        m_reloadTimer = grelt::utils::randFloatRange(m_reloadTimeMin, m_reloadTimeMax);
+        m_reloadTimer = grelt::utils::randFloatRange(m_reloadTimeMin, m_reloadTimeMax) - m_reloadOwed;
+        m_reloadOwed = 0.0f;
         m_brain->setState(kReload);
     }
 }

@@ -15,6 +15,7 @@
 #include "engine/core/NonCopyable.h"
 #include "engine/scene/Transform.h"
 #include "game/app/EventBus.h"
+#include "game/app/Pacing.h"
 #include "game/app/StateMachine.h"
 
 class btDiscreteDynamicsWorld;
@@ -216,8 +217,15 @@ private:
     float m_reloadTimeMax = 0.0f;
     float m_ammoLeft = 0.0f;
     float m_reloadTimer = 0.0f;
+    // How late, within its frame, the burst under way began.
+    float m_reloadOwed = 0.0f;
     // The frame time of the update in progress, for the state handlers.
     float m_dt = 0.0f;
+    // A blocked line of fire holds a slot back for a fresh cooldown once a
+    // tuned frame of game time: a line blocked for a moment holds the gun
+    // back as often at any frame rate. A blocked slot never fires.
+    utils::Cadence m_holdOffChecks;
+    bool m_holdOffDue = false;
     std::unique_ptr<StateMachine> m_brain;
     grelt::Id m_brainTag;
     std::unordered_set<grelt::Id> m_blockerTags;

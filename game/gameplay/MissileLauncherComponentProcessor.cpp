@@ -110,7 +110,11 @@ void Missile::update(float dt) {
             if (distance > 0.0f) {
                 push(towards / distance * m_homingForce(distance));
             }
-            push(utils::randomUnitVector() * m_jitter(distance));
+            if (m_jitterPace.due(dt) || !m_jitterDrawn) {
+                m_jitterForce = utils::randomUnitVector() * m_jitter(distance);
+                m_jitterDrawn = true;
+            }
+            push(m_jitterForce);
         } else if (m_volleyRetarget && retarget()) {
             // On the new target from the next frame.
         } else if (m_body != nullptr) {

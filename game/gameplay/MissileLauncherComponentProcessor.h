@@ -13,6 +13,7 @@
 #include "engine/world/EntityComponentLoader.h"
 #include "engine/world/EntityComponentProcessor.h"
 #include "game/app/EventBus.h"
+#include "game/app/Pacing.h"
 #include "game/database/WeaponDescription.h"
 
 class btRigidBody;
@@ -96,6 +97,12 @@ private:
     bool m_homing = true;
     bool m_retargetToEnemies = false;
     bool m_volleyRetarget = false;
+    // The random sideways push, drawn afresh once a tuned frame of game
+    // time and held between: the physics steps feel the same wander at any
+    // frame rate.
+    utils::Cadence m_jitterPace;
+    glm::vec3 m_jitterForce{0.0f};
+    bool m_jitterDrawn = false;
 };
 
 // Missile launchers of entities and every missile in flight. A volley fires

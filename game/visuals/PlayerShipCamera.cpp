@@ -17,6 +17,7 @@
 #include "game/app/Easing.h"
 #include "game/app/Events.h"
 #include "game/app/GameServices.h"
+#include "game/app/Pacing.h"
 #include "game/app/Geometry.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/PlayerShipDescription.h"
@@ -28,9 +29,12 @@ namespace {
 
 constexpr float kNear = 0.3f;
 constexpr float kFar = 5000.0f;
-// The follow's easing: the share of the way covered in a frame is
-// dt / (dt + kFollowLag).
+// The follow's easing, tuned as the share dt / (dt + kFollowLag) of the way
+// a frame at the tuned frame rate, and run as the closing rate a second that
+// covers that share in every tuned frame: the camera the guns aim through
+// trails the ship alike at any frame rate.
 constexpr float kFollowLag = 0.04f;
+const float kFollowRate = utils::followRate(kFollowLag);
 constexpr float kFlybyTurnRate = 5.5f;
 constexpr float kRollRate = 3.0f;
 
@@ -103,7 +107,7 @@ void PlayerShipCamera::updatePosition(float dt) {
     glm::vec3 p = getPosition();
     if (shipAlive() && dt > 0.0f) {
         const glm::vec3 target(m_world->sceneGraph().getWorldTransform(m_ship) * m_shipOffset);
-        p += (target - p) * (dt / (dt + kFollowLag));
+        p += (target - p) * utils::approachShare(kFollowRate, dt);
     }
     setPosition(p);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -570,11 +571,17 @@ bool AppDelegate::awaitLog(std::int64_t frame) {
     if (m_untilDueSince < 0) {
         m_untilDueSince = frame;
     }
-    if (frame - m_untilDueSince < kLogWaitFrames) {
+    // A fight's length of the frame clock: 12000 frames of 1/30 s, as many
+    // more as the frames are shorter, so a run at 90 frames a second waits
+    // for the same fight as one at 30.
+    const double seconds = m_options.dt ? *m_options.dt : 1.0 / 60.0;
+    const std::int64_t limit =
+        std::max<std::int64_t>(kLogWaitFrames, std::llround(static_cast<double>(kLogWaitFrames) / (30.0 * seconds)));
+    if (frame - m_untilDueSince < limit) {
         return true;
     }
     std::fprintf(stderr, "zorva: the input script's until saw no log line \"%s\" in %lld frames\n", until->until.c_str(),
-                 static_cast<long long>(kLogWaitFrames));
+                 static_cast<long long>(limit));
     m_clickFailed = true;
     return false;
 }

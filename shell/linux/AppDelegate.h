@@ -116,7 +116,9 @@ public:
     // The last frame drawn, as a PNG file; empty when written, else why not.
     std::string saveScreenshot(const std::string& path) const;
     // An until line fails the run the same way when its log line has not
-    // come within this many frames (a whole fight may come first).
+    // come within this many frames (a whole fight may come first), or the
+    // same time of the frame clock at 30 frames a second where the frames
+    // are shorter.
     static constexpr std::int64_t kLogWaitFrames = 12000;
 
     // Activity changes, forwarded to the game's delegate.

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/core/Random.h"
 #include "engine/world/TagComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/ai/DroneLaunch.h"
+#include "game/app/EntityControllerComponentProcessor.h"
+#include "game/app/Events.h"
 #include "game/app/GlobalIds.h"
 #include "game/gameplay/AIComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
@@ -384,6 +388,123 @@ TEST_F(DaarLeafTest, TheSupportStreamHoldsWhileThreeOfItsDronesLive) {
     EXPECT_EQ(harness.world().tags().getCountByTag(tag), 2) << "the next not before 8 s";
     tick(45);
     EXPECT_EQ(harness.world().tags().getCountByTag(tag), 3);
+}
+
+// Frame times the game runs at: the tuned thirtieth and others.
+const float kFrameTimes[] = {1.0f / 30.0f, 1.0f / 45.0f, 1.0f / 60.0f, 1.0f / 90.0f};
+
+TEST_F(DaarLeafTest, BurstsComeAtTheSameMomentsAndPlacesAtEveryFrameTime) {
+    AIBoss_Daar::DropBombsSettings settings;
+    settings.bombEntity = "data/entities/bomb.entity";
+    settings.autoDestruct = glm::vec2(600.0f, 600.0f);
+    // The boss flies along -z at 10 units a second: where a bomb is dropped
+    // tells when its burst was due.
+    constexpr float kSpeed = 10.0f;
+    auto& controllers = harness.processor<EntityControllerComponentProcessor>();
+    std::vector<float> first;
+    for (const float frame : kFrameTimes) {
+        SCOPED_TRACE(frame);
+        grelt::utils::srand(11);
+        std::set<Entity> known(controllers.entities().begin(), controllers.entities().end());
+        rig.state.setInt(grelt::Id("bombs_count"), 12);
+        rig.state.velocity = glm::vec3(0.0f, 0.0f, -kSpeed);
+        rig.agent.setFrameTime(frame);
+        const BrainTree::NodePtr leaf = AIBoss_Daar::makeDropBombs(settings);
+        leaf->setBlackboard(&rig.board);
+        std::vector<float> moments;
+        const int frames = static_cast<int>(std::lround(20.0f / frame));
+        for (int i = 1; i <= frames; ++i) {
+            rig.state.position = glm::vec3(0.0f, 0.0f, -kSpeed * static_cast<float>(i) * frame);
+            leaf->tick();
+            for (const Entity bomb : std::vector<Entity>(controllers.entities())) {
+                if (known.insert(bomb).second) {
+                    moments.push_back(-harness.world().sceneGraph().getWorldPosition(bomb).z / kSpeed);
+                }
+            }
+        }
+        ASSERT_GE(moments.size(), 12u) << "a burst is not cut to the bombs left";
+        if (first.empty()) {
+            first = moments;
+            continue;
+        }
+        ASSERT_EQ(moments.size(), first.size());
+        for (std::size_t k = 0; k < moments.size(); ++k) {
+            EXPECT_NEAR(moments[k], first[k], 1e-3f) << "bomb " << k;
+        }
+        for (const Entity bomb : std::vector<Entity>(controllers.entities())) {
+            harness.world().destroyWithChildren(bomb);
+        }
+        harness.step();
+    }
+}
+
+TEST_F(DaarLeafTest, ABossTurningFastThroughItsTargetFiresItsVolleyAtEveryFrameTime) {
+    const Entity launcher = harness.spawn(
+        R"({"components": [{"type": "scenegraph", "data": {"name": "launcher"}},
+            {"type": "missile_launcher", "data": {"id": "missile_launcher_boss_3", "collisionGroup": "enemy_bullet"}}]})");
+    const Entity target = harness.spawn(combat_fixture::targetShip(1000), {0, 0, -60});
+    auto& launchers = harness.processor<MissileLauncherComponentProcessor>();
+    rig.state.self = launcher;
+    rig.state.target = target;
+    rig.state.toTarget = glm::vec3(0.0f, 0.0f, -1.0f);
+    // Ten radians a second: some 19 degrees a frame at 30 frames a second,
+    // more than the 16-degree cone of the volley, so a look at the frames'
+    // ends alone would let some passes slip through it.
+    constexpr float kTurnRate = 10.0f;
+    constexpr int kPasses = 8;
+    for (const float frame : kFrameTimes) {
+        SCOPED_TRACE(frame);
+        int volleys = 0;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            launchers.setMissilesLeft(launcher, 1);
+            const BrainTree::NodePtr leaf = AIBoss_Daar::makeFireRockets();
+            leaf->setBlackboard(&rig.board);
+            float angle = -1.0f - 0.041f * static_cast<float>(pass);
+            while (angle < 1.0f) {
+                rig.state.direction = glm::vec3(-std::sin(angle), 0.0f, -std::cos(angle));
+                rig.state.facingTarget = glm::dot(rig.state.direction, rig.state.toTarget);
+                leaf->tick();
+                angle += kTurnRate * frame;
+            }
+            volleys += launchers.getMissilesLeft(launcher) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(volleys, kPasses) << "one volley every pass";
+    }
+}
+
+TEST_F(DaarLeafTest, ABurstsBombsScatterAndGoOffInFramesOfTheirOwn) {
+    // A burst of three dropped at one point, as the leaf drops them.
+    grelt::utils::srand(5);
+    std::vector<Entity> bombs;
+    for (int i = 0; i < 3; ++i) {
+        bombs.push_back(dropBomb(harness.world(), "data/entities/bomb.entity", glm::vec3(0.0f), glm::vec2(600.0f)));
+    }
+    harness.step(30);
+    auto& graph = harness.world().sceneGraph();
+    for (std::size_t i = 0; i < bombs.size(); ++i) {
+        for (std::size_t j = i + 1; j < bombs.size(); ++j) {
+            EXPECT_GT(glm::distance(graph.getWorldPosition(bombs[i]), graph.getWorldPosition(bombs[j])), 1.0f)
+                << "the kicks drive them apart";
+        }
+    }
+    // The player's ship flies through them at 40 units a second.
+    const Entity ship = harness.spawn(R"({"components": [
+        {"type": "physics", "data": {"mesh": "data/meshes/crate.mesh", "shape": "sphere", "mass": 0,
+                                     "collisionGroup": "player"}},
+        {"type": "tags", "data": {"tags": ["PLAYER_TAG"]}}]})",
+                                      {-80.0f, 0.0f, 0.0f});
+    std::vector<events::BombDetonated>& detonations = harness.record<events::BombDetonated>();
+    std::set<int> frames;
+    for (int i = 0; i < 150; ++i) {
+        graph.setPosition(ship, glm::vec3(-80.0f + 40.0f * harness.frameSeconds() * static_cast<float>(i), 0.0f, 0.0f));
+        const std::size_t before = detonations.size();
+        harness.step();
+        if (detonations.size() > before) {
+            frames.insert(harness.frame());
+        }
+    }
+    EXPECT_EQ(detonations.size(), 3u) << "each went off";
+    EXPECT_GT(frames.size(), 1u) << "not all in one frame";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,25 @@ TEST(KongelarTest, HitsInABreakAwayAskForTeleportsAndEveryThirdRequestIsGranted)
             harness.step();
             EXPECT_NEAR(glm::length(harness.position(rig.self)), AIBoss_Kongelar::kTeleportRadius, 0.5f);
         }
+    }
+}
+
+TEST(KongelarTest, HitsEveryFrameAskAsOftenInTheSameGameTimeAtEveryFrameTime) {
+    // A beam's damage comes every frame: over 0.4 s the requests are taken
+    // once a thirtieth of a second, twelve of them, and the 1st, 4th, 7th
+    // and 10th teleport the boss, however many frames that time holds.
+    for (const float frame : {1.0f / 30.0f, 1.0f / 45.0f, 1.0f / 60.0f, 1.0f / 90.0f}) {
+        SCOPED_TRACE(frame);
+        test::GameplayHarness harness(ai_fixture::options());
+        KongelarRig rig(harness, kKongelar);
+        rig.update();
+        rig.state.distanceToTarget = 30.0f;
+        const int frames = static_cast<int>(std::lround(0.4f / frame));
+        for (int i = 0; i < frames; ++i) {
+            rig.behaviour.onEvent(kKongelarTakingFire);
+            rig.behaviour.update(frame);
+        }
+        EXPECT_EQ(rig.behaviour.getTeleportCount(), 4);
     }
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <glm/trigonometric.hpp>
 
 #include "engine/core/Random.h"
 
@@ -90,6 +93,44 @@ TEST(Geometry, RandomUnitVectorsAreUnitLengthAndFollowTheSeed) {
     }
     grelt::utils::srand(7);
     EXPECT_EQ(randomUnitVector(), first);
+}
+
+// A heading at `degrees` from -z, turned about +y.
+glm::vec3 headingAt(float degrees) {
+    const float a = glm::radians(degrees);
+    return glm::vec3(-std::sin(a), 0.0f, -std::cos(a));
+}
+
+TEST(Geometry, ASweptFacingSeesTheNearestPassWithinTheFrame) {
+    const glm::vec3 ahead(0.0f, 0.0f, -1.0f);
+    struct Case {
+        const char* what;
+        float fromDegrees;
+        float toDegrees;
+        float least;
+        float most;
+    };
+    const Case cases[] = {
+        // Both ends 11.5 degrees off (a facing of 0.98), the middle dead on.
+        {"through the line", -11.5f, 11.5f, std::cos(glm::radians(11.5f)), 1.0f},
+        {"towards it, not past", -40.0f, -10.0f, std::cos(glm::radians(40.0f)), std::cos(glm::radians(10.0f))},
+        {"away from it", 10.0f, 40.0f, std::cos(glm::radians(40.0f)), std::cos(glm::radians(10.0f))},
+        {"no turn", 5.0f, 5.0f, std::cos(glm::radians(5.0f)), std::cos(glm::radians(5.0f))},
+    };
+    for (const Case& c : cases) {
+        const FacingRange range = sweptFacing(headingAt(c.fromDegrees), ahead, headingAt(c.toDegrees), ahead);
+        EXPECT_NEAR(range.least, c.least, 1e-5f) << c.what;
+        EXPECT_NEAR(range.most, c.most, 1e-5f) << c.what;
+    }
+    // Passing above the line: the nearest is the line's angle to the plane
+    // of the turn.
+    const glm::vec3 tilted = glm::normalize(glm::vec3(0.0f, std::sin(glm::radians(5.0f)), -std::cos(glm::radians(5.0f))));
+    EXPECT_NEAR(sweptFacing(headingAt(-30.0f), tilted, headingAt(30.0f), tilted).most, std::cos(glm::radians(5.0f)),
+                1e-5f);
+    // The line turns with the heading: the heading never gains on it.
+    const FacingRange chased = sweptFacing(headingAt(-20.0f), headingAt(0.0f), headingAt(10.0f), headingAt(30.0f));
+    EXPECT_NEAR(chased.least, std::cos(glm::radians(20.0f)), 1e-5f);
+    EXPECT_NEAR(chased.most, std::cos(glm::radians(20.0f)), 1e-5f);
 }
 
 } // namespace

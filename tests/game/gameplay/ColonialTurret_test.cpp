@@ -404,6 +404,58 @@ TEST_F(ColonialTurretTest, ObstacleInTheLineOfFireHoldsTheSlot) {
     }
 }
 
+TEST(ColonialTurretPacingTest, ShotsAndHoldsOffCountAlikeInTheSameGameTimeAtEveryFrameTime) {
+    // Bursts of two shots from a gun ready every 0.1 s, half a second of
+    // reload between (a burst every 0.6 s, not a frame later each), and a
+    // rock in the line of fire for 0.3 s of every two seconds, holding back
+    // a burst it meets for 0.7 to 0.9 s after it.
+    std::vector<int> counts;
+    for (const float frame : {1.0f / 30.0f, 1.0f / 45.0f, 1.0f / 60.0f, 1.0f / 90.0f}) {
+        SCOPED_TRACE(frame);
+        test::GameplayHarness::Options options = turret_fixture::options();
+        options.script += "g_weaponData.turret_slow_gun <- TestGun({ shotInterval = 0.1, impulseMagnitude = 40.0 });\n";
+        options.frameSeconds = frame;
+        options.seed = 3;
+        test::GameplayHarness harness(options);
+        const std::vector<events::WeaponShot>& shots = harness.record<events::WeaponShot>();
+        ColonialTurret turret(harness.world(), turret_fixture::placedAt({0, 0, 0}),
+                              turret_fixture::configOf(R"({"ammo": [1.5, 1.5], "reloadTime": [0.5, 0.5],
+                                  "weapons": [{"id": "turret_slow_gun", "collision_group": "enemy_bullet"}]})"));
+        const Entity target = harness.world().spawn();
+        harness.world().sceneGraph().setPosition(target, {0, 0, -30});
+        turret.setTarget(target);
+        Entity rock;
+        const int frames = static_cast<int>(std::lround(8.0f / frame));
+        for (int i = 0; i < frames; ++i) {
+            const float clock = static_cast<float>(i) * frame;
+            const bool blocked = std::fmod(clock, 2.0f) >= 1.0f && std::fmod(clock, 2.0f) < 1.3f;
+            if (blocked && !rock.isValid()) {
+                rock = harness.spawn(R"({"components": [
+                    {"type": "physics", "data": {"mesh": "data/meshes/crate.mesh", "shape": "box", "mass": 0,
+                                                 "collisionGroup": "asteroid"}},
+                    {"type": "tags", "data": {"tags": ["OBSTACLE_TAG"]}}]})",
+                                     {0, 0, -10});
+            } else if (!blocked && rock.isValid()) {
+                harness.world().destroy(rock);
+                rock = Entity();
+            }
+            turret.onUpdate(frame);
+            harness.step();
+        }
+        int fired = 0;
+        for (const events::WeaponShot& shot : shots) {
+            fired += shot.shooter == turret.getGun() ? 1 : 0;
+        }
+        counts.push_back(fired);
+    }
+    for (std::size_t i = 1; i < counts.size(); ++i) {
+        EXPECT_NEAR(counts[i], counts[0], 2) << "frame time " << i;
+    }
+    // Bursts held back: fewer than the 12 bursts of an open line.
+    EXPECT_LT(counts[0], 22);
+    EXPECT_GT(counts[0], 8);
+}
+
 TEST_F(ColonialTurretTest, PhysicalTurretTurnsOntoItsTargetAndScansWithout) {
     // The sample description with the rack held in place, free only to
     // swivel about y. The barrel's hinge angle grows as it dips: -60 to 10

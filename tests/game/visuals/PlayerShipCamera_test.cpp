@@ -75,6 +75,23 @@ TEST_F(PlayerCameraTest, ItEasesTowardsItsPlaceBehindTheShipAndLooksAlongItsHead
         << "the ship's scale applies to the offset";
 }
 
+TEST(PlayerCameraFollowTest, TheCameraTrailsTheShipAlikeAtEveryFrameTime) {
+    // The share of the way a tuned frame of 1/30 s covers, dt / (dt + 0.04),
+    // compounded over 0.2 s, in frames of any length.
+    const float tuned = (1.0f / 30.0f) / (1.0f / 30.0f + 0.04f);
+    const float covered = 1.0f - std::pow(1.0f - tuned, 6.0f);
+    for (const float frame : {1.0f / 30.0f, 1.0f / 45.0f, 1.0f / 60.0f, 1.0f / 90.0f}) {
+        SCOPED_TRACE(frame);
+        test::GameplayHarness::Options options;
+        options.frameSeconds = frame;
+        test::GameplayHarness harness(options);
+        const grelt::Entity ship = harness.spawn(R"({"components": [{"type": "scenegraph", "data": {"name": "ship"}}]})");
+        const auto camera = std::make_shared<PlayerShipCamera>(harness.world(), ship, kOffset);
+        harness.step(static_cast<int>(std::lround(0.2f / frame)));
+        EXPECT_NEAR(glm::distance(camera->getPosition(), kOffset * covered), 0.0f, 2e-3f);
+    }
+}
+
 TEST_F(PlayerCameraTest, AtAFrameTimeOfZeroItKeepsItsPlaceAndRollButSnapsToTheHeading) {
     harness.step(30);
     const glm::vec3 place = camera->getPosition();

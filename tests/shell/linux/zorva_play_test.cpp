@@ -7,10 +7,15 @@
 // complete. The
 // battles are fought by the runner's hunting hand: each is won by the
 // player's own kills. The play runs at 30 frames a second, and again at 60:
-// the same game at another frame rate.
+// the same game at another frame rate. On request it runs at 45 and at 90
+// as well (ZORVA_PLAY_FRAME_RATES="45 90", against the Release game like the
+// run at 60): the fight keeps time in seconds, so the same input wins at any
+// frame rate. Each run prints the seconds each mission took to win.
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +129,16 @@ std::string atFrameRate(const std::string& input, int fps) {
     return out;
 }
 
+// The frame time given to --dt for a run at `fps`: 1/fps to four places
+// (the runs at 30 and 60 keep the figures they were recorded with).
+std::string frameTime(int fps) {
+    if (fps == 30) return "0.0333";
+    if (fps == 60) return "0.01666";
+    char text[16];
+    std::snprintf(text, sizeof text, "%.5f", 1.0 / fps);
+    return text;
+}
+
 class ZorvaPlay : public ZorvaProgramTest {
 protected:
     void playTheGame(int fps);
@@ -142,6 +157,33 @@ TEST_F(ZorvaPlayAtSixtyFramesASecond, ANewGameWinsEveryMissionAsAtThirty) {
     if (!testingAnotherProgram()) GTEST_SKIP() << "played against the Release game only (ZORVA_TEST_PROGRAM)";
     playTheGame(60);
 }
+
+// The frame rates the test run leaves out, played when ZORVA_PLAY_FRAME_RATES
+// names them (numbers apart by spaces or commas): each plays the whole game
+// once more, which at 90 frames a second takes three times the frames of the
+// run at 30.
+bool frameRateRequested(int fps) {
+    const char* named = std::getenv("ZORVA_PLAY_FRAME_RATES");
+    std::string list = named != nullptr ? named : "";
+    std::replace(list.begin(), list.end(), ',', ' ');
+    std::istringstream words(list);
+    for (std::string word; words >> word;) {
+        if (word == std::to_string(fps)) return true;
+    }
+    return false;
+}
+
+class ZorvaPlayAtRequestedFrameRates : public ZorvaPlay, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ZorvaPlayAtRequestedFrameRates, ANewGameWinsEveryMissionAsAtThirty) {
+    if (!frameRateRequested(GetParam())) {
+        GTEST_SKIP() << "played only when ZORVA_PLAY_FRAME_RATES names " << GetParam();
+    }
+    playTheGame(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(OnRequest, ZorvaPlayAtRequestedFrameRates, ::testing::Values(45, 90),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "fps"; });
 
 void ZorvaPlay::playTheGame(int fps) {
     const fs::path printed = dir / "gamedb.txt";
@@ -174,7 +216,7 @@ void ZorvaPlay::playTheGame(int fps) {
     std::ofstream(input) << atFrameRate(readFile(play / "new_game.input"), fps);
     const fs::path log = dir / "play.log";
     const ProgramRun result =
-        run("--headless --size 320x180 --dt " + std::string(fps == 30 ? "0.0333" : "0.01666") + " --frames " +
+        run("--headless --size 320x180 --dt " + frameTime(fps) + " --frames " +
             std::to_string(90000 * fps / 30) + " --auto-continue --input '" + input.string() + "' --event-log '" +
             log.string() + "' --server " + url);
     const std::string text = readFile(log);
@@ -193,6 +235,27 @@ void ZorvaPlay::playTheGame(int fps) {
         EXPECT_EQ(won, 1) << mission;
     }
     EXPECT_FALSE(has(" won=0 ")) << "no mission lost";
+
+    // The seconds each mission took, from its level showing to its win, by
+    // the frame clock: alike at every frame rate when the fight keeps time.
+    {
+        std::string started;
+        for (const std::string& line : entries) {
+            std::istringstream words(line);
+            std::string frame;
+            double seconds = 0.0;
+            std::string kind;
+            words >> frame >> seconds >> kind;
+            std::string what;
+            words >> what;
+            if (kind == "event" && what == "MissionStarted") {
+                words >> started;
+            } else if (kind == "event" && what == "MissionComplete" && !started.empty()) {
+                std::printf("zorva play at %d fps: %s won in %.1f s\n", fps, started.c_str(), seconds);
+                started.clear();
+            }
+        }
+    }
 
     // Every battle was won by fighting: the player's own kills between its
     // start and its end (the free hunt's too, though its clock ends it).
