@@ -1,6 +1,7 @@
 #include "game/state/SerializationUtils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -10,6 +11,16 @@
 namespace zorva::utils {
 
 grelt::Id readId(const Json::Value& value) {
+    // The common form, a text of decimal digits within 32 bits, read in
+    // place: a save may hold a million of them. Anything else (a sign, a
+    // blank, a number past 32 bits, a JSON number) goes the general way.
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (value.isString() && value.getString(&begin, &end) && begin != end) {
+        std::uint32_t number = 0;
+        const auto [stop, error] = std::from_chars(begin, end, number);
+        if (error == std::errc() && stop == end) return grelt::Id::fromValue(number);
+    }
     return grelt::Id::fromString(value.asString());
 }
 
