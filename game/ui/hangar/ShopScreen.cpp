@@ -40,8 +40,6 @@ const grelt::Id kFlamy("ss_flamy");
 constexpr int kMaxLootBoxes = 50;
 constexpr std::int32_t kHangarTutorialScreen = 0;
 
-bool has(const ShopItemInfo& item, ItemFlag flag) { return (item.flags & static_cast<std::int32_t>(flag)) != 0; }
-
 std::string percentText(float value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.0f", static_cast<double>(value) * 100.0);
