@@ -62,6 +62,7 @@ public:
     const PlayerShipDescription* getPlayerShip(grelt::Id id) const;
     const WeaponDescription* getWeapon(grelt::Id id) const;
     const SolarSystemSettings* getSolarSystem(grelt::Id id) const;
+    std::size_t getSolarSystemCount() const { return m_solarSystems.size(); }
     // The location's missions in script order, or null for a location
     // without a list.
     const std::vector<std::shared_ptr<MissionDescription>>* getMissions(grelt::Id location) const;

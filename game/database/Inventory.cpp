@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 
 #include "engine/core/Random.h"
 #include "game/app/GameServices.h"
 #include "game/database/GameDatabase.h"
+#include "game/database/SavedRepairs.h"
 
 namespace zorva {
 
@@ -119,14 +119,17 @@ void Inventory::fromJson(const Json::Value& value) {
     utils::expectObject(value, "inventory");
     clear();
     if (!value.isMember("m_counts")) return;
-    const Json::Value& counts = utils::expectObject(value["m_counts"], "m_counts");
+    const Json::Value& counts = value["m_counts"];
+    if (!counts.isObject()) {
+        utils::reportSavedLoss("m_counts is not a record of counts; the goods are read as none");
+        return;
+    }
     for (auto it = counts.begin(); it != counts.end(); ++it) {
         const grelt::Id item = grelt::Id::fromString(it.name());
         // A count that is no number costs only its own stack; one beyond 32
         // bits is held to their ends (the owner then holds it to its range).
         if (!it->isNumeric() || std::isnan(it->asDouble())) {
-            std::fprintf(stderr, "zorva: saved game: m_counts %s is not a number; the stack is left out\n",
-                         it.name().c_str());
+            utils::reportSavedLoss("m_counts " + it.name() + " is not a number; the stack is left out");
             continue;
         }
         const double number = std::clamp(it->asDouble(), double{std::numeric_limits<std::int32_t>::min()},

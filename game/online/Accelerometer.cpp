@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
 namespace zorva {
@@ -24,11 +26,22 @@ Accelerometer::Accelerometer() : m_filter(std::make_unique<AccelerometerFilter_L
 void Accelerometer::reset() {
     m_raw = glm::vec3(0.0f);
     m_calibration = nullptr;
+    m_toldNonFinite = false;
     m_filter = std::make_unique<AccelerometerFilter_LowPass>();
 }
 
 void Accelerometer::onAccelerometerData(float x, float y, float z) {
-    m_raw = glm::vec3(x, y, z);
+    // A sample is checked where it enters: one that is no number would stay
+    // in the filter for good, and reach the saved calibration.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+        if (!m_toldNonFinite) {
+            std::fprintf(stderr, "zorva: accelerometer: a sample that is no finite number (%g, %g, %g) is left out\n",
+                         static_cast<double>(x), static_cast<double>(y), static_cast<double>(z));
+            m_toldNonFinite = true;
+        }
+        return;
+    }
+    m_raw = glm::clamp(glm::vec3(x, y, z), -kMaxSample, kMaxSample);
     m_filter->addSample(m_raw);
 }
 

@@ -47,6 +47,10 @@ class Accelerometer {
 public:
     using CalibrationCallback = std::function<void(float x, float y, float z)>;
     static constexpr float kCalibrationDelaySeconds = 0.5f;
+    // The most a sample's axis is taken for, in units of gravity: more than
+    // any phone's sensor reports. A sample with an axis that is no finite
+    // number is left out (told once).
+    static constexpr float kMaxSample = 16.0f;
 
     Accelerometer();
 
@@ -83,6 +87,7 @@ private:
     std::unique_ptr<AccelerometerFilter> m_filter;
     grelt::TimeManager* m_timeManager = nullptr;
     bool m_available = false;
+    bool m_toldNonFinite = false;
 };
 
 } // namespace zorva

@@ -1,6 +1,7 @@
 #include "game/state/DailyBonus.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 
@@ -36,21 +37,54 @@ constexpr LocationBonus kLocationBonuses[] = {
 };
 constexpr std::int32_t kLocationBonusKinds = 6;
 
+static_assert(DailyBonus::kClaimedToday >= kLatestServerTime, "a closed record must lie past every honest time");
+
 } // namespace
 
-std::optional<std::int64_t> DailyBonus::secondsUntilOpen(std::int64_t now) const {
-    if (!m_timepoint || *m_timepoint >= kLatestServerTime) return std::nullopt;
-    // A reference time ahead of now (a server once a day ahead) counts from
-    // itself all the same: its day and every day before it are claimed.
-    const std::int64_t elapsed = now - *m_timepoint;
-    if (elapsed <= kDaySeconds) return kDaySeconds - elapsed;
-    if (!isOnLocalDay(*m_timepoint, now)) return std::nullopt;
+namespace {
+
+// The seconds from `now` until a gift claimed on the day `reference` opens
+// (its 00:00:01), or nothing when it is open.
+std::optional<std::int64_t> waitAfter(std::int64_t reference, std::int64_t now) {
+    const std::int64_t elapsed = now - reference;
+    if (elapsed <= DailyBonus::kDaySeconds) return DailyBonus::kDaySeconds - elapsed;
+    if (!isOnLocalDay(reference, now)) return std::nullopt;
     // The last hour of the day the clocks go back: the gift opens when the
     // next local day begins, which a day and a half after the reference time
     // is sure to have.
     const std::optional<std::int64_t> nextDay =
-        progressServices().localDayStart(*m_timepoint + kDaySeconds + kDaySeconds / 2, 0, 0, 1);
+        progressServices().localDayStart(reference + DailyBonus::kDaySeconds + DailyBonus::kDaySeconds / 2, 0, 0, 1);
     return nextDay && *nextDay - 1 > now ? *nextDay - 1 - now : 1;
+}
+
+} // namespace
+
+std::optional<std::int64_t> DailyBonus::secondsUntilOpen(std::int64_t now) const {
+    if (!m_timepoint) return std::nullopt;
+    // The day of a claim that turned out to lie ahead stays claimed when the
+    // honest days reach it.
+    const bool aheadToday = m_claimedAhead && *m_claimedAhead <= now && isOnLocalDay(*m_claimedAhead, now);
+    const std::optional<std::int64_t> left = waitAfter(aheadToday ? *m_claimedAhead : *m_timepoint, now);
+    if (!left || !m_claimedAhead || *m_claimedAhead <= now) return left;
+    // Opening on that day, the gift waits through it.
+    const std::int64_t opens = now + *left;
+    if (opens < *m_claimedAhead || !isOnLocalDay(*m_claimedAhead, opens)) return left;
+    return *m_claimedAhead - now + waitAfter(*m_claimedAhead, *m_claimedAhead).value_or(0);
+}
+
+void DailyBonus::settle(std::int64_t now) {
+    if (!m_timepoint || *m_timepoint <= now) return;
+    // The last claim lies ahead of this server time: a server that once
+    // answered a later day (2099-12-31, say), an older version that took a
+    // time past 2100, or a record that could not be read. The claim was
+    // made on a day no later than today, so today counts as claimed; the
+    // gift opens with the next day instead of waiting for the claim's.
+    // That day itself stays claimed (m_claimedAhead), so a server that
+    // alternates between the two days gives each day's gift once.
+    std::fprintf(stderr, "zorva: daily gift: the last claim's time %lld is ahead of the server's %lld; today counts as claimed\n",
+                 static_cast<long long>(*m_timepoint), static_cast<long long>(now));
+    if (isPlausibleServerTime(*m_timepoint)) m_claimedAhead = *m_timepoint;
+    m_timepoint = progressServices().localDayStart(now, 0, 0, 1);
 }
 
 DailyBonusResult DailyBonus::claim() {
@@ -63,16 +97,7 @@ DailyBonusResult DailyBonus::claim() {
                      static_cast<long long>(*now));
         return result;
     }
-
-    // A reference time past any an honest server can give was stored by an
-    // older version that took such a time, or by an edited save. It is set
-    // aside once, as a claim of today (the gift may have been given today
-    // on its account), so that the player is not kept waiting for ever.
-    if (m_timepoint && *m_timepoint >= kLatestServerTime) {
-        std::fprintf(stderr, "zorva: daily gift: the last claim's time %lld is past 2100; today counts as claimed\n",
-                     static_cast<long long>(*m_timepoint));
-        m_timepoint = progressServices().localDayStart(now, 0, 0, 1);
-    }
+    settle(*now);
 
     if (const std::optional<std::int64_t> left = secondsUntilOpen(*now)) {
         result.status = DailyBonusResult::NOT_YET;
@@ -99,20 +124,56 @@ DailyBonusResult DailyBonus::claim() {
     return result;
 }
 
-bool DailyBonus::isAvailable() const {
+bool DailyBonus::isAvailable() {
     const std::optional<std::int64_t> now = progressServices().serverNow();
-    return now && isPlausibleServerTime(*now) && !secondsUntilOpen(*now);
+    if (!now || !isPlausibleServerTime(*now)) return false;
+    settle(*now);
+    return !secondsUntilOpen(*now);
 }
 
 Json::Value DailyBonus::toJson() const {
     Json::Value value(Json::objectValue);
     if (m_timepoint) value["m_timepoint"] = static_cast<Json::Int64>(*m_timepoint);
+    if (m_claimedAhead) value["m_claimedAhead"] = static_cast<Json::Int64>(*m_claimedAhead);
     return value;
 }
 
+namespace {
+
+bool isSavedTime(const Json::Value& value) { return value.isNumeric() && !std::isnan(value.asDouble()); }
+
+} // namespace
+
 void DailyBonus::fromJson(const Json::Value& value) {
-    utils::expectObject(value, "m_dailyBonus");
-    if (value.isMember("m_timepoint")) m_timepoint = utils::readTimePoint(value["m_timepoint"]);
+    // A record that cannot be read says nothing of when the gift was last
+    // given, which may have been today: it is closed for today, never
+    // opened again (a claim time written as text would otherwise pay twice).
+    if (!value.isObject()) {
+        utils::reportSavedLoss("m_dailyBonus " + utils::savedValueText(value) +
+                               " is not a record; today counts as claimed");
+        m_timepoint = kClaimedToday;
+        m_claimedAhead.reset();
+        return;
+    }
+    if (value.isMember("m_timepoint")) {
+        const Json::Value& time = value["m_timepoint"];
+        if (isSavedTime(time)) {
+            m_timepoint = utils::readTimePoint(time);
+        } else {
+            utils::reportSavedLoss("m_dailyBonus.m_timepoint " + utils::savedValueText(time) +
+                                   " is not a time; today counts as claimed");
+            m_timepoint = kClaimedToday;
+        }
+    }
+    if (value.isMember("m_claimedAhead")) {
+        const Json::Value& time = value["m_claimedAhead"];
+        if (isSavedTime(time)) {
+            m_claimedAhead = utils::readTimePoint(time);
+        } else {
+            utils::reportSavedLoss("m_dailyBonus.m_claimedAhead " + utils::savedValueText(time) +
+                                   " is not a time; it is left out");
+        }
+    }
 }
 
 bool showPendingLocationBonus(const LocationBonusPresenter& present) {

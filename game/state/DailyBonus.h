@@ -30,15 +30,16 @@ struct DailyBonusResult {
 // 25-hour day when the clocks go back. The claim only answers what to
 // grant; the hangar grants it.
 //
-// The reference time only moves forward: a server time before it (a
-// server a day ahead once, then the honest one; or 1970) finds the gift
-// claimed, so alternating times never gives a day's gift twice. A server
-// time outside the years the game trusts (isPlausibleServerTime) counts as
-// none. A reference time past them, which an older version or an edited
-// save may hold, is set aside once by the next claim, which counts today as
-// claimed; until then isAvailable() invites that claim. Each day's gift is
-// drawn from the day itself, not from the engine's generator (which runs
-// and scripts reseed): different from one day to the next.
+// A server time outside the years the game trusts (isPlausibleServerTime)
+// counts as none. A reference time ahead of the server's (a server that
+// once answered 2099-12-31, an older version that took a time past 2100, a
+// record that could not be read) locks the gift no longer than today: the
+// first claim or look at the gift with an earlier server time counts today
+// as claimed, and the gift opens with the next local day. The day of such
+// a claim stays claimed, so a server that alternates between two days
+// gives each day's gift once. Each day's gift is drawn from the day itself,
+// not from the engine's generator (which runs and scripts reseed):
+// different from one day to the next.
 class DailyBonus : public ISerializable {
 public:
     static constexpr std::int64_t kDaySeconds = 86400;
@@ -47,13 +48,24 @@ public:
     void fromJson(const Json::Value& value) override;
 
     DailyBonusResult claim();
-    bool isAvailable() const;
+    // Whether a claim now would be granted; a reference time ahead of the
+    // server's is settled first, as a claim would.
+    bool isAvailable();
+
+    // A reference time no honest server time reaches: the gift counts as
+    // claimed on the day the next server time falls on.
+    static constexpr std::int64_t kClaimedToday = 4102444800;
 
     // 00:00:01 local time of the day of the last claim; absent when never
     // claimed.
     std::optional<std::int64_t> m_timepoint;
+    // The day (its 00:00:01) of the last claim found ahead of the server's
+    // time; absent when there is none. Saved only when present.
+    std::optional<std::int64_t> m_claimedAhead;
 
 private:
+    // A reference time ahead of `now` becomes today's claim.
+    void settle(std::int64_t now);
     // The seconds until a claim at server time `now` is granted, or nothing
     // when it would be.
     std::optional<std::int64_t> secondsUntilOpen(std::int64_t now) const;

@@ -16,6 +16,9 @@ bool ExplorationState::isCollected(grelt::Id exploration, std::int32_t index) co
 }
 
 void ExplorationState::add(grelt::Id exploration, std::int32_t index) {
+    // A mission script names the containers: an index the saved game would
+    // not read back is not recorded.
+    if (index < 0 || index > kMaxContainerIndex) return;
     if (exploration.empty() || isCollected(exploration, index)) return;
     m_collected[exploration].push_back(index);
 }
@@ -42,10 +45,17 @@ void ExplorationState::fromJson(const Json::Value& value) {
     // Everything is converted before anything changes.
     std::vector<std::pair<grelt::Id, std::vector<std::int32_t>>> read;
     for (auto it = value.begin(); it != value.end(); ++it) {
+        // An entry that is no list costs only itself, not the other
+        // missions' containers.
+        if (!it->isArray()) {
+            utils::reportSavedLoss("m_explorationState " + it.name() + " " + utils::savedValueText(*it) +
+                                   " is not a list; it is left out");
+            continue;
+        }
         std::vector<std::int32_t> indices;
         std::unordered_set<std::int32_t> seen;
         std::size_t leftOut = 0;
-        for (const Json::Value& element : utils::expectArray(*it, "m_explorationState")) {
+        for (const Json::Value& element : *it) {
             // One damaged element costs only itself, not the player's save;
             // a repeat would count one container twice.
             if (element.isInt() && element.asInt() >= 0 && element.asInt() <= kMaxContainerIndex &&
@@ -56,9 +66,9 @@ void ExplorationState::fromJson(const Json::Value& value) {
             }
         }
         if (leftOut != 0) {
-            utils::reportSavedValue("m_explorationState " + it.name() + ": " + std::to_string(leftOut) +
-                                    " entries that are no container index from 0 to " +
-                                    std::to_string(kMaxContainerIndex) + ", or repeat one, are left out");
+            utils::reportSavedLoss("m_explorationState " + it.name() + ": " + std::to_string(leftOut) +
+                                   " entries that are no container index from 0 to " +
+                                   std::to_string(kMaxContainerIndex) + ", or repeat one, are left out");
         }
         read.emplace_back(grelt::Id::fromString(it.name()), std::move(indices));
     }

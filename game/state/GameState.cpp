@@ -1,6 +1,8 @@
 #include "game/state/GameState.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -201,14 +203,14 @@ void GameState::keepKnownShips() {
     const std::size_t unknown =
         std::erase_if(m_playerShips, [database](grelt::Id ship) { return database->getPlayerShip(ship) == nullptr; });
     if (unknown != 0) {
-        utils::reportSavedValue("m_playerShips: " + std::to_string(unknown) +
-                                " ships the game data does not know are left out");
+        utils::reportSavedLoss("m_playerShips: " + std::to_string(unknown) +
+                               " ships the game data does not know are left out");
     }
     auto& states = m_shipUpgrades->m_states;
     const std::size_t stray = std::erase_if(states, [this](const auto& entry) { return !hasShip(entry.first); });
     if (stray != 0) {
-        utils::reportSavedValue("m_shipUpgrades: " + std::to_string(stray) +
-                                " records of ships the player does not own are left out");
+        utils::reportSavedLoss("m_shipUpgrades: " + std::to_string(stray) +
+                               " records of ships the player does not own are left out");
     }
     // In the ships' own order, so that the lines come out the same each time.
     std::vector<std::pair<std::string, grelt::Id>> bare;
@@ -289,12 +291,13 @@ void GameState::addCurrency(const GameCurrency& amount) {
     publish(events::EarnedCurrency{amount.amount, amount.kind});
 }
 
-void GameState::spendCurrency(const GameCurrency& amount) {
+bool GameState::spendCurrency(const GameCurrency& amount) {
     GameCurrency* slot = slotOf(m_currency, amount.kind);
-    if (amount.amount < 1 || slot == nullptr) return;
-    slot->amount = std::max<std::int64_t>(utils::addSaturated(slot->amount, -amount.amount), 0);
+    if (amount.amount < 1 || slot == nullptr || slot->amount < amount.amount) return false;
+    slot->amount -= amount.amount;
     publish(events::SimpleEvent{events::simple_event::CURRENCY_CHANGED});
     publish(events::SpentCurrency{amount.amount, amount.kind});
+    return true;
 }
 
 // ---------------------------------------------------------------- locations
@@ -348,6 +351,10 @@ void GameState::markMissionComplete(const MissionDescription& mission) {
     }
 }
 
+bool GameState::isStoryLocation(grelt::Id location) {
+    return std::find(std::begin(kStoryLocations), std::end(kStoryLocations), location) != std::end(kStoryLocations);
+}
+
 bool GameState::hasIncompleteStoryLocation() const {
     return std::any_of(std::begin(kStoryLocations), std::end(kStoryLocations),
                        [this](grelt::Id location) { return !isLocationComplete(location); });
@@ -375,11 +382,14 @@ void GameState::setMusicVolume(std::int32_t volume) {
 }
 
 void GameState::setSensitivity(float sensitivity) {
+    // What is no number would make every later save refused.
+    if (std::isnan(sensitivity)) return;
     m_sensitivity = std::clamp(sensitivity, 0.0f, 1.0f);
     remember(&LastSetSettings::sensitivity, m_sensitivity);
 }
 
 void GameState::setHudOpacity(float opacity) {
+    if (std::isnan(opacity)) return;
     m_hudOpacity = std::clamp(opacity, 0.1f, 1.0f);
     remember(&LastSetSettings::hudOpacity, m_hudOpacity);
 }
@@ -400,8 +410,24 @@ void GameState::setTiltControls(bool tilt) {
 }
 
 void GameState::setTiltCalibration(const glm::vec3& calibration) {
-    m_tiltCalibration = calibration;
-    remember(&LastSetSettings::tiltCalibration, calibration);
+    // The calibration comes from the device: a reading the saved game could
+    // not hold (1e300, none at all) would make every later save refused.
+    // Each axis is checked here as the load checks it.
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::string field = "m_tiltCalibration[" + std::to_string(axis) + "]";
+        const float value = calibration[axis];
+        if (std::isnan(value)) {
+            std::fprintf(stderr, "zorva: calibration: %s nan is not a number; %g is kept\n", field.c_str(),
+                         static_cast<double>(m_tiltCalibration[axis]));
+            continue;
+        }
+        m_tiltCalibration[axis] = std::clamp(value, -kMaxTiltCalibration, kMaxTiltCalibration);
+        if (m_tiltCalibration[axis] != value) {
+            std::fprintf(stderr, "zorva: calibration: %s %g is out of range; %g is kept\n", field.c_str(),
+                         static_cast<double>(value), static_cast<double>(m_tiltCalibration[axis]));
+        }
+    }
+    remember(&LastSetSettings::tiltCalibration, m_tiltCalibration);
 }
 
 void GameState::setLanguageId(grelt::Id language) {

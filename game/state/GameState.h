@@ -50,6 +50,10 @@ public:
 
     // The version of the saved document; no other is read.
     static constexpr std::int32_t kSaveVersion = 10;
+    // Each axis of the tilt calibration, in units of gravity: a resting
+    // accelerometer reads 1 g, a calibration taken while moving a little
+    // more. Loading and setting hold it alike.
+    static constexpr float kMaxTiltCalibration = 2.0f;
 
     GameState();
     ~GameState();
@@ -69,10 +73,14 @@ public:
     // currency or goods, a volume of 100000, an infinite energy, a ship
     // upgrade level past the ship's table, a weapon identity held twice, a
     // player ship the data does not know or the player does not own) is
-    // brought back into it; a value of the wrong JSON type keeps the value
-    // a missing key would; a record that is not of its type (or holds a part
-    // that is not) is read as new. On success, runs the load-time
-    // migrations.
+    // brought back into it, a number past its type's end held to that end;
+    // a value of the wrong JSON type keeps the value a missing key would; an
+    // element of a list or a part of a record that cannot be read is left
+    // out or read as new on its own, never its section; completed missions
+    // and unlocked systems the game data does not know are left out with
+    // one line counting them; a record that is not of its type is read as
+    // new (a daily gift's counts as claimed today). On success, runs the
+    // load-time migrations.
     bool fromJson(const Json::Value& document);
 
     // Ships.
@@ -90,12 +98,13 @@ public:
     void setShipSkin(grelt::Id ship, std::int32_t skin);
 
     // Currency. A price of amount 0, or of a kind that is no currency, is
-    // never affordable. Amounts below 1 are not added or spent; spending
-    // more than is held leaves 0.
+    // never affordable. Amounts below 1 are not added or spent; an amount
+    // more than is held is refused (false) and nothing changes, so that no
+    // purchase is ever given for less than its price.
     GameCurrency getCurrency(CurrencyKind kind) const;
     bool canAfford(const GameCurrency& price) const;
     void addCurrency(const GameCurrency& amount);
-    void spendCurrency(const GameCurrency& amount);
+    bool spendCurrency(const GameCurrency& amount);
 
     // Locations and missions. A location without missions, or without main
     // missions, is complete.
@@ -109,6 +118,8 @@ public:
     bool isMissionComplete(grelt::Id mission) const { return m_completeMissions.count(mission) != 0; }
     void markMissionComplete(const MissionDescription& mission);
     bool hasIncompleteStoryLocation() const;
+    // One of the story's solar systems, "ss_flamy" to "ss_daar".
+    static bool isStoryLocation(grelt::Id location);
     bool isMainStoryCompleted() const;
     // Decided by the device class alone, not by m_graphicsQuality.
     bool isHighQualityGraphics() const;
@@ -126,6 +137,9 @@ public:
     void setInvertVertical(bool invert);
     void setSendNotifications(bool send);
     void setTiltControls(bool tilt);
+    // Each axis held to [-kMaxTiltCalibration, kMaxTiltCalibration], as a
+    // saved calibration is read; an axis that is no finite number keeps the
+    // value it had, with one line.
     void setTiltCalibration(const glm::vec3& calibration);
     void setLanguageId(grelt::Id language);
 

@@ -1,10 +1,15 @@
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/platform/Platform.h"
+#include "game/app/GameServices.h"
+#include "game/database/GameDatabase.h"
+#include "game/database/MissionDescription.h"
 #include "game/state/DailyBonus.h"
 #include "game/state/ExplorationState.h"
 #include "game/state/NarrativeState.h"
@@ -47,6 +52,63 @@ ISerializable* renewRecord(std::shared_ptr<PlayerInventory>& record, GameState* 
     record->setOwner(nullptr);
     record = std::make_shared<PlayerInventory>(owner);
     return record.get();
+}
+
+// Whether the game data knows an Id; none when there is no data to judge
+// by (a test without missions, a boot script that failed): the save is not
+// at fault then.
+using KnownId = std::function<bool(grelt::Id)>;
+
+KnownId knownMission() {
+    const GameDatabase* database = services().database;
+    if (database == nullptr || database->getAllMissions().empty()) return nullptr;
+    auto known = std::make_shared<std::unordered_set<grelt::Id>>();
+    for (const auto& mission : database->getAllMissions()) known->insert(mission->m_id);
+    return [known](grelt::Id mission) { return known->count(mission) != 0; };
+}
+
+KnownId knownSolarSystem() {
+    const GameDatabase* database = services().database;
+    if (database == nullptr || (database->getSolarSystemCount() == 0 && database->getAllMissions().empty())) {
+        return nullptr;
+    }
+    // A system of the galaxy's layout, one that holds missions, or one of
+    // the story's, which a migration may unlock before the data lists it.
+    return [database](grelt::Id system) {
+        return database->getSolarSystem(system) != nullptr || database->getMissions(system) != nullptr ||
+               GameState::isStoryLocation(system);
+    };
+}
+
+// A set of Ids from the save, keeping those the data knows: the rest (an
+// older data set's, or a million an edited save invented) are left out as
+// they are read, with one line counting them, so that none of them costs
+// the start or a later save its time.
+void readKnownIds(const Json::Value& doc, const char* key, std::unordered_set<grelt::Id>& out, const char* what,
+                  const KnownId& known) {
+    if (!known) {
+        utils::readIdSet(doc, key, out);
+        return;
+    }
+    out.clear();
+    const Json::Value* list = utils::savedList(doc, key, key);
+    if (list == nullptr) return;
+    std::size_t noIds = 0;
+    std::size_t unknown = 0;
+    for (const Json::Value& element : *list) {
+        if (!element.isString() && !element.isIntegral()) {
+            ++noIds;
+            continue;
+        }
+        const grelt::Id id = utils::readId(element);
+        if (known(id)) {
+            out.insert(id);
+        } else {
+            ++unknown;
+        }
+    }
+    utils::reportLeftOut(key, noIds, "that are no Ids");
+    utils::reportLeftOut(key, unknown, std::string("of ") + what + " the game data does not know");
 }
 
 } // namespace
@@ -132,9 +194,6 @@ namespace {
 // Limits of values that nothing in the game comes near, so that what a save
 // holds stays finite and every sum made from it fits.
 constexpr float kMaxEnergy = 1'000'000.0f;
-// A resting accelerometer reads 1 g; a calibration taken while moving a
-// little more.
-constexpr float kMaxTiltCalibration = 2.0f;
 // Free hunts won; the count is raised by one after each.
 constexpr std::int32_t kMaxFreeHuntCounter = 1'000'000'000;
 
@@ -145,12 +204,12 @@ void GameState::readDocument(const Json::Value& doc) {
         try {
             m_saveMeta.fromJson(doc["__meta"]);
         } catch (const std::exception& error) {
-            utils::reportSavedValue(std::string("__meta: ") + error.what() + "; it is read as empty");
+            utils::reportSavedLoss(std::string("__meta: ") + error.what() + "; it is read as empty");
             m_saveMeta = SaveMeta();
         }
     }
-    utils::readIdSet(doc, "m_unlockedSolarSystems", m_unlockedSolarSystems);
-    utils::readIdSet(doc, "m_completeMissions", m_completeMissions);
+    readKnownIds(doc, "m_unlockedSolarSystems", m_unlockedSolarSystems, "solar systems", knownSolarSystem());
+    readKnownIds(doc, "m_completeMissions", m_completeMissions, "missions", knownMission());
     utils::readIdSet(doc, "m_playerShips", m_playerShips);
 
     // Each value is read within its range; keepLoadedValuesInRange then
@@ -181,7 +240,7 @@ void GameState::readDocument(const Json::Value& doc) {
                     tilt.get(i, 0.0), field, -kMaxTiltCalibration, kMaxTiltCalibration, 0.0));
             }
         } else {
-            utils::reportSavedValue("m_tiltCalibration " + utils::savedValueText(tilt) + " is not a list; 0 0 0 is kept");
+            utils::reportSavedLoss("m_tiltCalibration " + utils::savedValueText(tilt) + " is not a list; 0 0 0 is kept");
         }
     }
     utils::readField(doc, "m_freehuntUnlocked", m_freehuntUnlocked);
@@ -214,7 +273,7 @@ void GameState::readDocument(const Json::Value& doc) {
         try {
             renew()->fromJson(doc[key]);
         } catch (const std::exception& error) {
-            utils::reportSavedValue(std::string(key) + ": " + error.what() + "; the record is read as new");
+            utils::reportSavedLoss(std::string(key) + ": " + error.what() + "; the record is read as new");
             renew();
         }
     }

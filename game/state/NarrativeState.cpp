@@ -50,9 +50,7 @@ Json::Value NarrativeState::toJson() const {
 void NarrativeState::fromJson(const Json::Value& value) {
     if (value.isNull()) return;
     utils::expectObject(value, "m_narrativeState");
-    if (value.isMember("m_hangarNarrative")) {
-        m_hangarNarrative = utils::readId(value["m_hangarNarrative"]);
-    }
+    utils::readField(value, "m_hangarNarrative", m_hangarNarrative);
 }
 
 } // namespace zorva

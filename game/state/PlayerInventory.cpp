@@ -55,14 +55,26 @@ void PlayerInventory::addItem(grelt::Id item, std::int32_t count, bool markNew) 
         // Without a profile to number them, weapons cannot be owned.
         if (state == nullptr) return;
         for (std::int32_t i = 0; i < count; ++i) {
-            // Wraps rather than overflows on a counter read from an edited save.
-            state->m_itemIdsCounter = static_cast<std::int64_t>(static_cast<std::uint64_t>(state->m_itemIdsCounter) + 1u);
-            const std::int64_t id = state->m_itemIdsCounter;
+            const std::int64_t id = newWeaponId(state->m_itemIdsCounter);
             m_uniqueItems.emplace_back(id, item, 1);
             if (markNew) m_newUniqueItems.insert(id);
         }
     }
     if (markNew) publish(events::SimpleEvent{events::simple_event::ITEMS_ADDED});
+}
+
+std::int64_t PlayerInventory::newWeaponId(std::int64_t& counter) const {
+    if (counter >= 0 && counter < std::numeric_limits<std::int64_t>::max()) return ++counter;
+    // A counter at its end (an edited save, or one that once wrapped) never
+    // wraps into the negative numbers, where the next start would find
+    // weapons sharing an identity: the lowest one nobody holds is taken.
+    std::unordered_set<std::int64_t> held;
+    for (const auto* items : {&m_equipment.getItems(), &m_uniqueItems}) {
+        for (const UniquePlayerItem& item : *items) held.insert(item.m_id);
+    }
+    std::int64_t free = 1;
+    while (held.count(free) != 0) ++free;
+    return free;
 }
 
 void PlayerInventory::addOtherItems(const Inventory& items) {
@@ -159,16 +171,48 @@ Json::Value PlayerInventory::toJson() const {
     return value;
 }
 
+namespace {
+
+// The weapons of a saved list: an element that is no weapon record costs
+// only itself.
+void readWeapons(const Json::Value& list, const std::string& field, std::vector<UniquePlayerItem>& out) {
+    std::size_t leftOut = 0;
+    for (const Json::Value& element : list) {
+        UniquePlayerItem item;
+        if (utils::readWhole([&] { item.fromJson(element); })) {
+            out.push_back(item);
+        } else {
+            ++leftOut;
+        }
+    }
+    utils::reportLeftOut(field, leftOut, "that are no weapons");
+}
+
+} // namespace
+
 void PlayerInventory::fromJson(const Json::Value& value) {
     utils::expectObject(value, "m_playerInventory");
-    if (value.isMember("m_otherItems")) m_otherItems.fromJson(value["m_otherItems"]);
-    if (value.isMember("m_equipment")) m_equipment.fromJson(value["m_equipment"]);
+    // Each part costs only itself: a goods record of the wrong kind leaves
+    // the weapons, and one weapon that is no record the others.
+    if (value.isMember("m_otherItems")) {
+        if (!utils::readWhole([&] { m_otherItems.fromJson(value["m_otherItems"]); })) {
+            utils::reportSavedLoss("m_playerInventory.m_otherItems " + utils::savedValueText(value["m_otherItems"]) +
+                                   " is not a record of goods; it is read as empty");
+            m_otherItems.clear();
+        }
+    }
+    if (const Json::Value* equipment = utils::savedRecord(value, "m_equipment", "m_playerInventory.m_equipment")) {
+        m_equipment.getItems().clear();
+        if (const Json::Value* items = utils::savedList(*equipment, "m_equipment", "m_playerInventory.m_equipment")) {
+            readWeapons(*items, "m_playerInventory.m_equipment", m_equipment.getItems());
+        }
+    } else if (value.isMember("m_equipment")) {
+        m_equipment.getItems().clear();
+    }
     if (value.isMember("m_uniqueItems")) {
         m_uniqueItems.clear();
-        for (const Json::Value& element : utils::expectArray(value["m_uniqueItems"], "m_uniqueItems")) {
-            UniquePlayerItem item;
-            item.fromJson(element);
-            m_uniqueItems.push_back(item);
+        if (const Json::Value* items = utils::savedList(value, "m_uniqueItems", "m_playerInventory.m_uniqueItems")) {
+            readWeapons(*items, "m_playerInventory.m_uniqueItems", m_uniqueItems);
         }
     }
     utils::readIdSet(value, "m_newOtherItems", m_newOtherItems);
@@ -178,8 +222,17 @@ void PlayerInventory::fromJson(const Json::Value& value) {
         m_newUniqueItems.clear();
         // A mark that is no identity marks nothing; marks of weapons nobody
         // holds are left out with the identities (giveEveryWeaponItsOwnId).
-        for (const Json::Value& element : utils::expectArray(value["m_newUniqueItems"], "m_newUniqueItems")) {
-            if (element.isInt64()) m_newUniqueItems.insert(element.asInt64());
+        if (const Json::Value* marks =
+                utils::savedList(value, "m_newUniqueItems", "m_playerInventory.m_newUniqueItems")) {
+            std::size_t leftOut = 0;
+            for (const Json::Value& element : *marks) {
+                if (element.isInt64()) {
+                    m_newUniqueItems.insert(element.asInt64());
+                } else {
+                    ++leftOut;
+                }
+            }
+            utils::reportLeftOut("m_playerInventory.m_newUniqueItems", leftOut, "that are no weapon identities");
         }
     }
 }
@@ -212,9 +265,10 @@ void PlayerInventory::dropUnknownGoods() {
     }
     // Goods a later data set removed (or an edited save invented): the rest
     // of the save loads, and the screens never meet an item without a record.
-    for (grelt::Id item : dropped) {
-        std::fprintf(stderr, "zorva: saved game: the inventory names goods the catalog lacks (%s); left out\n",
-                     item.toString().c_str());
+    std::vector<grelt::Id> named(dropped.begin(), dropped.end());
+    std::sort(named.begin(), named.end());
+    for (grelt::Id item : named) {
+        utils::reportSavedLoss("the inventory names goods the catalog lacks (" + item.toString() + "); left out");
     }
 }
 
@@ -224,7 +278,7 @@ void PlayerInventory::keepCountsAndLevelsInRange() {
     for (const auto& [item, count] : stacks) {
         const std::string field = "m_playerInventory.m_otherItems " + item.toString() + " count";
         if (count < 0) {
-            utils::reportSavedValue(field + " " + std::to_string(count) + " is below 0; the stack is left out");
+            utils::reportSavedLoss(field + " " + std::to_string(count) + " is below 0; the stack is left out");
             m_otherItems.removeAllItems(item);
             m_newOtherItems.erase(item);
         } else if (count > kMaxStackCount) {
@@ -259,7 +313,7 @@ void PlayerInventory::giveEveryWeaponItsOwnId(std::int64_t& counter) {
     std::int64_t free = 1;
     for (auto* items : {&m_equipment.getItems(), &m_uniqueItems}) {
         for (UniquePlayerItem& item : *items) {
-            if (kept.insert(item.m_id).second) continue;
+            if (item.m_id > 0 && kept.insert(item.m_id).second) continue;
             std::int64_t fresh = 0;
             if (counter < std::numeric_limits<std::int64_t>::max()) {
                 fresh = ++counter;
@@ -267,8 +321,11 @@ void PlayerInventory::giveEveryWeaponItsOwnId(std::int64_t& counter) {
                 while (seen.count(free) != 0) ++free;
                 fresh = free;
             }
+            // Identities count up from 1: one below (an older game's counter
+            // wrapped) is where the next wrap would have put a twin.
             utils::reportSavedValue("m_playerInventory weapon identity " + std::to_string(item.m_id) +
-                                    " is held twice; the later one becomes " + std::to_string(fresh));
+                                    (item.m_id > 0 ? " is held twice; the later one becomes " : " is below 1; it becomes ") +
+                                    std::to_string(fresh));
             item.m_id = fresh;
             seen.insert(fresh);
             kept.insert(fresh);
@@ -277,8 +334,8 @@ void PlayerInventory::giveEveryWeaponItsOwnId(std::int64_t& counter) {
     // Marks of weapons nobody holds mean nothing, and would only grow the save.
     const std::size_t stray = std::erase_if(m_newUniqueItems, [&seen](std::int64_t id) { return seen.count(id) == 0; });
     if (stray != 0) {
-        utils::reportSavedValue("m_playerInventory.m_newUniqueItems: " + std::to_string(stray) +
-                                " marks of weapons not held are left out");
+        utils::reportSavedLoss("m_playerInventory.m_newUniqueItems: " + std::to_string(stray) +
+                               " marks of weapons not held are left out");
     }
 }
 

@@ -81,8 +81,9 @@ public:
     // After a saved game is read: `counter` (the owner's item counter) is
     // raised to the highest identity held, and every weapon sharing its
     // identity with one before it (equipped ones first, then owned, in
-    // order) gets a new one from the counter (once the counter is at its
-    // end, the lowest identity nobody holds), each named in one line. Marks
+    // order), or an identity below 1, gets a new one from the counter (once
+    // the counter is at its end, the lowest identity nobody holds), each
+    // named in one line. Marks
     // of new weapons that nobody holds are left out.
     void giveEveryWeaponItsOwnId(std::int64_t& counter);
 
@@ -93,6 +94,9 @@ public:
     std::unordered_set<std::int64_t> m_newUniqueItems;
 
 private:
+    // The identity of a new weapon: the counter's next one, or, once the
+    // counter is at its end, the lowest one nobody holds.
+    std::int64_t newWeaponId(std::int64_t& counter) const;
     GameState* owner() const;
     void dropUnknownGoods();
     void keepCountsAndLevelsInRange();

@@ -1,5 +1,8 @@
 #include "game/state/PlayerStats.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <cstring>
 
 #include "game/app/GameServices.h"
@@ -92,12 +95,25 @@ Json::Value PlayerStats::toJson() const {
 
 void PlayerStats::fromJson(const Json::Value& value) {
     utils::expectObject(value, "m_stats");
+    // Each count costs only itself: a kill count of "77" or 1e10 leaves the
+    // other categories, the ore and the earnings as they were saved.
     m_killsByBreedId.clear();
-    if (value.isMember("m_killsByBreedId")) {
-        const Json::Value& kills = utils::expectObject(value["m_killsByBreedId"], "m_killsByBreedId");
-        for (const std::string& category : kills.getMemberNames()) m_killsByBreedId[category] = kills[category].asInt();
+    if (const Json::Value* kills = utils::savedRecord(value, "m_killsByBreedId", "m_stats.m_killsByBreedId")) {
+        for (const std::string& category : kills->getMemberNames()) {
+            m_killsByBreedId[category] = static_cast<std::int32_t>(utils::readSavedInteger(
+                (*kills)[category], "m_stats.m_killsByBreedId " + category, 0, std::numeric_limits<std::int32_t>::max(), 0));
+        }
     }
-    if (value.isMember("m_softCurrencyEarned")) m_softCurrencyEarned = value["m_softCurrencyEarned"].asUInt64();
+    if (value.isMember("m_softCurrencyEarned")) {
+        const Json::Value& earned = value["m_softCurrencyEarned"];
+        m_softCurrencyEarned = earned.isUInt64()
+                                   ? earned.asUInt64()
+                                   : static_cast<std::uint64_t>(utils::readSavedInteger(
+                                         earned, "m_stats.m_softCurrencyEarned", 0,
+                                         std::numeric_limits<std::int64_t>::max(),
+                                         static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                             m_softCurrencyEarned, std::numeric_limits<std::int64_t>::max()))));
+    }
     utils::readField(value, "m_oreMined", m_oreMined);
     utils::readIdSet(value, "m_boughtWeapons", m_boughtWeapons);
 }

@@ -1,5 +1,7 @@
 #include "game/state/RateGameState.h"
 
+#include <cmath>
+
 #include "game/state/SerializationUtils.h"
 
 namespace zorva {
@@ -18,7 +20,18 @@ void RateGameState::fromJson(const Json::Value& value) {
     utils::readField(value, "dontShow", dontShow);
     utils::readField(value, "rated", rated);
     utils::readField(value, "shownCount", shownCount);
-    if (value.isMember("lastTimeShown")) lastTimeShown = value["lastTimeShown"].asInt64();
+    if (value.isMember("lastTimeShown")) {
+        // A time of the wrong kind costs only itself: the prompt reads as
+        // never shown, and its other fields stay as saved.
+        const Json::Value& shown = value["lastTimeShown"];
+        if (shown.isNumeric() && !std::isnan(shown.asDouble())) {
+            lastTimeShown = utils::readTimePoint(shown);
+        } else {
+            utils::reportSavedLoss("m_rateGameState.lastTimeShown " + utils::savedValueText(shown) +
+                                   " is not a time; it is left out");
+            lastTimeShown.reset();
+        }
+    }
 }
 
 } // namespace zorva

@@ -102,6 +102,26 @@ std::vector<std::uint8_t> encodeGameState(GameState& state) {
     return encodeSaveDocument(state.toJson());
 }
 
+bool canSaveGameState(GameState& state, std::size_t room) {
+    const std::string savedAt = state.m_saveMeta.saveTimeStr;
+    const Json::Value document = state.toJson();
+    state.m_saveMeta.saveTimeStr = savedAt;
+    if (const auto where = nonFiniteNumber(document)) {
+        const std::string path = !where->empty() && where->front() == '.' ? where->substr(1) : *where;
+        std::fprintf(stderr, "zorva: the game cannot be saved: %s is not a finite number\n", path.c_str());
+        return false;
+    }
+    const std::size_t size = compactText(document).size();
+    if (size > savegame::kMaxDocumentBytes || savegame::kMaxDocumentBytes - size < room) {
+        std::fprintf(stderr,
+                     "zorva: the game cannot be saved with more in it: its document is %zu bytes, within %zu of the %zu "
+                     "a saved game may hold\n",
+                     size, room, savegame::kMaxDocumentBytes);
+        return false;
+    }
+    return true;
+}
+
 std::vector<std::uint8_t> encodeSaveDocument(const Json::Value& document) {
     // Nothing is written that the reader would refuse.
     if (const auto where = nonFiniteNumber(document)) {

@@ -49,6 +49,11 @@ const std::string& saveGameKey();
 // kMaxDocumentBytes (one line on standard error says which; the caller then
 // keeps the save it had).
 std::vector<std::uint8_t> encodeGameState(GameState& state);
+// Whether the state can be saved now with `room` bytes to spare in its
+// document: no number in it that is infinite or none, and its document at
+// least that much below kMaxDocumentBytes. A transaction asks before it
+// changes anything (one line on standard error says why not).
+bool canSaveGameState(GameState& state, std::size_t room);
 // The record of a document as it stands (tools and tests that edit a save),
 // refused alike.
 std::vector<std::uint8_t> encodeSaveDocument(const Json::Value& document);

@@ -1,5 +1,8 @@
 #include "game/state/SaveMeta.h"
 
+#include <limits>
+#include <string>
+
 #include "game/state/SerializationUtils.h"
 
 namespace zorva {
@@ -7,10 +10,28 @@ namespace zorva {
 void SaveMeta::fromJson(const Json::Value& value) {
     // Null reads as an object without keys.
     if (!value.isNull()) utils::expectObject(value, "__meta");
-    lastMainMissionLocationId = utils::readId(value["lastMainMissionLocationId"]);
-    lastMissionId = utils::readId(value["lastMissionId"]);
-    lastMainMissionIdx = value["lastMainMissionIdx"].asInt();
-    saveTimeStr = value["saveTimeStr"].asString();
+    // Every key is read, a missing one as null; a value of the wrong kind
+    // costs only itself.
+    const auto id = [&value](const char* key) {
+        const Json::Value& held = value[key];
+        if (held.isNull() || held.isString() || held.isIntegral()) return utils::readId(held);
+        utils::reportSavedLoss(std::string("__meta.") + key + " " + utils::savedValueText(held) + " is not an Id; 0 is kept");
+        return utils::readId(Json::Value());
+    };
+    lastMainMissionLocationId = id("lastMainMissionLocationId");
+    lastMissionId = id("lastMissionId");
+    const Json::Value& index = value["lastMainMissionIdx"];
+    lastMainMissionIdx = index.isNull() ? 0
+                                        : static_cast<std::int32_t>(utils::readSavedInteger(
+                                              index, "__meta.lastMainMissionIdx", std::numeric_limits<std::int32_t>::min(),
+                                              std::numeric_limits<std::int32_t>::max(), 0));
+    const Json::Value& time = value["saveTimeStr"];
+    if (time.isString() || time.isNull()) {
+        saveTimeStr = time.asString();
+    } else {
+        utils::reportSavedLoss("__meta.saveTimeStr " + utils::savedValueText(time) + " is not a text; it is read as empty");
+        saveTimeStr.clear();
+    }
 }
 
 Json::Value SaveMeta::toJson() const {

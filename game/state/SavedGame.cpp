@@ -1,12 +1,14 @@
 #include "game/state/SavedGame.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <system_error>
 #include <vector>
 
 #include "engine/platform/Platform.h"
 #include "game/app/EventLog.h"
 #include "game/app/GameServices.h"
+#include "game/database/SavedRepairs.h"
 #include "game/state/CloudSaveWrapper.h"
 #include "game/state/GameState.h"
 #include "game/state/SaveGameCodec.h"
@@ -20,6 +22,26 @@ constexpr int kAsideSlots = 16;
 
 std::string asideKey(std::string_view key, int slot) {
     return slot == 0 ? unreadableKeyFor(key) : unreadableKeyFor(key) + "." + std::to_string(slot);
+}
+
+// A record the load repaired by leaving something out is written, as it
+// was, to the first free place beside the save before the repaired game can
+// be saved over it: what an older data set or an edit held stays at hand.
+void keepBeforeRepair(std::string_view key, const std::vector<std::uint8_t>& bytes) {
+    const std::string base = beforeRepairKeyFor(key);
+    for (int slot = 0; slot < kAsideSlots; ++slot) {
+        const std::string aside = slot == 0 ? base : base + "." + std::to_string(slot);
+        const std::filesystem::path file = grelt::platform::recordFile(aside);
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) continue;
+        if (grelt::platform::saveBytes(aside, bytes)) {
+            std::fprintf(stderr, "zorva: saved game: the record as it was before these repairs is kept as %s\n",
+                         file.string().c_str());
+        }
+        return;
+    }
+    std::fprintf(stderr, "zorva: saved game: the record as it was before these repairs is not kept: every place beside "
+                         "the save is taken\n");
 }
 
 // Moves the key's record to the first free place aside; the file it now
@@ -47,6 +69,10 @@ std::string unreadableKeyFor(std::string_view key) {
     return std::string(key) + ".unreadable";
 }
 
+std::string beforeRepairKeyFor(std::string_view key) {
+    return std::string(key) + ".before-repair";
+}
+
 std::unique_ptr<GameState> SavedGame::load() {
     m_setAside.reset();
     std::vector<std::uint8_t> bytes;
@@ -64,8 +90,12 @@ std::unique_ptr<GameState> SavedGame::load() {
         if (bytes.empty()) {
             return nullptr;
         }
-        if (std::unique_ptr<GameState> state = decodeGameState(bytes)) {
-            return state;
+        {
+            const SavedRepairs repairs;
+            if (std::unique_ptr<GameState> state = decodeGameState(bytes)) {
+                if (repairs.losses() != 0) keepBeforeRepair(m_key, bytes);
+                return state;
+            }
         }
         aside.reason = "not a saved game this version reads";
         break;

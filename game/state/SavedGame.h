@@ -11,7 +11,10 @@
 // used, because it cannot be read at all (no permission, too large, a folder
 // in its place) or does not decode, is first moved aside under
 // "orwe_a.unreadable" (or ".unreadable.N" when that already holds another
-// one), so the next save of the new game never destroys it. When it cannot
+// one), so the next save of the new game never destroys it. A record that
+// loads only once a value in it is left out or read as new (see
+// GameState::fromJson) is copied as it was under "orwe_a.before-repair"
+// (".before-repair.N") first. When it cannot
 // even be moved, this process never writes over it: its saves fail and say
 // why.
 //
@@ -65,6 +68,10 @@ std::unique_ptr<GameState> loadGameState(std::string_view key);
 bool saveGameState(GameState& state, std::string_view key);
 // The key a refused record of `key` was (or would be) kept under first.
 std::string unreadableKeyFor(std::string_view key);
+// The key a record of `key` is kept under first, as it was, when loading
+// it repaired it by leaving something out (".before-repair.N" when that
+// already holds one).
+std::string beforeRepairKeyFor(std::string_view key);
 
 std::unique_ptr<GameState> loadGame();
 bool saveGame(GameState& state);

@@ -1,6 +1,7 @@
 #include "game/state/SerializationUtils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -10,23 +11,54 @@
 namespace zorva::utils {
 
 grelt::Id readId(const Json::Value& value) {
+    // The common form, a text of decimal digits within 32 bits, read in
+    // place: a save may hold a million of them. Anything else (a sign, a
+    // blank, a number past 32 bits, a JSON number) goes the general way.
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (value.isString() && value.getString(&begin, &end) && begin != end) {
+        std::uint32_t number = 0;
+        const auto [stop, error] = std::from_chars(begin, end, number);
+        if (error == std::errc() && stop == end) return grelt::Id::fromValue(number);
+    }
     return grelt::Id::fromString(value.asString());
+}
+
+const Json::Value* savedList(const Json::Value& object, const char* key, const std::string& field) {
+    if (!object.isMember(key)) return nullptr;
+    const Json::Value& value = object[key];
+    if (value.isArray()) return &value;
+    reportSavedLoss(field + " " + savedValueText(value) + " is not a list; it is read as empty");
+    return nullptr;
+}
+
+const Json::Value* savedRecord(const Json::Value& object, const char* key, const std::string& field) {
+    if (!object.isMember(key)) return nullptr;
+    const Json::Value& value = object[key];
+    if (value.isObject()) return &value;
+    reportSavedLoss(field + " " + savedValueText(value) + " is not a record; it is read as empty");
+    return nullptr;
+}
+
+void reportLeftOut(const std::string& field, std::size_t count, const std::string& why) {
+    if (count == 0) return;
+    reportSavedLoss(field + ": " + std::to_string(count) + " entries " + why + " are left out");
 }
 
 namespace {
 
-// The array under the key, or none (with a line) when the value is no array.
 const Json::Value* savedArray(const Json::Value& object, const char* key) {
-    if (!object.isMember(key)) return nullptr;
-    const Json::Value& value = object[key];
-    if (value.isArray()) return &value;
-    reportSavedValue(std::string(key) + " " + savedValueText(value) + " is not a list; it is read as empty");
-    return nullptr;
+    return savedList(object, key, key);
 }
 
-void reportLeftOut(const char* key, std::size_t count, const char* what) {
+void tellLeftOut(const char* key, std::size_t count, const char* what, bool loss = true) {
     if (count == 0) return;
-    reportSavedValue(std::string(key) + ": " + std::to_string(count) + " entries " + what);
+    const std::string line = std::string(key) + ": " + std::to_string(count) + " entries " + what;
+    if (loss) {
+        reportSavedLoss(line);
+    } else {
+        reportSavedValue(line);
+    }
 }
 
 bool isId(const Json::Value& value) { return value.isString() || value.isIntegral(); }
@@ -58,8 +90,8 @@ void readInt32s(const Json::Value& object, const char* key, Add add) {
         if (beyond && element.isIntegral()) ++held;
         add(*number);
     }
-    reportLeftOut(key, held, "beyond 32 bits are held to their ends");
-    reportLeftOut(key, leftOut, "that are no numbers are left out");
+    tellLeftOut(key, held, "beyond 32 bits are held to their ends", false);
+    tellLeftOut(key, leftOut, "that are no numbers are left out");
 }
 
 } // namespace
@@ -76,7 +108,7 @@ void readIdSet(const Json::Value& object, const char* key, std::unordered_set<gr
             ++leftOut;
         }
     }
-    reportLeftOut(key, leftOut, "that are no Ids are left out");
+    tellLeftOut(key, leftOut, "that are no Ids are left out");
 }
 
 void readIntSet(const Json::Value& object, const char* key, std::unordered_set<std::int32_t>& out) {
@@ -135,7 +167,7 @@ void readField(const Json::Value& object, const char* key, bool& out) {
         out = value.asBool();
         return;
     }
-    reportSavedValue(std::string(key) + " " + savedValueText(value) + " is neither true nor false; " +
+    reportSavedLoss(std::string(key) + " " + savedValueText(value) + " is neither true nor false; " +
                      (out ? "true" : "false") + " is kept");
 }
 
@@ -158,7 +190,7 @@ void readField(const Json::Value& object, const char* key, grelt::Id& out) {
         out = readId(value);
         return;
     }
-    reportSavedValue(std::string(key) + " " + savedValueText(value) + " is not an Id; " + out.toString() + " is kept");
+    reportSavedLoss(std::string(key) + " " + savedValueText(value) + " is not an Id; " + out.toString() + " is kept");
 }
 
 std::string savedValueText(const Json::Value& value) {
@@ -181,30 +213,41 @@ std::string outOfRangeLine(const std::string& field, const std::string& value, b
 std::int64_t readSavedInteger(const Json::Value& value, const std::string& field, std::int64_t low, std::int64_t high,
                               std::int64_t current) {
     if (value.isInt64()) return keepInRange(field, value.asInt64(), low, high);
+    if (value.isUInt64()) {
+        // Past 2^63 - 1: above every range a signed field has, and written
+        // out exactly rather than as the float it would round to.
+        reportSavedValue(outOfRangeLine(field, savedValueText(value), false, savedNumberText(high)));
+        return high;
+    }
     if (value.isNumeric() && !std::isnan(value.asDouble())) {
-        // Beyond 64 bits, or a fraction: compared as it was written.
+        // A fraction, or a number past 64 bits. 2^63 itself is a float, and
+        // the largest signed 64-bit number rounds up to it: the two ends are
+        // compared as powers of two, never through a conversion that could
+        // overflow.
         const double number = value.asDouble();
-        if (number >= static_cast<double>(low) && number <= static_cast<double>(high)) {
-            return static_cast<std::int64_t>(number);
-        }
-        const bool below = number < static_cast<double>(low);
+        constexpr double kTop = 0x1p63;
+        const bool fits = number >= -kTop && number < kTop;
+        const std::int64_t whole = fits ? static_cast<std::int64_t>(number) : 0;
+        const bool above = number >= kTop || (fits && whole > high);
+        const bool below = number < -kTop || (fits && whole < low);
+        if (!above && !below) return whole;
         const std::int64_t kept = below ? low : high;
         reportSavedValue(outOfRangeLine(field, savedNumberText(number), below, savedNumberText(kept)));
         return kept;
     }
-    reportSavedValue(field + " " + savedValueText(value) + " is not a number; " + savedNumberText(current) +
-                     " is kept");
+    reportSavedLoss(field + " " + savedValueText(value) + " is not a number; " + savedNumberText(current) +
+                    " is kept");
     return current;
 }
 
 double readSavedReal(const Json::Value& value, const std::string& field, double low, double high, double current) {
     if (value.isNumeric() && std::isnan(value.asDouble())) {
-        reportSavedValue(field + " nan is not a number; " + savedNumberText(current) + " is kept");
+        reportSavedLoss(field + " nan is not a number; " + savedNumberText(current) + " is kept");
         return current;
     }
     if (value.isNumeric()) return keepInRange(field, value.asDouble(), low, high);
-    reportSavedValue(field + " " + savedValueText(value) + " is not a number; " + savedNumberText(current) +
-                     " is kept");
+    reportSavedLoss(field + " " + savedValueText(value) + " is not a number; " + savedNumberText(current) +
+                    " is kept");
     return current;
 }
 
@@ -224,10 +267,6 @@ std::string savedNumberText(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
-}
-
-void reportSavedValue(const std::string& line) {
-    std::fprintf(stderr, "zorva: saved game: %s\n", line.c_str());
 }
 
 } // namespace zorva::utils

@@ -9,6 +9,7 @@
 
 #include "engine/core/Id.h"
 #include "game/database/ISerializable.h"
+#include "game/database/SavedRepairs.h"
 
 // The JSON forms every saved record shares. An Id is the decimal text of its
 // 32-bit hash; a set is an array whose order means nothing, written sorted
@@ -38,6 +39,30 @@ void writeIntSet(Json::Value& object, const char* key, const std::unordered_set<
 void writeInt64Set(Json::Value& object, const char* key, const std::unordered_set<std::int64_t>& values);
 void writeIntList(Json::Value& object, const char* key, const std::vector<std::int32_t>& values);
 void writeId(Json::Value& object, const char* key, grelt::Id id);
+
+// The list (or the record) under the key of a record, for a reader that
+// goes through it element by element: none when the key is missing, and
+// none with one line ("<field> 5 is not a list; it is read as empty") when
+// the value is of another kind.
+const Json::Value* savedList(const Json::Value& object, const char* key, const std::string& field);
+const Json::Value* savedRecord(const Json::Value& object, const char* key, const std::string& field);
+
+// One line for the elements of a list a reader left out, when there are any:
+// "<field>: <count> entries <why> are left out".
+void reportLeftOut(const std::string& field, std::size_t count, const std::string& why);
+
+// Whether a record read from a saved element whole: a reader throws for a
+// value of the wrong kind (see ISerializable), and the element then costs
+// only itself.
+template <class Read>
+bool readWhole(Read&& read) {
+    try {
+        read();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 // Plain fields, read only when their key is present. A number outside the
 // field's type is held to the type's ends, and a float is never infinite,
@@ -93,11 +118,9 @@ inline constexpr std::int64_t kTimePointLimit = std::int64_t{1} << 40;
 // is no number throws like every reader.
 std::int64_t readTimePoint(const Json::Value& value);
 
-// A saved value the game does not keep as it was written (out of its range,
-// a duplicate, a ship the data does not know): one line on standard error,
-// "zorva: saved game: <line>", naming the field, what the save held and what
-// the game keeps instead.
-void reportSavedValue(const std::string& line);
+// A saved value the game does not keep as it was written: reportSavedValue
+// (held to its range, put right) and reportSavedLoss (left out, read as
+// new), in game/database/SavedRepairs.h.
 
 std::string savedNumberText(std::int64_t value);
 std::string savedNumberText(double value);

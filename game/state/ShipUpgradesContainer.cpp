@@ -1,5 +1,10 @@
 #include "game/state/ShipUpgradesContainer.h"
 
+#include "game/app/GameServices.h"
+#include "game/database/GameDatabase.h"
+#include "game/database/PlayerShipDescription.h"
+#include "game/state/SerializationUtils.h"
+
 namespace zorva {
 
 void GameState::ShipUpgradesContainer::addShip(grelt::Id ship) {
@@ -23,7 +28,15 @@ void GameState::ShipUpgradesContainer::fromJson(const Json::Value& value) {
         // Keyed by the ship: the record is that ship's, whatever it names.
         const grelt::Id ship = grelt::Id::fromString(it.name());
         ShipUpgradeState state(ship);
-        state.fromJson(*it);
+        // One ship's record of the wrong kind costs that ship's upgrades,
+        // never another's.
+        if (!utils::readWhole([&] { state.fromJson(*it); })) {
+            const GameDatabase* database = services().database;
+            const PlayerShipDescription* known = database ? database->getPlayerShip(ship) : nullptr;
+            utils::reportSavedLoss("m_shipUpgrades: the record of ship " + (known ? known->m_idText : it.name()) + " " +
+                                   utils::savedValueText(*it) + " is not a record; a new one is made");
+            state = ShipUpgradeState(ship);
+        }
         m_states.insert_or_assign(ship, std::move(state));
     }
 }

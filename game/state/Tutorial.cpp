@@ -112,18 +112,22 @@ void Tutorial::fromJson(const Json::Value& value) {
     // record stays as small as the list of stages whatever the save held.
     const std::size_t unknownDone = std::erase_if(m_stages, [](grelt::Id stage) { return !isKnownStage(stage); });
     if (unknownDone != 0) {
-        utils::reportSavedValue("m_tutorial.m_stages: " + std::to_string(unknownDone) +
-                                " stages the game does not know are left out");
+        utils::reportSavedLoss("m_tutorial.m_stages: " + std::to_string(unknownDone) +
+                               " stages the game does not know are left out");
     }
     m_stageQueue.clear();
-    if (!value.isMember("m_stageQueue")) return;
+    const Json::Value* queue = utils::savedList(value, "m_stageQueue", "m_tutorial.m_stageQueue");
+    if (queue == nullptr) return;
     std::unordered_set<grelt::Id> queued;
     std::size_t repeats = 0;
     std::size_t unknown = 0;
-    for (const Json::Value& element : utils::expectArray(value["m_stageQueue"], "m_stageQueue")) {
+    std::size_t broken = 0;
+    for (const Json::Value& element : *queue) {
         QueueEntry entry;
-        entry.fromJson(element);
-        if (!isKnownStage(entry.stageId)) {
+        // One entry that is no record costs only itself.
+        if (!utils::readWhole([&] { entry.fromJson(element); })) {
+            ++broken;
+        } else if (!isKnownStage(entry.stageId)) {
             ++unknown;
         } else if (queued.insert(entry.stageId).second) {
             m_stageQueue.push_back(entry);
@@ -133,10 +137,9 @@ void Tutorial::fromJson(const Json::Value& value) {
             ++repeats;
         }
     }
-    if (unknown != 0) {
-        utils::reportSavedValue("m_tutorial.m_stageQueue: " + std::to_string(unknown) +
-                                " entries of stages the game does not know are left out");
-    }
+    utils::reportLeftOut("m_tutorial.m_stageQueue", broken, "that are no records");
+    utils::reportLeftOut("m_tutorial.m_stageQueue", unknown, "of stages the game does not know");
+    // A repeat held nothing the first entry does not.
     if (repeats != 0) {
         utils::reportSavedValue("m_tutorial.m_stageQueue: " + std::to_string(repeats) +
                                 " repeated entries are left out");

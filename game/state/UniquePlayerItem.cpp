@@ -1,6 +1,7 @@
 #include "game/state/UniquePlayerItem.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "game/app/GameServices.h"
 #include "game/database/GameDatabase.h"
@@ -53,7 +54,8 @@ Json::Value UniquePlayerItem::toJson() const {
 
 void UniquePlayerItem::fromJson(const Json::Value& value) {
     utils::expectObject(value, "unique item");
-    utils::readField(value, "m_id", m_id);
+    utils::readInRange(value, "m_id", m_id, std::numeric_limits<std::int64_t>::min(),
+                       std::numeric_limits<std::int64_t>::max(), "m_playerInventory weapon m_id");
     utils::readField(value, "m_name", m_name);
     utils::readField(value, "m_upgradeLevel", m_upgradeLevel);
 }

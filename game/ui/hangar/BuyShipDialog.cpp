@@ -7,6 +7,8 @@
 #include "game/online/ServerAccessor.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
+#include "game/state/Purchase.h"
+#include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/CurrencyDisplay.h"
 #include "game/ui/common/NotEnoughMoneyWindow.h"
 #include "game/ui/common/UiServices.h"
@@ -27,21 +29,20 @@ void BuyShipDialog::confirm() {
     GameState* state = ui::gameState();
     const GameDatabase* database = ui::database();
     const PlayerShipDescription* description = database != nullptr ? database->getPlayerShip(shipId) : nullptr;
-    if (state == nullptr || description == nullptr || state->hasShip(shipId)) return;
-    if (!state->canAfford(description->m_price)) {
+    if (state == nullptr || description == nullptr) return;
+    switch (Purchase::ship(*state, shipId)) {
+    case PurchaseOutcome::Bought:
+        logAnalyticsEvent("buy_ship", {{"id", description->m_idText}});
+        break;
+    case PurchaseOutcome::NotAffordable:
         new NotEnoughMoneyWindow(description->m_price, onBuyCoins);
-        return;
+        break;
+    case PurchaseOutcome::NotSaved:
+        InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVE_FAILED"));
+        break;
+    case PurchaseOutcome::NotOffered:
+        break;
     }
-    logAnalyticsEvent("buy_ship", {{"id", description->m_idText}});
-    state->spendCurrency(description->m_price);
-    state->addShip(shipId);
-    state->setPlayerShip(shipId);
-    if (state->m_playerInventory) state->m_playerInventory->revalidateEquipment();
-    state->m_newShipObtained = true;
-    // Announced before the save: what the quests make of the purchase
-    // reaches the disk with it.
-    publish(events::PlayerBoughtShip{shipId});
-    if (GameFlow* flow = services().flow) flow->saveGame();
 }
 
 bool BuyShipDialog::OnEvent(const tb::TBWidgetEvent& ev) {

@@ -14,6 +14,7 @@
 #include "game/state/PlayerProgressState.h"
 #include "game/ui/common/ModalSpinner.h"
 #include "game/ui/common/UiHelpers.h"
+#include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/hangar/ShipScreens.h"
 #include "game/ui/hangar/PurchaseUniqueShipPopup.h"
@@ -72,20 +73,29 @@ void CraftShipWindow::refresh(const PlayerShipDescription* description) {
 bool CraftShipWindow::canCraft() const { return ShipRecipe(recipeOf(shipId)).isCovered(); }
 
 void CraftShipWindow::craft() {
-    if (!canCraft()) return;
-    ShipRecipe(recipeOf(shipId)).pay();
-    grantShip(false);
+    const grelt::Id ship = shipId;
+    const PurchaseOutcome outcome = ShipRecipe(recipeOf(ship)).buy(
+        [ship](GameState& state) { giveShip(state, ship, false); },
+        [ship] {
+            // Announced before the save: what the quests make of the new
+            // ship reaches the disk with it.
+            publish(events::PlayerCraftedShip{ship});
+        });
+    if (outcome == PurchaseOutcome::NotSaved) InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVE_FAILED"));
+    if (outcome == PurchaseOutcome::Bought) unlockCraftAchievement(ship);
 }
 
 void CraftShipWindow::grantShip(bool bought) { grantShipTo(shipId, bought); }
 
-void CraftShipWindow::grantShipTo(grelt::Id ship, bool bought) {
-    GameState* state = ui::gameState();
-    if (state == nullptr) return;
-    state->addShip(ship);
-    state->setPlayerShip(ship);
-    if (state->m_playerInventory) state->m_playerInventory->revalidateEquipment();
-    if (GameFlow* flow = services().flow) flow->saveGame();
+void CraftShipWindow::giveShip(GameState& state, grelt::Id ship, bool bought) {
+    state.addShip(ship);
+    state.setPlayerShip(ship);
+    if (state.m_playerInventory) state.m_playerInventory->revalidateEquipment();
+    state.m_newShipObtained = true;
+    if (!bought) state.m_newShipCrafted = true;
+}
+
+void CraftShipWindow::unlockCraftAchievement(grelt::Id ship) {
     const struct {
         const char* ship;
         const char* achievement;
@@ -98,8 +108,14 @@ void CraftShipWindow::grantShipTo(grelt::Id ship, bool bought) {
     for (const auto& entry : achievements) {
         if (grelt::Id(entry.ship) == ship) SocialGamingHelpers::unlockAchievement(grelt::Id(entry.achievement));
     }
-    state->m_newShipObtained = true;
-    if (!bought) state->m_newShipCrafted = true;
+}
+
+void CraftShipWindow::grantShipTo(grelt::Id ship, bool bought) {
+    GameState* state = ui::gameState();
+    if (state == nullptr) return;
+    giveShip(*state, ship, bought);
+    if (GameFlow* flow = services().flow) flow->saveGame();
+    unlockCraftAchievement(ship);
     publish(events::PlayerCraftedShip{ship});
 }
 

@@ -5,6 +5,8 @@
 
 namespace zorva {
 
+class GameState;
+
 class PlayerShipDescription;
 
 // The screen of a ship that is crafted rather than bought: its name, text
@@ -21,6 +23,7 @@ public:
 
     void refresh(const PlayerShipDescription* description);
     bool canCraft() const;
+    // Crafts the ship from its recipe as one purchase (Purchase::recipe).
     void craft();
     void grantShip(bool bought);
     // Gives the ship to the player: owned, current, equipment refitted,
@@ -34,6 +37,9 @@ public:
     grelt::Id getShipId() const { return shipId; }
 
 private:
+    // The ship owned, current, refitted, with the new-ship marks.
+    static void giveShip(GameState& state, grelt::Id ship, bool bought);
+    static void unlockCraftAchievement(grelt::Id ship);
     void openOffer(bool productsListed);
 
     grelt::Id shipId;

@@ -15,7 +15,7 @@
 namespace zorva {
 
 namespace {
-const grelt::Id kCurrency("currency");
+const grelt::Id kCurrency = Purchase::kCurrencyItem;
 constexpr const char* kLineLayout = "data/gui/hangar/craft_resource_needed_widget.tb.txt";
 } // namespace
 
@@ -38,16 +38,12 @@ bool ShipRecipe::isCovered() const {
     return std::all_of(m_lines.begin(), m_lines.end(), [](const Line& line) { return held(line.item) >= line.needed; });
 }
 
-void ShipRecipe::pay() const {
+PurchaseOutcome ShipRecipe::buy(const std::function<void(GameState&)>& give, const std::function<void()>& announce) const {
     GameState* state = ui::gameState();
-    if (state == nullptr) return;
-    for (const Line& line : m_lines) {
-        if (line.item == kCurrency) {
-            state->spendCurrency(MakeCurrency(line.needed, CurrencyKind::SOFT));
-        } else if (state->m_playerInventory) {
-            state->m_playerInventory->removeOtherItem(line.item, line.needed);
-        }
-    }
+    if (state == nullptr) return PurchaseOutcome::NotOffered;
+    Purchase::RecipeLines lines;
+    for (const Line& line : m_lines) lines.emplace_back(line.item, line.needed);
+    return Purchase::recipe(*state, lines, give, announce);
 }
 
 void ShipRecipe::fillLines(tb::TBWidget* layout) const {

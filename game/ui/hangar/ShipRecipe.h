@@ -1,16 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/core/Id.h"
 #include "game/database/Inventory.h"
+#include "game/state/Purchase.h"
 
 namespace tb {
 class TBWidget;
 }
 
 namespace zorva {
+
+class GameState;
 
 // What a ship or a ship's uniform costs in goods: its lines in a fixed order
 // (soft currency, the item "currency", first; then by Id), what the player
@@ -30,8 +34,11 @@ public:
     static std::int64_t held(grelt::Id item);
     // Every line held in full; true for an empty recipe.
     bool isCovered() const;
-    // Takes every line from the player; call only when covered.
-    void pay() const;
+    // The player buys what the recipe makes, as one transaction of the
+    // game state (Purchase::recipe): every line is paid, then `give` adds
+    // the ship or the uniform and `announce` publishes it, and the game is
+    // saved; a recipe not covered changes nothing.
+    PurchaseOutcome buy(const std::function<void(GameState&)>& give, const std::function<void()>& announce) const;
     // The lines as resource widgets, replacing the layout's children.
     void fillLines(tb::TBWidget* layout) const;
     // One report line per recipe item the goods catalog lacks ("currency"

@@ -8,6 +8,7 @@
 #include "game/database/LanguageText.h"
 #include "game/database/PlayerShipDescription.h"
 #include "game/state/GameState.h"
+#include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/hangar/ShipRecipe.h"
 
@@ -55,16 +56,19 @@ void ShipUniformsWindow::refresh() {
 bool ShipUniformsWindow::canPurchase() const { return ShipRecipe(recipe).isCovered(); }
 
 void ShipUniformsWindow::purchase() {
-    GameState* state = ui::gameState();
-    if (state == nullptr || !canPurchase()) return;
-    ShipRecipe(recipe).pay();
-    state->setShipSkin(shipId, skinNumber);
     const grelt::Id ship = shipId;
-    if (onPurchased) onPurchased();
-    // Announced before the save: what the quests make of the purchase
-    // reaches the disk with it.
-    publish(events::PirateSkinPurchased{ship});
-    if (GameFlow* flow = services().flow) flow->saveGame();
+    const std::int32_t skin = skinNumber;
+    // onPurchased may close this window: what the purchase needs is copied.
+    const std::function<void()> purchased = onPurchased;
+    const PurchaseOutcome outcome = ShipRecipe(recipe).buy(
+        [ship, skin](GameState& state) { state.setShipSkin(ship, skin); },
+        [ship, purchased] {
+            if (purchased) purchased();
+            // Announced before the save: what the quests make of the
+            // purchase reaches the disk with it.
+            publish(events::PirateSkinPurchased{ship});
+        });
+    if (outcome == PurchaseOutcome::NotSaved) InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVE_FAILED"));
 }
 
 void ShipUniformsWindow::focusPurchaseButton() {

@@ -12,11 +12,13 @@
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/PlayerLevel.h"
+#include "game/state/Purchase.h"
 #include "game/state/Tutorial.h"
 #include "game/ui/common/CurrencyDisplay.h"
 #include "game/ui/common/DefaultWindow.h"
 #include "game/ui/common/FadeAnimationChain.h"
 #include "game/ui/common/HudNotification.h"
+#include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/NotEnoughMoneyWindow.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
@@ -37,8 +39,6 @@ const grelt::Id kScanningProbe("scanning_probe");
 const grelt::Id kFlamy("ss_flamy");
 constexpr int kMaxLootBoxes = 50;
 constexpr std::int32_t kHangarTutorialScreen = 0;
-
-bool has(const ShopItemInfo& item, ItemFlag flag) { return (item.flags & static_cast<std::int32_t>(flag)) != 0; }
 
 std::string percentText(float value) {
     char text[32];
@@ -138,18 +138,15 @@ private:
     void confirm() {
         GameState* state = ui::gameState();
         const int count = item->id == kLootBox ? quantity : 1;
-        const GameCurrency total = totalFor(count);
-        // The balance may have dropped since the quantity was chosen.
-        if (state == nullptr || !state->canAfford(total)) return;
-        state->spendCurrency(total);
-        if (state->m_playerInventory) state->m_playerInventory->addItem(item->id, count, true);
-        if (has(*item, ItemFlag::EQUIPPABLE)) state->m_itemBoughtSinceReminder = true;
-        // Announced before the save: what the quests and the statistics make
-        // of the purchase reaches the disk with it.
-        publish(events::ItemBought{item->id});
-        if (GameFlow* flow = services().flow) flow->saveGame();
-        new ItemBoughtCongratsWindow(*item);
-        Close();
+        // The purchase checks the balance again: it may have dropped since
+        // the quantity was chosen.
+        const PurchaseOutcome outcome = state != nullptr ? Purchase::goods(*state, item->id, count) : PurchaseOutcome::NotOffered;
+        if (outcome == PurchaseOutcome::Bought) {
+            new ItemBoughtCongratsWindow(*item);
+            Close();
+        } else if (outcome == PurchaseOutcome::NotSaved) {
+            InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVE_FAILED"));
+        }
     }
 
     const ShopItemInfo* item;

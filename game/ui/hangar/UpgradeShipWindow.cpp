@@ -11,6 +11,7 @@
 #include "game/database/PlayerShipDescription.h"
 #include "game/online/ServerAccessor.h"
 #include "game/state/GameState.h"
+#include "game/state/Purchase.h"
 #include "game/state/ShipUpgradeState.h"
 #include "game/ui/common/CurrencyDisplay.h"
 #include "game/ui/common/InformationPopup.h"
@@ -347,12 +348,9 @@ void UpgradeShipWindow::upgrade(int kind) {
     const PlayerShipDescription* description = describe(shipId);
     if (state == nullptr || upgrades == nullptr || description == nullptr || !validKind(kind)) return;
     const auto upgradeKind = static_cast<ShipUpgrade>(kind);
-    const GameCurrency price = upgrades->getNextUpgradePrice(upgradeKind);
-    if (upgrades->isMaxLevel(upgradeKind) || !state->canAfford(price)) return;
-    state->spendCurrency(price);
-    upgrades->upgrade(upgradeKind);
-    publish(events::ShipUpgraded{shipId, kind});
-    if (GameFlow* flow = services().flow) flow->saveGame();
+    const PurchaseOutcome outcome = Purchase::shipUpgrade(*state, shipId, upgradeKind);
+    if (outcome == PurchaseOutcome::NotSaved) InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVE_FAILED"));
+    if (outcome != PurchaseOutcome::Bought) return;
     const std::int32_t level = upgrades->getUpgradeLevel(upgradeKind);
     logAnalyticsEvent("upgrade_ship",
                       {{"id", description->m_idText}, {"kind", kKinds[kind].analytics}, {"to_level", std::to_string(level)}});

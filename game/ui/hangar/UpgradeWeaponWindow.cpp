@@ -15,8 +15,10 @@
 #include "game/online/ServerAccessor.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
+#include "game/state/Purchase.h"
 #include "game/ui/common/CraftResourceNeededWidget.h"
 #include "game/ui/common/DefaultWindow.h"
+#include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/hangar/ItemScreens.h"
@@ -37,13 +39,6 @@ std::string printed(const char* format, double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof(buffer), format, value);
     return buffer;
-}
-
-bool isFitted(const UniquePlayerItem& weapon) {
-    const PlayerInventory* owned = item_screens::playerInventory();
-    if (owned == nullptr) return false;
-    const auto& fitted = owned->getEquipment().getItems();
-    return std::any_of(fitted.begin(), fitted.end(), [&](const UniquePlayerItem& i) { return i.m_id == weapon.m_id; });
 }
 
 // The popup that performs the purchase. It reaches its window through a
@@ -76,23 +71,13 @@ public:
 private:
     void upgrade() {
         GameState* state = ui::gameState();
-        PlayerInventory* owned = item_screens::playerInventory();
         // A weapon taken off (or a balance that dropped) since the window
-        // opened buys nothing: the checks come before any payment.
-        if (state == nullptr || owned == nullptr || item.m_upgradeLevel > UniquePlayerItem::kMaxUpgradeLevel - 1 ||
-            !isFitted(item) || !item.canUpgrade()) {
-            return;
-        }
-        const WeaponUpgradeResources res = item.getNextUpgradeResources();
-        state->spendCurrency(res.price);
-        owned->removeOtherItem(res.resource, res.resourceCount);
-        item = owned->upgradeEquippedItem(item);
+        // opened buys nothing: the purchase checks before any payment.
+        const PurchaseOutcome outcome =
+            state != nullptr ? Purchase::weaponUpgrade(*state, item, &item) : PurchaseOutcome::NotOffered;
+        if (outcome == PurchaseOutcome::NotSaved) InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVE_FAILED"));
+        if (outcome != PurchaseOutcome::Bought) return;
         GameSounds::playSound("event:/Hangar/upgrade_done");
-        // Announced before the save: what the quests make of the upgrade
-        // reaches the disk with it.
-        publish(events::SimpleEvent{events::simple_event::WEAPON_UPGRADED});
-        publish(events::WeaponUpgraded{std::make_shared<const UniquePlayerItem>(item)});
-        if (GameFlow* flow = services().flow) flow->saveGame();
         const ShopItemInfo* goods = item.getGoods();
         logAnalyticsEvent("upgrade_weapon", {{"id", goods != nullptr ? goods->idText : item.m_name.toString()},
                                              {"to_level", std::to_string(item.m_upgradeLevel)}});

@@ -139,11 +139,18 @@ TEST(InventoryTest, ACountThatIsNoNumberCostsOnlyItsStack) {
     EXPECT_EQ(inventory.getItemCount(grelt::Id::fromValue(5)), 2);
 }
 
-TEST(InventoryTest, ARecordOfTheWrongTypeThrows) {
-    for (const char* text : {R"({"m_counts": [3]})", R"([])"}) {
-        Inventory inventory;
-        EXPECT_THROW(inventory.fromJson(grelt::JsonUtils::fromString(text)), std::exception) << text;
-    }
+// A record of the wrong type throws, and its owner reads it as new; counts
+// of the wrong type cost only the counts, with one line.
+TEST(InventoryTest, ARecordOfTheWrongTypeThrowsAndCountsOfTheWrongTypeReadAsNone) {
+    Inventory inventory;
+    EXPECT_THROW(inventory.fromJson(grelt::JsonUtils::fromString("[]")), std::exception);
+    inventory.addItem(grelt::Id::fromValue(1), 3);
+    ::testing::internal::CaptureStderr();
+    inventory.fromJson(grelt::JsonUtils::fromString(R"({"m_counts": [3]})"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "zorva: saved game: m_counts is not a record of counts; the goods are read as none\n");
+    EXPECT_EQ(inventory.getTotalCount(), 0);
+    EXPECT_EQ(inventory.getItemCount(grelt::Id::fromValue(1)), 0);
 }
 
 class InventoryCatalogTest : public GameDataFixture {};

@@ -6,6 +6,10 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <string>
+
 namespace zorva {
 namespace {
 
@@ -123,6 +127,31 @@ TEST_F(AccelerometerTest, ASecondCalibrationReplacesTheFirstAndReportsOnce) {
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
     EXPECT_EQ(accelerometer.getFilteredAcceleration(), afterFirstTimer) << "the second timer does nothing";
+}
+
+// A pad's reading of 1e300 is no float at all: it never reaches the filter
+// nor the calibration, and a finite reading past any sensor's is held to
+// kMaxSample; the calibration the player saves stays a number.
+TEST_F(AccelerometerTest, AReadingThatIsNoFiniteNumberIsLeftOutWhereItEnters) {
+    std::vector<glm::vec3> reports;
+    accelerometer.startCalibration([&](float x, float y, float z) { reports.emplace_back(x, y, z); });
+    accelerometer.onAccelerometerData(0.1f, 0.2f, -0.9f);
+    const glm::vec3 filtered = accelerometer.getFilteredAcceleration();
+    ::testing::internal::CaptureStderr();
+    accelerometer.onAccelerometerData(std::numeric_limits<float>::infinity(), 0.0f, -1.0f);
+    accelerometer.onAccelerometerData(0.0f, std::numeric_limits<float>::quiet_NaN(), -1.0f);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed.find('\n'), printed.size() - 1) << "told once: " << printed;
+    EXPECT_EQ(accelerometer.getRawSample(), glm::vec3(0.1f, 0.2f, -0.9f));
+    EXPECT_EQ(accelerometer.getFilteredAcceleration(), filtered);
+    advance(0.5f);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], glm::vec3(0.1f, 0.2f, -0.9f));
+
+    accelerometer.onAccelerometerData(1e30f, -1e30f, 0.5f);
+    EXPECT_EQ(accelerometer.getRawSample(), glm::vec3(Accelerometer::kMaxSample, -Accelerometer::kMaxSample, 0.5f));
+    const glm::vec3 after = accelerometer.getFilteredAcceleration();
+    EXPECT_TRUE(std::isfinite(after.x) && std::isfinite(after.y) && std::isfinite(after.z));
 }
 
 } // namespace

@@ -92,14 +92,22 @@ TEST_F(DailyBonusTest, SecondsLeftCountDownAndAFutureReferenceHolds) {
     clock_.now = local(12, 0, 1);
     EXPECT_EQ(bonus.claim().secondsLeft, 12 * 3600);
 
+    // A claim 100 s ahead of the server: the day before counts as claimed,
+    // and the claim's own day stays claimed, so the wait runs to the end of
+    // that day.
     clock_.now = local(0, 0, 1) - 100;
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(bonus.isAvailable());
+    ::testing::internal::GetCapturedStderr();
     for (int attempt = 0; attempt < 2; ++attempt) {
         const DailyBonusResult held = bonus.claim();
         EXPECT_EQ(held.status, DailyBonusResult::NOT_YET);
         EXPECT_EQ(held.secondsLeft, 86400 + 100);
-        EXPECT_EQ(bonus.m_timepoint, local(0, 0, 1));
+        EXPECT_EQ(bonus.m_timepoint, local(-24, 0, 1));
+        EXPECT_EQ(bonus.m_claimedAhead, local(0, 0, 1));
     }
+    clock_.now = local(24, 0, 1);
+    EXPECT_TRUE(bonus.isAvailable());
 }
 
 // Claims in the order of a player's sessions, each at the server time the
@@ -108,6 +116,7 @@ TEST_F(DailyBonusTest, SecondsLeftCountDownAndAFutureReferenceHolds) {
 TEST_F(DailyBonusTest, AlternatingServerTimesNeverGiveADaysGiftTwice) {
     constexpr std::int64_t k1970 = 3600;
     constexpr std::int64_t kYear3000 = 32503680000;
+    constexpr std::int64_t k2099 = 4102358400 + 12 * 3600; // 2099-12-31 12:00 UTC
     constexpr auto G = DailyBonusResult::GRANTED;
     constexpr auto W = DailyBonusResult::NOT_YET;
     constexpr auto N = DailyBonusResult::NO_SERVER_TIME;
@@ -128,10 +137,18 @@ TEST_F(DailyBonusTest, AlternatingServerTimesNeverGiveADaysGiftTwice) {
         {"a day ahead first",
          std::nullopt,
          {{local(24 + 10, 0), G}, {local(10, 0), W}, {local(24 + 10, 0), W}, {local(23, 0), W}, {local(48, 0, 2), G}}},
+        // The future day's gift was given; today counts as claimed and the
+        // next honest day opens as usual.
         {"three days ahead, then honest",
          std::nullopt,
-         {{local(10, 0), G}, {local(72 + 10, 0), G}, {local(11, 0), W}, {local(72 + 11, 0), W}, {local(24 + 10, 0), W},
-          {local(96, 0, 2), G}}},
+         {{local(10, 0), G}, {local(72 + 10, 0), G}, {local(11, 0), W}, {local(72 + 11, 0), W}, {local(24 + 10, 0), G},
+          {local(72 + 12, 0), W}, {local(96, 0, 2), G}}},
+        // One answer of 2099-12-31 locks the gift no longer than today.
+        {"2099-12-31 answered once, then honest",
+         std::nullopt,
+         {{local(10, 0), G}, {k2099, G}, {local(11, 0), W}, {local(23, 59, 59), W}, {local(24, 0, 2), G}, {k2099 + 60, W},
+          {local(24 + 11, 0), W}, {local(48, 0, 2), G}}},
+        {"a stored claim of 2099-12-31", k2099, {{local(10, 0), W}, {local(24, 0, 2), G}, {local(24 + 9, 0), W}}},
         {"1970, then honest",
          std::nullopt,
          {{k1970, N}, {local(10, 0), G}, {k1970, N}, {local(11, 0), W}, {k1970, N}, {local(12, 0), W}}},
@@ -200,13 +217,14 @@ TEST_F(DailyBonusTest, SavedTimePointsAtTheEndsOfTheRangeAreClampedNotOverflowed
         clock_.now = local(12, 0);
         DailyBonus bonus;
         bonus.fromJson(grelt::JsonUtils::fromString(future));
-        EXPECT_TRUE(bonus.isAvailable()) << "the badge invites the claim that sets the time aside";
         ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(bonus.isAvailable()) << "today counts as claimed";
         const DailyBonusResult held = bonus.claim();
         EXPECT_EQ(bonus.claim().status, DailyBonusResult::NOT_YET);
         const std::string told = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(told,
-                  "zorva: daily gift: the last claim's time 1099511627776 is past 2100; today counts as claimed\n");
+        EXPECT_EQ(told, "zorva: daily gift: the last claim's time 1099511627776 is ahead of the server's " +
+                            std::to_string(local(12, 0)) + "; today counts as claimed\n");
+        EXPECT_FALSE(bonus.m_claimedAhead) << "a time past 2100 was no day the gift was given";
         EXPECT_FALSE(bonus.isAvailable());
         EXPECT_EQ(held.status, DailyBonusResult::NOT_YET);
         EXPECT_EQ(held.secondsLeft, local(24, 0, 1) - local(12, 0));

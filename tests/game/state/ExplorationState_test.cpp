@@ -19,6 +19,19 @@ TEST(ExplorationStateTest, RecordsEachIndexOnceAndIgnoresTheEmptyId) {
     EXPECT_EQ(state.getCount(grelt::Id()), 0);
 }
 
+// The containers' indices come from a mission's script: one the saved game
+// would not read back is not recorded where it enters.
+TEST(ExplorationStateTest, AnIndexTheSaveWouldNotReadBackIsNotRecorded) {
+    ExplorationState state;
+    for (const std::int32_t index : {-1, ExplorationState::kMaxContainerIndex + 1, 2147483647}) {
+        state.add(grelt::Id("wreck"), index);
+    }
+    EXPECT_EQ(state.getCount(grelt::Id("wreck")), 0);
+    state.add(grelt::Id("wreck"), ExplorationState::kMaxContainerIndex);
+    state.add(grelt::Id("wreck"), 0);
+    EXPECT_EQ(state.getCount(grelt::Id("wreck")), 2);
+}
+
 TEST(ExplorationStateTest, LoadingReplacesNamedEntriesAndKeepsTheRest) {
     ExplorationState state;
     state.add(grelt::Id("wreck"), 1);

@@ -8,15 +8,18 @@
 
 #include <json/writer.h>
 
+#include "ProgressFixture.h"
 #include "StateFixture.h"
 #include "engine/core/JsonUtils.h"
 #include "game/app/GlobalIds.h"
+#include "game/state/DailyBonus.h"
 #include "game/state/ExplorationState.h"
 #include "game/state/GameState.h"
 #include "game/app/Events.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/PlayerLevel.h"
 #include "game/state/PlayerProgressState.h"
+#include "game/state/PlayerStats.h"
 #include "game/state/RateGameState.h"
 #include "game/state/SaveGameCodec.h"
 #include "game/state/ShipUpgradeState.h"
@@ -247,6 +250,76 @@ TEST_F(GameStateJsonTest, AnEditedSaveIsBroughtIntoRangeFieldByFieldWithOneLineE
         }
         return ships + (s.m_playerShips.size() == 1 ? "" : " and more");
     };
+    const std::string three = grelt::Id("three_slots").toString();
+    const auto inventory = [&](const GameState& s) {
+        const PlayerInventory& owned = *s.m_playerInventory;
+        return "weapons " + std::to_string(owned.getEquipment().getItems().size() + owned.m_uniqueItems.size()) +
+               " iron " + stack(s, "goods_ore_iron") + " marks " + std::to_string(owned.m_newUniqueItems.size());
+    };
+    const auto ships = [&](const GameState& s) {
+        std::string levels;
+        for (const char* ship : {"endurance", "three_slots"}) {
+            const ShipUpgradeState* record = s.getShipUpgradeState(grelt::Id(ship));
+            levels += std::string(ship) + " " +
+                      (record == nullptr ? std::string("none")
+                                         : std::to_string(record->getUpgradeLevel(ShipUpgrade::ARMOR)) +
+                                               std::to_string(record->getUpgradeLevel(ShipUpgrade::MINING))) +
+                      " ";
+        }
+        return levels;
+    };
+    const auto stats = [](const GameState& s) {
+        const auto kills = [&s](const char* category) {
+            const auto found = s.m_stats->m_killsByBreedId.find(category);
+            return found == s.m_stats->m_killsByBreedId.end() ? std::string("none") : std::to_string(found->second);
+        };
+        return "drones " + kills("drones") + " fighters " + kills("fighters") + " ore " +
+               std::to_string(s.m_stats->m_oreMined) + " earned " + std::to_string(s.m_stats->m_softCurrencyEarned);
+    };
+    const auto killCounts = [](Json::Value fighters) {
+        return [fighters](Json::Value& d) {
+            d["m_stats"]["m_killsByBreedId"]["drones"] = 4;
+            d["m_stats"]["m_killsByBreedId"]["fighters"] = fighters;
+            d["m_stats"]["m_oreMined"] = 12;
+        };
+    };
+    const auto withSecondShip = [&](Json::Value three) {
+        return [&, three](Json::Value& d) {
+            d["m_playerShips"].append(grelt::Id("three_slots").toString());
+            d["m_shipUpgrades"]["m_states"][endurance]["m_upgradeLevels"][2] = 3;
+            d["m_shipUpgrades"]["m_states"][grelt::Id("three_slots").toString()] = three;
+        };
+    };
+    // The daily gift seen at noon of a server day, then on the next one.
+    TestProgressServices clock(services_);
+    const auto gift = [&clock](const GameState& s) {
+        const std::int64_t noon = kSomeUtcMidnight + 12 * 3600;
+        clock.now = noon;
+        const std::string today = s.m_dailyBonus->isAvailable() ? "open" : "closed";
+        clock.now = noon + 86400;
+        const std::string tomorrow = s.m_dailyBonus->isAvailable() ? "open" : "closed";
+        clock.now = noon;
+        return today + " today, " + tomorrow + " tomorrow";
+    };
+    const auto completed = [](const GameState& s) {
+        return std::to_string(s.m_completeMissions.size()) + " " + std::to_string(s.isMissionComplete(grelt::Id("flamy_1")));
+    };
+    const auto unlocked = [](const GameState& s) {
+        return std::to_string(s.m_unlockedSolarSystems.size()) + " " + std::to_string(!s.isSolarSystemLocked(SS_FLAMY));
+    };
+    const auto tutorialQueue = [](const GameState& s) {
+        return std::to_string(s.m_tutorial->getQueue().size()) + " queued, " +
+               std::to_string(s.m_tutorial->isStageCompleted(grelt::Id("TUTORIAL_STAGE_SHOP"))) + " done";
+    };
+    const auto queueEntry = [](const char* stage) {
+        Json::Value entry(Json::objectValue);
+        entry["screen"] = 0;
+        entry["stageId"] = grelt::Id(stage).toString();
+        return entry;
+    };
+    constexpr std::int64_t kTop = std::numeric_limits<std::int64_t>::max();
+    const Json::UInt64 k2To63 = Json::UInt64(1) << 63;
+    const std::string noSuchMission = grelt::Id("no_such_mission").toString();
     struct Case {
         const char* field;
         // Writes the edited value into a valid document.
@@ -444,6 +517,114 @@ TEST_F(GameStateJsonTest, AnEditedSaveIsBroughtIntoRangeFieldByFieldWithOneLineE
         {"ship upgrade record missing", [&](Json::Value& d) { d["m_shipUpgrades"]["m_states"].removeMember(endurance); },
          [&](const GameState& s) { return shipLevel(s, ShipUpgrade::CARGO); }, "1",
          "m_shipUpgrades: the owned ship endurance has no upgrade record; a new one is made"},
+
+        // One bad element or field resets only itself: the rest of its
+        // section stays as saved.
+        {"m_newUniqueItems", [](Json::Value& d) { d["m_playerInventory"]["m_newUniqueItems"] = 5; }, inventory,
+         "weapons 1 iron 5 marks 0", "m_playerInventory.m_newUniqueItems 5 is not a list; it is read as empty"},
+        {"m_newUniqueItems element",
+         [](Json::Value& d) { d["m_playerInventory"]["m_newUniqueItems"] = parse("[1, \"one\"]"); }, inventory,
+         "weapons 1 iron 5 marks 1", "m_playerInventory.m_newUniqueItems: 1 entries that are no weapon identities are left out"},
+        {"m_uniqueItems element",
+         [&](Json::Value& d) {
+             d["m_playerInventory"]["m_uniqueItems"].append(5);
+             d["m_playerInventory"]["m_uniqueItems"].append(weapon(9, "gun", 2));
+             d["m_itemIdsCounter"] = 9;
+         },
+         inventory, "weapons 2 iron 5 marks 0", "m_playerInventory.m_uniqueItems: 1 entries that are no weapons are left out"},
+        {"m_equipment element", [](Json::Value& d) { d["m_playerInventory"]["m_equipment"]["m_equipment"].append("gun"); },
+         inventory, "weapons 1 iron 5 marks 0", "m_playerInventory.m_equipment: 1 entries that are no weapons are left out"},
+        {"m_counts", [](Json::Value& d) { d["m_playerInventory"]["m_otherItems"]["m_counts"] = 5; }, inventory,
+         "weapons 1 iron none marks 0", "m_counts is not a record of counts; the goods are read as none"},
+        {"one ship's upgrade record", withSecondShip(5), ships, "endurance 13 three_slots 11 ",
+         "m_shipUpgrades: the record of ship three_slots 5 is not a record; a new one is made"},
+        {"one ship's upgrade record", withSecondShip(parse("[1, 2]")), ships, "endurance 13 three_slots 11 ",
+         "m_shipUpgrades: the record of ship three_slots [1,2] is not a record; a new one is made"},
+        {"kill count", killCounts("77"), stats, "drones 4 fighters 0 ore 12 earned 0",
+         "m_stats.m_killsByBreedId fighters \"77\" is not a number; 0 is kept"},
+        {"kill count", killCounts(1e10), stats, "drones 4 fighters 2147483647 ore 12 earned 0",
+         "m_stats.m_killsByBreedId fighters 10000000000 is above 2147483647; 2147483647 is kept"},
+        {"m_softCurrencyEarned",
+         [&](Json::Value& d) {
+             killCounts(1)(d);
+             d["m_stats"]["m_softCurrencyEarned"] = -1;
+         },
+         stats, "drones 4 fighters 1 ore 12 earned 0", "m_stats.m_softCurrencyEarned -1 is below 0; 0 is kept"},
+        {"m_killsByBreedId", [](Json::Value& d) { d["m_stats"]["m_killsByBreedId"] = "many"; d["m_stats"]["m_oreMined"] = 12; },
+         stats, "drones none fighters none ore 12 earned 0",
+         "m_stats.m_killsByBreedId \"many\" is not a record; it is read as empty"},
+        {"m_stageQueue element",
+         [&](Json::Value& d) {
+             d["m_tutorial"]["m_stages"].append(grelt::Id("TUTORIAL_STAGE_SHOP").toString());
+             d["m_tutorial"]["m_stageQueue"].append(queueEntry("TUTORIAL_STAGE_GALAXY_MAP"));
+             d["m_tutorial"]["m_stageQueue"].append(5);
+         },
+         tutorialQueue, "1 queued, 1 done", "m_tutorial.m_stageQueue: 1 entries that are no records are left out"},
+        {"m_explorationState entry",
+         [&](Json::Value& d) {
+             d["m_explorationState"][flamy] = parse("[1]");
+             d["m_explorationState"][grelt::Id("flamy_2").toString()] = 5;
+         },
+         [](const GameState& s) {
+             return std::to_string(s.m_explorationState->getCount(grelt::Id("flamy_1"))) + " " +
+                    std::to_string(s.m_explorationState->getCount(grelt::Id("flamy_2")));
+         },
+         "1 0", "m_explorationState " + grelt::Id("flamy_2").toString() + " 5 is not a list; it is left out"},
+        {"lastTimeShown",
+         [](Json::Value& d) {
+             d["m_rateGameState"]["shownCount"] = 3;
+             d["m_rateGameState"]["lastTimeShown"] = "yesterday";
+         },
+         [](const GameState& s) {
+             return std::to_string(s.m_rateGameState->shownCount) + " " +
+                    (s.m_rateGameState->lastTimeShown ? std::to_string(*s.m_rateGameState->lastTimeShown) : "never");
+         },
+         "3 never", "m_rateGameState.lastTimeShown \"yesterday\" is not a time; it is left out"},
+
+        // Numbers are held to the largest value of their type, never wrapped.
+        {"m_softCurrency", [&](Json::Value& d) { d["m_softCurrency"] = k2To63; }, credits, "9223372036854775807",
+         "m_softCurrency 9223372036854775808 is above 9223372036854775807; 9223372036854775807 is kept"},
+        {"m_softCurrency", [](Json::Value& d) { d["m_softCurrency"] = 9223372036854775808.0; }, credits,
+         "9223372036854775807",
+         "m_softCurrency 9.2233720368547758e+18 is above 9223372036854775807; 9223372036854775807 is kept"},
+        {"m_itemIdsCounter", [&](Json::Value& d) { d["m_itemIdsCounter"] = k2To63; }, weaponIds,
+         "1 counter 9223372036854775807",
+         "m_itemIdsCounter 9223372036854775808 is above 9223372036854775807; 9223372036854775807 is kept"},
+        {"weapon identity",
+         [&](Json::Value& d) {
+             Json::Value item = weapon(0, "gun", 1);
+             item["m_id"] = k2To63;
+             d["m_playerInventory"]["m_uniqueItems"].append(item);
+         },
+         weaponIds, "1 9223372036854775807 counter 9223372036854775807",
+         "m_playerInventory weapon m_id 9223372036854775808 is above 9223372036854775807; 9223372036854775807 is kept\n"
+         "m_itemIdsCounter 1 is below the weapon identity 9223372036854775807; 9223372036854775807 is kept"},
+        {"weapon identity below 1, from an older game whose counter wrapped",
+         [&](Json::Value& d) {
+             d["m_playerInventory"]["m_uniqueItems"].append(weapon(std::numeric_limits<std::int64_t>::min(), "gun", 1));
+             d["m_itemIdsCounter"] = Json::Int64(kTop);
+         },
+         weaponIds, "1 2 counter 9223372036854775807",
+         "m_playerInventory weapon identity -9223372036854775808 is below 1; it becomes 2"},
+
+        // The daily gift: a claim time that cannot be read closes the gift
+        // for the day, and a claim dated in the future (a server that once
+        // answered 2099-12-31) holds it no longer than today.
+        {"m_dailyBonus.m_timepoint", [](Json::Value& d) { d["m_dailyBonus"]["m_timepoint"] = "1773100801"; }, gift,
+         "closed today, open tomorrow", "m_dailyBonus.m_timepoint \"1773100801\" is not a time; today counts as claimed"},
+        {"m_dailyBonus", [](Json::Value& d) { d["m_dailyBonus"] = 5; }, gift, "closed today, open tomorrow",
+         "m_dailyBonus 5 is not a record; today counts as claimed"},
+        {"m_dailyBonus.m_timepoint", [](Json::Value& d) { d["m_dailyBonus"]["m_timepoint"] = Json::Int64(4102358401); },
+         gift, "closed today, open tomorrow", ""},
+
+        // Ids the game data does not know are left out, counted in one line.
+        {"m_completeMissions",
+         [&](Json::Value& d) {
+             d["m_completeMissions"] = parse("[\"" + grelt::Id("flamy_1").toString() + "\", \"" + noSuchMission + "\", \"12\"]");
+         },
+         completed, "1 1", "m_completeMissions: 2 entries of missions the game data does not know are left out"},
+        {"m_unlockedSolarSystems", [&](Json::Value& d) { d["m_unlockedSolarSystems"].append(grelt::Id("ss_nowhere").toString()); },
+         unlocked, "1 1", "m_unlockedSolarSystems: 1 entries of solar systems the game data does not know are left out"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -465,6 +646,32 @@ TEST_F(GameStateJsonTest, AnEditedSaveIsBroughtIntoRangeFieldByFieldWithOneLineE
         EXPECT_EQ(c.kept(*state_), c.keeps);
         EXPECT_EQ(timeless(state_->toJson()), timeless(written));
     }
+}
+
+// A counter at its end (an edited save, or 2^63 - 1 weapons later) hands
+// out the lowest identities nobody holds: no weapon is ever numbered below 1,
+// and the next start finds no two weapons sharing one.
+TEST_F(GameStateJsonTest, NewWeaponsAfterTheCounterIsAtItsEndNeverWrap) {
+    Json::Value document = newGame().toJson();
+    Json::Value top(Json::objectValue);
+    top["m_id"] = Json::Int64(std::numeric_limits<std::int64_t>::max());
+    top["m_name"] = grelt::Id("gun").toString();
+    top["m_upgradeLevel"] = 1;
+    document["m_playerInventory"]["m_uniqueItems"].append(top);
+    document["m_itemIdsCounter"] = Json::Int64(std::numeric_limits<std::int64_t>::max());
+    ASSERT_TRUE(read(document));
+
+    state_->m_playerInventory->addItem(grelt::Id("gun"), 2, true);
+    std::vector<std::int64_t> ids;
+    for (const UniquePlayerItem& item : state_->m_playerInventory->m_uniqueItems) ids.push_back(item.m_id);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{std::numeric_limits<std::int64_t>::max(), 2, 3}));
+    EXPECT_EQ(state_->m_itemIdsCounter, std::numeric_limits<std::int64_t>::max());
+
+    const Json::Value written = state_->toJson();
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(read(written));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no weapon shares an identity at the next start";
+    EXPECT_EQ(state_->m_playerInventory->m_newUniqueItems, (std::unordered_set<std::int64_t>{2, 3}));
 }
 
 TEST_F(GameStateJsonTest, TheSteeringResetHappensOnce) {
@@ -548,7 +755,7 @@ TEST_F(GameStateJsonTest, AValueOfTheWrongTypeCostsOnlyItselfWithOneLine) {
          "m_shipUpgrades: the owned ship endurance has no upgrade record; a new one is made"},
         {"deep nesting in a record", "m_tutorial",
          [](Json::Value& d) { d["m_tutorial"]["m_stageQueue"] = parse(std::string(500, '[') + std::string(500, ']')); },
-         "m_tutorial: \"m_stageQueue\" is not an object; the record is read as new"},
+         "m_tutorial.m_stageQueue: 1 entries that are no records are left out"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <json/writer.h>
 
+#include <algorithm>
+#include <limits>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "game/database/GameDatabase.h"
 #include "game/database/MissionDescription.h"
 #include "game/state/PlayerInventory.h"
+#include "game/state/SaveGameCodec.h"
 #include "game/state/ShipUpgradeState.h"
 #include "game/state/Tutorial.h"
 
@@ -121,7 +125,7 @@ TEST_F(GameStateTest, AffordabilityNeedsAPositivePriceOfARealKind) {
     EXPECT_EQ(MakeCurrency(-5, CurrencyKind::SOFT), (GameCurrency{0, CurrencyKind::SOFT}));
 }
 
-TEST_F(GameStateTest, CurrencyChangesPublishTheChangeThenTheAmountAskedFor) {
+TEST_F(GameStateTest, CurrencyChangesPublishTheChangeThenTheAmountAndASpendBeyondTheBalanceIsRefused) {
     GameState& state = newGame();
     std::vector<std::string> heard;
     auto a = bus_.subscribe<events::SimpleEvent>([&](const auto& e) { heard.push_back("simple " + std::to_string(e.id)); });
@@ -134,9 +138,12 @@ TEST_F(GameStateTest, CurrencyChangesPublishTheChangeThenTheAmountAskedFor) {
     EXPECT_TRUE(heard.empty());
 
     state.addCurrency(MakeCurrency(300, CurrencyKind::SOFT));
-    state.spendCurrency(MakeCurrency(500, CurrencyKind::SOFT));
+    // More than is held is refused whole: nothing spent, nothing told.
+    EXPECT_FALSE(state.spendCurrency(MakeCurrency(500, CurrencyKind::SOFT)));
+    EXPECT_EQ(state.getCurrency(CurrencyKind::SOFT).getAmount(), 300);
+    EXPECT_TRUE(state.spendCurrency(MakeCurrency(300, CurrencyKind::SOFT)));
     EXPECT_EQ(state.getCurrency(CurrencyKind::SOFT).getAmount(), 0);
-    EXPECT_EQ(heard, (std::vector<std::string>{"simple 0", "earned 300", "simple 0", "spent 500"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"simple 0", "earned 300", "simple 0", "spent 300"}));
 }
 
 TEST_F(GameStateTest, UnlockingPublishesOnlyForANewLocation) {
@@ -244,6 +251,33 @@ TEST_F(GameStateTest, SkinsNeedAShipRecord) {
     EXPECT_EQ(state.getShipSkin(grelt::Id("three_slots")), 0);
     state.setShipSkin(grelt::Id("endurance"), 0);
     EXPECT_EQ(state.getCurrentShipSkin(), 1);
+}
+
+// The calibration reaches the saved state from the device: each axis is
+// checked as it enters, as the load checks it, so that no reading (1e300 is
+// infinite as a float) makes every later save refused.
+TEST_F(GameStateTest, ACalibrationIsCheckedWhereItEntersAsTheLoadChecksIt) {
+    GameState& state = newGame();
+    state.setTiltCalibration(glm::vec3(0.25f, -0.5f, 1.0f));
+    constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinite = std::numeric_limits<float>::infinity();
+    ::testing::internal::CaptureStderr();
+    state.setTiltCalibration(glm::vec3(kInfinite, kNone, -1e30f));
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(state.m_tiltCalibration, glm::vec3(GameState::kMaxTiltCalibration, -0.5f, -GameState::kMaxTiltCalibration));
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 3) << printed;
+    EXPECT_EQ(lastSet_.tiltCalibration, state.m_tiltCalibration);
+    state.setSensitivity(kNone);
+    state.setHudOpacity(kNone);
+    EXPECT_EQ(state.getSensitivity(), 0.5f);
+    EXPECT_EQ(state.m_hudOpacity, 0.5f);
+
+    // The state saves, and reads back as it was set.
+    const std::vector<std::uint8_t> record = encodeGameState(state);
+    ASSERT_FALSE(record.empty());
+    const std::unique_ptr<GameState> back = decodeGameState(record);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_tiltCalibration, state.m_tiltCalibration);
 }
 
 TEST_F(GameStateTest, SettingSettersClampTheirValues) {

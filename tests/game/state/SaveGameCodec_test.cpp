@@ -179,11 +179,11 @@ TEST_F(SaveGameCodecTest, TheWriterRefusesWhatTheReaderWouldRefuse) {
 }
 
 // A document within the limit whose state would be written back past it
-// (every mission saved as a bare number is written back as its Id's text)
-// is not read: its first save would be refused.
+// (every bought weapon saved as a bare number is written back as its Id's
+// text) is not read: its first save would be refused.
 TEST_F(SaveGameCodecTest, AStateThatWouldBeWrittenBackPastTheLimitIsNotRead) {
     Json::Value document = newGame().toJson();
-    Json::Value& missions = document["m_completeMissions"];
+    Json::Value& missions = document["m_stats"]["m_boughtWeapons"];
     std::size_t size = compactText(document).size();
     for (Json::Int n = 0; size < savegame::kMaxDocumentBytes - 1000; ++n) {
         missions.append(n);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <gtest/gtest.h>
+#include <json/value.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,6 +144,46 @@ TEST_F(SavedGameTest, WriterKilledAtAnyOffsetLeavesThePreviousSave) {
         ASSERT_NE(loaded, nullptr) << "offset " << offset;
         EXPECT_EQ(money(*loaded), previousMoney) << "offset " << offset;
     }
+}
+
+// A record that loads only once something in it is left out is kept, as it
+// was, beside the save before the repaired game is saved over it; the next
+// start, which repairs nothing, keeps nothing more. A value only held to its
+// range loses nothing and keeps no copy.
+TEST_F(SavedGameTest, TheRecordAsItWasBeforeARepairThatDropsSomethingIsKeptBesideTheSave) {
+    const auto stored = [](const std::string& key) {
+        Bytes bytes;
+        return grelt::platform::loadBytes(key, bytes).state == grelt::platform::RecordState::Stored ? bytes : Bytes{};
+    };
+    GameState& played = newGame();
+    played.addCurrency(MakeCurrency(777, CurrencyKind::SOFT));
+    Json::Value document = played.toJson();
+    document["m_soundVolume"] = 250;
+    const Bytes clampedOnly = encodeSaveDocument(document);
+    ASSERT_TRUE(grelt::platform::saveBytes(kSaveGameKey, clampedOnly));
+    ::testing::internal::CaptureStderr();
+    EXPECT_NE(loadGameState(kSaveGameKey), nullptr);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(stored(beforeRepairKeyFor(kSaveGameKey)).empty()) << "nothing was dropped";
+
+    document["m_playerInventory"]["m_newUniqueItems"] = 5;
+    const Bytes damaged = encodeSaveDocument(document);
+    ASSERT_TRUE(grelt::platform::saveBytes(kSaveGameKey, damaged));
+    ::testing::internal::CaptureStderr();
+    const auto loaded = loadGameState(kSaveGameKey);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(money(*loaded), money(newGame()) + 777) << "the rest of the save is read";
+    const fs::path kept = grelt::platform::recordFile(beforeRepairKeyFor(kSaveGameKey));
+    EXPECT_NE(printed.find("is kept as " + kept.string()), std::string::npos) << printed;
+    EXPECT_EQ(stored(beforeRepairKeyFor(kSaveGameKey)), damaged);
+
+    ASSERT_TRUE(saveGame(*loaded));
+    ::testing::internal::CaptureStderr();
+    EXPECT_NE(loadGameState(kSaveGameKey), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(stored(beforeRepairKeyFor(kSaveGameKey)), damaged) << "the first copy stays";
+    EXPECT_TRUE(stored(beforeRepairKeyFor(kSaveGameKey) + ".1").empty());
 }
 
 TEST_F(SavedGameTest, UnreadableRecordIsKeptAsideNotOverwritten) {

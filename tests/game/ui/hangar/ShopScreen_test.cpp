@@ -1,5 +1,6 @@
 #include "game/ui/hangar/ShopScreen.h"
 
+#include <string>
 #include <unordered_set>
 
 #include "game/database/GameDatabase.h"
@@ -7,6 +8,8 @@
 #include "game/database/LanguageText.h"
 #include "game/database/MissionDescription.h"
 #include "game/state/PlayerStats.h"
+#include "game/state/SaveGameCodec.h"
+#include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/NotEnoughMoneyWindow.h"
 #include "tb/TBImageWidget.h"
 #include "tb/TBSlider.h"
@@ -308,6 +311,31 @@ TEST_F(ShopScreenTest, AConfirmationNoLongerAffordableBuysNothing) {
     EXPECT_EQ(soft(), 400);
     EXPECT_EQ(flow.saves, 0);
     EXPECT_EQ(owned("pixel_gun"), guns);
+}
+
+// A game whose saved document is at the size a saved game may hold could
+// not save the purchase: the dialog takes nothing and says so, instead of
+// a purchase the next start would not know.
+TEST_F(ShopScreenTest, APurchaseTheGameCouldNotSaveTakesNothingAndSaysSo) {
+    setSoft(500);
+    state->m_stats->m_killsByBreedId[std::string(savegame::kMaxDocumentBytes, 'x')] = 1;
+    ShopScreen* shop = open();
+    tb::TBWindow* dialog = openDialog(shop);
+    ASSERT_NE(dialog, nullptr);
+    const int guns = owned("pixel_gun");
+    auto bought = subscribe<events::ItemBought>([](const events::ItemBought&) { ADD_FAILURE() << "nothing is bought"; });
+    ::testing::internal::CaptureStderr();
+    tapOn(byId(dialog, "btn_buy_confirm"));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(soft(), 500);
+    EXPECT_EQ(flow.saves, 0);
+    EXPECT_EQ(owned("pixel_gun"), guns);
+    EXPECT_FALSE(dialog->GetIsDying()) << "the dialog stays for another try";
+    int told = 0;
+    for (InformationPopup* popup : all<InformationPopup>()) {
+        told += textOf(popup->GetWidgetByID(tb::TBID("txt_info"))) == translate(tb::TBID("GAME_SAVE_FAILED")) ? 1 : 0;
+    }
+    EXPECT_EQ(told, 1);
 }
 
 // Re-tapping the selected item keeps its picture where it is; another item

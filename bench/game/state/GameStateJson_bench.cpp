@@ -1,0 +1,64 @@
+#include "game/state/GameState.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "engine/platform/Platform.h"
+#include "engine/resources/DefaultFileSystem.h"
+#include "game/app/GameServices.h"
+#include "game/database/StandaloneGameData.h"
+
+namespace zorva {
+namespace {
+
+// A new game of the sample data whose completed missions and unlocked
+// systems hold N ids each that the data does not know, as an edited save
+// may: all but the real ones are left out as they are read.
+void BM_ReadSaveWithUnknownIds(benchmark::State& state) {
+    grelt::platform::setBundleRoot(GRELT_SOURCE_DIR);
+    grelt::DefaultFileSystem files;
+    StandaloneGameData data(files);
+    std::string error;
+    if (!data.runBootScript(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    data.loadDatabase();
+    GameServices table;
+    table.database = &data.database();
+    const ScopedGameServices installed(table);
+    GameState fresh;
+    fresh.initNewGame();
+    Json::Value document = fresh.toJson();
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        const std::string id = std::to_string(3'000'000'000u + static_cast<std::uint32_t>(i));
+        document["m_completeMissions"].append(id);
+        document["m_unlockedSolarSystems"].append(id);
+    }
+    // The two count lines of each reading go nowhere, not to the terminal.
+    std::fflush(stderr);
+    const int terminal = ::dup(STDERR_FILENO);
+    const int nowhere = ::open("/dev/null", O_WRONLY);
+    if (nowhere >= 0) ::dup2(nowhere, STDERR_FILENO);
+    for (auto _ : state) {
+        GameState read;
+        benchmark::DoNotOptimize(read.fromJson(document));
+    }
+    std::fflush(stderr);
+    if (terminal >= 0) ::dup2(terminal, STDERR_FILENO);
+    for (const int fd : {terminal, nowhere}) {
+        if (fd >= 0) ::close(fd);
+    }
+    state.SetComplexityN(state.range(0));
+}
+// Up to the 1.2 million ids a hostile save was found to hold.
+BENCHMARK(BM_ReadSaveWithUnknownIds)->Arg(1 << 10)->Arg(1 << 15)->Arg(1 << 18)->Arg(1'200'000)->Complexity()->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace zorva

@@ -1,0 +1,234 @@
+#include "game/state/Purchase.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "StateFixture.h"
+#include "game/app/Events.h"
+#include "game/state/PlayerInventory.h"
+#include "game/state/PlayerStats.h"
+#include "game/state/SaveGameCodec.h"
+#include "game/state/ShipUpgradeState.h"
+#include "tests/support/RecordingGameFlow.h"
+
+namespace zorva::testing {
+namespace {
+
+const grelt::Id kGun("gun");
+const grelt::Id kLootBox("loot_box_1");
+const grelt::Id kOre("ore");
+const grelt::Id kTwoSlots("two_slots");
+const grelt::Id kEndurance("endurance");
+constexpr std::int64_t kTwoSlotsPrice = 5000;
+constexpr std::int32_t kSkin = 2;
+
+// The document without its save time, which differs between writes.
+Json::Value timeless(GameState& state) {
+    Json::Value document = state.toJson();
+    document["__meta"].removeMember("saveTimeStr");
+    return document;
+}
+
+// Every purchase of the hangar against a new game whose second ship has a
+// price, with the game's flow counting the saves and the bus recording what
+// is announced, in order with the saves.
+class PurchaseTest : public StateFixture {
+protected:
+    void SetUp() override {
+        StateFixture::SetUp();
+        loadData("g_playerShips.two_slots.price = zorva.MakeCurrency(" + std::to_string(kTwoSlotsPrice) +
+                 ", CurrencyKind.SOFT);");
+        services_.flow = &flow_;
+        flow_.onSave = [this] { heard_.push_back("save"); };
+        startGame();
+    }
+
+    // A new game with the gun fitted in place of the starting weapon, for
+    // its upgrades; nothing heard or saved yet.
+    GameState& startGame() {
+        GameState& state = newGame();
+        PlayerInventory& owned = *state.m_playerInventory;
+        owned.unequipItem(owned.getEquipment().getItems().front());
+        owned.addItem(kGun, 1, false);
+        owned.equipItem(kGun);
+        heard_.clear();
+        flow_.saves = 0;
+        return state;
+    }
+
+    UniquePlayerItem fittedGun() const { return state_->m_playerInventory->getEquipment().getItems().front(); }
+
+    test::RecordingGameFlow flow_;
+    std::vector<std::string> heard_;
+    EventBus::Subscription items_ = bus_.subscribe<events::ItemBought>([this](const auto&) { heard_.push_back("item"); });
+    EventBus::Subscription ships_ =
+        bus_.subscribe<events::PlayerBoughtShip>([this](const auto&) { heard_.push_back("ship"); });
+    EventBus::Subscription weapons_ =
+        bus_.subscribe<events::WeaponUpgraded>([this](const auto&) { heard_.push_back("weapon"); });
+    EventBus::Subscription upgrades_ =
+        bus_.subscribe<events::ShipUpgraded>([this](const auto&) { heard_.push_back("upgrade"); });
+    EventBus::Subscription spent_ =
+        bus_.subscribe<events::SpentCurrency>([this](const auto& e) { heard_.push_back("spent " + std::to_string(e.amount)); });
+};
+
+struct Offer {
+    const char* name;
+    // Gives the player exactly what the purchase costs, or, when `shortOf`,
+    // one unit less of one part of it.
+    std::function<void(GameState&, bool shortOf)> hold;
+    std::function<PurchaseOutcome(GameState&)> buy;
+    // What the purchase gives, as the player would see it.
+    std::function<std::string(const GameState&)> given;
+    std::string before;
+    std::string after;
+    // What the bus hears when it is bought, the save last.
+    std::vector<std::string> heard;
+};
+
+std::vector<Offer> offers() {
+    const auto soft = [](GameState& s, std::int64_t amount) { s.m_currency[0] = MakeCurrency(amount, CurrencyKind::SOFT); };
+    const auto boxes = [](const GameState& s) { return std::to_string(s.m_playerInventory->m_otherItems.getItemCount(kLootBox)); };
+    const auto gunLevel = [](const GameState& s) {
+        return std::to_string(s.m_playerInventory->getEquipment().getItems().front().m_upgradeLevel) + " boxes " +
+               std::to_string(s.m_playerInventory->m_otherItems.getItemCount(kLootBox));
+    };
+    const auto mining = [](const GameState& s) {
+        return std::to_string(s.getShipUpgradeState(kEndurance)->getUpgradeLevel(ShipUpgrade::MINING));
+    };
+    const auto skinAndOre = [](const GameState& s) {
+        return std::to_string(s.getShipSkin(kEndurance)) + " ore " +
+               std::to_string(s.m_playerInventory->m_otherItems.getItemCount(kOre));
+    };
+    return {
+        {"goods", [=](GameState& s, bool shortOf) { soft(s, 3 * 100 - (shortOf ? 1 : 0)); },
+         [](GameState& s) { return Purchase::goods(s, kLootBox, 3); }, boxes, "0", "3",
+         {"spent 300", "item", "save"}},
+        {"ship", [=](GameState& s, bool shortOf) { soft(s, kTwoSlotsPrice - (shortOf ? 1 : 0)); },
+         [](GameState& s) { return Purchase::ship(s, kTwoSlots); },
+         [](const GameState& s) { return std::to_string(s.hasShip(kTwoSlots)) + std::to_string(s.getPlayerShip() == kTwoSlots); },
+         "00", "11", {"spent 5000", "ship", "save"}},
+        // "gun" to level 2: 300 and two loot boxes.
+        {"weapon upgrade, currency short",
+         [=](GameState& s, bool shortOf) {
+             soft(s, 300 - (shortOf ? 1 : 0));
+             s.m_playerInventory->m_otherItems.addItem(kLootBox, 2);
+         },
+         [](GameState& s) {
+             return Purchase::weaponUpgrade(s, s.m_playerInventory->getEquipment().getItems().front());
+         },
+         gunLevel, "1 boxes 2", "2 boxes 0", {"spent 300", "weapon", "save"}},
+        {"weapon upgrade, goods short",
+         [=](GameState& s, bool shortOf) {
+             soft(s, 300);
+             s.m_playerInventory->m_otherItems.addItem(kLootBox, shortOf ? 1 : 2);
+         },
+         [](GameState& s) {
+             return Purchase::weaponUpgrade(s, s.m_playerInventory->getEquipment().getItems().front());
+         },
+         gunLevel, "1 boxes 1", "2 boxes 0", {"spent 300", "weapon", "save"}},
+        // The mining tool to level 2: 100 per level, times the kind + 1.
+        {"ship upgrade", [=](GameState& s, bool shortOf) { soft(s, 600 - (shortOf ? 1 : 0)); },
+         [](GameState& s) { return Purchase::shipUpgrade(s, kEndurance, ShipUpgrade::MINING); }, mining, "1", "2",
+         {"spent 600", "upgrade", "save"}},
+        {"recipe, goods short",
+         [=](GameState& s, bool shortOf) {
+             soft(s, 700);
+             s.m_playerInventory->m_otherItems.addItem(kOre, shortOf ? 2 : 3);
+         },
+         [](GameState& s) {
+             return Purchase::recipe(
+                 s, {{Purchase::kCurrencyItem, 700}, {kOre, 3}},
+                 [](GameState& state) { state.setShipSkin(kEndurance, kSkin); },
+                 [] { publish(events::ItemBought{kOre}); });
+         },
+         skinAndOre, "0 ore 2", "2 ore 0", {"spent 700", "item", "save"}},
+        {"recipe, currency short",
+         [=](GameState& s, bool shortOf) {
+             soft(s, 700 - (shortOf ? 1 : 0));
+             s.m_playerInventory->m_otherItems.addItem(kOre, 3);
+         },
+         [](GameState& s) {
+             return Purchase::recipe(
+                 s, {{Purchase::kCurrencyItem, 700}, {kOre, 3}},
+                 [](GameState& state) { state.setShipSkin(kEndurance, kSkin); },
+                 [] { publish(events::ItemBought{kOre}); });
+         },
+         skinAndOre, "0 ore 3", "2 ore 0", {"spent 700", "item", "save"}},
+    };
+}
+
+TEST_F(PurchaseTest, APurchaseShortOfAnyPartOfItsPriceIsRefusedWholeAndChangesNothing) {
+    for (const Offer& offer : offers()) {
+        SCOPED_TRACE(offer.name);
+        GameState& state = startGame();
+        offer.hold(state, true);
+        const Json::Value before = timeless(state);
+        heard_.clear();
+        EXPECT_EQ(offer.buy(state), PurchaseOutcome::NotAffordable);
+        EXPECT_EQ(offer.given(state), offer.before);
+        EXPECT_EQ(timeless(state), before);
+        EXPECT_TRUE(heard_.empty()) << "nothing spent, announced or saved";
+        EXPECT_EQ(flow_.saves, 0);
+    }
+}
+
+TEST_F(PurchaseTest, APurchaseSpendsItsPriceGivesAnnouncesAndThenSaves) {
+    for (const Offer& offer : offers()) {
+        SCOPED_TRACE(offer.name);
+        GameState& state = startGame();
+        offer.hold(state, false);
+        heard_.clear();
+        EXPECT_EQ(offer.buy(state), PurchaseOutcome::Bought);
+        EXPECT_EQ(offer.given(state), offer.after);
+        EXPECT_EQ(state.getCurrency(CurrencyKind::SOFT).getAmount(), 0) << "exactly the price";
+        EXPECT_EQ(heard_, offer.heard);
+        EXPECT_EQ(flow_.saves, 1);
+    }
+}
+
+TEST_F(PurchaseTest, WhatIsNotOfferedIsRefusedBeforeAnyPayment) {
+    GameState& state = *state_;
+    state.m_currency[0] = MakeCurrency(1'000'000, CurrencyKind::SOFT);
+    const Json::Value before = timeless(state);
+    EXPECT_EQ(Purchase::goods(state, grelt::Id("no_such_goods"), 1), PurchaseOutcome::NotOffered);
+    EXPECT_EQ(Purchase::goods(state, kLootBox, 0), PurchaseOutcome::NotOffered);
+    EXPECT_EQ(Purchase::ship(state, kEndurance), PurchaseOutcome::NotOffered) << "already owned";
+    EXPECT_EQ(Purchase::ship(state, grelt::Id("no_such_ship")), PurchaseOutcome::NotOffered);
+    UniquePlayerItem unfitted = fittedGun();
+    unfitted.m_id = 999;
+    EXPECT_EQ(Purchase::weaponUpgrade(state, unfitted), PurchaseOutcome::NotOffered);
+    EXPECT_EQ(Purchase::shipUpgrade(state, kTwoSlots, ShipUpgrade::MINING), PurchaseOutcome::NotOffered) << "not owned";
+    EXPECT_EQ(Purchase::shipUpgrade(state, kEndurance, ShipUpgrade::ARMOR), PurchaseOutcome::NotOffered) << "at its top";
+    EXPECT_EQ(Purchase::shipUpgrade(state, kEndurance, static_cast<ShipUpgrade>(7)), PurchaseOutcome::NotOffered);
+    // A count whose price would pass the 64-bit end is never affordable.
+    EXPECT_EQ(Purchase::goods(state, kLootBox, 2'000'000'000), PurchaseOutcome::NotAffordable);
+    EXPECT_EQ(timeless(state), before);
+    EXPECT_TRUE(heard_.empty());
+    EXPECT_EQ(flow_.saves, 0);
+}
+
+// A game whose saved document is within a purchase's room of the size a
+// saved game may hold (here a kill category of nearly 16 MiB that an edited
+// save brought) would refuse the save after the purchase, and the next
+// start would lose it: the purchase is refused before anything changes.
+TEST_F(PurchaseTest, APurchaseTheGameCouldNotSaveIsRefusedWhole) {
+    GameState& state = *state_;
+    state.m_currency[0] = MakeCurrency(1'000'000, CurrencyKind::SOFT);
+    const std::size_t size = compactText(state.toJson()).size();
+    state.m_stats->m_killsByBreedId[std::string(savegame::kMaxDocumentBytes - size - Purchase::kSaveRoom / 2, 'x')] = 1;
+    const Json::Value before = timeless(state);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Purchase::goods(state, kLootBox, 1), PurchaseOutcome::NotSaved);
+    EXPECT_EQ(Purchase::ship(state, kTwoSlots), PurchaseOutcome::NotSaved);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("the game cannot be saved with more in it"), std::string::npos) << printed;
+    EXPECT_EQ(timeless(state), before);
+    EXPECT_TRUE(heard_.empty());
+    EXPECT_EQ(flow_.saves, 0);
+}
+
+} // namespace
+} // namespace zorva::testing
