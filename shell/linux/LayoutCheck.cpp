@@ -558,8 +558,10 @@ struct Walk {
                 if (owner != picture.widget && owner->IsAncestorOf(text.widget)) {
                     // Set on the corner, half of it stands off the button
                     // and the rest may touch the text's line; half of it
-                    // over the text hides the text.
-                    if (both.w * both.h * 2 >= picture.ink.w * picture.ink.h) {
+                    // (or of the text, if that is smaller) under the other
+                    // hides the text.
+                    const int smaller = std::min(picture.ink.w * picture.ink.h, text.ink.w * text.ink.h);
+                    if (both.w * both.h * 2 >= smaller) {
                         add(picture.widget, "a badge drawn over the text of its own button " + describe(owner, names));
                     }
                 } else {
