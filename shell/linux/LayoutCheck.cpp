@@ -361,7 +361,9 @@ struct Walk {
         const tb::TBRect seen = where.Clip(clip);
         const std::string at = " at " + std::to_string(where.x) + "," + std::to_string(where.y) + " " +
                                std::to_string(where.w) + "x" + std::to_string(where.h);
-        if (onScreen.IsEmpty()) {
+        if (onScreen.IsEmpty() && !(scrolled && where.Clip(reach) == where)) {
+            // (A row of a scrolling list scrolled past the screen's edge is
+            // brought in by scrolling.)
             add(widget, "lies outside the screen" + at);
         } else if (scrolled) {
             // A scrolling list shows the rest of its rows when scrolled, but

@@ -396,7 +396,7 @@ void addOnlineStops(const AddStop& add) {
              // Under way with a count of four digits, whatever the earlier
              // stops earned.
              if (auto* earn = dynamic_cast<QuestCountable*>(state.m_questManager->findQuest("daily_earn"))) {
-                 earn->count = 3187;
+                 earn->data["currentCount"] = 3187;
              }
              if (auto* battles = dynamic_cast<QuestCountable*>(state.m_questManager->findQuest("daily_battles"))) {
                  battles->addCount(battles->getTarget());
