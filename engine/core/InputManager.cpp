@@ -96,9 +96,23 @@ void InputManager::onTouch(std::uint64_t touchId, std::int32_t x, std::int32_t y
         if (slot == 0) {
             setButton(0, kPressed);
             moveMouse(x, y);
+            m_pressedThisFrame = true;
+            m_pressConsumed = false;
+            m_pressedWidget.Set(nullptr);
+            m_pressHadTarget = false;
         }
         if (tb::TBWidget* root = guiRoot()) {
+            if (slot == 0) {
+                // What the toolkit gives the press to: the widget holding
+                // the pointer, else the one under it that takes input.
+                tb::TBWidget* target = tb::TBWidget::captured_widget;
+                if (target == nullptr) target = root->GetWidgetAt(x, y, true);
+                while (target != nullptr && target->GetDisabled()) target = target->GetParent();
+                m_pressedWidget.Set(target != root ? target : nullptr);
+                m_pressHadTarget = m_pressedWidget.Get() != nullptr;
+            }
             root->InvokePointerDown(x, y, slot == 0 ? 1 : 0, tb::TB_MODIFIER_NONE, true, slot);
+            if (slot == 0) consumeIfClosed();
         }
         return;
     }
@@ -143,6 +157,26 @@ void InputManager::onTouch(std::uint64_t touchId, std::int32_t x, std::int32_t y
             root->InvokePointerCancel(slot);
         }
     }
+    if (slot == 0) {
+        consumeIfClosed();
+        if (m_pressConsumed) m_buttonWentUp[0] = false;
+        m_pressedWidget.Set(nullptr);
+        m_pressHadTarget = false;
+        m_pressConsumed = false;
+    }
+}
+
+void InputManager::consumeIfClosed() {
+    // A widget of the GUI whose window was taken away: no longer under the
+    // root (Die removes it from its parent at once), dying, or deleted.
+    const auto closed = [this](tb::TBWidget* widget) {
+        if (widget == nullptr || widget->GetIsDying()) return true;
+        tb::TBWidget* root = guiRoot();
+        return root == nullptr || !root->IsAncestorOf(widget);
+    };
+    if (m_pressConsumed || !m_pressHadTarget || !closed(m_pressedWidget.Get())) return;
+    m_pressConsumed = true;
+    if (m_pressedThisFrame) m_buttonWentDown[0] = false;
 }
 
 void InputManager::endFrame() {
@@ -154,6 +188,7 @@ void InputManager::endFrame() {
     m_buttonWentDown.fill(false);
     m_buttonWentUp.fill(false);
     m_keyWentUp.fill(false);
+    m_pressedThisFrame = false;
 }
 
 void InputManager::setEnabled(bool enabled) {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "tb/TBWidgetEvent.h"
+#include "tb/TBWidgetSafePointer.h"
 
 namespace tb {
 class TBWidget;
@@ -97,7 +98,11 @@ public:
     // Out-of-range buttons and keys read as released. The edges are those
     // of this frame: a press (or release) that came since the last endFrame,
     // even when the button went back before the frame read it, so a press
-    // and release between two frames is one click, not none.
+    // and release between two frames is one click, not none. A press of the
+    // first touch that closed what it landed on in the GUI (a window, a hint
+    // banner, a popup's dimmer: gone or dying once the GUI heard the press or
+    // its release) was the GUI's: its edges are not the game's, so a quick
+    // click that closes a window never also taps what lies beneath it.
     bool isMouseButtonPressed(int button) const;
     bool mouseButtonWasPressed(int button) const;
     bool mouseButtonWasReleased(int button) const;
@@ -143,6 +148,9 @@ private:
     void moveMouse(std::int32_t x, std::int32_t y);
     void setButton(int button, std::int32_t state);
     tb::TBWidget* guiRoot() const;
+    // The GUI's answer to a press or a release of the first touch: when what
+    // the press landed on is now gone or dying, the press is withheld.
+    void consumeIfClosed();
 
     PointerState m_previous;
     PointerState m_current;
@@ -157,6 +165,12 @@ private:
     MFiControllerListener* m_listener = nullptr;
     std::unordered_map<std::uint64_t, std::int32_t> m_controllers;
     GuiRootSource m_guiRoot;
+    // What the first touch's press landed on in the GUI, while it is down;
+    // whether its press edge came this frame; whether the GUI took it.
+    tb::TBWidgetSafePointer m_pressedWidget;
+    bool m_pressHadTarget = false;
+    bool m_pressedThisFrame = false;
+    bool m_pressConsumed = false;
     float m_guiWheelRest = 0.0f;
 };
 

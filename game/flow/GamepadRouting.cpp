@@ -27,7 +27,7 @@ bool GameController::sendKey(int key, tb::SPECIAL_KEY special, bool down) {
     if (root == nullptr) return false;
     // Back closes the window on top first, wherever the focus was left (a
     // window that closed may have handed it to the screen underneath).
-    tb::TBWidget* top = special == tb::TB_KEY_ESC ? utils::topWindow(root) : nullptr;
+    tb::TBWidget* top = special == tb::TB_KEY_ESC ? utils::topWindowForBack(root) : nullptr;
     return (top != nullptr ? top : root)->InvokeKey(key, special, tb::TB_MODIFIER_NONE, down);
 }
 

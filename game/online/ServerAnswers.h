@@ -18,8 +18,11 @@ struct RemoteConfig {
     std::string LogoClickUrlAndroid;
     std::string LogoImgUrl;
 
-    // The click address of this build's platform.
-    std::string clickUrl() const { return LogoClickUrlIOS; }
+    // The click address of this build's platform. The answer names the
+    // stores of a phone and of a TV (iOS, tvOS, Android) and none of a
+    // desktop, from which none of them installs anything: this build has
+    // none, and the menu sends a desktop player to the maker's site instead.
+    std::string clickUrl() const { return {}; }
 };
 
 // What a usable login answer gives the client.

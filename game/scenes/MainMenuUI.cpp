@@ -62,9 +62,11 @@ MainMenuUI::MainMenuUI(MainMenuScene* scene, const char* layout) : m_scene(scene
     if (tb::TBWidget* promo = byId(this, "layout_qv2_promo")) {
         if (config.LogoShouldShow) {
             promo->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
-            // The address comes from the server: only a secure web page is
-            // ever opened from it.
-            if (isHttps(config.clickUrl())) m_promoUrl = config.clickUrl();
+            // The address of this platform comes from the server: only a
+            // secure web page is ever opened from it. A platform the answer
+            // names no store of (the desktop) opens the maker's site, where
+            // the new chapter is told of, rather than a phone's store.
+            m_promoUrl = isHttps(config.clickUrl()) ? config.clickUrl() : std::string(ZORVA_MAKER_SITE_URL);
             if (tb::TBWidget* prompt = byId(this, "txt_qv2_prompt")) {
                 prompt->SetText(translate(tb::TBID(config.LogoAvailableNow ? "QV2_AVAILABLE" : "QV2_SUBSCRIBE")).c_str());
             }

@@ -9,8 +9,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -214,7 +216,15 @@ struct DrawnText {
     tb::TBRect ink;
     int space;  // the width of a space in its font
     int order;  // in painting order
+    std::string text;  // as drawn (texts only)
 };
+
+// Whether the text, without the spaces around it, starts (or ends) with a
+// digit.
+bool digitAt(const std::string& text, bool end) {
+    const std::size_t at = end ? text.find_last_not_of(" \t\n") : text.find_first_not_of(" \t\n");
+    return at != std::string::npos && std::isdigit(static_cast<unsigned char>(text[at]));
+}
 
 // The box a text field's or an edit field's lines are drawn in, placed as
 // they place it in their padding rectangle.
@@ -341,8 +351,8 @@ struct Walk {
 
     // Where the widget lies: empty, off the screen, or cut by the screen or
     // by a clipping parent.
-    void place(tb::TBWidget* widget, const tb::TBRect& where, const tb::TBRect& clip, bool scrolled, bool text,
-               bool clickable) {
+    void place(tb::TBWidget* widget, const tb::TBRect& where, const tb::TBRect& clip, const tb::TBRect& reach,
+               bool scrolled, bool text, bool clickable) {
         if (where.w <= 0 || where.h <= 0) {
             add(widget, "has an empty rectangle (" + std::to_string(where.w) + "x" + std::to_string(where.h) + ")");
             return;
@@ -351,10 +361,19 @@ struct Walk {
         const tb::TBRect seen = where.Clip(clip);
         const std::string at = " at " + std::to_string(where.x) + "," + std::to_string(where.y) + " " +
                                std::to_string(where.w) + "x" + std::to_string(where.h);
-        if (onScreen.IsEmpty()) {
+        if (onScreen.IsEmpty() && !(scrolled && where.Clip(reach) == where)) {
+            // (A row of a scrolling list scrolled past the screen's edge is
+            // brought in by scrolling.)
             add(widget, "lies outside the screen" + at);
         } else if (scrolled) {
-            return;  // a scrolling list shows the rest when scrolled
+            // A scrolling list shows the rest of its rows when scrolled, but
+            // only along the way it scrolls: a text cut across it (by the
+            // list's sides, or by a row that clips what runs past it) stays
+            // cut however the list is scrolled.
+            if (text && !(where.Clip(reach) == where)) {
+                add(widget, "is cut where scrolling its list never shows it" + at);
+            }
+            return;
         } else if (text && !(onScreen == where)) {
             add(widget, "is cut by the edge of the screen" + at);
         } else if (text && !(seen == where)) {
@@ -364,7 +383,11 @@ struct Walk {
         }
     }
 
-    void visit(tb::TBWidget* widget, int ox, int oy, tb::TBRect clip, bool scrolled, float opacity) {
+    // CLIP is what is seen of the widget now; REACH what scrolling the
+    // lists it lies in could bring into view (CLIP opened along each
+    // scrolling list's axis).
+    void visit(tb::TBWidget* widget, int ox, int oy, tb::TBRect clip, tb::TBRect reach, bool scrolled,
+               float opacity) {
         if (widget->GetVisibility() != tb::WIDGET_VISIBILITY_VISIBLE || widget->GetIsDying()) return;
         opacity *= widget->GetOpacity();
         if (opacity < kSeenOpacity) return;
@@ -387,17 +410,25 @@ struct Walk {
                 }
                 tb::TBFontFace* font = widget->GetFont();
                 if (font != nullptr) {
-                    texts.push_back({widget, inkOf(widget, drawnText(widget, text), ox + r.x, oy + r.y).Clip(clip),
-                                     font->GetStringWidth(" ", 1), order});
+                    const std::string drawn = drawnText(widget, text);
+                    texts.push_back({widget, inkOf(widget, drawn, ox + r.x, oy + r.y).Clip(clip),
+                                     font->GetStringWidth(" ", 1), order, drawn});
                 }
             }
         }
-        if (shows || clickable) place(widget, where, clip, scrolled, shows, clickable);
+        if (shows || clickable) place(widget, where, clip, reach, scrolled, shows, clickable);
         if ((shows || clickable) && !scrolled && !where.IsEmpty()) contents.push_back({widget, where});
         if (widget->GetID() == kWindowTitleId && !shows) emptyTitle(widget, where);
-        if (widget->GetID() == kHintId && !where.IsEmpty()) hints.push_back({widget, where.Clip(clip), 0, order});
+        // A window larger than the screen, or put partly off it: its frame
+        // and whatever it holds there are not seen.
+        if (widget->IsOfType<tb::TBWindow>() && !where.IsEmpty() && !contains(screen, where)) {
+            add(widget, "the window does not fit the screen: " + std::to_string(where.w) + "x" + std::to_string(where.h) +
+                            " at " + std::to_string(where.x) + "," + std::to_string(where.y) + " on " +
+                            std::to_string(screen.w) + "x" + std::to_string(screen.h));
+        }
+        if (widget->GetID() == kHintId && !where.IsEmpty()) hints.push_back({widget, where.Clip(clip), 0, order, {}});
         if ((widget->IsOfType<tb::TBImageWidget>() || widget->IsOfType<tb::TBSkinImage>()) && !where.IsEmpty()) {
-            pictures.push_back({widget, where.Clip(clip), 0, order});
+            pictures.push_back({widget, where.Clip(clip), 0, order, {}});
         }
         if (clickable && where.w > 0 && where.h > 0) {
             clickables.push_back({widget, where.x + where.w / 2, where.y + where.h / 2, where.Clip(clip), order});
@@ -410,13 +441,22 @@ struct Walk {
             if (layout->GetLayoutOverflow() == tb::LAYOUT_OVERFLOW_SCROLL) {
                 scrolled = true;
                 clip = clip.Clip(inner);
+                reach = alongOpened(reach, layout->GetAxis()).Clip(alongOpened(inner, layout->GetAxis()));
             } else if (childrenRunPast(layout, pad)) {
                 clip = clip.Clip(inner);
+                reach = reach.Clip(inner);
             }
         }
         for (tb::TBWidget* child = widget->GetFirstChild(); child != nullptr; child = child->GetNext()) {
-            visit(child, where.x, where.y, clip, scrolled, opacity);
+            visit(child, where.x, where.y, clip, reach, scrolled, opacity);
         }
+    }
+
+    // The rectangle with no bounds along the axis: what a list scrolling
+    // that way can bring into view.
+    static tb::TBRect alongOpened(const tb::TBRect& rect, tb::AXIS axis) {
+        constexpr int kFar = 1 << 24;
+        return axis == tb::AXIS_X ? tb::TBRect(-kFar, rect.y, 2 * kFar, rect.h) : tb::TBRect(rect.x, -kFar, rect.w, 2 * kFar);
     }
 
     static bool childrenRunPast(tb::TBWidget* layout, const tb::TBRect& pad) {
@@ -463,12 +503,28 @@ struct Walk {
                 } else if (oneLine && gap >= 0 && gap * 2 < std::min(a.space, b.space)) {
                     add(a.widget, "its text runs into the text of " + describe(b.widget, names) + " (" +
                                       std::to_string(gap) + " px apart)");
+                } else if (oneLine && gap >= 0 && numbersReadAsOne(a, b, gap)) {
+                    add(a.widget, "its number reads as one with the number of " + describe(b.widget, names) + " (" +
+                                      std::to_string(gap) + " px apart)");
                 }
             }
             for (const Clickable& button : clickables) {
                 if (related(a.widget, button.widget) || topLevel(&root, button.widget) != window) continue;
                 const tb::TBRect both = a.ink.Clip(button.rect);
-                if (both.w <= 1 || both.h <= 1) continue;
+                if (both.w <= 1 || both.h <= 1) {
+                    // Beside a button on its line, a text keeps clear of it
+                    // as of another text: touching, it reads as the
+                    // button's own label, or as cut by it.
+                    const int shared = std::min(a.ink.y + a.ink.h, button.rect.y + button.rect.h) -
+                                       std::max(a.ink.y, button.rect.y);
+                    const int gap = std::max(a.ink.x, button.rect.x) -
+                                    std::min(a.ink.x + a.ink.w, button.rect.x + button.rect.w);
+                    if (shared * 2 > std::min(a.ink.h, button.rect.h) && gap >= 0 && gap * 2 < a.space) {
+                        add(a.widget, "its text runs into " + describe(button.widget, names) + " (" +
+                                          std::to_string(gap) + " px apart)");
+                    }
+                    continue;
+                }
                 if (a.order > button.order) {
                     add(a.widget, "its text is drawn over " + describe(button.widget, names));
                 } else {
@@ -492,13 +548,130 @@ struct Walk {
                 const tb::TBRect both = picture.ink.Clip(button.rect);
                 if (both.w > 1 && both.h > 1) add(picture.widget, "is drawn over " + describe(button.widget, names));
             }
+            // A badge sits on its button's corner, never on the button's
+            // own text: over the text it hides what the button says.
             for (const DrawnText& text : texts) {
-                if (text.ink.IsEmpty() || text.order > picture.order || related(owner, text.widget) ||
+                if (text.ink.IsEmpty() || text.order > picture.order || related(picture.widget, text.widget) ||
                     topLevel(&root, text.widget) != window) {
                     continue;
                 }
                 const tb::TBRect both = picture.ink.Clip(text.ink);
-                if (both.w > 1 && both.h > 1) add(picture.widget, "is drawn over the text of " + describe(text.widget, names));
+                if (both.w <= 1 || both.h <= 1) continue;
+                if (owner != picture.widget && owner->IsAncestorOf(text.widget)) {
+                    // Set on the corner, half of it stands off the button
+                    // and the rest may touch the text's line; half of it
+                    // (or of the text, if that is smaller) under the other
+                    // hides the text.
+                    const int smaller = std::min(picture.ink.w * picture.ink.h, text.ink.w * text.ink.h);
+                    if (both.w * both.h * 2 >= smaller) {
+                        add(picture.widget, "a badge drawn over the text of its own button " + describe(owner, names));
+                    }
+                } else {
+                    add(picture.widget, "is drawn over the text of " + describe(text.widget, names));
+                }
+            }
+        }
+    }
+
+    // Two numbers side by side on a line, nothing between them but a gap of
+    // less than two spaces, read as one number ("29 348" for 29 units at 348
+    // credits: a space is a thousands separator in some languages). A
+    // picture between them (a coin) keeps them apart.
+    bool numbersReadAsOne(const DrawnText& a, const DrawnText& b, int gap) const {
+        const DrawnText& left = a.ink.x <= b.ink.x ? a : b;
+        const DrawnText& right = a.ink.x <= b.ink.x ? b : a;
+        if (!digitAt(left.text, true) || !digitAt(right.text, false)) return false;
+        if (gap >= 2 * std::max(left.space, right.space)) return false;
+        const int from = left.ink.x + left.ink.w;
+        const int to = right.ink.x;
+        for (const DrawnText& picture : pictures) {
+            const tb::TBRect& p = picture.ink;
+            if (p.IsEmpty() || p.x + p.w <= from || p.x >= to) continue;
+            if (p.y < left.ink.y + left.ink.h && p.y + p.h > left.ink.y) return false;
+        }
+        return true;
+    }
+
+    // Rows of a table whose columns do not line up: the children of one
+    // widget stacked one under the other, each holding texts of the same
+    // kinds (the same classes at the same depths, in the same order), where the k-th
+    // texts of the rows share neither their left edges, nor their right
+    // edges, nor their centres. The eye reads down a column; a ragged one
+    // reads as a mistake.
+    void columns() {
+        // Every widget above a text, in the order the texts are drawn.
+        std::vector<tb::TBWidget*> parents;
+        std::set<tb::TBWidget*> seen;
+        for (const DrawnText& text : texts) {
+            for (tb::TBWidget* up = text.widget->GetParent(); up != nullptr && up != &root; up = up->GetParent()) {
+                if (seen.insert(up).second) parents.push_back(up);
+            }
+        }
+        for (tb::TBWidget* parent : parents) {
+            // Each child's texts, in painting order, and the kinds they are.
+            struct Row {
+                tb::TBRect rect;
+                std::vector<const DrawnText*> cells;
+                std::vector<std::pair<int, std::string>> kinds;
+            };
+            std::vector<Row> rows;
+            for (tb::TBWidget* child = parent->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+                Row row;
+                for (const DrawnText& text : texts) {
+                    if (text.ink.IsEmpty() || (text.widget != child && !child->IsAncestorOf(text.widget))) continue;
+                    // A cell's kind: its class and how deep in the row it
+                    // lies (rows of a table are built alike, whatever ids
+                    // their values have: "txt_kills", "txt_deaths").
+                    int depth = 0;
+                    for (tb::TBWidget* up = text.widget; up != child; up = up->GetParent()) ++depth;
+                    row.cells.push_back(&text);
+                    row.kinds.emplace_back(depth, text.widget->GetClassName());
+                }
+                if (row.cells.size() < 2) continue;
+                row.rect = child->GetRect();
+                rows.push_back(std::move(row));
+            }
+            for (std::size_t first = 0; first < rows.size(); ++first) {
+                if (rows[first].cells.empty()) continue;
+                std::vector<Row*> table{&rows[first]};
+                for (std::size_t other = first + 1; other < rows.size(); ++other) {
+                    if (rows[other].kinds == rows[first].kinds) table.push_back(&rows[other]);
+                }
+                if (table.size() < 2) continue;
+                // Rows one under the other, not side by side.
+                bool stacked = true;
+                for (std::size_t k = 1; k < table.size(); ++k) {
+                    stacked = stacked && table[k]->rect.y >= table[k - 1]->rect.y + table[k - 1]->rect.h;
+                }
+                for (std::size_t column = 0; stacked && column < table.front()->cells.size(); ++column) {
+                    int lefts[2] = {1 << 30, -(1 << 30)};
+                    int rights[2] = {1 << 30, -(1 << 30)};
+                    int centres[2] = {1 << 30, -(1 << 30)};
+                    int space = 0;
+                    for (const Row* row : table) {
+                        const tb::TBRect& ink = row->cells[column]->ink;
+                        const auto widen = [](int (&range)[2], int value) {
+                            range[0] = std::min(range[0], value);
+                            range[1] = std::max(range[1], value);
+                        };
+                        widen(lefts, ink.x);
+                        widen(rights, ink.x + ink.w);
+                        widen(centres, ink.x + ink.w / 2);
+                        space = std::max(space, row->cells[column]->space);
+                    }
+                    // A third of a space: as far as a column may wander
+                    // before the eye sees a step in it.
+                    const int tolerance = std::max(2, space / 3);
+                    if (lefts[1] - lefts[0] <= tolerance || rights[1] - rights[0] <= tolerance ||
+                        centres[1] - centres[0] <= tolerance) {
+                        continue;
+                    }
+                    add(table.front()->cells[column]->widget,
+                        "its column does not line up from row to row (" + std::to_string(table.size()) +
+                            " rows: left edges at " + std::to_string(lefts[0]) + ".." + std::to_string(lefts[1]) +
+                            ", right edges at " + std::to_string(rights[0]) + ".." + std::to_string(rights[1]) + ")");
+                }
+                for (Row* row : table) row->cells.clear();  // each row in one table only
             }
         }
     }
@@ -632,13 +805,14 @@ void collect(tb::TBNode* node, const std::string& file, LayoutCheckData& data, s
 std::vector<std::string> checkWidgets(tb::TBWidget& root, const IdNames& names) {
     Walk walk{root, names, tb::TBRect(0, 0, root.GetRect().w, root.GetRect().h), {}, {}, {}, {}, {}, {}, 0};
     for (tb::TBWidget* child = root.GetFirstChild(); child != nullptr; child = child->GetNext()) {
-        walk.visit(child, 0, 0, walk.screen, false, 1.0f);
+        walk.visit(child, 0, 0, walk.screen, walk.screen, false, 1.0f);
     }
     walk.taps();
     walk.crossings();
     textsOverTheCrosshair(walk);
     walk.frameCuts();
     walk.hintsOverTexts();
+    walk.columns();
     std::vector<std::string> unique;
     for (std::string& line : walk.found) {
         if (std::find(unique.begin(), unique.end(), line) == unique.end()) unique.push_back(std::move(line));
@@ -826,11 +1000,76 @@ struct PassRun {
     int status = -1;
 };
 
+// The project's game server beside this program, serving on a port of its
+// own at a fixed day (the same daily quests and gift in every pass and run),
+// so that the tour meets the screens the game only shows online.
+struct GameServer {
+    pid_t pid = -1;
+    std::string url;
+    std::string failure;
+
+    GameServer(const std::filesystem::path& program, const std::filesystem::path& folder) {
+        std::error_code ec;
+        if (!std::filesystem::exists(program, ec)) {
+            failure = "there is no game server at " + program.string();
+            return;
+        }
+        const std::string out = (folder / "gameserver.txt").string();
+        std::vector<std::string> args = {program.string(), "--port", "0", "--now", "2024-03-05T12:00:00Z"};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+        const int failed = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
+        if (failed != 0) {
+            pid = -1;
+            failure = "the game server did not start";
+            return;
+        }
+        // Its first line says where it serves ("gameserver: serving URL"),
+        // written once it listens; a server that ends first has failed.
+        const std::string said = "serving ";
+        for (int tries = 0; tries < 6000 && url.empty(); ++tries) {
+            const std::string text = readText(out);
+            const std::size_t at = text.find(said);
+            const std::size_t end = at == std::string::npos ? at : text.find('\n', at);
+            if (end != std::string::npos) {
+                url = text.substr(at + said.size(), end - at - said.size());
+                break;
+            }
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                failure = "the game server ended before it served";
+                return;
+            }
+            ::usleep(10000);
+        }
+        if (url.empty()) failure = "the game server did not say where it serves";
+    }
+    ~GameServer() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+};
+
 // This program, as a pass of the check at one size in one language.
-bool spawnPass(const ShellOptions& options, const std::string& self, PassRun& run) {
+bool spawnPass(const ShellOptions& options, const std::string& self, const std::string& server, PassRun& run) {
     std::vector<std::string> args = {self,      "--bundle", options.bundle.string(), "--profile",
                                      (run.folder / "profile").string(),          "--size",
                                      run.size,  "--check-layout-pass",            run.language};
+    if (!server.empty()) {
+        args.push_back("--server");
+        args.push_back(server);
+    }
     if (!options.layoutFile.empty()) {
         args.push_back("--layout");
         args.push_back(std::filesystem::absolute(options.layoutFile).string());
@@ -870,6 +1109,21 @@ int runLayoutCheck(const ShellOptions& options, const std::vector<std::string>& 
     const std::vector<std::string> sizes =
         options.sizeGiven ? std::vector<std::string>{std::to_string(options.width) + "x" + std::to_string(options.height)}
                           : std::vector<std::string>{"1280x720", "640x360", "320x180"};
+    // The whole tour meets the game online, as a player with a connection
+    // does: the daily quests, the gift and the menu's promotion are there
+    // only then. One layout file alone needs no server.
+    std::optional<GameServer> ownServer;
+    std::string server = options.server;
+    if (server.empty() && options.layoutFile.empty()) {
+        ownServer.emplace(self.parent_path() / "gameserver", std::filesystem::path(scratch));
+        if (!ownServer->failure.empty()) {
+            std::fprintf(stderr, "zorva: the layout check needs the game server: %s\n", ownServer->failure.c_str());
+            ownServer.reset();
+            std::filesystem::remove_all(scratch, ec);
+            return 1;
+        }
+        server = ownServer->url;
+    }
     std::vector<PassRun> runs;
     for (const std::string& size : sizes) {
         for (const std::string& language : languages) {
@@ -884,17 +1138,24 @@ int runLayoutCheck(const ShellOptions& options, const std::vector<std::string>& 
     std::size_t running = 0;
     while (next < runs.size() || running > 0) {
         if (next < runs.size() && running < atOnce) {
-            if (spawnPass(options, self.string(), runs[next])) ++running;
+            if (spawnPass(options, self.string(), server, runs[next])) ++running;
             ++next;
             continue;
         }
         int raw = 0;
         const pid_t done = ::wait(&raw);
         if (done < 0) break;
+        bool pass = false;
         for (PassRun& run : runs) {
-            if (run.pid == done) run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            if (run.pid != done) continue;
+            run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            pass = true;
         }
-        --running;
+        if (pass) {
+            --running;
+        } else if (ownServer && done == ownServer->pid) {
+            ownServer->pid = -1;  // the passes still running find no server
+        }
     }
     bool failed = false;
     std::set<std::string> printed;
@@ -917,6 +1178,7 @@ int runLayoutCheck(const ShellOptions& options, const std::vector<std::string>& 
         }
     }
     std::fflush(stdout);
+    ownServer.reset();
     std::filesystem::remove_all(scratch, ec);
     return failed || !printed.empty() ? 1 : 0;
 }

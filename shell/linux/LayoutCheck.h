@@ -25,12 +25,16 @@ struct ShellOptions;
 // A visible text that shows an untranslated "@KEY", raw "<color" mark-up or
 // the missing-text placeholder; a text that does not fit its rectangle
 // where the widget neither wraps nor scrolls (running past it, or cut by a
-// clipping parent or the screen); a visible text or clickable widget with
+// clipping parent or the screen); a text in a scrolling list cut where no
+// scrolling shows it; a visible text or clickable widget with
 // an empty rectangle or outside the screen; a clickable widget whose
 // centre, when tapped, reaches another clickable one; within a window, a
 // text drawn over another text or a button it is no part of, two texts run
-// into each other on a line, a picture drawn over a text or a button
-// (other than its own button's badge); a window's text or button cut by the
+// into each other on a line, two numbers that read as one, a text against a
+// button beside it, a picture drawn over a text or a button (other than its
+// own button's badge, which keeps off the button's text), a table's column
+// that does not line up from row to row, a window that does not fit the
+// screen; a window's text or button cut by the
 // window's frame; a hint banner over a text of the screen below it; a
 // popup's title strip without a title; a text against the screen's side; a
 // line break against the language's rules (a line that starts with closing

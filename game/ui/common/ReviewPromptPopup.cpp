@@ -101,6 +101,12 @@ void ReviewPromptPopup::leave() {
 }
 
 bool ReviewPromptPopup::OnEvent(const tb::TBWidgetEvent& ev) {
+    // Escape (the back button) is the prompt's own: it answers "later", as
+    // backing out of a question does, and never reaches the hangar below.
+    if ((ev.type == tb::EVENT_TYPE_KEY_DOWN || ev.type == tb::EVENT_TYPE_KEY_UP) && ev.special_key == tb::TB_KEY_ESC) {
+        if (ev.type == tb::EVENT_TYPE_KEY_UP && !m_closing) leave();
+        return true;
+    }
     if (ev.type != tb::EVENT_TYPE_CLICK || m_closing || ev.target == nullptr) {
         return false;
     }

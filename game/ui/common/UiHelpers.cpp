@@ -1,4 +1,5 @@
 #include "game/ui/common/UiHelpers.h"
+#include "game/ui/common/WindowsStack.h"
 
 #include <cstdio>
 #include <string>
@@ -232,9 +233,17 @@ bool liesIn(const tb::TBWidget* widget, const tb::TBWidget* in) {
 
 bool insideWindow(const tb::TBWidget* widget) {
     for (const tb::TBWidget* w = widget; w != nullptr; w = w->GetParent()) {
-        if (tb::TBSafeCast<tb::TBWindow>(w) != nullptr) return true;
+        if (WindowsStack::isWindow(w)) return true;
     }
     return false;
+}
+
+tb::TBWidget* topWindowForBack(tb::TBWidget* root) {
+    if (root == nullptr) return nullptr;
+    for (tb::TBWidget* child = root->GetLastChild(); child != nullptr; child = child->GetPrev()) {
+        if (WindowsStack::isWindow(child) && !child->GetIsDying() && child->GetVisibilityCombined()) return child;
+    }
+    return nullptr;
 }
 
 tb::TBWidget* topWindow(tb::TBWidget* root) {

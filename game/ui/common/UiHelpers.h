@@ -54,8 +54,16 @@ void reportMissingIds(tb::TBWidget* in, const char* screen, const char* layout, 
 // True when the widget is `in` itself or lies inside it.
 bool liesIn(const tb::TBWidget* widget, const tb::TBWidget* in);
 
-// True when the widget or one of its parents is a window.
+// True when the widget or one of its parents is a window, or one of the
+// screens that act as one (WindowsStack::isWindow: the story's dialogue, the
+// save slots, the rate-the-game prompt...).
 bool insideWindow(const tb::TBWidget* widget);
+
+// Where the back button (Escape, a pad's B) goes first: the root's last child
+// that is a window or acts as one, shown and not closing; null when there is
+// none (or no root). A prompt over the hangar answers Escape itself rather
+// than letting it through to the screen below, which would ask to leave.
+tb::TBWidget* topWindowForBack(tb::TBWidget* root);
 
 // The window on top of the GUI root: its last child that is a window, shown
 // and not closing; null when there is none (or no root).

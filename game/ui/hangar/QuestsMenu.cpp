@@ -211,6 +211,39 @@ void QuestsMenu::fillQuestList(const char* holderId, std::vector<std::string> id
         holder->AddChild(panel);
         if (const Quest* quest = manager != nullptr ? manager->findQuest(id) : nullptr) fillQuestPanel(panel, *quest);
     }
+    alignQuestColumns(holder);
+}
+
+void QuestsMenu::alignQuestColumns(tb::TBWidget* holder) {
+    // The reward's and the progress's columns: each as wide as its widest
+    // content in any row (never narrower than the layout's own width), the
+    // same in every row. A fixed width cut a long count ("x 1,000",
+    // "3187 / 5000") where the list, which scrolls only down, never shows
+    // the rest; widths of their own would leave the columns ragged.
+    const auto column = [](tb::TBWidget* row, int index) -> tb::TBWidget* {
+        return row->GetChildFromIndex(index);
+    };
+    for (const int index : {1, 2}) {
+        int widest = 0;
+        for (tb::TBWidget* row = holder->GetFirstChild(); row != nullptr; row = row->GetNext()) {
+            tb::TBWidget* cell = column(row, index);
+            if (cell == nullptr) continue;
+            tb::LayoutParams free = cell->GetLayoutParams() != nullptr ? *cell->GetLayoutParams() : tb::LayoutParams();
+            const int least = free.min_w;
+            // Its content's own width, before any width was forced on it.
+            free.max_w = tb::LayoutParams::UNSPECIFIED;
+            free.pref_w = tb::LayoutParams::UNSPECIFIED;
+            cell->SetLayoutParams(free);
+            widest = std::max({widest, least, cell->GetPreferredSize().pref_w});
+        }
+        for (tb::TBWidget* row = holder->GetFirstChild(); row != nullptr; row = row->GetNext()) {
+            tb::TBWidget* cell = column(row, index);
+            if (cell == nullptr) continue;
+            tb::LayoutParams fixed = *cell->GetLayoutParams();
+            fixed.min_w = fixed.max_w = fixed.pref_w = widest;
+            cell->SetLayoutParams(fixed);
+        }
+    }
 }
 
 void QuestsMenu::fillQuestPanel(tb::TBWidget* panel, const Quest& quest) {

@@ -44,6 +44,9 @@ private:
     void onSimpleEvent(const events::SimpleEvent& event);
     void fillQuestList(const char* holderId, std::vector<std::string> ids);
     void fillQuestPanel(tb::TBWidget* panel, const Quest& quest);
+    // Gives the rows' reward and progress columns one width each, that of
+    // the widest, so that they line up and none is cut.
+    static void alignQuestColumns(tb::TBWidget* holder);
     void showListMessage(const char* holderId, const std::string& text);
     // A claim that pays saves the game and is reported; one that does not
     // changes nothing.

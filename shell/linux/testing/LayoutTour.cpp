@@ -14,6 +14,8 @@
 #include "game/database/Inventory.h"
 #include "game/database/MissionDescription.h"
 #include "game/flow/GameController.h"
+#include "game/online/PlatformHooks.h"
+#include "game/online/ServerAccessor.h"
 #include "shell/linux/testing/WindowShowcase.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "game/level/LevelScene.h"
@@ -356,6 +358,64 @@ void addHangarStops(const AddStop& add) {
          gotoScene(HANGAR), tapOn("btn_ships"), closeHint(), tapOn("btn_sell_ship")});
 }
 
+// Whether the game's login to its server has come to an end, or there is no
+// server: what the menu shows of the server's promotion is then settled.
+bool loginSettled(GameController&) {
+    const ServerAccessor* server = services().server;
+    return server == nullptr || !server->isOnline() || !server->isLoggingIn();
+}
+
+// The server's answers in: the login, with its promotion, and the server's
+// day, with the daily quests and the gift.
+bool onlineWithQuests(GameController& game) {
+    const ServerAccessor* server = services().server;
+    const GameState* state = game.getGameState();
+    return server != nullptr && server->isLoggedIn() && state != nullptr && state->m_questManager != nullptr &&
+           state->m_questManager->isServerTimeKnown() && state->m_questManager->findQuest("daily_earn") != nullptr;
+}
+
+// A visible widget of that id (or of the second id inside one of the
+// first): what the game shows once an answer came.
+Step untilShown(const char* id, const char* inside = nullptr) {
+    return waitFor([id, inside](GameController& game) {
+        tb::TBWidget* root = grelt::svc().guiManager().getRoot();
+        tb::TBWidget* widget = root != nullptr ? root->GetWidgetByID(tb::TBID(id)) : nullptr;
+        if (widget != nullptr && inside != nullptr) widget = widget->GetWidgetByID(tb::TBID(inside));
+        return widget != nullptr && !widget->GetIsDying() && widget->GetVisibilityCombined() && settled(game);
+    });
+}
+
+// The screens only a player online meets, with the project's game server
+// the check runs beside the game: the day's quests (one under way with a
+// big count, one done and waiting for its claim), the daily gift opened
+// from the hangar, the main menu's promotion and what its button opens (a
+// desktop without a browser tells the address; the check never starts one).
+void addOnlineStops(const AddStop& add) {
+    add("window", "online/quests_daily",
+        {gotoScene(HANGAR), waitFor(onlineWithQuests), withState([](GameState& state) {
+             // Under way with a count of four digits, whatever the earlier
+             // stops earned.
+             if (auto* earn = dynamic_cast<QuestCountable*>(state.m_questManager->findQuest("daily_earn"))) {
+                 earn->data["currentCount"] = 3187;
+             }
+             if (auto* battles = dynamic_cast<QuestCountable*>(state.m_questManager->findQuest("daily_battles"))) {
+                 battles->addCount(battles->getTarget());
+             }
+         }),
+         tapOn("btn_quests"), setValueOf("tabcontainer", 1)});
+    add("window", "online/daily_gift", {gotoScene(HANGAR), waitFor(onlineWithQuests), untilShown("btn_gift", "notif_icon"),
+                                        tapOn("btn_gift"), untilShown("btn_collect")});
+    const auto menu = [] { return gotoScene(MAIN_MENU, [] { return std::make_shared<MainMenuCreationParams>(false); }); };
+    add("scene", "online/main_menu_promotion", {waitFor(onlineWithQuests), menu(), untilShown("btn_qv2")});
+    add("window", "online/main_menu_promotion_opened",
+        {waitFor(onlineWithQuests),
+         {[](GameController&) {
+              if (platform::PlatformHooks* hooks = services().platform) hooks->setUrlOpener([](const std::string&) { return false; });
+          },
+          {}},
+         menu(), tapOn("btn_qv2")});
+}
+
 } // namespace
 
 std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegistry& scenes) {
@@ -364,8 +424,10 @@ std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegi
         tour.push_back({std::move(kind), std::move(name), std::move(steps)});
     };
     const auto menu = [] { return gotoScene(MAIN_MENU, [] { return std::make_shared<MainMenuCreationParams>(false); }); };
+    // The login first: the menu shows the server's promotion or not, the
+    // same in every pass.
     add("scene", "splash",
-        {speak(language), gotoScene(MAIN_MENU, [] { return std::make_shared<MainMenuCreationParams>(true); }),
+        {speak(language), waitFor(loginSettled), gotoScene(MAIN_MENU, [] { return std::make_shared<MainMenuCreationParams>(true); }),
          // The second screen, asking for a tap.
          {{}, [](GameController&) {
               tb::TBWidget* root = grelt::svc().guiManager().getRoot();
@@ -398,9 +460,13 @@ std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegi
                                     if (LevelUi* ui = runningLevel(game)) ui->openPauseMenu();
                                 },
                                 {}}});
+    // Each window over the screen the game shows it on: a level's lessons in
+    // a battle, the rest over the menu (the gift's list over the hangar's
+    // loot box is among the online stops).
     for (const std::string& window : WindowShowcase::names()) {
-        add("window", window,
-            {menu(), {[window](GameController& game) { WindowShowcase::show(window, game); }, {}}});
+        const bool lesson = window == "gamepad_tutorial" || window == "gamepad_radar" || window.rfind("speed_control", 0) == 0;
+        Step context = lesson ? playMission(kBattle) : menu();
+        add("window", window, {context, {[window](GameController& game) { WindowShowcase::show(window, game); }, {}}});
     }
     // The options window's tabs, its controls tab also when opened a second
     // time, as the main menu opens it.
@@ -465,6 +531,7 @@ std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegi
          {[](GameController&) { showLevelTutorialStage(grelt::Id("TUTORIAL_STAGE_FIRST_ACTION")); }, settled}});
     addGalaxyMapStops(add);
     addHangarStops(add);
+    addOnlineStops(add);
     for (const TutorialHint& hint : tutorialHints()) {
         add("window", std::string("hint/") + hint.textKey,
             join({screenOfHint(hint), {{[stage = hint.stage](GameController&) { showTutorialStage(stage); }, {}}}}));

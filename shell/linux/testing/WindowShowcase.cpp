@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/gui/GuiManager.h"
+#include "game/app/GlobalIds.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/GoodsCatalog.h"
 #include "game/flow/GameController.h"
@@ -78,15 +79,28 @@ void fullScreen(tb::TBWidget* widget) {
     widget->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
 }
 
-// A full-screen screen over the dark backdrop the hangar's stack lays under
-// its screens. The backdrop lets the scene through, as the hangar's ship does;
-// the menu the showcase opens over has no place there, so its widgets hide.
-void showOverBackdrop(tb::TBWidget* screen) {
+// The menu the showcase opens over has no place under a window the game
+// shows elsewhere: its widgets hide, as the screen the game shows it over
+// hides its own (the hangar's HUD during the gift's show) or lies under the
+// window's own shade (a level's lesson).
+void hideMenu() {
     if (tb::TBWidget* root = ui::guiRoot()) {
         for (tb::TBWidget* child = root->GetFirstChild(); child != nullptr; child = child->GetNext()) {
             child->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);
         }
     }
+}
+
+// A level's lesson over the menu hides the menu; over a level (the layout
+// check shows it there) it lies over the level's HUD as in the game.
+void hideMenuUnderLesson(GameController& game) {
+    if (game.getShownScene() == MAIN_MENU) hideMenu();
+}
+
+// A full-screen screen over the dark backdrop the hangar's stack lays under
+// its screens. The backdrop lets the scene through, as the hangar's ship does.
+void showOverBackdrop(tb::TBWidget* screen) {
+    hideMenu();
     auto* backdrop = new tb::TBWidget();
     backdrop->SetSkinBg(tb::TBID("ShopContents"));
     fullScreen(backdrop);
@@ -127,10 +141,22 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
              button->SetText("Sign in");
              centre(button);
          }},
+        // A recipe's line where the game shows it, in the Avalon's craft
+        // window, focused as a pad focuses it: its hint of where the goods
+        // come from above it.
         {"craft_counter",
          [](GameController&) {
-             centre(new CraftResourceNeededWidget(grelt::Id("goods_ore_crystal"), 3, 5,
-                                                  "data/gui/hangar/craft_resource_needed_widget.tb.txt"));
+             auto* window = new CraftShipWindow(grelt::Id("avalon"));
+             showOverBackdrop(window);
+             window->ValidateLayout();
+             const std::function<tb::TBWidget*(tb::TBWidget*)> line = [&line](tb::TBWidget* in) -> tb::TBWidget* {
+                 if (in->IsOfType<CraftResourceNeededWidget>()) return in;
+                 for (tb::TBWidget* child = in->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+                     if (tb::TBWidget* found = line(child)) return found;
+                 }
+                 return nullptr;
+             };
+             if (tb::TBWidget* first = line(window)) first->SetFocus(tb::WIDGET_FOCUS_REASON_NAVIGATION);
          }},
         {"freehunt_results",
          [](GameController&) { (new FreehuntMatchResults({1200, 7, 3, -2}))->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN); }},
@@ -170,6 +196,7 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
              reward.m_items.addItem(grelt::Id("goods_ore_crystal"), 3);
              reward.m_items.addItem(grelt::Id("loot_box_1"), 25);
              reward.m_softCurrency = 2500;
+             hideMenu();
              LootBoxAnimation::openRewardWindow(reward);
          }},
         {"upgrade_ship",
@@ -179,11 +206,26 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
          }},
         // The level's lessons: the finger's and the mouse wheel's speed
         // control, and the game pad's controls and probe.
-        {"speed_control", [](GameController&) { new SpeedControlTutorialAnimation; }},
+        {"speed_control",
+         [](GameController& game) {
+             hideMenuUnderLesson(game);
+             new SpeedControlTutorialAnimation;
+         }},
         {"speed_control_wheel",
-         [](GameController&) { new SpeedControlTutorialAnimation(SpeedControlTutorialAnimation::kWheelLayout); }},
-        {"gamepad_tutorial", [](GameController&) { new GamepadTutorialOverlay(GamepadTutorialOverlay::kLayout); }},
-        {"gamepad_radar", [](GameController&) { new GamepadTutorialOverlay(GamepadTutorialOverlay::kRadarLayout); }},
+         [](GameController& game) {
+             hideMenuUnderLesson(game);
+             new SpeedControlTutorialAnimation(SpeedControlTutorialAnimation::kWheelLayout);
+         }},
+        {"gamepad_tutorial",
+         [](GameController& game) {
+             hideMenuUnderLesson(game);
+             new GamepadTutorialOverlay(GamepadTutorialOverlay::kLayout);
+         }},
+        {"gamepad_radar",
+         [](GameController& game) {
+             hideMenuUnderLesson(game);
+             new GamepadTutorialOverlay(GamepadTutorialOverlay::kRadarLayout);
+         }},
         // A won mission's rewards: currency, two goods and the experience
         // bar filling up within the level.
         {"mission_complete",

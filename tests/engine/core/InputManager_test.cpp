@@ -300,6 +300,73 @@ TEST_F(InputManagerTest, APressAndReleaseBetweenTwoFramesIsOneClick) {
     EXPECT_FALSE(input->mouseButtonWasPressed(2));
 }
 
+// A widget of the GUI that closes (dies) on one kind of event.
+class ClosesOn : public tb::TBWidget {
+public:
+    explicit ClosesOn(tb::EVENT_TYPE type) : m_type(type) {}
+    bool OnEvent(const tb::TBWidgetEvent& ev) override {
+        if (ev.type != m_type) return false;
+        Die();
+        return true;
+    }
+
+private:
+    tb::EVENT_TYPE m_type;
+};
+
+// A press of the first touch that closed what it landed on (on its click,
+// or on the press itself) was the GUI's: neither its press nor its release
+// is the game's, whether they came in one frame or two, so a quick click
+// that closes a window taps nothing beneath it. One that closes nothing is
+// the game's as before; the button's state follows the finger either way.
+TEST_F(InputManagerTest, APressThatClosesWhatItLandedOnIsTheGuisAlone) {
+    struct Case {
+        const char* name;
+        tb::EVENT_TYPE closesOn;
+        bool oneFrame;  // pressed and released before one frame
+        bool closes;
+    };
+    const Case cases[] = {
+        {"closed by its click, in one frame", tb::EVENT_TYPE_CLICK, true, true},
+        {"closed by its click, released a frame later", tb::EVENT_TYPE_CLICK, false, true},
+        {"closed by the press", tb::EVENT_TYPE_POINTER_DOWN, true, true},
+        {"closing nothing, in one frame", tb::EVENT_TYPE_KEY_DOWN, true, false},
+        {"closing nothing, released a frame later", tb::EVENT_TYPE_KEY_DOWN, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* window = new ClosesOn(c.closesOn);
+        window->SetRect(tb::TBRect(20, 20, 100, 100));
+        root.AddChild(window);
+        const tb::TBWidgetSafePointer alive(window);
+        input->onTouch(7, 50, 50, InputManager::kTouchBegan);
+        EXPECT_TRUE(input->isMouseButtonPressed(0));
+        if (!c.oneFrame) {
+            // Pressed on a window still open: the game sees the press, as
+            // it always has (a screen under a window reads none while one is
+            // up).
+            EXPECT_TRUE(input->mouseButtonWasPressed(0));
+            input->endFrame();
+        }
+        input->onTouch(7, 50, 50, InputManager::kTouchEnded);
+        EXPECT_FALSE(input->isMouseButtonPressed(0));
+        EXPECT_EQ(alive.Get() == nullptr, c.closes);
+        EXPECT_EQ(input->mouseButtonWasPressed(0), c.oneFrame && !c.closes);
+        EXPECT_EQ(input->mouseButtonWasReleased(0), !c.closes);
+        input->endFrame();
+        if (tb::TBWidget* left = alive.Get()) {
+            root.RemoveChild(left);
+            delete left;
+        }
+        // The next press, on nothing of the GUI, is the game's again.
+        input->onTouch(7, 150, 150, InputManager::kTouchBegan);
+        input->onTouch(7, 150, 150, InputManager::kTouchEnded);
+        EXPECT_TRUE(input->mouseButtonWasPressed(0));
+        EXPECT_TRUE(input->mouseButtonWasReleased(0));
+        input->endFrame();
+    }
+}
+
 class ListenerProbe : public MFiControllerListener {
 public:
     explicit ListenerProbe(InputManager& in) : input(in) {}

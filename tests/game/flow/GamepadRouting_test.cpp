@@ -11,6 +11,8 @@
 #include "game/scenes/GameScene.h"
 #include "game/scenes/GamepadListener.h"
 #include "game/scenes/SceneRegistry.h"
+#include "game/ui/common/ReviewPromptPopup.h"
+#include "game/ui/common/UiHelpers.h"
 #include "tb/TBButton.h"
 #include "tb/TBWidgetEvent.h"
 #include "tb/TBWidgetSafePointer.h"
@@ -247,6 +249,35 @@ TEST_F(GamepadRoutingTest, BackClosesTheWindowOnTopWhereverTheFocusWasLeft) {
         ASSERT_NE(kept.Get(), nullptr);
         EXPECT_FALSE(under->GetIsDying()) << (pad ? "the pad's B" : "Escape");
         under->Die();
+        settle();
+    }
+}
+
+// Back on the rate-the-game prompt over the hangar answers the prompt
+// ("later", as backing out of a question does), whatever the focus was left
+// on, and goes no further: the hangar does not ask whether to leave it.
+TEST_F(GamepadRoutingTest, BackOnTheRateTheGamePromptAnswersItAndAsksNothingElse) {
+    game->gotoScene(HANGAR, nullptr);
+    settle();
+    tb::TBWidget* gui = grelt::svc().guiManager().getRoot();
+    ASSERT_EQ(utils::topWindow(gui), nullptr);
+    for (const bool pad : {false, true}) {
+        auto* prompt = new ReviewPromptPopup(game->getShownWorld());
+        settle();
+        const tb::TBWidgetSafePointer held(prompt);
+        if (pad) {
+            game->onButtonB(true);
+            game->onButtonB(false);
+        } else {
+            game->onBackButton(true);
+            game->onBackButton(false);
+        }
+        EXPECT_TRUE(held.Get() == nullptr || static_cast<ReviewPromptPopup*>(held.Get())->isClosing())
+            << (pad ? "the pad's B" : "Escape");
+        settle();
+        EXPECT_EQ(utils::topWindow(gui), nullptr) << (pad ? "the pad's B" : "Escape") << ": no question of leaving";
+        EXPECT_EQ(game->getShownScene(), HANGAR);
+        if (tb::TBWidget* fading = held.Get()) fading->Die();
         settle();
     }
 }

@@ -5,6 +5,7 @@
 
 #include "game/app/GlobalIds.h"
 #include "game/state/GameState.h"
+#include "game/ui/common/HudNotification.h"
 #include "game/ui/galaxy_map/GalaxyMapUi.h"
 #include "game/ui/galaxy_map/SystemIsLockedPopup.h"
 #include "game/ui/galaxy_map/TravelToSolarSystemWindow.h"
@@ -174,6 +175,50 @@ TEST_F(GalaxyMapGestureTest, NothingIsReadWhileAWindowAStackedScreenOrAViewChang
     scene->showGalaxyMap();
     gesture({planet});
     EXPECT_FALSE(travelOffered());
+}
+
+// A quick click (pressed and released before one frame, as a touchpad's tap
+// or xdotool gives) that closes the locked system's notice or a hint banner
+// is theirs: the marker under the pointer is not tapped as well, so no
+// notice opens again beneath.
+TEST_F(GalaxyMapGestureTest, AOneFrameClickThatClosesTheLockedNoticeOrAHintOpensNothingBeneath) {
+    GalaxyMapUi& hud = *scene->getUi();
+    const grelt::Id cold("ss_cold");
+    bring(cold);
+    const glm::vec2 locked = screenPointOf(*marker(cold));
+    struct Case {
+        const char* name;
+        std::function<tb::TBWidget*()> open;
+    };
+    const Case cases[] = {
+        {"System locked",
+         [&]() -> tb::TBWidget* {
+             gesture({locked}, -1);
+             frames(30);
+             return hud.getLockedPopup();
+         }},
+        {"a hint banner",
+         [&]() -> tb::TBWidget* {
+             tb::TBWidget* hint = HudNotification::create(tb::TBID("GAME_SAVED"), 0);
+             frames(30);
+             return hint;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tb::TBWidget* shown = c.open();
+        ASSERT_NE(shown, nullptr);
+        const tb::TBWidgetSafePointer window(shown);
+        gesture({locked}, -1);
+        frames(30);
+        EXPECT_TRUE(window.Get() == nullptr || window.Get()->GetIsDying()) << "the click closes it";
+        EXPECT_EQ(hud.getLockedPopup(), nullptr) << "and opens no notice of the system beneath";
+        EXPECT_FALSE(travelOffered());
+    }
+    // A quick click with nothing to close still taps the marker.
+    gesture({locked}, -1);
+    frames(30);
+    EXPECT_NE(hud.getLockedPopup(), nullptr);
 }
 
 TEST_F(GalaxyMapGestureTest, EachMarkerStateHasItsAnswerAndLabelsAnswerClicksToo) {

@@ -148,19 +148,33 @@ TEST_F(MainMenuPromotionTest, TheBannerFollowsTheServersConfiguration) {
         } else {
             EXPECT_EQ(banner->GetVisibility(), tb::WIDGET_VISIBILITY_VISIBLE);
             EXPECT_STREQ(textOf(byId(menu, "txt_qv2_prompt")).c_str(), c.text);
-            EXPECT_EQ(menu->getPromoUrl(), "https://promo.example.com/zorva");
+            EXPECT_FALSE(menu->getPromoUrl().empty());
         }
         menu->Die();
         frame();
     }
 }
 
-TEST_F(MainMenuPromotionTest, OnlyASecureAddressIsOpenedAndTheClickIsAlwaysCounted) {
-    for (const char* url : {"http://promo.example.com/zorva", "https://promo.example.com/zorva"}) {
-        loginWith(promotion(true, true, url));
+// The answer names the stores of a phone and a TV, which a desktop cannot
+// install from: the banner opens the maker's site, the page of the menu's
+// own button, and never one of them, whatever they are; the click is
+// counted every time.
+TEST_F(MainMenuPromotionTest, TheBannerOpensTheMakersSiteNotAPhonesStoreAndTheClickIsAlwaysCounted) {
+    std::string makersSite;
+    for (const char* url : {"http://promo.example.com/zorva", "https://apps.example.com/app/id123"}) {
+        Json::Value config = promotion(true, true, url);
+        config["LogoClickUrlTVOS"] = url;
+        config["LogoClickUrlAndroid"] = url;
+        loginWith(config);
         MainMenuUI* menu = open();
         menu->onInputDelayOver();
         frames(40);
+        if (makersSite.empty()) {
+            touchOn(byId(menu, "btn_hv"));
+            ASSERT_EQ(opened.size(), 1u);
+            makersSite = opened.back();
+            opened.clear();
+        }
         const std::size_t before = events().size();
         touchOn(byId(menu, "btn_qv2"));
         ASSERT_TRUE(pumpUntil(*client, [this, before] { return events().size() > before; }));
@@ -168,8 +182,7 @@ TEST_F(MainMenuPromotionTest, OnlyASecureAddressIsOpenedAndTheClickIsAlwaysCount
         menu->Die();
         frame();
     }
-    ASSERT_EQ(opened.size(), 1u) << "the plain http address opens nothing";
-    EXPECT_EQ(opened[0], "https://promo.example.com/zorva");
+    EXPECT_EQ(opened, (std::vector<std::string>{makersSite, makersSite}));
 }
 
 } // namespace

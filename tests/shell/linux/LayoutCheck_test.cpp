@@ -149,6 +149,32 @@ TEST_F(ZorvaLayout, AHudTextOverTheCrosshairIsReported) {
     EXPECT_EQ(said.size(), 4u) << "nothing else, and nothing of the text clear of it\n" << result.out;
 }
 
+// The kinds of defect a person saw on the game's screens that the check
+// once let through: each is told, in each language, on its widget, and
+// nothing else is (the layout is otherwise clean, so the check before these
+// kinds passed it).
+TEST_F(ZorvaLayout, EachDefectAPersonSawAndTheCheckOnceMissedIsReported) {
+    const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/subtle.tb.txt";
+    const ProgramRun result = check("--size 320x180 --layout '" + layout + "'");
+    EXPECT_EQ(result.status, 1) << result.err;
+    const std::vector<std::string> said = lines(result.out);
+    const std::vector<std::string> findings = {
+        "cut_across (TBTextField): is cut where scrolling its list never shows it",
+        "col_value (TBTextField): its column does not line up from row to row (2 rows",
+        "units (TBTextField): its number reads as one with the number of price (TBTextField)",
+        "badge_over (TBSkinImage): a badge drawn over the text of its own button tab_with_badge (TBWidget)",
+        "touching_title (TBTextField): its text runs into touching_close (TBButton)",
+        "too_wide (TBWindow): the window does not fit the screen: 120x4 at 240,",
+    };
+    for (const char* language : {"en", "ru", "ja", "kr"}) {
+        const std::string at = std::string("LAYOUT window subtle.tb.txt 320x180 ") + language + ": widget ";
+        for (const std::string& finding : findings) {
+            EXPECT_TRUE(anyLine(said, at + finding)) << language << ": " << finding << "\n" << result.out;
+        }
+    }
+    EXPECT_EQ(said.size(), 4 * findings.size()) << "nothing else\n" << result.out;
+}
+
 TEST_F(ZorvaLayout, ACleanLayoutHasNoFinding) {
     const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/clean.tb.txt";
     const ProgramRun result = check("--size 320x180 --layout '" + layout + "'");
