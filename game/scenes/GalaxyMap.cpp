@@ -396,8 +396,11 @@ void GalaxyMap::actOn(const SolarSystemEntrance& entrance) {
 
 void GalaxyMap::setEntranceLabelsVisible(bool visible) {
     for (const auto& entrance : m_entrances) {
-        if (tb::TBWidget* label = entrance->getLabel()) {
-            label->SetVisibility(visible ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_INVISIBLE);
+        entrance->setLabelWanted(visible);
+        // Shown at once where its system is in view; the next update hides
+        // it where not.
+        if (tb::TBWidget* label = entrance->getLabel(); label != nullptr && visible) {
+            label->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
         }
     }
 }
