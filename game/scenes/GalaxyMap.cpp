@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/controller/EngineController.h"
 #include "engine/core/InputManager.h"
@@ -236,6 +237,7 @@ void GalaxyMap::centreOn(grelt::Entity entity, float duration) {
 void GalaxyMap::update(float dt) {
     m_clock += dt;
     for (const auto& entrance : m_entrances) entrance->update(dt);
+    separateLabels();
     handleInput();
     stepTweens(dt);
     grelt::World& world = m_world;
@@ -394,13 +396,51 @@ void GalaxyMap::actOn(const SolarSystemEntrance& entrance) {
     }
 }
 
+void GalaxyMap::separateLabels() {
+    // Each label is kept on the screen beside its system, so the labels of
+    // systems past the same edge meet there: each is moved clear of those
+    // above it (or, at the bottom, of those below), in the order of their
+    // places, so that every name reads and takes its own taps.
+    std::vector<tb::TBWidget*> labels;
+    for (const auto& entrance : m_entrances) {
+        tb::TBWidget* label = entrance->getLabel();
+        if (label != nullptr && label->GetVisibility() == tb::WIDGET_VISIBILITY_VISIBLE) labels.push_back(label);
+    }
+    std::stable_sort(labels.begin(), labels.end(),
+                     [](tb::TBWidget* a, tb::TBWidget* b) { return a->GetRect().y < b->GetRect().y; });
+    const int gap = ui::dp(2);
+    std::vector<tb::TBRect> placed;
+    for (tb::TBWidget* label : labels) {
+        tb::TBRect rect = label->GetRect();
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const tb::TBRect& other : placed) {
+                if (!rect.Intersects(other)) continue;
+                rect.y = other.y + other.h + gap;
+                moved = true;
+            }
+        }
+        if (rect.y + rect.h > ui::screenHeight()) {
+            // No room below: above the ones it met instead.
+            rect.y = label->GetRect().y;
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const tb::TBRect& other : placed) {
+                    if (!rect.Intersects(other)) continue;
+                    rect.y = other.y - rect.h - gap;
+                    moved = true;
+                }
+            }
+        }
+        if (!(rect == label->GetRect())) label->SetRect(rect);
+        placed.push_back(rect);
+    }
+}
+
 void GalaxyMap::setEntranceLabelsVisible(bool visible) {
     for (const auto& entrance : m_entrances) {
-        entrance->setLabelWanted(visible);
-        // Shown at once where its system is in view; the next update hides
-        // it where not.
-        if (tb::TBWidget* label = entrance->getLabel(); label != nullptr && visible) {
-            label->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
+        if (tb::TBWidget* label = entrance->getLabel()) {
+            label->SetVisibility(visible ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_INVISIBLE);
         }
     }
 }

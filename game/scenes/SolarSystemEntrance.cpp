@@ -88,16 +88,6 @@ void SolarSystemEntrance::update(float dt) {
     const int x = static_cast<int>(at.x + size.x * 0.5f);
     const int y = static_cast<int>(at.y + size.y / 5.0f) - ui::dp(60);
     m_label->SetRect(keptOnScreen(tb::TBRect(x, y, rect.w, rect.h)));
-    const bool inView = at.x + size.x > 0.0f && at.x < static_cast<float>(ui::screenWidth()) && at.y + size.y > 0.0f &&
-                        at.y < static_cast<float>(ui::screenHeight());
-    const tb::WIDGET_VISIBILITY visibility =
-        m_labelWanted && inView ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_INVISIBLE;
-    if (m_label->GetVisibility() != visibility) m_label->SetVisibility(visibility);
-}
-
-void SolarSystemEntrance::setLabelWanted(bool wanted) {
-    m_labelWanted = wanted;
-    if (m_label != nullptr && !wanted) m_label->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);
 }
 
 } // namespace zorva

@@ -40,13 +40,8 @@ public:
                         grelt::Entity parent, const glm::vec2& mapSize);
 
     // The pulse of the current system's picture, and the label kept beside
-    // the ring while the ring is in view; a system scrolled out of view has
-    // no label (kept at the screen's edge, the labels of every system past it
-    // would pile up there, away from their systems).
+    // the ring.
     void update(float dt);
-    // The label shown (the 2D map at rest) or not; shown, it still waits for
-    // its ring to be in view.
-    void setLabelWanted(bool wanted);
 
     grelt::Id m_systemId;
     State m_state;
@@ -63,7 +58,6 @@ private:
     glm::vec3 m_position{0.0f};
     glm::vec2 m_size{0.0f};
     float m_pulseTime = 0.0f;
-    bool m_labelWanted = true;
     float m_brightness = 1.0f;
 };
 

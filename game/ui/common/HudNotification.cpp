@@ -156,6 +156,8 @@ tb::TBRect placeBanner(tb::TBWidget& root, HudNotification& banner, const tb::TB
     for (const Shape shape : kOtherShapes) {
         if (!shapeText(info, layout, font, ui::dp(shape.widthDp), shape.fontDp)) continue;
         const tb::PreferredSize size = banner.GetPreferredSize();
+        // A shape whose lines run past the screen's foot hides its own end.
+        if (size.pref_h > screen.h) continue;
         const Spot spot = nearestClearSpot(texts, tb::TBRect(placed.x, placed.y, size.pref_w, size.pref_h), screen);
         if (spot.hidden < best.hidden) {
             best = spot;

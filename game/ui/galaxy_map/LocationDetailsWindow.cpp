@@ -111,6 +111,12 @@ LocationDetailsWindow::LocationDetailsWindow(std::shared_ptr<const MissionDescri
             left = toLeft;
         } else if (rightFits) {
             left = toRight;
+        } else if (m_below) {
+            // No room beside it: below the entrance, the panel rises to end
+            // above the caption, as long as it stays below the entrance.
+            const int lifted = caption.y - gap - h;
+            const int entrance = static_cast<int>(static_cast<float>(screenHeight) - y);
+            if (lifted > entrance) top = lifted;
         }
     }
     const tb::TBRect rect(left, top, w, h);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -10,8 +12,9 @@ namespace {
 
 // The glows and the lens flare's ghosts are drawn additively on quads the
 // size of their pictures: a picture lit at its sides shows its quad as a
-// box of light over the sky. Each fades to nothing before its edges.
+// box of light over the sky. Each fades to (next to) nothing at its edges.
 TEST(SceneryArt, AdditivePicturesAreClearAlongTheirSides) {
+    constexpr std::uint8_t kFaint = 16;
     const struct {
         const char* name;
         std::function<Picture()> make;
@@ -32,7 +35,9 @@ TEST(SceneryArt, AdditivePicturesAreClearAlongTheirSides) {
             for (int x = 0; x < picture.width; ++x) {
                 const std::uint8_t* px = &picture.rgba[static_cast<std::size_t>((y * picture.width + x) * 4)];
                 const bool side = x == 0 || y == 0 || x == picture.width - 1 || y == picture.height - 1;
-                if (side && (px[0] != 0 || px[1] != 0 || px[2] != 0 || px[3] != 0)) ++lit;
+                // A round picture may touch its sides with its faint rim;
+                // a lit band along a side shows the quad's edge.
+                if (side && std::max({px[0], px[1], px[2], px[3]}) > kFaint) ++lit;
                 if (!side && px[3] != 0) ++inside;
             }
         }

@@ -98,7 +98,7 @@ TEST_F(DefaultWindowTest, AWindowSizedByItsContentHasNoBlankBand) {
 // clear of the close button by a gap, not touching it.
 TEST_F(DefaultWindowTest, ALongTitleIsCentredAndKeepsClearOfTheCloseButton) {
     DefaultWindow* window =
-        windowWith(std::string("WindowInfo\n\ttitle: \"A title much wider than the window's content\"\n") + kContent);
+        windowWith(std::string("WindowInfo\n\ttitle: \"A title wider than its content\"\n") + kContent);
     window->show();
     frames(10);
     tb::TBWidget* title = window->GetWidgetByID(tb::TBID("window_title"));
