@@ -28,9 +28,22 @@ std::string formatText(const std::string& format, std::initializer_list<std::str
             continue;
         }
         std::size_t end = i + 1;
+        // "%N$": the argument by its number.
+        std::size_t position = 0;
+        std::size_t digits = end;
+        while (digits < format.size() && digits - end < 3 && format[digits] >= '0' && format[digits] <= '9') {
+            position = position * 10 + static_cast<std::size_t>(format[digits] - '0');
+            ++digits;
+        }
+        const bool numbered = digits > end && digits < format.size() && format[digits] == '$' && position > 0;
+        if (numbered) end = digits + 1;
         while (end < format.size() && std::strchr("-+ #0123456789.lh", format[end]) != nullptr) ++end;
         if (end < format.size() && std::strchr("sdiu", format[end]) != nullptr) {
-            if (next != arguments.end()) out += *next++;
+            if (numbered) {
+                if (position <= arguments.size()) out += *(arguments.begin() + (position - 1));
+            } else if (next != arguments.end()) {
+                out += *next++;
+            }
             i = end;
         } else {
             out += '%';

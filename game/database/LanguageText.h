@@ -15,7 +15,10 @@ std::string translate(std::uint32_t keyHash);
 // any flags or width) takes the next argument as text, and %% is a percent
 // sign. Arguments are never read as anything but text, so a text from a
 // language file whose conversions do not match cannot misread them;
-// conversions beyond the arguments stay empty.
+// conversions beyond the arguments stay empty. A conversion may name its
+// argument by number ("%2$s", the first being 1), so that a language puts
+// the arguments of one sentence in its own word order; a number no
+// argument has stays empty.
 std::string formatText(const std::string& format, std::initializer_list<std::string> arguments);
 
 // An amount as every screen writes it: decimal digits with a comma every

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/controller/EngineController.h"
 #include "engine/core/InputManager.h"
@@ -236,6 +237,7 @@ void GalaxyMap::centreOn(grelt::Entity entity, float duration) {
 void GalaxyMap::update(float dt) {
     m_clock += dt;
     for (const auto& entrance : m_entrances) entrance->update(dt);
+    separateLabels();
     handleInput();
     stepTweens(dt);
     grelt::World& world = m_world;
@@ -391,6 +393,47 @@ void GalaxyMap::actOn(const SolarSystemEntrance& entrance) {
     case SolarSystemEntrance::State::LOCKED:
         if (m_scene->getUi() != nullptr) m_scene->getUi()->showSystemLockedPopup(system);
         break;
+    }
+}
+
+void GalaxyMap::separateLabels() {
+    // Each label is kept on the screen beside its system, so the labels of
+    // systems past the same edge meet there: each is moved clear of those
+    // above it (or, at the bottom, of those below), in the order of their
+    // places, so that every name reads and takes its own taps.
+    std::vector<tb::TBWidget*> labels;
+    for (const auto& entrance : m_entrances) {
+        tb::TBWidget* label = entrance->getLabel();
+        if (label != nullptr && label->GetVisibility() == tb::WIDGET_VISIBILITY_VISIBLE) labels.push_back(label);
+    }
+    std::stable_sort(labels.begin(), labels.end(),
+                     [](tb::TBWidget* a, tb::TBWidget* b) { return a->GetRect().y < b->GetRect().y; });
+    const int gap = ui::dp(2);
+    std::vector<tb::TBRect> placed;
+    for (tb::TBWidget* label : labels) {
+        tb::TBRect rect = label->GetRect();
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const tb::TBRect& other : placed) {
+                if (!rect.Intersects(other)) continue;
+                rect.y = other.y + other.h + gap;
+                moved = true;
+            }
+        }
+        if (rect.y + rect.h > ui::screenHeight()) {
+            // No room below: above the ones it met instead.
+            rect.y = label->GetRect().y;
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const tb::TBRect& other : placed) {
+                    if (!rect.Intersects(other)) continue;
+                    rect.y = other.y - rect.h - gap;
+                    moved = true;
+                }
+            }
+        }
+        if (!(rect == label->GetRect())) label->SetRect(rect);
+        placed.push_back(rect);
     }
 }
 

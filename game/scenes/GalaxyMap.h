@@ -68,6 +68,8 @@ public:
     grelt::Entity getScanLine() const { return m_scanLine; }
 
 private:
+    // Labels that met at the screen's edge moved clear of one another.
+    void separateLabels();
     struct Tween {
         grelt::Entity root;
         glm::vec3 start{0.0f};

@@ -184,10 +184,14 @@ Picture makeLensRingPicture(int size) {
 
 Picture makeLensHexagonPicture(int size) {
     return radial(size, [](float dx, float dy, float) {
-        // The distance to a flat-topped hexagon's edge, 1 on the edge.
+        // The distance to the edge of a flat-topped hexagon whose corners
+        // lie at 0.92 of the way to the picture's sides, 1 on the edge: its
+        // six sides (their normals at 30, 90 and 150 degrees) lie inside
+        // the picture, which would otherwise cut it into a box.
         const float ax = std::abs(dx);
         const float ay = std::abs(dy);
-        const float edge = std::max(ay / 0.866f, (ax * 0.5f + ay * 0.866f) / 0.866f) * 0.866f / 0.9f;
+        const float apothem = 0.866f * 0.92f;
+        const float edge = std::max(ay, 0.866f * ax + 0.5f * ay) / apothem;
         if (edge > 1.0f) return 0.0f;
         return edge > 0.85f ? 0.7f : 0.3f;
     });

@@ -317,7 +317,9 @@ tb::PreferredSize DefaultWindow::OnCalculatePreferredSize(const tb::SizeConstrai
 }
 
 int DefaultWindow::titleInset() {
-    return std::max(0, preferred(*m_closeButtonPadding).pref_w - preferred(m_borderTopRight).pref_w);
+    // Past the close button by a gap, so that a title as wide as its room
+    // does not touch it.
+    return std::max(0, preferred(*m_closeButtonPadding).pref_w - preferred(m_borderTopRight).pref_w) + ui::dp(8);
 }
 
 int DefaultWindow::titleWidth() {

@@ -36,6 +36,9 @@ FreehuntMatchResults::FreehuntMatchResults(FreehuntMatchResultParams params) {
         if (tb::TBWidget* text = GetWidgetByID(tb::TBID(id))) text->SetText(std::to_string(value).c_str());
     }
 
+    // The labels are one column, whatever their length in the language.
+    if (tb::TBWidget* table = GetWidgetByID(tb::TBID("layout_scores"))) utils::alignColumns(table->GetParent(), {"txt_label"});
+
     std::vector<tb::TBWidget*> rows;
     for (const char* id : {"layout_scores", "layout_kills", "layout_assists", "layout_deaths"}) {
         if (tb::TBWidget* row = GetWidgetByID(tb::TBID(id))) rows.push_back(row);

@@ -156,6 +156,9 @@ tb::TBRect placeBanner(tb::TBWidget& root, HudNotification& banner, const tb::TB
     for (const Shape shape : kOtherShapes) {
         if (!shapeText(info, layout, font, ui::dp(shape.widthDp), shape.fontDp)) continue;
         const tb::PreferredSize size = banner.GetPreferredSize();
+        // A shape whose lines run to the screen's foot from where the
+        // banner stands reads a word a line and hides its own end.
+        if (placed.y + size.pref_h > screen.h - ui::dp(10)) continue;
         const Spot spot = nearestClearSpot(texts, tb::TBRect(placed.x, placed.y, size.pref_w, size.pref_h), screen);
         if (spot.hidden < best.hidden) {
             best = spot;

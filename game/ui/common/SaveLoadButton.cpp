@@ -1,5 +1,8 @@
 #include "game/ui/common/SaveLoadButton.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "engine/platform/Platform.h"
 #include "game/app/Events.h"
 #include "game/database/LanguageText.h"
@@ -10,6 +13,7 @@
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/ModalSpinner.h"
 #include "game/ui/common/SaveLoadWindow.h"
+#include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "tb/TBCore.h"
 #include "tb/TBEditField.h"
@@ -34,6 +38,8 @@ void reportSave(bool success) {
     InformationPopup* popup = InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVE_FAILED"));
     if (tb::TBWidget* info = popup->GetWidgetByID(tb::TBID("txt_info"))) info->SetSkinBg(tb::TBID("RedText"));
 }
+
+std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
 // The meta of bytes that hold a game that can be loaded: a readable record
 // with a mission reached.
@@ -85,6 +91,33 @@ void SaveLoadButton::startContent() {
 
 void SaveLoadButton::setKindText() {
     if (tb::TBWidget* kind = GetWidgetByID(kKindText)) kind->SetText(m_label.c_str());
+    // The slots read as a table: every slot's name as wide as the widest,
+    // so what each holds starts at one place.
+    if (tb::TBWidget* list = GetParent()) utils::alignColumns(list, {"txt_save_kind"});
+}
+
+std::string SaveLoadButton::savedTimeText(const std::string& saved) {
+    // The fields by hand: the C library's own reading would follow the
+    // process's locale, and the month names are the C locale's whatever the
+    // player's language.
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char weekday[4] = {};
+    char month[4] = {};
+    int day = 0, hour = 0, minute = 0, second = 0, year = 0;
+    int used = 0;
+    const int read = std::sscanf(saved.c_str(), "%3s %3s %d %d:%d:%d %d%n", weekday, month, &day, &hour, &minute,
+                                 &second, &year, &used);
+    int monthNumber = 0;
+    for (int m = 0; m < 12; ++m) {
+        if (std::strcmp(month, kMonths[m]) == 0) monthNumber = m + 1;
+    }
+    if (read != 7 || static_cast<std::size_t>(used) != saved.size() || monthNumber == 0 || day < 1 || day > 31 ||
+        hour < 0 || hour > 23 || minute < 0 || minute > 59 || year < 1) {
+        return saved;
+    }
+    return formatText(translate(tb::TBID("SAVE_TIME")), {std::to_string(year), twoDigits(monthNumber), twoDigits(day),
+                                                          twoDigits(hour), twoDigits(minute)});
 }
 
 void SaveLoadButton::showBusy() {
@@ -108,7 +141,7 @@ void SaveLoadButton::showLoaded(const std::vector<std::uint8_t>& bytes) {
         ui::loadLayout(this, "data/gui/save_load_widget.tb.txt");
         SetSkinBg(tb::TBID("SaveLoadWidgetBgr"));
         setKindText();
-        if (tb::TBWidget* time = GetWidgetByID(tb::TBID("txt_save_time"))) time->SetText(meta->saveTimeStr.c_str());
+        if (tb::TBWidget* time = GetWidgetByID(tb::TBID("txt_save_time"))) time->SetText(savedTimeText(meta->saveTimeStr).c_str());
         if (tb::TBWidget* description = GetWidgetByID(tb::TBID("txt_descr"))) {
             description->SetText(formatText(translate(tb::TBID("SAVE_DESCRIPTION")),
                                              {translate(meta->lastMainMissionLocationId.getId()),
@@ -134,7 +167,7 @@ void SaveLoadButton::showMessage(const char* key, const char* skin) {
         auto* message = new tb::TBEditField;
         message->SetReadOnly(true);
         message->SetMultiline(true);
-        message->SetTextAlign(tb::TB_TEXT_ALIGN_CENTER);
+        message->SetTextAlign(tb::TB_TEXT_ALIGN_LEFT);
         message->SetAdaptToContentSize(true);
         tb::TBFontDescription font = tb::g_font_manager != nullptr ? tb::g_font_manager->GetDefaultFontDescription()
                                                                    : tb::TBFontDescription();

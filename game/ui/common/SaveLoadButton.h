@@ -38,6 +38,12 @@ public:
     void onLoadFinished(const std::string& key, const std::vector<std::uint8_t>& bytes, bool success) override;
     void onSaveFinished(const std::string& key, bool success) override;
 
+    // When a slot was saved, in the player's language: the save keeps the C
+    // library's English line ("Mon Dec 14 14:14:53 2026", local time), which
+    // this writes by the language's "SAVE_TIME"; a line of another form is
+    // shown as it is.
+    static std::string savedTimeText(const std::string& saved);
+
     const Slot& getSlot() const { return m_slot; }
     // Empty when the slot holds no loadable game.
     const std::vector<std::uint8_t>& getData() const { return m_data; }

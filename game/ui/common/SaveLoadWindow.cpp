@@ -7,6 +7,7 @@
 #include "game/state/CloudSaveWrapper.h"
 #include "game/state/SavedGame.h"
 #include "game/ui/common/SaveLoadButton.h"
+#include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 
 namespace zorva {
@@ -54,6 +55,7 @@ SaveLoadWindow::SaveLoadWindow(int mode) : m_mode(mode) {
             fields->AddChild(button);
             fields->OnInflateChild(button);
         }
+        utils::alignColumns(fields, {"txt_save_kind"});
     }
     EnsureFocus();
     if (tb::TBWidget* root = ui::guiRoot()) root->AddChild(this);

@@ -1,8 +1,10 @@
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/WindowsStack.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "game/app/EventLog.h"
 #include "game/app/GameServices.h"
@@ -91,6 +93,46 @@ void deleteAllChildren(tb::TBWidget* widget) {
     while (tb::TBWidget* child = widget->GetFirstChild()) {
         widget->RemoveChild(child);
         child->Die();
+    }
+}
+
+namespace {
+
+// The first widget of that id in the tree that takes room and is not on its
+// way out (a row whose content is being replaced holds both for a while).
+tb::TBWidget* cellOf(tb::TBWidget* widget, const tb::TBID& id) {
+    if (widget->GetIsDying() || widget->GetVisibility() == tb::WIDGET_VISIBILITY_GONE) return nullptr;
+    if (widget->GetID() == id) return widget;
+    for (tb::TBWidget* child = widget->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+        if (tb::TBWidget* found = cellOf(child, id)) return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void alignColumns(tb::TBWidget* rows, std::initializer_list<const char*> columns) {
+    if (rows == nullptr) return;
+    for (const char* column : columns) {
+        const tb::TBID id(column);
+        std::vector<tb::TBWidget*> cells;
+        for (tb::TBWidget* row = rows->GetFirstChild(); row != nullptr; row = row->GetNext()) {
+            if (tb::TBWidget* cell = cellOf(row, id)) cells.push_back(cell);
+        }
+        int widest = 0;
+        for (tb::TBWidget* cell : cells) {
+            // Measured without a width this made before.
+            tb::LayoutParams params = cell->GetLayoutParams() != nullptr ? *cell->GetLayoutParams() : tb::LayoutParams();
+            params.min_w = tb::LayoutParams::UNSPECIFIED;
+            cell->SetLayoutParams(params);
+            widest = std::max(widest, cell->GetPreferredSize().pref_w);
+        }
+        for (tb::TBWidget* cell : cells) {
+            tb::LayoutParams params = *cell->GetLayoutParams();
+            params.min_w = widest;
+            if (params.pref_w != tb::LayoutParams::UNSPECIFIED) params.pref_w = std::max(params.pref_w, widest);
+            cell->SetLayoutParams(params);
+        }
     }
 }
 

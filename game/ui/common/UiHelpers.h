@@ -76,6 +76,13 @@ void setVisible(tb::TBWidget* widget, bool visible);
 // line theirs up), and theirs in turn. A layout file inflated into a widget
 // that had no size yet comes out right after this.
 void layOutChildren(tb::TBWidget* widget);
+// Rows of a list that read as a table (a text of each row under the same
+// text of the row above): each named column's widget, in every child row of
+// `rows` that has it taking room (visible or invisible, not gone), is made
+// at least as wide as the widest of them, so the columns after it start at
+// one place in every row. Again after a row's text changed: the widths are
+// measured afresh.
+void alignColumns(tb::TBWidget* rows, std::initializer_list<const char*> columns);
 
 // "HH:MM:SS", hours not wrapped at 24 (90000 is "25:00:00"); negative
 // counts keep their signs in each field, as integer division leaves them.

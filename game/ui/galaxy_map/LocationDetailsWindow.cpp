@@ -1,5 +1,7 @@
 #include "game/ui/galaxy_map/LocationDetailsWindow.h"
 
+#include <algorithm>
+
 #include <json/value.h>
 
 #include "game/app/Events.h"
@@ -39,6 +41,26 @@ tb::PreferredSize skinSize(const char* element) {
     return size;
 }
 
+// Where the system's caption (its name and its progress) shows at the
+// bottom of the screen, in the root's coordinates; empty when it does not.
+tb::TBRect systemCaption() {
+    tb::TBWidget* root = ui::guiRoot();
+    tb::TBRect caption;
+    if (root == nullptr) return caption;
+    for (const char* id : {"txt_system_id", "txt_progress"}) {
+        tb::TBWidget* text = root->GetWidgetByID(tb::TBID(id));
+        if (text == nullptr || !text->GetVisibilityCombined() || text->GetText().IsEmpty()) continue;
+        int x = 0;
+        int y = 0;
+        text->ConvertToRoot(x, y);
+        // The text's own width, not its field's.
+        const int w = std::min(text->GetRect().w, text->GetPreferredSize().pref_w);
+        const tb::TBRect shown(x + (text->GetRect().w - w) / 2, y, w, text->GetRect().h);
+        caption = caption.IsEmpty() ? shown : caption.Union(shown);
+    }
+    return caption;
+}
+
 } // namespace
 
 bool LocationDetailsWindow::Dimmer::OnEvent(const tb::TBWidgetEvent& ev) {
@@ -67,11 +89,35 @@ LocationDetailsWindow::LocationDetailsWindow(std::shared_ptr<const MissionDescri
     const int h = ui::dp(160);
     const int margin = ui::dp(70);
     const int screenHeight = ui::screenHeight();
-    const int left = static_cast<int>(x - static_cast<float>(w) / 2.0f);
+    int left = static_cast<int>(x - static_cast<float>(w) / 2.0f);
     int top = static_cast<int>(static_cast<float>(screenHeight) - y) - h - margin;
     if (top < 0) {
         top += 2 * margin + h;
         m_below = true;
+    }
+    // A panel over the system's caption would hide which system this is:
+    // it moves aside, as far as its arrow still points at the entrance from
+    // within it and the screen holds it.
+    const tb::TBRect caption = systemCaption();
+    if (!caption.IsEmpty() && tb::TBRect(left, top, w, h).Intersects(caption)) {
+        const int gap = ui::dp(8);
+        const int reach = w / 2 - ui::dp(24); // how far the arrow may sit off the panel's middle
+        const int middle = static_cast<int>(x);
+        const int toLeft = caption.x - gap - w;
+        const int toRight = caption.x + caption.w + gap;
+        const bool leftFits = toLeft >= 0 && middle - (toLeft + w / 2) <= reach;
+        const bool rightFits = toRight + w <= ui::screenWidth() && (toRight + w / 2) - middle <= reach;
+        if (leftFits && (!rightFits || middle < caption.x + caption.w / 2)) {
+            left = toLeft;
+        } else if (rightFits) {
+            left = toRight;
+        } else if (m_below) {
+            // No room beside it: below the entrance, the panel rises to end
+            // above the caption, as long as it stays below the entrance.
+            const int lifted = caption.y - gap - h;
+            const int entrance = static_cast<int>(static_cast<float>(screenHeight) - y);
+            if (lifted > entrance) top = lifted;
+        }
     }
     const tb::TBRect rect(left, top, w, h);
     SetRect(rect);
@@ -84,7 +130,7 @@ LocationDetailsWindow::LocationDetailsWindow(std::shared_ptr<const MissionDescri
             arrow->SetSkinBg(tb::TBID("LocationDetailsArrowFlip"));
             arrowTop = static_cast<int>(-0.5f * static_cast<float>(size.pref_h)) - gap;
         }
-        const int arrowLeft = static_cast<int>(static_cast<float>(w) / 2.0f - 0.5f * static_cast<float>(size.pref_w));
+        const int arrowLeft = static_cast<int>(x - static_cast<float>(left) - 0.5f * static_cast<float>(size.pref_w));
         arrow->SetRect(tb::TBRect(arrowLeft, arrowTop, size.pref_w, size.pref_h));
     }
 

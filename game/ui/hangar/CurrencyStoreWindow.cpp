@@ -125,6 +125,9 @@ CurrencyStoreWindow::CurrencyStoreWindow() {
     if (mainContainer == nullptr) return;
     utils::deleteAllChildren(mainContainer);
     for (const Pack& pack : kPacks) mainContainer->AddChild(new CurrencySlot(grelt::Id(pack.product)));
+    // The packs read as a price list: titles, amounts and prices each a
+    // column of its own.
+    utils::alignColumns(mainContainer, {"txt_title", "txt_in_app_text", "txt_price"});
 }
 
 } // namespace zorva

@@ -10,7 +10,7 @@ ItemBoughtCongratsWindow::ItemBoughtCongratsWindow(const ShopItemInfo& item) {
     loadLayout("data/gui/hangar/item_congrats.tb.txt");
     if (auto* icon = GetWidgetByIDAndType<tb::TBImageWidget>(tb::TBID("icon_item"))) icon->SetImage(item.iconPath.c_str());
     if (tb::TBWidget* text = GetWidgetByID(tb::TBID("txt_item"))) {
-        text->SetText(formatText("%s %s!", {item.getName(), translate(tb::TBID("ACQUIRED"))}).c_str());
+        text->SetText(formatText(translate(tb::TBID("ACQUIRED")), {item.getName()}).c_str());
     }
     show();
 }

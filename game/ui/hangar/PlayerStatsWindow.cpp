@@ -56,7 +56,11 @@ PlayerStatsWindow::PlayerStatsWindow() {
             level->SetText(
                 formatText("%s %d", {translate(tb::TBID("LEVEL")), std::to_string(state->m_level->getLevel())}).c_str());
         }
-        if (tb::TBWidget* rank = GetWidgetByID(tb::TBID("txt_rank"))) rank->SetText(state->m_level->getRankName().c_str());
+        // Named as a rank: beside a quest that names the rank of a level to
+        // come, a bare title would read as the next promotion.
+        if (tb::TBWidget* rank = GetWidgetByID(tb::TBID("txt_rank"))) {
+            rank->SetText(formatText(translate(tb::TBID("PLAYER_RANK")), {state->m_level->getRankName()}).c_str());
+        }
     }
     std::vector<tb::TBWidget*> fading;
     collectFadeWidgets(this, fading);

@@ -69,7 +69,7 @@ public:
         const std::string none = translate(tb::TBID("NO_ACTIVE_QUESTS"));
         const std::string text =
             seconds <= 0 ? none
-                         : none + "\n\n" + translate(tb::TBID("QUESTS_WILL_BE_AVAILABLE")) + " " + utils::formatTimeHMS(seconds);
+                         : none + "\n\n" + formatText(translate(tb::TBID("QUESTS_WILL_BE_AVAILABLE")), {utils::formatTimeHMS(seconds)});
         if (text != textField->GetText().CStr()) textField->SetText(text.c_str());
     }
 

@@ -44,7 +44,7 @@ void SellMiscItemPopup::updateTexts() {
     count = slider != nullptr ? std::clamp(slider->GetValue(), 1, maxCount) : maxCount;
     if (headerText != nullptr) {
         const std::string header =
-            formatText("%s <color #d5a060>%s</color>", {translate(tb::TBID("SELL")), translate(goodsId.getId())});
+            formatText(translate(tb::TBID("SELL_ITEM")), {"<color #d5a060>" + translate(goodsId.getId()) + "</color>"});
         headerText->SetText(header.c_str());
     }
     if (countText != nullptr) countText->SetText(std::to_string(count).c_str());

@@ -56,6 +56,9 @@ constexpr const char* kParamLabels[] = {
 
 bool validKind(int kind) { return kind >= 0 && kind < 4; }
 
+// A kind's name or a level set off in the popups' sentences.
+std::string highlighted(const std::string& text) { return "<color #d5a060>" + text + "</color>"; }
+
 ShipUpgradeState* upgradesOf(grelt::Id ship) {
     GameState* state = ui::gameState();
     return state != nullptr ? state->getShipUpgradeState(ship) : nullptr;
@@ -152,7 +155,7 @@ UpgradeGroupButton::UpgradeGroupButton(int upgradeKind) : kind(upgradeKind) {
     starsLayout = GetWidgetByID(tb::TBID("layout_stars"));
     if (tb::TBWidget* name = GetWidgetByID(tb::TBID("txt_kind"))) name->SetText(UpgradeShipWindow::kindName(kind).c_str());
     setImage(1);
-    utils::setNotificationIcon(this, UpgradeShipWindow::canAffordNextUpgrade(kind));
+    showBadge(UpgradeShipWindow::canAffordNextUpgrade(kind));
 }
 
 std::string UpgradeGroupButton::imageFor(int kind, int level) {
@@ -192,7 +195,18 @@ void UpgradeGroupButton::update(int level, int count) {
         }
     }
     setImage(level);
-    utils::setNotificationIcon(this, UpgradeShipWindow::canAffordNextUpgrade(kind));
+    showBadge(UpgradeShipWindow::canAffordNextUpgrade(kind));
+}
+
+void UpgradeGroupButton::showBadge(bool shown) {
+    const tb::TBWidget* before = GetWidgetByID(tb::TBID("notif_icon"));
+    if (shown && before != nullptr && !before->GetIsDying()) return;
+    utils::setNotificationIcon(this, shown);
+    if (!shown) return;
+    if (tb::TBWidget* icon = GetWidgetByID(tb::TBID("notif_icon"))) {
+        const tb::TBRect r = icon->GetRect();
+        icon->SetRect(tb::TBRect(r.x - r.w / 2, r.y, r.w, r.h));
+    }
 }
 
 void UpgradeGroupButton::OnFocusChanged(bool focused) {
@@ -320,8 +334,10 @@ bool UpgradeShipWindow::OnEvent(const tb::TBWidgetEvent& ev) {
         }
         const GameCurrency price = upgrades->getNextUpgradePrice(upgrade);
         if (state->canAfford(price)) {
+            // The question is the language's whole sentence: where the kind's
+            // name stands in it differs from one language to another.
             const std::string question =
-                formatText("%s <color #d5a060>%s?</color>", {lng("WOULD_YOU_LIKE_TO_UPGRADE"), kindName(selectedKind)});
+                formatText(lng("WOULD_YOU_LIKE_TO_UPGRADE"), {highlighted(kindName(selectedKind))});
             InformationPopup* confirmation = InformationPopup::createConfirmation(question.c_str());
             // The kind is the one selected now; the window may be gone by the
             // time the player answers.
@@ -357,8 +373,8 @@ void UpgradeShipWindow::upgrade(int kind) {
     refreshCurrentValues();
     selectedKind = kNoKind;
     selectKind(kind);
-    const std::string done = formatText("<color #d5a060>%s</color> %s <color #d5a060>%d!</color>",
-                                        {kindName(kind), lng("UPGRADED_TO_LEVEL"), std::to_string(level)});
+    const std::string done =
+        formatText(lng("UPGRADED_TO_LEVEL"), {highlighted(kindName(kind)), highlighted(std::to_string(level))});
     InformationPopup::createInfo(done.c_str());
     GameSounds::playSound("event:/Hangar/upgrade_done");
 }

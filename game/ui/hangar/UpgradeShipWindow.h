@@ -57,6 +57,10 @@ public:
     const std::string& getImagePath() const { return imagePath; }
 
 private:
+    // The badge of an affordable next level: on the button's top right
+    // corner, sticking out above it only, not over the next kind's button.
+    void showBadge(bool shown);
+
     int kind;
     std::string imagePath;
     tb::TBWidget* starsLayout = nullptr;

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "engine/gui/GuiManager.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/GoodsCatalog.h"
 #include "game/flow/GameController.h"
+#include "game/app/GameServices.h"
+#include "game/online/IAPHelpers.h"
+#include "game/online/InAppPurchases.h"
 #include "game/level/GamepadTutorialOverlay.h"
 #include "game/scenes/LootBoxAnimation.h"
 #include "game/state/GameState.h"
@@ -287,7 +291,22 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
         {"craft_ship", [](GameController&) { showOverBackdrop(new CraftShipWindow(grelt::Id("avalon"))); }},
         // The Tornado X's pirate uniform, made from goods and credits.
         {"uniforms", [](GameController&) { showOverBackdrop(new ShipUniformsWindow(grelt::Id("tornado_x"), 1)); }},
-        {"currency_store", [](GameController&) { showOverBackdrop(new CurrencyStoreWindow()); }},
+        // The game opens the store only once the platform's store listed
+        // the packs with their prices; a desktop's lists none, so the
+        // showcase answers for it with sample prices first.
+        {"currency_store",
+         [](GameController&) {
+             if (InAppPurchases* purchases = services().purchases) {
+                 std::vector<os::AppStore::Product> products;
+                 const char* const prices[] = {"$0.99", "$1.99", "$3.99", "$7.99", "$14.99"};
+                 std::size_t next = 0;
+                 for (const auto& [name, amount] : IAPHelpers::currencyPacks()) {
+                     products.push_back({name, prices[std::min(next++, std::size(prices) - 1)]});
+                 }
+                 purchases->onProductsAnswer(true, std::move(products));
+             }
+             showOverBackdrop(new CurrencyStoreWindow());
+         }},
         // The weapon upgrade of a red laser the player owns.
         {"upgrade_weapon",
          [](GameController& game) {

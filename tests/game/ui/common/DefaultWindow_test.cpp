@@ -94,6 +94,34 @@ TEST_F(DefaultWindowTest, AWindowSizedByItsContentHasNoBlankBand) {
     EXPECT_LT(beyond - 2 * padding, window->titleStripHeight() / 2) << "its paddings, and no strip more";
 }
 
+// A title wider than the content sizes the window: whole, centred, and
+// clear of the close button by a gap, not touching it.
+TEST_F(DefaultWindowTest, ALongTitleIsCentredAndKeepsClearOfTheCloseButton) {
+    DefaultWindow* window =
+        windowWith(std::string("WindowInfo\n\ttitle: \"A title wider than its content\"\n") + kContent);
+    window->show();
+    frames(10);
+    tb::TBWidget* title = window->GetWidgetByID(tb::TBID("window_title"));
+    tb::TBWidget* close = window->getCloseButton();
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(close, nullptr);
+    const auto inWindow = [window](tb::TBWidget* widget) {
+        int x = 0;
+        int y = 0;
+        widget->ConvertToRoot(x, y);
+        int wx = 0;
+        int wy = 0;
+        window->ConvertToRoot(wx, wy);
+        return tb::TBRect(x - wx, y - wy, widget->GetRect().w, widget->GetRect().h);
+    };
+    const tb::TBRect text = inWindow(title);
+    const int textWidth = title->GetPreferredSize().pref_w;
+    EXPECT_GE(text.w, textWidth) << "the whole title has its room";
+    const int textLeft = text.x + (text.w - textWidth) / 2;
+    EXPECT_LE(textLeft + textWidth + ui::dp(4), inWindow(close).x) << "a gap before the close button";
+    EXPECT_NEAR(textLeft + textWidth / 2, window->GetRect().w / 2, 2) << "centred in the window";
+}
+
 // Text written into a window after its layout was read has its room once
 // the window opens.
 TEST_F(DefaultWindowTest, OpeningFitsWhatWasWrittenSinceTheLayout) {

@@ -155,6 +155,33 @@ TEST_F(SaveLoadWindowTest, ANumberedSlotAsksFirstAndCancelKeepsTheWindow) {
     EXPECT_TRUE(all<SaveLoadWindow>().empty());
 }
 
+// A save keeps the C library's English line of its time; a slot shows it
+// as the player's language writes a date, and a line it cannot read as it is.
+TEST_F(SaveLoadWindowTest, ASlotShowsWhenItWasSavedAsThePlayersLanguageWritesADate) {
+    const struct {
+        const char* language;
+        const char* saved;
+        const char* shown;
+    } cases[] = {
+        {"en", "Mon Dec 14 14:14:53 2026", "12/14/2026 14:14"},
+        {"en", "Wed Jun  3 09:05:00 2026", "06/03/2026 09:05"},
+        {"ru", "Mon Dec 14 14:14:53 2026", "14.12.2026 14:14"},
+        {"ja", "Wed Jun  3 09:05:00 2026", "2026年06月03日 09:05"},
+        {"kr", "Mon Dec 14 14:14:53 2026", "2026. 12. 14. 14:14"},
+        // Not the C library's line: shown as saved.
+        {"ru", "14 Dec 2026", "14 Dec 2026"},
+        {"en", "Mon Foo 14 14:14:53 2026", "Mon Foo 14 14:14:53 2026"},
+        {"en", "Mon Dec 14 14:14:53 2026 and more", "Mon Dec 14 14:14:53 2026 and more"},
+        {"en", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.saved);
+        ASSERT_TRUE(grelt::svc().guiManager().loadLanguage("data/gui/language/lng_" + std::string(c.language) + ".txt"));
+        EXPECT_EQ(SaveLoadButton::savedTimeText(c.saved), c.shown);
+    }
+    ASSERT_TRUE(grelt::svc().guiManager().loadLanguage("data/gui/language/lng_en.txt"));
+}
+
 TEST_F(SaveLoadWindowTest, AnEmptyLocalSlotIsWrittenWithoutAskingAndShowsItsTime) {
     savedGame();  // the game reached a mission
     new SaveLoadWindow(SaveLoadWindow::kSaveMode);
@@ -167,7 +194,8 @@ TEST_F(SaveLoadWindowTest, AnEmptyLocalSlotIsWrittenWithoutAskingAndShowsItsTime
     EXPECT_EQ(slot("orwe_1")->getData(), stored);
     tb::TBWidget* time = slot("orwe_1")->GetWidgetByID(tb::TBID("txt_save_time"));
     ASSERT_NE(time, nullptr);
-    EXPECT_EQ(textOf(time), readSaveMeta(stored)->saveTimeStr);
+    EXPECT_EQ(textOf(time), SaveLoadButton::savedTimeText(readSaveMeta(stored)->saveTimeStr));
+    EXPECT_NE(textOf(time), readSaveMeta(stored)->saveTimeStr) << "the date in the player's language";
     EXPECT_FALSE(textOf(time).empty());
     ASSERT_NE(popup(), nullptr);
     EXPECT_EQ(textOf(popup()->GetWidgetByID(tb::TBID("txt_info"))), "Game saved.");

@@ -107,7 +107,7 @@ TEST_F(ShopScreenTest, SevenLootBoxesAreBoughtInOrderAndAnnouncedOnce) {
     frames(12);
     ASSERT_EQ(congratulations().size(), 1u);
     tb::TBWindow* congrats = congratulations().front();
-    EXPECT_EQ(textOf(byId(congrats, "txt_item")), "Loot box " + translate(tb::TBID("ACQUIRED")) + "!");
+    EXPECT_EQ(textOf(byId(congrats, "txt_item")), "Loot box acquired!");
     auto* icon = tb::TBSafeCast<tb::TBImageWidget>(byId(congrats, "icon_item"));
     ASSERT_NE(icon, nullptr);
     EXPECT_GT(icon->GetImage().Width(), 48) << "the full picture, not the grid's small one";

@@ -146,6 +146,44 @@ TEST_F(UpgradeShipWindowTest, BuyingUpgradesTheKindSelectedAtTheClickThenSavesTh
     EXPECT_LT(log.find("event ShipUpgraded"), log.find("analytics upgrade_ship"));
 }
 
+// The question and the news are each one sentence of the language, the
+// kind's name and the level standing where its word order puts them.
+TEST_F(UpgradeShipWindowTest, TheQuestionAndTheNewsReadInTheLanguagesOwnWordOrder) {
+    const struct {
+        const char* file;
+        const char* question;
+        const char* news;
+    } cases[] = {
+        {"data/gui/language/lng_en.txt", "Would you like to upgrade <color #d5a060>Armor</color>?",
+         "<color #d5a060>Armor</color> upgraded to level <color #d5a060>2</color>!"},
+        {"data/gui/language/lng_ja.txt", "<color #d5a060>装甲</color>を強化しますか?",
+         "<color #d5a060>装甲</color>がレベル<color #d5a060>2</color>に上がった!"},
+        {"data/gui/language/lng_ru.txt", "Улучшить: <color #d5a060>Броня</color>?",
+         "<color #d5a060>Броня</color>: уровень <color #d5a060>2</color>!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(grelt::svc().guiManager().loadLanguage(c.file));
+        state->getShipUpgradeState(kEndurance)->m_upgradeLevels = {1, 1, 1, 1};
+        setSoft(1000);
+        UpgradeShipWindow* window = open(kEndurance);
+        tapOn(window->GetWidgetByID(tb::TBID("btn_upgrade")));
+        frames(12);
+        ASSERT_EQ(all<InformationPopup>().size(), 1u);
+        InformationPopup* confirmation = all<InformationPopup>().front();
+        EXPECT_EQ(textOf(confirmation->GetWidgetByID(tb::TBID("txt_info"))), c.question);
+        tapOn(confirmation->GetWidgetByID(tb::TBID("btn_ok")));
+        frames(12);
+        ASSERT_EQ(all<InformationPopup>().size(), 1u);
+        InformationPopup* news = all<InformationPopup>().front();
+        EXPECT_EQ(textOf(news->GetWidgetByID(tb::TBID("txt_info"))), c.news);
+        news->Die();
+        window->Die();
+        frames(2);
+    }
+    ASSERT_TRUE(grelt::svc().guiManager().loadLanguage("data/gui/language/lng_en.txt"));
+}
+
 TEST_F(UpgradeShipWindowTest, AConfirmationThatComesTooLateBuysNothing) {
     setSoft(400);
     UpgradeShipWindow* window = open(kEndurance);
