@@ -91,6 +91,7 @@ TEST_F(HealthTest, ApplyDamage) {
 // turned away: a hit of no damage, or one taken outside god mode, is not
 // one.
 TEST_F(HealthTest, GodModeCountsTheHitsItTurnsAway) {
+    health->add(ship, 100);
     EXPECT_EQ(health->getHitsTurnedAway(ship), 0u);
     health->applyDamage(ship, shooter, 10.0f);
     EXPECT_EQ(health->getHitsTurnedAway(ship), 0u) << "taken";
