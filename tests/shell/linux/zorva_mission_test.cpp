@@ -1198,8 +1198,11 @@ TEST_F(ZorvaMission, NobodyFiresAndNothingIsDamagedWhileAnIntroHasThePlayersCont
         fs::remove_all(dir / "profile");
         ASSERT_TRUE(seedProfile({"ss_flamy_battle_1"}));
         const fs::path input = dir / "intro.txt";
-        std::ofstream(input) << "level+0 until trigger onIntroCompleted\n"
-                                "log+400 close\n";
+        // The pointer right of the centre: once the intro is over the ship
+        // circles, and the raiders come after it.
+        std::ofstream(input) << "level+1 mouse move 20 9\n"
+                                "level+1 until trigger onIntroCompleted\n"
+                                "log+1200 close\n";
         const fs::path logFile = dir / "intro.log";
         const ProgramRun result = run(std::string("--headless --dt 0.05 --size 32x18 --frames 4000 --auto-continue --mission ") +
                                       mission + " --input '" + input.string() + "' --event-log '" + logFile.string() + "'");
