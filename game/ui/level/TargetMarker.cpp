@@ -40,8 +40,8 @@ bool TargetMarker::setTarget(grelt::Entity target) {
     auto& sprites = m_world.sprite2d<grelt::Sprite2DComponentProcessor>();
     // The whole screen is the ellipse here: a target anywhere in view is
     // marked where it is.
-    const EntityIndicators::Projection projection =
-        EntityIndicators::project(camera, screen, glm::vec2(std::numeric_limits<float>::max()), graph.getWorldPosition(target));
+    const EntityIndicators::Projection projection = EntityIndicators::project(
+        camera, screen, glm::vec2(std::numeric_limits<float>::max()), graph.getWorldPosition(target));
     if (!projection.onScreen) {
         m_healthBar.setVisible(false);
         sprites.setVisible(m_marker, false);

@@ -75,7 +75,8 @@ void AutoContinue::collect(tb::TBWidget* widget, std::vector<tb::TBWidget*>& fou
 
 void AutoContinue::step(tb::TBWidget* root, float dt) {
     std::vector<tb::TBWidget*> shown;
-    const bool inLevel = m_controller != nullptr && dynamic_cast<const LevelScene*>(m_controller->getScene()) != nullptr;
+    const bool inLevel =
+        m_controller != nullptr && dynamic_cast<const LevelScene*>(m_controller->getScene()) != nullptr;
     if (root != nullptr) collect(root, shown, inLevel);
     std::vector<Seen> kept;
     tb::TBWidget* due = nullptr;
