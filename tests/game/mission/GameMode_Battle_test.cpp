@@ -402,7 +402,11 @@ TEST_F(BattleTest, DuringTheIntroNobodyFiresAndThePlayerTakesNoDamage) {
             subscribe<events::WeaponShot>([&](const events::WeaponShot& shot) { shots += shot.shooter == raider ? 1 : 0; });
         auto& weapons = world().getProcessor<WeaponComponentProcessor>();
         ASSERT_GT(weapons.getWeaponsCount(raider), 0);
-        weapons.fireAtTarget(raider, player);
+        // A second of trying: a gun that has just fired waits for its reload.
+        for (int i = 0; i < 60; ++i) {
+            weapons.fireAtTarget(raider, player);
+            frames(1);
+        }
         EXPECT_EQ(shots > 0, c.fires);
         health().applyDamage(player, raider, 10.0f);
         EXPECT_EQ(health().getHealthPercent(player) < 1.0f, c.damaged);
