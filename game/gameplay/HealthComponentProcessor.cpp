@@ -43,7 +43,11 @@ void HealthComponentProcessor::add(grelt::Entity entity, float amount) {
 
 void HealthComponentProcessor::applyDamage(grelt::Entity entity, grelt::Entity source, float damage) {
     Data* data = m_store.find(entity);
-    if (data == nullptr || data->godMode) {
+    if (data == nullptr) {
+        return;
+    }
+    if (data->godMode) {
+        if (damage > 0.0f) ++data->hitsTurnedAway;
         return;
     }
     if (damage > 0.0f) {
@@ -122,6 +126,11 @@ void HealthComponentProcessor::setGodMode(grelt::Entity entity, bool godMode) {
 bool HealthComponentProcessor::isGodMode(grelt::Entity entity) const {
     const Data* data = m_store.find(entity);
     return data != nullptr && data->godMode;
+}
+
+std::uint32_t HealthComponentProcessor::getHitsTurnedAway(grelt::Entity entity) const {
+    const Data* data = m_store.find(entity);
+    return data != nullptr ? data->hitsTurnedAway : 0;
 }
 
 void HealthComponentProcessor::setDestroyWhenNoHealth(grelt::Entity entity, bool destroy) {

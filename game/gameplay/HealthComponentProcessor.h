@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/Entity.h"
 #include "engine/world/ComponentDataStore.h"
 #include "engine/world/EntityComponentLoader.h"
@@ -22,8 +24,9 @@ struct RocketExplosion;
 // It never removes or destroys an entity. What happens at a health fraction
 // of 0 is up to the listeners of EntityDamageApplied (the battle mode removes
 // the component and starts the death when getDestroyWhenNoHealth says so).
-// God mode ignores damage entirely; an unkillable entity never drops below
-// 0.01 hit points.
+// God mode ignores damage entirely (it only counts the hits it turned away,
+// so the HUD can show a player that the ship was hit all the same); an
+// unkillable entity never drops below 0.01 hit points.
 //
 // Operations on an entity without the component do nothing and answer 0 or
 // false. Main thread only.
@@ -36,6 +39,8 @@ public:
         // the maximum.
         float hitPoints = 0.0f;
         bool godMode = false;
+        // Hits of positive damage that god mode turned away.
+        std::uint32_t hitsTurnedAway = 0;
         bool destroyWhenNoHealth = true;
         bool unkillable = false;
     };
@@ -74,6 +79,9 @@ public:
     float getMaxHealth(grelt::Entity entity) const;
     void setGodMode(grelt::Entity entity, bool godMode);
     bool isGodMode(grelt::Entity entity) const;
+    // How many hits of positive damage god mode has turned away from the
+    // entity; a reader compares it with the count it saw last.
+    std::uint32_t getHitsTurnedAway(grelt::Entity entity) const;
     void setDestroyWhenNoHealth(grelt::Entity entity, bool destroy);
     bool getDestroyWhenNoHealth(grelt::Entity entity) const;
     void setUnkillable(grelt::Entity entity, bool unkillable);

@@ -227,7 +227,7 @@ void MissileLauncherComponentProcessor::setMissilesLeft(grelt::Entity entity, st
 
 bool MissileLauncherComponentProcessor::fire(grelt::Entity launcher, grelt::Entity target) {
     Data* data = m_store.find(launcher);
-    if (data == nullptr || !m_world.alive(target) || data->missilesLeft < 1) {
+    if (data == nullptr || m_holdFire || !m_world.alive(target) || data->missilesLeft < 1) {
         return false;
     }
     grelt::SceneGraphComponentProcessor* sceneGraph = sceneGraphOf(m_world);

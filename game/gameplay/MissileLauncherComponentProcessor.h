@@ -146,6 +146,9 @@ public:
              const glm::vec3& launchOffset);
     // False when the target is not alive or no volley is left.
     bool fire(grelt::Entity launcher, grelt::Entity target);
+    // While held, no launcher fires (fire refuses): the battle holds
+    // everyone's fire while its intro takes the player's controls away.
+    void setHoldFire(bool hold) { m_holdFire = hold; }
     std::int32_t getMissilesLeft(grelt::Entity entity) const;
     void setMissilesLeft(grelt::Entity entity, std::int32_t volleys);
 
@@ -164,6 +167,7 @@ private:
     grelt::Entity m_player;
     bool m_playerAccelerating = false;
     bool m_missileWarning = false;
+    bool m_holdFire = false;
     std::vector<std::unique_ptr<Missile>> m_missiles;
     EventBus::Subscription m_accelerationEnabled;
 };

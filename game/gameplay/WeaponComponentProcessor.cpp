@@ -130,7 +130,7 @@ bool WeaponComponentProcessor::fireSlot(grelt::Entity entity, const WeaponSlot& 
     // Our own reference: firing may publish events whose listeners disarm
     // this very slot.
     const std::shared_ptr<IWeapon> weapon = slot.weapon;
-    if (!weapon) {
+    if (!weapon || m_holdFire) {
         return false;
     }
     return weapon->fire(muzzleOf(entity, slot), direction);
@@ -138,7 +138,7 @@ bool WeaponComponentProcessor::fireSlot(grelt::Entity entity, const WeaponSlot& 
 
 bool WeaponComponentProcessor::fireSlotAt(grelt::Entity entity, const WeaponSlot& slot, grelt::Entity target) {
     const std::shared_ptr<IWeapon> weapon = slot.weapon;
-    if (!weapon) {
+    if (!weapon || m_holdFire) {
         return false;
     }
     const glm::vec3 muzzle = muzzleOf(entity, slot);

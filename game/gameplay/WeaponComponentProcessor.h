@@ -80,6 +80,11 @@ public:
     // Every slot in order, each along its own weapon's aim at the target.
     void fireAtTarget(grelt::Entity entity, grelt::Entity target);
     bool fireSlotAtTarget(grelt::Entity entity, grelt::Entity target, std::int32_t slot);
+    // While held, no slot of any entity fires (every fire call refuses):
+    // the battle holds everyone's fire while its intro takes the player's
+    // controls away.
+    void setHoldFire(bool hold) { m_holdFire = hold; }
+    bool isHoldingFire() const { return m_holdFire; }
 
     // Mean over the armed slots; 0 without any.
     float getLockOnDistance(grelt::Entity entity) const;
@@ -119,6 +124,7 @@ private:
     ProjectilePool m_pool;
     // The weapons being updated this frame; empty between updates.
     std::vector<std::shared_ptr<IWeapon>> m_updating;
+    bool m_holdFire = false;
 };
 
 // The component "weapon":

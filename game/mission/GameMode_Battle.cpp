@@ -112,12 +112,11 @@ GameMode_Battle::GameMode_Battle(std::shared_ptr<const MissionDescription> missi
     m_respawnAllowed = m_triggers.askBool("allowPlayerRespawn");
 
     GameState* state = services().gameState;
-    if (state == nullptr || !state->isMissionComplete(grelt::Id(kFirstMission))) {
-        // Until the first story battle has been won once, the ship cannot
-        // be lost in any battle.
-        if (auto* health = processor<HealthComponentProcessor>()) health->setGodMode(player, true);
-    }
+    // Until the first story battle has been won once, the ship cannot be
+    // lost in any battle.
+    m_godModeAfterIntro = state == nullptr || !state->isMissionComplete(grelt::Id(kFirstMission));
     setState(State::INTRO);
+    holdFireDuringIntro(true);
     PlayerProgressState* flags = progress();
     if (flags == nullptr || flags->introShown) {
         startMission();
@@ -167,8 +166,19 @@ void GameMode_Battle::startMission() {
     onIntroCompleted();
 }
 
+void GameMode_Battle::holdFireDuringIntro(bool hold) {
+    // While the intro has the player's controls, nobody fires and the ship
+    // takes no damage: the fight starts when the player can answer.
+    if (m_weapons != nullptr) m_weapons->setHoldFire(hold);
+    if (m_missiles != nullptr) m_missiles->setHoldFire(hold);
+    if (auto* health = processor<HealthComponentProcessor>(); health != nullptr && health->has(getPlayer())) {
+        health->setGodMode(getPlayer(), hold || m_godModeAfterIntro);
+    }
+}
+
 void GameMode_Battle::onIntroCompleted() {
     setState(State::RUNNING);
+    holdFireDuringIntro(false);
     // A pad player is shown the pad's controls once, after the first battle
     // (which teaches them its own way).
     PlayerProgressState* flags = progress();

@@ -60,6 +60,7 @@ private:
     void startMission();
     void showGameIntro();
     void onIntroCompleted();
+    void holdFireDuringIntro(bool hold);
     void endMission();
     void applyRewards(const MissionRewards& rewards);
     // Battles but exploration ones are fights: they need an enemy.
@@ -99,6 +100,8 @@ private:
     MissileLauncherComponentProcessor* m_missiles = nullptr;
     std::vector<EventBus::Subscription> m_subscriptions;
     bool m_won = false;
+    // God mode of the player's ship once the intro is over.
+    bool m_godModeAfterIntro = false;
     // An enemy has been in the battle's world, at its start or later.
     bool m_enemySeen = false;
 };

@@ -24,18 +24,25 @@ struct ElementSpec {
     float t;
     float sizeFactor;
     float alpha;
+    glm::vec3 tint;
 };
 
-constexpr ElementSpec kElements[] = {
-    {"data/textures/vfx_atlas/lens_flare/lens5.texture", 0.25f, 0.4f, 0.5f},
-    {"data/textures/vfx_atlas/lens_flare/lens5.texture", 0.35f, 0.8f, 0.5f},
-    {"data/textures/vfx_atlas/lens_flare/lensflare3.texture", 0.55f, 3.0f, 0.6f},
-    {"data/textures/vfx_atlas/lens_flare/lens5.texture", 0.58f, 0.7f, 0.7f},
-    {"data/textures/vfx_atlas/lens_flare/lensflare3.texture", 0.8f, 2.0f, 0.3f},
-    {"data/textures/vfx_atlas/lens_flare/lens2.texture", 0.85f, 3.0f, 0.1f},
-    {"data/textures/vfx_atlas/lens_flare/lensflare3.texture", 0.89f, 1.0f, 1.0f},
-    {"data/textures/vfx_atlas/lens_flare/lens5.texture", 1.0f, 0.8f, 0.2f},
+// Grey rings near the middle of the screen read as a second crosshair: each
+// element has a hue of its own, warm near the sun, cooler further along.
+const ElementSpec kElements[] = {
+    {"data/textures/vfx_atlas/lens_flare/lens5.texture", 0.25f, 0.4f, 0.5f, {1.0f, 0.8f, 0.45f}},
+    {"data/textures/vfx_atlas/lens_flare/lens5.texture", 0.35f, 0.8f, 0.5f, {1.0f, 0.6f, 0.3f}},
+    {"data/textures/vfx_atlas/lens_flare/lensflare3.texture", 0.55f, 3.0f, 0.6f, {1.0f, 0.55f, 0.25f}},
+    {"data/textures/vfx_atlas/lens_flare/lens5.texture", 0.58f, 0.7f, 0.7f, {0.55f, 1.0f, 0.6f}},
+    {"data/textures/vfx_atlas/lens_flare/lensflare3.texture", 0.8f, 2.0f, 0.3f, {0.5f, 0.7f, 1.0f}},
+    {"data/textures/vfx_atlas/lens_flare/lens2.texture", 0.85f, 3.0f, 0.1f, {0.7f, 0.6f, 1.0f}},
+    {"data/textures/vfx_atlas/lens_flare/lensflare3.texture", 0.89f, 1.0f, 1.0f, {1.0f, 0.75f, 0.35f}},
+    {"data/textures/vfx_atlas/lens_flare/lens5.texture", 1.0f, 0.8f, 0.2f, {0.45f, 0.8f, 1.0f}},
 };
+
+glm::vec4 colourOf(const LensFlare::Element& element, float k) {
+    return glm::vec4(k * element.alpha * element.tint, k * element.alpha);
+}
 
 } // namespace
 
@@ -44,7 +51,7 @@ LensFlare::LensFlare(grelt::World& world) : m_world(world) {
     auto& sprites = m_world.sprite2d();
     auto& graph = m_world.sceneGraph();
     for (const ElementSpec& spec : kElements) {
-        Element element{grelt::Id(spec.texture), spec.t, spec.sizeFactor, spec.alpha, m_world.spawn()};
+        Element element{grelt::Id(spec.texture), spec.t, spec.sizeFactor, spec.alpha, m_world.spawn(), spec.tint};
         sprites.add(element.sprite, element.texture);
         sprites.setBlendMode(element.sprite, grelt::BlendingMode::ADD);
         graph.attachChild(m_root, element.sprite);
@@ -53,7 +60,7 @@ LensFlare::LensFlare(grelt::World& world) : m_world(world) {
     fitScreen(grelt::Camera::getScreenSize());
     setVisible(false);
     for (const Element& element : m_elements) {
-        sprites.setDiffuseColor(element.sprite, glm::vec4(element.alpha));
+        sprites.setDiffuseColor(element.sprite, colourOf(element, 1.0f));
     }
 }
 
@@ -112,7 +119,7 @@ void LensFlare::update(const glm::vec3& sunDirection) {
         // Sprites count their rows from the top, the camera from the bottom.
         const glm::vec3 along = sun - 2.0f * element.t * v;
         graph.setPosition(element.sprite, glm::vec3(along.x, h - along.y, along.z));
-        sprites.setDiffuseColor(element.sprite, glm::vec4(k * element.alpha));
+        sprites.setDiffuseColor(element.sprite, colourOf(element, k));
     }
 }
 

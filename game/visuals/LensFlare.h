@@ -31,6 +31,10 @@ public:
         float sizeFactor = 0.0f;
         float alpha = 0.0f;
         grelt::Entity sprite;
+        // The hue the element is drawn in (times its alpha): the sun's
+        // warm and the glass's cool colours, so no element is a grey ring
+        // the player takes for the crosshair.
+        glm::vec3 tint{1.0f};
     };
 
     // Sprites start hidden.

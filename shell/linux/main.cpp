@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
         game.setRunHooks(
             [&continuing, autoContinue = app.options().autoContinue,
              showWindow = app.options().showWindow](zorva::GameController& controller) {
-                if (autoContinue) continuing = std::make_unique<zorva::AutoContinue>();
+                if (autoContinue) continuing = std::make_unique<zorva::AutoContinue>(&controller);
                 if (!showWindow.empty()) {
                     controller.runWhenSceneShown(
                         [&controller, showWindow] { zorva::WindowShowcase::show(showWindow, controller); });

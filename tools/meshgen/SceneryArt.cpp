@@ -176,9 +176,12 @@ Picture makeLensDiscPicture(int size) {
 }
 
 Picture makeLensRingPicture(int size) {
+    // A soft halo over a faint disc: a thin, sharp ring would read as a
+    // second crosshair.
     return radial(size, [](float, float, float r) {
-        const float band = 1.0f - std::abs(r - 0.8f) / 0.12f;
-        return std::max(0.0f, band) * 0.8f;
+        if (r >= 1.0f) return 0.0f;
+        const float band = std::max(0.0f, 1.0f - std::abs(r - 0.55f) / 0.45f);
+        return 0.4f * band * band + 0.15f * (1.0f - r);
     });
 }
 

@@ -98,15 +98,27 @@ void SpeedControlTutorialAnimation::OnProcess() {
 
 bool SpeedControlTutorialAnimation::OnEvent(const tb::TBWidgetEvent& ev) {
     const bool down = ev.type == tb::EVENT_TYPE_TOUCH_DOWN || ev.type == tb::EVENT_TYPE_POINTER_DOWN;
-    if (down && !m_closing && m_timeLeft <= 0.0f) {
-        m_closing = true;
-        tb::TBWidgetSafePointer self(this);
-        ui::postToEngine([self] {
-            if (tb::TBWidget* overlay = self.Get()) overlay->Die();
-        });
+    const bool up = ev.type == tb::EVENT_TYPE_TOUCH_UP || ev.type == tb::EVENT_TYPE_POINTER_UP;
+    const bool wheel = ev.type == tb::EVENT_TYPE_WHEEL && (ev.delta_y != 0 || ev.delta_x != 0);
+    if (!down && !up && !wheel) return false;
+    if (!m_closing && m_timeLeft <= 0.0f) {
+        // A press closes the lesson as it is let go, so the button is up
+        // again when the game goes on and fires nothing; a finger already
+        // down when the lesson came is not one. The wheel the lesson
+        // speaks of closes it at once.
+        if (down) m_pressed = true;
+        if (wheel || (up && m_pressed)) close();
     }
-    // The touch still reaches whatever else wants it.
-    return false;
+    // The lesson's presses and turns are its own: none reaches the level.
+    return true;
+}
+
+void SpeedControlTutorialAnimation::close() {
+    m_closing = true;
+    tb::TBWidgetSafePointer self(this);
+    ui::postToEngine([self] {
+        if (tb::TBWidget* overlay = self.Get()) overlay->Die();
+    });
 }
 
 void SpeedControlTutorialAnimation::OnDie() {

@@ -13,8 +13,10 @@ namespace zorva {
 // and lifts, over and over, while the text panel slides in from the left.
 // It adds itself to the GUI root. Touches during its first second are
 // ignored, so a finger already on the glass does not wave it away; the next
-// one closes it at the start of the following engine update, and onClosed
-// runs once as it goes. It counts the game frame time, which runs on while
+// press closes it as it is let go, and a turn of the mouse wheel (which the
+// desktop's lesson speaks of) at once: at the start of the following engine
+// update, and onClosed runs once as it goes. Its presses, releases and
+// turns go no further, so the click that closes it is no shot. It counts the game frame time, which runs on while
 // the game stands paused under it; the finger's animations run on the
 // toolkit's clock.
 class SpeedControlTutorialAnimation : public tb::TBWidget, public tb::TBAnimationListener {
@@ -45,6 +47,7 @@ public:
 private:
     void startPhase(int phase);
     void follow(tb::TBAnimationObject* animation);
+    void close();
 
     int m_phase = PRESS;
     tb::TBAnimationObject* m_current = nullptr;
@@ -52,6 +55,8 @@ private:
     tb::TBRect m_fingerRest;
     float m_timeLeft = kDeafSeconds;
     bool m_closing = false;
+    // A press came after the deaf second: its release closes the lesson.
+    bool m_pressed = false;
 };
 
 } // namespace zorva

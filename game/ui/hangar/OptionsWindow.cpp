@@ -152,6 +152,10 @@ void OptionsWindow::initControlsSelectTab() {
         accelerationControlsSelected();
     };
 
+    // The desktop's keys and buttons are listed while they steer.
+    if (platform::isTvDevice() || currentControlScheme() != ControlScheme::MOUSE_AND_KEYS) {
+        setVisibility(this, "layout_desktop_keys", tb::WIDGET_VISIBILITY_GONE);
+    }
     if (platform::isTvDevice()) {
         setVisibility(this, "big_controls_layout", tb::WIDGET_VISIBILITY_GONE);
         setVisibility(this, "layout_txt_controls", tb::WIDGET_VISIBILITY_GONE);

@@ -1,5 +1,6 @@
 #include "game/ui/level/EntityIndicators.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -10,11 +11,18 @@
 #include "engine/scene/Sprite2DComponentProcessor.h"
 #include "engine/world/World.h"
 #include "game/app/SpriteUtils.h"
+#include "game/ui/common/UiServices.h"
 
 namespace zorva {
 
 EntityIndicators::EntityIndicators(grelt::World& world, const glm::vec2& areaSize, const Params& params)
-    : m_world(world), m_area(areaSize), m_params(params) {}
+    : m_world(world), m_area(areaSize), m_ellipse(areaSize), m_params(params) {}
+
+float EntityIndicators::markWidth(float fraction, float areaWidth, int minPoints) {
+    float width = fraction * areaWidth;
+    if (minPoints > 0) width = std::max({width, static_cast<float>(ui::dp(minPoints)), kLeastPixels});
+    return width;
+}
 
 EntityIndicators::~EntityIndicators() {
     for (grelt::Entity sprite : m_sprites) {
@@ -57,10 +65,10 @@ void EntityIndicators::refresh(const grelt::Entity* entities, std::size_t count)
     for (std::size_t i = 0; i < count; ++i) {
         const grelt::Entity sprite = spriteAt(i);
         const glm::vec3 at = graph.getWorldPosition(entities[i]);
-        const Projection projection = project(*camera, screen, m_area, at);
+        const Projection projection = project(*camera, screen, m_ellipse, at);
         if (!projection.onScreen) {
             float degrees = 0.0f;
-            graph.setPosition(sprite, pointerPosition(*camera, screen, m_area, at, &degrees));
+            graph.setPosition(sprite, pointerPosition(*camera, screen, m_ellipse, at, &degrees));
             if (m_params.rotatePointer) sprites.setRotation(sprite, degrees);
         }
         sprites.setVisible(sprite, true);
@@ -68,6 +76,13 @@ void EntityIndicators::refresh(const grelt::Entity* entities, std::size_t count)
         switchMode(i, projection.onScreen ? ON_SCREEN : POINTER, false);
     }
     for (std::size_t i = count; i < m_sprites.size(); ++i) sprites.setVisible(m_sprites[i], false);
+}
+
+void EntityIndicators::setFaint(std::size_t i, bool faint) {
+    if (i >= m_sprites.size() || isFaint(i) == faint) return;
+    m_faint[i] = faint ? 1 : 0;
+    m_world.sprite2d<grelt::Sprite2DComponentProcessor>().setDiffuseColor(
+        m_sprites[i], glm::vec4(1.0f, 1.0f, 1.0f, faint ? kFaintAlpha : 1.0f));
 }
 
 void EntityIndicators::setAllVisible(bool visible) {
@@ -88,6 +103,7 @@ grelt::Entity EntityIndicators::spriteAt(std::size_t i) {
     }
     m_sprites.push_back(sprite);
     m_modes.push_back(mode);
+    m_faint.push_back(0);
     switchMode(i, mode, true);
     return sprite;
 }
@@ -103,7 +119,9 @@ void EntityIndicators::switchMode(std::size_t i, int mode, bool force) {
         sprites.setVisible(sprite, true);
         sprites.setTexture(sprite, texture);
         sprites.setAnchorPoint(sprite, onScreen ? m_params.onScreenAnchor : m_params.offScreenAnchor);
-        utils::setSpriteWidthKeepAspect(m_world, sprite, (onScreen ? m_params.onScreenSize : m_params.offScreenSize) * m_area.x);
+        const float width = onScreen ? markWidth(m_params.onScreenSize, m_area.x, m_params.onScreenMinPoints)
+                                     : markWidth(m_params.offScreenSize, m_area.x, m_params.offScreenMinPoints);
+        utils::setSpriteWidthKeepAspect(m_world, sprite, width);
     }
     m_modes[i] = mode;
 }

@@ -1,15 +1,19 @@
 #include "game/ui/level/LevelHud_Battle.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
 
 #include "engine/controller/EngineController.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/physics/PhysicsQueries.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/StaticMeshComponentProcessor.h"
 #include "engine/world/TagComponentProcessor.h"
@@ -46,6 +50,18 @@ grelt::Id inGameTexture(const char* name) {
     return grelt::Id(std::string("data/textures/ui/in_game/") + name + ".texture");
 }
 
+// The least sizes, in the GUI's points, a player makes out at any screen
+// size: an enemy's ring, a small icon, a pointer or a large icon.
+constexpr int kRingPoints = 12;
+constexpr int kIconPoints = 14;
+constexpr int kPointerPoints = 18;
+
+int leastPoints(float size) {
+    if (size <= 0.0f) return 0;
+    if (size < 0.03f) return kRingPoints;
+    return size < 0.06f ? kIconPoints : kPointerPoints;
+}
+
 EntityIndicators::Params group(const char* onScreen, float onSize, const char* pointer, float pointerSize,
                                glm::vec2 pointerAnchor, bool rotate) {
     EntityIndicators::Params params;
@@ -53,6 +69,8 @@ EntityIndicators::Params group(const char* onScreen, float onSize, const char* p
     params.offScreenTexture = inGameTexture(pointer);
     params.onScreenSize = onSize;
     params.offScreenSize = pointerSize;
+    params.onScreenMinPoints = leastPoints(onSize);
+    params.offScreenMinPoints = leastPoints(pointerSize);
     params.onScreenAnchor = glm::vec2(0.5f);
     params.offScreenAnchor = pointerAnchor;
     params.rotatePointer = rotate;
@@ -198,9 +216,13 @@ void LevelHud_Battle::update(PlayerShipControlsState& state) {
     // Until the player's ship exists there is nothing to aim from: only the
     // bars and the crosshair are drawn.
     if (findPlayer()) {
+        const glm::vec2 ellipse = indicatorEllipse();
+        for (const auto& group : m_groups) group->setEllipse(ellipse);
         pickTarget();
-        updateEnemyGroup(0, NPC_ENEMY_TAG);
-        updateEnemyGroup(1, NPC_FREEHUNT_ELITE);
+        const auto* weapons = world().findProcessor<WeaponComponentProcessor>();
+        const float reach = weapons != nullptr ? weapons->getReach(m_player) : 0.0f;
+        updateEnemyGroup(0, NPC_ENEMY_TAG, reach);
+        updateEnemyGroup(1, NPC_FREEHUNT_ELITE, reach);
         updateTagGroup(8, EXPLORATION_CONTAINER_HIGHLIGHTED_TAG);
         updateTagGroup(2, POWERUP_TAG);
         updateTagGroup(3, HEALTH_BOX_TAG);
@@ -213,6 +235,23 @@ void LevelHud_Battle::update(PlayerShipControlsState& state) {
     }
     updateAimLock(state);
     updateAccelerationIndicators(state);
+}
+
+glm::vec2 LevelHud_Battle::indicatorEllipse() const {
+    glm::vec2 ellipse = getCrosshairAreaSize();
+    const std::shared_ptr<grelt::Camera> camera = world().getCamera();
+    const glm::vec2 screen(static_cast<float>(ui::screenWidth()), static_cast<float>(ui::screenHeight()));
+    if (camera == nullptr || !(screen.y > 0.0f)) return ellipse;
+    const float halfFov = 0.5f * glm::radians(camera->getFov());
+    if (!(halfFov > 0.0f) || !(halfFov < 1.5f)) return ellipse;
+    // The cone's rim seen from the camera: a target picked anywhere in it
+    // lies inside, however the ship turns under the following camera.
+    const float coneTan = std::sqrt(1.0f - kConeAlignment * kConeAlignment) / kConeAlignment;
+    const float rim = kConeMargin * 0.5f * screen.y * coneTan / std::tan(halfFov);
+    ellipse = glm::max(ellipse, glm::vec2(2.0f * rim));
+    // A pointer on the ellipse stays whole on the screen.
+    const float pointer = EntityIndicators::markWidth(0.07f, getCrosshairAreaSize().x, kPointerPoints);
+    return glm::min(ellipse, glm::max(screen - glm::vec2(2.0f * pointer), glm::vec2(0.0f)));
 }
 
 bool LevelHud_Battle::isDyingBoss(grelt::World& world, grelt::Entity entity) {
@@ -241,7 +280,7 @@ bool LevelHud_Battle::passesAimCone(grelt::Entity candidate, const glm::vec3& fr
     const float distance = glm::distance(from, at);
     if (!(distance < m_lockDistance) || distance <= 0.0f) return false;
     alignment = glm::dot((at - from) / distance, forward);
-    if (alignment < 0.95f || alignment > 1.0f) return false;
+    if (alignment < kConeAlignment || alignment > 1.0f) return false;
     auto& physics = world.physics<grelt::PhysicsComponentProcessor>();
     if (physics.getPhysicsWorld() == nullptr) return false;
     const std::optional<grelt::PhysicsRayHit> hit = grelt::rayTestClosest(
@@ -288,29 +327,35 @@ void LevelHud_Battle::pickTarget() {
         const float reach = weapons != nullptr ? weapons->getReach(m_player) : 0.0f;
         m_targetInReach = glm::distance(from, graph.getWorldPosition(m_currentTarget)) < reach;
         m_targetMarker->setInReach(m_targetInReach);
-        m_targetMarker->setTarget(m_currentTarget);
+        m_targetMarked = m_targetMarker->setTarget(m_currentTarget);
     } else {
         m_currentTarget = grelt::Entity();
+        m_targetMarked = false;
         m_targetMarker->setVisible(false);
     }
 }
 
-void LevelHud_Battle::updateEnemyGroup(int kind, grelt::Id tag) {
+void LevelHud_Battle::updateEnemyGroup(int kind, grelt::Id tag, float reach) {
     EntityIndicators& indicators = *m_groups[static_cast<std::size_t>(kind)];
-    if (world().alive(m_currentTarget)) {
-        // The marker alone shows enemies while there is a target.
-        indicators.setAllVisible(false);
-        return;
-    }
     auto& tags = world().tags<grelt::TagComponentProcessor>();
     m_carriers.clear();
     for (grelt::Entity carrier : tags.getEntitiesWithTag(tag)) {
+        // The marker shows the target while it is on the screen; the
+        // others keep their marks, and a target off the screen its pointer.
+        if (m_targetMarked && carrier == m_currentTarget) continue;
         // A dying boss stays shown until its last blast.
         if (!isTargetable(carrier) && !(tag == NPC_ENEMY_TAG && isDyingBoss(world(), carrier))) continue;
         if (tag == NPC_ENEMY_TAG && tags.hasTag(carrier, NPC_FREEHUNT_ELITE)) continue;
         m_carriers.push_back(carrier);
     }
     indicators.refresh(m_carriers);
+    // Faint beyond the guns' reach, solid within it: the player sees which
+    // enemies the shots would meet, whatever the gun.
+    auto& graph = world().sceneGraph<grelt::SceneGraphComponentProcessor>();
+    const glm::vec3 from = graph.getWorldPosition(m_player);
+    for (std::size_t i = 0; i < m_carriers.size(); ++i) {
+        indicators.setFaint(i, !(glm::distance(from, graph.getWorldPosition(m_carriers[i])) < reach));
+    }
 }
 
 void LevelHud_Battle::updateTagGroup(int kind, grelt::Id tag) {
@@ -332,7 +377,7 @@ void LevelHud_Battle::updateAimLock(PlayerShipControlsState& state) {
     const grelt::Entity wasLocked = m_lockedTarget;
     m_lockedTarget = grelt::Entity();
     if (m_currentTarget.isValid()) {
-        const float reach = radius - m_targetMarker->getHalfWidth();
+        const float reach = radius - m_targetMarker->getLockHalfWidth();
         if (glm::distance(m_targetMarker->getMarkerPosition(), aim) < reach) {
             setAimState(0);
             if (wasLocked != m_currentTarget) logLock(m_currentTarget);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/Entity.h"
@@ -37,9 +38,12 @@ struct PlayerGetsPowerup;
 // The HUD of battle missions. Each frame it picks the current target (the
 // enemy or beacon best aligned with the ship's nose inside a narrow cone,
 // within the guns' lock distance and in sight), marks it with the target
-// marker, locks it while the crosshair covers the marker (firing by itself
-// under the automatic-fire setting), and marks enemies, power-ups, beacons,
-// portals, intel and way-points with eleven indicator groups. It keeps the
+// marker wherever it shows on the screen, locks it while the crosshair
+// covers the marker (firing by itself under the automatic-fire setting),
+// and marks enemies, power-ups, beacons, portals, intel and way-points with
+// eleven indicator groups, on an ellipse that takes in the whole aim cone
+// (a target off the screen is pointed to by its group). Enemies beyond the
+// guns' reach are marked faint, those within it solid. It keeps the
 // health and boost bars, shows short banners when targets, beacons and
 // power-ups go, the free hunt's timer, and opens the leave dialog an
 // exploration script asks for.
@@ -55,6 +59,12 @@ public:
     // wide enough that each hit is seen to take its share off it (a tenth
     // of the area left a starter gun's hit a few pixels).
     static constexpr float kTargetBarWidth = 0.25f;
+    // The aim cone: a target's alignment with the ship's nose is at least
+    // this cosine (some 18 degrees off it).
+    static constexpr float kConeAlignment = 0.95f;
+    // The indicators' ellipse reaches this much past the cone's rim as the
+    // camera sees it from behind the ship.
+    static constexpr float kConeMargin = 1.15f;
 
     LevelHud_Battle(grelt::World& world, LevelUi* ui);
     ~LevelHud_Battle() override;
@@ -75,6 +85,10 @@ public:
     // The current target lies within the reach of every gun of the player
     // (its marker shows it); false without one.
     bool isTargetInReach() const { return m_targetInReach; }
+    // The ellipse every indicator group places its icons in and pointers on:
+    // the crosshair area, widened to the aim cone's size on the screen and
+    // kept inside the screen.
+    glm::vec2 indicatorEllipse() const;
     std::uint16_t getSightMask() const { return m_sightMask; }
     // The group bits the sight ray stops at: "obstacle", "enemy_ship" and
     // "obstacle_special"; one missing from the settings is left out with
@@ -95,7 +109,7 @@ private:
     bool isTargetable(grelt::Entity entity) const;
     bool passesAimCone(grelt::Entity candidate, const glm::vec3& from, const glm::vec3& forward, float& alignment) const;
     void pickTarget();
-    void updateEnemyGroup(int kind, grelt::Id tag);
+    void updateEnemyGroup(int kind, grelt::Id tag, float reach);
     void updateTagGroup(int kind, grelt::Id tag);
     void updateAimLock(PlayerShipControlsState& state);
     // A test run's event log hears of each target as the lock takes it.
@@ -109,6 +123,9 @@ private:
 
     float m_lockDistance = 0.0f;
     bool m_targetInReach = false;
+    // The target marker shows the current target this frame (it is on the
+    // screen), so its enemy mark steps aside.
+    bool m_targetMarked = false;
     std::vector<grelt::Entity> m_carriers;
     grelt::Entity m_player;
     grelt::Entity m_currentTarget;

@@ -20,6 +20,7 @@
 #include "game/ui/common/FreehuntEliteEnemyWidget.h"
 #include "game/ui/common/HudNotification.h"
 #include "game/ui/common/InformationPopup.h"
+#include "game/ui/common/SpeedControlTutorialAnimation.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/controls/Desktop.h"
@@ -27,6 +28,7 @@
 #include "game/ui/controls/Tilt.h"
 #include "game/ui/controls/Touch.h"
 #include "game/database/LanguageText.h"
+#include "game/gameplay/HealthComponentProcessor.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "game/ui/level/DamageOverlayLowHealth.h"
 #include "game/ui/level/DamageOverlayShields.h"
@@ -292,9 +294,30 @@ void LevelUi::updateDamageOverlays(float frameTime) {
         m_overlaysWatch = player;
         m_shieldsOverlay = std::make_unique<DamageOverlayShields>(m_world, player);
         m_lowHealthOverlay = std::make_unique<DamageOverlayLowHealth>(m_world, player, kLowHealthThreshold);
+        const auto* health = m_world.findProcessor<HealthComponentProcessor>();
+        m_hitsTurnedAway = health != nullptr ? health->getHitsTurnedAway(player) : 0;
     }
+    noteHitsTurnedAway();
     m_shieldsOverlay->update(frameTime);
     m_lowHealthOverlay->update(frameTime);
+}
+
+void LevelUi::noteHitsTurnedAway() {
+    const auto* health = m_world.findProcessor<HealthComponentProcessor>();
+    if (health == nullptr || !m_world.alive(m_overlaysWatch)) return;
+    const std::uint32_t hits = health->getHitsTurnedAway(m_overlaysWatch);
+    if (hits == m_hitsTurnedAway) return;
+    m_hitsTurnedAway = hits;
+    // The ship cannot be lost before the first battle is won, so its bar
+    // stays full: the edge still flashes, and the player is told once why
+    // the bar does not move.
+    m_shieldsOverlay->hit();
+    if (m_toldShipCannotBeLost) return;
+    const GameState* state = ui::gameState();
+    if (state == nullptr || state->isMissionComplete(grelt::Id(kFirstBattle))) return;
+    m_toldShipCannotBeLost = true;
+    showGeneralInfo(tb::TBStr(translate(tb::TBID("HUD_SHIP_CANNOT_BE_LOST_YET")).c_str()), tb::TBID(),
+                    kCannotBeLostSeconds, 800.0f);
 }
 
 void LevelUi::showGeneralInfo(const tb::TBStr& text, const tb::TBID& skin, float duration, float fadeOutMs) {
@@ -371,21 +394,36 @@ bool LevelUi::OnWidgetDying(tb::TBWidget* widget) {
     if (widget != nullptr && widget->GetID() == tb::TBID(kPauseMenuId)) {
         pauseMenuClosed();
     }
-    if (widget != nullptr && widget->GetParent() == ui::guiRoot() && tb::TBSafeCast<tb::TBWindow>(widget) != nullptr) {
+    if (widget != nullptr && widget->GetParent() == ui::guiRoot() && takesThePointer(widget)) {
         noteWindowsOver();
     }
     return false;
 }
 
 void LevelUi::OnWidgetAdded(tb::TBWidget* parent, tb::TBWidget* child) {
-    if (parent != nullptr && parent == ui::guiRoot() && tb::TBSafeCast<tb::TBWindow>(child) != nullptr) {
+    if (parent != nullptr && parent == ui::guiRoot() && takesThePointer(child)) {
         noteWindowsOver();
     }
 }
 
+bool LevelUi::takesThePointer(const tb::TBWidget* widget) {
+    // A window, or the speed lesson, which is closed with the mouse.
+    return tb::TBSafeCast<tb::TBWindow>(widget) != nullptr ||
+           dynamic_cast<const SpeedControlTutorialAnimation*>(widget) != nullptr;
+}
+
+bool LevelUi::lessonOver() {
+    tb::TBWidget* root = ui::guiRoot();
+    for (tb::TBWidget* child = root != nullptr ? root->GetFirstChild() : nullptr; child != nullptr;
+         child = child->GetNext()) {
+        if (dynamic_cast<SpeedControlTutorialAnimation*>(child) != nullptr && !child->GetIsDying()) return true;
+    }
+    return false;
+}
+
 void LevelUi::noteWindowsOver() {
     if (auto* desktop = dynamic_cast<controls::Desktop*>(m_controls.get())) {
-        desktop->setWindowOver(utils::topWindow(ui::guiRoot()) != nullptr);
+        desktop->setWindowOver(utils::topWindow(ui::guiRoot()) != nullptr || lessonOver());
     }
 }
 

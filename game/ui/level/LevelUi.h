@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <json/value.h>
@@ -61,6 +62,10 @@ public:
     static constexpr const char* kMissileWarning = "event:/Gameplay/missile_warning";
     static constexpr const char* kMissileDone = "event:/Gameplay/missile_done";
     static constexpr float kLowHealthThreshold = 0.2f;
+    // The battle that, until it is first won, no battle's ship can be lost
+    // in; and how long the line saying so stays up.
+    static constexpr const char* kFirstBattle = "ss_flamy_battle_1";
+    static constexpr float kCannotBeLostSeconds = 4.0f;
 
     // Windows that may outlive the interface (the GUI root goes after the
     // scene) reach it through this; it is null once the interface is gone.
@@ -137,9 +142,14 @@ private:
 
     void loadHud();
     void updateDamageOverlays(float frameTime);
+    void noteHitsTurnedAway();
     void pauseMenuClosed();
     // Tells the desktop's controls whether a window is over the level.
     void noteWindowsOver();
+    // Whether a child of the GUI root gives the pointer back while it is
+    // up; whether a speed lesson is up.
+    static bool takesThePointer(const tb::TBWidget* widget);
+    static bool lessonOver();
     // Whether the pause may open on a request of the pad or the back button.
     bool mayOpenOnRequest() const;
 
@@ -159,6 +169,10 @@ private:
     std::unique_ptr<DamageOverlayLowHealth> m_lowHealthOverlay;
     EventBus::Subscription m_damage;
     grelt::Entity m_overlaysWatch;
+    // The hits god mode turned away from the watched ship, as last seen; and
+    // whether this level has said why the bar stays full.
+    std::uint32_t m_hitsTurnedAway = 0;
+    bool m_toldShipCannotBeLost = false;
     tb::TBWidgetSafePointer m_eliteEnemyWidget;
     Json::Value m_extraParameters;
     tb::TBWidgetSafePointer m_objectivesLayout;

@@ -164,7 +164,7 @@ HudReading readBattleHud(const GameController* controller) {
         if (ahead && p.z > 0.0f && p.x > 0.0f && p.x < screen.x && p.y > 0.0f && p.y < screen.y) {
             return {glm::vec2(p.x, screen.y - p.y), false};
         }
-        const glm::vec3 edge = EntityIndicators::pointerPosition(camera, screen, hud->getCrosshairAreaSize(), at, nullptr);
+        const glm::vec3 edge = EntityIndicators::pointerPosition(camera, screen, hud->indicatorEllipse(), at, nullptr);
         return {glm::vec2(edge.x, edge.y), true};
     };
     auto& tags = world->tags<grelt::TagComponentProcessor>();

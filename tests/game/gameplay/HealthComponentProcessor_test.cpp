@@ -87,6 +87,23 @@ TEST_F(HealthTest, ApplyDamage) {
     }
 }
 
+// God mode takes no damage and publishes nothing, but counts the hits it
+// turned away: a hit of no damage, or one taken outside god mode, is not
+// one.
+TEST_F(HealthTest, GodModeCountsTheHitsItTurnsAway) {
+    health->add(ship, 100);
+    EXPECT_EQ(health->getHitsTurnedAway(ship), 0u);
+    health->applyDamage(ship, shooter, 10.0f);
+    EXPECT_EQ(health->getHitsTurnedAway(ship), 0u) << "taken";
+    health->setGodMode(ship, true);
+    damage.clear();
+    for (const float amount : {5.0f, 0.0f, -3.0f, 500.0f}) health->applyDamage(ship, shooter, amount);
+    EXPECT_EQ(health->getHitsTurnedAway(ship), 2u);
+    EXPECT_TRUE(damage.empty());
+    EXPECT_FLOAT_EQ(health->getHealthPercent(ship), 0.9f);
+    EXPECT_EQ(health->getHitsTurnedAway(shooter), 0u) << "without a record";
+}
+
 TEST_F(HealthTest, DamageToAnEntityWithoutHealthPublishesNothing) {
     health->applyDamage(ship, shooter, 10);
     health->applyCriticalDamage(ship);

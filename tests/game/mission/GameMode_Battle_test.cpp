@@ -24,6 +24,7 @@
 #include "game/gameplay/AIAgentState.h"
 #include "game/gameplay/AIComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
+#include "game/gameplay/WeaponComponentProcessor.h"
 #include "game/level/BattleCinematics.h"
 #include "game/level/PlayerRespawnSequence.h"
 #include "game/state/PlayerProgressState.h"
@@ -365,6 +366,51 @@ TEST_F(BattleTest, DeathsDuringTheIntroDestroyTheShipWithoutTellingTheScript) {
     EXPECT_FALSE(world().alive(npc));
     EXPECT_EQ(calls().find("onNpc"), std::string::npos) << calls();
     EXPECT_EQ(mode()->getResult().soft, 0);
+}
+
+// While the intro has the player's controls nobody fires and the ship
+// takes no damage; once it is over the fight starts, and the ship takes
+// damage again once the first battle has been won (before that it cannot
+// be lost in any battle).
+TEST_F(BattleTest, DuringTheIntroNobodyFiresAndThePlayerTakesNoDamage) {
+    cinematics.intros["endless_intro"] = [](const Sqrat::Object&, LevelScene*) { return std::make_unique<Endless>(); };
+    struct Case {
+        const char* what;
+        const char* intro;
+        bool firstWon;
+        bool fires;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"during the intro", "endless_intro", true, false, false},
+        {"after it, once the first battle is won", "test_intro", true, true, true},
+        {"after it, before the first win", "test_intro", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state().m_completeMissions.clear();
+        if (c.firstWon) pastTheFirstMission();
+        script(std::string("g_answers.intro = \"") + c.intro + "\"; g_answers.completeAfter = -1;");
+        ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
+        frames(3);
+        ASSERT_EQ(mode()->getState() == GameMode::State::INTRO, std::string(c.intro) == "endless_intro");
+        const grelt::Entity player = level()->getPlayer();
+        const grelt::Entity raider = named("raider_1");
+        ASSERT_TRUE(world().alive(raider));
+        int shots = 0;
+        const EventBus::Subscription listening =
+            subscribe<events::WeaponShot>([&](const events::WeaponShot& shot) { shots += shot.shooter == raider ? 1 : 0; });
+        auto& weapons = world().getProcessor<WeaponComponentProcessor>();
+        ASSERT_GT(weapons.getWeaponsCount(raider), 0);
+        // A second of trying: a gun that has just fired waits for its reload.
+        for (int i = 0; i < 60; ++i) {
+            weapons.fireAtTarget(raider, player);
+            frames(1);
+        }
+        EXPECT_EQ(shots > 0, c.fires);
+        health().applyDamage(player, raider, 10.0f);
+        EXPECT_EQ(health().getHealthPercent(player) < 1.0f, c.damaged);
+    }
 }
 
 TEST_F(BattleTest, EachContainerPickedUpWhileRunningAppendsItsIndex) {

@@ -73,9 +73,22 @@ TEST_F(LensFlareTest, EightAdditiveSpritesStartHiddenAtTheCentre) {
     for (std::size_t i = 0; i < elements.size(); ++i) {
         EXPECT_EQ(harness.world().sprite2d().getSize(elements[i].sprite), glm::vec2(base * sizes[i])) << i;
         EXPECT_EQ(harness.position(elements[i].sprite), glm::vec3(320.0f, 240.0f, 0.0f)) << i;
-        EXPECT_EQ(colourOf(elements[i].sprite), glm::vec4(elements[i].alpha)) << i;
+        EXPECT_EQ(colourOf(elements[i].sprite), glm::vec4(elements[i].alpha * elements[i].tint, elements[i].alpha)) << i;
     }
     EXPECT_EQ(elements[2].texture, grelt::Id("data/textures/vfx_atlas/lens_flare/lensflare3.texture"));
+}
+
+// Grey rings near the screen's middle read as a second crosshair: every
+// element has a hue (its colour channels differ plainly).
+TEST_F(LensFlareTest, NoElementIsAGreyRingLikeTheCrosshair) {
+    flare->update(glm::vec3(0.0f, 0.0f, -1.0f));
+    for (const LensFlare::Element& e : flare->getElements()) {
+        const glm::vec4 c = colourOf(e.sprite);
+        const float most = std::max({c.r, c.g, c.b});
+        const float least = std::min({c.r, c.g, c.b});
+        EXPECT_GT(most, 0.0f);
+        EXPECT_GT((most - least) / most, 0.25f) << e.texture.toString();
+    }
 }
 
 TEST_F(LensFlareTest, ASunBehindTheCameraOrOffTheScreenHidesEverySprite) {

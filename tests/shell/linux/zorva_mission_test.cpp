@@ -1157,9 +1157,9 @@ TEST_F(ZorvaMission, TheDesktopPlayerLocksAFighterAndShootsItDown) {
 TEST_F(ZorvaMission, AHuntingMousePlayerWinsTheFirstBattleWithTheDesktopControlsAtAnyFrameRate) {
     const fs::path input = dir / "hunt.txt";
     // The first battle's lesson comes first: the player reads it and presses OK.
-    std::ofstream(input) << "level+0 until tutorial TUTORIAL_STAGE_FIRST_ACTION\n"
-                            "log+0 click btn_ok\n"
-                            "log+0 hunt\n";
+    // The first battle's lesson comes first: --auto-continue reads it and
+    // presses its OK, as the shell's README says.
+    std::ofstream(input) << "level+0 hunt\n";
     for (const int fps : {30, 60}) {
         SCOPED_TRACE(testing::Message() << fps << " frames a second");
         fs::remove_all(dir / "profile");
@@ -1186,6 +1186,41 @@ TEST_F(ZorvaMission, AHuntingMousePlayerWinsTheFirstBattleWithTheDesktopControls
         EXPECT_EQ(count(" event MissionComplete ss_flamy_battle_1 won=1 "), 1) << log;
         EXPECT_EQ(count(" event SimpleEvent 37"), 0) << "the player's ship was never lost";
         EXPECT_EQ(count(" scene hangar"), 1);
+    }
+}
+
+// The intros take the player's controls away: the first battle's fly-by
+// and the free hunt's portal. Until the intro is over nobody fires and
+// nothing is damaged; the raiders open fire once the player can answer.
+TEST_F(ZorvaMission, NobodyFiresAndNothingIsDamagedWhileAnIntroHasThePlayersControls) {
+    for (const char* mission : {"ss_flamy_battle_1", "ss_flamy_freehunt"}) {
+        SCOPED_TRACE(mission);
+        fs::remove_all(dir / "profile");
+        ASSERT_TRUE(seedProfile({"ss_flamy_battle_1"}));
+        const fs::path input = dir / "intro.txt";
+        // The pointer right of the centre: once the intro is over the ship
+        // circles, and the raiders come after it.
+        std::ofstream(input) << "level+1 mouse move 20 9\n"
+                                "level+1 until trigger onIntroCompleted\n"
+                                "log+1200 close\n";
+        const fs::path logFile = dir / "intro.log";
+        const ProgramRun result = run(std::string("--headless --dt 0.05 --size 32x18 --frames 4000 --auto-continue --mission ") +
+                                      mission + " --input '" + input.string() + "' --event-log '" + logFile.string() + "'");
+        const std::string log = readFile(logFile);
+        ASSERT_EQ(result.status, 0) << result.err << log;
+        const std::vector<std::string> entries = lines(log);
+        const auto level = firstWith(entries, " scene level");
+        const auto started = firstWith(entries, " trigger onIntroCompleted");
+        ASSERT_NE(level, entries.end()) << log;
+        ASSERT_NE(started, entries.end()) << log;
+        EXPECT_GT(stampOf(*started).seconds, 1.0) << "an intro that lasts";
+        for (auto line = level; line != started; ++line) {
+            EXPECT_EQ(line->find(" event WeaponShot "), std::string::npos) << *line;
+            EXPECT_EQ(line->find(" event EntityDamageApplied "), std::string::npos) << *line;
+        }
+        EXPECT_TRUE(std::any_of(started, entries.end(),
+                                [](const std::string& line) { return line.find(" event WeaponShot ") != std::string::npos; }))
+            << "the fight starts after the intro\n" << log;
     }
 }
 

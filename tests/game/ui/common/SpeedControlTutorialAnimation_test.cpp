@@ -42,6 +42,40 @@ TEST_F(SpeedControlTutorialAnimationTest, ATouchInTheFirstSecondIsIgnoredTheNext
     EXPECT_EQ(closed, 1);
 }
 
+// The desktop's lesson says to turn the mouse wheel: a turn closes it. A
+// click closes it as the button comes up, so that the game, going on, finds
+// the button up and fires nothing; none of it goes past the lesson.
+TEST_F(SpeedControlTutorialAnimationTest, TheWheelClosesItAndAClickClosesItOnReleaseAndNeitherGoesFurther) {
+    struct Case {
+        const char* what;
+        bool wheel;
+    };
+    for (const Case c : {Case{"a turn of the wheel", true}, Case{"a click", false}}) {
+        SCOPED_TRACE(c.what);
+        int closed = 0;
+        auto* lesson = new SpeedControlTutorialAnimation(SpeedControlTutorialAnimation::kWheelLayout);
+        lesson->onClosed = [&] { ++closed; };
+        EXPECT_TRUE(root()->InvokeWheel(kWidth / 2, kHeight / 2, 0, -1, tb::TB_MODIFIER_NONE)) << "taken, even while deaf";
+        // A button already down as the lesson came, let go after its first
+        // second: no click of the lesson's.
+        EXPECT_TRUE(root()->InvokePointerDown(kWidth / 2, kHeight / 2, 1, tb::TB_MODIFIER_NONE, false));
+        frames(21);
+        EXPECT_TRUE(root()->InvokePointerUp(kWidth / 2, kHeight / 2, tb::TB_MODIFIER_NONE, false));
+        EXPECT_FALSE(lesson->isClosing());
+        if (c.wheel) {
+            EXPECT_TRUE(root()->InvokeWheel(kWidth / 2, kHeight / 2, 0, 1, tb::TB_MODIFIER_NONE));
+        } else {
+            EXPECT_TRUE(root()->InvokePointerDown(kWidth / 2, kHeight / 2, 1, tb::TB_MODIFIER_NONE, false));
+            EXPECT_FALSE(lesson->isClosing()) << "held: the lesson waits for the button to come up";
+            EXPECT_TRUE(root()->InvokePointerUp(kWidth / 2, kHeight / 2, tb::TB_MODIFIER_NONE, false));
+        }
+        EXPECT_TRUE(lesson->isClosing());
+        frames(2);
+        EXPECT_EQ(openLesson(), nullptr);
+        EXPECT_EQ(closed, 1);
+    }
+}
+
 // Both layouts, the finger's and the mouse wheel's, run the same cycle: the
 // panel slides in from the left; the finger is pressed down onto the centre
 // (0.4 s), dragged down to 1.7 times its height on the screen (1 s), faded

@@ -10,6 +10,7 @@
 #include "engine/gui/GuiManager.h"
 #include "engine/physics/PhysicsComponentProcessor.h"
 #include "engine/physics/PhysicsSettings.h"
+#include "engine/render/RenderPass.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/scene/Sprite2DComponentProcessor.h"
@@ -25,6 +26,7 @@
 #include "game/level/LevelScene.h"
 #include "game/mission/GameMode.h"
 #include "game/state/PlayerInventory.h"
+#include "game/ui/common/UiServices.h"
 #include "game/ui/level/DamageOverlayLowHealth.h"
 #include "game/ui/level/DamageOverlayShields.h"
 #include "game/ui/level/EntityIndicators.h"
@@ -222,7 +224,10 @@ TEST_F(LevelHudBattleTest, TheBestAlignedWinsAndATieGoesToTheFirstCollected) {
     EXPECT_EQ(targetAfterAFrame(), enemy);
 }
 
-TEST_F(LevelHudBattleTest, WhileATargetIsMarkedEnemyPointersGoButTheOtherGroupsStay) {
+// While a target is marked the other enemies keep their marks (a player
+// sees where the rest of the fight is); only the target's own mark steps
+// aside for the marker.
+TEST_F(LevelHudBattleTest, WhileATargetIsMarkedTheOtherEnemiesKeepTheirMarks) {
     const float d = 0.5f * hud->getLockDistance();
     const glm::vec3 behind = from - 50.0f * forward;
     enemyAt(behind);
@@ -237,11 +242,125 @@ TEST_F(LevelHudBattleTest, WhileATargetIsMarkedEnemyPointersGoButTheOtherGroupsS
     // A beacon ahead: the current target, and its own icon at once.
     const grelt::Entity beacon = shipAt(ahead(d), {BEACON_TAG}, "obstacle_special");
     EXPECT_EQ(targetAfterAFrame(), beacon);
-    EXPECT_FALSE(sprites().isVisible(hud->group(0).sprite(0)));
-    EXPECT_FALSE(sprites().isVisible(hud->group(1).sprite(0)));
+    EXPECT_TRUE(sprites().isVisible(hud->group(0).sprite(0)));
+    EXPECT_TRUE(sprites().isVisible(hud->group(1).sprite(0)));
     ASSERT_EQ(hud->group(5).poolSize(), 1u);
     EXPECT_TRUE(sprites().isVisible(hud->group(5).sprite(0)));
     EXPECT_TRUE(sprites().isVisible(hud->targetMarker().marker()));
+
+    // An enemy ahead takes the marker; its own mark is not drawn under it.
+    world().destroyWithChildren(beacon);
+    const grelt::Entity enemy = enemyAt(ahead(0.5f * d));
+    ASSERT_EQ(targetAfterAFrame(), enemy);
+    EXPECT_TRUE(sprites().isVisible(hud->targetMarker().marker()));
+    ASSERT_EQ(hud->group(0).poolSize(), 1u) << "one sprite: the enemy behind";
+    EXPECT_TRUE(sprites().isVisible(hud->group(0).sprite(0)));
+    EXPECT_EQ(hud->group(0).mode(0), EntityIndicators::POINTER) << "the one behind is pointed to";
+}
+
+// The HUD picks its target anywhere in the aim cone, some 18 degrees around
+// the nose: wherever in it the target is, near or far, the player sees it
+// marked (the marker on the screen, with its health bar) or pointed to.
+TEST_F(LevelHudBattleTest, TheTargetKeepsAMarkerOrAPointerAtEveryPointOfTheAimCone) {
+    // The battle's rocks out of the way: every point of the cone in sight.
+    const std::vector<grelt::Entity> rocks(tags().getEntitiesWithTag(OBSTACLE_TAG).begin(),
+                                           tags().getEntitiesWithTag(OBSTACLE_TAG).end());
+    for (grelt::Entity rock : rocks) world().destroyWithChildren(rock);
+    frames(3);
+    const glm::vec2 screen = grelt::svc().getScreenSize();
+    int marked = 0;
+    for (const float alignment : {1.0f, 0.99f, 0.975f, 0.96f}) {
+        for (int step = 0; step < 12; ++step) {
+            for (const float share : {0.15f, 0.5f, 0.95f}) {
+                // From where the ship is now: it flies on.
+                const glm::vec3 here = graph().getWorldPosition(player);
+                const glm::vec3 nose = graph().getWorldDirection(player);
+                const glm::vec3 side = glm::normalize(glm::cross(nose, graph().getWorldUp(player)));
+                const glm::vec3 over = glm::cross(side, nose);
+                const float angle = static_cast<float>(step) * 0.5235988f;
+                const float s = std::sqrt(1.0f - alignment * alignment);
+                const glm::vec3 direction =
+                    glm::normalize(alignment * nose + s * (std::cos(angle) * side + std::sin(angle) * over));
+                const grelt::Entity enemy = enemyAt(here + share * hud->getLockDistance() * direction);
+                SCOPED_TRACE(testing::Message() << "alignment " << alignment << ", at " << step * 30 << " degrees, "
+                                                << share << " of the lock distance");
+                const grelt::Entity picked = targetAfterAFrame();
+                ASSERT_EQ(picked, enemy);
+                const bool marker = sprites().isVisible(hud->targetMarker().marker());
+                bool pointer = false;
+                for (std::size_t i = 0; i < hud->group(0).poolSize(); ++i) {
+                    pointer = pointer || (sprites().isVisible(hud->group(0).sprite(i)) &&
+                                          hud->group(0).mode(i) == EntityIndicators::POINTER);
+                }
+                EXPECT_TRUE(marker || pointer);
+                if (marker) {
+                    ++marked;
+                    const glm::vec2 at = hud->targetMarker().getMarkerPosition();
+                    EXPECT_TRUE(at.x >= 0.0f && at.y >= 0.0f && at.x <= screen.x && at.y <= screen.y)
+                        << at.x << ", " << at.y;
+                    EXPECT_TRUE(sprites().isVisible(hud->targetMarker().healthBar().background()));
+                }
+                world().destroyWithChildren(enemy);
+            }
+        }
+    }
+    EXPECT_GT(marked, 0);
+}
+
+// The starter gun's shots reach farther than its lock distance, so a
+// marker is never faint with it: the enemies' own marks tell the reach
+// instead, faint while the shots would end short of them and solid within
+// it, for the starter gun as for any other.
+TEST_F(LevelHudBattleTest, TheReachCueShowsWithTheStarterGun) {
+    const float reach = world().findProcessor<WeaponComponentProcessor>()->getReach(player);
+    ASSERT_GT(reach, hud->getLockDistance()) << "the starter gun reaches past its lock distance";
+    // Off the nose (outside the aim cone), so that none is the target.
+    const grelt::Entity far = enemyAt(ahead(1.3f * reach, 0.9f));
+    const grelt::Entity near = enemyAt(ahead(0.8f * reach, 0.9f, -1.0f));
+    frames(1);
+    ASSERT_FALSE(hud->getCurrentTarget().isValid());
+    ASSERT_EQ(hud->group(0).poolSize(), 2u);
+    const std::vector<grelt::Entity> order(tags().getEntitiesWithTag(NPC_ENEMY_TAG).begin(),
+                                           tags().getEntitiesWithTag(NPC_ENEMY_TAG).end());
+    ASSERT_EQ(order.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const bool beyond = order[i] == far;
+        EXPECT_TRUE(order[i] == far || order[i] == near);
+        EXPECT_TRUE(sprites().isVisible(hud->group(0).sprite(i)));
+        EXPECT_EQ(hud->group(0).isFaint(i), beyond) << (beyond ? "beyond the reach" : "within it");
+        const auto* data = sprites().store().find(hud->group(0).sprite(i));
+        ASSERT_NE(data, nullptr);
+        EXPECT_FLOAT_EQ(const_cast<grelt::RenderPass&>(data->pass).getParamVec4(grelt::Id("material_diffuse")).a,
+                        beyond ? EntityIndicators::kFaintAlpha : 1.0f);
+    }
+    // The far one closes in: its mark turns solid.
+    graph().setPosition(far, ahead(0.9f * reach, 0.9f));
+    frames(1);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_FALSE(hud->group(0).isFaint(i));
+}
+
+// Marks are drawn at their share of the crosshair area, but never smaller
+// than a player makes out: an enemy's ring is a dozen GUI points at least,
+// not the few pixels its share gives.
+TEST_F(LevelHudBattleTest, MarksAndPointersAreNeverSmallerThanAPlayerCanSee) {
+    const float area = hud->getCrosshairAreaSize().x;
+    enemyAt(ahead(0.5f * hud->getLockDistance(), 0.9f));
+    enemyAt(from - 60.0f * forward);
+    frames(1);
+    ASSERT_EQ(hud->group(0).poolSize(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const bool pointer = hud->group(0).mode(i) == EntityIndicators::POINTER;
+        const float width = sprites().getWidth(hud->group(0).sprite(i));
+        EXPECT_GE(width, EntityIndicators::kLeastPixels);
+        EXPECT_GE(width, static_cast<float>(ui::dp(pointer ? 18 : 12)) - 0.5f) << (pointer ? "pointer" : "ring");
+        EXPECT_GE(width, (pointer ? 0.07f : 0.023f) * area - 0.5f);
+    }
+    const grelt::Entity enemy = enemyAt(ahead(0.5f * hud->getLockDistance()));
+    ASSERT_EQ(targetAfterAFrame(), enemy);
+    EXPECT_GE(sprites().getWidth(hud->targetMarker().marker()),
+              static_cast<float>(ui::dp(TargetMarker::kMarkerMinPoints)) - 0.5f);
+    EXPECT_GE(sprites().getWidth(hud->targetMarker().healthBar().background()),
+              static_cast<float>(ui::dp(TargetMarker::kBarMinPoints)) - 0.5f);
 }
 
 TEST_F(LevelHudBattleTest, ThreeHundredEnemiesAreAllMarkedAndTheOneAheadIsStillPicked) {
@@ -460,6 +579,38 @@ TEST_F(LevelHudBattleTest, TheTeleportRequestAsksAndTellsTheScriptTheAnswer) {
         EXPECT_FALSE(game->isPaused()) << c.how;
         EXPECT_TRUE(scene->getUi()->isUiVisible()) << c.how;
     }
+}
+
+// Until the first battle is won the ship cannot be lost and its bar stays
+// full: a hit still flashes the screen's edge, and once in the level a line
+// says why the bar does not move.
+TEST_F(LevelHudBattleTest, HitsTheShipShrugsOffBeforeTheFirstWinStillFlashAndAreExplainedOnce) {
+    // Before the first win, as a new game's battle starts its ship.
+    state().m_completeMissions.erase(grelt::Id("ss_flamy_battle_1"));
+    health().setGodMode(player, true);
+    frames(1);
+    DamageOverlayShields* flash = scene->getUi()->getShieldsOverlay();
+    ASSERT_NE(flash, nullptr);
+    const grelt::Entity enemy;
+    const std::string line = translate(tb::TBID("HUD_SHIP_CANNOT_BE_LOST_YET"));
+    ASSERT_FALSE(line.empty());
+    scene->getUi()->getInfo()->hideInfo();
+    for (int i = 0; i < 300 && flash->getState() != DamageOverlayShields::IDLE; ++i) frames(1);
+    ASSERT_EQ(flash->getState(), DamageOverlayShields::IDLE);
+    ASSERT_NE(bannerText(), line);
+    health().applyDamage(player, enemy, 12.0f);
+    frames(1);
+    EXPECT_FLOAT_EQ(health().getHealthPercent(player), 1.0f) << "the bar stays full";
+    EXPECT_NE(flash->getState(), DamageOverlayShields::IDLE);
+    EXPECT_EQ(bannerText(), line);
+
+    for (int i = 0; i < 300 && flash->getState() != DamageOverlayShields::IDLE; ++i) frames(1);
+    ASSERT_EQ(flash->getState(), DamageOverlayShields::IDLE);
+    scene->getUi()->showGeneralInfo(tb::TBStr("-"), tb::TBID(), 1.0f, 800.0f);
+    health().applyDamage(player, enemy, 12.0f);
+    frames(1);
+    EXPECT_NE(flash->getState(), DamageOverlayShields::IDLE) << "every hit flashes";
+    EXPECT_NE(bannerText(), line) << "the line is said once a level";
 }
 
 TEST_F(LevelHudBattleTest, HitsOnThePlayerFlashTheScreensCornersAndLowHealthPulses) {

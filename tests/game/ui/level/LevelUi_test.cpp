@@ -10,6 +10,7 @@
 #include "game/state/GameState.h"
 #include "game/ui/common/FreehuntEliteEnemyWidget.h"
 #include "game/ui/common/InformationPopup.h"
+#include "game/ui/common/SpeedControlTutorialAnimation.h"
 #include "game/ui/controls/Joystick.h"
 #include "game/ui/level/LevelHud.h"
 #include "tests/game/ui/level/LevelUiFixture.h"
@@ -308,6 +309,21 @@ TEST_F(LevelUiTest, TheDesktopPointerIsFreeWhileAWindowIsOverTheLevel) {
     level.getPauseMenu()->Die();
     frames(2);
     EXPECT_EQ(pointer, (std::vector<bool>{false, true, false, true, false}));
+    grelt::platform::setPointerHook({});
+}
+
+// The speed lesson is closed with the mouse (its wheel, or a click): the
+// pointer is the player's while it is up, and steers again once it goes.
+TEST_F(LevelUiTest, TheDesktopPointerIsFreeWhileTheSpeedLessonIsUp) {
+    std::vector<bool> pointer;
+    grelt::platform::setPointerHook([&](bool release) { pointer.push_back(release); });
+    start();
+    ASSERT_EQ(pointer, std::vector<bool>{false});
+    auto* lesson = new SpeedControlTutorialAnimation(SpeedControlTutorialAnimation::kWheelLayout);
+    EXPECT_EQ(pointer, (std::vector<bool>{false, true}));
+    lesson->Die();
+    frames(2);
+    EXPECT_EQ(pointer, (std::vector<bool>{false, true, false}));
     grelt::platform::setPointerHook({});
 }
 
