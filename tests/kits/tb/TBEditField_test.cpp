@@ -194,14 +194,15 @@ bool SameDrawing(const std::vector<tbtest::DrawCall>& a, const std::vector<tbtes
     return true;
 }
 
-// A megabyte without a space, in every kind of field that shows it: a frame
+// A long text without a space (a quarter of a megabyte: thousands of screens
+// wide), in every kind of field that shows it: a frame
 // draws what the screen shows of it, exactly as drawing every run whole
 // does, and asks the font about no more characters than the screen holds.
 TEST_F(UnbrokenText, AFrameDrawsWhatShowsExactlyAsDrawingItWholeDoes) {
     // Letters of one, two and three bytes (Latin, Cyrillic, a Hangul
     // syllable); a wrapping field may break between none of them.
     std::string word;
-    while (word.size() < (1u << 20)) word += "Wq\xC3\xA9\xD0\x96x\xEA\xB0\x80" "abc";
+    while (word.size() < (1u << 18)) word += "Wq\xC3\xA9\xD0\x96x\xEA\xB0\x80" "abc";
     struct Case {
         const char* name;
         bool multiline;
@@ -233,8 +234,11 @@ TEST_F(UnbrokenText, AFrameDrawsWhatShowsExactlyAsDrawingItWholeDoes) {
         pairs = 0;
         Paint();
         const std::vector<tbtest::DrawCall> drawn = renderer.calls;
-        // The screen is 800 px wide: some 110 glyphs a line, with a margin.
-        EXPECT_LT(pairs, 1000) << "characters looked at in a frame";
+        // The screen is 800 px wide: some 110 glyphs a line, and drawing a
+        // line starts at most an index stride before the screen's edge;
+        // two lines at most show. Drawing the runs whole looks at tens of
+        // thousands.
+        EXPECT_LT(pairs, 2 * (TBStringIndex::kStride + 400)) << "characters looked at in a frame";
         EXPECT_GT(drawn.size(), 50u);
         root.RemoveChild(&field);
         EXPECT_TRUE(SameDrawing(drawn, DrawnWhole(field, text_color)))
