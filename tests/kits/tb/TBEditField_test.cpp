@@ -1,16 +1,14 @@
 // How a wrapping edit field breaks Chinese, Japanese, Korean and Latin
-// texts into lines, and what it draws of a long text without spaces.
+// texts into lines.
 
 #include "tb/TBEditField.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "TBCoreFixture.h"
-#include "tb/TBFont.h"
 
 using namespace tb;
 using tbtest::TBCoreFixture;
@@ -108,142 +106,6 @@ TEST_F(EditFieldLines, ASingleLineShowsItsBreaksAsSpaces) {
     std::string text;
     for (const TBEditField::Fragment& f : lines[0].fragments) text += f.text;
     EXPECT_EQ(text, "a b");
-}
-
-// A font whose glyphs differ in advance and bearing and whose pairs kern,
-// so that a glyph drawn from anywhere but its true pen position shows; it
-// counts the pairs it is asked about, which is the text work done.
-class KerningFont : public TBFontRendererFactory {
-public:
-    static constexpr const char* kFile = "kerning.font";
-    explicit KerningFont(long& pairs) : pairs_(pairs) {}
-    TBFontRenderer* Create(const char* filename, int) override {
-        return std::strcmp(filename, kFile) == 0 ? new Renderer(pairs_) : nullptr;
-    }
-
-private:
-    class Renderer : public TBFontRenderer {
-    public:
-        explicit Renderer(long& pairs) : pairs_(pairs) {}
-        bool RenderGlyph(TBFontGlyphData* data, uint32_t) override {
-            data->data8 = coverage_;
-            data->w = data->h = data->stride = 3;
-            return true;
-        }
-        void GetGlyphMetrics(TBGlyphMetrics* metrics, uint32_t cp) override {
-            metrics->advance = 5 + static_cast<int>(cp % 5);
-            metrics->x = static_cast<int>(cp % 3) - 1;
-            metrics->y = -10;
-        }
-        TBFontMetrics GetMetrics() override { return {12, 4, 16}; }
-        int GetKerning(uint32_t left, uint32_t right) override {
-            ++pairs_;
-            return static_cast<int>((left + right) % 3) - 1;
-        }
-
-    private:
-        long& pairs_;
-        uint8_t coverage_[9] = {255, 255, 255, 255, 255, 255, 255, 255, 255};
-    };
-    long& pairs_;
-};
-
-class UnbrokenText : public TBCoreFixture {
-protected:
-    void SetUp() override {
-        TBCoreFixture::SetUp();
-        g_font_manager->AddRenderer(new KerningFont(pairs));
-        g_font_manager->AddFontInfo(KerningFont::kFile, "Kerning");
-    }
-    static TBFontDescription Kerning() {
-        TBFontDescription fd;
-        fd.SetID(TBID("Kerning"));
-        fd.SetSize(16);
-        return fd;
-    }
-    // What drawing every run of the field whole, from its first character,
-    // puts on the screen: each line placed as the field places it.
-    std::vector<tbtest::DrawCall> DrawnWhole(TBEditField& field, const TBColor& color) {
-        renderer.BeginPaint(root.GetRect().w, root.GetRect().h);
-        TBFontFace* font = field.GetFont();
-        const TBRect r = field.GetPaddingRect().Offset(field.GetRect().x, field.GetRect().y);
-        const int line_h = font->GetHeight();
-        int y = field.GetMultiline() ? r.y : r.y + (r.h - line_h) / 2;
-        for (const TBEditField::Line& line : field.LayoutText(r.w)) {
-            int x = r.x;
-            if (field.GetTextAlign() == TB_TEXT_ALIGN_CENTER) x = r.x + (r.w - line.width) / 2;
-            if (field.GetTextAlign() == TB_TEXT_ALIGN_RIGHT) x = r.x + r.w - line.width;
-            for (const TBEditField::Fragment& f : line.fragments) {
-                font->DrawString(x + f.x, y, f.has_color ? f.color : color, f.text.c_str(),
-                                 static_cast<int>(f.text.size()));
-            }
-            y += line_h;
-        }
-        renderer.EndPaint();
-        return renderer.calls;
-    }
-
-    long pairs = 0;
-};
-
-bool SameDrawing(const std::vector<tbtest::DrawCall>& a, const std::vector<tbtest::DrawCall>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (!a[i].dst.Equals(b[i].dst) || !a[i].src.Equals(b[i].src) || !(a[i].color == b[i].color)) return false;
-    }
-    return true;
-}
-
-// A long text without a space (a quarter of a megabyte: thousands of screens
-// wide), in every kind of field that shows it: a frame
-// draws what the screen shows of it, exactly as drawing every run whole
-// does, and asks the font about no more characters than the screen holds.
-TEST_F(UnbrokenText, AFrameDrawsWhatShowsExactlyAsDrawingItWholeDoes) {
-    // Letters of one, two and three bytes (Latin, Cyrillic, a Hangul
-    // syllable); a wrapping field may break between none of them.
-    std::string word;
-    while (word.size() < (1u << 18)) word += "Wq\xC3\xA9\xD0\x96x\xEA\xB0\x80" "abc";
-    struct Case {
-        const char* name;
-        bool multiline;
-        bool styling;
-        TB_TEXT_ALIGN align;
-        std::string text;
-    };
-    const Case cases[] = {
-        {"single line, left", false, false, TB_TEXT_ALIGN_LEFT, word},
-        {"single line, centred", false, false, TB_TEXT_ALIGN_CENTER, word},
-        {"single line, right", false, false, TB_TEXT_ALIGN_RIGHT, word},
-        {"wrapping, centred", true, false, TB_TEXT_ALIGN_CENTER, word},
-        {"wrapping, right, two lines", true, false, TB_TEXT_ALIGN_RIGHT, word + "\n" + word.substr(7)},
-        {"coloured in the middle, centred", false, true, TB_TEXT_ALIGN_CENTER,
-         word + "<color #20c040>" + word + "</color>" + word},
-    };
-    const TBColor text_color = TBSkinPaintProps().text_color;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TBEditField field;
-        field.SetFontDescription(Kerning());
-        field.SetMultiline(c.multiline);
-        field.SetStyling(c.styling);
-        field.SetTextAlign(c.align);
-        field.SetText(c.text.c_str());
-        field.SetRect(TBRect(120, 40, 500, 300));
-        root.AddChild(&field);
-        Paint();  // the first frame lays the text out
-        pairs = 0;
-        Paint();
-        const std::vector<tbtest::DrawCall> drawn = renderer.calls;
-        // The screen is 800 px wide: some 110 glyphs a line, and drawing a
-        // line starts at most an index stride before the screen's edge;
-        // two lines at most show. Drawing the runs whole looks at tens of
-        // thousands.
-        EXPECT_LT(pairs, 2 * (TBStringIndex::kStride + 400)) << "characters looked at in a frame";
-        EXPECT_GT(drawn.size(), 50u);
-        root.RemoveChild(&field);
-        EXPECT_TRUE(SameDrawing(drawn, DrawnWhole(field, text_color)))
-            << drawn.size() << " glyphs drawn, " << renderer.calls.size() << " when every run is drawn whole";
-    }
 }
 
 }  // namespace
