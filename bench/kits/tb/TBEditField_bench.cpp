@@ -1,8 +1,9 @@
 // A frame of a field showing a long text without spaces (a megabyte pasted
 // into a layout or a language file): the text is laid out once, and each
 // frame should cost what the field shows, whatever the text's length. The
-// argument is the text's length in KiB; the time per frame should not grow
-// with it.
+// arguments are the kind of field and the text's length in KiB. Today a
+// centred or right-aligned field's frame grows with the text: its one run
+// is walked from its first character to the screen on every frame.
 #include <benchmark/benchmark.h>
 
 #include <string>
