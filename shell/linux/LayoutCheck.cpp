@@ -870,13 +870,14 @@ bool spawnPass(const ShellOptions& options, const std::string& self, unsigned re
 } // namespace
 
 LayoutPassShare layoutPassShare(unsigned processors, unsigned renderThreadsAsked) {
-    // Passes are independent: a few at once, as the processors allow. Each
-    // draws on the threads --render-threads asks for, as every run of the
-    // program does; without it the passes running together share the
-    // processors rather than each taking one per processor, which only
-    // crowd each other on a busy machine.
+    // Passes are independent: up to four at once, one a processor (a pass
+    // draws nothing unless pictures are asked for, so it keeps about one
+    // processor busy). Each draws on the threads --render-threads asks for,
+    // as every run of the program does; without it the passes running
+    // together share the processors rather than each taking one per
+    // processor, which only crowd each other on a busy machine.
     LayoutPassShare share;
-    share.atOnce = std::clamp<std::size_t>(processors / 2, 1, 4);
+    share.atOnce = std::clamp<std::size_t>(processors, 1, 4);
     share.renderThreads =
         renderThreadsAsked != 0 ? renderThreadsAsked : std::max(1u, processors / static_cast<unsigned>(share.atOnce));
     return share;

@@ -101,8 +101,8 @@ TEST(LayoutCheckPasses, DrawOnTheThreadsAskedForOrTheirShareOfTheProcessors) {
         std::size_t atOnce;
         unsigned threads;
     };
-    for (const Case& c : {Case{8, 0, 4, 2}, Case{8, 2, 4, 2}, Case{2, 0, 1, 2}, Case{1, 0, 1, 1}, Case{2, 3, 1, 3},
-                          Case{5, 0, 2, 2}, Case{64, 0, 4, 16}, Case{64, 1, 4, 1}}) {
+    for (const Case& c : {Case{8, 0, 4, 2}, Case{8, 2, 4, 2}, Case{2, 0, 2, 1}, Case{1, 0, 1, 1}, Case{2, 3, 2, 3},
+                          Case{5, 0, 4, 1}, Case{64, 0, 4, 16}, Case{64, 1, 4, 1}}) {
         const shell::LayoutPassShare share = shell::layoutPassShare(c.processors, c.asked);
         EXPECT_EQ(share.atOnce, c.atOnce) << c.processors << " processors, " << c.asked << " asked";
         EXPECT_EQ(share.renderThreads, c.threads) << c.processors << " processors, " << c.asked << " asked";
