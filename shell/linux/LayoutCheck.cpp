@@ -1,6 +1,7 @@
 #include "shell/linux/LayoutCheck.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1031,9 +1032,10 @@ struct GameServer {
             return;
         }
         // Its first line says where it serves ("gameserver: serving URL"),
-        // written once it listens; a server that ends first has failed.
+        // written once it listens; a server that ends first has failed. Five
+        // minutes is only a safety net: a quiet machine takes milliseconds.
         const std::string said = "serving ";
-        for (int tries = 0; tries < 6000 && url.empty(); ++tries) {
+        for (int tries = 0; tries < 30000 && url.empty(); ++tries) {
             const std::string text = readText(out);
             const std::size_t at = text.find(said);
             const std::size_t end = at == std::string::npos ? at : text.find('\n', at);
@@ -1061,11 +1063,25 @@ struct GameServer {
     GameServer& operator=(const GameServer&) = delete;
 };
 
-// This program, as a pass of the check at one size in one language.
-bool spawnPass(const ShellOptions& options, const std::string& self, const std::string& server, PassRun& run) {
+// The processors this program may run on (taskset, a container's share),
+// as the rasteriser counts them for its own threads.
+unsigned processorsAllowed() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// This program, as a pass of the check at one size in one language, drawing
+// on `renderThreads` threads.
+bool spawnPass(const ShellOptions& options, const std::string& self, const std::string& server,
+               unsigned renderThreads, PassRun& run) {
     std::vector<std::string> args = {self,      "--bundle", options.bundle.string(), "--profile",
                                      (run.folder / "profile").string(),          "--size",
-                                     run.size,  "--check-layout-pass",            run.language};
+                                     run.size,  "--check-layout-pass",            run.language,
+                                     "--render-threads", std::to_string(renderThreads)};
     if (!server.empty()) {
         args.push_back("--server");
         args.push_back(server);
@@ -1093,6 +1109,20 @@ bool spawnPass(const ShellOptions& options, const std::string& self, const std::
 }
 
 } // namespace
+
+LayoutPassShare layoutPassShare(unsigned processors, unsigned renderThreadsAsked) {
+    // Passes are independent: up to four at once, one a processor (a pass
+    // draws nothing unless pictures are asked for, so it keeps about one
+    // processor busy). Each draws on the threads --render-threads asks for,
+    // as every run of the program does; without it the passes running
+    // together share the processors rather than each taking one per
+    // processor, which only crowd each other on a busy machine.
+    LayoutPassShare share;
+    share.atOnce = std::clamp<std::size_t>(processors, 1, 4);
+    share.renderThreads =
+        renderThreadsAsked != 0 ? renderThreadsAsked : std::max(1u, processors / static_cast<unsigned>(share.atOnce));
+    return share;
+}
 
 int runLayoutCheck(const ShellOptions& options, const std::vector<std::string>& languages) {
     std::error_code ec;
@@ -1132,13 +1162,14 @@ int runLayoutCheck(const ShellOptions& options, const std::vector<std::string>& 
             runs.push_back(std::move(run));
         }
     }
-    // Passes are independent: a few at once, as the machine allows.
-    const std::size_t atOnce = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+    const LayoutPassShare share = layoutPassShare(processorsAllowed(), options.renderThreads);
+    const std::size_t atOnce = share.atOnce;
+    const unsigned renderThreads = share.renderThreads;
     std::size_t next = 0;
     std::size_t running = 0;
     while (next < runs.size() || running > 0) {
         if (next < runs.size() && running < atOnce) {
-            if (spawnPass(options, self.string(), server, runs[next])) ++running;
+            if (spawnPass(options, self.string(), server, renderThreads, runs[next])) ++running;
             ++next;
             continue;
         }

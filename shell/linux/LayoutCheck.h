@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -151,5 +152,14 @@ private:
 // the passes' findings in a fixed order, each once; 1 when there was any or
 // a pass failed, else 0.
 int runLayoutCheck(const ShellOptions& options, const std::vector<std::string>& languages);
+
+// How the check's passes share the processors the program may run on: how
+// many run at once, and the threads each draws on (--render-threads when
+// asked, as every run of the program takes it; else their share).
+struct LayoutPassShare {
+    std::size_t atOnce = 1;
+    unsigned renderThreads = 1;
+};
+LayoutPassShare layoutPassShare(unsigned processors, unsigned renderThreadsAsked);
 
 } // namespace shell

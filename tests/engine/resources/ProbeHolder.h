@@ -23,7 +23,7 @@ namespace grelt::testing {
 //    "create": "fail", "wait": "gate" | "suspend", "createAfter": "other"}
 // "wait": "gate" holds the decode until release(); "suspend" holds it until
 // the manager's loader threads are being suspended. "createAfter" holds the
-// creation until the named probe's decode has begun (a minute at most; a
+// creation until the named probe's decode has begun (five minutes at most; a
 // creation that gave up is listed in gaveUp).
 struct ProbeRecord {
     std::mutex mutex;
@@ -96,7 +96,7 @@ public:
         if (m_document["createAfter"].isString()) {
             const std::string other = m_document["createAfter"].asString();
             std::unique_lock<std::mutex> lock(m_record->mutex);
-            if (!m_record->changed.wait_for(lock, std::chrono::minutes(1),
+            if (!m_record->changed.wait_for(lock, std::chrono::minutes(5),
                                             [&] { return m_record->entered.count(other) != 0; })) {
                 m_record->gaveUp.insert(m_name);
             }

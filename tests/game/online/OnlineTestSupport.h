@@ -13,16 +13,24 @@ using gameserver::LoopbackGameServer;
 inline constexpr const char* kOnlineTestKey = "TestFleetLedger::BeaconRelayIndex::LoopbackSignalPath";
 inline constexpr const char* kOnlineTestDevice = "0F4C2A77-1D5B-4C3E-9A8B-7E6D5C4B3A21";
 
-// A client of the loopback server with fixed device facts and short,
-// bounded time-outs.
+// How long anything that answers at once on a quiet machine is waited for
+// before a test gives up on it: a busy or slow machine (sanitizers, a
+// loaded CI runner) may take many times longer, and only a fault takes this
+// long.
+inline constexpr std::chrono::minutes kOnlinePatience{2};
+
+// A client of the loopback server with fixed device facts. Its time-outs
+// are bounded but generous, so that an answer is never given up on only
+// because the machine is busy; a test of the time-out itself passes a short
+// one for a server that never answers.
 inline ServerAccessor::Settings onlineSettings(const std::string& serverUrl,
-                                               std::chrono::milliseconds totalTimeout = std::chrono::seconds(10)) {
+                                               std::chrono::milliseconds totalTimeout = kOnlinePatience) {
     ServerAccessor::Settings settings;
     settings.serverUrl = serverUrl;
     settings.signingKey = kOnlineTestKey;
     settings.vendorId = [] { return std::string(kOnlineTestDevice); };
     settings.deviceModel = [] { return std::string("x86_64"); };
-    settings.transport.connectTimeout = std::chrono::seconds(5);
+    settings.transport.connectTimeout = kOnlinePatience;
     settings.transport.totalTimeout = totalTimeout;
     return settings;
 }
@@ -31,7 +39,7 @@ inline ServerAccessor::Settings onlineSettings(const std::string& serverUrl,
 // still does not after the limit. Yields between frames, never sleeps: the
 // transport works on its own thread meanwhile.
 template <class Condition>
-bool pumpUntil(ServerAccessor& client, Condition condition, std::chrono::seconds limit = std::chrono::seconds(20)) {
+bool pumpUntil(ServerAccessor& client, Condition condition, std::chrono::seconds limit = kOnlinePatience) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {

@@ -18,6 +18,16 @@ using namespace std::chrono_literals;
 using gameserver::LoopbackGameServer;
 using Fault = LoopbackGameServer::Fault;
 
+// Whether `count` requests for the path reach the server, waiting for each
+// arrival in turn; only a fault makes this wait out the patience.
+bool requestsArrive(const LoopbackGameServer& server, const std::string& path, std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t n = 1; seen < count && server.waitForArrivals(n, test::kOnlinePatience); ++n) {
+        seen += server.arrivals().at(n - 1).path == path;
+    }
+    return seen == count;
+}
+
 class ServerAccessorTest : public ::testing::Test {
 protected:
     LoopbackGameServer server{test::kOnlineTestKey, "quorlith2"};
@@ -157,7 +167,7 @@ TEST_F(ServerAccessorTest, OneRequestInFlightFirstInFirstOutCallbacksOnThisThrea
         allOnMainThread = allOnMainThread && std::this_thread::get_id() == mainThread;
     });
     client.onUpdate();
-    ASSERT_TRUE(server.waitForArrivals(1, 10s));
+    ASSERT_TRUE(server.waitForArrivals(1, test::kOnlinePatience));
     // However often the pump runs, nothing else goes out while the login
     // answer is held.
     for (int frame = 0; frame < 200; ++frame) {
@@ -208,10 +218,21 @@ TEST_F(ServerAccessorTest, EveryLoginFaultEndsLoggedOutWithTheQueueMoving) {
         SCOPED_TRACE(c.name);
         LoopbackGameServer faulty(test::kOnlineTestKey, "quorlith2");
         faulty.setFault("login_qv1/ios", c.fault);
-        ServerAccessor client(test::onlineSettings(faulty.url(), 400ms));
+        // Only a server that never answers needs a short time-out; any other
+        // fault is answered at once, and the time behind it too, however
+        // busy the machine.
+        const bool hangs = c.fault == Fault::Hang;
+        ServerAccessor client(test::onlineSettings(faulty.url(), hangs ? 400ms : test::kOnlinePatience));
         client.login();
         client.logAnalytics("lost", {});
-        EXPECT_EQ(drain(client), "2024-03-05T07:08:09Z") << "the time request behind the login still went out";
+        const std::string time = drain(client);
+        if (hangs) {
+            // The short time-out may give up on the time's answer too on a
+            // busy machine: that the request went out is what shows here.
+            EXPECT_TRUE(requestsArrive(faulty, "time", 1)) << "the time request behind the login still went out";
+        } else {
+            EXPECT_EQ(time, "2024-03-05T07:08:09Z") << "the time request behind the login still went out";
+        }
         EXPECT_FALSE(client.isLoggedIn());
         EXPECT_FALSE(client.isLoggingIn());
         EXPECT_EQ(client.getRemoteConfig().LogoShouldShow, c.configReplaced);
@@ -241,12 +262,20 @@ TEST_F(ServerAccessorTest, AFailedLoginKeepsThePreviousConfig) {
 
 TEST_F(ServerAccessorTest, EveryTimeFaultGivesTheCallbackAnEmptyText) {
     for (const Fault fault : {Fault::Status201, Fault::EmptyBody, Fault::NotJson, Fault::Hang, Fault::Drop}) {
+        SCOPED_TRACE(static_cast<int>(fault));
         LoopbackGameServer faulty(test::kOnlineTestKey, "quorlith2");
         faulty.setFault("time", fault);
-        ServerAccessor client(test::onlineSettings(faulty.url(), 400ms));
+        // A short time-out only for the server that never answers (above).
+        const bool hangs = fault == Fault::Hang;
+        ServerAccessor client(test::onlineSettings(faulty.url(), hangs ? 400ms : test::kOnlinePatience));
         EXPECT_EQ(drain(client), "");
         faulty.setFault("time", Fault::None);
-        EXPECT_EQ(drain(client), "2024-03-05T07:08:09Z") << "the next request goes out";
+        const std::string next = drain(client);
+        if (hangs) {
+            EXPECT_TRUE(requestsArrive(faulty, "time", 2)) << "the next request goes out";
+        } else {
+            EXPECT_EQ(next, "2024-03-05T07:08:09Z") << "the next request goes out";
+        }
         faulty.release();
     }
 }
@@ -340,7 +369,7 @@ TEST(ServerAccessorLifetime, DestroyingTheClientWithARequestInFlightIsSafe) {
         client.getTime([&](const std::string&) { called = true; });
         client.getTime([&](const std::string&) { called = true; });
         client.onUpdate();
-        ASSERT_TRUE(server.waitForArrivals(1, 10s));
+        ASSERT_TRUE(server.waitForArrivals(1, test::kOnlinePatience));
     }
     server.release();
     EXPECT_FALSE(called);
@@ -353,7 +382,7 @@ TEST(ServerAccessorLifetime, DestroyingTheClientAsTheAnswerArrivesIsSafe) {
         ServerAccessor client(test::onlineSettings(server.url()));
         client.getTime([](const std::string&) {});
         client.onUpdate();
-        ASSERT_TRUE(server.waitForAnswers(static_cast<std::size_t>(round) + 1, 10s));
+        ASSERT_TRUE(server.waitForAnswers(static_cast<std::size_t>(round) + 1, test::kOnlinePatience));
     }
 }
 

@@ -12,7 +12,6 @@
 namespace zorva {
 namespace {
 
-using namespace std::chrono_literals;
 using gameserver::LoopbackGameServer;
 
 // 2024-03-05T07:08:09Z
@@ -43,7 +42,7 @@ private:
 
 class ServerTimeTest : public ::testing::Test {
 protected:
-    ServerTimeTest() : client(test::onlineSettings(server.url(), 400ms)) {
+    ServerTimeTest() : client(test::onlineSettings(server.url())) {
         installed.server = &client;
     }
 

@@ -36,7 +36,7 @@ protected:
     // thread runs meanwhile.
     template <class Condition>
     bool updateUntil(Condition condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             mainThread.update(0.016f);

@@ -37,7 +37,7 @@ protected:
     // Engine updates until the status reads the text; the download's thread
     // runs meanwhile. Never sleeps.
     bool until(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (status() != text) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             frame();
@@ -113,7 +113,7 @@ TEST_F(AssetLoadingSceneTest, WithoutWaitsARunEndsInTheRedFailureAndRetryDisable
     input().onTouch(9, x, y, grelt::InputManager::kTouchEnded);
     EXPECT_TRUE(retry->GetDisabled()) << "at once, before anything of the new run arrived";
     // The run starts over and ends the same way.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (retry->GetDisabled() && std::chrono::steady_clock::now() < deadline) {
         frame();
         std::this_thread::yield();

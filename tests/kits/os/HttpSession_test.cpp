@@ -76,11 +76,16 @@ public:
     std::thread thread;
 };
 
+// How long an exchange with the server on this machine is waited for before
+// the test gives up on it: a busy or slow machine may take many times what
+// a quiet one does, and only a fault takes this long.
+constexpr auto kPatience = std::chrono::minutes(2);
+
 HttpResult exchangeWith(HttpSession& session, HttpExchange exchange) {
     std::promise<HttpResult> promise;
     auto future = promise.get_future();
     EXPECT_TRUE(session.start(std::move(exchange), [&](HttpResult r) { promise.set_value(std::move(r)); }));
-    EXPECT_EQ(future.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(future.wait_for(kPatience), std::future_status::ready);
     return future.get();
 }
 
@@ -200,7 +205,7 @@ TEST(HttpSession, OneExchangeAtATimeAndACompletionMayStartTheNext) {
                                   [&](HttpResult r) { second.set_value(std::move(r)); }));
     }));
     EXPECT_FALSE(session.start(getOf(server.url("/hello")), [](HttpResult) { ADD_FAILURE() << "busy: never runs"; }));
-    ASSERT_EQ(secondDone.wait_for(30s), std::future_status::ready);
+    ASSERT_EQ(secondDone.wait_for(kPatience), std::future_status::ready);
     EXPECT_EQ(secondDone.get().status, 404);
 }
 

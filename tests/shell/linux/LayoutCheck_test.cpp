@@ -92,6 +92,23 @@ TEST(LayoutCheckExceptions, MatchStopWidgetAndFinding) {
     EXPECT_FALSE(shell::isLayoutException("scene any", cut, {}));
 }
 
+// The passes take --render-threads as every run of the program does;
+// without it, those running together share the processors the program may
+// run on instead of each drawing on one thread per processor.
+TEST(LayoutCheckPasses, DrawOnTheThreadsAskedForOrTheirShareOfTheProcessors) {
+    struct Case {
+        unsigned processors, asked;
+        std::size_t atOnce;
+        unsigned threads;
+    };
+    for (const Case& c : {Case{8, 0, 4, 2}, Case{8, 2, 4, 2}, Case{2, 0, 2, 1}, Case{1, 0, 1, 1}, Case{2, 3, 2, 3},
+                          Case{5, 0, 4, 1}, Case{64, 0, 4, 16}, Case{64, 1, 4, 1}}) {
+        const shell::LayoutPassShare share = shell::layoutPassShare(c.processors, c.asked);
+        EXPECT_EQ(share.atOnce, c.atOnce) << c.processors << " processors, " << c.asked << " asked";
+        EXPECT_EQ(share.renderThreads, c.threads) << c.processors << " processors, " << c.asked << " asked";
+    }
+}
+
 class ZorvaLayout : public ZorvaProgramTest {
 protected:
     ProgramRun check(const std::string& args) { return run("--check-layout " + args); }

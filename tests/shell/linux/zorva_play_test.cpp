@@ -206,7 +206,7 @@ void ZorvaPlay::playTheGame(int fps) {
     // run: the same gift and quests whatever day the play is played on.
     ChildProcess server({GAMESERVER_PROGRAM, "--port", "0", "--now", "2024-03-05T12:00:00Z"}, {},
                         dir / "server.txt");
-    const std::optional<std::string> serving = server.line(ChildProcess::Clock::now() + std::chrono::seconds(60));
+    const std::optional<std::string> serving = server.line(ChildProcess::Clock::now() + std::chrono::minutes(5));
     ASSERT_TRUE(serving && serving->rfind("gameserver: serving http://127.0.0.1:", 0) == 0)
         << readFile(dir / "server.txt");
     const std::string url = serving->substr(serving->rfind(' ') + 1);

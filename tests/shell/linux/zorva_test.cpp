@@ -87,10 +87,56 @@ TEST_F(ZorvaTest, TheSampleCameraTurnsWithTheRightButtonAndFliesWithKeys) {
     EXPECT_GT(changedPixels(*flown), 32 * 18 / 10);
 }
 
+// A world without the sample's cargo crate is populated all the same: the
+// small crate falls, the fountain plays and the badge sits in the screen's
+// lower right corner. Beside the same world under a boot script that adds
+// nothing, the badge's square is another picture, and so is the world
+// outside it, where the crate and the fountain show.
 TEST_F(ZorvaTest, TheBootScriptAlsoPopulatesAWorldWithoutTheSampleCrate) {
-    const ProgramRun result = run("--engine-sample --headless --frames 2 --size 32x18 --world data/worlds/training_grounds.world");
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
+    fs::create_directories(dir / "bare");
+    fs::copy(fs::path(GRELT_SOURCE_DIR) / "data", dir / "bare/data", fs::copy_options::recursive);
+    std::ofstream(dir / "bare/data/script/SampleBoot.nut") << "SampleBootDone <- true;\n";
+    constexpr int kW = 320;
+    constexpr int kH = 180;
+    const auto shotOf = [this](const std::string& name, const std::string& bundle) {
+        const fs::path shot = dir / (name + ".png");
+        const ProgramRun result = run("--engine-sample --headless --frames 60 --size 320x180 --world "
+                                      "data/worlds/training_grounds.world --screenshot '" +
+                                      shot.string() + "'" + (bundle.empty() ? "" : " --bundle '" + bundle + "'"));
+        EXPECT_EQ(result.status, 0) << name << ": " << result.err;
+        EXPECT_EQ(result.err, "") << name;
+        return decodePng(shot);
+    };
+    const auto populated = shotOf("populated", "");
+    const auto bare = shotOf("bare", (dir / "bare").string());
+    ASSERT_TRUE(populated && bare);
+    ASSERT_EQ(populated->levels[0].bytes.size(), bare->levels[0].bytes.size());
+    // The badge: a square of 18% of the screen's height, its centre a
+    // quarter of its side in from the lower right corner.
+    const int side = kH * 18 / 100;
+    const int badgeX = kW - side * 3 / 4 - side / 2;
+    const int badgeY = kH - side * 3 / 4 - side / 2;
+    int inBadge = 0;
+    int outside = 0;
+    const auto& a = populated->levels[0].bytes;
+    const auto& b = bare->levels[0].bytes;
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * kW + x) * 4;
+            const bool differs = std::abs(int(a[i]) - int(b[i])) + std::abs(int(a[i + 1]) - int(b[i + 1])) +
+                                     std::abs(int(a[i + 2]) - int(b[i + 2])) >
+                                 24;
+            const bool badge = x >= badgeX && x < badgeX + side && y >= badgeY && y < badgeY + side;
+            // The badge's own edge, blended into its surroundings, is neither.
+            const int margin = side / 4;
+            const bool nearBadge = x >= badgeX - margin && y >= badgeY - margin;
+            if (badge) inBadge += differs;
+            if (!nearBadge) outside += differs;
+        }
+    }
+    EXPECT_GT(inBadge, side * side / 4) << "the badge shows in the lower right corner";
+    // Far from the camera, they are a few pixels at this size.
+    EXPECT_GT(outside, 0) << "the crate and the fountain show in the world";
 }
 
 TEST_F(ZorvaTest, StartUpFailuresPrintOneLineAndExitNonZero) {

@@ -31,8 +31,9 @@ using namespace zorva_test;
 using Clock = ChildProcess::Clock;
 
 // How long anything here is waited for before the test gives up on it (the
-// sanitizer build starts slowly); a run that ends cleanly takes a fraction.
-constexpr std::chrono::seconds kPatience{60};
+// sanitizer build starts slowly, and a busy or slow machine many times
+// more so); a run that ends cleanly takes a fraction.
+constexpr std::chrono::minutes kPatience{5};
 
 // An X server without a screen on a display number it picks itself, gone
 // with the object.

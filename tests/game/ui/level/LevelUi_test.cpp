@@ -1,5 +1,6 @@
 #include "game/ui/level/LevelUi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -76,18 +77,40 @@ TEST_F(LevelUiTest, TheCrosshairStartsInTheMiddleOfTheScreen) {
     }
 }
 
+// A full deflection of the mouse, in the screen's corners, and of a pad's
+// stick pushed into the corners of its square (a deflection of up to 1.41,
+// past the ellipse unless it is held to it), each held for two seconds: the
+// crosshair comes to rest on the ellipse's rim, never past it.
 TEST_F(LevelUiTest, TheCrosshairNeverLeavesItsEllipse) {
-    LevelUi& level = start();
-    state->setSensitivity(1.0f);
     const glm::vec2 centre(kWidth / 2.0f, kHeight / 2.0f);
-    for (const glm::ivec2 corner : {glm::ivec2(0, 0), glm::ivec2(kWidth, kHeight), glm::ivec2(kWidth, 0)}) {
-        input().onMouseMove(corner.x, corner.y);
-        for (int i = 0; i < 40; ++i) {
-            play(1);
-            const glm::vec2 half = 0.5f * 0.9f * level.getHud()->getCrosshairAreaSize();
-            const glm::vec2 d = level.getHud()->getCrosshairPosition() - centre;
-            EXPECT_LE((d.x / half.x) * (d.x / half.x) + (d.y / half.y) * (d.y / half.y), 1.0f + 1e-4f);
+    const glm::ivec2 diagonals[] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+    for (const bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "a pad's stick" : "the mouse");
+        if (pad) input().addController(kPad, 1);
+        state->setSensitivity(1.0f);
+        LevelUi& level = start();
+        ASSERT_EQ(level.getControlKind(), pad ? LevelUi::GAMEPAD : LevelUi::DESKTOP);
+        float reach = 0.0f;
+        for (const glm::ivec2 diagonal : diagonals) {
+            if (pad) {
+                ASSERT_NE(flow.receiver, nullptr);
+                flow.receiver->onLeftStick(static_cast<float>(diagonal.x), static_cast<float>(diagonal.y));
+            } else {
+                input().onMouseMove(diagonal.x > 0 ? kWidth : 0, diagonal.y > 0 ? 0 : kHeight);
+            }
+            float farthest = 0.0f;
+            for (int i = 0; i < 120; ++i) {
+                play(1);
+                const glm::vec2 half = 0.5f * 0.9f * level.getHud()->getCrosshairAreaSize();
+                const glm::vec2 d = level.getHud()->getCrosshairPosition() - centre;
+                farthest = std::max(farthest, (d.x / half.x) * (d.x / half.x) + (d.y / half.y) * (d.y / half.y));
+            }
+            EXPECT_LE(farthest, 1.0f + 1e-4f) << "toward " << diagonal.x << "," << diagonal.y;
+            reach = std::max(reach, farthest);
         }
+        EXPECT_GT(reach, 0.98f) << "a full deflection takes the crosshair to the rim";
+        ui.reset();
+        input().removeController(kPad);
     }
 }
 
