@@ -81,7 +81,8 @@ TEST_F(ServerAccessorTest, LogsInWithATokenTheServerVerifiesAndReadsTheRemoteCon
     const RemoteConfig config = client.getRemoteConfig();
     EXPECT_TRUE(config.LogoShouldShow);
     EXPECT_FALSE(config.LogoAvailableNow);
-    EXPECT_EQ(config.clickUrl(), "https://promo.example.com/ios");
+    EXPECT_EQ(config.LogoClickUrlIOS, "https://promo.example.com/ios");
+    EXPECT_EQ(config.clickUrl(), "") << "no store of the answer's installs anything on a desktop";
     EXPECT_EQ(config.LogoClickUrlTVOS, "https://promo.example.com/tvos");
     EXPECT_EQ(config.LogoClickUrlAndroid, "https://promo.example.com/android");
     EXPECT_EQ(config.LogoImgUrl, "https://promo.example.com/logo.png");
