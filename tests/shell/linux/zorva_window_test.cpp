@@ -33,9 +33,10 @@ namespace fs = std::filesystem;
 using namespace zorva_test;
 using Clock = ChildProcess::Clock;
 
-// How long anything here is waited for before the test gives up on it (the
-// sanitizer build starts slowly); a run that ends cleanly takes a fraction.
-constexpr std::chrono::seconds kPatience{60};
+// How long anything here is waited for before the test gives up on it: a
+// safety net for a run that would never end, wide enough for the sanitizer
+// build on a slow, busy machine; a run that ends cleanly takes a fraction.
+constexpr std::chrono::seconds kPatience{180};
 
 // The top-level window of that title on the display, or 0.
 Window findWindow(Display* display, const char* title) {
