@@ -424,7 +424,9 @@ void GameController::saveGame() {
         return;
     }
     if (::zorva::saveGame(*m_gameState)) {
+        // Kept after all: a notice not shown yet would be out of date.
         m_saveFailureTold.reset();
+        m_saveFailureNotice.reset();
         return;
     }
     // The player's progress since the last save is not kept: they are told,

@@ -485,7 +485,8 @@ TEST_F(GameControllerTest, AnUnreadableSaveIsAnnouncedOnceWhenTheMenuAppears) {
 // A save that fails is told to the player by a notice over the scene with
 // its cause: not over a scene still being switched to (the switch would take
 // it away unread) but over the next one, once while the same failure
-// repeats, and again once a save has worked and another fails.
+// repeats, and again once a save has worked and another fails; not at all
+// when a save works before the notice could show.
 TEST_F(GameControllerTest, AFailedSaveIsToldOverTheSceneOnceUntilASaveWorksAgain) {
     startGame();
     settle();
@@ -509,6 +510,13 @@ TEST_F(GameControllerTest, AFailedSaveIsToldOverTheSceneOnceUntilASaveWorksAgain
 
     state.m_currentEnergy = 50.0f;
     game->saveGame();
+    state.m_currentEnergy = std::numeric_limits<float>::infinity();
+    game->saveGame();
+    state.m_currentEnergy = 50.0f;
+    game->saveGame();
+    frame();
+    EXPECT_TRUE(popupsOnScreen().empty()) << "saved after all before the notice could show";
+
     state.m_currentEnergy = std::numeric_limits<float>::infinity();
     game->gotoScene(HANGAR, nullptr);
     game->saveGame();

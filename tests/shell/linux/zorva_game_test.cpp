@@ -190,7 +190,7 @@ TEST_F(ZorvaGame, AnEmptyLanguageFileFallsBackToTheDefaultLanguageWithOneLine) {
     ASSERT_EQ(result.status, 0) << result.err;
     const std::vector<std::string> said = gameLines(result.err);
     ASSERT_EQ(said.size(), 1u) << result.err;
-    EXPECT_NE(said[0].find("data/gui/language/lng_ru.txt: lacks 489 of the 489 texts of data/gui/language/lng_en.txt"),
+    EXPECT_NE(said[0].find("data/gui/language/lng_ru.txt: lacks 490 of the 490 texts of data/gui/language/lng_en.txt"),
               std::string::npos)
         << said[0];
     fs::remove_all(bundle);
