@@ -30,6 +30,7 @@ std::atomic<bool> g_touchScreenPresent{false};
 // by key: the same key in another profile folder is another record.
 std::map<std::filesystem::path, std::string> g_untouchedRecords;
 std::optional<std::string> g_lastSaveFailure;
+std::uint64_t g_savesTried = 0;
 
 // A copy runs outside the lock, so the handler may install another.
 void runHandler(const std::function<void()>& installed) {
@@ -123,6 +124,7 @@ bool saveBytes(std::string_view key, const std::vector<std::uint8_t>& bytes) {
         std::lock_guard lock(g_mutex);
         repeated = failure && g_lastSaveFailure == failure;
         g_lastSaveFailure = failure;
+        ++g_savesTried;
     }
     if (failure && !repeated) {
         os::log("Could not save " + *failure);
@@ -172,9 +174,21 @@ void keepRecordUntouched(std::string_view key, std::string reason) {
 
 std::filesystem::path recordFile(std::string_view key) { return os::UserDefaults::standard().pathForKey(key); }
 
+void noteRefusedSave(std::string_view key, const std::string& reason) {
+    const std::string failure = recordFile(key).string() + ": " + reason;
+    std::lock_guard lock(g_mutex);
+    g_lastSaveFailure = failure;
+    ++g_savesTried;
+}
+
 std::optional<std::string> lastSaveFailure() {
     std::lock_guard lock(g_mutex);
     return g_lastSaveFailure;
+}
+
+std::uint64_t savesTried() {
+    std::lock_guard lock(g_mutex);
+    return g_savesTried;
 }
 
 std::int32_t getScreenDPIForModel(std::string_view model) {

@@ -50,9 +50,17 @@ bool moveRecord(std::string_view fromKey, std::string_view toKey, std::string* r
 void keepRecordUntouched(std::string_view key, std::string reason);
 // The file that holds a key's record.
 std::filesystem::path recordFile(std::string_view key);
+// A save of the key that never reached the user defaults: the game refused
+// to write its record (a number in it no reader takes, a document too
+// large). It is the last save, failed, as one that could not be stored is,
+// with the reason; no line is logged, the refusal has said why.
+void noteRefusedSave(std::string_view key, const std::string& reason);
 // "FILE: reason" of the last save when it failed; nothing when it succeeded
 // or nothing was saved yet.
 std::optional<std::string> lastSaveFailure();
+// How many saves this process has tried, stored, failed or refused: whether
+// a save was tried at all since a moment is the difference.
+std::uint64_t savesTried();
 
 // Screen density from the device model table; 326 for models not in it.
 std::int32_t getScreenDPI();

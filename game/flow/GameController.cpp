@@ -420,9 +420,41 @@ void GameController::shutdown() {
 }
 
 void GameController::saveGame() {
-    if (m_gameState != nullptr && !m_bootFailed) {
-        ::zorva::saveGame(*m_gameState);
+    if (m_gameState == nullptr || m_bootFailed) {
+        return;
     }
+    if (::zorva::saveGame(*m_gameState)) {
+        // Kept after all: a notice not shown yet would be out of date.
+        m_saveFailureTold.reset();
+        m_saveFailureNotice.reset();
+        return;
+    }
+    // The player's progress since the last save is not kept: they are told,
+    // once for each kind of failure rather than at every save that meets it.
+    const std::optional<std::string> failure = grelt::platform::lastSaveFailure();
+    if (failure && failure != m_saveFailureTold) {
+        m_saveFailureTold = failure;
+        m_saveFailureNotice = failure;
+    }
+}
+
+void GameController::tellSaveFailure() {
+    // Over a scene that is up: a window opened while one is being switched
+    // would go with the old scene's interface unread. A save at the end of
+    // the run is told by the shell instead (no frame comes after it).
+    if (!m_saveFailureNotice || m_scenesSwitching || !m_sceneActive) {
+        return;
+    }
+    // The innermost cause alone ("Permission denied", "No space left on
+    // device"): reasons are built as "what failed: why", and the files and
+    // folders they name are longer than a window is wide. The line on
+    // standard error has them all.
+    std::string reason = *m_saveFailureNotice;
+    if (const std::size_t cause = reason.rfind(": "); cause != std::string::npos) {
+        reason.erase(0, cause + 2);
+    }
+    InformationPopup::createInfo(formatText(translate(tb::TBID("SAVE_FAILED_NOTICE")), {reason}).c_str());
+    m_saveFailureNotice.reset();
 }
 
 void GameController::resetGame() {
@@ -786,6 +818,7 @@ void GameController::checkScriptMemory() {
 void GameController::SystemUpdater::onUpdate() {
     GameController& game = m_owner;
     game.checkScriptMemory();
+    game.tellSaveFailure();
     if (game.m_sounds != nullptr) {
         game.m_sounds->update(grelt::svc().world());
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -242,6 +243,8 @@ private:
 
     // A run stopped because the process ran out of memory ends the level.
     void checkScriptMemory();
+    // The notice of a save that failed, once a scene is up to show it over.
+    void tellSaveFailure();
     void loadCommonPackage();
     void unloadCommonPackage();
     void initScripts();
@@ -322,6 +325,11 @@ private:
     // the level's cleanup and the next scene's loading.
     bool m_releaseScriptMemory = false;
     std::string m_startScene;
+    // The failure of the saves since the last one that worked, once the
+    // player has been told of it (told again when another comes), and the
+    // notice waiting for a scene to show it over.
+    std::optional<std::string> m_saveFailureTold;
+    std::optional<std::string> m_saveFailureNotice;
 };
 
 } // namespace zorva

@@ -81,8 +81,9 @@ std::optional<std::string> nonFiniteNumber(const Json::Value& value) {
     return std::nullopt;
 }
 
-void refuseToWrite(const std::string& why) {
+void refuseToWrite(const std::string& why, std::string* refusal) {
     std::fprintf(stderr, "zorva: the game is not saved: %s; the save before it is kept\n", why.c_str());
+    if (refusal != nullptr) *refusal = why;
 }
 
 } // namespace
@@ -98,8 +99,8 @@ const std::string& saveGameKey() {
     return key;
 }
 
-std::vector<std::uint8_t> encodeGameState(GameState& state) {
-    return encodeSaveDocument(state.toJson());
+std::vector<std::uint8_t> encodeGameState(GameState& state, std::string* refusal) {
+    return encodeSaveDocument(state.toJson(), refusal);
 }
 
 bool canSaveGameState(GameState& state, std::size_t room) {
@@ -122,22 +123,26 @@ bool canSaveGameState(GameState& state, std::size_t room) {
     return true;
 }
 
-std::vector<std::uint8_t> encodeSaveDocument(const Json::Value& document) {
+std::vector<std::uint8_t> encodeSaveDocument(const Json::Value& document, std::string* refusal) {
     // Nothing is written that the reader would refuse.
     if (const auto where = nonFiniteNumber(document)) {
         const std::string path = !where->empty() && where->front() == '.' ? where->substr(1) : *where;
-        refuseToWrite(path + " is not a finite number");
+        refuseToWrite(path + " is not a finite number", refusal);
         return {};
     }
     const std::string text = compactText(document);
     if (text.size() > savegame::kMaxDocumentBytes) {
         refuseToWrite("its document is " + std::to_string(text.size()) + " bytes, more than the " +
-                      std::to_string(savegame::kMaxDocumentBytes) + " a saved game may hold");
+                      std::to_string(savegame::kMaxDocumentBytes) + " a saved game may hold",
+                      refusal);
         return {};
     }
     const auto compressed = grelt::utils::zlibCompress(std::vector<std::uint8_t>(text.begin(), text.end()));
     const auto payload = xxteaEncrypt(compressed, saveGameKey()).value_or(std::vector<std::uint8_t>{});
-    if (payload.empty()) return {};
+    if (payload.empty()) {
+        refuseToWrite("its record could not be enciphered", refusal);
+        return {};
+    }
     std::vector<std::uint8_t> record(savegame::kHeaderBytes, 0);
     std::memcpy(record.data(), savegame::kMagic, savegame::kMagicBytes);
     putU32(record, 80, savegame::kFormatVersion);
@@ -147,7 +152,8 @@ std::vector<std::uint8_t> encodeSaveDocument(const Json::Value& document) {
     // the record is held to the same limit all the same.
     if (record.size() > savegame::kMaxDocumentBytes) {
         refuseToWrite("its record is " + std::to_string(record.size()) + " bytes, more than the " +
-                      std::to_string(savegame::kMaxDocumentBytes) + " a saved game may hold");
+                      std::to_string(savegame::kMaxDocumentBytes) + " a saved game may hold",
+                      refusal);
         return {};
     }
     return record;

@@ -46,9 +46,9 @@ const std::string& saveGameKey();
 // The record of the state (its save time is stamped first); empty when the
 // document could not be compressed or enciphered, or would not be read back:
 // a number in it that is infinite or none, or a document or record past
-// kMaxDocumentBytes (one line on standard error says which; the caller then
-// keeps the save it had).
-std::vector<std::uint8_t> encodeGameState(GameState& state);
+// kMaxDocumentBytes (one line on standard error says which, and so does
+// `refusal` when given; the caller then keeps the save it had).
+std::vector<std::uint8_t> encodeGameState(GameState& state, std::string* refusal = nullptr);
 // Whether the state can be saved now with `room` bytes to spare in its
 // document: no number in it that is infinite or none, and its document at
 // least that much below kMaxDocumentBytes. A transaction asks before it
@@ -56,7 +56,7 @@ std::vector<std::uint8_t> encodeGameState(GameState& state);
 bool canSaveGameState(GameState& state, std::size_t room);
 // The record of a document as it stands (tools and tests that edit a save),
 // refused alike.
-std::vector<std::uint8_t> encodeSaveDocument(const Json::Value& document);
+std::vector<std::uint8_t> encodeSaveDocument(const Json::Value& document, std::string* refusal = nullptr);
 // The document a record holds, or null for empty, damaged or foreign bytes.
 Json::Value decodeSaveDocument(const std::vector<std::uint8_t>& bytes);
 // A state read from the record, or none when the record is refused.

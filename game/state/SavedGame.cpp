@@ -124,9 +124,14 @@ std::string SavedGame::notice() const {
 std::unique_ptr<GameState> loadGameState(std::string_view key) { return SavedGame(std::string(key)).load(); }
 
 bool saveGameState(GameState& state, std::string_view key) {
-    const std::vector<std::uint8_t> bytes = encodeGameState(state);
+    std::string refusal;
+    const std::vector<std::uint8_t> bytes = encodeGameState(state, &refusal);
     // An empty record would read as "no saved game".
-    return !bytes.empty() && grelt::platform::saveBytes(key, bytes);
+    if (bytes.empty()) {
+        grelt::platform::noteRefusedSave(key, refusal);
+        return false;
+    }
+    return grelt::platform::saveBytes(key, bytes);
 }
 
 std::unique_ptr<GameState> loadGame() {
@@ -139,8 +144,13 @@ std::unique_ptr<GameState> loadGame() {
 }
 
 bool saveGame(GameState& state) {
-    const std::vector<std::uint8_t> bytes = encodeGameState(state);
+    std::string refusal;
+    const std::vector<std::uint8_t> bytes = encodeGameState(state, &refusal);
     if (bytes.empty()) {
+        // A save refused is a save that failed, for the run's status and
+        // whoever reads the log.
+        grelt::platform::noteRefusedSave(kSaveGameKey, refusal);
+        if (EventLog* log = services().eventLog) log->write("save", "failed");
         return false;
     }
     const bool stored = grelt::platform::saveBytes(kSaveGameKey, bytes);

@@ -20,6 +20,7 @@
 #include "os/Profile.h"
 #include "shell/linux/FramePacer.h"
 #include "shell/linux/KeyMap.h"
+#include "shell/linux/TerminationSignals.h"
 #include "tb/TBAnimation.h"
 #include "tb/TBWidget.h"
 #include "tb/TBWidgetsAnimationManager.h"
@@ -295,6 +296,9 @@ std::string writeScreenshot(const MTK::View& view, const std::string& path) {
 } // namespace
 
 int AppDelegate::run() {
+    // From the start: a signal that comes while the game starts up ends the
+    // run at its first frame.
+    const TerminationSignals signals;
     std::string error;
     if (!didFinishLaunching(error)) {
         if (!error.empty()) {
@@ -350,6 +354,12 @@ int AppDelegate::run() {
                 running = running && handle(event);
             }
         }
+        if (const int signal = signals.taken(); signal != 0) {
+            // Asked to end from outside (a logout, kill, Ctrl+C): as closing
+            // the window does, whatever the game is doing.
+            trace(std::string("lifecycle ") + TerminationSignals::name(signal));
+            running = false;
+        }
         if (!running) {
             break;
         }
@@ -384,12 +394,20 @@ int AppDelegate::run() {
         }
     }
 
+    const std::uint64_t savesBefore = grelt::platform::savesTried();
     applicationWillTerminate();
+    const bool savedAtEnd = grelt::platform::savesTried() > savesBefore;
     int status = m_clickFailed ? kClickNotFound : 0;
     if (m_windowLost) {
-        // A save that failed has said so itself.
-        std::fprintf(stderr, "zorva: %s; the run ends%s\n", m_windowLost->c_str(),
-                     grelt::platform::lastSaveFailure() ? "" : ", the game saved");
+        // What became of the player's progress, as it is: nothing was saved
+        // at all by a game whose boot script failed, nor by the engine's
+        // sample, which keeps none.
+        std::string progress = ", nothing saved";
+        if (savedAtEnd) {
+            const std::optional<std::string> failure = grelt::platform::lastSaveFailure();
+            progress = failure ? ", the game not saved (" + *failure + ")" : ", the game saved";
+        }
+        std::fprintf(stderr, "zorva: %s; the run ends%s\n", m_windowLost->c_str(), progress.c_str());
         status = kWindowLost;
     }
     if (!m_options.exitOnScene.empty() && !sceneReached) {

@@ -87,6 +87,22 @@ void DisplayWatch::settle() {
 
 bool DisplayWatch::connectionLost() { return g_connectionLost; }
 
+bool DisplayWatch::windowGone() {
+    Display* display = g_display;
+    const unsigned long window = g_window;
+    if (g_lost || display == nullptr || window == 0) {
+        return g_lost;
+    }
+    // Answered, or refused with BadWindow (noted by onError), in order after
+    // everything asked before it: a destruction from outside that has
+    // happened by now is heard of here.
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0) {
+        lose(kWindowDestroyed);
+    }
+    return g_lost;
+}
+
 std::string DisplayWatch::takeLoss() {
     if (!g_lost || g_told.exchange(true)) {
         return {};

@@ -35,6 +35,14 @@ public:
     // The connection is gone: SDL must not be asked to take its window and
     // display down, which waits for answers that never come.
     static bool connectionLost();
+    // The window, or the connection to its display, is gone, as the X server
+    // answers now (a round trip): whatever was noted so far, then a question
+    // about the window itself, whose refusal the handlers note. SDL must not
+    // be asked to take a window down that is gone: it hides the window first
+    // and waits for the server to say it is unmapped, which the server never
+    // says of a window that no longer exists. False for another video driver
+    // than X11.
+    static bool windowGone();
     // Why the window was lost, the first time it is asked after the loss;
     // empty otherwise.
     static std::string takeLoss();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 
@@ -31,6 +32,32 @@ void Letterbox::toFrame(double windowX, double windowY, double& frameX, double& 
     frameY = (windowY - y) / scale;
 }
 
+ScreenRect fitWindow(int width, int height, const ScreenRect& area, const FrameBorders& borders) {
+    ScreenRect fitted;
+    fitted.width = std::max(width, 1);
+    fitted.height = std::max(height, 1);
+    const int roomWidth = area.width - borders.left - borders.right;
+    const int roomHeight = area.height - borders.top - borders.bottom;
+    if (fitted.width > roomWidth || fitted.height > roomHeight) {
+        // One factor both ways, so that the frames, drawn at the size asked
+        // for, fill the window without bars: the side with less room fills
+        // it, the other follows (whole points, in integers).
+        const std::int64_t w = fitted.width;
+        const std::int64_t h = fitted.height;
+        if (std::int64_t{roomWidth} * h <= std::int64_t{roomHeight} * w) {
+            fitted.width = std::max(roomWidth, 1);
+            fitted.height = static_cast<int>(std::max<std::int64_t>(std::int64_t{roomWidth} * h / w, 1));
+        } else {
+            fitted.height = std::max(roomHeight, 1);
+            fitted.width = static_cast<int>(std::max<std::int64_t>(std::int64_t{roomHeight} * w / h, 1));
+        }
+    }
+    // The frame, not only the client area, is centred.
+    fitted.x = area.x + borders.left + (roomWidth - fitted.width) / 2;
+    fitted.y = area.y + borders.top + (roomHeight - fitted.height) / 2;
+    return fitted;
+}
+
 struct Window::State {
     SDL_Window* window = nullptr;
     // The content's size in view points, which pointer positions are in.
@@ -44,6 +71,11 @@ struct Window::State {
     // The window, or its display, is gone (reported once): nothing more is
     // asked of the window system but taking down what is left.
     bool lost = false;
+    // The size the window was asked for, fitted again to its screen once its
+    // frame is known; false once that is done or no longer wanted.
+    bool fitPending = false;
+    int askedWidth = 0;
+    int askedHeight = 0;
     std::unordered_map<SDL_JoystickID, SDL_GameController*> pads;
 };
 
@@ -62,6 +94,11 @@ std::unique_ptr<Window> Window::create(const std::string& title, int width, int 
     // without a GPU) costs many times the plain update. The environment's
     // SDL_FRAMEBUFFER_ACCELERATION still has the last word.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SDL would turn SIGINT and SIGTERM into a quit event while its video
+    // runs, and leave them at their default (the program killed, nothing
+    // saved) while it does not: the program handles them the same way
+    // headless or not, itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
         error = SDL_GetError();
         return nullptr;
@@ -71,12 +108,25 @@ std::unique_ptr<Window> Window::create(const std::string& title, int width, int 
     State& s = *made->m_state;
     s.contentWidth = width;
     s.contentHeight = height;
-    s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    s.askedWidth = width;
+    s.askedHeight = height;
+    // The screen it opens on, as far as it is known before the window
+    // manager has framed the window: the frame is allowed for once it is.
+    int openWidth = width;
+    int openHeight = height;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        const ScreenRect fitted = fitWindow(width, height, {usable.x, usable.y, usable.w, usable.h}, {});
+        openWidth = fitted.width;
+        openHeight = fitted.height;
+    }
+    s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                                openWidth, openHeight, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (s.window == nullptr) {
         error = SDL_GetError();
         return nullptr;
     }
+    s.fitPending = true;
     DisplayWatch::watch(s.window);
     return made;
 }
@@ -88,9 +138,12 @@ Window::~Window() {
     for (auto& [id, pad] : m_state->pads) {
         SDL_GameControllerClose(pad);
     }
-    if (DisplayWatch::connectionLost()) {
-        // Left to the end of the process: taking the window down would wait
-        // for the dead display's answer for ever.
+    if (m_state->lost || DisplayWatch::windowGone()) {
+        // Left to the end of the process, which lets the connection go with
+        // it: SDL takes a window down by hiding it first and waiting for the
+        // X server to say it is unmapped, an answer that never comes for a
+        // window already destroyed (nor from a dead connection), and it
+        // takes the window down again when its video closes.
         return;
     }
     if (m_state->window != nullptr) SDL_DestroyWindow(m_state->window);
@@ -173,7 +226,41 @@ void Window::waitForEvents(int timeoutMs) {
 }
 
 void Window::setFullscreen(bool fullscreen) {
+    // The user's choice from now on.
+    m_state->fitPending = false;
     if (!m_state->lost) SDL_SetWindowFullscreen(m_state->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void Window::fitToScreen() {
+    State& s = *m_state;
+    if (!s.fitPending || s.lost) {
+        return;
+    }
+    FrameBorders borders;
+    if (SDL_GetWindowBordersSize(s.window, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0) {
+        // The video driver cannot tell: the screen was allowed for at opening.
+        s.fitPending = false;
+        return;
+    }
+    if (borders.top == 0 && borders.left == 0 && borders.bottom == 0 && borders.right == 0) {
+        return;  // not framed yet, or never (no window manager)
+    }
+    s.fitPending = false;
+    SDL_Rect usable;
+    const int display = SDL_GetWindowDisplayIndex(s.window);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) {
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(s.window, &width, &height);
+    const ScreenRect area{usable.x, usable.y, usable.w, usable.h};
+    if (width + borders.left + borders.right <= area.width && height + borders.top + borders.bottom <= area.height) {
+        return;  // where the window manager put it
+    }
+    const ScreenRect fitted = fitWindow(s.askedWidth, s.askedHeight, area, borders);
+    SDL_SetWindowSize(s.window, fitted.width, fitted.height);
+    SDL_SetWindowPosition(s.window, fitted.x, fitted.y);
 }
 
 bool Window::isFullscreen() const { return (SDL_GetWindowFlags(m_state->window) & SDL_WINDOW_FULLSCREEN) != 0; }
@@ -211,6 +298,12 @@ std::vector<Event> Window::pollEvents() {
             DisplayWatch::noteEvent(e);
             break;
         case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_RESIZED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+                // Sized by the user (or the window manager for them): theirs
+                // from now on. The fitting's own resize comes after it is
+                // done.
+                s.fitPending = false;
+            }
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 out.kind = Event::Kind::Close;
                 events.push_back(out);
@@ -381,6 +474,7 @@ std::vector<Event> Window::pollEvents() {
             break;
         }
     }
+    fitToScreen();
     if (std::string why = DisplayWatch::takeLoss(); !why.empty()) {
         s.lost = true;
         Event lost;

@@ -93,6 +93,27 @@ TEST_F(PlatformBytes, AFailedSaveSaysWhereAndWhyOnceAndIsRemembered) {
     EXPECT_FALSE(lastSaveFailure()) << "the last save worked";
 }
 
+// A save the game refused to write counts as the last save, failed, with
+// its reason and no line of the platform's own (the refusal said why);
+// every save tried is counted, stored or not.
+TEST_F(PlatformBytes, ARefusedSaveIsTheLastSaveAndFailedAndEverySaveTriedIsCounted) {
+    const std::vector<std::uint8_t> record{'r'};
+    const std::uint64_t before = savesTried();
+    ASSERT_TRUE(saveBytes("orwe_a", record));
+    LogLines log;
+    noteRefusedSave("orwe_a", "m_tiltCalibration[1] is not a finite number");
+    EXPECT_TRUE(log.lines.empty());
+    ASSERT_TRUE(lastSaveFailure());
+    EXPECT_EQ(*lastSaveFailure(),
+              (profile / "defaults" / "k6f7277655f61.rec").string() + ": m_tiltCalibration[1] is not a finite number");
+    std::vector<std::uint8_t> stored;
+    loadBytes("orwe_a", stored);
+    EXPECT_EQ(stored, record) << "nothing was written";
+    ASSERT_TRUE(saveBytes("orwe_a", record));
+    EXPECT_FALSE(lastSaveFailure());
+    EXPECT_EQ(savesTried(), before + 3);
+}
+
 TEST_F(PlatformBytes, ARecordKeptUntouchedIsNeverWrittenOverUntilMovedAway) {
     const std::vector<std::uint8_t> old{'o', 'l', 'd'};
     ASSERT_TRUE(saveBytes("orwe_a", old));

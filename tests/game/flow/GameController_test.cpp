@@ -4,6 +4,7 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -479,6 +480,52 @@ TEST_F(GameControllerTest, AnUnreadableSaveIsAnnouncedOnceWhenTheMenuAppears) {
     startGame();
     settle();
     EXPECT_TRUE(popupsOnScreen().empty());
+}
+
+// A save that fails is told to the player by a notice over the scene with
+// its cause: not over a scene still being switched to (the switch would take
+// it away unread) but over the next one, once while the same failure
+// repeats, and again once a save has worked and another fails; not at all
+// when a save works before the notice could show.
+TEST_F(GameControllerTest, AFailedSaveIsToldOverTheSceneOnceUntilASaveWorksAgain) {
+    startGame();
+    settle();
+    const auto notice = [] {
+        const std::vector<InformationPopup*> popups = popupsOnScreen();
+        return popups.size() == 1 ? std::string(popups[0]->GetWidgetByID(tb::TBID("txt_info"))->GetText().CStr())
+                                  : std::to_string(popups.size()) + " popups";
+    };
+    GameState& state = *services().gameState;
+    ::testing::internal::CaptureStderr();
+    state.m_currentEnergy = std::numeric_limits<float>::quiet_NaN();
+    game->saveGame();
+    frame();
+    const std::string told = notice();
+    EXPECT_NE(told.find("could not be saved: m_currentEnergy is not a finite number."), std::string::npos) << told;
+    popupsOnScreen()[0]->Die();
+    frame();
+    game->saveGame();
+    frame();
+    EXPECT_TRUE(popupsOnScreen().empty()) << "the same failure again is not told again";
+
+    state.m_currentEnergy = 50.0f;
+    game->saveGame();
+    state.m_currentEnergy = std::numeric_limits<float>::infinity();
+    game->saveGame();
+    state.m_currentEnergy = 50.0f;
+    game->saveGame();
+    frame();
+    EXPECT_TRUE(popupsOnScreen().empty()) << "saved after all before the notice could show";
+
+    state.m_currentEnergy = std::numeric_limits<float>::infinity();
+    game->gotoScene(HANGAR, nullptr);
+    game->saveGame();
+    frame();
+    EXPECT_TRUE(popupsOnScreen().empty()) << "not over the scene being switched to";
+    settle();
+    frame();
+    EXPECT_EQ(notice(), told) << "over the hangar, the failure told again after a save that worked";
+    ::testing::internal::GetCapturedStderr();
 }
 
 TEST_F(GameControllerTest, EscapeOnTheMenuAsksToQuitAndEnterOnItsOkQuits) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <gtest/gtest.h>
 #include <json/value.h>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 
 #include "engine/core/TimeManager.h"
 #include "engine/platform/Platform.h"
+#include "game/app/EventLog.h"
 #include "game/state/CloudSaveWrapper.h"
 #include "game/state/SaveGameCodec.h"
 #include "os/CloudStore.h"
@@ -114,6 +116,35 @@ TEST_F(SavedGameTest, AStateTheReaderWouldRefuseIsNotWrittenOverThePreviousSave)
     const auto loaded = loadGameState(kSaveGameKey);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(money(*loaded), money(newGame()) + 1000);
+}
+
+// A refused save is a failed save to all who ask: the event log says
+// "save failed", and the platform's last save failed, naming the record and
+// what was refused, so that the run's status and the player hear of it. The
+// next save that works clears it.
+TEST_F(SavedGameTest, ARefusedSaveIsTheLastSaveFailedAndTheLogSaysSo) {
+    std::ostringstream text;
+    EventLog log(text);
+    services_.eventLog = &log;
+    GameState& state = newGame();
+    state.m_currentEnergy = std::numeric_limits<float>::infinity();
+    const std::uint64_t tried = grelt::platform::savesTried();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(saveGame(state));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(grelt::platform::savesTried(), tried + 1);
+    const std::optional<std::string> failure = grelt::platform::lastSaveFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, grelt::platform::recordFile(kSaveGameKey).string() + ": m_currentEnergy is not a finite number");
+
+    state.m_currentEnergy = 10.0f;
+    EXPECT_TRUE(saveGame(state));
+    EXPECT_FALSE(grelt::platform::lastSaveFailure());
+    services_.eventLog = nullptr;
+    std::vector<std::string> saves;
+    std::istringstream in(text.str());
+    for (std::string line; std::getline(in, line);) saves.push_back(line.substr(line.find(" save ") + 1));
+    EXPECT_EQ(saves, (std::vector<std::string>{"save failed", std::string("save ") + kSaveGameKey}));
 }
 
 TEST_F(SavedGameTest, WriterKilledAtAnyOffsetLeavesThePreviousSave) {

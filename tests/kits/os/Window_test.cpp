@@ -226,6 +226,60 @@ TEST(Letterbox, AFrameFitsCentredAndPointsMapBackThroughTheSameScale) {
     EXPECT_LT(fx, 0.0) << "the left bar is left of the frame";
 }
 
+// A window fits the screen it opens on, frame and all: as asked when it
+// does, else at the largest size of the same shape that does, and centred,
+// the frame with it.
+TEST(FitWindow, AWindowFitsItsScreenWithItsFrameAtTheShapeAskedFor) {
+    // Openbox's frame: a title bar of 20 points, edges of 1 and 5.
+    const FrameBorders openbox{20, 1, 5, 1};
+    struct Case {
+        const char* name;
+        int width, height;
+        ScreenRect area;
+        FrameBorders borders;
+        ScreenRect fitted;
+    };
+    const Case cases[] = {
+        {"fits: as asked", 640, 360, {0, 0, 1280, 720}, openbox, {320, 187, 640, 360}},
+        {"a 1280x720 screen: the title bar takes its height", 1280, 720, {0, 0, 1280, 720}, openbox,
+         {22, 20, 1235, 695}},
+        {"no frame: the screen alone", 1280, 720, {0, 0, 1280, 720}, {}, {0, 0, 1280, 720}},
+        {"a wide screen: the height decides", 1280, 720, {0, 0, 1920, 700}, {30, 0, 0, 0}, {364, 30, 1191, 670}},
+        {"a tall screen: the width decides", 1280, 720, {0, 0, 800, 1000}, openbox, {1, 283, 798, 448}},
+        {"a screen beside another", 320, 180, {1920, 100, 1280, 720}, openbox, {2400, 377, 320, 180}},
+    };
+    for (const Case& c : cases) {
+        const ScreenRect fitted = fitWindow(c.width, c.height, c.area, c.borders);
+        EXPECT_EQ(fitted.x, c.fitted.x) << c.name;
+        EXPECT_EQ(fitted.y, c.fitted.y) << c.name;
+        EXPECT_EQ(fitted.width, c.fitted.width) << c.name;
+        EXPECT_EQ(fitted.height, c.fitted.height) << c.name;
+        // Frame and all inside the area.
+        EXPECT_GE(fitted.x - c.borders.left, c.area.x) << c.name;
+        EXPECT_GE(fitted.y - c.borders.top, c.area.y) << c.name;
+        EXPECT_LE(fitted.x + fitted.width + c.borders.right, c.area.x + c.area.width) << c.name;
+        EXPECT_LE(fitted.y + fitted.height + c.borders.bottom, c.area.y + c.area.height) << c.name;
+    }
+    // A screen with no room at all still gets a window, if a dot.
+    const ScreenRect dot = fitWindow(320, 180, {0, 0, 2, 2}, openbox);
+    EXPECT_EQ(dot.width, 1);
+    EXPECT_EQ(dot.height, 1);
+}
+
+// On SDL's dummy display (1024 x 768) a window asked for at 1280 x 720
+// opens at the largest size of its shape there is room for.
+TEST(FitWindow, AWindowLargerThanItsScreenOpensSmallerAtItsShape) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string error;
+    std::unique_ptr<Window> window = Window::create("test", 1280, 720, error);
+    ASSERT_NE(window, nullptr) << error;
+    window->pollEvents();
+    int width = 0, height = 0;
+    window->size(width, height);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 576);
+}
+
 // After the window changed its size (here: full screen on the dummy
 // display, 1024 x 768) the pointer still lands where the frame shows:
 // mouse positions come in the frame's view points, not the window's.

@@ -69,6 +69,9 @@ public:
 
     bool started() const { return m_pid > 0; }
 
+    // Sends the program a signal while it runs; false once it has ended.
+    bool signal(int number) { return m_pid > 0 && !m_status && ::kill(m_pid, number) == 0; }
+
     // The next line of output; nothing once the output ended or nothing came
     // before the deadline.
     std::optional<std::string> line(Clock::time_point deadline) {
@@ -119,6 +122,24 @@ private:
     std::string m_buffer;
     bool m_ended = false;
     std::optional<int> m_status;
+};
+
+// An X server without a screen, of the size given ("WxHxDEPTH"), on a
+// display number it picks itself; gone with the object.
+class VirtualDisplay {
+public:
+    VirtualDisplay(const std::filesystem::path& errors, const std::string& screen, std::chrono::seconds patience)
+        : m_server({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, {}, errors, 3) {
+        if (const std::optional<std::string> number = m_server.line(ChildProcess::Clock::now() + patience)) {
+            m_name = ":" + *number;
+        }
+    }
+    // ":N", or empty when the server did not start.
+    const std::string& name() const { return m_name; }
+
+private:
+    ChildProcess m_server;
+    std::string m_name;
 };
 
 } // namespace zorva_test

@@ -121,6 +121,12 @@ inline long countContaining(const std::vector<std::string>& lines, const std::st
                          [&text](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
+// How many of the lines begin with `text`.
+inline long countStarting(const std::vector<std::string>& lines, const std::string& text) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&text](const std::string& line) { return line.rfind(text, 0) == 0; });
+}
+
 // stderr without the audio kit's notes about sounds not generated yet,
 // without the platform layer's report of the Game Center sign-in every
 // start makes and, unless asked for, without the script machine's error

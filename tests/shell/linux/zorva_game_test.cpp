@@ -190,7 +190,7 @@ TEST_F(ZorvaGame, AnEmptyLanguageFileFallsBackToTheDefaultLanguageWithOneLine) {
     ASSERT_EQ(result.status, 0) << result.err;
     const std::vector<std::string> said = gameLines(result.err);
     ASSERT_EQ(said.size(), 1u) << result.err;
-    EXPECT_NE(said[0].find("data/gui/language/lng_ru.txt: lacks 497 of the 497 texts of data/gui/language/lng_en.txt"),
+    EXPECT_NE(said[0].find("data/gui/language/lng_ru.txt: lacks 498 of the 498 texts of data/gui/language/lng_en.txt"),
               std::string::npos)
         << said[0];
     fs::remove_all(bundle);
@@ -418,6 +418,46 @@ TEST_P(ZorvaProfileFault, TheSavedGameSurvivesAndTheFailureIsSaid) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ZorvaProfileFault, ::testing::ValuesIn(kProfileFaults),
                          [](const ::testing::TestParamInfo<ProfileFault>& info) { return info.param.name; });
+
+// Every save of a run fails, here because the profile's records folder is
+// read-only to the player: the player is told in the game, by a notice over
+// the scene once the first save failed (not again while the same failure
+// repeats), the event log says "save failed" at each save, the failure is
+// said once on standard error, and the headless run exits 1.
+TEST_F(ZorvaGame, ASaveThatFailsIsShownToThePlayerAndAHeadlessRunExitsOne) {
+    const grelt::test::Unprivileged user;
+    if (!user.unavailable().empty()) GTEST_SKIP() << user.unavailable();
+    ASSERT_TRUE(seedProfile({}));
+    const fs::path log = dir / "fail.log";
+    // Two saves while playing (as the game loses the focus), one at the end.
+    std::ofstream(dir / "fail.input") << "main_menu+10 minimise\n"
+                                         "main_menu+12 restore\n"
+                                         "main_menu+13 until window open InformationPopup\n"
+                                         "log+30 minimise\n"
+                                         "log+32 restore\n"
+                                         "log+60 mouse move 1 1\n";
+    fs::permissions(dir / "profile" / "defaults", fs::perms::owner_read | fs::perms::owner_exec);
+    user.giveOver(dir);
+    const ProgramRun result = run("--headless --scene main_menu --size 320x180 --input '" +
+                                      (dir / "fail.input").string() + "' --event-log '" + log.string() + "'",
+                                  &user);
+    makeWritableAgain(dir);
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    const std::vector<std::string> entries = lines(readFile(log));
+    EXPECT_EQ(countContaining(entries, " save failed"), 3) << readFile(log);
+    EXPECT_EQ(countContaining(entries, " save orwe_a"), 0) << readFile(log);
+    EXPECT_EQ(countContaining(entries, " window open InformationPopup "), 1) << readFile(log);
+    const auto failed = std::find_if(entries.begin(), entries.end(),
+                                     [](const std::string& line) { return line.ends_with(" save failed"); });
+    const auto told = std::find_if(entries.begin(), entries.end(), [](const std::string& line) {
+        return line.find(" window open InformationPopup ") != std::string::npos;
+    });
+    EXPECT_LT(failed, told) << "the notice follows the failure";
+    const std::vector<std::string> said = gameLines(result.err);
+    EXPECT_EQ(countContaining(said, "Could not save " + (dir / "profile" / kRecord).string()), 1) << result.err;
+    EXPECT_EQ(countContaining(said, "Permission denied"), 1) << result.err;
+}
 
 } // namespace
 

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -30,28 +33,10 @@ namespace fs = std::filesystem;
 using namespace zorva_test;
 using Clock = ChildProcess::Clock;
 
-// How long anything here is waited for before the test gives up on it (the
-// sanitizer build starts slowly, and a busy or slow machine many times
-// more so); a run that ends cleanly takes a fraction.
+// How long anything here is waited for before the test gives up on it: a
+// safety net for a run that would never end, wide enough for the sanitizer
+// build on a slow, busy machine; a run that ends cleanly takes a fraction.
 constexpr std::chrono::minutes kPatience{5};
-
-// An X server without a screen on a display number it picks itself, gone
-// with the object.
-class VirtualDisplay {
-public:
-    explicit VirtualDisplay(const fs::path& errors)
-        : m_server({"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, {}, errors, 3) {
-        if (const std::optional<std::string> number = m_server.line(Clock::now() + kPatience)) {
-            m_name = ":" + *number;
-        }
-    }
-    // ":N", or empty when the server did not start.
-    const std::string& name() const { return m_name; }
-
-private:
-    ChildProcess m_server;
-    std::string m_name;
-};
 
 // The top-level window of that title on the display, or 0.
 Window findWindow(Display* display, const char* title) {
@@ -84,7 +69,7 @@ TEST_F(ZorvaWindow, AWindowTakenAwayEndsTheRunCleanlyWithTheGameSavedAndTheProfi
         {"the window destroyed", false, "zorva: the window was destroyed from outside; the run ends, the game saved"},
         {"the connection cut", true, "zorva: the connection to the X display was lost; the run ends, the game saved"},
     };
-    const VirtualDisplay screen(dir / "xvfb.txt");
+    const VirtualDisplay screen(dir / "xvfb.txt", "640x480x24", kPatience);
     ASSERT_FALSE(screen.name().empty()) << "Xvfb did not start: " << readFile(dir / "xvfb.txt");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -138,6 +123,267 @@ TEST_F(ZorvaWindow, AWindowTakenAwayEndsTheRunCleanlyWithTheGameSavedAndTheProfi
         EXPECT_EQ(os::ProfileLock::acquire(dir / "profile", lock, why), os::ProfileLock::Result::Locked)
             << "the profile is free";
     }
+}
+
+} // namespace
+
+namespace {
+
+// The window of that title anywhere under `from`: under a window manager it
+// lies inside the manager's frame. 0 when there is none.
+Window findWindowUnder(Display* display, Window from, const char* title) {
+    char* name = nullptr;
+    if (XFetchName(display, from, &name) != 0 && name != nullptr) {
+        const bool found = std::strcmp(name, title) == 0;
+        XFree(name);
+        if (found) return from;
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, from, &root, &parent, &children, &count) == 0) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) found = findWindowUnder(display, children[i], title);
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+// The root's child that holds the window: the window manager's frame
+// around it, or the window itself without a manager.
+Window topLevelOf(Display* display, Window window) {
+    for (;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return 0;
+        if (children != nullptr) XFree(children);
+        if (parent == root || parent == 0) return window;
+        window = parent;
+    }
+}
+
+// A window manager, openbox, on the display; gone with the object.
+class WindowManager {
+public:
+    WindowManager(const std::string& display, const fs::path& errors)
+        : m_manager({"openbox"}, {"DISPLAY=" + display}, errors) {
+        const std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(display.c_str()), XCloseDisplay);
+        if (!m_manager.started() || x == nullptr) return;
+        // It manages the screen once the root names its check window.
+        const Atom check = XInternAtom(x.get(), "_NET_SUPPORTING_WM_CHECK", False);
+        const Clock::time_point deadline = Clock::now() + kPatience;
+        while (!m_running && Clock::now() < deadline) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0;
+            unsigned long after = 0;
+            unsigned char* value = nullptr;
+            if (XGetWindowProperty(x.get(), DefaultRootWindow(x.get()), check, 0, 1, False, AnyPropertyType, &type,
+                                   &format, &items, &after, &value) == Success) {
+                m_running = items > 0;
+                if (value != nullptr) XFree(value);
+            }
+            if (!m_running) ::usleep(50 * 1000);
+        }
+    }
+    bool running() const { return m_running; }
+
+private:
+    ChildProcess m_manager;
+    bool m_running = false;
+};
+
+// The game's event log in the test's folder, as options.
+std::vector<std::string> eventLogIn(const fs::path& dir, std::vector<std::string> more = {}) {
+    more.insert(more.begin(), {"--event-log", (dir / "window.log").string()});
+    return more;
+}
+
+// The program on the display, tracing (its trace is its output); `extra`
+// adds options.
+std::unique_ptr<ChildProcess> startGame(const std::string& display, const fs::path& dir,
+                                        const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {zorvaProgram(), "--render-threads", "2", "--bundle", GRELT_SOURCE_DIR, "--profile",
+                                     (dir / "profile").string(), "--trace"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return std::make_unique<ChildProcess>(
+        args, std::vector<std::string>{"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
+        dir / "stderr.txt");
+}
+
+// Reads the game's trace until a line that begins with `start`; false when
+// none came before the patience ran out.
+bool traceReaches(ChildProcess& game, const std::string& start) {
+    const Clock::time_point deadline = Clock::now() + kPatience;
+    for (;;) {
+        const std::optional<std::string> line = game.line(deadline);
+        if (!line) return false;
+        if (line->rfind(start, 0) == 0) return true;
+    }
+}
+
+// The line a lost window ends the run with says what became of the
+// player's progress as it is: not saved, and why, when the save at the end
+// failed (here the record's place taken by a folder during the run); nothing
+// saved for the engine's sample, which keeps no progress.
+TEST_F(ZorvaWindow, AWindowTakenAwaySaysWhatBecameOfTheProgress) {
+    const VirtualDisplay screen(dir / "xvfb.txt", "640x480x24", kPatience);
+    ASSERT_FALSE(screen.name().empty()) << "Xvfb did not start: " << readFile(dir / "xvfb.txt");
+    const fs::path record = dir / "profile" / "defaults" / "k6f7277655f61.rec";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* shown;  // the trace line the window is taken away after
+        bool recordTaken;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"the game's save fails", eventLogIn(dir, {"--size", "320x180"}), "scene ", true,
+         "zorva: the window was destroyed from outside; the run ends, the game not saved (" + record.string() +
+             ": cannot replace it: Is a directory)"},
+        {"the engine's sample", {"--engine-sample", "--size", "320x180"}, "frame 2 ", false,
+         "zorva: the window was destroyed from outside; the run ends, nothing saved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "profile");
+        std::unique_ptr<ChildProcess> game = startGame(screen.name(), dir, c.args);
+        ASSERT_TRUE(game->started());
+        ASSERT_TRUE(traceReaches(*game, c.shown)) << readFile(dir / "stderr.txt");
+        if (c.recordTaken) fs::create_directories(record / "taken");
+        const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(screen.name().c_str()), XCloseDisplay);
+        ASSERT_NE(display, nullptr);
+        const Window window = findWindow(display.get(), "Zorva");
+        ASSERT_NE(window, 0u);
+        XDestroyWindow(display.get(), window);
+        XSync(display.get(), False);
+
+        ASSERT_TRUE(game->drain(Clock::now() + kPatience)) << "the game did not end: " << readFile(dir / "stderr.txt");
+        EXPECT_EQ(game->status(), 5);
+        const std::vector<std::string> said = gameLines(readFile(dir / "stderr.txt"), false);
+        EXPECT_NE(std::find(said.begin(), said.end(), c.says), said.end()) << readFile(dir / "stderr.txt");
+        EXPECT_EQ(countContaining(said, "the game saved"), 0) << readFile(dir / "stderr.txt");
+        if (c.recordTaken) {
+            const std::vector<std::string> entries = lines(readFile(dir / "window.log"));
+            ASSERT_FALSE(entries.empty());
+            EXPECT_NE(entries.back().find(" save failed"), std::string::npos) << readFile(dir / "window.log");
+        }
+        fs::remove_all(dir / "profile");
+    }
+}
+
+// SIGTERM to a game whose window is hidden (its loop sleeps between frames
+// then) ends the run as closing the window does: the game saved, status 0.
+TEST_F(ZorvaWindow, SigtermToAGameWithItsWindowHiddenEndsTheRunSaved) {
+    const VirtualDisplay screen(dir / "xvfb.txt", "640x480x24", kPatience);
+    ASSERT_FALSE(screen.name().empty()) << "Xvfb did not start: " << readFile(dir / "xvfb.txt");
+    std::unique_ptr<ChildProcess> game = startGame(screen.name(), dir, eventLogIn(dir, {"--size", "320x180"}));
+    ASSERT_TRUE(game->started());
+    ASSERT_TRUE(traceReaches(*game, "scene ")) << readFile(dir / "stderr.txt");
+    {
+        const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(screen.name().c_str()), XCloseDisplay);
+        ASSERT_NE(display, nullptr);
+        const Window window = findWindow(display.get(), "Zorva");
+        ASSERT_NE(window, 0u);
+        XUnmapWindow(display.get(), window);
+        XSync(display.get(), False);
+    }
+    ASSERT_TRUE(traceReaches(*game, "lifecycle background")) << readFile(dir / "stderr.txt");
+    ASSERT_TRUE(game->signal(SIGTERM));
+    ASSERT_TRUE(game->drain(Clock::now() + kPatience)) << "the game did not end: " << readFile(dir / "stderr.txt");
+    EXPECT_EQ(game->status(), 0) << readFile(dir / "stderr.txt");
+    EXPECT_EQ(countStarting(gameLines(readFile(dir / "stderr.txt"), false), "zorva: "), 0)
+        << readFile(dir / "stderr.txt");
+    const std::vector<std::string> entries = lines(readFile(dir / "window.log"));
+    ASSERT_FALSE(entries.empty());
+    EXPECT_NE(entries.back().find(" save orwe_a"), std::string::npos) << readFile(dir / "window.log");
+    Json::Value saved;
+    EXPECT_TRUE(exportSavedGame(saved));
+}
+
+// The window under a window manager, openbox, as a desktop player has it.
+class ZorvaWindowManager : public ZorvaProgramTest {};
+
+// Closed from outside as xdotool's windowclose does (the window destroyed
+// under the game), the window ends the run cleanly every time: ten runs,
+// each ending with status 5 and the game saved. A close that hangs hangs for
+// ever, so each run's limit is only a safety net; how long each took is
+// printed.
+TEST_F(ZorvaWindowManager, TheWindowClosedFromOutsideTenTimesEndsEveryRunSaved) {
+    const VirtualDisplay screen(dir / "xvfb.txt", "1280x720x24", kPatience);
+    ASSERT_FALSE(screen.name().empty()) << "Xvfb did not start: " << readFile(dir / "xvfb.txt");
+    const WindowManager manager(screen.name(), dir / "openbox.txt");
+    ASSERT_TRUE(manager.running()) << "openbox did not start: " << readFile(dir / "openbox.txt");
+    const std::string close = "DISPLAY=" + screen.name() + " xdotool search --name '^Zorva$' windowclose";
+    std::string took;
+    for (int run = 1; run <= 10; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        fs::remove_all(dir / "profile");
+        std::unique_ptr<ChildProcess> game = startGame(screen.name(), dir, eventLogIn(dir, {"--size", "320x180"}));
+        ASSERT_TRUE(game->started());
+        ASSERT_TRUE(traceReaches(*game, "scene ")) << readFile(dir / "stderr.txt");
+        const Clock::time_point closed = Clock::now();
+        ASSERT_EQ(std::system(close.c_str()), 0) << "xdotool found no window to close";
+        ASSERT_TRUE(game->drain(Clock::now() + kPatience)) << "the game did not end: " << readFile(dir / "stderr.txt");
+        const int status = game->status();
+        const double seconds = std::chrono::duration<double>(Clock::now() - closed).count();
+        char line[32];
+        std::snprintf(line, sizeof line, "%s%.2f", took.empty() ? "" : " ", seconds);
+        took += line;
+        EXPECT_EQ(status, 5) << readFile(dir / "stderr.txt");
+        const std::vector<std::string> said = gameLines(readFile(dir / "stderr.txt"), false);
+        EXPECT_EQ(countContaining(said, "zorva: the window was destroyed from outside; the run ends, the game saved"),
+                  1)
+            << readFile(dir / "stderr.txt");
+        const std::vector<std::string> entries = lines(readFile(dir / "window.log"));
+        ASSERT_FALSE(entries.empty());
+        EXPECT_NE(entries.back().find(" save orwe_a"), std::string::npos) << readFile(dir / "window.log");
+        Json::Value saved;
+        EXPECT_TRUE(exportSavedGame(saved));
+    }
+    std::printf("closed from outside, seconds until each run ended: %s\n", took.c_str());
+    RecordProperty("seconds", took);
+}
+
+// Asked for at 1280x720 (the default) on a screen of that size, the window
+// opens smaller, at the same shape, so that it fits the screen with its title
+// bar and edges.
+TEST_F(ZorvaWindowManager, TheWindowOpensInsideItsScreenFrameAndAll) {
+    const VirtualDisplay screen(dir / "xvfb.txt", "1280x720x24", kPatience);
+    ASSERT_FALSE(screen.name().empty()) << "Xvfb did not start: " << readFile(dir / "xvfb.txt");
+    const WindowManager manager(screen.name(), dir / "openbox.txt");
+    ASSERT_TRUE(manager.running()) << "openbox did not start: " << readFile(dir / "openbox.txt");
+    std::unique_ptr<ChildProcess> game = startGame(screen.name(), dir);
+    ASSERT_TRUE(game->started());
+    ASSERT_TRUE(traceReaches(*game, "scene ")) << readFile(dir / "stderr.txt");
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(screen.name().c_str()), XCloseDisplay);
+    ASSERT_NE(display, nullptr);
+    const Window window = findWindowUnder(display.get(), DefaultRootWindow(display.get()), "Zorva");
+    ASSERT_NE(window, 0u);
+    // Framed by the manager, then fitted: looked at until it fits.
+    XWindowAttributes frame{};
+    XWindowAttributes client{};
+    const auto fits = [&] {
+        const Window top = topLevelOf(display.get(), window);
+        if (top == window || XGetWindowAttributes(display.get(), top, &frame) == 0 ||
+            XGetWindowAttributes(display.get(), window, &client) == 0) {
+            return false;
+        }
+        const int border = frame.border_width;
+        return frame.x >= 0 && frame.y >= 0 && frame.x + frame.width + 2 * border <= 1280 &&
+               frame.y + frame.height + 2 * border <= 720;
+    };
+    const Clock::time_point deadline = Clock::now() + kPatience;
+    while (!fits() && Clock::now() < deadline) ::usleep(50 * 1000);
+    EXPECT_TRUE(fits()) << "the frame at " << frame.x << "," << frame.y << " is " << frame.width << "x" << frame.height;
+    EXPECT_LT(client.height, 720) << "room was left for the title bar";
+    // The shape asked for, to the point.
+    EXPECT_LE(std::abs(client.width * 720 - client.height * 1280), 1280) << client.width << "x" << client.height;
+    XDestroyWindow(display.get(), window);
+    XSync(display.get(), False);
+    EXPECT_TRUE(game->drain(Clock::now() + kPatience)) << "the game did not end: " << readFile(dir / "stderr.txt");
 }
 
 } // namespace

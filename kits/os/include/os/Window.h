@@ -28,6 +28,30 @@ struct Letterbox {
     void toFrame(double windowX, double windowY, double& frameX, double& frameY) const;
 };
 
+// A part of the screen, in points.
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// What a window manager's frame (title bar, edges) adds around a window's
+// client area, in points.
+struct FrameBorders {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+};
+
+// Where a window asked for at width x height opens so that it fits, its
+// frame included, in `area` (the usable part of the screen it opens on):
+// at the size asked for when that fits, else at the largest size of the
+// same shape that does, never smaller than 1 x 1; centred in the area. The
+// client area, in the area's coordinates.
+ScreenRect fitWindow(int width, int height, const ScreenRect& area, const FrameBorders& borders);
+
 // A desktop window on SDL2 that shows finished frames and turns SDL's
 // events into os::Event: the mouse's left button and touch-screen fingers
 // become touches, keys stay keys, game controllers come through SDL's
@@ -42,7 +66,14 @@ public:
     // Null, with the reason in `error`, when SDL has no video device or the
     // window cannot be made. The window opens at width x height points,
     // which is also the size of its content in view points until
-    // setContentSize says otherwise.
+    // setContentSize says otherwise; on a screen too small for that, frame
+    // included, it opens smaller, at the same shape (see fitWindow). The
+    // frame is known once the window manager has put it around the window:
+    // the window is fitted again then, once, unless the user has resized it
+    // or made it full screen by then.
+    //
+    // SDL's own handlers of SIGINT and SIGTERM are not installed: what those
+    // signals mean is the program's to say.
     static std::unique_ptr<Window> create(const std::string& title, int width, int height, std::string& error);
     ~Window();
     Window(const Window&) = delete;
@@ -82,6 +113,9 @@ public:
 
 private:
     Window() = default;
+    // Once the window's frame is known: shrunk to fit the screen with it,
+    // when it does not.
+    void fitToScreen();
     struct State;
     std::unique_ptr<State> m_state;
 };
