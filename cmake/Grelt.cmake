@@ -65,13 +65,17 @@ function(grelt_test name)
   if("threads" IN_LIST T_LABELS)
     add_dependencies(threads_tests ${name})
   endif()
+  # The timeouts only stop a program that hangs: the end-to-end program plays
+  # every mission and takes minutes on a quiet machine, and a busy or slow
+  # one must still finish it, so they are an hour for a whole program and
+  # half that for one suite.
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(GRELT_SUITES_EXE [==[$<TARGET_FILE:${name}>]==])
 set(GRELT_SUITES_CACHE [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.txt]==])
 set(GRELT_SUITES_WORKDIR [==[${PROJECT_SOURCE_DIR}]==])
-set(GRELT_SUITES_TIMEOUT 600)
-set(GRELT_SUITES_WHOLE_TIMEOUT 1500)
+set(GRELT_SUITES_TIMEOUT 1800)
+set(GRELT_SUITES_WHOLE_TIMEOUT 3600)
 set(GRELT_SUITES_LABELS [==[${T_LABELS}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/GreltTestSuites.cmake]==])
 ")

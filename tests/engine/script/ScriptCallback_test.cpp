@@ -139,8 +139,13 @@ TEST(ScriptCallbackBudget, ACallbackHeldUpPastItsBudgetGoesOnWhileALoopingOneSto
     ScriptManager scripts;
     scripts.createVM();
     scripts.setTimeBudget(std::chrono::milliseconds(250));
+    // The stop is timed where the machine reports it.
     std::vector<std::string> lines;
-    scripts.setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    double reportedAt = 0;
+    scripts.setLogSink([&lines, &reportedAt](const std::string& line) {
+        if (lines.empty()) reportedAt = cpuMillisecondsWorked();
+        lines.push_back(line);
+    });
     HSQUIRRELVM vm = scripts.getVM();
     sq_pushroottable(vm);
     sq_pushstring(vm, "nap", -1);
@@ -166,7 +171,8 @@ TEST(ScriptCallbackBudget, ACallbackHeldUpPastItsBudgetGoesOnWhileALoopingOneSto
     ScriptCallback looper("Looper");
     const double before = cpuMillisecondsWorked();
     EXPECT_FALSE(looper.call(root("Looper"), 0.25f));
-    const double worked = cpuMillisecondsWorked() - before;
+    ASSERT_FALSE(lines.empty()) << "the stop was not reported";
+    const double worked = reportedAt - before;
     EXPECT_GE(worked, 250.0);
     EXPECT_LT(worked, 300.0);
     EXPECT_TRUE(looper.hasFailed(root("Looper")));

@@ -275,8 +275,15 @@ TEST_F(ScriptManagerTest, ALoopOverAnExpensiveBuiltInStopsWithinMillisecondsOfIt
     constexpr double kBudgetMs = 100;
     m_scripts.setTimeBudget(std::chrono::milliseconds(100));
     m_scripts.setMemoryCeiling(std::size_t(256) << 20);
+    // The stop is timed where the machine reports it, before the run's
+    // objects are freed: what freeing costs depends on the machine's speed
+    // and is no part of how late the run was stopped.
     std::vector<std::string> logged;
-    m_scripts.setLogSink([&logged](const std::string& line) { logged.push_back(line); });
+    double stoppedAt = 0;
+    m_scripts.setLogSink([&logged, &stoppedAt](const std::string& line) {
+        if (logged.empty()) stoppedAt = threadCpuMilliseconds();
+        logged.push_back(line);
+    });
     struct Case {
         const char* what;
         const char* script;
@@ -299,7 +306,8 @@ TEST_F(ScriptManagerTest, ALoopOverAnExpensiveBuiltInStopsWithinMillisecondsOfIt
         logged.clear();
         const double before = threadCpuMilliseconds();
         EXPECT_FALSE(m_scripts.doString(c.script, "expensive"));
-        const double used = threadCpuMilliseconds() - before;
+        ASSERT_FALSE(logged.empty()) << "the stop was not reported";
+        const double used = stoppedAt - before;
         // Stopped inside a library function, it is told by the script's line.
         EXPECT_NE(m_scripts.getLastError().find("ran past its time budget of 100 ms; stopped in main() line 1"),
                   std::string::npos)
