@@ -113,8 +113,10 @@ GameMode_Battle::GameMode_Battle(std::shared_ptr<const MissionDescription> missi
 
     GameState* state = services().gameState;
     // Until the first story battle has been won once, the ship cannot be
-    // lost in any battle.
-    m_godModeAfterIntro = state == nullptr || !state->isMissionComplete(grelt::Id(kFirstMission));
+    // lost in any battle; nor when the mission's script has made it so.
+    const auto* health = processor<HealthComponentProcessor>();
+    m_godModeAfterIntro = state == nullptr || !state->isMissionComplete(grelt::Id(kFirstMission)) ||
+                          (health != nullptr && health->isGodMode(getPlayer()));
     setState(State::INTRO);
     holdFireDuringIntro(true);
     PlayerProgressState* flags = progress();

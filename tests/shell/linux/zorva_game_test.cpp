@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -190,7 +191,17 @@ TEST_F(ZorvaGame, AnEmptyLanguageFileFallsBackToTheDefaultLanguageWithOneLine) {
     ASSERT_EQ(result.status, 0) << result.err;
     const std::vector<std::string> said = gameLines(result.err);
     ASSERT_EQ(said.size(), 1u) << result.err;
-    EXPECT_NE(said[0].find("data/gui/language/lng_ru.txt: lacks 498 of the 498 texts of data/gui/language/lng_en.txt"),
+    // Every English text is missing: one a line, blank lines and "#"
+    // comments aside.
+    std::size_t texts = 0;
+    std::istringstream english(readFile(fs::path(GRELT_SOURCE_DIR) / "data/gui/language/lng_en.txt"));
+    for (std::string line; std::getline(english, line);) {
+        if (line.find_first_not_of(" \t\r") != std::string::npos && line[0] != '#') ++texts;
+    }
+    ASSERT_GT(texts, 400u);
+    const std::string count = std::to_string(texts);
+    EXPECT_NE(said[0].find("data/gui/language/lng_ru.txt: lacks " + count + " of the " + count +
+                           " texts of data/gui/language/lng_en.txt"),
               std::string::npos)
         << said[0];
     fs::remove_all(bundle);

@@ -657,7 +657,8 @@ TEST_F(ZorvaMission, TheBossesOfTheRelayFightFromTheirFirstSecond) {
 )";
     struct Case {
         const char* mission;
-        // What the log must show within the run's two seconds.
+        // What the log must show within two seconds of the player's
+        // control: nobody fires during an intro.
         const char* shown;
     };
     for (const Case& c : {Case{"ss_big_planet_revada", "event string script_boss2_request_support"},
@@ -667,13 +668,18 @@ TEST_F(ZorvaMission, TheBossesOfTheRelayFightFromTheirFirstSecond) {
         // Past the story's introduction, which would hold the level.
         ASSERT_TRUE(seedProfile({}));
         const fs::path log = dir / "boss.log";
-        const ProgramRun result = run(std::string("--headless --dt 0.05 --size 32x18 --frames 45 --mission ") +
+        const ProgramRun result = run(std::string("--headless --dt 0.05 --size 32x18 --frames 160 --mission ") +
                                       c.mission + " --extra-script '" + flank.string() + "' --event-log '" +
                                       log.string() + "'");
         ASSERT_EQ(result.status, 0) << result.err;
-        const std::vector<std::string> entries = lines(readFile(log));
+        const std::string text = readFile(log);
+        const std::vector<std::string> entries = lines(text);
         EXPECT_TRUE(has(entries, std::string("analytics mission_started id=") + c.mission));
-        EXPECT_TRUE(has(entries, c.shown));
+        const Stamp intro = firstStamp(entries, "trigger onIntroCompleted");
+        const double control = intro.frame >= 0 ? intro.seconds : 0.0;
+        const Stamp shown = firstStamp(entries, c.shown);
+        ASSERT_GE(shown.frame, 0) << text;
+        EXPECT_LE(shown.seconds, control + 2.0) << text;
     }
 }
 
