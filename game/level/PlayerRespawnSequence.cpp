@@ -113,7 +113,8 @@ void PlayerRespawnSequence::finishNow() {
 
 void PlayerRespawnSequence::finish() {
     grelt::World& world = m_world;
-    utils::fadeOutWidget(m_widget.Get(), true, 400.0);
+    // The mission may end while the wreck still burns, before any countdown.
+    if (tb::TBWidget* widget = m_widget.Get()) utils::fadeOutWidget(widget, true, 400.0);
     if (auto* health = world.findProcessor<HealthComponentProcessor>()) health->restoreHealth(m_player);
     world.setCamera(m_savedCamera);
     if (m_ui != nullptr) m_ui->controlsEnabled = true;

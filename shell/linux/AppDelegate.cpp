@@ -555,13 +555,14 @@ bool AppDelegate::deliverRunnerLine(std::int64_t frame) {
                  receivesTouchAt(root, widget, x, y);
     }
     if (!usable) {
-        if (frame - m_clickDueSince < kClickWaitFrames) {
+        const std::int64_t limit = atThirtyFramesASecond(kClickWaitFrames);
+        if (frame - m_clickDueSince < limit) {
             return true;
         }
         std::fprintf(stderr,
                      line->waitOnly ? "zorva: the input script's wait saw no widget \"%s\" in %lld frames\n"
                                     : "zorva: the input script's click found no widget \"%s\" to press in %lld frames\n",
-                     line->click.c_str(), static_cast<long long>(kClickWaitFrames));
+                     line->click.c_str(), static_cast<long long>(limit));
         m_clickFailed = true;
         return false;
     }
@@ -589,12 +590,7 @@ bool AppDelegate::awaitLog(std::int64_t frame) {
     if (m_untilDueSince < 0) {
         m_untilDueSince = frame;
     }
-    // A fight's length of the frame clock: 12000 frames of 1/30 s, as many
-    // more as the frames are shorter, so a run at 90 frames a second waits
-    // for the same fight as one at 30.
-    const double seconds = m_options.dt ? *m_options.dt : 1.0 / 60.0;
-    const std::int64_t limit =
-        std::max<std::int64_t>(kLogWaitFrames, std::llround(static_cast<double>(kLogWaitFrames) / (30.0 * seconds)));
+    const std::int64_t limit = atThirtyFramesASecond(kLogWaitFrames);
     if (frame - m_untilDueSince < limit) {
         return true;
     }
@@ -602,6 +598,14 @@ bool AppDelegate::awaitLog(std::int64_t frame) {
                  static_cast<long long>(limit));
     m_clickFailed = true;
     return false;
+}
+
+std::int64_t AppDelegate::atThirtyFramesASecond(std::int64_t frames) const {
+    // The frame clock's time of that many frames of 1/30 s, in as many more
+    // frames as the frames are shorter, so that a run at 90 frames a second
+    // waits as long for the same screen or fight as one at 30.
+    const double seconds = m_options.dt ? *m_options.dt : 1.0 / 60.0;
+    return std::max<std::int64_t>(frames, std::llround(static_cast<double>(frames) / (30.0 * seconds)));
 }
 
 bool AppDelegate::noteShownScene(std::int64_t frame) {

@@ -93,8 +93,10 @@ public:
     // this many frames.
     static constexpr std::int64_t kSceneWaitFrames = 100000;
     // The exit status of a run whose input script clicked a widget that did
-    // not show (visible and taking input) within kClickWaitFrames frames,
-    // or waited for one that did not show (visible) in as many.
+    // not show (visible and taking input) within kClickWaitFrames frames
+    // (the same time of the frame clock at 30 frames a second where the
+    // frames are shorter), or waited for one that did not show (visible) in
+    // as many.
     static constexpr int kClickNotFound = 4;
     static constexpr std::int64_t kClickWaitFrames = 600;
     // The exit status of a second copy started on a profile another copy
@@ -120,6 +122,8 @@ public:
     // same time of the frame clock at 30 frames a second where the frames
     // are shorter.
     static constexpr std::int64_t kLogWaitFrames = 12000;
+    // A wait of `frames` frames at 30 frames a second, in this run's frames.
+    std::int64_t atThirtyFramesASecond(std::int64_t frames) const;
 
     // Activity changes, forwarded to the game's delegate.
     void applicationWillResignActive();

@@ -106,5 +106,33 @@ TEST_F(PlayerRespawnSequenceTest, ARespawnTimeOfZeroEndsWithTheFlame) {
     EXPECT_NEAR(updates, 20, 1);
 }
 
+// The mission can end while the ship is away, with its wreck still burning
+// (no countdown yet) or during the countdown: either way the ship is back at
+// once, shown, with the player's camera and interface, and nothing of the
+// countdown stays on the screen.
+TEST_F(PlayerRespawnSequenceTest, AMissionEndingWhileTheShipIsAwayBringsItBackAtOnceInEitherPhase) {
+    startLevelGame();
+    LevelScene* scene = play("ss_flamy_battle_1");
+    ASSERT_NE(scene, nullptr);
+    grelt::World& world = *grelt::svc().world();
+    const grelt::Entity player = scene->getPlayer();
+    for (const int phase : {int(PlayerRespawnSequence::WRECK), int(PlayerRespawnSequence::COUNTDOWN)}) {
+        SCOPED_TRACE(phase);
+        FreehuntRespawnParams params;
+        params.respawnTime = 3.0f;
+        PlayerRespawnSequence respawn(scene->getWorld(), player, scene->getUi(), params);
+        for (int i = 0; i < 200 && respawn.getPhase() != phase; ++i) respawn.update(0.05f);
+        ASSERT_EQ(respawn.getPhase(), phase);
+        respawn.finishNow();
+        EXPECT_TRUE(respawn.isDone());
+        EXPECT_TRUE(respawn.getWidget() == nullptr || respawn.getWidget()->GetIsDying());
+        EXPECT_EQ(world.getCamera(), scene->getPlayerCamera());
+        EXPECT_TRUE(scene->getUi()->isUiVisible());
+        EXPECT_TRUE(world.staticMesh<grelt::StaticMeshComponentProcessor>().isVisible(player));
+        respawn.finishNow();
+        EXPECT_TRUE(respawn.isDone());
+    }
+}
+
 } // namespace
 } // namespace zorva::test
