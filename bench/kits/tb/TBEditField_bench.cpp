@@ -1,9 +1,10 @@
 // A frame of a field showing a long text without spaces (a megabyte pasted
 // into a layout or a language file): the text is laid out once, and each
 // frame should cost what the field shows, whatever the text's length. The
-// arguments are the kind of field and the text's length in KiB. Today a
-// centred or right-aligned field's frame grows with the text: its one run
-// is walked from its first character to the screen on every frame.
+// arguments are the kind of field and the text's length in KiB; the time a
+// frame takes should not grow with the length, whatever the alignment: a
+// run that reaches into the screen is drawn from the pen position measured
+// nearest the screen's left edge, not walked from its first character.
 #include <benchmark/benchmark.h>
 
 #include <string>

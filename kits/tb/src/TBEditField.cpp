@@ -1,5 +1,6 @@
 #include "tb/TBEditField.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tb/TBLineBreak.h"
@@ -16,18 +17,25 @@ bool TBEditField::SetText(const char* text) {
     std::string t = text ? text : "";
     if (t == text_) return true;
     text_ = std::move(t);
-    laid_font_ = nullptr;
+    ForgetLayouts();
     InvalidateLayout();
     return true;
 }
 
 const std::vector<TBEditField::Line>& TBEditField::LaidOut(TBFontFace* font, int width) {
-    if (font != laid_font_ || width != laid_for_w_) {
-        laid_out_ = LayoutText(width);
-        laid_font_ = font;
-        laid_for_w_ = width;
+    for (int i = 0; i < 2; ++i) {
+        if (laid_[i].font != nullptr && laid_[i].font == font && laid_[i].width == width) {
+            laid_last_ = i;
+            return laid_[i].lines;
+        }
     }
-    return laid_out_;
+    // The entry not used last makes room.
+    Laid& laid = laid_[1 - laid_last_];
+    laid.lines = LayoutText(width);
+    laid.font = font;
+    laid.width = width;
+    laid_last_ = 1 - laid_last_;
+    return laid.lines;
 }
 
 namespace {
@@ -133,9 +141,14 @@ std::vector<TBEditField::Line> TBEditField::LayoutText(int width) const {
         size_t end = i + 1;
         while (end < pieces.size() && pieces[end].joined) ++end;
         std::vector<int> widths;
+        std::vector<TBStringIndex> indexes(end - i);
         int unit_w = 0;
         for (size_t k = i; k < end; ++k) {
-            widths.push_back(font->GetStringWidth(pieces[k].text.c_str(), static_cast<int>(pieces[k].text.size())));
+            // A run longer than an index's stride is indexed as it is
+            // measured; a shorter one is drawn whole at no cost.
+            const int length = static_cast<int>(pieces[k].text.size());
+            TBStringIndex* index = length > TBStringIndex::kStride ? &indexes[k - i] : nullptr;
+            widths.push_back(font->GetStringWidth(pieces[k].text.c_str(), length, index));
             unit_w += widths.back();
         }
         const std::string& last = pieces[end - 1].text;
@@ -154,6 +167,7 @@ std::vector<TBEditField::Line> TBEditField::LayoutText(int width) const {
             f.color = pieces[k].color;
             f.x = line->width;
             f.width = widths[k - i];
+            f.index = std::move(indexes[k - i]);
             line->width += f.width;
             line->fragments.push_back(std::move(f));
         }
@@ -201,9 +215,18 @@ void TBEditField::OnPaint(TBSkinPaintProps& props) {
     int y = r.y;
     if (!multiline_) y = r.y + (r.h - line_h) / 2;
     const TBRect clip = g_renderer ? g_renderer->GetClipRect() : TBRect();
-    for (const Line& l : lines) {
-        // Lines wholly above or below the clip rectangle cannot show.
-        if (y + 2 * line_h < clip.y || y - line_h > clip.y + clip.h) {
+    // Lines wholly above or below the clip rectangle cannot show: the first
+    // that may is found from the line height rather than by walking every
+    // line above it.
+    size_t first = 0;
+    if (line_h > 0 && y + 2 * line_h < clip.y) {
+        first = std::min(lines.size(), static_cast<size_t>((clip.y - y - 2 * line_h) / line_h));
+        y += static_cast<int>(first) * line_h;
+    }
+    for (size_t n = first; n < lines.size(); ++n) {
+        const Line& l = lines[n];
+        if (y - line_h > clip.y + clip.h) break;
+        if (y + 2 * line_h < clip.y) {
             y += line_h;
             continue;
         }
@@ -211,9 +234,12 @@ void TBEditField::OnPaint(TBSkinPaintProps& props) {
         if (align_ == TB_TEXT_ALIGN_CENTER) x = r.x + (r.w - l.width) / 2;
         else if (align_ == TB_TEXT_ALIGN_RIGHT) x = r.x + r.w - l.width;
         for (const Fragment& f : l.fragments) {
-            // A run wholly left or right of the clip rectangle cannot show.
+            // A run wholly left or right of the clip rectangle cannot show;
+            // one that reaches into it is drawn from near the clip's left
+            // edge, by its index, and up to its right edge.
             if (x + f.x + f.width + line_h < clip.x || x + f.x - line_h > clip.x + clip.w) continue;
-            font->DrawString(x + f.x, y, f.has_color ? f.color : props.text_color, f.text.c_str(), static_cast<int>(f.text.size()));
+            font->DrawString(x + f.x, y, f.has_color ? f.color : props.text_color, f.text.c_str(),
+                             static_cast<int>(f.text.size()), f.index.marks.empty() ? nullptr : &f.index);
         }
         y += line_h;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/controller/EngineController.h"
 #include "engine/resources/ResourceManager.h"
@@ -24,8 +25,12 @@ namespace zorva::test {
 class GameFlowTest : public EngineTest {
 protected:
     void SetUp() override {
+        // The process id keeps runs from several checkouts at once apart: a
+        // run starting the same test would otherwise empty this one's profile
+        // (its saved game, its achievements) under it.
         profile = std::filesystem::path(::testing::TempDir()) /
-                  ("flow_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  ("flow_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                   std::to_string(::getpid()));
         std::filesystem::remove_all(profile);
         os::setProfileFolder(profile);
         FMOD::System::setDefaultOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);

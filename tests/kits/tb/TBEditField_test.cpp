@@ -1,14 +1,19 @@
 // How a wrapping edit field breaks Chinese, Japanese, Korean and Latin
-// texts into lines.
+// texts into lines, and what it draws of a long text without spaces.
 
 #include "tb/TBEditField.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "TBCoreFixture.h"
+#include "tb/TBFont.h"
+#include "tb/TBLayout.h"
 
 using namespace tb;
 using tbtest::TBCoreFixture;
@@ -106,6 +111,279 @@ TEST_F(EditFieldLines, ASingleLineShowsItsBreaksAsSpaces) {
     std::string text;
     for (const TBEditField::Fragment& f : lines[0].fragments) text += f.text;
     EXPECT_EQ(text, "a b");
+}
+
+// A font whose glyphs differ in advance and bearing and whose pairs kern,
+// so that a glyph drawn from anywhere but its true pen position shows; its
+// advances grow with its size. It counts the pairs it is asked about, which
+// is the text work done.
+class KerningFont : public TBFontRendererFactory {
+public:
+    static constexpr const char* kFile = "kerning.font";
+    explicit KerningFont(long& pairs) : pairs_(pairs) {}
+    TBFontRenderer* Create(const char* filename, int size) override {
+        return std::strcmp(filename, kFile) == 0 ? new Renderer(pairs_, size) : nullptr;
+    }
+
+private:
+    class Renderer : public TBFontRenderer {
+    public:
+        Renderer(long& pairs, int size) : pairs_(pairs), size_(size) {}
+        bool RenderGlyph(TBFontGlyphData* data, uint32_t) override {
+            data->data8 = coverage_;
+            data->w = data->h = data->stride = 3;
+            return true;
+        }
+        void GetGlyphMetrics(TBGlyphMetrics* metrics, uint32_t cp) override {
+            metrics->advance = (5 + static_cast<int>(cp % 5)) * size_ / 16;
+            metrics->x = static_cast<int>(cp % 3) - 1;
+            metrics->y = -10;
+        }
+        TBFontMetrics GetMetrics() override { return {12 * size_ / 16, 4 * size_ / 16, size_}; }
+        int GetKerning(uint32_t left, uint32_t right) override {
+            ++pairs_;
+            return static_cast<int>((left + right) % 3) - 1;
+        }
+
+    private:
+        long& pairs_;
+        int size_;
+        uint8_t coverage_[9] = {255, 255, 255, 255, 255, 255, 255, 255, 255};
+    };
+    long& pairs_;
+};
+
+class UnbrokenText : public TBCoreFixture {
+protected:
+    void SetUp() override {
+        TBCoreFixture::SetUp();
+        g_font_manager->AddRenderer(new KerningFont(pairs));
+        g_font_manager->AddFontInfo(KerningFont::kFile, "Kerning");
+    }
+    static TBFontDescription Kerning(int size = 16) {
+        TBFontDescription fd;
+        fd.SetID(TBID("Kerning"));
+        fd.SetSize(size);
+        return fd;
+    }
+    // Where the field's text starts: its padding rectangle on the screen.
+    static TBRect TextRect(const TBEditField& field) {
+        TBRect r = const_cast<TBEditField&>(field).GetPaddingRect();
+        field.ConvertToRoot(r.x, r.y);
+        return r;
+    }
+    // Where a line of that width starts on the screen.
+    static int LineX(const TBEditField& field, int line_w) {
+        const TBRect r = TextRect(field);
+        if (field.GetTextAlign() == TB_TEXT_ALIGN_CENTER) return r.x + (r.w - line_w) / 2;
+        if (field.GetTextAlign() == TB_TEXT_ALIGN_RIGHT) return r.x + r.w - line_w;
+        return r.x;
+    }
+    // What drawing every run of the field whole, from its first character,
+    // puts on the screen: each line laid out anew and placed as the field
+    // places it.
+    std::vector<tbtest::DrawCall> DrawnWhole(const TBEditField& field) {
+        renderer.BeginPaint(root.GetRect().w, root.GetRect().h);
+        TBFontFace* font = field.GetFont();
+        const TBRect r = TextRect(field);
+        const int line_h = font->GetHeight();
+        const TBColor color = TBSkinPaintProps().text_color;
+        int y = field.GetMultiline() ? r.y : r.y + (r.h - line_h) / 2;
+        for (const TBEditField::Line& line : field.LayoutText(r.w)) {
+            const int x = LineX(field, line.width);
+            for (const TBEditField::Fragment& f : line.fragments) {
+                font->DrawString(x + f.x, y, f.has_color ? f.color : color, f.text.c_str(),
+                                 static_cast<int>(f.text.size()));
+            }
+            y += line_h;
+        }
+        renderer.EndPaint();
+        return renderer.calls;
+    }
+
+    long pairs = 0;
+};
+
+bool SameDrawing(const std::vector<tbtest::DrawCall>& a, const std::vector<tbtest::DrawCall>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!a[i].dst.Equals(b[i].dst) || !a[i].src.Equals(b[i].src) || !(a[i].color == b[i].color)) return false;
+    }
+    return true;
+}
+
+// A text at least `bytes` long of letters of one, two and three bytes
+// (Latin, Cyrillic, a Hangul syllable) without a space: a wrapping field
+// may break between none of them. Another `turn` starts each repeat of
+// its letters one letter further in: another text of the same length.
+std::string Unbroken(size_t bytes, bool turn = false) {
+    const std::string letters = turn ? "q\xC3\xA9\xD0\x96x\xEA\xB0\x80" "abcW" : "Wq\xC3\xA9\xD0\x96x\xEA\xB0\x80" "abc";
+    std::string text;
+    while (text.size() < bytes) text += letters;
+    return text;
+}
+
+// A long text without a space (an eighth of a megabyte: hundreds of screens
+// wide), in every kind of field that shows it, the screen at its start, a
+// third of the way in, its middle and its end: a frame draws what the
+// screen shows of it exactly as drawing every run whole does, and asks the
+// font about no more characters than the lines that show hold, plus an
+// index stride before each.
+TEST_F(UnbrokenText, AFrameDrawsWhatShowsExactlyAsDrawingItWholeDoes) {
+    const std::string word = Unbroken(1u << 17);
+    std::string many_lines;
+    for (int n = 0; n < 2000; ++n) many_lines += Unbroken(40) + std::to_string(n) + "\n";
+    struct Case {
+        const char* name;
+        bool multiline;
+        bool styling;
+        TB_TEXT_ALIGN align;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"single line, left", false, false, TB_TEXT_ALIGN_LEFT, word},
+        {"single line, centred", false, false, TB_TEXT_ALIGN_CENTER, word},
+        {"single line, right", false, false, TB_TEXT_ALIGN_RIGHT, word},
+        {"wrapping, centred", true, false, TB_TEXT_ALIGN_CENTER, word},
+        {"wrapping, right, two lines", true, false, TB_TEXT_ALIGN_RIGHT, word + "\n" + word.substr(7)},
+        {"coloured in the middle, centred", false, true, TB_TEXT_ALIGN_CENTER,
+         word + "<color #20c040>" + word + "</color>" + word},
+        {"two thousand lines, left", true, false, TB_TEXT_ALIGN_LEFT, many_lines},
+    };
+    // Where the screen's top left corner lies in the text, as parts of the
+    // first line's width and of the text's height.
+    const double kAt[][2] = {{0, 0}, {1.0 / 3, 1.0 / 3}, {0.5, 0.5}, {1, 1}};
+    const int kScreenW = root.GetRect().w, kScreenH = root.GetRect().h;
+    for (const Case& c : cases) {
+        TBEditField field;
+        field.SetFontDescription(Kerning());
+        field.SetMultiline(c.multiline);
+        field.SetStyling(c.styling);
+        field.SetTextAlign(c.align);
+        field.SetText(c.text.c_str());
+        field.SetRect(TBRect(0, 0, 500, 300));
+        const std::vector<TBEditField::Line> lines = field.LayoutText(TextRect(field).w);
+        const int line_h = field.GetFont()->GetHeight();
+        const int text_h = static_cast<int>(lines.size()) * line_h;
+        root.AddChild(&field);
+        for (const auto& at : kAt) {
+            SCOPED_TRACE(std::string(c.name) + ", the screen " + std::to_string(at[0]) + " of the way in");
+            // The field moved so that the point lies at the screen's corner,
+            // and the screen still shows text at the end.
+            const int into_x = std::max(0, std::min(static_cast<int>(at[0] * lines[0].width), lines[0].width - kScreenW * 3 / 4));
+            const int into_y = c.multiline ? std::max(0, std::min(static_cast<int>(at[1] * text_h), text_h - kScreenH / 2)) : 0;
+            const int line_x = LineX(field, lines[0].width) - field.GetRect().x;
+            field.SetRect(TBRect(-line_x - into_x, c.multiline ? -into_y : 40, 500, 300));
+            Paint();  // the first frame lays the text out
+            pairs = 0;
+            Paint();
+            const std::vector<tbtest::DrawCall> drawn = renderer.calls;
+            // Drawing a line that shows starts at most an index stride
+            // before the screen's left edge; drawing every run whole looks
+            // at tens of thousands of characters.
+            const long showing = std::min<long>(static_cast<long>(lines.size()), kScreenH / line_h + 2);
+            EXPECT_LT(pairs, showing * (TBStringIndex::kStride + 200)) << "characters looked at in a frame";
+            EXPECT_GT(drawn.size(), 50u);
+            EXPECT_TRUE(SameDrawing(drawn, DrawnWhole(field)))
+                << drawn.size() << " glyphs drawn, " << renderer.calls.size() << " when every run is drawn whole";
+        }
+        root.RemoveChild(&field);
+    }
+}
+
+// The settings a field is given, to make one from them.
+struct Settings {
+    std::string text;
+    bool multiline = true;
+    bool styling = false;
+    bool wrapping = true;
+    TB_TEXT_ALIGN align = TB_TEXT_ALIGN_CENTER;
+    int font_size = 16;
+};
+
+// A popup's text: a field that adapts to its content, centred in a layout
+// that asks its preferred size at one width and paints it at another, so
+// that it keeps a layout for each. After every change a player's screen
+// meets (its text replaced, set again or emptied, its alignment, its size,
+// the popup sliding in, a setting, its font), each frame draws exactly what
+// the text laid out anew draws, and the field asks for the room a field
+// made afresh with the same settings asks for: nothing laid out for the
+// text, the width or the font before is used again.
+TEST_F(UnbrokenText, KeptLayoutsFollowEveryChange) {
+    Settings now;
+    now.text = Unbroken(20000);
+    auto make = [](const Settings& s, TBEditField& field) {
+        field.SetFontDescription(Kerning(s.font_size));
+        field.SetAdaptToContentSize(true);
+        field.SetMultiline(s.multiline);
+        field.SetStyling(s.styling);
+        field.SetWrapping(s.wrapping);
+        field.SetTextAlign(s.align);
+        field.SetText(s.text.c_str());
+    };
+    TBLayout* popup = new TBLayout();
+    popup->SetAxis(AXIS_Y);
+    popup->SetLayoutDistribution(LAYOUT_DISTRIBUTION_AVAILABLE);
+    popup->SetRect(TBRect(100, 150, 600, 300));
+    root.AddChild(popup);
+    TBEditField* field = new TBEditField();
+    make(now, *field);
+    popup->AddChild(field);
+
+    struct Step {
+        const char* what;
+        std::function<void(Settings&, TBEditField&, TBLayout&)> change;
+    };
+    const std::string sentence = "Collect your bonus: the next one follows half a second in.";
+    const Step steps[] = {
+        {"the first frame", [](Settings&, TBEditField&, TBLayout&) {}},
+        {"another text of the same length",
+         [](Settings& s, TBEditField& f, TBLayout&) { f.SetText((s.text = Unbroken(20000, true)).c_str()); }},
+        {"a short sentence", [&](Settings& s, TBEditField& f, TBLayout&) { f.SetText((s.text = sentence).c_str()); }},
+        {"the same sentence again", [&](Settings& s, TBEditField& f, TBLayout&) { f.SetText(s.text.c_str()); }},
+        {"a long text again",
+         [](Settings& s, TBEditField& f, TBLayout&) { f.SetText((s.text = Unbroken(30000)).c_str()); }},
+        {"aligned right", [](Settings& s, TBEditField& f, TBLayout&) { f.SetTextAlign(s.align = TB_TEXT_ALIGN_RIGHT); }},
+        {"a sentence and a long word",
+         [&](Settings& s, TBEditField& f, TBLayout&) { f.SetText((s.text = sentence + " " + Unbroken(9000)).c_str()); }},
+        {"the popup narrower", [](Settings&, TBEditField&, TBLayout& p) { p.SetRect(TBRect(100, 150, 350, 300)); }},
+        {"the popup sliding in", [](Settings&, TBEditField&, TBLayout& p) { p.SetRect(TBRect(130, 20, 350, 300)); }},
+        {"the popup home", [](Settings&, TBEditField&, TBLayout& p) { p.SetRect(TBRect(100, 150, 600, 300)); }},
+        {"colour mark-up, shown as it is",
+         [&](Settings& s, TBEditField& f, TBLayout&) {
+             f.SetText((s.text = sentence + "<color #20c040>" + Unbroken(9000) + "</color>" + sentence + "\n" + sentence).c_str());
+         }},
+        {"coloured in the middle", [](Settings& s, TBEditField& f, TBLayout&) { f.SetStyling(s.styling = true); }},
+        {"no wrapping", [](Settings& s, TBEditField& f, TBLayout&) { f.SetWrapping(s.wrapping = false); }},
+        {"a single line", [](Settings& s, TBEditField& f, TBLayout&) { f.SetMultiline(s.multiline = false); }},
+        {"a larger font", [](Settings& s, TBEditField& f, TBLayout&) { f.SetFontDescription(Kerning(s.font_size = 24)); }},
+        {"centred again", [](Settings& s, TBEditField& f, TBLayout&) { f.SetTextAlign(s.align = TB_TEXT_ALIGN_CENTER); }},
+        {"emptied", [](Settings& s, TBEditField& f, TBLayout&) { f.SetText((s.text = "").c_str()); }},
+        {"wrapping a long text",
+         [](Settings& s, TBEditField& f, TBLayout&) {
+             f.SetMultiline(s.multiline = true);
+             f.SetWrapping(s.wrapping = true);
+             f.SetText((s.text = Unbroken(20000)).c_str());
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(now, *field, *popup);
+        for (int frame = 0; frame < 2; ++frame) {
+            Paint();
+            const std::vector<tbtest::DrawCall> drawn = renderer.calls;
+            EXPECT_TRUE(SameDrawing(drawn, DrawnWhole(*field)))
+                << "frame " << frame << ": " << drawn.size() << " glyphs drawn, " << renderer.calls.size()
+                << " from the text laid out anew";
+            if (!now.text.empty()) EXPECT_GT(drawn.size(), 20u);
+        }
+        TBEditField fresh;
+        make(now, fresh);
+        const SizeConstraints room(popup->GetRect().w, popup->GetRect().h);
+        const PreferredSize asked = field->GetPreferredSize(room), anew = fresh.GetPreferredSize(room);
+        EXPECT_EQ(asked.pref_w, anew.pref_w);
+        EXPECT_EQ(asked.pref_h, anew.pref_h);
+    }
 }
 
 }  // namespace

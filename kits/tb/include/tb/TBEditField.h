@@ -18,13 +18,13 @@ public:
     bool SetText(const char* text) override;
     bool GetText(TBStr& text) override { text.Set(text_.c_str()); return true; }
     using TBWidget::GetText;
-    void SetMultiline(bool m) { multiline_ = m; laid_font_ = nullptr; InvalidateLayout(); }
+    void SetMultiline(bool m) { multiline_ = m; ForgetLayouts(); InvalidateLayout(); }
     bool GetMultiline() const { return multiline_; }
-    void SetStyling(bool s) { styling_ = s; laid_font_ = nullptr; InvalidateLayout(); }
+    void SetStyling(bool s) { styling_ = s; ForgetLayouts(); InvalidateLayout(); }
     bool GetStyling() const { return styling_; }
     void SetReadOnly(bool r) { readonly_ = r; }
     bool GetReadOnly() const { return readonly_; }
-    void SetWrapping(bool w) { wrapping_ = w; laid_font_ = nullptr; InvalidateLayout(); }
+    void SetWrapping(bool w) { wrapping_ = w; ForgetLayouts(); InvalidateLayout(); }
     void SetTextAlign(TB_TEXT_ALIGN align) { align_ = align; }
     TB_TEXT_ALIGN GetTextAlign() const { return align_; }
     // The preferred size follows the text instead of a fixed box.
@@ -38,6 +38,10 @@ public:
         bool has_color = false;
         int x = 0;
         int width = 0;
+        // Pen positions along a run long enough to reach far past any
+        // clip rectangle (a long word, a text without spaces), so that a
+        // paint starts drawing it near what shows; empty for short runs.
+        TBStringIndex index;
     };
     struct Line {
         std::vector<Fragment> fragments;
@@ -57,13 +61,22 @@ public:
 private:
     // LayoutText for the width, kept until the text, a setting, the width
     // or the font changes: a long text laid out on every paint would take
-    // the whole frame.
+    // the whole frame. Two widths are kept, the one the preferred size is
+    // asked for and the one the field is painted at, which differ for a
+    // field that adapts to its content: one entry would lay the text out
+    // anew each time either is asked.
     const std::vector<Line>& LaidOut(TBFontFace* font, int width);
+    void ForgetLayouts() { laid_[0].font = laid_[1].font = nullptr; }
+
+    struct Laid {
+        std::vector<Line> lines;
+        TBFontFace* font = nullptr;
+        int width = 0;
+    };
 
     std::string text_;
-    std::vector<Line> laid_out_;
-    TBFontFace* laid_font_ = nullptr;
-    int laid_for_w_ = 0;
+    Laid laid_[2];
+    int laid_last_ = 0;  // the entry used last
     bool multiline_ = false;
     bool styling_ = false;
     bool readonly_ = true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "engine/controller/EngineController.h"
 #include "engine/gui/GuiManager.h"
@@ -44,8 +45,12 @@ protected:
     static constexpr int kHeight = 180;
 
     void SetUp() override {
+        // The process id keeps runs from several checkouts at once apart: a
+        // run starting the same test would otherwise empty this one's profile
+        // (its saved game, its achievements) under it.
         profile = std::filesystem::path(::testing::TempDir()) /
-                  ("ui_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  ("ui_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                   std::to_string(::getpid()));
         std::filesystem::remove_all(profile);
         os::setProfileFolder(profile);
         FMOD::System::setDefaultOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
