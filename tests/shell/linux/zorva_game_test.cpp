@@ -190,7 +190,7 @@ TEST_F(ZorvaGame, AnEmptyLanguageFileFallsBackToTheDefaultLanguageWithOneLine) {
     ASSERT_EQ(result.status, 0) << result.err;
     const std::vector<std::string> said = gameLines(result.err);
     ASSERT_EQ(said.size(), 1u) << result.err;
-    EXPECT_NE(said[0].find("data/gui/language/lng_ru.txt: lacks 498 of the 498 texts of data/gui/language/lng_en.txt"),
+    EXPECT_NE(said[0].find("data/gui/language/lng_ru.txt: lacks 502 of the 502 texts of data/gui/language/lng_en.txt"),
               std::string::npos)
         << said[0];
     fs::remove_all(bundle);
