@@ -8,6 +8,7 @@
 #include "game/database/MissionDescription.h"
 #include "game/ui/common/UiServices.h"
 #include "tb/TBButton.h"
+#include "tb/TBCore.h"
 #include "tb/TBEditField.h"
 #include "tb/TBFont.h"
 #include "tb/TBImageWidget.h"
@@ -42,6 +43,12 @@ tb::TBTextField* textField(const std::string& text) {
     return field;
 }
 
+// Below this height in pixels a line of the list is not read: on a small
+// screen a mission's row keeps its number, in the body text's size, and
+// leaves the mission's text to the panel beside the list.
+constexpr int kLegibleFontPx = 9;
+constexpr int kRowTextDp = 16;
+
 } // namespace
 
 ReplayMissionPopup* ReplayMissionPopup::open(grelt::Id system) {
@@ -58,6 +65,18 @@ ReplayMissionPopup::ReplayMissionPopup(grelt::Id system) : m_systemId(system) {
     const GameDatabase* database = ui::database();
     const auto* missions = database != nullptr ? database->getMissions(system) : nullptr;
     if (missions == nullptr || m_missionLayout == nullptr) return;
+    const bool rowTexts = ui::dp(kRowTextDp) >= kLegibleFontPx;
+    if (!rowTexts && tb::g_font_manager != nullptr) {
+        m_missionLayout->SetFontDescription(tb::g_font_manager->GetDefaultFontDescription());
+    }
+    // The map's top bar stays in view above the popup where the screen has
+    // the room.
+    if (tb::TBWidget* root = GetParent()) {
+        if (tb::TBWidget* bar = root->GetWidgetByID(tb::TBID("hud_top_bgr"));
+            bar != nullptr && bar->GetVisibilityCombined()) {
+            keepClearOfTop(bar->GetRect().y + bar->GetRect().h);
+        }
+    }
     const MissionDescription* first = nullptr;
     int number = 1;
     for (const auto& mission : *missions) {
@@ -72,6 +91,12 @@ ReplayMissionPopup::ReplayMissionPopup(grelt::Id system) : m_systemId(system) {
         column->SetGravity(tb::WIDGET_GRAVITY_ALL);
         column->SetIgnoreInput(true);
         column->AddChild(textField(formatText(translate(tb::TBID("MISSION_TITLE_REPLAY")), {std::to_string(number)})));
+        if (!rowTexts) {
+            button->GetContentRoot()->AddChild(column);
+            m_missionLayout->AddChild(button);
+            ++number;
+            continue;
+        }
         // Wrapped to the list's width: on one line it would run under the
         // preview.
         auto* description = new tb::TBEditField();

@@ -187,8 +187,12 @@ void DefaultWindow::fitToContent() {
     if (auto* sliding = tb::TBSafeCast<tb::TBWidgetAnimationRect>(m_showAnimation)) at = sliding->GetDstRect();
     const tb::PreferredSize size = GetPreferredSize();
     tb::TBRect rect(at.x, at.y, std::min(size.pref_w, bounds.w), std::min(size.pref_h, bounds.h));
-    if (!m_placedByLayout) rect = rect.CenterIn(bounds);
-    rect = rect.MoveIn(bounds).Clip(bounds);
+    tb::TBRect within = bounds;
+    if (m_clearTop > 0 && rect.h <= bounds.h - m_clearTop) {
+        within = tb::TBRect(bounds.x, bounds.y + m_clearTop, bounds.w, bounds.h - m_clearTop);
+    }
+    if (!m_placedByLayout) rect = rect.CenterIn(within);
+    rect = rect.MoveIn(within).Clip(bounds);
     if (m_showAnimation != nullptr) {
         animateOpening(rect);
     } else {

@@ -72,6 +72,9 @@ protected:
     // Step 9 of the placement and step 5 of the opening: the first focusable
     // widget takes the focus, never the close button when anything else can.
     void focusFirst();
+    // The window is centred below the top PIXELS of the screen (a bar the
+    // player still reads) whenever it fits there.
+    void keepClearOfTop(int pixels) { m_clearTop = pixels; }
 
 private:
     // The opening's slide and fade, to the rectangle given.
@@ -80,6 +83,7 @@ private:
     tb::TBAnimationObject* m_showAnimation = nullptr;
     bool m_sizedByLayout = false;
     bool m_placedByLayout = false;
+    int m_clearTop = 0;
     tb::TBLayout* m_mainLayout;
     tb::TBWidget* m_contentRoot;
     tb::TBLayout* m_topLayout;

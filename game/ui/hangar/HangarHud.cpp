@@ -220,11 +220,9 @@ void HangarHud::OnProcess() {
     const bool ready = state != nullptr && state->m_dailyBonus != nullptr && state->m_dailyBonus->isAvailable();
     if (ready == giftReadyShown || giftButton == nullptr) return;
     giftReadyShown = ready;
+    // The badge sits on the gift button's corner as on any other; moved a
+    // second half-badge up and out it lay over the top bar's close button.
     utils::setBadge(giftButton, "btn_gift", ready);
-    if (tb::TBWidget* badge = utils::childById(giftButton, "notif_icon")) {
-        const tb::TBRect at = badge->GetRect();
-        badge->SetRect(tb::TBRect(at.x + at.w / 2, at.y - at.h / 2, at.w, at.h));
-    }
 }
 
 bool HangarHud::handleBackButtonPressed() {

@@ -77,6 +77,34 @@ private:
     tb::TBEditField* textField = nullptr;
 };
 
+// A quest's row: the first column (title and description) takes the width
+// the reward's and the progress's columns leave it, and the row is as tall
+// as the description wraps to at that width. Measured at the whole row's
+// width, a long description asked for one line and was cut when the row
+// wrapped it into its narrower column.
+class QuestRow : public tb::TBLayout {
+public:
+    QuestRow() : tb::TBLayout(tb::AXIS_X) {}
+
+    tb::PreferredSize OnCalculatePreferredSize(const tb::SizeConstraints& sc) override {
+        tb::PreferredSize ps = tb::TBLayout::OnCalculatePreferredSize(sc);
+        tb::TBWidget* first = GetFirstChild();
+        if (first == nullptr || sc.available_w == tb::SizeConstraints::NO_RESTRICTION) return ps;
+        const tb::SizeConstraints free(tb::SizeConstraints::NO_RESTRICTION, sc.available_h);
+        int others = 0;
+        for (tb::TBWidget* cell = first->GetNext(); cell != nullptr; cell = cell->GetNext()) {
+            if (cell->GetVisibility() == tb::WIDGET_VISIBILITY_GONE) continue;
+            others += cell->GetPreferredSize(free).pref_w + GetSpacing();
+        }
+        const int left = std::max(0, sc.available_w - others);
+        const tb::PreferredSize column = first->GetPreferredSize(tb::SizeConstraints(left, sc.available_h));
+        ps.pref_h = std::max(ps.pref_h, column.pref_h);
+        ps.min_h = std::max(ps.min_h, column.pref_h);
+        ps.max_h = std::max(ps.max_h, ps.pref_h);
+        return ps;
+    }
+};
+
 // What a claim paid; any button closes it.
 class QuestClaimPopup : public DefaultWindow {
 public:
@@ -204,7 +232,7 @@ void QuestsMenu::fillQuestList(const char* holderId, std::vector<std::string> id
     for (const std::string& id : ids) {
         // A row as wide as the list, its first column taking what the
         // reward's and the progress's leave.
-        auto* panel = new tb::TBLayout(tb::AXIS_X);
+        auto* panel = new QuestRow();
         panel->SetGravity(tb::WIDGET_GRAVITY_LEFT_RIGHT);
         panel->SetLayoutDistribution(tb::LAYOUT_DISTRIBUTION_GRAVITY);
         ui::loadLayout(panel, "data/gui/hangar/quest_panel.tb.txt");

@@ -1,11 +1,15 @@
 #include "game/ui/level/HudInfoManager.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "game/database/LanguageText.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
+#include "game/state/GameState.h"
 #include "tb/TBAnimation.h"
+#include "tb/TBCore.h"
+#include "tb/TBFont.h"
 #include "tb/TBWidgetsAnimationManager.h"
 
 namespace zorva {
@@ -44,7 +48,24 @@ void layOutHolder(tb::TBWidget* widget) {
     holder->ValidateLayout();
 }
 
+// Below this many pixels a Japanese or Korean character, with as many
+// strokes as it has in a Latin letter's height, is not read.
+constexpr std::uint32_t kLegibleGlyphPx = 9;
+
 } // namespace
+
+void HudInfoManager::keepObjectiveLegible() {
+    tb::TBWidget* text = m_objectiveText.Get();
+    const GameState* state = ui::gameState();
+    if (text == nullptr || state == nullptr || tb::g_font_manager == nullptr) return;
+    if (state->m_languageId != grelt::Id("ja") && state->m_languageId != grelt::Id("kr")) return;
+    tb::TBFontDescription font = text->GetCalculatedFontDescription();
+    if (font.GetSize() >= kLegibleGlyphPx) return;
+    // The objective's smaller size suits Latin letters; these take the
+    // body text's.
+    font.SetSize(std::max(kLegibleGlyphPx, tb::g_font_manager->GetDefaultFontDescription().GetSize()));
+    text->SetFontDescription(font);
+}
 
 HudInfoManager::HudInfoManager(tb::TBWidget* infoContainer, tb::TBWidget* infoText, tb::TBWidget* objectiveContainer) {
     m_infoContainer.Set(infoContainer);
@@ -53,6 +74,7 @@ HudInfoManager::HudInfoManager(tb::TBWidget* infoContainer, tb::TBWidget* infoTe
     if (objectiveContainer != nullptr) {
         setVisible(objectiveContainer, false);
         m_objectiveText.Set(objectiveContainer->GetWidgetByID(tb::TBID("txt_objective")));
+        keepObjectiveLegible();
         m_objectiveHome = objectiveContainer->GetRect();
         if (infoContainer != nullptr) {
             m_objectiveCenterText.Set(infoContainer->GetWidgetByID(tb::TBID("txt_objective_center")));

@@ -55,6 +55,9 @@ public:
     tb::TBWidget* objectiveText() const { return m_objectiveText.Get(); }
 
 private:
+    // In Japanese and Korean on a small screen the objective is set in the
+    // body text's size.
+    void keepObjectiveLegible();
     struct Queued {
         tb::TBStr text;
         float duration = 0.0f;

@@ -1,12 +1,16 @@
 #include "game/scenes/ReplayMissionPopup.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "game/app/GlobalIds.h"
 #include "game/database/LanguageText.h"
 #include "game/database/MissionDescription.h"
+#include "tb/TBCore.h"
+#include "tb/TBFont.h"
 #include "tb/TBImageManager.h"
+#include "tb/TBSkin.h"
 #include "tb/TBImageWidget.h"
 #include "tests/game/ui/hangar/MenuFixture.h"
 
@@ -28,9 +32,18 @@ protected:
         return {textOf(column->GetFirstChild()), textOf(column->GetLastChild())};
     }
     static std::string replayText(const char* mission) { return translate(grelt::Id(mission).getId()); }
+    // Lengths in the layouts scaled as on a screen this wide, for the rest
+    // of the test (the fixture's screen is 320 wide).
+    static void scaleAsOn(int screenWidth) { tb::g_tb_skin->GetDimensionConverter()->SetScale(screenWidth, 800); }
+    void TearDown() override {
+        scaleAsOn(kWidth);
+        MenuTest::TearDown();
+    }
 };
 
 TEST_F(ReplayMissionPopupTest, OnlyMainMissionsAreListedNumberedInStoryOrder) {
+    // A screen with room for each row's text under its number.
+    scaleAsOn(1280);
     struct Case {
         grelt::Id system;
         std::vector<std::vector<std::string>> rows;
@@ -54,6 +67,61 @@ TEST_F(ReplayMissionPopupTest, OnlyMainMissionsAreListedNumberedInStoryOrder) {
         for (tb::TBWidget* button : buttons(popup)) rows.push_back(textsOf(button));
         EXPECT_EQ(rows, c.rows) << c.system.toString();
         popup->Die();
+        frames(2);
+    }
+}
+
+// On a small screen a row's text would be a few pixels high: the row keeps
+// its number, in the body text's size, and the selected mission's text shows
+// beside the list.
+TEST_F(ReplayMissionPopupTest, OnASmallScreenARowShowsItsNumberInTheBodyTextsSize) {
+    ReplayMissionPopup* popup = ReplayMissionPopup::open(SS_FLAMY);
+    frames(6);
+    const auto list = buttons(popup);
+    ASSERT_EQ(list.size(), 4u);
+    const std::uint32_t body = tb::g_font_manager->GetDefaultFontDescription().GetSize();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        tb::TBWidget* column = list[i]->GetContentRoot()->GetLastChild();
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->GetFirstChild(), column->GetLastChild()) << "the number alone, row " << i;
+        EXPECT_EQ(textOf(column->GetFirstChild()), "Mission " + std::to_string(i + 1));
+        EXPECT_GE(column->GetFirstChild()->GetCalculatedFontDescription().GetSize(), body) << i;
+    }
+    EXPECT_EQ(textOf(popup->GetWidgetByID(tb::TBID("txt_descr"))), replayText("ss_flamy_battle_1_replay"));
+}
+
+// The map's top bar (the player's level, credits, the way back) stays in
+// view above the popup where the screen has the room for both; where it has
+// not, the popup is centred on the screen, whole.
+TEST_F(ReplayMissionPopupTest, ThePopupOpensBelowTheMapsTopBarWhereItFits) {
+    // Centred on the whole screen it would cover a bar a little taller
+    // than the room above it.
+    ReplayMissionPopup* alone = ReplayMissionPopup::open(SS_FLAMY);
+    frames(40);
+    const int height = alone->GetRect().h;
+    alone->Die();
+    frames(2);
+    ASSERT_GE(kHeight - height, 12) << "room for a bar above the popup";
+    const int low = (kHeight - height) / 2 + 4;
+    for (const int barHeight : {low, kHeight - height + 20}) {
+        auto* bar = new tb::TBWidget();
+        bar->SetID(tb::TBID("hud_top_bgr"));
+        bar->SetRect(tb::TBRect(0, 0, kWidth, barHeight));
+        ASSERT_LT(barHeight, kHeight);
+        root()->AddChild(bar);
+        ReplayMissionPopup* popup = ReplayMissionPopup::open(SS_FLAMY);
+        frames(40);
+        const tb::TBRect at = popup->GetRect();
+        EXPECT_GE(at.y, 0) << barHeight;
+        EXPECT_LE(at.y + at.h, kHeight) << barHeight;
+        if (at.h <= kHeight - barHeight) {
+            EXPECT_GE(at.y, barHeight) << "below the bar";
+        } else {
+            EXPECT_NEAR(at.y, kHeight - (at.y + at.h), 1) << "centred on the screen";
+        }
+        EXPECT_EQ(barHeight == low, at.h <= kHeight - barHeight) << "both cases met: " << at.h;
+        popup->Die();
+        bar->Die();
         frames(2);
     }
 }

@@ -1,6 +1,7 @@
 #include "game/ui/hangar/QuestsMenu.h"
 
 #include <memory>
+#include <vector>
 
 #include "game/database/GoodsCatalog.h"
 #include "game/state/GameState.h"
@@ -9,6 +10,8 @@
 #include "game/ui/common/DefaultWindow.h"
 #include "tests/game/state/ProgressFixture.h"
 #include "tests/game/ui/hangar/MenuFixture.h"
+#include "tb/TBCore.h"
+#include "tb/TBLanguage.h"
 #include "tb/TBTabContainer.h"
 
 namespace zorva::test {
@@ -75,6 +78,55 @@ TEST_F(QuestsMenuTest, CompleteQuestsComeFirstWithAClaimButtonOthersShowTheirPro
     EXPECT_EQ(textOf(byId(story[1], "txt_progress")), "3 / 10");
     EXPECT_EQ(textOf(byId(story[1], "reward_text")), "x 1,500");
     EXPECT_EQ(textOf(byId(story[2], "reward_text")), "x 1");
+}
+
+// A description longer than its column leaves wraps there: the row grows
+// to hold its lines, and the reward and the progress stay in their columns,
+// whole, as in a row with a short one.
+TEST_F(QuestsMenuTest, ALongDescriptionWrapsAndItsRowGrowsToHoldIt) {
+    tb::g_tb_lng->SetString(tb::TBID("quest_a_descr"), "Short.");
+    tb::g_tb_lng->SetString(tb::TBID("quest_b_descr"),
+                            "A description far too long for one line of the narrow column it is given here.");
+    add("quest_a", Quest::kStoryTag, 3, 10, currency(1500));
+    add("quest_b", Quest::kStoryTag, 3187, 5000, currency(1000));
+    QuestsMenu* menu = open();
+    const auto story = panels(menu, "quests_panel_holder");
+    ASSERT_EQ(story.size(), 2u);
+    const auto inRoot = [](tb::TBWidget* widget) {
+        tb::TBRect r = widget->GetRect();
+        for (tb::TBWidget* up = widget->GetParent(); up != nullptr; up = up->GetParent()) {
+            r.x += up->GetRect().x;
+            r.y += up->GetRect().y;
+        }
+        return r;
+    };
+    tb::TBWidget* description = byId(story[1], "txt_descr");
+    const tb::PreferredSize oneLine = byId(story[0], "txt_descr")->GetPreferredSize();
+    EXPECT_GT(description->GetRect().h, oneLine.pref_h) << "more than one line";
+    EXPECT_GE(description->GetRect().h, description->GetPreferredSize(tb::SizeConstraints(description->GetRect().w,
+                                                                                   tb::SizeConstraints::NO_RESTRICTION))
+                                           .pref_h)
+        << "all its lines";
+    const tb::TBRect row = inRoot(story[1]);
+    const tb::TBRect text = inRoot(description);
+    EXPECT_LE(text.y + text.h, row.y + row.h) << "inside its row";
+    // The reward's column and the progress's.
+    const auto columns = [&](tb::TBWidget* panel) {
+        return std::vector<tb::TBRect>{inRoot(byId(panel, "reward_icon")->GetParent()), inRoot(byId(panel, "layout_progress"))};
+    };
+    const auto longColumns = columns(story[1]);
+    const auto shortColumns = columns(story[0]);
+    for (std::size_t i = 0; i < longColumns.size(); ++i) {
+        EXPECT_EQ(longColumns[i].x, shortColumns[i].x) << i;
+        EXPECT_EQ(longColumns[i].w, shortColumns[i].w) << i;
+        EXPECT_LE(longColumns[i].x + longColumns[i].w, kWidth) << i;
+    }
+    for (const char* cell : {"reward_text", "txt_progress"}) {
+        const tb::TBRect at = inRoot(byId(story[1], cell));
+        EXPECT_LE(at.x + at.w, kWidth) << cell;
+        EXPECT_GE(at.w, byId(story[1], cell)->GetPreferredSize().pref_w) << cell << " whole";
+    }
+    EXPECT_LE(text.x + text.w, inRoot(byId(story[1], "reward_icon")).x) << "clear of the reward";
 }
 
 TEST_F(QuestsMenuTest, AClaimPaysSavesAndReportsOnceAndASecondTapGivesNothing) {

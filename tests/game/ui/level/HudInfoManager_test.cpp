@@ -1,10 +1,15 @@
 #include "game/ui/level/HudInfoManager.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
 #include "game/database/LanguageText.h"
+#include "game/state/GameState.h"
+#include "game/ui/common/UiServices.h"
 #include "tb/TBAnimation.h"
+#include "tb/TBCore.h"
+#include "tb/TBFont.h"
 #include "tb/TBLayout.h"
 #include "tb/TBTextField.h"
 #include "tests/game/ui/common/UiFixture.h"
@@ -65,6 +70,28 @@ protected:
     tb::TBWidget* objectiveText = nullptr;
     std::unique_ptr<HudInfoManager> banners;
 };
+
+// The objective's size (18 units, 7 pixels on this 320-wide screen) reads
+// in Latin letters; a Japanese or Korean character, many strokes in that
+// height, is set no smaller than the body text (and never under 9 pixels).
+TEST_F(HudInfoManagerTest, AJapaneseOrKoreanObjectiveIsNeverSetTooSmallToRead) {
+    const std::uint32_t small = static_cast<std::uint32_t>(ui::dp(18));
+    ASSERT_LT(small, 9u) << "the fixture's screen is a small one";
+    const std::uint32_t body = std::max<std::uint32_t>(9, tb::g_font_manager->GetDefaultFontDescription().GetSize());
+    struct Case {
+        const char* language;
+        std::uint32_t size;
+    };
+    for (const Case& c : {Case{"en", small}, Case{"ru", small}, Case{"ja", body}, Case{"kr", body}}) {
+        state->m_languageId = grelt::Id(c.language);
+        tb::TBFontDescription font = objectiveText->GetCalculatedFontDescription();
+        font.SetSize(small);
+        objectiveText->SetFontDescription(font);
+        make();
+        EXPECT_EQ(objectiveText->GetCalculatedFontDescription().GetSize(), c.size) << c.language;
+        banners.reset();
+    }
+}
 
 TEST_F(HudInfoManagerTest, ABannerShowsOnTheNextFrameAndFadesAfterItsDuration) {
     struct Case {
