@@ -212,6 +212,16 @@ public:
         return status;
     }
     std::size_t sceneSize() { return harness.world().sceneGraph().size(); }
+    // The boss's volley launcher as the leaf's self, a ship 60 units ahead
+    // as its target.
+    Entity volleyLauncherAimedAtATarget() {
+        const Entity launcher = harness.spawn(
+            R"({"components": [{"type": "scenegraph", "data": {"name": "launcher"}},
+                {"type": "missile_launcher", "data": {"id": "missile_launcher_boss_3", "collisionGroup": "enemy_bullet"}}]})");
+        rig.state.self = launcher;
+        rig.state.target = harness.spawn(combat_fixture::targetShip(1000), {0, 0, -60});
+        return launcher;
+    }
 
     ai_fixture::LeafRig rig;
     Entity stand;
@@ -256,13 +266,8 @@ TEST_F(DaarLeafTest, BombsAreDroppedInBurstsWhileTheCountLasts) {
 }
 
 TEST_F(DaarLeafTest, AVolleyLeavesOnlyWhenTheBossAlmostFacesItsTarget) {
-    const Entity launcher = harness.spawn(
-        R"({"components": [{"type": "scenegraph", "data": {"name": "launcher"}},
-            {"type": "missile_launcher", "data": {"id": "missile_launcher_boss_3", "collisionGroup": "enemy_bullet"}}]})");
-    const Entity target = harness.spawn(combat_fixture::targetShip(1000), {0, 0, -60});
+    const Entity launcher = volleyLauncherAimedAtATarget();
     auto& launchers = harness.processor<MissileLauncherComponentProcessor>();
-    rig.state.self = launcher;
-    rig.state.target = target;
     const std::pair<float, bool> cases[] = {{1.0f, false}, {0.995f, true}, {0.98f, false}};
     for (const auto& [facing, fires] : cases) {
         SCOPED_TRACE(facing);
@@ -439,13 +444,8 @@ TEST_F(DaarLeafTest, BurstsComeAtTheSameMomentsAndPlacesAtEveryFrameTime) {
 }
 
 TEST_F(DaarLeafTest, ABossTurningFastThroughItsTargetFiresItsVolleyAtEveryFrameTime) {
-    const Entity launcher = harness.spawn(
-        R"({"components": [{"type": "scenegraph", "data": {"name": "launcher"}},
-            {"type": "missile_launcher", "data": {"id": "missile_launcher_boss_3", "collisionGroup": "enemy_bullet"}}]})");
-    const Entity target = harness.spawn(combat_fixture::targetShip(1000), {0, 0, -60});
+    const Entity launcher = volleyLauncherAimedAtATarget();
     auto& launchers = harness.processor<MissileLauncherComponentProcessor>();
-    rig.state.self = launcher;
-    rig.state.target = target;
     rig.state.toTarget = glm::vec3(0.0f, 0.0f, -1.0f);
     // Ten radians a second: some 19 degrees a frame at 30 frames a second,
     // more than the 16-degree cone of the volley, so a look at the frames'
