@@ -163,7 +163,7 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
              if (tb::TBWidget* first = line(window)) first->SetFocus(tb::WIDGET_FOCUS_REASON_NAVIGATION);
          }},
         {"freehunt_results",
-         [](GameController&) { (new FreehuntMatchResults({1200, 7, 3, -2}))->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN); }},
+         [](GameController&) { (new FreehuntMatchResults({1200, 7, 3, 2}))->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN); }},
         {"elite_banner", [](GameController&) { new FreehuntEliteEnemyWidget(nullptr, nullptr); }},
         {"intro", [](GameController&) { fullScreen(new GameIntro(getGameIntroTexts())); }},
         {"outro",
