@@ -74,6 +74,16 @@ protected:
         game->setGamepadListener(nullptr);
         GameFlowTest::TearDown();
     }
+    // Back pressed and let go: the pad's B, or Escape on the keyboard.
+    void pressBack(bool pad) {
+        if (pad) {
+            game->onButtonB(true);
+            game->onButtonB(false);
+        } else {
+            game->onBackButton(true);
+            game->onBackButton(false);
+        }
+    }
     // The main menu and the hangar, as the controller knows them, become
     // scenes that count the pause requests they get.
     void recordPauses() {
@@ -238,13 +248,7 @@ TEST_F(GamepadRoutingTest, BackClosesTheWindowOnTopWhereverTheFocusWasLeft) {
         ASSERT_EQ(tb::TBWidget::focused_widget, button);
         const tb::TBWidgetSafePointer closed(top);
         const tb::TBWidgetSafePointer kept(under);
-        if (pad) {
-            game->onButtonB(true);
-            game->onButtonB(false);
-        } else {
-            game->onBackButton(true);
-            game->onBackButton(false);
-        }
+        pressBack(pad);
         EXPECT_TRUE(closed.Get() == nullptr || closed.Get()->GetIsDying()) << (pad ? "the pad's B" : "Escape");
         ASSERT_NE(kept.Get(), nullptr);
         EXPECT_FALSE(under->GetIsDying()) << (pad ? "the pad's B" : "Escape");
@@ -265,13 +269,7 @@ TEST_F(GamepadRoutingTest, BackOnTheRateTheGamePromptAnswersItAndAsksNothingElse
         auto* prompt = new ReviewPromptPopup(game->getShownWorld());
         settle();
         const tb::TBWidgetSafePointer held(prompt);
-        if (pad) {
-            game->onButtonB(true);
-            game->onButtonB(false);
-        } else {
-            game->onBackButton(true);
-            game->onBackButton(false);
-        }
+        pressBack(pad);
         EXPECT_TRUE(held.Get() == nullptr || static_cast<ReviewPromptPopup*>(held.Get())->isClosing())
             << (pad ? "the pad's B" : "Escape");
         settle();
