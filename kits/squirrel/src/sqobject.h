@@ -189,9 +189,17 @@ struct SQCollectable : SQRefCounted {
 
 #define SQ_VISIT(o) fn((o), ud)
 
+// The most delegates a delegate chain holds: a lookup follows the chain by
+// a nested native call per table. A script's chains are a few tables long.
+#define SQ_MAX_DELEGATE_CHAIN 1000
+
+enum class SQSetDelegate { Set, Cycle, TooDeep };
+
 struct SQDelegable : SQCollectable {
     struct SQTable *_delegate = nullptr;
-    bool SetDelegate(SQTable *m);
+    // Refused when the object would delegate to itself through the chain or
+    // the chain would be longer than SQ_MAX_DELEGATE_CHAIN.
+    SQSetDelegate SetDelegate(SQTable *m);
     bool GetMetaMethod(SQVM *v, int mm, SQObjectPtr &res);
 };
 
@@ -506,7 +514,9 @@ struct SQClass : SQCollectable {
     bool SetAttributes(const SQObjectPtr &key, const SQObjectPtr &val);
     bool GetAttributes(const SQObjectPtr &key, SQObjectPtr &outval);
     struct SQInstance *CreateInstance();
-    void Lock() { _locked = true; if (_base) _base->Lock(); }
+    void Lock() {
+        for (SQClass *c = this; c && !c->_locked; c = c->_base) c->_locked = true;
+    }
 };
 
 struct SQInstance : SQDelegable {
