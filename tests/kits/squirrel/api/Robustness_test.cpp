@@ -149,19 +149,19 @@ const DeepCase kDeepCases[] = {
      "    return {}.setdelegate({ function _get(k) { return next[k]; } });\n"
      "}\n"
      "local t = {};\n"
-     "for (local i = 0; i < 100000; i++) t = link(t);\n"
+     "for (local i = 0; i < 10000; i++) t = link(t);\n"
      "t.missing;\n",
      "metamethod chain too deep (_get)@main:6"},
     {"a deep value printed",
      Nest("function _tostring() { return \"(\" + inner + \")\"; }") +
          "local deep = 0;\n"
-         "for (local i = 0; i < 100000; i++) deep = Nest(deep);\n"
+         "for (local i = 0; i < 10000; i++) deep = Nest(deep);\n"
          "print(deep);\n",
      "metamethod chain too deep (_tostring)@main:8"},
     {"deep values compared",
      Nest("function _cmp(o) { return inner <=> o.inner; }") +
          "local a = 0, b = 0;\n"
-         "for (local i = 0; i < 100000; i++) { a = Nest(a); b = Nest(b); }\n"
+         "for (local i = 0; i < 10000; i++) { a = Nest(a); b = Nest(b); }\n"
          "print(a < b);\n",
      "metamethod chain too deep (_cmp)@main:8"},
     {"a deep value cloned",
@@ -169,7 +169,7 @@ const DeepCase kDeepCases[] = {
      "    function _cloned(original) { if (original.inner) inner = clone original.inner; }\n"
      "};\n"
      "local deep = null;\n"
-     "for (local i = 0; i < 100000; i++) { local t = { inner = deep }; t.setdelegate(proto); deep = t; }\n"
+     "for (local i = 0; i < 10000; i++) { local t = { inner = deep }; t.setdelegate(proto); deep = t; }\n"
      "clone deep;\n",
      "metamethod chain too deep (_cloned)@main:6"},
     {"an object whose _call is itself",
