@@ -611,6 +611,9 @@ struct SQSharedState {
     struct RefNode { SQObjectPtr obj; SQUnsignedInteger refs; };
     std::unordered_map<SQRefCounted *, RefNode> _refnodes;
     bool _collecting = false;
+    // Runs of threads started from within other threads' runs (a thread's
+    // call or wakeup), nested: each thread counts only its own nested calls.
+    SQInteger _threadruns = 0;
     // What scripts hold (strings, arrays, tables, instances, userdata) and
     // the most they may (0: no ceiling). Only allocations made while a run
     // is under way (_running) are refused; the host's own never are.

@@ -397,11 +397,12 @@ bool SQVM::NativeLevelLeft(SQExecType et) {
     if (_nnativecalls + 1 <= SQ_MAX_NATIVE_CALLS && !SQCStack::Low()) return true;
     // Named by what went deeper: a metamethod whose work calls another (a
     // _tostring printing a value that has one, a _cmp comparing two), a
-    // generator resumed from within the one it resumes, or a thread's first
-    // run started where the C stack the threads share runs low.
+    // generator resumed from within the one it resumes, or threads calling
+    // threads, each counting only its own calls, until the C stack they
+    // share runs low.
     if (mm >= 0) Raise_Error("metamethod chain too deep (%s)", _stringval(_ss->_metamethodnames[(size_t)mm]));
     else if (et == ET_RESUME_GENERATOR) Raise_Error("generator resume chain too deep");
-    else if (_nnativecalls == 0 && this != _thread(_ss->_root_vm)) Raise_Error("thread call chain too deep");
+    else if (_ss->_threadruns > _nnativecalls) Raise_Error("thread call chain too deep");
     else Raise_Error("native call chain too deep");
     return false;
 }
