@@ -344,14 +344,9 @@ private:
             }
             places.emplace_back(valueBegin, m_at);
             m_path.resize(pathLength);
-            if (!skipBlank()) return false;
-            if (atEnd()) return fail("an object not closed");
-            if (here() == '}') {
-                ++m_at;
-                break;
-            }
-            if (here() != ',') return fail("',' or '}' missing in an object");
-            ++m_at;
+            bool closed = false;
+            if (!afterElement('}', closed)) return false;
+            if (closed) break;
         }
         for (const std::string& name : order) {
             const auto& [literal, places] = named[name];
@@ -377,15 +372,21 @@ private:
             m_path += '[' + std::to_string(index) + ']';
             if (!value(depth + 1)) return false;
             m_path.resize(pathLength);
-            if (!skipBlank()) return false;
-            if (atEnd()) return fail("a list not closed");
-            if (here() == ']') {
-                ++m_at;
-                return true;
-            }
-            if (here() != ',') return fail("',' or ']' missing in a list");
-            ++m_at;
+            bool closed = false;
+            if (!afterElement(']', closed)) return false;
+            if (closed) return true;
         }
+    }
+
+    // Past the comma after an element, or past the container's end.
+    bool afterElement(char closer, bool& closed) {
+        if (!skipBlank()) return false;
+        const std::string container = closer == '}' ? "an object" : "a list";
+        if (atEnd()) return fail(container + " not closed");
+        closed = here() == closer;
+        if (!closed && here() != ',') return fail(std::string("',' or '") + closer + "' missing in " + container);
+        ++m_at;
+        return true;
     }
 
     std::string_view m_text;

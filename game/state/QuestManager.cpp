@@ -408,18 +408,11 @@ void QuestManager::fromJson(const Json::Value& value) {
                                " is not a whole number; the daily quests are renewed");
     }
     m_completedQuests.clear();
-    if (const Json::Value* completed =
-            utils::savedList(value, "m_completedQuests", "m_questManager.m_completedQuests")) {
-        std::size_t noTexts = 0;
-        for (const Json::Value& id : *completed) {
-            if (id.isString()) {
-                m_completedQuests.insert(id.asString());
-            } else {
-                ++noTexts;
-            }
-        }
-        utils::reportLeftOut("m_questManager.m_completedQuests", noTexts, "that are no texts");
-    }
+    utils::readSavedList(value, "m_completedQuests", "m_questManager.m_completedQuests", "that are no texts",
+                         [this](const Json::Value& id) {
+                             if (id.isString()) m_completedQuests.insert(id.asString());
+                             return id.isString();
+                         });
     readQuests(value, "m_activeQuests", m_activeQuests);
     readQuests(value, "m_pendingQuests", m_pendingQuests);
     m_successors.clear();

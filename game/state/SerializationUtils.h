@@ -57,6 +57,20 @@ const Json::Value* savedRecord(const Json::Value& object, const char* key, const
 // "<field>: <count> entries <why> are left out".
 void reportLeftOut(const std::string& field, std::size_t count, const std::string& why);
 
+// The list under the key (savedList), element by element: `take` answers
+// whether it took one; those it did not are told in one line (reportLeftOut).
+template <class Take>
+void readSavedList(const Json::Value& object, const char* key, const std::string& field, const std::string& why,
+                   Take&& take) {
+    const Json::Value* list = savedList(object, key, field);
+    if (list == nullptr) return;
+    std::size_t leftOut = 0;
+    for (const Json::Value& element : *list) {
+        if (!take(element)) ++leftOut;
+    }
+    reportLeftOut(field, leftOut, why);
+}
+
 // Whether a record read from a saved element whole: a reader throws for a
 // value of the wrong kind (see ISerializable), and the element then costs
 // only itself.
