@@ -248,6 +248,37 @@ private:
         return true;
     }
 
+    // Where the reader's token ends for a value written without quotes: a
+    // number's digits, point and exponent, or the literal it begins with;
+    // anything else is a word to its end.
+    std::size_t rootTokenEnd(std::size_t begin) const {
+        const std::string_view rest = m_text.substr(begin);
+        for (const std::string_view literal : {"true", "false", "null"}) {
+            if (rest.substr(0, literal.size()) == literal) return begin + literal.size();
+        }
+        std::size_t at = begin;
+        const auto digits = [&] {
+            while (at < m_text.size() && isDigit(m_text[at])) ++at;
+        };
+        const char first = m_text[begin];
+        if (!isDigit(first) && first != '-' && first != '+') {
+            while (at < m_text.size() && !endsWord(m_text[at])) ++at;
+            return at;
+        }
+        ++at;
+        digits();
+        if (at < m_text.size() && m_text[at] == '.') {
+            ++at;
+            digits();
+        }
+        if (at < m_text.size() && (m_text[at] == 'e' || m_text[at] == 'E')) {
+            ++at;
+            if (at < m_text.size() && (m_text[at] == '+' || m_text[at] == '-')) ++at;
+            digits();
+        }
+        return at;
+    }
+
     void refuse(std::size_t begin, std::size_t end, std::string why) {
         m_edits.push_back({begin, end, "null"});
         m_out.refused.push_back({m_path, shown(m_text.substr(begin, end - begin)), std::move(why), false});
@@ -287,7 +318,13 @@ private:
             return true;
         }
         if (endsWord(c)) return fail("a value missing");
-        while (!atEnd() && !endsWord(here())) ++m_at;
+        if (depth == 1) {
+            // The whole text a word: the reader reads its first token and
+            // leaves what follows unread.
+            m_at = rootTokenEnd(begin);
+        } else {
+            while (!atEnd() && !endsWord(here())) ++m_at;
+        }
         const std::string_view word = m_text.substr(begin, m_at - begin);
         if (!wordTaken(word)) {
             refuse(begin, m_at, isJsonNumber(word) ? "a number out of range" : "no JSON value");

@@ -106,6 +106,9 @@ TEST(TolerantJson, WhatTheReaderTakesReadsTheSame) {
         R"({"s":"tab\t\"quoted\" \/ \u00e9 \ud83d\ude00 \udc00","t":true,"f":false,"e":1.5E+3,"p":+1,"m":-})",
         R"([1e-400, 123456789012345678901234567890, 0.1])",
         R"({"a":1} and then anything)",
+        // A whole text that is one scalar is its first token: the rest goes unread.
+        "// a note\n3e-0fa\\ulse, \"\\u00e9\"]",
+        "nullified",
         nested(1000, ""),
         "{\"raw\":\"a\x01\xff b\"}",
     };
