@@ -252,6 +252,15 @@ private:
     // number's digits, point and exponent, or the literal it begins with;
     // anything else is a word to its end.
     std::size_t rootTokenEnd(std::size_t begin) const {
+        if (const std::size_t end = tokenEnd(begin); end > begin) return end;
+        std::size_t at = begin;
+        while (at < m_text.size() && !endsWord(m_text[at])) ++at;
+        return at;
+    }
+
+    // The end of the reader's number or literal token that starts here; the
+    // start itself when none does.
+    std::size_t tokenEnd(std::size_t begin) const {
         const std::string_view rest = m_text.substr(begin);
         for (const std::string_view literal : {"true", "false", "null"}) {
             if (rest.substr(0, literal.size()) == literal) return begin + literal.size();
@@ -261,10 +270,7 @@ private:
             while (at < m_text.size() && isDigit(m_text[at])) ++at;
         };
         const char first = m_text[begin];
-        if (!isDigit(first) && first != '-' && first != '+') {
-            while (at < m_text.size() && !endsWord(m_text[at])) ++at;
-            return at;
-        }
+        if (!isDigit(first) && first != '-' && first != '+') return begin;
         ++at;
         digits();
         if (at < m_text.size() && m_text[at] == '.') {
@@ -381,6 +387,18 @@ private:
             }
             places.emplace_back(valueBegin, m_at);
             m_path.resize(pathLength);
+            if (commentAfterMember()) {
+                // The reader takes whatever token follows a comment there
+                // as the comma, unless it ends the object.
+                if (!skipBlank()) return false;
+                if (atEnd()) return fail("an object not closed");
+                if (here() == '}') {
+                    ++m_at;
+                    break;
+                }
+                if (!skipToken()) return false;
+                continue;
+            }
             bool closed = false;
             if (!afterElement('}', closed)) return false;
             if (closed) break;
@@ -413,6 +431,29 @@ private:
             if (!afterElement(']', closed)) return false;
             if (closed) return true;
         }
+    }
+
+    // Whether a comment comes next, past spaces.
+    bool commentAfterMember() {
+        skipSpaces();
+        return m_at + 1 < m_text.size() && here() == '/' && (m_text[m_at + 1] == '*' || m_text[m_at + 1] == '/');
+    }
+
+    // Past one token of the reader's, whatever it is; a byte that begins
+    // none is one token too, an error the reader goes on after.
+    bool skipToken() {
+        const char c = here();
+        if (c == '"') {
+            std::size_t end = 0;
+            if (!stringEnd(end)) return false;
+            m_at = end;
+        } else if (isDigit(c) || c == '-' || c == '+' || c == 't' || c == 'f' || c == 'n') {
+            const std::size_t end = tokenEnd(m_at);
+            m_at = end > m_at ? end : m_at + 1;
+        } else {
+            ++m_at;
+        }
+        return true;
     }
 
     // Past the comma after an element, or past the container's end.

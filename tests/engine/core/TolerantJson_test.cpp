@@ -109,6 +109,8 @@ TEST(TolerantJson, WhatTheReaderTakesReadsTheSame) {
         // A whole text that is one scalar is its first token: the rest goes unread.
         "// a note\n3e-0fa\\ulse, \"\\u00e9\"]",
         "nullified",
+        // After a comment past a member the reader takes any one token for the comma.
+        "{\"a\":\"x\" //\n[ \"b\":1 /**/ 7 \"c\":1e4}",
         nested(1000, ""),
         "{\"raw\":\"a\x01\xff b\"}",
     };
