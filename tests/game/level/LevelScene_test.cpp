@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -130,39 +131,60 @@ TEST_F(LevelSceneTest, PackagesComeInOrderAndTheHighQualityOnesOnlyAwayFromTheLo
     EXPECT_EQ(mining->getResourceList(), expected);
 }
 
-// A script run stopped because the process ran out of memory (here a host
-// function the script calls fails to allocate) ends the level: one line, back
-// to the main menu, and the saved game stays as it was. What the scripts'
-// machine grew of itself in the level (here a deep recursion's stack) is
-// given back before the menu loads.
-TEST_F(LevelSceneTest, RunningOutOfMemoryInAScriptEndsTheLevelWithTheSaveIntact) {
+// Memory running out in a level ends it: one line, back to the main menu,
+// and the saved game stays as it was, whatever the state in memory became
+// (here the player got money that no save may keep). Whether a script run
+// stopped (a host function the script calls fails to allocate) or a frame
+// (a world timer does). What the scripts' machine grew of itself in the
+// level (here a deep recursion's stack) is given back before the menu loads.
+TEST_F(LevelSceneTest, RunningOutOfMemoryInALevelEndsItWithTheSaveIntact) {
+    struct Case {
+        const char* name;
+        std::function<void()> allocateTooMuch;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"in a script",
+         [] {
+             HSQUIRRELVM vm = grelt::svc().scriptManager().getVM();
+             Sqrat::RootTable(vm).Func("allocateTooMuch", [] { throw std::bad_alloc(); });
+             ASSERT_TRUE(grelt::svc().scriptManager().doString("function GlobalUpdate(dt) { allocateTooMuch(); }"));
+         },
+         "the scripts ran out of memory; the level ends without saving, back to the main menu"},
+        {"in the frame",
+         [] { grelt::svc().world()->timeManager().addTimer([] { throw std::bad_alloc(); }, 0.0f); },
+         "the game ran out of memory; the level ends without saving, back to the main menu"},
+    };
     startLevelGame();
     game->saveGame();
     std::vector<std::uint8_t> saved;
     ASSERT_EQ(grelt::platform::loadBytes(kSaveGameKey, saved).state, grelt::platform::RecordState::Stored);
     ASSERT_FALSE(saved.empty());
-    LevelScene* scene = play("ss_flamy_battle_1");
-    ASSERT_NE(scene, nullptr);
-    ASSERT_TRUE(scene->getFailure().empty()) << scene->getFailure();
-    HSQUIRRELVM vm = grelt::svc().scriptManager().getVM();
-    ASSERT_TRUE(grelt::svc().scriptManager().doString(
-        "function down(n) { return down(n + 1) + 1; } try { down(0); } catch (e) {}"));
-    Sqrat::RootTable(vm).Func("allocateTooMuch", [] { throw std::bad_alloc(); });
-    ASSERT_TRUE(grelt::svc().scriptManager().doString("function GlobalUpdate(dt) { allocateTooMuch(); }"));
-    frames(2);
-    settle(400);
-    ASSERT_NE(game->getScene(), nullptr);
-    EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
-    EXPECT_EQ(std::count(said.begin(), said.end(),
-                         "the scripts ran out of memory; the level ends without saving, back to the main menu"),
-              1);
-    EXPECT_LT(sq_trimmemory(vm), SQUnsignedInteger(1) << 20) << "the machine's spare memory was given back";
-    std::vector<std::uint8_t> after;
-    ASSERT_EQ(grelt::platform::loadBytes(kSaveGameKey, after).state, grelt::platform::RecordState::Stored);
-    EXPECT_EQ(after, saved);
-    // The game plays on.
-    frames(3);
-    EXPECT_TRUE(game->isSceneActive());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelScene* scene = play("ss_flamy_battle_1");
+        ASSERT_NE(scene, nullptr);
+        ASSERT_TRUE(scene->getFailure().empty()) << scene->getFailure();
+        state().addCurrency(MakeCurrency(5000, CurrencyKind::SOFT));
+        HSQUIRRELVM vm = grelt::svc().scriptManager().getVM();
+        ASSERT_TRUE(grelt::svc().scriptManager().doString(
+            "function down(n) { return down(n + 1) + 1; } try { down(0); } catch (e) {}"));
+        said.clear();
+        c.allocateTooMuch();
+        frames(2);
+        settle(400);
+        ASSERT_NE(game->getScene(), nullptr);
+        EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
+        EXPECT_EQ(std::count(said.begin(), said.end(), c.line), 1);
+        EXPECT_LT(sq_trimmemory(vm), SQUnsignedInteger(1) << 20) << "the machine's spare memory was given back";
+        std::vector<std::uint8_t> after;
+        ASSERT_EQ(grelt::platform::loadBytes(kSaveGameKey, after).state, grelt::platform::RecordState::Stored);
+        EXPECT_EQ(after, saved);
+        // The game plays on.
+        frames(3);
+        EXPECT_TRUE(game->isSceneActive());
+        ASSERT_TRUE(grelt::svc().scriptManager().doString("function GlobalUpdate(dt) {}"));
+    }
 }
 
 TEST_F(LevelSceneTest, TheLevelIsBuiltAroundThePlayerWithTheAiDriverAndTheFollowCamera) {
