@@ -7,7 +7,7 @@ DISPLAY, with the default options, and plays on from the splash: the menu's
 "New game", the first battle, the hangar, the solar system's next mission, its
 story and its start, and so on until the fourth battle (the first boss) is
 won. Many times a second it reads the window's pixels (an X shared-memory
-grab) and moves and clicks the mouse, turns its wheel and presses keys through
+grab) and moves and clicks the mouse and presses keys through
 the X server's test extension, as a hand would. It knows the game only by its
 pictures and its words, and plays only as the lessons and the controls page
 (Options, Controls) teach:
@@ -20,10 +20,8 @@ pictures and its words, and plays only as the lessons and the controls page
 - the crosshair, a grey ring near the middle, is where the guns point: it
   steers it onto the marker with the mouse (the farther from the middle, the
   harder the turn), holds the left button while the crosshair covers it and
-  clicks the right one (a missile) at a target it holds; it turns the wheel
-  away to slow down while the marker is solid (in reach) and toward itself to
-  close in while it is faint, and with no target turns toward the nearest red
-  mark;
+  clicks the right one (a missile) at a target it holds; with no target it
+  turns toward the nearest red mark, at the speed the battle starts at;
 - off the battle HUD it reads the screen's words (Tesseract, on the window's
   bright pixels) and presses what a player would: "Click to continue", a
   result's "Continue" (a lost battle's "Retry"), the hangar's "Galaxy map",
@@ -463,11 +461,6 @@ class Hand:
     def missile(self):
         self.press(3)
 
-    def wheel(self, notches):
-        """Turns the wheel: away from the player (up) for notches > 0."""
-        for _ in range(abs(notches)):
-            self.press(4 if notches > 0 else 5)
-
     def key(self, name):
         code = self.d.keysym_to_keycode(XK.string_to_keysym(name))
         xtest.fake_input(self.d, X.KeyPress, code)
@@ -500,20 +493,18 @@ def find_window(pid, timeout=120.0):
 
 # --- The play ---------------------------------------------------------------
 
-# How the hand steers. The mouse sets how fast the ship turns and the ship
-# answers a moment late, so the hand eases the mouse toward where the gap
-# between the crosshair and the marker (and where the marker is sliding)
-# says, a share of it a second, and the crosshair settles on the marker
-# instead of swinging past it. Toward an enemy mark it moves much faster.
-SETTLE_RATE, SETTLE_LOOK_AHEAD = 1.8, 0.9
+# How the hand steers: the mouse as far from the middle as the crosshair
+# is from the marker, times STEER_GAIN, and further the way the marker
+# slides (STEER_LEAD seconds of it): the farther, the harder the turn, as
+# the lesson says, easing off as the crosshair comes onto the marker. Toward
+# an enemy's mark it moves much faster. It holds the left button while the
+# crosshair is within FIRE_RADIUS of the marker, the shots sweeping across
+# it as the ship turns.
+STEER_GAIN, STEER_LEAD = 1.5, 0.1
 FOLLOW_RATE = 20.0
 HAND_TOP_SPEED = 4.0 * H  # pixels a second
-FIRE_RADIUS = 0.08 * H
+FIRE_RADIUS = 0.2 * H
 MISSILE_HOLD, MISSILE_EVERY = 0.5, 4.0
-# The throttle by the wheel (a notch away slows the ship, as the speed
-# lesson says): this many notches down while the marker is solid (the
-# target in reach) and for HOLD_SLOW after it was, else none.
-SLOW_NOTCHES, HOLD_SLOW = 0, 3.0
 READINGS_A_SECOND = 30
 # The words are read at most this often (Tesseract takes a good part of it).
 SCREEN_READ_EVERY = 1.0
@@ -531,17 +522,10 @@ class Pilot:
     def __init__(self, hand, t):
         self.hand = hand
         self.at = np.array([CX, CY], dtype=float)
-        self.notches = 0  # the battle starts at full speed
         self.last = t
         self.marker = None
-        self.in_reach = -1e9
         self.held_since = None
         self.last_missile = 0.0
-
-    def speed(self, notches):
-        if notches != self.notches:
-            self.hand.wheel(notches - self.notches)
-            self.notches = notches
 
     def step(self, p, t, log):
         hand = self.hand
@@ -551,12 +535,10 @@ class Pilot:
         bar, marker, locked, solid = read_target(p)
         if marker is None and bar is not None:
             marker = (bar[0], bar[1] - 12)  # the target itself, above its bar
-        if solid:
-            self.in_reach = t
         if marker is not None:
             marker = np.array(marker)
             slide = (marker - self.marker) / seconds if self.marker is not None and seconds > 0 else 0.0
-            move = share(SETTLE_RATE, seconds) * (marker + SETTLE_LOOK_AHEAD * slide - cross)
+            move = np.array([CX, CY]) + STEER_GAIN * (marker - cross) + STEER_LEAD * slide - self.at
             gap = np.hypot(*(marker - cross))
         else:
             gap = None
@@ -586,7 +568,6 @@ class Pilot:
                 self.last_missile = t
         else:
             self.held_since = None
-        self.speed(SLOW_NOTCHES if t - self.in_reach < HOLD_SLOW else 0)
         log.write('%.2f bar=%s marker=%s locked=%d solid=%d cross=%.0f,%.0f mouse=%d,%d fire=%d\n' % (
             t, bar and '%.0f,%.0f' % bar, marker is not None and '%.0f,%.0f' % tuple(marker), locked, solid,
             cross[0], cross[1], hand.at[0], hand.at[1], hand.down))
@@ -606,8 +587,15 @@ class Battle:
         span = max(1e-3, self.last_up - self.handover)
         outcome = 'won' if self.won else ('lost' if self.end else 'not over')
         took = '%.1f s' % (self.end - self.handover) if self.end else '-'
-        return 'battle %d: controls at %.1f s, %s %s after; %.1f readings a second; health at least %.0f%%' % (
-            self.number, self.handover - start, outcome, took, self.readings / span, 100 * self.lowest_health)
+        return 'battle %d: controls at %.1f s, %s %s after; %.1f readings a second; health at least %.0f%%; ' \
+            'load %s' % (self.number, self.handover - start, outcome, took, self.readings / span,
+                         100 * self.lowest_health, load())
+
+
+def load():
+    """The machine's load average over the last minute, as uptime tells it."""
+    with open('/proc/loadavg') as f:
+        return f.read().split()[0]
 
 
 def snapshot(p, path):
@@ -719,8 +707,7 @@ def main():
         time.sleep(3.0)
         with open(args.log, 'w', buffering=1) as log:
             wins = play(screen, hand, log, args.seconds, args.snapshots, 1 if args.mission else args.battles, report)
-        with open('/proc/loadavg') as f:
-            report('%d battles won; load average %s' % (wins, ' '.join(f.read().split()[:3])))
+        report('%d battles won; load %s' % (wins, load()))
     finally:
         game.terminate()
         game.wait()
