@@ -202,7 +202,7 @@ class Look:
     # The crosshair: a grey ring of this radius (inner, outer) within
     # CROSSHAIR_SEARCH pixels of the middle.
     CROSSHAIR_RING = (16.5, 21.5)
-    CROSSHAIR_SEARCH = 160
+    CROSSHAIR_SEARCH = 240
 
     @staticmethod
     def crosshair_grey(r, g, b):
@@ -219,6 +219,7 @@ class Look:
     PRESS = [r'click to continue', r'retry', r'continue', r'new game', r'start', r'.* mission \d+ of \d+ .*',
              r'galaxy map', r'collect', r'later', r'ok']
     WON = r'mission complete'
+    HANGAR = r'galaxy map'
     LOST = r'mission failed'
 
     # How far from the middle the hand moves the mouse at most: the hardest
@@ -495,13 +496,15 @@ def find_window(pid, timeout=120.0):
 
 # How the hand steers: the mouse as far from the middle as the crosshair
 # is from the marker, times STEER_GAIN, and further the way the marker
-# slides (STEER_LEAD seconds of it): the farther, the harder the turn, as
+# slides (STEER_LEAD seconds of it), and by the gap it has kept seeing
+# (STEER_HOLD a second of it): the farther, the harder the turn, as
 # the lesson says, easing off as the crosshair comes onto the marker. Toward
 # an enemy's mark it moves much faster. It holds the left button while the
 # crosshair is within FIRE_RADIUS of the marker, the shots sweeping across
 # it as the ship turns.
-STEER_GAIN, STEER_LEAD = 1.5, 0.1
+STEER_GAIN, STEER_LEAD, STEER_HOLD = 1.5, 0.1, 1.5
 FOLLOW_RATE = 20.0
+POINTER_FROM = 150
 HAND_TOP_SPEED = 4.0 * H  # pixels a second
 FIRE_RADIUS = 0.2 * H
 MISSILE_HOLD, MISSILE_EVERY = 0.5, 4.0
@@ -522,6 +525,7 @@ class Pilot:
     def __init__(self, hand, t):
         self.hand = hand
         self.at = np.array([CX, CY], dtype=float)
+        self.held = np.zeros(2)
         self.last = t
         self.marker = None
         self.held_since = None
@@ -538,16 +542,26 @@ class Pilot:
         if marker is not None:
             marker = np.array(marker)
             slide = (marker - self.marker) / seconds if self.marker is not None and seconds > 0 else 0.0
-            move = np.array([CX, CY]) + STEER_GAIN * (marker - cross) + STEER_LEAD * slide - self.at
+            # A target that keeps sliding one way needs a turn held: the gap
+            # the hand has seen so far adds to it.
+            self.held += STEER_HOLD * seconds * (marker - cross)
+            off = np.hypot(*self.held)
+            if off > Look.MOUSE_REACH:
+                self.held *= Look.MOUSE_REACH / off
+            move = np.array([CX, CY]) + STEER_GAIN * (marker - cross) + STEER_LEAD * slide + self.held - self.at
             gap = np.hypot(*(marker - cross))
         else:
             gap = None
+            self.held = np.zeros(2)
             goal = np.array([CX, CY + Look.MOUSE_REACH], dtype=float)  # circle to look for them
             marks = red_marks(p)
             if marks:
-                # Toward the mark nearest the pointer, as far as it is from
-                # the middle: the farther, the harder the turn.
+                # Onto the mark nearest the pointer; toward one far out (a
+                # pointer to an enemy out of view) as hard as the ship turns.
                 goal = np.array(min(marks, key=lambda m: np.hypot(m[0] - self.at[0], m[1] - self.at[1])), float)
+                off = goal - (CX, CY)
+                if np.hypot(*off) > POINTER_FROM:
+                    goal = (CX, CY) + off * Look.MOUSE_REACH / np.hypot(*off)
             move = share(FOLLOW_RATE, seconds) * (goal - self.at)
         self.marker = marker
         length = np.hypot(*move)
@@ -640,9 +654,14 @@ def play(screen, hand, log, seconds, snapshots, wins_wanted, report):
             last_read = time.time()
             said = ' | '.join(' '.join(words) for words, _ in lines)
             log.write('%.2f says: %s\n' % (t0 - start, said))
-            if battle is not None and (find_words(lines, Look.WON) or find_words(lines, Look.LOST)):
-                battle.end = t0
-                battle.won = find_words(lines, Look.WON) is not None
+            # Won: the result says so, or (the result passed unread) the
+            # hangar is back, which only a win leads to: a loss's result
+            # is retried.
+            won = find_words(lines, Look.WON) or find_words(lines, Look.HANGAR)
+            if battle is not None and (won or find_words(lines, Look.LOST)):
+                # The HUD goes as the battle ends: its last reading.
+                battle.end = battle.last_up
+                battle.won = won is not None
                 wins += battle.won
                 report(battle.line(start))
                 battle = None
