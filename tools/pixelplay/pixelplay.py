@@ -144,9 +144,13 @@ def channels(p):
 
 class Look:
     # The battle HUD's health bar: light blue, at the top left; its fill runs
-    # from HEALTH_X0 to HEALTH_X1 at full health.
+    # from HEALTH_X0 to HEALTH_X1 at full health. The boost bar below it, of
+    # the same blue, stays full for a player who never boosts. The HUD is up
+    # while both bars' left ends show.
     HEALTH_ROWS = slice(36, 42)
+    BOOST_ROWS = slice(94, 100)
     HEALTH_X0, HEALTH_X1 = 16, 208
+    BAR_END = 8
 
     @staticmethod
     def health_fill(r, g, b):
@@ -230,8 +234,8 @@ class Look:
 # --- What the screen shows ------------------------------------------------
 
 def hud_up(p):
-    r, g, b = channels(p[Look.HEALTH_ROWS, Look.HEALTH_X0 + 4:Look.HEALTH_X0 + 184])
-    return Look.health_fill(r, g, b).mean() > 0.6
+    ends = slice(Look.HEALTH_X0, Look.HEALTH_X0 + Look.BAR_END)
+    return all(Look.health_fill(*channels(p[rows, ends])).mean() > 0.8 for rows in (Look.HEALTH_ROWS, Look.BOOST_ROWS))
 
 
 def health(p):
