@@ -12,7 +12,7 @@ the X server's test extension, as a hand would. It knows the game only by its
 pictures and its words, and plays only as the lessons and the controls page
 (Options, Controls) teach:
 
-- the battle HUD is up while the ship's health bar shows at the top left;
+- the battle HUD is up while its two bars (health, boost) show at the top left;
 - the target's health bar lies under the target, and its marker (corner
   brackets) ahead of it where the shots must go: white, red while the
   crosshair holds it, faint beyond the guns' reach; every other enemy shows a
@@ -631,67 +631,70 @@ def play(screen, hand, log, seconds, snapshots, wins_wanted, report):
     wins = 0
     said_before = None
     unpressed = 0
-    while time.time() - start < seconds and wins < wins_wanted:
-        t0 = time.time()
-        p = screen.grab()
-        if p is None:
-            break
-        if snapshots and t0 - last_snapshot > 2.0:
-            snapshot(p, os.path.join(snapshots, '%06.1f.png' % (t0 - start)))
-            last_snapshot = t0
-        up = hud_up(p)
-        if up != was_up:
-            log.write('%.2f HUD %s\n' % (t0 - start, 'up' if up else 'gone'))
-            was_up = up
-        if up:
-            if battle is None:
-                battle = Battle(len(battles) + 1, t0)
-                battles.append(battle)
-                pilot = Pilot(hand, t0 - start)
-            battle.readings += 1
-            battle.last_up = t0
-            battle.lowest_health = min(battle.lowest_health, health(p))
-            pilot.step(p, t0 - start, log)
-        elif t0 - last_read > SCREEN_READ_EVERY:
-            hand.fire(False)
-            lines = read_words(p)
-            last_read = time.time()
-            said = ' | '.join(' '.join(words) for words, _ in lines)
-            log.write('%.2f says: %s\n' % (t0 - start, said))
-            # Won: the result says so, or (the result passed unread) the
-            # hangar is back, which only a win leads to: a loss's result
-            # is retried.
-            won = find_words(lines, Look.WON) or find_words(lines, Look.HANGAR)
-            if battle is not None and (won or find_words(lines, Look.LOST)):
-                # The HUD goes as the battle ends: its last reading.
-                battle.end = battle.last_up
-                battle.won = won is not None
-                wins += battle.won
-                report(battle.line(start))
-                battle = None
-                if wins >= wins_wanted:
-                    break
-            for pattern in Look.PRESS:
-                at = find_words(lines, pattern)
-                if at is not None:
-                    log.write('%.2f press "%s" at %.0f,%.0f%s\n' % (
-                        t0 - start, pattern, at[0], at[1], ' again' if said == said_before else ''))
-                    hand.click(*at)
-                    unpressed = 0
-                    break
-            else:
-                # A lesson or a story panel: read, go on. A hint that holds
-                # the screen without a word to press goes at a click.
-                unpressed += 1
-                if unpressed % 3 == 0:
-                    hand.click(CX - 250, 150)
+    # A battle still open when the time is up or the player is stopped is told too.
+    try:
+        while time.time() - start < seconds and wins < wins_wanted:
+            t0 = time.time()
+            p = screen.grab()
+            if p is None:
+                break
+            if snapshots and t0 - last_snapshot > 2.0:
+                snapshot(p, os.path.join(snapshots, '%06.1f.png' % (t0 - start)))
+                last_snapshot = t0
+            up = hud_up(p)
+            if up != was_up:
+                log.write('%.2f HUD %s\n' % (t0 - start, 'up' if up else 'gone'))
+                was_up = up
+            if up:
+                if battle is None:
+                    battle = Battle(len(battles) + 1, t0)
+                    battles.append(battle)
+                    pilot = Pilot(hand, t0 - start)
+                battle.readings += 1
+                battle.last_up = t0
+                battle.lowest_health = min(battle.lowest_health, health(p))
+                pilot.step(p, t0 - start, log)
+            elif t0 - last_read > SCREEN_READ_EVERY:
+                hand.fire(False)
+                lines = read_words(p)
+                last_read = time.time()
+                said = ' | '.join(' '.join(words) for words, _ in lines)
+                log.write('%.2f says: %s\n' % (t0 - start, said))
+                # Won: the result says so, or (the result passed unread) the
+                # hangar is back, which only a win leads to: a loss's result
+                # is retried.
+                won = find_words(lines, Look.WON) or find_words(lines, Look.HANGAR)
+                if battle is not None and (won or find_words(lines, Look.LOST)):
+                    # The HUD goes as the battle ends: its last reading.
+                    battle.end = battle.last_up
+                    battle.won = won is not None
+                    wins += battle.won
+                    report(battle.line(start))
+                    battle = None
+                    if wins >= wins_wanted:
+                        break
+                for pattern in Look.PRESS:
+                    at = find_words(lines, pattern)
+                    if at is not None:
+                        log.write('%.2f press "%s" at %.0f,%.0f%s\n' % (
+                            t0 - start, pattern, at[0], at[1], ' again' if said == said_before else ''))
+                        hand.click(*at)
+                        unpressed = 0
+                        break
                 else:
-                    hand.key('Return')
-            said_before = said
-        time.sleep(max(0.0, 1.0 / READINGS_A_SECOND - (time.time() - t0)))
-    hand.fire(False)
-    if battle is not None:
-        report(battle.line(start))
+                    # A lesson or a story panel: read, go on. A hint that holds
+                    # the screen without a word to press goes at a click.
+                    unpressed += 1
+                    if unpressed % 3 == 0:
+                        hand.click(CX - 250, 150)
+                    else:
+                        hand.key('Return')
+                said_before = said
+            time.sleep(max(0.0, 1.0 / READINGS_A_SECOND - (time.time() - t0)))
+    finally:
+        hand.fire(False)
+        if battle is not None:
+            report(battle.line(start))
     return wins
 
 

@@ -8,7 +8,8 @@ player's readings a second and the machine's load.
     tools/pixelplay/table.py RUN:PLAYER_OUTPUT:EVENT_LOG ...
 
 PLAYER_OUTPUT is what pixelplay.py printed; EVENT_LOG the game's event log
-of the same run (--event-log). The player never reads the log: only this
+of the same run (--event-log): a level in the log that the player left no
+line for is one it was stopped in. The player never reads the log: only this
 table does, once the run is over. The player's ship is the lowest entity
 that fires in a level (the level makes it first)."""
 import re
@@ -64,8 +65,11 @@ def main():
     print('| --- | --- | --- | --- | --- | --- | --- | --- | --- |')
     for arg in sys.argv[1:]:
         run, output, log = arg.split(':')
-        for played, level in zip(battles(output), levels(log)):
-            number, at, outcome, took, readings, health, load = played
+        played = battles(output)
+        for index, level in enumerate(levels(log)):
+            # A level the player was stopped in before it said anything.
+            number, at, outcome, took, readings, health, load = (
+                played[index] if index < len(played) else ('-', '-', 'not over', None, '-', '-', '-'))
             by_log = '%.1f s' % (level['won'] - level['intro']) if level['won'] and level['intro'] else '-'
             print('| %s | %s | %s | %s (%s) | %d | %s%% | %.0f | %s | %s |' % (
                 level['mission'], run, outcome, took + ' s' if took else '-', by_log, level['hits'], health,
