@@ -71,8 +71,9 @@ def main():
             number, at, outcome, took, readings, health, load = (
                 played[index] if index < len(played) else ('-', '-', 'not over', None, '-', '-', '-'))
             by_log = '%.1f s' % (level['won'] - level['intro']) if level['won'] and level['intro'] else '-'
-            print('| %s | %s | %s | %s (%s) | %d | %s%% | %.0f | %s | %s |' % (
-                level['mission'], run, outcome, took + ' s' if took else '-', by_log, level['hits'], health,
+            print('| %s | %s | %s | %s (%s) | %d | %s | %.0f | %s | %s |' % (
+                level['mission'], run, outcome, took + ' s' if took else '-', by_log, level['hits'],
+                health + '%' if health != '-' else '-',
                 level['fps'], readings, load))
 
 
