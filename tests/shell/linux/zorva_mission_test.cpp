@@ -1195,6 +1195,40 @@ TEST_F(ZorvaMission, AHuntingMousePlayerWinsTheFirstBattleWithTheDesktopControls
     }
 }
 
+// The relay's second battle is fought in its three waves: one raider at a
+// time, the next coming out of a portal only once the one before it has
+// fallen, at 30 and at 60 frames a second. The hunting hand plays it, the
+// speed lesson put away once it has been read; all three raiders fall to
+// its guns and the mission is won.
+TEST_F(ZorvaMission, TheRelaysSecondBattleBringsItsRaidersOneWaveAtATime) {
+    const fs::path input = dir / "waves.txt";
+    std::ofstream(input) << "level+0 hunt\n"
+                            "level+1 until tutorial TUTORIAL_STAGE_SPEED_CONTROL\n"
+                            "log+80 touch began 1 160 90\n"
+                            "log+81 touch ended 1 160 90\n";
+    for (const int fps : {30, 60}) {
+        SCOPED_TRACE(testing::Message() << fps << " frames a second");
+        fs::remove_all(dir / "profile");
+        const fs::path logFile = dir / ("waves" + std::to_string(fps) + ".log");
+        const ProgramRun result =
+            run("--headless --size 320x180 --dt " + std::string(fps == 30 ? "0.0333333" : "0.0166667") +
+                " --frames " + std::to_string(400 * fps) + " --mission ss_flamy_battle_2 --auto-continue"
+                " --exit-on-scene hangar --input '" + input.string() + "' --event-log '" + logFile.string() + "'");
+        const std::string log = readFile(logFile);
+        ASSERT_EQ(result.status, 0) << result.err << log;
+        // Kills and portals in the order they came: a portal only after a
+        // kill, and never two before the next kill.
+        std::string order;
+        for (const std::string& line : lines(log)) {
+            if (line.find(" event NpcShipWillBeDestroyed ") != std::string::npos) order += 'k';
+            if (line.find(" sound event:/Gameplay/enemy_portal") != std::string::npos) order += 'p';
+        }
+        EXPECT_EQ(order, "kpkpk") << log;
+        EXPECT_EQ(countContaining(lines(log), " byPlayer=1"), 3) << "every raider fell to the player's guns";
+        EXPECT_EQ(countContaining(lines(log), " event MissionComplete ss_flamy_battle_2 won=1 "), 1) << log;
+    }
+}
+
 // The intros take the player's controls away: the first battle's fly-by
 // and the free hunt's portal. Until the intro is over nobody fires and
 // nothing is damaged; the raiders open fire once the player can answer.
