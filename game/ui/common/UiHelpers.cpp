@@ -20,6 +20,7 @@
 #include "tb/TBEditField.h"
 #include "tb/TBProgressSpinner.h"
 #include "tb/TBSkin.h"
+#include "tb/TBTextField.h"
 #include "tb/TBWidgetsAnimationManager.h"
 #include "tb/TBWindow.h"
 
@@ -33,6 +34,44 @@ tb::ANIMATION_CURVE curveOf(int curve) {
                : tb::ANIMATION_CURVE_LINEAR;
 }
 
+const tb::TBID kKeepClearId("hint_keep_clear");
+
+bool isBlank(const tb::TBStr& text) {
+    for (const char* c = text.CStr(); *c != 0; ++c) {
+        if (*c != ' ' && *c != '\n' && *c != '\t') return false;
+    }
+    return true;
+}
+
+void collectTexts(tb::TBWidget* widget, int ox, int oy, const tb::TBWidget* skip, std::vector<tb::TBRect>& out) {
+    if (widget == skip || widget->GetVisibility() != tb::WIDGET_VISIBILITY_VISIBLE || widget->GetIsDying()) return;
+    widget->ValidateLayout();
+    const tb::TBRect& r = widget->GetRect();
+    const int x = ox + r.x;
+    const int y = oy + r.y;
+    const bool field = widget->IsOfType<tb::TBTextField>();
+    if (widget->GetID() == kKeepClearId) out.push_back(tb::TBRect(x, y, r.w, r.h));
+    if ((field || widget->IsOfType<tb::TBEditField>()) && !isBlank(widget->GetText())) {
+        tb::TBRect text = widget->GetPaddingRect();
+        if (field && widget->GetFont() != nullptr) {
+            const int width = std::min(text.w, widget->GetFont()->GetStringWidth(widget->GetText().CStr()));
+            const tb::TB_TEXT_ALIGN align = static_cast<tb::TBTextField*>(widget)->GetTextAlign();
+            if (align == tb::TB_TEXT_ALIGN_CENTER) text.x += (text.w - width) / 2;
+            if (align == tb::TB_TEXT_ALIGN_RIGHT) text.x += text.w - width;
+            text.w = width;
+        }
+        out.push_back(tb::TBRect(x + text.x, y + text.y, text.w, text.h));
+    }
+    for (tb::TBWidget* child = widget->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+        collectTexts(child, x, y, skip, out);
+    }
+}
+
+// What a lesson carries in its widget's free data slot.
+class LessonMark final : public tb::TBTypedObject {
+public:
+    TBOBJECT_SUBCLASS(LessonMark, tb::TBTypedObject);
+};
 
 } // namespace
 
@@ -191,10 +230,16 @@ void createStoreErrorPopup() {
 void openLink(const std::string& url) {
     if (platform::openUrl(url.c_str())) return;
     const std::string format = translate(tb::TBID("LINK_NOT_OPENED"));
-    InformationPopup* popup = InformationPopup::createInfo(formatText(format, {url}).c_str());
+    // Measured while the text is still empty: a text narrows its field to
+    // even out its lines, and an address wrapped at that narrowed width
+    // would break where the popup has room ("https://" alone on a line).
+    InformationPopup* popup = InformationPopup::createInfo("");
     tb::TBWidget* info = popup != nullptr ? popup->GetWidgetByID(tb::TBID("txt_info")) : nullptr;
     tb::TBFontFace* font = info != nullptr ? info->GetFont() : nullptr;
-    if (font == nullptr) return;
+    if (font == nullptr) {
+        InformationPopup::setInfoText(popup, formatText(format, {url}).c_str());
+        return;
+    }
     // An address has no spaces to wrap at: it goes in lines of its own.
     const tb::TBSkinElement* skin = info->GetSkinBgElement();
     const int width = info->GetPreferredSize().pref_w - (skin != nullptr ? skin->GetPaddingH() : 0);
@@ -294,6 +339,43 @@ tb::TBWidget* topWindow(tb::TBWidget* root) {
         if (tb::TBSafeCast<tb::TBWindow>(child) != nullptr && !child->GetIsDying() && child->GetVisibilityCombined()) {
             return child;
         }
+    }
+    return nullptr;
+}
+
+std::vector<tb::TBRect> shownTexts(tb::TBWidget& root, const tb::TBWidget* skip) {
+    std::vector<tb::TBRect> texts;
+    for (tb::TBWidget* child = root.GetFirstChild(); child != nullptr; child = child->GetNext()) {
+        collectTexts(child, 0, 0, skip, texts);
+    }
+    return texts;
+}
+
+long long coveredArea(const std::vector<tb::TBRect>& texts, const tb::TBRect& over) {
+    long long area = 0;
+    for (const tb::TBRect& text : texts) {
+        const tb::TBRect both = over.Clip(text);
+        if (!both.IsEmpty()) area += static_cast<long long>(both.w) * both.h;
+    }
+    return area;
+}
+
+void markAsLesson(tb::TBWidget* widget) {
+    if (widget == nullptr) return;
+    widget->data.SetObject(new LessonMark);
+    if (auto* window = tb::TBSafeCast<tb::TBWindow>(widget)) window->SetCloseOnEscape(false);
+}
+
+bool isLesson(const tb::TBWidget* widget) {
+    return widget != nullptr && tb::TBSafeCast<LessonMark>(widget->data.GetObject()) != nullptr;
+}
+
+tb::TBWidget* lessonOnTop(tb::TBWidget* root) {
+    if (root == nullptr) return nullptr;
+    for (tb::TBWidget* child = root->GetLastChild(); child != nullptr; child = child->GetPrev()) {
+        if (child->GetIsDying() || !child->GetVisibilityCombined()) continue;
+        if (isLesson(child)) return child;
+        if (WindowsStack::isWindow(child)) return nullptr;
     }
     return nullptr;
 }
