@@ -256,7 +256,13 @@ void SolarSystem::update() {
 
 bool SolarSystem::openDetails(LocationEntrance& entrance) {
     const glm::vec2 point = screenPointOf(entrance.getIcon());
+    // The entrance's own label and icon give way to its details, which are
+    // placed clear of the screen's other texts and icons.
+    const tb::TBWidget* label = entrance.getLabel();
+    const bool labelShown = label != nullptr && label->GetVisibility() == tb::WIDGET_VISIBILITY_VISIBLE;
+    entrance.setLabelShown(false);
     const bool opened = GalaxyMapUi::showLocationDetails(entrance.getMission(), point.x, point.y);
+    if (!opened && labelShown) entrance.setLabelShown(true);
     if (opened && m_world.alive(entrance.getIcon())) {
         entrance.select();
         for (grelt::Id location : m_entranceOrder) {
