@@ -1,5 +1,6 @@
 #include "game/ui/common/UiHelpers.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,6 +138,37 @@ TEST_F(UiHelpersTest, AnAddressIsWrappedAfterItsSlashesToFitItsWidth) {
     EXPECT_EQ(joined, oneWord);
     // Narrower than one character: one character a line, still whole.
     EXPECT_EQ(utils::wrapAddress("aé/", *font, 1), "a\né\n/");
+}
+
+// Where no program opens links, the popup tells the address in lines as
+// wide as the popup has room for: the scheme stays with the host when both
+// fit a line, whatever the message around them narrowed the text to.
+TEST_F(UiHelpersTest, AnAddressThatCannotBeOpenedIsToldInLinesAsWideAsThePopup) {
+    platformHooks.setUrlOpener([](const std::string&) { return false; });
+    const std::string address = "https://www.example.com/zorva";
+    utils::openLink(address);
+    const auto popups = all<InformationPopup>();
+    ASSERT_EQ(popups.size(), 1u);
+    tb::TBWidget* info = popups[0]->GetWidgetByID(tb::TBID("txt_info"));
+    ASSERT_NE(info, nullptr);
+    tb::TBFontFace* font = info->GetFont();
+    ASSERT_NE(font, nullptr);
+    const auto width = [font](const std::string& text) {
+        return font->GetStringWidth(text.c_str(), static_cast<int>(text.size()));
+    };
+    ASSERT_LE(width("https://www.example.com/"), ui::dp(300)) << "the popup's width holds scheme and host";
+    std::vector<std::string> lines;
+    std::istringstream text(textOf(info));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    std::string joined;
+    for (const std::string& line : lines) {
+        if (line.rfind("https:", 0) == 0 || !joined.empty()) joined += line;
+        EXPECT_NE(line, "https://") << textOf(info);
+    }
+    EXPECT_EQ(joined.substr(0, address.size()), address) << textOf(info);
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("https:", 0) == 0; });
+    ASSERT_NE(first, lines.end());
+    EXPECT_EQ(first->rfind("https://www.example.com/", 0), 0u) << textOf(info);
 }
 
 } // namespace
