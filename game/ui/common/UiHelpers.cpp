@@ -43,14 +43,15 @@ bool isBlank(const tb::TBStr& text) {
     return true;
 }
 
-void collectTexts(tb::TBWidget* widget, int ox, int oy, const tb::TBWidget* skip, std::vector<tb::TBRect>& out) {
+void collectTexts(tb::TBWidget* widget, int ox, int oy, const tb::TBWidget* skip, bool withKeepClear,
+                  std::vector<tb::TBRect>& out) {
     if (widget == skip || widget->GetVisibility() != tb::WIDGET_VISIBILITY_VISIBLE || widget->GetIsDying()) return;
     widget->ValidateLayout();
     const tb::TBRect& r = widget->GetRect();
     const int x = ox + r.x;
     const int y = oy + r.y;
     const bool field = widget->IsOfType<tb::TBTextField>();
-    if (widget->GetID() == kKeepClearId) out.push_back(tb::TBRect(x, y, r.w, r.h));
+    if (withKeepClear && widget->GetID() == kKeepClearId) out.push_back(tb::TBRect(x, y, r.w, r.h));
     if ((field || widget->IsOfType<tb::TBEditField>()) && !isBlank(widget->GetText())) {
         tb::TBRect text = widget->GetPaddingRect();
         if (field && widget->GetFont() != nullptr) {
@@ -63,7 +64,7 @@ void collectTexts(tb::TBWidget* widget, int ox, int oy, const tb::TBWidget* skip
         out.push_back(tb::TBRect(x + text.x, y + text.y, text.w, text.h));
     }
     for (tb::TBWidget* child = widget->GetFirstChild(); child != nullptr; child = child->GetNext()) {
-        collectTexts(child, x, y, skip, out);
+        collectTexts(child, x, y, skip, withKeepClear, out);
     }
 }
 
@@ -208,11 +209,21 @@ void balanceLines(tb::TBWidget* widget) {
     const auto lines = [field, padding](int width) { return field->LayoutText(std::max(1, width - padding)).size(); };
     const std::size_t count = lines(widest);
     if (count < 2) return;
+    // A narrower field keeps the lines when they come to no more and each
+    // still fits: a word that cannot be broken (an address) keeps its line
+    // as wide as it is, and the field as wide as that line.
+    const auto keeps = [field, padding, count](int width) {
+        const int room = std::max(1, width - padding);
+        const std::vector<tb::TBEditField::Line> laid = field->LayoutText(room);
+        return laid.size() <= count && std::all_of(laid.begin(), laid.end(), [room](const tb::TBEditField::Line& line) {
+                   return line.width <= room;
+               });
+    };
     int low = padding + 1;
     int high = widest;
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (lines(middle) <= count) {
+        if (keeps(middle)) {
             high = middle;
         } else {
             low = middle + 1;
@@ -242,7 +253,23 @@ void openLink(const std::string& url) {
     }
     // An address has no spaces to wrap at: it goes in lines of its own.
     const tb::TBSkinElement* skin = info->GetSkinBgElement();
-    const int width = info->GetPreferredSize().pref_w - (skin != nullptr ? skin->GetPaddingH() : 0);
+    const int padding = skin != nullptr ? skin->GetPaddingH() : 0;
+    int width = info->GetPreferredSize().pref_w - padding;
+    // Its scheme and host read as one ("https://" alone on a line reads as
+    // cut off): the text widens for them as far as the screen leaves the
+    // popup room.
+    const std::size_t scheme = url.find("://");
+    const std::size_t hostEnd = scheme != std::string::npos ? url.find('/', scheme + 3) : std::string::npos;
+    const std::string head = url.substr(0, hostEnd != std::string::npos ? hostEnd + 1 : url.size());
+    const int headWidth = font->GetStringWidth(head.c_str(), static_cast<int>(head.size()));
+    if (scheme != std::string::npos && headWidth > width && headWidth + padding <= ui::screenWidth() * 3 / 4) {
+        width = headWidth;
+        if (const tb::LayoutParams* params = info->GetLayoutParams()) {
+            tb::LayoutParams wider = *params;
+            wider.min_w = wider.pref_w = wider.max_w = width + padding;
+            info->SetLayoutParams(wider);
+        }
+    }
     std::string wrapped(1, '\n');
     wrapped += wrapAddress(url, *font, width);
     InformationPopup::setInfoText(popup, formatText(format, {wrapped}).c_str());
@@ -343,10 +370,10 @@ tb::TBWidget* topWindow(tb::TBWidget* root) {
     return nullptr;
 }
 
-std::vector<tb::TBRect> shownTexts(tb::TBWidget& root, const tb::TBWidget* skip) {
+std::vector<tb::TBRect> shownTexts(tb::TBWidget& root, const tb::TBWidget* skip, bool withKeepClear) {
     std::vector<tb::TBRect> texts;
     for (tb::TBWidget* child = root.GetFirstChild(); child != nullptr; child = child->GetNext()) {
-        collectTexts(child, 0, 0, skip, texts);
+        collectTexts(child, 0, 0, skip, withKeepClear, texts);
     }
     return texts;
 }

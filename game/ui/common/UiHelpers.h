@@ -89,8 +89,8 @@ tb::TBWidget* lessonOnTop(tb::TBWidget* root);
 // "hint_keep_clear": a location's icon on a system's view). Texts still
 // fading in count (they are there a moment later); `skip` and what lies in
 // it do not. Screens made this frame are laid out first, where they will
-// be.
-std::vector<tb::TBRect> shownTexts(tb::TBWidget& root, const tb::TBWidget* skip);
+// be. Without `withKeepClear` the texts alone.
+std::vector<tb::TBRect> shownTexts(tb::TBWidget& root, const tb::TBWidget* skip, bool withKeepClear = true);
 // How much of those texts a rectangle would hide: the sum of the areas it
 // shares with each.
 long long coveredArea(const std::vector<tb::TBRect>& texts, const tb::TBRect& over);

@@ -79,12 +79,12 @@ LocationDetailsWindow::LocationDetailsWindow(std::shared_ptr<const MissionDescri
     // A panel over a text of the screen would cut it (another location's
     // label read "hunt" for "Free hunt") or hide which system this is (its
     // caption at the bottom): it moves to the nearest place that leaves
-    // every text whole, aside as far as its arrow still points at the
+    // every text whole (the icons may go under it), aside as far as its arrow still points at the
     // entrance from within it and the screen holds it, and below the
     // entrance also up, as long as it stays below the entrance. Where no
     // place does, it takes the one that hides the least.
     if (tb::TBWidget* root = ui::guiRoot()) {
-        const std::vector<tb::TBRect> texts = utils::shownTexts(*root, this);
+        const std::vector<tb::TBRect> texts = utils::shownTexts(*root, this, false);
         const int reach = w / 2 - ui::dp(24);  // how far the arrow may sit off the panel's middle
         const int step = std::max(1, ui::dp(4));
         const int entrance = static_cast<int>(static_cast<float>(screenHeight) - y);
@@ -114,6 +114,7 @@ LocationDetailsWindow::LocationDetailsWindow(std::shared_ptr<const MissionDescri
     }
     const tb::TBRect rect(left, top, w, h);
     SetRect(rect);
+    m_place = rect;
 
     if (tb::TBWidget* arrow = GetWidgetByID(tb::TBID("arrow"))) {
         const tb::PreferredSize size = skinSize("LocationDetailsArrow");

@@ -258,8 +258,10 @@ TEST_F(SolarSystemTest, TheJumpgateLabelLeavesForTheGalaxyMapOnce) {
 }
 
 // A location's details leave the screen's other labels whole (a panel
-// over "Free hunt" read "hunt") and its arrow on the entrance: the panel
-// moves aside for them, and the selected location's own label gives way.
+// over "Free hunt" read "hunt") and their arrow on the entrance: the panel
+// moves aside for them, the selected location's own label gives way, and
+// where the screen leaves no place clear of all (this small one), the
+// labels it would cut are put away until it closes.
 TEST_F(SolarSystemTest, TheDetailsLeaveTheOtherLabelsWholeAndPointAtTheirEntrance) {
     start();
     frames(60);
@@ -268,6 +270,9 @@ TEST_F(SolarSystemTest, TheDetailsLeaveTheOtherLabelsWholeAndPointAtTheirEntranc
         widget->ConvertToRoot(x, y);
         return tb::TBRect(x, y, widget->GetRect().w, widget->GetRect().h);
     };
+    std::vector<tb::TBWidget*> labels = {view().getJumpgate()->getLabel()};
+    for (const grelt::Id location : {kOutpost, kHuntingGrounds, kOreBelt}) labels.push_back(view().findEntrance(location)->getLabel());
+    int putAway = 0;
     for (const grelt::Id location : {kOutpost, kHuntingGrounds, kOreBelt}) {
         LocationEntrance* entrance = view().findEntrance(location);
         ASSERT_NE(entrance, nullptr);
@@ -281,14 +286,15 @@ TEST_F(SolarSystemTest, TheDetailsLeaveTheOtherLabelsWholeAndPointAtTheirEntranc
         LocationDetailsWindow* details = all<LocationDetailsWindow>()[0];
         frames(12);  // opened
         const tb::TBRect panel = rootRect(details);
+        EXPECT_EQ(panel, details->getPlace());
         EXPECT_FALSE(entrance->getLabel()->GetVisibilityCombined());
-        std::vector<tb::TBWidget*> labels = {view().getJumpgate()->getLabel()};
-        for (const grelt::Id other : {kOutpost, kHuntingGrounds, kOreBelt}) {
-            if (other != location) labels.push_back(view().findEntrance(other)->getLabel());
-        }
         for (tb::TBWidget* label : labels) {
-            ASSERT_TRUE(label->GetVisibilityCombined());
-            EXPECT_FALSE(panel.Intersects(rootRect(label))) << textOf(label->GetFirstChild());
+            if (label == entrance->getLabel()) continue;
+            if (!label->GetVisibilityCombined()) {
+                ++putAway;
+                continue;
+            }
+            EXPECT_FALSE(panel.Intersects(rootRect(label->GetFirstChild()))) << textOf(label->GetFirstChild());
         }
         tb::TBWidget* arrow = details->GetWidgetByID(tb::TBID("arrow"));
         ASSERT_NE(arrow, nullptr);
@@ -300,8 +306,9 @@ TEST_F(SolarSystemTest, TheDetailsLeaveTheOtherLabelsWholeAndPointAtTheirEntranc
         tap(2, kHeight - 2);
         frames(2);
         EXPECT_TRUE(all<LocationDetailsWindow>().empty());
-        EXPECT_TRUE(entrance->getLabel()->GetVisibilityCombined()) << "its label is back";
+        for (tb::TBWidget* label : labels) EXPECT_TRUE(label->GetVisibilityCombined()) << "every label is back";
     }
+    EXPECT_LT(putAway, 3) << "most places leave the labels be";
 }
 
 // Labels whose place would lie under the HUD's top bar (the replay label

@@ -108,6 +108,8 @@ TEST_F(CraftResourceNeededWidgetTest, TheHintLeavesTheScreensTextsInSight) {
     elsewhere->SetIsFocusable(true);
     root()->AddChild(elsewhere);
     elsewhere->SetRect(tb::TBRect(0, 0, 1, 1));
+    elsewhere->SetFocus(tb::WIDGET_FOCUS_REASON_NAVIGATION);
+    ASSERT_EQ(widget->getHint(), nullptr);
     // A text over the whole of a place: a title, words beside the line.
     const auto text = [](const tb::TBRect& over) {
         auto* field = new tb::TBTextField;
@@ -123,14 +125,15 @@ TEST_F(CraftResourceNeededWidgetTest, TheHintLeavesTheScreensTextsInSight) {
     };
     // Texts beside the line reach above and below it: the hint can be
     // level with the line's middle, top or foot.
+    const tb::TBRect title(line.x, above.y, line.w, h);
     const tb::TBRect byRight(right.x, line.y - h, w, 2 * h + line.h);
     const tb::TBRect byLeft(left.x, line.y - h, w, 2 * h + line.h);
     const tb::TBRect partOfBelow(below.x, below.y + below.h - h / 3, w, h / 3);
     const Case cases[] = {
-        {"a title above", {above}, right},
-        {"and words to the right", {above, byRight}, left},
-        {"and to the left", {above, byRight, byLeft}, below},
-        {"everywhere, least below", {above, byRight, byLeft, partOfBelow}, below},
+        {"a title above", {title}, right},
+        {"and words to the right", {title, byRight}, left},
+        {"and to the left", {title, byRight, byLeft}, below},
+        {"everywhere, least below", {title, byRight, byLeft, partOfBelow}, below},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
