@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
+
+#include "tb/TBGeometry.h"
 
 namespace tb {
 class TBAnimationObject;
@@ -68,6 +71,29 @@ tb::TBWidget* topWindowForBack(tb::TBWidget* root);
 // The window on top of the GUI root: its last child that is a window, shown
 // and not closing; null when there is none (or no root).
 tb::TBWidget* topWindow(tb::TBWidget* root);
+
+// A lesson of a level (the speed control, the first action, the pad's
+// controls and radar, the first mining hint) waits for the player with the
+// game paused; the back key does not put it away (a window marked so no
+// longer closes on Escape) but pauses over it, and it is there again when
+// the pause closes. Nothing for a null widget.
+void markAsLesson(tb::TBWidget* widget);
+bool isLesson(const tb::TBWidget* widget);
+// The lesson nearest the top of the GUI root with no window over it (a
+// dimmer or a HUD above it are no window); null when there is none.
+tb::TBWidget* lessonOnTop(tb::TBWidget* root);
+
+// Where the texts shown on the screen are, in the root's coordinates: a
+// one-line text where its glyphs are, a text of many lines its whole field,
+// and the areas a screen marks for hints to leave in sight (id
+// "hint_keep_clear": a location's icon on a system's view). Texts still
+// fading in count (they are there a moment later); `skip` and what lies in
+// it do not. Screens made this frame are laid out first, where they will
+// be. Without `withKeepClear` the texts alone.
+std::vector<tb::TBRect> shownTexts(tb::TBWidget& root, const tb::TBWidget* skip, bool withKeepClear = true);
+// How much of those texts a rectangle would hide: the sum of the areas it
+// shares with each.
+long long coveredArea(const std::vector<tb::TBRect>& texts, const tb::TBRect& over);
 
 // Shows or hides (keeping its place) a widget that may be missing.
 void setVisible(tb::TBWidget* widget, bool visible);

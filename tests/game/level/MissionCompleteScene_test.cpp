@@ -137,6 +137,7 @@ TEST_F(MissionCompleteTest, ALevelUpAddsItsRewardOnceAndTheWindowSumsIt) {
     ASSERT_FALSE(shown->getLines().empty());
     EXPECT_EQ(textOf(shown->getLines()[0]->GetWidgetByID(tb::TBID("txt_count"))),
               std::to_string(1000 + reward.amount));
+    EXPECT_EQ(textOf(shown->getLines()[0]->GetWidgetByID(tb::TBID("txt_name"))), "Credits") << "each line names its reward";
 }
 
 TEST_F(MissionCompleteTest, TheLinesComeInOneByOneEachWithItsSoundThenTheClosingSoundAndTheExperience) {

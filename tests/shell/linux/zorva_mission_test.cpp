@@ -1520,6 +1520,42 @@ TEST_F(ZorvaMission, ANewPlayersFirstBattlesTeachTheirLessonsInPlay) {
     }
 }
 
+// Escape while the speed lesson holds the second battle opens the pause
+// menu over the lesson; continuing leaves the lesson up and the battle
+// held, until the player's touch puts the lesson away.
+TEST_F(ZorvaMission, EscapeDuringTheSpeedLessonPausesOverItAndTheLessonStays) {
+    ASSERT_TRUE(seedProfile({"ss_flamy_battle_1"}));
+    const fs::path input = dir / "lesson_pause.txt";
+    std::ofstream(input) << "level+1 until tutorial TUTORIAL_STAGE_SPEED_CONTROL\n"
+                            "log+5 key down Escape\n"
+                            "log+6 key up Escape\n"
+                            "log+7 click btn_continue\n"
+                            "log+60 touch began 1 160 90\n"
+                            "log+61 touch ended 1 160 90\n";
+    const fs::path log = dir / "lesson_pause.log";
+    const ProgramRun result = run("--headless --dt 0.05 --size 320x180 --frames 300 --mission ss_flamy_battle_2 --input '" +
+                                  input.string() + "' --event-log '" + log.string() + "'");
+    const std::string text = readFile(log);
+    ASSERT_EQ(result.status, 0) << result.err << text;
+    const std::vector<std::string> entries = lines(text);
+    std::vector<std::vector<std::string>::const_iterator> found;
+    auto at = entries.begin();
+    for (const char* step : {" tutorial TUTORIAL_STAGE_SPEED_CONTROL", " window open PauseMenuPopup",
+                             " window close PauseMenuPopup", " trigger onUpdate"}) {
+        at = std::find_if(at, entries.end(), [step](const std::string& line) { return line.find(step) != std::string::npos; });
+        ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
+        found.push_back(at);
+    }
+    const int lessonFrame = std::stoi(*found[0]);
+    EXPECT_LE(std::stoi(*found[1]) - lessonFrame, 8) << "the pause opens on the press\n" << text;
+    // Nothing of the battle ran from the lesson to the touch: neither under
+    // the pause nor after it closed.
+    EXPECT_FALSE(std::any_of(found[0], found[3], [](const std::string& line) {
+        return line.find(" trigger onUpdate") != std::string::npos;
+    })) << text;
+    EXPECT_GE(std::stoi(*found[3]) - lessonFrame, 61) << "the battle goes on once the lesson is put away\n" << text;
+}
+
 // A pad player past the first battle is shown the pad's controls once, as
 // the next battle's intro ends: the overlay holds the game for two seconds
 // before its prompt can be pressed. The saved game remembers it, so the
