@@ -2,6 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
 
 #include "engine/gui/GuiManager.h"
 #include "tb/TBLanguage.h"
@@ -52,16 +56,36 @@ std::string formatText(const std::string& format, std::initializer_list<std::str
     return out;
 }
 
-std::string formatThousands(std::int64_t amount) {
-    // The magnitude unsigned: the most negative amount has no positive twin.
-    const auto raw = static_cast<std::uint64_t>(amount);
-    const std::uint64_t magnitude = amount < 0 ? 0 - raw : raw;
-    const std::string digits = std::to_string(magnitude);
-    std::string out = amount < 0 ? "-" : "";
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
+std::string numberLocale() {
+    static const tb::TBID key("number_locale");
+    const tb::TBLanguage* language = grelt::gui::getLanguage();
+    if (language == nullptr || !language->HasString(key)) return "en";
+    const std::string locale = language->GetString(key);
+    return locale.empty() ? "en" : locale;
+}
+
+std::string formatThousands(std::int64_t amount) { return formatThousands(amount, numberLocale()); }
+
+std::string formatThousands(std::int64_t amount, const std::string& locale) {
+    // Making a formatter reads the locale's data; a screen writes its
+    // numbers in one language, so each thread keeps the last one it made.
+    struct Kept {
+        std::string locale;
+        std::unique_ptr<icu::number::LocalizedNumberFormatter> formatter;
+    };
+    thread_local Kept kept;
+    if (kept.formatter == nullptr || kept.locale != locale) {
+        kept.formatter = std::make_unique<icu::number::LocalizedNumberFormatter>(
+            icu::number::NumberFormatter::withLocale(icu::Locale(locale.c_str())));
+        kept.locale = locale;
     }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::number::FormattedNumber formatted = kept.formatter->formatInt(amount, status);
+    std::string out;
+    if (U_SUCCESS(status)) formatted.toString(status).toUTF8String(out);
+    // Without the locale data (ICU failed), the digits alone still tell the
+    // amount.
+    if (U_FAILURE(status) || out.empty()) return std::to_string(amount);
     return out;
 }
 

@@ -21,9 +21,18 @@ std::string translate(std::uint32_t keyHash);
 // argument has stays empty.
 std::string formatText(const std::string& format, std::initializer_list<std::string> arguments);
 
-// An amount as every screen writes it: decimal digits with a comma every
-// three digits from the right, after a minus sign for a negative amount (a
-// debt or a loss is never shown as nothing).
+// The locale whose rules the loaded language's numbers follow: the
+// language table's text "number_locale" (each language file names its own,
+// "ru", "ja", "ko"...); "en" when the table has none or the GUI is not up.
+std::string numberLocale();
+
+// An amount or a count as every screen writes it: grouped as the locale's
+// data says (ICU's, from the Unicode locale data): "2,431,971" in English,
+// Japanese and Korean, "2\u00A0431\u00A0971" in Russian, whose groups are
+// held together by a no-break space so that wrapping never splits a
+// number. A negative amount keeps its sign (a debt or a loss is never shown
+// as nothing). Without a locale, the loaded language's (numberLocale()).
 std::string formatThousands(std::int64_t amount);
+std::string formatThousands(std::int64_t amount, const std::string& locale);
 
 } // namespace zorva

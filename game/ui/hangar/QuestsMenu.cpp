@@ -299,7 +299,7 @@ void QuestsMenu::fillQuestPanel(tb::TBWidget* panel, const Quest& quest) {
             column->AddChild(count);
             progress->AddChild(column);
             count->SetText(
-                formatText("%d / %d", {std::to_string(quest.getProgress()), std::to_string(quest.getTarget())}).c_str());
+                formatText("%d / %d", {formatThousands(quest.getProgress()), formatThousands(quest.getTarget())}).c_str());
         } else {
             auto* button = new tb::TBButton();
             button->SetText(translate(tb::TBID("CLAIM")).c_str());

@@ -1,6 +1,7 @@
 #include "game/ui/hangar/UpgradeWeaponWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -111,7 +112,7 @@ void UpgradeWeaponWindow::fillResourceSlot(tb::TBWidget* slot, grelt::Id resourc
         kind->SetText(resource == kCurrencyId ? text("SOFT_CURR").c_str() : (goods != nullptr ? goods->getName().c_str() : ""));
     }
     if (tb::TBWidget* amount = slot->GetWidgetByID(tb::TBID("txt_resource_count"))) {
-        amount->SetText(std::to_string(count).c_str());
+        amount->SetText(formatThousands(count).c_str());
     }
 }
 
@@ -124,7 +125,7 @@ bool UpgradeWeaponWindow::describeLevel(grelt::Id goodsId, int level, ParamTexts
         const ProjectileWeaponDescription gun = weapon->getProjectileGunUpgrade(level);
         // A volley's damage, as the shop shows it, so multi-shot guns agree.
         out.firstLabel = "WEAPON_UPGRADE_PARAM_DAMAGE";
-        out.first = printed("%.0f", static_cast<double>(gun.bulletDamage) * gun.shotProjectiles * 100.0);
+        out.first = formatThousands(std::llround(static_cast<double>(gun.bulletDamage) * gun.shotProjectiles * 100.0));
         out.secondLabel = "WEAPON_UPGRADE_PARAM_FIRE_RATE";
         out.second = printed("%.1f", gun.shotInterval != 0.0f ? 10.0 / gun.shotInterval : 0.0);
         return true;
@@ -132,7 +133,7 @@ bool UpgradeWeaponWindow::describeLevel(grelt::Id goodsId, int level, ParamTexts
     if (goods->type == ItemType::PRIMARY_WEAPON && weapon->m_kind == WeaponKind::Laser) {
         const LaserWeaponDescription laser = weapon->getLaserUpgrade(level);
         out.firstLabel = "WEAPON_UPGRADE_PARAM_DAMAGE_SEC";
-        out.first = printed("%.0f", static_cast<double>(laser.damagePerSec) * 100.0);
+        out.first = formatThousands(std::llround(static_cast<double>(laser.damagePerSec) * 100.0));
         out.secondLabel.clear();
         out.second.clear();
         return true;
@@ -140,9 +141,9 @@ bool UpgradeWeaponWindow::describeLevel(grelt::Id goodsId, int level, ParamTexts
     if (goods->type == ItemType::SECONDARY_WEAPON && weapon->m_kind == WeaponKind::MissileLauncher) {
         const MissileLauncherWeaponDescription launcher = weapon->getMissileLauncherUpgrade(level);
         out.firstLabel = "MISSILE_LAUNCHER_UPGRADE_PARAM_DAMAGE";
-        out.first = printed("%.0f", static_cast<double>(launcher.damage) * launcher.count * 100.0);
+        out.first = formatThousands(std::llround(static_cast<double>(launcher.damage) * launcher.count * 100.0));
         out.secondLabel = "MISSILE_LAUNCHER_UPGRADE_PARAM_ROUNDS";
-        out.second = std::to_string(launcher.maxMissiles);
+        out.second = formatThousands(launcher.maxMissiles);
         return true;
     }
     return false;

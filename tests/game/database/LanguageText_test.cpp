@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tb/TBCore.h"
 #include "tb/TBLanguage.h"
 
 namespace zorva {
@@ -47,16 +48,73 @@ TEST(LanguageText, FormatsTakeTheArgumentsAsTextWhateverTheConversionSays) {
     }
 }
 
-TEST(LanguageText, AmountsGetACommaBeforeEveryGroupOfThreeDigits) {
-    const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "0"}, {999, "999"}, {1000, "1,000"}, {100000, "100,000"}, {1000000, "1,000,000"},
-        {1234567, "1,234,567"}, {-5, "-5"}, {-999, "-999"}, {-1000, "-1,000"}, {-1234567, "-1,234,567"},
-        {std::numeric_limits<std::int64_t>::max(), "9,223,372,036,854,775,807"},
-        {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"},
+// Grouping as each language of the game writes it, from the Unicode
+// locale data: Russian groups with a no-break space, four digits included.
+TEST(LanguageText, AmountsAreGroupedAsTheLocaleWritesThem) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        const char* locale;
+        std::int64_t amount;
+        const char* shown;
     };
-    for (const auto& [amount, shown] : cases) EXPECT_EQ(formatThousands(amount), shown) << amount;
+    const Case cases[] = {
+        {"en", 0, "0"},
+        {"en", 999, "999"},
+        {"en", 1000, "1,000"},
+        {"en", 2431971, "2,431,971"},
+        {"en", -5, "-5"},
+        {"en", -1234567, "-1,234,567"},
+        {"en", most, "9,223,372,036,854,775,807"},
+        {"en", least, "-9,223,372,036,854,775,808"},
+        {"ru", 999, "999"},
+        {"ru", 2068, "2\u00A0068"},
+        {"ru", 5000, "5\u00A0000"},
+        {"ru", 2431971, "2\u00A0431\u00A0971"},
+        {"ru", -2818, "-2\u00A0818"},
+        {"ru", least, "-9\u00A0223\u00A0372\u00A0036\u00A0854\u00A0775\u00A0808"},
+        {"ja", 2068, "2,068"},
+        {"ja", 2431971, "2,431,971"},
+        {"ko", 2500, "2,500"},
+        {"ko", -2431971, "-2,431,971"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatThousands(c.amount, c.locale), c.shown) << c.locale << " " << c.amount;
+    }
 }
 
+// Without a locale, the numbers follow the loaded language table's own
+// ("number_locale"), and English when there is none.
+TEST(LanguageText, AmountsFollowTheLoadedLanguage) {
+    tb::TBLanguage* const before = tb::g_tb_lng;
+    tb::TBLanguage table;
+    tb::g_tb_lng = nullptr;
+    EXPECT_EQ(numberLocale(), "en");
+    EXPECT_EQ(formatThousands(2431971), "2,431,971");
+    tb::g_tb_lng = &table;
+    EXPECT_EQ(formatThousands(5000), "5,000") << "a table without the text";
+    table.SetString(tb::TBID("number_locale"), "ru");
+    EXPECT_EQ(formatThousands(5000), "5\u00A0000");
+    table.SetString(tb::TBID("number_locale"), "ko");
+    EXPECT_EQ(formatThousands(5000), "5,000");
+    tb::g_tb_lng = before;
+}
+
+// Each language file names the locale of its numbers, as the Unicode locale
+// data names the language (Korean is "ko" there, though the game calls it
+// "kr").
+TEST(LanguageText, EachLanguageFileNamesItsNumbersLocale) {
+    for (const auto& [file, locale] : {std::pair{"lng_en.txt", "en"}, std::pair{"lng_ru.txt", "ru"},
+                                       std::pair{"lng_ja.txt", "ja"}, std::pair{"lng_kr.txt", "ko"}}) {
+        std::ifstream in(std::string(GRELT_SOURCE_DIR) + "/data/gui/language/" + file, std::ios::binary);
+        std::stringstream whole;
+        whole << in.rdbuf();
+        const std::string data = whole.str();
+        tb::TBLanguage table;
+        ASSERT_TRUE(table.LoadData(data.data(), data.size())) << file;
+        EXPECT_STREQ(table.GetString(tb::TBID("number_locale")), locale) << file;
+    }
+}
 
 // A sentence the game fills in is one text of the language, its arguments
 // standing where the language's word order puts them: so every language's
