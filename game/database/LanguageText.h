@@ -19,7 +19,26 @@ std::string translate(std::uint32_t keyHash);
 // argument by number ("%2$s", the first being 1), so that a language puts
 // the arguments of one sentence in its own word order; a number no
 // argument has stays empty.
+//
+// Two marks let a sentence agree with what fills it, as a native writes it:
+//  - after a conversion (and the spaces that follow it), plural arms in the
+//    Unicode locale data's form, "%d {one{ящик} few{ящика} many{ящиков}
+//    other{ящика}}", give the word the form the loaded language's plural
+//    rules ask of that argument's number ("other" when the text has no arm
+//    for it);
+//  - right after a conversion, a Korean particle pair as Korean texts write
+//    it ("을(를)", "이(가)", "은(는)", "과(와)", "(으)로") gives the one the
+//    argument's last sound takes (koreanParticle).
+// Colour mark-up in an argument is not read as part of its number or word.
 std::string formatText(const std::string& format, std::initializer_list<std::string> arguments);
+
+// The particle of a Korean pair ("을(를)", "이(가)", "은(는)", "과(와)",
+// "(으)로") that follows `word`: the first form after a final consonant,
+// the second after a vowel; "(으)로" takes "로" after a vowel or ㄹ too.
+// A word ending in digits is read as Korean reads the number ("3" is 삼);
+// one ending in a Latin letter by its common English sound. Empty when
+// `pair` is none of these.
+std::string koreanParticle(const std::string& word, const std::string& pair);
 
 // The locale whose rules the loaded language's numbers follow: the
 // language table's text "number_locale" (each language file names its own,

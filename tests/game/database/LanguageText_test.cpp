@@ -17,6 +17,30 @@
 namespace zorva {
 namespace {
 
+std::string readLanguageFile(const std::string& name) {
+    std::ifstream in(std::string(GRELT_SOURCE_DIR) + "/data/gui/language/" + name, std::ios::binary);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    return whole.str();
+}
+
+// A language table in use as the GUI's for a scope.
+class ScopedLanguage {
+public:
+    explicit ScopedLanguage(const std::string& data) : before_(tb::g_tb_lng) {
+        table_.LoadData(data.data(), data.size());
+        tb::g_tb_lng = &table_;
+    }
+    ~ScopedLanguage() { tb::g_tb_lng = before_; }
+    ScopedLanguage(const ScopedLanguage&) = delete;
+    ScopedLanguage& operator=(const ScopedLanguage&) = delete;
+    tb::TBLanguage& table() { return table_; }
+
+private:
+    tb::TBLanguage* before_;
+    tb::TBLanguage table_;
+};
+
 TEST(LanguageText, FormatsTakeTheArgumentsAsTextWhateverTheConversionSays) {
     struct Case {
         std::string format;
@@ -87,17 +111,16 @@ TEST(LanguageText, AmountsAreGroupedAsTheLocaleWritesThem) {
 // ("number_locale"), and English when there is none.
 TEST(LanguageText, AmountsFollowTheLoadedLanguage) {
     tb::TBLanguage* const before = tb::g_tb_lng;
-    tb::TBLanguage table;
     tb::g_tb_lng = nullptr;
     EXPECT_EQ(numberLocale(), "en");
     EXPECT_EQ(formatThousands(2431971), "2,431,971");
-    tb::g_tb_lng = &table;
-    EXPECT_EQ(formatThousands(5000), "5,000") << "a table without the text";
-    table.SetString(tb::TBID("number_locale"), "ru");
-    EXPECT_EQ(formatThousands(5000), "5\u00A0000");
-    table.SetString(tb::TBID("number_locale"), "ko");
-    EXPECT_EQ(formatThousands(5000), "5,000");
     tb::g_tb_lng = before;
+    ScopedLanguage language("OTHER_TEXT: \"x\"\n");
+    EXPECT_EQ(formatThousands(5000), "5,000") << "a table without the text";
+    language.table().SetString(tb::TBID("number_locale"), "ru");
+    EXPECT_EQ(formatThousands(5000), "5\u00A0000");
+    language.table().SetString(tb::TBID("number_locale"), "ko");
+    EXPECT_EQ(formatThousands(5000), "5,000");
 }
 
 // Each language file names the locale of its numbers, as the Unicode locale
@@ -106,13 +129,118 @@ TEST(LanguageText, AmountsFollowTheLoadedLanguage) {
 TEST(LanguageText, EachLanguageFileNamesItsNumbersLocale) {
     for (const auto& [file, locale] : {std::pair{"lng_en.txt", "en"}, std::pair{"lng_ru.txt", "ru"},
                                        std::pair{"lng_ja.txt", "ja"}, std::pair{"lng_kr.txt", "ko"}}) {
-        std::ifstream in(std::string(GRELT_SOURCE_DIR) + "/data/gui/language/" + file, std::ios::binary);
-        std::stringstream whole;
-        whole << in.rdbuf();
-        const std::string data = whole.str();
+        const std::string data = readLanguageFile(file);
         tb::TBLanguage table;
         ASSERT_TRUE(table.LoadData(data.data(), data.size())) << file;
         EXPECT_STREQ(table.GetString(tb::TBID("number_locale")), locale) << file;
+    }
+}
+
+// The word after a number takes the form the language's plural rules ask
+// of that number, however the number is grouped or coloured.
+TEST(LanguageText, PluralArmsAgreeWithTheNumberBeforeThem) {
+    const std::string boxes = "%d {one{ящик} few{ящика} many{ящиков} other{ящика}}";
+    struct Case {
+        const char* locale;
+        std::string format;
+        std::string argument;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"ru", boxes, "1", "1 ящик"},
+        {"ru", boxes, "3", "3 ящика"},
+        {"ru", boxes, "5", "5 ящиков"},
+        {"ru", boxes, "11", "11 ящиков"},
+        {"ru", boxes, "21", "21 ящик"},
+        {"ru", boxes, "5\u00A0000", "5\u00A0000 ящиков"},
+        {"ru", boxes, "2\u00A0002", "2\u00A0002 ящика"},
+        {"ru", boxes, "<color #d5a060>4</color>", "<color #d5a060>4</color> ящика"},
+        {"ru", boxes, "", " ящика"},
+        {"en", "%d {one{box} other{boxes}} left", "1", "1 box left"},
+        {"en", "%d {one{box} other{boxes}} left", "1,000", "1,000 boxes left"},
+        // Japanese has no arm but "other"; an arm missing for the number's
+        // keyword gives "other".
+        {"ja", "%d{other{個}}", "1", "1個"},
+        {"ru", "%d {one{ящик} other{ящика}}", "5", "5 ящика"},
+        // Braces that are no arms stay as written.
+        {"ru", "%d {not arms}", "5", "5 {not arms}"},
+    };
+    for (const Case& c : cases) {
+        ScopedLanguage language(std::string("number_locale: \"") + c.locale + "\"\n");
+        EXPECT_EQ(formatText(c.format, {c.argument}), c.shown) << c.locale << " " << c.format << " " << c.argument;
+    }
+}
+
+TEST(LanguageText, AKoreanParticleFollowsTheWordsLastSound) {
+    struct Case {
+        const char* word;
+        const char* pair;
+        const char* particle;
+    };
+    const Case cases[] = {
+        {"장갑", "을(를)", "을"},  {"방패", "을(를)", "를"},  {"채굴", "을(를)", "을"},
+        {"배", "이(가)", "가"},    {"산", "이(가)", "이"},    {"산", "은(는)", "은"},
+        {"바다", "은(는)", "는"},  {"섬", "과(와)", "과"},    {"바다", "과(와)", "와"},
+        {"산", "(으)로", "으로"},  {"바다", "(으)로", "로"},  {"채굴", "(으)로", "로"},
+        // Numbers as Korean reads them: 삼, 이, 일, 십, 백, 천, 만, 조.
+        {"3", "(으)로", "으로"},   {"2", "(으)로", "로"},     {"1", "(으)로", "로"},
+        {"1", "을(를)", "을"},     {"10", "(으)로", "으로"},  {"200", "을(를)", "을"},
+        {"1,000", "이(가)", "이"}, {"50000", "이(가)", "이"}, {"2000000000000", "이(가)", "가"},
+        {"레벨 4", "(으)로", "로"},
+        // Mark-up and closing punctuation are not the word's end.
+        {"<color #d5a060>장갑</color>", "을(를)", "을"}, {"방패!", "을(를)", "를"},
+        {"Laser", "을(를)", "를"}, {"Gun", "을(를)", "을"},
+        {"장갑", "에서", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(koreanParticle(c.word, c.pair), c.particle) << c.word << " " << c.pair;
+}
+
+// The texts as the game fills them in each language: a Korean particle
+// after a placeholder agrees with what fills it, and Russian counts agree
+// with their nouns, written as a sentence rather than glued after a colon.
+TEST(LanguageText, TheGamesSentencesReadAsTheLanguageWritesThem) {
+    struct Case {
+        const char* file;
+        const char* key;
+        std::vector<std::string> arguments;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"lng_kr.txt", "WOULD_YOU_LIKE_TO_UPGRADE", {"장갑"}, "장갑을 강화하시겠습니까?"},
+        {"lng_kr.txt", "WOULD_YOU_LIKE_TO_UPGRADE", {"<color #d5a060>방패</color>"},
+         "<color #d5a060>방패</color>를 강화하시겠습니까?"},
+        {"lng_kr.txt", "UPGRADE_WEAPON_PROMPT", {"픽셀 건", "3"}, "픽셀 건을 레벨 3으로 강화"},
+        {"lng_kr.txt", "UPGRADE_WEAPON_PROMPT", {"레이저", "2"}, "레이저를 레벨 2로 강화"},
+        {"lng_ru.txt", "quest_money_earner_custom_descr", {"5\u00A0000"}, "Заработайте 5\u00A0000 кредитов."},
+        {"lng_ru.txt", "quest_money_earner_custom_descr", {"1"}, "Заработайте 1 кредит."},
+        {"lng_ru.txt", "quest_collect_gear_box_custom_descr", {"3"}, "Соберите 3 ящика со снаряжением."},
+        {"lng_ru.txt", "quest_mining_full_cargo_custom_descr", {"5"}, "Вернитесь с добычи с полным трюмом 5 раз."},
+        {"lng_ru.txt", "WOULD_YOU_LIKE_TO_UPGRADE", {"Броня"}, "Улучшить параметр «Броня»?"},
+        {"lng_en.txt", "quest_money_earner_custom_descr", {"5,000"}, "Earn 5,000 credits."},
+    };
+    for (const Case& c : cases) {
+        ScopedLanguage language(readLanguageFile(c.file));
+        const std::string format = language.table().GetString(tb::TBID(c.key));
+        const std::string shown = c.arguments.size() == 1 ? formatText(format, {c.arguments[0]})
+                                                          : formatText(format, {c.arguments[0], c.arguments[1]});
+        EXPECT_EQ(shown, c.shown) << c.file << " " << c.key;
+    }
+}
+
+// No text shows a Korean particle pair as written: a pair stands only
+// right after a placeholder, where the game chooses its particle.
+TEST(LanguageText, NoTextLeavesAParticlePairForThePlayerToChoose) {
+    static const std::regex pair("(을\\(를\\)|이\\(가\\)|은\\(는\\)|과\\(와\\)|\\(으\\)로|를\\(을\\)|가\\(이\\)|는\\(은\\)|와\\(과\\)|\\(를\\)|\\(을\\))");
+    static const std::regex afterPlaceholder("%([0-9]+\\$)?[-+ #0-9.lh]*[sdiu]$");
+    for (const char* file : {"lng_en.txt", "lng_ru.txt", "lng_ja.txt", "lng_kr.txt"}) {
+        std::istringstream lines(readLanguageFile(file));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            for (std::sregex_iterator it(line.begin(), line.end(), pair), end; it != end; ++it) {
+                const std::string before = line.substr(0, static_cast<std::size_t>(it->position()));
+                EXPECT_TRUE(std::regex_search(before, afterPlaceholder)) << file << ": " << line;
+            }
+        }
     }
 }
 
@@ -121,12 +249,7 @@ TEST(LanguageText, EachLanguageFileNamesItsNumbersLocale) {
 // text of such a key takes the same arguments as the English one, each of
 // the same kind, in order or by number.
 TEST(LanguageText, EveryLanguageFillsTheSameArgumentsIntoItsSentences) {
-    const auto read = [](const std::string& name) {
-        std::ifstream in(std::string(GRELT_SOURCE_DIR) + "/data/gui/language/" + name, std::ios::binary);
-        std::stringstream whole;
-        whole << in.rdbuf();
-        return whole.str();
-    };
+    const auto read = readLanguageFile;
     // Each argument a text takes, by its number, with the kind asked of it.
     const auto conversions = [](const std::string& text) {
         static const std::regex conversion("%%|%([0-9]+\\$)?[-+ #0-9.lh]*[sdiu]");
