@@ -3,6 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/controller/EngineController.h"
+#include "engine/gui/GuiManager.h"
+
 #include "game/database/GoodsCatalog.h"
 #include "game/state/GameState.h"
 #include "game/state/Quest.h"
@@ -78,6 +81,32 @@ TEST_F(QuestsMenuTest, CompleteQuestsComeFirstWithAClaimButtonOthersShowTheirPro
     EXPECT_EQ(textOf(byId(story[1], "txt_progress")), "3 / 10");
     EXPECT_EQ(textOf(byId(story[1], "reward_text")), "x 1,500");
     EXPECT_EQ(textOf(byId(story[2], "reward_text")), "x 1");
+}
+
+// Progress and rewards are counts and amounts: grouped as the loaded
+// language writes numbers.
+TEST_F(QuestsMenuTest, ProgressAndRewardsAreGroupedAsTheLanguageWritesNumbers) {
+    const struct {
+        const char* file;
+        const char* progress;
+        const char* reward;
+    } cases[] = {
+        {"data/gui/language/lng_ru.txt", "3\u00A0187 / 5\u00A0000", "x 2\u00A0431\u00A0971"},
+        {"data/gui/language/lng_kr.txt", "3,187 / 5,000", "x 2,431,971"},
+        {"data/gui/language/lng_en.txt", "3,187 / 5,000", "x 2,431,971"},
+    };
+    add("quest_a", Quest::kStoryTag, 3187, 5000, currency(2431971));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(grelt::svc().guiManager().loadLanguage(c.file));
+        QuestsMenu* menu = open();
+        const auto story = panels(menu, "quests_panel_holder");
+        ASSERT_EQ(story.size(), 1u);
+        EXPECT_EQ(textOf(byId(story[0], "txt_progress")), c.progress);
+        EXPECT_EQ(textOf(byId(story[0], "reward_text")), c.reward);
+        menu->Die();
+        frames(2);
+    }
 }
 
 // A description longer than its column leaves wraps there: the row grows
