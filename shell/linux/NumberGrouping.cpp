@@ -19,6 +19,11 @@ bool isGroupSeparator(std::uint32_t cp) {
 // Characters that join numbers into a time, a date or a ratio.
 bool isJoiner(std::uint32_t cp) { return cp == ':' || cp == '/' || cp == '-'; }
 
+// The year, month and day after a number in Japanese and Korean dates.
+bool isDateUnit(std::uint32_t cp) {
+    return cp == 0x5E74 || cp == 0x6708 || cp == 0x65E5 || cp == 0xB144 || cp == 0xC6D4 || cp == 0xC77C;
+}
+
 bool isNameCharacter(std::uint32_t cp) {
     return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || cp == '_' || cp == '#' || cp == '@';
 }
@@ -120,6 +125,12 @@ std::vector<MisgroupedNumber> numbersGroupedAgainstLanguage(const std::string& t
         if (isNameCharacter(before) || copyright) continue;
         // A time or a date; one slash parts a count from its target.
         if (otherJoiners > 0 || slashes > 1) continue;
+        // A date as Japanese ("2026年12月") and Korean ("2026. 12. 24.",
+        // "2026년") write it.
+        const std::uint32_t after = end < cps.size() ? cps[end] : 0;
+        if (isDateUnit(after) || (after == '.' && end + 2 < cps.size() && cps[end + 1] == ' ' && isDigit(cps[end + 2]))) {
+            continue;
+        }
         std::size_t part = start;
         for (std::size_t k = start; k <= end; ++k) {
             if (k == end || cps[k] == '/') {

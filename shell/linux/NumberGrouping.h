@@ -19,7 +19,8 @@ struct MisgroupedNumber {
 // separators (a comma, a full stop, a no-break or thin space, a space
 // between groups of three) is one number; a slash parts two ("3187 / 5000",
 // "2218/300"). What is not an amount is left alone: times ("12:30"), dates
-// ("05/12/2024", "24.12.2024", "2024-12-24"), versions and decimals
+// ("05/12/2024", "24.12.2024", "2024-12-24", "2024年12月24日",
+// "2024. 12. 24."), versions and decimals
 // ("1.2.3", "1.5"), a year after "©", numbers with a leading zero ("007"),
 // and the digits of a name or an id ("F11", "v2", "#44a59f").
 std::vector<MisgroupedNumber> numbersGroupedAgainstLanguage(const std::string& text);
