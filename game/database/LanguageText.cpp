@@ -2,9 +2,12 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 
+#include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/plurrule.h>
@@ -32,21 +35,95 @@ std::string withoutMarkup(const std::string& text) {
     return out;
 }
 
+// ICU's number skeleton of a figure with `decimals` digits after the
+// point (none: a whole number), rounded as a person rounds, half away from
+// zero.
+std::string decimalSkeleton(int decimals) {
+    const int kept = decimals < 0 ? 0 : (decimals > 6 ? 6 : decimals);
+    return (kept == 0 ? std::string("precision-integer") : "." + std::string(static_cast<std::size_t>(kept), '0')) +
+           " rounding-mode-half-up";
+}
+
+// The one formatter every figure of the game is written by: ICU's, made
+// from a number skeleton (the kind of figure) for a locale. Making one
+// reads the locale's data; a screen writes its figures in one language, so
+// each thread keeps those it made for the last locale it wrote. Null when
+// ICU cannot make it.
+const icu::number::LocalizedNumberFormatter* formatterFor(const std::string& skeleton, const std::string& locale) {
+    struct Kept {
+        std::string locale;
+        std::map<std::string, std::unique_ptr<icu::number::LocalizedNumberFormatter>> bySkeleton;
+    };
+    thread_local Kept kept;
+    if (kept.locale != locale) {
+        kept.bySkeleton.clear();
+        kept.locale = locale;
+    }
+    std::unique_ptr<icu::number::LocalizedNumberFormatter>& slot = kept.bySkeleton[skeleton];
+    if (slot == nullptr) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::number::UnlocalizedNumberFormatter unlocalized =
+            icu::number::NumberFormatter::forSkeleton(icu::UnicodeString::fromUTF8(skeleton), status);
+        if (U_FAILURE(status)) return nullptr;
+        slot = std::make_unique<icu::number::LocalizedNumberFormatter>(unlocalized.locale(icu::Locale(locale.c_str())));
+    }
+    return slot.get();
+}
+
+// What ICU wrote; empty when it failed.
+std::string written(const icu::number::FormattedNumber& formatted, UErrorCode status) {
+    std::string out;
+    if (U_SUCCESS(status)) formatted.toString(status).toUTF8String(out);
+    return U_SUCCESS(status) ? out : std::string();
+}
+
+// A figure of the given skeleton as the locale writes it; `fallback` (the
+// plain digits, which still tell the figure) when ICU cannot write it.
+template <class Format>
+std::string figure(const std::string& skeleton, const std::string& locale, Format format, const std::string& fallback) {
+    const icu::number::LocalizedNumberFormatter* formatter = formatterFor(skeleton, locale);
+    if (formatter == nullptr) return fallback;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::number::FormattedNumber formatted = format(*formatter, status);
+    const std::string out = written(formatted, status);
+    return out.empty() ? fallback : out;
+}
+
 // The plural keyword ("one", "few", "many", "other"...) the loaded
-// language's rules give the number an argument shows (grouped or not, as
-// formatThousands writes it); "other" for an argument without a number.
+// language's rules give the number an argument shows, read back with the
+// locale's own group and decimal signs, as the figure functions write it:
+// "1,5" in Russian is one and a half, not fifteen; decimals shown count
+// ("1.0" is not "1" in English). "other" for an argument without a number.
 std::string pluralKeyword(const std::string& argument) {
     const std::string text = withoutMarkup(argument);
     const std::size_t first = text.find_first_of("0123456789");
     if (first == std::string::npos) return "other";
-    // The separators formatThousands groups with: a comma, a no-break space.
-    double number = 0;
-    for (std::size_t i = first; i < text.size(); ++i) {
+    const std::string locale = numberLocale();
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DecimalFormatSymbols symbols{icu::Locale(locale.c_str()), status};
+    std::string group = ",";
+    std::string point = ".";
+    if (U_SUCCESS(status)) {
+        group.clear();
+        point.clear();
+        symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol).toUTF8String(group);
+        symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol).toUTF8String(point);
+    }
+    std::string digits;  // the number as ICU reads a decimal: "1234.5"
+    int decimals = -1;   // digits after the decimal sign; -1 before it
+    for (std::size_t i = first; i < text.size();) {
         if (text[i] >= '0' && text[i] <= '9') {
-            number = number * 10 + (text[i] - '0');
-        } else if (text.compare(i, 2, "\xC2\xA0") == 0) {
-            ++i;
-        } else if (text[i] != ',') {
+            digits += text[i++];
+            if (decimals >= 0) ++decimals;
+        } else if (decimals < 0 && !group.empty() && text.compare(i, group.size(), group) == 0 && i + group.size() < text.size() &&
+                   std::isdigit(static_cast<unsigned char>(text[i + group.size()]))) {
+            i += group.size();
+        } else if (decimals < 0 && !point.empty() && text.compare(i, point.size(), point) == 0 &&
+                   i + point.size() < text.size() && std::isdigit(static_cast<unsigned char>(text[i + point.size()]))) {
+            digits += '.';
+            decimals = 0;
+            i += point.size();
+        } else {
             break;
         }
     }
@@ -55,17 +132,21 @@ std::string pluralKeyword(const std::string& argument) {
         std::unique_ptr<icu::PluralRules> rules;
     };
     thread_local Kept kept;
-    const std::string locale = numberLocale();
     if (kept.rules == nullptr || kept.locale != locale) {
-        UErrorCode status = U_ZERO_ERROR;
+        status = U_ZERO_ERROR;
         kept.rules.reset(icu::PluralRules::forLocale(icu::Locale(locale.c_str()), status));
         if (U_FAILURE(status)) kept.rules.reset();
         kept.locale = locale;
     }
-    if (kept.rules == nullptr) return "other";
+    const icu::number::LocalizedNumberFormatter* formatter =
+        formatterFor(decimalSkeleton(decimals < 0 ? 0 : decimals), locale);
+    if (kept.rules == nullptr || formatter == nullptr) return "other";
+    status = U_ZERO_ERROR;
+    const icu::number::FormattedNumber number = formatter->formatDecimal(digits.c_str(), status);
+    if (U_FAILURE(status)) return "other";
     std::string keyword;
-    kept.rules->select(number).toUTF8String(keyword);
-    return keyword;
+    kept.rules->select(number, status).toUTF8String(keyword);
+    return U_SUCCESS(status) && !keyword.empty() ? keyword : "other";
 }
 
 // Plural arms "{one{...} few{...} other{...}}" at `at`: the arm of the
@@ -265,26 +346,27 @@ std::string numberLocale() {
 std::string formatThousands(std::int64_t amount) { return formatThousands(amount, numberLocale()); }
 
 std::string formatThousands(std::int64_t amount, const std::string& locale) {
-    // Making a formatter reads the locale's data; a screen writes its
-    // numbers in one language, so each thread keeps the last one it made.
-    struct Kept {
-        std::string locale;
-        std::unique_ptr<icu::number::LocalizedNumberFormatter> formatter;
-    };
-    thread_local Kept kept;
-    if (kept.formatter == nullptr || kept.locale != locale) {
-        kept.formatter = std::make_unique<icu::number::LocalizedNumberFormatter>(
-            icu::number::NumberFormatter::withLocale(icu::Locale(locale.c_str())));
-        kept.locale = locale;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::number::FormattedNumber formatted = kept.formatter->formatInt(amount, status);
-    std::string out;
-    if (U_SUCCESS(status)) formatted.toString(status).toUTF8String(out);
-    // Without the locale data (ICU failed), the digits alone still tell the
-    // amount.
-    if (U_FAILURE(status) || out.empty()) return std::to_string(amount);
-    return out;
+    return figure("", locale, [amount](const auto& f, UErrorCode& status) { return f.formatInt(amount, status); },
+                  std::to_string(amount));
+}
+
+std::string formatDecimal(double value, int decimals) { return formatDecimal(value, decimals, numberLocale()); }
+
+std::string formatDecimal(double value, int decimals, const std::string& locale) {
+    const int kept = decimals < 0 ? 0 : (decimals > 6 ? 6 : decimals);
+    char plain[64];
+    std::snprintf(plain, sizeof plain, "%.*f", kept, value);
+    return figure(decimalSkeleton(kept), locale,
+                  [value](const auto& f, UErrorCode& status) { return f.formatDouble(value, status); }, plain);
+}
+
+std::string formatPercent(double percent) { return formatPercent(percent, numberLocale()); }
+
+std::string formatPercent(double percent, const std::string& locale) {
+    char plain[64];
+    std::snprintf(plain, sizeof plain, "%.0f%%", percent);
+    return figure("percent " + decimalSkeleton(0), locale,
+                  [percent](const auto& f, UErrorCode& status) { return f.formatDouble(percent, status); }, plain);
 }
 
 } // namespace zorva

@@ -45,13 +45,28 @@ std::string koreanParticle(const std::string& word, const std::string& pair);
 // "ru", "ja", "ko"...); "en" when the table has none or the GUI is not up.
 std::string numberLocale();
 
-// An amount or a count as every screen writes it: grouped as the locale's
-// data says (ICU's, from the Unicode locale data): "2,431,971" in English,
-// Japanese and Korean, "2\u00A0431\u00A0971" in Russian, whose groups are
-// held together by a no-break space so that wrapping never splits a
-// number. A negative amount keeps its sign (a debt or a loss is never shown
-// as nothing). Without a locale, the loaded language's (numberLocale()).
+// Every figure a screen shows is written by the functions below, through
+// ICU's number formatting with the Unicode locale data: grouping, the
+// decimal sign and the percent sign as the locale writes them. Without a
+// locale, the loaded language's (numberLocale()).
+//
+// An amount or a count: "2,431,971" in English, Japanese and Korean,
+// "2\u00A0431\u00A0971" in Russian, whose groups are held together by a
+// no-break space so that wrapping never splits a number. A negative amount
+// keeps its sign (a debt or a loss is never shown as nothing).
 std::string formatThousands(std::int64_t amount);
 std::string formatThousands(std::int64_t amount, const std::string& locale);
+
+// A figure with `decimals` (0 to 6) digits after the decimal sign, rounded
+// half away from zero: "43.5" in English, "43,5" in Russian; grouped as an
+// amount is ("1,234.5").
+std::string formatDecimal(double value, int decimals);
+std::string formatDecimal(double value, int decimals, const std::string& locale);
+
+// A whole percentage (50 for a half), rounded half away from zero, with
+// the locale's percent sign where the locale puts it: "50%" in English,
+// Japanese and Korean, "50\u00A0%" in Russian.
+std::string formatPercent(double percent);
+std::string formatPercent(double percent, const std::string& locale);
 
 } // namespace zorva

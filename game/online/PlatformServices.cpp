@@ -173,7 +173,7 @@ std::string gameServicesRecordText(int viewState) {
         for (const auto& [name, score] : center.scores()) line(name, formatThousands(score));
     } else {
         for (const auto& [name, percent] : center.achievements()) {
-            line(name, std::to_string(static_cast<int>(percent + 0.5)) + " %");
+            line(name, formatPercent(percent));
         }
     }
     return text;

@@ -341,7 +341,7 @@ void QuestsMenu::claim(const std::string& id) {
         if (reward.type == QuestRewardType::CURRENCY) {
             if (icon != nullptr) icon->SetImage("data/gui/soft_curr_hd.texture");
             if (item != nullptr) {
-                item->SetText(("+ " + formatThousands(reward.currency.amount) + " " + translate(tb::TBID("SOFT_CURR")) + "!").c_str());
+                item->SetText(("+ " + utils::creditsText(reward.currency.amount) + "!").c_str());
             }
         } else if (reward.type == QuestRewardType::ITEM) {
             const ShopItemInfo* goods = goodsOf(reward.item);

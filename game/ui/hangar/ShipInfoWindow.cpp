@@ -1,7 +1,6 @@
 #include "game/ui/hangar/ShipInfoWindow.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "game/database/GameDatabase.h"
 #include "game/database/LanguageText.h"
@@ -12,7 +11,6 @@
 namespace zorva {
 
 using ship_screens::lng;
-using ship_screens::printed;
 
 namespace {
 
@@ -20,10 +18,6 @@ namespace {
 std::string range(double first, double last) {
     return formatThousands(std::llround(first)) + " - " + formatThousands(std::llround(last));
 }
-
-} // namespace
-
-namespace {
 
 } // namespace
 
@@ -46,14 +40,13 @@ void ShipInfoWindow::fillParameters(grelt::Id ship, const PlayerShipDescription&
     const std::int32_t acceleration = d.getUpgradeLevelsCount(ShipUpgrade::ACCELERATION);
     const std::int32_t mining = d.getUpgradeLevelsCount(ShipUpgrade::MINING);
     const std::int32_t cargo = d.getUpgradeLevelsCount(ShipUpgrade::CARGO);
-    const std::string seconds = lng("SUFFIX_SEC");
     addParameterRow(list, lng("SHIP_UPGRADE_PARAM_SHIELDS"),
                     range(d.getShields(1, 0), d.getShields(armor, 0)));
     addParameterRow(list, lng("SHIP_UPGRADE_PARAM_ACCELERATION_THRUST"),
                     range(d.getAccelerationThrust(1, 0), d.getAccelerationThrust(acceleration, 0)));
     addParameterRow(list, lng("SHIP_UPGRADE_PARAM_ACCELERATION_TIME"),
-                    printed("%.1f %s - %.1f %s", d.getAccelerationTime(1), seconds.c_str(),
-                            d.getAccelerationTime(acceleration), seconds.c_str()));
+                    ship_screens::seconds(d.getAccelerationTime(1)) + " - " +
+                        ship_screens::seconds(d.getAccelerationTime(acceleration)));
     addParameterRow(list, lng("SHIP_UPGRADE_PARAM_MINING_DAMAGE"),
                     range(d.getMiningDamage(1), d.getMiningDamage(mining)));
     addParameterRow(list, lng("SHIP_UPGRADE_PARAM_CARGO"),

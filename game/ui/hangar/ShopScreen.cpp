@@ -1,7 +1,6 @@
 #include "game/ui/hangar/ShopScreen.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "game/app/GameFlow.h"
@@ -275,9 +274,7 @@ void ShopScreen::showWeaponParameters(const ShopItemInfo& item) {
         const ProjectileWeaponDescription gun = weapon->getProjectileGunUpgrade(1);
         write(rows[0], "WEAPON_UPGRADE_PARAM_DAMAGE",
               percentText(gun.bulletDamage * static_cast<float>(gun.shotProjectiles)));
-        char rate[32];
-        std::snprintf(rate, sizeof rate, "%.1f", 10.0 / static_cast<double>(gun.shotInterval));
-        write(rows[1], "WEAPON_UPGRADE_PARAM_FIRE_RATE", rate);
+        write(rows[1], "WEAPON_UPGRADE_PARAM_FIRE_RATE", formatDecimal(10.0 / static_cast<double>(gun.shotInterval), 1));
     } else if (item.type == ItemType::SECONDARY_WEAPON && weapon->m_kind == WeaponKind::MissileLauncher) {
         const MissileLauncherWeaponDescription launcher = weapon->getMissileLauncherUpgrade(1);
         write(rows[0], "MISSILE_LAUNCHER_UPGRADE_PARAM_DAMAGE",

@@ -109,7 +109,7 @@ void UpgradedParamPanel::setValueText(tb::TBWidget* target, int level, const Pla
         break;
     }
     case 2: value = formatThousands(std::llround(d.getAccelerationThrust(level, skin))); break;
-    case 3: value = printed("%.1f %s", d.getAccelerationTime(level), lng("SUFFIX_SEC").c_str()); break;
+    case 3: value = ship_screens::seconds(d.getAccelerationTime(level)); break;
     case 4: value = formatThousands(std::llround(d.getMiningDamage(level))); break;
     case 5: value = lng("HIGHER_CHANCE"); break;
     case 7: value = formatThousands(d.getCargo(level, skin)); break;

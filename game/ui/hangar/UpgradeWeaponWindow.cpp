@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 #include "game/app/Events.h"
@@ -35,12 +34,6 @@ const grelt::Id kCurrencyId{"currency"};
 const grelt::Id kLootBoxId{"loot_box_1"};
 
 std::string text(const char* key) { return translate(tb::TBID(key)); }
-
-std::string printed(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), format, value);
-    return buffer;
-}
 
 // The popup that performs the purchase. It reaches its window through a
 // safe pointer: the window may be gone when the popup closes.
@@ -127,7 +120,7 @@ bool UpgradeWeaponWindow::describeLevel(grelt::Id goodsId, int level, ParamTexts
         out.firstLabel = "WEAPON_UPGRADE_PARAM_DAMAGE";
         out.first = formatThousands(std::llround(static_cast<double>(gun.bulletDamage) * gun.shotProjectiles * 100.0));
         out.secondLabel = "WEAPON_UPGRADE_PARAM_FIRE_RATE";
-        out.second = printed("%.1f", gun.shotInterval != 0.0f ? 10.0 / gun.shotInterval : 0.0);
+        out.second = formatDecimal(gun.shotInterval != 0.0f ? 10.0 / gun.shotInterval : 0.0, 1);
         return true;
     }
     if (goods->type == ItemType::PRIMARY_WEAPON && weapon->m_kind == WeaponKind::Laser) {

@@ -107,6 +107,43 @@ TEST(LanguageText, AmountsAreGroupedAsTheLocaleWritesThem) {
     }
 }
 
+// Figures with decimals and percentages by the same locale data: Russian
+// writes a decimal comma and parts its percent sign with a no-break space;
+// a figure rounds half away from zero and keeps the decimals asked for.
+TEST(LanguageText, DecimalsAndPercentagesAreWrittenAsTheLocaleWritesThem) {
+    struct Case {
+        const char* locale;
+        std::string shown;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"en", formatDecimal(10.0 / 0.23, 1, "en"), "43.5"},
+        {"ru", formatDecimal(10.0 / 0.23, 1, "ru"), "43,5"},
+        {"ja", formatDecimal(43.48, 1, "ja"), "43.5"},
+        {"ko", formatDecimal(43.48, 1, "ko"), "43.5"},
+        {"en", formatDecimal(2.0, 1, "en"), "2.0"},
+        {"ru", formatDecimal(2.0, 1, "ru"), "2,0"},
+        {"en", formatDecimal(0.25, 1, "en"), "0.3"},
+        {"en", formatDecimal(-0.25, 1, "en"), "-0.3"},
+        {"en", formatDecimal(1234.56, 1, "en"), "1,234.6"},
+        {"ru", formatDecimal(1234.5, 1, "ru"), "1\u00A0234,5"},
+        {"en", formatDecimal(2.5, 0, "en"), "3"},
+        {"en", formatDecimal(1.125, 2, "en"), "1.13"},
+        {"en", formatPercent(100, "en"), "100%"},
+        {"ru", formatPercent(100, "ru"), "100\u00A0%"},
+        {"ja", formatPercent(50, "ja"), "50%"},
+        {"ko", formatPercent(50, "ko"), "50%"},
+        {"en", formatPercent(99.5, "en"), "100%"},
+        {"en", formatPercent(12.4, "en"), "12%"},
+        {"ru", formatPercent(0, "ru"), "0\u00A0%"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.shown, c.expected) << c.locale;
+    // Without a locale, the loaded language's.
+    ScopedLanguage language("number_locale: \"ru\"\n");
+    EXPECT_EQ(formatDecimal(43.5, 1), "43,5");
+    EXPECT_EQ(formatPercent(50), "50\u00A0%");
+}
+
 // Without a locale, the numbers follow the loaded language table's own
 // ("number_locale"), and English when there is none.
 TEST(LanguageText, AmountsFollowTheLoadedLanguage) {
@@ -158,6 +195,13 @@ TEST(LanguageText, PluralArmsAgreeWithTheNumberBeforeThem) {
         {"ru", boxes, "", " ящика"},
         {"en", "%d {one{box} other{boxes}} left", "1", "1 box left"},
         {"en", "%d {one{box} other{boxes}} left", "1,000", "1,000 boxes left"},
+        // A decimal is read with the language's own decimal sign, and the
+        // decimals shown count: a Russian "1,5" is one and a half (not
+        // fifteen), an English "1.0" is no longer one.
+        {"ru", boxes, "1,5", "1,5 ящика"},
+        {"ru", boxes, "1\u00A0001,0", "1\u00A0001,0 ящика"},
+        {"en", "%d {one{box} other{boxes}} left", "1.0", "1.0 boxes left"},
+        {"en", "%d {one{box} other{boxes}} left", "1.5", "1.5 boxes left"},
         // Japanese has no arm but "other"; an arm missing for the number's
         // keyword gives "other".
         {"ja", "%d{other{個}}", "1", "1個"},
@@ -217,6 +261,13 @@ TEST(LanguageText, TheGamesSentencesReadAsTheLanguageWritesThem) {
         {"lng_ru.txt", "quest_mining_full_cargo_custom_descr", {"5"}, "Вернитесь с добычи с полным трюмом 5 раз."},
         {"lng_ru.txt", "WOULD_YOU_LIKE_TO_UPGRADE", {"Броня"}, "Улучшить параметр «Броня»?"},
         {"lng_en.txt", "quest_money_earner_custom_descr", {"5,000"}, "Earn 5,000 credits."},
+        {"lng_ru.txt", "SOFT_CURR_AMOUNT", {"1"}, "1 кредит"},
+        {"lng_ru.txt", "SOFT_CURR_AMOUNT", {"2\u00A0002"}, "2\u00A0002 кредита"},
+        {"lng_ru.txt", "SOFT_CURR_AMOUNT", {"25\u00A0000"}, "25\u00A0000 кредитов"},
+        {"lng_en.txt", "SOFT_CURR_AMOUNT", {"1"}, "1 credit"},
+        {"lng_en.txt", "SOFT_CURR_AMOUNT", {"1,500"}, "1,500 credits"},
+        {"lng_ja.txt", "SOFT_CURR_AMOUNT", {"1"}, "1 クレジット"},
+        {"lng_kr.txt", "SOFT_CURR_AMOUNT", {"1,500"}, "1,500 크레딧"},
     };
     for (const Case& c : cases) {
         ScopedLanguage language(readLanguageFile(c.file));

@@ -109,6 +109,38 @@ TEST_F(QuestsMenuTest, ProgressAndRewardsAreGroupedAsTheLanguageWritesNumbers) {
     }
 }
 
+// The claimed credits are said as the language says an amount: grouped,
+// the word in the form the number asks for.
+TEST_F(QuestsMenuTest, TheClaimedCreditsAgreeWithTheirNumber) {
+    const struct {
+        const char* file;
+        std::int64_t amount;
+        const char* shown;
+    } cases[] = {
+        {"data/gui/language/lng_ru.txt", 1, "+ 1 кредит!"},
+        {"data/gui/language/lng_ru.txt", 3, "+ 3 кредита!"},
+        {"data/gui/language/lng_ru.txt", 5000, "+ 5\u00A0000 кредитов!"},
+        {"data/gui/language/lng_en.txt", 1, "+ 1 credit!"},
+        {"data/gui/language/lng_ja.txt", 2500, "+ 2,500 クレジット!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ASSERT_TRUE(grelt::svc().guiManager().loadLanguage(c.file));
+        // A quest of its own each time: a claimed one stays claimed.
+        add(c.shown, Quest::kStoryTag, 5, 5, currency(c.amount));
+        QuestsMenu* menu = open();
+        const auto story = panels(menu, "quests_panel_holder");
+        ASSERT_EQ(story.size(), 1u);
+        tapOn(byId(story[0], "btn_claim"));
+        const auto popups = all<DefaultWindow>();
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(textOf(byId(popups[0], "txt_item")), c.shown);
+        popups[0]->Close();
+        menu->Die();
+        frames(2);
+    }
+}
+
 // A description longer than its column leaves wraps there: the row grows
 // to hold its lines, and the reward and the progress stay in their columns,
 // whole, as in a row with a short one.
