@@ -1,3 +1,4 @@
+#include "game/database/LanguageText.h"
 #include "game/level/LevelScene.h"
 
 #include <cstdio>
@@ -522,9 +523,7 @@ void LevelScene::showNotice(MissionNotice notice) {
 void LevelScene::showCollectedOre(const Inventory& ore) {
     std::string text;
     for (const auto& [item, count] : ore.getItems()) {
-        char line[32];
-        std::snprintf(line, sizeof(line), "%dx ", count);
-        text += line;
+        text += formatThousands(count) + "x ";
         // Goods ids and language keys hash their names alike.
         text += tb::g_tb_lng != nullptr ? tb::g_tb_lng->GetString(tb::TBID(item.getId())) : "";
         text += "\n";

@@ -1,4 +1,5 @@
 #include "game/app/RigidBodies.h"
+#include "game/database/LanguageText.h"
 #include "game/scenes/LootBoxAnimation.h"
 
 #include <algorithm>
@@ -84,7 +85,7 @@ tb::TBLayout* makeRewardEntry(const std::string& image, const std::string& name,
     }
     if (tb::TBWidget* label = entry->GetWidgetByID(tb::TBID("txt_name"))) label->SetText(name.c_str());
     if (tb::TBWidget* text = entry->GetWidgetByID(tb::TBID("txt_count"))) {
-        text->SetText((isCurrency ? std::to_string(count) : "x " + std::to_string(count)).c_str());
+        text->SetText((isCurrency ? formatThousands(count) : "x " + formatThousands(count)).c_str());
     }
     return entry;
 }

@@ -296,7 +296,7 @@ class ExplorationTriggers extends BattleTriggers {
     function onIntroCompleted() {
         local text = zorva.TranslateString("EXPLORATION_OBJECTIVE");
         ui().newObjective(text, text);
-        ui().updateObjectiveText(format("%d / %d", found, total));
+        ui().updateObjectiveText(zorva.FormatNumber(found) + " / " + zorva.FormatNumber(total));
         zorva.TryEnqueueGamepadRadarTutorial();
     }
     function onIntelCollected(entity) {
@@ -305,7 +305,7 @@ class ExplorationTriggers extends BattleTriggers {
     }
     function onExplorationContainerCollected(container) {
         found++;
-        ui().updateObjectiveText(format("%d / %d", found, total));
+        ui().updateObjectiveText(zorva.FormatNumber(found) + " / " + zorva.FormatNumber(total));
     }
     // With every container aboard the pilot is asked whether to leave; a
     // pilot who stays is asked again a while later.

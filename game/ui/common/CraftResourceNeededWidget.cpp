@@ -59,9 +59,7 @@ CraftResourceNeededWidget::CraftResourceNeededWidget(const grelt::Id& resource, 
         image->SetImage(icon.c_str());
     }
     if (tb::TBWidget* count = GetWidgetByID(tb::TBID("txt_count"))) {
-        char text[32];
-        std::snprintf(text, sizeof(text), "%d/%d", owned, needed);
-        count->SetText(text);
+        count->SetText((formatThousands(owned) + "/" + formatThousands(needed)).c_str());
         count->SetSkinBg(tb::TBID(owned < needed ? "RedText" : "GreenText"));
     }
     SetIsFocusable(true);

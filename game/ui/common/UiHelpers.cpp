@@ -191,6 +191,10 @@ void layOutChildren(tb::TBWidget* widget) {
     }
 }
 
+std::string creditsText(std::int64_t amount) {
+    return formatText(translate(tb::TBID("SOFT_CURR_AMOUNT")), {formatThousands(amount)});
+}
+
 std::string formatTimeHMS(std::int64_t seconds) {
     char text[64];
     std::snprintf(text, sizeof(text), "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),

@@ -114,6 +114,11 @@ void alignColumns(tb::TBWidget* rows, std::initializer_list<const char*> columns
 // counts keep their signs in each field, as integer division leaves them.
 std::string formatTimeHMS(std::int64_t seconds);
 
+// An amount of credits as the language says it: the amount grouped, its
+// word in the plural form the amount takes ("1 credit", "5\u00A0000
+// кредитов").
+std::string creditsText(std::int64_t amount);
+
 // A wrapping text field narrowed to the least width that keeps the number
 // of lines its layout's width gives it (its lines come out even, never a
 // word left alone on the last one). Its layout's width (or widest) stays

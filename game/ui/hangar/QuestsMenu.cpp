@@ -299,7 +299,7 @@ void QuestsMenu::fillQuestPanel(tb::TBWidget* panel, const Quest& quest) {
             column->AddChild(count);
             progress->AddChild(column);
             count->SetText(
-                formatText("%d / %d", {std::to_string(quest.getProgress()), std::to_string(quest.getTarget())}).c_str());
+                formatText("%d / %d", {formatThousands(quest.getProgress()), formatThousands(quest.getTarget())}).c_str());
         } else {
             auto* button = new tb::TBButton();
             button->SetText(translate(tb::TBID("CLAIM")).c_str());
@@ -341,7 +341,7 @@ void QuestsMenu::claim(const std::string& id) {
         if (reward.type == QuestRewardType::CURRENCY) {
             if (icon != nullptr) icon->SetImage("data/gui/soft_curr_hd.texture");
             if (item != nullptr) {
-                item->SetText(("+ " + formatThousands(reward.currency.amount) + " " + translate(tb::TBID("SOFT_CURR")) + "!").c_str());
+                item->SetText(("+ " + utils::creditsText(reward.currency.amount) + "!").c_str());
             }
         } else if (reward.type == QuestRewardType::ITEM) {
             const ShopItemInfo* goods = goodsOf(reward.item);

@@ -47,7 +47,7 @@ void SellMiscItemPopup::updateTexts() {
             formatText(translate(tb::TBID("SELL_ITEM")), {"<color #d5a060>" + translate(goodsId.getId()) + "</color>"});
         headerText->SetText(header.c_str());
     }
-    if (countText != nullptr) countText->SetText(std::to_string(count).c_str());
+    if (countText != nullptr) countText->SetText(formatThousands(count).c_str());
     showCurrencyAmount(priceText, priceIcon, getStackItemSellPrice(goodsId, count));
 }
 

@@ -6,6 +6,7 @@
 #include "game/database/LanguageText.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
+#include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "tb/TBImageWidget.h"
 
@@ -25,7 +26,7 @@ ShipSpecialOfferPopup::ShipSpecialOfferPopup(const IAPHelpers::ProductInfo& offe
     if (tb::TBWidget* buy = GetWidgetByID(tb::TBID("btn_buy"))) buy->SetText(product.price.c_str());
     if (auto* image = GetWidgetByIDAndType<tb::TBImageWidget>(tb::TBID("img_ship"))) image->SetImage(artworkFor(ship));
     if (tb::TBWidget* soft = GetWidgetByID(tb::TBID("txt_soft_bonus"))) {
-        soft->SetText(formatText("%s %s", {formatThousands(kSoftBonus), translate(tb::TBID("SOFT_CURR"))}).c_str());
+        soft->SetText(utils::creditsText(kSoftBonus).c_str());
     }
     if (const ShopItemInfo* item = bonusItem()) {
         if (auto* image = GetWidgetByIDAndType<tb::TBImageWidget>(tb::TBID("img_item_bonus"))) {

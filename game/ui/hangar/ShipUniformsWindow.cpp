@@ -48,7 +48,7 @@ void ShipUniformsWindow::refresh() {
             layout->SetVisibility(bonus.value > 0 ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_GONE);
         }
         if (tb::TBWidget* line = GetWidgetByID(tb::TBID(bonus.text)); line != nullptr && bonus.value > 0) {
-            line->SetText(formatText("+ %d", {std::to_string(bonus.value)}).c_str());
+            line->SetText(("+ " + formatThousands(bonus.value)).c_str());
         }
     }
 }

@@ -1,6 +1,6 @@
 #include "game/ui/hangar/ShopScreen.h"
 
-#include <cstdio>
+#include <cmath>
 #include <string>
 
 #include "game/app/GameFlow.h"
@@ -41,9 +41,7 @@ constexpr int kMaxLootBoxes = 50;
 constexpr std::int32_t kHangarTutorialScreen = 0;
 
 std::string percentText(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(value) * 100.0);
-    return text;
+    return formatThousands(std::llround(static_cast<double>(value) * 100.0));
 }
 
 // A button of the item list. Gaining the focus selects its item, so moving
@@ -126,7 +124,7 @@ private:
 
     void updateQuantity() {
         quantity = slider != nullptr ? slider->GetValue() : 1;
-        if (quantityText != nullptr) quantityText->SetText(("x " + std::to_string(quantity)).c_str());
+        if (quantityText != nullptr) quantityText->SetText(("x " + formatThousands(quantity)).c_str());
         const GameCurrency total = totalFor(quantity);
         showCurrencyAmount(priceText, priceIcon, total);
         const GameState* state = ui::gameState();
@@ -276,14 +274,12 @@ void ShopScreen::showWeaponParameters(const ShopItemInfo& item) {
         const ProjectileWeaponDescription gun = weapon->getProjectileGunUpgrade(1);
         write(rows[0], "WEAPON_UPGRADE_PARAM_DAMAGE",
               percentText(gun.bulletDamage * static_cast<float>(gun.shotProjectiles)));
-        char rate[32];
-        std::snprintf(rate, sizeof rate, "%.1f", 10.0 / static_cast<double>(gun.shotInterval));
-        write(rows[1], "WEAPON_UPGRADE_PARAM_FIRE_RATE", rate);
+        write(rows[1], "WEAPON_UPGRADE_PARAM_FIRE_RATE", formatDecimal(10.0 / static_cast<double>(gun.shotInterval), 1));
     } else if (item.type == ItemType::SECONDARY_WEAPON && weapon->m_kind == WeaponKind::MissileLauncher) {
         const MissileLauncherWeaponDescription launcher = weapon->getMissileLauncherUpgrade(1);
         write(rows[0], "MISSILE_LAUNCHER_UPGRADE_PARAM_DAMAGE",
               percentText(launcher.damage * static_cast<float>(launcher.count)));
-        write(rows[1], "MISSILE_LAUNCHER_UPGRADE_PARAM_ROUNDS", std::to_string(launcher.maxMissiles));
+        write(rows[1], "MISSILE_LAUNCHER_UPGRADE_PARAM_ROUNDS", formatThousands(launcher.maxMissiles));
     } else {
         for (tb::TBWidget* row : rows) utils::setVisible(row, false);
     }

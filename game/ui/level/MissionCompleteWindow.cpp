@@ -1,3 +1,4 @@
+#include "game/database/LanguageText.h"
 #include "game/ui/level/MissionCompleteWindow.h"
 
 #include <cstdio>
@@ -88,9 +89,8 @@ tb::TBWidget* MissionCompleteWindow::addLine(const char* icon, const std::string
     ui::loadLayout(line, kLineLayout);
     if (auto* image = line->GetWidgetByIDAndType<tb::TBImageWidget>(tb::TBID("img_preview"))) image->SetImage(icon);
     if (tb::TBWidget* label = line->GetWidgetByID(tb::TBID("txt_name"))) label->SetText(name.c_str());
-    char count[32];
-    std::snprintf(count, sizeof(count), plain ? "%d" : "x %d", amount);
-    if (tb::TBWidget* field = line->GetWidgetByID(tb::TBID("txt_count"))) field->SetText(count);
+    const std::string count = (plain ? "" : "x ") + formatThousands(amount);
+    if (tb::TBWidget* field = line->GetWidgetByID(tb::TBID("txt_count"))) field->SetText(count.c_str());
     line->SetOpacity(0.001f);
     if (tb::TBWidget* rewards = GetWidgetByID(tb::TBID("rewards_layout"))) {
         rewards->AddChild(line);
