@@ -1,4 +1,3 @@
-#include "game/database/LanguageText.h"
 #include "game/ui/level/MissionCompleteWindow.h"
 
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include "game/app/GameSounds.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/GoodsCatalog.h"
+#include "game/database/LanguageText.h"
 #include "game/ui/common/ProgressStripe.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
