@@ -141,15 +141,8 @@ TEST_F(RewardTest, ARewardTheGameCouldNotSaveIsRefusedWholeAndStaysDue) {
     for (const DueReward& reward : dueRewards()) {
         SCOPED_TRACE(reward.name);
         GameState& state = startGame();
-        makeUnsavable(state);
-        const Json::Value before = savedDocument(state);
-        ::testing::internal::CaptureStderr();
         RewardGiven given;
-        EXPECT_EQ(reward.take(state, given), TransactionOutcome::NotSaved);
-        const std::string printed = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(printed.find("the game cannot be saved: m_currentEnergy is not a finite number"), std::string::npos)
-            << printed;
-        EXPECT_EQ(savedDocument(state), before);
+        expectRefusedWhole(state, [&] { return reward.take(state, given); });
         EXPECT_TRUE(reward.due(state));
         EXPECT_TRUE(heard_.empty());
         EXPECT_EQ(flow_.saves, 0);

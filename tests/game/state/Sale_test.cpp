@@ -123,15 +123,8 @@ TEST_F(SaleTest, ASaleTheGameCouldNotSaveIsRefusedWhole) {
     for (const SaleCase& sale : sales()) {
         SCOPED_TRACE(sale.name);
         GameState& state = startGame();
-        makeUnsavable(state);
-        const Json::Value before = savedDocument(state);
-        ::testing::internal::CaptureStderr();
-        EXPECT_EQ(sale.sell(state), TransactionOutcome::NotSaved);
-        const std::string printed = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(printed.find("the game cannot be saved: m_currentEnergy is not a finite number"), std::string::npos)
-            << printed;
+        expectRefusedWhole(state, [&] { return sale.sell(state); });
         EXPECT_EQ(sale.held(state), sale.before);
-        EXPECT_EQ(savedDocument(state), before);
         EXPECT_TRUE(heard_.empty());
         EXPECT_EQ(flow_.saves, 0);
     }

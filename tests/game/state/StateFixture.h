@@ -1,9 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/resources/DefaultFileSystem.h"
 #include "game/app/EventBus.h"
@@ -134,6 +137,19 @@ protected:
     // would be read back, so every transaction is refused. Cheaper to check
     // than a document at its size limit.
     static void makeUnsavable(GameState& state) { state.m_currentEnergy = std::numeric_limits<float>::infinity(); }
+
+    // Runs a transaction on a state made unsavable and expects it refused
+    // whole: NotSaved, told on standard error, and the document unchanged.
+    static void expectRefusedWhole(GameState& state, const std::function<TransactionOutcome()>& transaction) {
+        makeUnsavable(state);
+        const Json::Value before = savedDocument(state);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(transaction(), TransactionOutcome::NotSaved);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find("the game cannot be saved: m_currentEnergy is not a finite number"), std::string::npos)
+            << printed;
+        EXPECT_EQ(savedDocument(state), before);
+    }
 
     // The document without its save time, which differs between writes.
     static Json::Value savedDocument(GameState& state) {
