@@ -12,6 +12,7 @@
 
 #include "game/gameplay/LoaderReports.h"
 #include "game/online/PlatformServices.h"
+#include "game/state/Transaction.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/UiServices.h"
 #include "tb/TBFont.h"
@@ -240,6 +241,10 @@ void balanceLines(tb::TBWidget* widget) {
 
 void createStoreErrorPopup() {
     InformationPopup::createInfoWithKey(tb::TBID(platform::isAndroid() ? "STORE_ERROR_ANDROID" : "STORE_ERROR_IOS"));
+}
+
+void tellIfNotSaved(TransactionOutcome outcome) {
+    if (outcome == TransactionOutcome::NotSaved) InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVE_FAILED"));
 }
 
 void openLink(const std::string& url) {

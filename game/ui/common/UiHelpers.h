@@ -20,6 +20,10 @@ class TBWidget;
 // 2 speed-up, 3 smooth-step, 4 smooth); durations are milliseconds; every
 // animation is timed from its first frame. A widget that fades out takes no
 // input; one that fades in takes it again.
+namespace zorva {
+enum class TransactionOutcome;
+}
+
 namespace zorva::utils {
 
 // To opacity 0.001 from where it is, slow-down curve; with die, the widget
@@ -127,6 +131,10 @@ void balanceLines(tb::TBWidget* field);
 
 // An information popup saying the store cannot be reached.
 void createStoreErrorPopup();
+// The notice of a transaction refused because the game could not have been
+// saved with it ("GAME_SAVE_FAILED"); any other outcome is the window's to
+// show, and nothing is shown here.
+void tellIfNotSaved(TransactionOutcome outcome);
 
 // Asks the platform to open the web page; where it cannot (no program here
 // opens links), an information popup gives the player its address, in lines

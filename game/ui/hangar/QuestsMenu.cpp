@@ -11,6 +11,7 @@
 #include "game/state/GameState.h"
 #include "game/state/Quest.h"
 #include "game/state/QuestManager.h"
+#include "game/state/Reward.h"
 #include "game/ui/common/DefaultWindow.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
@@ -329,11 +330,11 @@ void QuestsMenu::fillQuestPanel(tb::TBWidget* panel, const Quest& quest) {
 }
 
 void QuestsMenu::claim(const std::string& id) {
-    QuestManager* manager = questManager();
+    GameState* state = ui::gameState();
     QuestReward reward;
-    const bool claimed = manager != nullptr && manager->claimQuest(id, reward);
-    if (claimed) {
-        if (GameFlow* flow = services().flow) flow->saveGame();
+    const TransactionOutcome outcome = state != nullptr ? Reward::quest(*state, id, reward) : TransactionOutcome::NotOffered;
+    utils::tellIfNotSaved(outcome);
+    if (outcome == TransactionOutcome::Done) {
         auto* popup = new QuestClaimPopup();
         popup->loadLayout("data/gui/hangar/quest_claim_popup.tb.txt");
         auto* icon = tb::TBSafeCast<tb::TBImageWidget>(popup->GetWidgetByID(tb::TBID("icon_currency")));

@@ -8,7 +8,7 @@
 #include "game/database/LanguageText.h"
 #include "game/database/PlayerShipDescription.h"
 #include "game/state/GameState.h"
-#include "game/ui/common/InformationPopup.h"
+#include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/hangar/ShipRecipe.h"
 
@@ -60,7 +60,7 @@ void ShipUniformsWindow::purchase() {
     const std::int32_t skin = skinNumber;
     // onPurchased may close this window: what the purchase needs is copied.
     const std::function<void()> purchased = onPurchased;
-    const PurchaseOutcome outcome = ShipRecipe(recipe).buy(
+    const TransactionOutcome outcome = ShipRecipe(recipe).buy(
         [ship, skin](GameState& state) { state.setShipSkin(ship, skin); },
         [ship, purchased] {
             if (purchased) purchased();
@@ -68,7 +68,7 @@ void ShipUniformsWindow::purchase() {
             // purchase reaches the disk with it.
             publish(events::PirateSkinPurchased{ship});
         });
-    if (outcome == PurchaseOutcome::NotSaved) InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVE_FAILED"));
+    utils::tellIfNotSaved(outcome);
 }
 
 void ShipUniformsWindow::focusPurchaseButton() {

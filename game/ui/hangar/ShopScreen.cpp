@@ -18,7 +18,6 @@
 #include "game/ui/common/DefaultWindow.h"
 #include "game/ui/common/FadeAnimationChain.h"
 #include "game/ui/common/HudNotification.h"
-#include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/NotEnoughMoneyWindow.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
@@ -138,12 +137,12 @@ private:
         const int count = item->id == kLootBox ? quantity : 1;
         // The purchase checks the balance again: it may have dropped since
         // the quantity was chosen.
-        const PurchaseOutcome outcome = state != nullptr ? Purchase::goods(*state, item->id, count) : PurchaseOutcome::NotOffered;
-        if (outcome == PurchaseOutcome::Bought) {
+        const TransactionOutcome outcome = state != nullptr ? Purchase::goods(*state, item->id, count) : TransactionOutcome::NotOffered;
+        if (outcome == TransactionOutcome::Done) {
             new ItemBoughtCongratsWindow(*item);
             Close();
-        } else if (outcome == PurchaseOutcome::NotSaved) {
-            InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVE_FAILED"));
+        } else {
+            utils::tellIfNotSaved(outcome);
         }
     }
 

@@ -365,9 +365,9 @@ void UpgradeShipWindow::upgrade(int kind) {
     const PlayerShipDescription* description = describe(shipId);
     if (state == nullptr || upgrades == nullptr || description == nullptr || !validKind(kind)) return;
     const auto upgradeKind = static_cast<ShipUpgrade>(kind);
-    const PurchaseOutcome outcome = Purchase::shipUpgrade(*state, shipId, upgradeKind);
-    if (outcome == PurchaseOutcome::NotSaved) InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVE_FAILED"));
-    if (outcome != PurchaseOutcome::Bought) return;
+    const TransactionOutcome outcome = Purchase::shipUpgrade(*state, shipId, upgradeKind);
+    utils::tellIfNotSaved(outcome);
+    if (outcome != TransactionOutcome::Done) return;
     const std::int32_t level = upgrades->getUpgradeLevel(upgradeKind);
     logAnalyticsEvent("upgrade_ship",
                       {{"id", description->m_idText}, {"kind", kKinds[kind].analytics}, {"to_level", std::to_string(level)}});

@@ -18,7 +18,6 @@
 #include "game/state/Purchase.h"
 #include "game/ui/common/CraftResourceNeededWidget.h"
 #include "game/ui/common/DefaultWindow.h"
-#include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/hangar/ItemScreens.h"
@@ -67,10 +66,10 @@ private:
         GameState* state = ui::gameState();
         // A weapon taken off (or a balance that dropped) since the window
         // opened buys nothing: the purchase checks before any payment.
-        const PurchaseOutcome outcome =
-            state != nullptr ? Purchase::weaponUpgrade(*state, item, &item) : PurchaseOutcome::NotOffered;
-        if (outcome == PurchaseOutcome::NotSaved) InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVE_FAILED"));
-        if (outcome != PurchaseOutcome::Bought) return;
+        const TransactionOutcome outcome =
+            state != nullptr ? Purchase::weaponUpgrade(*state, item, &item) : TransactionOutcome::NotOffered;
+        utils::tellIfNotSaved(outcome);
+        if (outcome != TransactionOutcome::Done) return;
         GameSounds::playSound("event:/Hangar/upgrade_done");
         const ShopItemInfo* goods = item.getGoods();
         logAnalyticsEvent("upgrade_weapon", {{"id", goods != nullptr ? goods->idText : item.m_name.toString()},

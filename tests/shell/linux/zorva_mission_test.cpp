@@ -1229,6 +1229,78 @@ TEST_F(ZorvaMission, TheRelaysSecondBattleBringsItsRaidersOneWaveAtATime) {
     }
 }
 
+// A won battle is never lost, whenever the run ends after the win: the
+// first battle, won by the hunting hand, ended at each moment after the
+// win (30 frames into the victory outro by the window's close or by the
+// frame limit, as the level ends, on the mission-complete scene's first
+// frame, in its reward window) saves the same game as the run that reaches
+// the hangar: the mission complete, the same experience, credits and items,
+// paid once. (The hangar alone has shown the story's dialogue the win
+// queued, so the narrative record is left out of the comparison.)
+TEST_F(ZorvaMission, AWonBattleIsSavedAlikeWheneverTheRunEndsAfterTheWin) {
+    const std::string battle = "--headless --size 320x180 --dt 0.0333333 --mission ss_flamy_battle_1 --auto-continue ";
+    const auto play = [&](const std::string& name, const std::string& input, const std::string& args,
+                          std::vector<std::string>& entries) {
+        fs::remove_all(dir / "profile");
+        const fs::path script = dir / (name + ".txt");
+        const fs::path log = dir / (name + ".log");
+        std::ofstream(script) << "level+0 hunt\n" << input;
+        const ProgramRun result =
+            run(battle + args + " --input '" + script.string() + "' --event-log '" + log.string() + "'");
+        entries = lines(readFile(log));
+        EXPECT_EQ(result.status, 0) << result.err;
+        Json::Value saved = exportedGame();
+        saved["__meta"].removeMember("saveTimeStr");
+        saved.removeMember("m_narrativeState");
+        return saved;
+    };
+    std::vector<std::string> entries;
+    const Json::Value reference = play("hangar", "", "--frames 7200 --exit-on-scene hangar", entries);
+    ASSERT_TRUE(has(entries, " scene hangar")) << "the hand won the battle";
+    const auto completed = firstWith(entries, " event MissionComplete ss_flamy_battle_1 won=1 ");
+    ASSERT_NE(completed, entries.end());
+    ASSERT_NE(completed->find(" xp=120 "), std::string::npos) << *completed;
+    ASSERT_TRUE(reference["m_completeMissions"].isArray());
+    EXPECT_EQ(reference["m_completeMissions"].size(), 1u);
+    EXPECT_EQ(reference["m_completeMissions"][0].asString(), grelt::Id("ss_flamy_battle_1").toString());
+    EXPECT_EQ(reference["m_level"]["m_experience"].asInt(), 120) << "paid once";
+    const int won = firstStamp(entries, " trigger onCompleted").frame;
+    ASSERT_GT(won, 0);
+
+    struct Moment {
+        const char* name;
+        std::string input;
+        std::string args;
+        // The last scene the run reached.
+        const char* scene;
+    };
+    const Moment moments[] = {
+        {"the window closed in the outro", "level+0 until trigger onCompleted\nlog+30 close\n", "--frames 7200",
+         "level"},
+        {"the frame limit in the outro", "", "--frames " + std::to_string(won + 30), "level"},
+        {"the window closed as the level ends", "level+0 until event MissionComplete\nlog+0 close\n",
+         "--frames 7200", "level"},
+        {"the mission-complete scene's first frame", "", "--frames 7200 --exit-on-scene mission_complete_scene",
+         "mission_complete_scene"},
+        {"the window closed in the reward window", "mission_complete_scene+10 close\n", "--frames 7200",
+         "mission_complete_scene"},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        const Json::Value saved = play("moment", moment.input, moment.args, entries);
+        std::string last;
+        for (const std::string& entry : entries) {
+            std::istringstream fields(entry);
+            std::string frame, seconds, kind, scene;
+            fields >> frame >> seconds >> kind >> scene;
+            if (kind == "scene") last = scene;
+        }
+        EXPECT_EQ(last, moment.scene) << "ended at that moment";
+        EXPECT_FALSE(has(entries, " scene hangar"));
+        EXPECT_EQ(saved, reference) << saved.toStyledString();
+    }
+}
+
 // The intros take the player's controls away: the first battle's fly-by
 // and the free hunt's portal. Until the intro is over nobody fires and
 // nothing is damaged; the raiders open fire once the player can answer.
