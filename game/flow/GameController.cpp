@@ -803,14 +803,16 @@ void GameController::checkOutOfMemory() {
     if (!scripts && !frame) {
         return;
     }
-    // The state is whatever the failed run or frame left of it; the
-    // player's saved game is not touched, and a level in play (or still
-    // being switched to) ends. What a mission already decided in it won is
-    // not applied on this way out either: the level's state is not trusted.
+    // The state is whatever the failed run or frame left of it; nothing of
+    // it is saved, and a level in play (or still being switched to) ends.
+    // A mission the level had already decided is the one thing kept: its
+    // outcome was taken when it was decided, and the level's end applies it
+    // as every way out of a decided level does.
     const bool inLevel = m_scene != nullptr && m_scene->getId() == LEVEL;
     const char* what = scripts ? "the scripts ran out of memory" : "the game ran out of memory";
     const char* then = scripts ? "; the script that did was stopped" : "; the frame was dropped";
-    log(std::string(what) + (inLevel ? "; the level ends without saving, back to the main menu" : then));
+    log(std::string(what) +
+        (inLevel ? "; the level ends, back to the main menu, with nothing saved but a mission it had decided" : then));
     if (inLevel) {
         // The level's script objects go with its cleanup; what the machine
         // holds besides is given back before the menu loads its own. A

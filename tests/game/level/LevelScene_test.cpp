@@ -153,10 +153,10 @@ TEST_F(LevelSceneTest, RunningOutOfMemoryInALevelEndsItWithTheSaveIntact) {
              Sqrat::RootTable(vm).Func("allocateTooMuch", [] { throw std::bad_alloc(); });
              ASSERT_TRUE(grelt::svc().scriptManager().doString("function GlobalUpdate(dt) { allocateTooMuch(); }"));
          },
-         "the scripts ran out of memory; the level ends without saving, back to the main menu"},
+         "the scripts ran out of memory; the level ends, back to the main menu, with nothing saved but a mission it had decided"},
         {"in the frame",
          [] { grelt::svc().world()->timeManager().addTimer([] { throw std::bad_alloc(); }, 0.0f); },
-         "the game ran out of memory; the level ends without saving, back to the main menu"},
+         "the game ran out of memory; the level ends, back to the main menu, with nothing saved but a mission it had decided"},
     };
     startLevelGame();
     game->saveGame();
