@@ -245,7 +245,12 @@ TEST_F(ZorvaGame, ABootScriptThatFailsNeverChangesThePlayersSavedRecord) {
         storeRecord(record);
         const ProgramRun result = run("--bundle '" + bundle.string() + "' --headless --frames 20 --size 32x18");
         EXPECT_EQ(result.status, 0) << c.name << ": " << result.err;
-        const std::vector<std::string> said = gameLines(result.err, false);
+        // Without the script's quests, a loaded game's quests are repairs
+        // of its own, said on "saved game:" lines; the record stays as it is.
+        std::vector<std::string> said = gameLines(result.err, false);
+        if (!c.says.empty()) {
+            std::erase_if(said, [](const std::string& line) { return line.starts_with("zorva: saved game: "); });
+        }
         if (c.says.empty()) {
             EXPECT_TRUE(said.empty()) << c.name << ":\n" << result.err;
             EXPECT_NE(savedRecord(), record) << c.name << ": the sound game did not save";
