@@ -118,11 +118,11 @@ protected:
 // language, by the widget's id.
 TEST_F(ZorvaLayout, ALayoutWithEachKindOfFindingHasEachReported) {
     const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/findings.tb.txt";
-    const ProgramRun result = check("--size 320x180 --layout '" + layout + "'");
+    const ProgramRun result = check("--size 640x360 --layout '" + layout + "'");
     EXPECT_EQ(result.status, 1) << result.err;
     const std::vector<std::string> said = lines(result.out);
     for (const char* language : {"en", "ru", "ja", "kr"}) {
-        const std::string at = std::string("LAYOUT window findings.tb.txt 320x180 ") + language + ": widget ";
+        const std::string at = std::string("LAYOUT window findings.tb.txt 640x360 ") + language + ": widget ";
         for (const char* finding :
              {"untranslated (TBTextField): shows the untranslated key \"@SHOWN_AS_IT_IS\"",
               "raw_markup (TBTextField): shows colour mark-up raw",
@@ -154,11 +154,11 @@ TEST_F(ZorvaLayout, ALayoutWithEachKindOfFindingHasEachReported) {
 // A HUD's text drawn over its crosshair is told; one clear of it is not.
 TEST_F(ZorvaLayout, AHudTextOverTheCrosshairIsReported) {
     const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/crosshair.tb.txt";
-    const ProgramRun result = check("--size 320x180 --layout '" + layout + "'");
+    const ProgramRun result = check("--size 640x360 --layout '" + layout + "'");
     EXPECT_EQ(result.status, 1) << result.err;
     const std::vector<std::string> said = lines(result.out);
     for (const char* language : {"en", "ru", "ja", "kr"}) {
-        EXPECT_TRUE(anyLine(said, std::string("LAYOUT window crosshair.tb.txt 320x180 ") + language +
+        EXPECT_TRUE(anyLine(said, std::string("LAYOUT window crosshair.tb.txt 640x360 ") + language +
                                       ": widget over_the_aim (TBTextField): its text is drawn over the crosshair "
                                       "aim_image (TBSkinImage)"))
             << language << "\n" << result.out;
@@ -172,7 +172,7 @@ TEST_F(ZorvaLayout, AHudTextOverTheCrosshairIsReported) {
 // kinds passed it).
 TEST_F(ZorvaLayout, EachDefectAPersonSawAndTheCheckOnceMissedIsReported) {
     const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/subtle.tb.txt";
-    const ProgramRun result = check("--size 320x180 --layout '" + layout + "'");
+    const ProgramRun result = check("--size 640x360 --layout '" + layout + "'");
     EXPECT_EQ(result.status, 1) << result.err;
     const std::vector<std::string> said = lines(result.out);
     const std::vector<std::string> findings = {
@@ -181,10 +181,10 @@ TEST_F(ZorvaLayout, EachDefectAPersonSawAndTheCheckOnceMissedIsReported) {
         "units (TBTextField): its number reads as one with the number of price (TBTextField)",
         "badge_over (TBSkinImage): a badge drawn over the text of its own button tab_with_badge (TBWidget)",
         "touching_title (TBTextField): its text runs into touching_close (TBButton)",
-        "too_wide (TBWindow): the window does not fit the screen: 120x4 at 240,",
+        "too_wide (TBWindow): the window does not fit the screen: 240x8 at 480,",
     };
     for (const char* language : {"en", "ru", "ja", "kr"}) {
-        const std::string at = std::string("LAYOUT window subtle.tb.txt 320x180 ") + language + ": widget ";
+        const std::string at = std::string("LAYOUT window subtle.tb.txt 640x360 ") + language + ": widget ";
         for (const std::string& finding : findings) {
             EXPECT_TRUE(anyLine(said, at + finding)) << language << ": " << finding << "\n" << result.out;
         }
@@ -192,9 +192,54 @@ TEST_F(ZorvaLayout, EachDefectAPersonSawAndTheCheckOnceMissedIsReported) {
     EXPECT_EQ(said.size(), 4 * findings.size()) << "nothing else\n" << result.out;
 }
 
+// Texts too small to read at the smallest window: a capital under 8 px, a
+// Japanese or Korean character under 10 px; the same texts at the least
+// size read are not told, and nothing else is (the check before this kind
+// passed the layout).
+TEST_F(ZorvaLayout, GlyphsTooSmallToReadAreReported) {
+    const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/small_glyphs.tb.txt";
+    const ProgramRun result = check("--size 640x360 --layout '" + layout + "'");
+    EXPECT_EQ(result.status, 1) << result.err;
+    const std::vector<std::string> said = lines(result.out);
+    const std::vector<std::string> findings = {
+        "small_letters (TBTextField): its glyphs are too small to read: its capitals are 5 px tall, the least is 8 px: "
+        "\"Hunting grounds\"",
+        "small_kana (TBTextField): its glyphs are too small to read: its characters are 9 px tall, the least is 10 px "
+        "for Japanese and Korean",
+        "small_hangul (TBTextField): its glyphs are too small to read: its characters are 9 px tall, the least is 10 "
+        "px for Japanese and Korean",
+    };
+    for (const char* language : {"en", "ru", "ja", "kr"}) {
+        const std::string at = std::string("LAYOUT window small_glyphs.tb.txt 640x360 ") + language + ": widget ";
+        for (const std::string& finding : findings) {
+            EXPECT_TRUE(anyLine(said, at + finding)) << language << ": " << finding << "\n" << result.out;
+        }
+    }
+    EXPECT_EQ(said.size(), 4 * findings.size()) << "nothing else\n" << result.out;
+}
+
+// A scrolling list whose view runs past the screen's bottom: what it holds
+// there no scrolling shows, and nothing says so. The check before this
+// kind passed it (rows of a scrolling list may lie past the screen), and
+// finds nothing else.
+TEST_F(ZorvaLayout, AListCutWithoutACueIsReported) {
+    const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/cut_list.tb.txt";
+    const ProgramRun result = check("--size 640x360 --layout '" + layout + "'");
+    EXPECT_EQ(result.status, 1) << result.err;
+    const std::vector<std::string> said = lines(result.out);
+    for (const char* language : {"en", "ru", "ja", "kr"}) {
+        // 400 px of view from the top, 40 of them under the screen's edge.
+        EXPECT_TRUE(anyLine(said, std::string("LAYOUT window cut_list.tb.txt 640x360 ") + language +
+                                      ": widget past_the_edge (TBLayout): a list cut without a cue: 40 px of what it "
+                                      "holds lie past the edge of the screen"))
+            << language << "\n" << result.out;
+    }
+    EXPECT_EQ(said.size(), 4u) << "nothing else\n" << result.out;
+}
+
 TEST_F(ZorvaLayout, ACleanLayoutHasNoFinding) {
     const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/clean.tb.txt";
-    const ProgramRun result = check("--size 320x180 --layout '" + layout + "'");
+    const ProgramRun result = check("--size 640x360 --layout '" + layout + "'");
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out, "");
 }
