@@ -93,8 +93,14 @@ PreferredSize TBLayout::OnCalculatePreferredSize(const SizeConstraints& sc) {
     PreferredSize ps;
     int a_pref = cap(sum_pref + gaps), a_min = cap(sum_min + gaps), a_max = n ? cap(sum_max + gaps) : 10000;
     // A scrolling layout shows what fits and scrolls the rest into view: it
-    // asks for its whole length but can do with none.
-    if (overflow_ == LAYOUT_OVERFLOW_SCROLL) a_min = 0;
+    // asks for its whole length but can do with none, and across for room
+    // for its scroll bar beside its children.
+    if (overflow_ == LAYOUT_OVERFLOW_SCROLL) {
+        a_min = 0;
+        c_pref += ScrollBarRoom();
+        c_min += ScrollBarRoom();
+        if (c_max < 10000) c_max += ScrollBarRoom();
+    }
     if (!n) c_max = 10000;
     if (axis_ == AXIS_X) {
         ps.pref_w = a_pref; ps.min_w = a_min; ps.max_w = a_max;
@@ -124,6 +130,11 @@ int TBLayout::ScrollBarThickness() {
     return kDefaultScrollBarDp;
 }
 
+int TBLayout::ScrollBarRoom() {
+    const int bar = ScrollBarThickness();
+    return bar + std::max(1, bar / 2);
+}
+
 void TBLayout::DoLayout() {
     dirty_ = false;
     in_layout_ = true;
@@ -142,7 +153,7 @@ void TBLayout::DoLayout() {
     // bar across the axis, and are measured again in what is left (a text
     // that wraps is taller when narrower).
     const int bar = ScrollBarThickness();
-    const int bar_room = bar + std::max(1, bar / 2);
+    const int bar_room = ScrollBarRoom();
     bool with_bar = false;
     int avail_cross = full_cross;
     long long used = 0;

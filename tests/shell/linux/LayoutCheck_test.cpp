@@ -112,6 +112,23 @@ TEST(LayoutCheckPasses, DrawOnTheThreadsAskedForOrTheirShareOfTheProcessors) {
 class ZorvaLayout : public ZorvaProgramTest {
 protected:
     ProgramRun check(const std::string& args) { return run("--check-layout " + args); }
+
+    // The check of a fixture layout at the smallest window: each finding
+    // ("ID (Class): what", as it starts) told in every language, and
+    // nothing else.
+    void expectOnly(const std::string& fixture, const std::vector<std::string>& findings) {
+        const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/" + fixture;
+        const ProgramRun result = check("--size 640x360 --layout '" + layout + "'");
+        EXPECT_EQ(result.status, 1) << result.err;
+        const std::vector<std::string> said = lines(result.out);
+        for (const char* language : {"en", "ru", "ja", "kr"}) {
+            const std::string at = "LAYOUT window " + fixture + " 640x360 " + language + ": widget ";
+            for (const std::string& finding : findings) {
+                EXPECT_TRUE(anyLine(said, at + finding)) << language << ": " << finding << "\n" << result.out;
+            }
+        }
+        EXPECT_EQ(said.size(), 4 * findings.size()) << "nothing else\n" << result.out;
+    }
 };
 
 // One widget for each kind of finding, and every one is told in each
@@ -153,17 +170,7 @@ TEST_F(ZorvaLayout, ALayoutWithEachKindOfFindingHasEachReported) {
 
 // A HUD's text drawn over its crosshair is told; one clear of it is not.
 TEST_F(ZorvaLayout, AHudTextOverTheCrosshairIsReported) {
-    const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/crosshair.tb.txt";
-    const ProgramRun result = check("--size 640x360 --layout '" + layout + "'");
-    EXPECT_EQ(result.status, 1) << result.err;
-    const std::vector<std::string> said = lines(result.out);
-    for (const char* language : {"en", "ru", "ja", "kr"}) {
-        EXPECT_TRUE(anyLine(said, std::string("LAYOUT window crosshair.tb.txt 640x360 ") + language +
-                                      ": widget over_the_aim (TBTextField): its text is drawn over the crosshair "
-                                      "aim_image (TBSkinImage)"))
-            << language << "\n" << result.out;
-    }
-    EXPECT_EQ(said.size(), 4u) << "nothing else, and nothing of the text clear of it\n" << result.out;
+    expectOnly("crosshair.tb.txt", {"over_the_aim (TBTextField): its text is drawn over the crosshair aim_image (TBSkinImage)"});
 }
 
 // The kinds of defect a person saw on the game's screens that the check
@@ -171,25 +178,13 @@ TEST_F(ZorvaLayout, AHudTextOverTheCrosshairIsReported) {
 // nothing else is (the layout is otherwise clean, so the check before these
 // kinds passed it).
 TEST_F(ZorvaLayout, EachDefectAPersonSawAndTheCheckOnceMissedIsReported) {
-    const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/subtle.tb.txt";
-    const ProgramRun result = check("--size 640x360 --layout '" + layout + "'");
-    EXPECT_EQ(result.status, 1) << result.err;
-    const std::vector<std::string> said = lines(result.out);
-    const std::vector<std::string> findings = {
-        "cut_across (TBTextField): is cut where scrolling its list never shows it",
-        "col_value (TBTextField): its column does not line up from row to row (2 rows",
-        "units (TBTextField): its number reads as one with the number of price (TBTextField)",
-        "badge_over (TBSkinImage): a badge drawn over the text of its own button tab_with_badge (TBWidget)",
-        "touching_title (TBTextField): its text runs into touching_close (TBButton)",
-        "too_wide (TBWindow): the window does not fit the screen: 240x8 at 480,",
-    };
-    for (const char* language : {"en", "ru", "ja", "kr"}) {
-        const std::string at = std::string("LAYOUT window subtle.tb.txt 640x360 ") + language + ": widget ";
-        for (const std::string& finding : findings) {
-            EXPECT_TRUE(anyLine(said, at + finding)) << language << ": " << finding << "\n" << result.out;
-        }
-    }
-    EXPECT_EQ(said.size(), 4 * findings.size()) << "nothing else\n" << result.out;
+    expectOnly("subtle.tb.txt",
+               {"cut_across (TBTextField): is cut where scrolling its list never shows it",
+                "col_value (TBTextField): its column does not line up from row to row (2 rows",
+                "units (TBTextField): its number reads as one with the number of price (TBTextField)",
+                "badge_over (TBSkinImage): a badge drawn over the text of its own button tab_with_badge (TBWidget)",
+                "touching_title (TBTextField): its text runs into touching_close (TBButton)",
+                "too_wide (TBWindow): the window does not fit the screen: 240x8 at 480,"});
 }
 
 // Texts too small to read at the smallest window: a capital under 8 px, a
@@ -197,44 +192,22 @@ TEST_F(ZorvaLayout, EachDefectAPersonSawAndTheCheckOnceMissedIsReported) {
 // size read are not told, and nothing else is (the check before this kind
 // passed the layout).
 TEST_F(ZorvaLayout, GlyphsTooSmallToReadAreReported) {
-    const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/small_glyphs.tb.txt";
-    const ProgramRun result = check("--size 640x360 --layout '" + layout + "'");
-    EXPECT_EQ(result.status, 1) << result.err;
-    const std::vector<std::string> said = lines(result.out);
-    const std::vector<std::string> findings = {
-        "small_letters (TBTextField): its glyphs are too small to read: its capitals are 5 px tall, the least is 8 px: "
-        "\"Hunting grounds\"",
-        "small_kana (TBTextField): its glyphs are too small to read: its characters are 9 px tall, the least is 10 px "
-        "for Japanese and Korean",
-        "small_hangul (TBTextField): its glyphs are too small to read: its characters are 9 px tall, the least is 10 "
-        "px for Japanese and Korean",
-    };
-    for (const char* language : {"en", "ru", "ja", "kr"}) {
-        const std::string at = std::string("LAYOUT window small_glyphs.tb.txt 640x360 ") + language + ": widget ";
-        for (const std::string& finding : findings) {
-            EXPECT_TRUE(anyLine(said, at + finding)) << language << ": " << finding << "\n" << result.out;
-        }
-    }
-    EXPECT_EQ(said.size(), 4 * findings.size()) << "nothing else\n" << result.out;
+    expectOnly("small_glyphs.tb.txt",
+               {"small_letters (TBTextField): its glyphs are too small to read: its capitals are 5 px tall, the least is "
+                "8 px: \"Hunting grounds\"",
+                "small_kana (TBTextField): its glyphs are too small to read: its characters are 9 px tall, the least is "
+                "10 px for Japanese and Korean",
+                "small_hangul (TBTextField): its glyphs are too small to read: its characters are 9 px tall, the least "
+                "is 10 px for Japanese and Korean"});
 }
 
-// A scrolling list whose view runs past the screen's bottom: what it holds
-// there no scrolling shows, and nothing says so. The check before this
-// kind passed it (rows of a scrolling list may lie past the screen), and
-// finds nothing else.
+// A scrolling list whose view runs past the screen's bottom (400 px of view
+// from the top, 40 of them under the edge): what it holds there no
+// scrolling shows, and nothing says so. The check before this kind passed
+// it (rows of a scrolling list may lie past the screen).
 TEST_F(ZorvaLayout, AListCutWithoutACueIsReported) {
-    const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/cut_list.tb.txt";
-    const ProgramRun result = check("--size 640x360 --layout '" + layout + "'");
-    EXPECT_EQ(result.status, 1) << result.err;
-    const std::vector<std::string> said = lines(result.out);
-    for (const char* language : {"en", "ru", "ja", "kr"}) {
-        // 400 px of view from the top, 40 of them under the screen's edge.
-        EXPECT_TRUE(anyLine(said, std::string("LAYOUT window cut_list.tb.txt 640x360 ") + language +
-                                      ": widget past_the_edge (TBLayout): a list cut without a cue: 40 px of what it "
-                                      "holds lie past the edge of the screen"))
-            << language << "\n" << result.out;
-    }
-    EXPECT_EQ(said.size(), 4u) << "nothing else\n" << result.out;
+    expectOnly("cut_list.tb.txt", {"past_the_edge (TBLayout): a list cut without a cue: 40 px of what it holds lie past "
+                                   "the edge of the screen"});
 }
 
 TEST_F(ZorvaLayout, ACleanLayoutHasNoFinding) {

@@ -60,7 +60,9 @@ public:
     // its thumb showing what part of the children is in view. The children
     // are laid out beside it, never under it. Its track and thumb are the
     // skin's "TBScrollBar" and "TBScrollBar.thumb" (the track's width is the
-    // bar's thickness), or plain light bars in a skin without them. Empty
+    // bar's thickness), or plain light bars in a skin without them. A
+    // scrolling layout asks for the bar's room across whether it scrolls or
+    // not, so that its children keep their size when it does. Empty
     // rectangles, in the layout's coordinates, when the layout shows every
     // child whole or only clips.
     TBRect GetScrollBarRect() const { return scroll_bar_; }
@@ -86,8 +88,9 @@ public:
 
 private:
     void DoLayout();
-    // The scroll bar's thickness and the gap beside it, in pixels.
+    // The scroll bar's thickness, and with the gap beside it, in pixels.
     static int ScrollBarThickness();
+    static int ScrollBarRoom();
 
     AXIS axis_;
     int spacing_ = SPACING_FROM_SKIN;
