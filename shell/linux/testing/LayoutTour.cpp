@@ -287,8 +287,8 @@ void entriesOf(tb::TBWidget* widget, std::vector<tb::TBWidget*>& entries) {
 // In the list with that id, the entry whose choice makes the screen say the
 // most (an item with the longest description, a mission with the longest
 // story), tried one after the other, then chosen and scrolled to: the texts
-// a player may meet there at their longest. Ready at once when no such
-// list shows.
+// a player may meet there at their longest. A list that never shows holds
+// the stop up until it is given up, and told.
 Step chooseLongest(const char* listId) {
     struct Progress {
         std::size_t next = 0;
@@ -303,7 +303,7 @@ Step chooseLongest(const char* listId) {
                 if (!settled(game)) return false;
                 tb::TBWidget* root = grelt::svc().guiManager().getRoot();
                 tb::TBWidget* list = root != nullptr ? root->GetWidgetByID(tb::TBID(listId)) : nullptr;
-                if (list == nullptr || !list->GetVisibilityCombined()) return true;
+                if (list == nullptr || !list->GetVisibilityCombined()) return false;
                 std::vector<tb::TBWidget*> entries;
                 entriesOf(list, entries);
                 Progress& p = *progress;
