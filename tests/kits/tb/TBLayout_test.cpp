@@ -6,6 +6,7 @@
 
 #include "TBCoreFixture.h"
 #include "tb/TBSkin.h"
+#include "tb/TBTabContainer.h"
 
 using namespace tb;
 using tbtest::TBCoreFixture;
@@ -141,6 +142,59 @@ TEST_F(ScrollingListTest, NestedListsEachScrollTheFocusIntoView) {
     rows[4]->SetFocus(WIDGET_FOCUS_REASON_NAVIGATION);
     EXPECT_EQ(inner->GetOverflowScroll(), 50);
     EXPECT_EQ(outer->GetOverflowScroll(), 150);
+}
+
+// A grid of two cells a row on a scrolling page of a tab container, beside
+// a panel that would take all the room: the container is never made
+// narrower than the page's rows and its scroll bar, so that no row cuts its
+// last cell and none lies under the bar.
+TEST_F(ScrollingListTest, ATabContainersScrollingGridKeepsItsCellsWholeBesideTheBar) {
+    auto* screen = new TBLayout(AXIS_X);
+    screen->SetSpacing(0);
+    screen->SetLayoutSize(LAYOUT_SIZE_AVAILABLE);
+    auto* tabs = new TBTabContainer();
+    tabs->SetGravity(WIDGET_GRAVITY_ALL);
+    screen->AddChild(tabs);
+    auto* page = new TBLayout(AXIS_Y);
+    page->SetSpacing(0);
+    page->SetLayoutOverflow(LAYOUT_OVERFLOW_SCROLL);
+    page->SetLayoutPosition(LAYOUT_POSITION_LEFT_TOP);
+    tabs->GetContentRoot()->AddChild(page);
+    std::vector<TBWidget*> cells;
+    for (int r = 0; r < 5; ++r) {
+        auto* row = new TBLayout(AXIS_X);
+        row->SetSpacing(0);
+        page->AddChild(row);
+        for (int c = 0; c < 2; ++c) {
+            auto* cell = new TBWidget();
+            LayoutParams lp;
+            lp.min_w = lp.pref_w = lp.max_w = 50;
+            lp.min_h = lp.pref_h = lp.max_h = 30;
+            cell->SetLayoutParams(lp);
+            row->AddChild(cell);
+            cells.push_back(cell);
+        }
+    }
+    auto* panel = new TBWidget();
+    LayoutParams greedy;
+    greedy.min_w = 0;
+    greedy.pref_w = 400;
+    panel->SetLayoutParams(greedy);
+    panel->SetGravity(WIDGET_GRAVITY_ALL);
+    screen->AddChild(panel);
+    root.AddChild(screen);
+    screen->SetRect(TBRect(0, 0, 200, 100));
+    tabs->ValidateLayout();
+
+    const TBRect bar = page->GetScrollBarRect();
+    ASSERT_FALSE(bar.IsEmpty()) << "five rows of 30 px in 100 scroll";
+    EXPECT_EQ(tabs->GetRect().w, 106) << "two cells and the bar's room";
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const TBRect& cell = cells[i]->GetRect();
+        const TBRect& row = cells[i]->GetParent()->GetRect();
+        EXPECT_LE(cell.x + cell.w, row.w) << "cell " << i << " cut by its row";
+        EXPECT_LE(row.x + row.w, bar.x) << "row of cell " << i << " under the bar";
+    }
 }
 
 }  // namespace
