@@ -67,6 +67,25 @@ bool spans_along(uint32_t g, AXIS a) {
 }
 bool spans_cross(uint32_t g, AXIS a) { return spans_along(g, a == AXIS_X ? AXIS_Y : AXIS_X); }
 
+// Items that together run USED past AVAIL shrink toward their minimum sizes,
+// each in proportion to what it can give.
+void shrink_along(std::vector<Item>& items, long long used, long long avail, AXIS a) {
+    if (used <= avail) return;
+    long long need = used - avail, give = 0;
+    for (auto& it : items) give += std::max(0, it.size - along_min(it.ps, a));
+    if (give <= 0) return;
+    for (auto& it : items) {
+        int can = std::max(0, it.size - along_min(it.ps, a));
+        it.size -= static_cast<int>(std::min<long long>(can, (can * std::min(need, give) + give - 1) / give));
+    }
+}
+
+// A child of a row given less width than it asks for is measured again at
+// the width it gets: a text that wraps there is taller.
+PreferredSize measured_at_width(const Item& it, int available_h) {
+    return it.w->GetPreferredSize(SizeConstraints(it.size, available_h));
+}
+
 }  // namespace
 
 PreferredSize TBLayout::OnCalculatePreferredSize(const SizeConstraints& sc) {
@@ -77,6 +96,7 @@ PreferredSize TBLayout::OnCalculatePreferredSize(const SizeConstraints& sc) {
     int spacing = GetSpacing();
     long long sum_pref = 0, sum_min = 0, sum_max = 0;
     int c_pref = 0, c_min = 0, c_max = 0, n = 0;
+    std::vector<Item> items;
     for (TBWidget* c = GetFirstChild(); c; c = c->GetNext()) {
         if (c->GetVisibility() == WIDGET_VISIBILITY_GONE) continue;
         PreferredSize ps = c->GetPreferredSize(inner);
@@ -86,9 +106,23 @@ PreferredSize TBLayout::OnCalculatePreferredSize(const SizeConstraints& sc) {
         c_pref = std::max(c_pref, cross_pref(ps, axis_));
         c_min = std::max(c_min, cross_min(ps, axis_));
         c_max = std::max(c_max, cross_max(ps, axis_));
+        items.push_back({c, ps, along_pref(ps, axis_)});
         ++n;
     }
     long long gaps = n > 1 ? static_cast<long long>(spacing) * (n - 1) : 0;
+    // A row offered less width than it asks for is as tall as its children
+    // are at the widths it will give them.
+    if (axis_ == AXIS_X && overflow_ != LAYOUT_OVERFLOW_SCROLL && inner.available_w != SizeConstraints::NO_RESTRICTION &&
+        sum_pref + gaps > inner.available_w) {
+        shrink_along(items, sum_pref + gaps, inner.available_w, axis_);
+        for (const Item& it : items) {
+            if (it.size >= along_pref(it.ps, axis_)) continue;
+            const PreferredSize at = measured_at_width(it, inner.available_h);
+            c_pref = std::max(c_pref, at.pref_h);
+            c_min = std::max(c_min, at.min_h);
+            c_max = std::max(c_max, at.max_h);
+        }
+    }
     auto cap = [](long long v) { return static_cast<int>(std::min<long long>(v, 10000)); };
     PreferredSize ps;
     int a_pref = cap(sum_pref + gaps), a_min = cap(sum_min + gaps), a_max = n ? cap(sum_max + gaps) : 10000;
@@ -168,17 +202,7 @@ void TBLayout::DoLayout() {
             items.push_back({c, ps, along_pref(ps, axis_)});
         }
         gaps = items.size() > 1 ? static_cast<long long>(spacing) * (static_cast<long long>(items.size()) - 1) : 0;
-        used = total();
-        if (used > avail_along) {
-            // Shrink toward the minimum sizes, in proportion to what each can give.
-            long long need = used - avail_along, give = 0;
-            for (auto& it : items) give += std::max(0, it.size - along_min(it.ps, axis_));
-            if (give > 0)
-                for (auto& it : items) {
-                    int can = std::max(0, it.size - along_min(it.ps, axis_));
-                    it.size -= static_cast<int>(std::min<long long>(can, (can * std::min(need, give) + give - 1) / give));
-                }
-        }
+        shrink_along(items, total(), avail_along, axis_);
         used = total();
         if (!with_bar && overflow_ == LAYOUT_OVERFLOW_SCROLL && used > avail_along && full_cross > bar_room) {
             with_bar = true;
@@ -204,6 +228,15 @@ void TBLayout::DoLayout() {
         }
     }
     used = total();
+    if (axis_ == AXIS_X) {
+        for (auto& it : items) {
+            if (it.size >= along_pref(it.ps, axis_)) continue;
+            const PreferredSize at = measured_at_width(it, avail_cross);
+            it.ps.pref_h = at.pref_h;
+            it.ps.min_h = at.min_h;
+            it.ps.max_h = at.max_h;
+        }
+    }
     overflow_size_ = static_cast<int>(std::max<long long>(0, used - avail_along));
     if (overflow_ == LAYOUT_OVERFLOW_CLIP) overflow_scroll_ = 0;
     overflow_scroll_ = std::clamp(overflow_scroll_, 0, overflow_size_);

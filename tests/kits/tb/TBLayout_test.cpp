@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "TBCoreFixture.h"
+#include "tb/TBEditField.h"
+#include "tb/TBFont.h"
 #include "tb/TBSkin.h"
 #include "tb/TBTabContainer.h"
 
@@ -194,6 +196,55 @@ TEST_F(ScrollingListTest, ATabContainersScrollingGridKeepsItsCellsWholeBesideThe
         const TBRect& row = cells[i]->GetParent()->GetRect();
         EXPECT_LE(cell.x + cell.w, row.w) << "cell " << i << " cut by its row";
         EXPECT_LE(row.x + row.w, bar.x) << "row of cell " << i << " under the bar";
+    }
+}
+
+// A row in a column, holding a text that wraps and a widget of a fixed
+// width: where the column is narrower than the text on one line, the text
+// takes what the fixed widget leaves, wraps there, and the row is as tall as
+// its lines, so that none is cut; where the column is wide, it stays one
+// line.
+using RowLayoutTest = TBCoreFixture;
+
+TEST_F(RowLayoutTest, AWrappingTextInARowTooNarrowForItWrapsAndTheRowHoldsItsLines) {
+    for (const int columnWidth : {100, 400}) {
+        auto* column = new TBLayout(AXIS_Y);
+        column->SetSpacing(0);
+        column->SetLayoutPosition(LAYOUT_POSITION_LEFT_TOP);
+        column->SetLayoutDistributionPosition(LAYOUT_DISTRIBUTION_POSITION_LEFT_TOP);
+        auto* row = new TBLayout(AXIS_X);
+        row->SetSpacing(0);
+        column->AddChild(row);
+        auto* text = new TBEditField();
+        text->SetMultiline(true);
+        text->SetReadOnly(true);
+        text->SetAdaptToContentSize(true);
+        text->SetText("aaaa bbbb cccc dddd");  // 19 glyphs of the fallback face, 7 px each
+        row->AddChild(text);
+        auto* button = new TBWidget();
+        LayoutParams fixed;
+        fixed.min_w = fixed.pref_w = fixed.max_w = 40;
+        fixed.min_h = fixed.pref_h = fixed.max_h = 10;
+        button->SetLayoutParams(fixed);
+        row->AddChild(button);
+        root.AddChild(column);
+        column->SetRect(TBRect(0, 0, columnWidth, 300));
+        column->ValidateLayout();
+
+        const int lineHeight = text->GetFont()->GetHeight();
+        const int width = text->GetRect().w;
+        const int lines = static_cast<int>(text->LayoutText(width).size());
+        if (columnWidth == 100) {
+            EXPECT_EQ(width, 60) << "what the fixed widget leaves";
+            EXPECT_GT(lines, 1) << "wrapped";
+        } else {
+            EXPECT_EQ(lines, 1);
+        }
+        EXPECT_EQ(button->GetRect(), TBRect(width, button->GetRect().y, 40, 10)) << columnWidth << ": whole, beside the text";
+        EXPECT_GE(text->GetRect().h, lines * lineHeight) << columnWidth << ": a line cut";
+        EXPECT_GE(row->GetRect().h, lines * lineHeight) << columnWidth << ": the row cuts the text";
+        column->Die();
+        TBWidget::FlushDeferredDeletes();
     }
 }
 
