@@ -15,6 +15,13 @@ using tbtest::TBCoreFixture;
 
 namespace {
 
+// A widget that is always w x h.
+TBWidget* FixedSize(int w, int h) {
+    auto* widget = new TBWidget();
+    widget->SetLayoutParams(LayoutParams(w, h));
+    return widget;
+}
+
 // A column of rows 30 px high and 50 wide (that may grow across), in a
 // layout of 100x100 with no padding and no spacing. The skin has no scroll
 // bar of its own: the bar is 4 px thick, 2 px apart from the rows.
@@ -168,11 +175,7 @@ TEST_F(ScrollingListTest, ATabContainersScrollingGridKeepsItsCellsWholeBesideThe
         row->SetSpacing(0);
         page->AddChild(row);
         for (int c = 0; c < 2; ++c) {
-            auto* cell = new TBWidget();
-            LayoutParams lp;
-            lp.min_w = lp.pref_w = lp.max_w = 50;
-            lp.min_h = lp.pref_h = lp.max_h = 30;
-            cell->SetLayoutParams(lp);
+            TBWidget* cell = FixedSize(50, 30);
             row->AddChild(cell);
             cells.push_back(cell);
         }
@@ -221,11 +224,7 @@ TEST_F(RowLayoutTest, AWrappingTextInARowTooNarrowForItWrapsAndTheRowHoldsItsLin
         text->SetAdaptToContentSize(true);
         text->SetText("aaaa bbbb cccc dddd");  // 19 glyphs of the fallback face, 7 px each
         row->AddChild(text);
-        auto* button = new TBWidget();
-        LayoutParams fixed;
-        fixed.min_w = fixed.pref_w = fixed.max_w = 40;
-        fixed.min_h = fixed.pref_h = fixed.max_h = 10;
-        button->SetLayoutParams(fixed);
+        TBWidget* button = FixedSize(40, 10);
         row->AddChild(button);
         root.AddChild(column);
         column->SetRect(TBRect(0, 0, columnWidth, 300));
