@@ -214,7 +214,7 @@ TEST_F(ZorvaLayout, AListCutWithoutACueIsReported) {
 // told in that language, and numbers that are no amounts never are.
 TEST_F(ZorvaLayout, ANumberGroupedAgainstItsLanguageIsReported) {
     const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/numbers.tb.txt";
-    const ProgramRun result = check("--size 320x180 --layout '" + layout + "'");
+    const ProgramRun result = check("--size 640x360 --layout '" + layout + "'");
     EXPECT_EQ(result.status, 1) << result.err;
     const std::vector<std::string> said = lines(result.out);
     const std::string told = "a number grouped against its language: ";
@@ -222,7 +222,7 @@ TEST_F(ZorvaLayout, ANumberGroupedAgainstItsLanguageIsReported) {
     std::size_t expected = 0;
     for (const char* language : {"en", "ru", "ja", "kr"}) {
         const bool russian = std::string(language) == "ru";
-        const std::string at = std::string("LAYOUT window numbers.tb.txt 320x180 ") + language + ": widget ";
+        const std::string at = std::string("LAYOUT window numbers.tb.txt 640x360 ") + language + ": widget ";
         std::vector<std::string> findings = {
             "quest_counts (TBTextField): " + told + "\"3187\"",
             "quest_counts (TBTextField): " + told + "\"5000\"",
