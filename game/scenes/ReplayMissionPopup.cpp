@@ -1,5 +1,7 @@
 #include "game/scenes/ReplayMissionPopup.h"
 
+#include <algorithm>
+
 #include <json/value.h>
 
 #include "game/app/GameFlow.h"
@@ -79,9 +81,14 @@ ReplayMissionPopup::ReplayMissionPopup(grelt::Id system) : m_systemId(system) {
     }
     const MissionDescription* first = nullptr;
     int number = 1;
+    int tallestText = 0;
     for (const auto& mission : *missions) {
         if (mission == nullptr || mission->m_kind != MissionKind::MAIN) continue;
         if (first == nullptr) first = mission.get();
+        if (const auto text = mission->getReplayDescription(); text && m_description != nullptr) {
+            m_description->SetText(text->c_str());
+            tallestText = std::max(tallestText, m_description->GetPreferredSize().pref_h);
+        }
         auto* button = new ReplayMissionButton(mission->m_id);
         button->SetSkinBg(tb::TBID("ReplayMissionButton"));
         // Every mission's button as wide as the list.
@@ -114,6 +121,15 @@ ReplayMissionPopup::ReplayMissionPopup(grelt::Id system) : m_systemId(system) {
         button->GetContentRoot()->AddChild(column);
         m_missionLayout->AddChild(button);
         ++number;
+    }
+    // The panel beside the list keeps the room of the longest mission's
+    // text, so that choosing any mission keeps the start button where it
+    // was, in the window.
+    if (m_description != nullptr && tallestText > 0) {
+        tb::LayoutParams room = m_description->GetLayoutParams() != nullptr ? *m_description->GetLayoutParams()
+                                                                             : tb::LayoutParams();
+        room.min_h = std::max(room.min_h, tallestText);
+        m_description->SetLayoutParams(room);
     }
     if (first != nullptr) selectMission(*first);
     // The list came after the layout: the window takes the size it asks.

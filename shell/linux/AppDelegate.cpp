@@ -108,6 +108,9 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
             error = "cannot open a window: " + error;
             return false;
         }
+        // Frames shrunk into a smaller window would draw the GUI's texts
+        // below what a player reads.
+        m_window->setMinimumSize(shell::kSmallestWindowWidth, shell::kSmallestWindowHeight);
         // Pointers in view points, however the window is sized later.
         m_window->setContentSize(m_options.width / m_options.scale, m_options.height / m_options.scale);
         if (m_options.fullscreen) {

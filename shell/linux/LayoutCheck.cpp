@@ -52,6 +52,12 @@ const tb::TBID kWindowTitleId("window_title");
 // The row of a popup's close button, which sits in its title strip.
 const tb::TBID kCloseRowId("main_top_layout");
 
+// The least height a reader makes a glyph out at, in pixels: a capital of
+// letters and digits ("H"), and a Japanese or Korean character, which has as
+// many strokes in a square as a word has letters.
+constexpr int kLeastLetterPx = 8;
+constexpr int kLeastSquarePx = 10;
+
 // Deliberate choices the check would otherwise report, each with why it is
 // right. None today: every finding of the game's screens has been mended.
 const std::vector<LayoutException> kExceptions = {};
@@ -204,6 +210,34 @@ std::string brokenLineRule(tb::TBEditField& field, int width) {
     return {};
 }
 
+// Kana, kanji and hangul: characters read as a square of strokes.
+bool isSquareGlyph(std::uint32_t cp) {
+    return (cp >= 0x3041 && cp <= 0x30FA) || (cp >= 0x31F0 && cp <= 0x31FF) || (cp >= 0x3400 && cp <= 0x4DBF) ||
+           (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xAC00 && cp <= 0xD7A3) ||
+           (cp >= 0x1100 && cp <= 0x11FF) || (cp >= 0x3131 && cp <= 0x318E) || (cp >= 0xFF66 && cp <= 0xFF9D);
+}
+
+// Letters and digits of the alphabets the game writes in (Latin, Greek,
+// Cyrillic), and the full-width forms of Latin ones.
+bool isLetterGlyph(std::uint32_t cp) {
+    if (cp < 0x80) return std::isalnum(static_cast<int>(cp)) != 0;
+    return (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7) || (cp >= 0x370 && cp <= 0x52F) ||
+           (cp >= 0xFF10 && cp <= 0xFF5A);
+}
+
+// How tall a face draws what a reader judges a text's size by: a capital
+// for letters and digits, a full square for Japanese and Korean. 0 when the
+// face draws no such glyph (the missing glyph is a finding of its own).
+int referenceHeight(tb::TBFontFace& font, bool square) {
+    const std::uint32_t letters[] = {'H', 0x041D /* Cyrillic En */};
+    const std::uint32_t squares[] = {0x56FD /* kuni */, 0xD55C /* han */, 0x3042 /* a */};
+    for (const std::uint32_t cp : square ? std::vector<std::uint32_t>(std::begin(squares), std::end(squares))
+                                         : std::vector<std::uint32_t>(std::begin(letters), std::end(letters))) {
+        if (font.HasGlyph(cp)) return font.GetGlyphHeight(cp);
+    }
+    return 0;
+}
+
 struct Clickable {
     tb::TBWidget* widget;
     int x;  // its centre, in the root's coordinates
@@ -321,6 +355,33 @@ struct Walk {
                         " of " + quoted(text));
     }
 
+    // Glyphs too small to read: below 8 px for a capital, 10 px for a
+    // Japanese or Korean character, at this screen's size.
+    void glyphHeight(tb::TBWidget* widget, const std::string& text) {
+        tb::TBFontFace* font = widget->GetFont();
+        if (font == nullptr || !font->HasRenderer()) return;
+        const std::string drawn = drawnText(widget, text);
+        const int length = static_cast<int>(drawn.size());
+        bool letters = false;
+        bool squares = false;
+        for (int i = 0; i < length;) {
+            const std::uint32_t cp = tb::tb_utf8_decode(drawn.c_str(), length, i);
+            if (!font->HasGlyph(cp)) continue;
+            letters = letters || isLetterGlyph(cp);
+            squares = squares || isSquareGlyph(cp);
+        }
+        for (const bool square : {false, true}) {
+            if (!(square ? squares : letters)) continue;
+            const int least = square ? kLeastSquarePx : kLeastLetterPx;
+            const int height = referenceHeight(*font, square);
+            if (height <= 0 || height >= least) continue;
+            add(widget, std::string("its glyphs are too small to read: ") + (square ? "its characters are " : "its capitals are ") +
+                            std::to_string(height) + " px tall, the least is " + std::to_string(least) + " px" +
+                            (square ? " for Japanese and Korean" : "") + ": " + quoted(text));
+            return;
+        }
+    }
+
     // The size the text asks for: across, the padding rectangle it is drawn
     // in (the skin keeps texts off the widget's border); down, the widget
     // itself, which a line's glyphs may fill to its edges.
@@ -407,6 +468,7 @@ struct Walk {
         if (shows) {
             textContent(widget, text);
             glyphs(widget, text);
+            glyphHeight(widget, text);
             if (where.w > 0 && where.h > 0) {
                 fit(widget, text);
                 if (auto* field = tb::TBSafeCast<tb::TBEditField>(widget)) {
@@ -445,6 +507,7 @@ struct Walk {
             const tb::TBRect pad = layout->GetPaddingRect();
             const tb::TBRect inner(where.x + pad.x, where.y + pad.y, pad.w, pad.h);
             if (layout->GetLayoutOverflow() == tb::LAYOUT_OVERFLOW_SCROLL) {
+                scrollCue(*layout, where, inner, reach);
                 scrolled = true;
                 clip = clip.Clip(inner);
                 reach = alongOpened(reach, layout->GetAxis()).Clip(alongOpened(inner, layout->GetAxis()));
@@ -455,6 +518,54 @@ struct Walk {
         }
         for (tb::TBWidget* child = widget->GetFirstChild(); child != nullptr; child = child->GetNext()) {
             visit(child, where.x, where.y, clip, reach, scrolled, opacity);
+        }
+    }
+
+    // A scrolling list that holds more than it shows says so (a scroll bar
+    // the player sees), and shows what it holds where the player sees it: a
+    // list whose view runs past the screen's edge (or a clipping parent's)
+    // hides, in the part cut off, rows that no scrolling brings out. INNER
+    // is its view (its padding rectangle), REACH what the player can be
+    // shown of it, scrolling the lists around it as well.
+    void scrollCue(tb::TBLayout& list, const tb::TBRect& where, const tb::TBRect& inner, const tb::TBRect& reach) {
+        const bool acrossX = list.GetAxis() == tb::AXIS_X;
+        const auto start = [acrossX](const tb::TBRect& r) { return acrossX ? r.x : r.y; };
+        const auto end = [acrossX](const tb::TBRect& r) { return acrossX ? r.x + r.w : r.y + r.h; };
+        const tb::TBRect seen = inner.Clip(reach);
+        if (list.GetOverflowSize() > 0) {
+            tb::TBRect bar = list.GetScrollThumbRect();
+            bar.x += where.x;
+            bar.y += where.y;
+            if (bar.IsEmpty() || bar.Clip(reach).IsEmpty()) {
+                add(&list, "a list cut without a cue: it holds " + std::to_string(list.GetOverflowSize()) +
+                               " px more than it shows, and no scroll bar says so");
+                return;
+            }
+        }
+        if (inner.IsEmpty()) return;
+        // What the list's children can take up of its view: all of it when
+        // they run past it, else where they are.
+        int from = start(inner);
+        int to = end(inner);
+        if (list.GetOverflowSize() <= 0) {
+            from = to;
+            to = start(inner);
+            for (tb::TBWidget* child = list.GetFirstChild(); child != nullptr; child = child->GetNext()) {
+                if (child->GetVisibility() != tb::WIDGET_VISIBILITY_VISIBLE) continue;
+                const tb::TBRect& r = child->GetRect();
+                const tb::TBRect at(where.x + r.x, where.y + r.y, r.w, r.h);
+                if (at.IsEmpty()) continue;
+                from = std::min(from, start(at));
+                to = std::max(to, end(at));
+            }
+        }
+        const int hidden = seen.IsEmpty() ? to - from
+                                          : std::max(0, std::min(to, start(seen)) - from) +
+                                                std::max(0, to - std::max(from, end(seen)));
+        if (hidden > 0) {
+            add(&list, "a list cut without a cue: " + std::to_string(hidden) +
+                           " px of what it holds lie past the edge of the screen or of a clipping parent, where "
+                           "no scrolling shows them");
         }
     }
 
@@ -1141,9 +1252,13 @@ int runLayoutCheck(const ShellOptions& options, const std::vector<std::string>& 
         std::fprintf(stderr, "zorva: the layout check has no folder to work in\n");
         return 1;
     }
+    // The default window, the smallest one, and one between them, where
+    // lengths scale by a factor that is no power of two and round another
+    // way.
+    const std::string smallest = std::to_string(kSmallestWindowWidth) + "x" + std::to_string(kSmallestWindowHeight);
     const std::vector<std::string> sizes =
         options.sizeGiven ? std::vector<std::string>{std::to_string(options.width) + "x" + std::to_string(options.height)}
-                          : std::vector<std::string>{"1280x720", "640x360", "320x180"};
+                          : std::vector<std::string>{"1280x720", "960x540", smallest};
     // The whole tour meets the game online, as a player with a connection
     // does: the daily quests, the gift and the menu's promotion are there
     // only then. One layout file alone needs no server.

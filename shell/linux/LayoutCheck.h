@@ -41,8 +41,12 @@ struct ShellOptions;
 // popup's title strip without a title; a text against the screen's side; a
 // line break against the language's rules (a line that starts with closing
 // punctuation or a small kana, ends with opening punctuation, or a word
-// that wrapping split); a text of the HUD drawn over its crosshair; a
-// character the widget's font has no glyph for; and a language key that a layout names
+// that wrapping split); a text of the HUD drawn over its crosshair; a text
+// whose glyphs are too small to read (a capital under 8 px, a Japanese or
+// Korean character under 10); a scrolling list cut without a cue (more
+// than it shows and no scroll bar in sight, or a view that runs past the
+// screen or a clipping parent); a character the widget's font has no glyph
+// for; and a language key that a layout names
 // or the game asks for but a language file lacks. Deliberate choices are
 // named with their reasons in the check's list of exceptions.
 

@@ -40,6 +40,7 @@ const char* shellUsage() {
            "             [--check-layout [--layout FILE] [--layout-shots DIR] [--check-layout-pass LANG]]\n"
            "  --server takes an https:// URL, or http:// to this machine; --profile names a folder.\n"
            "  --fullscreen opens the window full screen (F11 or Alt+Return toggles it).\n"
+           "  --size is at least 640x360, the smallest window, but for a --headless run's frames.\n"
            "  --render-threads draws each frame on N threads (default: one per processor the game may use).\n"
            "  --mission plays a mission of the game data at start-up (--mission-params: a JSON object of\n"
            "  its extra parameters, such as {\"freehunt_duration\": 120}); --dt fixes every frame's time\n"
@@ -52,7 +53,7 @@ const char* shellUsage() {
            "  FRAME hunt gives the mouse to a hand that plays a battle by what its HUD shows (hunt off: back).\n"
            "  --scene starts on a scene by its id (main_menu without the splash, asset_loading_scene).\n"
            "  --check-layout [--size WxH] [--layout FILE] looks at every screen (or at one layout file over\n"
-           "  the menu) at 1280x720, 640x360 and 320x180 in every language, prints one LAYOUT line per\n"
+           "  the menu) at 1280x720, 960x540 and 640x360 in every language, prints one LAYOUT line per\n"
            "  finding and exits 1 when there is any; --layout-shots DIR keeps a picture of each screen it\n"
            "  looked at; --check-layout-pass LANG is one size and language of it.\n";
 }
@@ -238,6 +239,14 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
             return std::nullopt;
         }
         options.headless = true;
+    }
+    if ((!options.headless || options.checkLayout) && options.sizeGiven &&
+        (options.width < kSmallestWindowWidth || options.height < kSmallestWindowHeight)) {
+        error = "--size " + std::to_string(options.width) + "x" + std::to_string(options.height) + " is below the smallest window, " +
+                std::to_string(kSmallestWindowWidth) + "x" + std::to_string(kSmallestWindowHeight) +
+                (options.checkLayout ? ", which the layout check looks at as a player sees it"
+                                     : ", where the game's texts are still read (headless runs draw any size)");
+        return std::nullopt;
     }
     if ((!options.layoutFile.empty() || !options.layoutShots.empty()) && !options.checkLayout) {
         error = "--layout and --layout-shots go with --check-layout";

@@ -8,6 +8,18 @@
 
 namespace shell {
 
+// The smallest window the game allows, in pixels. The GUI scales with the
+// window's width (800 layout units across), and its smallest texts are 14
+// units: at 640 pixels across they are 11 pixels, the least at which a
+// capital is 8 pixels tall and a Japanese or Korean character 10, which a
+// player still reads. The window cannot be made smaller, nor asked for
+// smaller (--size) where a player sees it: with a window, and in the layout
+// check, which looks at the screens as a player sees them. Headless runs
+// keep any size: their frames are only for tests, which draw small ones to
+// be quick.
+constexpr int kSmallestWindowWidth = 640;
+constexpr int kSmallestWindowHeight = 360;
+
 // What the command line asks of the desktop shell.
 struct ShellOptions {
     std::filesystem::path bundle;            // the folder holding data/

@@ -13,7 +13,6 @@
 #include "game/ui/hangar/ItemScreens.h"
 #include "game/ui/hangar/InventoryScreen.h"
 #include "tb/TBImageWidget.h"
-#include "tb/TBLayout.h"
 
 namespace zorva {
 
@@ -104,31 +103,6 @@ bool InventoryItemIcon::OnEvent(const tb::TBWidgetEvent& ev) {
     GameSounds::playSound("event:/CommonSounds/click_2");
     if (screen != nullptr) screen->selectItem(this);
     return true;
-}
-
-void InventoryItemIcon::OnFocusChanged(bool focused) {
-    if (!focused) return;
-    for (tb::TBWidget* up = GetParent(); up != nullptr; up = up->GetParent()) {
-        auto* page = tb::TBSafeCast<tb::TBLayout>(up);
-        if (page == nullptr || page->GetAxis() != tb::AXIS_Y) continue;
-        // The first row in focus shows the top of its page; a later one is
-        // scrolled into view, so pad and keys never leave the focus unseen.
-        if (row <= 1) {
-            page->SetOverflowScroll(0);
-            return;
-        }
-        int x = 0;
-        int top = 0;
-        ConvertToRoot(x, top);
-        int pageX = 0;
-        int pageTop = 0;
-        page->ConvertToRoot(pageX, pageTop);
-        const int above = top - pageTop;
-        const int below = above + GetRect().h - page->GetRect().h;
-        if (above < 0) page->SetOverflowScroll(page->GetOverflowScroll() + above);
-        if (below > 0) page->SetOverflowScroll(page->GetOverflowScroll() + below);
-        return;
-    }
 }
 
 } // namespace zorva

@@ -23,8 +23,8 @@ void showUpgradeStars(tb::TBWidget* stars, int level);
 // One cell of the inventory grid: a weapon with its stars, a stack of goods
 // with its count, or nothing. A cell marks items the player has not seen
 // yet; a click clears the mark and selects a filled cell in its screen.
-// Only filled cells take the focus, and a focused cell scrolls its page so
-// that it shows. A goods record missing from the catalog (or its picture)
+// Only filled cells take the focus (the page scrolls a cell focused by key
+// or pad into view, as every scrolling list does). A goods record missing from the catalog (or its picture)
 // leaves the picture empty.
 class InventoryItemIcon : public tb::TBWidget {
 public:
@@ -37,7 +37,6 @@ public:
     void setStackItem(grelt::Id goods, int units);
 
     bool OnEvent(const tb::TBWidgetEvent& ev) override;
-    void OnFocusChanged(bool focused) override;
 
     bool isEmpty() const { return !uniqueItem && goodsId.empty(); }
     const UniquePlayerItem* getUniqueItem() const { return uniqueItem.get(); }

@@ -294,6 +294,8 @@ void InventoryScreen::selectItem(InventoryItemIcon* cell) {
     }
     refreshUpgradeMarks();
     for (InventoryItemIcon* other : itemIcons) other->SetState(tb::WIDGET_STATE_SELECTED, other == cell);
+    // A cell chosen half out of view, by a tap on its edge, shows whole.
+    cell->ScrollIntoView();
     showActionBar("SELL", "EQUIP");
     std::string description;
     if (!cell->getGoodsId().empty()) {

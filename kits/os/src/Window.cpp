@@ -231,6 +231,10 @@ void Window::setFullscreen(bool fullscreen) {
     if (!m_state->lost) SDL_SetWindowFullscreen(m_state->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
+void Window::setMinimumSize(int width, int height) {
+    SDL_SetWindowMinimumSize(m_state->window, std::max(width, 1), std::max(height, 1));
+}
+
 void Window::fitToScreen() {
     State& s = *m_state;
     if (!s.fitPending || s.lost) {

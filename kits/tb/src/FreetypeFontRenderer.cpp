@@ -51,6 +51,7 @@ public:
         FT_Load_Char(face_, cp, FT_LOAD_RENDER);
         m->x = face_->glyph->bitmap_left;
         m->y = -face_->glyph->bitmap_top;
+        m->h = static_cast<int>(face_->glyph->bitmap.rows);
     }
 
     TBFontMetrics GetMetrics() override { return metrics_; }

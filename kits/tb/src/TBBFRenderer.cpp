@@ -79,6 +79,8 @@ public:
         m->x = x_ofs_;
         m->y = -metrics_.ascent;
         m->advance = it == glyphs_.end() ? space_advance_ : std::max(0, it->second.second + advance_delta_);
+        // A bitmap font's glyphs fill the strip's height.
+        m->h = it == glyphs_.end() ? 0 : height_;
     }
 
     TBFontMetrics GetMetrics() override { return metrics_; }

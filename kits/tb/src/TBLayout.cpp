@@ -67,6 +67,25 @@ bool spans_along(uint32_t g, AXIS a) {
 }
 bool spans_cross(uint32_t g, AXIS a) { return spans_along(g, a == AXIS_X ? AXIS_Y : AXIS_X); }
 
+// Items that together run USED past AVAIL shrink toward their minimum sizes,
+// each in proportion to what it can give.
+void shrink_along(std::vector<Item>& items, long long used, long long avail, AXIS a) {
+    if (used <= avail) return;
+    long long need = used - avail, give = 0;
+    for (auto& it : items) give += std::max(0, it.size - along_min(it.ps, a));
+    if (give <= 0) return;
+    for (auto& it : items) {
+        int can = std::max(0, it.size - along_min(it.ps, a));
+        it.size -= static_cast<int>(std::min<long long>(can, (can * std::min(need, give) + give - 1) / give));
+    }
+}
+
+// A child of a row given less width than it asks for is measured again at
+// the width it gets: a text that wraps there is taller.
+PreferredSize measured_at_width(const Item& it, int available_h) {
+    return it.w->GetPreferredSize(SizeConstraints(it.size, available_h));
+}
+
 }  // namespace
 
 PreferredSize TBLayout::OnCalculatePreferredSize(const SizeConstraints& sc) {
@@ -77,6 +96,7 @@ PreferredSize TBLayout::OnCalculatePreferredSize(const SizeConstraints& sc) {
     int spacing = GetSpacing();
     long long sum_pref = 0, sum_min = 0, sum_max = 0;
     int c_pref = 0, c_min = 0, c_max = 0, n = 0;
+    std::vector<Item> items;
     for (TBWidget* c = GetFirstChild(); c; c = c->GetNext()) {
         if (c->GetVisibility() == WIDGET_VISIBILITY_GONE) continue;
         PreferredSize ps = c->GetPreferredSize(inner);
@@ -86,15 +106,35 @@ PreferredSize TBLayout::OnCalculatePreferredSize(const SizeConstraints& sc) {
         c_pref = std::max(c_pref, cross_pref(ps, axis_));
         c_min = std::max(c_min, cross_min(ps, axis_));
         c_max = std::max(c_max, cross_max(ps, axis_));
+        items.push_back({c, ps, along_pref(ps, axis_)});
         ++n;
     }
     long long gaps = n > 1 ? static_cast<long long>(spacing) * (n - 1) : 0;
+    // A row offered less width than it asks for is as tall as its children
+    // are at the widths it will give them.
+    if (axis_ == AXIS_X && overflow_ != LAYOUT_OVERFLOW_SCROLL && inner.available_w != SizeConstraints::NO_RESTRICTION &&
+        sum_pref + gaps > inner.available_w) {
+        shrink_along(items, sum_pref + gaps, inner.available_w, axis_);
+        for (const Item& it : items) {
+            if (it.size >= along_pref(it.ps, axis_)) continue;
+            const PreferredSize at = measured_at_width(it, inner.available_h);
+            c_pref = std::max(c_pref, at.pref_h);
+            c_min = std::max(c_min, at.min_h);
+            c_max = std::max(c_max, at.max_h);
+        }
+    }
     auto cap = [](long long v) { return static_cast<int>(std::min<long long>(v, 10000)); };
     PreferredSize ps;
     int a_pref = cap(sum_pref + gaps), a_min = cap(sum_min + gaps), a_max = n ? cap(sum_max + gaps) : 10000;
     // A scrolling layout shows what fits and scrolls the rest into view: it
-    // asks for its whole length but can do with none.
-    if (overflow_ == LAYOUT_OVERFLOW_SCROLL) a_min = 0;
+    // asks for its whole length but can do with none, and across for room
+    // for its scroll bar beside its children.
+    if (overflow_ == LAYOUT_OVERFLOW_SCROLL) {
+        a_min = 0;
+        c_pref += ScrollBarRoom();
+        c_min += ScrollBarRoom();
+        if (c_max < 10000) c_max += ScrollBarRoom();
+    }
     if (!n) c_max = 10000;
     if (axis_ == AXIS_X) {
         ps.pref_w = a_pref; ps.min_w = a_min; ps.max_w = a_max;
@@ -109,38 +149,68 @@ PreferredSize TBLayout::OnCalculatePreferredSize(const SizeConstraints& sc) {
     return ps;
 }
 
+namespace {
+const TBID kScrollBar("TBScrollBar");
+const TBID kScrollThumb("TBScrollBar.thumb");
+}  // namespace
+
+int TBLayout::ScrollBarThickness() {
+    if (g_tb_skin) {
+        if (TBSkinElement* e = g_tb_skin->GetSkinElement(kScrollBar)) {
+            if (e->GetPrefWidth() > 0) return e->GetPrefWidth();
+        }
+        return std::max(2, g_tb_skin->GetDimensionConverter()->DpToPx(kDefaultScrollBarDp));
+    }
+    return kDefaultScrollBarDp;
+}
+
+int TBLayout::ScrollBarRoom() {
+    const int bar = ScrollBarThickness();
+    return bar + std::max(1, bar / 2);
+}
+
 void TBLayout::DoLayout() {
     dirty_ = false;
     in_layout_ = true;
     TBRect pad = GetPaddingRect();
     int avail_along = axis_ == AXIS_X ? pad.w : pad.h;
-    int avail_cross = axis_ == AXIS_X ? pad.h : pad.w;
-    SizeConstraints sc = axis_ == AXIS_X ? SizeConstraints(SizeConstraints::NO_RESTRICTION, pad.h)
-                                         : SizeConstraints(pad.w, SizeConstraints::NO_RESTRICTION);
-    std::vector<Item> items;
-    for (TBWidget* c = GetFirstChild(); c; c = c->GetNext()) {
-        if (c->GetVisibility() == WIDGET_VISIBILITY_GONE) continue;
-        PreferredSize ps = c->GetPreferredSize(sc);
-        items.push_back({c, ps, along_pref(ps, axis_)});
-    }
+    const int full_cross = axis_ == AXIS_X ? pad.h : pad.w;
     int spacing = GetSpacing();
-    long long gaps = items.size() > 1 ? static_cast<long long>(spacing) * (static_cast<long long>(items.size()) - 1) : 0;
+    std::vector<Item> items;
+    long long gaps = 0;
     auto total = [&]() {
         long long t = gaps;
         for (auto& it : items) t += it.size;
         return t;
     };
-    long long used = total();
-    if (used > avail_along) {
-        // Shrink toward the minimum sizes, in proportion to what each can give.
-        long long need = used - avail_along, give = 0;
-        for (auto& it : items) give += std::max(0, it.size - along_min(it.ps, axis_));
-        if (give > 0)
-            for (auto& it : items) {
-                int can = std::max(0, it.size - along_min(it.ps, axis_));
-                it.size -= static_cast<int>(std::min<long long>(can, (can * std::min(need, give) + give - 1) / give));
-            }
-    } else if (used < avail_along && distribution_ != LAYOUT_DISTRIBUTION_PREFERRED) {
+    // Children that overflow a scrolling layout leave room for its scroll
+    // bar across the axis, and are measured again in what is left (a text
+    // that wraps is taller when narrower).
+    const int bar = ScrollBarThickness();
+    const int bar_room = ScrollBarRoom();
+    bool with_bar = false;
+    int avail_cross = full_cross;
+    long long used = 0;
+    for (;;) {
+        avail_cross = full_cross - (with_bar ? bar_room : 0);
+        SizeConstraints sc = axis_ == AXIS_X ? SizeConstraints(SizeConstraints::NO_RESTRICTION, avail_cross)
+                                             : SizeConstraints(avail_cross, SizeConstraints::NO_RESTRICTION);
+        items.clear();
+        for (TBWidget* c = GetFirstChild(); c; c = c->GetNext()) {
+            if (c->GetVisibility() == WIDGET_VISIBILITY_GONE) continue;
+            PreferredSize ps = c->GetPreferredSize(sc);
+            items.push_back({c, ps, along_pref(ps, axis_)});
+        }
+        gaps = items.size() > 1 ? static_cast<long long>(spacing) * (static_cast<long long>(items.size()) - 1) : 0;
+        shrink_along(items, total(), avail_along, axis_);
+        used = total();
+        if (!with_bar && overflow_ == LAYOUT_OVERFLOW_SCROLL && used > avail_along && full_cross > bar_room) {
+            with_bar = true;
+            continue;
+        }
+        break;
+    }
+    if (used < avail_along && distribution_ != LAYOUT_DISTRIBUTION_PREFERRED) {
         for (int pass = 0; pass < 4; ++pass) {
             long long extra = avail_along - total();
             if (extra <= 0) break;
@@ -158,9 +228,23 @@ void TBLayout::DoLayout() {
         }
     }
     used = total();
+    if (axis_ == AXIS_X) {
+        for (auto& it : items) {
+            if (it.size >= along_pref(it.ps, axis_)) continue;
+            const PreferredSize at = measured_at_width(it, avail_cross);
+            it.ps.pref_h = at.pref_h;
+            it.ps.min_h = at.min_h;
+            it.ps.max_h = at.max_h;
+        }
+    }
     overflow_size_ = static_cast<int>(std::max<long long>(0, used - avail_along));
     if (overflow_ == LAYOUT_OVERFLOW_CLIP) overflow_scroll_ = 0;
     overflow_scroll_ = std::clamp(overflow_scroll_, 0, overflow_size_);
+    scroll_bar_ = TBRect();
+    if (with_bar && overflow_size_ > 0) {
+        scroll_bar_ = axis_ == AXIS_X ? TBRect(pad.x, pad.y + pad.h - bar, pad.w, bar)
+                                      : TBRect(pad.x + pad.w - bar, pad.y, bar, pad.h);
+    }
     long long pos = 0;
     if (used < avail_along) {
         if (distribution_position_ == LAYOUT_DISTRIBUTION_POSITION_CENTER) pos = (avail_along - used) / 2;
@@ -194,6 +278,35 @@ void TBLayout::DoLayout() {
     in_layout_ = false;
 }
 
+TBRect TBLayout::GetScrollThumbRect() const {
+    if (scroll_bar_.IsEmpty()) return TBRect();
+    const int track = axis_ == AXIS_X ? scroll_bar_.w : scroll_bar_.h;
+    const long long content = static_cast<long long>(track) + overflow_size_;
+    // As long as the view is against the whole; never shorter than twice
+    // the bar is thick, so that it stays a mark one can see.
+    const int thickness = axis_ == AXIS_X ? scroll_bar_.h : scroll_bar_.w;
+    const int length = std::min(track, std::max(2 * thickness, static_cast<int>(static_cast<long long>(track) * track / content)));
+    const int at = overflow_size_ > 0 ? static_cast<int>(static_cast<long long>(track - length) * overflow_scroll_ / overflow_size_) : 0;
+    return axis_ == AXIS_X ? TBRect(scroll_bar_.x + at, scroll_bar_.y, length, scroll_bar_.h)
+                           : TBRect(scroll_bar_.x, scroll_bar_.y + at, scroll_bar_.w, length);
+}
+
+void TBLayout::ScrollToShow(const TBRect& rect) {
+    if (overflow_ != LAYOUT_OVERFLOW_SCROLL || overflow_size_ <= 0) return;
+    const TBRect pad = GetPaddingRect();
+    const int view_start = axis_ == AXIS_X ? pad.x : pad.y;
+    const int view_length = axis_ == AXIS_X ? pad.w : pad.h;
+    const int start = axis_ == AXIS_X ? rect.x : rect.y;
+    const int length = axis_ == AXIS_X ? rect.w : rect.h;
+    int scroll = overflow_scroll_;
+    if (start < view_start || length > view_length) {
+        scroll -= view_start - start;
+    } else if (start + length > view_start + view_length) {
+        scroll += start + length - (view_start + view_length);
+    }
+    SetOverflowScroll(scroll);
+}
+
 bool TBLayout::OnEvent(const TBWidgetEvent& ev) {
     if (ev.type != EVENT_TYPE_WHEEL || overflow_ != LAYOUT_OVERFLOW_SCROLL) return TBWidget::OnEvent(ev);
     const int notches = axis_ == AXIS_X && ev.delta_x != 0 ? ev.delta_x : ev.delta_y;
@@ -213,6 +326,14 @@ void TBLayout::OnPaintChildren(TBSkinPaintProps& props) {
     } else {
         TBWidget::OnPaintChildren(props);
     }
+    if (scroll_bar_.IsEmpty() || !g_renderer) return;
+    const TBRect thumb = GetScrollThumbRect();
+    TBSkinElement* track = g_tb_skin ? g_tb_skin->GetSkinElement(kScrollBar) : nullptr;
+    TBSkinElement* knob = g_tb_skin ? g_tb_skin->GetSkinElement(kScrollThumb) : nullptr;
+    if (track) g_tb_skin->PaintSkin(scroll_bar_, track, WIDGET_STATE_NONE, props);
+    else g_renderer->DrawRectFill(scroll_bar_, TBColor(255, 255, 255, 48));
+    if (knob) g_tb_skin->PaintSkin(thumb, knob, WIDGET_STATE_NONE, props);
+    else g_renderer->DrawRectFill(thumb, TBColor(255, 255, 255, 176));
 }
 
 }  // namespace tb

@@ -89,13 +89,18 @@ PreferredSize TBTabContainer::OnCalculatePreferredSize(const SizeConstraints& sc
     ps.min_w = bar.min_w;
     ps.pref_h = bar.pref_h;
     ps.min_h = bar.min_h;
-    int page_w = 0, page_h = 0;
+    // Every page, shown or not, so that changing tabs never changes the
+    // container's size; none is made narrower than it can be laid out in
+    // (a scrolling page's grid with its scroll bar beside it).
+    int page_w = 0, page_h = 0, page_min_w = 0;
     for (TBWidget* p = content_root_->GetFirstChild(); p; p = p->GetNext()) {
         PreferredSize pps = p->GetPreferredSize(sc);
         page_w = std::max(page_w, pps.pref_w);
         page_h = std::max(page_h, pps.pref_h);
+        page_min_w = std::max(page_min_w, pps.min_w);
     }
     ps.pref_w = std::max(ps.pref_w, page_w);
+    ps.min_w = std::max(ps.min_w, page_min_w);
     ps.pref_h += page_h;
     ps.min_h = bar.min_h;
     return ps;

@@ -851,6 +851,9 @@ bool TBWidget::SetFocus(WIDGET_FOCUS_REASON reason, WIDGET_INVOKE_INFO info) {
     focused_widget = this;
     if (reason == WIDGET_FOCUS_REASON_NAVIGATION) SetAutoFocusState(true);
     if (TBWindow* win = GetParentWindow()) win->SetLastFocus(this);
+    // A pointer only focuses what it can reach; a key or a pad may move the
+    // focus to a row scrolled out of view, which comes into view with it.
+    if (reason != WIDGET_FOCUS_REASON_POINTER) ScrollIntoView();
     if (info == WIDGET_INVOKE_INFO_NORMAL) {
         TBWidgetSafePointer old_safe(old);
         if (old_safe.Get()) {
@@ -863,6 +866,20 @@ bool TBWidget::SetFocus(WIDGET_FOCUS_REASON reason, WIDGET_INVOKE_INFO info) {
         }
     }
     return self.Get() && focused_widget == this;
+}
+
+void TBWidget::ScrollIntoView() {
+    for (TBWidget* p = parent_; p; p = p->parent_) {
+        p->ValidateLayout();
+        // Where this widget lies in p's coordinates, now that any nearer
+        // ancestor has scrolled.
+        TBRect r(0, 0, rect_.w, rect_.h);
+        for (const TBWidget* w = this; w != p; w = w->parent_) {
+            r.x += w->rect_.x;
+            r.y += w->rect_.y;
+        }
+        p->ScrollToShow(r);
+    }
 }
 
 bool TBWidget::SetFocusRecursive(WIDGET_FOCUS_REASON reason) {

@@ -11,6 +11,7 @@
 #include "game/app/GlobalIds.h"
 #include "game/database/GameCurrency.h"
 #include "game/database/GameDatabase.h"
+#include "game/database/GoodsCatalog.h"
 #include "game/database/Inventory.h"
 #include "game/database/MissionDescription.h"
 #include "game/flow/GameController.h"
@@ -36,7 +37,10 @@
 #include "game/ui/hangar/WaitForDailyGiftPopup.h"
 #include "game/ui/level/LevelUi.h"
 #include "tb/TBAnimation.h"
+#include "tb/TBButton.h"
 #include "tb/TBCore.h"
+#include "tb/TBEditField.h"
+#include "tb/TBTextField.h"
 #include "tb/TBWidgetsReader.h"
 
 namespace zorva {
@@ -251,6 +255,81 @@ Step readDialogue() {
     });
 }
 
+// The characters of every text the screen shows outside the widget: how
+// much a choice in a list makes the screen say.
+std::size_t shownText(tb::TBWidget* widget, const tb::TBWidget* outside) {
+    if (widget == outside || widget->GetVisibility() != tb::WIDGET_VISIBILITY_VISIBLE || widget->GetIsDying() ||
+        widget->GetOpacity() <= 0.0f) {
+        return 0;
+    }
+    std::size_t count = 0;
+    if (widget->IsOfType<tb::TBTextField>() || widget->IsOfType<tb::TBEditField>()) count += widget->GetText().Length();
+    for (tb::TBWidget* child = widget->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+        count += shownText(child, outside);
+    }
+    return count;
+}
+
+// The entries of a list, in order: the widgets in it a tap chooses (not
+// those inside another).
+void entriesOf(tb::TBWidget* widget, std::vector<tb::TBWidget*>& entries) {
+    for (tb::TBWidget* child = widget->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+        if (child->GetVisibility() != tb::WIDGET_VISIBILITY_VISIBLE || child->GetIsDying()) continue;
+        const bool chosen = child->IsOfType<tb::TBButton>() || (child->GetIsFocusable() && child->GetClickByKey());
+        if (chosen && !child->GetDisabled()) {
+            entries.push_back(child);
+        } else {
+            entriesOf(child, entries);
+        }
+    }
+}
+
+// In the list with that id, the entry whose choice makes the screen say the
+// most (an item with the longest description, a mission with the longest
+// story), tried one after the other, then chosen and scrolled to: the texts
+// a player may meet there at their longest. A list that never shows holds
+// the stop up until it is given up, and told.
+Step chooseLongest(const char* listId) {
+    struct Progress {
+        std::size_t next = 0;
+        std::size_t best = 0;
+        std::size_t most = 0;
+        bool tried = false;
+        bool chosen = false;
+    };
+    auto progress = std::make_shared<Progress>();
+    return {[progress](GameController&) { *progress = Progress{}; },
+            [progress, listId](GameController& game) {
+                if (!settled(game)) return false;
+                tb::TBWidget* root = grelt::svc().guiManager().getRoot();
+                tb::TBWidget* list = root != nullptr ? root->GetWidgetByID(tb::TBID(listId)) : nullptr;
+                if (list == nullptr || !list->GetVisibilityCombined()) return false;
+                std::vector<tb::TBWidget*> entries;
+                entriesOf(list, entries);
+                Progress& p = *progress;
+                if (p.chosen || entries.empty()) return true;
+                if (p.tried) {
+                    p.tried = false;
+                    const std::size_t said = shownText(root, list);
+                    if (said > p.most) {
+                        p.most = said;
+                        p.best = p.next;
+                    }
+                    ++p.next;
+                }
+                if (p.next < entries.size()) {
+                    entries[p.next]->InvokeClick();
+                    p.tried = true;
+                    return false;
+                }
+                tb::TBWidget* best = entries[std::min(p.best, entries.size() - 1)];
+                best->InvokeClick();
+                best->ScrollIntoView();
+                p.chosen = true;
+                return false;
+            }};
+}
+
 // The galaxy-map scene entered from the hangar, its system's view at rest
 // with its first hint read.
 std::vector<Step> solarSystemView() {
@@ -327,6 +406,22 @@ void addHangarStops(const AddStop& add) {
         {withState([](GameState& state) { state.m_playerInventory->addItem(grelt::Id("laser_red"), 1, false); }),
          gotoScene(HANGAR), tapOn("btn_inventory"), closeHint(), setValueOf("tabcontainer", 0), tapOn("laser_red"),
          tapOn("btn_unequip")});
+    // Every item of the game owned, so that the inventory's lists hold the
+    // one of each with the longest description, chosen.
+    const auto everything = withState([](GameState& state) {
+        const GameDatabase* database = services().database;
+        const GoodsCatalog* goods = database != nullptr ? database->getGoodsCatalog() : nullptr;
+        if (goods == nullptr) return;
+        for (const ShopItemInfo* item : goods->getAllItems()) state.m_playerInventory->addItem(item->id, 3, false);
+    });
+    add("window", "hangar/inventory_weapons/longest",
+        {everything, gotoScene(HANGAR), tapOn("btn_inventory"), closeHint(), setValueOf("tabcontainer", 0),
+         chooseLongest("page_weapons")});
+    add("window", "hangar/inventory_items/longest",
+        {everything, gotoScene(HANGAR), tapOn("btn_inventory"), closeHint(), setValueOf("tabcontainer", 1),
+         chooseLongest("page_other")});
+    add("window", "hangar/shop/longest",
+        {credits, gotoScene(HANGAR), tapOn("btn_shop"), closeHint(), chooseLongest("item_ids_layout")});
     add("window", "hangar/sell_goods",
         {withState([](GameState& state) { state.m_playerInventory->addItem(grelt::Id("goods_ore_iron"), 12, false); }),
          gotoScene(HANGAR), tapOn("btn_inventory"), closeHint(), setValueOf("tabcontainer", 1), tapOn("goods_ore_iron"),
@@ -498,6 +593,7 @@ std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegi
                                   },
                                   settled};
     add("window", "upgrade_ship/confirm", {menu(), upgradeWithCredits, tapOn("btn_upgrade")});
+    add("window", "upgrade_ship/longest", {menu(), upgradeWithCredits, chooseLongest("upgrade_kind_buttons")});
     add("window", "upgrade_ship/bought", {menu(), upgradeWithCredits, tapOn("btn_upgrade"), tapOn("btn_ok")});
     // The hangar entered with credits won, and its credit counter after a
     // gain.
@@ -549,6 +645,8 @@ std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegi
               })},
               solarSystemView(),
               {tapOn("replay")}}));
+    add("window", "galaxy_map/replay/longest",
+        join({solarSystemView(), {tapOn("replay"), chooseLongest("mission_layout")}}));
     return tour;
 }
 

@@ -126,6 +126,45 @@ TEST_F(ReplayMissionPopupTest, ThePopupOpensBelowTheMapsTopBarWhereItFits) {
     }
 }
 
+// The panel beside the list keeps the room of the longest mission's text:
+// whichever mission is chosen, its text shows whole and the start button
+// stays where it was, inside the window (not cut by its frame).
+TEST_F(ReplayMissionPopupTest, ChoosingAnyMissionKeepsItsTextWholeAndTheStartButtonInTheWindow) {
+    for (const grelt::Id system : {SS_FLAMY, SS_BIG_PLANET}) {
+        ReplayMissionPopup* popup = ReplayMissionPopup::open(system);
+        frames(6);
+        tb::TBWidget* start = popup->GetWidgetByID(tb::TBID("btn_start"));
+        tb::TBWidget* description = popup->GetWidgetByID(tb::TBID("txt_descr"));
+        ASSERT_NE(start, nullptr);
+        ASSERT_NE(description, nullptr);
+        const auto inRoot = [](tb::TBWidget* widget) {
+            int x = 0;
+            int y = 0;
+            widget->ConvertToRoot(x, y);
+            return tb::TBRect(x, y, widget->GetRect().w, widget->GetRect().h);
+        };
+        const tb::TBRect where = inRoot(start);
+        const tb::TBRect pad = popup->GetPaddingRect();
+        const tb::TBRect inside(popup->GetRect().x + pad.x, popup->GetRect().y + pad.y, pad.w, pad.h);
+        const auto list = buttons(popup);
+        ASSERT_EQ(list.size(), 4u);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            tapOn(list[i]);
+            frames(2);
+            const std::string what = system.toString() + " mission " + std::to_string(i + 1);
+            EXPECT_GE(description->GetRect().h,
+                      description->GetPreferredSize(tb::SizeConstraints(description->GetRect().w,
+                                                                        tb::SizeConstraints::NO_RESTRICTION))
+                          .pref_h)
+                << what << ": its text cut";
+            EXPECT_EQ(inRoot(start), where) << what;
+            EXPECT_TRUE(inside.Clip(where) == where) << what << ": the start button cut by the window's frame";
+        }
+        popup->Die();
+        frames(2);
+    }
+}
+
 TEST_F(ReplayMissionPopupTest, ClickingAMissionSelectsItAndStartReplaysTheSelectedOne) {
     // Listed whatever their state: none of these is complete.
     ReplayMissionPopup* popup = ReplayMissionPopup::open(SS_BIG_PLANET);

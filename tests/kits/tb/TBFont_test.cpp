@@ -93,6 +93,23 @@ TEST_F(FontTest, TellsWhichCharactersTheFontHasGlyphsFor) {
     EXPECT_FALSE(FaceOf("NeverRegistered", 16)->HasGlyph('A'));
 }
 
+// How tall a character is drawn: its ink, a capital taller than a small
+// letter, both growing with the size; nothing for a space, and for every
+// character of the fallback face, which draws none.
+TEST_F(FontTest, TellsHowTallEachCharacterIsDrawn) {
+    TBFontFace* small = FaceOf("Orb", 11);
+    TBFontFace* large = FaceOf("Orb", 22);
+    ASSERT_TRUE(small->HasRenderer());
+    const int capital = small->GetGlyphHeight('H');
+    EXPECT_GE(capital, 7);
+    EXPECT_LE(capital, small->GetAscent());
+    EXPECT_GT(capital, small->GetGlyphHeight('x'));
+    EXPECT_GT(small->GetGlyphHeight('x'), 0);
+    EXPECT_GE(large->GetGlyphHeight('H'), 2 * capital - 1);
+    EXPECT_EQ(small->GetGlyphHeight(' '), 0);
+    EXPECT_EQ(FaceOf("NeverRegistered", 11)->GetGlyphHeight('H'), 0);
+}
+
 TEST_F(FontTest, FontsAreReadThroughTheFileHook) {
     // A host file that serves bytes from memory and reads in elements of 1 only.
     struct MemFile : TBFile {

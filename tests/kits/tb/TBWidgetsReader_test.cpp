@@ -329,8 +329,8 @@ TEST_F(ReaderTest, LayoutShrinksTowardMinimumAndScrollsOverflow) {
     l->SetRect(TBRect(0, 0, 10, 90));
     EXPECT_EQ(l->GetChildFromIndex(0)->GetRect().h, 30);
     EXPECT_EQ(l->GetChildFromIndex(2)->GetRect(), TBRect(0, 60, 10, 30));
-    l->SetRect(TBRect(0, 0, 10, 50));  // below the minimums: overflow
-    EXPECT_EQ(l->GetChildFromIndex(2)->GetRect(), TBRect(0, 40, 10, 20));
+    l->SetRect(TBRect(0, 0, 10, 50));  // below the minimums: overflow, beside a scroll bar
+    EXPECT_EQ(l->GetChildFromIndex(2)->GetRect(), TBRect(0, 40, 4, 20));
     l->SetOverflowScroll(5);
     EXPECT_EQ(l->GetOverflowScroll(), 5);
     EXPECT_EQ(l->GetChildFromIndex(0)->GetRect().y, -5);

@@ -112,17 +112,34 @@ TEST(LayoutCheckPasses, DrawOnTheThreadsAskedForOrTheirShareOfTheProcessors) {
 class ZorvaLayout : public ZorvaProgramTest {
 protected:
     ProgramRun check(const std::string& args) { return run("--check-layout " + args); }
+
+    // The check of a fixture layout at the smallest window: each finding
+    // ("ID (Class): what", as it starts) told in every language, and
+    // nothing else.
+    void expectOnly(const std::string& fixture, const std::vector<std::string>& findings) {
+        const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/" + fixture;
+        const ProgramRun result = check("--size 640x360 --layout '" + layout + "'");
+        EXPECT_EQ(result.status, 1) << result.err;
+        const std::vector<std::string> said = lines(result.out);
+        for (const char* language : {"en", "ru", "ja", "kr"}) {
+            const std::string at = "LAYOUT window " + fixture + " 640x360 " + language + ": widget ";
+            for (const std::string& finding : findings) {
+                EXPECT_TRUE(anyLine(said, at + finding)) << language << ": " << finding << "\n" << result.out;
+            }
+        }
+        EXPECT_EQ(said.size(), 4 * findings.size()) << "nothing else\n" << result.out;
+    }
 };
 
 // One widget for each kind of finding, and every one is told in each
 // language, by the widget's id.
 TEST_F(ZorvaLayout, ALayoutWithEachKindOfFindingHasEachReported) {
     const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/findings.tb.txt";
-    const ProgramRun result = check("--size 320x180 --layout '" + layout + "'");
+    const ProgramRun result = check("--size 640x360 --layout '" + layout + "'");
     EXPECT_EQ(result.status, 1) << result.err;
     const std::vector<std::string> said = lines(result.out);
     for (const char* language : {"en", "ru", "ja", "kr"}) {
-        const std::string at = std::string("LAYOUT window findings.tb.txt 320x180 ") + language + ": widget ";
+        const std::string at = std::string("LAYOUT window findings.tb.txt 640x360 ") + language + ": widget ";
         for (const char* finding :
              {"untranslated (TBTextField): shows the untranslated key \"@SHOWN_AS_IT_IS\"",
               "raw_markup (TBTextField): shows colour mark-up raw",
@@ -153,17 +170,7 @@ TEST_F(ZorvaLayout, ALayoutWithEachKindOfFindingHasEachReported) {
 
 // A HUD's text drawn over its crosshair is told; one clear of it is not.
 TEST_F(ZorvaLayout, AHudTextOverTheCrosshairIsReported) {
-    const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/crosshair.tb.txt";
-    const ProgramRun result = check("--size 320x180 --layout '" + layout + "'");
-    EXPECT_EQ(result.status, 1) << result.err;
-    const std::vector<std::string> said = lines(result.out);
-    for (const char* language : {"en", "ru", "ja", "kr"}) {
-        EXPECT_TRUE(anyLine(said, std::string("LAYOUT window crosshair.tb.txt 320x180 ") + language +
-                                      ": widget over_the_aim (TBTextField): its text is drawn over the crosshair "
-                                      "aim_image (TBSkinImage)"))
-            << language << "\n" << result.out;
-    }
-    EXPECT_EQ(said.size(), 4u) << "nothing else, and nothing of the text clear of it\n" << result.out;
+    expectOnly("crosshair.tb.txt", {"over_the_aim (TBTextField): its text is drawn over the crosshair aim_image (TBSkinImage)"});
 }
 
 // The kinds of defect a person saw on the game's screens that the check
@@ -171,32 +178,43 @@ TEST_F(ZorvaLayout, AHudTextOverTheCrosshairIsReported) {
 // nothing else is (the layout is otherwise clean, so the check before these
 // kinds passed it).
 TEST_F(ZorvaLayout, EachDefectAPersonSawAndTheCheckOnceMissedIsReported) {
-    const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/subtle.tb.txt";
-    const ProgramRun result = check("--size 320x180 --layout '" + layout + "'");
-    EXPECT_EQ(result.status, 1) << result.err;
-    const std::vector<std::string> said = lines(result.out);
-    const std::vector<std::string> findings = {
-        "cut_across (TBTextField): is cut where scrolling its list never shows it",
-        "col_value (TBTextField): its column does not line up from row to row (2 rows",
-        "units (TBTextField): its number reads as one with the number of price (TBTextField)",
-        "badge_over (TBSkinImage): a badge drawn over the text of its own button tab_with_badge (TBWidget)",
-        "touching_title (TBTextField): its text runs into touching_close (TBButton)",
-        "too_wide (TBWindow): the window does not fit the screen: 120x4 at 240,",
-    };
-    for (const char* language : {"en", "ru", "ja", "kr"}) {
-        const std::string at = std::string("LAYOUT window subtle.tb.txt 320x180 ") + language + ": widget ";
-        for (const std::string& finding : findings) {
-            EXPECT_TRUE(anyLine(said, at + finding)) << language << ": " << finding << "\n" << result.out;
-        }
-    }
-    EXPECT_EQ(said.size(), 4 * findings.size()) << "nothing else\n" << result.out;
+    expectOnly("subtle.tb.txt",
+               {"cut_across (TBTextField): is cut where scrolling its list never shows it",
+                "col_value (TBTextField): its column does not line up from row to row (2 rows",
+                "units (TBTextField): its number reads as one with the number of price (TBTextField)",
+                "badge_over (TBSkinImage): a badge drawn over the text of its own button tab_with_badge (TBWidget)",
+                "touching_title (TBTextField): its text runs into touching_close (TBButton)",
+                "too_wide (TBWindow): the window does not fit the screen: 240x8 at 480,"});
+}
+
+// Texts too small to read at the smallest window: a capital under 8 px, a
+// Japanese or Korean character under 10 px; the same texts at the least
+// size read are not told, and nothing else is (the check before this kind
+// passed the layout).
+TEST_F(ZorvaLayout, GlyphsTooSmallToReadAreReported) {
+    expectOnly("small_glyphs.tb.txt",
+               {"small_letters (TBTextField): its glyphs are too small to read: its capitals are 5 px tall, the least is "
+                "8 px: \"Hunting grounds\"",
+                "small_kana (TBTextField): its glyphs are too small to read: its characters are 9 px tall, the least is "
+                "10 px for Japanese and Korean",
+                "small_hangul (TBTextField): its glyphs are too small to read: its characters are 9 px tall, the least "
+                "is 10 px for Japanese and Korean"});
+}
+
+// A scrolling list whose view runs past the screen's bottom (400 px of view
+// from the top, 40 of them under the edge): what it holds there no
+// scrolling shows, and nothing says so. The check before this kind passed
+// it (rows of a scrolling list may lie past the screen).
+TEST_F(ZorvaLayout, AListCutWithoutACueIsReported) {
+    expectOnly("cut_list.tb.txt", {"past_the_edge (TBLayout): a list cut without a cue: 40 px of what it holds lie past "
+                                   "the edge of the screen"});
 }
 
 // Amounts and counts grouped otherwise than the language writes them are
 // told in that language, and numbers that are no amounts never are.
 TEST_F(ZorvaLayout, ANumberGroupedAgainstItsLanguageIsReported) {
     const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/numbers.tb.txt";
-    const ProgramRun result = check("--size 320x180 --layout '" + layout + "'");
+    const ProgramRun result = check("--size 640x360 --layout '" + layout + "'");
     EXPECT_EQ(result.status, 1) << result.err;
     const std::vector<std::string> said = lines(result.out);
     const std::string told = "a number grouped against its language: ";
@@ -204,7 +222,7 @@ TEST_F(ZorvaLayout, ANumberGroupedAgainstItsLanguageIsReported) {
     std::size_t expected = 0;
     for (const char* language : {"en", "ru", "ja", "kr"}) {
         const bool russian = std::string(language) == "ru";
-        const std::string at = std::string("LAYOUT window numbers.tb.txt 320x180 ") + language + ": widget ";
+        const std::string at = std::string("LAYOUT window numbers.tb.txt 640x360 ") + language + ": widget ";
         std::vector<std::string> findings = {
             "quest_counts (TBTextField): " + told + "\"3187\"",
             "quest_counts (TBTextField): " + told + "\"5000\"",
@@ -224,7 +242,7 @@ TEST_F(ZorvaLayout, ANumberGroupedAgainstItsLanguageIsReported) {
 
 TEST_F(ZorvaLayout, ACleanLayoutHasNoFinding) {
     const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/clean.tb.txt";
-    const ProgramRun result = check("--size 320x180 --layout '" + layout + "'");
+    const ProgramRun result = check("--size 640x360 --layout '" + layout + "'");
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out, "");
 }

@@ -86,25 +86,47 @@ TEST(ShellOptions, TheLayoutCheckAndItsOwnOptions) {
     EXPECT_FALSE(check->sizeGiven);
     const std::string layout = (std::filesystem::path(::testing::TempDir()) / "options_layout.tb.txt").string();
     std::ofstream(layout) << "TBTextField: text: x\n";
-    auto narrowed = parseShellOptions({"--check-layout", "--size", "320x180", "--layout", layout, "--layout-shots",
+    auto narrowed = parseShellOptions({"--check-layout", "--size", "640x360", "--layout", layout, "--layout-shots",
                                        ::testing::TempDir() + "shots"},
                                       "/repo", error);
     ASSERT_TRUE(narrowed) << error;
     EXPECT_TRUE(narrowed->sizeGiven);
     EXPECT_EQ(narrowed->layoutFile, layout);
-    auto pass = parseShellOptions({"--check-layout-pass", "ja", "--size", "64x36"}, "/repo", error);
+    auto pass = parseShellOptions({"--check-layout-pass", "ja", "--size", "960x540"}, "/repo", error);
     ASSERT_TRUE(pass) << error;
     EXPECT_TRUE(pass->checkLayout) << "a pass is part of the check";
     EXPECT_EQ(pass->checkLayoutPass, "ja");
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--layout", layout}, {"--layout-shots", "shots"},
           {"--check-layout", "--layout", ::testing::TempDir()}, {"--check-layout", "--mission", "m"},
-          {"--check-layout", "--frames", "3"}, {"--check-layout", "--engine-sample"}}) {
+          {"--check-layout", "--frames", "3"}, {"--check-layout", "--engine-sample"},
+          {"--check-layout", "--size", "320x180"}, {"--check-layout-pass", "ja", "--size", "640x359"}}) {
         error.clear();
         EXPECT_FALSE(parseShellOptions(args, "/repo", error)) << args.front() << " " << args.back();
         EXPECT_FALSE(error.empty());
     }
     std::filesystem::remove(layout);
+}
+
+// A player's window is never smaller than the smallest one, asked for or
+// full screen; a headless run's frames, only for tests, take any size.
+TEST(ShellOptions, AWindowIsNeverAskedForBelowTheSmallestOne) {
+    struct Case {
+        std::vector<std::string> args;
+        bool taken;
+    };
+    const std::string smallest = std::to_string(kSmallestWindowWidth) + "x" + std::to_string(kSmallestWindowHeight);
+    for (const Case& c : {Case{{"--size", smallest}, true}, Case{{"--size", "639x360"}, false},
+                          Case{{"--size", "640x359"}, false}, Case{{"--size", "320x180"}, false},
+                          Case{{"--size", "320x180", "--fullscreen"}, false},
+                          Case{{"--size", "320x180", "--engine-sample"}, false},
+                          Case{{"--size", "1920x1080"}, true}, Case{{"--size", "320x180", "--headless"}, true},
+                          Case{{"--size", "16x16", "--headless", "--engine-sample"}, true}}) {
+        std::string error;
+        const auto options = parseShellOptions(c.args, "/repo", error);
+        EXPECT_EQ(options.has_value(), c.taken) << c.args[1] << (c.args.size() > 2 ? " " + c.args[2] : "");
+        if (!c.taken) EXPECT_NE(error.find("below the smallest window, " + smallest), std::string::npos) << error;
+    }
 }
 
 TEST(ShellOptions, BadCommandLinesAreRefusedWithAReason) {

@@ -20,12 +20,14 @@
 #include <gtest/gtest.h>
 
 #include "os/Profile.h"
+#include "shell/linux/ShellOptions.h"
 #include "tests/shell/linux/ChildProcess.h"
 #include "tests/shell/linux/ZorvaProgram.h"
 
 // Last: Xlib's macros (None, Status, Bool...) would clash with the names
 // above; this file is compiled on its own for the same reason.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -77,7 +79,7 @@ TEST_F(ZorvaWindow, AWindowTakenAwayEndsTheRunCleanlyWithTheGameSavedAndTheProfi
         const fs::path log = dir / "window.log";
         const fs::path errors = dir / "stderr.txt";
         ChildProcess game({zorvaProgram(), "--bundle", GRELT_SOURCE_DIR, "--profile", (dir / "profile").string(), "--size",
-                    "320x180", "--trace", "--event-log", log.string()},
+                    "640x360", "--trace", "--event-log", log.string()},
                    {"DISPLAY=" + screen.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, errors);
         ASSERT_TRUE(game.started());
 
@@ -240,10 +242,10 @@ TEST_F(ZorvaWindow, AWindowTakenAwaySaysWhatBecameOfTheProgress) {
         std::string says;
     };
     const Case cases[] = {
-        {"the game's save fails", eventLogIn(dir, {"--size", "320x180"}), "scene ", true,
+        {"the game's save fails", eventLogIn(dir, {"--size", "640x360"}), "scene ", true,
          "zorva: the window was destroyed from outside; the run ends, the game not saved (" + record.string() +
              ": cannot replace it: Is a directory)"},
-        {"the engine's sample", {"--engine-sample", "--size", "320x180"}, "frame 2 ", false,
+        {"the engine's sample", {"--engine-sample", "--size", "640x360"}, "frame 2 ", false,
          "zorva: the window was destroyed from outside; the run ends, nothing saved"},
     };
     for (const Case& c : cases) {
@@ -279,7 +281,7 @@ TEST_F(ZorvaWindow, AWindowTakenAwaySaysWhatBecameOfTheProgress) {
 TEST_F(ZorvaWindow, SigtermToAGameWithItsWindowHiddenEndsTheRunSaved) {
     const VirtualDisplay screen(dir / "xvfb.txt", "640x480x24", kPatience);
     ASSERT_FALSE(screen.name().empty()) << "Xvfb did not start: " << readFile(dir / "xvfb.txt");
-    std::unique_ptr<ChildProcess> game = startGame(screen.name(), dir, eventLogIn(dir, {"--size", "320x180"}));
+    std::unique_ptr<ChildProcess> game = startGame(screen.name(), dir, eventLogIn(dir, {"--size", "640x360"}));
     ASSERT_TRUE(game->started());
     ASSERT_TRUE(traceReaches(*game, "scene ")) << readFile(dir / "stderr.txt");
     {
@@ -303,6 +305,30 @@ TEST_F(ZorvaWindow, SigtermToAGameWithItsWindowHiddenEndsTheRunSaved) {
     EXPECT_TRUE(exportSavedGame(saved));
 }
 
+// The window tells the window manager how small it may be made: a player
+// dragging its edge stops at the smallest window, where the frames shrunk
+// into it still draw texts a player reads.
+TEST_F(ZorvaWindow, TheWindowCannotBeMadeSmallerThanTheSmallestWindow) {
+    const VirtualDisplay screen(dir / "xvfb.txt", "1280x720x24", kPatience);
+    ASSERT_FALSE(screen.name().empty()) << "Xvfb did not start: " << readFile(dir / "xvfb.txt");
+    std::unique_ptr<ChildProcess> game = startGame(screen.name(), dir);
+    ASSERT_TRUE(game->started());
+    ASSERT_TRUE(traceReaches(*game, "scene ")) << readFile(dir / "stderr.txt");
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(screen.name().c_str()), XCloseDisplay);
+    ASSERT_NE(display, nullptr);
+    const Window window = findWindow(display.get(), "Zorva");
+    ASSERT_NE(window, 0u);
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_NE(XGetWMNormalHints(display.get(), window, &hints, &supplied), 0);
+    EXPECT_NE(hints.flags & PMinSize, 0);
+    EXPECT_EQ(hints.min_width, shell::kSmallestWindowWidth);
+    EXPECT_EQ(hints.min_height, shell::kSmallestWindowHeight);
+    XDestroyWindow(display.get(), window);
+    XSync(display.get(), False);
+    EXPECT_TRUE(game->drain(Clock::now() + kPatience)) << "the game did not end: " << readFile(dir / "stderr.txt");
+}
+
 // The window under a window manager, openbox, as a desktop player has it.
 class ZorvaWindowManager : public ZorvaProgramTest {};
 
@@ -321,7 +347,7 @@ TEST_F(ZorvaWindowManager, TheWindowClosedFromOutsideTenTimesEndsEveryRunSaved) 
     for (int run = 1; run <= 10; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         fs::remove_all(dir / "profile");
-        std::unique_ptr<ChildProcess> game = startGame(screen.name(), dir, eventLogIn(dir, {"--size", "320x180"}));
+        std::unique_ptr<ChildProcess> game = startGame(screen.name(), dir, eventLogIn(dir, {"--size", "640x360"}));
         ASSERT_TRUE(game->started());
         ASSERT_TRUE(traceReaches(*game, "scene ")) << readFile(dir / "stderr.txt");
         const Clock::time_point closed = Clock::now();

@@ -101,6 +101,9 @@ public:
     // game steering with it); it starts at the window's centre. Released, it
     // is the user's again.
     void setPointerCaptured(bool captured);
+    // The user cannot make the window smaller than this (nor does fitting
+    // it to its screen): a window that is smaller grows to it.
+    void setMinimumSize(int width, int height);
     // Full screen at the desktop's resolution, or back to a window.
     void setFullscreen(bool fullscreen);
     bool isFullscreen() const;

@@ -41,6 +41,7 @@ struct TBGlyphMetrics {
     int advance = 0;
     int x = 0;  // bearing from the pen position to the bitmap's left
     int y = 0;  // from the baseline to the bitmap's top (negative upward)
+    int h = 0;  // the height of its image, what a reader sees of its size
 };
 
 // The image of one glyph, owned by the renderer until the next RenderGlyph:
@@ -119,6 +120,11 @@ public:
                     const TBStringIndex* index = nullptr);
 
     TBFontGlyph* GetGlyph(uint32_t cp, bool render);
+    // How tall the character is drawn, in pixels: its glyph's image from
+    // the top of its ink to the bottom (a capital's is the face's cap
+    // height). 0 for a character drawn as nothing, and for every character
+    // of the fallback face, which draws none.
+    int GetGlyphHeight(uint32_t cp) { return renderer_ ? GetGlyph(cp, false)->metrics.h : 0; }
     // Whether the character is drawn from a glyph of the font rather than as
     // a replacement box (the fallback face has no glyphs at all).
     bool HasGlyph(uint32_t cp) const { return renderer_ && renderer_->HasGlyph(cp); }

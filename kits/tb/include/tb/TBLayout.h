@@ -51,6 +51,27 @@ public:
     void SetOverflowScroll(int scroll);
     int GetOverflowScroll() const { return overflow_scroll_; }
     int GetOverflow() const { return overflow_; }
+    // How far the children run past the padding rectangle along the axis:
+    // what scrolling brings into view.
+    int GetOverflowSize() const { return overflow_size_; }
+
+    // A scrolling layout whose children run past it says so: a scroll bar
+    // along its end edge (the right one of a column, the bottom of a row),
+    // its thumb showing what part of the children is in view. The children
+    // are laid out beside it, never under it. Its track and thumb are the
+    // skin's "TBScrollBar" and "TBScrollBar.thumb" (the track's width is the
+    // bar's thickness), or plain light bars in a skin without them. A
+    // scrolling layout asks for the bar's room across whether it scrolls or
+    // not, so that its children keep their size when it does. Empty
+    // rectangles, in the layout's coordinates, when the layout shows every
+    // child whole or only clips.
+    TBRect GetScrollBarRect() const { return scroll_bar_; }
+    TBRect GetScrollThumbRect() const;
+    static constexpr int kDefaultScrollBarDp = 4;
+
+    // Scrolls, when it scrolls, so that the rectangle (in the layout's
+    // coordinates) is in view: its start, when it is longer than the view.
+    void ScrollToShow(const TBRect& rect) override;
 
     PreferredSize OnCalculatePreferredSize(const SizeConstraints& constraints) override;
     void InvalidateLayout(INVALIDATE_LAYOUT il = INVALIDATE_LAYOUT_RECURSIVE) override;
@@ -67,6 +88,9 @@ public:
 
 private:
     void DoLayout();
+    // The scroll bar's thickness, and with the gap beside it, in pixels.
+    static int ScrollBarThickness();
+    static int ScrollBarRoom();
 
     AXIS axis_;
     int spacing_ = SPACING_FROM_SKIN;
@@ -77,6 +101,7 @@ private:
     LAYOUT_OVERFLOW overflow_ = LAYOUT_OVERFLOW_CLIP;
     int overflow_scroll_ = 0;
     int overflow_size_ = 0;
+    TBRect scroll_bar_;
     bool dirty_ = true;
     bool in_layout_ = false;
 };

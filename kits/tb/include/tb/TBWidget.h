@@ -174,6 +174,13 @@ public:
     void ConvertFromRoot(int& x, int& y) const;
     // The deepest input-accepting widget at (x, y) in this widget's coordinates.
     TBWidget* GetWidgetAt(int x, int y, bool include_children);
+    // A widget that scrolls its children (a scrolling layout) moves them so
+    // that the rectangle, in its own coordinates, is in view; others do
+    // nothing.
+    virtual void ScrollToShow(const TBRect& rect) { (void)rect; }
+    // Every scrolling ancestor, the nearest first, brings this widget into
+    // view: what gets the focus by key or pad is never left out of sight.
+    void ScrollIntoView();
 
     void SetGravity(uint32_t gravity) { gravity_ = gravity; }
     uint32_t GetGravity() const { return gravity_; }

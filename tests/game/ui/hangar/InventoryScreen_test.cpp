@@ -404,6 +404,27 @@ TEST_F(InventoryScreenTest, TheWheelScrollsThePageAndTheFocusedRowComesIntoView)
     EXPECT_EQ(page->GetOverflowScroll(), 0) << "the first row shows the top";
 }
 
+// A cell half scrolled out of its page, tapped where it shows, is chosen
+// and scrolled into view whole.
+TEST_F(InventoryScreenTest, ACellTappedHalfOutOfViewShowsWhole) {
+    emptyInventory();
+    for (int i = 0; i < 20; ++i) ownWeapon(kPixelGun);
+    InventoryScreen* screen = open();
+    auto* page = tb::TBSafeCast<tb::TBLayout>(screen->getTabContainer()->GetCurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    InventoryItemIcon* first = screen->pageCells(0).front();
+    const int height = first->GetRect().h;
+    page->SetOverflowScroll(height / 2);
+    ASSERT_EQ(page->GetOverflowScroll(), height / 2);
+    int x = first->GetRect().w / 2;
+    int y = height - height / 4;
+    first->ConvertToRoot(x, y);
+    tap(x, y);
+    frames(2);
+    EXPECT_TRUE(first->GetState(tb::WIDGET_STATE_SELECTED));
+    EXPECT_EQ(page->GetOverflowScroll(), 0) << "the first row whole at the page's top";
+}
+
 // ---- the sale popups --------------------------------------------------------
 
 class SaleTest : public InventoryScreenTest {
