@@ -20,6 +20,7 @@
 #include "engine/world/World.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/EventLog.h"
+#include "game/app/GameFlow.h"
 #include "game/app/Events.h"
 #include "game/app/GameServices.h"
 #include "game/app/GameSounds.h"
@@ -31,6 +32,7 @@
 #include "game/gameplay/WeaponComponentProcessor.h"
 #include "game/state/GameState.h"
 #include "game/state/ShipFacts.h"
+#include "game/state/Tutorial.h"
 #include "game/ui/common/UiServices.h"
 #include "game/mission/PlayerShipControlsState.h"
 #include "game/ui/level/EntityIndicators.h"
@@ -45,6 +47,7 @@ namespace {
 
 // Set by the battle mode when a ship starts to die.
 const grelt::Id kNpcDying("npc_dying");
+const grelt::Id kAimStage("TUTORIAL_STAGE_AIM");
 
 grelt::Id inGameTexture(const char* name) {
     return grelt::Id(std::string("data/textures/ui/in_game/") + name + ".texture");
@@ -235,6 +238,18 @@ void LevelHud_Battle::update(PlayerShipControlsState& state) {
     }
     updateAimLock(state);
     updateAccelerationIndicators(state);
+    if (m_targetMarked) askForAimLesson();
+}
+
+void LevelHud_Battle::askForAimLesson() {
+    GameState* state = ui::gameState();
+    Tutorial* tutorial = state != nullptr ? state->m_tutorial.get() : nullptr;
+    if (tutorial == nullptr || tutorial->isStageCompleted(kAimStage)) return;
+    // Not over another lesson, nor while the pause menu holds the level:
+    // the next frame the level runs asks again.
+    if (const GameFlow* flow = services().flow; flow != nullptr && flow->isPaused()) return;
+    tutorial->tryEnqueue(kAimStage, static_cast<std::int32_t>(TutorialScreen::LEVEL));
+    tutorial->tryShowStage(kAimStage);
 }
 
 glm::vec2 LevelHud_Battle::indicatorEllipse() const {

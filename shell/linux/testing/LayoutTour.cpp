@@ -529,6 +529,10 @@ std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegi
     add("window", "hint/TUTORIAL_INFO_FIRST_ACTION",
         {playMission(kBattle),
          {[](GameController&) { showLevelTutorialStage(grelt::Id("TUTORIAL_STAGE_FIRST_ACTION")); }, settled}});
+    // Where to aim, under the health bar, holding the level.
+    add("window", "hint/TUTORIAL_INFO_AIM",
+        {playMission(kBattle),
+         {[](GameController&) { showLevelTutorialStage(grelt::Id("TUTORIAL_STAGE_AIM")); }, settled}});
     addGalaxyMapStops(add);
     addHangarStops(add);
     addOnlineStops(add);

@@ -10,6 +10,7 @@
 #include "game/level/GamepadTutorialOverlay.h"
 #include "game/state/Tutorial.h"
 #include "game/ui/common/Dimmer.h"
+#include "game/ui/common/HudNotification.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/SpeedControlTutorialAnimation.h"
 #include "tests/game/level/LevelFixture.h"
@@ -136,6 +137,39 @@ TEST_F(LevelTutorialStagesTest, TheFirstActionShowsThePadOnceOrAPopupOnlyItsButt
     popup->Close();
     frames(1);
     EXPECT_FALSE(game->isPaused());
+}
+
+// Where to aim, in the words of the controls in use: a hint under the
+// health bar that holds the level (paused, shaded, with its own close)
+// until the player closes it.
+TEST_F(LevelTutorialStagesTest, TheAimLessonHoldsTheLevelInTheWordsOfTheControls) {
+    struct Case {
+        const char* name;
+        bool pad;
+        const char* textKey;
+    };
+    for (const Case& c : {Case{"desktop", false, "TUTORIAL_INFO_AIM_MOUSE"}, Case{"pad", true, "TUTORIAL_INFO_AIM_PAD"}}) {
+        SCOPED_TRACE(c.name);
+        state().m_tutorial->fromJson(Json::Value(Json::objectValue));
+        if (c.pad) input().addController(kPad, 1); else input().removeController(kPad);
+        frames(1);
+        EXPECT_TRUE(show("TUTORIAL_STAGE_AIM"));
+        HudNotification* lesson = open<HudNotification>();
+        ASSERT_NE(lesson, nullptr);
+        EXPECT_TRUE(game->isPaused());
+        EXPECT_TRUE(lesson->holdsScreen());
+        ASSERT_NE(lesson->getDimmer(), nullptr);
+        const std::string words = tb::g_tb_lng->GetString(tb::TBID(c.textKey));
+        EXPECT_NE(words.find(c.pad ? "left stick" : "mouse"), std::string::npos) << words;
+        EXPECT_TRUE(shows(lesson, words));
+        frames(10);
+        tb::TBWidget* bars = guiRoot()->GetWidgetByID(tb::TBID("progress_bar_health_layout"));
+        ASSERT_NE(bars, nullptr);
+        EXPECT_GE(lesson->GetRect().y, bars->GetRect().y + bars->GetRect().h) << "under the health bar";
+        lesson->Close();
+        frames(1);
+        EXPECT_FALSE(game->isPaused()) << "its closing resumes the game";
+    }
 }
 
 TEST_F(LevelTutorialStagesTest, ThePadsRadarLessonPausesUnderItsOwnOverlay) {

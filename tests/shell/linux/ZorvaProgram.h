@@ -231,7 +231,7 @@ protected:
                               "TUTORIAL_STAGE_MAP_ENTER_MINING", "TUTORIAL_STAGE_MAP_ENTER_FREEHUNT",
                               "TUTORIAL_STAGE_MAP_ENTER_EXPLORATION", "TUTORIAL_STAGE_GALAXY_MAP_MINING",
                               "TUTORIAL_STAGE_FIRST_ACTION", "TUTORIAL_STAGE_GAMEPAD_RADAR",
-                              "TUTORIAL_STAGE_SPEED_CONTROL"});
+                              "TUTORIAL_STAGE_SPEED_CONTROL", "TUTORIAL_STAGE_AIM"});
     }
 
     // The saved game of the test's profile as JSON (savetool export); false

@@ -23,7 +23,7 @@ using namespace zorva_test;
 class ZorvaMission : public ZorvaProgramTest {
 protected:
     static Json::Value lessonsLearned() {
-        return tutorialShown({"TUTORIAL_STAGE_FIRST_ACTION", "TUTORIAL_STAGE_SPEED_CONTROL"});
+        return tutorialShown({"TUTORIAL_STAGE_FIRST_ACTION", "TUTORIAL_STAGE_SPEED_CONTROL", "TUTORIAL_STAGE_AIM"});
     }
     // One run of the first battle in a profile past it (the ship can be
     // lost, and the battle starts without the story's introduction); the
