@@ -140,7 +140,9 @@ LevelHud_Battle::LevelHud_Battle(grelt::World& world, LevelUi* ui) : LevelHud(wo
     if (tb::TBWidget* hud = ui != nullptr ? ui->getHudRoot() : nullptr) {
         m_freeHuntContainer.Set(hud->GetWidgetByID(tb::TBID("freehunt_container")));
         if (m_freeHuntContainer.Get() != nullptr) {
-            m_freeHuntContainer->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);
+            // Out of the layout until a free hunt shows it: the counters
+            // under it keep the top row, clear of the banners below.
+            m_freeHuntContainer->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
             m_freeHuntTimer.Set(m_freeHuntContainer->GetWidgetByID(tb::TBID("txt_timer")));
         }
     }
@@ -241,15 +243,34 @@ void LevelHud_Battle::update(PlayerShipControlsState& state) {
     if (m_targetMarked) askForAimLesson();
 }
 
-void LevelHud_Battle::askForAimLesson() {
+namespace {
+
+// The tutorial while the lesson on aiming is still to be given.
+Tutorial* aimLessonDue() {
     GameState* state = ui::gameState();
     Tutorial* tutorial = state != nullptr ? state->m_tutorial.get() : nullptr;
-    if (tutorial == nullptr || tutorial->isStageCompleted(kAimStage)) return;
+    return tutorial != nullptr && !tutorial->isStageCompleted(kAimStage) ? tutorial : nullptr;
+}
+
+bool levelHeld() {
+    const GameFlow* flow = services().flow;
+    return flow != nullptr && flow->isPaused();
+}
+
+} // namespace
+
+void LevelHud_Battle::askForAimLesson() {
     // Not over another lesson, nor while the pause menu holds the level:
     // the next frame the level runs asks again.
-    if (const GameFlow* flow = services().flow; flow != nullptr && flow->isPaused()) return;
-    tutorial->tryEnqueue(kAimStage, static_cast<std::int32_t>(TutorialScreen::LEVEL));
-    tutorial->tryShowStage(kAimStage);
+    if (aimLessonDue() == nullptr || levelHeld()) return;
+    // Given as the next frame starts, so it holds that frame whole: the
+    // battle does not run on under it for the rest of this one.
+    ui::postToEngine([] {
+        Tutorial* tutorial = aimLessonDue();
+        if (tutorial == nullptr || levelHeld()) return;
+        tutorial->tryEnqueue(kAimStage, static_cast<std::int32_t>(TutorialScreen::LEVEL));
+        tutorial->tryShowStage(kAimStage);
+    });
 }
 
 glm::vec2 LevelHud_Battle::indicatorEllipse() const {

@@ -166,6 +166,16 @@ TEST_F(LevelTutorialStagesTest, TheAimLessonHoldsTheLevelInTheWordsOfTheControls
         tb::TBWidget* bars = guiRoot()->GetWidgetByID(tb::TBID("progress_bar_health_layout"));
         ASSERT_NE(bars, nullptr);
         EXPECT_GE(lesson->GetRect().y, bars->GetRect().y + bars->GetRect().h) << "under the health bar";
+        // The bracket the lesson speaks of stays in sight beside it.
+        tb::TBWidget* aimArea = guiRoot()->GetWidgetByID(tb::TBID("hint_keep_clear"));
+        ASSERT_NE(aimArea, nullptr);
+        int x = 0;
+        int y = 0;
+        aimArea->ConvertToRoot(x, y);
+        const tb::TBRect area(x, y, aimArea->GetRect().w, aimArea->GetRect().h);
+        EXPECT_GT(area.w, 0);
+        EXPECT_GT(area.h, 0);
+        EXPECT_TRUE(lesson->GetRect().Clip(area).IsEmpty()) << "clear of the crosshair's area";
         lesson->Close();
         frames(1);
         EXPECT_FALSE(game->isPaused()) << "its closing resumes the game";
