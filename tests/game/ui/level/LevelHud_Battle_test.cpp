@@ -47,9 +47,6 @@ class BattleHudTest : public LevelTest {
 protected:
     void playBattle(const char* mission) {
         startLevelGame();
-        // A player who has had the lesson on aiming: it would hold the
-        // battle at the first target.
-        state().m_tutorial->markStageCompleted(kAimLesson);
         armShip();
         scene = play(mission);
         ASSERT_NE(scene, nullptr);
