@@ -13,6 +13,9 @@
 #include "game/ui/common/HudNotification.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/SpeedControlTutorialAnimation.h"
+#include "game/ui/level/HudInfoManager.h"
+#include "game/ui/level/LevelUi.h"
+#include "game/level/LevelScene.h"
 #include "tests/game/level/LevelFixture.h"
 
 namespace zorva::test {
@@ -140,19 +143,26 @@ TEST_F(LevelTutorialStagesTest, TheFirstActionShowsThePadOnceOrAPopupOnlyItsButt
 }
 
 // Where to aim, in the words of the controls in use: a hint under the
-// health bar that holds the level (paused, shaded, with its own close)
-// until the player closes it.
+// battle HUD's health bar that holds the level (paused, shaded, with its own
+// close) until the player closes it.
 TEST_F(LevelTutorialStagesTest, TheAimLessonHoldsTheLevelInTheWordsOfTheControls) {
     struct Case {
         const char* name;
         bool pad;
         const char* textKey;
     };
+    ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
+    ASSERT_FALSE(game->isPaused());
     for (const Case& c : {Case{"desktop", false, "TUTORIAL_INFO_AIM_MOUSE"}, Case{"pad", true, "TUTORIAL_INFO_AIM_PAD"}}) {
         SCOPED_TRACE(c.name);
         state().m_tutorial->fromJson(Json::Value(Json::objectValue));
         if (c.pad) input().addController(kPad, 1); else input().removeController(kPad);
         frames(1);
+        // A target marked while a new objective still slides in: the lesson
+        // keeps clear of where the objective comes to rest.
+        HudInfoManager* info = level()->getUi()->getInfo();
+        ASSERT_NE(info, nullptr);
+        info->newObjective("", "Destroy the three raiders before they reach the station");
         EXPECT_TRUE(show("TUTORIAL_STAGE_AIM"));
         HudNotification* lesson = open<HudNotification>();
         ASSERT_NE(lesson, nullptr);
@@ -176,6 +186,16 @@ TEST_F(LevelTutorialStagesTest, TheAimLessonHoldsTheLevelInTheWordsOfTheControls
         EXPECT_GT(area.w, 0);
         EXPECT_GT(area.h, 0);
         EXPECT_TRUE(lesson->GetRect().Clip(area).IsEmpty()) << "clear of the crosshair's area";
+        frames(20);
+        tb::TBWidget* objective = info->objectiveText();
+        ASSERT_NE(objective, nullptr);
+        ASSERT_TRUE(objective->GetVisibilityCombined());
+        int ox = 0;
+        int oy = 0;
+        objective->ConvertToRoot(ox, oy);
+        EXPECT_GE(ox, 0) << "the objective has come to rest on the screen";
+        const tb::TBRect objectiveRect(ox, oy, objective->GetRect().w, objective->GetRect().h);
+        EXPECT_TRUE(lesson->GetRect().Clip(objectiveRect).IsEmpty()) << "clear of the objective";
         lesson->Close();
         frames(1);
         EXPECT_FALSE(game->isPaused()) << "its closing resumes the game";

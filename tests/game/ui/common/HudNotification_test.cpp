@@ -7,6 +7,7 @@
 #include "tb/TBButton.h"
 #include "tb/TBSkin.h"
 #include "tb/TBTextField.h"
+#include "tb/TBWidgetsAnimationManager.h"
 #include "tests/game/ui/common/UiFixture.h"
 
 namespace zorva::test {
@@ -121,6 +122,45 @@ TEST_F(HudNotificationTest, ItMovesToTheNearestPlaceWhereItHidesNoText) {
     frames(10);
     EXPECT_EQ(hint->GetRect().x, ui::dp(10));
     EXPECT_EQ(hint->GetRect().y, top);
+}
+
+// A panel that slides (a level's objective, shown a moment before a lesson)
+// counts where its slide ends: a hint made while it is still off the screen
+// keeps clear of where it comes to rest, and takes the place of one that is
+// sliding away.
+TEST_F(HudNotificationTest, APanelStillSlidingCountsWhereItComesToRest) {
+    auto* bar = new tb::TBWidget;
+    bar->SetID(tb::TBID("progress_bar_health_layout"));
+    bar->SetRect(tb::TBRect(0, 0, 100, 23));
+    root()->AddChild(bar);
+    auto* panel = new tb::TBWidget;
+    root()->AddChild(panel);
+    auto* objective = new tb::TBTextField;
+    objective->SetText("Destroy the raiders");
+    panel->AddChild(objective);
+    const tb::TBRect rest(0, 23, 200, 40);
+    const tb::TBRect away(rest.x - 500, rest.y, rest.w, rest.h);
+    objective->SetRect(tb::TBRect(0, 0, rest.w, rest.h));
+    const tb::TBRect spot(ui::dp(10), 23 + ui::dp(10), 1, 1);
+    ASSERT_FALSE(spot.Clip(rest).IsEmpty()) << "the panel rests where the hint would go";
+
+    const auto slide = [&](const tb::TBRect& from, const tb::TBRect& to) {
+        panel->SetRect(from);
+        tb::TBAnimationManager::StartAnimation(new tb::TBWidgetAnimationRect(panel, from, to),
+                                               tb::ANIMATION_CURVE_SMOOTH, 1000.0);
+    };
+    slide(away, rest);
+    HudNotification* hint = HudNotification::create(tb::TBID("TUTORIAL_INFO_AIM"), 3, HudNotification::Hold::YES);
+    frames(10);
+    EXPECT_TRUE(hint->GetRect().Clip(rest).IsEmpty()) << "clear of where the panel comes";
+    frames(20);
+    EXPECT_EQ(panel->GetRect(), rest);
+
+    slide(rest, away);
+    hint = HudNotification::create(tb::TBID("TUTORIAL_INFO_AIM"), 3, HudNotification::Hold::YES);
+    frames(10);
+    EXPECT_EQ(hint->GetRect().x, ui::dp(10)) << "where its kind puts it: the panel is going";
+    EXPECT_EQ(hint->GetRect().y, 23 + ui::dp(10));
 }
 
 // The hints over a galaxy-map view put the screen's caption away while they
