@@ -16,6 +16,8 @@ pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
+# Numbers written by each language's rules (the Unicode locale data).
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-i18n icu-uc)
 # Mesa's OpenGL through EGL: only the benchmark that draws the rasteriser's
 # benchmark scene with llvmpipe uses it, and is left out without it.
 find_package(OpenGL COMPONENTS OpenGL EGL)

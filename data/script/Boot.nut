@@ -258,7 +258,12 @@ g_missions <- {
           function list_resources() { return ["data/worlds/training_grounds.world", "data/entities/relay_station.entity"]; },
           function isAvailable() { return IsDone("ss_flamy_battle_1") && !IsDone(id); },
           function ui_descr() { return Text("ss_flamy_battle_2_descr"); }
-          function triggers() { return StoryBattleTriggers("OBJ_FLAMY_RELAY", { soft = 400, loot = ["loot_box_1"], xp = 30 }); }
+          // Its three raiders come one at a time, as its three waves.
+          function triggers() {
+              return WaveBattleTriggers("OBJ_FLAMY_RELAY", { soft = 400, loot = ["loot_box_1"], xp = 30 },
+                                        [[{ at = grelt.vec3(0, 10, 150), accuracy = 0.25 }],
+                                         [{ at = grelt.vec3(25, -5, 130), accuracy = 0.25 }]]);
+          }
           narrative = { before_mission = "dlg_flamy_outpost" } },
         // The raiders' last stand before the flame boss, at the relay's
         // fields; until it is won the last gun cannot be sold.

@@ -1,6 +1,7 @@
 #include "engine/controller/EngineController.h"
 
 #include <exception>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -238,6 +239,20 @@ void EngineController::step() {
     if (m_suspended || !m_initialized) {
         return;
     }
+    try {
+        runFrame();
+    } catch (const std::bad_alloc&) {
+        m_outOfMemory = true;
+        m_updatingWorld = false;
+        dropRetiredWorlds();
+        m_inputManager->endFrame();
+        m_timeManager->cleanup();
+    }
+}
+
+bool EngineController::takeOutOfMemory() { return std::exchange(m_outOfMemory, false); }
+
+void EngineController::runFrame() {
     m_timer->update();
     m_guiManager->update();
     if (m_timer->getFixedFrameTime() > 0.0f) {

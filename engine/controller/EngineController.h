@@ -45,7 +45,13 @@ public:
 
     // One frame; nothing at all while suspended or not started. With a
     // forced frame time a frame waits for the package loading in flight.
+    // A frame that runs out of memory (std::bad_alloc) is dropped where it
+    // stood, the world's and the timers' bookkeeping closed as after any
+    // frame, and the engine says so once (takeOutOfMemory): the game decides
+    // what the scene it was running is still worth.
     void step();
+    // Whether a frame ran out of memory since the last call.
+    bool takeOutOfMemory();
 
     // Both idempotent. Suspending pauses the resource loader threads.
     void suspend();
@@ -99,6 +105,7 @@ private:
     void checkPhysicsSettings() const;
     void retireWorld();
     void dropRetiredWorlds();
+    void runFrame();
 
     EngineInitParams m_params;
     Timer::Clock m_clock;
@@ -120,6 +127,7 @@ private:
     // Worlds destroyed or replaced while a world update runs; deleted after it.
     std::vector<std::unique_ptr<World>> m_retired;
     bool m_updatingWorld = false;
+    bool m_outOfMemory = false;
     bool m_initialized = false;
     bool m_suspended = false;
 };

@@ -23,11 +23,7 @@ std::string firstComplaint(const std::string& errors) {
     return line;
 }
 
-} // namespace
-
-Json::Value fromString(std::string_view text) { return fromString(text, nullptr); }
-
-Json::Value fromString(std::string_view text, std::string* why) {
+Json::Value read(std::string_view text, std::string* why, bool uniqueNames) {
     if (text.empty()) {
         if (why != nullptr) *why = "no text";
         return Json::Value();
@@ -35,6 +31,7 @@ Json::Value fromString(std::string_view text, std::string* why) {
     try {
         // The builder's defaults: comments allowed and kept, any value at the top.
         Json::CharReaderBuilder builder;
+        if (uniqueNames) builder["rejectDupKeys"] = true;
         std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         Json::Value value;
         std::string errors;
@@ -49,6 +46,14 @@ Json::Value fromString(std::string_view text, std::string* why) {
         return Json::Value();
     }
 }
+
+} // namespace
+
+Json::Value fromString(std::string_view text) { return read(text, nullptr, false); }
+
+Json::Value fromString(std::string_view text, std::string* why) { return read(text, why, false); }
+
+Json::Value fromStringWithUniqueNames(std::string_view text, std::string* why) { return read(text, why, true); }
 
 std::string toString(const Json::Value& value) {
     Json::StreamWriterBuilder builder;

@@ -15,6 +15,9 @@ Json::Value fromString(std::string_view text);
 // The same; when the text does not parse and `why` is given, *why is the
 // reader's first complaint on one line ("line 3, column 7: ...").
 Json::Value fromString(std::string_view text, std::string* why);
+// The same, refusing also an object that names a member more than once (of
+// whose values the reader keeps only the last).
+Json::Value fromStringWithUniqueNames(std::string_view text, std::string* why = nullptr);
 
 // The value written with two blanks of indentation. Strings are written as
 // their bytes (only quotes, backslashes and control characters escaped), so

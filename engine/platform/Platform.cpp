@@ -26,9 +26,14 @@ std::function<void(bool)> g_pointerHook;
 std::atomic<int> g_orientation{3};
 std::atomic<bool> g_touchScreenUsed{false};
 std::atomic<bool> g_touchScreenPresent{false};
-// Record files this process must not write over, with why. By file, not
-// by key: the same key in another profile folder is another record.
-std::map<std::filesystem::path, std::string> g_untouchedRecords;
+// Record files this process must not write over, with why, and what may
+// release one. By file, not by key: the same key in another profile folder
+// is another record.
+struct HeldRecord {
+    std::string reason;
+    std::function<bool(std::string&)> keep;  // none: held for the whole run
+};
+std::map<std::filesystem::path, HeldRecord> g_untouchedRecords;
 std::optional<std::string> g_lastSaveFailure;
 std::uint64_t g_savesTried = 0;
 
@@ -101,13 +106,24 @@ std::optional<std::filesystem::path> resolveBundlePath(std::string_view relative
 
 bool saveBytes(std::string_view key, const std::vector<std::uint8_t>& bytes) {
     os::UserDefaults defaults = os::UserDefaults::standard();
+    const std::filesystem::path file = defaults.pathForKey(key);
     std::string reason;
     bool untouchable = false;
+    std::function<bool(std::string&)> keep;
     {
         std::lock_guard lock(g_mutex);
-        if (const auto kept = g_untouchedRecords.find(defaults.pathForKey(key)); kept != g_untouchedRecords.end()) {
+        if (const auto held = g_untouchedRecords.find(file); held != g_untouchedRecords.end()) {
             untouchable = true;
-            reason = kept->second;
+            reason = held->second.reason;
+            keep = held->second.keep;
+        }
+    }
+    // Outside the lock: keeping the copy writes a record of its own.
+    if (keep) {
+        if (keep(reason)) {
+            untouchable = false;
+            std::lock_guard lock(g_mutex);
+            g_untouchedRecords.erase(file);
         }
     }
     bool saved = false;
@@ -169,7 +185,20 @@ bool moveRecord(std::string_view fromKey, std::string_view toKey, std::string* r
 void keepRecordUntouched(std::string_view key, std::string reason) {
     const std::filesystem::path file = recordFile(key);
     std::lock_guard lock(g_mutex);
-    g_untouchedRecords[file] = std::move(reason);
+    g_untouchedRecords[file] = HeldRecord{std::move(reason), {}};
+}
+
+void holdRecordUntilKept(std::string_view key, std::function<bool(std::string& why)> keep) {
+    const std::filesystem::path file = recordFile(key);
+    std::lock_guard lock(g_mutex);
+    g_untouchedRecords[file] = HeldRecord{{}, std::move(keep)};
+}
+
+bool writeRecord(std::string_view key, const std::vector<std::uint8_t>& bytes, std::string* reason) {
+    os::UserDefaults defaults = os::UserDefaults::standard();
+    const bool written = defaults.setData(key, bytes, reason);
+    defaults.synchronize();
+    return written;
 }
 
 std::filesystem::path recordFile(std::string_view key) { return os::UserDefaults::standard().pathForKey(key); }

@@ -48,6 +48,15 @@ bool moveRecord(std::string_view fromKey, std::string_view toKey, std::string* r
 // For a record that could neither be used nor moved aside: from now on this
 // process never writes over it, and saving the key fails, saying why.
 void keepRecordUntouched(std::string_view key, std::string reason);
+// For a record that must not be replaced before a copy of it is kept: each
+// save of the key first calls `keep`, and fails, saying why (`keep` fills
+// it in), until `keep` answers that the copy is kept; from then on the key
+// saves as any other.
+void holdRecordUntilKept(std::string_view key, std::function<bool(std::string& why)> keep);
+// A record written as it is, durably, for a copy the game keeps: not one of
+// the game's saves (no line, not counted, no failure kept). False, with why
+// in `reason` when given, when it could not be written.
+bool writeRecord(std::string_view key, const std::vector<std::uint8_t>& bytes, std::string* reason = nullptr);
 // The file that holds a key's record.
 std::filesystem::path recordFile(std::string_view key);
 // A save of the key that never reached the user defaults: the game refused

@@ -2,6 +2,7 @@
 
 #include "engine/world/TypeId.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,20 +48,19 @@ protected:
     int m_deliveries = 0;
 };
 
-// The subscribers of one event type.
+// The subscribers of one event type, in the order they subscribed: a
+// publication calls them in that order.
 //
 // Subscribing and unsubscribing are allowed from inside a handler of the same
-// type. The subscriber map is never changed while a publication walks it:
+// type. The subscriber list is never changed while a publication walks it:
 // a handler removed during delivery is only marked and is not called again
 // (its function object, which may be the one running, is destroyed once the
 // outermost publication has finished), and a handler added during delivery
-// joins after it, so it first hears the next publication.
+// joins at the end after it, so it first hears the next publication.
 template <class T>
 class SubscribersCollection final : public GenericSubscribersCollection {
 public:
     using Handler = std::function<void(const T&)>;
-
-    SubscribersCollection() { m_subscribers.max_load_factor(1.0f); }
 
     // Ids start at 1 and grow by one per subscription; an id still in use
     // (only possible once the counter has wrapped) is skipped.
@@ -71,21 +71,21 @@ public:
         if (isDelivering()) {
             m_joining.emplace_back(m_lastId, std::move(handler));
         } else {
-            m_subscribers.emplace(m_lastId, Entry{std::move(handler), true});
+            m_subscribers.push_back(Entry{m_lastId, std::move(handler), true});
         }
         ++m_liveCount;
         return m_lastId;
     }
 
     bool unsubscribe(SubscriberId id) override {
-        auto found = m_subscribers.find(id);
+        auto found = find(id);
         if (found != m_subscribers.end()) {
-            if (!found->second.live) {
+            if (!found->live) {
                 return false;
             }
             --m_liveCount;
             if (isDelivering()) {
-                found->second.live = false;
+                found->live = false;
                 m_hasRemoved = true;
             } else {
                 m_subscribers.erase(found);
@@ -104,12 +104,12 @@ public:
 
     bool isEmpty() const override { return m_liveCount == 0; }
 
-    // Calls every live handler once. An exception from a handler leaves with
-    // the publication; the collection is settled first.
+    // Calls every live handler once, in subscription order. An exception from
+    // a handler leaves with the publication; the collection is settled first.
     void deliver(const T& event) {
         ++m_deliveries;
         try {
-            for (auto& [id, entry] : m_subscribers) {
+            for (Entry& entry : m_subscribers) {
                 if (entry.live) {
                     entry.handler(event);
                 }
@@ -123,12 +123,19 @@ public:
 
 private:
     struct Entry {
+        SubscriberId id;
         Handler handler;
         bool live;
     };
 
+    // A linear search: a type has a handful of subscribers, and publishing,
+    // which walks them all, is what happens often.
+    typename std::vector<Entry>::iterator find(SubscriberId id) {
+        return std::find_if(m_subscribers.begin(), m_subscribers.end(), [id](const Entry& e) { return e.id == id; });
+    }
+
     bool isInUse(SubscriberId id) const {
-        if (m_subscribers.count(id) != 0) {
+        if (std::any_of(m_subscribers.begin(), m_subscribers.end(), [id](const Entry& e) { return e.id == id; })) {
             return true;
         }
         for (const auto& joining : m_joining) {
@@ -144,17 +151,17 @@ private:
             return;
         }
         if (m_hasRemoved) {
-            std::erase_if(m_subscribers, [](const auto& item) { return !item.second.live; });
+            std::erase_if(m_subscribers, [](const Entry& entry) { return !entry.live; });
             m_hasRemoved = false;
         }
         for (auto& [id, handler] : m_joining) {
-            m_subscribers.emplace(id, Entry{std::move(handler), true});
+            m_subscribers.push_back(Entry{id, std::move(handler), true});
         }
         m_joining.clear();
     }
 
     SubscriberId m_lastId = 0;
-    std::unordered_map<SubscriberId, Entry> m_subscribers;
+    std::vector<Entry> m_subscribers;
     std::vector<std::pair<SubscriberId, Handler>> m_joining;
     std::size_t m_liveCount = 0;
     bool m_hasRemoved = false;
@@ -220,7 +227,10 @@ private:
 // Main thread only: there is no lock. A handler may publish further events,
 // and subscribe or unsubscribe anything, including itself.
 //
-// Handlers of one type are called in no particular order.
+// The handlers of one type are called in the order they subscribed (one
+// added during a publication first hears the next one), so that what one
+// handler does before another is the same in every run: a subscriber that
+// must hear an event before another subscribes before it.
 class EventBus {
 public:
     // Owns one registration and undoes it when destroyed, reassigned or

@@ -796,19 +796,29 @@ void GameController::runExtraScript() {
 
 void GameController::onStringEvent(const std::string& text) { callScript(m_onStringEvent, text); }
 
-void GameController::checkScriptMemory() {
-    if (!grelt::svc().scriptManager().takeOutOfMemory()) {
+void GameController::checkOutOfMemory() {
+    // Both are taken, so that neither is left to end the next scene.
+    const bool scripts = grelt::svc().scriptManager().takeOutOfMemory();
+    const bool frame = grelt::svc().takeOutOfMemory();
+    if (!scripts && !frame) {
         return;
     }
-    // The scripts' state is whatever the failed run left of it; the
-    // player's saved game is not touched, and a level in play ends.
-    const bool inLevel = m_scene != nullptr && m_scene->getId() == LEVEL && !m_scenesSwitching;
-    log(std::string("the scripts ran out of memory") +
-        (inLevel ? "; the level ends without saving, back to the main menu" : "; the script that did was stopped"));
+    // The state is whatever the failed run or frame left of it; nothing of
+    // it is saved, and a level in play (or still being switched to) ends.
+    // A mission the level had already decided is the one thing kept: its
+    // outcome was taken when it was decided, and the level's end applies it
+    // as every way out of a decided level does.
+    const bool inLevel = m_scene != nullptr && m_scene->getId() == LEVEL;
+    const char* what = scripts ? "the scripts ran out of memory" : "the game ran out of memory";
+    const char* then = scripts ? "; the script that did was stopped" : "; the frame was dropped";
+    log(std::string(what) +
+        (inLevel ? "; the level ends, back to the main menu, with nothing saved but a mission it had decided" : then));
     if (inLevel) {
         // The level's script objects go with its cleanup; what the machine
-        // holds besides is given back before the menu loads its own.
+        // holds besides is given back before the menu loads its own. A
+        // switch into the level that ran out is given up.
         m_releaseScriptMemory = true;
+        m_scenesSwitching = false;
         gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(false));
     } else {
         grelt::svc().scriptManager().releaseSpareMemory();
@@ -817,7 +827,7 @@ void GameController::checkScriptMemory() {
 
 void GameController::SystemUpdater::onUpdate() {
     GameController& game = m_owner;
-    game.checkScriptMemory();
+    game.checkOutOfMemory();
     game.tellSaveFailure();
     if (game.m_sounds != nullptr) {
         game.m_sounds->update(grelt::svc().world());

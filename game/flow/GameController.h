@@ -241,8 +241,9 @@ private:
         GameController& m_owner;
     };
 
-    // A run stopped because the process ran out of memory ends the level.
-    void checkScriptMemory();
+    // A script run or a frame stopped because the process ran out of
+    // memory ends the level.
+    void checkOutOfMemory();
     // The notice of a save that failed, once a scene is up to show it over.
     void tellSaveFailure();
     void loadCommonPackage();
@@ -320,9 +321,9 @@ private:
     bool m_inBackground = false;
     bool m_commonLoaded = false;
     bool m_bootFailed = false;
-    // Set when the scripts ran out of memory in a level: the scene change
-    // that ends it gives the scripts' machine's spare memory back between
-    // the level's cleanup and the next scene's loading.
+    // Set when memory ran out in a level: the scene change that ends it
+    // gives the scripts' machine's spare memory back between the level's
+    // cleanup and the next scene's loading.
     bool m_releaseScriptMemory = false;
     std::string m_startScene;
     // The failure of the saves since the last one that worked, once the

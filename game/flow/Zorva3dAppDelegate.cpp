@@ -124,6 +124,9 @@ void Zorva3dAppDelegate::onAppEnded() {
     if (m_controller == nullptr) {
         return;
     }
+    // Whatever ends the run (the window, a signal, the frame limit), what
+    // the scene up holds of the player's goes into the last save.
+    if (GameScene* scene = m_controller->getScene()) scene->onRunEnding();
     m_controller->saveGame();
     m_controller->shutdown();
     stopGame();

@@ -1,3 +1,4 @@
+#include "game/database/LanguageText.h"
 #include "game/level/LevelScene.h"
 
 #include <cstdio>
@@ -45,6 +46,7 @@
 #include "game/online/PlatformServices.h"
 #include "game/online/ServerAccessor.h"
 #include "game/state/GameState.h"
+#include "game/state/MissionOutcome.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/ShipUpgradeState.h"
 #include "game/ui/common/GameIntro.h"
@@ -522,9 +524,7 @@ void LevelScene::showNotice(MissionNotice notice) {
 void LevelScene::showCollectedOre(const Inventory& ore) {
     std::string text;
     for (const auto& [item, count] : ore.getItems()) {
-        char line[32];
-        std::snprintf(line, sizeof(line), "%dx ", count);
-        text += line;
+        text += formatThousands(count) + "x ";
         // Goods ids and language keys hash their names alike.
         text += tb::g_tb_lng != nullptr ? tb::g_tb_lng->GetString(tb::TBID(item.getId())) : "";
         text += "\n";
@@ -586,11 +586,8 @@ std::string LevelScene::formatMissionTime(float seconds) {
     return std::to_string(t / 60) + ":" + std::to_string(t % 60);
 }
 
-void LevelScene::endLevel() {
-    if (m_ended) return;
-    m_ended = true;
-    m_ui->setUiVisible(false);
-    m_ui->controlsEnabled = false;
+std::shared_ptr<MissionOutcome> LevelScene::takeOutcome() {
+    if (m_outcome != nullptr) return m_outcome;
     const MissionResult result = m_mode->getResult();
     events::MissionComplete event;
     event.mission = m_params.mission;
@@ -605,19 +602,44 @@ void LevelScene::endLevel() {
                                             {"won", result.won ? "1" : "0"},
                                             {"time", formatMissionTime(m_missionSeconds)}});
     publish(event);
+    m_outcome = std::make_shared<MissionOutcome>(m_params.mission, result.won, result.loot, result.xp, result.soft,
+                                                 result.explorationContainers);
+    return m_outcome;
+}
+
+void LevelScene::keepDecidedOutcome() {
+    GameState* state = services().gameState;
+    if (state == nullptr) return;
+    // Decided and not ended yet: taken here, announced as the level's end
+    // would, so that the quests count it too.
+    if (m_outcome == nullptr && m_mode != nullptr && m_mode->isDecided()) takeOutcome();
+    if (m_outcome != nullptr) m_outcome->apply(*state);
+}
+
+void LevelScene::onRunEnding() { keepDecidedOutcome(); }
+
+void LevelScene::endLevel() {
+    if (m_ended) return;
+    m_ended = true;
+    m_ui->setUiVisible(false);
+    m_ui->controlsEnabled = false;
+    const std::shared_ptr<MissionOutcome> outcome = takeOutcome();
     m_mode.reset();
     grelt::World& world = *m_world;
     world.staticMesh<grelt::StaticMeshComponentProcessor>().enableRender(false);
     utils::createBlackback(world);
     if (GameFlow* flow = services().flow) flow->setPaused(true);
-    grelt::svc().timeManager().enqueueForNextUpdate([event] {
+    // The outcome goes with the results: the mission-complete scene applies
+    // it, unless the run already kept it.
+    grelt::svc().timeManager().enqueueForNextUpdate([outcome] {
         auto params = std::make_shared<MissionCompleteSceneCreationParams>();
-        params->mission = event.mission;
-        params->loot = event.loot;
-        params->xp = event.xp;
-        params->soft = event.soft;
-        params->won = event.won;
-        params->explorationContainers = event.explorationContainers;
+        params->mission = outcome->getMission();
+        params->loot = std::make_shared<Inventory>(outcome->getLoot());
+        params->xp = outcome->getXp();
+        params->soft = outcome->getSoft();
+        params->won = outcome->isWon();
+        params->explorationContainers = outcome->getExplorationContainers();
+        params->outcome = outcome;
         if (GameFlow* flow = services().flow) flow->gotoSceneImmediately(grelt::Id(kMissionCompleteScene), params);
     });
 }
@@ -627,6 +649,10 @@ void LevelScene::endLevel() {
 void LevelScene::onDestroy() {
     if (m_listening) m_world->timeManager().unregisterTimeListener(this);
     m_listening = false;
+    // Left with the mission decided (quit or retried from the pause menu
+    // during the outro) is left with the mission kept; a level that ended
+    // hands its outcome to the mission-complete scene instead.
+    if (!m_ended) keepDecidedOutcome();
     m_mode.reset();
     if (m_loading) {
         m_loading = false;

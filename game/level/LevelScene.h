@@ -19,6 +19,7 @@ namespace zorva {
 
 class LevelUi;
 class LevelVisualEnvironment;
+class MissionOutcome;
 class PlayerShipCamera;
 struct PlayerShipControlsState;
 
@@ -37,9 +38,12 @@ struct MissionComplete;
 // controls, advances the visual environment, the one cinematic it may hold
 // and the mode; when the mode has finished it reports the result, blacks
 // the screen out, pauses the game and changes to the mission-complete
-// scene. It is the host the mode's rules ask for what the player sees
-// (cinematics, banners, the interface and its controls, the story's
-// introduction, the pad's lesson, the respawn's countdown).
+// scene, which applies the mission's outcome. A level left, or a run ended,
+// once the mission is decided (during its outro, or before that scene came)
+// applies the outcome itself: a won mission is never lost. It is the host
+// the mode's rules ask for what the player sees (cinematics, banners, the
+// interface and its controls, the story's introduction, the pad's lesson,
+// the respawn's countdown).
 //
 // A mission it cannot build (no scene-visual table or world, a world that
 // does not load, a ship the game data does not know) is told in one line
@@ -67,6 +71,8 @@ public:
     void onDestroy() override;
     void onUpdate() override;
     void onPauseRequested() override;
+    // A run that ends with the mission decided keeps what it won.
+    void onRunEnding() override;
 
     // Replaces the held cinematic at once (its callback is dropped
     // uncalled), hides the interface and takes the controls away until the
@@ -122,6 +128,11 @@ private:
     void addAiDriver();
     void armTheWorldsEnemies();
     void endLevel();
+    // The decided mission's outcome, made once: the mode's result,
+    // reported ("mission_completed") and announced (MissionComplete).
+    std::shared_ptr<MissionOutcome> takeOutcome();
+    // The decided mission's outcome applied, unless it was already.
+    void keepDecidedOutcome();
     void fail(std::string why);
     // Fails the level when a mesh, entity, animation or world file of its
     // load did not load, naming it, the file that needed it and why.
@@ -141,6 +152,9 @@ private:
     std::unique_ptr<LevelUi> m_ui;
     std::unique_ptr<LevelVisualEnvironment> m_environment;
     std::unique_ptr<GameMode> m_mode;
+    // Made once the mission is decided and asked for (the level's end, a
+    // way out of the level): one per level run.
+    std::shared_ptr<MissionOutcome> m_outcome;
     LevelCreationParams m_params;
     std::shared_ptr<PlayerShipCamera> m_playerCamera;
     std::unique_ptr<MissionCinematic> m_cinematic;

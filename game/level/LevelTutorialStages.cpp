@@ -11,6 +11,7 @@
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/SpeedControlTutorialAnimation.h"
 #include "game/ui/common/TutorialStages.h"
+#include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/level/LevelUi.h"
 
@@ -34,7 +35,7 @@ void showFirstAction() {
         const bool shown = flags != nullptr && flags->gamepadTutorialActionShown;
         if (!shown) {
             setPaused(true);
-            new GamepadTutorialOverlay(GamepadTutorialOverlay::kLayout);
+            utils::markAsLesson(new GamepadTutorialOverlay(GamepadTutorialOverlay::kLayout));
         }
         if (flags != nullptr) flags->gamepadTutorialActionShown = true;
         return;
@@ -49,6 +50,7 @@ void showFirstAction() {
     // Only its own button closes it: the lesson is not waved away by a
     // stray tap on the level.
     if (Dimmer* dimmer = popup->getDimmer()) dimmer->closeOnClick = false;
+    utils::markAsLesson(popup);
     popup->onClosed = [] { setPaused(false); };
 }
 
@@ -73,6 +75,7 @@ void showSpeedControl() {
     const bool wheel = LevelUi::chooseControlKind() == LevelUi::DESKTOP;
     auto* lesson = new SpeedControlTutorialAnimation(wheel ? SpeedControlTutorialAnimation::kWheelLayout
                                                            : SpeedControlTutorialAnimation::kLayout);
+    utils::markAsLesson(lesson);
     lesson->onClosed = [] { setPaused(false); };
 }
 
@@ -83,7 +86,7 @@ void showLevelTutorialStage(grelt::Id stage) {
         showFirstAction();
     } else if (stage == grelt::Id("TUTORIAL_STAGE_GAMEPAD_RADAR")) {
         setPaused(true);
-        new GamepadTutorialOverlay(GamepadTutorialOverlay::kRadarLayout);
+        utils::markAsLesson(new GamepadTutorialOverlay(GamepadTutorialOverlay::kRadarLayout));
     } else if (stage == grelt::Id("TUTORIAL_STAGE_SPEED_CONTROL")) {
         showSpeedControl();
     } else if (stage == grelt::Id("TUTORIAL_STAGE_AIM")) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 
 #include "engine/controller/EngineController.h"
 #include "engine/particles/ParticleSystemComponentProcessor.h"
@@ -10,22 +9,16 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
 #include "engine/world/World.h"
-#include "game/app/Events.h"
 #include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
 #include "game/app/GameWorlds.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/Inventory.h"
 #include "game/database/MissionDescription.h"
-#include "game/online/SocialGamingHelpers.h"
 #include "game/scenes/SceneCreationParams.h"
-#include "game/state/ExplorationState.h"
 #include "game/state/GameState.h"
-#include "game/state/PlayerInventory.h"
+#include "game/state/MissionOutcome.h"
 #include "game/state/PlayerLevel.h"
-#include "game/state/PlayerProgressState.h"
-#include "game/state/ScriptData.h"
-#include "game/state/UnlockNextLocations.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/level/MissionCompleteWindow.h"
 #include "game/ui/level/MissionFailedWindow.h"
@@ -35,28 +28,6 @@ namespace zorva {
 namespace {
 
 constexpr const char* kMusic = "event:/Music/MissionComplete";
-
-struct LocationReward {
-    grelt::Id location;
-    std::int32_t bonus;
-    grelt::Id achievement;
-};
-
-constexpr LocationReward kLocationRewards[] = {
-    {SS_FLAMY, 0, grelt::Id("ACHIEVEMENT_COMPLETE_FLAMY")},
-    {SS_BIG_PLANET, 1, grelt::Id("ACHIEVEMENT_COMPLETE_BIG_PLANET")},
-    {SS_FOGGY, 2, grelt::Id("ACHIEVEMENT_COMPLETE_FOGGY")},
-    {SS_COLD, 3, grelt::Id("ACHIEVEMENT_COMPLETE_COLD")},
-    {SS_CLOUDY, 4, grelt::Id("ACHIEVEMENT_COMPLETE_CLOUDY")},
-    {SS_DAAR, 5, grelt::Id("ACHIEVEMENT_COMPLETE_DAAR_COLONY")},
-};
-
-const LocationReward* rewardOf(grelt::Id location) {
-    for (const LocationReward& reward : kLocationRewards) {
-        if (reward.location == location) return &reward;
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -88,6 +59,13 @@ MissionCompleteScene::MissionCompleteScene(const std::shared_ptr<SceneCreationPa
         m_soft = complete->soft;
         m_won = complete->won;
         m_explorationContainers = complete->explorationContainers;
+        m_outcome = complete->outcome;
+    }
+    // A mission handed over without the level's outcome (the level run's
+    // one, which it may have applied already) gets one of its own.
+    if (m_outcome == nullptr) {
+        m_outcome = std::make_shared<MissionOutcome>(m_mission, m_won, m_loot != nullptr ? *m_loot : Inventory(), m_xp,
+                                                     m_soft, m_explorationContainers);
     }
 }
 
@@ -147,56 +125,15 @@ void MissionCompleteScene::OnWidgetDelete(tb::TBWidget* widget) {
 
 GameCurrency MissionCompleteScene::getLevelUpReward() {
     const GameState* state = services().gameState;
-    const std::int32_t level = state != nullptr && state->m_level != nullptr ? state->m_level->getLevel() : 0;
-    const ScriptValue answer = callScriptFunction("GetLevelUpReward", level);
-    if (const GameCurrency* reward = answer.instanceOf<GameCurrency>()) return *reward;
-    std::fprintf(stderr, "zorva: GetLevelUpReward gave no reward for level %d; none is given\n", level);
+    if (state != nullptr) return MissionOutcome::levelUpReward(*state);
     return MakeCurrency(0, CurrencyKind::SOFT);
 }
 
 void MissionCompleteScene::applyResults() {
-    GameState* state = services().gameState;
-    if (!m_won || state == nullptr || m_mission == nullptr) return;
-    if (m_mission->m_kind == MissionKind::FREE_HUNT) {
-        state->m_freeHuntJustWon = true;
-        // A counter at its end (a save edited to it) stays there.
-        if (state->m_freeHuntCounter < std::numeric_limits<std::int32_t>::max()) {
-            state->m_freeHuntCounter += 1;
-        } else {
-            std::fprintf(stderr, "zorva: the free-hunt count is at its end (%d); it is kept\n",
-                         state->m_freeHuntCounter);
-        }
-    }
-    state->markMissionComplete(*m_mission);
-    if (m_soft > 0) state->addCurrency(MakeCurrency(m_soft, CurrencyKind::SOFT));
-    if (m_loot != nullptr && m_loot->getTotalCount() != 0 && state->m_playerInventory != nullptr) {
-        // Item by item, so that a weapon in the loot becomes an owned weapon
-        // rather than holding the whole loot back.
-        for (const auto& [item, count] : m_loot->getItems()) state->m_playerInventory->addItem(item, count, true);
-    }
-    if (m_mission->m_kind == MissionKind::EXPLORATION && state->m_explorationState != nullptr) {
-        for (std::int32_t index : m_explorationContainers) state->m_explorationState->add(m_mission->m_id, index);
-    }
-    if (state->m_level != nullptr) {
-        const std::int32_t before = state->m_level->getLevel();
-        state->m_level->addExperience(m_xp);
-        if (state->m_level->getLevel() != before) {
-            state->addCurrency(getLevelUpReward());
-            publish(events::SimpleEvent{events::simple_event::PLAYER_LEVEL_UP});
-        }
-    }
-    const grelt::Id location = state->getLastVisitedSolarSystem();
-    const LocationReward* reward = rewardOf(location);
-    const bool complete = state->isLocationComplete(location);
-    if (complete && reward != nullptr && state->m_playerProgressState != nullptr) {
-        PlayerProgressState& progress = *state->m_playerProgressState;
-        const bool queued = std::find(progress.bonusQueue.begin(), progress.bonusQueue.end(), reward->bonus) !=
-                            progress.bonusQueue.end();
-        if (!queued && progress.bonusesGiven.count(reward->bonus) == 0) progress.bonusQueue.push_back(reward->bonus);
-    }
-    m_unlockedLocation = unlockNextLocations();
-    if (complete && reward != nullptr) SocialGamingHelpers::unlockAchievement(reward->achievement);
-    if (GameFlow* flow = services().flow) flow->saveGame();
+    // Once per level run: a run that ended before this scene came (and a
+    // scene made twice for it) finds it applied.
+    if (GameState* state = services().gameState) m_outcome->apply(*state);
+    m_unlockedLocation = m_outcome->getUnlockedLocation();
 }
 
 MissionCompleteWindowCreationParams MissionCompleteScene::windowParams() const {

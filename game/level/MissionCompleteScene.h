@@ -20,14 +20,17 @@ namespace zorva {
 
 class Inventory;
 class MissionDescription;
+class MissionOutcome;
 struct MissionCompleteWindowCreationParams;
 
 // The scene between a played mission and the hangar
-// ("mission_complete_scene"). At start it writes a won mission into the
-// player's profile once and saves it, then shows the result window over a
-// burning backdrop; when the window dies it goes on to the hangar. A won
-// mission that yielded neither currency nor items goes to the hangar at
-// once. A lost mission changes and saves nothing.
+// ("mission_complete_scene"). At start it applies the mission's outcome
+// (MissionOutcome: a won mission written into the player's profile and
+// saved, once per level run, so one the run already kept is not paid
+// twice), then shows the result window over a burning backdrop; when the
+// window dies it goes on to the hangar. A won mission that yielded neither
+// currency nor items goes to the hangar at once. A lost mission changes and
+// saves nothing.
 class MissionCompleteScene final : public GameScene, public grelt::ITimeListener, public tb::TBWidgetListener {
 public:
     static constexpr const char* kPackage = "data/packages/mission_complete.package";
@@ -46,8 +49,8 @@ public:
     void onUpdate() override {}
     void OnWidgetDelete(tb::TBWidget* widget) override;
 
-    // Asks the boot script's GetLevelUpReward for the player's level; no
-    // answer (no function, an error, another kind of value) is 0, told once.
+    // The boot script's GetLevelUpReward for the player's level
+    // (MissionOutcome::levelUpReward); 0 without a game.
     static GameCurrency getLevelUpReward();
 
     tb::TBWidget* getResultWindow() const { return m_resultWindow; }
@@ -69,6 +72,8 @@ private:
     std::int32_t m_soft = 0;
     bool m_won = false;
     std::vector<std::int32_t> m_explorationContainers;
+    // The level run's outcome, shared with the level that handed it over.
+    std::shared_ptr<MissionOutcome> m_outcome;
     grelt::Id m_unlockedLocation;
     bool m_listening = false;
     bool m_leaving = false;

@@ -55,6 +55,9 @@ public:
                                             grelt::Entity player);
 
     State getState() const { return m_state; }
+    // The mission is decided (its outro plays, or it has finished): the
+    // result is then what getResult gives, whenever it is asked.
+    bool isDecided() const { return m_state == State::OUTRO || m_state == State::FINISHED; }
     const std::shared_ptr<const MissionDescription>& getMission() const { return m_mission; }
     grelt::Entity getPlayer() const { return m_player; }
 

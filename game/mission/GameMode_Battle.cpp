@@ -136,8 +136,19 @@ GameMode_Battle::~GameMode_Battle() {
 
 MissionResult GameMode_Battle::getResult() const {
     MissionResult result = m_result;
+    if (getState() == State::OUTRO) {
+        // Decided, its outro still playing: the result its end will give.
+        result.won = m_won;
+        mergeCargo(result.loot);
+    }
     addTo(result.xp, getMission()->m_experience);
     return result;
+}
+
+void GameMode_Battle::mergeCargo(Inventory& loot) const {
+    if (auto* goods = processor<GoodsComponentProcessor>()) {
+        if (const Inventory* cargo = goods->getInventory(getPlayer())) loot.merge(*cargo);
+    }
 }
 
 void GameMode_Battle::showGameIntro() {
@@ -266,9 +277,7 @@ void GameMode_Battle::endMission() {
     const Sqrat::Object outro = m_triggers.has("getOutro") ? m_triggers.ask("getOutro") : Sqrat::Object();
     const std::function<void()> outroCompleted = [this] {
         m_result.won = m_won;
-        if (auto* goods = processor<GoodsComponentProcessor>()) {
-            if (const Inventory* cargo = goods->getInventory(getPlayer())) m_result.loot.merge(*cargo);
-        }
+        mergeCargo(m_result.loot);
         setState(State::FINISHED);
     };
     CinematicRequest request;

@@ -48,6 +48,8 @@ public:
     GameMode_Battle(std::shared_ptr<const MissionDescription> mission, MissionHost* host, grelt::Entity player);
     ~GameMode_Battle() override;
 
+    // Once decided, what the mission yields; during the outro already what
+    // its end will give (the win and the ship's cargo with the rewards).
     MissionResult getResult() const override;
     void onUpdate(const PlayerShipControlsState& controls) override;
 
@@ -63,6 +65,8 @@ private:
     void holdFireDuringIntro(bool hold);
     void endMission();
     void applyRewards(const MissionRewards& rewards);
+    // What the player's ship carries joins the loot.
+    void mergeCargo(Inventory& loot) const;
     // Battles but exploration ones are fights: they need an enemy.
     bool isAFight() const;
     // Notes once an enemy (NPC_ENEMY_TAG) has been in the world.

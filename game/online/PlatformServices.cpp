@@ -3,6 +3,7 @@
 #include "engine/platform/Platform.h"
 #include "game/app/GameServices.h"
 #include "game/database/GameDatabase.h"
+#include "game/database/LanguageText.h"
 #include "game/online/PlatformHooks.h"
 #include "os/DeviceInfo.h"
 #include "os/GameCenter.h"
@@ -169,10 +170,10 @@ std::string gameServicesRecordText(int viewState) {
         text += (text.empty() ? "" : "\n") + name + ": " + value;
     };
     if (viewState == 0) {
-        for (const auto& [name, score] : center.scores()) line(name, std::to_string(score));
+        for (const auto& [name, score] : center.scores()) line(name, formatThousands(score));
     } else {
         for (const auto& [name, percent] : center.achievements()) {
-            line(name, std::to_string(static_cast<int>(percent + 0.5)) + " %");
+            line(name, formatPercent(percent));
         }
     }
     return text;

@@ -40,6 +40,11 @@ public:
     // had them as Escape: a scene that pauses opens its pause menu. Most
     // scenes have none.
     virtual void onPauseRequested() {}
+    // The run ends with this scene up (the window closed or lost, a
+    // termination signal, the frame limit): what the scene holds that is
+    // the player's already goes into the game state now, before the run's
+    // last save. onDestroy follows only as the game shuts down.
+    virtual void onRunEnding() {}
 
 private:
     const grelt::Id m_id;

@@ -242,7 +242,7 @@ void HangarScene::leaveForMainMenu() {
     });
 }
 
-void HangarScene::showLootBoxAnimation(const DailyRewardData& reward) {
+void HangarScene::showLootBoxAnimation(const DailyRewardData& reward, std::function<void()> onEnded) {
     grelt::World* world = m_world;
     if (world == nullptr) return;
     // A show still running ends first and gives the hangar's camera back;
@@ -250,9 +250,10 @@ void HangarScene::showLootBoxAnimation(const DailyRewardData& reward) {
     m_lootBox.reset();
     m_savedCamera = world->getCamera();
     m_lootBox = std::make_unique<LootBoxAnimation>(*world, kLootBoxPosition, reward);
-    m_lootBox->m_onFinished = [this] {
+    m_lootBox->m_onFinished = [this, onEnded = std::move(onEnded)] {
         if (grelt::World* shown = m_world) shown->setCamera(m_savedCamera);
         if (m_ui != nullptr) m_ui->focusHud();
+        if (onEnded) onEnded();
     };
 }
 

@@ -75,7 +75,7 @@ public:
 
     grelt::World* getWorld() const override { return m_world; }
     // The gift is already granted and saved: the loot box only shows it.
-    void showLootBoxAnimation(const DailyRewardData& reward) override;
+    void showLootBoxAnimation(const DailyRewardData& reward, std::function<void()> onEnded = {}) override;
     const std::vector<grelt::Id>& getShips() const override { return m_ships; }
     int getCurrentShipIndex() const override { return m_currentShipIndex; }
     void leaveForMainMenu() override;

@@ -1,4 +1,5 @@
 #include "game/app/RigidBodies.h"
+#include "game/database/LanguageText.h"
 #include "game/scenes/LootBoxAnimation.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "game/app/Geometry.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/GoodsCatalog.h"
+#include "game/database/LanguageText.h"
 #include "game/ui/common/UiServices.h"
 #include "game/visuals/CameraShaker.h"
 #include "tb/TBImageWidget.h"
@@ -70,9 +72,10 @@ void giveLootBody(grelt::World& world, grelt::Entity entity, const glm::vec3& ha
                     kLootBodyGroup);
 }
 
-// One entry of the reward list: a picture over its count ("x 25" for goods,
-// the bare amount for currency).
-tb::TBLayout* makeRewardEntry(const std::string& image, bool isCurrency, std::int64_t count) {
+// One entry of the reward list: a picture over its name and its count
+// ("x 25" for goods, the bare amount for currency); a picture alone does
+// not say what the player got.
+tb::TBLayout* makeRewardEntry(const std::string& image, const std::string& name, bool isCurrency, std::int64_t count) {
     auto* entry = new tb::TBLayout(tb::AXIS_Y);
     entry->SetLayoutDistribution(tb::LAYOUT_DISTRIBUTION_AVAILABLE);
     entry->SetSpacing(0);
@@ -80,8 +83,9 @@ tb::TBLayout* makeRewardEntry(const std::string& image, bool isCurrency, std::in
     if (auto* picture = tb::TBSafeCast<tb::TBImageWidget>(entry->GetWidgetByID(tb::TBID("img_preview")))) {
         picture->SetImage(image.c_str());
     }
+    if (tb::TBWidget* label = entry->GetWidgetByID(tb::TBID("txt_name"))) label->SetText(name.c_str());
     if (tb::TBWidget* text = entry->GetWidgetByID(tb::TBID("txt_count"))) {
-        text->SetText((isCurrency ? std::to_string(count) : "x " + std::to_string(count)).c_str());
+        text->SetText((isCurrency ? formatThousands(count) : "x " + formatThousands(count)).c_str());
     }
     return entry;
 }
@@ -105,11 +109,12 @@ public:
             // The catalogue's order, not the inventory's hash order.
             for (const ShopItemInfo* item : goods->getAllItems()) {
                 const std::int32_t count = reward.m_items.getItemCount(item->id);
-                if (count > 0) list->AddChild(makeRewardEntry(item->getIconTexturePath(), false, count));
+                if (count > 0) list->AddChild(makeRewardEntry(item->getIconTexturePath(), item->getName(), false, count));
             }
         }
         if (list != nullptr && reward.m_softCurrency > 0) {
-            list->AddChild(makeRewardEntry(kLootCurrencyImage, true, reward.m_softCurrency));
+            list->AddChild(makeRewardEntry(kLootCurrencyImage, translate(tb::TBID("REWARD_CREDITS")), true,
+                                           reward.m_softCurrency));
         }
         if (tb::TBWidget* root = ui::guiRoot()) root->AddChild(this);
         if (EnsureFocus()) tb::TBWidget::SetAutoFocusState(true);

@@ -13,6 +13,7 @@ namespace zorva {
 
 class Inventory;
 class MissionDescription;
+class MissionOutcome;
 
 // The main menu: with the splash flag it shows the splash screens first.
 struct MainMenuCreationParams : SceneCreationParams {
@@ -46,6 +47,9 @@ struct MissionCompleteSceneCreationParams : SceneCreationParams {
     std::int32_t soft = 0;
     bool won = false;
     std::vector<std::int32_t> explorationContainers;
+    // The level run's outcome of these results, applied once for the run
+    // (null: the scene makes its own from the fields above).
+    std::shared_ptr<MissionOutcome> outcome;
 };
 
 } // namespace zorva

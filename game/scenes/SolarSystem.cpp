@@ -26,6 +26,7 @@
 #include "game/state/GameState.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/galaxy_map/GalaxyMapUi.h"
+#include "game/ui/galaxy_map/LocationDetailsWindow.h"
 #include "game/visuals/QuadBuilders.h"
 #include "tb/TBWidget.h"
 
@@ -256,15 +257,54 @@ void SolarSystem::update() {
 
 bool SolarSystem::openDetails(LocationEntrance& entrance) {
     const glm::vec2 point = screenPointOf(entrance.getIcon());
+    // The entrance's own label and icon give way to its details, which are
+    // placed clear of the screen's other texts and icons.
+    const tb::TBWidget* label = entrance.getLabel();
+    const bool labelShown = label != nullptr && label->GetVisibility() == tb::WIDGET_VISIBILITY_VISIBLE;
+    entrance.setLabelShown(false);
     const bool opened = GalaxyMapUi::showLocationDetails(entrance.getMission(), point.x, point.y);
+    if (!opened && labelShown) entrance.setLabelShown(true);
     if (opened && m_world.alive(entrance.getIcon())) {
         entrance.select();
         for (grelt::Id location : m_entranceOrder) {
             if (LocationEntrance* other = findEntrance(location); other != &entrance) other->deselect();
         }
         m_selectedIcon = entrance.getIcon();
+        giveWayToDetails(entrance);
     }
     return opened;
+}
+
+EntranceWithTextCommon* SolarSystem::labelled(grelt::Id id) const {
+    if (id == kReplay) return m_replay.get();
+    if (id == kPortal) return m_jumpgate.get();
+    return findEntrance(id);
+}
+
+void SolarSystem::giveWayToDetails(const LocationEntrance& selected) {
+    tb::TBWidget* root = ui::guiRoot();
+    const LocationDetailsWindow* details = nullptr;
+    for (tb::TBWidget* child = root != nullptr ? root->GetLastChild() : nullptr; child != nullptr && details == nullptr;
+         child = child->GetPrev()) {
+        if (!child->GetIsDying()) details = tb::TBSafeCast<LocationDetailsWindow>(child);
+    }
+    if (details == nullptr) return;
+    std::vector<grelt::Id> ids = m_entranceOrder;
+    ids.push_back(kPortal);
+    ids.push_back(kReplay);
+    for (grelt::Id id : ids) {
+        EntranceWithTextCommon* other = labelled(id);
+        tb::TBWidget* label = other != nullptr && other != &selected ? other->getLabel() : nullptr;
+        if (label == nullptr || label->GetVisibility() != tb::WIDGET_VISIBILITY_VISIBLE) continue;
+        // Its words, as the details were placed clear of words.
+        tb::TBWidget* text = label->GetFirstChild() != nullptr ? label->GetFirstChild() : label;
+        int x = 0;
+        int y = 0;
+        text->ConvertToRoot(x, y);
+        if (!details->getPlace().Intersects(tb::TBRect(x, y, text->GetRect().w, text->GetRect().h))) continue;
+        other->setLabelShown(false);
+        m_labelsGivenWay.push_back(id);
+    }
 }
 
 void SolarSystem::handleTouch() {
@@ -326,6 +366,10 @@ bool SolarSystem::OnWidgetInvokeEvent(tb::TBWidget* /*widget*/, const tb::TBWidg
 
 void SolarSystem::deselectAll() {
     for (grelt::Id location : m_entranceOrder) findEntrance(location)->deselect();
+    for (grelt::Id id : m_labelsGivenWay) {
+        if (EntranceWithTextCommon* other = labelled(id)) other->setLabelShown(true);
+    }
+    m_labelsGivenWay.clear();
     m_selectedIcon = grelt::Entity();
 }
 
@@ -333,6 +377,7 @@ void SolarSystem::onDefaultWindowDied(const events::UiDefaultWindowDied&) { dese
 
 void SolarSystem::onSimpleEvent(const events::SimpleEvent& event) {
     if (event.id != events::simple_event::GALAXY_MAP_OPENING) return;
+    m_labelsGivenWay.clear();
     for (grelt::Id location : m_entranceOrder) findEntrance(location)->setLabelShown(false);
     if (m_jumpgate != nullptr) m_jumpgate->setLabelShown(false);
     if (m_replay != nullptr) m_replay->setLabelShown(false);

@@ -22,6 +22,7 @@ namespace zorva {
 class ArcballCamera;
 class CameraMove;
 class GalaxyMapScene;
+class EntranceWithTextCommon;
 class JumpgateEntrance;
 class LocationEntrance;
 class ReplayMissionEntrance;
@@ -73,6 +74,10 @@ private:
     void handleTouch();
     bool activateEntrance(grelt::Id id);
     bool openDetails(LocationEntrance& entrance);
+    // The labels the open details would cut (a small screen leaves them no
+    // place clear of all) are put away until the details close.
+    void giveWayToDetails(const LocationEntrance& selected);
+    EntranceWithTextCommon* labelled(grelt::Id id) const;
     void leave();
     void openReplay();
     void deselectAll();
@@ -93,6 +98,7 @@ private:
     std::vector<grelt::Id> m_entranceOrder;
     std::unique_ptr<JumpgateEntrance> m_jumpgate;
     std::unique_ptr<ReplayMissionEntrance> m_replay;
+    std::vector<grelt::Id> m_labelsGivenWay;
     EventBus::Subscription m_windowDiedSubscription;
     EventBus::Subscription m_simpleEventSubscription;
     std::shared_ptr<ArcballCamera> m_camera;

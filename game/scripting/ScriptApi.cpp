@@ -30,6 +30,7 @@
 #include "game/database/CatalogScriptApi.h"
 #include "game/database/GameCurrency.h"
 #include "game/database/GameDatabase.h"
+#include "game/database/LanguageText.h"
 #include "game/database/MissionDescription.h"
 #include "game/database/SolarSystemSettings.h"
 #include "game/gameplay/AIAgentState.h"
@@ -124,6 +125,9 @@ void registerMathFunctions(Sqrat::Table& zorva, const WorldSource& source) {
         if (tb::g_tb_lng == nullptr) return "<TRANSLATE!>";
         return tb::g_tb_lng->GetString(tb::TBID(key.c_str()));
     });
+    // A count a script shows, as the loaded language writes numbers (the
+    // screens' own grouping).
+    zorva.Func("FormatNumber", [](SQInteger number) -> std::string { return formatThousands(number); });
     zorva.Func("QuatToEuler", [](const glm::quat& q) {
         const float pitch = std::atan2(2.0f * (q.y * q.z + q.w * q.x), q.w * q.w - q.x * q.x - q.y * q.y + q.z * q.z);
         const float yaw = std::asin(std::clamp(-2.0f * (q.x * q.z - q.w * q.y), -1.0f, 1.0f));

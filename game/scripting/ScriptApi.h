@@ -22,8 +22,9 @@ namespace zorva::scripting {
 // checked at each use: one kept past its level or world is a script error.
 void registerScriptApi(HSQUIRRELVM vm, const WorldSource& world);
 
-// CreateBlackback, CreateLookAt, CreatePitchQuat, TranslateString and
-// QuatToEuler; a blackback is made in the world `world` serves.
+// CreateBlackback, CreateLookAt, CreatePitchQuat, TranslateString,
+// FormatNumber and QuatToEuler; a blackback is made in the world `world`
+// serves.
 void registerMathFunctions(Sqrat::Table& zorva, const WorldSource& world);
 // Everything else, in the order the scripts have always seen it.
 void registerGameApi(Sqrat::Table& zorva, const WorldSource& world);

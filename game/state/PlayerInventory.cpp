@@ -222,18 +222,11 @@ void PlayerInventory::fromJson(const Json::Value& value) {
         m_newUniqueItems.clear();
         // A mark that is no identity marks nothing; marks of weapons nobody
         // holds are left out with the identities (giveEveryWeaponItsOwnId).
-        if (const Json::Value* marks =
-                utils::savedList(value, "m_newUniqueItems", "m_playerInventory.m_newUniqueItems")) {
-            std::size_t leftOut = 0;
-            for (const Json::Value& element : *marks) {
-                if (element.isInt64()) {
-                    m_newUniqueItems.insert(element.asInt64());
-                } else {
-                    ++leftOut;
-                }
-            }
-            utils::reportLeftOut("m_playerInventory.m_newUniqueItems", leftOut, "that are no weapon identities");
-        }
+        utils::readSavedList(value, "m_newUniqueItems", "m_playerInventory.m_newUniqueItems",
+                             "that are no weapon identities", [this](const Json::Value& element) {
+                                 if (element.isInt64()) m_newUniqueItems.insert(element.asInt64());
+                                 return element.isInt64();
+                             });
     }
 }
 

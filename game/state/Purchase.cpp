@@ -5,7 +5,6 @@
 
 #include "game/app/EventBus.h"
 #include "game/app/Events.h"
-#include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/GoodsCatalog.h"
@@ -13,7 +12,6 @@
 #include "game/state/GameState.h"
 #include "game/state/ItemPrices.h"
 #include "game/state/PlayerInventory.h"
-#include "game/state/SaveGameCodec.h"
 
 namespace zorva {
 namespace {
@@ -29,122 +27,111 @@ const PlayerShipDescription* purchasableShip(grelt::Id ship) {
     return database != nullptr ? database->getPlayerShip(ship) : nullptr;
 }
 
-void save() {
-    if (GameFlow* flow = services().flow) flow->saveGame();
-}
-
 } // namespace
 
-PurchaseOutcome Purchase::goods(GameState& state, grelt::Id goods, std::int32_t count) {
+TransactionOutcome Purchase::goods(GameState& state, grelt::Id goods, std::int32_t count) {
     const ShopItemInfo* item = purchasableGoods(goods);
-    if (item == nullptr || count < 1 || state.m_playerInventory == nullptr) return PurchaseOutcome::NotOffered;
+    if (item == nullptr || count < 1 || state.m_playerInventory == nullptr) return TransactionOutcome::NotOffered;
     std::int64_t total = 0;
-    if (__builtin_mul_overflow(item->price.amount, std::int64_t{count}, &total)) return PurchaseOutcome::NotAffordable;
+    if (__builtin_mul_overflow(item->price.amount, std::int64_t{count}, &total)) return TransactionOutcome::NotAffordable;
     const GameCurrency price = MakeCurrency(total, item->price.kind);
-    if (!state.canAfford(price)) return PurchaseOutcome::NotAffordable;
-    // The last check before anything changes: what the purchase adds must
-    // still be saved, or the player would pay for what the next start lost.
-    if (!canSaveGameState(state, kSaveRoom)) return PurchaseOutcome::NotSaved;
-
-    if (!state.spendCurrency(price)) return PurchaseOutcome::NotAffordable;
-    state.m_playerInventory->addItem(goods, count, true);
-    if ((item->flags & static_cast<std::int32_t>(ItemFlag::EQUIPPABLE)) != 0) state.m_itemBoughtSinceReminder = true;
-    publish(events::ItemBought{goods});
-    save();
-    return PurchaseOutcome::Bought;
+    if (!state.canAfford(price)) return TransactionOutcome::NotAffordable;
+    return Transaction::commit(state, [&] {
+        if (!state.spendCurrency(price)) return TransactionOutcome::NotAffordable;
+        state.m_playerInventory->addItem(goods, count, true);
+        if ((item->flags & static_cast<std::int32_t>(ItemFlag::EQUIPPABLE)) != 0) state.m_itemBoughtSinceReminder = true;
+        publish(events::ItemBought{goods});
+        return TransactionOutcome::Done;
+    });
 }
 
-PurchaseOutcome Purchase::ship(GameState& state, grelt::Id ship) {
+TransactionOutcome Purchase::ship(GameState& state, grelt::Id ship) {
     const PlayerShipDescription* description = purchasableShip(ship);
-    if (description == nullptr || state.hasShip(ship)) return PurchaseOutcome::NotOffered;
-    if (!state.canAfford(description->m_price)) return PurchaseOutcome::NotAffordable;
-    // Checked last, before anything changes.
-    if (!canSaveGameState(state, kSaveRoom)) return PurchaseOutcome::NotSaved;
+    if (description == nullptr || state.hasShip(ship)) return TransactionOutcome::NotOffered;
+    if (!state.canAfford(description->m_price)) return TransactionOutcome::NotAffordable;
+    return Transaction::commit(state, [&] {
+        if (!state.spendCurrency(description->m_price)) return TransactionOutcome::NotAffordable;
+        giveShip(state, ship);
+        publish(events::PlayerBoughtShip{ship});
+        return TransactionOutcome::Done;
+    });
+}
 
-    if (!state.spendCurrency(description->m_price)) return PurchaseOutcome::NotAffordable;
+void Purchase::giveShip(GameState& state, grelt::Id ship) {
     state.addShip(ship);
     state.setPlayerShip(ship);
     if (state.m_playerInventory != nullptr) state.m_playerInventory->revalidateEquipment();
     state.m_newShipObtained = true;
-    publish(events::PlayerBoughtShip{ship});
-    save();
-    return PurchaseOutcome::Bought;
 }
 
-PurchaseOutcome Purchase::weaponUpgrade(GameState& state, const UniquePlayerItem& weapon, UniquePlayerItem* upgraded) {
+TransactionOutcome Purchase::weaponUpgrade(GameState& state, const UniquePlayerItem& weapon, UniquePlayerItem* upgraded) {
     PlayerInventory* owned = state.m_playerInventory.get();
-    if (owned == nullptr) return PurchaseOutcome::NotOffered;
+    if (owned == nullptr) return TransactionOutcome::NotOffered;
     const auto& fitted = owned->getEquipment().getItems();
     const auto found =
         std::find_if(fitted.begin(), fitted.end(), [&](const UniquePlayerItem& i) { return i.m_id == weapon.m_id; });
     // The weapon as the player holds it now, not as a window last saw it.
     if (found == fitted.end() || found->m_upgradeLevel >= UniquePlayerItem::kMaxUpgradeLevel) {
-        return PurchaseOutcome::NotOffered;
+        return TransactionOutcome::NotOffered;
     }
     const WeaponUpgradeResources next = found->getNextUpgradeResources();
     const bool goodsHeld = next.resourceCount <= 0 || owned->m_otherItems.getItemCount(next.resource) >= next.resourceCount;
-    if (!state.canAfford(next.price) || !goodsHeld) return PurchaseOutcome::NotAffordable;
-    // Checked last, before anything changes.
-    if (!canSaveGameState(state, kSaveRoom)) return PurchaseOutcome::NotSaved;
-
-    if (!state.spendCurrency(next.price)) return PurchaseOutcome::NotAffordable;
-    if (next.resourceCount > 0) owned->removeOtherItem(next.resource, next.resourceCount);
-    const UniquePlayerItem now = owned->upgradeEquippedItem(*found);
-    if (upgraded != nullptr) *upgraded = now;
-    publish(events::SimpleEvent{events::simple_event::WEAPON_UPGRADED});
-    publish(events::WeaponUpgraded{std::make_shared<const UniquePlayerItem>(now)});
-    save();
-    return PurchaseOutcome::Bought;
+    if (!state.canAfford(next.price) || !goodsHeld) return TransactionOutcome::NotAffordable;
+    return Transaction::commit(state, [&] {
+        if (!state.spendCurrency(next.price)) return TransactionOutcome::NotAffordable;
+        if (next.resourceCount > 0) owned->removeOtherItem(next.resource, next.resourceCount);
+        const UniquePlayerItem now = owned->upgradeEquippedItem(*found);
+        if (upgraded != nullptr) *upgraded = now;
+        publish(events::SimpleEvent{events::simple_event::WEAPON_UPGRADED});
+        publish(events::WeaponUpgraded{std::make_shared<const UniquePlayerItem>(now)});
+        return TransactionOutcome::Done;
+    });
 }
 
-PurchaseOutcome Purchase::shipUpgrade(GameState& state, grelt::Id ship, ShipUpgrade kind) {
+TransactionOutcome Purchase::shipUpgrade(GameState& state, grelt::Id ship, ShipUpgrade kind) {
     const auto kindValue = static_cast<std::int32_t>(kind);
     ShipUpgradeState* upgrades = state.getShipUpgradeState(ship);
     if (upgrades == nullptr || purchasableShip(ship) == nullptr || kindValue < 0 || kindValue >= ShipUpgradeState::kKindCount ||
         upgrades->isMaxLevel(kind)) {
-        return PurchaseOutcome::NotOffered;
+        return TransactionOutcome::NotOffered;
     }
     const GameCurrency price = upgrades->getNextUpgradePrice(kind);
-    if (!state.canAfford(price)) return PurchaseOutcome::NotAffordable;
-    // Checked last, before anything changes.
-    if (!canSaveGameState(state, kSaveRoom)) return PurchaseOutcome::NotSaved;
-
-    if (!state.spendCurrency(price)) return PurchaseOutcome::NotAffordable;
-    upgrades->upgrade(kind);
-    publish(events::ShipUpgraded{ship, kindValue});
-    save();
-    return PurchaseOutcome::Bought;
+    if (!state.canAfford(price)) return TransactionOutcome::NotAffordable;
+    return Transaction::commit(state, [&] {
+        if (!state.spendCurrency(price)) return TransactionOutcome::NotAffordable;
+        upgrades->upgrade(kind);
+        publish(events::ShipUpgraded{ship, kindValue});
+        return TransactionOutcome::Done;
+    });
 }
 
-PurchaseOutcome Purchase::recipe(GameState& state, const RecipeLines& lines, const std::function<void(GameState&)>& give,
-                                 const std::function<void()>& announce) {
+TransactionOutcome Purchase::recipe(GameState& state, const RecipeLines& lines, const std::function<void(GameState&)>& give,
+                                    const std::function<void()>& announce) {
     PlayerInventory* owned = state.m_playerInventory.get();
     for (const auto& [item, needed] : lines) {
         if (needed <= 0) continue;
         const std::int64_t held = item == kCurrencyItem ? state.getCurrency(CurrencyKind::SOFT).getAmount()
                                   : owned != nullptr    ? owned->m_otherItems.getItemCount(item)
                                                         : 0;
-        if (held < needed) return PurchaseOutcome::NotAffordable;
+        if (held < needed) return TransactionOutcome::NotAffordable;
     }
-    // Checked last, before anything changes.
-    if (!canSaveGameState(state, kSaveRoom)) return PurchaseOutcome::NotSaved;
-
-    // The currency first: the one step that may still refuse, before any
-    // goods are taken.
-    std::int64_t currency = 0;
-    for (const auto& [item, needed] : lines) {
-        if (item == kCurrencyItem && needed > 0) currency += needed;
-    }
-    if (currency > 0 && !state.spendCurrency(MakeCurrency(currency, CurrencyKind::SOFT))) {
-        return PurchaseOutcome::NotAffordable;
-    }
-    for (const auto& [item, needed] : lines) {
-        if (item != kCurrencyItem && needed > 0) owned->removeOtherItem(item, needed);
-    }
-    if (give) give(state);
-    if (announce) announce();
-    save();
-    return PurchaseOutcome::Bought;
+    return Transaction::commit(state, [&] {
+        // The currency first: the one step that may still refuse, before
+        // any goods are taken.
+        std::int64_t currency = 0;
+        for (const auto& [item, needed] : lines) {
+            if (item == kCurrencyItem && needed > 0) currency += needed;
+        }
+        if (currency > 0 && !state.spendCurrency(MakeCurrency(currency, CurrencyKind::SOFT))) {
+            return TransactionOutcome::NotAffordable;
+        }
+        for (const auto& [item, needed] : lines) {
+            if (item != kCurrencyItem && needed > 0) owned->removeOtherItem(item, needed);
+        }
+        if (give) give(state);
+        if (announce) announce();
+        return TransactionOutcome::Done;
+    });
 }
 
 } // namespace zorva

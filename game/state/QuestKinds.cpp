@@ -254,7 +254,7 @@ void Quest_MiningWithFullCargo::onSimpleEvent(events::SimpleEvent event) {
 }
 
 std::string Quest_MiningWithFullCargo::getDescription() const {
-    return formatText("quest_mining_full_cargo_custom_descr", {std::to_string(count)});
+    return formatText("quest_mining_full_cargo_custom_descr", {formatThousands(count)});
 }
 
 void Quest_CollectPowerup::onPlayerGotPowerup(const events::PlayerGetsPowerup& event) {
@@ -264,7 +264,7 @@ void Quest_CollectPowerup::onPlayerGotPowerup(const events::PlayerGetsPowerup& e
 }
 
 std::string Quest_CollectPowerup::getDescription() const {
-    return formatText("quest_collect_gear_box_custom_descr", {std::to_string(count)});
+    return formatText("quest_collect_gear_box_custom_descr", {formatThousands(count)});
 }
 
 void Quest_TravelToLocation::onTraveledToLocation(const events::TraveledToLocation& event) {
@@ -313,7 +313,7 @@ void Quest_MiningKG::onMiningMissionEnded(const events::MiningMissionEnded& even
 }
 
 std::string Quest_MiningKG::getDescription() const {
-    return formatText("daily_mining_custom_descr", {std::to_string(count)});
+    return formatText("daily_mining_custom_descr", {formatThousands(count)});
 }
 
 void Quest_CompleteAllDaily::onSimpleEvent(events::SimpleEvent event) {

@@ -367,36 +367,67 @@ Json::Value QuestManager::toJson() const {
 
 void QuestManager::readQuests(const Json::Value& value, const char* key,
                               std::unordered_map<std::string, std::unique_ptr<Quest>>& into) {
-    if (!value[key].isArray()) return;
-    for (const Json::Value& element : value[key]) {
-        if (!element.isObject() || !element["__id"].isString() || !element["__data"].isObject()) continue;
+    const std::string field = std::string("m_questManager.") + key;
+    const Json::Value* list = utils::savedList(value, key, field);
+    if (list == nullptr) return;
+    std::size_t malformed = 0;
+    std::size_t unknown = 0;
+    std::size_t untagged = 0;
+    for (const Json::Value& element : *list) {
+        if (!element.isObject() || !element["__id"].isString() || !element["__data"].isObject()) {
+            ++malformed;
+            continue;
+        }
         const Json::Value& tag = element["__tag"];
+        if (!tag.isNull() && !tag.isInt()) ++untagged;
         std::unique_ptr<Quest> quest = makeQuest(element["__id"].asString(), tag.isInt() ? tag.asInt() : 0);
-        if (!quest) continue;
+        if (!quest) {
+            ++unknown;
+            continue;
+        }
         quest->data = element["__data"];
         const std::string id = quest->id;
         into[id] = std::move(quest);
+    }
+    utils::reportLeftOut(field, malformed, "that are no quests (an object with a text \"__id\" and an object "
+                                           "\"__data\")");
+    utils::reportLeftOut(field, unknown, "of quests the game data does not know");
+    if (untagged != 0) {
+        utils::reportSavedLoss(field + ": " + std::to_string(untagged) + " entries whose \"__tag\" is no whole number "
+                               "are read with the tag 0");
     }
 }
 
 void QuestManager::fromJson(const Json::Value& value) {
     utils::expectObject(value, "m_questManager");
-    if (value["m_dailyQuestsTimepoint"].isIntegral()) {
-        m_dailyQuestsTimepoint = utils::readTimePoint(value["m_dailyQuestsTimepoint"]);
+    const Json::Value& dayStart = value["m_dailyQuestsTimepoint"];
+    if (dayStart.isIntegral()) {
+        m_dailyQuestsTimepoint = utils::readTimePoint(dayStart);
+    } else if (!dayStart.isNull()) {
+        utils::reportSavedLoss("m_questManager.m_dailyQuestsTimepoint " + utils::savedValueText(dayStart) +
+                               " is not a whole number; the daily quests are renewed");
     }
     m_completedQuests.clear();
-    if (value["m_completedQuests"].isArray()) {
-        for (const Json::Value& id : value["m_completedQuests"]) {
-            if (id.isString()) m_completedQuests.insert(id.asString());
-        }
-    }
+    utils::readSavedList(value, "m_completedQuests", "m_questManager.m_completedQuests", "that are no texts",
+                         [this](const Json::Value& id) {
+                             if (id.isString()) m_completedQuests.insert(id.asString());
+                             return id.isString();
+                         });
     readQuests(value, "m_activeQuests", m_activeQuests);
     readQuests(value, "m_pendingQuests", m_pendingQuests);
     m_successors.clear();
     for (auto& [id, successors] : questSequence()) m_successors[id] = std::move(successors);
     syncStoryQuests();
+    // A record from before the version was written renews its daily
+    // quests, as it always has; any other version is a repair.
     const Json::Value& version = value["m_saveVersion"];
-    if (!version.isInt() || version.asInt() != kSaveVersion) m_dailyQuestsTimepoint.reset();
+    if (!version.isInt() || version.asInt() != kSaveVersion) {
+        if (!version.isNull() && m_dailyQuestsTimepoint) {
+            utils::reportSavedLoss("m_questManager.m_saveVersion " + utils::savedValueText(version) + " is not " +
+                                   std::to_string(kSaveVersion) + "; the daily quests are renewed");
+        }
+        m_dailyQuestsTimepoint.reset();
+    }
 }
 
 } // namespace zorva

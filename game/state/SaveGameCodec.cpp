@@ -12,6 +12,8 @@
 
 #include "engine/core/Compression.h"
 #include "engine/core/JsonUtils.h"
+#include "engine/core/TolerantJson.h"
+#include "game/database/SavedRepairs.h"
 #include "game/state/GameState.h"
 #include "game/state/Xxtea.h"
 
@@ -79,6 +81,33 @@ std::optional<std::string> nonFiniteNumber(const Json::Value& value) {
         }
     }
     return std::nullopt;
+}
+
+// A document the reader refused: read again past the values it refused,
+// each of which costs only itself, told in one line like every repair.
+Json::Value readPastRefusedValues(std::string_view text, const std::string& refusal) {
+    grelt::TolerantJson read = grelt::TolerantJson::read(text);
+    if (read.value.isNull()) return read.value;
+    for (const grelt::TolerantJson::Refused& refused : read.refused) {
+        const std::string where = refused.path.empty() ? "the record" : refused.path;
+        if (refused.name) {
+            utils::reportSavedLoss(where + ": the member named " + refused.text + " cannot be read (" + refused.why +
+                                   "); it is left out");
+        } else {
+            utils::reportSavedLoss(where + " " + refused.text + " cannot be read (" + refused.why +
+                                   "); it is read as null");
+        }
+    }
+    for (const grelt::TolerantJson::Duplicate& duplicate : read.duplicates) {
+        std::string values;
+        for (const std::string& value : duplicate.values) values += (values.empty() ? "" : ", then ") + value;
+        utils::reportSavedLoss(duplicate.path + " is written " + std::to_string(duplicate.values.size()) +
+                               " times (" + values + "); the last is read");
+    }
+    if (read.refused.empty() && read.duplicates.empty()) {
+        utils::reportSavedLoss("the record is read past what the JSON reader refused in it (" + refusal + ")");
+    }
+    return read.value;
 }
 
 void refuseToWrite(const std::string& why, std::string* refusal) {
@@ -161,9 +190,13 @@ std::vector<std::uint8_t> encodeSaveDocument(const Json::Value& document, std::s
 
 Json::Value decodeSaveDocument(const std::vector<std::uint8_t>& bytes) {
     if (bytes.empty()) return Json::Value();
-    const std::vector<std::uint8_t> text = documentText(bytes);
-    if (text.empty()) return Json::Value();
-    return grelt::JsonUtils::fromString(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    const std::vector<std::uint8_t> bytesOfText = documentText(bytes);
+    if (bytesOfText.empty()) return Json::Value();
+    const std::string_view text(reinterpret_cast<const char*>(bytesOfText.data()), bytesOfText.size());
+    std::string refusal;
+    Json::Value document = grelt::JsonUtils::fromStringWithUniqueNames(text, &refusal);
+    if (refusal.empty()) return document;
+    return readPastRefusedValues(text, refusal);
 }
 
 std::unique_ptr<GameState> decodeGameState(const std::vector<std::uint8_t>& bytes) {

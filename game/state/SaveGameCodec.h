@@ -57,7 +57,13 @@ bool canSaveGameState(GameState& state, std::size_t room);
 // The record of a document as it stands (tools and tests that edit a save),
 // refused alike.
 std::vector<std::uint8_t> encodeSaveDocument(const Json::Value& document, std::string* refusal = nullptr);
-// The document a record holds, or null for empty, damaged or foreign bytes.
+// The document a record holds, or null for empty, damaged or foreign bytes
+// and for text that is not JSON. A value the JSON reader refuses (a number
+// out of range, "NaN", a string it cannot decode, nesting past its depth)
+// reads as null, a member whose name it cannot decode is left out, and of a
+// name written twice in one object the last value is read: each told as a
+// saved loss (game/database/SavedRepairs.h), so that the rest of the record
+// is read and the record as it was is kept.
 Json::Value decodeSaveDocument(const std::vector<std::uint8_t>& bytes);
 // A state read from the record, or none when the record is refused.
 std::unique_ptr<GameState> decodeGameState(const std::vector<std::uint8_t>& bytes);

@@ -14,7 +14,8 @@ void SaveMeta::fromJson(const Json::Value& value) {
     // costs only itself.
     const auto id = [&value](const char* key) {
         const Json::Value& held = value[key];
-        if (held.isNull() || held.isString() || held.isIntegral()) return utils::readId(held);
+        if (held.isNull()) return utils::readId(held);
+        if (const std::optional<grelt::Id> exact = utils::exactId(held)) return *exact;
         utils::reportSavedLoss(std::string("__meta.") + key + " " + utils::savedValueText(held) + " is not an Id; 0 is kept");
         return utils::readId(Json::Value());
     };

@@ -27,21 +27,38 @@ std::string asideKey(std::string_view key, int slot) {
 // A record the load repaired by leaving something out is written, as it
 // was, to the first free place beside the save before the repaired game can
 // be saved over it: what an older data set or an edit held stays at hand.
-void keepBeforeRepair(std::string_view key, const std::vector<std::uint8_t>& bytes) {
+// False, with why, when it could not be.
+bool keepBeforeRepair(std::string_view key, const std::vector<std::uint8_t>& bytes, std::string& why) {
     const std::string base = beforeRepairKeyFor(key);
     for (int slot = 0; slot < kAsideSlots; ++slot) {
         const std::string aside = slot == 0 ? base : base + "." + std::to_string(slot);
         const std::filesystem::path file = grelt::platform::recordFile(aside);
         std::error_code ec;
         if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) continue;
-        if (grelt::platform::saveBytes(aside, bytes)) {
-            std::fprintf(stderr, "zorva: saved game: the record as it was before these repairs is kept as %s\n",
-                         file.string().c_str());
+        std::string reason;
+        if (!grelt::platform::writeRecord(aside, bytes, &reason)) {
+            why = "the record as it was before its repairs is not kept yet (" + file.string() +
+                  " could not be written): " + reason;
+            return false;
         }
-        return;
+        std::fprintf(stderr, "zorva: saved game: the record as it was before these repairs is kept as %s\n",
+                     file.string().c_str());
+        return true;
     }
-    std::fprintf(stderr, "zorva: saved game: the record as it was before these repairs is not kept: every place beside "
-                         "the save is taken\n");
+    why = "the record as it was before its repairs is not kept yet: every place beside the save is taken";
+    return false;
+}
+
+// The record is not replaced before its copy is kept: until a save finds
+// the copy kept (the disk has room again, a place beside it was freed),
+// every save of the key fails and says why.
+void holdUntilKeptBeforeRepair(std::string_view key, const std::vector<std::uint8_t>& bytes) {
+    std::string why;
+    if (keepBeforeRepair(key, bytes, why)) return;
+    std::fprintf(stderr, "zorva: saved game: %s; the game is not saved over it until it is\n", why.c_str());
+    grelt::platform::holdRecordUntilKept(key, [key = std::string(key), bytes](std::string& reason) {
+        return keepBeforeRepair(key, bytes, reason);
+    });
 }
 
 // Moves the key's record to the first free place aside; the file it now
@@ -93,7 +110,7 @@ std::unique_ptr<GameState> SavedGame::load() {
         {
             const SavedRepairs repairs;
             if (std::unique_ptr<GameState> state = decodeGameState(bytes)) {
-                if (repairs.losses() != 0) keepBeforeRepair(m_key, bytes);
+                if (repairs.losses() != 0) holdUntilKeptBeforeRepair(m_key, bytes);
                 return state;
             }
         }

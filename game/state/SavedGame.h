@@ -14,9 +14,11 @@
 // one), so the next save of the new game never destroys it. A record that
 // loads only once a value in it is left out or read as new (see
 // GameState::fromJson) is copied as it was under "orwe_a.before-repair"
-// (".before-repair.N") first. When it cannot
-// even be moved, this process never writes over it: its saves fail and say
-// why.
+// (".before-repair.N") first; while that copy cannot be written (a full
+// disk, every place beside the save taken), the record is not replaced:
+// every save of the key tries the copy again and fails, saying why, until
+// one can keep it. When an unusable record cannot even be moved, this
+// process never writes over it: its saves fail and say why.
 //
 // saveGame writes the record durably (a write cut short leaves the previous
 // record) and, when a cloud-save queue is installed in the game services,

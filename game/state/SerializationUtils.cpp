@@ -24,6 +24,20 @@ grelt::Id readId(const Json::Value& value) {
     return grelt::Id::fromString(value.asString());
 }
 
+std::optional<grelt::Id> exactId(const Json::Value& value) {
+    if (value.isString()) {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        if (!value.getString(&begin, &end) || begin == end) return std::nullopt;
+        std::uint32_t number = 0;
+        const auto [stop, error] = std::from_chars(begin, end, number);
+        if (error != std::errc() || stop != end) return std::nullopt;
+        return grelt::Id::fromValue(number);
+    }
+    if (value.isIntegral() && value.isUInt()) return grelt::Id::fromValue(value.asUInt());
+    return std::nullopt;
+}
+
 const Json::Value* savedList(const Json::Value& object, const char* key, const std::string& field) {
     if (!object.isMember(key)) return nullptr;
     const Json::Value& value = object[key];
@@ -186,8 +200,8 @@ void readField(const Json::Value& object, const char* key, float& out) {
 void readField(const Json::Value& object, const char* key, grelt::Id& out) {
     if (!object.isMember(key)) return;
     const Json::Value& value = object[key];
-    if (isId(value)) {
-        out = readId(value);
+    if (const std::optional<grelt::Id> id = exactId(value)) {
+        out = *id;
         return;
     }
     reportSavedLoss(std::string(key) + " " + savedValueText(value) + " is not an Id; " + out.toString() + " is kept");

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <unordered_set>
@@ -29,6 +30,11 @@ namespace zorva::utils {
 // Text that holds no decimal number gives the Id of raw value 0 (not the
 // empty Id); a number is read through its text form.
 grelt::Id readId(const Json::Value& value);
+// The Id a saved value names exactly: the decimal text of a 32-bit hash, as
+// the game writes it, or a whole number in that range; none for anything
+// else ("x", "-1", 2^63, a fraction), which readId would turn into some
+// other Id unseen.
+std::optional<grelt::Id> exactId(const Json::Value& value);
 
 void readIdSet(const Json::Value& object, const char* key, std::unordered_set<grelt::Id>& out);
 void readIntSet(const Json::Value& object, const char* key, std::unordered_set<std::int32_t>& out);
@@ -51,6 +57,20 @@ const Json::Value* savedRecord(const Json::Value& object, const char* key, const
 // "<field>: <count> entries <why> are left out".
 void reportLeftOut(const std::string& field, std::size_t count, const std::string& why);
 
+// The list under the key (savedList), element by element: `take` answers
+// whether it took one; those it did not are told in one line (reportLeftOut).
+template <class Take>
+void readSavedList(const Json::Value& object, const char* key, const std::string& field, const std::string& why,
+                   Take&& take) {
+    const Json::Value* list = savedList(object, key, field);
+    if (list == nullptr) return;
+    std::size_t leftOut = 0;
+    for (const Json::Value& element : *list) {
+        if (!take(element)) ++leftOut;
+    }
+    reportLeftOut(field, leftOut, why);
+}
+
 // Whether a record read from a saved element whole: a reader throws for a
 // value of the wrong kind (see ISerializable), and the element then costs
 // only itself.
@@ -71,6 +91,8 @@ void readField(const Json::Value& object, const char* key, bool& out);
 void readField(const Json::Value& object, const char* key, std::int32_t& out);
 void readField(const Json::Value& object, const char* key, std::int64_t& out);
 void readField(const Json::Value& object, const char* key, float& out);
+// An Id field takes only an exact Id (exactId); any other value keeps the
+// field's, with one line.
 void readField(const Json::Value& object, const char* key, grelt::Id& out);
 
 // A saved value in a line: its compact JSON text, cut short when long.

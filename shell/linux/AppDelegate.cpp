@@ -63,6 +63,14 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
     if (!m_options.profile.empty()) {
         os::setProfileFolder(m_options.profile);
     }
+    if (!m_options.engineSample && (!m_options.showWindow.empty() || !m_options.checkLayoutPass.empty())) {
+        // A showcase or the layout tour shows the player's game with sample
+        // contents, and what it changes is no part of it.
+        if (!m_scratchProfile.copy(os::profileFolder(), error)) {
+            return false;
+        }
+        os::setProfileFolder(m_scratchProfile.folder());
+    }
     if (!m_options.engineSample) {
         // One copy of the game to a profile: a second one would save over
         // the first one's progress and settings. A folder that cannot be

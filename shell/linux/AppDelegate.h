@@ -15,6 +15,7 @@
 #include "shell/linux/GameViewController.h"
 #include "shell/linux/HuntingHand.h"
 #include "shell/linux/InputScript.h"
+#include "shell/linux/ScratchProfile.h"
 #include "shell/linux/ShellOptions.h"
 
 namespace tb {
@@ -187,6 +188,9 @@ private:
     bool m_active = false;
     // This run's hold on its profile folder (the game's runs only).
     std::unique_ptr<os::ProfileLock> m_profileLock;
+    // The copy a run of the test options that show the player's game works
+    // on instead of the profile.
+    ScratchProfile m_scratchProfile;
     bool m_profileInUse = false;
     // Minimised: frames only keep the run going, at the pacer's hidden
     // rate; how long and how many, for the trace.

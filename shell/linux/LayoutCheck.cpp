@@ -20,6 +20,7 @@
 
 #include "engine/controller/EngineController.h"
 #include "engine/gui/GuiManager.h"
+#include "shell/linux/NumberGrouping.h"
 #include "shell/linux/ShellOptions.h"
 #include "tb/TBAnimation.h"
 #include "tb/TBButton.h"
@@ -291,6 +292,10 @@ struct Walk {
         }
         if (text.find("<color") != std::string::npos && (field == nullptr || !field->GetStyling())) {
             add(widget, "shows colour mark-up raw: " + quoted(text));
+        }
+        for (const MisgroupedNumber& number : numbersGroupedAgainstLanguage(drawnText(widget, text))) {
+            add(widget, "a number grouped against its language: " + quoted(number.written) + ", which it writes " +
+                            quoted(number.expected));
         }
     }
 

@@ -24,7 +24,8 @@ struct ShellOptions;
 //   LAYOUT language KEY: missing from FILE, FILE (what uses it)
 //
 // A visible text that shows an untranslated "@KEY", raw "<color" mark-up or
-// the missing-text placeholder; a text that does not fit its rectangle
+// the missing-text placeholder; a number in a text grouped otherwise than
+// the language writes amounts and counts (NumberGrouping.h); a text that does not fit its rectangle
 // where the widget neither wraps nor scrolls (running past it, or cut by a
 // clipping parent or the screen); a text in a scrolling list cut where no
 // scrolling shows it; a visible text or clickable widget with

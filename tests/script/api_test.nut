@@ -37,6 +37,8 @@ check(near(ahead.x, 0) && near(ahead.y, 0) && near(ahead.z, 0) && near(ahead.w, 
 local side = zorva.CreateLookAt(grelt.vec3(0, 0, 0), grelt.vec3(1, 0, 0), grelt.vec3(0, 0, 1));
 check(near(side.x, 0.5) && near(side.y, -0.5) && near(side.z, -0.5) && near(side.w, 0.5), "looking down +X, up +Z");
 check(zorva.TranslateString("NO_SUCH_KEY_ANYWHERE") == "<TRANSLATE!>", "an unknown key");
+check(zorva.FormatNumber(2431971) == "2,431,971" && zorva.FormatNumber(-5000) == "-5,000" && zorva.FormatNumber(3) == "3",
+      "FormatNumber groups as the screens do");
 
 // Constructors by argument count.
 local noShaker = fails(function() { return zorva.CameraShaker(); });

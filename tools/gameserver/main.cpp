@@ -4,7 +4,8 @@
 //
 //   gameserver [OPTIONS]                             serves until stopped
 //   gameserver [OPTIONS] -- PROGRAM [ARGS...]        runs PROGRAM ARGS --server URL
-//                                                    while it serves, and ends with it
+//                                                    while it serves, passes it SIGTERM,
+//                                                    SIGINT and SIGHUP, and ends with it
 //   OPTIONS: --port N, --key-file FILE, --now TIME
 //
 // It listens on 127.0.0.1 only, at port 8642 unless told otherwise (0: one
@@ -14,6 +15,7 @@
 // Its time is the system clock's, or a clock that starts at TIME
 // ("2024-03-05T12:00:00Z") and runs from there: the same day's gift and
 // quests whatever day a scripted run is played on.
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
@@ -71,31 +73,47 @@ std::string readKey(const std::string& path) {
 
 // Runs the program with the server's address added, and answers its exit
 // status (128 + the signal for one that a signal ended); -1 when it could
-// not be started.
-int runProgram(const std::vector<std::string>& program, const std::string& url) {
+// not be started. The signals in `passed` (blocked in this thread, as is
+// SIGCHLD) are passed on to it as they come, and it is waited for.
+int runProgram(const std::vector<std::string>& program, const std::string& url, const sigset_t& passed) {
     std::vector<std::string> args = program;
     args.push_back("--server");
     args.push_back(url);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    // The program hears Ctrl+C itself, as if it had been started alone.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    // A group of its own: Ctrl+C at a terminal, or a kill of this process's
+    // group, reaches the program once, through this process, rather than
+    // twice (the game takes the same signal again as an order to stop at
+    // once, unsaved).
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     pid_t child = 0;
     const int failed = posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     if (failed != 0) {
         return -1;
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
+    sigset_t waited = passed;
+    sigaddset(&waited, SIGCHLD);
+    for (;;) {
+        int signal = 0;
+        if (sigwait(&waited, &signal) != 0) continue;
+        if (signal != SIGCHLD) {
+            ::kill(child, signal);
+            continue;
+        }
+        int status = 0;
+        pid_t done = 0;
+        while ((done = waitpid(child, &status, WNOHANG)) < 0 && errno == EINTR) {
+        }
+        if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 } // namespace
@@ -136,13 +154,17 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Ctrl+C and a polite kill are waited for, not taken as they come: the
-    // server's threads inherit the mask, so this thread hears them.
+    // Ctrl+C, a polite kill and a hang-up are waited for, not taken as they
+    // come: the server's threads inherit the mask, so this thread hears
+    // them. So is a program's end.
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGINT);
     sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    sigaddset(&stop, SIGHUP);
+    sigset_t blocked = stop;
+    sigaddset(&blocked, SIGCHLD);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
 
     zorva::gameserver::LoopbackGameServer server(std::move(key), zorva::kLoginTokenIssuer, options.port);
     if (server.port() <= 0) {
@@ -155,7 +177,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     if (!options.program.empty()) {
-        const int status = runProgram(options.program, server.url());
+        const int status = runProgram(options.program, server.url(), stop);
         if (status < 0) {
             std::fprintf(stderr, "gameserver: cannot run %s\n", options.program.front().c_str());
             return 1;

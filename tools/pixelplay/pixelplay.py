@@ -1,43 +1,59 @@
 #!/usr/bin/python3
-"""Plays a new game's first battle in a window as a new player would, by what
-the screen shows and nothing else.
+"""Plays a new game's first four missions in a window as a new player would,
+by what the screen shows and says and nothing else.
 
 It starts the game on a new profile in a 1280x720 window of the X display in
-DISPLAY, clicks through the splash and the menu's "New game", and then, about
-fifteen times a second, reads the window's pixels (an X shared-memory grab) and
-moves and clicks the mouse and presses keys through the X server's test
-extension, as a hand would. It knows the game only by its pictures:
+DISPLAY, with the default options, and plays on from the splash: the menu's
+"New game", the first battle, the hangar, the solar system's next mission, its
+story and its start, and so on until the fourth battle (the first boss) is
+won. Many times a second it reads the window's pixels (an X shared-memory
+grab) and moves and clicks the mouse and presses keys through
+the X server's test extension, as a hand would. It knows the game only by its
+pictures and its words, and plays only as the lessons and the controls page
+(Options, Controls) teach:
 
-- the battle HUD is up while the ship's light blue health bar shows at the top
-  left; otherwise a story panel, a lesson or a result is on the screen, and it
-  presses Return a little over once a second to read it and go on;
-- the target's health bar (a pure red fill) lies under the target, and the
-  target marker (corner brackets where the shots must go) near it: white, red
-  while the crosshair holds it, dim beyond the guns' reach;
-- the crosshair, a grey ring near the middle;
-- every other enemy's red ring, or the red pointer toward one out of view.
+- the battle HUD is up while its two bars (health, boost) show at the top left;
+- the target's health bar lies under the target, and its marker (corner
+  brackets) ahead of it where the shots must go: white, red while the
+  crosshair holds it, faint beyond the guns' reach; every other enemy shows a
+  red ring, or a red pointer toward one out of view;
+- the crosshair, a grey ring near the middle, is where the guns point: it
+  steers it onto the marker with the mouse (the farther from the middle, the
+  harder the turn), holds the left button while the crosshair covers it and
+  clicks the right one (a missile) at a target it holds; with no target it
+  turns toward the nearest red mark, at the speed the battle starts at;
+- off the battle HUD it reads the screen's words (Tesseract, on the window's
+  bright pixels) and presses what a player would: "Click to continue", a
+  result's "Continue" (a lost battle's "Retry"), the hangar's "Galaxy map",
+  the solar system's "Mission N of M" mark, the mission's "Start", a bonus's
+  "Collect", a request's "Later", an "OK"; a press that leaves the screen as
+  it was (a hint holding it) is pressed again. With nothing to press it
+  presses Return, as for a lesson.
 
-With a marker in view it steers the crosshair onto it and holds the left button
-while the crosshair covers it; with only the bar, it steers onto the target;
-otherwise it turns toward the red mark nearest the middle, or circles to find
-one. Once the battle HUD has come and gone for good (the results, the hangar)
-it lets the game go and prints what it measured.
+Every colour, place and shape it knows the screens by is in "The look" below:
+a new look of the HUD is taught there.
 
-Needs python3-numpy, python3-scipy and python3-xlib (python3-pil for
---snapshots). Example (an X server of one's own, the Release game):
+Needs python3-numpy, python3-scipy, python3-xlib, python3-pil and
+tesseract-ocr. Example (an X server and window manager of one's own, the
+Release game):
 
-    Xvfb :20 -screen 0 1920x1080x24 &
-    DISPLAY=:20 tools/pixelplay/pixelplay.py --game build/bin/zorva \\
+    Xvfb :57 -screen 0 1920x1080x24 -nolisten tcp & DISPLAY=:57 openbox &
+    DISPLAY=:57 tools/pixelplay/pixelplay.py --game build/bin/zorva \\
         --profile /tmp/pp-profile --log /tmp/pp.log --event-log /tmp/pp-events.log
 
+It prints a line per battle: when the HUD first showed (the controls handed
+over), when it read the win, the readings a second it made there and the
+health bar's lowest reading, and the machine's load (uptime) at the end.
 --event-log is passed to the game to record the run (the player never reads
-it); the battle's time from the end of its intro to the win is then
-`trigger onIntroCompleted` to `trigger wonMission` there.
+it); tools/pixelplay/table.py makes the run's table from both afterwards.
 """
 import argparse
 import ctypes
 import ctypes.util
+import io
 import os
+import re
+import signal
 import subprocess
 import sys
 import time
@@ -49,7 +65,6 @@ from Xlib.ext import xtest
 
 W, H = 1280, 720
 CX, CY = W // 2, H // 2
-READINGS_A_SECOND = 16
 
 # --- The window's pixels --------------------------------------------------
 
@@ -122,12 +137,114 @@ def channels(p):
     return ((p >> 16) & 0xFF).astype(np.int16), ((p >> 8) & 0xFF).astype(np.int16), (p & 0xFF).astype(np.int16)
 
 
+# --- The look ---------------------------------------------------------------
+# Every colour, place and shape the player knows the game's screens by. The
+# tests below take the channels (0-255, as int16) of the pixels they look at.
+
+
+class Look:
+    # The battle HUD's health bar: light blue, at the top left; its fill runs
+    # from HEALTH_X0 to HEALTH_X1 at full health. The boost bar below it, of
+    # the same blue, stays full for a player who never boosts. The HUD is up
+    # while both bars' left ends show.
+    HEALTH_ROWS = slice(36, 42)
+    BOOST_ROWS = slice(94, 100)
+    HEALTH_X0, HEALTH_X1 = 16, 208
+    BAR_END = 8
+
+    @staticmethod
+    def health_fill(r, g, b):
+        return (b > 180) & (g > 140) & (r < 130)
+
+    # Where the playing field's marks may be: away from the screen's edges (a
+    # hit reddens them) and the top left's bars and objective panel.
+    FIELD_TOP = 130
+    FIELD_TOP_LEFT = (290, 360)  # rows, columns
+    FIELD_MARGIN = 40
+
+    # The target's health bar: a pure red fill (each channel's top three bits)
+    # under a grey frame, wider than tall.
+    TARGET_BAR_BITS, TARGET_BAR_RED = 0xE0E0E0, 0xE00000
+    TARGET_BAR_MAX_HEIGHT = 14
+    # How far from its target's bar the marker may stand (the aim-ahead point).
+    MARKER_SEARCH = 170
+    # The marker: corner brackets, a square outline of this size with
+    # something in each corner and little inside.
+    MARKER_SIZE = (12, 60)
+
+    @staticmethod
+    def marker_bright(r, g, b, grey, red):
+        """White, or red while the crosshair holds the target: in reach."""
+        lo = np.minimum(np.minimum(r, g), b)
+        return (grey & (lo > 215)) | ((r > 200) & (g < 60) & (b < 60))
+
+    @staticmethod
+    def marker_faint(r, g, b, grey, red):
+        """The faint look beyond the guns' reach: mid grey or dark red."""
+        hi = np.maximum(np.maximum(r, g), b)
+        lo = np.minimum(np.minimum(r, g), b)
+        return (grey & (lo > 60) & (hi < 140)) | (red & (r < 200))
+
+    @staticmethod
+    def grey(r, g, b):
+        hi = np.maximum(np.maximum(r, g), b)
+        lo = np.minimum(np.minimum(r, g), b)
+        return hi - lo < 60
+
+    @staticmethod
+    def red(r, g, b):
+        return (r > 60) & (3 * g < r) & (2 * b < r)
+
+    # Enemies' rings and pointers: the HUD's red, small groups only (a hit
+    # reddens the screen's edges in wide bands).
+    @staticmethod
+    def enemy_mark(r, g, b):
+        return (r > 100) & (2 * r > 5 * g) & (2 * r > 5 * b)
+
+    ENEMY_MARK_MAX = 40
+
+    # The crosshair: a grey ring of this radius (inner, outer) within
+    # CROSSHAIR_SEARCH pixels of the middle.
+    CROSSHAIR_RING = (16.5, 21.5)
+    CROSSHAIR_SEARCH = 240
+
+    @staticmethod
+    def crosshair_grey(r, g, b):
+        hi = np.maximum(np.maximum(r, g), b)
+        lo = np.minimum(np.minimum(r, g), b)
+        return (lo > 130) & (hi - lo < 24)
+
+    # The screens' words: light text on darker panels and buttons (white,
+    # pale yellow, the greyish yellow of "Click to continue").
+    TEXT_LUMINANCE = 140
+
+    # What a player presses, in order, and what tells a battle's end: whole
+    # phrases, read without their spaces.
+    PRESS = [r'click to continue', r'retry', r'continue', r'new game', r'start', r'.* mission \d+ of \d+ .*',
+             r'galaxy map', r'collect', r'later', r'ok']
+    WON = r'mission complete'
+    HANGAR = r'galaxy map'
+    LOST = r'mission failed'
+
+    # How far from the middle the hand moves the mouse at most: the hardest
+    # turn it asks for.
+    MOUSE_REACH = 250
+
+
 # --- What the screen shows ------------------------------------------------
 
 def hud_up(p):
-    # The battle HUD's health bar: light blue, at the top left.
-    r, g, b = channels(p[36:42, 20:200])
-    return ((b > 180) & (g > 140) & (r < 130)).mean() > 0.6
+    ends = slice(Look.HEALTH_X0, Look.HEALTH_X0 + Look.BAR_END)
+    return all(Look.health_fill(*channels(p[rows, ends])).mean() > 0.8 for rows in (Look.HEALTH_ROWS, Look.BOOST_ROWS))
+
+
+def health(p):
+    """The health bar's fill, 0 to 1: the rightmost column of its colour."""
+    r, g, b = channels(p[Look.HEALTH_ROWS, Look.HEALTH_X0:Look.HEALTH_X1 + 8])
+    filled = np.nonzero(Look.health_fill(r, g, b).mean(axis=0) > 0.5)[0]
+    if len(filled) == 0:
+        return 0.0
+    return min(1.0, (filled[-1] + 1) / float(Look.HEALTH_X1 - Look.HEALTH_X0))
 
 
 def clusters(mask):
@@ -154,28 +271,27 @@ def clusters(mask):
 
 
 def field(mask):
-    # Away from the screen's edges (a hit reddens them) and the top left's
-    # bars and objective panel.
-    mask[:130, :] = False
-    mask[:290, :360] = False
-    mask[:, :40] = False
-    mask[:, W - 40:] = False
-    mask[H - 40:, :] = False
+    m = Look.FIELD_MARGIN
+    mask[:Look.FIELD_TOP, :] = False
+    mask[:Look.FIELD_TOP_LEFT[0], :Look.FIELD_TOP_LEFT[1]] = False
+    mask[:, :m] = False
+    mask[:, W - m:] = False
+    mask[H - m:, :] = False
     return mask
 
 
 def brackets(mask, x0, y0, x1, y1):
     """The marker's corner brackets in the cluster at (x0, y0, x1, y1): a
-    square outline 12 to 60 pixels across with something in each corner and
-    little inside (a bolt's streak or a star fills two corners at most).
-    Returns its centre or None."""
+    square outline with something in each corner and little inside (a bolt's
+    streak or a star fills two corners at most). Returns its centre or None."""
     bx, by = max(0, x0 - 5), max(0, y0 - 5)
     ys, xs = np.nonzero(mask[by:y1 + 6, bx:x1 + 6])
     if len(ys) < 16:
         return None
     x0, x1, y0, y1 = bx + xs.min(), bx + xs.max(), by + ys.min(), by + ys.max()
     w, h = x1 - x0 + 1, y1 - y0 + 1
-    if not (12 <= w <= 60 and 12 <= h <= 60 and abs(w - h) <= 14 and len(ys) <= 0.4 * w * h):
+    small, large = Look.MARKER_SIZE
+    if not (small <= w <= large and small <= h <= large and abs(w - h) <= 14 and len(ys) <= 0.4 * w * h):
         return None
     box = mask[y0:y1 + 1, x0:x1 + 1]
     cw, ch = max(3, w // 4), max(3, h // 4)
@@ -188,35 +304,34 @@ def brackets(mask, x0, y0, x1, y1):
 
 def read_target(p):
     """The target as the HUD marks it: (its health bar's centre, the marker's
-    centre, whether the marker is red), the first two None when not seen."""
-    pure = field((p & 0xE0E0E0) == 0xE00000)
+    centre, whether the marker is red, whether it is solid), the first two
+    None when not seen."""
+    pure = field((p & Look.TARGET_BAR_BITS) == Look.TARGET_BAR_RED)
     bar = None
     locked = None
     for count, x0, y0, x1, y1 in clusters(pure):
         w, h = x1 - x0 + 1, y1 - y0 + 1
-        if bar is None and h <= 14 and w >= 1.5 * h and w >= 8:
+        if bar is None and h <= Look.TARGET_BAR_MAX_HEIGHT and w >= 1.5 * h and w >= 8:
             bar = (x0, y0, x1, y1)
         elif locked is None:
             locked = brackets(pure, x0, y0, x1, y1)
     if bar is None:
-        return None, None, False
+        return None, None, False, False
     centre = ((bar[0] + bar[2]) / 2.0, (bar[1] + bar[3]) / 2.0)
     if locked is not None:
-        return centre, locked, True
-    # The marker near its target: bright white or red first, else dim.
-    X0, Y0 = int(max(0, centre[0] - 170)), int(max(0, centre[1] - 170))
-    X1, Y1 = int(min(W, centre[0] + 170)), int(min(H, centre[1] + 170))
+        return centre, locked, True, True
+    # The marker near its target: solid first, else faint.
+    s = Look.MARKER_SEARCH
+    X0, Y0 = int(max(0, centre[0] - s)), int(max(0, centre[1] - s))
+    X1, Y1 = int(min(W, centre[0] + s)), int(min(H, centre[1] + s))
     r, g, b = channels(p[Y0:Y1, X0:X1])
-    hi = np.maximum(np.maximum(r, g), b)
-    lo = np.minimum(np.minimum(r, g), b)
-    grey = hi - lo < 60
-    red = (r > 60) & (3 * g < r) & (2 * b < r)
-    bright = (grey & (lo > 215)) | ((r > 200) & (g < 60) & (b < 60))
-    # Dim: not the bar's mid-grey frame and its soft edge.
-    dim = (grey & (lo > 60) & (hi < 140)) | (red & (r < 200))
+    grey, red = Look.grey(r, g, b), Look.red(r, g, b)
+    bright = Look.marker_bright(r, g, b, grey, red)
+    faint = Look.marker_faint(r, g, b, grey, red)
+    # Not the bar itself, nor its mid-grey frame and soft edge.
     bright[max(0, bar[1] - 1 - Y0):max(0, bar[3] + 2 - Y0), max(0, bar[0] - 1 - X0):max(0, bar[2] + 2 - X0)] = False
-    dim[max(0, bar[1] - 6 - Y0):max(0, bar[3] + 7 - Y0), max(0, bar[0] - 8 - X0):max(0, bar[0] + 84 - X0)] = False
-    for m in (bright, dim):
+    faint[max(0, bar[1] - 6 - Y0):max(0, bar[3] + 7 - Y0), max(0, bar[0] - 8 - X0):max(0, bar[0] + 84 - X0)] = False
+    for m, solid in ((bright, True), (faint, False)):
         full = np.zeros((H, W), dtype=bool)
         full[Y0:Y1, X0:X1] = m
         field(full)
@@ -232,48 +347,85 @@ def read_target(p):
             if best is None or d < best[0]:
                 best = (d, c, is_red)
         if best is not None:
-            return centre, best[1], best[2]
-    return centre, None, False
+            return centre, best[1], best[2] and solid, solid
+    return centre, None, False, False
 
 
 def red_marks(p):
-    """Enemies' rings and pointers: the HUD's red, or its dim look beyond the
-    guns' reach; small groups only (a hit reddens the screen's edges in wide
-    bands). Every other pixel: the strokes are wider than that."""
-    r, g, b = channels(p[130:H - 40:2, 40:W - 40:2])
-    m = (r > 100) & (2 * r > 5 * g) & (2 * r > 5 * b)
-    return [(40 + (x0 + x1), 130 + (y0 + y1)) for count, x0, y0, x1, y1 in clusters(m)
-            if count >= 3 and x1 - x0 <= 40 and y1 - y0 <= 40]
-
-
-def _ring(size=48):
-    yy, xx = np.mgrid[0:size, 0:size]
-    d = np.hypot(xx - size // 2, yy - size // 2)
-    k = ((d > 16.5) & (d < 21.5)).astype(np.float32)
-    k -= 0.25 * ((d < 14) & (d > 4))  # empty inside
-    return k
+    """Enemies' rings and pointers; every other pixel: the strokes are wider
+    than that."""
+    m, top = Look.FIELD_MARGIN, Look.FIELD_TOP
+    r, g, b = channels(p[top:H - m:2, m:W - m:2])
+    most = Look.ENEMY_MARK_MAX
+    return [(m + (x0 + x1), top + (y0 + y1)) for count, x0, y0, x1, y1 in clusters(Look.enemy_mark(r, g, b))
+            if count >= 3 and x1 - x0 <= most and y1 - y0 <= most]
 
 
 _RING = None
 
 
 def crosshair(p):
-    """The crosshair: a grey ring some 19 pixels in radius, found where a ring
-    of grey pixels is strongest within 160 pixels of the middle."""
+    """The crosshair: where a ring of its grey is strongest near the middle."""
     global _RING
-    r, g, b = channels(p[CY - 160:CY + 160, CX - 160:CX + 160])
-    hi = np.maximum(np.maximum(r, g), b)
-    lo = np.minimum(np.minimum(r, g), b)
-    grey = ((lo > 130) & (hi - lo < 24)).astype(np.float32)
+    s = Look.CROSSHAIR_SEARCH
+    r, g, b = channels(p[CY - s:CY + s, CX - s:CX + s])
+    grey = Look.crosshair_grey(r, g, b).astype(np.float32)
     if _RING is None:
+        yy, xx = np.mgrid[0:48, 0:48]
+        d = np.hypot(xx - 24, yy - 24)
+        inner, outer = Look.CROSSHAIR_RING
         k = np.zeros_like(grey)
-        k[:48, :48] = _ring()
+        k[:48, :48] = ((d > inner) & (d < outer)) - 0.25 * ((d < inner - 2.5) & (d > 4))  # empty inside
         _RING = np.conj(np.fft.fft2(np.roll(np.roll(k, -24, axis=0), -24, axis=1)))
     score = np.real(np.fft.ifft2(np.fft.fft2(grey) * _RING))
     y, x = np.unravel_index(np.argmax(score), score.shape)
     if score[y, x] < 25:
         return (CX, CY)
-    return (float(x + CX - 160), float(y + CY - 160))
+    return (float(x + CX - s), float(y + CY - s))
+
+
+def read_words(p):
+    """The screen's phrases as Tesseract reads them from its bright pixels
+    (dark on light for it): [(lower-case words, box)]. Words of a line part
+    where a gap wider than their height lies between them (two buttons side
+    by side)."""
+    from PIL import Image
+    r, g, b = channels(p)
+    light = (3 * r + 6 * g + b) > 10 * Look.TEXT_LUMINANCE
+    out = io.BytesIO()
+    Image.fromarray(np.where(light, 0, 255).astype(np.uint8)).save(out, format='PNG')
+    env = dict(os.environ, OMP_THREAD_LIMIT='1')
+    tsv = subprocess.run(['tesseract', 'stdin', 'stdout', '--psm', '11', 'tsv'], input=out.getvalue(),
+                         capture_output=True, env=env).stdout.decode('utf-8', 'replace')
+    lines = {}
+    for row in tsv.splitlines()[1:]:
+        f = row.split('\t')
+        if len(f) < 12:
+            continue
+        word = re.sub(r'[^a-z0-9/]', '', f[11].lower())
+        if word:
+            x, y, w, h = (int(v) for v in f[6:10])
+            lines.setdefault((f[2], f[3], f[4]), []).append((word, (x, y, x + w, y + h)))
+    phrases = []
+    for words in lines.values():
+        words.sort(key=lambda wb: wb[1][0])
+        for word, box in words:
+            if phrases and phrases[-1][2] is words and box[0] - phrases[-1][1][2] < box[3] - box[1]:
+                last = phrases[-1]
+                phrases[-1] = (last[0] + [word], (min(last[1][0], box[0]), min(last[1][1], box[1]),
+                                                   box[2], max(last[1][3], box[3])), words)
+            else:
+                phrases.append(([word], box, words))
+    return [(words, box) for words, box, _ in phrases]
+
+
+def find_words(phrases, pattern):
+    """Where the screen says `pattern` (a regular expression, spaces left
+    out) as a whole phrase, a button's or a label's: its centre, or None."""
+    for words, box in phrases:
+        if re.fullmatch(pattern.replace(' ', ''), ''.join(words)):
+            return ((box[0] + box[2]) / 2.0, (box[1] + box[3]) / 2.0)
+    return None
 
 
 # --- The hand -------------------------------------------------------------
@@ -296,17 +448,23 @@ class Hand:
         xtest.fake_input(self.d, X.MotionNotify, x=self.origin[0] + x, y=self.origin[1] + y)
         self.d.sync()
 
+    def press(self, button):
+        xtest.fake_input(self.d, X.ButtonPress, button)
+        xtest.fake_input(self.d, X.ButtonRelease, button)
+        self.d.sync()
+
     def click(self, x, y):
         self.move(x, y)
-        xtest.fake_input(self.d, X.ButtonPress, 1)
-        xtest.fake_input(self.d, X.ButtonRelease, 1)
-        self.d.sync()
+        self.press(1)
 
     def fire(self, on):
         if on != self.down:
             xtest.fake_input(self.d, X.ButtonPress if on else X.ButtonRelease, 1)
             self.d.sync()
             self.down = on
+
+    def missile(self):
+        self.press(3)
 
     def key(self, name):
         code = self.d.keysym_to_keycode(XK.string_to_keysym(name))
@@ -340,73 +498,204 @@ def find_window(pid, timeout=120.0):
 
 # --- The play ---------------------------------------------------------------
 
-def play(screen, hand, log, seconds, snapshots):
-    start = time.time()
-    last_key = last_snapshot = 0.0
-    was_up = None
-    changed = start
-    readings = battle_readings = 0
-    first_up = last_up = None
-    while time.time() - start < seconds:
-        t0 = time.time()
-        p = screen.grab()
-        if p is None:
-            break
-        readings += 1
-        if snapshots and t0 - last_snapshot > 2.0:
-            from PIL import Image
-            rgb = np.stack([(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF], axis=-1).astype(np.uint8)
-            Image.fromarray(rgb).save(os.path.join(snapshots, '%06.1f.png' % (t0 - start)))
-            last_snapshot = t0
-        up = hud_up(p)
-        if up != was_up:
-            log.write('%.2f HUD %s\n' % (t0 - start, 'up' if up else 'gone'))
-            was_up, changed = up, t0
-        if up:
-            battle_readings += 1
-            first_up = first_up or t0
-            last_up = t0
-        elif first_up is not None and t0 - changed > 12.0:
-            break  # the battle is over: its results, the hangar
-        if not up:
-            hand.fire(False)
-            # A story panel, a lesson or a result: read it, go on.
-            if t0 - last_key > 1.2:
-                hand.key('Return')
-                last_key = t0
+# How the hand steers: the mouse as far from the middle as the crosshair
+# is from the marker, times STEER_GAIN, and further the way the marker
+# slides (STEER_LEAD seconds of it), and by the gap it has kept seeing
+# (STEER_HOLD a second of it): the farther, the harder the turn, as
+# the lesson says, easing off as the crosshair comes onto the marker. Toward
+# an enemy's mark it moves much faster. It holds the left button while the
+# crosshair is within FIRE_RADIUS of the marker, the shots sweeping across
+# it as the ship turns.
+STEER_GAIN, STEER_LEAD, STEER_HOLD = 1.5, 0.1, 1.5
+FOLLOW_RATE = 20.0
+POINTER_FROM = 150
+HAND_TOP_SPEED = 4.0 * H  # pixels a second
+FIRE_RADIUS = 0.2 * H
+MISSILE_HOLD, MISSILE_EVERY = 0.5, 4.0
+READINGS_A_SECOND = 30
+# The words are read at most this often (Tesseract takes a good part of it).
+SCREEN_READ_EVERY = 1.0
+
+
+def share(rate, seconds):
+    """The share of the way left that a hand closing at `rate` a second
+    covers in `seconds`, at any reading rate."""
+    return 1.0 - np.exp(-rate * seconds) if seconds > 0 else 0.0
+
+
+class Pilot:
+    """A battle's hand on the mouse, from the controls' handover on."""
+
+    def __init__(self, hand, t):
+        self.hand = hand
+        self.at = np.array([CX, CY], dtype=float)
+        self.held = np.zeros(2)
+        self.last = t
+        self.marker = None
+        self.held_since = None
+        self.last_missile = 0.0
+
+    def step(self, p, t, log):
+        hand = self.hand
+        seconds = min(0.5, t - self.last)
+        self.last = t
+        cross = np.array(crosshair(p))
+        bar, marker, locked, solid = read_target(p)
+        if marker is None and bar is not None:
+            marker = (bar[0], bar[1] - 12)  # the target itself, above its bar
+        if marker is not None:
+            marker = np.array(marker)
+            slide = (marker - self.marker) / seconds if self.marker is not None and seconds > 0 else 0.0
+            # A target that keeps sliding one way needs a turn held: the gap
+            # the hand has seen so far adds to it.
+            self.held += STEER_HOLD * seconds * (marker - cross)
+            off = np.hypot(*self.held)
+            if off > Look.MOUSE_REACH:
+                self.held *= Look.MOUSE_REACH / off
+            move = np.array([CX, CY]) + STEER_GAIN * (marker - cross) + STEER_LEAD * slide + self.held - self.at
+            gap = np.hypot(*(marker - cross))
         else:
-            cross = crosshair(p)
-            bar, marker, locked = read_target(p)
-            if marker is None and bar is not None:
-                marker = (bar[0], bar[1] - 12)  # the target itself, above its bar
-            if marker is not None:
-                # Toward the marker, and further the way the crosshair still
-                # has to go to cover it.
-                ex, ey = marker[0] - CX, marker[1] - CY
-                fx, fy = marker[0] - cross[0], marker[1] - cross[1]
-                hand.move(CX + 1.2 * ex + 0.8 * fx, CY + 1.2 * ey + 0.8 * fy)
-                hand.fire(locked or np.hypot(fx, fy) < 45)
-            else:
+            gap = None
+            self.held = np.zeros(2)
+            goal = np.array([CX, CY + Look.MOUSE_REACH], dtype=float)  # circle to look for them
+            marks = red_marks(p)
+            if marks:
+                # Onto the mark nearest the pointer; toward one far out (a
+                # pointer to an enemy out of view) as hard as the ship turns.
+                goal = np.array(min(marks, key=lambda m: np.hypot(m[0] - self.at[0], m[1] - self.at[1])), float)
+                off = goal - (CX, CY)
+                if np.hypot(*off) > POINTER_FROM:
+                    goal = (CX, CY) + off * Look.MOUSE_REACH / np.hypot(*off)
+            move = share(FOLLOW_RATE, seconds) * (goal - self.at)
+        self.marker = marker
+        length = np.hypot(*move)
+        if length > HAND_TOP_SPEED * seconds:
+            move *= HAND_TOP_SPEED * seconds / length
+        self.at += move
+        off = self.at - (CX, CY)
+        if np.hypot(*off) > Look.MOUSE_REACH:
+            self.at = (CX, CY) + off * Look.MOUSE_REACH / np.hypot(*off)
+        hand.move(*self.at)
+        on = locked or (gap is not None and gap < FIRE_RADIUS)
+        near = on or (gap is not None and gap < 2 * FIRE_RADIUS and hand.down)
+        hand.fire(near)
+        if locked:
+            self.held_since = self.held_since or t
+            if t - self.held_since > MISSILE_HOLD and t - self.last_missile > MISSILE_EVERY:
+                hand.missile()
+                self.last_missile = t
+        else:
+            self.held_since = None
+        log.write('%.2f bar=%s marker=%s locked=%d solid=%d cross=%.0f,%.0f mouse=%d,%d fire=%d\n' % (
+            t, bar and '%.0f,%.0f' % bar, marker is not None and '%.0f,%.0f' % tuple(marker), locked, solid,
+            cross[0], cross[1], hand.at[0], hand.at[1], hand.down))
+
+
+class Battle:
+    def __init__(self, number, handover):
+        self.number = number
+        self.handover = handover
+        self.end = None
+        self.won = False
+        self.readings = 0
+        self.last_up = handover
+        self.lowest_health = 1.0
+
+    def line(self, start):
+        span = max(1e-3, self.last_up - self.handover)
+        outcome = 'won' if self.won else ('lost' if self.end else 'not over')
+        took = '%.1f s' % (self.end - self.handover) if self.end else '-'
+        return 'battle %d: controls at %.1f s, %s %s after; %.1f readings a second; health at least %.0f%%; ' \
+            'load %s' % (self.number, self.handover - start, outcome, took, self.readings / span,
+                         100 * self.lowest_health, load())
+
+
+def load():
+    """The machine's load average over the last minute, as uptime tells it."""
+    with open('/proc/loadavg') as f:
+        return f.read().split()[0]
+
+
+def snapshot(p, path):
+    from PIL import Image
+    rgb = np.stack([(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF], axis=-1).astype(np.uint8)
+    Image.fromarray(rgb).save(path)
+
+
+def play(screen, hand, log, seconds, snapshots, wins_wanted, report):
+    start = time.time()
+    last_read = last_snapshot = 0.0
+    battles = []
+    battle = pilot = None
+    was_up = None
+    wins = 0
+    said_before = None
+    unpressed = 0
+    # A battle still open when the time is up or the player is stopped is told too.
+    try:
+        while time.time() - start < seconds and wins < wins_wanted:
+            t0 = time.time()
+            p = screen.grab()
+            if p is None:
+                break
+            if snapshots and t0 - last_snapshot > 2.0:
+                snapshot(p, os.path.join(snapshots, '%06.1f.png' % (t0 - start)))
+                last_snapshot = t0
+            up = hud_up(p)
+            if up != was_up:
+                log.write('%.2f HUD %s\n' % (t0 - start, 'up' if up else 'gone'))
+                was_up = up
+            if up:
+                if battle is None:
+                    battle = Battle(len(battles) + 1, t0)
+                    battles.append(battle)
+                    pilot = Pilot(hand, t0 - start)
+                battle.readings += 1
+                battle.last_up = t0
+                battle.lowest_health = min(battle.lowest_health, health(p))
+                pilot.step(p, t0 - start, log)
+            elif t0 - last_read > SCREEN_READ_EVERY:
                 hand.fire(False)
-                marks = red_marks(p)
-                if marks:
-                    # Turn toward the mark nearest the middle.
-                    tx, ty = min(marks, key=lambda m: np.hypot(m[0] - CX, m[1] - CY))
-                    d = max(1.0, np.hypot(tx - CX, ty - CY))
-                    reach = min(200.0, 30.0 + 0.8 * d)
-                    hand.move(CX + (tx - CX) / d * reach, CY + (ty - CY) / d * reach)
+                lines = read_words(p)
+                last_read = time.time()
+                said = ' | '.join(' '.join(words) for words, _ in lines)
+                log.write('%.2f says: %s\n' % (t0 - start, said))
+                # Won: the result says so, or (the result passed unread) the
+                # hangar is back, which only a win leads to: a loss's result
+                # is retried.
+                won = find_words(lines, Look.WON) or find_words(lines, Look.HANGAR)
+                if battle is not None and (won or find_words(lines, Look.LOST)):
+                    # The HUD goes as the battle ends: its last reading.
+                    battle.end = battle.last_up
+                    battle.won = won is not None
+                    wins += battle.won
+                    report(battle.line(start))
+                    battle = None
+                    if wins >= wins_wanted:
+                        break
+                for pattern in Look.PRESS:
+                    at = find_words(lines, pattern)
+                    if at is not None:
+                        log.write('%.2f press "%s" at %.0f,%.0f%s\n' % (
+                            t0 - start, pattern, at[0], at[1], ' again' if said == said_before else ''))
+                        hand.click(*at)
+                        unpressed = 0
+                        break
                 else:
-                    hand.move(CX + 200, CY)  # circle to look for them
-            log.write('%.2f bar=%s marker=%s locked=%d cross=%.0f,%.0f mouse=%d,%d took=%.0fms\n' % (
-                t0 - start, bar and '%.0f,%.0f' % bar, marker and '%.0f,%.0f' % marker, locked, cross[0],
-                cross[1], hand.at[0], hand.at[1], 1000 * (time.time() - t0)))
-        time.sleep(max(0.0, 1.0 / READINGS_A_SECOND - (time.time() - t0)))
-    hand.fire(False)
-    if first_up is None:
-        return 'no battle HUD seen in %.0f s' % (time.time() - start)
-    span = max(1e-3, last_up - first_up)
-    return 'battle HUD from %.1f s to %.1f s (%.1f s); %d readings there, %.1f a second' % (
-        first_up - start, last_up - start, span, battle_readings, battle_readings / span)
+                    # A lesson or a story panel: read, go on. A hint that holds
+                    # the screen without a word to press goes at a click.
+                    unpressed += 1
+                    if unpressed % 3 == 0:
+                        hand.click(CX - 250, 150)
+                    else:
+                        hand.key('Return')
+                said_before = said
+            time.sleep(max(0.0, 1.0 / READINGS_A_SECOND - (time.time() - t0)))
+    finally:
+        hand.fire(False)
+        if battle is not None:
+            report(battle.line(start))
+    return wins
 
 
 def main():
@@ -416,7 +705,10 @@ def main():
     parser.add_argument('--log', default='/dev/stdout', help='each reading and what the hand did')
     parser.add_argument('--event-log', help="the game's event log, to record the run")
     parser.add_argument('--snapshots', help='a folder for a picture of the window every two seconds')
-    parser.add_argument('--seconds', type=float, default=400.0, help='give up after this long')
+    parser.add_argument('--seconds', type=float, default=3600.0, help='give up after this long')
+    parser.add_argument('--battles', type=int, default=4, help='stop once this many battles are won')
+    parser.add_argument('--mission', help="start the game in this mission (the game's test option), "
+                        'to tune the player on one battle')
     args = parser.parse_args()
     if os.path.exists(args.profile) and (not os.path.isdir(args.profile) or os.listdir(args.profile)):
         sys.exit('pixelplay: %s is not a new, empty folder: a new game needs a new profile' % args.profile)
@@ -425,20 +717,23 @@ def main():
     command = [args.game, '--size', '%dx%d' % (W, H), '--profile', args.profile]
     if args.event_log:
         command += ['--event-log', args.event_log]
+    if args.mission:
+        command += ['--mission', args.mission]
     game = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+
+    def report(line):
+        print('pixelplay: ' + line, flush=True)
+
+    # Stopped from outside, it stops the game it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit('pixelplay: stopped'))
     try:
         window = find_window(game.pid)
         screen = Screen(window)
         hand = Hand(window)
-        time.sleep(5.0)
-        hand.click(CX, 500)  # the splash: "Click to continue"
         time.sleep(3.0)
-        hand.click(CX, 388)  # the menu's "New game"
-        time.sleep(1.0)
         with open(args.log, 'w', buffering=1) as log:
-            summary = play(screen, hand, log, args.seconds, args.snapshots)
-            log.write(summary + '\n')
-        print('pixelplay: ' + summary)
+            wins = play(screen, hand, log, args.seconds, args.snapshots, 1 if args.mission else args.battles, report)
+        report('%d battles won; load %s' % (wins, load()))
     finally:
         game.terminate()
         game.wait()

@@ -94,6 +94,39 @@ class StoryBattleTriggers extends BattleTriggers {
     function getRewards() { return rewards; }
 }
 
+// A story battle fought in waves: the level's world holds the first, and
+// each later wave comes out of portals where the raiders first stood once
+// the one before it is gone, its news on the banner. A new player meets one
+// raider at a time rather than the whole band at once. Won when the last
+// wave is gone.
+class WaveBattleTriggers extends StoryBattleTriggers {
+    waves = null;
+    next = 0;
+
+    // laterWaves: a list of waves, each a list of { at, accuracy } (the
+    // share of its shots aimed at the player, as the world's raiders have).
+    constructor(objectiveKey, missionRewards, laterWaves) {
+        base.constructor(objectiveKey, missionRewards);
+        waves = laterWaves;
+    }
+    function onUpdate(dt) {
+        if (next < waves.len() && enemiesLeft() == 0) bringWave();
+        base.onUpdate(dt);
+    }
+    function bringWave() {
+        foreach (raider in waves[next]) {
+            local npc = newEnemyFighter(raider.at, grelt.vec3(0, 180, 0));
+            zorva.SetEntityPropFloat(npc, "accuracy", raider.accuracy);
+            zorva.LevelEntitiesHelpers.animateNpcFromSimplePortal(npc);
+        }
+        next++;
+        // The world's wave is the first.
+        ui().newGeneralInfoQueued(format(zorva.TranslateString("FREEHUNT_WAVE"), next + 1), 2.0);
+    }
+    function isCompleted() { return next >= waves.len() && enemiesLeft() == 0; }
+    function wonMission() { return isCompleted(); }
+}
+
 // The first battle over the big planet: the camera sweeps in from far ahead
 // toward the ship, watching the relay's field at the world's centre; once
 // the raiders are gone it lingers on the relay while the screen fades.
@@ -263,7 +296,7 @@ class ExplorationTriggers extends BattleTriggers {
     function onIntroCompleted() {
         local text = zorva.TranslateString("EXPLORATION_OBJECTIVE");
         ui().newObjective(text, text);
-        ui().updateObjectiveText(format("%d / %d", found, total));
+        ui().updateObjectiveText(zorva.FormatNumber(found) + " / " + zorva.FormatNumber(total));
         zorva.TryEnqueueGamepadRadarTutorial();
     }
     function onIntelCollected(entity) {
@@ -272,7 +305,7 @@ class ExplorationTriggers extends BattleTriggers {
     }
     function onExplorationContainerCollected(container) {
         found++;
-        ui().updateObjectiveText(format("%d / %d", found, total));
+        ui().updateObjectiveText(zorva.FormatNumber(found) + " / " + zorva.FormatNumber(total));
     }
     // With every container aboard the pilot is asked whether to leave; a
     // pilot who stays is asked again a while later.

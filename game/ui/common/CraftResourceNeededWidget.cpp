@@ -1,10 +1,13 @@
 #include "game/ui/common/CraftResourceNeededWidget.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "game/database/GameDatabase.h"
 #include "game/database/GoodsCatalog.h"
 #include "game/database/LanguageText.h"
+#include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "tb/TBImageWidget.h"
 
@@ -56,9 +59,7 @@ CraftResourceNeededWidget::CraftResourceNeededWidget(const grelt::Id& resource, 
         image->SetImage(icon.c_str());
     }
     if (tb::TBWidget* count = GetWidgetByID(tb::TBID("txt_count"))) {
-        char text[32];
-        std::snprintf(text, sizeof(text), "%d/%d", owned, needed);
-        count->SetText(text);
+        count->SetText((formatThousands(owned) + "/" + formatThousands(needed)).c_str());
         count->SetSkinBg(tb::TBID(owned < needed ? "RedText" : "GreenText"));
     }
     SetIsFocusable(true);
@@ -77,13 +78,56 @@ void CraftResourceNeededWidget::showHint() {
     }
     root->AddChild(hint);
     root->OnInflateChild(hint);
-    const tb::TBRect size = hint->GetRect();
-    int x = GetRect().w / 2 - size.w / 2;
-    int y = -size.h;
-    ConvertToRoot(x, y);
-    if (x + size.w > ui::screenWidth()) x = ui::screenWidth() - size.w - ui::dp(10);
-    hint->SetRect(tb::TBRect(x, y, size.w, size.h));
+    hint->SetRect(hintPlace(*root, *hint));
     m_hint.Set(hint);
+}
+
+tb::TBRect CraftResourceNeededWidget::hintPlace(tb::TBWidget& root, const tb::TBWidget& hint) {
+    const int w = hint.GetRect().w;
+    const int h = hint.GetRect().h;
+    int x = 0;
+    int y = 0;
+    ConvertToRoot(x, y);
+    const tb::TBRect line(x, y, GetRect().w, GetRect().h);
+    const int margin = ui::dp(10);
+    const int gap = ui::dp(4);
+    const int screenW = root.GetRect().w;
+    const int screenH = root.GetRect().h;
+    // Above and below it keeps to the screen sideways; beside the line it
+    // must not cover the line itself, so a side without room is no place.
+    const auto across = [&](int left) { return std::max(margin, std::min(left, screenW - w - margin)); };
+    const int centreX = line.x + line.w / 2 - w / 2;
+    const int rightX = line.x + line.w + gap;
+    const int leftX = line.x - gap - w;
+    // Beside the line: level with its middle, its top or its foot.
+    const int beside[] = {line.y + line.h / 2 - h / 2, line.y, line.y + line.h - h};
+    const tb::TBRect places[] = {
+        tb::TBRect(across(centreX), line.y - h, w, h),
+        tb::TBRect(rightX, beside[0], w, h),
+        tb::TBRect(rightX, beside[1], w, h),
+        tb::TBRect(rightX, beside[2], w, h),
+        tb::TBRect(leftX, beside[0], w, h),
+        tb::TBRect(leftX, beside[1], w, h),
+        tb::TBRect(leftX, beside[2], w, h),
+        tb::TBRect(across(centreX), line.y + line.h, w, h),
+    };
+    // The texts of the screen (a title, a description, a button's word)
+    // are left in sight where a place allows; the line's own count is what
+    // the hint is about and stays in sight by the places themselves.
+    std::vector<tb::TBRect> texts = utils::shownTexts(root, &hint);
+    std::erase_if(texts, [&line](const tb::TBRect& text) { return line.Clip(text) == text; });
+    const tb::TBRect* best = nullptr;
+    long long least = 0;
+    for (const tb::TBRect& place : places) {
+        if (place.x < 0 || place.y < 0 || place.x + w > screenW || place.y + h > screenH) continue;
+        const long long area = utils::coveredArea(texts, place);
+        if (best == nullptr || area < least) {
+            best = &place;
+            least = area;
+        }
+        if (least == 0) break;
+    }
+    return best != nullptr ? *best : places[0];
 }
 
 void CraftResourceNeededWidget::hideHint() {

@@ -7,8 +7,10 @@ namespace zorva {
 
 // One line of a crafting or upgrade recipe: the resource's icon and
 // "owned/needed", green when enough is owned, red otherwise. Held down (or
-// focused with a pad) it shows above itself a hint saying where the
-// resource comes from.
+// focused with a pad) it shows a hint saying where the resource comes
+// from: above itself, or where the screen's texts stay in sight (to its
+// right, to its left, below it), or failing that where it hides the least
+// of them.
 class CraftResourceNeededWidget : public tb::TBWidget {
 public:
     TBOBJECT_SUBCLASS(CraftResourceNeededWidget, tb::TBWidget);
@@ -28,6 +30,8 @@ public:
 private:
     void showHint();
     void hideHint();
+    // The hint's rectangle in the root's coordinates.
+    tb::TBRect hintPlace(tb::TBWidget& root, const tb::TBWidget& hint);
 
     tb::TBWidgetSafePointer m_hint;
     grelt::Id m_resource;

@@ -239,7 +239,7 @@ bool DefaultWindow::OnEvent(const tb::TBWidgetEvent& ev) {
         Close();
         return true;
     }
-    if (ev.type == tb::EVENT_TYPE_KEY_UP && ev.special_key == tb::TB_KEY_ESC) {
+    if (ev.type == tb::EVENT_TYPE_KEY_UP && ev.special_key == tb::TB_KEY_ESC && GetCloseOnEscape()) {
         Close();
         return true;
     }

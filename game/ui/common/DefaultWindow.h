@@ -22,9 +22,9 @@ class Dimmer;
 // the closing sound and screens can react.
 //
 // A derived window sets its fields, calls loadLayout, looks up its widgets
-// and then show(); the close button, Escape, a tap on the dimmer or its own
-// handler closes it (the toolkit's Close, which is its death) and the
-// toolkit deletes it.
+// and then show(); the close button, Escape (unless close-on-escape was
+// switched off), a tap on the dimmer or its own handler closes it (the
+// toolkit's Close, which is its death) and the toolkit deletes it.
 class DefaultWindow : public tb::TBWindow, public tb::TBAnimationListener, public tb::TBWidgetListener {
 public:
     TBOBJECT_SUBCLASS(DefaultWindow, tb::TBWindow);

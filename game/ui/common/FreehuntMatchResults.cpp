@@ -1,3 +1,4 @@
+#include "game/database/LanguageText.h"
 #include "game/ui/common/FreehuntMatchResults.h"
 
 #include <string>
@@ -33,7 +34,7 @@ FreehuntMatchResults::FreehuntMatchResults(FreehuntMatchResultParams params) {
         {"txt_scores", params.score}, {"txt_kills", params.killsCount},
         {"txt_assists", params.assists}, {"txt_deaths", params.deaths}};
     for (const auto& [id, value] : texts) {
-        if (tb::TBWidget* text = GetWidgetByID(tb::TBID(id))) text->SetText(std::to_string(value).c_str());
+        if (tb::TBWidget* text = GetWidgetByID(tb::TBID(id))) text->SetText(formatThousands(value).c_str());
     }
 
     // The labels are one column, whatever their length in the language.

@@ -18,9 +18,6 @@ namespace zorva {
 namespace {
 
 const tb::TBID kNotificationId("hud_global_notification");
-// What a screen marks for hints to leave in sight, as they leave its texts
-// (a location's icon on a system's view).
-const tb::TBID kKeepClearId("hint_keep_clear");
 constexpr double kNotificationSlideMs = 400.0;
 // The banner's other shapes, when the layout's leaves it no room: a wider
 // text has fewer lines, narrower ones fit beside what is there, a smaller
@@ -36,64 +33,6 @@ HudNotification* findOpen() {
     return root != nullptr ? root->GetWidgetByIDAndType<HudNotification>(kNotificationId) : nullptr;
 }
 
-bool isBlank(const tb::TBStr& text) {
-    for (const char* c = text.CStr(); *c != 0; ++c) {
-        if (*c != ' ' && *c != '\n' && *c != '\t') return false;
-    }
-    return true;
-}
-
-// Where a widget comes to rest: a panel still sliding in (an objective
-// shown a moment ago) is where its slide ends, not where it passes now.
-tb::TBRect restingRect(const tb::TBWidget* widget) {
-    tb::TBRect rest = widget->GetRect();
-    for (tb::TBAnimationObject* animation : tb::TBAnimationManager::GetAnimations()) {
-        auto* slide = tb::TBSafeCast<tb::TBWidgetAnimationRect>(animation);
-        // A slide by a delta knows its end only once it has started.
-        if (slide != nullptr && slide->m_widget == widget && !slide->GetDstRect().IsEmpty()) {
-            rest = slide->GetDstRect();
-        }
-    }
-    return rest;
-}
-
-// Where the texts shown under the banner are, in the root's coordinates: a
-// one-line text where its glyphs are, a text of many lines its whole field.
-void collectTexts(tb::TBWidget* widget, int ox, int oy, const tb::TBWidget* skip, std::vector<tb::TBRect>& out) {
-    // Texts still fading in count: they are there a moment later.
-    if (widget == skip || widget->GetVisibility() != tb::WIDGET_VISIBILITY_VISIBLE || widget->GetIsDying()) return;
-    // A screen made this frame is laid out when it is first drawn: here it
-    // is laid out now, where it will be.
-    widget->ValidateLayout();
-    const tb::TBRect r = restingRect(widget);
-    const int x = ox + r.x;
-    const int y = oy + r.y;
-    const bool field = widget->IsOfType<tb::TBTextField>();
-    if (widget->GetID() == kKeepClearId) out.push_back(tb::TBRect(x, y, r.w, r.h));
-    if ((field || widget->IsOfType<tb::TBEditField>()) && !isBlank(widget->GetText())) {
-        tb::TBRect text = widget->GetPaddingRect();
-        if (field && widget->GetFont() != nullptr) {
-            const int width = std::min(text.w, widget->GetFont()->GetStringWidth(widget->GetText().CStr()));
-            const tb::TB_TEXT_ALIGN align = static_cast<tb::TBTextField*>(widget)->GetTextAlign();
-            if (align == tb::TB_TEXT_ALIGN_CENTER) text.x += (text.w - width) / 2;
-            if (align == tb::TB_TEXT_ALIGN_RIGHT) text.x += text.w - width;
-            text.w = width;
-        }
-        out.push_back(tb::TBRect(x + text.x, y + text.y, text.w, text.h));
-    }
-    for (tb::TBWidget* child = widget->GetFirstChild(); child != nullptr; child = child->GetNext()) {
-        collectTexts(child, x, y, skip, out);
-    }
-}
-
-std::vector<tb::TBRect> textsUnder(tb::TBWidget& root, const tb::TBWidget* banner) {
-    std::vector<tb::TBRect> texts;
-    for (tb::TBWidget* child = root.GetFirstChild(); child != nullptr; child = child->GetNext()) {
-        collectTexts(child, 0, 0, banner, texts);
-    }
-    return texts;
-}
-
 struct Spot {
     tb::TBRect rect;
     long long hidden = 0;  // the area of texts it covers
@@ -104,14 +43,7 @@ struct Spot {
 // place nearest to that one, below it and on the screen, where it hides
 // none, or failing that the least.
 Spot nearestClearSpot(const std::vector<tb::TBRect>& texts, const tb::TBRect& placed, const tb::TBRect& screen) {
-    const auto hidden = [&texts](const tb::TBRect& spot) {
-        long long area = 0;
-        for (const tb::TBRect& text : texts) {
-            const tb::TBRect both = spot.Clip(text);
-            if (!both.IsEmpty()) area += static_cast<long long>(both.w) * both.h;
-        }
-        return area;
-    };
+    const auto hidden = [&texts](const tb::TBRect& spot) { return utils::coveredArea(texts, spot); };
     Spot best{placed, hidden(placed)};
     if (best.hidden == 0) return best;
     const int margin = ui::dp(10);
@@ -159,7 +91,7 @@ bool shapeText(tb::TBWidget* info, const tb::LayoutParams& layout, const tb::TBF
 // text, a wider banner (fewer lines), a narrower one or one in a smaller
 // font may find room.
 tb::TBRect placeBanner(tb::TBWidget& root, HudNotification& banner, const tb::TBRect& placed) {
-    const std::vector<tb::TBRect> texts = textsUnder(root, &banner);
+    const std::vector<tb::TBRect> texts = utils::shownTexts(root, &banner);
     const tb::TBRect screen(0, 0, root.GetRect().w, root.GetRect().h);
     Spot best = nearestClearSpot(texts, placed, screen);
     tb::TBWidget* info = banner.GetWidgetByID(tb::TBID("txt_info"));

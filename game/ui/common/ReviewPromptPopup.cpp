@@ -5,6 +5,7 @@
 #include "game/online/ServerTime.h"
 #include "game/state/GameState.h"
 #include "game/state/RateGameState.h"
+#include "game/state/Reward.h"
 #include "game/ui/common/CurrencyDisplay.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/UiHelpers.h"
@@ -112,9 +113,14 @@ bool ReviewPromptPopup::OnEvent(const tb::TBWidgetEvent& ev) {
     }
     const tb::TBID clicked = ev.target->GetID();
     if (clicked == tb::TBID("btn_yes")) {
-        if (RateGameState* rate = rateState()) rate->rated = true;
-        if (GameState* state = ui::gameState()) state->addCurrency(getReward());
-        m_rewarded = true;
+        // The reward is the player's and saved with the answer, or neither
+        // is taken and the prompt stays for another try.
+        GameState* state = ui::gameState();
+        const TransactionOutcome outcome =
+            state != nullptr ? Reward::ratedTheGame(*state, getReward()) : TransactionOutcome::NotOffered;
+        utils::tellIfNotSaved(outcome);
+        if (outcome == TransactionOutcome::NotSaved) return true;
+        m_rewarded = outcome == TransactionOutcome::Done;
         platform::openReviewPage();
         m_closing = true;
         Die();

@@ -3,6 +3,7 @@
 #include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
 #include "game/ui/common/HudNotification.h"
+#include "game/ui/common/UiHelpers.h"
 
 namespace zorva {
 
@@ -66,6 +67,8 @@ void showTutorialStage(grelt::Id stage) {
             if (notification == nullptr) {
                 setPaused(false);
             } else {
+                // A hint that holds the level is one of its lessons.
+                utils::markAsLesson(notification);
                 notification->onClosed = [] { setPaused(false); };
             }
         }

@@ -12,6 +12,7 @@
 
 #include "game/gameplay/LoaderReports.h"
 #include "game/online/PlatformServices.h"
+#include "game/state/Transaction.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/UiServices.h"
 #include "tb/TBFont.h"
@@ -20,6 +21,7 @@
 #include "tb/TBEditField.h"
 #include "tb/TBProgressSpinner.h"
 #include "tb/TBSkin.h"
+#include "tb/TBTextField.h"
 #include "tb/TBWidgetsAnimationManager.h"
 #include "tb/TBWindow.h"
 
@@ -33,6 +35,62 @@ tb::ANIMATION_CURVE curveOf(int curve) {
                : tb::ANIMATION_CURVE_LINEAR;
 }
 
+const tb::TBID kKeepClearId("hint_keep_clear");
+
+bool isBlank(const tb::TBStr& text) {
+    for (const char* c = text.CStr(); *c != 0; ++c) {
+        if (*c != ' ' && *c != '\n' && *c != '\t') return false;
+    }
+    return true;
+}
+
+// Where a widget comes to rest: a panel still sliding in (an objective
+// shown a moment ago) is where its slide ends, not where it passes now.
+tb::TBRect restingRect(const tb::TBWidget* widget) {
+    tb::TBRect rest = widget->GetRect();
+    for (tb::TBAnimationObject* animation : tb::TBAnimationManager::GetAnimations()) {
+        auto* slide = tb::TBSafeCast<tb::TBWidgetAnimationRect>(animation);
+        // A slide by a delta knows its end only once it has started.
+        if (slide != nullptr && slide->m_widget == widget && !slide->GetDstRect().IsEmpty()) {
+            rest = slide->GetDstRect();
+        }
+    }
+    return rest;
+}
+
+void collectTexts(tb::TBWidget* widget, int ox, int oy, const tb::TBWidget* skip, bool withKeepClear,
+                  std::vector<tb::TBRect>& out) {
+    // Texts still fading in count: they are there a moment later.
+    if (widget == skip || widget->GetVisibility() != tb::WIDGET_VISIBILITY_VISIBLE || widget->GetIsDying()) return;
+    // A screen made this frame is laid out when it is first drawn: here it
+    // is laid out now, where it will be.
+    widget->ValidateLayout();
+    const tb::TBRect r = restingRect(widget);
+    const int x = ox + r.x;
+    const int y = oy + r.y;
+    const bool field = widget->IsOfType<tb::TBTextField>();
+    if (withKeepClear && widget->GetID() == kKeepClearId) out.push_back(tb::TBRect(x, y, r.w, r.h));
+    if ((field || widget->IsOfType<tb::TBEditField>()) && !isBlank(widget->GetText())) {
+        tb::TBRect text = widget->GetPaddingRect();
+        if (field && widget->GetFont() != nullptr) {
+            const int width = std::min(text.w, widget->GetFont()->GetStringWidth(widget->GetText().CStr()));
+            const tb::TB_TEXT_ALIGN align = static_cast<tb::TBTextField*>(widget)->GetTextAlign();
+            if (align == tb::TB_TEXT_ALIGN_CENTER) text.x += (text.w - width) / 2;
+            if (align == tb::TB_TEXT_ALIGN_RIGHT) text.x += text.w - width;
+            text.w = width;
+        }
+        out.push_back(tb::TBRect(x + text.x, y + text.y, text.w, text.h));
+    }
+    for (tb::TBWidget* child = widget->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+        collectTexts(child, x, y, skip, withKeepClear, out);
+    }
+}
+
+// What a lesson carries in its widget's free data slot.
+class LessonMark final : public tb::TBTypedObject {
+public:
+    TBOBJECT_SUBCLASS(LessonMark, tb::TBTypedObject);
+};
 
 } // namespace
 
@@ -151,6 +209,10 @@ void layOutChildren(tb::TBWidget* widget) {
     }
 }
 
+std::string creditsText(std::int64_t amount) {
+    return formatText(translate(tb::TBID("SOFT_CURR_AMOUNT")), {formatThousands(amount)});
+}
+
 std::string formatTimeHMS(std::int64_t seconds) {
     char text[64];
     std::snprintf(text, sizeof(text), "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
@@ -169,11 +231,21 @@ void balanceLines(tb::TBWidget* widget) {
     const auto lines = [field, padding](int width) { return field->LayoutText(std::max(1, width - padding)).size(); };
     const std::size_t count = lines(widest);
     if (count < 2) return;
+    // A narrower field keeps the lines when they come to no more and each
+    // still fits: a word that cannot be broken (an address) keeps its line
+    // as wide as it is, and the field as wide as that line.
+    const auto keeps = [field, padding, count](int width) {
+        const int room = std::max(1, width - padding);
+        const std::vector<tb::TBEditField::Line> laid = field->LayoutText(room);
+        return laid.size() <= count && std::all_of(laid.begin(), laid.end(), [room](const tb::TBEditField::Line& line) {
+                   return line.width <= room;
+               });
+    };
     int low = padding + 1;
     int high = widest;
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (lines(middle) <= count) {
+        if (keeps(middle)) {
             high = middle;
         } else {
             low = middle + 1;
@@ -188,16 +260,42 @@ void createStoreErrorPopup() {
     InformationPopup::createInfoWithKey(tb::TBID(platform::isAndroid() ? "STORE_ERROR_ANDROID" : "STORE_ERROR_IOS"));
 }
 
+void tellIfNotSaved(TransactionOutcome outcome) {
+    if (outcome == TransactionOutcome::NotSaved) InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVE_FAILED"));
+}
+
 void openLink(const std::string& url) {
     if (platform::openUrl(url.c_str())) return;
     const std::string format = translate(tb::TBID("LINK_NOT_OPENED"));
-    InformationPopup* popup = InformationPopup::createInfo(formatText(format, {url}).c_str());
+    // Measured while the text is still empty: a text narrows its field to
+    // even out its lines, and an address wrapped at that narrowed width
+    // would break where the popup has room ("https://" alone on a line).
+    InformationPopup* popup = InformationPopup::createInfo("");
     tb::TBWidget* info = popup != nullptr ? popup->GetWidgetByID(tb::TBID("txt_info")) : nullptr;
     tb::TBFontFace* font = info != nullptr ? info->GetFont() : nullptr;
-    if (font == nullptr) return;
+    if (font == nullptr) {
+        InformationPopup::setInfoText(popup, formatText(format, {url}).c_str());
+        return;
+    }
     // An address has no spaces to wrap at: it goes in lines of its own.
     const tb::TBSkinElement* skin = info->GetSkinBgElement();
-    const int width = info->GetPreferredSize().pref_w - (skin != nullptr ? skin->GetPaddingH() : 0);
+    const int padding = skin != nullptr ? skin->GetPaddingH() : 0;
+    int width = info->GetPreferredSize().pref_w - padding;
+    // Its scheme and host read as one ("https://" alone on a line reads as
+    // cut off): the text widens for them as far as the screen leaves the
+    // popup room.
+    const std::size_t scheme = url.find("://");
+    const std::size_t hostEnd = scheme != std::string::npos ? url.find('/', scheme + 3) : std::string::npos;
+    const std::string head = url.substr(0, hostEnd != std::string::npos ? hostEnd + 1 : url.size());
+    const int headWidth = font->GetStringWidth(head.c_str(), static_cast<int>(head.size()));
+    if (scheme != std::string::npos && headWidth > width && headWidth + padding <= ui::screenWidth() * 3 / 4) {
+        width = headWidth;
+        if (const tb::LayoutParams* params = info->GetLayoutParams()) {
+            tb::LayoutParams wider = *params;
+            wider.min_w = wider.pref_w = wider.max_w = width + padding;
+            info->SetLayoutParams(wider);
+        }
+    }
     std::string wrapped(1, '\n');
     wrapped += wrapAddress(url, *font, width);
     InformationPopup::setInfoText(popup, formatText(format, {wrapped}).c_str());
@@ -294,6 +392,43 @@ tb::TBWidget* topWindow(tb::TBWidget* root) {
         if (tb::TBSafeCast<tb::TBWindow>(child) != nullptr && !child->GetIsDying() && child->GetVisibilityCombined()) {
             return child;
         }
+    }
+    return nullptr;
+}
+
+std::vector<tb::TBRect> shownTexts(tb::TBWidget& root, const tb::TBWidget* skip, bool withKeepClear) {
+    std::vector<tb::TBRect> texts;
+    for (tb::TBWidget* child = root.GetFirstChild(); child != nullptr; child = child->GetNext()) {
+        collectTexts(child, 0, 0, skip, withKeepClear, texts);
+    }
+    return texts;
+}
+
+long long coveredArea(const std::vector<tb::TBRect>& texts, const tb::TBRect& over) {
+    long long area = 0;
+    for (const tb::TBRect& text : texts) {
+        const tb::TBRect both = over.Clip(text);
+        if (!both.IsEmpty()) area += static_cast<long long>(both.w) * both.h;
+    }
+    return area;
+}
+
+void markAsLesson(tb::TBWidget* widget) {
+    if (widget == nullptr) return;
+    widget->data.SetObject(new LessonMark);
+    if (auto* window = tb::TBSafeCast<tb::TBWindow>(widget)) window->SetCloseOnEscape(false);
+}
+
+bool isLesson(const tb::TBWidget* widget) {
+    return widget != nullptr && tb::TBSafeCast<LessonMark>(widget->data.GetObject()) != nullptr;
+}
+
+tb::TBWidget* lessonOnTop(tb::TBWidget* root) {
+    if (root == nullptr) return nullptr;
+    for (tb::TBWidget* child = root->GetLastChild(); child != nullptr; child = child->GetPrev()) {
+        if (child->GetIsDying() || !child->GetVisibilityCombined()) continue;
+        if (isLesson(child)) return child;
+        if (WindowsStack::isWindow(child)) return nullptr;
     }
     return nullptr;
 }

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
+
+#include "tb/TBGeometry.h"
 
 namespace tb {
 class TBAnimationObject;
@@ -17,6 +20,10 @@ class TBWidget;
 // 2 speed-up, 3 smooth-step, 4 smooth); durations are milliseconds; every
 // animation is timed from its first frame. A widget that fades out takes no
 // input; one that fades in takes it again.
+namespace zorva {
+enum class TransactionOutcome;
+}
+
 namespace zorva::utils {
 
 // To opacity 0.001 from where it is, slow-down curve; with die, the widget
@@ -69,6 +76,29 @@ tb::TBWidget* topWindowForBack(tb::TBWidget* root);
 // and not closing; null when there is none (or no root).
 tb::TBWidget* topWindow(tb::TBWidget* root);
 
+// A lesson of a level (the speed control, the first action, the pad's
+// controls and radar, the first mining hint) waits for the player with the
+// game paused; the back key does not put it away (a window marked so no
+// longer closes on Escape) but pauses over it, and it is there again when
+// the pause closes. Nothing for a null widget.
+void markAsLesson(tb::TBWidget* widget);
+bool isLesson(const tb::TBWidget* widget);
+// The lesson nearest the top of the GUI root with no window over it (a
+// dimmer or a HUD above it are no window); null when there is none.
+tb::TBWidget* lessonOnTop(tb::TBWidget* root);
+
+// Where the texts shown on the screen are, in the root's coordinates: a
+// one-line text where its glyphs are, a text of many lines its whole field,
+// and the areas a screen marks for hints to leave in sight (id
+// "hint_keep_clear": a location's icon on a system's view). Texts still
+// fading in count (they are there a moment later); `skip` and what lies in
+// it do not. Screens made this frame are laid out first, where they will
+// be. Without `withKeepClear` the texts alone.
+std::vector<tb::TBRect> shownTexts(tb::TBWidget& root, const tb::TBWidget* skip, bool withKeepClear = true);
+// How much of those texts a rectangle would hide: the sum of the areas it
+// shares with each.
+long long coveredArea(const std::vector<tb::TBRect>& texts, const tb::TBRect& over);
+
 // Shows or hides (keeping its place) a widget that may be missing.
 void setVisible(tb::TBWidget* widget, bool visible);
 // Places the widget's children anew for its current size, as its parent
@@ -88,6 +118,11 @@ void alignColumns(tb::TBWidget* rows, std::initializer_list<const char*> columns
 // counts keep their signs in each field, as integer division leaves them.
 std::string formatTimeHMS(std::int64_t seconds);
 
+// An amount of credits as the language says it: the amount grouped, its
+// word in the plural form the amount takes ("1 credit", "5\u00A0000
+// кредитов").
+std::string creditsText(std::int64_t amount);
+
 // A wrapping text field narrowed to the least width that keeps the number
 // of lines its layout's width gives it (its lines come out even, never a
 // word left alone on the last one). Its layout's width (or widest) stays
@@ -96,6 +131,10 @@ void balanceLines(tb::TBWidget* field);
 
 // An information popup saying the store cannot be reached.
 void createStoreErrorPopup();
+// The notice of a transaction refused because the game could not have been
+// saved with it ("GAME_SAVE_FAILED"); any other outcome is the window's to
+// show, and nothing is shown here.
+void tellIfNotSaved(TransactionOutcome outcome);
 
 // Asks the platform to open the web page; where it cannot (no program here
 // opens links), an information popup gives the player its address, in lines

@@ -22,12 +22,17 @@ WindowWithTabs::WindowWithTabs(const std::string& layoutPath) {
     tb::TBTabLayout* bar = tabs != nullptr ? tabs->GetTabLayout() : nullptr;
     tb::TBButton* close = bar != nullptr ? bar->GetCloseButton() : nullptr;
     if (close != nullptr) {
+        // The spacer takes what the tabs leave, so the tabs start at the
+        // content's left edge and the close button ends the bar whatever
+        // the words of the language (short ones would leave the group
+        // centred, the first tab set in from the pages under it).
+        // It asks for no room of its own: where the bar is short of room,
+        // the tabs keep theirs.
         auto* spacer = new tb::TBLayout(tb::AXIS_X);
-        spacer->SetLayoutDistribution(tb::LAYOUT_DISTRIBUTION_AVAILABLE);
-        tb::LayoutParams size;
-        size.pref_w = ui::dp(280);
-        spacer->SetLayoutParams(size);
+        spacer->SetGravity(tb::WIDGET_GRAVITY_LEFT_RIGHT);
         bar->AddChildRelative(spacer, tb::WIDGET_Z_REL_BEFORE, close);
+        bar->SetLayoutDistribution(tb::LAYOUT_DISTRIBUTION_GRAVITY);
+        bar->SetLayoutDistributionPosition(tb::LAYOUT_DISTRIBUTION_POSITION_LEFT_TOP);
         m_tabsCloseButton.Set(close);
     }
 }

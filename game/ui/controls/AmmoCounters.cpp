@@ -1,3 +1,4 @@
+#include "game/database/LanguageText.h"
 #include "game/ui/controls/AmmoCounters.h"
 
 #include <string>
@@ -78,7 +79,7 @@ void AmmoCounters::updateMissilesWidget() {
     if (hasLauncher) {
         const std::int32_t left = m_launchers->getMissilesLeft(m_player);
         panel->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
-        if (m_missileCount.Get() != nullptr) m_missileCount->SetText(std::to_string(left).c_str());
+        if (m_missileCount.Get() != nullptr) m_missileCount->SetText(formatThousands(left).c_str());
         if (left < 1) setVisibility(m_missilesButton, tb::WIDGET_VISIBILITY_INVISIBLE);
     } else {
         panel->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
@@ -101,7 +102,7 @@ void AmmoCounters::updateProbesWidget() {
             panel->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
         } else {
             panel->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
-            if (m_probesCount.Get() != nullptr) m_probesCount->SetText(std::to_string(probes).c_str());
+            if (m_probesCount.Get() != nullptr) m_probesCount->SetText(formatThousands(probes).c_str());
         }
         refit(panel);
         hideWholePanelWhenEmpty();

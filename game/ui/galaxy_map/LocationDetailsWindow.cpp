@@ -1,6 +1,7 @@
 #include "game/ui/galaxy_map/LocationDetailsWindow.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <json/value.h>
 
@@ -41,26 +42,6 @@ tb::PreferredSize skinSize(const char* element) {
     return size;
 }
 
-// Where the system's caption (its name and its progress) shows at the
-// bottom of the screen, in the root's coordinates; empty when it does not.
-tb::TBRect systemCaption() {
-    tb::TBWidget* root = ui::guiRoot();
-    tb::TBRect caption;
-    if (root == nullptr) return caption;
-    for (const char* id : {"txt_system_id", "txt_progress"}) {
-        tb::TBWidget* text = root->GetWidgetByID(tb::TBID(id));
-        if (text == nullptr || !text->GetVisibilityCombined() || text->GetText().IsEmpty()) continue;
-        int x = 0;
-        int y = 0;
-        text->ConvertToRoot(x, y);
-        // The text's own width, not its field's.
-        const int w = std::min(text->GetRect().w, text->GetPreferredSize().pref_w);
-        const tb::TBRect shown(x + (text->GetRect().w - w) / 2, y, w, text->GetRect().h);
-        caption = caption.IsEmpty() ? shown : caption.Union(shown);
-    }
-    return caption;
-}
-
 } // namespace
 
 bool LocationDetailsWindow::Dimmer::OnEvent(const tb::TBWidgetEvent& ev) {
@@ -95,32 +76,45 @@ LocationDetailsWindow::LocationDetailsWindow(std::shared_ptr<const MissionDescri
         top += 2 * margin + h;
         m_below = true;
     }
-    // A panel over the system's caption would hide which system this is:
-    // it moves aside, as far as its arrow still points at the entrance from
-    // within it and the screen holds it.
-    const tb::TBRect caption = systemCaption();
-    if (!caption.IsEmpty() && tb::TBRect(left, top, w, h).Intersects(caption)) {
-        const int gap = ui::dp(8);
-        const int reach = w / 2 - ui::dp(24); // how far the arrow may sit off the panel's middle
-        const int middle = static_cast<int>(x);
-        const int toLeft = caption.x - gap - w;
-        const int toRight = caption.x + caption.w + gap;
-        const bool leftFits = toLeft >= 0 && middle - (toLeft + w / 2) <= reach;
-        const bool rightFits = toRight + w <= ui::screenWidth() && (toRight + w / 2) - middle <= reach;
-        if (leftFits && (!rightFits || middle < caption.x + caption.w / 2)) {
-            left = toLeft;
-        } else if (rightFits) {
-            left = toRight;
-        } else if (m_below) {
-            // No room beside it: below the entrance, the panel rises to end
-            // above the caption, as long as it stays below the entrance.
-            const int lifted = caption.y - gap - h;
-            const int entrance = static_cast<int>(static_cast<float>(screenHeight) - y);
-            if (lifted > entrance) top = lifted;
+    // A panel over a text of the screen would cut it (another location's
+    // label read "hunt" for "Free hunt") or hide which system this is (its
+    // caption at the bottom): it moves to the nearest place that leaves
+    // every text whole (the icons may go under it), aside as far as its arrow still points at the
+    // entrance from within it and the screen holds it, and below the
+    // entrance also up, as long as it stays below the entrance. Where no
+    // place does, it takes the one that hides the least.
+    if (tb::TBWidget* root = ui::guiRoot()) {
+        const std::vector<tb::TBRect> texts = utils::shownTexts(*root, this, false);
+        const int reach = w / 2 - ui::dp(24);  // how far the arrow may sit off the panel's middle
+        const int step = std::max(1, ui::dp(4));
+        const int entrance = static_cast<int>(static_cast<float>(screenHeight) - y);
+        const int highest = m_below ? std::max(entrance + 1, top - h) : top;
+        const tb::TBRect placed(left, top, w, h);
+        tb::TBRect best = placed;
+        long long least = utils::coveredArea(texts, placed);
+        long long nearest = 0;
+        const bool clear = least == 0;
+        for (int atTop = top; !clear && atTop >= highest; atTop -= step) {
+            for (int atLeft = left - reach; atLeft <= left + reach; atLeft += step) {
+                if (atLeft < 0 || atLeft + w > ui::screenWidth()) continue;
+                const tb::TBRect spot(atLeft, atTop, w, h);
+                const long long area = utils::coveredArea(texts, spot);
+                const long long dx = atLeft - left;
+                const long long dy = atTop - top;
+                const long long distance = dx * dx + dy * dy;
+                if (area < least || (area == least && distance < nearest)) {
+                    best = spot;
+                    least = area;
+                    nearest = distance;
+                }
+            }
         }
+        left = best.x;
+        top = best.y;
     }
     const tb::TBRect rect(left, top, w, h);
     SetRect(rect);
+    m_place = rect;
 
     if (tb::TBWidget* arrow = GetWidgetByID(tb::TBID("arrow"))) {
         const tb::PreferredSize size = skinSize("LocationDetailsArrow");

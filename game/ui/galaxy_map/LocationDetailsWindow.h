@@ -41,10 +41,13 @@ public:
 
     const std::shared_ptr<const MissionDescription>& getMission() const { return m_mission; }
     bool isBelowEntrance() const { return m_below; }
+    // Where it rests once open, in the root's coordinates.
+    const tb::TBRect& getPlace() const { return m_place; }
 
 private:
     std::shared_ptr<const MissionDescription> m_mission;
     tb::TBWidgetSafePointer m_dimmer;
+    tb::TBRect m_place;
     bool m_below = false;
 };
 

@@ -8,7 +8,7 @@
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/Purchase.h"
-#include "game/ui/common/InformationPopup.h"
+#include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/CurrencyDisplay.h"
 #include "game/ui/common/NotEnoughMoneyWindow.h"
 #include "game/ui/common/UiServices.h"
@@ -31,16 +31,16 @@ void BuyShipDialog::confirm() {
     const PlayerShipDescription* description = database != nullptr ? database->getPlayerShip(shipId) : nullptr;
     if (state == nullptr || description == nullptr) return;
     switch (Purchase::ship(*state, shipId)) {
-    case PurchaseOutcome::Bought:
+    case TransactionOutcome::Done:
         logAnalyticsEvent("buy_ship", {{"id", description->m_idText}});
         break;
-    case PurchaseOutcome::NotAffordable:
+    case TransactionOutcome::NotAffordable:
         new NotEnoughMoneyWindow(description->m_price, onBuyCoins);
         break;
-    case PurchaseOutcome::NotSaved:
-        InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVE_FAILED"));
+    case TransactionOutcome::NotSaved:
+        utils::tellIfNotSaved(TransactionOutcome::NotSaved);
         break;
-    case PurchaseOutcome::NotOffered:
+    case TransactionOutcome::NotOffered:
         break;
     }
 }

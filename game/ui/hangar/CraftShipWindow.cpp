@@ -1,7 +1,6 @@
 #include "game/ui/hangar/CraftShipWindow.h"
 
 #include "game/app/Events.h"
-#include "game/app/GameFlow.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/LanguageText.h"
 #include "game/database/PlayerShipDescription.h"
@@ -10,11 +9,10 @@
 #include "game/online/PlatformServices.h"
 #include "game/online/SocialGamingHelpers.h"
 #include "game/state/GameState.h"
-#include "game/state/PlayerInventory.h"
+#include "game/state/Purchase.h"
 #include "game/state/PlayerProgressState.h"
 #include "game/ui/common/ModalSpinner.h"
 #include "game/ui/common/UiHelpers.h"
-#include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/hangar/ShipScreens.h"
 #include "game/ui/hangar/PurchaseUniqueShipPopup.h"
@@ -74,25 +72,18 @@ bool CraftShipWindow::canCraft() const { return ShipRecipe(recipeOf(shipId)).isC
 
 void CraftShipWindow::craft() {
     const grelt::Id ship = shipId;
-    const PurchaseOutcome outcome = ShipRecipe(recipeOf(ship)).buy(
-        [ship](GameState& state) { giveShip(state, ship, false); },
+    const TransactionOutcome outcome = ShipRecipe(recipeOf(ship)).buy(
+        [ship](GameState& state) {
+            Purchase::giveShip(state, ship);
+            state.m_newShipCrafted = true;
+        },
         [ship] {
             // Announced before the save: what the quests make of the new
             // ship reaches the disk with it.
             publish(events::PlayerCraftedShip{ship});
         });
-    if (outcome == PurchaseOutcome::NotSaved) InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVE_FAILED"));
-    if (outcome == PurchaseOutcome::Bought) unlockCraftAchievement(ship);
-}
-
-void CraftShipWindow::grantShip(bool bought) { grantShipTo(shipId, bought); }
-
-void CraftShipWindow::giveShip(GameState& state, grelt::Id ship, bool bought) {
-    state.addShip(ship);
-    state.setPlayerShip(ship);
-    if (state.m_playerInventory) state.m_playerInventory->revalidateEquipment();
-    state.m_newShipObtained = true;
-    if (!bought) state.m_newShipCrafted = true;
+    utils::tellIfNotSaved(outcome);
+    if (outcome == TransactionOutcome::Done) unlockCraftAchievement(ship);
 }
 
 void CraftShipWindow::unlockCraftAchievement(grelt::Id ship) {
@@ -108,15 +99,6 @@ void CraftShipWindow::unlockCraftAchievement(grelt::Id ship) {
     for (const auto& entry : achievements) {
         if (grelt::Id(entry.ship) == ship) SocialGamingHelpers::unlockAchievement(grelt::Id(entry.achievement));
     }
-}
-
-void CraftShipWindow::grantShipTo(grelt::Id ship, bool bought) {
-    GameState* state = ui::gameState();
-    if (state == nullptr) return;
-    giveShip(*state, ship, bought);
-    if (GameFlow* flow = services().flow) flow->saveGame();
-    unlockCraftAchievement(ship);
-    publish(events::PlayerCraftedShip{ship});
 }
 
 void CraftShipWindow::buyShip() {

@@ -5,8 +5,6 @@
 
 namespace zorva {
 
-class GameState;
-
 class PlayerShipDescription;
 
 // The screen of a ship that is crafted rather than bought: its name, text
@@ -25,21 +23,16 @@ public:
     bool canCraft() const;
     // Crafts the ship from its recipe as one purchase (Purchase::recipe).
     void craft();
-    void grantShip(bool bought);
-    // Gives the ship to the player: owned, current, equipment refitted,
-    // saved, its achievement, the new-ship marks, PlayerCraftedShip. The
-    // real-money offers call it also when this window has gone meanwhile.
-    static void grantShipTo(grelt::Id ship, bool bought);
     void buyShip();
     void onShow() override;
     bool OnEvent(const tb::TBWidgetEvent& ev) override;
 
     grelt::Id getShipId() const { return shipId; }
 
-private:
-    // The ship owned, current, refitted, with the new-ship marks.
-    static void giveShip(GameState& state, grelt::Id ship, bool bought);
+    // The achievement of getting that ship, crafted or paid for.
     static void unlockCraftAchievement(grelt::Id ship);
+
+private:
     void openOffer(bool productsListed);
 
     grelt::Id shipId;

@@ -30,10 +30,6 @@ constexpr Pack kPacks[] = {
     {"blueprint_08", "data/gui/iap/s5.texture", "iap_title_s5"},
 };
 
-std::string amountText(const GameCurrency& reward, const char* format) {
-    return formatText(format, {formatThousands(reward.amount), translate(tb::TBID("SOFT_CURR"))});
-}
-
 // "+ 25,000 credits!" after a pack was bought.
 class InAppCongratsWindow : public DefaultWindow {
 public:
@@ -44,7 +40,7 @@ public:
                 icon->SetImage("data/gui/soft_curr_hd.texture");
             }
         }
-        if (tb::TBWidget* text = GetWidgetByID(tb::TBID("txt_item"))) text->SetText(amountText(reward, "+ %s %s!").c_str());
+        if (tb::TBWidget* text = GetWidgetByID(tb::TBID("txt_item"))) text->SetText(("+ " + utils::creditsText(reward.amount) + "!").c_str());
         show();
     }
 
@@ -79,7 +75,7 @@ public:
         if (pack == nullptr) return;
         if (auto* picture = GetWidgetByIDAndType<tb::TBImageWidget>(tb::TBID("in_app_icon"))) picture->SetImage(pack->picture);
         if (tb::TBWidget* title = GetWidgetByID(tb::TBID("txt_title"))) title->SetText(translate(tb::TBID(pack->title)).c_str());
-        if (tb::TBWidget* text = GetWidgetByID(tb::TBID("txt_in_app_text"))) text->SetText(amountText(reward, "%s %s").c_str());
+        if (tb::TBWidget* text = GetWidgetByID(tb::TBID("txt_in_app_text"))) text->SetText(utils::creditsText(reward.amount).c_str());
     }
 
     bool OnEvent(const tb::TBWidgetEvent& ev) override {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/core/Id.h"
@@ -35,7 +36,9 @@ public:
     // The hangar's world (null without one): the screens opened over it
     // wait for its updates.
     virtual grelt::World* getWorld() const = 0;
-    virtual void showLootBoxAnimation(const DailyRewardData& reward) = 0;
+    // The loot box of a gift already granted; `onEnded` (optional) runs
+    // when its show ends: its list collected, or the hangar gone.
+    virtual void showLootBoxAnimation(const DailyRewardData& reward, std::function<void()> onEnded) = 0;
     // The current ship first, then the owned ones, then the rest.
     virtual const std::vector<grelt::Id>& getShips() const = 0;
     // -1 before the list was first built.

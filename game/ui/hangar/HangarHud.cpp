@@ -13,6 +13,7 @@
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/QuestManager.h"
+#include "game/state/Reward.h"
 #include "game/state/ShipUpgradeState.h"
 #include "game/ui/common/HudNotification.h"
 #include "game/ui/common/InformationPopup.h"
@@ -111,7 +112,8 @@ HangarHud::~HangarHud() {
 void HangarHud::refreshSoftCurrency() {
     const GameState* state = ui::gameState();
     if (softCurrencyText == nullptr || state == nullptr) return;
-    softCurrencyText->SetText(formatThousands(state->getCurrency(CurrencyKind::SOFT).amount).c_str());
+    const std::int64_t held = state->getCurrency(CurrencyKind::SOFT).amount;
+    softCurrencyText->SetText(formatThousands(held - std::min(uncollectedGift, held)).c_str());
 }
 
 void HangarHud::refreshInventoryBadge() {
@@ -185,8 +187,13 @@ bool HangarHud::OnEvent(const tb::TBWidgetEvent& ev) {
 
 void HangarHud::claimDailyGift() {
     GameState* state = ui::gameState();
-    if (state == nullptr || state->m_dailyBonus == nullptr) return;
-    const DailyBonusResult result = state->m_dailyBonus->claim();
+    if (state == nullptr) return;
+    DailyBonusResult result;
+    const TransactionOutcome outcome = Reward::dailyGift(*state, result);
+    if (outcome == TransactionOutcome::NotSaved) {
+        utils::tellIfNotSaved(outcome);
+        return;
+    }
     switch (result.status) {
     case DailyBonusResult::NO_SERVER_TIME:
         InformationPopup::createInfoWithKey(tb::TBID("CHECK_CONNECTION"));
@@ -195,23 +202,29 @@ void HangarHud::claimDailyGift() {
         new WaitForDailyGiftPopup(result);
         break;
     case DailyBonusResult::GRANTED: {
+        // The gift is the player's at the claim, saved with its time stamp:
+        // a hangar that ends during the show, or a game killed then, keeps
+        // it. The show only displays it, and the counter shows its credits
+        // once they are collected.
         DailyRewardData reward;
         if (!result.item.empty() && result.itemCount > 0) reward.m_items.addItem(result.item, result.itemCount);
         reward.m_softCurrency = result.currency.amount;
-        // The gift is the player's at the claim, saved with its time stamp:
-        // a hangar that ends during the show, or a game killed then, keeps
-        // it. The show only displays it.
-        if (reward.m_softCurrency > 0) state->addCurrency(MakeCurrency(reward.m_softCurrency, CurrencyKind::SOFT));
-        if (!reward.m_items.empty() && state->m_playerInventory != nullptr) {
-            state->m_playerInventory->addOtherItems(reward.m_items);
-        }
-        if (GameFlow* flow = services().flow) flow->saveGame();
-        if (scene != nullptr) scene->showLootBoxAnimation(reward);
+        if (scene == nullptr) break;
+        uncollectedGift = std::max<std::int64_t>(reward.m_softCurrency, 0);
+        refreshSoftCurrency();
+        scene->showLootBoxAnimation(reward, [hud = tb::TBWidgetSafePointer(this)] {
+            if (auto* self = tb::TBSafeCast<HangarHud>(hud.Get())) self->giftCollected();
+        });
         break;
     }
     default:
         break;
     }
+}
+
+void HangarHud::giftCollected() {
+    uncollectedGift = 0;
+    refreshSoftCurrency();
 }
 
 void HangarHud::OnProcess() {

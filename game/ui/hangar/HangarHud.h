@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "game/app/EventBus.h"
 #include "game/app/Events.h"
 #include "game/ui/hangar/HangarTopHudCommon.h"
@@ -72,6 +74,9 @@ private:
     // New items unseen, or a fitted weapon that can be upgraded now.
     void refreshInventoryBadge();
     void claimDailyGift();
+    // The gift's list was collected (or its show ended with the hangar):
+    // the counter shows the gift's credits from now on.
+    void giftCollected();
     void redirectFocus(tb::TBWidget* now);
 
     tb::TBWidgetSafePointer previousFocus;
@@ -91,6 +96,9 @@ private:
     FullScreenWindow* shipsView = nullptr;
     tb::TBWidget* giftButton = nullptr;
     bool giftReadyShown = false;
+    // The credits of a gift granted and saved at its claim but not collected
+    // yet from its list: the counter leaves them out until then.
+    std::int64_t uncollectedGift = 0;
     HangarHost* scene = nullptr;
 };
 

@@ -83,7 +83,7 @@ void InventoryItemIcon::setStackItem(grelt::Id goods, int units) {
     goodsId = goods;
     if (countText != nullptr) {
         countText->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
-        countText->SetText(std::to_string(units).c_str());
+        countText->SetText(formatThousands(units).c_str());
     }
     count = units;
     const PlayerInventory* owned = item_screens::playerInventory();

@@ -331,8 +331,7 @@ void InventoryScreen::selectItem(InventoryItemIcon* cell) {
             description = goods->getDescription();
         }
     }
-    if (descriptionText != nullptr) descriptionText->SetText(description.c_str());
-    utils::setVisible(descriptionLayout, true);
+    showDescription(description);
 }
 
 void InventoryScreen::selectEquipmentSlot(EquipmentIcon* slot) {
@@ -356,7 +355,14 @@ void InventoryScreen::selectEquipmentSlot(EquipmentIcon* slot) {
         utils::setNotificationIcon(rightButton, weapon != nullptr && weapon->canUpgrade());
     }
     const ShopItemInfo* goods = weapon != nullptr ? weapon->getGoods() : nullptr;
-    if (descriptionText != nullptr) descriptionText->SetText(goods != nullptr ? goods->getDescription().c_str() : "");
+    showDescription(goods != nullptr ? goods->getDescription() : std::string());
+}
+
+void InventoryScreen::showDescription(const std::string& text) {
+    if (descriptionText != nullptr) descriptionText->SetText(text.c_str());
+    // Each item's text is read from its start, whatever the last one was
+    // scrolled to.
+    if (auto* panel = tb::TBSafeCast<tb::TBLayout>(descriptionLayout)) panel->SetOverflowScroll(0);
     utils::setVisible(descriptionLayout, true);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "game/app/EventBus.h"
@@ -70,6 +71,8 @@ private:
     void updateTabMarks();
     void refreshUpgradeMarks();
     void showActionBar(const char* left, const char* right);
+    // The selection's description in its panel, from its first line.
+    void showDescription(const std::string& text);
     void equip();
     void unequip();
     void openSellPopup();

@@ -27,7 +27,7 @@ PlayerStatField::PlayerStatField(const tb::TBID& textKey, std::int32_t value) : 
     SetLayoutDistribution(tb::LAYOUT_DISTRIBUTION_AVAILABLE);
     ui::loadLayout(this, "data/gui/hangar/player_stat_field.tb.txt");
     if (tb::TBWidget* text = GetWidgetByID(tb::TBID("txt_descr"))) text->SetText(translate(textKey).c_str());
-    if (tb::TBWidget* number = GetWidgetByID(tb::TBID("txt_value"))) number->SetText(std::to_string(value).c_str());
+    if (tb::TBWidget* number = GetWidgetByID(tb::TBID("txt_value"))) number->SetText(formatThousands(value).c_str());
 }
 
 PlayerStatsWindow::PlayerStatsWindow() {

@@ -1,7 +1,6 @@
 #include "game/ui/hangar/PurchaseUniqueShipPopup.h"
 
 #include "game/database/LanguageText.h"
-#include "game/state/GameState.h"
 #include "game/ui/common/UiServices.h"
 #include "tb/TBImageWidget.h"
 
@@ -16,11 +15,5 @@ PurchaseUniqueShipPopup::PurchaseUniqueShipPopup(const IAPHelpers::ProductInfo& 
 }
 
 bool PurchaseUniqueShipPopup::OnEvent(const tb::TBWidgetEvent& ev) { return handleClick(ev); }
-
-std::function<void()> PurchaseUniqueShipPopup::bonusGrant() const {
-    return [] {
-        if (GameState* state = ui::gameState()) state->addCurrency(MakeCurrency(kSoftBonus, CurrencyKind::SOFT));
-    };
-}
 
 } // namespace zorva

@@ -16,8 +16,7 @@ public:
     bool OnEvent(const tb::TBWidgetEvent& ev) override;
 
 private:
-    std::function<void()> bonusGrant() const override;
-    bool setsExclusiveFlag() const override { return false; }
+    ShipOfferGift gift() const override { return {shipId, kSoftBonus, grelt::Id(), false}; }
 };
 
 } // namespace zorva

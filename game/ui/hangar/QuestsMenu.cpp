@@ -11,6 +11,7 @@
 #include "game/state/GameState.h"
 #include "game/state/Quest.h"
 #include "game/state/QuestManager.h"
+#include "game/state/Reward.h"
 #include "game/ui/common/DefaultWindow.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
@@ -299,7 +300,7 @@ void QuestsMenu::fillQuestPanel(tb::TBWidget* panel, const Quest& quest) {
             column->AddChild(count);
             progress->AddChild(column);
             count->SetText(
-                formatText("%d / %d", {std::to_string(quest.getProgress()), std::to_string(quest.getTarget())}).c_str());
+                formatText("%d / %d", {formatThousands(quest.getProgress()), formatThousands(quest.getTarget())}).c_str());
         } else {
             auto* button = new tb::TBButton();
             button->SetText(translate(tb::TBID("CLAIM")).c_str());
@@ -329,11 +330,11 @@ void QuestsMenu::fillQuestPanel(tb::TBWidget* panel, const Quest& quest) {
 }
 
 void QuestsMenu::claim(const std::string& id) {
-    QuestManager* manager = questManager();
+    GameState* state = ui::gameState();
     QuestReward reward;
-    const bool claimed = manager != nullptr && manager->claimQuest(id, reward);
-    if (claimed) {
-        if (GameFlow* flow = services().flow) flow->saveGame();
+    const TransactionOutcome outcome = state != nullptr ? Reward::quest(*state, id, reward) : TransactionOutcome::NotOffered;
+    utils::tellIfNotSaved(outcome);
+    if (outcome == TransactionOutcome::Done) {
         auto* popup = new QuestClaimPopup();
         popup->loadLayout("data/gui/hangar/quest_claim_popup.tb.txt");
         auto* icon = tb::TBSafeCast<tb::TBImageWidget>(popup->GetWidgetByID(tb::TBID("icon_currency")));
@@ -341,7 +342,7 @@ void QuestsMenu::claim(const std::string& id) {
         if (reward.type == QuestRewardType::CURRENCY) {
             if (icon != nullptr) icon->SetImage("data/gui/soft_curr_hd.texture");
             if (item != nullptr) {
-                item->SetText(("+ " + formatThousands(reward.currency.amount) + " " + translate(tb::TBID("SOFT_CURR")) + "!").c_str());
+                item->SetText(("+ " + utils::creditsText(reward.currency.amount) + "!").c_str());
             }
         } else if (reward.type == QuestRewardType::ITEM) {
             const ShopItemInfo* goods = goodsOf(reward.item);

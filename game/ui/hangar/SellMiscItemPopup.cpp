@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "game/app/GameFlow.h"
-#include "game/app/GameServices.h"
 #include "game/database/LanguageText.h"
 #include "game/state/GameState.h"
 #include "game/state/ItemPrices.h"
-#include "game/state/PlayerInventory.h"
+#include "game/state/Sale.h"
 #include "game/ui/common/CurrencyDisplay.h"
+#include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/hangar/InventoryScreen.h"
 #include "tb/TBSlider.h"
@@ -47,20 +46,15 @@ void SellMiscItemPopup::updateTexts() {
             formatText(translate(tb::TBID("SELL_ITEM")), {"<color #d5a060>" + translate(goodsId.getId()) + "</color>"});
         headerText->SetText(header.c_str());
     }
-    if (countText != nullptr) countText->SetText(std::to_string(count).c_str());
+    if (countText != nullptr) countText->SetText(formatThousands(count).c_str());
     showCurrencyAmount(priceText, priceIcon, getStackItemSellPrice(goodsId, count));
 }
 
 void SellMiscItemPopup::sell() {
     GameState* state = ui::gameState();
-    PlayerInventory* owned = state != nullptr ? state->m_playerInventory.get() : nullptr;
-    if (owned == nullptr) return;
-    const std::int32_t before = owned->m_otherItems.getItemCount(goodsId);
-    owned->removeOtherItem(goodsId, count);
-    const std::int32_t removed = before - owned->m_otherItems.getItemCount(goodsId);
-    if (removed <= 0) return;
-    state->addCurrency(getStackItemSellPrice(goodsId, removed));
-    if (GameFlow* flow = services().flow) flow->saveGame();
+    const TransactionOutcome outcome = state != nullptr ? Sale::goods(*state, goodsId, count) : TransactionOutcome::NotOffered;
+    utils::tellIfNotSaved(outcome);
+    if (outcome != TransactionOutcome::Done) return;
     if (auto* owner = tb::TBSafeCast<InventoryScreen>(screen.Get())) owner->refreshAll();
 }
 

@@ -14,8 +14,8 @@ class InventoryScreen;
 
 // Sells a chosen number of units of a stacked item: the slider (and the
 // minus and plus buttons) picks 1 to all of them, starting at all. The sale
-// removes first and pays for what was actually removed, so a popup left
-// over after the items went pays nothing.
+// is one transaction (Sale::goods): it sells no more than the player still
+// holds, so a popup left over after the items went pays nothing.
 class SellMiscItemPopup : public DefaultWindow {
 public:
     TBOBJECT_SUBCLASS(SellMiscItemPopup, DefaultWindow);

@@ -8,16 +8,13 @@
 
 namespace zorva {
 
-// Shows what an owned ship is worth and sells it. The worth is half the
-// ship's price, half of every upgrade level bought, and 10,000 for a uniform.
-// Selling removes the ship first and pays only when it went: the current
-// ship, one not owned, and one the player could not buy back (crafted or
-// free, see PlayerShipDescription::isSellable) are refused and pay nothing.
+// Shows what an owned ship is worth (Sale::shipWorth) and sells it as one
+// transaction (Sale::ship): the current ship, one not owned, and one the
+// player could not buy back are refused and pay nothing, and so is a sale
+// the game could not save, with the notice a refused purchase shows.
 class SellShipDialog : public DefaultWindow {
 public:
     TBOBJECT_SUBCLASS(SellShipDialog, DefaultWindow);
-
-    static constexpr std::int64_t kUniformWorth = 10000;
 
     // Opens at once over the GUI root; the toolkit deletes it.
     explicit SellShipDialog(grelt::Id ship);

@@ -1,13 +1,10 @@
 #include "game/ui/hangar/SellUniqueItemPopup.h"
 
-#include <algorithm>
-
-#include "game/app/GameFlow.h"
-#include "game/app/GameServices.h"
 #include "game/database/GoodsCatalog.h"
 #include "game/state/GameState.h"
-#include "game/state/PlayerInventory.h"
+#include "game/state/Sale.h"
 #include "game/ui/common/CurrencyDisplay.h"
+#include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/hangar/InventoryScreen.h"
 #include "tb/TBImageWidget.h"
@@ -30,16 +27,9 @@ SellUniqueItemPopup::SellUniqueItemPopup(const UniquePlayerItem& weapon, Invento
 
 void SellUniqueItemPopup::sell() {
     GameState* state = ui::gameState();
-    PlayerInventory* owned = state != nullptr ? state->m_playerInventory.get() : nullptr;
-    if (owned == nullptr) return;
-    auto& items = owned->m_uniqueItems;
-    const auto held = [this](const UniquePlayerItem& i) { return i.m_id == item.m_id; };
-    if (std::none_of(items.begin(), items.end(), held)) return;
-    // The owned entry is what is sold (its level may differ from the copy).
-    const UniquePlayerItem sold = *std::find_if(items.begin(), items.end(), held);
-    owned->removeUniqueItem(sold);
-    state->addCurrency(sold.getSellPrice());
-    if (GameFlow* flow = services().flow) flow->saveGame();
+    const TransactionOutcome outcome = state != nullptr ? Sale::weapon(*state, item) : TransactionOutcome::NotOffered;
+    utils::tellIfNotSaved(outcome);
+    if (outcome != TransactionOutcome::Done) return;
     if (auto* owner = tb::TBSafeCast<InventoryScreen>(screen.Get())) owner->refreshAll();
 }
 

@@ -8,9 +8,9 @@ namespace zorva {
 
 class InventoryScreen;
 
-// Sells one owned weapon for half its price and half of its upgrades. The
-// sale removes the weapon first and pays only when it was still owned, so
-// a popup left over after the weapon went pays nothing.
+// Sells one owned weapon for half its price and half of its upgrades, as
+// one transaction (Sale::weapon) that pays only while the weapon is still
+// owned, so a popup left over after the weapon went pays nothing.
 class SellUniqueItemPopup : public DefaultWindow {
 public:
     TBOBJECT_SUBCLASS(SellUniqueItemPopup, DefaultWindow);

@@ -1,6 +1,6 @@
 #include "game/ui/hangar/ShipInfoWindow.h"
 
-#include <cstdio>
+#include <cmath>
 
 #include "game/database/GameDatabase.h"
 #include "game/database/LanguageText.h"
@@ -11,9 +11,13 @@
 namespace zorva {
 
 using ship_screens::lng;
-using ship_screens::printed;
 
 namespace {
+
+// A parameter from its first level to its last, in whole units.
+std::string range(double first, double last) {
+    return formatThousands(std::llround(first)) + " - " + formatThousands(std::llround(last));
+}
 
 } // namespace
 
@@ -36,18 +40,17 @@ void ShipInfoWindow::fillParameters(grelt::Id ship, const PlayerShipDescription&
     const std::int32_t acceleration = d.getUpgradeLevelsCount(ShipUpgrade::ACCELERATION);
     const std::int32_t mining = d.getUpgradeLevelsCount(ShipUpgrade::MINING);
     const std::int32_t cargo = d.getUpgradeLevelsCount(ShipUpgrade::CARGO);
-    const std::string seconds = lng("SUFFIX_SEC");
     addParameterRow(list, lng("SHIP_UPGRADE_PARAM_SHIELDS"),
-                    printed("%.0f - %.0f", d.getShields(1, 0), d.getShields(armor, 0)));
+                    range(d.getShields(1, 0), d.getShields(armor, 0)));
     addParameterRow(list, lng("SHIP_UPGRADE_PARAM_ACCELERATION_THRUST"),
-                    printed("%.0f - %.0f", d.getAccelerationThrust(1, 0), d.getAccelerationThrust(acceleration, 0)));
+                    range(d.getAccelerationThrust(1, 0), d.getAccelerationThrust(acceleration, 0)));
     addParameterRow(list, lng("SHIP_UPGRADE_PARAM_ACCELERATION_TIME"),
-                    printed("%.1f %s - %.1f %s", d.getAccelerationTime(1), seconds.c_str(),
-                            d.getAccelerationTime(acceleration), seconds.c_str()));
+                    ship_screens::seconds(d.getAccelerationTime(1)) + " - " +
+                        ship_screens::seconds(d.getAccelerationTime(acceleration)));
     addParameterRow(list, lng("SHIP_UPGRADE_PARAM_MINING_DAMAGE"),
-                    printed("%.0f - %.0f", d.getMiningDamage(1), d.getMiningDamage(mining)));
+                    range(d.getMiningDamage(1), d.getMiningDamage(mining)));
     addParameterRow(list, lng("SHIP_UPGRADE_PARAM_CARGO"),
-                    printed("%u - %u", d.getCargo(1, 0), d.getCargo(cargo, 0)));
+                    range(d.getCargo(1, 0), d.getCargo(cargo, 0)));
     addParameterRow(list, lng("HAS_MISSILE_LAUNCHER"), lng(d.m_missiles ? "YES" : "NO"));
     addParameterRow(list, lng("NUM_WEAPON_SLOTS"), std::to_string(d.m_weaponSlots));
 }

@@ -1,9 +1,7 @@
 #include "game/ui/hangar/ShipOfferPopup.h"
 
-#include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
 #include "game/state/GameState.h"
-#include "game/state/PlayerProgressState.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/ModalSpinner.h"
 #include "game/ui/common/UiHelpers.h"
@@ -60,9 +58,14 @@ void ShipOfferPopup::buy() {
         utils::createStoreErrorPopup();
         return;
     }
+    // Refused before any money is taken: once paid, the gift is given.
+    GameState* state = ui::gameState();
+    if (state == nullptr || !Transaction::canSave(*state)) {
+        utils::tellIfNotSaved(TransactionOutcome::NotSaved);
+        return;
+    }
     utils::showModalSpinner();
-    store->purchase(product.product, [offer = tb::TBWidgetSafePointer(this), ship = shipId, exclusive = setsExclusiveFlag(),
-                                      bonus = bonusGrant(), announce = announcement()](IAPHelpers::PurchaseResult result) {
+    const auto answered = [offer = tb::TBWidgetSafePointer(this), given = gift()](IAPHelpers::PurchaseResult result) {
         utils::hideModalSpinner();
         auto* self = tb::TBSafeCast<ShipOfferPopup>(offer.Get());
         if (result == IAPHelpers::PurchaseResult::FAILURE) {
@@ -70,22 +73,13 @@ void ShipOfferPopup::buy() {
             return;
         }
         if (result != IAPHelpers::PurchaseResult::SUCCESS) return;
-        GameState* state = ui::gameState();
-        if (exclusive && state != nullptr && state->m_playerProgressState) {
-            state->m_playerProgressState->playerPurchasedExclusiveShip = true;
-        }
-        // The player has paid: the bonus and the ship are given even when
-        // the offer was closed meanwhile.
-        if (bonus) bonus();
-        CraftShipWindow::grantShipTo(ship, true);
-        if (announce) {
-            // The ship's grant saved before this: what the quests and the
-            // statistics make of the announcement is saved now.
-            announce();
-            if (GameFlow* flow = services().flow) flow->saveGame();
-        }
+        // The player has paid: the gift is given even when the offer was
+        // closed meanwhile.
+        if (GameState* player = ui::gameState()) Reward::paidShipOffer(*player, given);
+        CraftShipWindow::unlockCraftAchievement(given.ship);
         if (self != nullptr && !self->GetIsDying()) self->Close();
-    });
+    };
+    store->purchase(product.product, answered);
 }
 
 } // namespace zorva

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <functional>
-
 #include "engine/core/Id.h"
 #include "game/online/IAPHelpers.h"
+#include "game/state/Reward.h"
 #include "tb/TBWidgetSafePointer.h"
 #include "tb/TBWindow.h"
 
@@ -15,9 +14,11 @@ class CraftShipWindow;
 // own layout for a store product, "btn_later" to close it and "btn_buy" to
 // buy. The spinner shows only for a purchase that will answer (the product
 // is listed and the store is idle); otherwise the store error popup says so.
-// A failure shows "INAPP_PURCHASE_ERROR" and keeps the offer open for
-// another try; a cancel shows nothing. A success grants (the derived
-// offer's bonus, then the ship), even when the offer or the crafting
+// A game that could not be saved with what the offer gives is told so
+// ("GAME_SAVE_FAILED") before the store is asked for any money. A failure
+// shows "INAPP_PURCHASE_ERROR" and keeps the offer open for another try; a
+// cancel shows nothing. A success grants the derived offer's gift as one
+// transaction (Reward::paidShipOffer), even when the offer or the crafting
 // window went meanwhile, and closes the offer.
 class ShipOfferPopup : public tb::TBWindow {
 public:
@@ -40,11 +41,8 @@ protected:
 
 private:
     void buy();
-    // The offer's own bonus, given before the ship, and what is announced
-    // after it; both outlive the offer.
-    virtual std::function<void()> bonusGrant() const = 0;
-    virtual std::function<void()> announcement() const { return {}; }
-    virtual bool setsExclusiveFlag() const = 0;
+    // What the offer gives for the ship.
+    virtual ShipOfferGift gift() const = 0;
 };
 
 } // namespace zorva

@@ -38,9 +38,9 @@ bool ShipRecipe::isCovered() const {
     return std::all_of(m_lines.begin(), m_lines.end(), [](const Line& line) { return held(line.item) >= line.needed; });
 }
 
-PurchaseOutcome ShipRecipe::buy(const std::function<void(GameState&)>& give, const std::function<void()>& announce) const {
+TransactionOutcome ShipRecipe::buy(const std::function<void(GameState&)>& give, const std::function<void()>& announce) const {
     GameState* state = ui::gameState();
-    if (state == nullptr) return PurchaseOutcome::NotOffered;
+    if (state == nullptr) return TransactionOutcome::NotOffered;
     Purchase::RecipeLines lines;
     for (const Line& line : m_lines) lines.emplace_back(line.item, line.needed);
     return Purchase::recipe(*state, lines, give, announce);

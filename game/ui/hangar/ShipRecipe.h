@@ -38,7 +38,7 @@ public:
     // game state (Purchase::recipe): every line is paid, then `give` adds
     // the ship or the uniform and `announce` publishes it, and the game is
     // saved; a recipe not covered changes nothing.
-    PurchaseOutcome buy(const std::function<void(GameState&)>& give, const std::function<void()>& announce) const;
+    TransactionOutcome buy(const std::function<void(GameState&)>& give, const std::function<void()>& announce) const;
     // The lines as resource widgets, replacing the layout's children.
     void fillLines(tb::TBWidget* layout) const;
     // One report line per recipe item the goods catalog lacks ("currency"

@@ -26,6 +26,10 @@ std::string printed(const char* format, Args... args) {
     return buffer;
 }
 
+// A span of seconds with its tenths, as the language writes it ("1.5 s",
+// "1,5 с").
+inline std::string seconds(double value) { return formatDecimal(value, 1) + " " + lng("SUFFIX_SEC"); }
+
 // Null without a database or for a ship it lacks.
 inline const PlayerShipDescription* describe(grelt::Id ship) {
     const GameDatabase* database = ui::database();

@@ -1,11 +1,9 @@
 #include "game/ui/hangar/ShipSpecialOfferPopup.h"
 
-#include "game/app/Events.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/GoodsCatalog.h"
 #include "game/database/LanguageText.h"
-#include "game/state/GameState.h"
-#include "game/state/PlayerInventory.h"
+#include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "tb/TBImageWidget.h"
 
@@ -25,7 +23,7 @@ ShipSpecialOfferPopup::ShipSpecialOfferPopup(const IAPHelpers::ProductInfo& offe
     if (tb::TBWidget* buy = GetWidgetByID(tb::TBID("btn_buy"))) buy->SetText(product.price.c_str());
     if (auto* image = GetWidgetByIDAndType<tb::TBImageWidget>(tb::TBID("img_ship"))) image->SetImage(artworkFor(ship));
     if (tb::TBWidget* soft = GetWidgetByID(tb::TBID("txt_soft_bonus"))) {
-        soft->SetText(formatText("%s %s", {formatThousands(kSoftBonus), translate(tb::TBID("SOFT_CURR"))}).c_str());
+        soft->SetText(utils::creditsText(kSoftBonus).c_str());
     }
     if (const ShopItemInfo* item = bonusItem()) {
         if (auto* image = GetWidgetByIDAndType<tb::TBImageWidget>(tb::TBID("img_item_bonus"))) {
@@ -38,23 +36,6 @@ ShipSpecialOfferPopup::ShipSpecialOfferPopup(const IAPHelpers::ProductInfo& offe
 
 bool ShipSpecialOfferPopup::OnEvent(const tb::TBWidgetEvent& ev) {
     return handleClick(ev) || tb::TBWindow::OnEvent(ev);
-}
-
-std::function<void()> ShipSpecialOfferPopup::bonusGrant() const {
-    return [] {
-        GameState* state = ui::gameState();
-        if (state == nullptr) return;
-        state->addCurrency(MakeCurrency(kSoftBonus, CurrencyKind::SOFT));
-        if (state->m_playerInventory) state->m_playerInventory->addItem(grelt::Id(kItemBonus), 1, true);
-        const ShopItemInfo* item = bonusItem();
-        if (item != nullptr && (item->flags & static_cast<std::int32_t>(ItemFlag::EQUIPPABLE)) != 0) {
-            state->m_itemBoughtSinceReminder = true;
-        }
-    };
-}
-
-std::function<void()> ShipSpecialOfferPopup::announcement() const {
-    return [] { publish(events::ItemBought{grelt::Id(kItemBonus)}); };
 }
 
 } // namespace zorva

@@ -18,9 +18,7 @@ public:
     bool OnEvent(const tb::TBWidgetEvent& ev) override;
 
 private:
-    std::function<void()> bonusGrant() const override;
-    std::function<void()> announcement() const override;
-    bool setsExclusiveFlag() const override { return true; }
+    ShipOfferGift gift() const override { return {shipId, kSoftBonus, grelt::Id(kItemBonus), true}; }
 };
 
 } // namespace zorva

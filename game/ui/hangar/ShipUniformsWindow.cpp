@@ -8,7 +8,7 @@
 #include "game/database/LanguageText.h"
 #include "game/database/PlayerShipDescription.h"
 #include "game/state/GameState.h"
-#include "game/ui/common/InformationPopup.h"
+#include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/hangar/ShipRecipe.h"
 
@@ -48,7 +48,7 @@ void ShipUniformsWindow::refresh() {
             layout->SetVisibility(bonus.value > 0 ? tb::WIDGET_VISIBILITY_VISIBLE : tb::WIDGET_VISIBILITY_GONE);
         }
         if (tb::TBWidget* line = GetWidgetByID(tb::TBID(bonus.text)); line != nullptr && bonus.value > 0) {
-            line->SetText(formatText("+ %d", {std::to_string(bonus.value)}).c_str());
+            line->SetText(("+ " + formatThousands(bonus.value)).c_str());
         }
     }
 }
@@ -60,7 +60,7 @@ void ShipUniformsWindow::purchase() {
     const std::int32_t skin = skinNumber;
     // onPurchased may close this window: what the purchase needs is copied.
     const std::function<void()> purchased = onPurchased;
-    const PurchaseOutcome outcome = ShipRecipe(recipe).buy(
+    const TransactionOutcome outcome = ShipRecipe(recipe).buy(
         [ship, skin](GameState& state) { state.setShipSkin(ship, skin); },
         [ship, purchased] {
             if (purchased) purchased();
@@ -68,7 +68,7 @@ void ShipUniformsWindow::purchase() {
             // purchase reaches the disk with it.
             publish(events::PirateSkinPurchased{ship});
         });
-    if (outcome == PurchaseOutcome::NotSaved) InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVE_FAILED"));
+    utils::tellIfNotSaved(outcome);
 }
 
 void ShipUniformsWindow::focusPurchaseButton() {

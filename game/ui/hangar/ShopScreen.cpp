@@ -1,6 +1,6 @@
 #include "game/ui/hangar/ShopScreen.h"
 
-#include <cstdio>
+#include <cmath>
 #include <string>
 
 #include "game/app/GameFlow.h"
@@ -18,7 +18,6 @@
 #include "game/ui/common/DefaultWindow.h"
 #include "game/ui/common/FadeAnimationChain.h"
 #include "game/ui/common/HudNotification.h"
-#include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/NotEnoughMoneyWindow.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
@@ -41,9 +40,7 @@ constexpr int kMaxLootBoxes = 50;
 constexpr std::int32_t kHangarTutorialScreen = 0;
 
 std::string percentText(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(value) * 100.0);
-    return text;
+    return formatThousands(std::llround(static_cast<double>(value) * 100.0));
 }
 
 // A button of the item list. Gaining the focus selects its item, so moving
@@ -126,7 +123,7 @@ private:
 
     void updateQuantity() {
         quantity = slider != nullptr ? slider->GetValue() : 1;
-        if (quantityText != nullptr) quantityText->SetText(("x " + std::to_string(quantity)).c_str());
+        if (quantityText != nullptr) quantityText->SetText(("x " + formatThousands(quantity)).c_str());
         const GameCurrency total = totalFor(quantity);
         showCurrencyAmount(priceText, priceIcon, total);
         const GameState* state = ui::gameState();
@@ -140,12 +137,12 @@ private:
         const int count = item->id == kLootBox ? quantity : 1;
         // The purchase checks the balance again: it may have dropped since
         // the quantity was chosen.
-        const PurchaseOutcome outcome = state != nullptr ? Purchase::goods(*state, item->id, count) : PurchaseOutcome::NotOffered;
-        if (outcome == PurchaseOutcome::Bought) {
+        const TransactionOutcome outcome = state != nullptr ? Purchase::goods(*state, item->id, count) : TransactionOutcome::NotOffered;
+        if (outcome == TransactionOutcome::Done) {
             new ItemBoughtCongratsWindow(*item);
             Close();
-        } else if (outcome == PurchaseOutcome::NotSaved) {
-            InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVE_FAILED"));
+        } else {
+            utils::tellIfNotSaved(outcome);
         }
     }
 
@@ -276,14 +273,12 @@ void ShopScreen::showWeaponParameters(const ShopItemInfo& item) {
         const ProjectileWeaponDescription gun = weapon->getProjectileGunUpgrade(1);
         write(rows[0], "WEAPON_UPGRADE_PARAM_DAMAGE",
               percentText(gun.bulletDamage * static_cast<float>(gun.shotProjectiles)));
-        char rate[32];
-        std::snprintf(rate, sizeof rate, "%.1f", 10.0 / static_cast<double>(gun.shotInterval));
-        write(rows[1], "WEAPON_UPGRADE_PARAM_FIRE_RATE", rate);
+        write(rows[1], "WEAPON_UPGRADE_PARAM_FIRE_RATE", formatDecimal(10.0 / static_cast<double>(gun.shotInterval), 1));
     } else if (item.type == ItemType::SECONDARY_WEAPON && weapon->m_kind == WeaponKind::MissileLauncher) {
         const MissileLauncherWeaponDescription launcher = weapon->getMissileLauncherUpgrade(1);
         write(rows[0], "MISSILE_LAUNCHER_UPGRADE_PARAM_DAMAGE",
               percentText(launcher.damage * static_cast<float>(launcher.count)));
-        write(rows[1], "MISSILE_LAUNCHER_UPGRADE_PARAM_ROUNDS", std::to_string(launcher.maxMissiles));
+        write(rows[1], "MISSILE_LAUNCHER_UPGRADE_PARAM_ROUNDS", formatThousands(launcher.maxMissiles));
     } else {
         for (tb::TBWidget* row : rows) utils::setVisible(row, false);
     }

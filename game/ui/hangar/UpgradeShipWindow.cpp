@@ -1,6 +1,7 @@
 #include "game/ui/hangar/UpgradeShipWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "game/app/Events.h"
@@ -101,17 +102,17 @@ void UpgradedParamPanel::setValueText(tb::TBWidget* target, int level, const Pla
     const std::int32_t skin = upgrades != nullptr ? upgrades->getCurrentSkin() : 0;
     std::string value;
     switch (param) {
-    case 0: value = printed("%.0f", d.getShields(level, skin)); break;
+    case 0: value = formatThousands(std::llround(d.getShields(level, skin))); break;
     case 1: {
         const float restore = d.getAccelerationRestoreTime(level);
-        value = printed("%.0f", restore != 0.0f ? 100.0f / restore : 0.0f);
+        value = formatThousands(std::llround(restore != 0.0f ? 100.0f / restore : 0.0f));
         break;
     }
-    case 2: value = printed("%.0f", d.getAccelerationThrust(level, skin)); break;
-    case 3: value = printed("%.1f %s", d.getAccelerationTime(level), lng("SUFFIX_SEC").c_str()); break;
-    case 4: value = printed("%.0f", d.getMiningDamage(level)); break;
+    case 2: value = formatThousands(std::llround(d.getAccelerationThrust(level, skin))); break;
+    case 3: value = ship_screens::seconds(d.getAccelerationTime(level)); break;
+    case 4: value = formatThousands(std::llround(d.getMiningDamage(level))); break;
     case 5: value = lng("HIGHER_CHANCE"); break;
-    case 7: value = printed("%u", d.getCargo(level, skin)); break;
+    case 7: value = formatThousands(d.getCargo(level, skin)); break;
     default: return;
     }
     target->SetText(value.c_str());
@@ -364,9 +365,9 @@ void UpgradeShipWindow::upgrade(int kind) {
     const PlayerShipDescription* description = describe(shipId);
     if (state == nullptr || upgrades == nullptr || description == nullptr || !validKind(kind)) return;
     const auto upgradeKind = static_cast<ShipUpgrade>(kind);
-    const PurchaseOutcome outcome = Purchase::shipUpgrade(*state, shipId, upgradeKind);
-    if (outcome == PurchaseOutcome::NotSaved) InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVE_FAILED"));
-    if (outcome != PurchaseOutcome::Bought) return;
+    const TransactionOutcome outcome = Purchase::shipUpgrade(*state, shipId, upgradeKind);
+    utils::tellIfNotSaved(outcome);
+    if (outcome != TransactionOutcome::Done) return;
     const std::int32_t level = upgrades->getUpgradeLevel(upgradeKind);
     logAnalyticsEvent("upgrade_ship",
                       {{"id", description->m_idText}, {"kind", kKinds[kind].analytics}, {"to_level", std::to_string(level)}});

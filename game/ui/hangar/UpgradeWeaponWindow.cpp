@@ -1,7 +1,7 @@
 #include "game/ui/hangar/UpgradeWeaponWindow.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
 #include <memory>
 
 #include "game/app/Events.h"
@@ -18,7 +18,6 @@
 #include "game/state/Purchase.h"
 #include "game/ui/common/CraftResourceNeededWidget.h"
 #include "game/ui/common/DefaultWindow.h"
-#include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/hangar/ItemScreens.h"
@@ -34,12 +33,6 @@ const grelt::Id kCurrencyId{"currency"};
 const grelt::Id kLootBoxId{"loot_box_1"};
 
 std::string text(const char* key) { return translate(tb::TBID(key)); }
-
-std::string printed(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), format, value);
-    return buffer;
-}
 
 // The popup that performs the purchase. It reaches its window through a
 // safe pointer: the window may be gone when the popup closes.
@@ -73,10 +66,10 @@ private:
         GameState* state = ui::gameState();
         // A weapon taken off (or a balance that dropped) since the window
         // opened buys nothing: the purchase checks before any payment.
-        const PurchaseOutcome outcome =
-            state != nullptr ? Purchase::weaponUpgrade(*state, item, &item) : PurchaseOutcome::NotOffered;
-        if (outcome == PurchaseOutcome::NotSaved) InformationPopup::createInfoWithKey(tb::TBID("GAME_SAVE_FAILED"));
-        if (outcome != PurchaseOutcome::Bought) return;
+        const TransactionOutcome outcome =
+            state != nullptr ? Purchase::weaponUpgrade(*state, item, &item) : TransactionOutcome::NotOffered;
+        utils::tellIfNotSaved(outcome);
+        if (outcome != TransactionOutcome::Done) return;
         GameSounds::playSound("event:/Hangar/upgrade_done");
         const ShopItemInfo* goods = item.getGoods();
         logAnalyticsEvent("upgrade_weapon", {{"id", goods != nullptr ? goods->idText : item.m_name.toString()},
@@ -111,7 +104,7 @@ void UpgradeWeaponWindow::fillResourceSlot(tb::TBWidget* slot, grelt::Id resourc
         kind->SetText(resource == kCurrencyId ? text("SOFT_CURR").c_str() : (goods != nullptr ? goods->getName().c_str() : ""));
     }
     if (tb::TBWidget* amount = slot->GetWidgetByID(tb::TBID("txt_resource_count"))) {
-        amount->SetText(std::to_string(count).c_str());
+        amount->SetText(formatThousands(count).c_str());
     }
 }
 
@@ -124,15 +117,15 @@ bool UpgradeWeaponWindow::describeLevel(grelt::Id goodsId, int level, ParamTexts
         const ProjectileWeaponDescription gun = weapon->getProjectileGunUpgrade(level);
         // A volley's damage, as the shop shows it, so multi-shot guns agree.
         out.firstLabel = "WEAPON_UPGRADE_PARAM_DAMAGE";
-        out.first = printed("%.0f", static_cast<double>(gun.bulletDamage) * gun.shotProjectiles * 100.0);
+        out.first = formatThousands(std::llround(static_cast<double>(gun.bulletDamage) * gun.shotProjectiles * 100.0));
         out.secondLabel = "WEAPON_UPGRADE_PARAM_FIRE_RATE";
-        out.second = printed("%.1f", gun.shotInterval != 0.0f ? 10.0 / gun.shotInterval : 0.0);
+        out.second = formatDecimal(gun.shotInterval != 0.0f ? 10.0 / gun.shotInterval : 0.0, 1);
         return true;
     }
     if (goods->type == ItemType::PRIMARY_WEAPON && weapon->m_kind == WeaponKind::Laser) {
         const LaserWeaponDescription laser = weapon->getLaserUpgrade(level);
         out.firstLabel = "WEAPON_UPGRADE_PARAM_DAMAGE_SEC";
-        out.first = printed("%.0f", static_cast<double>(laser.damagePerSec) * 100.0);
+        out.first = formatThousands(std::llround(static_cast<double>(laser.damagePerSec) * 100.0));
         out.secondLabel.clear();
         out.second.clear();
         return true;
@@ -140,9 +133,9 @@ bool UpgradeWeaponWindow::describeLevel(grelt::Id goodsId, int level, ParamTexts
     if (goods->type == ItemType::SECONDARY_WEAPON && weapon->m_kind == WeaponKind::MissileLauncher) {
         const MissileLauncherWeaponDescription launcher = weapon->getMissileLauncherUpgrade(level);
         out.firstLabel = "MISSILE_LAUNCHER_UPGRADE_PARAM_DAMAGE";
-        out.first = printed("%.0f", static_cast<double>(launcher.damage) * launcher.count * 100.0);
+        out.first = formatThousands(std::llround(static_cast<double>(launcher.damage) * launcher.count * 100.0));
         out.secondLabel = "MISSILE_LAUNCHER_UPGRADE_PARAM_ROUNDS";
-        out.second = std::to_string(launcher.maxMissiles);
+        out.second = formatThousands(launcher.maxMissiles);
         return true;
     }
     return false;

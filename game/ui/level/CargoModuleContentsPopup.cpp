@@ -13,7 +13,7 @@ std::string formatInventoryList(const Inventory& inventory) {
     std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string text;
     for (const auto& [item, count] : items) {
-        text += "<color #44a59f>" + std::to_string(count) + "x</color> " + translate(item.getId()) + "\n";
+        text += "<color #44a59f>" + formatThousands(count) + "x</color> " + translate(item.getId()) + "\n";
     }
     return text;
 }
@@ -25,7 +25,7 @@ CargoModuleContentsPopup::CargoModuleContentsPopup(LevelUi* ui, const Inventory&
         contents->SetText(formatInventoryList(inventory).c_str());
     }
     if (tb::TBWidget* loadText = GetWidgetByID(tb::TBID("txt_load"))) {
-        loadText->SetText((std::to_string(load) + "/" + std::to_string(capacity)).c_str());
+        loadText->SetText((formatThousands(load) + "/" + formatThousands(capacity)).c_str());
     }
 }
 

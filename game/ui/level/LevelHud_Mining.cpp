@@ -1,3 +1,4 @@
+#include "game/database/LanguageText.h"
 #include "game/ui/level/LevelHud_Mining.h"
 
 #include <string>
@@ -93,7 +94,7 @@ void LevelHud_Mining::showCargo() {
     if (m_goods == nullptr || !world.alive(m_player) || !m_goods->has(m_player)) return;
     m_cargoGauge->setProgress(m_goods->getCargoFillRatio(m_player));
     const std::string text =
-        std::to_string(m_goods->getCargoAmount(m_player)) + "/" + std::to_string(m_goods->getCargoCapacity(m_player));
+        formatThousands(m_goods->getCargoAmount(m_player)) + "/" + formatThousands(m_goods->getCargoCapacity(m_player));
     m_cargoGauge->setText(text.c_str());
 }
 

@@ -437,7 +437,11 @@ void LevelUi::pauseMenuClosed() {
 }
 
 bool LevelUi::mayOpenOnRequest() const {
-    return m_windows->empty() && !gamePaused(m_world) && !*m_pauseMenuJustClosed;
+    if (*m_pauseMenuJustClosed) return false;
+    // A lesson holds the game until the player is done with it; the pause
+    // opens over it and leaves it, and the game paused, when it closes.
+    if (utils::lessonOnTop(ui::guiRoot()) != nullptr) return true;
+    return m_windows->empty() && !gamePaused(m_world);
 }
 
 void LevelUi::onAppPaused() {

@@ -90,7 +90,7 @@ public:
     void openPauseMenu();
     bool isPauseMenuOpen() const;
     // The pad's pause or back button: the pause menu, unless something is
-    // over the level already.
+    // over the level already (a lesson aside: the pause opens over it).
     void onPauseRequested();
     // The scheme of the kind (its init done), owned by the caller.
     std::unique_ptr<IPlayerShipControls> createControls(int kind);

@@ -9,6 +9,7 @@
 #include "game/app/GameSounds.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/GoodsCatalog.h"
+#include "game/database/LanguageText.h"
 #include "game/ui/common/ProgressStripe.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
@@ -45,13 +46,13 @@ MissionCompleteWindow::MissionCompleteWindow(grelt::World& world, const MissionC
 
     const std::int32_t currency =
         params.earnedCurrency + (params.levelUp ? static_cast<std::int32_t>(params.levelUpReward.amount) : 0);
-    if (currency >= 1) m_lines.push_back(addLine(kCurrencyIcon, currency, true));
+    if (currency >= 1) m_lines.push_back(addLine(kCurrencyIcon, text("REWARD_CREDITS"), currency, true));
     const GameDatabase* database = services().database;
     const GoodsCatalog* goods = database != nullptr ? database->getGoodsCatalog() : nullptr;
     for (const auto& [item, count] : params.rewards.getItems()) {
         const auto* record = goods != nullptr ? goods->find(item) : nullptr;
         if (record == nullptr) continue;
-        m_lines.push_back(addLine(record->iconPath.c_str(), count, false));
+        m_lines.push_back(addLine(record->iconPath.c_str(), record->getName(), count, false));
     }
 
     if (tb::TBWidget* button = GetWidgetByID(tb::TBID("btn_continue"))) button->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);
@@ -81,15 +82,15 @@ MissionCompleteWindow::MissionCompleteWindow(grelt::World& world, const MissionC
     utils::fadeInWidget(this, 2, 200.0);
 }
 
-tb::TBWidget* MissionCompleteWindow::addLine(const char* icon, std::int32_t amount, bool plain) {
+tb::TBWidget* MissionCompleteWindow::addLine(const char* icon, const std::string& name, std::int32_t amount, bool plain) {
     auto* line = new tb::TBLayout(tb::AXIS_Y);
     line->SetLayoutDistribution(tb::LAYOUT_DISTRIBUTION_AVAILABLE);
     line->SetSpacing(0);
     ui::loadLayout(line, kLineLayout);
     if (auto* image = line->GetWidgetByIDAndType<tb::TBImageWidget>(tb::TBID("img_preview"))) image->SetImage(icon);
-    char count[32];
-    std::snprintf(count, sizeof(count), plain ? "%d" : "x %d", amount);
-    if (tb::TBWidget* field = line->GetWidgetByID(tb::TBID("txt_count"))) field->SetText(count);
+    if (tb::TBWidget* label = line->GetWidgetByID(tb::TBID("txt_name"))) label->SetText(name.c_str());
+    const std::string count = (plain ? "" : "x ") + formatThousands(amount);
+    if (tb::TBWidget* field = line->GetWidgetByID(tb::TBID("txt_count"))) field->SetText(count.c_str());
     line->SetOpacity(0.001f);
     if (tb::TBWidget* rewards = GetWidgetByID(tb::TBID("rewards_layout"))) {
         rewards->AddChild(line);

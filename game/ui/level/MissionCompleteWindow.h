@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Id.h"
@@ -32,7 +33,8 @@ struct MissionCompleteWindowCreationParams {
     grelt::Id unlockedLocation;
 };
 
-// The won mission's rewards, brought in line by line (a quarter second
+// The won mission's rewards, each its picture, name and count, brought in
+// line by line (a quarter second
 // apart, each with its sound), then the experience, then the continue
 // button, which waits, when the mission opened a solar system, until the
 // player has gone on from the news of it; the window dies on continue. The currency line sums the earned
@@ -65,7 +67,7 @@ public:
     bool bringingLinesIn() const { return m_rewardChain != nullptr; }
 
 private:
-    tb::TBWidget* addLine(const char* icon, std::int32_t amount, bool plain);
+    tb::TBWidget* addLine(const char* icon, const std::string& name, std::int32_t amount, bool plain);
     void showExperience();
     void showUnlockedLocation();
 

@@ -958,7 +958,11 @@ SQRESULT sq_setdelegate(HSQUIRRELVM v, SQInteger idx) {
     case OT_TABLE:
     case OT_USERDATA:
         if (sq_type(mt) == OT_TABLE) {
-            if (!_delegable(self)->SetDelegate(_table(mt))) return sq_throwerror(v, "delagate cycle");
+            switch (_delegable(self)->SetDelegate(_table(mt))) {
+            case SQSetDelegate::Set: break;
+            case SQSetDelegate::Cycle: return sq_throwerror(v, "delagate cycle");
+            case SQSetDelegate::TooDeep: return sq_throwerror(v, "delegate chain too deep");
+            }
             v->Pop();
         } else if (sq_type(mt) == OT_NULL) {
             _delegable(self)->SetDelegate(nullptr);

@@ -877,6 +877,15 @@ const RegFn generator_funcs[] = {
     {nullptr, nullptr, 0, nullptr}};
 
 // ---------------------------------------------------------------- thread
+// A thread's run started from within another's.
+struct ThreadRun {
+    SQSharedState *ss;
+    explicit ThreadRun(HSQUIRRELVM v) : ss(v->_ss) { ss->_threadruns++; }
+    ~ThreadRun() { ss->_threadruns--; }
+    ThreadRun(const ThreadRun &) = delete;
+    ThreadRun &operator=(const ThreadRun &) = delete;
+};
+
 SQInteger thread_call(HSQUIRRELVM v) {
     SQObjectPtr o = Arg(v, 1);
     HSQUIRRELVM t = _thread(o);
@@ -884,6 +893,7 @@ SQInteger thread_call(HSQUIRRELVM v) {
     SQInteger nparams = sq_gettop(v);
     t->Push(t->_roottable);
     for (SQInteger i = 2; i < nparams + 1; i++) sq_move(t, v, i);
+    ThreadRun run(v);
     if (SQ_SUCCEEDED(sq_call(t, nparams, SQTrue, SQTrue))) {
         sq_move(v, t, -1);
         sq_pop(t, 1);
@@ -916,6 +926,7 @@ SQInteger thread_wakeup_impl(HSQUIRRELVM v, bool throwerror) {
     } else if (wakeupret) {
         sq_move(t, v, 2);
     }
+    ThreadRun run(v);
     if (SQ_SUCCEEDED(sq_wakeupvm(t, wakeupret, SQTrue, SQTrue, throwerror ? SQTrue : SQFalse))) {
         sq_move(v, t, -1);
         sq_pop(t, 1);

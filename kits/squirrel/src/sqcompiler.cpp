@@ -1,6 +1,7 @@
 // Single pass compiler from source text to register bytecode.
 #include "sqcompiler.h"
 
+#include "sqcstack.h"
 #include "sqlexer.h"
 #include "sqopcodes.h"
 #include "sqvm.h"
@@ -102,7 +103,9 @@ private:
     struct DepthGuard {
         Compiler *c;
         explicit DepthGuard(Compiler *cc) : c(cc) {
-            if (++c->_depth > kMaxNesting) c->_lex.Error("script too deeply nested");
+            // Each level is a descent of the compiler on the C stack, several
+            // frames deep for an expression.
+            if (++c->_depth > kMaxNesting || SQCStack::Low()) c->_lex.Error("script too deeply nested");
         }
         ~DepthGuard() { c->_depth--; }
     };

@@ -194,18 +194,20 @@ SQCollectable::~SQCollectable() {
     }
 }
 
-bool SQDelegable::SetDelegate(SQTable *mt) {
-    SQTable *temp = mt;
-    if (temp == this) return false;
-    while (temp) {
-        if (temp->_delegate == this) return false;  // cycle detected
-        temp = temp->_delegate;
+SQSetDelegate SQDelegable::SetDelegate(SQTable *mt) {
+    if (mt == this) return SQSetDelegate::Cycle;
+    // The walk stops at the longest chain allowed, so setting a delegate
+    // costs a bounded time however long a chain a script built.
+    SQInteger length = 0;
+    for (SQTable *temp = mt; temp; temp = temp->_delegate) {
+        if (temp->_delegate == this) return SQSetDelegate::Cycle;
+        if (++length > SQ_MAX_DELEGATE_CHAIN) return SQSetDelegate::TooDeep;
     }
     if (mt) mt->_uiRef++;
     SQTable *old = _delegate;
     _delegate = mt;
     if (old && --old->_uiRef == 0) old->Release();
-    return true;
+    return SQSetDelegate::Set;
 }
 
 bool SQDelegable::GetMetaMethod(SQVM *v, int mm, SQObjectPtr &res) {
@@ -369,7 +371,12 @@ SQTable *SQTable::Clone() {
     SQTable *nt = Create(_sharedstate, _count);
     for (uint32_t i = 0; i < _nodecount; i++)
         if (sq_type(_nodes[i].key) != OT_NULL) nt->NewSlot(_nodes[i].key, _nodes[i].val);
-    nt->SetDelegate(_delegate);
+    // The copy delegates as the original does, however long its chain: no
+    // cycle can pass through a table nothing else knows yet.
+    if (_delegate) {
+        _delegate->_uiRef++;
+        nt->_delegate = _delegate;
+    }
     return nt;
 }
 

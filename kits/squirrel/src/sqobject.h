@@ -189,9 +189,17 @@ struct SQCollectable : SQRefCounted {
 
 #define SQ_VISIT(o) fn((o), ud)
 
+// The most delegates a delegate chain holds: a lookup follows the chain by
+// a nested native call per table. A script's chains are a few tables long.
+#define SQ_MAX_DELEGATE_CHAIN 1000
+
+enum class SQSetDelegate { Set, Cycle, TooDeep };
+
 struct SQDelegable : SQCollectable {
     struct SQTable *_delegate = nullptr;
-    bool SetDelegate(SQTable *m);
+    // Refused when the object would delegate to itself through the chain or
+    // the chain would be longer than SQ_MAX_DELEGATE_CHAIN.
+    SQSetDelegate SetDelegate(SQTable *m);
     bool GetMetaMethod(SQVM *v, int mm, SQObjectPtr &res);
 };
 
@@ -506,7 +514,9 @@ struct SQClass : SQCollectable {
     bool SetAttributes(const SQObjectPtr &key, const SQObjectPtr &val);
     bool GetAttributes(const SQObjectPtr &key, SQObjectPtr &outval);
     struct SQInstance *CreateInstance();
-    void Lock() { _locked = true; if (_base) _base->Lock(); }
+    void Lock() {
+        for (SQClass *c = this; c && !c->_locked; c = c->_base) c->_locked = true;
+    }
 };
 
 struct SQInstance : SQDelegable {
@@ -601,6 +611,9 @@ struct SQSharedState {
     struct RefNode { SQObjectPtr obj; SQUnsignedInteger refs; };
     std::unordered_map<SQRefCounted *, RefNode> _refnodes;
     bool _collecting = false;
+    // Runs of threads started from within other threads' runs (a thread's
+    // call or wakeup), nested: each thread counts only its own nested calls.
+    SQInteger _threadruns = 0;
     // What scripts hold (strings, arrays, tables, instances, userdata) and
     // the most they may (0: no ceiling). Only allocations made while a run
     // is under way (_running) are refused; the host's own never are.

@@ -1,4 +1,5 @@
 #include "sqserialize.h"
+#include "sqcstack.h"
 
 #include "sqopcodes.h"
 #include "sqvm.h"
@@ -98,7 +99,7 @@ public:
     }
 
     bool function(const SQFunctionProto &f, int depth) {
-        if (depth > kMaxFunctionDepth) return fail("functions nested too deeply to serialize");
+        if (depth > kMaxFunctionDepth || SQCStack::Low()) return fail("functions nested too deeply to serialize");
         if (!object(f._sourcename, "source name") || !object(f._name, "function name")) return false;
         if (!count(f._literals.size(), kMaxLiterals, "literals")) return false;
         for (auto &l : f._literals)
@@ -683,7 +684,7 @@ public:
     }
 
     bool function(SQObjectPtr &out, const SQFunctionProto *parent, int depth) {
-        if (depth > kMaxFunctionDepth) return fail("functions nested too deeply in bytecode stream");
+        if (depth > kMaxFunctionDepth || SQCStack::Low()) return fail("functions nested too deeply in bytecode stream");
         SQFunctionProto *f = new SQFunctionProto();
         f->_sharedstate = _ss;
         SQObjectPtr hold(f);

@@ -1,5 +1,7 @@
 #include "sqvm.h"
 
+#include "sqcstack.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -300,7 +302,9 @@ void SQVM::CallErrorHandler(SQObjectPtr &error) {
     SQCeilingSuspended reporting(_ss);
     _errorhandled = true;
     if (sq_type(_errorhandler) != OT_NULL) {
-        // the handler runs even when the error was a stack overflow
+        // the handler runs even when the error was a stack overflow, of the
+        // machine's or of the C stack
+        SQCStack::Headroom cstack;
         struct Headroom {
             SQInteger &m;
             explicit Headroom(SQInteger &mm) : m(mm) { m += 64; }
@@ -387,10 +391,28 @@ void SQVM::StartWatchedRun(SQInteger below) {
 // ---------------------------------------------------------------- object protocol
 enum { FALLBACK_OK, FALLBACK_NO_MATCH, FALLBACK_ERROR };
 
-bool SQVM::CallMetaMethod(SQObjectPtr &closure, SQMetaMethod, SQInteger nparams, SQObjectPtr &outres) {
+bool SQVM::NativeLevelLeft(SQExecType et) {
+    const SQInteger mm = _callingmetamethod;
+    _callingmetamethod = -1;
+    if (_nnativecalls + 1 <= SQ_MAX_NATIVE_CALLS && !SQCStack::Low()) return true;
+    // Named by what went deeper: a metamethod whose work calls another (a
+    // _tostring printing a value that has one, a _cmp comparing two), a
+    // generator resumed from within the one it resumes, or threads calling
+    // threads, each counting only its own calls, until the C stack they
+    // share runs low.
+    if (mm >= 0) Raise_Error("metamethod chain too deep (%s)", _stringval(_ss->_metamethodnames[(size_t)mm]));
+    else if (et == ET_RESUME_GENERATOR) Raise_Error("generator resume chain too deep");
+    else if (_ss->_threadruns > _nnativecalls) Raise_Error("thread call chain too deep");
+    else Raise_Error("native call chain too deep");
+    return false;
+}
+
+bool SQVM::CallMetaMethod(SQObjectPtr &closure, SQMetaMethod mm, SQInteger nparams, SQObjectPtr &outres) {
     _nmetamethodscall++;
     SQObjectPtr cl = closure;
+    _callingmetamethod = mm;
     bool ok = Call(cl, nparams, _top - nparams, outres, SQFalse);
+    _callingmetamethod = -1;
     _nmetamethodscall--;
     Pop(nparams);
     return ok;
@@ -401,7 +423,18 @@ int SQVM::FallBackGet(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectP
     case OT_TABLE:
     case OT_USERDATA:
         if (_delegable(self)->_delegate) {
+            // Each delegate is looked up by a nested call: a chain longer than
+            // setdelegate allows (built from its head) ends here.
+            if (_delegatedepth >= SQ_MAX_DELEGATE_CHAIN || SQCStack::Low()) {
+                Raise_Error("delegate chain too deep");
+                return FALLBACK_ERROR;
+            }
             SQObjectPtr d(_delegable(self)->_delegate);
+            struct Deeper {
+                SQInteger &depth;
+                explicit Deeper(SQInteger &d) : depth(d) { depth++; }
+                ~Deeper() { depth--; }
+            } deeper(_delegatedepth);
             if (Get(d, key, dest, false, false)) return FALLBACK_OK;
             if (sq_type(_lasterror) != OT_NULL && _lasterror_isreal) return FALLBACK_ERROR;
         } else {
@@ -1195,10 +1228,7 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger newb
                       SQInteger target, bool &suspend, bool &) {
     SQInteger nparamscheck = nclosure->_nparamscheck;
     suspend = false;
-    if (_nnativecalls + 1 > SQ_MAX_NATIVE_CALLS) {
-        Raise_Error("Native stack overflow");
-        return false;
-    }
+    if (!NativeLevelLeft(ET_CALL)) return false;
     if ((nparamscheck > 0 && nparamscheck != nargs) || (nparamscheck < 0 && nargs < -nparamscheck)) {
         Raise_Error("wrong number of parameters");
         return false;
@@ -1284,24 +1314,44 @@ bool SQVM::Call(SQObjectPtr &closure, SQInteger nparams, SQInteger stackbase, SQ
         return true;
     }
     default: {
-        SQObjectPtr mm;
-        if ((sq_type(cl) == OT_TABLE || sq_type(cl) == OT_USERDATA) && _delegable(cl)->GetMetaMethod(this, MT_CALL, mm)) {
-        } else if (sq_type(cl) == OT_INSTANCE && _instance(cl)->GetMetaMethod(this, MT_CALL, mm)) {
-        } else {
-            Raise_Error("attempt to call '%s'", GetTypeName(cl));
-            if (raiseerror && !_errorhandled && _etraps.empty()) CallErrorHandler(_lasterror);
-            return false;
+        // _call receives the object as 'this' followed by the original
+        // arguments. It may be a callable object itself, and its _call
+        // another: followed a level at a time, in a loop, and only so far.
+        SQObjectPtr callee = cl;
+        SQInteger inserted = 0;
+        bool ok = false;
+        for (;;) {
+            const SQObjectType t = sq_type(callee);
+            if (t == OT_CLOSURE || t == OT_NATIVECLOSURE || t == OT_CLASS) {
+                if (inserted > 0) _callingmetamethod = MT_CALL;
+                ok = Call(callee, nparams + inserted, stackbase, outres, raiseerror);
+                _callingmetamethod = -1;
+                break;
+            }
+            SQObjectPtr mm;
+            bool callable = ((t == OT_TABLE || t == OT_USERDATA) && _delegable(callee)->GetMetaMethod(this, MT_CALL, mm)) ||
+                            (t == OT_INSTANCE && _instance(callee)->GetMetaMethod(this, MT_CALL, mm));
+            if (!callable) {
+                Raise_Error("attempt to call '%s'", GetTypeName(callee));
+            } else if (inserted >= SQ_MAX_NATIVE_CALLS) {
+                Raise_Error("metamethod chain too deep (_call)");
+                callable = false;
+            }
+            if (!callable) {
+                if (raiseerror && !_errorhandled && _etraps.empty()) CallErrorHandler(_lasterror);
+                break;
+            }
+            EnsureStack(1);
+            for (SQInteger i = _top - 1; i >= stackbase; i--) {
+                if (i + 1 >= _stackcap) GrowStack(i + 2);
+                _stack[i + 1] = _stack[i];
+            }
+            _top++;
+            _stack[stackbase] = callee;
+            inserted++;
+            callee = mm;
         }
-        // _call receives the object as 'this' followed by the original arguments
-        EnsureStack(nparams + 1);
-        for (SQInteger i = _top - 1; i >= stackbase; i--) {
-            if (i + 1 >= _stackcap) GrowStack(i + 2);
-            _stack[i + 1] = _stack[i];
-        }
-        _top++;
-        _stack[stackbase] = cl;
-        bool ok = Call(mm, nparams + 1, stackbase, outres, raiseerror);
-        _stack[--_top].Null();
+        for (; inserted > 0; inserted--) _stack[--_top].Null();
         return ok;
     }
     }
@@ -1318,10 +1368,7 @@ bool SQVM::Call(SQObjectPtr &closure, SQInteger nparams, SQInteger stackbase, SQ
 
 bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &outres,
                    SQBool raiseerror, SQExecType et) {
-    if (_nnativecalls + 1 > SQ_MAX_NATIVE_CALLS) {
-        Raise_Error("Native stack overflow");
-        return false;
-    }
+    if (!NativeLevelLeft(et)) return false;
     _nnativecalls++;
     struct Dec {
         SQInteger &n;

@@ -6,6 +6,7 @@
 
 #define SQ_SUSPEND_FLAG -666
 #define SQ_TAILCALL_FLAG -777
+// Natives and metamethods calling into scripts that call them again, nested.
 #define SQ_MAX_NATIVE_CALLS 150
 #define SQ_MAX_CALL_DEPTH 40000
 #define SQ_MAX_STACK_SLOTS (1 << 22)
@@ -47,6 +48,8 @@ struct SQVM : SQCollectable {
     SQRELEASEHOOK _releasehook = nullptr;
     SQInteger _nnativecalls = 0;
     SQInteger _nmetamethodscall = 0;
+    SQInteger _delegatedepth = 0;  // delegates being followed by lookups, nested
+    SQInteger _callingmetamethod = -1;  // the metamethod whose call is starting
     bool _suspended = false;
     bool _suspended_root = false;
     SQInteger _suspended_target = -1;
@@ -121,6 +124,11 @@ struct SQVM : SQCollectable {
     }
     bool WatchNativeWork();
     bool CallMetaMethod(SQObjectPtr &closure, SQMetaMethod mm, SQInteger nparams, SQObjectPtr &outres);
+    // Whether a run of the machine or a native call may nest a level deeper:
+    // false, with a script error naming the chain that went too deep, past
+    // SQ_MAX_NATIVE_CALLS nested calls or once the thread's C stack is down
+    // to its reserve.
+    bool NativeLevelLeft(SQExecType et);
     void CloseOuters(SQInteger stackidx);
     void FindOuter(SQObjectPtr &target, SQInteger stackidx);
     void RelocateOuters(SQObjectPtr *oldstack);

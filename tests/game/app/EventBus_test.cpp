@@ -52,7 +52,6 @@ TEST(EventBus, PublishingCallsEveryHandlerOfExactlyThatType) {
     Subscription other = bus.subscribe<Other>([&](const Other& o) { log.push_back("other" + std::to_string(o.value)); });
 
     bus.publish(SimpleEvent{29});
-    std::sort(log.begin(), log.end());
     EXPECT_EQ(log, (std::vector<std::string>{"a29", "b29"}));
 
     log.clear();
@@ -79,11 +78,39 @@ TEST(EventBus, AnEventPublishedByAHandlerIsDeliveredBeforeThatHandlerReturns) {
     EXPECT_EQ(log, (std::vector<std::string>{"begin 1", "other 7", "other 7", "begin 2", "end 2", "end 1"}));
 }
 
+// Whoever subscribed first hears first, whatever the ids and however the
+// subscriptions came and went: a battle's rules that subscribed before the
+// AI hear of a kill before the AI does.
+TEST(EventBus, HandlersOfATypeAreCalledInTheOrderTheySubscribed) {
+    EventBus bus;
+    std::vector<int> heard;
+    std::vector<Subscription> subs;
+    const auto listener = [&](int name) {
+        return bus.subscribe<SimpleEvent>([&heard, name](const SimpleEvent&) { heard.push_back(name); });
+    };
+    // Enough handlers that a hashed container would walk them in another order.
+    for (int name = 0; name < 40; ++name) subs.push_back(listener(name));
+    std::vector<int> expected;
+    for (int name = 0; name < 40; ++name) expected.push_back(name);
+    bus.publish(SimpleEvent{});
+    EXPECT_EQ(heard, expected);
+
+    // The gaps left by those that went close up; a newcomer comes last.
+    for (int name : {0, 7, 39}) subs[name].unsubscribe();
+    Subscription late = listener(100);
+    std::erase_if(expected, [](int name) { return name == 0 || name == 7 || name == 39; });
+    expected.push_back(100);
+    heard.clear();
+    bus.publish(SimpleEvent{});
+    EXPECT_EQ(heard, expected);
+}
+
 TEST(EventBus, AHandlerRemovedDuringDeliveryIsNotCalledAfterwards) {
     EventBus bus;
-    int calls[2] = {0, 0};
-    Subscription subs[2];
-    // Whichever runs first removes the other, so only one may run.
+    int calls[3] = {0, 0, 0};
+    Subscription subs[3];
+    // The first to subscribe runs first and removes the second, which never
+    // runs; the third still does.
     subs[0] = bus.subscribe<SimpleEvent>([&](const SimpleEvent&) {
         ++calls[0];
         subs[1].unsubscribe();
@@ -92,16 +119,19 @@ TEST(EventBus, AHandlerRemovedDuringDeliveryIsNotCalledAfterwards) {
         ++calls[1];
         subs[0].unsubscribe();
     });
+    subs[2] = bus.subscribe<SimpleEvent>([&](const SimpleEvent&) { ++calls[2]; });
 
     bus.publish(SimpleEvent{});
-    EXPECT_EQ(calls[0] + calls[1], 1);
-    const int survivor = calls[0] == 1 ? 0 : 1;
-    EXPECT_TRUE(subs[survivor].isActive());
-    EXPECT_FALSE(subs[1 - survivor].isActive());
+    EXPECT_EQ(calls[0], 1);
+    EXPECT_EQ(calls[1], 0);
+    EXPECT_EQ(calls[2], 1);
+    EXPECT_TRUE(subs[0].isActive());
+    EXPECT_FALSE(subs[1].isActive());
 
     bus.publish(SimpleEvent{});
-    EXPECT_EQ(calls[survivor], 2);
-    EXPECT_EQ(calls[1 - survivor], 0);
+    EXPECT_EQ(calls[0], 2);
+    EXPECT_EQ(calls[1], 0);
+    EXPECT_EQ(calls[2], 2);
 }
 
 TEST(EventBus, AHandlerMayUnsubscribeItselfWhileItRuns) {

@@ -11,10 +11,35 @@
 #include <string>
 #include <vector>
 
+#include "tb/TBCore.h"
 #include "tb/TBLanguage.h"
 
 namespace zorva {
 namespace {
+
+std::string readLanguageFile(const std::string& name) {
+    std::ifstream in(std::string(GRELT_SOURCE_DIR) + "/data/gui/language/" + name, std::ios::binary);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    return whole.str();
+}
+
+// A language table in use as the GUI's for a scope.
+class ScopedLanguage {
+public:
+    explicit ScopedLanguage(const std::string& data) : before_(tb::g_tb_lng) {
+        table_.LoadData(data.data(), data.size());
+        tb::g_tb_lng = &table_;
+    }
+    ~ScopedLanguage() { tb::g_tb_lng = before_; }
+    ScopedLanguage(const ScopedLanguage&) = delete;
+    ScopedLanguage& operator=(const ScopedLanguage&) = delete;
+    tb::TBLanguage& table() { return table_; }
+
+private:
+    tb::TBLanguage* before_;
+    tb::TBLanguage table_;
+};
 
 TEST(LanguageText, FormatsTakeTheArgumentsAsTextWhateverTheConversionSays) {
     struct Case {
@@ -47,28 +72,238 @@ TEST(LanguageText, FormatsTakeTheArgumentsAsTextWhateverTheConversionSays) {
     }
 }
 
-TEST(LanguageText, AmountsGetACommaBeforeEveryGroupOfThreeDigits) {
-    const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "0"}, {999, "999"}, {1000, "1,000"}, {100000, "100,000"}, {1000000, "1,000,000"},
-        {1234567, "1,234,567"}, {-5, "-5"}, {-999, "-999"}, {-1000, "-1,000"}, {-1234567, "-1,234,567"},
-        {std::numeric_limits<std::int64_t>::max(), "9,223,372,036,854,775,807"},
-        {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"},
+// Grouping as each language of the game writes it, from the Unicode
+// locale data: Russian groups with a no-break space, four digits included.
+TEST(LanguageText, AmountsAreGroupedAsTheLocaleWritesThem) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        const char* locale;
+        std::int64_t amount;
+        const char* shown;
     };
-    for (const auto& [amount, shown] : cases) EXPECT_EQ(formatThousands(amount), shown) << amount;
+    const Case cases[] = {
+        {"en", 0, "0"},
+        {"en", 999, "999"},
+        {"en", 1000, "1,000"},
+        {"en", 2431971, "2,431,971"},
+        {"en", -5, "-5"},
+        {"en", -1234567, "-1,234,567"},
+        {"en", most, "9,223,372,036,854,775,807"},
+        {"en", least, "-9,223,372,036,854,775,808"},
+        {"ru", 999, "999"},
+        {"ru", 2068, "2\u00A0068"},
+        {"ru", 5000, "5\u00A0000"},
+        {"ru", 2431971, "2\u00A0431\u00A0971"},
+        {"ru", -2818, "-2\u00A0818"},
+        {"ru", least, "-9\u00A0223\u00A0372\u00A0036\u00A0854\u00A0775\u00A0808"},
+        {"ja", 2068, "2,068"},
+        {"ja", 2431971, "2,431,971"},
+        {"ko", 2500, "2,500"},
+        {"ko", -2431971, "-2,431,971"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatThousands(c.amount, c.locale), c.shown) << c.locale << " " << c.amount;
+    }
 }
 
+// Figures with decimals and percentages by the same locale data: Russian
+// writes a decimal comma and parts its percent sign with a no-break space;
+// a figure rounds half away from zero and keeps the decimals asked for.
+TEST(LanguageText, DecimalsAndPercentagesAreWrittenAsTheLocaleWritesThem) {
+    struct Case {
+        const char* locale;
+        std::string shown;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"en", formatDecimal(10.0 / 0.23, 1, "en"), "43.5"},
+        {"ru", formatDecimal(10.0 / 0.23, 1, "ru"), "43,5"},
+        {"ja", formatDecimal(43.48, 1, "ja"), "43.5"},
+        {"ko", formatDecimal(43.48, 1, "ko"), "43.5"},
+        {"en", formatDecimal(2.0, 1, "en"), "2.0"},
+        {"ru", formatDecimal(2.0, 1, "ru"), "2,0"},
+        {"en", formatDecimal(0.25, 1, "en"), "0.3"},
+        {"en", formatDecimal(-0.25, 1, "en"), "-0.3"},
+        {"en", formatDecimal(1234.56, 1, "en"), "1,234.6"},
+        {"ru", formatDecimal(1234.5, 1, "ru"), "1\u00A0234,5"},
+        {"en", formatDecimal(2.5, 0, "en"), "3"},
+        {"en", formatDecimal(1.125, 2, "en"), "1.13"},
+        {"en", formatPercent(100, "en"), "100%"},
+        {"ru", formatPercent(100, "ru"), "100\u00A0%"},
+        {"ja", formatPercent(50, "ja"), "50%"},
+        {"ko", formatPercent(50, "ko"), "50%"},
+        {"en", formatPercent(99.5, "en"), "100%"},
+        {"en", formatPercent(12.4, "en"), "12%"},
+        {"ru", formatPercent(0, "ru"), "0\u00A0%"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.shown, c.expected) << c.locale;
+    // Without a locale, the loaded language's.
+    ScopedLanguage language("number_locale: \"ru\"\n");
+    EXPECT_EQ(formatDecimal(43.5, 1), "43,5");
+    EXPECT_EQ(formatPercent(50), "50\u00A0%");
+}
+
+// Without a locale, the numbers follow the loaded language table's own
+// ("number_locale"), and English when there is none.
+TEST(LanguageText, AmountsFollowTheLoadedLanguage) {
+    tb::TBLanguage* const before = tb::g_tb_lng;
+    tb::g_tb_lng = nullptr;
+    EXPECT_EQ(numberLocale(), "en");
+    EXPECT_EQ(formatThousands(2431971), "2,431,971");
+    tb::g_tb_lng = before;
+    ScopedLanguage language("OTHER_TEXT: \"x\"\n");
+    EXPECT_EQ(formatThousands(5000), "5,000") << "a table without the text";
+    language.table().SetString(tb::TBID("number_locale"), "ru");
+    EXPECT_EQ(formatThousands(5000), "5\u00A0000");
+    language.table().SetString(tb::TBID("number_locale"), "ko");
+    EXPECT_EQ(formatThousands(5000), "5,000");
+}
+
+// Each language file names the locale of its numbers, as the Unicode locale
+// data names the language (Korean is "ko" there, though the game calls it
+// "kr").
+TEST(LanguageText, EachLanguageFileNamesItsNumbersLocale) {
+    for (const auto& [file, locale] : {std::pair{"lng_en.txt", "en"}, std::pair{"lng_ru.txt", "ru"},
+                                       std::pair{"lng_ja.txt", "ja"}, std::pair{"lng_kr.txt", "ko"}}) {
+        const std::string data = readLanguageFile(file);
+        tb::TBLanguage table;
+        ASSERT_TRUE(table.LoadData(data.data(), data.size())) << file;
+        EXPECT_STREQ(table.GetString(tb::TBID("number_locale")), locale) << file;
+    }
+}
+
+// The word after a number takes the form the language's plural rules ask
+// of that number, however the number is grouped or coloured.
+TEST(LanguageText, PluralArmsAgreeWithTheNumberBeforeThem) {
+    const std::string boxes = "%d {one{ящик} few{ящика} many{ящиков} other{ящика}}";
+    struct Case {
+        const char* locale;
+        std::string format;
+        std::string argument;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"ru", boxes, "1", "1 ящик"},
+        {"ru", boxes, "3", "3 ящика"},
+        {"ru", boxes, "5", "5 ящиков"},
+        {"ru", boxes, "11", "11 ящиков"},
+        {"ru", boxes, "21", "21 ящик"},
+        {"ru", boxes, "5\u00A0000", "5\u00A0000 ящиков"},
+        {"ru", boxes, "2\u00A0002", "2\u00A0002 ящика"},
+        {"ru", boxes, "<color #d5a060>4</color>", "<color #d5a060>4</color> ящика"},
+        {"ru", boxes, "", " ящика"},
+        {"en", "%d {one{box} other{boxes}} left", "1", "1 box left"},
+        {"en", "%d {one{box} other{boxes}} left", "1,000", "1,000 boxes left"},
+        // A decimal is read with the language's own decimal sign, and the
+        // decimals shown count: a Russian "1,5" is one and a half (not
+        // fifteen), an English "1.0" is no longer one.
+        {"ru", boxes, "1,5", "1,5 ящика"},
+        {"ru", boxes, "1\u00A0001,0", "1\u00A0001,0 ящика"},
+        {"en", "%d {one{box} other{boxes}} left", "1.0", "1.0 boxes left"},
+        {"en", "%d {one{box} other{boxes}} left", "1.5", "1.5 boxes left"},
+        // Japanese has no arm but "other"; an arm missing for the number's
+        // keyword gives "other".
+        {"ja", "%d{other{個}}", "1", "1個"},
+        {"ru", "%d {one{ящик} other{ящика}}", "5", "5 ящика"},
+        // Braces that are no arms stay as written.
+        {"ru", "%d {not arms}", "5", "5 {not arms}"},
+    };
+    for (const Case& c : cases) {
+        ScopedLanguage language(std::string("number_locale: \"") + c.locale + "\"\n");
+        EXPECT_EQ(formatText(c.format, {c.argument}), c.shown) << c.locale << " " << c.format << " " << c.argument;
+    }
+}
+
+TEST(LanguageText, AKoreanParticleFollowsTheWordsLastSound) {
+    struct Case {
+        const char* word;
+        const char* pair;
+        const char* particle;
+    };
+    const Case cases[] = {
+        {"장갑", "을(를)", "을"},  {"방패", "을(를)", "를"},  {"채굴", "을(를)", "을"},
+        {"배", "이(가)", "가"},    {"산", "이(가)", "이"},    {"산", "은(는)", "은"},
+        {"바다", "은(는)", "는"},  {"섬", "과(와)", "과"},    {"바다", "과(와)", "와"},
+        {"산", "(으)로", "으로"},  {"바다", "(으)로", "로"},  {"채굴", "(으)로", "로"},
+        // Numbers as Korean reads them: 삼, 이, 일, 십, 백, 천, 만, 조.
+        {"3", "(으)로", "으로"},   {"2", "(으)로", "로"},     {"1", "(으)로", "로"},
+        {"1", "을(를)", "을"},     {"10", "(으)로", "으로"},  {"200", "을(를)", "을"},
+        {"1,000", "이(가)", "이"}, {"50000", "이(가)", "이"}, {"2000000000000", "이(가)", "가"},
+        {"레벨 4", "(으)로", "로"},
+        // Mark-up and closing punctuation are not the word's end.
+        {"<color #d5a060>장갑</color>", "을(를)", "을"}, {"방패!", "을(를)", "를"},
+        {"Laser", "을(를)", "를"}, {"Gun", "을(를)", "을"},
+        {"장갑", "에서", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(koreanParticle(c.word, c.pair), c.particle) << c.word << " " << c.pair;
+}
+
+// The texts as the game fills them in each language: a Korean particle
+// after a placeholder agrees with what fills it, and Russian counts agree
+// with their nouns, written as a sentence rather than glued after a colon.
+TEST(LanguageText, TheGamesSentencesReadAsTheLanguageWritesThem) {
+    struct Case {
+        const char* file;
+        const char* key;
+        std::vector<std::string> arguments;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"lng_kr.txt", "WOULD_YOU_LIKE_TO_UPGRADE", {"장갑"}, "장갑을 강화하시겠습니까?"},
+        {"lng_kr.txt", "WOULD_YOU_LIKE_TO_UPGRADE", {"<color #d5a060>방패</color>"},
+         "<color #d5a060>방패</color>를 강화하시겠습니까?"},
+        {"lng_kr.txt", "UPGRADE_WEAPON_PROMPT", {"픽셀 건", "3"}, "픽셀 건을 레벨 3으로 강화"},
+        {"lng_kr.txt", "UPGRADE_WEAPON_PROMPT", {"레이저", "2"}, "레이저를 레벨 2로 강화"},
+        {"lng_ru.txt", "quest_money_earner_custom_descr", {"5\u00A0000"}, "Заработайте 5\u00A0000 кредитов."},
+        {"lng_ru.txt", "quest_money_earner_custom_descr", {"1"}, "Заработайте 1 кредит."},
+        {"lng_ru.txt", "quest_collect_gear_box_custom_descr", {"3"}, "Соберите 3 ящика со снаряжением."},
+        {"lng_ru.txt", "quest_mining_full_cargo_custom_descr", {"5"}, "Вернитесь с добычи с полным трюмом 5 раз."},
+        {"lng_ru.txt", "WOULD_YOU_LIKE_TO_UPGRADE", {"Броня"}, "Улучшить параметр «Броня»?"},
+        {"lng_en.txt", "quest_money_earner_custom_descr", {"5,000"}, "Earn 5,000 credits."},
+        {"lng_en.txt", "quest_collect_gear_box_custom_descr", {"1"}, "Collect 1 gear box."},
+        {"lng_en.txt", "quest_collect_gear_box_custom_descr", {"3"}, "Collect 3 gear boxes."},
+        {"lng_en.txt", "daily_mining_custom_descr", {"50"}, "Bring home 50 units of ore."},
+        {"lng_ru.txt", "SOFT_CURR_AMOUNT", {"1"}, "1 кредит"},
+        {"lng_ru.txt", "SOFT_CURR_AMOUNT", {"2\u00A0002"}, "2\u00A0002 кредита"},
+        {"lng_ru.txt", "SOFT_CURR_AMOUNT", {"25\u00A0000"}, "25\u00A0000 кредитов"},
+        {"lng_en.txt", "SOFT_CURR_AMOUNT", {"1"}, "1 credit"},
+        {"lng_en.txt", "SOFT_CURR_AMOUNT", {"1,500"}, "1,500 credits"},
+        {"lng_ja.txt", "SOFT_CURR_AMOUNT", {"1"}, "1 クレジット"},
+        {"lng_kr.txt", "SOFT_CURR_AMOUNT", {"1,500"}, "1,500 크레딧"},
+    };
+    for (const Case& c : cases) {
+        ScopedLanguage language(readLanguageFile(c.file));
+        const std::string format = language.table().GetString(tb::TBID(c.key));
+        const std::string shown = c.arguments.size() == 1 ? formatText(format, {c.arguments[0]})
+                                                          : formatText(format, {c.arguments[0], c.arguments[1]});
+        EXPECT_EQ(shown, c.shown) << c.file << " " << c.key;
+    }
+}
+
+// No text shows a Korean particle pair as written: a pair stands only
+// right after a placeholder, where the game chooses its particle.
+TEST(LanguageText, NoTextLeavesAParticlePairForThePlayerToChoose) {
+    static const std::regex pair("(을\\(를\\)|이\\(가\\)|은\\(는\\)|과\\(와\\)|\\(으\\)로|를\\(을\\)|가\\(이\\)|는\\(은\\)|와\\(과\\)|\\(를\\)|\\(을\\))");
+    static const std::regex afterPlaceholder("%([0-9]+\\$)?[-+ #0-9.lh]*[sdiu]$");
+    for (const char* file : {"lng_en.txt", "lng_ru.txt", "lng_ja.txt", "lng_kr.txt"}) {
+        std::istringstream lines(readLanguageFile(file));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            for (std::sregex_iterator it(line.begin(), line.end(), pair), end; it != end; ++it) {
+                const std::string before = line.substr(0, static_cast<std::size_t>(it->position()));
+                EXPECT_TRUE(std::regex_search(before, afterPlaceholder)) << file << ": " << line;
+            }
+        }
+    }
+}
 
 // A sentence the game fills in is one text of the language, its arguments
 // standing where the language's word order puts them: so every language's
 // text of such a key takes the same arguments as the English one, each of
 // the same kind, in order or by number.
 TEST(LanguageText, EveryLanguageFillsTheSameArgumentsIntoItsSentences) {
-    const auto read = [](const std::string& name) {
-        std::ifstream in(std::string(GRELT_SOURCE_DIR) + "/data/gui/language/" + name, std::ios::binary);
-        std::stringstream whole;
-        whole << in.rdbuf();
-        return whole.str();
-    };
+    const auto read = readLanguageFile;
     // Each argument a text takes, by its number, with the kind asked of it.
     const auto conversions = [](const std::string& text) {
         static const std::regex conversion("%%|%([0-9]+\\$)?[-+ #0-9.lh]*[sdiu]");

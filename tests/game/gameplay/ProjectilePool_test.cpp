@@ -177,6 +177,11 @@ TEST_F(PoolTest, AListenerDestroyingTheTargetAndFiringMidWalkMissesNoHitOfThatFr
     const Entity target = harness.spawn(fixture::targetShip(100), {0, 0, -50});
     std::vector<bool> targetAliveAtHit;
     bool refired = false;
+    // Subscribed first, so it hears each hit before the listener below.
+    EventBus::Subscription seen = harness.bus().subscribe<events::BulletCollision>(
+        [this, &targetAliveAtHit](const events::BulletCollision& hit) {
+            targetAliveAtHit.push_back(harness.world().alive(hit.target));
+        });
     EventBus::Subscription watch = harness.bus().subscribe<events::BulletCollision>(
         [this, shooter, &refired](const events::BulletCollision& hit) {
             harness.world().destroyWhenSafe(hit.target, true);
@@ -184,10 +189,6 @@ TEST_F(PoolTest, AListenerDestroyingTheTargetAndFiringMidWalkMissesNoHitOfThatFr
             // Whatever is left of the reload.
             weapons.getWeapon(shooter, 0)->update(1.0f);
             refired = weapons.fireSlot(shooter, {0, 0, -1}, 0);
-        });
-    EventBus::Subscription seen = harness.bus().subscribe<events::BulletCollision>(
-        [this, &targetAliveAtHit](const events::BulletCollision& hit) {
-            targetAliveAtHit.push_back(harness.world().alive(hit.target));
         });
 
     ASSERT_TRUE(weapons.fireSlot(shooter, {0, 0, -1}, 0));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -23,7 +24,10 @@
 #include "game/gameplay/MissileLauncherComponentProcessor.h"
 #include "game/gameplay/ShipMovementComponentProcessor.h"
 #include "game/gameplay/WeaponComponentProcessor.h"
+#include "game/state/MissionOutcome.h"
 #include "game/state/PlayerInventory.h"
+#include "game/state/PlayerLevel.h"
+#include "game/state/SaveGameCodec.h"
 #include "game/state/SavedGame.h"
 #include "game/ui/level/LevelUi.h"
 #include "game/app/Events.h"
@@ -130,39 +134,60 @@ TEST_F(LevelSceneTest, PackagesComeInOrderAndTheHighQualityOnesOnlyAwayFromTheLo
     EXPECT_EQ(mining->getResourceList(), expected);
 }
 
-// A script run stopped because the process ran out of memory (here a host
-// function the script calls fails to allocate) ends the level: one line, back
-// to the main menu, and the saved game stays as it was. What the scripts'
-// machine grew of itself in the level (here a deep recursion's stack) is
-// given back before the menu loads.
-TEST_F(LevelSceneTest, RunningOutOfMemoryInAScriptEndsTheLevelWithTheSaveIntact) {
+// Memory running out in a level ends it: one line, back to the main menu,
+// and the saved game stays as it was, whatever the state in memory became
+// (here the player got money that no save may keep). Whether a script run
+// stopped (a host function the script calls fails to allocate) or a frame
+// (a world timer does). What the scripts' machine grew of itself in the
+// level (here a deep recursion's stack) is given back before the menu loads.
+TEST_F(LevelSceneTest, RunningOutOfMemoryInALevelEndsItWithTheSaveIntact) {
+    struct Case {
+        const char* name;
+        std::function<void()> allocateTooMuch;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"in a script",
+         [] {
+             HSQUIRRELVM vm = grelt::svc().scriptManager().getVM();
+             Sqrat::RootTable(vm).Func("allocateTooMuch", [] { throw std::bad_alloc(); });
+             ASSERT_TRUE(grelt::svc().scriptManager().doString("function GlobalUpdate(dt) { allocateTooMuch(); }"));
+         },
+         "the scripts ran out of memory; the level ends, back to the main menu, with nothing saved but a mission it had decided"},
+        {"in the frame",
+         [] { grelt::svc().world()->timeManager().addTimer([] { throw std::bad_alloc(); }, 0.0f); },
+         "the game ran out of memory; the level ends, back to the main menu, with nothing saved but a mission it had decided"},
+    };
     startLevelGame();
     game->saveGame();
     std::vector<std::uint8_t> saved;
     ASSERT_EQ(grelt::platform::loadBytes(kSaveGameKey, saved).state, grelt::platform::RecordState::Stored);
     ASSERT_FALSE(saved.empty());
-    LevelScene* scene = play("ss_flamy_battle_1");
-    ASSERT_NE(scene, nullptr);
-    ASSERT_TRUE(scene->getFailure().empty()) << scene->getFailure();
-    HSQUIRRELVM vm = grelt::svc().scriptManager().getVM();
-    ASSERT_TRUE(grelt::svc().scriptManager().doString(
-        "function down(n) { return down(n + 1) + 1; } try { down(0); } catch (e) {}"));
-    Sqrat::RootTable(vm).Func("allocateTooMuch", [] { throw std::bad_alloc(); });
-    ASSERT_TRUE(grelt::svc().scriptManager().doString("function GlobalUpdate(dt) { allocateTooMuch(); }"));
-    frames(2);
-    settle(400);
-    ASSERT_NE(game->getScene(), nullptr);
-    EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
-    EXPECT_EQ(std::count(said.begin(), said.end(),
-                         "the scripts ran out of memory; the level ends without saving, back to the main menu"),
-              1);
-    EXPECT_LT(sq_trimmemory(vm), SQUnsignedInteger(1) << 20) << "the machine's spare memory was given back";
-    std::vector<std::uint8_t> after;
-    ASSERT_EQ(grelt::platform::loadBytes(kSaveGameKey, after).state, grelt::platform::RecordState::Stored);
-    EXPECT_EQ(after, saved);
-    // The game plays on.
-    frames(3);
-    EXPECT_TRUE(game->isSceneActive());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelScene* scene = play("ss_flamy_battle_1");
+        ASSERT_NE(scene, nullptr);
+        ASSERT_TRUE(scene->getFailure().empty()) << scene->getFailure();
+        state().addCurrency(MakeCurrency(5000, CurrencyKind::SOFT));
+        HSQUIRRELVM vm = grelt::svc().scriptManager().getVM();
+        ASSERT_TRUE(grelt::svc().scriptManager().doString(
+            "function down(n) { return down(n + 1) + 1; } try { down(0); } catch (e) {}"));
+        said.clear();
+        c.allocateTooMuch();
+        frames(2);
+        settle(400);
+        ASSERT_NE(game->getScene(), nullptr);
+        EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
+        EXPECT_EQ(std::count(said.begin(), said.end(), c.line), 1);
+        EXPECT_LT(sq_trimmemory(vm), SQUnsignedInteger(1) << 20) << "the machine's spare memory was given back";
+        std::vector<std::uint8_t> after;
+        ASSERT_EQ(grelt::platform::loadBytes(kSaveGameKey, after).state, grelt::platform::RecordState::Stored);
+        EXPECT_EQ(after, saved);
+        // The game plays on.
+        frames(3);
+        EXPECT_TRUE(game->isSceneActive());
+        ASSERT_TRUE(grelt::svc().scriptManager().doString("function GlobalUpdate(dt) {}"));
+    }
 }
 
 TEST_F(LevelSceneTest, TheLevelIsBuiltAroundThePlayerWithTheAiDriverAndTheFollowCamera) {
@@ -319,6 +344,95 @@ TEST_F(LevelSceneTest, AFinishedModeEndsTheLevelOnceAndItsLeftoversStayHarmless)
     EXPECT_EQ(completed->loot->getItemCount(grelt::Id("goods_ore_iron")), 3);
     frames(5);
     EXPECT_EQ(lateTimerRuns, 0);
+}
+
+// A won mission is never lost: once its mode has decided it, whatever way
+// the level is left (the run ended during the outro or before the
+// mission-complete scene came, the pause menu's quit during the outro)
+// keeps its outcome, once, announced as the level's end announces it; the
+// mission-complete scene that follows finds it kept. A level left while
+// the mission is still played keeps nothing.
+TEST_F(LevelSceneTest, ADecidedMissionIsKeptOnceWhateverWayTheLevelIsLeft) {
+    struct Way {
+        const char* name;
+        // Mode updates before the level is left: 3 is the outro's first
+        // frame, 5 the frame the level ends in.
+        int updates;
+        bool quit;
+        bool kept;
+    };
+    const Way ways[] = {
+        {"the run ends while the mission is played", 2, false, false},
+        {"the run ends in the outro", 3, false, true},
+        {"the pause menu's quit in the outro", 4, true, true},
+        {"the run ends before the mission-complete scene", 5, false, true},
+    };
+    int deleted = 0;
+    int lateTimerRuns = 0;
+    FinishingMode* mode = nullptr;
+    modes = [&](std::shared_ptr<const MissionDescription> mission, MissionHost* host, grelt::Entity player) {
+        auto made = std::make_unique<FinishingMode>(std::move(mission), host, player, &deleted, &lateTimerRuns);
+        mode = made.get();
+        return made;
+    };
+    startLevelGame();
+    const grelt::Id battle("ss_flamy_battle_1");
+    const grelt::Id iron("goods_ore_iron");
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        deleted = 0;
+        mode = nullptr;
+        LevelScene* scene = play("ss_flamy_battle_1");
+        ASSERT_NE(scene, nullptr);
+        ASSERT_NE(mode, nullptr);
+        const std::int64_t soft = state().getCurrency(CurrencyKind::SOFT).amount;
+        const std::int32_t xp = state().m_level->getExperience();
+        const std::int32_t level = state().m_level->getLevel();
+        const std::int32_t ore = state().m_playerInventory->m_otherItems.getItemCount(iron);
+        const bool wonBefore = state().isMissionComplete(battle);
+        const int ends = countLogged("event MissionComplete");
+        completed.reset();
+        game->saveGame();
+        while (deleted == 0 && mode->updates < way.updates) frame();
+        const bool ended = deleted != 0;
+        if (way.quit) {
+            game->gotoScene(MAIN_MENU, nullptr);
+            settle(200);
+        } else {
+            // What the shell's end of a run does.
+            game->getScene()->onRunEnding();
+        }
+        const int kept = way.kept ? 1 : 0;
+        // A level reached with the experience pays its reward on top.
+        const std::int64_t paid = 250 * kept + (state().m_level->getLevel() != level
+                                                    ? MissionOutcome::levelUpReward(state()).amount
+                                                    : 0);
+        EXPECT_EQ(state().isMissionComplete(battle), wonBefore || way.kept);
+        EXPECT_EQ(state().getCurrency(CurrencyKind::SOFT).amount, soft + paid);
+        EXPECT_EQ(state().m_level->getExperience(), xp + 40 * kept);
+        EXPECT_EQ(state().m_playerInventory->m_otherItems.getItemCount(iron), ore + 3 * kept);
+        std::vector<std::uint8_t> record;
+        ASSERT_EQ(grelt::platform::loadBytes(kSaveGameKey, record).state, grelt::platform::RecordState::Stored);
+        const std::unique_ptr<GameState> saved = decodeGameState(record);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->getCurrency(CurrencyKind::SOFT).amount, soft + paid) << "saved with it";
+        EXPECT_EQ(saved->isMissionComplete(battle), wonBefore || way.kept);
+        EXPECT_EQ(countLogged("event MissionComplete"), ends + kept) << "announced once";
+        if (ended) {
+            // The level had ended: its change to the mission-complete scene
+            // comes, and the outcome it hands over is the one kept.
+            for (int i = 0; i < 3; ++i) frame();
+            ASSERT_NE(completed, nullptr);
+            ASSERT_NE(completed->outcome, nullptr);
+            EXPECT_TRUE(completed->outcome->isApplied());
+        }
+        if (!way.quit) {
+            game->gotoScene(MAIN_MENU, nullptr);
+            settle(200);
+        }
+        EXPECT_EQ(state().getCurrency(CurrencyKind::SOFT).amount, soft + paid) << "nothing kept twice";
+        EXPECT_EQ(countLogged("event MissionComplete"), ends + kept);
+    }
 }
 
 TEST_F(LevelSceneTest, TheEndOfALevelCoversTheScreenInBlack) {

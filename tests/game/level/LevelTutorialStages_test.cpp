@@ -213,5 +213,116 @@ TEST_F(LevelTutorialStagesTest, ThePadsRadarLessonPausesUnderItsOwnOverlay) {
     EXPECT_FALSE(game->isPaused());
 }
 
+// Every lesson of a level holds the game until the player is done with it;
+// the back key (Escape) and the pad's pause open the pause menu over it
+// instead of doing nothing or waving it away. The pause closes again on
+// the next press, the lesson is still there with the game paused, and the
+// lesson's own end resumes the game.
+TEST_F(LevelTutorialStagesTest, EscapeOrThePadsPauseOpenThePauseOverAnyLessonWhichStaysForAfterIt) {
+    ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
+    LevelUi* ui = level()->getUi();
+    ASSERT_NE(ui, nullptr);
+    struct Case {
+        const char* name;
+        const char* stage;
+        bool pad;
+        bool touch;
+        bool byPausePress;  // the pad's pause rather than the back key
+    };
+    const Case cases[] = {
+        {"speed, wheel", "TUTORIAL_STAGE_SPEED_CONTROL", false, false, false},
+        {"speed, swipe", "TUTORIAL_STAGE_SPEED_CONTROL", false, true, false},
+        {"first action", "TUTORIAL_STAGE_FIRST_ACTION", false, false, false},
+        {"first action, pad", "TUTORIAL_STAGE_FIRST_ACTION", true, false, true},
+        {"radar, pad", "TUTORIAL_STAGE_GAMEPAD_RADAR", true, false, true},
+        {"radar, back key", "TUTORIAL_STAGE_GAMEPAD_RADAR", false, false, false},
+        {"first mining", "TUTORIAL_STAGE_FIRST_MINING", false, false, false},
+    };
+    const auto lessonUp = [] {
+        for (tb::TBWidget* child = guiRoot()->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+            if (!child->GetIsDying() && (dynamic_cast<SpeedControlTutorialAnimation*>(child) != nullptr ||
+                                         dynamic_cast<GamepadTutorialOverlay*>(child) != nullptr ||
+                                         dynamic_cast<InformationPopup*>(child) != nullptr ||
+                                         dynamic_cast<HudNotification*>(child) != nullptr)) {
+                return child;
+            }
+        }
+        return static_cast<tb::TBWidget*>(nullptr);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state().m_tutorial->fromJson(Json::Value(Json::objectValue));
+        state().m_playerProgressState->gamepadTutorialActionShown = false;
+        if (c.pad) input().addController(kPad, 1); else input().removeController(kPad);
+        grelt::platform::setTouchScreenUsed(c.touch);
+        frames(2);
+        if (ui->isPauseMenuOpen()) {
+            ui->getPauseMenu()->Die();  // the pad's coming opened it
+            frames(2);
+        }
+        ASSERT_FALSE(game->isPaused());
+        show(c.stage);
+        tb::TBWidget* lesson = lessonUp();
+        ASSERT_NE(lesson, nullptr);
+        ASSERT_TRUE(game->isPaused());
+        frames(5);
+        const auto press = [&] {
+            if (c.byPausePress) {
+                game->pauseButton();
+            } else {
+                game->onBackButton(true);
+                game->onBackButton(false);
+            }
+        };
+        press();
+        EXPECT_TRUE(ui->isPauseMenuOpen());
+        EXPECT_EQ(lessonUp(), lesson) << "the lesson is not put away";
+        EXPECT_TRUE(game->isPaused());
+        frames(8);
+        press();
+        frames(2);
+        EXPECT_FALSE(ui->isPauseMenuOpen()) << "the next press closes the pause";
+        EXPECT_EQ(lessonUp(), lesson);
+        EXPECT_TRUE(game->isPaused()) << "the lesson still holds the game";
+        frames(2);
+        press();
+        EXPECT_TRUE(ui->isPauseMenuOpen()) << "and the pause opens again over it";
+        ui->getPauseMenu()->Die();
+        frames(50);  // the lessons that wait a moment before taking a tap
+        EXPECT_TRUE(game->isPaused());
+        if (auto* window = dynamic_cast<tb::TBWindow*>(lesson)) {
+            window->Close();
+        } else {
+            guiRoot()->InvokePointerDown(160, 90, 1, tb::TB_MODIFIER_NONE, true);
+            guiRoot()->InvokePointerUp(160, 90, tb::TB_MODIFIER_NONE, true);
+        }
+        frames(2);
+        EXPECT_EQ(lessonUp(), nullptr);
+        EXPECT_FALSE(game->isPaused()) << "the lesson's end resumes the game";
+        press();
+        EXPECT_TRUE(ui->isPauseMenuOpen()) << "over the level itself, as ever";
+        ui->getPauseMenu()->Die();
+        frames(2);
+    }
+}
+
+// Nothing else that holds the level lets the pause through: a question the
+// level asks is answered first.
+TEST_F(LevelTutorialStagesTest, APopupThatIsNoLessonStillKeepsThePauseShut) {
+    ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
+    LevelUi* ui = level()->getUi();
+    ASSERT_NE(ui, nullptr);
+    game->setPaused(true);
+    InformationPopup* question = InformationPopup::createConfirmationWithKey(tb::TBID("YOU_SURE_RETRY_MISSION"));
+    ASSERT_NE(question, nullptr);
+    const tb::TBWidgetSafePointer held(question);
+    frames(5);
+    game->onBackButton(true);
+    game->onBackButton(false);
+    EXPECT_FALSE(ui->isPauseMenuOpen());
+    EXPECT_TRUE(held.Get() == nullptr || held.Get()->GetIsDying()) << "the back key answers the question as before";
+    game->setPaused(false);
+}
+
 } // namespace
 } // namespace zorva::test

@@ -8,6 +8,7 @@
 #include "game/app/EventBus.h"
 #include "game/app/Events.h"
 #include "game/database/Inventory.h"
+#include "game/state/MissionOutcome.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/PlayerLevel.h"
 #include "game/state/PlayerProgressState.h"
@@ -137,6 +138,36 @@ TEST_F(MissionCompleteTest, ALevelUpAddsItsRewardOnceAndTheWindowSumsIt) {
     ASSERT_FALSE(shown->getLines().empty());
     EXPECT_EQ(textOf(shown->getLines()[0]->GetWidgetByID(tb::TBID("txt_count"))),
               std::to_string(1000 + reward.amount));
+    EXPECT_EQ(textOf(shown->getLines()[0]->GetWidgetByID(tb::TBID("txt_name"))), "Credits") << "each line names its reward";
+}
+
+// The level run's outcome, kept already by a run that ended before this
+// scene came (or by a second scene made for it), is not paid again: the
+// window still shows what it gave, the level-up among it.
+TEST_F(MissionCompleteTest, AnOutcomeTheLevelRunKeptIsShownButNotPaidAgain) {
+    ASSERT_EQ(state().m_level->getLevel(), 1);
+    const std::int64_t before = soft();
+    auto outcome = std::make_shared<MissionOutcome>(game->getDatabase()->findMission(grelt::Id("ss_flamy_battle_1")),
+                                                    true, Inventory(), 120, 1000, std::vector<std::int32_t>{});
+    ASSERT_TRUE(outcome->apply(state()));
+    const std::int64_t kept = soft();
+    const GameCurrency reward = MissionCompleteScene::getLevelUpReward();
+    EXPECT_EQ(kept, before + 1000 + reward.amount);
+    auto params = std::make_shared<MissionCompleteSceneCreationParams>();
+    params->mission = outcome->getMission();
+    params->won = true;
+    params->xp = 120;
+    params->soft = 1000;
+    params->loot = std::make_shared<Inventory>();
+    params->outcome = outcome;
+    game->gotoSceneImmediately(grelt::Id("mission_complete_scene"), params);
+    auto* scene = dynamic_cast<MissionCompleteScene*>(game->getScene());
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(soft(), kept);
+    EXPECT_EQ(levelUps(), 1);
+    ASSERT_NE(window(scene), nullptr);
+    EXPECT_TRUE(window(scene)->getParams().levelUp);
+    EXPECT_EQ(window(scene)->getParams().earnedCurrency, 1000);
 }
 
 TEST_F(MissionCompleteTest, TheLinesComeInOneByOneEachWithItsSoundThenTheClosingSoundAndTheExperience) {

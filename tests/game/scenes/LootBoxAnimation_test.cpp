@@ -107,26 +107,34 @@ TEST_F(LootBoxTest, AHangarEndingMidwayKeepsTheGiftAndTouchesNothingFreed) {
     EXPECT_TRUE(inputOn());
 }
 
+// Each entry names what it is under its picture, as the goods are named
+// elsewhere in the game.
 TEST_F(LootBoxTest, TheWindowListsGoodsInCatalogueOrderAndTheCurrencyLast) {
     start();
     frames(2);
     struct Case {
         std::int64_t currency;
         std::vector<std::string> texts;
+        std::vector<std::string> names;
     };
-    for (const Case& c : {Case{2500, {"x 25", "2500"}}, Case{0, {"x 25"}}}) {
+    for (const Case& c : {Case{2500, {"x 3", "x 25", "2500"}, {"Crystal ore", "Loot box", "Credits"}},
+                          Case{0, {"x 3", "x 25"}, {"Crystal ore", "Loot box"}}}) {
         DailyRewardData reward;
         reward.m_items.addItem(grelt::Id("loot_box_1"), 25);
+        reward.m_items.addItem(grelt::Id("goods_ore_crystal"), 3);
         reward.m_softCurrency = c.currency;
         scene->showLootBoxAnimation(reward);
         scene->getLootBox()->update(2.0f);
         tb::TBWidget* list = root()->GetWidgetByID(tb::TBID("rewards_layout"));
         ASSERT_NE(list, nullptr);
         std::vector<std::string> texts;
+        std::vector<std::string> names;
         for (tb::TBWidget* entry = list->GetFirstChild(); entry != nullptr; entry = entry->GetNext()) {
             texts.push_back(textOf(entry->GetWidgetByID(tb::TBID("txt_count"))));
+            names.push_back(textOf(entry->GetWidgetByID(tb::TBID("txt_name"))));
         }
         EXPECT_EQ(texts, c.texts) << c.currency;
+        EXPECT_EQ(names, c.names) << c.currency;
         keyPress(tb::TB_KEY_ESC);
         EXPECT_NE(collectButton(), nullptr) << "Escape does not close it";
         tapOn(collectButton());

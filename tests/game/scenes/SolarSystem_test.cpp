@@ -273,6 +273,60 @@ TEST_F(SolarSystemTest, TheJumpgateLabelLeavesForTheGalaxyMapOnce) {
     EXPECT_EQ(std::count(simpleEvents.begin(), simpleEvents.end(), 3), 1);
 }
 
+// A location's details leave the screen's other labels whole (a panel
+// over "Free hunt" read "hunt") and their arrow on the entrance: the panel
+// moves aside for them, the selected location's own label gives way, and
+// where the screen leaves no place clear of all (this small one), the
+// labels it would cut are put away until it closes.
+TEST_F(SolarSystemTest, TheDetailsLeaveTheOtherLabelsWholeAndPointAtTheirEntrance) {
+    start();
+    frames(60);
+    const auto rootRect = [](tb::TBWidget* widget) {
+        int x = 0, y = 0;
+        widget->ConvertToRoot(x, y);
+        return tb::TBRect(x, y, widget->GetRect().w, widget->GetRect().h);
+    };
+    std::vector<tb::TBWidget*> labels = {view().getJumpgate()->getLabel()};
+    for (const grelt::Id location : {kOutpost, kHuntingGrounds, kOreBelt}) labels.push_back(view().findEntrance(location)->getLabel());
+    int putAway = 0;
+    for (const grelt::Id location : {kOutpost, kHuntingGrounds, kOreBelt}) {
+        LocationEntrance* entrance = view().findEntrance(location);
+        ASSERT_NE(entrance, nullptr);
+        SCOPED_TRACE(textOf(entrance->getLabel()->GetFirstChild()));
+        tapOn(entrance->getLabel());
+        frames(2);
+        // Its story, when it has one, read first.
+        for (NarrativeFullScreenWindow* story : all<NarrativeFullScreenWindow>()) story->Die();
+        frames(2);
+        ASSERT_EQ(all<LocationDetailsWindow>().size(), 1u);
+        LocationDetailsWindow* details = all<LocationDetailsWindow>()[0];
+        frames(12);  // opened
+        const tb::TBRect panel = rootRect(details);
+        EXPECT_EQ(panel, details->getPlace());
+        EXPECT_FALSE(entrance->getLabel()->GetVisibilityCombined());
+        for (tb::TBWidget* label : labels) {
+            if (label == entrance->getLabel()) continue;
+            if (!label->GetVisibilityCombined()) {
+                ++putAway;
+                continue;
+            }
+            EXPECT_FALSE(panel.Intersects(rootRect(label->GetFirstChild()))) << textOf(label->GetFirstChild());
+        }
+        tb::TBWidget* arrow = details->GetWidgetByID(tb::TBID("arrow"));
+        ASSERT_NE(arrow, nullptr);
+        const tb::TBRect pointer = rootRect(arrow);
+        const glm::vec2 at = view().screenPointOf(entrance->getIcon());
+        EXPECT_NEAR(pointer.x + pointer.w / 2.0f, at.x, 1.0f);
+        EXPECT_GE(pointer.x, panel.x);
+        EXPECT_LE(pointer.x + pointer.w, panel.x + panel.w);
+        tap(2, kHeight - 2);
+        frames(2);
+        EXPECT_TRUE(all<LocationDetailsWindow>().empty());
+        for (tb::TBWidget* label : labels) EXPECT_TRUE(label->GetVisibilityCombined()) << "every label is back";
+    }
+    EXPECT_LT(putAway, 3) << "most places leave the labels be";
+}
+
 // Labels whose place would lie under the HUD's top bar (the replay label
 // of a system whose missions are all done sits high) stay below it.
 TEST_F(SolarSystemTest, NoLabelGoesUnderTheTopBar) {

@@ -25,13 +25,6 @@ const grelt::Id kEndurance("endurance");
 constexpr std::int64_t kTwoSlotsPrice = 5000;
 constexpr std::int32_t kSkin = 2;
 
-// The document without its save time, which differs between writes.
-Json::Value timeless(GameState& state) {
-    Json::Value document = state.toJson();
-    document["__meta"].removeMember("saveTimeStr");
-    return document;
-}
-
 // Every purchase of the hangar against a new game whose second ship has a
 // price, with the game's flow counting the saves and the bus recording what
 // is announced, in order with the saves.
@@ -79,7 +72,7 @@ struct Offer {
     // Gives the player exactly what the purchase costs, or, when `shortOf`,
     // one unit less of one part of it.
     std::function<void(GameState&, bool shortOf)> hold;
-    std::function<PurchaseOutcome(GameState&)> buy;
+    std::function<TransactionOutcome(GameState&)> buy;
     // What the purchase gives, as the player would see it.
     std::function<std::string(const GameState&)> given;
     std::string before;
@@ -165,11 +158,11 @@ TEST_F(PurchaseTest, APurchaseShortOfAnyPartOfItsPriceIsRefusedWholeAndChangesNo
         SCOPED_TRACE(offer.name);
         GameState& state = startGame();
         offer.hold(state, true);
-        const Json::Value before = timeless(state);
+        const Json::Value before = savedDocument(state);
         heard_.clear();
-        EXPECT_EQ(offer.buy(state), PurchaseOutcome::NotAffordable);
+        EXPECT_EQ(offer.buy(state), TransactionOutcome::NotAffordable);
         EXPECT_EQ(offer.given(state), offer.before);
-        EXPECT_EQ(timeless(state), before);
+        EXPECT_EQ(savedDocument(state), before);
         EXPECT_TRUE(heard_.empty()) << "nothing spent, announced or saved";
         EXPECT_EQ(flow_.saves, 0);
     }
@@ -181,7 +174,7 @@ TEST_F(PurchaseTest, APurchaseSpendsItsPriceGivesAnnouncesAndThenSaves) {
         GameState& state = startGame();
         offer.hold(state, false);
         heard_.clear();
-        EXPECT_EQ(offer.buy(state), PurchaseOutcome::Bought);
+        EXPECT_EQ(offer.buy(state), TransactionOutcome::Done);
         EXPECT_EQ(offer.given(state), offer.after);
         EXPECT_EQ(state.getCurrency(CurrencyKind::SOFT).getAmount(), 0) << "exactly the price";
         EXPECT_EQ(heard_, offer.heard);
@@ -192,40 +185,39 @@ TEST_F(PurchaseTest, APurchaseSpendsItsPriceGivesAnnouncesAndThenSaves) {
 TEST_F(PurchaseTest, WhatIsNotOfferedIsRefusedBeforeAnyPayment) {
     GameState& state = *state_;
     state.m_currency[0] = MakeCurrency(1'000'000, CurrencyKind::SOFT);
-    const Json::Value before = timeless(state);
-    EXPECT_EQ(Purchase::goods(state, grelt::Id("no_such_goods"), 1), PurchaseOutcome::NotOffered);
-    EXPECT_EQ(Purchase::goods(state, kLootBox, 0), PurchaseOutcome::NotOffered);
-    EXPECT_EQ(Purchase::ship(state, kEndurance), PurchaseOutcome::NotOffered) << "already owned";
-    EXPECT_EQ(Purchase::ship(state, grelt::Id("no_such_ship")), PurchaseOutcome::NotOffered);
+    const Json::Value before = savedDocument(state);
+    EXPECT_EQ(Purchase::goods(state, grelt::Id("no_such_goods"), 1), TransactionOutcome::NotOffered);
+    EXPECT_EQ(Purchase::goods(state, kLootBox, 0), TransactionOutcome::NotOffered);
+    EXPECT_EQ(Purchase::ship(state, kEndurance), TransactionOutcome::NotOffered) << "already owned";
+    EXPECT_EQ(Purchase::ship(state, grelt::Id("no_such_ship")), TransactionOutcome::NotOffered);
     UniquePlayerItem unfitted = fittedGun();
     unfitted.m_id = 999;
-    EXPECT_EQ(Purchase::weaponUpgrade(state, unfitted), PurchaseOutcome::NotOffered);
-    EXPECT_EQ(Purchase::shipUpgrade(state, kTwoSlots, ShipUpgrade::MINING), PurchaseOutcome::NotOffered) << "not owned";
-    EXPECT_EQ(Purchase::shipUpgrade(state, kEndurance, ShipUpgrade::ARMOR), PurchaseOutcome::NotOffered) << "at its top";
-    EXPECT_EQ(Purchase::shipUpgrade(state, kEndurance, static_cast<ShipUpgrade>(7)), PurchaseOutcome::NotOffered);
+    EXPECT_EQ(Purchase::weaponUpgrade(state, unfitted), TransactionOutcome::NotOffered);
+    EXPECT_EQ(Purchase::shipUpgrade(state, kTwoSlots, ShipUpgrade::MINING), TransactionOutcome::NotOffered) << "not owned";
+    EXPECT_EQ(Purchase::shipUpgrade(state, kEndurance, ShipUpgrade::ARMOR), TransactionOutcome::NotOffered) << "at its top";
+    EXPECT_EQ(Purchase::shipUpgrade(state, kEndurance, static_cast<ShipUpgrade>(7)), TransactionOutcome::NotOffered);
     // A count whose price would pass the 64-bit end is never affordable.
-    EXPECT_EQ(Purchase::goods(state, kLootBox, 2'000'000'000), PurchaseOutcome::NotAffordable);
-    EXPECT_EQ(timeless(state), before);
+    EXPECT_EQ(Purchase::goods(state, kLootBox, 2'000'000'000), TransactionOutcome::NotAffordable);
+    EXPECT_EQ(savedDocument(state), before);
     EXPECT_TRUE(heard_.empty());
     EXPECT_EQ(flow_.saves, 0);
 }
 
 // A game whose saved document is within a purchase's room of the size a
-// saved game may hold (here a kill category of nearly 16 MiB that an edited
-// save brought) would refuse the save after the purchase, and the next
-// start would lose it: the purchase is refused before anything changes.
+// saved game may hold would refuse the save after the purchase, and the
+// next start would lose it: the purchase is refused before anything
+// changes.
 TEST_F(PurchaseTest, APurchaseTheGameCouldNotSaveIsRefusedWhole) {
     GameState& state = *state_;
     state.m_currency[0] = MakeCurrency(1'000'000, CurrencyKind::SOFT);
-    const std::size_t size = compactText(state.toJson()).size();
-    state.m_stats->m_killsByBreedId[std::string(savegame::kMaxDocumentBytes - size - Purchase::kSaveRoom / 2, 'x')] = 1;
-    const Json::Value before = timeless(state);
+    leaveNoRoomToSave(state);
+    const Json::Value before = savedDocument(state);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(Purchase::goods(state, kLootBox, 1), PurchaseOutcome::NotSaved);
-    EXPECT_EQ(Purchase::ship(state, kTwoSlots), PurchaseOutcome::NotSaved);
+    EXPECT_EQ(Purchase::goods(state, kLootBox, 1), TransactionOutcome::NotSaved);
+    EXPECT_EQ(Purchase::ship(state, kTwoSlots), TransactionOutcome::NotSaved);
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(printed.find("the game cannot be saved with more in it"), std::string::npos) << printed;
-    EXPECT_EQ(timeless(state), before);
+    EXPECT_EQ(savedDocument(state), before);
     EXPECT_TRUE(heard_.empty());
     EXPECT_EQ(flow_.saves, 0);
 }

@@ -1,6 +1,8 @@
 #include "game/state/SavedGame.h"
 
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,8 +11,11 @@
 #include <sstream>
 #include <gtest/gtest.h>
 #include <json/value.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include "engine/core/TimeManager.h"
@@ -18,6 +23,7 @@
 #include "game/app/EventLog.h"
 #include "game/state/CloudSaveWrapper.h"
 #include "game/state/SaveGameCodec.h"
+#include "game/state/Xxtea.h"
 #include "os/CloudStore.h"
 #include "os/Profile.h"
 #include "os/UserDefaults.h"
@@ -260,6 +266,277 @@ TEST_F(SavedGameTest, ARecordThatCannotBeReadIsMovedAsideAndSaysWhere) {
     EXPECT_NE(notice.find(aside.string()), std::string::npos) << notice;
     EXPECT_EQ(notice.find('\n'), std::string::npos);
     EXPECT_TRUE(saveGame(newGame()));
+}
+
+// The record of a played game (777 more than a new one) with a part the
+// load leaves out (a count that is no number), and `padding` bytes of
+// digits under a key the game does not read, which the repaired record no
+// longer holds: the record as it was is larger than the repaired one.
+Bytes damagedRecord(GameState& played, std::size_t padding) {
+    played.addCurrency(MakeCurrency(777, CurrencyKind::SOFT));
+    Json::Value document = played.toJson();
+    document["m_playerInventory"]["m_newUniqueItems"] = 5;
+    std::mt19937 random(7);
+    std::string digits;
+    for (std::size_t i = 0; i < padding; ++i) digits += static_cast<char>('0' + random() % 10);
+    document["m_notesOfAnOlderVersion"] = digits;
+    return encodeSaveDocument(document);
+}
+
+// The before-repair places that hold exactly these bytes.
+int placesHolding(const Bytes& bytes) {
+    int count = 0;
+    for (int slot = 0; slot < 16; ++slot) {
+        Bytes held;
+        const std::string key = beforeRepairKeyFor(kSaveGameKey) + (slot == 0 ? "" : "." + std::to_string(slot));
+        if (grelt::platform::loadBytes(key, held).state == grelt::platform::RecordState::Stored && held == bytes) ++count;
+    }
+    return count;
+}
+
+// A damaged record is stored: it loads repaired, but while the copy of it as
+// it was cannot be written, no save replaces it, and each one fails saying
+// `why`; once `makeRoom` has made room, the next save keeps the copy first
+// and then saves. What went wrong, or nothing; the plain form lets a child
+// process run it too.
+std::string heldUntilTheCopyIsKept(const Bytes& damaged, const std::string& why, const std::function<void()>& makeRoom) {
+    std::string problems;
+    const auto expect = [&problems](bool holds, const std::string& what) {
+        if (!holds) problems += what + "\n";
+    };
+    SavedGame saved;
+    const std::unique_ptr<GameState> state = saved.load();
+    if (state == nullptr) return "the damaged record did not load";
+    const std::int64_t money = state->getCurrency(CurrencyKind::SOFT).amount;
+    expect(!saved.setAside(), "the record was set aside");
+    for (int save = 0; save < 2; ++save) {
+        expect(!saveGame(*state), "a save replaced the record before its copy was kept");
+        const std::optional<std::string> failure = grelt::platform::lastSaveFailure();
+        expect(failure && failure->find(why) != std::string::npos,
+               "the failed save says \"" + failure.value_or("nothing") + "\", not why: " + why);
+        Bytes stored;
+        grelt::platform::loadBytes(kSaveGameKey, stored);
+        expect(stored == damaged, "the record is not the one stored");
+    }
+    expect(placesHolding(damaged) == 0, "a copy was kept where none could be");
+    makeRoom();
+    expect(saveGame(*state), "the save after room was made failed: " +
+                                 grelt::platform::lastSaveFailure().value_or("(no failure told)"));
+    expect(!grelt::platform::lastSaveFailure(), "the last save is still told as failed");
+    expect(placesHolding(damaged) == 1, "the record as it was is not kept once, beside the save");
+    Bytes stored;
+    grelt::platform::loadBytes(kSaveGameKey, stored);
+    expect(stored != damaged, "the repaired game was not saved");
+    const std::unique_ptr<GameState> again = loadGameState(kSaveGameKey);
+    expect(again != nullptr && again->getCurrency(CurrencyKind::SOFT).amount == money, "the saved game lost its money");
+    return problems;
+}
+
+// A write that fails (here the file-size limit, between the repaired
+// record's size and the damaged one's): the copy cannot be written, so the
+// record is not replaced, and the failure is told as every failed save is,
+// the event log included.
+TEST_F(SavedGameTest, TheRecordIsNotReplacedWhileItsCopyCannotBeWritten) {
+    std::ostringstream text;
+    EventLog log(text);
+    services_.eventLog = &log;
+    const Bytes damaged = damagedRecord(newGame(), 200'000);
+    ASSERT_GT(damaged.size(), 60'000u);
+    ASSERT_TRUE(grelt::platform::saveBytes(kSaveGameKey, damaged));
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const auto restore = [&] {
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previousHandler);
+    };
+    rlimit limited = before;
+    limited.rlim_cur = 30'000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    ::testing::internal::CaptureStderr();
+    const std::string problems = heldUntilTheCopyIsKept(damaged, "File too large", restore);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    restore();
+    EXPECT_EQ(problems, "") << printed;
+    EXPECT_NE(printed.find("the game is not saved over it until it is"), std::string::npos) << printed;
+    services_.eventLog = nullptr;
+    std::vector<std::string> saves;
+    std::istringstream in(text.str());
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(" save ") != std::string::npos) saves.push_back(line.substr(line.find(" save ") + 1));
+    }
+    EXPECT_EQ(saves, (std::vector<std::string>{"save failed", "save failed", std::string("save ") + kSaveGameKey}));
+}
+
+// Every place beside the save taken: the same, until one is freed.
+TEST_F(SavedGameTest, TheRecordIsNotReplacedWhileEveryPlaceForItsCopyIsTaken) {
+    const Bytes damaged = damagedRecord(newGame(), 0);
+    ASSERT_TRUE(grelt::platform::saveBytes(kSaveGameKey, damaged));
+    const auto place = [](int slot) {
+        return beforeRepairKeyFor(kSaveGameKey) + (slot == 0 ? "" : "." + std::to_string(slot));
+    };
+    for (int slot = 0; slot < 16; ++slot) ASSERT_TRUE(grelt::platform::saveBytes(place(slot), {'o', 'l', 'd'}));
+    ::testing::internal::CaptureStderr();
+    const std::string problems = heldUntilTheCopyIsKept(damaged, "every place beside the save is taken", [&] {
+        ASSERT_TRUE(fs::remove(grelt::platform::recordFile(place(9))));
+    });
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(problems, "") << printed;
+    Bytes ninth;
+    grelt::platform::loadBytes(place(9), ninth);
+    EXPECT_EQ(ninth, damaged) << "the freed place holds the copy";
+}
+
+// A disk that is full for real: a 64 KiB memory file system, mounted in a
+// child process's own mount namespace (as root; skipped where that cannot
+// be done), filled until the damaged record's copy no longer fits but the
+// repaired record does; room is made by removing the filler.
+TEST_F(SavedGameTest, TheRecordIsNotReplacedWhileTheDiskIsFull) {
+    const Bytes damaged = damagedRecord(newGame(), 40'000);
+    ASSERT_GT(damaged.size(), 13'000u);
+    ASSERT_LT(damaged.size(), 24'000u);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const fs::path mountPoint = root_ / "small";
+    fs::create_directories(mountPoint);
+    const int status = inChild([&] {
+        ::close(report[0]);
+        const auto say = [&](const std::string& what) {
+            (void)!::write(report[1], what.data(), what.size());
+            ::_exit(0);
+        };
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            say("skip: " + std::string(std::strerror(errno)));
+        }
+        os::setProfileFolder(mountPoint);
+        if (!grelt::platform::saveBytes(kSaveGameKey, damaged)) say("the damaged record does not fit");
+        const fs::path filler = mountPoint / "filler";
+        struct statvfs disk {};
+        ::statvfs(mountPoint.c_str(), &disk);
+        const std::size_t left = disk.f_bavail * disk.f_frsize;
+        if (left < 16'384) say("too little room left to begin with");
+        std::ofstream(filler, std::ios::binary) << std::string(left - 12'288, 'f');
+        say(heldUntilTheCopyIsKept(damaged, "No space left on device", [&] { fs::remove(filler); }));
+    });
+    ::close(report[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    if (said.rfind("skip: ", 0) == 0) GTEST_SKIP() << "no memory file system to fill: " << said;
+    EXPECT_EQ(said, "");
+}
+
+// What the record holds in place of a value, as its text, for the cases the
+// document of a state cannot hold (a number the reader refuses, a name
+// written twice): a record of the older form, the enciphered text alone.
+Bytes recordOfText(const std::string& text) {
+    return *xxteaEncrypt(Bytes(text.begin(), text.end()), saveGameKey());
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
+// Each value the record cannot keep as written costs only itself: the rest
+// of the game loads exactly as it was saved, one line names the field, and
+// the record as it was is kept beside the save. The reader refusing a value
+// whole (a number out of range, no number, nesting past its depth, a lone
+// surrogate, even in a key the game never reads) no longer sets the whole
+// record aside; nor does a name written twice load its last value unsaid,
+// nor an Id that is no Id, nor a quest that is none.
+TEST_F(SavedGameTest, EachValueTheRecordCannotKeepCostsOnlyItselfWithItsLineAndTheCopy) {
+    struct Case {
+        const char* name;
+        const char* key;          // the field, at the top of the document
+        std::string written;      // its value as the record's text holds it
+        std::string line;         // what the line says
+        std::function<void(const GameState& loaded, const GameState& fresh)> check;
+    };
+    const auto money = [](const GameState& state) { return state.getCurrency(CurrencyKind::SOFT).amount; };
+    const Case cases[] = {
+        {"a number past the double's range", "m_softCurrency", "1e400", "m_softCurrency 1e400 cannot be read",
+         [&](const GameState& loaded, const GameState& fresh) { EXPECT_EQ(money(loaded), money(fresh)); }},
+        {"no number at all", "m_musicVolume", "NaN", "m_musicVolume NaN cannot be read",
+         [](const GameState& loaded, const GameState& fresh) { EXPECT_EQ(loaded.m_musicVolume, fresh.m_musicVolume); }},
+        {"a lone surrogate", "m_languageId", R"("\ud800")", R"(m_languageId "\ud800" cannot be read)",
+         [](const GameState& loaded, const GameState& fresh) { EXPECT_EQ(loaded.m_languageId, fresh.m_languageId); }},
+        {"nesting 1,001 deep in a key the game never reads", "m_notesOfAnOlderVersion",
+         repeated("[", 1001) + repeated("]", 1001), "m_notesOfAnOlderVersion" + repeated("[0]", 998) + " [[[]]] cannot be read (nested more than 1000 deep)",
+         nullptr},
+        {"a name written twice", "m_softCurrency", R"(50000,"m_softCurrency":7)",
+         "m_softCurrency is written 2 times (50000, then 7); the last is read",
+         [&](const GameState& loaded, const GameState&) { EXPECT_EQ(money(loaded), 7); }},
+        {"an Id that is no number", "m_languageId", R"("x")", R"(m_languageId "x" is not an Id)",
+         [](const GameState& loaded, const GameState& fresh) { EXPECT_EQ(loaded.m_languageId, fresh.m_languageId); }},
+        {"an Id below zero", "m_lastVisitedSolarSystem", "-1", "m_lastVisitedSolarSystem -1 is not an Id",
+         [](const GameState& loaded, const GameState& fresh) {
+             EXPECT_EQ(loaded.getLastVisitedSolarSystem(), fresh.getLastVisitedSolarSystem());
+         }},
+        {"an Id past 32 bits", "m_lastUnlockedLocation", R"("9223372036854775808")",
+         R"(m_lastUnlockedLocation "9223372036854775808" is not an Id)",
+         [](const GameState& loaded, const GameState& fresh) {
+             EXPECT_EQ(loaded.m_lastUnlockedLocation, fresh.m_lastUnlockedLocation);
+         }},
+    };
+    GameState& played = newGame();
+    played.addCurrency(MakeCurrency(777, CurrencyKind::SOFT));
+    played.setSoundVolume(37);
+    const Json::Value document = played.toJson();
+    const auto comparable = [](Json::Value doc, const char* without) {
+        doc["__meta"].removeMember("saveTimeStr");
+        doc.removeMember(without);
+        return doc;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json::Value marked = document;
+        marked[c.key] = "@written@";
+        std::string text = compactText(marked);
+        text.replace(text.find("\"@written@\""), 11, c.written);
+        const Bytes record = recordOfText(text);
+        ASSERT_TRUE(grelt::platform::saveBytes(kSaveGameKey, record));
+        ::testing::internal::CaptureStderr();
+        SavedGame saved;
+        const std::unique_ptr<GameState> loaded = saved.load();
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        ASSERT_NE(loaded, nullptr) << printed;
+        EXPECT_FALSE(saved.setAside());
+        EXPECT_NE(printed.find("zorva: saved game: " + c.line), std::string::npos) << printed;
+        EXPECT_EQ(comparable(loaded->toJson(), c.key), comparable(document, c.key)) << "only the field is lost";
+        const GameState fresh;
+        if (c.check) c.check(*loaded, fresh);
+        EXPECT_EQ(placesHolding(record), 1) << "the record as it was is kept";
+        for (const auto& entry : fs::directory_iterator(root_ / "defaults")) fs::remove(entry.path());
+    }
+}
+
+// A quest element that is no quest, or one the game data does not know, is
+// left out with its line, and the record as it was is kept.
+TEST_F(SavedGameTest, AQuestTheRecordCannotKeepIsToldAndTheRecordKept) {
+    GameState& played = newGame();
+    Json::Value document = played.toJson();
+    Json::Value unknown(Json::objectValue);
+    unknown["__id"] = "a_quest_of_an_older_version";
+    unknown["__tag"] = 1;
+    unknown["__data"] = Json::Value(Json::objectValue);
+    document["m_questManager"]["m_activeQuests"].append(3);
+    document["m_questManager"]["m_pendingQuests"].append(unknown);
+    const Bytes record = encodeSaveDocument(document);
+    ASSERT_TRUE(grelt::platform::saveBytes(kSaveGameKey, record));
+    ::testing::internal::CaptureStderr();
+    const std::unique_ptr<GameState> loaded = loadGameState(kSaveGameKey);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(printed.find("m_questManager.m_activeQuests: 1 entries that are no quests"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("m_questManager.m_pendingQuests: 1 entries of quests the game data does not know"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(placesHolding(record), 1);
 }
 
 // Every place aside is taken: the record stays where it is and no save of

@@ -1,14 +1,21 @@
 #pragma once
 
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/resources/DefaultFileSystem.h"
 #include "game/app/EventBus.h"
 #include "game/app/GameServices.h"
 #include "game/state/GameState.h"
 #include "game/state/LastSetSettings.h"
+#include "game/state/PlayerStats.h"
+#include "game/state/SaveGameCodec.h"
+#include "game/state/Transaction.h"
 #include "tests/game/database/GameDataFixture.h"
 
 namespace zorva::testing {
@@ -113,6 +120,42 @@ protected:
         GameState& state = freshState();
         state.initNewGame();
         return state;
+    }
+
+    // Brings the state's saved document (here a kill category of nearly
+    // 16 MiB that an edited save brought) to within half a transaction's
+    // room of the size a saved game may hold: the save after any
+    // transaction could be refused, and the next start would lose it.
+    static void leaveNoRoomToSave(GameState& state) {
+        const std::size_t size = compactText(state.toJson()).size();
+        const std::size_t filler = savegame::kMaxDocumentBytes - size - Transaction::kSaveRoom / 2;
+        state.m_stats->m_killsByBreedId[std::string(filler, 'x')] = 1;
+    }
+
+    // Puts into the state a number its saved document cannot hold (an
+    // energy past every bound, as an edited save may bring): no save of it
+    // would be read back, so every transaction is refused. Cheaper to check
+    // than a document at its size limit.
+    static void makeUnsavable(GameState& state) { state.m_currentEnergy = std::numeric_limits<float>::infinity(); }
+
+    // Runs a transaction on a state made unsavable and expects it refused
+    // whole: NotSaved, told on standard error, and the document unchanged.
+    static void expectRefusedWhole(GameState& state, const std::function<TransactionOutcome()>& transaction) {
+        makeUnsavable(state);
+        const Json::Value before = savedDocument(state);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(transaction(), TransactionOutcome::NotSaved);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find("the game cannot be saved: m_currentEnergy is not a finite number"), std::string::npos)
+            << printed;
+        EXPECT_EQ(savedDocument(state), before);
+    }
+
+    // The document without its save time, which differs between writes.
+    static Json::Value savedDocument(GameState& state) {
+        Json::Value document = state.toJson();
+        document["__meta"].removeMember("saveTimeStr");
+        return document;
     }
 
     EventBus bus_;

@@ -192,6 +192,36 @@ TEST_F(ZorvaLayout, EachDefectAPersonSawAndTheCheckOnceMissedIsReported) {
     EXPECT_EQ(said.size(), 4 * findings.size()) << "nothing else\n" << result.out;
 }
 
+// Amounts and counts grouped otherwise than the language writes them are
+// told in that language, and numbers that are no amounts never are.
+TEST_F(ZorvaLayout, ANumberGroupedAgainstItsLanguageIsReported) {
+    const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/numbers.tb.txt";
+    const ProgramRun result = check("--size 320x180 --layout '" + layout + "'");
+    EXPECT_EQ(result.status, 1) << result.err;
+    const std::vector<std::string> said = lines(result.out);
+    const std::string told = "a number grouped against its language: ";
+    const std::string nbsp = "\u00A0";
+    std::size_t expected = 0;
+    for (const char* language : {"en", "ru", "ja", "kr"}) {
+        const bool russian = std::string(language) == "ru";
+        const std::string at = std::string("LAYOUT window numbers.tb.txt 320x180 ") + language + ": widget ";
+        std::vector<std::string> findings = {
+            "quest_counts (TBTextField): " + told + "\"3187\"",
+            "quest_counts (TBTextField): " + told + "\"5000\"",
+            "upgrade_counts (TBTextField): " + told + "\"2218\", which it writes \"2" + (russian ? nbsp : ",") + "218\"",
+        };
+        findings.push_back(russian ? "amount_with_commas (TBTextField): " + told + "\"2,431,971\", which it writes \"2" +
+                                         nbsp + "431" + nbsp + "971\""
+                                   : "amount_with_spaces (TBTextField): " + told + "\"5" + nbsp +
+                                         "000\", which it writes \"5,000\"");
+        for (const std::string& finding : findings) {
+            EXPECT_TRUE(anyLine(said, at + finding)) << language << ": " << finding << "\n" << result.out;
+        }
+        expected += findings.size();
+    }
+    EXPECT_EQ(said.size(), expected) << "nothing else\n" << result.out;
+}
+
 TEST_F(ZorvaLayout, ACleanLayoutHasNoFinding) {
     const std::string layout = std::string(GRELT_SOURCE_DIR) + "/tests/shell/linux/layout/clean.tb.txt";
     const ProgramRun result = check("--size 320x180 --layout '" + layout + "'");

@@ -245,7 +245,12 @@ TEST_F(ZorvaGame, ABootScriptThatFailsNeverChangesThePlayersSavedRecord) {
         storeRecord(record);
         const ProgramRun result = run("--bundle '" + bundle.string() + "' --headless --frames 20 --size 32x18");
         EXPECT_EQ(result.status, 0) << c.name << ": " << result.err;
-        const std::vector<std::string> said = gameLines(result.err, false);
+        // Without the script's quests, a loaded game's quests are repairs
+        // of its own, said on "saved game:" lines; the record stays as it is.
+        std::vector<std::string> said = gameLines(result.err, false);
+        if (!c.says.empty()) {
+            std::erase_if(said, [](const std::string& line) { return line.starts_with("zorva: saved game: "); });
+        }
         if (c.says.empty()) {
             EXPECT_TRUE(said.empty()) << c.name << ":\n" << result.err;
             EXPECT_NE(savedRecord(), record) << c.name << ": the sound game did not save";
@@ -290,6 +295,35 @@ TEST_F(ZorvaGame, AFailingGlobalUpdateIsToldOnceAndTheGamePlaysOn) {
             << result.err;
         EXPECT_LT(said.size(), 80u) << result.err;
     }
+}
+
+// A mod that links 150,000 tables with setdelegate, from the head so that
+// no single link is refused, and reads a slot none of them has: a lookup
+// follows a chain of at most 1,000 (a script's chains are a few tables
+// long), so the read is a script error at its line, not the end of the C
+// stack. The game plays on and keeps the player's saved game.
+TEST_F(ZorvaGame, AScriptsEndlessDelegateChainIsAnErrorAndTheGamePlaysOn) {
+    storeRecord(goodRecord());
+    const fs::path script = dir / "chain.nut";
+    // A few thousand links a frame: well within a call's time budget.
+    std::ofstream(script) << "::head <- {};\n"
+                             "::tail <- ::head;\n"
+                             "::links <- 0;\n"
+                             "function GlobalUpdate(dt) {\n"
+                             "    for (local i = 0; i < 2000 && ::links < 150000; i++, ::links++) {\n"
+                             "        local next = {}; ::tail.setdelegate(next); ::tail = next;\n"
+                             "    }\n"
+                             "    if (::links == 150000) return ::head.missing;\n"
+                             "}\n";
+    const ProgramRun result = run("--headless --frames 120 --size 32x18 --extra-script '" + script.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> said = lines(result.err);
+    EXPECT_EQ(std::count(said.begin(), said.end(), "script: AN ERROR HAS OCCURRED [delegate chain too deep]"), 1)
+        << result.err;
+    EXPECT_EQ(countContaining(said, "*FUNCTION [GlobalUpdate()] " + script.string() + " line [8]"), 1) << result.err;
+    EXPECT_EQ(std::count(said.begin(), said.end(), "script: \"GlobalUpdate\" failed; it is not called again"), 1)
+        << result.err;
+    EXPECT_EQ(savedDocument()["m_softCurrency"].asInt(), 4242);
 }
 
 } // namespace

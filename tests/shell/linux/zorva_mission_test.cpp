@@ -1201,6 +1201,112 @@ TEST_F(ZorvaMission, AHuntingMousePlayerWinsTheFirstBattleWithTheDesktopControls
     }
 }
 
+// The relay's second battle is fought in its three waves: one raider at a
+// time, the next coming out of a portal only once the one before it has
+// fallen, at 30 and at 60 frames a second. The hunting hand plays it, the
+// speed lesson put away once it has been read; all three raiders fall to
+// its guns and the mission is won.
+TEST_F(ZorvaMission, TheRelaysSecondBattleBringsItsRaidersOneWaveAtATime) {
+    const fs::path input = dir / "waves.txt";
+    std::ofstream(input) << "level+0 hunt\n"
+                            "level+1 until tutorial TUTORIAL_STAGE_SPEED_CONTROL\n"
+                            "log+80 touch began 1 160 90\n"
+                            "log+81 touch ended 1 160 90\n";
+    for (const int fps : {30, 60}) {
+        SCOPED_TRACE(testing::Message() << fps << " frames a second");
+        fs::remove_all(dir / "profile");
+        const fs::path logFile = dir / ("waves" + std::to_string(fps) + ".log");
+        const ProgramRun result =
+            run("--headless --size 320x180 --dt " + std::string(fps == 30 ? "0.0333333" : "0.0166667") +
+                " --frames " + std::to_string(400 * fps) + " --mission ss_flamy_battle_2 --auto-continue"
+                " --exit-on-scene hangar --input '" + input.string() + "' --event-log '" + logFile.string() + "'");
+        const std::string log = readFile(logFile);
+        ASSERT_EQ(result.status, 0) << result.err << log;
+        // Kills and portals in the order they came: a portal only after a
+        // kill, and never two before the next kill.
+        std::string order;
+        for (const std::string& line : lines(log)) {
+            if (line.find(" event NpcShipWillBeDestroyed ") != std::string::npos) order += 'k';
+            if (line.find(" sound event:/Gameplay/enemy_portal") != std::string::npos) order += 'p';
+        }
+        EXPECT_EQ(order, "kpkpk") << log;
+        EXPECT_EQ(countContaining(lines(log), " byPlayer=1"), 3) << "every raider fell to the player's guns";
+        EXPECT_EQ(countContaining(lines(log), " event MissionComplete ss_flamy_battle_2 won=1 "), 1) << log;
+    }
+}
+
+// A won battle is never lost, whenever the run ends after the win: the
+// first battle, won by the hunting hand, ended at each moment after the
+// win (30 frames into the victory outro by the window's close or by the
+// frame limit, as the level ends, on the mission-complete scene's first
+// frame, in its reward window) saves the same game as the run that reaches
+// the hangar: the mission complete, the same experience, credits and items,
+// paid once. (The hangar alone has shown the story's dialogue the win
+// queued, so the narrative record is left out of the comparison.)
+TEST_F(ZorvaMission, AWonBattleIsSavedAlikeWheneverTheRunEndsAfterTheWin) {
+    const std::string battle = "--headless --size 320x180 --dt 0.0333333 --mission ss_flamy_battle_1 --auto-continue ";
+    const auto play = [&](const std::string& name, const std::string& input, const std::string& args,
+                          std::vector<std::string>& entries) {
+        fs::remove_all(dir / "profile");
+        const fs::path script = dir / (name + ".txt");
+        const fs::path log = dir / (name + ".log");
+        std::ofstream(script) << "level+0 hunt\n" << input;
+        const ProgramRun result =
+            run(battle + args + " --input '" + script.string() + "' --event-log '" + log.string() + "'");
+        entries = lines(readFile(log));
+        EXPECT_EQ(result.status, 0) << result.err;
+        Json::Value saved = exportedGame();
+        saved["__meta"].removeMember("saveTimeStr");
+        saved.removeMember("m_narrativeState");
+        return saved;
+    };
+    std::vector<std::string> entries;
+    const Json::Value reference = play("hangar", "", "--frames 7200 --exit-on-scene hangar", entries);
+    ASSERT_TRUE(has(entries, " scene hangar")) << "the hand won the battle";
+    const auto completed = firstWith(entries, " event MissionComplete ss_flamy_battle_1 won=1 ");
+    ASSERT_NE(completed, entries.end());
+    ASSERT_NE(completed->find(" xp=120 "), std::string::npos) << *completed;
+    ASSERT_TRUE(reference["m_completeMissions"].isArray());
+    EXPECT_EQ(reference["m_completeMissions"].size(), 1u);
+    EXPECT_EQ(reference["m_completeMissions"][0].asString(), grelt::Id("ss_flamy_battle_1").toString());
+    EXPECT_EQ(reference["m_level"]["m_experience"].asInt(), 120) << "paid once";
+    const int won = firstStamp(entries, " trigger onCompleted").frame;
+    ASSERT_GT(won, 0);
+
+    struct Moment {
+        const char* name;
+        std::string input;
+        std::string args;
+        // The last scene the run reached.
+        const char* scene;
+    };
+    const Moment moments[] = {
+        {"the window closed in the outro", "level+0 until trigger onCompleted\nlog+30 close\n", "--frames 7200",
+         "level"},
+        {"the frame limit in the outro", "", "--frames " + std::to_string(won + 30), "level"},
+        {"the window closed as the level ends", "level+0 until event MissionComplete\nlog+0 close\n",
+         "--frames 7200", "level"},
+        {"the mission-complete scene's first frame", "", "--frames 7200 --exit-on-scene mission_complete_scene",
+         "mission_complete_scene"},
+        {"the window closed in the reward window", "mission_complete_scene+10 close\n", "--frames 7200",
+         "mission_complete_scene"},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        const Json::Value saved = play("moment", moment.input, moment.args, entries);
+        std::string last;
+        for (const std::string& entry : entries) {
+            std::istringstream fields(entry);
+            std::string frame, seconds, kind, scene;
+            fields >> frame >> seconds >> kind >> scene;
+            if (kind == "scene") last = scene;
+        }
+        EXPECT_EQ(last, moment.scene) << "ended at that moment";
+        EXPECT_FALSE(has(entries, " scene hangar"));
+        EXPECT_EQ(saved, reference) << saved.toStyledString();
+    }
+}
+
 // The intros take the player's controls away: the first battle's fly-by
 // and the free hunt's portal. Until the intro is over nobody fires and
 // nothing is damaged; the raiders open fire once the player can answer.
@@ -1500,6 +1606,42 @@ TEST_F(ZorvaMission, ANewPlayersFirstBattlesTeachTheirLessonsInPlay) {
         EXPECT_NE(std::find(stages.begin(), stages.end(), grelt::Id(c.stage).toString()), stages.end());
         EXPECT_EQ(saved["m_tutorial"]["m_stageQueue"].size(), 0u);
     }
+}
+
+// Escape while the speed lesson holds the second battle opens the pause
+// menu over the lesson; continuing leaves the lesson up and the battle
+// held, until the player's touch puts the lesson away.
+TEST_F(ZorvaMission, EscapeDuringTheSpeedLessonPausesOverItAndTheLessonStays) {
+    ASSERT_TRUE(seedProfile({"ss_flamy_battle_1"}));
+    const fs::path input = dir / "lesson_pause.txt";
+    std::ofstream(input) << "level+1 until tutorial TUTORIAL_STAGE_SPEED_CONTROL\n"
+                            "log+5 key down Escape\n"
+                            "log+6 key up Escape\n"
+                            "log+7 click btn_continue\n"
+                            "log+60 touch began 1 160 90\n"
+                            "log+61 touch ended 1 160 90\n";
+    const fs::path log = dir / "lesson_pause.log";
+    const ProgramRun result = run("--headless --dt 0.05 --size 320x180 --frames 300 --mission ss_flamy_battle_2 --input '" +
+                                  input.string() + "' --event-log '" + log.string() + "'");
+    const std::string text = readFile(log);
+    ASSERT_EQ(result.status, 0) << result.err << text;
+    const std::vector<std::string> entries = lines(text);
+    std::vector<std::vector<std::string>::const_iterator> found;
+    auto at = entries.begin();
+    for (const char* step : {" tutorial TUTORIAL_STAGE_SPEED_CONTROL", " window open PauseMenuPopup",
+                             " window close PauseMenuPopup", " trigger onUpdate"}) {
+        at = std::find_if(at, entries.end(), [step](const std::string& line) { return line.find(step) != std::string::npos; });
+        ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
+        found.push_back(at);
+    }
+    const int lessonFrame = std::stoi(*found[0]);
+    EXPECT_LE(std::stoi(*found[1]) - lessonFrame, 8) << "the pause opens on the press\n" << text;
+    // Nothing of the battle ran from the lesson to the touch: neither under
+    // the pause nor after it closed.
+    EXPECT_FALSE(std::any_of(found[0], found[3], [](const std::string& line) {
+        return line.find(" trigger onUpdate") != std::string::npos;
+    })) << text;
+    EXPECT_GE(std::stoi(*found[3]) - lessonFrame, 61) << "the battle goes on once the lesson is put away\n" << text;
 }
 
 // A pad player past the first battle is shown the pad's controls once, as

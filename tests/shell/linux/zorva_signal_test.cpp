@@ -73,4 +73,47 @@ TEST_F(ZorvaSignal, EachSignalEndsTheRunSavedWithStatusZeroInAnyScene) {
     }
 }
 
+// The game played online through the game server's wrapper, as scripts/run
+// --online plays it: each of the signals sent to the wrapper reaches the
+// game once, which ends saved, and the wrapper ends with it, with its
+// status.
+TEST_F(ZorvaSignal, ASignalToTheGameServerWrapperEndsTheGameSavedAndTheWrapperWithIt) {
+    const std::string menu = "scene " + std::to_string(grelt::Id("main_menu").getId()) + " shown";
+    const std::pair<int, const char*> signals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    for (const auto& [signal, name] : signals) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir / "profile");
+        const fs::path log = dir / "signal.log";
+        const fs::path errors = dir / "stderr.txt";
+        ChildProcess wrapper({GAMESERVER_PROGRAM, "--port", "0", "--", zorvaProgram(), "--render-threads", "2",
+                              "--bundle", GRELT_SOURCE_DIR, "--profile", (dir / "profile").string(), "--headless",
+                              "--size", "320x180", "--frames", "100000000", "--trace", "--event-log", log.string()},
+                             {}, errors);
+        ASSERT_TRUE(wrapper.started());
+        const Clock::time_point deadline = Clock::now() + kSignalPatience;
+        bool served = false;
+        bool reached = false;
+        while (!reached) {
+            const std::optional<std::string> line = wrapper.line(deadline);
+            ASSERT_TRUE(line) << "the menu did not come: " << readFile(errors);
+            served = served || line->rfind("gameserver: serving http://127.0.0.1:", 0) == 0;
+            reached = line->rfind(menu, 0) == 0;
+        }
+        EXPECT_TRUE(served);
+        ASSERT_TRUE(wrapper.signal(signal));
+        // The output ends once both have closed it: the game and the wrapper.
+        int told = 0;
+        const Clock::time_point end = Clock::now() + kSignalPatience;
+        while (const std::optional<std::string> line = wrapper.line(end)) told += *line == std::string("lifecycle ") + name;
+        ASSERT_TRUE(wrapper.drain(end)) << "they did not end: " << readFile(errors);
+        EXPECT_EQ(told, 1) << "the game heard the signal once";
+        EXPECT_EQ(wrapper.status(), 0) << readFile(errors);
+        const std::vector<std::string> entries = lines(readFile(log));
+        ASSERT_FALSE(entries.empty());
+        EXPECT_NE(entries.back().find(" save orwe_a"), std::string::npos) << readFile(log);
+        Json::Value saved;
+        EXPECT_TRUE(exportSavedGame(saved)) << "no saved game in the profile";
+    }
+}
+
 } // namespace

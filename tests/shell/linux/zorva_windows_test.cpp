@@ -54,6 +54,33 @@ TEST_F(ZorvaWindows, ATapOnTheSplashOpensTheMenuOverItsBackdrop) {
     expectShot("--frames 420 --input '" + (dir / "tap.input").string() + "'", "menu_320x180.png");
 }
 
+// A showcase fills the game it shows with sample contents (a red laser to
+// upgrade, a spare laser, a ship to buy) and the game saves as every run
+// ends; the run works on a copy of the profile, so the profile's files stay
+// byte for byte as they were.
+TEST_F(ZorvaWindows, AShowcaseLeavesTheProfileAsItWas) {
+    ASSERT_TRUE(seedProfile({"ss_flamy_battle_1"}));
+    const auto files = [this] {
+        std::vector<std::pair<std::string, std::string>> found;
+        for (const auto& entry : fs::recursive_directory_iterator(dir / "profile")) {
+            if (entry.is_regular_file()) found.emplace_back(entry.path().string(), readFile(entry.path()));
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto before = files();
+    ASSERT_FALSE(before.empty());
+    for (const char* window : {"upgrade_weapon", "inventory", "buy_ship"}) {
+        SCOPED_TRACE(window);
+        const fs::path log = dir / "events.log";
+        const ProgramRun result = run(std::string("--headless --size 320x180 --frames 240 --show-window ") + window +
+                                      " --event-log '" + log.string() + "'");
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(countContaining(lines(readFile(log)), " save orwe_a"), 1) << "the run saved as it ended";
+        EXPECT_EQ(files(), before);
+    }
+}
+
 TEST_F(ZorvaWindows, TheShipsViewOnAShipNotOwned) { expectGolden("ships_view", 240, "ships_view_320x180.png"); }
 
 // Two goods in the catalogue's order, then the currency.

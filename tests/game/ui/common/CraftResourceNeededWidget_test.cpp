@@ -1,6 +1,8 @@
 #include "game/ui/common/CraftResourceNeededWidget.h"
 
+#include "tb/TBButton.h"
 #include "tb/TBImageWidget.h"
+#include "tb/TBTextField.h"
 #include "tests/game/ui/common/UiFixture.h"
 
 namespace zorva::test {
@@ -79,6 +81,74 @@ TEST_F(CraftResourceNeededWidgetTest, HoldingItShowsWhereTheResourceComesFrom) {
         hints += c->GetWidgetByID(tb::TBID("txt_descr")) != nullptr;
     }
     EXPECT_EQ(hints, 0);
+}
+
+// The hint leaves the screen's texts in sight where a place by its line
+// allows: above the line, else to its right, to its left, below it; where
+// every place would hide some, it takes the one that hides the least. It
+// never covers the line it is about.
+TEST_F(CraftResourceNeededWidgetTest, TheHintLeavesTheScreensTextsInSight) {
+    const tb::TBRect line(kWidth / 2 - 30, kHeight / 2 - 10, 60, 20);
+    CraftResourceNeededWidget* widget = counter("goods_ore_crystal", 1, 2, line);
+    widget->SetFocus(tb::WIDGET_FOCUS_REASON_NAVIGATION);
+    ASSERT_NE(widget->getHint(), nullptr);
+    const int w = widget->getHint()->GetRect().w;
+    const int h = widget->getHint()->GetRect().h;
+    const tb::TBRect above(line.x + line.w / 2 - w / 2, line.y - h, w, h);
+    const tb::TBRect right(line.x + line.w + ui::dp(4), line.y + line.h / 2 - h / 2, w, h);
+    const tb::TBRect left(line.x - ui::dp(4) - w, right.y, w, h);
+    const tb::TBRect below(above.x, line.y + line.h, w, h);
+    for (const tb::TBRect& place : {above, right, left, below}) {
+        ASSERT_TRUE(place.x >= ui::dp(10) && place.y >= 0 && place.x + w <= kWidth - ui::dp(10) && place.y + h <= kHeight)
+            << "the screen has room for every place";
+    }
+    EXPECT_EQ(widget->getHint()->GetRect(), above) << "above its line on an empty screen";
+    // Somewhere else to put the focus, which takes the hint away.
+    auto* elsewhere = new tb::TBButton;
+    elsewhere->SetIsFocusable(true);
+    root()->AddChild(elsewhere);
+    elsewhere->SetRect(tb::TBRect(0, 0, 1, 1));
+    elsewhere->SetFocus(tb::WIDGET_FOCUS_REASON_NAVIGATION);
+    ASSERT_EQ(widget->getHint(), nullptr);
+    // A text over the whole of a place: a title, words beside the line.
+    const auto text = [](const tb::TBRect& over) {
+        auto* field = new tb::TBTextField;
+        field->SetText("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+        root()->AddChild(field);
+        field->SetRect(over);
+        return field;
+    };
+    struct Case {
+        const char* name;
+        std::vector<tb::TBRect> texts;
+        tb::TBRect expected;
+    };
+    // Texts beside the line reach above and below it: the hint can be
+    // level with the line's middle, top or foot.
+    const tb::TBRect title(line.x, above.y, line.w, h);
+    const tb::TBRect byRight(right.x, line.y - h, w, 2 * h + line.h);
+    const tb::TBRect byLeft(left.x, line.y - h, w, 2 * h + line.h);
+    const tb::TBRect partOfBelow(below.x, below.y + below.h - h / 3, w, h / 3);
+    const Case cases[] = {
+        {"a title above", {title}, right},
+        {"and words to the right", {title, byRight}, left},
+        {"and to the left", {title, byRight, byLeft}, below},
+        {"everywhere, least below", {title, byRight, byLeft, partOfBelow}, below},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<tb::TBWidget*> texts;
+        for (const tb::TBRect& over : c.texts) texts.push_back(text(over));
+        widget->SetFocus(tb::WIDGET_FOCUS_REASON_NAVIGATION);
+        tb::TBWidget* hint = widget->getHint();
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->GetRect(), c.expected);
+        EXPECT_FALSE(hint->GetRect().Intersects(line));
+        elsewhere->SetFocus(tb::WIDGET_FOCUS_REASON_NAVIGATION);
+        EXPECT_EQ(widget->getHint(), nullptr);
+        for (tb::TBWidget* field : texts) field->Die();
+        frames(1);
+    }
 }
 
 } // namespace

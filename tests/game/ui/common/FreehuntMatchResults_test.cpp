@@ -11,7 +11,7 @@ using FreehuntMatchResultsTest = UiTest;
 
 TEST_F(FreehuntMatchResultsTest, NumbersKeepTheirSignsAndRowsComeInOneByOne) {
     auto* results = new FreehuntMatchResults({1200, 7, 0, -3});
-    EXPECT_EQ(textOf(results->GetWidgetByID(tb::TBID("txt_scores"))), "1200");
+    EXPECT_EQ(textOf(results->GetWidgetByID(tb::TBID("txt_scores"))), "1,200");
     EXPECT_EQ(textOf(results->GetWidgetByID(tb::TBID("txt_assists"))), "0");
     EXPECT_EQ(textOf(results->GetWidgetByID(tb::TBID("txt_deaths"))), "-3");
     tb::TBWidget* deaths = results->GetWidgetByID(tb::TBID("layout_deaths"));

@@ -1,11 +1,13 @@
 #include "game/ui/common/UiHelpers.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/InputManager.h"
 #include "game/ui/common/InformationPopup.h"
+#include "tb/TBEditField.h"
 #include "tb/TBFont.h"
 #include "tb/TBImageWidget.h"
 #include "tb/TBWidgetsAnimationManager.h"
@@ -137,6 +139,78 @@ TEST_F(UiHelpersTest, AnAddressIsWrappedAfterItsSlashesToFitItsWidth) {
     EXPECT_EQ(joined, oneWord);
     // Narrower than one character: one character a line, still whole.
     EXPECT_EQ(utils::wrapAddress("aé/", *font, 1), "a\né\n/");
+}
+
+// Where no program opens links, the popup tells the address in lines as
+// wide as the popup has room for: the scheme stays with the host when both
+// fit a line, whatever the message around them narrowed the text to.
+TEST_F(UiHelpersTest, AnAddressThatCannotBeOpenedIsToldInLinesAsWideAsThePopup) {
+    platformHooks.setUrlOpener([](const std::string&) { return false; });
+    const std::string address = "https://www.example.com/zorva";
+    utils::openLink(address);
+    const auto popups = all<InformationPopup>();
+    ASSERT_EQ(popups.size(), 1u);
+    tb::TBWidget* info = popups[0]->GetWidgetByID(tb::TBID("txt_info"));
+    ASSERT_NE(info, nullptr);
+    tb::TBFontFace* font = info->GetFont();
+    ASSERT_NE(font, nullptr);
+    const auto width = [font](const std::string& text) {
+        return font->GetStringWidth(text.c_str(), static_cast<int>(text.size()));
+    };
+    ASSERT_LE(width("https://www.example.com/"), kWidth * 2 / 3) << "the screen holds scheme and host on a line";
+    std::vector<std::string> lines;
+    std::istringstream text(textOf(info));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    std::string joined;
+    for (const std::string& line : lines) {
+        if (line.rfind("https:", 0) == 0 || !joined.empty()) joined += line;
+        EXPECT_NE(line, "https://") << textOf(info);
+    }
+    EXPECT_EQ(joined.substr(0, address.size()), address) << textOf(info);
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("https:", 0) == 0; });
+    ASSERT_NE(first, lines.end());
+    EXPECT_EQ(first->rfind("https://www.example.com/", 0), 0u) << textOf(info);
+    // The field is as wide as its widest line: nothing of it runs out.
+    auto* field = tb::TBSafeCast<tb::TBEditField>(info);
+    ASSERT_NE(field, nullptr);
+    frames(8);
+    const tb::TBRect room = field->GetPaddingRect();
+    for (const tb::TBEditField::Line& line : field->LayoutText(room.w)) EXPECT_LE(line.width, room.w) << textOf(info);
+}
+
+// A text narrowed to even out its lines keeps its line count, and a word
+// that cannot be broken keeps the field as wide as it is.
+TEST_F(UiHelpersTest, BalancedLinesKeepTheirCountAndAnUnbreakableWordWhole) {
+    auto* field = new tb::TBEditField;
+    field->SetMultiline(true);
+    root()->AddChild(field);
+    tb::TBFontFace* font = field->GetFont();
+    ASSERT_NE(font, nullptr);
+    const std::string word = "Supercalifragilisticexpialidocious";
+    const int wordWidth = font->GetStringWidth(word.c_str(), static_cast<int>(word.size()));
+    struct Case {
+        std::string text;
+        bool unbreakable;
+    };
+    for (const Case& c : {Case{"one two three four five six seven eight nine ten eleven twelve", false},
+                          Case{"see " + word + " and more", true}}) {
+        SCOPED_TRACE(c.text);
+        tb::LayoutParams params;
+        params.SetWidth(wordWidth + wordWidth / 3);
+        field->SetLayoutParams(params);
+        field->SetText(c.text.c_str());
+        const tb::TBSkinElement* skin = field->GetSkinBgElement();
+        const int padding = skin != nullptr ? skin->GetPaddingH() : 0;
+        const std::size_t before = field->LayoutText(params.pref_w - padding).size();
+        ASSERT_GE(before, 2u);
+        utils::balanceLines(field);
+        const int narrowed = field->GetLayoutParams()->pref_w;
+        EXPECT_LE(narrowed, params.pref_w);
+        const auto lines = field->LayoutText(narrowed - padding);
+        EXPECT_EQ(lines.size(), before);
+        for (const tb::TBEditField::Line& line : lines) EXPECT_LE(line.width, narrowed - padding);
+        if (c.unbreakable) EXPECT_GE(narrowed - padding, wordWidth);
+    }
 }
 
 } // namespace

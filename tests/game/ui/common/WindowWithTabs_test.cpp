@@ -10,18 +10,30 @@ namespace {
 
 using WindowWithTabsTest = UiTest;
 
-TEST_F(WindowWithTabsTest, TheCloseButtonMovesToTheEndOfTheTabBar) {
+// However short the tabs' words, the first tab starts where the pages do
+// and the close button ends the bar.
+TEST_F(WindowWithTabsTest, TheTabsStartAtThePagesEdgeAndTheCloseButtonEndsTheBar) {
     auto* window = new WindowWithTabs("data/gui/sample_tabs.tb.txt");
     window->show();
     EXPECT_EQ(window->GetWidgetByID(tb::TBID("main_top_layout"))->GetVisibility(), tb::WIDGET_VISIBILITY_GONE);
     tb::TBButton* close = window->getTabsCloseButton();
     ASSERT_NE(close, nullptr);
-    auto* spacer = tb::TBSafeCast<tb::TBLayout>(close->GetPrev());
-    ASSERT_NE(spacer, nullptr);
-    EXPECT_EQ(spacer->GetLayoutParams()->pref_w, ui::dp(280));
     auto* tabs = window->GetWidgetByIDAndType<tb::TBTabContainer>(tb::TBID("tabcontainer"));
-    EXPECT_EQ(tabs->GetTabLayout()->GetNumTabs(), 2);
+    tb::TBTabLayout* bar = tabs->GetTabLayout();
+    EXPECT_EQ(bar->GetNumTabs(), 2);
     frames(8);
+    const auto left = [](tb::TBWidget* widget) {
+        int x = 0, y = 0;
+        widget->ConvertToRoot(x, y);
+        return x;
+    };
+    tb::TBWidget* firstTab = bar->GetTab(0);
+    ASSERT_NE(firstTab, nullptr);
+    ASSERT_NE(tabs->GetCurrentPageWidget(), nullptr);
+    EXPECT_EQ(left(firstTab), left(tabs->GetCurrentPageWidget()));
+    EXPECT_EQ(left(close) + close->GetRect().w, left(bar) + bar->GetRect().w);
+    EXPECT_LT(left(bar->GetTab(1)) + bar->GetTab(1)->GetRect().w, left(close) - close->GetRect().w)
+        << "the room between the tabs and the close button is the spacer's";
     tapOn(close);
     frames(1);
     EXPECT_TRUE(all<WindowWithTabs>().empty());

@@ -1,6 +1,7 @@
 #include "game/ui/hangar/HangarHud.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "game/app/GlobalIds.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/GoodsCatalog.h"
+#include "game/database/LanguageText.h"
 #include "game/database/PlayerShipDescription.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/state/DailyBonus.h"
@@ -47,9 +49,10 @@ public:
 
 struct FakeHangar : HangarHost {
     grelt::World* getWorld() const override { return grelt::svc().world(); }
-    void showLootBoxAnimation(const DailyRewardData& reward) override {
+    void showLootBoxAnimation(const DailyRewardData& reward, std::function<void()> onEnded) override {
         shown.push_back(reward);
         savesAtShow.push_back(*saves);
+        showEnds.push_back(std::move(onEnded));
     }
     const std::vector<grelt::Id>& getShips() const override { return ships; }
     int getCurrentShipIndex() const override { return 0; }
@@ -68,6 +71,7 @@ struct FakeHangar : HangarHost {
     int leaves = 0;
     std::vector<DailyRewardData> shown;
     std::vector<int> savesAtShow;
+    std::vector<std::function<void()>> showEnds;
     std::vector<grelt::Id> ships;
     const int* saves = nullptr;
 };
@@ -231,6 +235,9 @@ TEST_F(HangarHudTest, EscapeClosesTheSaveGameWindowTheOptionsOpenedAndLeavesTheH
     EXPECT_EQ(all<InformationPopup>().size(), 1u) << "with nothing over the hangar, Escape asks to leave";
 }
 
+// The gift is granted and saved at the claim, but its credits reach the
+// counter only once its list is collected: the counter never shows money
+// under a gift the player has not taken yet.
 TEST_F(HangarHudTest, TheGiftAsksForTheConnectionThenGrantsAndSavesBeforeTheShowThenMakesWait) {
     tb::TBWidget* gift = byId(&hud(), "btn_gift");
     ASSERT_NE(gift, nullptr);
@@ -254,6 +261,18 @@ TEST_F(HangarHudTest, TheGiftAsksForTheConnectionThenGrantsAndSavesBeforeTheShow
     EXPECT_EQ(state->m_playerInventory->m_otherItems.getItemCount(grelt::Id("loot_box_1")),
               reward.m_items.getItemCount(grelt::Id("loot_box_1")));
     EXPECT_EQ(hangar.savesAtShow[0], savesBefore + 1) << "saved before the show starts";
+    tb::TBWidget* counter = byId(&hud(), "txt_soft_curr_count");
+    ASSERT_NE(counter, nullptr);
+    frames(2);
+    EXPECT_EQ(textOf(counter), formatThousands(before)) << "not collected yet";
+    state->addCurrency(MakeCurrency(7, CurrencyKind::SOFT));
+    frames(1);
+    EXPECT_EQ(textOf(counter), formatThousands(before + 7)) << "other gains show meanwhile";
+    ASSERT_EQ(hangar.showEnds.size(), 1u);
+    ASSERT_TRUE(hangar.showEnds[0]);
+    hangar.showEnds[0]();
+    frames(1);
+    EXPECT_EQ(textOf(counter), formatThousands(before + 7 + reward.m_softCurrency)) << "collected";
 
     clock.now = *clock.now + 60;
     tapOn(gift);

@@ -21,7 +21,7 @@ namespace {
 
 struct NoHangar : HangarHost {
     grelt::World* getWorld() const override { return grelt::svc().world(); }
-    void showLootBoxAnimation(const DailyRewardData&) override {}
+    void showLootBoxAnimation(const DailyRewardData&, std::function<void()>) override {}
     const std::vector<grelt::Id>& getShips() const override { return ships; }
     int getCurrentShipIndex() const override { return 0; }
     void showCloseUp(HangarCloseUp) override {}

@@ -220,6 +220,51 @@ TEST_F(InventoryScreenTest, AStackThatCannotBeSoldDisablesSellAndAFittedWeaponSt
     EXPECT_EQ(screen->getSelectedSlot(), screen->getEquipmentIcons()[0]);
 }
 
+// The selection's description stays in its panel, clear of the action bar:
+// a text longer than the room is clipped there and scrolls, and the next
+// item's text is read from its start.
+TEST_F(InventoryScreenTest, ADescriptionStaysInItsPanelClearOfTheActionBar) {
+    give("loot_box_1", 3);
+    give("goods_ore_crystal", 2);
+    InventoryScreen* screen = open();
+    const auto rootRect = [](tb::TBWidget* widget) {
+        int x = 0, y = 0;
+        widget->ConvertToRoot(x, y);
+        return tb::TBRect(x, y, widget->GetRect().w, widget->GetRect().h);
+    };
+    auto* panel = tb::TBSafeCast<tb::TBLayout>(screen->GetWidgetByID(tb::TBID("layout_descr")));
+    ASSERT_NE(panel, nullptr);
+    tb::TBWidget* text = panel->GetWidgetByID(tb::TBID("txt_descr"));
+    ASSERT_NE(text, nullptr);
+    std::string longest;
+    for (int i = 0; i < 30; ++i) longest += "Salvage taken from enemy ships, with credits, for upgrades. ";
+    for (const bool overlong : {false, true}) {
+        SCOPED_TRACE(overlong ? "a text longer than the room" : "the loot box's own");
+        click(cellOf(*screen, kLootBox));
+        if (overlong) text->SetText(longest.c_str());
+        frames(2);
+        ASSERT_TRUE(panel->GetVisibilityCombined());
+        for (tb::TBWidget* button : {screen->getLeftButton(), screen->getRightButton()}) {
+            EXPECT_FALSE(rootRect(panel).Intersects(rootRect(button))) << textOf(button);
+        }
+        const tb::TBRect field = rootRect(text);
+        const tb::TBRect room = rootRect(panel);
+        if (!overlong) {
+            EXPECT_LE(field.y + field.h, room.y + room.h) << "the room holds it whole";
+            click(cellOf(*screen, kCrystal));
+            continue;
+        }
+        EXPECT_GT(field.h, room.h) << "the text asks for more than the room";
+        tb::TBWidgetEvent wheel(tb::EVENT_TYPE_WHEEL);
+        wheel.delta_y = 2;
+        panel->InvokeEvent(wheel);
+        EXPECT_GT(panel->GetOverflowScroll(), 0) << "it scrolls in its panel";
+        click(cellOf(*screen, kCrystal));
+        frames(2);
+        EXPECT_EQ(panel->GetOverflowScroll(), 0) << "the next item's text from its start";
+    }
+}
+
 TEST_F(InventoryScreenTest, TheLastPrimaryWeaponSellsOnlyAfterTheThirdFlamyBattle) {
     InventoryScreen* screen = open();
     click(screen->getEquipmentIcons()[0]);

@@ -312,9 +312,9 @@ TEST_F(OptionsWindowTest, TheGameServicesPagesListTheLocalRecord) {
     platform::reportScore("LEADERBOARD_COLD", 40);
     platform::reportAchievement("ACHIEVEMENT_KILLER");
     OptionsWindow::showGameServicesRecord(0);
-    EXPECT_EQ(shownText(), "Leaderboards\nLEADERBOARD_COLD: 40\nLEADERBOARD_FLAMY: 1200");
+    EXPECT_EQ(shownText(), "Leaderboards\nLEADERBOARD_COLD: 40\nLEADERBOARD_FLAMY: 1,200");
     OptionsWindow::showGameServicesRecord(1);
-    EXPECT_EQ(shownText(), "Achievements\nACHIEVEMENT_KILLER: 100 %");
+    EXPECT_EQ(shownText(), "Achievements\nACHIEVEMENT_KILLER: 100%");
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/controller/EngineController.h"
+#include "engine/gui/GuiManager.h"
+
 #include "game/database/GoodsCatalog.h"
 #include "game/state/GameState.h"
 #include "game/state/Quest.h"
@@ -78,6 +81,64 @@ TEST_F(QuestsMenuTest, CompleteQuestsComeFirstWithAClaimButtonOthersShowTheirPro
     EXPECT_EQ(textOf(byId(story[1], "txt_progress")), "3 / 10");
     EXPECT_EQ(textOf(byId(story[1], "reward_text")), "x 1,500");
     EXPECT_EQ(textOf(byId(story[2], "reward_text")), "x 1");
+}
+
+// Progress and rewards are counts and amounts: grouped as the loaded
+// language writes numbers.
+TEST_F(QuestsMenuTest, ProgressAndRewardsAreGroupedAsTheLanguageWritesNumbers) {
+    const struct {
+        const char* file;
+        const char* progress;
+        const char* reward;
+    } cases[] = {
+        {"data/gui/language/lng_ru.txt", "3\u00A0187 / 5\u00A0000", "x 2\u00A0431\u00A0971"},
+        {"data/gui/language/lng_kr.txt", "3,187 / 5,000", "x 2,431,971"},
+        {"data/gui/language/lng_en.txt", "3,187 / 5,000", "x 2,431,971"},
+    };
+    add("quest_a", Quest::kStoryTag, 3187, 5000, currency(2431971));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(grelt::svc().guiManager().loadLanguage(c.file));
+        QuestsMenu* menu = open();
+        const auto story = panels(menu, "quests_panel_holder");
+        ASSERT_EQ(story.size(), 1u);
+        EXPECT_EQ(textOf(byId(story[0], "txt_progress")), c.progress);
+        EXPECT_EQ(textOf(byId(story[0], "reward_text")), c.reward);
+        menu->Die();
+        frames(2);
+    }
+}
+
+// The claimed credits are said as the language says an amount: grouped,
+// the word in the form the number asks for.
+TEST_F(QuestsMenuTest, TheClaimedCreditsAgreeWithTheirNumber) {
+    const struct {
+        const char* file;
+        std::int64_t amount;
+        const char* shown;
+    } cases[] = {
+        {"data/gui/language/lng_ru.txt", 1, "+ 1 кредит!"},
+        {"data/gui/language/lng_ru.txt", 3, "+ 3 кредита!"},
+        {"data/gui/language/lng_ru.txt", 5000, "+ 5\u00A0000 кредитов!"},
+        {"data/gui/language/lng_en.txt", 1, "+ 1 credit!"},
+        {"data/gui/language/lng_ja.txt", 2500, "+ 2,500 クレジット!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ASSERT_TRUE(grelt::svc().guiManager().loadLanguage(c.file));
+        // A quest of its own each time: a claimed one stays claimed.
+        add(c.shown, Quest::kStoryTag, 5, 5, currency(c.amount));
+        QuestsMenu* menu = open();
+        const auto story = panels(menu, "quests_panel_holder");
+        ASSERT_EQ(story.size(), 1u);
+        tapOn(byId(story[0], "btn_claim"));
+        const auto popups = all<DefaultWindow>();
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(textOf(byId(popups[0], "txt_item")), c.shown);
+        popups[0]->Close();
+        menu->Die();
+        frames(2);
+    }
 }
 
 // A description longer than its column leaves wraps there: the row grows

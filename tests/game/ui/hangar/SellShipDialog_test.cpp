@@ -2,7 +2,9 @@
 
 #include <limits>
 
+#include "game/database/LanguageText.h"
 #include "game/database/PlayerShipDescription.h"
+#include "game/ui/common/InformationPopup.h"
 #include "tests/game/ui/hangar/ShipScreensFixture.h"
 
 namespace zorva::test {
@@ -117,6 +119,31 @@ TEST_F(SellShipDialogTest, AShipThatCouldNotBeBoughtAgainIsNeverSold) {
     EXPECT_EQ(soft(), 100);
     EXPECT_EQ(flow.saves, 0);
     EXPECT_TRUE(logged("analytics").empty());
+}
+
+// A game that could not be saved with the sale (a number its record cannot
+// hold, as an edited save may bring) keeps the ship, pays nothing and says
+// so, as a refused purchase does.
+TEST_F(SellShipDialogTest, ASaleTheGameCouldNotSaveKeepsTheShipAndSaysSo) {
+    own("tornado_x");
+    setSoft(100);
+    state->m_currentEnergy = std::numeric_limits<float>::infinity();
+    int sold = 0;
+    auto* dialog = new SellShipDialog(kTornado);
+    dialog->onSold = [&sold] { ++sold; };
+    frames(12);
+    ::testing::internal::CaptureStderr();
+    tapOn(dialog->GetWidgetByID(tb::TBID("btn_sell")));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(state->hasShip(kTornado));
+    EXPECT_EQ(soft(), 100);
+    EXPECT_EQ(flow.saves, 0);
+    EXPECT_EQ(sold, 0);
+    int told = 0;
+    for (InformationPopup* popup : all<InformationPopup>()) {
+        told += textOf(popup->GetWidgetByID(tb::TBID("txt_info"))) == translate(tb::TBID("GAME_SAVE_FAILED")) ? 1 : 0;
+    }
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(SellShipDialogTest, CancelSavesNothing) {

@@ -1,5 +1,7 @@
 #include "game/ui/hangar/ShipInfoWindow.h"
 
+#include "engine/controller/EngineController.h"
+#include "engine/gui/GuiManager.h"
 #include "tests/game/ui/hangar/ShipScreensFixture.h"
 
 namespace zorva::test {
@@ -26,6 +28,16 @@ TEST_F(ShipInfoWindowTest, SevenRowsFromTheFirstToTheLastLevel) {
     };
     EXPECT_EQ(rowsOf(window), expected);
     EXPECT_EQ(textOf(window->GetWidgetByID(tb::TBID("txt_title"))), "<color #44a59f>Tornado X</color>");
+}
+
+// Tenths of a second with the language's decimal sign and its word for
+// seconds.
+TEST_F(ShipInfoWindowTest, DecimalsAreWrittenAsTheLanguageWritesThem) {
+    ASSERT_TRUE(grelt::svc().guiManager().loadLanguage("data/gui/language/lng_ru.txt"));
+    auto* window = new ShipInfoWindow(kTornado);
+    const auto rows = rowsOf(window);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[2].second, "2,5 с - 3,0 с");
 }
 
 TEST_F(ShipInfoWindowTest, AShipWithoutARecordHasNoRows) {

@@ -66,7 +66,7 @@ TEST_F(ShipUniformsWindowTest, AShortLineIsRedAndThePurchaseDisabled) {
     setSoft(5000);
     give("goods_ore_iron", 2);
     ShipUniformsWindow* window = open();
-    const std::vector<std::pair<std::string, tb::TBID>> expected = {{"5000/5000", tb::TBID("GreenText")},
+    const std::vector<std::pair<std::string, tb::TBID>> expected = {{"5,000/5,000", tb::TBID("GreenText")},
                                                                     {"2/3", tb::TBID("RedText")}};
     EXPECT_EQ(linesOf(window), expected);
     EXPECT_TRUE(window->GetWidgetByID(tb::TBID("btn_purchase"))->GetState(tb::WIDGET_STATE_DISABLED));

@@ -249,8 +249,8 @@ TEST_F(ShopScreenTest, WeaponFiguresReadLevelOneOfEachKind) {
         const char* value2;
     } cases[] = {
         {"pixel_gun", "WEAPON_UPGRADE_PARAM_DAMAGE", "750", "WEAPON_UPGRADE_PARAM_FIRE_RATE", "25.0"},
-        {"laser_red", "WEAPON_UPGRADE_PARAM_DAMAGE_SEC", "3650", nullptr, nullptr},
-        {"missile_launcher_swarm_1", "MISSILE_LAUNCHER_UPGRADE_PARAM_DAMAGE", "9600",
+        {"laser_red", "WEAPON_UPGRADE_PARAM_DAMAGE_SEC", "3,650", nullptr, nullptr},
+        {"missile_launcher_swarm_1", "MISSILE_LAUNCHER_UPGRADE_PARAM_DAMAGE", "9,600",
          "MISSILE_LAUNCHER_UPGRADE_PARAM_ROUNDS", "6"},
         {"pixel_gun", "WEAPON_UPGRADE_PARAM_DAMAGE", "750", "WEAPON_UPGRADE_PARAM_FIRE_RATE", "25.0"},
     };

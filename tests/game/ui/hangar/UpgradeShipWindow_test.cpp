@@ -158,8 +158,11 @@ TEST_F(UpgradeShipWindowTest, TheQuestionAndTheNewsReadInTheLanguagesOwnWordOrde
          "<color #d5a060>Armor</color> upgraded to level <color #d5a060>2</color>!"},
         {"data/gui/language/lng_ja.txt", "<color #d5a060>装甲</color>を強化しますか?",
          "<color #d5a060>装甲</color>がレベル<color #d5a060>2</color>に上がった!"},
-        {"data/gui/language/lng_ru.txt", "Улучшить: <color #d5a060>Броня</color>?",
-         "<color #d5a060>Броня</color>: уровень <color #d5a060>2</color>!"},
+        {"data/gui/language/lng_ru.txt", "Улучшить параметр «<color #d5a060>Броня</color>»?",
+         "Параметр «<color #d5a060>Броня</color>» улучшен до уровня <color #d5a060>2</color>!"},
+        // The object particle as the kind's name ends: 장갑 takes 을.
+        {"data/gui/language/lng_kr.txt", "<color #d5a060>장갑</color>을 강화하시겠습니까?",
+         "<color #d5a060>장갑</color> 레벨 <color #d5a060>2</color> 달성!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/controller/EngineController.h"
+#include "engine/gui/GuiManager.h"
 #include "game/database/GoodsCatalog.h"
 #include "game/ui/common/DefaultWindow.h"
 #include "game/ui/hangar/HangarTopHudCommon.h"
@@ -79,11 +81,11 @@ TEST_F(UpgradeWeaponWindowTest, TheValueTable) {
     };
     const Case cases[] = {
         // 10 x 1 shot x 100; 10 / 0.23 and 10 / 0.21.
-        {kPixelGun, 1, {"Damage", "1000", "1250", "Fire rate", "43.5", "47.6"}},
-        {kLaser, 2, {"Damage/s", "4400", "5200", "gone", "gone", "gone"}},
+        {kPixelGun, 1, {"Damage", "1,000", "1,250", "Fire rate", "43.5", "47.6"}},
+        {kLaser, 2, {"Damage/s", "4,400", "5,200", "gone", "gone", "gone"}},
         // 48 x 2 missiles x 100; rounds as they are.
-        {kLauncher, 1, {"Volley damage", "9600", "11600", "Rounds", "6", "8"}},
-        {kPixelGun, 5, {"Damage", "2150", "MAX", "Fire rate", "55.6", "MAX"}},
+        {kLauncher, 1, {"Volley damage", "9,600", "11,600", "Rounds", "6", "8"}},
+        {kPixelGun, 5, {"Damage", "2,150", "MAX", "Fire rate", "55.6", "MAX"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.goods.toString() + " " + std::to_string(c.level));
@@ -94,6 +96,19 @@ TEST_F(UpgradeWeaponWindowTest, TheValueTable) {
         }
         EXPECT_EQ(got, c.expected);
     }
+}
+
+// The figures as the language writes numbers: Russian groups with a
+// no-break space and writes a decimal comma.
+TEST_F(UpgradeWeaponWindowTest, TheFiguresFollowTheLanguage) {
+    ASSERT_TRUE(grelt::svc().guiManager().loadLanguage("data/gui/language/lng_ru.txt"));
+    UpgradeWeaponWindow window(UniquePlayerItem(7, kPixelGun, 1));
+    const std::vector<std::string> expected = {"1\u00A0000", "1\u00A0250", "43,5", "47,6"};
+    std::vector<std::string> got;
+    for (const char* layout : {"layout_param_1", "layout_param_2"}) {
+        for (const char* text : {"txt_current_value", "txt_add_value"}) got.push_back(param(&window, layout, text));
+    }
+    EXPECT_EQ(got, expected);
 }
 
 TEST_F(UpgradeWeaponWindowTest, TheHeaderStarsAndNeedsOfALevel) {
