@@ -8,6 +8,7 @@
 #include "game/app/EventBus.h"
 #include "game/app/Events.h"
 #include "game/database/Inventory.h"
+#include "game/database/LanguageText.h"
 #include "game/state/MissionOutcome.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/PlayerLevel.h"
@@ -137,7 +138,7 @@ TEST_F(MissionCompleteTest, ALevelUpAddsItsRewardOnceAndTheWindowSumsIt) {
     EXPECT_EQ(params.levelUpReward.amount, reward.amount);
     ASSERT_FALSE(shown->getLines().empty());
     EXPECT_EQ(textOf(shown->getLines()[0]->GetWidgetByID(tb::TBID("txt_count"))),
-              std::to_string(1000 + reward.amount));
+              formatThousands(1000 + reward.amount));
     EXPECT_EQ(textOf(shown->getLines()[0]->GetWidgetByID(tb::TBID("txt_name"))), "Credits") << "each line names its reward";
 }
 

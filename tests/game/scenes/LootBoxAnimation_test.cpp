@@ -117,7 +117,7 @@ TEST_F(LootBoxTest, TheWindowListsGoodsInCatalogueOrderAndTheCurrencyLast) {
         std::vector<std::string> texts;
         std::vector<std::string> names;
     };
-    for (const Case& c : {Case{2500, {"x 3", "x 25", "2500"}, {"Crystal ore", "Loot box", "Credits"}},
+    for (const Case& c : {Case{2500, {"x 3", "x 25", "2,500"}, {"Crystal ore", "Loot box", "Credits"}},
                           Case{0, {"x 3", "x 25"}, {"Crystal ore", "Loot box"}}}) {
         DailyRewardData reward;
         reward.m_items.addItem(grelt::Id("loot_box_1"), 25);
