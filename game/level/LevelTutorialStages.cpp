@@ -65,6 +65,8 @@ void showAim() {
         setPaused(false);
         return;
     }
+    // One of the level's lessons: the pause opens over it and leaves it.
+    utils::markAsLesson(lesson);
     lesson->onClosed = [] { setPaused(false); };
 }
 

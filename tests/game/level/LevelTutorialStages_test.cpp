@@ -237,6 +237,8 @@ TEST_F(LevelTutorialStagesTest, EscapeOrThePadsPauseOpenThePauseOverAnyLessonWhi
         {"radar, pad", "TUTORIAL_STAGE_GAMEPAD_RADAR", true, false, true},
         {"radar, back key", "TUTORIAL_STAGE_GAMEPAD_RADAR", false, false, false},
         {"first mining", "TUTORIAL_STAGE_FIRST_MINING", false, false, false},
+        {"aim", "TUTORIAL_STAGE_AIM", false, false, false},
+        {"aim, pad", "TUTORIAL_STAGE_AIM", true, false, true},
     };
     const auto lessonUp = [] {
         for (tb::TBWidget* child = guiRoot()->GetFirstChild(); child != nullptr; child = child->GetNext()) {
@@ -251,7 +253,11 @@ TEST_F(LevelTutorialStagesTest, EscapeOrThePadsPauseOpenThePauseOverAnyLessonWhi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const grelt::Id aim("TUTORIAL_STAGE_AIM");
         state().m_tutorial->fromJson(Json::Value(Json::objectValue));
+        // The lesson on aiming waits for its case: the battle's first target
+        // would give it on its own.
+        state().m_tutorial->markStageCompleted(aim);
         state().m_playerProgressState->gamepadTutorialActionShown = false;
         if (c.pad) input().addController(kPad, 1); else input().removeController(kPad);
         grelt::platform::setTouchScreenUsed(c.touch);
@@ -261,6 +267,7 @@ TEST_F(LevelTutorialStagesTest, EscapeOrThePadsPauseOpenThePauseOverAnyLessonWhi
             frames(2);
         }
         ASSERT_FALSE(game->isPaused());
+        if (grelt::Id(c.stage) == aim) state().m_tutorial->fromJson(Json::Value(Json::objectValue));
         show(c.stage);
         tb::TBWidget* lesson = lessonUp();
         ASSERT_NE(lesson, nullptr);
