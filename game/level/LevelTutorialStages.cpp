@@ -7,6 +7,7 @@
 #include "game/state/GameState.h"
 #include "game/state/PlayerProgressState.h"
 #include "game/ui/common/Dimmer.h"
+#include "game/ui/common/HudNotification.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/SpeedControlTutorialAnimation.h"
 #include "game/ui/common/TutorialStages.h"
@@ -21,6 +22,9 @@ namespace {
 void setPaused(bool paused) {
     if (GameFlow* flow = services().flow) flow->setPaused(paused);
 }
+
+// The HUD notification's place under the level's health bar.
+constexpr int kUnderHealthBar = 3;
 
 bool padOrTv() { return ui::hasGameControllers() || platform::isTvDevice(); }
 
@@ -50,6 +54,22 @@ void showFirstAction() {
     popup->onClosed = [] { setPaused(false); };
 }
 
+// Where to aim, given the moment the battle HUD first marks a target: the
+// bracket is on the screen beside the lesson, under a shade that leaves it
+// in sight.
+void showAim() {
+    setPaused(true);
+    HudNotification* lesson =
+        HudNotification::create(tb::TBID("TUTORIAL_INFO_AIM"), kUnderHealthBar, HudNotification::Hold::YES);
+    if (lesson == nullptr) {
+        setPaused(false);
+        return;
+    }
+    // One of the level's lessons: the pause opens over it and leaves it.
+    utils::markAsLesson(lesson);
+    lesson->onClosed = [] { setPaused(false); };
+}
+
 void showSpeedControl() {
     if (padOrTv()) return;
     setPaused(true);
@@ -71,6 +91,8 @@ void showLevelTutorialStage(grelt::Id stage) {
         utils::markAsLesson(new GamepadTutorialOverlay(GamepadTutorialOverlay::kRadarLayout));
     } else if (stage == grelt::Id("TUTORIAL_STAGE_SPEED_CONTROL")) {
         showSpeedControl();
+    } else if (stage == grelt::Id("TUTORIAL_STAGE_AIM")) {
+        showAim();
     } else {
         showTutorialStage(stage);
     }

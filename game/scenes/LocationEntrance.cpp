@@ -11,6 +11,7 @@
 #include "game/database/SolarSystemSettings.h"
 #include "game/scenes/EntranceMaterials.h"
 #include "game/state/GameState.h"
+#include "game/state/PlayerProgressState.h"
 #include "game/state/Tutorial.h"
 #include "game/ui/common/HudNotification.h"
 #include "game/ui/common/UiHelpers.h"
@@ -123,7 +124,13 @@ void LocationEntrance::playBeforeMissionNarrative() {
     ScriptValue dialogue;
     if (m_mission->m_table.find("narrative", narrative) && narrative.hasSlots() &&
         narrative.find("before_mission", dialogue)) {
-        NarrativeFullScreenWindow::create(dialogue.toId());
+        // Told once: a player back for another try has heard it.
+        GameState* state = ui::gameState();
+        PlayerProgressState* progress = state != nullptr ? state->m_playerProgressState.get() : nullptr;
+        const grelt::Id id = dialogue.toId();
+        if (progress == nullptr || progress->shownMissionDialogues.insert(id).second) {
+            NarrativeFullScreenWindow::create(id);
+        }
     }
     // Also without a dialogue: the entrance has had its chance this view.
     m_narrativeShown = true;

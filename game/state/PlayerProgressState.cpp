@@ -20,6 +20,7 @@ Json::Value PlayerProgressState::toJson() const {
     value["controlsV2introduced"] = controlsV2introduced;
     value["usedNewMiningSystem"] = usedNewMiningSystem;
     value["latestShownWhatsNewId"] = latestShownWhatsNewId;
+    utils::writeIdSet(value, "shownMissionDialogues", shownMissionDialogues);
     return value;
 }
 
@@ -39,6 +40,7 @@ void PlayerProgressState::fromJson(const Json::Value& value) {
     utils::readField(value, "controlsV2introduced", controlsV2introduced);
     utils::readField(value, "usedNewMiningSystem", usedNewMiningSystem);
     utils::readField(value, "latestShownWhatsNewId", latestShownWhatsNewId);
+    utils::readIdSet(value, "shownMissionDialogues", shownMissionDialogues);
 }
 
 } // namespace zorva

@@ -34,6 +34,9 @@ public:
     bool controlsV2introduced = false;
     bool usedNewMiningSystem = false;
     std::unordered_set<grelt::Id> shownForcedMainMenuLocations;
+    // The story dialogues told before a mission that the player has seen:
+    // a mission tried again goes straight to its details.
+    std::unordered_set<grelt::Id> shownMissionDialogues;
 };
 
 } // namespace zorva

@@ -26,6 +26,7 @@ constexpr const char* kStageNames[] = {
     "TUTORIAL_STAGE_FIRST_ACTION",
     "TUTORIAL_STAGE_GAMEPAD_RADAR",
     "TUTORIAL_STAGE_SPEED_CONTROL",
+    "TUTORIAL_STAGE_AIM",
 };
 
 bool isKnownStage(grelt::Id stage) {

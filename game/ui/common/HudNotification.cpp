@@ -134,10 +134,12 @@ void HudNotification::hide() {
     if (HudNotification* open = findOpen()) open->Close();
 }
 
-HudNotification* HudNotification::create(const tb::TBID& textKey, int kind) {
+HudNotification* HudNotification::create(const tb::TBID& textKey, int kind, Hold hold) {
     hide();
     tb::TBWidget* root = ui::guiRoot();
+    if (root == nullptr) return nullptr;  // nowhere to show it
     auto* notification = new HudNotification;
+    notification->m_holds = hold == Hold::YES;
     ui::loadLayout(notification, "data/gui/hud_notification.tb.txt");
     if (tb::TBWidget* info = notification->GetWidgetByID(tb::TBID("txt_info"))) {
         info->SetText(translate(textKey).c_str());
@@ -147,14 +149,17 @@ HudNotification* HudNotification::create(const tb::TBID& textKey, int kind) {
         first->SetIsFocusable(true);
         first->SetClickByKey(true);
     }
-    auto* dimmer = new Dimmer(notification);
-    notification->m_dimmer.Set(dimmer);
-    if (root != nullptr) root->AddChild(dimmer);
-    dimmer->SetSkinBg(tb::TBID("DimmerNotificationHUD"));
-    if (root == nullptr) {
-        // Nowhere to show it: it goes as it came.
-        delete notification;
-        return nullptr;
+    if (notification->m_holds) {
+        // The shade says the screen waits for the hint; only the hint's own
+        // close lets it go, so a stray press does not wave the lesson away.
+        auto* dimmer = new Dimmer(notification);
+        dimmer->closeOnClick = false;
+        notification->m_dimmer.Set(dimmer);
+        root->AddChild(dimmer);
+        dimmer->SetSkinBg(tb::TBID("DimmerNotificationHold"));
+        utils::setVisible(notification->GetWidgetByID(tb::TBID("btn_close")), true);
+    } else {
+        tb::TBWidgetListener::AddGlobalListener(notification);
     }
     root->AddChild(notification);
     root->OnInflateChild(notification);
@@ -181,6 +186,7 @@ HudNotification* HudNotification::create(const tb::TBID& textKey, int kind) {
 }
 
 HudNotification::~HudNotification() {
+    tb::TBWidgetListener::RemoveGlobalListener(this);
     if (tb::TBWidget* dimmer = m_dimmer.Get()) {
         if (tb::TBWidget* holder = dimmer->GetParent()) holder->RemoveChild(dimmer);
         delete dimmer;
@@ -188,6 +194,15 @@ HudNotification::~HudNotification() {
 }
 
 Dimmer* HudNotification::getDimmer() const { return static_cast<Dimmer*>(m_dimmer.Get()); }
+
+bool HudNotification::OnWidgetInvokeEvent(tb::TBWidget* widget, const tb::TBWidgetEvent& ev) {
+    // A press beside a hint that leaves the screen free closes it and goes
+    // on; one on the hint is its own tap.
+    if (ev.type != tb::EVENT_TYPE_POINTER_DOWN || GetIsDying() || IsAncestorOf(widget)) return false;
+    tb::TBWidgetListener::RemoveGlobalListener(this);
+    Close();
+    return false;
+}
 
 bool HudNotification::OnEvent(const tb::TBWidgetEvent& ev) {
     if (ev.type == tb::EVENT_TYPE_CLICK) {
@@ -198,6 +213,7 @@ bool HudNotification::OnEvent(const tb::TBWidgetEvent& ev) {
 }
 
 void HudNotification::OnDie() {
+    tb::TBWidgetListener::RemoveGlobalListener(this);
     // The screen's caption was put away for the hint only: it is back.
     if (tb::TBWidget* captions = m_hiddenCaptions.Get();
         captions != nullptr && captions->GetVisibility() == tb::WIDGET_VISIBILITY_INVISIBLE) {

@@ -60,7 +60,9 @@ void showTutorialStage(grelt::Id stage) {
     for (const NotificationStage& entry : kNotificationStages) {
         if (entry.stage != stage) continue;
         if (entry.pauses) setPaused(true);
-        HudNotification* notification = HudNotification::create(tb::TBID(entry.textKey), entry.kind);
+        // A hint that pauses the game holds the screen, and shows it does.
+        HudNotification* notification = HudNotification::create(
+            tb::TBID(entry.textKey), entry.kind, entry.pauses ? HudNotification::Hold::YES : HudNotification::Hold::NO);
         if (entry.pauses) {
             if (notification == nullptr) {
                 setPaused(false);

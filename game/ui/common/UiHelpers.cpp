@@ -44,11 +44,28 @@ bool isBlank(const tb::TBStr& text) {
     return true;
 }
 
+// Where a widget comes to rest: a panel still sliding in (an objective
+// shown a moment ago) is where its slide ends, not where it passes now.
+tb::TBRect restingRect(const tb::TBWidget* widget) {
+    tb::TBRect rest = widget->GetRect();
+    for (tb::TBAnimationObject* animation : tb::TBAnimationManager::GetAnimations()) {
+        auto* slide = tb::TBSafeCast<tb::TBWidgetAnimationRect>(animation);
+        // A slide by a delta knows its end only once it has started.
+        if (slide != nullptr && slide->m_widget == widget && !slide->GetDstRect().IsEmpty()) {
+            rest = slide->GetDstRect();
+        }
+    }
+    return rest;
+}
+
 void collectTexts(tb::TBWidget* widget, int ox, int oy, const tb::TBWidget* skip, bool withKeepClear,
                   std::vector<tb::TBRect>& out) {
+    // Texts still fading in count: they are there a moment later.
     if (widget == skip || widget->GetVisibility() != tb::WIDGET_VISIBILITY_VISIBLE || widget->GetIsDying()) return;
+    // A screen made this frame is laid out when it is first drawn: here it
+    // is laid out now, where it will be.
     widget->ValidateLayout();
-    const tb::TBRect& r = widget->GetRect();
+    const tb::TBRect r = restingRect(widget);
     const int x = ox + r.x;
     const int y = oy + r.y;
     const bool field = widget->IsOfType<tb::TBTextField>();

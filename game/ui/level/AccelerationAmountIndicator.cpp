@@ -22,6 +22,8 @@ namespace zorva {
 namespace {
 
 constexpr float kRestSeconds = 1.5f;
+// Between the number's arrow and the gauge, in dp.
+constexpr int kArrowGapDp = 2;
 
 void placeStripe(tb::TBWidget* stripe, const tb::TBRect& parent, float centreY, bool right) {
     if (stripe == nullptr) return;
@@ -196,11 +198,16 @@ void AccelerationAmountIndicator::update(grelt::World& world, const PlayerShipCo
         if (!text.empty()) m_text->SetText(text.c_str());
         const float f = static_cast<float>(m_value) / kMaxValue;
         const tb::TBRect& r = m_text->GetRect();
-        const int x = static_cast<int>(std::sin(f * 3.14159265f) * -static_cast<float>(ui::dp(57)));
+        const tb::TBRect& a = m_arrow->GetRect();
+        const int arrowX = r.w - ui::dp(17);
+        // The number rides an arc beside the gauge, but its arrow's tip
+        // stays left of the bar: near the arc's ends (full throttle, the
+        // boost zone) the arc alone would lay the digits over the bar.
+        const int arc = static_cast<int>(std::sin(f * 3.14159265f) * -static_cast<float>(ui::dp(57)));
+        const int x = std::min(arc, -(arrowX + a.w + ui::dp(kArrowGapDp)));
         const int y = static_cast<int>((1.0f - f) * static_cast<float>(m_rest.h) - static_cast<float>(r.h / 2));
         m_text->SetRect(tb::TBRect(x, y, r.w, r.h));
-        const tb::TBRect& a = m_arrow->GetRect();
-        m_arrow->SetRect(tb::TBRect(r.w - ui::dp(17), r.h / 2 - a.h / 2, a.w, a.h));
+        m_arrow->SetRect(tb::TBRect(arrowX, r.h / 2 - a.h / 2, a.w, a.h));
         m_arrow->SetSkinBg(tb::TBID(f > 0.801f ? "AccelIndicatorArrowRed" : "AccelIndicatorArrow"));
     }
     if (m_digitsHidden) {

@@ -65,10 +65,12 @@ public:
     void refresh(const std::vector<grelt::Entity>& entities) { refresh(entities.data(), entities.size()); }
     void setAllVisible(bool visible);
     // Sprite i drawn faint (a mark beyond the guns' reach) or solid; written
-    // only when it changes.
+    // only when it changes. Faint is still plainly seen: the mark's dark
+    // halo (drawn into its texture) fades with it but keeps it apart from a
+    // bright sky, and its colour stays well above a dark one.
     void setFaint(std::size_t i, bool faint);
     bool isFaint(std::size_t i) const { return i < m_faint.size() && m_faint[i] != 0; }
-    static constexpr float kFaintAlpha = 0.35f;
+    static constexpr float kFaintAlpha = 0.6f;
 
     // A mark's width in pixels: the fraction of the crosshair area's width,
     // but never under the least the player can make out: the given GUI

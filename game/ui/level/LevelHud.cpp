@@ -70,6 +70,12 @@ void LevelHud::layoutCenterParts() {
         m_areaSize = glm::vec2(static_cast<float>(right->GetRect().x - left->GetRect().x + right->GetRect().w -
                                                   ui::dp(18)),
                                static_cast<float>(left->GetRect().h));
+        // Where the player aims stays in sight of a hint (a lesson on aiming
+        // shows beside the bracket it speaks of); a HUD may mark it.
+        if (tb::TBWidget* clear = hud->GetWidgetByID(tb::TBID("hint_keep_clear"))) {
+            const tb::TBRect& l = left->GetRect();
+            clear->SetRect(tb::TBRect(l.x, l.y, right->GetRect().x + right->GetRect().w - l.x, l.h));
+        }
     }
 }
 

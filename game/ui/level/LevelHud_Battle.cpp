@@ -20,6 +20,7 @@
 #include "engine/world/World.h"
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/EventLog.h"
+#include "game/app/GameFlow.h"
 #include "game/app/Events.h"
 #include "game/app/GameServices.h"
 #include "game/app/GameSounds.h"
@@ -31,6 +32,7 @@
 #include "game/gameplay/WeaponComponentProcessor.h"
 #include "game/state/GameState.h"
 #include "game/state/ShipFacts.h"
+#include "game/state/Tutorial.h"
 #include "game/ui/common/UiServices.h"
 #include "game/mission/PlayerShipControlsState.h"
 #include "game/ui/level/EntityIndicators.h"
@@ -45,6 +47,7 @@ namespace {
 
 // Set by the battle mode when a ship starts to die.
 const grelt::Id kNpcDying("npc_dying");
+const grelt::Id kAimStage("TUTORIAL_STAGE_AIM");
 
 grelt::Id inGameTexture(const char* name) {
     return grelt::Id(std::string("data/textures/ui/in_game/") + name + ".texture");
@@ -137,7 +140,9 @@ LevelHud_Battle::LevelHud_Battle(grelt::World& world, LevelUi* ui) : LevelHud(wo
     if (tb::TBWidget* hud = ui != nullptr ? ui->getHudRoot() : nullptr) {
         m_freeHuntContainer.Set(hud->GetWidgetByID(tb::TBID("freehunt_container")));
         if (m_freeHuntContainer.Get() != nullptr) {
-            m_freeHuntContainer->SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);
+            // Out of the layout until a free hunt shows it: the counters
+            // under it keep the top row, clear of the banners below.
+            m_freeHuntContainer->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
             m_freeHuntTimer.Set(m_freeHuntContainer->GetWidgetByID(tb::TBID("txt_timer")));
         }
     }
@@ -235,6 +240,37 @@ void LevelHud_Battle::update(PlayerShipControlsState& state) {
     }
     updateAimLock(state);
     updateAccelerationIndicators(state);
+    if (m_targetMarked) askForAimLesson();
+}
+
+namespace {
+
+// The tutorial while the lesson on aiming is still to be given.
+Tutorial* aimLessonDue() {
+    GameState* state = ui::gameState();
+    Tutorial* tutorial = state != nullptr ? state->m_tutorial.get() : nullptr;
+    return tutorial != nullptr && !tutorial->isStageCompleted(kAimStage) ? tutorial : nullptr;
+}
+
+bool levelHeld() {
+    const GameFlow* flow = services().flow;
+    return flow != nullptr && flow->isPaused();
+}
+
+} // namespace
+
+void LevelHud_Battle::askForAimLesson() {
+    // Not over another lesson, nor while the pause menu holds the level:
+    // the next frame the level runs asks again.
+    if (aimLessonDue() == nullptr || levelHeld()) return;
+    // Given as the next frame starts, so it holds that frame whole: the
+    // battle does not run on under it for the rest of this one.
+    ui::postToEngine([] {
+        Tutorial* tutorial = aimLessonDue();
+        if (tutorial == nullptr || levelHeld()) return;
+        tutorial->tryEnqueue(kAimStage, static_cast<std::int32_t>(TutorialScreen::LEVEL));
+        tutorial->tryShowStage(kAimStage);
+    });
 }
 
 glm::vec2 LevelHud_Battle::indicatorEllipse() const {

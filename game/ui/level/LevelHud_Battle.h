@@ -120,6 +120,9 @@ private:
     void onEntityWillBeDestroyed(const events::EntityWillBeDestroyed& event);
     void onStringEvent(const std::string& text);
     void onPlayerGetsPowerup(const events::PlayerGetsPowerup& event);
+    // The lesson on where to aim, once per saved game, the first time a
+    // target is marked while the level runs.
+    void askForAimLesson();
 
     float m_lockDistance = 0.0f;
     bool m_targetInReach = false;

@@ -5,6 +5,7 @@
 #include "engine/core/Entity.h"
 #include "engine/core/NonCopyable.h"
 #include "game/ui/level/EntityHealthBar.h"
+#include "game/ui/level/EntityIndicators.h"
 
 namespace zorva {
 
@@ -33,7 +34,8 @@ public:
     static constexpr int kMarkerMinPoints = 16;
     static constexpr int kLockedMinPoints = 20;
     static constexpr int kBarMinPoints = 44;
-    static constexpr float kBeyondReachAlpha = 0.35f;
+    // As faint as an enemy's mark beyond reach: one look for one meaning.
+    static constexpr float kBeyondReachAlpha = EntityIndicators::kFaintAlpha;
 
     void setVisible(bool visible);
     // Takes effect with the next setLocked.

@@ -625,6 +625,15 @@ std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegi
     add("window", "hint/TUTORIAL_INFO_FIRST_ACTION",
         {playMission(kBattle),
          {[](GameController&) { showLevelTutorialStage(grelt::Id("TUTORIAL_STAGE_FIRST_ACTION")); }, settled}});
+    // Where to aim, under the health bar, holding the level: given at the
+    // first target, once the battle's objective is up.
+    add("window", "hint/TUTORIAL_INFO_AIM",
+        {playMission(kBattle), waitFor([](GameController&) {
+             tb::TBWidget* root = grelt::svc().guiManager().getRoot();
+             tb::TBWidget* objective = root != nullptr ? root->GetWidgetByID(tb::TBID("objective_container")) : nullptr;
+             return objective != nullptr && objective->GetVisibilityCombined();
+         }),
+         {[](GameController&) { showLevelTutorialStage(grelt::Id("TUTORIAL_STAGE_AIM")); }, settled}});
     addGalaxyMapStops(add);
     addHangarStops(add);
     addOnlineStops(add);

@@ -18,6 +18,7 @@
 #include "game/scenes/SceneCreationParams.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerProgressState.h"
+#include "game/state/Tutorial.h"
 #include "tb/TBWidget.h"
 #include "tests/game/flow/GameFlowFixture.h"
 
@@ -65,6 +66,9 @@ protected:
         // The story's introduction has been seen: a battle starts at once
         // instead of pausing for it.
         game->getGameState()->m_playerProgressState->introShown = true;
+        // And the lesson on aiming, which would hold a battle at its first
+        // target; the tests of the lesson take it back.
+        game->getGameState()->m_tutorial->markStageCompleted(grelt::Id("TUTORIAL_STAGE_AIM"));
         settle(200);
     }
 

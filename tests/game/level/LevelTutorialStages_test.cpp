@@ -13,7 +13,9 @@
 #include "game/ui/common/HudNotification.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/SpeedControlTutorialAnimation.h"
+#include "game/ui/level/HudInfoManager.h"
 #include "game/ui/level/LevelUi.h"
+#include "game/level/LevelScene.h"
 #include "tests/game/level/LevelFixture.h"
 
 namespace zorva::test {
@@ -140,6 +142,66 @@ TEST_F(LevelTutorialStagesTest, TheFirstActionShowsThePadOnceOrAPopupOnlyItsButt
     EXPECT_FALSE(game->isPaused());
 }
 
+// Where to aim, in the words of the controls in use: a hint under the
+// battle HUD's health bar that holds the level (paused, shaded, with its own
+// close) until the player closes it.
+TEST_F(LevelTutorialStagesTest, TheAimLessonHoldsTheLevelInTheWordsOfTheControls) {
+    struct Case {
+        const char* name;
+        bool pad;
+        const char* textKey;
+    };
+    ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
+    ASSERT_FALSE(game->isPaused());
+    for (const Case& c : {Case{"desktop", false, "TUTORIAL_INFO_AIM_MOUSE"}, Case{"pad", true, "TUTORIAL_INFO_AIM_PAD"}}) {
+        SCOPED_TRACE(c.name);
+        state().m_tutorial->fromJson(Json::Value(Json::objectValue));
+        if (c.pad) input().addController(kPad, 1); else input().removeController(kPad);
+        frames(1);
+        // A target marked while a new objective still slides in: the lesson
+        // keeps clear of where the objective comes to rest.
+        HudInfoManager* info = level()->getUi()->getInfo();
+        ASSERT_NE(info, nullptr);
+        info->newObjective("", "Destroy the three raiders before they reach the station");
+        EXPECT_TRUE(show("TUTORIAL_STAGE_AIM"));
+        HudNotification* lesson = open<HudNotification>();
+        ASSERT_NE(lesson, nullptr);
+        EXPECT_TRUE(game->isPaused());
+        EXPECT_TRUE(lesson->holdsScreen());
+        ASSERT_NE(lesson->getDimmer(), nullptr);
+        const std::string words = tb::g_tb_lng->GetString(tb::TBID(c.textKey));
+        EXPECT_NE(words.find(c.pad ? "left stick" : "mouse"), std::string::npos) << words;
+        EXPECT_TRUE(shows(lesson, words));
+        frames(10);
+        tb::TBWidget* bars = guiRoot()->GetWidgetByID(tb::TBID("progress_bar_health_layout"));
+        ASSERT_NE(bars, nullptr);
+        EXPECT_GE(lesson->GetRect().y, bars->GetRect().y + bars->GetRect().h) << "under the health bar";
+        // The bracket the lesson speaks of stays in sight beside it.
+        tb::TBWidget* aimArea = guiRoot()->GetWidgetByID(tb::TBID("hint_keep_clear"));
+        ASSERT_NE(aimArea, nullptr);
+        int x = 0;
+        int y = 0;
+        aimArea->ConvertToRoot(x, y);
+        const tb::TBRect area(x, y, aimArea->GetRect().w, aimArea->GetRect().h);
+        EXPECT_GT(area.w, 0);
+        EXPECT_GT(area.h, 0);
+        EXPECT_TRUE(lesson->GetRect().Clip(area).IsEmpty()) << "clear of the crosshair's area";
+        frames(20);
+        tb::TBWidget* objective = info->objectiveText();
+        ASSERT_NE(objective, nullptr);
+        ASSERT_TRUE(objective->GetVisibilityCombined());
+        int ox = 0;
+        int oy = 0;
+        objective->ConvertToRoot(ox, oy);
+        EXPECT_GE(ox, 0) << "the objective has come to rest on the screen";
+        const tb::TBRect objectiveRect(ox, oy, objective->GetRect().w, objective->GetRect().h);
+        EXPECT_TRUE(lesson->GetRect().Clip(objectiveRect).IsEmpty()) << "clear of the objective";
+        lesson->Close();
+        frames(1);
+        EXPECT_FALSE(game->isPaused()) << "its closing resumes the game";
+    }
+}
+
 TEST_F(LevelTutorialStagesTest, ThePadsRadarLessonPausesUnderItsOwnOverlay) {
     show("TUTORIAL_STAGE_GAMEPAD_RADAR");
     GamepadTutorialOverlay* overlay = open<GamepadTutorialOverlay>();
@@ -175,6 +237,8 @@ TEST_F(LevelTutorialStagesTest, EscapeOrThePadsPauseOpenThePauseOverAnyLessonWhi
         {"radar, pad", "TUTORIAL_STAGE_GAMEPAD_RADAR", true, false, true},
         {"radar, back key", "TUTORIAL_STAGE_GAMEPAD_RADAR", false, false, false},
         {"first mining", "TUTORIAL_STAGE_FIRST_MINING", false, false, false},
+        {"aim", "TUTORIAL_STAGE_AIM", false, false, false},
+        {"aim, pad", "TUTORIAL_STAGE_AIM", true, false, true},
     };
     const auto lessonUp = [] {
         for (tb::TBWidget* child = guiRoot()->GetFirstChild(); child != nullptr; child = child->GetNext()) {
@@ -189,7 +253,11 @@ TEST_F(LevelTutorialStagesTest, EscapeOrThePadsPauseOpenThePauseOverAnyLessonWhi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const grelt::Id aim("TUTORIAL_STAGE_AIM");
         state().m_tutorial->fromJson(Json::Value(Json::objectValue));
+        // The lesson on aiming waits for its case: the battle's first target
+        // would give it on its own.
+        state().m_tutorial->markStageCompleted(aim);
         state().m_playerProgressState->gamepadTutorialActionShown = false;
         if (c.pad) input().addController(kPad, 1); else input().removeController(kPad);
         grelt::platform::setTouchScreenUsed(c.touch);
@@ -199,6 +267,7 @@ TEST_F(LevelTutorialStagesTest, EscapeOrThePadsPauseOpenThePauseOverAnyLessonWhi
             frames(2);
         }
         ASSERT_FALSE(game->isPaused());
+        if (grelt::Id(c.stage) == aim) state().m_tutorial->fromJson(Json::Value(Json::objectValue));
         show(c.stage);
         tb::TBWidget* lesson = lessonUp();
         ASSERT_NE(lesson, nullptr);

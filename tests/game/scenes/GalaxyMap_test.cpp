@@ -178,10 +178,11 @@ TEST_F(GalaxyMapGestureTest, NothingIsReadWhileAWindowAStackedScreenOrAViewChang
 }
 
 // A quick click (pressed and released before one frame, as a touchpad's tap
-// or xdotool gives) that closes the locked system's notice or a hint banner
-// is theirs: the marker under the pointer is not tapped as well, so no
-// notice opens again beneath.
-TEST_F(GalaxyMapGestureTest, AOneFrameClickThatClosesTheLockedNoticeOrAHintOpensNothingBeneath) {
+// or xdotool gives) that closes the locked system's notice is the notice's:
+// the marker under the pointer is not tapped as well, so no notice opens
+// again beneath. A hint banner leaves the screen free: the same click closes
+// it and taps the marker, one click for what the player meant.
+TEST_F(GalaxyMapGestureTest, AOneFrameClickClosesTheLockedNoticeAloneButGoesPastAHint) {
     GalaxyMapUi& hud = *scene->getUi();
     const grelt::Id cold("ss_cold");
     bring(cold);
@@ -189,6 +190,7 @@ TEST_F(GalaxyMapGestureTest, AOneFrameClickThatClosesTheLockedNoticeOrAHintOpens
     struct Case {
         const char* name;
         std::function<tb::TBWidget*()> open;
+        bool reachesTheMarker;
     };
     const Case cases[] = {
         {"System locked",
@@ -196,13 +198,15 @@ TEST_F(GalaxyMapGestureTest, AOneFrameClickThatClosesTheLockedNoticeOrAHintOpens
              gesture({locked}, -1);
              frames(30);
              return hud.getLockedPopup();
-         }},
+         },
+         false},
         {"a hint banner",
          [&]() -> tb::TBWidget* {
              tb::TBWidget* hint = HudNotification::create(tb::TBID("GAME_SAVED"), 0);
              frames(30);
              return hint;
-         }},
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,10 +216,15 @@ TEST_F(GalaxyMapGestureTest, AOneFrameClickThatClosesTheLockedNoticeOrAHintOpens
         gesture({locked}, -1);
         frames(30);
         EXPECT_TRUE(window.Get() == nullptr || window.Get()->GetIsDying()) << "the click closes it";
-        EXPECT_EQ(hud.getLockedPopup(), nullptr) << "and opens no notice of the system beneath";
+        EXPECT_EQ(hud.getLockedPopup() != nullptr, c.reachesTheMarker) << "the notice of the system beneath";
         EXPECT_FALSE(travelOffered());
+        if (tb::TBWidget* notice = hud.getLockedPopup()) {
+            notice->Die();
+            frames(30);
+        }
     }
     // A quick click with nothing to close still taps the marker.
+    ASSERT_EQ(hud.getLockedPopup(), nullptr);
     gesture({locked}, -1);
     frames(30);
     EXPECT_NE(hud.getLockedPopup(), nullptr);

@@ -101,11 +101,27 @@ TEST_F(SolarSystemTest, EachLocationOffersItsFirstOpenAvailableMissionInTableOrd
     }
 }
 
-TEST_F(SolarSystemTest, TheBeforeMissionDialoguePlaysOncePerViewAndAgainOnReEntering) {
-    answerDone({"ss_flamy_battle_1"});
-    state->markMissionComplete(*data.database().findMission(grelt::Id("ss_flamy_battle_1")));
-    for (int visit = 0; visit < 2; ++visit) {
-        SCOPED_TRACE("visit " + std::to_string(visit));
+// The story's dialogue before a mission is told once per saved game: a
+// player back at the location for another try (after losing the mission)
+// goes straight to its details, also after the game was saved and read
+// back. Another saved game hears it.
+TEST_F(SolarSystemTest, TheBeforeMissionDialoguePlaysOnceAndNotAgainForAnotherTry) {
+    struct Visit {
+        const char* name;
+        bool heard;
+    };
+    const Visit visits[] = {{"a new game", false}, {"another try", true}, {"read back", true}, {"a new game", false}};
+    for (std::size_t visit = 0; visit < std::size(visits); ++visit) {
+        SCOPED_TRACE(visits[visit].name);
+        if (visit == 2) {
+            const Json::Value saved = state->toJson();
+            state->initNewGame();
+            state->fromJson(saved);
+        } else if (!visits[visit].heard) {
+            state->initNewGame();
+            answerDone({"ss_flamy_battle_1"});
+            state->markMissionComplete(*data.database().findMission(grelt::Id("ss_flamy_battle_1")));
+        }
         start();
         frames(12);
         ASSERT_EQ(view().findEntrance(kOutpost)->getMission()->m_idText, "ss_flamy_battle_2");
@@ -113,7 +129,7 @@ TEST_F(SolarSystemTest, TheBeforeMissionDialoguePlaysOncePerViewAndAgainOnReEnte
             tapOn(view().findEntrance(kOutpost)->getLabel());
             ASSERT_EQ(all<LocationDetailsWindow>().size(), 1u);
             const auto narratives = all<NarrativeFullScreenWindow>();
-            ASSERT_EQ(narratives.size(), selection == 0 ? 1u : 0u);
+            ASSERT_EQ(narratives.size(), selection == 0 && !visits[visit].heard ? 1u : 0u);
             if (!narratives.empty()) {
                 EXPECT_EQ(narratives[0]->getDialogue(), grelt::Id("dlg_flamy_outpost"));
                 narratives[0]->Die();

@@ -17,13 +17,15 @@ TEST(PlayerProgressStateTest, RoundTripsAndKeepsScalarsOfMissingKeys) {
     progress.freehuntStartedCount = 3;
     progress.controlsV2introduced = true;
     progress.shownForcedMainMenuLocations = {grelt::Id("ss_cold")};
+    progress.shownMissionDialogues = {grelt::Id("dlg_flamy_outpost"), grelt::Id("dlg_cold_drones")};
     const Json::Value saved = progress.toJson();
-    EXPECT_EQ(saved.size(), 14u);
+    EXPECT_EQ(saved.size(), 15u);
 
     PlayerProgressState back;
     back.fromJson(saved);
     EXPECT_EQ(back.toJson(), saved);
     EXPECT_EQ(back.bonusQueue, progress.bonusQueue);
+    EXPECT_EQ(back.shownMissionDialogues, progress.shownMissionDialogues);
 
     Json::Value partial(Json::objectValue);
     partial["miningCount"] = 1;
@@ -31,6 +33,7 @@ TEST(PlayerProgressStateTest, RoundTripsAndKeepsScalarsOfMissingKeys) {
     EXPECT_EQ(back.miningCount, 1);
     EXPECT_TRUE(back.didDied);           // scalar without a key: as it was
     EXPECT_TRUE(back.bonusQueue.empty()); // collection without a key: emptied
+    EXPECT_TRUE(back.shownMissionDialogues.empty());
 }
 
 } // namespace

@@ -187,9 +187,11 @@ protected:
     }
 
     // Makes the test's profile that of a player who has seen the story's
-    // introduction (a battle then starts at once) and has won the missions
-    // named, with `fields` laid over the new game: an object member by
-    // member, anything else in place of the new game's; false when savetool
+    // introduction (a battle then starts at once) and had the lesson on
+    // aiming (it would hold a battle at its first target), and has won the
+    // missions named, with `fields` laid over the new game: an object member
+    // by member, anything else in place of the new game's (the tutorial's
+    // stages of `fields` are all the player has had); false when savetool
     // could not write it.
     bool seedProfile(const std::vector<std::string>& wonMissions, const Json::Value& fields = Json::Value()) {
         const fs::path fresh = dir / "new_game.json";
@@ -204,6 +206,7 @@ protected:
         std::string errors;
         if (!Json::parseFromStream(Json::CharReaderBuilder(), text, &game, &errors)) return false;
         game["m_playerProgressState"]["introShown"] = true;
+        game["m_tutorial"]["m_stages"].append(grelt::Id("TUTORIAL_STAGE_AIM").toString());
         for (const std::string& mission : wonMissions) {
             game["m_completeMissions"].append(grelt::Id(mission).toString());
         }
@@ -231,7 +234,7 @@ protected:
                               "TUTORIAL_STAGE_MAP_ENTER_MINING", "TUTORIAL_STAGE_MAP_ENTER_FREEHUNT",
                               "TUTORIAL_STAGE_MAP_ENTER_EXPLORATION", "TUTORIAL_STAGE_GALAXY_MAP_MINING",
                               "TUTORIAL_STAGE_FIRST_ACTION", "TUTORIAL_STAGE_GAMEPAD_RADAR",
-                              "TUTORIAL_STAGE_SPEED_CONTROL"});
+                              "TUTORIAL_STAGE_SPEED_CONTROL", "TUTORIAL_STAGE_AIM"});
     }
 
     // The saved game of the test's profile as JSON (savetool export); false

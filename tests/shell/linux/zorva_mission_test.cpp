@@ -22,8 +22,31 @@ using namespace zorva_test;
 
 class ZorvaMission : public ZorvaProgramTest {
 protected:
+    // A script that holds an enemy fighter still ahead of the ship, under
+    // the crosshair, in the first battle: the HUD marks and locks it.
+    fs::path fighterAhead() {
+        const fs::path ahead = dir / "ahead.nut";
+        std::ofstream(ahead) << "class AheadTriggers extends StoryBattleTriggers {\n"
+                                "    fighter = null;\n"
+                                "    function onUpdate(dt) {\n"
+                                "        base.onUpdate(dt);\n"
+                                "        if (fighter != null || time < 0.3) return;\n"
+                                "        local camera = grelt.worldCamera();\n"
+                                "        local p = camera.getPosition();\n"
+                                "        local d = camera.getDir();\n"
+                                "        local at = grelt.vec3(p.x + d.x * 100, p.y + d.y * 100, p.z + d.z * 100);\n"
+                                "        fighter = zorva.LevelEntitiesFactory.newNpcShip(\"data/entities/enemy_fighter.entity\",\n"
+                                "            at, grelt.vec3(0, 0, 0));\n"
+                                "        zorva.getAIComponentProcessor().setActive(fighter, false);\n"
+                                "    }\n"
+                                "}\n"
+                                "g_missions.ss_flamy[0].triggers = function() {\n"
+                                "    return AheadTriggers(\"OBJ_FLAMY_OUTPOST\", { soft = 250, xp = 20 });\n"
+                                "};\n";
+        return ahead;
+    }
     static Json::Value lessonsLearned() {
-        return tutorialShown({"TUTORIAL_STAGE_FIRST_ACTION", "TUTORIAL_STAGE_SPEED_CONTROL"});
+        return tutorialShown({"TUTORIAL_STAGE_FIRST_ACTION", "TUTORIAL_STAGE_SPEED_CONTROL", "TUTORIAL_STAGE_AIM"});
     }
     // One run of the first battle in a profile past it (the ship can be
     // lost, and the battle starts without the story's introduction); the
@@ -596,24 +619,7 @@ TEST_F(ZorvaMission, AKilledFighterAndThePlayersShipDieInTwoSteps) {
 TEST_F(ZorvaMission, TheMissionHudsAsTheGoldenImagesShowThem) {
     // A fighter held still ahead of the ship, under the crosshair: the HUD
     // locks it.
-    const fs::path ahead = dir / "ahead.nut";
-    std::ofstream(ahead) << "class AheadTriggers extends StoryBattleTriggers {\n"
-                            "    fighter = null;\n"
-                            "    function onUpdate(dt) {\n"
-                            "        base.onUpdate(dt);\n"
-                            "        if (fighter != null || time < 0.3) return;\n"
-                            "        local camera = grelt.worldCamera();\n"
-                            "        local p = camera.getPosition();\n"
-                            "        local d = camera.getDir();\n"
-                            "        local at = grelt.vec3(p.x + d.x * 100, p.y + d.y * 100, p.z + d.z * 100);\n"
-                            "        fighter = zorva.LevelEntitiesFactory.newNpcShip(\"data/entities/enemy_fighter.entity\",\n"
-                            "            at, grelt.vec3(0, 0, 0));\n"
-                            "        zorva.getAIComponentProcessor().setActive(fighter, false);\n"
-                            "    }\n"
-                            "}\n"
-                            "g_missions.ss_flamy[0].triggers = function() {\n"
-                            "    return AheadTriggers(\"OBJ_FLAMY_OUTPOST\", { soft = 250, xp = 20 });\n"
-                            "};\n";
+    const fs::path ahead = fighterAhead();
     const fs::path lockLog = dir / "ahead.log";
     const std::string locking = " --extra-script '" + ahead.string() + "' --event-log '" + lockLog.string() + "'";
     struct Case {
@@ -1536,20 +1542,30 @@ TEST_F(ZorvaMission, ANewPlayersFirstBattlesTeachTheirLessonsInPlay) {
         // How long the lesson holds the battle at least: the speed lesson
         // is put away by the run's touch 30 frames in.
         int heldFrames;
+        // The lessons the player has had; the mission's changes.
+        std::vector<std::string> learned;
+        std::string options;
     };
+    const std::string ahead = " --extra-script '" + fighterAhead().string() + "'";
     const Case cases[] = {
         {"ss_flamy_battle_1", {}, "TUTORIAL_STAGE_FIRST_ACTION", "level+1 click btn_ok\n",
-         " window open InformationPopup", " window close InformationPopup", 1},
+         " window open InformationPopup", " window close InformationPopup", 1, {"TUTORIAL_STAGE_AIM"}, ""},
         {"ss_flamy_battle_2", {"ss_flamy_battle_1"}, "TUTORIAL_STAGE_SPEED_CONTROL",
          "level+1 until tutorial TUTORIAL_STAGE_SPEED_CONTROL\n"
          "log+30 touch began 1 160 90\n"
          "log+31 touch ended 1 160 90\n",
-         nullptr, nullptr, 30},
+         nullptr, nullptr, 30, {"TUTORIAL_STAGE_AIM"}, ""},
+        // Where to aim, as the first target is marked: a fighter ahead.
+        {"ss_flamy_battle_1", {}, "TUTORIAL_STAGE_AIM",
+         "level+1 until tutorial TUTORIAL_STAGE_AIM\n"
+         "log+20 click btn_close\n",
+         " window open HudNotification", " window close HudNotification", 20,
+         {"TUTORIAL_STAGE_FIRST_ACTION", "TUTORIAL_STAGE_SPEED_CONTROL"}, ahead},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mission);
+        SCOPED_TRACE(std::string(c.mission) + " " + c.stage);
         fs::remove_all(dir / "profile");
-        ASSERT_TRUE(seedProfile(c.won));
+        ASSERT_TRUE(seedProfile(c.won, tutorialShown(c.learned)));
         const fs::path input = dir / "lessons.txt";
         std::ofstream(input) << c.input;
         for (const bool first : {true, false}) {
@@ -1557,7 +1573,7 @@ TEST_F(ZorvaMission, ANewPlayersFirstBattlesTeachTheirLessonsInPlay) {
             const fs::path log = dir / (first ? "lessons1.log" : "lessons2.log");
             const ProgramRun result = run("--headless --dt 0.05 --size 320x180 --frames 240 --mission " +
                                           std::string(c.mission) + (first ? " --input '" + input.string() + "'" : "") +
-                                          " --event-log '" + log.string() + "'");
+                                          " --event-log '" + log.string() + "'" + c.options);
             const std::string text = readFile(log);
             ASSERT_EQ(result.status, 0) << result.err << text;
             const std::vector<std::string> entries = lines(text);

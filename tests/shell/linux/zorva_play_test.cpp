@@ -289,7 +289,7 @@ void ZorvaPlay::playTheGame(int fps) {
          {"TUTORIAL_STAGE_FIRST_ACTION", "TUTORIAL_STAGE_SHOP", "TUTORIAL_STAGE_INVENTORY", "TUTORIAL_STAGE_SHIPS_LIST",
           "TUTORIAL_STAGE_SOLAR_SYSTEM", "TUTORIAL_STAGE_SPEED_CONTROL", "TUTORIAL_STAGE_GALAXY_MAP_MINING",
           "TUTORIAL_STAGE_MAP_ENTER_MINING", "TUTORIAL_STAGE_FIRST_MINING", "TUTORIAL_STAGE_MAP_ENTER_FREEHUNT",
-          "TUTORIAL_STAGE_FIRST_LOCATION_UNLOCKED", "TUTORIAL_STAGE_MAP_ENTER_EXPLORATION"}) {
+          "TUTORIAL_STAGE_FIRST_LOCATION_UNLOCKED", "TUTORIAL_STAGE_MAP_ENTER_EXPLORATION", "TUTORIAL_STAGE_AIM"}) {
         const auto shown = std::count_if(entries.begin(), entries.end(), [stage](const std::string& line) {
             return line.ends_with(std::string(" tutorial ") + stage);
         });

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the level HUD's outline shapes next to this script: the crosshair
 (hud_aim.png, and hud_aim_locked.png for a locked target, 48 x 48: a thin
-ring with four ticks, open in the middle so the target shows through) and
+ring with four ticks inside a dark halo, open in the middle so the target
+shows through) and
 the two brackets either side of the ship (hud_centre_left.png and
 hud_centre_right.png, 24 x 144: a thin arc, brightest at its middle, in
 which the throttle gauge shows). Outlines only: the HUD never covers the
@@ -20,6 +21,12 @@ import pngfile  # noqa: E402  (data/pngfile.py)
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
+# The crosshair's dark halo: how far it reaches beyond a stroke, in pixels,
+# and how dark it is.
+HALO = 2.0
+HALO_ALPHA = 0.7
+
+
 def coverage(distance, half_width):
     """How much of a pixel a line of that half width covers at a distance."""
     return max(0.0, min(1.0, half_width + 0.5 - distance))
@@ -30,17 +37,27 @@ def aim(colour):
     centre = (size - 1) / 2.0
     radius = 15.0
 
-    def pixel(x, y):
-        dx, dy = x - centre, y - centre
+    def shape(dx, dy, half_width):
         d = math.hypot(dx, dy)
-        ring = coverage(abs(d - radius), 0.9)
+        ring = coverage(abs(d - radius), half_width)
         # Ticks on the four sides, from the ring outwards.
         tick = 0.0
-        if radius + 1 <= d <= radius + 7:
-            tick = max(coverage(abs(dx), 0.9) if abs(dy) > abs(dx) else 0.0,
-                       coverage(abs(dy), 0.9) if abs(dx) > abs(dy) else 0.0)
-        a = max(ring, tick)
-        return (colour[0], colour[1], colour[2], int(colour[3] * a))
+        if radius + 1 - half_width <= d <= radius + 6 + half_width:
+            tick = max(coverage(abs(dx), half_width) if abs(dy) > abs(dx) else 0.0,
+                       coverage(abs(dy), half_width) if abs(dx) > abs(dy) else 0.0)
+        return max(ring, tick)
+
+    def pixel(x, y):
+        dx, dy = x - centre, y - centre
+        # The strokes over a dark halo, as the in-level marks are drawn: the
+        # crosshair stays plain over the sun's glare.
+        a = colour[3] / 255.0 * shape(dx, dy, 0.9)
+        halo = HALO_ALPHA * shape(dx, dy, 0.9 + HALO)
+        out = a + halo * (1.0 - a)
+        if out <= 0.0:
+            return (0, 0, 0, 0)
+        k = a / out
+        return (int(colour[0] * k + 0.5), int(colour[1] * k + 0.5), int(colour[2] * k + 0.5), int(out * 255 + 0.5))
 
     return size, size, pixel
 

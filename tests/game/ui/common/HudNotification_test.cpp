@@ -4,13 +4,36 @@
 #include <cstdlib>
 
 #include "game/ui/common/Dimmer.h"
+#include "tb/TBButton.h"
+#include "tb/TBSkin.h"
 #include "tb/TBTextField.h"
+#include "tb/TBWidgetsAnimationManager.h"
 #include "tests/game/ui/common/UiFixture.h"
 
 namespace zorva::test {
 namespace {
 
-using HudNotificationTest = UiTest;
+// A button of the screen that counts the clicks it gets.
+class CountingButton : public tb::TBButton {
+public:
+    int clicks = 0;
+    bool OnEvent(const tb::TBWidgetEvent& ev) override {
+        if (ev.type == tb::EVENT_TYPE_CLICK && ev.target == this) ++clicks;
+        return tb::TBButton::OnEvent(ev);
+    }
+};
+
+class HudNotificationTest : public UiTest {
+protected:
+    // At the screen's bottom right, clear of any hint.
+    static CountingButton* screenButton() {
+        auto* button = new CountingButton;
+        button->SetText("Galaxy");
+        root()->AddChild(button);
+        button->SetRect(tb::TBRect(kWidth - 70, kHeight - 40, 60, 30));
+        return button;
+    }
+};
 
 TEST_F(HudNotificationTest, ASecondNotificationReplacesTheFirst) {
     int firstClosed = 0;
@@ -21,7 +44,7 @@ TEST_F(HudNotificationTest, ASecondNotificationReplacesTheFirst) {
     EXPECT_EQ(firstClosed, 1);
     ASSERT_EQ(all<HudNotification>().size(), 1u);
     EXPECT_EQ(all<HudNotification>()[0], second);
-    EXPECT_EQ(all<Dimmer>().size(), 1u);
+    EXPECT_TRUE(all<Dimmer>().empty()) << "a hint that leaves the screen free has no shade";
     EXPECT_EQ(textOf(second->GetWidgetByID(tb::TBID("txt_info"))), "The game could not be saved.");
 }
 
@@ -101,6 +124,45 @@ TEST_F(HudNotificationTest, ItMovesToTheNearestPlaceWhereItHidesNoText) {
     EXPECT_EQ(hint->GetRect().y, top);
 }
 
+// A panel that slides (a level's objective, shown a moment before a lesson)
+// counts where its slide ends: a hint made while it is still off the screen
+// keeps clear of where it comes to rest, and takes the place of one that is
+// sliding away.
+TEST_F(HudNotificationTest, APanelStillSlidingCountsWhereItComesToRest) {
+    auto* bar = new tb::TBWidget;
+    bar->SetID(tb::TBID("progress_bar_health_layout"));
+    bar->SetRect(tb::TBRect(0, 0, 100, 23));
+    root()->AddChild(bar);
+    auto* panel = new tb::TBWidget;
+    root()->AddChild(panel);
+    auto* objective = new tb::TBTextField;
+    objective->SetText("Destroy the raiders");
+    panel->AddChild(objective);
+    const tb::TBRect rest(0, 23, 200, 40);
+    const tb::TBRect away(rest.x - 500, rest.y, rest.w, rest.h);
+    objective->SetRect(tb::TBRect(0, 0, rest.w, rest.h));
+    const tb::TBRect spot(ui::dp(10), 23 + ui::dp(10), 1, 1);
+    ASSERT_FALSE(spot.Clip(rest).IsEmpty()) << "the panel rests where the hint would go";
+
+    const auto slide = [&](const tb::TBRect& from, const tb::TBRect& to) {
+        panel->SetRect(from);
+        tb::TBAnimationManager::StartAnimation(new tb::TBWidgetAnimationRect(panel, from, to),
+                                               tb::ANIMATION_CURVE_SMOOTH, 1000.0);
+    };
+    slide(away, rest);
+    HudNotification* hint = HudNotification::create(tb::TBID("TUTORIAL_INFO_AIM"), 3, HudNotification::Hold::YES);
+    frames(10);
+    EXPECT_TRUE(hint->GetRect().Clip(rest).IsEmpty()) << "clear of where the panel comes";
+    frames(20);
+    EXPECT_EQ(panel->GetRect(), rest);
+
+    slide(rest, away);
+    hint = HudNotification::create(tb::TBID("TUTORIAL_INFO_AIM"), 3, HudNotification::Hold::YES);
+    frames(10);
+    EXPECT_EQ(hint->GetRect().x, ui::dp(10)) << "where its kind puts it: the panel is going";
+    EXPECT_EQ(hint->GetRect().y, 23 + ui::dp(10));
+}
+
 // The hints over a galaxy-map view put the screen's caption away while they
 // are up; it is back once they close, not left hidden for good.
 TEST_F(HudNotificationTest, TheCaptionItPutsAwayIsBackOnceItCloses) {
@@ -134,9 +196,72 @@ TEST_F(HudNotificationTest, ATapClosesItOnceAndTakesTheDimmerAlong) {
     EXPECT_TRUE(all<Dimmer>().empty());
     HudNotification::hide();  // nothing left to hide
     HudNotification::create(tb::TBID("GAME_SAVED"), 0);
-    tap(kWidth - 2, kHeight - 2);  // beside it, on its dimmer
+    tap(kWidth - 2, kHeight - 2);  // beside it
     frames(1);
     EXPECT_TRUE(all<HudNotification>().empty());
+}
+
+// A hint that leaves the screen free says so by drawing no shade, and the
+// player's first press on the screen's own button both closes the hint and
+// presses the button: no click is lost on the hint.
+TEST_F(HudNotificationTest, AHintThatLeavesTheScreenFreeLetsTheFirstPressThrough) {
+    CountingButton* button = screenButton();
+    int closed = 0;
+    HudNotification* hint = HudNotification::create(tb::TBID("TUTORIAL_INFO_FIRST_GALAXY_MAP"), 0);
+    hint->onClosed = [&] { ++closed; };
+    frames(10);
+    EXPECT_FALSE(hint->holdsScreen());
+    EXPECT_EQ(hint->getDimmer(), nullptr);
+    EXPECT_TRUE(all<Dimmer>().empty());
+    EXPECT_NE(hint->GetWidgetByID(tb::TBID("btn_close"))->GetVisibility(), tb::WIDGET_VISIBILITY_VISIBLE);
+    tapOn(button);
+    frames(1);
+    EXPECT_EQ(button->clicks, 1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(all<HudNotification>().empty());
+    tapOn(button);
+    EXPECT_EQ(button->clicks, 2);
+    EXPECT_EQ(closed, 1);
+}
+
+// A hint that holds the screen (a lesson that pauses the level) shades it
+// visibly and shows its own close button; a press beside it reaches nothing
+// under the shade and leaves the hint up, its close lets it go.
+TEST_F(HudNotificationTest, AHintThatHoldsTheScreenShowsItAndClosesByItsOwnClose) {
+    CountingButton* button = screenButton();
+    int closed = 0;
+    HudNotification* hint =
+        HudNotification::create(tb::TBID("TUTORIAL_INFO_FIRST_MINING"), 3, HudNotification::Hold::YES);
+    hint->onClosed = [&] { ++closed; };
+    frames(10);
+    EXPECT_TRUE(hint->holdsScreen());
+    Dimmer* dimmer = hint->getDimmer();
+    ASSERT_NE(dimmer, nullptr);
+    EXPECT_EQ(dimmer->GetRect(), root()->GetRect()) << "the whole screen";
+    const tb::TBSkinElement* shade = dimmer->GetSkinBgElement();
+    ASSERT_NE(shade, nullptr);
+    ASSERT_TRUE(shade->has_bg_color);
+    EXPECT_GE(shade->bg_color.a, 96) << "a shade a player sees";
+    EXPECT_LT(shade->bg_color.a, 160) << "the level stays in sight under it";
+    tb::TBWidget* close = hint->GetWidgetByID(tb::TBID("btn_close"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->GetVisibility(), tb::WIDGET_VISIBILITY_VISIBLE);
+    EXPECT_FALSE(close->GetRect().IsEmpty());
+    int x = close->GetRect().w / 2;
+    int y = close->GetRect().h / 2;
+    close->ConvertToRoot(x, y);
+    EXPECT_TRUE(hint->GetRect().Contains(tb::TBPoint(x, y))) << "on the banner";
+
+    tapOn(button);
+    frames(1);
+    EXPECT_EQ(button->clicks, 0);
+    EXPECT_EQ(closed, 0);
+    ASSERT_EQ(all<HudNotification>().size(), 1u);
+    tapOn(close);
+    frames(1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(all<HudNotification>().empty());
+    EXPECT_TRUE(all<Dimmer>().empty());
 }
 
 } // namespace

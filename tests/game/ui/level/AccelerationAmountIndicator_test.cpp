@@ -113,6 +113,27 @@ TEST_F(AccelerationAmountIndicatorTest, TheArrowPointsFromBesideTheDigits) {
     EXPECT_GE(g.arrow()->GetRect().x, font->GetStringWidth("200", 3) - 1) << "the arrow starts where the digits end";
 }
 
+// Wherever the number stands on its arc, from a stopped ship through full
+// throttle to the top of the boost zone, it and its arrow stay beside the
+// gauge, never over the bar they point at, at the height of its fill.
+TEST_F(AccelerationAmountIndicatorTest, TheNumberStaysBesideTheBarAtEveryValue) {
+    AccelerationAmountIndicator& g = make(false);
+    for (const int value : {0, 10, 50, 80, 100}) {
+        SCOPED_TRACE(value);
+        step(throttle(value), 30);
+        ASSERT_EQ(g.getValue(), value);
+        const tb::TBRect& text = g.valueText()->GetRect();
+        EXPECT_LE(text.x + g.arrow()->GetRect().x + g.arrow()->GetRect().w, 0) << "the arrow ends left of the bar";
+        const int fill = static_cast<int>((1.0f - static_cast<float>(value) / AccelerationAmountIndicator::kMaxValue) *
+                                          static_cast<float>(g.GetRect().h));
+        EXPECT_NEAR(text.y + text.h / 2, fill, 1) << "at the height of the fill";
+    }
+    // The boost takes the gauge to its top.
+    step(throttle(125), 30);
+    ASSERT_EQ(textOf(g.valueText()), "200");
+    EXPECT_LE(g.valueText()->GetRect().x + g.arrow()->GetRect().x + g.arrow()->GetRect().w, 0);
+}
+
 TEST_F(AccelerationAmountIndicatorTest, TheRightGaugeIsTheMirrorWithoutDigits) {
     AccelerationAmountIndicator& left = make(false);
     EXPECT_FALSE(left.isMirrored());

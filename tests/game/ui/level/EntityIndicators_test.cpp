@@ -1,8 +1,13 @@
 #include "game/ui/level/EntityIndicators.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
 
+#include "engine/render/PixelData.h"
+#include "engine/resources/ImageDecoders.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneGraphComponentProcessor.h"
@@ -193,6 +198,51 @@ TEST_F(EntityIndicatorsTest, TheGroupMarksInTheWorldItIsMadeForNotTheCurrentOne)
         EXPECT_NEAR(p.y, 90.0f, 1.01f);
     }
     EXPECT_FALSE(level.alive(sprite));
+}
+
+// Every in-level mark is drawn inside a dark halo, as flight games draw
+// theirs: its bright strokes never meet the sky directly, so the mark reads
+// over the sun's glare as over the dark (the halo cut off by the picture's
+// edge would let them). The target's health bar is framed the same way.
+TEST_F(EntityIndicatorsTest, EveryMarkIsDrawnInsideADarkHalo) {
+    const std::filesystem::path folder = std::filesystem::path(GRELT_SOURCE_DIR) / "data/textures/ui/in_game";
+    int marks = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".png" || entry.path().stem() == "entity_progress_content") continue;
+        const std::string path = "data/textures/ui/in_game/" + entry.path().filename().string();
+        SCOPED_TRACE(path);
+        const std::unique_ptr<grelt::PixelData> image =
+            grelt::decodeImage(grelt::svc().resourceManager().getFileSystem(), path, true);
+        ASSERT_NE(image, nullptr);
+        ASSERT_FALSE(image->levels.empty());
+        const auto& level = image->levels[0];
+        const int w = static_cast<int>(level.width);
+        const int h = static_cast<int>(level.height);
+        const auto texel = [&](int x, int y) { return &level.bytes[(static_cast<std::size_t>(y) * w + x) * 4]; };
+        const auto alpha = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h ? 0 : texel(x, y)[3]; };
+        int dark = 0;
+        int bright = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* t = texel(x, y);
+                const int top = std::max({t[0], t[1], t[2]});
+                if (t[3] >= 128 && top < 40) ++dark;
+                if (t[3] < 200 || top < 120) continue;
+                ++bright;
+                for (int dy = -2; dy <= 2; ++dy) {
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        if (dx * dx + dy * dy > 4) continue;
+                        ASSERT_GE(alpha(x + dx, y + dy), 128)
+                            << "the stroke at " << x << "," << y << " meets the sky at " << x + dx << "," << y + dy;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(bright, 0);
+        EXPECT_GT(dark, 0) << "a halo";
+        ++marks;
+    }
+    EXPECT_GE(marks, 14);
 }
 
 } // namespace

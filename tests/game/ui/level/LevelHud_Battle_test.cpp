@@ -1,6 +1,7 @@
 #include "game/ui/level/LevelHud_Battle.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "game/level/LevelScene.h"
 #include "game/mission/GameMode.h"
 #include "game/state/PlayerInventory.h"
+#include "game/state/Tutorial.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/level/DamageOverlayLowHealth.h"
 #include "game/ui/level/DamageOverlayShields.h"
@@ -37,6 +39,8 @@
 
 namespace zorva::test {
 namespace {
+
+const grelt::Id kAimLesson("TUTORIAL_STAGE_AIM");
 
 // A battle launched as the game launches it, its HUD found.
 class BattleHudTest : public LevelTest {
@@ -404,6 +408,40 @@ TEST_F(LevelHudBattleTest, TheLockFollowsTheCrosshairAndFiresOnlyUnderAutomaticF
     EXPECT_FALSE(hud->getLockedTarget().isValid());
     EXPECT_EQ(hud->getAimState(), 1);
     EXPECT_FALSE(controls.fire);
+}
+
+// The lesson on where to aim comes the moment the HUD first marks a target,
+// once per saved game, and never over a paused level (another lesson, the
+// pause menu): it waits for the level to run.
+TEST_F(LevelHudBattleTest, TheFirstMarkedTargetBringsTheAimLessonOnce) {
+    std::vector<grelt::Id> shown;
+    std::function<void(grelt::Id)>& shower = root->services().tutorialStage;
+    const std::function<void(grelt::Id)> real = shower;
+    shower = [&shown](grelt::Id stage) { shown.push_back(stage); };
+    state().m_tutorial->fromJson(Json::Value(Json::objectValue));
+    frames(2);
+    EXPECT_TRUE(shown.empty()) << "no target yet";
+
+    game->setPaused(true);
+    const grelt::Entity enemy = enemyAt(ahead(0.5f * hud->getLockDistance()));
+    PlayerShipControlsState controls;
+    hud->update(controls);
+    ASSERT_EQ(hud->getCurrentTarget(), enemy);
+    EXPECT_TRUE(shown.empty()) << "not while the level is held";
+    game->setPaused(false);
+    frames(3);
+    ASSERT_TRUE(sprites().isVisible(hud->targetMarker().marker()));
+    EXPECT_EQ(shown, std::vector<grelt::Id>{kAimLesson});
+    EXPECT_TRUE(state().m_tutorial->isStageCompleted(kAimLesson));
+    EXPECT_TRUE(state().m_tutorial->getQueue().empty());
+
+    // Another target, another battle: the lesson has been given.
+    world().destroyWithChildren(enemy);
+    frames(1);
+    enemyAt(ahead(0.4f * hud->getLockDistance()));
+    frames(3);
+    EXPECT_EQ(shown.size(), 1u);
+    shower = real;
 }
 
 // A laser's beam ends before its lock distance: a target marked beyond its
