@@ -12,23 +12,30 @@ the X server's test extension, as a hand would. It knows the game only by its
 pictures and its words, and plays only as the lessons and the controls page
 (Options, Controls) teach:
 
-- the battle HUD is up while its two bars (health, boost) show at the top left;
+- the battle HUD is up while its two bars ("Hull", "Boost") show at the top
+  left; a lesson that holds the battle shades them, and goes by its own
+  close button (red, at its top right) once its words have come in;
 - the target's health bar lies under the target, and its marker (corner
-  brackets) ahead of it where the shots must go: white, red while the
-  crosshair holds it, faint beyond the guns' reach; every other enemy shows a
-  red ring, or a red pointer toward one out of view;
-- the crosshair, a grey ring near the middle, is where the guns point: it
+  brackets, in a dark halo) ahead of it where the shots must go, as the
+  lesson on aiming says: white, red while the crosshair holds it, faint (at
+  0.6 of its colour) beyond the guns' reach; every other enemy shows a red
+  ring, or a red pointer toward one out of view;
+- the crosshair, a grey ring in a dark halo near the middle (soft red while
+  it holds the target), is where the guns point: it
   steers it onto the marker with the mouse (the farther from the middle, the
   harder the turn), holds the left button while the crosshair covers it and
   clicks the right one (a missile) at a target it holds; with no target it
   turns toward the nearest red mark, at the speed the battle starts at;
 - off the battle HUD it reads the screen's words (Tesseract, on the window's
   bright pixels) and presses what a player would: "Click to continue", a
-  result's "Continue" (a lost battle's "Retry"), the hangar's "Galaxy map",
+  result's "Continue" (a lost battle's "Retry"), the hangar's "System map",
   the solar system's "Mission N of M" mark, the mission's "Start", a bonus's
   "Collect", a request's "Later", an "OK"; a press that leaves the screen as
-  it was (a hint holding it) is pressed again. With nothing to press it
-  presses Return, as for a lesson.
+  it was (a hint holding it) is pressed again. A window whose button's word
+  it cannot read (a line of the window's text over it) gets its button under
+  the text, inside the window's frame. With nothing to press it presses
+  Return, as for a lesson; the lesson on the throttle gets the turn of the
+  wheel it asks for.
 
 Every colour, place and shape it knows the screens by is in "The look" below:
 a new look of the HUD is taught there.
@@ -257,6 +264,9 @@ class Look:
     # phrases, read without their spaces.
     PRESS = [r'click to continue', r'retry', r'continue', r'new game', r'start', r'.* mission \d+ of \d+ .*',
              r'system map', r'collect', r'later', r'ok']
+    # The lesson on the throttle, which a turn of the wheel answers: toward
+    # the player, to full speed, where the battle starts.
+    WHEEL_LESSON = r'turn the mouse'
     WON = r'mission complete'
     HANGAR = r'system map'
     LOST = r'mission failed'
@@ -557,6 +567,9 @@ class Hand:
             self.d.sync()
             self.down = on
 
+    def wheel_toward(self):
+        self.press(5)
+
     def missile(self):
         self.press(3)
 
@@ -744,6 +757,7 @@ def play(screen, hand, log, seconds, snapshots, wins_wanted, report):
                     battle = Battle(len(battles) + 1, t0)
                     battles.append(battle)
                     pilot = Pilot(hand, t0 - start)
+                unpressed = 0  # a lesson over the battle is new: read it first
                 battle.readings += 1
                 battle.last_up = t0
                 battle.lowest_health = min(battle.lowest_health, health(p))
@@ -784,17 +798,21 @@ def play(screen, hand, log, seconds, snapshots, wins_wanted, report):
                     # the screen without a word to press goes at a click.
                     unpressed += 1
                     shaded = hud_shaded(p)
-                    close = close_button(p) if shaded and said else None
+                    # Read twice alike: the lesson has come to rest.
+                    close = close_button(p) if shaded and said and said == said_before else None
                     button = window_button(p) if not shaded and said else None
                     if button is not None:
                         # A window whose button's words were not read (its
                         # text runs over them): the button under the text.
                         log.write('%.2f press the window\'s button at %.0f,%.0f\n' % (t0 - start, button[0], button[1]))
                         hand.click(*button)
+                    elif shaded and find_words(lines, Look.WHEEL_LESSON):
+                        log.write('%.2f turn the wheel toward\n' % (t0 - start))
+                        hand.wheel_toward()
                     elif close is not None:
                         log.write('%.2f press the lesson\'s close at %.0f,%.0f\n' % (t0 - start, close[0], close[1]))
                         hand.click(*close)
-                    elif shaded and not said and unpressed < 4:
+                    elif shaded and unpressed < 4:
                         pass  # the lesson still coming in
                     elif unpressed % 3 == 0:
                         hand.click(CX - 250, 150)
