@@ -12,23 +12,30 @@ the X server's test extension, as a hand would. It knows the game only by its
 pictures and its words, and plays only as the lessons and the controls page
 (Options, Controls) teach:
 
-- the battle HUD is up while its two bars (health, boost) show at the top left;
+- the battle HUD is up while its two bars ("Hull", "Boost") show at the top
+  left; a lesson that holds the battle shades them, and goes by its own
+  close button (red, at its top right) once its words have come in;
 - the target's health bar lies under the target, and its marker (corner
-  brackets) ahead of it where the shots must go: white, red while the
-  crosshair holds it, faint beyond the guns' reach; every other enemy shows a
-  red ring, or a red pointer toward one out of view;
-- the crosshair, a grey ring near the middle, is where the guns point: it
+  brackets, in a dark halo) ahead of it where the shots must go, as the
+  lesson on aiming says: white, red while the crosshair holds it, faint (at
+  0.6 of its colour) beyond the guns' reach; every other enemy shows a red
+  ring, or a red pointer toward one out of view;
+- the crosshair, a grey ring in a dark halo near the middle (soft red while
+  it holds the target), is where the guns point: it
   steers it onto the marker with the mouse (the farther from the middle, the
   harder the turn), holds the left button while the crosshair covers it and
   clicks the right one (a missile) at a target it holds; with no target it
   turns toward the nearest red mark, at the speed the battle starts at;
 - off the battle HUD it reads the screen's words (Tesseract, on the window's
   bright pixels) and presses what a player would: "Click to continue", a
-  result's "Continue" (a lost battle's "Retry"), the hangar's "Galaxy map",
+  result's "Continue" (a lost battle's "Retry"), the hangar's "System map",
   the solar system's "Mission N of M" mark, the mission's "Start", a bonus's
   "Collect", a request's "Later", an "OK"; a press that leaves the screen as
-  it was (a hint holding it) is pressed again. With nothing to press it
-  presses Return, as for a lesson.
+  it was (a hint holding it) is pressed again. A window whose button's word
+  it cannot read (a line of the window's text over it) gets its button under
+  the text, inside the window's frame. With nothing to press it presses
+  Return, as for a lesson; the lesson on the throttle gets the turn of the
+  wheel it asks for.
 
 Every colour, place and shape it knows the screens by is in "The look" below:
 a new look of the HUD is taught there.
@@ -156,6 +163,12 @@ class Look:
     def health_fill(r, g, b):
         return (b > 180) & (g > 140) & (r < 130)
 
+    # The same fill under the shade of a lesson that holds the level (about
+    # half as bright): the battle waits for the lesson's close button.
+    @staticmethod
+    def health_fill_shaded(r, g, b):
+        return (b > 90) & (b < 150) & (g > 65) & (g < 120) & (r < 70)
+
     # Where the playing field's marks may be: away from the screen's edges (a
     # hit reddens them) and the top left's bars and objective panel.
     FIELD_TOP = 130
@@ -180,10 +193,11 @@ class Look:
 
     @staticmethod
     def marker_faint(r, g, b, grey, red):
-        """The faint look beyond the guns' reach: mid grey or dark red."""
+        """The faint look beyond the guns' reach: the marker's colour at 0.6
+        over its dark halo, light grey or a duller red."""
         hi = np.maximum(np.maximum(r, g), b)
         lo = np.minimum(np.minimum(r, g), b)
-        return (grey & (lo > 60) & (hi < 140)) | (red & (r < 200))
+        return (grey & (lo > 100) & (hi <= 215)) | (red & (r < 200))
 
     @staticmethod
     def grey(r, g, b):
@@ -203,6 +217,28 @@ class Look:
 
     ENEMY_MARK_MAX = 40
 
+    # A close button (a lesson that holds the level shows one at its top
+    # right, a window at its corner): a rounded square of this red, of this
+    # size, with a white cross inside.
+    @staticmethod
+    def close_red(r, g, b):
+        return (r > 160) & (r < 240) & (g > 30) & (g < 100) & (b > 20) & (b < 90) & (2 * r > 5 * g)
+
+    CLOSE_SIZE = (16, 44)
+
+    # A window's frame (light blue lines) and its buttons' fill: where the
+    # words on a window's button are not read (a line of its text over it),
+    # the button under the text, inside the frame, is the one to press.
+    @staticmethod
+    def window_frame(r, g, b):
+        return (abs(r - 120) < 16) & (abs(g - 170) < 16) & (b > 230)
+
+    @staticmethod
+    def window_button(r, g, b):
+        return (abs(r - 60) < 8) & (abs(g - 90) < 8) & (abs(b - 140) < 8)
+
+    WINDOW_BUTTON_SIZE = ((60, 320), (26, 90))  # width, height
+
     # The crosshair: a grey ring of this radius (inner, outer) within
     # CROSSHAIR_SEARCH pixels of the middle.
     CROSSHAIR_RING = (16.5, 21.5)
@@ -214,6 +250,12 @@ class Look:
         lo = np.minimum(np.minimum(r, g), b)
         return (lo > 130) & (hi - lo < 24)
 
+    # The crosshair turns a soft red (not the marker's pure red) while it
+    # holds the target.
+    @staticmethod
+    def crosshair_locked(r, g, b):
+        return (r > 170) & (g > 45) & (g < 100) & (b > 40) & (b < 95) & (2 * r > 5 * g)
+
     # The screens' words: light text on darker panels and buttons (white,
     # pale yellow, the greyish yellow of "Click to continue").
     TEXT_LUMINANCE = 140
@@ -221,9 +263,12 @@ class Look:
     # What a player presses, in order, and what tells a battle's end: whole
     # phrases, read without their spaces.
     PRESS = [r'click to continue', r'retry', r'continue', r'new game', r'start', r'.* mission \d+ of \d+ .*',
-             r'galaxy map', r'collect', r'later', r'ok']
+             r'system map', r'collect', r'later', r'ok']
+    # The lesson on the throttle, which a turn of the wheel answers: toward
+    # the player, to full speed, where the battle starts.
+    WHEEL_LESSON = r'turn the mouse'
     WON = r'mission complete'
-    HANGAR = r'galaxy map'
+    HANGAR = r'system map'
     LOST = r'mission failed'
 
     # How far from the middle the hand moves the mouse at most: the hardest
@@ -236,6 +281,12 @@ class Look:
 def hud_up(p):
     ends = slice(Look.HEALTH_X0, Look.HEALTH_X0 + Look.BAR_END)
     return all(Look.health_fill(*channels(p[rows, ends])).mean() > 0.8 for rows in (Look.HEALTH_ROWS, Look.BOOST_ROWS))
+
+
+def hud_shaded(p):
+    ends = slice(Look.HEALTH_X0, Look.HEALTH_X0 + Look.BAR_END)
+    return all(Look.health_fill_shaded(*channels(p[rows, ends])).mean() > 0.8
+               for rows in (Look.HEALTH_ROWS, Look.BOOST_ROWS))
 
 
 def health(p):
@@ -351,6 +402,54 @@ def read_target(p):
     return centre, None, False, False
 
 
+def close_button(p):
+    """A close button's centre, or None: a square of its red nearly full,
+    with white (its cross) in the middle."""
+    r, g, b = channels(p)
+    mask = Look.close_red(r, g, b)
+    small, large = Look.CLOSE_SIZE
+    for count, x0, y0, x1, y1 in clusters(mask):
+        w, h = x1 - x0 + 1, y1 - y0 + 1
+        if not (small <= w <= large + 8 and small <= h <= large + 8 and abs(w - h) <= 6):
+            continue
+        ys, xs = np.nonzero(mask[y0:y1 + 1, x0:x1 + 1])
+        if len(ys) == 0:
+            continue
+        x0, x1, y0, y1 = x0 + xs.min(), x0 + xs.max(), y0 + ys.min(), y0 + ys.max()
+        w, h = x1 - x0 + 1, y1 - y0 + 1
+        if not (small <= w <= large and small <= h <= large and abs(w - h) <= 3):
+            continue
+        cx, cy = (x0 + x1) // 2, (y0 + y1) // 2
+        cr, cg, cb = channels(p[cy - 2:cy + 3, cx - 2:cx + 3])
+        if mask[y0:y1 + 1, x0:x1 + 1].mean() > 0.4 and (np.minimum(np.minimum(cr, cg), cb) > 200).mean() > 0.5:
+            return (float(cx), float(cy))
+    return None
+
+
+def window_button(p):
+    """The button inside a window's frame, below its text, when the frame
+    shows: its centre, or None."""
+    r, g, b = channels(p)
+    frame = Look.window_frame(r, g, b)
+    button = Look.window_button(r, g, b)
+    (wmin, wmax), (hmin, hmax) = Look.WINDOW_BUTTON_SIZE
+    for count, x0, y0, x1, y1 in clusters(button):
+        ys, xs = np.nonzero(button[y0:y1 + 1, x0:x1 + 1])
+        if len(ys) == 0:
+            continue
+        x0, x1, y0, y1 = x0 + xs.min(), x0 + xs.max(), y0 + ys.min(), y0 + ys.max()
+        if not (wmin <= x1 - x0 + 1 <= wmax and hmin <= y1 - y0 + 1 <= hmax):
+            continue
+        # The frame's sides either side of it, reaching well above it (the
+        # window's text lies there).
+        rows = frame[max(0, y0 - 60):y1 + 1]
+        left = rows[:, max(0, x0 - 400):x0].mean(axis=0)
+        right = rows[:, x1 + 1:min(W, x1 + 400)].mean(axis=0)
+        if len(left) and len(right) and left.max() > 0.9 and right.max() > 0.9:
+            return ((x0 + x1) / 2.0, (y0 + y1) / 2.0)
+    return None
+
+
 def red_marks(p):
     """Enemies' rings and pointers; every other pixel: the strokes are wider
     than that."""
@@ -365,18 +464,23 @@ _RING = None
 
 
 def crosshair(p):
-    """The crosshair: where a ring of its grey is strongest near the middle."""
+    """The crosshair: where a ring of its grey (or its red, holding the
+    target) is strongest near the middle."""
     global _RING
     s = Look.CROSSHAIR_SEARCH
     r, g, b = channels(p[CY - s:CY + s, CX - s:CX + s])
-    grey = Look.crosshair_grey(r, g, b).astype(np.float32)
+    grey = (Look.crosshair_grey(r, g, b) | Look.crosshair_locked(r, g, b)).astype(np.float32)
     if _RING is None:
-        yy, xx = np.mgrid[0:48, 0:48]
-        d = np.hypot(xx - 24, yy - 24)
+        yy, xx = np.mgrid[0:64, 0:64]
+        d = np.hypot(xx - 32, yy - 32)
         inner, outer = Look.CROSSHAIR_RING
         k = np.zeros_like(grey)
-        k[:48, :48] = ((d > inner) & (d < outer)) - 0.25 * ((d < inner - 2.5) & (d > 4))  # empty inside
-        _RING = np.conj(np.fft.fft2(np.roll(np.roll(k, -24, axis=0), -24, axis=1)))
+        # Empty inside and around, as its dark halo keeps it: a bolt's
+        # bright streak or a lit hull fills those and scores below nothing.
+        ring = (d > inner) & (d < outer)
+        around = ((d < inner - 2.5) & (d > 4)) | ((d > outer + 2) & (d < outer + 8))
+        k[:64, :64] = ring.astype(np.float32) - around
+        _RING = np.conj(np.fft.fft2(np.roll(np.roll(k, -32, axis=0), -32, axis=1)))
     score = np.real(np.fft.ifft2(np.fft.fft2(grey) * _RING))
     y, x = np.unravel_index(np.argmax(score), score.shape)
     if score[y, x] < 25:
@@ -462,6 +566,9 @@ class Hand:
             xtest.fake_input(self.d, X.ButtonPress if on else X.ButtonRelease, 1)
             self.d.sync()
             self.down = on
+
+    def wheel_toward(self):
+        self.press(5)
 
     def missile(self):
         self.press(3)
@@ -650,6 +757,7 @@ def play(screen, hand, log, seconds, snapshots, wins_wanted, report):
                     battle = Battle(len(battles) + 1, t0)
                     battles.append(battle)
                     pilot = Pilot(hand, t0 - start)
+                unpressed = 0  # a lesson over the battle is new: read it first
                 battle.readings += 1
                 battle.last_up = t0
                 battle.lowest_health = min(battle.lowest_health, health(p))
@@ -658,6 +766,8 @@ def play(screen, hand, log, seconds, snapshots, wins_wanted, report):
                 hand.fire(False)
                 lines = read_words(p)
                 last_read = time.time()
+                if snapshots:
+                    snapshot(p, os.path.join(snapshots, '%06.1f-read.png' % (t0 - start)))
                 said = ' | '.join(' '.join(words) for words, _ in lines)
                 log.write('%.2f says: %s\n' % (t0 - start, said))
                 # Won: the result says so, or (the result passed unread) the
@@ -682,10 +792,29 @@ def play(screen, hand, log, seconds, snapshots, wins_wanted, report):
                         unpressed = 0
                         break
                 else:
-                    # A lesson or a story panel: read, go on. A hint that holds
+                    # A lesson that holds the battle under its shade goes by
+                    # its own close button, once it has come in and been read;
+                    # a lesson or a story panel: read, go on. A hint that holds
                     # the screen without a word to press goes at a click.
                     unpressed += 1
-                    if unpressed % 3 == 0:
+                    shaded = hud_shaded(p)
+                    # Read twice alike: the lesson has come to rest.
+                    close = close_button(p) if shaded and said and said == said_before else None
+                    button = window_button(p) if not shaded and said else None
+                    if button is not None:
+                        # A window whose button's words were not read (its
+                        # text runs over them): the button under the text.
+                        log.write('%.2f press the window\'s button at %.0f,%.0f\n' % (t0 - start, button[0], button[1]))
+                        hand.click(*button)
+                    elif shaded and find_words(lines, Look.WHEEL_LESSON):
+                        log.write('%.2f turn the wheel toward\n' % (t0 - start))
+                        hand.wheel_toward()
+                    elif close is not None:
+                        log.write('%.2f press the lesson\'s close at %.0f,%.0f\n' % (t0 - start, close[0], close[1]))
+                        hand.click(*close)
+                    elif shaded and unpressed < 4:
+                        pass  # the lesson still coming in
+                    elif unpressed % 3 == 0:
                         hand.click(CX - 250, 150)
                     else:
                         hand.key('Return')
