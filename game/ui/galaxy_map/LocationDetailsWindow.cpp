@@ -16,6 +16,7 @@
 #include "tb/TBCore.h"
 #include "tb/TBEditField.h"
 #include "tb/TBImageWidget.h"
+#include "tb/TBLayout.h"
 #include "tb/TBNode.h"
 #include "tb/TBSkin.h"
 #include "tb/TBWidgetsAnimationManager.h"
@@ -67,7 +68,15 @@ LocationDetailsWindow::LocationDetailsWindow(std::shared_ptr<const MissionDescri
     }
 
     const int w = ui::dp(350);
-    const int h = ui::dp(160);
+    // A description longer than the panel's usual room (the later missions'
+    // run to four or five lines at large type) makes it taller rather than
+    // run under the start button, with a margin inside its picture's frame.
+    int h = ui::dp(160);
+    for (tb::TBWidget* child = GetFirstChild(); child != nullptr; child = child->GetNext()) {
+        if (tb::TBSafeCast<tb::TBLayout>(child) == nullptr) continue;
+        const int needed = child->GetPreferredSize(tb::SizeConstraints(w, tb::SizeConstraints::NO_RESTRICTION)).pref_h;
+        h = std::max(h, needed + 2 * ui::dp(10));
+    }
     const int margin = ui::dp(70);
     const int screenHeight = ui::screenHeight();
     int left = static_cast<int>(x - static_cast<float>(w) / 2.0f);

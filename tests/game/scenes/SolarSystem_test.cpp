@@ -6,6 +6,9 @@
 
 #include <squirrel.h>
 
+#include "sqrat.h"
+
+#include "game/database/LanguageText.h"
 #include "game/database/MissionDescription.h"
 #include "game/scenes/JumpgateEntrance.h"
 #include "game/scenes/LocationEntrance.h"
@@ -18,6 +21,8 @@
 #include "game/ui/galaxy_map/GalaxyMapUi.h"
 #include "game/ui/galaxy_map/LocationDetailsWindow.h"
 #include "game/ui/narrative/NarrativeFullScreenWindow.h"
+#include "tb/TBEditField.h"
+#include "tb/TBFont.h"
 #include "tests/game/scenes/GalaxyMapFixture.h"
 
 namespace zorva::test {
@@ -325,6 +330,47 @@ TEST_F(SolarSystemTest, TheDetailsLeaveTheOtherLabelsWholeAndPointAtTheirEntranc
         for (tb::TBWidget* label : labels) EXPECT_TRUE(label->GetVisibilityCombined()) << "every label is back";
     }
     EXPECT_LT(putAway, 3) << "most places leave the labels be";
+}
+
+// The later missions' descriptions run to several lines: the details grow
+// to hold each whole above its start button, never under it.
+TEST_F(SolarSystemTest, ALongDescriptionShowsWholeAboveTheStartButton) {
+    // The missions' texts in the loaded language, as the game's script API
+    // gives them.
+    HSQUIRRELVM vm = data.vm();
+    Sqrat::RootTable(vm).Func("translateForTest", [](const char* key) { return translate(tb::TBID(key)); });
+    const std::string bind = "zorva.TranslateString <- ::translateForTest;";
+    const SQInteger top = sq_gettop(vm);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(vm, bind.c_str(), static_cast<SQInteger>(bind.size()), "test", SQTrue)));
+    sq_pushroottable(vm);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_call(vm, 1, SQFalse, SQTrue)));
+    sq_settop(vm, top);
+    // The third battle's description takes four lines here.
+    const std::vector<const char*> done = {"ss_flamy_battle_1", "ss_flamy_battle_2"};
+    answerDone(done);
+    for (const char* id : done) state->markMissionComplete(*data.database().findMission(grelt::Id(id)));
+    start();
+    frames(60);
+    LocationEntrance* entrance = view().findEntrance(kOutpost);
+    ASSERT_NE(entrance, nullptr);
+    ASSERT_EQ(entrance->getMission()->m_idText, "ss_flamy_battle_3");
+    tapOn(entrance->getLabel());
+    frames(2);
+    for (NarrativeFullScreenWindow* story : all<NarrativeFullScreenWindow>()) story->Die();
+    frames(2);
+    ASSERT_EQ(all<LocationDetailsWindow>().size(), 1u);
+    LocationDetailsWindow* details = all<LocationDetailsWindow>()[0];
+    frames(12);  // opened
+    auto* text = tb::TBSafeCast<tb::TBEditField>(details->GetWidgetByID(tb::TBID("txt_mission_descr")));
+    tb::TBWidget* button = details->GetWidgetByID(tb::TBID("btn_start_mission"));
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(button, nullptr);
+    const tb::TBRect field = text->GetRect();
+    const int lines = text->GetPreferredSize(tb::SizeConstraints(field.w, tb::SizeConstraints::NO_RESTRICTION)).pref_h;
+    EXPECT_GE(lines, 3 * text->GetFont()->GetHeight()) << "a description of several lines: " << text->GetText().CStr();
+    EXPECT_LE(lines, field.h) << "the whole text has its room";
+    EXPECT_LE(field.y + field.h, button->GetRect().y) << "the text ends above the button";
+    EXPECT_LE(details->GetRect().y + details->GetRect().h, kHeight) << "the panel stays on the screen";
 }
 
 // Labels whose place would lie under the HUD's top bar (the replay label
