@@ -41,12 +41,26 @@ protected:
         std::string text = "::done <- [";
         for (const char* id : done) text += std::string("\"") + id + "\",";
         text += "]; zorva.IsMissionComplete <- function(id) { return ::done.find(id) != null; }";
+        runScript(text);
+    }
+    void runScript(const std::string& text) {
         HSQUIRRELVM vm = data.vm();
         const SQInteger top = sq_gettop(vm);
         ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(vm, text.c_str(), static_cast<SQInteger>(text.size()), "test", SQTrue)));
         sq_pushroottable(vm);
         ASSERT_TRUE(SQ_SUCCEEDED(sq_call(vm, 1, SQFalse, SQTrue)));
         sq_settop(vm, top);
+    }
+    // Taps the entrance's label and puts its story away, when it has one,
+    // as read: the details it opened, laid out, or null.
+    LocationDetailsWindow* openDetails(LocationEntrance& entrance) {
+        tapOn(entrance.getLabel());
+        frames(2);
+        for (NarrativeFullScreenWindow* story : all<NarrativeFullScreenWindow>()) story->Die();
+        frames(2);
+        if (all<LocationDetailsWindow>().size() != 1u) return nullptr;
+        frames(12);  // opened
+        return all<LocationDetailsWindow>()[0];
     }
 };
 
@@ -298,14 +312,8 @@ TEST_F(SolarSystemTest, TheDetailsLeaveTheOtherLabelsWholeAndPointAtTheirEntranc
         LocationEntrance* entrance = view().findEntrance(location);
         ASSERT_NE(entrance, nullptr);
         SCOPED_TRACE(textOf(entrance->getLabel()->GetFirstChild()));
-        tapOn(entrance->getLabel());
-        frames(2);
-        // Its story, when it has one, read first.
-        for (NarrativeFullScreenWindow* story : all<NarrativeFullScreenWindow>()) story->Die();
-        frames(2);
-        ASSERT_EQ(all<LocationDetailsWindow>().size(), 1u);
-        LocationDetailsWindow* details = all<LocationDetailsWindow>()[0];
-        frames(12);  // opened
+        LocationDetailsWindow* details = openDetails(*entrance);
+        ASSERT_NE(details, nullptr);
         const tb::TBRect panel = rootRect(details);
         EXPECT_EQ(panel, details->getPlace());
         EXPECT_FALSE(entrance->getLabel()->GetVisibilityCombined());
@@ -337,14 +345,8 @@ TEST_F(SolarSystemTest, TheDetailsLeaveTheOtherLabelsWholeAndPointAtTheirEntranc
 TEST_F(SolarSystemTest, ALongDescriptionShowsWholeAboveTheStartButton) {
     // The missions' texts in the loaded language, as the game's script API
     // gives them.
-    HSQUIRRELVM vm = data.vm();
-    Sqrat::RootTable(vm).Func("translateForTest", [](const char* key) { return translate(tb::TBID(key)); });
-    const std::string bind = "zorva.TranslateString <- ::translateForTest;";
-    const SQInteger top = sq_gettop(vm);
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(vm, bind.c_str(), static_cast<SQInteger>(bind.size()), "test", SQTrue)));
-    sq_pushroottable(vm);
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_call(vm, 1, SQFalse, SQTrue)));
-    sq_settop(vm, top);
+    Sqrat::RootTable(data.vm()).Func("translateForTest", [](const char* key) { return translate(tb::TBID(key)); });
+    runScript("zorva.TranslateString <- ::translateForTest;");
     // The third battle's description takes four lines here.
     const std::vector<const char*> done = {"ss_flamy_battle_1", "ss_flamy_battle_2"};
     answerDone(done);
@@ -354,13 +356,8 @@ TEST_F(SolarSystemTest, ALongDescriptionShowsWholeAboveTheStartButton) {
     LocationEntrance* entrance = view().findEntrance(kOutpost);
     ASSERT_NE(entrance, nullptr);
     ASSERT_EQ(entrance->getMission()->m_idText, "ss_flamy_battle_3");
-    tapOn(entrance->getLabel());
-    frames(2);
-    for (NarrativeFullScreenWindow* story : all<NarrativeFullScreenWindow>()) story->Die();
-    frames(2);
-    ASSERT_EQ(all<LocationDetailsWindow>().size(), 1u);
-    LocationDetailsWindow* details = all<LocationDetailsWindow>()[0];
-    frames(12);  // opened
+    LocationDetailsWindow* details = openDetails(*entrance);
+    ASSERT_NE(details, nullptr);
     auto* text = tb::TBSafeCast<tb::TBEditField>(details->GetWidgetByID(tb::TBID("txt_mission_descr")));
     tb::TBWidget* button = details->GetWidgetByID(tb::TBID("btn_start_mission"));
     ASSERT_NE(text, nullptr);

@@ -57,6 +57,18 @@ inline std::string readFile(const fs::path& path) {
     return text.str();
 }
 
+// Lines of a battle's triggers' onUpdate that put an enemy fighter, its AI
+// off, 100 m ahead of the camera, under the resting crosshair, into the
+// triggers' `fighter`.
+inline constexpr const char* kFighterAheadLines =
+    "        local camera = grelt.worldCamera();\n"
+    "        local p = camera.getPosition();\n"
+    "        local d = camera.getDir();\n"
+    "        local at = grelt.vec3(p.x + d.x * 100, p.y + d.y * 100, p.z + d.z * 100);\n"
+    "        fighter = zorva.LevelEntitiesFactory.newNpcShip(\"data/entities/enemy_fighter.entity\",\n"
+    "            at, grelt.vec3(0, 0, 0));\n"
+    "        zorva.getAIComponentProcessor().setActive(fighter, false);\n";
+
 // A screenshot the program wrote, as pixels; null when it is missing or bad.
 inline std::unique_ptr<grelt::PixelData> decodePng(const fs::path& path) {
     const std::string bytes = readFile(path);
