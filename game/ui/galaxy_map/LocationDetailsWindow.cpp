@@ -121,11 +121,19 @@ LocationDetailsWindow::LocationDetailsWindow(std::shared_ptr<const MissionDescri
         left = best.x;
         top = best.y;
     }
+    // A long description on a small screen can make the panel taller than
+    // the room on the entrance's side: it stays on the screen, over the
+    // entrance if need be, where its arrow has nothing left to point at.
+    const int onScreen = std::clamp(top, 0, std::max(0, screenHeight - h));
+    const bool pointing = onScreen == top;
+    top = onScreen;
     const tb::TBRect rect(left, top, w, h);
     SetRect(rect);
     m_place = rect;
 
-    if (tb::TBWidget* arrow = GetWidgetByID(tb::TBID("arrow"))) {
+    if (tb::TBWidget* arrow = GetWidgetByID(tb::TBID("arrow")); arrow != nullptr && !pointing) {
+        arrow->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
+    } else if (arrow != nullptr) {
         const tb::PreferredSize size = skinSize("LocationDetailsArrow");
         const int gap = ui::dp(10);
         int arrowTop = h - gap;

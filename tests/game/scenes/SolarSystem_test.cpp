@@ -341,13 +341,13 @@ TEST_F(SolarSystemTest, TheDetailsLeaveTheOtherLabelsWholeAndPointAtTheirEntranc
 }
 
 // The later missions' descriptions run to several lines: the details grow
-// to hold each whole above its start button, never under it.
+// to hold each whole above its start button, never under it, and stay on
+// the screen.
 TEST_F(SolarSystemTest, ALongDescriptionShowsWholeAboveTheStartButton) {
     // The missions' texts in the loaded language, as the game's script API
     // gives them.
     Sqrat::RootTable(data.vm()).Func("translateForTest", [](const char* key) { return translate(tb::TBID(key)); });
     runScript("zorva.TranslateString <- ::translateForTest;");
-    // The third battle's description takes four lines here.
     const std::vector<const char*> done = {"ss_flamy_battle_1", "ss_flamy_battle_2"};
     answerDone(done);
     for (const char* id : done) state->markMissionComplete(*data.database().findMission(grelt::Id(id)));
@@ -367,7 +367,9 @@ TEST_F(SolarSystemTest, ALongDescriptionShowsWholeAboveTheStartButton) {
     EXPECT_GE(lines, 3 * text->GetFont()->GetHeight()) << "a description of several lines: " << text->GetText().CStr();
     EXPECT_LE(lines, field.h) << "the whole text has its room";
     EXPECT_LE(field.y + field.h, button->GetRect().y) << "the text ends above the button";
-    EXPECT_LE(details->GetRect().y + details->GetRect().h, kHeight) << "the panel stays on the screen";
+    const tb::TBRect panel = details->GetRect();
+    EXPECT_GE(panel.y, 0);
+    EXPECT_LE(panel.y + panel.h, kHeight) << "the panel, and its button, on the screen";
 }
 
 // Labels whose place would lie under the HUD's top bar (the replay label

@@ -287,7 +287,7 @@ TEST_F(ZorvaTest, AHiddenWindowTakesAtMostTenFramesASecondAndF11OrAltReturnToggl
                                            "14 key up LeftAlt\n";
     DummyWindows windows;
     const ProgramRun result =
-        run("--engine-sample --trace --frames 16 --size 32x18 --input '" + (dir / "window.input").string() + "'");
+        run("--engine-sample --trace --frames 16 --size 640x360 --input '" + (dir / "window.input").string() + "'");
     ASSERT_EQ(result.status, 0) << result.err;
     const std::vector<std::string> out = lines(result.out);
     const auto hidden = std::find_if(out.begin(), out.end(), [](const std::string& line) {
