@@ -250,7 +250,13 @@ void EngineController::step() {
     }
 }
 
-bool EngineController::takeOutOfMemory() { return std::exchange(m_outOfMemory, false); }
+bool EngineController::takeOutOfMemory() {
+    // Both are taken: a file the loader threads could not load for want of
+    // memory leaves the scene that asked for it short as a dropped frame does.
+    const bool frame = std::exchange(m_outOfMemory, false);
+    const bool loading = m_resourceManager != nullptr && m_resourceManager->takeOutOfMemory();
+    return frame || loading;
+}
 
 void EngineController::runFrame() {
     m_timer->update();
@@ -358,6 +364,8 @@ EngineController& svc() {
 }
 
 namespace {
+constexpr const char* kStartOutOfMemory = "out of memory";
+
 std::string& startFailureText() {
     static std::string text;
     return text;
@@ -370,14 +378,25 @@ bool startEngine(EngineInitParams params) {
         svc().initialize(params);
         return true;
     } catch (const std::exception& e) {
-        startFailureText() = e.what();
-        // Nothing half made survives a failed start.
-        svc().shutdown();
-        return false;
+        try {
+            startFailureText() = dynamic_cast<const std::bad_alloc*>(&e) != nullptr ? kStartOutOfMemory : e.what();
+        } catch (const std::bad_alloc&) {
+            // Short enough to need no memory of its own.
+            startFailureText() = kStartOutOfMemory;
+        }
     }
+    // Nothing half made survives a failed start; what cannot be taken down
+    // for want of memory goes with the process.
+    try {
+        svc().shutdown();
+    } catch (const std::bad_alloc&) {
+    }
+    return false;
 }
 
 const std::string& lastStartFailure() { return startFailureText(); }
+
+bool lastStartRanOutOfMemory() { return startFailureText() == kStartOutOfMemory; }
 
 void stopEngine() { svc().shutdown(); }
 

@@ -50,7 +50,8 @@ public:
     // frame, and the engine says so once (takeOutOfMemory): the game decides
     // what the scene it was running is still worth.
     void step();
-    // Whether a frame ran out of memory since the last call.
+    // Whether a frame, or the loading of a file, ran out of memory since the
+    // last call.
     bool takeOutOfMemory();
 
     // Both idempotent. Suspending pauses the resource loader threads.
@@ -139,6 +140,8 @@ EngineController& svc();
 bool startEngine(EngineInitParams params);
 // Why the last startEngine returned false; empty after a good start.
 const std::string& lastStartFailure();
+// Whether that failure was for want of memory.
+bool lastStartRanOutOfMemory();
 void stopEngine();
 
 } // namespace grelt

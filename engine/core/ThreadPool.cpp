@@ -1,17 +1,17 @@
 #include "engine/core/ThreadPool.h"
 
 #include <cstdio>
-#include <exception>
+#include <system_error>
 
 namespace grelt {
 
-ThreadPool::ThreadPool(std::size_t threadCount) : m_threadCount(threadCount) {
+ThreadPool::ThreadPool(std::size_t threadCount, Spawn spawn) : m_threadCount(threadCount), m_spawn(std::move(spawn)) {
     start();
 }
 
 ThreadPool::~ThreadPool() {
     stopAndJoin();
-    std::deque<Task> dropped;
+    std::deque<Queued> dropped;
     {
         std::lock_guard lock(m_lock);
         dropped.swap(m_queue);
@@ -22,9 +22,23 @@ ThreadPool::~ThreadPool() {
 void ThreadPool::start() {
     std::lock_guard lock(m_lock);
     m_stop = false;
-    m_threads.reserve(m_threadCount);
-    for (std::size_t i = 0; i < m_threadCount; ++i) {
-        m_threads.emplace_back([this] { workerLoop(); });
+    // The workers that do start take every task; the owner runs them
+    // itself when none did (runOne).
+    const auto tell = [this](const char* why) {
+        std::fprintf(stderr, "ThreadPool: %zu of %zu worker threads started (%s)\n", m_threads.size(), m_threadCount,
+                     why);
+    };
+    try {
+        m_threads.reserve(m_threadCount);
+        while (m_threads.size() < m_threadCount) {
+            std::function<void()> body = [this] { workerLoop(); };
+            // The thread lands in reserved room: once it runs, it is held.
+            m_threads.push_back(m_spawn ? m_spawn(std::move(body)) : std::thread(std::move(body)));
+        }
+    } catch (const std::system_error& error) {
+        tell(error.what());
+    } catch (const std::bad_alloc&) {
+        tell("out of memory");
     }
 }
 
@@ -41,10 +55,10 @@ void ThreadPool::stopAndJoin() {
     }
 }
 
-void ThreadPool::enqueue(Task task) {
+void ThreadPool::enqueue(Task task, Done done) {
     {
         std::lock_guard lock(m_lock);
-        m_queue.push_back(std::move(task));
+        m_queue.push_back(Queued{std::move(task), std::move(done)});
         m_inFlight.fetch_add(1, std::memory_order_acq_rel);
     }
     m_wake.notify_one();
@@ -57,7 +71,7 @@ void ThreadPool::suspend() {
 void ThreadPool::resume() {
     {
         std::lock_guard lock(m_lock);
-        if (!m_threads.empty()) {
+        if (!m_stop) {
             return;
         }
     }
@@ -69,34 +83,72 @@ bool ThreadPool::isSuspended() const {
     return m_stop;
 }
 
+std::size_t ThreadPool::getRunningThreadCount() const {
+    std::lock_guard lock(m_lock);
+    return m_threads.size();
+}
+
+bool ThreadPool::runOne() {
+    Queued queued;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_queue.empty()) {
+            return false;
+        }
+        queued = std::move(m_queue.front());
+        m_queue.pop_front();
+    }
+    runTask(queued);
+    return true;
+}
+
+void ThreadPool::runTask(Queued& queued) {
+    // A throwing task must not take the process down (std::terminate on a
+    // worker thread); it counts as done, and whoever waits on it is told.
+    std::exception_ptr failure;
+    try {
+        queued.task();
+    } catch (...) {
+        failure = std::current_exception();
+        m_failed.fetch_add(1, std::memory_order_acq_rel);
+    }
+    if (failure && !queued.done) {
+        // Nobody else hears of it.
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "ThreadPool: task failed: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "ThreadPool: task failed\n");
+        }
+    }
+    if (queued.done) {
+        try {
+            queued.done(failure);
+        } catch (...) {
+        }
+    }
+    failure = nullptr;
+    try {
+        queued = Queued{};
+    } catch (...) {
+    }
+    m_inFlight.fetch_sub(1, std::memory_order_acq_rel);
+}
+
 void ThreadPool::workerLoop() {
     for (;;) {
-        Task task;
+        Queued queued;
         {
             std::unique_lock lock(m_lock);
             m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
             if (m_stop) {
                 return;
             }
-            task = std::move(m_queue.front());
+            queued = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        // A throwing task must not take the process down (std::terminate on
-        // a worker thread); it counts as done.
-        try {
-            task();
-        } catch (const std::exception& e) {
-            m_failed.fetch_add(1, std::memory_order_acq_rel);
-            std::fprintf(stderr, "ThreadPool: task failed: %s\n", e.what());
-        } catch (...) {
-            m_failed.fetch_add(1, std::memory_order_acq_rel);
-            std::fprintf(stderr, "ThreadPool: task failed\n");
-        }
-        try {
-            task = nullptr;
-        } catch (...) {
-        }
-        m_inFlight.fetch_sub(1, std::memory_order_acq_rel);
+        runTask(queued);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string_view>
 
 namespace grelt {
@@ -35,7 +36,7 @@ EmptyFileSystem& emptyFileSystem() {
 // Members are destroyed in reverse order: the pool goes first, so its
 // threads are joined before the tables they write to.
 struct ResourceManager::LoadingJob {
-    explicit LoadingJob(std::size_t threads) : pool(threads) {}
+    LoadingJob(std::size_t threads, ThreadPool::Spawn spawn) : pool(threads, std::move(spawn)) {}
 
     // Guarded by the manager's lock from the first enqueue on.
     std::unordered_map<Id, std::shared_ptr<IResourceHolder>> decoded;
@@ -276,7 +277,7 @@ bool ResourceManager::loadPackageAsync(const std::vector<std::string>& paths) {
         m_job.reset();
         m_current = nullptr;
     }
-    auto job = std::make_unique<LoadingJob>(m_loaderThreads);
+    auto job = std::make_unique<LoadingJob>(m_loaderThreads, m_spawn);
     Gathering gathering(job.get());
     gather(paths, gathering);
 
@@ -296,18 +297,77 @@ bool ResourceManager::loadPackageAsync(const std::vector<std::string>& paths) {
         current.paths.emplace(Id(gathering.distinct[i]), gathering.distinct[i]);
     }
     // One task per distinct path, taking a reference for every occurrence.
-    for (std::size_t i = 0; i < gathering.distinct.size(); ++i) {
-        std::string& path = gathering.distinct[i];
-        std::shared_ptr<IResourceHolder> holder = createResourceHolder(path);
-        ++current.pendingTasks[Id(path)];
-        ++current.outstanding;
-        current.pool.enqueue(
-            [this, &current, path = std::move(path), occurrences = gathering.counts[i], holder = std::move(holder)]() mutable {
-                runLoaderTask(current, path, occurrences, std::move(holder));
-            });
+    // Counted before it is queued (no task runs while this holds the lock);
+    // a path that could not be queued (out of memory) is counted out again,
+    // so that the job still ends with the tasks that were.
+    std::size_t queued = 0;
+    bool counted = false;
+    try {
+        for (; queued < gathering.distinct.size(); ++queued) {
+            const std::string& path = gathering.distinct[queued];
+            std::shared_ptr<IResourceHolder> holder = createResourceHolder(path);
+            const IResourceHolder* own = holder.get();
+            ++current.pendingTasks[Id(path)];
+            ++current.outstanding;
+            counted = true;
+            current.pool.enqueue(
+                [this, &current, path, occurrences = gathering.counts[queued], holder = std::move(holder)]() mutable {
+                    runLoaderTask(current, path, occurrences, std::move(holder));
+                },
+                [this, &current, path, own](std::exception_ptr failure) {
+                    if (failure) loaderTaskFailed(current, path, own, failure);
+                });
+            counted = false;
+        }
+    } catch (...) {
+        if (counted) {
+            const Id id(gathering.distinct[queued]);
+            if (auto pending = current.pendingTasks.find(id); pending != current.pendingTasks.end() && --pending->second <= 0) {
+                current.pendingTasks.erase(pending);
+            }
+            --current.outstanding;
+        }
+        throw;
     }
     return true;
 }
+
+void ResourceManager::loaderTaskFailed(LoadingJob& job, const std::string& path, const IResourceHolder* holder,
+                                       std::exception_ptr failure) {
+    std::string reason = "the loader failed";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        m_outOfMemory.store(true, std::memory_order_release);
+        reason = "out of memory";
+    } catch (...) {
+    }
+    // The task stopped anywhere before it recorded its result: what it had
+    // claimed is given up, and the job hears that it is done, as a task
+    // that failed to decode would have told it.
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const Id id(path);
+    if (auto entry = m_table.find(id);
+        entry != m_table.end() && !entry->second.loaded && entry->second.holder.get() == holder) {
+        eraseFailedLocked(id);
+    }
+    if (auto decoded = job.decoded.find(id); decoded != job.decoded.end() && decoded->second.get() == holder) {
+        job.decoded.erase(decoded);
+        eraseFailedLocked(id);
+    }
+    try {
+        recordFailureLocked(path, reason);
+    } catch (...) {
+    }
+    if (auto pending = job.pendingTasks.find(id); pending != job.pendingTasks.end() && --pending->second <= 0) {
+        job.pendingTasks.erase(pending);
+    }
+    --job.outstanding;
+    ++m_tasksDone;
+    m_taskDone.notify_all();
+}
+
+bool ResourceManager::takeOutOfMemory() { return m_outOfMemory.exchange(false, std::memory_order_acq_rel); }
 
 void ResourceManager::runLoaderTask(LoadingJob& job, const std::string& path, std::int32_t occurrences,
                                     std::shared_ptr<IResourceHolder> holder) {
@@ -340,6 +400,9 @@ void ResourceManager::runLoaderTask(LoadingJob& job, const std::string& path, st
             failure = "the file does not decode";
             try {
                 decoded = holder->decodeStartAsync(*source, *m_allocator);
+            } catch (const std::bad_alloc&) {
+                m_outOfMemory.store(true, std::memory_order_release);
+                failure = "out of memory";
             } catch (const std::exception& error) {
                 failure = error.what();
             } catch (...) {
@@ -368,6 +431,9 @@ void ResourceManager::createDecoded(Id id, std::shared_ptr<IResourceHolder> hold
     std::string failure = "it cannot be created";
     try {
         created = holder->createResource(*m_allocator);
+    } catch (const std::bad_alloc&) {
+        m_outOfMemory.store(true, std::memory_order_release);
+        failure = "it cannot be created: out of memory";
     } catch (const std::exception& error) {
         log(std::string("creation threw: ") + error.what());
         failure = std::string("it cannot be created: ") + error.what();
@@ -478,6 +544,13 @@ void ResourceManager::poll() {
         if (!m_job) {
             return;
         }
+    }
+    // No loader thread could start: each poll decodes one file here.
+    if (!m_job->pool.isSuspended() && m_job->pool.getRunningThreadCount() == 0) {
+        m_job->pool.runOne();
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         ready = takeReadyLocked(*m_job);
     }
     // Created without the lock: the loader threads take it to record each
@@ -520,6 +593,16 @@ bool ResourceManager::flushLoading() {
         if (m_job->pool.isSuspended()) {
             log("flush gave up: the loader threads are suspended");
             return false;
+        }
+        if (m_job->pool.getRunningThreadCount() == 0) {
+            // No loader thread could start: the files are decoded here.
+            ThreadPool& pool = m_job->pool;
+            lock.unlock();
+            if (!pool.runOne()) {
+                log("flush gave up: tasks are counted that nothing runs");
+                return false;
+            }
+            continue;
         }
         if (m_tasksDone == seen) {
             // Nothing decoded since the poll began: sleep until something is.

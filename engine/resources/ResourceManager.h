@@ -3,6 +3,7 @@
 #include "engine/core/Allocator.h"
 #include "engine/core/Id.h"
 #include "engine/core/NonCopyable.h"
+#include "engine/core/ThreadPool.h"
 #include "engine/resources/IResourceHolder.h"
 #include "engine/resources/ResourceFileSystem.h"
 #include "engine/resources/ResourceHolderFactory.h"
@@ -11,6 +12,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <list>
 #include <map>
@@ -71,6 +73,10 @@ public:
     std::shared_ptr<IResourceHolder> createResourceHolder(const std::string& path) const;
 
     void setLoaderThreadCount(std::size_t count);
+    // How the loader threads are started (test seam; default std::thread).
+    // A thread that cannot start leaves fewer of them; with none, the main
+    // thread decodes the files as it polls or flushes.
+    void setLoaderThreadSpawn(ThreadPool::Spawn spawn) { m_spawn = std::move(spawn); }
     std::size_t getLoaderThreadCount() const { return m_loaderThreads; }
     void setUseLowQualityTextures(bool use) { m_lowQuality.store(use, std::memory_order_relaxed); }
     bool useLowQualityTextures() const { return m_lowQuality.load(std::memory_order_relaxed); }
@@ -104,6 +110,10 @@ public:
     // and no sleeps.
     std::uint64_t getPollCount() const { return m_polls.load(std::memory_order_relaxed); }
     std::uint64_t getFlushWaitCount() const { return m_flushWaits.load(std::memory_order_relaxed); }
+
+    // Whether a file failed to load for want of memory since the last call:
+    // the scene that asked for it is missing what it needs.
+    bool takeOutOfMemory();
 
     // The loader threads finish their current task and stop; queued work
     // stays queued. Nothing without a job.
@@ -154,6 +164,10 @@ private:
     void gather(const std::vector<std::string>& paths, Gathering& gathering);
     void runLoaderTask(LoadingJob& job, const std::string& path, std::int32_t occurrences,
                        std::shared_ptr<IResourceHolder> holder);
+    // What a loader task that threw had claimed is given up, and the job
+    // told it is done.
+    void loaderTaskFailed(LoadingJob& job, const std::string& path, const IResourceHolder* holder,
+                          std::exception_ptr failure);
     // Takes out of the job's decoded set what can be created now (or, when
     // only a dependency cycle is left, one resource of it).
     std::vector<std::pair<Id, std::shared_ptr<IResourceHolder>>> takeReadyLocked(LoadingJob& job);
@@ -186,7 +200,9 @@ private:
     LoadRecord* m_current = nullptr;
     ResourceHolderFactory m_holders;
     std::size_t m_loaderThreads;
+    ThreadPool::Spawn m_spawn;
     std::atomic<bool> m_lowQuality{false};
+    std::atomic<bool> m_outOfMemory{false};
     LogSink m_log;
     // The most recent accepted load's failures by path, and which file
     // listed each path first (gathered with the load).

@@ -1,11 +1,15 @@
 #include "engine/core/ThreadPool.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <exception>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -166,6 +170,81 @@ TEST(ThreadPool, ThrowingTaskDoesNotEndTheProcessOrTheWorker) {
     pool.suspend();
     EXPECT_EQ(pool.getTasksInFlight(), 0);
     EXPECT_EQ(pool.getFailedTaskCount(), 2u);
+}
+
+// Whoever waits on a task's result hears how it ended: a task that runs
+// out of memory (or throws anything) reports what it threw to its done, on
+// the worker, and the pool goes on with the next task.
+TEST(ThreadPool, ATaskThatFailsTellsItsWaiterWhatItThrew) {
+    std::promise<std::exception_ptr> failed;
+    std::promise<std::exception_ptr> succeeded;
+    std::promise<std::exception_ptr> odd;
+    ThreadPool pool(1);
+    pool.enqueue([] { throw std::bad_alloc(); }, [&](std::exception_ptr failure) { failed.set_value(failure); });
+    pool.enqueue([] {}, [&](std::exception_ptr failure) { succeeded.set_value(failure); });
+    pool.enqueue([] { throw 42; }, [&](std::exception_ptr failure) { odd.set_value(failure); });
+    const std::exception_ptr outOfMemory = failed.get_future().get();
+    ASSERT_TRUE(outOfMemory);
+    EXPECT_THROW(std::rethrow_exception(outOfMemory), std::bad_alloc);
+    EXPECT_FALSE(succeeded.get_future().get()) << "a task that ran to its end reports no failure";
+    const std::exception_ptr number = odd.get_future().get();
+    ASSERT_TRUE(number);
+    EXPECT_THROW(std::rethrow_exception(number), int);
+    pool.suspend();
+    EXPECT_EQ(pool.getTasksInFlight(), 0);
+    EXPECT_EQ(pool.getFailedTaskCount(), 2u);
+}
+
+// A done that throws in turn is dropped: the worker lives on.
+TEST(ThreadPool, ADoneThatThrowsDoesNotEndTheWorker) {
+    Journal journal;
+    ThreadPool pool(1);
+    pool.enqueue([] { throw std::bad_alloc(); }, [](std::exception_ptr) { throw std::bad_alloc(); });
+    pool.enqueue([&journal] { journal.add(1); });
+    EXPECT_EQ(journal.waitFor(1), std::vector<int>{1});
+    pool.suspend();
+    EXPECT_EQ(pool.getTasksInFlight(), 0);
+}
+
+// Workers the system will not start (no memory, no thread left for them)
+// leave the pool smaller: with some started they take every task; with none
+// the owner runs the queued tasks itself, in order, and a failure is told
+// as on a worker. After a resume the pool asks for its workers again.
+TEST(ThreadPool, WorkersThatCannotStartLeaveThePoolSmaller) {
+    struct Case {
+        int startable;
+        std::size_t running;
+    };
+    for (const Case& c : {Case{2, 2}, Case{1, 1}, Case{0, 0}}) {
+        SCOPED_TRACE(c.startable);
+        int left = c.startable;
+        const ThreadPool::Spawn spawn = [&left](std::function<void()> body) {
+            if (left-- <= 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            return std::thread(std::move(body));
+        };
+        Journal journal;
+        std::promise<std::exception_ptr> failed;
+        ThreadPool pool(3, spawn);
+        EXPECT_EQ(pool.getThreadCount(), 3u);
+        EXPECT_EQ(pool.getRunningThreadCount(), c.running);
+        for (int i = 0; i < 4; ++i) pool.enqueue([&journal, i] { journal.add(i); });
+        pool.enqueue([] { throw std::bad_alloc(); }, [&](std::exception_ptr failure) { failed.set_value(failure); });
+        if (c.running == 0) {
+            EXPECT_EQ(pool.getTasksInFlight(), 5) << "nothing runs them but the owner";
+            while (pool.runOne()) {
+            }
+            EXPECT_EQ(journal.waitFor(4), (std::vector<int>{0, 1, 2, 3}));
+        } else {
+            EXPECT_EQ(journal.waitFor(4).size(), 4u);
+        }
+        EXPECT_TRUE(failed.get_future().get());
+        pool.suspend();
+        EXPECT_EQ(pool.getTasksInFlight(), 0);
+        EXPECT_EQ(pool.getRunningThreadCount(), 0u);
+        left = 3;
+        pool.resume();
+        EXPECT_EQ(pool.getRunningThreadCount(), 3u) << "resumed with every worker it can start";
+    }
 }
 
 TEST(ThreadPool, ManyTasksOnManyWorkersAllRunOnce) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -19,7 +20,8 @@
 namespace grelt::testing {
 
 // What the probe holders saw, shared by all of them. A probe file is JSON:
-//   {"name": "tex", "deps": ["data/a.probe"], "decode": "fail" | "throw",
+//   {"name": "tex", "deps": ["data/a.probe"],
+//    "decode": "fail" | "throw" | "out of memory" (std::bad_alloc),
 //    "create": "fail", "wait": "gate" | "suspend", "createAfter": "other"}
 // "wait": "gate" holds the decode until release(); "suspend" holds it until
 // the manager's loader threads are being suspended. "createAfter" holds the
@@ -86,6 +88,9 @@ public:
         }
         if (m_document["decode"].asString() == "throw") {
             throw std::runtime_error("probe decode throws");
+        }
+        if (m_document["decode"].asString() == "out of memory") {
+            throw std::bad_alloc();
         }
         return m_document["decode"].asString() != "fail";
     }

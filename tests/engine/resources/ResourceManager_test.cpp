@@ -8,7 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <new>
 #include <set>
+#include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace grelt {
@@ -322,6 +327,81 @@ TEST_F(ResourceManagerTest, SuspendKeepsQueuedWorkUntilResume) {
     ASSERT_TRUE(manager.flushLoading());
     EXPECT_TRUE(loaded("first"));
     EXPECT_TRUE(loaded("second"));
+}
+
+// The files of a MemoryFileSystem, except that opening one path a second
+// time (the loader's open, after the gathering's) runs out of memory.
+class OutOfMemoryOnReopen final : public ResourceFileSystem {
+public:
+    explicit OutOfMemoryOnReopen(std::string failing) : m_failing(std::move(failing)) {}
+    MemoryFileSystem& files() { return m_files; }
+    ResourceDataSource* open(std::string_view path) override {
+        if (path == m_failing && m_opens.fetch_add(1) >= 1) throw std::bad_alloc();
+        return m_files.open(path);
+    }
+    void close(ResourceDataSource* source) override { m_files.close(source); }
+
+private:
+    MemoryFileSystem m_files;
+    std::string m_failing;
+    std::atomic<int> m_opens{0};
+};
+
+// A loader that runs out of memory, in the decode or anywhere else in its
+// task, fails that one file: the job still ends (a flush never waits for
+// ever on it), the other files load, the failure says why, and the manager
+// tells once that memory ran out. The next package loads as usual.
+TEST_F(ResourceManagerTest, ALoaderThatRunsOutOfMemoryFailsItsFileAndTheJobEnds) {
+    struct Case {
+        const char* label;
+        bool inDecode;
+    };
+    for (const Case& c : {Case{"in the decode", true}, Case{"outside the decode", false}}) {
+        SCOPED_TRACE(c.label);
+        auto fileSystem = std::make_unique<OutOfMemoryOnReopen>(path("victim"));
+        files = &fileSystem->files();
+        ASSERT_TRUE(manager.setFileSystem(std::move(fileSystem)));
+        probe("victim", c.inDecode ? R"("decode": "out of memory")" : "");
+        probe("bystander");
+        ASSERT_TRUE(manager.loadPackageAsync({path("victim"), path("bystander")}));
+        ASSERT_TRUE(manager.flushLoading());
+        EXPECT_FALSE(manager.isLoading());
+        EXPECT_FALSE(loaded("victim"));
+        EXPECT_EQ(count("victim"), 0);
+        EXPECT_TRUE(loaded("bystander"));
+        EXPECT_EQ(manager.loadFailures(),
+                  (std::vector<ResourceManager::LoadFailure>{{path("victim"), "out of memory", ""}}));
+        EXPECT_TRUE(manager.takeOutOfMemory());
+        EXPECT_FALSE(manager.takeOutOfMemory()) << "told once";
+        probe("next");
+        ASSERT_TRUE(manager.loadPackageAsync({path("next")}));
+        ASSERT_TRUE(manager.flushLoading());
+        EXPECT_TRUE(loaded("next"));
+        ASSERT_TRUE(manager.unloadPackage({path("victim"), path("bystander")}));
+        ASSERT_TRUE(manager.unloadPackage({path("next")}));
+    }
+}
+
+// Loader threads the system will not start: the main thread decodes the
+// files itself, a flush and a poll alike, and every resource loads.
+TEST_F(ResourceManagerTest, WithoutLoaderThreadsTheMainThreadDecodes) {
+    manager.setLoaderThreadSpawn([](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    probe("leaf");
+    probe("root", R"("deps": ["data/leaf.probe"])");
+    ASSERT_TRUE(manager.loadPackageAsync({path("root")}));
+    ASSERT_TRUE(manager.flushLoading());
+    EXPECT_TRUE(loaded("root"));
+    EXPECT_TRUE(loaded("leaf"));
+    EXPECT_EQ(record->decodeThread.at("leaf"), std::this_thread::get_id());
+
+    probe("polled");
+    ASSERT_TRUE(manager.loadPackageAsync({path("polled")}));
+    for (int polls = 0; polls < 10 && manager.isLoading(); ++polls) manager.poll();
+    EXPECT_FALSE(manager.isLoading());
+    EXPECT_TRUE(loaded("polled"));
+    EXPECT_EQ(record->decodeThread.at("polled"), std::this_thread::get_id());
 }
 
 TEST_F(ResourceManagerTest, SkippedPathsAndEmptyListsLoadNothing) {
