@@ -123,7 +123,14 @@ void RenderBackendMetal::frameBegin() {
         frameEnd();
     }
     frameSemaphore_->acquire();
-    commandBuffer_ = queue_->commandBuffer();
+    try {
+        commandBuffer_ = queue_->commandBuffer();
+    } catch (...) {
+        // No buffer will give the slot back: it is given back here, or
+        // three frames without memory would stop every frame after them.
+        frameSemaphore_->release();
+        throw;
+    }
     for (MetalDynamicVertexBuffer* buffer : dynamicBuffers_) {
         buffer->frameBegin();
     }
@@ -160,22 +167,31 @@ void RenderBackendMetal::frameEnd() {
     if (!commandBuffer_) {
         return;
     }
-    if (encoder_) {
-        encoder_->endEncoding();
-        if (view_ != nullptr) {
-            if (MTL::DrawablePtr drawable = view_->currentDrawable()) {
-                commandBuffer_->presentDrawable(drawable);
-            }
-        }
-    }
+    MTL::CommandBufferPtr buffer = std::move(commandBuffer_);
+    MTL::RenderCommandEncoderPtr encoder = std::move(encoder_);
     // Committed even without a drawable: the completion handler is what
     // gives the frame slot back, and frameBegin would otherwise block for
     // ever after three such frames.
     std::shared_ptr<FrameSemaphore> semaphore = frameSemaphore_;
-    commandBuffer_->addCompletedHandler([semaphore](MTL::CommandBuffer&) { semaphore->release(); });
-    commandBuffer_->commit();
-    encoder_.reset();
-    commandBuffer_.reset();
+    try {
+        if (encoder) {
+            encoder->endEncoding();
+            if (view_ != nullptr) {
+                if (MTL::DrawablePtr drawable = view_->currentDrawable()) {
+                    buffer->presentDrawable(drawable);
+                }
+            }
+        }
+        buffer->addCompletedHandler([semaphore](MTL::CommandBuffer&) { semaphore->release(); });
+    } catch (...) {
+        // Out of memory before the handler was in: the frame is dropped
+        // uncommitted and its slot given back here.
+        semaphore->release();
+        throw;
+    }
+    // Once the handler is in, the buffer gives the slot back however its
+    // work ends (the kit runs a buffer it cannot queue on the spot).
+    buffer->commit();
 }
 
 // ---------------------------------------------------------------- vertex buffers

@@ -29,12 +29,20 @@ Executor::~Executor()
     m_thread.join();
 }
 
-void Executor::submit(std::shared_ptr<CommandBuffer> buffer)
+void Executor::submit(const std::shared_ptr<CommandBuffer>& buffer)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_queue.push_back(std::move(buffer));
+    std::unique_lock lock(m_mutex);
+    try {
+        m_queue.push_back(buffer);
+    } catch (const std::exception&) {
+        // No memory to queue it: it runs here, once those before it have,
+        // so that the timeline keeps its order and its handlers still run.
+        m_idle.wait(lock, [&] { return m_queue.empty() && !m_running; });
+        lock.unlock();
+        buffer->execute();
+        return;
     }
+    lock.unlock();
     m_wake.notify_all();
 }
 
@@ -47,10 +55,14 @@ void Executor::loop()
             return; // stopping with nothing left
         auto buffer = std::move(m_queue.front());
         m_queue.pop_front();
+        m_running = true;
         lock.unlock();
         buffer->execute();
         buffer.reset();
         lock.lock();
+        m_running = false;
+        if (m_queue.empty())
+            m_idle.notify_all();
     }
 }
 
@@ -147,7 +159,13 @@ void CommandBuffer::commit()
         }
         m_status = CommandBufferStatus::Committed;
     }
-    detail::Executor::instance().submit(shared_from_this());
+    try {
+        detail::Executor::instance().submit(shared_from_this());
+    } catch (const std::exception&) {
+        // The timeline's thread cannot start (no memory, no thread left):
+        // the work runs here.
+        execute();
+    }
 }
 
 void CommandBuffer::execute()
@@ -156,38 +174,56 @@ void CommandBuffer::execute()
         std::lock_guard lock(m_mutex);
         m_status = CommandBufferStatus::Scheduled;
     }
-    for (auto& h : m_scheduled)
-        h(*this);
+    // Work that runs out of memory ends the buffer with the Error status:
+    // nothing is presented, and the completed handlers run all the same, as
+    // those who wait on the buffer (a frame's slot) must hear of its end.
+    bool failed = false;
     Statistics stats;
-    // Kept alive past this buffer where a pass remembers draws that use them.
-    auto retained = std::make_shared<const std::vector<std::shared_ptr<const void>>>(std::move(m_commands->retained));
-    m_commands->retained.clear();
-    unsigned renderPasses = 0;
-    for (const auto& pass : m_commands->passes) {
-        if (const auto* render = std::get_if<detail::RenderPass>(&pass)) {
-            detail::executeRenderPassReusingOpening(*render, renderPasses++, retained, stats);
-        } else {
-            for (const Texture* t : std::get<detail::BlitPass>(pass).mipmapTargets)
-                detail::generateMipmaps(*t);
+    std::shared_ptr<const std::vector<std::shared_ptr<const void>>> retained;
+    try {
+        for (auto& h : m_scheduled)
+            h(*this);
+        // Kept alive past this buffer where a pass remembers draws that use them.
+        retained = std::make_shared<const std::vector<std::shared_ptr<const void>>>(std::move(m_commands->retained));
+        m_commands->retained.clear();
+        unsigned renderPasses = 0;
+        for (const auto& pass : m_commands->passes) {
+            if (const auto* render = std::get_if<detail::RenderPass>(&pass)) {
+                detail::executeRenderPassReusingOpening(*render, renderPasses++, retained, stats);
+            } else {
+                for (const Texture* t : std::get<detail::BlitPass>(pass).mipmapTargets)
+                    detail::generateMipmaps(*t);
+            }
         }
+        for (auto& d : m_drawables)
+            d->present();
+    } catch (const std::exception&) {
+        failed = true;
     }
-    for (auto& d : m_drawables)
-        d->present();
     {
         std::lock_guard lock(m_mutex);
         m_statistics = stats;
+        if (failed)
+            m_status = CommandBufferStatus::Error;
     }
-    for (auto& h : m_completed)
-        h(*this);
+    for (auto& h : m_completed) {
+        try {
+            h(*this);
+        } catch (const std::exception&) {
+        }
+    }
     // Resources are released now rather than when the last reference to the
     // buffer goes, as a GPU would release them.
     m_scheduled.clear();
     m_completed.clear();
     m_drawables.clear();
+    m_commands->retained.clear();
     retained.reset();
     {
         std::lock_guard lock(m_mutex);
-        m_status = CommandBufferStatus::Completed;
+        if (!failed)
+            m_status = CommandBufferStatus::Completed;
+        m_finished = true;
     }
     m_done.notify_all();
 }
@@ -197,7 +233,7 @@ void CommandBuffer::waitUntilCompleted()
     std::unique_lock lock(m_mutex);
     if (m_status == CommandBufferStatus::NotEnqueued)
         return; // never committed: nothing will complete
-    m_done.wait(lock, [&] { return m_status == CommandBufferStatus::Completed; });
+    m_done.wait(lock, [&] { return m_finished; });
 }
 
 CommandBufferStatus CommandBuffer::status() const

@@ -15,7 +15,9 @@ class Executor {
 public:
     static Executor& instance();
     ~Executor();
-    void submit(std::shared_ptr<CommandBuffer> buffer);
+    // Queues the buffer; runs it on the calling thread, in its turn, when
+    // there is no memory to queue it.
+    void submit(const std::shared_ptr<CommandBuffer>& buffer);
 
 private:
     Executor();
@@ -23,7 +25,10 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    // Signalled when the queue has emptied and nothing runs.
+    std::condition_variable m_idle;
     std::deque<std::shared_ptr<CommandBuffer>> m_queue;
+    bool m_running = false;
     bool m_stop = false;
     std::thread m_thread;
 };

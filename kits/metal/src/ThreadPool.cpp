@@ -47,9 +47,29 @@ void ThreadPool::setThreadCount(unsigned count) { m_threadCount = count ? count 
 void ThreadPool::ensureThreads(unsigned count)
 {
     // Threads are only ever added; a smaller count just limits the helpers.
-    while (m_threads.size() < count) {
-        unsigned index = static_cast<unsigned>(m_threads.size()) + 1;
-        m_threads.emplace_back([this, index] { workerLoop(index); });
+    // One the system will not start (no memory, no thread left) is asked
+    // for again by a later call.
+    try {
+        m_threads.reserve(count);
+        while (m_threads.size() < count) {
+            unsigned index = static_cast<unsigned>(m_threads.size()) + 1;
+            m_threads.emplace_back([this, index] { workerLoop(index); });
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+void ThreadPool::work(Task& task, unsigned worker)
+{
+    try {
+        for (std::size_t i; (i = task.next.fetch_add(1)) < task.count;)
+            task.call(task.ctx, i, worker);
+    } catch (...) {
+        // No further item is handed out; the first failure is kept.
+        task.next.store(task.count);
+        std::lock_guard lock(m_mutex);
+        if (!task.failure)
+            task.failure = std::current_exception();
     }
 }
 
@@ -67,20 +87,31 @@ void ThreadPool::run(std::size_t count, Call call, void* ctx)
     task.call = call;
     task.ctx = ctx;
     task.count = count;
-    task.maxHelpers = static_cast<unsigned>(std::min<std::size_t>(threads - 1, count - 1));
+    bool shared = false;
     {
         std::lock_guard lock(m_mutex);
         ensureThreads(threads - 1);
-        m_tasks.push_back(&task);
+        task.maxHelpers = static_cast<unsigned>(
+            std::min<std::size_t>({static_cast<std::size_t>(threads - 1), m_threads.size(), count - 1}));
+        if (task.maxHelpers > 0) {
+            try {
+                m_tasks.push_back(&task);
+                shared = true;
+            } catch (const std::exception&) {
+                // Out of memory for the queue: this thread does it all.
+            }
+        }
     }
-    m_wake.notify_all();
-    for (std::size_t i; (i = task.next.fetch_add(1)) < count;)
-        call(ctx, i, 0);
+    if (shared)
+        m_wake.notify_all();
+    work(task, 0);
     std::unique_lock lock(m_mutex);
     auto it = std::find(m_tasks.begin(), m_tasks.end(), &task);
     if (it != m_tasks.end())
         m_tasks.erase(it);
     m_idle.wait(lock, [&] { return task.active == 0; });
+    if (task.failure)
+        std::rethrow_exception(task.failure);
 }
 
 void ThreadPool::workerLoop(unsigned index)
@@ -100,8 +131,7 @@ void ThreadPool::workerLoop(unsigned index)
         ++task->helpers;
         ++task->active;
         lock.unlock();
-        for (std::size_t i; (i = task->next.fetch_add(1)) < task->count;)
-            task->call(task->ctx, i, index);
+        work(*task, index);
         lock.lock();
         if (--task->active == 0)
             m_idle.notify_all();

@@ -2,10 +2,15 @@
 // The kit's worker threads. parallelFor hands out item indices through an
 // atomic counter; the calling thread works too. Which thread runs an item
 // never changes the result: items write disjoint memory.
+// An item that throws (out of memory) ends the handing out: the call waits
+// for the items under way and throws the first failure on the calling
+// thread. A worker the system cannot start leaves fewer helpers; the calling
+// thread does what is left.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -37,12 +42,16 @@ private:
         unsigned maxHelpers = 0;
         unsigned helpers = 0; // guarded by the pool mutex
         unsigned active = 0;  // guarded by the pool mutex
+        std::exception_ptr failure; // guarded by the pool mutex; the first
     };
 
     ThreadPool();
     void run(std::size_t count, Call call, void* ctx);
     void workerLoop(unsigned index);
+    // Starts workers up to `count`; as many as the system gives.
     void ensureThreads(unsigned count);
+    // Runs the task's items until none is left or one has failed.
+    void work(Task& task, unsigned worker);
 
     std::atomic<unsigned> m_threadCount;
     std::mutex m_mutex;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <new>
 #include <semaphore>
 
 using namespace metal_test;
@@ -117,4 +118,37 @@ TEST(CommandBuffer, StatisticsCountRasterisedAndShadedFragments)
     EXPECT_EQ(stats.primitives, 2u);
     EXPECT_EQ(stats.rasterizedFragments, 512u);
     EXPECT_EQ(stats.shadedFragments, 256u);
+}
+
+// Work that runs out of memory ends its buffer with the Error status, its
+// draws undone; its completed handlers run all the same (a frame's slot is
+// given back by one), so waitUntilCompleted returns, and the buffers after
+// it run as usual.
+TEST(CommandBuffer, WorkThatRunsOutOfMemoryEndsInErrorAndStillCompletes)
+{
+    Target t(4, 4);
+    auto pso = t.pipeline();
+    auto cb = t.queue->commandBuffer();
+    bool completed = false;
+    cb->addScheduledHandler([](MTL::CommandBuffer&) { throw std::bad_alloc(); });
+    cb->addCompletedHandler([&](MTL::CommandBuffer&) { completed = true; });
+    auto enc = cb->renderCommandEncoder(t.pass());
+    enc->setRenderPipelineState(pso);
+    Target::drawVertices(*enc, {V(-1, -1, 0.5f, {1, 0, 0, 1}), V(3, -1, 0.5f, {1, 0, 0, 1}), V(-1, 3, 0.5f, {1, 0, 0, 1})});
+    enc->endEncoding();
+    cb->commit();
+    cb->waitUntilCompleted();
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(cb->status(), MTL::CommandBufferStatus::Error);
+    EXPECT_NE(t.pixel(1, 1), (RGBA{255, 0, 0, 255}));
+
+    auto next = t.queue->commandBuffer();
+    auto again = next->renderCommandEncoder(t.pass());
+    again->setRenderPipelineState(pso);
+    Target::drawVertices(*again, {V(-1, -1, 0.5f, {1, 0, 0, 1}), V(3, -1, 0.5f, {1, 0, 0, 1}), V(-1, 3, 0.5f, {1, 0, 0, 1})});
+    again->endEncoding();
+    next->commit();
+    next->waitUntilCompleted();
+    EXPECT_EQ(next->status(), MTL::CommandBufferStatus::Completed);
+    EXPECT_EQ(t.pixel(1, 1), (RGBA{255, 0, 0, 255}));
 }

@@ -42,11 +42,13 @@ public:
     // Presents the drawable after the buffer's work has run.
     void presentDrawable(const DrawablePtr& drawable);
     // Run on the execution thread: scheduled handlers just before the work,
-    // completed handlers after it (and before waitUntilCompleted returns).
+    // completed handlers after it (and before waitUntilCompleted returns),
+    // also when the work failed.
     void addScheduledHandler(Handler handler);
     void addCompletedHandler(Handler handler);
 
     void commit();
+    // Until the work has ended: Completed, or Error when it ran out of memory.
     void waitUntilCompleted();
     CommandBufferStatus status() const;
     // Counters of the executed work; complete once the status is Completed.
@@ -68,6 +70,8 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_done;
     CommandBufferStatus m_status = CommandBufferStatus::NotEnqueued;
+    // The work has ended, completed or not, and its handlers have run.
+    bool m_finished = false;
 };
 
 } // namespace MTL
