@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <mutex>
+#include <new>
 
 #include <LinearMath/btAlignedAllocator.h>
 
@@ -11,10 +12,19 @@ namespace {
 
 constexpr std::size_t kBulletAlignment = 16;
 
-void* bulletAlloc(std::size_t size) { return physicsAllocator().alloc(size, kBulletAlignment); }
+// Bullet uses what it is given without looking: a null block would be
+// written through (a crash) where a throw unwinds to the frame, which drops
+// its work as for any allocation that fails.
+void* placed(void* block) {
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+
+void* bulletAlloc(std::size_t size) { return placed(physicsAllocator().alloc(size, kBulletAlignment)); }
 
 void* bulletAlignedAlloc(std::size_t size, int alignment) {
-    return physicsAllocator().alloc(size, alignment > 0 ? static_cast<std::size_t>(alignment) : kBulletAlignment);
+    return placed(
+        physicsAllocator().alloc(size, alignment > 0 ? static_cast<std::size_t>(alignment) : kBulletAlignment));
 }
 
 void bulletFree(void* block) { physicsAllocator().dealloc(block); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace FMOD::detail {
 
@@ -215,6 +216,18 @@ void Mixer::mixVoice(Voice& voice, float* out, int frames) {
 }
 
 void Mixer::mix(float* out, int frames) {
+    try {
+        mixBlock(out, frames);
+    } catch (const std::bad_alloc&) {
+        // Out of memory on the output's thread, which must not end for it:
+        // this block is silence, what it could not take in is dropped, and
+        // the next block mixes as usual.
+        m_draining.clear();
+        std::memset(out, 0, sizeof(float) * static_cast<std::size_t>(std::max(frames, 0)) * kChannels);
+    }
+}
+
+void Mixer::mixBlock(float* out, int frames) {
     {
         std::lock_guard lock(m_inMutex);
         m_draining.swap(m_pending);

@@ -64,10 +64,12 @@ public:
     Report collect();
     int playingVoices() const;
 
-    // Mixing thread: overwrites `frames` stereo frames of `out`.
+    // Mixing thread: overwrites `frames` stereo frames of `out`. Never
+    // throws: a block that runs out of memory is silence.
     void mix(float* out, int frames);
 
 private:
+    void mixBlock(float* out, int frames);
     struct Start {
         std::uint32_t id;
         VoiceSetup setup;

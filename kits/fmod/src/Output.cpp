@@ -8,6 +8,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -185,6 +187,17 @@ private:
     SDL_AudioDeviceID m_device = 0;
 };
 
+// The silent output; when its thread cannot start (no memory or no thread
+// left), one that mixes nothing by itself, with why in `error`.
+std::unique_ptr<Output> silentOutput(Mixer& mixer, std::string& error) {
+    try {
+        return std::make_unique<SilentOutput>(mixer);
+    } catch (const std::system_error& failure) {
+        error = std::string("no thread to mix on: ") + failure.what();
+    }
+    return std::make_unique<NonRealtimeOutput>();
+}
+
 } // namespace
 
 std::unique_ptr<Output> openOutput(FMOD_OUTPUTTYPE type, Mixer& mixer, std::string& error) {
@@ -192,7 +205,7 @@ std::unique_ptr<Output> openOutput(FMOD_OUTPUTTYPE type, Mixer& mixer, std::stri
     case FMOD_OUTPUTTYPE_NOSOUND_NRT:
         return std::make_unique<NonRealtimeOutput>();
     case FMOD_OUTPUTTYPE_NOSOUND:
-        return std::make_unique<SilentOutput>(mixer);
+        return silentOutput(mixer, error);
     case FMOD_OUTPUTTYPE_SDL:
         return SdlOutput::open(mixer, error);
     case FMOD_OUTPUTTYPE_AUTODETECT:
@@ -200,7 +213,7 @@ std::unique_ptr<Output> openOutput(FMOD_OUTPUTTYPE type, Mixer& mixer, std::stri
             return sdl;
         }
         // `error` keeps why there is no device, for the caller to tell.
-        return std::make_unique<SilentOutput>(mixer);
+        return silentOutput(mixer, error);
     }
     error = "unknown output type";
     return nullptr;

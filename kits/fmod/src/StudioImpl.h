@@ -108,7 +108,10 @@ struct StudioSystemImpl {
     EventDescriptionImpl* findEvent(const std::string& path) const;
     std::shared_ptr<const SampleData> loadSample(const std::string& path);
 
+    // Plays the instance's sound from the start; one that cannot (no sound,
+    // out of memory) is stopped at once.
     void startVoice(EventInstanceImpl& instance);
+    void startVoiceOf(EventInstanceImpl& instance, const std::shared_ptr<const SampleData>& sample);
     void sendParams(const EventInstanceImpl& instance);
     void stopVoice(EventInstanceImpl& instance, float fadeSeconds);
     // Stops it at once and frees it; its handle becomes invalid.

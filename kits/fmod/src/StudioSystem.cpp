@@ -8,6 +8,8 @@
 #include "SoundDecoder.h"
 #include "StudioImpl.h"
 
+#include <new>
+
 
 namespace FMOD::Studio {
 
@@ -292,8 +294,14 @@ EventDescriptionImpl* StudioSystemImpl::findEvent(const std::string& path) const
 
 const std::shared_ptr<const SampleData>& EventDescriptionImpl::sampleData() {
     if (!m_sampleRead) {
-        m_sampleRead = true;
-        m_sample = bank->system->loadSample(definition.sound);
+        try {
+            m_sample = bank->system->loadSample(definition.sound);
+            m_sampleRead = true;
+        } catch (const std::bad_alloc&) {
+            // No memory to decode it now: silent this time, tried again at
+            // the next start.
+            m_sample.reset();
+        }
     }
     return m_sample;
 }
@@ -340,6 +348,18 @@ void StudioSystemImpl::startVoice(EventInstanceImpl& instance) {
     if (nextVoice == 0) {
         nextVoice = 1;
     }
+    try {
+        startVoiceOf(instance, sample);
+    } catch (const std::bad_alloc&) {
+        // Out of memory: the instance plays nothing, as one without a sound.
+        byVoice.erase(instance.voice);
+        instance.voice = 0;
+        instance.state = FMOD_STUDIO_PLAYBACK_STOPPED;
+    }
+}
+
+void StudioSystemImpl::startVoiceOf(EventInstanceImpl& instance, const std::shared_ptr<const SampleData>& sample) {
+    const EventDescriptionImpl& description = *instance.description;
     byVoice[instance.voice] = &instance;
     VoiceSetup setup;
     setup.sample = sample;
