@@ -1,6 +1,7 @@
 #include "engine/core/Compression.h"
 
 #include <limits>
+#include <new>
 #include <zlib.h>
 
 namespace grelt::utils {
@@ -19,7 +20,8 @@ Bytes zlibCompress(const Bytes& input) {
         return {};
     }
     z_stream stream{};
-    if (deflateInit(&stream, 9) != Z_OK) {
+    if (const int init = deflateInit(&stream, 9); init != Z_OK) {
+        if (init == Z_MEM_ERROR) throw std::bad_alloc();
         return {};
     }
     Bytes output;
@@ -48,7 +50,9 @@ Bytes zlibUncompress(const Bytes& input, std::size_t maxOutputBytes) {
         return {};
     }
     z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) {
+    if (const int init = inflateInit(&stream); init != Z_OK) {
+        // Out of memory is no fault of the input's.
+        if (init == Z_MEM_ERROR) throw std::bad_alloc();
         return {};
     }
     Bytes output;
@@ -60,6 +64,10 @@ Bytes zlibUncompress(const Bytes& input, std::size_t maxOutputBytes) {
         stream.next_out = buffer;
         stream.avail_out = kChunk;
         result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_MEM_ERROR) {
+            inflateEnd(&stream);
+            throw std::bad_alloc();
+        }
         if (result != Z_OK && result != Z_STREAM_END) {
             break;  // corrupt data, or Z_BUF_ERROR: the input ran out before the end
         }

@@ -5,7 +5,8 @@
 #include <vector>
 
 // zlib streams (RFC 1950 framing). Failures give empty output or false, never
-// partly filled results.
+// partly filled results; zlib's own want of memory throws std::bad_alloc, as
+// any allocation does, so that it is never taken for a bad stream.
 namespace grelt::utils {
 
 using Bytes = std::vector<std::uint8_t>;

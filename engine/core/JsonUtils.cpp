@@ -4,6 +4,7 @@
 #include <json/reader.h>
 #include <json/writer.h>
 #include <memory>
+#include <new>
 
 namespace grelt::JsonUtils {
 
@@ -40,6 +41,10 @@ Json::Value read(std::string_view text, std::string* why, bool uniqueNames) {
             return Json::Value();
         }
         return value;
+    } catch (const std::bad_alloc&) {
+        // No memory says nothing of the text: the caller must not take it
+        // for a broken one.
+        throw;
     } catch (const std::exception& error) {
         // Deeply nested input makes jsoncpp throw; that is a failed read too.
         if (why != nullptr) *why = error.what();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <utility>
 
@@ -117,6 +118,8 @@ public:
                 if (value != nullptr) *value = std::move(read);
                 return true;
             }
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& error) {
             errors = error.what();
         }

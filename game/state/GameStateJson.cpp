@@ -2,6 +2,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -169,6 +170,10 @@ bool GameState::fromJson(const Json::Value& document) {
         incoming.readDocument(document);
         incoming.keepLoadedValuesInRange();
         if (document.isMember("m_playerShip")) incoming.keepAKnownPlayerShip();
+    } catch (const std::bad_alloc&) {
+        // Out of memory is no fault of the save's: whoever reads it must
+        // not take it for a bad record (and set it aside).
+        throw;
     } catch (const std::exception&) {
         return false;
     }
@@ -203,6 +208,8 @@ void GameState::readDocument(const Json::Value& doc) {
     if (doc.isMember("__meta")) {
         try {
             m_saveMeta.fromJson(doc["__meta"]);
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& error) {
             utils::reportSavedLoss(std::string("__meta: ") + error.what() + "; it is read as empty");
             m_saveMeta = SaveMeta();
@@ -272,6 +279,8 @@ void GameState::readDocument(const Json::Value& doc) {
         if (!doc.isMember(key)) continue;
         try {
             renew()->fromJson(doc[key]);
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& error) {
             utils::reportSavedLoss(std::string(key) + ": " + error.what() + "; the record is read as new");
             renew();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <exception>
+#include <new>
 #include <sstream>
 #include <string_view>
 
@@ -204,6 +205,10 @@ std::unique_ptr<GameState> decodeGameState(const std::vector<std::uint8_t>& byte
     auto state = std::make_unique<GameState>();
     try {
         if (!state->fromJson(decodeSaveDocument(bytes))) return nullptr;
+    } catch (const std::bad_alloc&) {
+        // Not the record's fault: the caller hears of it rather than
+        // taking the record for one the game cannot read.
+        throw;
     } catch (const std::exception&) {
         return nullptr;
     }

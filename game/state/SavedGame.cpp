@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -80,6 +81,10 @@ std::optional<std::filesystem::path> moveAside(std::string_view key, std::string
     return std::nullopt;
 }
 
+bool storeGameState(GameState& state, std::string_view key);
+bool storeGame(GameState& state);
+bool savedOutOfMemory(std::string_view key);
+
 } // namespace
 
 std::string unreadableKeyFor(std::string_view key) {
@@ -140,7 +145,33 @@ std::string SavedGame::notice() const {
 
 std::unique_ptr<GameState> loadGameState(std::string_view key) { return SavedGame(std::string(key)).load(); }
 
+namespace {
+
+// A save that runs out of memory (making the record or writing it) fails
+// as a refused one does: the record on disk stays as it was.
+bool savedOutOfMemory(std::string_view key) {
+    std::fputs("zorva: the game is not saved: out of memory; the save before it is kept\n", stderr);
+    try {
+        grelt::platform::noteRefusedSave(key, "out of memory");
+        if (EventLog* log = services().eventLog) log->write("save", "failed");
+    } catch (const std::bad_alloc&) {
+    }
+    return false;
+}
+
+} // namespace
+
 bool saveGameState(GameState& state, std::string_view key) {
+    try {
+        return storeGameState(state, key);
+    } catch (const std::bad_alloc&) {
+        return savedOutOfMemory(key);
+    }
+}
+
+namespace {
+
+bool storeGameState(GameState& state, std::string_view key) {
     std::string refusal;
     const std::vector<std::uint8_t> bytes = encodeGameState(state, &refusal);
     // An empty record would read as "no saved game".
@@ -150,6 +181,8 @@ bool saveGameState(GameState& state, std::string_view key) {
     }
     return grelt::platform::saveBytes(key, bytes);
 }
+
+} // namespace
 
 std::unique_ptr<GameState> loadGame() {
     std::unique_ptr<GameState> state = loadGameState(kSaveGameKey);
@@ -161,6 +194,16 @@ std::unique_ptr<GameState> loadGame() {
 }
 
 bool saveGame(GameState& state) {
+    try {
+        return storeGame(state);
+    } catch (const std::bad_alloc&) {
+        return savedOutOfMemory(kSaveGameKey);
+    }
+}
+
+namespace {
+
+bool storeGame(GameState& state) {
     std::string refusal;
     const std::vector<std::uint8_t> bytes = encodeGameState(state, &refusal);
     if (bytes.empty()) {
@@ -181,5 +224,7 @@ bool saveGame(GameState& state) {
     }
     return stored;
 }
+
+} // namespace
 
 } // namespace zorva

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -79,6 +80,9 @@ bool readWhole(Read&& read) {
     try {
         read();
         return true;
+    } catch (const std::bad_alloc&) {
+        // No memory says nothing of the save: the reading as a whole fails.
+        throw;
     } catch (const std::exception&) {
         return false;
     }
