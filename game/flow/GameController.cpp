@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <optional>
 #include <stdexcept>
@@ -93,6 +94,13 @@ constexpr int kFontSizeDp = 24;
 constexpr std::chrono::seconds kStartUpScriptBudget{5};
 constexpr std::chrono::milliseconds kScriptCallBudget{250};
 constexpr float kFadeInSeconds = 1.5f;
+// Scene changes to the main menu tried for want of memory, one after the
+// other with no scene shown between them, before the game gives up: what
+// one failed attempt held is given back before the next.
+constexpr int kMenusForWantOfMemory = 3;
+// Frames of a scene dropped for want of memory one after the other before
+// the scene counts as one that cannot be shown.
+constexpr int kDroppedFramesForAScene = 30;
 
 struct FontFace {
     const char* file;
@@ -503,6 +511,7 @@ void GameController::runWhenSceneShown(std::function<void()> task) {
 
 void GameController::sceneShown(grelt::Id id) {
     m_shownScene = id;
+    m_switchCutShort = false;
     ++m_scenesShown;
     std::vector<std::function<void()>> tasks;
     tasks.swap(m_sceneShownTasks);
@@ -680,25 +689,38 @@ void GameController::gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams
     if (scene == nullptr) {
         return;
     }
-    cleanupScene(true);
-    if (m_releaseScriptMemory) {
-        m_releaseScriptMemory = false;
-        grelt::svc().scriptManager().releaseSpareMemory();
-    }
-    playSceneMusic(scene->music, params.get());
-    m_scenesSwitching = true;
-    m_loading = std::make_unique<LoadingController>(m_loadingRotation, id, params, [this] { finishSwitch(); });
-    grelt::TimeManager& tasks = grelt::svc().timeManager();
-    // Two hops: the frames in between show the empty world and the loading
-    // screen before the new scene starts loading.
-    tasks.enqueueForNextUpdate([this, id, params, &tasks] {
-        tasks.enqueueForNextUpdate([this, id, params] {
-            createSceneNow(id, params);
-            if (m_loading != nullptr) {
-                m_loading->start();
-            }
+    m_switchCutShort = false;
+    try {
+        cleanupScene(true);
+        if (m_releaseScriptMemory) {
+            m_releaseScriptMemory = false;
+            grelt::svc().scriptManager().releaseSpareMemory();
+        }
+        playSceneMusic(scene->music, params.get());
+        m_scenesSwitching = true;
+        m_loading = std::make_unique<LoadingController>(m_loadingRotation, id, params, [this] { finishSwitch(); });
+        grelt::TimeManager& tasks = grelt::svc().timeManager();
+        // Two hops: the frames in between show the empty world and the
+        // loading screen before the new scene starts loading.
+        tasks.enqueueForNextUpdate([this, id, params, &tasks] {
+            tasks.enqueueForNextUpdate([this, id, params] {
+                try {
+                    createSceneNow(id, params);
+                    if (m_loading != nullptr) {
+                        m_loading->start();
+                    }
+                } catch (const std::bad_alloc&) {
+                    m_switchCutShort = true;
+                    throw;
+                }
+            });
         });
-    });
+    } catch (const std::bad_alloc&) {
+        // A change that stopped half-way never shows its scene: the next
+        // frame hears of it (checkOutOfMemory).
+        m_switchCutShort = true;
+        throw;
+    }
 }
 
 void GameController::createSceneNow(grelt::Id id, const std::shared_ptr<SceneCreationParams>& params) {
@@ -719,6 +741,17 @@ void GameController::enterScene() {
 }
 
 void GameController::finishSwitch() {
+    try {
+        startSwitchedScene();
+    } catch (const std::bad_alloc&) {
+        // The loading controller has handed its completion over: nothing
+        // would finish this change now.
+        m_switchCutShort = true;
+        throw;
+    }
+}
+
+void GameController::startSwitchedScene() {
     subscribeStringEvents();
     if (m_sounds != nullptr) {
         m_sounds->loadSceneBanks(m_scene->getId());
@@ -743,7 +776,18 @@ void GameController::gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCre
     if (scene == nullptr) {
         return;
     }
-    playSceneMusic(scene->musicImmediately, params.get());
+    m_switchCutShort = false;
+    try {
+        switchImmediately(id, params, *scene);
+    } catch (const std::bad_alloc&) {
+        m_switchCutShort = true;
+        throw;
+    }
+}
+
+void GameController::switchImmediately(grelt::Id id, const std::shared_ptr<SceneCreationParams>& params,
+                                       const SceneDescription& scene) {
+    playSceneMusic(scene.musicImmediately, params.get());
     cleanupScene(true);
     m_scene = m_scenes.create(id, params);
     if (m_sounds != nullptr) {
@@ -801,28 +845,52 @@ void GameController::checkOutOfMemory() {
     const bool scripts = grelt::svc().scriptManager().takeOutOfMemory();
     const bool frame = grelt::svc().takeOutOfMemory();
     if (!scripts && !frame) {
+        // A scene shown and drawn: the menu fits again.
+        m_framesDropped = 0;
+        if (!m_shownScene.empty()) m_menusForWantOfMemory = 0;
         return;
     }
     // The state is whatever the failed run or frame left of it; nothing of
     // it is saved, and a level in play (or still being switched to) ends.
     // A mission the level had already decided is the one thing kept: its
     // outcome was taken when it was decided, and the level's end applies it
-    // as every way out of a decided level does.
+    // as every way out of a decided level does. A scene change the failure
+    // cut short (its posted steps, its loading, its start) would never show
+    // its scene, and a scene whose frames fail one after the other shows
+    // nothing: the main menu is opened afresh instead. A frame that only
+    // failed now and then is dropped.
     const bool inLevel = m_scene != nullptr && m_scene->getId() == LEVEL;
+    const bool cutShort = m_switchCutShort || (m_scene == nullptr && !m_scenesSwitching);
+    const bool undrawn = frame && ++m_framesDropped >= kDroppedFramesForAScene;
     const char* what = scripts ? "the scripts ran out of memory" : "the game ran out of memory";
-    const char* then = scripts ? "; the script that did was stopped" : "; the frame was dropped";
-    log(std::string(what) +
-        (inLevel ? "; the level ends, back to the main menu, with nothing saved but a mission it had decided" : then));
-    if (inLevel) {
-        // The level's script objects go with its cleanup; what the machine
-        // holds besides is given back before the menu loads its own. A
-        // switch into the level that ran out is given up.
-        m_releaseScriptMemory = true;
-        m_scenesSwitching = false;
-        gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(false));
-    } else {
+    if (!inLevel && !cutShort && !undrawn) {
+        // Told once for frames dropped one after the other.
+        if (scripts || m_framesDropped == 1) {
+            log(std::string(what) + (scripts ? "; the script that did was stopped" : "; the frame was dropped"));
+        }
         grelt::svc().scriptManager().releaseSpareMemory();
+        return;
     }
+    m_framesDropped = 0;
+    if (m_menusForWantOfMemory >= kMenusForWantOfMemory) {
+        // The menu itself does not fit: the run ends, saved as it stands.
+        log(std::string(what) + "; there is not enough for the main menu, and the game ends");
+        m_endedOutOfMemory = true;
+        m_scenesSwitching = false;
+        grelt::platform::quitApp();
+        return;
+    }
+    ++m_menusForWantOfMemory;
+    log(std::string(what) +
+        (inLevel    ? "; the level ends, back to the main menu, with nothing saved but a mission it had decided"
+         : cutShort ? "; the scene it was opening is given up for the main menu"
+                    : "; the scene up cannot be drawn, and the main menu is opened afresh"));
+    // The level's script objects go with its cleanup; what the machine
+    // holds besides is given back before the menu loads its own. A switch
+    // that ran out is given up.
+    m_releaseScriptMemory = true;
+    m_scenesSwitching = false;
+    gotoScene(MAIN_MENU, std::make_shared<MainMenuCreationParams>(false));
 }
 
 void GameController::SystemUpdater::onUpdate() {

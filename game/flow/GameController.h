@@ -190,6 +190,9 @@ public:
     bool isInitialized() const { return m_initialized; }
     bool isSceneActive() const { return m_sceneActive; }
     bool isSwitchingScenes() const { return m_scenesSwitching; }
+    // Set when memory ran out so often that not even the main menu could be
+    // shown: the game has asked to end, and the run fails.
+    bool endedOutOfMemory() const { return m_endedOutOfMemory; }
     bool isPaused() const override { return m_isPaused; }
     bool isInBackground() const { return m_inBackground; }
     grelt::Id getLoadedLanguage() const { return m_loadedLanguage; }
@@ -242,7 +245,8 @@ private:
     };
 
     // A script run or a frame stopped because the process ran out of
-    // memory ends the level.
+    // memory ends the level, or gives up a scene change it cut short for
+    // the main menu; a frame of any other scene is only dropped.
     void checkOutOfMemory();
     // The notice of a save that failed, once a scene is up to show it over.
     void tellSaveFailure();
@@ -259,7 +263,12 @@ private:
     const SceneDescription* describedScene(grelt::Id id) const;
     void playSceneMusic(const SceneDescription::Music& music, const SceneCreationParams* params);
     void createSceneNow(grelt::Id id, const std::shared_ptr<SceneCreationParams>& params);
+    // The last step of a change with loading screen: the scene starts. A
+    // step that runs out of memory marks the change as cut short.
     void finishSwitch();
+    void startSwitchedScene();
+    void switchImmediately(grelt::Id id, const std::shared_ptr<SceneCreationParams>& params,
+                           const SceneDescription& scene);
     void subscribeStringEvents();
     void enterScene();
     void sceneShown(grelt::Id id);
@@ -325,6 +334,15 @@ private:
     // gives the scripts' machine's spare memory back between the level's
     // cleanup and the next scene's loading.
     bool m_releaseScriptMemory = false;
+    // Scene changes to the main menu made for want of memory since a scene
+    // was last shown and drawn; past a few the game ends (m_endedOutOfMemory).
+    int m_menusForWantOfMemory = 0;
+    // Frames dropped for want of memory since the last one drawn.
+    int m_framesDropped = 0;
+    // A step of the scene change under way ran out of memory: it will never
+    // show its scene.
+    bool m_switchCutShort = false;
+    bool m_endedOutOfMemory = false;
     std::string m_startScene;
     // The failure of the saves since the last one that worked, once the
     // player has been told of it (told again when another comes), and the

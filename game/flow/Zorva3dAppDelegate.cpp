@@ -1,6 +1,7 @@
 #include "game/flow/Zorva3dAppDelegate.h"
 
 #include <exception>
+#include <new>
 
 #include "engine/controller/EngineController.h"
 #include "engine/core/InputManager.h"
@@ -77,6 +78,7 @@ grelt::EngineInitParams Zorva3dAppDelegate::getInitParams() {
 bool Zorva3dAppDelegate::onAppStarted() {
     m_failure.clear();
     m_usageFailure = false;
+    m_startOutOfMemory = false;
     // Focus frames only help someone steering with a pad.
     tb::TBWidget::SetFocusDisplayPredicate([] {
         return grelt::svc().isInitialized() && grelt::svc().inputManager().hasControllers();
@@ -108,12 +110,24 @@ bool Zorva3dAppDelegate::onAppStarted() {
         }
         if (m_onStarted) m_onStarted(*m_controller);
     } catch (const std::exception& e) {
-        m_failure = e.what();
         m_usageFailure = dynamic_cast<const GameController::UsageError*>(&e) != nullptr;
-        if (m_controller != nullptr) {
-            m_controller->shutdown();
+        // Out of memory before the first scene: nothing was saved, and the
+        // saved game was read (never set aside) or not reached.
+        m_startOutOfMemory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+        try {
+            m_failure = m_startOutOfMemory ? "out of memory" : e.what();
+        } catch (const std::bad_alloc&) {
+            m_failure.clear();
+            m_startOutOfMemory = true;
         }
-        stopGame();
+        try {
+            if (m_controller != nullptr) {
+                m_controller->shutdown();
+            }
+            stopGame();
+        } catch (const std::bad_alloc&) {
+            // What could not be taken down goes with the process.
+        }
         return false;
     }
     cancelNotifications();
@@ -124,9 +138,14 @@ void Zorva3dAppDelegate::onAppEnded() {
     if (m_controller == nullptr) {
         return;
     }
+    m_endedOutOfMemory = m_controller->endedOutOfMemory();
     // Whatever ends the run (the window, a signal, the frame limit), what
-    // the scene up holds of the player's goes into the last save.
-    if (GameScene* scene = m_controller->getScene()) scene->onRunEnding();
+    // the scene up holds of the player's goes into the last save. Out of
+    // memory there, the state as it stands is saved.
+    try {
+        if (GameScene* scene = m_controller->getScene()) scene->onRunEnding();
+    } catch (const std::bad_alloc&) {
+    }
     m_controller->saveGame();
     m_controller->shutdown();
     stopGame();

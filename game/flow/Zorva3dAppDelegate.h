@@ -82,6 +82,11 @@ public:
     // Whether start-up failed for what the command line asked (a mission the
     // game data does not have, an extra script that fails).
     bool failedOnUsage() const { return m_usageFailure; }
+    // Whether the game ended the run itself for want of memory (not even the
+    // main menu could be shown).
+    bool endedOutOfMemory() const { return m_endedOutOfMemory; }
+    // Whether start-up failed for want of memory.
+    bool failedOutOfMemory() const { return m_startOutOfMemory; }
     // The scene shown now (the hash of its id text, 0 while none is) and how
     // many have shown since start-up.
     std::uint32_t shownScene() const;
@@ -104,6 +109,8 @@ private:
     EventLog* m_eventLog = nullptr;
     EventBus::Subscription m_missionSeed;
     bool m_usageFailure = false;
+    bool m_endedOutOfMemory = false;
+    bool m_startOutOfMemory = false;
     std::function<void(GameController&)> m_onStarted;
     std::function<void()> m_onStopping;
 };

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -311,19 +313,36 @@ int AppDelegate::run() {
     // run at its first frame.
     const TerminationSignals signals;
     std::string error;
-    if (!didFinishLaunching(error)) {
-        if (!error.empty()) {
+    bool launched = false;
+    bool outOfMemory = false;
+    try {
+        launched = didFinishLaunching(error);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    }
+    if (!launched) {
+        // Said without asking for memory: there may be none.
+        if (outOfMemory || grelt::lastStartRanOutOfMemory() || (m_startOutOfMemory && m_startOutOfMemory())) {
+            std::fputs("zorva: there is not enough memory for the game to start; the saved game is left as it was\n",
+                       stderr);
+        } else if (!error.empty()) {
             std::fprintf(stderr, "zorva: %s\n", error.c_str());
         }
         const bool usage = m_badCommandLine || (m_usageFailure && m_usageFailure());
         if (m_launched) {
-            // Undo what did start, quietly: no game to tell.
-            grelt::platform::setQuitHandler({});
-            grelt::platform::setPointerHook({});
-            grelt::stopEngine();
-            m_rootViewController.reset();
-            m_window.reset();
-            grelt::destroyAllocator();
+            // Undo what did start, quietly: no game to tell. What cannot be
+            // taken down for want of memory goes with the process.
+            try {
+                grelt::platform::setQuitHandler({});
+                grelt::platform::setPointerHook({});
+                grelt::stopEngine();
+                m_rootViewController.reset();
+                m_window.reset();
+                grelt::destroyAllocator();
+            } catch (const std::bad_alloc&) {
+                std::fflush(nullptr);
+                std::_Exit(1);
+            }
             m_terminated = true;
         }
         return usage || m_profileInUse ? 2 : 1;
@@ -406,7 +425,16 @@ int AppDelegate::run() {
     }
 
     const std::uint64_t savesBefore = grelt::platform::savesTried();
-    applicationWillTerminate();
+    try {
+        applicationWillTerminate();
+    } catch (const std::bad_alloc&) {
+        // The game is saved (or has said why not) before it is taken down:
+        // what could not be taken down for want of memory goes with the
+        // process, at once.
+        std::fputs("zorva: out of memory while the game was taken down; the run ends here\n", stderr);
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
     const bool savedAtEnd = grelt::platform::savesTried() > savesBefore;
     int status = m_clickFailed ? kClickNotFound : 0;
     if (m_windowLost) {
@@ -424,6 +452,9 @@ int AppDelegate::run() {
     if (!m_options.exitOnScene.empty() && !sceneReached) {
         std::fprintf(stderr, "zorva: the run ended before the scene %s showed\n", m_options.exitOnScene.c_str());
         status = kSceneNotReached;
+    }
+    if (m_endFailure && m_endFailure()) {
+        status = 1;
     }
     if (!m_options.screenshot.empty()) {
         if (const std::string failure = writeScreenshot(view, m_options.screenshot.string()); !failure.empty()) {

@@ -57,6 +57,11 @@ public:
     // Whether that refusal was the command line's fault (a mission the game
     // data does not have): the run then ends with status 2, not 1.
     void setUsageFailureSource(std::function<bool()> source) { m_usageFailure = std::move(source); }
+    // Whether the game ended the run itself for a failure (no memory left
+    // for its main menu), asked once it has ended: the status is then 1.
+    void setEndFailureSource(std::function<bool()> source) { m_endFailure = std::move(source); }
+    // Whether the game's delegate refused to start for want of memory.
+    void setStartOutOfMemorySource(std::function<bool()> source) { m_startOutOfMemory = std::move(source); }
 
     // The scene the game shows after each frame (its id hash) and how many
     // scenes it has shown so far; input lines anchored to scenes and
@@ -167,6 +172,8 @@ private:
     std::function<void(bool began)> m_audioInterruptions;
     std::function<std::string()> m_startFailure;
     std::function<bool()> m_usageFailure;
+    std::function<bool()> m_endFailure;
+    std::function<bool()> m_startOutOfMemory;
     std::function<SceneReport()> m_sceneSource;
     std::function<void(std::int64_t)> m_frameObserver;
     std::function<bool()> m_busy;

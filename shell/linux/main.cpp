@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <json/json.h>
+#include <malloc.h>
 
 #include "engine/platform/Platform.h"
 #include "fmod/System.h"
@@ -127,6 +128,12 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // Every thread takes its memory from the one heap. A thread of its own
+    // would have the C library reserve a further 64 MiB of address space
+    // for it up front, which under a memory ceiling (a small machine, a
+    // container, prlimit) is then missing from everything else: a level
+    // and the menu after it no longer fit where they fit alone.
+    mallopt(M_ARENA_MAX, 1);
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     auto options = shell::parseShellOptions(args, ZORVA_DEFAULT_BUNDLE, error);
@@ -236,6 +243,8 @@ int main(int argc, char** argv) {
         });
         app.setStartFailureSource([&game] { return game.failure(); });
         app.setUsageFailureSource([&game] { return game.failedOnUsage(); });
+        app.setEndFailureSource([&game] { return game.endedOutOfMemory(); });
+        app.setStartOutOfMemorySource([&game] { return game.failedOutOfMemory(); });
         app.setSceneSource([&game] { return shell::AppDelegate::SceneReport{game.shownScene(), game.scenesShown()}; });
         app.setHudSource([&game] {
             const zorva::HudReading reading = zorva::readBattleHud(game.controller());
