@@ -249,11 +249,12 @@ protected:
                               "TUTORIAL_STAGE_SPEED_CONTROL", "TUTORIAL_STAGE_AIM"});
     }
 
-    // The saved game of the test's profile as JSON (savetool export); false
-    // when it cannot be read.
-    bool exportSavedGame(Json::Value& saved) {
-        const fs::path exported = dir / "exported.json";
-        if (std::system((std::string("'") + SAVETOOL_PROGRAM + "' export '" + (dir / "profile").string() + "' '" +
+    // The saved game of the test's profile (or of another profile folder)
+    // as JSON (savetool export); false when it cannot be read.
+    bool exportSavedGame(Json::Value& saved) { return exportSavedGame(saved, dir / "profile"); }
+    bool exportSavedGame(Json::Value& saved, const fs::path& profile) {
+        const fs::path exported = profile.parent_path() / (profile.filename().string() + "_exported.json");
+        if (std::system((std::string("'") + SAVETOOL_PROGRAM + "' export '" + profile.string() + "' '" +
                          GRELT_SOURCE_DIR + "' >'" + exported.string() + "'")
                             .c_str()) != 0) {
             return false;

@@ -2,10 +2,15 @@
 // with fixed frame times, and writes what happened to its event log.
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +18,7 @@
 #include <json/value.h>
 
 #include "engine/core/Id.h"
+#include "tests/shell/linux/ChildProcess.h"
 #include "tests/shell/linux/ZorvaProgram.h"
 
 namespace {
@@ -2224,6 +2230,187 @@ g_missions.ss_flamy[0].triggers = function() {
     })) << log;
     EXPECT_LE(std::stoi(*dies) - std::stoi(*laid), 40) << "within 2 s\n" << log;
     EXPECT_TRUE(has(entries, "event MissionComplete ss_flamy_battle_1 won=0")) << log;
+}
+
+// The first battle, as a new player meets it, played by the hunting hand
+// under memory ceilings, as a small machine or a container gives the game
+// its memory: one run of the program under `prlimit --as` per ceiling, from
+// where not even the engine starts to where the battle is won as without
+// one, a few runs at a time. Every run ends by itself (within a safety net
+// of a time limit), with status 0, 1 or 3, never by a signal; one that ends
+// with status 1 has said that memory ran out; any other shows a scene in its
+// last frame; and the player's saved game reads back after every run, never
+// set aside. Where there is room the battle is won and the hangar follows.
+// A sanitizer's program reserves terabytes of address space as it starts,
+// which no ceiling allows: against one the test is skipped, and it runs
+// against the Release game (scripts/test's second pass).
+class ZorvaMemoryCeiling : public ZorvaProgramTest {
+protected:
+    // A safety net only: a run that hangs never ends; one that ends takes a
+    // fraction of it even on a slow, busy machine.
+    static constexpr std::chrono::minutes kPatience{15};
+    static constexpr int kRunsAtOnce = 4;
+
+    // What one run under a ceiling came to.
+    struct CeilingRun {
+        int megabytes = 0;
+        bool started = false;
+        bool timedOut = false;
+        int status = -1;  // -1: ended by a signal
+        double seconds = 0.0;
+        std::string err;
+        std::vector<std::string> log;  // the event log's lines
+        fs::path profile;
+        fs::path screenshot;
+        // The id text of the last scene the event log shows; empty for none.
+        std::string lastScene() const {
+            std::string last;
+            for (const std::string& line : log) {
+                std::istringstream fields(line);
+                std::string frame, seconds, kind, scene;
+                fields >> frame >> seconds >> kind >> scene;
+                if (kind == "scene") last = scene;
+            }
+            return last;
+        }
+    };
+
+    // Why the program under test cannot run under a ceiling; empty when it
+    // can. Asked for its help with its sanitizers' help turned on, a
+    // sanitizer's program lists their options first.
+    std::string whyNoCeilings() {
+        if (std::system("prlimit --version >/dev/null 2>&1") != 0) return "prlimit (util-linux) is not installed";
+        const fs::path said = dir / "help.txt";
+        const std::string command = "ASAN_OPTIONS=help=1 TSAN_OPTIONS=help=1 '" + zorvaProgram() + "' --help >/dev/null 2>'" +
+                                    said.string() + "'";
+        if (std::system(command.c_str()) != 0) return "the program did not answer --help";
+        const std::string help = readFile(said);
+        if (help.find("AddressSanitizer") != std::string::npos || help.find("ThreadSanitizer") != std::string::npos) {
+            return "the program under test is built with a sanitizer, which reserves more address space than any "
+                   "ceiling allows (scripts/test runs this suite against the Release game)";
+        }
+        return {};
+    }
+
+    // A profile holding a new game's saved record, as the game keeps one
+    // after a first run.
+    fs::path newGameProfile() {
+        const fs::path profile = dir / "new_game_profile";
+        const fs::path document = dir / "new_game.json";
+        const std::string bundle = std::string("'") + GRELT_SOURCE_DIR + "'";
+        EXPECT_EQ(std::system(("'" + std::string(SAVETOOL_PROGRAM) + "' new " + bundle + " >'" + document.string() + "'").c_str()), 0);
+        EXPECT_EQ(std::system(("'" + std::string(SAVETOOL_PROGRAM) + "' import '" + document.string() + "' '" +
+                               profile.string() + "' " + bundle + " >/dev/null")
+                                  .c_str()),
+                  0);
+        return profile;
+    }
+
+    CeilingRun runUnder(int megabytes, const fs::path& seeded, const fs::path& hunt) {
+        CeilingRun run;
+        run.megabytes = megabytes;
+        const fs::path folder = dir / ("ceiling_" + std::to_string(megabytes));
+        fs::create_directories(folder);
+        run.profile = folder / "profile";
+        fs::copy(seeded, run.profile, fs::copy_options::recursive);
+        run.screenshot = folder / "last.png";
+        const fs::path log = folder / "events.log";
+        const fs::path errors = folder / "stderr.txt";
+        const std::vector<std::string> args = {
+            "prlimit", "--as=" + std::to_string(std::int64_t{megabytes} << 20), zorvaProgram(), "--render-threads", "2",
+            "--bundle", GRELT_SOURCE_DIR, "--profile", run.profile.string(), "--headless", "--size", "320x180",
+            "--dt", "0.0333333", "--frames", "2400", "--mission", "ss_flamy_battle_1", "--auto-continue",
+            "--exit-on-scene", "hangar", "--input", hunt.string(), "--event-log", log.string(), "--screenshot",
+            run.screenshot.string()};
+        const ChildProcess::Clock::time_point start = ChildProcess::Clock::now();
+        {
+            ChildProcess game(args, {}, errors);
+            run.started = game.started();
+            if (run.started) {
+                run.timedOut = !game.drain(start + kPatience);
+                // Past its time the run is killed as the process goes.
+                if (!run.timedOut) run.status = game.status();
+            }
+        }
+        run.seconds = std::chrono::duration<double>(ChildProcess::Clock::now() - start).count();
+        run.err = readFile(errors);
+        run.log = lines(readFile(log));
+        return run;
+    }
+
+    // One run per ceiling, kRunsAtOnce at a time; in the order of the ceilings.
+    std::vector<CeilingRun> runUnder(const std::vector<int>& ceilings) {
+        const fs::path seeded = newGameProfile();
+        const fs::path hunt = dir / "hunt.txt";
+        std::ofstream(hunt) << "level+0 hunt\n";
+        std::vector<CeilingRun> runs(ceilings.size());
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> workers;
+        for (int i = 0; i < kRunsAtOnce; ++i) {
+            workers.emplace_back([&] {
+                for (std::size_t at; (at = next.fetch_add(1)) < runs.size();) runs[at] = runUnder(ceilings[at], seeded, hunt);
+            });
+        }
+        for (std::thread& worker : workers) worker.join();
+        return runs;
+    }
+
+    // Whether a picture shows something: a tenth of its pixels or more are
+    // not black (a frame drawn without its scene is black throughout).
+    static bool showsSomething(const fs::path& picture) {
+        const auto image = decodePng(picture);
+        if (!image || image->levels.empty()) return false;
+        const std::vector<std::uint8_t>& bytes = image->levels[0].bytes;
+        std::size_t lit = 0;
+        for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
+            if (bytes[i] > 8 || bytes[i + 1] > 8 || bytes[i + 2] > 8) ++lit;
+        }
+        return lit * 10 >= bytes.size() / 4;
+    }
+};
+
+TEST_F(ZorvaMemoryCeiling, TheFirstBattleUnderEveryCeilingEndsWellAndKeepsTheSavedGame) {
+    if (const std::string why = whyNoCeilings(); !why.empty()) GTEST_SKIP() << why;
+    std::vector<int> ceilings = {100, 110, 120, 130};
+    for (int megabytes = 140; megabytes <= 310; megabytes += 5) ceilings.push_back(megabytes);
+    for (int megabytes = 320; megabytes <= 600; megabytes += 20) ceilings.push_back(megabytes);
+    const std::vector<CeilingRun> runs = runUnder(ceilings);
+
+    std::string table;
+    for (const CeilingRun& run : runs) {
+        SCOPED_TRACE(std::to_string(run.megabytes) + " MB");
+        char row[160];
+        std::snprintf(row, sizeof row, "%4d MB: status %2d, %6.1f s, last scene %s\n", run.megabytes, run.status,
+                      run.seconds, run.lastScene().empty() ? "none" : run.lastScene().c_str());
+        table += row;
+        ASSERT_TRUE(run.started) << "prlimit did not start";
+        EXPECT_FALSE(run.timedOut) << "still running after " << kPatience.count() << " minutes\n" << run.err;
+        if (run.timedOut) continue;
+        EXPECT_NE(run.status, -1) << "ended by a signal\n" << run.err;
+        EXPECT_TRUE(run.status == 0 || run.status == 1 || run.status == 3) << run.status << "\n" << run.err;
+        if (run.status == 1) {
+            // Ended for want of memory, and said so.
+            const std::vector<std::string> said = lines(run.err);
+            EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+                                    [](const std::string& line) {
+                                        return line.rfind("zorva: ", 0) == 0 && line.find("memory") != std::string::npos;
+                                    }))
+                << run.err;
+        } else if (run.status != -1) {
+            EXPECT_FALSE(run.lastScene().empty()) << run.err;
+            EXPECT_TRUE(showsSomething(run.screenshot)) << "the last frame shows no scene\n" << run.err;
+        }
+        Json::Value saved;
+        EXPECT_TRUE(exportSavedGame(saved, run.profile)) << "the saved game does not read back\n" << run.err;
+        EXPECT_FALSE(fs::exists(run.profile / "defaults/k6f7277655f612e756e7265616461626c65.rec"))
+            << "the saved game was set aside\n" << run.err;
+        if (run.megabytes >= 500) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.lastScene(), "hangar") << "the battle is won where there is room\n" << run.err;
+        }
+    }
+    std::printf("%s", table.c_str());
+    RecordProperty("runs", table);
 }
 
 } // namespace
