@@ -44,6 +44,25 @@ bool endsWord(char c) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of a "\uXXXX" escape at `at`, or -1.
+long escapedUnit(std::string_view text, std::size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+    long unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const int digit = hexDigit(text[i]);
+        if (digit < 0) return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
 // The path of a member: "outer.name", or outer["odd name"] for a name that
 // is not all letters, digits and underscores (shown as written).
 std::string member(const std::string& outer, const std::string& name, std::string_view literal) {
@@ -181,8 +200,11 @@ private:
     }
 
     // Whether the reader decodes a string as written; its text when asked.
+    // A lone low surrogate is refused here as the reader refuses a lone
+    // high one: the reader would make a code point of it that no text has.
     bool stringTaken(std::string_view literal, std::string* decoded) {
         const std::string_view inner = literal.substr(1, literal.size() - 2);
+        if (TolerantJson::escapesALoneLowSurrogate(inner)) return false;
         bool plain = true;
         for (std::size_t i = 0; i < inner.size() && plain; ++i) {
             if (inner[i] != '\\') continue;
@@ -479,6 +501,27 @@ private:
 };
 
 } // namespace
+
+bool TolerantJson::escapesALoneLowSurrogate(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        if (text[at] != '\\') {
+            ++at;
+            continue;
+        }
+        const long unit = escapedUnit(text, at);
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return true;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            // A pair takes the low half with it; a high half alone the
+            // reader refuses itself.
+            const long low = escapedUnit(text, at + 6);
+            at += low >= 0xDC00 && low <= 0xDFFF ? 12 : 6;
+            continue;
+        }
+        // Any other escape: the backslash and the byte it takes.
+        at += unit >= 0 ? 6 : 2;
+    }
+    return false;
+}
 
 TolerantJson TolerantJson::read(std::string_view text) {
     TolerantJson read;

@@ -15,7 +15,8 @@
 // The reader (JsonUtils::fromString) refuses a whole text for one value in
 // it: a number past the double's range ("1e400"), a word that is no JSON
 // value ("NaN", "Infinity"), a string with an escape it cannot decode (a lone
-// surrogate "\ud800"), a value nested more than 1,000 deep. Here each such
+// surrogate "\ud800"; a lone low one, "\udfff", which the reader itself
+// takes, is refused here too), a value nested more than 1,000 deep. Here each such
 // value reads as null instead, and a member whose name is such a string is
 // left out; everything else is exactly what the reader makes of it (the
 // text, so mended, is read by the reader itself). A member named twice in
@@ -45,6 +46,12 @@ struct TolerantJson {
     std::vector<Duplicate> duplicates;
 
     static TolerantJson read(std::string_view text);
+
+    // Whether a JSON text escapes a low surrogate ("\udc00" to "\udfff")
+    // that follows no high one. The reader takes such an escape as a code
+    // point of its own, which no text holds; read here, it is refused like
+    // a lone high surrogate.
+    static bool escapesALoneLowSurrogate(std::string_view text);
 };
 
 } // namespace grelt

@@ -160,13 +160,34 @@ Json::Value GameState::toJson() {
     return doc;
 }
 
+namespace {
+
+// The highest version a game could have written: the field is a 32-bit
+// number in every version.
+constexpr std::int64_t kNewestVersion = std::numeric_limits<std::int32_t>::max();
+
+} // namespace
+
 bool GameState::fromJson(const Json::Value& document) {
     if (!document.isObject() || !document.isMember("ver")) return false;
+    // A whole number from 1 up is a version some game wrote: this one's is
+    // read, any other refused whole (an older version the game no longer
+    // reads, or a newer game's record, kept for it). Anything else says no
+    // version at all: one bad value, which costs only itself, so the record
+    // is read as this version's.
+    const Json::Value& version = document["ver"];
+    if (version.isInt64()) {
+        const std::int64_t number = version.asInt64();
+        if (number >= 1 && number <= kNewestVersion && number != kSaveVersion) return false;
+    }
+    if (!version.isInt64() || version.asInt64() != kSaveVersion) {
+        utils::reportSavedLoss("ver " + utils::savedValueText(version) + " is not a version of the saved game; it is read as version " +
+                               std::to_string(kSaveVersion));
+    }
     // Read into a state of its own, so that a document refused half-way
     // leaves this one untouched; records of the wrong JSON type throw.
     GameState incoming;
     try {
-        if (document["ver"].asInt() != kSaveVersion) return false;
         incoming.readDocument(document);
         incoming.keepLoadedValuesInRange();
         if (document.isMember("m_playerShip")) incoming.keepAKnownPlayerShip();

@@ -100,6 +100,8 @@ Json::Value readPastRefusedValues(std::string_view text, const std::string& refu
         }
     }
     for (const grelt::TolerantJson::Duplicate& duplicate : read.duplicates) {
+        // A version written more than once names none for sure.
+        if (duplicate.path == "ver" && read.value.isObject()) read.value["ver"] = Json::Value();
         std::string values;
         for (const std::string& value : duplicate.values) values += (values.empty() ? "" : ", then ") + value;
         utils::reportSavedLoss(duplicate.path + " is written " + std::to_string(duplicate.values.size()) +
@@ -196,6 +198,9 @@ Json::Value decodeSaveDocument(const std::vector<std::uint8_t>& bytes) {
     const std::string_view text(reinterpret_cast<const char*>(bytesOfText.data()), bytesOfText.size());
     std::string refusal;
     Json::Value document = grelt::JsonUtils::fromStringWithUniqueNames(text, &refusal);
+    // The reader takes a lone low surrogate as a code point no text holds:
+    // such a string is a value it should have refused.
+    if (refusal.empty() && grelt::TolerantJson::escapesALoneLowSurrogate(text)) refusal = "a lone low surrogate";
     if (refusal.empty()) return document;
     return readPastRefusedValues(text, refusal);
 }

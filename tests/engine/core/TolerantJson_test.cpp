@@ -68,6 +68,33 @@ TEST(TolerantJson, EachValueTheReaderRefusesReadsAsNullWhereItStood) {
     }
 }
 
+// A lone low surrogate, which the reader takes as a code point no text holds,
+// is refused like a lone high one: the value reads as null, a member so
+// named is left out. A pair, a high one alone and an escaped backslash
+// before "u" are no lone low surrogates.
+TEST(TolerantJson, ALoneLowSurrogateIsRefusedLikeALoneHighOne) {
+    const TolerantJson value = TolerantJson::read(R"({"m_languageId":"a\udfff","z":"\ud83d\ude00"})");
+    EXPECT_EQ(value.value, parsed(R"({"m_languageId":null,"z":"\ud83d\ude00"})"));
+    ASSERT_EQ(value.refused.size(), 1u);
+    EXPECT_EQ(value.refused[0].path, "m_languageId");
+    EXPECT_EQ(value.refused[0].text, R"("a\udfff")");
+    EXPECT_EQ(value.refused[0].why, "an escape that cannot be read");
+    const TolerantJson name = TolerantJson::read(R"({"\udc00":1,"a":2})");
+    EXPECT_EQ(name.value, parsed(R"({"a":2})"));
+    ASSERT_EQ(name.refused.size(), 1u);
+    EXPECT_TRUE(name.refused[0].name);
+
+    struct Case {
+        const char* text;
+        bool lone;
+    };
+    for (const Case& c : {Case{R"("\udfff")", true}, Case{R"("\uDC00x")", true}, Case{R"("\ud83d\ude00")", false},
+                          Case{R"("\ud800\udc00\udc00")", true}, Case{R"("\ud800")", false},
+                          Case{R"("\\udfff")", false}, Case{R"("\\\udfff")", true}, Case{R"("\u00e9")", false}}) {
+        EXPECT_EQ(TolerantJson::escapesALoneLowSurrogate(c.text), c.lone) << c.text;
+    }
+}
+
 // A member whose name cannot be decoded is left out, the members around it
 // kept, wherever it stands among them.
 TEST(TolerantJson, AMemberWhoseNameCannotBeReadIsLeftOut) {
@@ -103,7 +130,7 @@ TEST(TolerantJson, WhatTheReaderTakesReadsTheSame) {
     const std::string texts[] = {
         R"({"ver":10,"m_playerShips":["1","2"],"m_maxEnergy":100.5,"big":18446744073709551615,"neg":-9223372036854775808})",
         "\xEF\xBB\xBF/* a note */ {\"a\": [1, 2, ], // more\n \"b\": {\"c\": null,},}",
-        R"({"s":"tab\t\"quoted\" \/ \u00e9 \ud83d\ude00 \udc00","t":true,"f":false,"e":1.5E+3,"p":+1,"m":-})",
+        R"({"s":"tab\t\"quoted\" \/ \u00e9 \ud83d\ude00","t":true,"f":false,"e":1.5E+3,"p":+1,"m":-})",
         R"([1e-400, 123456789012345678901234567890, 0.1])",
         R"({"a":1} and then anything)",
         // A whole text that is one scalar is its first token: the rest goes unread.

@@ -172,7 +172,10 @@ TEST_F(GameStateJsonTest, EverySavedFieldComesBackAndTransientFieldsDoNot) {
     EXPECT_FALSE(back.m_newLocationUnlocked);
 }
 
-TEST_F(GameStateJsonTest, OnlyVersionTenIsRead) {
+// Of the versions some game wrote (whole numbers from 1 up), only 10 is
+// read: an older one, or a newer game's, is refused whole. A "ver" that is
+// no version at all is one bad value: the record is read as version 10.
+TEST_F(GameStateJsonTest, OnlyVersionTenIsReadAndAVersionThatIsNoneIsReadAsTen) {
     const Json::Value valid = newGame().toJson();
     struct Case {
         const char* name;
@@ -181,11 +184,19 @@ TEST_F(GameStateJsonTest, OnlyVersionTenIsRead) {
     };
     const Case cases[] = {
         {"version 10", [](Json::Value&) {}, true},
+        {"version 10 as a real", [](Json::Value& d) { d["ver"] = 10.0; }, true},
         {"no version", [](Json::Value& d) { d.removeMember("ver"); }, false},
+        {"version 1", [](Json::Value& d) { d["ver"] = 1; }, false},
         {"version 9", [](Json::Value& d) { d["ver"] = 9; }, false},
         {"version 11", [](Json::Value& d) { d["ver"] = 11; }, false},
-        {"version as text", [](Json::Value& d) { d["ver"] = "10"; }, false},
-        {"version null", [](Json::Value& d) { d["ver"] = Json::Value(); }, false},
+        {"the newest a game can write", [](Json::Value& d) { d["ver"] = 2147483647; }, false},
+        {"version as text", [](Json::Value& d) { d["ver"] = "10"; }, true},
+        {"version null", [](Json::Value& d) { d["ver"] = Json::Value(); }, true},
+        {"version 0", [](Json::Value& d) { d["ver"] = 0; }, true},
+        {"version -5", [](Json::Value& d) { d["ver"] = -5; }, true},
+        {"version 10.5", [](Json::Value& d) { d["ver"] = 10.5; }, true},
+        {"past 32 bits", [](Json::Value& d) { d["ver"] = Json::Int64{2147483648}; }, true},
+        {"a list", [](Json::Value& d) { d["ver"] = Json::Value(Json::arrayValue); }, true},
     };
     for (const Case& c : cases) {
         Json::Value document = valid;
@@ -369,6 +380,21 @@ TEST_F(GameStateJsonTest, AnEditedSaveIsBroughtIntoRangeFieldByFieldWithOneLineE
          "m_playerInventory.m_otherItems " + iron + " count 2147483647 is above 1000000000; 1000000000 is kept"},
         {"goods count", [&](Json::Value& d) { d["m_playerInventory"]["m_otherItems"]["m_counts"][iron] = 0; },
          [&](const GameState& s) { return stack(s, "goods_ore_iron"); }, "0", ""},
+        // The line names the count the save holds, not its 32-bit reading.
+        {"goods count past 32 bits",
+         [&](Json::Value& d) { d["m_playerInventory"]["m_otherItems"]["m_counts"][iron] = Json::Int64(5000000000); },
+         [&](const GameState& s) { return stack(s, "goods_ore_iron"); }, "1000000000",
+         "m_playerInventory.m_otherItems " + iron + " count 5000000000 is above 1000000000; 1000000000 is kept"},
+        {"goods count below 32 bits",
+         [&](Json::Value& d) { d["m_playerInventory"]["m_otherItems"]["m_counts"][iron] = Json::Int64(-5000000000); },
+         [&](const GameState& s) { return stack(s, "goods_ore_iron"); }, "none",
+         "m_playerInventory.m_otherItems " + iron + " count -5000000000 is below 0; the stack is left out"},
+        {"goods count a fraction", [&](Json::Value& d) { d["m_playerInventory"]["m_otherItems"]["m_counts"][iron] = 7.5; },
+         [&](const GameState& s) { return stack(s, "goods_ore_iron"); }, "7",
+         "m_counts " + iron + " 7.5 is not a whole number; 7 is kept"},
+        {"m_freeHuntCounter a fraction", [](Json::Value& d) { d["m_freeHuntCounter"] = 2.5; },
+         [](const GameState& s) { return std::to_string(s.m_freeHuntCounter); }, "2",
+         "m_freeHuntCounter 2.5 is not a whole number; 2 is kept"},
         {"weapon level",
          [&](Json::Value& d) {
              d["m_playerInventory"]["m_uniqueItems"].append(weapon(7, "gun", 9));
@@ -776,7 +802,7 @@ TEST_F(GameStateJsonTest, WhatIsNoSaveAtAllIsRefusedAndLeavesTheStateAsItWas) {
     GameState& state = newGame();
     state.setSoundVolume(77);
     const Json::Value before = timeless(state.toJson());
-    for (const char* text : {"null", "[]", "\"ver\"", "10", R"({"ver": "10"})", R"({"ver": 9})"}) {
+    for (const char* text : {"null", "[]", "\"ver\"", "10", R"({"ver": 11})", R"({"ver": 9})"}) {
         EXPECT_FALSE(state.fromJson(grelt::JsonUtils::fromString(text))) << text;
         EXPECT_EQ(timeless(state.toJson()), before) << text;
     }
