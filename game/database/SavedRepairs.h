@@ -13,7 +13,10 @@
 //   there, in a form the game can keep;
 // - a loss: something the save held is left out or read as new (an element
 //   that is no weapon, a count that is no number, a record of the wrong
-//   type). The record as it was is worth keeping then.
+//   type).
+//
+// Either way the record as it was is worth keeping: what the save held is
+// no longer what the game writes back.
 //
 // A reading that wants to know what it repaired opens a SavedRepairs for
 // its duration; the lines of this thread count toward the innermost one.

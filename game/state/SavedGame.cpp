@@ -25,29 +25,58 @@ std::string asideKey(std::string_view key, int slot) {
     return slot == 0 ? unreadableKeyFor(key) : unreadableKeyFor(key) + "." + std::to_string(slot);
 }
 
-// A record the load repaired by leaving something out is written, as it
-// was, to the first free place beside the save before the repaired game can
-// be saved over it: what an older data set or an edit held stays at hand.
-// False, with why, when it could not be.
+// Whether the record of `key` holds exactly these bytes.
+bool holds(const std::string& key, const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+    std::error_code ec;
+    if (std::filesystem::file_size(file, ec) != bytes.size() || ec) return false;
+    std::vector<std::uint8_t> held;
+    return grelt::platform::loadBytes(key, held).state == grelt::platform::RecordState::Stored && held == bytes;
+}
+
+// A record the load repaired (a value left out, read as new, held to its
+// range or put right) is written, as it was, to a place beside the save
+// before the repaired game can be saved over it: what an older data set or
+// an edit held stays at hand. A copy of the same bytes already there is
+// kept once, not again: a game that keeps ending before its first save
+// would otherwise fill every place with the same record. With every place
+// taken, the oldest copy makes room, so that saving never stops for want
+// of a place. False, with why, when the copy could not be written.
 bool keepBeforeRepair(std::string_view key, const std::vector<std::uint8_t>& bytes, std::string& why) {
     const std::string base = beforeRepairKeyFor(key);
+    std::optional<int> free;
+    int oldest = 0;
+    std::optional<std::filesystem::file_time_type> oldestTime;
     for (int slot = 0; slot < kAsideSlots; ++slot) {
         const std::string aside = slot == 0 ? base : base + "." + std::to_string(slot);
         const std::filesystem::path file = grelt::platform::recordFile(aside);
         std::error_code ec;
-        if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) continue;
-        std::string reason;
-        if (!grelt::platform::writeRecord(aside, bytes, &reason)) {
-            why = "the record as it was before its repairs is not kept yet (" + file.string() +
-                  " could not be written): " + reason;
-            return false;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+            if (!free) free = slot;
+            continue;
         }
-        std::fprintf(stderr, "zorva: saved game: the record as it was before these repairs is kept as %s\n",
-                     file.string().c_str());
-        return true;
+        if (holds(aside, file, bytes)) {
+            std::fprintf(stderr, "zorva: saved game: the record as it was before these repairs is kept as %s\n",
+                         file.string().c_str());
+            return true;
+        }
+        const std::filesystem::file_time_type written = std::filesystem::last_write_time(file, ec);
+        if (!ec && (!oldestTime || written < *oldestTime)) {
+            oldest = slot;
+            oldestTime = written;
+        }
     }
-    why = "the record as it was before its repairs is not kept yet: every place beside the save is taken";
-    return false;
+    const int slot = free.value_or(oldest);
+    const std::string aside = slot == 0 ? base : base + "." + std::to_string(slot);
+    const std::filesystem::path file = grelt::platform::recordFile(aside);
+    std::string reason;
+    if (!grelt::platform::writeRecord(aside, bytes, &reason)) {
+        why = "the record as it was before its repairs is not kept yet (" + file.string() +
+              " could not be written): " + reason;
+        return false;
+    }
+    std::fprintf(stderr, "zorva: saved game: the record as it was before these repairs is kept as %s%s\n",
+                 file.string().c_str(), free ? "" : ", in place of the oldest copy");
+    return true;
 }
 
 // The record is not replaced before its copy is kept: until a save finds
@@ -115,7 +144,7 @@ std::unique_ptr<GameState> SavedGame::load() {
         {
             const SavedRepairs repairs;
             if (std::unique_ptr<GameState> state = decodeGameState(bytes)) {
-                if (repairs.losses() != 0) holdUntilKeptBeforeRepair(m_key, bytes);
+                if (repairs.lines() != 0) holdUntilKeptBeforeRepair(m_key, bytes);
                 return state;
             }
         }

@@ -12,13 +12,15 @@
 // in its place) or does not decode, is first moved aside under
 // "orwe_a.unreadable" (or ".unreadable.N" when that already holds another
 // one), so the next save of the new game never destroys it. A record that
-// loads only once a value in it is left out or read as new (see
-// GameState::fromJson) is copied as it was under "orwe_a.before-repair"
-// (".before-repair.N") first; while that copy cannot be written (a full
-// disk, every place beside the save taken), the record is not replaced:
-// every save of the key tries the copy again and fails, saying why, until
-// one can keep it. When an unusable record cannot even be moved, this
-// process never writes over it: its saves fail and say why.
+// loads only once a value in it is changed (left out, read as new, held to
+// its range or put right; see GameState::fromJson) is copied as it was under
+// "orwe_a.before-repair" (".before-repair.N") first: once, however often the
+// same record is loaded, and in place of the oldest copy when all sixteen
+// places hold one. While that copy cannot be written (a full disk), the
+// record is not replaced: every save of the key tries the copy again and
+// fails, saying why, until one can keep it. When an unusable record cannot
+// even be moved, this process never writes over it: its saves fail and say
+// why.
 //
 // saveGame writes the record durably (a write cut short leaves the previous
 // record) and, when a cloud-save queue is installed in the game services,
@@ -71,8 +73,7 @@ bool saveGameState(GameState& state, std::string_view key);
 // The key a refused record of `key` was (or would be) kept under first.
 std::string unreadableKeyFor(std::string_view key);
 // The key a record of `key` is kept under first, as it was, when loading
-// it repaired it by leaving something out (".before-repair.N" when that
-// already holds one).
+// it repaired it (".before-repair.N" when that already holds another).
 std::string beforeRepairKeyFor(std::string_view key);
 
 std::unique_ptr<GameState> loadGame();

@@ -1,5 +1,6 @@
 #include "game/state/SavedGame.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -187,7 +188,11 @@ TEST_F(SavedGameTest, WriterKilledAtAnyOffsetLeavesThePreviousSave) {
 // was, beside the save before the repaired game is saved over it; the next
 // start, which repairs nothing, keeps nothing more. A value only held to its
 // range loses nothing and keeps no copy.
-TEST_F(SavedGameTest, TheRecordAsItWasBeforeARepairThatDropsSomethingIsKeptBesideTheSave) {
+// Any value the load changes, a volume held to its range as much as a list
+// left out, leaves the record as it was beside the save before the repaired
+// game is saved over it; the copy stays when the repaired game is saved and
+// read again without a line.
+TEST_F(SavedGameTest, TheRecordAsItWasBeforeAnyRepairIsKeptBesideTheSave) {
     const auto stored = [](const std::string& key) {
         Bytes bytes;
         return grelt::platform::loadBytes(key, bytes).state == grelt::platform::RecordState::Stored ? bytes : Bytes{};
@@ -199,9 +204,12 @@ TEST_F(SavedGameTest, TheRecordAsItWasBeforeARepairThatDropsSomethingIsKeptBesid
     const Bytes clampedOnly = encodeSaveDocument(document);
     ASSERT_TRUE(grelt::platform::saveBytes(kSaveGameKey, clampedOnly));
     ::testing::internal::CaptureStderr();
-    EXPECT_NE(loadGameState(kSaveGameKey), nullptr);
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(stored(beforeRepairKeyFor(kSaveGameKey)).empty()) << "nothing was dropped";
+    const auto clamped = loadGameState(kSaveGameKey);
+    const std::string clampSaid = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(clamped, nullptr);
+    EXPECT_EQ(clamped->getSoundVolume(), 100);
+    EXPECT_NE(clampSaid.find("m_soundVolume 250 is above 100; 100 is kept"), std::string::npos) << clampSaid;
+    EXPECT_EQ(stored(beforeRepairKeyFor(kSaveGameKey)), clampedOnly) << "a clamp leaves the copy";
 
     document["m_playerInventory"]["m_newUniqueItems"] = 5;
     const Bytes damaged = encodeSaveDocument(document);
@@ -211,16 +219,17 @@ TEST_F(SavedGameTest, TheRecordAsItWasBeforeARepairThatDropsSomethingIsKeptBesid
     const std::string printed = ::testing::internal::GetCapturedStderr();
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(money(*loaded), money(newGame()) + 777) << "the rest of the save is read";
-    const fs::path kept = grelt::platform::recordFile(beforeRepairKeyFor(kSaveGameKey));
+    const fs::path kept = grelt::platform::recordFile(beforeRepairKeyFor(kSaveGameKey) + ".1");
     EXPECT_NE(printed.find("is kept as " + kept.string()), std::string::npos) << printed;
-    EXPECT_EQ(stored(beforeRepairKeyFor(kSaveGameKey)), damaged);
+    EXPECT_EQ(stored(beforeRepairKeyFor(kSaveGameKey) + ".1"), damaged);
 
     ASSERT_TRUE(saveGame(*loaded));
     ::testing::internal::CaptureStderr();
     EXPECT_NE(loadGameState(kSaveGameKey), nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(stored(beforeRepairKeyFor(kSaveGameKey)), damaged) << "the first copy stays";
-    EXPECT_TRUE(stored(beforeRepairKeyFor(kSaveGameKey) + ".1").empty());
+    EXPECT_EQ(stored(beforeRepairKeyFor(kSaveGameKey)), clampedOnly) << "the copies stay";
+    EXPECT_EQ(stored(beforeRepairKeyFor(kSaveGameKey) + ".1"), damaged);
+    EXPECT_TRUE(stored(beforeRepairKeyFor(kSaveGameKey) + ".2").empty());
 }
 
 TEST_F(SavedGameTest, UnreadableRecordIsKeptAsideNotOverwritten) {
@@ -332,6 +341,38 @@ std::string heldUntilTheCopyIsKept(const Bytes& damaged, const std::string& why,
     return problems;
 }
 
+// A game that keeps ending before its first save (killed, or crashing, at
+// every start) on a record that needs a repair keeps one copy of it, not
+// one per start: seventeen starts, each its own process ended before it
+// saved, leave one copy and fifteen places free, and the next start saves.
+TEST_F(SavedGameTest, StartsThatNeverSaveKeepOneCopyAndTheNextStartSaves) {
+    const Bytes damaged = damagedRecord(newGame(), 0);
+    ASSERT_TRUE(grelt::platform::saveBytes(kSaveGameKey, damaged));
+    ::testing::internal::CaptureStderr();
+    for (int start = 0; start < 17; ++start) {
+        const int status = inChild([] {
+            SavedGame saved;
+            const bool loaded = saved.load() != nullptr;
+            // Ended before anything is saved, as a killed process is.
+            ::_exit(loaded ? 0 : 1);
+        });
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "start " << start;
+    }
+    SavedGame saved;
+    const std::unique_ptr<GameState> state = saved.load();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(placesHolding(damaged), 1);
+    for (int slot = 1; slot < 16; ++slot) {
+        EXPECT_FALSE(fs::exists(grelt::platform::recordFile(beforeRepairKeyFor(kSaveGameKey) + "." + std::to_string(slot))))
+            << slot;
+    }
+    EXPECT_TRUE(saveGame(*state)) << grelt::platform::lastSaveFailure().value_or("");
+    Bytes stored;
+    grelt::platform::loadBytes(kSaveGameKey, stored);
+    EXPECT_NE(stored, damaged) << "the repaired game is saved";
+}
+
 // A write that fails (here the file-size limit, between the repaired
 // record's size and the damaged one's): the copy cannot be written, so the
 // record is not replaced, and the failure is told as every failed save is,
@@ -368,23 +409,34 @@ TEST_F(SavedGameTest, TheRecordIsNotReplacedWhileItsCopyCannotBeWritten) {
     EXPECT_EQ(saves, (std::vector<std::string>{"save failed", "save failed", std::string("save ") + kSaveGameKey}));
 }
 
-// Every place beside the save taken: the same, until one is freed.
-TEST_F(SavedGameTest, TheRecordIsNotReplacedWhileEveryPlaceForItsCopyIsTaken) {
+// Every place beside the save taken: the oldest copy makes room, so that
+// saving never stops for want of a place; the other copies stay.
+TEST_F(SavedGameTest, WithEveryPlaceForItsCopyTakenTheOldestCopyMakesRoom) {
     const Bytes damaged = damagedRecord(newGame(), 0);
     ASSERT_TRUE(grelt::platform::saveBytes(kSaveGameKey, damaged));
     const auto place = [](int slot) {
         return beforeRepairKeyFor(kSaveGameKey) + (slot == 0 ? "" : "." + std::to_string(slot));
     };
-    for (int slot = 0; slot < 16; ++slot) ASSERT_TRUE(grelt::platform::saveBytes(place(slot), {'o', 'l', 'd'}));
+    const auto copy = [](int slot) { return Bytes{'o', 'l', 'd', static_cast<std::uint8_t>('a' + slot)}; };
+    const fs::file_time_type now = fs::file_time_type::clock::now();
+    for (int slot = 0; slot < 16; ++slot) {
+        ASSERT_TRUE(grelt::platform::saveBytes(place(slot), copy(slot)));
+        // Kept an hour apart, the ninth first.
+        const int age = slot == 9 ? 100 : slot;
+        fs::last_write_time(grelt::platform::recordFile(place(slot)), now - std::chrono::hours(age));
+    }
     ::testing::internal::CaptureStderr();
-    const std::string problems = heldUntilTheCopyIsKept(damaged, "every place beside the save is taken", [&] {
-        ASSERT_TRUE(fs::remove(grelt::platform::recordFile(place(9))));
-    });
+    SavedGame saved;
+    const std::unique_ptr<GameState> state = saved.load();
     const std::string printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(problems, "") << printed;
-    Bytes ninth;
-    grelt::platform::loadBytes(place(9), ninth);
-    EXPECT_EQ(ninth, damaged) << "the freed place holds the copy";
+    ASSERT_NE(state, nullptr);
+    EXPECT_NE(printed.find("in place of the oldest copy"), std::string::npos) << printed;
+    EXPECT_TRUE(saveGame(*state)) << grelt::platform::lastSaveFailure().value_or("");
+    for (int slot = 0; slot < 16; ++slot) {
+        Bytes held;
+        grelt::platform::loadBytes(place(slot), held);
+        EXPECT_EQ(held, slot == 9 ? damaged : copy(slot)) << slot;
+    }
 }
 
 // A disk that is full for real: a 64 KiB memory file system, mounted in a
@@ -465,6 +517,8 @@ TEST_F(SavedGameTest, EachValueTheRecordCannotKeepCostsOnlyItselfWithItsLineAndT
          [](const GameState& loaded, const GameState& fresh) { EXPECT_EQ(loaded.m_musicVolume, fresh.m_musicVolume); }},
         {"a lone surrogate", "m_languageId", R"("\ud800")", R"(m_languageId "\ud800" cannot be read)",
          [](const GameState& loaded, const GameState& fresh) { EXPECT_EQ(loaded.m_languageId, fresh.m_languageId); }},
+        {"a lone low surrogate", "m_languageId", R"("\udfff")", R"(m_languageId "\udfff" cannot be read)",
+         [](const GameState& loaded, const GameState& fresh) { EXPECT_EQ(loaded.m_languageId, fresh.m_languageId); }},
         {"nesting 1,001 deep in a key the game never reads", "m_notesOfAnOlderVersion",
          repeated("[", 1001) + repeated("]", 1001), "m_notesOfAnOlderVersion" + repeated("[0]", 998) + " [[[]]] cannot be read (nested more than 1000 deep)",
          nullptr},
@@ -511,6 +565,70 @@ TEST_F(SavedGameTest, EachValueTheRecordCannotKeepCostsOnlyItselfWithItsLineAndT
         const GameState fresh;
         if (c.check) c.check(*loaded, fresh);
         EXPECT_EQ(placesHolding(record), 1) << "the record as it was is kept";
+        for (const auto& entry : fs::directory_iterator(root_ / "defaults")) fs::remove(entry.path());
+    }
+}
+
+// A "ver" that is no version (no whole number from 1 up) is one bad value:
+// the record is read as this version's, with a line naming it and the record
+// as it was kept beside the save; the player's won mission and credits are
+// all there. A version some game wrote other than this one's (an older one,
+// or a newer game's record) is kept aside whole, as ever.
+TEST_F(SavedGameTest, AVersionThatIsNoneCostsOnlyItselfWithItsLineAndTheCopy) {
+    struct Case {
+        const char* name;
+        std::string written;  // "ver"'s value as the record's text holds it
+        bool read;            // read as this version's (else kept aside whole)
+    };
+    const Case cases[] = {
+        {"a number past the double's range", "1e400", true},
+        {"no number at all", "NaN", true},
+        {"a lone high surrogate", R"("\ud800")", true},
+        {"a lone low surrogate", R"("\udfff")", true},
+        {"past 64 bits", "18446744073709551617", true},
+        {"below 1", "-5", true},
+        {"nested 1,001 deep", repeated("[", 1001) + repeated("]", 1001), true},
+        {"written twice", R"(10,"ver":11)", true},
+        {"a fraction", "10.5", true},
+        {"this version", "10", true},
+        {"an older version", "9", false},
+        {"a newer game's", "11", false},
+    };
+    GameState& played = newGame();
+    played.addCurrency(MakeCurrency(777, CurrencyKind::SOFT));
+    played.m_completeMissions.insert(grelt::Id("flamy_1"));
+    const std::int64_t credits = money(played);
+    Json::Value marked = played.toJson();
+    marked["ver"] = "@written@";
+    const std::string text = compactText(marked);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string edited = text;
+        edited.replace(edited.find("\"@written@\""), 11, c.written);
+        const Bytes record = recordOfText(edited);
+        ASSERT_TRUE(grelt::platform::saveBytes(kSaveGameKey, record));
+        ::testing::internal::CaptureStderr();
+        SavedGame saved;
+        const std::unique_ptr<GameState> loaded = saved.load();
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        if (!c.read) {
+            EXPECT_EQ(loaded, nullptr);
+            ASSERT_TRUE(saved.setAside());
+            EXPECT_TRUE(saved.setAside()->keptAt) << "kept aside whole";
+        } else {
+            ASSERT_NE(loaded, nullptr) << printed;
+            EXPECT_FALSE(saved.setAside());
+            EXPECT_TRUE(loaded->isMissionComplete(grelt::Id("flamy_1")));
+            EXPECT_EQ(money(*loaded), credits);
+            if (c.written == "10") {
+                EXPECT_EQ(printed, "");
+                EXPECT_EQ(placesHolding(record), 0);
+            } else {
+                EXPECT_NE(printed.find("zorva: saved game: ver "), std::string::npos) << printed;
+                EXPECT_NE(printed.find("it is read as version 10"), std::string::npos) << printed;
+                EXPECT_EQ(placesHolding(record), 1) << "the record as it was is kept";
+            }
+        }
         for (const auto& entry : fs::directory_iterator(root_ / "defaults")) fs::remove(entry.path());
     }
 }
