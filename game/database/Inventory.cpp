@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -135,6 +136,12 @@ void Inventory::fromJson(const Json::Value& value) {
         const double number = std::clamp(it->asDouble(), double{std::numeric_limits<std::int32_t>::min()},
                                          double{std::numeric_limits<std::int32_t>::max()});
         const std::int32_t count = it->isInt() ? it->asInt() : static_cast<std::int32_t>(number);
+        if (!it->isIntegral() && number == it->asDouble() && static_cast<double>(count) != number) {
+            char written[32];
+            std::snprintf(written, sizeof written, "%g", number);
+            utils::reportSavedValue("m_counts " + it.name() + " " + written + " is not a whole number; " +
+                                    std::to_string(count) + " is kept");
+        }
         m_counts[item] = count;
     }
     for (const auto& [item, count] : m_counts) {

@@ -217,7 +217,8 @@ void PlayerInventory::fromJson(const Json::Value& value) {
     }
     utils::readIdSet(value, "m_newOtherItems", m_newOtherItems);
     dropUnknownGoods();
-    keepCountsAndLevelsInRange();
+    const Json::Value& otherItems = value["m_otherItems"];
+    keepCountsAndLevelsInRange(otherItems.isObject() ? otherItems["m_counts"] : Json::Value::nullSingleton());
     if (value.isMember("m_newUniqueItems")) {
         m_newUniqueItems.clear();
         // A mark that is no identity marks nothing; marks of weapons nobody
@@ -265,18 +266,26 @@ void PlayerInventory::dropUnknownGoods() {
     }
 }
 
-void PlayerInventory::keepCountsAndLevelsInRange() {
+void PlayerInventory::keepCountsAndLevelsInRange(const Json::Value& savedCounts) {
     std::vector<std::pair<grelt::Id, std::int32_t>> stacks(m_otherItems.getItems().begin(), m_otherItems.getItems().end());
     std::sort(stacks.begin(), stacks.end());
     for (const auto& [item, count] : stacks) {
         const std::string field = "m_playerInventory.m_otherItems " + item.toString() + " count";
+        if (count >= 0 && count <= kMaxStackCount) continue;
+        // The count as the save holds it, which the goods record has held
+        // to 32 bits already (5000000000 read as 2147483647).
+        const std::string name = item.toString();
+        const Json::Value* written =
+            savedCounts.isObject() ? savedCounts.find(name.data(), name.data() + name.size()) : nullptr;
+        const std::string stored = written != nullptr ? utils::savedValueText(*written) : std::to_string(count);
         if (count < 0) {
-            utils::reportSavedLoss(field + " " + std::to_string(count) + " is below 0; the stack is left out");
+            utils::reportSavedLoss(field + " " + stored + " is below 0; the stack is left out");
             m_otherItems.removeAllItems(item);
             m_newOtherItems.erase(item);
-        } else if (count > kMaxStackCount) {
+        } else {
+            utils::reportSavedValue(utils::outOfRangeLine(field, stored, false, std::to_string(kMaxStackCount)));
             m_otherItems.removeAllItems(item);
-            m_otherItems.addItem(item, utils::keepInRange(field, count, 0, kMaxStackCount));
+            m_otherItems.addItem(item, kMaxStackCount);
         }
     }
     for (auto* items : {&m_equipment.getItems(), &m_uniqueItems}) {

@@ -99,7 +99,8 @@ private:
     std::int64_t newWeaponId(std::int64_t& counter) const;
     GameState* owner() const;
     void dropUnknownGoods();
-    void keepCountsAndLevelsInRange();
+    // `savedCounts`: the goods' counts as the save wrote them, for the lines.
+    void keepCountsAndLevelsInRange(const Json::Value& savedCounts);
 
     GameState* m_owner = nullptr;
 };

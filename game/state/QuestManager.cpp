@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -365,6 +366,29 @@ Json::Value QuestManager::toJson() const {
     return value;
 }
 
+void QuestManager::keepSavedData(Quest& quest, const Json::Value& saved, const std::string& field) {
+    // The quest's new data names what it keeps and of which kind: a count
+    // (0 to 2^31 - 1) or a flag. A saved value of another kind, or out of
+    // that range, is replaced with one line, as the quest would otherwise
+    // read it as 0 unsaid and write that over it at its next count.
+    Json::Value data = saved;
+    for (const std::string& key : quest.data.getMemberNames()) {
+        if (!saved.isMember(key)) continue;
+        const Json::Value& fresh = quest.data[key];
+        const Json::Value& value = saved[key];
+        const std::string name = field + " " + key;
+        if (fresh.isInt()) {
+            data[key] = static_cast<Json::Int>(
+                utils::readSavedInteger(value, name, 0, std::numeric_limits<std::int32_t>::max(), fresh.asInt()));
+        } else if (fresh.isBool() && !value.isBool()) {
+            utils::reportSavedLoss(name + " " + utils::savedValueText(value) + " is neither true nor false; " +
+                                   (fresh.asBool() ? "true" : "false") + " is kept");
+            data[key] = fresh;
+        }
+    }
+    quest.data = std::move(data);
+}
+
 void QuestManager::readQuests(const Json::Value& value, const char* key,
                               std::unordered_map<std::string, std::unique_ptr<Quest>>& into) {
     const std::string field = std::string("m_questManager.") + key;
@@ -385,7 +409,7 @@ void QuestManager::readQuests(const Json::Value& value, const char* key,
             ++unknown;
             continue;
         }
-        quest->data = element["__data"];
+        keepSavedData(*quest, element["__data"], field + " " + quest->id);
         const std::string id = quest->id;
         into[id] = std::move(quest);
     }

@@ -77,6 +77,9 @@ private:
 
     void readQuests(const Json::Value& value, const char* key,
                     std::unordered_map<std::string, std::unique_ptr<Quest>>& into);
+    // Takes the saved data into the quest, each value it keeps held to its
+    // kind and range with one line (`field` names the quest).
+    static void keepSavedData(Quest& quest, const Json::Value& saved, const std::string& field);
 };
 
 } // namespace zorva

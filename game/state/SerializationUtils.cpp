@@ -244,7 +244,14 @@ std::int64_t readSavedInteger(const Json::Value& value, const std::string& field
         const std::int64_t whole = fits ? static_cast<std::int64_t>(number) : 0;
         const bool above = number >= kTop || (fits && whole > high);
         const bool below = number < -kTop || (fits && whole < low);
-        if (!above && !below) return whole;
+        if (!above && !below) {
+            // A fraction is a value changed too: told like one held to its range.
+            if (static_cast<double>(whole) != number) {
+                reportSavedValue(field + " " + savedNumberText(number) + " is not a whole number; " +
+                                 savedNumberText(whole) + " is kept");
+            }
+            return whole;
+        }
         const std::int64_t kept = below ? low : high;
         reportSavedValue(outOfRangeLine(field, savedNumberText(number), below, savedNumberText(kept)));
         return kept;

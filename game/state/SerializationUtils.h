@@ -104,8 +104,9 @@ std::string savedValueText(const Json::Value& value);
 
 // The saved number `value` of `field` as the game keeps it: brought into
 // [low, high] with one line when it lies outside ("m_soundVolume 250 is
-// above 100; 100 is kept", infinities included); a value that is no number
-// at all keeps `current`, also with one line.
+// above 100; 100 is kept", infinities included), a fraction cut to its
+// whole part with one line too; a value that is no number at all keeps
+// `current`, also with one line.
 std::int64_t readSavedInteger(const Json::Value& value, const std::string& field, std::int64_t low, std::int64_t high,
                               std::int64_t current);
 double readSavedReal(const Json::Value& value, const std::string& field, double low, double high, double current);

@@ -405,6 +405,61 @@ TEST_F(QuestManagerTest, BadSavedQuestsAreDroppedAndTheRestIsKept) {
     EXPECT_THROW(restored.fromJson(Json::Value(5)), JsonFormatError);
 }
 
+// A saved count or flag of a quest that is of the wrong kind or out of its
+// range is told in one line naming the quest, the key and the value as
+// saved, and replaced at once: the quest never reads it as 0 unsaid, nor
+// writes that over it at its next count.
+TEST_F(QuestManagerTest, ASavedCountOrFlagThatIsNoneIsToldAndReplaced) {
+    run(R"(g_questOverrides <- {
+        hunts = { id = "hunts", type = 13, data = { count = 5 }, reward = { type = 0, data = zorva.MakeCurrency(10, CurrencyKind.SOFT) } }
+    };)");
+    struct Case {
+        const char* key;
+        Json::Value saved;
+        Json::Value kept;
+        std::string line;  // empty: none
+    };
+    const Case cases[] = {
+        {"currentCount", Json::Value("3"), Json::Value(0), R"(currentCount "3" is not a number; 0 is kept)"},
+        {"currentCount", Json::Value(1.8e19), Json::Value(2147483647), "currentCount 1.8e+19 is above 2147483647; 2147483647 is kept"},
+        {"currentCount", Json::Value(-5), Json::Value(0), "currentCount -5 is below 0; 0 is kept"},
+        {"currentCount", Json::Value(2.5), Json::Value(2), "currentCount 2.5 is not a whole number; 2 is kept"},
+        {"currentCount", Json::Value(4), Json::Value(4), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved.toStyledString());
+        Json::Value saved = manager().toJson();
+        Json::Value quest(Json::objectValue);
+        quest["__id"] = "hunts";
+        quest["__tag"] = 0;
+        quest["__data"][c.key] = c.saved;
+        saved["m_activeQuests"].append(quest);
+        QuestManager restored(false);
+        ::testing::internal::CaptureStderr();
+        restored.fromJson(saved);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        ASSERT_NE(restored.findQuest("hunts"), nullptr);
+        EXPECT_EQ(restored.findQuest("hunts")->data[c.key], c.kept);
+        EXPECT_EQ(restored.findQuest("hunts")->getProgress(), c.kept.asInt());
+        if (c.line.empty()) {
+            EXPECT_EQ(printed, "");
+        } else {
+            EXPECT_EQ(printed, "zorva: saved game: m_questManager.m_activeQuests hunts " + c.line + "\n");
+        }
+    }
+    // A flag that is no flag.
+    Json::Value saved = manager().toJson();
+    for (Json::Value& quest : saved["m_activeQuests"]) {
+        if (quest["__id"] == "a") quest["__data"]["completed"] = 3;
+    }
+    QuestManager restored(false);
+    ::testing::internal::CaptureStderr();
+    restored.fromJson(saved);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "zorva: saved game: m_questManager.m_activeQuests a completed 3 is neither true nor false; false is kept\n");
+    EXPECT_EQ(restored.findQuest("a")->data["completed"], Json::Value(false));
+}
+
 TEST_F(QuestManagerTest, TheGameStateSavesAndReadsItsProgressionRecords) {
     completeAll();
     ASSERT_TRUE(claim("a"));
