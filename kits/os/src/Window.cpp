@@ -76,6 +76,10 @@ struct Window::State {
     bool fitPending = false;
     int askedWidth = 0;
     int askedHeight = 0;
+    // The smallest size the window may have (0: none); a window manager is
+    // only asked to keep it, and without one nothing else would.
+    int minWidth = 0;
+    int minHeight = 0;
     std::unordered_map<SDL_JoystickID, SDL_GameController*> pads;
 };
 
@@ -232,7 +236,9 @@ void Window::setFullscreen(bool fullscreen) {
 }
 
 void Window::setMinimumSize(int width, int height) {
-    SDL_SetWindowMinimumSize(m_state->window, std::max(width, 1), std::max(height, 1));
+    m_state->minWidth = std::max(width, 1);
+    m_state->minHeight = std::max(height, 1);
+    SDL_SetWindowMinimumSize(m_state->window, m_state->minWidth, m_state->minHeight);
 }
 
 void Window::fitToScreen() {
@@ -307,6 +313,13 @@ std::vector<Event> Window::pollEvents() {
                 // from now on. The fitting's own resize comes after it is
                 // done.
                 s.fitPending = false;
+            }
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !s.lost &&
+                (e.window.data1 < s.minWidth || e.window.data2 < s.minHeight)) {
+                // Made smaller than the window may be by a program that
+                // does not ask the window manager (xdotool windowsize, any
+                // client without one): set back to the smallest size.
+                SDL_SetWindowSize(s.window, std::max(e.window.data1, s.minWidth), std::max(e.window.data2, s.minHeight));
             }
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 out.kind = Event::Kind::Close;

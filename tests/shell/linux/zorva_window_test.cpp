@@ -226,6 +226,54 @@ bool traceReaches(ChildProcess& game, const std::string& start) {
     }
 }
 
+// Asks the X server for the window's size as xdotool's windowsize does
+// (under a window manager, the manager is asked), then reads the game's
+// trace, which keeps it drawing, until the window is `width` x `height`;
+// false, with the size it has, when it is not by the patience's end.
+bool resizedTo(Display* display, Window window, ChildProcess& game, int askWidth, int askHeight, int width, int height,
+               std::string& size) {
+    XResizeWindow(display, window, static_cast<unsigned>(askWidth), static_cast<unsigned>(askHeight));
+    XSync(display, False);
+    const Clock::time_point deadline = Clock::now() + kPatience;
+    for (;;) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes) == 0) return false;
+        size = std::to_string(attributes.width) + "x" + std::to_string(attributes.height);
+        if (attributes.width == width && attributes.height == height) return true;
+        if (Clock::now() >= deadline) return false;
+        game.line(Clock::now() + std::chrono::milliseconds(50));
+    }
+}
+
+// Made smaller than the smallest window by another program, the window is
+// set back to it, with or without a window manager: 1x1 and 320x180 become
+// 640x360; a size above it stays.
+void expectNeverSmallerThanTheSmallestWindow(const std::string& display, const fs::path& dir) {
+    std::unique_ptr<ChildProcess> game = startGame(display, dir);
+    ASSERT_TRUE(game->started());
+    ASSERT_TRUE(traceReaches(*game, "scene ")) << readFile(dir / "stderr.txt");
+    const std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(display.c_str()), XCloseDisplay);
+    ASSERT_NE(x, nullptr);
+    const Window window = findWindowUnder(x.get(), DefaultRootWindow(x.get()), "Zorva");
+    ASSERT_NE(window, 0u);
+    const int smallest[] = {shell::kSmallestWindowWidth, shell::kSmallestWindowHeight};
+    struct Ask {
+        int width;
+        int height;
+        int expectedWidth;
+        int expectedHeight;
+    };
+    for (const Ask& ask : {Ask{1, 1, smallest[0], smallest[1]}, Ask{900, 500, 900, 500},
+                           Ask{320, 180, smallest[0], smallest[1]}, Ask{1000, 200, 1000, smallest[1]}}) {
+        std::string size;
+        EXPECT_TRUE(resizedTo(x.get(), window, *game, ask.width, ask.height, ask.expectedWidth, ask.expectedHeight, size))
+            << "asked for " << ask.width << "x" << ask.height << ", the window is " << size;
+    }
+    XDestroyWindow(x.get(), window);
+    XSync(x.get(), False);
+    EXPECT_TRUE(game->drain(Clock::now() + kPatience)) << "the game did not end: " << readFile(dir / "stderr.txt");
+}
+
 // The line a lost window ends the run with says what became of the
 // player's progress as it is: not saved, and why, when the save at the end
 // failed (here the record's place taken by a folder during the run); nothing
@@ -307,7 +355,8 @@ TEST_F(ZorvaWindow, SigtermToAGameWithItsWindowHiddenEndsTheRunSaved) {
 
 // The window tells the window manager how small it may be made: a player
 // dragging its edge stops at the smallest window, where the frames shrunk
-// into it still draw texts a player reads.
+// into it still draw texts a player reads. Without a window manager to
+// keep to that, the game itself sets a smaller window back.
 TEST_F(ZorvaWindow, TheWindowCannotBeMadeSmallerThanTheSmallestWindow) {
     const VirtualDisplay screen(dir / "xvfb.txt", "1280x720x24", kPatience);
     ASSERT_FALSE(screen.name().empty()) << "Xvfb did not start: " << readFile(dir / "xvfb.txt");
@@ -327,6 +376,8 @@ TEST_F(ZorvaWindow, TheWindowCannotBeMadeSmallerThanTheSmallestWindow) {
     XDestroyWindow(display.get(), window);
     XSync(display.get(), False);
     EXPECT_TRUE(game->drain(Clock::now() + kPatience)) << "the game did not end: " << readFile(dir / "stderr.txt");
+    fs::remove_all(dir / "profile");
+    expectNeverSmallerThanTheSmallestWindow(screen.name(), dir);
 }
 
 // The window under a window manager, openbox, as a desktop player has it.
@@ -371,6 +422,14 @@ TEST_F(ZorvaWindowManager, TheWindowClosedFromOutsideTenTimesEndsEveryRunSaved) 
     }
     std::printf("closed from outside, seconds until each run ended: %s\n", took.c_str());
     RecordProperty("seconds", took);
+}
+
+TEST_F(ZorvaWindowManager, TheWindowCannotBeMadeSmallerThanTheSmallestWindow) {
+    const VirtualDisplay screen(dir / "xvfb.txt", "1280x720x24", kPatience);
+    ASSERT_FALSE(screen.name().empty()) << "Xvfb did not start: " << readFile(dir / "xvfb.txt");
+    const WindowManager manager(screen.name(), dir / "openbox.txt");
+    ASSERT_TRUE(manager.running()) << "openbox did not start: " << readFile(dir / "openbox.txt");
+    expectNeverSmallerThanTheSmallestWindow(screen.name(), dir);
 }
 
 // Asked for at 1280x720 (the default) on a screen of that size, the window
