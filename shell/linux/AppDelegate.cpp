@@ -65,6 +65,8 @@ bool AppDelegate::didFinishLaunching(std::string& error) {
     if (!m_options.profile.empty()) {
         os::setProfileFolder(m_options.profile);
     }
+    // Copies of the profile that runs killed outright left behind.
+    ScratchProfile::removeAbandoned();
     if (!m_options.engineSample && (!m_options.showWindow.empty() || !m_options.checkLayoutPass.empty())) {
         // A showcase or the layout tour shows the player's game with sample
         // contents, and what it changes is no part of it.

@@ -3,6 +3,9 @@
 // --show-window, drawn as the golden images say, and the menu's own quit.
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,7 @@
 #include "game/state/SaveGameCodec.h"
 #include "game/state/SaveMeta.h"
 #include "os/UserDefaults.h"
+#include "tests/shell/linux/ChildProcess.h"
 #include "tests/shell/linux/ZorvaProgram.h"
 
 namespace {
@@ -79,6 +83,50 @@ TEST_F(ZorvaWindows, AShowcaseLeavesTheProfileAsItWas) {
         EXPECT_EQ(countContaining(lines(readFile(log)), " save orwe_a"), 1) << "the run saved as it ended";
         EXPECT_EQ(files(), before);
     }
+}
+
+// A showcase killed outright (SIGKILL: nothing of it runs after) leaves its
+// copy of the profile in the temporary folder; the next start of the game
+// removes it, and the player's profile stays as it was.
+TEST_F(ZorvaWindows, AShowcaseKilledOutrightLeavesItsCopyOnlyUntilTheNextStart) {
+    ASSERT_TRUE(seedProfile({"ss_flamy_battle_1"}));
+    const fs::path temporary = dir / "tmp";
+    fs::create_directories(temporary);
+    const auto copies = [&temporary] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(temporary)) {
+            count += entry.path().filename().string().rfind("zorva-profile-", 0) == 0 ? 1 : 0;
+        }
+        return count;
+    };
+    const std::vector<std::string> environment = {"TMPDIR=" + temporary.string()};
+    const std::vector<std::string> common = {zorvaProgram(), "--render-threads", "2", "--bundle", GRELT_SOURCE_DIR,
+                                             "--profile", (dir / "profile").string(), "--headless", "--size", "320x180"};
+    {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), {"--frames", "100000000", "--show-window", "inventory", "--trace"});
+        ChildProcess showcase(args, environment, dir / "showcase.txt");
+        ASSERT_TRUE(showcase.started());
+        const ChildProcess::Clock::time_point deadline = ChildProcess::Clock::now() + std::chrono::minutes(5);
+        for (bool shown = false; !shown;) {
+            const std::optional<std::string> line = showcase.line(deadline);
+            ASSERT_TRUE(line) << "no scene came: " << readFile(dir / "showcase.txt");
+            shown = line->rfind("scene ", 0) == 0;
+        }
+        ASSERT_TRUE(showcase.signal(SIGKILL));
+        EXPECT_TRUE(showcase.drain(ChildProcess::Clock::now() + std::chrono::minutes(5)));
+        EXPECT_EQ(showcase.status(), -1);
+    }
+    EXPECT_EQ(copies(), 1) << "the killed showcase's copy is left";
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"--frames", "2"});
+    ChildProcess next(args, environment, dir / "next.txt");
+    ASSERT_TRUE(next.started());
+    ASSERT_TRUE(next.drain(ChildProcess::Clock::now() + std::chrono::minutes(5)));
+    EXPECT_EQ(next.status(), 0) << readFile(dir / "next.txt");
+    EXPECT_EQ(copies(), 0) << "the next start removed it";
+    Json::Value saved;
+    EXPECT_TRUE(exportSavedGame(saved));
 }
 
 TEST_F(ZorvaWindows, TheShipsViewOnAShipNotOwned) { expectGolden("ships_view", 240, "ships_view_320x180.png"); }
