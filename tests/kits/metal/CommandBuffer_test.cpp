@@ -128,27 +128,26 @@ TEST(CommandBuffer, WorkThatRunsOutOfMemoryEndsInErrorAndStillCompletes)
 {
     Target t(4, 4);
     auto pso = t.pipeline();
+    // A buffer that fills the target red, committed and waited for.
+    const auto paintRed = [&](const MTL::CommandBufferPtr& cb) {
+        auto enc = cb->renderCommandEncoder(t.pass());
+        enc->setRenderPipelineState(pso);
+        Target::drawVertices(*enc, {V(-1, -1, 0.5f, {1, 0, 0, 1}), V(3, -1, 0.5f, {1, 0, 0, 1}), V(-1, 3, 0.5f, {1, 0, 0, 1})});
+        enc->endEncoding();
+        cb->commit();
+        cb->waitUntilCompleted();
+    };
     auto cb = t.queue->commandBuffer();
     bool completed = false;
     cb->addScheduledHandler([](MTL::CommandBuffer&) { throw std::bad_alloc(); });
     cb->addCompletedHandler([&](MTL::CommandBuffer&) { completed = true; });
-    auto enc = cb->renderCommandEncoder(t.pass());
-    enc->setRenderPipelineState(pso);
-    Target::drawVertices(*enc, {V(-1, -1, 0.5f, {1, 0, 0, 1}), V(3, -1, 0.5f, {1, 0, 0, 1}), V(-1, 3, 0.5f, {1, 0, 0, 1})});
-    enc->endEncoding();
-    cb->commit();
-    cb->waitUntilCompleted();
+    paintRed(cb);
     EXPECT_TRUE(completed);
     EXPECT_EQ(cb->status(), MTL::CommandBufferStatus::Error);
     EXPECT_NE(t.pixel(1, 1), (RGBA{255, 0, 0, 255}));
 
     auto next = t.queue->commandBuffer();
-    auto again = next->renderCommandEncoder(t.pass());
-    again->setRenderPipelineState(pso);
-    Target::drawVertices(*again, {V(-1, -1, 0.5f, {1, 0, 0, 1}), V(3, -1, 0.5f, {1, 0, 0, 1}), V(-1, 3, 0.5f, {1, 0, 0, 1})});
-    again->endEncoding();
-    next->commit();
-    next->waitUntilCompleted();
+    paintRed(next);
     EXPECT_EQ(next->status(), MTL::CommandBufferStatus::Completed);
     EXPECT_EQ(t.pixel(1, 1), (RGBA{255, 0, 0, 255}));
 }

@@ -127,6 +127,18 @@ inline std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
+// The id text of the last scene an event log's lines show; empty for none.
+inline std::string lastScene(const std::vector<std::string>& log) {
+    std::string last;
+    for (const std::string& line : log) {
+        std::istringstream fields(line);
+        std::string frame, seconds, kind, scene;
+        fields >> frame >> seconds >> kind >> scene;
+        if (kind == "scene") last = scene;
+    }
+    return last;
+}
+
 // How many of the lines contain `text`.
 inline long countContaining(const std::vector<std::string>& lines, const std::string& text) {
     return std::count_if(lines.begin(), lines.end(),

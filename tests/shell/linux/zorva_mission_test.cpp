@@ -1288,14 +1288,7 @@ TEST_F(ZorvaMission, AWonBattleIsSavedAlikeWheneverTheRunEndsAfterTheWin) {
     for (const Moment& moment : moments) {
         SCOPED_TRACE(moment.name);
         const Json::Value saved = play("moment", moment.input, moment.args, entries);
-        std::string last;
-        for (const std::string& entry : entries) {
-            std::istringstream fields(entry);
-            std::string frame, seconds, kind, scene;
-            fields >> frame >> seconds >> kind >> scene;
-            if (kind == "scene") last = scene;
-        }
-        EXPECT_EQ(last, moment.scene) << "ended at that moment";
+        EXPECT_EQ(lastScene(entries), moment.scene) << "ended at that moment";
         EXPECT_FALSE(has(entries, " scene hangar"));
         EXPECT_EQ(saved, reference) << saved.toStyledString();
     }
@@ -2262,17 +2255,7 @@ protected:
         std::vector<std::string> log;  // the event log's lines
         fs::path profile;
         fs::path screenshot;
-        // The id text of the last scene the event log shows; empty for none.
-        std::string lastScene() const {
-            std::string last;
-            for (const std::string& line : log) {
-                std::istringstream fields(line);
-                std::string frame, seconds, kind, scene;
-                fields >> frame >> seconds >> kind >> scene;
-                if (kind == "scene") last = scene;
-            }
-            return last;
-        }
+        std::string lastScene() const { return zorva_test::lastScene(log); }
     };
 
     // Why the program under test cannot run under a ceiling; empty when it
