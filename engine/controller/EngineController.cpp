@@ -233,6 +233,8 @@ void EngineController::shutdown() {
     m_timer.reset();
     m_initialized = false;
     m_suspended = false;
+    // A frame that ran out of memory belongs to this run, not the next.
+    m_outOfMemory = false;
 }
 
 void EngineController::step() {

@@ -334,7 +334,9 @@ bool ResourceManager::loadPackageAsync(const std::vector<std::string>& paths) {
 
 void ResourceManager::loaderTaskFailed(LoadingJob& job, const std::string& path, const IResourceHolder* holder,
                                        std::exception_ptr failure) {
-    std::string reason = "the loader failed";
+    // Nothing here asks for memory before the job is told, which must not
+    // fail for want of it.
+    const char* reason = "the loader failed";
     try {
         std::rethrow_exception(failure);
     } catch (const std::bad_alloc&) {

@@ -863,10 +863,18 @@ void GameController::checkOutOfMemory() {
     const bool cutShort = m_switchCutShort || (m_scene == nullptr && !m_scenesSwitching);
     const bool undrawn = frame && ++m_framesDropped >= kDroppedFramesForAScene;
     const char* what = scripts ? "the scripts ran out of memory" : "the game ran out of memory";
+    // A line that itself finds no memory is not said: what it tells is done
+    // all the same.
+    const auto tell = [this, what](const char* then) {
+        try {
+            log(std::string(what) + then);
+        } catch (const std::bad_alloc&) {
+        }
+    };
     if (!inLevel && !cutShort && !undrawn) {
         // Told once for frames dropped one after the other.
         if (scripts || m_framesDropped == 1) {
-            log(std::string(what) + (scripts ? "; the script that did was stopped" : "; the frame was dropped"));
+            tell(scripts ? "; the script that did was stopped" : "; the frame was dropped");
         }
         grelt::svc().scriptManager().releaseSpareMemory();
         return;
@@ -874,17 +882,16 @@ void GameController::checkOutOfMemory() {
     m_framesDropped = 0;
     if (m_menusForWantOfMemory >= kMenusForWantOfMemory) {
         // The menu itself does not fit: the run ends, saved as it stands.
-        log(std::string(what) + "; there is not enough for the main menu, and the game ends");
+        tell("; there is not enough for the main menu, and the game ends");
         m_endedOutOfMemory = true;
         m_scenesSwitching = false;
         grelt::platform::quitApp();
         return;
     }
     ++m_menusForWantOfMemory;
-    log(std::string(what) +
-        (inLevel    ? "; the level ends, back to the main menu, with nothing saved but a mission it had decided"
+    tell(inLevel    ? "; the level ends, back to the main menu, with nothing saved but a mission it had decided"
          : cutShort ? "; the scene it was opening is given up for the main menu"
-                    : "; the scene up cannot be drawn, and the main menu is opened afresh"));
+                    : "; the scene up cannot be drawn, and the main menu is opened afresh");
     // The level's script objects go with its cleanup; what the machine
     // holds besides is given back before the menu loads its own. A switch
     // that ran out is given up.

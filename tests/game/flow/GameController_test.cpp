@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <new>
 
 #include <gtest/gtest.h>
 
@@ -250,11 +251,19 @@ public:
         : GameScene(id), params(std::move(params)), calls(std::move(calls)) {
         this->calls->push_back("made");
     }
-    void loadResources() override { calls->push_back("load"); }
-    void onResourcesLoaded() override { calls->push_back("built"); }
+    void loadResources() override {
+        calls->push_back("load");
+        if (outOfMemoryAt != nullptr && std::string(outOfMemoryAt) == "load") throw std::bad_alloc();
+    }
+    void onResourcesLoaded() override {
+        calls->push_back("built");
+        if (outOfMemoryAt != nullptr && std::string(outOfMemoryAt) == "built") throw std::bad_alloc();
+    }
     void onDestroy() override { calls->push_back("destroyed"); }
     std::shared_ptr<SceneCreationParams> params;
     Calls calls;
+    // The step that runs out of memory ("load", "built"); none when null.
+    const char* outOfMemoryAt = nullptr;
 };
 
 // A scene joins the game through its description alone: the controller
@@ -298,6 +307,87 @@ TEST_F(GameControllerTest, AScenePlugsInThroughItsDescription) {
     const auto* again = dynamic_cast<const HangarSceneCreationParams*>(scene->params.get());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->missionId, grelt::Id("again"));
+}
+
+// A scene change that runs out of memory in one of its steps (the scene's
+// loading, or its start once loaded) would never show its scene: the next
+// frame opens the main menu afresh, with one line, and the game plays on.
+TEST_F(GameControllerTest, ASceneChangeCutShortByOutOfMemoryGivesWayToTheMainMenu) {
+    const grelt::Id kScene("scene_without_memory");
+    startGame();
+    settle();
+    for (const char* failing : {"load", "built"}) {
+        SCOPED_TRACE(failing);
+        const auto calls = std::make_shared<std::vector<std::string>>();
+        SceneDescription described;
+        described.id = kScene;
+        described.make = [calls, kScene, failing](const std::shared_ptr<SceneCreationParams>& params) {
+            auto scene = std::make_unique<DescribedScene>(kScene, params, calls);
+            scene->outOfMemoryAt = failing;
+            return scene;
+        };
+        root->scenes().add(described);
+        said.clear();
+        game->gotoScene(kScene, nullptr);
+        settle();
+        settle();
+        ASSERT_NE(game->getScene(), nullptr);
+        EXPECT_EQ(game->getScene()->getId(), MAIN_MENU);
+        EXPECT_TRUE(game->isSceneActive());
+        EXPECT_EQ(said, std::vector<std::string>{"the game ran out of memory; the scene it was opening is given up for "
+                                                 "the main menu"});
+        frame();
+        EXPECT_FALSE(game->endedOutOfMemory());
+    }
+}
+
+// Frames that keep running out of memory show nothing: after thirty in a row
+// the main menu is opened afresh; a frame that fails now and then is only
+// dropped, told once for a run of them. Where not even the menu can be
+// shown, three times over, the game says so and asks to end.
+TEST_F(GameControllerTest, FramesThatKeepRunningOutOfMemoryEndInTheMenuOrTheGame) {
+    // Throws from the engine's updates while `failing` says so, after the
+    // controller's own (which hears of the frame before).
+    struct Failing final : grelt::ITimeListener {
+        bool failing = false;
+        void onUpdate() override {
+            if (failing) throw std::bad_alloc();
+        }
+    } frames;
+    bool quit = false;
+    grelt::platform::setQuitHandler([&quit] { quit = true; });
+    startGame();
+    settle();
+    grelt::svc().timeManager().registerTimeListener(&frames);
+    const std::string dropped = "the game ran out of memory; the frame was dropped";
+    const std::string undrawn = "the game ran out of memory; the scene up cannot be drawn, and the main menu is opened afresh";
+
+    // Now and then: dropped, told once for each run of them.
+    for (int run = 0; run < 3; ++run) {
+        frames.failing = true;
+        for (int i = 0; i < 5; ++i) frame();
+        frames.failing = false;
+        frame();
+        frame();
+    }
+    EXPECT_EQ(std::count(said.begin(), said.end(), dropped), 3);
+    EXPECT_EQ(std::count(said.begin(), said.end(), undrawn), 0);
+
+    // For good: the menu afresh, three times, then the end.
+    said.clear();
+    frames.failing = true;
+    for (int i = 0; i < 200 && !quit; ++i) {
+        grelt::svc().resourceManager().flushLoading();
+        frame();
+    }
+    frames.failing = false;
+    grelt::svc().timeManager().unregisterTimeListener(&frames);
+    grelt::platform::setQuitHandler({});
+    EXPECT_TRUE(quit);
+    EXPECT_TRUE(game->endedOutOfMemory());
+    EXPECT_EQ(std::count(said.begin(), said.end(), undrawn), 3);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), "the game ran out of memory; there is not enough for the main menu, and the game ends");
 }
 
 TEST_F(GameControllerTest, AnUnknownSceneIdIsToldAndDroppedAndTheSceneStays) {
