@@ -71,7 +71,8 @@ public:
     void onDestroy() override;
     void onUpdate() override;
     void onPauseRequested() override;
-    // A run that ends with the mission decided keeps what it won.
+    // A run that ends with the mission decided keeps what it won (applied
+    // already when it was decided; saved again).
     void onRunEnding() override;
 
     // Replaces the held cinematic at once (its callback is dropped
@@ -128,11 +129,12 @@ private:
     void addAiDriver();
     void armTheWorldsEnemies();
     void endLevel();
-    // The decided mission's outcome, made once: the mode's result,
-    // reported ("mission_completed") and announced (MissionComplete).
-    std::shared_ptr<MissionOutcome> takeOutcome();
-    // The decided mission's outcome applied, unless it was already.
-    void keepDecidedOutcome();
+    // Once the mode has decided the mission: its outcome, made once from
+    // the mode's result, reported ("mission_completed"), announced
+    // (MissionComplete) and applied, the record written, all in the frame
+    // it was decided. Called again (every way out of the level), it only
+    // finishes an apply or a save that running out of memory cut short.
+    void commitDecidedOutcome();
     void fail(std::string why);
     // Fails the level when a mesh, entity, animation or world file of its
     // load did not load, naming it, the file that needed it and why.
@@ -152,8 +154,7 @@ private:
     std::unique_ptr<LevelUi> m_ui;
     std::unique_ptr<LevelVisualEnvironment> m_environment;
     std::unique_ptr<GameMode> m_mode;
-    // Made once the mission is decided and asked for (the level's end, a
-    // way out of the level): one per level run.
+    // Made in the frame the mission is decided: one per level run.
     std::shared_ptr<MissionOutcome> m_outcome;
     LevelCreationParams m_params;
     std::shared_ptr<PlayerShipCamera> m_playerCamera;

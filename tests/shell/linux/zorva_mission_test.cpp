@@ -1225,16 +1225,17 @@ TEST_F(ZorvaMission, TheRelaysSecondBattleBringsItsRaidersOneWaveAtATime) {
 
 // A won battle is never lost, whenever the run ends after the win: the
 // first battle, won by the hunting hand, ended at each moment after the
-// win (30 frames into the victory outro by the window's close or by the
-// frame limit, as the level ends, on the mission-complete scene's first
-// frame, in its reward window) saves the same game as the run that reaches
-// the hangar: the mission complete, the same experience, credits and items,
-// paid once. (The hangar alone has shown the story's dialogue the win
+// win (killed outright 10, 45 and 85 frames into the victory outro, which
+// leaves only what was written when the win was decided; 30 frames into
+// the outro by the window's close or by the frame limit, as the level
+// ends, on the mission-complete scene's first frame, in its reward window)
+// saves the same game as the run that reaches the hangar: the mission
+// complete, the same experience, credits and items, paid once. (The hangar alone has shown the story's dialogue the win
 // queued, so the narrative record is left out of the comparison.)
 TEST_F(ZorvaMission, AWonBattleIsSavedAlikeWheneverTheRunEndsAfterTheWin) {
     const std::string battle = "--headless --size 320x180 --dt 0.0333333 --mission ss_flamy_battle_1 --auto-continue ";
     const auto play = [&](const std::string& name, const std::string& input, const std::string& args,
-                          std::vector<std::string>& entries) {
+                          std::vector<std::string>& entries, bool killed = false) {
         fs::remove_all(dir / "profile");
         const fs::path script = dir / (name + ".txt");
         const fs::path log = dir / (name + ".log");
@@ -1242,7 +1243,8 @@ TEST_F(ZorvaMission, AWonBattleIsSavedAlikeWheneverTheRunEndsAfterTheWin) {
         const ProgramRun result =
             run(battle + args + " --input '" + script.string() + "' --event-log '" + log.string() + "'");
         entries = lines(readFile(log));
-        EXPECT_EQ(result.status, 0) << result.err;
+        // A run killed ends with no status of its own.
+        EXPECT_EQ(result.status, killed ? -1 : 0) << result.err;
         Json::Value saved = exportedGame();
         saved["__meta"].removeMember("saveTimeStr");
         saved.removeMember("m_narrativeState");
@@ -1267,8 +1269,16 @@ TEST_F(ZorvaMission, AWonBattleIsSavedAlikeWheneverTheRunEndsAfterTheWin) {
         std::string args;
         // The last scene the run reached.
         const char* scene;
+        // Killed (SIGKILL): nothing of the run's end, no save, ran.
+        bool killed = false;
     };
     const Moment moments[] = {
+        {"killed 10 frames into the outro", "level+0 until trigger onCompleted\nlog+10 kill\n", "--frames 7200",
+         "level", true},
+        {"killed 45 frames into the outro", "level+0 until trigger onCompleted\nlog+45 kill\n", "--frames 7200",
+         "level", true},
+        {"killed 85 frames into the outro", "level+0 until trigger onCompleted\nlog+85 kill\n", "--frames 7200",
+         "level", true},
         {"the window closed in the outro", "level+0 until trigger onCompleted\nlog+30 close\n", "--frames 7200",
          "level"},
         {"the frame limit in the outro", "", "--frames " + std::to_string(won + 30), "level"},
@@ -1281,7 +1291,7 @@ TEST_F(ZorvaMission, AWonBattleIsSavedAlikeWheneverTheRunEndsAfterTheWin) {
     };
     for (const Moment& moment : moments) {
         SCOPED_TRACE(moment.name);
-        const Json::Value saved = play("moment", moment.input, moment.args, entries);
+        const Json::Value saved = play("moment", moment.input, moment.args, entries, moment.killed);
         std::string last;
         for (const std::string& entry : entries) {
             std::istringstream fields(entry);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/database/GoodsCatalog.h"
+#include "game/state/Sale.h"
 #include "game/state/Tutorial.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/hangar/EquipmentIcon.h"
@@ -276,15 +277,15 @@ TEST_F(InventoryScreenTest, TheLastPrimaryWeaponSellsOnlyAfterTheThirdFlamyBattl
     EXPECT_EQ(popup<SellUniqueItemPopup>(), nullptr);
     EXPECT_EQ(items().m_uniqueItems.size(), 1u);
 
-    state->m_completeMissions.insert(grelt::Id(InventoryScreen::kLastWeaponMission));
+    state->m_completeMissions.insert(grelt::Id(Sale::kLastWeaponMission));
     click(screen->getLeftButton());
     EXPECT_NE(popup<SellUniqueItemPopup>(), nullptr);
-    for (const char* mission : {"", InventoryScreen::kLastWeaponMission}) {
+    for (const char* mission : {"", Sale::kLastWeaponMission}) {
         SCOPED_TRACE(mission);
         state->m_completeMissions.clear();
         if (*mission != '\0') state->m_completeMissions.insert(grelt::Id(mission));
         const UniquePlayerItem launcher = ownWeapon(kLauncher);
-        EXPECT_TRUE(InventoryScreen::canSellWeapon(launcher)) << "secondary weapons always sell";
+        EXPECT_TRUE(Sale::isWeaponSellable(*state, launcher)) << "secondary weapons always sell";
         items().removeUniqueItem(launcher);
     }
 }
