@@ -59,9 +59,11 @@ TransactionOutcome Transaction::commit(GameState& state, const std::function<Tra
             before.restore(state);
             throw;
         }
-        if (outcome != TransactionOutcome::Done || !written) {
+        // A change refuses only before it has changed anything.
+        if (outcome != TransactionOutcome::Done) return outcome;
+        if (!written) {
             before.restore(state);
-            return outcome != TransactionOutcome::Done ? outcome : TransactionOutcome::NotSaved;
+            return TransactionOutcome::NotSaved;
         }
         announcements = held.take();
     }

@@ -115,7 +115,7 @@ TEST_F(CurrencyStoreTest, APackIsCreditedOnceSavedAndCongratulated) {
     EXPECT_FALSE(utils::isModalSpinnerShown());
     EXPECT_EQ(soft(), 51000) << "credited once";
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(flow.saves, 1);
+    EXPECT_EQ(flow.saves, 2) << "written, then again once the gain is announced";
     frames(12);
     ASSERT_EQ(congratulations().size(), 1u);
     tb::TBWindow* congrats = congratulations().front();
