@@ -2,6 +2,7 @@
 // with fixed frame times, and writes what happened to its event log.
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -1243,8 +1244,9 @@ TEST_F(ZorvaMission, AWonBattleIsSavedAlikeWheneverTheRunEndsAfterTheWin) {
         const ProgramRun result =
             run(battle + args + " --input '" + script.string() + "' --event-log '" + log.string() + "'");
         entries = lines(readFile(log));
-        // A run killed ends with no status of its own.
-        EXPECT_EQ(result.status, killed ? -1 : 0) << result.err;
+        // A run killed ends with no status of its own: the shell that ran it
+        // says 128 and the signal.
+        EXPECT_EQ(result.status, killed ? 128 + SIGKILL : 0) << result.err;
         Json::Value saved = exportedGame();
         saved["__meta"].removeMember("saveTimeStr");
         saved.removeMember("m_narrativeState");
@@ -1260,6 +1262,7 @@ TEST_F(ZorvaMission, AWonBattleIsSavedAlikeWheneverTheRunEndsAfterTheWin) {
     EXPECT_EQ(reference["m_completeMissions"].size(), 1u);
     EXPECT_EQ(reference["m_completeMissions"][0].asString(), grelt::Id("ss_flamy_battle_1").toString());
     EXPECT_EQ(reference["m_level"]["m_experience"].asInt(), 120) << "paid once";
+    EXPECT_EQ(reference["m_softCurrency"].asInt64(), 750);
     const int won = firstStamp(entries, " trigger onCompleted").frame;
     ASSERT_GT(won, 0);
 
