@@ -36,11 +36,12 @@ struct MissionComplete;
 // scenery; handed to the world's visual processor, so that ExplMgr() and
 // DebrisMgr() reach it) and the game mode. Each frame it reads the
 // controls, advances the visual environment, the one cinematic it may hold
-// and the mode; when the mode has finished it reports the result, blacks
-// the screen out, pauses the game and changes to the mission-complete
-// scene, which applies the mission's outcome. A level left, or a run ended,
-// once the mission is decided (during its outro, or before that scene came)
-// applies the outcome itself: a won mission is never lost. It is the host
+// and the mode. In the frame the mode decides the mission it reports and
+// announces the outcome and applies it, the record written then: whatever
+// ends the run afterwards (the outro cut short, a scene change, memory
+// running out, a kill), a won mission is never lost. When the mode has
+// finished it blacks the screen out, pauses the game and changes to the
+// mission-complete scene, which only shows the outcome. It is the host
 // the mode's rules ask for what the player sees (cinematics, banners, the
 // interface and its controls, the story's introduction, the pad's lesson,
 // the respawn's countdown).
