@@ -129,6 +129,22 @@ TEST_F(CurrencyStoreTest, APackIsCreditedOnceSavedAndCongratulated) {
     EXPECT_FALSE(window->GetIsDying()) << "the store stays for the next pack";
 }
 
+// A pack paid for whose credits cannot be written (a disk full or
+// read-only) gives nothing, congratulates nothing and says so at once.
+TEST_F(CurrencyStoreTest, APackWhoseCreditsCannotBeWrittenGivesNothingAndSaysSo) {
+    setSoft(1000);
+    CurrencyStoreWindow* window = openStore();
+    store.answer("blueprint_04", os::AppStore::kPurchased);
+    tapOn(slots(window)[0]);
+    flow.writes = false;
+    store.deliver();
+    EXPECT_FALSE(utils::isModalSpinnerShown());
+    EXPECT_EQ(soft(), 1000);
+    frames(12);
+    EXPECT_TRUE(congratulations().empty());
+    EXPECT_EQ(infoPopupsSaying(translate(tb::TBID("GAME_SAVE_FAILED"))), 1);
+}
+
 TEST_F(CurrencyStoreTest, AFailureSaysSoACancelSaysNothingAndNeitherPays) {
     setSoft(1000);
     CurrencyStoreWindow* window = openStore();
