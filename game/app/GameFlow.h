@@ -60,7 +60,13 @@ public:
     // written to its storage.
     virtual void resetGame() = 0;
     virtual bool loadGameFromBytes(const std::vector<std::uint8_t>& bytes) = 0;
-    virtual void saveGame() = 0;
+    // True when the record was written, or the run keeps none. A record
+    // that could not be written is told to the player at the next frame,
+    // once for each kind of failure: progress is not kept until a later
+    // save succeeds. A transaction, which takes its change back and shows
+    // its own refusal, asks that it not be told as well.
+    enum class FailureNotice { Told, ToldByCaller };
+    virtual bool saveGame(FailureNotice notice = FailureNotice::Told) = 0;
     // The boot script failed: the game goes on with what it defined. That
     // was said once at start-up; screens missing a script definition say
     // nothing more of it.

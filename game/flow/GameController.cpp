@@ -419,15 +419,21 @@ void GameController::shutdown() {
     m_cleanup.reset();
 }
 
-void GameController::saveGame() {
+bool GameController::saveGame(FailureNotice notice) {
     if (m_gameState == nullptr || m_bootFailed) {
-        return;
+        return true;
     }
-    if (::zorva::saveGame(*m_gameState)) {
+    // A transaction's save is taken back when it fails: no cloud copy of it
+    // may go out then.
+    const CloudCopy cloud = notice == FailureNotice::Told ? CloudCopy::EvenWhenNotStored : CloudCopy::OnlyWhenStored;
+    if (::zorva::saveGame(*m_gameState, cloud)) {
         // Kept after all: a notice not shown yet would be out of date.
         m_saveFailureTold.reset();
         m_saveFailureNotice.reset();
-        return;
+        return true;
+    }
+    if (notice == FailureNotice::ToldByCaller) {
+        return false;
     }
     // The player's progress since the last save is not kept: they are told,
     // once for each kind of failure rather than at every save that meets it.
@@ -436,6 +442,7 @@ void GameController::saveGame() {
         m_saveFailureTold = failure;
         m_saveFailureNotice = failure;
     }
+    return false;
 }
 
 void GameController::tellSaveFailure() {
@@ -806,8 +813,7 @@ void GameController::checkOutOfMemory() {
     // The state is whatever the failed run or frame left of it; nothing of
     // it is saved, and a level in play (or still being switched to) ends.
     // A mission the level had already decided is the one thing kept: its
-    // outcome was taken when it was decided, and the level's end applies it
-    // as every way out of a decided level does.
+    // outcome was applied and written in the frame it was decided.
     const bool inLevel = m_scene != nullptr && m_scene->getId() == LEVEL;
     const char* what = scripts ? "the scripts ran out of memory" : "the game ran out of memory";
     const char* then = scripts ? "; the script that did was stopped" : "; the frame was dropped";

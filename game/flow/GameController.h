@@ -83,7 +83,7 @@ public:
     void initialize();
     void shutdown();
 
-    void saveGame() override;
+    bool saveGame(FailureNotice notice = FailureNotice::Told) override;
     void onAppWillResignActive();
     void onAppDidBecomeActive();
     void setPaused(bool paused) override;

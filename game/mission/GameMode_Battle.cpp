@@ -38,6 +38,7 @@
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/PlayerProgressState.h"
+#include "game/state/Supplies.h"
 
 namespace zorva {
 namespace {
@@ -56,7 +57,6 @@ constexpr Leaderboard kLeaderboards[] = {
     {"ss_cloudy_freehunt", "LEADERBOARD_CLOUDY"},
 };
 
-const grelt::Id kScanningProbe("scanning_probe");
 const grelt::Id kRewardSoft("reward_soft_curr");
 const grelt::Id kExperience("experience");
 const grelt::Id kSerializationIdx("serializationIdx");
@@ -341,9 +341,15 @@ void GameMode_Battle::processControls(const PlayerShipControlsState& controls) {
 
 void GameMode_Battle::useScanningProbe() {
     GameState* state = services().gameState;
-    if (state == nullptr || state->m_playerInventory == nullptr || playerProcessor() == nullptr) return;
-    if (state->m_playerInventory->m_otherItems.getItemCount(kScanningProbe) < 1) return;
-    if (playerProcessor()->launchScanningProbe()) state->m_playerInventory->removeOtherItem(kScanningProbe, 1);
+    if (state == nullptr || playerProcessor() == nullptr || !playerProcessor()->canLaunchScanningProbe()) return;
+    // The probe is written off before it flies: one whose record could not
+    // be written stays the player's, and does not fly.
+    const TransactionOutcome outcome = Supplies::useScanningProbe(*state);
+    if (outcome == TransactionOutcome::Done) {
+        playerProcessor()->launchScanningProbe();
+    } else if (outcome == TransactionOutcome::NotSaved && host() != nullptr) {
+        host()->showNotice(MissionNotice::NOT_SAVED);
+    }
 }
 
 void GameMode_Battle::onDamageApplied(const events::EntityDamageApplied& event) {

@@ -160,7 +160,7 @@ std::unique_ptr<GameState> loadGame() {
     return state;
 }
 
-bool saveGame(GameState& state) {
+bool saveGame(GameState& state, CloudCopy cloud) {
     std::string refusal;
     const std::vector<std::uint8_t> bytes = encodeGameState(state, &refusal);
     if (bytes.empty()) {
@@ -176,8 +176,8 @@ bool saveGame(GameState& state) {
     // only copy of this progress then. Nothing goes to the cloud before the
     // first main mission is completed; the record just written holds the
     // state's own save meta, so the state answers that without decoding it.
-    if (CloudSaveWrapper* cloud = services().cloudSaves) {
-        if (!state.m_saveMeta.lastMissionId.empty()) cloud->save(CloudSaveWrapper::autoSaveKey(), bytes);
+    if (CloudSaveWrapper* copies = services().cloudSaves; copies != nullptr && (stored || cloud == CloudCopy::EvenWhenNotStored)) {
+        if (!state.m_saveMeta.lastMissionId.empty()) copies->save(CloudSaveWrapper::autoSaveKey(), bytes);
     }
     return stored;
 }

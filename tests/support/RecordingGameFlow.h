@@ -83,9 +83,11 @@ public:
         }
         return true;
     }
-    void saveGame() override {
+    bool saveGame(FailureNotice notice = FailureNotice::Told) override {
         ++saves;
+        if (notice == FailureNotice::Told) ++toldSaves;
         if (onSave) onSave();
+        return writes;
     }
     bool bootScriptFailed() const override { return bootFailed; }
 
@@ -107,6 +109,11 @@ public:
     int resets = 0;
     int fadesRemoved = 0;
     int saves = 0;
+    // Of them, those whose failure the flow would tell (not a transaction's).
+    int toldSaves = 0;
+    // Whether a save writes the record: false stands for a disk that is
+    // full or read-only.
+    bool writes = true;
     // Runs at each save: a test that reads the record on disk writes it here.
     std::function<void()> onSave;
     bool bootFailed = false;

@@ -27,6 +27,7 @@
 #include "game/scenes/SceneRegistry.h"
 #include "game/state/DailyBonus.h"
 #include "game/state/GameState.h"
+#include "game/state/MissionOutcome.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/PlayerProgressState.h"
 #include "game/state/Quest.h"
@@ -109,19 +110,23 @@ Step playMission(const char* mission) {
     return launch;
 }
 
-// The results of the battle above, won with currency and goods or lost.
+// The results of the battle above, won with currency and goods or lost,
+// applied to the tour's game as the level applies them when it decides a
+// mission.
 std::shared_ptr<SceneCreationParams> missionResult(GameController& game, bool won) {
-    auto params = std::make_shared<MissionCompleteSceneCreationParams>();
-    if (game.getDatabase() != nullptr) params->mission = game.getDatabase()->findMission(grelt::Id(kBattle));
-    params->won = won;
+    MissionResult result;
+    result.won = won;
     if (won) {
-        params->soft = 750;
-        params->xp = 40;
-        params->loot = std::make_shared<Inventory>();
-        params->loot->addItem(grelt::Id("goods_ore_iron"), 12);
-        params->loot->addItem(grelt::Id("goods_ore_crystal"), 3);
+        result.soft = 750;
+        result.xp = 40;
+        result.loot.addItem(grelt::Id("goods_ore_iron"), 12);
+        result.loot.addItem(grelt::Id("goods_ore_crystal"), 3);
     }
-    return params;
+    const GameDatabase* database = game.getDatabase();
+    auto outcome = std::make_shared<MissionOutcome>(
+        database != nullptr ? database->findMission(grelt::Id(kBattle)) : nullptr, std::move(result));
+    if (GameState* state = game.getGameState()) outcome->apply(*state);
+    return std::make_shared<MissionCompleteSceneCreationParams>(outcome);
 }
 
 // Ready once no toolkit animation runs: what the last step started is in

@@ -43,16 +43,27 @@ protected:
         LevelTest::TearDown();
     }
 
+    // The mission's outcome as the level hands it over: applied when the
+    // mission was decided.
+    std::shared_ptr<MissionOutcome> decided(const char* mission, bool won, std::int32_t xp, std::int32_t soft,
+                                            const Inventory& loot = Inventory()) {
+        MissionResult result;
+        result.won = won;
+        result.xp = xp;
+        result.soft = soft;
+        result.loot = loot;
+        auto outcome = std::make_shared<MissionOutcome>(game->getDatabase()->findMission(grelt::Id(mission)), result);
+        outcome->apply(state());
+        return outcome;
+    }
+    MissionCompleteScene* show(std::shared_ptr<const MissionOutcome> outcome) {
+        game->gotoSceneImmediately(grelt::Id("mission_complete_scene"),
+                                   std::make_shared<MissionCompleteSceneCreationParams>(std::move(outcome)));
+        return dynamic_cast<MissionCompleteScene*>(game->getScene());
+    }
     MissionCompleteScene* finish(const char* mission, bool won, std::int32_t xp, std::int32_t soft,
                                  const Inventory& loot = Inventory()) {
-        auto params = std::make_shared<MissionCompleteSceneCreationParams>();
-        params->mission = game->getDatabase()->findMission(grelt::Id(mission));
-        params->won = won;
-        params->xp = xp;
-        params->soft = soft;
-        params->loot = std::make_shared<Inventory>(loot);
-        game->gotoSceneImmediately(grelt::Id("mission_complete_scene"), params);
-        return dynamic_cast<MissionCompleteScene*>(game->getScene());
+        return show(decided(mission, won, xp, soft, loot));
     }
     MissionCompleteWindow* window(MissionCompleteScene* scene) const {
         return dynamic_cast<MissionCompleteWindow*>(scene->getResultWindow());
@@ -142,33 +153,44 @@ TEST_F(MissionCompleteTest, ALevelUpAddsItsRewardOnceAndTheWindowSumsIt) {
     EXPECT_EQ(textOf(shown->getLines()[0]->GetWidgetByID(tb::TBID("txt_name"))), "Credits") << "each line names its reward";
 }
 
-// The level run's outcome, kept already by a run that ended before this
-// scene came (or by a second scene made for it), is not paid again: the
-// window still shows what it gave, the level-up among it.
-TEST_F(MissionCompleteTest, AnOutcomeTheLevelRunKeptIsShownButNotPaidAgain) {
+// The scene only shows the outcome the level applied when it decided the
+// mission: nothing of the player's state changes, however often it is
+// shown; it saves the game again, and the window shows what the mission
+// gave, the level-up among it.
+TEST_F(MissionCompleteTest, TheSceneShowsTheAppliedOutcomeAndChangesNothing) {
     ASSERT_EQ(state().m_level->getLevel(), 1);
     const std::int64_t before = soft();
-    auto outcome = std::make_shared<MissionOutcome>(game->getDatabase()->findMission(grelt::Id("ss_flamy_battle_1")),
-                                                    true, Inventory(), 120, 1000, std::vector<std::int32_t>{});
-    ASSERT_TRUE(outcome->apply(state()));
-    const std::int64_t kept = soft();
+    const std::shared_ptr<MissionOutcome> outcome = decided("ss_flamy_battle_1", true, 120, 1000);
     const GameCurrency reward = MissionCompleteScene::getLevelUpReward();
-    EXPECT_EQ(kept, before + 1000 + reward.amount);
-    auto params = std::make_shared<MissionCompleteSceneCreationParams>();
-    params->mission = outcome->getMission();
-    params->won = true;
-    params->xp = 120;
-    params->soft = 1000;
-    params->loot = std::make_shared<Inventory>();
-    params->outcome = outcome;
-    game->gotoSceneImmediately(grelt::Id("mission_complete_scene"), params);
-    auto* scene = dynamic_cast<MissionCompleteScene*>(game->getScene());
+    EXPECT_EQ(soft(), before + 1000 + reward.amount);
+    Json::Value applied = state().toJson();
+    applied["__meta"].removeMember("saveTimeStr");
+    for (int shown = 0; shown < 2; ++shown) {
+        const int saves = countLogged("save ");
+        MissionCompleteScene* scene = show(outcome);
+        ASSERT_NE(scene, nullptr);
+        Json::Value now = state().toJson();
+        now["__meta"].removeMember("saveTimeStr");
+        EXPECT_EQ(now, applied);
+        EXPECT_EQ(countLogged("save "), saves + 1) << "saved again";
+        EXPECT_EQ(levelUps(), 1);
+        ASSERT_NE(window(scene), nullptr);
+        EXPECT_TRUE(window(scene)->getParams().levelUp);
+        EXPECT_EQ(window(scene)->getParams().earnedCurrency, 1000);
+    }
+}
+
+// Shown no outcome, the results have nothing to show: the hangar follows,
+// with one line.
+TEST_F(MissionCompleteTest, WithoutAnOutcomeTheHangarFollowsAtOnce) {
+    ::testing::internal::CaptureStderr();
+    MissionCompleteScene* scene = show(nullptr);
+    const std::string told = ::testing::internal::GetCapturedStderr();
     ASSERT_NE(scene, nullptr);
-    EXPECT_EQ(soft(), kept);
-    EXPECT_EQ(levelUps(), 1);
-    ASSERT_NE(window(scene), nullptr);
-    EXPECT_TRUE(window(scene)->getParams().levelUp);
-    EXPECT_EQ(window(scene)->getParams().earnedCurrency, 1000);
+    EXPECT_NE(told.find("zorva: the results screen was shown no mission's outcome; on to the hangar"), std::string::npos)
+        << told;
+    EXPECT_EQ(scene->getResultWindow(), nullptr);
+    EXPECT_TRUE(reachesTheHangar());
 }
 
 TEST_F(MissionCompleteTest, TheLinesComeInOneByOneEachWithItsSoundThenTheClosingSoundAndTheExperience) {

@@ -155,7 +155,7 @@ TEST_F(MiningModeTest, AnEmptyHoldAtThePortalAsksAndLeavingWinsNothing) {
     EXPECT_EQ(result.loot.getTotalCount(), 0);
     EXPECT_EQ(result.xp, 0);
     EXPECT_EQ(ended, std::vector<std::int32_t>{0});
-    EXPECT_EQ(state().m_playerProgressState->miningCount, miningBefore + 1);
+    EXPECT_EQ(state().m_playerProgressState->miningCount, miningBefore) << "counted by the outcome the level applies";
     EXPECT_EQ(count(events::simple_event::MINING_WITH_FULL_CARGO), 0);
 }
 
@@ -173,10 +173,10 @@ TEST_F(MiningModeTest, AFullHoldLeavesAtOnceWithItsLoot) {
     // The mode is gone with the level; the mission-complete scene gets the hold.
     for (int i = 0; i < 20 && completed == nullptr; ++i) frame();
     ASSERT_NE(completed, nullptr);
-    EXPECT_TRUE(completed->won);
-    ASSERT_NE(completed->loot, nullptr);
-    EXPECT_EQ(completed->loot->getTotalCount(), held);
-    EXPECT_GT(completed->xp, 0);
+    EXPECT_TRUE(completed->outcome->isWon());
+    ASSERT_NE(completed->outcome, nullptr);
+    EXPECT_EQ(completed->outcome->getLoot().getTotalCount(), held);
+    EXPECT_GT(completed->outcome->getXp(), 0);
 }
 
 TEST_F(MiningModeTest, ATouchOfTheRingDecidesAtAnyDistanceButNotWhileLatched) {
@@ -272,7 +272,7 @@ TEST_F(MiningModeTest, ACargoFullNoticeDueAfterTheLevelEndedDoesNothing) {
     // The level ends in the next frame while both notices are still due.
     for (int i = 0; i < 200 && completed == nullptr; ++i) frame();
     ASSERT_NE(completed, nullptr);
-    EXPECT_TRUE(completed->won);
+    EXPECT_TRUE(completed->outcome->isWon());
     for (int i = 0; i < 160; ++i) frame();
 }
 
@@ -282,9 +282,9 @@ TEST_F(MiningModeTest, ALostShipFailsWithNothingAndGoesToTheFailedResult) {
     EXPECT_EQ(mode->getState(), GameMode::State::OUTRO);
     for (int i = 0; i < 120 && completed == nullptr; ++i) frame();
     ASSERT_NE(completed, nullptr);
-    EXPECT_FALSE(completed->won);
-    EXPECT_EQ(completed->xp, 0);
-    EXPECT_TRUE(completed->loot == nullptr || completed->loot->getTotalCount() == 0);
+    EXPECT_FALSE(completed->outcome->isWon());
+    EXPECT_EQ(completed->outcome->getXp(), 0);
+    EXPECT_EQ(completed->outcome->getLoot().getTotalCount(), 0);
 }
 
 // "additional_data" is the mission script's to fill: a key holding some

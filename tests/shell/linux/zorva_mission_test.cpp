@@ -2,6 +2,7 @@
 // with fixed frame times, and writes what happened to its event log.
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -1225,16 +1226,18 @@ TEST_F(ZorvaMission, TheRelaysSecondBattleBringsItsRaidersOneWaveAtATime) {
 
 // A won battle is never lost, whenever the run ends after the win: the
 // first battle, won by the hunting hand, ended at each moment after the
-// win (30 frames into the victory outro by the window's close or by the
-// frame limit, as the level ends, on the mission-complete scene's first
-// frame, in its reward window) saves the same game as the run that reaches
-// the hangar: the mission complete, the same experience, credits and items,
-// paid once. (The hangar alone has shown the story's dialogue the win
+// win (killed outright 10, 45 and 85 frames into the victory outro, which
+// leaves only what was written when the win was decided; 30 frames into
+// the outro by the window's close or by the frame limit, as the win is
+// decided, on the mission-complete scene's first frame, in its reward
+// window)
+// saves the same game as the run that reaches the hangar: the mission
+// complete, the same experience, credits and items, paid once. (The hangar alone has shown the story's dialogue the win
 // queued, so the narrative record is left out of the comparison.)
 TEST_F(ZorvaMission, AWonBattleIsSavedAlikeWheneverTheRunEndsAfterTheWin) {
     const std::string battle = "--headless --size 320x180 --dt 0.0333333 --mission ss_flamy_battle_1 --auto-continue ";
     const auto play = [&](const std::string& name, const std::string& input, const std::string& args,
-                          std::vector<std::string>& entries) {
+                          std::vector<std::string>& entries, bool killed = false) {
         fs::remove_all(dir / "profile");
         const fs::path script = dir / (name + ".txt");
         const fs::path log = dir / (name + ".log");
@@ -1242,7 +1245,9 @@ TEST_F(ZorvaMission, AWonBattleIsSavedAlikeWheneverTheRunEndsAfterTheWin) {
         const ProgramRun result =
             run(battle + args + " --input '" + script.string() + "' --event-log '" + log.string() + "'");
         entries = lines(readFile(log));
-        EXPECT_EQ(result.status, 0) << result.err;
+        // A run killed ends with no status of its own: the shell that ran it
+        // says 128 and the signal.
+        EXPECT_EQ(result.status, killed ? 128 + SIGKILL : 0) << result.err;
         Json::Value saved = exportedGame();
         saved["__meta"].removeMember("saveTimeStr");
         saved.removeMember("m_narrativeState");
@@ -1258,6 +1263,7 @@ TEST_F(ZorvaMission, AWonBattleIsSavedAlikeWheneverTheRunEndsAfterTheWin) {
     EXPECT_EQ(reference["m_completeMissions"].size(), 1u);
     EXPECT_EQ(reference["m_completeMissions"][0].asString(), grelt::Id("ss_flamy_battle_1").toString());
     EXPECT_EQ(reference["m_level"]["m_experience"].asInt(), 120) << "paid once";
+    EXPECT_EQ(reference["m_softCurrency"].asInt64(), 750);
     const int won = firstStamp(entries, " trigger onCompleted").frame;
     ASSERT_GT(won, 0);
 
@@ -1267,12 +1273,20 @@ TEST_F(ZorvaMission, AWonBattleIsSavedAlikeWheneverTheRunEndsAfterTheWin) {
         std::string args;
         // The last scene the run reached.
         const char* scene;
+        // Killed (SIGKILL): nothing of the run's end, no save, ran.
+        bool killed = false;
     };
     const Moment moments[] = {
+        {"killed 10 frames into the outro", "level+0 until trigger onCompleted\nlog+10 kill\n", "--frames 7200",
+         "level", true},
+        {"killed 45 frames into the outro", "level+0 until trigger onCompleted\nlog+45 kill\n", "--frames 7200",
+         "level", true},
+        {"killed 85 frames into the outro", "level+0 until trigger onCompleted\nlog+85 kill\n", "--frames 7200",
+         "level", true},
         {"the window closed in the outro", "level+0 until trigger onCompleted\nlog+30 close\n", "--frames 7200",
          "level"},
         {"the frame limit in the outro", "", "--frames " + std::to_string(won + 30), "level"},
-        {"the window closed as the level ends", "level+0 until event MissionComplete\nlog+0 close\n",
+        {"the window closed as the win is decided", "level+0 until event MissionComplete\nlog+0 close\n",
          "--frames 7200", "level"},
         {"the mission-complete scene's first frame", "", "--frames 7200 --exit-on-scene mission_complete_scene",
          "mission_complete_scene"},
@@ -1281,7 +1295,7 @@ TEST_F(ZorvaMission, AWonBattleIsSavedAlikeWheneverTheRunEndsAfterTheWin) {
     };
     for (const Moment& moment : moments) {
         SCOPED_TRACE(moment.name);
-        const Json::Value saved = play("moment", moment.input, moment.args, entries);
+        const Json::Value saved = play("moment", moment.input, moment.args, entries, moment.killed);
         std::string last;
         for (const std::string& entry : entries) {
             std::istringstream fields(entry);
@@ -1430,22 +1444,29 @@ TEST_F(ZorvaMission, AFreeHuntEndsOnItsResultsThenTheHangar) {
     const auto outro = at(" trigger getOutro");
     const auto pressed = at(" auto-continue tap_to_continue_btn");
     const auto complete = at(" event MissionComplete ss_flamy_freehunt won=1 ");
+    const auto results = at(" scene mission_complete_scene");
     const auto hangar = at(" scene hangar");
     ASSERT_NE(outro, entries.end()) << readFile(log);
     ASSERT_NE(pressed, entries.end()) << readFile(log);
     ASSERT_NE(complete, entries.end()) << readFile(log);
+    ASSERT_NE(results, entries.end()) << readFile(log);
     ASSERT_NE(hangar, entries.end()) << readFile(log);
-    EXPECT_LT(outro, pressed);
-    EXPECT_LT(pressed, complete);
-    EXPECT_LT(complete, hangar);
+    // The hunt is won, and written, when its time is up; the panel and the
+    // fade after it only show it.
+    EXPECT_LT(outro, complete);
+    EXPECT_LT(complete, pressed);
+    EXPECT_EQ(std::stoi(*complete), std::stoi(*outro));
+    EXPECT_LT(pressed, results);
+    EXPECT_LT(results, hangar);
     EXPECT_TRUE(has(entries, " leaderboard LEADERBOARD_FLAMY 37")) << readFile(log);
     // The paused level runs no outro update until the panel is left; after
     // it a second of fade, at 20 frames a second (the press comes before
-    // the level's update in its frame).
+    // the level's update in its frame, the results in the frame after the
+    // level ended).
     EXPECT_TRUE(std::none_of(outro, pressed, [](const std::string& line) {
         return line.find(" trigger onOutroUpdate") != std::string::npos;
     })) << readFile(log);
-    const int fading = std::stoi(*complete) - std::stoi(*pressed);
+    const int fading = std::stoi(*results) - 1 - std::stoi(*pressed);
     EXPECT_GE(fading, 19) << readFile(log);
     EXPECT_LE(fading, 21) << readFile(log);
 
@@ -1971,10 +1992,11 @@ foreach (m in g_missions.ss_big_planet)
     ASSERT_GE(started.frame, 0) << text;
     EXPECT_NEAR(introDone.seconds - started.seconds, 10.0, 0.1) << text;
     const Stamp outro = firstStamp(entries, "trigger getOutro");
-    const Stamp ended = firstStamp(entries, "analytics mission_completed id=ss_big_planet_battle_1");
+    // The results' music starts in the frame after the level ends.
+    const Stamp results = firstStamp(entries, "music event:/Music/MissionComplete");
     ASSERT_GE(outro.frame, 0) << text;
-    ASSERT_GE(ended.frame, 0) << text;
-    EXPECT_NEAR(ended.seconds - outro.seconds, 4.0, 0.15) << text;
+    ASSERT_GE(results.frame, 0) << text;
+    EXPECT_NEAR(results.seconds - 0.05 - outro.seconds, 4.0, 0.15) << text;
     EXPECT_TRUE(has(entries, "won=1")) << text;
 }
 
