@@ -42,6 +42,18 @@ protected:
                                 "};\n";
         return ahead;
     }
+    using Found = std::vector<std::vector<std::string>::const_iterator>;
+    // Where the log's lines holding the steps are, each found after the one
+    // before; the test fails at the first step that is not there.
+    static void findInOrder(const std::vector<std::string>& entries, const std::vector<std::string>& steps,
+                            const std::string& text, Found& found) {
+        auto at = entries.begin();
+        for (const std::string& step : steps) {
+            at = std::find_if(at, entries.end(), [&step](const std::string& line) { return line.find(step) != std::string::npos; });
+            ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
+            found.push_back(at);
+        }
+    }
     static Json::Value lessonsLearned() {
         return tutorialShown({"TUTORIAL_STAGE_FIRST_ACTION", "TUTORIAL_STAGE_SPEED_CONTROL", "TUTORIAL_STAGE_AIM"});
     }
@@ -1576,13 +1588,8 @@ TEST_F(ZorvaMission, ANewPlayersFirstBattlesTeachTheirLessonsInPlay) {
             std::vector<std::string> steps = {" trigger onIntroCompleted", std::string(" tutorial ") + c.stage};
             if (c.shown != nullptr) steps.insert(steps.end(), {c.shown, c.closed});
             steps.push_back(" trigger onUpdate");
-            std::vector<std::vector<std::string>::const_iterator> found;
-            auto at = entries.begin();
-            for (const std::string& step : steps) {
-                at = std::find_if(at, entries.end(), [&step](const std::string& line) { return line.find(step) != std::string::npos; });
-                ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
-                found.push_back(at);
-            }
+            Found found;
+            ASSERT_NO_FATAL_FAILURE(findInOrder(entries, steps, text, found));
             // The lesson holds the battle from the moment it shows until the
             // player puts it away.
             EXPECT_FALSE(std::any_of(found[1], found.back(), [](const std::string& line) {
@@ -1626,16 +1633,14 @@ TEST_F(ZorvaMission, ANewPlayerLearnsTheControlsFirstAndNothingRunsUnderThePause
     const std::string text = readFile(log);
     ASSERT_EQ(result.status, 0) << result.err << text;
     const std::vector<std::string> entries = lines(text);
-    std::vector<std::vector<std::string>::const_iterator> found;
-    auto at = entries.begin();
-    for (const char* step : {" tutorial TUTORIAL_STAGE_FIRST_ACTION", " window close InformationPopup",
-                             " tutorial TUTORIAL_STAGE_AIM", " window open PauseMenuPopup", " window open OptionsWindow",
-                             " window close OptionsWindow", " window close PauseMenuPopup",
-                             " window close HudNotification", " trigger onUpdate"}) {
-        at = std::find_if(at, entries.end(), [step](const std::string& line) { return line.find(step) != std::string::npos; });
-        ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
-        found.push_back(at);
-    }
+    Found found;
+    ASSERT_NO_FATAL_FAILURE(findInOrder(entries,
+                                        {" tutorial TUTORIAL_STAGE_FIRST_ACTION", " window close InformationPopup",
+                                         " tutorial TUTORIAL_STAGE_AIM", " window open PauseMenuPopup",
+                                         " window open OptionsWindow", " window close OptionsWindow",
+                                         " window close PauseMenuPopup", " window close HudNotification",
+                                         " trigger onUpdate"},
+                                        text, found));
     EXPECT_FALSE(std::any_of(entries.begin(), found[0], [](const std::string& line) {
         return line.find(" tutorial TUTORIAL_STAGE_AIM") != std::string::npos;
     })) << "the lesson on aiming came before the one on the controls\n" << text;
@@ -1663,14 +1668,11 @@ TEST_F(ZorvaMission, EscapeDuringTheSpeedLessonPausesOverItAndTheLessonStays) {
     const std::string text = readFile(log);
     ASSERT_EQ(result.status, 0) << result.err << text;
     const std::vector<std::string> entries = lines(text);
-    std::vector<std::vector<std::string>::const_iterator> found;
-    auto at = entries.begin();
-    for (const char* step : {" tutorial TUTORIAL_STAGE_SPEED_CONTROL", " window open PauseMenuPopup",
-                             " window close PauseMenuPopup", " trigger onUpdate"}) {
-        at = std::find_if(at, entries.end(), [step](const std::string& line) { return line.find(step) != std::string::npos; });
-        ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
-        found.push_back(at);
-    }
+    Found found;
+    ASSERT_NO_FATAL_FAILURE(findInOrder(entries,
+                                        {" tutorial TUTORIAL_STAGE_SPEED_CONTROL", " window open PauseMenuPopup",
+                                         " window close PauseMenuPopup", " trigger onUpdate"},
+                                        text, found));
     const int lessonFrame = std::stoi(*found[0]);
     EXPECT_LE(std::stoi(*found[1]) - lessonFrame, 8) << "the pause opens on the press\n" << text;
     // Nothing of the battle ran from the lesson to the touch: neither under
@@ -1703,14 +1705,12 @@ TEST_F(ZorvaMission, APadPlayersSecondBattleShowsThePadsControlsOnce) {
             EXPECT_FALSE(has(entries, "GamepadTutorialOverlay")) << text;
             continue;
         }
-        auto at = entries.begin();
-        std::vector<std::vector<std::string>::const_iterator> found;
-        for (const char* step : {" scene level", " trigger onIntroCompleted", "window open GamepadTutorialOverlay",
-                                 "auto-continue tap_to_continue", "window close GamepadTutorialOverlay"}) {
-            at = std::find_if(at, entries.end(), [step](const std::string& line) { return line.find(step) != std::string::npos; });
-            ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
-            found.push_back(at);
-        }
+        Found found;
+        ASSERT_NO_FATAL_FAILURE(findInOrder(entries,
+                                            {" scene level", " trigger onIntroCompleted",
+                                             "window open GamepadTutorialOverlay", "auto-continue tap_to_continue",
+                                             "window close GamepadTutorialOverlay"},
+                                            text, found));
         EXPECT_GE(std::stoi(*found[3]) - std::stoi(*found[2]), 40) << "two seconds of 50 ms before the prompt\n" << text;
         // The battle stands still under it.
         EXPECT_FALSE(std::any_of(found[2], found[3], [](const std::string& line) {
