@@ -529,9 +529,15 @@ grelt::World* GameController::getShownWorld() const {
 }
 
 void GameController::setPaused(bool paused) {
-    m_isPaused = paused;
-    if (grelt::World* world = grelt::svc().world()) {
-        world->pauseSimulation(paused);
+    m_pausedOutright = paused;
+    applyPause();
+}
+
+void GameController::applyPause() {
+    m_isPaused = m_pausedOutright || m_holds.any();
+    grelt::EngineController& engine = grelt::svc();
+    if (grelt::World* world = engine.isInitialized() ? engine.world() : nullptr) {
+        world->pauseSimulation(m_isPaused);
     }
 }
 
@@ -627,6 +633,8 @@ void GameController::cleanupScene(bool createNewWorld) {
     m_fade.reset();
     m_loading.reset();
     m_stringEvents.unsubscribe();
+    // What held the scene goes with it.
+    m_holds.endAll();
     if (m_scene != nullptr) {
         callScript(m_cleanup);
         const grelt::Id id = m_scene->getId();

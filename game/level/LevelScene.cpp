@@ -581,8 +581,7 @@ void LevelScene::showGameIntro(std::function<void()> onFinished) {
 
 bool LevelScene::showPadLesson() {
     if (!ui::hasGameControllers() && !platform::isTvDevice()) return false;
-    if (GameFlow* flow = services().flow) flow->setPaused(true);
-    new GamepadTutorialOverlay(GamepadTutorialOverlay::kLayout);
+    new GamepadTutorialOverlay(GamepadTutorialOverlay::kLayout, GameHold::take());
     return true;
 }
 

@@ -15,7 +15,7 @@
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/EventLog.h"
 #include "game/app/Events.h"
-#include "game/app/GameFlow.h"
+#include "game/app/GameHold.h"
 #include "game/app/GameServices.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/MissionDescription.h"
@@ -152,13 +152,17 @@ void GameMode_Battle::mergeCargo(Inventory& loot) const {
 }
 
 void GameMode_Battle::showGameIntro() {
-    if (GameFlow* flow = services().flow) flow->setPaused(true);
-    const std::function<void()> finished = whileAlive([this] {
-        if (GameFlow* flow = services().flow) flow->setPaused(false);
+    // The story's introduction holds the game while it is read, and lets
+    // go of its own hold only, whatever else holds the level then.
+    const std::shared_ptr<GameHold> hold = GameHold::share();
+    const std::function<void()> start = whileAlive([this] {
         if (PlayerProgressState* flags = progress()) flags->introShown = true;
         startMission();
     });
-    if (host() != nullptr) host()->showGameIntro(finished);
+    if (host() != nullptr) host()->showGameIntro([hold, start] {
+        hold->release();
+        start();
+    });
 }
 
 void GameMode_Battle::startMission() {

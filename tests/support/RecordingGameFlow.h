@@ -2,8 +2,8 @@
 
 // The game's flow for tests that run screens or levels without the game
 // controller: it records the scene changes and launches asked for, keeps
-// the pause flag (pausing the engine's current world as the controller
-// does), the lifecycle listeners and the pad receiver, counts the saves
+// the pause flag and the holds on the game (pausing the engine's current
+// world as the controller does), the lifecycle listeners and the pad receiver, counts the saves
 // (running onSave at each), makes a new game state on a reset (into the
 // services table it is given) and decodes loaded records as the controller
 // does, and can play the application's resign and return to its listeners.
@@ -51,12 +51,11 @@ public:
     }
     void removeScreenFade() override { ++fadesRemoved; }
     void setPaused(bool value) override {
-        paused = value;
-        if (grelt::svc().isInitialized() && grelt::svc().world() != nullptr) {
-            grelt::svc().world()->pauseSimulation(value);
-        }
+        pausedOutright = value;
+        applyPause();
     }
     bool isPaused() const override { return paused; }
+    GameHold holdGame() override { return holds.take(); }
     void addLifecycleListener(IAppLifecycleListener* listener) override {
         if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) listeners.push_back(listener);
     }
@@ -91,6 +90,14 @@ public:
     }
     bool bootScriptFailed() const override { return bootFailed; }
 
+    // Paused outright or held, as the controller pauses the world.
+    void applyPause() {
+        paused = pausedOutright || holds.any();
+        if (grelt::svc().isInitialized() && grelt::svc().world() != nullptr) {
+            grelt::svc().world()->pauseSimulation(paused);
+        }
+    }
+
     // The application leaves the foreground: the listeners hear first, then
     // the game pauses unless it was paused already.
     void resign() {
@@ -102,7 +109,10 @@ public:
     std::vector<Launch> launches;
     std::vector<IAppLifecycleListener*> listeners;
     GamepadListener* receiver = nullptr;
+    // Paused outright or held; paused outright.
     bool paused = false;
+    bool pausedOutright = false;
+    GameHold::Set holds{[this] { applyPause(); }};
     // The services table whose game state resets and loads replace.
     GameServices* table = nullptr;
     std::unique_ptr<GameState> state;

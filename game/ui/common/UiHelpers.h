@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "game/app/GameHold.h"
 #include "tb/TBGeometry.h"
 
 namespace tb {
@@ -82,6 +84,14 @@ tb::TBWidget* topWindow(tb::TBWidget* root);
 // longer closes on Escape) but pauses over it, and it is there again when
 // the pause closes. Nothing for a null widget.
 void markAsLesson(tb::TBWidget* widget);
+// Marks it so and has it hold the level until it closes: its onClosed lets
+// go of the hold, of that one only (the pause menu over it, if it is up,
+// still holds the level). A lesson gone without closing lets go as it goes.
+template <class Lesson>
+void markAsLesson(Lesson* lesson, std::shared_ptr<GameHold> hold) {
+    markAsLesson(static_cast<tb::TBWidget*>(lesson));
+    lesson->onClosed = [hold = std::move(hold)] { hold->release(); };
+}
 bool isLesson(const tb::TBWidget* widget);
 // The lesson nearest the top of the GUI root with no window over it (a
 // dimmer or a HUD above it are no window); null when there is none.

@@ -70,7 +70,9 @@ void OptionsWindow::openApplyingLanguage(int openedFrom, std::function<void()> r
 }
 
 OptionsWindow::OptionsWindow(int openedFrom) : WindowWithTabs(kLayout), m_openedFrom(openedFrom) {
-    HudNotification::hide();
+    // A hint makes way; a level's lesson under the pause menu stays for
+    // after the pause.
+    HudNotification::hideHint();
     m_soundSlider = GetWidgetByIDAndType<tb::TBSlider>(kSoundSlider);
     m_musicSlider = GetWidgetByIDAndType<tb::TBSlider>(kMusicSlider);
     m_sensitivitySlider = GetWidgetByIDAndType<tb::TBSlider>(kSensitivitySlider);

@@ -382,7 +382,10 @@ TEST_F(MissionCompleteTest, RetryAfterALossPlaysTheSameMissionAgainOnceTheClickI
 }
 
 
-TEST_F(MissionCompleteTest, AnOpenedSystemIsToldBeforeContinueAndItsNewsIgnoresTapsForASecond) {
+// A mission that opened a system tells it first, on a screen of its own
+// that ignores taps for a second; the results come after it, once, and
+// offer continue once their experience has shown.
+TEST_F(MissionCompleteTest, AnOpenedSystemIsToldFirstThenTheResultsOnceWithTheirContinue) {
     // The boss at the outpost is the system's last main mission.
     finish("ss_flamy_battle_1", true, 0, 5);
     finish("ss_flamy_battle_2", true, 0, 5);
@@ -393,29 +396,36 @@ TEST_F(MissionCompleteTest, AnOpenedSystemIsToldBeforeContinueAndItsNewsIgnoresT
     tb::TBWidget* next = window(scene)->GetWidgetByID(tb::TBID("btn_continue"));
     ASSERT_NE(next, nullptr);
 
-    // Lines, experience, then two seconds: the news comes, continue does not.
-    for (int i = 0; i < 200 && overlay() == nullptr; ++i) {
-        frame();
-        ASSERT_FALSE(next->GetVisibilityCombined()) << "continue came before the news, frame " << i;
-    }
     LocationUnlockedOverlay* news = overlay();
-    ASSERT_NE(news, nullptr);
+    ASSERT_NE(news, nullptr) << "the news comes first";
     EXPECT_EQ(textOf(news->GetWidgetByID(tb::TBID("txt_location_id"))), "Big Planet");
     auto* picture = news->GetWidgetByIDAndType<tb::TBImageWidget>(tb::TBID("img_preview"));
     ASSERT_NE(picture, nullptr);
     EXPECT_FALSE(picture->GetImage().IsEmpty());
+    frames(2);
+    EXPECT_FALSE(window(scene)->GetVisibilityCombined()) << "no results under the news";
 
     // Deaf until its prompt shows a second later.
     tap(news);
     frames(10);
     ASSERT_EQ(overlay(), news) << "a tap in the first second closed the news";
-    EXPECT_FALSE(next->GetVisibilityCombined());
+    EXPECT_FALSE(window(scene)->GetVisibilityCombined());
     frames(12);
     tap(news);
     EXPECT_EQ(overlay(), nullptr);
+
+    // The results, once: their lines, the experience, then continue.
+    for (int i = 0; i < 200 && !next->GetVisibilityCombined(); ++i) {
+        frame();
+        ASSERT_TRUE(window(scene)->GetVisibilityCombined()) << "the results went away again, frame " << i;
+        ASSERT_EQ(overlay(), nullptr);
+    }
     EXPECT_TRUE(next->GetVisibilityCombined());
-    frames(2);
-    EXPECT_TRUE(window(scene)->GetVisibilityCombined());
+    EXPECT_FALSE(window(scene)->bringingLinesIn());
+    ASSERT_FALSE(window(scene)->getLines().empty());
+    EXPECT_TRUE(window(scene)->getLines().front()->GetVisibilityCombined());
+    tap(next);
+    EXPECT_TRUE(reachesTheHangar());
 }
 
 TEST_F(MissionCompleteTest, ASystemWithoutSettingsIsToldWithoutAPictureAndStillGoesOn) {

@@ -80,13 +80,26 @@ protected:
     }
     glm::vec3 portal() const { return graph().getWorldPosition(mode->getExitPortal()); }
     int count(std::int32_t id) const { return static_cast<int>(std::count(simple.begin(), simple.end(), id)); }
-    // The exit questions open on the GUI (none is answered here).
+    // The exit questions open on the GUI.
     static int questions() {
         int open = 0;
         for (tb::TBWidget* w = grelt::svc().guiManager().getRoot()->GetFirstChild(); w != nullptr; w = w->GetNext()) {
-            if (tb::TBSafeCast<CompleteMissionDialog>(w) != nullptr) ++open;
+            if (tb::TBSafeCast<CompleteMissionDialog>(w) != nullptr && !w->GetIsDying()) ++open;
         }
         return open;
+    }
+    // The player answers the open question: stay and go on mining.
+    static void goOn() {
+        for (tb::TBWidget* w = grelt::svc().guiManager().getRoot()->GetFirstChild(); w != nullptr; w = w->GetNext()) {
+            if (tb::TBSafeCast<CompleteMissionDialog>(w) == nullptr || w->GetIsDying()) continue;
+            tb::TBWidget* stay = w->GetWidgetByID(tb::TBID("btn_cancel"));
+            ASSERT_NE(stay, nullptr);
+            tb::TBWidgetEvent click(tb::EVENT_TYPE_CLICK);
+            click.target = stay;
+            stay->InvokeEvent(click);
+            return;
+        }
+        FAIL() << "no question to answer";
     }
     void fillHold() {
         const grelt::Entity ship = scene->getPlayer();
@@ -195,9 +208,9 @@ TEST_F(MiningModeTest, GoingOnPutsTheShipInFrontOfThePortalAndTheNextApproachAsk
     placeShip(portal());
     frame();
     ASSERT_EQ(questions(), 1);
-    game->setPaused(false);
-
-    mode->goOnMining();
+    EXPECT_TRUE(game->isPaused()) << "the question holds the level";
+    goOn();
+    EXPECT_FALSE(game->isPaused()) << "and lets go of it once answered";
     const glm::vec3 expected = portal() + 15.0f * graph().getWorldDirection(mode->getExitPortal());
     EXPECT_LT(glm::distance(graph().getWorldPosition(scene->getPlayer()), expected), 1e-3f);
     const glm::quat facing = graph().getWorldOrientation(mode->getExitPortal());
@@ -210,7 +223,7 @@ TEST_F(MiningModeTest, GoingOnPutsTheShipInFrontOfThePortalAndTheNextApproachAsk
     EXPECT_FALSE(mode->isExitCheckLatched());
     placeShip(portal());
     frame();
-    EXPECT_EQ(questions(), 2);
+    EXPECT_EQ(questions(), 1);
 }
 
 TEST_F(MiningModeTest, BunchesWithinThreeSecondsShowOneSummedLine) {

@@ -24,14 +24,17 @@ using namespace zorva_test;
 class ZorvaMission : public ZorvaProgramTest {
 protected:
     // A script that holds an enemy fighter still ahead of the ship, under
-    // the crosshair, in the first battle: the HUD marks and locks it.
-    fs::path fighterAhead() {
+    // the crosshair, in the first battle, once that many seconds of it have
+    // run: the HUD marks and locks it.
+    fs::path fighterAhead(const char* from = "0.3") {
         const fs::path ahead = dir / "ahead.nut";
         std::ofstream(ahead) << "class AheadTriggers extends StoryBattleTriggers {\n"
                                 "    fighter = null;\n"
                                 "    function onUpdate(dt) {\n"
                                 "        base.onUpdate(dt);\n"
-                                "        if (fighter != null || time < 0.3) return;\n"
+                                "        if (fighter != null || time < "
+                             << from
+                             << ") return;\n"
                                 << kFighterAheadLines
                                 << "    }\n"
                                 "}\n"
@@ -39,6 +42,18 @@ protected:
                                 "    return AheadTriggers(\"OBJ_FLAMY_OUTPOST\", { soft = 250, xp = 20 });\n"
                                 "};\n";
         return ahead;
+    }
+    using Found = std::vector<std::vector<std::string>::const_iterator>;
+    // Where the log's lines holding the steps are, each found after the one
+    // before; the test fails at the first step that is not there.
+    static void findInOrder(const std::vector<std::string>& entries, const std::vector<std::string>& steps,
+                            const std::string& text, Found& found) {
+        auto at = entries.begin();
+        for (const std::string& step : steps) {
+            at = std::find_if(at, entries.end(), [&step](const std::string& line) { return line.find(step) != std::string::npos; });
+            ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
+            found.push_back(at);
+        }
     }
     static Json::Value lessonsLearned() {
         return tutorialShown({"TUTORIAL_STAGE_FIRST_ACTION", "TUTORIAL_STAGE_SPEED_CONTROL", "TUTORIAL_STAGE_AIM"});
@@ -1594,13 +1609,8 @@ TEST_F(ZorvaMission, ANewPlayersFirstBattlesTeachTheirLessonsInPlay) {
             std::vector<std::string> steps = {" trigger onIntroCompleted", std::string(" tutorial ") + c.stage};
             if (c.shown != nullptr) steps.insert(steps.end(), {c.shown, c.closed});
             steps.push_back(" trigger onUpdate");
-            std::vector<std::vector<std::string>::const_iterator> found;
-            auto at = entries.begin();
-            for (const std::string& step : steps) {
-                at = std::find_if(at, entries.end(), [&step](const std::string& line) { return line.find(step) != std::string::npos; });
-                ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
-                found.push_back(at);
-            }
+            Found found;
+            ASSERT_NO_FATAL_FAILURE(findInOrder(entries, steps, text, found));
             // The lesson holds the battle from the moment it shows until the
             // player puts it away.
             EXPECT_FALSE(std::any_of(found[1], found.back(), [](const std::string& line) {
@@ -1615,6 +1625,50 @@ TEST_F(ZorvaMission, ANewPlayersFirstBattlesTeachTheirLessonsInPlay) {
         EXPECT_NE(std::find(stages.begin(), stages.end(), grelt::Id(c.stage).toString()), stages.end());
         EXPECT_EQ(saved["m_tutorial"]["m_stageQueue"].size(), 0u);
     }
+}
+
+// A new player's first battle teaches the controls before where to aim,
+// though a target is marked from the start. Escape at the lesson on aiming
+// opens the pause over it; the options opened from the pause and closed
+// again, the pause continued, the lesson still holds the battle: nothing of
+// it runs from the lesson to its close, the pause menu's time included.
+TEST_F(ZorvaMission, ANewPlayerLearnsTheControlsFirstAndNothingRunsUnderThePauseOverTheAimLesson) {
+    ASSERT_TRUE(seedProfile({}, tutorialShown({})));
+    // The fighter comes ahead once the lesson on the controls has been put
+    // away (the objective is told 3.2 s in, the lesson comes 4.5 s later).
+    const fs::path input = dir / "new_player.txt";
+    std::ofstream(input) << "level+1 until tutorial TUTORIAL_STAGE_FIRST_ACTION\n"
+                            "log+20 click btn_ok\n"
+                            "log+21 until tutorial TUTORIAL_STAGE_AIM\n"
+                            "log+10 key down Escape\n"
+                            "log+11 key up Escape\n"
+                            "log+12 click btn_options\n"
+                            "log+60 key down Escape\n"
+                            "log+61 key up Escape\n"
+                            "log+70 click btn_continue\n"
+                            "log+90 click btn_close\n";
+    const fs::path log = dir / "new_player.log";
+    const ProgramRun result =
+        run("--headless --dt 0.05 --size 320x180 --frames 600 --mission ss_flamy_battle_1 --input '" + input.string() +
+            "' --event-log '" + log.string() + "' --extra-script '" + fighterAhead("8.0").string() + "'");
+    const std::string text = readFile(log);
+    ASSERT_EQ(result.status, 0) << result.err << text;
+    const std::vector<std::string> entries = lines(text);
+    Found found;
+    ASSERT_NO_FATAL_FAILURE(findInOrder(entries,
+                                        {" tutorial TUTORIAL_STAGE_FIRST_ACTION", " window close InformationPopup",
+                                         " tutorial TUTORIAL_STAGE_AIM", " window open PauseMenuPopup",
+                                         " window open OptionsWindow", " window close OptionsWindow",
+                                         " window close PauseMenuPopup", " window close HudNotification",
+                                         " trigger onUpdate"},
+                                        text, found));
+    EXPECT_FALSE(std::any_of(entries.begin(), found[0], [](const std::string& line) {
+        return line.find(" tutorial TUTORIAL_STAGE_AIM") != std::string::npos;
+    })) << "the lesson on aiming came before the one on the controls\n" << text;
+    EXPECT_FALSE(std::any_of(found[2], found[8], [](const std::string& line) {
+        return line.find(" trigger onUpdate") != std::string::npos;
+    })) << "the battle ran under the lesson or the pause\n" << text;
+    EXPECT_GE(std::stoi(*found[6]) - std::stoi(*found[3]), 40) << "the pause was up a while\n" << text;
 }
 
 // Escape while the speed lesson holds the second battle opens the pause
@@ -1635,14 +1689,11 @@ TEST_F(ZorvaMission, EscapeDuringTheSpeedLessonPausesOverItAndTheLessonStays) {
     const std::string text = readFile(log);
     ASSERT_EQ(result.status, 0) << result.err << text;
     const std::vector<std::string> entries = lines(text);
-    std::vector<std::vector<std::string>::const_iterator> found;
-    auto at = entries.begin();
-    for (const char* step : {" tutorial TUTORIAL_STAGE_SPEED_CONTROL", " window open PauseMenuPopup",
-                             " window close PauseMenuPopup", " trigger onUpdate"}) {
-        at = std::find_if(at, entries.end(), [step](const std::string& line) { return line.find(step) != std::string::npos; });
-        ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
-        found.push_back(at);
-    }
+    Found found;
+    ASSERT_NO_FATAL_FAILURE(findInOrder(entries,
+                                        {" tutorial TUTORIAL_STAGE_SPEED_CONTROL", " window open PauseMenuPopup",
+                                         " window close PauseMenuPopup", " trigger onUpdate"},
+                                        text, found));
     const int lessonFrame = std::stoi(*found[0]);
     EXPECT_LE(std::stoi(*found[1]) - lessonFrame, 8) << "the pause opens on the press\n" << text;
     // Nothing of the battle ran from the lesson to the touch: neither under
@@ -1675,14 +1726,12 @@ TEST_F(ZorvaMission, APadPlayersSecondBattleShowsThePadsControlsOnce) {
             EXPECT_FALSE(has(entries, "GamepadTutorialOverlay")) << text;
             continue;
         }
-        auto at = entries.begin();
-        std::vector<std::vector<std::string>::const_iterator> found;
-        for (const char* step : {" scene level", " trigger onIntroCompleted", "window open GamepadTutorialOverlay",
-                                 "auto-continue tap_to_continue", "window close GamepadTutorialOverlay"}) {
-            at = std::find_if(at, entries.end(), [step](const std::string& line) { return line.find(step) != std::string::npos; });
-            ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
-            found.push_back(at);
-        }
+        Found found;
+        ASSERT_NO_FATAL_FAILURE(findInOrder(entries,
+                                            {" scene level", " trigger onIntroCompleted",
+                                             "window open GamepadTutorialOverlay", "auto-continue tap_to_continue",
+                                             "window close GamepadTutorialOverlay"},
+                                            text, found));
         EXPECT_GE(std::stoi(*found[3]) - std::stoi(*found[2]), 40) << "two seconds of 50 ms before the prompt\n" << text;
         // The battle stands still under it.
         EXPECT_FALSE(std::any_of(found[2], found[3], [](const std::string& line) {
