@@ -55,6 +55,37 @@ TEST(SocialGamingHelpers, OnlyTheRegisteredNamesReachTheGameCenterRecord) {
                                }));
 }
 
+// The record read back by the game's names, in the tables' order rather
+// than the identifiers', with what another application (or an older prefix)
+// left there passed over: it has no name to be shown by.
+TEST(SocialGamingHelpers, TheRecordReadsBackByNameInTheTablesOrder) {
+    test::ScopedProfileFolder profile;
+    EXPECT_TRUE(SocialGamingHelpers::recordedScores().empty());
+    EXPECT_TRUE(SocialGamingHelpers::recordedAchievements().empty());
+    os::GameCenter record(os::GameCenter::defaultRecordFile());
+    std::string error;
+    const std::string prefix = SocialGamingHelpers::getIdentifierPrefix() + ".";
+    ASSERT_TRUE(record.reportScore(prefix + "freehunt_cold", 40, error)) << error;
+    ASSERT_TRUE(record.reportScore("com.another.game.freehunt_flamy", 7, error)) << error;
+    ASSERT_TRUE(record.reportScore(prefix + "freehunt_flamy", 1200, error)) << error;
+    ASSERT_TRUE(record.reportAchievement(prefix + "ach_game_complete", 100.0, error)) << error;
+    ASSERT_TRUE(record.reportAchievement(prefix + "ach_craft_tornado_x", 44.5, error)) << error;
+    ASSERT_TRUE(record.reportAchievement(prefix + "ach_unknown", 50.0, error)) << error;
+
+    const std::vector<SocialGamingHelpers::RecordedScore> scores = SocialGamingHelpers::recordedScores();
+    ASSERT_EQ(scores.size(), 2u);
+    EXPECT_EQ(scores[0].leaderboard, LEADERBOARD_FLAMY);
+    EXPECT_EQ(scores[0].score, 1200);
+    EXPECT_EQ(scores[1].leaderboard, LEADERBOARD_COLD);
+    EXPECT_EQ(scores[1].score, 40);
+    const std::vector<SocialGamingHelpers::RecordedAchievement> achievements = SocialGamingHelpers::recordedAchievements();
+    ASSERT_EQ(achievements.size(), 2u);
+    EXPECT_EQ(achievements[0].achievement, ACHIEVEMENT_CRAFT_TORNADOX);
+    EXPECT_DOUBLE_EQ(achievements[0].percent, 44.5);
+    EXPECT_EQ(achievements[1].achievement, ACHIEVEMENT_FINISH_GAME);
+    EXPECT_DOUBLE_EQ(achievements[1].percent, 100.0);
+}
+
 // Counts what opening the leaderboards showed: Game Center screens and
 // popups, with the popups' close actions kept for the test to run.
 class OpenLeaderboardsTest : public ::testing::Test {

@@ -1,0 +1,61 @@
+#include "game/ui/common/GameServicesPopup.h"
+
+#include "game/database/LanguageText.h"
+#include "game/online/SocialGamingHelpers.h"
+#include "game/ui/common/UiServices.h"
+
+namespace zorva {
+
+namespace {
+
+const char* const kLayout = "data/gui/game_services_popup.tb.txt";
+const char* const kRowLayout = "data/gui/game_services_row.tb.txt";
+
+} // namespace
+
+GameServicesPopup::GameServicesPopup(int viewState) {
+    loadLayout(kLayout);
+    const bool achievements = viewState == kAchievements;
+    SetText(translate(tb::TBID(achievements ? "ACHIEVEMENTS" : "LEADERBOARDS")).c_str());
+    tb::TBWidget* list = GetWidgetByID(tb::TBID("layout_entries"));
+    bool any = false;
+    if (list != nullptr && achievements) {
+        for (const SocialGamingHelpers::RecordedAchievement& entry : SocialGamingHelpers::recordedAchievements()) {
+            addRow(list, translate(entry.achievement.getId()), formatPercent(entry.percent));
+            any = true;
+        }
+    } else if (list != nullptr) {
+        for (const SocialGamingHelpers::RecordedScore& entry : SocialGamingHelpers::recordedScores()) {
+            addRow(list, translate(entry.leaderboard.getId()), formatThousands(entry.score));
+            any = true;
+        }
+    }
+    if (tb::TBWidget* empty = GetWidgetByID(tb::TBID("txt_empty")); empty != nullptr && !any) {
+        empty->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
+        if (list != nullptr) list->SetVisibility(tb::WIDGET_VISIBILITY_GONE);
+    }
+    show();
+}
+
+void GameServicesPopup::present(int viewState) { new GameServicesPopup(viewState); }
+
+void GameServicesPopup::addRow(tb::TBWidget* list, const std::string& name, const std::string& value) {
+    auto* row = new tb::TBWidget();
+    row->SetGravity(tb::WIDGET_GRAVITY_ALL);
+    row->SetSkinBg(tb::TBID("UpgradePanelBgr"));
+    ui::loadLayout(row, kRowLayout);
+    list->AddChild(row);
+    if (tb::TBWidget* shown = row->GetWidgetByID(tb::TBID("txt_name"))) shown->SetText(name.c_str());
+    if (tb::TBWidget* shown = row->GetWidgetByID(tb::TBID("txt_value"))) shown->SetText(value.c_str());
+}
+
+bool GameServicesPopup::OnEvent(const tb::TBWidgetEvent& ev) {
+    if (ev.type == tb::EVENT_TYPE_CLICK && ev.target != nullptr && !GetIsDying() &&
+        ev.target->GetID() == tb::TBID("btn_ok")) {
+        Close();
+        return true;
+    }
+    return DefaultWindow::OnEvent(ev);
+}
+
+} // namespace zorva
