@@ -2,7 +2,7 @@
 
 #include "game/database/LanguageText.h"
 #include "game/online/SocialGamingHelpers.h"
-#include "game/ui/common/UiServices.h"
+#include "game/ui/common/UiHelpers.h"
 
 namespace zorva {
 
@@ -10,6 +10,10 @@ namespace {
 
 const char* const kLayout = "data/gui/game_services_popup.tb.txt";
 const char* const kRowLayout = "data/gui/game_services_row.tb.txt";
+
+void addRow(tb::TBWidget* list, const std::string& name, const std::string& value) {
+    utils::addTableRow(list, kRowLayout, {{"txt_name", name}, {"txt_value", value}});
+}
 
 } // namespace
 
@@ -39,23 +43,8 @@ GameServicesPopup::GameServicesPopup(int viewState) {
 
 void GameServicesPopup::present(int viewState) { new GameServicesPopup(viewState); }
 
-void GameServicesPopup::addRow(tb::TBWidget* list, const std::string& name, const std::string& value) {
-    auto* row = new tb::TBWidget();
-    row->SetGravity(tb::WIDGET_GRAVITY_ALL);
-    row->SetSkinBg(tb::TBID("UpgradePanelBgr"));
-    ui::loadLayout(row, kRowLayout);
-    list->AddChild(row);
-    if (tb::TBWidget* shown = row->GetWidgetByID(tb::TBID("txt_name"))) shown->SetText(name.c_str());
-    if (tb::TBWidget* shown = row->GetWidgetByID(tb::TBID("txt_value"))) shown->SetText(value.c_str());
-}
-
 bool GameServicesPopup::OnEvent(const tb::TBWidgetEvent& ev) {
-    if (ev.type == tb::EVENT_TYPE_CLICK && ev.target != nullptr && !GetIsDying() &&
-        ev.target->GetID() == tb::TBID("btn_ok")) {
-        Close();
-        return true;
-    }
-    return DefaultWindow::OnEvent(ev);
+    return closeOnClick(ev, tb::TBID("btn_ok")) || DefaultWindow::OnEvent(ev);
 }
 
 } // namespace zorva

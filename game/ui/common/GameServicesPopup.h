@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "game/ui/common/DefaultWindow.h"
 
 namespace zorva {
@@ -25,9 +23,6 @@ public:
     static void present(int viewState);
 
     bool OnEvent(const tb::TBWidgetEvent& ev) override;
-
-private:
-    void addRow(tb::TBWidget* list, const std::string& name, const std::string& value);
 };
 
 } // namespace zorva

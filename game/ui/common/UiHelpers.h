@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tb/TBGeometry.h"
@@ -113,6 +114,13 @@ void layOutChildren(tb::TBWidget* widget);
 // one place in every row. Again after a row's text changed: the widths are
 // measured afresh.
 void alignColumns(tb::TBWidget* rows, std::initializer_list<const char*> columns);
+
+// A row of a window's table, added to the list: the row's layout file read
+// into a panel on the tables' row backdrop, as wide as the list, with the
+// texts given set on its widgets by id (a label and its value). Null when
+// the list is.
+tb::TBWidget* addTableRow(tb::TBWidget* list, const char* rowLayout,
+                          std::initializer_list<std::pair<const char*, std::string>> texts);
 
 // "HH:MM:SS", hours not wrapped at 24 (90000 is "25:00:00"); negative
 // counts keep their signs in each field, as integer division leaves them.

@@ -72,18 +72,15 @@ TEST(SocialGamingHelpers, TheRecordReadsBackByNameInTheTablesOrder) {
     ASSERT_TRUE(record.reportAchievement(prefix + "ach_craft_tornado_x", 44.5, error)) << error;
     ASSERT_TRUE(record.reportAchievement(prefix + "ach_unknown", 50.0, error)) << error;
 
-    const std::vector<SocialGamingHelpers::RecordedScore> scores = SocialGamingHelpers::recordedScores();
-    ASSERT_EQ(scores.size(), 2u);
-    EXPECT_EQ(scores[0].leaderboard, LEADERBOARD_FLAMY);
-    EXPECT_EQ(scores[0].score, 1200);
-    EXPECT_EQ(scores[1].leaderboard, LEADERBOARD_COLD);
-    EXPECT_EQ(scores[1].score, 40);
-    const std::vector<SocialGamingHelpers::RecordedAchievement> achievements = SocialGamingHelpers::recordedAchievements();
-    ASSERT_EQ(achievements.size(), 2u);
-    EXPECT_EQ(achievements[0].achievement, ACHIEVEMENT_CRAFT_TORNADOX);
-    EXPECT_DOUBLE_EQ(achievements[0].percent, 44.5);
-    EXPECT_EQ(achievements[1].achievement, ACHIEVEMENT_FINISH_GAME);
-    EXPECT_DOUBLE_EQ(achievements[1].percent, 100.0);
+    std::vector<std::pair<grelt::Id, double>> read;
+    for (const auto& [board, score] : SocialGamingHelpers::recordedScores()) read.emplace_back(board, score);
+    EXPECT_EQ(read, (std::vector<std::pair<grelt::Id, double>>{{LEADERBOARD_FLAMY, 1200}, {LEADERBOARD_COLD, 40}}));
+    read.clear();
+    for (const auto& [achievement, percent] : SocialGamingHelpers::recordedAchievements()) {
+        read.emplace_back(achievement, percent);
+    }
+    EXPECT_EQ(read, (std::vector<std::pair<grelt::Id, double>>{{ACHIEVEMENT_CRAFT_TORNADOX, 44.5},
+                                                               {ACHIEVEMENT_FINISH_GAME, 100.0}}));
 }
 
 // Counts what opening the leaderboards showed: Game Center screens and
