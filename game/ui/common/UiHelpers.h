@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/app/GameHold.h"
@@ -123,6 +124,13 @@ void layOutChildren(tb::TBWidget* widget);
 // one place in every row. Again after a row's text changed: the widths are
 // measured afresh.
 void alignColumns(tb::TBWidget* rows, std::initializer_list<const char*> columns);
+
+// A row of a window's table, added to the list: the row's layout file read
+// into a panel on the tables' row backdrop, as wide as the list, with the
+// texts given set on its widgets by id (a label and its value). Null when
+// the list is.
+tb::TBWidget* addTableRow(tb::TBWidget* list, const char* rowLayout,
+                          std::initializer_list<std::pair<const char*, std::string>> texts);
 
 // "HH:MM:SS", hours not wrapped at 24 (90000 is "25:00:00"); negative
 // counts keep their signs in each field, as integer division leaves them.

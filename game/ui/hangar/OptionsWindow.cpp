@@ -45,13 +45,6 @@ int percentOf(float fraction) { return static_cast<int>(fraction * 100.0f); }
 
 } // namespace
 
-void OptionsWindow::showGameServicesRecord(int viewState) {
-    const std::string record = platform::gameServicesRecordText(viewState);
-    const std::string text = translate(tb::TBID(viewState == 0 ? "LEADERBOARDS" : "ACHIEVEMENTS")) + "\n" +
-                             (record.empty() ? translate(tb::TBID("GAME_SERVICES_EMPTY")) : record);
-    InformationPopup::createInfo(text.c_str());
-}
-
 void OptionsWindow::open(int openedFrom, std::function<void(grelt::Id chosenLanguage)> closed) {
     auto* window = new OptionsWindow(openedFrom);
     window->setOnClose([guard = tb::TBWidgetSafePointer(window), closed = std::move(closed)] {

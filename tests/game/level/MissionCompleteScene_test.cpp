@@ -231,24 +231,29 @@ TEST_F(MissionCompleteTest, TwoLevelsAtOnceEndTheBarFullAndTheTopLevelShowsOnlyI
     EXPECT_FLOAT_EQ(window(scene)->getParams().experienceTo, 1.0f);
     EXPECT_EQ(levelUps(), 1);
     // The bar is made, over the layout's stripe, once the lines are in, and
-    // fills from the old fraction to the whole stripe in sight.
+    // fills from the old fraction to its whole track in sight; the track
+    // shows the way still to go.
     for (int i = 0; i < 40 && window(scene)->getExperienceStripe() == nullptr; ++i) frame();
     const ProgressStripe* stripe = window(scene)->getExperienceStripe();
     ASSERT_NE(stripe, nullptr);
     tb::TBWidget* bar = window(scene)->GetWidgetByID(tb::TBID("progress_bar_stripe"));
+    tb::TBWidget* track = window(scene)->GetWidgetByID(tb::TBID("progress_bar_track"));
     ASSERT_NE(bar, nullptr);
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(bar->GetParent(), track);
     const int full = stripe->getFullRect().w;
-    ASSERT_NE(bar->GetLayoutParams(), nullptr);
+    ASSERT_NE(track->GetLayoutParams(), nullptr);
     EXPECT_GT(full, 0);
-    EXPECT_EQ(full, bar->GetLayoutParams()->pref_w) << "the layout's width for the stripe";
+    EXPECT_EQ(full, track->GetLayoutParams()->pref_w) << "the layout's width for the bar";
+    EXPECT_EQ(stripe->getFullRect().x, 0);
     // Between the two level texts, overlapping neither.
     tb::TBWidget* before = window(scene)->GetWidgetByID(tb::TBID("txt_prev_level"));
     tb::TBWidget* after = window(scene)->GetWidgetByID(tb::TBID("txt_next_level"));
     ASSERT_NE(before, nullptr);
     ASSERT_NE(after, nullptr);
     EXPECT_GT(before->GetRect().w, 0);
-    EXPECT_GE(stripe->getFullRect().x, before->GetRect().x + before->GetRect().w);
-    EXPECT_LE(stripe->getFullRect().x + full, after->GetRect().x);
+    EXPECT_GE(track->GetRect().x, before->GetRect().x + before->GetRect().w);
+    EXPECT_LE(track->GetRect().x + full, after->GetRect().x);
     frame();
     int last = bar->GetRect().w;
     EXPECT_LT(last, full);
