@@ -52,6 +52,8 @@ constexpr const char* kBattle = "ss_flamy_battle_1";
 constexpr const char* kMining = "ss_flamy_mining";
 constexpr const char* kFreeHunt = "ss_flamy_freehunt";
 constexpr const char* kFirstSystem = "ss_flamy";
+// The first system's last mission, which opens the next system.
+constexpr const char* kFirstBoss = "ss_flamy_boss";
 
 using Step = LayoutTour::Step;
 using Stop = LayoutTour::Stop;
@@ -113,7 +115,7 @@ Step playMission(const char* mission) {
 // The results of the battle above, won with currency and goods or lost,
 // applied to the tour's game as the level applies them when it decides a
 // mission.
-std::shared_ptr<SceneCreationParams> missionResult(GameController& game, bool won) {
+std::shared_ptr<SceneCreationParams> missionResult(GameController& game, bool won, const char* mission = kBattle) {
     MissionResult result;
     result.won = won;
     if (won) {
@@ -124,7 +126,7 @@ std::shared_ptr<SceneCreationParams> missionResult(GameController& game, bool wo
     }
     const GameDatabase* database = game.getDatabase();
     auto outcome = std::make_shared<MissionOutcome>(
-        database != nullptr ? database->findMission(grelt::Id(kBattle)) : nullptr, std::move(result));
+        database != nullptr ? database->findMission(grelt::Id(mission)) : nullptr, std::move(result));
     if (GameState* state = game.getGameState()) outcome->apply(*state);
     return std::make_shared<MissionCompleteSceneCreationParams>(outcome);
 }
@@ -551,6 +553,7 @@ std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegi
                 add("scene", name + (won ? "/won" : "/failed"),
                     {switchTo(id, [id, won](GameController& game) { game.gotoScene(id, missionResult(game, won)); })});
             }
+
         } else {
             add("scene", name, {gotoScene(id)});
         }
@@ -661,6 +664,22 @@ std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegi
               {tapOn("replay")}}));
     add("window", "galaxy_map/replay/longest",
         join({solarSystemView(), {tapOn("replay"), chooseLongest("mission_layout")}}));
+    // The first system's boss won with the rest of the system done and the
+    // next one still closed: the results tell the opened system before
+    // their continue, seen once its prompt has come in.
+    add("scene", "mission_complete_scene/won/system_unlocked",
+        {withState([](GameState& state) {
+             state.travelToSolarSystem(grelt::Id(kFirstSystem));
+             state.m_unlockedSolarSystems.erase(grelt::Id("ss_big_planet"));
+         }),
+         switchTo(MISSION_COMPLETE_SCENE,
+                  [](GameController& game) { game.gotoScene(MISSION_COMPLETE_SCENE, missionResult(game, true, kFirstBoss)); }),
+         {{}, [](GameController&) {
+              tb::TBWidget* root = grelt::svc().guiManager().getRoot();
+              tb::TBWidget* prompt = root != nullptr ? root->GetWidgetByID(tb::TBID("tap_to_continue")) : nullptr;
+              return prompt != nullptr && prompt->GetVisibility() == tb::WIDGET_VISIBILITY_VISIBLE &&
+                     !tb::TBAnimationManager::HasAnimationsRunning();
+          }}});
     return tour;
 }
 

@@ -416,6 +416,22 @@ TEST_F(MissionCompleteTest, AnOpenedSystemIsToldFirstThenTheResultsOnceWithTheir
     ASSERT_EQ(overlay(), news) << "a tap in the first second closed the news";
     EXPECT_FALSE(window(scene)->GetVisibilityCombined());
     frames(12);
+    // All of it on the screen, the title and the prompt with the picture
+    // between them, which keeps its shape.
+    tb::TBWidget* gui = ui::guiRoot();
+    const tb::TBRect screen(0, 0, gui->GetRect().w, gui->GetRect().h);
+    for (const char* id : {"txt_title", "txt_location_id", "img_preview", "tap_to_continue"}) {
+        tb::TBWidget* shown = news->GetWidgetByID(tb::TBID(id));
+        ASSERT_NE(shown, nullptr) << id;
+        EXPECT_TRUE(shown->GetVisibilityCombined()) << id;
+        int x = 0;
+        int y = 0;
+        shown->ConvertToRoot(x, y);
+        const tb::TBRect at(x, y, shown->GetRect().w, shown->GetRect().h);
+        EXPECT_GT(at.h, 0) << id;
+        EXPECT_TRUE(at.Clip(screen) == at) << id << " at " << at.x << "," << at.y << " " << at.w << "x" << at.h;
+    }
+    EXPECT_NEAR(static_cast<float>(picture->GetRect().w) / static_cast<float>(picture->GetRect().h), 1.8f, 0.05f);
     tap(news);
     EXPECT_EQ(overlay(), nullptr);
 
