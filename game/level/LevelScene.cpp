@@ -51,6 +51,7 @@
 #include "game/state/ShipUpgradeState.h"
 #include "game/ui/common/GameIntro.h"
 #include "game/ui/common/HudNotification.h"
+#include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/level/HudInfoManager.h"
 #include "game/ui/level/LevelHud_Mining.h"
@@ -581,7 +582,9 @@ void LevelScene::showGameIntro(std::function<void()> onFinished) {
 
 bool LevelScene::showPadLesson() {
     if (!ui::hasGameControllers() && !platform::isTvDevice()) return false;
-    new GamepadTutorialOverlay(GamepadTutorialOverlay::kLayout, GameHold::take());
+    // A lesson like the tutorial's: Escape or the pad's pause opens the
+    // pause over it, and it stays for after.
+    utils::markAsLesson(new GamepadTutorialOverlay(GamepadTutorialOverlay::kLayout, GameHold::take()));
     return true;
 }
 

@@ -362,6 +362,8 @@ TEST_F(LevelTutorialStagesTest, ALessonGoingUnderThePauseLeavesTheLevelHeldUntil
         const char* name;
         const char* stage;
         bool pad;
+        // Brought by the level itself rather than as a stage.
+        bool byTheLevel = false;
     };
     const Lesson lessons[] = {
         {"speed", "TUTORIAL_STAGE_SPEED_CONTROL", false},
@@ -370,6 +372,8 @@ TEST_F(LevelTutorialStagesTest, ALessonGoingUnderThePauseLeavesTheLevelHeldUntil
         {"radar", "TUTORIAL_STAGE_GAMEPAD_RADAR", true},
         {"first mining", "TUTORIAL_STAGE_FIRST_MINING", false},
         {"aim", "TUTORIAL_STAGE_AIM", false},
+        // The pad's controls, shown once after the first battle.
+        {"pad controls after the first battle", "", true, true},
     };
     const std::pair<Order, const char*> orders[] = {
         {Order::PUT_AWAY_UNDER_THE_PAUSE, "put away under the pause"},
@@ -404,7 +408,11 @@ TEST_F(LevelTutorialStagesTest, ALessonGoingUnderThePauseLeavesTheLevelHeldUntil
             if (grelt::Id(lesson.stage) == grelt::Id("TUTORIAL_STAGE_AIM")) {
                 state().m_tutorial->fromJson(Json::Value(Json::objectValue));
             }
-            show(lesson.stage);
+            if (lesson.byTheLevel) {
+                ASSERT_TRUE(level()->showPadLesson());
+            } else {
+                show(lesson.stage);
+            }
             tb::TBWidget* up = lessonUp();
             ASSERT_NE(up, nullptr);
             if (order != Order::COMES_UNDER_THE_PAUSE) {
