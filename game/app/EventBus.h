@@ -290,6 +290,19 @@ public:
 
     EventBusImplementation::SubscribersRepository& getRepository() { return *m_repository; }
 
+    // Publications held back: while a transaction of the player's state is
+    // made and written, what it announces waits (publish() of
+    // GameServices.h hands it here), so that nothing is announced of a
+    // change the record could not keep. stopHolding hands back what waited,
+    // in the order it was published, for the caller to publish or drop.
+    bool isHolding() const { return m_holding; }
+    void holdBack(std::function<void()> publication) { m_held.push_back(std::move(publication)); }
+    void startHolding() { m_holding = true; }
+    std::vector<std::function<void()>> stopHolding() {
+        m_holding = false;
+        return std::exchange(m_held, {});
+    }
+
 private:
     template <class T>
     static constexpr void checkEventType() {
@@ -298,6 +311,8 @@ private:
     }
 
     std::shared_ptr<EventBusImplementation::SubscribersRepository> m_repository;
+    bool m_holding = false;
+    std::vector<std::function<void()>> m_held;
 };
 
 } // namespace zorva

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Id.h"
+#include "game/app/GameHold.h"
 
 namespace Json {
 class Value;
@@ -40,9 +41,15 @@ public:
     // The one way a mission starts (the controller announces it and goes to
     // its level), for the screens below the flow that offer missions.
     virtual void launchMission(std::shared_ptr<const MissionDescription> mission, const Json::Value& extraParameters) = 0;
-    // The game-paused flag; it pauses and resumes the current world.
+    // The game paused outright, or not; it pauses and resumes the current
+    // world. Holds on the game (holdGame) keep it paused whatever this says.
     virtual void setPaused(bool paused) = 0;
+    // Paused outright or held.
     virtual bool isPaused() const = 0;
+    // A hold of the caller's own: the game stands still until it and every
+    // other hold have let go and the game is not paused outright. The holds
+    // of a scene end with it.
+    virtual GameHold holdGame() = 0;
     // Drops the fade from black that follows a scene switch, if one still
     // runs: a screen starting its own fade must not show through another.
     virtual void removeScreenFade() {}
@@ -60,7 +67,13 @@ public:
     // written to its storage.
     virtual void resetGame() = 0;
     virtual bool loadGameFromBytes(const std::vector<std::uint8_t>& bytes) = 0;
-    virtual void saveGame() = 0;
+    // True when the record was written, or the run keeps none. A record
+    // that could not be written is told to the player at the next frame,
+    // once for each kind of failure: progress is not kept until a later
+    // save succeeds. A transaction, which takes its change back and shows
+    // its own refusal, asks that it not be told as well.
+    enum class FailureNotice { Told, ToldByCaller };
+    virtual bool saveGame(FailureNotice notice = FailureNotice::Told) = 0;
     // The boot script failed: the game goes on with what it defined. That
     // was said once at start-up; screens missing a script definition say
     // nothing more of it.

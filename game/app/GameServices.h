@@ -153,12 +153,19 @@ private:
 
 // Hands an event to every handler of its type on the installed bus, at once;
 // nothing when there is no bus. Event types are listed in game/app/Events.h.
+// While the bus holds publications back (a transaction being written), the
+// event waits there, and so does its line in the event log.
 template <class Event>
 void publish(const Event& event) {
+    EventBus* bus = services().eventBus;
+    if (bus != nullptr && bus->isHolding()) {
+        bus->holdBack([event] { publish(event); });
+        return;
+    }
     if (EventLog* log = services().eventLog) {
         log->event(event);
     }
-    if (EventBus* bus = services().eventBus) {
+    if (bus != nullptr) {
         bus->publish(event);
     }
 }

@@ -427,15 +427,21 @@ void GameController::shutdown() {
     m_cleanup.reset();
 }
 
-void GameController::saveGame() {
+bool GameController::saveGame(FailureNotice notice) {
     if (m_gameState == nullptr || m_bootFailed) {
-        return;
+        return true;
     }
-    if (::zorva::saveGame(*m_gameState)) {
+    // A transaction's save is taken back when it fails: no cloud copy of it
+    // may go out then.
+    const CloudCopy cloud = notice == FailureNotice::Told ? CloudCopy::EvenWhenNotStored : CloudCopy::OnlyWhenStored;
+    if (::zorva::saveGame(*m_gameState, cloud)) {
         // Kept after all: a notice not shown yet would be out of date.
         m_saveFailureTold.reset();
         m_saveFailureNotice.reset();
-        return;
+        return true;
+    }
+    if (notice == FailureNotice::ToldByCaller) {
+        return false;
     }
     // The player's progress since the last save is not kept: they are told,
     // once for each kind of failure rather than at every save that meets it.
@@ -444,6 +450,7 @@ void GameController::saveGame() {
         m_saveFailureTold = failure;
         m_saveFailureNotice = failure;
     }
+    return false;
 }
 
 void GameController::tellSaveFailure() {
@@ -531,9 +538,15 @@ grelt::World* GameController::getShownWorld() const {
 }
 
 void GameController::setPaused(bool paused) {
-    m_isPaused = paused;
-    if (grelt::World* world = grelt::svc().world()) {
-        world->pauseSimulation(paused);
+    m_pausedOutright = paused;
+    applyPause();
+}
+
+void GameController::applyPause() {
+    m_isPaused = m_pausedOutright || m_holds.any();
+    grelt::EngineController& engine = grelt::svc();
+    if (grelt::World* world = engine.isInitialized() ? engine.world() : nullptr) {
+        world->pauseSimulation(m_isPaused);
     }
 }
 
@@ -629,6 +642,8 @@ void GameController::cleanupScene(bool createNewWorld) {
     m_fade.reset();
     m_loading.reset();
     m_stringEvents.unsubscribe();
+    // What held the scene goes with it.
+    m_holds.endAll();
     if (m_scene != nullptr) {
         callScript(m_cleanup);
         const grelt::Id id = m_scene->getId();
@@ -853,12 +868,11 @@ void GameController::checkOutOfMemory() {
     // The state is whatever the failed run or frame left of it; nothing of
     // it is saved, and a level in play (or still being switched to) ends.
     // A mission the level had already decided is the one thing kept: its
-    // outcome was taken when it was decided, and the level's end applies it
-    // as every way out of a decided level does. A scene change the failure
-    // cut short (its posted steps, its loading, its start) would never show
-    // its scene, and a scene whose frames fail one after the other shows
-    // nothing: the main menu is opened afresh instead. A frame that only
-    // failed now and then is dropped.
+    // outcome was applied and written in the frame it was decided. A scene
+    // change the failure cut short (its posted steps, its loading, its
+    // start) would never show its scene, and a scene whose frames fail one
+    // after the other shows nothing: the main menu is opened afresh instead.
+    // A frame that only failed now and then is dropped.
     const bool inLevel = m_scene != nullptr && m_scene->getId() == LEVEL;
     const bool cutShort = m_switchCutShort || (m_scene == nullptr && !m_scenesSwitching);
     const bool undrawn = frame && ++m_framesDropped >= kDroppedFramesForAScene;

@@ -83,10 +83,11 @@ public:
     void initialize();
     void shutdown();
 
-    void saveGame() override;
+    bool saveGame(FailureNotice notice = FailureNotice::Told) override;
     void onAppWillResignActive();
     void onAppDidBecomeActive();
     void setPaused(bool paused) override;
+    GameHold holdGame() override { return m_holds.take(); }
     void addLifecycleListener(IAppLifecycleListener* listener) override;
     void removeLifecycleListener(IAppLifecycleListener* listener) override;
     void removeScreenFade() override;
@@ -271,6 +272,8 @@ private:
                            const SceneDescription& scene);
     void subscribeStringEvents();
     void enterScene();
+    // The world stands still while the game is paused outright or held.
+    void applyPause();
     void sceneShown(grelt::Id id);
     // The scene's line in the event log, before it is built.
     void logScene(grelt::Id id);
@@ -310,6 +313,7 @@ private:
     SystemUpdater m_systemUpdater{*this};
     GameUpdater m_gameUpdater{*this};
     std::vector<IAppLifecycleListener*> m_lifecycleListeners;
+    GameHold::Set m_holds{[this] { applyPause(); }};
     std::vector<std::function<void()>> m_sceneShownTasks;
     std::vector<std::string> m_commonPackage;
     GamepadListener* m_gamepadListener = nullptr;
@@ -325,7 +329,9 @@ private:
     bool m_initialized = false;
     bool m_sceneActive = false;
     bool m_scenesSwitching = false;
+    // Paused outright, or held; and paused outright.
     bool m_isPaused = false;
+    bool m_pausedOutright = false;
     bool m_pausedByApplication = false;
     bool m_inBackground = false;
     bool m_commonLoaded = false;

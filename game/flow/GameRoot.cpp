@@ -13,6 +13,7 @@
 #include "game/database/EventTexts.h"
 #include "game/app/EventLog.h"
 #include "game/scenes/SceneFactory.h"
+#include "game/ui/common/GameServicesPopup.h"
 #include "game/ui/common/WindowEventLog.h"
 #include "game/level/LevelTutorialStages.h"
 #include "game/ui/hangar/OptionsWindow.h"
@@ -60,7 +61,7 @@ GameRoot::GameRoot() {
     m_services.npcPortalVfx = &LevelEntitiesHelpers::spawnNpcPortalVfx;
     m_services.newEnemyNpcShip = &LevelEntitiesHelpers::newEnemyNpcShip;
     m_services.narrativeWindow = &NarrativeFullScreenWindow::open;
-    m_platform.setGameCenterPresenter(&OptionsWindow::showGameServicesRecord);
+    m_platform.setGameCenterPresenter(&GameServicesPopup::present);
 }
 
 GameRoot::~GameRoot() = default;

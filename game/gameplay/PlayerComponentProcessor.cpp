@@ -62,11 +62,15 @@ void PlayerComponentProcessor::initAcceleration(float maxAmount, float restoreTi
                                                                     accelerationThrust, defaultThrust);
 }
 
-bool PlayerComponentProcessor::launchScanningProbe() {
+bool PlayerComponentProcessor::canLaunchScanningProbe() {
     if (!m_probeLauncher) {
         m_probeLauncher = std::make_unique<ScanningProbeLauncher>(m_world, m_player);
     }
-    return m_probeLauncher->launch();
+    return m_probeLauncher->canLaunch();
+}
+
+bool PlayerComponentProcessor::launchScanningProbe() {
+    return canLaunchScanningProbe() && m_probeLauncher->launch();
 }
 
 void PlayerComponentProcessor::update(float frameTime) {

@@ -62,6 +62,8 @@ public:
     void initAcceleration(float maxAmount, float restoreTime, float accelerationThrust, float defaultThrust);
     PlayerAccelerationController* getAccelerationController() const { return m_acceleration.get(); }
     // False while a scan runs or when no container is left to reveal.
+    bool canLaunchScanningProbe();
+    // False, launching nothing, when it cannot.
     bool launchScanningProbe();
 
     // Adds the knocks of the player's contacts in the manifolds now to the

@@ -69,7 +69,7 @@ ScanningProbeLauncher::~ScanningProbeLauncher() {
 
 grelt::Entity ScanningProbeLauncher::getProbe() const { return m_probe ? m_probe->entity : grelt::Entity(); }
 
-bool ScanningProbeLauncher::launch() {
+bool ScanningProbeLauncher::canLaunch() const {
     if (m_active) {
         return false;
     }
@@ -79,7 +79,11 @@ bool ScanningProbeLauncher::launch() {
     }
     const std::int32_t containers = tags->getCountByTag(EXPLORATION_CONTAINER_TAG);
     const std::int32_t highlighted = tags->getCountByTag(EXPLORATION_CONTAINER_HIGHLIGHTED_TAG);
-    if (containers == 0 || highlighted >= containers) {
+    return containers != 0 && highlighted < containers;
+}
+
+bool ScanningProbeLauncher::launch() {
+    if (!canLaunch()) {
         return false;
     }
 

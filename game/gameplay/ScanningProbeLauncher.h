@@ -36,6 +36,8 @@ public:
     ScanningProbeLauncher& operator=(const ScanningProbeLauncher&) = delete;
 
     // False while a scan runs, or when no container is left to reveal.
+    bool canLaunch() const;
+    // False, launching nothing, when it cannot.
     bool launch();
     void update(float dt);
     // One container not yet revealed, at random; none when none is left.

@@ -1,7 +1,7 @@
 #include "game/level/GamepadTutorialOverlay.h"
 
-#include "game/app/GameFlow.h"
-#include "game/app/GameServices.h"
+#include <utility>
+
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "tb/TBAnimation.h"
@@ -14,7 +14,7 @@ constexpr double kFadeMs = 200.0;
 
 } // namespace
 
-GamepadTutorialOverlay::GamepadTutorialOverlay(const char* layoutPath) {
+GamepadTutorialOverlay::GamepadTutorialOverlay(const char* layoutPath, GameHold hold) : m_hold(std::move(hold)) {
     SetGravity(tb::WIDGET_GRAVITY_ALL);
     SetRect(tb::TBRect(0, 0, ui::screenWidth(), ui::screenHeight()));
     ui::loadLayout(this, layoutPath);
@@ -51,8 +51,6 @@ bool GamepadTutorialOverlay::OnEvent(const tb::TBWidgetEvent& ev) {
     return tb::TBWindow::OnEvent(ev);
 }
 
-void GamepadTutorialOverlay::OnDie() {
-    if (GameFlow* flow = services().flow) flow->setPaused(false);
-}
+void GamepadTutorialOverlay::OnDie() { m_hold.release(); }
 
 } // namespace zorva

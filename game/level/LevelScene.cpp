@@ -51,6 +51,7 @@
 #include "game/state/ShipUpgradeState.h"
 #include "game/ui/common/GameIntro.h"
 #include "game/ui/common/HudNotification.h"
+#include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/level/HudInfoManager.h"
 #include "game/ui/level/LevelHud_Mining.h"
@@ -412,6 +413,10 @@ void LevelScene::onUpdate() {
     if (m_mode != nullptr) {
         m_mode->onUpdate(controls);
         if (m_mode != nullptr) {
+            // Kept the moment it is decided: whatever ends the run from now
+            // on (the outro, a scene change, memory running out, a kill)
+            // finds it on disk.
+            commitDecidedOutcome();
             const GameMode::State state = m_mode->getState();
             if (state == GameMode::State::OUTRO) {
                 m_ui->setUiVisible(false);
@@ -512,6 +517,11 @@ void LevelScene::showNotice(MissionNotice notice) {
         m_ui->showGeneralInfo(tb::TBStr(languageString("NO_TARGET").c_str()), tb::TBID(), 1.0f, 800.0f);
         GameSounds::playSound("event:/Gameplay/UI/mining_fail");
         break;
+    case MissionNotice::NOT_SAVED:
+        // The notice a refused purchase shows, told the level's way.
+        m_ui->showGeneralInfo(tb::TBStr(languageString("GAME_SAVE_FAILED").c_str()), tb::TBID(), 2.0f, 800.0f);
+        GameSounds::playSound("event:/Gameplay/UI/mining_fail");
+        break;
     case MissionNotice::GO_TO_PORTAL:
         if (HudInfoManager* info = m_ui->getInfo()) {
             const std::string objective = languageString("GOTO_PORTAL");
@@ -572,8 +582,9 @@ void LevelScene::showGameIntro(std::function<void()> onFinished) {
 
 bool LevelScene::showPadLesson() {
     if (!ui::hasGameControllers() && !platform::isTvDevice()) return false;
-    if (GameFlow* flow = services().flow) flow->setPaused(true);
-    new GamepadTutorialOverlay(GamepadTutorialOverlay::kLayout);
+    // A lesson like the tutorial's: Escape or the pad's pause opens the
+    // pause over it, and it stays for after.
+    utils::markAsLesson(new GamepadTutorialOverlay(GamepadTutorialOverlay::kLayout, GameHold::take()));
     return true;
 }
 
@@ -586,60 +597,43 @@ std::string LevelScene::formatMissionTime(float seconds) {
     return std::to_string(t / 60) + ":" + std::to_string(t % 60);
 }
 
-std::shared_ptr<MissionOutcome> LevelScene::takeOutcome() {
-    if (m_outcome != nullptr) return m_outcome;
-    const MissionResult result = m_mode->getResult();
-    events::MissionComplete event;
-    event.mission = m_params.mission;
-    event.won = result.won;
-    event.loot = std::make_shared<Inventory>(result.loot);
-    event.xp = result.xp;
-    event.soft = result.soft;
-    event.explorationContainers = result.explorationContainers;
-    logAnalyticsEvent("mission_completed", {{"id", m_params.mission->m_idText},
-                                            {"type", analyticsType()},
-                                            {"kind", analyticsKind()},
-                                            {"won", result.won ? "1" : "0"},
-                                            {"time", formatMissionTime(m_missionSeconds)}});
-    publish(event);
-    m_outcome = std::make_shared<MissionOutcome>(m_params.mission, result.won, result.loot, result.xp, result.soft,
-                                                 result.explorationContainers);
-    return m_outcome;
+void LevelScene::commitDecidedOutcome() {
+    if (m_outcome == nullptr) {
+        if (m_mode == nullptr || !m_mode->isDecided()) return;
+        m_outcome = std::make_shared<MissionOutcome>(m_params.mission, m_mode->getResult());
+        logAnalyticsEvent("mission_completed", {{"id", m_params.mission->m_idText},
+                                                {"type", analyticsType()},
+                                                {"kind", analyticsKind()},
+                                                {"won", m_outcome->isWon() ? "1" : "0"},
+                                                {"time", formatMissionTime(m_missionSeconds)}});
+        // Announced before it is written: what the quests and the story
+        // make of it goes into the same record.
+        publish(m_outcome->announcement());
+    }
+    if (GameState* state = services().gameState) m_outcome->apply(*state);
 }
 
-void LevelScene::keepDecidedOutcome() {
-    GameState* state = services().gameState;
-    if (state == nullptr) return;
-    // Decided and not ended yet: taken here, announced as the level's end
-    // would, so that the quests count it too.
-    if (m_outcome == nullptr && m_mode != nullptr && m_mode->isDecided()) takeOutcome();
-    if (m_outcome != nullptr) m_outcome->apply(*state);
+void LevelScene::onRunEnding() {
+    commitDecidedOutcome();
 }
-
-void LevelScene::onRunEnding() { keepDecidedOutcome(); }
 
 void LevelScene::endLevel() {
     if (m_ended) return;
     m_ended = true;
     m_ui->setUiVisible(false);
     m_ui->controlsEnabled = false;
-    const std::shared_ptr<MissionOutcome> outcome = takeOutcome();
+    commitDecidedOutcome();
+    const std::shared_ptr<const MissionOutcome> outcome = m_outcome;
     m_mode.reset();
     grelt::World& world = *m_world;
     world.staticMesh<grelt::StaticMeshComponentProcessor>().enableRender(false);
     utils::createBlackback(world);
     if (GameFlow* flow = services().flow) flow->setPaused(true);
-    // The outcome goes with the results: the mission-complete scene applies
-    // it, unless the run already kept it.
+    // The results only show the outcome, kept since the mission was
+    // decided: a scene change that drops this switch costs the player
+    // nothing.
     grelt::svc().timeManager().enqueueForNextUpdate([outcome] {
-        auto params = std::make_shared<MissionCompleteSceneCreationParams>();
-        params->mission = outcome->getMission();
-        params->loot = std::make_shared<Inventory>(outcome->getLoot());
-        params->xp = outcome->getXp();
-        params->soft = outcome->getSoft();
-        params->won = outcome->isWon();
-        params->explorationContainers = outcome->getExplorationContainers();
-        params->outcome = outcome;
+        auto params = std::make_shared<MissionCompleteSceneCreationParams>(outcome);
         if (GameFlow* flow = services().flow) flow->gotoSceneImmediately(grelt::Id(kMissionCompleteScene), params);
     });
 }
@@ -649,10 +643,11 @@ void LevelScene::endLevel() {
 void LevelScene::onDestroy() {
     if (m_listening) m_world->timeManager().unregisterTimeListener(this);
     m_listening = false;
-    // Left with the mission decided (quit or retried from the pause menu
-    // during the outro) is left with the mission kept; a level that ended
-    // hands its outcome to the mission-complete scene instead.
-    if (!m_ended) keepDecidedOutcome();
+    // Left with the mission decided (quit or retried from the pause menu in
+    // the outro, memory running out, the results' switch dropped): the
+    // outcome was kept when it was decided. Only what running out of memory
+    // cut short then is finished here.
+    commitDecidedOutcome();
     m_mode.reset();
     if (m_loading) {
         m_loading = false;

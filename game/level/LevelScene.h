@@ -36,11 +36,12 @@ struct MissionComplete;
 // scenery; handed to the world's visual processor, so that ExplMgr() and
 // DebrisMgr() reach it) and the game mode. Each frame it reads the
 // controls, advances the visual environment, the one cinematic it may hold
-// and the mode; when the mode has finished it reports the result, blacks
-// the screen out, pauses the game and changes to the mission-complete
-// scene, which applies the mission's outcome. A level left, or a run ended,
-// once the mission is decided (during its outro, or before that scene came)
-// applies the outcome itself: a won mission is never lost. It is the host
+// and the mode. In the frame the mode decides the mission it reports and
+// announces the outcome and applies it, the record written then: whatever
+// ends the run afterwards (the outro cut short, a scene change, memory
+// running out, a kill), a won mission is never lost. When the mode has
+// finished it blacks the screen out, pauses the game and changes to the
+// mission-complete scene, which only shows the outcome. It is the host
 // the mode's rules ask for what the player sees (cinematics, banners, the
 // interface and its controls, the story's introduction, the pad's lesson,
 // the respawn's countdown).
@@ -71,7 +72,8 @@ public:
     void onDestroy() override;
     void onUpdate() override;
     void onPauseRequested() override;
-    // A run that ends with the mission decided keeps what it won.
+    // A run that ends with the mission decided keeps what it won (applied
+    // already when it was decided; saved again).
     void onRunEnding() override;
 
     // Replaces the held cinematic at once (its callback is dropped
@@ -128,11 +130,12 @@ private:
     void addAiDriver();
     void armTheWorldsEnemies();
     void endLevel();
-    // The decided mission's outcome, made once: the mode's result,
-    // reported ("mission_completed") and announced (MissionComplete).
-    std::shared_ptr<MissionOutcome> takeOutcome();
-    // The decided mission's outcome applied, unless it was already.
-    void keepDecidedOutcome();
+    // Once the mode has decided the mission: its outcome, made once from
+    // the mode's result, reported ("mission_completed"), announced
+    // (MissionComplete) and applied, the record written, all in the frame
+    // it was decided. Called again (every way out of the level), it only
+    // finishes an apply or a save that running out of memory cut short.
+    void commitDecidedOutcome();
     void fail(std::string why);
     // Fails the level when a mesh, entity, animation or world file of its
     // load did not load, naming it, the file that needed it and why.
@@ -152,8 +155,7 @@ private:
     std::unique_ptr<LevelUi> m_ui;
     std::unique_ptr<LevelVisualEnvironment> m_environment;
     std::unique_ptr<GameMode> m_mode;
-    // Made once the mission is decided and asked for (the level's end, a
-    // way out of the level): one per level run.
+    // Made in the frame the mission is decided: one per level run.
     std::shared_ptr<MissionOutcome> m_outcome;
     LevelCreationParams m_params;
     std::shared_ptr<PlayerShipCamera> m_playerCamera;

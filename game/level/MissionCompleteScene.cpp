@@ -37,9 +37,10 @@ SceneDescription MissionCompleteScene::description() {
     scene.name = "mission_complete_scene";
     const auto music = [](const SceneCreationParams* params) {
         const auto* complete = dynamic_cast<const MissionCompleteSceneCreationParams*>(params);
-        const bool keep = complete != nullptr && complete->mission != nullptr &&
-                          (complete->mission->m_kind == MissionKind::EXPLORATION ||
-                           complete->mission->m_kind == MissionKind::MINING);
+        const MissionDescription* mission =
+            complete != nullptr && complete->outcome != nullptr ? complete->outcome->getMission().get() : nullptr;
+        const bool keep =
+            mission != nullptr && (mission->m_kind == MissionKind::EXPLORATION || mission->m_kind == MissionKind::MINING);
         return std::string(keep ? "" : kMusic);
     };
     scene.music = music;
@@ -53,19 +54,7 @@ SceneDescription MissionCompleteScene::description() {
 MissionCompleteScene::MissionCompleteScene(const std::shared_ptr<SceneCreationParams>& params)
     : GameScene(grelt::Id("mission_complete_scene")) {
     if (const auto* complete = dynamic_cast<const MissionCompleteSceneCreationParams*>(params.get())) {
-        m_mission = complete->mission;
-        m_loot = complete->loot;
-        m_xp = complete->xp;
-        m_soft = complete->soft;
-        m_won = complete->won;
-        m_explorationContainers = complete->explorationContainers;
         m_outcome = complete->outcome;
-    }
-    // A mission handed over without the level's outcome (the level run's
-    // one, which it may have applied already) gets one of its own.
-    if (m_outcome == nullptr) {
-        m_outcome = std::make_shared<MissionOutcome>(m_mission, m_won, m_loot != nullptr ? *m_loot : Inventory(), m_xp,
-                                                     m_soft, m_explorationContainers);
     }
 }
 
@@ -85,7 +74,13 @@ void MissionCompleteScene::loadResources() {
 }
 
 void MissionCompleteScene::onResourcesLoaded() {
-    applyResults();
+    if (m_outcome == nullptr) {
+        std::fprintf(stderr, "zorva: the results screen was shown no mission's outcome; on to the hangar\n");
+    } else if (m_outcome->isWon()) {
+        // Applied and saved by the level when the mission was decided; saved
+        // again here, as the results always were.
+        if (GameFlow* flow = services().flow) flow->saveGame();
+    }
     m_world = &createGenericWorld();
     grelt::World& world = *m_world;
     const grelt::Entity burn = world.spawn();
@@ -93,14 +88,13 @@ void MissionCompleteScene::onResourcesLoaded() {
     world.setCamera(std::make_shared<grelt::Camera>(glm::vec3(0.0f), 60.0f, 1.0f, 6500.0f));
     world.sceneGraph<grelt::SceneGraphComponentProcessor>().setPosition(burn, glm::vec3(-0.85f, -1.05f, -1.0f));
 
-    const bool nothingToShow = m_won && m_soft == 0 && (m_loot == nullptr || m_loot->getTotalCount() == 0);
-    if (nothingToShow) {
+    if (m_outcome == nullptr || m_outcome->yieldsNothingToShow()) {
         gotoHangar();
     } else {
-        if (m_won) {
+        if (m_outcome->isWon()) {
             m_resultWindow = new MissionCompleteWindow(world, windowParams());
         } else {
-            m_resultWindow = new MissionFailedWindow(world, m_mission);
+            m_resultWindow = new MissionFailedWindow(world, m_outcome->getMission());
         }
         if (tb::TBWidget* root = ui::guiRoot()) root->AddChild(m_resultWindow);
     }
@@ -129,22 +123,20 @@ GameCurrency MissionCompleteScene::getLevelUpReward() {
     return MakeCurrency(0, CurrencyKind::SOFT);
 }
 
-void MissionCompleteScene::applyResults() {
-    // Once per level run: a run that ended before this scene came (and a
-    // scene made twice for it) finds it applied.
-    if (GameState* state = services().gameState) m_outcome->apply(*state);
-    m_unlockedLocation = m_outcome->getUnlockedLocation();
+grelt::Id MissionCompleteScene::getUnlockedLocation() const {
+    return m_outcome != nullptr ? m_outcome->getUnlockedLocation() : grelt::Id();
 }
 
 MissionCompleteWindowCreationParams MissionCompleteScene::windowParams() const {
     MissionCompleteWindowCreationParams params;
-    params.earnedCurrency = m_soft;
-    if (m_loot != nullptr) params.rewards = *m_loot;
+    const std::int32_t xp = m_outcome->getXp();
+    params.earnedCurrency = m_outcome->getSoft();
+    params.rewards = m_outcome->getLoot();
     const GameState* state = services().gameState;
     if (state != nullptr && state->m_level != nullptr) {
         const PlayerLevel& level = *state->m_level;
         const std::int32_t experience = level.getExperience();
-        const std::int32_t before = level.getLevelForExperience(experience - m_xp);
+        const std::int32_t before = level.getLevelForExperience(experience - xp);
         const std::int32_t now = level.getLevel();
         params.levelBefore = before;
         params.levelUp = before != now;
@@ -156,19 +148,21 @@ MissionCompleteWindowCreationParams MissionCompleteScene::windowParams() const {
             const auto fill = [&](std::int32_t value) {
                 return span > 0.0f ? std::clamp(static_cast<float>(value - base) / span, 0.0f, 1.0f) : 1.0f;
             };
-            params.experienceFrom = fill(experience - m_xp);
+            params.experienceFrom = fill(experience - xp);
             params.experienceTo = fill(experience);
         }
     }
     params.levelUpReward = getLevelUpReward();
-    params.unlockedLocation = m_unlockedLocation;
+    params.unlockedLocation = m_outcome->getUnlockedLocation();
     return params;
 }
 
 void MissionCompleteScene::gotoHangar() {
     if (m_leaving) return;
     m_leaving = true;
-    auto params = std::make_shared<HangarSceneCreationParams>(m_mission != nullptr ? m_mission->m_id : grelt::Id(), m_won);
+    const MissionDescription* mission = m_outcome != nullptr ? m_outcome->getMission().get() : nullptr;
+    auto params = std::make_shared<HangarSceneCreationParams>(mission != nullptr ? mission->m_id : grelt::Id(),
+                                                              m_outcome != nullptr && m_outcome->isWon());
     grelt::svc().timeManager().enqueueForNextUpdate([params] {
         if (GameFlow* flow = services().flow) flow->gotoScene(HANGAR, params);
     });

@@ -18,19 +18,17 @@ class World;
 
 namespace zorva {
 
-class Inventory;
-class MissionDescription;
 class MissionOutcome;
 struct MissionCompleteWindowCreationParams;
 
 // The scene between a played mission and the hangar
-// ("mission_complete_scene"). At start it applies the mission's outcome
-// (MissionOutcome: a won mission written into the player's profile and
-// saved, once per level run, so one the run already kept is not paid
-// twice), then shows the result window over a burning backdrop; when the
-// window dies it goes on to the hangar. A won mission that yielded neither
-// currency nor items goes to the hangar at once. A lost mission changes and
-// saves nothing.
+// ("mission_complete_scene"). It is handed the mission's outcome
+// (MissionOutcome), which the level applied and saved when the mission was
+// decided, and only shows it: it saves the game again for a won mission,
+// then shows the result window over a burning backdrop; when the window
+// dies it goes on to the hangar. A won mission that yielded neither
+// currency nor items goes to the hangar at once. Handed no outcome, it goes
+// to the hangar at once too, with one line.
 class MissionCompleteScene final : public GameScene, public grelt::ITimeListener, public tb::TBWidgetListener {
 public:
     static constexpr const char* kPackage = "data/packages/mission_complete.package";
@@ -54,10 +52,9 @@ public:
     static GameCurrency getLevelUpReward();
 
     tb::TBWidget* getResultWindow() const { return m_resultWindow; }
-    grelt::Id getUnlockedLocation() const { return m_unlockedLocation; }
+    grelt::Id getUnlockedLocation() const;
 
 private:
-    void applyResults();
     void gotoHangar();
     MissionCompleteWindowCreationParams windowParams() const;
 
@@ -66,15 +63,8 @@ private:
     // keeps it until the game controller has destroyed this scene.
     grelt::World* m_world = nullptr;
     tb::TBWidget* m_resultWindow = nullptr;
-    std::shared_ptr<const MissionDescription> m_mission;
-    std::shared_ptr<Inventory> m_loot;
-    std::int32_t m_xp = 0;
-    std::int32_t m_soft = 0;
-    bool m_won = false;
-    std::vector<std::int32_t> m_explorationContainers;
     // The level run's outcome, shared with the level that handed it over.
-    std::shared_ptr<MissionOutcome> m_outcome;
-    grelt::Id m_unlockedLocation;
+    std::shared_ptr<const MissionOutcome> m_outcome;
     bool m_listening = false;
     bool m_leaving = false;
 };

@@ -9,7 +9,7 @@
 #include "engine/core/Entity.h"
 #include "engine/core/NonCopyable.h"
 #include "engine/world/World.h"
-#include "game/mission/MissionResult.h"
+#include "game/state/MissionResult.h"
 #include "game/mission/PlayerShipControlsState.h"
 
 namespace zorva {

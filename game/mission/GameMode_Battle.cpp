@@ -15,7 +15,7 @@
 #include "game/app/DataComponentProcessor.h"
 #include "game/app/EventLog.h"
 #include "game/app/Events.h"
-#include "game/app/GameFlow.h"
+#include "game/app/GameHold.h"
 #include "game/app/GameServices.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/MissionDescription.h"
@@ -38,6 +38,7 @@
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/PlayerProgressState.h"
+#include "game/state/Supplies.h"
 
 namespace zorva {
 namespace {
@@ -56,7 +57,6 @@ constexpr Leaderboard kLeaderboards[] = {
     {"ss_cloudy_freehunt", "LEADERBOARD_CLOUDY"},
 };
 
-const grelt::Id kScanningProbe("scanning_probe");
 const grelt::Id kRewardSoft("reward_soft_curr");
 const grelt::Id kExperience("experience");
 const grelt::Id kSerializationIdx("serializationIdx");
@@ -152,13 +152,17 @@ void GameMode_Battle::mergeCargo(Inventory& loot) const {
 }
 
 void GameMode_Battle::showGameIntro() {
-    if (GameFlow* flow = services().flow) flow->setPaused(true);
-    const std::function<void()> finished = whileAlive([this] {
-        if (GameFlow* flow = services().flow) flow->setPaused(false);
+    // The story's introduction holds the game while it is read, and lets
+    // go of its own hold only, whatever else holds the level then.
+    const std::shared_ptr<GameHold> hold = GameHold::share();
+    const std::function<void()> start = whileAlive([this] {
         if (PlayerProgressState* flags = progress()) flags->introShown = true;
         startMission();
     });
-    if (host() != nullptr) host()->showGameIntro(finished);
+    if (host() != nullptr) host()->showGameIntro([hold, start] {
+        hold->release();
+        start();
+    });
 }
 
 void GameMode_Battle::startMission() {
@@ -341,9 +345,15 @@ void GameMode_Battle::processControls(const PlayerShipControlsState& controls) {
 
 void GameMode_Battle::useScanningProbe() {
     GameState* state = services().gameState;
-    if (state == nullptr || state->m_playerInventory == nullptr || playerProcessor() == nullptr) return;
-    if (state->m_playerInventory->m_otherItems.getItemCount(kScanningProbe) < 1) return;
-    if (playerProcessor()->launchScanningProbe()) state->m_playerInventory->removeOtherItem(kScanningProbe, 1);
+    if (state == nullptr || playerProcessor() == nullptr || !playerProcessor()->canLaunchScanningProbe()) return;
+    // The probe is written off before it flies: one whose record could not
+    // be written stays the player's, and does not fly.
+    const TransactionOutcome outcome = Supplies::useScanningProbe(*state);
+    if (outcome == TransactionOutcome::Done) {
+        playerProcessor()->launchScanningProbe();
+    } else if (outcome == TransactionOutcome::NotSaved && host() != nullptr) {
+        host()->showNotice(MissionNotice::NOT_SAVED);
+    }
 }
 
 void GameMode_Battle::onDamageApplied(const events::EntityDamageApplied& event) {

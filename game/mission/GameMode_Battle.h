@@ -6,7 +6,7 @@
 #include "game/app/EventBus.h"
 #include "game/mission/GameMode.h"
 #include "game/mission/MissionHost.h"
-#include "game/mission/MissionResult.h"
+#include "game/state/MissionResult.h"
 #include "game/mission/MissionTriggers.h"
 
 namespace zorva {

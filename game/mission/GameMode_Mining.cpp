@@ -22,7 +22,6 @@
 #include "game/mission/MissionHost.h"
 #include "game/mission/PlayerShipControlsState.h"
 #include "game/state/GameState.h"
-#include "game/state/PlayerProgressState.h"
 #include "game/state/Tutorial.h"
 
 namespace zorva {
@@ -192,9 +191,8 @@ void GameMode_Mining::leave() {
     if (getState() == State::FINISHED) return;
     const Inventory* hold = m_goods != nullptr ? m_goods->getInventory(getPlayer()) : nullptr;
     m_result.loot = hold != nullptr ? *hold : Inventory();
+    // Counted among the player's minings by the outcome the level applies.
     m_result.won = true;
-    GameState* state = services().gameState;
-    if (state != nullptr && state->m_playerProgressState != nullptr) state->m_playerProgressState->miningCount += 1;
     if (m_goods != nullptr && m_goods->getFreeCargoSpace(getPlayer()) < 1) {
         publish(events::SimpleEvent{events::simple_event::MINING_WITH_FULL_CARGO});
     }

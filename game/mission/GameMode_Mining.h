@@ -6,7 +6,7 @@
 #include "game/app/EventBus.h"
 #include "game/database/Inventory.h"
 #include "game/mission/GameMode.h"
-#include "game/mission/MissionResult.h"
+#include "game/state/MissionResult.h"
 
 namespace grelt {
 class SceneGraphComponentProcessor;

@@ -66,6 +66,9 @@ enum class MissionNotice {
     NO_TARGET,
     // The hold is full: the objective is the exit portal.
     GO_TO_PORTAL,
+    // What the player asked for was refused: its record could not be
+    // written (a disk full or read-only).
+    NOT_SAVED,
 };
 
 // What the mission rules ask of the level that hosts them: everything the

@@ -3,6 +3,7 @@
 #include "game/app/GameServices.h"
 #include "game/online/ServerAccessor.h"
 #include "game/state/GameState.h"
+#include "game/state/Reward.h"
 
 namespace zorva {
 
@@ -111,27 +112,27 @@ void IAPHelpers::onProductsRequestFinished(bool success) {
     }
 }
 
-void IAPHelpers::creditConfirmedPurchase(const std::string& storeIdentifier) const {
+TransactionOutcome IAPHelpers::creditConfirmedPurchase(const std::string& storeIdentifier) const {
     GameState* state = services().gameState;
     if (!state) {
-        return;
+        return TransactionOutcome::NotOffered;
     }
     for (const ProductInfo& info : m_products) {
         if (info.storeIdentifier == storeIdentifier) {
-            state->addCurrency(getProductCurrency(info.product));
-            return;
+            return Reward::currencyPack(*state, getProductCurrency(info.product));
         }
     }
+    return TransactionOutcome::NotOffered;
 }
 
 void IAPHelpers::onPurchaseFinished(std::int32_t code, const std::string& productId) {
     PurchaseResult result = PurchaseResult::FAILURE;
     if (code == os::AppStore::kPurchased) {
-        creditConfirmedPurchase(productId);
+        const TransactionOutcome credited = creditConfirmedPurchase(productId);
         if (ServerAccessor* server = services().server) {
             server->writeReceipt(productId);
         }
-        result = PurchaseResult::SUCCESS;
+        result = credited == TransactionOutcome::NotSaved ? PurchaseResult::NOT_SAVED : PurchaseResult::SUCCESS;
     } else if (code == os::AppStore::kCancelled) {
         result = PurchaseResult::CANCELLED;
     }

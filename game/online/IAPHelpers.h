@@ -9,6 +9,7 @@
 #include "engine/core/Id.h"
 #include "game/database/GameCurrency.h"
 #include "game/online/InAppPurchases.h"
+#include "game/state/Transaction.h"
 
 namespace zorva {
 
@@ -33,6 +34,10 @@ public:
         FAILURE = 1,
         // The store's code 1 (the player cancelled): nothing is shown.
         CANCELLED = 2,
+        // Paid, but the pack's credits could not be written
+        // (Reward::currencyPack): they are not given, and the refusal is
+        // the window's to show.
+        NOT_SAVED = 3,
     };
 
     IAPHelpers();
@@ -63,7 +68,9 @@ public:
 
 private:
     // Adds the pack of the product the store sold under that identifier.
-    void creditConfirmedPurchase(const std::string& storeIdentifier) const;
+    // The pack's credits as one transaction of the state; NotOffered for a
+    // product that is no pack.
+    TransactionOutcome creditConfirmedPurchase(const std::string& storeIdentifier) const;
 
     // The run's store (services().purchases when this was made); null: none.
     InAppPurchases* m_purchases = nullptr;

@@ -3,7 +3,6 @@
 #include "engine/platform/Platform.h"
 #include "game/app/GameServices.h"
 #include "game/database/GameDatabase.h"
-#include "game/database/LanguageText.h"
 #include "game/online/PlatformHooks.h"
 #include "os/DeviceInfo.h"
 #include "os/GameCenter.h"
@@ -163,20 +162,12 @@ void showLeaderboards() {
     present(0);
 }
 
-std::string gameServicesRecordText(int viewState) {
-    const os::GameCenter center(os::GameCenter::defaultRecordFile());
-    std::string text;
-    const auto line = [&text](const std::string& name, const std::string& value) {
-        text += (text.empty() ? "" : "\n") + name + ": " + value;
-    };
-    if (viewState == 0) {
-        for (const auto& [name, score] : center.scores()) line(name, formatThousands(score));
-    } else {
-        for (const auto& [name, percent] : center.achievements()) {
-            line(name, formatPercent(percent));
-        }
-    }
-    return text;
+std::map<std::string, std::int64_t> recordedScores() {
+    return os::GameCenter(os::GameCenter::defaultRecordFile()).scores();
+}
+
+std::map<std::string, double> recordedAchievements() {
+    return os::GameCenter(os::GameCenter::defaultRecordFile()).achievements();
 }
 
 void showAchievements() {

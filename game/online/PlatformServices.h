@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "engine/core/Id.h"
@@ -55,10 +56,10 @@ void incrementAchievement(const char* achievement);
 // (view state 1) page, through the installed hooks' presenter; without one
 // a line is written.
 void showLeaderboards();
-// The local record's page as text, one "NAME: VALUE" line per entry by name
-// (the best score; an achievement's completion in percent); empty when the
-// page has nothing.
-std::string gameServicesRecordText(int viewState);
+// The local record: the best score of each leaderboard, the completion (in
+// percent) of each achievement, by identifier.
+std::map<std::string, std::int64_t> recordedScores();
+std::map<std::string, double> recordedAchievements();
 void showAchievements();
 // The local player is always signed in; these do nothing.
 void signIn();

@@ -6,6 +6,7 @@
 #include "game/state/GameState.h"
 #include "game/state/PlayerProgressState.h"
 
+#include <map>
 
 namespace zorva {
 namespace {
@@ -46,6 +47,26 @@ std::string SocialGamingHelpers::leaderboardIdentifier(grelt::Id leaderboard) {
 
 std::string SocialGamingHelpers::achievementIdentifier(grelt::Id achievement) {
     return lookUp(kAchievements, achievement);
+}
+
+std::vector<SocialGamingHelpers::RecordedScore> SocialGamingHelpers::recordedScores() {
+    const std::map<std::string, std::int64_t> record = platform::recordedScores();
+    std::vector<RecordedScore> scores;
+    for (const Suffix& entry : kLeaderboards) {
+        const auto found = record.find(leaderboardIdentifier(entry.name));
+        if (found != record.end()) scores.push_back({entry.name, found->second});
+    }
+    return scores;
+}
+
+std::vector<SocialGamingHelpers::RecordedAchievement> SocialGamingHelpers::recordedAchievements() {
+    const std::map<std::string, double> record = platform::recordedAchievements();
+    std::vector<RecordedAchievement> achievements;
+    for (const Suffix& entry : kAchievements) {
+        const auto found = record.find(achievementIdentifier(entry.name));
+        if (found != record.end()) achievements.push_back({entry.name, found->second});
+    }
+    return achievements;
 }
 
 void SocialGamingHelpers::reportFreehuntScore(grelt::Id leaderboard, std::int32_t score) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/Id.h"
 
@@ -55,6 +56,22 @@ public:
     // The identifier the name maps to; empty for an unregistered name.
     static std::string leaderboardIdentifier(grelt::Id leaderboard);
     static std::string achievementIdentifier(grelt::Id achievement);
+
+    // What the local record holds, by the game's names, in the order of the
+    // tables above: the best score of each leaderboard, the completion of
+    // each achievement in percent. An identifier of no registered name
+    // (another application's, an older prefix's) is left out: it has no
+    // name to be shown by.
+    struct RecordedScore {
+        grelt::Id leaderboard;
+        std::int64_t score = 0;
+    };
+    struct RecordedAchievement {
+        grelt::Id achievement;
+        double percent = 0.0;
+    };
+    static std::vector<RecordedScore> recordedScores();
+    static std::vector<RecordedAchievement> recordedAchievements();
 
     // The reverse-domain identifier under which the application is
     // registered with Game Center (the installed platform hooks' prefix).

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <vector>
+#include <utility>
 
 #include <json/value.h>
 
@@ -11,7 +10,6 @@
 
 namespace zorva {
 
-class Inventory;
 class MissionDescription;
 class MissionOutcome;
 
@@ -38,18 +36,13 @@ struct LevelCreationParams : SceneCreationParams {
     std::shared_ptr<const MissionDescription> mission;
 };
 
-// The results screen: the mission just finished and what it yielded, as the
-// level's MissionComplete event carried it.
+// The results screen: the outcome of the mission just finished, as the
+// level decided and applied it.
 struct MissionCompleteSceneCreationParams : SceneCreationParams {
-    std::shared_ptr<const MissionDescription> mission;
-    std::shared_ptr<Inventory> loot;
-    std::int32_t xp = 0;
-    std::int32_t soft = 0;
-    bool won = false;
-    std::vector<std::int32_t> explorationContainers;
-    // The level run's outcome of these results, applied once for the run
-    // (null: the scene makes its own from the fields above).
-    std::shared_ptr<MissionOutcome> outcome;
+    MissionCompleteSceneCreationParams() = default;
+    explicit MissionCompleteSceneCreationParams(std::shared_ptr<const MissionOutcome> decided)
+        : outcome(std::move(decided)) {}
+    std::shared_ptr<const MissionOutcome> outcome;
 };
 
 } // namespace zorva

@@ -217,12 +217,11 @@ void registerSecondGroup(Sqrat::Table& zorva, const WorldSource& source) {
     });
     zorva.Func("ShowNarrativeFullscreen", [](const std::string& dialogue) {
         const auto& open = services().narrativeWindow;
-        // The story holds the game still while it is told.
-        const auto resume = [] {
-            if (GameFlow* flow = services().flow) flow->setPaused(false);
-        };
-        if (!open || !open(grelt::Id(dialogue), resume)) return;
-        if (GameFlow* flow = services().flow) flow->setPaused(true);
+        if (!open) return;
+        // The story holds the game still while it is told; a dialogue that
+        // does not open lets go at once.
+        const std::shared_ptr<GameHold> hold = GameHold::share();
+        if (!open(grelt::Id(dialogue), [hold] { hold->release(); })) hold->release();
     });
     zorva.Func("TryEnqueueActionTutorial", [] { enqueueLevelTutorial("TUTORIAL_STAGE_FIRST_ACTION"); });
     zorva.Func("TryEnqueueGamepadRadarTutorial", [] {

@@ -88,6 +88,16 @@ void DailyBonus::settle(std::int64_t now) {
 }
 
 DailyBonusResult DailyBonus::claim() {
+    // Tried on a copy: a claim refused changes nothing (a look at the gift,
+    // isAvailable, settles a reference time ahead of the server's), and only
+    // one granted stamps its day.
+    DailyBonus trial = *this;
+    const DailyBonusResult result = trial.claimOnce();
+    if (result.status == DailyBonusResult::GRANTED) *this = trial;
+    return result;
+}
+
+DailyBonusResult DailyBonus::claimOnce() {
     DailyBonusResult result;
     const std::optional<std::int64_t> now = progressServices().serverNow();
     if (!now) return result;

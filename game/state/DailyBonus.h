@@ -34,10 +34,11 @@ struct DailyBonusResult {
 // counts as none. A reference time ahead of the server's (a server that
 // once answered 2099-12-31, an older version that took a time past 2100, a
 // record that could not be read) locks the gift no longer than today: the
-// first claim or look at the gift with an earlier server time counts today
-// as claimed, and the gift opens with the next local day. The day of such
-// a claim stays claimed, so a server that alternates between two days
-// gives each day's gift once. Each day's gift is drawn from the day itself,
+// first look at the gift (isAvailable; the hangar looks before it offers
+// the claim) with an earlier server time counts today as claimed, and the
+// gift opens with the next local day. The day of such a claim stays
+// claimed, so a server that alternates between two days gives each day's
+// gift once. Each day's gift is drawn from the day itself,
 // not from the engine's generator (which runs and scripts reseed):
 // different from one day to the next.
 class DailyBonus : public ISerializable {
@@ -47,6 +48,8 @@ public:
     Json::Value toJson() const override;
     void fromJson(const Json::Value& value) override;
 
+    // Granted: the day stamped and the gift drawn. Refused (no server
+    // time, not yet): nothing changes.
     DailyBonusResult claim();
     // Whether a claim now would be granted; a reference time ahead of the
     // server's is settled first, as a claim would.
@@ -64,6 +67,7 @@ public:
     std::optional<std::int64_t> m_claimedAhead;
 
 private:
+    DailyBonusResult claimOnce();
     // A reference time ahead of `now` becomes today's claim.
     void settle(std::int64_t now);
     // The seconds until a claim at server time `now` is granted, or nothing

@@ -194,6 +194,8 @@ public:
     SaveMeta m_saveMeta;
 
 private:
+    friend class StateSnapshot;
+
     void makeRecords();
     void readDocument(const Json::Value& document);
     // After reading: saved values out of their range come back into it,

@@ -7,6 +7,7 @@
 
 #include "game/app/EventBus.h"
 #include "game/app/Events.h"
+#include "game/app/GameServices.h"
 #include "game/app/GlobalIds.h"
 #include "game/database/MissionDescription.h"
 #include "game/state/ExplorationState.h"
@@ -16,6 +17,7 @@
 #include "game/state/PlayerProgressState.h"
 #include "game/state/ProgressServices.h"
 #include "game/state/ScriptData.h"
+#include "game/state/StateSnapshot.h"
 #include "game/state/Transaction.h"
 #include "game/state/UnlockNextLocations.h"
 
@@ -49,22 +51,43 @@ const LocationReward* rewardOf(grelt::Id location) {
 
 } // namespace
 
-MissionOutcome::MissionOutcome(std::shared_ptr<const MissionDescription> mission, bool won, Inventory loot,
-                               std::int32_t xp, std::int32_t soft, std::vector<std::int32_t> explorationContainers)
-    : m_mission(std::move(mission)),
-      m_won(won),
-      m_loot(std::move(loot)),
-      m_xp(xp),
-      m_soft(soft),
-      m_explorationContainers(std::move(explorationContainers)) {}
+MissionOutcome::MissionOutcome(std::shared_ptr<const MissionDescription> mission, MissionResult result)
+    : m_mission(std::move(mission)), m_result(std::move(result)) {}
 
 bool MissionOutcome::apply(GameState& state) {
-    if (m_applied) return false;
-    m_applied = true;
-    // A lost mission is the player's to play again: nothing of it is kept.
-    if (!m_won || m_mission == nullptr) return true;
-    Transaction::grant([&] { write(state); });
-    return true;
+    const bool first = !m_applied;
+    if (first) {
+        // A lost mission is the player's to play again: nothing of it is kept.
+        if (!isWon() || m_mission == nullptr) {
+            m_applied = true;
+            m_saved = true;
+            return true;
+        }
+        StateSnapshot before(state);
+        try {
+            write(state);
+        } catch (...) {
+            // Memory ran out half-way: none of it stays, so that applying it
+            // later pays it once.
+            before.restore(state);
+            throw;
+        }
+        m_applied = true;
+    } else if (m_saved) {
+        return false;
+    }
+    Transaction::grant([] {});
+    m_saved = true;
+    return first;
+}
+
+events::MissionComplete MissionOutcome::announcement() const {
+    events::MissionComplete event(m_mission, isWon());
+    event.loot = std::make_shared<Inventory>(getLoot());
+    event.xp = getXp();
+    event.soft = getSoft();
+    event.explorationContainers = getExplorationContainers();
+    return event;
 }
 
 GameCurrency MissionOutcome::levelUpReward(const GameState& state) {
@@ -87,18 +110,21 @@ void MissionOutcome::write(GameState& state) {
         }
     }
     state.markMissionComplete(*m_mission);
-    if (m_soft > 0) state.addCurrency(MakeCurrency(m_soft, CurrencyKind::SOFT));
-    if (m_loot.getTotalCount() != 0 && state.m_playerInventory != nullptr) {
+    if (m_mission->m_type == MissionType::MINING && state.m_playerProgressState != nullptr) {
+        state.m_playerProgressState->miningCount += 1;
+    }
+    if (getSoft() > 0) state.addCurrency(MakeCurrency(getSoft(), CurrencyKind::SOFT));
+    if (getLoot().getTotalCount() != 0 && state.m_playerInventory != nullptr) {
         // Item by item, so that a weapon in the loot becomes an owned weapon
         // rather than holding the whole loot back.
-        for (const auto& [item, count] : m_loot.getItems()) state.m_playerInventory->addItem(item, count, true);
+        for (const auto& [item, count] : getLoot().getItems()) state.m_playerInventory->addItem(item, count, true);
     }
     if (m_mission->m_kind == MissionKind::EXPLORATION && state.m_explorationState != nullptr) {
-        for (std::int32_t index : m_explorationContainers) state.m_explorationState->add(m_mission->m_id, index);
+        for (std::int32_t index : getExplorationContainers()) state.m_explorationState->add(m_mission->m_id, index);
     }
     if (state.m_level != nullptr) {
         const std::int32_t before = state.m_level->getLevel();
-        state.m_level->addExperience(m_xp);
+        state.m_level->addExperience(getXp());
         if (state.m_level->getLevel() != before) {
             state.addCurrency(levelUpReward(state));
             publish(events::SimpleEvent{events::simple_event::PLAYER_LEVEL_UP});

@@ -8,13 +8,27 @@
 #include "game/app/GameServices.h"
 #include "game/database/GameDatabase.h"
 #include "game/database/GoodsCatalog.h"
+#include "game/database/Inventory.h"
 #include "game/database/PlayerShipDescription.h"
 #include "game/state/GameState.h"
 #include "game/state/ItemPrices.h"
 #include "game/state/PlayerInventory.h"
+#include "game/state/ProgressServices.h"
 
 namespace zorva {
 namespace {
+
+// The achievement a crafted ship unlocks.
+struct CraftAchievement {
+    grelt::Id ship;
+    grelt::Id achievement;
+};
+constexpr CraftAchievement kCraftAchievements[] = {
+    {grelt::Id("exclusive_1"), grelt::Id("ACHIEVEMENT_CRAFT_VERTEX")},
+    {grelt::Id("tornado_x"), grelt::Id("ACHIEVEMENT_CRAFT_TORNADOX")},
+    {grelt::Id("nova_arcadia_x"), grelt::Id("ACHIEVEMENT_CRAFT_SUPERNOVAX")},
+    {grelt::Id("avalon"), grelt::Id("ACHIEVEMENT_CRAFT_AVALON")},
+};
 
 const ShopItemInfo* purchasableGoods(grelt::Id goods) {
     const GameDatabase* database = services().database;
@@ -105,10 +119,39 @@ TransactionOutcome Purchase::shipUpgrade(GameState& state, grelt::Id ship, ShipU
     });
 }
 
-TransactionOutcome Purchase::recipe(GameState& state, const RecipeLines& lines, const std::function<void(GameState&)>& give,
-                                    const std::function<void()>& announce) {
+TransactionOutcome Purchase::craftedShip(GameState& state, grelt::Id ship) {
+    const PlayerShipDescription* description = purchasableShip(ship);
+    const ShipCraftData* craft = description != nullptr ? description->getCraftData() : nullptr;
+    if (craft == nullptr || state.hasShip(ship)) return TransactionOutcome::NotOffered;
+    const TransactionOutcome outcome = recipe(state, *craft, [ship](GameState& crafted) {
+        giveShip(crafted, ship);
+        crafted.m_newShipCrafted = true;
+        publish(events::PlayerCraftedShip{ship});
+    });
+    if (outcome == TransactionOutcome::Done) unlockCraftAchievement(ship);
+    return outcome;
+}
+
+void Purchase::unlockCraftAchievement(grelt::Id ship) {
+    for (const CraftAchievement& craft : kCraftAchievements) {
+        if (craft.ship == ship) progressServices().unlockAchievement(craft.achievement);
+    }
+}
+
+TransactionOutcome Purchase::uniform(GameState& state, grelt::Id ship, std::int32_t skin) {
+    const PlayerShipDescription* description = purchasableShip(ship);
+    if (description == nullptr || !state.hasShip(ship) || skin < 1) return TransactionOutcome::NotOffered;
+    const Inventory lines = description->getSkinRecipe(skin);
+    if (lines.getItems().empty()) return TransactionOutcome::NotOffered;
+    return recipe(state, lines, [ship, skin](GameState& worn) {
+        worn.setShipSkin(ship, skin);
+        publish(events::PirateSkinPurchased{ship});
+    });
+}
+
+TransactionOutcome Purchase::recipe(GameState& state, const Inventory& lines, const std::function<void(GameState&)>& give) {
     PlayerInventory* owned = state.m_playerInventory.get();
-    for (const auto& [item, needed] : lines) {
+    for (const auto& [item, needed] : lines.getItems()) {
         if (needed <= 0) continue;
         const std::int64_t held = item == kCurrencyItem ? state.getCurrency(CurrencyKind::SOFT).getAmount()
                                   : owned != nullptr    ? owned->m_otherItems.getItemCount(item)
@@ -119,17 +162,16 @@ TransactionOutcome Purchase::recipe(GameState& state, const RecipeLines& lines, 
         // The currency first: the one step that may still refuse, before
         // any goods are taken.
         std::int64_t currency = 0;
-        for (const auto& [item, needed] : lines) {
+        for (const auto& [item, needed] : lines.getItems()) {
             if (item == kCurrencyItem && needed > 0) currency += needed;
         }
         if (currency > 0 && !state.spendCurrency(MakeCurrency(currency, CurrencyKind::SOFT))) {
             return TransactionOutcome::NotAffordable;
         }
-        for (const auto& [item, needed] : lines) {
+        for (const auto& [item, needed] : lines.getItems()) {
             if (item != kCurrencyItem && needed > 0) owned->removeOtherItem(item, needed);
         }
         if (give) give(state);
-        if (announce) announce();
         return TransactionOutcome::Done;
     });
 }

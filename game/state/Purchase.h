@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <utility>
-#include <vector>
 
 #include "engine/core/Id.h"
 #include "game/state/ShipUpgradeState.h"
@@ -13,6 +11,7 @@
 namespace zorva {
 
 class GameState;
+class Inventory;
 
 // The player's purchases with soft currency and goods, each one transaction
 // of the game state (Transaction): it checks that the offer stands, that the
@@ -39,13 +38,28 @@ public:
     // The next level of one upgrade kind of an owned ship.
     static TransactionOutcome shipUpgrade(GameState& state, grelt::Id ship, ShipUpgrade kind);
 
-    // A recipe's lines: soft currency under kCurrencyItem, else stacked goods.
-    using RecipeLines = std::vector<std::pair<grelt::Id, std::int32_t>>;
+    // A craftable ship for its recipe (the ship's craft data): the ship as
+    // giveShip gives it, marked crafted for the hangar, announced as crafted,
+    // and its craft's achievement unlocked. A ship the data does not know,
+    // one without a recipe and one owned are not offered.
+    static TransactionOutcome craftedShip(GameState& state, grelt::Id ship);
+    // The achievement of a crafted ship, for every way of getting one
+    // (crafted, or its offer paid for in the store); none for other ships.
+    static void unlockCraftAchievement(grelt::Id ship);
+    // A uniform (skin 1 on) of an owned ship for its recipe: the ship wears
+    // it at once, announced as bought. A skin without a recipe, or of a ship
+    // not owned, is not offered.
+    static TransactionOutcome uniform(GameState& state, grelt::Id ship, std::int32_t skin);
+
+    // A recipe's goods: soft currency under kCurrencyItem, else stacked
+    // goods.
     static constexpr grelt::Id kCurrencyItem{"currency"};
-    // Pays every line, then `give` adds what it buys and `announce`
-    // publishes it; both run only once the lines are paid.
-    static TransactionOutcome recipe(GameState& state, const RecipeLines& lines, const std::function<void(GameState&)>& give,
-                                  const std::function<void()>& announce);
+
+private:
+    // Pays every line of the recipe, then `give` adds what it buys; it
+    // runs only once the lines are paid.
+    static TransactionOutcome recipe(GameState& state, const Inventory& lines,
+                                     const std::function<void(GameState&)>& give);
 };
 
 } // namespace zorva

@@ -19,8 +19,11 @@ namespace zorva {
 TransactionOutcome Reward::dailyGift(GameState& state, DailyBonusResult& result) {
     DailyBonus* bonus = state.m_dailyBonus.get();
     if (bonus == nullptr) return TransactionOutcome::NotOffered;
+    // Looked at first, as the hangar does: a claim ahead of the server's
+    // time is settled whatever becomes of this one.
+    bonus->isAvailable();
     return Transaction::commit(state, [&] {
-        // A claim that is not due stamps nothing: only its answer is kept.
+        // A claim that is not due changes nothing: only its answer is kept.
         result = bonus->claim();
         if (result.status != DailyBonusResult::GRANTED) return TransactionOutcome::NotOffered;
         if (result.currency.amount > 0) state.addCurrency(MakeCurrency(result.currency.amount, CurrencyKind::SOFT));
@@ -53,6 +56,14 @@ TransactionOutcome Reward::ratedTheGame(GameState& state, const GameCurrency& re
     });
 }
 
+TransactionOutcome Reward::currencyPack(GameState& state, const GameCurrency& credits) {
+    if (credits.amount <= 0 || credits.kind != CurrencyKind::SOFT) return TransactionOutcome::NotOffered;
+    return Transaction::commit(state, [&] {
+        state.addCurrency(credits);
+        return TransactionOutcome::Done;
+    });
+}
+
 void Reward::paidShipOffer(GameState& state, const ShipOfferGift& gift) {
     Transaction::grant([&] {
         if (gift.exclusive && state.m_playerProgressState != nullptr) {
@@ -72,6 +83,7 @@ void Reward::paidShipOffer(GameState& state, const ShipOfferGift& gift) {
         publish(events::PlayerCraftedShip{gift.ship});
         if (!gift.item.empty()) publish(events::ItemBought{gift.item});
     });
+    Purchase::unlockCraftAchievement(gift.ship);
 }
 
 } // namespace zorva

@@ -43,6 +43,10 @@ public:
     // The review prompt's reward: the player chose to rate the game, and
     // is never asked again.
     static TransactionOutcome ratedTheGame(GameState& state, const GameCurrency& reward);
+    // A currency pack paid for in the store: its credits. An amount of
+    // nothing (a product that is no pack) is not offered. Like every
+    // transaction, credits whose record cannot be written are not given.
+    static TransactionOutcome currencyPack(GameState& state, const GameCurrency& credits);
     // A ship offer paid for in the store: its bonus, then the ship (owned,
     // flown, fitted), announced as crafted, and the bonus item announced as
     // bought. Paid for, it is never refused (Transaction::grant): a window

@@ -4,6 +4,7 @@
 
 #include "game/app/GameServices.h"
 #include "game/database/GameDatabase.h"
+#include "game/database/GoodsCatalog.h"
 #include "game/database/PlayerShipDescription.h"
 #include "game/state/GameState.h"
 #include "game/state/ItemPrices.h"
@@ -74,13 +75,28 @@ TransactionOutcome Sale::weapon(GameState& state, const UniquePlayerItem& weapon
     const auto& items = owned->m_uniqueItems;
     const auto found =
         std::find_if(items.begin(), items.end(), [&](const UniquePlayerItem& i) { return i.m_id == weapon.m_id; });
-    if (found == items.end()) return TransactionOutcome::NotOffered;
+    if (found == items.end() || !isWeaponSellable(state, *found)) return TransactionOutcome::NotOffered;
     // The owned entry is what is sold.
     const UniquePlayerItem sold = *found;
     return Transaction::commit(state, [&] {
         state.addCurrency(sold.getSellPrice());
         owned->removeUniqueItem(sold);
         return TransactionOutcome::Done;
+    });
+}
+
+bool Sale::isWeaponSellable(const GameState& state, const UniquePlayerItem& weapon) {
+    const PlayerInventory* owned = state.m_playerInventory.get();
+    if (owned == nullptr) return false;
+    if (state.isMissionComplete(grelt::Id(kLastWeaponMission))) return true;
+    const ShopItemInfo* goods = weapon.getGoods();
+    if (goods == nullptr) return false;
+    if (goods->type == ItemType::SECONDARY_WEAPON) return true;
+    if (goods->type != ItemType::PRIMARY_WEAPON) return false;
+    if (owned->hasEquippedOfType(ItemType::PRIMARY_WEAPON)) return true;
+    return std::any_of(owned->m_uniqueItems.begin(), owned->m_uniqueItems.end(), [&](const UniquePlayerItem& other) {
+        const ShopItemInfo* otherGoods = other.getGoods();
+        return other.m_id != weapon.m_id && otherGoods != nullptr && otherGoods->type == ItemType::PRIMARY_WEAPON;
     });
 }
 

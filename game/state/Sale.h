@@ -35,8 +35,16 @@ public:
     // those units fetch (getStackItemSellPrice); none held is not offered.
     static TransactionOutcome goods(GameState& state, grelt::Id goods, std::int32_t count);
     // A weapon the player holds (found by its m_id), at its sale price as
-    // the player's copy stands (its level may differ from `weapon`'s).
+    // the player's copy stands (its level may differ from `weapon`'s). The
+    // last primary weapon is not offered (isWeaponSellable).
     static TransactionOutcome weapon(GameState& state, const UniquePlayerItem& weapon);
+    // Whether selling the weapon leaves the player a primary weapon to fly
+    // with: a secondary one always does, a primary one while another is
+    // fitted or held; once kLastWeaponMission is won, every weapon sells.
+    // False for what is no weapon the goods catalog knows.
+    static bool isWeaponSellable(const GameState& state, const UniquePlayerItem& weapon);
+    // The mission after which the last primary weapon may be sold.
+    static constexpr const char* kLastWeaponMission = "ss_flamy_battle_3";
 };
 
 } // namespace zorva

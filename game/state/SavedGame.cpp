@@ -111,7 +111,7 @@ std::optional<std::filesystem::path> moveAside(std::string_view key, std::string
 }
 
 bool storeGameState(GameState& state, std::string_view key);
-bool storeGame(GameState& state);
+bool storeGame(GameState& state, CloudCopy cloud);
 bool savedOutOfMemory(std::string_view key);
 
 } // namespace
@@ -222,9 +222,9 @@ std::unique_ptr<GameState> loadGame() {
     return state;
 }
 
-bool saveGame(GameState& state) {
+bool saveGame(GameState& state, CloudCopy cloud) {
     try {
-        return storeGame(state);
+        return storeGame(state, cloud);
     } catch (const std::bad_alloc&) {
         return savedOutOfMemory(kSaveGameKey);
     }
@@ -232,7 +232,7 @@ bool saveGame(GameState& state) {
 
 namespace {
 
-bool storeGame(GameState& state) {
+bool storeGame(GameState& state, CloudCopy cloud) {
     std::string refusal;
     const std::vector<std::uint8_t> bytes = encodeGameState(state, &refusal);
     if (bytes.empty()) {
@@ -248,8 +248,8 @@ bool storeGame(GameState& state) {
     // only copy of this progress then. Nothing goes to the cloud before the
     // first main mission is completed; the record just written holds the
     // state's own save meta, so the state answers that without decoding it.
-    if (CloudSaveWrapper* cloud = services().cloudSaves) {
-        if (!state.m_saveMeta.lastMissionId.empty()) cloud->save(CloudSaveWrapper::autoSaveKey(), bytes);
+    if (CloudSaveWrapper* copies = services().cloudSaves; copies != nullptr && (stored || cloud == CloudCopy::EvenWhenNotStored)) {
+        if (!state.m_saveMeta.lastMissionId.empty()) copies->save(CloudSaveWrapper::autoSaveKey(), bytes);
     }
     return stored;
 }

@@ -77,6 +77,11 @@ std::string unreadableKeyFor(std::string_view key);
 std::string beforeRepairKeyFor(std::string_view key);
 
 std::unique_ptr<GameState> loadGame();
-bool saveGame(GameState& state);
+// Whether the automatic cloud copy goes out when the local record could not
+// be written: a save of progress sends it all the same (it may be the only
+// copy of that progress then); a transaction's, taken back when its record
+// is not written, sends it only with the record.
+enum class CloudCopy { EvenWhenNotStored, OnlyWhenStored };
+bool saveGame(GameState& state, CloudCopy cloud = CloudCopy::EvenWhenNotStored);
 
 } // namespace zorva

@@ -1,34 +1,81 @@
 #include "game/state/Transaction.h"
 
+#include <utility>
+#include <vector>
+
+#include "game/app/EventBus.h"
 #include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
 #include "game/state/SaveGameCodec.h"
+#include "game/state/StateSnapshot.h"
 
 namespace zorva {
 
 namespace {
 
-void save() {
-    if (GameFlow* flow = services().flow) flow->saveGame();
+bool save(GameFlow::FailureNotice notice) {
+    GameFlow* flow = services().flow;
+    return flow == nullptr || flow->saveGame(notice);
 }
+
+// What the change announced, held back on the installed bus until the
+// record is written; dropped unless published.
+class HeldAnnouncements {
+public:
+    HeldAnnouncements() : m_bus(services().eventBus) {
+        if (m_bus != nullptr) m_bus->startHolding();
+    }
+    ~HeldAnnouncements() { take(); }
+    HeldAnnouncements(const HeldAnnouncements&) = delete;
+    HeldAnnouncements& operator=(const HeldAnnouncements&) = delete;
+
+    std::vector<std::function<void()>> take() {
+        EventBus* bus = std::exchange(m_bus, nullptr);
+        return bus != nullptr ? bus->stopHolding() : std::vector<std::function<void()>>{};
+    }
+
+private:
+    EventBus* m_bus;
+};
 
 } // namespace
 
 bool Transaction::canSave(GameState& state) { return canSaveGameState(state, kSaveRoom); }
 
 TransactionOutcome Transaction::commit(GameState& state, const std::function<TransactionOutcome()>& change) {
-    // The last check before anything changes: what the transaction adds
-    // must still be saved, or the player would pay for (or be given) what
-    // the next start lost.
-    if (!canSave(state)) return TransactionOutcome::NotSaved;
-    const TransactionOutcome outcome = change();
-    if (outcome == TransactionOutcome::Done) save();
-    return outcome;
+    std::vector<std::function<void()>> announcements;
+    {
+        StateSnapshot before(state);
+        HeldAnnouncements held;
+        TransactionOutcome outcome = TransactionOutcome::NotOffered;
+        bool written = false;
+        try {
+            outcome = change();
+            // Written before anything is announced: the player is never
+            // shown goods the next start would not have.
+            written = outcome == TransactionOutcome::Done && save(GameFlow::FailureNotice::ToldByCaller);
+        } catch (...) {
+            // Cut short (memory ran out): nothing of it stays.
+            before.restore(state);
+            throw;
+        }
+        // A change refuses only before it has changed anything.
+        if (outcome != TransactionOutcome::Done) return outcome;
+        if (!written) {
+            before.restore(state);
+            return TransactionOutcome::NotSaved;
+        }
+        announcements = held.take();
+    }
+    for (const std::function<void()>& announce : announcements) announce();
+    // What the quests and the statistics made of it is kept too.
+    if (!announcements.empty()) save(GameFlow::FailureNotice::Told);
+    return TransactionOutcome::Done;
 }
 
-void Transaction::grant(const std::function<void()>& change) {
+bool Transaction::grant(const std::function<void()>& change) {
     change();
-    save();
+    return save(GameFlow::FailureNotice::Told);
 }
 
 } // namespace zorva

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -558,6 +559,11 @@ bool AppDelegate::deliverRunnerLine(std::int64_t frame) {
     const ScriptedEvent* line = m_script->dueRunnerLine(frame, &m_shownScene);
     if (line == nullptr) {
         return true;
+    }
+    if (line->kill) {
+        trace("kill");
+        std::fflush(stdout);
+        ::raise(SIGKILL);
     }
     if (line->hunt) {
         trace(*line->hunt ? (line->standOff ? "hunt stand-off" : "hunt") : "hunt off");

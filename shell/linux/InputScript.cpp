@@ -73,6 +73,11 @@ bool parseLine(const std::vector<std::string>& w, ScriptedEvent& out, std::strin
         out.standOff = w.size() == 3 && w[2] == "stand-off";
         return true;
     }
+    if (what == "kill") {
+        if (!need(2)) return false;
+        out.kill = true;
+        return true;
+    }
     if (what == "until") {
         if (w.size() < 3) {
             why = "\"until\" takes the start of an event-log line";

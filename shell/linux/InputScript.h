@@ -29,6 +29,9 @@ namespace shell {
 //   FRAME hunt [off|stand-off]                        (the hunting hand takes the mouse, or lets go;
 //                                                     standing off it keeps the throttle too)
 //   FRAME until TEXT                                  (waits until the event log says so)
+//   FRAME kill                                        (the run dies at once, as by SIGKILL: nothing
+//                                                     is saved or closed; for tests of what a hard
+//                                                     end leaves on disk)
 //
 // FRAME is the run's frame number, SCENE+N: the N-th frame after the scene
 // with that id last showed ("level+40"), or log+N: the N-th frame after the
@@ -36,7 +39,7 @@ namespace shell {
 // line waits until the one before it was taken, and a line anchored to a
 // scene waits until that scene shows (again, when another one showed since).
 // Frames must not go backwards between lines of the same anchor. A click,
-// a wait or a hunt line is the player's runner to do (it needs the GUI or the
+// a wait, a hunt or a kill line is the player's runner to do (it needs the GUI or the
 // HUD): take() stops before it, dueRunnerLine() hands it over once due, and
 // the lines after it wait until runnerLineDone(). An until line holds the
 // lines after it until the game's event log writes (noteLog) a line whose
@@ -57,12 +60,14 @@ struct ScriptedEvent {
     std::optional<bool> hunt;
     // A hunt line's hand stands off (HuntingHand::setStandOff).
     bool standOff = false;
+    // A kill line: the runner kills its own process.
+    bool kill = false;
     // An until line: the start of the event-log line it waits for.
     std::string until;
     // Anchored to the event-log line the last until line waited for.
     bool afterLog = false;
 
-    bool isRunnerLine() const { return !click.empty() || hunt.has_value(); }
+    bool isRunnerLine() const { return !click.empty() || hunt.has_value() || kill; }
 };
 
 // The scene the run shows now, as the game reports it: its id (the hash of
@@ -82,7 +87,7 @@ public:
     // The events due before frame `frame`, in script order; each only once.
     // Lines anchored to a scene wait while no scene (or another) shows.
     std::vector<os::Event> take(std::int64_t frame, const ShownScene* scene = nullptr);
-    // The click, wait or hunt line that is next and due, or null.
+    // The click, wait, hunt or kill line that is next and due, or null.
     const ScriptedEvent* dueRunnerLine(std::int64_t frame, const ShownScene* scene = nullptr) const;
     void runnerLineDone();
     // A line the game's event log wrote in that frame ("KIND DETAILS").

@@ -20,6 +20,7 @@
 
 #include "engine/controller/EngineController.h"
 #include "engine/gui/GuiManager.h"
+#include "shell/linux/IdentifierText.h"
 #include "shell/linux/NumberGrouping.h"
 #include "shell/linux/ShellOptions.h"
 #include "tb/TBAnimation.h"
@@ -330,6 +331,9 @@ struct Walk {
         for (const MisgroupedNumber& number : numbersGroupedAgainstLanguage(drawnText(widget, text))) {
             add(widget, "a number grouped against its language: " + quoted(number.written) + ", which it writes " +
                             quoted(number.expected));
+        }
+        for (const std::string& identifier : identifiersShown(drawnText(widget, text))) {
+            add(widget, "shows the identifier " + quoted(identifier) + " as text: " + quoted(text));
         }
     }
 
@@ -809,32 +813,69 @@ struct Walk {
         return nullptr;
     }
 
+    // The window whose content the widget is, or null: what the window
+    // draws itself is no content, the pieces of its frame (its children
+    // other than layouts, with what they hold) and its title strip's row of
+    // the close button.
+    static tb::TBWindow* contentWindowOf(tb::TBWidget* widget) {
+        tb::TBWindow* window = windowOf(widget);
+        if (window == nullptr) return nullptr;
+        tb::TBWidget* piece = widget;
+        bool frame = false;
+        while (piece->GetParent() != window) {
+            frame = frame || piece->GetID() == kCloseRowId;
+            piece = piece->GetParent();
+        }
+        if (frame || piece->GetID() == kCloseRowId || !piece->IsOfType<tb::TBLayout>()) return nullptr;
+        return window;
+    }
+
+    // The inside of a window's frame (its padding rectangle), in the root's
+    // coordinates.
+    static tb::TBRect insideFrame(tb::TBWindow* window) {
+        int x = 0;
+        int y = 0;
+        window->ConvertToRoot(x, y);
+        const tb::TBRect pad = window->GetPaddingRect();
+        return tb::TBRect(x + pad.x, y + pad.y, pad.w, pad.h);
+    }
+
     // Texts and buttons of a window that run out of its padding rectangle,
     // into the frame around it: the frame is drawn over them, or they over
-    // it. What the window draws there itself is no content: the pieces of
-    // its frame (its children other than layouts, with what they hold) and
-    // its title strip's row of the close button.
+    // it.
     void frameCuts() {
         for (const Placed& content : contents) {
-            tb::TBWindow* window = windowOf(content.widget);
+            tb::TBWindow* window = contentWindowOf(content.widget);
             if (window == nullptr) continue;
-            tb::TBWidget* piece = content.widget;
-            bool frame = false;
-            while (piece->GetParent() != window) {
-                frame = frame || piece->GetID() == kCloseRowId;
-                piece = piece->GetParent();
-            }
-            if (frame || piece->GetID() == kCloseRowId || !piece->IsOfType<tb::TBLayout>()) continue;
-            int x = 0;
-            int y = 0;
-            window->ConvertToRoot(x, y);
-            const tb::TBRect pad = window->GetPaddingRect();
-            const tb::TBRect inside(x + pad.x, y + pad.y, pad.w, pad.h);
-            if (contains(inside, content.where)) continue;
+            if (contains(insideFrame(window), content.where)) continue;
             const tb::TBRect& at = content.where;
             add(content.widget, "is cut by the frame of its window " + describe(window, names) + " at " +
                                     std::to_string(at.x) + "," + std::to_string(at.y) + " " + std::to_string(at.w) +
                                     "x" + std::to_string(at.h));
+        }
+    }
+
+    // A window's text whose glyphs are drawn past the inside of its frame,
+    // over the frame or out of the window, where its own rectangle lies
+    // inside (a word wider than a wrapping text, set centred, runs out on
+    // both sides): the window no longer holds what it says.
+    void textsOutsideFrames() {
+        for (const DrawnText& text : texts) {
+            tb::TBWindow* window = text.ink.IsEmpty() ? nullptr : contentWindowOf(text.widget);
+            if (window == nullptr) continue;
+            const tb::TBRect inside = insideFrame(window);
+            if (contains(inside, text.ink)) continue;
+            // A text whose own rectangle the frame cuts is told as such.
+            int x = 0;
+            int y = 0;
+            text.widget->ConvertToRoot(x, y);
+            if (!contains(inside, tb::TBRect(x, y, text.widget->GetRect().w, text.widget->GetRect().h))) continue;
+            const auto span = [](int from, int length) {
+                return std::to_string(from) + ".." + std::to_string(from + length);
+            };
+            add(text.widget, "its text is drawn outside the frame of its window " + describe(window, names) +
+                                 ": its glyphs at " + span(text.ink.x, text.ink.w) + " x " + span(text.ink.y, text.ink.h) +
+                                 ", inside the frame " + span(inside.x, inside.w) + " x " + span(inside.y, inside.h));
         }
     }
 
@@ -928,6 +969,7 @@ std::vector<std::string> checkWidgets(tb::TBWidget& root, const IdNames& names) 
     walk.crossings();
     textsOverTheCrosshair(walk);
     walk.frameCuts();
+    walk.textsOutsideFrames();
     walk.hintsOverTexts();
     walk.columns();
     std::vector<std::string> unique;

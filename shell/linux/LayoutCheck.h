@@ -25,7 +25,8 @@ struct ShellOptions;
 //
 // A visible text that shows an untranslated "@KEY", raw "<color" mark-up or
 // the missing-text placeholder; a number in a text grouped otherwise than
-// the language writes amounts and counts (NumberGrouping.h); a text that does not fit its rectangle
+// the language writes amounts and counts (NumberGrouping.h); an identifier
+// shown as text (IdentifierText.h); a text that does not fit its rectangle
 // where the widget neither wraps nor scrolls (running past it, or cut by a
 // clipping parent or the screen); a text in a scrolling list cut where no
 // scrolling shows it; a visible text or clickable widget with
@@ -37,7 +38,8 @@ struct ShellOptions;
 // own button's badge, which keeps off the button's text), a table's column
 // that does not line up from row to row, a window that does not fit the
 // screen; a window's text or button cut by the
-// window's frame; a hint banner over a text of the screen below it; a
+// window's frame, and a window's text whose glyphs are drawn outside the
+// frame though its rectangle lies inside; a hint banner over a text of the screen below it; a
 // popup's title strip without a title; a text against the screen's side; a
 // line break against the language's rules (a line that starts with closing
 // punctuation or a small kana, ends with opening punctuation, or a word

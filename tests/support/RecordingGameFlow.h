@@ -2,8 +2,8 @@
 
 // The game's flow for tests that run screens or levels without the game
 // controller: it records the scene changes and launches asked for, keeps
-// the pause flag (pausing the engine's current world as the controller
-// does), the lifecycle listeners and the pad receiver, counts the saves
+// the pause flag and the holds on the game (pausing the engine's current
+// world as the controller does), the lifecycle listeners and the pad receiver, counts the saves
 // (running onSave at each), makes a new game state on a reset (into the
 // services table it is given) and decodes loaded records as the controller
 // does, and can play the application's resign and return to its listeners.
@@ -51,12 +51,11 @@ public:
     }
     void removeScreenFade() override { ++fadesRemoved; }
     void setPaused(bool value) override {
-        paused = value;
-        if (grelt::svc().isInitialized() && grelt::svc().world() != nullptr) {
-            grelt::svc().world()->pauseSimulation(value);
-        }
+        pausedOutright = value;
+        applyPause();
     }
     bool isPaused() const override { return paused; }
+    GameHold holdGame() override { return holds.take(); }
     void addLifecycleListener(IAppLifecycleListener* listener) override {
         if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) listeners.push_back(listener);
     }
@@ -83,11 +82,21 @@ public:
         }
         return true;
     }
-    void saveGame() override {
+    bool saveGame(FailureNotice notice = FailureNotice::Told) override {
         ++saves;
+        if (notice == FailureNotice::Told) ++toldSaves;
         if (onSave) onSave();
+        return writes;
     }
     bool bootScriptFailed() const override { return bootFailed; }
+
+    // Paused outright or held, as the controller pauses the world.
+    void applyPause() {
+        paused = pausedOutright || holds.any();
+        if (grelt::svc().isInitialized() && grelt::svc().world() != nullptr) {
+            grelt::svc().world()->pauseSimulation(paused);
+        }
+    }
 
     // The application leaves the foreground: the listeners hear first, then
     // the game pauses unless it was paused already.
@@ -100,13 +109,21 @@ public:
     std::vector<Launch> launches;
     std::vector<IAppLifecycleListener*> listeners;
     GamepadListener* receiver = nullptr;
+    // Paused outright or held; paused outright.
     bool paused = false;
+    bool pausedOutright = false;
+    GameHold::Set holds{[this] { applyPause(); }};
     // The services table whose game state resets and loads replace.
     GameServices* table = nullptr;
     std::unique_ptr<GameState> state;
     int resets = 0;
     int fadesRemoved = 0;
     int saves = 0;
+    // Of them, those whose failure the flow would tell (not a transaction's).
+    int toldSaves = 0;
+    // Whether a save writes the record: false stands for a disk that is
+    // full or read-only.
+    bool writes = true;
     // Runs at each save: a test that reads the record on disk writes it here.
     std::function<void()> onSave;
     bool bootFailed = false;

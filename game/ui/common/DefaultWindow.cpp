@@ -234,6 +234,12 @@ void DefaultWindow::OnAnimationStop(tb::TBAnimationObject* animation, bool /*abo
     }
 }
 
+bool DefaultWindow::closeOnClick(const tb::TBWidgetEvent& ev, const tb::TBID& id) {
+    if (ev.type != tb::EVENT_TYPE_CLICK || ev.target == nullptr || GetIsDying() || ev.target->GetID() != id) return false;
+    Close();
+    return true;
+}
+
 bool DefaultWindow::OnEvent(const tb::TBWidgetEvent& ev) {
     if (ev.type == tb::EVENT_TYPE_CLICK && (ev.target == m_closeButton || ev.target == m_closeButtonPadding)) {
         Close();

@@ -66,6 +66,9 @@ public:
     tb::TBWidget* getContentRoot() { return m_contentRoot; }
 
 protected:
+    // A click on the widget with that id (a window's OK) closes the window:
+    // true when it did, so the handler stops there.
+    bool closeOnClick(const tb::TBWidgetEvent& ev, const tb::TBID& id);
     // The dimmer dies, then the death is published: what OnDie does, for
     // windows that add their own steps after it.
     void dieWithDimmer();

@@ -5,11 +5,11 @@
 namespace zorva {
 
 namespace {
-constexpr int kLaterLineDp = 22;
+constexpr int kLineDp = 22;
 }
 
 GameIntro::GameIntro(const std::vector<tb::TBID>& texts)
-    : StoryPanel("data/gui/gameplay/intro.tb.txt", texts, kLaterLineDp) {
+    : StoryPanel("data/gui/gameplay/intro.tb.txt", texts, kLineDp) {
     SetSkinBg(tb::TBID("IntroBack"));
 }
 

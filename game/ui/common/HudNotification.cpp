@@ -134,6 +134,10 @@ void HudNotification::hide() {
     if (HudNotification* open = findOpen()) open->Close();
 }
 
+void HudNotification::hideHint() {
+    if (HudNotification* open = findOpen(); open != nullptr && !open->m_holds) open->Close();
+}
+
 HudNotification* HudNotification::create(const tb::TBID& textKey, int kind, Hold hold) {
     hide();
     tb::TBWidget* root = ui::guiRoot();

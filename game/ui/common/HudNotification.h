@@ -32,6 +32,9 @@ public:
     static HudNotification* create(const tb::TBID& textKey, int kind, Hold hold = Hold::NO);
     // Closes the open notification, if there is one.
     static void hide();
+    // Closes it when it leaves the screen free; one that holds it (a lesson
+    // the pause menu and what the menu opens come over) stays.
+    static void hideHint();
 
     ~HudNotification() override;
 

@@ -28,7 +28,7 @@ void stopFollowing(tb::TBAnimationObject*& animation, tb::TBAnimationListener* l
 
 } // namespace
 
-StoryPanel::StoryPanel(const char* layoutPath, const std::vector<tb::TBID>& texts, int laterLineDp) {
+StoryPanel::StoryPanel(const char* layoutPath, const std::vector<tb::TBID>& texts, int lineDp) {
     SetGravity(tb::WIDGET_GRAVITY_ALL);
     ui::loadLayout(this, layoutPath);
     tb::TBWidget* holder = GetWidgetByID(tb::TBID("layout_main"));
@@ -42,9 +42,9 @@ StoryPanel::StoryPanel(const char* layoutPath, const std::vector<tb::TBID>& text
         line->SetAdaptToContentSize(true);
         line->SetText(translate(text).c_str());
         line->SetOpacity(0.001f);
-        if (laterLineDp > 0 && !m_lines.empty() && tb::g_font_manager != nullptr) {
+        if (lineDp > 0 && tb::g_font_manager != nullptr) {
             tb::TBFontDescription font = tb::g_font_manager->GetDefaultFontDescription();
-            font.SetSize(static_cast<std::uint32_t>(ui::dp(laterLineDp)));
+            font.SetSize(static_cast<std::uint32_t>(ui::dp(lineDp)));
             line->SetFontDescription(font);
         }
         holder->AddChild(line);

@@ -40,9 +40,10 @@ public:
     std::function<void()> onFinished;
 
 protected:
-    // Lines after the first take a larger size in the intro (laterLineDp, 0
-    // for the layout's font).
-    StoryPanel(const char* layoutPath, const std::vector<tb::TBID>& texts, int laterLineDp);
+    // Every line takes the size given (lineDp; 0 for the layout's font):
+    // the lines of one story are read as one text, none larger than the
+    // rest.
+    StoryPanel(const char* layoutPath, const std::vector<tb::TBID>& texts, int lineDp);
     // Whether the event advances the panel: a click, and the release of the
     // keys of the concrete panel.
     virtual bool advancesOn(const tb::TBWidgetEvent& ev) const = 0;

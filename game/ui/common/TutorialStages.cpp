@@ -1,6 +1,6 @@
 #include "game/ui/common/TutorialStages.h"
 
-#include "game/app/GameFlow.h"
+#include "game/app/GameHold.h"
 #include "game/app/GameServices.h"
 #include "game/ui/common/HudNotification.h"
 #include "game/ui/common/UiHelpers.h"
@@ -39,10 +39,6 @@ constexpr NarrativeStage kNarrativeStages[] = {
     {grelt::Id("TUTORIAL_STAGE_MAP_ENTER_EXPLORATION"), grelt::Id("tutorial_first_exploration")},
 };
 
-void setPaused(bool paused) {
-    if (GameFlow* flow = services().flow) flow->setPaused(paused);
-}
-
 } // namespace
 
 std::vector<TutorialHint> tutorialHints() {
@@ -59,18 +55,13 @@ void showTutorialStage(grelt::Id stage) {
     }
     for (const NotificationStage& entry : kNotificationStages) {
         if (entry.stage != stage) continue;
-        if (entry.pauses) setPaused(true);
         // A hint that pauses the game holds the screen, and shows it does.
+        std::shared_ptr<GameHold> hold = entry.pauses ? GameHold::share() : nullptr;
         HudNotification* notification = HudNotification::create(
             tb::TBID(entry.textKey), entry.kind, entry.pauses ? HudNotification::Hold::YES : HudNotification::Hold::NO);
-        if (entry.pauses) {
-            if (notification == nullptr) {
-                setPaused(false);
-            } else {
-                // A hint that holds the level is one of its lessons.
-                utils::markAsLesson(notification);
-                notification->onClosed = [] { setPaused(false); };
-            }
+        if (entry.pauses && notification != nullptr) {
+            // A hint that holds the level is one of its lessons.
+            utils::markAsLesson(notification, std::move(hold));
         }
         return;
     }

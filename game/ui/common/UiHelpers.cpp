@@ -213,6 +213,20 @@ std::string creditsText(std::int64_t amount) {
     return formatText(translate(tb::TBID("SOFT_CURR_AMOUNT")), {formatThousands(amount)});
 }
 
+tb::TBWidget* addTableRow(tb::TBWidget* list, const char* rowLayout,
+                          std::initializer_list<std::pair<const char*, std::string>> texts) {
+    if (list == nullptr) return nullptr;
+    auto* row = new tb::TBWidget();
+    row->SetGravity(tb::WIDGET_GRAVITY_ALL);
+    row->SetSkinBg(tb::TBID("UpgradePanelBgr"));
+    ui::loadLayout(row, rowLayout);
+    list->AddChild(row);
+    for (const auto& [id, text] : texts) {
+        if (tb::TBWidget* shown = row->GetWidgetByID(tb::TBID(id))) shown->SetText(text.c_str());
+    }
+    return row;
+}
+
 std::string formatTimeHMS(std::int64_t seconds) {
     char text[64];
     std::snprintf(text, sizeof(text), "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),

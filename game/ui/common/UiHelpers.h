@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "game/app/GameHold.h"
 #include "tb/TBGeometry.h"
 
 namespace tb {
@@ -82,6 +85,14 @@ tb::TBWidget* topWindow(tb::TBWidget* root);
 // longer closes on Escape) but pauses over it, and it is there again when
 // the pause closes. Nothing for a null widget.
 void markAsLesson(tb::TBWidget* widget);
+// Marks it so and has it hold the level until it closes: its onClosed lets
+// go of the hold, of that one only (the pause menu over it, if it is up,
+// still holds the level). A lesson gone without closing lets go as it goes.
+template <class Lesson>
+void markAsLesson(Lesson* lesson, std::shared_ptr<GameHold> hold) {
+    markAsLesson(static_cast<tb::TBWidget*>(lesson));
+    lesson->onClosed = [hold = std::move(hold)] { hold->release(); };
+}
 bool isLesson(const tb::TBWidget* widget);
 // The lesson nearest the top of the GUI root with no window over it (a
 // dimmer or a HUD above it are no window); null when there is none.
@@ -113,6 +124,13 @@ void layOutChildren(tb::TBWidget* widget);
 // one place in every row. Again after a row's text changed: the widths are
 // measured afresh.
 void alignColumns(tb::TBWidget* rows, std::initializer_list<const char*> columns);
+
+// A row of a window's table, added to the list: the row's layout file read
+// into a panel on the tables' row backdrop, as wide as the list, with the
+// texts given set on its widgets by id (a label and its value). Null when
+// the list is.
+tb::TBWidget* addTableRow(tb::TBWidget* list, const char* rowLayout,
+                          std::initializer_list<std::pair<const char*, std::string>> texts);
 
 // "HH:MM:SS", hours not wrapped at 24 (90000 is "25:00:00"); negative
 // counts keep their signs in each field, as integer division leaves them.

@@ -68,8 +68,13 @@ void Desktop::setWindowOver(bool over) {
 void Desktop::steerWithPointer(bool steer) {
     if (steer == m_steering) return;
     m_steering = steer;
-    if (tb::TBWidget* pause = m_pauseButton.Get()) pause->SetIgnoreInput(steer);
     grelt::platform::pointerHook(!steer);
+}
+
+bool Desktop::pressOnPauseButton() const {
+    const tb::TBWidget* pause = m_pauseButton.Get();
+    const tb::TBWidget* pressed = tb::TBWidget::captured_widget;
+    return pause != nullptr && pressed != nullptr && pause->IsAncestorOf(pressed);
 }
 
 PlayerShipControlsState Desktop::getState(float /*frameTime*/) {
@@ -82,8 +87,14 @@ PlayerShipControlsState Desktop::getState(float /*frameTime*/) {
     const float halfW = static_cast<float>(ui::screenWidth()) * 0.5f;
     const float halfH = static_cast<float>(ui::screenHeight()) * 0.5f;
     state.steering = PlayerShipControlsState::Steering::POINTER;
-    pointerSteering(static_cast<float>(input.getMousePositionX()) - halfW,
-                    static_cast<float>(input.getMousePositionY()) - halfH, 2.0f * halfH, state.steerX, state.steerY);
+    // The pointer pressing the pause button is on its way to the pause, not
+    // steering into the corner.
+    const bool pressingPause = pressOnPauseButton();
+    if (!pressingPause) {
+        pointerSteering(static_cast<float>(input.getMousePositionX()) - halfW,
+                        static_cast<float>(input.getMousePositionY()) - halfH, 2.0f * halfH, state.steerX,
+                        state.steerY);
+    }
     const auto held = [&input](int key) { return input.isKeyPressed(key) ? 1.0f : 0.0f; };
     state.steerX += held(kKeyRight) - held(kKeyLeft);
     state.steerY += held(kKeyUp) - held(kKeyDown);
@@ -93,7 +104,7 @@ PlayerShipControlsState Desktop::getState(float /*frameTime*/) {
         state.steerY /= length;
     }
 
-    state.fire = input.isMouseButtonPressed(kLeftButton) || input.isKeyPressed(kKeySpace);
+    state.fire = (input.isMouseButtonPressed(kLeftButton) && !pressingPause) || input.isKeyPressed(kKeySpace);
     state.launchMissile = input.mouseButtonWasReleased(kRightButton) || input.keyWasReleased(kKeyF);
     state.boost = input.isKeyPressed(kKeyBoost);
     state.launchProbe = input.keyWasReleased(kKeyE);

@@ -15,9 +15,10 @@ namespace zorva::controls {
 // the missile and probe counters stay on screen. While active the platform
 // hides and confines the pointer; on pause it is freed, and so it is while
 // a window is over the level (a lesson, a question), whose buttons want a
-// pointer the player sees. A click while the pointer steers is a shot,
-// never a press of the pause button under the hidden pointer: the button
-// takes the pointer again once it is freed (Escape pauses meanwhile).
+// pointer the player sees. The HUD's pause button takes the pointer even
+// while it steers (it sits in the corner a confined pointer runs into): a
+// press that lands on it is the button's, and neither fires nor steers
+// until it is let go.
 //
 // The steering is a pointer's (see PlayerShipControlsState): the same in
 // every direction, nothing within a few pixels of the centre, then a gentle
@@ -56,6 +57,8 @@ private:
     // Takes the pointer for steering, or gives it back; nothing when it
     // already is so.
     void steerWithPointer(bool steer);
+    // Whether the press held now landed on the pause button.
+    bool pressOnPauseButton() const;
 
     AmmoCounters m_ammo;
     tb::TBWidgetSafePointer m_pauseButton;

@@ -71,34 +71,7 @@ void CraftShipWindow::refresh(const PlayerShipDescription* description) {
 bool CraftShipWindow::canCraft() const { return ShipRecipe(recipeOf(shipId)).isCovered(); }
 
 void CraftShipWindow::craft() {
-    const grelt::Id ship = shipId;
-    const TransactionOutcome outcome = ShipRecipe(recipeOf(ship)).buy(
-        [ship](GameState& state) {
-            Purchase::giveShip(state, ship);
-            state.m_newShipCrafted = true;
-        },
-        [ship] {
-            // Announced before the save: what the quests make of the new
-            // ship reaches the disk with it.
-            publish(events::PlayerCraftedShip{ship});
-        });
-    utils::tellIfNotSaved(outcome);
-    if (outcome == TransactionOutcome::Done) unlockCraftAchievement(ship);
-}
-
-void CraftShipWindow::unlockCraftAchievement(grelt::Id ship) {
-    const struct {
-        const char* ship;
-        const char* achievement;
-    } achievements[] = {
-        {"exclusive_1", "ACHIEVEMENT_CRAFT_VERTEX"},
-        {"tornado_x", "ACHIEVEMENT_CRAFT_TORNADOX"},
-        {"nova_arcadia_x", "ACHIEVEMENT_CRAFT_SUPERNOVAX"},
-        {"avalon", "ACHIEVEMENT_CRAFT_AVALON"},
-    };
-    for (const auto& entry : achievements) {
-        if (grelt::Id(entry.ship) == ship) SocialGamingHelpers::unlockAchievement(grelt::Id(entry.achievement));
-    }
+    if (GameState* state = ui::gameState()) utils::tellIfNotSaved(Purchase::craftedShip(*state, shipId));
 }
 
 void CraftShipWindow::buyShip() {

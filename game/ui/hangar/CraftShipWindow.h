@@ -21,16 +21,13 @@ public:
 
     void refresh(const PlayerShipDescription* description);
     bool canCraft() const;
-    // Crafts the ship from its recipe as one purchase (Purchase::recipe).
+    // Crafts the ship from its recipe (Purchase::craftedShip).
     void craft();
     void buyShip();
     void onShow() override;
     bool OnEvent(const tb::TBWidgetEvent& ev) override;
 
     grelt::Id getShipId() const { return shipId; }
-
-    // The achievement of getting that ship, crafted or paid for.
-    static void unlockCraftAchievement(grelt::Id ship);
 
 private:
     void openOffer(bool productsListed);

@@ -1,10 +1,10 @@
 #include "game/ui/hangar/CurrencyStoreWindow.h"
 
 #include "engine/core/Id.h"
-#include "game/app/GameFlow.h"
 #include "game/app/GameServices.h"
 #include "game/database/LanguageText.h"
 #include "game/online/IAPHelpers.h"
+#include "game/state/Transaction.h"
 #include "game/ui/common/DefaultWindow.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/ModalSpinner.h"
@@ -95,6 +95,13 @@ private:
             utils::createStoreErrorPopup();
             return;
         }
+        // Refused before any money is taken when the game as it stands
+        // cannot be saved.
+        GameState* state = ui::gameState();
+        if (state == nullptr || !Transaction::canSave(*state)) {
+            utils::tellIfNotSaved(TransactionOutcome::NotSaved);
+            return;
+        }
         utils::showModalSpinner();
         store->purchase(productId, [product = productId](IAPHelpers::PurchaseResult result) {
             utils::hideModalSpinner();
@@ -102,9 +109,9 @@ private:
                 InformationPopup::createInfoWithKey(tb::TBID("INAPP_PURCHASE_ERROR"));
                 return;
             }
+            if (result == IAPHelpers::PurchaseResult::NOT_SAVED) utils::tellIfNotSaved(TransactionOutcome::NotSaved);
             if (result != IAPHelpers::PurchaseResult::SUCCESS) return;
-            // The purchase layer has already credited the pack.
-            if (GameFlow* flow = services().flow) flow->saveGame();
+            // The purchase layer has credited the pack and written it.
             const IAPHelpers* front = services().store;
             new InAppCongratsWindow(front != nullptr ? front->getProductCurrency(product) : GameCurrency{});
         });

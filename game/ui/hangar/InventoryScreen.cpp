@@ -11,8 +11,10 @@
 #include "game/database/GoodsCatalog.h"
 #include "game/database/LanguageText.h"
 #include "game/database/PlayerShipDescription.h"
+#include "game/state/Fitting.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
+#include "game/state/Sale.h"
 #include "game/state/Tutorial.h"
 #include "game/ui/common/HudNotification.h"
 #include "game/ui/common/InformationPopup.h"
@@ -43,10 +45,6 @@ const PlayerShipDescription* currentShip() {
 }
 
 bool isWeaponType(ItemType type) { return type == ItemType::PRIMARY_WEAPON || type == ItemType::SECONDARY_WEAPON; }
-
-void saveGame() {
-    if (GameFlow* flow = services().flow) flow->saveGame();
-}
 
 // Lays cells out two to a row in a page, then pads the page with empty
 // cells to at least eight and an even count.
@@ -368,48 +366,29 @@ void InventoryScreen::showDescription(const std::string& text) {
     utils::setVisible(descriptionLayout, true);
 }
 
-bool InventoryScreen::canSellWeapon(const UniquePlayerItem& weapon) {
-    const GameState* state = ui::gameState();
-    const PlayerInventory* owned = item_screens::playerInventory();
-    if (state == nullptr || owned == nullptr) return false;
-    if (state->isMissionComplete(grelt::Id(kLastWeaponMission))) return true;
-    const ShopItemInfo* goods = weapon.getGoods();
-    if (goods == nullptr) return false;
-    if (goods->type == ItemType::SECONDARY_WEAPON) return true;
-    if (goods->type != ItemType::PRIMARY_WEAPON) return false;
-    if (owned->hasEquippedOfType(ItemType::PRIMARY_WEAPON)) return true;
-    return std::any_of(owned->m_uniqueItems.begin(), owned->m_uniqueItems.end(), [&](const UniquePlayerItem& other) {
-        const ShopItemInfo* otherGoods = other.getGoods();
-        return other.m_id != weapon.m_id && otherGoods != nullptr && otherGoods->type == ItemType::PRIMARY_WEAPON;
-    });
-}
-
 void InventoryScreen::equip() {
-    PlayerInventory* owned = item_screens::playerInventory();
-    if (selectedItem != nullptr && selectedItem->getUniqueItem() != nullptr && owned != nullptr) {
-        const UniquePlayerItem weapon = *selectedItem->getUniqueItem();
-        owned->equipUniqueItem(weapon);
-    }
-    GameSounds::playSound("event:/Hangar/equip");
-    saveGame();
+    GameState* state = ui::gameState();
+    if (state == nullptr || selectedItem == nullptr || selectedItem->getUniqueItem() == nullptr) return;
+    const TransactionOutcome outcome = Fitting::equip(*state, *selectedItem->getUniqueItem());
+    utils::tellIfNotSaved(outcome);
+    if (outcome != TransactionOutcome::NotSaved) GameSounds::playSound("event:/Hangar/equip");
     refreshAll();
 }
 
 void InventoryScreen::unequip() {
-    PlayerInventory* owned = item_screens::playerInventory();
-    if (selectedSlot != nullptr && selectedSlot->getItem() != nullptr && owned != nullptr) {
-        const UniquePlayerItem weapon = *selectedSlot->getItem();
-        owned->unequipItem(weapon);
-    }
-    GameSounds::playSound("event:/Hangar/unequip");
-    saveGame();
+    GameState* state = ui::gameState();
+    if (state == nullptr || selectedSlot == nullptr || selectedSlot->getItem() == nullptr) return;
+    const TransactionOutcome outcome = Fitting::unequip(*state, *selectedSlot->getItem());
+    utils::tellIfNotSaved(outcome);
+    if (outcome != TransactionOutcome::NotSaved) GameSounds::playSound("event:/Hangar/unequip");
     refreshAll();
 }
 
 void InventoryScreen::openSellPopup() {
     if (selectedItem == nullptr) return;
     if (const UniquePlayerItem* weapon = selectedItem->getUniqueItem()) {
-        if (!canSellWeapon(*weapon)) {
+        const GameState* state = ui::gameState();
+        if (state == nullptr || !Sale::isWeaponSellable(*state, *weapon)) {
             InformationPopup::createInfoWithKey(tb::TBID("WARNING_LAST_WEAPON"));
             return;
         }

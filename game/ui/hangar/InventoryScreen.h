@@ -24,14 +24,12 @@ struct SimpleEvent;
 // stacked goods on the second, the current ship's weapon slots beside its
 // picture, and an action bar for the selected cell (SELL / EQUIP) or slot
 // (UNEQUIP / UPGRADE). The wheel scrolls the page shown. Every change
-// saves and rebuilds the screen. Until
-// the third Flamy battle is won, the last primary weapon cannot be sold.
+// is a transaction of the state (Fitting, Sale) and rebuilds the screen.
+// Until the third Flamy battle is won, the last primary weapon cannot be
+// sold (Sale::isWeaponSellable).
 class InventoryScreen : public FullScreenWindow {
 public:
     TBOBJECT_SUBCLASS(InventoryScreen, FullScreenWindow);
-
-    // The mission after which the last primary weapon may be sold.
-    static constexpr const char* kLastWeaponMission = "ss_flamy_battle_3";
 
     explicit InventoryScreen(HangarTopHudCommon* owner);
     ~InventoryScreen() override;
@@ -45,10 +43,6 @@ public:
     bool OnEvent(const tb::TBWidgetEvent& ev) override;
     void OnProcess() override;
     void onShow() override;
-
-    // The weapon may be sold without leaving the player without a primary
-    // weapon (always, once the third Flamy battle is won).
-    static bool canSellWeapon(const UniquePlayerItem& weapon);
 
     const std::vector<InventoryItemIcon*>& getItemIcons() const { return itemIcons; }
     const std::vector<EquipmentIcon*>& getEquipmentIcons() const { return equipmentIcons; }

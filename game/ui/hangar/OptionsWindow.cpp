@@ -45,13 +45,6 @@ int percentOf(float fraction) { return static_cast<int>(fraction * 100.0f); }
 
 } // namespace
 
-void OptionsWindow::showGameServicesRecord(int viewState) {
-    const std::string record = platform::gameServicesRecordText(viewState);
-    const std::string text = translate(tb::TBID(viewState == 0 ? "LEADERBOARDS" : "ACHIEVEMENTS")) + "\n" +
-                             (record.empty() ? translate(tb::TBID("GAME_SERVICES_EMPTY")) : record);
-    InformationPopup::createInfo(text.c_str());
-}
-
 void OptionsWindow::open(int openedFrom, std::function<void(grelt::Id chosenLanguage)> closed) {
     auto* window = new OptionsWindow(openedFrom);
     window->setOnClose([guard = tb::TBWidgetSafePointer(window), closed = std::move(closed)] {
@@ -70,7 +63,9 @@ void OptionsWindow::openApplyingLanguage(int openedFrom, std::function<void()> r
 }
 
 OptionsWindow::OptionsWindow(int openedFrom) : WindowWithTabs(kLayout), m_openedFrom(openedFrom) {
-    HudNotification::hide();
+    // A hint makes way; a level's lesson under the pause menu stays for
+    // after the pause.
+    HudNotification::hideHint();
     m_soundSlider = GetWidgetByIDAndType<tb::TBSlider>(kSoundSlider);
     m_musicSlider = GetWidgetByIDAndType<tb::TBSlider>(kMusicSlider);
     m_sensitivitySlider = GetWidgetByIDAndType<tb::TBSlider>(kSensitivitySlider);

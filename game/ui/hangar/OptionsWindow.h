@@ -49,10 +49,6 @@ public:
     // from the game's is made the game's and `reload` runs on the engine's
     // next step, so the screen under it is rebuilt in that language.
     static void openApplyingLanguage(int openedFrom, std::function<void()> reload);
-    // The game services' page (0 the leaderboards, 1 the achievements) as
-    // this machine keeps it: the local record listed in a popup. The game's
-    // root makes it the platform's presenter of those pages.
-    static void showGameServicesRecord(int viewState);
 
     explicit OptionsWindow(int openedFrom);
     ~OptionsWindow() override;

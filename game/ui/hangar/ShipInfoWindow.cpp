@@ -5,6 +5,7 @@
 #include "game/database/GameDatabase.h"
 #include "game/database/LanguageText.h"
 #include "game/database/PlayerShipDescription.h"
+#include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/hangar/ShipScreens.h"
 
@@ -56,22 +57,11 @@ void ShipInfoWindow::fillParameters(grelt::Id ship, const PlayerShipDescription&
 }
 
 void ShipInfoWindow::addParameterRow(tb::TBWidget* list, const std::string& label, const std::string& value) {
-    auto* row = new tb::TBWidget();
-    row->SetGravity(tb::WIDGET_GRAVITY_ALL);
-    row->SetSkinBg(tb::TBID("UpgradePanelBgr"));
-    ui::loadLayout(row, "data/gui/hangar/ship_info_param_field.tb.txt");
-    list->AddChild(row);
-    if (tb::TBWidget* kind = row->GetWidgetByID(tb::TBID("txt_kind"))) kind->SetText(label.c_str());
-    if (tb::TBWidget* shown = row->GetWidgetByID(tb::TBID("txt_value"))) shown->SetText(value.c_str());
+    utils::addTableRow(list, "data/gui/hangar/ship_info_param_field.tb.txt", {{"txt_kind", label}, {"txt_value", value}});
 }
 
 bool ShipInfoWindow::OnEvent(const tb::TBWidgetEvent& ev) {
-    if (ev.type == tb::EVENT_TYPE_CLICK && ev.target != nullptr && !GetIsDying() &&
-        ev.target->GetID() == tb::TBID("btn_ok")) {
-        Close();
-        return true;
-    }
-    return DefaultWindow::OnEvent(ev);
+    return closeOnClick(ev, tb::TBID("btn_ok")) || DefaultWindow::OnEvent(ev);
 }
 
 } // namespace zorva

@@ -76,7 +76,6 @@ void ShipOfferPopup::buy() {
         // The player has paid: the gift is given even when the offer was
         // closed meanwhile.
         if (GameState* player = ui::gameState()) Reward::paidShipOffer(*player, given);
-        CraftShipWindow::unlockCraftAchievement(given.ship);
         if (self != nullptr && !self->GetIsDying()) self->Close();
     };
     store->purchase(product.product, answered);

@@ -38,14 +38,6 @@ bool ShipRecipe::isCovered() const {
     return std::all_of(m_lines.begin(), m_lines.end(), [](const Line& line) { return held(line.item) >= line.needed; });
 }
 
-TransactionOutcome ShipRecipe::buy(const std::function<void(GameState&)>& give, const std::function<void()>& announce) const {
-    GameState* state = ui::gameState();
-    if (state == nullptr) return TransactionOutcome::NotOffered;
-    Purchase::RecipeLines lines;
-    for (const Line& line : m_lines) lines.emplace_back(line.item, line.needed);
-    return Purchase::recipe(*state, lines, give, announce);
-}
-
 void ShipRecipe::fillLines(tb::TBWidget* layout) const {
     if (layout == nullptr) return;
     utils::deleteAllChildren(layout);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "engine/core/Id.h"
@@ -18,8 +17,9 @@ class GameState;
 
 // What a ship or a ship's uniform costs in goods: its lines in a fixed order
 // (soft currency, the item "currency", first; then by Id), what the player
-// holds of each, whether all is there, and paying it. The crafting and the
-// uniforms windows share it.
+// holds of each and whether all is there. The crafting and the
+// uniforms windows share it; the purchase itself is the state's
+// (Purchase::craftedShip, Purchase::uniform).
 class ShipRecipe {
 public:
     struct Line {
@@ -34,11 +34,6 @@ public:
     static std::int64_t held(grelt::Id item);
     // Every line held in full; true for an empty recipe.
     bool isCovered() const;
-    // The player buys what the recipe makes, as one transaction of the
-    // game state (Purchase::recipe): every line is paid, then `give` adds
-    // the ship or the uniform and `announce` publishes it, and the game is
-    // saved; a recipe not covered changes nothing.
-    TransactionOutcome buy(const std::function<void(GameState&)>& give, const std::function<void()>& announce) const;
     // The lines as resource widgets, replacing the layout's children.
     void fillLines(tb::TBWidget* layout) const;
     // One report line per recipe item the goods catalog lacks ("currency"

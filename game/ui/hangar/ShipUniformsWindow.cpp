@@ -8,6 +8,7 @@
 #include "game/database/LanguageText.h"
 #include "game/database/PlayerShipDescription.h"
 #include "game/state/GameState.h"
+#include "game/state/Purchase.h"
 #include "game/ui/common/UiHelpers.h"
 #include "game/ui/common/UiServices.h"
 #include "game/ui/hangar/ShipRecipe.h"
@@ -56,19 +57,13 @@ void ShipUniformsWindow::refresh() {
 bool ShipUniformsWindow::canPurchase() const { return ShipRecipe(recipe).isCovered(); }
 
 void ShipUniformsWindow::purchase() {
-    const grelt::Id ship = shipId;
-    const std::int32_t skin = skinNumber;
-    // onPurchased may close this window: what the purchase needs is copied.
+    GameState* state = ui::gameState();
+    if (state == nullptr) return;
+    // onPurchased may close this window: what it needs is copied.
     const std::function<void()> purchased = onPurchased;
-    const TransactionOutcome outcome = ShipRecipe(recipe).buy(
-        [ship, skin](GameState& state) { state.setShipSkin(ship, skin); },
-        [ship, purchased] {
-            if (purchased) purchased();
-            // Announced before the save: what the quests make of the
-            // purchase reaches the disk with it.
-            publish(events::PirateSkinPurchased{ship});
-        });
+    const TransactionOutcome outcome = Purchase::uniform(*state, shipId, skinNumber);
     utils::tellIfNotSaved(outcome);
+    if (outcome == TransactionOutcome::Done && purchased) purchased();
 }
 
 void ShipUniformsWindow::focusPurchaseButton() {

@@ -10,6 +10,7 @@
 #include "game/database/LanguageText.h"
 #include "game/database/PlayerShipDescription.h"
 #include "game/online/PlatformServices.h"
+#include "game/state/Fitting.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/PlayerLevel.h"
@@ -200,10 +201,9 @@ void ShipsView::onBuyClicked() {
     if (state->getPlayerShip() == m_shownShip) {
         m_host.openShipUpgrade();
     } else if (state->hasShip(m_shownShip)) {
-        state->setPlayerShip(m_shownShip);
-        if (state->m_playerInventory) state->m_playerInventory->revalidateEquipment();
-        if (GameFlow* flow = services().flow) flow->saveGame();
-        m_host.closeShipsView();
+        const TransactionOutcome outcome = Fitting::flyShip(*state, m_shownShip);
+        utils::tellIfNotSaved(outcome);
+        if (outcome == TransactionOutcome::Done) m_host.closeShipsView();
     } else if (description->isCraftable()) {
         m_host.openShipCraft(m_shownShip);
     } else if (state->canAfford(description->m_price)) {

@@ -80,10 +80,12 @@ AccelerationAmountIndicator::AccelerationAmountIndicator(tb::TBWidget* parent, b
     AddChild(m_text);
     OnInflateChild(m_text);
     // The gauge is narrower than four digits, which its child gravity keeps
-    // the field within: the field gets the whole width of "1000", so the
-    // arrow at its end points from beside the digits, not across them.
+    // the field within: the field gets the whole width of "1000". Its digits
+    // end at its right edge, where the arrow starts, so that "0" points at
+    // the bar as closely as "200" does.
     const tb::TBRect& sized = m_text->GetRect();
     m_text->SetRect(tb::TBRect(sized.x, sized.y, m_text->GetPreferredSize().pref_w, sized.h));
+    m_text->SetTextAlign(tb::TB_TEXT_ALIGN_RIGHT);
     m_text->SetText("100");
     m_arrow = new tb::TBSkinImage(tb::TBID("AccelIndicatorArrow"));
     m_text->AddChild(m_arrow);
@@ -199,7 +201,7 @@ void AccelerationAmountIndicator::update(grelt::World& world, const PlayerShipCo
         const float f = static_cast<float>(m_value) / kMaxValue;
         const tb::TBRect& r = m_text->GetRect();
         const tb::TBRect& a = m_arrow->GetRect();
-        const int arrowX = r.w - ui::dp(17);
+        const int arrowX = r.w + ui::dp(kArrowGapDp);
         // The number rides an arc beside the gauge, but its arrow's tip
         // stays left of the bar: near the arc's ends (full throttle, the
         // boost zone) the arc alone would lay the digits over the bar.

@@ -1,18 +1,8 @@
 #include "game/ui/level/LevelDialog.h"
 
-#include "game/app/GameFlow.h"
-#include "game/app/GameServices.h"
 #include "game/ui/common/Dimmer.h"
 
 namespace zorva {
-
-namespace {
-
-void pauseLevel(bool paused) {
-    if (GameFlow* flow = services().flow) flow->setPaused(paused);
-}
-
-} // namespace
 
 LevelDialog::LevelDialog(LevelUi* ui, const Options& options) {
     if (ui != nullptr) m_ui = ui->handle();
@@ -23,7 +13,7 @@ LevelDialog::LevelDialog(LevelUi* ui, const Options& options) {
         dimmer->closeOnClick = options.dimmerCloses;
     }
     show();
-    pauseLevel(true);
+    m_hold = GameHold::take();
 }
 
 bool LevelDialog::OnEvent(const tb::TBWidgetEvent& ev) {
@@ -41,7 +31,7 @@ bool LevelDialog::OnEvent(const tb::TBWidgetEvent& ev) {
 void LevelDialog::OnDie() {
     if (LevelUi* ui = levelUi()) ui->setUiVisible(true);
     onClosed(m_completed);
-    pauseLevel(false);
+    m_hold.release();
     DefaultWindow::OnDie();
 }
 

@@ -6,8 +6,8 @@
 namespace zorva {
 
 // A modal window over a level: while it is open the HUD is hidden and the
-// game paused; its death shows the HUD again, resumes the game and then
-// calls onClosed with whether "btn_complete" closed it. "btn_complete" and
+// game held; its death shows the HUD again, calls onClosed with whether
+// "btn_complete" closed it and then lets go of its hold on the game. "btn_complete" and
 // "btn_cancel" close it; the window's own close controls and Escape close
 // it as a cancel. The level interface is reached through its handle, so a
 // dialog that outlives the level touches nothing of it.
@@ -34,6 +34,7 @@ protected:
 
 private:
     LevelUi::Handle m_ui;
+    GameHold m_hold;
     bool m_completed = false;
 };
 

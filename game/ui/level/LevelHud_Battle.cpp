@@ -48,6 +48,7 @@ namespace {
 // Set by the battle mode when a ship starts to die.
 const grelt::Id kNpcDying("npc_dying");
 const grelt::Id kAimStage("TUTORIAL_STAGE_AIM");
+const grelt::Id kActionStage("TUTORIAL_STAGE_FIRST_ACTION");
 
 grelt::Id inGameTexture(const char* name) {
     return grelt::Id(std::string("data/textures/ui/in_game/") + name + ".texture");
@@ -245,11 +246,18 @@ void LevelHud_Battle::update(PlayerShipControlsState& state) {
 
 namespace {
 
-// The tutorial while the lesson on aiming is still to be given.
+// The tutorial while the lesson on aiming is still to be given and may
+// come now. A new player learns to steer and fire first: until the first
+// battle is won, the lesson on aiming waits for the one on the controls,
+// which that battle gives a moment after its objective is told.
 Tutorial* aimLessonDue() {
     GameState* state = ui::gameState();
     Tutorial* tutorial = state != nullptr ? state->m_tutorial.get() : nullptr;
-    return tutorial != nullptr && !tutorial->isStageCompleted(kAimStage) ? tutorial : nullptr;
+    if (tutorial == nullptr || tutorial->isStageCompleted(kAimStage)) return nullptr;
+    if (!tutorial->isStageCompleted(kActionStage) && !state->isMissionComplete(grelt::Id(LevelUi::kFirstBattle))) {
+        return nullptr;
+    }
+    return tutorial;
 }
 
 bool levelHeld() {

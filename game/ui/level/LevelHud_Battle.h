@@ -121,7 +121,8 @@ private:
     void onStringEvent(const std::string& text);
     void onPlayerGetsPowerup(const events::PlayerGetsPowerup& event);
     // The lesson on where to aim, once per saved game, the first time a
-    // target is marked while the level runs.
+    // target is marked while the level runs, once the player has learned to
+    // steer and fire.
     void askForAimLesson();
 
     float m_lockDistance = 0.0f;

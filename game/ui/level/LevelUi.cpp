@@ -51,10 +51,6 @@ bool gamePaused(const grelt::World& world) {
     return game != nullptr ? game->isPaused() : world.isPaused();
 }
 
-void setGamePaused(bool paused) {
-    if (GameFlow* game = flow()) game->setPaused(paused);
-}
-
 // The mission again, with these extra parameters, at the next engine update.
 void relaunchLater(std::shared_ptr<const MissionDescription> mission, Json::Value extraParameters) {
     ui::postToEngine([mission = std::move(mission), extra = std::move(extraParameters)] {
@@ -67,13 +63,15 @@ std::string missionIdText(const MissionDescription* mission) { return mission !=
 } // namespace
 
 // The in-level pause menu: continue, leave, retry and (when the options
-// window is installed) options. It pauses the game and hides the HUD while
-// it is up and undoes both when it goes, unless they were so before it.
+// window is installed) options. It holds the game and hides the HUD while
+// it is up and undoes both when it goes: the HUD unless it was hidden
+// before, the hold its own only, so whatever else holds the level (a
+// lesson under it) still does.
 class PauseMenuPopup final : public tb::TBWindow {
 public:
     TBOBJECT_SUBCLASS(PauseMenuPopup, tb::TBWindow);
 
-    explicit PauseMenuPopup(LevelUi* ui) : m_ui(ui), m_wasPaused(gamePaused(ui->getWorld())) {}
+    explicit PauseMenuPopup(LevelUi* ui) : m_ui(ui), m_hold(GameHold::take()) {}
 
     ~PauseMenuPopup() override {
         if (m_ui != nullptr && m_ui->m_pauseMenu.Get() == this) m_ui->m_pauseMenu.Set(nullptr);
@@ -130,7 +128,7 @@ public:
 
     void OnDie() override {
         if (m_ui != nullptr && m_hidUi && !m_ui->isUiVisible()) m_ui->setUiVisible(true);
-        if (!m_wasPaused) setGamePaused(false);
+        m_hold.release();
         tb::TBWindow::OnDie();
     }
 
@@ -150,7 +148,7 @@ private:
 
     bool m_hidUi = false;
     LevelUi* m_ui;
-    bool m_wasPaused;
+    GameHold m_hold;
 };
 
 LevelUi::LevelUi(grelt::World& world, const std::shared_ptr<const MissionDescription>& mission,
@@ -378,7 +376,6 @@ void LevelUi::openPauseMenu() {
             utils::layOutChildren(menu);
         }
     }
-    setGamePaused(true);
     if (m_controls != nullptr) m_controls->onPause();
 }
 

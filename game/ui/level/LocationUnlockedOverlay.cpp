@@ -1,5 +1,6 @@
 #include "game/ui/level/LocationUnlockedOverlay.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -20,6 +21,13 @@ namespace zorva {
 namespace {
 
 std::string text(tb::TBID key) { return tb::g_tb_lng != nullptr ? tb::g_tb_lng->GetString(key) : std::string(); }
+
+void setPictureSize(tb::TBWidget* picture, int width, int height) {
+    tb::LayoutParams size;
+    size.min_w = size.max_w = size.pref_w = width;
+    size.min_h = size.max_h = size.pref_h = height;
+    picture->SetLayoutParams(size);
+}
 
 } // namespace
 
@@ -54,18 +62,26 @@ LocationUnlockedOverlay::LocationUnlockedOverlay(grelt::Id location, std::functi
             kPromptDelay);
     }
 
-    // The picture fills the screen's width; a system without settings has
-    // none, and the overlay still tells its name.
+    // The picture fills the screen's width, 1.8 times as wide as it is
+    // tall; a system without settings has none, and the overlay still tells
+    // its name.
     const GameDatabase* database = services().database;
     const SolarSystemSettings* system = database != nullptr ? database->getSolarSystem(location) : nullptr;
     auto* picture = GetWidgetByIDAndType<tb::TBImageWidget>(tb::TBID("img_preview"));
     if (picture != nullptr && system != nullptr && !system->m_lockedPreview.empty()) {
         picture->SetImage(system->m_lockedPreview.c_str());
-        const int width = root != nullptr ? root->GetRect().w : GetRect().w;
-        tb::LayoutParams size;
-        size.min_w = size.max_w = size.pref_w = width;
-        size.min_h = size.max_h = size.pref_h = static_cast<int>(static_cast<float>(width) / 1.8f);
-        picture->SetLayoutParams(size);
+        const tb::TBRect screen = root != nullptr ? root->GetRect() : GetRect();
+        // A screen less than 1.8 times as wide as the picture and the texts
+        // around it are tall would push the prompt off its bottom: the
+        // picture then keeps its shape at the height the texts leave it,
+        // with a twentieth of the screen free above the title and below the
+        // prompt.
+        setPictureSize(picture, 0, 0);
+        tb::TBWidget* content = GetFirstChild();
+        const int texts = content != nullptr ? content->GetPreferredSize().pref_h : 0;
+        const int room = screen.h - texts - screen.h / 10;
+        const int height = std::min(static_cast<int>(static_cast<float>(screen.w) / 1.8f), std::max(0, room));
+        setPictureSize(picture, std::min(screen.w, static_cast<int>(static_cast<float>(height) * 1.8f)), height);
     }
     SetIsFocusable(true);
 }

@@ -72,6 +72,23 @@ MissionCompleteWindow::MissionCompleteWindow(grelt::World& world, const MissionC
             experience->AddChild(max);
         }
     }
+    if (params.unlockedLocation.empty()) {
+        bringLinesIn(world);
+        return;
+    }
+    // The news of the opened system first, the whole screen its own; the
+    // results come after it, once, with their continue.
+    SetVisibility(tb::WIDGET_VISIBILITY_INVISIBLE);
+    auto* news = new LocationUnlockedOverlay(params.unlockedLocation, [window = tb::TBWidgetSafePointer(this), &world] {
+        auto* self = tb::TBSafeCast<MissionCompleteWindow>(window.Get());
+        if (self == nullptr) return;
+        self->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
+        self->bringLinesIn(world);
+    });
+    news->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
+}
+
+void MissionCompleteWindow::bringLinesIn(grelt::World& world) {
     // The lines come in once the window has been laid out, so each picture
     // shrinks back to where it belongs.
     world.timeManager().enqueueForNextUpdate([window = tb::TBWidgetSafePointer(this)] {
@@ -111,31 +128,13 @@ void MissionCompleteWindow::OnProcess() {
     if (m_continueIn > 0.0f) {
         m_continueIn -= dt;
         if (m_continueIn <= 0.0f) {
-            if (!m_params.unlockedLocation.empty()) {
-                showUnlockedLocation();
-            } else if (tb::TBWidget* button = GetWidgetByID(tb::TBID("btn_continue"))) {
+            if (tb::TBWidget* button = GetWidgetByID(tb::TBID("btn_continue"))) {
                 button->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
                 utils::popUpWidget(button, 150, 1);
                 button->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
             }
         }
     }
-}
-
-// The window steps aside for the news of the opened system and comes back,
-// with continue, once the player has seen it.
-void MissionCompleteWindow::showUnlockedLocation() {
-    utils::fadeOutWidget(this, false, 200.0);
-    auto* overlay = new LocationUnlockedOverlay(m_params.unlockedLocation, [window = tb::TBWidgetSafePointer(this)] {
-        auto* self = tb::TBSafeCast<MissionCompleteWindow>(window.Get());
-        if (self == nullptr) return;
-        utils::fadeInWidget(self, 2, 200.0);
-        if (tb::TBWidget* button = self->GetWidgetByID(tb::TBID("btn_continue"))) {
-            button->SetVisibility(tb::WIDGET_VISIBILITY_VISIBLE);
-            button->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
-        }
-    });
-    overlay->SetFocus(tb::WIDGET_FOCUS_REASON_UNKNOWN);
 }
 
 void MissionCompleteWindow::showExperience() {
@@ -159,7 +158,7 @@ void MissionCompleteWindow::showExperience() {
             }
         }
     }
-    m_continueIn = !m_params.unlockedLocation.empty() ? kUnlockedLocationDelay : kContinueDelay;
+    m_continueIn = kContinueDelay;
 }
 
 bool MissionCompleteWindow::OnEvent(const tb::TBWidgetEvent& ev) {

@@ -36,8 +36,9 @@ struct MissionCompleteWindowCreationParams {
 // The won mission's rewards, each its picture, name and count, brought in
 // line by line (a quarter second
 // apart, each with its sound), then the experience, then the continue
-// button, which waits, when the mission opened a solar system, until the
-// player has gone on from the news of it; the window dies on continue. The currency line sums the earned
+// button; the window dies on continue. A mission that opened a solar
+// system tells that first, on a screen of its own: the window shows, once,
+// when the player has gone on from the news. The currency line sums the earned
 // currency and a level-up's reward; an item without a goods record gets no
 // line.
 class MissionCompleteWindow : public tb::TBWidget {
@@ -49,11 +50,9 @@ public:
     static constexpr float kContinueDelay = 0.7f;
     // The experience bar moves from its old fill to its new one.
     static constexpr float kExperienceSeconds = 2.0f;
-    // With a newly opened system, how long the experience shows before the
-    // window makes way for the news.
-    static constexpr float kUnlockedLocationDelay = 2.0f;
 
-    // The lines start coming in at the world's next update.
+    // The lines start coming in at the world's next update, or the one
+    // after the news of an opened system has been gone on from.
     MissionCompleteWindow(grelt::World& world, const MissionCompleteWindowCreationParams& params);
 
     bool OnEvent(const tb::TBWidgetEvent& ev) override;
@@ -68,8 +67,8 @@ public:
 
 private:
     tb::TBWidget* addLine(const char* icon, const std::string& name, std::int32_t amount, bool plain);
+    void bringLinesIn(grelt::World& world);
     void showExperience();
-    void showUnlockedLocation();
 
     MissionCompleteWindowCreationParams m_params;
     std::vector<tb::TBWidget*> m_lines;

@@ -27,6 +27,7 @@
 #include "game/scenes/SceneRegistry.h"
 #include "game/state/DailyBonus.h"
 #include "game/state/GameState.h"
+#include "game/state/MissionOutcome.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/PlayerProgressState.h"
 #include "game/state/Quest.h"
@@ -51,6 +52,8 @@ constexpr const char* kBattle = "ss_flamy_battle_1";
 constexpr const char* kMining = "ss_flamy_mining";
 constexpr const char* kFreeHunt = "ss_flamy_freehunt";
 constexpr const char* kFirstSystem = "ss_flamy";
+// The first system's last mission, which opens the next system.
+constexpr const char* kFirstBoss = "ss_flamy_boss";
 
 using Step = LayoutTour::Step;
 using Stop = LayoutTour::Stop;
@@ -109,19 +112,23 @@ Step playMission(const char* mission) {
     return launch;
 }
 
-// The results of the battle above, won with currency and goods or lost.
-std::shared_ptr<SceneCreationParams> missionResult(GameController& game, bool won) {
-    auto params = std::make_shared<MissionCompleteSceneCreationParams>();
-    if (game.getDatabase() != nullptr) params->mission = game.getDatabase()->findMission(grelt::Id(kBattle));
-    params->won = won;
+// The results of the battle above, won with currency and goods or lost,
+// applied to the tour's game as the level applies them when it decides a
+// mission.
+std::shared_ptr<SceneCreationParams> missionResult(GameController& game, bool won, const char* mission = kBattle) {
+    MissionResult result;
+    result.won = won;
     if (won) {
-        params->soft = 750;
-        params->xp = 40;
-        params->loot = std::make_shared<Inventory>();
-        params->loot->addItem(grelt::Id("goods_ore_iron"), 12);
-        params->loot->addItem(grelt::Id("goods_ore_crystal"), 3);
+        result.soft = 750;
+        result.xp = 40;
+        result.loot.addItem(grelt::Id("goods_ore_iron"), 12);
+        result.loot.addItem(grelt::Id("goods_ore_crystal"), 3);
     }
-    return params;
+    const GameDatabase* database = game.getDatabase();
+    auto outcome = std::make_shared<MissionOutcome>(
+        database != nullptr ? database->findMission(grelt::Id(mission)) : nullptr, std::move(result));
+    if (GameState* state = game.getGameState()) outcome->apply(*state);
+    return std::make_shared<MissionCompleteSceneCreationParams>(outcome);
 }
 
 // Ready once no toolkit animation runs: what the last step started is in
@@ -546,6 +553,7 @@ std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegi
                 add("scene", name + (won ? "/won" : "/failed"),
                     {switchTo(id, [id, won](GameController& game) { game.gotoScene(id, missionResult(game, won)); })});
             }
+
         } else {
             add("scene", name, {gotoScene(id)});
         }
@@ -656,6 +664,22 @@ std::vector<Stop> LayoutTour::stops(const std::string& language, const SceneRegi
               {tapOn("replay")}}));
     add("window", "galaxy_map/replay/longest",
         join({solarSystemView(), {tapOn("replay"), chooseLongest("mission_layout")}}));
+    // The first system's boss won with the rest of the system done and the
+    // next one still closed: the results tell the opened system before
+    // their continue, seen once its prompt has come in.
+    add("scene", "mission_complete_scene/won/system_unlocked",
+        {withState([](GameState& state) {
+             state.travelToSolarSystem(grelt::Id(kFirstSystem));
+             state.m_unlockedSolarSystems.erase(grelt::Id("ss_big_planet"));
+         }),
+         switchTo(MISSION_COMPLETE_SCENE,
+                  [](GameController& game) { game.gotoScene(MISSION_COMPLETE_SCENE, missionResult(game, true, kFirstBoss)); }),
+         {{}, [](GameController&) {
+              tb::TBWidget* root = grelt::svc().guiManager().getRoot();
+              tb::TBWidget* prompt = root != nullptr ? root->GetWidgetByID(tb::TBID("tap_to_continue")) : nullptr;
+              return prompt != nullptr && prompt->GetVisibility() == tb::WIDGET_VISIBILITY_VISIBLE &&
+                     !tb::TBAnimationManager::HasAnimationsRunning();
+          }}});
     return tour;
 }
 

@@ -13,6 +13,8 @@
 #include "game/app/GameServices.h"
 #include "game/online/IAPHelpers.h"
 #include "game/online/InAppPurchases.h"
+#include "game/online/PlatformServices.h"
+#include "game/online/SocialGamingHelpers.h"
 #include "game/level/GamepadTutorialOverlay.h"
 #include "game/scenes/LootBoxAnimation.h"
 #include "game/state/GameState.h"
@@ -56,6 +58,7 @@
 #include "game/ui/hangar/ShopScreen.h"
 #include "game/ui/hangar/UpgradeShipWindow.h"
 #include "game/ui/level/MissionCompleteWindow.h"
+#include "os/GameCenter.h"
 #include "tb/TBAnimation.h"
 
 namespace zorva {
@@ -109,6 +112,28 @@ void showOverBackdrop(tb::TBWidget* screen) {
     backdrop->SetSkinBg(tb::TBID("ShopContents"));
     fullScreen(backdrop);
     fullScreen(screen);
+}
+
+// Into the run's own Game Center record: the showcase works on a copy of
+// the player's profile.
+void recordGameCenterSample() {
+    os::GameCenter record(os::GameCenter::defaultRecordFile());
+    std::string error;
+    const std::pair<grelt::Id, std::int64_t> scores[] = {{LEADERBOARD_FLAMY, 3187},
+                                                         {LEADERBOARD_BIG_PLANET, 1234567},
+                                                         {LEADERBOARD_FOGGY, 20500},
+                                                         {LEADERBOARD_COLD, 48},
+                                                         {LEADERBOARD_CLOUDY, 912}};
+    for (const auto& [board, score] : scores) {
+        record.reportScore(SocialGamingHelpers::leaderboardIdentifier(board), score, error);
+    }
+    const std::pair<grelt::Id, double> achievements[] = {{ACHIEVEMENT_CRAFT_VERTEX, 12.5},
+                                                         {ACHIEVEMENT_CRAFT_TORNADOX, 44.0},
+                                                         {ACHIEVEMENT_CRAFT_SUPERNOVAX, 100.0},
+                                                         {ACHIEVEMENT_FINISH_GAME, 100.0}};
+    for (const auto& [achievement, percent] : achievements) {
+        record.reportAchievement(SocialGamingHelpers::achievementIdentifier(achievement), percent, error);
+    }
 }
 
 using Opener = std::function<void(GameController&)>;
@@ -272,6 +297,19 @@ const std::vector<std::pair<std::string, Opener>>& openers() {
          }},
         // The options window on its first tab, as the main menu opens it.
         {"options", [](GameController&) { OptionsWindow::open(OptionsWindow::kFromMainMenu, {}); }},
+        // The Game Center pages of a player who has played a while: a
+        // score on every board, every achievement on its way or done. The
+        // boards' rows run past the smallest screen in some languages.
+        {"leaderboards",
+         [](GameController&) {
+             recordGameCenterSample();
+             platform::showLeaderboards();
+         }},
+        {"achievements",
+         [](GameController&) {
+             recordGameCenterSample();
+             platform::showAchievements();
+         }},
         {"about", [](GameController&) { (new AboutWindow)->show(); }},
         {"calibration", [](GameController&) { new AccelerometerCalibrationPopup; }},
         {"gamepad_help", [](GameController&) { new GamepadHelpPopup; }},

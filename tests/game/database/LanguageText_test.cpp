@@ -260,6 +260,16 @@ TEST(LanguageText, TheGamesSentencesReadAsTheLanguageWritesThem) {
         {"lng_ru.txt", "quest_collect_gear_box_custom_descr", {"3"}, "Соберите 3 ящика со снаряжением."},
         {"lng_ru.txt", "quest_mining_full_cargo_custom_descr", {"5"}, "Вернитесь с добычи с полным трюмом 5 раз."},
         {"lng_ru.txt", "WOULD_YOU_LIKE_TO_UPGRADE", {"Броня"}, "Улучшить параметр «Броня»?"},
+        // A name inside a Russian sentence keeps its capital in quotes, as a
+        // name, and stands in the nominative the sentence cannot decline.
+        {"lng_ru.txt", "UPGRADE_WEAPON_PROMPT", {"Красный лазер", "2"}, "Улучшить «Красный лазер» до уровня 2"},
+        {"lng_ru.txt", "LOCATION_LOCKED_DESCR", {"Большая планета"},
+         "Пройдите систему «Большая планета», чтобы открыть эту."},
+        {"lng_ru.txt", "quest_complete_location_custom_descr", {"Большая планета"},
+         "Пройдите все сюжетные миссии системы «Большая планета»."},
+        {"lng_kr.txt", "quest_buy_item_custom_descr", {"레드 레이저"}, "레드 레이저를 구매하라."},
+        {"lng_kr.txt", "quest_buy_item_custom_descr", {"픽셀 건"}, "픽셀 건을 구매하라."},
+        {"lng_kr.txt", "quest_money_earner_custom_descr", {"5,000"}, "5,000 크레딧을 벌어라."},
         {"lng_en.txt", "quest_money_earner_custom_descr", {"5,000"}, "Earn 5,000 credits."},
         {"lng_en.txt", "quest_collect_gear_box_custom_descr", {"1"}, "Collect 1 gear box."},
         {"lng_en.txt", "quest_collect_gear_box_custom_descr", {"3"}, "Collect 3 gear boxes."},
@@ -278,6 +288,32 @@ TEST(LanguageText, TheGamesSentencesReadAsTheLanguageWritesThem) {
         const std::string shown = c.arguments.size() == 1 ? formatText(format, {c.arguments[0]})
                                                           : formatText(format, {c.arguments[0], c.arguments[1]});
         EXPECT_EQ(shown, c.shown) << c.file << " " << c.key;
+    }
+}
+
+// Every Korean quest tells the player what to do as the others do, in the
+// imperative ("…하라."), never as a bare noun ("구매하기.").
+TEST(LanguageText, EveryKoreanQuestSaysWhatToDoAlike) {
+    std::istringstream lines(readLanguageFile("lng_kr.txt"));
+    static const std::regex quest("^(quest|daily)_[a-z0-9_]*descr: \"(.*)\"$");
+    int quests = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch found;
+        if (!std::regex_match(line, found, quest)) continue;
+        ++quests;
+        EXPECT_TRUE(found[2].str().ends_with("라.")) << line;
+    }
+    EXPECT_GE(quests, 10);
+}
+
+// The settings window is called one way in each language: the menu's, the
+// hangar's and the pause menu's buttons say what its title says.
+TEST(LanguageText, TheSettingsHaveOneNameInEachLanguage) {
+    for (const char* file : {"lng_en.txt", "lng_ru.txt", "lng_ja.txt", "lng_kr.txt"}) {
+        ScopedLanguage language(readLanguageFile(file));
+        const std::string title = language.table().GetString(tb::TBID("OPTIONS_TITLE"));
+        EXPECT_EQ(language.table().GetString(tb::TBID("OPTIONS")), title) << file;
+        EXPECT_EQ(language.table().GetString(tb::TBID("MAIN_MENU_OPTIONS")), title) << file;
     }
 }
 

@@ -457,6 +457,37 @@ TEST_F(GameControllerTest, ResignSavesAndPausesAndActivationUndoesOnlyItsOwnPaus
     game->removeLifecycleListener(&listener);
 }
 
+// The world runs only while nothing holds the game and it is not paused
+// outright: unpausing leaves the holds, each hold lets go of its own only,
+// the application's return does not free a held game, and a scene's holds
+// end with it.
+TEST_F(GameControllerTest, TheWorldRunsOnlyWhileNothingHoldsTheGame) {
+    startGame();
+    settle();
+    GameHold menu = game->holdGame();
+    GameHold lesson = game->holdGame();
+    EXPECT_TRUE(world().isPaused());
+    game->setPaused(false);
+    lesson.release();
+    EXPECT_TRUE(world().isPaused()) << "the menu still holds it";
+    EXPECT_TRUE(game->isPaused());
+    game->onAppWillResignActive();
+    game->onAppDidBecomeActive();
+    EXPECT_TRUE(world().isPaused()) << "the return undoes no hold";
+    menu.release();
+    EXPECT_FALSE(world().isPaused());
+    EXPECT_FALSE(game->isPaused());
+
+    GameHold old = game->holdGame();
+    game->gotoSceneImmediately(GALAXY_MAP, nullptr);
+    EXPECT_FALSE(world().isPaused()) << "the next scene starts free";
+    GameHold next = game->holdGame();
+    old.release();
+    EXPECT_TRUE(world().isPaused()) << "an ended scene's hold lets go of nothing now";
+    next.release();
+    EXPECT_FALSE(game->isPaused());
+}
+
 // Leaving the foreground drops the server login and the held server time;
 // coming back logs in again and asks for the time again.
 TEST_F(GameControllerTest, BackgroundDropsTheServerLoginAndForegroundRenewsIt) {

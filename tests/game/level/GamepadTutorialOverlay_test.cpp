@@ -27,10 +27,10 @@ protected:
     static void keyUp(tb::SPECIAL_KEY key) { guiRoot()->InvokeKey(0, key, tb::TB_MODIFIER_NONE, false); }
 };
 
-// The overlay the tutorial opens over a paused game: deaf for two seconds,
-// its prompt hidden; then a click, or Enter let go, closes it and the game
-// goes on; other keys and Escape's own closing are not among them while it
-// is locked.
+// The overlay the tutorial opens with a hold on the game: deaf for two
+// seconds, its prompt hidden; then a click, or Enter let go, closes it and
+// lets go of its hold, and the game goes on; other keys and Escape's own
+// closing are not among them while it is locked.
 TEST_F(GamepadTutorialOverlayTest, IgnoresTwoSecondsThenClosesOnAClickOrEnterAndResumes) {
     struct Case {
         const char* name;
@@ -39,8 +39,8 @@ TEST_F(GamepadTutorialOverlayTest, IgnoresTwoSecondsThenClosesOnAClickOrEnterAnd
     const Case cases[] = {{"click", &click}, {"enter", [] { keyUp(tb::TB_KEY_ENTER); }}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        game->setPaused(true);
-        auto* overlay = new GamepadTutorialOverlay(GamepadTutorialOverlay::kLayout);
+        auto* overlay = new GamepadTutorialOverlay(GamepadTutorialOverlay::kLayout, game->holdGame());
+        EXPECT_TRUE(game->isPaused());
         ASSERT_EQ(open(), overlay);
         EXPECT_EQ(overlay->GetRect(), tb::TBRect(0, 0, 320, 180));
         ASSERT_NE(overlay->getTapToContinue(), nullptr);

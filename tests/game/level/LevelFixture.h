@@ -17,6 +17,7 @@
 #include "game/mission/GameMode.h"
 #include "game/scenes/SceneCreationParams.h"
 #include "game/state/GameState.h"
+#include "game/state/MissionOutcome.h"
 #include "game/state/PlayerProgressState.h"
 #include "game/state/Tutorial.h"
 #include "tb/TBWidget.h"

@@ -337,35 +337,40 @@ TEST_F(LevelSceneTest, AFinishedModeEndsTheLevelOnceAndItsLeftoversStayHarmless)
     EXPECT_EQ(game->getScene(), scene);
     frames(2);
     ASSERT_NE(completed, nullptr);
-    EXPECT_TRUE(completed->won);
-    EXPECT_EQ(completed->xp, 40);
-    EXPECT_EQ(completed->soft, 250);
-    ASSERT_NE(completed->loot, nullptr);
-    EXPECT_EQ(completed->loot->getItemCount(grelt::Id("goods_ore_iron")), 3);
+    ASSERT_NE(completed->outcome, nullptr);
+    EXPECT_TRUE(completed->outcome->isWon());
+    EXPECT_TRUE(completed->outcome->isApplied());
+    EXPECT_EQ(completed->outcome->getXp(), 40);
+    EXPECT_EQ(completed->outcome->getSoft(), 250);
+    EXPECT_EQ(completed->outcome->getLoot().getItemCount(grelt::Id("goods_ore_iron")), 3);
     frames(5);
     EXPECT_EQ(lateTimerRuns, 0);
 }
 
-// A won mission is never lost: once its mode has decided it, whatever way
-// the level is left (the run ended during the outro or before the
-// mission-complete scene came, the pause menu's quit during the outro)
-// keeps its outcome, once, announced as the level's end announces it; the
-// mission-complete scene that follows finds it kept. A level left while
-// the mission is still played keeps nothing.
+// A won mission is never lost: its outcome is applied and written in the
+// frame its mode decides it (the outro's first), announced once, so that
+// whatever way the level is left afterwards (the run ended in the outro or
+// before the mission-complete scene came, the pause menu's quit in the
+// outro, a scene change that drops the switch to the results, memory
+// running out in the frame the level ends) finds it on disk, once. A level
+// left while the mission is still played keeps nothing.
 TEST_F(LevelSceneTest, ADecidedMissionIsKeptOnceWhateverWayTheLevelIsLeft) {
+    enum class Leave { RunEnds, Quit, OutOfMemory };
     struct Way {
         const char* name;
         // Mode updates before the level is left: 3 is the outro's first
         // frame, 5 the frame the level ends in.
         int updates;
-        bool quit;
+        Leave leave;
         bool kept;
     };
     const Way ways[] = {
-        {"the run ends while the mission is played", 2, false, false},
-        {"the run ends in the outro", 3, false, true},
-        {"the pause menu's quit in the outro", 4, true, true},
-        {"the run ends before the mission-complete scene", 5, false, true},
+        {"the run ends while the mission is played", 2, Leave::RunEnds, false},
+        {"the run ends in the outro", 3, Leave::RunEnds, true},
+        {"the pause menu's quit in the outro", 4, Leave::Quit, true},
+        {"the run ends before the mission-complete scene", 5, Leave::RunEnds, true},
+        {"a scene change after the end", 5, Leave::Quit, true},
+        {"out of memory in the ending frame", 4, Leave::OutOfMemory, true},
     };
     int deleted = 0;
     int lateTimerRuns = 0;
@@ -395,30 +400,61 @@ TEST_F(LevelSceneTest, ADecidedMissionIsKeptOnceWhateverWayTheLevelIsLeft) {
         game->saveGame();
         while (deleted == 0 && mode->updates < way.updates) frame();
         const bool ended = deleted != 0;
-        if (way.quit) {
-            game->gotoScene(MAIN_MENU, nullptr);
-            settle(200);
-        } else {
-            // What the shell's end of a run does.
-            game->getScene()->onRunEnding();
-        }
         const int kept = way.kept ? 1 : 0;
         // A level reached with the experience pays its reward on top.
-        const std::int64_t paid = 250 * kept + (state().m_level->getLevel() != level
-                                                    ? MissionOutcome::levelUpReward(state()).amount
-                                                    : 0);
+        const auto paid = [&] {
+            return 250 * kept +
+                   (state().m_level->getLevel() != level ? MissionOutcome::levelUpReward(state()).amount : 0);
+        };
+        const auto recorded = [&] {
+            std::vector<std::uint8_t> record;
+            EXPECT_EQ(grelt::platform::loadBytes(kSaveGameKey, record).state, grelt::platform::RecordState::Stored);
+            return decodeGameState(record);
+        };
+        if (way.updates >= 3) {
+            // Decided: on disk before any way out is taken.
+            const std::unique_ptr<GameState> saved = recorded();
+            ASSERT_NE(saved, nullptr);
+            EXPECT_TRUE(saved->isMissionComplete(battle));
+            EXPECT_EQ(saved->getCurrency(CurrencyKind::SOFT).amount, soft + paid());
+            EXPECT_EQ(countLogged("event MissionComplete"), ends + 1) << "announced as it was decided";
+        }
+        switch (way.leave) {
+        case Leave::Quit:
+            game->gotoScene(MAIN_MENU, nullptr);
+            settle(200);
+            break;
+        case Leave::RunEnds:
+            // What the shell's end of a run does.
+            game->getScene()->onRunEnding();
+            break;
+        case Leave::OutOfMemory:
+            // Due in the frame the mode finishes and the level ends.
+            grelt::svc().world()->timeManager().addTimer([] { throw std::bad_alloc(); }, 0.0f);
+            frame();
+            ASSERT_EQ(deleted, 1) << "the level ended in that frame";
+            // The next frame hears of it, before the results' switch runs.
+            frame();
+            settle(400);
+            EXPECT_EQ(std::count(said.begin(), said.end(),
+                                 "the game ran out of memory; the level ends, back to the main menu, with nothing "
+                                 "saved but a mission it had decided"),
+                      1);
+            ASSERT_NE(game->getScene(), nullptr);
+            EXPECT_EQ(game->getScene()->getId(), MAIN_MENU) << "the results' switch was dropped";
+            break;
+        }
         EXPECT_EQ(state().isMissionComplete(battle), wonBefore || way.kept);
-        EXPECT_EQ(state().getCurrency(CurrencyKind::SOFT).amount, soft + paid);
+        EXPECT_EQ(state().getCurrency(CurrencyKind::SOFT).amount, soft + paid());
         EXPECT_EQ(state().m_level->getExperience(), xp + 40 * kept);
         EXPECT_EQ(state().m_playerInventory->m_otherItems.getItemCount(iron), ore + 3 * kept);
-        std::vector<std::uint8_t> record;
-        ASSERT_EQ(grelt::platform::loadBytes(kSaveGameKey, record).state, grelt::platform::RecordState::Stored);
-        const std::unique_ptr<GameState> saved = decodeGameState(record);
+        const std::unique_ptr<GameState> saved = recorded();
         ASSERT_NE(saved, nullptr);
-        EXPECT_EQ(saved->getCurrency(CurrencyKind::SOFT).amount, soft + paid) << "saved with it";
+        EXPECT_EQ(saved->getCurrency(CurrencyKind::SOFT).amount, soft + paid()) << "saved with it";
         EXPECT_EQ(saved->isMissionComplete(battle), wonBefore || way.kept);
+        EXPECT_EQ(saved->m_level->getExperience(), xp + 40 * kept);
         EXPECT_EQ(countLogged("event MissionComplete"), ends + kept) << "announced once";
-        if (ended) {
+        if (ended && way.leave == Leave::RunEnds) {
             // The level had ended: its change to the mission-complete scene
             // comes, and the outcome it hands over is the one kept.
             for (int i = 0; i < 3; ++i) frame();
@@ -426,11 +462,11 @@ TEST_F(LevelSceneTest, ADecidedMissionIsKeptOnceWhateverWayTheLevelIsLeft) {
             ASSERT_NE(completed->outcome, nullptr);
             EXPECT_TRUE(completed->outcome->isApplied());
         }
-        if (!way.quit) {
+        if (game->getScene() == nullptr || game->getScene()->getId() != MAIN_MENU) {
             game->gotoScene(MAIN_MENU, nullptr);
             settle(200);
         }
-        EXPECT_EQ(state().getCurrency(CurrencyKind::SOFT).amount, soft + paid) << "nothing kept twice";
+        EXPECT_EQ(state().getCurrency(CurrencyKind::SOFT).amount, soft + paid()) << "nothing kept twice";
         EXPECT_EQ(countLogged("event MissionComplete"), ends + kept);
     }
 }

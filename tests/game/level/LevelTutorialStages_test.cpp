@@ -4,7 +4,10 @@
 
 #include "engine/controller/EngineController.h"
 #include "engine/gui/GuiManager.h"
+#include "engine/core/ITimeListener.h"
 #include "engine/platform/Platform.h"
+#include "engine/world/World.h"
+#include "game/ui/common/UiHelpers.h"
 #include "tb/TBCore.h"
 #include "tb/TBLanguage.h"
 #include "game/level/GamepadTutorialOverlay.h"
@@ -60,6 +63,46 @@ protected:
             if (shows(child, text)) return true;
         }
         return false;
+    }
+    // Counts the level's frames: the updates of its world, which stand still
+    // while the game is held.
+    struct LevelFrames final : grelt::ITimeListener {
+        explicit LevelFrames(grelt::World& world) : world(world) { world.timeManager().registerTimeListener(this); }
+        ~LevelFrames() override { world.timeManager().unregisterTimeListener(this); }
+        void onUpdate() override { ++count; }
+        grelt::World& world;
+        int count = 0;
+    };
+    // The lesson up over the level, if any.
+    static tb::TBWidget* lessonUp() {
+        for (tb::TBWidget* child = guiRoot()->GetFirstChild(); child != nullptr; child = child->GetNext()) {
+            if (!child->GetIsDying() && (dynamic_cast<SpeedControlTutorialAnimation*>(child) != nullptr ||
+                                         dynamic_cast<GamepadTutorialOverlay*>(child) != nullptr ||
+                                         dynamic_cast<InformationPopup*>(child) != nullptr ||
+                                         dynamic_cast<HudNotification*>(child) != nullptr)) {
+                return child;
+            }
+        }
+        return nullptr;
+    }
+    // Put away as the player puts it away: OK on a popup, the close of a
+    // hint, a click on the pad's overlay, a turn of the wheel on the speed
+    // lesson; each once it takes input.
+    void putAway(tb::TBWidget* lesson) {
+        frames(50);
+        tb::TBWidget* button = nullptr;
+        if (dynamic_cast<InformationPopup*>(lesson) != nullptr) button = lesson->GetWidgetByID(tb::TBID("btn_ok"));
+        if (dynamic_cast<HudNotification*>(lesson) != nullptr) button = lesson->GetWidgetByID(tb::TBID("btn_close"));
+        if (dynamic_cast<SpeedControlTutorialAnimation*>(lesson) != nullptr) {
+            tb::TBWidgetEvent wheel(tb::EVENT_TYPE_WHEEL);
+            wheel.delta_y = 1;
+            lesson->InvokeEvent(wheel);
+        } else {
+            tb::TBWidgetEvent click(tb::EVENT_TYPE_CLICK);
+            click.target = button != nullptr ? button : lesson;
+            click.target->InvokeEvent(click);
+        }
+        frames(2);
     }
     static std::string lessonText(tb::TBWidget* lesson) {
         tb::TBWidget* panel = lesson->GetWidgetByID(tb::TBID("tutorial_rect"));
@@ -240,17 +283,7 @@ TEST_F(LevelTutorialStagesTest, EscapeOrThePadsPauseOpenThePauseOverAnyLessonWhi
         {"aim", "TUTORIAL_STAGE_AIM", false, false, false},
         {"aim, pad", "TUTORIAL_STAGE_AIM", true, false, true},
     };
-    const auto lessonUp = [] {
-        for (tb::TBWidget* child = guiRoot()->GetFirstChild(); child != nullptr; child = child->GetNext()) {
-            if (!child->GetIsDying() && (dynamic_cast<SpeedControlTutorialAnimation*>(child) != nullptr ||
-                                         dynamic_cast<GamepadTutorialOverlay*>(child) != nullptr ||
-                                         dynamic_cast<InformationPopup*>(child) != nullptr ||
-                                         dynamic_cast<HudNotification*>(child) != nullptr)) {
-                return child;
-            }
-        }
-        return static_cast<tb::TBWidget*>(nullptr);
-    };
+    LevelFrames level(*grelt::svc().world());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const grelt::Id aim("TUTORIAL_STAGE_AIM");
@@ -272,6 +305,7 @@ TEST_F(LevelTutorialStagesTest, EscapeOrThePadsPauseOpenThePauseOverAnyLessonWhi
         tb::TBWidget* lesson = lessonUp();
         ASSERT_NE(lesson, nullptr);
         ASSERT_TRUE(game->isPaused());
+        const int heldAt = level.count;
         frames(5);
         const auto press = [&] {
             if (c.byPausePress) {
@@ -303,13 +337,114 @@ TEST_F(LevelTutorialStagesTest, EscapeOrThePadsPauseOpenThePauseOverAnyLessonWhi
             guiRoot()->InvokePointerDown(160, 90, 1, tb::TB_MODIFIER_NONE, true);
             guiRoot()->InvokePointerUp(160, 90, tb::TB_MODIFIER_NONE, true);
         }
+        EXPECT_EQ(level.count, heldAt) << "no frame of the level under the lesson or the pause";
         frames(2);
         EXPECT_EQ(lessonUp(), nullptr);
         EXPECT_FALSE(game->isPaused()) << "the lesson's end resumes the game";
+        EXPECT_GT(level.count, heldAt);
         press();
         EXPECT_TRUE(ui->isPauseMenuOpen()) << "over the level itself, as ever";
         ui->getPauseMenu()->Die();
         frames(2);
+    }
+}
+
+// The level runs only while nothing holds it. A lesson put away while the
+// pause menu is up (and the options window over the menu), or one that
+// comes while the menu is up and is put away under it, lets go of its own
+// hold only: no frame of the level runs until the menu is closed too.
+TEST_F(LevelTutorialStagesTest, ALessonGoingUnderThePauseLeavesTheLevelHeldUntilThePauseCloses) {
+    ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
+    LevelUi* ui = level()->getUi();
+    ASSERT_NE(ui, nullptr);
+    enum class Order { PUT_AWAY_UNDER_THE_PAUSE, PUT_AWAY_UNDER_THE_OPTIONS, COMES_UNDER_THE_PAUSE };
+    struct Lesson {
+        const char* name;
+        const char* stage;
+        bool pad;
+        // Brought by the level itself rather than as a stage.
+        bool byTheLevel = false;
+    };
+    const Lesson lessons[] = {
+        {"speed", "TUTORIAL_STAGE_SPEED_CONTROL", false},
+        {"first action", "TUTORIAL_STAGE_FIRST_ACTION", false},
+        {"first action, pad", "TUTORIAL_STAGE_FIRST_ACTION", true},
+        {"radar", "TUTORIAL_STAGE_GAMEPAD_RADAR", true},
+        {"first mining", "TUTORIAL_STAGE_FIRST_MINING", false},
+        {"aim", "TUTORIAL_STAGE_AIM", false},
+        // The pad's controls, shown once after the first battle.
+        {"pad controls after the first battle", "", true, true},
+    };
+    const std::pair<Order, const char*> orders[] = {
+        {Order::PUT_AWAY_UNDER_THE_PAUSE, "put away under the pause"},
+        {Order::PUT_AWAY_UNDER_THE_OPTIONS, "put away under the options over the pause"},
+        {Order::COMES_UNDER_THE_PAUSE, "comes and goes under the pause"},
+    };
+    LevelFrames frameCount(*grelt::svc().world());
+    const auto click = [](tb::TBWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        tb::TBWidgetEvent ev(tb::EVENT_TYPE_CLICK);
+        ev.target = widget;
+        widget->InvokeEvent(ev);
+    };
+    for (const Lesson& lesson : lessons) {
+        for (const auto& [order, how] : orders) {
+            SCOPED_TRACE(std::string(lesson.name) + ", " + how);
+            state().m_tutorial->fromJson(Json::Value(Json::objectValue));
+            state().m_tutorial->markStageCompleted(grelt::Id("TUTORIAL_STAGE_AIM"));
+            state().m_playerProgressState->gamepadTutorialActionShown = false;
+            if (lesson.pad) input().addController(kPad, 1); else input().removeController(kPad);
+            frames(2);
+            if (ui->isPauseMenuOpen()) {
+                ui->getPauseMenu()->Die();  // the pad's coming opened it
+                frames(2);
+            }
+            ASSERT_FALSE(game->isPaused());
+            if (order == Order::COMES_UNDER_THE_PAUSE) {
+                ui->openPauseMenu();
+                ASSERT_TRUE(ui->isPauseMenuOpen());
+            }
+            const int heldAt = frameCount.count;
+            if (grelt::Id(lesson.stage) == grelt::Id("TUTORIAL_STAGE_AIM")) {
+                state().m_tutorial->fromJson(Json::Value(Json::objectValue));
+            }
+            if (lesson.byTheLevel) {
+                ASSERT_TRUE(level()->showPadLesson());
+            } else {
+                show(lesson.stage);
+            }
+            tb::TBWidget* up = lessonUp();
+            ASSERT_NE(up, nullptr);
+            if (order != Order::COMES_UNDER_THE_PAUSE) {
+                frames(3);
+                game->onBackButton(true);
+                game->onBackButton(false);
+                ASSERT_TRUE(ui->isPauseMenuOpen()) << "Escape pauses over the lesson";
+            }
+            tb::TBWidget* options = nullptr;
+            if (order == Order::PUT_AWAY_UNDER_THE_OPTIONS) {
+                click(ui->getPauseMenu()->GetWidgetByID(tb::TBID("btn_options")));
+                frames(3);
+                options = utils::topWindow(guiRoot());
+                ASSERT_NE(options, nullptr);
+                ASSERT_NE(options, ui->getPauseMenu()) << "the options window over the pause";
+            }
+            putAway(up);
+            EXPECT_EQ(lessonUp(), nullptr) << "put away";
+            frames(10);
+            EXPECT_TRUE(game->isPaused()) << "the pause still holds the level";
+            if (auto* window = dynamic_cast<tb::TBWindow*>(options)) {
+                window->Close();
+                frames(10);
+                EXPECT_TRUE(ui->isPauseMenuOpen()) << "closing the options leaves the pause up";
+                EXPECT_TRUE(game->isPaused());
+            }
+            EXPECT_EQ(frameCount.count, heldAt) << "no frame of the level ran under the pause";
+            ui->getPauseMenu()->Die();
+            frames(3);
+            EXPECT_FALSE(game->isPaused());
+            EXPECT_GT(frameCount.count, heldAt) << "the level runs once the pause is closed";
+        }
     }
 }
 

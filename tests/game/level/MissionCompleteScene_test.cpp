@@ -43,16 +43,27 @@ protected:
         LevelTest::TearDown();
     }
 
+    // The mission's outcome as the level hands it over: applied when the
+    // mission was decided.
+    std::shared_ptr<MissionOutcome> decided(const char* mission, bool won, std::int32_t xp, std::int32_t soft,
+                                            const Inventory& loot = Inventory()) {
+        MissionResult result;
+        result.won = won;
+        result.xp = xp;
+        result.soft = soft;
+        result.loot = loot;
+        auto outcome = std::make_shared<MissionOutcome>(game->getDatabase()->findMission(grelt::Id(mission)), result);
+        outcome->apply(state());
+        return outcome;
+    }
+    MissionCompleteScene* show(std::shared_ptr<const MissionOutcome> outcome) {
+        game->gotoSceneImmediately(grelt::Id("mission_complete_scene"),
+                                   std::make_shared<MissionCompleteSceneCreationParams>(std::move(outcome)));
+        return dynamic_cast<MissionCompleteScene*>(game->getScene());
+    }
     MissionCompleteScene* finish(const char* mission, bool won, std::int32_t xp, std::int32_t soft,
                                  const Inventory& loot = Inventory()) {
-        auto params = std::make_shared<MissionCompleteSceneCreationParams>();
-        params->mission = game->getDatabase()->findMission(grelt::Id(mission));
-        params->won = won;
-        params->xp = xp;
-        params->soft = soft;
-        params->loot = std::make_shared<Inventory>(loot);
-        game->gotoSceneImmediately(grelt::Id("mission_complete_scene"), params);
-        return dynamic_cast<MissionCompleteScene*>(game->getScene());
+        return show(decided(mission, won, xp, soft, loot));
     }
     MissionCompleteWindow* window(MissionCompleteScene* scene) const {
         return dynamic_cast<MissionCompleteWindow*>(scene->getResultWindow());
@@ -142,33 +153,44 @@ TEST_F(MissionCompleteTest, ALevelUpAddsItsRewardOnceAndTheWindowSumsIt) {
     EXPECT_EQ(textOf(shown->getLines()[0]->GetWidgetByID(tb::TBID("txt_name"))), "Credits") << "each line names its reward";
 }
 
-// The level run's outcome, kept already by a run that ended before this
-// scene came (or by a second scene made for it), is not paid again: the
-// window still shows what it gave, the level-up among it.
-TEST_F(MissionCompleteTest, AnOutcomeTheLevelRunKeptIsShownButNotPaidAgain) {
+// The scene only shows the outcome the level applied when it decided the
+// mission: nothing of the player's state changes, however often it is
+// shown; it saves the game again, and the window shows what the mission
+// gave, the level-up among it.
+TEST_F(MissionCompleteTest, TheSceneShowsTheAppliedOutcomeAndChangesNothing) {
     ASSERT_EQ(state().m_level->getLevel(), 1);
     const std::int64_t before = soft();
-    auto outcome = std::make_shared<MissionOutcome>(game->getDatabase()->findMission(grelt::Id("ss_flamy_battle_1")),
-                                                    true, Inventory(), 120, 1000, std::vector<std::int32_t>{});
-    ASSERT_TRUE(outcome->apply(state()));
-    const std::int64_t kept = soft();
+    const std::shared_ptr<MissionOutcome> outcome = decided("ss_flamy_battle_1", true, 120, 1000);
     const GameCurrency reward = MissionCompleteScene::getLevelUpReward();
-    EXPECT_EQ(kept, before + 1000 + reward.amount);
-    auto params = std::make_shared<MissionCompleteSceneCreationParams>();
-    params->mission = outcome->getMission();
-    params->won = true;
-    params->xp = 120;
-    params->soft = 1000;
-    params->loot = std::make_shared<Inventory>();
-    params->outcome = outcome;
-    game->gotoSceneImmediately(grelt::Id("mission_complete_scene"), params);
-    auto* scene = dynamic_cast<MissionCompleteScene*>(game->getScene());
+    EXPECT_EQ(soft(), before + 1000 + reward.amount);
+    Json::Value applied = state().toJson();
+    applied["__meta"].removeMember("saveTimeStr");
+    for (int shown = 0; shown < 2; ++shown) {
+        const int saves = countLogged("save ");
+        MissionCompleteScene* scene = show(outcome);
+        ASSERT_NE(scene, nullptr);
+        Json::Value now = state().toJson();
+        now["__meta"].removeMember("saveTimeStr");
+        EXPECT_EQ(now, applied);
+        EXPECT_EQ(countLogged("save "), saves + 1) << "saved again";
+        EXPECT_EQ(levelUps(), 1);
+        ASSERT_NE(window(scene), nullptr);
+        EXPECT_TRUE(window(scene)->getParams().levelUp);
+        EXPECT_EQ(window(scene)->getParams().earnedCurrency, 1000);
+    }
+}
+
+// Shown no outcome, the results have nothing to show: the hangar follows,
+// with one line.
+TEST_F(MissionCompleteTest, WithoutAnOutcomeTheHangarFollowsAtOnce) {
+    ::testing::internal::CaptureStderr();
+    MissionCompleteScene* scene = show(nullptr);
+    const std::string told = ::testing::internal::GetCapturedStderr();
     ASSERT_NE(scene, nullptr);
-    EXPECT_EQ(soft(), kept);
-    EXPECT_EQ(levelUps(), 1);
-    ASSERT_NE(window(scene), nullptr);
-    EXPECT_TRUE(window(scene)->getParams().levelUp);
-    EXPECT_EQ(window(scene)->getParams().earnedCurrency, 1000);
+    EXPECT_NE(told.find("zorva: the results screen was shown no mission's outcome; on to the hangar"), std::string::npos)
+        << told;
+    EXPECT_EQ(scene->getResultWindow(), nullptr);
+    EXPECT_TRUE(reachesTheHangar());
 }
 
 TEST_F(MissionCompleteTest, TheLinesComeInOneByOneEachWithItsSoundThenTheClosingSoundAndTheExperience) {
@@ -209,24 +231,29 @@ TEST_F(MissionCompleteTest, TwoLevelsAtOnceEndTheBarFullAndTheTopLevelShowsOnlyI
     EXPECT_FLOAT_EQ(window(scene)->getParams().experienceTo, 1.0f);
     EXPECT_EQ(levelUps(), 1);
     // The bar is made, over the layout's stripe, once the lines are in, and
-    // fills from the old fraction to the whole stripe in sight.
+    // fills from the old fraction to its whole track in sight; the track
+    // shows the way still to go.
     for (int i = 0; i < 40 && window(scene)->getExperienceStripe() == nullptr; ++i) frame();
     const ProgressStripe* stripe = window(scene)->getExperienceStripe();
     ASSERT_NE(stripe, nullptr);
     tb::TBWidget* bar = window(scene)->GetWidgetByID(tb::TBID("progress_bar_stripe"));
+    tb::TBWidget* track = window(scene)->GetWidgetByID(tb::TBID("progress_bar_track"));
     ASSERT_NE(bar, nullptr);
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(bar->GetParent(), track);
     const int full = stripe->getFullRect().w;
-    ASSERT_NE(bar->GetLayoutParams(), nullptr);
+    ASSERT_NE(track->GetLayoutParams(), nullptr);
     EXPECT_GT(full, 0);
-    EXPECT_EQ(full, bar->GetLayoutParams()->pref_w) << "the layout's width for the stripe";
+    EXPECT_EQ(full, track->GetLayoutParams()->pref_w) << "the layout's width for the bar";
+    EXPECT_EQ(stripe->getFullRect().x, 0);
     // Between the two level texts, overlapping neither.
     tb::TBWidget* before = window(scene)->GetWidgetByID(tb::TBID("txt_prev_level"));
     tb::TBWidget* after = window(scene)->GetWidgetByID(tb::TBID("txt_next_level"));
     ASSERT_NE(before, nullptr);
     ASSERT_NE(after, nullptr);
     EXPECT_GT(before->GetRect().w, 0);
-    EXPECT_GE(stripe->getFullRect().x, before->GetRect().x + before->GetRect().w);
-    EXPECT_LE(stripe->getFullRect().x + full, after->GetRect().x);
+    EXPECT_GE(track->GetRect().x, before->GetRect().x + before->GetRect().w);
+    EXPECT_LE(track->GetRect().x + full, after->GetRect().x);
     frame();
     int last = bar->GetRect().w;
     EXPECT_LT(last, full);
@@ -360,7 +387,10 @@ TEST_F(MissionCompleteTest, RetryAfterALossPlaysTheSameMissionAgainOnceTheClickI
 }
 
 
-TEST_F(MissionCompleteTest, AnOpenedSystemIsToldBeforeContinueAndItsNewsIgnoresTapsForASecond) {
+// A mission that opened a system tells it first, on a screen of its own
+// that ignores taps for a second; the results come after it, once, and
+// offer continue once their experience has shown.
+TEST_F(MissionCompleteTest, AnOpenedSystemIsToldFirstThenTheResultsOnceWithTheirContinue) {
     // The boss at the outpost is the system's last main mission.
     finish("ss_flamy_battle_1", true, 0, 5);
     finish("ss_flamy_battle_2", true, 0, 5);
@@ -371,29 +401,52 @@ TEST_F(MissionCompleteTest, AnOpenedSystemIsToldBeforeContinueAndItsNewsIgnoresT
     tb::TBWidget* next = window(scene)->GetWidgetByID(tb::TBID("btn_continue"));
     ASSERT_NE(next, nullptr);
 
-    // Lines, experience, then two seconds: the news comes, continue does not.
-    for (int i = 0; i < 200 && overlay() == nullptr; ++i) {
-        frame();
-        ASSERT_FALSE(next->GetVisibilityCombined()) << "continue came before the news, frame " << i;
-    }
     LocationUnlockedOverlay* news = overlay();
-    ASSERT_NE(news, nullptr);
+    ASSERT_NE(news, nullptr) << "the news comes first";
     EXPECT_EQ(textOf(news->GetWidgetByID(tb::TBID("txt_location_id"))), "Big Planet");
     auto* picture = news->GetWidgetByIDAndType<tb::TBImageWidget>(tb::TBID("img_preview"));
     ASSERT_NE(picture, nullptr);
     EXPECT_FALSE(picture->GetImage().IsEmpty());
+    frames(2);
+    EXPECT_FALSE(window(scene)->GetVisibilityCombined()) << "no results under the news";
 
     // Deaf until its prompt shows a second later.
     tap(news);
     frames(10);
     ASSERT_EQ(overlay(), news) << "a tap in the first second closed the news";
-    EXPECT_FALSE(next->GetVisibilityCombined());
+    EXPECT_FALSE(window(scene)->GetVisibilityCombined());
     frames(12);
+    // All of it on the screen, the title and the prompt with the picture
+    // between them, which keeps its shape.
+    tb::TBWidget* gui = ui::guiRoot();
+    const tb::TBRect screen(0, 0, gui->GetRect().w, gui->GetRect().h);
+    for (const char* id : {"txt_title", "txt_location_id", "img_preview", "tap_to_continue"}) {
+        tb::TBWidget* shown = news->GetWidgetByID(tb::TBID(id));
+        ASSERT_NE(shown, nullptr) << id;
+        EXPECT_TRUE(shown->GetVisibilityCombined()) << id;
+        int x = 0;
+        int y = 0;
+        shown->ConvertToRoot(x, y);
+        const tb::TBRect at(x, y, shown->GetRect().w, shown->GetRect().h);
+        EXPECT_GT(at.h, 0) << id;
+        EXPECT_TRUE(at.Clip(screen) == at) << id << " at " << at.x << "," << at.y << " " << at.w << "x" << at.h;
+    }
+    EXPECT_NEAR(static_cast<float>(picture->GetRect().w) / static_cast<float>(picture->GetRect().h), 1.8f, 0.05f);
     tap(news);
     EXPECT_EQ(overlay(), nullptr);
+
+    // The results, once: their lines, the experience, then continue.
+    for (int i = 0; i < 200 && !next->GetVisibilityCombined(); ++i) {
+        frame();
+        ASSERT_TRUE(window(scene)->GetVisibilityCombined()) << "the results went away again, frame " << i;
+        ASSERT_EQ(overlay(), nullptr);
+    }
     EXPECT_TRUE(next->GetVisibilityCombined());
-    frames(2);
-    EXPECT_TRUE(window(scene)->GetVisibilityCombined());
+    EXPECT_FALSE(window(scene)->bringingLinesIn());
+    ASSERT_FALSE(window(scene)->getLines().empty());
+    EXPECT_TRUE(window(scene)->getLines().front()->GetVisibilityCombined());
+    tap(next);
+    EXPECT_TRUE(reachesTheHangar());
 }
 
 TEST_F(MissionCompleteTest, ASystemWithoutSettingsIsToldWithoutAPictureAndStillGoesOn) {

@@ -169,10 +169,10 @@ TEST_F(BattleTest, AWonMissionCallsTheTriggersInTheirOrderAndYieldsItsRewards) {
     EXPECT_EQ(calls(), std::string(kSetUpCalls) +
                            " getIntro onStarted onIntroCompleted frame onCompleted wonMission getRewards getOutro"
                            " onOutroUpdate");
-    EXPECT_TRUE(completed->won);
-    EXPECT_EQ(completed->soft, 7);
+    EXPECT_TRUE(completed->outcome->isWon());
+    EXPECT_EQ(completed->outcome->getSoft(), 7);
     // The script's experience and the mission's own.
-    EXPECT_EQ(completed->xp, 4 + 100);
+    EXPECT_EQ(completed->outcome->getXp(), 4 + 100);
     EXPECT_TRUE(logged("trigger getRewards"));
 }
 
@@ -185,12 +185,12 @@ TEST_F(BattleTest, ALostShipWithoutRespawnEndsTheMissionWithoutAskingTheScript) 
     playToTheEnd();
     const std::string order = calls();
     EXPECT_EQ(order, std::string(kSetUpCalls) + " getIntro onStarted onIntroCompleted frame onOutroUpdate");
-    EXPECT_FALSE(completed->won);
-    EXPECT_EQ(completed->soft, 0);
-    EXPECT_EQ(completed->loot->getTotalCount(), 0);
+    EXPECT_FALSE(completed->outcome->isWon());
+    EXPECT_EQ(completed->outcome->getSoft(), 0);
+    EXPECT_EQ(completed->outcome->getLoot().getTotalCount(), 0);
     // The mission's experience is in the result all the same; the
     // mission-complete scene grants nothing for a loss.
-    EXPECT_EQ(completed->xp, 100);
+    EXPECT_EQ(completed->outcome->getXp(), 100);
     EXPECT_FALSE(state().m_playerProgressState->didDied) << "never in the first mission";
 }
 
@@ -262,16 +262,16 @@ TEST_F(BattleTest, TheLookedUpFrameFunctionsStayButTheEndIsAskedAnew) {
     const std::string order = calls();
     EXPECT_EQ(order.find("replacedUpdate"), std::string::npos) << order;
     EXPECT_NE(order.find("frame onCompleted replacedWon"), std::string::npos) << order;
-    EXPECT_FALSE(completed->won);
+    EXPECT_FALSE(completed->outcome->isWon());
 }
 
 TEST_F(BattleTest, RewardsReadOnlyTheKeysTheyHoldAndLootCountsEveryName) {
     script(R"(g_answers.rewards = { xp = 3, loot = ["goods_ore_iron", "goods_ore_iron", "goods_ore_iron"] };)");
     ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
     playToTheEnd();
-    EXPECT_EQ(completed->soft, 0);
-    EXPECT_EQ(completed->loot->getItemCount(grelt::Id("goods_ore_iron")), 3);
-    EXPECT_EQ(completed->xp, 3 + 100);
+    EXPECT_EQ(completed->outcome->getSoft(), 0);
+    EXPECT_EQ(completed->outcome->getLoot().getItemCount(grelt::Id("goods_ore_iron")), 3);
+    EXPECT_EQ(completed->outcome->getXp(), 3 + 100);
 }
 
 TEST_F(BattleTest, TheHuntScoreIsCutToAnIntegerAndReportedOnlyForTheListedHunts) {
@@ -436,8 +436,8 @@ TEST_F(BattleTest, WithoutTriggersTheMissionEndsAtOnceAsLost) {
         script(std::string("g_missions.ss_flamy[0].triggers = ") + c.triggers + ";");
         ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
         playToTheEnd(10);
-        EXPECT_FALSE(completed->won);
-        EXPECT_EQ(completed->soft, 0);
+        EXPECT_FALSE(completed->outcome->isWon());
+        EXPECT_EQ(completed->outcome->getSoft(), 0);
     }
 }
 
@@ -466,8 +466,8 @@ TEST_F(BattleTest, AFailingCallbackIsToldOnceAndNotCalledAgain) {
         EXPECT_EQ(calls(), "onUpdate");
         EXPECT_EQ(countLogged("mission ss_flamy_battle_1: \"onUpdate\" failed; it is not called again"), 1)
             << logText.str();
-        EXPECT_TRUE(completed->won);
-        EXPECT_EQ(completed->soft, 3);
+        EXPECT_TRUE(completed->outcome->isWon());
+        EXPECT_EQ(completed->outcome->getSoft(), 3);
     }
 }
 
@@ -496,8 +496,8 @@ TEST_F(BattleTest, WithoutAWorkingCompletionTestTheMissionEndsAsFailed) {
                "  function getRewards() { return { soft = 3 }; } }; };");
         ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
         playToTheEnd(100);
-        EXPECT_FALSE(completed->won);
-        EXPECT_EQ(completed->soft, 0);
+        EXPECT_FALSE(completed->outcome->isWon());
+        EXPECT_EQ(completed->outcome->getSoft(), 0);
         EXPECT_EQ(calls(), "");
         EXPECT_EQ(countLogged(c.line), 1) << logText.str();
         EXPECT_EQ(countLogged("mission ss_flamy_battle_1: without a working \"isCompleted\" the mission cannot end; it "
@@ -540,10 +540,10 @@ TEST_F(BattleTest, RewardsOutOfRangeOrOfAnotherKindAreRefusedInOneLine) {
         script(std::string("g_answers.rewards = ") + c.rewards + ";");
         ASSERT_NE(play("ss_flamy_battle_1"), nullptr);
         playToTheEnd();
-        EXPECT_TRUE(completed->won);
-        EXPECT_EQ(completed->soft, c.soft);
-        EXPECT_EQ(completed->xp, c.xp + 100) << "the mission's own experience comes with it";
-        EXPECT_EQ(completed->loot->getItemCount(grelt::Id("goods_ore_iron")), c.loot);
+        EXPECT_TRUE(completed->outcome->isWon());
+        EXPECT_EQ(completed->outcome->getSoft(), c.soft);
+        EXPECT_EQ(completed->outcome->getXp(), c.xp + 100) << "the mission's own experience comes with it";
+        EXPECT_EQ(completed->outcome->getLoot().getItemCount(grelt::Id("goods_ore_iron")), c.loot);
         EXPECT_EQ(countLogged("mission ss_flamy_battle_1: "), c.line != nullptr ? 1 : 0) << logText.str();
         if (c.line != nullptr) {
             EXPECT_TRUE(logged(std::string("mission ss_flamy_battle_1: ") + c.line)) << logText.str();
@@ -564,8 +564,8 @@ TEST_F(BattleTest, ABattleWithoutAnEnemyIsReportedAndItsWinCountsAsLost) {
     EXPECT_EQ(countLogged("mission ss_flamy_battle_1: its world places no enemy"), 1) << logText.str();
     EXPECT_EQ(countLogged("mission ss_flamy_battle_1: is won without an enemy ever in the battle; it counts as lost"), 1)
         << logText.str();
-    EXPECT_FALSE(completed->won);
-    EXPECT_EQ(completed->soft, 0);
+    EXPECT_FALSE(completed->outcome->isWon());
+    EXPECT_EQ(completed->outcome->getSoft(), 0);
     EXPECT_EQ(calls().find("getRewards"), std::string::npos) << calls();
 }
 

@@ -80,13 +80,26 @@ protected:
     }
     glm::vec3 portal() const { return graph().getWorldPosition(mode->getExitPortal()); }
     int count(std::int32_t id) const { return static_cast<int>(std::count(simple.begin(), simple.end(), id)); }
-    // The exit questions open on the GUI (none is answered here).
+    // The exit questions open on the GUI.
     static int questions() {
         int open = 0;
         for (tb::TBWidget* w = grelt::svc().guiManager().getRoot()->GetFirstChild(); w != nullptr; w = w->GetNext()) {
-            if (tb::TBSafeCast<CompleteMissionDialog>(w) != nullptr) ++open;
+            if (tb::TBSafeCast<CompleteMissionDialog>(w) != nullptr && !w->GetIsDying()) ++open;
         }
         return open;
+    }
+    // The player answers the open question: stay and go on mining.
+    static void goOn() {
+        for (tb::TBWidget* w = grelt::svc().guiManager().getRoot()->GetFirstChild(); w != nullptr; w = w->GetNext()) {
+            if (tb::TBSafeCast<CompleteMissionDialog>(w) == nullptr || w->GetIsDying()) continue;
+            tb::TBWidget* stay = w->GetWidgetByID(tb::TBID("btn_cancel"));
+            ASSERT_NE(stay, nullptr);
+            tb::TBWidgetEvent click(tb::EVENT_TYPE_CLICK);
+            click.target = stay;
+            stay->InvokeEvent(click);
+            return;
+        }
+        FAIL() << "no question to answer";
     }
     void fillHold() {
         const grelt::Entity ship = scene->getPlayer();
@@ -155,7 +168,7 @@ TEST_F(MiningModeTest, AnEmptyHoldAtThePortalAsksAndLeavingWinsNothing) {
     EXPECT_EQ(result.loot.getTotalCount(), 0);
     EXPECT_EQ(result.xp, 0);
     EXPECT_EQ(ended, std::vector<std::int32_t>{0});
-    EXPECT_EQ(state().m_playerProgressState->miningCount, miningBefore + 1);
+    EXPECT_EQ(state().m_playerProgressState->miningCount, miningBefore) << "counted by the outcome the level applies";
     EXPECT_EQ(count(events::simple_event::MINING_WITH_FULL_CARGO), 0);
 }
 
@@ -173,10 +186,10 @@ TEST_F(MiningModeTest, AFullHoldLeavesAtOnceWithItsLoot) {
     // The mode is gone with the level; the mission-complete scene gets the hold.
     for (int i = 0; i < 20 && completed == nullptr; ++i) frame();
     ASSERT_NE(completed, nullptr);
-    EXPECT_TRUE(completed->won);
-    ASSERT_NE(completed->loot, nullptr);
-    EXPECT_EQ(completed->loot->getTotalCount(), held);
-    EXPECT_GT(completed->xp, 0);
+    EXPECT_TRUE(completed->outcome->isWon());
+    ASSERT_NE(completed->outcome, nullptr);
+    EXPECT_EQ(completed->outcome->getLoot().getTotalCount(), held);
+    EXPECT_GT(completed->outcome->getXp(), 0);
 }
 
 TEST_F(MiningModeTest, ATouchOfTheRingDecidesAtAnyDistanceButNotWhileLatched) {
@@ -195,9 +208,9 @@ TEST_F(MiningModeTest, GoingOnPutsTheShipInFrontOfThePortalAndTheNextApproachAsk
     placeShip(portal());
     frame();
     ASSERT_EQ(questions(), 1);
-    game->setPaused(false);
-
-    mode->goOnMining();
+    EXPECT_TRUE(game->isPaused()) << "the question holds the level";
+    goOn();
+    EXPECT_FALSE(game->isPaused()) << "and lets go of it once answered";
     const glm::vec3 expected = portal() + 15.0f * graph().getWorldDirection(mode->getExitPortal());
     EXPECT_LT(glm::distance(graph().getWorldPosition(scene->getPlayer()), expected), 1e-3f);
     const glm::quat facing = graph().getWorldOrientation(mode->getExitPortal());
@@ -210,7 +223,7 @@ TEST_F(MiningModeTest, GoingOnPutsTheShipInFrontOfThePortalAndTheNextApproachAsk
     EXPECT_FALSE(mode->isExitCheckLatched());
     placeShip(portal());
     frame();
-    EXPECT_EQ(questions(), 2);
+    EXPECT_EQ(questions(), 1);
 }
 
 TEST_F(MiningModeTest, BunchesWithinThreeSecondsShowOneSummedLine) {
@@ -272,7 +285,7 @@ TEST_F(MiningModeTest, ACargoFullNoticeDueAfterTheLevelEndedDoesNothing) {
     // The level ends in the next frame while both notices are still due.
     for (int i = 0; i < 200 && completed == nullptr; ++i) frame();
     ASSERT_NE(completed, nullptr);
-    EXPECT_TRUE(completed->won);
+    EXPECT_TRUE(completed->outcome->isWon());
     for (int i = 0; i < 160; ++i) frame();
 }
 
@@ -282,9 +295,9 @@ TEST_F(MiningModeTest, ALostShipFailsWithNothingAndGoesToTheFailedResult) {
     EXPECT_EQ(mode->getState(), GameMode::State::OUTRO);
     for (int i = 0; i < 120 && completed == nullptr; ++i) frame();
     ASSERT_NE(completed, nullptr);
-    EXPECT_FALSE(completed->won);
-    EXPECT_EQ(completed->xp, 0);
-    EXPECT_TRUE(completed->loot == nullptr || completed->loot->getTotalCount() == 0);
+    EXPECT_FALSE(completed->outcome->isWon());
+    EXPECT_EQ(completed->outcome->getXp(), 0);
+    EXPECT_EQ(completed->outcome->getLoot().getTotalCount(), 0);
 }
 
 // "additional_data" is the mission script's to fill: a key holding some

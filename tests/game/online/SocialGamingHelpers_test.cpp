@@ -55,6 +55,34 @@ TEST(SocialGamingHelpers, OnlyTheRegisteredNamesReachTheGameCenterRecord) {
                                }));
 }
 
+// The record read back by the game's names, in the tables' order rather
+// than the identifiers', with what another application (or an older prefix)
+// left there passed over: it has no name to be shown by.
+TEST(SocialGamingHelpers, TheRecordReadsBackByNameInTheTablesOrder) {
+    test::ScopedProfileFolder profile;
+    EXPECT_TRUE(SocialGamingHelpers::recordedScores().empty());
+    EXPECT_TRUE(SocialGamingHelpers::recordedAchievements().empty());
+    os::GameCenter record(os::GameCenter::defaultRecordFile());
+    std::string error;
+    const std::string prefix = SocialGamingHelpers::getIdentifierPrefix() + ".";
+    ASSERT_TRUE(record.reportScore(prefix + "freehunt_cold", 40, error)) << error;
+    ASSERT_TRUE(record.reportScore("com.another.game.freehunt_flamy", 7, error)) << error;
+    ASSERT_TRUE(record.reportScore(prefix + "freehunt_flamy", 1200, error)) << error;
+    ASSERT_TRUE(record.reportAchievement(prefix + "ach_game_complete", 100.0, error)) << error;
+    ASSERT_TRUE(record.reportAchievement(prefix + "ach_craft_tornado_x", 44.5, error)) << error;
+    ASSERT_TRUE(record.reportAchievement(prefix + "ach_unknown", 50.0, error)) << error;
+
+    std::vector<std::pair<grelt::Id, double>> read;
+    for (const auto& [board, score] : SocialGamingHelpers::recordedScores()) read.emplace_back(board, score);
+    EXPECT_EQ(read, (std::vector<std::pair<grelt::Id, double>>{{LEADERBOARD_FLAMY, 1200}, {LEADERBOARD_COLD, 40}}));
+    read.clear();
+    for (const auto& [achievement, percent] : SocialGamingHelpers::recordedAchievements()) {
+        read.emplace_back(achievement, percent);
+    }
+    EXPECT_EQ(read, (std::vector<std::pair<grelt::Id, double>>{{ACHIEVEMENT_CRAFT_TORNADOX, 44.5},
+                                                               {ACHIEVEMENT_FINISH_GAME, 100.0}}));
+}
+
 // Counts what opening the leaderboards showed: Game Center screens and
 // popups, with the popups' close actions kept for the test to run.
 class OpenLeaderboardsTest : public ::testing::Test {

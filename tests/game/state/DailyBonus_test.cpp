@@ -165,7 +165,12 @@ TEST_F(DailyBonusTest, AlternatingServerTimesNeverGiveADaysGiftTwice) {
         bonus.m_timepoint = c.stored;
         for (const Claim& claim : c.claims) {
             clock_.now = claim.at;
+            // The hangar looks at the gift (and so settles a claim ahead of
+            // the server's time) before it offers it.
+            bonus.isAvailable();
+            const Json::Value looked = bonus.toJson();
             const DailyBonusResult result = bonus.claim();
+            if (result.status != G) EXPECT_EQ(bonus.toJson(), looked) << "a claim refused changes nothing";
             EXPECT_EQ(result.status, claim.status) << "at " << claim.at;
             EXPECT_EQ(result.itemCount > 0, claim.status == G) << "at " << claim.at;
         }

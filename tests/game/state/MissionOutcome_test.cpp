@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,12 @@ protected:
     }
 
     MissionOutcome outcome(bool won) {
-        Inventory loot;
-        loot.addItem(kWonOre, 3);
-        return MissionOutcome(database().findMission(kWonMission), won, loot, 40, 250, {});
+        MissionResult result;
+        result.won = won;
+        result.loot.addItem(kWonOre, 3);
+        result.xp = 40;
+        result.soft = 250;
+        return MissionOutcome(database().findMission(kWonMission), result);
     }
 
     test::RecordingGameFlow flow_;
@@ -52,6 +56,49 @@ TEST_F(MissionOutcomeTest, AWonMissionIsWrittenAndSavedOnceHoweverOftenItIsAppli
     EXPECT_EQ(state.m_level->getExperience(), xp + 40);
     EXPECT_EQ(state.m_playerInventory->m_otherItems.getItemCount(kWonOre), 3);
     EXPECT_EQ(flow_.saves, 1);
+    EXPECT_EQ(flow_.toldSaves, 1) << "a failed save of a win is told";
+}
+
+// A win whose record cannot be written stays won: it is not taken back, and
+// goes with the next save that can be written.
+TEST_F(MissionOutcomeTest, AWinWhoseRecordCannotBeWrittenStaysInTheState) {
+    GameState& state = *state_;
+    flow_.writes = false;
+    MissionOutcome won = outcome(true);
+    EXPECT_TRUE(won.apply(state));
+    EXPECT_TRUE(state.isMissionComplete(kWonMission));
+    EXPECT_EQ(state.getCurrency(CurrencyKind::SOFT).getAmount(), 250);
+    EXPECT_EQ(flow_.toldSaves, 1);
+    EXPECT_FALSE(won.apply(state)) << "and is not written twice";
+    EXPECT_EQ(flow_.saves, 1);
+}
+
+// Memory running out while the win is written (here in a handler of the
+// currency's gain) leaves the state as it was; applied again, the win is
+// paid once. A save cut short is made again by the next apply.
+TEST_F(MissionOutcomeTest, AWinCutShortIsPaidOnceWhenAppliedAgain) {
+    GameState& state = *state_;
+    const Json::Value before = savedDocument(state);
+    int throws = 1;
+    EventBus::Subscription failing = bus_.subscribe<events::EarnedCurrency>([&](const events::EarnedCurrency&) {
+        if (throws-- > 0) throw std::bad_alloc();
+    });
+    MissionOutcome won = outcome(true);
+    EXPECT_THROW(won.apply(state), std::bad_alloc);
+    EXPECT_FALSE(won.isApplied());
+    EXPECT_EQ(savedDocument(state), before) << "nothing of it stays";
+    EXPECT_EQ(flow_.saves, 0);
+
+    flow_.onSave = [&] { throw std::bad_alloc(); };
+    EXPECT_THROW(won.apply(state), std::bad_alloc);
+    EXPECT_TRUE(won.isApplied());
+    flow_.onSave = nullptr;
+    EXPECT_FALSE(won.apply(state)) << "applied already: only saved again";
+    EXPECT_EQ(flow_.saves, 2);
+    EXPECT_FALSE(won.apply(state));
+    EXPECT_EQ(flow_.saves, 2);
+    EXPECT_EQ(state.getCurrency(CurrencyKind::SOFT).getAmount(), 250);
+    EXPECT_EQ(state.m_playerInventory->m_otherItems.getItemCount(kWonOre), 3);
 }
 
 TEST_F(MissionOutcomeTest, ALostMissionChangesAndSavesNothing) {

@@ -110,7 +110,7 @@ std::vector<DueReward> dueRewards() {
 
 std::int32_t giftBoxesHeld(const GameState& state) { return state.m_playerInventory->m_otherItems.getItemCount(kGiftBoxes); }
 
-TEST_F(RewardTest, ARewardIsTakenOnceGivesExactlyWhatItSaysAndSavesOnce) {
+TEST_F(RewardTest, ARewardIsTakenOnceGivesExactlyWhatItSaysWrittenBeforeItIsAnnounced) {
     for (const DueReward& reward : dueRewards()) {
         SCOPED_TRACE(reward.name);
         GameState& state = startGame();
@@ -121,8 +121,8 @@ TEST_F(RewardTest, ARewardIsTakenOnceGivesExactlyWhatItSaysAndSavesOnce) {
         EXPECT_GT(given.soft, 0);
         EXPECT_EQ(state.getCurrency(CurrencyKind::SOFT).getAmount(), 1000 + given.soft);
         EXPECT_EQ(giftBoxesHeld(state), boxesBefore + given.giftBoxesHeld);
-        EXPECT_EQ(heard_, (std::vector<std::string>{"earned " + std::to_string(given.soft), "save"}));
-        EXPECT_EQ(flow_.saves, 1);
+        EXPECT_EQ(heard_, (std::vector<std::string>{"save", "earned " + std::to_string(given.soft), "save"}));
+        EXPECT_EQ(flow_.saves, 2);
         EXPECT_FALSE(reward.due(state));
 
         // Taken: asking again gives nothing and saves nothing.
@@ -130,34 +130,49 @@ TEST_F(RewardTest, ARewardIsTakenOnceGivesExactlyWhatItSaysAndSavesOnce) {
         RewardGiven again;
         EXPECT_EQ(reward.take(state, again), TransactionOutcome::NotOffered);
         EXPECT_EQ(savedDocument(state), after);
-        EXPECT_EQ(flow_.saves, 1);
+        EXPECT_EQ(flow_.saves, 2);
     }
 }
 
-// As a purchase is (APurchaseTheGameCouldNotSaveIsRefusedWhole): a reward
-// the game could not save with is neither given nor marked taken, and stays
-// there to take.
-TEST_F(RewardTest, ARewardTheGameCouldNotSaveIsRefusedWholeAndStaysDue) {
+// As a purchase is (APurchaseWhoseRecordCannotBeWrittenIsTakenBackWhole): a
+// reward whose record cannot be written is neither given nor marked taken,
+// and stays there to take.
+TEST_F(RewardTest, ARewardWhoseRecordCannotBeWrittenIsTakenBackWholeAndStaysDue) {
     for (const DueReward& reward : dueRewards()) {
         SCOPED_TRACE(reward.name);
         GameState& state = startGame();
         RewardGiven given;
-        expectRefusedWhole(state, [&] { return reward.take(state, given); });
+        expectRefusedWhole(state, flow_, [&] { return reward.take(state, given); });
         EXPECT_TRUE(reward.due(state));
-        EXPECT_TRUE(heard_.empty());
-        EXPECT_EQ(flow_.saves, 0);
+        EXPECT_EQ(heard_, std::vector<std::string>{"save"}) << "the write tried, nothing announced";
     }
 }
 
-// The store has taken the money: the offer's gift is given whatever room
-// the saved game has left (the save then tells its own failure), the ship
+// A currency pack the store sold: its credits, written before they are
+// announced; taken back when they cannot be written.
+TEST_F(RewardTest, ACurrencyPacksCreditsAreGivenOnlyWithTheirRecord) {
+    GameState& state = startGame();
+    expectRefusedWhole(state, flow_, [&] { return Reward::currencyPack(state, MakeCurrency(2500, CurrencyKind::SOFT)); });
+    EXPECT_EQ(state.getCurrency(CurrencyKind::SOFT).getAmount(), 1000);
+    heard_.clear();
+    EXPECT_EQ(Reward::currencyPack(state, MakeCurrency(2500, CurrencyKind::SOFT)), TransactionOutcome::Done);
+    EXPECT_EQ(state.getCurrency(CurrencyKind::SOFT).getAmount(), 3500);
+    EXPECT_EQ(heard_, (std::vector<std::string>{"save", "earned 2500", "save"}));
+    EXPECT_EQ(Reward::currencyPack(state, GameCurrency{}), TransactionOutcome::NotOffered) << "no pack";
+}
+
+// The store has taken the money: the offer's gift is given whether or not
+// its record can be written (the save then tells its own failure), the ship
 // announced before the bonus item, both before the one save.
 TEST_F(RewardTest, APaidShipOfferIsGivenWholeEvenWhereTheGameCouldNotSaveIt) {
     for (const bool room : {true, false}) {
         SCOPED_TRACE(room ? "room to save" : "no room to save");
         GameState& state = startGame();
-        if (!room) makeUnsavable(state);
+        flow_.writes = room;
+        flow_.toldSaves = 0;
         Reward::paidShipOffer(state, {kOfferedShip, 10000, kBonusMissile, true});
+        flow_.writes = true;
+        EXPECT_EQ(flow_.toldSaves, 1) << "a failed save is told as every one is";
         EXPECT_TRUE(state.hasShip(kOfferedShip));
         EXPECT_EQ(state.getPlayerShip(), kOfferedShip);
         EXPECT_TRUE(state.m_newShipObtained);

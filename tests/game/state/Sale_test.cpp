@@ -103,7 +103,7 @@ std::vector<SaleCase> sales() {
     };
 }
 
-TEST_F(SaleTest, ASaleTakesTheGoodsPaysExactlyTheirWorthAndSavesOnce) {
+TEST_F(SaleTest, ASaleTakesTheGoodsPaysExactlyTheirWorthAndIsWrittenBeforeItIsAnnounced) {
     for (const SaleCase& sale : sales()) {
         SCOPED_TRACE(sale.name);
         GameState& state = startGame();
@@ -111,23 +111,44 @@ TEST_F(SaleTest, ASaleTakesTheGoodsPaysExactlyTheirWorthAndSavesOnce) {
         EXPECT_EQ(sale.sell(state), TransactionOutcome::Done);
         EXPECT_EQ(sale.held(state), sale.after);
         EXPECT_EQ(state.getCurrency(CurrencyKind::SOFT).getAmount(), 1000 + sale.paid);
-        EXPECT_EQ(heard_, (std::vector<std::string>{"earned " + std::to_string(sale.paid), "save"}))
-            << "the gain is heard before the save";
-        EXPECT_EQ(flow_.saves, 1);
+        EXPECT_EQ(heard_, (std::vector<std::string>{"save", "earned " + std::to_string(sale.paid), "save"}))
+            << "the gain is heard once written, and what it made of the quests written after it";
+        EXPECT_EQ(flow_.saves, 2);
     }
 }
 
-// As a purchase is (APurchaseTheGameCouldNotSaveIsRefusedWhole): a sale the
-// game could not save with changes nothing, pays nothing and saves nothing.
-TEST_F(SaleTest, ASaleTheGameCouldNotSaveIsRefusedWhole) {
+// As a purchase is (APurchaseWhoseRecordCannotBeWrittenIsTakenBackWhole): a
+// sale whose record cannot be written takes nothing, pays nothing and
+// announces nothing.
+TEST_F(SaleTest, ASaleWhoseRecordCannotBeWrittenIsTakenBackWhole) {
     for (const SaleCase& sale : sales()) {
         SCOPED_TRACE(sale.name);
         GameState& state = startGame();
-        expectRefusedWhole(state, [&] { return sale.sell(state); });
+        expectRefusedWhole(state, flow_, [&] { return sale.sell(state); });
         EXPECT_EQ(sale.held(state), sale.before);
-        EXPECT_TRUE(heard_.empty());
-        EXPECT_EQ(flow_.saves, 0);
+        EXPECT_EQ(heard_, std::vector<std::string>{"save"}) << "the write tried, nothing announced";
     }
+}
+
+// The last primary weapon is never sold, whoever asks, until the mission
+// after which the player may fly without one is won; a secondary weapon
+// always sells.
+TEST_F(SaleTest, TheLastPrimaryWeaponIsNotOfferedUntilItsMissionIsWon) {
+    GameState& state = startGame();
+    PlayerInventory& owned = *state.m_playerInventory;
+    // Nothing fitted: the spare gun is the player's one primary weapon.
+    owned.getEquipment().getItems().clear();
+    const Json::Value before = savedDocument(state);
+    EXPECT_FALSE(Sale::isWeaponSellable(state, *spareGun()));
+    EXPECT_EQ(Sale::weapon(state, *spareGun()), TransactionOutcome::NotOffered);
+    EXPECT_EQ(savedDocument(state), before);
+    EXPECT_EQ(flow_.saves, 0);
+    owned.addItem(grelt::Id("missile"), 1, false);
+    for (const UniquePlayerItem& item : owned.m_uniqueItems) {
+        if (item.m_name == grelt::Id("missile")) EXPECT_TRUE(Sale::isWeaponSellable(state, item));
+    }
+    state.m_completeMissions.insert(grelt::Id(Sale::kLastWeaponMission));
+    EXPECT_EQ(Sale::weapon(state, *spareGun()), TransactionOutcome::Done);
 }
 
 // What the player does not hold, or could not buy back, is never sold: the

@@ -29,6 +29,7 @@
 #include "os/Profile.h"
 #include "os/UserDefaults.h"
 #include "tests/game/state/StateFixture.h"
+#include "tests/support/SmallDisk.h"
 
 namespace zorva {
 namespace {
@@ -447,35 +448,19 @@ TEST_F(SavedGameTest, TheRecordIsNotReplacedWhileTheDiskIsFull) {
     const Bytes damaged = damagedRecord(newGame(), 40'000);
     ASSERT_GT(damaged.size(), 13'000u);
     ASSERT_LT(damaged.size(), 24'000u);
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
     const fs::path mountPoint = root_ / "small";
     fs::create_directories(mountPoint);
-    const int status = inChild([&] {
-        ::close(report[0]);
-        const auto say = [&](const std::string& what) {
-            (void)!::write(report[1], what.data(), what.size());
-            ::_exit(0);
-        };
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
-            say("skip: " + std::string(std::strerror(errno)));
-        }
-        os::setProfileFolder(mountPoint);
-        if (!grelt::platform::saveBytes(kSaveGameKey, damaged)) say("the damaged record does not fit");
-        const fs::path filler = mountPoint / "filler";
-        struct statvfs disk {};
-        ::statvfs(mountPoint.c_str(), &disk);
-        const std::size_t left = disk.f_bavail * disk.f_frsize;
-        if (left < 16'384) say("too little room left to begin with");
-        std::ofstream(filler, std::ios::binary) << std::string(left - 12'288, 'f');
-        say(heldUntilTheCopyIsKept(damaged, "No space left on device", [&] { fs::remove(filler); }));
-    });
-    ::close(report[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
-    ::close(report[0]);
+    int status = -1;
+    const std::string said = test::inChildSaying(
+        [&]() -> std::string {
+            if (std::string why = test::mountSmallDisk(mountPoint, "64k"); !why.empty()) return why;
+            os::setProfileFolder(mountPoint);
+            if (!grelt::platform::saveBytes(kSaveGameKey, damaged)) return "the damaged record does not fit";
+            const fs::path filler = test::leaveRoom(mountPoint, 12'288);
+            if (filler.empty()) return "too little room left to begin with";
+            return heldUntilTheCopyIsKept(damaged, "No space left on device", [&] { fs::remove(filler); });
+        },
+        status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
     if (said.rfind("skip: ", 0) == 0) GTEST_SKIP() << "no memory file system to fill: " << said;
     EXPECT_EQ(said, "");

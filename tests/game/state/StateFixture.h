@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "game/state/SaveGameCodec.h"
 #include "game/state/Transaction.h"
 #include "tests/game/database/GameDataFixture.h"
+#include "tests/support/RecordingGameFlow.h"
 
 namespace zorva::testing {
 
@@ -122,33 +122,19 @@ protected:
         return state;
     }
 
-    // Brings the state's saved document (here a kill category of nearly
-    // 16 MiB that an edited save brought) to within half a transaction's
-    // room of the size a saved game may hold: the save after any
-    // transaction could be refused, and the next start would lose it.
-    static void leaveNoRoomToSave(GameState& state) {
-        const std::size_t size = compactText(state.toJson()).size();
-        const std::size_t filler = savegame::kMaxDocumentBytes - size - Transaction::kSaveRoom / 2;
-        state.m_stats->m_killsByBreedId[std::string(filler, 'x')] = 1;
-    }
-
-    // Puts into the state a number its saved document cannot hold (an
-    // energy past every bound, as an edited save may bring): no save of it
-    // would be read back, so every transaction is refused. Cheaper to check
-    // than a document at its size limit.
-    static void makeUnsavable(GameState& state) { state.m_currentEnergy = std::numeric_limits<float>::infinity(); }
-
-    // Runs a transaction on a state made unsavable and expects it refused
-    // whole: NotSaved, told on standard error, and the document unchanged.
-    static void expectRefusedWhole(GameState& state, const std::function<TransactionOutcome()>& transaction) {
-        makeUnsavable(state);
+    // Runs a transaction while the game's flow cannot write the record (a
+    // disk full or read-only) and expects it taken back whole: NotSaved,
+    // the document unchanged, and the failure left for the transaction's
+    // caller to tell.
+    static void expectRefusedWhole(GameState& state, test::RecordingGameFlow& flow,
+                                   const std::function<TransactionOutcome()>& transaction) {
         const Json::Value before = savedDocument(state);
-        ::testing::internal::CaptureStderr();
+        const int told = flow.toldSaves;
+        flow.writes = false;
         EXPECT_EQ(transaction(), TransactionOutcome::NotSaved);
-        const std::string printed = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(printed.find("the game cannot be saved: m_currentEnergy is not a finite number"), std::string::npos)
-            << printed;
+        flow.writes = true;
         EXPECT_EQ(savedDocument(state), before);
+        EXPECT_EQ(flow.toldSaves, told);
     }
 
     // The document without its save time, which differs between writes.

@@ -74,6 +74,7 @@ TEST(InputScript, MalformedLinesNameTheLine) {
         "level+5 minimise\nlevel+4 restore",
         "0 click", "0 click btn_a btn_b", "0 wait", "0 wait btn_a btn_b",
         "0 until", "log+3 minimise", "0 until sound x\nlog+5 minimise\nlog+4 restore",
+        "0 kill now",
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         std::string error;
@@ -243,6 +244,23 @@ TEST(InputScript, HuntLinesStartAndStopTheHandInTheirTurn) {
         EXPECT_FALSE(InputScript::parse(bad, error)) << bad;
         EXPECT_NE(error.find("hunt takes"), std::string::npos) << error;
     }
+}
+
+// A kill line is the runner's to carry out, in its turn after an until line.
+TEST(InputScript, AKillLineFallsDueAfterTheLogLineItCountsFrom) {
+    std::string error;
+    auto script = InputScript::parse("0 until trigger onCompleted\nlog+10 kill\n", error);
+    ASSERT_TRUE(script) << error;
+    const ShownScene none{};
+    EXPECT_NE(script->dueUntil(5, &none), nullptr);
+    script->noteLog(40, "trigger onCompleted");
+    EXPECT_TRUE(script->take(41, &none).empty());
+    EXPECT_EQ(script->dueRunnerLine(49, &none), nullptr);
+    const ScriptedEvent* kill = script->dueRunnerLine(50, &none);
+    ASSERT_NE(kill, nullptr);
+    EXPECT_TRUE(kill->kill);
+    EXPECT_TRUE(kill->click.empty());
+    EXPECT_FALSE(kill->hunt.has_value());
 }
 
 // An until line holds the lines after it until the game's event log writes

@@ -210,6 +210,21 @@ TEST_F(ZorvaLayout, AListCutWithoutACueIsReported) {
                                    "the edge of the screen"});
 }
 
+// A window's text whose glyphs run out of the window, though its rectangle
+// lies inside the frame, is told; the check before this kind passed it.
+TEST_F(ZorvaLayout, ATextDrawnOutsideItsWindowsFrameIsReported) {
+    expectOnly("outside_frame.tb.txt",
+               {"word_too_wide (TBEditField): its text is drawn outside the frame of its window narrow_window (TBWindow)"});
+}
+
+// Identifiers shown where a player should read names are told, each by what
+// it shows; counts, versions and addresses beside them are not.
+TEST_F(ZorvaLayout, AnIdentifierShownAsTextIsReported) {
+    expectOnly("identifiers.tb.txt",
+               {"achievement_id (TBTextField): shows the identifier \"ach_craft_tornado_x\" as text",
+                "bundle_id (TBTextField): shows the identifier \"com.zorva.spacecombat\" as text"});
+}
+
 // Amounts and counts grouped otherwise than the language writes them are
 // told in that language, and numbers that are no amounts never are.
 TEST_F(ZorvaLayout, ANumberGroupedAgainstItsLanguageIsReported) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -29,14 +30,17 @@ using namespace zorva_test;
 class ZorvaMission : public ZorvaProgramTest {
 protected:
     // A script that holds an enemy fighter still ahead of the ship, under
-    // the crosshair, in the first battle: the HUD marks and locks it.
-    fs::path fighterAhead() {
+    // the crosshair, in the first battle, once that many seconds of it have
+    // run: the HUD marks and locks it.
+    fs::path fighterAhead(const char* from = "0.3") {
         const fs::path ahead = dir / "ahead.nut";
         std::ofstream(ahead) << "class AheadTriggers extends StoryBattleTriggers {\n"
                                 "    fighter = null;\n"
                                 "    function onUpdate(dt) {\n"
                                 "        base.onUpdate(dt);\n"
-                                "        if (fighter != null || time < 0.3) return;\n"
+                                "        if (fighter != null || time < "
+                             << from
+                             << ") return;\n"
                                 << kFighterAheadLines
                                 << "    }\n"
                                 "}\n"
@@ -44,6 +48,18 @@ protected:
                                 "    return AheadTriggers(\"OBJ_FLAMY_OUTPOST\", { soft = 250, xp = 20 });\n"
                                 "};\n";
         return ahead;
+    }
+    using Found = std::vector<std::vector<std::string>::const_iterator>;
+    // Where the log's lines holding the steps are, each found after the one
+    // before; the test fails at the first step that is not there.
+    static void findInOrder(const std::vector<std::string>& entries, const std::vector<std::string>& steps,
+                            const std::string& text, Found& found) {
+        auto at = entries.begin();
+        for (const std::string& step : steps) {
+            at = std::find_if(at, entries.end(), [&step](const std::string& line) { return line.find(step) != std::string::npos; });
+            ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
+            found.push_back(at);
+        }
     }
     static Json::Value lessonsLearned() {
         return tutorialShown({"TUTORIAL_STAGE_FIRST_ACTION", "TUTORIAL_STAGE_SPEED_CONTROL", "TUTORIAL_STAGE_AIM"});
@@ -1231,16 +1247,18 @@ TEST_F(ZorvaMission, TheRelaysSecondBattleBringsItsRaidersOneWaveAtATime) {
 
 // A won battle is never lost, whenever the run ends after the win: the
 // first battle, won by the hunting hand, ended at each moment after the
-// win (30 frames into the victory outro by the window's close or by the
-// frame limit, as the level ends, on the mission-complete scene's first
-// frame, in its reward window) saves the same game as the run that reaches
-// the hangar: the mission complete, the same experience, credits and items,
-// paid once. (The hangar alone has shown the story's dialogue the win
+// win (killed outright 10, 45 and 85 frames into the victory outro, which
+// leaves only what was written when the win was decided; 30 frames into
+// the outro by the window's close or by the frame limit, as the win is
+// decided, on the mission-complete scene's first frame, in its reward
+// window)
+// saves the same game as the run that reaches the hangar: the mission
+// complete, the same experience, credits and items, paid once. (The hangar alone has shown the story's dialogue the win
 // queued, so the narrative record is left out of the comparison.)
 TEST_F(ZorvaMission, AWonBattleIsSavedAlikeWheneverTheRunEndsAfterTheWin) {
     const std::string battle = "--headless --size 320x180 --dt 0.0333333 --mission ss_flamy_battle_1 --auto-continue ";
     const auto play = [&](const std::string& name, const std::string& input, const std::string& args,
-                          std::vector<std::string>& entries) {
+                          std::vector<std::string>& entries, bool killed = false) {
         fs::remove_all(dir / "profile");
         const fs::path script = dir / (name + ".txt");
         const fs::path log = dir / (name + ".log");
@@ -1248,7 +1266,9 @@ TEST_F(ZorvaMission, AWonBattleIsSavedAlikeWheneverTheRunEndsAfterTheWin) {
         const ProgramRun result =
             run(battle + args + " --input '" + script.string() + "' --event-log '" + log.string() + "'");
         entries = lines(readFile(log));
-        EXPECT_EQ(result.status, 0) << result.err;
+        // A run killed ends with no status of its own: the shell that ran it
+        // says 128 and the signal.
+        EXPECT_EQ(result.status, killed ? 128 + SIGKILL : 0) << result.err;
         Json::Value saved = exportedGame();
         saved["__meta"].removeMember("saveTimeStr");
         saved.removeMember("m_narrativeState");
@@ -1264,6 +1284,7 @@ TEST_F(ZorvaMission, AWonBattleIsSavedAlikeWheneverTheRunEndsAfterTheWin) {
     EXPECT_EQ(reference["m_completeMissions"].size(), 1u);
     EXPECT_EQ(reference["m_completeMissions"][0].asString(), grelt::Id("ss_flamy_battle_1").toString());
     EXPECT_EQ(reference["m_level"]["m_experience"].asInt(), 120) << "paid once";
+    EXPECT_EQ(reference["m_softCurrency"].asInt64(), 750);
     const int won = firstStamp(entries, " trigger onCompleted").frame;
     ASSERT_GT(won, 0);
 
@@ -1273,12 +1294,20 @@ TEST_F(ZorvaMission, AWonBattleIsSavedAlikeWheneverTheRunEndsAfterTheWin) {
         std::string args;
         // The last scene the run reached.
         const char* scene;
+        // Killed (SIGKILL): nothing of the run's end, no save, ran.
+        bool killed = false;
     };
     const Moment moments[] = {
+        {"killed 10 frames into the outro", "level+0 until trigger onCompleted\nlog+10 kill\n", "--frames 7200",
+         "level", true},
+        {"killed 45 frames into the outro", "level+0 until trigger onCompleted\nlog+45 kill\n", "--frames 7200",
+         "level", true},
+        {"killed 85 frames into the outro", "level+0 until trigger onCompleted\nlog+85 kill\n", "--frames 7200",
+         "level", true},
         {"the window closed in the outro", "level+0 until trigger onCompleted\nlog+30 close\n", "--frames 7200",
          "level"},
         {"the frame limit in the outro", "", "--frames " + std::to_string(won + 30), "level"},
-        {"the window closed as the level ends", "level+0 until event MissionComplete\nlog+0 close\n",
+        {"the window closed as the win is decided", "level+0 until event MissionComplete\nlog+0 close\n",
          "--frames 7200", "level"},
         {"the mission-complete scene's first frame", "", "--frames 7200 --exit-on-scene mission_complete_scene",
          "mission_complete_scene"},
@@ -1287,7 +1316,7 @@ TEST_F(ZorvaMission, AWonBattleIsSavedAlikeWheneverTheRunEndsAfterTheWin) {
     };
     for (const Moment& moment : moments) {
         SCOPED_TRACE(moment.name);
-        const Json::Value saved = play("moment", moment.input, moment.args, entries);
+        const Json::Value saved = play("moment", moment.input, moment.args, entries, moment.killed);
         EXPECT_EQ(lastScene(entries), moment.scene) << "ended at that moment";
         EXPECT_FALSE(has(entries, " scene hangar"));
         EXPECT_EQ(saved, reference) << saved.toStyledString();
@@ -1429,22 +1458,29 @@ TEST_F(ZorvaMission, AFreeHuntEndsOnItsResultsThenTheHangar) {
     const auto outro = at(" trigger getOutro");
     const auto pressed = at(" auto-continue tap_to_continue_btn");
     const auto complete = at(" event MissionComplete ss_flamy_freehunt won=1 ");
+    const auto results = at(" scene mission_complete_scene");
     const auto hangar = at(" scene hangar");
     ASSERT_NE(outro, entries.end()) << readFile(log);
     ASSERT_NE(pressed, entries.end()) << readFile(log);
     ASSERT_NE(complete, entries.end()) << readFile(log);
+    ASSERT_NE(results, entries.end()) << readFile(log);
     ASSERT_NE(hangar, entries.end()) << readFile(log);
-    EXPECT_LT(outro, pressed);
-    EXPECT_LT(pressed, complete);
-    EXPECT_LT(complete, hangar);
+    // The hunt is won, and written, when its time is up; the panel and the
+    // fade after it only show it.
+    EXPECT_LT(outro, complete);
+    EXPECT_LT(complete, pressed);
+    EXPECT_EQ(std::stoi(*complete), std::stoi(*outro));
+    EXPECT_LT(pressed, results);
+    EXPECT_LT(results, hangar);
     EXPECT_TRUE(has(entries, " leaderboard LEADERBOARD_FLAMY 37")) << readFile(log);
     // The paused level runs no outro update until the panel is left; after
     // it a second of fade, at 20 frames a second (the press comes before
-    // the level's update in its frame).
+    // the level's update in its frame, the results in the frame after the
+    // level ended).
     EXPECT_TRUE(std::none_of(outro, pressed, [](const std::string& line) {
         return line.find(" trigger onOutroUpdate") != std::string::npos;
     })) << readFile(log);
-    const int fading = std::stoi(*complete) - std::stoi(*pressed);
+    const int fading = std::stoi(*results) - 1 - std::stoi(*pressed);
     EXPECT_GE(fading, 19) << readFile(log);
     EXPECT_LE(fading, 21) << readFile(log);
 
@@ -1572,13 +1608,8 @@ TEST_F(ZorvaMission, ANewPlayersFirstBattlesTeachTheirLessonsInPlay) {
             std::vector<std::string> steps = {" trigger onIntroCompleted", std::string(" tutorial ") + c.stage};
             if (c.shown != nullptr) steps.insert(steps.end(), {c.shown, c.closed});
             steps.push_back(" trigger onUpdate");
-            std::vector<std::vector<std::string>::const_iterator> found;
-            auto at = entries.begin();
-            for (const std::string& step : steps) {
-                at = std::find_if(at, entries.end(), [&step](const std::string& line) { return line.find(step) != std::string::npos; });
-                ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
-                found.push_back(at);
-            }
+            Found found;
+            ASSERT_NO_FATAL_FAILURE(findInOrder(entries, steps, text, found));
             // The lesson holds the battle from the moment it shows until the
             // player puts it away.
             EXPECT_FALSE(std::any_of(found[1], found.back(), [](const std::string& line) {
@@ -1593,6 +1624,50 @@ TEST_F(ZorvaMission, ANewPlayersFirstBattlesTeachTheirLessonsInPlay) {
         EXPECT_NE(std::find(stages.begin(), stages.end(), grelt::Id(c.stage).toString()), stages.end());
         EXPECT_EQ(saved["m_tutorial"]["m_stageQueue"].size(), 0u);
     }
+}
+
+// A new player's first battle teaches the controls before where to aim,
+// though a target is marked from the start. Escape at the lesson on aiming
+// opens the pause over it; the options opened from the pause and closed
+// again, the pause continued, the lesson still holds the battle: nothing of
+// it runs from the lesson to its close, the pause menu's time included.
+TEST_F(ZorvaMission, ANewPlayerLearnsTheControlsFirstAndNothingRunsUnderThePauseOverTheAimLesson) {
+    ASSERT_TRUE(seedProfile({}, tutorialShown({})));
+    // The fighter comes ahead once the lesson on the controls has been put
+    // away (the objective is told 3.2 s in, the lesson comes 4.5 s later).
+    const fs::path input = dir / "new_player.txt";
+    std::ofstream(input) << "level+1 until tutorial TUTORIAL_STAGE_FIRST_ACTION\n"
+                            "log+20 click btn_ok\n"
+                            "log+21 until tutorial TUTORIAL_STAGE_AIM\n"
+                            "log+10 key down Escape\n"
+                            "log+11 key up Escape\n"
+                            "log+12 click btn_options\n"
+                            "log+60 key down Escape\n"
+                            "log+61 key up Escape\n"
+                            "log+70 click btn_continue\n"
+                            "log+90 click btn_close\n";
+    const fs::path log = dir / "new_player.log";
+    const ProgramRun result =
+        run("--headless --dt 0.05 --size 320x180 --frames 600 --mission ss_flamy_battle_1 --input '" + input.string() +
+            "' --event-log '" + log.string() + "' --extra-script '" + fighterAhead("8.0").string() + "'");
+    const std::string text = readFile(log);
+    ASSERT_EQ(result.status, 0) << result.err << text;
+    const std::vector<std::string> entries = lines(text);
+    Found found;
+    ASSERT_NO_FATAL_FAILURE(findInOrder(entries,
+                                        {" tutorial TUTORIAL_STAGE_FIRST_ACTION", " window close InformationPopup",
+                                         " tutorial TUTORIAL_STAGE_AIM", " window open PauseMenuPopup",
+                                         " window open OptionsWindow", " window close OptionsWindow",
+                                         " window close PauseMenuPopup", " window close HudNotification",
+                                         " trigger onUpdate"},
+                                        text, found));
+    EXPECT_FALSE(std::any_of(entries.begin(), found[0], [](const std::string& line) {
+        return line.find(" tutorial TUTORIAL_STAGE_AIM") != std::string::npos;
+    })) << "the lesson on aiming came before the one on the controls\n" << text;
+    EXPECT_FALSE(std::any_of(found[2], found[8], [](const std::string& line) {
+        return line.find(" trigger onUpdate") != std::string::npos;
+    })) << "the battle ran under the lesson or the pause\n" << text;
+    EXPECT_GE(std::stoi(*found[6]) - std::stoi(*found[3]), 40) << "the pause was up a while\n" << text;
 }
 
 // Escape while the speed lesson holds the second battle opens the pause
@@ -1613,14 +1688,11 @@ TEST_F(ZorvaMission, EscapeDuringTheSpeedLessonPausesOverItAndTheLessonStays) {
     const std::string text = readFile(log);
     ASSERT_EQ(result.status, 0) << result.err << text;
     const std::vector<std::string> entries = lines(text);
-    std::vector<std::vector<std::string>::const_iterator> found;
-    auto at = entries.begin();
-    for (const char* step : {" tutorial TUTORIAL_STAGE_SPEED_CONTROL", " window open PauseMenuPopup",
-                             " window close PauseMenuPopup", " trigger onUpdate"}) {
-        at = std::find_if(at, entries.end(), [step](const std::string& line) { return line.find(step) != std::string::npos; });
-        ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
-        found.push_back(at);
-    }
+    Found found;
+    ASSERT_NO_FATAL_FAILURE(findInOrder(entries,
+                                        {" tutorial TUTORIAL_STAGE_SPEED_CONTROL", " window open PauseMenuPopup",
+                                         " window close PauseMenuPopup", " trigger onUpdate"},
+                                        text, found));
     const int lessonFrame = std::stoi(*found[0]);
     EXPECT_LE(std::stoi(*found[1]) - lessonFrame, 8) << "the pause opens on the press\n" << text;
     // Nothing of the battle ran from the lesson to the touch: neither under
@@ -1653,14 +1725,12 @@ TEST_F(ZorvaMission, APadPlayersSecondBattleShowsThePadsControlsOnce) {
             EXPECT_FALSE(has(entries, "GamepadTutorialOverlay")) << text;
             continue;
         }
-        auto at = entries.begin();
-        std::vector<std::vector<std::string>::const_iterator> found;
-        for (const char* step : {" scene level", " trigger onIntroCompleted", "window open GamepadTutorialOverlay",
-                                 "auto-continue tap_to_continue", "window close GamepadTutorialOverlay"}) {
-            at = std::find_if(at, entries.end(), [step](const std::string& line) { return line.find(step) != std::string::npos; });
-            ASSERT_NE(at, entries.end()) << "no \"" << step << "\" where expected\n" << text;
-            found.push_back(at);
-        }
+        Found found;
+        ASSERT_NO_FATAL_FAILURE(findInOrder(entries,
+                                            {" scene level", " trigger onIntroCompleted",
+                                             "window open GamepadTutorialOverlay", "auto-continue tap_to_continue",
+                                             "window close GamepadTutorialOverlay"},
+                                            text, found));
         EXPECT_GE(std::stoi(*found[3]) - std::stoi(*found[2]), 40) << "two seconds of 50 ms before the prompt\n" << text;
         // The battle stands still under it.
         EXPECT_FALSE(std::any_of(found[2], found[3], [](const std::string& line) {
@@ -1970,10 +2040,11 @@ foreach (m in g_missions.ss_big_planet)
     ASSERT_GE(started.frame, 0) << text;
     EXPECT_NEAR(introDone.seconds - started.seconds, 10.0, 0.1) << text;
     const Stamp outro = firstStamp(entries, "trigger getOutro");
-    const Stamp ended = firstStamp(entries, "analytics mission_completed id=ss_big_planet_battle_1");
+    // The results' music starts in the frame after the level ends.
+    const Stamp results = firstStamp(entries, "music event:/Music/MissionComplete");
     ASSERT_GE(outro.frame, 0) << text;
-    ASSERT_GE(ended.frame, 0) << text;
-    EXPECT_NEAR(ended.seconds - outro.seconds, 4.0, 0.15) << text;
+    ASSERT_GE(results.frame, 0) << text;
+    EXPECT_NEAR(results.seconds - 0.05 - outro.seconds, 4.0, 0.15) << text;
     EXPECT_TRUE(has(entries, "won=1")) << text;
 }
 

@@ -353,6 +353,51 @@ TEST_F(ZorvaWindow, SigtermToAGameWithItsWindowHiddenEndsTheRunSaved) {
     EXPECT_TRUE(exportSavedGame(saved));
 }
 
+// Reads the game's trace (so it never waits on a full pipe) until the event
+// log in the file holds a line with the text; false when none came before
+// the patience ran out.
+bool logReaches(ChildProcess& game, const fs::path& log, const std::string& text) {
+    const Clock::time_point deadline = Clock::now() + kPatience;
+    while (Clock::now() < deadline) {
+        if (readFile(log).find(text) != std::string::npos) return true;
+        game.line(std::min(deadline, Clock::now() + std::chrono::milliseconds(100)));
+    }
+    return false;
+}
+
+// In the first battle, the desktop's mouse steering (its pointer hidden and
+// kept in the window), a click in the top right corner, where the HUD's
+// pause button is and where a pointer pushed that way comes to rest, opens
+// the pause menu; the battle stands still behind it.
+TEST_F(ZorvaWindow, AClickOnTheHudsPauseButtonWhileTheMouseSteersOpensThePause) {
+    const VirtualDisplay screen(dir / "xvfb.txt", "640x480x24", kPatience);
+    ASSERT_FALSE(screen.name().empty()) << "Xvfb did not start: " << readFile(dir / "xvfb.txt");
+    ASSERT_TRUE(seedProfile({}, wholeTutorialShown()));
+    const fs::path log = dir / "window.log";
+    std::unique_ptr<ChildProcess> game =
+        startGame(screen.name(), dir, eventLogIn(dir, {"--size", "640x360", "--mission", "ss_flamy_battle_1"}));
+    ASSERT_TRUE(game->started());
+    ASSERT_TRUE(traceReaches(*game, "pointer captured")) << readFile(dir / "stderr.txt");
+    // The HUD shows, and its button with it, once the intro has been flown.
+    ASSERT_TRUE(logReaches(*game, log, " trigger onIntroCompleted")) << readFile(log);
+    const std::string xdotool = "DISPLAY=" + screen.name() + " xdotool search --name '^Zorva$' ";
+    ASSERT_EQ(std::system((xdotool + "mousemove --window %1 400 180 mousemove --window %1 637 2 click 1").c_str()), 0)
+        << "xdotool found no window";
+    ASSERT_TRUE(logReaches(*game, log, " window open PauseMenuPopup")) << readFile(log);
+    const std::vector<std::string> entries = lines(readFile(log));
+    const auto opened = std::find_if(entries.begin(), entries.end(), [](const std::string& line) {
+        return line.find(" window open PauseMenuPopup") != std::string::npos;
+    });
+    ASSERT_NE(opened, entries.end());
+    ASSERT_TRUE(game->signal(SIGTERM));
+    ASSERT_TRUE(game->drain(Clock::now() + kPatience)) << "the game did not end: " << readFile(dir / "stderr.txt");
+    EXPECT_EQ(game->status(), 0) << readFile(dir / "stderr.txt");
+    const std::vector<std::string> all = lines(readFile(log));
+    EXPECT_FALSE(std::any_of(all.begin() + (opened - entries.begin()), all.end(), [](const std::string& line) {
+        return line.find(" trigger onUpdate") != std::string::npos;
+    })) << "the battle ran behind the pause\n" << readFile(log);
+}
+
 // The window tells the window manager how small it may be made: a player
 // dragging its edge stops at the smallest window, where the frames shrunk
 // into it still draw texts a player reads. Without a window manager to

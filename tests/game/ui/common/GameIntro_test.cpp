@@ -18,12 +18,16 @@ protected:
     }
 };
 
-TEST_F(GameIntroTest, SixLinesOfTheStoryTheLaterOnesLarger) {
+// The story's lines, all of one size: the first is no larger than the
+// others.
+TEST_F(GameIntroTest, SixLinesOfTheStoryAllOfOneSize) {
     GameIntro* panel = intro();
     ASSERT_EQ(panel->getLines().size(), 6u);
     EXPECT_EQ(textOf(panel->getLines()[0]), "The colonies of the outer systems lived in peace for a hundred years.");
     EXPECT_EQ(textOf(panel->getLines()[5]), "Take the ship. Start with Flamy.");
-    EXPECT_EQ(panel->getLines()[1]->GetFontDescription().GetSize(), static_cast<std::uint32_t>(ui::dp(22)));
+    for (tb::TBEditField* line : panel->getLines()) {
+        EXPECT_EQ(line->GetFontDescription().GetSize(), static_cast<std::uint32_t>(ui::dp(22))) << textOf(line);
+    }
     EXPECT_EQ(panel->GetSkinBg(), tb::TBID("IntroBack"));
     EXPECT_EQ(panel->GetWidgetByID(tb::TBID("tap_to_continue"))->GetVisibility(), tb::WIDGET_VISIBILITY_INVISIBLE);
 }

@@ -199,6 +199,10 @@ TEST_F(HudNotificationTest, ATapClosesItOnceAndTakesTheDimmerAlong) {
     tap(kWidth - 2, kHeight - 2);  // beside it
     frames(1);
     EXPECT_TRUE(all<HudNotification>().empty());
+    HudNotification::create(tb::TBID("GAME_SAVED"), 0);
+    HudNotification::hideHint();
+    frames(1);
+    EXPECT_TRUE(all<HudNotification>().empty()) << "a hint that leaves the screen free makes way";
 }
 
 // A hint that leaves the screen free says so by drawing no shade, and the
@@ -255,6 +259,11 @@ TEST_F(HudNotificationTest, AHintThatHoldsTheScreenShowsItAndClosesByItsOwnClose
     tapOn(button);
     frames(1);
     EXPECT_EQ(button->clicks, 0);
+    EXPECT_EQ(closed, 0);
+    ASSERT_EQ(all<HudNotification>().size(), 1u);
+    // What only puts hints away (a window opening over it) leaves it up.
+    HudNotification::hideHint();
+    frames(1);
     EXPECT_EQ(closed, 0);
     ASSERT_EQ(all<HudNotification>().size(), 1u);
     tapOn(close);

@@ -135,10 +135,12 @@ TEST_F(DesktopTest, AKeyOrButtonPressedAndReleasedWithinOneFrameLaunchesOnce) {
     EXPECT_FALSE(desktop.getState(0.05f).launchMissile);
 }
 
-// While the pointer steers, a click where the hidden pointer lies over the
-// pause button is a shot, not a press of the button; once the pointer is
-// given back the button takes it.
-TEST_F(DesktopTest, ThePointerIsTakenWhileActiveAndGivenBackOnPause) {
+// The pointer is taken while the scheme is active and given back on pause.
+// The pause button takes a click either way (the hidden pointer runs into
+// its corner): held down on it, the press is no shot and steers nothing,
+// though the pointer lies far off the centre; let go, it is the button's
+// click. A press beside it fires as ever.
+TEST_F(DesktopTest, ThePointerIsTakenWhileActiveAndGivenBackOnPauseAndThePauseButtonTakesItsClicks) {
     std::vector<bool> calls;
     grelt::platform::setPointerHook([&](bool release) { calls.push_back(release); });
     tb::TBWidget* pause = byId("btn_pause");
@@ -160,13 +162,22 @@ TEST_F(DesktopTest, ThePointerIsTakenWhileActiveAndGivenBackOnPause) {
     tb::TBWidgetListener::AddGlobalListener(&counter);
 
     desktop.onResume();
-    down(0, x, y);
-    up(0, x, y);
-    EXPECT_EQ(clicks, 0) << "the pause button waits while the pointer steers";
+    input().onTouch(3, x, y, grelt::InputManager::kTouchBegan);
+    PlayerShipControlsState s = desktop.getState(0.05f);
+    EXPECT_FALSE(s.fire) << "a press on the pause button is no shot";
+    EXPECT_EQ(s.steerX, 0.0f);
+    EXPECT_EQ(s.steerY, 0.0f);
+    input().onTouch(3, x, y, grelt::InputManager::kTouchEnded);
+    EXPECT_EQ(clicks, 1) << "the pause button takes the click while the pointer steers";
+    s = desktop.getState(0.05f);
+    EXPECT_NEAR(std::hypot(s.steerX, s.steerY), 1.0f, 1e-4f) << "let go, the pointer in the corner turns fully again";
+    input().onTouch(3, kWidth / 2, kHeight / 2, grelt::InputManager::kTouchBegan);
+    EXPECT_TRUE(desktop.getState(0.05f).fire) << "a press elsewhere fires";
+    input().onTouch(3, kWidth / 2, kHeight / 2, grelt::InputManager::kTouchEnded);
     desktop.onPause();
     down(0, x, y);
     up(0, x, y);
-    EXPECT_EQ(clicks, 1) << "the pointer given back presses it";
+    EXPECT_EQ(clicks, 2) << "and so it does with the pointer given back";
     tb::TBWidgetListener::RemoveGlobalListener(&counter);
     grelt::platform::setPointerHook({});
     EXPECT_EQ(calls, (std::vector<bool>{false, true}));

@@ -40,8 +40,8 @@ TEST_F(BuyShipDialogTest, ConfirmingBuysInOrderAndTheViewCloses) {
     EXPECT_EQ(seen[0].soft, 5000) << "spent before the announcement";
     EXPECT_TRUE(seen[0].owned);
     EXPECT_TRUE(seen[0].current);
-    EXPECT_EQ(seen[0].saves, 0) << "announced before the save";
-    EXPECT_EQ(flow.saves, 1);
+    EXPECT_EQ(seen[0].saves, 1) << "announced once written";
+    EXPECT_EQ(flow.saves, 2);
     EXPECT_TRUE(seen[0].marked);
     EXPECT_EQ(shipsHost.asked, std::vector<std::string>{"close"}) << "the view asks to close";
     const std::vector<std::string> analytics = logged("analytics");
@@ -57,7 +57,7 @@ TEST_F(BuyShipDialogTest, TheRecordSavedByThePurchaseHoldsTheQuestItCompleted) {
     setSoft(30000);
     saveRecords();
     tapOn(open(kTornado)->GetWidgetByID(tb::TBID("btn_buy_confirm")));
-    ASSERT_EQ(flow.saves, 1);
+    ASSERT_EQ(flow.saves, 2);
     const std::unique_ptr<GameState> saved = savedGame();
     ASSERT_NE(saved, nullptr);
     EXPECT_TRUE(saved->hasShip(kTornado));

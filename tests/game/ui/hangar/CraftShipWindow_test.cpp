@@ -62,7 +62,7 @@ TEST_F(CraftShipWindowTest, CraftingPaysGivesTheShipAndAnnouncesIt) {
     EXPECT_EQ(state->getPlayerShip(), kAvalon);
     EXPECT_TRUE(state->m_newShipObtained);
     EXPECT_TRUE(state->m_newShipCrafted);
-    EXPECT_EQ(flow.saves, 1);
+    EXPECT_EQ(flow.saves, 2);
     const std::string log = logText.str();
     const std::size_t currency = log.find("event SimpleEvent 0");
     const std::size_t crafted = log.find("event PlayerCraftedShip");

@@ -115,7 +115,7 @@ TEST_F(CurrencyStoreTest, APackIsCreditedOnceSavedAndCongratulated) {
     EXPECT_FALSE(utils::isModalSpinnerShown());
     EXPECT_EQ(soft(), 51000) << "credited once";
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(flow.saves, 1);
+    EXPECT_EQ(flow.saves, 2) << "written, then again once the gain is announced";
     frames(12);
     ASSERT_EQ(congratulations().size(), 1u);
     tb::TBWindow* congrats = congratulations().front();
@@ -127,6 +127,22 @@ TEST_F(CurrencyStoreTest, APackIsCreditedOnceSavedAndCongratulated) {
     frames(12);
     EXPECT_TRUE(congratulations().empty());
     EXPECT_FALSE(window->GetIsDying()) << "the store stays for the next pack";
+}
+
+// A pack paid for whose credits cannot be written (a disk full or
+// read-only) gives nothing, congratulates nothing and says so at once.
+TEST_F(CurrencyStoreTest, APackWhoseCreditsCannotBeWrittenGivesNothingAndSaysSo) {
+    setSoft(1000);
+    CurrencyStoreWindow* window = openStore();
+    store.answer("blueprint_04", os::AppStore::kPurchased);
+    tapOn(slots(window)[0]);
+    flow.writes = false;
+    store.deliver();
+    EXPECT_FALSE(utils::isModalSpinnerShown());
+    EXPECT_EQ(soft(), 1000);
+    frames(12);
+    EXPECT_TRUE(congratulations().empty());
+    EXPECT_EQ(infoPopupsSaying(translate(tb::TBID("GAME_SAVE_FAILED"))), 1);
 }
 
 TEST_F(CurrencyStoreTest, AFailureSaysSoACancelSaysNothingAndNeitherPays) {

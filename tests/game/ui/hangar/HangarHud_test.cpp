@@ -235,6 +235,25 @@ TEST_F(HangarHudTest, EscapeClosesTheSaveGameWindowTheOptionsOpenedAndLeavesTheH
     EXPECT_EQ(all<InformationPopup>().size(), 1u) << "with nothing over the hangar, Escape asks to leave";
 }
 
+// A gift whose record cannot be written (a disk full or read-only) is not
+// given: no show, no credits, no boxes, the refusal said at once, and the
+// gift still there to claim.
+TEST_F(HangarHudTest, AGiftWhoseRecordCannotBeWrittenIsNotGivenAndIsSaidAtOnce) {
+    tb::TBWidget* gift = byId(&hud(), "btn_gift");
+    ASSERT_NE(gift, nullptr);
+    clock.now = 1'700'000'000;
+    Json::Value before = state->toJson();
+    before["__meta"].removeMember("saveTimeStr");
+    flow.writes = false;
+    tapOn(gift);
+    EXPECT_TRUE(hangar.shown.empty());
+    EXPECT_EQ(popupText(), translate(tb::TBID("GAME_SAVE_FAILED")));
+    Json::Value after = state->toJson();
+    after["__meta"].removeMember("saveTimeStr");
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(state->m_dailyBonus->isAvailable());
+}
+
 // The gift is granted and saved at the claim, but its credits reach the
 // counter only once its list is collected: the counter never shows money
 // under a gift the player has not taken yet.
@@ -260,7 +279,7 @@ TEST_F(HangarHudTest, TheGiftAsksForTheConnectionThenGrantsAndSavesBeforeTheShow
     EXPECT_EQ(state->getCurrency(CurrencyKind::SOFT).amount, before + reward.m_softCurrency);
     EXPECT_EQ(state->m_playerInventory->m_otherItems.getItemCount(grelt::Id("loot_box_1")),
               reward.m_items.getItemCount(grelt::Id("loot_box_1")));
-    EXPECT_EQ(hangar.savesAtShow[0], savesBefore + 1) << "saved before the show starts";
+    EXPECT_EQ(hangar.savesAtShow[0], savesBefore + 2) << "saved, and again once announced, before the show starts";
     tb::TBWidget* counter = byId(&hud(), "txt_soft_curr_count");
     ASSERT_NE(counter, nullptr);
     frames(2);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/database/GoodsCatalog.h"
+#include "game/state/Sale.h"
 #include "game/state/Tutorial.h"
 #include "game/ui/common/InformationPopup.h"
 #include "game/ui/hangar/EquipmentIcon.h"
@@ -276,15 +277,15 @@ TEST_F(InventoryScreenTest, TheLastPrimaryWeaponSellsOnlyAfterTheThirdFlamyBattl
     EXPECT_EQ(popup<SellUniqueItemPopup>(), nullptr);
     EXPECT_EQ(items().m_uniqueItems.size(), 1u);
 
-    state->m_completeMissions.insert(grelt::Id(InventoryScreen::kLastWeaponMission));
+    state->m_completeMissions.insert(grelt::Id(Sale::kLastWeaponMission));
     click(screen->getLeftButton());
     EXPECT_NE(popup<SellUniqueItemPopup>(), nullptr);
-    for (const char* mission : {"", InventoryScreen::kLastWeaponMission}) {
+    for (const char* mission : {"", Sale::kLastWeaponMission}) {
         SCOPED_TRACE(mission);
         state->m_completeMissions.clear();
         if (*mission != '\0') state->m_completeMissions.insert(grelt::Id(mission));
         const UniquePlayerItem launcher = ownWeapon(kLauncher);
-        EXPECT_TRUE(InventoryScreen::canSellWeapon(launcher)) << "secondary weapons always sell";
+        EXPECT_TRUE(Sale::isWeaponSellable(*state, launcher)) << "secondary weapons always sell";
         items().removeUniqueItem(launcher);
     }
 }
@@ -471,12 +472,63 @@ TEST_F(SaleTest, TheSaleTable) {
         const int saves = flow.saves;
         click(byId(sale, "btn_sell"));
         EXPECT_EQ(soft(), c.paid);
-        EXPECT_EQ(flow.saves, saves + 1);
+        EXPECT_EQ(flow.saves, saves + 2) << "written, then again once the gain is announced";
         EXPECT_EQ(cellOf(*screen, c.goods), nullptr) << "sold and rebuilt";
         record(c.goods).price = kept;
         stack->popFullScreenWindow();
         frames(30);
     }
+}
+
+// A disk full or read-only: equipping, unequipping and selling ore change
+// nothing, announce nothing and say so at once, as a refused purchase
+// does; once the record can be written, the same tap goes through.
+TEST_F(SaleTest, WhatCannotBeWrittenIsNotDoneAndIsSaidAtOnce) {
+    own("tornado_x");
+    state->setPlayerShip(kTornado);
+    emptyInventory();
+    const UniquePlayerItem laser = fit(kLaser);
+    const UniquePlayerItem spare = ownWeapon(kPixelGun);
+    give("goods_ore_crystal", 3);
+    setSoft(0);
+    Json::Value before = state->toJson();
+    before["__meta"].removeMember("saveTimeStr");
+    flow.writes = false;
+    InventoryScreen* screen = open();
+    const auto refusals = [&] {
+        int told = 0;
+        for (InformationPopup* popup : all<InformationPopup>()) {
+            if (textOf(popup->GetWidgetByID(tb::TBID("txt_info"))) != translate(tb::TBID("GAME_SAVE_FAILED"))) continue;
+            ++told;
+            popup->Close();
+        }
+        frames(2);
+        return told;
+    };
+    click(cellOf(*screen, kPixelGun));
+    click(screen->getRightButton());
+    EXPECT_EQ(refusals(), 1) << "equip";
+    click(screen->getEquipmentIcons()[0]);
+    ASSERT_NE(screen->getSelectedSlot(), nullptr);
+    click(screen->getLeftButton());
+    EXPECT_EQ(refusals(), 1) << "unequip";
+    auto* sale = new SellMiscItemPopup(kCrystal, 3, screen);
+    frames(12);
+    click(byId(sale, "btn_sell"));
+    EXPECT_EQ(refusals(), 1) << "the ore";
+    Json::Value after = state->toJson();
+    after["__meta"].removeMember("saveTimeStr");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(flow.saves, 3) << "each tried to write";
+    for (const std::string& line : logged("event")) EXPECT_EQ(line.rfind("EarnedCurrency", 0), std::string::npos) << line;
+
+    flow.writes = true;
+    click(cellOf(*screen, kPixelGun));
+    click(screen->getRightButton());
+    EXPECT_EQ(refusals(), 0);
+    EXPECT_EQ(items().getEquipment().getItems().size(), 2u) << "the spare gun is fitted now";
+    EXPECT_EQ(items().getEquipment().getItems().front().m_id, laser.m_id);
+    EXPECT_EQ(items().getEquipment().getItems().back().m_id, spare.m_id);
 }
 
 TEST_F(SaleTest, TheCountStartsAtAllAndStopsAtOneAndThePriceFollows) {

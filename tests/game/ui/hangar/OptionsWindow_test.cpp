@@ -7,7 +7,6 @@
 #include "fmod/Bus.h"
 #include "fmod/StudioSystem.h"
 #include "game/app/GlobalIds.h"
-#include "game/online/PlatformServices.h"
 #include "game/database/LanguageText.h"
 #include "game/state/LastSetSettings.h"
 #include "game/ui/common/ControlScheme.h"
@@ -297,24 +296,6 @@ TEST_F(OptionsWindowTest, OpenTellsTheCallerTheLanguageConfirmedInIt) {
     EXPECT_TRUE(all<LanguageChangePopup>().empty());
     EXPECT_EQ(told, (std::vector<grelt::Id>{grelt::Id(), LANG_JA}));
     EXPECT_EQ(flow.saves, 2);
-}
-
-TEST_F(OptionsWindowTest, TheGameServicesPagesListTheLocalRecord) {
-    const auto shownText = [] {
-        const std::vector<InformationPopup*> popups = all<InformationPopup>();
-        const std::string text = popups.empty() ? "(no popup)" : textOf(popups.back()->GetWidgetByID(tb::TBID("txt_info")));
-        for (InformationPopup* popup : popups) popup->Die();
-        return text;
-    };
-    OptionsWindow::showGameServicesRecord(0);
-    EXPECT_EQ(shownText(), "Leaderboards\nNothing recorded yet.");
-    platform::reportScore("LEADERBOARD_FLAMY", 1200);
-    platform::reportScore("LEADERBOARD_COLD", 40);
-    platform::reportAchievement("ACHIEVEMENT_KILLER");
-    OptionsWindow::showGameServicesRecord(0);
-    EXPECT_EQ(shownText(), "Leaderboards\nLEADERBOARD_COLD: 40\nLEADERBOARD_FLAMY: 1,200");
-    OptionsWindow::showGameServicesRecord(1);
-    EXPECT_EQ(shownText(), "Achievements\nACHIEVEMENT_KILLER: 100%");
 }
 
 } // namespace

@@ -94,7 +94,7 @@ TEST_F(SellShipDialogTest, SellingRemovesThenPaysAndTheCurrentShipIsRefused) {
     tapOn(dialog->GetWidgetByID(tb::TBID("btn_sell")));
     EXPECT_FALSE(state->hasShip(kTornado));
     EXPECT_EQ(soft(), 15100);
-    EXPECT_EQ(flow.saves, 1);
+    EXPECT_EQ(flow.saves, 2) << "written, then written again with what the gain made";
     EXPECT_EQ(sold, 1);
     EXPECT_EQ(logged("analytics"), std::vector<std::string>{"sell_ship id=tornado_x"});
 }
@@ -121,13 +121,12 @@ TEST_F(SellShipDialogTest, AShipThatCouldNotBeBoughtAgainIsNeverSold) {
     EXPECT_TRUE(logged("analytics").empty());
 }
 
-// A game that could not be saved with the sale (a number its record cannot
-// hold, as an edited save may bring) keeps the ship, pays nothing and says
-// so, as a refused purchase does.
-TEST_F(SellShipDialogTest, ASaleTheGameCouldNotSaveKeepsTheShipAndSaysSo) {
+// A sale whose record cannot be written (a disk full or read-only) keeps
+// the ship, pays nothing and says so at once, as a refused purchase does.
+TEST_F(SellShipDialogTest, ASaleWhoseRecordCannotBeWrittenKeepsTheShipAndSaysSo) {
     own("tornado_x");
     setSoft(100);
-    state->m_currentEnergy = std::numeric_limits<float>::infinity();
+    flow.writes = false;
     int sold = 0;
     auto* dialog = new SellShipDialog(kTornado);
     dialog->onSold = [&sold] { ++sold; };
@@ -137,7 +136,7 @@ TEST_F(SellShipDialogTest, ASaleTheGameCouldNotSaveKeepsTheShipAndSaysSo) {
     ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(state->hasShip(kTornado));
     EXPECT_EQ(soft(), 100);
-    EXPECT_EQ(flow.saves, 0);
+    EXPECT_EQ(flow.saves, 1) << "the write was tried";
     EXPECT_EQ(sold, 0);
     int told = 0;
     for (InformationPopup* popup : all<InformationPopup>()) {

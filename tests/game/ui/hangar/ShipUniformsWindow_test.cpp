@@ -87,7 +87,7 @@ TEST_F(ShipUniformsWindowTest, BuyingPaysExactlyTheRecipeAndPutsTheUniformOn) {
     EXPECT_EQ(soft(), 2000);
     EXPECT_EQ(held("goods_ore_iron"), 1);
     EXPECT_EQ(state->getShipSkin(kTornado), 1);
-    EXPECT_EQ(flow.saves, 1);
+    EXPECT_EQ(flow.saves, 2);
     EXPECT_EQ(pops, 1) << "the HUD that stacked it is told";
     int skins = 0;
     for (const std::string& line : logged("event")) skins += line.rfind("PirateSkinPurchased", 0) == 0 ? 1 : 0;
@@ -101,7 +101,7 @@ TEST_F(ShipUniformsWindowTest, TheRecordSavedByThePurchaseHoldsTheQuestItComplet
     give("goods_ore_iron", 3);
     saveRecords();
     open()->purchase();
-    ASSERT_EQ(flow.saves, 1);
+    ASSERT_EQ(flow.saves, 2);
     const std::unique_ptr<GameState> saved = savedGame();
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->getShipSkin(kTornado), 1);

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "game/database/GameDatabase.h"
+#include "game/database/LanguageText.h"
 #include "game/database/PlayerShipDescription.h"
+#include "game/ui/common/InformationPopup.h"
 #include "game/ui/common/NotEnoughMoneyWindow.h"
 #include "game/ui/hangar/BuyShipDialog.h"
 #include "game/ui/hangar/SellShipDialog.h"
@@ -237,6 +239,23 @@ TEST_F(ShipsViewTest, TheBuyButtonActsByTheShipsState) {
     setSoft(30000);
     tapOn(in(view, "btn_buy_ship"));
     EXPECT_EQ(all<BuyShipDialog>().size(), 1u);
+}
+
+// Choosing an owned ship whose record cannot be written (a disk full or
+// read-only) keeps the ship flown and the view open, and says so at once.
+TEST_F(ShipsViewTest, AShipChosenWhoseRecordCannotBeWrittenIsNotFlown) {
+    own("avalon");
+    ShipsView* view = openView(kAvalon);
+    shipsHost.asked.clear();
+    flow.writes = false;
+    tapOn(in(view, "btn_buy_ship"));
+    EXPECT_EQ(state->getPlayerShip(), kEndurance);
+    EXPECT_EQ(shipsHost.askedFor("close"), 0);
+    int told = 0;
+    for (InformationPopup* popup : all<InformationPopup>()) {
+        told += textOf(popup->GetWidgetByID(tb::TBID("txt_info"))) == translate(tb::TBID("GAME_SAVE_FAILED")) ? 1 : 0;
+    }
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(ShipsViewTest, SellingIsOfferedForOwnedShipsButNeverTheCurrentOne) {

@@ -100,8 +100,8 @@ TEST_F(ShopScreenTest, SevenLootBoxesAreBoughtInOrderAndAnnouncedOnce) {
     ASSERT_EQ(seen.size(), 1u) << "one announcement for the whole quantity";
     EXPECT_EQ(seen[0].soft, 400);
     EXPECT_EQ(seen[0].boxes, before + 7);
-    EXPECT_EQ(seen[0].saves, 0) << "announced before the save";
-    EXPECT_EQ(flow.saves, 1);
+    EXPECT_EQ(seen[0].saves, 1) << "announced once written";
+    EXPECT_EQ(flow.saves, 2) << "and written again with what the announcement made";
     EXPECT_EQ(simpleCount(events::simple_event::ITEMS_ADDED), 1) << "the inventory hears of new goods";
     EXPECT_FALSE(state->m_itemBoughtSinceReminder) << "a loot box is not fitted";
     frames(12);
@@ -117,7 +117,7 @@ TEST_F(ShopScreenTest, SevenLootBoxesAreBoughtInOrderAndAnnouncedOnce) {
 }
 
 // The purchase completes a quest and counts among the weapons bought: the
-// record its save wrote holds both, with no later save.
+// record written once they were announced holds both, with no later save.
 TEST_F(ShopScreenTest, TheRecordSavedByAPurchaseHoldsWhatItEarned) {
     setLevel(3);
     setSoft(2500);
@@ -128,7 +128,7 @@ TEST_F(ShopScreenTest, TheRecordSavedByAPurchaseHoldsWhatItEarned) {
     tb::TBWindow* dialog = openDialog(shop);
     ASSERT_NE(dialog, nullptr);
     tapOn(byId(dialog, "btn_buy_confirm"));
-    ASSERT_EQ(flow.saves, 1);
+    ASSERT_EQ(flow.saves, 2);
     const std::unique_ptr<GameState> saved = savedGame();
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->getCurrency(CurrencyKind::SOFT).getAmount(), 0);
@@ -313,12 +313,12 @@ TEST_F(ShopScreenTest, AConfirmationNoLongerAffordableBuysNothing) {
     EXPECT_EQ(owned("pixel_gun"), guns);
 }
 
-// A game whose saved document is at the size a saved game may hold could
-// not save the purchase: the dialog takes nothing and says so, instead of
-// a purchase the next start would not know.
-TEST_F(ShopScreenTest, APurchaseTheGameCouldNotSaveTakesNothingAndSaysSo) {
+// A purchase whose record cannot be written (a disk full or read-only):
+// the dialog takes nothing and says so at once, instead of a purchase the
+// next start would not know.
+TEST_F(ShopScreenTest, APurchaseWhoseRecordCannotBeWrittenTakesNothingAndSaysSo) {
     setSoft(500);
-    state->m_stats->m_killsByBreedId[std::string(savegame::kMaxDocumentBytes, 'x')] = 1;
+    flow.writes = false;
     ShopScreen* shop = open();
     tb::TBWindow* dialog = openDialog(shop);
     ASSERT_NE(dialog, nullptr);
@@ -328,7 +328,7 @@ TEST_F(ShopScreenTest, APurchaseTheGameCouldNotSaveTakesNothingAndSaysSo) {
     tapOn(byId(dialog, "btn_buy_confirm"));
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(soft(), 500);
-    EXPECT_EQ(flow.saves, 0);
+    EXPECT_EQ(flow.saves, 1) << "the write was tried";
     EXPECT_EQ(owned("pixel_gun"), guns);
     EXPECT_FALSE(dialog->GetIsDying()) << "the dialog stays for another try";
     int told = 0;

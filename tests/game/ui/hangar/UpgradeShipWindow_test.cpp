@@ -136,8 +136,8 @@ TEST_F(UpgradeShipWindowTest, BuyingUpgradesTheKindSelectedAtTheClickThenSavesTh
     InformationPopup* confirmation = all<InformationPopup>().front();
     window->selectKind(1); // another kind selected while the question is open
     tapOn(confirmation->GetWidgetByID(tb::TBID("btn_ok")));
-    EXPECT_EQ(savesAtEvent, std::vector<int>{0});
-    EXPECT_EQ(flow.saves, 1);
+    EXPECT_EQ(savesAtEvent, std::vector<int>{1}) << "announced once written";
+    EXPECT_EQ(flow.saves, 2);
     EXPECT_EQ(state->getShipUpgradeState(kEndurance)->getUpgradeLevel(ShipUpgrade::ARMOR), 2);
     EXPECT_EQ(soft(), 600);
     EXPECT_EQ(logged("analytics"), std::vector<std::string>{"upgrade_ship id=endurance kind=ARMOR to_level=2"});

@@ -142,8 +142,9 @@ TEST_F(UpgradeWeaponWindowTest, BuyingPaysUpgradesAnnouncesInOrderThenSaves) {
     EXPECT_EQ(soft(), 700);
     EXPECT_EQ(held("loot_box_1"), 2);
     EXPECT_EQ(state->m_playerInventory->getEquipment().getItems().at(0).m_upgradeLevel, 2);
-    EXPECT_EQ(order, (std::vector<std::string>{"18 after 0 saves", "weapon pixel_gun at 2"}));
-    EXPECT_EQ(flow.saves, 1);
+    EXPECT_EQ(order, (std::vector<std::string>{"18 after 1 saves", "weapon pixel_gun at 2"}))
+        << "announced once written";
+    EXPECT_EQ(flow.saves, 2);
     EXPECT_EQ(logged("analytics"), std::vector<std::string>{"upgrade_weapon id=pixel_gun to_level=2"});
     EXPECT_EQ(window->getItem().m_upgradeLevel, 2) << "the window shows the new level";
     EXPECT_EQ(textOf(byId(window, "txt_header")), "Upgrade Pixel gun to level 3");
@@ -158,7 +159,7 @@ TEST_F(UpgradeWeaponWindowTest, TheRecordSavedByTheUpgradeHoldsTheQuestItComplet
     click(byId(window, "btn_upgrade"));
     frames(12);
     click(byId(confirmation(), "btn_upgrade"));
-    ASSERT_EQ(flow.saves, 1);
+    ASSERT_EQ(flow.saves, 2);
     const std::unique_ptr<GameState> saved = savedGame();
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->m_playerInventory->getEquipment().getItems().at(0).m_upgradeLevel, 2);

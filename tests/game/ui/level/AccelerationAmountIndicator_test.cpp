@@ -1,5 +1,8 @@
 #include "game/ui/level/AccelerationAmountIndicator.h"
 
+#include <string>
+#include <utility>
+
 #include "game/mission/PlayerShipControlsState.h"
 #include "tb/TBTextField.h"
 #include "tests/game/ui/common/UiFixture.h"
@@ -101,16 +104,27 @@ TEST_F(AccelerationAmountIndicatorTest, WorkingTheThrottleWithoutAChangeShowsThe
 }
 
 // The number's field is as wide as "1000", however narrow the gauge: the
-// arrow at its end points from beside the three digits of the highest
-// number, never across them.
+// arrow at its end points from right beside the digits, never across them,
+// whether they are the three of the highest number or the one of a stopped
+// ship.
 TEST_F(AccelerationAmountIndicatorTest, TheArrowPointsFromBesideTheDigits) {
     AccelerationAmountIndicator& g = make(false);
-    step(throttle(125), 30);
-    ASSERT_EQ(textOf(g.valueText()), "200");
     tb::TBFontFace* font = g.valueText()->GetFont();
     ASSERT_NE(font, nullptr);
-    EXPECT_EQ(g.valueText()->GetRect().w, font->GetStringWidth("1000", 4));
-    EXPECT_GE(g.arrow()->GetRect().x, font->GetStringWidth("200", 3) - 1) << "the arrow starts where the digits end";
+    for (const auto& [value, shown] : {std::pair<int, const char*>{125, "200"}, {0, "0"}}) {
+        step(throttle(value), 30);
+        ASSERT_EQ(textOf(g.valueText()), shown);
+        tb::TBTextField* field = g.valueText();
+        EXPECT_EQ(field->GetRect().w, font->GetStringWidth("1000", 4));
+        const int width = font->GetStringWidth(shown, static_cast<int>(std::string(shown).size()));
+        // Where the field draws its digits, and the arrow beside them.
+        const int digitsEnd = field->GetTextAlign() == tb::TB_TEXT_ALIGN_RIGHT ? field->GetRect().w
+                              : field->GetTextAlign() == tb::TB_TEXT_ALIGN_CENTER ? (field->GetRect().w + width) / 2
+                                                                                   : width;
+        const int gap = g.arrow()->GetRect().x - digitsEnd;
+        EXPECT_GE(gap, 0) << shown << ": the arrow starts where the digits end";
+        EXPECT_LE(gap, font->GetStringWidth(" ", 1)) << shown << ": and no further than a space from them";
+    }
 }
 
 // Wherever the number stands on its arc, from a stopped ship through full

@@ -411,9 +411,11 @@ TEST_F(LevelHudBattleTest, TheLockFollowsTheCrosshairAndFiresOnlyUnderAutomaticF
 }
 
 // The lesson on where to aim comes the moment the HUD first marks a target,
-// once per saved game, and never over a paused level (another lesson, the
-// pause menu): it waits for the level to run.
-TEST_F(LevelHudBattleTest, TheFirstMarkedTargetBringsTheAimLessonOnce) {
+// once per saved game, and never over a held level (another lesson, the
+// pause menu): it waits for the level to run. A new player learns to steer
+// and fire first: in the first battle, until it is won, the lesson on
+// aiming waits for the one on the controls, marked target or not.
+TEST_F(LevelHudBattleTest, TheFirstMarkedTargetBringsTheAimLessonOnceAfterTheControls) {
     std::vector<grelt::Id> shown;
     std::function<void(grelt::Id)>& shower = root->services().tutorialStage;
     const std::function<void(grelt::Id)> real = shower;
@@ -422,13 +424,18 @@ TEST_F(LevelHudBattleTest, TheFirstMarkedTargetBringsTheAimLessonOnce) {
     frames(2);
     EXPECT_TRUE(shown.empty()) << "no target yet";
 
-    game->setPaused(true);
     const grelt::Entity enemy = enemyAt(ahead(0.5f * hud->getLockDistance()));
+    frames(3);
+    ASSERT_EQ(hud->getCurrentTarget(), enemy);
+    EXPECT_TRUE(shown.empty()) << "not before the lesson on the controls";
+    state().m_tutorial->markStageCompleted(grelt::Id("TUTORIAL_STAGE_FIRST_ACTION"));
+
+    GameHold lesson = game->holdGame();
     PlayerShipControlsState controls;
     hud->update(controls);
-    ASSERT_EQ(hud->getCurrentTarget(), enemy);
+    frames(2);
     EXPECT_TRUE(shown.empty()) << "not while the level is held";
-    game->setPaused(false);
+    lesson.release();
     frames(3);
     ASSERT_TRUE(sprites().isVisible(hud->targetMarker().marker()));
     EXPECT_EQ(shown, std::vector<grelt::Id>{kAimLesson});
@@ -441,6 +448,13 @@ TEST_F(LevelHudBattleTest, TheFirstMarkedTargetBringsTheAimLessonOnce) {
     enemyAt(ahead(0.4f * hud->getLockDistance()));
     frames(3);
     EXPECT_EQ(shown.size(), 1u);
+
+    // A player past the first battle who never had the lesson on the
+    // controls is not kept from the one on aiming.
+    state().m_tutorial->fromJson(Json::Value(Json::objectValue));
+    state().m_completeMissions.insert(grelt::Id(LevelUi::kFirstBattle));
+    frames(3);
+    EXPECT_EQ(shown, (std::vector<grelt::Id>{kAimLesson, kAimLesson}));
     shower = real;
 }
 

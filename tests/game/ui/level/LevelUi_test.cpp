@@ -298,20 +298,49 @@ TEST_F(LevelUiTest, AnEliteBannerThatOutlivesTheInterfaceAndItsWorldRunsOut) {
     EXPECT_EQ(banner.Get(), nullptr) << "its 3 s ran out and it faded away";
 }
 
-// A touch screen's pause button (the desktop's waits while the pointer
-// steers: Escape pauses there).
-TEST_F(LevelUiTest, TheHudPauseButtonOpensTheMenuOnce) {
-    grelt::platform::setTouchScreenUsed(true);
-    LevelUi& level = start();
-    frames(2);
-    tapOn(level.getHudRoot()->GetWidgetByID(tb::TBID("btn_pause")));
-    EXPECT_TRUE(level.isPauseMenuOpen());
-    level.openPauseMenu();
-    int menus = 0;
-    for (tb::TBWidget* w = root()->GetFirstChild(); w != nullptr; w = w->GetNext()) {
-        menus += w->GetID() == tb::TBID(LevelUi::kPauseMenuId) ? 1 : 0;
+// The HUD's pause button, tapped on a touch screen or clicked with the
+// desktop's mouse while the pointer steers (the button sits in the corner
+// the confined pointer runs into), opens the menu once; the press on it is
+// the button's, neither a shot nor a turn into the corner.
+TEST_F(LevelUiTest, TheHudPauseButtonOpensTheMenuOnceAndItsPressNeitherFiresNorSteers) {
+    for (const bool touch : {true, false}) {
+        SCOPED_TRACE(touch ? "tapped" : "clicked while the pointer steers");
+        std::vector<bool> pointer;
+        grelt::platform::setPointerHook([&](bool release) { pointer.push_back(release); });
+        grelt::platform::setTouchScreenUsed(touch);
+        LevelUi& level = start();
+        ASSERT_EQ(level.getControlKind(), touch ? LevelUi::TOUCH : LevelUi::DESKTOP);
+        frames(2);
+        tb::TBWidget* button = level.getHudRoot()->GetWidgetByID(tb::TBID("btn_pause"));
+        ASSERT_NE(button, nullptr);
+        int x = button->GetRect().w / 2;
+        int y = button->GetRect().h / 2;
+        button->ConvertToRoot(x, y);
+        ASSERT_GT(x, kWidth / 2);
+        ASSERT_LT(y, kHeight / 2) << "the top right corner: a full turn for a pointer that steers";
+        input().onTouch(7, x, y, grelt::InputManager::kTouchBegan);
+        for (int i = 0; i < 3; ++i) {
+            const PlayerShipControlsState held = play(1);
+            EXPECT_FALSE(held.fire);
+            EXPECT_EQ(held.steerX, 0.0f);
+            EXPECT_EQ(held.steerY, 0.0f);
+        }
+        EXPECT_FALSE(level.isPauseMenuOpen()) << "a click opens it as it is let go";
+        input().onTouch(7, x, y, grelt::InputManager::kTouchEnded);
+        EXPECT_TRUE(level.isPauseMenuOpen());
+        EXPECT_TRUE(flow.paused);
+        if (!touch) EXPECT_EQ(pointer, (std::vector<bool>{false, true})) << "the pointer given back to the menu";
+        level.openPauseMenu();
+        int menus = 0;
+        for (tb::TBWidget* w = root()->GetFirstChild(); w != nullptr; w = w->GetNext()) {
+            menus += w->GetID() == tb::TBID(LevelUi::kPauseMenuId) && !w->GetIsDying() ? 1 : 0;
+        }
+        EXPECT_EQ(menus, 1);
+        grelt::platform::setPointerHook({});
+        ui.reset();
+        grelt::svc().guiManager().replaceRoot();
+        flow.setPaused(false);
     }
-    EXPECT_EQ(menus, 1);
 }
 
 // The desktop's pointer steers while nothing is over the level: a window

@@ -7,8 +7,9 @@
 
 namespace zorva {
 
-// What a game mode hands back when its mission is over; the level scene
-// takes it once, when the mode reports finished. Copied whole.
+// What a played mission yields, as its game mode decides it: the level
+// takes it once, when the mode has decided the mission, and carries it in
+// the mission's outcome (MissionOutcome) to the results screen.
 struct MissionResult {
     bool won = false;
     // Reward items; empty when nothing was gained.

@@ -1,0 +1,165 @@
+#include "game/state/Transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ProgressFixture.h"
+#include "StateFixture.h"
+#include "engine/platform/Platform.h"
+#include "game/app/Events.h"
+#include "game/state/DailyBonus.h"
+#include "game/state/Fitting.h"
+#include "game/state/PlayerInventory.h"
+#include "game/state/Purchase.h"
+#include "game/state/Reward.h"
+#include "game/state/Sale.h"
+#include "game/state/SavedGame.h"
+#include "os/Profile.h"
+#include "tests/support/SmallDisk.h"
+
+namespace zorva::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const grelt::Id kOre("goods_ore_iron");
+const grelt::Id kLootBox("loot_box_1");
+const grelt::Id kSpareGun("gun");
+
+// A new game holding 1,000 credits, five iron ore more and a spare gun with a
+// slot free for it, on a day
+// whose gift is due; the game's flow writes the record for real, as the
+// game controller does, and the bus records every gain, spending and
+// purchase announced.
+class TransactionTest : public StateFixture {
+protected:
+    void SetUp() override {
+        StateFixture::SetUp();
+        loadData();
+        services_.flow = &flow_;
+        flow_.onSave = [this] { flow_.writes = saveGame(*state_, CloudCopy::OnlyWhenStored); };
+        clock_.now = kSomeUtcMidnight + 3600;
+        GameState& state = newGame();
+        state.m_currency[0] = MakeCurrency(1000, CurrencyKind::SOFT);
+        state.m_playerInventory->m_otherItems.addItem(kOre, 5);
+        state.m_playerInventory->addItem(kSpareGun, 1, false);
+        // The one slot free for the spare gun.
+        PlayerInventory& owned = *state.m_playerInventory;
+        owned.unequipItem(owned.getEquipment().getItems().front());
+        std::string pattern = (fs::temp_directory_path() / "zorva-transaction-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        previousProfile_ = os::profileFolder();
+    }
+    void TearDown() override {
+        os::setProfileFolder(previousProfile_);
+        fs::remove_all(root_);
+        StateFixture::TearDown();
+    }
+
+    const UniquePlayerItem* spareGun() const {
+        for (const UniquePlayerItem& item : state_->m_playerInventory->m_uniqueItems) {
+            if (item.m_name == kSpareGun) return &item;
+        }
+        return nullptr;
+    }
+
+    TestProgressServices clock_{services_};
+    test::RecordingGameFlow flow_;
+    std::vector<std::string> heard_;
+    EventBus::Subscription earned_ =
+        bus_.subscribe<events::EarnedCurrency>([this](const auto& e) { heard_.push_back("earned " + std::to_string(e.amount)); });
+    EventBus::Subscription spent_ =
+        bus_.subscribe<events::SpentCurrency>([this](const auto& e) { heard_.push_back("spent " + std::to_string(e.amount)); });
+    EventBus::Subscription bought_ = bus_.subscribe<events::ItemBought>([this](const auto&) { heard_.push_back("item"); });
+    fs::path root_;
+    fs::path previousProfile_;
+};
+
+// On a disk that is full for real: the iron ore sold, the day's gift, a
+// loot box bought and the spare gun fitted each try to write their record,
+// cannot, and are taken back whole: nothing announced, the state exactly as
+// it was. Once there is room again, the next save writes that state,
+// without any of them.
+TEST_F(TransactionTest, OnAFullDiskNothingIsMadeAndTheNextSaveWritesTheStateWithoutIt) {
+    const fs::path mountPoint = root_ / "small";
+    fs::create_directories(mountPoint);
+    int status = -1;
+    const std::string said = test::inChildSaying(
+        [&]() -> std::string {
+            if (std::string why = test::mountSmallDisk(mountPoint, "256k"); !why.empty()) return why;
+            os::setProfileFolder(mountPoint);
+            GameState& state = *state_;
+            if (!saveGame(state)) return "the game as it was could not be saved to begin with";
+            const Json::Value before = savedDocument(state);
+            const std::int32_t ore = state.m_playerInventory->m_otherItems.getItemCount(kOre);
+            std::vector<fs::path> fillers;
+            std::string problems;
+            // Full to the last byte before each try: what a failed write
+            // let go of is taken again.
+            const auto fill = [&] {
+                const fs::path filler =
+                    test::leaveRoom(mountPoint, 0, ("filler" + std::to_string(fillers.size())).c_str());
+                if (!filler.empty()) fillers.push_back(filler);
+            };
+            fill();
+            if (fillers.empty()) return "the disk could not be filled";
+            const auto refused = [&](const char* name, TransactionOutcome outcome) {
+                if (outcome != TransactionOutcome::NotSaved) problems += std::string(name) + ": not refused\n";
+                if (savedDocument(state) != before) problems += std::string(name) + ": the state changed\n";
+                if (!heard_.empty()) problems += std::string(name) + ": announced " + heard_.front() + "\n";
+                heard_.clear();
+            };
+            refused("the ore sale", Sale::goods(state, kOre, ore));
+            fill();
+            DailyBonusResult gift;
+            refused("the gift", Reward::dailyGift(state, gift));
+            fill();
+            refused("a loot box", Purchase::goods(state, kLootBox, 1));
+            fill();
+            refused("the spare gun fitted", Fitting::equip(state, *spareGun()));
+            if (!grelt::platform::lastSaveFailure() ||
+                grelt::platform::lastSaveFailure()->find("No space left on device") == std::string::npos) {
+                problems += "the failure was not the full disk's\n";
+            }
+
+            for (const fs::path& filler : fillers) fs::remove(filler);
+            if (!flow_.saveGame()) problems += "the save with room again failed\n";
+            const std::unique_ptr<GameState> written = loadGameState(kSaveGameKey);
+            if (written == nullptr) return problems + "nothing written";
+            if (savedDocument(*written) != before) problems += "the record is not the state as it was\n";
+            if (written->getCurrency(CurrencyKind::SOFT).amount != 1000) problems += "the credits changed\n";
+            if (written->m_playerInventory->m_otherItems.getItemCount(kOre) != ore) problems += "the ore changed\n";
+            if (!state.m_dailyBonus->isAvailable()) problems += "the gift is no longer due\n";
+            return problems;
+        },
+        status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    if (said.rfind("skip: ", 0) == 0) GTEST_SKIP() << "no memory file system to fill: " << said;
+    EXPECT_EQ(said, "");
+}
+
+// What a transaction announces waits until its record is written, and
+// goes out in the order it was published; what the announcements made (a
+// quest, the statistics) is written after them.
+TEST_F(TransactionTest, WhatAChangeAnnouncesWaitsForItsRecord) {
+    std::vector<std::string> order;
+    flow_.onSave = [&] {
+        order.push_back("save");
+        flow_.writes = true;
+    };
+    EventBus::Subscription spent =
+        bus_.subscribe<events::SpentCurrency>([&](const auto&) { order.push_back("spent"); });
+    EventBus::Subscription bought = bus_.subscribe<events::ItemBought>([&](const auto&) { order.push_back("item"); });
+    EXPECT_EQ(Purchase::goods(*state_, kLootBox, 2), TransactionOutcome::Done);
+    EXPECT_EQ(order, (std::vector<std::string>{"save", "spent", "item", "save"}));
+    order.clear();
+    EXPECT_EQ(Purchase::goods(*state_, kLootBox, 1'000'000), TransactionOutcome::NotAffordable);
+    EXPECT_TRUE(order.empty()) << "a refusal writes and announces nothing";
+}
+
+} // namespace
+} // namespace zorva::testing
