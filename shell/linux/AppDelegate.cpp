@@ -460,8 +460,14 @@ int AppDelegate::run() {
         status = 1;
     }
     if (!m_options.screenshot.empty()) {
-        if (const std::string failure = writeScreenshot(view, m_options.screenshot.string()); !failure.empty()) {
-            std::fprintf(stderr, "zorva: %s\n", failure.c_str());
+        try {
+            if (const std::string failure = writeScreenshot(view, m_options.screenshot.string()); !failure.empty()) {
+                std::fprintf(stderr, "zorva: %s\n", failure.c_str());
+                status = 1;
+            }
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "zorva: out of memory; the last frame was not written to %s\n",
+                         m_options.screenshot.c_str());
             status = 1;
         }
     }

@@ -125,7 +125,9 @@ TEST(ShellOptions, AWindowIsNeverAskedForBelowTheSmallestOne) {
         std::string error;
         const auto options = parseShellOptions(c.args, "/repo", error);
         EXPECT_EQ(options.has_value(), c.taken) << c.args[1] << (c.args.size() > 2 ? " " + c.args[2] : "");
-        if (!c.taken) EXPECT_NE(error.find("below the smallest window, " + smallest), std::string::npos) << error;
+        if (!c.taken) {
+            EXPECT_NE(error.find("below the smallest window, " + smallest), std::string::npos) << error;
+        }
     }
 }
 

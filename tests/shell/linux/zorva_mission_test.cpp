@@ -2304,11 +2304,13 @@ g_missions.ss_flamy[0].triggers = function() {
 // of a time limit), with status 0, 1 or 3, never by a signal; one that ends
 // with status 1 has said that memory ran out; any other shows a scene in its
 // last frame; and the player's saved game reads back after every run, never
-// set aside. Where there is room the battle is won and the hangar follows.
+// set aside. A run that decided the win, whatever ended it, has the won
+// mission, its experience and its credits in the record. Where there is room
+// the battle is won and the hangar follows.
 // A sanitizer's program reserves terabytes of address space as it starts,
 // which no ceiling allows: against one the test is skipped, and it runs
 // against the Release game (scripts/test's second pass).
-class ZorvaMemoryCeiling : public ZorvaProgramTest {
+class ZorvaMemoryCeiling : public ZorvaMission {
 protected:
     // A safety net only: a run that hangs never ends; one that ends takes a
     // fraction of it even on a slow, busy machine.
@@ -2318,6 +2320,7 @@ protected:
     // What one run under a ceiling came to.
     struct CeilingRun {
         int megabytes = 0;
+        std::string size;
         bool started = false;
         bool timedOut = false;
         int status = -1;  // -1: ended by a signal
@@ -2350,6 +2353,7 @@ protected:
     // after a first run.
     fs::path newGameProfile() {
         const fs::path profile = dir / "new_game_profile";
+        if (fs::exists(profile)) return profile;
         const fs::path document = dir / "new_game.json";
         const std::string bundle = std::string("'") + GRELT_SOURCE_DIR + "'";
         EXPECT_EQ(std::system(("'" + std::string(SAVETOOL_PROGRAM) + "' new " + bundle + " >'" + document.string() + "'").c_str()), 0);
@@ -2360,10 +2364,11 @@ protected:
         return profile;
     }
 
-    CeilingRun runUnder(int megabytes, const fs::path& seeded, const fs::path& hunt) {
+    CeilingRun runUnder(int megabytes, const std::string& size, const fs::path& seeded, const fs::path& hunt) {
         CeilingRun run;
         run.megabytes = megabytes;
-        const fs::path folder = dir / ("ceiling_" + std::to_string(megabytes));
+        run.size = size;
+        const fs::path folder = dir / ("ceiling_" + std::to_string(megabytes) + "_" + size);
         fs::create_directories(folder);
         run.profile = folder / "profile";
         fs::copy(seeded, run.profile, fs::copy_options::recursive);
@@ -2372,7 +2377,7 @@ protected:
         const fs::path errors = folder / "stderr.txt";
         const std::vector<std::string> args = {
             "prlimit", "--as=" + std::to_string(std::int64_t{megabytes} << 20), zorvaProgram(), "--render-threads", "2",
-            "--bundle", GRELT_SOURCE_DIR, "--profile", run.profile.string(), "--headless", "--size", "320x180",
+            "--bundle", GRELT_SOURCE_DIR, "--profile", run.profile.string(), "--headless", "--size", size,
             "--dt", "0.0333333", "--frames", "2400", "--mission", "ss_flamy_battle_1", "--auto-continue",
             "--exit-on-scene", "hangar", "--input", hunt.string(), "--event-log", log.string(), "--screenshot",
             run.screenshot.string()};
@@ -2393,7 +2398,7 @@ protected:
     }
 
     // One run per ceiling, kRunsAtOnce at a time; in the order of the ceilings.
-    std::vector<CeilingRun> runUnder(const std::vector<int>& ceilings) {
+    std::vector<CeilingRun> runUnder(const std::vector<int>& ceilings, const std::string& size) {
         const fs::path seeded = newGameProfile();
         const fs::path hunt = dir / "hunt.txt";
         std::ofstream(hunt) << "level+0 hunt\n";
@@ -2402,7 +2407,7 @@ protected:
         std::vector<std::thread> workers;
         for (int i = 0; i < kRunsAtOnce; ++i) {
             workers.emplace_back([&] {
-                for (std::size_t at; (at = next.fetch_add(1)) < runs.size();) runs[at] = runUnder(ceilings[at], seeded, hunt);
+                for (std::size_t at; (at = next.fetch_add(1)) < runs.size();) runs[at] = runUnder(ceilings[at], size, seeded, hunt);
             });
         }
         for (std::thread& worker : workers) worker.join();
@@ -2426,16 +2431,23 @@ protected:
 TEST_F(ZorvaMemoryCeiling, TheFirstBattleUnderEveryCeilingEndsWellAndKeepsTheSavedGame) {
     if (const std::string why = whyNoCeilings(); !why.empty()) GTEST_SKIP() << why;
     std::vector<int> ceilings = {100, 110, 120, 130};
-    for (int megabytes = 140; megabytes <= 310; megabytes += 5) ceilings.push_back(megabytes);
-    for (int megabytes = 320; megabytes <= 600; megabytes += 20) ceilings.push_back(megabytes);
-    const std::vector<CeilingRun> runs = runUnder(ceilings);
+    for (int megabytes = 140; megabytes <= 330; megabytes += 5) ceilings.push_back(megabytes);
+    for (int megabytes = 340; megabytes <= 600; megabytes += 20) ceilings.push_back(megabytes);
+    // Small frames keep the many runs quick; at the game's own size, where
+    // its frames and the last one's picture take their room too, a few
+    // runs across the ceilings where the battle no longer fits whole.
+    std::vector<CeilingRun> runs = runUnder(ceilings, "320x180");
+    for (CeilingRun& run : runUnder({150, 160, 170, 180, 190, 200, 210, 220, 230, 240, 250}, "1280x720")) {
+        runs.push_back(std::move(run));
+    }
 
     std::string table;
     for (const CeilingRun& run : runs) {
-        SCOPED_TRACE(std::to_string(run.megabytes) + " MB");
+        SCOPED_TRACE(std::to_string(run.megabytes) + " MB at " + run.size);
+        const bool won = has(run.log, " event MissionComplete ss_flamy_battle_1 won=1 ");
         char row[160];
-        std::snprintf(row, sizeof row, "%4d MB: status %2d, %6.1f s, last scene %s\n", run.megabytes, run.status,
-                      run.seconds, run.lastScene().empty() ? "none" : run.lastScene().c_str());
+        std::snprintf(row, sizeof row, "%4d MB at %s: status %2d, %6.1f s, last scene %s%s\n", run.megabytes,
+                      run.size.c_str(), run.status, run.seconds, run.lastScene().empty() ? "none" : run.lastScene().c_str(), won ? ", won" : "");
         table += row;
         ASSERT_TRUE(run.started) << "prlimit did not start";
         EXPECT_FALSE(run.timedOut) << "still running after " << kPatience.count() << " minutes\n" << run.err;
@@ -2458,6 +2470,12 @@ TEST_F(ZorvaMemoryCeiling, TheFirstBattleUnderEveryCeilingEndsWellAndKeepsTheSav
         EXPECT_TRUE(exportSavedGame(saved, run.profile)) << "the saved game does not read back\n" << run.err;
         EXPECT_FALSE(fs::exists(run.profile / "defaults/k6f7277655f612e756e7265616461626c65.rec"))
             << "the saved game was set aside\n" << run.err;
+        if (won) {
+            // The win was decided: it is in the record whatever came after.
+            EXPECT_EQ(saved["m_completeMissions"].size(), 1u) << saved.toStyledString() << run.err;
+            EXPECT_EQ(saved["m_level"]["m_experience"].asInt(), 120) << run.err;
+            EXPECT_EQ(saved["m_softCurrency"].asInt64(), 750) << run.err;
+        }
         if (run.megabytes >= 500) {
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(run.lastScene(), "hangar") << "the battle is won where there is room\n" << run.err;
