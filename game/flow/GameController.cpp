@@ -705,7 +705,7 @@ void GameController::gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams
         return;
     }
     m_switchCutShort = false;
-    try {
+    switchStep([&] {
         cleanupScene(true);
         if (m_releaseScriptMemory) {
             m_releaseScriptMemory = false;
@@ -719,17 +719,20 @@ void GameController::gotoScene(grelt::Id id, std::shared_ptr<SceneCreationParams
         // loading screen before the new scene starts loading.
         tasks.enqueueForNextUpdate([this, id, params, &tasks] {
             tasks.enqueueForNextUpdate([this, id, params] {
-                try {
+                switchStep([&] {
                     createSceneNow(id, params);
                     if (m_loading != nullptr) {
                         m_loading->start();
                     }
-                } catch (const std::bad_alloc&) {
-                    m_switchCutShort = true;
-                    throw;
-                }
+                });
             });
         });
+    });
+}
+
+void GameController::switchStep(const std::function<void()>& step) {
+    try {
+        step();
     } catch (const std::bad_alloc&) {
         // A change that stopped half-way never shows its scene: the next
         // frame hears of it (checkOutOfMemory).
@@ -756,31 +759,24 @@ void GameController::enterScene() {
 }
 
 void GameController::finishSwitch() {
-    try {
-        startSwitchedScene();
-    } catch (const std::bad_alloc&) {
-        // The loading controller has handed its completion over: nothing
-        // would finish this change now.
-        m_switchCutShort = true;
-        throw;
-    }
-}
-
-void GameController::startSwitchedScene() {
-    subscribeStringEvents();
-    if (m_sounds != nullptr) {
-        m_sounds->loadSceneBanks(m_scene->getId());
-    }
-    const grelt::Id id = m_scene->getId();
-    logScene(id);
-    m_scene->onResourcesLoaded();
-    enterScene();
-    m_fade = std::make_unique<utils::ScreenFade>(grelt::svc().world(), 1.0f, 0.0f, kFadeInSeconds);
-    m_scenesSwitching = false;
-    // This runs inside the loading controller's update, which touches
-    // nothing of itself once it has called here.
-    m_loading.reset();
-    sceneShown(id);
+    // The loading controller has handed its completion over: a step cut
+    // short here is not taken up again.
+    switchStep([this] {
+        subscribeStringEvents();
+        if (m_sounds != nullptr) {
+            m_sounds->loadSceneBanks(m_scene->getId());
+        }
+        const grelt::Id id = m_scene->getId();
+        logScene(id);
+        m_scene->onResourcesLoaded();
+        enterScene();
+        m_fade = std::make_unique<utils::ScreenFade>(grelt::svc().world(), 1.0f, 0.0f, kFadeInSeconds);
+        m_scenesSwitching = false;
+        // This runs inside the loading controller's update, which touches
+        // nothing of itself once it has called here.
+        m_loading.reset();
+        sceneShown(id);
+    });
 }
 
 void GameController::gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCreationParams> params) {
@@ -792,29 +788,21 @@ void GameController::gotoSceneImmediately(grelt::Id id, std::shared_ptr<SceneCre
         return;
     }
     m_switchCutShort = false;
-    try {
-        switchImmediately(id, params, *scene);
-    } catch (const std::bad_alloc&) {
-        m_switchCutShort = true;
-        throw;
-    }
-}
-
-void GameController::switchImmediately(grelt::Id id, const std::shared_ptr<SceneCreationParams>& params,
-                                       const SceneDescription& scene) {
-    playSceneMusic(scene.musicImmediately, params.get());
-    cleanupScene(true);
-    m_scene = m_scenes.create(id, params);
-    if (m_sounds != nullptr) {
-        m_sounds->loadSceneBanks(id);
-    }
-    m_scene->loadResources();
-    subscribeStringEvents();
-    logScene(id);
-    m_scene->onResourcesLoaded();
-    m_scenesSwitching = false;
-    enterScene();
-    sceneShown(id);
+    switchStep([&] {
+        playSceneMusic(scene->musicImmediately, params.get());
+        cleanupScene(true);
+        m_scene = m_scenes.create(id, params);
+        if (m_sounds != nullptr) {
+            m_sounds->loadSceneBanks(id);
+        }
+        m_scene->loadResources();
+        subscribeStringEvents();
+        logScene(id);
+        m_scene->onResourcesLoaded();
+        m_scenesSwitching = false;
+        enterScene();
+        sceneShown(id);
+    });
 }
 
 void GameController::logScene(grelt::Id id) {

@@ -264,12 +264,11 @@ private:
     const SceneDescription* describedScene(grelt::Id id) const;
     void playSceneMusic(const SceneDescription::Music& music, const SceneCreationParams* params);
     void createSceneNow(grelt::Id id, const std::shared_ptr<SceneCreationParams>& params);
-    // The last step of a change with loading screen: the scene starts. A
-    // step that runs out of memory marks the change as cut short.
+    // The last step of a change with loading screen: the scene starts.
     void finishSwitch();
-    void startSwitchedScene();
-    void switchImmediately(grelt::Id id, const std::shared_ptr<SceneCreationParams>& params,
-                           const SceneDescription& scene);
+    // One step of a scene change; one that runs out of memory marks the
+    // change as cut short and lets the failure go on.
+    void switchStep(const std::function<void()>& step);
     void subscribeStringEvents();
     void enterScene();
     // The world stands still while the game is paused outright or held.
