@@ -1,5 +1,8 @@
 #include "Metal/MTLCommandBuffer.h"
 
+#include <new>
+#include <system_error>
+
 #include "Executor.h"
 #include "PassReuse.h"
 #include "Metal/MTLRenderCommandEncoder.h"
@@ -34,7 +37,7 @@ void Executor::submit(const std::shared_ptr<CommandBuffer>& buffer)
     std::unique_lock lock(m_mutex);
     try {
         m_queue.push_back(buffer);
-    } catch (const std::exception&) {
+    } catch (const std::bad_alloc&) {
         // No memory to queue it: it runs here, once those before it have,
         // so that the timeline keeps its order and its handlers still run.
         m_idle.wait(lock, [&] { return m_queue.empty() && !m_running; });
@@ -159,13 +162,18 @@ void CommandBuffer::commit()
         }
         m_status = CommandBufferStatus::Committed;
     }
+    // The timeline's thread that cannot start (no memory, no thread left)
+    // leaves the work to this thread.
+    detail::Executor* timeline = nullptr;
     try {
-        detail::Executor::instance().submit(shared_from_this());
-    } catch (const std::exception&) {
-        // The timeline's thread cannot start (no memory, no thread left):
-        // the work runs here.
-        execute();
+        timeline = &detail::Executor::instance();
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
     }
+    if (timeline != nullptr)
+        timeline->submit(shared_from_this());
+    else
+        execute();
 }
 
 void CommandBuffer::execute()
@@ -197,7 +205,7 @@ void CommandBuffer::execute()
         }
         for (auto& d : m_drawables)
             d->present();
-    } catch (const std::exception&) {
+    } catch (const std::bad_alloc&) {
         failed = true;
     }
     {
@@ -209,7 +217,7 @@ void CommandBuffer::execute()
     for (auto& h : m_completed) {
         try {
             h(*this);
-        } catch (const std::exception&) {
+        } catch (const std::bad_alloc&) {
         }
     }
     // Resources are released now rather than when the last reference to the

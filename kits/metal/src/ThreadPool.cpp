@@ -1,6 +1,8 @@
 #include "ThreadPool.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 
 #include <sched.h>
 
@@ -42,20 +44,31 @@ ThreadPool::~ThreadPool()
         t.join();
 }
 
-void ThreadPool::setThreadCount(unsigned count) { m_threadCount = count ? count : defaultThreadCount(); }
+void ThreadPool::setThreadCount(unsigned count)
+{
+    m_threadCount = count ? count : defaultThreadCount();
+    std::lock_guard lock(m_mutex);
+    m_startRefused = false;
+}
 
 void ThreadPool::ensureThreads(unsigned count)
 {
     // Threads are only ever added; a smaller count just limits the helpers.
-    // One the system will not start (no memory, no thread left) is asked
-    // for again by a later call.
+    // Once the system has refused one (no memory, no thread left), the pool
+    // stays as it is until the count is set again: asking at every call
+    // would cost each frame's drawing a refused start.
+    if (m_startRefused)
+        return;
     try {
         m_threads.reserve(count);
         while (m_threads.size() < count) {
             unsigned index = static_cast<unsigned>(m_threads.size()) + 1;
             m_threads.emplace_back([this, index] { workerLoop(index); });
         }
-    } catch (const std::exception&) {
+    } catch (const std::system_error&) {
+        m_startRefused = true;
+    } catch (const std::bad_alloc&) {
+        m_startRefused = true;
     }
 }
 
@@ -97,7 +110,7 @@ void ThreadPool::run(std::size_t count, Call call, void* ctx)
             try {
                 m_tasks.push_back(&task);
                 shared = true;
-            } catch (const std::exception&) {
+            } catch (const std::bad_alloc&) {
                 // Out of memory for the queue: this thread does it all.
             }
         }

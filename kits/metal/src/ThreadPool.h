@@ -60,6 +60,8 @@ private:
     std::deque<Task*> m_tasks;
     std::vector<std::thread> m_threads;
     bool m_stop = false;
+    // The system refused to start a worker; guarded by the mutex.
+    bool m_startRefused = false;
 };
 
 } // namespace MTL::detail

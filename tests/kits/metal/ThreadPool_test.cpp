@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <new>
+#include <thread>
 #include <vector>
 
 // The default number of workers is the number of processors the process may
@@ -32,28 +33,50 @@ TEST(ThreadPool, TheDefaultCountFollowsTheProcessorsThisThreadMayRunOn)
     EXPECT_EQ(MTL::workerThreadCount(), static_cast<unsigned>(CPU_COUNT(&saved)));
 }
 
-// An item that runs out of memory, on a worker or on the calling thread,
-// ends the call with that failure on the calling thread once the items under
-// way are done; no worker ends for it, and the next call runs every item.
+// An item that runs out of memory ends the call with that failure on the
+// calling thread once the items under way are done, and no further item is
+// handed out; no worker ends for it, and the next call runs every item.
+// Alone, the calling thread runs the items in order and stops at the one
+// that failed; with workers, the first item a worker runs fails while the
+// calling thread holds its own first item until then.
 TEST(ThreadPool, AnItemThatRunsOutOfMemoryFailsTheCallNotTheProcess)
 {
-    MTL::setWorkerThreadCount(4);
     MTL::detail::ThreadPool& pool = MTL::detail::ThreadPool::instance();
-    for (const std::size_t failing : {std::size_t{0}, std::size_t{37}, std::size_t{63}}) {
-        SCOPED_TRACE(failing);
-        std::atomic<int> ran{0};
-        EXPECT_THROW(pool.parallelFor(64,
-                                      [&](std::size_t i, unsigned) {
-                                          if (i == failing)
-                                              throw std::bad_alloc();
-                                          ran.fetch_add(1);
-                                      }),
-                     std::bad_alloc);
-        EXPECT_LT(ran.load(), 64);
+    const auto everyItemRunsOnce = [&pool] {
         std::vector<std::atomic<int>> hits(64);
         pool.parallelFor(64, [&](std::size_t i, unsigned) { hits[i].fetch_add(1); });
         for (const auto& hit : hits)
             EXPECT_EQ(hit.load(), 1);
+    };
+    {
+        SCOPED_TRACE("the calling thread alone");
+        MTL::setWorkerThreadCount(1);
+        std::atomic<int> ran{0};
+        EXPECT_THROW(pool.parallelFor(64,
+                                      [&](std::size_t i, unsigned) {
+                                          if (i == 37)
+                                              throw std::bad_alloc();
+                                          ran.fetch_add(1);
+                                      }),
+                     std::bad_alloc);
+        EXPECT_EQ(ran.load(), 37);
+        everyItemRunsOnce();
+    }
+    {
+        SCOPED_TRACE("a worker");
+        MTL::setWorkerThreadCount(4);
+        std::atomic<bool> failed{false};
+        EXPECT_THROW(pool.parallelFor(64,
+                                      [&](std::size_t, unsigned worker) {
+                                          if (worker == 0) {
+                                              while (!failed.load())
+                                                  std::this_thread::yield();
+                                          } else if (!failed.exchange(true)) {
+                                              throw std::bad_alloc();
+                                          }
+                                      }),
+                     std::bad_alloc);
+        everyItemRunsOnce();
     }
     MTL::setWorkerThreadCount(0);
 }
