@@ -17,7 +17,6 @@
 #include "game/state/PlayerProgressState.h"
 #include "game/state/ProgressServices.h"
 #include "game/state/ScriptData.h"
-#include "game/state/StateSnapshot.h"
 #include "game/state/Transaction.h"
 #include "game/state/UnlockNextLocations.h"
 
@@ -56,27 +55,19 @@ MissionOutcome::MissionOutcome(std::shared_ptr<const MissionDescription> mission
 
 bool MissionOutcome::apply(GameState& state) {
     const bool first = !m_applied;
-    if (first) {
-        // A lost mission is the player's to play again: nothing of it is kept.
-        if (!isWon() || m_mission == nullptr) {
-            m_applied = true;
-            m_saved = true;
-            return true;
-        }
-        StateSnapshot before(state);
-        try {
-            write(state);
-        } catch (...) {
-            // Memory ran out half-way: none of it stays, so that applying it
-            // later pays it once.
-            before.restore(state);
-            throw;
-        }
-        m_applied = true;
-    } else if (m_saved) {
-        return false;
+    if (!first && m_saved) return false;
+    // A lost mission is the player's to play again: nothing of it is kept.
+    if (!isWon() || m_mission == nullptr) {
+        m_applied = m_saved = true;
+        return first;
     }
-    Transaction::grant([] {});
+    // Cut short (memory running out), none of it stays, so that applying it
+    // later pays it once; applied, a save cut short is made by a later call.
+    Transaction::grant(state, [&] {
+        if (m_applied) return;
+        write(state);
+        m_applied = true;
+    });
     m_saved = true;
     return first;
 }

@@ -14,6 +14,7 @@
 #include "game/state/ItemPrices.h"
 #include "game/state/PlayerInventory.h"
 #include "game/state/ProgressServices.h"
+#include "game/state/ShipUpgradeState.h"
 
 namespace zorva {
 namespace {
@@ -141,6 +142,9 @@ void Purchase::unlockCraftAchievement(grelt::Id ship) {
 TransactionOutcome Purchase::uniform(GameState& state, grelt::Id ship, std::int32_t skin) {
     const PlayerShipDescription* description = purchasableShip(ship);
     if (description == nullptr || !state.hasShip(ship) || skin < 1) return TransactionOutcome::NotOffered;
+    // A uniform the ship has already is not paid for again.
+    const ShipUpgradeState* upgrades = state.getShipUpgradeState(ship);
+    if (upgrades != nullptr && upgrades->m_skins.count(skin) != 0) return TransactionOutcome::NotOffered;
     const Inventory lines = description->getSkinRecipe(skin);
     if (lines.getItems().empty()) return TransactionOutcome::NotOffered;
     return recipe(state, lines, [ship, skin](GameState& worn) {

@@ -65,7 +65,7 @@ TransactionOutcome Reward::currencyPack(GameState& state, const GameCurrency& cr
 }
 
 void Reward::paidShipOffer(GameState& state, const ShipOfferGift& gift) {
-    Transaction::grant([&] {
+    Transaction::grant(state, [&] {
         if (gift.exclusive && state.m_playerProgressState != nullptr) {
             state.m_playerProgressState->playerPurchasedExclusiveShip = true;
         }

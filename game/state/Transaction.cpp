@@ -59,11 +59,11 @@ TransactionOutcome Transaction::commit(GameState& state, const std::function<Tra
             before.restore(state);
             throw;
         }
-        // A change refuses only before it has changed anything.
-        if (outcome != TransactionOutcome::Done) return outcome;
-        if (!written) {
+        // Refused or not written: whatever the change did on its way to a
+        // refusal is undone with it.
+        if (outcome != TransactionOutcome::Done || !written) {
             before.restore(state);
-            return TransactionOutcome::NotSaved;
+            return outcome != TransactionOutcome::Done ? outcome : TransactionOutcome::NotSaved;
         }
         announcements = held.take();
     }
@@ -73,8 +73,18 @@ TransactionOutcome Transaction::commit(GameState& state, const std::function<Tra
     return TransactionOutcome::Done;
 }
 
-bool Transaction::grant(const std::function<void()>& change) {
-    change();
+bool Transaction::grant(GameState& state, const std::function<void()>& change) {
+    {
+        StateSnapshot before(state);
+        try {
+            change();
+        } catch (...) {
+            // Cut short (memory ran out): nothing of it stays, so that
+            // granting it again gives it once.
+            before.restore(state);
+            throw;
+        }
+    }
     return save(GameFlow::FailureNotice::Told);
 }
 

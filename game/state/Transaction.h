@@ -28,9 +28,8 @@ enum class TransactionOutcome {
 // The steps every change of the player's goods shares: the change itself,
 // with what it announces on the event bus held back; the record written;
 // then the announcements, and the record written again with what the
-// quests and the statistics made of them. A change refuses only before it
-// has changed anything; one whose record could not be written is taken
-// back whole (the state exactly as it was, the flags never saved among
+// quests and the statistics made of them. A change that refuses, or whose
+// record could not be written, is taken back whole (the state exactly as it was, the flags never saved among
 // them); either announces nothing, and the refusal is the caller's to show
 // at once (utils::tellIfNotSaved). The windows only ask for one and show
 // the outcome.
@@ -53,11 +52,12 @@ public:
     static TransactionOutcome commit(GameState& state, const std::function<TransactionOutcome()>& change);
 
     // What is the player's already (a mission won, a ship paid for in the
-    // store) is never taken back: `change` runs, announcing as it goes, and
-    // the game is saved; a save that fails is told as every failed save
-    // is, and the change goes with every later save. False when the record
-    // was not written.
-    static bool grant(const std::function<void()>& change);
+    // store) is never taken back: `change` runs on the state, announcing as
+    // it goes, and the game is saved; a save that fails is told as every
+    // failed save is, and the change goes with every later save. A change
+    // cut short (memory running out) leaves nothing of itself. False when
+    // the record was not written.
+    static bool grant(GameState& state, const std::function<void()>& change);
 };
 
 } // namespace zorva

@@ -13,7 +13,8 @@ const grelt::Id kGun("gun");
 const grelt::Id kTwoSlots("two_slots");
 
 // A new game (the pixel gun fitted on its one-slot ship) holding a spare
-// gun and a second ship with two slots; the flow counts the saves.
+// gun, still marked new, and a second ship with two slots; the flow counts
+// the saves.
 class FittingTest : public StateFixture {
 protected:
     void SetUp() override {
@@ -22,7 +23,7 @@ protected:
         services_.flow = &flow_;
         GameState& state = newGame();
         state.addShip(kTwoSlots);
-        state.m_playerInventory->addItem(kGun, 1, false);
+        state.m_playerInventory->addItem(kGun, 1, true);
     }
     UniquePlayerItem held(grelt::Id goods) const {
         for (const UniquePlayerItem& item : state_->m_playerInventory->m_uniqueItems) {
@@ -37,11 +38,13 @@ protected:
 
 // Fitting, unfitting and flying a ship each change the state and write it;
 // what the ship has no place for, what is not held and the ship flown are
-// not offered and write nothing.
+// not offered, change nothing and write nothing.
 TEST_F(FittingTest, EachChangeIsWrittenAndWhatCannotBeDoneIsNotOffered) {
     GameState& state = *state_;
     const UniquePlayerItem gun = held(kGun);
+    const Json::Value before = savedDocument(state);
     EXPECT_EQ(Fitting::equip(state, gun), TransactionOutcome::NotOffered) << "the one slot is taken";
+    EXPECT_EQ(savedDocument(state), before) << "refused, the gun is held as it was, still new";
     EXPECT_EQ(flow_.saves, 0);
     EXPECT_EQ(Fitting::flyShip(state, state.getPlayerShip()), TransactionOutcome::NotOffered) << "flown already";
     EXPECT_EQ(Fitting::flyShip(state, grelt::Id("three_slots")), TransactionOutcome::NotOffered) << "not owned";

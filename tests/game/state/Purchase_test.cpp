@@ -230,7 +230,10 @@ TEST_F(PurchaseTest, APurchaseWhoseRecordCannotBeWrittenIsTakenBackWhole) {
 TEST_F(PurchaseTest, WhatIsNotOfferedIsRefusedBeforeAnyPayment) {
     GameState& state = *state_;
     state.m_currency[0] = MakeCurrency(1'000'000, CurrencyKind::SOFT);
+    state.m_playerInventory->m_otherItems.addItem(kOre, 3);
+    state.setShipSkin(kEndurance, kSkin);
     const Json::Value before = savedDocument(state);
+    EXPECT_EQ(Purchase::uniform(state, kEndurance, kSkin), TransactionOutcome::NotOffered) << "already the ship's";
     EXPECT_EQ(Purchase::goods(state, grelt::Id("no_such_goods"), 1), TransactionOutcome::NotOffered);
     EXPECT_EQ(Purchase::goods(state, kLootBox, 0), TransactionOutcome::NotOffered);
     EXPECT_EQ(Purchase::ship(state, kEndurance), TransactionOutcome::NotOffered) << "already owned";
