@@ -235,6 +235,10 @@ void ResourceManager::gather(const std::vector<std::string>& paths, Gathering& g
         std::vector<std::string> dependencies;
         try {
             holder->listDependencies(*source, dependencies);
+        } catch (const std::bad_alloc&) {
+            // Not a file without dependencies: the package cannot be
+            // gathered now.
+            throw;
         } catch (const std::exception& error) {
             log("\"" + path + "\" lists no dependencies: " + error.what());
             dependencies.clear();
@@ -299,7 +303,9 @@ bool ResourceManager::loadPackageAsync(const std::vector<std::string>& paths) {
     // One task per distinct path, taking a reference for every occurrence.
     // Counted before it is queued (no task runs while this holds the lock);
     // a path that could not be queued (out of memory) is counted out again,
-    // so that the job still ends with the tasks that were.
+    // and it and the paths after it fail as files that ran out of memory
+    // do: the job ends with the tasks that were queued, a package loaded in
+    // part, whose owner lets go of it as of any other.
     std::size_t queued = 0;
     bool counted = false;
     try {
@@ -319,15 +325,15 @@ bool ResourceManager::loadPackageAsync(const std::vector<std::string>& paths) {
                 });
             counted = false;
         }
-    } catch (...) {
-        if (counted) {
-            const Id id(gathering.distinct[queued]);
-            if (auto pending = current.pendingTasks.find(id); pending != current.pendingTasks.end() && --pending->second <= 0) {
-                current.pendingTasks.erase(pending);
+    } catch (const std::bad_alloc&) {
+        if (counted) taskEndedLocked(current, Id(gathering.distinct[queued]));
+        m_outOfMemory.store(true, std::memory_order_release);
+        for (; queued < gathering.distinct.size(); ++queued) {
+            try {
+                recordFailureLocked(gathering.distinct[queued], "out of memory");
+            } catch (const std::bad_alloc&) {
             }
-            --current.outstanding;
         }
-        throw;
     }
     return true;
 }
@@ -353,14 +359,14 @@ void ResourceManager::loaderTaskFailed(LoadingJob& job, const std::string& path,
         entry != m_table.end() && !entry->second.loaded && entry->second.holder.get() == holder) {
         eraseFailedLocked(id);
     }
-    if (auto decoded = job.decoded.find(id); decoded != job.decoded.end() && decoded->second.get() == holder) {
-        job.decoded.erase(decoded);
-        eraseFailedLocked(id);
-    }
     try {
         recordFailureLocked(path, reason);
     } catch (...) {
     }
+    taskEndedLocked(job, id);
+}
+
+void ResourceManager::taskEndedLocked(LoadingJob& job, Id id) {
     if (auto pending = job.pendingTasks.find(id); pending != job.pendingTasks.end() && --pending->second <= 0) {
         job.pendingTasks.erase(pending);
     }
@@ -374,14 +380,7 @@ bool ResourceManager::takeOutOfMemory() { return m_outOfMemory.exchange(false, s
 void ResourceManager::runLoaderTask(LoadingJob& job, const std::string& path, std::int32_t occurrences,
                                     std::shared_ptr<IResourceHolder> holder) {
     const Id id(path);
-    auto finish = [&] {
-        if (--job.pendingTasks[id] <= 0) {
-            job.pendingTasks.erase(id);
-        }
-        --job.outstanding;
-        ++m_tasksDone;
-        m_taskDone.notify_all();
-    };
+    auto finish = [&] { taskEndedLocked(job, id); };
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         m_current->references[id] += occurrences;
@@ -413,7 +412,14 @@ void ResourceManager::runLoaderTask(LoadingJob& job, const std::string& path, st
     }
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (decoded) {
-        job.decoded[id] = std::move(holder);
+        try {
+            job.decoded[id] = holder;
+        } catch (const std::bad_alloc&) {
+            // Decoded but not kept: what the decode holds goes now; the
+            // task's failure tells the job.
+            holder->decodeCleanup(*m_allocator);
+            throw;
+        }
     } else {
         eraseFailedLocked(id);
         recordFailureLocked(path, failure);

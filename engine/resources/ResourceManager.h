@@ -180,6 +180,9 @@ private:
     void releaseLocked(Id id, std::int32_t count);
     // Notes a failed file of the load in flight, once, with a log line when
     // `logged`.
+    // A task of the job has ended, however it ended: it is counted out and
+    // whoever waits on the job hears of it.
+    void taskEndedLocked(LoadingJob& job, Id id);
     void recordFailureLocked(const std::string& path, const std::string& reason, bool logged = true);
     void endJob();
 

@@ -358,7 +358,9 @@ TEST_F(ResourceManagerTest, ALoaderThatRunsOutOfMemoryFailsItsFileAndTheJobEnds)
     };
     for (const Case& c : {Case{"in the decode", true}, Case{"outside the decode", false}}) {
         SCOPED_TRACE(c.label);
-        auto fileSystem = std::make_unique<OutOfMemoryOnReopen>(path("victim"));
+        // In the decode the file opens as often as asked: the probe's decode
+        // is what runs out.
+        auto fileSystem = std::make_unique<OutOfMemoryOnReopen>(c.inDecode ? std::string() : path("victim"));
         files = &fileSystem->files();
         ASSERT_TRUE(manager.setFileSystem(std::move(fileSystem)));
         probe("victim", c.inDecode ? R"("decode": "out of memory")" : "");

@@ -329,7 +329,9 @@ TEST_F(LevelUiTest, TheHudPauseButtonOpensTheMenuOnceAndItsPressNeitherFiresNorS
         input().onTouch(7, x, y, grelt::InputManager::kTouchEnded);
         EXPECT_TRUE(level.isPauseMenuOpen());
         EXPECT_TRUE(flow.paused);
-        if (!touch) EXPECT_EQ(pointer, (std::vector<bool>{false, true})) << "the pointer given back to the menu";
+        if (!touch) {
+            EXPECT_EQ(pointer, (std::vector<bool>{false, true})) << "the pointer given back to the menu";
+        }
         level.openPauseMenu();
         int menus = 0;
         for (tb::TBWidget* w = root()->GetFirstChild(); w != nullptr; w = w->GetNext()) {
