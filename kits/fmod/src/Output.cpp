@@ -187,15 +187,17 @@ private:
     SDL_AudioDeviceID m_device = 0;
 };
 
-// The silent output; when its thread cannot start (no memory or no thread
-// left), one that mixes nothing by itself, with why in `error`.
+// The silent output; none when its thread cannot start (no memory or no
+// thread left), with why in `error`: an output that never mixes would keep
+// every sound playing and its commands piling up, where without one the
+// system does not start and the game runs without sound.
 std::unique_ptr<Output> silentOutput(Mixer& mixer, std::string& error) {
     try {
         return std::make_unique<SilentOutput>(mixer);
     } catch (const std::system_error& failure) {
         error = std::string("no thread to mix on: ") + failure.what();
     }
-    return std::make_unique<NonRealtimeOutput>();
+    return nullptr;
 }
 
 } // namespace
