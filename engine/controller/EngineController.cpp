@@ -366,27 +366,36 @@ EngineController& svc() {
 }
 
 namespace {
-constexpr const char* kStartOutOfMemory = "out of memory";
+// Why the last start failed, and whether for want of memory.
+struct StartFailure {
+    std::string text;
+    bool outOfMemory = false;
+};
 
-std::string& startFailureText() {
-    static std::string text;
-    return text;
+StartFailure& startFailure() {
+    static StartFailure failure;
+    return failure;
 }
 } // namespace
 
 bool startEngine(EngineInitParams params) {
-    startFailureText().clear();
+    StartFailure& failure = startFailure();
+    failure.text.clear();
+    failure.outOfMemory = false;
     try {
         svc().initialize(params);
         return true;
+    } catch (const std::bad_alloc&) {
+        failure.outOfMemory = true;
     } catch (const std::exception& e) {
         try {
-            startFailureText() = dynamic_cast<const std::bad_alloc*>(&e) != nullptr ? kStartOutOfMemory : e.what();
+            failure.text = e.what();
         } catch (const std::bad_alloc&) {
-            // Short enough to need no memory of its own.
-            startFailureText() = kStartOutOfMemory;
+            failure.outOfMemory = true;
         }
     }
+    // Short enough to need no memory of its own.
+    if (failure.outOfMemory) failure.text = "out of memory";
     // Nothing half made survives a failed start; what cannot be taken down
     // for want of memory goes with the process.
     try {
@@ -396,9 +405,9 @@ bool startEngine(EngineInitParams params) {
     return false;
 }
 
-const std::string& lastStartFailure() { return startFailureText(); }
+const std::string& lastStartFailure() { return startFailure().text; }
 
-bool lastStartRanOutOfMemory() { return startFailureText() == kStartOutOfMemory; }
+bool lastStartRanOutOfMemory() { return startFailure().outOfMemory; }
 
 void stopEngine() { svc().shutdown(); }
 

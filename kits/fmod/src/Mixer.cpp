@@ -79,7 +79,12 @@ void Mixer::apply(Command& command) {
         voice.id = start->id;
         voice.setup = std::move(start->setup);
         voice.params = start->params;
-        m_voices.push_back(std::move(voice));
+        try {
+            m_voices.push_back(std::move(voice));
+        } catch (const std::bad_alloc&) {
+            // No room for the voice: it ends at once, as one not heard.
+            m_endedScratch.push_back(start->id);
+        }
     } else if (auto* update = std::get_if<Update>(&command)) {
         for (Voice& voice : m_voices) {
             if (voice.id == update->id && !voice.ended) {
@@ -220,9 +225,8 @@ void Mixer::mix(float* out, int frames) {
         mixBlock(out, frames);
     } catch (const std::bad_alloc&) {
         // Out of memory on the output's thread, which must not end for it:
-        // this block is silence, what it could not take in is dropped, and
-        // the next block mixes as usual.
-        m_draining.clear();
+        // this block is silence, and the next takes in what this one could
+        // not before it mixes as usual.
         std::memset(out, 0, sizeof(float) * static_cast<std::size_t>(std::max(frames, 0)) * kChannels);
     }
 }
@@ -230,12 +234,18 @@ void Mixer::mix(float* out, int frames) {
 void Mixer::mixBlock(float* out, int frames) {
     {
         std::lock_guard lock(m_inMutex);
-        m_draining.swap(m_pending);
+        // Commands a block cut short left are taken in first; the new ones
+        // wait their turn.
+        if (m_draining.empty()) m_draining.swap(m_pending);
     }
-    for (Command& command : m_draining) {
-        apply(command);
+    // Room for every voice and every start to end in this block, so that no
+    // stop or update needs memory; without it nothing is taken in yet.
+    m_endedScratch.reserve(m_endedScratch.size() + m_draining.size() + m_voices.size());
+    for (; m_applied < m_draining.size(); ++m_applied) {
+        apply(m_draining[m_applied]);
     }
     m_draining.clear();
+    m_applied = 0;
 
     std::memset(out, 0, sizeof(float) * static_cast<std::size_t>(frames) * kChannels);
     for (Voice& voice : m_voices) {

@@ -65,7 +65,9 @@ public:
     int playingVoices() const;
 
     // Mixing thread: overwrites `frames` stereo frames of `out`. Never
-    // throws: a block that runs out of memory is silence.
+    // throws: a block that runs out of memory is silence, and the commands
+    // it could not take in are taken in by the next (a start without room
+    // for its voice ends at once).
     void mix(float* out, int frames);
 
 private:
@@ -124,6 +126,8 @@ private:
 
     // Mixing thread only.
     std::vector<Command> m_draining;
+    // How many of m_draining are taken in; the rest wait for the next block.
+    std::size_t m_applied = 0;
     std::vector<Voice> m_voices;
     std::vector<Bus> m_buses;
     FMOD_3D_ATTRIBUTES m_listener;

@@ -300,7 +300,6 @@ const std::shared_ptr<const SampleData>& EventDescriptionImpl::sampleData() {
         } catch (const std::bad_alloc&) {
             // No memory to decode it now: silent this time, tried again at
             // the next start.
-            m_sample.reset();
         }
     }
     return m_sample;

@@ -1,9 +1,55 @@
 // Mixing through the public API on the on-demand null output: levels, bus
 // volumes, resampling, 3D panning and distance attenuation.
 #include "tests/kits/fmod/AudioFixture.h"
+#include "kits/fmod/src/Mixer.h"
 #include "tools/soundgen/SoundGenerator.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+// While set, every allocation of this thread fails as one would with the
+// memory gone. Replacing the global operators is how a test makes a
+// library's allocation fail; every plain form is replaced, so that what
+// one form allocates another frees. ThreadSanitizer's run-time owns them:
+// there the test is skipped.
+namespace {
+thread_local bool t_outOfMemory = false;
+
+void* allocate(std::size_t size) {
+    void* memory = t_outOfMemory ? nullptr : std::malloc(size == 0 ? 1 : size);
+    if (memory == nullptr) throw std::bad_alloc();
+    return memory;
+}
+} // namespace
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define FMOD_TEST_ALLOCATIONS_UNWATCHED 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define FMOD_TEST_ALLOCATIONS_UNWATCHED 1
+#endif
+
+#ifndef FMOD_TEST_ALLOCATIONS_UNWATCHED
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return t_outOfMemory ? nullptr : std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return t_outOfMemory ? nullptr : std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+#endif
 
 namespace {
 
@@ -233,6 +279,42 @@ TEST(Mixer, VoicesBeyondTheChannelLimitAreDroppedAndTheirInstancesStop) {
     EXPECT_EQ(state, FMOD_STUDIO_PLAYBACK_STOPPED);
     beeps[0]->getPlaybackState(&state);
     EXPECT_EQ(state, FMOD_STUDIO_PLAYBACK_PLAYING);
+}
+
+// A block that runs out of memory as it takes in its commands is silence,
+// and the next block takes them in: a voice stopped then still stops, and
+// one started then still starts.
+TEST(Mixer, WhatABlockOutOfMemoryCouldNotTakeInTheNextTakesIn) {
+#ifdef FMOD_TEST_ALLOCATIONS_UNWATCHED
+    GTEST_SKIP() << "the sanitizer's run-time owns the allocation operators";
+#endif
+    FMOD::detail::Mixer mixer(kRate, 8);
+    auto sample = std::make_shared<FMOD::detail::SampleData>();
+    sample->sampleRate = kRate;
+    sample->channels = 1;
+    sample->samples.assign(kRate, 0.5f);
+    FMOD::detail::VoiceSetup looping;
+    looping.sample = sample;
+    looping.loop = true;
+    std::vector<float> block(256 * FMOD::detail::Mixer::kChannels);
+    mixer.startVoice(1, looping, FMOD::detail::VoiceParams{});
+    mixer.mix(block.data(), 256);
+    ASSERT_EQ(mixer.playingVoices(), 1);
+    ASSERT_TRUE(mixer.collect().ended.empty());
+
+    mixer.stopVoice(1, 0.0f);
+    mixer.startVoice(2, looping, FMOD::detail::VoiceParams{});
+    t_outOfMemory = true;
+    mixer.mix(block.data(), 256);
+    t_outOfMemory = false;
+    EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](float v) { return v == 0.0f; })) << "silence";
+
+    mixer.mix(block.data(), 256);
+    const FMOD::detail::Mixer::Report report = mixer.collect();
+    EXPECT_EQ(report.ended, std::vector<std::uint32_t>{1}) << "the stop was taken in";
+    EXPECT_EQ(mixer.playingVoices(), 1) << "the start was taken in";
+    ASSERT_EQ(report.positions.size(), 1u);
+    EXPECT_EQ(report.positions.front().first, 2u);
 }
 
 } // namespace
