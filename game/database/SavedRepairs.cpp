@@ -15,11 +15,10 @@ SavedRepairs::SavedRepairs() : m_outer(t_open) { t_open = this; }
 
 SavedRepairs::~SavedRepairs() { t_open = m_outer; }
 
-void tellSavedRepair(const std::string& line, bool loss) {
+void tellSavedRepair(const std::string& line) {
     std::fprintf(stderr, "zorva: saved game: %s\n", line.c_str());
     for (SavedRepairs* open = t_open; open != nullptr; open = open->m_outer) {
         ++open->m_lines;
-        if (loss) ++open->m_losses;
     }
 }
 

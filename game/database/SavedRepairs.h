@@ -16,7 +16,8 @@
 //   type).
 //
 // Either way the record as it was is worth keeping: what the save held is
-// no longer what the game writes back.
+// no longer what the game writes back. The two kinds are told and counted
+// alike; their names say at each place which it is.
 //
 // A reading that wants to know what it repaired opens a SavedRepairs for
 // its duration; the lines of this thread count toward the innermost one.
@@ -29,27 +30,25 @@ public:
     SavedRepairs(const SavedRepairs&) = delete;
     SavedRepairs& operator=(const SavedRepairs&) = delete;
 
-    // Lines told while this one was open, and those of them that are losses.
+    // Lines told while this one was open.
     std::size_t lines() const { return m_lines; }
-    std::size_t losses() const { return m_losses; }
 
 private:
-    friend void tellSavedRepair(const std::string& line, bool loss);
+    friend void tellSavedRepair(const std::string& line);
 
     SavedRepairs* m_outer;
     std::size_t m_lines = 0;
-    std::size_t m_losses = 0;
 };
 
 // Prints the line and counts it toward the open SavedRepairs, if any.
-void tellSavedRepair(const std::string& line, bool loss);
+void tellSavedRepair(const std::string& line);
 
 namespace utils {
 
 // A value held to its range or put right.
-inline void reportSavedValue(const std::string& line) { tellSavedRepair(line, false); }
+inline void reportSavedValue(const std::string& line) { tellSavedRepair(line); }
 // Something the save held is left out or read as new.
-inline void reportSavedLoss(const std::string& line) { tellSavedRepair(line, true); }
+inline void reportSavedLoss(const std::string& line) { tellSavedRepair(line); }
 
 } // namespace utils
 } // namespace zorva

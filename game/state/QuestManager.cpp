@@ -380,10 +380,8 @@ void QuestManager::keepSavedData(Quest& quest, const Json::Value& saved, const s
         if (fresh.isInt()) {
             data[key] = static_cast<Json::Int>(
                 utils::readSavedInteger(value, name, 0, std::numeric_limits<std::int32_t>::max(), fresh.asInt()));
-        } else if (fresh.isBool() && !value.isBool()) {
-            utils::reportSavedLoss(name + " " + utils::savedValueText(value) + " is neither true nor false; " +
-                                   (fresh.asBool() ? "true" : "false") + " is kept");
-            data[key] = fresh;
+        } else if (fresh.isBool()) {
+            data[key] = utils::readSavedBool(value, name, fresh.asBool());
         }
     }
     quest.data = std::move(data);

@@ -174,15 +174,15 @@ void writeId(Json::Value& object, const char* key, grelt::Id id) {
     object[key] = id.toString();
 }
 
+bool readSavedBool(const Json::Value& value, const std::string& field, bool current) {
+    if (value.isBool()) return value.asBool();
+    reportSavedLoss(field + " " + savedValueText(value) + " is neither true nor false; " +
+                    (current ? "true" : "false") + " is kept");
+    return current;
+}
+
 void readField(const Json::Value& object, const char* key, bool& out) {
-    if (!object.isMember(key)) return;
-    const Json::Value& value = object[key];
-    if (value.isBool()) {
-        out = value.asBool();
-        return;
-    }
-    reportSavedLoss(std::string(key) + " " + savedValueText(value) + " is neither true nor false; " +
-                     (out ? "true" : "false") + " is kept");
+    if (object.isMember(key)) out = readSavedBool(object[key], key, out);
 }
 
 void readField(const Json::Value& object, const char* key, std::int32_t& out) {

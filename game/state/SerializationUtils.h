@@ -110,6 +110,9 @@ std::string savedValueText(const Json::Value& value);
 std::int64_t readSavedInteger(const Json::Value& value, const std::string& field, std::int64_t low, std::int64_t high,
                               std::int64_t current);
 double readSavedReal(const Json::Value& value, const std::string& field, double low, double high, double current);
+// The saved flag `value` of `field`: its own when true or false, else
+// `current` with one line.
+bool readSavedBool(const Json::Value& value, const std::string& field, bool current);
 
 // readField with the field's own range: the key's number when present,
 // held to [low, high] as readSavedInteger / readSavedReal tell; `field`

@@ -170,7 +170,9 @@ TEST_F(DailyBonusTest, AlternatingServerTimesNeverGiveADaysGiftTwice) {
             bonus.isAvailable();
             const Json::Value looked = bonus.toJson();
             const DailyBonusResult result = bonus.claim();
-            if (result.status != G) EXPECT_EQ(bonus.toJson(), looked) << "a claim refused changes nothing";
+            if (result.status != G) {
+                EXPECT_EQ(bonus.toJson(), looked) << "a claim refused changes nothing";
+            }
             EXPECT_EQ(result.status, claim.status) << "at " << claim.at;
             EXPECT_EQ(result.itemCount > 0, claim.status == G) << "at " << claim.at;
         }
