@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "game/state/Reward.h"
 #include "game/state/Sale.h"
 #include "game/state/SavedGame.h"
+#include "game/state/SaveGameCodec.h"
+#include "game/state/PlayerStats.h"
 #include "os/Profile.h"
 #include "tests/support/SmallDisk.h"
 
@@ -78,6 +81,28 @@ protected:
     fs::path root_;
     fs::path previousProfile_;
 };
+
+// The check a window makes before it asks the store for money, which no
+// later refusal gives back: a game that could not be written with a
+// transaction's room to spare (a record near the largest a save may be, a
+// number no save can hold) is not offered one, and says why.
+TEST_F(TransactionTest, AGameWithoutRoomForATransactionIsNotOfferedOne) {
+    GameState& state = *state_;
+    EXPECT_TRUE(Transaction::canSave(state));
+    const std::size_t size = compactText(state.toJson()).size();
+    state.m_stats->m_killsByBreedId[std::string(savegame::kMaxDocumentBytes - size - Transaction::kSaveRoom / 2, 'x')] = 1;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Transaction::canSave(state));
+    std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("the game cannot be saved with more in it"), std::string::npos) << printed;
+    state.m_stats->m_killsByBreedId.clear();
+    ASSERT_TRUE(Transaction::canSave(state));
+    state.m_currentEnergy = std::numeric_limits<float>::infinity();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Transaction::canSave(state));
+    printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("m_currentEnergy is not a finite number"), std::string::npos) << printed;
+}
 
 // On a disk that is full for real: the iron ore sold, the day's gift, a
 // loot box bought and the spare gun fitted each try to write their record,
