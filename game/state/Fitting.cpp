@@ -19,13 +19,16 @@ bool holds(const std::vector<UniquePlayerItem>& items, const UniquePlayerItem& w
 
 TransactionOutcome Fitting::equip(GameState& state, const UniquePlayerItem& weapon) {
     PlayerInventory* owned = state.m_playerInventory.get();
-    if (owned == nullptr || !holds(owned->m_uniqueItems, weapon)) return TransactionOutcome::NotOffered;
+    // Asked first: fitting takes the weapon out of the held list (and off
+    // the new ones) before the ship has its say.
+    if (owned == nullptr || !holds(owned->m_uniqueItems, weapon) || !owned->getEquipment().accepts(weapon)) {
+        return TransactionOutcome::NotOffered;
+    }
     // A copy: the caller may pass the held entry itself, which fitting moves.
     const UniquePlayerItem chosen = weapon;
     return Transaction::commit(state, [&] {
         owned->equipUniqueItem(chosen);
-        return holds(owned->getEquipment().getItems(), chosen) ? TransactionOutcome::Done
-                                                               : TransactionOutcome::NotOffered;
+        return TransactionOutcome::Done;
     });
 }
 

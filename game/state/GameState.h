@@ -212,6 +212,9 @@ private:
     // nothing is judged.
     void keepKnownShips();
     void swapContents(GameState& other) noexcept;
+    // Every value that is not a record, the unsaved ones too, made the
+    // other's (what a snapshot of the state keeps besides its records).
+    void copyValuesFrom(const GameState& other);
     void rememberSettings() const;
     // Hands the saved music and effects volumes to the sounds service, when
     // the game has one.

@@ -322,24 +322,54 @@ void GameState::keepLoadedValuesInRange() {
     keepKnownShips();
 }
 
+namespace {
+
+// Every value of a state that is not one of its records, the unsaved ones
+// too, as a pair of this state's and the other's: what a swap of contents
+// swaps besides the records and a snapshot keeps. (The mining music's turn
+// belongs to the run, not to the game: neither touches it.)
+template <class Other, class Each>
+void eachValue(GameState& self, Other& other, Each&& each) {
+    each(self.m_equipReminderCount, other.m_equipReminderCount);
+    each(self.m_itemBoughtSinceReminder, other.m_itemBoughtSinceReminder);
+    each(self.m_newShipObtained, other.m_newShipObtained);
+    each(self.m_newLocationUnlocked, other.m_newLocationUnlocked);
+    each(self.m_newShipCrafted, other.m_newShipCrafted);
+    each(self.m_freeHuntJustWon, other.m_freeHuntJustWon);
+    each(self.m_unlockedSolarSystems, other.m_unlockedSolarSystems);
+    each(self.m_currency, other.m_currency);
+    each(self.m_playerShip, other.m_playerShip);
+    each(self.m_playerShips, other.m_playerShips);
+    each(self.m_lastVisitedSolarSystem, other.m_lastVisitedSolarSystem);
+    each(self.m_lastUnlockedLocation, other.m_lastUnlockedLocation);
+    each(self.m_completeMissions, other.m_completeMissions);
+    each(self.m_currentEnergy, other.m_currentEnergy);
+    each(self.m_maxEnergy, other.m_maxEnergy);
+    each(self.m_invertVertical, other.m_invertVertical);
+    each(self.m_autofire, other.m_autofire);
+    each(self.m_graphicsQuality, other.m_graphicsQuality);
+    each(self.m_soundVolume, other.m_soundVolume);
+    each(self.m_musicVolume, other.m_musicVolume);
+    each(self.m_sensitivity, other.m_sensitivity);
+    each(self.m_freehuntUnlocked, other.m_freehuntUnlocked);
+    each(self.m_languageId, other.m_languageId);
+    each(self.m_hudOpacity, other.m_hudOpacity);
+    each(self.m_freeHuntCounter, other.m_freeHuntCounter);
+    each(self.m_sendNotifications, other.m_sendNotifications);
+    each(self.m_tiltControls, other.m_tiltControls);
+    each(self.m_tiltCalibration, other.m_tiltCalibration);
+    each(self.m_hasEverBeenCalibrated, other.m_hasEverBeenCalibrated);
+    each(self.m_itemIdsCounter, other.m_itemIdsCounter);
+    each(self.m_saveMeta, other.m_saveMeta);
+}
+
+} // namespace
+
 void GameState::swapContents(GameState& other) noexcept {
     using std::swap;
     swap(m_playerInventory, other.m_playerInventory);
     swap(m_playerProgressState, other.m_playerProgressState);
-    swap(m_equipReminderCount, other.m_equipReminderCount);
-    swap(m_itemBoughtSinceReminder, other.m_itemBoughtSinceReminder);
-    swap(m_newShipObtained, other.m_newShipObtained);
-    swap(m_newLocationUnlocked, other.m_newLocationUnlocked);
-    swap(m_newShipCrafted, other.m_newShipCrafted);
-    swap(m_freeHuntJustWon, other.m_freeHuntJustWon);
-    swap(m_unlockedSolarSystems, other.m_unlockedSolarSystems);
-    swap(m_currency, other.m_currency);
-    swap(m_playerShip, other.m_playerShip);
-    swap(m_playerShips, other.m_playerShips);
     swap(m_shipUpgrades, other.m_shipUpgrades);
-    swap(m_lastVisitedSolarSystem, other.m_lastVisitedSolarSystem);
-    swap(m_lastUnlockedLocation, other.m_lastUnlockedLocation);
-    swap(m_completeMissions, other.m_completeMissions);
     swap(m_tutorial, other.m_tutorial);
     swap(m_level, other.m_level);
     swap(m_explorationState, other.m_explorationState);
@@ -348,26 +378,16 @@ void GameState::swapContents(GameState& other) noexcept {
     swap(m_dailyBonus, other.m_dailyBonus);
     swap(m_stats, other.m_stats);
     swap(m_narrativeState, other.m_narrativeState);
-    swap(m_currentEnergy, other.m_currentEnergy);
-    swap(m_maxEnergy, other.m_maxEnergy);
-    swap(m_invertVertical, other.m_invertVertical);
-    swap(m_autofire, other.m_autofire);
-    swap(m_graphicsQuality, other.m_graphicsQuality);
-    swap(m_soundVolume, other.m_soundVolume);
-    swap(m_musicVolume, other.m_musicVolume);
-    swap(m_sensitivity, other.m_sensitivity);
-    swap(m_freehuntUnlocked, other.m_freehuntUnlocked);
-    swap(m_languageId, other.m_languageId);
-    swap(m_hudOpacity, other.m_hudOpacity);
-    swap(m_freeHuntCounter, other.m_freeHuntCounter);
-    swap(m_sendNotifications, other.m_sendNotifications);
-    swap(m_tiltControls, other.m_tiltControls);
-    swap(m_tiltCalibration, other.m_tiltCalibration);
-    swap(m_hasEverBeenCalibrated, other.m_hasEverBeenCalibrated);
-    swap(m_itemIdsCounter, other.m_itemIdsCounter);
-    swap(m_saveMeta, other.m_saveMeta);
+    eachValue(*this, other, [](auto& mine, auto& theirs) {
+        using std::swap;
+        swap(mine, theirs);
+    });
     m_playerInventory->setOwner(this);
     other.m_playerInventory->setOwner(&other);
+}
+
+void GameState::copyValuesFrom(const GameState& other) {
+    eachValue(*this, other, [](auto& mine, const auto& theirs) { mine = theirs; });
 }
 
 } // namespace zorva

@@ -24,6 +24,12 @@ const GameState* PlayerEquipment::owner() const {
 }
 
 bool PlayerEquipment::equip(const UniquePlayerItem& item) {
+    if (!accepts(item)) return false;
+    m_items.push_back(item);
+    return true;
+}
+
+bool PlayerEquipment::accepts(const UniquePlayerItem& item) const {
     const GameState* state = owner();
     const GameDatabase* database = services().database;
     const ShopItemInfo* goods = item.getGoods();
@@ -34,14 +40,13 @@ bool PlayerEquipment::equip(const UniquePlayerItem& item) {
     const auto count = [this](ItemType type) {
         return std::count_if(m_items.begin(), m_items.end(), [type](const auto& i) { return hasType(i, type); });
     };
-    bool accepted = false;
     if (goods->type == ItemType::SECONDARY_WEAPON) {
-        accepted = ship->m_missiles && count(ItemType::SECONDARY_WEAPON) == 0;
-    } else if (goods->type == ItemType::PRIMARY_WEAPON) {
-        accepted = count(ItemType::PRIMARY_WEAPON) + 1 <= ship->m_weaponSlots;
+        return ship->m_missiles && count(ItemType::SECONDARY_WEAPON) == 0;
     }
-    if (accepted) m_items.push_back(item);
-    return accepted;
+    if (goods->type == ItemType::PRIMARY_WEAPON) {
+        return count(ItemType::PRIMARY_WEAPON) + 1 <= ship->m_weaponSlots;
+    }
+    return false;
 }
 
 std::vector<UniquePlayerItem> PlayerEquipment::getItemsOfType(ItemType type) const {

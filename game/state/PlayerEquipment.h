@@ -24,6 +24,8 @@ public:
 
     // Appends the item when the current ship accepts it.
     bool equip(const UniquePlayerItem& item);
+    // Whether the current ship has a place for the item.
+    bool accepts(const UniquePlayerItem& item) const;
     // Copies of the equipped items of that goods type, in list order.
     std::vector<UniquePlayerItem> getItemsOfType(ItemType type) const;
 

@@ -13,46 +13,13 @@ namespace zorva {
 
 namespace {
 
-// The members of the saved document that are records of their own.
+// The members of the saved document that are records of their own, as the
+// state reads them (GameState::readDocument): only these are read back, so
+// that a restore tells no repair of a value it then sets as it was.
 constexpr const char* kRecords[] = {
     "m_playerInventory", "m_tutorial",   "m_level",         "m_narrativeState",      "m_explorationState", "m_stats",
     "m_questManager",    "m_dailyBonus", "m_rateGameState", "m_playerProgressState", "m_shipUpgrades",
 };
-
-// Every value of a state that is not one of its records, unsaved ones too.
-void copyValues(const GameState& from, GameState& to) {
-    to.m_equipReminderCount = from.m_equipReminderCount;
-    to.m_itemBoughtSinceReminder = from.m_itemBoughtSinceReminder;
-    to.m_newShipObtained = from.m_newShipObtained;
-    to.m_newLocationUnlocked = from.m_newLocationUnlocked;
-    to.m_newShipCrafted = from.m_newShipCrafted;
-    to.m_freeHuntJustWon = from.m_freeHuntJustWon;
-    to.m_unlockedSolarSystems = from.m_unlockedSolarSystems;
-    to.m_currency = from.m_currency;
-    to.m_playerShip = from.m_playerShip;
-    to.m_playerShips = from.m_playerShips;
-    to.m_lastVisitedSolarSystem = from.m_lastVisitedSolarSystem;
-    to.m_lastUnlockedLocation = from.m_lastUnlockedLocation;
-    to.m_completeMissions = from.m_completeMissions;
-    to.m_currentEnergy = from.m_currentEnergy;
-    to.m_maxEnergy = from.m_maxEnergy;
-    to.m_invertVertical = from.m_invertVertical;
-    to.m_autofire = from.m_autofire;
-    to.m_graphicsQuality = from.m_graphicsQuality;
-    to.m_soundVolume = from.m_soundVolume;
-    to.m_musicVolume = from.m_musicVolume;
-    to.m_sensitivity = from.m_sensitivity;
-    to.m_freehuntUnlocked = from.m_freehuntUnlocked;
-    to.m_languageId = from.m_languageId;
-    to.m_hudOpacity = from.m_hudOpacity;
-    to.m_freeHuntCounter = from.m_freeHuntCounter;
-    to.m_sendNotifications = from.m_sendNotifications;
-    to.m_tiltControls = from.m_tiltControls;
-    to.m_tiltCalibration = from.m_tiltCalibration;
-    to.m_hasEverBeenCalibrated = from.m_hasEverBeenCalibrated;
-    to.m_itemIdsCounter = from.m_itemIdsCounter;
-    to.m_saveMeta = from.m_saveMeta;
-}
 
 } // namespace
 
@@ -60,9 +27,9 @@ StateSnapshot::StateSnapshot(GameState& state) : m_records(std::make_unique<Json
     // The records through their saved form; writing the document stamps a
     // save time, which the state does not keep from this.
     const SaveMeta meta = state.m_saveMeta;
-    const Json::Value document = state.toJson();
+    Json::Value document = state.toJson();
     state.m_saveMeta = meta;
-    for (const char* key : kRecords) (*m_records)[key] = document[key];
+    for (const char* key : kRecords) (*m_records)[key] = std::move(document[key]);
     // Every other value as it is: the document would bring a value out of
     // its range back into it, and leaves out ids the game data does not
     // know. Held by a state made off the bus, whose records hear nothing.
@@ -70,7 +37,7 @@ StateSnapshot::StateSnapshot(GameState& state) : m_records(std::make_unique<Json
     quiet.eventBus = nullptr;
     const ScopedGameServices offTheBus(quiet);
     m_values = std::make_unique<GameState>();
-    copyValues(state, *m_values);
+    m_values->copyValuesFrom(state);
 }
 
 StateSnapshot::~StateSnapshot() = default;
@@ -80,7 +47,7 @@ void StateSnapshot::restore(GameState& state) {
     // The records read anew, on the bus as the state's own are.
     GameState before;
     before.readDocument(*m_records);
-    copyValues(*m_values, before);
+    before.copyValuesFrom(*m_values);
     m_values.reset();
     // What the state's own objects keep besides (the mining music's turn)
     // stays: it belongs to no transaction.

@@ -59,11 +59,11 @@ TransactionOutcome Transaction::commit(GameState& state, const std::function<Tra
             before.restore(state);
             throw;
         }
-        // Refused or not written: whatever the change did on its way to a
-        // refusal is undone with it.
-        if (outcome != TransactionOutcome::Done || !written) {
+        // A change refuses only before it has changed anything.
+        if (outcome != TransactionOutcome::Done) return outcome;
+        if (!written) {
             before.restore(state);
-            return outcome != TransactionOutcome::Done ? outcome : TransactionOutcome::NotSaved;
+            return TransactionOutcome::NotSaved;
         }
         announcements = held.take();
     }

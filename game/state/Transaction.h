@@ -28,8 +28,9 @@ enum class TransactionOutcome {
 // The steps every change of the player's goods shares: the change itself,
 // with what it announces on the event bus held back; the record written;
 // then the announcements, and the record written again with what the
-// quests and the statistics made of them. A change that refuses, or whose
-// record could not be written, is taken back whole (the state exactly as it was, the flags never saved among
+// quests and the statistics made of them. A change refuses only before it
+// has changed anything; one whose record could not be written is taken
+// back whole (the state exactly as it was, the flags never saved among
 // them); either announces nothing, and the refusal is the caller's to show
 // at once (utils::tellIfNotSaved). The windows only ask for one and show
 // the outcome.

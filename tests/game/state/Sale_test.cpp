@@ -145,7 +145,9 @@ TEST_F(SaleTest, TheLastPrimaryWeaponIsNotOfferedUntilItsMissionIsWon) {
     EXPECT_EQ(flow_.saves, 0);
     owned.addItem(grelt::Id("missile"), 1, false);
     for (const UniquePlayerItem& item : owned.m_uniqueItems) {
-        if (item.m_name == grelt::Id("missile")) EXPECT_TRUE(Sale::isWeaponSellable(state, item));
+        if (item.m_name == grelt::Id("missile")) {
+            EXPECT_TRUE(Sale::isWeaponSellable(state, item));
+        }
     }
     state.m_completeMissions.insert(grelt::Id(Sale::kLastWeaponMission));
     EXPECT_EQ(Sale::weapon(state, *spareGun()), TransactionOutcome::Done);
