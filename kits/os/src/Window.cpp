@@ -315,10 +315,14 @@ std::vector<Event> Window::pollEvents() {
                 s.fitPending = false;
             }
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !s.lost &&
+                (SDL_GetWindowFlags(s.window) &
+                 (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) == 0 &&
                 (e.window.data1 < s.minWidth || e.window.data2 < s.minHeight)) {
                 // Made smaller than the window may be by a program that
                 // does not ask the window manager (xdotool windowsize, any
-                // client without one): set back to the smallest size.
+                // client without one): set back to the smallest size. A
+                // window the manager has maximized or made full screen is
+                // its to size: setting it back would only fight it.
                 SDL_SetWindowSize(s.window, std::max(e.window.data1, s.minWidth), std::max(e.window.data2, s.minHeight));
             }
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
