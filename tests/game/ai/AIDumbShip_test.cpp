@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "game/gameplay/AIComponentProcessor.h"
 #include "game/gameplay/HealthComponentProcessor.h"
 #include "tests/game/ai/AiFixture.h"
+#include "tests/support/AllocationWatch.h"
 
 namespace zorva {
 namespace {
@@ -198,57 +197,6 @@ TEST_F(FighterTest, WithoutBarrelRollsBreakAwaysNeverRollButEscapesStillDo) {
     EXPECT_EQ(state(ship).getFloat("DoBarrelRoll_probability", -1.0f), 1.0f);
 }
 
-// Counts the allocations this thread makes while it is switched on (the
-// renderer's threads allocate as they please). Replacing the global
-// operators is how a test sees every allocation, from any library; every
-// plain form is replaced, so that what one form allocates another frees.
-thread_local int t_allocations = 0;
-thread_local bool t_countAllocations = false;
-
-void* allocate(std::size_t size) noexcept {
-    if (t_countAllocations) {
-        ++t_allocations;
-    }
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* allocateOrThrow(std::size_t size) {
-    if (void* memory = allocate(size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
-} // namespace
-} // namespace zorva
-
-// ThreadSanitizer's run-time owns the global allocation operators: there the
-// watch sees nothing and its test is skipped.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ZORVA_ALLOCATIONS_UNWATCHED 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define ZORVA_ALLOCATIONS_UNWATCHED 1
-#endif
-
-#ifndef ZORVA_ALLOCATIONS_UNWATCHED
-void* operator new(std::size_t size) { return zorva::allocateOrThrow(size); }
-void* operator new[](std::size_t size) { return zorva::allocateOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return zorva::allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return zorva::allocate(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-#endif
-
-namespace zorva {
-namespace {
-
 // The sample fighter's behaviour, with its every tick watched for
 // allocations.
 class WatchedDumbShip final : public IAIAgentBehaviour {
@@ -259,9 +207,9 @@ public:
     void onEvent(grelt::Id event) override { m_ship.onEvent(event); }
     void init(AIAgentState* state, const Json::Value& data) override { m_ship.init(state, data); }
     void update(float dt) override {
-        t_countAllocations = counting;
+        ::test::AllocationWatch::counting = counting;
         m_ship.update(dt);
-        t_countAllocations = false;
+        ::test::AllocationWatch::counting = false;
     }
 
     static inline bool counting = false;
@@ -293,22 +241,20 @@ TEST_F(FighterTest, AThousandTicksOfAttackRunsAndBreakAwaysAllocateNothing) {
     // One whole cycle first: the AI data keys are made on their first write.
     const Flight warmUp = fly(unarmed, 600);
     ASSERT_GE(warmUp.breakAways, 1);
-#ifdef ZORVA_ALLOCATIONS_UNWATCHED
-    GTEST_SKIP() << "this build's sanitizer owns the allocation operators";
-#endif
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "this build's sanitizer owns the allocation operators";
     // The watch itself sees an allocation.
     static std::shared_ptr<std::vector<int>> kept;
-    t_countAllocations = true;
+    ::test::AllocationWatch::counting = true;
     kept = std::make_shared<std::vector<int>>(8);
-    t_countAllocations = false;
-    ASSERT_GE(t_allocations, 1);
+    ::test::AllocationWatch::counting = false;
+    ASSERT_GE(::test::AllocationWatch::count, 1);
 
     WatchedDumbShip::counting = true;
-    t_allocations = 0;
+    ::test::AllocationWatch::count = 0;
     const Flight flight = fly(unarmed, 1000);
     WatchedDumbShip::counting = false;
     EXPECT_GE(flight.breakAways, 1);
-    EXPECT_EQ(t_allocations, 0);
+    EXPECT_EQ(::test::AllocationWatch::count, 0);
 }
 
 } // namespace

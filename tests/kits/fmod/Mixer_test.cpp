@@ -2,54 +2,12 @@
 // volumes, resampling, 3D panning and distance attenuation.
 #include "tests/kits/fmod/AudioFixture.h"
 #include "kits/fmod/src/Mixer.h"
+#include "tests/support/AllocationWatch.h"
 #include "tools/soundgen/SoundGenerator.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
-
-// While set, every allocation of this thread fails as one would with the
-// memory gone. Replacing the global operators is how a test makes a
-// library's allocation fail; every plain form is replaced, so that what
-// one form allocates another frees. ThreadSanitizer's run-time owns them:
-// there the test is skipped.
-namespace {
-thread_local bool t_outOfMemory = false;
-
-void* allocate(std::size_t size) {
-    void* memory = t_outOfMemory ? nullptr : std::malloc(size == 0 ? 1 : size);
-    if (memory == nullptr) throw std::bad_alloc();
-    return memory;
-}
-} // namespace
-
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define FMOD_TEST_ALLOCATIONS_UNWATCHED 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define FMOD_TEST_ALLOCATIONS_UNWATCHED 1
-#endif
-
-#ifndef FMOD_TEST_ALLOCATIONS_UNWATCHED
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return t_outOfMemory ? nullptr : std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return t_outOfMemory ? nullptr : std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-#endif
 
 namespace {
 
@@ -285,9 +243,7 @@ TEST(Mixer, VoicesBeyondTheChannelLimitAreDroppedAndTheirInstancesStop) {
 // and the next block takes them in: a voice stopped then still stops, and
 // one started then still starts.
 TEST(Mixer, WhatABlockOutOfMemoryCouldNotTakeInTheNextTakesIn) {
-#ifdef FMOD_TEST_ALLOCATIONS_UNWATCHED
-    GTEST_SKIP() << "the sanitizer's run-time owns the allocation operators";
-#endif
+    if (!test::kAllocationsWatched) GTEST_SKIP() << "the sanitizer's run-time owns the allocation operators";
     FMOD::detail::Mixer mixer(kRate, 8);
     auto sample = std::make_shared<FMOD::detail::SampleData>();
     sample->sampleRate = kRate;
@@ -304,9 +260,9 @@ TEST(Mixer, WhatABlockOutOfMemoryCouldNotTakeInTheNextTakesIn) {
 
     mixer.stopVoice(1, 0.0f);
     mixer.startVoice(2, looping, FMOD::detail::VoiceParams{});
-    t_outOfMemory = true;
+    test::AllocationWatch::failing = true;
     mixer.mix(block.data(), 256);
-    t_outOfMemory = false;
+    test::AllocationWatch::failing = false;
     EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](float v) { return v == 0.0f; })) << "silence";
 
     mixer.mix(block.data(), 256);

@@ -1,0 +1,33 @@
+// This thread's allocations through the global allocation operators, which
+// AllocationWatch.cpp replaces in the test programs that link it: counted
+// while `counting` is on, refused while `failing` is on (std::bad_alloc, or
+// null from the nothrow forms), as memory running out would refuse them.
+// Replacing the operators is how a test sees every allocation, from any
+// library. ThreadSanitizer's run-time owns them: there nothing is watched
+// (kAllocationsWatched is false) and a test that needs the watch is skipped.
+#pragma once
+
+namespace test {
+
+struct AllocationWatch {
+    static thread_local int count;
+    static thread_local bool counting;
+    static thread_local bool failing;
+};
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TEST_ALLOCATIONS_UNWATCHED 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define TEST_ALLOCATIONS_UNWATCHED 1
+#endif
+
+#ifdef TEST_ALLOCATIONS_UNWATCHED
+inline constexpr bool kAllocationsWatched = false;
+#else
+inline constexpr bool kAllocationsWatched = true;
+#endif
+
+} // namespace test
