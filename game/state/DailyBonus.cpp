@@ -60,16 +60,50 @@ std::optional<std::int64_t> waitAfter(std::int64_t reference, std::int64_t now) 
 } // namespace
 
 std::optional<std::int64_t> DailyBonus::secondsUntilOpen(std::int64_t now) const {
-    if (!m_timepoint) return std::nullopt;
-    // The day of a claim that turned out to lie ahead stays claimed when the
-    // honest days reach it.
-    const bool aheadToday = m_claimedAhead && *m_claimedAhead <= now && isOnLocalDay(*m_claimedAhead, now);
-    const std::optional<std::int64_t> left = waitAfter(aheadToday ? *m_claimedAhead : *m_timepoint, now);
-    if (!left || !m_claimedAhead || *m_claimedAhead <= now) return left;
-    // Opening on that day, the gift waits through it.
-    const std::int64_t opens = now + *left;
-    if (opens < *m_claimedAhead || !isOnLocalDay(*m_claimedAhead, opens)) return left;
-    return *m_claimedAhead - now + waitAfter(*m_claimedAhead, *m_claimedAhead).value_or(0);
+    // The first moment a claim is granted: once the last claim's day is
+    // over, then past every day claimed already that it falls on.
+    std::int64_t opens = now;
+    if (m_timepoint) {
+        if (const std::optional<std::int64_t> left = waitAfter(*m_timepoint, now)) opens = now + *left + 1;
+    }
+    // Each step leaves a remembered day, or every day up to
+    // m_claimedThrough, behind.
+    for (std::size_t step = 0; step <= m_claimedDays.size() + 1; ++step) {
+        const std::optional<std::int64_t> day = progressServices().localDayStart(opens, 0, 0, 1);
+        if (!day || !isClaimed(*day)) break;
+        const std::int64_t claimed = m_claimedThrough && *day <= *m_claimedThrough ? *m_claimedThrough : *day;
+        const std::int64_t from = std::max(opens, claimed);
+        opens = from + waitAfter(claimed, from).value_or(0) + 1;
+    }
+    if (opens == now) return std::nullopt;
+    return opens - 1 - now;
+}
+
+bool DailyBonus::isClaimed(std::int64_t dayStart) const {
+    return (m_claimedThrough && dayStart <= *m_claimedThrough) || (m_timepoint && dayStart == *m_timepoint) ||
+           std::binary_search(m_claimedDays.begin(), m_claimedDays.end(), dayStart);
+}
+
+void DailyBonus::remember(std::int64_t time) {
+    const std::optional<std::int64_t> day = progressServices().localDayStart(time, 0, 0, 1);
+    if (!day || (m_claimedThrough && *day <= *m_claimedThrough)) return;
+    const auto at = std::lower_bound(m_claimedDays.begin(), m_claimedDays.end(), *day);
+    if (at != m_claimedDays.end() && *at == *day) return;
+    m_claimedDays.insert(at, *day);
+    keepRememberedDaysBounded();
+}
+
+void DailyBonus::keepRememberedDaysBounded() {
+    if (m_claimedDays.size() <= kRememberedDays) return;
+    const auto forgotten = m_claimedDays.end() - static_cast<std::ptrdiff_t>(kRememberedDays);
+    m_claimedThrough = std::max(m_claimedThrough.value_or(forgotten[-1]), forgotten[-1]);
+    m_claimedDays.erase(m_claimedDays.begin(), forgotten);
+}
+
+void DailyBonus::stamp(std::int64_t dayStart) {
+    if (m_timepoint && *m_timepoint != dayStart && isPlausibleServerTime(*m_timepoint)) remember(*m_timepoint);
+    std::erase(m_claimedDays, dayStart);
+    m_timepoint = dayStart;
 }
 
 void DailyBonus::settle(std::int64_t now) {
@@ -78,22 +112,22 @@ void DailyBonus::settle(std::int64_t now) {
     // answered a later day (2099-12-31, say), an older version that took a
     // time past 2100, or a record that could not be read. The claim was
     // made on a day no later than today, so today counts as claimed; the
-    // gift opens with the next day instead of waiting for the claim's.
-    // That day itself stays claimed (m_claimedAhead), so a server that
-    // alternates between the two days gives each day's gift once.
+    // gift opens with the next day that was not claimed instead of waiting
+    // for the claim's, which stays claimed. (Days counted as claimed are
+    // never let go: a clock wound back past them finds them claimed when
+    // it comes forward again.)
     std::fprintf(stderr, "zorva: daily gift: the last claim's time %lld is ahead of the server's %lld; today counts as claimed\n",
                  static_cast<long long>(*m_timepoint), static_cast<long long>(now));
-    if (isPlausibleServerTime(*m_timepoint)) m_claimedAhead = *m_timepoint;
-    m_timepoint = progressServices().localDayStart(now, 0, 0, 1);
+    if (const std::optional<std::int64_t> today = progressServices().localDayStart(now, 0, 0, 1)) stamp(*today);
 }
 
 DailyBonusResult DailyBonus::claim() {
     // Tried on a copy: a claim refused changes nothing (a look at the gift,
-    // isAvailable, settles a reference time ahead of the server's), and only
+    // isAvailable, settles a claim ahead of the server's time), and only
     // one granted stamps its day.
     DailyBonus trial = *this;
     const DailyBonusResult result = trial.claimOnce();
-    if (result.status == DailyBonusResult::GRANTED) *this = trial;
+    if (result.status == DailyBonusResult::GRANTED) *this = std::move(trial);
     return result;
 }
 
@@ -115,13 +149,15 @@ DailyBonusResult DailyBonus::claimOnce() {
         return result;
     }
 
-    m_timepoint = progressServices().localDayStart(now, 0, 0, 1);
+    const std::optional<std::int64_t> today = progressServices().localDayStart(now, 0, 0, 1);
+    if (!today) return result;
+    stamp(*today);
     // Drawn from the day rather than from the engine's generator, which a
     // recorded run or a script resets to a fixed seed: every gift would be
     // the same. The day's own draw differs from day to day, is the same
     // however often the game is restarted on it, and leaves the generator's
     // sequence to what the levels draw.
-    std::seed_seq seed{static_cast<std::uint32_t>(*m_timepoint), static_cast<std::uint32_t>(*m_timepoint >> 32)};
+    std::seed_seq seed{static_cast<std::uint32_t>(*today), static_cast<std::uint32_t>(*today >> 32)};
     std::mt19937 draws(seed);
     const bool rich = std::uniform_real_distribution<float>(0.0f, 1.0f)(draws) < kRichChance;
     const auto inRange = [&draws](std::int32_t low, std::int32_t high) {
@@ -144,7 +180,12 @@ bool DailyBonus::isAvailable() {
 Json::Value DailyBonus::toJson() const {
     Json::Value value(Json::objectValue);
     if (m_timepoint) value["m_timepoint"] = static_cast<Json::Int64>(*m_timepoint);
-    if (m_claimedAhead) value["m_claimedAhead"] = static_cast<Json::Int64>(*m_claimedAhead);
+    if (!m_claimedDays.empty()) {
+        Json::Value days(Json::arrayValue);
+        for (const std::int64_t day : m_claimedDays) days.append(static_cast<Json::Int64>(day));
+        value["m_claimedDays"] = std::move(days);
+    }
+    if (m_claimedThrough) value["m_claimedThrough"] = static_cast<Json::Int64>(*m_claimedThrough);
     return value;
 }
 
@@ -162,7 +203,8 @@ void DailyBonus::fromJson(const Json::Value& value) {
         utils::reportSavedLoss("m_dailyBonus " + utils::savedValueText(value) +
                                " is not a record; today counts as claimed");
         m_timepoint = kClaimedToday;
-        m_claimedAhead.reset();
+        m_claimedDays.clear();
+        m_claimedThrough.reset();
         return;
     }
     if (value.isMember("m_timepoint")) {
@@ -175,15 +217,41 @@ void DailyBonus::fromJson(const Json::Value& value) {
             m_timepoint = kClaimedToday;
         }
     }
-    if (value.isMember("m_claimedAhead")) {
-        const Json::Value& time = value["m_claimedAhead"];
-        if (isSavedTime(time)) {
-            m_claimedAhead = utils::readTimePoint(time);
+    if (value.isMember("m_claimedThrough")) {
+        const Json::Value& time = value["m_claimedThrough"];
+        const std::optional<std::int64_t> through =
+            isSavedTime(time) ? std::optional(utils::readTimePoint(time)) : std::nullopt;
+        if (through && *through < kLatestServerTime) {
+            m_claimedThrough = through;
         } else {
-            utils::reportSavedLoss("m_dailyBonus.m_claimedAhead " + utils::savedValueText(time) +
-                                   " is not a time; it is left out");
+            // Which days it held is lost: today may have been one of them.
+            utils::reportSavedLoss("m_dailyBonus.m_claimedThrough " + utils::savedValueText(time) +
+                                   " is not a day of the years a claim is made in; today counts as claimed");
+            m_timepoint = kClaimedToday;
         }
     }
+    // The days claimed besides the last: the list, and the one day an older
+    // version remembered as claimed ahead of the server's time. A day that
+    // is no time, or none of the years a claim is made in, names no claim.
+    m_claimedDays.clear();
+    const auto take = [this](const Json::Value& day) {
+        if (!isSavedTime(day)) return false;
+        const std::int64_t time = utils::readTimePoint(day);
+        if (!isPlausibleServerTime(time)) return false;
+        m_claimedDays.push_back(time);
+        return true;
+    };
+    utils::readSavedList(value, "m_claimedDays", "m_dailyBonus.m_claimedDays", "that are no days of a claim", take);
+    if (value.isMember("m_claimedAhead") && !take(value["m_claimedAhead"])) {
+        utils::reportSavedLoss("m_dailyBonus.m_claimedAhead " + utils::savedValueText(value["m_claimedAhead"]) +
+                               " is no day of a claim; it is left out");
+    }
+    std::sort(m_claimedDays.begin(), m_claimedDays.end());
+    m_claimedDays.erase(std::unique(m_claimedDays.begin(), m_claimedDays.end()), m_claimedDays.end());
+    std::erase_if(m_claimedDays, [this](std::int64_t day) {
+        return (m_claimedThrough && day <= *m_claimedThrough) || (m_timepoint && day == *m_timepoint);
+    });
+    keepRememberedDaysBounded();
 }
 
 bool showPendingLocationBonus(const LocationBonusPresenter& present) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Id.h"
 #include "game/database/GameCurrency.h"
@@ -30,20 +32,29 @@ struct DailyBonusResult {
 // 25-hour day when the clocks go back. The claim only answers what to
 // grant; the hangar grants it.
 //
+// A day once claimed is never claimed again, whatever the server's clock
+// does: the days claimed are remembered (the last claim's, m_timepoint, and
+// the others, m_claimedDays), and once more than kRememberedDays are, the
+// oldest are forgotten into a day up to which every day counts as claimed
+// (m_claimedThrough). A clock wound back to a claimed day, and forward again
+// over the days it had passed, finds each of them claimed.
+//
 // A server time outside the years the game trusts (isPlausibleServerTime)
-// counts as none. A reference time ahead of the server's (a server that
+// counts as none. A last claim ahead of the server's time (a server that
 // once answered 2099-12-31, an older version that took a time past 2100, a
 // record that could not be read) locks the gift no longer than today: the
 // first look at the gift (isAvailable; the hangar looks before it offers
 // the claim) with an earlier server time counts today as claimed, and the
-// gift opens with the next local day. The day of such a claim stays
-// claimed, so a server that alternates between two days gives each day's
-// gift once. Each day's gift is drawn from the day itself,
-// not from the engine's generator (which runs and scripts reseed):
-// different from one day to the next.
+// gift opens with the next local day that was not claimed. The day of the
+// claim ahead stays claimed. Each
+// day's gift is drawn from the day itself, not from the engine's generator
+// (which runs and scripts reseed): different from one day to the next.
 class DailyBonus : public ISerializable {
 public:
     static constexpr std::int64_t kDaySeconds = 86400;
+    // Claimed days remembered one by one besides the last claim's: two
+    // months of daily claims, and a record of some seven hundred bytes.
+    static constexpr std::size_t kRememberedDays = 64;
 
     Json::Value toJson() const override;
     void fromJson(const Json::Value& value) override;
@@ -51,8 +62,8 @@ public:
     // Granted: the day stamped and the gift drawn. Refused (no server
     // time, not yet): nothing changes.
     DailyBonusResult claim();
-    // Whether a claim now would be granted; a reference time ahead of the
-    // server's is settled first, as a claim would.
+    // Whether a claim now would be granted; a last claim ahead of the
+    // server's time is settled first, as a claim would.
     bool isAvailable();
 
     // A reference time no honest server time reaches: the gift counts as
@@ -62,14 +73,25 @@ public:
     // 00:00:01 local time of the day of the last claim; absent when never
     // claimed.
     std::optional<std::int64_t> m_timepoint;
-    // The day (its 00:00:01) of the last claim found ahead of the server's
-    // time; absent when there is none. Saved only when present.
-    std::optional<std::int64_t> m_claimedAhead;
+    // The other days claimed (each its 00:00:01), in ascending order, at
+    // most kRememberedDays. Saved only when there is one.
+    std::vector<std::int64_t> m_claimedDays;
+    // Every day up to this one (its 00:00:01) counts as claimed: the newest
+    // of the days the list forgot. Saved only when present.
+    std::optional<std::int64_t> m_claimedThrough;
 
 private:
     DailyBonusResult claimOnce();
-    // A reference time ahead of `now` becomes today's claim.
+    // A last claim ahead of `now` becomes today's claim.
     void settle(std::int64_t now);
+    // The claim of the day that `dayStart` (its 00:00:01) opened becomes the
+    // last; the one before is remembered.
+    void stamp(std::int64_t dayStart);
+    // Remembers the day `time` falls on as claimed, forgetting the oldest
+    // day into m_claimedThrough past kRememberedDays.
+    void remember(std::int64_t time);
+    void keepRememberedDaysBounded();
+    bool isClaimed(std::int64_t dayStart) const;
     // The seconds until a claim at server time `now` is granted, or nothing
     // when it would be.
     std::optional<std::int64_t> secondsUntilOpen(std::int64_t now) const;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/core/Random.h"
 #include "game/state/GameState.h"
 #include "game/state/PlayerProgressState.h"
+#include "game/state/SaveGameCodec.h"
 #include "game/state/ScriptData.h"
 #include "ProgressFixture.h"
 #include "StateFixture.h"
@@ -104,7 +106,7 @@ TEST_F(DailyBonusTest, SecondsLeftCountDownAndAFutureReferenceHolds) {
         EXPECT_EQ(held.status, DailyBonusResult::NOT_YET);
         EXPECT_EQ(held.secondsLeft, 86400 + 100);
         EXPECT_EQ(bonus.m_timepoint, local(-24, 0, 1));
-        EXPECT_EQ(bonus.m_claimedAhead, local(0, 0, 1));
+        EXPECT_EQ(bonus.m_claimedDays, std::vector<std::int64_t>{local(0, 0, 1)});
     }
     clock_.now = local(24, 0, 1);
     EXPECT_TRUE(bonus.isAvailable());
@@ -179,6 +181,130 @@ TEST_F(DailyBonusTest, AlternatingServerTimesNeverGiveADaysGiftTwice) {
     }
 }
 
+// The server's clock set back day by day over days already claimed, and
+// forward again, in sessions that each read the record as saved: every day
+// is given once, the days it passes on its way back and forth included; a
+// day before the first claim counts as claimed when it comes after them.
+// A server wrongly far ahead for a session gives that day once and locks
+// nothing: the next honest day opens.
+TEST_F(DailyBonusTest, WindingTheClockBackAndForthGivesEachDayOnce) {
+    constexpr std::int64_t k2099 = 4102358400 + 12 * 3600; // 2099-12-31 12:00 UTC
+    constexpr auto G = DailyBonusResult::GRANTED;
+    constexpr auto W = DailyBonusResult::NOT_YET;
+    const auto day = [](int n, int hour = 13) { return local(24 * n + hour, 0); };
+    struct Claim {
+        std::int64_t at;
+        std::int32_t status;
+    };
+    const Claim claims[] = {
+        {day(0), G}, {day(1), G}, {day(2), G},                  // three days claimed
+        {day(1), W}, {day(0), W}, {day(-1), W},                 // back, one day at a time
+        {day(0), W}, {day(1), W}, {day(2), W}, {day(2, 23), W}, // forward again
+        {day(3, 1), G}, {day(3), W},                            // the next day, once
+        {day(0), W}, {day(2), W}, {day(3), W},                  // back three days, forward again
+        {k2099, G}, {day(3), W}, {day(4), G}, {k2099 + 3600, W}, {day(5), G}, // a server far ahead, once
+        {day(-3), W}, {day(1), W}, {day(4), W}, {day(5), W}, {day(6), G},     // and back past everything
+    };
+    Json::Value saved(Json::objectValue);
+    std::map<std::int64_t, int> given;
+    for (const Claim& claim : claims) {
+        SCOPED_TRACE(claim.at);
+        DailyBonus bonus;
+        bonus.fromJson(saved);
+        clock_.now = claim.at;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(bonus.isAvailable(), claim.status == G);
+        const DailyBonusResult result = bonus.claim();
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result.status, claim.status);
+        EXPECT_EQ(result.itemCount > 0, claim.status == G);
+        if (result.status == G) ++given[*clock_.localDayStart(claim.at, 0, 0, 1)];
+        saved = bonus.toJson();
+    }
+    for (const auto& [dayStart, count] : given) EXPECT_EQ(count, 1) << "the day of " << dayStart;
+    EXPECT_EQ(given.size(), 8u);
+}
+
+// Past the days remembered one by one, the oldest are forgotten into a day
+// up to which every day counts as claimed: a clock set back to any of
+// seventy days claimed finds it claimed, in a record that stays small.
+TEST_F(DailyBonusTest, DaysForgottenFromTheListStayClaimed) {
+    constexpr int kDays = 70;
+    DailyBonus bonus;
+    for (int n = 0; n < kDays; ++n) {
+        clock_.now = local(24 * n + 10, 0);
+        ASSERT_EQ(bonus.claim().status, DailyBonusResult::GRANTED) << n;
+    }
+    ASSERT_EQ(bonus.m_claimedDays.size(), DailyBonus::kRememberedDays);
+    // The last claim's day is kept apart from the list.
+    EXPECT_EQ(bonus.m_claimedThrough, local(24 * (kDays - 2 - static_cast<int>(DailyBonus::kRememberedDays)), 0, 1));
+    EXPECT_LT(compactText(bonus.toJson()).size(), 1000u);
+    for (int n = kDays - 1; n >= -1; --n) {
+        DailyBonus reread;
+        reread.fromJson(bonus.toJson());
+        clock_.now = local(24 * n + 20, 0);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(reread.claim().status, DailyBonusResult::NOT_YET) << n;
+        ::testing::internal::GetCapturedStderr();
+        bonus = reread;
+    }
+    for (int n = 0; n < kDays; ++n) {
+        clock_.now = local(24 * n + 20, 0);
+        EXPECT_EQ(bonus.claim().status, DailyBonusResult::NOT_YET) << n;
+    }
+    clock_.now = local(24 * kDays, 0, 2);
+    EXPECT_EQ(bonus.claim().status, DailyBonusResult::GRANTED);
+}
+
+// Records as saved: an older version's day claimed ahead is a claimed day;
+// a list out of order, with entries that name no day of a claim, keeps the
+// days it names, in one line; days counted as claimed up to a day are
+// claimed, and up to no day at all close the gift for today. Each record is
+// looked at on day 1 and day 2 (day 0's claim the last), then on day 5.
+TEST_F(DailyBonusTest, SavedClaimedDaysAreReadAsClaims) {
+    const auto start = [](int n) { return Json::Int64(local(24 * n, 0, 1)); };
+    struct Case {
+        const char* name;
+        std::string record;
+        const char* day1;
+        const char* day2;
+        const char* day5;
+        const char* told;
+    };
+    const std::string last = "\"m_timepoint\": " + std::to_string(start(0));
+    const Case cases[] = {
+        {"an older version's claim ahead", "{" + last + ", \"m_claimedAhead\": " + std::to_string(start(1)) + "}",
+         "claimed", "open", "open", ""},
+        {"days out of order, and no days", "{" + last + ", \"m_claimedDays\": [" + std::to_string(start(5)) +
+                                               ", \"x\", 1e300, 12, " + std::to_string(start(1)) + "]}",
+         "claimed", "open", "claimed", "m_dailyBonus.m_claimedDays: 3 entries that are no days of a claim are left out"},
+        {"claimed through day 1", "{" + last + ", \"m_claimedThrough\": " + std::to_string(start(1)) + "}", "claimed",
+         "open", "open", ""},
+        {"claimed through no day", "{" + last + ", \"m_claimedThrough\": \"yesterday\"}", "claimed", "open", "open",
+         "m_dailyBonus.m_claimedThrough \"yesterday\" is not a day of the years a claim is made in; today counts as "
+         "claimed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DailyBonus bonus;
+        ::testing::internal::CaptureStderr();
+        bonus.fromJson(grelt::JsonUtils::fromString(c.record));
+        std::string said;
+        const auto look = [&](int n) {
+            clock_.now = local(24 * n + 12, 0);
+            const bool open = bonus.isAvailable();
+            EXPECT_EQ(bonus.claim().status, open ? DailyBonusResult::GRANTED : DailyBonusResult::NOT_YET);
+            return std::string(open ? "open" : "claimed");
+        };
+        EXPECT_EQ(look(1), c.day1);
+        EXPECT_EQ(look(2), c.day2);
+        EXPECT_EQ(look(5), c.day5);
+        said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.told), std::string::npos) << said;
+        if (std::string(c.told).empty()) EXPECT_EQ(said, "");
+    }
+}
+
 // Central Europe's 2026-10-25 lasts 25 hours: at 03:00 summer time the
 // clocks go back to 02:00. A day of seconds after the day's start it is
 // 23:00 of the same day, and the gift stays claimed until midnight.
@@ -231,7 +357,7 @@ TEST_F(DailyBonusTest, SavedTimePointsAtTheEndsOfTheRangeAreClampedNotOverflowed
         const std::string told = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(told, "zorva: daily gift: the last claim's time 1099511627776 is ahead of the server's " +
                             std::to_string(local(12, 0)) + "; today counts as claimed\n");
-        EXPECT_FALSE(bonus.m_claimedAhead) << "a time past 2100 was no day the gift was given";
+        EXPECT_TRUE(bonus.m_claimedDays.empty()) << "a time past 2100 was no day the gift was given";
         EXPECT_FALSE(bonus.isAvailable());
         EXPECT_EQ(held.status, DailyBonusResult::NOT_YET);
         EXPECT_EQ(held.secondsLeft, local(24, 0, 1) - local(12, 0));
