@@ -111,8 +111,19 @@ std::optional<std::filesystem::path> moveAside(std::string_view key, std::string
 }
 
 bool storeGameState(GameState& state, std::string_view key);
-bool storeGame(GameState& state, CloudCopy cloud);
+bool storeGame(GameState& state, std::vector<std::uint8_t>& bytes, bool& stored);
 bool savedOutOfMemory(std::string_view key);
+
+// A step after a save's write: memory running out in it costs the step
+// alone, told in `line` (written without asking for memory).
+template <class Step>
+void afterTheWrite(const char* line, Step&& step) {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        std::fputs(line, stderr);
+    }
+}
 
 } // namespace
 
@@ -223,18 +234,39 @@ std::unique_ptr<GameState> loadGame() {
 }
 
 bool saveGame(GameState& state, CloudCopy cloud) {
+    bool stored = false;
+    std::vector<std::uint8_t> bytes;
     try {
-        return storeGame(state, cloud);
+        if (!storeGame(state, bytes, stored)) return false;
     } catch (const std::bad_alloc&) {
         return savedOutOfMemory(kSaveGameKey);
     }
+    // The record is what the write made it: what follows (the log's line,
+    // the cloud copy) is told on its own when it fails, and changes nothing
+    // of it.
+    afterTheWrite("zorva: the event log misses this save's line: out of memory\n", [&] {
+        if (EventLog* log = services().eventLog) log->write("save", stored ? kSaveGameKey : "failed");
+    });
+    // The cloud copy goes out even when the local one failed: it may be the
+    // only copy of this progress then. Nothing goes to the cloud before the
+    // first main mission is completed; the record just written holds the
+    // state's own save meta, so the state answers that without decoding it.
+    afterTheWrite("zorva: this save's automatic cloud copy is not queued: out of memory\n", [&] {
+        CloudSaveWrapper* copies = services().cloudSaves;
+        if (copies == nullptr || !(stored || cloud == CloudCopy::EvenWhenNotStored)) return;
+        if (!state.m_saveMeta.lastMissionId.empty()) copies->save(CloudSaveWrapper::autoSaveKey(), bytes);
+    });
+    return stored;
 }
 
 namespace {
 
-bool storeGame(GameState& state, CloudCopy cloud) {
+// The record made and handed to the user defaults: false when the game
+// refused to write it (the refusal is noted and logged), else `stored` says
+// whether it was stored.
+bool storeGame(GameState& state, std::vector<std::uint8_t>& bytes, bool& stored) {
     std::string refusal;
-    const std::vector<std::uint8_t> bytes = encodeGameState(state, &refusal);
+    bytes = encodeGameState(state, &refusal);
     if (bytes.empty()) {
         // A save refused is a save that failed, for the run's status and
         // whoever reads the log.
@@ -242,16 +274,8 @@ bool storeGame(GameState& state, CloudCopy cloud) {
         if (EventLog* log = services().eventLog) log->write("save", "failed");
         return false;
     }
-    const bool stored = grelt::platform::saveBytes(kSaveGameKey, bytes);
-    if (EventLog* log = services().eventLog) log->write("save", stored ? kSaveGameKey : "failed");
-    // The cloud copy goes out even when the local one failed: it may be the
-    // only copy of this progress then. Nothing goes to the cloud before the
-    // first main mission is completed; the record just written holds the
-    // state's own save meta, so the state answers that without decoding it.
-    if (CloudSaveWrapper* copies = services().cloudSaves; copies != nullptr && (stored || cloud == CloudCopy::EvenWhenNotStored)) {
-        if (!state.m_saveMeta.lastMissionId.empty()) copies->save(CloudSaveWrapper::autoSaveKey(), bytes);
-    }
-    return stored;
+    stored = grelt::platform::saveBytes(kSaveGameKey, bytes);
+    return true;
 }
 
 } // namespace

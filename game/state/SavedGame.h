@@ -25,6 +25,9 @@
 // saveGame writes the record durably (a write cut short leaves the previous
 // record) and, when a cloud-save queue is installed in the game services,
 // queues the automatic cloud save once a main mission has been completed.
+// It answers what became of the record: written is written, whatever fails
+// after the write (the event log's line, the cloud copy; each told on its
+// own line).
 
 #include <filesystem>
 #include <memory>
@@ -82,6 +85,7 @@ std::unique_ptr<GameState> loadGame();
 // copy of that progress then); a transaction's, taken back when its record
 // is not written, sends it only with the record.
 enum class CloudCopy { EvenWhenNotStored, OnlyWhenStored };
+// True when the record was written.
 bool saveGame(GameState& state, CloudCopy cloud = CloudCopy::EvenWhenNotStored);
 
 } // namespace zorva

@@ -1,5 +1,7 @@
 #include "game/state/Transaction.h"
 
+#include <cstdio>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -67,9 +69,16 @@ TransactionOutcome Transaction::commit(GameState& state, const std::function<Tra
         }
         announcements = held.take();
     }
-    for (const std::function<void()>& announce : announcements) announce();
-    // What the quests and the statistics made of it is kept too.
-    if (!announcements.empty()) save(GameFlow::FailureNotice::Told);
+    // The record holds it: whatever happens now, the transaction is made.
+    // Memory running out while it is announced costs the announcements
+    // left (a quest or a statistic may miss it), never the change.
+    try {
+        for (const std::function<void()>& announce : announcements) announce();
+        // What the quests and the statistics made of it is kept too.
+        if (!announcements.empty()) save(GameFlow::FailureNotice::Told);
+    } catch (const std::bad_alloc&) {
+        std::fputs("zorva: a transaction made and saved could not be announced whole: out of memory\n", stderr);
+    }
     return TransactionOutcome::Done;
 }
 

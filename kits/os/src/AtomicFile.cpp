@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
@@ -90,6 +92,27 @@ int createLockedTemporary(const std::filesystem::path& target, std::filesystem::
     return -1;
 }
 
+// Syncs the folder that holds `file` without asking for memory: it runs
+// once the file is in place, where running out would tell a write or a
+// move that was made as one that failed.
+void syncFolderOf(const std::filesystem::path& file) {
+    const std::string& name = file.native();
+    const std::size_t slash = name.rfind('/');
+    char folder[PATH_MAX] = ".";
+    if (slash == 0) {
+        std::strcpy(folder, "/");
+    } else if (slash != std::string::npos) {
+        if (slash >= sizeof folder) return;
+        std::memcpy(folder, name.data(), slash);
+        folder[slash] = '\0';
+    }
+    const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 void syncFolder(const std::filesystem::path& folder) {
@@ -134,7 +157,7 @@ bool writeFileAtomically(const std::filesystem::path& target, std::span<const st
     }
     // The content is on disk and in place; closing cannot lose it.
     ::close(fd);
-    syncFolder(folder.empty() ? std::filesystem::path(".") : folder);
+    syncFolderOf(target);
     return true;
 }
 
@@ -277,7 +300,7 @@ bool moveWithoutReplacing(const std::filesystem::path& from, const std::filesyst
             return fail(reason, errorText(errno));
         }
     }
-    syncFolder(to.parent_path().empty() ? std::filesystem::path(".") : to.parent_path());
+    syncFolderOf(to);
     return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <limits>
+#include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,12 @@
 #include "game/state/SavedGame.h"
 #include "game/state/SaveGameCodec.h"
 #include "game/state/PlayerStats.h"
+#include "engine/core/TimeManager.h"
+#include "game/app/EventLog.h"
+#include "game/state/CloudSaveWrapper.h"
+#include "os/CloudStore.h"
 #include "os/Profile.h"
+#include "tests/support/AllocationWatch.h"
 #include "tests/support/SmallDisk.h"
 
 namespace zorva::testing {
@@ -165,6 +172,72 @@ TEST_F(TransactionTest, OnAFullDiskNothingIsMadeAndTheNextSaveWritesTheStateWith
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
     if (said.rfind("skip: ", 0) == 0) GTEST_SKIP() << "no memory file system to fill: " << said;
     EXPECT_EQ(said, "");
+}
+
+// Memory runs out right after the record is written: in the event log's
+// "save" line (its listener), or in the automatic cloud copy that follows.
+// The save is told as written, the purchase is made, announced and kept,
+// in memory and on disk alike, and what failed after the write says so on
+// its own.
+TEST_F(TransactionTest, MemoryRunningOutAfterTheRecordIsWrittenTakesNothingBack) {
+    if (!::test::kAllocationsWatched) GTEST_SKIP() << "allocations are not watched under this sanitizer";
+    os::setProfileFolder(root_);
+    grelt::TimeManager results;
+    CloudSave cloud(root_ / "cloud", results);
+    CloudSaveWrapper queue(cloud);
+    services_.cloudSaves = &queue;
+    std::ostringstream lines;
+    zorva::EventLog log(lines);
+    services_.eventLog = &log;
+    // Nothing goes to the cloud before the first main mission.
+    state_->m_saveMeta.lastMissionId = grelt::Id("flamy_1");
+    const std::int64_t price = 100;
+    flow_.onSave = [this] {
+        flow_.writes = saveGame(*state_, CloudCopy::OnlyWhenStored);
+        ::test::AllocationWatch::failing = false;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> onSaveLine;
+        const char* told;
+        bool cloudCopy;
+    };
+    const Case cases[] = {
+        {"the cloud copy", [] { ::test::AllocationWatch::failing = true; },
+         "this save's automatic cloud copy is not queued: out of memory", false},
+        {"the event log's line", [] { throw std::bad_alloc(); }, "the event log misses this save's line: out of memory",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t credits = state_->getCurrency(CurrencyKind::SOFT).amount;
+        const std::int32_t boxes = state_->m_playerInventory->m_otherItems.getItemCount(kLootBox);
+        heard_.clear();
+        log.setListener([&](std::string_view line) {
+            if (line.starts_with("save ")) c.onSaveLine();
+        });
+        ::testing::internal::CaptureStderr();
+        const TransactionOutcome outcome = Purchase::goods(*state_, kLootBox, 1);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        log.setListener(nullptr);
+        EXPECT_EQ(outcome, TransactionOutcome::Done);
+        EXPECT_TRUE(flow_.writes) << "the save is told as written";
+        EXPECT_NE(said.find(c.told), std::string::npos) << said;
+        EXPECT_EQ(said.find("the game is not saved"), std::string::npos) << said;
+        EXPECT_EQ(heard_, (std::vector<std::string>{"spent " + std::to_string(price), "item"}));
+        EXPECT_EQ(state_->getCurrency(CurrencyKind::SOFT).amount, credits - price);
+        EXPECT_EQ(state_->m_playerInventory->m_otherItems.getItemCount(kLootBox), boxes + 1);
+        const std::unique_ptr<GameState> written = loadGameState(kSaveGameKey);
+        ASSERT_NE(written, nullptr);
+        EXPECT_EQ(written->getCurrency(CurrencyKind::SOFT).amount, credits - price);
+        EXPECT_EQ(written->m_playerInventory->m_otherItems.getItemCount(kLootBox), boxes + 1);
+        queue.update();
+        const std::vector<std::uint8_t> copied =
+            os::CloudStore(root_ / "cloud").dataForKey(CloudSaveWrapper::autoSaveKey()).value_or(std::vector<std::uint8_t>{});
+        EXPECT_EQ(!copied.empty(), c.cloudCopy);
+    }
+    services_.eventLog = nullptr;
+    services_.cloudSaves = nullptr;
 }
 
 // What a transaction announces waits until its record is written, and
