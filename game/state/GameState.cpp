@@ -89,22 +89,6 @@ GameState::~GameState() {
     if (m_playerInventory) m_playerInventory->setOwner(nullptr);
 }
 
-void GameState::makeRecords() {
-    if (m_playerInventory) m_playerInventory->setOwner(nullptr);
-    m_playerInventory = std::make_shared<PlayerInventory>(this);
-    m_playerProgressState = std::make_unique<PlayerProgressState>();
-    m_shipUpgrades = std::make_unique<ShipUpgradesContainer>();
-    m_tutorial = std::make_unique<Tutorial>();
-    m_level = std::make_unique<PlayerLevel>();
-    m_explorationState = std::make_unique<ExplorationState>();
-    m_rateGameState = std::make_unique<RateGameState>();
-    m_narrativeState = std::make_unique<NarrativeState>();
-    m_stats = std::make_unique<PlayerStats>();
-    // Empty until a saved game is read or a new game builds its quests.
-    m_questManager = std::make_unique<QuestManager>(false);
-    m_dailyBonus = std::make_unique<DailyBonus>();
-}
-
 void GameState::initNewGame() {
     m_graphicsQuality = grelt::platform::isLowEndDevice() ? 1 : 0;
 

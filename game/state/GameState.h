@@ -196,8 +196,30 @@ public:
 private:
     friend class StateSnapshot;
 
+    // Every record of the state, as a pointer to its member with the key of
+    // its saved form, in the document's order: the one list from which
+    // making, writing, reading and swapping the records and a snapshot of
+    // them all come, so that none of them can leave a record out.
+    template <class Each>
+    static void eachRecord(Each&& each) {
+        each("m_playerInventory", &GameState::m_playerInventory);
+        each("m_tutorial", &GameState::m_tutorial);
+        each("m_level", &GameState::m_level);
+        each("m_narrativeState", &GameState::m_narrativeState);
+        each("m_explorationState", &GameState::m_explorationState);
+        each("m_stats", &GameState::m_stats);
+        each("m_questManager", &GameState::m_questManager);
+        each("m_dailyBonus", &GameState::m_dailyBonus);
+        each("m_rateGameState", &GameState::m_rateGameState);
+        each("m_playerProgressState", &GameState::m_playerProgressState);
+        each("m_shipUpgrades", &GameState::m_shipUpgrades);
+    }
+
     void makeRecords();
     void readDocument(const Json::Value& document);
+    // Each record whose key the document holds is read from it as new (a
+    // record that cannot be read stays new, with one line); the others stay.
+    void readRecords(const Json::Value& document);
     // After reading: saved values out of their range come back into it,
     // each in one line (currency, settings, counters, weapon identities).
     void keepLoadedValuesInRange();

@@ -41,17 +41,24 @@ std::string currentTimeText() {
     return text;
 }
 
-// A record read as new after its saved form failed: the fresh one replaces
-// whatever the failed reading left half-filled.
-template <class T, class... Args>
-ISerializable* renewRecord(std::unique_ptr<T>& record, Args... args) {
-    record = std::make_unique<T>(args...);
+// A fresh record of the kind a member holds, in place of the one it held:
+// a state's records when it is made, and a record read as new after its
+// saved form failed (replacing whatever the failed reading left).
+template <class T>
+ISerializable* renewRecord(std::unique_ptr<T>& record, GameState&) {
+    record = std::make_unique<T>();
     return record.get();
 }
 
-ISerializable* renewRecord(std::shared_ptr<PlayerInventory>& record, GameState* owner) {
-    record->setOwner(nullptr);
-    record = std::make_shared<PlayerInventory>(owner);
+// Empty until a saved game is read or a new game builds its quests.
+ISerializable* renewRecord(std::unique_ptr<QuestManager>& record, GameState&) {
+    record = std::make_unique<QuestManager>(false);
+    return record.get();
+}
+
+ISerializable* renewRecord(std::shared_ptr<PlayerInventory>& record, GameState& owner) {
+    if (record != nullptr) record->setOwner(nullptr);
+    record = std::make_shared<PlayerInventory>(&owner);
     return record.get();
 }
 
@@ -146,17 +153,7 @@ Json::Value GameState::toJson() {
     doc["m_autofire"] = m_autofire;
     utils::writeId(doc, "m_languageId", m_languageId);
     doc["ver"] = kSaveVersion;
-    doc["m_playerInventory"] = m_playerInventory->toJson();
-    doc["m_tutorial"] = m_tutorial->toJson();
-    doc["m_level"] = m_level->toJson();
-    doc["m_narrativeState"] = m_narrativeState->toJson();
-    doc["m_explorationState"] = m_explorationState->toJson();
-    doc["m_stats"] = m_stats->toJson();
-    doc["m_questManager"] = m_questManager->toJson();
-    doc["m_dailyBonus"] = m_dailyBonus->toJson();
-    doc["m_rateGameState"] = m_rateGameState->toJson();
-    doc["m_playerProgressState"] = m_playerProgressState->toJson();
-    doc["m_shipUpgrades"] = m_shipUpgrades->toJson();
+    eachRecord([&](const char* key, auto member) { doc[key] = (this->*member)->toJson(); });
     return doc;
 }
 
@@ -280,33 +277,27 @@ void GameState::readDocument(const Json::Value& doc) {
     m_graphicsQuality = grelt::platform::isLowEndDevice() ? 1 : 0;
     utils::readField(doc, "m_graphicsQuality", m_graphicsQuality);
 
-    // The records are fresh (built with this state); each reads its key. A
-    // record of the wrong JSON type, or with a part of it that is, is read
-    // as new, with one line: the rest of the save stays.
-    const std::pair<const char*, std::function<ISerializable*()>> records[] = {
-        {"m_playerInventory", [this] { return renewRecord(m_playerInventory, this); }},
-        {"m_tutorial", [this] { return renewRecord(m_tutorial); }},
-        {"m_level", [this] { return renewRecord(m_level); }},
-        {"m_narrativeState", [this] { return renewRecord(m_narrativeState); }},
-        {"m_explorationState", [this] { return renewRecord(m_explorationState); }},
-        {"m_stats", [this] { return renewRecord(m_stats); }},
-        {"m_questManager", [this] { return renewRecord(m_questManager, false); }},
-        {"m_dailyBonus", [this] { return renewRecord(m_dailyBonus); }},
-        {"m_rateGameState", [this] { return renewRecord(m_rateGameState); }},
-        {"m_playerProgressState", [this] { return renewRecord(m_playerProgressState); }},
-        {"m_shipUpgrades", [this] { return renewRecord(m_shipUpgrades); }},
-    };
-    for (const auto& [key, renew] : records) {
-        if (!doc.isMember(key)) continue;
+    readRecords(doc);
+}
+
+void GameState::makeRecords() {
+    eachRecord([this](const char*, auto member) { renewRecord(this->*member, *this); });
+}
+
+void GameState::readRecords(const Json::Value& doc) {
+    // A record of the wrong JSON type, or with a part of it that is, is
+    // read as new, with one line: the rest of the save stays.
+    eachRecord([&](const char* key, auto member) {
+        if (!doc.isMember(key)) return;
         try {
-            renew()->fromJson(doc[key]);
+            renewRecord(this->*member, *this)->fromJson(doc[key]);
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& error) {
             utils::reportSavedLoss(std::string(key) + ": " + error.what() + "; the record is read as new");
-            renew();
+            renewRecord(this->*member, *this);
         }
-    }
+    });
 }
 
 void GameState::keepLoadedValuesInRange() {
@@ -367,17 +358,7 @@ void eachValue(GameState& self, Other& other, Each&& each) {
 
 void GameState::swapContents(GameState& other) noexcept {
     using std::swap;
-    swap(m_playerInventory, other.m_playerInventory);
-    swap(m_playerProgressState, other.m_playerProgressState);
-    swap(m_shipUpgrades, other.m_shipUpgrades);
-    swap(m_tutorial, other.m_tutorial);
-    swap(m_level, other.m_level);
-    swap(m_explorationState, other.m_explorationState);
-    swap(m_rateGameState, other.m_rateGameState);
-    swap(m_questManager, other.m_questManager);
-    swap(m_dailyBonus, other.m_dailyBonus);
-    swap(m_stats, other.m_stats);
-    swap(m_narrativeState, other.m_narrativeState);
+    eachRecord([&](const char*, auto member) { swap(this->*member, other.*member); });
     eachValue(*this, other, [](auto& mine, auto& theirs) {
         using std::swap;
         swap(mine, theirs);

@@ -61,11 +61,11 @@ TransactionOutcome Transaction::commit(GameState& state, const std::function<Tra
             before.restore(state);
             throw;
         }
-        // A change refuses only before it has changed anything.
-        if (outcome != TransactionOutcome::Done) return outcome;
+        // Refused, even after changing something, or not written: nothing
+        // of it stays, and what it announced is dropped.
         if (!written) {
             before.restore(state);
-            return TransactionOutcome::NotSaved;
+            return outcome == TransactionOutcome::Done ? TransactionOutcome::NotSaved : outcome;
         }
         announcements = held.take();
     }

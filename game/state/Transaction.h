@@ -28,12 +28,13 @@ enum class TransactionOutcome {
 // The steps every change of the player's goods shares: the change itself,
 // with what it announces on the event bus held back; the record written;
 // then the announcements, and the record written again with what the
-// quests and the statistics made of them. A change refuses only before it
-// has changed anything; one whose record could not be written is taken
-// back whole (the state exactly as it was, the flags never saved among
-// them); either announces nothing, and the refusal is the caller's to show
-// at once (utils::tellIfNotSaved). The windows only ask for one and show
-// the outcome.
+// quests and the statistics made of them. A change that does not end done
+// (refused, even after it has changed something; its record not written;
+// cut short by an exception) is taken back whole (the state exactly as it
+// was, the flags never saved among them) and announces nothing; the
+// refusal is the caller's to show at once (utils::tellIfNotSaved). Once
+// its record is written it is made, whatever comes after. The windows only
+// ask for one and show the outcome.
 //
 //   return Transaction::commit(state, [&] { state.addCurrency(price); return TransactionOutcome::Done; });
 class Transaction {
@@ -48,8 +49,8 @@ public:
     static bool canSave(GameState& state);
 
     // Runs `change` on the installed game's state and writes the record
-    // when it reports Done; takes the change back when the record could not
-    // be written (NotSaved). Not for nesting.
+    // when it reports Done; takes the change back when it reports anything
+    // else or the record could not be written (NotSaved). Not for nesting.
     static TransactionOutcome commit(GameState& state, const std::function<TransactionOutcome()>& change);
 
     // What is the player's already (a mission won, a ship paid for in the
