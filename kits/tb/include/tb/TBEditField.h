@@ -51,7 +51,9 @@ public:
         bool wrapped = false;
     };
     // Lays the text out for a width (no wrap when width <= 0). Lines break
-    // where the rules of TBLineBreak.h allow.
+    // between words as the language of the texts (TBLanguage::GetLocale)
+    // breaks them; a word wider than the line by itself breaks inside
+    // where the rules between characters allow (TBLineBreak.h).
     std::vector<Line> LayoutText(int width) const;
 
     PreferredSize OnCalculatePreferredSize(const SizeConstraints& constraints) override;
@@ -59,8 +61,8 @@ public:
     void OnInflate(const INFLATE_INFO& info) override;
 
 private:
-    // LayoutText for the width, kept until the text, a setting, the width
-    // or the font changes: a long text laid out on every paint would take
+    // LayoutText for the width, kept until the text, a setting, the width,
+    // the font or the texts' language changes: a long text laid out on every paint would take
     // the whole frame. Two widths are kept, the one the preferred size is
     // asked for and the one the field is painted at, which differ for a
     // field that adapts to its content: one entry would lay the text out
@@ -72,6 +74,7 @@ private:
         std::vector<Line> lines;
         TBFontFace* font = nullptr;
         int width = 0;
+        std::string locale;
     };
 
     std::string text_;
