@@ -26,6 +26,16 @@ namespace {
 // No font file: the fallback face draws every glyph 7 px wide.
 constexpr int kGlyph = 7;
 
+// The lines' texts joined by "|".
+std::string Joined(const std::vector<TBEditField::Line>& lines) {
+    std::string out;
+    for (const TBEditField::Line& line : lines) {
+        if (!out.empty()) out += "|";
+        for (const TBEditField::Fragment& f : line.fragments) out += f.text;
+    }
+    return out;
+}
+
 class EditFieldLines : public TBCoreFixture {
 protected:
     // The lines of the text at a width of `glyphs` characters, joined by "|".
@@ -34,12 +44,7 @@ protected:
         field.SetMultiline(true);
         field.SetStyling(styling);
         field.SetText(text.c_str());
-        std::string out;
-        for (const TBEditField::Line& line : field.LayoutText(glyphs * kGlyph)) {
-            if (!out.empty()) out += "|";
-            for (const TBEditField::Fragment& f : line.fragments) out += f.text;
-        }
-        return out;
+        return Joined(field.LayoutText(glyphs * kGlyph));
     }
 };
 
@@ -139,14 +144,6 @@ protected:
         field.SetFontDescription(fd);
         field.SetMultiline(true);
         field.SetStyling(true);
-    }
-    static std::string Joined(const std::vector<TBEditField::Line>& lines) {
-        std::string out;
-        for (const TBEditField::Line& line : lines) {
-            if (!out.empty()) out += "|";
-            for (const TBEditField::Fragment& f : line.fragments) out += f.text;
-        }
-        return out;
     }
 };
 
