@@ -14,6 +14,13 @@ namespace tb {
 
 TBEditField::TBEditField() { SetSkinBg(TBID("TBEditField"), WIDGET_INVOKE_INFO_NO_CALLBACKS); }
 
+TBEditField::~TBEditField() = default;
+
+void TBEditField::ForgetLayouts() {
+    laid_[0].font = laid_[1].font = nullptr;
+    measured_.reset();
+}
+
 bool TBEditField::SetText(const char* text) {
     std::string t = text ? text : "";
     if (t == text_) return true;
@@ -142,14 +149,45 @@ int trailing_spaces(const std::string& text) {
 
 }  // namespace
 
+struct TBEditField::Measured {
+    TBFontFace* font = nullptr;
+    std::string locale;
+    std::vector<Piece> pieces;
+    std::vector<int> widths;
+    // Pen positions along the pieces long enough to want them (see
+    // Fragment::index).
+    std::vector<TBStringIndex> indexes;
+};
+
+const TBEditField::Measured& TBEditField::MeasuredText(TBFontFace* font) const {
+    const char* locale = text_locale();
+    const std::string rules = locale ? locale : "";
+    if (measured_ && measured_->font == font && measured_->locale == rules) return *measured_;
+    auto m = std::make_unique<Measured>();
+    m->font = font;
+    m->locale = rules;
+    m->pieces = tokenize(text_, styling_, multiline_, locale);
+    m->widths.assign(m->pieces.size(), 0);
+    m->indexes.resize(m->pieces.size());
+    for (size_t k = 0; k < m->pieces.size(); ++k) {
+        // A run longer than an index's stride is indexed as it is measured;
+        // a shorter one is drawn whole at no cost.
+        const std::string& text = m->pieces[k].text;
+        const int length = static_cast<int>(text.size());
+        m->widths[k] = font->GetStringWidth(text.c_str(), length, length > TBStringIndex::kStride ? &m->indexes[k] : nullptr);
+    }
+    measured_ = std::move(m);
+    return *measured_;
+}
+
 std::vector<TBEditField::Line> TBEditField::LayoutText(int width) const {
     std::vector<Line> lines(1);
     TBFontFace* font = GetFont();
     if (!font) return lines;
     bool wrap = multiline_ && wrapping_ && width > 0;
-    const std::vector<Piece> pieces = tokenize(text_, styling_, multiline_, text_locale());
-    std::vector<int> widths(pieces.size(), 0);
-    std::vector<TBStringIndex> indexes(pieces.size());
+    const Measured& measured = MeasuredText(font);
+    const std::vector<Piece>& pieces = measured.pieces;
+    const std::vector<int>& widths = measured.widths;
     // The width of pieces [from, to) as far as their ink goes: the spaces
     // that end them may hang past the line's end.
     auto inked = [&](size_t from, size_t to) {
@@ -176,7 +214,7 @@ std::vector<TBEditField::Line> TBEditField::LayoutText(int width) const {
             f.color = pieces[k].color;
             f.x = line->width;
             f.width = widths[k];
-            f.index = std::move(indexes[k]);
+            f.index = measured.indexes[k];
             line->width += f.width;
             line->fragments.push_back(std::move(f));
         }
@@ -191,13 +229,6 @@ std::vector<TBEditField::Line> TBEditField::LayoutText(int width) const {
         // a new line whole when it does not fit.
         size_t end = i + 1;
         while (end < pieces.size() && !pieces[end].newline && pieces[end].before != TB_LINE_BREAK_BETWEEN_WORDS) ++end;
-        for (size_t k = i; k < end; ++k) {
-            // A run longer than an index's stride is indexed as it is
-            // measured; a shorter one is drawn whole at no cost.
-            const int length = static_cast<int>(pieces[k].text.size());
-            TBStringIndex* index = length > TBStringIndex::kStride ? &indexes[k] : nullptr;
-            widths[k] = font->GetStringWidth(pieces[k].text.c_str(), length, index);
-        }
         if (!wrap || inked(i, end) <= width) {
             place(i, end);
             i = end;
