@@ -176,27 +176,29 @@ std::vector<TB_LINE_BREAK> tb_line_breaks(const char* text, int length, const ch
             default: before = cp; spaces = false; break;
         }
     }
-    icu::BreakIterator* breaker = line_breaker(locale && *locale ? locale : "en");
-    if (!breaker) {
+    // Without ICU the rules between characters are all there is.
+    const auto between_characters = [&breaks]() {
         for (TB_LINE_BREAK& b : breaks) {
             if (b == TB_LINE_BREAK_INSIDE_WORD) b = TB_LINE_BREAK_BETWEEN_WORDS;
         }
         return breaks;
-    }
+    };
+    icu::BreakIterator* breaker = line_breaker(locale && *locale ? locale : "en");
+    if (!breaker) return between_characters();
     // ICU reads the UTF-8 text in place: its boundaries are byte offsets.
     UErrorCode status = U_ZERO_ERROR;
     UText* utext = utext_openUTF8(nullptr, text, length, &status);
     if (U_SUCCESS(status)) breaker->setText(utext, status);
     if (U_FAILURE(status)) {
         utext_close(utext);
-        return breaks;
+        return between_characters();
     }
     for (int32_t p = breaker->next(); p != icu::BreakIterator::DONE && p < length; p = breaker->next()) {
         if (!starts[static_cast<size_t>(p)]) continue;
         // A Korean word keeps together: ICU breaks between any two Hangul
         // syllables, as between ideographs, but Korean is written in words
-        // set apart by spaces. (ICU has no rules of its own for this here.)
-        // The character before the break, past the marks it carries:
+        // set apart by spaces (the ICU the game builds with has no option
+        // for this). The character before the break, past its marks:
         int q = p - 1;
         while (q > 0 && (!starts[static_cast<size_t>(q)] ||
                          tb_line_break_class(at[static_cast<size_t>(q)]) == TB_LINE_BREAK_COMBINING)) {

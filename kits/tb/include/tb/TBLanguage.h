@@ -27,7 +27,7 @@ public:
 
     // The locale of the texts, as the Unicode locale data names it ("en",
     // "ja", "ko"): wrapping breaks their lines by its rules (TBLineBreak.h).
-    // English until the host names another; loading a file keeps it.
+    // English until the host names another; loading or clearing keeps it.
     void SetLocale(const char* locale) { locale_ = locale && *locale ? locale : "en"; }
     const char* GetLocale() const { return locale_.c_str(); }
 
