@@ -348,10 +348,10 @@ void GameController::initGui() {
 
 const std::vector<GameController::Language>& GameController::languages() {
     static const std::vector<Language> list = {
-        {"en", "data/gui/language/lng_en.txt", "Orb"},
-        {"ru", "data/gui/language/lng_ru.txt", "Orb"},
-        {"ja", "data/gui/language/lng_ja.txt", "Orb_ja"},
-        {"kr", "data/gui/language/lng_kr.txt", "Orb_kr"},
+        {"en", "data/gui/language/lng_en.txt", "Orb", "en"},
+        {"ru", "data/gui/language/lng_ru.txt", "Orb", "ru"},
+        {"ja", "data/gui/language/lng_ja.txt", "Orb_ja", "ja"},
+        {"kr", "data/gui/language/lng_kr.txt", "Orb_kr", "ko"},
     };
     return list;
 }
@@ -373,6 +373,7 @@ void GameController::applyLanguage() {
         log(gui.getLastError());
     }
     if (tb::g_tb_lng != nullptr) {
+        tb::g_tb_lng->SetLocale(spoken->locale);
         m_schemeTexts.languageLoaded(*tb::g_tb_lng, currentControlScheme());
     }
     gui.setDefaultFont(font, m_fontSize);

@@ -134,12 +134,13 @@ public:
     void onStringEvent(const std::string& text);
     void applyLanguage();
     // The languages the game speaks: the code its Id is made from, its
-    // language file and the font its texts are drawn with. English first,
-    // the language of any other Id.
+    // language file, the font its texts are drawn with and the locale whose
+    // rules break their lines. English first, the language of any other Id.
     struct Language {
         const char* code;
         const char* file;
         const char* font;
+        const char* locale;
     };
     static const std::vector<Language>& languages();
 

@@ -156,60 +156,92 @@ std::string drawnText(tb::TBWidget* widget, const std::string& text) {
     return out;
 }
 
-// A line break the language's rules do not allow, told as the two lines'
-// ends: a line that starts with closing punctuation or a small kana
-// ("。", ".", "ァ"), one that ends with opening punctuation ("「"), or a word
-// of letters (a Korean word among them) that wrapping split. Empty when
-// every break keeps the rules.
-std::string brokenLineRule(tb::TBEditField& field, int width) {
-    if (!field.GetMultiline()) return {};
-    const std::vector<tb::TBEditField::Line> lines = field.LayoutText(width);
-    const auto textOf = [](const tb::TBEditField::Line& line) {
-        std::string text;
-        for (const tb::TBEditField::Fragment& f : line.fragments) text += f.text;
-        return text;
+}  // namespace
+
+std::string brokenLineRule(const std::vector<tb::TBEditField::Line>& lines, int width, tb::TBFontFace& font,
+                           const char* locale) {
+    // The text as laid out, each line's start in it, and each run with its
+    // place: a line wrapping did not start follows a "\n" of the text.
+    std::string text;
+    std::vector<std::size_t> starts;
+    struct Run {
+        std::size_t at;
+        const tb::TBEditField::Fragment* fragment;
     };
-    std::string ending = lines.empty() ? std::string() : textOf(lines.front());
+    std::vector<Run> runs;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (k > 0 && !lines[k].wrapped) text += '\n';
+        starts.push_back(text.size());
+        for (const tb::TBEditField::Fragment& f : lines[k].fragments) {
+            runs.push_back({text.size(), &f});
+            text += f.text;
+        }
+    }
+    const std::vector<tb::TB_LINE_BREAK> breaks = tb::tb_line_breaks(text.data(), static_cast<int>(text.size()), locale);
+    // How wide the word around a place is as laid out: its runs' widths, the
+    // spaces that end it left out (they may hang past the line's end).
+    const auto wordWidth = [&](std::size_t at) {
+        std::size_t from = at;
+        while (from > 0 && text[from - 1] != '\n' && breaks[from] != tb::TB_LINE_BREAK_BETWEEN_WORDS) --from;
+        std::size_t to = at + 1;
+        while (to < text.size() && text[to] != '\n' && breaks[to] != tb::TB_LINE_BREAK_BETWEEN_WORDS) ++to;
+        std::size_t inked = to;
+        while (inked > from && text[inked - 1] == ' ') --inked;
+        int w = 0;
+        for (const Run& run : runs) {
+            const std::size_t end = run.at + run.fragment->text.size();
+            const std::size_t a = std::max(run.at, from);
+            const std::size_t b = std::min(end, inked);
+            if (a >= b) continue;
+            w += a == run.at && b == end ? run.fragment->width
+                                         : font.GetStringWidth(text.c_str() + a, static_cast<int>(b - a));
+        }
+        return w;
+    };
     for (std::size_t k = 1; k < lines.size(); ++k) {
-        const std::string before = std::move(ending);
-        ending = textOf(lines[k]);
-        if (before.empty() || ending.empty()) continue;
+        const std::size_t at = starts[k];
+        const std::size_t lineEnd = k + 1 < lines.size() ? starts[k + 1] - (lines[k + 1].wrapped ? 0 : 1) : text.size();
+        const std::string before = text.substr(starts[k - 1], at - starts[k - 1] - (lines[k].wrapped ? 0 : 1));
+        const std::string after = text.substr(at, lineEnd - at);
+        if (before.empty() || after.empty()) continue;
         // The last character of the line before that is not a space or a
-        // mark, and whether spaces end that line.
+        // mark, and the first of this one.
         std::uint32_t last = 0;
-        bool spaced = false;
         for (int i = 0; i < static_cast<int>(before.size());) {
             const std::uint32_t cp = tb::tb_utf8_decode(before.c_str(), static_cast<int>(before.size()), i);
             const tb::TB_LINE_BREAK_CLASS kind = tb::tb_line_break_class(cp);
-            if (kind == tb::TB_LINE_BREAK_SPACE) {
-                spaced = true;
-            } else if (kind != tb::TB_LINE_BREAK_COMBINING) {
-                last = cp;
-                spaced = false;
-            }
+            if (kind != tb::TB_LINE_BREAK_SPACE && kind != tb::TB_LINE_BREAK_COMBINING) last = cp;
         }
-        int at = 0;
-        const std::uint32_t first = tb::tb_utf8_decode(ending.c_str(), static_cast<int>(ending.size()), at);
-        const tb::TB_LINE_BREAK_CLASS opens = tb::tb_line_break_class(first);
+        int i = 0;
+        const std::uint32_t first = tb::tb_utf8_decode(after.c_str(), static_cast<int>(after.size()), i);
+        // A break the text makes itself is the writer's, but no line may
+        // start or end with what the rules hold to its neighbour; where
+        // wrapping breaks, the language decides.
         std::string rule;
-        if (opens == tb::TB_LINE_BREAK_CLOSING) {
-            rule = "a line starts with closing punctuation or a small kana";
-        } else if (last != 0 && tb::tb_line_break_class(last) == tb::TB_LINE_BREAK_OPENING) {
-            rule = "a line ends with opening punctuation";
-        } else if (lines[k].wrapped && !spaced && last != 0 && opens == tb::TB_LINE_BREAK_ALPHABETIC &&
-                   tb::tb_line_break_class(last) == tb::TB_LINE_BREAK_ALPHABETIC) {
-            rule = "a word is split between lines";
+        const tb::TB_LINE_BREAK allowed = lines[k].wrapped ? breaks[at] : tb::TB_LINE_BREAK_INSIDE_WORD;
+        if (allowed != tb::TB_LINE_BREAK_BETWEEN_WORDS) {
+            if (tb::tb_line_break_class(first) == tb::TB_LINE_BREAK_CLOSING) {
+                rule = "a line starts with closing punctuation or a small kana";
+            } else if (last != 0 && tb::tb_line_break_class(last) == tb::TB_LINE_BREAK_OPENING) {
+                rule = "a line ends with opening punctuation";
+            } else if (allowed == tb::TB_LINE_BREAK_NONE) {
+                rule = "a word is split between lines";
+            } else if (lines[k].wrapped && wordWidth(at) <= width) {
+                rule = "a word (a phrase, in Japanese) that fits on a line is split between lines";
+            }
         }
         if (!rule.empty()) {
             // The last few characters before the break and the first few after.
             std::size_t from = before.size() > 12 ? before.size() - 12 : 0;
             while (from > 0 && (static_cast<unsigned char>(before[from]) & 0xC0) == 0x80) --from;
             return "a line break breaks the language's rules (" + rule + "): " + quoted(before.substr(from)) + " / " +
-                   quoted(std::string(ending));
+                   quoted(after);
         }
     }
     return {};
 }
+
+namespace {
 
 // Kana, kanji and hangul: characters read as a square of strokes.
 bool isSquareGlyph(std::uint32_t cp) {
@@ -475,8 +507,14 @@ struct Walk {
             glyphHeight(widget, text);
             if (where.w > 0 && where.h > 0) {
                 fit(widget, text);
-                if (auto* field = tb::TBSafeCast<tb::TBEditField>(widget)) {
-                    if (std::string broken = brokenLineRule(*field, field->GetPaddingRect().w); !broken.empty()) {
+                auto* field = tb::TBSafeCast<tb::TBEditField>(widget);
+                if (field != nullptr && field->GetMultiline() && widget->GetFont() != nullptr) {
+                    // Judged by the rules of the language the game's texts
+                    // are in, as the field itself breaks them.
+                    const int width = field->GetPaddingRect().w;
+                    if (std::string broken = brokenLineRule(field->LayoutText(width), width, *widget->GetFont(),
+                                                            tb::g_tb_lng != nullptr ? tb::g_tb_lng->GetLocale() : nullptr);
+                        !broken.empty()) {
                         add(widget, broken);
                     }
                 }

@@ -9,7 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tb/TBEditField.h"
+
 namespace tb {
+class TBFontFace;
 class TBWidget;
 }
 
@@ -41,9 +44,8 @@ struct ShellOptions;
 // window's frame, and a window's text whose glyphs are drawn outside the
 // frame though its rectangle lies inside; a hint banner over a text of the screen below it; a
 // popup's title strip without a title; a text against the screen's side; a
-// line break against the language's rules (a line that starts with closing
-// punctuation or a small kana, ends with opening punctuation, or a word
-// that wrapping split); a text of the HUD drawn over its crosshair; a text
+// line break against the language's rules (brokenLineRule); a text of the
+// HUD drawn over its crosshair; a text
 // whose glyphs are too small to read (a capital under 8 px, a Japanese or
 // Korean character under 10); a scrolling list cut without a cue (more
 // than it shows and no scroll bar in sight, or a view that runs past the
@@ -58,6 +60,17 @@ using IdNames = std::unordered_map<std::uint32_t, std::string>;
 // What the widgets shown now look like to the check, from the root down:
 // "widget ID (Class): what" per finding, in tree order.
 std::vector<std::string> checkWidgets(tb::TBWidget& root, const IdNames& names);
+
+// The first line break among a wrapping text's lines, laid out `width`
+// wide in `font`, that the rules of the language `locale` do not allow
+// (tb::tb_line_breaks, the rules the toolkit wraps by), told as the two
+// lines' ends; empty when every break keeps them. Where wrapping broke, the
+// line must start between words, or inside a word (a phrase, in Japanese)
+// wider than the line by itself; where the text breaks itself ("\n"), the
+// writer chose, but no line starts with closing punctuation or a small
+// kana ("。", ".", "ァ") or ends with opening punctuation ("「").
+std::string brokenLineRule(const std::vector<tb::TBEditField::Line>& lines, int width, tb::TBFontFace& font,
+                           const char* locale);
 
 // The language files' keys and what the data tree's layouts name: widget
 // ids and "@KEY" texts, read once through the toolkit's files.

@@ -7,11 +7,19 @@
 #include "tb/TBNode.h"
 #include "tb/TBRenderer.h"
 #include "tb/TBCore.h"
+#include "tb/TBLanguage.h"
 #include "tb/TBWidgetsReader.h"
 
 namespace tb {
 
 TBEditField::TBEditField() { SetSkinBg(TBID("TBEditField"), WIDGET_INVOKE_INFO_NO_CALLBACKS); }
+
+TBEditField::~TBEditField() = default;
+
+void TBEditField::ForgetLayouts() {
+    laid_[0].font = laid_[1].font = nullptr;
+    measured_.reset();
+}
 
 bool TBEditField::SetText(const char* text) {
     std::string t = text ? text : "";
@@ -22,9 +30,19 @@ bool TBEditField::SetText(const char* text) {
     return true;
 }
 
+namespace {
+
+// The language whose rules lines break by: the one the language table's
+// texts are in.
+const char* text_locale() { return g_tb_lng ? g_tb_lng->GetLocale() : nullptr; }
+
+}  // namespace
+
 const std::vector<TBEditField::Line>& TBEditField::LaidOut(TBFontFace* font, int width) {
+    const char* locale = text_locale();
+    const std::string rules = locale ? locale : "";
     for (int i = 0; i < 2; ++i) {
-        if (laid_[i].font != nullptr && laid_[i].font == font && laid_[i].width == width) {
+        if (laid_[i].font != nullptr && laid_[i].font == font && laid_[i].width == width && laid_[i].locale == rules) {
             laid_last_ = i;
             return laid_[i].lines;
         }
@@ -34,6 +52,7 @@ const std::vector<TBEditField::Line>& TBEditField::LaidOut(TBFontFace* font, int
     laid.lines = LayoutText(width);
     laid.font = font;
     laid.width = width;
+    laid.locale = rules;
     laid_last_ = 1 - laid_last_;
     return laid.lines;
 }
@@ -45,74 +64,80 @@ struct Piece {
     bool has_color;
     TBColor color;
     bool newline;
-    // No line may break before this piece: it goes with the one before
-    // (the same word in another colour).
-    bool joined;
+    // What a line may do just before this piece. The pieces of a word in
+    // several colours have no break between them.
+    TB_LINE_BREAK before;
 };
 
 // Splits the text into runs of one colour that a line may break before,
-// and line breaks. Unknown or broken tags are shown as text.
-std::vector<Piece> tokenize(const std::string& text, bool styling, bool multiline) {
-    std::vector<Piece> out;
-    std::vector<TBColor> colors;
-    std::string word;
-    bool joined = false;
-    // What the break rules look back at: the last character that was not a
-    // space or a mark, and whether spaces followed it.
-    uint32_t before = 0;
-    bool spaces = false;
-    auto flush = [&]() {
-        if (word.empty()) return;
-        out.push_back({word, !colors.empty(), colors.empty() ? TBColor() : colors.back(), false, joined});
-        word.clear();
-        joined = true;
+// and line breaks. Unknown or broken tags are shown as text. Where lines
+// break is found on the text as drawn, without its mark-up, so that a word
+// in two colours is still one word.
+std::vector<Piece> tokenize(const std::string& text, bool styling, bool multiline, const char* locale) {
+    // The text as drawn (a single line shows a line break as a space) and
+    // the colour from each place in it on.
+    std::string plain;
+    struct Run {
+        size_t from;
+        bool has_color;
+        TBColor color;
     };
-    const int len = static_cast<int>(text.size());
-    for (int i = 0; i < len;) {
-        char c = text[i];
-        if (styling && c == '<') {
+    std::vector<Run> runs{{0, false, TBColor()}};
+    std::vector<TBColor> colors;
+    for (size_t i = 0; i < text.size();) {
+        if (styling && text[i] == '<') {
+            bool tag = false;
             if (text.compare(i, 7, "<color ") == 0) {
                 size_t end = text.find('>', i);
                 TBColor col;
                 if (end != std::string::npos && col.SetFromString(text.c_str() + i + 7, static_cast<int>(end - i - 7))) {
-                    flush();
                     colors.push_back(col);
-                    i = static_cast<int>(end) + 1;
-                    continue;
+                    i = end + 1;
+                    tag = true;
                 }
             } else if (text.compare(i, 8, "</color>") == 0) {
-                flush();
                 if (!colors.empty()) colors.pop_back();
                 i += 8;
+                tag = true;
+            }
+            if (tag) {
+                runs.push_back({plain.size(), !colors.empty(), colors.empty() ? TBColor() : colors.back()});
                 continue;
             }
         }
-        if (c == '\n' && multiline) {
-            flush();
-            out.push_back({"", false, TBColor(), true, false});
-            joined = false;
-            before = 0;
-            spaces = false;
-            ++i;
+        plain += text[i] == '\n' && !multiline ? ' ' : text[i];
+        ++i;
+    }
+    const std::vector<TB_LINE_BREAK> breaks = tb_line_breaks(plain.data(), static_cast<int>(plain.size()), locale);
+    std::vector<Piece> out;
+    size_t run = 0;
+    size_t from = 0;
+    TB_LINE_BREAK before = TB_LINE_BREAK_NONE;
+    auto flush = [&](size_t to) {
+        if (to > from) {
+            // The last colour set at or before the piece's start.
+            while (run + 1 < runs.size() && runs[run + 1].from <= from) ++run;
+            out.push_back({plain.substr(from, to - from), runs[run].has_color, runs[run].color, false, before});
+        }
+        from = to;
+    };
+    size_t next_run = 1;  // the first colour set after the place looked at
+    for (size_t i = 0; i < plain.size(); ++i) {
+        while (next_run < runs.size() && runs[next_run].from < i) ++next_run;
+        const bool recoloured = next_run < runs.size() && runs[next_run].from == i;
+        if (plain[i] == '\n') {
+            flush(i);
+            out.push_back({"", false, TBColor(), true, TB_LINE_BREAK_BETWEEN_WORDS});
+            from = i + 1;
+            before = TB_LINE_BREAK_BETWEEN_WORDS;
             continue;
         }
-        const int at = i;
-        uint32_t cp = tb_utf8_decode(text.c_str(), len, i);
-        // A single line shows a line break as a space.
-        if (cp == '\n') cp = ' ';
-        if (tb_line_break_allowed(before, spaces, cp)) {
-            flush();
-            joined = false;
-        }
-        if (c == '\n') word += ' ';
-        else word.append(text, static_cast<size_t>(at), static_cast<size_t>(i - at));
-        switch (tb_line_break_class(cp)) {
-            case TB_LINE_BREAK_SPACE: spaces = true; break;
-            case TB_LINE_BREAK_COMBINING: break;
-            default: before = cp; spaces = false; break;
+        if (i > from && (breaks[i] != TB_LINE_BREAK_NONE || recoloured)) {
+            flush(i);
+            before = breaks[i];
         }
     }
-    flush();
+    flush(plain.size());
     return out;
 }
 
@@ -124,52 +149,103 @@ int trailing_spaces(const std::string& text) {
 
 }  // namespace
 
+struct TBEditField::Measured {
+    TBFontFace* font = nullptr;
+    std::string locale;
+    std::vector<Piece> pieces;
+    std::vector<int> widths;
+    // Pen positions along the pieces long enough to want them (see
+    // Fragment::index).
+    std::vector<TBStringIndex> indexes;
+};
+
+const TBEditField::Measured& TBEditField::MeasuredText(TBFontFace* font) const {
+    const char* locale = text_locale();
+    const std::string rules = locale ? locale : "";
+    if (measured_ && measured_->font == font && measured_->locale == rules) return *measured_;
+    auto m = std::make_unique<Measured>();
+    m->font = font;
+    m->locale = rules;
+    m->pieces = tokenize(text_, styling_, multiline_, locale);
+    m->widths.assign(m->pieces.size(), 0);
+    m->indexes.resize(m->pieces.size());
+    for (size_t k = 0; k < m->pieces.size(); ++k) {
+        // A run longer than an index's stride is indexed as it is measured;
+        // a shorter one is drawn whole at no cost.
+        const std::string& text = m->pieces[k].text;
+        const int length = static_cast<int>(text.size());
+        m->widths[k] = font->GetStringWidth(text.c_str(), length, length > TBStringIndex::kStride ? &m->indexes[k] : nullptr);
+    }
+    measured_ = std::move(m);
+    return *measured_;
+}
+
 std::vector<TBEditField::Line> TBEditField::LayoutText(int width) const {
     std::vector<Line> lines(1);
     TBFontFace* font = GetFont();
     if (!font) return lines;
     bool wrap = multiline_ && wrapping_ && width > 0;
-    const std::vector<Piece> pieces = tokenize(text_, styling_, multiline_);
+    const Measured& measured = MeasuredText(font);
+    const std::vector<Piece>& pieces = measured.pieces;
+    const std::vector<int>& widths = measured.widths;
+    // The width of pieces [from, to) as far as their ink goes: the spaces
+    // that end them may hang past the line's end.
+    auto inked = [&](size_t from, size_t to) {
+        int w = 0;
+        for (size_t k = from; k < to; ++k) w += widths[k];
+        const std::string& last = pieces[to - 1].text;
+        const int spaces = trailing_spaces(last);
+        if (spaces == 0) return w;
+        return w - widths[to - 1] + font->GetStringWidth(last.c_str(), static_cast<int>(last.size()) - spaces);
+    };
+    // Puts pieces [from, to) on the line, or on a new one when they do not
+    // fit beside what it holds.
+    auto place = [&](size_t from, size_t to) {
+        Line* line = &lines.back();
+        if (wrap && line->width > 0 && line->width + inked(from, to) > width) {
+            lines.emplace_back();
+            line = &lines.back();
+            line->wrapped = true;
+        }
+        for (size_t k = from; k < to; ++k) {
+            Fragment f;
+            f.text = pieces[k].text;
+            f.has_color = pieces[k].has_color;
+            f.color = pieces[k].color;
+            f.x = line->width;
+            f.width = widths[k];
+            f.index = measured.indexes[k];
+            line->width += f.width;
+            line->fragments.push_back(std::move(f));
+        }
+    };
     for (size_t i = 0; i < pieces.size();) {
         if (pieces[i].newline) {
             lines.emplace_back();
             ++i;
             continue;
         }
-        // A unit is the pieces no line may break between: it moves to a new
-        // line whole when it does not fit; its trailing spaces may hang.
+        // A word: the pieces up to the next break between words. It moves to
+        // a new line whole when it does not fit.
         size_t end = i + 1;
-        while (end < pieces.size() && pieces[end].joined) ++end;
-        std::vector<int> widths;
-        std::vector<TBStringIndex> indexes(end - i);
-        int unit_w = 0;
-        for (size_t k = i; k < end; ++k) {
-            // A run longer than an index's stride is indexed as it is
-            // measured; a shorter one is drawn whole at no cost.
-            const int length = static_cast<int>(pieces[k].text.size());
-            TBStringIndex* index = length > TBStringIndex::kStride ? &indexes[k - i] : nullptr;
-            widths.push_back(font->GetStringWidth(pieces[k].text.c_str(), length, index));
-            unit_w += widths.back();
+        while (end < pieces.size() && !pieces[end].newline && pieces[end].before != TB_LINE_BREAK_BETWEEN_WORDS) ++end;
+        if (!wrap || inked(i, end) <= width) {
+            place(i, end);
+            i = end;
+            continue;
         }
-        const std::string& last = pieces[end - 1].text;
-        const int inked_w = unit_w - widths.back() +
-                            font->GetStringWidth(last.c_str(), static_cast<int>(last.size()) - trailing_spaces(last));
-        Line* line = &lines.back();
-        if (wrap && line->width > 0 && line->width + inked_w > width) {
+        // A word wider than a line by itself starts a line of its own and
+        // breaks inside where the rules between characters allow, as often
+        // as it must; what it cannot break at runs past the line's end.
+        if (lines.back().width > 0) {
             lines.emplace_back();
-            line = &lines.back();
-            line->wrapped = true;
+            lines.back().wrapped = true;
         }
-        for (size_t k = i; k < end; ++k) {
-            Fragment f;
-            f.text = pieces[k].text;
-            f.has_color = pieces[k].has_color;
-            f.color = pieces[k].color;
-            f.x = line->width;
-            f.width = widths[k - i];
-            f.index = std::move(indexes[k - i]);
-            line->width += f.width;
-            line->fragments.push_back(std::move(f));
+        for (size_t from = i; from < end;) {
+            size_t to = from + 1;
+            while (to < end && pieces[to].before == TB_LINE_BREAK_NONE) ++to;
+            place(from, to);
+            from = to;
         }
         i = end;
     }

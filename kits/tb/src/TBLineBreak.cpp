@@ -1,7 +1,17 @@
 #include "tb/TBLineBreak.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <memory>
+#include <string>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+
+#include "tb/TBFont.h"
 
 namespace tb {
 
@@ -73,6 +83,48 @@ const Range kHangul[] = {{0x1100, 0x11FF}, {0x3130, 0x318F}, {0xA960, 0xA97F}, {
 // (surrogates and private characters aside).
 bool east_asian(uint32_t cp) { return cp >= 0x2E80 && !(cp >= 0xD800 && cp <= 0xF8FF) && !in(kHangul, cp); }
 
+// ICU's line breaker for a locale. Making one reads ICU's rules (and, for
+// Japanese phrases, its dictionary), far more work than breaking a text, so
+// each thread keeps the one it made last: the game shows one language at a
+// time. Null when ICU has none.
+icu::BreakIterator* line_breaker(const char* locale) {
+    struct Kept {
+        bool made = false;
+        std::string locale;
+        std::unique_ptr<icu::BreakIterator> breaker;
+    };
+    thread_local Kept kept;
+    if (kept.made && kept.locale == locale) return kept.breaker.get();
+    kept.made = true;
+    kept.locale = locale;
+    kept.breaker.reset();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale rules(locale);
+    // Japanese lines break between phrases: a word and the particles that
+    // follow it ("戦闘機を") stay together, as a Japanese reader expects.
+    if (std::strcmp(rules.getLanguage(), "ja") == 0) rules.setKeywordValue("lw", "phrase", status);
+    if (U_FAILURE(status)) return nullptr;
+    kept.breaker.reset(icu::BreakIterator::createLineInstance(rules, status));
+    if (U_FAILURE(status)) kept.breaker.reset();
+    return kept.breaker.get();
+}
+
+bool hangul(UChar32 cp) {
+    switch (u_getIntPropertyValue(cp, UCHAR_LINE_BREAK)) {
+        case U_LB_H2: case U_LB_H3: case U_LB_JL: case U_LB_JV: case U_LB_JT: return true;
+        default: return false;
+    }
+}
+
+// Letters, digits and ideographs, what a word is made of when its
+// language sets words apart by spaces.
+bool word_letter(UChar32 cp) {
+    switch (u_getIntPropertyValue(cp, UCHAR_LINE_BREAK)) {
+        case U_LB_ALPHABETIC: case U_LB_NUMERIC: case U_LB_AMBIGUOUS: case U_LB_IDEOGRAPHIC: return true;
+        default: return hangul(cp);
+    }
+}
+
 }  // namespace
 
 TB_LINE_BREAK_CLASS tb_line_break_class(uint32_t cp) {
@@ -94,6 +146,73 @@ bool tb_line_break_allowed(uint32_t before, bool spaces, uint32_t after) {
     if (spaces) return true;
     if (a == TB_LINE_BREAK_QUOTE || b == TB_LINE_BREAK_QUOTE) return false;
     return east_asian(before) || east_asian(after);
+}
+
+std::vector<TB_LINE_BREAK> tb_line_breaks(const char* text, int length, const char* locale) {
+    std::vector<TB_LINE_BREAK> breaks(static_cast<size_t>(std::max(length, 0)), TB_LINE_BREAK_NONE);
+    if (length <= 0) return breaks;
+    // Where each character starts, what it is, and where the rules between
+    // characters let a line break before it.
+    std::vector<uint32_t> at(breaks.size(), 0);
+    std::vector<bool> starts(breaks.size(), false);
+    uint32_t before = 0;
+    bool spaces = false;
+    for (int i = 0; i < length;) {
+        const int start = i;
+        const uint32_t cp = tb_utf8_decode(text, length, i);
+        starts[start] = true;
+        at[start] = cp;
+        if (start > 0 && (text[start - 1] == '\n' || tb_line_break_allowed(before, spaces, cp))) {
+            breaks[start] = TB_LINE_BREAK_INSIDE_WORD;
+        }
+        if (cp == '\n') {
+            before = 0;
+            spaces = false;
+            continue;
+        }
+        switch (tb_line_break_class(cp)) {
+            case TB_LINE_BREAK_SPACE: spaces = true; break;
+            case TB_LINE_BREAK_COMBINING: break;
+            default: before = cp; spaces = false; break;
+        }
+    }
+    // Without ICU the rules between characters are all there is.
+    const auto between_characters = [&breaks]() {
+        for (TB_LINE_BREAK& b : breaks) {
+            if (b == TB_LINE_BREAK_INSIDE_WORD) b = TB_LINE_BREAK_BETWEEN_WORDS;
+        }
+        return breaks;
+    };
+    icu::BreakIterator* breaker = line_breaker(locale && *locale ? locale : "en");
+    if (!breaker) return between_characters();
+    // ICU reads the UTF-8 text in place: its boundaries are byte offsets.
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text, length, &status);
+    if (U_SUCCESS(status)) breaker->setText(utext, status);
+    if (U_FAILURE(status)) {
+        utext_close(utext);
+        return between_characters();
+    }
+    for (int32_t p = breaker->next(); p != icu::BreakIterator::DONE && p < length; p = breaker->next()) {
+        if (!starts[static_cast<size_t>(p)]) continue;
+        // A Korean word keeps together: ICU breaks between any two Hangul
+        // syllables, as between ideographs, but Korean is written in words
+        // set apart by spaces (the ICU the game builds with has no option
+        // for this). The character before the break, past its marks:
+        int q = p - 1;
+        while (q > 0 && (!starts[static_cast<size_t>(q)] ||
+                         tb_line_break_class(at[static_cast<size_t>(q)]) == TB_LINE_BREAK_COMBINING)) {
+            --q;
+        }
+        const UChar32 left = static_cast<UChar32>(at[static_cast<size_t>(q)]);
+        const UChar32 right = static_cast<UChar32>(at[static_cast<size_t>(p)]);
+        if ((hangul(left) || hangul(right)) && word_letter(left) && word_letter(right)) continue;
+        breaks[static_cast<size_t>(p)] = TB_LINE_BREAK_BETWEEN_WORDS;
+    }
+    // The breaker still points at the text, but nothing asks it anything
+    // before the next call gives it another.
+    utext_close(utext);
+    return breaks;
 }
 
 }  // namespace tb

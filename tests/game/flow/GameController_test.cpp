@@ -689,10 +689,17 @@ TEST_F(GameControllerTest, ALanguageChangeIsAppliedAtTheNextSceneEndAndUnknownOn
     game->gotoScene(HANGAR, nullptr);
     EXPECT_EQ(game->getLoadedLanguage(), LANG_RU);
     EXPECT_EQ(std::string(tb::g_tb_lng->GetString(tip)), "Улучшайте оружие в ангаре между миссиями.");
+    // The GUI kit wraps the texts by the rules of the language they are in.
+    EXPECT_STREQ(tb::g_tb_lng->GetLocale(), "ru");
+    settle();
+    services().gameState->m_languageId = LANG_KR;
+    game->gotoScene(MAIN_MENU, nullptr);
+    EXPECT_STREQ(tb::g_tb_lng->GetLocale(), "ko");
     settle();
     services().gameState->m_languageId = grelt::Id("de");
     game->gotoScene(MAIN_MENU, nullptr);
     EXPECT_EQ(std::string(tb::g_tb_lng->GetString(tip)), "Upgrade your weapons in the hangar between missions.");
+    EXPECT_STREQ(tb::g_tb_lng->GetLocale(), "en");
     settle();
 }
 

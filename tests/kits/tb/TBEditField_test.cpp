@@ -1,5 +1,6 @@
 // How a wrapping edit field breaks Chinese, Japanese, Korean and Latin
-// texts into lines, and what it draws of a long text without spaces.
+// texts into lines, as the texts' language does, and what it draws of a
+// long text without spaces.
 
 #include "tb/TBEditField.h"
 
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "TBCoreFixture.h"
+#include "tb/FreetypeFontRenderer.h"
 #include "tb/TBFont.h"
+#include "tb/TBLanguage.h"
 #include "tb/TBLayout.h"
 
 using namespace tb;
@@ -23,6 +26,16 @@ namespace {
 // No font file: the fallback face draws every glyph 7 px wide.
 constexpr int kGlyph = 7;
 
+// The lines' texts joined by "|".
+std::string Joined(const std::vector<TBEditField::Line>& lines) {
+    std::string out;
+    for (const TBEditField::Line& line : lines) {
+        if (!out.empty()) out += "|";
+        for (const TBEditField::Fragment& f : line.fragments) out += f.text;
+    }
+    return out;
+}
+
 class EditFieldLines : public TBCoreFixture {
 protected:
     // The lines of the text at a width of `glyphs` characters, joined by "|".
@@ -31,15 +44,12 @@ protected:
         field.SetMultiline(true);
         field.SetStyling(styling);
         field.SetText(text.c_str());
-        std::string out;
-        for (const TBEditField::Line& line : field.LayoutText(glyphs * kGlyph)) {
-            if (!out.empty()) out += "|";
-            for (const TBEditField::Fragment& f : line.fragments) out += f.text;
-        }
-        return out;
+        return Joined(field.LayoutText(glyphs * kGlyph));
     }
 };
 
+// No language named: the English rules, which break Japanese between
+// characters.
 TEST_F(EditFieldLines, BreakWhereTheLanguageAllows) {
     struct Case {
         const char* why;
@@ -111,6 +121,105 @@ TEST_F(EditFieldLines, ASingleLineShowsItsBreaksAsSpaces) {
     std::string text;
     for (const TBEditField::Fragment& f : lines[0].fragments) text += f.text;
     EXPECT_EQ(text, "a b");
+}
+
+// The game's own fonts and texts: each language's sentences laid out by the
+// field at widths where the rules between characters alone broke Japanese
+// inside a word ("追|い払え", "ア|ヴァロン"). Japanese breaks between phrases,
+// Korean between words, and English and Russian as they did before the
+// language decided, but after a hyphen.
+class EditFieldLanguages : public TBCoreFixture {
+protected:
+    void SetUp() override {
+        TBCoreFixture::SetUp();
+        g_font_manager->AddRenderer(new FreetypeFontRenderer());
+        g_font_manager->AddFontInfo(GRELT_SOURCE_DIR "/data/gui/fonts/Jura-DemiBold.ttf", "Orb");
+        g_font_manager->AddFontInfo(GRELT_SOURCE_DIR "/data/gui/fonts/kaiso_next_b.otf", "Orb_ja");
+        g_font_manager->AddFontInfo(GRELT_SOURCE_DIR "/data/gui/fonts/unpen.ttf", "Orb_kr");
+    }
+    static void Use(TBEditField& field, const char* font) {
+        TBFontDescription fd;
+        fd.SetID(TBID(font));
+        fd.SetSize(16);
+        field.SetFontDescription(fd);
+        field.SetMultiline(true);
+        field.SetStyling(true);
+    }
+};
+
+TEST_F(EditFieldLanguages, LinesBreakAsTheLanguageBreaksThem) {
+    struct Case {
+        const char* why;
+        const char* locale;
+        const char* font;
+        const char* text;
+        int width;
+        const char* lines;
+    };
+    const char* objective = "前哨基地から襲撃者を追い払え";
+    const char* craft = "設計図パーツ5つとクリスタル20個でアヴァロンを建造しよう。";
+    const Case cases[] = {
+        // The first battle's objective: "追|い払え" before.
+        {"the objective keeps 追い払え whole", "ja", "Orb_ja", objective, 185, "前哨基地から襲撃者を|追い払え"},
+        {"at 640x360 too (前哨基地か|ら襲撃者を追|い払え before)", "ja", "Orb_ja", objective, 92,
+         "前哨|基地から|襲撃者を|追い払え"},
+        {"a colour inside a phrase is no break", "ja", "Orb_ja", "前哨基地から<color #d5a060>襲撃者</color>を追い払え", 92,
+         "前哨|基地から|襲撃者を|追い払え"},
+        // The craft window's Avalon: "…でア|ヴァロンを…" before.
+        {"the craft text keeps アヴァロンを whole", "ja", "Orb_ja", craft, 289,
+         "設計図パーツ5つとクリスタル20個で|アヴァロンを建造しよう。"},
+        {"and breaks only between phrases", "ja", "Orb_ja", craft, 146, "設計図パーツ5つと|クリスタル20個で|アヴァロンを建造|しよう。"},
+        {"a phrase wider than the line starts one and breaks between characters, never before a small kana", "ja",
+         "Orb_ja", craft, 54, "設計図|パーツ|5つと|クリスタ|ル|20個で|アヴァ|ロンを|建造|しよう。"},
+        // Korean: ICU alone would break between any two syllables.
+        {"a long Korean tip", "ko", "Orb_kr", "탐사 임무에는 스캔할 가치가 있는 컨테이너가 숨어 있습니다.", 191,
+         "탐사 임무에는 스캔할 |가치가 있는 컨테이너가 |숨어 있습니다."},
+        {"the failed mission's tip", "ko", "Orb_kr", "다시 도전하기 전에 격납고에서 보호막을 강화하십시오.", 127,
+         "다시 도전하기 |전에 격납고에서 |보호막을 |강화하십시오."},
+        {"the craft text in Korean", "ko", "Orb_kr", "설계도 부품 다섯 개와 크리스탈 스무 개로 아발론을 건조하라.", 93,
+         "설계도 부품 |다섯 개와 |크리스탈 |스무 개로 |아발론을 |건조하라."},
+        {"a Korean word wider than the line stays whole", "ko", "Orb_kr", "보호막을 강화하십시오.", 40, "보호막을 |강화하십시오."},
+        // English and Russian as the rules between characters broke them.
+        {"English as before", "en", "Orb", "Collect five blueprint parts and twenty crystals to build the Avalon.", 186,
+         "Collect five |blueprint parts and |twenty crystals to |build the Avalon."},
+        {"English as before, narrower", "en", "Orb", "Upgrade your shields in the hangar before you try again.", 127,
+         "Upgrade your |shields in the |hangar |before you |try again."},
+        {"Russian as before", "ru", "Orb",
+         "Соберите пять частей чертежа и двадцать кристаллов, чтобы построить Авалон.", 174,
+         "Соберите пять |частей чертежа и |двадцать |кристаллов, |чтобы построить |Авалон."},
+        {"Russian with a dash as before", "ru", "Orb", "Не стойте на месте: неподвижный корабль — лёгкая цель.", 98,
+         "Не стойте |на месте: |неподвижный |корабль |— лёгкая |цель."},
+        {"a hyphen may end a line now (X запускает |зонд-разведчик: before)", "ru", "Orb",
+         "X запускает зонд-разведчик: всё, что он найдёт, появится на радаре.", 270,
+         "X запускает зонд-|разведчик: всё, что он |найдёт, появится на радаре."},
+    };
+    for (const Case& c : cases) {
+        g_tb_lng->SetLocale(c.locale);
+        TBEditField field;
+        Use(field, c.font);
+        field.SetText(c.text);
+        EXPECT_EQ(Joined(field.LayoutText(c.width)), c.lines) << c.why;
+    }
+}
+
+// The field follows the texts' language as it changes, though nothing else
+// about it does: the lines it asks room for are those of the language now.
+TEST_F(EditFieldLanguages, ALaidOutTextFollowsTheLanguage) {
+    TBEditField* field = new TBEditField();
+    Use(*field, "Orb_ja");
+    field->SetAdaptToContentSize(true);
+    field->SetText("前哨基地から襲撃者を追い払え");
+    root.AddChild(field);
+    const int line_h = field->GetFont()->GetHeight();
+    const SizeConstraints room(92, 600);
+    EXPECT_EQ(Joined(field->LayoutText(92)), "前哨基地か|ら襲撃者を追|い払え") << "the English rules by default";
+    EXPECT_EQ(field->GetPreferredSize(room).pref_h, 3 * line_h);
+    g_tb_lng->SetLocale("ja");
+    field->InvalidateLayout(INVALIDATE_LAYOUT_RECURSIVE);
+    EXPECT_EQ(field->GetPreferredSize(room).pref_h, 4 * line_h);
+    g_tb_lng->SetLocale("en");
+    field->InvalidateLayout(INVALIDATE_LAYOUT_RECURSIVE);
+    EXPECT_EQ(field->GetPreferredSize(room).pref_h, 3 * line_h);
 }
 
 // A font whose glyphs differ in advance and bearing and whose pairs kern,

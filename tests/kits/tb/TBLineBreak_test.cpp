@@ -1,8 +1,15 @@
-// Where a line may break, pair by pair.
+// Where a line may break: pair by pair between characters, and through a
+// whole text as its language breaks it.
 
 #include "tb/TBLineBreak.h"
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "tb/TBFont.h"
 
 using namespace tb;
 
@@ -65,6 +72,69 @@ TEST(LineBreak, ClassesTheCharactersTheRulesNameForChecks) {
         {0x00A0, TB_LINE_BREAK_ALPHABETIC}, {0x3099, TB_LINE_BREAK_COMBINING}, {0xE000, TB_LINE_BREAK_ALPHABETIC},
     };
     for (const Case& c : cases) EXPECT_EQ(tb_line_break_class(c.cp), c.cls) << std::hex << c.cp;
+}
+
+// The text with "|" where a line may break between words and "~" where
+// only a word wider than its line breaks.
+std::string Marked(const char* text, const char* locale) {
+    const int length = static_cast<int>(std::strlen(text));
+    const std::vector<TB_LINE_BREAK> breaks = tb_line_breaks(text, length, locale);
+    EXPECT_EQ(breaks.size(), static_cast<size_t>(length));
+    std::string out;
+    for (int i = 0; i < length && i < static_cast<int>(breaks.size()); ++i) {
+        if (breaks[i] == TB_LINE_BREAK_BETWEEN_WORDS) out += '|';
+        if (breaks[i] == TB_LINE_BREAK_INSIDE_WORD) out += '~';
+        out += text[i];
+    }
+    return out;
+}
+
+TEST(LineBreak, BreaksATextAsItsLanguageDoes) {
+    struct Case {
+        const char* why;
+        const char* locale;
+        const char* text;
+        const char* marked;
+    };
+    const Case cases[] = {
+        {"Japanese between phrases, a word with its particles", "ja", "敵の戦闘機を追い払え。",
+         "敵~の|戦~闘~機~を|追~い|払~え。"},
+        {"a phrase breaks inside only where characters may part", "ja", "アヴァロンを作る", "ア~ヴァ~ロ~ン~を|作~る"},
+        {"a region of Japan is Japanese", "ja-JP", "敵の戦闘機を", "敵~の|戦~闘~機~を"},
+        {"English breaks Japanese between characters", "en", "敵の戦闘機", "敵|の|戦|闘|機"},
+        {"Korean between words, digits and all", "ko", "크리스탈 20개로 아발론을", "크리스탈 |20개로 |아발론을"},
+        {"a Korean word stays whole in an English text too", "en", "the X윙 fighter", "the |X윙 |fighter"},
+        {"English at spaces and after a hyphen", "en", "a well-known «word».", "a |well-|known |«word»."},
+        {"Russian at spaces, a dash and a hyphen", "ru", "поле — зонд-разведчик", "поле |— |зонд-|разведчик"},
+        {"no break in a number grouped by a no-break space", "ru", "1\u00A0000 кредитов", "1\u00A0000 |кредитов"},
+        {"the English rules when none are named", nullptr, "well-known", "well-|known"},
+        {"and when the name is empty", "", "well-known", "well-|known"},
+        {"a locale ICU does not know breaks by the common rules", "xx", "one two", "one |two"},
+        {"a line may start after the text's own line break", "en", "a\nb", "a\n|b"},
+        {"a stop never starts a line", "ja", "はい。", "は~い。"},
+        {"nothing at the start of a text", "en", "a", "a"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Marked(c.text, c.locale), c.marked) << c.why;
+}
+
+// Bytes that are no UTF-8 are each a character of their own, as the fonts
+// draw them: no break falls inside a character.
+TEST(LineBreak, BrokenUtf8BreaksOnlyBetweenCharacters) {
+    const std::string text = "ab \xE3\x81 \xFF\xFE\xE6\x95\xB5\xE3\x81\x82\xE3";
+    const int length = static_cast<int>(text.size());
+    const std::vector<TB_LINE_BREAK> breaks = tb_line_breaks(text.data(), length, "ja");
+    ASSERT_EQ(breaks.size(), text.size());
+    std::vector<bool> starts(text.size(), false);
+    for (int i = 0; i < length;) {
+        starts[i] = true;
+        tb_utf8_decode(text.data(), length, i);
+    }
+    for (int i = 0; i < length; ++i) {
+        if (!starts[i]) EXPECT_EQ(breaks[i], TB_LINE_BREAK_NONE) << "inside a character at byte " << i;
+    }
+    EXPECT_EQ(breaks[3], TB_LINE_BREAK_BETWEEN_WORDS) << "after the space";
+    EXPECT_NE(breaks[11], TB_LINE_BREAK_NONE) << "between the ideograph 敵 and the kana あ";
+    EXPECT_TRUE(tb_line_breaks(text.data(), 0, "ja").empty());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tb/TBEditField.h"
+#include "tb/TBFont.h"
 #include "tb/TBID.h"
 #include "tests/shell/linux/ZorvaProgram.h"
 
@@ -106,6 +108,66 @@ TEST(LayoutCheckPasses, DrawOnTheThreadsAskedForOrTheirShareOfTheProcessors) {
         const shell::LayoutPassShare share = shell::layoutPassShare(c.processors, c.asked);
         EXPECT_EQ(share.atOnce, c.atOnce) << c.processors << " processors, " << c.asked << " asked";
         EXPECT_EQ(share.renderThreads, c.threads) << c.processors << " processors, " << c.asked << " asked";
+    }
+}
+
+// The check judges a wrapping text's breaks by the rules the toolkit wraps
+// by, for the pass's language: lines laid out by rules between characters
+// alone ("追|い払え") are told in Japanese and pass in English; a phrase may
+// break inside only when it alone is wider than the line; a Korean word
+// never. The texts are the game's, measured by the fallback face (7 px a
+// character).
+TEST(LayoutCheckLineBreaks, JudgesBreaksByTheLanguagesRules) {
+    tb::TBFontDescription description;
+    description.SetSize(14);
+    tb::TBFontFace face(nullptr, description);
+    constexpr int kGlyph = 7;
+    struct Case {
+        const char* why;
+        const char* locale;
+        std::vector<std::string> lines;  // "\n" first: the text broke it
+        int glyphs;                      // the width laid out for
+        const char* found;               // how the finding starts; "" for none
+    };
+    const Case cases[] = {
+        {"a Japanese phrase split though it fits", "ja", {"前哨基地から襲撃者を追", "い払え"}, 11,
+         "a line break breaks the language's rules (a word (a phrase, in Japanese) that fits on a line is split "
+         "between lines): \"撃者を追\" / \"い払え\""},
+        {"the same lines in English", "en", {"前哨基地から襲撃者を追", "い払え"}, 11, ""},
+        {"Japanese broken between phrases", "ja", {"前哨基地から襲撃者を", "追い払え"}, 11, ""},
+        {"a phrase wider than the line, broken between characters", "ja", {"アヴァ", "ロンを", "建造"}, 3, ""},
+        {"but never before a small kana", "ja", {"アヴ", "ァロンを"}, 3,
+         "a line break breaks the language's rules (a line starts with closing punctuation or a small kana)"},
+        {"a Korean word split", "ko", {"크리스탈 스무 개로 아발", "론을"}, 12,
+         "a line break breaks the language's rules (a word is split between lines): \"개로 아발\" / \"론을\""},
+        {"Korean broken between words", "ko", {"크리스탈 스무 개로 ", "아발론을"}, 12, ""},
+        {"Russian after a hyphen", "ru", {"X запускает зонд-", "разведчик:"}, 17, ""},
+        {"a Russian word split", "ru", {"X запускает зонд-раз", "ведчик:"}, 20,
+         "a line break breaks the language's rules (a word is split between lines)"},
+        {"the text's own break before a stop", "en", {"Done", "\n. Next"}, 10,
+         "a line break breaks the language's rules (a line starts with closing punctuation or a small kana): "
+         "\"Done\" / \". Next\""},
+        {"the text's own break inside a word is the writer's", "en", {"Wi-", "\nFi"}, 10, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<tb::TBEditField::Line> lines;
+        for (const std::string& text : c.lines) {
+            tb::TBEditField::Line line;
+            const bool own = text.rfind('\n', 0) == 0;
+            line.wrapped = !lines.empty() && !own;
+            tb::TBEditField::Fragment fragment;
+            fragment.text = own ? text.substr(1) : text;
+            fragment.width = face.GetStringWidth(fragment.text.c_str());
+            line.width = fragment.width;
+            line.fragments.push_back(fragment);
+            lines.push_back(std::move(line));
+        }
+        const std::string found = shell::brokenLineRule(lines, c.glyphs * kGlyph, face, c.locale);
+        if (*c.found == 0) {
+            EXPECT_EQ(found, "") << c.why;
+        } else {
+            EXPECT_EQ(found.rfind(c.found, 0), 0u) << c.why << ": " << found;
+        }
     }
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "tb/TBFont.h"
@@ -14,6 +16,7 @@ class TBEditField : public TBWidget {
 public:
     TBOBJECT_SUBCLASS(TBEditField, TBWidget);
     TBEditField();
+    ~TBEditField() override;
 
     bool SetText(const char* text) override;
     bool GetText(TBStr& text) override { text.Set(text_.c_str()); return true; }
@@ -51,7 +54,9 @@ public:
         bool wrapped = false;
     };
     // Lays the text out for a width (no wrap when width <= 0). Lines break
-    // where the rules of TBLineBreak.h allow.
+    // between words as the language of the texts (TBLanguage::GetLocale)
+    // breaks them; a word wider than the line by itself breaks inside
+    // where the rules between characters allow (TBLineBreak.h).
     std::vector<Line> LayoutText(int width) const;
 
     PreferredSize OnCalculatePreferredSize(const SizeConstraints& constraints) override;
@@ -59,24 +64,33 @@ public:
     void OnInflate(const INFLATE_INFO& info) override;
 
 private:
-    // LayoutText for the width, kept until the text, a setting, the width
-    // or the font changes: a long text laid out on every paint would take
-    // the whole frame. Two widths are kept, the one the preferred size is
-    // asked for and the one the field is painted at, which differ for a
-    // field that adapts to its content: one entry would lay the text out
-    // anew each time either is asked.
+    // LayoutText for the width, kept until the text, a setting, the width,
+    // the font or the texts' language changes: a long text laid out on
+    // every paint would take the whole frame. Two widths are kept, the one
+    // the preferred size is asked for and the one the field is painted at,
+    // which differ for a field that adapts to its content: one entry would
+    // lay the text out anew each time either is asked.
     const std::vector<Line>& LaidOut(TBFontFace* font, int width);
-    void ForgetLayouts() { laid_[0].font = laid_[1].font = nullptr; }
+    void ForgetLayouts();
+
+    // The text cut where lines may break, each piece measured: what every
+    // width's layout starts from, kept until the text, a setting, the font
+    // or the language changes. Finding the breaks (ICU's, by phrase in
+    // Japanese) costs more than fitting the pieces to a width.
+    struct Measured;
+    const Measured& MeasuredText(TBFontFace* font) const;
 
     struct Laid {
         std::vector<Line> lines;
         TBFontFace* font = nullptr;
         int width = 0;
+        std::string locale;
     };
 
     std::string text_;
     Laid laid_[2];
     int laid_last_ = 0;  // the entry used last
+    mutable std::unique_ptr<Measured> measured_;
     bool multiline_ = false;
     bool styling_ = false;
     bool readonly_ = true;

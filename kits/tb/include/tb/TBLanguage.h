@@ -25,6 +25,12 @@ public:
     const char* GetString(const TBID& id) const;
     size_t Size() const { return strings_.size(); }
 
+    // The locale of the texts, as the Unicode locale data names it ("en",
+    // "ja", "ko"): wrapping breaks their lines by its rules (TBLineBreak.h).
+    // English until the host names another; loading or clearing keeps it.
+    void SetLocale(const char* locale) { locale_ = locale && *locale ? locale : "en"; }
+    const char* GetLocale() const { return locale_.c_str(); }
+
     // Told the key of every GetString of any table, found or not (a test
     // tool's way to learn which texts a program asks for). An empty
     // function stops it.
@@ -32,6 +38,7 @@ public:
 
 private:
     std::unordered_map<TBID, std::string> strings_;
+    std::string locale_ = "en";
 };
 
 }  // namespace tb
