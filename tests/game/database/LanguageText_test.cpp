@@ -281,6 +281,11 @@ TEST(LanguageText, TheGamesSentencesReadAsTheLanguageWritesThem) {
         {"lng_en.txt", "SOFT_CURR_AMOUNT", {"1,500"}, "1,500 credits"},
         {"lng_ja.txt", "SOFT_CURR_AMOUNT", {"1"}, "1 クレジット"},
         {"lng_kr.txt", "SOFT_CURR_AMOUNT", {"1,500"}, "1,500 크레딧"},
+        // Japanese and Korean put no space between a figure and its unit.
+        {"lng_en.txt", "NUMBER_AND_UNIT", {"2", "min"}, "2 min"},
+        {"lng_ru.txt", "NUMBER_AND_UNIT", {"1,5", "с"}, "1,5 с"},
+        {"lng_ja.txt", "NUMBER_AND_UNIT", {"2", "分"}, "2分"},
+        {"lng_kr.txt", "NUMBER_AND_UNIT", {"1.5", "초"}, "1.5초"},
     };
     for (const Case& c : cases) {
         ScopedLanguage language(readLanguageFile(c.file));
@@ -289,6 +294,31 @@ TEST(LanguageText, TheGamesSentencesReadAsTheLanguageWritesThem) {
                                                           : formatText(format, {c.arguments[0], c.arguments[1]});
         EXPECT_EQ(shown, c.shown) << c.file << " " << c.key;
     }
+}
+
+// A figure with its unit reads as the loaded language writes it, the unit
+// its own text; a language without a way of its own parts them with a space.
+TEST(LanguageText, AFigureTakesItsUnitAsTheLanguageJoinsThem) {
+    const struct {
+        const char* file;
+        const char* figure;
+        const char* unit;
+        const char* shown;
+    } cases[] = {
+        {"lng_en.txt", "2", "SUFFIX_MIN", "2 min"},
+        {"lng_en.txt", "1.5", "SUFFIX_SEC", "1.5 s"},
+        {"lng_ru.txt", "2", "SUFFIX_MIN", "2 мин"},
+        {"lng_ja.txt", "5", "SUFFIX_MIN", "5分"},
+        {"lng_ja.txt", "2.5", "SUFFIX_SEC", "2.5秒"},
+        {"lng_kr.txt", "2", "SUFFIX_MIN", "2분"},
+        {"lng_kr.txt", "1.5", "SUFFIX_SEC", "1.5초"},
+    };
+    for (const auto& c : cases) {
+        ScopedLanguage language(readLanguageFile(c.file));
+        EXPECT_EQ(withUnit(c.figure, tb::TBID(c.unit)), c.shown) << c.file << " " << c.unit;
+    }
+    ScopedLanguage without("SUFFIX_MIN: \"мин\"\n");
+    EXPECT_EQ(withUnit("2", tb::TBID("SUFFIX_MIN")), "2 мин");
 }
 
 // Every Korean quest tells the player what to do as the others do, in the
