@@ -347,6 +347,38 @@ TEST(LanguageText, TheSettingsHaveOneNameInEachLanguage) {
     }
 }
 
+// A text that tells the player where to go or what to press names each
+// place and control in the words of the screen that shows it: the failed
+// mission's tip the hangar's buttons, tab and row on the way to the
+// shields, and the lessons the HUD's buttons and bars.
+TEST(LanguageText, ATipNamesEveryPlaceAndControlAsTheScreenShowsIt) {
+    const struct {
+        const char* tip;
+        std::vector<const char*> shown;
+    } tips[] = {
+        {"MISSION_FAILED_TIP", {"HUD_SHIPS", "UPGRADE", "SHIP_UPGRADE_KIND_ARMOR", "SHIP_UPGRADE_PARAM_SHIELDS"}},
+        {"TUTORIAL_INFO_FIRST_ACTION", {"HUD_BTN_FIRE", "HUD_BTN_BOOST", "HUD_BAR_BOOST"}},
+        {"TUTORIAL_INFO_FIRST_ACTION_MOUSE", {"HUD_BAR_BOOST"}},
+        {"TUTORIAL_INFO_FIRST_MINING", {"HUD_BTN_FIRE"}},
+    };
+    for (const char* file : {"lng_en.txt", "lng_ru.txt", "lng_ja.txt", "lng_kr.txt"}) {
+        SCOPED_TRACE(file);
+        const std::string data = readLanguageFile(file);
+        tb::TBLanguage table;
+        ASSERT_TRUE(table.LoadData(data.data(), data.size()));
+        for (const auto& tip : tips) {
+            ASSERT_TRUE(table.HasString(tb::TBID(tip.tip))) << tip.tip;
+            const std::string text = table.GetString(tb::TBID(tip.tip));
+            for (const char* key : tip.shown) {
+                ASSERT_TRUE(table.HasString(tb::TBID(key))) << key;
+                const std::string name = table.GetString(tb::TBID(key));
+                EXPECT_NE(text.find(name), std::string::npos) << tip.tip << " does not name " << key << " \""
+                                                              << name << "\": " << text;
+            }
+        }
+    }
+}
+
 // No text shows a Korean particle pair as written: a pair stands only
 // right after a placeholder, where the game chooses its particle.
 TEST(LanguageText, NoTextLeavesAParticlePairForThePlayerToChoose) {
