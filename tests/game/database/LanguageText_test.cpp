@@ -585,15 +585,17 @@ TEST(LanguageText, EachLanguageNamesEveryThingOneWay) {
 // A text that tells the player where to go or what to press names each
 // place and control in the words of the screen that shows it: the failed
 // mission's tip the hangar's buttons, tab and row on the way to the
-// shields, and the lessons the HUD's buttons and bars.
+// shields, the touch screen's lessons the HUD's buttons and bars, and the
+// desktop's the controls the HUD shows with their keys as Options lists
+// them.
 TEST(LanguageText, ATipNamesEveryPlaceAndControlAsTheScreenShowsIt) {
     const struct {
         const char* tip;
         std::vector<const char*> shown;
     } tips[] = {
         {"MISSION_FAILED_TIP", {"HUD_SHIPS", "UPGRADE", "SHIP_UPGRADE_KIND_ARMOR", "SHIP_UPGRADE_PARAM_SHIELDS"}},
-        {"TUTORIAL_INFO_FIRST_ACTION", {"HUD_BTN_FIRE", "HUD_BTN_BOOST", "HUD_BAR_BOOST"}},
-        {"TUTORIAL_INFO_FIRST_ACTION_MOUSE", {"HUD_BAR_BOOST"}},
+        {"TUTORIAL_INFO_FIRST_ACTION", {"HUD_BTN_FIRE", "HUD_BTN_MISSILE", "HUD_BTN_BOOST", "HUD_BAR_BOOST"}},
+        {"TUTORIAL_INFO_FIRST_ACTION_MOUSE", {"OPTIONS_KEY_FIRE", "OPTIONS_KEY_MISSILE", "OPTIONS_KEY_BOOST", "HUD_BAR_BOOST"}},
         {"TUTORIAL_INFO_FIRST_MINING", {"HUD_BTN_FIRE"}},
     };
     for (const char* file : {"lng_en.txt", "lng_ru.txt", "lng_ja.txt", "lng_kr.txt"}) {
