@@ -350,14 +350,29 @@ TEST(LanguageText, EveryKoreanQuestSaysWhatToDoAlike) {
     EXPECT_GE(quests, 10);
 }
 
-// The settings window is called one way in each language: the menu's, the
-// hangar's and the pause menu's buttons say what its title says.
-TEST(LanguageText, TheSettingsHaveOneNameInEachLanguage) {
+// A screen is called one way in each language: the buttons that open it
+// (the menu's, the hangar's, the pause menu's, the options') say what its
+// title says, and the menus' buttons that do one thing say it alike.
+TEST(LanguageText, EachScreenHasOneNameInEachLanguage) {
+    const std::vector<std::vector<const char*>> sameName = {
+        {"OPTIONS_TITLE", "OPTIONS", "MAIN_MENU_OPTIONS"},
+        {"SAVE_GAME", "OPTIONS_SAVE_GAME"},
+        {"LOAD_GAME", "MAIN_MENU_LOAD_GAME"},
+        {"SHOP_TITLE", "HUD_SHOP"},
+        {"ABOUT_TITLE", "OPTIONS_ABOUT"},
+        {"LANGUAGE_TITLE", "OPTIONS_LANGUAGE"},
+        {"GAMEPAD_HELP_TITLE", "OPTIONS_GAMEPAD_HELP"},
+        {"CONTINUE", "MAIN_MENU_CONTINUE"},
+    };
     for (const char* file : {"lng_en.txt", "lng_ru.txt", "lng_ja.txt", "lng_kr.txt"}) {
         ScopedLanguage language(readLanguageFile(file));
-        const std::string title = language.table().GetString(tb::TBID("OPTIONS_TITLE"));
-        EXPECT_EQ(language.table().GetString(tb::TBID("OPTIONS")), title) << file;
-        EXPECT_EQ(language.table().GetString(tb::TBID("MAIN_MENU_OPTIONS")), title) << file;
+        for (const std::vector<const char*>& keys : sameName) {
+            const std::string title = language.table().GetString(tb::TBID(keys.front()));
+            for (const char* key : keys) {
+                EXPECT_EQ(language.table().GetString(tb::TBID(key)), title) << file << ": " << key << " against "
+                                                                           << keys.front();
+            }
+        }
     }
 }
 
