@@ -352,7 +352,8 @@ TEST(LanguageText, EveryKoreanQuestSaysWhatToDoAlike) {
 
 // A screen is called one way in each language: the buttons that open it
 // (the menu's, the hangar's, the pause menu's, the options') say what its
-// title says, and the menus' buttons that do one thing say it alike.
+// title says, and the buttons that do one thing say it alike, the longer
+// name holding the shorter.
 TEST(LanguageText, EachScreenHasOneNameInEachLanguage) {
     const std::vector<std::vector<const char*>> sameName = {
         {"OPTIONS_TITLE", "OPTIONS", "MAIN_MENU_OPTIONS"},
@@ -364,6 +365,10 @@ TEST(LanguageText, EachScreenHasOneNameInEachLanguage) {
         {"GAMEPAD_HELP_TITLE", "OPTIONS_GAMEPAD_HELP"},
         {"CONTINUE", "MAIN_MENU_CONTINUE"},
     };
+    const std::pair<const char*, const char*> holdsName[] = {
+        {"RETRY_MISSION", "RETRY"},
+        {"REPLAY_MISSION_TITLE", "MISSION_REPLAY"},
+    };
     for (const char* file : {"lng_en.txt", "lng_ru.txt", "lng_ja.txt", "lng_kr.txt"}) {
         ScopedLanguage language(readLanguageFile(file));
         for (const std::vector<const char*>& keys : sameName) {
@@ -372,6 +377,12 @@ TEST(LanguageText, EachScreenHasOneNameInEachLanguage) {
                 EXPECT_EQ(language.table().GetString(tb::TBID(key)), title) << file << ": " << key << " against "
                                                                            << keys.front();
             }
+        }
+        for (const auto& [longer, shorter] : holdsName) {
+            const std::string text = language.table().GetString(tb::TBID(longer));
+            const std::string name = language.table().GetString(tb::TBID(shorter));
+            EXPECT_NE(text.find(name), std::string::npos) << file << ": " << longer << " \"" << text
+                                                          << "\" does not say " << shorter << " \"" << name << "\"";
         }
     }
 }
