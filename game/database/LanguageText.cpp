@@ -274,6 +274,14 @@ std::string translate(std::uint32_t keyHash) {
     return language->GetString(tb::TBID(keyHash));
 }
 
+std::string withUnit(const std::string& figure, std::uint32_t unitKeyHash) {
+    static const tb::TBID key("NUMBER_AND_UNIT");
+    const tb::TBLanguage* language = grelt::gui::getLanguage();
+    const std::string format =
+        language != nullptr && language->HasString(key) ? language->GetString(key) : std::string("%1$s %2$s");
+    return formatText(format, {figure, translate(unitKeyHash)});
+}
+
 std::string formatText(const std::string& format, std::initializer_list<std::string> arguments) {
     std::string out;
     auto next = arguments.begin();

@@ -40,6 +40,13 @@ std::string formatText(const std::string& format, std::initializer_list<std::str
 // `pair` is none of these.
 std::string koreanParticle(const std::string& word, const std::string& pair);
 
+// A figure and its unit, the language text of `unitKeyHash` ("SUFFIX_MIN",
+// "SUFFIX_SEC"), as the loaded language joins them: by its text
+// "NUMBER_AND_UNIT", "2 min" in English, "2分" in Japanese and "2분" in
+// Korean, which put no space before a unit. A language without that text
+// parts them with a space.
+std::string withUnit(const std::string& figure, std::uint32_t unitKeyHash);
+
 // The locale whose rules the loaded language's numbers follow: the
 // language table's text "number_locale" (each language file names its own,
 // "ru", "ja", "ko"...); "en" when the table has none or the GUI is not up.

@@ -13,7 +13,7 @@ namespace zorva {
 namespace {
 
 std::string durationText(int minutes) {
-    return formatText("%d %s", {std::to_string(minutes), translate(tb::TBID("SUFFIX_MIN"))});
+    return withUnit(std::to_string(minutes), tb::TBID("SUFFIX_MIN"));
 }
 
 } // namespace

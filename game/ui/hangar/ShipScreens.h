@@ -27,8 +27,8 @@ std::string printed(const char* format, Args... args) {
 }
 
 // A span of seconds with its tenths, as the language writes it ("1.5 s",
-// "1,5 с").
-inline std::string seconds(double value) { return formatDecimal(value, 1) + " " + lng("SUFFIX_SEC"); }
+// "1,5 с", "1.5초").
+inline std::string seconds(double value) { return withUnit(formatDecimal(value, 1), tb::TBID("SUFFIX_SEC")); }
 
 // Null without a database or for a ship it lacks.
 inline const PlayerShipDescription* describe(grelt::Id ship) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -22,6 +23,19 @@ std::string readLanguageFile(const std::string& name) {
     std::stringstream whole;
     whole << in.rdbuf();
     return whole.str();
+}
+
+// The keys of a language file, in the order it writes them.
+std::vector<std::string> keysOf(const std::string& data) {
+    std::vector<std::string> keys;
+    std::istringstream lines(data);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::string key = line.substr(0, line.find(' '));
+        if (!key.empty() && key.back() == ':') key.pop_back();
+        if (!key.empty()) keys.push_back(key);
+    }
+    return keys;
 }
 
 // A language table in use as the GUI's for a scope.
@@ -281,6 +295,11 @@ TEST(LanguageText, TheGamesSentencesReadAsTheLanguageWritesThem) {
         {"lng_en.txt", "SOFT_CURR_AMOUNT", {"1,500"}, "1,500 credits"},
         {"lng_ja.txt", "SOFT_CURR_AMOUNT", {"1"}, "1 クレジット"},
         {"lng_kr.txt", "SOFT_CURR_AMOUNT", {"1,500"}, "1,500 크레딧"},
+        // Japanese and Korean put no space between a figure and its unit.
+        {"lng_en.txt", "NUMBER_AND_UNIT", {"2", "min"}, "2 min"},
+        {"lng_ru.txt", "NUMBER_AND_UNIT", {"1,5", "с"}, "1,5 с"},
+        {"lng_ja.txt", "NUMBER_AND_UNIT", {"2", "分"}, "2分"},
+        {"lng_kr.txt", "NUMBER_AND_UNIT", {"1.5", "초"}, "1.5초"},
     };
     for (const Case& c : cases) {
         ScopedLanguage language(readLanguageFile(c.file));
@@ -289,6 +308,31 @@ TEST(LanguageText, TheGamesSentencesReadAsTheLanguageWritesThem) {
                                                           : formatText(format, {c.arguments[0], c.arguments[1]});
         EXPECT_EQ(shown, c.shown) << c.file << " " << c.key;
     }
+}
+
+// A figure with its unit reads as the loaded language writes it, the unit
+// its own text; a language without a way of its own parts them with a space.
+TEST(LanguageText, AFigureTakesItsUnitAsTheLanguageJoinsThem) {
+    const struct {
+        const char* file;
+        const char* figure;
+        const char* unit;
+        const char* shown;
+    } cases[] = {
+        {"lng_en.txt", "2", "SUFFIX_MIN", "2 min"},
+        {"lng_en.txt", "1.5", "SUFFIX_SEC", "1.5 s"},
+        {"lng_ru.txt", "2", "SUFFIX_MIN", "2 мин"},
+        {"lng_ja.txt", "5", "SUFFIX_MIN", "5分"},
+        {"lng_ja.txt", "2.5", "SUFFIX_SEC", "2.5秒"},
+        {"lng_kr.txt", "2", "SUFFIX_MIN", "2분"},
+        {"lng_kr.txt", "1.5", "SUFFIX_SEC", "1.5초"},
+    };
+    for (const auto& c : cases) {
+        ScopedLanguage language(readLanguageFile(c.file));
+        EXPECT_EQ(withUnit(c.figure, tb::TBID(c.unit)), c.shown) << c.file << " " << c.unit;
+    }
+    ScopedLanguage without("SUFFIX_MIN: \"мин\"\n");
+    EXPECT_EQ(withUnit("2", tb::TBID("SUFFIX_MIN")), "2 мин");
 }
 
 // Every Korean quest tells the player what to do as the others do, in the
@@ -306,14 +350,295 @@ TEST(LanguageText, EveryKoreanQuestSaysWhatToDoAlike) {
     EXPECT_GE(quests, 10);
 }
 
-// The settings window is called one way in each language: the menu's, the
-// hangar's and the pause menu's buttons say what its title says.
-TEST(LanguageText, TheSettingsHaveOneNameInEachLanguage) {
+// A screen is called one way in each language: the buttons that open it
+// (the menu's, the hangar's, the pause menu's, the options') say what its
+// title says, and the buttons that do one thing say it alike, the longer
+// name holding the shorter.
+TEST(LanguageText, EachScreenHasOneNameInEachLanguage) {
+    const std::vector<std::vector<const char*>> sameName = {
+        {"OPTIONS_TITLE", "OPTIONS", "MAIN_MENU_OPTIONS"},
+        {"SAVE_GAME", "OPTIONS_SAVE_GAME"},
+        {"LOAD_GAME", "MAIN_MENU_LOAD_GAME"},
+        {"SHOP_TITLE", "HUD_SHOP"},
+        {"ABOUT_TITLE", "OPTIONS_ABOUT"},
+        {"LANGUAGE_TITLE", "OPTIONS_LANGUAGE"},
+        {"GAMEPAD_HELP_TITLE", "OPTIONS_GAMEPAD_HELP"},
+        {"CONTINUE", "MAIN_MENU_CONTINUE"},
+    };
+    const std::pair<const char*, const char*> holdsName[] = {
+        {"RETRY_MISSION", "RETRY"},
+        {"REPLAY_MISSION_TITLE", "MISSION_REPLAY"},
+    };
     for (const char* file : {"lng_en.txt", "lng_ru.txt", "lng_ja.txt", "lng_kr.txt"}) {
         ScopedLanguage language(readLanguageFile(file));
-        const std::string title = language.table().GetString(tb::TBID("OPTIONS_TITLE"));
-        EXPECT_EQ(language.table().GetString(tb::TBID("OPTIONS")), title) << file;
-        EXPECT_EQ(language.table().GetString(tb::TBID("MAIN_MENU_OPTIONS")), title) << file;
+        for (const std::vector<const char*>& keys : sameName) {
+            const std::string title = language.table().GetString(tb::TBID(keys.front()));
+            for (const char* key : keys) {
+                EXPECT_EQ(language.table().GetString(tb::TBID(key)), title) << file << ": " << key << " against "
+                                                                           << keys.front();
+            }
+        }
+        for (const auto& [longer, shorter] : holdsName) {
+            const std::string text = language.table().GetString(tb::TBID(longer));
+            const std::string name = language.table().GetString(tb::TBID(shorter));
+            EXPECT_NE(text.find(name), std::string::npos) << file << ": " << longer << " \"" << text
+                                                          << "\" does not say " << shorter << " \"" << name << "\"";
+        }
+    }
+}
+
+// Each language names each thing one way, the same on every screen that
+// names it: every text that names it holds the language's one form (a
+// regular expression over the text), and no text of the file holds another
+// name for it.
+TEST(LanguageText, EachLanguageNamesEveryThingOneWay) {
+    // The texts that name each thing, the same keys in every language.
+    const std::map<std::string, std::vector<const char*>> namedBy = {
+        {"the scanning probe",
+         {"scanning_probe", "OPTIONS_KEY_PROBE", "GAMEPAD_HELP_TEXT", "GAMEPAD_TUTORIAL_RADAR_TEXT", "HUD_COUNT_PROBES"}},
+        {"the loot box",
+         {"loot_box_1", "loading_tip_3", "TUTORIAL_INFO_FIRST_SHOP", "WEAPON_UPGRADE_LEARN_MORE", "CRAFT_LEARN_MORE"}},
+        {"the shields",
+         {"SHIP_UPGRADE_PARAM_SHIELDS", "MISSION_FAILED_TIP", "DAAR_SHIELD_UP", "DAAR_SHIELD_DOWN", "ss_daar_carrier_descr"}},
+        {"the cargo hold",
+         {"CARGO_CONTENTS", "CARGO_IS_FULL", "MINING_LEAVE_TEXT", "tutorial_first_mining_2",
+          "quest_mining_full_cargo_custom_descr", "SHIP_UPGRADE_KIND_CARGO", "SHIP_UPGRADE_PARAM_CARGO"}},
+        {"the pirate uniform", {"UNIFORM_TITLE", "quest_skin_pirate_descr"}},
+        {"the daily gift", {"HUD_DAILY_GIFT", "DAILY_GIFT_TITLE", "loading_tip_9", "NEW_YEAR_NOT_AVAILABLE"}},
+        {"Big Planet",
+         {"ss_big_planet", "LEADERBOARD_BIG_PLANET", "quest_travel_big_planet_descr", "bonus_text_second_ss_complete",
+          "ss_big_planet_battle_1_descr", "big_planet_relay", "big_planet_wreck_field", "dlg_big_planet_all_clear_1"}},
+        {"Foggy", {"ss_foggy", "LEADERBOARD_FOGGY", "bonus_text_third_ss_complete"}},
+        {"Cold", {"ss_cold", "LEADERBOARD_COLD", "bonus_text_4_ss_complete", "dlg_cold_drones_1", "cold_fortress"}},
+        {"Cloudy", {"ss_cloudy", "LEADERBOARD_CLOUDY", "cloudy_nebula"}},
+        {"a solar system",
+         {"LOCATION_UNLOCKED", "STAT_UNLOCKED_LOCATIONS", "LOCATION_LOCKED", "TRAVEL_TO_SYSTEM", "loading_tip_6"}},
+        {"a location", {"EXPLORATION_LEAVE_TITLE", "TUTORIAL_INFO_FIRST_SOLAR_SYSTEM", "TUTORIAL_INFO_MINING_GALAXY_MAP"}},
+        {"the relay",
+         {"ss_flamy_battle_2_descr", "dlg_flamy_outpost_1", "OBJ_FLAMY_RELAY", "ss_big_planet_battle_1_descr",
+          "big_planet_relay", "dlg_big_planet_relay_1", "game_outro_2"}},
+        {"the outpost",
+         {"ss_flamy_battle_1_descr", "flamy_outpost", "OBJ_FLAMY_OUTPOST", "dlg_flamy_after_outpost_1",
+          "narrative_intro_text_3"}},
+        {"the raiders",
+         {"ss_flamy_battle_1_descr", "ss_flamy_battle_2_descr", "ss_flamy_battle_3_descr", "ss_flamy_battle_3_replay",
+          "OBJ_FLAMY_LAST_STAND", "OBJ_FLAMY_OUTPOST", "narrative_intro_text_2", "game_outro_1"}},
+        {"a turret",
+         {"ss_big_planet_revada_descr", "OBJ_BIG_PLANET_REVADA", "ss_big_planet_revada_replay", "ss_daar_battle_14_descr"}},
+        {"a wave", {"FREEHUNT_WAVE", "ss_flamy_battle_2_descr", "ss_flamy_freehunt_descr", "tutorial_first_freehunt_1"}},
+        {"the portal", {"GOTO_PORTAL", "tutorial_first_mining_2", "TUTORIAL_INFO_FIRST_MINING"}},
+        {"the crystal ore", {"goods_ore_crystal", "goods_ore_crystal_craft_hint", "ship_avalon_craft_descr"}},
+        {"the pilot", {"local_notification_every_day", "REVIEW_QUESTION", "narrative_intro_text_4", "game_outro_6"}},
+        {"a story mission",
+         {"MISSION_KIND_MAIN", "MISSION_KIND_MAIN_COUNTABLE", "MISSION_TITLE_REPLAY", "REPLAY_MISSION_TITLE",
+          "SAVE_DESCRIPTION", "daily_battles_custom_descr", "quest_complete_location_custom_descr"}},
+        {"a quest",
+         {"HUD_QUESTS", "NO_ACTIVE_QUESTS", "QUESTS_WILL_BE_AVAILABLE", "daily_complete_all_descr",
+          "WEAPON_UPGRADE_LEARN_MORE"}},
+        {"an upgrade",
+         {"UPGRADE", "UPGRADE_WEAPON_CONFIRM", "UPGRADE_WEAPON_PROMPT", "WOULD_YOU_LIKE_TO_UPGRADE", "loading_tip_1",
+          "quest_upgrade_weapon_descr"}},
+        {"the HUD's opacity", {"OPTIONS_HUD_OPACITY"}},
+        {"the fire control", {"OPTIONS_KEY_FIRE", "GAMEPAD_HELP_TEXT", "GAMEPAD_TUTORIAL_TEXT", "HUD_BTN_FIRE"}},
+        {"the fire key", {"OPTIONS_KEY_FIRE", "TUTORIAL_INFO_FIRST_ACTION_MOUSE", "TUTORIAL_INFO_FIRST_MINING_MOUSE"}},
+        {"the boost key", {"OPTIONS_KEY_BOOST", "TUTORIAL_INFO_FIRST_ACTION_MOUSE"}},
+        {"the pause key", {"OPTIONS_KEY_PAUSE", "TUTORIAL_INFO_FIRST_ACTION_MOUSE"}},
+        {"the pad's right trigger", {"GAMEPAD_HELP_TEXT", "GAMEPAD_TUTORIAL_TEXT", "TUTORIAL_INFO_FIRST_MINING_PAD"}},
+    };
+    struct Name {
+        const char* file;
+        const char* thing;
+        const char* form;
+        std::vector<const char*> otherNames;
+    };
+    const std::vector<Name> names = {
+        {"lng_en.txt", "the scanning probe", "(P|p)robe", {}},
+        {"lng_ru.txt", "the scanning probe", "(З|з)онд", {"зонд-разведчик"}},
+        {"lng_ja.txt", "the scanning probe", "プローブ", {"探査プローブ"}},
+        {"lng_kr.txt", "the scanning probe", "탐사정", {"탐침"}},
+        {"lng_en.txt", "the loot box", "(L|l)oot box", {}},
+        {"lng_ru.txt", "the loot box", "(Я|я)щик(а|и|ов|ах|ами)? с добычей", {}},
+        {"lng_ja.txt", "the loot box", "戦利品ボックス", {}},
+        {"lng_kr.txt", "the loot box", "전리품 상자", {}},
+        {"lng_en.txt", "the shields", "(S|s)hield", {}},
+        {"lng_ru.txt", "the shields", "(Щ|щ)ит", {}},
+        {"lng_ja.txt", "the shields", "シールド", {}},
+        {"lng_kr.txt", "the shields", "실드", {"보호막"}},
+        {"lng_ru.txt", "the cargo hold", "(Т|т)рюм", {}},
+        {"lng_ja.txt", "the cargo hold", "貨物室", {}},
+        {"lng_kr.txt", "the cargo hold", "화물칸", {}},
+        {"lng_en.txt", "the pirate uniform", "(P|p)irate uniform", {"skin"}},
+        {"lng_ru.txt", "the pirate uniform", "(П|п)иратск(ая|ую) униформ", {"раскраск"}},
+        {"lng_ja.txt", "the pirate uniform", "海賊ユニフォーム", {"スキン"}},
+        {"lng_kr.txt", "the pirate uniform", "해적 유니폼", {"스킨"}},
+        {"lng_en.txt", "the daily gift", "(G|g)ift", {}},
+        {"lng_ru.txt", "the daily gift", "(П|п)одар", {}},
+        {"lng_ja.txt", "the daily gift", "ギフト", {"プレゼント"}},
+        {"lng_kr.txt", "the daily gift", "선물", {}},
+        {"lng_en.txt", "Big Planet", "(B|b)ig (P|p)lanet", {}},
+        // A name in Russian keeps its capital however it is declined.
+        {"lng_ru.txt", "Big Planet", "Больш(ая|ой|ую) планет", {"больш(ая|ой|ую) планет"}},
+        {"lng_ja.txt", "Big Planet", "ビッグプラネット", {"巨大惑星"}},
+        {"lng_kr.txt", "Big Planet", "빅 플래닛", {"거대 행성", "빅플래닛"}},
+        {"lng_en.txt", "Foggy", "Foggy", {}},
+        {"lng_ru.txt", "Foggy", "Фогги", {}},
+        {"lng_ja.txt", "Foggy", "フォギー", {}},
+        // Bare, 포기 reads "giving up", which is what it means where a
+        // verb follows it.
+        {"lng_kr.txt", "Foggy", "포기 성계", {"포기(?! 성계|하|할)"}},
+        {"lng_en.txt", "Cold", "Cold", {}},
+        {"lng_ru.txt", "Cold", "Колд", {}},
+        {"lng_ja.txt", "Cold", "コールド", {}},
+        {"lng_kr.txt", "Cold", "콜드", {}},
+        {"lng_en.txt", "Cloudy", "Cloudy", {}},
+        {"lng_ru.txt", "Cloudy", "Клауди", {}},
+        {"lng_ja.txt", "Cloudy", "クラウディ", {}},
+        {"lng_kr.txt", "Cloudy", "클라우디", {}},
+        {"lng_en.txt", "a solar system", "(S|s)ystem", {}},
+        {"lng_ru.txt", "a solar system", "(С|с)истем", {}},
+        {"lng_ja.txt", "a solar system", "星系", {}},
+        {"lng_kr.txt", "a solar system", "성계", {"항성계"}},
+        {"lng_en.txt", "a location", "(L|l)ocation", {}},
+        {"lng_ru.txt", "a location", "(Л|л)окаци", {}},
+        {"lng_ja.txt", "a location", "ロケーション", {"宙域"}},
+        {"lng_kr.txt", "a location", "지역", {}},
+        {"lng_en.txt", "the relay", "(R|r)elay", {}},
+        {"lng_ru.txt", "the relay", "(Р|р)етрансл", {}},
+        {"lng_ja.txt", "the relay", "中継基地", {"中継局", "中継ステーション"}},
+        {"lng_kr.txt", "the relay", "중계기지", {"중계 기지", "중계국"}},
+        {"lng_en.txt", "the outpost", "(O|o)utpost", {}},
+        {"lng_ru.txt", "the outpost", "(А|а)ванпост", {}},
+        {"lng_ja.txt", "the outpost", "前哨基地", {}},
+        {"lng_kr.txt", "the outpost", "전초기지", {"전초 기지"}},
+        {"lng_en.txt", "the raiders", "(R|r)aider", {}},
+        {"lng_ru.txt", "the raiders", "(Р|р)ейдер", {"налётчик"}},
+        {"lng_ja.txt", "the raiders", "襲撃者", {}},
+        {"lng_kr.txt", "the raiders", "약탈자", {"습격자"}},
+        {"lng_en.txt", "a turret", "(T|t)urret", {}},
+        {"lng_ru.txt", "a turret", "(Т|т)урел", {}},
+        {"lng_ja.txt", "a turret", "砲塔", {"砲台"}},
+        {"lng_kr.txt", "a turret", "포탑", {}},
+        {"lng_en.txt", "a wave", "(W|w)ave", {}},
+        {"lng_ru.txt", "a wave", "(В|в)олн", {}},
+        {"lng_ja.txt", "a wave", "ウェーブ", {}},
+        {"lng_kr.txt", "a wave", "웨이브", {"공세마다", "물결"}},
+        {"lng_en.txt", "the portal", "portal", {}},
+        {"lng_ru.txt", "the portal", "портал", {}},
+        {"lng_ja.txt", "the portal", "ポータル", {}},
+        {"lng_kr.txt", "the portal", "포털", {"포탈"}},
+        {"lng_en.txt", "the crystal ore", "(C|c)rystal", {}},
+        {"lng_ru.txt", "the crystal ore", "(К|к)ристалл", {}},
+        {"lng_ja.txt", "the crystal ore", "クリスタル", {}},
+        {"lng_kr.txt", "the crystal ore", "크리스탈", {"수정"}},
+        {"lng_en.txt", "the pilot", "pilot", {}},
+        {"lng_ru.txt", "the pilot", "пилот", {}},
+        {"lng_ja.txt", "the pilot", "パイロット", {}},
+        {"lng_kr.txt", "the pilot", "파일럿", {"조종사"}},
+        {"lng_en.txt", "a story mission", "(M|m)ission", {}},
+        {"lng_ru.txt", "a story mission", "(М|м)исси", {}},
+        {"lng_ja.txt", "a story mission", "ミッション", {}},
+        {"lng_kr.txt", "a story mission", "임무", {}},
+        {"lng_en.txt", "a quest", "(Q|q)uest", {}},
+        {"lng_ru.txt", "a quest", "(З|з)адани", {}},
+        {"lng_ja.txt", "a quest", "クエスト", {}},
+        {"lng_kr.txt", "a quest", "퀘스트", {}},
+        {"lng_en.txt", "an upgrade", "(U|u)pgrade", {}},
+        {"lng_ru.txt", "an upgrade", "(У|у)лучш", {}},
+        {"lng_ja.txt", "an upgrade", "強化", {"アップグレード"}},
+        {"lng_kr.txt", "an upgrade", "강화", {"업그레이드"}},
+        {"lng_en.txt", "the HUD's opacity", "opacity", {}},
+        // The slider raises how opaque the HUD is, not how clear.
+        {"lng_ru.txt", "the HUD's opacity", "^Непрозрачность", {}},
+        {"lng_ja.txt", "the HUD's opacity", "不透明度", {}},
+        {"lng_kr.txt", "the HUD's opacity", "불투명도", {}},
+        {"lng_en.txt", "the fire control", "(F|f)ire|FIRE", {}},
+        {"lng_ru.txt", "the fire control", "(О|о)гонь|ОГОНЬ", {}},
+        {"lng_ja.txt", "the fire control", "射撃", {"発射を"}},
+        {"lng_kr.txt", "the fire control", "사격", {"발사를"}},
+        {"lng_en.txt", "the fire key", "Space", {}},
+        {"lng_ru.txt", "the fire key", "Пробел", {"пробел"}},
+        {"lng_ja.txt", "the fire key", "スペースキー", {}},
+        {"lng_kr.txt", "the fire key", "스페이스", {}},
+        {"lng_en.txt", "the boost key", "Shift", {}},
+        {"lng_ru.txt", "the boost key", "Shift", {}},
+        {"lng_ja.txt", "the boost key", "Shift", {}},
+        {"lng_kr.txt", "the boost key", "Shift", {}},
+        {"lng_en.txt", "the pause key", "Escape", {}},
+        {"lng_ru.txt", "the pause key", "Escape", {}},
+        {"lng_ja.txt", "the pause key", "Esc", {}},
+        {"lng_kr.txt", "the pause key", "Esc", {}},
+        {"lng_en.txt", "the pad's right trigger", "(R|r)ight trigger", {}},
+        {"lng_ru.txt", "the pad's right trigger", "(П|п)равый курок", {}},
+        {"lng_ja.txt", "the pad's right trigger", "右トリガー", {}},
+        {"lng_kr.txt", "the pad's right trigger", "오른쪽 트리거", {}},
+    };
+    for (const char* file : {"lng_en.txt", "lng_ru.txt", "lng_ja.txt", "lng_kr.txt"}) {
+        SCOPED_TRACE(file);
+        const std::string data = readLanguageFile(file);
+        tb::TBLanguage table;
+        ASSERT_TRUE(table.LoadData(data.data(), data.size()));
+        const std::vector<std::string> keys = keysOf(data);
+        int checked = 0;
+        for (const Name& name : names) {
+            if (std::string(name.file) != file) continue;
+            ++checked;
+            const auto thing = namedBy.find(name.thing);
+            ASSERT_NE(thing, namedBy.end()) << name.thing;
+            const std::regex form(name.form);
+            for (const char* key : thing->second) {
+                if (!table.HasString(tb::TBID(key))) {
+                    ADD_FAILURE() << key << " is missing";
+                    continue;
+                }
+                const std::string text = table.GetString(tb::TBID(key));
+                EXPECT_TRUE(std::regex_search(text, form))
+                    << name.thing << " is \"" << name.form << "\", but " << key << " says: " << text;
+            }
+            for (const char* other : name.otherNames) {
+                const std::regex wrong(other);
+                for (const std::string& key : keys) {
+                    const std::string text = table.GetString(tb::TBID(key.c_str()));
+                    EXPECT_FALSE(std::regex_search(text, wrong))
+                        << name.thing << " is \"" << name.form << "\", but " << key << " calls it \"" << other
+                        << "\": " << text;
+                }
+            }
+        }
+        EXPECT_GE(checked, 25) << "each language names the things its texts share";
+    }
+}
+
+// A text that tells the player where to go or what to press names each
+// place and control in the words of the screen that shows it: the failed
+// mission's tip the hangar's buttons, tab and row on the way to the
+// shields, the touch screen's lessons the HUD's buttons and bars, and the
+// desktop's the controls the HUD shows with their keys as Options lists
+// them.
+TEST(LanguageText, ATipNamesEveryPlaceAndControlAsTheScreenShowsIt) {
+    const struct {
+        const char* tip;
+        std::vector<const char*> shown;
+    } tips[] = {
+        {"MISSION_FAILED_TIP", {"HUD_SHIPS", "UPGRADE", "SHIP_UPGRADE_KIND_ARMOR", "SHIP_UPGRADE_PARAM_SHIELDS"}},
+        {"TUTORIAL_INFO_FIRST_ACTION", {"HUD_BTN_FIRE", "HUD_BTN_MISSILE", "HUD_BTN_BOOST", "HUD_BAR_BOOST"}},
+        {"TUTORIAL_INFO_FIRST_ACTION_MOUSE", {"OPTIONS_KEY_FIRE", "OPTIONS_KEY_MISSILE", "OPTIONS_KEY_BOOST", "HUD_BAR_BOOST"}},
+        {"TUTORIAL_INFO_FIRST_MINING", {"HUD_BTN_FIRE"}},
+    };
+    for (const char* file : {"lng_en.txt", "lng_ru.txt", "lng_ja.txt", "lng_kr.txt"}) {
+        SCOPED_TRACE(file);
+        const std::string data = readLanguageFile(file);
+        tb::TBLanguage table;
+        ASSERT_TRUE(table.LoadData(data.data(), data.size()));
+        for (const auto& tip : tips) {
+            ASSERT_TRUE(table.HasString(tb::TBID(tip.tip))) << tip.tip;
+            const std::string text = table.GetString(tb::TBID(tip.tip));
+            for (const char* key : tip.shown) {
+                ASSERT_TRUE(table.HasString(tb::TBID(key))) << key;
+                const std::string name = table.GetString(tb::TBID(key));
+                EXPECT_NE(text.find(name), std::string::npos) << tip.tip << " does not name " << key << " \""
+                                                              << name << "\": " << text;
+            }
+        }
     }
 }
 
@@ -358,11 +683,7 @@ TEST(LanguageText, EveryLanguageFillsTheSameArgumentsIntoItsSentences) {
     tb::TBLanguage en;
     ASSERT_TRUE(en.LoadData(english.data(), english.size()));
     std::vector<std::string> sentences; // the keys whose English text takes arguments
-    std::istringstream lines(english);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::string key = line.substr(0, line.find(' '));
-        if (!key.empty() && key.back() == ':') key.pop_back();
+    for (const std::string& key : keysOf(english)) {
         if (!conversions(en.GetString(tb::TBID(key.c_str()))).empty()) sentences.push_back(key);
     }
     // The game's own sentences are among them.

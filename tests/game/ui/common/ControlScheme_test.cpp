@@ -65,6 +65,41 @@ TEST_F(ControlSchemeTest, EveryLanguageTellsEachSchemeInItsOwnWords) {
     }
 }
 
+// The mining lesson tells the player to hold the control that mines in
+// the scheme's own words: the HUD's fire button on a touch screen, the
+// mouse's left button on the desktop, the right trigger on a pad.
+TEST_F(ControlSchemeTest, TheMiningLessonNamesTheSchemesFireControl) {
+    const struct {
+        const char* file;
+        const char* mouse;
+        const char* pad;
+    } cases[] = {
+        {"data/gui/language/lng_en.txt", "left button", "right trigger"},
+        {"data/gui/language/lng_ru.txt", "левую кнопку", "правый курок"},
+        {"data/gui/language/lng_ja.txt", "左ボタン", "右トリガー"},
+        {"data/gui/language/lng_kr.txt", "왼쪽 버튼", "오른쪽 트리거"},
+    };
+    const tb::TBID lesson("TUTORIAL_INFO_FIRST_MINING");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        tb::TBLanguage table;
+        ASSERT_TRUE(table.Load(c.file));
+        const std::string fireButton = table.GetString(tb::TBID("HUD_BTN_FIRE"));
+        ControlSchemeTexts texts;
+        texts.languageLoaded(table, ControlScheme::MOUSE_AND_KEYS);
+        std::string shown = table.GetString(lesson);
+        EXPECT_NE(shown.find(c.mouse), std::string::npos) << shown;
+        EXPECT_EQ(shown.find(fireButton), std::string::npos) << shown;
+        texts.show(table, ControlScheme::PAD);
+        shown = table.GetString(lesson);
+        EXPECT_NE(shown.find(c.pad), std::string::npos) << shown;
+        texts.show(table, ControlScheme::TOUCH);
+        shown = table.GetString(lesson);
+        EXPECT_NE(shown.find(fireButton), std::string::npos) << shown;
+        EXPECT_EQ(shown.find(c.mouse), std::string::npos) << shown;
+    }
+}
+
 // Another language loaded into the table shows that language's forms for
 // the scheme shown before; a language without a scheme's form says the
 // touch text rather than nothing.

@@ -31,13 +31,27 @@ TEST_F(ShipInfoWindowTest, SevenRowsFromTheFirstToTheLastLevel) {
 }
 
 // Tenths of a second with the language's decimal sign and its word for
-// seconds.
+// seconds, joined as the language joins a figure and its unit (Japanese
+// and Korean with no space).
 TEST_F(ShipInfoWindowTest, DecimalsAreWrittenAsTheLanguageWritesThem) {
-    ASSERT_TRUE(grelt::svc().guiManager().loadLanguage("data/gui/language/lng_ru.txt"));
-    auto* window = new ShipInfoWindow(kTornado);
-    const auto rows = rowsOf(window);
-    ASSERT_EQ(rows.size(), 7u);
-    EXPECT_EQ(rows[2].second, "2,5 с - 3,0 с");
+    const struct {
+        const char* file;
+        const char* boostTime;
+    } cases[] = {
+        {"data/gui/language/lng_ru.txt", "2,5 с - 3,0 с"},
+        {"data/gui/language/lng_ja.txt", "2.5秒 - 3.0秒"},
+        {"data/gui/language/lng_kr.txt", "2.5초 - 3.0초"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(grelt::svc().guiManager().loadLanguage(c.file));
+        auto* window = new ShipInfoWindow(kTornado);
+        const auto rows = rowsOf(window);
+        ASSERT_EQ(rows.size(), 7u);
+        EXPECT_EQ(rows[2].second, c.boostTime);
+        window->Die();
+        frames(2);
+    }
 }
 
 TEST_F(ShipInfoWindowTest, AShipWithoutARecordHasNoRows) {

@@ -156,8 +156,8 @@ TEST_F(UpgradeShipWindowTest, TheQuestionAndTheNewsReadInTheLanguagesOwnWordOrde
     } cases[] = {
         {"data/gui/language/lng_en.txt", "Would you like to upgrade <color #d5a060>Armor</color>?",
          "<color #d5a060>Armor</color> upgraded to level <color #d5a060>2</color>!"},
-        {"data/gui/language/lng_ja.txt", "<color #d5a060>装甲</color>を強化しますか?",
-         "<color #d5a060>装甲</color>がレベル<color #d5a060>2</color>に上がった!"},
+        {"data/gui/language/lng_ja.txt", "<color #d5a060>装甲</color>を強化しますか？",
+         "<color #d5a060>装甲</color>がレベル<color #d5a060>2</color>に上がった！"},
         {"data/gui/language/lng_ru.txt", "Улучшить параметр «<color #d5a060>Броня</color>»?",
          "Параметр «<color #d5a060>Броня</color>» улучшен до уровня <color #d5a060>2</color>!"},
         // The object particle as the kind's name ends: 장갑 takes 을.
