@@ -2372,6 +2372,16 @@ protected:
             }
             return buttons;
         }
+        // The game's own line that it ends for want of memory: at start, or
+        // with not even the main menu fitting.
+        static bool saysTheGameEnds(const std::string& line) {
+            return line == "zorva: there is not enough memory for the game to start; the saved game is left as it was" ||
+                   line == "zorva: the game ran out of memory; there is not enough for the main menu, and the game ends";
+        }
+        bool gameEnded() const {
+            const std::vector<std::string> said = lines(err);
+            return std::any_of(said.begin(), said.end(), saysTheGameEnds);
+        }
         bool showsButton(const char* id) const {
             const std::vector<std::uint32_t> buttons = shownButtons();
             return std::find(buttons.begin(), buttons.end(), static_cast<std::uint32_t>(tb::TBID(id))) != buttons.end();
@@ -2506,11 +2516,13 @@ protected:
         EXPECT_NE(run.status, -1) << "ended by a signal\n" << run.err;
         EXPECT_TRUE(run.status == 0 || run.status == 1 || run.status == 3) << run.status << "\n" << run.err;
         const std::vector<std::string> said = lines(run.err);
-        const auto ends = std::count_if(said.begin(), said.end(), [](const std::string& line) {
-            return line.find("not enough memory for the game to start") != std::string::npos ||
-                   line.find("and the game ends") != std::string::npos;
-        });
+        const auto ends = std::count_if(said.begin(), said.end(), CeilingRun::saysTheGameEnds);
         EXPECT_LE(ends, 1) << "the end is said in one line\n" << run.err;
+        if (run.err.find("not enough memory for the game to start") != std::string::npos) {
+            // A start without memory is that one line: what failed on the
+            // way to it is not told besides.
+            EXPECT_EQ(run.err.find("zorva: the game ran out of memory"), std::string::npos) << run.err;
+        }
         if (run.status == 1) {
             // Ended for want of memory, and said so.
             EXPECT_TRUE(std::any_of(said.begin(), said.end(),
@@ -2535,7 +2547,8 @@ protected:
     // in the hangar it played in, its HUD (a battle's run ends as the hangar
     // comes, before its HUD has slid in).
     static void expectButtonsOfItsLastScene(const CeilingRun& run) {
-        if (run.status == 1 || run.status == -1) return;
+        // A run the game ended itself has said so in its one line instead.
+        if (run.status == -1 || run.gameEnded()) return;
         if (run.lastScene() == "main_menu") {
             EXPECT_TRUE(run.showsButton("btn_options") && run.showsButton("btn_new_game"))
                 << "the menu's last frame has nothing to press\n" << run.err;
